@@ -1,0 +1,1 @@
+namespace fpsdk_placeholder {}

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, only those missing.
+# Runs apt-get directly as root, through sudo otherwise.
+set -euo pipefail
+
+BUILD_PKGS=(
+    cmake ninja-build g++ pkg-config ccache mold git
+    libgtest-dev libgmock-dev libbenchmark-dev
+    libmupdf-dev libharfbuzz-dev libjbig2dec0-dev libopenjp2-7-dev libjpeg-dev libgumbo-dev libmujs-dev
+    libfreetype-dev libfontconfig-dev zlib1g-dev libssl-dev liblcms2-dev
+    libgtk-3-dev libwxgtk3.2-dev libxerces-c-dev gsoap libgsoap-dev
+)
+RUN_PKGS=(xvfb xauth fonts-urw-base35 fonts-dejavu-core)
+TEST_PKGS=(
+    qpdf ghostscript mupdf-tools poppler-utils libxml2-utils jq curl
+    libgeos-dev libpolyclipping-dev
+    python3 python3-shapely python3-scipy python3-sympy python3-numpy
+    zbar-tools dmtx-utils zxing-cpp-tools
+)
+
+want=("${BUILD_PKGS[@]}" "${RUN_PKGS[@]}")
+if [ "${1:-}" = "--tests" ]; then
+    want+=("${TEST_PKGS[@]}")
+fi
+
+missing=()
+for p in "${want[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+SUDO=()
+[ "$(id -u)" -ne 0 ] && SUDO=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${SUDO[@]}" apt-get update -qq
+"${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds everything and runs all tests (ctest under xvfb-run so window tests have a display).
+# Options: --sanitize  build with ASan and UBSan into build-asan/
+#          -R REGEX    run only the tests matching REGEX
+set -euo pipefail
+top=$(cd "$(dirname "$0")" && pwd)
+cd "$top"
+
+dir=build
+args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+ctest_args=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --sanitize) dir=build-asan; args=(-DCMAKE_BUILD_TYPE=Debug -DFP_SANITIZE=ON) ;;
+        -R) ctest_args+=(-R "$2"); shift ;;
+        -h|--help) sed -n 2,4p "$0"; exit 0 ;;
+        *) echo "unknown option: $1" >&2; exit 2 ;;
+    esac
+    shift
+done
+
+scripts/install_deps.sh --tests
+export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
+scripts/configure.sh "$dir" "${args[@]}"
+jobs=$(nproc)
+cmake --build "$dir" -j "$jobs"
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
+cd "$dir"
+xvfb-run -a -s "-screen 0 1600x1200x24" ctest --output-on-failure -j "$jobs" "${ctest_args[@]}"

@@ -1,0 +1,45 @@
+// Helpers shared by the test executables: temporary folders, running programs, paths.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fptest {
+
+// A fresh folder under the system temp folder, removed with its contents on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct RunResult {
+    int exitCode = -1; // -1 when the program could not be started or was killed
+    std::string out;   // stdout and stderr together
+};
+
+// Runs argv[0] with arguments, no shell involved; output captured.
+RunResult runProgram(const std::vector<std::string>& argv);
+
+// True when the program is on PATH.
+bool haveProgram(const std::string& name);
+
+// Debian's interpreter, whose modules come from python3-* packages.
+std::string python3();
+
+// Source and build roots (from the FP_SOURCE_DIR / FP_BINARY_DIR environment set by CTest).
+std::filesystem::path sourceDir();
+std::filesystem::path binaryDir();
+
+std::string readFile(const std::filesystem::path& p);
+void writeFile(const std::filesystem::path& p, const std::string& data);
+
+} // namespace fptest
