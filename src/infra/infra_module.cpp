@@ -1,0 +1,1 @@
+// Placeholder so the infrastructure library has a translation unit until its services land.
