@@ -1,0 +1,64 @@
+#include "base/obj_rect.h"
+
+#include "base/c_locale.h"
+#include "base/obj_list.h"
+#include "base/obj_trfm.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+ObjRect::ObjRect(double xa, double ya, double xb, double yb)
+    : x0(std::min(xa, xb)), y0(std::min(ya, yb)), x1(std::max(xa, xb)), y1(std::max(ya, yb)) {}
+
+ObjRect::ObjRect(ObjList& rects) {
+    Object* o = rects.first();
+    if (!o)
+        return;
+    const ObjRect& r0 = static_cast<const ObjRect&>(*o);
+    x0 = r0.x0, y0 = r0.y0, x1 = r0.x1, y1 = r0.y1;
+    for (o = rects.next(); o; o = rects.next())
+        unite(static_cast<const ObjRect&>(*o));
+}
+
+void ObjRect::unite(const ObjRect& o) {
+    x0 = std::min(x0, o.x0);
+    y0 = std::min(y0, o.y0);
+    x1 = std::max(x1, o.x1);
+    y1 = std::max(y1, o.y1);
+}
+
+bool ObjRect::EqualsWithin(const ObjRect& o, double tol) const {
+    return std::fabs(x0 - o.x0) <= tol && std::fabs(y0 - o.y0) <= tol &&
+           std::fabs(x1 - o.x1) <= tol && std::fabs(y1 - o.y1) <= tol;
+}
+
+void ObjRect::transform(const ObjTrfm& t) {
+    if (t._shift) {
+        x0 += t.tx, x1 += t.tx;
+        y0 += t.ty, y1 += t.ty;
+        return;
+    }
+    double xs[4], ys[4];
+    t.apply(x0, y0, xs[0], ys[0]);
+    t.apply(x1, y0, xs[1], ys[1]);
+    t.apply(x0, y1, xs[2], ys[2]);
+    t.apply(x1, y1, xs[3], ys[3]);
+    x0 = *std::min_element(xs, xs + 4);
+    x1 = *std::max_element(xs, xs + 4);
+    y0 = *std::min_element(ys, ys + 4);
+    y1 = *std::max_element(ys, ys + 4);
+}
+
+void ObjRect::transformInverse(const ObjTrfm& t) {
+    ObjTrfm inv(t);
+    inv.invert();
+    transform(inv);
+}
+
+void ObjRect::dump(std::ostream& out) const {
+    char line[200];
+    formatC(line, sizeof line, "ObjRect: (%.2f,%.2f) (%.2f,%.2f)", x0, y0, x1, y1);
+    out << line << std::endl;
+    Object::dump(out);
+}

@@ -1,0 +1,27 @@
+// Axis-aligned rectangle, normalised to its lower-left and upper-right corners.
+#pragma once
+
+#include "base/object.h"
+
+class ObjList;
+class ObjTrfm;
+
+class ObjRect : public Object {
+public:
+    ObjRect() = default;
+    ObjRect(double xa, double ya, double xb, double yb);
+    ObjRect(const ObjRect& o) = default;
+    ObjRect& operator=(const ObjRect& o) = default;
+    // Bounding rectangle of a list of ObjRect items; (0, 0, 0, 0) when empty.
+    explicit ObjRect(ObjList& rects);
+
+    void unite(const ObjRect& o);
+    bool EqualsWithin(const ObjRect& o, double tolerance) const;
+    // Bounding box of the transformed corners.
+    void transform(const ObjTrfm& t);
+    void transformInverse(const ObjTrfm& t);
+
+    void dump(std::ostream& out = std::cout) const override;
+
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};

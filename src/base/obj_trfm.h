@@ -1,0 +1,47 @@
+// 2-D affine transform: x' = m00 x + m01 y + tx, y' = m10 x + m11 y + ty.
+#pragma once
+
+#include "base/object.h"
+
+inline constexpr double MICRONS_PER_POINT = 25400.0 / 72.0;
+
+class ObjTrfm : public Object {
+public:
+    // Identity moved by (tx, ty).
+    explicit ObjTrfm(double tx = 0, double ty = 0);
+    ObjTrfm(double m00, double m01, double tx, double m10, double m11, double ty);
+    ObjTrfm(const ObjTrfm& o) = default;
+    ObjTrfm& operator=(const ObjTrfm& o) = default;
+
+    // With `after`, this transform is applied first and the given one second.
+    void concat(double m00, double m01, double tx, double m10, double m11, double ty, bool after);
+    void concat(const ObjTrfm& g, bool after);
+    void translate(double dx, double dy, bool after);
+    // Angle in radians about (cx, cy).
+    void rotate(double cx, double cy, double angle, bool after);
+    // Ignored when sx or sy is within 1e-6 of 0.
+    void scale(double cx, double cy, double sx, double sy, bool after);
+    // A singular transform becomes the identity.
+    void invert();
+
+    double getRotation() const; // [0, 2 pi)
+    double getScale() const;
+    bool isMirrored() const;
+    bool isUnscaled() const;
+    void pointsToMicrons();
+    void micronsToPoints();
+
+    void apply(double x, double y, double& ox, double& oy) const {
+        ox = m00 * x + m01 * y + tx;
+        oy = m10 * x + m11 * y + ty;
+    }
+
+    void dump(std::ostream& out = std::cout) const override;
+
+    double m00 = 1, m01 = 0, tx = 0;
+    double m10 = 0, m11 = 1, ty = 0;
+    bool _shift = true; // linear part is the identity within 1e-6
+
+private:
+    void updateShift();
+};
