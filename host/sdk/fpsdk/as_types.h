@@ -101,9 +101,15 @@ constexpr ASInt32 ErrBuildCode(ASInt32 severity, ASInt32 sys, ASInt32 code) {
                                 (static_cast<ASUns32>(sys & 0xFF) << 16) |
                                 static_cast<ASUns32>(code & 0xFFFF));
 }
-constexpr ASInt32 ErrGetSeverity(ASInt32 e) { return static_cast<ASInt32>(static_cast<ASUns32>(e) >> 28); }
-constexpr ASInt32 ErrGetSystem(ASInt32 e) { return (e >> 16) & 0xFF; }
-constexpr ASInt32 ErrGetCode(ASInt32 e) { return e & 0xFFFF; }
+constexpr ASInt32 ErrGetSeverity(ASInt32 e) {
+    return static_cast<ASInt32>(static_cast<ASUns32>(e) >> 28);
+}
+constexpr ASInt32 ErrGetSystem(ASInt32 e) {
+    return (e >> 16) & 0xFF;
+}
+constexpr ASInt32 ErrGetCode(ASInt32 e) {
+    return e & 0xFFFF;
+}
 
 // General errors (system ErrSysNone).
 enum : ASInt32 {

@@ -1,0 +1,70 @@
+// fphost: the PDF host stand-in. Loads the plug-in, opens documents and runs the user interface
+// (or, headless, reports what it did and exits).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "core/app_run.h"
+#include "core/host.h"
+#include "core/plugin_loader.h"
+
+namespace {
+
+void usage(FILE* out) {
+    std::fprintf(out,
+                 "usage: fphost [options] [FILE.pdf ...]\n"
+                 "\n"
+                 "Runs the PDF host with the Folioprep plug-in and opens the files given.\n"
+                 "\n"
+                 "options:\n"
+                 "  --plugin PATH   load this plug-in module instead of plug_ins/folioprep21.so\n"
+                 "  --no-plugin     run without any plug-in\n"
+                 "  --headless      no windows, even when a display is available; report what\n"
+                 "                  was done and exit\n"
+                 "  --language CODE user-interface language as a host code (default ENU)\n"
+                 "  -h, --help      show this help\n");
+}
+
+std::string defaultPluginPath(const char* argv0) {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        exe = std::filesystem::absolute(argv0);
+    return (exe.parent_path().parent_path() / "plug_ins" / "folioprep21.so").string();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    fphost::RunOptions opts;
+    std::string pluginPath;
+    bool noPlugin = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "-h" || a == "--help") {
+            usage(stdout);
+            return 0;
+        } else if (a == "--plugin" && i + 1 < argc) {
+            pluginPath = argv[++i];
+        } else if (a == "--no-plugin") {
+            noPlugin = true;
+        } else if (a == "--headless") {
+            opts.headless = true;
+        } else if (a == "--language" && i + 1 < argc) {
+            opts.language = argv[++i];
+        } else if (!a.empty() && a[0] == '-') {
+            std::fprintf(stderr, "fphost: unknown option %s\n", a.c_str());
+            usage(stderr);
+            return 2;
+        } else {
+            opts.files.push_back(a);
+        }
+    }
+    if (!noPlugin)
+        opts.pluginPaths.push_back(pluginPath.empty() ? defaultPluginPath(argv[0]) : pluginPath);
+    return fphost::runHost(opts);
+}

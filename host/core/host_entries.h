@@ -1,0 +1,17 @@
+// Declarations of the host's implementation of every table entry: entry `Name` of any table is
+// fphost::Name, with the signature its entry list gives.
+#pragma once
+
+#include "fpsdk/tables.h"
+
+namespace fphost {
+
+#define FP_DECLARE_ENTRY(ret, name, params, args) ret name params;
+#define FP_DECLARE_TABLE_ENTRIES(Prefix, tableName, entries) entries(FP_DECLARE_ENTRY)
+FP_ALL_TABLES(FP_DECLARE_TABLE_ENTRIES)
+#undef FP_DECLARE_TABLE_ENTRIES
+#undef FP_DECLARE_ENTRY
+
+[[noreturn]] void ASRaise(ASErrorCode code);
+
+} // namespace fphost
