@@ -37,6 +37,9 @@ endfunction()
 
 function(fp_add_test name)
     cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+    if(NOT A_SOURCES)
+        return() # a folder whose tests have not landed yet
+    endif()
     add_executable(${name} ${A_SOURCES})
     target_link_libraries(${name} PRIVATE ${A_DEPS} fp_test_support GTest::gtest GTest::gmock
                                           fp_warnings)
