@@ -1,0 +1,87 @@
+#include "jdf/jdf_doc.h"
+
+#include "jdf/exception.h"
+#include "jdf/input_stream.h"
+#include "jdf/jdf_parser.h"
+#include "jdf/output_stream.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <xercesc/dom/DOM.hpp>
+
+using namespace JDF;
+
+TEST(JDFDoc, CreatesAnEmptyJmfAndWritesValidXml) {
+    JDFDoc doc(JDFDoc::kJMF);
+    JDFJMF jmf = doc.GetJMFRoot();
+    ASSERT_FALSE(jmf.isNull());
+    EXPECT_EQ(jmf.GetNamespaceURI(), WString(kJDFNamespace));
+    EXPECT_TRUE(jmf.GetMessages().empty());
+    EXPECT_TRUE(doc.GetJDFRoot().isNull());
+    jmf.SetSenderID("Folioprep");
+    jmf.SetAttribute("KVX:Auth", "1000abc", "http://example.com/kvx");
+    KElement q = jmf.AppendElement("Query");
+    q.SetAttribute("Type", "KnownMessages");
+
+    fptest::TempDir dir;
+    WString path((dir / "a.jmf").string());
+    doc.Write2File(path);
+    auto r = fptest::runProgram({"xmllint", "--noout", "--nonet", path.getUTF8()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    auto x = fptest::runProgram({"xmllint", "--xpath",
+                                 "string(/*[local-name()='JMF']/@*[local-name()='Auth' and "
+                                 "namespace-uri()='http://example.com/kvx'])",
+                                 path.getUTF8()});
+    EXPECT_EQ(x.out, "1000abc\n");
+}
+
+TEST(JDFParser, ParsesAndGivesNamespacedAttributeAccess) {
+    std::string xml = "<?xml version=\"1.0\"?>\n<JMF xmlns=\"http://www.CIP4.org/JDFSchema_1_1\" "
+                      "xmlns:KVX=\"urn:kvx\" Version=\"1.3\" SenderID=\"A\" KVX:Auth=\"x\">\n"
+                      "  <Signal Type=\"Status\"/>\n</JMF>";
+    JDFDoc doc = JDFParser().ParseString(xml);
+    JDFJMF jmf = doc.GetJMFRoot();
+    ASSERT_FALSE(jmf.isNull());
+    EXPECT_EQ(jmf.GetAttribute("KVX:Auth"), WString("x"));
+    EXPECT_EQ(jmf.GetAttribute("KVX:Auth", "urn:kvx"), WString("x"));
+    EXPECT_EQ(jmf.GetAttribute("Auth", "urn:other", "def"), WString("def"));
+    std::vector<WString> names = jmf.GetAttributeNames();
+    EXPECT_EQ(names.size(), 5u);
+    jmf.RemoveAttribute("KVX:Auth");
+    EXPECT_FALSE(jmf.HasAttribute("KVX:Auth"));
+    // White-space text between elements is dropped.
+    ASSERT_EQ(jmf.GetMessages().size(), 1u);
+    EXPECT_EQ(jmf.GetElement("Signal").GetAttribute("Type"), WString("Status"));
+    EXPECT_EQ(jmf.GetDOMElement()->getFirstChild(), jmf.GetElement("Signal").GetDOMElement());
+}
+
+TEST(JDFParser, RefusesNonXmlDoctypesAndEntities) {
+    const char* bad[] = {
+        "",
+        "not xml at all",
+        "<JMF>",
+        "<?xml version=\"1.0\"?>",
+        "<!DOCTYPE JMF [<!ENTITY a \"aaaa\">]><JMF>&a;</JMF>",
+        "<!DOCTYPE JMF SYSTEM \"file:///etc/passwd\"><JMF/>",
+        "<JMF>&ext;</JMF>",
+    };
+    for (const char* b : bad) {
+        SCOPED_TRACE(b);
+        EXPECT_THROW(JDFParser().ParseString(b), ParseException);
+    }
+    JDFParser small;
+    small.m_maxBytes = 10;
+    ByteArrayInputStream in("<JMF>0123456789</JMF>", 21);
+    EXPECT_THROW(small.Parse(in), ParseException);
+}
+
+TEST(KElement, NullHandlesThrowInsteadOfCrashing) {
+    KElement none;
+    EXPECT_TRUE(none.isNull());
+    EXPECT_THROW(none.GetAttribute("a"), Exception);
+    EXPECT_THROW(none.SetAttribute("a", "b"), Exception);
+    JDFDoc empty;
+    EXPECT_TRUE(empty.GetRoot().isNull());
+    EXPECT_TRUE(empty.GetJMFRoot().isNull());
+    EXPECT_THROW(empty.Write2String(), IOException);
+}
