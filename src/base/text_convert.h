@@ -1,0 +1,49 @@
+// Conversions between wide text, UTF-8, UTF-16 and the ANSI code page, and XML references.
+//
+// Wide text is wchar_t (UTF-32). "The ANSI code page" is a process setting, Windows-1252 unless
+// changed, converted with iconv; nothing here depends on the process locale. Invalid UTF-8
+// bytes become U+FFFD; wide characters the ANSI code page cannot show become '?'; ANSI bytes
+// the code page leaves undefined keep their byte value as code point.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// iconv name of the ANSI code page ("WINDOWS-1252" by default). False when iconv does not
+// know the name; the setting is then unchanged.
+bool setAnsiCodePage(const char* iconvName);
+std::string ansiCodePage();
+
+// All units in 0x20..0x7F (a tab or line feed is not plain).
+bool isPlainAscii(std::wstring_view text);
+bool isPlainAscii(std::string_view bytes);
+
+// Bytes (UTF-8 or ANSI) to wide text.
+std::wstring multiByteToWide(std::string_view bytes, bool fromUtf8);
+// Wide text to bytes (UTF-8 or ANSI).
+std::string wideToMultiByte(std::wstring_view text, bool toUtf8);
+inline std::string wideToAnsi(std::wstring_view text) {
+    return wideToMultiByte(text, false);
+}
+inline std::string wideToUtf8(std::wstring_view text) {
+    return wideToMultiByte(text, true);
+}
+inline std::wstring utf8ToWide(std::string_view bytes) {
+    return multiByteToWide(bytes, true);
+}
+inline std::wstring ansiToWide(std::string_view bytes) {
+    return multiByteToWide(bytes, false);
+}
+
+std::string ansiToUtf8(std::string_view bytes);
+std::string utf8ToAnsi(std::string_view bytes);
+
+// UTF-16 boundaries (files, JSON, job tickets). Unpaired surrogates become U+FFFD in wide text.
+std::u16string utf8ToUtf16(std::string_view bytes);
+std::u16string wideToUtf16(std::wstring_view text);
+std::wstring utf16ToWide(std::u16string_view text);
+
+// Decodes XML character references in place from the first '&' on; returns the new length
+// and NUL-terminates there when the text became shorter (buffer must hold n bytes).
+size_t xmlUnescape(char* bytes, size_t n);
