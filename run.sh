@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds Folioprep and runs the main job: fphost with the plug-in loaded on the sample document
+# made by the build. Without a display fphost runs headless and reports what it did.
+#
+# usage: ./run.sh [--headless] [--debug] [-- FPHOST-ARGS...]
+#   --headless   no windows even when a display is available
+#   --debug      build without optimisation into build-debug/
+#   FPHOST-ARGS  passed to fphost instead of the sample document (see: ./run.sh -- --help)
+set -euo pipefail
+top=$(cd "$(dirname "$0")" && pwd)
+cd "$top"
+
+dir=build
+cfg=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+host_args=()
+custom=0
+while [ $# -gt 0 ]; do
+    case "$1" in
+        -h|--help) sed -n 2,9p "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        --headless) host_args+=(--headless) ;;
+        --debug) dir=build-debug; cfg=(-DCMAKE_BUILD_TYPE=Debug) ;;
+        --) shift; custom=1; host_args+=("$@"); break ;;
+        *) echo "unknown option: $1 (see --help)" >&2; exit 2 ;;
+    esac
+    shift
+done
+
+scripts/install_deps.sh
+export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
+scripts/configure.sh "$dir" "${cfg[@]}"
+cmake --build "$dir" -j "$(nproc)" --target fphost folioprep21 fp_sample_pdf
+
+if [ $custom -eq 0 ]; then
+    host_args+=("$dir/sample/sample.pdf")
+    echo "main job: fphost with the Folioprep plug-in on $dir/sample/sample.pdf"
+fi
+exec "$dir/bin/fphost" "${host_args[@]}"
