@@ -1,6 +1,7 @@
 // Trace client: level tests, record header, line splitting and the hand-over to the loggers.
 #include "infra/dbg_client.h"
 
+#include "infra/dbg_crash_handler.h"
 #include "infra/dbg_loggers.h"
 
 #include <algorithm>
@@ -207,6 +208,11 @@ void DBG_Client2::init(const char* applicationName, int loggerKind, const char* 
             loggers_ = std::make_unique<std::unique_ptr<KV_LoggerBase>[]>(MAX_LOGGERS);
             loggers_[0] = std::move(logger);
         }
+    }
+
+    if (isExceptionHandlerEnabled()) {
+        UnhandledException::setUnhandledExceptionFilter();
+        installSETranslator();
     }
 }
 
