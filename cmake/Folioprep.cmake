@@ -50,8 +50,7 @@ function(fp_add_test name)
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}"
-                   ENVIRONMENT "FP_SOURCE_DIR=${PROJECT_SOURCE_DIR};FP_BINARY_DIR=${PROJECT_BINARY_DIR};LC_ALL=C")
+        PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT LC_ALL=C)
 endfunction()
 
 # Adds folder/CMakeLists.txt when the folder exists, so layers can land one at a time.

@@ -47,8 +47,9 @@ TEST(HostAtoms, NeverHandsOutNoAtom) {
         std::string s = "atom-sweep-" + std::to_string(i);
         ASAtom a = fphost::ASAtomFromString(s.c_str());
         ASSERT_NE(a, ASAtomNull) << s;
-        if (i % 4096 == 0)
+        if (i % 4096 == 0) {
             ASSERT_EQ(fphost::ASAtomGetString(a), s);
+        }
     }
     EXPECT_THROW(fphost::ASAtomGetString(ASAtomNull), ASHostError);
 }

@@ -78,12 +78,12 @@ std::string python3() { return "/usr/bin/python3"; }
 
 fs::path sourceDir() {
     const char* s = std::getenv("FP_SOURCE_DIR");
-    return s ? fs::path(s) : fs::current_path();
+    return s ? fs::path(s) : fs::path(FP_SOURCE_DIR_DEFAULT);
 }
 
 fs::path binaryDir() {
     const char* s = std::getenv("FP_BINARY_DIR");
-    return s ? fs::path(s) : fs::current_path();
+    return s ? fs::path(s) : fs::path(FP_BINARY_DIR_DEFAULT);
 }
 
 std::string readFile(const fs::path& p) {
