@@ -1,0 +1,176 @@
+#include "geometry/bezier_segment.h"
+
+#include <algorithm>
+
+#include "geometry/geo_predicates.h"
+
+namespace {
+
+// Subdivision stops here whatever the tolerance says: a 64-bit span halves to nothing long
+// before, so only degenerate inputs ever reach it.
+constexpr int kMaxDepth = 80;
+
+int32_t half(int64_t a, int64_t b) {
+    return static_cast<int32_t>((a + b) / 2);
+}
+
+bool outside(double v, double lo, double hi) {
+    return v > hi + 1 || v < lo - 1;
+}
+
+template <typename T>
+struct Box {
+    T xmin, ymin, xmax, ymax;
+    void add(T x, T y) {
+        xmin = std::min(xmin, x);
+        xmax = std::max(xmax, x);
+        ymin = std::min(ymin, y);
+        ymax = std::max(ymax, y);
+    }
+    void add(const Box& o) {
+        xmin = std::min(xmin, o.xmin);
+        ymin = std::min(ymin, o.ymin);
+        xmax = std::max(xmax, o.xmax);
+        ymax = std::max(ymax, o.ymax);
+    }
+    bool excludes(T x, T y) const { return outside(x, xmin, xmax) || outside(y, ymin, ymax); }
+};
+
+Box<double> boundsD(const double* p, int depth) {
+    const double a1x = (p[0] + p[2]) / 2, a1y = (p[1] + p[3]) / 2;
+    const double hx = (p[2] + p[4]) / 2, hy = (p[3] + p[5]) / 2;
+    const double b2x = (p[4] + p[6]) / 2, b2y = (p[5] + p[7]) / 2;
+    const double a2x = (a1x + hx) / 2, a2y = (a1y + hy) / 2;
+    const double b1x = (hx + b2x) / 2, b1y = (hy + b2y) / 2;
+    const double mx = (a2x + b1x) / 2, my = (a2y + b1y) / 2;
+    Box<double> box{p[0], p[1], p[0], p[1]};
+    box.add(mx, my);
+    box.add(p[6], p[7]);
+    if (depth >= kMaxDepth) {
+        box.add(p[2], p[3]);
+        box.add(p[4], p[5]);
+        return box;
+    }
+    if (box.excludes(a1x, a1y) || box.excludes(a2x, a2y)) {
+        const double left[8] = {p[0], p[1], a1x, a1y, a2x, a2y, mx, my};
+        box.add(boundsD(left, depth + 1));
+    }
+    if (box.excludes(b1x, b1y) || box.excludes(b2x, b2y)) {
+        const double right[8] = {mx, my, b1x, b1y, b2x, b2y, p[6], p[7]};
+        box.add(boundsD(right, depth + 1));
+    }
+    return box;
+}
+
+Box<int32_t> boundsI(const int32_t* p, int depth) {
+    int32_t q[10];
+    splitBezierHalf(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], &q[0], &q[1], &q[2], &q[3],
+                    &q[4], &q[5], &q[6], &q[7], &q[8], &q[9]);
+    Box<int32_t> box{p[0], p[1], p[0], p[1]};
+    box.add(q[4], q[5]);
+    box.add(p[6], p[7]);
+    if (depth >= kMaxDepth) {
+        box.add(p[2], p[3]);
+        box.add(p[4], p[5]);
+        return box;
+    }
+    if (box.excludes(q[0], q[1]) || box.excludes(q[2], q[3])) {
+        const int32_t left[8] = {p[0], p[1], q[0], q[1], q[2], q[3], q[4], q[5]};
+        box.add(boundsI(left, depth + 1));
+    }
+    if (box.excludes(q[6], q[7]) || box.excludes(q[8], q[9])) {
+        const int32_t right[8] = {q[4], q[5], q[6], q[7], q[8], q[9], p[6], p[7]};
+        box.add(boundsI(right, depth + 1));
+    }
+    return box;
+}
+
+double areaTerm(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
+                double y3, int depth) {
+    if (depth >= kMaxDepth || isBezierFlat(x0, y0, x1, y1, x2, y2, x3, y3, 33, 120))
+        return x0 * y3 - y0 * x3;
+    const double a1x = (x0 + x1) / 2, a1y = (y0 + y1) / 2;
+    const double hx = (x1 + x2) / 2, hy = (y1 + y2) / 2;
+    const double b2x = (x2 + x3) / 2, b2y = (y2 + y3) / 2;
+    const double a2x = (a1x + hx) / 2, a2y = (a1y + hy) / 2;
+    const double b1x = (hx + b2x) / 2, b1y = (hy + b2y) / 2;
+    const double mx = (a2x + b1x) / 2, my = (a2y + b1y) / 2;
+    return areaTerm(mx, my, b1x, b1y, b2x, b2y, x3, y3, depth + 1) +
+           areaTerm(x0, y0, a1x, a1y, a2x, a2y, mx, my, depth + 1);
+}
+
+} // namespace
+
+void splitBezierHalf(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                     int32_t x3, int32_t y3, int32_t* a1x, int32_t* a1y, int32_t* a2x, int32_t* a2y,
+                     int32_t* mx, int32_t* my, int32_t* b1x, int32_t* b1y, int32_t* b2x,
+                     int32_t* b2y) {
+    const int32_t ax = half(x0, x1), ay = half(y0, y1);
+    const int32_t bx = half(x2, x3), by = half(y2, y3);
+    const int32_t hx = half(x1, x2), hy = half(y1, y2);
+    const int32_t cx = half(ax, hx), cy = half(ay, hy);
+    const int32_t dx = half(hx, bx), dy = half(hy, by);
+    *a1x = ax;
+    *a1y = ay;
+    *a2x = cx;
+    *a2y = cy;
+    *mx = half(dx, cx);
+    *my = half(dy, cy);
+    *b1x = dx;
+    *b1y = dy;
+    *b2x = bx;
+    *b2y = by;
+}
+
+void bezierMidpoint(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                    int32_t x3, int32_t y3, int32_t* mx, int32_t* my) {
+    auto mid = [](int64_t a, int64_t b, int64_t c, int64_t d) {
+        const int64_t s = a + 3 * b + 3 * c + d;
+        return static_cast<int32_t>(s >= 0 ? (s + 4) / 8 : (s - 4) / 8);
+    };
+    *mx = mid(x0, x1, x2, x3);
+    *my = mid(y0, y1, y2, y3);
+}
+
+void bezierBoundsInt(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                     int32_t x3, int32_t y3, int32_t* xmin, int32_t* ymin, int32_t* xmax,
+                     int32_t* ymax) {
+    const int32_t p[8] = {x0, y0, x1, y1, x2, y2, x3, y3};
+    const Box<int32_t> b = boundsI(p, 0);
+    *xmin = b.xmin;
+    *ymin = b.ymin;
+    *xmax = b.xmax;
+    *ymax = b.ymax;
+}
+
+void bezierBounds(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
+                  double y3, double* xmin, double* ymin, double* xmax, double* ymax) {
+    const double p[8] = {x0, y0, x1, y1, x2, y2, x3, y3};
+    const Box<double> b = boundsD(p, 0);
+    *xmin = b.xmin;
+    *ymin = b.ymin;
+    *xmax = b.xmax;
+    *ymax = b.ymax;
+}
+
+void controlPolygonBoundsInt(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                             int32_t x3, int32_t y3, int32_t* xmin, int32_t* ymin, int32_t* xmax,
+                             int32_t* ymax) {
+    *xmin = std::min({x0, x1, x2, x3});
+    *ymin = std::min({y0, y1, y2, y3});
+    *xmax = std::max({x0, x1, x2, x3});
+    *ymax = std::max({y0, y1, y2, y3});
+}
+
+double bezierAreaTerm(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
+                      double y3) {
+    return areaTerm(x0, y0, x1, y1, x2, y2, x3, y3, 0);
+}
+
+int compareDirections(double ax, double ay, double bx, double by, double tol) {
+    if (ax > bx - tol && ax < bx + tol && ay > by - tol && ay < by + tol)
+        return 2;
+    if (ax > -bx - tol && ax < -bx + tol && ay > -by - tol && ay < -by + tol)
+        return -2;
+    return ax * by > ay * bx ? -1 : 1;
+}

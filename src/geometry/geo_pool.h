@@ -1,0 +1,45 @@
+// Memory of the path kernel: arrays and objects come from the caller's MemPool when there is
+// one (never freed piece by piece) and from the heap otherwise.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <new>
+
+#include "base/mem_pool.h"
+
+// n bytes from the pool (rounded up to 8), or from the heap without a pool; null on failure.
+inline void* poolOrHeapAlloc(MemPool* pool, size_t n) {
+    if (pool) {
+        if (n > static_cast<size_t>(std::numeric_limits<int32_t>::max() - 8))
+            return nullptr;
+        return pool->take(static_cast<int32_t>(n));
+    }
+    return ::operator new(n, std::nothrow);
+}
+
+// An array of n elements; null when n elements do not fit.
+template <typename T>
+T* geoAllocArray(MemPool* pool, int64_t n) {
+    if (n < 0 || static_cast<uint64_t>(n) > std::numeric_limits<size_t>::max() / sizeof(T) / 2)
+        return nullptr;
+    const size_t bytes = static_cast<size_t>(n == 0 ? 1 : n) * sizeof(T);
+    if (pool) {
+        if (bytes > static_cast<size_t>(std::numeric_limits<int32_t>::max() - 8))
+            return nullptr;
+        return static_cast<T*>(pool->take(static_cast<int32_t>(bytes)));
+    }
+    return new (std::nothrow) T[n == 0 ? 1 : n];
+}
+
+template <typename T>
+void geoFreeArray(MemPool* pool, T* p) {
+    if (!pool)
+        delete[] p;
+}
+
+// Free space of a pool in bytes.
+inline int32_t poolFree(const MemPool* pool) {
+    return pool ? pool->capacity - pool->used : 0;
+}

@@ -1,0 +1,100 @@
+#include "geometry/geo_predicates.h"
+
+#include <cmath>
+#include <limits>
+
+bool isBezierFlat(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
+                  double y3, double factor, double tol) {
+    const double l = std::fabs(x3 - x0) + std::fabs(y3 - y0);
+    const double near = tol >= l ? tol : l;
+    auto within = [&](double cx, double cy) {
+        return std::fabs(cx - x0) <= near && std::fabs(cy - y0) <= near &&
+               std::fabs(cx - x3) <= near && std::fabs(cy - y3) <= near;
+    };
+    if (!within(x1, y1) || !within(x2, y2))
+        return false;
+    if (tol >= l)
+        return true;
+    const double limit = l * factor / 2;
+    const double c1 = std::fabs((y1 - y0) * (x3 - x0) - (x1 - x0) * (y3 - y0));
+    const double c2 = std::fabs((y2 - y0) * (x3 - x0) - (x2 - x0) * (y3 - y0));
+    return c1 <= limit && c2 <= limit;
+}
+
+namespace {
+
+bool coincide(double ax, double ay, double bx, double by) {
+    return std::fabs(ax - bx) <= 0.01 && std::fabs(ay - by) <= 0.01;
+}
+
+double distSq(double ax, double ay, double bx, double by) {
+    return (ax - bx) * (ax - bx) + (ay - by) * (ay - by);
+}
+
+} // namespace
+
+bool isBezierSimple(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
+                    double y3, int strict) {
+    const bool ab = coincide(x0, y0, x1, y1); // P1 on P0
+    const bool ac = coincide(x0, y0, x2, y2); // P2 on P0
+    const bool dc = coincide(x3, y3, x2, y2); // P2 on P3
+    const bool db = coincide(x3, y3, x1, y1); // P1 on P3
+    if ((!ab || ac) && (!dc || db)) {
+        if (ac || db)
+            return false;
+        const int s1 = turnSide(x0, y0, x3, y3, x1, y1);
+        const int s2 = turnSide(x0, y0, x3, y3, x2, y2);
+        const int s3 = turnSide(x3, y3, x2, y2, x1, y1);
+        const int s4 = turnSide(x2, y2, x1, y1, x0, y0);
+        if ((s1 != 1 && s1 != -1) || s1 != s2 || s1 != s3 || s1 != s4)
+            return false;
+    }
+    double chord = distSq(x0, y0, x3, y3);
+    if (strict > 0)
+        chord *= 0.81;
+    const double fromStart = dc ? distSq(x0, y0, x1, y1) : distSq(x0, y0, x2, y2);
+    const double fromEnd = ab ? distSq(x3, y3, x2, y2) : distSq(x3, y3, x1, y1);
+    return fromStart < chord && fromEnd < chord;
+}
+
+int turnSide(double x0, double y0, double x1, double y1, double x2, double y2) {
+    const double dx = x1 - x0, dy = y1 - y0;
+    const double ex = x2 - x0, ey = y2 - y0;
+    const double cross = dx * ey - dy * ex;
+    if (cross < -1e-7)
+        return 1; // clockwise turn with y up: P2 to the right
+    if (cross > 1e-7)
+        return -1;
+    const double along = dx * ex + dy * ey;
+    if (along < 0)
+        return -2;
+    if (ex * ex + ey * ey > dx * dx + dy * dy)
+        return 2;
+    return 0;
+}
+
+int32_t roundToInt(double value) {
+    if (std::isnan(value))
+        return 0;
+    const double r = value >= 0 ? std::trunc(value + 0.5) : std::trunc(value - 0.5);
+    if (r >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    if (r <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(r);
+}
+
+bool isNearPoint(double x, double y, double px, double py, double tol) {
+    return px - tol <= x && x <= px + tol && py - tol <= y && y <= py + tol;
+}
+
+bool isNearPointInt(int64_t x, int64_t y, int64_t px, int64_t py, int64_t tol) {
+    return px - tol <= x && x <= px + tol && py - tol <= y && y <= py + tol;
+}
+
+bool footWithinSegment(double ax, double ay, double bx, double by, double px, double py) {
+    const double da = distSq(px, py, ax, ay);
+    const double db = distSq(px, py, bx, by);
+    const double l = distSq(ax, ay, bx, by);
+    return da > db ? da <= db + l : db <= da + l;
+}

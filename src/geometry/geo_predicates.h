@@ -1,0 +1,31 @@
+// Small pure-geometry predicates shared by the path kernel, the document services and the
+// view layer: flatness and shape tests of one cubic Bezier, turn sides, rounding and
+// square-box nearness.
+#pragma once
+
+#include <cstdint>
+
+// Whether the cubic P0..P3 may be treated as its chord. The kernel passes factor 11 and
+// tolerance 40 almost everywhere.
+bool isBezierFlat(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
+                  double y3, double factor, double tol);
+
+// Whether the cubic is well shaped: control polygon turning one way and each end point closer
+// to the far control point than the chord is long (strict > 0 shortens the chord to 90 %).
+bool isBezierSimple(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
+                    double y3, int strict);
+
+// Side of P2 against the directed line P0->P1 (y up): 1 right, -1 left; collinear: -2 behind
+// P0, 2 beyond P1, 0 between.
+int turnSide(double x0, double y0, double x1, double y1, double x2, double y2);
+
+// Nearest integer, halves away from zero; values beyond the 32-bit range saturate.
+int32_t roundToInt(double value);
+
+// Square test, inclusive: |x - px| <= tol and |y - py| <= tol.
+bool isNearPoint(double x, double y, double px, double py, double tol);
+bool isNearPointInt(int64_t x, int64_t y, int64_t px, int64_t py, int64_t tol);
+
+// Whether the foot of the perpendicular from P lies on the segment AB (neither angle at A nor
+// at B obtuse).
+bool footWithinSegment(double ax, double ay, double bx, double by, double px, double py);

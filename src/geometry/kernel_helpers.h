@@ -1,0 +1,83 @@
+// Free helpers of the path kernel: the stable merge sort every sweep uses, sweep-record
+// comparisons, integer boxes, quadratic-to-cubic conversion, Bezier length and the length
+// along which curves or segments coincide, and the line and circle constructions of the arc
+// code. Only the sort allocates.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class PtrList;
+
+// Comparison of two records for the merge sort; the context is handed through unchanged, so a
+// comparator can record what it learns while comparing.
+using SortCompare = int (*)(const void* a, const void* b, void* context);
+
+// Stable ascending merge sort through a heap buffer of count x size bytes. False (array
+// untouched) only when the buffer cannot be had.
+bool mergeSort(void* array, int32_t count, size_t size, SortCompare compare,
+               void* context = nullptr);
+// The same with the caller's buffer of count x size bytes.
+void mergeSortRuns(void* array, int32_t count, size_t size, SortCompare compare, void* buffer,
+                   void* context = nullptr);
+
+// Integer box, inclusive.
+struct GeoBox {
+    int32_t xmin, ymin, xmax, ymax;
+};
+
+// Record of an interval sweep: an item with its extent along the sweep axis.
+struct SweepInterval {
+    void* item;
+    int32_t min;
+    int32_t max;
+};
+
+// Event of a cut sweep: coordinate, start (1) or end (0), and the item.
+struct CutEvent {
+    int32_t coord;
+    int32_t isStart;
+    void* item;
+};
+
+int compareInts(const void* a, const void* b, void* context = nullptr);
+int compareIntervalStarts(const void* a, const void* b, void* context = nullptr);
+int compareCutEvents(const void* a, const void* b, void* context = nullptr);
+
+void growBox(GeoBox* box, const GeoBox& other);
+// True when some box of list a meets some box of list b grown by the margin. The lists hold
+// GeoBox pointers.
+bool boxListsOverlap(const PtrList& a, const PtrList& b, int32_t margin);
+
+// Cubic with the same ends and end tangents as the quadratic P0, P1, P2.
+void cubicFromQuadratic(double x0, double y0, double x1, double y1, double x2, double y2,
+                        double* c1x, double* c1y, double* c2x, double* c2y);
+
+double bezierLength(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
+                    double y3);
+// Lengths along which two curves, a segment and a curve, or two segments coincide within tol.
+// Curves are 8 integers P0..P3, segments 4 integers.
+double bezierOverlapLength(const int32_t* a, const int32_t* b, int32_t tol);
+double lineBezierOverlapLength(const int32_t* s, const int32_t* b, int32_t tol);
+double lineOverlapLength(const int32_t* a, const int32_t* b, int32_t tol);
+
+// Constructions; the caller has decided that the figures meet. Negative discriminants (near
+// misses from rounding) count as 0, so no NaN ever comes out.
+void circleCircleIntersection(double m1x, double m1y, double r1, double m2x, double m2y, double r2,
+                              double* ax, double* ay, double* bx, double* by);
+void lineCircleIntersection(double mx, double my, double r, double l1x, double l1y, double l2x,
+                            double l2y, double* ax, double* ay, double* bx, double* by);
+// 0 none, 1 a point of the infinite lines, 4 the lines coincide within tol.
+int lineLineIntersection(double x1, double y1, double x2, double y2, double x3, double y3,
+                         double x4, double y4, double* px, double* py, double tol);
+void pointOnLargerCircle(double m1x, double m1y, double r1, double m2x, double m2y, double r2,
+                         double* px, double* py);
+void tangentPoint(double mx, double my, double r, double l1x, double l1y, double l2x, double l2y,
+                  double* px, double* py);
+
+// Squared distance from P to the infinite line through A and B.
+double distSqToLine(double ax, double ay, double bx, double by, double px, double py);
+// Q's direction from C strictly inside the sweep of the arc S -> E (r sign < 0: counter-
+// clockwise, y up).
+bool arcSweepContains(double sx, double sy, double ex, double ey, double cx, double cy,
+                      double radiusSign, double qx, double qy);

@@ -1,0 +1,672 @@
+#include "geometry/lc_path.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "base/ptr_list.h"
+#include "geometry/bezier_segment.h"
+#include "geometry/geo_pool.h"
+#include "geometry/geo_predicates.h"
+#include "geometry/lc_cut_table.h"
+#include "geometry/lc_pt_info.h"
+
+namespace {
+
+// Curves that keep failing the shape test are halved at most this deep; real curves are
+// flat long before.
+constexpr int kMaxSplitDepth = 48;
+constexpr int32_t kControlLimit = 2000000000;
+
+bool isCornerKind(int k) {
+    return k == PT_CORNER || k == PT_MARKED;
+}
+
+bool near3(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
+    return std::llabs(ax - bx) <= 3 && std::llabs(ay - by) <= 3;
+}
+
+} // namespace
+
+bool LC_Path::allocArrays(int32_t capacity, bool withKinds, bool withArcs) {
+    _max = capacity < 0 ? 0 : capacity;
+    bool ok = true;
+    x = geoAllocArray<int32_t>(_mem, _max);
+    y = geoAllocArray<int32_t>(_mem, _max);
+    ok = x && y;
+    if (withKinds) {
+        typ = geoAllocArray<int16_t>(_mem, _max);
+        ok = ok && typ;
+    }
+    if (withArcs) {
+        xc = geoAllocArray<int32_t>(_mem, _max);
+        yc = geoAllocArray<int32_t>(_mem, _max);
+        r = geoAllocArray<int32_t>(_mem, _max);
+        ok = ok && xc && yc && r;
+    }
+    return ok;
+}
+
+void LC_Path::freeArrays() {
+    if (_mem || !_own_mem)
+        return;
+    delete[] typ;
+    delete[] x;
+    delete[] y;
+    delete[] xc;
+    delete[] yc;
+    delete[] r;
+    typ = nullptr;
+    x = y = xc = yc = r = nullptr;
+}
+
+LC_Path::LC_Path(int16_t* typ, int32_t* x, int32_t* y, int32_t* xc, int32_t* yc, int32_t* r,
+                 int32_t number, int32_t max, bool ownMem, int32_t xmin, int32_t ymin, int32_t xmax,
+                 int32_t ymax, double area, int32_t rank, MemPool* pool, bool* ok)
+    : _max(max), _number(number), typ(typ), x(x), y(y), xc(xc), yc(yc),
+      r(r), _encl_area{xmin, ymin, xmax, ymax}, _area(area), _rank(rank), _own_mem(ownMem),
+      _mem(pool) {
+    if (!(xc && yc && r))
+        this->xc = this->yc = this->r = nullptr;
+    if (ok)
+        *ok = true;
+    if (rectUnset())
+        LC_Path::computeEnclosing();
+    if (_area == 0)
+        LC_Path::computeArea();
+}
+
+LC_Path::LC_Path(const LC_Path& src, int32_t from, int32_t to, bool* ok, MemPool* pool)
+    : _own_mem(true), _mem(pool) {
+    const int32_t n = src._number;
+    *ok = false;
+    if (from < 0 || to < 0 || from >= n || to >= n)
+        return;
+    const bool wrap = to < from;
+    const int32_t cap = wrap ? n + to - from + 1 : to - from + 1;
+    if (!allocArrays(cap, true, src.hasArcs()))
+        return;
+    int32_t k = 0;
+    auto take = [&](int32_t i) {
+        x[k] = src.x[i];
+        y[k] = src.y[i];
+        typ[k] = static_cast<int16_t>(src.kindAt(i));
+        if (xc) {
+            xc[k] = src.xc[i];
+            yc[k] = src.yc[i];
+            r[k] = src.r[i];
+        }
+        ++k;
+    };
+    if (!wrap) {
+        for (int32_t i = from; i <= to; ++i)
+            take(i);
+    } else {
+        for (int32_t i = from; i < n; ++i)
+            take(i);
+        for (int32_t i = 1; i <= to; ++i)
+            take(i);
+    }
+    _number = k;
+    if (k > 0) {
+        typ[0] = PT_START;
+        if (xc)
+            xc[0] = yc[0] = r[0] = 0;
+    }
+    *ok = true;
+}
+
+LC_Path::LC_Path(const LC_Path& src, bool withArcs, bool* ok, MemPool* pool, int32_t extra)
+    : _own_mem(true), _mem(pool) {
+    *ok = false;
+    const bool arcs = withArcs && src.hasArcs();
+    const bool dropJoins = src.hasArcs() && !arcs;
+    const int64_t cap = int64_t(src._number) + std::max(extra, 0);
+    if (cap > INT32_MAX || !allocArrays(static_cast<int32_t>(cap), true, arcs))
+        return;
+    int32_t k = 0;
+    for (int32_t i = 0; i < src._number; ++i) {
+        const int kind = src.kindAt(i);
+        if (dropJoins && kind == PT_ARC_JOIN)
+            continue;
+        x[k] = src.x[i];
+        y[k] = src.y[i];
+        typ[k] = static_cast<int16_t>(kind);
+        if (arcs) {
+            xc[k] = src.xc[i];
+            yc[k] = src.yc[i];
+            r[k] = src.r[i];
+        }
+        ++k;
+    }
+    _number = k;
+    _encl_area = src._encl_area;
+    _area = src._area;
+    _rank = src._rank;
+    _owner = src._owner;
+    if (src._ptinfo && src._ptinfo->count > 0) {
+        copyPointInfos(src);
+        if (!_ptinfo)
+            return;
+    }
+    *ok = true;
+}
+
+LC_Path::LC_Path(bool withArcs, bool* ok, int32_t capacity, MemPool* pool)
+    : _own_mem(true), _mem(pool) {
+    *ok = allocArrays(capacity, true, withArcs);
+}
+
+LC_Path::~LC_Path() {
+    if (_mem)
+        return; // everything lives in the pool and goes with it
+    freeArrays();
+    delete _table;
+    _table = nullptr;
+    if (_ptinfo) {
+        for (PtrNode* n = _ptinfo->first; n->item; n = n->next)
+            delete static_cast<LC_PtInfo*>(n->item);
+        delete _ptinfo;
+        _ptinfo = nullptr;
+    }
+}
+
+void LC_Path::copyPointInfos(const LC_Path& src) {
+    if (!createPointInfoList())
+        return;
+    for (PtrNode* n = src._ptinfo->first; n->item; n = n->next) {
+        const LC_PtInfo* s = static_cast<const LC_PtInfo*>(n->item);
+        LC_PtInfo* copy;
+        if (_mem) {
+            void* mem = _mem->take(sizeof(LC_PtInfo));
+            copy = mem ? new (mem) LC_PtInfo(*s) : nullptr;
+        } else {
+            copy = new (std::nothrow) LC_PtInfo(*s);
+        }
+        if (!copy || !_ptinfo->append(copy)) {
+            if (!_mem)
+                delete copy;
+            _ptinfo = nullptr; // the copy is incomplete: report the failure
+            return;
+        }
+    }
+}
+
+bool LC_Path::growCapacity(int32_t n) {
+    if (n <= 0 || !_own_mem)
+        return false;
+    const int64_t cap = int64_t(_max) + n;
+    if (cap > INT32_MAX / 2)
+        return false;
+    int32_t* nx = geoAllocArray<int32_t>(_mem, cap);
+    int32_t* ny = geoAllocArray<int32_t>(_mem, cap);
+    int16_t* nt = typ ? geoAllocArray<int16_t>(_mem, cap) : nullptr;
+    int32_t* nxc = xc ? geoAllocArray<int32_t>(_mem, cap) : nullptr;
+    int32_t* nyc = xc ? geoAllocArray<int32_t>(_mem, cap) : nullptr;
+    int32_t* nr = xc ? geoAllocArray<int32_t>(_mem, cap) : nullptr;
+    if (!nx || !ny || (typ && !nt) || (xc && (!nxc || !nyc || !nr))) {
+        geoFreeArray(_mem, nx);
+        geoFreeArray(_mem, ny);
+        geoFreeArray(_mem, nt);
+        geoFreeArray(_mem, nxc);
+        geoFreeArray(_mem, nyc);
+        geoFreeArray(_mem, nr);
+        return false;
+    }
+    const size_t used = static_cast<size_t>(_number);
+    std::memcpy(nx, x, used * sizeof(int32_t));
+    std::memcpy(ny, y, used * sizeof(int32_t));
+    if (typ)
+        std::memcpy(nt, typ, used * sizeof(int16_t));
+    if (xc) {
+        std::memcpy(nxc, xc, used * sizeof(int32_t));
+        std::memcpy(nyc, yc, used * sizeof(int32_t));
+        std::memcpy(nr, r, used * sizeof(int32_t));
+    }
+    freeArrays();
+    x = nx;
+    y = ny;
+    typ = nt;
+    xc = nxc;
+    yc = nyc;
+    r = nr;
+    _max = static_cast<int32_t>(cap);
+    return true;
+}
+
+bool LC_Path::addPoint(int32_t px, int32_t py, int kind, bool reduce, bool closeMerge) {
+    return addPointAt(px, py, kind, reduce, closeMerge, 0);
+}
+
+bool LC_Path::addPointAt(int32_t px, int32_t py, int kind, bool reduce, bool closeMerge,
+                         int depth) {
+    if (_number >= _max && _own_mem)
+        growCapacity(_max);
+    if (_number >= _max)
+        return false;
+    const int32_t n = _number;
+    if (n > 0) {
+        const int pk = kindAt(n - 1);
+        if (kind == PT_CURVE_END && pk != PT_CURVE)
+            kind = PT_CORNER;
+        else if (isCornerKind(kind) && pk == PT_CURVE)
+            kind = PT_CURVE_END;
+        if (reduce && kind == PT_CURVE &&
+            (px < -kControlLimit || px > kControlLimit || py < -kControlLimit ||
+             py > kControlLimit)) {
+            px = x[n - 1];
+            py = y[n - 1];
+        }
+    }
+    x[n] = px;
+    y[n] = py;
+    if (typ)
+        typ[n] = static_cast<int16_t>(kind);
+    if (xc)
+        xc[n] = yc[n] = r[n] = 0;
+    if (isCornerKind(kind) && n > 0 && px == x[n - 1] && py == y[n - 1]) {
+        // a repeated corner is not counted
+    } else {
+        _number = n + 1;
+        if (kind == PT_CURVE) {
+            if (n > 0 && near3(px, py, x[n - 1], y[n - 1])) {
+                x[n] = x[n - 1];
+                y[n] = y[n - 1];
+            }
+        } else if (kind == PT_CURVE_END && _number > 3) {
+            const int32_t i0 = _number - 4;
+            int32_t* cx = x + i0;
+            int32_t* cy = y + i0;
+            if (near3(cx[3], cy[3], cx[2], cy[2])) {
+                cx[2] = cx[3];
+                cy[2] = cy[3];
+            }
+            const bool allSame = cx[0] == cx[1] && cx[1] == cx[2] && cx[2] == cx[3] &&
+                                 cy[0] == cy[1] && cy[1] == cy[2] && cy[2] == cy[3];
+            if (allSame) {
+                _number -= 3;
+            } else if (reduce) {
+                if (isBezierFlat(cx[0], cy[0], cx[1], cy[1], cx[2], cy[2], cx[3], cy[3], 11, 40)) {
+                    if (cx[3] == cx[0] && cy[3] == cy[0]) {
+                        _number -= 3;
+                    } else {
+                        cx[1] = cx[3];
+                        cy[1] = cy[3];
+                        if (typ)
+                            typ[i0 + 1] = PT_CORNER;
+                        _number -= 2;
+                    }
+                } else if (depth < kMaxSplitDepth &&
+                           !isBezierSimple(cx[0], cy[0], cx[1], cy[1], cx[2], cy[2], cx[3], cy[3],
+                                           0)) {
+                    int32_t q[10];
+                    const int32_t p3x = cx[3], p3y = cy[3];
+                    splitBezierHalf(cx[0], cy[0], cx[1], cy[1], cx[2], cy[2], cx[3], cy[3], &q[0],
+                                    &q[1], &q[2], &q[3], &q[4], &q[5], &q[6], &q[7], &q[8], &q[9]);
+                    _number -= 3;
+                    return addPointAt(q[0], q[1], PT_CURVE, true, false, depth + 1) &&
+                           addPointAt(q[2], q[3], PT_CURVE, true, false, depth + 1) &&
+                           addPointAt(q[4], q[5], PT_CURVE_END, true, false, depth + 1) &&
+                           addPointAt(q[6], q[7], PT_CURVE, true, false, depth + 1) &&
+                           addPointAt(q[8], q[9], PT_CURVE, true, false, depth + 1) &&
+                           addPointAt(p3x, p3y, PT_CURVE_END, true, false, depth + 1);
+                }
+            }
+        }
+    }
+    // Final merge of the last corner into its neighbours.
+    if (_number >= 2 && isCornerKind(kindAt(_number - 1))) {
+        const int32_t l = _number - 1, q = _number - 2;
+        if (closeMerge && near3(x[l], y[l], x[q], y[q])) {
+            if (_number > 3 && x[l] == x[0] && y[l] == y[0]) {
+                x[q] = x[l];
+                y[q] = y[l];
+            }
+            _number -= 1;
+        } else if (reduce && _number >= 3 && isCornerKind(kindAt(q)) && kindAt(q - 1) != PT_CURVE) {
+            const int32_t rr = q - 1;
+            const bool vertical = x[rr] == x[q] && x[q] == x[l] &&
+                                  ((y[rr] < y[q] && y[q] < y[l]) || (y[rr] > y[q] && y[q] > y[l]));
+            const bool horizontal =
+                y[rr] == y[q] && y[q] == y[l] &&
+                ((x[rr] < x[q] && x[q] < x[l]) || (x[rr] > x[q] && x[q] > x[l]));
+            if (vertical || horizontal) {
+                x[q] = x[l];
+                y[q] = y[l];
+                _number -= 1;
+            }
+        }
+    }
+    return true;
+}
+
+bool LC_Path::appendArcPoint(int32_t px, int32_t py, int kind, int32_t pxc, int32_t pyc,
+                             int32_t pr) {
+    if (_number >= _max && _own_mem)
+        growCapacity(_max);
+    if (_number >= _max)
+        return false;
+    const int32_t n = _number;
+    x[n] = px;
+    y[n] = py;
+    if (typ)
+        typ[n] = static_cast<int16_t>(kind);
+    if (xc) {
+        xc[n] = pxc;
+        yc[n] = pyc;
+        r[n] = pr;
+    }
+    if (n == 0) {
+        _number = 1;
+        return true;
+    }
+    const int32_t p = n - 1;
+    if (!near3(px, py, x[p], y[p])) {
+        _number = n + 1;
+        return true;
+    }
+    auto takeOver = [&]() {
+        x[p] = px;
+        y[p] = py;
+        if (xc) {
+            xc[p] = pxc;
+            yc[p] = pyc;
+            r[p] = pr;
+        }
+    };
+    auto adjust = [&]() {
+        if (!typ)
+            return;
+        const int pk = typ[p];
+        if (isCornerKind(pk))
+            return;
+        if (pk == PT_CURVE)
+            typ[p] = static_cast<int16_t>(kind);
+        else if (kind != PT_CURVE)
+            typ[p] = PT_CORNER;
+    };
+    if (n > 1 && px == x[0] && py == y[0]) {
+        takeOver();
+        adjust();
+        return true;
+    }
+    const bool differs = px != x[p] || py != y[p];
+    if (typ && differs) {
+        if (isCornerKind(kind) && isCornerKind(typ[p])) {
+            _number = n + 1;
+            return true;
+        }
+        if (kind == PT_CURVE_END && typ[p] == PT_CURVE_END) {
+            typ[p] = PT_CORNER;
+            typ[n] = PT_CORNER;
+            _number = n + 1;
+            return true;
+        }
+    }
+    if (typ && n > 1) {
+        if (isCornerKind(kind) || (kind == PT_CURVE_END && typ[p] == PT_CURVE))
+            takeOver();
+        adjust();
+    }
+    return true;
+}
+
+bool LC_Path::appendPoint(int32_t px, int32_t py, int kind) {
+    return appendArcPoint(px, py, kind, 0, 0, 0);
+}
+
+bool LC_Path::insertPoint(int32_t index, int32_t px, int32_t py, int kind) {
+    if (index < 0 || index > _number)
+        return false;
+    if (_number >= _max && _own_mem)
+        growCapacity(2);
+    if (_number >= _max)
+        return false;
+    const size_t tail = static_cast<size_t>(_number - index);
+    std::memmove(x + index + 1, x + index, tail * sizeof(int32_t));
+    std::memmove(y + index + 1, y + index, tail * sizeof(int32_t));
+    if (typ)
+        std::memmove(typ + index + 1, typ + index, tail * sizeof(int16_t));
+    x[index] = px;
+    y[index] = py;
+    if (typ)
+        typ[index] = static_cast<int16_t>(kind);
+    ++_number;
+    if (_ptinfo)
+        for (PtrNode* nd = _ptinfo->first; nd->item; nd = nd->next) {
+            LC_PtInfo* info = static_cast<LC_PtInfo*>(nd->item);
+            if (info->index >= index)
+                ++info->index;
+        }
+    return true;
+}
+
+void LC_Path::removePoints(int32_t first, int32_t last) {
+    if (first < 0)
+        first = 0;
+    if (last > _number - 1)
+        last = _number - 1;
+    if (first > last)
+        return;
+    const int firstKind = kindAt(0);
+    const int32_t gone = last - first + 1;
+    const size_t tail = static_cast<size_t>(_number - last - 1);
+    std::memmove(x + first, x + last + 1, tail * sizeof(int32_t));
+    std::memmove(y + first, y + last + 1, tail * sizeof(int32_t));
+    if (typ)
+        std::memmove(typ + first, typ + last + 1, tail * sizeof(int16_t));
+    if (xc) {
+        std::memmove(xc + first, xc + last + 1, tail * sizeof(int32_t));
+        std::memmove(yc + first, yc + last + 1, tail * sizeof(int32_t));
+        std::memmove(r + first, r + last + 1, tail * sizeof(int32_t));
+    }
+    _number -= gone;
+    if (first == 0 && _number > 0 && typ)
+        typ[0] = static_cast<int16_t>(firstKind);
+}
+
+void LC_Path::computeEnclosing() {
+    if (_number <= 0)
+        return;
+    GeoBox b{x[0], y[0], x[0], y[0]};
+    for (int32_t i = 1; i < _number; ++i) {
+        if (xc && r[i] != 0) {
+            GeoBox a;
+            arcBounds(x[i - 1], y[i - 1], x[i], y[i], xc[i], yc[i], r[i], &a.xmin, &a.ymin, &a.xmax,
+                      &a.ymax);
+            growBox(&b, a);
+        } else {
+            growBox(&b, GeoBox{x[i], y[i], x[i], y[i]});
+        }
+    }
+    _encl_area = b;
+}
+
+void LC_Path::computeArea() {
+    if (_number < 2) {
+        _area = 0;
+        return;
+    }
+    // Products of two coordinates need 63 bits and their running sum more: exact in 128.
+    __int128 sum = 0;
+    for (int32_t i = 1; i < _number; ++i)
+        sum += __int128(int64_t(x[i - 1]) * y[i]) - __int128(int64_t(y[i - 1]) * x[i]);
+    _area = static_cast<double>(sum) / 2000000.0;
+}
+
+void LC_Path::computeRank() {
+    int32_t rank = 1;
+    for (LC_Path* p = _enclosing; p && rank <= 500; p = p->_enclosing)
+        ++rank;
+    _rank = rank;
+}
+
+bool LC_Path::createCutTable() {
+    if (_table)
+        return true;
+    bool ok = false;
+    if (_mem) {
+        void* mem = _mem->take(sizeof(LC_CutTable));
+        if (!mem)
+            return false;
+        _table = new (mem) LC_CutTable(this, &ok, _mem);
+    } else {
+        _table = new (std::nothrow) LC_CutTable(this, &ok, nullptr);
+        if (!_table)
+            return false;
+    }
+    if (!ok) {
+        deleteCutTable();
+        return false;
+    }
+    return true;
+}
+
+void LC_Path::deleteCutTable() {
+    if (_table && !_mem)
+        delete _table;
+    _table = nullptr;
+}
+
+bool LC_Path::createPointInfoList() {
+    if (_ptinfo)
+        return true;
+    if (_mem) {
+        void* mem = _mem->take(sizeof(PtrList));
+        if (!mem)
+            return false;
+        _ptinfo = new (mem) PtrList(_mem);
+    } else {
+        _ptinfo = new (std::nothrow) PtrList(nullptr);
+    }
+    return _ptinfo != nullptr;
+}
+
+bool LC_Path::appendTo(PtrList& list) {
+    return list.append(this);
+}
+
+LC_Path* LC_Path::subPath(int32_t from, int32_t to, MemPool* pool) {
+    bool ok = false;
+    LC_Path* p;
+    if (pool) {
+        void* mem = pool->take(sizeof(LC_Path));
+        if (!mem)
+            return nullptr;
+        p = new (mem) LC_Path(*this, from, to, &ok, pool);
+    } else {
+        p = new (std::nothrow) LC_Path(*this, from, to, &ok, nullptr);
+        if (!p)
+            return nullptr;
+    }
+    if (!ok) {
+        if (!pool)
+            delete p;
+        return nullptr;
+    }
+    p->computeEnclosing();
+    p->computeArea();
+    return p;
+}
+
+void LC_Path::dump(FILE* f) {
+    std::fprintf(f, "============ LC_Path %p =============\n", static_cast<void*>(this));
+    std::fprintf(f, "| no. | typ |    x    |    y    |    xc   |    yc   |    r    |\n");
+    std::fprintf(f, "|-----|-----|---------|---------|---------|---------|---------|\n");
+    for (int32_t i = 0; i < _number; ++i) {
+        if (xc && typ)
+            std::fprintf(f, "|  %3d|  %2d |%6ld   |%6ld   |%6ld   |%6ld   |%6ld   |\n", i, typ[i],
+                         long(x[i]), long(y[i]), long(xc[i]), long(yc[i]), long(r[i]));
+        else if (typ)
+            std::fprintf(f, "|  %3d|  %2d |%6ld   |%6ld   |\n", i, typ[i], long(x[i]), long(y[i]));
+        else
+            std::fprintf(f, "|  %3d|     |%6ld   |%6ld   |\n", i, long(x[i]), long(y[i]));
+    }
+    std::fprintf(f, "_max        = %d\n", _max);
+    std::fprintf(f, "_number     = %d\n", _number);
+    std::fprintf(f, "_rank       = %d\n", _rank);
+    std::fprintf(f, "_area       = %f\n", _area);
+    std::fprintf(f, "_encl-area  = (%d,%d) (%d,%d)\n", _encl_area.xmin, _encl_area.ymin,
+                 _encl_area.xmax, _encl_area.ymax);
+    std::fprintf(f, "_own_mem    = %d\n", _own_mem ? 1 : 0);
+    std::fprintf(f, "_table      = %p\n", static_cast<void*>(_table));
+    std::fprintf(f, "_enclosing  = %p\n", static_cast<void*>(_enclosing));
+    std::fprintf(f, "_mem        = %p\n", static_cast<void*>(_mem));
+    std::fflush(f);
+}
+
+int32_t LC_Path::next(int32_t i) const {
+    return i >= _number - 1 ? 1 : i + 1;
+}
+
+int32_t LC_Path::prev(int32_t i) const {
+    return i <= 0 ? _number - 2 : i - 1;
+}
+
+int32_t LC_Path::stepIndex(int32_t i, int direction) const {
+    if (direction == 1) {
+        const int32_t j = next(i);
+        return j == _number - 1 ? 0 : j;
+    }
+    if (direction == 0)
+        return prev(i);
+    return i;
+}
+
+bool LC_Path::isClosed() const {
+    return _number > 2 && x[_number - 1] == x[0] && y[_number - 1] == y[0];
+}
+
+void LC_Path::translate(int32_t dx, int32_t dy) {
+    for (int32_t i = 0; i < _number; ++i) {
+        x[i] += dx;
+        y[i] += dy;
+        if (xc) {
+            xc[i] += dx;
+            yc[i] += dy;
+        }
+    }
+    _encl_area.xmin += dx;
+    _encl_area.xmax += dx;
+    _encl_area.ymin += dy;
+    _encl_area.ymax += dy;
+}
+
+void LC_Path::reverse() {
+    const int32_t n = _number;
+    if (n <= 0)
+        return;
+    const int firstKind = kindAt(0), lastKind = kindAt(n - 1);
+    std::reverse(x, x + n);
+    std::reverse(y, y + n);
+    if (typ)
+        std::reverse(typ, typ + n);
+    if (xc) {
+        std::reverse(xc, xc + n);
+        std::reverse(yc, yc + n);
+        std::reverse(r, r + n);
+        for (int32_t k = 0; k < n; ++k)
+            r[k] = -r[k];
+        for (int32_t k = n - 1; k >= 1; --k) {
+            xc[k] = xc[k - 1];
+            yc[k] = yc[k - 1];
+            r[k] = r[k - 1];
+        }
+        xc[0] = yc[0] = r[0] = 0;
+    }
+    if (typ) {
+        typ[0] = static_cast<int16_t>(firstKind);
+        typ[n - 1] = static_cast<int16_t>(lastKind);
+    }
+    _area = -_area;
+}
+
+bool isAxisRectangle(const LC_Path& p) {
+    if (p._number != 5 || p.x[4] != p.x[0] || p.y[4] != p.y[0])
+        return false;
+    const int32_t* x = p.x;
+    const int32_t* y = p.y;
+    return (x[0] == x[1] && x[2] == x[3] && y[0] == y[3] && y[1] == y[2]) ||
+           (y[0] == y[1] && y[2] == y[3] && x[0] == x[3] && x[1] == x[2]);
+}

@@ -1,0 +1,179 @@
+// Contour of the path kernel: integer points with a kind per point and, optionally, circular
+// arc data per segment. LC_BPath derives from it for cubic Bezier contours.
+//
+// Memory: with a pool (`_mem`) every array, the cut table and the point-info list come from
+// the pool and are never freed one by one; without one they come from the heap and the path
+// frees them when `_own_mem` is set. Operations report failures by their results only.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "base/mem_pool.h"
+#include "geometry/kernel_helpers.h"
+
+class PtrList;
+class LC_CutTable;
+class LC_PathSet;
+
+// Point kinds.
+enum : int16_t {
+    PT_START = 12,
+    PT_CORNER = 13,
+    PT_CURVE = 14,
+    PT_CURVE_END = 15,
+    PT_ARC_JOIN = 16,
+    PT_MARKED = 17,
+};
+
+class LC_Path {
+public:
+    // Takes the arrays over as they are (kinds and arc arrays may be null); computes the
+    // rectangle when it is unset (xmax < xmin or ymax < ymin) and the area when it is 0.
+    LC_Path(int16_t* typ, int32_t* x, int32_t* y, int32_t* xc, int32_t* yc, int32_t* r,
+            int32_t number, int32_t max, bool ownMem, int32_t xmin, int32_t ymin, int32_t xmax,
+            int32_t ymax, double area, int32_t rank, MemPool* pool, bool* ok = nullptr);
+    // Points from..to of the source; to < from wraps through the closing point (from..last,
+    // then 1..to). Point 0 of the copy gets PT_START. ok is false on a failed allocation or
+    // indices outside the source.
+    LC_Path(const LC_Path& src, int32_t from, int32_t to, bool* ok, MemPool* pool);
+    // Whole copy with `extra` spare slots; arc data only when withArcs and the source has it
+    // (otherwise the source's arc-join points are left out).
+    LC_Path(const LC_Path& src, bool withArcs, bool* ok, MemPool* pool, int32_t extra);
+    // Empty contour of the given capacity.
+    LC_Path(bool withArcs, bool* ok, int32_t capacity, MemPool* pool);
+    virtual ~LC_Path();
+    LC_Path(const LC_Path&) = delete;
+    LC_Path& operator=(const LC_Path&) = delete;
+
+    // --- points (model) ---
+    // Appends with the rules of a Bezier contour: kind fix-up, control-point snapping,
+    // removal of vanished curves; with reduce, flat curves become lines, unshapely curves are
+    // halved and middle points of axis-parallel runs merge; with closeMerge a closing corner
+    // within 3 units merges into its predecessor.
+    bool addPoint(int32_t x, int32_t y, int kind, bool reduce, bool closeMerge);
+    // Appends with arc data and the merging rules of arc contours.
+    bool appendArcPoint(int32_t x, int32_t y, int kind, int32_t xc, int32_t yc, int32_t r);
+    virtual bool appendPoint(int32_t x, int32_t y, int kind);
+    virtual bool insertPoint(int32_t index, int32_t x, int32_t y, int kind);
+    virtual void removePoints(int32_t first, int32_t last);
+    bool growCapacity(int32_t n);
+
+    // --- bookkeeping ---
+    virtual void computeEnclosing();
+    virtual void computeArea();
+    void computeRank();
+    virtual bool createCutTable();
+    virtual void deleteCutTable();
+    bool createPointInfoList();
+    virtual bool appendTo(PtrList& list);
+
+    // --- queries ---
+    virtual LC_Path* subPath(int32_t from, int32_t to, MemPool* pool);
+    virtual void dump(FILE* file);
+    virtual bool isBezierPath() const { return false; }
+    virtual bool isArcPath() const { return true; }
+    virtual int startKind() const { return PT_START; }
+    virtual int cornerKind() const { return PT_CORNER; }
+    virtual int markedKind() const { return PT_MARKED; }
+    virtual int32_t next(int32_t i) const;
+    virtual int32_t prev(int32_t i) const;
+    virtual int32_t stepIndex(int32_t i, int direction) const;
+    virtual int32_t countControlPoints() const { return 0; }
+    bool isClosed() const;
+    bool hasArcs() const { return xc != nullptr; }
+    int kindAt(int32_t i) const {
+        return typ ? int(typ[i]) : (i == 0 ? int(PT_START) : int(PT_CORNER));
+    }
+
+    // --- measures and queries ---
+    virtual double length(int32_t from, int32_t to);
+    double totalLength() { return length(0, _number - 1); }
+    // 0 inside, 1 outside, 2 on the contour.
+    virtual int locatePoint(int32_t px, int32_t py);
+    virtual void pointBeside(int32_t index, int32_t* px, int32_t* py);
+    virtual void tangentsAt(int32_t i, double px, double py, int which, double* d1x, double* d1y,
+                            double* r1, double* d2x, double* d2y, double* r2);
+    virtual double nearestSegment(double px, double py, int32_t* index);
+    virtual bool isOnSegment(int32_t index, double px, double py, double tol);
+    virtual void segmentBounds(int32_t index, double* xmin, double* ymin, double* xmax,
+                               double* ymax);
+    void segmentBoundsInt(int32_t index, int32_t* xmin, int32_t* ymin, int32_t* xmax,
+                          int32_t* ymax) const;
+    void curveSegmentBounds(int32_t index, int32_t* xmin, int32_t* ymin, int32_t* xmax,
+                            int32_t* ymax) const;
+    int32_t findSegmentNear(int32_t px, int32_t py) const;
+    // One box per segment, taken from the pool, appended when it meets the clip box grown by 1.
+    virtual bool collectSegmentBoxes(const GeoBox& clip, PtrList& list, MemPool* boxPool,
+                                     int32_t margin);
+    virtual int endNear(int32_t index, double px, double py, double tol) const;
+    void arcCentreExact(int32_t index, double* cx, double* cy) const;
+    virtual bool isPolygonal() const;
+    virtual bool isFolded() const;
+    virtual bool isNarrowerThan(double width);
+    virtual bool isSmallerThan(double w, double h) const;
+    bool isThinnerThan(double width);
+
+    // --- transforms ---
+    void translate(int32_t dx, int32_t dy);
+    virtual void reverse();
+
+    // Fields, in declared order; callers walk the arrays directly.
+    int32_t _max = 0;
+    int32_t _number = 0;
+    int16_t* typ = nullptr;
+    int32_t* x = nullptr;
+    int32_t* y = nullptr;
+    int32_t* xc = nullptr;
+    int32_t* yc = nullptr;
+    int32_t* r = nullptr;
+    GeoBox _encl_area{1, 1, 0, 0};
+    double _area = 0;
+    int32_t _rank = 0;
+    bool _own_mem = false;
+    LC_CutTable* _table = nullptr;
+    LC_Path* _enclosing = nullptr;
+    MemPool* _mem = nullptr;
+    LC_PathSet* _owner = nullptr;
+    PtrList* _ptinfo = nullptr;
+
+protected:
+    struct NoInit {};
+    // Bare object for derived constructors that fill the fields themselves.
+    explicit LC_Path(NoInit) {}
+    bool allocArrays(int32_t capacity, bool withKinds, bool withArcs);
+    void copyPointInfos(const LC_Path& src);
+    bool addPointAt(int32_t x, int32_t y, int kind, bool reduce, bool closeMerge, int depth);
+    bool rectUnset() const {
+        return _encl_area.xmax < _encl_area.xmin || _encl_area.ymax < _encl_area.ymin;
+    }
+    void freeArrays();
+};
+
+// Segment of a contour named by its start index, with its integer box and, for an arc, the
+// exact centre (0 until first needed).
+class LC_Segment {
+public:
+    LC_Segment(LC_Path* path, int32_t index);
+    virtual ~LC_Segment() = default;
+
+    // The point lies on the segment within tol (straight or arc segment of an arc contour).
+    bool containsPoint(double px, double py, double tol) const;
+
+    LC_Path* path;
+    int32_t index;
+    int32_t xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+    double cx = 0, cy = 0;
+};
+
+// Integer box of the arc from (x1, y1) to (x2, y2) about (xc, yc) with signed radius r.
+void arcBounds(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t xc, int32_t yc, int32_t r,
+               int32_t* xmin, int32_t* ymin, int32_t* xmax, int32_t* ymax);
+bool insideCircle(double xc, double yc, double r, double px, double py, double tol);
+bool onCircle(double xc, double yc, double r, double px, double py, double tol);
+bool outsideCircle(double xc, double yc, double r, double px, double py, double tol);
+void arcTangent(double xc, double yc, double r, double px, double py, double* tx, double* ty);
+double arcSweep(double ux, double uy, double vx, double vy, bool backwards);
+bool boxContains(const GeoBox& a, const GeoBox& b, int32_t slack);
+// Exactly 5 points, the fifth equal to the first, tracing an axis-parallel rectangle.
+bool isAxisRectangle(const LC_Path& path);
