@@ -1,0 +1,100 @@
+#include "base/fixed_point.h"
+
+#include <algorithm>
+
+int32_t DoubleToFixed(double x) {
+    if (x < 0) {
+        if (x < -32767.0)
+            return static_cast<int32_t>(0x80010000u);
+        return static_cast<int32_t>(x * 65536.0 - 0.5);
+    }
+    if (x > 32767.0)
+        return 0x7FFF0000;
+    return static_cast<int32_t>(x * 65536.0 + 0.5);
+}
+
+void DoubleRectToFixedRect(int32_t out[4], const double r[4]) {
+    out[0] = DoubleToFixed(r[0]);
+    out[1] = DoubleToFixed(r[3]);
+    out[2] = DoubleToFixed(r[2]);
+    out[3] = DoubleToFixed(r[1]);
+}
+
+void MakeFixedMatrix(int32_t out[6], double a, double b, double c, double d, double e, double f) {
+    const double v[6] = {a, b, c, d, e, f};
+    for (int i = 0; i < 6; ++i)
+        out[i] = DoubleToFixed(v[i]);
+}
+
+double ConvertLength(double value, int fromUnit, int toUnit) {
+    if (fromUnit == toUnit)
+        return value;
+    double pt = value;
+    switch (fromUnit) {
+    case kUnitMM:
+        pt = value * 2.834645669291339;
+        break;
+    case kUnitCM:
+        pt = value * 28.346456692913385;
+        break;
+    case kUnitInch:
+        pt = value * 72.0;
+        break;
+    case kUnitMicron:
+        pt = value * 0.002834645669291339;
+        break;
+    default:
+        break;
+    }
+    switch (toUnit) {
+    case kUnitMM:
+        return pt * 0.35277777777777775;
+    case kUnitCM:
+        return pt * 0.035277777777777776;
+    case kUnitInch:
+        return pt / 72.0;
+    case kUnitMicron:
+        return pt * 352.77777777777777;
+    default:
+        return pt;
+    }
+}
+
+const char* GetPageBoxName(int kind) {
+    static const char* const names[] = {"MediaBox", "CropBox", "BleedBox", "TrimBox", "ArtBox"};
+    return kind >= 0 && kind < 5 ? names[kind] : "";
+}
+
+bool RectEqualWithin(const double a[4], const double b[4], double tolerance) {
+    for (int i = 0; i < 4; ++i)
+        if (a[i] < b[i] - tolerance || a[i] > b[i] + tolerance)
+            return false;
+    return true;
+}
+
+void TransformBBox(double box[4], const double m[6]) {
+    const double xs[2] = {box[0], box[2]};
+    const double ys[2] = {box[1], box[3]};
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool first = true;
+    for (double x : xs) {
+        for (double y : ys) {
+            const double tx = m[0] * x + m[2] * y + m[4];
+            const double ty = m[1] * x + m[3] * y + m[5];
+            if (first) {
+                x0 = x1 = tx;
+                y0 = y1 = ty;
+                first = false;
+            } else {
+                x0 = std::min(x0, tx);
+                x1 = std::max(x1, tx);
+                y0 = std::min(y0, ty);
+                y1 = std::max(y1, ty);
+            }
+        }
+    }
+    box[0] = x0;
+    box[1] = y0;
+    box[2] = x1;
+    box[3] = y1;
+}

@@ -1,0 +1,31 @@
+// Program-wide numeric helpers: doubles to the host's 16.16 fixed point (rectangles and
+// matrices included), length units, page-box keys, rectangle comparison and box transforms.
+// Plain integers stand for the host's fixed types so that this layer needs no host header.
+#pragma once
+
+#include <cstdint>
+
+// A 16.16 value rounded half away from zero and clamped to +-32767 (not the full fixed range).
+int32_t DoubleToFixed(double x);
+
+// out = left, top, right, bottom of the rectangle r = x0, y0, x1, y1, each by DoubleToFixed.
+void DoubleRectToFixedRect(int32_t out[4], const double r[4]);
+
+// out = a, b, c, d, e, f each by DoubleToFixed.
+void MakeFixedMatrix(int32_t out[6], double a, double b, double c, double d, double e, double f);
+
+// Length unit codes of ConvertLength.
+enum LengthUnit : int { kUnitMM = 0, kUnitCM = 1, kUnitPoint = 2, kUnitInch = 3, kUnitMicron = 4 };
+
+// Converts between length units; unknown codes count as points.
+double ConvertLength(double value, int fromUnit, int toUnit);
+
+// "MediaBox", "CropBox", "BleedBox", "TrimBox", "ArtBox" for 0..4; "" for any other kind.
+const char* GetPageBoxName(int kind);
+
+// Rectangles x0 y0 x1 y1; true when each coordinate of a lies within tolerance of b's.
+bool RectEqualWithin(const double a[4], const double b[4], double tolerance);
+
+// Replaces the box x0 y0 x1 y1 by the bounding box of its corners mapped through the matrix
+// a b c d e f (x' = a x + c y + e, y' = b x + d y + f).
+void TransformBBox(double box[4], const double m[6]);

@@ -1,0 +1,59 @@
+#include "base/fixed_point.h"
+
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+TEST(FixedPoint, RoundsHalfAwayAndClampsTo32767) {
+    struct Case {
+        double in;
+        int32_t out;
+    } cases[] = {{1.5, 98304},
+                 {-1.5, -98304},
+                 {0.00001, 1},
+                 {-0.00001, -1},
+                 {32767, 0x7FFF0000},
+                 {32767.5, 0x7FFF0000},
+                 {40000, 0x7FFF0000},
+                 {-40000, static_cast<int32_t>(0x80010000u)},
+                 {0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(DoubleToFixed(c.in), c.out);
+    }
+    const double r[4] = {0, 0, 595.28, 841.89};
+    int32_t f[4];
+    DoubleRectToFixedRect(f, r);
+    EXPECT_EQ(f[0], 0);
+    EXPECT_EQ(f[1], static_cast<int32_t>(std::lround(841.89 * 65536)));
+    EXPECT_EQ(f[2], static_cast<int32_t>(std::lround(595.28 * 65536)));
+    EXPECT_EQ(f[3], 0);
+    int32_t m[6];
+    MakeFixedMatrix(m, 1, 0, 0, -1, 0.5, 40000);
+    EXPECT_EQ(m[0], 0x10000);
+    EXPECT_EQ(m[3], -0x10000);
+    EXPECT_EQ(m[4], 0x8000);
+    EXPECT_EQ(m[5], 0x7FFF0000);
+}
+
+TEST(FixedPoint, LengthsBoxesAndRectangles) {
+    EXPECT_NEAR(ConvertLength(25.4, kUnitMM, kUnitInch), 1.0, 1e-12);
+    EXPECT_NEAR(ConvertLength(1, kUnitInch, kUnitMicron), 25400.0, 1e-9);
+    EXPECT_EQ(ConvertLength(10, 7, kUnitPoint), 10);
+    EXPECT_EQ(ConvertLength(3, kUnitCM, kUnitCM), 3);
+    EXPECT_EQ(std::string(GetPageBoxName(5)), "");
+    EXPECT_EQ(std::string(GetPageBoxName(-1)), "");
+    EXPECT_EQ(std::string(GetPageBoxName(3)), "TrimBox");
+    const double a[4] = {0, 0, 10, 10}, b[4] = {0.5, 0, 10, 10};
+    EXPECT_TRUE(RectEqualWithin(a, b, 0.5));
+    EXPECT_FALSE(RectEqualWithin(a, b, 0));
+    EXPECT_TRUE(RectEqualWithin(a, a, 0));
+    double box[4] = {0, 0, 10, 20};
+    const double rot[6] = {0, 1, -1, 0, 5, 0}; // quarter turn, then shift
+    TransformBBox(box, rot);
+    EXPECT_DOUBLE_EQ(box[0], -15);
+    EXPECT_DOUBLE_EQ(box[1], 0);
+    EXPECT_DOUBLE_EQ(box[2], 5);
+    EXPECT_DOUBLE_EQ(box[3], 10);
+}
