@@ -1,0 +1,108 @@
+#include "pdf/cos/sample_packing.h"
+
+#include <cstring>
+#include <vector>
+
+void packSamples(const uint8_t* source, uint8_t* target, int width, int rows, int bits,
+                 int components) {
+    if (width <= 0 || rows <= 0 || components <= 0)
+        return;
+    const size_t samples = static_cast<size_t>(width) * components;
+    const size_t packed = packedRowBytes(width, components, bits);
+    switch (bits) {
+    case 8:
+        if (source != target)
+            std::memmove(target, source, samples * rows);
+        return;
+    case 16:
+        // Wider than the source: back to front so the result may overwrite its source.
+        for (size_t i = samples * rows; i-- > 0;) {
+            const uint8_t v = source[i];
+            target[2 * i] = v;
+            target[2 * i + 1] = v;
+        }
+        return;
+    case 1:
+    case 2:
+    case 4:
+        break;
+    default:
+        return;
+    }
+    const int perByte = 8 / bits;
+    const unsigned mask = (1u << bits) - 1;
+    for (int y = 0; y < rows; ++y) {
+        const uint8_t* in = source + y * samples;
+        uint8_t* out = target + y * packed;
+        for (size_t b = 0; b < packed; ++b) {
+            unsigned acc = 0;
+            for (int k = 0; k < perByte; ++k) {
+                const size_t s = b * perByte + k;
+                const unsigned v = s < samples ? (in[s] & mask) : 0;
+                acc |= v << (8 - bits * (k + 1));
+            }
+            out[b] = static_cast<uint8_t>(acc);
+        }
+    }
+}
+
+void unpackSamples(const uint8_t* source, uint8_t* target, int width, int rows, int bits,
+                   int components) {
+    if (width <= 0 || rows <= 0 || components <= 0)
+        return;
+    const size_t samples = static_cast<size_t>(width) * components;
+    const size_t packed = packedRowBytes(width, components, bits);
+    switch (bits) {
+    case 8:
+        if (source != target)
+            std::memmove(target, source, samples * rows);
+        return;
+    case 16:
+        for (size_t i = 0; i < samples * rows; ++i)
+            target[i] = source[2 * i];
+        return;
+    case 1:
+    case 2:
+    case 4:
+        break;
+    default:
+        return;
+    }
+    const int perByte = 8 / bits;
+    const unsigned mask = (1u << bits) - 1;
+    // Back to front: the wider result may overwrite its packed source.
+    for (int y = rows; y-- > 0;) {
+        const uint8_t* in = source + y * packed;
+        uint8_t* out = target + y * samples;
+        for (size_t s = samples; s-- > 0;) {
+            const uint8_t byte = in[s / perByte];
+            const int k = static_cast<int>(s % perByte);
+            out[s] = static_cast<uint8_t>((byte >> (8 - bits * (k + 1))) & mask);
+        }
+    }
+}
+
+size_t pickChannels(const uint8_t* source, uint8_t* target, const int indexes[4], int width,
+                    int rows, int bits, int channels) {
+    if (width <= 0 || rows <= 0 || channels <= 0)
+        return 0;
+    const size_t pixels = static_cast<size_t>(width) * rows;
+    if (bits == 8 || bits == 16) {
+        const size_t bytes = bits / 8;
+        for (size_t p = 0; p < pixels; ++p) {
+            const uint8_t* in = source + p * channels * bytes;
+            uint8_t* out = target + p * 4 * bytes;
+            for (int k = 0; k < 4; ++k) {
+                const int ix = indexes[k];
+                for (size_t b = 0; b < bytes; ++b)
+                    out[k * bytes + b] = ix >= 0 && ix < channels ? in[ix * bytes + b] : 0;
+            }
+        }
+        return pixels * 4 * bytes;
+    }
+    std::vector<uint8_t> unpacked(pixels * channels);
+    unpackSamples(source, unpacked.data(), width, rows, bits, channels);
+    pickChannels(unpacked.data(), target, indexes, width, rows, 8, channels);
+    packSamples(target, target, width, rows, bits, 4);
+    return static_cast<size_t>(rows) * ((static_cast<size_t>(width) * bits * 4 + 7) / 8);
+}
