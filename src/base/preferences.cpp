@@ -19,6 +19,7 @@
 
 #include "base/c_locale.h"
 #include "infra/dbg_client.h"
+#include "infra/os_path.h"
 #include "infra/os_sync.h"
 #include "jdf/xml_platform.h"
 
@@ -231,6 +232,43 @@ void PREFStringArray::Set(const std::vector<std::wstring>& values) {
         DOMElement* entry = doc->createElement(X(kElement));
         elem_->appendChild(entry);
         entry->setAttribute(X(kValue), X(toXml(value)));
+    }
+}
+
+bool PREFOSPathArray::Init(const std::wstring& key, Preferences* prefs) {
+    root_ = PREFElem();
+    if (prefs && prefs->element())
+        root_ = static_cast<const PREFElem&>(*prefs);
+    return PREFElem::Init(key, prefs);
+}
+
+void PREFOSPathArray::Get(std::vector<OSPath>& values) const {
+    if (!elem_)
+        return;
+    DOMNodeList* entries = elem_->getElementsByTagName(X(kElement));
+    for (XMLSize_t i = 0; entries && i < entries->getLength(); ++i)
+        values.emplace_back(
+            fromXml(static_cast<DOMElement*>(entries->item(i))->getAttribute(X(kValue))));
+}
+
+void PREFOSPathArray::Set(const std::vector<OSPath>& values) {
+    if (!elem_ || !root_.element())
+        return;
+    // Only the entries go; comments and other children stay.
+    std::vector<DOMNode*> old;
+    for (DOMNode* child = elem_->getFirstChild(); child; child = child->getNextSibling()) {
+        if (child->getNodeType() == DOMNode::ELEMENT_NODE &&
+            XMLString::equals(child->getNodeName(), X(kElement)))
+            old.push_back(child);
+    }
+    for (DOMNode* child : old)
+        elem_->removeChild(child)->release();
+    elem_->setAttribute(X(kLen), X(toXml(std::to_wstring(values.size()))));
+    DOMDocument* doc = root_.element()->getOwnerDocument();
+    for (const OSPath& value : values) {
+        DOMElement* entry = doc->createElement(X(kElement));
+        elem_->appendChild(entry);
+        entry->setAttribute(X(kValue), X(toXml(value.getPath())));
     }
 }
 

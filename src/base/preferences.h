@@ -16,6 +16,7 @@ class XercesDOMParser;
 XERCES_CPP_NAMESPACE_END
 
 class Preferences;
+class OSPath;
 
 // A key of the document: an element named like the key (so keys are XML names) whose attribute
 // "Value" holds the value. Element objects must not be used after Preferences::Exit.
@@ -72,6 +73,17 @@ public:
     void Get(std::vector<std::wstring>& values) const;
     // Replaces the list: every child node of the key element goes first.
     void Set(const std::vector<std::wstring>& values);
+
+private:
+    PREFElem root_;
+};
+
+// A list of paths, stored like PREFStringArray; Set replaces only the "Element" children.
+class PREFOSPathArray : public PREFElem {
+public:
+    bool Init(const std::wstring& key, Preferences* prefs) override;
+    void Get(std::vector<OSPath>& values) const;
+    void Set(const std::vector<OSPath>& values);
 
 private:
     PREFElem root_;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "infra/os_path.h"
 #include "support/test_support.h"
 
 namespace {
@@ -184,4 +185,23 @@ TEST_F(PreferencesTest, FolderThatCannotBeCreatedKeepsTheDocumentInMemory) {
     i.Set(3);
     EXPECT_EQ(i.Get(), 3);
     EXPECT_FALSE(prefs->Save());
+}
+
+TEST_F(PreferencesTest, PathListsKeepOtherChildren) {
+    std::filesystem::create_directories(dir.path() / "config");
+    fptest::writeFile(file(), "<IVPreferences><P Len=\"1\"><!--note--><Element Value=\"/old\"/>"
+                              "<Other/></P></IVPreferences>");
+    Preferences* prefs = Preferences::Instance();
+    PREFOSPathArray paths;
+    EXPECT_TRUE(paths.Init(L"P", prefs));
+    paths.Set({OSPath(L"/jobs/a.pdf"), OSPath(L"/jobs/\u00e4 b.pdf"), OSPath(L"/c")});
+    std::vector<OSPath> got;
+    paths.Get(got);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[1].getPath(), L"/jobs/\u00e4 b.pdf");
+    ASSERT_TRUE(prefs->Save());
+    std::string bytes = fptest::readFile(file());
+    EXPECT_NE(bytes.find("note"), std::string::npos);
+    EXPECT_NE(bytes.find("<Other"), std::string::npos);
+    EXPECT_EQ(bytes.find("/old"), std::string::npos);
 }
