@@ -1,0 +1,56 @@
+// Contour of cubic Bezier segments and straight segments: control points (PT_CURVE) come in
+// pairs followed by a PT_CURVE_END; a curve counts as one segment of four points. Storage is
+// that of LC_Path without arc data; the object has exactly the size of an LC_Path.
+#pragma once
+
+#include "geometry/lc_path.h"
+
+class LC_BPath : public LC_Path {
+public:
+    // Ellipse of 13 points (four curves with the control factor 0.5485837) starting at the top
+    // and running clockwise (y up): its area is negative.
+    LC_BPath(double cx, double cy, double width, double height, bool* ok, MemPool* pool);
+    // Adopts the arrays; computes the rectangle when the given one is unset and the area when
+    // the given one is 0.
+    LC_BPath(int16_t* typ, int32_t* x, int32_t* y, int32_t count, int32_t capacity, bool own,
+             int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax, double area, int32_t rank,
+             MemPool* pool);
+    LC_BPath(bool* ok, int32_t capacity, MemPool* pool);
+    LC_BPath(const LC_Path& src, int32_t from, int32_t to, bool* ok, MemPool* pool);
+    // Whole copy without arc data (arc-join points of an arc source are left out).
+    LC_BPath(const LC_Path& src, bool* ok, MemPool* pool, int32_t extra);
+
+    bool isPolygonal() const override;
+    LC_Path* subPath(int32_t from, int32_t to, MemPool* pool) override;
+    void dump(FILE* file) override;
+    bool isBezierPath() const override { return true; }
+    bool isArcPath() const override { return false; }
+    // The end anchor of the segment that starts at anchor i, and the start anchor of the one
+    // that ends at i.
+    int32_t next(int32_t i) const override;
+    int32_t prev(int32_t i) const override;
+    int endNear(int32_t index, double px, double py, double tol) const override;
+    int32_t countControlPoints() const override;
+    bool appendPoint(int32_t x, int32_t y, int kind) override;
+    void reverse() override;
+    void computeEnclosing() override;
+    void computeArea() override;
+    void segmentBounds(int32_t index, double* xmin, double* ymin, double* xmax,
+                       double* ymax) override;
+
+    // Calls f(start, isCurve) for every segment: a curve spans start..start+3.
+    template <typename F>
+    void forEachSegment(F f) const {
+        for (int32_t i = 1; i < _number;) {
+            if (typ[i] == PT_CURVE && i + 2 < _number) {
+                f(i - 1, true);
+                i += 3;
+            } else {
+                f(i - 1, false);
+                i += 1;
+            }
+        }
+    }
+};
+
+static_assert(sizeof(LC_BPath) == sizeof(LC_Path), "a Bezier contour adds no field");
