@@ -449,7 +449,15 @@ void signalHandler(int sig, siginfo_t* info, void* context) {
     const Fault fault = describe(sig, info, context);
     void* frames[maxFrames];
     const int count = backtrace(frames, maxFrames);
-    writeRecord(fault, frames, count, nullptr);
+    // The walk starts at the faulting instruction, not in this handler.
+    int first = 0;
+    for (int i = 0; i < count; ++i) {
+        if (reinterpret_cast<std::uintptr_t>(frames[i]) == fault.address) {
+            first = i;
+            break;
+        }
+    }
+    writeRecord(fault, frames + first, count - first, nullptr);
     {
         SafeWriter err(2);
         err.text("fatal signal ").dec(static_cast<std::uint64_t>(sig)).text(": ");
