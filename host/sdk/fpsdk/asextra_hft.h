@@ -46,7 +46,7 @@ enum ASCabMungeAction : ASInt32 {
 
 using ASCabEnumProc = ASBool (*)(ASCab cab, const char* key, ASCabValueType type, void* clientData);
 
-// Path spec kinds: "Cstring" (UTF-8 text) and "DIPathWithASText" (an ASText). Strings and
+// Kinds of path text: "Cstring" (UTF-8 text) and "DIPathWithASText" (an ASText). Strings and
 // copies the host returns are allocated with ASmalloc; the caller frees them. Cabinet puts take
 // ownership of strings (ASmalloc), texts and cabinets.
 #define FP_ASEXTRA_ENTRIES(X)                                                                      \
