@@ -17,8 +17,6 @@ namespace DBG {
 
 namespace {
 
-constinit DBG_Client2 theClient;
-
 // Advanced after each record has been handed to the loggers.
 std::atomic<std::uint32_t> recordSequence{0};
 
@@ -52,9 +50,7 @@ const wchar_t* levelLiteral(std::uint32_t level) {
 
 KV_LoggerBase::~KV_LoggerBase() = default;
 
-DBG_Client2& DBG_Client2::instance() {
-    return theClient;
-}
+constinit DBG_Client2 DBG_Client2::theClient_;
 
 DBG_Client2::~DBG_Client2() {
     close();
@@ -318,19 +314,12 @@ void DBG_Client2::close() {
     componentLevels_.reset();
 }
 
-TraceScope::TraceScope(const char* functionName, const char* file, int line)
-    : line_(line), file_(file), functionName_(functionName) {
-    DBG_Client2& client = DBG_Client2::instance();
-    if (client.getLevel() & LEVEL_ENTER) {
-        client.trace(LEVEL_ENTER, functionName_, L"", file_, line_);
-    }
+void TraceScope::traceEnter() const {
+    DBG_Client2::instance().trace(LEVEL_ENTER, functionName_, L"", file_, line_);
 }
 
-TraceScope::~TraceScope() {
-    DBG_Client2& client = DBG_Client2::instance();
-    if (client.getLevel() & LEVEL_LEAVE) {
-        client.trace(LEVEL_LEAVE, functionName_, L"", file_, line_);
-    }
+void TraceScope::traceLeave() const {
+    DBG_Client2::instance().trace(LEVEL_LEAVE, functionName_, L"", file_, line_);
 }
 
 std::wstring toWide(std::string_view text) {

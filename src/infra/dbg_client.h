@@ -88,7 +88,7 @@ public:
     DBG_Client2(const DBG_Client2&) = delete;
     DBG_Client2& operator=(const DBG_Client2&) = delete;
 
-    static DBG_Client2& instance();
+    static DBG_Client2& instance() { return theClient_; }
 
     // True when level & (mask | SYSTEM) is non-zero.
     bool isEnabled(std::uint32_t level) const {
@@ -153,6 +153,8 @@ public:
 private:
     void deleteLoggersLocked();
 
+    static DBG_Client2 theClient_;
+
     mutable std::mutex mutex_;
     std::atomic<std::uint32_t> levelMask_{DEFAULT_LEVEL_MASK};
     std::atomic<bool> hasComponentLevels_{false};
@@ -167,14 +169,26 @@ private:
 class TraceScope {
 public:
     // functionName and file must have static storage duration (literals, __FILE__).
-    TraceScope(const char* functionName, const char* file, int line);
-    ~TraceScope();
+    TraceScope(const char* functionName, const char* file, int line)
+        : line_(line), file_(file), functionName_(functionName) {
+        if (DBG_Client2::instance().getLevel() & LEVEL_ENTER) {
+            traceEnter();
+        }
+    }
+    ~TraceScope() {
+        if (DBG_Client2::instance().getLevel() & LEVEL_LEAVE) {
+            traceLeave();
+        }
+    }
     TraceScope(const TraceScope&) = delete;
     TraceScope& operator=(const TraceScope&) = delete;
 
     const char* functionName() const { return functionName_; }
 
 private:
+    void traceEnter() const;
+    void traceLeave() const;
+
     int line_;
     const char* file_;
     const char* functionName_;
