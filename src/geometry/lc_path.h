@@ -114,6 +114,10 @@ public:
     virtual bool isSmallerThan(double w, double h) const;
     bool isThinnerThan(double width);
 
+    // Segment i ends where segment j starts or the other way round (segments of Bezier
+    // contours span four points); with closed, also across the closing point.
+    bool segmentsAdjacent(int32_t i, int32_t j, bool closed) const;
+
     // --- transforms ---
     void translate(int32_t dx, int32_t dy);
     virtual void reverse();
@@ -159,6 +163,13 @@ public:
 
     // The point lies on the segment within tol (straight or arc segment of an arc contour).
     bool containsPoint(double px, double py, double tol) const;
+    // Up to two meeting points with another segment when either may be a cubic Bezier
+    // (tolerance 0.0001); the shared vertex of neighbouring segments is no meeting.
+    void intersectBezier(const LC_Segment& other, double* x1, double* y1, int* k1, double* x2,
+                         double* y2, int* k2) const;
+    // Length along which the two segments coincide within tol (truncated to an integer).
+    double overlapLength(const LC_Segment& other, double tol) const;
+    bool isCurve() const;
 
     LC_Path* path;
     int32_t index;

@@ -1,0 +1,470 @@
+#include "geometry/bezier_meet.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "geometry/bezier_segment.h"
+#include "geometry/geo_predicates.h"
+#include "geometry/geometry_helpers.h"
+#include "geometry/kernel_helpers.h"
+#include "geometry/lc_bsegment.h"
+#include "geometry/segment_meet.h"
+#include "geometry/tangent_relations.h"
+
+namespace {
+
+// Halving stops here; pieces are flat (40 units) long before for any curve within the
+// coordinate range.
+constexpr int kMaxDepth = 64;
+
+struct Box {
+    double xmin, ymin, xmax, ymax;
+};
+
+Box polyBox(const double* p) {
+    Box b;
+    controlPolygonBounds(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], &b.xmin, &b.ymin, &b.xmax,
+                         &b.ymax);
+    return b;
+}
+
+Box lineBox(double ax, double ay, double bx, double by) {
+    return {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+}
+
+bool meets(const Box& a, const Box& b, double grow) {
+    return !(a.xmin > b.xmax + grow || a.xmax < b.xmin - grow || a.ymin > b.ymax + grow ||
+             a.ymax < b.ymin - grow);
+}
+
+// The boxes touch at most along a side: no overlap with positive area.
+bool abutOnly(const Box& a, const Box& b) {
+    return b.xmin >= a.xmax || b.xmax <= a.xmin || b.ymin >= a.ymax || b.ymax <= a.ymin;
+}
+
+bool same(double ax, double ay, double bx, double by, double e) {
+    return std::fabs(ax - bx) <= e && std::fabs(ay - by) <= e;
+}
+
+bool flat(const double* p) {
+    return isBezierFlat(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], 11, 40);
+}
+
+void halve(const double* p, double* l, double* r) {
+    const double a1x = (p[0] + p[2]) / 2, a1y = (p[1] + p[3]) / 2;
+    const double hx = (p[2] + p[4]) / 2, hy = (p[3] + p[5]) / 2;
+    const double b2x = (p[4] + p[6]) / 2, b2y = (p[5] + p[7]) / 2;
+    const double a2x = (a1x + hx) / 2, a2y = (a1y + hy) / 2;
+    const double b1x = (hx + b2x) / 2, b1y = (hy + b2y) / 2;
+    const double mx = (a2x + b1x) / 2, my = (a2y + b1y) / 2;
+    const double left[8] = {p[0], p[1], a1x, a1y, a2x, a2y, mx, my};
+    const double right[8] = {mx, my, b1x, b1y, b2x, b2y, p[6], p[7]};
+    std::copy(left, left + 8, l);
+    std::copy(right, right + 8, r);
+}
+
+Tangent direction(double ax, double ay, double bx, double by) {
+    Tangent t{0, 0, 0};
+    unitDirection(ax, ay, bx, by, &t.dx, &t.dy);
+    return t;
+}
+
+bool inTightBox(const double* h, double x, double y) {
+    double b[4];
+    bezierBounds(h[0], h[1], h[2], h[3], h[4], h[5], h[6], h[7], &b[0], &b[1], &b[2], &b[3]);
+    return x >= b[0] - 1e-7 && x <= b[2] + 1e-7 && y >= b[1] - 1e-7 && y <= b[3] + 1e-7;
+}
+
+void lineLine(double ax, double ay, double bx, double by, double cx, double cy, double dx,
+              double dy, MeetPair* m, double tol) {
+    meetLineLine(ax, ay, bx, by, cx, cy, dx, dy, &m->x[0], &m->y[0], &m->k[0], &m->x[1], &m->y[1],
+                 &m->k[1], tol);
+}
+
+// Re-tests the meetings next to the split point M of a halved curve: a touch there may be a
+// crossing seen from both halves; a crossing must lie on one of the halves.
+template <typename TouchIsCrossing>
+void recheckAtSplit(MeetPair* m, const double* h1, const double* h2, double tol,
+                    TouchIsCrossing touchIsCrossing) {
+    const double mx = h1[6], my = h1[7];
+    for (int i = 0; i < 2; ++i) {
+        if (m->k[i] == 0 || !isNearPoint(m->x[i], m->y[i], mx, my, 2 * tol))
+            continue;
+        if (m->k[i] == 2)
+            m->k[i] = touchIsCrossing() ? 1 : 0;
+        else if (m->k[i] == 1 && !inTightBox(h1, m->x[i], m->y[i]) &&
+                 !inTightBox(h2, m->x[i], m->y[i]))
+            m->k[i] = 0;
+    }
+}
+
+void bezierLine(const double* p, double l1x, double l1y, double l2x, double l2y, MeetPair* m,
+                double tol, int depth) {
+    *m = MeetPair();
+    const Box cb = polyBox(p);
+    const Box lb = lineBox(l1x, l1y, l2x, l2y);
+    const bool s1 = same(p[0], p[1], l1x, l1y, 1e-7), s2 = same(p[0], p[1], l2x, l2y, 1e-7);
+    const bool e1 = same(p[6], p[7], l1x, l1y, 1e-7), e2 = same(p[6], p[7], l2x, l2y, 1e-7);
+    if ((s1 && e2) || (s2 && e1)) {
+        *m = MeetPair{{p[0], p[6]}, {p[1], p[7]}, {1, 1}};
+        return;
+    }
+    if ((s1 || s2 || e1 || e2) && abutOnly(cb, lb)) {
+        const bool atStart = s1 || s2;
+        const double ox = atStart ? p[6] : p[0], oy = atStart ? p[7] : p[1];
+        if (ox < lb.xmin - 1e-7 || ox > lb.xmax + 1e-7 || oy < lb.ymin - 1e-7 ||
+            oy > lb.ymax + 1e-7) {
+            m->x[0] = atStart ? p[0] : p[6];
+            m->y[0] = atStart ? p[1] : p[7];
+            m->k[0] = 1;
+            return;
+        }
+    }
+    if (depth >= kMaxDepth || flat(p)) {
+        lineLine(p[0], p[1], p[6], p[7], l1x, l1y, l2x, l2y, m, tol);
+        return;
+    }
+    double h1[8], h2[8];
+    halve(p, h1, h2);
+    const bool q1 = meets(polyBox(h1), lb, tol), q2 = meets(polyBox(h2), lb, tol);
+    if (q1 != q2) {
+        bezierLine(q1 ? h1 : h2, l1x, l1y, l2x, l2y, m, tol, depth + 1);
+        return;
+    }
+    if (!q1)
+        return;
+    bezierLine(h1, l1x, l1y, l2x, l2y, m, tol, depth + 1);
+    MeetPair second;
+    bezierLine(h2, l1x, l1y, l2x, l2y, &second, tol, depth + 1);
+    const double first[4] = {p[0], p[1], p[6], p[7]};
+    const double other[4] = {l1x, l1y, l2x, l2y};
+    mergeHalfMeetings(first, other, second, m, tol);
+    recheckAtSplit(m, h1, h2, tol, [&] {
+        const Tangent line = direction(l1x, l1y, l2x, l2y);
+        return contactKind(direction(p[0], p[1], h1[6], h1[7]), direction(h1[6], h1[7], p[6], p[7]),
+                           line, line, 1e-7) == 1;
+    });
+}
+
+void bezierBezier(const double* a, const double* b, MeetPair* m, double tol, int depth) {
+    *m = MeetPair();
+    const Box ba = polyBox(a), bb = polyBox(b);
+    const bool a0b0 = same(a[0], a[1], b[0], b[1], 1e-7), a0b3 = same(a[0], a[1], b[6], b[7], 1e-7);
+    const bool a3b0 = same(a[6], a[7], b[0], b[1], 1e-7), a3b3 = same(a[6], a[7], b[6], b[7], 1e-7);
+    if (a0b0 || a0b3 || a3b0 || a3b3) {
+        if (a0b0 && a3b3 && same(a[2], a[3], b[2], b[3], 10) && same(a[4], a[5], b[4], b[5], 10)) {
+            const int k =
+                same(a[2], a[3], b[2], b[3], 1e-7) && same(a[4], a[5], b[4], b[5], 1e-7) ? 4 : 1;
+            *m = MeetPair{{a[0], a[6]}, {a[1], a[7]}, {k, k}};
+            return;
+        }
+        if (a0b3 && a3b0 && same(a[2], a[3], b[4], b[5], 10) && same(a[4], a[5], b[2], b[3], 10)) {
+            const int k =
+                same(a[2], a[3], b[4], b[5], 1e-7) && same(a[4], a[5], b[2], b[3], 1e-7) ? 3 : 1;
+            *m = MeetPair{{a[0], a[6]}, {a[1], a[7]}, {k, k}};
+            return;
+        }
+        if (abutOnly(ba, bb)) {
+            const bool start = a0b0 || a0b3;
+            m->x[0] = start ? a[0] : a[6];
+            m->y[0] = start ? a[1] : a[7];
+            m->k[0] = 1;
+            return;
+        }
+    }
+    const bool fa = depth >= kMaxDepth || flat(a), fb = depth >= kMaxDepth || flat(b);
+    if (fa && fb) {
+        lineLine(a[0], a[1], a[6], a[7], b[0], b[1], b[6], b[7], m, tol);
+        return;
+    }
+    if (fa || fb) {
+        const double* curve = fa ? b : a;
+        const double* chord = fa ? a : b;
+        bezierLine(curve, chord[0], chord[1], chord[6], chord[7], m, tol, depth + 1);
+        return;
+    }
+    const double la = std::fabs(a[6] - a[0]) + std::fabs(a[7] - a[1]);
+    const double lb = std::fabs(b[6] - b[0]) + std::fabs(b[7] - b[1]);
+    const bool splitA = la >= lb;
+    const double* split = splitA ? a : b;
+    const double* other = splitA ? b : a;
+    double h1[8], h2[8];
+    halve(split, h1, h2);
+    const Box ob = polyBox(other);
+    const bool q1 = meets(polyBox(h1), ob, tol), q2 = meets(polyBox(h2), ob, tol);
+    auto run = [&](const double* half, MeetPair* out) {
+        if (splitA)
+            bezierBezier(half, other, out, tol, depth + 1);
+        else
+            bezierBezier(other, half, out, tol, depth + 1);
+    };
+    if (q1 != q2) {
+        run(q1 ? h1 : h2, m);
+        return;
+    }
+    if (!q1)
+        return;
+    run(h1, m);
+    MeetPair second;
+    run(h2, &second);
+    const double first[4] = {a[0], a[1], a[6], a[7]};
+    const double sec[4] = {b[0], b[1], b[6], b[7]};
+    mergeHalfMeetings(first, sec, second, m, tol);
+    recheckAtSplit(m, h1, h2, tol, [&] {
+        if (isNearPoint(h1[6], h1[7], other[0], other[1], tol) ||
+            isNearPoint(h1[6], h1[7], other[6], other[7], tol))
+            return true;
+        const Tangent od = direction(other[0], other[1], other[6], other[7]);
+        return contactKind(direction(split[0], split[1], h1[6], h1[7]),
+                           direction(h1[6], h1[7], split[6], split[7]), od, od, 1e-7) == 1;
+    });
+}
+
+double dist2(double ax, double ay, double bx, double by) {
+    return (ax - bx) * (ax - bx) + (ay - by) * (ay - by);
+}
+
+} // namespace
+
+void mergeHalfMeetings(const double* first, const double* second, const MeetPair& found,
+                       MeetPair* pair, double tol) {
+    int discarded = 0;
+    double dx = 0, dy = 0;
+    int dk = 0;
+    for (int n = 0; n < 2; ++n) {
+        if (found.k[n] == 0)
+            continue;
+        const double nx = found.x[n], ny = found.y[n];
+        bool placed = false;
+        for (int i = 0; i < 2 && !placed; ++i) {
+            if (pair->k[i] != 0 && same(nx, ny, pair->x[i], pair->y[i], tol)) {
+                pair->x[i] = (pair->x[i] + nx) / 2;
+                pair->y[i] = (pair->y[i] + ny) / 2;
+                pair->k[i] = 2;
+                placed = true;
+            }
+        }
+        for (int i = 0; i < 2 && !placed; ++i) {
+            if (pair->k[i] == 0) {
+                pair->x[i] = nx;
+                pair->y[i] = ny;
+                pair->k[i] = found.k[n];
+                placed = true;
+            }
+        }
+        if (placed)
+            continue;
+        // Three points: the two farthest apart stay.
+        const double d12 = dist2(pair->x[0], pair->y[0], pair->x[1], pair->y[1]);
+        const double d1n = dist2(pair->x[0], pair->y[0], nx, ny);
+        const double d2n = dist2(pair->x[1], pair->y[1], nx, ny);
+        ++discarded;
+        if (d12 >= d1n && d12 >= d2n) {
+            dx = nx;
+            dy = ny;
+            dk = found.k[n];
+        } else {
+            const int replace = d1n >= d2n ? 1 : 0; // the existing point closer to the new one
+            dx = pair->x[replace];
+            dy = pair->y[replace];
+            dk = pair->k[replace];
+            pair->x[replace] = nx;
+            pair->y[replace] = ny;
+            pair->k[replace] = found.k[n];
+        }
+    }
+    if (discarded != 1 || (dk != 1 && dk != 3))
+        return;
+    auto crossingLike = [](int k) { return k == 1 || k == 3; };
+    if (!crossingLike(pair->k[0]) || !crossingLike(pair->k[1])) {
+        if (pair->k[0] == 2)
+            pair->k[1] = 0;
+        else if (pair->k[1] == 2)
+            pair->k[0] = 0;
+        return;
+    }
+    if (same(first[0], first[1], second[2], second[3], 1e-7) &&
+        same(first[2], first[3], second[0], second[1], 1e-7)) {
+        pair->x[0] = dx;
+        pair->y[0] = dy;
+        pair->k[0] = dk;
+        pair->k[1] = 0;
+        return;
+    }
+    const double ends[4][2] = {
+        {first[0], first[1]}, {first[2], first[3]}, {second[0], second[1]}, {second[2], second[3]}};
+    auto nearEnd = [&](int i, double e) {
+        for (const auto& q : ends)
+            if (same(pair->x[i], pair->y[i], q[0], q[1], e))
+                return true;
+        return false;
+    };
+    if (nearEnd(0, 1e-7))
+        pair->k[1] = 0;
+    else if (nearEnd(1, 1e-7))
+        pair->k[0] = 0;
+    else if (nearEnd(0, tol))
+        pair->k[1] = 0;
+    else if (nearEnd(1, tol))
+        pair->k[0] = 0;
+    else if (dist2(pair->x[0], pair->y[0], dx, dy) <= dist2(pair->x[1], pair->y[1], dx, dy))
+        pair->k[0] = 0;
+    else
+        pair->k[1] = 0;
+}
+
+void meetBezierLine(const double* p, double l1x, double l1y, double l2x, double l2y, double* x1,
+                    double* y1, int* k1, double* x2, double* y2, int* k2, double tol) {
+    MeetPair m;
+    bezierLine(p, l1x, l1y, l2x, l2y, &m, tol, 0);
+    *x1 = m.x[0];
+    *y1 = m.y[0];
+    *k1 = m.k[0];
+    *x2 = m.x[1];
+    *y2 = m.y[1];
+    *k2 = m.k[1];
+}
+
+void meetBezierBezier(const double* a, const double* b, double* x1, double* y1, int* k1, double* x2,
+                      double* y2, int* k2, double tol) {
+    MeetPair m;
+    bezierBezier(a, b, &m, tol, 0);
+    *x1 = m.x[0];
+    *y1 = m.y[0];
+    *k1 = m.k[0];
+    *x2 = m.x[1];
+    *y2 = m.y[1];
+    *k2 = m.k[1];
+}
+
+bool LC_Path::segmentsAdjacent(int32_t i, int32_t j, bool closed) const {
+    auto endOf = [this](int32_t s) {
+        return s + 1 < _number && kindAt(s + 1) == PT_CURVE ? s + 3 : s + 1;
+    };
+    if (endOf(i) == j || endOf(j) == i)
+        return true;
+    if (!closed)
+        return false;
+    return (i == 0 && endOf(j) == _number - 1) || (j == 0 && endOf(i) == _number - 1);
+}
+
+bool LC_Segment::isCurve() const {
+    // In arc contours kind 14 marks smooth points, not control points.
+    return path->isBezierPath() && index + 3 < path->_number && path->kindAt(index + 1) == PT_CURVE;
+}
+
+void LC_Segment::intersectBezier(const LC_Segment& other, double* x1, double* y1, int* k1,
+                                 double* x2, double* y2, int* k2) const {
+    *x1 = *y1 = *x2 = *y2 = 0;
+    *k1 = *k2 = 0;
+    const LC_Path& pa = *path;
+    const LC_Path& pb = *other.path;
+    const bool curveA = isCurve(), curveB = other.isCurve();
+    const bool sameContour = path == other.path;
+    const bool adjacent = sameContour && pa.segmentsAdjacent(index, other.index, pa.isClosed());
+    const int32_t endA = curveA ? index + 3 : index + 1;
+    if (adjacent) {
+        if (!curveA && !curveB)
+            return;
+        const double ex[2] = {double(pa.x[index]), double(pa.x[endA])};
+        const double ey[2] = {double(pa.y[index]), double(pa.y[endA])};
+        for (int e = 0; e < 2; ++e) {
+            if ((xmin >= other.xmax && ex[e] > other.xmax) ||
+                (xmax <= other.xmin && ex[e] < other.xmin) ||
+                (ymin >= other.ymax && ey[e] > other.ymax) ||
+                (ymax <= other.ymin && ey[e] < other.ymin))
+                return;
+        }
+    }
+    const double tol = 0.0001;
+    auto points = [](const LC_Path& p, int32_t s, int n, double* out) {
+        for (int i = 0; i < n; ++i) {
+            out[2 * i] = p.x[s + i];
+            out[2 * i + 1] = p.y[s + i];
+        }
+    };
+    double a[8], b[8];
+    points(pa, index, curveA ? 4 : 2, a);
+    points(pb, other.index, curveB ? 4 : 2, b);
+    if (!curveA && !curveB)
+        meetLineLine(a[0], a[1], a[2], a[3], b[0], b[1], b[2], b[3], x1, y1, k1, x2, y2, k2, tol);
+    else if (curveA && !curveB)
+        meetBezierLine(a, b[0], b[1], b[2], b[3], x1, y1, k1, x2, y2, k2, tol);
+    else if (!curveA && curveB)
+        meetBezierLine(b, a[0], a[1], a[2], a[3], x1, y1, k1, x2, y2, k2, tol);
+    else
+        meetBezierBezier(a, b, x1, y1, k1, x2, y2, k2, tol);
+    if (!adjacent)
+        return;
+    auto dropAt = [&](int32_t vertex) {
+        const double vx = pa.x[vertex], vy = pa.y[vertex];
+        if (*k1 && same(*x1, *y1, vx, vy, tol))
+            *k1 = 0;
+        if (*k2 && same(*x2, *y2, vx, vy, tol))
+            *k2 = 0;
+    };
+    if (pa.prev(index) == other.index)
+        dropAt(index);
+    if (pa.prev(other.index) == index)
+        dropAt(other.index);
+}
+
+double LC_Segment::overlapLength(const LC_Segment& other, double tol) const {
+    const int32_t t = static_cast<int32_t>(tol);
+    int32_t a[8], b[8];
+    const bool curveA = isCurve(), curveB = other.isCurve();
+    for (int i = 0; i < (curveA ? 4 : 2); ++i) {
+        a[2 * i] = path->x[index + i];
+        a[2 * i + 1] = path->y[index + i];
+    }
+    for (int i = 0; i < (curveB ? 4 : 2); ++i) {
+        b[2 * i] = other.path->x[other.index + i];
+        b[2 * i + 1] = other.path->y[other.index + i];
+    }
+    if (curveA && curveB)
+        return bezierOverlapLength(a, b, t);
+    if (curveA)
+        return lineBezierOverlapLength(b, a, t);
+    if (curveB)
+        return lineBezierOverlapLength(a, b, t);
+    return lineOverlapLength(a, b, t);
+}
+
+LC_BSegment::LC_BSegment(LC_Path* path, int32_t index) : LC_Segment(nullptr, index) {
+    this->path = path;
+    if (isCurve()) {
+        controlPolygonBoundsInt(path->x[index], path->y[index], path->x[index + 1],
+                                path->y[index + 1], path->x[index + 2], path->y[index + 2],
+                                path->x[index + 3], path->y[index + 3], &xmin, &ymin, &xmax, &ymax);
+    } else if (index + 1 < path->_number) {
+        xmin = std::min(path->x[index], path->x[index + 1]);
+        xmax = std::max(path->x[index], path->x[index + 1]);
+        ymin = std::min(path->y[index], path->y[index + 1]);
+        ymax = std::max(path->y[index], path->y[index + 1]);
+    }
+}
+
+bool LC_BSegment::containsPoint(double px, double py, double tol) const {
+    if (px < xmin - tol || px > xmax + tol || py < ymin - tol || py > ymax + tol)
+        return false;
+    const LC_Path& p = *path;
+    const int32_t i = index;
+    if (!isCurve())
+        return distSqToLine(p.x[i], p.y[i], p.x[i + 1], p.y[i + 1], px, py) <= tol * tol;
+    double c[8];
+    for (int k = 0; k < 4; ++k) {
+        c[2 * k] = p.x[i + k];
+        c[2 * k + 1] = p.y[i + k];
+    }
+    double b[4];
+    bezierBounds(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], &b[0], &b[1], &b[2], &b[3]);
+    if (px < b[0] - tol || px > b[2] + tol || py < b[1] - tol || py > b[3] + tol)
+        return false;
+    double cx, cy, r;
+    bezierArcFit(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], &cx, &cy, &r, 11, 40);
+    if (r == 0)
+        return distSqToLine(c[0], c[1], c[6], c[7], px, py) <= tol * tol;
+    const double d2 = dist2(px, py, cx, cy);
+    const double ar = std::fabs(r);
+    return (ar - tol) * (ar - tol) <= d2 && d2 <= (ar + tol) * (ar + tol);
+}

@@ -1,0 +1,86 @@
+#include "geometry/tangent_relations.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double kTwoPi = 2 * M_PI;
+
+double angleOf(const Tangent& t) {
+    double a = std::atan2(-t.dy, t.dx);
+    if (a < 0)
+        a += kTwoPi;
+    return a;
+}
+
+bool approx(const Tangent& a, const Tangent& b, double t) {
+    return std::fabs(a.dx - b.dx) < t && std::fabs(a.dy - b.dy) < t && std::fabs(a.r - b.r) < 0.01;
+}
+
+// X lies beyond Y in angle; equal angles are ordered by curvature.
+bool beyond(const Tangent& x, const Tangent& y, double tol) {
+    const double ax = angleOf(x), ay = angleOf(y);
+    const bool equal = std::fabs(ax - ay) <= tol || (ax <= tol && ay >= kTwoPi - tol) ||
+                       (ay <= tol && ax >= kTwoPi - tol);
+    if (!equal)
+        return ax > ay;
+    return (x.r >= 0 && y.r <= 0) || (x.r < y.r && !(x.r <= 0 && y.r >= 0));
+}
+
+} // namespace
+
+bool tangentsAlign(const Tangent& d1, const Tangent& d2, double maxAngle) {
+    double g = angleOf(d1) - angleOf(d2);
+    if (g < 0)
+        g += kTwoPi;
+    const bool sameSign = (d1.r <= 0 && d2.r <= 0) || (d1.r >= 0 && d2.r >= 0);
+    return (g <= maxAngle || g >= kTwoPi - maxAngle) && sameSign;
+}
+
+int turnRelation(const Tangent& d1, const Tangent& d2, double dirTol, double radiusTol) {
+    if (std::fabs(d1.dx - d2.dx) < dirTol && std::fabs(d1.dy - d2.dy) < dirTol) {
+        if (std::fabs(d1.r - d2.r) <= radiusTol)
+            return 2;
+        if (d1.r <= 0 && 0 <= d2.r)
+            return 1;
+        if (d2.r <= 0 && 0 <= d1.r)
+            return -1;
+        return d1.r < d2.r ? -1 : 1;
+    }
+    if (std::fabs(d1.dx + d2.dx) < dirTol && std::fabs(d1.dy + d2.dy) < dirTol) {
+        if (std::fabs(d1.r + d2.r) <= radiusTol)
+            return -2;
+        if (d1.r <= 0 && d2.r <= 0)
+            return 1;
+        if (d1.r >= 0 && d2.r >= 0)
+            return -1;
+        return d2.r >= -d1.r ? 1 : -1;
+    }
+    return d1.dx * d2.dy > d1.dy * d2.dx ? -1 : 1;
+}
+
+bool sectorContains(const Tangent& a, const Tangent& b, const Tangent& c, double tol) {
+    if (beyond(b, a, tol))
+        return beyond(a, c, tol) || !beyond(b, c, tol);
+    return beyond(a, c, tol) && !beyond(b, c, tol);
+}
+
+int sideRelation(const Tangent& a, const Tangent& b, const Tangent& c) {
+    if (approx(c, a, 1e-7))
+        return 2;
+    if (approx(b, -c, 1e-7))
+        return -2;
+    return sectorContains(-a, b, -c, 1e-7) ? 1 : -1;
+}
+
+int contactKind(const Tangent& in1, const Tangent& out1, const Tangent& in2, const Tangent& out2,
+                double t) {
+    const bool eIn = approx(in1, in2, t), eOut = approx(out1, out2, t);
+    if (eIn && eOut)
+        return 4;
+    if (eIn || eOut)
+        return 5;
+    if (approx(in1, -out2, t) || approx(out1, -in2, t))
+        return 3;
+    return sectorContains(-in1, out1, out2, t) != sectorContains(-in1, out1, -in2, t) ? 1 : 2;
+}

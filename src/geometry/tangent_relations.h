@@ -1,0 +1,21 @@
+// Relations between tangent triples at a meeting point: a unit direction and a signed radius
+// (0 for a straight segment), as tangentsAt delivers them. Angles are atan2(-dy, dx) in
+// [0, 2 pi).
+#pragma once
+
+struct Tangent {
+    double dx, dy, r;
+    Tangent operator-() const { return {-dx, -dy, -r}; }
+};
+
+// The angles differ by at most maxAngle and the radii have the same sign.
+bool tangentsAlign(const Tangent& d1, const Tangent& d2, double maxAngle);
+// -2 straight back, 2 straight on, -1 d2 turns left of d1 (y up), 1 right.
+int turnRelation(const Tangent& d1, const Tangent& d2, double dirTol, double radiusTol);
+// Direction c lies in the sector from angle(b) (inclusive) increasing to angle(a) (exclusive).
+bool sectorContains(const Tangent& a, const Tangent& b, const Tangent& c, double angleTol);
+int sideRelation(const Tangent& a, const Tangent& b, const Tangent& c);
+// How contour 2 meets contour 1 at a point: 1 crossing, 2 touch, 3 one runs back along the
+// other, 4 both directions agree, 5 one of them agrees.
+int contactKind(const Tangent& in1, const Tangent& out1, const Tangent& in2, const Tangent& out2,
+                double dirTol);
