@@ -1,0 +1,115 @@
+// KJDF::JMFContainer: a JMF message that owns its document and, for a package, the parsed MIME
+// message with its attachments. Reads either form from a byte stream (plain JMF XML, or
+// multipart/related whose first part is the JMF), writes either form, and stamps every JMF it
+// writes with the authentication value "KVX:Auth" (an MD5 over the root's attributes and the
+// product family's identifier).
+#pragma once
+
+#include "jdf/exception.h"
+#include "jdf/input_stream.h"
+#include "jdf/jdf_doc.h"
+#include "jdf/kelement.h"
+#include "jdf/mime_message.h"
+#include "jdf/output_stream.h"
+#include "jdf/wstring.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace KJDF {
+
+class JMFTransferException : public JDF::Exception {
+public:
+    explicit JMFTransferException(const JDF::WString& message) : JDF::Exception(message, 0) {}
+    JDF::WString getClassName() const override { return "JMFTransferException"; }
+};
+
+// Process-wide settings shared with the peers; safe to read and change from any thread.
+class JMFSettings {
+public:
+    // The identifier every peer adds to the digest: 22 characters by default.
+    static JDF::WString familyIdentifier();
+    static void setFamilyIdentifier(const JDF::WString& id);
+    // The namespace bound to the prefix KVX in the system's JDF extensions.
+    static JDF::WString extensionNamespace();
+    static void setExtensionNamespace(const JDF::WString& uri);
+    // Incoming JMF whose stamp does not match is refused; on by default.
+    static bool verifyAuthenticationOnRead();
+    static void setVerifyAuthenticationOnRead(bool on);
+};
+
+struct Attachment {
+    JDF::InputStream* stream = nullptr; // not owned: it lives in the MIME message read
+    JDF::WString contentSubtype;
+    JDF::WString contentId; // without angle brackets
+};
+
+class JMFContainerBase : public JDF::JDFJMF {
+public:
+    static constexpr const char* kMultipartRelated = "multipart/related";
+    static constexpr const char* kJMFContentType = "application/vnd.cip4-jmf+xml";
+
+    explicit JMFContainerBase(const JDF::KElement& root);
+    JMFContainerBase(const JMFContainerBase&) = delete;
+    JMFContainerBase& operator=(const JMFContainerBase&) = delete;
+
+    // Stores it under its content ID (replacing one with that ID) and makes the container a
+    // package (content type multipart/related).
+    void addAttachment(const Attachment& attachment);
+    const std::map<JDF::WString, Attachment>& getAttachments() const { return attachments_; }
+
+    const JDF::WString& getContentType() const { return contentType_; }
+    void setContentType(const JDF::WString& type) { contentType_ = type; }
+    // The content type up to its first ';' equals multipart/related ignoring case.
+    bool isMultipart() const { return isMultipartType(contentType_); }
+    static bool isMultipartType(const JDF::WString& contentType);
+
+    // "1000" and the MD5 (lower-case hex) of the sorted "name=value " pairs (without "KVX:Auth"
+    // and the xmlns declarations) followed by the family identifier. Throws
+    // JMFTransferException when no digest can be computed.
+    static JDF::WString computeAuthentication(const JDF::KElement& element);
+    // Replaces "KVX:Auth" by the computed value, in the extension namespace.
+    static void stampAuthentication(JDF::KElement& element);
+    // The stored value equals the computed one ignoring case; false when no digest can be
+    // computed.
+    static bool checkAuthentication(const JDF::KElement& element);
+    // MD5 of the text's UTF-8 bytes as 32 lower-case hex digits; empty when the digest fails.
+    static JDF::WString md5Hex(const JDF::WString& text);
+
+    // Makes md5Hex fail, so the refusal of a failed digest can be tested.
+    static void failDigestForTesting(bool fail);
+
+protected:
+    std::mutex mutex_;
+    std::map<JDF::WString, Attachment> attachments_;
+    JDF::WString contentType_ = kJMFContentType;
+};
+
+class JMFContainer : public JMFContainerBase {
+public:
+    // Reads a package when the content type is multipart/related (any parameters), else a
+    // plain JMF document. Null when a package holds no MIME message or no parts. Throws
+    // JMFTransferException for input that is not XML with a JMF root, a failed authentication
+    // (with the setting on) or a part whose content-length is wrong; the MIME layer's
+    // IOException and ParseException pass.
+    static std::shared_ptr<JMFContainer> read(JDF::InputStream& in,
+                                              const JDF::WString& contentType);
+    // A container over a new, empty JMF document.
+    static std::shared_ptr<JMFContainer> create();
+
+    // A package when the content type is multipart, else the stamped plain document.
+    void write(JDF::OutputStream& out);
+
+    const JDF::JDFDoc& getDocument() const { return document_; }
+
+private:
+    explicit JMFContainer(JDF::JDFDoc document);
+    static std::shared_ptr<JMFContainer> readPlain(JDF::InputStream& in);
+    void writePlain(JDF::OutputStream& out);
+
+    std::unique_ptr<JDF::MIMEMessage> mimeMessage_;
+    JDF::JDFDoc document_;
+};
+
+} // namespace KJDF

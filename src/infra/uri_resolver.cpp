@@ -1,0 +1,135 @@
+#include "infra/uri_resolver.h"
+
+#include "infra/dbg_client.h"
+#include "infra/uri_resolver_utils.h"
+
+#include "jdf/file.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex& downloadFolderLock() {
+    static std::mutex m;
+    return m;
+}
+
+JDF::WString& downloadFolder() {
+    static JDF::WString folder;
+    return folder;
+}
+
+} // namespace
+
+bool URIResolver::resolve(const JDF::WString& uri, JDF::WString& localPath) {
+    localPath.clear();
+    auto it = uriMap_.find(uri);
+    if (it == uriMap_.end())
+        return false;
+    localPath = it->second.localPath;
+    return true;
+}
+
+bool URIResolver::setLocalPath(const JDF::WString& uri, const JDF::WString& path, bool downloaded) {
+    auto it = uriMap_.find(uri);
+    if (it == uriMap_.end())
+        return false;
+    it->second.localPath = path;
+    it->second.downloaded = downloaded;
+    return true;
+}
+
+VVURIResolver::VVURIResolver(const JDF::WString& baseFolder, bool removeDownloads, bool)
+    : baseFolder_(baseFolder), removeDownloads_(removeDownloads) {
+    init();
+}
+
+VVURIResolver::~VVURIResolver() {
+    if (removeDownloads_)
+        removeTransferedFiles();
+}
+
+bool VVURIResolver::init() {
+    std::lock_guard lock(downloadFolderLock());
+    // Set once per process: a failed creation is not tried again.
+    if (!downloadFolder().empty())
+        return true;
+    JDF::File folder(JDF::File::getTempDir(), "Ombrafold");
+    downloadFolder() = folder.getPath();
+    if (!folder.exists() && !folder.mkdir()) {
+        DBG_TRACE(DBG::LEVEL_ERROR, "VVURIResolver::init",
+                  "failed to create directory '" << folder.getPath() << "'");
+        return false;
+    }
+    return true;
+}
+
+JDF::WString VVURIResolver::getDownloadFolder() {
+    std::lock_guard lock(downloadFolderLock());
+    return downloadFolder();
+}
+
+void VVURIResolver::addSearchPath(const JDF::WString& folder) {
+    if (folder.empty()) {
+        DBG_TRACE(DBG::LEVEL_ERROR, "VVURIResolver::addSearchPath", "search path is empty!");
+        return;
+    }
+    searchPaths_.push_back(folder);
+}
+
+void VVURIResolver::setSearchPath(const JDF::WString& folder) {
+    clearSearchPaths();
+    addSearchPath(folder);
+}
+
+bool VVURIResolver::resolve(const JDF::WString& uri, JDF::WString& localPath) {
+    constexpr const char* kResolve = "VVURIResolver::resolve";
+    DBG_TRACE_SCOPE(kResolve);
+    if (!hasURI(uri))
+        addURI(uri);
+    if (!URIResolver::resolve(uri, localPath)) {
+        DBG_TRACE(DBG::LEVEL_ERROR, kResolve, "URI '" << uri << "' not in URI map!");
+        return false;
+    }
+    if (!localPath.empty())
+        return true;
+    std::vector<JDF::WString> folders;
+    folders.push_back(baseFolder_);
+    folders.insert(folders.end(), searchPaths_.begin(), searchPaths_.end());
+    if (URIResolverUtils::resolveURIusingSearchPathes(uri, folders, localPath)) {
+        setLocalPath(uri, localPath, false);
+        return true;
+    }
+    try {
+        JDF::WString folder = getDownloadFolder();
+        if (folder.empty() || !JDF::File(folder).exists()) {
+            DBG_TRACE(DBG::LEVEL_ERROR, kResolve,
+                      "temp directory '" << folder << "' does not exist!");
+            return false;
+        }
+        URIResolverUtils::TransferResult r = URIResolverUtils::transfer(uri, "URI", folder, true);
+        if (r.path.empty())
+            return false;
+        localPath = r.path;
+        setLocalPath(uri, localPath, r.downloaded);
+        return true;
+    } catch (...) {
+        localPath.clear();
+        return false;
+    }
+}
+
+void VVURIResolver::removeTransferedFiles() {
+    for (const auto& [uri, entry] : uriMap_) {
+        if (!entry.downloaded || entry.localPath.empty())
+            continue;
+        try {
+            if (!JDF::File(entry.localPath).remove())
+                DBG_TRACE(DBG::LEVEL_WARNING, "VVURIResolver::removeTransferedFiles",
+                          "failed to remove file '" << entry.localPath << "'!");
+        } catch (...) {
+            DBG_TRACE(DBG::LEVEL_WARNING, "VVURIResolver::removeTransferedFiles",
+                      "Unknown Exception while removing file '" << entry.localPath << "'!");
+        }
+    }
+}
