@@ -1,0 +1,249 @@
+#include "base/file_sys.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+FileCopyCallback gCallback = nullptr;
+void* gContext = nullptr;
+
+bool isSep(char c) {
+    return c == '/' || c == '\\';
+}
+
+std::string toOs(std::string p) {
+    std::replace(p.begin(), p.end(), '\\', '/');
+    return p;
+}
+
+std::string join(const std::string& folder, const std::string& name) {
+    if (folder.empty())
+        return name;
+    return isSep(folder.back()) ? folder + name : folder + "/" + name;
+}
+
+bool exists(const std::string& p) {
+    return ::access(toOs(p).c_str(), F_OK) == 0;
+}
+
+std::string homeDir() {
+    const char* h = std::getenv("HOME");
+    return h && *h ? h : "/";
+}
+
+std::string xdg(const char* var, const char* fallbackUnderHome) {
+    const char* v = std::getenv(var);
+    if (v && *v == '/')
+        return v;
+    return homeDir() + "/" + fallbackUnderHome;
+}
+
+struct DirCloser {
+    void operator()(DIR* d) const { ::closedir(d); }
+};
+
+} // namespace
+
+int FileSys::makeDir(const std::string& path) {
+    return ::mkdir(toOs(path).c_str(), 0777) == 0 ? 0 : errno;
+}
+
+bool FileSys::setCurrentDir(const std::string& path) {
+    return ::chdir(toOs(path).c_str()) == 0;
+}
+
+std::string FileSys::getSpecialFolder(int csidl) {
+    switch (csidl) {
+    case kDesktop:
+        return homeDir() + "/Desktop";
+    case kPersonal:
+        return homeDir() + "/Documents";
+    case kAppData:
+        return xdg("XDG_CONFIG_HOME", ".config");
+    case kLocalAppData:
+        return xdg("XDG_DATA_HOME", ".local/share");
+    case kProfile:
+        return homeDir();
+    case kCommonAppData:
+    case kCommonAppDataAlias: {
+        const char* dirs = std::getenv("XDG_DATA_DIRS");
+        std::string first = dirs ? std::string(dirs).substr(0, std::string(dirs).find(':')) : "";
+        return first.empty() || first[0] != '/' ? "/usr/local/share" : first;
+    }
+    default:
+        return std::string();
+    }
+}
+
+bool FileSys::compareNames(const std::string& a, const std::string& b) {
+    int c = ::strcasecmp(a.c_str(), b.c_str());
+    return c != 0 ? c < 0 : a < b;
+}
+
+std::vector<std::string> FileSys::list(const std::string& folder, bool filesOnly) {
+    std::vector<std::string> names;
+    const std::string dir = toOs(folder);
+    std::unique_ptr<DIR, DirCloser> d(::opendir(dir.c_str()));
+    if (!d)
+        return names;
+    const int dfd = ::dirfd(d.get());
+    while (struct dirent* e = ::readdir(d.get())) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        // Ask relative to the open folder: no current-folder change, no path rebuilding.
+        struct stat st;
+        if (::fstatat(dfd, e->d_name, &st, 0) != 0)
+            continue;
+        const bool folderEntry = S_ISDIR(st.st_mode);
+        if (filesOnly ? S_ISREG(st.st_mode) : folderEntry)
+            names.push_back(name);
+    }
+    if (names.size() >= 2)
+        std::sort(names.begin(), names.end(), compareNames);
+    return names;
+}
+
+int FileSys::copyFile(const std::string& source, const std::string& target) {
+    if (exists(target))
+        return 0;
+    std::FILE* in = std::fopen(toOs(source).c_str(), "rb");
+    if (!in)
+        return 1;
+    // fopen creates with 0666 less the umask.
+    std::FILE* out = std::fopen(toOs(target).c_str(), "wb");
+    if (!out) {
+        std::fclose(in);
+        return 1;
+    }
+    char block[8190];
+    bool ok = true;
+    for (;;) {
+        size_t n = std::fread(block, 1, sizeof block, in);
+        if (n && std::fwrite(block, 1, n, out) != n) {
+            ok = false;
+            break;
+        }
+        if (n < sizeof block) {
+            ok = !std::ferror(in);
+            break;
+        }
+    }
+    std::fclose(in);
+    if (std::fclose(out) != 0)
+        ok = false;
+    if (!ok) {
+        ::unlink(toOs(target).c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int FileSys::copyTree(const std::string& sourceFolder, const std::string& targetFolder,
+                      const std::string& name, const char* newName, bool move) {
+    const std::string source = join(sourceFolder, name);
+    const std::string target = join(targetFolder, newName ? newName : name);
+    if (!exists(target))
+        makeDir(target);
+    if (!exists(source))
+        return 0;
+    int last = 0;
+    int answer = 0;
+    std::unique_ptr<DIR, DirCloser> d(::opendir(toOs(source).c_str()));
+    if (d) {
+        // Gather first: moving entries while reading the folder would disturb the walk.
+        std::vector<std::pair<std::string, bool>> entries;
+        const int dfd = ::dirfd(d.get());
+        while (struct dirent* e = ::readdir(d.get())) {
+            const std::string n = e->d_name;
+            if (n == "." || n == "..")
+                continue;
+            struct stat st;
+            if (::fstatat(dfd, e->d_name, &st, 0) != 0)
+                continue;
+            entries.emplace_back(n, S_ISDIR(st.st_mode));
+        }
+        d.reset();
+        for (const auto& [entry, folder] : entries) {
+            if (answer == 4)
+                break;
+            if (folder) {
+                last = copyTree(source, target, entry, nullptr, move);
+                if (gCallback)
+                    answer = last;
+                continue;
+            }
+            const std::string from = join(source, entry), to = join(target, entry);
+            if (move) {
+                last = std::rename(toOs(from).c_str(), toOs(to).c_str()) == 0 ? 0 : errno;
+            } else if (gCallback) {
+                const bool there = exists(to);
+                answer = gCallback(gContext, entry.c_str(), there);
+                if (answer == 1 || answer == 2) {
+                    if (there)
+                        ::unlink(toOs(to).c_str());
+                    copyFile(from, to);
+                }
+            } else {
+                copyFile(from, to);
+            }
+        }
+    }
+    if (move)
+        return ::rmdir(toOs(source).c_str()) == 0 ? 0 : errno;
+    return last;
+}
+
+bool FileSys::makePath(const std::string& folder, const std::string& name, bool trailingSep,
+                       bool create, std::string& out, bool* created) {
+    std::string p = join(folder, name);
+    if (trailingSep)
+        p += '/';
+    if (!exists(p)) {
+        if (!create)
+            return false;
+        makeDir(p);
+        if (!exists(p))
+            return false;
+        if (created)
+            *created = true;
+    }
+    out = p;
+    return true;
+}
+
+std::string FileSys::findFile(const std::string& base, const std::string& folder,
+                              const std::string& file) {
+    if (!exists(base) || !exists(base + folder))
+        return std::string();
+    if (exists(join(base + folder, file)))
+        return folder + "/" + file;
+    std::vector<std::string> files = list(base + folder, true);
+    return files.empty() ? std::string() : folder + "/" + files.front();
+}
+
+void FileSys::cutPath(std::string& path, int n) {
+    if (n <= 0)
+        return;
+    int seen = 0;
+    for (size_t k = path.size(); k-- > 0;) {
+        if (isSep(path[k]) && ++seen == n) {
+            path.resize(k + 1);
+            return;
+        }
+    }
+}
+
+void FileSys::setCopyCallback(FileCopyCallback callback, void* context) {
+    gCallback = callback;
+    gContext = context;
+}

@@ -1,0 +1,53 @@
+// Folder helpers: listing, creating, copying or moving whole trees, special folders. Nothing
+// here changes the process's current folder (other threads and code rely on it), except
+// setCurrentDir, which is asked to.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Answer of the copy callback: 1 or 2 copy (replacing an existing target), 4 stop the walk of
+// the folder at hand, anything else skip the file.
+using FileCopyDecision = int;
+using FileCopyCallback = FileCopyDecision (*)(void* context, const char* fileName,
+                                              bool targetExists);
+
+class FileSys {
+public:
+    // Special folders by their Windows numbers, answered with XDG folders.
+    enum {
+        kDesktop = 0x00,
+        kPersonal = 0x05,
+        kAppData = 0x1A,
+        kLocalAppData = 0x1C,
+        kCommonAppData = 0x23,
+        kProfile = 0x28,
+        kCommonAppDataAlias = -1
+    };
+
+    // One folder level; 0 on success, else the errno value.
+    static int makeDir(const std::string& path);
+    static bool setCurrentDir(const std::string& path);
+    // The folder's path (not created); empty for unknown numbers.
+    static std::string getSpecialFolder(int csidl);
+    // Names of the files (filesOnly) or sub-folders, never "." or "..", sorted
+    // case-insensitively; empty when the folder cannot be read.
+    static std::vector<std::string> list(const std::string& folder, bool filesOnly);
+    static bool compareNames(const std::string& a, const std::string& b);
+    // 0 when copied or the target already exists, 1 when the source cannot be read or the
+    // target cannot be written (a partial target is removed). New files get 0666 less umask.
+    static int copyFile(const std::string& source, const std::string& target);
+    // Copies (or moves) folder `name` of sourceFolder to targetFolder (as newName when given).
+    static int copyTree(const std::string& sourceFolder, const std::string& targetFolder,
+                        const std::string& name, const char* newName, bool move);
+    // folder/name (plus '/' when asked); created (one level) when missing and asked to.
+    static bool makePath(const std::string& folder, const std::string& name, bool trailingSep,
+                         bool create, std::string& out, bool* created = nullptr);
+    // "folder/file" when base+folder/file exists, else "folder/<first file of the folder>";
+    // empty when the folder is missing or holds no files.
+    static std::string findFile(const std::string& base, const std::string& folder,
+                                const std::string& file);
+    // Cuts just after the n-th separator from the end.
+    static void cutPath(std::string& path, int n);
+    static void setCopyCallback(FileCopyCallback callback, void* context);
+};

@@ -1,0 +1,131 @@
+#include "base/file_sys.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int gAsked = 0;
+FileCopyDecision replaceAll(void*, const char*, bool) {
+    ++gAsked;
+    return 1;
+}
+FileCopyDecision stopAtOnce(void*, const char*, bool) {
+    ++gAsked;
+    return 4;
+}
+
+} // namespace
+
+TEST(FileSys, ListsFilesOrFoldersSortedWithoutChangingDirectory) {
+    fptest::TempDir dir;
+    fs::create_directory(dir / "b");
+    fs::create_directory(dir / "A");
+    fptest::writeFile(dir / "c", "");
+    fptest::writeFile(dir / "B.txt", "");
+    const fs::path before = fs::current_path();
+    EXPECT_EQ(FileSys::list(dir.path().string(), false), (std::vector<std::string>{"A", "b"}));
+    EXPECT_EQ(FileSys::list(dir.path().string(), true), (std::vector<std::string>{"B.txt", "c"}));
+    EXPECT_EQ(fs::current_path(), before);
+    EXPECT_TRUE(FileSys::list((dir / "missing").string(), true).empty());
+}
+
+TEST(FileSys, CopyFileKeepsExistingTargetsAndUsesOrdinaryPermissions) {
+    fptest::TempDir dir;
+    fptest::writeFile(dir / "s", "source");
+    fptest::writeFile(dir / "t", "target");
+    EXPECT_EQ(FileSys::copyFile((dir / "s").string(), (dir / "t").string()), 0);
+    EXPECT_EQ(fptest::readFile(dir / "t"), "target");
+    const mode_t old = umask(022);
+    EXPECT_EQ(FileSys::copyFile((dir / "s").string(), (dir / "n").string()), 0);
+    umask(old);
+    EXPECT_EQ(fptest::readFile(dir / "n"), "source");
+    struct stat st;
+    ASSERT_EQ(stat((dir / "n").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(FileSys::copyFile((dir / "missing").string(), (dir / "x").string()), 1);
+    EXPECT_FALSE(fs::exists(dir / "x"));
+}
+
+TEST(FileSys, CopiesAndMovesTreesWithoutChangingDirectory) {
+    fptest::TempDir dir;
+    fs::create_directories(dir / "src/tree/sub");
+    fptest::writeFile(dir / "src/tree/a.txt", "a");
+    fptest::writeFile(dir / "src/tree/sub/b.txt", "b");
+    fs::create_directory(dir / "dst");
+    const fs::path before = fs::current_path();
+    FileSys::setCopyCallback(nullptr, nullptr);
+    EXPECT_EQ(
+        FileSys::copyTree((dir / "src").string(), (dir / "dst").string(), "tree", "copy", false),
+        0);
+    EXPECT_EQ(fptest::readFile(dir / "dst/copy/a.txt"), "a");
+    EXPECT_EQ(fptest::readFile(dir / "dst/copy/sub/b.txt"), "b");
+    EXPECT_EQ(fs::current_path(), before);
+
+    // the callback decides about every file
+    fptest::writeFile(dir / "dst/copy/a.txt", "old");
+    gAsked = 0;
+    FileSys::setCopyCallback(replaceAll, nullptr);
+    FileSys::copyTree((dir / "src").string(), (dir / "dst").string(), "tree", "copy", false);
+    EXPECT_EQ(fptest::readFile(dir / "dst/copy/a.txt"), "a");
+    EXPECT_EQ(gAsked, 2);
+    // 4 stops the walk of the folder at hand
+    fs::create_directory(dir / "flat");
+    fptest::writeFile(dir / "flat/1", "1");
+    fptest::writeFile(dir / "flat/2", "2");
+    gAsked = 0;
+    FileSys::setCopyCallback(stopAtOnce, nullptr);
+    FileSys::copyTree(dir.path().string(), (dir / "dst").string(), "flat", nullptr, false);
+    EXPECT_EQ(gAsked, 1);
+    EXPECT_TRUE(FileSys::list((dir / "dst/flat").string(), true).empty());
+    FileSys::setCopyCallback(nullptr, nullptr);
+
+    // moving empties and removes the source
+    EXPECT_EQ(
+        FileSys::copyTree((dir / "src").string(), (dir / "dst").string(), "tree", nullptr, true),
+        0);
+    EXPECT_FALSE(fs::exists(dir / "src/tree"));
+    EXPECT_EQ(fptest::readFile(dir / "dst/tree/sub/b.txt"), "b");
+    EXPECT_EQ(fs::current_path(), before);
+}
+
+TEST(FileSys, PathsFoldersAndSpecialFolders) {
+    fptest::TempDir dir;
+    std::string out;
+    bool created = false;
+    EXPECT_FALSE(FileSys::makePath(dir.path().string(), "new", true, false, out, &created));
+    EXPECT_TRUE(FileSys::makePath(dir.path().string(), "new", true, true, out, &created));
+    EXPECT_TRUE(created);
+    EXPECT_EQ(out, (dir / "new").string() + "/");
+    EXPECT_EQ(FileSys::makeDir((dir / "new").string()), EEXIST);
+
+    fs::create_directory(dir / "fonts");
+    fptest::writeFile(dir / "fonts/Zeta.ttf", "");
+    fptest::writeFile(dir / "fonts/alpha.ttf", "");
+    const std::string base = dir.path().string() + "/";
+    EXPECT_EQ(FileSys::findFile(base, "fonts", "Zeta.ttf"), "fonts/Zeta.ttf");
+    EXPECT_EQ(FileSys::findFile(base, "fonts", "missing.ttf"), "fonts/alpha.ttf");
+    EXPECT_EQ(FileSys::findFile(base, "nothing", "x"), "");
+
+    std::string p = "C:\\a\\b\\c.txt";
+    FileSys::cutPath(p, 1);
+    EXPECT_EQ(p, "C:\\a\\b\\");
+    std::string q = "/a/b/c.txt";
+    FileSys::cutPath(q, 2);
+    EXPECT_EQ(q, "/a/");
+
+    setenv("XDG_CONFIG_HOME", "/cfg", 1);
+    EXPECT_EQ(FileSys::getSpecialFolder(FileSys::kAppData), "/cfg");
+    unsetenv("XDG_CONFIG_HOME");
+    setenv("HOME", "/home/u", 1);
+    EXPECT_EQ(FileSys::getSpecialFolder(FileSys::kAppData), "/home/u/.config");
+    EXPECT_EQ(FileSys::getSpecialFolder(FileSys::kLocalAppData).substr(0, 8), "/home/u/");
+    EXPECT_EQ(FileSys::getSpecialFolder(12345), "");
+}
