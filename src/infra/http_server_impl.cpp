@@ -32,7 +32,7 @@ void lingerAndClose(JDF::Socket& socket) {
     if (socket.isClosed())
         return;
     socket.shutdownOutput();
-    socket.setSoTimeout(2000);
+    socket.setSoTimeout(200);
     char buf[4096];
     std::size_t drained = 0;
     try {

@@ -288,3 +288,34 @@ TEST(HttpServer, ListensOnLoopbackByDefault) {
     EXPECT_EQ(listeners[0].substr(0, 8), "0100007F");
     server.shutdown();
 }
+
+TEST(HttpServer, ClosesSilentConnectionsAndShutsDownPastThem) {
+    fptest::TraceRecorder trace;
+    int port = fptest::freeLoopbackPort();
+    HttpServerSettings settings;
+    settings.readTimeoutMs = 50;
+    JMFServer server(port, true, settings);
+    server.start();
+    // A peer that connects and says nothing: the read time-out ends the connection.
+    JDF::Socket silent(JDF::InetAddress::getLoopbackAddress(), port);
+    std::vector<char> answer = JDF::readAll(silent.getInputStream());
+    EXPECT_TRUE(answer.empty());
+    server.shutdown();
+    EXPECT_EQ(trace.count(L"ERROR   : HttpServerException::JDF_IOEXCEPTION_EX: Read timed out"),
+              1u);
+    // A stopped server is not restarted.
+    server.start();
+    EXPECT_EQ(trace.count(L"Call start() only once!"), 1u);
+}
+
+TEST(HttpServer, EmptyConnectionsLeaveOnlyDebugRecords) {
+    fptest::TraceRecorder trace(DBG::DEFAULT_LEVEL_MASK | DBG::LEVEL_DEBUG);
+    int port = fptest::freeLoopbackPort();
+    JMFServer server(port, false);
+    server.start();
+    EXPECT_EQ(fptest::exchange(port, ""), "");
+    server.shutdown();
+    EXPECT_EQ(trace.count(L"ERROR   : "), 0u);
+    EXPECT_EQ(trace.count(L"WARNING : "), 0u);
+    EXPECT_EQ(trace.count(L"DEBUG   : HTTP connect received from 'localhost/127.0.0.1'"), 1u);
+}

@@ -170,3 +170,18 @@ TEST(URIResolverUtils, NeverClimbsOutOfTheSearchFolders) {
         EXPECT_TRUE(path.empty());
     }
 }
+
+TEST(URIResolverUtils, DriveFormFileUrlsLoseTheirLeadingSlash) {
+    // "C:/jobs" is an ordinary relative folder name here; the drive rule still applies.
+    fptest::TempDir dir;
+    std::filesystem::create_directories(dir / "C:/jobs");
+    fptest::writeFile(dir / "C:/jobs/a b.pdf", "x");
+    std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    WString path;
+    bool found = URIResolverUtils::resolveURIusingSearchPathes("file://localhost/C:/jobs/a%20b.pdf",
+                                                               {"/nonexistent"}, path);
+    std::filesystem::current_path(saved);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(path, WString((dir / "C:/jobs/a b.pdf").string()));
+}
