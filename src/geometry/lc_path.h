@@ -118,6 +118,31 @@ public:
     // contours span four points); with closed, also across the closing point.
     bool segmentsAdjacent(int32_t i, int32_t j, bool closed) const;
 
+    // --- comparison ---
+    bool equalsWithin(const LC_Path& other, int32_t tol, bool cyclic) const;
+    bool equalsReversedWithin(const LC_Path& other, int32_t tol, bool cyclic) const;
+    bool isCongruentWith(LC_Path& other, double tol);
+    // totalLength when the contours are equal, reversed or congruent within tol, else 0.
+    virtual double sharedLength(LC_Path& other, int32_t tol, int unused);
+    // 0 other lies inside this contour, 1 it does not, 2 undecided.
+    int compareNesting(LC_Path& other);
+    // Followed from the common point (x, y) both contours run together over their whole
+    // length. A set walk flag steps forwards with next, a clear one backwards with prev.
+    virtual bool coincidesFrom(double px, double py, int32_t thisIndex, bool thisForward,
+                               LC_Path& other, int32_t otherIndex, bool otherForward, double tol);
+    // Steps both contours while their directions and radii agree; the tangents where they
+    // stop go to the outputs (six each, as tangentsAt gives them). True when a difference was
+    // found, false when a contour ran out first.
+    virtual bool tangentsMatch(double px, double py, int32_t thisIndex, bool thisForward,
+                               LC_Path& other, int32_t otherIndex, bool otherForward,
+                               double* thisTangents, double* otherTangents);
+    // Follows both contours from a common point while they run together; outputs where they
+    // part and the segments that start there. stop is set when the walk came round or ran out.
+    virtual void followSharedRun(double px, double py, int32_t thisIndex, bool thisForward,
+                                 LC_Path& other, int32_t otherIndex, bool otherForward,
+                                 double* outX, double* outY, int32_t* outThisIndex,
+                                 int32_t* outOtherIndex, bool* stop, double tol);
+
     // --- transforms ---
     void translate(int32_t dx, int32_t dy);
     virtual void reverse();

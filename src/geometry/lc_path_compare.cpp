@@ -1,0 +1,429 @@
+// Relations between two contours: equality within a tolerance, shared length, nesting, and
+// the walks that follow two contours from a common point.
+#include "geometry/lc_path.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "geometry/bezier_segment.h"
+#include "geometry/geo_predicates.h"
+
+namespace {
+
+bool coincide(double ax, double ay, double bx, double by) {
+    return std::fabs(ax - bx) <= 0.01 && std::fabs(ay - by) <= 0.01;
+}
+
+double dist2(double ax, double ay, double bx, double by) {
+    return (ax - bx) * (ax - bx) + (ay - by) * (ay - by);
+}
+
+bool within(const LC_Path& a, int32_t i, const LC_Path& b, int32_t j, int64_t tol) {
+    return std::llabs(int64_t(a.x[i]) - b.x[j]) <= tol &&
+           std::llabs(int64_t(a.y[i]) - b.y[j]) <= tol;
+}
+
+struct Walk {
+    LC_Path& p;
+    bool forward;
+    int32_t step(int32_t i) const { return forward ? p.next(i) : p.prev(i); }
+    // Index of the first point ahead of P when starting at point i.
+    int32_t start(int32_t i, double px, double py) const {
+        int32_t a = forward ? p.next(i) : i;
+        if (a >= 0 && a < p._number && coincide(p.x[a], p.y[a], px, py))
+            a = step(a);
+        return a;
+    }
+    bool valid(int32_t i) const { return i >= 0 && i < p._number; }
+};
+
+struct TangentPair {
+    double v[6];
+    double cdx(bool second) const { return second ? v[3] : v[0]; }
+    double cdy(bool second) const { return second ? v[4] : v[1]; }
+    double cr(bool second) const { return second ? v[5] : v[2]; }
+};
+
+void tangentsOf(LC_Path& p, int32_t i, double px, double py, int which, TangentPair* t) {
+    p.tangentsAt(i, px, py, which, &t->v[0], &t->v[1], &t->v[2], &t->v[3], &t->v[4], &t->v[5]);
+}
+
+} // namespace
+
+bool LC_Path::equalsWithin(const LC_Path& other, int32_t tol, bool cyclic) const {
+    if (_number != other._number)
+        return false;
+    if (&other == this)
+        return true;
+    if (!cyclic) {
+        for (int32_t i = 0; i < _number; ++i)
+            if (!within(*this, i, other, i, tol))
+                return false;
+        return true;
+    }
+    if (_number < 2)
+        return _number == 0 || within(*this, 0, other, 0, tol);
+    int32_t k = 0;
+    for (int32_t j = 0; j < other._number; ++j)
+        if (within(*this, 0, other, j, 1)) {
+            k = j;
+            break;
+        }
+    for (int32_t i = 0; i <= _number - 2; ++i) {
+        if (!within(*this, i, other, k, tol))
+            return false;
+        k = other.LC_Path::next(k);
+    }
+    return true;
+}
+
+bool LC_Path::equalsReversedWithin(const LC_Path& other, int32_t tol, bool cyclic) const {
+    if (_number != other._number)
+        return false;
+    const int32_t n = _number;
+    if (!cyclic) {
+        for (int32_t i = 0; i < n; ++i)
+            if (!within(*this, i, other, n - 1 - i, tol))
+                return false;
+        return true;
+    }
+    if (n < 2)
+        return n == 0 || within(*this, 0, other, 0, tol);
+    int32_t k = n - 1;
+    for (int32_t j = n - 1; j >= 0; --j)
+        if (within(*this, 0, other, j, 1)) {
+            k = j;
+            break;
+        }
+    for (int32_t i = 0; i <= n - 2; ++i) {
+        if (!within(*this, i, other, k, tol))
+            return false;
+        k = k - 1 < 0 ? n - 2 : k - 1;
+    }
+    return true;
+}
+
+bool LC_Path::isCongruentWith(LC_Path& other, double tol) {
+    if (_number < 1 || other._number < 1)
+        return false;
+    const int64_t c = roundToInt(tol);
+    const GeoBox& a = _encl_area;
+    const GeoBox& b = other._encl_area;
+    if (std::llabs(int64_t(a.xmin) - b.xmin) > c || std::llabs(int64_t(a.ymin) - b.ymin) > c ||
+        std::llabs(int64_t(a.xmax) - b.xmax) > c || std::llabs(int64_t(a.ymax) - b.ymax) > c)
+        return false;
+    const double aa = std::fabs(_area), ab = std::fabs(other._area);
+    if (!((aa >= 0.85 * ab && ab >= 0.85 * aa) || std::fabs(aa - ab) <= 0.01))
+        return false;
+    int32_t k = 0;
+    const double d = nearestSegment(other.x[0], other.y[0], &k);
+    if (!(tol * tol > d))
+        return false;
+    const bool sameSense = (_area >= 0) == (other._area >= 0);
+    return coincidesFrom(other.x[0], other.y[0], k, true, other, 0, sameSense, tol);
+}
+
+double LC_Path::sharedLength(LC_Path& other, int32_t tol, int) {
+    if (equalsWithin(other, tol, false) || equalsReversedWithin(other, tol, false) ||
+        isCongruentWith(other, tol))
+        return totalLength();
+    return 0;
+}
+
+int LC_Path::compareNesting(LC_Path& b) {
+    LC_Path& a = *this;
+    const double aa = std::fabs(a._area), ab = std::fabs(b._area);
+    const GeoBox& ra = a._encl_area;
+    const GeoBox& rb = b._encl_area;
+    auto near10 = [](int32_t u, int32_t v) { return std::llabs(int64_t(u) - v) <= 10; };
+    const bool similar = near10(ra.xmin, rb.xmin) && near10(ra.ymin, rb.ymin) &&
+                         near10(ra.xmax, rb.xmax) && near10(ra.ymax, rb.ymax) && aa >= 0.85 * ab &&
+                         ab >= 0.85 * aa;
+    if (similar) {
+        const double ux = (double(std::max(ra.xmax, rb.xmax)) - std::min(ra.xmin, rb.xmin)) / 1000;
+        const double uy = (double(std::max(ra.ymax, rb.ymax)) - std::min(ra.ymin, rb.ymin)) / 1000;
+        const double t = ux * uy;
+        if (0.85 * ab >= t - aa && aa > ab)
+            return 0;
+        if (0.85 * aa >= t - ab && aa < ab)
+            return 1;
+        // Votes of each contour's points against the other.
+        auto vote = [](LC_Path& tested, LC_Path& against) {
+            if (tested._number <= 1)
+                return 2;
+            int in = 0, out = 0;
+            for (int32_t i = 0; i <= tested._number - 2 && in < 2 && out < 2; ++i) {
+                if (tested.isBezierPath() && tested.kindAt(i) == PT_CURVE)
+                    continue;
+                const int r = against.locatePoint(tested.x[i], tested.y[i]);
+                if (r == 0)
+                    ++in;
+                else if (r == 1)
+                    ++out;
+            }
+            if (in == out)
+                return 2;
+            return out > in ? 1 : 0;
+        };
+        const int vB = vote(b, a);
+        const int vA = vote(a, b);
+        int result = 2;
+        if (vB == 0) {
+            if (vA != 0)
+                return 0;
+        } else if (!(vB == 2 && vA == 2)) {
+            if (vA == 0 || (vB == 1 && vA != vB))
+                return 1;
+            int32_t px, py;
+            b.pointBeside(b._number / 4, &px, &py);
+            if (a.locatePoint(px, py) != 0)
+                return 1;
+            a.pointBeside(a._number / 4, &px, &py);
+            if (b.locatePoint(px, py) != 0)
+                return 0;
+        }
+        if (aa > ab + 0.01)
+            return 0;
+        if (ab > aa + 0.01)
+            return 1;
+        return result;
+    }
+    if (int64_t(rb.xmin) < int64_t(ra.xmin) - 10 || int64_t(rb.ymin) < int64_t(ra.ymin) - 10 ||
+        int64_t(rb.xmax) > int64_t(ra.xmax) + 10 || int64_t(rb.ymax) > int64_t(ra.ymax) + 10 ||
+        aa < 0.85 * ab)
+        return 1;
+    const double rectArea =
+        (double(ra.xmax) - ra.xmin) / 1000 * ((double(ra.ymax) - ra.ymin) / 1000);
+    if (0.85 * ab >= rectArea - aa)
+        return 0;
+    int32_t p1x, p1y, p2x, p2y;
+    b.pointBeside(b._number / 4, &p1x, &p1y);
+    b.pointBeside(3 * b._number / 4, &p2x, &p2y);
+    const int r1 = a.locatePoint(p1x, p1y), r2 = a.locatePoint(p2x, p2y);
+    if (r1 == r2)
+        return r1;
+    if (b.locatePoint(p1x, p1y) == b.locatePoint(p2x, p2y)) {
+        int32_t qx, qy;
+        b.pointBeside(b._number / 2, &qx, &qy);
+        return a.locatePoint(qx, qy);
+    }
+    return b.locatePoint(p1x, p1y) != 0 ? r2 : r1;
+}
+
+bool LC_Path::coincidesFrom(double px, double py, int32_t i, bool fA, LC_Path& other, int32_t j,
+                            bool fB, double tol) {
+    const Walk wa{*this, fA}, wb{other, fB};
+    int32_t a = wa.start(i, px, py), b = wb.start(j, px, py);
+    int32_t sA = 0, sB = 0;
+    bool ok = true;
+    while (ok) {
+        if (sA > _number || sB > other._number)
+            return ok && sA >= _number - 1 && sB >= other._number - 1;
+        if (!wa.valid(a) || !wb.valid(b))
+            return false;
+        const double ax = x[a], ay = y[a], bx = other.x[b], by = other.y[b];
+        if (coincide(ax, ay, bx, by)) {
+            ++sA;
+            ++sB;
+            px = (ax + bx) / 2;
+            py = (ay + by) / 2;
+            a = wa.step(a);
+            b = wb.step(b);
+        } else if (dist2(bx, by, px, py) > dist2(ax, ay, px, py)) {
+            ++sA;
+            ok = other.isOnSegment(fB ? other.prev(b) : b, ax, ay, tol);
+            px = ax;
+            py = ay;
+            a = wa.step(a);
+        } else {
+            ++sB;
+            ok = isOnSegment(fA ? prev(a) : a, bx, by, tol);
+            px = bx;
+            py = by;
+            b = wb.step(b);
+        }
+    }
+    return false;
+}
+
+bool LC_Path::tangentsMatch(double px, double py, int32_t i, bool fA, LC_Path& other, int32_t j,
+                            bool fB, double* thisTangents, double* otherTangents) {
+    const Walk wa{*this, fA}, wb{other, fB};
+    int32_t a = wa.start(i, px, py), b = wb.start(j, px, py);
+    TangentPair ta{}, tb{};
+    auto emit = [&]() {
+        std::copy(ta.v, ta.v + 6, thisTangents);
+        std::copy(tb.v, tb.v + 6, otherTangents);
+    };
+    if (!wa.valid(a) || !wb.valid(b)) {
+        emit();
+        return false;
+    }
+    if (&other == this && a == b) {
+        tangentsOf(*this, a, px, py, 0, &ta);
+        tb = ta;
+        emit();
+        return false;
+    }
+    int32_t cA = 0, cB = 0;
+    for (;;) {
+        if (!wa.valid(a) || !wb.valid(b)) {
+            emit();
+            return false;
+        }
+        const double ax = x[a], ay = y[a], bx = other.x[b], by = other.y[b];
+        if (coincide(ax, ay, bx, by)) {
+            px = (ax + bx) / 2;
+            py = (ay + by) / 2;
+            tangentsOf(*this, a, px, py, 0, &ta);
+            tangentsOf(other, b, px, py, 0, &tb);
+            a = wa.step(a);
+            b = wb.step(b);
+            ++cA;
+            ++cB;
+        } else if (dist2(bx, by, px, py) > dist2(ax, ay, px, py)) {
+            px = ax;
+            py = ay;
+            tangentsOf(*this, a, px, py, 0, &ta);
+            tangentsOf(other, b, px, py, 2, &tb);
+            a = wa.step(a);
+            ++cA;
+        } else {
+            px = bx;
+            py = by;
+            tangentsOf(*this, a, px, py, 2, &ta);
+            tangentsOf(other, b, px, py, 0, &tb);
+            b = wb.step(b);
+            ++cB;
+        }
+        double adx, ady, ar, bdx, bdy, br;
+        if (fA == fB) {
+            adx = ta.cdx(fA);
+            ady = ta.cdy(fA);
+            ar = ta.cr(fA);
+            bdx = tb.cdx(fA);
+            bdy = tb.cdy(fA);
+            br = tb.cr(fA);
+        } else {
+            adx = ta.cdx(fA);
+            ady = ta.cdy(fA);
+            ar = ta.cr(fA);
+            bdx = -tb.cdx(!fA);
+            bdy = -tb.cdy(!fA);
+            br = -tb.cr(!fA);
+        }
+        const bool equal = std::fabs(adx - bdx) < 1e-7 && std::fabs(ady - bdy) < 1e-7 &&
+                           std::fabs(ar - br) <= 0.01;
+        if (!equal) {
+            emit();
+            return true;
+        }
+        if (cA >= _number || cB >= other._number) {
+            emit();
+            return false;
+        }
+    }
+}
+
+void LC_Path::followSharedRun(double px, double py, int32_t i, bool fA, LC_Path& other, int32_t j,
+                              bool fB, double* outX, double* outY, int32_t* outThisIndex,
+                              int32_t* outOtherIndex, bool* stop, double tol) {
+    const int expected = fA == fB ? 2 : -2;
+    const int32_t limA = _number - countControlPoints();
+    const int32_t limB = other._number - other.countControlPoints();
+    const Walk wa{*this, fA}, wb{other, fB};
+    *stop = false;
+    int32_t a = wa.start(i, px, py), b = wb.start(j, px, py);
+    const int32_t startA = a, startB = b;
+    *outThisIndex = a;
+    *outOtherIndex = b;
+    *outX = px;
+    *outY = py;
+    if (!wa.valid(a) || !wb.valid(b)) {
+        *stop = true;
+        return;
+    }
+    TangentPair ta, tb;
+    tangentsOf(*this, a, x[a], y[a], 0, &ta);
+    tangentsOf(other, b, other.x[b], other.y[b], 0, &tb);
+    int32_t cA = 0, cB = 0;
+    auto turns = [](const TangentPair& t) {
+        return std::fabs(t.v[0] - t.v[3]) >= 0.2 || std::fabs(t.v[1] - t.v[4]) >= 0.2;
+    };
+    while (!*stop) {
+        if (!wa.valid(a) || !wb.valid(b))
+            break;
+        const double ax = x[a], ay = y[a], bx = other.x[b], by = other.y[b];
+        if (coincide(ax, ay, bx, by)) {
+            ++cA;
+            ++cB;
+            px = (ax + bx) / 2;
+            py = (ay + by) / 2;
+            a = wa.step(a);
+            b = wb.step(b);
+            const double adx = ta.cdx(fA), ady = ta.cdy(fA);
+            const double bdx = tb.cdx(fB), bdy = tb.cdy(fB);
+            const bool together = fA == fB
+                                      ? std::fabs(adx - bdx) <= 0.2 && std::fabs(ady - bdy) <= 0.2
+                                      : compareDirections(adx, ady, bdx, bdy, 0.2) == -2;
+            if (!together)
+                break;
+            if (!wa.valid(a) || !wb.valid(b))
+                break;
+            tangentsOf(*this, a, x[a], y[a], 0, &ta);
+            tangentsOf(other, b, other.x[b], other.y[b], 0, &tb);
+        } else {
+            const bool aFirst = dist2(bx, by, px, py) > dist2(ax, ay, px, py);
+            LC_Path& mover = aFirst ? *this : other;
+            LC_Path& rest = aFirst ? other : *this;
+            const bool fm = aFirst ? fA : fB, fr = aFirst ? fB : fA;
+            int32_t& m = aFirst ? a : b;
+            const int32_t rIdx = aFirst ? b : a;
+            TangentPair& tm = aFirst ? ta : tb;
+            const TangentPair& tr = aFirst ? tb : ta;
+            const double mx = mover.x[m], my = mover.y[m];
+            (aFirst ? cA : cB)++;
+            if (!rest.isOnSegment(fr ? rest.prev(rIdx) : rIdx, mx, my, tol))
+                break;
+            if (turns(tm)) {
+                const double cdx = tm.cdx(fm), cdy = tm.cdy(fm);
+                bool ok;
+                if (isNearPoint(mx, my, rest.x[rIdx], rest.y[rIdx], tol))
+                    ok = compareDirections(cdx, cdy, tr.v[0], tr.v[1], 0.2) == expected ||
+                         compareDirections(cdx, cdy, tr.v[3], tr.v[4], 0.2) == expected;
+                else
+                    ok = compareDirections(cdx, cdy, tr.cdx(!fr), tr.cdy(!fr), 0.2) == expected;
+                if (!ok)
+                    break;
+            }
+            px = mx;
+            py = my;
+            m = fm ? mover.next(m) : mover.prev(m);
+            if (m < 0 || m >= mover._number)
+                break;
+            tangentsOf(mover, m, mover.x[m], mover.y[m], 0, &tm);
+        }
+        *stop = (a == startA && b == startB) || cA > limA || cB > limB;
+    }
+    if (*stop) {
+        a = startA;
+        b = startB;
+    }
+    if (fA)
+        a = prev(a);
+    if (fB)
+        b = other.prev(b);
+    if (a >= 0 && a < _number && coincide(x[a], y[a], px, py))
+        a = prev(a);
+    if (b >= 0 && b < other._number && coincide(other.x[b], other.y[b], px, py))
+        b = other.prev(b);
+    if (a == _number - 1)
+        a = 0;
+    if (b == other._number - 1)
+        b = 0;
+    *outThisIndex = a;
+    *outOtherIndex = b;
+    *outX = px;
+    *outY = py;
+}
