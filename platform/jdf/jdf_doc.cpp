@@ -58,11 +58,11 @@ JDFJMF JDFDoc::GetJMFRoot() const {
     return JDFJMF(r.GetDOMElement());
 }
 
-JDFElement JDFDoc::GetJDFRoot() const {
+JDFNode JDFDoc::GetJDFRoot() const {
     KElement r = GetRoot();
     if (r.isNull() || r.GetLocalName() != "JDF")
-        return JDFElement();
-    return JDFElement(r);
+        return JDFNode();
+    return JDFNode(r);
 }
 
 std::string JDFDoc::Write2String(bool indent) const {

@@ -2,6 +2,7 @@
 // writer that serialises it. Documents are moved, never copied.
 #pragma once
 
+#include "jdf/jdf_node.h"
 #include "jdf/kelement.h"
 #include "jdf/wstring.h"
 
@@ -36,7 +37,7 @@ public:
     // The root when it is a JMF element, else null.
     JDFJMF GetJMFRoot() const;
     // The root when it is a JDF node, else null.
-    JDFElement GetJDFRoot() const;
+    JDFNode GetJDFRoot() const;
 
     // UTF-8 with an XML declaration; pretty-printed when indent is set. Throws IOException.
     void Write2Stream(OutputStream& out, bool indent = false) const;
