@@ -6,6 +6,8 @@
 
 #include "jdf/exception.h"
 
+#include <chrono>
+
 namespace KJDF {
 
 namespace {
@@ -26,18 +28,21 @@ JDF::InetAddress resolveBindAddress(const JDF::WString& text) {
     }
 }
 
-// Ends sending first and reads what the peer still sends (bounded), so that unread request
-// bytes do not make the kernel reset the connection before the peer has read the answer.
-void lingerAndClose(JDF::Socket& socket) {
+// Ends sending first and reads what the peer still sends, so that unread request bytes do not
+// make the kernel reset the connection before the peer has read the answer. Bounded in bytes
+// and time, so a trickling peer cannot hold the thread.
+void lingerAndClose(JDF::Socket& socket, int perReadMs, std::chrono::milliseconds total) {
     if (socket.isClosed())
         return;
     socket.shutdownOutput();
-    socket.setSoTimeout(200);
+    socket.setSoTimeout(perReadMs);
+    const auto deadline = std::chrono::steady_clock::now() + total;
     char buf[4096];
     std::size_t drained = 0;
     try {
         long n;
-        while (drained < (1u << 20) && (n = socket.getInputStream().read(buf, sizeof buf)) >= 0)
+        while (drained < (1u << 20) && std::chrono::steady_clock::now() < deadline &&
+               (n = socket.getInputStream().read(buf, sizeof buf)) >= 0)
             drained += static_cast<std::size_t>(n);
     } catch (const JDF::IOException&) {
     }
@@ -103,6 +108,8 @@ void HttpServerImpl::refuse(std::unique_ptr<JDF::Socket> socket) {
     try {
         socket->getOutputStream().write(std::string_view(
             "HTTP/1.0 503 Service Unavailable\r\nConnection: close\r\nContent-Length: 0\r\n\r\n"));
+        // The listener must not wait: only what has already arrived is drained.
+        lingerAndClose(*socket, 1, std::chrono::milliseconds(20));
     } catch (const JDF::Exception&) {
     }
 }
@@ -265,7 +272,7 @@ void HttpServerConnection::doWork() {
         DBG_TRACE(DBG::LEVEL_ERROR, kDoWork, "Unknown Exception");
     }
     try {
-        lingerAndClose(*socket_);
+        lingerAndClose(*socket_, 200, std::chrono::milliseconds(1000));
     } catch (const JDF::IOException& e) {
         DBG_TRACE(DBG::LEVEL_WARNING, kDoWork,
                   "JDF::IOException while closing socket: " << e.getMessage());

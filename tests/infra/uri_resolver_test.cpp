@@ -42,7 +42,8 @@ protected:
         VVURIResolver probe("", false);
         ASSERT_TRUE(JDF::File(VVURIResolver::getDownloadFolder()).isDirectory());
         server = std::make_unique<fptest::FileServer>(
-            port, std::map<std::string, std::string>{{"/x/y/a.pdf", "%PDF-downloaded"}});
+            port,
+            std::map<std::string, std::string>{{"/x/y/a.pdf", "%PDF-downloaded"}, {"/", "root"}});
         server->start();
     }
     WString url(const std::string& path) const {
@@ -145,6 +146,17 @@ TEST_F(VVURIResolverTest, SearchPathsAreKeptInOrder) {
     resolver.setSearchPath(WString(a.path().string()));
     EXPECT_TRUE(resolver.resolve("http://h/r/doc.pdf", path));
     EXPECT_EQ(path, WString((a / "doc.pdf").string()));
+}
+
+TEST_F(VVURIResolverTest, ServerOnlyUrlsAreFetchedNotSearched) {
+    fptest::TraceRecorder trace;
+    fptest::TempDir base;
+    VVURIResolver resolver(WString(base.path().string()), true);
+    WString path;
+    EXPECT_TRUE(resolver.resolve(url(""), path));
+    EXPECT_EQ(fptest::readFile(path.getUTF8()), "root");
+    EXPECT_TRUE(resolver.getURIMap().at(url("")).downloaded);
+    EXPECT_EQ(trace.count(L"ERROR   : "), 0u);
 }
 
 TEST(URIResolver, KeepsItsMap) {
