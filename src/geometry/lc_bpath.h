@@ -38,6 +38,20 @@ public:
     void segmentBounds(int32_t index, double* xmin, double* ymin, double* xmax,
                        double* ymax) override;
 
+    // Measures and queries; a curve is one segment of four points, control points are never
+    // vertices.
+    double length(int32_t from, int32_t to) override;
+    int locatePoint(int32_t px, int32_t py) override;
+    void pointBeside(int32_t index, int32_t* px, int32_t* py) override;
+    void tangentsAt(int32_t i, double px, double py, int which, double* d1x, double* d1y,
+                    double* r1, double* d2x, double* d2y, double* r2) override;
+    double nearestSegment(double px, double py, int32_t* index) override;
+    bool isOnSegment(int32_t index, double px, double py, double tol) override;
+
+    // The four points of the curve starting at anchor i, as doubles.
+    void curvePoints(int32_t i, double* p) const;
+    bool curveAt(int32_t i) const { return i + 3 < _number && typ[i + 1] == PT_CURVE; }
+
     // Calls f(start, isCurve) for every segment: a curve spans start..start+3.
     template <typename F>
     void forEachSegment(F f) const {

@@ -1,0 +1,188 @@
+#include "geometry/bezier_point.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "geometry/geo_predicates.h"
+#include "geometry/geometry_helpers.h"
+#include "geometry/kernel_helpers.h"
+
+namespace {
+
+// Halving stops here at the latest; pieces are flat (40 units) long before.
+constexpr int kMaxDepth = 80;
+
+struct Halves {
+    double l[8], r[8];
+};
+
+Halves halve(const double* p) {
+    const double a1x = (p[0] + p[2]) / 2, a1y = (p[1] + p[3]) / 2;
+    const double hx = (p[2] + p[4]) / 2, hy = (p[3] + p[5]) / 2;
+    const double b2x = (p[4] + p[6]) / 2, b2y = (p[5] + p[7]) / 2;
+    const double a2x = (a1x + hx) / 2, a2y = (a1y + hy) / 2;
+    const double b1x = (hx + b2x) / 2, b1y = (hy + b2y) / 2;
+    const double mx = (a2x + b1x) / 2, my = (a2y + b1y) / 2;
+    return {{p[0], p[1], a1x, a1y, a2x, a2y, mx, my}, {mx, my, b1x, b1y, b2x, b2y, p[6], p[7]}};
+}
+
+bool flat(const double* p) {
+    return isBezierFlat(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], 11, 40);
+}
+
+bool near(double qx, double qy, double x, double y, double t) {
+    return std::fabs(qx - x) <= t && std::fabs(qy - y) <= t;
+}
+
+bool inBox(const double* p, double qx, double qy, double grow) {
+    double b[4];
+    controlPolygonBounds(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], &b[0], &b[1], &b[2],
+                         &b[3]);
+    return qx >= b[0] - grow && qx <= b[2] + grow && qy >= b[1] - grow && qy <= b[3] + grow;
+}
+
+double d2(double ax, double ay, double bx, double by) {
+    return (ax - bx) * (ax - bx) + (ay - by) * (ay - by);
+}
+
+double nearestParam(const double* p, double qx, double qy, bool allowFlat, int depth) {
+    if (near(qx, qy, p[0], p[1], 1))
+        return 0;
+    if (near(qx, qy, p[6], p[7], 1))
+        return 1;
+    if (depth >= kMaxDepth || flat(p)) {
+        if (!allowFlat || near(p[0], p[1], p[6], p[7], 1))
+            return 0;
+        return std::hypot(qx - p[0], qy - p[1]) / std::hypot(p[6] - p[0], p[7] - p[1]);
+    }
+    const Halves h = halve(p);
+    const double mx = h.l[6], my = h.l[7];
+    if (near(qx, qy, mx, my, 1))
+        return 0.5;
+    const bool inL = inBox(h.l, qx, qy, 0.01), inR = inBox(h.r, qx, qy, 0.01);
+    auto left = [&] { return 0.5 * nearestParam(h.l, qx, qy, allowFlat, depth + 1); };
+    auto right = [&] { return 0.5 + 0.5 * nearestParam(h.r, qx, qy, allowFlat, depth + 1); };
+    if (inL && inR)
+        return 0.5;
+    if (inL)
+        return left();
+    if (inR)
+        return right();
+    const bool fL = footWithinSegment(p[0], p[1], mx, my, qx, qy);
+    const bool fR = footWithinSegment(p[6], p[7], mx, my, qx, qy);
+    if (fL != fR)
+        return fL ? left() : right();
+    const double dL = d2(qx, qy, (p[0] + mx) / 2, (p[1] + my) / 2);
+    const double dR = d2(qx, qy, (p[6] + mx) / 2, (p[7] + my) / 2);
+    if (dR > dL)
+        return left();
+    if (dL > dR)
+        return right();
+    return 0.5;
+}
+
+double paramAtLength(const double* p, double length, double tol, int depth) {
+    if (tol > length)
+        return 0;
+    if (near(p[0], p[1], p[6], p[7], 2 * tol) || depth >= kMaxDepth)
+        return 0.5;
+    const Halves h = halve(p);
+    const double w = bezierLength(h.l[0], h.l[1], h.l[2], h.l[3], h.l[4], h.l[5], h.l[6], h.l[7]);
+    if (length - tol < w && w < length + tol)
+        return 0.5;
+    if (length < w)
+        return 0.5 * paramAtLength(h.l, length, tol, depth + 1);
+    return 0.5 + 0.5 * paramAtLength(h.r, length - w, tol, depth + 1);
+}
+
+double distSq(const double* p, double qx, double qy, int depth) {
+    if (depth >= kMaxDepth || flat(p)) {
+        if (footWithinSegment(p[0], p[1], p[6], p[7], qx, qy))
+            return distSqToLine(p[0], p[1], p[6], p[7], qx, qy);
+        return std::min(d2(qx, qy, p[0], p[1]), d2(qx, qy, p[6], p[7]));
+    }
+    const Halves h = halve(p);
+    const bool inL = inBox(h.l, qx, qy, 1), inR = inBox(h.r, qx, qy, 1);
+    if (inL && !inR)
+        return distSq(h.l, qx, qy, depth + 1);
+    if (inR && !inL)
+        return distSq(h.r, qx, qy, depth + 1);
+    // Outside both boxes the foot tests alone may pick the far half (a point just beyond an
+    // end lies at the foot of the other half's chord): measure both.
+    return std::min(distSq(h.l, qx, qy, depth + 1), distSq(h.r, qx, qy, depth + 1));
+}
+
+void tangentAt(const double* p, double qx, double qy, double* dx, double* dy, bool endRule,
+               int depth) {
+    if (depth >= kMaxDepth || flat(p)) {
+        unitDirection(p[0], p[1], p[6], p[7], dx, dy);
+        return;
+    }
+    if (endRule) {
+        const double e = (std::fabs(p[6] - p[0]) + std::fabs(p[7] - p[1])) / 8;
+        if (near(qx, qy, p[0], p[1], 1)) {
+            if (!near(p[2], p[3], p[0], p[1], e)) {
+                unitDirection(p[0], p[1], p[2], p[3], dx, dy);
+                return;
+            }
+        } else if (near(qx, qy, p[6], p[7], 1) && !near(p[4], p[5], p[6], p[7], e)) {
+            unitDirection(p[4], p[5], p[6], p[7], dx, dy);
+            return;
+        }
+    }
+    const Halves h = halve(p);
+    const bool inL = inBox(h.l, qx, qy, 1), inR = inBox(h.r, qx, qy, 1);
+    if (inL && inR)
+        unitDirection(h.l[4], h.l[5], h.r[2], h.r[3], dx, dy);
+    else if (inL)
+        tangentAt(h.l, qx, qy, dx, dy, false, depth + 1);
+    else if (inR)
+        tangentAt(h.r, qx, qy, dx, dy, false, depth + 1);
+    else
+        unitDirection(p[0], p[1], p[6], p[7], dx, dy);
+}
+
+} // namespace
+
+double bezierNearestParam(const double* p, double qx, double qy, bool allowFlat) {
+    return nearestParam(p, qx, qy, allowFlat, 0);
+}
+
+void splitBezierAtNearest(const double* p, double qx, double qy, double* out, bool allowFlat) {
+    const double t = bezierNearestParam(p, qx, qy, allowFlat);
+    const double ax = p[0] + t * (p[2] - p[0]), ay = p[1] + t * (p[3] - p[1]);
+    const double bx = p[2] + t * (p[4] - p[2]), by = p[3] + t * (p[5] - p[3]);
+    const double cx = p[4] + t * (p[6] - p[4]), cy = p[5] + t * (p[7] - p[5]);
+    const double abx = ax + t * (bx - ax), aby = ay + t * (by - ay);
+    const double bcx = bx + t * (cx - bx), bcy = by + t * (cy - by);
+    const double sx = abx + t * (bcx - abx), sy = aby + t * (bcy - aby);
+    const double r[10] = {ax, ay, abx, aby, sx, sy, bcx, bcy, cx, cy};
+    std::copy(r, r + 10, out);
+}
+
+double bezierParamAtLength(const double* p, double length, double tol) {
+    return paramAtLength(p, length, tol, 0);
+}
+
+double distSqToBezier(const double* p, double qx, double qy) {
+    return distSq(p, qx, qy, 0);
+}
+
+void bezierTangentAt(const double* p, double qx, double qy, double* dx, double* dy, bool endRule) {
+    tangentAt(p, qx, qy, dx, dy, endRule, 0);
+}
+
+void rotateDirection(double* dx, double* dy, double angle) {
+    if (angle == 0)
+        return;
+    double a = std::atan2(-*dy, *dx);
+    if (a < 0)
+        a += 2 * M_PI;
+    a += angle;
+    if (a < 0)
+        a += 2 * M_PI;
+    else if (a >= 2 * M_PI)
+        a -= 2 * M_PI;
+    *dx = std::cos(a);
+    *dy = -std::sin(a);
+}

@@ -1,0 +1,19 @@
+// Numeric helpers on one cubic Bezier P0..P3 (doubles) given a point Q near it: the parameter
+// of the nearest curve point, splitting there, the tangent there, the distance to the curve,
+// the parameter at an arc length, and a direction rotation. Pure functions.
+#pragma once
+
+// Parameter of the curve point nearest Q, by halving. A flat curve answers 0 unless allowFlat,
+// then the chord fraction (which may exceed 1).
+double bezierNearestParam(const double* p, double qx, double qy, bool allowFlat);
+// The curve split at bezierNearestParam: left part (P0, A, AB, S), right part (S, BC, C, P3).
+// out receives A, AB, S, BC, C as ten doubles.
+void splitBezierAtNearest(const double* p, double qx, double qy, double* out, bool allowFlat);
+// Parameter at which the arc length from P0 equals length within tol.
+double bezierParamAtLength(const double* p, double length, double tol);
+double distSqToBezier(const double* p, double qx, double qy);
+// Unit tangent at the curve point near Q. With endRule, a point at an end takes the control
+// polygon's end direction unless that control point lies very close to the end.
+void bezierTangentAt(const double* p, double qx, double qy, double* dx, double* dy, bool endRule);
+// Turns the unit direction by angle (radians, angles growing clockwise with y up).
+void rotateDirection(double* dx, double* dy, double angle);

@@ -1,0 +1,335 @@
+// Measures and queries of Bezier contours: length, point location, sample points, tangents,
+// nearest segment and the on-segment test.
+#include "geometry/lc_bpath.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "geometry/bezier_point.h"
+#include "geometry/bezier_segment.h"
+#include "geometry/geo_predicates.h"
+#include "geometry/geometry_helpers.h"
+#include "geometry/lc_bsegment.h"
+
+namespace {
+
+int sideOf(double y, double ray) {
+    return y > ray ? 1 : (y < ray ? -1 : 0);
+}
+
+double sq(double v) {
+    return v * v;
+}
+
+} // namespace
+
+void LC_BPath::curvePoints(int32_t i, double* p) const {
+    for (int k = 0; k < 4; ++k) {
+        p[2 * k] = x[i + k];
+        p[2 * k + 1] = y[i + k];
+    }
+}
+
+double LC_BPath::length(int32_t from, int32_t to) {
+    if (_number < 2 || from < 0 || to < 0 || from >= _number || to >= _number)
+        return 0;
+    auto sum = [this](int32_t a, int32_t b) {
+        double s = 0;
+        for (int32_t i = a; i < b && i + 1 < _number;) {
+            if (curveAt(i)) {
+                double p[8];
+                curvePoints(i, p);
+                s += bezierLength(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
+                i += 3;
+            } else {
+                s += std::hypot(double(x[i + 1]) - x[i], double(y[i + 1]) - y[i]);
+                i += 1;
+            }
+        }
+        return s;
+    };
+    if (from < to)
+        return sum(from, to);
+    double s = sum(from, _number - 1);
+    if (to > 0)
+        s += sum(0, to);
+    return s;
+}
+
+int LC_BPath::locatePoint(int32_t px, int32_t py) {
+    if (_number <= 0 || px < _encl_area.xmin || px > _encl_area.xmax || py < _encl_area.ymin ||
+        py > _encl_area.ymax)
+        return 1;
+    const bool closed = isClosed();
+    const double fx = px, fy = py;
+    // Side of the ray (above +1, below -1) from which the contour arrives at vertex t, which
+    // lies on the ray; 0 when it cannot be told.
+    auto arrivalSide = [&](int32_t t) {
+        int32_t j = t;
+        for (int32_t steps = 0; steps <= _number; ++steps) {
+            int32_t end = j;
+            if (end == 0) {
+                if (!closed)
+                    return 0;
+                end = _number - 1;
+            }
+            if (end >= 3 && typ[end - 1] == PT_CURVE) {
+                double ex, ey;
+                firstFlatPoint(x[end], y[end], x[end - 1], y[end - 1], x[end - 2], y[end - 2],
+                               x[end - 3], y[end - 3], &ex, &ey);
+                const int s = sideOf(ey, fy);
+                if (s != 0)
+                    return s;
+                j = end - 3;
+            } else {
+                j = end - 1;
+            }
+            if (y[j] != py)
+                return sideOf(y[j], fy);
+            if (j == t)
+                return 0;
+        }
+        return 0;
+    };
+    int64_t count = 0;
+    bool on = false;
+    for (int32_t t = 0; t <= _number - 2 && !on;) {
+        if (px == x[t] && py == y[t]) {
+            on = true;
+            break;
+        }
+        if (curveAt(t)) {
+            double p[8];
+            curvePoints(t, p);
+            int32_t b[4];
+            controlPolygonBoundsInt(x[t], y[t], x[t + 1], y[t + 1], x[t + 2], y[t + 2], x[t + 3],
+                                    y[t + 3], &b[0], &b[1], &b[2], &b[3]);
+            auto rayCount = [&]() {
+                bool onCurve = false;
+                const int c = bezierRayCrossings(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], fx,
+                                                 fy, 100, &onCurve);
+                if (onCurve)
+                    on = true;
+                else
+                    count += c;
+            };
+            const int32_t y0 = y[t], y3 = y[t + 3];
+            if (py < b[1] || py > b[3]) {
+                // the curve stays above or below the ray
+            } else if ((y0 < py && py < y3) || (y3 < py && py < y0)) {
+                if (b[2] < px)
+                    ++count;
+                else if (b[0] <= px)
+                    rayCount();
+            } else if (py == y0 && x[t] < px) {
+                double ex, ey;
+                firstFlatPoint(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], &ex, &ey);
+                const int leaving = sideOf(ey, fy);
+                const int arriving = arrivalSide(t);
+                if (leaving != 0 && arriving != 0 && leaving != arriving)
+                    ++count;
+                rayCount();
+            } else if (b[0] <= px) {
+                rayCount();
+            }
+            t += 3;
+            continue;
+        }
+        const int32_t ax = x[t], ay = y[t], bx = x[t + 1], by = y[t + 1];
+        if (py == ay && py == by && ((ax < px && px < bx) || (bx < px && px < ax))) {
+            on = true;
+        } else if (px == ax && px == bx && ((ay < py && py < by) || (by < py && py < ay))) {
+            on = true;
+        } else if ((ay < py && py < by) || (by < py && py < ay)) {
+            if (ax < px && bx < px) {
+                ++count;
+            } else if (ax < px || bx < px) {
+                const double c = double(bx) * (fy - ay) + (double(by) - fy) * ax +
+                                 (double(ay) - double(by)) * fx;
+                if (std::fabs(c) < 100)
+                    on = true;
+                else if ((by < ay) == (c > 0))
+                    ++count;
+            }
+        } else if (py == ay && ay != by && ax < px) {
+            const int arriving = arrivalSide(t);
+            if (arriving != 0 && arriving == -sideOf(by, fy))
+                ++count;
+        }
+        t += 1;
+    }
+    if (on)
+        return 2;
+    return (count % 2) ? 0 : 1;
+}
+
+void LC_BPath::pointBeside(int32_t i, int32_t* px, int32_t* py) {
+    *px = 0;
+    *py = 0;
+    if (_number <= 0 || i < 0 || i >= _number)
+        return;
+    if (!isClosed()) {
+        while (i > 0 && typ[i] == PT_CURVE)
+            --i;
+        *px = x[i];
+        *py = y[i];
+        return;
+    }
+    if (int64_t(_encl_area.xmax) - _encl_area.xmin < 10 &&
+        int64_t(_encl_area.ymax) - _encl_area.ymin < 10) {
+        *px = roundToInt((double(_encl_area.xmin) + _encl_area.xmax) / 2);
+        *py = roundToInt((double(_encl_area.ymin) + _encl_area.ymax) / 2);
+        return;
+    }
+    const int32_t samples = std::clamp(_number / 8, 2, 4);
+    int32_t s = i >= _number - 1 ? 0 : i;
+    while (s > 0 && typ[s] == PT_CURVE)
+        --s;
+    s = samples == 4 ? prev(prev(s)) : prev(s);
+    if (s < 0 || s >= _number - 1)
+        s = 0;
+    int32_t best = s;
+    int64_t bestLen = -1;
+    for (int32_t k = 0; k < samples; ++k) {
+        const int32_t e = next(s);
+        if (e < 0 || e >= _number)
+            break;
+        const int64_t len = std::llabs(int64_t(x[e]) - x[s]) + std::llabs(int64_t(y[e]) - y[s]);
+        if (len > bestLen) {
+            bestLen = len;
+            best = s;
+        }
+        s = e >= _number - 1 ? 0 : e;
+    }
+    double mx, my, dx, dy, d = 10;
+    if (curveAt(best)) {
+        int32_t q[10];
+        splitBezierHalf(x[best], y[best], x[best + 1], y[best + 1], x[best + 2], y[best + 2],
+                        x[best + 3], y[best + 3], &q[0], &q[1], &q[2], &q[3], &q[4], &q[5], &q[6],
+                        &q[7], &q[8], &q[9]);
+        mx = q[4];
+        my = q[5];
+        auto apart = [](int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+            return std::llabs(int64_t(ax) - bx) > 3 || std::llabs(int64_t(ay) - by) > 3;
+        };
+        if (apart(q[2], q[3], q[6], q[7]))
+            unitDirection(q[2], q[3], q[6], q[7], &dx, &dy);
+        else if (apart(q[0], q[1], q[8], q[9]))
+            unitDirection(q[0], q[1], q[8], q[9], &dx, &dy);
+        else
+            unitDirection(x[best], y[best], x[best + 3], y[best + 3], &dx, &dy);
+    } else {
+        int32_t e = best + 1;
+        for (int32_t steps = 0; steps < _number; ++steps) {
+            if (std::llabs(int64_t(x[e]) - x[best]) > 3 || std::llabs(int64_t(y[e]) - y[best]) > 3)
+                break;
+            e = e >= _number - 1 ? 1 : e + 1;
+        }
+        mx = (double(x[best]) + x[e]) / 2;
+        my = (double(y[best]) + y[e]) / 2;
+        unitDirection(x[best], y[best], x[e], y[e], &dx, &dy);
+        d = bestLen > 70 ? 10 : 5;
+    }
+    double rx, ry;
+    offsetAcross(mx, my, dx, dy, d, _area < 0, &rx, &ry);
+    *px = roundToInt(rx);
+    *py = roundToInt(ry);
+}
+
+void LC_BPath::tangentsAt(int32_t i, double px, double py, int which, double* d1x, double* d1y,
+                          double* r1, double* d2x, double* d2y, double* r2) {
+    *d1x = *d2x = 1;
+    *d1y = *d2y = 0;
+    *r1 = *r2 = 0;
+    if (_number < 2 || i < 0 || i >= _number)
+        return;
+    while (i > 0 && typ[i] == PT_CURVE)
+        --i;
+    // Segment leaving anchor a (the closing index leaves along segment 0).
+    auto leaving = [&](int32_t a, double* dx, double* dy, double* rr) {
+        if (a >= _number - 1)
+            a = 0;
+        *rr = 0;
+        if (curveAt(a)) {
+            double p[8];
+            curvePoints(a, p);
+            bezierTangentAt(p, px, py, dx, dy, false);
+            double cx, cy;
+            bezierArcFit(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], &cx, &cy, rr, 11, 40);
+        } else if (a + 1 < _number) {
+            unitDirection(x[a], y[a], x[a + 1], y[a + 1], dx, dy);
+        }
+        return a;
+    };
+    if (which != 0) {
+        const int32_t a = leaving(i, d1x, d1y, r1);
+        if (which != 1) {
+            *d2x = *d1x;
+            *d2y = *d1y;
+            *r2 = *r1;
+        } else {
+            leaving(curveAt(a) ? a + 3 : a + 1, d2x, d2y, r2);
+        }
+        return;
+    }
+    int32_t end = i;
+    if (end == 0)
+        end = _number - 1;
+    if (end >= 3 && typ[end - 1] == PT_CURVE) {
+        double p[8];
+        curvePoints(end - 3, p);
+        bezierTangentAt(p, px, py, d1x, d1y, false);
+        double cx, cy;
+        bezierArcFit(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], &cx, &cy, r1, 11, 40);
+    } else if (end >= 1) {
+        unitDirection(x[end - 1], y[end - 1], x[end], y[end], d1x, d1y);
+    }
+    leaving(i, d2x, d2y, r2);
+}
+
+double LC_BPath::nearestSegment(double px, double py, int32_t* index) {
+    double best = 2147483647.0;
+    *index = 0;
+    for (int32_t i = 0; i <= _number - 2 && best > 0.01; ++i) {
+        if (typ[i] == PT_CURVE)
+            continue;
+        const double d = sq(x[i] - px) + sq(y[i] - py);
+        if (d < best) {
+            best = d;
+            *index = i;
+        }
+    }
+    if (_number < 2)
+        return best;
+    const int64_t r = roundToInt(std::sqrt(best));
+    const int64_t rx = roundToInt(px), ry = roundToInt(py);
+    forEachSegment([&](int32_t s, bool curve) {
+        if (best <= 0.01)
+            return;
+        int32_t b[4];
+        curveSegmentBounds(s, &b[0], &b[1], &b[2], &b[3]);
+        if (rx < b[0] - r - 1 || rx > b[2] + r + 1 || ry < b[1] - r - 1 || ry > b[3] + r + 1)
+            return;
+        double value;
+        if (curve) {
+            double p[8];
+            curvePoints(s, p);
+            value = distSqToBezier(p, px, py);
+        } else {
+            if (!footWithinSegment(x[s], y[s], x[s + 1], y[s + 1], px, py))
+                return;
+            value = distSqToLine(x[s], y[s], x[s + 1], y[s + 1], px, py);
+        }
+        if (value < best) {
+            best = value;
+            *index = s;
+        }
+    });
+    return best;
+}
+
+bool LC_BPath::isOnSegment(int32_t index, double px, double py, double tol) {
+    if (index < 0 || index + 1 >= _number)
+        return false;
+    return LC_BSegment(this, index).containsPoint(px, py, tol);
+}
