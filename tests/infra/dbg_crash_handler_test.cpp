@@ -30,6 +30,16 @@ Crash runHelper(const std::string& mode) {
     return c;
 }
 
+// How the helper ends when our handler is not installed: by the signal, or, in sanitizer
+// builds, through the sanitizer's own report.
+void expectDefaultDeath(const Crash& crash, int signal) {
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_NE(crash.status, 0) << crash.output;
+#else
+    EXPECT_EQ(crash.status, 128 + signal) << crash.output;
+#endif
+}
+
 class CrashHandler : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -142,7 +152,7 @@ TEST_F(CrashHandler, OffInAnyCaseDisablesIt) {
         setenv("DEBUGTRACE_EXCEPTION_HANDLER", value, 1);
         EXPECT_FALSE(DBG::isExceptionHandlerEnabled());
         const Crash crash = runHelper("read");
-        EXPECT_EQ(crash.status, 128 + SIGSEGV);
+        expectDefaultDeath(crash, SIGSEGV);
         EXPECT_FALSE(fs::exists(log()));
     }
     setenv("DEBUGTRACE_EXCEPTION_HANDLER", "on", 1);
@@ -162,7 +172,7 @@ TEST_F(CrashHandler, UncreatableFolderInstallsNothing) {
     fptest::writeFile(logs / "file", "x");
     setenv("KV_STD_LOGFILES", (logs / "file").c_str(), 1);
     const Crash crash = runHelper("read");
-    EXPECT_EQ(crash.status, 128 + SIGSEGV);
+    expectDefaultDeath(crash, SIGSEGV);
     EXPECT_NE(crash.output.find("ERROR   : failed to create directory '"), std::string::npos)
         << crash.output;
 }

@@ -309,6 +309,7 @@ TEST(KV_LoggerOutputDebug, WritesNothingWithoutADebugger) {
 TEST(DebugObject, StepsTheClient) {
     setenv("DEBUGTRACE_EXCEPTION_HANDLER", "OFF", 1);
     auto& client = DBG::DBG_Client2::instance();
+    const std::string savedName = client.applicationName();
     EXPECT_EQ(KV_getDebugObject(), static_cast<void*>(&client));
     DBG::IDebugObject* object = KV_getDebugObject2();
     ASSERT_NE(object, nullptr);
@@ -326,6 +327,7 @@ TEST(DebugObject, StepsTheClient) {
     object->close();
     EXPECT_EQ(client.loggerCount(), 0);
     client.setLevelMask(DBG::DEFAULT_LEVEL_MASK);
+    client.initA(savedName.c_str(), 99, nullptr);
 }
 
 TEST(DebugObject, InitWithFileKindWritesTrailerOnReplacement) {
