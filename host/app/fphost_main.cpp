@@ -17,6 +17,8 @@ namespace {
 void usage(FILE* out) {
     std::fprintf(out,
                  "usage: fphost [options] [FILE.pdf ...]\n"
+                 "       fphost batch [options] COMMAND [--params FILE] [-o OUTDIR] IN.pdf...\n"
+                 "       fphost batch [options] --list\n"
                  "\n"
                  "Runs the PDF host with the Folioprep plug-in and opens the files given.\n"
                  "\n"
@@ -26,6 +28,13 @@ void usage(FILE* out) {
                  "  --headless      no windows, even when a display is available; report what\n"
                  "                  was done and exit\n"
                  "  --language CODE user-interface language as a host code (default ENU)\n"
+                 "  --script FILE   play the clicks, drags and keys of FILE into the page view\n"
+                 "  --exit-after-script  end the run when the script has played\n"
+                 "\n"
+                 "batch: runs the registered batch-sequence command COMMAND over the files,\n"
+                 "headless, saves each result (into OUTDIR, else over the input) and exits\n"
+                 "non-zero when a file failed. --params FILE gives its parameters as\n"
+                 "\"key = value\" lines; --list lists the registered commands.\n"
                  "  -h, --help      show this help\n");
 }
 
@@ -43,9 +52,24 @@ int main(int argc, char** argv) {
     fphost::RunOptions opts;
     std::string pluginPath;
     bool noPlugin = false;
-    for (int i = 1; i < argc; ++i) {
+    int first = 1;
+    if (argc > 1 && std::strcmp(argv[1], "batch") == 0) {
+        opts.batch = true;
+        first = 2;
+    }
+    for (int i = first; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "-h" || a == "--help") {
+        if (opts.batch && a == "--list") {
+            opts.batchOptions.list = true;
+        } else if (opts.batch && a == "--params" && i + 1 < argc) {
+            opts.batchOptions.paramsFile = argv[++i];
+        } else if (opts.batch && a == "-o" && i + 1 < argc) {
+            opts.batchOptions.outDir = argv[++i];
+        } else if (a == "--script" && i + 1 < argc) {
+            opts.scriptFile = argv[++i];
+        } else if (a == "--exit-after-script") {
+            opts.exitAfterScript = true;
+        } else if (a == "-h" || a == "--help") {
             usage(stdout);
             return 0;
         } else if (a == "--plugin" && i + 1 < argc) {
@@ -60,9 +84,17 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "fphost: unknown option %s\n", a.c_str());
             usage(stderr);
             return 2;
+        } else if (opts.batch && opts.batchOptions.command.empty() && !opts.batchOptions.list) {
+            opts.batchOptions.command = a;
+        } else if (opts.batch) {
+            opts.batchOptions.files.push_back(a);
         } else {
             opts.files.push_back(a);
         }
+    }
+    if (opts.batch && !opts.batchOptions.list && opts.batchOptions.command.empty()) {
+        usage(stderr);
+        return 2;
     }
     if (!noPlugin)
         opts.pluginPaths.push_back(pluginPath.empty() ? defaultPluginPath(argv[0]) : pluginPath);

@@ -3,9 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <unistd.h>
 
 #include "core/host.h"
+#include "core/host_entries.h"
+#include "core/notifications.h"
 #include "core/plugin_loader.h"
+#include "views/scripted_input.h"
+#include "views/view_state.h"
 
 namespace fphost {
 
@@ -26,40 +31,99 @@ std::map<std::string, unsigned> boundTables(const Host& host) {
     return bound;
 }
 
+// Runs what the main context has ready (idle procedures with period 0, deferred work).
+void drainMainContext() {
+    for (int i = 0; i < 1000 && g_main_context_pending(nullptr); ++i)
+        g_main_context_iteration(nullptr, FALSE);
+}
+
 } // namespace
 
 int runHost(const RunOptions& options) {
     HostConfig config;
-    config.headless = options.headless || !haveDisplay();
+    config.headless = options.headless || options.batch || !haveDisplay();
     config.uiLanguage = options.language;
     Host::reset(config);
+    Views::reset(!config.headless);
     Host& host = Host::instance();
+    Views& views = Views::instance();
+    if (!config.headless && !views.hasUI())
+        config.headless = true; // the display could not be opened
 
-    std::printf("fphost: %s mode\n", config.headless ? "headless" : "window");
+    FILE* report = options.batch ? stderr : stdout;
+    if (!options.batch)
+        std::printf("fphost: %s mode\n", views.hasUI() ? "window" : "headless");
     std::vector<PlugIn> plugins;
     int exitCode = 0;
     for (const std::string& path : options.pluginPaths) {
-        PlugIn p = PlugIn::load(path, nullptr);
+        PlugIn p = PlugIn::load(path, views.mainWindow);
         if (p.state() != PlugIn::State::Running) {
             std::fprintf(stderr, "fphost: %s: %s\n", path.c_str(), p.message().c_str());
             exitCode = 1; // the host goes on without it
             continue;
         }
-        std::printf("plug-in loaded: %s\n", path.c_str());
-        std::printf("  extension: %s\n", p.extensionName().c_str());
-        std::printf("  handshake version: 0x%X\n", p.handshakeVersion());
-        std::printf("  init: %s\n", p.initOk() ? "done" : "failed");
+        if (!options.batch) {
+            std::printf("plug-in loaded: %s\n", path.c_str());
+            std::printf("  extension: %s\n", p.extensionName().c_str());
+            std::printf("  handshake version: 0x%X\n", p.handshakeVersion());
+            std::printf("  init: %s\n", p.initOk() ? "done" : "failed");
+        }
         plugins.push_back(std::move(p));
     }
     auto bound = boundTables(host);
-    if (!plugins.empty()) {
+    if (!plugins.empty() && !options.batch) {
         std::printf("tables bound: %zu\n", bound.size());
         for (auto& [name, version] : bound)
             std::printf("  %-15s 0x%X\n", name.c_str(), version);
     }
-    for (const std::string& f : options.files)
-        std::printf("document not opened (no PDF engine in this host yet): %s\n", f.c_str());
+    // The host's own initialisation is done: plug-ins build their menus now.
+    Notifications::instance().notify(AVAppDidInitializeNSEL);
 
+    if (options.batch) {
+        BatchOptions bo = options.batchOptions;
+        bo.progressBar = isatty(STDOUT_FILENO);
+        int rc = runBatchSequence(bo, stdout, stderr);
+        drainMainContext();
+        requestQuit();
+        for (PlugIn& p : plugins)
+            p.unload();
+        return rc;
+    }
+
+    for (const std::string& f : options.files) {
+        try {
+            AVDoc d = openDocumentThroughTable(f);
+            if (d && d->pdDoc)
+                std::fprintf(report, "document opened: %s (%d pages)\n", f.c_str(),
+                             PDDocGetNumPages(d->pdDoc));
+            else
+                std::fprintf(report, "document handed to a plug-in: %s\n", f.c_str());
+        } catch (const ASHostError& e) {
+            char text[256];
+            ASGetErrorString(e.code(), text, sizeof text);
+            std::fprintf(stderr, "fphost: cannot open %s: %s\n", f.c_str(), text);
+            exitCode = 1;
+        }
+    }
+
+    if (!options.scriptFile.empty()) {
+        std::string error;
+        if (!playScriptFile(options.scriptFile, error)) {
+            std::fprintf(stderr, "fphost: script %s: %s\n", options.scriptFile.c_str(),
+                         error.c_str());
+            exitCode = 1;
+        }
+    }
+
+    if (views.hasUI() && !options.exitAfterScript) {
+        views.loop = g_main_loop_new(nullptr, FALSE);
+        g_main_loop_run(views.loop);
+        g_main_loop_unref(views.loop);
+        views.loop = nullptr;
+    } else {
+        drainMainContext();
+    }
+    requestQuit();
     for (PlugIn& p : plugins)
         p.unload();
     return exitCode;

@@ -1,9 +1,11 @@
 // The host application's run: set up, load plug-ins, open documents, run the interface or
-// report headless, unload.
+// report headless, unload. `fphost batch` runs a batch-sequence command instead.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "batch/batch_run.h"
 
 namespace fphost {
 
@@ -12,6 +14,10 @@ struct RunOptions {
     std::string language = "ENU";
     std::vector<std::string> pluginPaths;
     std::vector<std::string> files;
+    std::string scriptFile; // scripted input played into the active page view
+    bool exitAfterScript = false;
+    bool batch = false;
+    BatchOptions batchOptions;
 };
 
 // True when there is a display to open windows on.

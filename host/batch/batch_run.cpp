@@ -1,0 +1,254 @@
+// The batch runner: pre-flight of the sequence, then for each file open (through the table's
+// open entry), pre-flight, work, post-flight, save and close; post-flight of the sequence.
+#include "batch/batch_run.h"
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "batch/batch_commands.h"
+#include "core/host.h"
+#include "core/host_entries.h"
+#include "core/host_objects.h"
+#include "views/view_state.h"
+
+namespace fphost {
+
+namespace {
+
+volatile std::sig_atomic_t gInterrupted = 0;
+
+std::string trim(const std::string& s) {
+    size_t a = s.find_first_not_of(" \t\r");
+    size_t b = s.find_last_not_of(" \t\r");
+    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+const char* severityName(ASInt32 s) {
+    return s == kASReportError ? "error" : s == kASReportWarning ? "warning" : "note";
+}
+
+std::string hostErrorText(ASErrorCode code) {
+    char buf[256];
+    ASGetErrorString(code, buf, sizeof buf);
+    return buf;
+}
+
+} // namespace
+
+ASCab readParamsFile(const std::string& path, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read " + path;
+        return nullptr;
+    }
+    ASCab cab = ASCabNew();
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+        ++n;
+        std::string t = trim(line);
+        if (t.empty() || t[0] == '#')
+            continue;
+        size_t eq = t.find('=');
+        std::string key = eq == std::string::npos ? "" : trim(t.substr(0, eq));
+        if (key.empty()) {
+            error = path + ":" + std::to_string(n) + ": expected key = value";
+            ASCabDestroy(cab);
+            return nullptr;
+        }
+        std::string value = trim(t.substr(eq + 1));
+        char* end = nullptr;
+        long iv = std::strtol(value.c_str(), &end, 10);
+        if (!value.empty() && end && *end == 0 && iv >= INT32_MIN && iv <= INT32_MAX) {
+            ASCabPutInt(cab, key.c_str(), static_cast<ASInt32>(iv));
+        } else if (value == "true" || value == "false") {
+            ASCabPutBool(cab, key.c_str(), value == "true");
+        } else if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+            std::string text = value.substr(1, value.size() - 2);
+            ASCabPutText(cab, key.c_str(), ASTextFromScriptText(text.c_str(), kASEUnicodeScript));
+        } else {
+            char* s = static_cast<char*>(ASmalloc(value.size() + 1));
+            std::memcpy(s, value.c_str(), value.size() + 1);
+            ASCabPutString(cab, key.c_str(), s); // the cabinet owns it
+        }
+    }
+    return cab;
+}
+
+int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
+    BatchCommands& batch = BatchCommands::instance();
+    if (o.list) {
+        for (const std::string& name : batch.globalNames())
+            std::fprintf(out, "%s\n", name.c_str());
+        return 0;
+    }
+    Host& host = Host::instance();
+    AVCommand cmd = host.atomExists(o.command.c_str())
+                        ? AVAppFindGlobalCommandByName(host.atomFromString(o.command.c_str()))
+                        : nullptr;
+    if (!cmd) {
+        std::fprintf(err, "fphost batch: no command named %s (see fphost batch --list)\n",
+                     o.command.c_str());
+        return 2;
+    }
+    if (o.files.empty()) {
+        std::fprintf(err, "fphost batch: no input files\n");
+        return 2;
+    }
+    if (!o.outDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(o.outDir, ec);
+        if (!std::filesystem::is_directory(o.outDir)) {
+            std::fprintf(err, "fphost batch: cannot make output folder %s\n", o.outDir.c_str());
+            return 2;
+        }
+    }
+    if (!o.paramsFile.empty()) {
+        std::string error;
+        ASCab params = readParamsFile(o.paramsFile, error);
+        if (!params) {
+            std::fprintf(err, "fphost batch: %s\n", error.c_str());
+            return 2;
+        }
+        AVCommandStatus st = kAVCommandInError;
+        try {
+            st = AVCommandSetParams(cmd, params);
+        } catch (const ASHostError& e) {
+            std::fprintf(err, "fphost batch: parameters refused: %s\n",
+                         hostErrorText(e.code()).c_str());
+        }
+        ASCabDestroy(params);
+        if (st == kAVCommandInError) {
+            std::fprintf(err, "fphost batch: the command refused the parameters in %s\n",
+                         o.paramsFile.c_str());
+            return 2;
+        }
+    }
+
+    std::string current;
+    BatchServices services;
+    services.report = [&](ASInt32 severity, ASErrorCode code, const std::string& message) {
+        if (o.progressBar)
+            std::fputs("\r\033[K", out);
+        std::fprintf(out, "%s: %s: %s", current.c_str(), severityName(severity), message.c_str());
+        if (code)
+            std::fprintf(out, " (code %d)", code);
+        std::fputc('\n', out);
+        std::fflush(out);
+    };
+    if (o.progressBar) {
+        services.progress = [&](ASInt32 value, ASInt32 duration) {
+            int pct = duration > 0
+                          ? static_cast<int>(100.0 * std::clamp(value, 0, duration) / duration)
+                          : 0;
+            int bars = pct / 5;
+            std::fprintf(out, "\r%s [%.*s%*s] %3d%%", current.c_str(), bars, "####################",
+                         20 - bars, "", pct);
+            std::fflush(out);
+        };
+    } else {
+        services.progress = [](ASInt32, ASInt32) {};
+    }
+    services.cancelled = [] { return gInterrupted != 0; };
+    auto oldHandler = std::signal(SIGINT, [](int) { gInterrupted = 1; });
+    cmd->services = &services;
+
+    using SeqProc = AVCommandStatus (*)(AVCommand);
+    using FileProc = AVCommandStatus (*)(AVCommand, PDDoc);
+    int failed = 0, done = 0;
+    auto fail = [&](const std::string& why) {
+        ++failed;
+        if (o.progressBar)
+            std::fputs("\r\033[K", out);
+        std::fprintf(out, "%s: failed: %s\n", current.c_str(), why.c_str());
+    };
+    try {
+        current = o.command;
+        AVCommandStatus pre = kAVCommandReady;
+        if (auto p =
+                BatchCommands::slot<SeqProc>(cmd->handler, &AVCommandHandlerRec::PreflightSequence))
+            pre = p(cmd);
+        if (pre == kAVCommandInError) {
+            std::fprintf(out, "%s: the command cannot run (pre-flight of the sequence failed)\n",
+                         o.command.c_str());
+            failed = static_cast<int>(o.files.size());
+        } else {
+            for (const std::string& file : o.files) {
+                if (gInterrupted) {
+                    fail("cancelled");
+                    continue;
+                }
+                current = file;
+                AVDoc doc = nullptr;
+                try {
+                    AVDocOpenParamsRec params{sizeof(AVDocOpenParamsRec), 0, 0, true, false, 0, 0};
+                    doc = openDocumentThroughTable(file, &params);
+                } catch (const ASHostError& e) {
+                    fail("cannot open: " + hostErrorText(e.code()));
+                    continue;
+                }
+                if (!doc) {
+                    fail("not opened");
+                    continue;
+                }
+                PDDoc pd = AVDocGetPDDoc(doc);
+                cmd->avDoc = doc;
+                cmd->pdDoc = nullptr;
+                AVCommandStatus st = kAVCommandReady;
+                try {
+                    if (auto p = BatchCommands::slot<FileProc>(cmd->handler,
+                                                               &AVCommandHandlerRec::PreflightFile))
+                        st = p(cmd, pd);
+                    if (st != kAVCommandInError)
+                        st = AVCommandWork(cmd);
+                    if (auto p = BatchCommands::slot<FileProc>(
+                            cmd->handler, &AVCommandHandlerRec::PostflightFile))
+                        if (p(cmd, pd) == kAVCommandInError)
+                            st = kAVCommandInError;
+                } catch (const ASHostError& e) {
+                    services.report(kASReportError, e.code(), hostErrorText(e.code()));
+                    st = kAVCommandInError;
+                }
+                if (st == kAVCommandDone) {
+                    std::string target = o.outDir.empty() ? file
+                                                          : (std::filesystem::path(o.outDir) /
+                                                             std::filesystem::path(file).filename())
+                                                                .string();
+                    try {
+                        PDDocSave(pd, PDSaveFull | PDSaveCollectGarbage, newPathName(target),
+                                  ASGetDefaultFileSys(), nullptr, nullptr);
+                        ++done;
+                        if (o.progressBar)
+                            std::fputs("\r\033[K", out);
+                        std::fprintf(out, "%s: done -> %s\n", file.c_str(), target.c_str());
+                    } catch (const ASHostError& e) {
+                        fail("cannot save " + target + ": " + hostErrorText(e.code()));
+                    }
+                } else {
+                    fail(st == kAVCommandCanceled ? "cancelled" : "the command reported an error");
+                }
+                cmd->avDoc = nullptr;
+                try {
+                    AVDocClose(doc, true);
+                } catch (const ASHostError&) {
+                }
+            }
+        }
+        current = o.command;
+        if (auto p = BatchCommands::slot<SeqProc>(cmd->handler,
+                                                  &AVCommandHandlerRec::PostflightSequence))
+            p(cmd);
+    } catch (const ASHostError& e) {
+        std::fprintf(err, "fphost batch: %s\n", hostErrorText(e.code()).c_str());
+        failed = std::max(failed, 1);
+    }
+    cmd->services = nullptr;
+    std::signal(SIGINT, oldHandler);
+    std::fprintf(out, "%d of %zu files done, %d failed\n", done, o.files.size(), failed);
+    return failed ? 1 : 0;
+}
+
+} // namespace fphost

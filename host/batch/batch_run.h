@@ -1,0 +1,30 @@
+// `fphost batch`: runs one registered batch-sequence command over files, headless.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fpsdk/as_types.h"
+
+namespace fphost {
+
+struct BatchOptions {
+    bool list = false;      // only list the registered commands
+    std::string command;    // the global command's name
+    std::string paramsFile; // "key = value" lines; empty: the command's own parameters
+    std::string outDir;     // empty: each result replaces its input
+    std::vector<std::string> files;
+    bool progressBar = false; // draw a progress bar (on a terminal)
+};
+
+// Reads a parameter file into a new cabinet. Lines "key = value": integers, true/false, "text"
+// in double quotes (a text entry) or anything else (a string entry); "#" starts a comment.
+// Null when the file cannot be read or a line is not "key = value"; `error` then says where.
+ASCab readParamsFile(const std::string& path, std::string& error);
+
+// Runs the sequence with the plug-ins already loaded; returns the exit code: 0 all files done,
+// 1 a file failed, 2 bad usage (unknown command, unreadable parameters).
+int runBatchSequence(const BatchOptions& options, FILE* out, FILE* err);
+
+} // namespace fphost

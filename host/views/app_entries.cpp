@@ -1,0 +1,344 @@
+// Application entries of the "AcroView" table: language, version, special folders, modifiers,
+// named values, notifications, idle procedures, windows and modal state; and the "Win" table.
+#include "core/host.h"
+#include "core/host_entries.h"
+#include "core/host_objects.h"
+#include "core/notifications.h"
+#include "views/view_state.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+namespace fphost {
+
+namespace {
+
+std::string exeFolder() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string(".") : exe.parent_path().string();
+}
+
+// The host's folders: the application root is the folder above bin/ (where plug_ins/ lives);
+// user folders are under the XDG configuration folder.
+std::string specialFolder(AVSpecialCategory category, AVSpecialFolder folder) {
+    std::string appRoot = (std::filesystem::path(exeFolder()).parent_path()).string();
+    if (const char* env = std::getenv("FPHOST_APP_ROOT"))
+        appRoot = env;
+    std::string userRoot = std::string(g_get_user_config_dir()) + "/fphost";
+    std::string root = category == kAVSCApp ? appRoot : userRoot;
+    switch (folder) {
+    case kAVSFRoot:
+        return root;
+    case kAVSFPreferences:
+        return root + "/Preferences";
+    case kAVSFSequences:
+        return root + "/Sequences";
+    case kAVSFTemp:
+        return std::string(g_get_tmp_dir());
+    case kAVSFPlugIns:
+        return root + "/plug_ins";
+    default:
+        return {};
+    }
+}
+
+gboolean runIdleProc(gpointer data) {
+    auto rec = static_cast<IdleProcRec*>(data);
+    if (rec->removed)
+        return G_SOURCE_REMOVE;
+    // Hold the record: the procedure may unregister itself or reset the view state.
+    std::shared_ptr<IdleProcRec> hold;
+    for (auto& r : Views::instance().idleProcs)
+        if (r.get() == rec)
+            hold = r;
+    if (!hold)
+        return G_SOURCE_REMOVE;
+    rec->running = true;
+    atCallbackEdge("idle procedure",
+                   [&] { reinterpret_cast<AVIdleProc>(rec->proc)(rec->clientData); });
+    rec->running = false;
+    if (rec->removed) {
+        auto& procs = Views::instance().idleProcs;
+        procs.erase(std::remove(procs.begin(), procs.end(), hold), procs.end());
+        return G_SOURCE_REMOVE;
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+} // namespace
+
+void AVAppGetLanguage(char* buffer) {
+    if (!buffer)
+        fphost::raise(genErrBadParm);
+    const std::string& lang = Host::instance().config().uiLanguage;
+    std::memset(buffer, 0, 4);
+    std::memcpy(buffer, lang.data(), std::min<size_t>(3, lang.size()));
+}
+
+ASInt32 AVAppGetLanguageEncoding() {
+    // Script codes of the host: 0 Roman; the languages with other scripts map to their own.
+    const std::string& lang = Host::instance().config().uiLanguage;
+    if (lang == "JPN")
+        return 1;
+    if (lang == "CHT")
+        return 2;
+    if (lang == "KOR")
+        return 3;
+    if (lang == "CHS" || lang == "CHN")
+        return 25;
+    if (lang == "RUS")
+        return 7;
+    return 0;
+}
+
+void AVAppGetVersion(ASInt16* major, ASInt16* minor) {
+    const HostConfig& c = Host::instance().config();
+    if (major)
+        *major = static_cast<ASInt16>(c.appVersionMajor);
+    if (minor)
+        *minor = static_cast<ASInt16>(c.appVersionMinor);
+}
+
+ASErrorCode AVAcquireSpecialFolderPathName(AVSpecialCategory category, AVSpecialFolder folder,
+                                           ASBool create, ASFileSys* fileSys, ASPathName* path) {
+    if (!path || (category != kAVSCUser && category != kAVSCApp))
+        fphost::raise(genErrBadParm);
+    std::string dir = specialFolder(category, folder);
+    if (dir.empty())
+        fphost::raise(genErrBadParm);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) {
+        if (!create)
+            fphost::raise(fileErrFNF);
+        std::filesystem::create_directories(dir, ec);
+        if (ec)
+            fphost::raise(fileErrPermission);
+    }
+    if (fileSys)
+        *fileSys = ASGetDefaultFileSys();
+    *path = newPathName(dir);
+    return 0;
+}
+
+ASUns32 AVSysGetModifiers() {
+    Views& v = Views::instance();
+    if (!v.hasUI())
+        return v.modifiers; // scripted input sets it headless too
+    GdkDisplay* display = gdk_display_get_default();
+    GdkKeymap* keymap = display ? gdk_keymap_get_for_display(display) : nullptr;
+    ASUns32 m = v.modifiers;
+    if (keymap) {
+        guint state = gdk_keymap_get_modifier_state(keymap);
+        if (state & GDK_SHIFT_MASK)
+            m |= AV_SHIFT;
+        if (state & GDK_CONTROL_MASK)
+            m |= AV_CONTROL;
+        if (state & GDK_MOD1_MASK)
+            m |= AV_OPTION;
+    }
+    return m;
+}
+
+ASInt32 AVAppGetNamedValue(const char* name, ASInt32 defaultValue) {
+    if (!name)
+        fphost::raise(genErrBadParm);
+    auto& values = Views::instance().namedValues;
+    auto it = values.find(name);
+    return it == values.end() ? defaultValue : it->second;
+}
+
+void AVAppSetNamedValue(const char* name, ASInt32 value) {
+    if (!name || !*name)
+        fphost::raise(genErrBadParm);
+    Views::instance().namedValues[name] = value;
+}
+
+void AVAppRegisterNotification(NSelector selector, ExtensionID owner, ASCallback proc,
+                               void* clientData) {
+    Notifications::instance().add(selector, owner, callbackEntry(proc), clientData);
+}
+
+void AVAppUnregisterNotification(NSelector selector, ExtensionID owner, ASCallback proc,
+                                 void* clientData) {
+    HFTEntry e = proc ? Host::instance().callbackProc(proc) : nullptr;
+    if (e)
+        Notifications::instance().remove(selector, owner, e, clientData);
+}
+
+void AVAppRegisterIdleProc(ASCallback idleProc, void* clientData, ASUns32 period) {
+    auto rec = std::make_shared<IdleProcRec>();
+    rec->proc = callbackEntry(idleProc);
+    rec->clientData = clientData;
+    rec->period = period;
+    unsigned ms = period * 1000 / 60;
+    rec->source =
+        ms == 0 ? g_idle_add(runIdleProc, rec.get()) : g_timeout_add(ms, runIdleProc, rec.get());
+    Views::instance().idleProcs.push_back(rec);
+}
+
+void AVAppUnregisterIdleProc(ASCallback idleProc, void* clientData) {
+    HFTEntry e = idleProc ? Host::instance().callbackProc(idleProc) : nullptr;
+    auto& procs = Views::instance().idleProcs;
+    for (auto it = procs.begin(); it != procs.end(); ++it) {
+        auto& rec = *it;
+        if (rec->removed || rec->proc != e || rec->clientData != clientData)
+            continue;
+        rec->removed = true;
+        if (rec->running)
+            return; // the dispatcher drops it when the procedure returns
+        g_source_remove(rec->source);
+        procs.erase(it);
+        return;
+    }
+}
+
+ASBool AVAppIsHeadless() {
+    return !Views::instance().hasUI();
+}
+
+// ---- Windows ----
+
+AVWindow AVWindowNewFromPlatformThing(ASInt32, ASUns32, ExtensionID owner, void* platformThing) {
+    Views& v = Views::instance();
+    v.requireUI();
+    if (!platformThing || !GTK_IS_WIDGET(platformThing))
+        fphost::raise(genErrBadParm);
+    AVWindow w = v.make<_t_AVWindow>();
+    w->widget = GTK_WIDGET(platformThing);
+    w->owner = owner;
+    return w;
+}
+
+void AVWindowDestroy(AVWindow window) {
+    if (!window)
+        return;
+    Views& v = Views::instance();
+    auto& stack = v.modalStack;
+    stack.erase(std::remove(stack.begin(), stack.end(), window), stack.end());
+    window->widget = nullptr; // the native window stays its owner's
+}
+
+void* AVWindowGetPlatformThing(AVWindow window) {
+    if (!window)
+        fphost::raise(genErrBadParm);
+    return window->widget;
+}
+
+void AVWindowBringToFront(AVWindow window) {
+    Views::instance().requireUI();
+    if (!window || !window->widget)
+        fphost::raise(genErrBadParm);
+    GtkWidget* top = gtk_widget_get_toplevel(window->widget);
+    if (GTK_IS_WINDOW(top))
+        gtk_window_present(GTK_WINDOW(top));
+}
+
+AVWindow AVAppGetMainWindow() {
+    return Views::instance().mainAVWindow;
+}
+
+ASBool AVAppBeginModal(AVWindow window) {
+    Views& v = Views::instance();
+    v.requireUI();
+    if (!window || !window->widget)
+        fphost::raise(genErrBadParm);
+    GtkWidget* top = gtk_widget_get_toplevel(window->widget);
+    if (GTK_IS_WINDOW(top) && top != v.mainWindow) {
+        gtk_window_set_transient_for(GTK_WINDOW(top), GTK_WINDOW(v.mainWindow));
+        gtk_window_set_modal(GTK_WINDOW(top), TRUE);
+    }
+    // While modal, the host's own windows take no input.
+    gtk_widget_set_sensitive(v.menubar.widget, FALSE);
+    gtk_widget_set_sensitive(v.toolbarBox, FALSE);
+    v.modalStack.push_back(window);
+    return true;
+}
+
+void AVAppEndModal() {
+    Views& v = Views::instance();
+    v.requireUI();
+    if (v.modalStack.empty())
+        return;
+    AVWindow w = v.modalStack.back();
+    v.modalStack.pop_back();
+    if (w->widget) {
+        GtkWidget* top = gtk_widget_get_toplevel(w->widget);
+        if (GTK_IS_WINDOW(top) && top != v.mainWindow)
+            gtk_window_set_modal(GTK_WINDOW(top), FALSE);
+    }
+    if (v.modalStack.empty()) {
+        gtk_widget_set_sensitive(v.menubar.widget, TRUE);
+        gtk_widget_set_sensitive(v.toolbarBox, TRUE);
+    }
+}
+
+ASBool AVAppIsModal() {
+    return !Views::instance().modalStack.empty();
+}
+
+// ---- "Win" table ----
+
+void* WinAppGetMainWindow() {
+    return Views::instance().mainWindow;
+}
+
+void* WinAppGetModalParent(AVWindow window) {
+    Views& v = Views::instance();
+    if (window && window->widget) {
+        GtkWidget* top = gtk_widget_get_toplevel(window->widget);
+        if (GTK_IS_WINDOW(top))
+            return top;
+    }
+    return v.mainWindow;
+}
+
+namespace {
+
+// Keys typed into a registered modeless dialog are routed to it by the host: the dialog is
+// remembered as the key target when it takes the focus.
+gboolean onModelessFocus(GtkWidget* w, GdkEvent*, gpointer) {
+    Views::instance().keyTarget = w;
+    return FALSE;
+}
+
+void onModelessDestroy(GtkWidget* w, gpointer) {
+    Views& v = Views::instance();
+    v.modeless.erase(w);
+    if (v.keyTarget == w)
+        v.keyTarget = nullptr;
+}
+
+} // namespace
+
+void WinAppRegisterModelessDialog(void* dialog) {
+    Views& v = Views::instance();
+    v.requireUI();
+    if (!dialog || !GTK_IS_WIDGET(dialog))
+        fphost::raise(genErrBadParm);
+    auto w = GTK_WIDGET(dialog);
+    if (!v.modeless.insert(w).second)
+        return;
+    g_signal_connect(w, "focus-in-event", G_CALLBACK(onModelessFocus), nullptr);
+    g_signal_connect(w, "destroy", G_CALLBACK(onModelessDestroy), nullptr);
+}
+
+void WinAppUnRegisterModelessDialog(void* dialog) {
+    Views& v = Views::instance();
+    v.requireUI();
+    auto w = static_cast<GtkWidget*>(dialog);
+    if (!w || !v.modeless.erase(w))
+        return;
+    g_signal_handlers_disconnect_by_func(w, reinterpret_cast<gpointer>(onModelessFocus), nullptr);
+    g_signal_handlers_disconnect_by_func(w, reinterpret_cast<gpointer>(onModelessDestroy), nullptr);
+    if (v.keyTarget == w)
+        v.keyTarget = nullptr;
+}
+
+ASBool WinAppIsModelessDialog(void* dialog) {
+    return Views::instance().modeless.count(static_cast<GtkWidget*>(dialog)) != 0;
+}
+
+} // namespace fphost

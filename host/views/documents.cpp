@@ -1,0 +1,330 @@
+// Documents: opening through the table's current open-from-file entry, conversion handlers,
+// document windows, activation, closing in the host's notification order, and the quit.
+#include "core/host.h"
+#include "core/host_entries.h"
+#include "core/host_objects.h"
+#include "core/notifications.h"
+#include "views/page_view.h"
+#include "views/view_state.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+namespace fphost {
+
+namespace {
+
+AVDoc checkDoc(AVDoc d) {
+    if (!d)
+        fphost::raise(genErrBadParm);
+    auto& docs = Views::instance().docs;
+    if (std::find(docs.begin(), docs.end(), d) == docs.end())
+        fphost::raise(genErrBadParm); // closed or foreign
+    return d;
+}
+
+std::string lowerExtension(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    if (!ext.empty())
+        ext.erase(0, 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+AVConversionToPDFHandler handlerFor(const std::string& path) {
+    std::string ext = lowerExtension(path);
+    AVConversionToPDFHandler best = nullptr;
+    for (AVConversionToPDFHandler h : Views::instance().toPDFHandlers) {
+        int n = std::clamp(h->convFilter.numFileDescs, 0, kAVFilterMaxDescs);
+        for (int i = 0; i < n; ++i) {
+            std::string e = h->convFilter.fileDescs[i].extension;
+            std::transform(e.begin(), e.end(), e.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (e == ext && (!best || h->priority > best->priority))
+                best = h;
+        }
+    }
+    return best;
+}
+
+void activate(AVDoc d) {
+    Views& v = Views::instance();
+    if (v.activeDoc == d)
+        return;
+    v.activeDoc = d;
+    if (d && d->activeTool && d->activeTool != v.activeTool)
+        AVAppSetActiveTool(d->activeTool, false);
+    if (d)
+        Notifications::instance().notify(AVDocDidActivateNSEL, d);
+}
+
+gboolean onDocFocus(GtkWidget*, GdkEvent*, gpointer data) {
+    atCallbackEdge("document activation", [&] {
+        auto d = static_cast<AVDoc>(data);
+        auto& docs = Views::instance().docs;
+        if (std::find(docs.begin(), docs.end(), d) != docs.end() && !d->closing)
+            activate(d);
+    });
+    return FALSE;
+}
+
+gboolean onDocDelete(GtkWidget*, GdkEvent*, gpointer data) {
+    atCallbackEdge("document close", [&] { AVDocClose(static_cast<AVDoc>(data), true); });
+    return TRUE; // the close destroys the window itself
+}
+
+AVDoc openDoc(PDDoc pdDoc, const std::string& path, const std::string& title,
+              AVDocOpenParams params) {
+    Views& v = Views::instance();
+    bool visible = !(params && params->size >= sizeof(AVDocOpenParamsRec) && params->useVisible &&
+                     !params->visible);
+    AVDoc d = v.make<_t_AVDoc>();
+    d->pdDoc = pdDoc;
+    d->path = path;
+    d->title = title.empty() ? std::filesystem::path(path).filename().string() : title;
+    d->external = !visible || !v.hasUI();
+    d->activeTool = v.activeTool;
+    if (!d->external) {
+        d->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_title(GTK_WINDOW(d->window), d->title.c_str());
+        gtk_window_set_default_size(GTK_WINDOW(d->window), 700, 800);
+        g_signal_connect(d->window, "focus-in-event", G_CALLBACK(onDocFocus), d);
+        g_signal_connect(d->window, "delete-event", G_CALLBACK(onDocDelete), d);
+        d->view = std::make_unique<PageView>(d, d->window);
+        if (params && params->size >= sizeof(AVDocOpenParamsRec) && params->usePageNum)
+            d->view->goTo(params->pageNum);
+        gtk_widget_show_all(d->window);
+        gtk_widget_grab_focus(d->view->area());
+    }
+    v.docs.push_back(d);
+    Notifications::instance().notify(AVDocDidOpenNSEL, d, static_cast<ASInt32>(0));
+    if (!d->external)
+        activate(d);
+    return d;
+}
+
+// Host-internal handlers: views follow the changes of their documents.
+void onContentsChanged(PDPage page, void*) {
+    atCallbackEdge("contents changed", [&] {
+        PDDoc pd = PDPageGetDoc(page);
+        ASInt32 n = PDPageGetNumber(page);
+        for (AVDoc d : Views::instance().docs)
+            if (d->view && d->pdDoc == pd && d->view->pageNum() == n)
+                d->view->contentsChanged();
+    });
+}
+
+void onPagesChanged(PDDoc pd, PDOperation, ASInt32, ASInt32, ASInt32, void*) {
+    atCallbackEdge("pages changed", [&] {
+        for (AVDoc d : Views::instance().docs) {
+            if (!d->view || d->pdDoc != pd)
+                continue;
+            int n = d->view->pageNum();
+            // The page object may be gone: take it anew.
+            d->view->goTo(-1);
+            d->view->goTo(n);
+            d->view->contentsChanged();
+        }
+    });
+}
+
+} // namespace
+
+void registerViewNotifications() {
+    Notifications& n = Notifications::instance();
+    n.add(PDPageContentsDidChangeNSEL, nullptr, reinterpret_cast<HFTEntry>(&onContentsChanged),
+          nullptr);
+    n.add(PDDocDidChangePagesNSEL, nullptr, reinterpret_cast<HFTEntry>(&onPagesChanged), nullptr);
+}
+
+AVDoc openDocumentThroughTable(const std::string& path, AVDocOpenParams params) {
+    Host& host = Host::instance();
+    HFT table = host.tableByName("AcroView");
+    auto open = reinterpret_cast<decltype(&AVDocOpenFromFileWithParams)>(
+        host.currentEntry(table, HFT_SELECTOR(AcroViewHFTProcs, AVDocOpenFromFileWithParams)));
+    return open(newPathName(path), ASGetDefaultFileSys(), nullptr, params);
+}
+
+AVDoc AVDocOpenFromFileWithParams(ASPathName path, ASFileSys fileSys, ASText tempTitle,
+                                  AVDocOpenParams params) {
+    if (!path)
+        fphost::raise(genErrBadParm);
+    const std::string& file = pathText(path);
+    std::string title;
+    if (tempTitle) {
+        checkText(tempTitle);
+        char* t =
+            g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(tempTitle->units.data()),
+                            static_cast<glong>(tempTitle->units.size()), nullptr, nullptr, nullptr);
+        title = t ? t : "";
+        g_free(t);
+    }
+    PDDoc pd = nullptr;
+    if (handlerFor(file)) {
+        if (AVConversionConvertToPDF(0, path, fileSys, &pd) != kAVConversionSuccess || !pd)
+            fphost::raise(pdErrBadFile);
+    } else {
+        pd = PDDocOpen(path, fileSys, nullptr, true);
+    }
+    try {
+        return openDoc(pd, file, title, params);
+    } catch (...) {
+        PDDocClose(pd);
+        throw;
+    }
+}
+
+AVDoc AVDocOpenFromFile(ASPathName path, ASFileSys fileSys, ASText tempTitle) {
+    Host& host = Host::instance();
+    HFT table = host.tableByName("AcroView");
+    auto open = reinterpret_cast<decltype(&AVDocOpenFromFileWithParams)>(
+        host.currentEntry(table, HFT_SELECTOR(AcroViewHFTProcs, AVDocOpenFromFileWithParams)));
+    return open(path, fileSys, tempTitle, nullptr);
+}
+
+AVDoc AVDocOpenFromPDDoc(PDDoc pdDoc, ASText tempTitle) {
+    if (!pdDoc)
+        fphost::raise(genErrBadParm);
+    std::string title;
+    if (tempTitle) {
+        checkText(tempTitle);
+        char* t =
+            g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(tempTitle->units.data()),
+                            static_cast<glong>(tempTitle->units.size()), nullptr, nullptr, nullptr);
+        title = t ? t : "";
+        g_free(t);
+    }
+    return openDoc(pdDoc, "", title.empty() ? "Untitled" : title, nullptr);
+}
+
+ASBool AVDocClose(AVDoc doc, ASBool) {
+    checkDoc(doc);
+    if (doc->closing)
+        return false;
+    doc->closing = true;
+    Views& v = Views::instance();
+    Notifications& n = Notifications::instance();
+    n.notify(AVDocWillCloseNSEL, doc);
+    n.notify(AVDocWillCloseFinalNSEL, doc);
+    doc->view.reset();
+    if (doc->window) {
+        gtk_widget_destroy(doc->window);
+        doc->window = nullptr;
+    }
+    auto& docs = v.docs;
+    docs.erase(std::remove(docs.begin(), docs.end(), doc), docs.end());
+    PDDoc pd = doc->pdDoc;
+    doc->pdDoc = nullptr;
+    // A document opened twice keeps its PDDoc until its last view closes.
+    bool shared = std::any_of(docs.begin(), docs.end(), [&](AVDoc d) { return d->pdDoc == pd; });
+    if (pd && !shared)
+        PDDocClose(pd);
+    n.notify(AVDocDidCloseNSEL, doc);
+    if (v.activeDoc == doc) {
+        v.activeDoc = nullptr;
+        for (auto it = docs.rbegin(); it != docs.rend(); ++it) {
+            if (!(*it)->external) {
+                activate(*it);
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+PDDoc AVDocGetPDDoc(AVDoc doc) {
+    return checkDoc(doc)->pdDoc;
+}
+
+AVPageView AVDocGetPageView(AVDoc doc) {
+    checkDoc(doc);
+    return doc->view ? doc->view->handle() : nullptr;
+}
+
+ASBool AVDocIsExternal(AVDoc doc) {
+    return checkDoc(doc)->external;
+}
+
+void AVDocBringToFront(AVDoc doc) {
+    checkDoc(doc);
+    Views::instance().requireUI();
+    if (doc->window)
+        gtk_window_present(GTK_WINDOW(doc->window));
+    activate(doc);
+}
+
+void AVDocSetViewModeName(AVDoc doc, ASAtom mode) {
+    checkDoc(doc);
+    if (doc->viewMode == mode)
+        return;
+    doc->viewMode = mode;
+    if (doc->view)
+        doc->view->contentsChanged();
+}
+
+ASAtom AVDocGetViewModeName(AVDoc doc) {
+    return checkDoc(doc)->viewMode;
+}
+
+AVDoc AVAppGetActiveDoc() {
+    return Views::instance().activeDoc;
+}
+
+ASInt32 AVAppGetNumDocs() {
+    return static_cast<ASInt32>(Views::instance().docs.size());
+}
+
+void AVAppEnumDocs(ASCallback enumProc, void* clientData) {
+    auto proc = reinterpret_cast<AVDocEnumProc>(callbackEntry(enumProc));
+    auto docs = Views::instance().docs; // the procedure may close documents
+    for (AVDoc d : docs)
+        if (!proc(d, clientData))
+            break;
+}
+
+void AVAppRegisterToPDFHandler(AVConversionToPDFHandler handler) {
+    if (!handler || handler->size < offsetof(AVConversionToPDFHandlerRec, clientData) ||
+        !handler->convert || !Host::instance().callbackProc(handler->convert))
+        fphost::raise(genErrBadParm);
+    if (handler->convFilter.numFileDescs < 1 ||
+        handler->convFilter.numFileDescs > kAVFilterMaxDescs)
+        fphost::raise(genErrBadParm);
+    Views::instance().toPDFHandlers.push_back(handler);
+}
+
+AVConversionStatus AVConversionConvertToPDF(ASUns32 flags, ASPathName path, ASFileSys fileSys,
+                                            PDDoc* outDoc) {
+    if (!path || !outDoc)
+        fphost::raise(genErrBadParm);
+    *outDoc = nullptr;
+    AVConversionToPDFHandler h = handlerFor(pathText(path));
+    if (!h)
+        return kAVConversionFailed;
+    auto convert = reinterpret_cast<AVConversionConvertToPDFProc>(callbackEntry(h->convert));
+    AVConversionStatus st =
+        convert(flags, path, fileSys ? fileSys : ASGetDefaultFileSys(), outDoc, h->clientData);
+    if (st != kAVConversionSuccess && *outDoc) {
+        PDDocClose(*outDoc); // a failed conversion leaves no document behind
+        *outDoc = nullptr;
+    }
+    return *outDoc ? st : kAVConversionFailed;
+}
+
+void requestQuit() {
+    Views& v = Views::instance();
+    if (v.quitting)
+        return;
+    v.quitting = true;
+    Notifications& n = Notifications::instance();
+    n.notify(AVAppWillQuitNSEL);
+    n.notify(AVAppAllInternalDocsWillCloseNSEL);
+    auto docs = v.docs;
+    for (auto it = docs.rbegin(); it != docs.rend(); ++it)
+        atCallbackEdge("closing at quit", [&] { AVDocClose(*it, true); });
+    if (v.loop)
+        g_main_loop_quit(v.loop);
+}
+
+} // namespace fphost

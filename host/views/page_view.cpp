@@ -1,0 +1,755 @@
+// Page views: geometry, rendering through the PDF layer, drawing for the plug-in, and the
+// mouse and keys that go to the active tool.
+#include "views/page_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/host.h"
+#include "core/host_entries.h"
+#include "core/notifications.h"
+
+namespace fphost {
+
+namespace {
+
+double fx(ASFixed v) {
+    return v / 65536.0;
+}
+ASFixed toFixed(double v) {
+    return static_cast<ASFixed>(std::lround(v * 65536.0));
+}
+
+ASUns32 modifiersOf(guint state) {
+    ASUns32 m = 0;
+    if (state & GDK_SHIFT_MASK)
+        m |= AV_SHIFT;
+    if (state & GDK_CONTROL_MASK)
+        m |= AV_CONTROL;
+    if (state & GDK_MOD1_MASK)
+        m |= AV_OPTION;
+    return m;
+}
+
+void colorToRGB(const PDColorValueRec& c, double* r, double* g, double* b) {
+    auto v = [&](int i) { return std::clamp(fx(c.value[i]), 0.0, 1.0); };
+    switch (c.space) {
+    case PDDeviceRGB:
+        *r = v(0), *g = v(1), *b = v(2);
+        break;
+    case PDDeviceCMYK:
+        *r = (1 - v(0)) * (1 - v(3));
+        *g = (1 - v(1)) * (1 - v(3));
+        *b = (1 - v(2)) * (1 - v(3));
+        break;
+    default:
+        *r = *g = *b = v(0);
+    }
+}
+
+ASUns16 keyOf(guint keyval) {
+    switch (keyval) {
+    case GDK_KEY_Left:
+        return ASKEY_LEFT;
+    case GDK_KEY_Right:
+        return ASKEY_RIGHT;
+    case GDK_KEY_Up:
+        return ASKEY_UP;
+    case GDK_KEY_Down:
+        return ASKEY_DOWN;
+    case GDK_KEY_Delete:
+    case GDK_KEY_BackSpace:
+        return ASKEY_DELETE;
+    case GDK_KEY_Escape:
+        return ASKEY_ESCAPE;
+    case GDK_KEY_Tab:
+        return ASKEY_TAB;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+        return ASKEY_ENTER;
+    default: {
+        guint32 u = gdk_keyval_to_unicode(keyval);
+        return u && u < 0x10000 ? static_cast<ASUns16>(u) : 0;
+    }
+    }
+}
+
+gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
+    auto pv = static_cast<PageView*>(data);
+    if (cairo_surface_t* s = pv->shownImage()) {
+        cairo_set_source_surface(cr, s, 0, 0);
+        cairo_paint(cr);
+    }
+    return TRUE;
+}
+
+gboolean onButtonPress(GtkWidget* w, GdkEventButton* e, gpointer data) {
+    auto pv = static_cast<PageView*>(data);
+    if (e->type != GDK_BUTTON_PRESS && e->type != GDK_2BUTTON_PRESS)
+        return TRUE; // the double click arrives as its own press
+    gtk_widget_grab_focus(w);
+    Views& v = Views::instance();
+    v.mouseDown = true;
+    v.mouseX = static_cast<AVDevCoord>(e->x);
+    v.mouseY = static_cast<AVDevCoord>(e->y);
+    v.mouseView = pv->handle();
+    atCallbackEdge("page view click", [&] {
+        pv->press(v.mouseX, v.mouseY, modifiersOf(e->state) | (e->button == 3 ? 0 : 0),
+                  e->type == GDK_2BUTTON_PRESS ? 2 : 1);
+    });
+    return TRUE;
+}
+
+gboolean onButtonRelease(GtkWidget*, GdkEventButton* e, gpointer) {
+    Views& v = Views::instance();
+    v.mouseDown = false;
+    v.mouseX = static_cast<AVDevCoord>(e->x);
+    v.mouseY = static_cast<AVDevCoord>(e->y);
+    return TRUE;
+}
+
+gboolean onMotion(GtkWidget*, GdkEventMotion* e, gpointer data) {
+    auto pv = static_cast<PageView*>(data);
+    Views& v = Views::instance();
+    v.mouseX = static_cast<AVDevCoord>(e->x);
+    v.mouseY = static_cast<AVDevCoord>(e->y);
+    v.mouseView = pv->handle();
+    if (!v.mouseDown) {
+        atCallbackEdge("page view cursor", [&] {
+            AVTool t = AVDocGetActiveTool(pv->doc());
+            if (t && t->AdjustCursor)
+                t->AdjustCursor(t, pv->handle(), v.mouseX, v.mouseY);
+        });
+    }
+    return TRUE;
+}
+
+gboolean onKeyPress(GtkWidget*, GdkEventKey* e, gpointer data) {
+    auto pv = static_cast<PageView*>(data);
+    ASUns16 k = keyOf(e->keyval);
+    if (!k)
+        return FALSE;
+    atCallbackEdge("page view key", [&] { pv->key(k, modifiersOf(e->state)); });
+    return TRUE;
+}
+
+} // namespace
+
+PageView::PageView(AVDoc doc, GtkWidget* window) : doc_(doc) {
+    loadPage();
+    if (window) {
+        scroller_ = gtk_scrolled_window_new(nullptr, nullptr);
+        area_ = gtk_drawing_area_new();
+        gtk_widget_set_can_focus(area_, TRUE);
+        gtk_widget_add_events(area_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                         GDK_POINTER_MOTION_MASK | GDK_KEY_PRESS_MASK);
+        g_signal_connect(area_, "draw", G_CALLBACK(onDraw), this);
+        g_signal_connect(area_, "button-press-event", G_CALLBACK(onButtonPress), this);
+        g_signal_connect(area_, "button-release-event", G_CALLBACK(onButtonRelease), this);
+        g_signal_connect(area_, "motion-notify-event", G_CALLBACK(onMotion), this);
+        g_signal_connect(area_, "key-press-event", G_CALLBACK(onKeyPress), this);
+        gtk_container_add(GTK_CONTAINER(scroller_), area_);
+        gtk_container_add(GTK_CONTAINER(window), scroller_);
+        render();
+    }
+}
+
+PageView::~PageView() {
+    if (area_) {
+        g_signal_handlers_disconnect_by_data(area_, this);
+    }
+    if (pageImage_)
+        cairo_surface_destroy(pageImage_);
+    if (shown_)
+        cairo_surface_destroy(shown_);
+    if (page_) {
+        try {
+            PDPageRelease(page_);
+        } catch (const ASHostError&) {
+            // the document is going; its pages go with it
+        }
+    }
+    Views& v = Views::instance();
+    if (v.mouseView == handle())
+        v.mouseView = nullptr;
+}
+
+PageView& PageView::from(AVPageView pv) {
+    if (!pv)
+        fphost::raise(genErrBadParm);
+    return *reinterpret_cast<PageView*>(pv);
+}
+
+void PageView::loadPage() {
+    if (page_)
+        PDPageRelease(page_);
+    page_ = nullptr;
+    page_ = PDDocAcquirePage(doc_->pdDoc, pageNum_);
+    PDPageGetCropBox(page_, &box_);
+}
+
+int PageView::canvasWidth() const {
+    return static_cast<int>(std::ceil(fx(box_.right - box_.left) * zoom_)) + 2 * kMargin;
+}
+
+int PageView::canvasHeight() const {
+    return static_cast<int>(std::ceil(fx(box_.top - box_.bottom) * zoom_)) + 2 * kMargin;
+}
+
+void PageView::pageToDevice(double x, double y, double* dx, double* dy) const {
+    *dx = (x - fx(box_.left)) * zoom_ + kMargin;
+    *dy = (fx(box_.top) - y) * zoom_ + kMargin;
+}
+
+void PageView::deviceToPage(double dx, double dy, double* x, double* y) const {
+    *x = (dx - kMargin) / zoom_ + fx(box_.left);
+    *y = fx(box_.top) - (dy - kMargin) / zoom_;
+}
+
+AVDevRect PageView::aperture() const {
+    if (!scroller_)
+        return AVDevRect{0, 0, canvasWidth(), canvasHeight()};
+    GtkAdjustment* h = gtk_scrolled_window_get_hadjustment(GTK_SCROLLED_WINDOW(scroller_));
+    GtkAdjustment* v = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller_));
+    int left = static_cast<int>(gtk_adjustment_get_value(h));
+    int top = static_cast<int>(gtk_adjustment_get_value(v));
+    int w = static_cast<int>(gtk_adjustment_get_page_size(h));
+    int hgt = static_cast<int>(gtk_adjustment_get_page_size(v));
+    if (w <= 0 || hgt <= 0) // not yet allocated: the whole canvas
+        return AVDevRect{0, 0, canvasWidth(), canvasHeight()};
+    return AVDevRect{left, top, left + std::min(w, canvasWidth()),
+                     top + std::min(hgt, canvasHeight())};
+}
+
+void PageView::scrollTo(double left, double top) {
+    if (!scroller_)
+        return;
+    gtk_adjustment_set_value(gtk_scrolled_window_get_hadjustment(GTK_SCROLLED_WINDOW(scroller_)),
+                             left);
+    gtk_adjustment_set_value(gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller_)),
+                             top);
+    Notifications::instance().notify(AVPageViewDidChangeNSEL, handle(),
+                                     static_cast<ASInt16>(PAGEVIEW_UPDATE_SCROLL));
+}
+
+void PageView::render() {
+    if (!area_)
+        return;
+    int w = canvasWidth(), h = canvasHeight();
+    gtk_widget_set_size_request(area_, w, h);
+    if (pageImage_)
+        cairo_surface_destroy(pageImage_);
+    pageImage_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(pageImage_);
+    cairo_set_source_rgb(cr, 0.6, 0.6, 0.6); // the desk around the page
+    cairo_paint(cr);
+    if (cairo_surface_t* page = renderPageSurface(page_, zoom_)) {
+        cairo_set_source_surface(cr, page, kMargin, kMargin);
+        cairo_paint(cr);
+        cairo_surface_destroy(page);
+    }
+    cairo_destroy(cr);
+    if (shown_)
+        cairo_surface_destroy(shown_);
+    shown_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    AVDevRect all{0, 0, w, h};
+    invalidate(&all);
+}
+
+void PageView::restoreRect(int x, int y, int w, int h) {
+    cairo_t* cr = cairo_create(shown_);
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, pageImage_, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+}
+
+void PageView::runDrawProcs(const AVDevRect& r) {
+    // Copy: a drawing procedure may unregister itself.
+    auto procs = Views::instance().drawProcs;
+    for (const ClientProc& p : procs) {
+        AVDevRect update = r;
+        atCallbackEdge("page view drawing", [&] {
+            reinterpret_cast<AVPageViewDrawProc>(p.proc)(handle(), &update, p.clientData);
+        });
+    }
+}
+
+void PageView::invalidate(const AVDevRect* rect) {
+    if (!area_ || !shown_)
+        return;
+    AVDevRect r = rect ? *rect : AVDevRect{0, 0, canvasWidth(), canvasHeight()};
+    if (r.right < r.left)
+        std::swap(r.left, r.right);
+    if (r.bottom < r.top)
+        std::swap(r.top, r.bottom);
+    restoreRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    runDrawProcs(r);
+    gtk_widget_queue_draw_area(area_, r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+void PageView::drawNow() {
+    if (!area_)
+        return;
+    gtk_widget_queue_draw(area_);
+    if (GdkWindow* w = gtk_widget_get_window(area_))
+        gdk_display_flush(gdk_window_get_display(w));
+}
+
+void PageView::contentsChanged() {
+    if (area_)
+        render();
+}
+
+cairo_t* PageView::beginDraw() {
+    if (!shown_)
+        return nullptr;
+    cairo_t* cr = cairo_create(shown_);
+    double r, g, b;
+    colorToRGB(color_, &r, &g, &b);
+    cairo_set_source_rgb(cr, r, g, b);
+    return cr;
+}
+
+void PageView::endDraw(cairo_t* cr) {
+    cairo_destroy(cr);
+    if (area_)
+        gtk_widget_queue_draw(area_);
+}
+
+void PageView::goTo(int pageNum) {
+    ASInt32 n = PDDocGetNumPages(doc_->pdDoc);
+    pageNum = std::clamp(pageNum, 0, std::max(0, n - 1));
+    if (pageNum == pageNum_ && page_)
+        return;
+    pageNum_ = pageNum;
+    loadPage();
+    render();
+    Notifications::instance().notify(AVPageViewDidChangeNSEL, handle(),
+                                     static_cast<ASInt16>(PAGEVIEW_UPDATE_PAGENUM));
+}
+
+void PageView::setZoom(double zoom) {
+    zoom = std::clamp(zoom, 1.0 / 64, 64.0);
+    if (zoom == zoom_)
+        return;
+    zoom_ = zoom;
+    render();
+    Notifications::instance().notify(AVPageViewDidChangeNSEL, handle(),
+                                     static_cast<ASInt16>(PAGEVIEW_UPDATE_ZOOM));
+}
+
+void PageView::fitPage() {
+    AVDevRect a = aperture();
+    double w = fx(box_.right - box_.left), h = fx(box_.top - box_.bottom);
+    if (w <= 0 || h <= 0)
+        return;
+    double aw = std::max(50, a.right - a.left - 2 * kMargin);
+    double ah = std::max(50, a.bottom - a.top - 2 * kMargin);
+    setZoom(std::min(aw / w, ah / h));
+}
+
+void PageView::press(AVDevCoord x, AVDevCoord y, ASUns32 modifiers, int clickNo) {
+    if (inClick_)
+        return; // a press while a tool's drag loop pumps events belongs to that loop
+    inClick_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{inClick_};
+    AVTool t = AVDocGetActiveTool(doc_);
+    if (t && t->DoClick)
+        t->DoClick(t, handle(), x, y, static_cast<AVFlagBits16>(modifiers),
+                   static_cast<ASInt16>(clickNo));
+}
+
+void PageView::key(ASUns16 k, ASUns32 modifiers) {
+    AVTool t = AVDocGetActiveTool(doc_);
+    if (t && t->DoKeyDown && t->DoKeyDown(t, k, static_cast<AVFlagBits16>(modifiers)))
+        return;
+    // Keys the tool leaves: arrows page through the document.
+    if (k == ASKEY_RIGHT || k == ASKEY_DOWN)
+        goTo(pageNum_ + 1);
+    else if (k == ASKEY_LEFT || k == ASKEY_UP)
+        goTo(pageNum_ - 1);
+}
+
+void pumpWhileMouseDown() {
+    Views& v = Views::instance();
+    if (!v.hasUI())
+        return;
+    if (g_main_context_pending(nullptr))
+        g_main_context_iteration(nullptr, FALSE);
+    else if (v.mouseDown)
+        g_main_context_iteration(nullptr, TRUE);
+}
+
+// ---- Entries ----
+
+AVDoc AVPageViewGetAVDoc(AVPageView pageView) {
+    return PageView::from(pageView).doc();
+}
+
+PDPage AVPageViewGetPage(AVPageView pageView) {
+    return PageView::from(pageView).page();
+}
+
+ASInt32 AVPageViewGetPageNum(AVPageView pageView) {
+    return PageView::from(pageView).pageNum();
+}
+
+void AVPageViewGoTo(AVPageView pageView, ASInt32 pageNum) {
+    PageView::from(pageView).goTo(pageNum);
+}
+
+ASFixed AVPageViewGetZoom(AVPageView pageView) {
+    return toFixed(PageView::from(pageView).zoom());
+}
+
+void AVPageViewZoomTo(AVPageView pageView, ASInt32 zoomType, ASFixed scale) {
+    PageView& pv = PageView::from(pageView);
+    if (zoomType == AVZoomFitPage || zoomType == AVZoomFitWidth) {
+        pv.fitPage();
+        return;
+    }
+    if (scale <= 0)
+        fphost::raise(genErrBadParm);
+    pv.setZoom(fx(scale));
+}
+
+void AVPageViewGetAperture(AVPageView pageView, AVDevRect* rect) {
+    if (!rect)
+        fphost::raise(genErrBadParm);
+    *rect = PageView::from(pageView).aperture();
+}
+
+void AVPageViewScrollToRect(AVPageView pageView, const AVDevRect* rect, ASBool, ASBool,
+                            ASInt16 margin) {
+    PageView& pv = PageView::from(pageView);
+    if (!rect)
+        fphost::raise(genErrBadParm);
+    AVDevRect a = pv.aperture();
+    double left = a.left, top = a.top;
+    int w = a.right - a.left, h = a.bottom - a.top;
+    // Scroll only as far as needed to show the rectangle with its margin.
+    if (rect->left - margin < a.left)
+        left = rect->left - margin;
+    else if (rect->right + margin > a.right)
+        left = rect->right + margin - w;
+    if (rect->top - margin < a.top)
+        top = rect->top - margin;
+    else if (rect->bottom + margin > a.bottom)
+        top = rect->bottom + margin - h;
+    pv.scrollTo(std::max(0.0, left), std::max(0.0, top));
+}
+
+void AVPageViewRectToDevice(AVPageView pageView, const ASFixedRect* rect, AVDevRect* devRect) {
+    PageView& pv = PageView::from(pageView);
+    if (!rect || !devRect)
+        fphost::raise(genErrBadParm);
+    double x1, y1, x2, y2;
+    pv.pageToDevice(fx(rect->left), fx(rect->top), &x1, &y1);
+    pv.pageToDevice(fx(rect->right), fx(rect->bottom), &x2, &y2);
+    devRect->left = static_cast<AVDevCoord>(std::floor(std::min(x1, x2)));
+    devRect->right = static_cast<AVDevCoord>(std::ceil(std::max(x1, x2)));
+    devRect->top = static_cast<AVDevCoord>(std::floor(std::min(y1, y2)));
+    devRect->bottom = static_cast<AVDevCoord>(std::ceil(std::max(y1, y2)));
+}
+
+void AVPageViewDevicePointToPage(AVPageView pageView, AVDevCoord x, AVDevCoord y,
+                                 ASFixedPoint* point) {
+    if (!point)
+        fphost::raise(genErrBadParm);
+    double px, py;
+    PageView::from(pageView).deviceToPage(x, y, &px, &py);
+    point->h = toFixed(px);
+    point->v = toFixed(py);
+}
+
+void AVPageViewPointToDevice(AVPageView pageView, const ASFixedPoint* point, AVDevCoord* x,
+                             AVDevCoord* y) {
+    if (!point || !x || !y)
+        fphost::raise(genErrBadParm);
+    double dx, dy;
+    PageView::from(pageView).pageToDevice(fx(point->h), fx(point->v), &dx, &dy);
+    *x = static_cast<AVDevCoord>(std::lround(dx));
+    *y = static_cast<AVDevCoord>(std::lround(dy));
+}
+
+void AVPageViewInvalidateRect(AVPageView pageView, const AVDevRect* area) {
+    PageView::from(pageView).invalidate(area);
+}
+
+void AVPageViewDrawNow(AVPageView pageView) {
+    PageView::from(pageView).drawNow();
+}
+
+void AVPageViewSetColor(AVPageView pageView, PDColorValue color) {
+    if (!color || color->space < PDDeviceGray || color->space > PDDeviceCMYK)
+        fphost::raise(genErrBadParm);
+    PageView::from(pageView).setColor(*color);
+}
+
+namespace {
+
+// Drawing needs the window; headless views have none.
+cairo_t* drawContext(AVPageView pageView) {
+    PageView& pv = PageView::from(pageView);
+    Views::instance().requireUI();
+    cairo_t* cr = pv.beginDraw();
+    if (!cr)
+        fphost::raise(genErrNoUI);
+    return cr;
+}
+
+void normalised(const AVDevRect* r, double* x, double* y, double* w, double* h) {
+    if (!r)
+        fphost::raise(genErrBadParm);
+    *x = std::min(r->left, r->right);
+    *y = std::min(r->top, r->bottom);
+    *w = std::abs(r->right - r->left);
+    *h = std::abs(r->bottom - r->top);
+}
+
+} // namespace
+
+void AVPageViewDrawPolyline(AVPageView pageView, const AVDevPoint* points, ASInt32 count,
+                            ASBool closed) {
+    if (!points || count < 2)
+        fphost::raise(genErrBadParm);
+    cairo_t* cr = drawContext(pageView);
+    cairo_set_line_width(cr, 1);
+    cairo_move_to(cr, points[0].h + 0.5, points[0].v + 0.5);
+    for (ASInt32 i = 1; i < count; ++i)
+        cairo_line_to(cr, points[i].h + 0.5, points[i].v + 0.5);
+    if (closed)
+        cairo_close_path(cr);
+    cairo_stroke(cr);
+    PageView::from(pageView).endDraw(cr);
+}
+
+void AVPageViewDrawRect(AVPageView pageView, const AVDevRect* rect) {
+    double x, y, w, h;
+    normalised(rect, &x, &y, &w, &h);
+    cairo_t* cr = drawContext(pageView);
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_fill(cr);
+    PageView::from(pageView).endDraw(cr);
+}
+
+void AVPageViewDrawRectOutline(AVPageView pageView, const AVDevRect* rect, AVDevCoord lineWidth,
+                               const ASFixed* dashArray, ASInt32 dashCount) {
+    double x, y, w, h;
+    normalised(rect, &x, &y, &w, &h);
+    if (lineWidth < 1 || dashCount < 0 || (dashCount > 0 && !dashArray))
+        fphost::raise(genErrBadParm);
+    cairo_t* cr = drawContext(pageView);
+    cairo_set_line_width(cr, lineWidth);
+    if (dashCount > 0) {
+        std::vector<double> dashes;
+        for (ASInt32 i = 0; i < dashCount; ++i)
+            dashes.push_back(std::max(fx(dashArray[i]), 0.0));
+        cairo_set_dash(cr, dashes.data(), dashCount, 0);
+    }
+    // The outline lies inside the rectangle.
+    double half = lineWidth / 2.0;
+    cairo_rectangle(cr, x + half, y + half, std::max(0.0, w - lineWidth),
+                    std::max(0.0, h - lineWidth));
+    cairo_stroke(cr);
+    PageView::from(pageView).endDraw(cr);
+}
+
+namespace {
+
+// Inversion by difference with white: doing it twice restores the pixels exactly, which is what
+// rubber bands rely on.
+void invertPath(AVPageView pageView, const std::function<void(cairo_t*)>& path, bool fill) {
+    cairo_t* cr = drawContext(pageView);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    path(cr);
+    if (fill) {
+        cairo_fill(cr);
+    } else {
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+    }
+    PageView::from(pageView).endDraw(cr);
+}
+
+} // namespace
+
+void AVPageViewInvertRect(AVPageView pageView, const AVDevRect* rect, ASBool) {
+    double x, y, w, h;
+    normalised(rect, &x, &y, &w, &h);
+    invertPath(
+        pageView, [&](cairo_t* cr) { cairo_rectangle(cr, x, y, w, h); }, true);
+}
+
+void AVPageViewInvertRectOutline(AVPageView pageView, const AVDevRect* rect) {
+    double x, y, w, h;
+    normalised(rect, &x, &y, &w, &h);
+    invertPath(
+        pageView,
+        [&](cairo_t* cr) {
+            cairo_rectangle(cr, x + 0.5, y + 0.5, std::max(0.0, w - 1), std::max(0.0, h - 1));
+        },
+        false);
+}
+
+void AVPageViewInvertQuad(AVPageView pageView, const AVDevPoint* quad, ASBool highlight) {
+    if (!quad)
+        fphost::raise(genErrBadParm);
+    invertPath(
+        pageView,
+        [&](cairo_t* cr) {
+            cairo_move_to(cr, quad[0].h, quad[0].v);
+            for (int i = 1; i < 4; ++i)
+                cairo_line_to(cr, quad[i].h, quad[i].v);
+            cairo_close_path(cr);
+        },
+        highlight != 0);
+}
+
+void AVAppRegisterForPageViewDrawing(ASCallback proc, void* clientData) {
+    Views::instance().drawProcs.push_back(ClientProc{callbackEntry(proc), clientData});
+}
+
+void AVAppUnregisterForPageViewDrawing(ASCallback proc) {
+    HFTEntry e = proc ? Host::instance().callbackProc(proc) : nullptr;
+    auto& procs = Views::instance().drawProcs;
+    procs.erase(std::remove_if(procs.begin(), procs.end(),
+                               [&](const ClientProc& p) { return p.proc == e; }),
+                procs.end());
+}
+
+ASBool AVSysMouseIsStillDown() {
+    pumpWhileMouseDown();
+    return Views::instance().mouseDown;
+}
+
+void AVPageViewGetMousePosition(AVPageView pageView, AVDevCoord* x, AVDevCoord* y) {
+    PageView::from(pageView);
+    if (!x || !y)
+        fphost::raise(genErrBadParm);
+    Views& v = Views::instance();
+    *x = v.mouseX;
+    *y = v.mouseY;
+}
+
+AVMenuItem AVPageViewDoPopupMenu(AVPageView pageView, AVMenu menu, AVDevCoord x, AVDevCoord y,
+                                 ASBool, ASInt32) {
+    PageView& pv = PageView::from(pageView);
+    Views& v = Views::instance();
+    v.requireUI();
+    if (!menu || !pv.area())
+        fphost::raise(genErrBadParm);
+    // A menu of its own, so the menu's place on the bar is untouched; the chosen item runs.
+    GtkWidget* popup = gtk_menu_new();
+    struct Choice {
+        AVMenuItem chosen = nullptr;
+        bool done = false;
+    } choice;
+    for (AVMenuItem i : menu->items) {
+        GtkWidget* w = gtk_menu_item_new_with_label(i->title.c_str());
+        gtk_widget_set_sensitive(w, askEnabled(i->enabled));
+        g_object_set_data(G_OBJECT(w), "fp-item", i);
+        g_signal_connect(w, "activate", G_CALLBACK(+[](GtkMenuItem* mi, gpointer d) {
+                             static_cast<Choice*>(d)->chosen = static_cast<AVMenuItem>(
+                                 g_object_get_data(G_OBJECT(mi), "fp-item"));
+                         }),
+                         &choice);
+        gtk_menu_shell_append(GTK_MENU_SHELL(popup), w);
+    }
+    g_signal_connect(popup, "deactivate", G_CALLBACK(+[](GtkMenuShell*, gpointer d) {
+                         static_cast<Choice*>(d)->done = true;
+                     }),
+                     &choice);
+    gtk_widget_show_all(popup);
+    GdkRectangle at{x, y, 1, 1};
+    gtk_menu_popup_at_rect(GTK_MENU(popup), gtk_widget_get_window(pv.area()), &at,
+                           GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+    v.activePopup = popup;
+    iterateUntil([&] { return choice.done; }, 1 << 30);
+    // "activate" comes after "deactivate": let it arrive.
+    while (g_main_context_pending(nullptr))
+        g_main_context_iteration(nullptr, FALSE);
+    v.activePopup = nullptr;
+    gtk_widget_destroy(popup);
+    if (choice.chosen)
+        AVMenuItemExecute(choice.chosen);
+    return choice.chosen;
+}
+
+AVCursor AVSysGetStandardCursor(ASInt32 cursorId) {
+    Views& v = Views::instance();
+    AVCursor c = v.make<_t_AVCursor>();
+    switch (cursorId) {
+    case IBEAM_CURSOR:
+        c->standard = GDK_XTERM;
+        break;
+    case CROSSHAIR_CURSOR:
+        c->standard = GDK_CROSSHAIR;
+        break;
+    case WAIT_CURSOR:
+        c->standard = GDK_WATCH;
+        break;
+    case HAND_CURSOR:
+        c->standard = GDK_HAND2;
+        break;
+    case MOVE_CURSOR:
+        c->standard = GDK_FLEUR;
+        break;
+    case RESIZE_CURSOR:
+        c->standard = GDK_SIZING;
+        break;
+    default:
+        c->standard = GDK_LEFT_PTR;
+    }
+    return c;
+}
+
+AVCursor AVSysCreateCursorFromPNG(const void* data, ASSize_t length, ASInt32 hotX, ASInt32 hotY) {
+    if (!data || !length)
+        fphost::raise(genErrBadParm);
+    GInputStream* in =
+        g_memory_input_stream_new_from_data(data, static_cast<gssize>(length), nullptr);
+    GdkPixbuf* pb = gdk_pixbuf_new_from_stream(in, nullptr, nullptr);
+    g_object_unref(in);
+    if (!pb)
+        fphost::raise(genErrResourceLoadFailed);
+    AVCursor c = Views::instance().make<_t_AVCursor>();
+    c->image = pb;
+    c->hotX = hotX;
+    c->hotY = hotY;
+    return c;
+}
+
+void AVSysSetCursor(AVCursor cursor) {
+    Views& v = Views::instance();
+    v.requireUI();
+    if (!cursor)
+        cursor = AVSysGetStandardCursor(ARROW_CURSOR);
+    GdkDisplay* display = gdk_display_get_default();
+    if (!cursor->cursor) {
+        cursor->cursor = cursor->image ? gdk_cursor_new_from_pixbuf(display, cursor->image,
+                                                                    cursor->hotX, cursor->hotY)
+                                       : gdk_cursor_new_for_display(display, cursor->standard);
+    }
+    // The cursor shows over the page view under the mouse, or the active document's.
+    AVPageView pvh = v.mouseView;
+    if (!pvh && v.activeDoc && v.activeDoc->view)
+        pvh = v.activeDoc->view->handle();
+    if (pvh) {
+        PageView& pv = PageView::from(pvh);
+        if (pv.area())
+            if (GdkWindow* w = gtk_widget_get_window(pv.area()))
+                gdk_window_set_cursor(w, cursor->cursor);
+    }
+    v.currentCursor = cursor;
+}
+
+} // namespace fphost

@@ -1,0 +1,88 @@
+// A document's page view: one page at a zoom factor in a scrolled GTK drawing area, the device
+// space the plug-in draws in, and the routing of mouse and keys to the active tool.
+#pragma once
+
+#include <cairo.h>
+#include <gtk/gtk.h>
+
+#include <string>
+
+#include "views/view_state.h"
+
+namespace fphost {
+
+class PageView {
+public:
+    // Builds the widget into `window` (a GtkWindow) when there is one.
+    PageView(AVDoc doc, GtkWidget* window);
+    ~PageView();
+    PageView(const PageView&) = delete;
+    PageView& operator=(const PageView&) = delete;
+
+    AVPageView handle() { return reinterpret_cast<AVPageView>(this); }
+    static PageView& from(AVPageView pv); // raises genErrBadParm for null
+
+    AVDoc doc() const { return doc_; }
+    PDPage page() const { return page_; }
+    int pageNum() const { return pageNum_; }
+    double zoom() const { return zoom_; }
+    GtkWidget* area() const { return area_; }
+
+    void goTo(int pageNum);
+    void setZoom(double zoom);
+    void fitPage();
+
+    // Device space: pixels of the whole page canvas, origin top left; the page sits at a margin.
+    void pageToDevice(double x, double y, double* dx, double* dy) const;
+    void deviceToPage(double dx, double dy, double* x, double* y) const;
+    AVDevRect aperture() const;
+    void scrollTo(double left, double top);
+
+    // Drawing for the plug-in, straight into the shown image; invalidate restores the page there.
+    void setColor(const PDColorValueRec& c) { color_ = c; }
+    cairo_t* beginDraw(); // null without a widget
+    void endDraw(cairo_t* cr);
+    void invalidate(const AVDevRect* rect);
+    void drawNow();
+    void contentsChanged(); // the page's contents changed: render again
+
+    // The rendered page (without plug-in drawing) and the shown image, for tests.
+    cairo_surface_t* pageImage() const { return pageImage_; }
+    cairo_surface_t* shownImage() const { return shown_; }
+
+    // Mouse and keys, from GTK events or scripted input.
+    void press(AVDevCoord x, AVDevCoord y, ASUns32 modifiers, int clickNo);
+    void key(ASUns16 key, ASUns32 modifiers);
+
+private:
+    void loadPage();
+    void render();
+    void restoreRect(int x, int y, int w, int h);
+    void runDrawProcs(const AVDevRect& r);
+    int canvasWidth() const;
+    int canvasHeight() const;
+
+    AVDoc doc_;
+    PDPage page_ = nullptr;
+    int pageNum_ = 0;
+    double zoom_ = 1.0;
+    ASFixedRect box_{}; // crop box of the page, in points
+    static constexpr int kMargin = 12;
+    PDColorValueRec color_{PDDeviceGray, {0, 0, 0, 0}};
+    GtkWidget* scroller_ = nullptr;
+    GtkWidget* area_ = nullptr;
+    cairo_surface_t* pageImage_ = nullptr;
+    cairo_surface_t* shown_ = nullptr;
+    bool inClick_ = false;
+};
+
+// Renders a page at a zoom (pixels per point) into a new RGB24 surface of the crop box, or null.
+cairo_surface_t* renderPageSurface(PDPage page, double zoom);
+// Renders the first page of a PDF file into a square pixbuf of `pixels`, or null.
+GdkPixbuf* renderFirstPageToPixbuf(const std::string& path, int pixels);
+
+// Pumps pending events (a drag loop polls this); blocks for the next event while the mouse is
+// down and nothing is pending.
+void pumpWhileMouseDown();
+
+} // namespace fphost

@@ -1,0 +1,259 @@
+// The host's records behind the view handles (menus, toolbars, tools, documents, page views,
+// windows) and the process-wide view state that owns them. Host-internal.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fpsdk/acroview_hft.h"
+
+namespace fphost {
+
+// A procedure the plug-in handed over with its client data; proc is null when none was set.
+struct ClientProc {
+    HFTEntry proc = nullptr;
+    void* clientData = nullptr;
+};
+
+} // namespace fphost
+
+struct _t_AVMenubar {
+    std::vector<AVMenu> menus;
+    GtkWidget* widget = nullptr; // GtkMenuBar, null headless
+};
+
+struct _t_AVMenu {
+    ASAtom name = ASAtomNull;
+    std::string title;
+    ExtensionID owner = nullptr;
+    std::vector<AVMenuItem> items;
+    AVMenuItem parentItem = nullptr; // the item this menu is the submenu of
+    bool onBar = false;
+    int refs = 0;
+    GtkWidget* widget = nullptr; // GtkMenu
+};
+
+struct _t_AVMenuItem {
+    ASAtom name = ASAtomNull;
+    std::string title;
+    AVMenu submenu = nullptr;
+    AVMenu parent = nullptr;
+    char shortcut = 0;
+    AVFlagBits16 flags = 0;
+    AVIcon icon = nullptr;
+    ExtensionID owner = nullptr;
+    fphost::ClientProc execute, enabled, marked;
+    int refs = 0;
+    GtkWidget* widget = nullptr; // GtkCheckMenuItem
+};
+
+struct _t_AVIcon {
+    GdkPixbuf* pixbuf = nullptr;
+};
+
+struct _t_AVCursor {
+    GdkCursor* cursor = nullptr;
+    GdkCursorType standard = GDK_LEFT_PTR;
+    GdkPixbuf* image = nullptr;
+    int hotX = 0, hotY = 0;
+};
+
+struct _t_AVToolButton {
+    ASAtom name = ASAtomNull;
+    AVIcon icon = nullptr;
+    bool separator = false;
+    AVToolBar bar = nullptr;
+    fphost::ClientProc execute, enabled, marked;
+    std::string label;
+    ASInt32 labelPriority = 0;
+    std::string help;
+    GtkWidget* widget = nullptr; // GtkToolItem
+};
+
+struct _t_AVToolBar {
+    std::string name;
+    std::string title;
+    std::vector<AVToolButton> buttons;
+    AVIcon icon = nullptr;
+    GtkWidget* widget = nullptr; // GtkToolbar
+};
+
+struct _t_AVWindow {
+    GtkWidget* widget = nullptr;
+    ExtensionID owner = nullptr;
+    bool isMain = false;
+};
+
+namespace fphost {
+class PageView;
+}
+
+struct _t_AVDoc {
+    PDDoc pdDoc = nullptr;
+    bool external = false; // opened without a window
+    bool closing = false;
+    std::string path;
+    std::string title;
+    AVTool activeTool = nullptr;
+    ASAtom viewMode = ASAtomNull;
+    GtkWidget* window = nullptr;
+    std::unique_ptr<fphost::PageView> view;
+};
+
+namespace fphost {
+
+// Where a period of idle procedures comes from: ticks of 1/60 s.
+inline constexpr unsigned kTickMs = 1000 / 60;
+
+struct IdleProcRec {
+    HFTEntry proc;
+    void* clientData;
+    ASUns32 period;
+    unsigned source = 0;
+    bool removed = false;
+    bool running = false;
+};
+
+// All view state of the process. Reset together with the host between tests.
+class Views {
+public:
+    static Views& instance();
+    // Forgets every document, window, menu, toolbar, tool and idle procedure, then builds the
+    // host's own menus, toolbars and tools. With a display (and not headless) the main window
+    // is made too.
+    static void reset(bool withUI);
+
+    bool hasUI() const { return ui_; }
+    void requireUI() const; // raises genErrNoUI without a display
+
+    // Objects handed out live as long as the view state: the plug-in may keep handles.
+    template <typename T>
+    T* make() {
+        auto p = std::make_shared<T>();
+        arena_.push_back(p);
+        return p.get();
+    }
+
+    // Menus
+    _t_AVMenubar menubar;
+    AVMenu findMenu(ASAtom name) const;         // anywhere on the bar, submenus included
+    AVMenuItem findMenuItem(ASAtom name) const; // anywhere on the bar
+    std::vector<AVMenu> allMenus() const;
+
+    // Toolbars, in the order of the window
+    std::vector<AVToolBar> toolbars;
+    std::map<std::string, AVToolBarPositionRec> toolbarPositions[2]; // [inDoc]
+
+    // Tools
+    std::vector<AVTool> tools;
+    AVTool activeTool = nullptr;
+    AVTool lastTool = nullptr;
+    AVTool defaultTool = nullptr;
+
+    // Documents, in opening order; the active one is the last activated
+    std::vector<AVDoc> docs;
+    AVDoc activeDoc = nullptr;
+
+    // Named values
+    std::map<std::string, ASInt32> namedValues;
+
+    // Idle procedures
+    std::vector<std::shared_ptr<IdleProcRec>> idleProcs;
+
+    // Page-view drawing procedures
+    std::vector<ClientProc> drawProcs;
+
+    // Windows
+    GtkWidget* mainWindow = nullptr;
+    GtkWidget* toolbarBox = nullptr;
+    AVWindow mainAVWindow = nullptr;
+    std::vector<AVWindow> modalStack;
+    std::set<GtkWidget*> modeless;
+    GtkWidget* keyTarget = nullptr; // the modeless dialog that last took a key
+
+    // Conversion handlers
+    std::vector<AVConversionToPDFHandler> toPDFHandlers;
+
+    // Mouse state shared by the page views (drag loops poll it)
+    bool mouseDown = false;
+    AVDevCoord mouseX = 0, mouseY = 0;
+    AVPageView mouseView = nullptr;
+    ASUns32 modifiers = 0;
+    GtkWidget* activePopup = nullptr;
+    AVCursor currentCursor = nullptr;
+
+    // The main loop of the run, when one runs; the quit ends it.
+    GMainLoop* loop = nullptr;
+    bool quitting = false;
+
+    // Updates the GTK widgets of the menus and toolbars after a change of the model.
+    void syncMenus();
+    void syncToolbars();
+
+    ~Views();
+
+private:
+    Views() = default;
+    void buildHostMenus();
+    void buildHostToolbars();
+    void buildHostTools();
+    void buildMainWindow();
+    void destroyWidgets();
+
+    bool ui_ = false;
+    std::vector<std::shared_ptr<void>> arena_;
+};
+
+// The procedure of a callback handed over by the plug-in; raises genErrBadParm for a null or
+// unknown callback.
+HFTEntry callbackEntry(ASCallback cb);
+
+// Opens a file through the table's current open-from-file entry, so that a replacement sees
+// every open the host makes.
+AVDoc openDocumentThroughTable(const std::string& path, AVDocOpenParams params = nullptr);
+
+// The host's own handlers that keep views in step with their documents.
+void registerViewNotifications();
+
+// The host's quit: will-quit and all-internal-documents notifications, documents closed, then
+// the main loop (when one runs) ends.
+void requestQuit();
+
+// Runs the main context until `done` holds or `maxIterations` iterations passed; true when done.
+template <typename Pred>
+bool iterateUntil(Pred done, int maxIterations = 100000) {
+    for (int i = 0; i < maxIterations; ++i) {
+        if (done())
+            return true;
+        g_main_context_iteration(nullptr, TRUE);
+    }
+    return done();
+}
+
+// Calls f, reporting instead of passing on any exception: used at the edge of every GTK signal
+// handler and GLib source, which C code calls.
+template <typename F>
+void atCallbackEdge(const char* where, F&& f) {
+    try {
+        f();
+    } catch (const ASHostError& e) {
+        g_warning("%s: host error 0x%08X", where, static_cast<unsigned>(e.code()));
+    } catch (const std::exception& e) {
+        g_warning("%s: %s", where, e.what());
+    } catch (...) {
+        g_warning("%s: unknown exception", where);
+    }
+}
+
+// Execute, enabled and marked procedures of menu items and buttons.
+void runExecute(const ClientProc& p);
+bool askEnabled(const ClientProc& p); // true without a procedure
+bool askMarked(const ClientProc& p);  // false without a procedure
+
+} // namespace fphost

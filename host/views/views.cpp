@@ -1,0 +1,362 @@
+// The process-wide view state: its reset, the host's own menus, toolbars and tools, and the
+// main window that holds the menu bar and the toolbars.
+#include "views/view_state.h"
+
+#include "batch/batch_commands.h"
+#include "core/host.h"
+#include "core/host_entries.h"
+#include "core/notifications.h"
+#include "views/page_view.h"
+
+namespace fphost {
+
+namespace {
+
+std::unique_ptr<Views>& viewsSlot() {
+    static std::unique_ptr<Views> slot;
+    return slot;
+}
+
+bool gtkStarted() {
+    static int state = -1; // -1 not tried, 0 failed, 1 started
+    if (state < 0)
+        state = gtk_init_check(nullptr, nullptr) ? 1 : 0;
+    return state == 1;
+}
+
+// ---- The host's own tools --------------------------------------------------------------------
+
+ASAtom toolType(const char* name) {
+    return Host::instance().atomFromString(name);
+}
+
+ASAtom handType(AVTool) {
+    return toolType("Hand");
+}
+ASAtom selectType(AVTool) {
+    return toolType("Select");
+}
+ASAtom zoomType(AVTool) {
+    return toolType("Zoom");
+}
+ASBool notPersistent(AVTool) {
+    return false;
+}
+
+// The hand tool scrolls the view while the mouse is down.
+ASBool handClick(AVTool, AVPageView pv, AVDevCoord x, AVDevCoord y, AVFlagBits16, ASInt16) {
+    AVDevCoord lastX = x, lastY = y;
+    while (AVSysMouseIsStillDown()) {
+        AVDevCoord nx, ny;
+        AVPageViewGetMousePosition(pv, &nx, &ny);
+        if (nx != lastX || ny != lastY) {
+            AVDevRect r;
+            AVPageViewGetAperture(pv, &r);
+            AVDevRect to{r.left - (nx - lastX), r.top - (ny - lastY), r.right - (nx - lastX),
+                         r.bottom - (ny - lastY)};
+            AVPageViewScrollToRect(pv, &to, true, true, 0);
+            lastX = nx;
+            lastY = ny;
+        }
+    }
+    return true;
+}
+
+// The zoom tool doubles the zoom at a click, halves it with the option key.
+ASBool zoomClick(AVTool, AVPageView pv, AVDevCoord, AVDevCoord, AVFlagBits16 flags, ASInt16) {
+    ASFixed z = AVPageViewGetZoom(pv);
+    AVPageViewZoomTo(pv, AVZoomNoVary, (flags & AV_OPTION) ? z / 2 : z * 2);
+    return true;
+}
+
+ASBool selectClick(AVTool, AVPageView, AVDevCoord, AVDevCoord, AVFlagBits16, ASInt16) {
+    return true;
+}
+
+_t_AVTool gHandTool{sizeof(_t_AVTool), nullptr,   nullptr,        &handClick, nullptr,
+                    nullptr,           &handType, &notPersistent, nullptr,    nullptr};
+_t_AVTool gSelectTool{sizeof(_t_AVTool), nullptr,     nullptr,        &selectClick, nullptr,
+                      nullptr,           &selectType, &notPersistent, nullptr,      nullptr};
+_t_AVTool gZoomTool{sizeof(_t_AVTool), nullptr,   nullptr,        &zoomClick, nullptr,
+                    nullptr,           &zoomType, &notPersistent, nullptr,    nullptr};
+
+// ---- The host's own menu commands ------------------------------------------------------------
+
+void openFileDialog(void*) {
+    Views& v = Views::instance();
+    GtkWidget* dlg = gtk_file_chooser_dialog_new(
+        "Open", GTK_WINDOW(v.mainWindow), GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+        GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+    if (gtk_dialog_run(GTK_DIALOG(dlg)) == GTK_RESPONSE_ACCEPT) {
+        char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dlg));
+        std::string path = name ? name : "";
+        g_free(name);
+        gtk_widget_destroy(dlg);
+        if (!path.empty())
+            openDocumentThroughTable(path);
+        return;
+    }
+    gtk_widget_destroy(dlg);
+}
+
+void closeActive(void*) {
+    if (AVDoc d = Views::instance().activeDoc)
+        AVDocClose(d, true);
+}
+
+ASBool haveActive(void*) {
+    return Views::instance().activeDoc != nullptr;
+}
+
+void quitApp(void*) {
+    requestQuit();
+}
+
+void viewStep(void* what) {
+    AVDoc d = Views::instance().activeDoc;
+    if (!d || !d->view)
+        return;
+    AVPageView pv = d->view->handle();
+    intptr_t w = reinterpret_cast<intptr_t>(what);
+    if (w == 0)
+        AVPageViewZoomTo(pv, AVZoomNoVary, AVPageViewGetZoom(pv) * 2);
+    else if (w == 1)
+        AVPageViewZoomTo(pv, AVZoomNoVary, AVPageViewGetZoom(pv) / 2);
+    else if (w == 2)
+        AVPageViewGoTo(pv, AVPageViewGetPageNum(pv) + 1);
+    else if (w == 3)
+        AVPageViewGoTo(pv, AVPageViewGetPageNum(pv) - 1);
+    else if (w == 4)
+        AVPageViewZoomTo(pv, AVZoomFitPage, 0);
+}
+
+// The host's own procedures are host callbacks too, so one path serves host and plug-in items.
+ClientProc hostProc(HFTEntry proc, void* data = nullptr) {
+    return ClientProc{proc, data};
+}
+
+} // namespace
+
+Views& Views::instance() {
+    auto& slot = viewsSlot();
+    if (!slot) {
+        slot.reset(new Views());
+        registerViewNotifications();
+        slot->buildHostMenus();
+        slot->buildHostToolbars();
+        slot->buildHostTools();
+    }
+    return *slot;
+}
+
+void Views::reset(bool withUI) {
+    auto& slot = viewsSlot();
+    if (slot)
+        slot->destroyWidgets();
+    slot.reset(new Views());
+    Notifications::instance().clear();
+    BatchCommands::reset();
+    registerViewNotifications();
+    slot->ui_ = withUI && gtkStarted();
+    slot->buildHostMenus();
+    slot->buildHostToolbars();
+    slot->buildHostTools();
+    if (slot->ui_)
+        slot->buildMainWindow();
+}
+
+Views::~Views() = default;
+
+void Views::requireUI() const {
+    if (!ui_)
+        fphost::raise(genErrNoUI);
+}
+
+HFTEntry callbackEntry(ASCallback cb) {
+    HFTEntry e = cb ? Host::instance().callbackProc(cb) : nullptr;
+    if (!e)
+        fphost::raise(genErrBadParm);
+    return e;
+}
+
+void runExecute(const ClientProc& p) {
+    if (p.proc)
+        reinterpret_cast<AVExecuteProc>(p.proc)(p.clientData);
+}
+
+bool askEnabled(const ClientProc& p) {
+    return !p.proc || reinterpret_cast<AVComputeEnabledProc>(p.proc)(p.clientData) != 0;
+}
+
+bool askMarked(const ClientProc& p) {
+    return p.proc && reinterpret_cast<AVComputeMarkedProc>(p.proc)(p.clientData) != 0;
+}
+
+void Views::buildHostMenus() {
+    Host& host = Host::instance();
+    auto menu = [&](const char* name, const char* title) {
+        AVMenu m = make<_t_AVMenu>();
+        m->name = host.atomFromString(name);
+        m->title = title;
+        m->refs = 1;
+        return m;
+    };
+    auto item = [&](AVMenu m, const char* name, const char* title, ClientProc exec = {},
+                    ClientProc enabled = {}, AVMenu sub = nullptr) {
+        AVMenuItem i = make<_t_AVMenuItem>();
+        i->name = host.atomFromString(name);
+        i->title = title;
+        i->execute = exec;
+        i->enabled = enabled;
+        i->submenu = sub;
+        i->parent = m;
+        i->refs = 1;
+        if (sub)
+            sub->parentItem = i;
+        m->items.push_back(i);
+        return i;
+    };
+    AVMenu file = menu("File", "File");
+    item(file, "Open", "Open...", hostProc(reinterpret_cast<HFTEntry>(&openFileDialog)));
+    item(file, "Close", "Close", hostProc(reinterpret_cast<HFTEntry>(&closeActive)),
+         hostProc(reinterpret_cast<HFTEntry>(&haveActive)));
+    item(file, "Quit", "Quit", hostProc(reinterpret_cast<HFTEntry>(&quitApp)));
+    AVMenu edit = menu("Edit", "Edit");
+    // Tools give Undo, Redo and the clipboard items their procedures; until then they are off.
+    ClientProc off = hostProc(reinterpret_cast<HFTEntry>(+[](void*) -> ASBool { return false; }));
+    for (const char* n : {"Undo", "Redo", "Cut", "Copy", "Paste", "Clear", "SelectAll"})
+        item(edit, n, n, {}, off);
+    AVMenu view = menu("View", "View");
+    item(view, "ZoomIn", "Zoom In", hostProc(reinterpret_cast<HFTEntry>(&viewStep), (void*)0),
+         hostProc(reinterpret_cast<HFTEntry>(&haveActive)));
+    item(view, "ZoomOut", "Zoom Out", hostProc(reinterpret_cast<HFTEntry>(&viewStep), (void*)1),
+         hostProc(reinterpret_cast<HFTEntry>(&haveActive)));
+    item(view, "FitPage", "Fit Page", hostProc(reinterpret_cast<HFTEntry>(&viewStep), (void*)4),
+         hostProc(reinterpret_cast<HFTEntry>(&haveActive)));
+    item(view, "NextPage", "Next Page", hostProc(reinterpret_cast<HFTEntry>(&viewStep), (void*)2),
+         hostProc(reinterpret_cast<HFTEntry>(&haveActive)));
+    item(view, "PrevPage", "Previous Page",
+         hostProc(reinterpret_cast<HFTEntry>(&viewStep), (void*)3),
+         hostProc(reinterpret_cast<HFTEntry>(&haveActive)));
+    AVMenu window = menu("Window", "Window");
+    AVMenu ext = menu("Extensions", "Extensions");
+    AVMenu help = menu("Help", "Help");
+    item(help, "UsingExtensions", "Extensions Help", {}, {},
+         menu("UsingExtensions", "Extensions Help"));
+    item(help, "AboutExtensions", "About Extensions", {}, {},
+         menu("AboutExtensions", "About Extensions"));
+    for (AVMenu m : {file, edit, view, window, ext, help}) {
+        m->onBar = true;
+        menubar.menus.push_back(m);
+    }
+}
+
+void Views::buildHostToolbars() {
+    Host& host = Host::instance();
+    auto bar = [&](const char* name, const char* title) {
+        AVToolBar b = make<_t_AVToolBar>();
+        b->name = name;
+        b->title = title;
+        toolbars.push_back(b);
+        return b;
+    };
+    bar("File", "File");
+    AVToolBar tools = bar("Tools", "Tools");
+    for (AVTool t : {&gHandTool, &gSelectTool, &gZoomTool}) {
+        AVToolButton b = make<_t_AVToolButton>();
+        b->name = t->GetType(t);
+        b->label = host.atomString(b->name);
+        b->help = b->label + " tool";
+        b->bar = tools;
+        b->execute = ClientProc{reinterpret_cast<HFTEntry>(+[](void* tool) {
+                                    AVAppSetActiveTool(static_cast<AVTool>(tool), true);
+                                }),
+                                t};
+        b->marked = ClientProc{reinterpret_cast<HFTEntry>(+[](void* tool) -> ASBool {
+                                   return AVAppGetActiveTool() == static_cast<AVTool>(tool);
+                               }),
+                               t};
+        tools->buttons.push_back(b);
+    }
+}
+
+void Views::buildHostTools() {
+    tools = {&gHandTool, &gSelectTool, &gZoomTool};
+    defaultTool = &gHandTool;
+    activeTool = &gHandTool;
+    lastTool = &gHandTool;
+}
+
+void Views::buildMainWindow() {
+    mainWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(mainWindow), "fphost");
+    gtk_window_set_default_size(GTK_WINDOW(mainWindow), 800, 120);
+    g_signal_connect(mainWindow, "delete-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
+                         atCallbackEdge("main window close", [] { requestQuit(); });
+                         return TRUE; // the quit closes the window in the host's order
+                     }),
+                     nullptr);
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(mainWindow), box);
+    menubar.widget = gtk_menu_bar_new();
+    gtk_box_pack_start(GTK_BOX(box), menubar.widget, FALSE, FALSE, 0);
+    toolbarBox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
+    gtk_box_pack_start(GTK_BOX(box), toolbarBox, FALSE, FALSE, 0);
+    mainAVWindow = make<_t_AVWindow>();
+    mainAVWindow->widget = mainWindow;
+    mainAVWindow->isMain = true;
+    syncMenus();
+    syncToolbars();
+    gtk_widget_show_all(mainWindow);
+}
+
+void Views::destroyWidgets() {
+    for (AVDoc d : docs) {
+        d->view.reset();
+        if (d->window)
+            gtk_widget_destroy(d->window);
+        d->window = nullptr;
+    }
+    if (mainWindow)
+        gtk_widget_destroy(mainWindow);
+    mainWindow = nullptr;
+    for (auto& rec : idleProcs)
+        if (rec->source && !rec->removed)
+            g_source_remove(rec->source);
+    idleProcs.clear();
+    // Let GTK finish the destruction before the next state builds its widgets.
+    while (g_main_context_pending(nullptr))
+        g_main_context_iteration(nullptr, FALSE);
+}
+
+AVMenu Views::findMenu(ASAtom name) const {
+    for (AVMenu m : allMenus())
+        if (m->name == name)
+            return m;
+    return nullptr;
+}
+
+std::vector<AVMenu> Views::allMenus() const {
+    std::vector<AVMenu> out;
+    std::vector<AVMenu> todo(menubar.menus.rbegin(), menubar.menus.rend());
+    while (!todo.empty()) {
+        AVMenu m = todo.back();
+        todo.pop_back();
+        out.push_back(m);
+        for (auto it = m->items.rbegin(); it != m->items.rend(); ++it)
+            if ((*it)->submenu)
+                todo.push_back((*it)->submenu);
+    }
+    return out;
+}
+
+AVMenuItem Views::findMenuItem(ASAtom name) const {
+    for (AVMenu m : allMenus())
+        for (AVMenuItem i : m->items)
+            if (i->name == name)
+                return i;
+    return nullptr;
+}
+
+} // namespace fphost

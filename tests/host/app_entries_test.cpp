@@ -1,0 +1,192 @@
+// Application entries without windows: language, version, named values, special folders,
+// notifications, idle procedures, and "no UI" from window calls on a host without a display.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "view_test_support.h"
+
+using namespace fphost;
+
+namespace {
+
+struct HeadlessHost : ::testing::Test {
+    void SetUp() override {
+        HostConfig c;
+        c.headless = true;
+        c.uiLanguage = "DEU";
+        c.appVersionMajor = 22;
+        c.appVersionMinor = 3;
+        Host::reset(c);
+        Views::reset(false);
+    }
+    void TearDown() override { Views::reset(false); }
+    template <typename Proc>
+    ASCallback callback(Proc p) {
+        return Host::instance().createCallback(nullptr, reinterpret_cast<HFTEntry>(p));
+    }
+};
+
+std::vector<std::string> gCalls;
+
+void recordA(void* data) {
+    gCalls.push_back(std::string("A ") + static_cast<const char*>(data));
+}
+void recordB(void* data) {
+    gCalls.push_back(std::string("B ") + static_cast<const char*>(data));
+}
+
+TEST_F(HeadlessHost, LanguageAndVersionComeFromTheConfiguration) {
+    char lang[8];
+    std::memset(lang, 'x', sizeof lang);
+    AVAppGetLanguage(lang);
+    EXPECT_STREQ(lang, "DEU");
+    ASInt16 major = 0, minor = 0;
+    AVAppGetVersion(&major, &minor);
+    EXPECT_EQ(major, 22);
+    EXPECT_EQ(minor, 3);
+    EXPECT_TRUE(AVAppIsHeadless());
+}
+
+TEST_F(HeadlessHost, NamedValuesAnswerTheDefaultUntilSet) {
+    struct Case {
+        const char* name;
+        ASInt32 value;
+    } cases[] = {{"KRVSDisableView", 3}, {"KRVS:ViewAlternate", 1}, {"KRVSTB21IsHidden", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AVAppGetNamedValue(c.name, -7), -7);
+        AVAppSetNamedValue(c.name, c.value);
+        EXPECT_EQ(AVAppGetNamedValue(c.name, -7), c.value);
+    }
+    AVAppSetNamedValue("KRVSDisableView", 0);
+    EXPECT_EQ(AVAppGetNamedValue("KRVSDisableView", 5), 0);
+    EXPECT_THROW(AVAppSetNamedValue("", 1), ASHostError);
+}
+
+TEST_F(HeadlessHost, SpecialFoldersAreFoundOrMadeOnRequest) {
+    fptest::TempDir root;
+    setenv("FPHOST_APP_ROOT", root.path().c_str(), 1);
+    ASPathName path = nullptr;
+    try {
+        AVAcquireSpecialFolderPathName(kAVSCApp, kAVSFPlugIns, false, nullptr, &path);
+        ADD_FAILURE() << "a missing folder was given";
+    } catch (const ASHostError& e) {
+        EXPECT_EQ(e.code(), fileErrFNF);
+    }
+    ASFileSys fs = nullptr;
+    EXPECT_EQ(AVAcquireSpecialFolderPathName(kAVSCApp, kAVSFPlugIns, true, &fs, &path), 0);
+    EXPECT_EQ(pathText(path), (root.path() / "plug_ins").string());
+    EXPECT_TRUE(std::filesystem::is_directory(root.path() / "plug_ins"));
+    EXPECT_NE(fs, nullptr);
+    EXPECT_THROW(AVAcquireSpecialFolderPathName(5, kAVSFPlugIns, false, nullptr, &path),
+                 ASHostError);
+    unsetenv("FPHOST_APP_ROOT");
+}
+
+TEST_F(HeadlessHost, NotificationsReachHandlersInRegistrationOrderUntilUnregistered) {
+    gCalls.clear();
+    auto a = callback(&recordA);
+    auto b = callback(&recordB);
+    char one[] = "one", two[] = "two";
+    AVAppRegisterNotification(AVAppWillQuitNSEL, nullptr, a, one);
+    AVAppRegisterNotification(AVAppWillQuitNSEL, nullptr, b, two);
+    AVAppRegisterNotification(AVAppDidInitializeNSEL, nullptr, a, two);
+    Notifications::instance().notify(AVAppWillQuitNSEL);
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"A one", "B two"}));
+    gCalls.clear();
+    // Unregistering needs the same client data: a mismatch leaves the handler.
+    AVAppUnregisterNotification(AVAppWillQuitNSEL, nullptr, a, two);
+    AVAppUnregisterNotification(AVAppWillQuitNSEL, nullptr, b, two);
+    Notifications::instance().notify(AVAppWillQuitNSEL);
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"A one"}));
+    EXPECT_THROW(AVAppRegisterNotification(AVAppWillQuitNSEL, nullptr, nullptr, nullptr),
+                 ASHostError);
+}
+
+struct IdleRecord {
+    int calls = 0;
+    std::vector<std::chrono::steady_clock::time_point> at;
+    ASCallback self = nullptr;
+    bool oneShot = false;
+};
+
+void idleRecord(void* data) {
+    auto r = static_cast<IdleRecord*>(data);
+    ++r->calls;
+    r->at.push_back(std::chrono::steady_clock::now());
+    if (r->oneShot)
+        AVAppUnregisterIdleProc(r->self, data);
+}
+
+TEST_F(HeadlessHost, IdleProceduresRunAtTheirPeriodAndNeverAfterUnregistering) {
+    IdleRecord fast, slow, control;
+    auto cb = callback(&idleRecord);
+    fast.self = slow.self = control.self = cb;
+    AVAppRegisterIdleProc(cb, &fast, 1);
+    AVAppRegisterIdleProc(cb, &slow, 6); // 100 ms
+    AVAppRegisterIdleProc(cb, &control, 1);
+    ASSERT_TRUE(iterateUntil([&] { return slow.calls >= 3; }));
+    // A period is a lower bound between two runs (GLib timeouts never fire early).
+    for (size_t i = 1; i < slow.at.size(); ++i)
+        EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(slow.at[i] - slow.at[i - 1])
+                      .count(),
+                  99);
+    EXPECT_GT(fast.calls, slow.calls);
+    AVAppUnregisterIdleProc(cb, &fast);
+    int frozen = fast.calls;
+    int from = control.calls;
+    ASSERT_TRUE(iterateUntil([&] { return control.calls >= from + 10; }));
+    EXPECT_EQ(fast.calls, frozen);
+    AVAppUnregisterIdleProc(cb, &control);
+    AVAppUnregisterIdleProc(cb, &slow);
+}
+
+TEST_F(HeadlessHost, AnIdleProcedureThatUnregistersItselfRunsOnce) {
+    IdleRecord once, control;
+    auto cb = callback(&idleRecord);
+    once.self = control.self = cb;
+    once.oneShot = true;
+    AVAppRegisterIdleProc(cb, &once, 0);
+    AVAppRegisterIdleProc(cb, &control, 1);
+    ASSERT_TRUE(iterateUntil([&] { return control.calls >= 5; }));
+    EXPECT_EQ(once.calls, 1);
+    AVAppUnregisterIdleProc(cb, &control);
+    // Unregistering what is not registered is harmless.
+    AVAppUnregisterIdleProc(cb, &control);
+}
+
+TEST_F(HeadlessHost, WindowCallsAnswerNoUIAndTheRestWorks) {
+    int dummy = 0;
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+    } cases[] = {
+        {"window from native", [&] { AVWindowNewFromPlatformThing(0, 0, nullptr, &dummy); }},
+        {"begin modal", [&] { AVAppBeginModal(reinterpret_cast<AVWindow>(&dummy)); }},
+        {"end modal", [&] { AVAppEndModal(); }},
+        {"register modeless", [&] { WinAppRegisterModelessDialog(&dummy); }},
+        {"set cursor", [&] { AVSysSetCursor(AVSysGetStandardCursor(ARROW_CURSOR)); }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.call();
+            ADD_FAILURE() << "no error";
+        } catch (const ASHostError& e) {
+            EXPECT_EQ(e.code(), genErrNoUI);
+        }
+    }
+    EXPECT_EQ(WinAppGetMainWindow(), nullptr);
+    EXPECT_EQ(AVAppGetMainWindow(), nullptr);
+    EXPECT_FALSE(AVAppIsModal());
+    // Menus, toolbars and tools are there for the plug-in's set-up.
+    EXPECT_NE(AVAppGetMenubar(), nullptr);
+    EXPECT_NE(AVAppGetToolBar(), nullptr);
+    EXPECT_NE(AVAppGetToolByName(Host::instance().atomFromString("Hand")), nullptr);
+}
+
+} // namespace
