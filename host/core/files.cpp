@@ -412,7 +412,11 @@ ASTArraySize ASStmRead(char* buffer, ASTArraySize itemSize, ASTArraySize nItems,
         raise(genErrBadParm);
     size_t want = static_cast<size_t>(itemSize) * static_cast<size_t>(nItems);
     size_t got = 0;
-    if (stm->file) {
+    if (!stm->pending.empty()) {
+        got = std::min(want, stm->pending.size());
+        std::memcpy(buffer, stm->pending.data(), got);
+        stm->pending.erase(0, got);
+    } else if (stm->file) {
         got = static_cast<size_t>(ASFileRead(stm->file, buffer, static_cast<ASTArraySize>(want)));
     } else if (stm->reader) {
         got = stm->reader(buffer, want);

@@ -30,6 +30,7 @@ struct _t_ASStm {
     ASFile file = nullptr;
     std::function<size_t(char*, size_t)> reader;
     std::function<void()> onClose;
+    std::string pending; // bytes read ahead by a reader (the content lexer) and given back
 };
 
 namespace fphost {

@@ -46,3 +46,159 @@ using AVToolButton = struct _t_AVToolButton*;
 using AVTool = struct _t_AVTool*;
 using AVCommand = struct _t_AVCommand*;
 using AVIdleProc = void (*)(void* clientData);
+
+// ---- Records of the PDF layer ----------------------------------------------------------------
+
+// Single-precision geometry of the drawing calls.
+struct ASRealPoint {
+    float h, v;
+};
+struct ASRealRect {
+    float left, top, right, bottom;
+};
+struct ASRealMatrix {
+    float a, b, c, d, tx, ty;
+};
+
+// Enumeration procedures: a dictionary gives (key as a name object, value), an array (element,
+// null object), a document's indirect objects (object, null object). False stops.
+using CosObjEnumProc = ASBool (*)(CosObj obj, CosObj value, void* clientData);
+
+// Open modes of CosStreamOpenStm. Raw and unfiltered both give the stored bytes (decrypted);
+// filtered gives the data decoded by every filter of the stream.
+using CosStreamOpenMode = ASInt32;
+enum : CosStreamOpenMode {
+    cosOpenRaw = 0,
+    cosOpenUnfiltered = 1,
+    cosOpenFiltered = 2,
+};
+
+// One token of the content lexer. `size` is set by the caller (276) before the first read.
+// kind: 0 nothing read, 1 integer (value), 2 real (value as 16.16), 4 name or keyword (text;
+// names keep their "/", delimiters "[" "]" "<<" ">>" "{" "}" are keywords too; value the atom of
+// the text without "/"), 5 string (decoded bytes in text when they fit, else through the
+// lexer's string procedure with length 0).
+struct PDFLexToken {
+    ASInt32 size;
+    ASInt32 kind;
+    ASInt32 reserved;
+    ASInt32 value;
+    char text[256];
+    ASInt32 length;
+};
+enum : ASInt32 {
+    kPDFLexNone = 0,
+    kPDFLexInteger = 1,
+    kPDFLexReal = 2,
+    kPDFLexBoolean = 3, // not produced: true and false arrive as keywords
+    kPDFLexName = 4,
+    kPDFLexString = 5,
+};
+
+// Receives bytes the lexer or the inline-image reader hands out in pieces.
+using CosLexDataProc = void (*)(const char* data, ASInt32 length, void* clientData);
+
+// Page rotation in degrees.
+using PDRotate = ASInt16;
+
+// Flags of PDDocGetFlags / PDDocSetFlags / PDDocClearFlags.
+enum : ASInt32 {
+    PDDocNeedsSave = 0x0001,
+    PDDocIsModified = 0x0004,
+    PDDocWasRepaired = 0x0080,
+    PDDocIsEncrypted = 0x0200,
+};
+
+// Save flags of PDDocSave.
+using PDSaveFlags = ASUns32;
+enum : PDSaveFlags {
+    PDSaveIncremental = 0x00,
+    PDSaveFull = 0x01,
+    PDSaveCopy = 0x02,           // write the file but keep the document on its old one
+    PDSaveCollectGarbage = 0x20, // with PDSaveFull: drop objects nothing refers to
+};
+
+// The save record. Version 0.0 keeps the document's; versions below 1.3 are written as 1.3.
+struct PDDocSaveParams {
+    ASSize_t size; // sizeof(PDDocSaveParams)
+    PDSaveFlags saveFlags;
+    ASPathName newPath; // null: the document's own file
+    ASFileSys fileSys;  // null: the default file system
+    ASInt16 major;
+    ASInt16 minor;
+};
+
+// Permission requests: 0 granted, -1 denied, 1 unknown object, 2 unknown operation.
+using PDPermReqObj = ASInt32;
+using PDPermReqOpr = ASInt32;
+using PDPermReqStatus = ASInt32;
+enum : PDPermReqObj {
+    PDPermReqObjDoc = 1,
+    PDPermReqObjPage = 2,
+};
+enum : PDPermReqOpr {
+    PDPermReqOprModify = 4,
+    PDPermReqOprPrint = 10,
+    PDPermReqOprSave = 19,
+};
+enum : PDPermReqStatus {
+    PDPermReqGranted = 0,
+    PDPermReqDenied = -1,
+    PDPermReqUnknownObject = 1,
+    PDPermReqUnknownOperation = 2,
+};
+
+// Procedures of long operations: true cancels.
+using ASCancelProc = ASBool (*)(void* clientData);
+
+// Attributes of an image element.
+struct PDEImageAttrs {
+    ASInt32 flags; // kPDEImageIsMask, kPDEImageInterpolate
+    ASInt32 width;
+    ASInt32 height;
+    ASInt32 bitsPerComponent;
+    ASFixed decode[2 * 32];
+    ASAtom intent;
+};
+enum : ASInt32 {
+    kPDEImageIsMask = 0x1,
+    kPDEImageInterpolate = 0x2,
+};
+
+// Results of PDPageDrawContentsToMemory besides a positive byte count.
+enum : ASInt32 {
+    kPDDrawUnsupported = 0,
+    kPDDrawNoMemory = -1,
+    kPDDrawError = -2,
+    kPDDrawDeviceError = -3,
+};
+
+// ---- Error codes of the PDF layer ------------------------------------------------------------
+enum : ASInt32 {
+    cosErrGeneral = ErrBuildCode(ErrAlways, ErrSysCos, 1),
+    cosErrInvalidObj = ErrBuildCode(ErrAlways, ErrSysCos, 2), // freed or foreign handle
+    cosErrExpectedNumber = ErrBuildCode(ErrAlways, ErrSysCos, 3),
+    cosErrExpectedBoolean = ErrBuildCode(ErrAlways, ErrSysCos, 4),
+    cosErrExpectedName = ErrBuildCode(ErrAlways, ErrSysCos, 5),
+    cosErrExpectedString = ErrBuildCode(ErrAlways, ErrSysCos, 6),
+    cosErrExpectedDict = ErrBuildCode(ErrAlways, ErrSysCos, 7),
+    cosErrExpectedArray = ErrBuildCode(ErrAlways, ErrSysCos, 8),
+    cosErrExpectedStream = ErrBuildCode(ErrAlways, ErrSysCos, 9),
+    cosErrArrayBounds = ErrBuildCode(ErrAlways, ErrSysCos, 10),
+    cosErrDocMismatch = ErrBuildCode(ErrAlways, ErrSysCos, 11),  // objects of two documents
+    cosErrBadFilter = ErrBuildCode(ErrAlways, ErrSysCos, 12),    // unknown or failing filter
+    cosErrStreamClosed = ErrBuildCode(ErrAlways, ErrSysCos, 13), // its document was closed
+    cosSynErrGeneral = ErrBuildCode(ErrAlways, ErrSysCosSyntax, 1),
+    cosSynErrNumberRange = ErrBuildCode(ErrAlways, ErrSysCosSyntax, 2), // beyond 16.16
+    cosSynErrInlineImage = ErrBuildCode(ErrAlways, ErrSysCosSyntax, 3),
+    pdErrBadFile = ErrBuildCode(ErrAlways, ErrSysPDDoc, 1),      // not a PDF / beyond repair
+    pdErrNeedPassword = ErrBuildCode(ErrAlways, ErrSysPDDoc, 2), // encrypted, needs a password
+    pdErrNeedsRepair = ErrBuildCode(ErrAlways, ErrSysPDDoc, 3),  // damaged, repair not allowed
+    pdErrSaveFailed = ErrBuildCode(ErrAlways, ErrSysPDDoc, 4),
+    pdErrBadPageNumber = ErrBuildCode(ErrAlways, ErrSysPDPage, 1),
+    pdErrNotAPage = ErrBuildCode(ErrAlways, ErrSysPDPage, 2),
+    pdErrBadAnnotIndex = ErrBuildCode(ErrAlways, ErrSysPDPage, 3),
+    pdErrDrawFailed = ErrBuildCode(ErrAlways, ErrSysRaster, 1),
+    fontErrNotFound = ErrBuildCode(ErrAlways, ErrSysFont, 1),
+    fontErrBadFont = ErrBuildCode(ErrAlways, ErrSysFont, 2),
+};

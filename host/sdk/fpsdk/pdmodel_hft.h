@@ -1,12 +1,111 @@
 // The "PDModel" table: PD documents, pages, boxes, annotations, optional content, thumbnails and
 // rendering.
+//
+// Page numbers are 0-based. Boxes are 16.16 rectangles in default user space, normalised so that
+// left < right and bottom < top; boxes a page does not hold are inherited (MediaBox, CropBox) or
+// fall back to the CropBox (BleedBox, TrimBox, ArtBox), which falls back to the MediaBox.
 #pragma once
 
 #include "fpsdk/hft.h"
 #include "fpsdk/pd_types.h"
 
-// Entries: X(return type, name, (parameters), (arguments)); see fpsdk/hft.h.
-#define FP_PDMODEL_ENTRIES(X)
+// PDDocOpen: doRepair false refuses a damaged file (pdErrNeedsRepair); an encrypted file opens
+// only when the empty user password opens it (else pdErrNeedPassword). authProc must be null.
+// PDDocSave writes to a temporary file beside the target and renames it over the target, so a
+// failed save leaves the old file whole.
+//
+// PDPageDrawContentsToMemory draws into buffer with rows padded to rowAlign bytes (4), top row
+// first, over what the buffer holds. The matrix maps user space to a device space whose y axis
+// points up and whose pixels cover destRect (left 0, bottom 0, right width, top height); only
+// updateRect (device space) is drawn. colorSpace is the atom of DeviceGray, DeviceRGB or
+// DeviceCMYK, bpc 8. options may hold the booleans "SmoothText", "SmoothLineArt", "SmoothImage"
+// and "DisplayOverPrintPreview". Returns the bytes of the image, or kPDDrawUnsupported,
+// kPDDrawNoMemory (also a buffer too small), kPDDrawError, kPDDrawDeviceError.
+//
+// PDDocGetOCGs and PDPageGetOCGs return null-terminated arrays freed with ASfree (null when
+// there are none).
+#define FP_PDMODEL_ENTRIES(X)                                                                      \
+    X(PDDoc, PDDocOpen, (ASPathName path, ASFileSys fileSys, void* authProc, ASBool doRepair),     \
+      (path, fileSys, authProc, doRepair))                                                         \
+    X(PDDoc, PDDocCreate, (), ())                                                                  \
+    X(void, PDDocClose, (PDDoc doc), (doc))                                                        \
+    X(void, PDDocSave,                                                                             \
+      (PDDoc doc, PDSaveFlags flags, ASPathName newPath, ASFileSys fileSys, void* progMon,         \
+       void* progMonClientData),                                                                   \
+      (doc, flags, newPath, fileSys, progMon, progMonClientData))                                  \
+    X(void, PDDocSaveWithParams, (PDDoc doc, const PDDocSaveParams* params), (doc, params))        \
+    X(ASInt32, PDDocGetFlags, (PDDoc doc), (doc))                                                  \
+    X(void, PDDocSetFlags, (PDDoc doc, ASInt32 flags), (doc, flags))                               \
+    X(void, PDDocClearFlags, (PDDoc doc, ASInt32 flags), (doc, flags))                             \
+    X(void, PDDocGetVersion, (PDDoc doc, ASInt16 * major, ASInt16 * minor), (doc, major, minor))   \
+    X(ASInt32, PDDocGetNumPages, (PDDoc doc), (doc))                                               \
+    X(ASFile, PDDocGetFile, (PDDoc doc), (doc))                                                    \
+    X(ASInt32, PDDocGetInfo, (PDDoc doc, const char* key, char* buffer, ASInt32 bufferSize),       \
+      (doc, key, buffer, bufferSize))                                                              \
+    X(void, PDDocSetInfo, (PDDoc doc, const char* key, const char* value, ASInt32 length),         \
+      (doc, key, value, length))                                                                   \
+    X(ASAtom, PDDocGetTrapped, (PDDoc doc), (doc))                                                 \
+    X(void, PDDocSetTrapped, (PDDoc doc, ASAtom state), (doc, state))                              \
+    X(CosDoc, PDDocGetCosDoc, (PDDoc doc), (doc))                                                  \
+    X(PDPermReqStatus, PDDocPermRequest,                                                           \
+      (PDDoc doc, PDPermReqObj obj, PDPermReqOpr opr, void* authData), (doc, obj, opr, authData))  \
+    X(PDPage, PDDocAcquirePage, (PDDoc doc, ASInt32 pageNum), (doc, pageNum))                      \
+    X(void, PDPageRelease, (PDPage page), (page))                                                  \
+    X(PDDoc, PDPageGetDoc, (PDPage page), (page))                                                  \
+    X(CosObj, PDPageGetCosObj, (PDPage page), (page))                                              \
+    X(CosObj, PDPageGetCosResources, (PDPage page), (page))                                        \
+    X(ASInt32, PDPageGetNumber, (PDPage page), (page))                                             \
+    X(ASInt32, PDDocGetPageObjNumber, (PDDoc doc, CosObj pageObj), (doc, pageObj))                 \
+    X(void, PDPageGetMediaBox, (PDPage page, ASFixedRect * box), (page, box))                      \
+    X(void, PDPageGetCropBox, (PDPage page, ASFixedRect * box), (page, box))                       \
+    X(ASBool, PDPageGetBox, (PDPage page, ASAtom boxName, ASFixedRect * box),                      \
+      (page, boxName, box))                                                                        \
+    X(void, PDPageSetMediaBox, (PDPage page, ASFixedRect box), (page, box))                        \
+    X(void, PDPageSetCropBox, (PDPage page, ASFixedRect box), (page, box))                         \
+    X(void, PDPageSetBox, (PDPage page, ASAtom boxName, ASFixedRect box), (page, boxName, box))    \
+    X(PDRotate, PDPageGetRotate, (PDPage page), (page))                                            \
+    X(void, PDPageSetRotate, (PDPage page, PDRotate angle), (page, angle))                         \
+    X(PDPage, PDDocCreatePage, (PDDoc doc, ASInt32 afterPage, ASFixedRect mediaBox),               \
+      (doc, afterPage, mediaBox))                                                                  \
+    X(void, PDDocInsertPages,                                                                      \
+      (PDDoc doc, ASInt32 afterPage, PDDoc srcDoc, ASInt32 srcFromPage, ASInt32 numPages,          \
+       ASUns16 flags),                                                                             \
+      (doc, afterPage, srcDoc, srcFromPage, numPages, flags))                                      \
+    X(void, PDDocDeletePages, (PDDoc doc, ASInt32 firstPage, ASInt32 lastPage),                    \
+      (doc, firstPage, lastPage))                                                                  \
+    X(void, PDDocMovePage, (PDDoc doc, ASInt32 moveAfterPage, ASInt32 pageToMove),                 \
+      (doc, moveAfterPage, pageToMove))                                                            \
+    X(void, PDPageNotifyContentsDidChange, (PDPage page), (page))                                  \
+    X(void, PDPageNotifyContentsDidChangeEx, (PDPage page, ASBool invalidateViews),                \
+      (page, invalidateViews))                                                                     \
+    X(ASInt32, PDPageGetNumAnnots, (PDPage page), (page))                                          \
+    X(CosObj, PDPageGetAnnot, (PDPage page, ASInt32 index), (page, index))                         \
+    X(void, PDPageAddAnnot, (PDPage page, ASInt32 addAfter, CosObj annot),                         \
+      (page, addAfter, annot))                                                                     \
+    X(void, PDPageRemoveAnnot, (PDPage page, ASInt32 index), (page, index))                        \
+    X(void, PDDocCreateThumbs,                                                                     \
+      (PDDoc doc, ASInt32 firstPage, ASInt32 lastPage, ASAtom colorSpace, ASInt32 bpc,             \
+       ASInt32 hival, const ASUns8* lookupTable, ASCancelProc cancelProc, void* cancelData),       \
+      (doc, firstPage, lastPage, colorSpace, bpc, hival, lookupTable, cancelProc, cancelData))     \
+    X(void, PDDocDeleteThumbs,                                                                     \
+      (PDDoc doc, ASInt32 firstPage, ASInt32 lastPage, ASCancelProc cancelProc, void* cancelData), \
+      (doc, firstPage, lastPage, cancelProc, cancelData))                                          \
+    X(PDOCContext, PDDocGetOCContext, (PDDoc doc), (doc))                                          \
+    X(PDOCG*, PDDocGetOCGs, (PDDoc doc), (doc))                                                    \
+    X(PDOCG*, PDPageGetOCGs, (PDPage page), (page))                                                \
+    X(ASBool, PDOCGGetCurrentState, (PDOCG ocg, PDOCContext context), (ocg, context))              \
+    X(void, PDOCGSetCurrentState, (PDOCG ocg, PDOCContext context, ASBool state),                  \
+      (ocg, context, state))                                                                       \
+    X(CosObj, PDOCGGetCosObj, (PDOCG ocg), (ocg))                                                  \
+    X(PDOCG, PDOCGFromCosObj, (CosObj obj), (obj))                                                 \
+    X(ASBool, PDPageFlattenOC, (PDPage page, PDOCContext context), (page, context))                \
+    X(ASInt32, PDPageDrawContentsToMemory,                                                         \
+      (PDPage page, CosObj ocContextObj, ASAtom colorSpace, ASInt32 flags, ASInt32 drawFlags,      \
+       ASInt32 bpc, ASCab options, ASInt32 rowAlign, void* reserved, const ASRealMatrix* matrix,   \
+       const ASRealRect* destRect, const ASRealRect* updateRect, char* buffer, ASInt32 bufferSize, \
+       ASCancelProc cancelProc),                                                                   \
+      (page, ocContextObj, colorSpace, flags, drawFlags, bpc, options, rowAlign, reserved, matrix, \
+       destRect, updateRect, buffer, bufferSize, cancelProc))
 
 struct PDModelHFTProcs {
     HFTHeader hdr;

@@ -1,0 +1,365 @@
+// The content lexer (CosLexReadToken) and the inline-image reader (CosReadInlineImage).
+#include "pdf/content_lexer.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/host.h"
+#include "core/host_entries.h"
+#include "pdf/cos_doc.h"
+
+namespace fphost {
+
+// ---- Cursor ----
+
+StmCursor::StmCursor(ASStm stm)
+    : stm_(stm), memory_(stm->data && !stm->file && !stm->reader && stm->pending.empty()) {}
+
+StmCursor::~StmCursor() {
+    finish();
+}
+
+bool StmCursor::fill(size_t need) {
+    if (memory_)
+        return stm_->pos + pos_ + need <= stm_->length;
+    while (buf_.size() < pos_ + need && !eof_) {
+        char block[4096];
+        ASTArraySize n = ASStmRead(block, 1, sizeof block, stm_);
+        if (n <= 0)
+            eof_ = true;
+        else
+            buf_.append(block, static_cast<size_t>(n));
+    }
+    return buf_.size() >= pos_ + need;
+}
+
+int StmCursor::peek(size_t ahead) {
+    if (!fill(ahead + 1))
+        return -1;
+    if (memory_)
+        return static_cast<unsigned char>(stm_->data[stm_->pos + pos_ + ahead]);
+    return static_cast<unsigned char>(buf_[pos_ + ahead]);
+}
+
+int StmCursor::get() {
+    int c = peek();
+    if (c >= 0) {
+        ++pos_;
+        ++consumed_;
+    }
+    return c;
+}
+
+void StmCursor::skip(size_t n) {
+    while (n-- > 0 && get() >= 0) {
+    }
+}
+
+void StmCursor::finish() {
+    if (finished_)
+        return;
+    finished_ = true;
+    if (memory_) {
+        stm_->pos += pos_;
+        return;
+    }
+    if (pos_ < buf_.size())
+        stm_->pending.insert(0, buf_, pos_, std::string::npos);
+}
+
+// ---- Tokens ----
+
+bool isPdfWhite(int c) {
+    return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
+}
+
+bool isPdfDelimiter(int c) {
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
+           c == '}' || c == '/' || c == '%';
+}
+
+namespace {
+
+bool isRegular(int c) {
+    return c >= 0 && !isPdfWhite(c) && !isPdfDelimiter(c);
+}
+
+int hexValue(int c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+void skipBlanks(StmCursor& cur) {
+    for (;;) {
+        int c = cur.peek();
+        if (isPdfWhite(c)) {
+            cur.get();
+        } else if (c == '%') {
+            while (c >= 0 && c != '\r' && c != '\n')
+                c = cur.get();
+        } else {
+            return;
+        }
+    }
+}
+
+// One blank after a regular token belongs to it (as after "ID" of an inline image).
+void eatOneBlank(StmCursor& cur) {
+    if (isPdfWhite(cur.peek()))
+        cur.get();
+}
+
+void literalString(StmCursor& cur, std::string& out) {
+    int depth = 1;
+    for (;;) {
+        int c = cur.get();
+        if (c < 0)
+            return; // unterminated: the bytes so far
+        if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            if (--depth == 0)
+                return;
+        } else if (c == '\r') {
+            if (cur.peek() == '\n')
+                cur.get();
+            c = '\n';
+        } else if (c == '\\') {
+            c = cur.get();
+            switch (c) {
+            case -1:
+                return;
+            case 'n':
+                c = '\n';
+                break;
+            case 'r':
+                c = '\r';
+                break;
+            case 't':
+                c = '\t';
+                break;
+            case 'b':
+                c = '\b';
+                break;
+            case 'f':
+                c = '\f';
+                break;
+            case '\r':
+                if (cur.peek() == '\n')
+                    cur.get();
+                continue; // a line continuation
+            case '\n':
+                continue;
+            default:
+                if (c >= '0' && c <= '7') {
+                    int v = c - '0';
+                    for (int k = 0; k < 2 && cur.peek() >= '0' && cur.peek() <= '7'; ++k)
+                        v = v * 8 + (cur.get() - '0');
+                    c = v & 0xFF;
+                }
+                break; // \( \) \\ and unknown escapes give the character
+            }
+        }
+        out += static_cast<char>(c);
+    }
+}
+
+void hexString(StmCursor& cur, std::string& out) {
+    int hi = -1;
+    for (;;) {
+        int c = cur.get();
+        if (c < 0 || c == '>')
+            break;
+        int v = hexValue(c);
+        if (v < 0)
+            continue; // blanks and junk are skipped
+        if (hi < 0) {
+            hi = v;
+        } else {
+            out += static_cast<char>(hi * 16 + v);
+            hi = -1;
+        }
+    }
+    if (hi >= 0)
+        out += static_cast<char>(hi * 16);
+}
+
+// The value of the longest number at the start of text; isInt when it has no point.
+double parseNumber(const std::string& text, bool* isInt) {
+    size_t i = 0;
+    bool neg = false;
+    while (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        neg = text[i] == '-' ? !neg : neg;
+        ++i;
+    }
+    std::string digits;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= '0' && c <= '9')
+            digits += c;
+        else if (c == '.' && !point)
+            point = true, digits += c;
+        else
+            break;
+    }
+    *isInt = !point;
+    if (digits.empty() || digits == ".")
+        return 0;
+    if (digits.size() > 64)
+        digits.resize(64); // beyond any range the host accepts
+    double v = std::strtod(digits.c_str(), nullptr);
+    return neg ? -v : v;
+}
+
+} // namespace
+
+bool lexToken(StmCursor& cur, LexToken& tok) {
+    tok = LexToken();
+    skipBlanks(cur);
+    int c = cur.peek();
+    if (c < 0)
+        return false;
+    switch (c) {
+    case '(':
+        cur.get();
+        tok.kind = LexToken::String;
+        literalString(cur, tok.text);
+        return true;
+    case '<':
+        cur.get();
+        if (cur.peek() == '<') {
+            cur.get();
+            tok.kind = LexToken::Keyword;
+            tok.text = "<<";
+            return true;
+        }
+        tok.kind = LexToken::String;
+        hexString(cur, tok.text);
+        return true;
+    case '>':
+        cur.get();
+        tok.kind = LexToken::Keyword;
+        tok.text = ">";
+        if (cur.peek() == '>') {
+            cur.get();
+            tok.text = ">>";
+        }
+        return true;
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case ')':
+        cur.get();
+        tok.kind = LexToken::Keyword;
+        tok.text = std::string(1, static_cast<char>(c));
+        return true;
+    case '/': {
+        cur.get();
+        tok.kind = LexToken::Name;
+        while (isRegular(cur.peek())) {
+            int ch = cur.get();
+            if (ch == '#' && hexValue(cur.peek()) >= 0 && hexValue(cur.peek(1)) >= 0) {
+                int hi = hexValue(cur.get());
+                ch = hi * 16 + hexValue(cur.get());
+            }
+            tok.text += static_cast<char>(ch);
+        }
+        eatOneBlank(cur);
+        return true;
+    }
+    default:
+        break;
+    }
+    while (isRegular(cur.peek()))
+        tok.text += static_cast<char>(cur.get());
+    eatOneBlank(cur);
+    char first = tok.text[0];
+    if ((first >= '0' && first <= '9') || first == '+' || first == '-' || first == '.') {
+        bool isInt = true;
+        tok.number = parseNumber(tok.text, &isInt);
+        tok.kind = isInt ? LexToken::Integer : LexToken::Real;
+    } else {
+        tok.kind = LexToken::Keyword;
+    }
+    return true;
+}
+
+namespace {
+
+void putText(PDFLexToken* token, const std::string& text) {
+    size_t n = std::min<size_t>(text.size(), sizeof token->text - 1);
+    std::memcpy(token->text, text.data(), n);
+    token->text[n] = '\0';
+    token->length = static_cast<ASInt32>(n);
+}
+
+} // namespace
+
+ASInt32 CosLexReadToken(ASStm source, ASInt32, CosLexDataProc proc, void* clientData,
+                        PDFLexToken* token) {
+    if (!source || !token)
+        raise(genErrBadParm);
+    token->kind = kPDFLexNone;
+    token->value = 0;
+    token->length = 0;
+    token->text[0] = '\0';
+    StmCursor cur(source);
+    LexToken tok;
+    if (!lexToken(cur, tok)) {
+        cur.finish();
+        return static_cast<ASInt32>(cur.consumed());
+    }
+    switch (tok.kind) {
+    case LexToken::Integer:
+    case LexToken::Real:
+        // The host's numbers are 16.16: larger ones are refused after being consumed, so the
+        // caller can re-read them from its own copy of the text and carry on behind them.
+        if (tok.kind == LexToken::Integer ? std::fabs(tok.number) > 32767.0
+                                          : !(tok.number < 32768.0 && tok.number > -32768.0)) {
+            cur.finish();
+            raise(cosSynErrNumberRange);
+        }
+        token->kind = tok.kind == LexToken::Integer ? kPDFLexInteger : kPDFLexReal;
+        token->value = tok.kind == LexToken::Integer
+                           ? static_cast<ASInt32>(tok.number)
+                           : static_cast<ASInt32>(std::lround(tok.number * 65536.0));
+        putText(token, tok.text);
+        break;
+    case LexToken::Keyword:
+        token->kind = kPDFLexName;
+        putText(token, tok.text);
+        token->value = static_cast<ASInt32>(ASAtomFromString(token->text));
+        break;
+    case LexToken::Name:
+        token->kind = kPDFLexName;
+        putText(token, "/" + tok.text);
+        token->value = static_cast<ASInt32>(ASAtomFromString(tok.text.c_str()));
+        break;
+    case LexToken::String:
+        token->kind = kPDFLexString;
+        if (tok.text.size() < sizeof token->text || !proc) {
+            putText(token, tok.text);
+        } else {
+            // Long strings go to the caller in pieces; the record holds none of them.
+            for (size_t at = 0; at < tok.text.size(); at += 4096) {
+                size_t n = std::min<size_t>(4096, tok.text.size() - at);
+                proc(tok.text.data() + at, static_cast<ASInt32>(n), clientData);
+            }
+        }
+        break;
+    case LexToken::None:
+        break;
+    }
+    cur.finish();
+    return static_cast<ASInt32>(cur.consumed());
+}
+
+} // namespace fphost

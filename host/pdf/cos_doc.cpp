@@ -1,0 +1,188 @@
+// Document records and the encoding of Cos object handles.
+#include "pdf/cos_doc.h"
+
+#include <unordered_map>
+
+#include "core/host.h"
+#include "core/host_entries.h"
+#include "core/host_objects.h"
+
+namespace fphost {
+
+namespace {
+
+constexpr uint64_t kKindShift = 62;
+constexpr uint64_t kKindIndirect = 1;
+constexpr uint64_t kKindDirect = 2;
+constexpr uint64_t kSerialShift = 40;
+constexpr uint64_t kSerialMask = 0xFFFFF;
+constexpr uint64_t kNullId = 1;
+
+struct DocRegistry {
+    uint32_t nextSerial = 1;
+    std::unordered_map<uint32_t, CosDoc> bySerial;
+    std::unordered_map<pdf_document*, CosDoc> byEngine;
+};
+
+DocRegistry& registry() {
+    static DocRegistry r;
+    return r;
+}
+
+uint64_t kindOf(CosObj obj) {
+    return obj.id >> kKindShift;
+}
+
+uint32_t serialOf(CosObj obj) {
+    return static_cast<uint32_t>((obj.id >> kSerialShift) & kSerialMask);
+}
+
+} // namespace
+
+std::unique_ptr<_t_CosDoc> newCosDoc(pdf_document* pdf) {
+    auto doc = std::make_unique<_t_CosDoc>();
+    doc->pdf = pdf;
+    auto& r = registry();
+    doc->serial = r.nextSerial++;
+    if (r.nextSerial > kSerialMask)
+        r.nextSerial = 1; // a million documents later; serials of open documents stay unique
+    r.bySerial[doc->serial] = doc.get();
+    r.byEngine[pdf] = doc.get();
+    return doc;
+}
+
+} // namespace fphost
+
+_t_CosDoc::~_t_CosDoc() {
+    using namespace fphost;
+    auto& r = registry();
+    r.bySerial.erase(serial);
+    r.byEngine.erase(pdf);
+    // Streams still open lose their engine stream now; reading them raises from here on.
+    std::set<ASStm> streams;
+    streams.swap(openStreams);
+    for (ASStm s : streams) {
+        auto close = std::move(s->onClose);
+        s->onClose = nullptr;
+        if (close)
+            close();
+        s->reader = [](char*, size_t) -> size_t { throw ASHostError(cosErrStreamClosed); };
+    }
+    fz_context* ctx = fzContext();
+    for (pdf_obj* o : slots)
+        pdf_drop_obj(ctx, o);
+    for (auto& [k, o] : refs)
+        pdf_drop_obj(ctx, o);
+    pdf_drop_document(ctx, pdf);
+}
+
+_t_PDDoc::~_t_PDDoc() {
+    if (file)
+        fphost::ASFileClose(file);
+}
+
+namespace fphost {
+
+CosDoc cosDocBySerial(uint32_t serial) {
+    auto& r = registry();
+    auto it = r.bySerial.find(serial);
+    return it == r.bySerial.end() ? nullptr : it->second;
+}
+
+CosDoc checkCosDoc(CosDoc doc) {
+    if (!doc || cosDocBySerial(doc->serial) != doc)
+        raise(genErrBadParm);
+    return doc;
+}
+
+_t_PDPage* checkPage(PDPage page) {
+    if (!page || page->refCount <= 0)
+        raise(genErrBadParm);
+    checkPDDoc(page->doc);
+    return page;
+}
+
+CosObj nullHandle() {
+    return CosObj{kNullId};
+}
+
+bool isNullHandle(CosObj obj) {
+    return obj.id == kNullId;
+}
+
+CosObj handleOf(CosDoc doc, pdf_obj* obj) {
+    fz_context* ctx = fzContext();
+    if (!obj)
+        return nullHandle();
+    bool indirect = pdf_is_indirect(ctx, obj);
+    bool isNull = false;
+    fzCall(cosErrGeneral, [&] { isNull = pdf_is_null(ctx, obj); });
+    if (isNull)
+        return nullHandle();
+    if (indirect) {
+        CosDoc owner = doc;
+        if (pdf_document* d = pdf_get_indirect_document(ctx, obj)) {
+            auto it = registry().byEngine.find(d);
+            if (it != registry().byEngine.end())
+                owner = it->second;
+        }
+        uint64_t num = static_cast<uint64_t>(pdf_to_num(ctx, obj)) & 0xFFFFFF;
+        uint64_t gen = static_cast<uint64_t>(pdf_to_gen(ctx, obj)) & 0xFFFF;
+        return CosObj{(kKindIndirect << kKindShift) | (uint64_t{owner->serial} << kSerialShift) |
+                      (gen << 24) | num};
+    }
+    auto it = doc->slotOf.find(obj);
+    uint64_t slot;
+    if (it != doc->slotOf.end()) {
+        slot = it->second;
+    } else {
+        slot = doc->slots.size();
+        doc->slots.push_back(pdf_keep_obj(ctx, obj));
+        doc->slotOf.emplace(obj, slot);
+    }
+    return CosObj{(kKindDirect << kKindShift) | (uint64_t{doc->serial} << kSerialShift) | slot};
+}
+
+CosDoc docOf(CosObj obj) {
+    if (isNullHandle(obj))
+        return nullptr;
+    uint64_t kind = kindOf(obj);
+    CosDoc doc =
+        (kind == kKindIndirect || kind == kKindDirect) ? cosDocBySerial(serialOf(obj)) : nullptr;
+    if (!doc)
+        raise(cosErrInvalidObj);
+    return doc;
+}
+
+pdf_obj* objOf(CosObj obj, CosDoc* docOut) {
+    if (docOut)
+        *docOut = nullptr;
+    if (isNullHandle(obj))
+        return nullptr;
+    CosDoc doc = docOf(obj);
+    if (docOut)
+        *docOut = doc;
+    const uint64_t low = obj.id & ((uint64_t{1} << kSerialShift) - 1);
+    if (kindOf(obj) == kKindDirect) {
+        if (low >= doc->slots.size() || !doc->slots[low])
+            raise(cosErrInvalidObj);
+        return doc->slots[low];
+    }
+    auto it = doc->refs.find(low);
+    if (it != doc->refs.end())
+        return it->second;
+    int num = static_cast<int>(low & 0xFFFFFF);
+    int gen = static_cast<int>((low >> 24) & 0xFFFF);
+    pdf_obj* ref = nullptr;
+    fzCall(cosErrGeneral, [&] { ref = pdf_new_indirect(fzContext(), doc->pdf, num, gen); });
+    doc->refs.emplace(low, ref);
+    return ref;
+}
+
+void markDirty(CosDoc doc) {
+    doc->dirty = true;
+    if (doc->pd)
+        doc->pd->flags |= PDDocNeedsSave | PDDocIsModified;
+}
+
+} // namespace fphost

@@ -1,0 +1,83 @@
+// The host's records behind CosDoc and PDDoc handles and the encoding of CosObj handles.
+//
+// A CosObj handle is a value: kind in bits 62-63 (0 the null object, 1 indirect, 2 direct),
+// the document's serial number in bits 40-59, and then either the generation (bits 24-39) and
+// object number (bits 0-23) of an indirect object, or the slot of a direct object. The document
+// keeps every direct object it handed out (one slot per engine object), so handles stay valid
+// for its life; after it closes its handles raise cosErrInvalidObj.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "fpsdk/pd_types.h"
+#include "pdf/fz_engine.h"
+#include "pdf/pd_open.h"
+
+struct _t_PDPage;
+
+struct _t_CosDoc {
+    pdf_document* pdf = nullptr;
+    uint32_t serial = 0;
+    std::vector<pdf_obj*> slots; // direct objects handed out, kept
+    std::unordered_map<pdf_obj*, uint64_t> slotOf;
+    std::unordered_map<uint64_t, pdf_obj*> refs; // indirect references made, kept
+    std::set<ASStm> openStreams;                 // closed with the document
+    bool dirty = false;
+    struct _t_PDDoc* pd = nullptr;
+
+    ~_t_CosDoc();
+};
+
+struct _t_PDDoc {
+    std::unique_ptr<_t_CosDoc> cos;
+    std::string path;      // empty for a new document
+    ASFile file = nullptr; // read handle on path, opened on request
+    ASInt32 flags = 0;
+    std::unordered_map<int, std::unique_ptr<_t_PDPage>> pages; // by object number
+    std::shared_ptr<void> oc; // optional-content state, made on first use
+    bool savedOnce = false;
+
+    ~_t_PDDoc();
+};
+
+struct _t_PDPage {
+    PDDoc doc;
+    int num; // object number of the page dictionary
+    int gen;
+    int refCount = 0;
+};
+
+namespace fphost {
+
+// The document of a serial number; null once closed.
+CosDoc cosDocBySerial(uint32_t serial);
+// The checked document of a handle (raises genErrBadParm for null or closed ones).
+CosDoc checkCosDoc(CosDoc doc);
+PDDoc checkPDDoc(PDDoc doc);
+_t_PDPage* checkPage(PDPage page);
+
+// A new document record over an engine document (taking it over).
+std::unique_ptr<_t_CosDoc> newCosDoc(pdf_document* pdf);
+
+// Handle encoding.
+CosObj nullHandle();
+bool isNullHandle(CosObj obj);
+// The handle of an engine object reached in doc (borrowed pointer; null gives the null object).
+CosObj handleOf(CosDoc doc, pdf_obj* obj);
+// The engine object of a handle (borrowed; an indirect reference for indirect objects) and its
+// document; raises cosErrInvalidObj for stale handles. The null object gives nullptr.
+pdf_obj* objOf(CosObj obj, CosDoc* doc = nullptr);
+CosDoc docOf(CosObj obj); // null for the null object
+
+// Notes a change for the needs-save flag.
+void markDirty(CosDoc doc);
+
+// The engine object of the page record (an indirect reference, borrowed).
+pdf_obj* pageObj(_t_PDPage* page);
+
+} // namespace fphost

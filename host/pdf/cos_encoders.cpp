@@ -1,0 +1,404 @@
+// Stream encoders: Flate (zlib, with PNG and TIFF predictors), ASCIIHex, ASCII85, RunLength,
+// DCT (libjpeg), JPX (OpenJPEG) and CCITT fax (the engine's G3/G4 coder).
+#include "pdf/cos_encoders.h"
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+#include <openjpeg.h>
+#include <zlib.h>
+
+#include "core/host.h"
+#include "fpsdk/pd_types.h"
+
+namespace fphost {
+
+namespace {
+
+int intParam(pdf_obj* params, const char* key, int def) {
+    int v = def;
+    fzCall(cosErrGeneral, [&] {
+        pdf_obj* o = pdf_dict_gets(fzContext(), params, key);
+        if (pdf_is_number(fzContext(), o))
+            v = pdf_to_int(fzContext(), o);
+    });
+    return v;
+}
+
+double realParam(pdf_obj* params, const char* key, double def) {
+    double v = def;
+    fzCall(cosErrGeneral, [&] {
+        pdf_obj* o = pdf_dict_gets(fzContext(), params, key);
+        if (pdf_is_number(fzContext(), o))
+            v = pdf_to_real(fzContext(), o);
+    });
+    return v;
+}
+
+bool is(const char* f, const char* full, const char* abbrev) {
+    return std::strcmp(f, full) == 0 || (abbrev && std::strcmp(f, abbrev) == 0);
+}
+
+size_t rowBytes(const EncodeParams& p) {
+    return (static_cast<size_t>(p.colors) * p.bitsPerComponent * p.columns + 7) / 8;
+}
+
+std::string predict(const std::string& data, const EncodeParams& p) {
+    if (p.predictor <= 1)
+        return data;
+    if (p.colors < 1 || p.columns < 1 || p.bitsPerComponent < 1)
+        raise(cosErrBadFilter);
+    const size_t row = rowBytes(p);
+    const size_t bpp = std::max<size_t>(1, static_cast<size_t>(p.colors) * p.bitsPerComponent / 8);
+    std::string out;
+    if (p.predictor == 2) {
+        if (p.bitsPerComponent != 8)
+            raise(cosErrBadFilter); // horizontal differencing of 8-bit samples only
+        out = data;
+        for (size_t start = 0; start < data.size(); start += row) {
+            size_t end = std::min(data.size(), start + row);
+            for (size_t i = end; i-- > start + bpp;)
+                out[i] = static_cast<char>(static_cast<unsigned char>(data[i]) -
+                                           static_cast<unsigned char>(data[i - bpp]));
+        }
+        return out;
+    }
+    // PNG predictors: 10 None, 11 Sub, otherwise Up (a good choice for 12-15 alike).
+    const int type = p.predictor == 10 ? 0 : p.predictor == 11 ? 1 : 2;
+    out.reserve(data.size() + data.size() / row + 1);
+    for (size_t start = 0; start < data.size(); start += row) {
+        out.push_back(static_cast<char>(type));
+        for (size_t i = 0; i < row; ++i) {
+            unsigned char cur = start + i < data.size() ? data[start + i] : 0;
+            unsigned char ref = 0;
+            if (type == 1 && i >= bpp)
+                ref = static_cast<unsigned char>(data[start + i - bpp]);
+            else if (type == 2 && start >= row)
+                ref = static_cast<unsigned char>(data[start - row + i]);
+            out.push_back(static_cast<char>(cur - ref));
+        }
+    }
+    return out;
+}
+
+std::string flate(const std::string& data) {
+    uLongf size = compressBound(data.size());
+    std::string out(size, '\0');
+    int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                       reinterpret_cast<const Bytef*>(data.data()), data.size(), 6);
+    if (rc != Z_OK)
+        raise(rc == Z_MEM_ERROR ? ASErrorCode{genErrNoMemory} : ASErrorCode{cosErrBadFilter});
+    out.resize(size);
+    return out;
+}
+
+std::string asciiHex(const std::string& data) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(data.size() * 2 + data.size() / 32 + 2);
+    for (size_t i = 0; i < data.size(); ++i) {
+        unsigned char c = data[i];
+        out += hex[c >> 4];
+        out += hex[c & 15];
+        if (i % 32 == 31)
+            out += '\n';
+    }
+    out += '>';
+    return out;
+}
+
+std::string ascii85(const std::string& data) {
+    std::string out;
+    out.reserve(data.size() * 5 / 4 + data.size() / 60 + 4);
+    size_t col = 0;
+    auto put = [&](char c) {
+        out += c;
+        if (++col == 72) {
+            out += '\n';
+            col = 0;
+        }
+    };
+    for (size_t i = 0; i < data.size(); i += 4) {
+        size_t n = std::min<size_t>(4, data.size() - i);
+        uint32_t v = 0;
+        for (size_t k = 0; k < 4; ++k)
+            v = (v << 8) | (k < n ? static_cast<unsigned char>(data[i + k]) : 0);
+        if (n == 4 && v == 0) {
+            put('z');
+            continue;
+        }
+        char digits[5];
+        for (int k = 4; k >= 0; --k) {
+            digits[k] = static_cast<char>('!' + v % 85);
+            v /= 85;
+        }
+        for (size_t k = 0; k < n + 1; ++k)
+            put(digits[k]);
+    }
+    out += "~>";
+    return out;
+}
+
+std::string runLength(const std::string& data) {
+    std::string out;
+    size_t i = 0;
+    const size_t n = data.size();
+    while (i < n) {
+        size_t run = 1;
+        while (i + run < n && run < 128 && data[i + run] == data[i])
+            ++run;
+        if (run >= 2) {
+            out += static_cast<char>(257 - run);
+            out += data[i];
+            i += run;
+            continue;
+        }
+        size_t lit = 1;
+        while (i + lit < n && lit < 128 && !(i + lit + 1 < n && data[i + lit] == data[i + lit + 1]))
+            ++lit;
+        out += static_cast<char>(lit - 1);
+        out.append(data, i, lit);
+        i += lit;
+    }
+    out += static_cast<char>(128);
+    return out;
+}
+
+// ---- DCT ----
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+
+void onJpegError(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
+}
+
+// libjpeg reports by longjmp: this frame holds only C state (the output is a malloc'd block).
+bool jpegEncode(const unsigned char* samples, int w, int h, int colors, int scalePercent,
+                unsigned char** out, unsigned long* outSize) {
+    jpeg_compress_struct c;
+    JpegError err;
+    c.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = &onJpegError;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&c);
+        return false;
+    }
+    jpeg_create_compress(&c);
+    jpeg_mem_dest(&c, out, outSize);
+    c.image_width = static_cast<JDIMENSION>(w);
+    c.image_height = static_cast<JDIMENSION>(h);
+    c.input_components = colors;
+    c.in_color_space = colors == 1 ? JCS_GRAYSCALE : colors == 3 ? JCS_RGB : JCS_CMYK;
+    jpeg_set_defaults(&c);
+    jpeg_set_linear_quality(&c, scalePercent, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    const size_t row = static_cast<size_t>(w) * colors;
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW r = const_cast<JSAMPROW>(samples + c.next_scanline * row);
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    return true;
+}
+
+std::string dct(const std::string& data, const EncodeParams& p) {
+    if ((p.colors != 1 && p.colors != 3 && p.colors != 4) || p.columns < 1 || p.rows < 1 ||
+        p.bitsPerComponent != 8 || data.size() < static_cast<size_t>(p.columns) * p.rows * p.colors)
+        raise(cosErrBadFilter);
+    std::string samples = data;
+    // An Adobe marker goes with CMYK, and readers then take the samples as inverted.
+    if (p.colors == 4)
+        for (char& ch : samples)
+            ch = static_cast<char>(255 - static_cast<unsigned char>(ch));
+    int scale = std::clamp(static_cast<int>(std::lround(p.qFactor * 100.0)), 1, 5000);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    bool ok = jpegEncode(reinterpret_cast<const unsigned char*>(samples.data()), p.columns, p.rows,
+                         p.colors, scale, &out, &size);
+    std::string result;
+    if (ok)
+        result.assign(reinterpret_cast<char*>(out), size);
+    std::free(out);
+    if (!ok)
+        raise(cosErrBadFilter);
+    return result;
+}
+
+// ---- JPX ----
+
+struct OpjSink {
+    std::string bytes;
+    size_t pos = 0;
+};
+
+OPJ_SIZE_T opjWrite(void* buffer, OPJ_SIZE_T n, void* user) {
+    auto* s = static_cast<OpjSink*>(user);
+    if (s->pos + n > s->bytes.size())
+        s->bytes.resize(s->pos + n);
+    std::memcpy(s->bytes.data() + s->pos, buffer, n);
+    s->pos += n;
+    return n;
+}
+
+OPJ_OFF_T opjSkip(OPJ_OFF_T n, void* user) {
+    auto* s = static_cast<OpjSink*>(user);
+    if (static_cast<OPJ_OFF_T>(s->pos) + n < 0)
+        return -1;
+    s->pos = static_cast<size_t>(static_cast<OPJ_OFF_T>(s->pos) + n);
+    if (s->pos > s->bytes.size())
+        s->bytes.resize(s->pos);
+    return n;
+}
+
+OPJ_BOOL opjSeek(OPJ_OFF_T n, void* user) {
+    auto* s = static_cast<OpjSink*>(user);
+    if (n < 0)
+        return OPJ_FALSE;
+    s->pos = static_cast<size_t>(n);
+    if (s->pos > s->bytes.size())
+        s->bytes.resize(s->pos);
+    return OPJ_TRUE;
+}
+
+struct OpjImageDrop {
+    void operator()(opj_image_t* i) const { opj_image_destroy(i); }
+};
+struct OpjCodecDrop {
+    void operator()(opj_codec_t* c) const { opj_destroy_codec(c); }
+};
+struct OpjStreamDrop {
+    void operator()(opj_stream_t* s) const { opj_stream_destroy(s); }
+};
+
+std::string jpx(const std::string& data, const EncodeParams& p) {
+    const int w = p.columns, h = p.rows, n = p.colors;
+    if (n < 1 || n > 4 || w < 1 || h < 1 || p.bitsPerComponent != 8 ||
+        data.size() < static_cast<size_t>(w) * h * n)
+        raise(cosErrBadFilter);
+    std::vector<opj_image_cmptparm_t> comps(static_cast<size_t>(n));
+    for (auto& c : comps) {
+        std::memset(&c, 0, sizeof c);
+        c.dx = c.dy = 1;
+        c.w = static_cast<OPJ_UINT32>(w);
+        c.h = static_cast<OPJ_UINT32>(h);
+        c.prec = 8;
+        c.sgnd = 0;
+    }
+    OPJ_COLOR_SPACE cs = n == 1 ? OPJ_CLRSPC_GRAY : n == 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_CMYK;
+    std::unique_ptr<opj_image_t, OpjImageDrop> image(
+        opj_image_create(static_cast<OPJ_UINT32>(n), comps.data(), cs));
+    if (!image)
+        raise(genErrNoMemory);
+    image->x1 = static_cast<OPJ_UINT32>(w);
+    image->y1 = static_cast<OPJ_UINT32>(h);
+    for (int c = 0; c < n; ++c)
+        for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i)
+            image->comps[c].data[i] = static_cast<unsigned char>(data[i * n + c]);
+
+    opj_cparameters_t params;
+    opj_set_default_encoder_parameters(&params);
+    params.tcp_numlayers = 1;
+    params.cp_disto_alloc = 1;
+    if (p.quality >= 100) {
+        params.irreversible = 0;
+        params.tcp_rates[0] = 0; // lossless
+    } else {
+        params.irreversible = 1;
+        params.tcp_rates[0] = static_cast<float>(1 + (100 - std::max(p.quality, 1)) / 2);
+    }
+    params.tcp_mct = n == 3 ? 1 : 0;
+    if (p.tileWidth > 0 && p.tileHeight > 0) {
+        params.tile_size_on = OPJ_TRUE;
+        params.cp_tdx = p.tileWidth;
+        params.cp_tdy = p.tileHeight;
+    }
+    // Resolutions must fit the smallest tile side.
+    int side = std::min(params.tile_size_on ? std::min(p.tileWidth, p.tileHeight) : w,
+                        params.tile_size_on ? h : std::min(w, h));
+    side = std::min(side, std::min(w, h));
+    int res = 1;
+    while (res < 6 && (side >> res) >= 1)
+        ++res;
+    params.numresolution = res;
+
+    std::unique_ptr<opj_codec_t, OpjCodecDrop> codec(opj_create_compress(OPJ_CODEC_J2K));
+    if (!codec || !opj_setup_encoder(codec.get(), &params, image.get()))
+        raise(cosErrBadFilter);
+    OpjSink sink;
+    std::unique_ptr<opj_stream_t, OpjStreamDrop> stream(opj_stream_default_create(OPJ_FALSE));
+    opj_stream_set_user_data(stream.get(), &sink, nullptr);
+    opj_stream_set_write_function(stream.get(), &opjWrite);
+    opj_stream_set_skip_function(stream.get(), &opjSkip);
+    opj_stream_set_seek_function(stream.get(), &opjSeek);
+    if (!opj_start_compress(codec.get(), image.get(), stream.get()) ||
+        !opj_encode(codec.get(), stream.get()) || !opj_end_compress(codec.get(), stream.get()))
+        raise(cosErrBadFilter);
+    return sink.bytes;
+}
+
+std::string ccitt(const std::string& data, const EncodeParams& p) {
+    const size_t row = (static_cast<size_t>(p.columns) + 7) / 8;
+    int rows = p.rows > 0 ? p.rows : static_cast<int>(row ? data.size() / row : 0);
+    if (p.columns < 1 || rows < 1 || data.size() < row * rows || p.k > 0)
+        raise(cosErrBadFilter); // mixed 2D (K > 0) is not written
+    fz_buffer* buf = nullptr;
+    const auto* bits = reinterpret_cast<const unsigned char*>(data.data());
+    int k = p.k, cols = p.columns;
+    fzCall(cosErrBadFilter, [&] {
+        buf = k < 0 ? fz_compress_ccitt_fax_g4(fzContext(), bits, cols, rows)
+                    : fz_compress_ccitt_fax_g3(fzContext(), bits, cols, rows);
+    });
+    unsigned char* bytes = nullptr;
+    size_t n = fz_buffer_storage(fzContext(), buf, &bytes);
+    std::string out(reinterpret_cast<char*>(bytes), n);
+    fz_drop_buffer(fzContext(), buf);
+    return out;
+}
+
+} // namespace
+
+EncodeParams readEncodeParams(pdf_obj* params) {
+    EncodeParams p;
+    if (!params)
+        return p;
+    p.colors = intParam(params, "Colors", p.colors);
+    p.bitsPerComponent = intParam(params, "BitsPerComponent", p.bitsPerComponent);
+    p.columns = intParam(params, "Columns", p.columns);
+    p.rows = intParam(params, "Rows", p.rows);
+    p.predictor = intParam(params, "Predictor", p.predictor);
+    p.k = intParam(params, "K", p.k);
+    p.qFactor = realParam(params, "QFactor", p.qFactor);
+    p.quality = intParam(params, "Quality", p.quality);
+    p.tileWidth = intParam(params, "TileWidth", p.tileWidth);
+    p.tileHeight = intParam(params, "TileHeight", p.tileHeight);
+    return p;
+}
+
+std::string encodeWithFilter(const char* f, const std::string& data, const EncodeParams& p) {
+    if (is(f, "FlateDecode", "Fl"))
+        return flate(predict(data, p));
+    if (is(f, "ASCIIHexDecode", "AHx"))
+        return asciiHex(data);
+    if (is(f, "ASCII85Decode", "A85"))
+        return ascii85(data);
+    if (is(f, "RunLengthDecode", "RL"))
+        return runLength(data);
+    if (is(f, "DCTDecode", "DCT"))
+        return dct(data, p);
+    if (is(f, "JPXDecode", nullptr))
+        return jpx(data, p);
+    if (is(f, "CCITTFaxDecode", "CCF"))
+        return ccitt(data, p);
+    raise(cosErrBadFilter); // LZW and JBIG2 are read, not written
+}
+
+} // namespace fphost

@@ -1,0 +1,31 @@
+// The host's stream encoders: the inverse of the standard filters the host can write.
+#pragma once
+
+#include <string>
+
+#include "pdf/fz_engine.h"
+
+namespace fphost {
+
+// Encoder settings read from a stream's encode or decode parameters.
+struct EncodeParams {
+    int colors = 1;
+    int bitsPerComponent = 8;
+    int columns = 1;
+    int rows = 0;
+    int predictor = 1;
+    int k = 0;
+    double qFactor = 0.5; // DCT: scale of the standard quantisation tables
+    int quality = 100;    // JPX: 100 lossless, below that a compression ratio
+    int tileWidth = 0;    // JPX tiles, 0 for one tile
+    int tileHeight = 0;
+};
+
+// Reads the settings of a parameter dictionary (null gives the defaults).
+EncodeParams readEncodeParams(pdf_obj* params);
+
+// Encodes data with the filter named (full or abbreviated name). Raises cosErrBadFilter for a
+// filter the host does not write or data that does not fit the settings.
+std::string encodeWithFilter(const char* filter, const std::string& data, const EncodeParams& p);
+
+} // namespace fphost

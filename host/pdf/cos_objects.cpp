@@ -1,0 +1,547 @@
+// Entries of the "Cos" table for objects: types, identity, scalars, dictionaries, arrays,
+// enumeration and the document's root and info dictionaries.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/host.h"
+#include "core/host_entries.h"
+#include "pdf/cos_doc.h"
+
+namespace fphost {
+
+namespace {
+
+fz_context* C() {
+    return fzContext();
+}
+
+CosType typeOfEngine(pdf_obj* o) {
+    CosType t = CosNull;
+    if (!o)
+        return t;
+    fzCall(cosErrGeneral, [&] {
+        fz_context* ctx = C();
+        if (pdf_is_indirect(ctx, o) && pdf_is_stream(ctx, o))
+            t = CosStream;
+        else if (pdf_is_int(ctx, o))
+            t = CosInteger;
+        else if (pdf_is_real(ctx, o))
+            t = CosReal;
+        else if (pdf_is_bool(ctx, o))
+            t = CosBoolean;
+        else if (pdf_is_name(ctx, o))
+            t = CosName;
+        else if (pdf_is_string(ctx, o))
+            t = CosString;
+        else if (pdf_is_dict(ctx, o))
+            t = CosDict;
+        else if (pdf_is_array(ctx, o))
+            t = CosArray;
+    });
+    return t;
+}
+
+// A new scalar or container `o` (owned) in doc, made indirect when asked.
+CosObj adopt(CosDoc doc, pdf_obj* o, ASBool indirect) {
+    if (indirect) {
+        pdf_obj* ref = nullptr;
+        fzCall(cosErrGeneral, [&] { ref = pdf_add_object_drop(C(), doc->pdf, o); });
+        markDirty(doc);
+        CosObj h = handleOf(doc, ref);
+        pdf_drop_obj(C(), ref);
+        return h;
+    }
+    CosObj h = handleOf(doc, o);
+    pdf_drop_obj(C(), o);
+    return h;
+}
+
+template <typename Make>
+CosObj newScalar(CosDoc doc, ASBool indirect, Make make) {
+    checkCosDoc(doc);
+    pdf_obj* o = nullptr;
+    fzCall(cosErrGeneral, [&] { o = make(C(), doc->pdf); });
+    return adopt(doc, o, indirect);
+}
+
+pdf_obj* expect(CosObj obj, CosType want, ASErrorCode err, CosDoc* doc = nullptr) {
+    pdf_obj* o = objOf(obj, doc);
+    CosType t = typeOfEngine(o);
+    if (t == want || (want == CosDict && t == CosStream) || (want == CosReal && t == CosInteger))
+        return o;
+    raise(err);
+}
+
+pdf_obj* expectNumber(CosObj obj) {
+    return expect(obj, CosReal, cosErrExpectedNumber);
+}
+
+// The value's engine object for storing into a container of doc.
+pdf_obj* valueFor(CosDoc doc, CosObj value) {
+    CosDoc vdoc = nullptr;
+    pdf_obj* v = objOf(value, &vdoc);
+    if (vdoc && vdoc != doc)
+        raise(cosErrDocMismatch);
+    return v;
+}
+
+const char* keyText(ASAtom key) {
+    return ASAtomGetString(key);
+}
+
+} // namespace
+
+// ---- Objects ----
+
+CosType CosObjGetType(CosObj obj) {
+    return typeOfEngine(objOf(obj));
+}
+
+CosObj CosNewNull() {
+    return nullHandle();
+}
+
+ASBool CosObjEqual(CosObj a, CosObj b) {
+    if (a.id == b.id)
+        return true;
+    CosDoc da = nullptr, db = nullptr;
+    pdf_obj* oa = objOf(a, &da);
+    pdf_obj* ob = objOf(b, &db);
+    if (!oa || !ob || da != db)
+        return false;
+    fz_context* ctx = C();
+    // Indirect objects are equal only as the same object (same handle, tested above).
+    if (pdf_is_indirect(ctx, oa) || pdf_is_indirect(ctx, ob))
+        return false;
+    CosType ta = typeOfEngine(oa);
+    if (ta != typeOfEngine(ob))
+        return false;
+    if (ta == CosDict || ta == CosArray)
+        return oa == ob;
+    int differ = 1;
+    fzCall(cosErrGeneral, [&] { differ = pdf_objcmp(ctx, oa, ob); });
+    return differ == 0;
+}
+
+ASBool CosObjIsIndirect(CosObj obj) {
+    pdf_obj* o = objOf(obj);
+    return o && pdf_is_indirect(C(), o);
+}
+
+CosDoc CosObjGetDoc(CosObj obj) {
+    CosDoc doc = docOf(obj);
+    if (!doc)
+        raise(cosErrInvalidObj);
+    return doc;
+}
+
+ASInt32 CosObjGetID(CosObj obj) {
+    pdf_obj* o = objOf(obj);
+    if (!o || !pdf_is_indirect(C(), o))
+        raise(genErrBadParm);
+    return pdf_to_num(C(), o);
+}
+
+ASUns16 CosObjGetGeneration(CosObj obj) {
+    pdf_obj* o = objOf(obj);
+    if (!o || !pdf_is_indirect(C(), o))
+        raise(genErrBadParm);
+    return static_cast<ASUns16>(pdf_to_gen(C(), o));
+}
+
+void CosObjDestroy(CosObj obj) {
+    CosDoc doc = nullptr;
+    pdf_obj* o = objOf(obj, &doc);
+    if (!o)
+        return;
+    if (pdf_is_indirect(C(), o)) {
+        int num = pdf_to_num(C(), o);
+        fzCall(cosErrGeneral, [&] { pdf_delete_object(C(), doc->pdf, num); });
+        markDirty(doc);
+        return;
+    }
+    // A direct object is released from the handles; containers still holding it keep it.
+    const uint64_t slot = obj.id & ((uint64_t{1} << 40) - 1);
+    doc->slotOf.erase(o);
+    doc->slots[slot] = nullptr;
+    pdf_drop_obj(C(), o);
+}
+
+ASBool CosObjEnum(CosObj obj, CosObjEnumProc proc, void* clientData) {
+    if (!proc)
+        raise(genErrBadParm);
+    CosDoc doc = nullptr;
+    pdf_obj* o = objOf(obj, &doc);
+    CosType t = typeOfEngine(o);
+    // Snapshot first: the procedure may change the container.
+    std::vector<std::pair<pdf_obj*, pdf_obj*>> items;
+    fz_context* ctx = C();
+    if (t == CosDict || t == CosStream) {
+        int n = 0;
+        fzCall(cosErrGeneral, [&] { n = pdf_dict_len(ctx, o); });
+        items.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            pdf_obj* k = nullptr;
+            pdf_obj* v = nullptr;
+            fzCall(cosErrGeneral, [&] {
+                k = pdf_dict_get_key(ctx, o, i);
+                v = pdf_dict_get_val(ctx, o, i);
+            });
+            items.emplace_back(k, v);
+        }
+    } else if (t == CosArray) {
+        int n = 0;
+        fzCall(cosErrGeneral, [&] { n = pdf_array_len(ctx, o); });
+        items.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            pdf_obj* v = nullptr;
+            fzCall(cosErrGeneral, [&] { v = pdf_array_get(ctx, o, i); });
+            items.emplace_back(v, nullptr);
+        }
+    } else {
+        return true; // scalars have nothing to enumerate
+    }
+    std::vector<std::pair<CosObj, CosObj>> handles;
+    handles.reserve(items.size());
+    for (auto& [a, b] : items)
+        handles.emplace_back(handleOf(doc, a), t == CosArray ? nullHandle() : handleOf(doc, b));
+    for (auto& [a, b] : handles)
+        if (!proc(a, b, clientData))
+            return false;
+    return true;
+}
+
+ASBool CosDocEnumIndirect(CosDoc doc, CosObjEnumProc proc, void* clientData) {
+    checkCosDoc(doc);
+    if (!proc)
+        raise(genErrBadParm);
+    fz_context* ctx = C();
+    int len = 0;
+    fzCall(cosErrGeneral, [&] { len = pdf_xref_len(ctx, doc->pdf); });
+    for (int num = 1; num < len; ++num) {
+        int gen = -1;
+        fzCall(cosErrGeneral, [&] {
+            pdf_xref_entry* e = pdf_get_xref_entry(ctx, doc->pdf, num);
+            if (e && (e->type == 'n' || e->type == 'o'))
+                gen = e->type == 'o' ? 0 : e->gen;
+        });
+        if (gen < 0)
+            continue;
+        pdf_obj* ref = nullptr;
+        fzCall(cosErrGeneral, [&] { ref = pdf_new_indirect(ctx, doc->pdf, num, gen); });
+        CosObj h = handleOf(doc, ref);
+        pdf_drop_obj(ctx, ref);
+        if (isNullHandle(h))
+            continue; // an entry that does not load is no object
+        if (!proc(h, nullHandle(), clientData))
+            return false;
+    }
+    return true;
+}
+
+// ---- Scalars ----
+
+CosObj CosNewInteger(CosDoc doc, ASBool indirect, ASInt32 value) {
+    return newScalar(doc, indirect,
+                     [&](fz_context* ctx, pdf_document*) { return pdf_new_int(ctx, value); });
+}
+
+CosObj CosNewInteger64(CosDoc doc, ASBool indirect, ASInt64 value) {
+    return newScalar(doc, indirect,
+                     [&](fz_context* ctx, pdf_document*) { return pdf_new_int(ctx, value); });
+}
+
+CosObj CosNewFixed(CosDoc doc, ASBool indirect, ASFixed value) {
+    return newScalar(doc, indirect, [&](fz_context* ctx, pdf_document*) {
+        return pdf_new_real(ctx, static_cast<float>(value / 65536.0));
+    });
+}
+
+CosObj CosNewFloat(CosDoc doc, ASBool indirect, float value) {
+    return newScalar(doc, indirect,
+                     [&](fz_context* ctx, pdf_document*) { return pdf_new_real(ctx, value); });
+}
+
+CosObj CosNewDouble(CosDoc doc, ASBool indirect, double value) {
+    // The engine keeps reals in single precision.
+    return CosNewFloat(doc, indirect, static_cast<float>(value));
+}
+
+CosObj CosNewBoolean(CosDoc doc, ASBool indirect, ASBool value) {
+    return newScalar(doc, indirect, [&](fz_context* ctx, pdf_document*) {
+        (void)ctx;
+        return value ? PDF_TRUE : PDF_FALSE;
+    });
+}
+
+CosObj CosNewName(CosDoc doc, ASBool indirect, ASAtom name) {
+    const char* text = ASAtomGetString(name);
+    return newScalar(doc, indirect,
+                     [&](fz_context* ctx, pdf_document*) { return pdf_new_name(ctx, text); });
+}
+
+CosObj CosNewString(CosDoc doc, ASBool indirect, const char* data, ASTArraySize length) {
+    if (length < 0 || (!data && length > 0))
+        raise(genErrBadParm);
+    return newScalar(doc, indirect, [&](fz_context* ctx, pdf_document*) {
+        return pdf_new_string(ctx, data ? data : "", static_cast<size_t>(length));
+    });
+}
+
+ASInt64 CosInteger64Value(CosObj obj) {
+    pdf_obj* o = expectNumber(obj);
+    ASInt64 v = 0;
+    fzCall(cosErrGeneral, [&] {
+        if (pdf_is_int(C(), o))
+            v = pdf_to_int64(C(), o);
+        else
+            v = static_cast<ASInt64>(pdf_to_real(C(), o));
+    });
+    return v;
+}
+
+ASInt32 CosIntegerValue(CosObj obj) {
+    ASInt64 v = CosInteger64Value(obj);
+    if (v > INT32_MAX)
+        return INT32_MAX;
+    if (v < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<ASInt32>(v);
+}
+
+double CosDoubleValue(CosObj obj) {
+    pdf_obj* o = expectNumber(obj);
+    double v = 0;
+    fzCall(cosErrGeneral, [&] {
+        if (pdf_is_int(C(), o))
+            v = static_cast<double>(pdf_to_int64(C(), o));
+        else
+            v = pdf_to_real(C(), o);
+    });
+    return v;
+}
+
+float CosFloatValue(CosObj obj) {
+    return static_cast<float>(CosDoubleValue(obj));
+}
+
+ASFixed CosFixedValue(CosObj obj) {
+    double v = CosDoubleValue(obj);
+    // The caller clamps: a value the 16.16 range cannot hold is an error, not a silent clamp.
+    if (!(v < 32768.0 && v > -32768.0))
+        raise(genErrNumberOutOfRange);
+    return static_cast<ASFixed>(std::lround(v * 65536.0));
+}
+
+ASTArraySize CosNumberGetText(CosObj obj, char* buffer, ASTArraySize bufferSize) {
+    pdf_obj* o = expectNumber(obj);
+    char text[64];
+    if (pdf_is_int(C(), o)) {
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(CosInteger64Value(obj)));
+    } else {
+        // The engine keeps the value, not the text: the shortest text that reads back to it.
+        float f = CosFloatValue(obj);
+        for (int prec = 1; prec <= 9; ++prec) {
+            std::snprintf(text, sizeof text, "%.*g", prec, static_cast<double>(f));
+            if (std::strtof(text, nullptr) == f)
+                break;
+        }
+        if (std::strchr(text, 'e')) // PDF has no exponents
+            std::snprintf(text, sizeof text, "%.10f", static_cast<double>(f));
+    }
+    ASTArraySize n = static_cast<ASTArraySize>(std::strlen(text));
+    if (buffer && bufferSize > 0) {
+        ASTArraySize c = n < bufferSize ? n : bufferSize - 1;
+        std::memcpy(buffer, text, static_cast<size_t>(c));
+        buffer[c] = '\0';
+    }
+    return n;
+}
+
+ASBool CosBooleanValue(CosObj obj) {
+    pdf_obj* o = expect(obj, CosBoolean, cosErrExpectedBoolean);
+    int v = 0;
+    fzCall(cosErrGeneral, [&] { v = pdf_to_bool(C(), o); });
+    return v != 0;
+}
+
+ASAtom CosNameValue(CosObj obj) {
+    pdf_obj* o = expect(obj, CosName, cosErrExpectedName);
+    const char* text = "";
+    fzCall(cosErrGeneral, [&] { text = pdf_to_name(C(), o); });
+    return ASAtomFromString(text);
+}
+
+char* CosStringValue(CosObj obj, ASTArraySize* length) {
+    pdf_obj* o = expect(obj, CosString, cosErrExpectedString);
+    char* data = nullptr;
+    size_t n = 0;
+    fzCall(cosErrGeneral, [&] {
+        data = pdf_to_str_buf(C(), o);
+        n = pdf_to_str_len(C(), o);
+    });
+    if (length)
+        *length = static_cast<ASTArraySize>(n);
+    return data;
+}
+
+// ---- Dictionaries ----
+
+CosObj CosNewDict(CosDoc doc, ASBool indirect, ASTArraySize sizeHint) {
+    int cap = sizeHint > 0 && sizeHint < 4096 ? sizeHint : 8;
+    return newScalar(doc, indirect, [&](fz_context* ctx, pdf_document* pdf) {
+        return pdf_new_dict(ctx, pdf, cap);
+    });
+}
+
+CosObj CosDictGetKeyString(CosObj dict, const char* key) {
+    if (!key)
+        raise(genErrBadParm);
+    CosDoc doc = nullptr;
+    pdf_obj* d = expect(dict, CosDict, cosErrExpectedDict, &doc);
+    pdf_obj* v = nullptr;
+    fzCall(cosErrGeneral, [&] { v = pdf_dict_gets(C(), d, key); });
+    return handleOf(doc, v);
+}
+
+CosObj CosDictGet(CosObj dict, ASAtom key) {
+    return CosDictGetKeyString(dict, keyText(key));
+}
+
+void CosDictPutKeyString(CosObj dict, const char* key, CosObj value) {
+    if (!key || !*key)
+        raise(genErrBadParm);
+    CosDoc doc = nullptr;
+    pdf_obj* d = expect(dict, CosDict, cosErrExpectedDict, &doc);
+    pdf_obj* v = valueFor(doc, value);
+    fzCall(cosErrGeneral, [&] {
+        if (v)
+            pdf_dict_puts(C(), d, key, v);
+        else
+            pdf_dict_dels(C(), d, key); // storing the null object removes the entry
+    });
+    markDirty(doc);
+}
+
+void CosDictPut(CosObj dict, ASAtom key, CosObj value) {
+    CosDictPutKeyString(dict, keyText(key), value);
+}
+
+void CosDictRemoveKeyString(CosObj dict, const char* key) {
+    if (!key)
+        raise(genErrBadParm);
+    CosDoc doc = nullptr;
+    pdf_obj* d = expect(dict, CosDict, cosErrExpectedDict, &doc);
+    fzCall(cosErrGeneral, [&] { pdf_dict_dels(C(), d, key); });
+    markDirty(doc);
+}
+
+void CosDictRemove(CosObj dict, ASAtom key) {
+    CosDictRemoveKeyString(dict, keyText(key));
+}
+
+ASBool CosDictKnownKeyString(CosObj dict, const char* key) {
+    if (!key)
+        raise(genErrBadParm);
+    pdf_obj* d = expect(dict, CosDict, cosErrExpectedDict);
+    bool known = false;
+    fzCall(cosErrGeneral, [&] { known = pdf_dict_gets(C(), d, key) != nullptr; });
+    return known;
+}
+
+ASBool CosDictKnown(CosObj dict, ASAtom key) {
+    return CosDictKnownKeyString(dict, keyText(key));
+}
+
+// ---- Arrays ----
+
+CosObj CosNewArray(CosDoc doc, ASBool indirect, ASTArraySize sizeHint) {
+    int cap = sizeHint > 0 && sizeHint < 65536 ? sizeHint : 8;
+    return newScalar(doc, indirect, [&](fz_context* ctx, pdf_document* pdf) {
+        return pdf_new_array(ctx, pdf, cap);
+    });
+}
+
+ASTArraySize CosArrayLength(CosObj array) {
+    pdf_obj* a = expect(array, CosArray, cosErrExpectedArray);
+    int n = 0;
+    fzCall(cosErrGeneral, [&] { n = pdf_array_len(C(), a); });
+    return n;
+}
+
+CosObj CosArrayGet(CosObj array, ASTArraySize index) {
+    CosDoc doc = nullptr;
+    pdf_obj* a = expect(array, CosArray, cosErrExpectedArray, &doc);
+    if (index < 0 || index >= CosArrayLength(array))
+        raise(cosErrArrayBounds);
+    pdf_obj* v = nullptr;
+    fzCall(cosErrGeneral, [&] { v = pdf_array_get(C(), a, index); });
+    return handleOf(doc, v);
+}
+
+void CosArrayPut(CosObj array, ASTArraySize index, CosObj value) {
+    CosDoc doc = nullptr;
+    pdf_obj* a = expect(array, CosArray, cosErrExpectedArray, &doc);
+    ASTArraySize n = CosArrayLength(array);
+    if (index < 0 || index > n)
+        raise(cosErrArrayBounds);
+    pdf_obj* v = valueFor(doc, value);
+    fzCall(cosErrGeneral, [&] {
+        pdf_obj* stored = v ? v : PDF_NULL;
+        if (index == n)
+            pdf_array_push(C(), a, stored);
+        else
+            pdf_array_put(C(), a, index, stored);
+    });
+    markDirty(doc);
+}
+
+void CosArrayInsert(CosObj array, ASTArraySize index, CosObj value) {
+    CosDoc doc = nullptr;
+    pdf_obj* a = expect(array, CosArray, cosErrExpectedArray, &doc);
+    if (index < 0 || index > CosArrayLength(array))
+        raise(cosErrArrayBounds);
+    pdf_obj* v = valueFor(doc, value);
+    fzCall(cosErrGeneral, [&] { pdf_array_insert(C(), a, v ? v : PDF_NULL, index); });
+    markDirty(doc);
+}
+
+void CosArrayRemoveNth(CosObj array, ASTArraySize index) {
+    CosDoc doc = nullptr;
+    pdf_obj* a = expect(array, CosArray, cosErrExpectedArray, &doc);
+    if (index < 0 || index >= CosArrayLength(array))
+        raise(cosErrArrayBounds);
+    fzCall(cosErrGeneral, [&] { pdf_array_delete(C(), a, index); });
+    markDirty(doc);
+}
+
+// ---- Document ----
+
+CosObj CosDocGetRoot(CosDoc doc) {
+    checkCosDoc(doc);
+    pdf_obj* root = nullptr;
+    fzCall(cosErrGeneral,
+           [&] { root = pdf_dict_get(C(), pdf_trailer(C(), doc->pdf), PDF_NAME(Root)); });
+    return handleOf(doc, root);
+}
+
+CosObj CosDocGetInfoDict(CosDoc doc) {
+    checkCosDoc(doc);
+    pdf_obj* info = nullptr;
+    fzCall(cosErrGeneral, [&] {
+        pdf_obj* trailer = pdf_trailer(C(), doc->pdf);
+        info = pdf_dict_get(C(), trailer, PDF_NAME(Info));
+        if (!pdf_is_dict(C(), info)) {
+            // A missing Info dictionary is made on request, as an indirect object.
+            info = pdf_add_new_dict(C(), doc->pdf, 4);
+            pdf_dict_put_drop(C(), trailer, PDF_NAME(Info), info);
+            info = pdf_dict_get(C(), trailer, PDF_NAME(Info));
+        }
+    });
+    return handleOf(doc, info);
+}
+
+} // namespace fphost

@@ -1,0 +1,196 @@
+// Entries of the "Cos" table for streams: making them (stored as given or encoded by the host),
+// their dictionaries and lengths, and reading them raw or decoded in pieces.
+#include <string>
+#include <vector>
+
+#include "core/host.h"
+#include "core/host_entries.h"
+#include "core/host_objects.h"
+#include "pdf/cos_doc.h"
+#include "pdf/cos_encoders.h"
+
+namespace fphost {
+
+namespace {
+
+fz_context* C() {
+    return fzContext();
+}
+
+std::string readSource(ASStm stm, ASInt64 start, ASInt64 length) {
+    if (start > 0) {
+        if (stm->file) {
+            ASFileSetPos(stm->file, start);
+        } else {
+            char skip[4096];
+            ASInt64 left = start;
+            while (left > 0) {
+                ASTArraySize want = static_cast<ASTArraySize>(std::min<ASInt64>(left, sizeof skip));
+                ASTArraySize got = ASStmRead(skip, 1, want, stm);
+                if (got <= 0)
+                    raise(fileErrEOF);
+                left -= got;
+            }
+        }
+    }
+    std::string data;
+    char block[65536];
+    while (length < 0 || static_cast<ASInt64>(data.size()) < length) {
+        ASInt64 want = sizeof block;
+        if (length >= 0)
+            want = std::min<ASInt64>(want, length - static_cast<ASInt64>(data.size()));
+        ASTArraySize got = ASStmRead(block, 1, static_cast<ASTArraySize>(want), stm);
+        if (got <= 0)
+            break;
+        data.append(block, static_cast<size_t>(got));
+    }
+    return data;
+}
+
+// The filter names of a Filter entry, in decoding order.
+std::vector<std::string> filterNames(pdf_obj* dict) {
+    std::vector<std::string> names;
+    std::vector<const char*> raw;
+    fzCall(cosErrGeneral, [&] {
+        pdf_obj* f = pdf_dict_get(C(), dict, PDF_NAME(Filter));
+        if (pdf_is_name(C(), f)) {
+            raw.push_back(pdf_to_name(C(), f));
+        } else if (pdf_is_array(C(), f)) {
+            int n = pdf_array_len(C(), f);
+            for (int i = 0; i < n && i < 32; ++i)
+                raw.push_back(pdf_to_name(C(), pdf_array_get(C(), f, i)));
+        }
+    });
+    for (const char* r : raw)
+        names.emplace_back(r);
+    return names;
+}
+
+// The parameters of filter i: from encodeParms when given, else from DecodeParms.
+pdf_obj* filterParams(pdf_obj* source, size_t i, size_t count) {
+    pdf_obj* p = nullptr;
+    fzCall(cosErrGeneral, [&] {
+        if (pdf_is_array(C(), source))
+            p = pdf_array_get(C(), source, static_cast<int>(i));
+        else if (count == 1 || i == 0)
+            p = source;
+        if (!pdf_is_dict(C(), p))
+            p = nullptr;
+    });
+    return p;
+}
+
+} // namespace
+
+CosObj CosNewStream(CosDoc doc, ASBool, ASStm stm, ASInt64 stmStartPos, ASBool stmDataIsDecoded,
+                    CosObj attributesDict, CosObj encodeParms, ASInt64 stmLength) {
+    checkCosDoc(doc);
+    if (!stm || stmStartPos < 0)
+        raise(genErrBadParm);
+    CosDoc adoc = nullptr;
+    pdf_obj* attrs = objOf(attributesDict, &adoc);
+    if (attrs && (adoc != doc || !pdf_is_dict(C(), attrs)))
+        raise(attrs && adoc != doc ? cosErrDocMismatch : cosErrExpectedDict);
+    CosDoc pdoc = nullptr;
+    pdf_obj* encode = objOf(encodeParms, &pdoc);
+    if (encode && pdoc != doc)
+        raise(cosErrDocMismatch);
+
+    std::string data = readSource(stm, stmStartPos, stmLength);
+    // Streams are always indirect; the attribute dictionary becomes the stream's own, and an
+    // indirect one is copied so the caller's object keeps its identity.
+    pdf_obj* dict = nullptr;
+    fzCall(cosErrGeneral, [&] {
+        if (!attrs)
+            dict = pdf_new_dict(C(), doc->pdf, 4);
+        else if (pdf_is_indirect(C(), attrs))
+            dict = pdf_copy_dict(C(), attrs);
+        else
+            dict = pdf_keep_obj(C(), attrs);
+    });
+    std::unique_ptr<pdf_obj, PdfObjDrop> holdDict(dict);
+
+    if (stmDataIsDecoded) {
+        std::vector<std::string> filters = filterNames(dict);
+        pdf_obj* paramSource = encode;
+        if (!paramSource)
+            fzCall(cosErrGeneral,
+                   [&] { paramSource = pdf_dict_get(C(), dict, PDF_NAME(DecodeParms)); });
+        for (size_t i = filters.size(); i-- > 0;) {
+            EncodeParams p = readEncodeParams(filterParams(paramSource, i, filters.size()));
+            data = encodeWithFilter(filters[i].c_str(), data, p);
+        }
+    }
+    pdf_obj* ref = nullptr;
+    fzCall(cosErrGeneral, [&] {
+        fz_buffer* buf = fz_new_buffer_from_copied_data(
+            C(), reinterpret_cast<const unsigned char*>(data.data()), data.size());
+        fz_try(C()) {
+            ref = pdf_add_stream(C(), doc->pdf, buf, dict, 1);
+        }
+        fz_always(C()) {
+            fz_drop_buffer(C(), buf);
+        }
+        fz_catch(C()) {
+            fz_rethrow(C());
+        }
+    });
+    markDirty(doc);
+    CosObj h = handleOf(doc, ref);
+    pdf_drop_obj(C(), ref);
+    return h;
+}
+
+CosObj CosStreamDict(CosObj stream) {
+    CosDoc doc = nullptr;
+    pdf_obj* s = objOf(stream, &doc);
+    if (CosObjGetType(stream) != CosStream)
+        raise(cosErrExpectedStream);
+    pdf_obj* dict = nullptr;
+    fzCall(cosErrGeneral, [&] { dict = pdf_resolve_indirect(C(), s); });
+    return handleOf(doc, dict);
+}
+
+ASInt64 CosStreamLength(CosObj stream) {
+    pdf_obj* s = objOf(stream);
+    if (CosObjGetType(stream) != CosStream)
+        raise(cosErrExpectedStream);
+    int64_t n = 0;
+    fzCall(cosErrGeneral, [&] { n = pdf_to_int64(C(), pdf_dict_get(C(), s, PDF_NAME(Length))); });
+    return n;
+}
+
+ASStm CosStreamOpenStm(CosObj stream, CosStreamOpenMode mode) {
+    CosDoc doc = nullptr;
+    pdf_obj* s = objOf(stream, &doc);
+    if (CosObjGetType(stream) != CosStream)
+        raise(cosErrExpectedStream);
+    if (mode != cosOpenRaw && mode != cosOpenUnfiltered && mode != cosOpenFiltered)
+        raise(genErrBadParm);
+    fz_stream* fs = nullptr;
+    fzCall(cosErrBadFilter, [&] {
+        fs = mode == cosOpenFiltered ? pdf_open_stream(C(), s) : pdf_open_raw_stream(C(), s);
+    });
+    auto* stm = new _t_ASStm;
+    stm->reader = [fs](char* buffer, size_t want) -> size_t {
+        size_t got = 0;
+        auto* out = reinterpret_cast<unsigned char*>(buffer);
+        // The engine returns short reads at filter boundaries; fill the request unless at end.
+        while (got < want) {
+            size_t n = 0;
+            fzCall(cosErrBadFilter, [&] { n = fz_read(C(), fs, out + got, want - got); });
+            if (n == 0)
+                break;
+            got += n;
+        }
+        return got;
+    };
+    stm->onClose = [fs, doc, stm] {
+        fz_drop_stream(C(), fs);
+        doc->openStreams.erase(stm);
+    };
+    doc->openStreams.insert(stm);
+    return stm;
+}
+
+} // namespace fphost

@@ -1,0 +1,67 @@
+// The host's MuPDF context: created on first use with lock callbacks, errors mapped to codes.
+#include "pdf/fz_engine.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "fpsdk/pd_types.h"
+
+namespace fphost {
+
+namespace {
+
+std::mutex gLocks[FZ_LOCK_MAX];
+
+void lockEngine(void*, int lock) {
+    gLocks[lock].lock();
+}
+
+void unlockEngine(void*, int lock) {
+    gLocks[lock].unlock();
+}
+
+char gLastMessage[256];
+
+// Engine warnings are reports of repaired damage; keep the last for diagnostics, print nothing.
+void onWarning(void*, const char* message) {
+    std::strncpy(gLastMessage, message, sizeof gLastMessage - 1);
+}
+
+void onError(void*, const char* message) {
+    std::strncpy(gLastMessage, message, sizeof gLastMessage - 1);
+}
+
+} // namespace
+
+fz_context* fzContext() {
+    static fz_locks_context locks{nullptr, &lockEngine, &unlockEngine};
+    static fz_context* ctx = [] {
+        fz_context* c = fz_new_context(nullptr, &locks, FZ_STORE_DEFAULT);
+        if (!c)
+            throw ASHostError(genErrNoMemory);
+        fz_set_warning_callback(c, &onWarning, nullptr);
+        fz_set_error_callback(c, &onError, nullptr);
+        fz_register_document_handlers(c);
+        return c;
+    }();
+    return ctx;
+}
+
+ASErrorCode fzErrorCode(fz_context* ctx, ASErrorCode generic) {
+    switch (fz_caught(ctx)) {
+    case FZ_ERROR_MEMORY:
+        return genErrNoMemory;
+    case FZ_ERROR_ABORT:
+        return genErrCancelled;
+    case FZ_ERROR_SYNTAX:
+        return generic == cosErrGeneral ? cosSynErrGeneral : generic;
+    default:
+        return generic;
+    }
+}
+
+const char* fzLastMessage() {
+    return gLastMessage;
+}
+
+} // namespace fphost

@@ -1,0 +1,281 @@
+// The inline-image reader: the dictionary after BI, the data after ID up to EI, decoded by the
+// image's filters.
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/host.h"
+#include "core/host_entries.h"
+#include "pdf/content_lexer.h"
+#include "pdf/cos_doc.h"
+
+namespace fphost {
+
+namespace {
+
+fz_context* C() {
+    return fzContext();
+}
+
+using ObjPtr = std::unique_ptr<pdf_obj, PdfObjDrop>;
+
+constexpr int kMaxDepth = 32;
+
+// An object of the image dictionary from its first token (owned result).
+ObjPtr parseObject(StmCursor& cur, const LexToken& tok, pdf_document* pdf, int depth) {
+    if (depth > kMaxDepth)
+        raise(cosSynErrInlineImage);
+    pdf_obj* made = nullptr;
+    const std::string& t = tok.text;
+    switch (tok.kind) {
+    case LexToken::Integer: {
+        int64_t v = static_cast<int64_t>(tok.number);
+        fzCall(cosSynErrInlineImage, [&] { made = pdf_new_int(C(), v); });
+        return ObjPtr(made);
+    }
+    case LexToken::Real: {
+        float v = static_cast<float>(tok.number);
+        fzCall(cosSynErrInlineImage, [&] { made = pdf_new_real(C(), v); });
+        return ObjPtr(made);
+    }
+    case LexToken::Name: {
+        const char* s = t.c_str();
+        fzCall(cosSynErrInlineImage, [&] { made = pdf_new_name(C(), s); });
+        return ObjPtr(made);
+    }
+    case LexToken::String: {
+        const char* s = t.data();
+        size_t n = t.size();
+        fzCall(cosSynErrInlineImage, [&] { made = pdf_new_string(C(), s, n); });
+        return ObjPtr(made);
+    }
+    case LexToken::Keyword:
+        break;
+    case LexToken::None:
+        raise(cosSynErrInlineImage);
+    }
+    if (t == "true" || t == "false")
+        return ObjPtr(t == "true" ? PDF_TRUE : PDF_FALSE);
+    if (t == "null")
+        return ObjPtr(PDF_NULL);
+    if (t == "[") {
+        fzCall(cosSynErrInlineImage, [&] { made = pdf_new_array(C(), pdf, 4); });
+        ObjPtr array(made);
+        LexToken next;
+        for (;;) {
+            if (!lexToken(cur, next))
+                raise(cosSynErrInlineImage);
+            if (next.kind == LexToken::Keyword && next.text == "]")
+                return array;
+            ObjPtr item = parseObject(cur, next, pdf, depth + 1);
+            pdf_obj* a = array.get();
+            pdf_obj* i = item.get();
+            fzCall(cosSynErrInlineImage, [&] { pdf_array_push(C(), a, i); });
+        }
+    }
+    if (t == "<<") {
+        fzCall(cosSynErrInlineImage, [&] { made = pdf_new_dict(C(), pdf, 4); });
+        ObjPtr dict(made);
+        LexToken key, value;
+        for (;;) {
+            if (!lexToken(cur, key))
+                raise(cosSynErrInlineImage);
+            if (key.kind == LexToken::Keyword && key.text == ">>")
+                return dict;
+            if (key.kind != LexToken::Name || !lexToken(cur, value))
+                raise(cosSynErrInlineImage);
+            ObjPtr v = parseObject(cur, value, pdf, depth + 1);
+            pdf_obj* d = dict.get();
+            pdf_obj* vv = v.get();
+            const char* k = key.text.c_str();
+            fzCall(cosSynErrInlineImage, [&] { pdf_dict_puts(C(), d, k, vv); });
+        }
+    }
+    raise(cosSynErrInlineImage);
+}
+
+int componentsOfSpace(pdf_obj* cs, pdf_obj* resources, int depth) {
+    if (depth > 4)
+        return 0;
+    int n = 0;
+    pdf_obj* named = nullptr;
+    fzCall(cosErrGeneral, [&] {
+        fz_context* ctx = C();
+        if (pdf_is_name(ctx, cs)) {
+            const char* s = pdf_to_name(ctx, cs);
+            if (!strcmp(s, "G") || !strcmp(s, "DeviceGray") || !strcmp(s, "I") ||
+                !strcmp(s, "Indexed") || !strcmp(s, "CalGray"))
+                n = 1;
+            else if (!strcmp(s, "RGB") || !strcmp(s, "DeviceRGB") || !strcmp(s, "CalRGB") ||
+                     !strcmp(s, "Lab"))
+                n = 3;
+            else if (!strcmp(s, "CMYK") || !strcmp(s, "DeviceCMYK"))
+                n = 4;
+            else
+                named = pdf_dict_gets(ctx, pdf_dict_get(ctx, resources, PDF_NAME(ColorSpace)), s);
+        } else if (pdf_is_array(ctx, cs)) {
+            const char* s = pdf_to_name(ctx, pdf_array_get(ctx, cs, 0));
+            if (!strcmp(s, "Indexed") || !strcmp(s, "I") || !strcmp(s, "Separation") ||
+                !strcmp(s, "CalGray"))
+                n = 1;
+            else if (!strcmp(s, "CalRGB") || !strcmp(s, "Lab"))
+                n = 3;
+            else if (!strcmp(s, "DeviceN"))
+                n = pdf_array_len(ctx, pdf_array_get(ctx, cs, 1));
+            else if (!strcmp(s, "ICCBased"))
+                n = pdf_dict_get_int(ctx, pdf_array_get(ctx, cs, 1), PDF_NAME(N));
+            else if (pdf_array_len(ctx, cs) == 1)
+                named = pdf_array_get(ctx, cs, 0);
+        }
+    });
+    if (!n && named)
+        n = componentsOfSpace(named, nullptr, depth + 1);
+    return n;
+}
+
+// The length of unfiltered image data, or -1 when it cannot be known from the dictionary.
+long long rawDataLength(pdf_obj* dict, pdf_obj* resources) {
+    long long len = -1;
+    pdf_obj* cs = nullptr;
+    bool filtered = false, mask = false;
+    int w = 0, h = 0, bpc = 0;
+    fzCall(cosErrGeneral, [&] {
+        fz_context* ctx = C();
+        filtered = pdf_dict_gets(ctx, dict, "F") || pdf_dict_gets(ctx, dict, "Filter");
+        w = pdf_to_int(ctx, pdf_dict_geta(ctx, dict, PDF_NAME(Width), PDF_NAME(W)));
+        h = pdf_to_int(ctx, pdf_dict_geta(ctx, dict, PDF_NAME(Height), PDF_NAME(H)));
+        pdf_obj* b = pdf_dict_geta(ctx, dict, PDF_NAME(BitsPerComponent), PDF_NAME(BPC));
+        bpc = pdf_to_int(ctx, b);
+        mask = pdf_to_bool(ctx, pdf_dict_geta(ctx, dict, PDF_NAME(ImageMask), PDF_NAME(IM)));
+        cs = pdf_dict_geta(ctx, dict, PDF_NAME(ColorSpace), PDF_NAME(CS));
+    });
+    if (filtered || w <= 0 || h <= 0)
+        return len;
+    int n = 1;
+    if (mask) {
+        bpc = 1;
+    } else {
+        n = componentsOfSpace(cs, resources, 0);
+        if (n <= 0 || bpc <= 0)
+            return len;
+    }
+    return static_cast<long long>(h) * ((static_cast<long long>(w) * n * bpc + 7) / 8);
+}
+
+// True when "EI" followed by a blank, a delimiter or the end starts at offset i.
+bool eiAt(StmCursor& cur, size_t i) {
+    if (cur.peek(i) != 'E' || cur.peek(i + 1) != 'I')
+        return false;
+    int after = cur.peek(i + 2);
+    return after < 0 || isPdfWhite(after) || isPdfDelimiter(after);
+}
+
+} // namespace
+
+ASInt32 CosReadInlineImage(ASStm source, CosDoc doc, CosObj resources, CosLexDataProc proc,
+                           void* clientData, CosObj* imageDict, ASInt32* dataLength) {
+    checkCosDoc(doc);
+    if (!source)
+        raise(genErrBadParm);
+    CosDoc rdoc = nullptr;
+    pdf_obj* res = objOf(resources, &rdoc);
+    StmCursor cur(source);
+
+    pdf_obj* made = nullptr;
+    fzCall(cosSynErrInlineImage, [&] { made = pdf_new_dict(C(), doc->pdf, 8); });
+    ObjPtr dict(made);
+    LexToken key, value;
+    for (;;) {
+        if (!lexToken(cur, key))
+            raise(cosSynErrInlineImage); // no ID before the end
+        if (key.kind == LexToken::Keyword && key.text == "ID")
+            break;
+        if (key.kind != LexToken::Name || !lexToken(cur, value))
+            raise(cosSynErrInlineImage);
+        ObjPtr v = parseObject(cur, value, doc->pdf, 0);
+        pdf_obj* d = dict.get();
+        pdf_obj* vv = v.get();
+        const char* k = key.text.c_str();
+        fzCall(cosSynErrInlineImage, [&] { pdf_dict_puts(C(), d, k, vv); });
+    }
+
+    // The data: its length from the dictionary when unfiltered, else up to the first EI that
+    // stands as a token (blank before, blank or delimiter after).
+    long long expected = rawDataLength(dict.get(), res);
+    size_t dataLen = 0;
+    bool found = false;
+    if (expected >= 0) {
+        size_t at = static_cast<size_t>(expected);
+        size_t i = at;
+        while (isPdfWhite(cur.peek(i)))
+            ++i;
+        if (cur.peek(at ? at - 1 : 0) >= 0 || at == 0) {
+            if (eiAt(cur, i)) {
+                dataLen = at;
+                found = true;
+            }
+        }
+    }
+    size_t eiPos = 0;
+    if (found) {
+        eiPos = dataLen;
+        while (isPdfWhite(cur.peek(eiPos)))
+            ++eiPos;
+    } else {
+        for (size_t i = 0;; ++i) {
+            int c = cur.peek(i);
+            if (c < 0)
+                raise(cosSynErrInlineImage); // no EI
+            if ((i == 0 || isPdfWhite(cur.peek(i - 1))) && eiAt(cur, i)) {
+                eiPos = i;
+                dataLen = i > 0 ? i - 1 : 0;
+                break;
+            }
+        }
+    }
+    std::string raw;
+    raw.reserve(dataLen);
+    for (size_t i = 0; i < dataLen; ++i)
+        raw += static_cast<char>(cur.get());
+    cur.skip(eiPos - dataLen + 2);
+    if (isPdfWhite(cur.peek()))
+        cur.get();
+    cur.finish();
+
+    // Decode by the image's own filters (abbreviated names included).
+    fz_buffer* decoded = nullptr;
+    pdf_obj* d = dict.get();
+    fzCall(cosSynErrInlineImage, [&] {
+        fz_context* ctx = C();
+        fz_stream* mem =
+            fz_open_memory(ctx, reinterpret_cast<const unsigned char*>(raw.data()), raw.size());
+        fz_stream* stm = nullptr;
+        fz_var(stm);
+        fz_try(ctx) {
+            stm = pdf_open_inline_stream(ctx, doc->pdf, d, static_cast<int>(raw.size()), mem,
+                                         nullptr);
+            decoded = fz_read_all(ctx, stm, raw.size() + 1);
+        }
+        fz_always(ctx) {
+            fz_drop_stream(ctx, stm);
+            fz_drop_stream(ctx, mem);
+        }
+        fz_catch(ctx) {
+            fz_rethrow(ctx);
+        }
+    });
+    unsigned char* bytes = nullptr;
+    size_t n = fz_buffer_storage(C(), decoded, &bytes);
+    std::unique_ptr<fz_buffer, FzBufferDrop> holdDecoded(decoded);
+    if (proc)
+        for (size_t at = 0; at < n; at += 65536)
+            proc(reinterpret_cast<const char*>(bytes) + at,
+                 static_cast<ASInt32>(std::min<size_t>(65536, n - at)), clientData);
+    if (dataLength)
+        *dataLength = static_cast<ASInt32>(n);
+    if (imageDict)
+        *imageDict = handleOf(doc, dict.get());
+    return static_cast<ASInt32>(cur.consumed());
+}
+
+} // namespace fphost

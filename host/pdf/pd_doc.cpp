@@ -1,0 +1,354 @@
+// Entries of the "PDModel" table for documents: open, create, close, save, flags, version,
+// info, trapped state and permissions.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/host.h"
+#include "core/host_entries.h"
+#include "core/host_objects.h"
+#include "core/notifications.h"
+#include "fpsdk/notify_selectors.h"
+#include "pdf/cos_doc.h"
+
+namespace fphost {
+
+namespace {
+
+fz_context* C() {
+    return fzContext();
+}
+
+std::set<PDDoc>& liveDocs() {
+    static std::set<PDDoc> docs;
+    return docs;
+}
+
+PDDoc adoptDocument(pdf_document* pdf, const std::string& path, ASInt32 flags) {
+    auto* pd = new _t_PDDoc;
+    pd->cos = newCosDoc(pdf);
+    pd->cos->pd = pd;
+    pd->path = path;
+    pd->flags = flags;
+    liveDocs().insert(pd);
+    return pd;
+}
+
+// Writes the bytes the document was opened from to fd (the base of an incremental save).
+void copyOriginal(pdf_document* pdf, int fd) {
+    fz_context* ctx = C();
+    unsigned char block[65536];
+    fz_stream* file = pdf->file;
+    fzCall(pdErrSaveFailed, [&] { fz_seek(ctx, file, 0, SEEK_SET); });
+    for (;;) {
+        size_t n = 0;
+        fzCall(pdErrSaveFailed, [&] { n = fz_read(ctx, file, block, sizeof block); });
+        if (n == 0)
+            break;
+        size_t done = 0;
+        while (done < n) {
+            ssize_t w = ::write(fd, block + done, n - done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                raise(fileErrIO);
+            done += static_cast<size_t>(w);
+        }
+    }
+}
+
+std::string directoryOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& target, int major, int minor) {
+    pdf_document* pdf = doc->cos->pdf;
+    bool incremental = !(flags & PDSaveFull);
+    int canIncrement = 0;
+    fzCall(pdErrSaveFailed, [&] { canIncrement = pdf_can_be_saved_incrementally(C(), pdf); });
+    // The engine appends an increment to the bytes the document was opened from, once; a
+    // repaired, new or already saved document is written whole.
+    if (incremental && (doc->path.empty() || !canIncrement || !pdf->file || doc->savedOnce))
+        incremental = false;
+
+    int version = major > 0 ? major * 10 + minor : pdf->version;
+    if (version < 13)
+        version = 13;
+    if (!incremental)
+        pdf->version = version;
+
+    std::string temp = directoryOf(target) + "/.fphost-save-XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        raise(errno == EACCES || errno == EROFS ? fileErrWrPerm : fileErrIO);
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    try {
+        if (incremental)
+            copyOriginal(pdf, fd);
+        if (::close(fd) != 0) {
+            fd = -1;
+            raise(fileErrIO);
+        }
+        fd = -1;
+        pdf_write_options opts = pdf_default_write_options;
+        opts.do_incremental = incremental;
+        opts.do_garbage = incremental ? 0 : 1;
+        const char* out = temp.c_str();
+        fzCall(pdErrSaveFailed, [&] { pdf_save_document(C(), pdf, out, &opts); });
+        if (::rename(temp.c_str(), target.c_str()) != 0)
+            raise(errno == EACCES || errno == EROFS ? fileErrWrPerm : fileErrIO);
+    } catch (...) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(temp.c_str());
+        throw;
+    }
+    doc->savedOnce = true;
+    if (!(flags & PDSaveCopy)) {
+        if (doc->path != target && doc->file) {
+            ASFileClose(doc->file);
+            doc->file = nullptr;
+        }
+        doc->path = target;
+        doc->flags &= ~(PDDocNeedsSave | PDDocIsModified);
+        doc->cos->dirty = false;
+    }
+}
+
+// Info values are PDF strings; a name (seen in the wild for Trapped) reads as its text.
+pdf_obj* infoDict(PDDoc doc, bool create) {
+    pdf_obj* info = nullptr;
+    fzCall(cosErrGeneral, [&] {
+        pdf_obj* trailer = pdf_trailer(C(), doc->cos->pdf);
+        info = pdf_dict_get(C(), trailer, PDF_NAME(Info));
+        if (!pdf_is_dict(C(), info)) {
+            info = nullptr;
+            if (create) {
+                pdf_obj* made = pdf_add_new_dict(C(), doc->cos->pdf, 4);
+                pdf_dict_put_drop(C(), trailer, PDF_NAME(Info), made);
+                info = pdf_dict_get(C(), trailer, PDF_NAME(Info));
+            }
+        }
+    });
+    return info;
+}
+
+} // namespace
+
+PDDoc checkPDDoc(PDDoc doc) {
+    if (!doc || !liveDocs().count(doc))
+        raise(genErrBadParm);
+    return doc;
+}
+
+PDDoc openDocument(const std::string& path, bool allowRepair) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        raise(errno == ENOENT || errno == ENOTDIR ? fileErrFNF : fileErrIO);
+    if (!S_ISREG(st.st_mode))
+        raise(pdErrBadFile);
+    fz_context* ctx = C();
+    pdf_document* pdf = nullptr;
+    const char* p = path.c_str();
+    fzCall(pdErrBadFile, [&] { pdf = pdf_open_document(ctx, p); });
+    ASErrorCode code = 0;
+    int locked = 0, repaired = 0, encrypted = 0;
+    fz_try(ctx) {
+        encrypted = pdf->crypt != nullptr;
+        locked = pdf_needs_password(ctx, pdf);
+        if (!locked) {
+            // Loading the page tree finds damage that opening alone does not.
+            pdf_count_pages(ctx, pdf);
+            repaired = pdf_was_repaired(ctx, pdf);
+        }
+    }
+    fz_catch(ctx) {
+        code = fzErrorCode(ctx, pdErrBadFile);
+    }
+    if (!code && locked)
+        code = pdErrNeedPassword;
+    if (!code && repaired && !allowRepair)
+        code = pdErrNeedsRepair;
+    if (code) {
+        pdf_drop_document(ctx, pdf);
+        raise(code);
+    }
+    ASInt32 flags = (repaired ? PDDocWasRepaired : 0) | (encrypted ? PDDocIsEncrypted : 0);
+    return adoptDocument(pdf, path, flags);
+}
+
+PDDoc PDDocOpen(ASPathName path, ASFileSys fileSys, void* authProc, ASBool doRepair) {
+    if (fileSys && fileSys != ASGetDefaultFileSys())
+        raise(genErrBadParm);
+    return openDocument(pathText(path), doRepair != 0);
+}
+
+PDDoc PDDocCreate() {
+    pdf_document* pdf = nullptr;
+    fzCall(genErrGeneral, [&] { pdf = pdf_create_document(C()); });
+    return adoptDocument(pdf, std::string(), 0);
+}
+
+void PDDocClose(PDDoc doc) {
+    checkPDDoc(doc);
+    Notifications::instance().notify(PDDocWillCloseNSEL, doc);
+    liveDocs().erase(doc);
+    delete doc;
+    Notifications::instance().notify(PDDocDidCloseNSEL, doc);
+}
+
+void PDDocSave(PDDoc doc, PDSaveFlags flags, ASPathName newPath, ASFileSys fileSys, void*, void*) {
+    PDDocSaveParams params{sizeof(PDDocSaveParams), flags, newPath, fileSys, 0, 0};
+    PDDocSaveWithParams(doc, &params);
+}
+
+void PDDocSaveWithParams(PDDoc doc, const PDDocSaveParams* params) {
+    checkPDDoc(doc);
+    if (!params || params->size < sizeof(PDDocSaveParams))
+        raise(genErrBadParm);
+    if (params->fileSys && params->fileSys != ASGetDefaultFileSys())
+        raise(genErrBadParm);
+    std::string target = params->newPath ? pathText(params->newPath) : doc->path;
+    if (target.empty())
+        raise(fileErrBadPath); // a new document needs a path
+    saveDocument(doc, params->saveFlags, target, params->major, params->minor);
+}
+
+ASInt32 PDDocGetFlags(PDDoc doc) {
+    return checkPDDoc(doc)->flags;
+}
+
+void PDDocSetFlags(PDDoc doc, ASInt32 flags) {
+    checkPDDoc(doc)->flags |= flags;
+}
+
+void PDDocClearFlags(PDDoc doc, ASInt32 flags) {
+    checkPDDoc(doc)->flags &= ~flags;
+}
+
+void PDDocGetVersion(PDDoc doc, ASInt16* major, ASInt16* minor) {
+    int v = checkPDDoc(doc)->cos->pdf->version;
+    if (major)
+        *major = static_cast<ASInt16>(v / 10);
+    if (minor)
+        *minor = static_cast<ASInt16>(v % 10);
+}
+
+ASInt32 PDDocGetNumPages(PDDoc doc) {
+    checkPDDoc(doc);
+    int n = 0;
+    fzCall(pdErrBadFile, [&] { n = pdf_count_pages(C(), doc->cos->pdf); });
+    return n;
+}
+
+ASFile PDDocGetFile(PDDoc doc) {
+    checkPDDoc(doc);
+    if (doc->path.empty())
+        return nullptr;
+    if (!doc->file) {
+        ASPathName p = newPathName(doc->path);
+        ASErrorCode e = ASFileSysOpenFile(ASGetDefaultFileSys(), p, ASFILE_READ, &doc->file);
+        ASFileSysReleasePath(ASGetDefaultFileSys(), p);
+        if (e)
+            raise(e);
+    }
+    return doc->file;
+}
+
+ASInt32 PDDocGetInfo(PDDoc doc, const char* key, char* buffer, ASInt32 bufferSize) {
+    checkPDDoc(doc);
+    if (!key)
+        raise(genErrBadParm);
+    pdf_obj* info = infoDict(doc, false);
+    const char* data = nullptr;
+    size_t n = 0;
+    if (info) {
+        fzCall(cosErrGeneral, [&] {
+            pdf_obj* v = pdf_dict_gets(C(), info, key);
+            if (pdf_is_string(C(), v)) {
+                data = pdf_to_str_buf(C(), v);
+                n = pdf_to_str_len(C(), v);
+            } else if (pdf_is_name(C(), v)) {
+                data = pdf_to_name(C(), v);
+                n = std::strlen(data);
+            }
+        });
+    }
+    if (buffer && bufferSize > 0) {
+        size_t c = n < static_cast<size_t>(bufferSize) ? n : static_cast<size_t>(bufferSize) - 1;
+        if (c)
+            std::memcpy(buffer, data, c);
+        buffer[c] = '\0';
+    }
+    return static_cast<ASInt32>(n);
+}
+
+void PDDocSetInfo(PDDoc doc, const char* key, const char* value, ASInt32 length) {
+    checkPDDoc(doc);
+    if (!key || !*key || length < 0 || (!value && length > 0))
+        raise(genErrBadParm);
+    pdf_obj* info = infoDict(doc, true);
+    fzCall(cosErrGeneral, [&] {
+        pdf_obj* s = pdf_new_string(C(), value ? value : "", static_cast<size_t>(length));
+        pdf_dict_puts_drop(C(), info, key, s);
+    });
+    markDirty(doc->cos.get());
+}
+
+ASAtom PDDocGetTrapped(PDDoc doc) {
+    char text[32];
+    ASInt32 n = PDDocGetInfo(doc, "Trapped", text, sizeof text);
+    if (n <= 0 || n >= static_cast<ASInt32>(sizeof text))
+        return ASAtomNull;
+    return ASAtomFromString(text);
+}
+
+void PDDocSetTrapped(PDDoc doc, ASAtom state) {
+    checkPDDoc(doc);
+    const char* text = ASAtomGetString(state);
+    if (std::strcmp(text, "True") != 0 && std::strcmp(text, "False") != 0 &&
+        std::strcmp(text, "Unknown") != 0)
+        raise(genErrBadParm);
+    pdf_obj* info = infoDict(doc, true);
+    fzCall(cosErrGeneral,
+           [&] { pdf_dict_puts_drop(C(), info, "Trapped", pdf_new_name(C(), text)); });
+    markDirty(doc->cos.get());
+}
+
+CosDoc PDDocGetCosDoc(PDDoc doc) {
+    return checkPDDoc(doc)->cos.get();
+}
+
+PDPermReqStatus PDDocPermRequest(PDDoc doc, PDPermReqObj obj, PDPermReqOpr opr, void*) {
+    checkPDDoc(doc);
+    if (obj != PDPermReqObjDoc && obj != PDPermReqObjPage)
+        return PDPermReqUnknownObject;
+    fz_permission perm;
+    switch (opr) {
+    case PDPermReqOprModify:
+        perm = FZ_PERMISSION_EDIT;
+        break;
+    case PDPermReqOprPrint:
+        perm = FZ_PERMISSION_PRINT;
+        break;
+    case PDPermReqOprSave:
+        return PDPermReqGranted; // writing keeps the file's own encryption
+    default:
+        return PDPermReqUnknownOperation;
+    }
+    int ok = 0;
+    fzCall(cosErrGeneral, [&] { ok = pdf_has_permission(C(), doc->cos->pdf, perm); });
+    return ok ? PDPermReqGranted : PDPermReqDenied;
+}
+
+} // namespace fphost

@@ -1,0 +1,344 @@
+// Entries of the "PDModel" table for pages: acquiring, boxes, rotation, the page tree edits
+// and their notifications.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/host.h"
+#include "core/host_entries.h"
+#include "core/notifications.h"
+#include "fpsdk/notify_selectors.h"
+#include "pdf/cos_doc.h"
+
+namespace fphost {
+
+namespace {
+
+fz_context* C() {
+    return fzContext();
+}
+
+PDPage acquire(PDDoc doc, pdf_obj* obj) {
+    int num = pdf_to_num(C(), obj);
+    int gen = pdf_to_gen(C(), obj);
+    auto& slot = doc->pages[num];
+    if (!slot)
+        slot.reset(new _t_PDPage{doc, num, gen, 0});
+    ++slot->refCount;
+    return slot.get();
+}
+
+ASFixed toFixed(float v) {
+    double d = std::round(static_cast<double>(v) * 65536.0);
+    d = std::clamp(d, -2147483647.0, 2147483647.0);
+    return static_cast<ASFixed>(d);
+}
+
+void toFixedRect(fz_rect r, ASFixedRect* box) {
+    box->left = toFixed(std::min(r.x0, r.x1));
+    box->right = toFixed(std::max(r.x0, r.x1));
+    box->bottom = toFixed(std::min(r.y0, r.y1));
+    box->top = toFixed(std::max(r.y0, r.y1));
+}
+
+// The box's rectangle as the page holds it (inherited for MediaBox and CropBox), or false.
+bool lookupBox(pdf_obj* page, const char* name, fz_rect* out) {
+    bool found = false;
+    fzCall(cosErrGeneral, [&] {
+        pdf_obj* key = pdf_new_name(C(), name);
+        pdf_obj* v = (std::strcmp(name, "MediaBox") == 0 || std::strcmp(name, "CropBox") == 0)
+                         ? pdf_dict_get_inheritable(C(), page, key)
+                         : pdf_dict_get(C(), page, key);
+        pdf_drop_obj(C(), key);
+        if (pdf_is_array(C(), v) && pdf_array_len(C(), v) >= 4) {
+            *out = pdf_to_rect(C(), v);
+            found = true;
+        }
+    });
+    return found;
+}
+
+fz_rect effectiveBox(pdf_obj* page, const char* name) {
+    fz_rect r;
+    if (lookupBox(page, name, &r))
+        return r;
+    if (std::strcmp(name, "MediaBox") == 0)
+        return fz_rect{0, 0, 612, 792}; // US Letter when a broken page has none
+    return effectiveBox(page, std::strcmp(name, "CropBox") == 0 ? "MediaBox" : "CropBox");
+}
+
+bool knownBox(const char* name) {
+    for (const char* b : {"MediaBox", "CropBox", "BleedBox", "TrimBox", "ArtBox"})
+        if (std::strcmp(name, b) == 0)
+            return true;
+    return false;
+}
+
+void pageDidChange(PDPage page) {
+    markDirty(page->doc->cos.get());
+    Notifications::instance().notify(PDPageDidChangeNSEL, page);
+}
+
+void pagesDidChange(PDDoc doc, PDOperation op, ASInt32 from, ASInt32 to) {
+    markDirty(doc->cos.get());
+    Notifications::instance().notify(PDDocDidChangePagesNSEL, doc, op, from, to, ASInt32{0});
+}
+
+ASInt32 pageCount(PDDoc doc) {
+    return PDDocGetNumPages(doc);
+}
+
+} // namespace
+
+pdf_obj* pageObj(_t_PDPage* page) {
+    CosObj h{(uint64_t{1} << 62) | (uint64_t{page->doc->cos->serial} << 40) |
+             (static_cast<uint64_t>(page->gen & 0xFFFF) << 24) |
+             static_cast<uint64_t>(page->num & 0xFFFFFF)};
+    return objOf(h);
+}
+
+PDPage PDDocAcquirePage(PDDoc doc, ASInt32 pageNum) {
+    checkPDDoc(doc);
+    if (pageNum < 0 || pageNum >= pageCount(doc))
+        raise(pdErrBadPageNumber);
+    pdf_obj* obj = nullptr;
+    fzCall(pdErrBadPageNumber, [&] { obj = pdf_lookup_page_obj(C(), doc->cos->pdf, pageNum); });
+    if (!obj || !pdf_is_indirect(C(), obj))
+        raise(pdErrNotAPage);
+    return acquire(doc, obj);
+}
+
+void PDPageRelease(PDPage page) {
+    if (!page || page->refCount <= 0)
+        return;
+    if (--page->refCount == 0) {
+        PDDoc doc = page->doc;
+        doc->pages.erase(page->num);
+    }
+}
+
+PDDoc PDPageGetDoc(PDPage page) {
+    return checkPage(page)->doc;
+}
+
+CosObj PDPageGetCosObj(PDPage page) {
+    checkPage(page);
+    return handleOf(page->doc->cos.get(), pageObj(page));
+}
+
+CosObj PDPageGetCosResources(PDPage page) {
+    checkPage(page);
+    pdf_obj* p = pageObj(page);
+    pdf_obj* res = nullptr;
+    fzCall(cosErrGeneral, [&] {
+        res = pdf_dict_get_inheritable(C(), p, PDF_NAME(Resources));
+        if (!pdf_is_dict(C(), res))
+            res = nullptr;
+    });
+    return handleOf(page->doc->cos.get(), res);
+}
+
+ASInt32 PDPageGetNumber(PDPage page) {
+    checkPage(page);
+    pdf_obj* p = pageObj(page);
+    int n = -1;
+    fzCall(pdErrNotAPage, [&] { n = pdf_lookup_page_number(C(), page->doc->cos->pdf, p); });
+    if (n < 0)
+        raise(pdErrNotAPage); // deleted from the page tree meanwhile
+    return n;
+}
+
+ASInt32 PDDocGetPageObjNumber(PDDoc doc, CosObj pageObj) {
+    checkPDDoc(doc);
+    CosDoc owner = nullptr;
+    pdf_obj* o = objOf(pageObj, &owner);
+    if (!o || owner != doc->cos.get() || !pdf_is_indirect(C(), o))
+        raise(pdErrNotAPage);
+    int n = -1;
+    fzCall(pdErrNotAPage, [&] { n = pdf_lookup_page_number(C(), doc->cos->pdf, o); });
+    if (n < 0)
+        raise(pdErrNotAPage);
+    return n;
+}
+
+ASBool PDPageGetBox(PDPage page, ASAtom boxName, ASFixedRect* box) {
+    checkPage(page);
+    const char* name = ASAtomGetString(boxName);
+    if (!knownBox(name) || !box)
+        raise(genErrBadParm);
+    pdf_obj* p = pageObj(page);
+    fz_rect r;
+    bool present = lookupBox(p, name, &r);
+    toFixedRect(present ? r : effectiveBox(p, name), box);
+    return present;
+}
+
+void PDPageGetMediaBox(PDPage page, ASFixedRect* box) {
+    PDPageGetBox(page, ASAtomFromString("MediaBox"), box);
+}
+
+void PDPageGetCropBox(PDPage page, ASFixedRect* box) {
+    PDPageGetBox(page, ASAtomFromString("CropBox"), box);
+}
+
+void PDPageSetBox(PDPage page, ASAtom boxName, ASFixedRect box) {
+    checkPage(page);
+    const char* name = ASAtomGetString(boxName);
+    if (!knownBox(name))
+        raise(genErrBadParm);
+    fz_rect r{static_cast<float>(std::min(box.left, box.right) / 65536.0),
+              static_cast<float>(std::min(box.bottom, box.top) / 65536.0),
+              static_cast<float>(std::max(box.left, box.right) / 65536.0),
+              static_cast<float>(std::max(box.bottom, box.top) / 65536.0)};
+    pdf_obj* p = pageObj(page);
+    fzCall(cosErrGeneral, [&] {
+        pdf_obj* key = pdf_new_name(C(), name);
+        pdf_dict_put_rect(C(), p, key, r);
+        pdf_drop_obj(C(), key);
+    });
+    pageDidChange(page);
+}
+
+void PDPageSetMediaBox(PDPage page, ASFixedRect box) {
+    PDPageSetBox(page, ASAtomFromString("MediaBox"), box);
+}
+
+void PDPageSetCropBox(PDPage page, ASFixedRect box) {
+    PDPageSetBox(page, ASAtomFromString("CropBox"), box);
+}
+
+PDRotate PDPageGetRotate(PDPage page) {
+    checkPage(page);
+    pdf_obj* p = pageObj(page);
+    int r = 0;
+    fzCall(cosErrGeneral,
+           [&] { r = pdf_to_int(C(), pdf_dict_get_inheritable(C(), p, PDF_NAME(Rotate))); });
+    // Rotations that are not multiples of 90 are ignored, as viewers do.
+    r = ((r % 360) + 360) % 360;
+    return static_cast<PDRotate>(r % 90 == 0 ? r : 0);
+}
+
+void PDPageSetRotate(PDPage page, PDRotate angle) {
+    checkPage(page);
+    int r = ((angle % 360) + 360) % 360;
+    if (r % 90 != 0)
+        raise(genErrBadParm);
+    pdf_obj* p = pageObj(page);
+    fzCall(cosErrGeneral, [&] { pdf_dict_put_int(C(), p, PDF_NAME(Rotate), r); });
+    pageDidChange(page);
+}
+
+PDPage PDDocCreatePage(PDDoc doc, ASInt32 afterPage, ASFixedRect mediaBox) {
+    checkPDDoc(doc);
+    ASInt32 n = pageCount(doc);
+    if (afterPage < -1 || afterPage >= n)
+        raise(pdErrBadPageNumber);
+    fz_rect r{static_cast<float>(std::min(mediaBox.left, mediaBox.right) / 65536.0),
+              static_cast<float>(std::min(mediaBox.bottom, mediaBox.top) / 65536.0),
+              static_cast<float>(std::max(mediaBox.left, mediaBox.right) / 65536.0),
+              static_cast<float>(std::max(mediaBox.bottom, mediaBox.top) / 65536.0)};
+    pdf_document* pdf = doc->cos->pdf;
+    pdf_obj* page = nullptr;
+    fzCall(cosErrGeneral, [&] {
+        fz_context* ctx = C();
+        pdf_obj* res = pdf_new_dict(ctx, pdf, 1);
+        fz_buffer* contents = fz_new_buffer(ctx, 1);
+        fz_try(ctx) {
+            page = pdf_add_page(ctx, pdf, r, 0, res, contents);
+            pdf_insert_page(ctx, pdf, afterPage + 1, page);
+        }
+        fz_always(ctx) {
+            pdf_drop_obj(ctx, res);
+            fz_drop_buffer(ctx, contents);
+        }
+        fz_catch(ctx) {
+            pdf_drop_obj(ctx, page);
+            fz_rethrow(ctx);
+        }
+    });
+    PDPage result = acquire(doc, page);
+    pdf_drop_obj(C(), page);
+    pagesDidChange(doc, pdOpInsertPages, afterPage + 1, afterPage + 1);
+    return result;
+}
+
+void PDDocInsertPages(PDDoc doc, ASInt32 afterPage, PDDoc srcDoc, ASInt32 srcFromPage,
+                      ASInt32 numPages, ASUns16) {
+    checkPDDoc(doc);
+    checkPDDoc(srcDoc);
+    ASInt32 n = pageCount(doc);
+    ASInt32 srcCount = pageCount(srcDoc);
+    if (afterPage < -1 || afterPage >= n || srcFromPage < 0 || numPages < 1 ||
+        srcFromPage + numPages > srcCount)
+        raise(pdErrBadPageNumber);
+    pdf_document* dst = doc->cos->pdf;
+    pdf_document* src = srcDoc->cos->pdf;
+    if (dst == src)
+        raise(genErrBadParm); // inserting a document into itself: copy it first
+    fzCall(cosErrGeneral, [&] {
+        fz_context* ctx = C();
+        // One map for the run: resources shared by the pages are copied once.
+        pdf_graft_map* map = pdf_new_graft_map(ctx, dst);
+        fz_try(ctx) {
+            for (int i = 0; i < numPages; ++i)
+                pdf_graft_mapped_page(ctx, map, afterPage + 1 + i, src, srcFromPage + i);
+        }
+        fz_always(ctx) {
+            pdf_drop_graft_map(ctx, map);
+        }
+        fz_catch(ctx) {
+            fz_rethrow(ctx);
+        }
+    });
+    pagesDidChange(doc, pdOpInsertPages, afterPage + 1, afterPage + numPages);
+}
+
+void PDDocDeletePages(PDDoc doc, ASInt32 firstPage, ASInt32 lastPage) {
+    checkPDDoc(doc);
+    ASInt32 n = pageCount(doc);
+    if (firstPage < 0 || lastPage < firstPage || lastPage >= n)
+        raise(pdErrBadPageNumber);
+    fzCall(cosErrGeneral,
+           [&] { pdf_delete_page_range(C(), doc->cos->pdf, firstPage, lastPage + 1); });
+    pagesDidChange(doc, pdOpDeletePages, firstPage, lastPage);
+}
+
+void PDDocMovePage(PDDoc doc, ASInt32 moveAfterPage, ASInt32 pageToMove) {
+    checkPDDoc(doc);
+    ASInt32 n = pageCount(doc);
+    if (pageToMove < 0 || pageToMove >= n || moveAfterPage < -1 || moveAfterPage >= n)
+        raise(pdErrBadPageNumber);
+    if (moveAfterPage == pageToMove || moveAfterPage + 1 == pageToMove)
+        return; // already there
+    pdf_document* pdf = doc->cos->pdf;
+    int at = moveAfterPage < pageToMove ? moveAfterPage + 1 : moveAfterPage;
+    fzCall(cosErrGeneral, [&] {
+        fz_context* ctx = C();
+        pdf_obj* page = pdf_keep_obj(ctx, pdf_lookup_page_obj(ctx, pdf, pageToMove));
+        fz_try(ctx) {
+            pdf_delete_page(ctx, pdf, pageToMove);
+            pdf_insert_page(ctx, pdf, at, page);
+        }
+        fz_always(ctx) {
+            pdf_drop_obj(ctx, page);
+        }
+        fz_catch(ctx) {
+            fz_rethrow(ctx);
+        }
+    });
+    pagesDidChange(doc, pdOpMovePages, std::min(pageToMove, at), std::max(pageToMove, at));
+}
+
+void PDPageNotifyContentsDidChange(PDPage page) {
+    checkPage(page);
+    markDirty(page->doc->cos.get());
+    Notifications::instance().notify(PDPageContentsDidChangeNSEL, page);
+}
+
+void PDPageNotifyContentsDidChangeEx(PDPage page, ASBool invalidateViews) {
+    checkPage(page);
+    markDirty(page->doc->cos.get());
+    Notifications::instance().notify(PDPageContentsDidChangeExNSEL, page, invalidateViews);
+}
+
+} // namespace fphost

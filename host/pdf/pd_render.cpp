@@ -1,0 +1,192 @@
+// Rendering: PDPageDrawContentsToMemory and the host's own page drawing.
+#include "pdf/pd_render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/host.h"
+#include "core/host_entries.h"
+#include "pdf/cos_doc.h"
+
+namespace fphost {
+
+namespace {
+
+fz_colorspace* deviceSpace(fz_context* ctx, int n) {
+    return n == 1 ? fz_device_gray(ctx) : n == 4 ? fz_device_cmyk(ctx) : fz_device_rgb(ctx);
+}
+
+// The engine's part of a rendering: only C calls and plain locals, errors become a result.
+int drawWithEngine(pdf_document* pdf, int pageNumber, const PageRenderRequest& r,
+                   unsigned char* buffer) {
+    fz_context* ctx = fzContext();
+    const int n = r.components;
+    pdf_page* page = nullptr;
+    fz_pixmap* target = nullptr;
+    fz_pixmap* work = nullptr;
+    fz_pixmap* converted = nullptr;
+    fz_separations* seps = nullptr;
+    fz_device* dev = nullptr;
+    int result = 0;
+    const int oldText = fz_text_aa_level(ctx);
+    const int oldGraphics = fz_graphics_aa_level(ctx);
+    fz_var(page);
+    fz_var(target);
+    fz_var(work);
+    fz_var(converted);
+    fz_var(seps);
+    fz_var(dev);
+    fz_try(ctx) {
+        fz_set_text_aa_level(ctx, r.smoothText ? 8 : 0);
+        fz_set_graphics_aa_level(ctx, r.smoothLineArt ? 8 : 0);
+        page = pdf_load_page(ctx, pdf, pageNumber);
+        fz_rect media;
+        fz_matrix pageCtm;
+        pdf_page_transform(ctx, page, &media, &pageCtm);
+        fz_matrix user = {static_cast<float>(r.matrix[0]), static_cast<float>(r.matrix[1]),
+                          static_cast<float>(r.matrix[2]), static_cast<float>(r.matrix[3]),
+                          static_cast<float>(r.matrix[4]), static_cast<float>(r.matrix[5])};
+        // The engine runs pages in its own page space; undo that to start from user space.
+        fz_matrix ctm = fz_concat(fz_invert_matrix(pageCtm), user);
+        fz_irect clip = {r.clip[0], r.clip[1], r.clip[2], r.clip[3]};
+        if (fz_is_empty_irect(clip))
+            clip = fz_make_irect(0, 0, r.width, r.height);
+        clip = fz_intersect_irect(clip, fz_make_irect(0, 0, r.width, r.height));
+
+        target = fz_new_pixmap_with_data(ctx, deviceSpace(ctx, n), r.width, r.height, nullptr, 0,
+                                         r.stride, buffer);
+        if (r.overprintPreview) {
+            // Overprint mixes inks only on a subtractive target that carries separations;
+            // spot inks are composited into the process plates.
+            seps = pdf_page_separations(ctx, page);
+            if (!seps)
+                seps = fz_new_separations(ctx, 0);
+            for (int i = 0; i < fz_count_separations(ctx, seps); ++i)
+                fz_set_separation_behavior(ctx, seps, i, FZ_SEPARATION_COMPOSITE);
+            work = fz_new_pixmap_with_bbox(ctx, fz_device_cmyk(ctx), clip, seps, 0);
+            fz_clear_pixmap(ctx, work);
+            dev = fz_new_draw_device(ctx, fz_identity, work);
+        } else {
+            dev = fz_new_draw_device_with_bbox(ctx, fz_identity, target, &clip);
+        }
+        if (!r.smoothImage)
+            fz_enable_device_hints(ctx, dev, FZ_DONT_INTERPOLATE_IMAGES);
+        pdf_run_page_contents(ctx, page, dev, ctm, nullptr);
+        if (r.annotations)
+            pdf_run_page_annots(ctx, page, dev, ctm, nullptr);
+        fz_close_device(ctx, dev);
+        if (work) {
+            fz_pixmap* src = work;
+            if (fz_pixmap_colorants(ctx, work) != n || fz_pixmap_spots(ctx, work) != 0) {
+                converted = fz_clone_pixmap_area_with_different_seps(
+                    ctx, work, nullptr, deviceSpace(ctx, n), nullptr, fz_default_color_params,
+                    nullptr);
+                src = converted;
+            }
+            // src covers exactly the clip rectangle with the target's components.
+            const unsigned char* from = fz_pixmap_samples(ctx, src);
+            const ptrdiff_t fromStride = fz_pixmap_stride(ctx, src);
+            const size_t rowBytes = static_cast<size_t>(clip.x1 - clip.x0) * n;
+            for (int y = clip.y0; y < clip.y1; ++y)
+                memcpy(buffer + static_cast<ptrdiff_t>(y) * r.stride + clip.x0 * n,
+                       from + (y - clip.y0) * fromStride, rowBytes);
+        }
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, dev);
+        fz_drop_pixmap(ctx, converted);
+        fz_drop_pixmap(ctx, work);
+        fz_drop_separations(ctx, seps);
+        fz_drop_pixmap(ctx, target);
+        fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
+        fz_set_text_aa_level(ctx, oldText);
+        fz_set_graphics_aa_level(ctx, oldGraphics);
+    }
+    fz_catch(ctx) {
+        result = fz_caught(ctx) == FZ_ERROR_MEMORY ? kPDDrawNoMemory : kPDDrawError;
+    }
+    return result;
+}
+
+bool cabBool(ASCab options, const char* key) {
+    return options && ASCabGetBool(options, key, false);
+}
+
+} // namespace
+
+int renderPage(PDPage page, const PageRenderRequest& request, unsigned char* buffer) {
+    checkPage(page);
+    if (!buffer || request.width <= 0 || request.height <= 0 ||
+        request.stride < request.width * request.components)
+        raise(genErrBadParm);
+    int number = PDPageGetNumber(page);
+    return drawWithEngine(page->doc->cos->pdf, number, request, buffer);
+}
+
+ASInt32 PDPageDrawContentsToMemory(PDPage page, CosObj, ASAtom colorSpace, ASInt32,
+                                   ASInt32 drawFlags, ASInt32 bpc, ASCab options, ASInt32 rowAlign,
+                                   void*, const ASRealMatrix* matrix, const ASRealRect* destRect,
+                                   const ASRealRect* updateRect, char* buffer, ASInt32 bufferSize,
+                                   ASCancelProc) {
+    checkPage(page);
+    if (!matrix || !destRect || !buffer)
+        raise(genErrBadParm);
+    const char* cs = ASAtomGetString(colorSpace);
+    int n = !std::strcmp(cs, "DeviceGray")   ? 1
+            : !std::strcmp(cs, "DeviceRGB")  ? 3
+            : !std::strcmp(cs, "DeviceCMYK") ? 4
+                                             : 0;
+    if (n == 0 || bpc != 8)
+        return kPDDrawUnsupported;
+    const long w = std::lround(destRect->right - destRect->left);
+    const long h = std::lround(destRect->top - destRect->bottom);
+    if (w <= 0 || h <= 0 || w > 100000 || h > 100000)
+        raise(genErrBadParm);
+    const long align = rowAlign > 0 ? rowAlign : 1;
+    const long stride = (w * n + align - 1) / align * align;
+    const long long need = static_cast<long long>(stride) * h;
+    if (bufferSize < need)
+        return kPDDrawNoMemory;
+
+    PageRenderRequest r;
+    r.components = n;
+    r.width = static_cast<int>(w);
+    r.height = static_cast<int>(h);
+    r.stride = static_cast<int>(stride);
+    // Device space has y up over destRect; pixel rows run down from its top.
+    const double dl = destRect->left, dt = destRect->top;
+    const double m[6] = {matrix->a, matrix->b, matrix->c, matrix->d, matrix->tx, matrix->ty};
+    r.matrix[0] = m[0];
+    r.matrix[1] = -m[1];
+    r.matrix[2] = m[2];
+    r.matrix[3] = -m[3];
+    r.matrix[4] = m[4] - dl;
+    r.matrix[5] = dt - m[5];
+    if (updateRect) {
+        double x0 = std::min(updateRect->left, updateRect->right) - dl;
+        double x1 = std::max(updateRect->left, updateRect->right) - dl;
+        double y0 = dt - std::max(updateRect->top, updateRect->bottom);
+        double y1 = dt - std::min(updateRect->top, updateRect->bottom);
+        r.clip[0] = static_cast<int>(std::floor(x0));
+        r.clip[1] = static_cast<int>(std::floor(y0));
+        r.clip[2] = static_cast<int>(std::ceil(x1));
+        r.clip[3] = static_cast<int>(std::ceil(y1));
+        if (r.clip[2] <= r.clip[0] || r.clip[3] <= r.clip[1])
+            return static_cast<ASInt32>(need); // nothing to draw
+    }
+    r.smoothText = cabBool(options, "SmoothText");
+    r.smoothLineArt = cabBool(options, "SmoothLineArt");
+    r.smoothImage = cabBool(options, "SmoothImage");
+    r.overprintPreview = cabBool(options, "DisplayOverPrintPreview");
+    r.annotations = (drawFlags & 0x1) != 0;
+    int rc;
+    try {
+        rc = renderPage(page, r, reinterpret_cast<unsigned char*>(buffer));
+    } catch (const ASHostError& e) {
+        return e.code() == genErrNoMemory ? kPDDrawNoMemory : kPDDrawError;
+    }
+    return rc == 0 ? static_cast<ASInt32>(need) : rc;
+}
+
+} // namespace fphost

@@ -1,0 +1,255 @@
+// The Cos table's objects: types, scalars, dictionaries, arrays, identity, enumeration and the
+// life of handles.
+#include <cstring>
+
+#include "pdf_test_support.h"
+
+using namespace fphost;
+using namespace fphost_test;
+
+namespace {
+
+struct CosObjects : PdfFixture {
+    void SetUp() override {
+        PdfFixture::SetUp();
+        pd = PDDocCreate();
+        doc = PDDocGetCosDoc(pd);
+    }
+    void TearDown() override {
+        if (pd)
+            PDDocClose(pd);
+    }
+    PDDoc pd = nullptr;
+    CosDoc doc = nullptr;
+};
+
+ASBool countAll(CosObj, CosObj, void* data) {
+    ++*static_cast<int*>(data);
+    return true;
+}
+
+ASBool stopAtSecond(CosObj, CosObj, void* data) {
+    return ++*static_cast<int*>(data) < 2;
+}
+
+} // namespace
+
+TEST_F(CosObjects, ScalarsReadBackWhatMadeThem) {
+    struct Case {
+        const char* name;
+        CosObj obj;
+        CosType type;
+        double number;
+    };
+    const Case cases[] = {
+        {"int", CosNewInteger(doc, false, -42), CosInteger, -42},
+        {"int64", CosNewInteger64(doc, false, 5000000000LL), CosInteger, 5000000000.0},
+        {"fixed", CosNewFixed(doc, false, 0x18000), CosReal, 1.5},
+        {"float", CosNewFloat(doc, false, 0.25f), CosReal, 0.25},
+        {"indirect int", CosNewInteger(doc, true, 7), CosInteger, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CosObjGetType(c.obj), c.type);
+        EXPECT_DOUBLE_EQ(CosDoubleValue(c.obj), c.number);
+        EXPECT_EQ(CosObjGetDoc(c.obj), doc);
+    }
+    EXPECT_EQ(CosInteger64Value(cases[1].obj), 5000000000LL);
+    EXPECT_EQ(CosIntegerValue(cases[0].obj), -42);
+    EXPECT_EQ(CosFixedValue(cases[2].obj), 0x18000);
+    EXPECT_TRUE(CosObjIsIndirect(cases[4].obj));
+    EXPECT_FALSE(CosObjIsIndirect(cases[0].obj));
+
+    EXPECT_TRUE(CosBooleanValue(CosNewBoolean(doc, false, true)));
+    EXPECT_EQ(CosNameValue(CosNewName(doc, false, atom("Helvetica"))), atom("Helvetica"));
+    const char bytes[] = {'a', '\0', 'b'};
+    ASTArraySize len = 0;
+    char* s = CosStringValue(CosNewString(doc, false, bytes, 3), &len);
+    ASSERT_EQ(len, 3);
+    EXPECT_EQ(std::memcmp(s, bytes, 3), 0);
+    EXPECT_EQ(CosObjGetType(CosNewNull()), CosNull);
+    EXPECT_NE(CosNewNull().id, 0u) << "the null object is never a zero handle";
+}
+
+TEST_F(CosObjects, FixedValueOutsideRangeRaisesSoCallerCanClamp) {
+    EXPECT_EQ(errorOf([&] { CosFixedValue(CosNewInteger(doc, false, 100000)); }),
+              genErrNumberOutOfRange);
+    EXPECT_EQ(errorOf([&] { CosFixedValue(CosNewInteger(doc, false, -100000)); }),
+              genErrNumberOutOfRange);
+    EXPECT_EQ(CosFixedValue(CosNewInteger(doc, false, 32767)), 0x7FFF0000);
+    // The integer value stays readable for the clamp.
+    EXPECT_EQ(CosInteger64Value(CosNewInteger(doc, false, 100000)), 100000);
+}
+
+TEST_F(CosObjects, NumberTextIsTheShortestThatReadsBack) {
+    char text[32];
+    struct Case {
+        CosObj obj;
+        const char* want;
+    } cases[] = {
+        {CosNewInteger(doc, false, 123), "123"},
+        {CosNewFloat(doc, false, 0.5f), "0.5"},
+        {CosNewFloat(doc, false, 123456.5f), "123456.5"},
+        {CosNewFloat(doc, false, -0.1f), "-0.1"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.want);
+        EXPECT_EQ(CosNumberGetText(c.obj, text, sizeof text),
+                  static_cast<ASTArraySize>(std::strlen(c.want)));
+        EXPECT_STREQ(text, c.want);
+    }
+}
+
+TEST_F(CosObjects, WrongTypeAccessRaisesTheHostError) {
+    CosObj name = CosNewName(doc, false, atom("X"));
+    CosObj array = CosNewArray(doc, false, 2);
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        ASErrorCode code;
+    } cases[] = {
+        {"integer of a name", [&] { CosIntegerValue(name); }, cosErrExpectedNumber},
+        {"boolean of a name", [&] { CosBooleanValue(name); }, cosErrExpectedBoolean},
+        {"name of an array", [&] { CosNameValue(array); }, cosErrExpectedName},
+        {"string of a name", [&] { CosStringValue(name, nullptr); }, cosErrExpectedString},
+        {"dict get on an array", [&] { CosDictGet(array, atom("A")); }, cosErrExpectedDict},
+        {"array length of a name", [&] { CosArrayLength(name); }, cosErrExpectedArray},
+        {"array get past the end", [&] { CosArrayGet(array, 0); }, cosErrArrayBounds},
+        {"stream dict of an array", [&] { CosStreamDict(array); }, cosErrExpectedStream},
+        {"zero handle", [&] { CosObjGetType(CosObj{0}); }, cosErrInvalidObj},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(errorOf(c.call), c.code);
+    }
+}
+
+TEST_F(CosObjects, DictionaryByAtomAndByKeyText) {
+    CosObj d = CosNewDict(doc, true, 4);
+    CosDictPut(d, atom("Alpha"), CosNewInteger(doc, false, 1));
+    CosDictPutKeyString(d, "Beta", CosNewName(doc, false, atom("B")));
+    EXPECT_TRUE(CosDictKnown(d, atom("Beta")));
+    EXPECT_TRUE(CosDictKnownKeyString(d, "Alpha"));
+    EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(d, "Alpha")), 1);
+    EXPECT_EQ(CosObjGetType(CosDictGet(d, atom("Missing"))), CosNull);
+    EXPECT_FALSE(CosDictKnown(d, atom("Missing")));
+    CosDictRemove(d, atom("Alpha"));
+    CosDictRemoveKeyString(d, "Beta");
+    CosDictRemoveKeyString(d, "NotThere");
+    int n = 0;
+    CosObjEnum(d, &countAll, &n);
+    EXPECT_EQ(n, 0);
+    // Storing the null object removes the key.
+    CosDictPutKeyString(d, "C", CosNewInteger(doc, false, 3));
+    CosDictPutKeyString(d, "C", CosNewNull());
+    EXPECT_FALSE(CosDictKnownKeyString(d, "C"));
+}
+
+TEST_F(CosObjects, StreamIsAcceptedWhereADictionaryIs) {
+    CosObj attrs = CosNewDict(doc, false, 1);
+    CosObj s = newStream(doc, "abc", attrs);
+    CosDictPutKeyString(s, "Subtype", CosNewName(doc, false, atom("Form")));
+    EXPECT_EQ(CosNameValue(CosDictGetKeyString(s, "Subtype")), atom("Form"));
+    EXPECT_EQ(CosObjGetType(s), CosStream);
+    EXPECT_TRUE(CosObjEqual(CosStreamDict(s), attrs)) << "attributes became the stream's dict";
+    EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(s, "Length")), 3);
+}
+
+TEST_F(CosObjects, ArrayPutAppendsAtLengthInsertsAndRemoves) {
+    CosObj a = CosNewArray(doc, false, 0);
+    for (int i = 0; i < 3; ++i)
+        CosArrayPut(a, CosArrayLength(a), CosNewInteger(doc, false, i));
+    CosArrayInsert(a, 1, CosNewInteger(doc, false, 10));
+    CosArrayPut(a, 0, CosNewInteger(doc, false, -1));
+    CosArrayRemoveNth(a, 3);
+    std::vector<int> got;
+    for (int i = 0; i < CosArrayLength(a); ++i)
+        got.push_back(CosIntegerValue(CosArrayGet(a, i)));
+    EXPECT_EQ(got, (std::vector<int>{-1, 10, 1}));
+    EXPECT_EQ(errorOf([&] { CosArrayPut(a, 5, CosNewNull()); }), cosErrArrayBounds);
+    EXPECT_EQ(errorOf([&] { CosArrayInsert(a, -1, CosNewNull()); }), cosErrArrayBounds);
+    EXPECT_EQ(errorOf([&] { CosArrayRemoveNth(a, 3); }), cosErrArrayBounds);
+}
+
+TEST_F(CosObjects, IndirectEqualityIsIdentityAndDirectScalarsCompareByValue) {
+    CosObj d1 = CosNewDict(doc, true, 1);
+    CosObj d2 = CosNewDict(doc, true, 1);
+    EXPECT_FALSE(CosObjEqual(d1, d2));
+    CosObj holder = CosNewArray(doc, false, 2);
+    CosArrayPut(holder, 0, d1);
+    EXPECT_TRUE(CosObjEqual(CosArrayGet(holder, 0), d1)) << "same object reached twice";
+    EXPECT_EQ(CosArrayGet(holder, 0).id, d1.id);
+    EXPECT_TRUE(CosObjEqual(CosNewInteger(doc, false, 5), CosNewInteger(doc, false, 5)));
+    EXPECT_FALSE(CosObjEqual(CosNewInteger(doc, false, 5), CosNewInteger(doc, false, 6)));
+    EXPECT_TRUE(CosObjEqual(CosNewName(doc, false, atom("N")), CosNewName(doc, false, atom("N"))));
+    EXPECT_FALSE(CosObjEqual(CosNewInteger(doc, true, 5), CosNewInteger(doc, true, 5)));
+    CosObj dd = CosNewDict(doc, false, 1);
+    EXPECT_FALSE(CosObjEqual(dd, CosNewDict(doc, false, 1))) << "direct containers by identity";
+    EXPECT_GT(CosObjGetID(d2), CosObjGetID(d1));
+    EXPECT_EQ(CosObjGetGeneration(d1), 0);
+}
+
+TEST_F(CosObjects, EnumerationVisitsEntriesAndStopsOnFalse) {
+    CosObj d = CosNewDict(doc, false, 3);
+    for (const char* k : {"A", "B", "C"})
+        CosDictPutKeyString(d, k, CosNewInteger(doc, false, 1));
+    int n = 0;
+    EXPECT_TRUE(CosObjEnum(d, &countAll, &n));
+    EXPECT_EQ(n, 3);
+    n = 0;
+    EXPECT_FALSE(CosObjEnum(d, &stopAtSecond, &n));
+    EXPECT_EQ(n, 2);
+    auto keys = [](CosObj key, CosObj value, void* data) -> ASBool {
+        auto* out = static_cast<std::string*>(data);
+        *out += ASAtomGetString(CosNameValue(key));
+        *out += std::to_string(CosIntegerValue(value));
+        return true;
+    };
+    std::string text;
+    CosObjEnum(d, keys, &text);
+    EXPECT_EQ(text, "A1B1C1");
+    int indirect = 0;
+    CosNewInteger(doc, true, 1);
+    CosNewDict(doc, true, 1);
+    CosDocEnumIndirect(doc, &countAll, &indirect);
+    EXPECT_GE(indirect, 2);
+}
+
+TEST_F(CosObjects, HandlesStayValidForTheDocumentAndRaiseAfterClose) {
+    CosObj d = CosNewDict(doc, false, 1);
+    CosObj inner = CosNewDict(doc, false, 1);
+    CosDictPutKeyString(d, "Inner", inner);
+    for (int i = 0; i < 1000; ++i)
+        CosNewInteger(doc, false, i); // many handles later
+    CosDictPutKeyString(inner, "X", CosNewInteger(doc, false, 9));
+    EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(CosDictGetKeyString(d, "Inner"), "X")), 9);
+    EXPECT_EQ(CosDictGetKeyString(d, "Inner").id, inner.id);
+    PDDocClose(pd);
+    pd = nullptr;
+    EXPECT_EQ(errorOf([&] { CosObjGetType(d); }), cosErrInvalidObj);
+}
+
+TEST_F(CosObjects, ObjectsOfAnotherDocumentAreRefused) {
+    PDDoc other = PDDocCreate();
+    CosObj foreign = CosNewInteger(PDDocGetCosDoc(other), false, 1);
+    CosObj d = CosNewDict(doc, false, 1);
+    EXPECT_EQ(errorOf([&] { CosDictPutKeyString(d, "X", foreign); }), cosErrDocMismatch);
+    PDDocClose(other);
+}
+
+TEST_F(CosObjects, DestroyedIndirectObjectReadsAsNull) {
+    CosObj d = CosNewDict(doc, true, 1);
+    CosObj a = CosNewArray(doc, false, 1);
+    CosArrayPut(a, 0, d);
+    CosObjDestroy(d);
+    EXPECT_EQ(CosObjGetType(CosArrayGet(a, 0)), CosNull);
+}
+
+TEST_F(CosObjects, RootAndInfoDictionaries) {
+    CosObj root = CosDocGetRoot(doc);
+    EXPECT_EQ(CosNameValue(CosDictGetKeyString(root, "Type")), atom("Catalog"));
+    CosObj info = CosDocGetInfoDict(doc);
+    EXPECT_EQ(CosObjGetType(info), CosDict);
+    EXPECT_TRUE(CosObjIsIndirect(info));
+    EXPECT_TRUE(CosObjEqual(info, CosDocGetInfoDict(doc)));
+}
