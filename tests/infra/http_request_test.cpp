@@ -4,6 +4,7 @@
 #include "trace_recorder.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace KJDF;
 using JDF::WString;
@@ -153,4 +154,32 @@ TEST(HttpServerException, NamesItsKindAndClampsCodes) {
     EXPECT_EQ(HttpServerException(42, "f", 1).getCode(), HttpServerException::UNKNOWN_EX);
     EXPECT_EQ(HttpServerException(-1, "f", 1).getCode(), HttpServerException::UNKNOWN_EX);
     EXPECT_EQ(HttpServerException(6, "f", 1).getCode(), 6);
+}
+
+TEST(HttpRequest, SurvivesDamagedRequests) {
+    const std::string base = "POST /jmf HTTP/1.1\r\nHost: h\r\nContent-Type: text/xml; a=b\r\n"
+                             "Connection: Keep-Alive\r\nContent-Length: 6\r\n\r\n<JMF/>";
+    std::mt19937 rng(7);
+    HttpLimits limits;
+    limits.maxBodyBytes = 64;
+    for (int round = 0; round < 3000; ++round) {
+        std::string s = base;
+        for (int e = 0, n = 1 + static_cast<int>(rng() % 3); e < n; ++e) {
+            std::size_t at = rng() % (s.size() + 1);
+            if (rng() % 2)
+                s.insert(at, 1, "\r\n\0 :;9-x"[rng() % 9]);
+            else if (at < s.size())
+                s.erase(at, 1 + rng() % 5);
+        }
+        JDF::ByteArrayInputStream in(s.data(), s.size());
+        HttpRequest rq(in, limits);
+        try {
+            rq.read();
+            rq.getContentType();
+            rq.isKeepAlive();
+            if (rq.checkBody() == 0)
+                rq.getBody();
+        } catch (const HttpServerException&) {
+        }
+    }
 }

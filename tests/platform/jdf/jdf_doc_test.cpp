@@ -7,6 +7,7 @@
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <random>
 #include <xercesc/dom/DOM.hpp>
 
 using namespace JDF;
@@ -84,4 +85,28 @@ TEST(KElement, NullHandlesThrowInsteadOfCrashing) {
     EXPECT_TRUE(empty.GetRoot().isNull());
     EXPECT_TRUE(empty.GetJMFRoot().isNull());
     EXPECT_THROW(empty.Write2String(), IOException);
+}
+
+TEST(JDFParser, SurvivesDamagedDocuments) {
+    const std::string base =
+        "<?xml version=\"1.0\"?><JMF xmlns=\"http://www.CIP4.org/JDFSchema_1_1\" "
+        "xmlns:KVX=\"urn:k\" KVX:Auth=\"x\"><Signal Type=\"A\">t&amp;</Signal>"
+        "<!-- c --><![CDATA[x]]></JMF>";
+    std::mt19937 rng(99);
+    int parsed = 0;
+    for (int round = 0; round < 2000; ++round) {
+        std::string s = base;
+        std::size_t at = rng() % s.size();
+        if (rng() % 2)
+            s.insert(at, 1, "<>&;\"'!?[]/:x\xc3"[rng() % 15]);
+        else
+            s.erase(at, 1 + rng() % 6);
+        try {
+            JDFDoc d = JDFParser().ParseString(s);
+            ASSERT_FALSE(d.GetRoot().isNull());
+            ++parsed;
+        } catch (const ParseException&) {
+        }
+    }
+    EXPECT_GT(parsed, 0);
 }

@@ -5,6 +5,7 @@
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace JDF;
 
@@ -110,4 +111,37 @@ TEST(MIMEWriter, WritesAPackageThatReadsBackAndPythonAccepts) {
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(r.out, "multipart/related\napplication/vnd.cip4-jmf+xml <LEADING-JMF> 4\n"
                      "application/vnd.cip4-jdf+xml <att> 7\n");
+}
+
+TEST(MIMEParser, SurvivesDamagedPackages) {
+    // Fixed-seed damage of a valid package: every outcome is a message, null or an exception of
+    // the layer, never a crash.
+    std::mt19937 rng(1234);
+    const std::string base = kPackage;
+    for (int round = 0; round < 3000; ++round) {
+        std::string s = base;
+        int edits = 1 + static_cast<int>(rng() % 4);
+        for (int e = 0; e < edits; ++e) {
+            std::size_t at = rng() % (s.size() + 1);
+            switch (rng() % 3) {
+            case 0:
+                s.insert(at, 1, "-\r\n<>:=%\"\x00\xff"[rng() % 11]);
+                break;
+            case 1:
+                if (at < s.size())
+                    s.erase(at, 1 + rng() % 8);
+                break;
+            default:
+                s = s.substr(0, at);
+            }
+        }
+        try {
+            auto m = parseText(s);
+            if (m && m->getMultiPart())
+                for (std::size_t i = 0; i < m->getMultiPart()->getBodyPartCount(); ++i)
+                    if (!m->getMultiPart()->getBodyPart(i).isMultipart())
+                        dataOf(m->getMultiPart()->getBodyPart(i));
+        } catch (const JDF::Exception&) {
+        }
+    }
 }
