@@ -544,6 +544,30 @@ std::string crashFolder() {
 
 } // namespace
 
+// A call of a pure virtual function: traced, recorded as a write to address 0 at the caller,
+// then the process ends by SIGABRT.
+extern "C" void __cxa_pure_virtual() {
+    DBG_TRACE(DBG::LEVEL_FATAL, "UnhandledException::DbgPureCallHandler",
+              "pure virtual function called!...");
+    if (currentNames.load()) {
+        enterHandler();
+        Fault fault;
+        fault.code = 0xC0000005;
+        fault.address = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
+        fault.hasAccess = true;
+        fault.write = true;
+        void* frames[maxFrames];
+        const int count = backtrace(frames, maxFrames);
+        writeRecord(fault, frames, count, "pure virtual function called");
+    } else {
+        static const char text[] = "pure virtual function called\n";
+        const ssize_t ignored = ::write(2, text, sizeof text - 1);
+        (void)ignored;
+    }
+    signal(SIGABRT, SIG_DFL);
+    std::abort();
+}
+
 namespace DBG {
 
 bool isExceptionHandlerEnabled() {

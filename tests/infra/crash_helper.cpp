@@ -40,6 +40,9 @@ __attribute__((noinline)) int crashRecurse(int depth) {
 __attribute__((noinline)) void crashThrow() {
     throw std::runtime_error("boom");
 }
+
+// What a vtable slot of a pure virtual function calls.
+void __cxa_pure_virtual();
 }
 
 namespace {
@@ -86,6 +89,8 @@ int main(int argc, char** argv) {
         thread.waitForTermination(false);
         std::printf("thread ended without the process\n");
         return 0;
+    } else if (std::strcmp(mode, "purecall") == 0) {
+        __cxa_pure_virtual();
     } else if (std::strcmp(mode, "none") == 0) {
         return 0;
     }

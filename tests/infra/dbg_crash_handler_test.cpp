@@ -126,6 +126,18 @@ TEST_F(CrashHandler, TerminateRecordsTheExceptionAndEchoesIntoTheTrace) {
         << crash.output;
 }
 
+TEST_F(CrashHandler, PureVirtualCallIsRecordedAsWriteToAddressZero) {
+    const Crash crash = runHelper("purecall");
+    EXPECT_EQ(crash.status, 128 + SIGABRT);
+    const std::string text = fptest::readFile(log());
+    EXPECT_NE(text.find(": ACCESS VIOLATION  write attempt to address 0x00000000 in "),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("pure virtual function called\n"), std::string::npos);
+    EXPECT_NE(crash.output.find("FATAL   : pure virtual function called!..."), std::string::npos)
+        << crash.output;
+}
+
 TEST_F(CrashHandler, RecordsAppendAndRotateAtOneMebibyte) {
     runHelper("read");
     runHelper("divide");
