@@ -1,15 +1,126 @@
-// The host's life-cycle callbacks of the plug-in. Start-up and shutdown of the shell's services
-// hang off these three.
+// The host's life-cycle callbacks of the plug-in: registration before init, start-up of the
+// embedded toolkit and the user interface, and the shutdown in a fixed order.
+#include <wx/image.h>
+
+#include <cstring>
+#include <memory>
+
+#include "infra/dbg_client.h"
+#include "jdf/xml_platform.h"
+#include "shell/acrobat_frame.h"
+#include "shell/cached_bitmap.h"
+#include "shell/dlg_tool_main.h"
+#include "shell/file_open_hook.h"
+#include "shell/host_menus.h"
+#include "shell/imposition_hooks.h"
+#include "shell/language.h"
+#include "shell/main_menu.h"
 #include "shell/plugin_main.h"
+#include "shell/shell_environment.h"
+#include "shell/window_tools.h"
+
+namespace {
+
+ASCallback g_buildMainMenu = nullptr;
+
+ASBool buildMainMenuProc(void* clientData) {
+    try {
+        return BuildMainMenu(clientData);
+    } catch (...) {
+        return true;
+    }
+}
+
+// True when the settings step found the plug-in's folder, the toolkit started on a display and
+// the XML library started.
+bool InitApplication() {
+    bool toolkit = StartToolkit();
+    if (toolkit) {
+        // No toolkit locale is installed: it would change the process's number formatting.
+        wxInitAllImageHandlers();
+    }
+    bool result = ReadSettingsFile("Folioprep21.prefs");
+    char code[4] = {};
+    AVAppGetLanguage(code);
+    MapLanguageCode(code);
+    LoadStringTable(code);
+    try {
+        JDF::xmlInitialize();
+    } catch (...) {
+        result = false;
+    }
+    return result && toolkit;
+}
+
+void ReleaseUserInterface() {
+    if (DlgToolMain* palette = GetToolPalette()) {
+        palette->ShutDown();
+        palette->Destroy();
+        SetToolPalette(nullptr);
+    }
+    ExitAddons();
+}
+
+void ShutdownLibraries() {
+    CachedBitmap::ReleaseInstance();
+    WriteSettingsFile();
+    UnloadStringTable();
+    StopToolkit();
+}
+
+} // namespace
 
 ASBool PluginImportReplaceAndRegister() {
+    DBG::DBG_Client2::instance().initA("Folioprep", DBG::LOGGER_NAMEDPIPE, "");
+    DBG::DBG_Client2::instance().setLevel(DBG::DEFAULT_LEVEL_MASK);
+    DBG_TRACE(DBG::LEVEL_INFO, "PluginImportReplaceAndRegister", "Starting...");
+    RegisterShellNotifications();
+    InstallFileOpenHook();
     return true;
 }
 
 ASBool PluginInit() {
+    DBG_TRACE_SCOPE("PluginInit");
+    try {
+        if (!InitApplication())
+            return true; // loaded without user interface
+        if (!GetFamilyToolBar())
+            CreateFamilyToolBar();
+        if (AVMenu family = GetFamilySubmenu())
+            AVMenuRelease(family);
+        if (AVMenubar bar = AVAppGetMenubar()) {
+            if (AVMenu menu = AVMenubarAcquireMenuByName(bar, "UsingExtensions")) {
+                AVMenuItemRelease(EnsureHostMenuItem(menu, kProductTitle, "KRVS:FolioprepHelp21"));
+                AVMenuRelease(menu);
+            }
+            if (AVMenu menu = AVMenubarAcquireMenuByName(bar, "AboutExtensions")) {
+                AVMenuItemRelease(EnsureHostMenuItem(menu, kProductTitle, "KRVS:FolioprepAbout21"));
+                AVMenuRelease(menu);
+            }
+        }
+        g_buildMainMenu = ASCallbackCreate(nullptr, reinterpret_cast<HFTEntry>(buildMainMenuProc));
+        AVAppRegisterNotification(AVAppDidInitializeNSEL, nullptr, g_buildMainMenu, nullptr);
+    } catch (const std::exception& e) {
+        DBG_TRACE(DBG::LEVEL_ERROR, "PluginInit", DBG::narrow(e.what()));
+    }
     return true;
 }
 
 ASBool PluginUnload() {
+    DBG_TRACE_SCOPE("PluginUnload");
+    try {
+        ReleaseUserInterface();
+        DestroyAcrobatFrame();
+        if (g_buildMainMenu) {
+            AVAppUnregisterNotification(AVAppDidInitializeNSEL, nullptr, g_buildMainMenu, nullptr);
+            g_buildMainMenu = nullptr;
+        }
+        UnregisterShellNotifications();
+        // Without user interface the file-open replacement is still in place.
+        RemoveFileOpenHook();
+        ShutdownLibraries();
+    } catch (const std::exception& e) {
+        DBG_TRACE(DBG::LEVEL_ERROR, "PluginUnload", DBG::narrow(e.what()));
+    }
     return true;
 }

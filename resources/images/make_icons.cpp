@@ -1,0 +1,312 @@
+// Draws the plug-in's toolbar and palette icons as PNG files with cairo.
+// Usage: fp_make_icons OUTDIR
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace {
+
+struct Rgb {
+    double r, g, b;
+};
+
+void roundedSquare(cairo_t* cr, double s, Rgb c) {
+    double r = s * 0.2, m = s * 0.04;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, s - m - r, m + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, s - m - r, s - m - r, r, 0, M_PI / 2);
+    cairo_arc(cr, m + r, s - m - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, m + r, m + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+    cairo_pattern_t* grad = cairo_pattern_create_linear(0, 0, 0, s);
+    cairo_pattern_add_color_stop_rgb(grad, 0, c.r * 1.15 > 1 ? 1 : c.r * 1.15,
+                                     c.g * 1.15 > 1 ? 1 : c.g * 1.15,
+                                     c.b * 1.15 > 1 ? 1 : c.b * 1.15);
+    cairo_pattern_add_color_stop_rgb(grad, 1, c.r * 0.8, c.g * 0.8, c.b * 0.8);
+    cairo_set_source(cr, grad);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(grad);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+}
+
+void white(cairo_t* cr, double w) {
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, w);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+}
+
+using Glyph = std::function<void(cairo_t*, double)>;
+
+void write(const std::string& dir, const char* name, int size, Rgb colour, const Glyph& glyph,
+           bool disabled = false) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+    cairo_t* cr = cairo_create(surface);
+    if (disabled)
+        colour = {0.62, 0.62, 0.62};
+    roundedSquare(cr, size, colour);
+    cairo_save(cr);
+    cairo_scale(cr, size / 24.0, size / 24.0);
+    glyph(cr, 24);
+    cairo_restore(cr);
+    cairo_destroy(cr);
+    std::string path = dir + "/" + name;
+    if (cairo_surface_write_to_png(surface, path.c_str()) != CAIRO_STATUS_SUCCESS)
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    cairo_surface_destroy(surface);
+}
+
+// Glyphs on a 24-unit grid.
+void page(cairo_t* cr, double) {
+    white(cr, 1.6);
+    cairo_move_to(cr, 7, 5);
+    cairo_line_to(cr, 14, 5);
+    cairo_line_to(cr, 17, 8);
+    cairo_line_to(cr, 17, 19);
+    cairo_line_to(cr, 7, 19);
+    cairo_close_path(cr);
+    cairo_stroke(cr);
+}
+void lines(cairo_t* cr, int n, double y0) {
+    white(cr, 1.3);
+    for (int i = 0; i < n; ++i) {
+        cairo_move_to(cr, 9, y0 + i * 2.6);
+        cairo_line_to(cr, 15, y0 + i * 2.6);
+    }
+    cairo_stroke(cr);
+}
+void check(cairo_t* cr) {
+    white(cr, 2);
+    cairo_move_to(cr, 8.5, 13);
+    cairo_line_to(cr, 11, 15.5);
+    cairo_line_to(cr, 15.5, 10);
+    cairo_stroke(cr);
+}
+void circles(cairo_t* cr, double alpha) {
+    const double pos[3][2] = {{9.5, 10}, {14.5, 10}, {12, 14.5}};
+    const Rgb cols[3] = {{0, 0.75, 0.95}, {0.95, 0.2, 0.6}, {1, 0.9, 0.1}};
+    for (int i = 0; i < 3; ++i) {
+        cairo_arc(cr, pos[i][0], pos[i][1], 4.2, 0, 2 * M_PI);
+        cairo_set_source_rgba(cr, cols[i].r, cols[i].g, cols[i].b, alpha);
+        cairo_fill(cr);
+    }
+}
+void text(cairo_t* cr, const char* t, double size, double y) {
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t ext;
+    cairo_text_extents(cr, t, &ext);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_move_to(cr, 12 - ext.width / 2 - ext.x_bearing, y);
+    cairo_show_text(cr, t);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: fp_make_icons OUTDIR\n");
+        return 2;
+    }
+    std::string dir = argv[1];
+    const Rgb blue{0.16, 0.42, 0.75}, teal{0.0, 0.55, 0.55}, green{0.22, 0.6, 0.25},
+        orange{0.9, 0.5, 0.1}, red{0.78, 0.2, 0.2}, purple{0.5, 0.3, 0.7}, grey{0.35, 0.4, 0.45},
+        gold{0.75, 0.6, 0.1};
+    write(dir, "Report.png", 24, blue, [](cairo_t* cr, double s) {
+        page(cr, s);
+        check(cr);
+    });
+    write(dir, "Geometry.png", 24, teal, [](cairo_t* cr, double) {
+        white(cr, 1.5);
+        cairo_rectangle(cr, 6, 6, 12, 12);
+        cairo_stroke(cr);
+        const double dash[] = {1.5, 1.5};
+        cairo_set_dash(cr, dash, 2, 0);
+        cairo_rectangle(cr, 8.5, 8.5, 7, 7);
+        cairo_stroke(cr);
+    });
+    write(dir, "Separation.png", 24, grey, [](cairo_t* cr, double) {
+        const Rgb c[4] = {{0, 0.7, 0.95}, {0.95, 0.1, 0.55}, {1, 0.9, 0.1}, {0.1, 0.1, 0.1}};
+        for (int i = 0; i < 4; ++i) {
+            cairo_rectangle(cr, 5 + i * 3.4, 6 + i * 1.2, 6, 9);
+            cairo_set_source_rgb(cr, c[i].r, c[i].g, c[i].b);
+            cairo_fill_preserve(cr);
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_set_line_width(cr, 0.8);
+            cairo_stroke(cr);
+        }
+    });
+    write(dir, "ColorEditor.png", 24, {0.25, 0.25, 0.3},
+          [](cairo_t* cr, double) { circles(cr, 0.85); });
+    write(dir, "SpotColor.png", 24, orange, [](cairo_t* cr, double) {
+        cairo_arc(cr, 12, 12, 6, 0, 2 * M_PI);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_fill(cr);
+        cairo_arc(cr, 12, 12, 3.5, 0, 2 * M_PI);
+        cairo_set_source_rgb(cr, 0.85, 0.1, 0.3);
+        cairo_fill(cr);
+    });
+    write(dir, "Varnish.png", 24, gold, [](cairo_t* cr, double) {
+        white(cr, 1.5);
+        cairo_rectangle(cr, 6, 7, 12, 10);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 8, 14);
+        cairo_curve_to(cr, 10, 9, 13, 15, 16, 10);
+        cairo_stroke(cr);
+    });
+    write(dir, "TrapEditor.png", 24, red, [](cairo_t* cr, double) {
+        cairo_rectangle(cr, 6, 6, 8, 8);
+        cairo_set_source_rgb(cr, 0, 0.7, 0.95);
+        cairo_fill(cr);
+        cairo_rectangle(cr, 10, 10, 8, 8);
+        cairo_set_source_rgb(cr, 1, 0.9, 0.1);
+        cairo_fill(cr);
+        cairo_rectangle(cr, 10, 10, 4, 4);
+        cairo_set_source_rgb(cr, 0.2, 0.6, 0.3);
+        cairo_fill(cr);
+    });
+    write(dir, "Screening.png", 24, purple, [](cairo_t* cr, double) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                cairo_arc(cr, 6.5 + x * 3.7, 6.5 + y * 3.7, 0.5 + x * 0.35 + y * 0.15, 0, 2 * M_PI);
+                cairo_fill(cr);
+            }
+    });
+    write(dir, "ObjectControl.png", 24, green, [](cairo_t* cr, double) {
+        white(cr, 1.5);
+        cairo_rectangle(cr, 7, 7, 10, 10);
+        cairo_stroke(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        for (double x : {7.0, 17.0})
+            for (double y : {7.0, 17.0}) {
+                cairo_rectangle(cr, x - 1.6, y - 1.6, 3.2, 3.2);
+                cairo_fill(cr);
+            }
+    });
+    write(dir, "T24_Optimization.png", 24, teal, [](cairo_t* cr, double) {
+        white(cr, 1.8);
+        cairo_arc(cr, 12, 13, 6.5, M_PI, 2 * M_PI);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 12, 13);
+        cairo_line_to(cr, 16, 9);
+        cairo_stroke(cr);
+    });
+    auto shortcut = [](cairo_t* cr, double) { text(cr, "?", 15, 17.5); };
+    write(dir, "T18_Shortcuts.png", 18, blue, shortcut);
+    write(dir, "T18_ShortcutsDis.png", 18, blue, shortcut, true);
+    write(dir, "Folioprep.png", 24, blue, [](cairo_t* cr, double) { text(cr, "F", 15, 18); });
+    write(dir, "KVLogo.png", 24, grey, [](cairo_t* cr, double) { text(cr, "KV", 10, 16); });
+    write(dir, "PDFVT.png", 24, grey, [](cairo_t* cr, double) { text(cr, "VT", 10, 16); });
+    write(dir, "Alternate.png", 24, grey, [](cairo_t* cr, double s) {
+        page(cr, s);
+        lines(cr, 3, 10);
+    });
+    write(dir, "AlternateOn.png", 24, green, [](cairo_t* cr, double s) {
+        page(cr, s);
+        lines(cr, 3, 10);
+    });
+    write(dir, "WireFrame.png", 24, grey, [](cairo_t* cr, double) {
+        white(cr, 1.2);
+        cairo_rectangle(cr, 6, 6, 12, 12);
+        cairo_move_to(cr, 6, 6);
+        cairo_line_to(cr, 18, 18);
+        cairo_move_to(cr, 18, 6);
+        cairo_line_to(cr, 6, 18);
+        cairo_stroke(cr);
+    });
+    write(dir, "LayoutPages.png", 24, teal, [](cairo_t* cr, double) {
+        white(cr, 1.3);
+        for (double x : {5.5, 12.5})
+            for (double y : {5.5, 12.5})
+                cairo_rectangle(cr, x, y, 6, 6);
+        cairo_stroke(cr);
+    });
+    write(dir, "PageAssembler.png", 24, blue, [](cairo_t* cr, double) {
+        white(cr, 1.4);
+        cairo_rectangle(cr, 5, 6, 14, 12);
+        cairo_stroke(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_rectangle(cr, 7.5, 8.5, 4, 7);
+        cairo_rectangle(cr, 12.5, 8.5, 4, 7);
+        cairo_fill(cr);
+    });
+    write(dir, "BarcodeEditor.png", 24, grey, [](cairo_t* cr, double) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        const double w[] = {1, 0.6, 1.6, 0.6, 1, 1.6, 0.6, 1};
+        double x = 5.5;
+        for (double bw : w) {
+            cairo_rectangle(cr, x, 6, bw, 12);
+            x += bw + 0.9;
+        }
+        cairo_fill(cr);
+    });
+    write(dir, "PDFCompare.png", 24, purple, [](cairo_t* cr, double) {
+        white(cr, 1.3);
+        cairo_rectangle(cr, 5, 6, 6, 12);
+        cairo_rectangle(cr, 13, 6, 6, 12);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 10, 12);
+        cairo_line_to(cr, 14, 12);
+        cairo_stroke(cr);
+    });
+    write(dir, "T24_RegControl.png", 24, red, [](cairo_t* cr, double) {
+        white(cr, 1.3);
+        cairo_arc(cr, 12, 12, 5, 0, 2 * M_PI);
+        cairo_move_to(cr, 12, 4.5);
+        cairo_line_to(cr, 12, 19.5);
+        cairo_move_to(cr, 4.5, 12);
+        cairo_line_to(cr, 19.5, 12);
+        cairo_stroke(cr);
+    });
+    write(dir, "Versioning.png", 24, orange, [](cairo_t* cr, double) {
+        white(cr, 1.3);
+        cairo_rectangle(cr, 9, 5, 9, 11);
+        cairo_stroke(cr);
+        cairo_rectangle(cr, 6, 8, 9, 11);
+        cairo_set_source_rgb(cr, 0.9, 0.5, 0.1);
+        cairo_fill_preserve(cr);
+        white(cr, 1.3);
+        cairo_stroke(cr);
+    });
+    write(dir, "VarnishViewer.png", 24, gold, [](cairo_t* cr, double) {
+        white(cr, 1.3);
+        cairo_move_to(cr, 12, 5);
+        cairo_line_to(cr, 18.5, 8.5);
+        cairo_line_to(cr, 18.5, 15.5);
+        cairo_line_to(cr, 12, 19);
+        cairo_line_to(cr, 5.5, 15.5);
+        cairo_line_to(cr, 5.5, 8.5);
+        cairo_close_path(cr);
+        cairo_move_to(cr, 5.5, 8.5);
+        cairo_line_to(cr, 12, 12);
+        cairo_line_to(cr, 18.5, 8.5);
+        cairo_move_to(cr, 12, 12);
+        cairo_line_to(cr, 12, 19);
+        cairo_stroke(cr);
+    });
+    write(dir, "DocAssembler.png", 24, green, [](cairo_t* cr, double s) {
+        page(cr, s);
+        white(cr, 1.8);
+        cairo_move_to(cr, 12, 9.5);
+        cairo_line_to(cr, 12, 16.5);
+        cairo_move_to(cr, 8.5, 13);
+        cairo_line_to(cr, 15.5, 13);
+        cairo_stroke(cr);
+    });
+    write(dir, "ImpositionEditor.png", 24, blue, [](cairo_t* cr, double) {
+        white(cr, 1.2);
+        cairo_rectangle(cr, 4.5, 6, 15, 12);
+        cairo_move_to(cr, 12, 6);
+        cairo_line_to(cr, 12, 18);
+        cairo_move_to(cr, 4.5, 12);
+        cairo_line_to(cr, 19.5, 12);
+        cairo_stroke(cr);
+    });
+    return 0;
+}

@@ -1,0 +1,112 @@
+// Plug-in points through which the tools reach the shell without the shell knowing them: one
+// panel factory per page of the tool palette and one frame factory per window tool. A tool
+// library registers its factory from a static registrar; the shell asks for it when it builds a
+// page or launches a tool, and reports a tool that registered nothing as not installed.
+#pragma once
+
+class wxWindow;
+class wxSizer;
+struct _t_AVDoc;
+struct _t_PDDoc;
+struct _t_AVPageView;
+
+// The palette's view of one tool panel (the operations it forwards to the current page). The
+// panel is a child window of the palette's page area and is destroyed with it.
+class PalettePanel {
+public:
+    virtual ~PalettePanel() = default;
+    virtual wxWindow* Window() = 0;
+    // true: show in the container sizer, enter and refresh; false: leave and hide.
+    virtual void SetActive(bool active) = 0;
+    // Sets the palette's title to the tool's name.
+    virtual void UpdateTitle() {}
+    virtual bool EnterPage() { return true; }
+    virtual bool LeavePage() { return true; }
+    virtual bool HasTips() const { return false; }
+    virtual int GetTipsTopic() const { return 0; }
+    // Online help id or null.
+    virtual const char* GetHelpId() const { return nullptr; }
+    // The palette's width changed by widthChange.
+    virtual void UpdatePage(int /*widthChange*/, bool /*isCurrent*/) {}
+    // Height its grid or list still needs (negative: room to spare); false when the current
+    // sub-page shows neither.
+    virtual bool GetGrowNeed(int& /*height*/) { return false; }
+    virtual bool IsToolActive() { return true; }
+    virtual void OnToolActivated() {}
+    virtual void OnToolDeactivated(bool /*toOther*/) {}
+    virtual void OnDocActivated(_t_AVDoc* /*doc*/) {}
+    virtual void OnDocReleased(_t_AVDoc* /*doc*/) {}
+};
+
+// Creates the panel of a palette page: parent = the page area, container = the sizer that holds
+// the panels. Null when it cannot be made.
+using PalettePanelFactory = PalettePanel* (*)(wxWindow* parent, wxSizer* container);
+
+// Tool indexes 0..9 in palette order (report, geometry, separation, colour management, spot
+// colour, coating, trapping, screening, object control, optimise).
+void RegisterPalettePanelFactory(int toolIndex, PalettePanelFactory factory);
+PalettePanelFactory GetPalettePanelFactory(int toolIndex);
+
+// The window tools and their frame factories.
+enum WindowTool {
+    kToolPageAssembly = 0,
+    kToolBarcodeEditor,
+    kToolCompare,
+    kToolRegisterControl,
+    kToolVersioning,
+    kToolVarnish3D,
+    kToolDocAssembly,
+    kWindowToolCount
+};
+
+// One factory singleton per window tool (frames derive from the common tool frame).
+class ToolFrameFactory {
+public:
+    virtual ~ToolFrameFactory() = default;
+    // The frame of a document or null; for document assembly the current frame.
+    virtual wxWindow* FindFrameByPDDoc(_t_PDDoc* doc) = 0;
+    // A new frame for the document (may be null for tools that run without one), or null.
+    virtual wxWindow* CreateFrame(wxWindow* parent, _t_AVDoc* doc, _t_PDDoc* pdDoc) = 0;
+    virtual bool HasFrames() = 0;
+    virtual void ShowFrame(wxWindow* frame) = 0;
+    virtual void CloseFrame(wxWindow* frame) = 0;
+    virtual bool IsFrameActive(wxWindow* frame) = 0;
+    // Help id of the first frame, or null.
+    virtual const char* GetHelpId() = 0;
+    // Deletes the frames' shared state at unload.
+    virtual void Exit() = 0;
+};
+
+void RegisterToolFrameFactory(WindowTool tool, ToolFrameFactory* factory);
+ToolFrameFactory* GetToolFrameFactory(WindowTool tool);
+
+// The imposition editor's side of the shell's hooks: its job factory and settings.
+class ImpositionEditorHooks {
+public:
+    virtual ~ImpositionEditorHooks() = default;
+    virtual void OnPDDocDidClose(_t_PDDoc* doc) = 0;
+    // Sets the all-documents-closing flag and closes every job.
+    virtual void OnAllDocsWillClose() = 0;
+    virtual void OnPageViewChanged(_t_AVPageView* view, int pageNumber) = 0;
+    virtual bool HasJobFor(_t_PDDoc* doc) = 0;
+    virtual void OnPagesDidChange(_t_PDDoc* doc) = 0;
+    // Job openers; each returns the job or null.
+    virtual void* OnOpenFromFile(wxWindow* parent, const wchar_t* jobPath) = 0;
+    virtual void* OnOpenNewJob(wxWindow* parent, _t_AVDoc* doc, int assignLayout) = 0;
+    virtual void* OnOpenJT(wxWindow* parent) = 0;
+    virtual void ShowJob(void* job) = 0;
+    // Saves its settings and deletes the job factory (unload).
+    virtual void Exit() = 0;
+};
+void RegisterImpositionEditorHooks(ImpositionEditorHooks* hooks);
+ImpositionEditorHooks* GetImpositionEditorHooks();
+
+// The compare and versioning windows opened from sidecar files of the file-open hook.
+class SidecarOpeners {
+public:
+    virtual ~SidecarOpeners() = default;
+    virtual void OpenCompareList(wxWindow* parent, const wchar_t* listPath) = 0;
+    virtual void OpenVersioningFile(wxWindow* parent, const wchar_t* path) = 0;
+};
+void RegisterSidecarOpeners(SidecarOpeners* openers);
+SidecarOpeners* GetSidecarOpeners();

@@ -1,0 +1,771 @@
+// The tool palette: layout, pages, view menu, host notifications, help and window state.
+#include "shell/dlg_tool_main.h"
+
+#include <wx/bmpbuttn.h>
+#include <wx/clipbrd.h>
+#include <wx/gauge.h>
+#include <wx/listctrl.h>
+#include <wx/panel.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/splitter.h>
+#include <wx/stattext.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+
+#include <cstring>
+
+#include "base/config_file.h"
+#include "base/fp_string_table.h"
+#include "base/tool_factories.h"
+#include "infra/dbg_client.h"
+#include "shell/acrobat_frame.h"
+#include "shell/language.h"
+#include "shell/main_menu.h"
+#include "shell/shell_environment.h"
+
+namespace {
+
+DlgToolMain* g_palette = nullptr;
+uint32_t g_nextPaletteId = 1;
+
+// Deferred minimise: the idle procedure carries the palette's id.
+ASCallback g_minimiseProc = nullptr;
+uint32_t g_minimisePending = 0;
+
+// Notification callbacks, kept to unregister exactly what was registered.
+ASCallback g_notifyQuit = nullptr, g_notifyActivated = nullptr, g_notifyClosing = nullptr,
+           g_notifyReleased = nullptr;
+
+DlgToolMain* paletteById(void* clientData) {
+    auto id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(clientData));
+    return g_palette && g_palette->id() == id && !g_palette->IsShutDown() ? g_palette : nullptr;
+}
+
+void notifyQuit(void* clientData) {
+    try {
+        if (DlgToolMain* p = paletteById(clientData))
+            p->OnAppWillQuit();
+    } catch (...) {
+    }
+}
+void notifyActivated(AVDoc doc, void* clientData) {
+    try {
+        if (DlgToolMain* p = paletteById(clientData))
+            p->OnDocActivated(doc);
+    } catch (...) {
+    }
+}
+void notifyClosing(AVDoc doc, void* clientData) {
+    try {
+        if (DlgToolMain* p = paletteById(clientData))
+            p->OnDocClosing(doc);
+    } catch (...) {
+    }
+}
+void notifyReleased(AVDoc doc, void* clientData) {
+    try {
+        if (DlgToolMain* p = paletteById(clientData))
+            p->OnDocReleased(doc);
+    } catch (...) {
+    }
+}
+
+void idleMinimise(void* clientData) {
+    if (DlgToolMain* p = paletteById(clientData)) {
+        if (!p->IsIconized())
+            p->Iconize(true);
+    }
+    g_minimisePending = 0;
+    AVAppUnregisterIdleProc(g_minimiseProc, clientData);
+}
+
+void cancelPendingMinimise() {
+    if (g_minimisePending && g_minimiseProc)
+        AVAppUnregisterIdleProc(g_minimiseProc,
+                                reinterpret_cast<void*>(static_cast<uintptr_t>(g_minimisePending)));
+    g_minimisePending = 0;
+}
+
+// The palette's host tool: named like the plug-in; the record is ours and lives for the process.
+ASAtom paletteToolType(AVTool) {
+    return ASAtomFromString("KRVS:Folioprep21");
+}
+ASBool paletteToolPersistent(AVTool) {
+    return true;
+}
+void paletteToolActivate(AVTool, ASBool) {
+    if (g_palette && g_palette->CurrentPage() >= 0)
+        if (PalettePanel* panel = g_palette->Panel(g_palette->CurrentPage()))
+            panel->OnToolActivated();
+}
+void paletteToolDeactivate(AVTool) {
+    if (g_palette && g_palette->CurrentPage() >= 0)
+        if (PalettePanel* panel = g_palette->Panel(g_palette->CurrentPage()))
+            panel->OnToolDeactivated(true);
+}
+_t_AVTool g_paletteTool{};
+bool g_paletteToolRegistered = false;
+
+AVTool paletteTool() {
+    if (!g_paletteToolRegistered) {
+        g_paletteTool.size = sizeof g_paletteTool;
+        g_paletteTool.Activate = paletteToolActivate;
+        g_paletteTool.Deactivate = paletteToolDeactivate;
+        g_paletteTool.GetType = paletteToolType;
+        g_paletteTool.IsPersistent = paletteToolPersistent;
+        g_paletteTool.owner = gExtensionID;
+        AVAppRegisterTool(&g_paletteTool);
+        g_paletteToolRegistered = true;
+    }
+    return &g_paletteTool;
+}
+
+struct ToolInfo {
+    const char* key; // text-table key, or null for the fixed name
+    const char* fixedName;
+    const char* image;
+};
+const ToolInfo kTools[PaletteGeometry::kPages] = {
+    {"IDS_LIC_Report_KRVS", nullptr, "Report.png"},
+    {"IDS_LIC_Geom_KRVS", nullptr, "Geometry.png"},
+    {"IDS_LIC_Separation_KRVS", nullptr, "Separation.png"},
+    {"IDS_LIC_CMM_KRVS", nullptr, "ColorEditor.png"},
+    {"IDS_LIC_Spot_KRVS", nullptr, "SpotColor.png"},
+    {nullptr, "Coating Editor", "Varnish.png"},
+    {nullptr, "Trap Editor", "TrapEditor.png"},
+    {nullptr, "Screening Selector", "Screening.png"},
+    {nullptr, "Object Editor", "ObjectControl.png"},
+    {"IDS_LIC_Optimize", nullptr, "T24_Optimization.png"},
+};
+
+wxString toolName(int i) {
+    if (kTools[i].key)
+        return wxString::FromUTF8(AppText(kTools[i].key));
+    return kTools[i].fixedName;
+}
+
+// The page of a tool whose library is not part of this build: it says so.
+class EmptyToolPanel : public wxPanel, public PalettePanel {
+public:
+    EmptyToolPanel(wxWindow* parent, wxSizer* container, const wxString& name)
+        : wxPanel(parent, wxID_ANY), container_(container), name_(name) {
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        auto* title = new wxStaticText(this, wxID_ANY, name);
+        wxFont font = title->GetFont();
+        font.SetWeight(wxFONTWEIGHT_BOLD);
+        font.SetPointSize(font.GetPointSize() + 2);
+        title->SetFont(font);
+        sizer->Add(title, 0, wxALL, 12);
+        sizer->Add(
+            new wxStaticText(this, wxID_ANY, wxString::FromUTF8(AppText("IDS_TOOL_NOT_INSTALLED"))),
+            0, wxLEFT | wxRIGHT, 12);
+        SetSizer(sizer);
+        container->Add(this, 1, wxEXPAND);
+        container->Show(this, false);
+    }
+    wxWindow* Window() override { return this; }
+    void SetActive(bool active) override {
+        if (active) {
+            container_->Show(this, true);
+            container_->Layout();
+            EnterPage();
+        } else {
+            LeavePage();
+            container_->Show(this, false);
+        }
+    }
+    void UpdateTitle() override {
+        if (auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this)))
+            top->SetTitle(wxString("Tovanex Folioprep 2021 - ") + name_);
+    }
+    bool IsToolActive() override { return AVAppGetActiveTool() == &g_paletteTool; }
+
+private:
+    wxSizer* container_;
+    wxString name_;
+};
+
+} // namespace
+
+DlgToolMain* GetToolPalette() {
+    return g_palette;
+}
+
+void SetToolPalette(DlgToolMain* palette) {
+    g_palette = palette;
+}
+
+wxBEGIN_EVENT_TABLE(DlgToolMain, wxDialog)
+    EVT_MENU(DlgToolMain::kToolBarId, DlgToolMain::OnSelectTool) EVT_CLOSE(DlgToolMain::OnClose)
+        EVT_ACTIVATE(DlgToolMain::OnActivate) EVT_MENU(wxID_ANY, DlgToolMain::OnViewMenu)
+            EVT_BUTTON(wxID_ANY, DlgToolMain::OnButton)
+                EVT_SPLITTER_SASH_POS_CHANGED(wxID_ANY, DlgToolMain::OnSashPosChanged)
+                    wxEND_EVENT_TABLE()
+
+                        DlgToolMain::DlgToolMain(wxWindow* parent, const wxString& title,
+                                                 int requestedTool)
+    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxSize(473, 342),
+               wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxRESIZE_BORDER,
+               "dialog"),
+      id_(g_nextPaletteId++) {
+    current_ = requestedTool;
+    wxBusyCursor busy;
+    BuildLayout();
+    InitContents();
+    CreatePanels();
+    InitPaneSizes();
+    WinAppRegisterModelessDialog(GetHandle());
+    toolBar_->Bind(wxEVT_RIGHT_DOWN, &DlgToolMain::OnToolBarRightDown, this);
+    list_->Bind(wxEVT_KEY_DOWN, &DlgToolMain::OnListKeyDown, this);
+    Bind(wxEVT_CHAR_HOOK, &DlgToolMain::OnKeyDown, this);
+}
+
+DlgToolMain::~DlgToolMain() {
+    Unbind(wxEVT_CHAR_HOOK, &DlgToolMain::OnKeyDown, this);
+    if (!shutDown_)
+        ShutDown();
+    if (g_palette == this)
+        g_palette = nullptr;
+}
+
+void DlgToolMain::BuildLayout() {
+    auto* top = new wxBoxSizer(wxHORIZONTAL);
+    auto* toolColumn = new wxBoxSizer(wxVERTICAL);
+    toolBar_ = new wxToolBar(this, kToolBarId, wxDefaultPosition, wxDefaultSize,
+                             wxTB_VERTICAL | wxTB_FLAT | wxBORDER_NONE, "toolbar");
+    toolColumn->Add(toolBar_, 0, wxEXPAND);
+    top->Add(toolColumn, 0, wxEXPAND);
+    splitter_ = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                     wxSP_3D | wxSP_LIVE_UPDATE, "splitter");
+    splitter_->SetSashGravity(0);
+    splitter_->SetMinimumPaneSize(20);
+    splitter_->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_MENU));
+    upper_ = new wxPanel(splitter_, wxID_ANY);
+    lower_ = new wxPanel(splitter_, wxID_ANY);
+    container_ = new wxBoxSizer(wxVERTICAL);
+    anchor_ = new wxStaticText(upper_, wxID_ANY, "MyLabel");
+    container_->Add(anchor_, 0, wxALL, 2);
+    upper_->SetSizer(container_);
+    auto* lowerSizer = new wxBoxSizer(wxVERTICAL);
+    list_ = new wxListCtrl(lower_, kListId, wxDefaultPosition, wxDefaultSize,
+                           wxLC_REPORT | wxLC_NO_HEADER, wxDefaultValidator, "listCtrl");
+    lowerSizer->Add(list_, 1, wxEXPAND);
+    lower_->SetSizer(lowerSizer);
+    splitter_->SplitHorizontally(upper_, lower_, 290);
+    top->Add(splitter_, 1, wxEXPAND);
+    SetSizer(top);
+    Layout();
+}
+
+void DlgToolMain::InitContents() {
+    // Progress bar of tool runs, below the message list, with a 6-pixel spacer at its end.
+    auto* progressRow = new wxBoxSizer(wxHORIZONTAL);
+    gauge_ = new wxGauge(lower_, wxID_ANY, 100, wxDefaultPosition, wxSize(-1, 12), wxGA_HORIZONTAL,
+                         wxDefaultValidator, "gauge");
+    progressRow->Add(gauge_, 1, wxEXPAND);
+    progressRow->AddSpacer(6);
+    lower_->GetSizer()->Add(progressRow, 0, wxEXPAND | wxTOP, 2);
+
+    list_->InsertColumn(0, wxEmptyString, wxLIST_FORMAT_LEFT);
+
+    for (int i = 0; i < PaletteGeometry::kPages; ++i)
+        viewMenu_.AppendCheckItem(kViewMenuBase + i, wxString::Format("%d", i), wxEmptyString);
+    for (int i = 0; i < PaletteGeometry::kPages; ++i) {
+        pages_[i].name = toolName(i);
+        wxBitmap bitmap;
+        wxString file = wxString::FromUTF8(ImageFile(kTools[i].image));
+        if (wxFileExists(file))
+            bitmap.LoadFile(file, wxBITMAP_TYPE_PNG);
+        if (!bitmap.IsOk())
+            bitmap = wxBitmap(24, 24);
+        pages_[i].bitmap = bitmap;
+        viewMenu_.SetLabel(kViewMenuBase + i, pages_[i].name);
+    }
+    LoadWindowState();
+}
+
+void DlgToolMain::LoadWindowState() {
+    double dpi = wxGetDisplayPPI().y;
+    char code[4] = {};
+    AVAppGetLanguage(code);
+    MapLanguageCode(code);
+    int paletteH = GetSize().y, splitterH = splitter_->GetSize().y;
+    geo_.InitDefaults(PaletteGeometry::DisplayScale(dpi), strcmp(code, "RUS") == 0, paletteH,
+                      splitterH, upper_->GetSize().y, lower_->GetSize().y);
+    PaletteGeometry::Placement place = geo_.LoadWindowState(GlobalSettings(), current_);
+    current_ = place.page;
+    wxPoint pos(place.x, place.y);
+    SetSize(place.x == -1 && place.y == -1 ? wxDefaultCoord : place.x,
+            place.x == -1 && place.y == -1 ? wxDefaultCoord : place.y, place.width, place.height);
+    if (place.x == -1 && place.y == -1)
+        CentreOnParent();
+    for (int i = 0; i < PaletteGeometry::kPages; ++i)
+        viewMenu_.Check(kViewMenuBase + i, place.checks[i]);
+}
+
+void DlgToolMain::CreatePanels() {
+    if (pages_[0].bitmap.IsOk() && toolBar_->GetToolBitmapSize() != pages_[0].bitmap.GetSize())
+        toolBar_->SetToolBitmapSize(pages_[0].bitmap.GetSize());
+    for (int i = 0; i < PaletteGeometry::kPages; ++i) {
+        PalettePanel* panel = nullptr;
+        if (PalettePanelFactory factory = GetPalettePanelFactory(i))
+            panel = factory(upper_, container_);
+        if (!panel)
+            panel = new EmptyToolPanel(upper_, container_, pages_[i].name);
+        pages_[i].panel = panel;
+    }
+    for (int i = 0; i < 9; ++i)
+        InsertPaletteTool(i);
+    if (GetUIVersion() < 2100) {
+        viewMenu_.Destroy(kViewMenuBase + 9);
+        if (current_ == 9)
+            current_ = 0;
+    } else {
+        viewMenu_.Check(kViewMenuBase + 9, true);
+        InsertPaletteTool(9);
+    }
+    toolBar_->Realize();
+    anchor_->Hide();
+    toolBar_->Bind(wxEVT_TOOL, &DlgToolMain::OnSelectTool, this);
+}
+
+void DlgToolMain::InitPaneSizes() {
+    lower_->SetMinSize(wxSize(-1, geo_.L0));
+    splitter_->SetSashPosition(std::max(GetClientSize().y - geo_.L - geo_.T, geo_.B));
+    list_->SetColumnWidth(0, std::max(list_->GetSize().x - 43, 50));
+    SetMaxSize(wxSize(geo_.maxWidth, -1));
+}
+
+bool DlgToolMain::IsViewItemChecked(int index) const {
+    wxMenuItem* item = viewMenu_.FindItem(kViewMenuBase + index);
+    return item && item->IsChecked();
+}
+
+int DlgToolMain::ToolBarToolCount() const {
+    return static_cast<int>(toolBar_->GetToolsCount());
+}
+
+void DlgToolMain::InsertPaletteTool(int i) {
+    if (!IsViewItemChecked(i) || toolBar_->FindById(i))
+        return;
+    int pos = static_cast<int>(toolBar_->GetToolsCount());
+    if (pos >= i) {
+        int unchecked = 0;
+        for (int k = 0; k < i; ++k)
+            unchecked += IsViewItemChecked(k) ? 0 : 1;
+        pos = i - unchecked;
+    }
+    toolBar_->InsertTool(static_cast<size_t>(pos), i, wxEmptyString, pages_[i].bitmap, wxNullBitmap,
+                         wxITEM_CHECK, pages_[i].name, wxEmptyString);
+}
+
+bool DlgToolMain::ShowPalette(bool show) {
+    if (!show) {
+        if (!IsShown())
+            return false;
+        RegisterHostNotifications(false);
+        if (current_ >= 0 && pages_[current_].panel)
+            pages_[current_].panel->OnToolDeactivated(true);
+        RestoreHandTool();
+        return Show(false);
+    }
+    bool result = false;
+    if (!IsShown())
+        RegisterHostNotifications(true);
+    if (IsIconized()) {
+        Iconize(false);
+    } else {
+        if (IsShown()) {
+            Raise();
+        } else {
+            if (wxTheApp)
+                wxTheApp->ProcessIdle();
+            result = Show(true);
+            paletteTool();
+            list_->SetColumnWidth(
+                0, std::max(list_->GetSize().x - wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y), 50));
+        }
+        if (!sizeRouted_) {
+            Bind(wxEVT_SIZE, &DlgToolMain::OnSize, this);
+            sizeRouted_ = true;
+        }
+        CreateHelpButton();
+        ShowRequestedPage();
+    }
+    ActivateHostTool();
+    return result;
+}
+
+void DlgToolMain::ShowRequestedPage() {
+    int page = current_;
+    if (page < 0 || page >= PaletteGeometry::kPages || !IsViewItemChecked(page)) {
+        page = -1;
+        for (int i = 0; i < PaletteGeometry::kPages; ++i) {
+            if (IsViewItemChecked(i)) {
+                page = i;
+                break;
+            }
+        }
+    }
+    current_ = -1;
+    wxCommandEvent event(wxEVT_TOOL, page);
+    OnSelectTool(event);
+}
+
+void DlgToolMain::SelectTool(int index) {
+    wxCommandEvent event(wxEVT_TOOL, index);
+    OnSelectTool(event);
+}
+
+void DlgToolMain::OnSelectTool(wxCommandEvent& event) {
+    if (shutDown_)
+        return;
+    const int newPage = event.GetId();
+    // The tool bar's own id (and anything else that is no tool index) selects nothing.
+    if (newPage < 0 || newPage >= PaletteGeometry::kPages)
+        return;
+    const int oldPage = current_;
+    RememberPageLayout();
+    if (oldPage >= 0 && toolBar_->FindById(oldPage))
+        toolBar_->ToggleTool(oldPage, false);
+    if (toolBar_->FindById(newPage))
+        toolBar_->ToggleTool(newPage, true);
+    toolBar_->Refresh();
+    if (oldPage == newPage)
+        return;
+    if (oldPage >= 0 && pages_[oldPage].panel)
+        pages_[oldPage].panel->SetActive(false);
+    if (PalettePanel* panel = pages_[newPage].panel) {
+        panel->UpdateTitle();
+        panel->SetActive(true);
+    }
+    ApplyPageLayout(oldPage, newPage);
+    current_ = newPage;
+}
+
+void DlgToolMain::RememberPageLayout() {
+    if (current_ < 0 || current_ >= PaletteGeometry::kPages || IsIconized())
+        return;
+    geo_.RememberPageLayout(current_, splitter_->GetSashPosition(), lower_->GetSize().y);
+}
+
+void DlgToolMain::ApplyPageLayout(int oldPage, int newPage) {
+    SetMinSize(wxSize(geo_.minWidth, -1));
+    upper_->SetMinSize(wxDefaultSize);
+    PaletteGeometry::PageLayout layout = geo_.ApplyPageLayout(oldPage, newPage, GetSize().y);
+    if (layout.resize) {
+        inApplyLayout_ = true; // the size handler does not see this resize
+        SetSize(wxDefaultCoord, wxDefaultCoord, GetSize().x, layout.height);
+        inApplyLayout_ = false;
+    }
+    splitter_->SetSashPosition(layout.sash, true);
+    if (!layout.resize)
+        list_->Refresh(true);
+    upper_->SetMinSize(wxSize(-1, layout.minPane));
+    SetMinSize(wxSize(geo_.minWidth, layout.minHeight));
+}
+
+void DlgToolMain::OnSize(wxSizeEvent& event) {
+    event.Skip();
+    if (inApplyLayout_)
+        return;
+    const wxSize size = event.GetSize();
+    if (IsShown())
+        RememberPageLayout();
+    const int S = splitter_->GetSashPosition();
+    std::optional<int> grow;
+    if (current_ >= 0 && pages_[current_].panel) {
+        int need = 0;
+        if (pages_[current_].panel->GetGrowNeed(need))
+            grow = need;
+    }
+    int rowHeight = 15;
+    if (list_->GetItemCount() > 0) {
+        wxRect r;
+        if (list_->GetItemRect(0, r))
+            rowHeight = r.height;
+    }
+    const int fit = 4 + rowHeight * list_->GetItemCount() - list_->GetSize().y;
+    const int dH = size.y - geo_.lastDialogHeight;
+    std::optional<int> P = PaletteGeometry::SashForSize(
+        dH, S, grow, fit, lower_->GetSize().y <= geo_.L0, list_->GetSize().y, geo_.B);
+    if (P && *P != 0 && *P != S) {
+        geo_.pendingSash = *P;
+        auto* sash = new wxSplitterEvent(wxEVT_SPLITTER_SASH_POS_CHANGED, splitter_);
+        sash->SetSashPosition(*P);
+        wxQueueEvent(this, sash);
+    }
+    const int dW = size.x - geo_.currentWidth;
+    if (dW != 0) {
+        for (int i = 0; i < PaletteGeometry::kPages; ++i)
+            if (pages_[i].panel)
+                pages_[i].panel->UpdatePage(dW, i == current_);
+        geo_.currentWidth = size.x;
+        list_->SetColumnWidth(0, std::max(list_->GetColumnWidth(0) + dW, 50));
+    }
+    geo_.lastDialogHeight = size.y;
+}
+
+void DlgToolMain::OnSashPosChanged(wxSplitterEvent& event) {
+    if (geo_.pendingSash > 0) {
+        splitter_->SetSashPosition(geo_.pendingSash, true);
+        geo_.pendingSash = PaletteGeometry::kScrollList;
+    }
+    if (geo_.pendingSash == PaletteGeometry::kScrollList && list_->GetItemCount() > 0) {
+        list_->EnsureVisible(0);
+        list_->EnsureVisible(list_->GetItemCount() - 1);
+        list_->Update();
+    }
+    geo_.pendingSash = PaletteGeometry::kNoSash;
+    event.Skip();
+}
+
+void DlgToolMain::OnViewMenu(wxCommandEvent& event) {
+    const int i = event.GetId() - kViewMenuBase;
+    if (i < 0 || i >= PaletteGeometry::kPages) {
+        if (event.GetId() >= 0 && event.GetId() < PaletteGeometry::kPages)
+            OnSelectTool(event); // tool clicks that reach the dialog's menu route
+        return;
+    }
+    if (IsViewItemChecked(i)) {
+        InsertPaletteTool(i);
+    } else {
+        int checked = 0, first = -1;
+        for (int k = 0; k < PaletteGeometry::kPages; ++k) {
+            if (IsViewItemChecked(k)) {
+                ++checked;
+                if (first < 0)
+                    first = k;
+            }
+        }
+        if (i == current_ && checked > 0)
+            SelectTool(first);
+        if (checked == 0)
+            viewMenu_.Check(kViewMenuBase + i, true); // the last tool cannot be hidden
+        else
+            toolBar_->DeleteTool(i);
+    }
+    toolBar_->Realize();
+}
+
+void DlgToolMain::OnToolBarRightDown(wxMouseEvent& event) {
+    wxPoint at = ScreenToClient(wxGetMousePosition());
+    PopupMenu(&viewMenu_, at);
+    (void)event; // consumed
+}
+
+void DlgToolMain::OnListKeyDown(wxKeyEvent& event) {
+    event.Skip();
+    if (!wxGetKeyState(WXK_CONTROL))
+        return;
+    if (wxGetKeyState(wxKeyCode('C')) && list_->GetSelectedItemCount() > 0) {
+        wxString text;
+        for (long item = list_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); item != -1;
+             item = list_->GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+            wxListItem info;
+            info.SetId(item);
+            info.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_IMAGE);
+            list_->GetItem(info);
+            wxString itemText = info.GetText();
+            int slash = itemText.Find('/');
+            if (!text.empty() && (info.GetImage() < 4 || slash >= 2))
+                text += "\n";
+            text += itemText;
+        }
+        text += "\n";
+        if (wxTheClipboard->Open()) {
+            wxTheClipboard->SetData(new wxTextDataObject(text));
+            wxTheClipboard->Close();
+        }
+    } else if (wxGetKeyState(wxKeyCode('A')) && list_->GetItemCount() > 0) {
+        for (long i = 0; i < list_->GetItemCount(); ++i)
+            list_->SetItemState(i, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    }
+}
+
+void DlgToolMain::OnKeyDown(wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_F1) {
+        ShowHelp(true);
+        return;
+    }
+    if (event.GetKeyCode() == WXK_ESCAPE)
+        return; // Escape does not close the palette
+    event.Skip();
+}
+
+void DlgToolMain::OnButton(wxCommandEvent& event) {
+    if (event.GetId() == kHelpButtonId) {
+        ShowHelp(false);
+        return;
+    }
+    if (event.GetId() == wxID_CANCEL)
+        return;
+    event.Skip();
+}
+
+void DlgToolMain::OnClose(wxCloseEvent&) {
+    if (!shutDown_) {
+        ShutDown();
+        Destroy();
+    }
+    if (g_palette == this)
+        g_palette = nullptr;
+}
+
+void DlgToolMain::OnActivate(wxActivateEvent& event) {
+    if (event.GetActive() && !shutDown_ && !IsToolActive())
+        ActivateHostTool();
+    event.Skip();
+}
+
+bool DlgToolMain::IsToolActive() const {
+    if (current_ < 0 || current_ >= PaletteGeometry::kPages || !pages_[current_].panel)
+        return false;
+    return pages_[current_].panel->IsToolActive();
+}
+
+const char* DlgToolMain::GetHelpId() const {
+    if (current_ < 0 || current_ >= PaletteGeometry::kPages || !pages_[current_].panel)
+        return nullptr;
+    return pages_[current_].panel->GetHelpId();
+}
+
+void DlgToolMain::ShowHelp(bool fromKey) {
+    if (!IsToolActive())
+        return;
+    PalettePanel* panel = current_ >= 0 ? pages_[current_].panel : nullptr;
+    if (wxGetKeyState(WXK_SHIFT) || !panel || !panel->HasTips() || fromKey) {
+        ShowHelpPage(GetHelpId());
+        return;
+    }
+    // Tips windows belong to the tool window framework; without it the help page is shown.
+    ShowHelpPage(GetHelpId());
+}
+
+void DlgToolMain::CreateHelpButton() {
+    if (helpButton_)
+        return;
+    helpButton_ = new wxBitmapButton(this, kHelpButtonId, wxNullBitmap, wxDefaultPosition,
+                                     wxSize(24, 24), wxBU_AUTODRAW, wxDefaultValidator, "button");
+    wxBitmap normal;
+    wxString file = wxString::FromUTF8(ImageFile("T18_Shortcuts.png"));
+    if (wxFileExists(file) && normal.LoadFile(file, wxBITMAP_TYPE_PNG))
+        helpButton_->SetBitmap(normal);
+    wxBitmap disabled;
+    file = wxString::FromUTF8(ImageFile("T18_ShortcutsDis.png"));
+    if (wxFileExists(file) && disabled.LoadFile(file, wxBITMAP_TYPE_PNG))
+        helpButton_->SetBitmapDisabled(disabled);
+    helpButton_->SetToolTip(wxString::FromUTF8(AppText("IDS_STAT_HELP")));
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->AddSpacer(std::max((toolBar_->GetSize().x - 24) / 2, 0));
+    row->Add(helpButton_);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(row);
+    if (wxSizer* holder = toolBar_->GetContainingSizer())
+        holder->Add(column, 0, wxTOP, 4);
+    Layout();
+}
+
+void DlgToolMain::RegisterHostNotifications(bool on) {
+    void* data = reinterpret_cast<void*>(static_cast<uintptr_t>(id_));
+    if (on && !notificationsOn_) {
+        if (!g_notifyQuit) {
+            g_notifyQuit = ASCallbackCreateProto(notifyQuit);
+            g_notifyActivated = ASCallbackCreateProto(notifyActivated);
+            g_notifyClosing = ASCallbackCreateProto(notifyClosing);
+            g_notifyReleased = ASCallbackCreateProto(notifyReleased);
+        }
+        AVAppRegisterNotification(AVAppWillQuitNSEL, gExtensionID, g_notifyQuit, data);
+        AVAppRegisterNotification(AVDocDidActivateNSEL, gExtensionID, g_notifyActivated, data);
+        AVAppRegisterNotification(AVDocWillCloseFinalNSEL, gExtensionID, g_notifyClosing, data);
+        AVAppRegisterNotification(AVDocDidCloseNSEL, gExtensionID, g_notifyReleased, data);
+        notificationsOn_ = true;
+    } else if (!on && notificationsOn_) {
+        AVAppUnregisterNotification(AVAppWillQuitNSEL, gExtensionID, g_notifyQuit, data);
+        AVAppUnregisterNotification(AVDocDidActivateNSEL, gExtensionID, g_notifyActivated, data);
+        AVAppUnregisterNotification(AVDocWillCloseFinalNSEL, gExtensionID, g_notifyClosing, data);
+        AVAppUnregisterNotification(AVDocDidCloseNSEL, gExtensionID, g_notifyReleased, data);
+        notificationsOn_ = false;
+    }
+}
+
+void DlgToolMain::ActivateHostTool() {
+    if (AVAppGetActiveTool() != paletteTool())
+        AVAppSetActiveTool(paletteTool(), true);
+}
+
+void DlgToolMain::RestoreHandTool() {
+    if (!g_paletteToolRegistered || AVAppGetActiveTool() != &g_paletteTool)
+        return;
+    AVTool previous = AVAppGetLastActiveTool();
+    if (!previous || previous == &g_paletteTool)
+        previous = AVAppGetToolByName(ASAtomFromString("Hand"));
+    if (!previous)
+        previous = AVAppGetDefaultTool();
+    if (previous)
+        AVAppSetActiveTool(previous, true);
+}
+
+void DlgToolMain::OnAppWillQuit() {
+    if (IsToolActive() && current_ >= 0 && pages_[current_].panel)
+        pages_[current_].panel->LeavePage();
+    ShutDown();
+}
+
+void DlgToolMain::OnDocReleased(AVDoc doc) {
+    if (current_ < 0 || current_ >= PaletteGeometry::kPages || !pages_[current_].panel)
+        return;
+    pages_[current_].panel->OnDocReleased(doc);
+}
+
+void DlgToolMain::OnDocClosing(AVDoc) {
+    if (AVAppGetNumDocs() > 1)
+        return;
+    if (g_minimisePending)
+        return;
+    if (!g_minimiseProc)
+        g_minimiseProc = ASCallbackCreateProto(idleMinimise);
+    g_minimisePending = id_;
+    AVAppRegisterIdleProc(g_minimiseProc, reinterpret_cast<void*>(static_cast<uintptr_t>(id_)), 30);
+}
+
+void DlgToolMain::OnDocActivated(AVDoc doc) {
+    cancelPendingMinimise();
+    if (current_ >= 0 && current_ < PaletteGeometry::kPages && pages_[current_].panel)
+        pages_[current_].panel->OnDocActivated(doc);
+}
+
+void DlgToolMain::SaveWindowState() {
+    ConfigFile* settings = GlobalSettings();
+    if (!settings)
+        return;
+    wxPoint pos = GetPosition();
+    wxSize size = GetSize();
+    std::vector<bool> checks;
+    for (int i = 0; i < PaletteGeometry::kPages; ++i) {
+        if (viewMenu_.FindItem(kViewMenuBase + i))
+            checks.push_back(IsViewItemChecked(i));
+    }
+    geo_.SaveWindowState(*settings, pos.x, pos.y, size.x, current_, checks);
+}
+
+void DlgToolMain::ShutDown() {
+    if (shutDown_)
+        return;
+    if (IsShown()) {
+        RememberPageLayout();
+        ShowPalette(false);
+    }
+    RegisterHostNotifications(false);
+    cancelPendingMinimise();
+    toolBar_->Unbind(wxEVT_RIGHT_DOWN, &DlgToolMain::OnToolBarRightDown, this);
+    list_->Unbind(wxEVT_KEY_DOWN, &DlgToolMain::OnListKeyDown, this);
+    if (sizeRouted_) {
+        Unbind(wxEVT_SIZE, &DlgToolMain::OnSize, this);
+        sizeRouted_ = false;
+    }
+    SaveWindowState();
+    WinAppUnRegisterModelessDialog(GetHandle());
+    shutDown_ = true;
+}

@@ -1,0 +1,115 @@
+// The tool palette: one modeless dialog with the ten palette tools as pages beside a vertical
+// tool bar, a page area and the message list of tool runs below it.
+#pragma once
+
+#include <wx/dialog.h>
+#include <wx/menu.h>
+
+#include <cstdint>
+
+#include "fpsdk/calls.h"
+#include "shell/palette_geometry.h"
+
+class PalettePanel;
+class wxBitmapButton;
+class wxGauge;
+class wxListCtrl;
+class wxPanel;
+class wxSizer;
+class wxSplitterEvent;
+class wxSplitterWindow;
+class wxStaticText;
+class wxToolBar;
+
+class DlgToolMain : public wxDialog {
+public:
+    static constexpr int kToolBarId = 2000;
+    static constexpr int kListId = 2001;
+    static constexpr int kHelpButtonId = 2010;
+    static constexpr int kViewMenuBase = 1000;
+
+    // Builds the palette hidden; requestedTool -1 for none.
+    DlgToolMain(wxWindow* parent, const wxString& title, int requestedTool);
+    ~DlgToolMain() override;
+
+    bool ShowPalette(bool show);
+    void SelectTool(int index);
+    // Saves the window state and releases what the palette registered; the caller destroys it.
+    void ShutDown();
+    const char* GetHelpId() const;
+    int CurrentPage() const { return current_; }
+    bool IsShutDown() const { return shutDown_; }
+    // The current page's answer; false without one.
+    bool IsToolActive() const;
+    bool IsViewItemChecked(int index) const;
+    int ToolBarToolCount() const;
+    PalettePanel* Panel(int index) const { return pages_[index].panel; }
+    // Host notification handlers (registered while the palette is visible).
+    void OnAppWillQuit();
+    void OnDocActivated(AVDoc doc);
+    void OnDocClosing(AVDoc doc);
+    void OnDocReleased(AVDoc doc);
+
+    // Identifies this palette to deferred work: idle procedures carry the id, never the pointer.
+    uint32_t id() const { return id_; }
+
+private:
+    struct PalettePage {
+        wxString name;
+        wxBitmap bitmap;
+        PalettePanel* panel = nullptr;
+    };
+
+    void BuildLayout();
+    void InitContents();
+    void CreatePanels();
+    void LoadWindowState();
+    void InitPaneSizes();
+    void InsertPaletteTool(int index);
+    void ShowRequestedPage();
+    void SaveWindowState();
+    void RememberPageLayout();
+    void ApplyPageLayout(int oldPage, int newPage);
+    void CreateHelpButton();
+    void ShowHelp(bool fromKey);
+    void RegisterHostNotifications(bool on);
+    void ActivateHostTool();
+    void RestoreHandTool();
+
+    void OnSelectTool(wxCommandEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void OnActivate(wxActivateEvent& event);
+    void OnViewMenu(wxCommandEvent& event);
+    void OnButton(wxCommandEvent& event);
+    void OnSashPosChanged(wxSplitterEvent& event);
+    void OnToolBarRightDown(wxMouseEvent& event);
+    void OnListKeyDown(wxKeyEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnSize(wxSizeEvent& event);
+
+    uint32_t id_;
+    wxToolBar* toolBar_ = nullptr;
+    wxSplitterWindow* splitter_ = nullptr;
+    wxPanel* upper_ = nullptr;
+    wxPanel* lower_ = nullptr;
+    wxStaticText* anchor_ = nullptr;
+    wxSizer* container_ = nullptr;
+    wxListCtrl* list_ = nullptr;
+    wxGauge* gauge_ = nullptr;
+    wxBitmapButton* helpButton_ = nullptr;
+    wxMenu viewMenu_;
+    PalettePage pages_[PaletteGeometry::kPages];
+    PaletteGeometry geo_;
+    int current_ = -1;
+    int requested_ = -1;
+    bool shutDown_ = false;
+    bool notificationsOn_ = false;
+    bool sizeRouted_ = false;
+    bool inApplyLayout_ = false;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+// The one palette of the process, or null.
+DlgToolMain* GetToolPalette();
+void SetToolPalette(DlgToolMain* palette);

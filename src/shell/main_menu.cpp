@@ -1,0 +1,283 @@
+// Main menu, toolbar buttons and the palette, about, help and view commands.
+#include "shell/main_menu.h"
+
+#include <wx/aboutdlg.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include <cstring>
+
+#include "base/config_file.h"
+#include "infra/dbg_client.h"
+#include "shell/acrobat_frame.h"
+#include "shell/dlg_tool_main.h"
+#include "shell/host_menus.h"
+#include "shell/language.h"
+#include "shell/shell_environment.h"
+#include "shell/window_tools.h"
+
+namespace {
+
+constexpr const char* kVersionText = "21.00.018";
+constexpr const char* kDefaultHelpLocation = "https://help.korvantis.com/";
+
+// Module labels that begin the titles of palette items 0-2 and 3-4.
+constexpr const char* kModuleLabel1 = "Prepress Inspector:";
+constexpr const char* kModuleLabel2 = "Colour Studio:";
+
+struct PaletteItem {
+    const char* name;
+    const char* key;   // title key, or null
+    const char* label; // module label, fixed title or null
+};
+const PaletteItem kPaletteItems[10] = {
+    {"KRVS:ReportMenu21", "IDS_LIC_Report_KRVS", kModuleLabel1},
+    {"KRVS:GeometryMenu21", "IDS_LIC_Geom_KRVS", kModuleLabel1},
+    {"KRVS:SeparationMenu21", "IDS_LIC_Separation_KRVS", kModuleLabel1},
+    {"KRVS:CMMMenu21", "IDS_LIC_CMM_KRVS", kModuleLabel2},
+    {"KRVS:SpotMenu21", "IDS_LIC_Spot_KRVS", kModuleLabel2},
+    {"KRVS:CoatingMenu21", nullptr, "Coating Editor..."},
+    {"KRVS:TrapMenu21", nullptr, "Trap Editor..."},
+    {"KRVS:ScreeningMenu21", nullptr, "Screening Selector..."},
+    {"KRVS:ObjectCtrlMenu21", nullptr, "Object Editor..."},
+    {"KRVS:OptimizerMenu21", "IDS_LIC_Optimize", nullptr},
+};
+
+void executeNotInstalled(void* clientData) {
+    ReportToolNotInstalled(static_cast<const char*>(clientData));
+}
+
+ASBool layoutPagesEnabled(void*) {
+    return false; // the layout-pages hook belongs to the imposition editor
+}
+
+std::string withDots(const std::string& text) {
+    return text + "...";
+}
+
+} // namespace
+
+ASBool AlwaysEnabled(void*) {
+    return true;
+}
+
+ASBool NeverMarked(void*) {
+    return false;
+}
+
+std::string PaletteItemTitle(int index) {
+    const PaletteItem& item = kPaletteItems[index];
+    if (!item.key)
+        return item.label;
+    if (!item.label)
+        return withDots(AppText(item.key));
+    return std::string(item.label) + " " + withDots(AppText(item.key));
+}
+
+void OpenToolPalette(void* clientData) {
+    try {
+        int index = static_cast<int>(reinterpret_cast<intptr_t>(clientData));
+        DlgToolMain* palette = GetToolPalette();
+        if (palette && palette->IsShown()) {
+            palette->ShowPalette(true);
+            if (index != -1)
+                palette->SelectTool(index);
+            return;
+        }
+        if (palette) {
+            palette->ShutDown();
+            palette->Destroy();
+            SetToolPalette(nullptr);
+        }
+        if (!GetAcrobatFrame())
+            return;
+        palette = new DlgToolMain(GetAcrobatFrame(), "Folioprep", index);
+        SetToolPalette(palette);
+        palette->ShowPalette(true);
+    } catch (const std::exception& e) {
+        DBG_TRACE(DBG::LEVEL_ERROR, "OpenToolPalette", DBG::narrow(e.what()));
+    }
+}
+
+ASBool ToolPaletteItemMarked(void* clientData) {
+    int index = static_cast<int>(reinterpret_cast<intptr_t>(clientData));
+    DlgToolMain* palette = GetToolPalette();
+    if (!palette || !palette->IsToolActive())
+        return false;
+    return index == -1 || index == palette->CurrentPage();
+}
+
+void ShowAboutBox(void*) {
+    if (!GetAcrobatFrame())
+        return;
+    wxAboutDialogInfo info;
+    info.SetName(kProductTitle);
+    info.SetVersion(wxString("Version ") + kVersionText);
+    info.SetCopyright("Korvantis");
+    wxAboutBox(info, GetAcrobatFrame());
+}
+
+std::string BuildHelpAddress(const std::string& location, int langIndex, const char* helpId) {
+    if (location.rfind("http://", 0) != 0 && location.rfind("https://", 0) != 0)
+        return std::string();
+    std::string address = location;
+    if (address.back() != '/')
+        address += '/';
+    address += "Tovanex_Folioprep/Version2021/";
+    address += HelpLanguageFolder(langIndex);
+    if (helpId && *helpId) {
+        address += "/index.htm?rhmapid=";
+        for (const char* p = helpId; *p; ++p) {
+            // The id becomes part of a URL: only plain characters pass.
+            unsigned char c = static_cast<unsigned char>(*p);
+            if (isalnum(c) || c == '_' || c == '-' || c == '.')
+                address += static_cast<char>(c);
+        }
+    }
+    return address;
+}
+
+void ShowHelpPage(const char* helpId) {
+    if (!helpId) {
+        DlgToolMain* palette = GetToolPalette();
+        helpId = palette && palette->IsShown() ? palette->GetHelpId() : GetActiveToolHelpId();
+    }
+    char code[4] = {};
+    AVAppGetLanguage(code);
+    std::string location = kDefaultHelpLocation;
+    const char* stored = nullptr;
+    if (ConfigFile* settings = GlobalSettings();
+        settings && settings->GetString("HELPLOCATION", &stored) == ConfigFile::kOk && *stored)
+        location = stored;
+    std::string address = BuildHelpAddress(location, LanguageIndexOfCode(code), helpId);
+    if (address.empty()) {
+        DBG_TRACE(DBG::LEVEL_ERROR, "ShowHelpPage",
+                  "help location is not an http(s) address: " << DBG::narrow(location));
+        return;
+    }
+    wxLaunchDefaultBrowser(wxString::FromUTF8(address));
+}
+
+void ShowHelpPageProc(void*) {
+    ShowHelpPage(nullptr);
+}
+
+ASBool ViewCommandEnabled(void*) {
+    AVDoc doc = AVAppGetActiveDoc();
+    if (!doc)
+        return true;
+    AVTool tool = AVDocGetActiveTool(doc);
+    ASAtom type = tool ? AVToolGetType(tool) : ASAtomNull;
+    if (type == ASAtomNull)
+        return true;
+    const char* name = ASAtomGetString(type);
+    if (!name || !*name)
+        return true;
+    for (const char* ok : {"Select", "Hand", "Zoom", "KRVS:Folioprep21"})
+        if (strcmp(name, ok) == 0)
+            return true;
+    return false;
+}
+
+ASBool ViewAccelerationMenuEnabled(void* data) {
+    return AVAppGetActiveDoc() && ViewCommandEnabled(data);
+}
+
+// The view-acceleration model and its event object belong to the tool window framework; until
+// it is part of the build the switches find no alternate-view object and do nothing.
+ASBool ViewAccelerationMarked(void*) {
+    return false;
+}
+ASBool WireframeMarked(void*) {
+    return false;
+}
+void ToggleViewAcceleration(void*) {}
+void ToggleWireframe(void*) {}
+void ChooseViewAcceleration(void*) {}
+void ViewAccelerationButton(void*) {}
+
+ASBool BuildMainMenu(void*) {
+    DBG_TRACE_SCOPE("BuildMainMenu");
+    try {
+        InitAddons();
+        AVMenu family = GetFamilySubmenu();
+        if (family) {
+            AVMenu product =
+                AddProductSubmenu("Folioprep", "KRVS:Folioprep21", family, 0, "KRVS:TovanexSub21");
+            for (int i = 0; i < 10; ++i)
+                AddHostMenuItem(product, PaletteItemTitle(i).c_str(), kPaletteItems[i].name, i,
+                                OpenToolPalette, AlwaysEnabled, ToolPaletteItemMarked,
+                                reinterpret_cast<void*>(static_cast<intptr_t>(i)));
+            AVMenuRelease(product);
+            ASInt32 versioning = -1;
+            if (AVMenuItem item = FindHostMenuItem(family, "KRVS:Versioning21", &versioning))
+                AVMenuItemRelease(item);
+            AddHostMenuItem(family, withDots(AppText("IDS_LIC_PDFVT")).c_str(),
+                            "KRVS:PDFVTCtrlMenu21", versioning < 0 ? -1 : versioning + 1,
+                            executeNotInstalled, AlwaysEnabled, NeverMarked,
+                            const_cast<char*>("IDS_LIC_PDFVT"));
+            AddHostMenuItem(family, withDots(AppText("IDS_LIC_AlternView_KRVS")).c_str(),
+                            "KRVS:ViewAccMenu21", -1, ChooseViewAcceleration,
+                            ViewAccelerationMenuEnabled, nullptr, nullptr);
+            AddHostMenuItem(family, AppText("IDS_AltImages").c_str(), "KRVS:ViewAccelaration21", -1,
+                            ToggleViewAcceleration, ViewCommandEnabled, ViewAccelerationMarked,
+                            nullptr);
+            AddHostMenuItem(family, AppText("IDS_WireFrame").c_str(), "KRVS:Wireframe21", -1,
+                            ToggleWireframe, ViewCommandEnabled, WireframeMarked, nullptr);
+            AddHostMenuItem(family, AppText("IDS_LIC_Layout_KRVS").c_str(), "KRVS:LayoutPages21",
+                            -1, executeNotInstalled, layoutPagesEnabled, NeverMarked,
+                            const_cast<char*>("IDS_LIC_Layout_KRVS"));
+            AddHostMenuItem(family, withDots(AppText("IDS_LIC_ImExport_KRVS")).c_str(),
+                            "KRVS:ImExport21", -1, executeNotInstalled, AlwaysEnabled, NeverMarked,
+                            const_cast<char*>("IDS_LIC_ImExport_KRVS"));
+            AddHostMenuItem(family, withDots(AppText("IDS_LIC_ImportCFF2")).c_str(), "KRVS:CFF221",
+                            -1, executeNotInstalled, AlwaysEnabled, NeverMarked,
+                            const_cast<char*>("IDS_LIC_ImportCFF2"));
+            AVMenuRelease(family);
+        }
+        if (AVMenubar bar = AVAppGetMenubar()) {
+            if (AVMenu using_ = AVMenubarAcquireMenuByName(bar, "UsingExtensions")) {
+                AddHostMenuItem(using_, kProductTitle, "KRVS:FolioprepHelp21", -1, ShowHelpPageProc,
+                                AlwaysEnabled, nullptr, nullptr);
+                AVMenuRelease(using_);
+            }
+            if (AVMenu about = AVMenubarAcquireMenuByName(bar, "AboutExtensions")) {
+                AddHostMenuItem(about, kProductTitle, "KRVS:FolioprepAbout21", -1, ShowAboutBox,
+                                AlwaysEnabled, nullptr, nullptr);
+                AVMenuRelease(about);
+            }
+        }
+        if (AVToolBar bar = GetFamilyToolBar()) {
+            AddToolButton(bar, "KRVS:Folioprep21", "Folioprep", kProductTitle, "Folioprep.png",
+                          true, nullptr, OpenToolPalette, AlwaysEnabled, ToolPaletteItemMarked,
+                          reinterpret_cast<void*>(static_cast<intptr_t>(-1)),
+                          reinterpret_cast<void*>(static_cast<intptr_t>(-1)));
+            std::string pdfvt = AppText("IDS_LIC_PDFVT");
+            AVToolButton anchor = FindToolButton(bar, "KRVS:PDF3DView21");
+            AddToolButton(bar, "KRVS:PDFVTCtrlMenu21", pdfvt,
+                          std::string(kProductTitle) + " - " + pdfvt, "PDFVT.png",
+                          anchor != nullptr, anchor, executeNotInstalled, AlwaysEnabled,
+                          NeverMarked, const_cast<char*>("IDS_LIC_PDFVT"), nullptr);
+            AVToolButton vtAnchor = FindToolButton(bar, "KRVS:PDFVTCtrl21");
+            std::string alt = AppText("IDS_AltImages");
+            AddToolButton(bar, "KRVS:ViewAccelaration21", alt,
+                          std::string(kProductTitle) + " - " + alt, "Alternate.png",
+                          vtAnchor != nullptr, vtAnchor, ViewAccelerationButton, ViewCommandEnabled,
+                          ViewAccelerationMarked, nullptr, nullptr);
+            std::string wire = AppText("IDS_WireFrame");
+            AddToolButton(bar, "KRVS:Wireframe21", wire, std::string(kProductTitle) + " - " + wire,
+                          "WireFrame.png", vtAnchor != nullptr, vtAnchor, ToggleWireframe,
+                          ViewCommandEnabled, WireframeMarked, nullptr, nullptr);
+            AddToolButton(bar, "KRVS:LayoutPages21", AppText("IDS_STAT_Layout_Pages"),
+                          AppText("IDS_LIC_Layout_KRVS"), "LayoutPages.png", vtAnchor != nullptr,
+                          vtAnchor, executeNotInstalled, layoutPagesEnabled, NeverMarked,
+                          const_cast<char*>("IDS_LIC_Layout_KRVS"), nullptr);
+            if (HostViewVersion() >= 0xC0003)
+                if (AVIcon icon = LoadHostIcon("KVLogo.png"))
+                    AVToolBarSetIcon(bar, icon);
+        }
+    } catch (const std::exception& e) {
+        DBG_TRACE(DBG::LEVEL_ERROR, "BuildMainMenu", DBG::narrow(e.what()));
+    }
+    return true;
+}

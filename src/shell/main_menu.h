@@ -1,0 +1,35 @@
+// The main menu, toolbar buttons and palette commands, built once the host has initialised.
+#pragma once
+
+#include <string>
+
+#include "fpsdk/calls.h"
+
+// Host notification 0: installs the window tools, the product submenu, the extra items, the
+// help and about procedures and the toolbar buttons.
+ASBool BuildMainMenu(void* clientData);
+
+void OpenToolPalette(void* toolIndex);
+ASBool ToolPaletteItemMarked(void* toolIndex);
+void ShowAboutBox(void* clientData);
+// Opens the online help (an http or https address only) for a help id or the language folder.
+void ShowHelpPage(const char* helpId);
+void ShowHelpPageProc(void* clientData);
+// The help address: location (must start with "http://" or "https://"), the product folder,
+// the language folder and, with a help id, "/index.htm?rhmapid=" and the id. Empty when the
+// location is not an http(s) address.
+std::string BuildHelpAddress(const std::string& location, int langIndex, const char* helpId);
+
+ASBool ViewCommandEnabled(void* clientData);
+ASBool ViewAccelerationMenuEnabled(void* clientData);
+ASBool ViewAccelerationMarked(void* clientData);
+ASBool WireframeMarked(void* clientData);
+void ToggleViewAcceleration(void* clientData);
+void ToggleWireframe(void* clientData);
+void ChooseViewAcceleration(void* clientData);
+void ViewAccelerationButton(void* clientData);
+ASBool AlwaysEnabled(void* clientData);
+ASBool NeverMarked(void* clientData);
+
+// The palette items' titles (index 0..9), as the product submenu shows them.
+std::string PaletteItemTitle(int index);
