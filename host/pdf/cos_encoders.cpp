@@ -199,6 +199,9 @@ bool jpegEncode(const unsigned char* samples, int w, int h, int colors, int scal
     c.in_color_space = colors == 1 ? JCS_GRAYSCALE : colors == 3 ? JCS_RGB : JCS_CMYK;
     jpeg_set_defaults(&c);
     jpeg_set_linear_quality(&c, scalePercent, TRUE);
+    // With an Adobe marker readers take CMYK samples as inverted; without one every reader
+    // takes them as they are.
+    c.write_Adobe_marker = FALSE;
     jpeg_start_compress(&c, TRUE);
     const size_t row = static_cast<size_t>(w) * colors;
     while (c.next_scanline < c.image_height) {
@@ -214,11 +217,7 @@ std::string dct(const std::string& data, const EncodeParams& p) {
     if ((p.colors != 1 && p.colors != 3 && p.colors != 4) || p.columns < 1 || p.rows < 1 ||
         p.bitsPerComponent != 8 || data.size() < static_cast<size_t>(p.columns) * p.rows * p.colors)
         raise(cosErrBadFilter);
-    std::string samples = data;
-    // An Adobe marker goes with CMYK, and readers then take the samples as inverted.
-    if (p.colors == 4)
-        for (char& ch : samples)
-            ch = static_cast<char>(255 - static_cast<unsigned char>(ch));
+    const std::string& samples = data;
     int scale = std::clamp(static_cast<int>(std::lround(p.qFactor * 100.0)), 1, 5000);
     unsigned char* out = nullptr;
     unsigned long size = 0;

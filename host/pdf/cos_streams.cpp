@@ -1,5 +1,7 @@
 // Entries of the "Cos" table for streams: making them (stored as given or encoded by the host),
 // their dictionaries and lengths, and reading them raw or decoded in pieces.
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,45 @@ pdf_obj* filterParams(pdf_obj* source, size_t i, size_t count) {
             p = nullptr;
     });
     return p;
+}
+
+bool lastFilterIsJpx(pdf_obj* stream) {
+    std::vector<std::string> names = filterNames(stream);
+    return !names.empty() && names.back() == "JPXDecode";
+}
+
+// The samples of a JPX codestream read from fs (owned by the caller), colorants only.
+std::string decodeJpx(fz_stream* fs) {
+    fz_buffer* all = nullptr;
+    fz_pixmap* pix = nullptr;
+    fzCall(cosErrBadFilter, [&] {
+        fz_context* ctx = C();
+        all = fz_read_all(ctx, fs, 65536);
+        fz_try(ctx) {
+            unsigned char* data = nullptr;
+            size_t n = fz_buffer_storage(ctx, all, &data);
+            pix = fz_load_jpx(ctx, data, n, nullptr);
+        }
+        fz_always(ctx) {
+            fz_drop_buffer(ctx, all);
+        }
+        fz_catch(ctx) {
+            fz_rethrow(ctx);
+        }
+    });
+    std::unique_ptr<fz_pixmap, FzPixmapDrop> hold(pix);
+    const int w = fz_pixmap_width(C(), pix), h = fz_pixmap_height(C(), pix);
+    const int n = fz_pixmap_components(C(), pix);
+    const int colorants = n - fz_pixmap_alpha(C(), pix);
+    const unsigned char* samples = fz_pixmap_samples(C(), pix);
+    const ptrdiff_t stride = fz_pixmap_stride(C(), pix);
+    std::string out;
+    out.reserve(static_cast<size_t>(w) * h * colorants);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            out.append(reinterpret_cast<const char*>(samples + y * stride + x * n),
+                       static_cast<size_t>(colorants));
+    return out;
 }
 
 } // namespace
@@ -169,9 +210,31 @@ ASStm CosStreamOpenStm(CosObj stream, CosStreamOpenMode mode) {
         raise(genErrBadParm);
     fz_stream* fs = nullptr;
     fzCall(cosErrBadFilter, [&] {
-        fs = mode == cosOpenFiltered ? pdf_open_stream(C(), s) : pdf_open_raw_stream(C(), s);
+        fz_context* ctx = C();
+        if (mode == cosOpenFiltered) {
+            fs = pdf_open_stream(ctx, s);
+        } else {
+            // The engine opens raw data only from the file; new and changed streams live in
+            // their xref entry's buffer.
+            pdf_xref_entry* e = pdf_get_xref_entry(ctx, doc->pdf, pdf_to_num(ctx, s));
+            fs = e && e->stm_buf ? fz_open_buffer(ctx, e->stm_buf) : pdf_open_raw_stream(ctx, s);
+        }
     });
     auto* stm = new _t_ASStm;
+    if (mode == cosOpenFiltered && lastFilterIsJpx(s)) {
+        // JPX is an image coder, not a stream filter, to the engine: decode it to samples.
+        std::string samples = decodeJpx(fs);
+        fz_drop_stream(C(), fs);
+        auto data = std::make_shared<std::string>(std::move(samples));
+        auto pos = std::make_shared<size_t>(0);
+        stm->reader = [data, pos](char* buffer, size_t want) -> size_t {
+            size_t n = std::min(want, data->size() - *pos);
+            std::memcpy(buffer, data->data() + *pos, n);
+            *pos += n;
+            return n;
+        };
+        return stm;
+    }
     stm->reader = [fs](char* buffer, size_t want) -> size_t {
         size_t got = 0;
         auto* out = reinterpret_cast<unsigned char*>(buffer);
