@@ -3,13 +3,14 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <iomanip>
 #include <mutex>
-#include <poll.h>
+#include <pthread.h>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -102,6 +103,26 @@ void writeAll(int fd, const char* data, std::size_t size) {
         data += n;
         size -= static_cast<std::size_t>(n);
     }
+}
+
+// Writes to a FIFO whose reader may have gone: SIGPIPE is held back on this thread and a
+// pending one consumed, so a vanished viewer costs the record, not the process.
+ssize_t writeFifo(int fd, const std::string& text) {
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigset_t pendingBefore;
+    sigpending(&pendingBefore);
+    sigset_t saved;
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &saved);
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EPIPE && !sigismember(&pendingBefore, SIGPIPE)) {
+        const timespec none{0, 0};
+        while (sigtimedwait(&pipeSignal, nullptr, &none) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    return n;
 }
 
 // Unbuffered wide stream buffer over file descriptor 2.
@@ -417,8 +438,24 @@ void KV_LoggerNamedPipe::close() {
 
 bool KV_LoggerNamedPipe::connectLocked() {
     const std::string path = namedPipePath();
+    if (path.empty()) {
+        return false;
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+        // A viewer that made a FIFO: opening fails at once (ENXIO) while it does not read.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            return false;
+        }
+        const int flags = ::fcntl(fd, F_GETFL);
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        fd_ = fd;
+        isFifo_ = true;
+        return true;
+    }
     sockaddr_un addr{};
-    if (path.empty() || path.size() >= sizeof addr.sun_path) {
+    if (path.size() >= sizeof addr.sun_path) {
         return false;
     }
     addr.sun_family = AF_UNIX;
@@ -436,6 +473,7 @@ bool KV_LoggerNamedPipe::connectLocked() {
             timeval timeout{2, 500000};
             ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
             fd_ = fd;
+            isFifo_ = false;
             return true;
         }
         const int error = errno;
@@ -466,7 +504,8 @@ void KV_LoggerNamedPipe::write(std::uint32_t sequence, const std::wstring& recor
         text.resize(1000);
     }
     text += '\0';
-    const ssize_t sent = ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL);
+    const ssize_t sent =
+        isFifo_ ? writeFifo(fd_, text) : ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL);
     if (sent != static_cast<ssize_t>(text.size())) {
         closeLocked();
     }

@@ -68,8 +68,8 @@ public:
 };
 
 // Sends "timestamp\t[pid] record" (at most 1000 characters and a NUL byte) to the trace
-// viewer's Unix stream socket namedPipePath(). Connects lazily; records are dropped while no
-// viewer listens; SYSTEM records are never sent.
+// viewer at namedPipePath(): a FIFO the viewer reads or a Unix stream socket it listens on.
+// Connects lazily; records are dropped while no viewer listens; SYSTEM records are never sent.
 class KV_LoggerNamedPipe : public KV_LoggerBase {
 public:
     explicit KV_LoggerNamedPipe(std::wstring kindName) : KV_LoggerBase(std::move(kindName)) {}
@@ -83,6 +83,7 @@ private:
     void closeLocked();
 
     int fd_ = -1;
+    bool isFifo_ = false;
 };
 
 // The standard wide error stream as the stream logger uses it: converts to the locale's

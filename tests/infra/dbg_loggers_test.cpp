@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -275,6 +276,32 @@ TEST(KV_LoggerNamedPipe, SendsToTheViewerAndDropsWithoutOne) {
     const auto got = again.read(1);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_NE(got[0].find("again"), std::string::npos);
+    unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST(KV_LoggerNamedPipe, WritesToAFifoViewerAndSurvivesItsEnd) {
+    fptest::TempDir runtime;
+    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    const std::string path = DBG::namedPipePath();
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    DBG::KV_LoggerNamedPipe logger(L"NamedPipe");
+    logger.write(0, L"no reader\n", 1, false); // the open fails at once: dropped
+    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    logger.write(1, L"to the fifo\n", 7, false);
+    char buf[256] = {};
+    const ssize_t n = read(reader, buf, sizeof buf);
+    ASSERT_GT(n, 0);
+    std::ostringstream expected;
+    expected << "7\t[" << std::setw(5) << getpid() << "] to the fifo\n";
+    EXPECT_EQ(std::string(buf, static_cast<std::size_t>(n)), expected.str() + std::string(1, '\0'));
+    close(reader);
+    // The reader is gone: the write fails without SIGPIPE ending the test, later ones drop.
+    logger.write(2, L"lost\n", 8, false);
+    logger.write(3, L"lost\n", 9, false);
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_FALSE(sigismember(&pending, SIGPIPE));
     unsetenv("XDG_RUNTIME_DIR");
 }
 
