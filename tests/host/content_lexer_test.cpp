@@ -1,0 +1,258 @@
+// The content lexer and the inline-image reader, over memory and reader-backed host streams.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "pdf_test_support.h"
+
+using namespace fphost;
+using namespace fphost_test;
+
+namespace {
+
+struct Tok {
+    ASInt32 kind;
+    std::string text;
+    ASInt32 value;
+};
+
+// Reads every token of text; the stream is memory-backed or, with chunked, a reader that hands
+// out 3 bytes at a time (as decoded content streams do).
+std::vector<Tok> lexAll(const std::string& text, bool chunked = false,
+                        std::string* longs = nullptr) {
+    ASStm s = ASMemStmRdOpen(text.data(), text.size());
+    if (chunked) {
+        auto pos = std::make_shared<size_t>(0);
+        std::string copy = text;
+        s->data = nullptr;
+        s->length = 0;
+        s->reader = [copy, pos](char* b, size_t want) {
+            size_t n = std::min({want, size_t{3}, copy.size() - *pos});
+            std::memcpy(b, copy.data() + *pos, n);
+            *pos += n;
+            return n;
+        };
+    }
+    auto collect = [](const char* data, ASInt32 n, void* out) {
+        static_cast<std::string*>(out)->append(data, static_cast<size_t>(n));
+    };
+    std::vector<Tok> out;
+    std::string sink;
+    for (;;) {
+        PDFLexToken t{};
+        t.size = sizeof t;
+        CosLexReadToken(s, 1, collect, longs ? longs : &sink, &t);
+        if (t.kind == kPDFLexNone)
+            break;
+        out.push_back({t.kind, std::string(t.text, static_cast<size_t>(t.length)), t.value});
+    }
+    ASStmClose(s);
+    return out;
+}
+
+} // namespace
+
+TEST(ContentLexer, RecordIsTheSizeTheCallersSet) {
+    EXPECT_EQ(sizeof(PDFLexToken), 276u);
+}
+
+TEST(ContentLexer, TokensOfAContentStream) {
+    const std::string text =
+        "q 1 0 0 1 72.5 -.25 cm % a comment\n/F1#20x 12 Tf [(a\\)b) -250 <48 65\n6C>] TJ"
+        "<</K true>> BDC { } EMC\r\n";
+    struct Want {
+        ASInt32 kind;
+        const char* text;
+    } want[] = {
+        {4, "q"},   {1, "1"},     {1, "0"},  {1, "0"},   {1, "1"},  {2, "72.5"}, {2, "-.25"},
+        {4, "cm"},  {4, "/F1 x"}, {1, "12"}, {4, "Tf"},  {4, "["},  {5, "a)b"},  {1, "-250"},
+        {5, "Hel"}, {4, "]"},     {4, "TJ"}, {4, "<<"},  {4, "/K"}, {4, "true"}, {4, ">>"},
+        {4, "BDC"}, {4, "{"},     {4, "}"},  {4, "EMC"},
+    };
+    for (bool chunked : {false, true}) {
+        SCOPED_TRACE(chunked ? "reader stream" : "memory stream");
+        auto toks = lexAll(text, chunked);
+        ASSERT_EQ(toks.size(), std::size(want));
+        for (size_t i = 0; i < toks.size(); ++i) {
+            SCOPED_TRACE(want[i].text);
+            EXPECT_EQ(toks[i].kind, want[i].kind);
+            EXPECT_EQ(toks[i].text, want[i].text);
+        }
+        EXPECT_EQ(toks[5].value, static_cast<ASInt32>(72.5 * 65536));
+        EXPECT_EQ(toks[6].value, -0x4000);
+        EXPECT_EQ(toks[13].value, -250);
+        EXPECT_EQ(static_cast<ASAtom>(toks[0].value), ASAtomFromString("q"));
+    }
+}
+
+TEST(ContentLexer, ConsumedCountsIncludeBlanksBeforeAndOneAfter) {
+    const std::string text = "  12 /Name\n\n(str)re";
+    ASStm s = ASMemStmRdOpen(text.data(), text.size());
+    PDFLexToken t{};
+    EXPECT_EQ(CosLexReadToken(s, 1, nullptr, nullptr, &t), 5); // "  12 "
+    EXPECT_EQ(CosLexReadToken(s, 1, nullptr, nullptr, &t), 6); // "/Name\n"
+    EXPECT_EQ(CosLexReadToken(s, 1, nullptr, nullptr, &t), 6); // "\n(str)"
+    EXPECT_EQ(CosLexReadToken(s, 1, nullptr, nullptr, &t), 2); // "re"
+    EXPECT_EQ(CosLexReadToken(s, 1, nullptr, nullptr, &t), 0);
+    EXPECT_EQ(t.kind, kPDFLexNone);
+    ASStmClose(s);
+}
+
+TEST(ContentLexer, StringEscapesAndLongStringsThroughTheProcedure) {
+    auto toks = lexAll("(a\\n\\101\\\r\nb(c)) <4>");
+    ASSERT_EQ(toks.size(), 2u);
+    EXPECT_EQ(toks[0].text, std::string("a\nAb(c)"));
+    EXPECT_EQ(toks[1].text, std::string("\x40"));
+    std::string longText(1000, 'x');
+    std::string got;
+    auto longs = lexAll("(" + longText + ") Tj", false, &got);
+    ASSERT_EQ(longs.size(), 2u);
+    EXPECT_EQ(longs[0].kind, kPDFLexString);
+    EXPECT_EQ(longs[0].text, "") << "long strings come through the procedure only";
+    EXPECT_EQ(got, longText);
+}
+
+// The plug-in's recovery when the host refuses a number: re-read it from its own copy of the
+// text and step over sign, digits, points and one blank.
+TEST(ContentLexer, NumbersBeyondFixedRangeRaiseAfterBeingConsumed) {
+    struct Case {
+        const char* text;
+        double value;
+        ASInt32 consumed;
+    } cases[] = {
+        {"123456.5 1 w", 123456.5, 9},
+        {"-40000 1 w", -40000, 7},
+        {"32768 1 w", 32768, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASStm s = ASMemStmRdOpen(c.text, std::strlen(c.text));
+        PDFLexToken t{};
+        EXPECT_EQ(errorOf([&] { CosLexReadToken(s, 1, nullptr, nullptr, &t); }),
+                  cosSynErrNumberRange);
+        double v = 0;
+        int n = 0;
+        ASSERT_EQ(std::sscanf(c.text, "%lf%n", &v, &n), 1);
+        EXPECT_EQ(v, c.value);
+        EXPECT_EQ(n + 1, c.consumed);
+        // The stream stands behind the refused number, so the next token is right.
+        EXPECT_EQ(s->pos, static_cast<size_t>(c.consumed));
+        CosLexReadToken(s, 1, nullptr, nullptr, &t);
+        EXPECT_EQ(t.kind, kPDFLexInteger);
+        EXPECT_EQ(t.value, 1);
+        ASStmClose(s);
+    }
+    // The edges that still fit.
+    auto ok = lexAll("32767 -32767 32767.5");
+    ASSERT_EQ(ok.size(), 3u);
+    EXPECT_EQ(ok[2].value, static_cast<ASInt32>(32767.5 * 65536));
+}
+
+TEST(ContentLexer, ReadAheadGoesBackToReaderStreams) {
+    // After a token the caller may read the stream itself and see the next bytes.
+    auto pos = std::make_shared<size_t>(0);
+    std::string text = "BI rest-of-data";
+    ASStm s = ASMemStmRdOpen(text.data(), text.size());
+    s->data = nullptr;
+    s->length = 0;
+    s->reader = [text, pos](char* b, size_t want) {
+        size_t n = std::min(want, text.size() - *pos);
+        std::memcpy(b, text.data() + *pos, n);
+        *pos += n;
+        return n;
+    };
+    PDFLexToken t{};
+    EXPECT_EQ(CosLexReadToken(s, 1, nullptr, nullptr, &t), 3);
+    EXPECT_STREQ(t.text, "BI");
+    char rest[64] = {};
+    ASTArraySize n = ASStmRead(rest, 1, sizeof rest, s);
+    EXPECT_EQ(std::string(rest, static_cast<size_t>(n)), "rest-of-data");
+    ASStmClose(s);
+}
+
+namespace {
+
+struct InlineImages : PdfFixture {
+    void SetUp() override {
+        PdfFixture::SetUp();
+        pd = PDDocCreate();
+        doc = PDDocGetCosDoc(pd);
+    }
+    void TearDown() override { PDDocClose(pd); }
+
+    // Reads from just after BI; returns the consumed count and fills data and the dictionary.
+    ASInt32 read(const std::string& text, std::string& data, CosObj& dict,
+                 CosObj resources = CosNewNull()) {
+        ASStm s = ASMemStmRdOpen(text.data(), text.size());
+        ASInt32 len = -1;
+        auto append = [](const char* b, ASInt32 n, void* out) {
+            static_cast<std::string*>(out)->append(b, static_cast<size_t>(n));
+        };
+        ASInt32 consumed = 0;
+        try {
+            consumed = CosReadInlineImage(s, doc, resources, append, &data, &dict, &len);
+        } catch (...) {
+            ASStmClose(s);
+            throw;
+        }
+        EXPECT_EQ(len, static_cast<ASInt32>(data.size()));
+        ASStmClose(s);
+        return consumed;
+    }
+    PDDoc pd = nullptr;
+    CosDoc doc = nullptr;
+};
+
+} // namespace
+
+TEST_F(InlineImages, UnfilteredDataOfComputedLengthMayHoldEI) {
+    std::string samples = "EI EI\nEI\0xyz"; // 12 bytes that look like the end
+    samples.resize(12);
+    const std::string text = " /W 2 /H 2 /BPC 8 /CS /RGB ID " + samples + "\nEI Q";
+    std::string data;
+    CosObj dict;
+    ASInt32 consumed = read(text, data, dict);
+    EXPECT_EQ(data, samples);
+    EXPECT_EQ(consumed, static_cast<ASInt32>(text.size() - 1)) << "through EI and one blank";
+    EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(dict, "W")), 2);
+    EXPECT_EQ(CosNameValue(CosDictGetKeyString(dict, "CS")), atom("RGB"));
+}
+
+TEST_F(InlineImages, FilteredDataIsDecoded) {
+    const std::string text = "/W 4 /H 1 /BPC 8 /CS /G /F [/AHx] /D [1 0]\nID 00FF807F> EI\n";
+    std::string data;
+    CosObj dict;
+    ASInt32 consumed = read(text, data, dict);
+    EXPECT_EQ(data, std::string("\x00\xFF\x80\x7F", 4));
+    EXPECT_EQ(consumed, static_cast<ASInt32>(text.size()));
+    EXPECT_EQ(CosArrayLength(CosDictGetKeyString(dict, "D")), 2);
+}
+
+TEST_F(InlineImages, NamedColourSpaceFromTheResources) {
+    CosObj res = CosNewDict(doc, false, 1);
+    CosObj spaces = CosNewDict(doc, false, 1);
+    CosObj cs = CosNewArray(doc, false, 2);
+    CosArrayPut(cs, 0, CosNewName(doc, false, atom("ICCBased")));
+    CosObj profile = CosNewDict(doc, false, 1);
+    CosDictPutKeyString(profile, "N", CosNewInteger(doc, false, 4));
+    CosArrayPut(cs, 1, newStream(doc, "x", profile));
+    CosDictPutKeyString(spaces, "CS0", cs);
+    CosDictPutKeyString(res, "ColorSpace", spaces);
+    std::string samples(8, 'E');
+    samples[1] = 'I';
+    const std::string text = "/W 2 /H 1 /BPC 8 /CS /CS0 ID " + samples + " EI";
+    std::string data;
+    CosObj dict;
+    read(text, data, dict, res);
+    EXPECT_EQ(data, samples);
+}
+
+TEST_F(InlineImages, MissingEndIsAHostError) {
+    std::string data;
+    CosObj dict;
+    EXPECT_EQ(errorOf([&] { read("/W 2 /H 2 /F /AHx ID 0000", data, dict); }),
+              cosSynErrInlineImage);
+    EXPECT_EQ(errorOf([&] { read("/W 2 /H", data, dict); }), cosSynErrInlineImage);
+    EXPECT_EQ(errorOf([&] { read("/W [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[ ID", data, dict); }),
+              cosSynErrInlineImage);
+}
