@@ -84,13 +84,6 @@ auto callSlot(AVCommand cmd, ASCallback AVCommandHandlerRec::*field, Args... arg
 
 } // namespace
 
-template <typename Proc>
-Proc BatchCommands::slot(AVCommandHandler h, ASCallback AVCommandHandlerRec::*field) {
-    if (!h || !(h->*field))
-        return nullptr;
-    return reinterpret_cast<Proc>(Host::instance().callbackProc(h->*field));
-}
-
 BatchCommands& BatchCommands::instance() {
     auto& s = slotOf();
     if (!s)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/host.h"
 #include "fpsdk/acroview_hft.h"
 
 // What a sequence run lends its commands; the batch runner fills it.
@@ -52,5 +53,12 @@ public:
 
     ~BatchCommands();
 };
+
+template <typename Proc>
+Proc BatchCommands::slot(AVCommandHandler h, ASCallback AVCommandHandlerRec::*field) {
+    if (!h || !(h->*field))
+        return nullptr;
+    return reinterpret_cast<Proc>(Host::instance().callbackProc(h->*field));
+}
 
 } // namespace fphost

@@ -1,0 +1,298 @@
+// The host with windows (under Xvfb): the plug-in's menu item and toolbar button clicked in the
+// main window, document windows and their notifications, page views rendered through the PDF
+// layer, scripted clicks, drags and keys reaching the active tool, modal and modeless windows.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "view_test_support.h"
+#include "views/page_view.h"
+#include "views/scripted_input.h"
+
+using namespace fphost;
+using fphost_test::PluginHost;
+
+namespace {
+
+struct WindowHost : PluginHost {
+    void SetUp() override {
+        if (!fphost_test::haveDisplay())
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        startHost(true);
+        ASSERT_TRUE(Views::instance().hasUI());
+    }
+    AVDoc openPdf(const char* name, int pages) {
+        std::string path = (dir_ / name).string();
+        fphost_test::writeTestPdf(path, pages);
+        AVDoc d = openDocumentThroughTable(path);
+        // Wait for the window to be mapped and drawn.
+        iterateUntil([&] {
+            GtkWidget* a = d->view->area();
+            return gtk_widget_get_mapped(a) && !g_main_context_pending(nullptr);
+        });
+        return d;
+    }
+};
+
+TEST_F(WindowHost, TheMainWindowIsHandedToThePlugIn) {
+    GtkWidget* main = Views::instance().mainWindow;
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(WinAppGetMainWindow(), main);
+    EXPECT_EQ(AVWindowGetPlatformThing(AVAppGetMainWindow()), main);
+    EXPECT_TRUE(GTK_IS_WINDOW(main));
+}
+
+TEST_F(WindowHost, ClickingThePlugInsMenuItemAndButtonRunsTheirProcedures) {
+    AVMenuItem item = AVMenubarAcquireMenuItemByName(AVAppGetMenubar(), "FPTest:Item");
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(item->widget, nullptr);
+    // The host asks the marked procedure when the menu shows.
+    AVMenu ext = AVMenuItemGetParentMenu(item);
+    gtk_widget_show(ext->widget);
+    EXPECT_TRUE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item->widget)));
+    gtk_widget_hide(ext->widget);
+    test_.clearLog();
+    gtk_menu_item_activate(GTK_MENU_ITEM(item->widget));
+    AVToolButton b = AVToolBarGetButtonByName(AVAppGetToolBarByName("FPTest:Bar"),
+                                              ASAtomFromString("FPTest:Button"));
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(b->widget, nullptr);
+    // A click on the button itself, as the toolkit delivers it.
+    gtk_button_clicked(GTK_BUTTON(gtk_bin_get_child(GTK_BIN(b->widget))));
+    iterateUntil([] { return !g_main_context_pending(nullptr); });
+    EXPECT_EQ(test_.lines(), (std::vector<std::string>{"menu-exec item", "button-exec"}));
+}
+
+TEST_F(WindowHost, ADocumentWindowOpensActivatesAndClosesInTheHostsOrder) {
+    test_.clearLog();
+    AVDoc d = openPdf("w.pdf", 2);
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(AVDocIsExternal(d));
+    AVPageView pv = AVDocGetPageView(d);
+    ASSERT_NE(pv, nullptr);
+    EXPECT_EQ(AVPageViewGetAVDoc(pv), d);
+    EXPECT_EQ(AVAppGetActiveDoc(), d);
+    AVPageViewGoTo(pv, 1);
+    EXPECT_EQ(AVPageViewGetPageNum(pv), 1);
+    AVPageViewGoTo(pv, 1); // no change, no notification
+    AVDocClose(d, true);
+    EXPECT_EQ(test_.lines(), (std::vector<std::string>{
+                                 "open w.pdf",
+                                 "n4 doc-opened 0",
+                                 "n2 doc-activated",
+                                 "n14 view-changed 2",
+                                 "n7 doc-will-close",
+                                 "n6 doc-closing",
+                                 "n59 pd-will-close",
+                                 "n77 pd-did-close",
+                                 "n8 doc-released",
+                             }));
+    EXPECT_EQ(AVAppGetActiveDoc(), nullptr);
+}
+
+TEST_F(WindowHost, PagePointsAndDevicePointsMapBothWays) {
+    AVDoc d = openPdf("map.pdf", 1);
+    AVPageView pv = AVDocGetPageView(d);
+    AVPageViewZoomTo(pv, AVZoomNoVary, 2 * fixedOne);
+    EXPECT_EQ(AVPageViewGetZoom(pv), 2 * fixedOne);
+    struct Case {
+        double x, y;
+    } cases[] = {{0, 0}, {200, 100}, {10.5, 20.25}, {150, 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        ASFixedPoint p{ASFloatToFixed(c.x), ASFloatToFixed(c.y)};
+        AVDevCoord dx, dy;
+        AVPageViewPointToDevice(pv, &p, &dx, &dy);
+        ASFixedPoint back;
+        AVPageViewDevicePointToPage(pv, dx, dy, &back);
+        EXPECT_NEAR(ASFixedToFloat(back.h), c.x, 0.5);
+        EXPECT_NEAR(ASFixedToFloat(back.v), c.y, 0.5);
+    }
+    // The page's top left corner is above its bottom left one on the screen.
+    ASFixedRect r{0, 100 * fixedOne, 200 * fixedOne, 0};
+    AVDevRect dr;
+    AVPageViewRectToDevice(pv, &r, &dr);
+    EXPECT_EQ(dr.right - dr.left, 400);
+    EXPECT_EQ(dr.bottom - dr.top, 200);
+    EXPECT_THROW(AVPageViewZoomTo(pv, AVZoomNoVary, 0), ASHostError);
+}
+
+// The view shows what the PDF layer renders: the window's pixels against the drawing entry's.
+TEST_F(WindowHost, TheViewShowsThePDFLayersRendering) {
+    AVDoc d = openPdf("shot.pdf", 1);
+    AVPageView pv = AVDocGetPageView(d);
+    PageView& view = PageView::from(pv);
+    GtkWidget* area = view.area();
+    gtk_window_resize(GTK_WINDOW(d->window), 500, 400);
+    AVPageViewDrawNow(pv);
+    iterateUntil([] { return !g_main_context_pending(nullptr); });
+    GdkWindow* win = gtk_widget_get_window(area);
+    ASSERT_NE(win, nullptr);
+    // The page sits at the view's margin; compare the page's pixels only.
+    ASFixedRect box{0, 100 * fixedOne, 200 * fixedOne, 0};
+    AVDevRect dr;
+    AVPageViewRectToDevice(pv, &box, &dr);
+    int w = dr.right - dr.left, h = dr.bottom - dr.top;
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(win, dr.left, dr.top, w, h);
+    ASSERT_NE(shot, nullptr);
+
+    std::vector<unsigned char> ref(static_cast<size_t>((w * 3 + 3) & ~3) * h, 0xFF);
+    ASRealMatrix m{1, 0, 0, 1, 0, 0};
+    ASRealRect dest{0, static_cast<float>(h), static_cast<float>(w), 0};
+    ASSERT_GT(PDPageDrawContentsToMemory(
+                  AVPageViewGetPage(pv), CosNewNull(), ASAtomFromString("DeviceRGB"), 0, 0, 8,
+                  nullptr, 4, nullptr, &m, &dest, &dest, reinterpret_cast<char*>(ref.data()),
+                  static_cast<ASInt32>(ref.size()), nullptr),
+              0);
+    int stride = (w * 3 + 3) & ~3;
+    int ps = gdk_pixbuf_get_rowstride(shot), nc = gdk_pixbuf_get_n_channels(shot);
+    const guchar* px = gdk_pixbuf_get_pixels(shot);
+    int differing = 0, blue = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                int a = px[y * ps + x * nc + c],
+                    b = ref[static_cast<size_t>(y * stride + x * 3 + c)];
+                differing += std::abs(a - b) > 2;
+                blue += c == 2 && a > 200 && px[y * ps + x * nc] < 50;
+            }
+    g_object_unref(shot);
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(blue, 1000); // the page's blue rectangles are there, not a blank view
+}
+
+TEST_F(WindowHost, ScriptedClicksDragsAndKeysReachTheActiveTool) {
+    AVDoc d = openPdf("tool.pdf", 3);
+    test_.activateTool();
+    test_.clearLog();
+    std::string error;
+    ASSERT_TRUE(playScript("drag 50 40 150 90 5\n"
+                           "click 20 30 shift\n"
+                           "key left\n"
+                           "key delete ctrl\n"
+                           "key x\n",
+                           error))
+        << error;
+    EXPECT_EQ(test_.lines(), (std::vector<std::string>{
+                                 "click 50 40 flags 0 n 1 moves 5 up 150 90",
+                                 "click 20 30 flags 1 n 1 moves 0 up 20 30",
+                                 "key 28 flags 0",
+                                 "key 127 flags 2",
+                                 "key 120 flags 0",
+                             }));
+    std::vector<std::pair<std::string, ScriptEvent>> steps;
+    EXPECT_FALSE(parseScript("drag 1 2 3\n", steps, error));
+    EXPECT_NE(error.find("line 1"), std::string::npos);
+    (void)d;
+}
+
+TEST_F(WindowHost, TheHandToolsKeysPageThroughTheDocument) {
+    AVDoc d = openPdf("keys.pdf", 3);
+    AVAppSetActiveTool(AVAppGetToolByName(ASAtomFromString("Hand")), true);
+    std::string error;
+    ASSERT_TRUE(playScript("key right\nkey right\nkey right\nkey left\n", error)) << error;
+    EXPECT_EQ(AVPageViewGetPageNum(AVDocGetPageView(d)), 1);
+}
+
+TEST_F(WindowHost, InvertingTwiceRestoresThePixelsAndInvalidateRestoresThePage) {
+    AVDoc d = openPdf("inv.pdf", 1);
+    AVPageView pv = AVDocGetPageView(d);
+    PageView& view = PageView::from(pv);
+    cairo_surface_t* shown = view.shownImage();
+    auto snapshot = [&] {
+        cairo_surface_flush(shown);
+        const unsigned char* p = cairo_image_surface_get_data(shown);
+        return std::vector<unsigned char>(p, p + cairo_image_surface_get_stride(shown) *
+                                                     cairo_image_surface_get_height(shown));
+    };
+    auto before = snapshot();
+    AVDevRect r{30, 20, 130, 70};
+    AVPageViewInvertRect(pv, &r, false);
+    EXPECT_NE(snapshot(), before);
+    AVPageViewInvertRect(pv, &r, false);
+    EXPECT_EQ(snapshot(), before);
+    PDColorValueRec green{PDDeviceRGB, {0, fixedOne, 0, 0}};
+    AVPageViewSetColor(pv, &green);
+    AVPageViewDrawRect(pv, &r);
+    ASFixed dash[] = {3 * fixedOne, 2 * fixedOne};
+    AVPageViewDrawRectOutline(pv, &r, 2, dash, 2);
+    AVDevPoint line[] = {{10, 10}, {100, 80}, {150, 20}};
+    AVPageViewDrawPolyline(pv, line, 3, true);
+    EXPECT_NE(snapshot(), before);
+    AVPageViewInvalidateRect(pv, nullptr);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_THROW(AVPageViewDrawPolyline(pv, line, 1, false), ASHostError);
+}
+
+int gDrawCalls = 0;
+void drawProc(AVPageView pv, AVDevRect* update, void*) {
+    ++gDrawCalls;
+    PDColorValueRec black{PDDeviceGray, {0, 0, 0, 0}};
+    AVPageViewSetColor(pv, &black);
+    AVPageViewDrawRect(pv, update);
+}
+
+TEST_F(WindowHost, DrawingProceduresRunWhenTheViewIsInvalidated) {
+    AVDoc d = openPdf("draw.pdf", 1);
+    AVPageView pv = AVDocGetPageView(d);
+    ASCallback cb = Host::instance().createCallback(nullptr, reinterpret_cast<HFTEntry>(&drawProc));
+    gDrawCalls = 0;
+    AVAppRegisterForPageViewDrawing(cb, nullptr);
+    AVDevRect r{40, 40, 60, 60};
+    AVPageViewInvalidateRect(pv, &r);
+    EXPECT_EQ(gDrawCalls, 1);
+    AVAppUnregisterForPageViewDrawing(cb);
+    AVPageViewInvalidateRect(pv, &r);
+    EXPECT_EQ(gDrawCalls, 1);
+}
+
+TEST_F(WindowHost, ModalAndModelessWindowsFromNativeHandles) {
+    GtkWidget* dlg = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    AVWindow w = AVWindowNewFromPlatformThing(0, 0, nullptr, dlg);
+    EXPECT_EQ(AVWindowGetPlatformThing(w), dlg);
+    EXPECT_TRUE(AVAppBeginModal(w));
+    EXPECT_TRUE(AVAppIsModal());
+    EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(dlg)));
+    EXPECT_FALSE(gtk_widget_get_sensitive(Views::instance().menubar.widget));
+    AVAppEndModal();
+    EXPECT_FALSE(AVAppIsModal());
+    EXPECT_FALSE(gtk_window_get_modal(GTK_WINDOW(dlg)));
+    EXPECT_TRUE(gtk_widget_get_sensitive(Views::instance().menubar.widget));
+    AVWindowDestroy(w);
+
+    WinAppRegisterModelessDialog(dlg);
+    EXPECT_TRUE(WinAppIsModelessDialog(dlg));
+    WinAppUnRegisterModelessDialog(dlg);
+    EXPECT_FALSE(WinAppIsModelessDialog(dlg));
+    WinAppRegisterModelessDialog(dlg);
+    gtk_widget_destroy(dlg); // a destroyed dialog is forgotten
+    EXPECT_FALSE(WinAppIsModelessDialog(dlg));
+    EXPECT_THROW(WinAppRegisterModelessDialog(nullptr), ASHostError);
+}
+
+TEST_F(WindowHost, APopupMenuRunsTheChosenItem) {
+    AVDoc d = openPdf("popup.pdf", 1);
+    AVMenu menu = AVMenuNew("Popup", "T:Popup", nullptr);
+    for (const char* n : {"T:One", "T:Two"})
+        AVMenuAddMenuItem(menu, AVMenuItemNew(n, n, nullptr, false, 0, 0, nullptr, nullptr),
+                          APPEND_MENUITEM);
+    // Choose the second item as soon as the menu is up.
+    guint source = g_idle_add(
+        [](gpointer) -> gboolean {
+            GtkWidget* popup = Views::instance().activePopup;
+            if (!popup || !gtk_widget_get_mapped(popup))
+                return G_SOURCE_CONTINUE;
+            GList* items = gtk_container_get_children(GTK_CONTAINER(popup));
+            gtk_menu_shell_activate_item(GTK_MENU_SHELL(popup), GTK_WIDGET(items->next->data),
+                                         TRUE);
+            g_list_free(items);
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
+    AVMenuItem chosen = AVPageViewDoPopupMenu(AVDocGetPageView(d), menu, 40, 40, true, 0);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_STREQ(ASAtomGetString(AVMenuItemGetName(chosen)), "T:Two");
+    (void)source;
+}
+
+} // namespace
