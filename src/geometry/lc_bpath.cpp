@@ -220,3 +220,51 @@ void LC_BPath::segmentBounds(int32_t i, double* xmin, double* ymin, double* xmax
     *ymin = std::min(y[i], y[i + 1]);
     *ymax = std::max(y[i], y[i + 1]);
 }
+
+bool LC_BPath::probeBehind(int32_t v, bool forward, double px, double py, LC_Path& other,
+                           int32_t otherSegment, double tol) {
+    if (v < 0 || v >= _number || _number < 4)
+        return true;
+    int32_t s; // start anchor of the curve behind v, in stored order
+    if (forward) {
+        const int32_t end = v == 0 ? _number - 1 : v;
+        if (end < 3 || typ[end - 1] != PT_CURVE)
+            return true;
+        s = end - 3;
+    } else {
+        const int32_t start = v == _number - 1 ? 0 : v;
+        if (!curveAt(start))
+            return true;
+        s = start;
+    }
+    int32_t mx, my;
+    bezierMidpoint(x[s], y[s], x[s + 1], y[s + 1], x[s + 2], y[s + 2], x[s + 3], y[s + 3], &mx,
+                   &my);
+    const double vx = x[v], vy = y[v];
+    const double dm = (mx - vx) * (mx - vx) + (my - vy) * (my - vy);
+    const double dp = (px - vx) * (px - vx) + (py - vy) * (py - vy);
+    if (!(dm < dp))
+        return true;
+    return other.isOnSegment(otherSegment, mx, my, tol);
+}
+
+LC_Path* LC_BPath::newPiece(int32_t capacity, MemPool* pool) const {
+    bool ok = false;
+    LC_BPath* p;
+    if (pool) {
+        void* mem = pool->take(sizeof(LC_BPath));
+        if (!mem)
+            return nullptr;
+        p = new (mem) LC_BPath(&ok, capacity, pool);
+    } else {
+        p = new (std::nothrow) LC_BPath(&ok, capacity, nullptr);
+        if (!p)
+            return nullptr;
+    }
+    if (!ok) {
+        if (!pool)
+            delete p;
+        return nullptr;
+    }
+    return p;
+}

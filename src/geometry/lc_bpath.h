@@ -48,6 +48,10 @@ public:
     double nearestSegment(double px, double py, int32_t* index) override;
     bool isOnSegment(int32_t index, double px, double py, double tol) override;
 
+    bool probeBehind(int32_t vertex, bool forward, double px, double py, LC_Path& other,
+                     int32_t otherSegment, double tol) override;
+    LC_Path* newPiece(int32_t capacity, MemPool* pool) const override;
+
     // The four points of the curve starting at anchor i, as doubles.
     void curvePoints(int32_t i, double* p) const;
     bool curveAt(int32_t i) const { return i + 3 < _number && typ[i + 1] == PT_CURVE; }

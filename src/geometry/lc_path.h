@@ -146,6 +146,27 @@ public:
     // --- transforms ---
     void translate(int32_t dx, int32_t dy);
     virtual void reverse();
+    // Scales about the origin, rounding half away from zero; below 0.75 the points are
+    // appended again so that points falling together merge.
+    virtual void scale(double factor);
+    // Every side of the rectangle times the factor stays within +-100,000,000.
+    virtual bool canScale(double factor) const;
+    // Widens the contour about its rectangle by dw and dh (meant for contours without arcs).
+    virtual void stretch(int32_t dw, int32_t dh);
+    // Shifts isolated corners by +-amount in a cycling pattern to break degenerate contacts.
+    virtual void perturb(int32_t amount);
+    // Moves straight edges lying on the rectangle's border 1 unit outside it.
+    virtual void pushOutBorderEdges(bool inY, bool inX);
+    // Replaces a closed contour of more than 5 points by its convex hull.
+    virtual bool toConvexHull();
+    // Shortens an open contour at its ends.
+    virtual void trimEnds(double distance, bool atStart, bool atEnd);
+    // Cuts a piece of the given length off the start (kept in the set when keep); 0 ok, 1
+    // failure.
+    virtual int cutLeadingPiece(double length, bool keep, LC_PathSet& set);
+    // Cuts the contour into dashes (lengths below 10 are raised, the caller's array changes);
+    // 0 ok, 1 failure. The contour is consumed down to its last point.
+    virtual int dash(double phase, double* lengths, int32_t count, LC_PathSet& set);
 
     // Fields, in declared order; callers walk the arrays directly.
     int32_t _max = 0;
@@ -177,6 +198,15 @@ protected:
         return _encl_area.xmax < _encl_area.xmin || _encl_area.ymax < _encl_area.ymin;
     }
     void freeArrays();
+    void dropArcs();
+    // Walks of two contours check the curve behind a vertex they reach: its midpoint must lie
+    // on the other contour's segment just walked. Arc contours have no such curves.
+    virtual bool probeBehind(int32_t vertex, bool forward, double px, double py, LC_Path& other,
+                             int32_t otherSegment, double tol) {
+        return true;
+    }
+    // An empty contour of the same class for pieces cut from this one.
+    virtual LC_Path* newPiece(int32_t capacity, MemPool* pool) const;
 };
 
 // Segment of a contour named by its start index, with its integer box and, for an arc, the

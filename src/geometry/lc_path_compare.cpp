@@ -215,15 +215,21 @@ bool LC_Path::coincidesFrom(double px, double py, int32_t i, bool fA, LC_Path& o
                             bool fB, double tol) {
     const Walk wa{*this, fA}, wb{other, fB};
     int32_t a = wa.start(i, px, py), b = wb.start(j, px, py);
+    const int32_t nA = _number - countControlPoints();
+    const int32_t nB = other._number - other.countControlPoints();
     int32_t sA = 0, sB = 0;
     bool ok = true;
     while (ok) {
-        if (sA > _number || sB > other._number)
-            return ok && sA >= _number - 1 && sB >= other._number - 1;
+        if (sA > nA || sB > nB)
+            return ok && sA >= nA - 1 && sB >= nB - 1;
         if (!wa.valid(a) || !wb.valid(b))
             return false;
         const double ax = x[a], ay = y[a], bx = other.x[b], by = other.y[b];
+        const int32_t segB = fB ? other.prev(b) : b, segA = fA ? prev(a) : a;
         if (coincide(ax, ay, bx, by)) {
+            if (!probeBehind(a, fA, px, py, other, segB, tol) ||
+                !other.probeBehind(b, fB, px, py, *this, segA, tol))
+                return false;
             ++sA;
             ++sB;
             px = (ax + bx) / 2;
@@ -232,13 +238,15 @@ bool LC_Path::coincidesFrom(double px, double py, int32_t i, bool fA, LC_Path& o
             b = wb.step(b);
         } else if (dist2(bx, by, px, py) > dist2(ax, ay, px, py)) {
             ++sA;
-            ok = other.isOnSegment(fB ? other.prev(b) : b, ax, ay, tol);
+            ok = probeBehind(a, fA, px, py, other, segB, tol) &&
+                 other.isOnSegment(segB, ax, ay, tol);
             px = ax;
             py = ay;
             a = wa.step(a);
         } else {
             ++sB;
-            ok = isOnSegment(fA ? prev(a) : a, bx, by, tol);
+            ok = other.probeBehind(b, fB, px, py, *this, segA, tol) &&
+                 isOnSegment(segA, bx, by, tol);
             px = bx;
             py = by;
             b = wb.step(b);
@@ -356,6 +364,9 @@ void LC_Path::followSharedRun(double px, double py, int32_t i, bool fA, LC_Path&
             break;
         const double ax = x[a], ay = y[a], bx = other.x[b], by = other.y[b];
         if (coincide(ax, ay, bx, by)) {
+            if (!probeBehind(a, fA, px, py, other, fB ? other.prev(b) : b, tol) ||
+                !other.probeBehind(b, fB, px, py, *this, fA ? prev(a) : a, tol))
+                break;
             ++cA;
             ++cB;
             px = (ax + bx) / 2;
@@ -384,7 +395,9 @@ void LC_Path::followSharedRun(double px, double py, int32_t i, bool fA, LC_Path&
             const TangentPair& tr = aFirst ? tb : ta;
             const double mx = mover.x[m], my = mover.y[m];
             (aFirst ? cA : cB)++;
-            if (!rest.isOnSegment(fr ? rest.prev(rIdx) : rIdx, mx, my, tol))
+            const int32_t restSeg = fr ? rest.prev(rIdx) : rIdx;
+            if (!mover.probeBehind(m, fm, px, py, rest, restSeg, tol) ||
+                !rest.isOnSegment(restSeg, mx, my, tol))
                 break;
             if (turns(tm)) {
                 const double cdx = tm.cdx(fm), cdy = tm.cdy(fm);
