@@ -349,26 +349,32 @@ DataMatrixSymbol encodeDataMatrixSymbol(std::string_view text, int mode, int siz
     }
 
     sym.codewords.assign(cw.begin(), cw.end());
-    // Error correction per block, data dealt round-robin.
+    // Error correction per block, data dealt round-robin. The stream takes codeword i of
+    // every block (data then check codewords) in turn, skipping blocks that are shorter; in
+    // 144x144 the two shorter blocks thus start their check codewords one row early.
     const int blocks = s.blocks;
-    std::vector<uint8_t> stream(size_t(s.dataCodewords + s.errorCodewords));
+    std::vector<std::vector<uint8_t>> blockWords;
+    blockWords.resize(size_t(blocks));
     for (int b = 0; b < blocks; ++b) {
-        std::vector<uint8_t> data;
+        std::vector<uint8_t>& w = blockWords[size_t(b)];
         for (int k = b; k < s.dataCodewords; k += blocks)
-            data.push_back(sym.codewords[size_t(k)]);
-        std::vector<uint8_t> ecc = rsBlock(data, s.errorPerBlock);
-        for (int j = 0; j < s.errorPerBlock; ++j)
-            stream[size_t(s.dataCodewords + b + j * blocks)] = ecc[size_t(j)];
+            w.push_back(sym.codewords[size_t(k)]);
+        std::vector<uint8_t> ecc = rsBlock(w, s.errorPerBlock);
+        w.insert(w.end(), ecc.begin(), ecc.end());
     }
-    for (int k = 0; k < s.dataCodewords; ++k)
-        stream[size_t(k)] = sym.codewords[size_t(k)];
+    std::vector<uint8_t> stream;
+    stream.reserve(size_t(s.dataCodewords + s.errorCodewords));
+    for (size_t i = 0; stream.size() < size_t(s.dataCodewords + s.errorCodewords); ++i)
+        for (const auto& w : blockWords)
+            if (i < w.size())
+                stream.push_back(w[i]);
     sym.finalStream = stream;
 
     const std::vector<int> map = Placement(s.mapRows, s.mapCols).run();
     auto mapDark = [&](int r, int c) {
         const int v = map[size_t(r) * size_t(s.mapCols) + size_t(c)];
-        if (v == 1)
-            return true;
+        if (v <= 1)
+            return v == 1; // fixed dark corner, or a module no codeword reaches (light)
         const int chr = v / 10, bit = v % 10;
         return ((stream[size_t(chr - 1)] >> (8 - bit)) & 1) != 0;
     };

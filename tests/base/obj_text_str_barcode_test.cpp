@@ -303,3 +303,28 @@ TEST(ObjTextStr, DataMatrixReadsBackWithDmtxreadAndZXing) {
         EXPECT_EQ(zxing(p, "DataMatrix"), c.text);
     }
 }
+
+// Every symbol size, filled close to its capacity, reads back.
+TEST(ObjTextStr, DataMatrixEverySizeReadsBack) {
+    if (!haveDecoders())
+        GTEST_SKIP() << "decoders missing";
+    fptest::TempDir dir;
+    std::mt19937 rng(99);
+    for (int size = 0; size < 30; ++size) {
+        SCOPED_TRACE(size);
+        std::string text;
+        const int cap = DataMatrixSizes[size].dataCodewords;
+        for (int k = 0; k < cap - 1; ++k)
+            text += char('A' + rng() % 26); // one ASCII codeword each
+        DataMatrixSymbol sym = encodeDataMatrixSymbol(text, 3, size);
+        ASSERT_EQ(sym.sizeIndex, size == 0 ? 0 : size);
+        ObjTextStr t(text);
+        ASSERT_TRUE(t.makeDataMatrix(3, size));
+        auto p = dir / ("size_" + std::to_string(size) + ".pgm");
+        writeDataMatrixFromFont(p, t.bytes, sym.rows, sym.cols);
+        EXPECT_EQ(zxing(p, "DataMatrix"), text);
+        if (sym.rows <= 52) { // dmtxread is slow on the largest symbols
+            EXPECT_EQ(dmtx(p), text);
+        }
+    }
+}
