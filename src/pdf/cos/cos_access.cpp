@@ -1,0 +1,463 @@
+#include "pdf/cos/cos_access.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+char gNameBuffer[256];
+
+struct EnumCollect {
+    std::vector<CosObj>* keys;
+};
+
+ASBool collectKey(CosObj key, CosObj, void* data) {
+    static_cast<EnumCollect*>(data)->keys->push_back(key);
+    return true;
+}
+
+std::vector<CosObj> dictKeyObjects(CosObj dict) {
+    std::vector<CosObj> keys;
+    EnumCollect c{&keys};
+    CosObjEnum(dict, collectKey, &c);
+    return keys;
+}
+
+bool needsEscape(unsigned char c) {
+    return c < 0x21 || c > 0x7E || std::strchr("(){}[]<>/%#", c) != nullptr;
+}
+
+} // namespace
+
+CosObj pdfDictGet(CosObj dict, const char* key) {
+    return CosDictGetKeyString(dict, key);
+}
+
+bool pdfDictKnown(CosObj dict, const char* key) {
+    return CosDictKnownKeyString(dict, key) != 0;
+}
+
+void pdfDictPut(CosObj dict, const char* key, CosObj value) {
+    CosDictPutKeyString(dict, key, value);
+}
+
+void pdfDictRemove(CosObj dict, const char* key) {
+    CosDictRemoveKeyString(dict, key);
+}
+
+double pdfRealValue(CosObj obj) {
+    switch (CosObjGetType(obj)) {
+    case CosInteger:
+        return static_cast<double>(CosInteger64Value(obj));
+    case CosReal:
+        return CosDoubleValue(obj);
+    default:
+        return 0;
+    }
+}
+
+double pdfGetNumber(CosObj obj) {
+    return pdfRealValue(obj);
+}
+
+ASInt32 pdfGetInt(CosObj obj) {
+    switch (CosObjGetType(obj)) {
+    case CosInteger:
+        return CosIntegerValue(obj);
+    case CosReal:
+        return (CosFixedValue(obj) + 32768) >> 16;
+    default:
+        return 0;
+    }
+}
+
+ASFixed pdfFixedValue(CosObj obj) {
+    DURING
+    return CosFixedValue(obj);
+    HANDLER
+    END_HANDLER
+    const double v = CosObjGetType(obj) == CosReal ? CosDoubleValue(obj)
+                                                   : static_cast<double>(CosInteger64Value(obj));
+    if (v < -32767)
+        return static_cast<ASFixed>(0x80010000u);
+    if (v > 32767)
+        return 0x7FFF0000;
+    return static_cast<ASFixed>(v * 65536);
+}
+
+CosObj pdfNewNumber(CosDoc doc, double value) {
+    if (value == 0)
+        return CosNewInteger(doc, false, 0);
+    if (value < -32767.5)
+        return CosNewInteger64(doc, false, static_cast<ASInt64>(value - 0.5));
+    if (value > 32767.5)
+        return CosNewInteger64(doc, false, static_cast<ASInt64>(value + 0.5));
+    if (value >= -0.001 && value <= 0.001)
+        return CosNewFloat(doc, false, static_cast<float>(value));
+    const double f = value * 65536;
+    return CosNewFixed(doc, false, static_cast<ASFixed>(f < 0 ? f - 0.5 : f + 0.5));
+}
+
+CosObj pdfNewNumberArray(CosDoc doc, int count, const double* values, bool indirect) {
+    CosObj array = CosNewArray(doc, indirect, count);
+    for (int i = 0; i < count; ++i)
+        CosArrayPut(array, i, pdfNewNumber(doc, values[i]));
+    return array;
+}
+
+CosObj pdfNewIntArray(CosDoc doc, int count, const ASInt16* values, bool indirect) {
+    CosObj array = CosNewArray(doc, indirect, count);
+    for (int i = 0; i < count; ++i)
+        CosArrayPut(array, i, CosNewInteger(doc, false, values[i]));
+    return array;
+}
+
+int pdfGetNumberArray(CosObj array, double* out) {
+    const int n = CosArrayLength(array);
+    for (int i = 0; i < n; ++i)
+        out[i] = pdfRealValue(CosArrayGet(array, i));
+    return n;
+}
+
+int pdfGetNumberRange(CosObj array, int first, int last, double* out) {
+    for (int i = first; i <= last; ++i)
+        out[i - first] = pdfRealValue(CosArrayGet(array, i));
+    return last - first + 1;
+}
+
+CosObj pdfDictGetOrNewArray(CosDoc doc, CosObj dict, ASAtom key, bool indirect, int size) {
+    CosObj v = CosDictGet(dict, key);
+    if (CosObjGetType(v) == CosArray)
+        return v;
+    v = CosNewArray(doc, indirect, size);
+    CosDictPut(dict, key, v);
+    return v;
+}
+
+CosObj pdfDictGetOrNewDict(CosDoc doc, CosObj dict, ASAtom key, bool indirect, int size) {
+    CosObj v = CosDictGet(dict, key);
+    if (CosObjGetType(v) == CosDict)
+        return v;
+    v = CosNewDict(doc, indirect, size);
+    CosDictPut(dict, key, v);
+    return v;
+}
+
+int pdfDictSize(CosObj dict) {
+    return static_cast<int>(dictKeyObjects(dict).size());
+}
+
+int pdfDictKeys(CosObj dict, ASAtom* keys) {
+    const auto objs = dictKeyObjects(dict);
+    for (size_t i = 0; i < objs.size(); ++i)
+        keys[i] = CosNameValue(objs[i]);
+    return static_cast<int>(objs.size());
+}
+
+int pdfDictRemoveKeysIf(CosObj dict, const std::function<bool(ASAtom)>& predicate) {
+    const int size = pdfDictSize(dict);
+    std::vector<ASAtom> keys(size);
+    pdfDictKeys(dict, keys.data());
+    int removed = 0;
+    for (ASAtom k : keys) {
+        if (predicate(k)) {
+            CosDictRemove(dict, k);
+            ++removed;
+        }
+    }
+    return size - removed;
+}
+
+namespace {
+
+struct SubsetCtx {
+    CosObj other;
+    bool all = true;
+};
+
+ASBool subsetProc(CosObj key, CosObj, void* data) {
+    auto* c = static_cast<SubsetCtx*>(data);
+    if (!CosDictKnown(c->other, CosNameValue(key))) {
+        c->all = false;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool pdfDictKeysSubset(CosObj first, CosObj second) {
+    if (CosObjGetType(first) != CosDict || CosObjGetType(second) != CosDict)
+        return false;
+    SubsetCtx c{second};
+    CosObjEnum(first, subsetProc, &c);
+    return c.all;
+}
+
+bool pdfArrayContains(CosObj array, CosObj obj) {
+    const int n = CosArrayLength(array);
+    for (int i = 0; i < n; ++i)
+        if (CosObjEqual(CosArrayGet(array, i), obj))
+            return true;
+    return false;
+}
+
+int pdfArrayRemoveAll(CosObj array, CosObj obj) {
+    int removed = 0;
+    for (int i = CosArrayLength(array); i-- > 0;) {
+        if (CosObjEqual(CosArrayGet(array, i), obj)) {
+            CosArrayRemoveNth(array, i);
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+int pdfArrayReplaceNames(CosDoc doc, CosObj array, int count, const ASAtom* from,
+                         const ASAtom* to) {
+    if (CosObjGetType(array) != CosArray)
+        return 0;
+    int replaced = 0;
+    const int n = CosArrayLength(array);
+    for (int i = 0; i < n; ++i) {
+        CosObj e = CosArrayGet(array, i);
+        if (CosObjGetType(e) != CosName)
+            continue;
+        const ASAtom a = CosNameValue(e);
+        for (int j = 0; j < count; ++j) {
+            if (a == from[j]) {
+                CosArrayPut(array, i, CosNewName(doc, false, to[j]));
+                ++replaced;
+                break;
+            }
+        }
+    }
+    return replaced;
+}
+
+const char* pdfNameString(ASAtom atom) {
+    const char* text = atom == ASAtomNull ? nullptr : ASAtomGetString(atom);
+    if (!text)
+        return nullptr;
+    size_t out = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        if (needsEscape(*p)) {
+            if (out + 3 > sizeof gNameBuffer - 1)
+                break;
+            std::snprintf(gNameBuffer + out, 4, "#%.2X", static_cast<unsigned>(*p));
+            out += 3;
+        } else {
+            if (out + 1 > sizeof gNameBuffer - 1)
+                break;
+            gNameBuffer[out++] = static_cast<char>(*p);
+        }
+    }
+    gNameBuffer[out] = 0;
+    return gNameBuffer;
+}
+
+int pdfGetText(CosObj obj, char* buffer, size_t size) {
+    if (size == 0)
+        return 0;
+    buffer[0] = 0;
+    const char* data = nullptr;
+    size_t len = 0;
+    switch (CosObjGetType(obj)) {
+    case CosString: {
+        ASTArraySize n = 0;
+        data = CosStringValue(obj, &n);
+        len = n > 0 ? static_cast<size_t>(n) : 0;
+        break;
+    }
+    case CosName:
+        data = ASAtomGetString(CosNameValue(obj));
+        len = data ? std::strlen(data) : 0;
+        break;
+    default:
+        return 0;
+    }
+    if (len > size - 1)
+        len = size - 1;
+    if (len)
+        std::memcpy(buffer, data, len);
+    buffer[len] = 0;
+    return static_cast<int>(len);
+}
+
+ASAtom pdfUniqueKey(CosObj dict, const char* prefix, int& counter) {
+    char key[128];
+    for (;;) {
+        const int n = counter++;
+        std::snprintf(key, sizeof key, "%s%d", prefix, n);
+        if (!CosDictKnownKeyString(dict, key))
+            return ASAtomFromString(key);
+    }
+}
+
+int pdfReadToken(ASStm source, ASInt32 mode, CosLexDataProc proc, void* clientData,
+                 PDFLexToken* token, char* text) {
+    ASInt32 consumed = 0;
+    DURING
+    consumed = CosLexReadToken(source, mode, proc, clientData, token);
+    HANDLER
+    if (!text) {
+        token->kind = kPDFLexInteger;
+        token->value = 32767;
+        token->length = 0;
+        return 8;
+    }
+    const char* p = text;
+    while (*p == ' ' || *p == '\r' || *p == '\n')
+        ++p;
+    double v = 0;
+    char* end = nullptr;
+    v = std::strtod(p, &end);
+    const bool counted = end != p && (v < -32767 || v > 32767);
+    if (*p == '+' || *p == '-')
+        ++p;
+    while ((*p >= '0' && *p <= '9') || *p == '.')
+        ++p;
+    if (*p == ' ' || *p == '\r' || *p == '\n')
+        ++p;
+    if (!counted) {
+        token->kind = kPDFLexNone;
+        return -1;
+    }
+    token->kind = kPDFLexInteger;
+    token->value = static_cast<ASInt32>(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5));
+    std::memcpy(token->text, &v, sizeof v);
+    token->length = 8;
+    return static_cast<int>(p - text);
+    END_HANDLER
+    if (token->kind == kPDFLexNone || consumed <= 0) {
+        token->kind = kPDFLexNone;
+        return -1;
+    }
+    switch (token->kind) {
+    case kPDFLexReal: {
+        double d = token->value / 65536.0;
+        if (text && consumed >= 8 && token->value > -10 * 65536 && token->value < 10 * 65536) {
+            const char saved = text[consumed];
+            text[consumed] = 0;
+            double parsed = 0;
+            if (std::sscanf(text, "%lf", &parsed) == 1)
+                d = parsed;
+            text[consumed] = saved;
+        }
+        std::memcpy(token->text, &d, sizeof d);
+        token->length = 8;
+        break;
+    }
+    case kPDFLexName:
+        token->value = token->length >= 1 && token->text[0] != '/'
+                           ? static_cast<ASInt32>(ASAtomFromString(token->text))
+                           : static_cast<ASInt32>(ASAtomNull);
+        break;
+    case kPDFLexInteger:
+        token->length = 0;
+        break;
+    default:
+        break;
+    }
+    return consumed;
+}
+
+ASPathName pdfPathFromCString(ASFileSys fileSys, const char* path) {
+    return ASFileSysCreatePathName(fileSys, ASAtomFromString("Cstring"), path, nullptr);
+}
+
+int pdfHostPathForm(const char16_t* path, int length, char16_t* out) {
+    if (length < 1) {
+        out[0] = 0;
+        return 0;
+    }
+    int o = 0;
+    if (path[0] != u'.')
+        out[o++] = u'/';
+    bool pendingSep = false;
+    for (int i = 0; i < length; ++i) {
+        const char16_t c = path[i];
+        if (c == u'/' || c == u'\\' || c == u':') {
+            pendingSep = true;
+            continue;
+        }
+        if (pendingSep && o > 0 && out[o - 1] != u'/')
+            out[o++] = u'/';
+        pendingSep = false;
+        out[o++] = c;
+    }
+    out[o] = 0;
+    return o;
+}
+
+ASPathName pdfPathFromWString(ASFileSys fileSys, const char16_t* path) {
+    size_t len = 0;
+    while (path[len])
+        ++len;
+    constexpr size_t kMax = 384;
+    // The rewritten form adds at most one unit: a leading slash.
+    if (len + 2 > kMax)
+        return nullptr;
+    char16_t form[kMax];
+    pdfHostPathForm(path, static_cast<int>(len), form);
+    ASText text = ASTextFromUnicode(reinterpret_cast<const ASUns16*>(form), kUTF16HostEndian);
+    ASPathName result = nullptr;
+    DURING
+    result = ASFileSysCreatePathName(fileSys, ASAtomFromString("DIPathWithASText"), text, nullptr);
+    HANDLER
+    ASTextDestroy(text);
+    RERAISE();
+    END_HANDLER
+    ASTextDestroy(text);
+    return result;
+}
+
+bool pdfPathToString(ASFileSys fileSys, ASPathName path, char* buffer, size_t size) {
+    if (size)
+        buffer[0] = 0;
+    char* text = ASFileSysDisplayStringFromPath(fileSys, path);
+    if (!text)
+        return false;
+    const size_t len = std::strlen(text);
+    const bool ok = len >= 2 && len < size;
+    if (ok)
+        std::memcpy(buffer, text, len + 1);
+    ASfree(text);
+    return ok;
+}
+
+bool pdfPathToText(ASFileSys fileSys, ASPathName path, char16_t* buffer, size_t size) {
+    if (size)
+        buffer[0] = 0;
+    ASText text = ASTextNew();
+    bool ok = false;
+    if (ASFileSysDisplayASTextFromPath(fileSys, path, text) == 0) {
+        ASUns16* units = ASTextGetUnicodeCopy(text, kUTF16HostEndian);
+        if (units) {
+            size_t n = 0;
+            while (units[n])
+                ++n;
+            if (n < size) {
+                std::memcpy(buffer, units, (n + 1) * sizeof(char16_t));
+                ok = true;
+            }
+            ASfree(units);
+        }
+    }
+    ASTextDestroy(text);
+    return ok;
+}
+
+ASStm pdfOpenRawStream(CosObj stream) {
+    DURING
+    return CosStreamOpenStm(stream, cosOpenRaw);
+    HANDLER
+    if (CosDictKnownKeyString(CosStreamDict(stream), "Filter"))
+        RERAISE();
+    END_HANDLER
+    return CosStreamOpenStm(stream, cosOpenFiltered);
+}

@@ -1,0 +1,92 @@
+// The thin free-function layer over the host's Cos objects that the whole program uses:
+// dictionary access by key text, typed numbers, name and string helpers, array and dictionary
+// utilities, the content-token reader and host path conversions.
+//
+// None of these opens a host exception frame unless said so: a host error (a lookup on an
+// object that is not a dictionary, a value read from the wrong type) reaches the caller's
+// DURING/HANDLER frame. A missing key is no error: the null object comes back.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+#include "fpsdk/calls.h"
+
+// Dictionary access by key text; a stream stands for its attribute dictionary.
+CosObj pdfDictGet(CosObj dict, const char* key);
+bool pdfDictKnown(CosObj dict, const char* key);
+void pdfDictPut(CosObj dict, const char* key, CosObj value);
+void pdfDictRemove(CosObj dict, const char* key);
+
+// Numbers.
+double pdfRealValue(CosObj obj);
+double pdfGetNumber(CosObj obj);
+// Integers as they are, reals rounded with halves going up; 0 for other types.
+ASInt32 pdfGetInt(CosObj obj);
+// Own frame: a value beyond the fixed range gives its integer value clamped to +-32767.0.
+ASFixed pdfFixedValue(CosObj obj);
+// 0 -> integer; beyond +-32767.5 -> integer; |v| <= 0.001 -> single-precision real;
+// otherwise a fixed number.
+CosObj pdfNewNumber(CosDoc doc, double value);
+CosObj pdfNewNumberArray(CosDoc doc, int count, const double* values, bool indirect);
+CosObj pdfNewIntArray(CosDoc doc, int count, const ASInt16* values, bool indirect);
+// Every element read as pdfRealValue; the buffer must hold the whole array. Returns the length.
+int pdfGetNumberArray(CosObj array, double* out);
+// Elements first..last inclusive; returns last - first + 1.
+int pdfGetNumberRange(CosObj array, int first, int last, double* out);
+
+// Dictionaries and arrays by atom.
+CosObj pdfDictGetOrNewArray(CosDoc doc, CosObj dict, ASAtom key, bool indirect, int size);
+CosObj pdfDictGetOrNewDict(CosDoc doc, CosObj dict, ASAtom key, bool indirect, int size);
+int pdfDictSize(CosObj dict);
+// The key atoms in enumeration order; the caller sizes the buffer with pdfDictSize.
+int pdfDictKeys(CosObj dict, ASAtom* keys);
+// Removes every key the predicate accepts; returns the number of keys left.
+int pdfDictRemoveKeysIf(CosObj dict, const std::function<bool(ASAtom)>& predicate);
+bool pdfDictKeysSubset(CosObj first, CosObj second);
+bool pdfArrayContains(CosObj array, CosObj obj);
+int pdfArrayRemoveAll(CosObj array, CosObj obj);
+int pdfArrayReplaceNames(CosDoc doc, CosObj array, int count, const ASAtom* from, const ASAtom* to);
+
+// The atom's text escaped for PDF content (no leading slash), in a static 256-byte buffer that
+// the next call overwrites; null when the host has no text. A name whose escaped form would not
+// fit is cut before the escape that would overflow.
+const char* pdfNameString(ASAtom atom);
+// A string's bytes or a name's text, zero-terminated, cut to size - 1 bytes; returns the length
+// copied. Other types give "" and 0.
+int pdfGetText(CosObj obj, char* buffer, size_t size);
+// The atom of the first key "<prefix><n>" the dictionary lacks, n from the counter on; the
+// counter is left past every number tried.
+ASAtom pdfUniqueKey(CosObj dict, const char* prefix, int& counter);
+
+// Reads the next content token (own frame). text, when given, is the caller's copy of the
+// remaining source text at the token start (zero-terminated). Returns the characters consumed,
+// or -1 with kind 0 when nothing could be read.
+int pdfReadToken(ASStm source, ASInt32 mode, CosLexDataProc proc, void* clientData,
+                 PDFLexToken* token, char* text);
+
+// Host paths.
+ASPathName pdfPathFromCString(ASFileSys fileSys, const char* path);
+ASPathName pdfPathFromWString(ASFileSys fileSys, const char16_t* path);
+bool pdfPathToString(ASFileSys fileSys, ASPathName path, char* buffer, size_t size);
+bool pdfPathToText(ASFileSys fileSys, ASPathName path, char16_t* buffer, size_t size);
+// Rewrites a Windows or POSIX path into the host's slash form; returns the output length.
+int pdfHostPathForm(const char16_t* path, int length, char16_t* out);
+
+// The stored (still encoded) bytes of a stream. Where the host cannot give them for an
+// unfiltered stream, its decoded data are the same bytes.
+ASStm pdfOpenRawStream(CosObj stream);
+
+// Exception-frame helper: runs body inside a host frame; returns false (and the code through
+// error when given) when the host raised.
+template <typename Body>
+bool pdfTry(Body&& body, ASErrorCode* error = nullptr) {
+    DURING
+    body();
+    HANDLER
+    if (error)
+        *error = ERRORCODE;
+    return false;
+    END_HANDLER
+    return true;
+}

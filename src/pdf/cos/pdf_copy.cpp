@@ -1,0 +1,535 @@
+#include "pdf/cos/pdf_copy.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "pdf/cos/cos_access.h"
+
+namespace {
+
+using CacheKey = std::tuple<CosDoc, ASInt32, ASUns16>;
+
+struct CopyCache {
+    CosDoc target = nullptr;
+    std::map<CacheKey, CosObj> copies;
+};
+
+std::unique_ptr<CopyCache> gCache;
+
+CacheKey keyOf(CosObj obj) {
+    return {CosObjGetDoc(obj), CosObjGetID(obj), CosObjGetGeneration(obj)};
+}
+
+// Opens a run for the length of one top-level call when none is open.
+class ScopedRun {
+public:
+    explicit ScopedRun(CosDoc doc) {
+        if (!gCache) {
+            pdfBeginCopyCache(doc);
+            owner_ = true;
+        }
+    }
+    ~ScopedRun() {
+        if (owner_)
+            pdfEndCopyCache();
+    }
+    ScopedRun(const ScopedRun&) = delete;
+    ScopedRun& operator=(const ScopedRun&) = delete;
+
+private:
+    bool owner_ = false;
+};
+
+bool lookupCache(CosObj src, CosObj* out) {
+    if (!gCache)
+        return false;
+    auto it = gCache->copies.find(keyOf(src));
+    if (it == gCache->copies.end())
+        return false;
+    if (CosObjGetType(it->second) != CosObjGetType(src))
+        return false;
+    *out = it->second;
+    return true;
+}
+
+void enterCache(CosObj src, CosObj copy) {
+    if (gCache && CosObjIsIndirect(src))
+        gCache->copies[keyOf(src)] = copy;
+}
+
+struct Entry {
+    CosObj key;
+    CosObj value;
+};
+
+ASBool collectEntry(CosObj key, CosObj value, void* data) {
+    static_cast<std::vector<Entry>*>(data)->push_back({key, value});
+    return true;
+}
+
+std::vector<Entry> entriesOf(CosObj obj) {
+    std::vector<Entry> out;
+    CosObjEnum(obj, collectEntry, &out);
+    return out;
+}
+
+std::vector<char> readAll(ASStm stm) {
+    std::vector<char> data;
+    char block[8192];
+    for (;;) {
+        const ASTArraySize n = ASStmRead(block, 1, sizeof block, stm);
+        if (n > 0)
+            data.insert(data.end(), block, block + n);
+        if (n < static_cast<ASTArraySize>(sizeof block))
+            break;
+    }
+    return data;
+}
+
+CosObj scalarCopy(CosDoc doc, CosObj src) {
+    switch (CosObjGetType(src)) {
+    case CosInteger:
+        return CosNewInteger64(doc, false, CosInteger64Value(src));
+    case CosReal:
+        return CosNewFloat(doc, false, CosFloatValue(src));
+    case CosBoolean:
+        return CosNewBoolean(doc, false, CosBooleanValue(src));
+    case CosName:
+        return CosNewName(doc, false, CosNameValue(src));
+    case CosString: {
+        ASTArraySize len = 0;
+        const char* data = CosStringValue(src, &len);
+        return CosNewString(doc, false, data, len);
+    }
+    default:
+        return CosNewNull();
+    }
+}
+
+enum class Mode { Copy, Clone };
+
+CosObj deepCopy(CosDoc doc, CosObj src, Mode mode);
+
+// Stores copies of the source dictionary's entries into target (keep-existing off).
+void copyEntries(CosDoc doc, CosObj target, CosObj source, Mode mode, bool skipLength) {
+    static const ASAtom lengthAtom = ASAtomFromString("Length");
+    for (const auto& e : entriesOf(source)) {
+        const ASAtom k = CosNameValue(e.key);
+        if (skipLength && k == lengthAtom)
+            continue;
+        CosDictPut(target, k, deepCopy(doc, e.value, mode));
+    }
+}
+
+CosObj newStreamWithRawData(CosDoc doc, CosObj src) {
+    CosObj attrs = CosNewDict(doc, false, 10);
+    CosObj copy;
+    if (CosStreamLength(src) != 0) {
+        ASStm raw = pdfOpenRawStream(src);
+        // The host stream reads from the source until its end; the raw bytes travel encoded.
+        std::vector<char> data = readAll(raw);
+        ASStmClose(raw);
+        ASStm mem = ASMemStmRdOpen(data.data(), data.size());
+        DURING
+        copy = CosNewStream(doc, true, mem, 0, false, attrs, CosNewNull(), -1);
+        HANDLER
+        ASStmClose(mem);
+        RERAISE();
+        END_HANDLER
+        ASStmClose(mem);
+    } else {
+        static const char empty = 0;
+        ASStm mem = ASMemStmRdOpen(&empty, 0);
+        DURING
+        copy = CosNewStream(doc, true, mem, 0, false, attrs, CosNewNull(), 0);
+        HANDLER
+        ASStmClose(mem);
+        RERAISE();
+        END_HANDLER
+        ASStmClose(mem);
+    }
+    return copy;
+}
+
+CosObj copyContainer(CosDoc doc, CosObj src, Mode mode) {
+    const bool indirect = CosObjIsIndirect(src);
+    const bool cacheIt = gCache && indirect && (mode == Mode::Clone || CosObjGetDoc(src) != doc);
+    switch (CosObjGetType(src)) {
+    case CosDict: {
+        CosObj d = CosNewDict(doc, indirect, 10);
+        if (cacheIt)
+            enterCache(src, d);
+        copyEntries(doc, d, src, mode, false);
+        return d;
+    }
+    case CosArray: {
+        const ASTArraySize n = CosArrayLength(src);
+        CosObj a = CosNewArray(doc, indirect, n);
+        if (cacheIt)
+            enterCache(src, a);
+        for (ASTArraySize i = 0; i < n; ++i)
+            CosArrayPut(a, i, deepCopy(doc, CosArrayGet(src, i), mode));
+        return a;
+    }
+    case CosStream: {
+        // The stream is made (and cached) before its dictionary is copied, so a cycle through
+        // the stream's own dictionary ends at the cached stream. Length is the host's own.
+        CosObj s = newStreamWithRawData(doc, src);
+        if (gCache)
+            enterCache(src, s);
+        copyEntries(doc, CosStreamDict(s), CosStreamDict(src), mode, true);
+        return s;
+    }
+    default:
+        return CosNewNull();
+    }
+}
+
+CosObj deepCopy(CosDoc doc, CosObj src, Mode mode) {
+    const CosType type = CosObjGetType(src);
+    if (CosObjIsIndirect(src)) {
+        const bool container = type == CosDict || type == CosArray || type == CosStream;
+        const bool foreign = CosObjGetDoc(src) != doc;
+        CosObj cached;
+        if (container && (mode == Mode::Clone || foreign) && lookupCache(src, &cached))
+            return cached;
+        if (mode == Mode::Copy && !foreign)
+            return src;
+    }
+    switch (type) {
+    case CosDict:
+    case CosArray:
+    case CosStream:
+        return copyContainer(doc, src, mode);
+    default:
+        return scalarCopy(doc, src);
+    }
+}
+
+// ---- merging --------------------------------------------------------------------------------
+
+struct MergeContext {
+    CosDoc doc;
+    CosObj target;
+    bool keepExisting;
+    bool mergeNested;
+    ASAtom prefix;
+};
+
+void mergeEntry(const MergeContext& c, ASAtom key, CosObj value) {
+    if (!c.keepExisting) {
+        CosDictPut(c.target, key, pdfCopyObject(c.doc, value));
+        return;
+    }
+    CosObj existing = CosDictGet(c.target, key);
+    if (CosObjGetType(existing) == CosNull) {
+        CosDictPut(c.target, key, pdfCopyObject(c.doc, value));
+        return;
+    }
+    if (c.prefix != ASAtomNull) {
+        if (CosObjEqual(existing, value))
+            return;
+        const char* p = ASAtomGetString(c.prefix);
+        const char* k = ASAtomGetString(key);
+        char joined[124];
+        // A prefixed key that would not fit is skipped rather than cut into another name.
+        const size_t lp = p ? std::strlen(p) : 0, lk = k ? std::strlen(k) : 0;
+        if (!p || !k || lp + lk > sizeof joined - 1)
+            return;
+        std::memcpy(joined, p, lp);
+        std::memcpy(joined + lp, k, lk + 1);
+        CosDictPutKeyString(c.target, joined, pdfCopyObject(c.doc, value));
+        return;
+    }
+    if (c.mergeNested) {
+        const CosType te = CosObjGetType(existing), tv = CosObjGetType(value);
+        if (te == CosDict && tv == CosDict)
+            pdfMergeDictDeep(c.doc, existing, value);
+        else if (te == CosArray && tv == CosArray)
+            pdfMergeArray(c.doc, existing, value);
+    }
+}
+
+void mergeWith(const MergeContext& c, CosObj source) {
+    for (const auto& e : entriesOf(source))
+        mergeEntry(c, CosNameValue(e.key), e.value);
+}
+
+// Pairs of indirect objects under comparison; a pair met again counts as equal.
+std::set<std::pair<ASUns64, ASUns64>>* gComparing = nullptr;
+
+} // namespace
+
+void pdfBeginCopyCache(CosDoc doc) {
+    if (!gCache)
+        gCache = std::make_unique<CopyCache>();
+    gCache->copies.clear();
+    gCache->target = doc;
+}
+
+void pdfEndCopyCache() {
+    gCache.reset();
+}
+
+void pdfDropCopyCache(CosDoc doc) {
+    if (gCache && gCache->target == doc)
+        pdfEndCopyCache();
+}
+
+bool pdfCopyCacheOpen() {
+    return gCache != nullptr;
+}
+
+const char* pdfObjIdString(CosObj obj) {
+    static char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%u_%u", static_cast<unsigned>(CosObjGetID(obj)),
+                  static_cast<unsigned>(CosObjGetGeneration(obj)));
+    return buffer;
+}
+
+ASAtom pdfObjIdAtom(CosObj obj) {
+    return ASAtomFromString(pdfObjIdString(obj));
+}
+
+CosObj pdfCopyObject(CosDoc doc, CosObj obj) {
+    ScopedRun run(doc);
+    return deepCopy(doc, obj, Mode::Copy);
+}
+
+CosObj pdfCloneObject(CosDoc doc, CosObj obj) {
+    ScopedRun run(doc);
+    return deepCopy(doc, obj, Mode::Clone);
+}
+
+CosObj pdfCopyDict(CosDoc doc, CosObj dict) {
+    ScopedRun run(doc);
+    return copyContainer(doc, dict, Mode::Copy);
+}
+
+CosObj pdfCopyArray(CosDoc doc, CosObj array) {
+    ScopedRun run(doc);
+    return copyContainer(doc, array, Mode::Copy);
+}
+
+CosObj pdfCopyStream(CosDoc doc, CosObj stream) {
+    ScopedRun run(doc);
+    return copyContainer(doc, stream, Mode::Copy);
+}
+
+CosObj pdfCloneDict(CosDoc doc, CosObj dict) {
+    ScopedRun run(doc);
+    return copyContainer(doc, dict, Mode::Clone);
+}
+
+CosObj pdfCloneArray(CosDoc doc, CosObj array) {
+    ScopedRun run(doc);
+    return copyContainer(doc, array, Mode::Clone);
+}
+
+CosObj pdfCloneStream(CosDoc doc, CosObj stream) {
+    ScopedRun run(doc);
+    return copyContainer(doc, stream, Mode::Clone);
+}
+
+void pdfAppendEnumerated(CosDoc doc, CosObj array, CosObj source, bool first) {
+    for (const auto& e : entriesOf(source)) {
+        CosObj pick = first ? e.key : e.value;
+        CosArrayPut(array, CosArrayLength(array), pdfCopyObject(doc, pick));
+    }
+}
+
+void pdfMergeArray(CosDoc doc, CosObj target, CosObj source) {
+    const bool sameDoc = CosObjGetDoc(source) == doc;
+    const ASTArraySize n = CosArrayLength(source);
+    for (ASTArraySize i = 0; i < n; ++i) {
+        CosObj e = CosArrayGet(source, i);
+        if (CosObjGetType(e) == CosNull)
+            continue;
+        if (sameDoc && pdfArrayContains(target, e))
+            continue;
+        CosArrayPut(target, CosArrayLength(target), pdfCopyObject(doc, e));
+    }
+}
+
+void pdfMergeDict(CosDoc doc, CosObj target, CosObj source, ASAtom prefix, bool overwrite) {
+    mergeWith({doc, target, !overwrite, false, prefix}, source);
+}
+
+void pdfMergeDictDeep(CosDoc doc, CosObj target, CosObj source) {
+    mergeWith({doc, target, true, true, ASAtomNull}, source);
+}
+
+void pdfMergeResources(CosDoc doc, CosObj target, CosObj source, ASAtom prefix, bool overwrite) {
+    ScopedRun run(doc);
+    static const char* const categories[] = {"XObject", "Font",       "ColorSpace", "ExtGState",
+                                             "Pattern", "Properties", "Shading"};
+    for (const char* cat : categories) {
+        CosObj s = CosDictGetKeyString(source, cat);
+        if (CosObjGetType(s) != CosDict)
+            continue;
+        CosObj t = CosDictGetKeyString(target, cat);
+        if (CosObjGetType(t) != CosNull)
+            pdfMergeDict(doc, t, s, prefix, overwrite);
+        else
+            CosDictPutKeyString(target, cat, pdfCopyDict(doc, s));
+    }
+    CosObj procs = CosDictGetKeyString(source, "ProcSet");
+    if (CosObjGetType(procs) == CosArray) {
+        CosObj t = CosDictGetKeyString(target, "ProcSet");
+        if (CosObjGetType(t) != CosNull)
+            pdfMergeArray(doc, t, procs);
+        else
+            CosDictPutKeyString(target, "ProcSet", pdfCopyArray(doc, procs));
+    }
+}
+
+CosObj pdfCopyResources(CosDoc doc, CosObj source) {
+    CosObj res = CosNewDict(doc, true, 7);
+    pdfMergeResources(doc, res, source, ASAtomNull, false);
+    return res;
+}
+
+ASAtom pdfAddResource(CosObj resources, CosObj obj, ASAtom category, const char* prefix,
+                      bool reuse) {
+    CosDoc doc = CosObjGetDoc(resources);
+    CosObj cat = CosDictGet(resources, category);
+    if (CosObjGetType(cat) != CosDict) {
+        cat = CosNewDict(doc, false, 1);
+        CosDictPut(resources, category, cat);
+    } else if (reuse) {
+        CosObj found;
+        const ASAtom key = pdfDictKeyOfValue(cat, obj, &found);
+        if (key != ASAtomNull)
+            return key;
+    }
+    int counter = 1;
+    const ASAtom key = pdfUniqueKey(cat, prefix, counter);
+    CosDictPut(cat, key, pdfCopyObject(doc, obj));
+    return key;
+}
+
+bool pdfObjEqual(CosObj a, CosObj b) {
+    if (CosObjEqual(a, b))
+        return true;
+    const CosType ta = CosObjGetType(a);
+    if (ta != CosObjGetType(b))
+        return false;
+    switch (ta) {
+    case CosNull:
+        return true;
+    case CosInteger:
+        return CosInteger64Value(a) == CosInteger64Value(b);
+    case CosReal:
+        return CosDoubleValue(a) == CosDoubleValue(b);
+    case CosBoolean:
+        return (CosBooleanValue(a) != 0) == (CosBooleanValue(b) != 0);
+    case CosName:
+        return CosNameValue(a) == CosNameValue(b);
+    case CosString: {
+        ASTArraySize la = 0, lb = 0;
+        const char* da = CosStringValue(a, &la);
+        const char* db = CosStringValue(b, &lb);
+        return la == lb && (la == 0 || std::memcmp(da, db, la) == 0);
+    }
+    default:
+        break;
+    }
+    // Containers: guard against cycles through indirect objects.
+    std::set<std::pair<ASUns64, ASUns64>> local;
+    const bool owner = gComparing == nullptr;
+    if (owner)
+        gComparing = &local;
+    bool result = true;
+    const bool tracked = CosObjIsIndirect(a) && CosObjIsIndirect(b);
+    const auto pair = std::make_pair(a.id, b.id);
+    if (tracked && !gComparing->insert(pair).second) {
+        result = true; // already being compared further up
+    } else {
+        try {
+            if (ta == CosDict)
+                result = pdfDictsEqual(a, b);
+            else if (ta == CosArray)
+                result = pdfArraysEqual(a, b);
+            else if (ta == CosStream)
+                result = pdfStreamsEqual(a, b);
+            else
+                result = false;
+        } catch (...) {
+            if (owner)
+                gComparing = nullptr;
+            throw;
+        }
+    }
+    if (owner)
+        gComparing = nullptr;
+    return result;
+}
+
+bool pdfDictsEqual(CosObj a, CosObj b) {
+    const auto ea = entriesOf(a);
+    for (const auto& e : ea)
+        if (!pdfObjEqual(e.value, CosDictGet(b, CosNameValue(e.key))))
+            return false;
+    return static_cast<int>(ea.size()) == pdfDictSize(b);
+}
+
+bool pdfArraysEqual(CosObj a, CosObj b) {
+    const ASTArraySize n = CosArrayLength(a);
+    if (n != CosArrayLength(b))
+        return false;
+    for (ASTArraySize i = 0; i < n; ++i)
+        if (!pdfObjEqual(CosArrayGet(a, i), CosArrayGet(b, i)))
+            return false;
+    return true;
+}
+
+bool pdfStreamsEqual(CosObj a, CosObj b) {
+    if (CosStreamLength(a) != CosStreamLength(b))
+        return false;
+    if (!pdfDictsEqual(CosStreamDict(a), CosStreamDict(b)))
+        return false;
+    ASStm sa = pdfOpenRawStream(a);
+    ASStm sb = nullptr;
+    bool equal = true;
+    DURING
+    sb = pdfOpenRawStream(b);
+    std::vector<char> ba(8192), bb(8192);
+    for (;;) {
+        const ASTArraySize na = ASStmRead(ba.data(), 1, 8192, sa);
+        const ASTArraySize nb = ASStmRead(bb.data(), 1, 8192, sb);
+        if (na != nb || (na > 0 && std::memcmp(ba.data(), bb.data(), na) != 0)) {
+            equal = false;
+            break;
+        }
+        if (na < 8192)
+            break;
+    }
+    HANDLER
+    ASStmClose(sa);
+    if (sb)
+        ASStmClose(sb);
+    RERAISE();
+    END_HANDLER
+    ASStmClose(sa);
+    ASStmClose(sb);
+    return equal;
+}
+
+ASAtom pdfDictKeyOfValue(CosObj dict, CosObj obj, CosObj* value) {
+    for (const auto& e : entriesOf(dict)) {
+        if (pdfObjEqual(e.value, obj)) {
+            if (value)
+                *value = e.value;
+            return CosNameValue(e.key);
+        }
+    }
+    if (value)
+        *value = CosNewNull();
+    return ASAtomNull;
+}

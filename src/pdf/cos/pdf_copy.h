@@ -1,0 +1,56 @@
+// Copying PDF objects between documents, merging dictionaries, arrays and resource
+// dictionaries, and deep equality.
+//
+// A copy run (pdfBeginCopyCache .. pdfEndCopyCache) keeps shared and cyclic structures shared
+// and finite: an indirect object of a source document is copied once per run. The cache is
+// keyed on the source document and the object's number and generation, so copies from two
+// documents never mix. Without an open run, each top-level copy call keeps its own run, so one
+// call still copies a cyclic structure finitely while two calls give two copies.
+//
+// None of these opens a host exception frame: host errors reach the caller's frame.
+#pragma once
+
+#include "fpsdk/calls.h"
+
+void pdfBeginCopyCache(CosDoc doc);
+void pdfEndCopyCache();
+// Ends the run only when its target is that document (used when a document closes).
+void pdfDropCopyCache(CosDoc doc);
+bool pdfCopyCacheOpen();
+
+// "<number>_<generation>" of an indirect object in a static buffer the next call overwrites.
+const char* pdfObjIdString(CosObj obj);
+ASAtom pdfObjIdAtom(CosObj obj);
+
+// Deep copy into doc that stops at objects already in doc.
+CosObj pdfCopyObject(CosDoc doc, CosObj obj);
+// Deep copy into doc that copies objects of doc as well.
+CosObj pdfCloneObject(CosDoc doc, CosObj obj);
+CosObj pdfCopyDict(CosDoc doc, CosObj dict);
+CosObj pdfCopyArray(CosDoc doc, CosObj array);
+CosObj pdfCopyStream(CosDoc doc, CosObj stream);
+CosObj pdfCloneDict(CosDoc doc, CosObj dict);
+CosObj pdfCloneArray(CosDoc doc, CosObj array);
+CosObj pdfCloneStream(CosDoc doc, CosObj stream);
+// Appends a copy of every key (first set) or value (first clear) of source to the array; for an
+// array source the elements.
+void pdfAppendEnumerated(CosDoc doc, CosObj array, CosObj source, bool first);
+
+void pdfMergeArray(CosDoc doc, CosObj target, CosObj source);
+void pdfMergeDict(CosDoc doc, CosObj target, CosObj source, ASAtom prefix, bool overwrite);
+void pdfMergeDictDeep(CosDoc doc, CosObj target, CosObj source);
+void pdfMergeResources(CosDoc doc, CosObj target, CosObj source, ASAtom prefix, bool overwrite);
+CosObj pdfCopyResources(CosDoc doc, CosObj source);
+// Enters obj into the category dictionary of the resources; returns its key.
+ASAtom pdfAddResource(CosObj resources, CosObj obj, ASAtom category, const char* prefix,
+                      bool reuse);
+
+// Deep equality: same types and values, dictionaries with equal entries and sizes, arrays
+// element by element, streams by their dictionaries and raw bytes. Cyclic structures
+// terminate (a pair already under comparison counts as equal).
+bool pdfObjEqual(CosObj a, CosObj b);
+bool pdfDictsEqual(CosObj a, CosObj b);
+bool pdfArraysEqual(CosObj a, CosObj b);
+bool pdfStreamsEqual(CosObj a, CosObj b);
+// First entry whose value is pdfObjEqual to obj: its key (ASAtomNull when none) and value.
+ASAtom pdfDictKeyOfValue(CosObj dict, CosObj obj, CosObj* value);

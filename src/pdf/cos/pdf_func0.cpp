@@ -1,0 +1,472 @@
+#include "pdf/cos/pdf_func0.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/stream_data.h"
+
+namespace {
+
+std::vector<double> readNumbers(CosObj array) {
+    std::vector<double> v(CosArrayLength(array));
+    if (!v.empty())
+        pdfGetNumberArray(array, v.data());
+    return v;
+}
+
+ASUns8 toByte(double y, double lo, double hi) {
+    const double v = hi != lo ? (y - lo) / (hi - lo) * 255 + 0.5 : 0.5;
+    // Bytes are formed only inside the range; values beyond it saturate.
+    if (v < 0)
+        return 0;
+    if (v > 255)
+        return 255;
+    return static_cast<ASUns8>(static_cast<int>(v));
+}
+
+} // namespace
+
+PDFFunc0::PDFFunc0(CosObj obj) : PDFFunc(obj) {
+    valid_ = valid_ && n_ > 0 && n_ <= 32 && hasRange() && m_ >= 1 && m_ <= 32;
+    if (!valid_)
+        return;
+    CosObj size = CosDictGetKeyString(obj, "Size");
+    if (CosObjGetType(size) != CosArray || CosArrayLength(size) != m_) {
+        valid_ = false;
+        return;
+    }
+    size_.assign(m_, 0);
+    for (int i = 0; i < m_; ++i) {
+        CosObj e = CosArrayGet(size, i);
+        const ASInt32 v = CosObjGetType(e) == CosInteger ? CosIntegerValue(e) : 0;
+        // Sizes outside 1..32767 cannot describe a readable table.
+        if (v < 1 || v > 32767) {
+            valid_ = false;
+            return;
+        }
+        size_[i] = static_cast<ASInt16>(v);
+    }
+    CosObj enc = CosDictGetKeyString(obj, "Encode");
+    if (CosObjGetType(enc) == CosArray && CosArrayLength(enc) == 2 * m_) {
+        encode_ = readNumbers(enc);
+    } else {
+        encode_.assign(2 * m_, 0.0);
+        for (int i = 0; i < m_; ++i)
+            encode_[2 * i + 1] = size_[i] - 1;
+    }
+    CosObj dec = CosDictGetKeyString(obj, "Decode");
+    if (CosObjGetType(dec) == CosArray && CosArrayLength(dec) == 2 * n_)
+        decode_ = readNumbers(dec);
+    else
+        decode_ = range_;
+    CosObj bps = CosDictGetKeyString(obj, "BitsPerSample");
+    if (CosObjGetType(bps) != CosInteger) {
+        valid_ = false;
+        return;
+    }
+    bits_ = CosIntegerValue(bps);
+    CosObj ord = CosDictGetKeyString(obj, "Order");
+    if (CosObjGetType(ord) == CosInteger)
+        order_ = CosIntegerValue(ord);
+    valid_ = readSamples();
+    if (valid_)
+        makeStrides();
+}
+
+bool PDFFunc0::readSamples() {
+    switch (bits_) {
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 12:
+    case 16:
+    case 24:
+    case 32:
+        break;
+    default:
+        return false;
+    }
+    // Sizes come from the file: the table is checked against a bound before it is sized, and
+    // then read only as far as the stream really goes.
+    long double points = 1;
+    for (ASInt16 s : size_)
+        points *= s;
+    const long double values = points * n_;
+    if (values > kMaxTableBytes)
+        return false;
+    points_ = static_cast<long>(points);
+    const size_t count = static_cast<size_t>(values);
+    const size_t bytes = (count * bits_ + 7) / 8;
+    if (CosObjGetType(object_) != CosStream)
+        return false;
+    std::vector<char> raw;
+    if (!pdfReadStreamData(object_, raw, bytes) || raw.size() != bytes)
+        return false;
+    samples_.resize(count);
+    const auto* in = reinterpret_cast<const unsigned char*>(raw.data());
+    size_t bit = 0;
+    for (size_t i = 0; i < count; ++i) {
+        uint64_t v = 0;
+        if (bits_ % 8 == 0 && bit % 8 == 0) {
+            for (int k = 0; k < bits_ / 8; ++k)
+                v = (v << 8) | in[bit / 8 + k];
+        } else {
+            for (int k = 0; k < bits_; ++k) {
+                const size_t b = bit + k;
+                v = (v << 1) | ((in[b / 8] >> (7 - b % 8)) & 1u);
+            }
+        }
+        bit += bits_;
+        ASUns8 byte = 0;
+        switch (bits_) {
+        case 1:
+            byte = v ? 255 : 0;
+            break;
+        case 2:
+            byte = static_cast<ASUns8>(v * 85);
+            break;
+        case 4:
+            byte = static_cast<ASUns8>(v * 17);
+            break;
+        case 8:
+            byte = static_cast<ASUns8>(v);
+            break;
+        case 12:
+            byte = static_cast<ASUns8>(v >> 4);
+            break;
+        case 16:
+            byte = static_cast<ASUns8>((v + 128) / 257);
+            break;
+        case 24:
+            byte = static_cast<ASUns8>((v + 32896) / 65793);
+            break;
+        default:
+            byte = static_cast<ASUns8>(v / 16843009u);
+            break;
+        }
+        samples_[i] = byte;
+    }
+    return true;
+}
+
+void PDFFunc0::makeStrides() {
+    if (!strides_.empty())
+        return;
+    strides_.resize(m_);
+    long s = n_;
+    for (int i = 0; i < m_; ++i) {
+        strides_[i] = s;
+        s *= size_[i];
+    }
+}
+
+int PDFFunc0::prepareGrid(int m, int n, const double* domain, const double* range) {
+    const int g = pdfFuncGridSteps(m);
+    m_ = m;
+    n_ = n;
+    size_.assign(m, static_cast<ASInt16>(g + 1));
+    points_ = 1;
+    for (int i = 0; i < m; ++i)
+        points_ *= g + 1;
+    bits_ = 8;
+    order_ = 1;
+    domain_.assign(domain, domain + 2 * m);
+    range_.assign(2 * n, 0.0);
+    for (int j = 0; j < n; ++j) {
+        range_[2 * j] = range ? range[2 * j] : 0.0;
+        range_[2 * j + 1] = range ? range[2 * j + 1] : 1.0;
+    }
+    encode_.assign(2 * m, 0.0);
+    for (int i = 0; i < m; ++i)
+        encode_[2 * i + 1] = g;
+    decode_ = range_;
+    samples_.assign(static_cast<size_t>(n) * points_, 0);
+    clipped_.assign(m, 0.0);
+    return g;
+}
+
+void PDFFunc0::sampleFrom(const std::vector<PDFFunc*>& functions, bool firstOutputEach) {
+    const int g = size_[0] - 1;
+    std::vector<int> idx(m_, 0);
+    double in[32], out[32];
+    for (long p = 0; p < points_; ++p) {
+        for (int i = 0; i < m_; ++i)
+            in[i] = domain_[2 * i] + idx[i] * (domain_[2 * i + 1] - domain_[2 * i]) / g;
+        if (firstOutputEach) {
+            for (int j = 0; j < n_; ++j) {
+                std::memset(out, 0, sizeof out);
+                functions[j]->evaluate(in, out);
+                samples_[p * n_ + j] = toByte(out[0], range_[2 * j], range_[2 * j + 1]);
+            }
+        } else {
+            std::memset(out, 0, sizeof out);
+            functions[0]->evaluate(in, out);
+            for (int j = 0; j < n_; ++j)
+                samples_[p * n_ + j] = toByte(out[j], range_[2 * j], range_[2 * j + 1]);
+        }
+        for (int i = 0; i < m_ && ++idx[i] > g; ++i)
+            idx[i] = 0;
+    }
+}
+
+PDFFunc0::PDFFunc0(CosDoc doc, const double* domain, const double* range, int m, int n,
+                   const double* encode, const double* decode, const ASInt16* size, int order,
+                   const ASUns8* samples, long points) {
+    setShape(m, n, domain, nullptr);
+    range_.assign(2 * n, 0.0);
+    for (int j = 0; j < n; ++j) {
+        range_[2 * j] = range ? range[2 * j] : 0.0;
+        range_[2 * j + 1] = range ? range[2 * j + 1] : 1.0;
+    }
+    size_.assign(size, size + m);
+    bits_ = 8;
+    order_ = order;
+    points_ = points;
+    if (encode) {
+        encode_.assign(encode, encode + 2 * m);
+    } else {
+        encode_.assign(2 * m, 0.0);
+        for (int i = 0; i < m; ++i)
+            encode_[2 * i + 1] = size_[i] - 1;
+    }
+    decode_ = decode ? std::vector<double>(decode, decode + 2 * n) : range_;
+    samples_.assign(samples, samples + static_cast<size_t>(n) * points);
+    valid_ = m >= 1 && n >= 1 && n <= 32;
+    object_ = writeStream(doc);
+    makeStrides();
+}
+
+PDFFunc0::PDFFunc0(PDFFunc* f, const double* range) {
+    const int m = f->inputs(), n = f->outputs();
+    std::vector<double> dom(2 * m);
+    for (int i = 0; i < m; ++i) {
+        dom[2 * i] = f->domainMin(i);
+        dom[2 * i + 1] = f->domainMax(i);
+    }
+    if (!range && f->hasRange() && static_cast<int>(f->range().size()) >= 2 * n)
+        range = f->range().data();
+    if (m < 1 || m > 8 || n < 1 || n > 32) {
+        valid_ = false;
+        return;
+    }
+    prepareGrid(m, n, dom.data(), range);
+    sampleFrom({f}, false);
+    valid_ = true;
+    object_ = writeStream(CosObjGetDoc(f->object()));
+    makeStrides();
+}
+
+PDFFunc0::PDFFunc0(PDFFunc** functions, int n, const double* range) {
+    if (n < 1 || n > 32 || !functions[0]) {
+        valid_ = false;
+        return;
+    }
+    PDFFunc* first = functions[0];
+    const int m = first->inputs();
+    if (m < 1 || m > 8) {
+        valid_ = false;
+        return;
+    }
+    std::vector<double> dom(2 * m);
+    for (int i = 0; i < m; ++i) {
+        dom[2 * i] = first->domainMin(i);
+        dom[2 * i + 1] = first->domainMax(i);
+    }
+    std::vector<double> ranges(2 * n);
+    for (int j = 0; j < n; ++j) {
+        const bool own = !range && functions[j]->hasRange();
+        ranges[2 * j] = range ? range[2 * j] : (own ? functions[j]->range()[0] : 0.0);
+        ranges[2 * j + 1] = range ? range[2 * j + 1] : (own ? functions[j]->range()[1] : 1.0);
+    }
+    prepareGrid(m, n, dom.data(), ranges.data());
+    sampleFrom(std::vector<PDFFunc*>(functions, functions + n), true);
+    valid_ = true;
+    object_ = writeStream(CosObjGetDoc(first->object()));
+    makeStrides();
+}
+
+bool PDFFunc0::isDefaultEncode() const {
+    for (int i = 0; i < m_; ++i)
+        if (std::fabs(encode_[2 * i]) >= 1e-6 ||
+            std::fabs(encode_[2 * i + 1] - (size_[i] - 1)) >= 1e-6)
+            return false;
+    return true;
+}
+
+bool PDFFunc0::isDecodeRange() const {
+    for (size_t i = 0; i < decode_.size() && i < range_.size(); ++i)
+        if (std::fabs(decode_[i] - range_[i]) >= 1e-6)
+            return false;
+    return true;
+}
+
+CosObj PDFFunc0::writeStream(CosDoc doc) {
+    if (!doc)
+        return CosNewNull();
+    CosObj dict = CosNewDict(doc, false, 8);
+    writeCommon(doc, dict, 0);
+    CosObj size = CosNewArray(doc, false, m_);
+    for (int i = 0; i < m_; ++i)
+        CosArrayPut(size, i, CosNewInteger(doc, false, size_[i]));
+    CosDictPutKeyString(dict, "Size", size);
+    CosDictPutKeyString(dict, "BitsPerSample", CosNewInteger(doc, false, bits_));
+    if (order_ != 1)
+        CosDictPutKeyString(dict, "Order", CosNewInteger(doc, false, order_));
+    if (!isDefaultEncode())
+        CosDictPutKeyString(dict, "Encode", pdfNewNumberArray(doc, 2 * m_, encode_.data(), false));
+    if (!isDecodeRange())
+        CosDictPutKeyString(dict, "Decode", pdfNewNumberArray(doc, 2 * n_, decode_.data(), false));
+    ASStm mem = ASMemStmRdOpen(reinterpret_cast<const char*>(samples_.data()), samples_.size());
+    CosObj stream;
+    DURING
+    stream = CosNewStream(doc, true, mem, 0, false, dict, CosNewNull(),
+                          static_cast<ASInt64>(samples_.size()));
+    HANDLER
+    ASStmClose(mem);
+    RERAISE();
+    END_HANDLER
+    ASStmClose(mem);
+    return stream;
+}
+
+void PDFFunc0::interpolate(const double* e, double* outputs) const {
+    int order[32];
+    double f[32];
+    long index = 0;
+    for (int i = 0; i < m_; ++i) {
+        const long b = static_cast<long>(e[i]);
+        f[i] = e[i] - b;
+        index += strides_[i] * b;
+        order[i] = i;
+    }
+    // Comb sort of the inputs by decreasing fraction.
+    int gap = m_;
+    bool swapped = true;
+    while (gap > 1 || swapped) {
+        gap = gap * 12 / 16;
+        if (gap < 1)
+            gap = 1;
+        swapped = false;
+        for (int i = 0; i + gap < m_; ++i) {
+            if (f[order[i + gap]] > f[order[i]]) {
+                std::swap(order[i], order[i + gap]);
+                swapped = true;
+            }
+        }
+    }
+    const long total = static_cast<long>(n_) * points_;
+    for (int j = 0; j < n_; ++j)
+        outputs[j] = 0;
+    double previous = 1;
+    for (int k = 0; k < m_; ++k) {
+        const int i = order[k];
+        if (index < total)
+            for (int j = 0; j < n_; ++j)
+                outputs[j] += samples_[index + j] * (previous - f[i]);
+        index += strides_[i];
+        previous = f[i];
+    }
+    if (index < total)
+        for (int j = 0; j < n_; ++j)
+            outputs[j] += samples_[index + j] * previous;
+}
+
+bool PDFFunc0::evaluate(const double* inputs, double* outputs) {
+    if (!valid_)
+        return false;
+    clipInputs(inputs);
+    for (int i = 0; i < m_; ++i) {
+        const double d0 = domain_[2 * i], d1 = domain_[2 * i + 1];
+        double e = encode_[2 * i];
+        if (d1 != d0)
+            e += (clipped_[i] - d0) * (encode_[2 * i + 1] - encode_[2 * i]) / (d1 - d0);
+        const double top = size_[i] - 1;
+        encoded_[i] = e < 0 ? 0 : (e > top ? top : e);
+    }
+    interpolate(encoded_, outputs);
+    for (int j = 0; j < n_; ++j)
+        outputs[j] = decode_[2 * j] + (decode_[2 * j + 1] - decode_[2 * j]) * outputs[j] / 255;
+    clipOutputs(outputs);
+    return true;
+}
+
+PDFFunc* PDFFunc0::compose(PDFFunc* other) {
+    if (!valid_ || !other || !other->isValid() || n_ != other->inputs())
+        return nullptr;
+    const int no = other->outputs();
+    if (no < 1 || no > 32)
+        return nullptr;
+    std::vector<ASUns8> out(static_cast<size_t>(no) * points_);
+    double in[32], y[32];
+    for (long p = 0; p < points_; ++p) {
+        for (int j = 0; j < n_; ++j)
+            in[j] = samples_[p * n_ + j] / 255.0;
+        std::memset(y, 0, sizeof y);
+        if (!other->evaluate(in, y))
+            return nullptr;
+        for (int j = 0; j < no; ++j) {
+            const double v = y[j] < 0 ? 0 : (y[j] > 1 ? 1 : y[j]);
+            out[p * no + j] = static_cast<ASUns8>(static_cast<int>(v * 255 + 0.5));
+        }
+    }
+    const double* orange = other->hasRange() ? other->range().data() : nullptr;
+    return new PDFFunc0(CosObjGetDoc(object_), domain_.data(), orange, m_, no, encode_.data(),
+                        orange, size_.data(), order_, out.data(), points_);
+}
+
+PDFFunc* PDFFunc0::clone() {
+    return new PDFFunc0(object_);
+}
+
+PDFFunc* PDFFunc0::extractOutput(int index) {
+    if (!valid_ || index < 0 || index >= n_)
+        return nullptr;
+    std::vector<ASUns8> out(points_);
+    for (long p = 0; p < points_; ++p)
+        out[p] = samples_[p * n_ + index];
+    const double* range =
+        static_cast<int>(range_.size()) >= 2 * index + 2 ? range_.data() + 2 * index : nullptr;
+    const double* decode =
+        static_cast<int>(decode_.size()) >= 2 * index + 2 ? decode_.data() + 2 * index : range;
+    return new PDFFunc0(CosObjGetDoc(object_), domain_.data(), range, m_, 1, encode_.data(), decode,
+                        size_.data(), order_, out.data(), points_);
+}
+
+PDFFunc* PDFFunc0::mapOutputs(int newCount, PDFMapProc proc, ASInt32 user, const double* newRange,
+                              bool) {
+    if (!valid_ || newCount < 1 || newCount > 32)
+        return nullptr;
+    std::vector<ASUns8> out(static_cast<size_t>(newCount) * points_);
+    double v[32];
+    for (long p = 0; p < points_; ++p) {
+        std::memset(v, 0, sizeof v);
+        for (int j = 0; j < n_; ++j)
+            v[j] = decode_[2 * j] +
+                   samples_[p * n_ + j] / 255.0 * (decode_[2 * j + 1] - decode_[2 * j]);
+        proc(v, v, user);
+        for (int j = 0; j < newCount; ++j)
+            out[p * newCount + j] =
+                newRange ? toByte(v[j], newRange[2 * j], newRange[2 * j + 1]) : toByte(v[j], 0, 1);
+    }
+    return new PDFFunc0(CosObjGetDoc(object_), domain_.data(), newRange, m_, newCount,
+                        encode_.data(), nullptr, size_.data(), order_, out.data(), points_);
+}
+
+bool PDFFunc0::isEqual(PDFFunc* other) {
+    if (!baseEqual(other))
+        return false;
+    auto* o = static_cast<PDFFunc0*>(other);
+    if (points_ != o->points_ || bits_ != o->bits_ || order_ != o->order_ ||
+        decode_.size() != o->decode_.size() || encode_.size() != o->encode_.size() ||
+        size_ != o->size_ || samples_ != o->samples_)
+        return false;
+    for (size_t i = 0; i < decode_.size(); ++i)
+        if (std::fabs(decode_[i] - o->decode_[i]) > 0.001)
+            return false;
+    for (size_t i = 0; i < encode_.size(); ++i)
+        if (std::fabs(encode_[i] - o->encode_[i]) > 0.001)
+            return false;
+    return true;
+}

@@ -1,0 +1,61 @@
+// FunctionType 0: a sample table over a regular grid, held as one byte per output value, with
+// simplex interpolation. Also the program's sampled approximation of any function.
+#pragma once
+
+#include "pdf/cos/pdf_func.h"
+
+class PDFFunc0 : public PDFFunc {
+public:
+    explicit PDFFunc0(CosObj obj);
+    // From a ready table of n x points bytes; writes the stream into doc. Null domain and range:
+    // [0 1] per dimension; null encode: [0, Size - 1]; null decode: the range.
+    PDFFunc0(CosDoc doc, const double* domain, const double* range, int m, int n,
+             const double* encode, const double* decode, const ASInt16* size, int order,
+             const ASUns8* samples, long points);
+    // A sampled approximation of f (range null: f's Range or [0 1]); written into f's document.
+    PDFFunc0(PDFFunc* f, const double* range);
+    // Joins n one-output functions into one of n outputs.
+    PDFFunc0(PDFFunc** functions, int n, const double* range);
+
+    bool evaluate(const double* inputs, double* outputs) override;
+    PDFFunc* compose(PDFFunc* other) override;
+    PDFFunc* clone() override;
+    PDFFunc* extractOutput(int index) override;
+    PDFFunc* mapOutputs(int newCount, PDFMapProc proc, ASInt32 user, const double* newRange,
+                        bool exact) override;
+    bool isEqual(PDFFunc* other) override;
+    int getStopCount() override { return static_cast<int>(points_); }
+    int getFunctionType() override { return 0; }
+    bool isValid() override { return valid_; }
+
+    int bitsPerSample() const { return bits_; }
+    int order() const { return order_; }
+    long points() const { return points_; }
+    const std::vector<ASInt16>& size() const { return size_; }
+    const std::vector<ASUns8>& samples() const { return samples_; }
+    const std::vector<double>& encode() const { return encode_; }
+    const std::vector<double>& decode() const { return decode_; }
+
+    // Sampled functions larger than this many sample bytes are refused.
+    static constexpr long kMaxTableBytes = 64L * 1024 * 1024;
+
+private:
+    int prepareGrid(int m, int n, const double* domain, const double* range);
+    void sampleFrom(const std::vector<PDFFunc*>& functions, bool firstOutputEach);
+    bool readSamples();
+    void makeStrides();
+    void interpolate(const double* encoded, double* outputs) const;
+    CosObj writeStream(CosDoc doc);
+    bool isDefaultEncode() const;
+    bool isDecodeRange() const;
+
+    std::vector<double> encode_;
+    std::vector<double> decode_;
+    std::vector<ASInt16> size_;
+    int bits_ = 1;
+    int order_ = 1;
+    long points_ = 0;
+    std::vector<ASUns8> samples_;
+    std::vector<long> strides_;
+    double encoded_[32] = {};
+};

@@ -1,0 +1,46 @@
+// Stream filters chosen for new image streams, filter display names, decoded stream lengths,
+// whole-stream reading and a growable byte buffer.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "fpsdk/calls.h"
+
+// Each writes Filter (and for CCITT DecodeParms) into the stream dictionary and returns the
+// encoder parameter dictionary to hand to CosNewStream, or the null object.
+CosObj pdfSetCCITTFilter(CosDoc doc, CosObj streamDict, int components, int width, int height);
+CosObj pdfSetDCTFilter(CosDoc doc, CosObj streamDict, int quality, bool noDCT, int components,
+                       int width, int height, int bitsPerComponent);
+CosObj pdfSetJPXFilter(CosDoc doc, CosObj streamDict, int quality, bool lab, int components,
+                       int width, int height, int bitsPerComponent);
+
+// "ZIP", "JPEG", ... or the filter's own name; returns the length. out needs 64 bytes.
+int pdfFilterDisplayName(ASAtom filter, char* out, size_t size);
+// A name or an array of names joined by " + ".
+int pdfFilterText(CosObj filter, char* buffer, size_t size);
+
+// Decoded length in bytes (own frame; a host error gives the count reached). The private cache
+// KRVSLen is used only while the encoded length it was counted for (KRVSLenEnc) still holds;
+// with store set, lengths above 32768 are cached.
+ASInt64 pdfStreamLength(CosObj stream);
+ASInt64 pdfStreamLengthEx(CosObj stream, bool store);
+
+// Reads an open host byte stream to its end. False (out emptied) when memory runs out or the
+// stream exceeds 511 pieces of 4 MB.
+bool pdfReadWholeStream(ASStm stm, std::vector<char>& out);
+// Decoded data of a stream object, at most limit bytes (own frame; false on a host error).
+bool pdfReadStreamData(CosObj stream, std::vector<char>& out, size_t limit = SIZE_MAX);
+
+// A growable byte block owned by the buffer.
+struct ByteBuffer {
+    ASUns32 length = 0;
+    ASUns32 capacity = 0;
+    char* data = nullptr;
+};
+void byteBufferInit(ByteBuffer* buffer, ASUns32 capacity);
+void byteBufferFree(ByteBuffer* buffer);
+// False when the block cannot grow.
+bool byteBufferAppend(ByteBuffer* buffer, const char* bytes, ASUns32 count);
+// The append in the form of a host write callback; always answers 1.
+ASInt32 byteBufferWriteProc(const char* bytes, ASInt32 count, void* buffer);

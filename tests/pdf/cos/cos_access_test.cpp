@@ -1,0 +1,237 @@
+#include "pdf/cos/cos_access.h"
+
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "pdf/cos/support/cos_host.h"
+
+using namespace costest;
+
+TEST(CosAccess, NewNumberPicksIntegerFixedOrReal) {
+    TestDoc d;
+    struct Case {
+        double in;
+        CosType type;
+        double value;
+    } cases[] = {
+        {0.0, CosInteger, 0},         {1e-4, CosReal, 1e-4},          {5.0, CosReal, 5.0},
+        {40000.2, CosInteger, 40000}, {-40000.7, CosInteger, -40001}, {-2.25, CosReal, -2.25}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        CosObj o = pdfNewNumber(d.cos(), c.in);
+        EXPECT_EQ(CosObjGetType(o), c.type);
+        EXPECT_NEAR(pdfRealValue(o), c.value, 1e-6);
+    }
+    // 5.0 travels as a fixed number: its fixed value is exact.
+    EXPECT_EQ(CosFixedValue(pdfNewNumber(d.cos(), 5.0)), 5 << 16);
+}
+
+TEST(CosAccess, IntegerAndFixedReadsRoundAndClamp) {
+    TestDoc d;
+    EXPECT_EQ(pdfGetInt(real(d.cos(), 2.5)), 3);
+    EXPECT_EQ(pdfGetInt(real(d.cos(), -2.5)), -2);
+    EXPECT_EQ(pdfGetInt(CosNewString(d.cos(), false, "7", 1)), 0);
+    EXPECT_EQ(pdfGetInt(integer(d.cos(), -17)), -17);
+    EXPECT_EQ(pdfFixedValue(CosNewInteger(d.cos(), false, 100000)), 0x7FFF0000);
+    EXPECT_EQ(pdfFixedValue(CosNewInteger(d.cos(), false, -100000)),
+              static_cast<ASFixed>(0x80010000u));
+    EXPECT_EQ(pdfFixedValue(real(d.cos(), 1.5)), 0x18000);
+    EXPECT_EQ(pdfRealValue(name(d.cos(), "X")), 0);
+    EXPECT_EQ(pdfRealValue(CosNewInteger64(d.cos(), false, 5000000000LL)), 5e9);
+}
+
+TEST(CosAccess, DictionaryHelpers) {
+    TestDoc d;
+    CosObj dict = CosNewDict(d.cos(), false, 4);
+    pdfDictPut(dict, "A", integer(d.cos(), 1));
+    pdfDictPut(dict, "B", integer(d.cos(), 2));
+    EXPECT_TRUE(pdfDictKnown(dict, "A"));
+    EXPECT_EQ(CosObjGetType(pdfDictGet(dict, "Missing")), CosNull);
+    EXPECT_EQ(pdfDictSize(dict), 2);
+    ASAtom keys[2];
+    EXPECT_EQ(pdfDictKeys(dict, keys), 2);
+    const ASAtom a = ASAtomFromString("A");
+    EXPECT_EQ(pdfDictRemoveKeysIf(dict, [a](ASAtom k) { return k == a; }), 1);
+    EXPECT_FALSE(pdfDictKnown(dict, "A"));
+    EXPECT_EQ(pdfDictRemoveKeysIf(dict, [](ASAtom) { return true; }), 0);
+
+    CosObj small = CosNewDict(d.cos(), false, 1), big = CosNewDict(d.cos(), false, 2);
+    pdfDictPut(small, "X", integer(d.cos(), 1));
+    pdfDictPut(big, "X", integer(d.cos(), 2));
+    pdfDictPut(big, "Y", integer(d.cos(), 2));
+    EXPECT_TRUE(pdfDictKeysSubset(small, big));
+    EXPECT_FALSE(pdfDictKeysSubset(big, small));
+    EXPECT_FALSE(pdfDictKeysSubset(small, integer(d.cos(), 1)));
+
+    const ASAtom arr = ASAtomFromString("Arr");
+    CosObj made = pdfDictGetOrNewArray(d.cos(), big, arr, false, 2);
+    EXPECT_EQ(CosObjGetType(made), CosArray);
+    EXPECT_TRUE(CosObjEqual(pdfDictGetOrNewArray(d.cos(), big, arr, false, 2), made));
+    // A value of the wrong type is replaced.
+    CosObj sub = pdfDictGetOrNewDict(d.cos(), big, arr, true, 1);
+    EXPECT_EQ(CosObjGetType(sub), CosDict);
+    EXPECT_TRUE(CosObjIsIndirect(sub));
+}
+
+TEST(CosAccess, UniqueKeyContinuesTheCounter) {
+    TestDoc d;
+    CosObj dict = CosNewDict(d.cos(), false, 2);
+    pdfDictPut(dict, "Fm1", integer(d.cos(), 1));
+    pdfDictPut(dict, "Fm2", integer(d.cos(), 1));
+    int counter = 1;
+    EXPECT_STREQ(ASAtomGetString(pdfUniqueKey(dict, "Fm", counter)), "Fm3");
+    EXPECT_EQ(counter, 4);
+    EXPECT_STREQ(ASAtomGetString(pdfUniqueKey(dict, "Fm", counter)), "Fm4");
+}
+
+TEST(CosAccess, ArraysContainRemoveAndRename) {
+    TestDoc d;
+    CosObj shared = CosNewDict(d.cos(), true, 1);
+    CosObj arr = CosNewArray(d.cos(), false, 4);
+    CosArrayPut(arr, 0, shared);
+    CosArrayPut(arr, 1, name(d.cos(), "Cyan"));
+    CosArrayPut(arr, 2, shared);
+    CosArrayPut(arr, 3, name(d.cos(), "Black"));
+    EXPECT_TRUE(pdfArrayContains(arr, shared));
+    EXPECT_FALSE(pdfArrayContains(arr, CosNewDict(d.cos(), true, 1)));
+    const ASAtom from[1] = {ASAtomFromString("Cyan")}, to[1] = {ASAtomFromString("Blue")};
+    EXPECT_EQ(pdfArrayReplaceNames(d.cos(), arr, 1, from, to), 1);
+    EXPECT_EQ(CosNameValue(CosArrayGet(arr, 1)), to[0]);
+    EXPECT_EQ(pdfArrayReplaceNames(d.cos(), integer(d.cos(), 1), 1, from, to), 0);
+    EXPECT_EQ(pdfArrayRemoveAll(arr, shared), 2);
+    EXPECT_EQ(CosArrayLength(arr), 2);
+    EXPECT_EQ(CosNameValue(CosArrayGet(arr, 1)), ASAtomFromString("Black"));
+    double v[3];
+    CosObj nums = numbers(d.cos(), {1, 2.5, -3});
+    EXPECT_EQ(pdfGetNumberArray(nums, v), 3);
+    EXPECT_EQ(v[1], 2.5);
+    EXPECT_EQ(pdfGetNumberRange(nums, 1, 2, v), 2);
+    EXPECT_EQ(v[1], -3);
+    const ASInt16 ints[3] = {4, -5, 6};
+    CosObj ia = pdfNewIntArray(d.cos(), 3, ints, true);
+    EXPECT_TRUE(CosObjIsIndirect(ia));
+    EXPECT_EQ(CosIntegerValue(CosArrayGet(ia, 1)), -5);
+}
+
+TEST(CosAccess, NameStringEscapesAndStaysInItsBuffer) {
+    bindHost();
+    EXPECT_STREQ(pdfNameString(ASAtomFromString("A B#(x)")), "A#20B#23#28x#29");
+    EXPECT_STREQ(pdfNameString(ASAtomFromString("caf\xE9")), "caf#E9");
+    EXPECT_EQ(pdfNameString(ASAtomNull), nullptr);
+    const std::string spaces(200, ' ');
+    const char* cut = pdfNameString(ASAtomFromString(spaces.c_str()));
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(std::strlen(cut), 255u); // 85 whole escapes
+    EXPECT_EQ(std::string(cut).substr(0, 6), "#20#20");
+}
+
+TEST(CosAccess, GetTextCopiesStringsAndNames) {
+    TestDoc d;
+    char buf[8];
+    EXPECT_EQ(pdfGetText(CosNewString(d.cos(), false, "ab\0c", 4), buf, sizeof buf), 4);
+    EXPECT_EQ(std::memcmp(buf, "ab\0c", 5), 0);
+    EXPECT_EQ(pdfGetText(name(d.cos(), "LongerName"), buf, sizeof buf), 7);
+    EXPECT_STREQ(buf, "LongerN");
+    EXPECT_EQ(pdfGetText(integer(d.cos(), 3), buf, sizeof buf), 0);
+    EXPECT_STREQ(buf, "");
+}
+
+TEST(CosAccess, ReadTokenCompletesRealsNamesAndOversizedNumbers) {
+    bindHost();
+    struct Case {
+        const char* text;
+        ASInt32 kind;
+        double number;
+        int consumed;
+    } cases[] = {
+        {"123456.5 x", kPDFLexInteger, 123456.5, 9},
+        {"0.3333333 ", kPDFLexReal, 0.3333333, -1},
+        {"42 ", kPDFLexInteger, 42, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string text = c.text;
+        ASStm stm = ASMemStmRdOpen(text.data(), text.size());
+        PDFLexToken t{};
+        t.size = sizeof t;
+        const int n = pdfReadToken(stm, 1, nullptr, nullptr, &t, text.data());
+        ASStmClose(stm);
+        EXPECT_EQ(t.kind, c.kind);
+        if (c.consumed >= 0) {
+            EXPECT_EQ(n, c.consumed);
+        }
+        if (t.length == 8) {
+            double d;
+            std::memcpy(&d, t.text, 8);
+            EXPECT_DOUBLE_EQ(d, c.number);
+        } else {
+            EXPECT_EQ(t.value, c.number);
+        }
+    }
+    // 123456.5 rounds half away from zero.
+    std::string big = "123456.5 ";
+    ASStm stm = ASMemStmRdOpen(big.data(), big.size());
+    PDFLexToken t{};
+    t.size = sizeof t;
+    pdfReadToken(stm, 1, nullptr, nullptr, &t, big.data());
+    ASStmClose(stm);
+    EXPECT_EQ(t.value, 123457);
+
+    std::string kw = "/Name BT ";
+    stm = ASMemStmRdOpen(kw.data(), kw.size());
+    PDFLexToken a{}, b{};
+    a.size = b.size = sizeof a;
+    const int n1 = pdfReadToken(stm, 1, nullptr, nullptr, &a, kw.data());
+    pdfReadToken(stm, 1, nullptr, nullptr, &b, kw.data() + n1);
+    ASStmClose(stm);
+    EXPECT_EQ(a.kind, kPDFLexName);
+    EXPECT_EQ(static_cast<ASAtom>(a.value), ASAtomNull); // names keep their slash: no atom
+    EXPECT_EQ(static_cast<ASAtom>(b.value), ASAtomFromString("BT"));
+
+    std::string empty = "   ";
+    stm = ASMemStmRdOpen(empty.data(), empty.size());
+    PDFLexToken e{};
+    e.size = sizeof e;
+    EXPECT_EQ(pdfReadToken(stm, 1, nullptr, nullptr, &e, nullptr), -1);
+    EXPECT_EQ(e.kind, kPDFLexNone);
+    ASStmClose(stm);
+}
+
+TEST(CosAccess, HostPathForms) {
+    bindHost();
+    struct Case {
+        std::u16string in;
+        std::u16string out;
+    } cases[] = {{u"C:\\dir\\file", u"/C/dir/file"},
+                 {u".\\dir", u"./dir"},
+                 {u"/tmp//x/", u"/tmp/x"},
+                 {u"", u""}};
+    for (const auto& c : cases) {
+        char16_t out[64];
+        const int n = pdfHostPathForm(c.in.c_str(), static_cast<int>(c.in.size()), out);
+        EXPECT_EQ(std::u16string(out, n), c.out);
+    }
+    ASFileSys fs = ASGetDefaultFileSys();
+    ASPathName p = pdfPathFromWString(fs, u"/tmp/x\u00e9.pdf");
+    ASSERT_NE(p, nullptr);
+    char16_t text[64];
+    ASSERT_TRUE(pdfPathToText(fs, p, text, 64));
+    EXPECT_EQ(std::u16string(text), u"/tmp/x\u00e9.pdf");
+    char narrow[64];
+    EXPECT_TRUE(pdfPathToString(fs, p, narrow, sizeof narrow));
+    ASFileSysReleasePath(fs, p);
+    ASPathName one = pdfPathFromCString(fs, "a");
+    EXPECT_FALSE(pdfPathToString(fs, one, narrow, sizeof narrow));
+    EXPECT_STREQ(narrow, "");
+    ASFileSysReleasePath(fs, one);
+}
+
+TEST(CosAccess, TryCatchesHostErrors) {
+    TestDoc d;
+    ASErrorCode code = 0;
+    EXPECT_FALSE(pdfTry([&] { CosArrayLength(integer(d.cos(), 1)); }, &code));
+    EXPECT_NE(code, 0);
+    EXPECT_TRUE(pdfTry([] {}));
+}

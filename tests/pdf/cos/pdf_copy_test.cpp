@@ -1,0 +1,197 @@
+#include "pdf/cos/pdf_copy.h"
+
+#include <gtest/gtest.h>
+
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/support/cos_host.h"
+#include "support/test_support.h"
+
+using namespace costest;
+
+TEST(PdfCopy, CopyRunSharesCopiesOfOneSource) {
+    TestDoc a, b;
+    CosObj page = a.page(0);
+    pdfBeginCopyCache(b.cos());
+    CosObj c1 = pdfCopyObject(b.cos(), page);
+    CosObj c2 = pdfCopyObject(b.cos(), page);
+    pdfEndCopyCache();
+    EXPECT_TRUE(CosObjEqual(c1, c2));
+    CosObj c3 = pdfCopyObject(b.cos(), page);
+    CosObj c4 = pdfCopyObject(b.cos(), page);
+    EXPECT_FALSE(CosObjEqual(c3, c4));
+    EXPECT_TRUE(
+        pdfObjEqual(CosDictGetKeyString(c3, "MediaBox"), CosDictGetKeyString(page, "MediaBox")));
+}
+
+TEST(PdfCopy, CacheKeepsTwoSourceDocumentsApart) {
+    TestDoc a, b, target;
+    // Objects of two documents that may well share number and generation.
+    CosObj da = CosNewDict(a.cos(), true, 1);
+    CosDictPutKeyString(da, "From", name(a.cos(), "A"));
+    CosObj db = CosNewDict(b.cos(), true, 1);
+    CosDictPutKeyString(db, "From", name(b.cos(), "B"));
+    pdfBeginCopyCache(target.cos());
+    CosObj ca = pdfCopyObject(target.cos(), da);
+    CosObj cb = pdfCopyObject(target.cos(), db);
+    pdfEndCopyCache();
+    EXPECT_FALSE(CosObjEqual(ca, cb));
+    EXPECT_EQ(CosNameValue(CosDictGetKeyString(ca, "From")), ASAtomFromString("A"));
+    EXPECT_EQ(CosNameValue(CosDictGetKeyString(cb, "From")), ASAtomFromString("B"));
+}
+
+TEST(PdfCopy, CyclesCopyFinitelyAndScalarsBecomeDirect) {
+    TestDoc a, b;
+    CosObj self = CosNewDict(a.cos(), true, 2);
+    CosDictPutKeyString(self, "Me", self);
+    CosDictPutKeyString(self, "N", CosNewInteger(a.cos(), true, 7));
+    CosObj copy = pdfCopyObject(b.cos(), self); // no run open: one run for the call
+    EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(copy, "Me"), copy));
+    CosObj n = CosDictGetKeyString(copy, "N");
+    EXPECT_FALSE(CosObjIsIndirect(n));
+    EXPECT_EQ(CosIntegerValue(n), 7);
+    EXPECT_TRUE(pdfObjEqual(copy, self));
+
+    // Same document: copy returns the object, clone makes a new one.
+    EXPECT_TRUE(CosObjEqual(pdfCopyObject(a.cos(), self), self));
+    CosObj clone = pdfCloneObject(a.cos(), self);
+    EXPECT_FALSE(CosObjEqual(clone, self));
+    EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(clone, "Me"), clone));
+}
+
+TEST(PdfCopy, StreamsTravelEncodedAndCyclesThroughTheirDictionaryEnd) {
+    fptest::TempDir dir;
+    {
+        TestDoc a;
+        CosObj attrs = CosNewDict(a.cos(), false, 2);
+        CosDictPutKeyString(attrs, "Filter", name(a.cos(), "ASCIIHexDecode"));
+        CosObj s = stream(a.cos(), "48656C6C6F>", attrs);
+        CosDictPutKeyString(CosStreamDict(s), "Self", s);
+        CosDictPutKeyString(a.page(0), "Probe", s);
+        a.save(dir / "a.pdf");
+    }
+    TestDoc a(dir / "a.pdf"), b;
+    CosObj s = CosDictGetKeyString(a.page(0), "Probe");
+    ASSERT_EQ(CosObjGetType(s), CosStream);
+    CosObj c = pdfCloneObject(b.cos(), s);
+    EXPECT_EQ(streamData(c), "Hello");
+    EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(CosStreamDict(c), "Self"), c));
+    CosObj e = stream(a.cos(), "", CosNewDict(a.cos(), false, 1));
+    CosObj ce = pdfCopyObject(b.cos(), e);
+    EXPECT_EQ(CosStreamLength(ce), 0);
+}
+
+TEST(PdfCopy, EqualityIsDeepAndStrict) {
+    TestDoc d;
+    CosDoc c = d.cos();
+    CosObj one = CosNewDict(c, false, 1), two = CosNewDict(c, false, 2);
+    CosDictPutKeyString(one, "A", integer(c, 1));
+    CosDictPutKeyString(two, "A", integer(c, 1));
+    CosDictPutKeyString(two, "B", integer(c, 2));
+    EXPECT_FALSE(pdfObjEqual(one, two));
+    EXPECT_FALSE(pdfObjEqual(two, one));
+    CosDictRemoveKeyString(two, "B");
+    EXPECT_TRUE(pdfObjEqual(one, two));
+    EXPECT_FALSE(pdfObjEqual(integer(c, 1), real(c, 1.0)));
+    EXPECT_TRUE(pdfObjEqual(CosNewString(c, false, "a\0b", 3), CosNewString(c, false, "a\0b", 3)));
+    EXPECT_FALSE(pdfObjEqual(CosNewString(c, false, "a\0b", 3), CosNewString(c, false, "a\0c", 3)));
+    EXPECT_TRUE(pdfObjEqual(numbers(c, {1, 2}), numbers(c, {1, 2})));
+    EXPECT_FALSE(pdfObjEqual(numbers(c, {1, 2}), numbers(c, {1, 2, 3})));
+
+    CosObj f1 = CosNewDict(c, false, 1), f2 = CosNewDict(c, false, 1);
+    CosDictPutKeyString(f1, "Filter", name(c, "FlateDecode"));
+    CosDictPutKeyString(f2, "Filter", name(c, "LZWDecode"));
+    EXPECT_FALSE(pdfObjEqual(stream(c, "same", f1), stream(c, "same", f2)));
+    EXPECT_TRUE(pdfObjEqual(stream(c, "same", CosNewDict(c, false, 1)),
+                            stream(c, "same", CosNewDict(c, false, 1))));
+    EXPECT_FALSE(pdfObjEqual(stream(c, "same", CosNewDict(c, false, 1)),
+                             stream(c, "sane", CosNewDict(c, false, 1))));
+
+    // Two distinct cyclic structures compare without end.
+    CosObj x = CosNewDict(c, true, 1), y = CosNewDict(c, true, 1);
+    CosDictPutKeyString(x, "Next", x);
+    CosDictPutKeyString(y, "Next", y);
+    EXPECT_TRUE(pdfObjEqual(x, y));
+}
+
+TEST(PdfCopy, ResourceMergeKeepsClashesUnderAPrefix) {
+    TestDoc src, dst;
+    CosObj sres = CosNewDict(src.cos(), false, 2), dres = CosNewDict(dst.cos(), false, 2);
+    CosObj sf = CosNewDict(src.cos(), false, 1), df = CosNewDict(dst.cos(), false, 1);
+    CosObj font1 = CosNewDict(src.cos(), true, 1);
+    CosDictPutKeyString(font1, "BaseFont", name(src.cos(), "Helvetica"));
+    CosObj font2 = CosNewDict(dst.cos(), true, 1);
+    CosDictPutKeyString(font2, "BaseFont", name(dst.cos(), "Times-Roman"));
+    CosDictPutKeyString(sf, "F1", font1);
+    CosDictPutKeyString(df, "F1", font2);
+    CosDictPutKeyString(sres, "Font", sf);
+    CosDictPutKeyString(dres, "Font", df);
+    CosObj procs = CosNewArray(src.cos(), false, 1);
+    CosArrayPut(procs, 0, name(src.cos(), "PDF"));
+    CosDictPutKeyString(sres, "ProcSet", procs);
+    pdfMergeResources(dst.cos(), dres, sres, ASAtomFromString("P"), false);
+    EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(df, "F1"), font2));
+    CosObj moved = CosDictGetKeyString(df, "PF1");
+    ASSERT_EQ(CosObjGetType(moved), CosDict);
+    EXPECT_EQ(CosNameValue(CosDictGetKeyString(moved, "BaseFont")), ASAtomFromString("Helvetica"));
+    EXPECT_EQ(CosArrayLength(CosDictGetKeyString(dres, "ProcSet")), 1);
+    EXPECT_FALSE(pdfCopyCacheOpen());
+
+    CosObj copied = pdfCopyResources(dst.cos(), sres);
+    EXPECT_TRUE(CosObjIsIndirect(copied));
+    EXPECT_TRUE(pdfObjEqual(copied, sres));
+
+    // Adding a resource reuses an equal entry when asked.
+    const ASAtom font = ASAtomFromString("Font");
+    EXPECT_EQ(pdfAddResource(dres, font2, font, "F", true), ASAtomFromString("F1"));
+    EXPECT_STREQ(ASAtomGetString(pdfAddResource(dres, font2, font, "F", false)), "F2");
+}
+
+TEST(PdfCopy, DeepMergeJoinsNestedDictionariesAndArrays) {
+    TestDoc d;
+    CosDoc c = d.cos();
+    CosObj t = CosNewDict(c, false, 2), s = CosNewDict(c, false, 2);
+    CosObj tn = CosNewDict(c, false, 1), sn = CosNewDict(c, false, 1);
+    CosDictPutKeyString(tn, "A", integer(c, 1));
+    CosDictPutKeyString(sn, "A", integer(c, 9));
+    CosDictPutKeyString(sn, "B", integer(c, 2));
+    CosDictPutKeyString(t, "N", tn);
+    CosDictPutKeyString(s, "N", sn);
+    CosDictPutKeyString(t, "L", numbers(c, {1}));
+    CosDictPutKeyString(s, "L", numbers(c, {2}));
+    pdfMergeDictDeep(c, t, s);
+    EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(tn, "A")), 1);
+    EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(tn, "B")), 2);
+    EXPECT_EQ(CosArrayLength(CosDictGetKeyString(t, "L")), 2);
+    CosObj keyValue;
+    EXPECT_EQ(pdfDictKeyOfValue(t, tn, &keyValue), ASAtomFromString("N"));
+    EXPECT_EQ(pdfDictKeyOfValue(t, integer(c, 5), &keyValue), ASAtomNull);
+    EXPECT_EQ(CosObjGetType(keyValue), CosNull);
+    CosObj ind = CosNewDict(c, true, 1);
+    EXPECT_EQ(std::string(pdfObjIdString(ind)), std::to_string(CosObjGetID(ind)) + "_0");
+    EXPECT_STREQ(ASAtomGetString(pdfObjIdAtom(ind)), pdfObjIdString(ind));
+}
+
+TEST(PdfCopy, CopiedPagePassesQpdf) {
+    if (!fptest::haveProgram("qpdf"))
+        GTEST_SKIP() << "no qpdf";
+    fptest::TempDir dir;
+    TestDoc a, b;
+    CosObj res = CosNewDict(a.cos(), false, 1);
+    CosObj xo = CosNewDict(a.cos(), false, 1);
+    CosObj attrs = CosNewDict(a.cos(), false, 4);
+    CosDictPutKeyString(attrs, "Subtype", name(a.cos(), "Form"));
+    CosDictPutKeyString(attrs, "BBox", numbers(a.cos(), {0, 0, 10, 10}));
+    CosObj form = stream(a.cos(), "0 0 10 10 re f", attrs);
+    CosDictPutKeyString(xo, "Fm1", form);
+    CosDictPutKeyString(res, "XObject", xo);
+    CosObj target = CosDictGetKeyString(b.page(0), "Resources");
+    if (CosObjGetType(target) != CosDict) {
+        target = CosNewDict(b.cos(), false, 1);
+        CosDictPutKeyString(b.page(0), "Resources", target);
+    }
+    pdfMergeResources(b.cos(), target, res, ASAtomNull, false);
+    CosDictPutKeyString(b.page(0), "Contents",
+                        stream(b.cos(), "/Fm1 Do", CosNewDict(b.cos(), false, 1)));
+    b.save(dir / "out.pdf");
+    EXPECT_EQ(qpdfCheck(dir / "out.pdf"), "");
+}

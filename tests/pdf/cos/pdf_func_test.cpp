@@ -1,0 +1,288 @@
+#include "pdf/cos/pdf_func.h"
+
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_func0.h"
+#include "pdf/cos/pdf_func3.h"
+#include "pdf/cos/support/cos_host.h"
+#include "support/test_support.h"
+
+using namespace costest;
+
+namespace {
+
+using Func = std::unique_ptr<PDFFunc>;
+
+CosObj expDict(CosDoc c, std::initializer_list<double> domain, std::initializer_list<double> c0,
+               std::initializer_list<double> c1, double n) {
+    CosObj d = CosNewDict(c, true, 5);
+    CosDictPutKeyString(d, "FunctionType", integer(c, 2));
+    CosDictPutKeyString(d, "Domain", numbers(c, domain));
+    if (c0.size())
+        CosDictPutKeyString(d, "C0", numbers(c, c0));
+    if (c1.size())
+        CosDictPutKeyString(d, "C1", numbers(c, c1));
+    CosDictPutKeyString(d, "N", real(c, n));
+    return d;
+}
+
+CosObj sampled(CosDoc c, std::initializer_list<double> domain, std::initializer_list<double> range,
+               std::initializer_list<double> size, int bits, const std::string& data) {
+    CosObj d = CosNewDict(c, false, 6);
+    CosDictPutKeyString(d, "FunctionType", integer(c, 0));
+    CosDictPutKeyString(d, "Domain", numbers(c, domain));
+    CosDictPutKeyString(d, "Range", numbers(c, range));
+    CosDictPutKeyString(d, "Size", numbers(c, size));
+    CosDictPutKeyString(d, "BitsPerSample", integer(c, bits));
+    return stream(c, data, d);
+}
+
+double eval1(PDFFunc* f, double x, int j = 0) {
+    double out[32] = {};
+    f->evaluate(&x, out);
+    return out[j];
+}
+
+} // namespace
+
+TEST(PDFFunc, CreatePicksTheClassByFunctionType) {
+    TestDoc d;
+    CosDoc c = d.cos();
+    CosObj plain = CosNewDict(c, false, 3);
+    CosDictPutKeyString(plain, "FunctionType", integer(c, 5));
+    CosDictPutKeyString(plain, "Domain", numbers(c, {0, 1}));
+    CosDictPutKeyString(plain, "Range", numbers(c, {0.2, 1}));
+    Func f(PDFFunc::create(plain));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->getFunctionType(), -1);
+    double out[32];
+    double x = 0.5;
+    EXPECT_FALSE(f->evaluate(&x, out));
+    EXPECT_NEAR(out[0], 0.2, 1e-6);
+    CosDictPutKeyString(plain, "FunctionType", real(c, 2.0));
+    EXPECT_EQ(PDFFunc::create(plain), nullptr);
+    EXPECT_EQ(PDFFunc::create(integer(c, 2)), nullptr);
+}
+
+TEST(PDFFunc, ExponentialFunctionsEvaluateAndTest) {
+    TestDoc d;
+    CosDoc c = d.cos();
+    Func sq(PDFFunc::create(expDict(c, {0, 1}, {0}, {1}, 2)));
+    ASSERT_TRUE(sq->isValid());
+    EXPECT_DOUBLE_EQ(eval1(sq.get(), 0.5), 0.25);
+    EXPECT_DOUBLE_EQ(eval1(sq.get(), -3), 0);
+    double first = -1, last = -1;
+    EXPECT_FALSE(sq->isLinear(&first, &last));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 1);
+    EXPECT_EQ(sq->getStopCount(), 26);
+
+    Func lin(PDFFunc::create(expDict(c, {0, 1}, {0.2, 0}, {0.8, 1}, 1.0005)));
+    EXPECT_TRUE(lin->isValid());
+    EXPECT_EQ(lin->outputs(), 2);
+    EXPECT_NEAR(eval1(lin.get(), 0.5, 0), 0.5, 1e-6); // linear path, no pow
+    EXPECT_EQ(lin->getStopCount(), 2);
+
+    CosObj noC = expDict(c, {0, 1}, {}, {}, 1);
+    CosDictPutKeyString(noC, "Range", numbers(c, {0, 1, 0, 1}));
+    Func dflt(PDFFunc::create(noC));
+    EXPECT_TRUE(dflt->isValid());
+    EXPECT_EQ(dflt->outputs(), 1);
+    Func bad(PDFFunc::create(expDict(c, {0, 1}, {0, 0, 0}, {1, 1}, 1)));
+    EXPECT_FALSE(bad->isValid());
+
+    // N is written in 16.16.
+    const double c0[1] = {0}, c1[1] = {1};
+    PDFFunc2 built(c, nullptr, nullptr, c0, c1, 1, 2.2);
+    EXPECT_EQ(CosFixedValue(CosDictGetKeyString(built.object(), "N")), 144179);
+
+    Func ident(PDFFunc::create(expDict(c, {0, 1}, {0}, {1}, 1)));
+    ASUns8 table[256];
+    ASSERT_TRUE(ident->makeTable256(table));
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(table[i], i);
+}
+
+TEST(PDFFunc, SampledFunctionsReadEveryDepth) {
+    TestDoc d;
+    CosDoc c = d.cos();
+    Func one(PDFFunc::create(sampled(c, {0, 1}, {0, 1}, {2}, 8, std::string("\x00\xff", 2))));
+    ASSERT_TRUE(one->isValid());
+    EXPECT_DOUBLE_EQ(eval1(one.get(), 0.5), 0.5);
+    EXPECT_DOUBLE_EQ(eval1(one.get(), 1.0), 1.0);
+    EXPECT_EQ(one->getStopCount(), 2);
+
+    struct Case {
+        int bits;
+        std::string data;
+        std::vector<int> bytes;
+    } cases[] = {
+        {16, std::string("\x80\x80\xff\xff\x00\x80\x00\x81", 8), {128, 255, 0, 1}},
+        {1, std::string("\xa0", 1), {255, 0, 255, 0, 0, 0, 0, 0}},
+        {4, std::string("\x1f", 1), {17, 255}},
+        {12, std::string("\xff\xf0\x08", 3), {255, 0}},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.bits);
+        const double n = static_cast<double>(cs.bytes.size());
+        Func f(PDFFunc::create(sampled(c, {0, 1}, {0, 1}, {n}, cs.bits, cs.data)));
+        auto* f0 = dynamic_cast<PDFFunc0*>(f.get());
+        ASSERT_NE(f0, nullptr);
+        ASSERT_TRUE(f0->isValid());
+        std::vector<int> got(f0->samples().begin(), f0->samples().end());
+        EXPECT_EQ(got, cs.bytes);
+    }
+    Func three(PDFFunc::create(sampled(c, {0, 1}, {0, 1}, {2}, 3, "\x00")));
+    EXPECT_FALSE(three->isValid());
+    // A table larger than the stream is invalid; a huge Size never sizes a buffer.
+    Func shortData(PDFFunc::create(sampled(c, {0, 1}, {0, 1}, {4}, 8, "ab")));
+    EXPECT_FALSE(shortData->isValid());
+    Func huge(PDFFunc::create(sampled(c, {0, 1, 0, 1}, {0, 1}, {30000, 30000}, 8, "ab")));
+    EXPECT_FALSE(huge->isValid());
+    Func zero(PDFFunc::create(sampled(c, {0, 1}, {0, 1}, {0}, 8, "")));
+    EXPECT_FALSE(zero->isValid());
+}
+
+TEST(PDFFunc, SimplexInterpolationWeightsTheCellCorners) {
+    TestDoc d;
+    CosDoc c = d.cos();
+    // 2 x 2 grid: corner (0,0)=0, (1,0)=0, (0,1)=255, (1,1)=0 -> at (0.25, 0.75):
+    // weights (0,0) 0.25, (0,1) 0.5, (1,1) 0.25.
+    Func f(PDFFunc::create(
+        sampled(c, {0, 1, 0, 1}, {0, 1}, {2, 2}, 8, std::string("\x00\x00\xff\x00", 4))));
+    ASSERT_TRUE(f->isValid());
+    const double in[2] = {0.25, 0.75};
+    double out[32];
+    ASSERT_TRUE(f->evaluate(in, out));
+    EXPECT_NEAR(out[0], 0.5, 1e-12);
+}
+
+TEST(PDFFunc, BuiltSampledFunctionsWriteOnlyWhatDiffers) {
+    TestDoc d;
+    CosDoc c = d.cos();
+    const ASInt16 size[1] = {3};
+    const ASUns8 samples[3] = {0, 128, 255};
+    PDFFunc0 f(c, nullptr, nullptr, 1, 1, nullptr, nullptr, size, 1, samples, 3);
+    CosObj dict = CosStreamDict(f.object());
+    EXPECT_FALSE(CosDictKnownKeyString(dict, "Encode"));
+    EXPECT_FALSE(CosDictKnownKeyString(dict, "Decode"));
+    EXPECT_FALSE(CosDictKnownKeyString(dict, "Order"));
+    Func back(PDFFunc::create(f.object()));
+    EXPECT_TRUE(back->isEqual(&f));
+
+    Func sq(PDFFunc::create(expDict(c, {0, 1}, {0}, {1}, 2)));
+    PDFFunc0 approx(sq.get(), nullptr);
+    EXPECT_EQ(approx.size()[0], 51);
+    for (double x : {0.0, 0.3, 0.77, 1.0})
+        EXPECT_NEAR(eval1(&approx, x), x * x, 1.5 / 255) << x;
+    Func comp(sq->compose(sq.get()));
+    ASSERT_TRUE(comp);
+    EXPECT_EQ(comp->getFunctionType(), 2); // an exponential composes exactly at C0 and C1
+    Func one(sq->extractOutput(0));
+    EXPECT_TRUE(one->isEqual(sq.get()));
+}
+
+TEST(PDFFunc, StitchingFunctionsPickTheirPart) {
+    TestDoc d;
+    CosDoc c = d.cos();
+    auto stitch = [&](std::initializer_list<double> bounds, std::initializer_list<double> encode,
+                      int parts) {
+        CosObj s = CosNewDict(c, true, 5);
+        CosDictPutKeyString(s, "FunctionType", integer(c, 3));
+        CosDictPutKeyString(s, "Domain", numbers(c, {0, 1}));
+        CosObj fns = CosNewArray(c, false, parts);
+        for (int i = 0; i < parts; ++i) // part i: y = i * 10 + x on [0 10]
+            CosArrayPut(fns, i, expDict(c, {0, 10}, {i * 10.0}, {i * 10.0 + 1}, 1));
+        CosDictPutKeyString(s, "Functions", fns);
+        CosDictPutKeyString(s, "Bounds", numbers(c, bounds));
+        CosDictPutKeyString(s, "Encode", numbers(c, encode));
+        return s;
+    };
+    Func f(PDFFunc::create(stitch({0.5}, {0, 1, 0, 1}, 2)));
+    ASSERT_TRUE(f->isValid());
+    EXPECT_DOUBLE_EQ(eval1(f.get(), 0.5), 10);   // part 1 at 0
+    EXPECT_DOUBLE_EQ(eval1(f.get(), 0.25), 0.5); // part 0 at 0.5
+    EXPECT_DOUBLE_EQ(eval1(f.get(), 1.0), 11);
+    Func empty(PDFFunc::create(stitch({0.5, 0.5}, {0, 1, 0, 1, 0, 1}, 3)));
+    EXPECT_DOUBLE_EQ(eval1(empty.get(), 0.5), 20);
+    Func atZero(PDFFunc::create(stitch({0}, {0, 1, 0, 1}, 2)));
+    EXPECT_DOUBLE_EQ(eval1(atZero.get(), 0), 10);
+    Func atOne(PDFFunc::create(stitch({1}, {0, 1, 5, 6}, 2)));
+    EXPECT_DOUBLE_EQ(eval1(atOne.get(), 1), 15);
+    Func single(PDFFunc::create(stitch({}, {0, 1}, 1)));
+    EXPECT_TRUE(single->isValid());
+    Func shortEncode(PDFFunc::create(stitch({0.5}, {0, 1, 0}, 2)));
+    EXPECT_FALSE(shortEncode->isValid());
+    EXPECT_EQ(f->getStopCount(), 3);
+    PDFColorStop rows[8];
+    EXPECT_EQ(f->sampleStops(rows, 0, 1, 0, 1), 3);
+    EXPECT_DOUBLE_EQ(rows[1][0], 0.5);
+    EXPECT_DOUBLE_EQ(rows[2][0], 1.0);
+
+    std::vector<double> b64, e64, b65, e65;
+    for (int i = 1; i < 64; ++i)
+        b64.push_back(i / 64.0);
+    for (int i = 0; i < 64; ++i)
+        e64.insert(e64.end(), {0, 1});
+    auto build = [&](const std::vector<double>& b, const std::vector<double>& e, int k) {
+        CosObj s = stitch({}, {0, 1}, 1);
+        CosObj fns = CosNewArray(c, false, k);
+        for (int i = 0; i < k; ++i)
+            CosArrayPut(fns, i, expDict(c, {0, 1}, {0}, {1}, 1));
+        CosDictPutKeyString(s, "Functions", fns);
+        CosDictPutKeyString(s, "Bounds", pdfNewNumberArray(c, k - 1, b.data(), false));
+        CosDictPutKeyString(s, "Encode", pdfNewNumberArray(c, 2 * k, e.data(), false));
+        return Func(PDFFunc::create(s));
+    };
+    EXPECT_FALSE(build(b64, e64, 64)->hasTooManyParts());
+    b65 = b64;
+    b65.push_back(0.999);
+    e65 = e64;
+    e65.insert(e65.end(), {0, 1});
+    Func f65 = build(b65, e65, 65);
+    EXPECT_TRUE(f65->isValid());
+    EXPECT_TRUE(f65->hasTooManyParts());
+    Func none(PDFFunc::create(stitch({}, {}, 0)));
+    EXPECT_FALSE(none->evaluate(b64.data(), e64.data())); // no parts: nothing to reach
+}
+
+TEST(PDFFunc, StitchingCyclesEndAsInvalid) {
+    TestDoc d;
+    CosDoc c = d.cos();
+    CosObj s = CosNewDict(c, true, 5);
+    CosDictPutKeyString(s, "FunctionType", integer(c, 3));
+    CosDictPutKeyString(s, "Domain", numbers(c, {0, 1}));
+    CosObj fns = CosNewArray(c, false, 1);
+    CosArrayPut(fns, 0, s);
+    CosDictPutKeyString(s, "Functions", fns);
+    CosDictPutKeyString(s, "Bounds", numbers(c, {}));
+    CosDictPutKeyString(s, "Encode", numbers(c, {0, 1}));
+    Func f(PDFFunc::create(s));
+    ASSERT_TRUE(f);
+    EXPECT_FALSE(f->isValid());
+}
+
+TEST(PDFFunc, ColourStopsBuildExponentialOrStitching) {
+    TestDoc d;
+    PDFColorStop rows[4] = {{0, 0, 1}, {0.3, 1, 0}, {0.7, 0.5, 0.5}, {1, 0, 0}};
+    EXPECT_EQ(PDFFunc::createFromStops(d.cos(), 2, 1, rows), nullptr);
+    Func two(PDFFunc::createFromStops(d.cos(), 2, 2, rows));
+    EXPECT_EQ(two->getFunctionType(), 2);
+    Func four(PDFFunc::createFromStops(d.cos(), 2, 4, rows));
+    ASSERT_EQ(four->getFunctionType(), 3);
+    CosObj bounds = CosDictGetKeyString(four->object(), "Bounds");
+    ASSERT_EQ(CosArrayLength(bounds), 2);
+    EXPECT_NEAR(pdfRealValue(CosArrayGet(bounds, 0)), 0.3, 1e-4);
+    EXPECT_NEAR(pdfRealValue(CosArrayGet(bounds, 1)), 0.7, 1e-4);
+    EXPECT_EQ(CosArrayLength(CosDictGetKeyString(four->object(), "Encode")), 6);
+    EXPECT_NEAR(eval1(four.get(), 0.3, 0), 1.0, 1e-9);
+    Func back(PDFFunc::create(four->object()));
+    EXPECT_TRUE(back->isEqual(four.get()));
+}

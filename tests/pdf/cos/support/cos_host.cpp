@@ -1,0 +1,128 @@
+#include "pdf/cos/support/cos_host.h"
+
+#include <stdexcept>
+#include <vector>
+
+#include "core/host.h"
+#include "support/test_support.h"
+
+namespace costest {
+
+void bindHost() {
+    static bool bound = false;
+    if (bound)
+        return;
+    fphost::Host& host = fphost::Host::instance();
+#define FP_BIND_TABLE(Prefix, tableName, entries)                                                  \
+    g##Prefix##HFT = host.tableByName(tableName);                                                  \
+    g##Prefix##Version = host.tableVersion(g##Prefix##HFT);
+    FP_ALL_TABLES(FP_BIND_TABLE)
+#undef FP_BIND_TABLE
+    bound = true;
+}
+
+TestDoc::TestDoc(int pages) {
+    bindHost();
+    doc_ = PDDocCreate();
+    const ASFixedRect box{0, 792 << 16, 612 << 16, 0};
+    for (int i = 0; i < pages; ++i) {
+        PDPage p = PDDocCreatePage(doc_, i - 1, box);
+        PDPageRelease(p);
+    }
+    cos_ = PDDocGetCosDoc(doc_);
+}
+
+TestDoc::TestDoc(const std::filesystem::path& file) {
+    bindHost();
+    ASFileSys fs = ASGetDefaultFileSys();
+    ASPathName path =
+        ASFileSysCreatePathName(fs, ASAtomFromString("Cstring"), file.c_str(), nullptr);
+    doc_ = PDDocOpen(path, fs, nullptr, true);
+    ASFileSysReleasePath(fs, path);
+    cos_ = PDDocGetCosDoc(doc_);
+}
+
+TestDoc::~TestDoc() {
+    if (doc_)
+        PDDocClose(doc_);
+}
+
+CosObj TestDoc::page(int n) const {
+    PDPage p = PDDocAcquirePage(doc_, n);
+    CosObj obj = PDPageGetCosObj(p);
+    PDPageRelease(p);
+    return obj;
+}
+
+void TestDoc::save(const std::filesystem::path& file) {
+    ASFileSys fs = ASGetDefaultFileSys();
+    ASPathName path =
+        ASFileSysCreatePathName(fs, ASAtomFromString("Cstring"), file.c_str(), nullptr);
+    PDDocSaveParams params{};
+    params.size = sizeof params;
+    params.saveFlags = PDSaveFull | PDSaveCopy | PDSaveCollectGarbage;
+    params.newPath = path;
+    params.fileSys = fs;
+    PDDocSaveWithParams(doc_, &params);
+    ASFileSysReleasePath(fs, path);
+}
+
+CosObj name(CosDoc doc, const char* text) {
+    return CosNewName(doc, false, ASAtomFromString(text));
+}
+
+CosObj integer(CosDoc doc, int v) {
+    return CosNewInteger(doc, false, v);
+}
+
+CosObj real(CosDoc doc, double v) {
+    return CosNewDouble(doc, false, v);
+}
+
+CosObj numbers(CosDoc doc, std::initializer_list<double> values) {
+    CosObj a = CosNewArray(doc, false, static_cast<ASTArraySize>(values.size()));
+    int i = 0;
+    for (double v : values) {
+        if (v == static_cast<int>(v))
+            CosArrayPut(a, i++, CosNewInteger(doc, false, static_cast<int>(v)));
+        else
+            CosArrayPut(a, i++, CosNewDouble(doc, false, v));
+    }
+    return a;
+}
+
+CosObj dict(CosDoc doc, bool indirect) {
+    return CosNewDict(doc, indirect, 4);
+}
+
+CosObj stream(CosDoc doc, const std::string& data, CosObj attrs) {
+    ASStm mem = ASMemStmRdOpen(data.data(), data.size());
+    CosObj s = CosNewStream(doc, true, mem, 0, false, attrs, CosNewNull(),
+                            static_cast<ASInt64>(data.size()));
+    ASStmClose(mem);
+    return s;
+}
+
+std::string streamData(CosObj s) {
+    ASStm stm = CosStreamOpenStm(s, cosOpenFiltered);
+    std::string out;
+    char buf[4096];
+    for (;;) {
+        const ASTArraySize n = ASStmRead(buf, 1, sizeof buf, stm);
+        if (n > 0)
+            out.append(buf, n);
+        if (n < static_cast<ASTArraySize>(sizeof buf))
+            break;
+    }
+    ASStmClose(stm);
+    return out;
+}
+
+std::string qpdfCheck(const std::filesystem::path& file) {
+    const auto r = fptest::runProgram({"qpdf", "--check", file.string()});
+    if (r.exitCode == 0)
+        return "";
+    return r.out.empty() ? "qpdf failed" : r.out;
+}
+
+} // namespace costest

@@ -1,0 +1,51 @@
+// Test support of the PDF object layer: binds the plug-in's host tables to the in-process host
+// and makes, saves and reopens documents.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "fpsdk/calls.h"
+
+namespace costest {
+
+// Binds every host table global to the in-process host (once per process).
+void bindHost();
+
+// A new or opened PD document, closed on destruction.
+class TestDoc {
+public:
+    // An empty document with `pages` pages of 612 x 792.
+    explicit TestDoc(int pages = 1);
+    // Opens a file.
+    explicit TestDoc(const std::filesystem::path& file);
+    ~TestDoc();
+    TestDoc(const TestDoc&) = delete;
+    TestDoc& operator=(const TestDoc&) = delete;
+
+    PDDoc pd() const { return doc_; }
+    CosDoc cos() const { return cos_; }
+    CosObj page(int n) const;
+    // Saves fully (garbage collected) to the file.
+    void save(const std::filesystem::path& file);
+
+private:
+    PDDoc doc_ = nullptr;
+    CosDoc cos_ = nullptr;
+};
+
+// Objects built with short calls.
+CosObj name(CosDoc doc, const char* text);
+CosObj integer(CosDoc doc, int v);
+CosObj real(CosDoc doc, double v);
+CosObj numbers(CosDoc doc, std::initializer_list<double> values);
+CosObj dict(CosDoc doc, bool indirect = false);
+// A stream holding the bytes as they are (no filter).
+CosObj stream(CosDoc doc, const std::string& data, CosObj attrs);
+// Decoded bytes of a stream.
+std::string streamData(CosObj stream);
+
+// "qpdf --check" of a file; empty when it passes, else its output.
+std::string qpdfCheck(const std::filesystem::path& file);
+
+} // namespace costest
