@@ -40,7 +40,7 @@ struct _t_PDDoc {
     ASInt32 flags = 0;
     std::unordered_map<int, std::unique_ptr<_t_PDPage>> pages; // by object number
     std::shared_ptr<void> oc; // optional-content state, made on first use
-    bool savedOnce = false;
+    bool savedWhole = false;  // written whole in this session
 
     ~_t_PDDoc();
 };

@@ -536,7 +536,9 @@ CosObj CosDocGetInfoDict(CosDoc doc) {
         info = pdf_dict_get(C(), trailer, PDF_NAME(Info));
         if (!pdf_is_dict(C(), info)) {
             // A missing Info dictionary is made on request, as an indirect object.
+            // Adding the object may start the increment, whose trailer is a new copy.
             info = pdf_add_new_dict(C(), doc->pdf, 4);
+            trailer = pdf_trailer(C(), doc->pdf);
             pdf_dict_put_drop(C(), trailer, PDF_NAME(Info), info);
             info = pdf_dict_get(C(), trailer, PDF_NAME(Info));
         }

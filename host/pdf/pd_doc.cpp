@@ -74,9 +74,10 @@ void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& target, int m
     bool incremental = !(flags & PDSaveFull);
     int canIncrement = 0;
     fzCall(pdErrSaveFailed, [&] { canIncrement = pdf_can_be_saved_incrementally(C(), pdf); });
-    // The engine appends an increment to the bytes the document was opened from, once; a
-    // repaired, new or already saved document is written whole.
-    if (incremental && (doc->path.empty() || !canIncrement || !pdf->file || doc->savedOnce))
+    // The engine appends an increment to the bytes the document reads from; a repaired or new
+    // document, or one written whole in this session (its file no longer holds those bytes at
+    // the engine's offsets), is written whole.
+    if (incremental && (doc->path.empty() || !canIncrement || !pdf->file || doc->savedWhole))
         incremental = false;
 
     int version = major > 0 ? major * 10 + minor : pdf->version;
@@ -113,7 +114,19 @@ void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& target, int m
         ::unlink(temp.c_str());
         throw;
     }
-    doc->savedOnce = true;
+    if (incremental) {
+        // The engine now places the increment's objects in the new file: read from it.
+        const char* out = target.c_str();
+        fz_stream* fresh = nullptr;
+        fzCall(pdErrSaveFailed, [&] { fresh = fz_open_file(C(), out); });
+        fz_drop_stream(C(), pdf->file);
+        pdf->file = fresh;
+        struct stat st;
+        if (::stat(out, &st) == 0)
+            pdf->file_size = st.st_size;
+    } else {
+        doc->savedWhole = true;
+    }
     if (!(flags & PDSaveCopy)) {
         if (doc->path != target && doc->file) {
             ASFileClose(doc->file);
@@ -134,7 +147,10 @@ pdf_obj* infoDict(PDDoc doc, bool create) {
         if (!pdf_is_dict(C(), info)) {
             info = nullptr;
             if (create) {
+                // Adding the object may start the document's increment, whose trailer is a
+                // new copy: fetch the trailer again after it.
                 pdf_obj* made = pdf_add_new_dict(C(), doc->cos->pdf, 4);
+                trailer = pdf_trailer(C(), doc->cos->pdf);
                 pdf_dict_put_drop(C(), trailer, PDF_NAME(Info), made);
                 info = pdf_dict_get(C(), trailer, PDF_NAME(Info));
             }
