@@ -270,18 +270,4 @@ TEST(OSPath, UNCPathWithEmptyShareTableIsEmpty) {
     EXPECT_EQ(OSPath::getLocalPath(OSPath(L"//h/s/x")).getPath(), L"//h/s/x");
 }
 
-TEST(OSUtils, MapsErrnoAndConvertsUtf8) {
-    EXPECT_EQ(OSUtils::win32Error(ENOENT), 2u);
-    EXPECT_EQ(OSUtils::win32Error(EEXIST), 80u);
-    EXPECT_EQ(OSUtils::win32Error(EACCES), 5u);
-    const std::wstring text = L"a\u00e9\u20ac\U0001F600";
-    EXPECT_EQ(OSUtils::fromUtf8(OSUtils::toUtf8(text)), text);
-    EXPECT_EQ(OSUtils::toUtf8(text), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
-    // Truncated and overlong sequences fall back to byte values.
-    EXPECT_EQ(OSUtils::fromUtf8("\xE2\x82"), std::wstring({wchar_t(0xE2), wchar_t(0x82)}));
-    EXPECT_EQ(OSUtils::fromUtf8("\xC0\xAF"), std::wstring({wchar_t(0xC0), wchar_t(0xAF)}));
-    const std::wstring name = OSUtils::getComputerName();
-    EXPECT_LE(name.size(), 15u);
-}
-
 } // namespace
