@@ -1,0 +1,329 @@
+// PDModel pages: acquiring, boxes with inheritance, rotation, page-tree edits and their
+// notifications, annotations, thumbnails and optional content.
+#include <cstring>
+
+#include "core/notifications.h"
+#include "fpsdk/notify_selectors.h"
+#include "pdf_test_support.h"
+
+using namespace fphost;
+using namespace fphost_test;
+
+namespace {
+
+struct PDPages : PdfFixture {
+    void SetUp() override {
+        PdfFixture::SetUp();
+        Notifications::instance().clear();
+    }
+    void TearDown() override { Notifications::instance().clear(); }
+};
+
+struct PagesChange {
+    PDOperation op;
+    ASInt32 from, to;
+};
+std::vector<PagesChange> gPageChanges;
+int gContentChanges = 0;
+int gPageDidChange = 0;
+
+void onPagesChanged(PDDoc, PDOperation op, ASInt32 from, ASInt32 to, ASInt32, void*) {
+    gPageChanges.push_back({op, from, to});
+}
+void onContents(PDPage, void*) {
+    ++gContentChanges;
+}
+void onPageChanged(PDPage, void*) {
+    ++gPageDidChange;
+}
+
+// Each page's content draws its own number as the width of a rectangle, so order is visible.
+std::string pageMarks(PDDoc doc) {
+    std::string out;
+    for (ASInt32 i = 0; i < PDDocGetNumPages(doc); ++i) {
+        PDPage p = PDDocAcquirePage(doc, i);
+        CosObj c = CosDictGetKeyString(PDPageGetCosObj(p), "Contents");
+        out += streamData(c).substr(0, 1);
+        PDPageRelease(p);
+    }
+    return out;
+}
+
+PDDoc numberedDoc(int n) {
+    PDDoc doc = PDDocCreate();
+    for (int i = 0; i < n; ++i) {
+        PDPage p = PDDocCreatePage(doc, i - 1, fixedRect(0, 0, 300, 400));
+        setContents(p, std::to_string(i) + " 0 0 RG 0 0 10 10 re S\n");
+        PDPageRelease(p);
+    }
+    return doc;
+}
+
+} // namespace
+
+TEST_F(PDPages, BoxesInheritAndFallBack) {
+    PDDoc doc = PDDocCreate();
+    PDPage page = PDDocCreatePage(doc, -1, fixedRect(0, 0, 612, 792));
+    CosObj pageObj = PDPageGetCosObj(page);
+    CosDoc cd = PDDocGetCosDoc(doc);
+    // Move the MediaBox up to the page-tree node: it is inherited.
+    CosObj parent = CosDictGetKeyString(pageObj, "Parent");
+    CosObj box = CosNewArray(cd, false, 4);
+    for (int v : {10, 20, 310, 420})
+        CosArrayPut(box, CosArrayLength(box), CosNewInteger(cd, false, v));
+    CosDictPutKeyString(parent, "MediaBox", box);
+    CosDictRemoveKeyString(pageObj, "MediaBox");
+    ASFixedRect r;
+    PDPageGetMediaBox(page, &r);
+    EXPECT_EQ(r.left, 10 << 16);
+    EXPECT_EQ(r.bottom, 20 << 16);
+    EXPECT_EQ(r.right, 310 << 16);
+    EXPECT_EQ(r.top, 420 << 16);
+    PDPageGetCropBox(page, &r);
+    EXPECT_EQ(r.right, 310 << 16) << "CropBox falls back to the MediaBox";
+    EXPECT_FALSE(PDPageGetBox(page, atom("TrimBox"), &r));
+    EXPECT_EQ(r.top, 420 << 16);
+    // A box written upside down is normalised.
+    PDPageSetBox(page, atom("TrimBox"), fixedRect(300, 400, 20, 30));
+    EXPECT_TRUE(PDPageGetBox(page, atom("TrimBox"), &r));
+    EXPECT_EQ(r.left, 20 << 16);
+    EXPECT_EQ(r.top, 400 << 16);
+    PDPageSetCropBox(page, fixedRect(50.5, 60, 200, 300));
+    PDPageGetCropBox(page, &r);
+    EXPECT_EQ(r.left, static_cast<ASFixed>(50.5 * 65536));
+    ASFixedRect bleed;
+    PDPageGetBox(page, atom("BleedBox"), &bleed);
+    EXPECT_EQ(bleed.left, r.left) << "BleedBox falls back to the CropBox";
+    EXPECT_EQ(errorOf([&] { PDPageGetBox(page, atom("NoBox"), &r); }), genErrBadParm);
+    PDPageRelease(page);
+    PDDocClose(doc);
+}
+
+TEST_F(PDPages, RotationAndItsNotification) {
+    Notifications::instance().add(PDPageDidChangeNSEL, nullptr,
+                                  reinterpret_cast<HFTEntry>(&onPageChanged), nullptr);
+    gPageDidChange = 0;
+    PDDoc doc = numberedDoc(1);
+    PDPage page = PDDocAcquirePage(doc, 0);
+    EXPECT_EQ(PDPageGetRotate(page), 0);
+    PDPageSetRotate(page, -90);
+    EXPECT_EQ(PDPageGetRotate(page), 270);
+    EXPECT_EQ(errorOf([&] { PDPageSetRotate(page, 45); }), genErrBadParm);
+    EXPECT_EQ(gPageDidChange, 1);
+    PDPageRelease(page);
+    PDDocClose(doc);
+}
+
+TEST_F(PDPages, AcquireGivesOnePagePerObjectAndNumbers) {
+    PDDoc doc = numberedDoc(3);
+    PDPage a = PDDocAcquirePage(doc, 1);
+    PDPage b = PDDocAcquirePage(doc, 1);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(PDPageGetNumber(a), 1);
+    EXPECT_EQ(PDDocGetPageObjNumber(doc, PDPageGetCosObj(a)), 1);
+    EXPECT_EQ(PDPageGetDoc(a), doc);
+    EXPECT_EQ(CosObjGetType(PDPageGetCosResources(a)), CosDict);
+    EXPECT_EQ(
+        errorOf([&] { PDDocGetPageObjNumber(doc, CosNewDict(PDDocGetCosDoc(doc), true, 1)); }),
+        pdErrNotAPage);
+    EXPECT_EQ(errorOf([&] { PDDocAcquirePage(doc, 3); }), pdErrBadPageNumber);
+    EXPECT_EQ(errorOf([&] { PDDocAcquirePage(doc, -1); }), pdErrBadPageNumber);
+    PDPageRelease(a);
+    PDPageRelease(b);
+    PDDocClose(doc);
+}
+
+TEST_F(PDPages, PageTreeEditsAndTheirNotifications) {
+    Notifications::instance().add(PDDocDidChangePagesNSEL, nullptr,
+                                  reinterpret_cast<HFTEntry>(&onPagesChanged), nullptr);
+    PDDoc doc = numberedDoc(4);
+    PDDoc src = numberedDoc(3);
+    gPageChanges.clear();
+    EXPECT_EQ(pageMarks(doc), "0123");
+    PDDocMovePage(doc, 3, 0); // first page to the end
+    EXPECT_EQ(pageMarks(doc), "1230");
+    PDDocMovePage(doc, -1, 2); // third page to the front
+    EXPECT_EQ(pageMarks(doc), "3120");
+    PDDocDeletePages(doc, 1, 2);
+    EXPECT_EQ(pageMarks(doc), "30");
+    PDDocInsertPages(doc, 0, src, 1, 2, 0);
+    EXPECT_EQ(pageMarks(doc), "3120");
+    EXPECT_EQ(errorOf([&] { PDDocDeletePages(doc, 2, 9); }), pdErrBadPageNumber);
+    EXPECT_EQ(errorOf([&] { PDDocInsertPages(doc, 0, src, 2, 2, 0); }), pdErrBadPageNumber);
+    ASSERT_EQ(gPageChanges.size(), 4u);
+    size_t last = gPageChanges.size() - 1;
+    EXPECT_EQ(gPageChanges[last].op, pdOpInsertPages);
+    EXPECT_EQ(gPageChanges[last].from, 1);
+    EXPECT_EQ(gPageChanges[last].to, 2);
+    EXPECT_EQ(gPageChanges[last - 1].op, pdOpDeletePages);
+    EXPECT_EQ(gPageChanges[last - 1].from, 1);
+    EXPECT_EQ(gPageChanges[last - 1].to, 2);
+    EXPECT_EQ(gPageChanges[last - 2].op, pdOpMovePages);
+    fptest::TempDir t;
+    std::string path = (t / "edited.pdf").string();
+    saveAs(doc, path);
+    EXPECT_TRUE(qpdfChecks(path));
+    auto r = fptest::runProgram({"qpdf", "--show-npages", path});
+    EXPECT_EQ(r.out, "4\n");
+    PDDocClose(src);
+    PDDocClose(doc);
+}
+
+TEST_F(PDPages, ContentChangeNotifications) {
+    Notifications::instance().add(PDPageContentsDidChangeNSEL, nullptr,
+                                  reinterpret_cast<HFTEntry>(&onContents), nullptr);
+    gContentChanges = 0;
+    PDDoc doc = numberedDoc(1);
+    PDDocClearFlags(doc, PDDocNeedsSave);
+    PDPage page = PDDocAcquirePage(doc, 0);
+    PDPageNotifyContentsDidChange(page);
+    EXPECT_EQ(gContentChanges, 1);
+    EXPECT_TRUE(PDDocGetFlags(doc) & PDDocNeedsSave);
+    PDPageRelease(page);
+    PDDocClose(doc);
+}
+
+TEST_F(PDPages, AnnotationsAddGetRemove) {
+    PDDoc doc = numberedDoc(1);
+    CosDoc cd = PDDocGetCosDoc(doc);
+    PDPage page = PDDocAcquirePage(doc, 0);
+    EXPECT_EQ(PDPageGetNumAnnots(page), 0);
+    auto annot = [&](const char* contents) {
+        CosObj a = CosNewDict(cd, false, 4);
+        CosDictPutKeyString(a, "Type", CosNewName(cd, false, atom("Annot")));
+        CosDictPutKeyString(a, "Subtype", CosNewName(cd, false, atom("Text")));
+        CosDictPutKeyString(a, "Contents", CosNewString(cd, false, contents, 1));
+        CosObj rect = CosNewArray(cd, false, 4);
+        for (int v : {10, 10, 30, 30})
+            CosArrayPut(rect, CosArrayLength(rect), CosNewInteger(cd, false, v));
+        CosDictPutKeyString(a, "Rect", rect);
+        return a;
+    };
+    PDPageAddAnnot(page, -2, annot("A"));
+    PDPageAddAnnot(page, -2, annot("B"));
+    PDPageAddAnnot(page, -1, annot("C")); // at the front
+    ASSERT_EQ(PDPageGetNumAnnots(page), 3);
+    std::string order;
+    for (int i = 0; i < 3; ++i) {
+        CosObj a = PDPageGetAnnot(page, i);
+        EXPECT_TRUE(CosObjIsIndirect(a));
+        EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(a, "P"), PDPageGetCosObj(page)));
+        order += CosStringValue(CosDictGetKeyString(a, "Contents"), nullptr)[0];
+    }
+    EXPECT_EQ(order, "CAB");
+    PDPageRemoveAnnot(page, 0);
+    EXPECT_EQ(PDPageGetNumAnnots(page), 2);
+    EXPECT_EQ(errorOf([&] { PDPageGetAnnot(page, 2); }), pdErrBadAnnotIndex);
+    PDPageRelease(page);
+    fptest::TempDir t;
+    saveAs(doc, (t / "annots.pdf").string());
+    EXPECT_TRUE(qpdfChecks((t / "annots.pdf").string()));
+    PDDocClose(doc);
+}
+
+TEST_F(PDPages, ThumbnailsAreMadeAndDeleted) {
+    PDDoc doc = numberedDoc(3);
+    ASUns8 palette[] = {255, 255, 255, 0, 0, 0, 255, 0, 0};
+    PDDocCreateThumbs(doc, 0, 1, atom("DeviceRGB"), 8, -1, nullptr, nullptr, nullptr);
+    PDDocCreateThumbs(doc, 2, 2, atom("DeviceRGB"), 8, 2, palette, nullptr, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        PDPage p = PDDocAcquirePage(doc, i);
+        CosObj thumb = CosDictGetKeyString(PDPageGetCosObj(p), "Thumb");
+        ASSERT_EQ(CosObjGetType(thumb), CosStream);
+        int w = CosIntegerValue(CosDictGetKeyString(thumb, "Width"));
+        int h = CosIntegerValue(CosDictGetKeyString(thumb, "Height"));
+        EXPECT_EQ(h, 106) << "the long side is 106 pixels";
+        EXPECT_EQ(w, 80);
+        size_t n = i < 2 ? 3 : 1;
+        std::string data = streamData(thumb);
+        ASSERT_EQ(data.size(), static_cast<size_t>(w) * h * n);
+        // Mostly white paper.
+        EXPECT_EQ(static_cast<unsigned char>(data[data.size() / 2]), i < 2 ? 255 : 0);
+        PDPageRelease(p);
+    }
+    fptest::TempDir t;
+    saveAs(doc, (t / "thumbs.pdf").string());
+    EXPECT_TRUE(qpdfChecks((t / "thumbs.pdf").string()));
+    auto cancelAll = [](void*) -> ASBool { return true; };
+    PDDocDeleteThumbs(doc, 0, 2, cancelAll, nullptr);
+    PDPage p0 = PDDocAcquirePage(doc, 0);
+    EXPECT_TRUE(CosDictKnownKeyString(PDPageGetCosObj(p0), "Thumb")) << "cancelled before any";
+    PDPageRelease(p0);
+    PDDocDeleteThumbs(doc, 0, 2, nullptr, nullptr);
+    p0 = PDDocAcquirePage(doc, 0);
+    EXPECT_FALSE(CosDictKnownKeyString(PDPageGetCosObj(p0), "Thumb"));
+    PDPageRelease(p0);
+    EXPECT_EQ(errorOf([&] {
+                  PDDocCreateThumbs(doc, 0, 0, atom("DeviceCMYK"), 8, -1, nullptr, nullptr,
+                                    nullptr);
+              }),
+              genErrBadParm);
+    PDDocClose(doc);
+}
+
+TEST_F(PDPages, OptionalContentGroupsStatesAndFlattening) {
+    PDDoc doc = numberedDoc(1);
+    CosDoc cd = PDDocGetCosDoc(doc);
+    auto group = [&](const char* name) {
+        CosObj g = CosNewDict(cd, true, 2);
+        CosDictPutKeyString(g, "Type", CosNewName(cd, false, atom("OCG")));
+        CosDictPutKeyString(g, "Name", CosNewString(cd, false, name, 1));
+        return g;
+    };
+    CosObj shown = group("S"), hidden = group("H");
+    CosObj props = CosNewDict(cd, false, 2);
+    CosObj all = CosNewArray(cd, false, 2);
+    CosArrayPut(all, 0, shown);
+    CosArrayPut(all, 1, hidden);
+    CosDictPutKeyString(props, "OCGs", all);
+    CosObj config = CosNewDict(cd, false, 1);
+    CosObj off = CosNewArray(cd, false, 1);
+    CosArrayPut(off, 0, hidden);
+    CosDictPutKeyString(config, "OFF", off);
+    CosDictPutKeyString(props, "D", config);
+    CosDictPutKeyString(CosDocGetRoot(cd), "OCProperties", props);
+
+    PDPage page = PDDocAcquirePage(doc, 0);
+    CosObj res = PDPageGetCosResources(page);
+    CosObj properties = CosNewDict(cd, false, 2);
+    CosDictPutKeyString(properties, "oc1", shown);
+    CosDictPutKeyString(properties, "oc2", hidden);
+    CosDictPutKeyString(res, "Properties", properties);
+    setContents(page, "q /OC /oc1 BDC 0 0 1 rg 0 0 10 10 re f EMC\n"
+                      "/OC /oc2 BDC 1 0 0 rg BI /W 1 /H 1 /BPC 8 /CS /G ID \xFF EI\n"
+                      "/Span <</MCID 0>> BDC 0 0 5 5 re f EMC EMC Q\n");
+
+    PDOCG* groups = PDDocGetOCGs(doc);
+    ASSERT_NE(groups, nullptr);
+    int n = 0;
+    while (groups[n])
+        ++n;
+    EXPECT_EQ(n, 2);
+    PDOCContext ctx = PDDocGetOCContext(doc);
+    EXPECT_TRUE(PDOCGGetCurrentState(groups[0], ctx));
+    EXPECT_FALSE(PDOCGGetCurrentState(groups[1], ctx));
+    EXPECT_TRUE(CosObjEqual(PDOCGGetCosObj(groups[1]), hidden));
+    EXPECT_EQ(PDOCGFromCosObj(hidden), groups[1]);
+    ASfree(groups);
+    PDOCG* onPage = PDPageGetOCGs(page);
+    ASSERT_NE(onPage, nullptr);
+    EXPECT_NE(onPage[1], nullptr);
+    ASfree(onPage);
+
+    EXPECT_TRUE(PDPageFlattenOC(page, ctx));
+    std::string flat = streamData(CosDictGetKeyString(PDPageGetCosObj(page), "Contents"));
+    EXPECT_NE(flat.find("/oc1 BDC"), std::string::npos);
+    EXPECT_EQ(flat.find("oc2"), std::string::npos);
+    EXPECT_EQ(flat.find("BI"), std::string::npos);
+    EXPECT_EQ(flat.find("MCID"), std::string::npos) << "nested sections go with the hidden one";
+    EXPECT_NE(flat.find("Q"), std::string::npos);
+    EXPECT_FALSE(PDPageFlattenOC(page, ctx)) << "nothing left to remove";
+    // Turning the group on keeps its content on a later flattening.
+    PDOCGSetCurrentState(PDOCGFromCosObj(shown), ctx, false);
+    EXPECT_TRUE(PDPageFlattenOC(page, ctx));
+    flat = streamData(CosDictGetKeyString(PDPageGetCosObj(page), "Contents"));
+    EXPECT_EQ(flat.find("oc1"), std::string::npos);
+    PDPageRelease(page);
+    PDDocClose(doc);
+}
