@@ -236,7 +236,9 @@ void KV_LoggerFile::setUp(const std::wstring& logPath, const std::wstring& fileP
     }
     std::wstring folder;
     if (drive.empty() && dir.empty()) {
-        folder = L".";
+        // A bare name (init's default is the application name) logs into the temp folder: a
+        // plug-in's current directory is its host's, often not writable and never looked at.
+        folder = toWide(tempFolder());
     } else {
         folder = drive + dir;
         if (folder.size() > 1 && isSeparator(folder.back())) {

@@ -15,8 +15,9 @@ namespace DBG {
 // others are kept in a ring of maxFileNumber. Writes and flushes every record at once.
 class KV_LoggerFile : public KV_LoggerBase {
 public:
-    // logPath: its folder holds the files (created one level deep, else the temp folder), its
-    // file name (without extension) names them; %NAME% environment references are expanded.
+    // logPath: its folder holds the files (created one level deep, else the temp folder; a bare
+    // name without folder uses the temp folder), its file name (without extension) names them;
+    // %NAME% environment references are expanded.
     KV_LoggerFile(std::wstring kindName, const std::wstring& logPath,
                   const std::wstring& filePrefix, std::uint32_t maxFileNumber,
                   std::uint32_t sizeLimit);

@@ -177,16 +177,20 @@ TEST(KV_LoggerFile, ExpandsEnvironmentReferences) {
     EXPECT_EQ(logger.currentFileName(), wide(dir / "%NOT_SET_ANYWHERE%app_0.dtv"));
 }
 
-TEST(KV_LoggerFile, PlainNameWritesIntoTheCurrentDirectory) {
-    fptest::TempDir dir;
-    const fs::path saved = fs::current_path();
-    fs::current_path(dir.path());
+TEST(KV_LoggerFile, PlainNameWritesIntoTheTempFolder) {
+    fptest::TempDir temp;
+    const std::string saved = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+    setenv("TMPDIR", temp.path().c_str(), 1);
     {
-        DBG::KV_LoggerFile logger(L"File", L"plain", L"", 20, 0x20000);
-        EXPECT_EQ(logger.currentFileName(), L"./plain_0.dtv");
+        DBG::KV_LoggerFile logger(L"File", L"plain", L"fp", 20, 0x20000);
+        EXPECT_EQ(logger.currentFileName(), wide(temp / "fpplain_0.dtv"));
     }
-    fs::current_path(saved);
-    EXPECT_TRUE(fs::exists(dir / "plain_0.dtv"));
+    EXPECT_TRUE(fs::exists(temp / "fpplain_0.dtv"));
+    if (saved.empty()) {
+        unsetenv("TMPDIR");
+    } else {
+        setenv("TMPDIR", saved.c_str(), 1);
+    }
 }
 
 TEST(KV_LoggerWOStream, WritesSequenceTimestampAndPid) {
