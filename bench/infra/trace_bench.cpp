@@ -58,6 +58,24 @@ void BM_TraceToFile(benchmark::State& state) {
 }
 BENCHMARK(BM_TraceToFile)->Setup(openFileSink)->Teardown(closeFileSink)->Threads(1)->Threads(4);
 
+void openPipeSinkWithoutViewer(const benchmark::State&) {
+    setenv("DEBUGTRACE_EXCEPTION_HANDLER", "OFF", 1);
+    std::filesystem::create_directories(benchFolder());
+    setenv("XDG_RUNTIME_DIR", benchFolder().c_str(), 1);
+    auto& client = DBG::DBG_Client2::instance();
+    client.initA("Folioprep", DBG::LOGGER_NAMEDPIPE, nullptr);
+    client.setLevelMask(DBG::DEFAULT_LEVEL_MASK);
+}
+
+// The plug-in's default sink while no viewer listens: one failed connect per record.
+void BM_TraceToPipeWithoutViewer(benchmark::State& state) {
+    for (auto _ : state) {
+        DBG_TRACE(DBG::LEVEL_INFO, "Bench::pipe", "record for nobody");
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TraceToPipeWithoutViewer)->Setup(openPipeSinkWithoutViewer)->Teardown(closeFileSink);
+
 } // namespace
 
 BENCHMARK_MAIN();
