@@ -130,8 +130,6 @@ ASInt32 PDPageDrawContentsToMemory(PDPage page, CosObj, ASAtom colorSpace, ASInt
                                    const ASRealRect* updateRect, char* buffer, ASInt32 bufferSize,
                                    ASCancelProc) {
     checkPage(page);
-    if (!matrix || !destRect || !buffer)
-        raise(genErrBadParm);
     const char* cs = ASAtomGetString(colorSpace);
     int n = !std::strcmp(cs, "DeviceGray")   ? 1
             : !std::strcmp(cs, "DeviceRGB")  ? 3
@@ -139,6 +137,8 @@ ASInt32 PDPageDrawContentsToMemory(PDPage page, CosObj, ASAtom colorSpace, ASInt
                                              : 0;
     if (n == 0 || bpc != 8)
         return kPDDrawUnsupported;
+    if (!matrix || !destRect || !buffer)
+        raise(genErrBadParm);
     const long w = std::lround(destRect->right - destRect->left);
     const long h = std::lround(destRect->top - destRect->bottom);
     if (w <= 0 || h <= 0 || w > 100000 || h > 100000)

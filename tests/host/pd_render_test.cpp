@@ -1,0 +1,177 @@
+// Drawing pages into memory: colour spaces, row padding, update rectangles, the overprint
+// preview, and agreement with mutool's rendering.
+#include <cstring>
+
+#include "pdf/pd_render.h"
+#include "pdf_test_support.h"
+
+using namespace fphost;
+using namespace fphost_test;
+
+namespace {
+
+struct Drawing : PdfFixture {
+    PDDoc doc = nullptr;
+    PDPage page = nullptr;
+    void makePage(const std::string& ops, double w = 100, double h = 100) {
+        doc = PDDocCreate();
+        page = PDDocCreatePage(doc, -1, fixedRect(0, 0, w, h));
+        setContents(page, ops);
+    }
+    void TearDown() override {
+        if (page)
+            PDPageRelease(page);
+        if (doc)
+            PDDocClose(doc);
+    }
+    // Draws the whole page at 1 pixel per point; returns the result code.
+    ASInt32 draw(const char* space, int w, int h, std::vector<unsigned char>& buf, bool overprint,
+                 int bufferSize = -1, const ASRealRect* update = nullptr) {
+        ASCab options = ASCabNew();
+        ASCabPutBool(options, "SmoothText", true);
+        ASCabPutBool(options, "DisplayOverPrintPreview", overprint);
+        ASRealMatrix m{1, 0, 0, 1, 0, 0};
+        ASRealRect dest{0, static_cast<float>(h), static_cast<float>(w), 0};
+        ASInt32 rc = PDPageDrawContentsToMemory(
+            page, CosNewNull(), atom(space), 0, 0, 8, options, 4, nullptr, &m, &dest,
+            update ? update : &dest, reinterpret_cast<char*>(buf.data()),
+            bufferSize < 0 ? static_cast<ASInt32>(buf.size()) : bufferSize, nullptr);
+        ASCabDestroy(options);
+        return rc;
+    }
+};
+
+const unsigned char* pixel(const std::vector<unsigned char>& buf, int stride, int n, int x, int y) {
+    return buf.data() + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * n;
+}
+
+const char kOverprint[] = "/GS1 gs 1 0 0 0 k 10 10 80 80 re f\n"
+                          "/GS2 gs 0 1 0 0 k 30 30 40 40 re f\n";
+
+void addOverprintStates(PDPage page) {
+    CosDoc cd = PDDocGetCosDoc(PDPageGetDoc(page));
+    CosObj res = PDPageGetCosResources(page);
+    CosObj states = CosNewDict(cd, false, 2);
+    CosObj knock = CosNewDict(cd, false, 1);
+    CosDictPutKeyString(knock, "OP", CosNewBoolean(cd, false, false));
+    CosObj over = CosNewDict(cd, false, 3);
+    CosDictPutKeyString(over, "OP", CosNewBoolean(cd, false, true));
+    CosDictPutKeyString(over, "op", CosNewBoolean(cd, false, true));
+    CosDictPutKeyString(over, "OPM", CosNewInteger(cd, false, 1));
+    CosDictPutKeyString(states, "GS1", knock);
+    CosDictPutKeyString(states, "GS2", over);
+    CosDictPutKeyString(res, "ExtGState", states);
+}
+
+} // namespace
+
+TEST_F(Drawing, OverprintedMagentaOverCyanIsBlueOnlyInThePreview) {
+    makePage(kOverprint);
+    addOverprintStates(page);
+    const int w = 100, h = 100, stride = 300;
+    std::vector<unsigned char> plain(stride * h, 255), preview(stride * h, 255);
+    ASSERT_EQ(draw("DeviceRGB", w, h, plain, false), stride * h);
+    ASSERT_EQ(draw("DeviceRGB", w, h, preview, true), stride * h);
+    const unsigned char* m = pixel(plain, stride, 3, 50, 50);
+    EXPECT_GT(m[0], 180) << "magenta knocks out without the preview";
+    EXPECT_LT(m[1], 100);
+    const unsigned char* b = pixel(preview, stride, 3, 50, 50);
+    EXPECT_LT(b[0], 110) << "cyan and magenta mix to blue";
+    EXPECT_LT(b[1], 110);
+    EXPECT_GT(b[2], 120);
+    const unsigned char* c = pixel(preview, stride, 3, 15, 85);
+    EXPECT_LT(c[0], 100) << "cyan alone stays cyan";
+    EXPECT_GT(c[2], 180);
+
+    std::vector<unsigned char> cmyk(400 * h, 0);
+    ASSERT_EQ(draw("DeviceCMYK", w, h, cmyk, true), 400 * h);
+    const unsigned char* k = pixel(cmyk, 400, 4, 50, 50);
+    EXPECT_GT(k[0], 240);
+    EXPECT_GT(k[1], 240);
+    EXPECT_LT(k[2], 15);
+}
+
+TEST_F(Drawing, DeviceSpaceHasYUpAndRowsStartAtTheTop) {
+    makePage("0 0 1 rg 10 10 50 50 re f\n", 200, 100);
+    const int w = 200, h = 100, stride = 600;
+    std::vector<unsigned char> rgb(stride * h, 255);
+    ASSERT_GT(draw("DeviceRGB", w, h, rgb, false), 0);
+    const unsigned char* inside = pixel(rgb, stride, 3, 35, 100 - 35);
+    EXPECT_EQ(inside[0], 0);
+    EXPECT_EQ(inside[2], 255);
+    const unsigned char* above = pixel(rgb, stride, 3, 35, 20);
+    EXPECT_EQ(above[2], 255);
+    EXPECT_EQ(above[0], 255);
+    std::vector<unsigned char> gray(200 * h, 255);
+    ASSERT_EQ(draw("DeviceGray", w, h, gray, false), 200 * h);
+    EXPECT_LT(gray[static_cast<size_t>(65) * 200 + 35], 60);
+}
+
+TEST_F(Drawing, RowsArePaddedAndSmallBuffersRefusedUntouched) {
+    makePage("");
+    const int w = 5, h = 3;
+    std::vector<unsigned char> buf(16 * h, 255);
+    EXPECT_EQ(draw("DeviceRGB", w, h, buf, false), 16 * h) << "rows of 15 bytes padded to 16";
+    for (unsigned char v : buf)
+        EXPECT_EQ(v, 255) << "a page that draws nothing leaves the background";
+    std::vector<unsigned char> small(16 * h, 7);
+    EXPECT_EQ(draw("DeviceRGB", w, h, small, false, 16 * h - 1), kPDDrawNoMemory);
+    for (unsigned char v : small)
+        ASSERT_EQ(v, 7);
+    EXPECT_EQ(PDPageDrawContentsToMemory(page, CosNewNull(), atom("Lab"), 0, 0, 8, nullptr, 4,
+                                         nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr),
+              kPDDrawUnsupported);
+}
+
+TEST_F(Drawing, OnlyTheUpdateRectangleIsDrawn) {
+    makePage("1 0 0 rg 0 0 100 100 re f\n");
+    std::vector<unsigned char> rgb(300 * 100, 255);
+    ASRealRect update{0, 100, 50, 0}; // left half
+    ASSERT_GT(draw("DeviceRGB", 100, 100, rgb, false, -1, &update), 0);
+    EXPECT_EQ(pixel(rgb, 300, 3, 25, 50)[1], 0);
+    EXPECT_EQ(pixel(rgb, 300, 3, 75, 50)[1], 255);
+}
+
+TEST_F(Drawing, TheLiveEditedDocumentIsDrawn) {
+    makePage("1 0 0 rg 0 0 100 100 re f\n");
+    std::vector<unsigned char> rgb(300 * 100, 255);
+    draw("DeviceRGB", 100, 100, rgb, false);
+    EXPECT_EQ(pixel(rgb, 300, 3, 50, 50)[0], 255);
+    EXPECT_EQ(pixel(rgb, 300, 3, 50, 50)[2], 0);
+    setContents(page, "0 0 1 rg 0 0 100 100 re f\n");
+    draw("DeviceRGB", 100, 100, rgb, false);
+    EXPECT_EQ(pixel(rgb, 300, 3, 50, 50)[0], 0);
+    EXPECT_EQ(pixel(rgb, 300, 3, 50, 50)[2], 255);
+}
+
+TEST_F(Drawing, AgreesWithMutoolOnAGhostscriptPage) {
+    fptest::TempDir t;
+    std::string path = (t / "gs.pdf").string();
+    ASSERT_TRUE(ghostscriptPdf("<< /PageSize [200 150] >> setpagedevice\n"
+                               "0.2 0.6 0.9 setrgbcolor 20 20 moveto 180 40 lineto 100 130 lineto "
+                               "closepath fill\n/Helvetica findfont 30 scalefont setfont "
+                               "0 setgray 30 60 moveto (Fp) show showpage\n",
+                               path));
+    auto r = fptest::runProgram({"mutool", "draw", "-q", "-r", "72", "-c", "rgb", "-o",
+                                 (t / "ref.pnm").string(), path, "1"});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    int rw = 0, rh = 0, rn = 0;
+    std::string ref;
+    ASSERT_TRUE(readPnm((t / "ref.pnm").string(), rw, rh, rn, ref));
+    ASSERT_EQ(rw, 200);
+    ASSERT_EQ(rh, 150);
+    doc = open(path);
+    page = PDDocAcquirePage(doc, 0);
+    PageRenderRequest req;
+    req.width = rw;
+    req.height = rh;
+    req.stride = rw * 3;
+    req.matrix[3] = -1;
+    req.matrix[5] = rh;
+    std::vector<unsigned char> ours(static_cast<size_t>(rw) * rh * 3, 255);
+    ASSERT_EQ(renderPage(page, req, ours.data()), 0);
+    double diff = 0;
+    for (size_t i = 0; i < ours.size(); ++i)
+        diff += std::abs(int(ours[i]) - int(static_cast<unsigned char>(ref[i])));
+    EXPECT_LT(diff / static_cast<double>(ours.size()), 1.0);
+}
