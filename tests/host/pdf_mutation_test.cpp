@@ -1,0 +1,226 @@
+// Damaged input, seeded: files of real producers mutated with a fixed seed are opened, walked,
+// their streams decoded, their content lexed and a page drawn. Every outcome is a document or a
+// host error; nothing crashes or hangs. (The long fuzzing run lives apart from the tests.)
+#include <cstring>
+#include <random>
+
+#include "pdf/pd_render.h"
+#include "pdf_test_support.h"
+
+using namespace fphost;
+using namespace fphost_test;
+
+namespace {
+
+struct WalkState {
+    int objects = 0;
+    int depth = 0;
+};
+
+void walk(CosObj obj, WalkState& st);
+
+ASBool walkEntry(CosObj a, CosObj b, void* data) {
+    auto& st = *static_cast<WalkState*>(data);
+    walk(a, st);
+    walk(b, st);
+    return st.objects < 20000;
+}
+
+// Direct containers only: indirect ones are reached once through the document's enumeration.
+void walk(CosObj obj, WalkState& st) {
+    ++st.objects;
+    CosType t = CosObjGetType(obj);
+    if ((t == CosDict || t == CosArray) && !CosObjIsIndirect(obj) && st.depth < 50) {
+        ++st.depth;
+        CosObjEnum(obj, &walkEntry, &st);
+        --st.depth;
+    }
+}
+
+// Every token of the first page's content, inline images included.
+void lexFirstPage(PDDoc doc) {
+    PDPage page = PDDocAcquirePage(doc, 0);
+    struct Hold {
+        PDPage p;
+        ~Hold() { PDPageRelease(p); }
+    } hold{page};
+    CosObj contents = CosDictGetKeyString(PDPageGetCosObj(page), "Contents");
+    if (CosObjGetType(contents) != CosStream)
+        return;
+    ASStm s = CosStreamOpenStm(contents, cosOpenFiltered);
+    try {
+        for (int i = 0; i < 100000; ++i) {
+            PDFLexToken t{};
+            try {
+                CosLexReadToken(s, 1, nullptr, nullptr, &t);
+            } catch (const ASHostError&) {
+                continue; // a refused number: the stream stands behind it
+            }
+            if (t.kind == kPDFLexNone)
+                break;
+            if (t.kind == kPDFLexName && std::strcmp(t.text, "BI") == 0) {
+                CosObj dict;
+                ASInt32 n = 0;
+                CosReadInlineImage(s, PDDocGetCosDoc(doc), PDPageGetCosResources(page), nullptr,
+                                   nullptr, &dict, &n);
+            }
+        }
+    } catch (...) {
+        ASStmClose(s);
+        throw;
+    }
+    ASStmClose(s);
+}
+
+void exercise(const std::string& path) {
+    PDDoc doc = open(path);
+    struct Close {
+        PDDoc d;
+        ~Close() { PDDocClose(d); }
+    } close{doc};
+    CosDoc cd = PDDocGetCosDoc(doc);
+    WalkState st;
+    CosDocEnumIndirect(
+        cd,
+        [](CosObj obj, CosObj, void* data) -> ASBool {
+            auto& st = *static_cast<WalkState*>(data);
+            try {
+                CosType t = CosObjGetType(obj);
+                if (t == CosDict || t == CosArray || t == CosStream)
+                    CosObjEnum(t == CosStream ? CosStreamDict(obj) : obj, &walkEntry, &st);
+                if (t == CosStream) {
+                    // Decoded data is read in bounded pieces, never whole.
+                    ASStm s = CosStreamOpenStm(obj, cosOpenFiltered);
+                    char buf[8192];
+                    size_t total = 0;
+                    try {
+                        while (total < (1u << 20)) {
+                            ASTArraySize n = ASStmRead(buf, 1, sizeof buf, s);
+                            if (n <= 0)
+                                break;
+                            total += static_cast<size_t>(n);
+                        }
+                    } catch (...) {
+                        ASStmClose(s);
+                        throw;
+                    }
+                    ASStmClose(s);
+                }
+            } catch (const ASHostError&) {
+            }
+            return st.objects < 20000;
+        },
+        &st);
+    ASInt32 pages = PDDocGetNumPages(doc);
+    for (ASInt32 i = 0; i < pages && i < 5; ++i) {
+        try {
+            PDPage p = PDDocAcquirePage(doc, i);
+            ASFixedRect r;
+            PDPageGetMediaBox(p, &r);
+            PDPageGetCosResources(p);
+            PDPageRelease(p);
+        } catch (const ASHostError&) {
+        }
+    }
+    if (pages > 0) {
+        try {
+            lexFirstPage(doc);
+        } catch (const ASHostError&) {
+        }
+        PDPage p = PDDocAcquirePage(doc, 0);
+        PageRenderRequest req;
+        req.width = 40;
+        req.height = 40;
+        req.stride = 120;
+        req.matrix[0] = req.matrix[3] = 0.05;
+        std::vector<unsigned char> buf(120 * 40, 255);
+        try {
+            renderPage(p, req, buf.data());
+        } catch (const ASHostError&) {
+        }
+        PDPageRelease(p);
+    }
+}
+
+std::string mutate(const std::string& in, std::mt19937& rng) {
+    std::string s = in;
+    int edits = 1 + static_cast<int>(rng() % 8);
+    for (int e = 0; e < edits && !s.empty(); ++e) {
+        size_t at = rng() % s.size();
+        switch (rng() % 6) {
+        case 0: // random byte
+            s[at] = static_cast<char>(rng() & 0xFF);
+            break;
+        case 1: // a digit changed: offsets, lengths, counts, object numbers
+            for (size_t i = at; i < s.size() && i < at + 200; ++i)
+                if (isdigit(static_cast<unsigned char>(s[i]))) {
+                    s[i] = static_cast<char>('0' + rng() % 10);
+                    break;
+                }
+            break;
+        case 2: // truncated
+            s.resize(at);
+            break;
+        case 3: // a run removed
+            s.erase(at, rng() % 64);
+            break;
+        case 4: // a run duplicated
+            s.insert(at, s.substr(at, rng() % 128));
+            break;
+        case 5: // a keyword broken
+            for (const char* k : {"endstream", "endobj", "xref", "/Length", "/Kids", "R"}) {
+                size_t f = s.find(k, at);
+                if (f != std::string::npos) {
+                    s[f] = 'X';
+                    break;
+                }
+            }
+            break;
+        }
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(PdfMutation, DamagedFilesGiveDocumentsOrHostErrors) {
+    Host::reset();
+    fptest::TempDir t;
+    std::vector<std::string> seeds;
+    {
+        // The host's own file: content with an inline image, a Flate image, an annotation.
+        PDDoc doc =
+            makeDoc(2, "q 0 0 1 rg 10 10 100 100 re f BI /W 2 /H 1 /BPC 8 /CS /G ID \x10\x20 EI Q"
+                       " BT /F1 12 Tf 10 10 Td (Hi) Tj ET\n");
+        CosDoc cd = PDDocGetCosDoc(doc);
+        CosObj attrs = CosNewDict(cd, false, 4);
+        CosDictPutKeyString(attrs, "Filter", CosNewName(cd, false, atom("FlateDecode")));
+        CosObj img = newStream(cd, std::string(3000, 'z'), attrs, true);
+        CosDictPutKeyString(CosDocGetRoot(cd), "Extra", img);
+        saveAs(doc, (t / "host.pdf").string());
+        PDDocClose(doc);
+        seeds.push_back(fptest::readFile(t / "host.pdf"));
+    }
+    ASSERT_TRUE(ghostscriptPdf("/Helvetica findfont 20 scalefont setfont 72 700 moveto (Seed) show "
+                               "0 1 0 setrgbcolor 100 100 200 200 rectfill showpage\n"
+                               "72 600 moveto (Two) show showpage\n",
+                               (t / "gs.pdf").string()));
+    seeds.push_back(fptest::readFile(t / "gs.pdf"));
+
+    std::mt19937 rng(20261216);
+    int opened = 0, refused = 0;
+    const std::string path = (t / "mutant.pdf").string();
+    for (int i = 0; i < 300; ++i) {
+        std::string m = mutate(seeds[static_cast<size_t>(i) % seeds.size()], rng);
+        fptest::writeFile(path, m);
+        SCOPED_TRACE(i);
+        try {
+            exercise(path);
+            ++opened;
+        } catch (const ASHostError&) {
+            ++refused;
+        }
+    }
+    EXPECT_EQ(opened + refused, 300);
+    EXPECT_GT(opened, 100) << "most damage is repaired";
+}
