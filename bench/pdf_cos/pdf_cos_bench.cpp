@@ -1,0 +1,101 @@
+// Resource sets over a generated 1,000-page document, and sampled-function evaluation.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf/cos/pdf_func0.h"
+#include "pdf/cos/pdf_obj_set.h"
+#include "pdf/cos/support/cos_host.h"
+
+namespace {
+
+constexpr int kPages = 1000;
+constexpr int kSharedByAll = 10;
+
+// kPages pages; `resources` indirect ExtGState dictionaries: kSharedByAll listed on every page,
+// the rest spread over the pages, each listed by two neighbouring pages.
+std::unique_ptr<costest::TestDoc> makeDocument(int resources) {
+    auto d = std::make_unique<costest::TestDoc>(kPages);
+    CosDoc c = d->cos();
+    std::vector<CosObj> pool(resources);
+    for (int i = 0; i < resources; ++i) {
+        pool[i] = CosNewDict(c, true, 1);
+        CosDictPutKeyString(pool[i], "CA", CosNewDouble(c, false, (i % 100) / 100.0));
+    }
+    // Resource r (past the shared ones) belongs to page (r - shared) mod kPages and is also
+    // listed by the page after it.
+    std::vector<std::vector<int>> byPage(kPages);
+    for (int r = kSharedByAll; r < resources; ++r) {
+        const int p = (r - kSharedByAll) % kPages;
+        byPage[p].push_back(r);
+        byPage[(p + 1) % kPages].push_back(r);
+    }
+    for (int p = 0; p < kPages; ++p) {
+        CosObj res = CosNewDict(c, false, 1);
+        CosObj gs = CosNewDict(c, false, static_cast<int>(byPage[p].size()) + kSharedByAll);
+        for (int i = 0; i < kSharedByAll; ++i)
+            CosDictPutKeyString(gs, ("S" + std::to_string(i)).c_str(), pool[i]);
+        for (int r : byPage[p])
+            CosDictPutKeyString(gs, ("G" + std::to_string(r)).c_str(), pool[r]);
+        CosDictPutKeyString(res, "ExtGState", gs);
+        CosDictPutKeyString(d->page(p), "Resources", res);
+    }
+    return d;
+}
+
+void BM_ResourceSetOverDocument(benchmark::State& state) {
+    const int resources = static_cast<int>(state.range(0));
+    auto doc = makeDocument(resources);
+    std::vector<PDPage> pages(kPages);
+    for (int p = 0; p < kPages; ++p)
+        pages[p] = PDDocAcquirePage(doc->pd(), p);
+    int items = 0;
+    for (auto _ : state) {
+        PDFObjSet set(ASAtomFromString("ExtGState"), 20);
+        for (PDPage page : pages)
+            set.readPage(page, false, true);
+        items = set.count();
+        benchmark::DoNotOptimize(items);
+    }
+    for (PDPage page : pages)
+        PDPageRelease(page);
+    state.counters["items"] = items;
+    state.counters["per_resource"] = benchmark::Counter(
+        static_cast<double>(resources),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ResourceSetOverDocument)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_SampledFunctionEvaluation(benchmark::State& state) {
+    costest::TestDoc doc;
+    const int m = static_cast<int>(state.range(0));
+    const int g = m == 1 ? 256 : 16;
+    std::vector<ASInt16> size(m, static_cast<ASInt16>(g));
+    long points = 1;
+    for (int i = 0; i < m; ++i)
+        points *= g;
+    std::vector<ASUns8> samples(points * 4);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<ASUns8>((i * 2654435761u) >> 24);
+    PDFFunc0 f(doc.cos(), nullptr, nullptr, m, 4, nullptr, nullptr, size.data(), 1, samples.data(),
+               points);
+    constexpr int kSamples = 1000000;
+    double in[8], out[32];
+    for (auto _ : state) {
+        for (int s = 0; s < kSamples; ++s) {
+            for (int i = 0; i < m; ++i)
+                in[i] = ((s * (i + 7)) % 1000) / 999.0;
+            f.evaluate(in, out);
+        }
+        benchmark::DoNotOptimize(out[0]);
+    }
+    state.counters["per_sample"] = benchmark::Counter(
+        kSamples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SampledFunctionEvaluation)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

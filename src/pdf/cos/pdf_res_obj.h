@@ -1,0 +1,64 @@
+// PDFResObj: one PDF resource (colour space, graphics state, XObject, pattern, shading, font
+// ...) tied to the name under which resource dictionaries list it, with the dictionaries that
+// hold it (its parents) and the pages that use it. The object never owns its Cos object: the
+// document does.
+#pragma once
+
+#include <unordered_set>
+#include <vector>
+
+#include "fpsdk/calls.h"
+
+class PDFResObj {
+public:
+    PDFResObj();
+    PDFResObj(ASAtom name, CosObj obj);
+    // An optional-content group: a new indirect /OCG dictionary named by the text.
+    PDFResObj(CosDoc doc, const char* ocgName);
+    virtual ~PDFResObj();
+    PDFResObj(const PDFResObj&) = delete;
+    PDFResObj& operator=(const PDFResObj&) = delete;
+
+    virtual bool isSame(ASAtom name, CosObj obj);
+    // Removes OC entries and Properties from the object and its nested resources; returns the
+    // number of removals.
+    virtual int removeOptionalContent();
+    virtual bool isForm() { return false; }
+    virtual bool isIsolated() { return false; }
+    virtual bool isKnockout() { return false; }
+
+    void addParent(CosObj dict);
+    void addPage(ASInt32 page);
+    // Enters the object into the resource (category) dictionary under its name, a reused equal
+    // entry or the first free numbered variant of its name (suffix appended when given).
+    void enterInResources(CosObj dict, const char* suffix);
+    void renameInParents();
+    // Own frame: a host error skips the remaining parents.
+    void replaceInParents(CosObj obj);
+    void replaceInParents(PDFResObj* other) { replaceInParents(other->object_); }
+    void copyParents(const PDFResObj& other);
+    void copyPages(const PDFResObj& other);
+    bool getMatrix(double m[6]);
+    void concatMatrix(double a, double b, double c, double d, double e, double f);
+    // Shares one copy per document through the private cache KRVS_Tools/Cache/<category> on the
+    // first page; true when an equal cached object was adopted.
+    bool shareCached(PDDoc doc, const char* category, bool destroyOwn);
+    CosObj copyTo(CosDoc target);
+
+    ASAtom name() const { return name_; }
+    void setName(ASAtom name) { name_ = name; }
+    CosObj object() const { return object_; }
+    void setObject(CosObj obj) { object_ = obj; }
+    const std::vector<CosObj>& parents() const { return parents_; }
+    const std::vector<ASInt32>& pages() const { return pages_; }
+
+protected:
+    ASAtom name_;
+    CosObj object_;
+
+private:
+    std::vector<CosObj> parents_;
+    std::unordered_set<ASUns64> parentIds_;
+    std::vector<ASInt32> pages_;
+    std::unordered_set<ASInt32> pageSet_;
+};
