@@ -1,0 +1,100 @@
+// PDFCSpace: one PDF colour space as a resource object: its family (kind) and component count,
+// read from a name or an array (directly or through a ColorSpace resource dictionary), its
+// parameters, conversion of values to CMYK for previews and decisions, and comparison.
+// Malformed spaces read as unset (kind 12, 0 components); reading never changes the document.
+#pragma once
+
+#include "pdf/cos/pdf_res_obj.h"
+
+class PDFFunc;
+
+class PDFCSpace : public PDFResObj {
+public:
+    enum Kind : ASInt32 {
+        kDeviceCMYK = 0,
+        kDeviceRGB = 1,
+        kDeviceGray = 2,
+        kCalGray = 3,
+        kCalRGB = 4,
+        kLab = 5,
+        kIndexed = 6,
+        kPattern = 7,
+        kSeparation = 8,
+        kDeviceN = 9,
+        kICCBased = 10,
+        kUnset = 12,
+    };
+    static constexpr int kMaxComponents = 32;
+
+    // DeviceGray.
+    PDFCSpace();
+    PDFCSpace(ASAtom name, CosObj obj);
+    explicit PDFCSpace(ASInt32 kind);
+    // Name, object, kind and components; the parent and page lists are not copied.
+    PDFCSpace(const PDFCSpace& other);
+    PDFCSpace& operator=(const PDFCSpace&) = delete;
+    void CopyFrom(const PDFCSpace& other);
+    void setDeviceSpace(ASInt32 kind);
+
+    void read(ASAtom name, CosObj obj);
+    void readFromResources(ASAtom name, CosObj resources, CosObj preferred);
+    bool getAlternate(PDFCSpace& out);
+    // names: room for 32 atoms.
+    bool getColorants(ASAtom* names);
+    // The caller owns the function (null when none).
+    bool getTintTransform(ASAtom* names, PDFCSpace& alternate, PDFFunc** function);
+
+    bool isCMYK();
+    bool isGray();
+    bool isRGB();
+    bool isLab();
+    bool isDevice() const { return kind_ >= kDeviceCMYK && kind_ <= kDeviceGray; }
+
+    int getHival();
+    // buffer: room for 8,192 bytes.
+    int getLookup(ASUns8* buffer);
+    bool isLookupComplete();
+    bool getIndexedColor(int index, ASFixed* values);
+    int getBaseComponents();
+
+    bool getWhitePoint(double white[3]);
+    bool getCalGrayParams(double white[3], double black[3], double* gamma);
+    bool getCalRGBParams(double white[3], double black[3], double gamma[3], double matrix[9]);
+    bool getLabParams(double white[3], double black[3], double range[4]);
+    bool getRange(double range[4]);
+
+    CosObj getProfileStream();
+    bool readProfile(std::vector<ASUns8>& out);
+    bool readProfileHeader(ASUns8 header[128]);
+    // A number of the profile's identity: from the profile ID in its header, or from a digest
+    // of the whole profile when the ID is empty. 0 when not ICCBased or unreadable.
+    ASInt32 getProfileId();
+    // 16 bytes telling profiles apart by their whole data: the header's profile ID, or the MD5
+    // of the whole profile when the ID is empty.
+    bool getProfileDigest(ASUns8 digest[16]);
+    bool getICCRange(double* range);
+
+    void getDefaultDecode(ASFixed* decode, int bitsPerComponent);
+    void getInitialColor(ASFixed* values);
+
+    void toCMYK(const double* values, double cmyk[4]);
+    void clampValues(double* values);
+    bool isEqual(PDFCSpace& other);
+    bool isEquivalent(PDFCSpace& other);
+    bool isSame(ASAtom name, CosObj obj) override;
+
+    // The CIE spaces: a new indirect [/CalGray|/CalRGB|/Lab dict] in the document.
+    void makeCIEBased(CosDoc doc, ASInt32 kind, const double* white, const double* labRange);
+
+    ASInt32 kind() const { return kind_; }
+    int components() const { return components_; }
+
+private:
+    void unset();
+    CosObj element(int i);
+    int arrayLength();
+    CosObj cieDict();
+
+    ASInt32 kind_ = kUnset;
+    int components_ = 0;
+};

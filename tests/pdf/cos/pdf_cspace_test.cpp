@@ -1,0 +1,304 @@
+#include "pdf/cos/pdf_cspace.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_func.h"
+#include "pdf/cos/support/cos_host.h"
+#include "support/test_support.h"
+
+using namespace costest;
+
+namespace {
+
+ASAtom A(const char* t) {
+    return ASAtomFromString(t);
+}
+
+CosObj arr(CosDoc c, std::initializer_list<CosObj> items) {
+    CosObj a = CosNewArray(c, false, static_cast<ASTArraySize>(items.size()));
+    int i = 0;
+    for (CosObj o : items)
+        CosArrayPut(a, i++, o);
+    return a;
+}
+
+CosObj exponential(CosDoc c, std::initializer_list<double> c1) {
+    CosObj f = CosNewDict(c, false, 4);
+    CosDictPutKeyString(f, "FunctionType", integer(c, 2));
+    CosDictPutKeyString(f, "Domain", numbers(c, {0, 1}));
+    std::vector<double> zeros(c1.size(), 0.0);
+    CosDictPutKeyString(f, "C0",
+                        pdfNewNumberArray(c, static_cast<int>(zeros.size()), zeros.data(), false));
+    CosDictPutKeyString(f, "C1", numbers(c, c1));
+    CosDictPutKeyString(f, "N", integer(c, 1));
+    return f;
+}
+
+CosObj iccStream(CosDoc c, int n, const std::string& data, CosObj range) {
+    CosObj d = CosNewDict(c, false, 2);
+    CosDictPutKeyString(d, "N", integer(c, n));
+    if (CosObjGetType(range) != CosNull)
+        CosDictPutKeyString(d, "Range", range);
+    return stream(c, data, d);
+}
+
+// A 128-byte header followed by data; the profile ID left empty.
+std::string fakeProfile(char fill) {
+    std::string p(128, '\0');
+    p[0] = 1;
+    p += std::string(64, fill);
+    return p;
+}
+
+} // namespace
+
+TEST(PDFCSpace, ReadsFamiliesFromNamesAndArrays) {
+    TestDoc d;
+    CosDoc c = d.cos();
+    struct Case {
+        CosObj obj;
+        ASInt32 kind;
+        int comps;
+    } cases[] = {
+        {name(c, "CMYK"), PDFCSpace::kDeviceCMYK, 4},
+        {name(c, "RGB"), PDFCSpace::kDeviceRGB, 3},
+        {arr(c, {name(c, "DeviceCMYK")}), PDFCSpace::kDeviceCMYK, 4},
+        {arr(c, {name(c, "DeviceN"), name(c, "Cyan"), name(c, "DeviceCMYK"), CosNewNull()}),
+         PDFCSpace::kUnset, 0},
+        {arr(c, {name(c, "Separation")}), PDFCSpace::kSeparation, 1},
+        {arr(c, {name(c, "I"), name(c, "DeviceRGB"), integer(c, 1), CosNewNull()}),
+         PDFCSpace::kIndexed, 1},
+        {arr(c, {name(c, "Pattern"), name(c, "DeviceRGB")}), PDFCSpace::kPattern, 3},
+        {name(c, "Pattern"), PDFCSpace::kPattern, 0},
+        {arr(c, {name(c, "Unknown")}), PDFCSpace::kUnset, 0},
+        {integer(c, 3), PDFCSpace::kUnset, 0},
+    };
+    for (const auto& cs : cases) {
+        PDFCSpace s(ASAtomNull, cs.obj);
+        EXPECT_EQ(s.kind(), cs.kind);
+        EXPECT_EQ(s.components(), cs.comps);
+    }
+    PDFCSpace cmyk(ASAtomNull, name(c, "CMYK"));
+    EXPECT_EQ(cmyk.name(), A("CMYK"));
+    PDFCSpace viaRes;
+    viaRes.readFromResources(A("CMYK"), CosNewNull(), CosNewNull());
+    EXPECT_EQ(viaRes.kind(), PDFCSpace::kDeviceCMYK);
+    EXPECT_EQ(viaRes.name(), A("DeviceCMYK"));
+    CosObj realN = CosNewDict(c, false, 1);
+    CosDictPutKeyString(realN, "N", real(c, 3.0));
+    PDFCSpace badIcc(ASAtomNull, arr(c, {name(c, "ICCBased"), stream(c, "x", realN)}));
+    EXPECT_EQ(badIcc.kind(), PDFCSpace::kUnset);
+    PDFCSpace sep(ASAtomNull, arr(c, {name(c, "Separation")}));
+    ASAtom names[32];
+    EXPECT_FALSE(sep.getColorants(names));
+}
+
+TEST(PDFCSpace, IccAlternatesRangesAndIdentity) {
+    TestDoc d;
+    CosDoc c = d.cos();
+    PDFCSpace lab(ASAtomNull, arr(c, {name(c, "ICCBased"),
+                                      iccStream(c, 3, fakeProfile('a'),
+                                                numbers(c, {0, 100, -128, 127, -128, 127}))}));
+    EXPECT_TRUE(lab.isLab());
+    EXPECT_FALSE(lab.isRGB());
+    PDFCSpace rgb(ASAtomNull,
+                  arr(c, {name(c, "ICCBased"),
+                          iccStream(c, 3, fakeProfile('a'), numbers(c, {0, 1, 0, 1, 0, 1}))}));
+    EXPECT_TRUE(rgb.isRGB());
+    PDFCSpace alt;
+    ASSERT_TRUE(rgb.getAlternate(alt));
+    EXPECT_EQ(alt.kind(), PDFCSpace::kDeviceRGB);
+
+    // Two streams holding the same profile are equal; profiles differing only past the header
+    // are not; reading them writes nothing into the streams.
+    PDFCSpace again(ASAtomNull,
+                    arr(c, {name(c, "ICCBased"),
+                            iccStream(c, 3, fakeProfile('a'), numbers(c, {0, 1, 0, 1, 0, 1}))}));
+    PDFCSpace other(ASAtomNull,
+                    arr(c, {name(c, "ICCBased"),
+                            iccStream(c, 3, fakeProfile('b'), numbers(c, {0, 1, 0, 1, 0, 1}))}));
+    EXPECT_TRUE(rgb.isEqual(again));
+    EXPECT_FALSE(rgb.isEqual(other));
+    EXPECT_NE(rgb.getProfileId(), other.getProfileId());
+    EXPECT_FALSE(CosDictKnownKeyString(rgb.getProfileStream(), "KRVSPID"));
+    ASUns8 header[128];
+    EXPECT_TRUE(rgb.readProfileHeader(header));
+    std::vector<ASUns8> profile;
+    EXPECT_TRUE(rgb.readProfile(profile));
+    EXPECT_EQ(profile.size(), 192u);
+}
+
+TEST(PDFCSpace, SeparationFallbacksToCmyk) {
+    TestDoc d;
+    CosDoc c = d.cos();
+    CosObj broken = CosNewDict(c, false, 1); // no FunctionType: no function
+    struct Case {
+        const char* colorant;
+        const char* alternate;
+        double k;
+    } cases[] = {
+        {"Black", "DeviceCMYK", 0.4}, {"Gold", "DeviceGray", 0.6}, {"Gold", "DeviceCMYK", 0.2}};
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.colorant);
+        PDFCSpace s(ASAtomNull, arr(c, {name(c, "Separation"), name(c, cs.colorant),
+                                        name(c, cs.alternate), broken}));
+        double v = 0.4, cmyk[4];
+        s.toCMYK(&v, cmyk);
+        EXPECT_NEAR(cmyk[3], cs.k, 1e-12);
+    }
+    PDFCSpace good(ASAtomNull, arr(c, {name(c, "Separation"), name(c, "Gold"),
+                                       name(c, "DeviceCMYK"), exponential(c, {0, 0.5, 1, 0})}));
+    double v = 0.5, cmyk[4];
+    good.toCMYK(&v, cmyk);
+    EXPECT_NEAR(cmyk[1], 0.25, 1e-9);
+    EXPECT_NEAR(cmyk[2], 0.5, 1e-9);
+}
+
+TEST(PDFCSpace, IndexedTablesDecodeAndCompare) {
+    TestDoc d;
+    CosDoc c = d.cos();
+    std::string table;
+    for (int i = 0; i < 256; ++i)
+        table += std::string(1, static_cast<char>(i)) + std::string("\x00\xff", 2);
+    CosObj idx = arr(c, {name(c, "Indexed"), name(c, "DeviceRGB"), integer(c, 255),
+                         CosNewString(c, false, table.data(), static_cast<int>(table.size()))});
+    PDFCSpace s(ASAtomNull, idx);
+    EXPECT_EQ(s.getHival(), 255);
+    EXPECT_TRUE(s.isLookupComplete());
+    ASFixed v[3];
+    ASSERT_TRUE(s.getIndexedColor(300, v));
+    EXPECT_EQ(v[0], fixedOne);
+    EXPECT_EQ(v[2], fixedOne);
+    ASFixed decode[64];
+    s.getDefaultDecode(decode, 8);
+    EXPECT_EQ(decode[1], 255 << 16);
+    CosObj labDict = CosNewDict(c, false, 2);
+    CosDictPutKeyString(labDict, "WhitePoint", numbers(c, {0.9642, 1, 0.8249}));
+    CosDictPutKeyString(labDict, "Range", numbers(c, {-128, 127, -128, 127}));
+    PDFCSpace lab(ASAtomNull, arr(c, {name(c, "Lab"), labDict}));
+    lab.getDefaultDecode(decode, 8);
+    EXPECT_EQ(decode[1], 100 << 16);
+    EXPECT_EQ(decode[2], -128 << 16);
+    EXPECT_EQ(decode[5], 127 << 16);
+    double labValue[3] = {120, -200, 50};
+    lab.clampValues(labValue);
+    EXPECT_EQ(labValue[0], 100);
+    EXPECT_EQ(labValue[1], -128);
+    PDFCSpace same(ASAtomNull, CosNewNull());
+    same.CopyFrom(s);
+    EXPECT_TRUE(s.isEqual(same));
+}
+
+TEST(PDFCSpace, TwelveKindsFromGhostscriptAndCairoFilesWriteBackEqual) {
+    if (!fptest::haveProgram("gs") || !fptest::haveProgram("pdftocairo"))
+        GTEST_SKIP() << "needs gs and pdftocairo";
+    fptest::TempDir dir;
+    // Every family the PostScript side can express; Ghostscript writes the CIE spaces as
+    // CalGray, CalRGB, Lab or ICCBased depending on their form.
+    fptest::writeFile(dir / "cs.ps", R"(%!PS
+[/CIEBasedA << /WhitePoint [0.9505 1 1.089] /DecodeLMN [{2.2 exp} bind {2.2 exp} bind {2.2 exp} bind] >>] setcolorspace 0.5 setcolor 0 0 10 10 rectfill
+[/CIEBasedA << /WhitePoint [0.9505 1 1.089] /DecodeA {2.2 exp} bind /MatrixA [0.9505 1 1.089] >>] setcolorspace 0.5 setcolor 0 10 10 10 rectfill
+[/CIEBasedABC << /WhitePoint [0.9505 1 1.089] /DecodeABC [{1.8 exp} bind {1.8 exp} bind {1.8 exp} bind] /MatrixABC [0.4497 0.2446 0.0252 0.3163 0.672 0.1412 0.1845 0.0833 0.9227] >>] setcolorspace 0.2 0.5 0.7 setcolor 10 0 10 10 rectfill
+[/CIEBasedABC << /RangeABC [0 100 -128 127 -128 127] /DecodeABC [{16 add 116 div} bind {500 div} bind {200 div} bind] /MatrixABC [1 1 1 1 0 0 0 0 -1] /DecodeLMN [{dup 6 29 div ge {dup dup mul mul} {4 29 div sub 108 841 div mul} ifelse 0.9505 mul} bind {dup 6 29 div ge {dup dup mul mul} {4 29 div sub 108 841 div mul} ifelse} bind {dup 6 29 div ge {dup dup mul mul} {4 29 div sub 108 841 div mul} ifelse 1.089 mul} bind] /WhitePoint [0.9505 1 1.089] >>] setcolorspace 50 20 20 setcolor 20 0 10 10 rectfill
+[/Indexed /DeviceRGB 1 <FF000000FF00>] setcolorspace 1 setcolor 30 0 10 10 rectfill
+[/Indexed /DeviceGray 1 <00FF>] setcolorspace 1 setcolor 30 10 10 10 rectfill
+[/Separation /Gold /DeviceCMYK {dup 0.2 mul exch dup 0.4 mul exch 0 exch 0 mul}] setcolorspace 0.7 setcolor 40 0 10 10 rectfill
+[/DeviceN [/Orange /Green] /DeviceCMYK {0 3 1 roll 0 0}] setcolorspace 0.3 0.6 setcolor 50 0 10 10 rectfill
+<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 4 4] /XStep 4 /YStep 4 /PaintProc { pop 0 0 1 setrgbcolor 0 0 2 2 rectfill } >> matrix makepattern /P1 exch def
+/Pattern setcolorspace P1 setcolor 60 0 10 10 rectfill
+<< /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 4 4] /XStep 4 /YStep 4 /PaintProc { pop 0 0 2 2 rectfill } >> matrix makepattern /P2 exch def
+[/Pattern /DeviceRGB] setcolorspace 0 1 0 P2 setcolor 70 0 10 10 rectfill
+showpage
+)");
+    auto gs = fptest::runProgram(
+        {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
+         "-dCompatibilityLevel=1.4", "-dColorConversionStrategy=/LeaveColorUnchanged",
+         "-sOutputFile=" + (dir / "gs.pdf").string(), (dir / "cs.ps").string()});
+    ASSERT_EQ(gs.exitCode, 0) << gs.out;
+    auto cairo = fptest::runProgram(
+        {"pdftocairo", "-pdf", (dir / "gs.pdf").string(), (dir / "cairo.pdf").string()});
+    ASSERT_EQ(cairo.exitCode, 0) << cairo.out;
+
+    // Spaces by form: the kind, and for patterns whether they carry a base.
+    std::map<std::string, std::pair<std::string, CosObj>> found; // form -> (file, object)
+    std::vector<std::unique_ptr<TestDoc>> docs;
+    std::function<void(const std::string&, CosObj, int)> visit = [&](const std::string& file,
+                                                                     CosObj obj, int depth) {
+        PDFCSpace s(ASAtomNull, obj);
+        if (s.kind() == PDFCSpace::kUnset || depth > 3)
+            return;
+        const std::string form = std::to_string(s.kind()) +
+                                 (s.kind() == PDFCSpace::kPattern && s.components() ? "+" : "");
+        if (!found.count(form) && CosObjGetType(obj) != CosNull)
+            found[form] = {file, obj};
+        PDFCSpace alt;
+        if (s.getAlternate(alt) && CosObjGetType(alt.object()) != CosNull)
+            visit(file, alt.object(), depth + 1);
+        else if (s.getAlternate(alt) && alt.kind() != PDFCSpace::kUnset)
+            visit(file, CosNewName(CosObjGetDoc(obj), false, alt.name()), depth + 1);
+    };
+    for (const char* file : {"gs.pdf", "cairo.pdf"}) {
+        docs.push_back(std::make_unique<TestDoc>(dir / file));
+        TestDoc& d = *docs.back();
+        std::function<void(CosObj, int)> scan = [&](CosObj res, int depth) {
+            if (CosObjGetType(res) != CosDict || depth > 4)
+                return;
+            CosObj cs = CosDictGetKeyString(res, "ColorSpace");
+            if (CosObjGetType(cs) == CosDict) {
+                std::vector<ASAtom> keys(pdfDictSize(cs));
+                pdfDictKeys(cs, keys.data());
+                for (ASAtom k : keys)
+                    visit(file, CosDictGet(cs, k), 0);
+            }
+            for (const char* sub : {"XObject", "Pattern"}) {
+                CosObj dict = CosDictGetKeyString(res, sub);
+                if (CosObjGetType(dict) != CosDict)
+                    continue;
+                std::vector<ASAtom> keys(pdfDictSize(dict));
+                pdfDictKeys(dict, keys.data());
+                for (ASAtom k : keys) {
+                    CosObj x = CosDictGet(dict, k);
+                    if (CosObjGetType(x) != CosStream && CosObjGetType(x) != CosDict)
+                        continue;
+                    visit(file, CosDictGetKeyString(x, "ColorSpace"), 0);
+                    scan(CosDictGetKeyString(x, "Resources"), depth + 1);
+                }
+            }
+        };
+        scan(CosDictGetKeyString(d.page(0), "Resources"), 0);
+    }
+    const char* const forms[] = {"0", "1", "2", "3", "4", "5", "6", "7", "7+", "8", "9", "10"};
+    for (const char* form : forms)
+        EXPECT_TRUE(found.count(form)) << "no colour space of form " << form;
+
+    // Written into a new document, saved, reopened: every space reads back equal.
+    TestDoc out;
+    CosObj holder = CosNewDict(out.cos(), true, 12);
+    CosDictPutKeyString(out.page(0), "KRVS_Spaces", holder);
+    pdfBeginCopyCache(out.cos());
+    for (const auto& [form, where] : found) {
+        PDFCSpace s(ASAtomNull, where.second);
+        CosDictPutKeyString(holder, ("K" + form).c_str(), s.copyTo(out.cos()));
+    }
+    pdfEndCopyCache();
+    out.save(dir / "back.pdf");
+    EXPECT_EQ(qpdfCheck(dir / "back.pdf"), "");
+    TestDoc back(dir / "back.pdf");
+    CosObj readBack = CosDictGetKeyString(back.page(0), "KRVS_Spaces");
+    for (const auto& [form, where] : found) {
+        SCOPED_TRACE("form " + form + " from " + where.first);
+        CosObj again = CosDictGetKeyString(readBack, ("K" + form).c_str());
+        EXPECT_TRUE(pdfObjEqual(again, where.second));
+        PDFCSpace a(ASAtomNull, where.second), b(ASAtomNull, again);
+        EXPECT_EQ(a.kind(), b.kind());
+        EXPECT_EQ(a.components(), b.components());
+        EXPECT_TRUE(a.isEqual(b));
+    }
+}
