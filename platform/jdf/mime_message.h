@@ -73,6 +73,8 @@ public:
     // Made up when empty at writing time.
     const WString& getBoundary() const { return boundary_; }
     void setBoundary(const WString& b) { boundary_ = b; }
+    // A fresh random boundary ("=_jdf_part_" and 32 hexadecimal digits).
+    static WString makeBoundary();
 
 private:
     std::vector<std::unique_ptr<MIMEBodyPart>> parts_;

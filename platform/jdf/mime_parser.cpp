@@ -184,15 +184,6 @@ std::unique_ptr<MIMEBodyPart> parseEntity(std::string_view data, MessageHeader h
     return part;
 }
 
-WString makeBoundary() {
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
-    static const char* hex = "0123456789abcdef";
-    std::string b = "=_jdf_part_";
-    for (int i = 0; i < 32; ++i)
-        b += hex[rng() & 15];
-    return WString(b);
-}
-
 void copyData(InputStream& in, OutputStream& out) {
     bool rewind = in.markSupported();
     if (rewind)
@@ -209,7 +200,8 @@ void copyData(InputStream& in, OutputStream& out) {
 void writeEntity(const MIMEBodyPart& part, OutputStream& out, bool writeHeader) {
     if (part.isMultipart()) {
         const auto& multi = static_cast<const MIMEMultiPart&>(part);
-        WString boundary = multi.getBoundary().empty() ? makeBoundary() : multi.getBoundary();
+        WString boundary =
+            multi.getBoundary().empty() ? MIMEMultiPart::makeBoundary() : multi.getBoundary();
         if (writeHeader) {
             MessageHeader h = part.headers();
             h.set("Content-Type",
@@ -236,6 +228,15 @@ void writeEntity(const MIMEBodyPart& part, OutputStream& out, bool writeHeader) 
 }
 
 } // namespace
+
+WString MIMEMultiPart::makeBoundary() {
+    static thread_local std::mt19937_64 rng{std::random_device{}()};
+    static const char* hex = "0123456789abcdef";
+    std::string b = "=_jdf_part_";
+    for (int i = 0; i < 32; ++i)
+        b += hex[rng() & 15];
+    return WString(b);
+}
 
 std::unique_ptr<MIMEMessage> MIMEParser::parse(InputStream& in) const {
     std::vector<char> bytes = readAll(in, m_maxBytes);

@@ -211,9 +211,12 @@ void JMFContainer::writePlain(JDF::OutputStream& out) {
 void JMFContainer::write(JDF::OutputStream& out) {
     if (!isMultipart()) {
         writePlain(out);
+        writtenContentType_ = contentType_;
         return;
     }
     auto multi = std::make_unique<JDF::MIMEMultiPart>("related");
+    const JDF::WString boundary = JDF::MIMEMultiPart::makeBoundary();
+    multi->setBoundary(boundary);
     auto jmfPart = std::make_unique<JDF::MIMEBasicPart>();
     jmfPart->setContentType("application", "vnd.cip4-jmf+xml");
     jmfPart->setContentTransferEncoding("binary");
@@ -239,6 +242,11 @@ void JMFContainer::write(JDF::OutputStream& out) {
     JDF::MIMEMessage message;
     message.setBody(std::move(multi));
     JDF::MIMEWriter::write(message, out);
+    writtenContentType_ = JDF::WString(kMultipartRelated) + "; boundary=\"" + boundary + "\"";
+}
+
+JDF::WString JMFContainer::getWrittenContentType() const {
+    return writtenContentType_.empty() ? contentType_ : writtenContentType_;
 }
 
 } // namespace KJDF

@@ -100,6 +100,9 @@ public:
 
     // A package when the content type is multipart, else the stamped plain document.
     void write(JDF::OutputStream& out);
+    // The full media type of what the last write produced, for the HTTP "Content-Type" field:
+    // a package's carries its boundary. The content type before any write.
+    JDF::WString getWrittenContentType() const;
 
     const JDF::JDFDoc& getDocument() const { return document_; }
 
@@ -110,6 +113,7 @@ private:
 
     std::unique_ptr<JDF::MIMEMessage> mimeMessage_;
     JDF::JDFDoc document_;
+    JDF::WString writtenContentType_;
 };
 
 } // namespace KJDF

@@ -48,8 +48,8 @@ public:
         }
         for (const auto& [id, att] : in->getAttachments())
             out->addAttachment(att);
-        rs.setHeader("Content-Type", out->getContentType());
         out->write(rs);
+        rs.setHeader("Content-Type", out->getWrittenContentType());
     }
 };
 
@@ -116,7 +116,18 @@ TEST(HttpServer, AnswersJmfAndPackagesSentWithCurl) {
     fptest::writeFile(dir / "pkg.mime", pkg);
     CurlResult multi = curlPost(port, dir / "pkg.mime", "multipart/related; boundary=PKG", dir);
     EXPECT_EQ(multi.status, "200");
-    EXPECT_NE(multi.headers.find("Content-Type: multipart/related\r\n"), std::string::npos);
+    EXPECT_NE(multi.headers.find("Content-Type: multipart/related; boundary=\""),
+              std::string::npos);
+    // Python's email package reads the answer under the HTTP header's boundary.
+    const std::size_t at = multi.headers.find("multipart/related");
+    const std::string type = multi.headers.substr(at, multi.headers.find("\r\n", at) - at);
+    fptest::writeFile(dir / "answer.mime", "Content-Type: " + type + "\r\n\r\n" + multi.body);
+    auto py = fptest::runProgram(
+        {fptest::python3(), "-c",
+         "import email,sys\nm=email.message_from_bytes(open(sys.argv[1],'rb').read())\n"
+         "print(m.is_multipart(), len(m.get_payload()), m.get_payload()[1]['Content-ID'])",
+         (dir / "answer.mime").string()});
+    EXPECT_EQ(py.out, "True 2 <ticket>\n");
     JDF::ByteArrayInputStream multiIn(multi.body.data(), multi.body.size());
     auto back = JMFContainer::read(multiIn, "multipart/related");
     ASSERT_TRUE(back);
