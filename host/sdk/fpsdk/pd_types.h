@@ -29,6 +29,8 @@ using PDPage = struct _t_PDPage*;
 using PDAnnot = struct _t_PDAnnot*;
 using PDOCContext = struct _t_PDOCContext*;
 using PDOCG = struct _t_PDOCG*;
+// Page-content elements share one record kind: any of them can be passed as a PDEObject.
+using PDEObject = struct _t_PDEObject*;
 using PDEContent = struct _t_PDEContent*;
 using PDEElement = struct _t_PDEElement*;
 using PDEImage = struct _t_PDEImage*;
