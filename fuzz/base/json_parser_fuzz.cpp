@@ -1,0 +1,43 @@
+// libFuzzer target: any input parses to a value or a clear error, and whatever parses writes
+// text that parses again.
+#include "base/json_parser.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string write(const JSONObject& v, bool lineBreaks) {
+    std::string buf(size_t(v.getMaxTextLength()) + 64, '\0');
+    int64_t n = v.write(buf.data(), int64_t(buf.size()), lineBreaks);
+    if (n < 0)
+        return std::string();
+    buf.resize(size_t(n));
+    return buf;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    JSONParser p(reinterpret_cast<const char*>(data), size);
+    if (!p.root) {
+        if (p.errorOffset < 0 || p.errorOffset > int64_t(size) || p.errorMessage.empty())
+            std::abort();
+        return 0;
+    }
+    for (bool lineBreaks : {false, true}) {
+        const std::string once = write(*p.root, lineBreaks);
+        if (once.empty())
+            continue; // non-finite number or a number too long for the bound
+        // What we write must parse again. The writer leaves control units out, so two keys
+        // may meet as one and the first value wins; from then on the text is stable.
+        JSONParser again(once);
+        if (!again.root)
+            std::abort();
+        const std::string twice = write(*again.root, lineBreaks);
+        JSONParser third(twice);
+        if (!third.root || write(*third.root, lineBreaks) != twice)
+            std::abort();
+    }
+    return 0;
+}
