@@ -1,0 +1,215 @@
+#include "pdf/cos/gs_ext_params.h"
+
+#include <cstring>
+
+#include "pdf/cos/cos_access.h"
+
+namespace {
+
+struct Key {
+    const char* name;
+    const char* fallback; // read when the first key is absent
+};
+
+// Keys of the entries after OPM, in slot order.
+const Key kKeys[] = {{"BG2", "BG"},      {"UCR2", "UCR"},  {"TR2", "TR"},     {"HT", nullptr},
+                     {"HTP", nullptr},   {"SM", nullptr},  {"ca", nullptr},   {"CA", nullptr},
+                     {"SMask", nullptr}, {"AIS", nullptr}, {"BM", nullptr},   {"TK", nullptr},
+                     {"LW", nullptr},    {"LC", nullptr},  {"LJ", nullptr},   {"ML", nullptr},
+                     {"D", nullptr},     {"RI", nullptr},  {"Font", nullptr}, {"FL", nullptr}};
+
+bool isNull(CosObj o) {
+    return CosObjGetType(o) == CosNull;
+}
+
+} // namespace
+
+void PDFGSExtParams::reset() {
+    static const double identity[6] = {1, 0, 0, 1, 0, 0};
+    std::memcpy(smaskMatrix_, identity, sizeof identity);
+    strokeAdjust = strokeOverprint = fillOverprint = 0;
+    overprintMode = 0;
+    appliedCount_ = 0;
+    for (int i = 0; i < kMaxApplied; ++i) {
+        appliedNames_[i] = ASAtomNull;
+        appliedDicts_[i] = CosNewNull();
+    }
+    for (auto& o : objects_)
+        o = CosNewNull();
+    unsetMask_ = 0;
+}
+
+void PDFGSExtParams::apply(ASAtom name, CosObj dict, const double* ctm) {
+    const CosType t = CosObjGetType(dict);
+    if (t != CosDict && t != CosStream)
+        return;
+    bool complete = true;
+    auto absent = [&](Entry e) {
+        if (!isNull(objects_[e]))
+            complete = false;
+    };
+    CosObj sa = CosDictGetKeyString(dict, "SA");
+    if (CosObjGetType(sa) == CosBoolean) {
+        strokeAdjust = CosBooleanValue(sa);
+        objects_[kSA] = sa;
+    } else {
+        absent(kSA);
+    }
+    CosObj op = CosDictGetKeyString(dict, "OP");
+    if (CosObjGetType(op) == CosBoolean) {
+        strokeOverprint = fillOverprint = CosBooleanValue(op);
+        objects_[kOP] = op;
+        if (!isNull(objects_[kop]))
+            objects_[kop] = op;
+        unsetMask_ &= ~(kUnsetFillOverprint | kUnsetStrokeOverprint);
+    } else {
+        absent(kOP);
+    }
+    CosObj fillOp = CosDictGetKeyString(dict, "op");
+    if (CosObjGetType(fillOp) == CosBoolean) {
+        fillOverprint = CosBooleanValue(fillOp);
+        objects_[kop] = fillOp;
+        unsetMask_ &= ~kUnsetFillOverprint;
+    } else {
+        absent(kop);
+    }
+    CosObj opm = CosDictGetKeyString(dict, "OPM");
+    if (CosObjGetType(opm) == CosInteger) {
+        overprintMode = static_cast<ASInt16>(CosIntegerValue(opm));
+        objects_[kOPM] = opm;
+        unsetMask_ &= ~kUnsetOPM;
+    } else {
+        absent(kOPM);
+    }
+    for (int i = 0; i < static_cast<int>(sizeof kKeys / sizeof kKeys[0]); ++i) {
+        const Entry e = static_cast<Entry>(kBG + i);
+        CosObj v = CosDictGetKeyString(dict, kKeys[i].name);
+        if (isNull(v) && kKeys[i].fallback)
+            v = CosDictGetKeyString(dict, kKeys[i].fallback);
+        if (isNull(v)) {
+            absent(e);
+            continue;
+        }
+        objects_[e] = v;
+        switch (e) {
+        case kca:
+            unsetMask_ &= ~kUnsetca;
+            break;
+        case kCA:
+            unsetMask_ &= ~kUnsetCA;
+            break;
+        case kBM:
+            unsetMask_ &= ~kUnsetBM;
+            break;
+        case kSMask:
+            unsetMask_ &= ~kUnsetSMask;
+            if (CosObjGetType(v) == CosDict && ctm)
+                std::memcpy(smaskMatrix_, ctm, sizeof smaskMatrix_);
+            break;
+        default:
+            break;
+        }
+    }
+    if (complete)
+        appliedCount_ = 0;
+    // Dictionaries whose every entry the new one overrides no longer matter.
+    int kept = 0;
+    for (int i = 0; i < appliedCount_; ++i) {
+        CosObj old = appliedDicts_[i];
+        if (CosObjEqual(old, dict) || pdfDictKeysSubset(old, dict))
+            continue;
+        appliedNames_[kept] = appliedNames_[i];
+        appliedDicts_[kept] = old;
+        ++kept;
+    }
+    appliedCount_ = kept;
+    const int slot = appliedCount_ < kMaxApplied ? appliedCount_++ : kMaxApplied - 1;
+    appliedNames_[slot] = name;
+    appliedDicts_[slot] = dict;
+}
+
+bool PDFGSExtParams::hasOwnOPM() const {
+    return CosObjGetType(objects_[kOPM]) == CosInteger && !(unsetMask_ & kUnsetOPM);
+}
+
+bool PDFGSExtParams::hasOwnFillOverprint() const {
+    return CosObjGetType(objects_[kop]) == CosBoolean && !(unsetMask_ & kUnsetFillOverprint);
+}
+
+bool PDFGSExtParams::hasOverprint(bool fill) const {
+    if (fill)
+        return CosObjGetType(objects_[kop]) == CosBoolean ||
+               CosObjGetType(objects_[kOP]) == CosBoolean;
+    return CosObjGetType(objects_[kOP]) == CosBoolean;
+}
+
+bool PDFGSExtParams::getOverprint(bool fill) const {
+    if (fill && CosObjGetType(objects_[kop]) == CosBoolean)
+        return CosBooleanValue(objects_[kop]);
+    if (CosObjGetType(objects_[kOP]) == CosBoolean)
+        return CosBooleanValue(objects_[kOP]);
+    return false;
+}
+
+bool PDFGSExtParams::isOverprintMode1() const {
+    return CosObjGetType(objects_[kOPM]) == CosInteger && CosIntegerValue(objects_[kOPM]) == 1;
+}
+
+double PDFGSExtParams::getAlpha(bool fill) const {
+    CosObj a = objects_[fill ? kca : kCA];
+    const CosType t = CosObjGetType(a);
+    return t == CosInteger || t == CosReal ? pdfRealValue(a) : 1.0;
+}
+
+ASAtom PDFGSExtParams::getBlendMode() const {
+    CosObj bm = objects_[kBM];
+    switch (CosObjGetType(bm)) {
+    case CosNull:
+        return ASAtomNull;
+    case CosName:
+        return CosNameValue(bm);
+    case CosArray:
+        if (CosArrayLength(bm) > 0 && CosObjGetType(CosArrayGet(bm, 0)) == CosName)
+            return CosNameValue(CosArrayGet(bm, 0));
+        return ASAtomFromString("Complex");
+    default:
+        return ASAtomFromString("Complex");
+    }
+}
+
+bool PDFGSExtParams::hasBlendMode() const {
+    CosObj bm = objects_[kBM];
+    if (CosObjGetType(bm) == CosArray && CosArrayLength(bm) > 0)
+        bm = CosArrayGet(bm, 0);
+    if (CosObjGetType(bm) != CosName)
+        return false;
+    const ASAtom a = CosNameValue(bm);
+    return a != ASAtomFromString("Normal") && a != ASAtomFromString("Compatible");
+}
+
+bool PDFGSExtParams::hasSoftMask() const {
+    const CosType t = CosObjGetType(objects_[kSMask]);
+    return t == CosDict || t == CosStream;
+}
+
+bool PDFGSExtParams::isTransparent(bool includeBlend) const {
+    if (hasSoftMask())
+        return true;
+    for (Entry e : {kca, kCA}) {
+        CosObj a = objects_[e];
+        const CosType t = CosObjGetType(a);
+        if ((t == CosReal && pdfFixedValue(a) < fixedOne) ||
+            (t == CosInteger && CosIntegerValue(a) < 1))
+            return true;
+    }
+    return includeBlend && hasBlendMode();
+}
+
+void PDFGSExtParams::setOverprintMode(CosDoc doc, int mode) {
+    if (appliedCount_ < 1)
+        return;
+    overprintMode = mode != 0 ? 1 : 0;
+    CosObj v = CosNewInteger(doc, false, overprintMode);
+    CosDictPutKeyString(appliedDicts_[appliedCount_ - 1], "OPM", v);
+    objects_[kOPM] = v;
+}
