@@ -1,22 +1,84 @@
-// Cut table of a contour: one list of cut points per segment, ordered along the segment.
+// Crossings of contours: a cut point per place where a segment of one contour meets a segment
+// of another contour (or of the same one), listed in the cut table of each of its two
+// contours under the segment it lies on, ordered along the segment.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/mem_pool.h"
 
 class LC_Path;
 class LC_CutPt;
 
+// Cut point kinds.
+enum : int32_t {
+    CUT_CROSSING = 1,
+    CUT_TOUCH = 2,
+    CUT_OVERLAP_OPPOSITE = 3,
+    CUT_OVERLAP_SAME = 4,
+    CUT_OVERLAP_END = 5,
+};
+
+class LC_CutPt {
+public:
+    LC_CutPt(LC_Path* a, int32_t segA, LC_Path* b, int32_t segB, double x, double y, int32_t kind);
+    virtual ~LC_CutPt() = default;
+
+    // 0 or 1 for the side whose contour and segment match, -1 when neither does.
+    int sideOf(const LC_Path* contour, int32_t segment) const;
+    // Folds a further report of the same crossing into this one.
+    void merge(int32_t reportedKind, double rx, double ry, double tol);
+    // Final kind of this cut point and of the rest of its list on (contour, segment); touches
+    // and same-direction overlaps are unlinked. Iterative: lists of any length.
+    void classify(int mode, LC_Path* contour, int32_t segment);
+    // -1 left, 1 right (y up), -2 straight back, 2 straight on for a walker arriving on side
+    // `side` and switching to the other contour.
+    int crossDirection(int side, bool loose) const;
+    bool sameCrossing(const LC_CutPt& q, const LC_Path* contour, int32_t segment) const;
+    bool orderCoincident(const LC_CutPt& q, const LC_Path* contour, int32_t segment) const;
+    int leavesApart() const;
+    bool leavesAcross() const;
+
+    double x, y;
+    int32_t kind;
+    LC_Path* path[2];
+    int32_t seg[2];
+    LC_CutPt* before[2] = {nullptr, nullptr}; // predecessor per side; itself marks a used side
+    LC_CutPt* after[2] = {nullptr, nullptr};
+    int32_t hits = 1;
+    LC_Path* tracedBy = nullptr;
+};
+
 class LC_CutTable {
 public:
     // One empty list per point of the owner; ok is false (count 0) when the head array could
     // not be had. A contour without points gets no head array and ok true.
     LC_CutTable(LC_Path* owner, bool* ok, MemPool* pool);
-    // Frees the head array when there is no pool.
+    // Frees the head array, and the cut points this table made, when there is no pool.
     ~LC_CutTable();
     LC_CutTable(const LC_CutTable&) = delete;
     LC_CutTable& operator=(const LC_CutTable&) = delete;
+
+    // Records one report of a crossing of segment s of the owner with segment t of b.
+    bool addCrossing(int32_t s, LC_Path* b, int32_t t, int32_t kind, double x, double y);
+    void insert(LC_CutPt* p, int32_t i);
+    LC_CutPt* findInList(int32_t i, const LC_Path* b, int32_t t, double x, double y, double tol,
+                         const LC_CutPt* excluded) const;
+    LC_CutPt* findNear(int32_t* s, int ws, LC_Path* b, int32_t* t, int wt, double x, double y,
+                       double tol, const LC_CutPt* excluded);
+    LC_CutPt* findInsertPos(LC_CutPt* p, int32_t i);
+    LC_CutPt* nextListHead(int32_t* i) const;
+    LC_CutPt* lastOfPrevList(int32_t* i) const;
+    LC_CutPt* nextCut(LC_CutPt* p, int32_t* i) const;
+    LC_CutPt* prevCut(LC_CutPt* p, int32_t* i) const;
+    // Successor of p in list i (null at the end).
+    LC_CutPt* successor(const LC_CutPt* p, int32_t i) const;
+    void classifyAll(int mode);
+    bool isEmpty() const;
+    bool hasForeignHead() const;
+    bool hasSelfHead() const;
+    int32_t size() const; // cut points listed, over all lists
 
     LC_CutPt** heads = nullptr; // head of the list of segment i at index i
     LC_Path* owner;
@@ -25,4 +87,13 @@ public:
     uint8_t nearFlag = 0;       // a cut point was placed within 2 units of another of its list
     uint8_t coincidentFlag = 0; // two cut points of a list were judged the same crossing
     uint8_t contactFlag = 0;    // a touch or overlap end was linked or unlinked
+
+private:
+    std::vector<LC_CutPt*> made_; // heap cut points this table made (no pool)
 };
+
+// Removes p from the lists of both its contours; p stays allocated.
+void unlinkCut(LC_CutPt* p);
+// Records up to two meetings of segment a of A with segment b of B in both cut tables.
+bool recordCrossings(LC_Path* a, int32_t segA, LC_Path* b, int32_t segB, double x1, double y1,
+                     int32_t kind1, double x2, double y2, int32_t kind2);

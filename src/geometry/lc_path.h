@@ -218,6 +218,12 @@ public:
 
     // The point lies on the segment within tol (straight or arc segment of an arc contour).
     bool containsPoint(double px, double py, double tol) const;
+    // Up to two meeting points with another straight or arc segment (tolerance 0.01); the
+    // shared vertex of neighbouring segments is no meeting.
+    void intersect(LC_Segment& other, double* x1, double* y1, int* k1, double* x2, double* y2,
+                   int* k2);
+    bool isArc() const { return path->xc && path->r[index + 1] != 0; }
+    void ensureCentre();
     // Up to two meeting points with another segment when either may be a cubic Bezier
     // (tolerance 0.0001); the shared vertex of neighbouring segments is no meeting.
     void intersectBezier(const LC_Segment& other, double* x1, double* y1, int* k1, double* x2,

@@ -84,3 +84,18 @@ int contactKind(const Tangent& in1, const Tangent& out1, const Tangent& in2, con
         return 3;
     return sectorContains(-in1, out1, out2, t) != sectorContains(-in1, out1, -in2, t) ? 1 : 2;
 }
+
+bool orderThreeWay(const Tangent& aIn, const Tangent& aOut, const Tangent& bIn, const Tangent& bOut,
+                   const Tangent& cIn, const Tangent& cOut) {
+    if (contactKind(aIn, aOut, bIn, bOut, 1e-7) != 1)
+        return false;
+    if (contactKind(aIn, aOut, cIn, cOut, 1e-7) != 1)
+        return true;
+    if (contactKind(bIn, bOut, cIn, cOut, 1e-7) == 1)
+        return sectorContains(-aIn, cOut, bOut, 1e-7);
+    return sectorContains(-bIn, cOut, -cIn, 1e-7) == sectorContains(-aIn, cOut, -cIn, 1e-7);
+}
+
+bool tangentsApprox(const Tangent& a, const Tangent& b, double t) {
+    return approx(a, b, t);
+}

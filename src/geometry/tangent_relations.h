@@ -19,3 +19,8 @@ int sideRelation(const Tangent& a, const Tangent& b, const Tangent& c);
 // other, 4 both directions agree, 5 one of them agrees.
 int contactKind(const Tangent& in1, const Tangent& out1, const Tangent& in2, const Tangent& out2,
                 double dirTol);
+// Order of two contours B and C that meet contour A at one point (true: B goes first).
+bool orderThreeWay(const Tangent& aIn, const Tangent& aOut, const Tangent& bIn, const Tangent& bOut,
+                   const Tangent& cIn, const Tangent& cOut);
+// a and b agree: directions within t, radii within 0.01 (all strict).
+bool tangentsApprox(const Tangent& a, const Tangent& b, double t);

@@ -1,0 +1,195 @@
+#include "geometry/lc_cut_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "geometry/lc_bpath.h"
+#include "geometry/lc_path.h"
+
+namespace {
+
+std::unique_ptr<LC_Path> polygon(const std::vector<std::pair<int32_t, int32_t>>& pts) {
+    bool ok = false;
+    auto p = std::make_unique<LC_Path>(false, &ok, int32_t(pts.size()), nullptr);
+    for (size_t i = 0; i < pts.size(); ++i)
+        p->appendPoint(pts[i].first, pts[i].second, i == 0 ? PT_START : PT_CORNER);
+    p->computeEnclosing();
+    p->computeArea();
+    return p;
+}
+
+// Feeds every segment pair of two arc contours through the segment intersection.
+void crossAll(LC_Path& a, LC_Path& b) {
+    for (int32_t i = 0; i + 1 < a._number; ++i)
+        for (int32_t j = 0; j + 1 < b._number; ++j) {
+            LC_Segment s(&a, i), t(&b, j);
+            double x1, y1, x2, y2;
+            int k1, k2;
+            s.intersect(t, &x1, &y1, &k1, &x2, &y2, &k2);
+            ASSERT_TRUE(recordCrossings(&a, i, &b, j, x1, y1, k1, x2, y2, k2));
+        }
+}
+
+} // namespace
+
+TEST(LC_CutTable, TwoCrossingSquaresGetTwoCrossingsInBothTables) {
+    auto a = polygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}});
+    auto b = polygon({{500, 500}, {1500, 500}, {1500, 1500}, {500, 1500}, {500, 500}});
+    crossAll(*a, *b);
+    ASSERT_NE(a->_table, nullptr);
+    ASSERT_NE(b->_table, nullptr);
+    EXPECT_EQ(a->_table->size(), 2);
+    EXPECT_EQ(b->_table->size(), 2);
+    a->_table->classifyAll(0);
+    b->_table->classifyAll(0);
+    EXPECT_EQ(a->_table->size(), 2);
+    int32_t i = -1;
+    LC_CutPt* first = a->_table->nextListHead(&i);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(i, 1); // (1000, 500) on the right edge
+    EXPECT_EQ(first->kind, CUT_CROSSING);
+    EXPECT_DOUBLE_EQ(first->x, 1000);
+    EXPECT_DOUBLE_EQ(first->y, 500);
+    LC_CutPt* second = a->_table->nextCut(first, &i);
+    EXPECT_EQ(i, 2);
+    EXPECT_DOUBLE_EQ(second->x, 500);
+    // wrapping walk
+    EXPECT_EQ(a->_table->nextCut(second, &i), first);
+    EXPECT_EQ(a->_table->prevCut(first, &i), second);
+    EXPECT_TRUE(a->_table->hasForeignHead());
+    EXPECT_FALSE(a->_table->hasSelfHead());
+    // arriving on A's right edge upwards and switching to B, which runs east: a right turn
+    EXPECT_EQ(first->crossDirection(first->sideOf(a.get(), 1), false), 1);
+}
+
+TEST(LC_CutTable, TouchAtASharedVertexIsUnlinkedOnClassification) {
+    // B touches A's edge from outside at one vertex (600, 0): two reports merge into a touch
+    auto a = polygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}});
+    auto b = polygon({{600, 0}, {800, -500}, {400, -500}, {600, 0}});
+    crossAll(*a, *b);
+    ASSERT_NE(a->_table, nullptr);
+    EXPECT_EQ(a->_table->size(), 1);
+    int32_t i = -1;
+    LC_CutPt* p = a->_table->nextListHead(&i);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->kind, CUT_TOUCH);
+    EXPECT_EQ(p->hits, 2);
+    EXPECT_TRUE(a->_table->contactFlag);
+    a->_table->classifyAll(0);
+    EXPECT_TRUE(a->_table->isEmpty());
+    EXPECT_TRUE(b->_table->isEmpty());
+}
+
+TEST(LC_CutTable, CrossingThroughAVertexCountsOnce) {
+    // B's vertex (500, 0) lies on A's bottom edge and B passes through it
+    auto a = polygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}});
+    auto b = polygon({{500, 0}, {300, -300}, {900, -300}, {700, 300}, {500, 0}});
+    crossAll(*a, *b);
+    a->_table->classifyAll(0);
+    b->_table->classifyAll(0);
+    int crossings = 0, listed = 0;
+    for (int32_t i = 0; i < a->_table->count; ++i)
+        for (LC_CutPt* p = a->_table->heads[i]; p; p = a->_table->successor(p, i)) {
+            ++listed;
+            crossings += p->kind == CUT_CROSSING;
+        }
+    // through the vertex (500, 0) once, and where B's last edge comes back up across y = 0
+    EXPECT_EQ(listed, 2);
+    EXPECT_EQ(crossings, 2);
+}
+
+TEST(LC_CutTable, MergeTable) {
+    auto a = polygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 0}});
+    auto b = polygon({{500, -500}, {500, 500}, {600, 500}, {500, -500}});
+    LC_CutPt p(a.get(), 0, b.get(), 0, 500, 0, 4);
+    p.merge(1, 500, 0, 0.02);
+    EXPECT_EQ(p.kind, 5);
+    EXPECT_EQ(p.hits, 2);
+    p.merge(4, 500, 0, 0.02);
+    EXPECT_EQ(p.kind, 4);
+    LC_CutPt q(a.get(), 0, b.get(), 0, 500, 0, 1);
+    q.merge(3, 502, 2, 0.02);
+    EXPECT_EQ(q.kind, 3);
+    EXPECT_DOUBLE_EQ(q.x, 501);
+    LC_CutPt r(a.get(), 0, b.get(), 0, 500, 0, 2);
+    r.merge(4, 500, 0, 0.02);
+    EXPECT_EQ(r.kind, 5);
+    // a crossing reported twice at one place is checked by the tangents: a true crossing
+    LC_CutPt c(a.get(), 0, b.get(), 0, 500, 0, 1);
+    c.merge(1, 500, 0, 0.02);
+    EXPECT_EQ(c.kind, 1);
+}
+
+TEST(LC_CutTable, ListsOrderAlongTheSegmentAndUnlinkKeepsTheChain) {
+    auto a = polygon({{0, 0}, {10000, 0}});
+    auto b = polygon({{100, 0}, {100, 100}, {200, 100}});
+    ASSERT_TRUE(a->createCutTable());
+    ASSERT_TRUE(b->createCutTable());
+    // three cut points on A's segment 0, reported out of order
+    ASSERT_TRUE(a->_table->addCrossing(0, b.get(), 0, 1, 5000, 0));
+    ASSERT_TRUE(a->_table->addCrossing(0, b.get(), 1, 1, 1000, 0));
+    ASSERT_TRUE(a->_table->addCrossing(0, b.get(), 1, 1, 9000, 0));
+    std::vector<double> xs;
+    for (LC_CutPt* p = a->_table->heads[0]; p; p = a->_table->successor(p, 0))
+        xs.push_back(p->x);
+    EXPECT_EQ(xs, (std::vector<double>{1000, 5000, 9000}));
+    LC_CutPt* mid = a->_table->successor(a->_table->heads[0], 0);
+    unlinkCut(mid);
+    xs.clear();
+    for (LC_CutPt* p = a->_table->heads[0]; p; p = a->_table->successor(p, 0))
+        xs.push_back(p->x);
+    EXPECT_EQ(xs, (std::vector<double>{1000, 9000}));
+    EXPECT_EQ(b->_table->size(), 2);
+    // a report on the same segment of the same contour is ignored
+    EXPECT_TRUE(a->_table->addCrossing(0, a.get(), 0, 1, 10, 0));
+    EXPECT_EQ(a->_table->size(), 2);
+}
+
+TEST(LC_CutTable, ClassifyingAHundredThousandCutsOfOneSegmentDoesNotRecurse) {
+    // A long segment crossed by a comb of 100,000 teeth; the cut points are reported from the
+    // far end so that each goes to the head of the list.
+    const int n = 100000;
+    bool ok = false;
+    LC_Path a(false, &ok, 2, nullptr);
+    a.appendPoint(0, 0, PT_START);
+    a.appendPoint(10 * n + 10, 0, PT_CORNER);
+    LC_Path comb(false, &ok, 2 * n + 2, nullptr);
+    for (int k = 0; k < n; ++k) {
+        comb.appendPoint(10 * k + 5, k % 2 ? 100 : -100, k ? PT_CORNER : PT_START);
+        comb.appendPoint(10 * k + 5, k % 2 ? -100 : 100, PT_CORNER);
+    }
+    ASSERT_EQ(comb._number, 2 * n);
+    ASSERT_TRUE(a.createCutTable());
+    for (int k = n - 1; k >= 0; --k)
+        ASSERT_TRUE(recordCrossings(&a, 0, &comb, 2 * k, 10.0 * k + 5, 0, CUT_CROSSING, 0, 0, 0));
+    EXPECT_EQ(a._table->size(), n);
+    a._table->classifyAll(0);
+    EXPECT_EQ(a._table->size(), n);
+    // as touches they are all unlinked, iteratively
+    for (LC_CutPt* p = a._table->heads[0]; p; p = a._table->successor(p, 0)) {
+        p->kind = CUT_TOUCH;
+        p->hits = 2;
+    }
+    a._table->classifyAll(0);
+    EXPECT_TRUE(a._table->isEmpty());
+}
+
+TEST(LC_CutTable, PoolTablesFailCleanlyWhenThePoolRunsOut) {
+    std::vector<uint8_t> bytes(4096);
+    MemPool pool;
+    pool.buffer = bytes.data();
+    pool.capacity = int32_t(bytes.size());
+    bool ok = false;
+    LC_Path* a = new (pool.take(sizeof(LC_Path))) LC_Path(false, &ok, 5, &pool);
+    for (auto [x, y] : {std::pair{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}})
+        a->appendPoint(x, y, x == 0 && y == 0 && a->_number == 0 ? PT_START : PT_CORNER);
+    LC_Path* b = new (pool.take(sizeof(LC_Path))) LC_Path(false, &ok, 5, &pool);
+    for (auto [x, y] : {std::pair{500, 500}, {1500, 500}, {1500, 1500}, {500, 1500}, {500, 500}})
+        b->appendPoint(x, y, b->_number == 0 ? PT_START : PT_CORNER);
+    while (pool.take(8)) {
+    }
+    EXPECT_FALSE(recordCrossings(a, 1, b, 0, 1000, 500, 1, 0, 0, 0));
+}
