@@ -1,0 +1,300 @@
+#include "pdf/cos/image_attrs.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "pdf/cos/ascii85_codec.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_writer.h"
+
+namespace {
+
+bool is(ASAtom a, const char* t) {
+    return a != ASAtomNull && a == ASAtomFromString(t);
+}
+
+// A key under its full name, for inline images also under its short name.
+CosObj get(CosObj dict, const char* full, const char* abbrev, bool inlineImage) {
+    CosObj v = CosDictGetKeyString(dict, full);
+    if (inlineImage && abbrev && CosObjGetType(v) == CosNull)
+        v = CosDictGetKeyString(dict, abbrev);
+    return v;
+}
+
+bool isDeviceName(ASAtom a) {
+    return is(a, "DeviceCMYK") || is(a, "CMYK") || is(a, "DeviceRGB") || is(a, "RGB") ||
+           is(a, "DeviceGray") || is(a, "G");
+}
+
+ASAtom translateFilter(ASAtom f) {
+    if (is(f, "ASCII85Decode") || is(f, "ASCIIHexDecode"))
+        return ASAtomFromString("ASCII85Decode");
+    if (is(f, "FlateDecode") || is(f, "LZWDecode") || is(f, "DCTDecode") || is(f, "JPXDecode"))
+        return ASAtomFromString("FlateDecode");
+    return ASAtomNull;
+}
+
+} // namespace
+
+void pdfInitImageAttrs(ImageAttrs* a) {
+    std::memset(a, 0, sizeof *a);
+    a->intent = ASAtomNull;
+    a->colorSpaceAtom = ASAtomNull;
+    a->colorSpace = a->opi = a->filter = a->decodeParms = a->mask = a->alternates = a->softMask =
+        CosNewNull();
+}
+
+int pdfImageComponents(ASAtom atom, CosObj cs) {
+    if (atom == ASAtomNull && CosObjGetType(cs) == CosName)
+        atom = CosNameValue(cs);
+    if (is(atom, "DeviceCMYK") || is(atom, "CMYK"))
+        return 4;
+    if (is(atom, "DeviceRGB") || is(atom, "RGB"))
+        return 3;
+    if (is(atom, "DeviceGray") || is(atom, "G"))
+        return 1;
+    if (CosObjGetType(cs) == CosArray && CosArrayLength(cs) > 0 &&
+        CosObjGetType(CosArrayGet(cs, 0)) == CosName) {
+        const ASAtom f = CosNameValue(CosArrayGet(cs, 0));
+        CosObj e1 = CosArrayLength(cs) > 1 ? CosArrayGet(cs, 1) : CosNewNull();
+        if (is(f, "DeviceRGB") || is(f, "CalRGB") || is(f, "Lab"))
+            return 3;
+        if (is(f, "DeviceGray") || is(f, "CalGray") || is(f, "Separation") || is(f, "Indexed") ||
+            is(f, "I"))
+            return 1;
+        if (is(f, "DeviceN"))
+            return CosObjGetType(e1) == CosArray ? CosArrayLength(e1) : 0;
+        if (is(f, "ICCBased")) {
+            if (CosObjGetType(e1) != CosStream)
+                return 0;
+            CosObj n = CosDictGetKeyString(e1, "N");
+            return CosObjGetType(n) == CosInteger ? CosIntegerValue(n) : 0;
+        }
+        if (is(f, "DeviceCMYK"))
+            return 4;
+        return 0;
+    }
+    if (CosObjGetType(cs) == CosName && atom != CosNameValue(cs))
+        return pdfImageComponents(CosNameValue(cs), CosNewNull());
+    return 0;
+}
+
+bool pdfReadImageAttrs(CosObj image, CosObj res1, CosObj res2, bool inl, ImageAttrs* a) {
+    pdfInitImageAttrs(a);
+    bool ok = true;
+    CosObj w = get(image, "Width", "W", inl), h = get(image, "Height", "H", inl);
+    if (CosObjGetType(w) == CosInteger)
+        a->width = CosIntegerValue(w);
+    else
+        ok = false;
+    if (CosObjGetType(h) == CosInteger)
+        a->height = CosIntegerValue(h);
+    else
+        ok = false;
+    CosObj bpc = get(image, "BitsPerComponent", "BPC", inl);
+    a->bits = CosObjGetType(bpc) == CosInteger ? CosIntegerValue(bpc) : 1;
+    CosObj im = get(image, "ImageMask", "IM", inl);
+    a->imageMask = CosObjGetType(im) == CosBoolean && CosBooleanValue(im);
+    a->colorSpace = get(image, "ColorSpace", "CS", inl);
+    if (inl && CosObjGetType(a->colorSpace) != CosNull)
+        a->colorSpace = pdfCopyObject(CosObjGetDoc(image), a->colorSpace);
+    if (CosObjGetType(a->colorSpace) == CosName)
+        a->colorSpaceAtom = CosNameValue(a->colorSpace);
+    CosObj interp = get(image, "Interpolate", "I", inl);
+    a->interpolate = CosObjGetType(interp) == CosBoolean && CosBooleanValue(interp);
+    for (int i = 0; i < 32; ++i) {
+        a->decode[2 * i] = 0;
+        a->decode[2 * i + 1] = fixedOne;
+    }
+    CosObj dec = get(image, "Decode", "D", inl);
+    if (CosObjGetType(dec) == CosArray) {
+        a->hasDecode = true;
+        const int n = std::min(CosArrayLength(dec), 64);
+        for (int i = 0; i < n; ++i) {
+            CosObj e = CosArrayGet(dec, i);
+            if (CosObjGetType(e) == CosReal) {
+                a->decode[i] = pdfFixedValue(e);
+            } else if (CosObjGetType(e) == CosInteger) {
+                const ASInt32 v = CosIntegerValue(e);
+                a->decode[i] = v < -32767 ? static_cast<ASFixed>(0x80000000u)
+                                          : (v >= 32768 ? 0x7FFFFFFF : v * 65536);
+            }
+        }
+    }
+    CosObj intent = CosDictGetKeyString(image, "Intent");
+    if (CosObjGetType(intent) == CosNull)
+        intent = CosDictGetKeyString(image, "KRVS_RI");
+    a->intent = CosObjGetType(intent) == CosName ? CosNameValue(intent) : ASAtomNull;
+    if (!inl) {
+        a->opi = CosDictGetKeyString(image, "OPI");
+        a->mask = CosDictGetKeyString(image, "Mask");
+        a->softMask = CosDictGetKeyString(image, "SMask");
+        a->alternates = CosDictGetKeyString(image, "Alternates");
+        a->filter = CosDictGetKeyString(image, "Filter");
+        a->decodeParms = CosDictGetKeyString(image, "DecodeParms");
+    }
+    if (ok && !a->imageMask && a->colorSpaceAtom != ASAtomNull &&
+        !isDeviceName(a->colorSpaceAtom) && CosObjGetType(a->colorSpace) == CosName) {
+        for (CosObj res : {res2, res1}) {
+            if (CosObjGetType(res) != CosDict)
+                continue;
+            CosObj csd = CosDictGetKeyString(res, "ColorSpace");
+            if (CosObjGetType(csd) != CosDict)
+                continue;
+            CosObj v = CosDictGet(csd, a->colorSpaceAtom);
+            if (CosObjGetType(v) != CosNull) {
+                a->colorSpace = v;
+                if (CosObjGetType(v) == CosName)
+                    a->colorSpaceAtom = CosNameValue(v);
+                break;
+            }
+        }
+    }
+    if (ok) {
+        const int comps = a->imageMask ? 1 : pdfImageComponents(a->colorSpaceAtom, a->colorSpace);
+        // Sizes come from the file: refuse what would not fit the record's 32-bit length.
+        if (a->width < 0 || a->height < 0 || a->bits < 0 || a->bits > 32) {
+            a->length = 0;
+            return false;
+        }
+        const unsigned long long row =
+            (static_cast<unsigned long long>(comps) * a->width * a->bits + 7) / 8;
+        const unsigned long long total = row * static_cast<unsigned long long>(a->height);
+        if (total > 0xFFFFFFFFull) {
+            a->length = 0;
+            return false;
+        }
+        a->length = static_cast<ASUns32>(total);
+    }
+    return ok;
+}
+
+CosObj pdfNewImageDict(CosDoc doc, const ImageAttrs* a, ASAtom name, int components,
+                       bool withFilter) {
+    auto nameObj = [doc](const char* t) { return CosNewName(doc, false, ASAtomFromString(t)); };
+    CosObj d = CosNewDict(doc, false, 12);
+    CosDictPutKeyString(d, "Type", nameObj("XObject"));
+    CosDictPutKeyString(d, "Subtype", nameObj("Image"));
+    if (name != ASAtomNull)
+        CosDictPutKeyString(d, "Name", CosNewName(doc, false, name));
+    CosDictPutKeyString(d, "Width", CosNewInteger(doc, false, a->width));
+    CosDictPutKeyString(d, "Height", CosNewInteger(doc, false, a->height));
+    CosDictPutKeyString(d, "BitsPerComponent", CosNewInteger(doc, false, a->bits));
+    if (a->imageMask) {
+        CosDictPutKeyString(d, "ImageMask", CosNewBoolean(doc, false, true));
+        components = 1;
+    } else if (a->colorSpaceAtom != ASAtomNull) {
+        CosDictPutKeyString(d, "ColorSpace", CosNewName(doc, false, a->colorSpaceAtom));
+    } else {
+        CosDictPutKeyString(d, "ColorSpace", pdfCopyObject(doc, a->colorSpace));
+    }
+    if (a->hasDecode) {
+        const int n = std::min(2 * components, 64);
+        CosObj dec = CosNewArray(doc, false, n);
+        for (int i = 0; i < n; ++i)
+            CosArrayPut(dec, i, CosNewFixed(doc, false, a->decode[i]));
+        CosDictPutKeyString(d, "Decode", dec);
+    }
+    if (a->interpolate)
+        CosDictPutKeyString(d, "Interpolate", CosNewBoolean(doc, false, true));
+    if (a->intent != ASAtomNull && !a->imageMask && !is(a->colorSpaceAtom, "DeviceCMYK") &&
+        !is(a->colorSpaceAtom, "DeviceRGB") && !is(a->colorSpaceAtom, "DeviceGray"))
+        CosDictPutKeyString(d, "Intent", CosNewName(doc, false, a->intent));
+    if (withFilter) {
+        if (CosObjGetType(a->filter) == CosName) {
+            const ASAtom f = translateFilter(CosNameValue(a->filter));
+            if (f != ASAtomNull)
+                CosDictPutKeyString(d, "Filter", CosNewName(doc, false, f));
+        } else if (CosObjGetType(a->filter) == CosArray && CosArrayLength(a->filter) <= 2) {
+            ASAtom kept[2];
+            int n = 0;
+            for (int i = 0; i < CosArrayLength(a->filter); ++i) {
+                CosObj e = CosArrayGet(a->filter, i);
+                const ASAtom f =
+                    CosObjGetType(e) == CosName ? translateFilter(CosNameValue(e)) : ASAtomNull;
+                if (f != ASAtomNull)
+                    kept[n++] = f;
+            }
+            if (n == 1 || (n == 2 && kept[0] == kept[1])) {
+                CosDictPutKeyString(d, "Filter", CosNewName(doc, false, kept[0]));
+            } else if (n == 2) {
+                CosObj arr = CosNewArray(doc, false, 2);
+                CosArrayPut(arr, 0, CosNewName(doc, false, kept[0]));
+                CosArrayPut(arr, 1, CosNewName(doc, false, kept[1]));
+                CosDictPutKeyString(d, "Filter", arr);
+            }
+        }
+    }
+    const struct {
+        const char* key;
+        CosObj obj;
+    } extras[] = {
+        {"OPI", a->opi}, {"Mask", a->mask}, {"SMask", a->softMask}, {"Alternates", a->alternates}};
+    for (const auto& e : extras)
+        if (CosObjGetType(e.obj) != CosNull)
+            CosDictPutKeyString(d, e.key, pdfCopyObject(doc, e.obj));
+    return d;
+}
+
+size_t pdfWriteInlineImage(const ImageAttrs* a, int components, bool integerDecode,
+                           const unsigned char* data, char* buffer, size_t size) {
+    const size_t bound = static_cast<size_t>(a->length / 4) * 5 + 8192;
+    if (size <= bound || size < ascii85EncodedBound(a->length, 60) + 1024)
+        return 0;
+    std::string head;
+    char line[128];
+    std::snprintf(line, sizeof line, "BI\n/W %d /H %d\n/BPC %d\n", a->width, a->height, a->bits);
+    head += line;
+    if (a->imageMask) {
+        head += "/IM true\n";
+        components = 1;
+    } else if (is(a->colorSpaceAtom, "DeviceCMYK") || is(a->colorSpaceAtom, "CMYK")) {
+        head += "/CS /CMYK\n";
+    } else if (is(a->colorSpaceAtom, "DeviceRGB") || is(a->colorSpaceAtom, "RGB")) {
+        head += "/CS /RGB\n";
+    } else if (is(a->colorSpaceAtom, "DeviceGray") || is(a->colorSpaceAtom, "G")) {
+        head += "/CS /G\n";
+    } else if (a->colorSpaceAtom != ASAtomNull) {
+        const char* n = pdfNameString(a->colorSpaceAtom);
+        head += "/CS /";
+        head += n ? n : "";
+        head += "\n";
+    } else {
+        std::string cs(4096, '\0');
+        const size_t n = pdfWriteObject(a->colorSpace, cs.data(), cs.size());
+        if (n == 0)
+            return 0;
+        head += "/CS " + cs.substr(0, n) + "\n";
+    }
+    if (a->intent != ASAtomNull) {
+        const char* t = ASAtomGetString(a->intent);
+        head += "/Intent /";
+        head += t ? t : "";
+        head += "\n";
+    }
+    if (a->hasDecode) {
+        head += "/D [ ";
+        const int n = std::min(2 * components, 64);
+        for (int i = 0; i < n; ++i) {
+            if (integerDecode) {
+                std::snprintf(line, sizeof line, "%d ", (a->decode[i] + 32768) >> 16);
+            } else {
+                ASFixedToCString(a->decode[i], line, sizeof line, 3);
+                std::strcat(line, " ");
+            }
+            head += line;
+        }
+        head += "]\n";
+    }
+    head += "/F [/ASCII85Decode]\nID\n";
+    if (head.size() + 16 >= size - ascii85EncodedBound(a->length, 60))
+        return 0;
+    std::memcpy(buffer, head.data(), head.size());
+    size_t pos = head.size();
+    pos += ascii85Encode(a->length, data, buffer + pos, 60);
+    const char tail[] = "~>\nEI\n";
+    std::memcpy(buffer + pos, tail, sizeof tail);
+    return pos + sizeof tail - 1;
+}

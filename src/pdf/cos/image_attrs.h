@@ -1,0 +1,41 @@
+// ImageAttrs: the attribute record of an image XObject or inline image, its reader and its
+// writers (image dictionary, inline image text), and the component count of an image colour
+// space. The caller owns the record.
+#pragma once
+
+#include <cstddef>
+
+#include "fpsdk/calls.h"
+
+struct ImageAttrs {
+    ASInt32 width;
+    ASInt32 height;
+    ASInt32 bits;
+    ASBool imageMask;
+    ASBool interpolate;
+    ASBool hasDecode;
+    ASFixed decode[64];
+    ASAtom intent;
+    ASAtom colorSpaceAtom;
+    CosObj colorSpace;
+    CosObj opi;
+    CosObj filter;
+    CosObj decodeParms;
+    CosObj mask;
+    CosObj alternates;
+    CosObj softMask;
+    ASUns32 length;
+};
+
+void pdfInitImageAttrs(ImageAttrs* attrs);
+// True when Width and Height are integers. Sizes are checked: a decoded length beyond 32 bits
+// is refused (false, length 0). A JPX image without ColorSpace keeps the null colour space
+// here: asking the host's page-content layer for the space in its data is not wired yet.
+bool pdfReadImageAttrs(CosObj image, CosObj resources1, CosObj resources2, bool inlineImage,
+                       ImageAttrs* attrs);
+int pdfImageComponents(ASAtom colorSpaceAtom, CosObj colorSpace);
+CosObj pdfNewImageDict(CosDoc doc, const ImageAttrs* attrs, ASAtom name, int components,
+                       bool withFilter);
+// Returns the text length, or 0 when the buffer is not larger than (length / 4) x 5 + 8192.
+size_t pdfWriteInlineImage(const ImageAttrs* attrs, int components, bool integerDecode,
+                           const unsigned char* data, char* buffer, size_t size);
