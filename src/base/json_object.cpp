@@ -357,8 +357,9 @@ JSONDict::JSONDict(const JSONDict& o) : JSONObject() {
 }
 
 JSONDict::~JSONDict() {
-    while (!entries.empty()) // last key to first
-        entries.erase(std::prev(entries.end()));
+    // Values go from the last key to the first; the map then frees its nodes at once.
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        it->second.reset();
 }
 
 bool JSONDict::equals(const JSONObject* other) const {
@@ -390,13 +391,19 @@ JSONObject* JSONDict::get(std::u16string_view key) const {
 }
 
 bool JSONDict::insert(std::u16string_view key, std::unique_ptr<JSONObject> value) {
+    return insert(std::u16string(upToZero(key)), std::move(value));
+}
+
+bool JSONDict::insert(std::u16string&& key, std::unique_ptr<JSONObject> value) {
     if (!value)
         return false;
-    key = upToZero(key);
+    const size_t zero = key.find(u'\0');
+    if (zero != std::u16string::npos)
+        key.resize(zero);
     auto it = entries.lower_bound(key);
     if (it != entries.end() && !JSONKeyLess()(key, it->first))
         return false; // first value wins; `value` is destroyed here
-    entries.emplace_hint(it, JSONString(std::u16string(key)), std::move(value));
+    entries.emplace_hint(it, JSONString(std::move(key)), std::move(value));
     return true;
 }
 

@@ -176,6 +176,7 @@ public:
     // Takes the value over. A key already present keeps its value and the new one is
     // destroyed; false then (and for a null value).
     bool insert(std::u16string_view key, std::unique_ptr<JSONObject> value);
+    bool insert(std::u16string&& key, std::unique_ptr<JSONObject> value);
     bool insert(const wchar_t* key, std::unique_ptr<JSONObject> value);
 
     Map entries;

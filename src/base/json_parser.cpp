@@ -187,7 +187,7 @@ std::unique_ptr<JSONObject> JSONParser::parseDict(int depth) {
             fail("expected a value after ':'");
             return nullptr;
         }
-        dict->insert(static_cast<JSONString&>(*key).text, std::move(value));
+        dict->insert(std::move(static_cast<JSONString&>(*key).text), std::move(value));
         nextToken();
         if (tokKind_ == kTokDictClose)
             return dict;

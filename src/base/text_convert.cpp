@@ -234,7 +234,10 @@ std::u16string utf8ToUtf16(std::string_view bytes) {
     const auto end = p + bytes.size();
     while (p < end) {
         if (*p < 0x80) {
-            out += char16_t(*p++);
+            const unsigned char* run = p;
+            while (p < end && *p < 0x80)
+                ++p;
+            out.append(run, p); // ASCII runs widen unit by unit
             continue;
         }
         char32_t cp = decodeUtf8(p, end);
