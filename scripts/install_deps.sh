@@ -15,7 +15,7 @@ TEST_PKGS=(
     qpdf ghostscript mupdf-tools poppler-utils libxml2-utils jq curl
     libgeos-dev libpolyclipping-dev
     python3 python3-shapely python3-scipy python3-sympy python3-numpy
-    zbar-tools dmtx-utils zxing-cpp-tools
+    zbar-tools dmtx-utils zxing-cpp-tools locales
 )
 
 want=("${BUILD_PKGS[@]}" "${RUN_PKGS[@]}")
