@@ -28,7 +28,8 @@ void ObjString::setBytes(const char* data, int32_t n) {
 bool ObjString::contains(const char* text) const {
     if (!text)
         return true;
-    return bytes.find(text, 0, std::strlen(text)) != std::string::npos;
+    // Both sides end at their first NUL, as for C strings.
+    return std::strstr(bytes.c_str(), text) != nullptr;
 }
 
 bool ObjString::contains(const char* data, int32_t n) const {

@@ -22,7 +22,7 @@ public:
     void appendText(const char* text) { bytes += text ? text : ""; }
     void appendString(const ObjString& o) { bytes += o.bytes; }
 
-    // Substring up to the first NUL of `text`.
+    // Substring search as for C strings: the text and `text` both end at their first NUL.
     bool contains(const char* text) const;
     // Raw bytes; an empty pattern is always found.
     bool contains(const char* data, int32_t n) const;

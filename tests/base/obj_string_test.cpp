@@ -40,7 +40,9 @@ TEST(ObjString, ScanIntsFillsDefaults) {
 TEST(ObjString, ContainsAndEquals) {
     ObjString s(std::string_view("ab\0cd", 5));
     EXPECT_EQ(s.length(), 5);
-    EXPECT_TRUE(s.contains("cd"));
+    EXPECT_TRUE(s.contains("ab"));
+    EXPECT_FALSE(s.contains("cd")); // the C-string form stops at the first NUL
+    EXPECT_TRUE(s.contains("cd", 2));
     EXPECT_TRUE(s.contains("b\0c", 3));
     EXPECT_TRUE(s.contains("", 0));
     EXPECT_FALSE(s.contains("abc"));
