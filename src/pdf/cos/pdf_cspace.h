@@ -83,6 +83,34 @@ public:
     bool isEquivalent(PDFCSpace& other);
     bool isSame(ASAtom name, CosObj obj) override;
 
+    // Colorant queries (read-only).
+    bool IsSeparationOrDeviceN() const { return kind_ == kSeparation || kind_ == kDeviceN; }
+    bool isProcess();
+    bool isFullColor();
+    bool isBlackOnly();
+    bool isAllNone();
+    bool isSingleColorant(const char* name);
+    bool isAllSeparation() { return isSingleColorant("All"); }
+    bool isDeviceNCMYK();
+    bool isCMYKOG();
+    bool isCMYKOGB();
+    bool isInspectionColor();
+    bool isProcessSet(int mask);
+    bool hasColorants(int count, const ASAtom* atoms);
+    ASInt16 colorantIndex(ASAtom colorant);
+    ASInt16 indexOfColorantOf(PDFCSpace& other);
+    bool getProcessIndices(int indices[4], bool requireAll);
+    int countLeadingNone();
+    int countNoneColorants();
+    int countDuplicateColorants();
+    bool hasMisplacedNone(ASInt16* flags, bool allowMixed);
+    bool usesColorant(const char* name);
+    bool usesInk(ASAtom plate, bool acceptAll, CosObj pattern);
+    bool usesAnyInk(const ASAtom* plates, int count, bool acceptAll, CosObj pattern);
+    bool isBlackValue(const ASFixed* values, ASFixed threshold);
+    bool isMergeOf(PDFCSpace& first, PDFCSpace& second);
+    bool canMerge(PDFCSpace& other, int limit, bool throughIndexed);
+
     // The CIE spaces: a new indirect [/CalGray|/CalRGB|/Lab dict] in the document.
     void makeCIEBased(CosDoc doc, ASInt32 kind, const double* white, const double* labRange);
 
