@@ -290,9 +290,12 @@ void DlgToolMain::LoadWindowState() {
     char code[4] = {};
     AVAppGetLanguage(code);
     MapLanguageCode(code);
+    // The palette's frame around the splitter and the sash, as the layout built them.
+    Layout();
     int paletteH = GetSize().y, splitterH = splitter_->GetSize().y;
+    int sash = splitter_->GetSashSize();
     geo_.InitDefaults(PaletteGeometry::DisplayScale(dpi), strcmp(code, "RUS") == 0, paletteH,
-                      splitterH, upper_->GetSize().y, lower_->GetSize().y);
+                      splitterH, splitterH - sash, 0);
     PaletteGeometry::Placement place = geo_.LoadWindowState(GlobalSettings(), current_);
     current_ = place.page;
     wxPoint pos(place.x, place.y);

@@ -1,0 +1,325 @@
+// The real plug-in module in an in-process host with windows (run under Xvfb): menus, toolbar,
+// the tool palette and its saved geometry, and what unload leaves behind. Each run is a child
+// process, so the toolkit starts and ends once per process, as in the host.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/config_file.h"
+#include "base/object.h"
+#include "core/host.h"
+#include "core/notifications.h"
+#include "core/plugin_loader.h"
+#include "support/test_support.h"
+#include "views/view_state.h"
+
+namespace {
+
+std::string pluginPath() {
+    return (fptest::binaryDir() / "plug_ins" / "folioprep21.so").string();
+}
+
+bool haveDisplay() {
+    const char* d = getenv("DISPLAY");
+    return d && *d;
+}
+
+void pump(int rounds = 200) {
+    for (int i = 0; i < rounds; ++i)
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+}
+
+// Lets the GLib timeouts of idle procedures (period ticks of 1/60 s) come due.
+void pumpFor(int ms) {
+    gint64 end = g_get_monotonic_time() + ms * 1000;
+    while (g_get_monotonic_time() < end)
+        g_main_context_iteration(nullptr, FALSE);
+    pump();
+}
+
+GtkWindow* findPalette() {
+    GtkWindow* found = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next) {
+        GtkWindow* w = GTK_WINDOW(l->data);
+        const char* title = gtk_window_get_title(w);
+        if (title && strncmp(title, "Tovanex Folioprep 2021 - ", 25) == 0 &&
+            gtk_widget_get_visible(GTK_WIDGET(w)))
+            found = w;
+    }
+    g_list_free(all);
+    return found;
+}
+
+void countToolItems(GtkWidget* w, int& count) {
+    if (GTK_IS_TOOLBAR(w)) {
+        count += gtk_toolbar_get_n_items(GTK_TOOLBAR(w));
+        return;
+    }
+    if (GTK_IS_CONTAINER(w)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+        for (GList* l = children; l; l = l->next)
+            countToolItems(GTK_WIDGET(l->data), count);
+        g_list_free(children);
+    }
+}
+
+// Clicks the tool-bar tool at `index` of the palette.
+void clickTool(GtkWindow* palette, int index) {
+    std::vector<GtkWidget*> stack = {GTK_WIDGET(palette)};
+    while (!stack.empty()) {
+        GtkWidget* w = stack.back();
+        stack.pop_back();
+        if (GTK_IS_TOOLBAR(w)) {
+            GtkToolItem* item = gtk_toolbar_get_nth_item(GTK_TOOLBAR(w), index);
+            if (item && GTK_IS_TOGGLE_TOOL_BUTTON(item))
+                gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(item), TRUE);
+            return;
+        }
+        if (GTK_IS_CONTAINER(w)) {
+            GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+            for (GList* l = children; l; l = l->next)
+                stack.push_back(GTK_WIDGET(l->data));
+            g_list_free(children);
+        }
+    }
+}
+
+void executeItem(const char* name) {
+    AVMenuItem item =
+        fphost::Views::instance().findMenuItem(fphost::Host::instance().atomFromString(name));
+    if (item)
+        fphost::runExecute(item->execute);
+}
+
+void screenshot(const std::string& path) {
+    GdkWindow* root = gdk_get_default_root_window();
+    int w = gdk_window_get_width(root), h = gdk_window_get_height(root);
+    if (GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, 0, 0, w, h)) {
+        gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr);
+        g_object_unref(shot);
+    }
+}
+
+// Runs one host session with the plug-in in a child process; `body` writes "key=value" lines
+// into the report, which the parent reads back. Unload results are added as "after.*".
+std::map<std::string, std::string> runSession(const std::string& userData,
+                                              const std::function<void(std::ostream&)>& body) {
+    fptest::TempDir dir;
+    std::string reportPath = (dir / "report.txt").string();
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("KV_STD_USERDATA", userData.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", userData.c_str(), 1);
+        std::ofstream report(reportPath);
+        fphost::Host::reset();
+        fphost::Views::reset(true);
+        fphost::Views& views = fphost::Views::instance();
+        report << "ui=" << views.hasUI() << "\n";
+        fphost::PlugIn plugin = fphost::PlugIn::load(pluginPath(), views.mainWindow);
+        report << "running=" << (plugin.state() == fphost::PlugIn::State::Running) << "\n";
+        fphost::Notifications::instance().notify(AVAppDidInitializeNSEL);
+        gtk_widget_show_all(views.mainWindow);
+        pump();
+        body(report);
+        ExtensionID ext = plugin.extension();
+        fphost::requestQuit();
+        pump();
+        plugin.unload();
+        report << "after.notifications=" << fphost::Notifications::instance().count(ext) << "\n";
+        size_t idle = 0;
+        for (auto& p : views.idleProcs)
+            idle += p->removed ? 0 : 1;
+        report << "after.idle=" << idle << "\n";
+        report.close();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::map<std::string, std::string> out;
+    std::ifstream in(reportPath);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            out[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    out["exit"] = std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    return out;
+}
+
+std::string menuPath(AVMenuItem item) {
+    std::string path = fphost::Host::instance().atomString(item->name);
+    for (AVMenu m = item->parent; m; m = m->parentItem ? m->parentItem->parent : nullptr)
+        path = std::string(fphost::Host::instance().atomString(m->name)) + "/" + path;
+    return path;
+}
+
+} // namespace
+
+TEST(ShellUI, MenusToolbarPaletteAndUnload) {
+    if (!haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    fptest::TempDir user;
+    const char* paletteItems[] = {"KRVS:ReportMenu21",     "KRVS:GeometryMenu21",
+                                  "KRVS:SeparationMenu21", "KRVS:CMMMenu21",
+                                  "KRVS:SpotMenu21",       "KRVS:CoatingMenu21",
+                                  "KRVS:TrapMenu21",       "KRVS:ScreeningMenu21",
+                                  "KRVS:ObjectCtrlMenu21", "KRVS:OptimizerMenu21"};
+    std::string shot = (fptest::binaryDir() / "shell_palette.png").string();
+    auto first = runSession(user.path().string(), [&](std::ostream& r) {
+        fphost::Views& views = fphost::Views::instance();
+        for (const char* name : paletteItems) {
+            AVMenuItem item = views.findMenuItem(fphost::Host::instance().atomFromString(name));
+            r << "item." << name << "=" << (item ? menuPath(item) : "") << "\n";
+        }
+        for (AVToolBar bar : views.toolbars) {
+            if (bar->name != "KRVS:Tovanex21")
+                continue;
+            std::string names;
+            for (AVToolButton b : bar->buttons)
+                names += std::string(fphost::Host::instance().atomString(b->name)) + " ";
+            r << "toolbar=" << names << "\n";
+        }
+        executeItem("KRVS:GeometryMenu21");
+        pump();
+        GtkWindow* palette = findPalette();
+        r << "palette.title=" << (palette ? gtk_window_get_title(palette) : "") << "\n";
+        if (!palette)
+            return;
+        int tools = 0;
+        countToolItems(GTK_WIDGET(palette), tools);
+        r << "palette.tools=" << tools << "\n";
+        gtk_window_move(palette, 300, 120);
+        gtk_window_resize(palette, 640, 560);
+        pumpFor(300);
+        screenshot(shot);
+        int w = 0, h = 0;
+        gtk_window_get_size(palette, &w, &h);
+        r << "palette.size1=" << w << "x" << h << "\n";
+        // Leaving the page keeps its height; closing saves the window state and reopening
+        // builds a new palette on it.
+        // (through its tool-bar tool: a palette command re-enters the current page first)
+        clickTool(palette, 3);
+        pumpFor(200);
+        r << "palette.title3=" << gtk_window_get_title(palette) << "\n";
+        gtk_window_close(palette);
+        pumpFor(200);
+        r << "palette.closed=" << (findPalette() == nullptr) << "\n";
+        executeItem("KRVS:GeometryMenu21");
+        pumpFor(300);
+        palette = findPalette();
+        if (palette) {
+            gtk_window_get_size(palette, &w, &h);
+            r << "palette.size2=" << w << "x" << h << "\n";
+        }
+        // A palette item on the shown palette switches its page.
+        executeItem("KRVS:SpotMenu21");
+        pumpFor(300);
+        if ((palette = findPalette()))
+            r << "palette.title2=" << gtk_window_get_title(palette) << "\n";
+    });
+    ASSERT_EQ(first["exit"], "0");
+    ASSERT_EQ(first["ui"], "1");
+    ASSERT_EQ(first["running"], "1");
+    for (const char* name : paletteItems)
+        EXPECT_EQ(first[std::string("item.") + name],
+                  std::string("Extensions/KRVS:Tovanex21/KRVS:TovanexSub21/") + name)
+            << name;
+    EXPECT_EQ(first["toolbar"],
+              "KRVS:Folioprep21 KRVS:ImpositionEditor21 KRVS:PageAssemble21 "
+              "KRVS:BarcodeEditor21 KRVS:PDFCompare21 KRVS:RegisterCtrl21 KRVS:Versioning21 "
+              "KRVS:PDFVTCtrlMenu21 KRVS:PDF3DView21 KRVS:DocAssemble21 "
+              "KRVS:ViewAccelaration21 KRVS:Wireframe21 KRVS:LayoutPages21 ");
+    EXPECT_EQ(first["palette.title"], "Tovanex Folioprep 2021 - Page Geometry");
+    EXPECT_EQ(first["palette.tools"], "10");
+    EXPECT_EQ(first["palette.title3"], "Tovanex Folioprep 2021 - Colour Management");
+    EXPECT_EQ(first["palette.closed"], "1");
+    EXPECT_EQ(first["palette.size2"], first["palette.size1"]);
+    EXPECT_EQ(first["palette.title2"], "Tovanex Folioprep 2021 - Spot Colours");
+    EXPECT_EQ(first["after.notifications"], "0");
+    EXPECT_EQ(first["after.idle"], "0");
+
+    // Unload wrote the settings file with the palette's window state.
+    auto settings = ObjRef<ConfigFile>::adopt(new ConfigFile());
+    ASSERT_EQ(settings->Read((user.path() / "Folioprep21.prefs").c_str()), ConfigFile::kOk);
+    const char* v = nullptr;
+    ASSERT_EQ(settings->GetString("DlgCheck", &v), 0);
+    EXPECT_STREQ(v, "1 1 1 1 1 1 1 1 1 1");
+    int32_t page = -1;
+    EXPECT_EQ(settings->GetLong("DlgTBIdx", page), 0);
+    EXPECT_EQ(page, 4);
+    ASSERT_EQ(settings->GetString("DlgXY", &v), 0);
+    ASSERT_EQ(settings->GetString("DlgWt", &v), 0);
+    EXPECT_EQ(std::string(v) + "x", first["palette.size2"].substr(0, strlen(v) + 1));
+
+    // A second session finds the geometry again.
+    auto second = runSession(user.path().string(), [&](std::ostream& r) {
+        executeItem("KRVS:OptimizerMenu21");
+        pumpFor(300);
+        if (GtkWindow* palette = findPalette()) {
+            int w = 0, h = 0;
+            gtk_window_get_size(palette, &w, &h);
+            r << "palette.width=" << w << "\n";
+        }
+    });
+    EXPECT_EQ(second["exit"], "0");
+    EXPECT_EQ(second["palette.width"] + "x",
+              first["palette.size2"].substr(0, second["palette.width"].size() + 1));
+}
+
+TEST(ShellUI, FileOpenHookRoutesSidecarsToThePlugin) {
+    fptest::TempDir dir;
+    const std::string pdf = "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+                            "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+                            "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\n"
+                            "trailer<</Root 1 0 R>>\n%%EOF\n";
+    struct Case {
+        const char* file;
+        const char* sidecar;
+        bool plugin;
+    };
+    const Case cases[] = {
+        {"plain.pdf", nullptr, false},         {"job.pdf", "job.prd", true},
+        {"list.pdf", "list.pdf.ptc", true},    {"vers.pdf", "vers.pdf.ptv", true},
+        {"other.pdf", "other.pdf.txt", false}, {"folder.pdf", "folder.prd/", true},
+    };
+    std::vector<std::string> args = {(fptest::binaryDir() / "bin" / "fphost").string(),
+                                     "--headless"};
+    for (const Case& c : cases) {
+        fptest::writeFile(dir / c.file, pdf);
+        if (c.sidecar) {
+            std::string s = c.sidecar;
+            if (s.back() == '/')
+                std::filesystem::create_directories(dir / s);
+            else
+                fptest::writeFile(dir / s, "sidecar");
+        }
+        args.push_back((dir / c.file).string());
+    }
+    setenv("KV_STD_USERDATA", dir.path().c_str(), 1);
+    auto r = fptest::runProgram(args);
+    unsetenv("KV_STD_USERDATA");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string path = (dir / c.file).string();
+        if (c.plugin)
+            EXPECT_NE(r.out.find("document handed to a plug-in: " + path), std::string::npos)
+                << r.out;
+        else
+            EXPECT_NE(r.out.find("document opened: " + path + " (1 pages)"), std::string::npos)
+                << r.out;
+    }
+}
