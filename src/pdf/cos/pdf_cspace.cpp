@@ -880,3 +880,49 @@ void PDFCSpace::makeCIEBased(CosDoc doc, ASInt32 kind, const double* white,
     CosArrayPut(arr, 1, dict);
     object_ = arr;
 }
+
+namespace {
+
+CosObj tintDict(CosObj tint) {
+    const CosType t = CosObjGetType(tint);
+    return t == CosDict || t == CosStream ? tint : CosNewNull();
+}
+
+} // namespace
+
+int PDFCSpace::getMapped() {
+    if (!IsSeparationOrDeviceN())
+        return 0;
+    CosObj d = tintDict(element(3));
+    if (CosObjGetType(d) == CosNull)
+        return 0;
+    CosObj v = CosDictGetKeyString(d, "Mapped");
+    return CosObjGetType(v) == CosInteger ? CosIntegerValue(v) : 0;
+}
+
+bool PDFCSpace::hasMapped() {
+    if (!IsSeparationOrDeviceN())
+        return false;
+    CosObj d = tintDict(element(3));
+    return CosObjGetType(d) != CosNull && CosDictKnownKeyString(d, "Mapped");
+}
+
+void PDFCSpace::setMappedFlag(bool on) {
+    if (!IsSeparationOrDeviceN())
+        return;
+    CosObj d = tintDict(element(3));
+    if (CosObjGetType(d) == CosNull)
+        return;
+    if (on)
+        CosDictPutKeyString(d, "Mapped", CosNewInteger(CosObjGetDoc(d), false, 0));
+    else
+        CosDictRemoveKeyString(d, "Mapped");
+}
+
+void PDFCSpace::setMapped(int value) {
+    if (!IsSeparationOrDeviceN())
+        return;
+    CosObj d = tintDict(element(3));
+    if (CosObjGetType(d) != CosNull)
+        CosDictPutKeyString(d, "Mapped", CosNewInteger(CosObjGetDoc(d), false, value));
+}

@@ -111,6 +111,12 @@ public:
     bool isMergeOf(PDFCSpace& first, PDFCSpace& second);
     bool canMerge(PDFCSpace& other, int limit, bool throughIndexed);
 
+    // The private Mapped key of a Separation or DeviceN tint transform (element 3).
+    int getMapped();
+    bool hasMapped();
+    void setMappedFlag(bool on);
+    void setMapped(int value);
+
     // The CIE spaces: a new indirect [/CalGray|/CalRGB|/Lab dict] in the document.
     void makeCIEBased(CosDoc doc, ASInt32 kind, const double* white, const double* labRange);
 

@@ -1,0 +1,35 @@
+// PDFCSpaceSet: the resource set of colour spaces, including those written directly into
+// images, shadings and shading patterns, with the separation information of pre-separated
+// pages, sorting by kind, lookups and the renaming of spot colorants.
+#pragma once
+
+#include "pdf/cos/pdf_cspace.h"
+#include "pdf/cos/pdf_obj_set.h"
+
+class PDFCSpaceSet : public PDFObjSet {
+public:
+    explicit PDFCSpaceSet(int capacity);
+
+    PDFResObj* newObject(ASAtom name, CosObj obj) override;
+    bool scanResources(CosObj resources) override;
+
+    bool readColorSpaces(CosObj resources);
+    bool readSeparationInfo(PDPage page);
+    PDFCSpace* findEqual(PDFCSpace& space);
+    PDFCSpace* findByColorants(int count, const ASAtom* colorants);
+    bool isBlackOnly();
+    void sortByKind();
+    // Maps colorants from[j] -> to[j] in every held space (KRVSNoneOP / KRVSNoneKO: removed
+    // with overprint kept / knocked out); returns the number of colorant names changed.
+    int renameColorants(CosDoc doc, int count, const ASAtom* from, const ASAtom* to, bool unshare);
+
+    PDFCSpace* space(int i) const { return static_cast<PDFCSpace*>(at(i)); }
+
+    // Give embedded spaces the name "ColorSpace" and their holder as parent.
+    bool nameEmbeddedSpaces = false;
+
+private:
+    void addEmbedded(CosObj holder);
+    void scanXObject(CosObj xobj, int depth);
+    bool addEntries(CosObj dict, bool setParent);
+};
