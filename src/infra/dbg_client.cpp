@@ -3,6 +3,7 @@
 
 #include "infra/dbg_crash_handler.h"
 #include "infra/dbg_loggers.h"
+#include "infra/os_utils.h"
 
 #include <algorithm>
 #include <cctype>
@@ -322,44 +323,14 @@ void TraceScope::traceLeave() const {
     DBG_Client2::instance().trace(LEVEL_LEAVE, functionName_, L"", file_, line_);
 }
 
+// Trace text is UTF-8 wherever it leaves the process (files, pipes, streams); the process locale
+// never decides how a name is spelt.
 std::wstring toWide(std::string_view text) {
-    std::wstring out;
-    out.reserve(text.size());
-    std::mbstate_t state{};
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        wchar_t wc = 0;
-        const std::size_t n = std::mbrtowc(&wc, text.data() + pos, text.size() - pos, &state);
-        if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2)) {
-            out += L'?';
-            ++pos;
-            state = std::mbstate_t{};
-        } else if (n == 0) {
-            out += L'\0';
-            ++pos;
-        } else {
-            out += wc;
-            pos += n;
-        }
-    }
-    return out;
+    return OSUtils::fromUtf8(std::string(text));
 }
 
 std::string toNarrow(std::wstring_view text) {
-    std::string out;
-    out.reserve(text.size());
-    std::mbstate_t state{};
-    char buf[MB_LEN_MAX];
-    for (wchar_t wc : text) {
-        const std::size_t n = std::wcrtomb(buf, wc, &state);
-        if (n == static_cast<std::size_t>(-1)) {
-            out += '?';
-            state = std::mbstate_t{};
-        } else {
-            out.append(buf, n);
-        }
-    }
-    return out;
+    return OSUtils::toUtf8(std::wstring(text));
 }
 
 std::wostream& writeNarrow(std::wostream& out, const char* text) {

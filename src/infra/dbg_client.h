@@ -194,8 +194,8 @@ private:
     const char* functionName_;
 };
 
-// Narrow/wide conversion one character at a time in the C runtime's current locale; a
-// character without a form on the other side becomes "?".
+// Narrow/wide conversion of trace text: narrow text is UTF-8 whatever the process locale is;
+// an invalid byte becomes the wide character of the same value.
 std::wstring toWide(std::string_view text);
 std::string toNarrow(std::wstring_view text);
 

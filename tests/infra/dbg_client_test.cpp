@@ -318,9 +318,11 @@ TEST_F(TraceClient, ReconfiguringWhileOtherThreadsTrace) {
 TEST(DBGHelpers, ConversionsAndNames) {
     EXPECT_EQ(DBG::toWide("abc"), L"abc");
     EXPECT_EQ(DBG::toNarrow(L"abc"), "abc");
-    // C locale: bytes above 0x7F and wide characters beyond ASCII become "?".
-    EXPECT_EQ(DBG::toWide("a\xC3\xA9z"), L"a??z");
-    EXPECT_EQ(DBG::toNarrow(L"a\u00e9z"), "a?z");
+    // UTF-8 whatever the process locale is (the tests run in the C locale): nothing beyond
+    // ASCII is lost, and an invalid byte keeps its value.
+    EXPECT_EQ(DBG::toWide("a\xC3\xA9z"), L"a\u00e9z");
+    EXPECT_EQ(DBG::toNarrow(L"a\u00e9z\U0001F600"), "a\xC3\xA9z\xF0\x9F\x98\x80");
+    EXPECT_EQ(DBG::toWide("a\xFFz"), std::wstring(L"a") + wchar_t(0xFF) + L"z");
     EXPECT_EQ(DBG::baseFileName("C:\\dir/sub\\f.cpp"), "f.cpp");
     EXPECT_EQ(DBG::baseFileName("c:f.cpp"), "f.cpp");
     EXPECT_EQ(DBG::baseFileName("f.cpp"), "f.cpp");
