@@ -1,0 +1,78 @@
+#include "pdf/cos/page_render.h"
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pdf/cos/support/cos_host.h"
+
+using namespace costest;
+
+namespace {
+
+struct PageHold {
+    PDPage p;
+    PageHold(PDDoc doc, int n) : p(PDDocAcquirePage(doc, n)) {}
+    ~PageHold() { PDPageRelease(p); }
+};
+
+} // namespace
+
+TEST(PageRender, RendersPackedRowsAndRefusesSmallBuffers) {
+    TestDoc d;
+    CosDoc c = d.cos();
+    // Left half of the page painted black.
+    CosDictPutKeyString(d.page(0), "Contents",
+                        stream(c, "0 g 0 0 306 792 re f", CosNewDict(c, false, 1)));
+    PageHold page(d.pd(), 0);
+    // 612 x 792 points to 5 x 4 pixels (stride 16 for RGB).
+    const ASFixedMatrix m{static_cast<ASFixed>(5.0 / 612 * 65536), 0, 0,
+                          static_cast<ASFixed>(4.0 / 792 * 65536), 0, 0};
+    const ASFixedRect update{0, 4 << 16, 5 << 16, 0};
+    const ASUns8 white[3] = {255, 255, 255};
+    std::vector<ASUns8> buf(16 * 4, 7);
+    std::vector<ASUns8> small(16 * 4 - 1, 7);
+    EXPECT_EQ(pdfDrawPageToMemory(page.p, &m, &update, 3, 5, 4, white, false, false, small.data(),
+                                  small.size()),
+              -1);
+    EXPECT_EQ(small[0], 7);
+    ASSERT_EQ(pdfDrawPageToBuffer(page.p, &m, &update, 3, 5, 4, white, false, false, buf.data(),
+                                  buf.size()),
+              60);
+    for (int y = 0; y < 4; ++y) {
+        EXPECT_LT(buf[y * 15 + 0], 30) << y;   // left pixel black
+        EXPECT_EQ(buf[y * 15 + 14], 255) << y; // right pixel white
+    }
+    std::vector<ASUns8> gray(8 * 4, 0);
+    const ASUns8 g = 255;
+    CosDictPutKeyString(d.page(0), "Contents", stream(c, "", CosNewDict(c, false, 1)));
+    PageHold empty(d.pd(), 0);
+    EXPECT_EQ(pdfDrawPageToMemory(empty.p, &m, &update, 1, 5, 4, &g, false, false, gray.data(),
+                                  gray.size()),
+              20);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(gray[i], 255) << i;
+    EXPECT_EQ(pdfDrawPageToDC(page.p, &m, &update, 5, 4, false, nullptr), -3);
+}
+
+TEST(PageRender, OlderHostHasNoMemoryRenderer) {
+    TestDoc d;
+    PageHold page(d.pd(), 0);
+    const ASFixedMatrix m{65536 / 100, 0, 0, 65536 / 100, 0, 0};
+    const ASFixedRect update{0, 4 << 16, 5 << 16, 0};
+    std::vector<ASUns8> buf(16 * 4, 7);
+    const ASVersion saved = gPDModelVersion;
+    gPDModelVersion = 0x000B0000u;
+    const ASInt32 gray = pdfDrawPageToMemory(page.p, &m, &update, 1, 5, 4, nullptr, false, false,
+                                             buf.data(), buf.size());
+    const ASInt32 cmyk = pdfDrawPageToBuffer(page.p, &m, &update, 4, 5, 4, nullptr, false, false,
+                                             buf.data(), buf.size());
+    // RGB goes on to the device-context path, which has no context here.
+    const ASInt32 rgb = pdfDrawPageToBuffer(page.p, &m, &update, 3, 5, 4, nullptr, false, false,
+                                            buf.data(), buf.size());
+    gPDModelVersion = saved;
+    EXPECT_EQ(gray, 0);
+    EXPECT_EQ(cmyk, 0);
+    EXPECT_EQ(rgb, -3);
+    EXPECT_EQ(buf[0], 7);
+}
