@@ -211,10 +211,12 @@ bool FilePath::copyTo(const FilePath& target) const {
 }
 
 bool FilePath::remove(int tries) const {
+    if (empty())
+        return false;
     for (int t = 0; t < tries; ++t) {
         if (t)
             std::this_thread::sleep_for(std::chrono::seconds(1));
-        if (!empty() && ::unlink(osPath().c_str()) == 0)
+        if (::unlink(osPath().c_str()) == 0)
             return true;
         if (errno == ENOENT)
             return false; // nothing to wait for
@@ -223,11 +225,12 @@ bool FilePath::remove(int tries) const {
 }
 
 bool FilePath::rename(const FilePath& target, int tries) const {
+    if (empty() || target.empty())
+        return false; // nothing a retry could change
     for (int t = 0; t < tries; ++t) {
         if (t)
             std::this_thread::sleep_for(std::chrono::seconds(1));
-        if (!empty() && !target.empty() &&
-            std::rename(osPath().c_str(), target.osPath().c_str()) == 0)
+        if (std::rename(osPath().c_str(), target.osPath().c_str()) == 0)
             return true;
         if (errno == ENOENT)
             return false;

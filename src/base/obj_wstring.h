@@ -19,6 +19,8 @@ public:
     ObjWString() = default;
     ObjWString(const wchar_t* units, int32_t n);
     ObjWString(wchar_t unit, int32_t n);
+    // Empty text with room for `capacity` units.
+    explicit ObjWString(int32_t capacity) { text.reserve(capacity > 0 ? size_t(capacity) : 0); }
     // ANSI code-page text (not the process locale); null is the empty text.
     explicit ObjWString(const char* ansi);
     explicit ObjWString(std::wstring_view text) : text(text) {}

@@ -127,6 +127,9 @@ TEST(FilePath, ReadsCopiesRemovesAndRenames) {
     EXPECT_TRUE(moved.exists());
     EXPECT_TRUE(moved.remove(3));
     EXPECT_FALSE(moved.remove(3)); // missing: no waiting
+    EXPECT_FALSE(FilePath().remove(3));
+    EXPECT_FALSE(src.rename(FilePath(), 3));
+    EXPECT_TRUE(src.exists());
     EXPECT_EQ(moved.getUNCPath(), "");
     EXPECT_EQ(src.getUNCPath(), narrow(src));
 

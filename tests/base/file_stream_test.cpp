@@ -147,3 +147,26 @@ TEST(FileStream, IsEmptyTruncateAndPositions) {
     EXPECT_EQ(named.getBaseName(true), "a.b.icc");
     EXPECT_EQ(named.getBaseName(false), "a.b");
 }
+
+TEST(FileStream, NewestFailureNamesItsFile) {
+    fptest::TempDir dir;
+    fptest::writeFile(dir / "short", "x");
+    Status st;
+    FileStream a(st, (dir / "short").c_str(), kFomRb);
+    int32_t v = 0;
+    a.readInt32(st, v);                                // end of file: the first entry names "short"
+    FileStream b(st, (dir / "other").c_str(), kFomRb); // status not empty: opens nothing
+    EXPECT_FALSE(b.isOpen());
+    b.seek(st, 4); // no file: positioning fails and names the stream
+    ASSERT_EQ(st.count(), 2u);
+    EXPECT_EQ(st.newest()->number, 55);
+    EXPECT_STREQ(st.findText(kStFile), "noname");
+    st.pop();
+    EXPECT_STREQ(st.findText(kStFile), (dir / "short").c_str());
+    st.clear();
+    FileStream c(st, (dir / "missing1").c_str(), kFomR);
+    Status later;
+    FileStream d(later, (dir / "missing2").c_str(), kFomR);
+    st.copyFrom(later);
+    EXPECT_STREQ(st.findText(kStFile), (dir / "missing2").c_str());
+}

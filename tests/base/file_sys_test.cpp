@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,8 +125,14 @@ TEST(FileSys, PathsFoldersAndSpecialFolders) {
     setenv("XDG_CONFIG_HOME", "/cfg", 1);
     EXPECT_EQ(FileSys::getSpecialFolder(FileSys::kAppData), "/cfg");
     unsetenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
     setenv("HOME", "/home/u", 1);
     EXPECT_EQ(FileSys::getSpecialFolder(FileSys::kAppData), "/home/u/.config");
     EXPECT_EQ(FileSys::getSpecialFolder(FileSys::kLocalAppData).substr(0, 8), "/home/u/");
     EXPECT_EQ(FileSys::getSpecialFolder(12345), "");
+    if (home)
+        setenv("HOME", savedHome.c_str(), 1);
+    else
+        unsetenv("HOME");
 }

@@ -20,6 +20,9 @@ TEST(ObjWString, BasicOperations) {
     EXPECT_EQ(a.text, L"ab");
     ObjWString b(L'x', 3);
     EXPECT_EQ(b.text, L"xxx");
+    ObjWString room(int32_t(64));
+    EXPECT_EQ(room.length(), 0);
+    EXPECT_GE(room.text.capacity(), 64u);
     a.append(b);
     a.appendWide(L"!");
     EXPECT_EQ(a.text, L"abxxx!");
