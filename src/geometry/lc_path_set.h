@@ -7,8 +7,49 @@
 #include <cstdint>
 
 #include "base/ptr_list.h"
+#include "geometry/kernel_helpers.h"
 
 class LC_Path;
+
+// Event of the nesting sweep: a contour's rectangle minimum (start) or maximum (end) along the
+// sweep axis.
+struct NestEvent {
+    int32_t coord;
+    int32_t isStart;
+    LC_Path* contour;
+};
+
+// Sort order of the nesting sweep (-1 first before second, +1 after). Outer contours start
+// first and end last; the comparison records the enclosures it learns on the way.
+int compareSweepEventsX(const void* a, const void* b, void* context = nullptr);
+int compareSweepEventsY(const void* a, const void* b, void* context = nullptr);
+
+// Counts of the recovery steps that the set operations took, for diagnosis: installed by a
+// caller that wants to know (null by default, then nothing is counted).
+enum SetOpStep : int32_t {
+    STEP_CUT_NUDGE = 0,        // contours touching the other operand moved before a second search
+    STEP_AREA_SIGN = 1,        // combination repeated after operand areas changed sign
+    STEP_RESULT_NORMALIZE = 2, // troubled result normalised
+    STEP_OPERAND_CLEAN = 3,    // operands cleaned and normalised, then combined again
+    STEP_NO_CONTACTS = 4,      // combination repeated without contact resolution
+    STEP_SHIFTED = 5,          // combination repeated with the operands moved apart
+    STEP_NORM_COINCIDENCE = 6, // normalisation moved coincident contours apart
+    STEP_NORM_SCALE = 7,       // single contour normalised at 20 times the scale
+    STEP_NORM_SHIFTED = 8,     // normalisation repeated with contours moved apart in pairs
+    STEP_NORM_NO_CONTACTS = 9, // normalisation repeated without contact resolution
+    STEP_COUNT = 10,
+};
+struct SetOpTrace {
+    int32_t steps[STEP_COUNT];
+};
+// Installs the counter block (or null); returns the previous one.
+SetOpTrace* setSetOpTrace(SetOpTrace* trace);
+void countSetOpStep(SetOpStep step);
+
+// Collects the area of loops that contact resolution cuts off: starts empty (min above max).
+struct LoopBox {
+    GeoBox box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+};
 
 class LC_PathSet : public PtrList {
 public:
@@ -26,10 +67,94 @@ public:
     bool isNested() const;
     void resetNesting();
 
+    // --- simple walks ---
+    // Unsigned: sum of |area|. Signed: outlines (odd ranks) minus holes, computing the nesting
+    // first when unknown (0 when that fails). In the area unit (1,000,000 square units).
+    double area(bool signedForm);
+    // Scales every contour; below 0.75 closed contours that no longer close are removed.
+    void scale(double factor);
+    bool canScale(double factor) const;
+    void translate(int32_t dx, int32_t dy);
+    void perturb(int32_t amount);
+    void stretch(int32_t dw, int32_t dh);
+    // Fits arcs to the arc contours without arc data; false at the first failure.
+    bool fitArcs();
+    // Reverses contours whose orientation is not the wanted one for their rank (rank 0 counts
+    // as even).
+    void orient(bool outlinePositive, bool holePositive);
+    // Contours whose rectangle meets the box grown by 1 go to near, the others to far.
+    bool partitionByBox(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax, PtrList& nearList,
+                        PtrList& farList);
+    // Moves pairs of equal contours (within 10, same or reverse order, or congruent) out of
+    // both sets into sameList or oppositeList (either may be null). False when an append
+    // failed.
+    bool takeIdentical(LC_PathSet& other, PtrList* sameList, PtrList* oppositeList);
+    bool allRectangles(bool onlySingle) const;
+    bool hasThinContour(int32_t width);
+    // Recomputes every area; true when some area changed sign.
+    bool recomputeAreas();
+    // Nests a result and keeps the contours whose orientation agrees with their rank;
+    // cancelling outline-hole pairs go. 0, or 1 when the nesting cannot be computed.
+    int settleNesting();
+
+    // --- boolean combination ---
+    // kind 0 union, 1 intersection, 2 this minus other. The result set and everything it
+    // holds come from the pool. Codes: 0 success (result null when empty), 1 memory or
+    // nesting failure, 2 unresolved crossings, 3 implausible result, 4 a contour without rank.
+    int combine(LC_PathSet& other, int kind, LC_PathSet** result, MemPool* pool,
+                bool matchIdentical, bool allowRetry, bool resolveContacts, bool shifted,
+                bool markOwners);
+    // 0 plausible, 1 zero area without nesting, 3 implausible.
+    int checkCombination(double areaA, double areaB, LC_PathSet& other, int kind,
+                         LC_PathSet* result);
+    void retryShift(LC_PathSet& other, int kind, int32_t amount, int32_t* dx, int32_t* dy);
+
+    // --- crossings and normalisation ---
+    int32_t findSelfCuts(bool all, bool record, bool contactMode, bool* ok, int32_t limit);
+    // Crossings between this set's contours and other's (or, with null, among this set's).
+    int32_t findCuts(LC_PathSet* other, bool all, bool record, bool contactMode, bool* ok,
+                     int32_t limit);
+    void classifyCuts(bool contactMode);
+    bool hasForeignCuts() const;
+    bool hasSelfCuts() const;
+    bool cutTablesEmpty() const;
+    void deleteCutTables();
+    bool hasCutFlags(bool nearFlag, bool coincident, bool contact) const;
+    // Result contours along the cut points into result; resolve in: resolve contacts first,
+    // out: whether that changed anything.
+    int collectCutContours(LC_PathSet& result, bool* resolve, bool useCuts, bool withPointInfo,
+                           bool keepOpen, LoopBox* loops);
+    // Resolves the crossings of the set into clean nested contours (result in the pool, or
+    // the set itself when nothing crosses). Codes as combine, 6 too many crossings.
+    int normalize(LC_PathSet** result, MemPool* pool, bool selfCuts, bool mutualCuts,
+                  bool contactMode, bool shifted, bool keepDegenerate);
+    // Simplifies closed contours before retries; drops contours left with 3 points or fewer.
+    bool cleanUp(int32_t tolerance, LC_PathSet* collector, bool flag);
+
+    // --- nesting ---
+    // Finds each contour's directly enclosing contour and its rank (1 outermost). Does not
+    // clear old links first. False when scratch memory or a list node cannot be had.
+    bool computeNesting(bool allowClusters);
+    // The sweep axis with fewer rectangle edges crowded within 10 units; true for x.
+    bool sweepAlongX();
+    // Groups of contours whose extents along the axis do not overlap, as a list of sets on the
+    // pool; null for a single group, without a pool or when the pool is exhausted.
+    PtrList* splitIntoClusters(bool alongX);
+    // Removes contours made redundant by the nesting: above depthLimit (0 none), small narrow
+    // holes and islands, islands cancelling their hole, and with windingClean contours inside
+    // filled area under the nonzero rule. 0, or 1 on an allocation or nesting failure.
+    int removeRedundant(int32_t* removed, int32_t depthLimit, bool windingClean);
+
     // Walks the contours in order.
     template <typename F>
     void forEach(F f) const {
         for (PtrNode* n = first; n->item; n = n->next)
             f(static_cast<LC_Path*>(n->item));
     }
+
+private:
+    // The attempt and the recovery steps of combine, without the final orientation.
+    int combineSteps(LC_PathSet& other, int kind, LC_PathSet** result, MemPool* pool,
+                     bool matchIdentical, bool allowRetry, bool resolveContacts, bool shifted,
+                     bool markOwners);
 };

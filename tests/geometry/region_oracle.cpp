@@ -1,0 +1,264 @@
+#include "region_oracle.h"
+
+#include <geos_c.h>
+
+#include <cmath>
+#include <new>
+
+namespace geo_oracle {
+
+namespace {
+
+void quiet(const char*, void*) {}
+
+GEOSContextHandle_t ctx() {
+    static GEOSContextHandle_t h = [] {
+        GEOSContextHandle_t c = GEOS_init_r();
+        GEOSContext_setNoticeMessageHandler_r(c, quiet, nullptr);
+        GEOSContext_setErrorMessageHandler_r(c, quiet, nullptr);
+        return c;
+    }();
+    return h;
+}
+
+GEOSGeometry* ringPolygon(const Ring& ring) {
+    GEOSContextHandle_t h = ctx();
+    Ring closed = ring;
+    if (closed.empty())
+        return GEOSGeom_createEmptyPolygon_r(h);
+    if (closed.front() != closed.back())
+        closed.push_back(closed.front());
+    while (closed.size() < 4)
+        closed.push_back(closed.front());
+    GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, closed.size(), 2);
+    for (size_t i = 0; i < closed.size(); ++i)
+        GEOSCoordSeq_setXY_r(h, seq, i, closed[i].first, closed[i].second);
+    return GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0);
+}
+
+} // namespace
+
+PoolHolder::PoolHolder(int32_t bytes) : buffer_(new uint8_t[size_t(bytes)]) {
+    pool_.buffer = buffer_.get();
+    pool_.capacity = bytes;
+    pool_.used = 0;
+}
+
+LC_PathSet* PoolHolder::newSet() {
+    void* mem = pool_.take(sizeof(LC_PathSet));
+    return mem ? new (mem) LC_PathSet(&pool_) : nullptr;
+}
+
+LC_Path* PoolHolder::polygon(const IntPts& pts) {
+    bool ok = false;
+    void* mem = pool_.take(sizeof(LC_Path));
+    LC_Path* p = new (mem) LC_Path(false, &ok, int32_t(pts.size()) + 2, &pool_);
+    for (size_t i = 0; i < pts.size(); ++i)
+        p->appendPoint(pts[i].first, pts[i].second, i == 0 ? PT_START : PT_CORNER);
+    if (pts.front() != pts.back())
+        p->appendPoint(pts[0].first, pts[0].second, PT_CORNER);
+    p->computeEnclosing();
+    p->computeArea();
+    return p;
+}
+
+LC_BPath* PoolHolder::bpolygon(const IntPts& pts) {
+    bool ok = false;
+    void* mem = pool_.take(sizeof(LC_BPath));
+    LC_BPath* p = new (mem) LC_BPath(&ok, int32_t(pts.size()) + 2, &pool_);
+    for (size_t i = 0; i < pts.size(); ++i)
+        p->addPoint(pts[i].first, pts[i].second, i == 0 ? PT_START : PT_CORNER, false, false);
+    if (pts.front() != pts.back())
+        p->addPoint(pts[0].first, pts[0].second, PT_CORNER, false, false);
+    p->computeEnclosing();
+    p->computeArea();
+    return p;
+}
+
+LC_Path* PoolHolder::rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, bool ccw) {
+    if (ccw)
+        return polygon({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}});
+    return polygon({{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}});
+}
+
+LC_BPath* PoolHolder::ellipse(double cx, double cy, double w, double h, bool ccw) {
+    bool ok = false;
+    void* mem = pool_.take(sizeof(LC_BPath));
+    LC_BPath* p = new (mem) LC_BPath(cx, cy, w, h, &ok, &pool_);
+    if (ccw)
+        p->reverse();
+    return p;
+}
+
+Ring flatten(const LC_Path& p) {
+    Ring r;
+    if (p._number < 1)
+        return r;
+    r.push_back({double(p.x[0]), double(p.y[0])});
+    if (p.isBezierPath()) {
+        static_cast<const LC_BPath&>(p).forEachSegment([&](int32_t s, bool curve) {
+            if (!curve) {
+                r.push_back({double(p.x[s + 1]), double(p.y[s + 1])});
+                return;
+            }
+            for (int i = 1; i <= 64; ++i) {
+                const double t = i / 64.0, u = 1 - t;
+                const double w[4] = {u * u * u, 3 * u * u * t, 3 * u * t * t, t * t * t};
+                double x = 0, y = 0;
+                for (int k = 0; k < 4; ++k) {
+                    x += w[k] * p.x[s + k];
+                    y += w[k] * p.y[s + k];
+                }
+                r.push_back({x, y});
+            }
+        });
+        return r;
+    }
+    for (int32_t i = 1; i < p._number; ++i) {
+        if (p.xc && p.r[i] != 0) {
+            const double cx = p.xc[i], cy = p.yc[i];
+            const double a0 = std::atan2(p.y[i - 1] - cy, p.x[i - 1] - cx);
+            double a1 = std::atan2(p.y[i] - cy, p.x[i] - cx);
+            const bool ccw = p.r[i] < 0;
+            double sweep = a1 - a0;
+            if (ccw && sweep < 0)
+                sweep += 2 * M_PI;
+            if (!ccw && sweep > 0)
+                sweep -= 2 * M_PI;
+            const double rad = std::hypot(p.x[i - 1] - cx, p.y[i - 1] - cy);
+            const int steps = std::max(2, int(std::fabs(sweep) / (M_PI / 90)));
+            for (int k = 1; k < steps; ++k) {
+                const double a = a0 + sweep * k / steps;
+                r.push_back({cx + rad * std::cos(a), cy + rad * std::sin(a)});
+            }
+        }
+        r.push_back({double(p.x[i]), double(p.y[i])});
+    }
+    return r;
+}
+
+std::vector<Ring> flattenSet(const LC_PathSet& s) {
+    std::vector<Ring> rings;
+    s.forEach([&](LC_Path* p) { rings.push_back(flatten(*p)); });
+    return rings;
+}
+
+Region::Region() : g_(GEOSGeom_createEmptyPolygon_r(ctx())) {}
+
+Region::Region(const std::vector<Ring>& rings) : Region() {
+    GEOSContextHandle_t h = ctx();
+    for (const Ring& r : rings) {
+        GEOSGeometry* p = ringPolygon(r);
+        GEOSGeometry* next =
+            g_ ? GEOSSymDifference_r(h, static_cast<GEOSGeometry*>(g_), p) : nullptr;
+        GEOSGeom_destroy_r(h, p);
+        if (g_)
+            GEOSGeom_destroy_r(h, static_cast<GEOSGeometry*>(g_));
+        g_ = next;
+    }
+}
+
+Region::Region(Region&& o) noexcept : g_(o.g_) {
+    o.g_ = nullptr;
+}
+
+Region& Region::operator=(Region&& o) noexcept {
+    if (this != &o) {
+        if (g_)
+            GEOSGeom_destroy_r(ctx(), static_cast<GEOSGeometry*>(g_));
+        g_ = o.g_;
+        o.g_ = nullptr;
+    }
+    return *this;
+}
+
+Region::~Region() {
+    if (g_)
+        GEOSGeom_destroy_r(ctx(), static_cast<GEOSGeometry*>(g_));
+}
+
+double Region::area() const {
+    double a = -1;
+    if (g_)
+        GEOSArea_r(ctx(), static_cast<const GEOSGeometry*>(g_), &a);
+    return a;
+}
+
+template <typename F>
+Region Region::combined(const Region& o, F f) const {
+    GEOSGeometry* g =
+        (g_ && o.g_) ? f(ctx(), static_cast<GEOSGeometry*>(g_), static_cast<GEOSGeometry*>(o.g_))
+                     : nullptr;
+    return Region(Adopt{}, g);
+}
+
+Region Region::unite(const Region& o) const {
+    return combined(o, GEOSUnion_r);
+}
+Region Region::intersect(const Region& o) const {
+    return combined(o, GEOSIntersection_r);
+}
+Region Region::subtract(const Region& o) const {
+    return combined(o, GEOSDifference_r);
+}
+
+int Region::locate(double x, double y, double dist) const {
+    GEOSContextHandle_t h = ctx();
+    const GEOSGeometry* g = static_cast<const GEOSGeometry*>(g_);
+    GEOSGeometry* p = GEOSGeom_createPointFromXY_r(h, x, y);
+    GEOSGeometry* boundary = GEOSBoundary_r(h, g);
+    double d = 1e300;
+    if (boundary && !GEOSisEmpty_r(h, boundary))
+        GEOSDistance_r(h, boundary, p, &d);
+    int result = 1;
+    if (d <= dist)
+        result = 2;
+    else if (GEOSContains_r(h, g, p) == 1)
+        result = 0;
+    if (boundary)
+        GEOSGeom_destroy_r(h, boundary);
+    GEOSGeom_destroy_r(h, p);
+    return result;
+}
+
+std::vector<int> containmentDepths(const std::vector<Ring>& rings) {
+    GEOSContextHandle_t h = ctx();
+    std::vector<GEOSGeometry*> polys;
+    for (const Ring& r : rings)
+        polys.push_back(ringPolygon(r));
+    std::vector<int> depth(rings.size(), 1);
+    for (size_t i = 0; i < rings.size(); ++i)
+        for (size_t j = 0; j < rings.size(); ++j)
+            if (i != j && GEOSContains_r(h, polys[j], polys[i]) == 1)
+                ++depth[i];
+    for (GEOSGeometry* g : polys)
+        GEOSGeom_destroy_r(h, g);
+    return depth;
+}
+
+bool ringsCross(const std::vector<Ring>& rings) {
+    GEOSContextHandle_t h = ctx();
+    std::vector<GEOSGeometry*> lines;
+    bool cross = false;
+    for (const Ring& r : rings) {
+        GEOSGeometry* p = ringPolygon(r);
+        if (GEOSisSimple_r(h, GEOSGetExteriorRing_r(h, p)) != 1)
+            cross = true;
+        lines.push_back(p);
+    }
+    for (size_t i = 0; i < lines.size() && !cross; ++i)
+        for (size_t j = i + 1; j < lines.size() && !cross; ++j) {
+            const GEOSGeometry* a = GEOSGetExteriorRing_r(h, lines[i]);
+            const GEOSGeometry* b = GEOSGetExteriorRing_r(h, lines[j]);
+            if (GEOSIntersects_r(h, a, b) == 1) {
+                // touching at single points is allowed, crossing is not
+                if (GEOSCrosses_r(h, a, b) == 1)
+                    cross = true;
+            }
+        }
+    for (GEOSGeometry* g : lines)
+        GEOSGeom_destroy_r(h, g);
+    return cross;
+}
+
+} // namespace geo_oracle

@@ -1,0 +1,72 @@
+// Helpers of the path-set tests: contours and sets in a pool, flattened rings, and GEOS as the
+// judge of regions (even-odd union of rings, areas, booleans, membership, containment depth).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "base/mem_pool.h"
+#include "geometry/lc_bpath.h"
+#include "geometry/lc_path.h"
+#include "geometry/lc_path_set.h"
+#include "oracles.h"
+
+namespace geo_oracle {
+
+using IntPts = std::vector<std::pair<int32_t, int32_t>>;
+
+// A pool of the given size on the heap, released with the fixture.
+class PoolHolder {
+public:
+    explicit PoolHolder(int32_t bytes = 64 << 20);
+    MemPool* get() { return &pool_; }
+    LC_PathSet* newSet();
+    // Closed polygon (the first point is repeated at the end when missing).
+    LC_Path* polygon(const IntPts& pts);
+    LC_BPath* bpolygon(const IntPts& pts);
+    LC_Path* rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, bool ccw = true);
+    LC_BPath* ellipse(double cx, double cy, double w, double h, bool ccw);
+
+private:
+    std::unique_ptr<uint8_t[]> buffer_;
+    MemPool pool_;
+};
+
+// The outline of a contour as a closed ring; curves sampled 64 times, arcs every 2 degrees.
+Ring flatten(const LC_Path& p);
+std::vector<Ring> flattenSet(const LC_PathSet& s);
+
+// A region held by GEOS, built as the even-odd union of rings (rings must be simple).
+class Region {
+public:
+    Region();
+    explicit Region(const std::vector<Ring>& rings);
+    Region(Region&& o) noexcept;
+    Region& operator=(Region&& o) noexcept;
+    ~Region();
+    Region(const Region&) = delete;
+    double area() const;
+    Region unite(const Region& o) const;
+    Region intersect(const Region& o) const;
+    Region subtract(const Region& o) const;
+    // 0 inside, 1 outside, 2 within dist of the boundary.
+    int locate(double x, double y, double dist) const;
+    bool valid() const { return g_ != nullptr; }
+
+private:
+    struct Adopt {};
+    Region(Adopt, void* g) : g_(g) {}
+    template <typename F>
+    Region combined(const Region& o, F f) const;
+    void* g_ = nullptr;
+};
+
+// Containment depth of each ring (1 + the number of other rings whose polygon contains it).
+std::vector<int> containmentDepths(const std::vector<Ring>& rings);
+// Rings of the set cross or touch each other or themselves (beyond shared closing points).
+bool ringsCross(const std::vector<Ring>& rings);
+
+} // namespace geo_oracle
