@@ -106,6 +106,93 @@ void text(cairo_t* cr, const char* t, double size, double y) {
     cairo_show_text(cr, t);
 }
 
+void chevron(cairo_t* cr, bool up) {
+    white(cr, 2.4);
+    double y0 = up ? 14.5 : 9.5, y1 = up ? 8.5 : 15.5;
+    cairo_move_to(cr, 7, y0);
+    cairo_line_to(cr, 12, y1);
+    cairo_line_to(cr, 17, y0);
+    cairo_stroke(cr);
+}
+void doubleArrow(cairo_t* cr, bool horizontal) {
+    white(cr, 1.8);
+    auto pt = [&](double a, double b) {
+        if (horizontal)
+            cairo_line_to(cr, a, b);
+        else
+            cairo_line_to(cr, b, a);
+    };
+    auto mv = [&](double a, double b) {
+        if (horizontal)
+            cairo_move_to(cr, a, b);
+        else
+            cairo_move_to(cr, b, a);
+    };
+    mv(5, 6);
+    pt(5, 18);
+    mv(19, 6);
+    pt(19, 18);
+    mv(7.5, 12);
+    pt(16.5, 12);
+    mv(10, 9.5);
+    pt(7.5, 12);
+    pt(10, 14.5);
+    mv(14, 9.5);
+    pt(16.5, 12);
+    pt(14, 14.5);
+    cairo_stroke(cr);
+}
+void circularArrow(cairo_t* cr) {
+    white(cr, 1.9);
+    cairo_arc(cr, 12, 12, 6, -M_PI * 0.35, M_PI * 1.3);
+    cairo_stroke(cr);
+    cairo_move_to(cr, 17.6, 5.2);
+    cairo_line_to(cr, 16.9, 9.4);
+    cairo_line_to(cr, 12.9, 8.1);
+    cairo_stroke(cr);
+}
+
+// A 24-bit Windows bitmap (bottom-up rows padded to 4 bytes) of the surface on white.
+void writeBmp(const std::string& path, cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* px = cairo_image_surface_get_data(surface);
+    int row = (w * 3 + 3) & ~3;
+    unsigned size = 54 + row * h;
+    unsigned char header[54] = {'B', 'M'};
+    auto put32 = [&](int at, unsigned v) {
+        for (int i = 0; i < 4; ++i)
+            header[at + i] = static_cast<unsigned char>(v >> (8 * i));
+    };
+    put32(2, size);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<unsigned>(w));
+    put32(22, static_cast<unsigned>(h));
+    header[26] = 1;
+    header[28] = 24;
+    put32(34, row * h);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return;
+    }
+    std::fwrite(header, 1, 54, f);
+    std::string line(row, '\0');
+    for (int y = h - 1; y >= 0; --y) {
+        for (int x = 0; x < w; ++x) {
+            // Premultiplied ARGB over white.
+            const unsigned char* p = px + y * stride + x * 4;
+            unsigned a = p[3];
+            for (int c = 0; c < 3; ++c)
+                line[x * 3 + c] = static_cast<char>(p[c] + (255 - a));
+        }
+        std::fwrite(line.data(), 1, row, f);
+    }
+    std::fclose(f);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -308,5 +395,92 @@ int main(int argc, char** argv) {
         cairo_line_to(cr, 19.5, 12);
         cairo_stroke(cr);
     });
+    // The tool frames' tool bar.
+    for (bool dis : {false, true}) {
+        write(
+            dir, dis ? "T24_PageUpDis.png" : "T24_PageUp.png", 24, blue,
+            [](cairo_t* cr, double) { chevron(cr, true); }, dis);
+        write(
+            dir, dis ? "T24_PageDnDis.png" : "T24_PageDn.png", 24, blue,
+            [](cairo_t* cr, double) { chevron(cr, false); }, dis);
+    }
+    write(dir, "T24_Find.png", 24, grey, [](cairo_t* cr, double) {
+        white(cr, 2);
+        cairo_arc(cr, 10.5, 10.5, 4.5, 0, 2 * M_PI);
+        cairo_move_to(cr, 14, 14);
+        cairo_line_to(cr, 18.5, 18.5);
+        cairo_stroke(cr);
+    });
+    write(dir, "T24_LastView.png", 24, grey, [](cairo_t* cr, double) {
+        white(cr, 2);
+        cairo_move_to(cr, 17.5, 17);
+        cairo_curve_to(cr, 17.5, 11, 14, 9, 8, 9);
+        cairo_move_to(cr, 11, 5.5);
+        cairo_line_to(cr, 7.5, 9);
+        cairo_line_to(cr, 11, 12.5);
+        cairo_stroke(cr);
+    });
+    write(dir, "T24_FitWidth.png", 24, grey, [](cairo_t* cr, double) { doubleArrow(cr, true); });
+    write(dir, "T24_FitHeight.png", 24, grey, [](cairo_t* cr, double) { doubleArrow(cr, false); });
+    for (bool dis : {false, true})
+        write(
+            dir, dis ? "T24_PDFOutDis.png" : "T24_PDFOut.png", 24, red,
+            [](cairo_t* cr, double s) {
+                page(cr, s);
+                white(cr, 1.6);
+                cairo_move_to(cr, 12, 8.5);
+                cairo_line_to(cr, 12, 15.5);
+                cairo_move_to(cr, 9.5, 13);
+                cairo_line_to(cr, 12, 15.5);
+                cairo_line_to(cr, 14.5, 13);
+                cairo_stroke(cr);
+            },
+            dis);
+    write(dir, "T24_BCTemplate.png", 24, grey, [](cairo_t* cr, double) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        const double xs[] = {6, 8, 9.5, 12, 13, 15.5, 17};
+        const double ws[] = {1, 0.7, 1.6, 0.6, 1.4, 0.8, 1.2};
+        for (int i = 0; i < 7; ++i)
+            cairo_rectangle(cr, xs[i], 6.5, ws[i], 11);
+        cairo_fill(cr);
+    });
+    write(dir, "T24_Add.png", 24, green, [](cairo_t* cr, double) {
+        white(cr, 2.4);
+        cairo_move_to(cr, 12, 6.5);
+        cairo_line_to(cr, 12, 17.5);
+        cairo_move_to(cr, 6.5, 12);
+        cairo_line_to(cr, 17.5, 12);
+        cairo_stroke(cr);
+    });
+    write(dir, "T24_Delete.png", 24, red, [](cairo_t* cr, double) {
+        white(cr, 2.4);
+        cairo_move_to(cr, 7.5, 7.5);
+        cairo_line_to(cr, 16.5, 16.5);
+        cairo_move_to(cr, 16.5, 7.5);
+        cairo_line_to(cr, 7.5, 16.5);
+        cairo_stroke(cr);
+    });
+    write(dir, "T24_Rotate.png", 24, teal, [](cairo_t* cr, double) { circularArrow(cr); });
+    write(dir, "T24_Rulers.png", 24, gold, [](cairo_t* cr, double) {
+        white(cr, 1.4);
+        cairo_rectangle(cr, 4.5, 9, 15, 6);
+        for (int i = 0; i < 6; ++i) {
+            cairo_move_to(cr, 6.5 + i * 2.4, 9);
+            cairo_line_to(cr, 6.5 + i * 2.4, i % 2 ? 11 : 12.5);
+        }
+        cairo_stroke(cr);
+    });
+    write(dir, "T24_Restart.png", 24, orange, [](cairo_t* cr, double) { circularArrow(cr); });
+    write(dir, "T24_Help.png", 24, blue, [](cairo_t* cr, double) { text(cr, "?", 16, 18); });
+    {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 16, 16);
+        cairo_t* cr = cairo_create(surface);
+        roundedSquare(cr, 16, blue);
+        cairo_scale(cr, 16 / 24.0, 16 / 24.0);
+        text(cr, "F", 15, 18);
+        cairo_destroy(cr);
+        writeBmp(dir + "/smicon.bmp", surface);
+        cairo_surface_destroy(surface);
+    }
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "base/preferences.h"
 #include "infra/dbg_client.h"
 #include "shell/acrobat_frame.h"
+#include "shell/base_frame.h"
 #include "shell/host_menus.h"
 #include "shell/imposition_hooks.h"
 #include "shell/shell_environment.h"
@@ -269,6 +270,7 @@ void AddWindowToolMenus() {
 }
 
 ASBool InitAddons() {
+    BaseFrame::CreateSharedState();
     AddWindowToolMenus();
     AddImpositionEditorMenus();
     return true;
@@ -285,6 +287,7 @@ ASBool ExitAddons() {
                          kToolRegisterControl, kToolVarnish3D, kToolVersioning})
         if (ToolFrameFactory* f = GetToolFrameFactory(t))
             f->Exit();
+    BaseFrame::FreeSharedState();
     if (Preferences::Exists()) {
         Preferences::Instance()->Save();
         Preferences::Exit();

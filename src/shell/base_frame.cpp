@@ -1,0 +1,578 @@
+// The tool frames' construction, document and page access, host notifications, keys, commands
+// and shutdown. The tool-bar builders and the window state are in base_frame_toolbar.cpp.
+#include "shell/base_frame.h"
+
+#include <wx/choice.h>
+#include <wx/grid.h>
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
+#include <wx/tooltip.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "infra/dbg_client.h"
+#include "shell/base_frame_page_box.h"
+#include "shell/main_menu.h"
+
+namespace {
+
+std::map<uint32_t, BaseFrame*> g_frames;
+uint32_t g_nextFrameId = 1;
+
+// The host keeps the tool record for the whole process, so it is never freed; the shared state
+// only says which frame owns it now.
+_t_AVTool g_tool{};
+bool g_toolRegistered = false;
+uint32_t g_toolOwner = 0;
+std::unique_ptr<bool[]> g_placed;
+wxString g_lengthUnit = "mm";
+
+void* idData(uint32_t id) {
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(id));
+}
+BaseFrame* frameOf(void* clientData) {
+    return BaseFrame::FromId(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(clientData)));
+}
+
+ASAtom toolType(AVTool) {
+    return ASAtomFromString("KRVS:ToolFrame21");
+}
+ASBool toolPersistent(AVTool) {
+    return true;
+}
+void toolActivate(AVTool, ASBool) {
+    if (BaseFrame* f = BaseFrame::FromId(g_toolOwner))
+        f->OnToolActivated();
+}
+void toolDeactivate(AVTool) {
+    if (BaseFrame* f = BaseFrame::FromId(g_toolOwner))
+        f->OnToolDeactivated();
+}
+
+// No exception leaves a host callback.
+template <typename F>
+void guarded(const char* where, F body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        DBG_TRACE(DBG::LEVEL_ERROR, where, DBG::narrow(e.what()));
+    } catch (...) {
+        DBG_TRACE(DBG::LEVEL_ERROR, where, "unknown exception");
+    }
+}
+
+void notifyDocOpened(AVDoc doc, ASInt32 error, void* data) {
+    guarded("BaseFrame::OnDocOpened", [&] {
+        if (BaseFrame* f = frameOf(data))
+            f->HandleDocOpened(doc, error);
+    });
+}
+void notifyDocWillClose(AVDoc doc, void* data) {
+    guarded("BaseFrame::OnDocWillClose", [&] {
+        if (BaseFrame* f = frameOf(data))
+            f->HandleDocWillClose(doc);
+    });
+}
+void notifyPageView(AVPageView view, ASInt16, void* data) {
+    guarded("BaseFrame::OnPageViewChanged", [&] {
+        if (BaseFrame* f = frameOf(data))
+            f->HandlePageViewChanged(view);
+    });
+}
+void notifyPages(PDDoc doc, PDOperation op, ASInt32 from, ASInt32 to, ASInt32, void* data) {
+    guarded("DoPDDocDidChangePages", [&] {
+        if (BaseFrame* f = frameOf(data))
+            f->HandlePagesChanged(doc, op, from, to);
+    });
+}
+void notifyContents(PDPage page, void* data) {
+    guarded("BaseFrame::OnPageContentsChanged", [&] {
+        if (BaseFrame* f = frameOf(data))
+            f->HandleContentsChanged(page);
+    });
+}
+void notifyToolChanged(AVTool newTool, AVTool, void* data) {
+    guarded("BaseFrame::OnToolChanged", [&] {
+        if (BaseFrame* f = frameOf(data))
+            f->HandleToolChanged(newTool);
+    });
+}
+
+ASCallback callbackFor(NSelector selector) {
+    static std::map<NSelector, ASCallback> callbacks;
+    auto it = callbacks.find(selector);
+    if (it != callbacks.end())
+        return it->second;
+    ASCallback cb = nullptr;
+    switch (selector) {
+    case AVDocDidOpenNSEL:
+        cb = ASCallbackCreateProto(notifyDocOpened);
+        break;
+    case AVDocWillCloseNSEL:
+        cb = ASCallbackCreateProto(notifyDocWillClose);
+        break;
+    case AVPageViewDidChangeNSEL:
+        cb = ASCallbackCreateProto(notifyPageView);
+        break;
+    case PDDocDidChangePagesNSEL:
+        cb = ASCallbackCreateProto(notifyPages);
+        break;
+    case PDPageContentsDidChangeNSEL:
+        cb = ASCallbackCreateProto(notifyContents);
+        break;
+    case AVAppActiveToolDidChangeNSEL:
+        cb = ASCallbackCreateProto(notifyToolChanged);
+        break;
+    default:
+        break;
+    }
+    callbacks[selector] = cb;
+    return cb;
+}
+
+const char* pageOperationText(PDOperation op) {
+    switch (op) {
+    case 0:
+        return "PDDocDidChangePages/Insert from=";
+    case 1:
+        return "PDDocDidChangePages/Delete=";
+    case 3:
+        return "PDDocDidChangePages/Move=";
+    case 4:
+        return "PDDocDidChangePages/Rotate=";
+    case 5:
+        return "PDDocDidChangePages/Crop=";
+    case 6:
+        return "PDDocDidChangePages/Add Resource=";
+    case 7:
+        return "PDDocDidChangePages/Remove Resource=";
+    case 8:
+        return "PDDocDidChangePages/Add Contents=";
+    case 9:
+        return "PDDocDidChangePages/Remove Contents=";
+    case 10:
+        return "PDDocDidChangePages/Set Media Box=";
+    case 11:
+        return "PDDocDidChangePages/Set Bleed Box=";
+    case 12:
+        return "PDDocDidChangePages/Set Trim Box=";
+    case 13:
+        return "PDDocDidChangePages/Set Art Box=";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+using namespace BaseFrameLayout;
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(BaseFrame, wxFrame)
+    EVT_MENU(kPrevPage, BaseFrame::OnPrevPage)
+    EVT_MENU(kNextPage, BaseFrame::OnNextPage)
+    EVT_MENU(kPDFOut, BaseFrame::OnToolCommand)
+    EVT_MENU(kTemplate, BaseFrame::OnToolCommand)
+    EVT_MENU(kZoomWindow, BaseFrame::OnToolCommand)
+    EVT_MENU(kFitWidth, BaseFrame::OnToolCommand)
+    EVT_MENU(kFitHeight, BaseFrame::OnToolCommand)
+    EVT_MENU(kLastView, BaseFrame::OnToolCommand)
+    EVT_MENU(kAdd, BaseFrame::OnToolCommand)
+    EVT_MENU(kDelete, BaseFrame::OnToolCommand)
+    EVT_MENU(kRotate, BaseFrame::OnToolCommand)
+    EVT_MENU(kTapeMeasure, BaseFrame::OnToolCommand)
+    EVT_MENU(kRestart, BaseFrame::OnToolCommand)
+    EVT_MENU(kHelp, BaseFrame::OnHelp)
+    EVT_CHECKBOX(kAutoStart, BaseFrame::OnCheck)
+    EVT_CHOICE(kAuxLineChoice, BaseFrame::OnChoice)
+    EVT_CHOICE(kUnitChoice, BaseFrame::OnChoice)
+    EVT_ACTIVATE(BaseFrame::OnActivate)
+    EVT_CLOSE(BaseFrame::OnCloseWindow)
+    EVT_MOUSEWHEEL(BaseFrame::OnMouseWheelEvent)
+wxEND_EVENT_TABLE()
+    // clang-format on
+
+    void BaseFrame::CreateSharedState() {
+    g_placed.reset(new bool[kPrefixCount]());
+    // Document assembly opens from its saved values from the first time on.
+    g_placed[kPrefixCount - 1] = true;
+    g_toolOwner = 0;
+}
+
+void BaseFrame::FreeSharedState() {
+    g_placed.reset();
+    g_toolOwner = 0;
+    g_tool.clientData = nullptr;
+}
+
+bool* BaseFrame::PlacementFlags() {
+    return g_placed.get();
+}
+
+wxString BaseFrame::GetLengthUnit() {
+    return g_lengthUnit;
+}
+
+void BaseFrame::SetLengthUnit(const wxString& unit) {
+    g_lengthUnit = unit;
+}
+
+BaseFrame* BaseFrame::FromId(uint32_t id) {
+    auto it = g_frames.find(id);
+    return it == g_frames.end() ? nullptr : it->second;
+}
+
+BaseFrame::BaseFrame(wxWindow* parent, void* owner, const wxString& title, const wxPoint& pos,
+                     const wxSize& size, bool withToolBar, bool withNavigation)
+    : wxFrame(parent, wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE, "frame"),
+      id_(g_nextFrameId++), owner_(owner) {
+    DBG_TRACE_SCOPE("BaseFrame::BaseFrame");
+    g_frames[id_] = this;
+    if (!g_placed)
+        CreateSharedState();
+    // The host's loop passes keyboard navigation to registered modeless windows.
+    WinAppRegisterModelessDialog(GetHandle());
+    modeless_ = true;
+    SetFrameIcon();
+    if (withToolBar) {
+        toolBar_ = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT | wxTB_DOCKABLE, kToolBar, "toolbar");
+        if (withNavigation)
+            AddNavigationTools();
+    }
+    wxToolTip::Enable(true);
+    wxToolTip::SetDelay(1000);
+    if (!g_toolRegistered) {
+        g_tool.size = sizeof g_tool;
+        g_tool.Activate = toolActivate;
+        g_tool.Deactivate = toolDeactivate;
+        g_tool.GetType = toolType;
+        g_tool.IsPersistent = toolPersistent;
+        g_tool.owner = gExtensionID;
+        AVAppRegisterTool(&g_tool);
+        g_toolRegistered = true;
+    }
+    g_toolOwner = id_;
+    g_tool.clientData = idData(id_);
+    RegisterNotifications();
+    ActivateTool(GetAVDoc());
+    Bind(wxEVT_KEY_DOWN, &BaseFrame::OnFrameKeyDown, this);
+}
+
+BaseFrame::~BaseFrame() {
+    UnregisterNotifications();
+    if (modeless_)
+        WinAppUnRegisterModelessDialog(GetHandle());
+    if (g_toolOwner == id_) {
+        g_toolOwner = 0;
+        g_tool.clientData = nullptr;
+    }
+    g_frames.erase(id_);
+}
+
+void BaseFrame::RegisterNotifications() {
+    static const NSelector kSelectors[] = {AVDocDidOpenNSEL, AVDocWillCloseNSEL,
+                                           AVPageViewDidChangeNSEL, PDDocDidChangePagesNSEL,
+                                           PDPageContentsDidChangeNSEL};
+    std::vector<NSelector> wanted = {AVAppActiveToolDidChangeNSEL};
+    for (NSelector s : kSelectors)
+        if (WantsNotification(s))
+            wanted.push_back(s);
+    if (shutDown_)
+        return;
+    for (NSelector s : wanted) {
+        if (std::find(registered_.begin(), registered_.end(), s) != registered_.end())
+            continue;
+        AVAppRegisterNotification(s, gExtensionID, callbackFor(s), idData(id_));
+        registered_.push_back(s);
+    }
+}
+
+void BaseFrame::UnregisterNotifications() {
+    for (NSelector s : registered_)
+        AVAppUnregisterNotification(s, gExtensionID, callbackFor(s), idData(id_));
+    registered_.clear();
+}
+
+template <typename F>
+void BaseFrame::WithSuspended(std::initializer_list<NSelector> selectors, F call) {
+    std::vector<NSelector> held;
+    for (NSelector s : selectors)
+        if (std::find(registered_.begin(), registered_.end(), s) != registered_.end()) {
+            AVAppUnregisterNotification(s, gExtensionID, callbackFor(s), idData(id_));
+            held.push_back(s);
+        }
+    call();
+    // The frame may have shut down inside the call; then nothing is registered again.
+    if (shutDown_ || !FromId(id_))
+        return;
+    for (NSelector s : held)
+        AVAppRegisterNotification(s, gExtensionID, callbackFor(s), idData(id_));
+}
+
+bool BaseFrame::IsHostToolActive() const {
+    return toolActive_;
+}
+
+bool BaseFrame::ActivateTool(AVDoc doc) {
+    AVTool tool = AVAppGetToolByName(ASAtomFromString("KRVS:ToolFrame21"));
+    if (!tool || tool != &g_tool || g_toolOwner != id_)
+        return tool != nullptr;
+    (void)doc; // the host has one active tool for all document views
+    if (AVAppGetActiveTool() != tool)
+        AVAppSetActiveTool(tool, true);
+    toolActive_ = true;
+    return true;
+}
+
+void BaseFrame::RestoreHandTool(AVDoc) {
+    if (!g_toolRegistered || AVAppGetActiveTool() != &g_tool)
+        return;
+    AVTool previous = AVAppGetLastActiveTool();
+    if (!previous || previous == &g_tool)
+        previous = AVAppGetToolByName(ASAtomFromString("Hand"));
+    if (!previous)
+        previous = AVAppGetDefaultTool();
+    if (previous)
+        AVAppSetActiveTool(previous, true);
+    toolActive_ = false;
+}
+
+int BaseFrame::GetCurrentPage() {
+    AVDoc doc = GetAVDoc();
+    AVPageView view = doc ? AVDocGetPageView(doc) : nullptr;
+    return view ? AVPageViewGetPageNum(view) : 0;
+}
+
+int BaseFrame::GetPageCount() {
+    AVDoc doc = GetAVDoc();
+    PDDoc pd = doc ? AVDocGetPDDoc(doc) : nullptr;
+    return pd ? PDDocGetNumPages(pd) : 0;
+}
+
+void BaseFrame::GoToPage(int page) {
+    AVDoc doc = GetAVDoc();
+    AVPageView view = doc ? AVDocGetPageView(doc) : nullptr;
+    if (view)
+        AVPageViewGoTo(view, page);
+}
+
+void BaseFrame::UpdatePageButtons() {
+    if (!toolBar_)
+        return;
+    int current = GetCurrentPage();
+    toolBar_->EnableTool(kPrevPage, current > 0);
+    toolBar_->EnableTool(kNextPage, current < GetPageCount() - 1);
+}
+
+void BaseFrame::ShowCurrentPage() {
+    if (pageBox_)
+        pageBox_->SetIntValue(GetCurrentPage() + 1);
+    UpdatePageButtons();
+}
+
+void BaseFrame::ShowFrame() {
+    Show(true);
+    ShowCurrentPage();
+    UpdateFrame();
+}
+
+void BaseFrame::OnPrevPage(wxCommandEvent&) {
+    if (toolBar_)
+        GoToPage(GetCurrentPage() - 1);
+}
+
+void BaseFrame::OnNextPage(wxCommandEvent&) {
+    if (toolBar_)
+        GoToPage(GetCurrentPage() + 1);
+}
+
+void BaseFrame::OnToolCommand(wxCommandEvent& event) {
+    switch (event.GetId()) {
+    case kPDFOut:
+        DoPDFOut();
+        break;
+    case kTemplate:
+        DoTemplate();
+        break;
+    case kZoomWindow:
+        OnZoomWindow();
+        break;
+    case kFitWidth:
+        FitView(true);
+        break;
+    case kFitHeight:
+        FitView(false);
+        break;
+    case kLastView:
+        OnLastView();
+        break;
+    case kAdd:
+        OnAddObject();
+        break;
+    case kDelete:
+        OnDeleteObject();
+        break;
+    case kRotate:
+        OnRotateObject();
+        break;
+    case kTapeMeasure:
+        OnTapeMeasure();
+        break;
+    case kRestart:
+        OnRestart();
+        break;
+    default:
+        event.Skip();
+    }
+}
+
+void BaseFrame::OnPageBoxKey(wxKeyEvent& event) {
+    int key = event.GetKeyCode();
+    bool enter = key == WXK_RETURN && pageBox_ && pageBox_->IsModified();
+    bool tab = key == WXK_TAB;
+    if (!pageBox_ || (!enter && !tab)) {
+        event.Skip();
+        return;
+    }
+    int page = PageFromEntry(pageBox_->GetIntValue(), GetPageCount());
+    if (page >= 0) {
+        GoToPage(page);
+    } else {
+        pageBox_->SetIntValue(GetCurrentPage() + 1);
+        pageBox_->Refresh();
+    }
+    if (enter)
+        pageBox_->SelectAll();
+    else
+        event.Skip();
+}
+
+void BaseFrame::OnFrameKeyDown(wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_F1) {
+        ShowHelpPage(GetHelpId().c_str());
+        return;
+    }
+    wxWindow* focus = wxWindow::FindFocus();
+    if (focus && (wxDynamicCast(focus, wxChoice) || wxDynamicCast(focus, wxTextCtrl) ||
+                  wxDynamicCast(focus, wxGrid) || wxDynamicCast(focus, wxListCtrl) ||
+                  wxDynamicCast(focus, wxNotebook))) {
+        event.Skip();
+        return;
+    }
+    if (HandleKey(event))
+        event.Skip();
+}
+
+void BaseFrame::OnHelp(wxCommandEvent&) {
+    ShowHelpPage(GetHelpId().c_str());
+}
+
+void BaseFrame::OnActivate(wxActivateEvent& event) {
+    if (event.GetActive() && !shutDown_ && !IsHostToolActive()) {
+        ActivateTool(GetAVDoc());
+        OnFrameActivated();
+    }
+    event.Skip();
+}
+
+void BaseFrame::OnCheck(wxCommandEvent& event) {
+    DBG_TRACE_SCOPE("BaseFrame::OnCheck");
+    if (event.GetId() != kAutoStart) {
+        event.Skip();
+        return;
+    }
+    OnAutoStart(event.IsChecked());
+}
+
+void BaseFrame::OnChoice(wxCommandEvent& event) {
+    DBG_TRACE_SCOPE("BaseFrame::OnChoice");
+    switch (event.GetId()) {
+    case kUnitChoice:
+        if (unitChoice_)
+            SetLengthUnit(unitChoice_->GetStringSelection());
+        OnUnitChanged();
+        break;
+    case kAuxLineChoice:
+        OnAuxLineChanged(event.GetSelection(), gridSets_);
+        break;
+    default:
+        event.Skip();
+    }
+}
+
+void BaseFrame::OnCloseWindow(wxCloseEvent&) {
+    CloseFrame();
+}
+
+void BaseFrame::OnMouseWheelEvent(wxMouseEvent& event) {
+    OnMouseWheel(event);
+}
+
+void BaseFrame::HandleDocOpened(AVDoc doc, ASInt32 error) {
+    if (error == 0)
+        OnDocumentOpened(doc);
+}
+
+void BaseFrame::HandleDocWillClose(AVDoc doc) {
+    PDDoc own = GetPDDoc();
+    if (own && doc && AVDocGetPDDoc(doc) == own)
+        CloseFrame();
+    else
+        OnOtherDocumentClosing(doc);
+}
+
+void BaseFrame::HandlePageViewChanged(AVPageView view) {
+    AVDoc doc = view ? AVPageViewGetAVDoc(view) : nullptr;
+    PDDoc own = GetPDDoc();
+    if (!doc || !own || AVDocGetPDDoc(doc) != own)
+        return;
+    PDPage page = AVPageViewGetPage(view);
+    int number = page ? PDPageGetNumber(page) : AVPageViewGetPageNum(view);
+    WithSuspended({PDPageContentsDidChangeNSEL}, [&] { OnHostPageChanged(number); });
+}
+
+void BaseFrame::HandleContentsChanged(PDPage page) {
+    PDDoc doc = page ? PDPageGetDoc(page) : nullptr;
+    WithSuspended({PDPageContentsDidChangeNSEL, PDDocDidChangePagesNSEL},
+                  [&] { OnDocumentChanged(doc); });
+}
+
+void BaseFrame::HandlePagesChanged(PDDoc doc, PDOperation op, ASInt32 from, ASInt32 to) {
+    if (!doc || doc != GetPDDoc())
+        return;
+    if (const char* text = pageOperationText(op))
+        DBG_TRACE(DBG::LEVEL_TEST, "DoPDDocDidChangePages",
+                  DBG::narrow(text) << from << " to=" << to);
+    OnDocumentChanged(doc);
+}
+
+void BaseFrame::HandleToolChanged(AVTool newTool) {
+    if (newTool != &g_tool || g_toolOwner != id_) {
+        if (toolActive_)
+            OnToolDeactivated();
+    }
+}
+
+void BaseFrame::Shutdown() {
+    if (shutDown_)
+        return;
+    UnregisterNotifications();
+    RestoreHandTool(GetAVDoc());
+    Unbind(wxEVT_KEY_DOWN, &BaseFrame::OnFrameKeyDown, this);
+    if (pageBox_)
+        pageBox_->Unbind(wxEVT_CHAR, &BaseFrame::OnPageBoxKey, this);
+    // The host must never call back into a closed frame.
+    if (g_toolOwner == id_) {
+        g_toolOwner = 0;
+        g_tool.clientData = nullptr;
+    }
+    if (modeless_) {
+        WinAppUnRegisterModelessDialog(GetHandle());
+        modeless_ = false;
+    }
+    shutDown_ = true;
+}

@@ -1,0 +1,192 @@
+// The common top-level window of the window tools (compare, page assembly, register control,
+// versioning, document assembly, barcode editor, 3D view): a frame with an optional tool bar of
+// fixed commands, bound to one host document view, following the host's notifications, with one
+// virtual operation per command and event that the tool windows override.
+#pragma once
+
+#include <wx/frame.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fpsdk/calls.h"
+#include "shell/base_frame_layout.h"
+
+class wxCheckBox;
+class wxChoice;
+class wxSplitterWindow;
+class wxStaticText;
+class wxTextCtrl;
+class wxToolBar;
+
+// The page box of the tool bar: an integer entry field. GetValue gives INT_MIN for an empty or
+// invalid text and shows the last valid value again.
+class PageBoxCtrl;
+
+class BaseFrame : public wxFrame {
+public:
+    // owner: kept for the subclass. withToolBar/withNavigation: the tool bar and its page and
+    // view tools (navigation needs the tool bar).
+    BaseFrame(wxWindow* parent, void* owner, const wxString& title, const wxPoint& pos,
+              const wxSize& size, bool withToolBar, bool withNavigation);
+    ~BaseFrame() override;
+
+    // Shared state of all tool frames: the host tool record and the placement flags; created
+    // when the window tools are registered and freed when they are removed.
+    static void CreateSharedState();
+    static void FreeSharedState();
+    // The placement flags of the key-prefix indexes 0..7; null without shared state.
+    static bool* PlacementFlags();
+
+    // The frame's own length unit ("mm", "cm", "inch", "pt"), shared by all tool frames.
+    static wxString GetLengthUnit();
+    static void SetLengthUnit(const wxString& unit);
+
+    // Identifies this frame to host callbacks: they carry the id and look the frame up.
+    uint32_t id() const { return id_; }
+    static BaseFrame* FromId(uint32_t id);
+
+    // --- Operations the tool windows override ---
+    virtual void ZoomStep(bool /*in*/) {}
+    virtual void OnZoomWindow() {}
+    virtual void FitView(bool /*width*/) {}
+    virtual void OnLastView() {}
+    virtual void DoPDFOut() {}
+    virtual void DoTemplate() {}
+    virtual void OnAddObject() {}
+    virtual void OnDeleteObject() {}
+    virtual void OnRotateObject() {}
+    virtual void OnTapeMeasure() {}
+    virtual void OnRestart() {}
+    virtual void OnAutoStart(bool /*checked*/) {}
+    // The window is closed, or the frame's own document view is about to close. The tool
+    // windows save their preferences, call Shutdown and destroy the frame.
+    virtual void CloseFrame() {}
+    virtual void OnFrameActivated() {}
+    virtual void GoToPage(int page);
+    // true lets the key go on.
+    virtual bool HandleKey(wxKeyEvent& /*event*/) { return false; }
+    virtual void OnMouseWheel(wxMouseEvent& event) { event.Skip(); }
+    virtual void OnUnitChanged() {}
+    // 0: no auxiliary lines, 1: the default lines, k >= 2: the set names[k - 2].
+    virtual void OnAuxLineChanged(int /*selection*/, const std::vector<std::string>& /*names*/) {}
+    virtual void UpdateFrame() {}
+    virtual int GetCurrentPage();
+    virtual int GetPageCount();
+    virtual std::string GetHelpId() { return std::string(); }
+    virtual void OnHostPageChanged(int /*pageNumber*/) {}
+    virtual void OnDocumentChanged(PDDoc /*doc*/) {}
+    virtual void OnDocumentOpened(AVDoc /*doc*/) {}
+    virtual void OnOtherDocumentClosing(AVDoc /*doc*/) {}
+    virtual void ShowFrame();
+    // Releases what the frame registered with the host; after it no host callback reaches it.
+    virtual void Shutdown();
+    virtual PDDoc GetPDDoc() { return nullptr; }
+    virtual AVDoc GetAVDoc() { return AVAppGetActiveDoc(); }
+
+    // Host notifications the frame follows besides the tool change; a subclass answers true
+    // for those it needs (document opened 4, view closing 7, page view 14, pages 24, contents
+    // 34) and calls RegisterNotifications at the end of its constructor (the base constructor
+    // only sees its own answers).
+    virtual bool WantsNotification(NSelector /*selector*/) { return false; }
+    // Registers every wanted notification not yet registered, each once.
+    void RegisterNotifications();
+
+    // --- Navigation and the tool bar ---
+    void UpdatePageButtons();
+    void ShowCurrentPage();
+    void UpdatePageStatus();
+
+    void AddNavigationTools();
+    void AddPageTools();
+    void AddPDFOutButton(bool withTemplate);
+    void AddEditButtons(bool withAdd);
+    void AddTapeMeasureButton();
+    void AddRestartButton();
+    void AddHelpButton();
+    void CreateAuxLinePanel();
+    void CreateAutoStartCheck();
+    void AddUnitChoice();
+    void AddToolBarSpacer(int width);
+    void SetFrameIcon();
+
+    // Window state in the XML preferences under a tool's key prefix ("CMP", "PA", ...).
+    void LoadPrefs(const std::wstring& prefix);
+    void SavePrefs(const std::wstring& prefix);
+    void LoadWindowState(const std::wstring& prefix);
+    void SaveWindowState(const std::wstring& prefix);
+    void LoadDocsViewWidth(const std::wstring& prefix);
+    void SaveDocsViewWidth(const std::wstring& prefix);
+    void LoadAuxLine(const std::wstring& prefix);
+    void SaveAuxLine(const std::wstring& prefix);
+    // After the visible part of a page view changed size: queues a fit command (508 or 509).
+    // rw, rh: visible fraction of the page's width and height.
+    void PostFitCommand(double rw, double rh, double dx, double dy);
+
+    wxToolBar* ToolBar() const { return toolBar_; }
+    PageBoxCtrl* PageBox() const { return pageBox_; }
+    wxStaticText* PageCountText() const { return pageCount_; }
+    wxChoice* UnitChoice() const { return unitChoice_; }
+    wxChoice* AuxLineChoice() const { return auxLineChoice_; }
+    wxCheckBox* AutoStartCheck() const { return autoStart_; }
+    int DocsViewWidth() const { return docsViewWidth_; }
+    void SetSplitter(wxSplitterWindow* splitter) { splitter_ = splitter; }
+    void* Owner() const { return owner_; }
+    bool IsShutDown() const { return shutDown_; }
+    bool IsHostToolActive() const;
+    // Makes the frames' host tool the active one for the document view (or the application).
+    bool ActivateTool(AVDoc doc);
+    void RestoreHandTool(AVDoc doc);
+
+    // Host notification handlers (called through the frame's id).
+    void HandleDocOpened(AVDoc doc, ASInt32 error);
+    void HandleDocWillClose(AVDoc doc);
+    void HandlePageViewChanged(AVPageView view);
+    void HandleContentsChanged(PDPage page);
+    void HandlePagesChanged(PDDoc doc, PDOperation op, ASInt32 from, ASInt32 to);
+    void HandleToolChanged(AVTool newTool);
+    void OnToolActivated() { toolActive_ = true; }
+    void OnToolDeactivated() { toolActive_ = false; }
+
+protected:
+    void OnPrevPage(wxCommandEvent& event);
+    void OnNextPage(wxCommandEvent& event);
+    void OnPageBoxKey(wxKeyEvent& event);
+    void OnFrameKeyDown(wxKeyEvent& event);
+    void OnHelp(wxCommandEvent& event);
+    void OnActivate(wxActivateEvent& event);
+    void OnCheck(wxCommandEvent& event);
+    void OnChoice(wxCommandEvent& event);
+    void OnCloseWindow(wxCloseEvent& event);
+    void OnMouseWheelEvent(wxMouseEvent& event);
+    void OnToolCommand(wxCommandEvent& event);
+
+private:
+    void UnregisterNotifications();
+    // Unregisters the listed notifications for the call and registers them again afterwards.
+    template <typename F>
+    void WithSuspended(std::initializer_list<NSelector> selectors, F call);
+    bool AddTool(int id, const wxBitmap& normal, const wxBitmap& disabled, const char* tipKey);
+
+    uint32_t id_;
+    void* owner_;
+    wxToolBar* toolBar_ = nullptr;
+    PageBoxCtrl* pageBox_ = nullptr;
+    wxStaticText* pageCount_ = nullptr;
+    wxChoice* unitChoice_ = nullptr;
+    wxChoice* auxLineChoice_ = nullptr;
+    wxCheckBox* autoStart_ = nullptr;
+    int docsViewWidth_ = 0;
+    wxSplitterWindow* splitter_ = nullptr;
+    std::vector<std::string> gridSets_;
+    std::vector<NSelector> registered_;
+    bool toolActive_ = false;
+    bool shutDown_ = false;
+    bool modeless_ = false;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+// The names of the geometry tool's auxiliary-line sets ("GridSets" in the settings folder).
+std::vector<std::string> ReadGridSetNames();
