@@ -48,6 +48,14 @@ public:
     double nearestSegment(double px, double py, int32_t* index) override;
     bool isOnSegment(int32_t index, double px, double py, double tol) override;
 
+    // Crossing search over curve segments. A dense contour caps its crossings; one that
+    // reaches the cap with findAll is a scribble: a small one becomes its hull, its cut table
+    // is emptied and the result is 0.
+    int32_t findSelfCuts(bool findAll, bool* ok, int32_t limit) override;
+    int32_t findCutsWith(bool findAll, LC_Path& other, bool* ok, int32_t limit) override;
+    // Length of this contour's stretches that run within tol of other.
+    double sharedLength(LC_Path& other, int32_t tol, int unused) override;
+
     bool probeBehind(int32_t vertex, bool forward, double px, double py, LC_Path& other,
                      int32_t otherSegment, double tol) override;
     LC_Path* newPiece(int32_t capacity, MemPool* pool) const override;

@@ -290,18 +290,9 @@ bool LC_CutTable::addCrossing(int32_t s, LC_Path* b, int32_t t, int32_t kind, do
         }
         return true;
     }
-    LC_CutPt* p;
-    if (pool) {
-        void* mem = pool->take(sizeof(LC_CutPt));
-        if (!mem)
-            return false;
-        p = new (mem) LC_CutPt(a, s, b, t, x, y, kind);
-    } else {
-        p = new (std::nothrow) LC_CutPt(a, s, b, t, x, y, kind);
-        if (!p)
-            return false;
-        made_.push_back(p);
-    }
+    LC_CutPt* p = makeCut(a, s, b, t, x, y, kind);
+    if (!p)
+        return false;
     insert(p, s);
     tb->insert(p, t);
     return true;
@@ -541,4 +532,16 @@ bool recordCrossings(LC_Path* a, int32_t segA, LC_Path* b, int32_t segB, double 
     if (ok && kind2 != 0)
         ok = a->_table->addCrossing(segA, b, segB, kind2, x2, y2);
     return ok;
+}
+
+LC_CutPt* LC_CutTable::makeCut(LC_Path* a, int32_t segA, LC_Path* b, int32_t segB, double x,
+                               double y, int32_t kind) {
+    if (pool) {
+        void* mem = pool->take(sizeof(LC_CutPt));
+        return mem ? new (mem) LC_CutPt(a, segA, b, segB, x, y, kind) : nullptr;
+    }
+    LC_CutPt* p = new (std::nothrow) LC_CutPt(a, segA, b, segB, x, y, kind);
+    if (p)
+        made_.push_back(p);
+    return p;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/mem_pool.h"
+#include "geometry/kernel_helpers.h"
 
 class LC_Path;
 class LC_CutPt;
@@ -39,6 +40,13 @@ public:
     bool orderCoincident(const LC_CutPt& q, const LC_Path* contour, int32_t segment) const;
     int leavesApart() const;
     bool leavesAcross() const;
+    // Both segments lie in [from, to) (cyclically outside [to, from) when to <= from).
+    bool inSegmentRange(int32_t from, int32_t to) const;
+    // Distance along contour path[side] from this cut point to the vertex, walking forwards
+    // or backwards from its segment.
+    double distanceTo(int side, int32_t vertex, bool forward) const;
+    bool usedOn(int side) const { return before[side] == this; }
+    void markUsed(int side) { before[side] = this; }
 
     double x, y;
     int32_t kind;
@@ -80,6 +88,17 @@ public:
     bool hasSelfHead() const;
     int32_t size() const; // cut points listed, over all lists
 
+    // Cuts off the degenerate loops where a contour runs back along another one; status 2
+    // when a loop cannot be cut cleanly (the walk stops there). True when one was resolved.
+    bool resolveContacts(int* status, GeoBox* box);
+    bool resolveReversal(LC_CutPt* p, bool rev0, bool rev1, int* status, GeoBox* box);
+    // The cut point nearest (px, py) joining the owner near segment s with b near segment t.
+    LC_CutPt* findNearestCut(double px, double py, int32_t* s, LC_Path* b, int32_t* t,
+                             double radius, const LC_CutPt* stop, bool stopThere);
+    // A cut point of this table's making (pool or heap); null when the pool is exhausted.
+    LC_CutPt* makeCut(LC_Path* a, int32_t segA, LC_Path* b, int32_t segB, double x, double y,
+                      int32_t kind);
+
     LC_CutPt** heads = nullptr; // head of the list of segment i at index i
     LC_Path* owner;
     int32_t count = 0; // number of heads: the owner's point count at creation
@@ -92,6 +111,9 @@ private:
     std::vector<LC_CutPt*> made_; // heap cut points this table made (no pool)
 };
 
+// Unlinks the cut points between a and b along the contour on a's side and marks the ends'
+// sides used; 0 done, 2 refused.
+int cutOffLoop(int side, LC_CutPt* a, LC_CutPt* b, GeoBox* box);
 // Removes p from the lists of both its contours; p stays allocated.
 void unlinkCut(LC_CutPt* p);
 // Records up to two meetings of segment a of A with segment b of B in both cut tables.

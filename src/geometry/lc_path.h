@@ -14,6 +14,7 @@
 
 class PtrList;
 class LC_CutTable;
+class LC_CutPt;
 class LC_PathSet;
 
 // Point kinds.
@@ -143,6 +144,23 @@ public:
                                  double* outX, double* outY, int32_t* outThisIndex,
                                  int32_t* outOtherIndex, bool* stop, double tol);
 
+    // --- crossing search (sweep over segment boxes; crossings go into the cut tables) ---
+    // Crossings of the contour with itself; ok false when memory or a record failed. The
+    // count is of segment pairs that meet; the search stops past limit, or after the first
+    // with findAll false.
+    virtual int32_t findSelfCuts(bool findAll, bool* ok, int32_t limit);
+    // Crossings between this contour and other, recorded when the ending segment's contour
+    // has a cut table.
+    virtual int32_t findCutsWith(bool findAll, LC_Path& other, bool* ok, int32_t limit);
+    // findCutsWith for another contour that is not equal, reversed or congruent within 10;
+    // findSelfCuts for more than three points without one.
+    int32_t findCuts(bool findAll, bool* ok, LC_Path* other, int32_t limit);
+
+    // --- corner loops of stroke outlines (the table holds the classified self-crossings) ---
+    // Cuts off the small loops that close near marked corners; returns 0.
+    int trimCornerLoops(int32_t from, int32_t to, double width);
+    LC_CutPt* findCornerCut(int32_t e, int32_t k, int32_t from, int32_t to, int* side);
+
     // --- transforms ---
     void translate(int32_t dx, int32_t dy);
     virtual void reverse();
@@ -249,3 +267,5 @@ double arcSweep(double ux, double uy, double vx, double vy, bool backwards);
 bool boxContains(const GeoBox& a, const GeoBox& b, int32_t slack);
 // Exactly 5 points, the fifth equal to the first, tracing an axis-parallel rectangle.
 bool isAxisRectangle(const LC_Path& path);
+// Order of the events of a crossing search (CutEvent): by coordinate, starts before ends.
+int compareSweepEvents(const void* a, const void* b, void* context);

@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <map>
 
 #include "support/test_support.h"
 
@@ -41,7 +42,98 @@ GEOSGeometry* polygon(const Ring& ring) {
     return GEOSGeom_createPolygon_r(h, shell, nullptr, 0);
 }
 
+GEOSGeometry* lineString(const Ring& ring) {
+    GEOSContextHandle_t h = geos().h;
+    GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, ring.size(), 2);
+    for (size_t i = 0; i < ring.size(); ++i)
+        GEOSCoordSeq_setXY_r(h, seq, i, ring[i].first, ring[i].second);
+    return GEOSGeom_createLineString_r(h, seq);
+}
+
+void collectPoints(const GEOSGeometry* g, Ring& out) {
+    GEOSContextHandle_t h = geos().h;
+    const int parts = GEOSGetNumGeometries_r(h, g);
+    for (int i = 0; i < parts; ++i) {
+        const GEOSGeometry* part = GEOSGetGeometryN_r(h, g, i);
+        const int type = GEOSGeomTypeId_r(h, part);
+        if (type == GEOS_POINT) {
+            double x = 0, y = 0;
+            GEOSGeomGetX_r(h, part, &x);
+            GEOSGeomGetY_r(h, part, &y);
+            out.push_back({x, y});
+        } else if (type == GEOS_GEOMETRYCOLLECTION || type == GEOS_MULTIPOINT) {
+            if (part != g)
+                collectPoints(part, out);
+        }
+    }
+}
+
 } // namespace
+
+namespace {
+
+double combinedArea(const Ring& a, const Ring& b, bool unite) {
+    GEOSContextHandle_t h = geos().h;
+    GEOSGeometry* ga = polygon(a);
+    GEOSGeometry* gb = polygon(b);
+    GEOSGeometry* c = unite ? GEOSUnion_r(h, ga, gb) : GEOSIntersection_r(h, ga, gb);
+    double area = 0;
+    if (c)
+        GEOSArea_r(h, c, &area);
+    GEOSGeom_destroy_r(h, c);
+    GEOSGeom_destroy_r(h, ga);
+    GEOSGeom_destroy_r(h, gb);
+    return area;
+}
+
+} // namespace
+
+double geosUnionArea(const Ring& a, const Ring& b) {
+    return combinedArea(a, b, true);
+}
+
+double geosIntersectionArea(const Ring& a, const Ring& b) {
+    return combinedArea(a, b, false);
+}
+
+Ring geosLineMeetings(const Ring& a, const Ring& b) {
+    GEOSContextHandle_t h = geos().h;
+    GEOSGeometry* ga = lineString(a);
+    GEOSGeometry* gb = lineString(b);
+    GEOSGeometry* x = GEOSIntersection_r(h, ga, gb);
+    Ring out;
+    if (x)
+        collectPoints(x, out);
+    GEOSGeom_destroy_r(h, x);
+    GEOSGeom_destroy_r(h, ga);
+    GEOSGeom_destroy_r(h, gb);
+    return out;
+}
+
+Ring geosSelfCrossings(const Ring& line) {
+    GEOSContextHandle_t h = geos().h;
+    GEOSGeometry* g = lineString(line);
+    GEOSGeometry* noded = GEOSNode_r(h, g);
+    std::map<std::pair<double, double>, int> ends;
+    const int parts = noded ? GEOSGetNumGeometries_r(h, noded) : 0;
+    for (int i = 0; i < parts; ++i) {
+        const GEOSCoordSequence* seq = GEOSGeom_getCoordSeq_r(h, GEOSGetGeometryN_r(h, noded, i));
+        unsigned int n = 0;
+        GEOSCoordSeq_getSize_r(h, seq, &n);
+        for (unsigned int k : {0u, n - 1}) {
+            double x = 0, y = 0;
+            GEOSCoordSeq_getXY_r(h, seq, k, &x, &y);
+            ++ends[{x, y}];
+        }
+    }
+    Ring out;
+    for (const auto& [pt, count] : ends)
+        if (count >= 4)
+            out.push_back(pt);
+    GEOSGeom_destroy_r(h, noded);
+    GEOSGeom_destroy_r(h, g);
+    return out;
+}
 
 double geosArea(const Ring& ring) {
     GEOSContextHandle_t h = geos().h;

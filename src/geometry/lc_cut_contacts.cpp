@@ -1,0 +1,435 @@
+// Contact resolution on cut tables: where a contour runs back along another one the stretch
+// between the two ends of the shared run is a degenerate loop, cut off by unlinking the cut
+// points inside it and marking the sides of its end cut points as used.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "geometry/geo_predicates.h"
+#include "geometry/lc_cut_table.h"
+#include "geometry/lc_path.h"
+
+namespace {
+
+bool within(double ax, double ay, double bx, double by, double t) {
+    return std::fabs(ax - bx) <= t && std::fabs(ay - by) <= t;
+}
+
+bool inCyclic(int32_t i, int32_t a, int32_t b) {
+    if (a < b)
+        return a <= i && i < b;
+    if (b < a)
+        return i >= a || i < b;
+    return false;
+}
+
+void growBy(GeoBox* box, double x, double y) {
+    if (!box)
+        return;
+    const int32_t ix = roundToInt(x), iy = roundToInt(y);
+    growBox(box, GeoBox{ix, iy, ix, iy});
+}
+
+// Window of contour k around point s: the first points outside the radius walking back and
+// forth; the whole contour when every point lies inside.
+void window(LC_Path& k, int32_t s, double px, double py, double radius, int32_t* w0, int32_t* w1) {
+    const double r2 = radius * radius;
+    auto inside = [&](int32_t i) {
+        const double dx = k.x[i] - px, dy = k.y[i] - py;
+        return dx * dx + dy * dy < r2;
+    };
+    int32_t a = s, steps = 0;
+    while (steps < k._number && a >= 0 && a < k._number && inside(a)) {
+        a = k.prev(a);
+        ++steps;
+    }
+    if (steps >= k._number) {
+        *w0 = 0;
+        *w1 = k._number - 1;
+        return;
+    }
+    int32_t b = s;
+    steps = 0;
+    while (steps < k._number && b >= 0 && b < k._number && inside(b)) {
+        b = k.next(b);
+        ++steps;
+    }
+    if (steps >= k._number) {
+        *w0 = 0;
+        *w1 = k._number - 1;
+        return;
+    }
+    *w0 = a;
+    *w1 = b;
+}
+
+} // namespace
+
+bool LC_CutPt::inSegmentRange(int32_t from, int32_t to) const {
+    for (int s = 0; s < 2; ++s) {
+        const int32_t g = seg[s];
+        const bool in = from < to ? (from <= g && g < to) : !(to <= g && g < from);
+        if (!in)
+            return false;
+    }
+    return true;
+}
+
+double LC_CutPt::distanceTo(int side, int32_t vertex, bool forward) const {
+    const LC_Path& k = *path[side];
+    int32_t i = forward ? k.next(seg[side]) : seg[side];
+    if (i < 0 || i >= k._number)
+        return 0;
+    double d = std::hypot(k.x[i] - x, k.y[i] - y);
+    for (int32_t steps = 0; steps < k._number; ++steps) {
+        if (i == vertex || (vertex == k._number - 1 && i == 0))
+            break;
+        const int32_t j = forward ? k.next(i) : k.prev(i);
+        if (j < 0 || j >= k._number)
+            break;
+        d += std::hypot(double(k.x[j]) - k.x[i], double(k.y[j]) - k.y[i]);
+        i = j;
+    }
+    return d;
+}
+
+LC_CutPt* LC_CutTable::findNearestCut(double px, double py, int32_t* s, LC_Path* b, int32_t* t,
+                                      double radius, const LC_CutPt* stop, bool stopThere) {
+    LC_Path& c = *owner;
+    if (!b || count <= 0 || c._number < 2 || b->_number < 2)
+        return nullptr;
+    int32_t w0, w1, u0, u1;
+    window(c, *s, px, py, radius, &w0, &w1);
+    window(*b, *t, px, py, radius, &u0, &u1);
+    const int32_t s0 = *s, t0 = *t;
+    LC_CutPt* best = nullptr;
+    double bestD = radius * radius;
+    int32_t start = w0 - 1;
+    LC_CutPt* head = nextListHead(&start);
+    if (!head) {
+        start = -1;
+        head = nextListHead(&start);
+    }
+    int32_t list = start;
+    for (int32_t visited = 0; head && visited < count; ++visited) {
+        if (!inCyclic(list, w0, w1))
+            break;
+        for (LC_CutPt* q = heads[list]; q; q = successor(q, list)) {
+            const int side = q->sideOf(&c, list);
+            const int o = 1 - side;
+            if (side >= 0 && q->path[o] == b) {
+                const double d = (q->x - px) * (q->x - px) + (q->y - py) * (q->y - py);
+                if (d < bestD && inCyclic(q->seg[o], u0, u1)) {
+                    best = q;
+                    bestD = d;
+                    *s = list;
+                    *t = q->seg[o];
+                }
+            }
+            if (q == stop) {
+                if (stopThere)
+                    return best;
+                best = nullptr;
+                bestD = radius * radius;
+                *s = s0;
+                *t = t0;
+            }
+        }
+        int32_t n = list;
+        if (!nextListHead(&n)) {
+            n = -1;
+            nextListHead(&n);
+        }
+        if (n == start || n < 0 || n >= count)
+            break;
+        list = n;
+    }
+    return best;
+}
+
+int cutOffLoop(int side, LC_CutPt* a, LC_CutPt* b, GeoBox* box) {
+    LC_Path* c = a->path[side];
+    LC_CutTable* t = c->_table;
+    if (!t)
+        return 2;
+    int32_t i = a->seg[side];
+    LC_CutPt* x = t->nextCut(a, &i);
+    int32_t endList = i;
+    // Every cut point is passed at most twice (once per listing) before the walk meets A or B.
+    int64_t guard = 2 * int64_t(t->size()) + 8;
+    if (x != b) {
+        while (x && x != a && guard-- > 0) {
+            int32_t iy = i;
+            LC_CutPt* y = t->nextCut(x, &iy);
+            const bool foreign = (x->path[0] != a->path[0] && x->path[0] != a->path[1]) ||
+                                 (x->path[1] != a->path[0] && x->path[1] != a->path[1]);
+            if ((y == x && iy == i && x != a && x != b) || foreign)
+                return 2;
+            if (y != x) {
+                if (within(x->x, x->y, a->x, a->y, 0.01) || within(x->x, x->y, b->x, b->y, 0.01))
+                    return 2;
+                growBy(box, x->x, x->y);
+                unlinkCut(x);
+            }
+            endList = iy;
+            if (y == b)
+                break;
+            x = y;
+            i = iy;
+        }
+    }
+    a->markUsed(1 - side);
+    growBy(box, a->x, a->y);
+    const int sb = b->sideOf(c, endList);
+    if (sb >= 0) {
+        b->markUsed(sb);
+        growBy(box, b->x, b->y);
+    }
+    if (a == b)
+        return 0;
+    LC_Path* other = a->path[1 - side];
+    if (other->_table) {
+        int32_t j = a->seg[1 - side];
+        LC_CutPt* succ = other->_table->nextCut(a, &j);
+        if (succ) {
+            const int ss = succ->sideOf(other, j);
+            if (ss >= 0 && succ->usedOn(ss))
+                a->markUsed(side);
+        }
+    }
+    if (sb >= 0) {
+        int32_t j = endList;
+        LC_CutPt* succ = t->nextCut(b, &j);
+        if (succ) {
+            const int ss = succ->sideOf(c, j);
+            if (ss >= 0 && succ->usedOn(ss))
+                b->markUsed(1 - sb);
+        }
+    }
+    return 0;
+}
+
+bool LC_CutTable::resolveReversal(LC_CutPt* p, bool rev0, bool rev1, int* status, GeoBox* box) {
+    LC_Path* k0 = p->path[0];
+    LC_Path* k1 = p->path[1];
+    double x1 = p->x, y1 = p->y, x2 = p->x, y2 = p->y;
+    int32_t s1 = p->seg[0], t1 = p->seg[1], s2 = p->seg[0], t2 = p->seg[1];
+    bool far1 = false, far2 = false, stop1 = false, stop2 = false;
+    if (rev0) {
+        double x, y;
+        int32_t s, t;
+        k0->followSharedRun(p->x, p->y, p->seg[0], false, *k1, p->seg[1], true, &x, &y, &s, &t,
+                            &stop1, 10.0);
+        far1 = stop1 || !within(x, y, p->x, p->y, 20);
+        if (far1) {
+            x1 = x;
+            y1 = y;
+            s1 = s;
+            t1 = t;
+        }
+    }
+    if (rev1 && !stop1) {
+        double x, y;
+        int32_t s, t;
+        k0->followSharedRun(p->x, p->y, p->seg[0], true, *k1, p->seg[1], false, &x, &y, &s, &t,
+                            &stop2, 10.0);
+        far2 = stop2 || !within(x, y, p->x, p->y, 20);
+        if (far2) {
+            x2 = x;
+            y2 = y;
+            s2 = s;
+            t2 = t;
+        }
+    }
+    if (stop1) {
+        *status = cutOffLoop(0, p, p, box);
+        return true;
+    }
+    if (far1 && far2 && s1 == s2 && t1 == t2 && within(x1, y1, x2, y2, 1.0)) {
+        *status = cutOffLoop(0, p, p, box);
+        return true;
+    }
+    if (k0 == k1 && (far1 || far2)) {
+        if (s1 == t1 || s2 == t2 || within(x1, y1, x2, y2, 20))
+            far1 = far2 = false;
+    }
+    if (k0 != k1 && far1 && far2 && (s1 == s2 || t1 == t2) && within(x1, y1, x2, y2, 1.0))
+        far1 = far2 = false;
+    if (stop2) {
+        *status = cutOffLoop(0, p, p, box);
+        return true;
+    }
+    if (!far1 && !far2)
+        return false;
+    LC_CutTable* t0 = k0->_table;
+    LC_CutPt* q1 = p;
+    LC_CutPt* q2 = p;
+    if (far1) {
+        q1 = t0->findNearestCut(x1, y1, &s1, k1, &t1, 140, p, true);
+        if (q1) {
+            const int sd = q1->sideOf(k1, t1);
+            if (sd < 0 || q1->crossDirection(sd, false) != -2)
+                q1 = nullptr;
+        }
+    }
+    if (far2) {
+        q2 = t0->findNearestCut(x2, y2, &s2, k1, &t2, 140, p, false);
+        if (q2) {
+            const int sd = q2->sideOf(k0, s2);
+            if (sd < 0 || q2->crossDirection(sd, false) != -2)
+                q2 = nullptr;
+        }
+    }
+    auto make = [&](double x, double y, int32_t s, int32_t t) -> LC_CutPt* {
+        if (!k1->createCutTable())
+            return nullptr;
+        LC_CutPt* n = t0->makeCut(k0, s, k1, t, x, y, CUT_CROSSING);
+        if (n) {
+            t0->insert(n, s);
+            k1->_table->insert(n, t);
+        }
+        return n;
+    };
+    if (!q1 && far1)
+        q1 = make(x1, y1, s1, t1);
+    if (!q2 && far2)
+        q2 = make(x2, y2, s2, t2);
+    if (!q1 || !q2 || q1 == q2)
+        return false;
+    const int side1 = q1->sideOf(k0, s1);
+    if (side1 >= 0)
+        *status = cutOffLoop(side1, q1, q2, box);
+    const int side2 = q2->sideOf(k1, t2);
+    if (*status == 0 && side2 >= 0)
+        *status = cutOffLoop(side2, q2, q1, box);
+    return true;
+}
+
+bool LC_CutTable::resolveContacts(int* status, GeoBox* box) {
+    *status = 0;
+    bool any = false;
+    for (int32_t i = 0; i < count && *status == 0; ++i) {
+        LC_CutPt* p = heads[i];
+        int64_t guard = 4 * int64_t(size()) + 8;
+        while (p && *status == 0 && guard-- > 0) {
+            const int side = p->sideOf(owner, i);
+            LC_CutPt* next = side >= 0 ? p->after[side] : nullptr;
+            if (side >= 0 && !p->usedOn(side)) {
+                const bool rev0 = !p->usedOn(0) && p->crossDirection(0, false) == -2;
+                const bool rev1 = !p->usedOn(1) && p->crossDirection(1, false) == -2;
+                if ((rev0 || rev1) && resolveReversal(p, rev0, rev1, status, box))
+                    any = true;
+                // the resolution may have unlinked the successor noted before
+                if (side >= 0 && p->after[side])
+                    next = p->after[side];
+            }
+            p = next;
+        }
+    }
+    return any;
+}
+
+LC_CutPt* LC_Path::findCornerCut(int32_t e, int32_t k, int32_t from, int32_t to, int* side) {
+    LC_CutTable* t = _table;
+    if (!t || from == to || t->count <= 0)
+        return nullptr;
+    int32_t g = std::min(k, t->count) - 1;
+    LC_CutPt* p = t->nextListHead(&g);
+    if (!p) {
+        g = -1;
+        p = t->nextListHead(&g);
+    }
+    int32_t f = std::min(e, t->count);
+    LC_CutPt* q = t->lastOfPrevList(&f);
+    if (!q) {
+        f = t->count;
+        q = t->lastOfPrevList(&f);
+    }
+    if (!p || !q)
+        return nullptr;
+    const int32_t stamp = e - _number;
+    bool inP = false, inQ = false;
+    for (int64_t guard = 4 * int64_t(t->size()) + 8; guard > 0; --guard) {
+        inP = p->inSegmentRange(from, to);
+        if (p == q || inP)
+            break;
+        const bool carried = p->hits == stamp;
+        p->hits = stamp;
+        p = t->nextCut(p, &g);
+        if (!p)
+            return nullptr;
+        if (p == q || carried)
+            break;
+    }
+    for (int64_t guard = 4 * int64_t(t->size()) + 8; guard > 0; --guard) {
+        inQ = q->inSegmentRange(from, to);
+        if (q == p)
+            break;
+        if (inQ)
+            return nullptr;
+        const bool carried = q->hits == stamp;
+        q->hits = stamp;
+        q = t->prevCut(q, &f);
+        if (!q)
+            return nullptr;
+        if (q == p) {
+            inQ = false;
+            break;
+        }
+        if (carried)
+            return nullptr;
+    }
+    if (!inP && !inQ)
+        return nullptr;
+    if (f == g)
+        return nullptr;
+    bool ordered;
+    if (from < to) {
+        ordered = from <= f && f < g && g <= to;
+    } else {
+        const bool bothHigh = f >= from && g >= from && g < _number;
+        const bool bothLow = f >= 0 && f <= to && g <= to;
+        ordered = ((bothHigh || bothLow) && f < g) || (f > g && f >= from && g <= to);
+    }
+    if (!ordered)
+        return nullptr;
+    *side = p->sideOf(this, f);
+    return *side >= 0 ? p : nullptr;
+}
+
+int LC_Path::trimCornerLoops(int32_t from, int32_t to, double width) {
+    if (!_table || _number < 3)
+        return 0;
+    if (from < 0 || from >= _number - 1)
+        from = 0;
+    if (to < 1 || to >= _number)
+        to = _number - 1;
+    int32_t e = from;
+    for (int32_t steps = 0; steps < _number && e != to; ++steps) {
+        int32_t k = e;
+        if (kindAt(e) == PT_MARKED) {
+            const int32_t n = next(e);
+            if (n >= 0 && n < _number && kindAt(n) == PT_MARKED)
+                k = n;
+            int side = 0;
+            LC_CutPt* p = findCornerCut(e, k, from, to, &side);
+            if (p) {
+                const double dx = double(x[e]) - x[k], dy = double(y[e]) - y[k];
+                const double f = dx * dx + dy * dy;
+                const double g = (f > 4 && width * width > f) ? std::sqrt(f) : width;
+                const double tol = 10 * g;
+                if (within(x[e], y[e], p->x, p->y, tol) && within(x[k], y[k], p->x, p->y, tol)) {
+                    if (p->inSegmentRange(prev(prev(e)), next(next(k))))
+                        cutOffLoop(side, p, p, nullptr);
+                    else if (p->distanceTo(1 - side, k, false) <= tol &&
+                             p->distanceTo(side, e, true) <= tol)
+                        cutOffLoop(side, p, p, nullptr);
+                }
+            }
+        }
+        e = next(k);
+        if (k == to)
+            break;
+    }
+    return 0;
+}

@@ -1,0 +1,467 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "geometry/geo_predicates.h"
+#include "geometry/lc_bpath.h"
+#include "geometry/lc_cut_table.h"
+#include "geometry/lc_path.h"
+#include "oracles.h"
+
+namespace {
+
+using Pts = std::vector<std::pair<int32_t, int32_t>>;
+
+std::unique_ptr<LC_Path> polygon(const Pts& pts) {
+    bool ok = false;
+    auto p = std::make_unique<LC_Path>(false, &ok, int32_t(pts.size()) + 1, nullptr);
+    for (size_t i = 0; i < pts.size(); ++i)
+        p->appendPoint(pts[i].first, pts[i].second, i == 0 ? PT_START : PT_CORNER);
+    p->computeEnclosing();
+    p->computeArea();
+    return p;
+}
+
+// Points with kinds of a Bezier contour, taken as they stand.
+std::unique_ptr<LC_BPath> bpath(const std::vector<std::tuple<int32_t, int32_t, int>>& pts) {
+    bool ok = false;
+    auto p = std::make_unique<LC_BPath>(&ok, int32_t(pts.size()) + 4, nullptr);
+    for (const auto& [x, y, k] : pts) {
+        const int32_t i = p->_number++;
+        p->x[i] = x;
+        p->y[i] = y;
+        p->typ[i] = int16_t(k);
+    }
+    p->computeEnclosing();
+    p->computeArea();
+    return p;
+}
+
+// Distinct cut points of a table (a self-crossing is listed twice).
+std::vector<LC_CutPt*> cutsOf(const LC_Path& p) {
+    std::set<LC_CutPt*> seen;
+    std::vector<LC_CutPt*> out;
+    if (!p._table)
+        return out;
+    for (int32_t i = 0; i < p._table->count; ++i)
+        for (LC_CutPt* q = p._table->heads[i]; q; q = p._table->successor(q, i))
+            if (seen.insert(q).second)
+                out.push_back(q);
+    return out;
+}
+
+// Each expected point is matched by one found point within tol, and the counts agree.
+void expectSamePoints(std::vector<std::pair<double, double>> found,
+                      const std::vector<std::pair<double, double>>& expected, double tol) {
+    ASSERT_EQ(found.size(), expected.size());
+    for (const auto& e : expected) {
+        bool hit = false;
+        for (auto it = found.begin(); it != found.end(); ++it)
+            if (std::fabs(it->first - e.first) <= tol && std::fabs(it->second - e.second) <= tol) {
+                found.erase(it);
+                hit = true;
+                break;
+            }
+        EXPECT_TRUE(hit) << e.first << ", " << e.second << " not among " << [&] {
+            std::ostringstream s;
+            for (const auto& f : found)
+                s << "(" << f.first << ", " << f.second << ") ";
+            return s.str();
+        }();
+    }
+}
+
+Pts randomPolygon(std::mt19937& rng, int n, int32_t range) {
+    std::uniform_int_distribution<int32_t> c(0, range);
+    Pts pts;
+    for (int i = 0; i < n; ++i)
+        pts.push_back({c(rng), c(rng)});
+    pts.push_back(pts.front());
+    return pts;
+}
+
+std::string pyList(const Pts& pts) {
+    std::ostringstream s;
+    s << "[";
+    for (const auto& [x, y] : pts)
+        s << "(" << x << "," << y << "),";
+    s << "]";
+    return s.str();
+}
+
+// Exact rational meeting points of the segments of a and b (or of a with itself, neighbours
+// left out), printed as "x y" lines.
+const char* kMeetPy = R"(
+from fractions import Fraction as F
+def meet(p, q, r, s):
+    d = (q[0]-p[0])*(s[1]-r[1]) - (q[1]-p[1])*(s[0]-r[0])
+    if d == 0:
+        return None
+    t = F((r[0]-p[0])*(s[1]-r[1]) - (r[1]-p[1])*(s[0]-r[0]), d)
+    u = F((r[0]-p[0])*(q[1]-p[1]) - (r[1]-p[1])*(q[0]-p[0]), d)
+    if 0 <= t <= 1 and 0 <= u <= 1:
+        return (p[0] + t*(q[0]-p[0]), p[1] + t*(q[1]-p[1]))
+    return None
+out = []
+n = len(A) - 1
+if B is None:
+    for i in range(n):
+        for j in range(i + 1, n):
+            if j == i + 1 or (i == 0 and j == n - 1):
+                continue
+            m = meet(A[i], A[i+1], A[j], A[j+1])
+            if m: out.append(m)
+else:
+    for i in range(n):
+        for j in range(len(B) - 1):
+            m = meet(A[i], A[i+1], B[j], B[j+1])
+            if m: out.append(m)
+for m in out:
+    print(float(m[0]), float(m[1]))
+)";
+
+std::vector<std::pair<double, double>> parsePoints(const std::string& text) {
+    std::vector<std::pair<double, double>> out;
+    std::istringstream in(text);
+    double x, y;
+    while (in >> x >> y)
+        out.push_back({x, y});
+    return out;
+}
+
+std::vector<std::pair<double, double>> positions(const std::vector<LC_CutPt*>& cuts) {
+    std::vector<std::pair<double, double>> out;
+    for (const LC_CutPt* c : cuts)
+        out.push_back({c->x, c->y});
+    return out;
+}
+
+// Halves the curve until each piece may count as its chord, as the kernel's intersection
+// does, and appends the pieces' ends after P0.
+void kernelFlatten(const double* c, geo_oracle::Ring& r, int depth) {
+    if (depth >= 16 || isBezierFlat(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], 11, 40)) {
+        r.push_back({c[6], c[7]});
+        return;
+    }
+    double h1[8], h2[8];
+    const double abx = (c[0] + c[2]) / 2, aby = (c[1] + c[3]) / 2;
+    const double bcx = (c[2] + c[4]) / 2, bcy = (c[3] + c[5]) / 2;
+    const double cdx = (c[4] + c[6]) / 2, cdy = (c[5] + c[7]) / 2;
+    const double abcx = (abx + bcx) / 2, abcy = (aby + bcy) / 2;
+    const double bcdx = (bcx + cdx) / 2, bcdy = (bcy + cdy) / 2;
+    const double mx = (abcx + bcdx) / 2, my = (abcy + bcdy) / 2;
+    const double l[8] = {c[0], c[1], abx, aby, abcx, abcy, mx, my};
+    const double rr[8] = {mx, my, bcdx, bcdy, cdx, cdy, c[6], c[7]};
+    std::copy(l, l + 8, h1);
+    std::copy(rr, rr + 8, h2);
+    kernelFlatten(h1, r, depth + 1);
+    kernelFlatten(h2, r, depth + 1);
+}
+
+geo_oracle::Ring flattenAsKernel(const LC_Path& p) {
+    geo_oracle::Ring r{{double(p.x[0]), double(p.y[0])}};
+    for (int32_t i = 0; i + 1 < p._number;) {
+        if (p.kindAt(i + 1) == PT_CURVE && i + 3 < p._number) {
+            double c[8];
+            for (int k = 0; k < 4; ++k) {
+                c[2 * k] = p.x[i + k];
+                c[2 * k + 1] = p.y[i + k];
+            }
+            kernelFlatten(c, r, 0);
+            i += 3;
+        } else {
+            r.push_back({double(p.x[i + 1]), double(p.y[i + 1])});
+            i += 1;
+        }
+    }
+    return r;
+}
+
+geo_oracle::Ring flatten(const LC_Path& p) {
+    geo_oracle::Ring r;
+    for (int32_t i = 0; i + 1 < p._number;) {
+        if (p.kindAt(i + 1) == PT_CURVE && i + 3 < p._number) {
+            for (int k = 0; k < 400; ++k) {
+                const double t = k / 400.0, u = 1 - t;
+                const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+                r.push_back({a * p.x[i] + b * p.x[i + 1] + c * p.x[i + 2] + d * p.x[i + 3],
+                             a * p.y[i] + b * p.y[i + 1] + c * p.y[i + 2] + d * p.y[i + 3]});
+            }
+            i += 3;
+        } else {
+            r.push_back({double(p.x[i]), double(p.y[i])});
+            i += 1;
+        }
+    }
+    r.push_back({double(p.x[p._number - 1]), double(p.y[p._number - 1])});
+    return r;
+}
+
+} // namespace
+
+TEST(LC_PathCuts, FigureEightCrossesItselfOnce) {
+    auto eight = polygon({{0, 0}, {1000, 1000}, {1000, 0}, {0, 1000}, {0, 0}});
+    ASSERT_TRUE(eight->createCutTable());
+    bool ok = false;
+    EXPECT_EQ(eight->findCuts(true, &ok, nullptr, 1000), 1);
+    EXPECT_TRUE(ok);
+    const auto cuts = cutsOf(*eight);
+    ASSERT_EQ(cuts.size(), 1u);
+    EXPECT_NEAR(cuts[0]->x, 500, 0.01);
+    EXPECT_NEAR(cuts[0]->y, 500, 0.01);
+}
+
+TEST(LC_PathCuts, EdgeCasesOfTheSearch) {
+    struct Case {
+        const char* name;
+        Pts a;
+        Pts b; // empty: self search
+        bool findAll;
+        int32_t limit;
+        bool table;
+        int32_t count;
+        size_t recorded;
+    };
+    const Pts square{{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}};
+    // A zigzag crossing the square's bottom edge eight times.
+    const Pts zigzag{{50, -100}, {150, 100},  {250, -100}, {350, 100}, {450, -100},
+                     {550, 100}, {650, -100}, {750, 100},  {850, -100}};
+    const Case cases[] = {
+        {"simple polygon", square, {}, true, 1000, true, 0, 0},
+        {"folded back at a vertex", {{0, 0}, {100, 0}, {50, 0}}, {}, true, 1000, true, 0, 0},
+        {"eight crossings", square, zigzag, true, 1000, true, 8, 8},
+        {"first only", square, zigzag, false, 1000, true, 1, 1},
+        {"limit 3 stops after the fourth", square, zigzag, true, 3, true, 4, 4},
+        {"counted without a table", square, zigzag, true, 1000, false, 8, 0},
+        {"identical squares skipped", square, square, true, 1000, true, 0, 0},
+        {"reversed square skipped",
+         square,
+         {{0, 0}, {0, 1000}, {1000, 1000}, {1000, 0}, {0, 0}},
+         true,
+         1000,
+         true,
+         0,
+         0},
+        {"apart", square, {{2000, 0}, {3000, 0}, {3000, 1000}, {2000, 0}}, true, 1000, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = polygon(c.a);
+        auto b = c.b.empty() ? nullptr : polygon(c.b);
+        // a crossing is entered when the contour of the segment whose box ends first has a
+        // table: both get one
+        if (c.table) {
+            ASSERT_TRUE(a->createCutTable());
+            if (b) {
+                ASSERT_TRUE(b->createCutTable());
+            }
+        }
+        bool ok = false;
+        EXPECT_EQ(a->findCuts(c.findAll, &ok, b.get(), c.limit), c.count);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(cutsOf(*a).size(), c.recorded);
+    }
+}
+
+TEST(LC_PathCuts, SquaresSharingAnEdgeReportTheSharedStretch) {
+    auto a = polygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}});
+    auto b = polygon({{1000, 0}, {2000, 0}, {2000, 1000}, {1000, 1000}, {1000, 0}});
+    ASSERT_TRUE(a->createCutTable());
+    bool ok = false;
+    EXPECT_GT(a->findCuts(true, &ok, b.get(), 1000), 0);
+    bool overlap = false;
+    for (LC_CutPt* c : cutsOf(*a)) {
+        EXPECT_NEAR(c->x, 1000, 0.01);
+        overlap = overlap || c->kind == CUT_OVERLAP_OPPOSITE;
+    }
+    EXPECT_TRUE(overlap);
+}
+
+TEST(LC_PathCuts, LineCrossingsAreTheExactRationalIntersections) {
+    std::mt19937 rng(90107);
+    std::ostringstream py;
+    std::vector<std::pair<Pts, Pts>> runs;
+    for (int run = 0; run < 24; ++run) {
+        Pts a = randomPolygon(rng, 5 + run % 17, 100000);
+        Pts b = run % 3 == 0 ? Pts{} : randomPolygon(rng, 4 + run % 11, 100000);
+        runs.push_back({a, b});
+        py << "A = " << pyList(a) << "\nB = " << (b.empty() ? "None" : pyList(b)) << "\n"
+           << kMeetPy << "print('end')\n";
+    }
+    const std::string out = geo_oracle::runPython(py.str());
+    std::istringstream blocks(out);
+    for (size_t run = 0; run < runs.size(); ++run) {
+        SCOPED_TRACE(run);
+        std::string block, line;
+        while (std::getline(blocks, line) && line != "end")
+            block += line + "\n";
+        auto a = polygon(runs[run].first);
+        auto b = runs[run].second.empty() ? nullptr : polygon(runs[run].second);
+        ASSERT_TRUE(a->createCutTable());
+        if (b) {
+            ASSERT_TRUE(b->createCutTable());
+        }
+        bool ok = false;
+        const int32_t n = a->findCuts(true, &ok, b.get(), 100000);
+        EXPECT_TRUE(ok);
+        const auto expected = parsePoints(block);
+        EXPECT_EQ(size_t(n), expected.size());
+        expectSamePoints(positions(cutsOf(*a)), expected, 0.01);
+    }
+}
+
+TEST(LC_PathCuts, ContourOfManySegmentsEndsWithItsCount) {
+    // A long random walk: every crossing is found once, the search ends.
+    std::mt19937 rng(7);
+    Pts pts = randomPolygon(rng, 600, 1000000);
+    auto a = polygon(pts);
+    ASSERT_TRUE(a->createCutTable());
+    bool ok = false;
+    const int32_t n = a->findCuts(true, &ok, nullptr, 10000000);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(size_t(n), cutsOf(*a).size());
+    EXPECT_GT(n, 1000);
+}
+
+TEST(LC_BPathCuts, EllipseHasNoSelfCrossing) {
+    bool ok = false;
+    LC_BPath e(5000, 5000, 4000, 2000, &ok, nullptr);
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(e.createCutTable());
+    EXPECT_EQ(e.findSelfCuts(true, &ok, 1000), 0);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(e._table->isEmpty());
+}
+
+TEST(LC_BPathCuts, CurvedFigureEightStopsAtTheFirstCrossing) {
+    auto p = bpath({{0, 0, PT_START},
+                    {500, 1200, PT_CURVE},
+                    {1500, -200, PT_CURVE},
+                    {2000, 1000, PT_CURVE_END},
+                    {2000, 0, PT_CORNER},
+                    {0, 1000, PT_CORNER},
+                    {0, 0, PT_CORNER}});
+    ASSERT_TRUE(p->createCutTable());
+    bool ok = false;
+    EXPECT_EQ(p->findSelfCuts(false, &ok, 1000), 1);
+    EXPECT_FALSE(cutsOf(*p).empty());
+    // All of them agree with GEOS's noding of the flattened outline.
+    p->deleteCutTable();
+    ASSERT_TRUE(p->createCutTable());
+    const int32_t pairs = p->findSelfCuts(true, &ok, 1000);
+    EXPECT_GE(pairs, 1);
+    expectSamePoints(positions(cutsOf(*p)), geo_oracle::geosSelfCrossings(flattenAsKernel(*p)),
+                     1.0);
+}
+
+TEST(LC_BPathCuts, CrossingsOfTwoBezierContoursMatchGeosNoding) {
+    std::mt19937 rng(31114);
+    std::uniform_int_distribution<int32_t> off(-1500, 1500);
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE(run);
+        bool ok = false;
+        LC_BPath a(5000, 5000, 4000 + off(rng), 2500 + off(rng), &ok, nullptr);
+        LC_BPath b(5000 + off(rng), 5000 + off(rng), 2500 + off(rng), 4500 + off(rng), &ok,
+                   nullptr);
+        ASSERT_TRUE(a.createCutTable());
+        ASSERT_TRUE(b.createCutTable());
+        const int32_t pairs = a.findCutsWith(true, b, &ok, 1000);
+        EXPECT_TRUE(ok);
+        // The kernel takes a curve as its chord once it is flat within its tolerance: GEOS
+        // on that flattening agrees within 1 unit, on a fine one within the flatness.
+        const auto expected = geo_oracle::geosLineMeetings(flattenAsKernel(a), flattenAsKernel(b));
+        EXPECT_GE(size_t(pairs) * 2, expected.size());
+        expectSamePoints(positions(cutsOf(a)), expected, 1.0);
+        expectSamePoints(positions(cutsOf(a)), geo_oracle::geosLineMeetings(flatten(a), flatten(b)),
+                         6.0);
+    }
+}
+
+TEST(LC_BPathCuts, RectanglesApartMeetNowhere) {
+    bool ok = false;
+    LC_BPath a(0, 0, 100, 100, &ok, nullptr);
+    LC_BPath b(1000, 0, 100, 100, &ok, nullptr);
+    EXPECT_EQ(a.findCutsWith(true, b, &ok, 1000), 0);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(a.sharedLength(b, 5, 0), 0);
+}
+
+TEST(LC_BPathCuts, DenseContourIsCappedAtAThousandCrossings) {
+    // 100 points in a 400 x 400 square: a scribble.
+    std::mt19937 rng(4);
+    std::uniform_int_distribution<int32_t> c(0, 400);
+    std::vector<std::tuple<int32_t, int32_t, int>> pts;
+    for (int i = 0; i < 100; ++i)
+        pts.push_back({c(rng), c(rng), i == 0 ? PT_START : PT_CORNER});
+    pts.push_back({std::get<0>(pts[0]), std::get<1>(pts[0]), PT_CORNER});
+    {
+        auto p = bpath(pts);
+        bool ok = false;
+        const int32_t n = p->findSelfCuts(false, &ok, 2000);
+        EXPECT_EQ(n, 1);
+    }
+    {
+        auto p = bpath(pts);
+        bool ok = false;
+        // without findAll the cap only stops the search
+        ASSERT_TRUE(p->createCutTable());
+        int32_t all = 0;
+        {
+            auto q = bpath(pts);
+            all = q->findSelfCuts(true, &ok, 6000);
+        }
+        EXPECT_GT(all, 1000);
+        EXPECT_LE(all, 6000);
+        const int32_t n = p->findSelfCuts(true, &ok, 2000);
+        // the cap was reached with findAll: a scribble, its table emptied
+        EXPECT_EQ(n, 0);
+        EXPECT_TRUE(p->_table->isEmpty());
+    }
+}
+
+TEST(LC_BPathCuts, SmallScribbleBecomesItsHull) {
+    std::mt19937 rng(5);
+    // 300 points in 250 x 2000: dense, so a limit of 2000 becomes 1000, and reached.
+    std::uniform_int_distribution<int32_t> cx(0, 250), cy(0, 2000);
+    std::vector<std::tuple<int32_t, int32_t, int>> pts;
+    for (int i = 0; i < 300; ++i)
+        pts.push_back({cx(rng), cy(rng), i == 0 ? PT_START : PT_CORNER});
+    pts.push_back({std::get<0>(pts[0]), std::get<1>(pts[0]), PT_CORNER});
+    auto p = bpath(pts);
+    ASSERT_TRUE(p->createCutTable());
+    bool ok = false;
+    EXPECT_EQ(p->findSelfCuts(true, &ok, 2000), 0);
+    EXPECT_TRUE(p->_table->isEmpty());
+    EXPECT_LT(p->_number, 60);
+    // a hull crosses nothing
+    p->deleteCutTable();
+    EXPECT_EQ(p->findSelfCuts(true, &ok, 100000), 0);
+}
+
+TEST(LC_BPathCuts, SharedLengthOfEqualAndPartlySharedContours) {
+    bool ok = false;
+    LC_BPath e(5000, 5000, 4000, 2000, &ok, nullptr);
+    const double len = e.length(0, e._number - 1);
+    EXPECT_DOUBLE_EQ(e.sharedLength(e, 2, 0), len);
+    LC_BPath r(5000, 5000, 4000, 2000, &ok, nullptr);
+    r.reverse();
+    EXPECT_DOUBLE_EQ(e.sharedLength(r, 2, 0), len);
+    // Two squares sharing the edge x = 1000 from y = 0 to 1000.
+    auto a = bpath({{0, 0, PT_START},
+                    {1000, 0, PT_CORNER},
+                    {1000, 1000, PT_CORNER},
+                    {0, 1000, PT_CORNER},
+                    {0, 0, PT_CORNER}});
+    auto b = bpath({{1000, 0, PT_START},
+                    {2000, 0, PT_CORNER},
+                    {2000, 1000, PT_CORNER},
+                    {1000, 1000, PT_CORNER},
+                    {1000, 0, PT_CORNER}});
+    EXPECT_NEAR(a->sharedLength(*b, 2, 0), 1000, 2);
+}
