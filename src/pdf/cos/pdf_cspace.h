@@ -117,8 +117,60 @@ public:
     void setMappedFlag(bool on);
     void setMapped(int value);
 
+    // Builders. Each writes new Cos objects into doc and overwrites this space's name, kind,
+    // component count and object; the objects they replace stay in the document. Spaces of more
+    // than 32 colorants in all are refused (the space is left unset).
+    //
+    // The Separation of one colorant of source (see makeSeparation).
+    PDFCSpace(CosDoc doc, ASAtom name, PDFCSpace& source, int colorant);
+    // The process subset of mask (see makeProcess).
+    PDFCSpace(CosDoc doc, ASAtom name, int mask, const ASAtom* names);
+    // The merge of two spaces (see makeMerged).
+    PDFCSpace(CosDoc doc, ASAtom name, PDFCSpace& first, PDFCSpace& second);
+    // True when the colorant's own definition was used; false when its tint transform could not
+    // be evaluated and a tint of 0.5 on every alternate component stands in for it.
+    bool makeSeparation(CosDoc doc, ASAtom name, PDFCSpace& source, int colorant);
+    // A Separation (n = 1) or DeviceN over DeviceCMYK whose colorant i contributes c[i], m[i],
+    // y[i], k[i] at full tint.
+    void makeDeviceN(CosDoc doc, ASAtom name, int n, const ASAtom* colorants, const double* c,
+                     const double* m, const double* y, const double* k);
+    // mask bits: 1 Cyan, 2 Magenta, 4 Yellow, 8 Black; names: four atoms for C, M, Y, K or null.
+    void makeProcess(CosDoc doc, ASAtom name, int mask, const ASAtom* names);
+    void makeMerged(CosDoc doc, ASAtom name, PDFCSpace& first, PDFCSpace& second);
     // The CIE spaces: a new indirect [/CalGray|/CalRGB|/Lab dict] in the document.
     void makeCIEBased(CosDoc doc, ASInt32 kind, const double* white, const double* labRange);
+    // profileClass 0: 4 components, 2: 1, other: 3. False (space unchanged) when the file cannot
+    // be read.
+    bool makeICCBased(CosDoc doc, const char* profilePath, int profileClass, ASAtom name,
+                      bool reuse);
+    void makePattern(CosDoc doc, PDFCSpace& base);
+    void setBase(CosDoc doc, PDFCSpace& base);
+    void setLookup(CosDoc doc, const ASUns8* bytes, int length);
+    // process and components may be null.
+    bool getNChannelProcess(PDFCSpace* process, ASAtom* components);
+    bool setNChannelProcess(CosDoc doc, PDFCSpace* process, const ASAtom* components);
+
+    // Tint transforms; each returns the new function object.
+    CosObj makeExponentialTint(CosDoc doc, const double* c, const double* m, const double* y,
+                               const double* k);
+    CosObj makeCalculatorTint(CosDoc doc, int n, const double* c, const double* m, const double* y,
+                              const double* k);
+    CosObj makeProcessTint(CosDoc doc, int mask);
+    CosObj makeSampledTint(CosDoc doc, PDFCSpace& first, PDFCSpace& second);
+
+    // Rewriting in place; each answers true when the space was rewritten. Tables and tint
+    // transforms that are replaced stay in the document unreferenced.
+    bool blackIndexedToGray(CosDoc doc);
+    bool processIndexedToCMYK(CosDoc doc, bool force);
+    // curves: one 256-byte table per base component (null entries leave it), or null;
+    // decode: a 16.16 pair per base component on the 0..255 scale, or null.
+    bool remapLookup(CosDoc doc, const ASUns8* const* curves, bool invert, const ASFixed* decode);
+    // flags: one per component (of the base for Indexed), non-zero = remove.
+    bool removeColorants(CosDoc doc, const ASInt16* flags);
+    bool removeNoneColorants(CosDoc doc);
+    bool removeRedundantColorants(CosDoc doc);
+    bool replaceColorant(CosDoc doc, int index, PDFCSpace& replacement);
+    bool replaceICCLabAlternate(CosDoc doc);
 
     ASInt32 kind() const { return kind_; }
     int components() const { return components_; }

@@ -1,0 +1,615 @@
+// Building colour spaces as new Cos objects: Separations of one colorant, DeviceN spaces from
+// CMYK contributions, process subsets, merges of two spaces, CIE and ICC spaces, uncoloured
+// patterns, Indexed parts and NChannel attributes, with the exponential, calculator and sampled
+// tint transforms they need.
+#include "pdf/cos/pdf_cspace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf/cos/color_math.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_func.h"
+
+namespace {
+
+ASAtom atom(const char* text) {
+    return ASAtomFromString(text);
+}
+
+bool is(ASAtom a, const char* text) {
+    return a != ASAtomNull && a == ASAtomFromString(text);
+}
+
+CosObj nameObj(CosDoc doc, const char* text) {
+    return CosNewName(doc, false, atom(text));
+}
+
+CosObj intArray(CosDoc doc, std::initializer_list<int> values) {
+    CosObj a = CosNewArray(doc, false, static_cast<ASTArraySize>(values.size()));
+    int i = 0;
+    for (int v : values)
+        CosArrayPut(a, i++, CosNewInteger(doc, false, v));
+    return a;
+}
+
+// Domain [0 1] for each of n inputs, integers.
+CosObj unitDomain(CosDoc doc, int n) {
+    CosObj a = CosNewArray(doc, false, 2 * n);
+    for (int i = 0; i < n; ++i) {
+        CosArrayPut(a, 2 * i, CosNewInteger(doc, false, 0));
+        CosArrayPut(a, 2 * i + 1, CosNewInteger(doc, false, 1));
+    }
+    return a;
+}
+
+// An unfiltered indirect stream of the bytes with the dictionary as its attributes.
+CosObj newDataStream(CosDoc doc, const void* bytes, size_t length, CosObj attrs, bool decoded) {
+    static const char empty = 0;
+    ASStm mem = ASMemStmRdOpen(length ? static_cast<const char*>(bytes) : &empty, length);
+    CosObj s;
+    DURING
+    s = CosNewStream(doc, true, mem, 0, decoded, attrs, CosNewNull(), static_cast<ASInt64>(length));
+    HANDLER
+    ASStmClose(mem);
+    RERAISE();
+    END_HANDLER
+    ASStmClose(mem);
+    return s;
+}
+
+// The alternate of a built space: the name of a device space, else a copy of its object.
+CosObj alternateObj(CosDoc doc, PDFCSpace& alt) {
+    switch (alt.kind()) {
+    case PDFCSpace::kDeviceCMYK:
+        return nameObj(doc, "DeviceCMYK");
+    case PDFCSpace::kDeviceRGB:
+        return nameObj(doc, "DeviceRGB");
+    case PDFCSpace::kDeviceGray:
+        return nameObj(doc, "DeviceGray");
+    default:
+        break;
+    }
+    if (CosObjGetType(alt.object()) != CosNull)
+        return pdfCopyObject(doc, alt.object());
+    return CosNewName(doc, false, alt.name());
+}
+
+// A space's own object, or its name when it has none (device spaces).
+CosObj spaceObj(CosDoc doc, PDFCSpace& s) {
+    if (CosObjGetType(s.object()) != CosNull)
+        return pdfCopyObject(doc, s.object());
+    return CosNewName(doc, false, s.name());
+}
+
+int bitCount(int mask) {
+    int n = 0;
+    for (int b = 0; b < 4; ++b)
+        n += (mask >> b) & 1;
+    return n;
+}
+
+// CMYK of a space's values through its tint transform when that can be evaluated, else through
+// the space itself.
+void spaceToCMYK(PDFCSpace& s, const double* values, double cmyk[4]) {
+    if (s.IsSeparationOrDeviceN()) {
+        ASAtom names[PDFCSpace::kMaxComponents];
+        PDFCSpace alt;
+        PDFFunc* raw = nullptr;
+        s.getTintTransform(names, alt, &raw);
+        std::unique_ptr<PDFFunc> f(raw);
+        double out[32] = {};
+        if (f && f->validFlag() && f->evaluate(values, out) && alt.kind() != PDFCSpace::kUnset) {
+            alt.toCMYK(out, cmyk);
+            return;
+        }
+    }
+    s.toCMYK(values, cmyk);
+}
+
+} // namespace
+
+PDFCSpace::PDFCSpace(CosDoc doc, ASAtom name, PDFCSpace& source, int colorant) {
+    makeSeparation(doc, name, source, colorant);
+}
+
+PDFCSpace::PDFCSpace(CosDoc doc, ASAtom name, int mask, const ASAtom* names) {
+    makeProcess(doc, name, mask, names);
+}
+
+PDFCSpace::PDFCSpace(CosDoc doc, ASAtom name, PDFCSpace& first, PDFCSpace& second) {
+    makeMerged(doc, name, first, second);
+}
+
+bool PDFCSpace::makeSeparation(CosDoc doc, ASAtom name, PDFCSpace& source, int i) {
+    unset();
+    name_ = name;
+    if (i < 0 || i >= source.components_ || i >= kMaxComponents)
+        return false;
+    ASAtom names[kMaxComponents];
+    PDFCSpace alt;
+    PDFFunc* raw = nullptr;
+    if (!source.getTintTransform(names, alt, &raw) && !source.getColorants(names))
+        return false;
+    std::unique_ptr<PDFFunc> f(raw);
+    const ASAtom colorant = names[i];
+    // A DeviceN that carries the colorant's own Separation among its attributes.
+    CosObj src = source.object_;
+    if (CosObjGetType(src) == CosArray && CosArrayLength(src) > 4 && colorant != ASAtomNull) {
+        CosObj attrs = CosArrayGet(src, 4);
+        CosObj colorants = CosObjGetType(attrs) == CosDict ? CosDictGetKeyString(attrs, "Colorants")
+                                                           : CosNewNull();
+        if (CosObjGetType(colorants) == CosDict) {
+            CosObj sep = CosDictGet(colorants, colorant);
+            if (CosObjGetType(sep) == CosArray) {
+                read(name, sep);
+                if (kind_ == kSeparation)
+                    return true;
+                unset();
+                name_ = name;
+            }
+        }
+    }
+    if (colorant == ASAtomNull)
+        return false;
+    if (i == 0 && source.IsSeparationOrDeviceN() && source.components_ == 1 &&
+        CosArrayLength(src) >= 4) {
+        CosObj arr = CosNewArray(doc, true, 4);
+        CosArrayPut(arr, 0, nameObj(doc, "Separation"));
+        CosArrayPut(arr, 1, CosNewName(doc, false, colorant));
+        CosArrayPut(arr, 2, pdfCopyObject(doc, CosArrayGet(src, 2)));
+        CosArrayPut(arr, 3, pdfCopyObject(doc, CosArrayGet(src, 3)));
+        object_ = arr;
+        kind_ = kSeparation;
+        components_ = 1;
+        return true;
+    }
+    static const char* const process[4] = {"Cyan", "Magenta", "Yellow", "Black"};
+    for (int p = 0; p < 4; ++p)
+        if (is(colorant, process[p])) {
+            makeProcess(doc, name, 1 << p, nullptr);
+            if (kind_ == kSeparation)
+                return true;
+        }
+    // The colorant's own contribution, read off the tint transform at zero and at full tint.
+    if (alt.kind_ == kUnset || alt.components_ < 1 || alt.kind_ == kSeparation ||
+        alt.kind_ == kDeviceN || alt.kind_ == kIndexed || alt.kind_ == kPattern)
+        alt.setDeviceSpace(kDeviceCMYK);
+    const int n = alt.components_;
+    double c0[32] = {}, c1[32] = {};
+    bool exact = false;
+    if (f && f->isValid() && f->inputs() == source.components_ && f->outputs() <= 32) {
+        double in[32] = {};
+        if (f->evaluate(in, c0)) {
+            in[i] = 1;
+            exact = f->evaluate(in, c1);
+        }
+    }
+    if (!exact)
+        for (int j = 0; j < n; ++j) {
+            c0[j] = 0;
+            c1[j] = 0.5;
+        }
+    const double unit[2] = {0, 1};
+    PDFFunc2 tint(doc, unit, nullptr, c0, c1, n, 1.0);
+    CosObj arr = CosNewArray(doc, true, 4);
+    CosArrayPut(arr, 0, nameObj(doc, "Separation"));
+    CosArrayPut(arr, 1, CosNewName(doc, false, colorant));
+    CosArrayPut(arr, 2, alternateObj(doc, alt));
+    CosArrayPut(arr, 3, tint.object());
+    object_ = arr;
+    kind_ = kSeparation;
+    components_ = 1;
+    return exact;
+}
+
+void PDFCSpace::makeDeviceN(CosDoc doc, ASAtom name, int n, const ASAtom* colorants,
+                            const double* c, const double* m, const double* y, const double* k) {
+    unset();
+    name_ = name;
+    if (n < 1 || n > kMaxComponents)
+        return;
+    CosObj arr = CosNewArray(doc, true, 4);
+    if (n == 1) {
+        CosArrayPut(arr, 0, nameObj(doc, "Separation"));
+        CosArrayPut(arr, 1, CosNewName(doc, false, colorants[0]));
+        CosArrayPut(arr, 2, nameObj(doc, "DeviceCMYK"));
+        CosArrayPut(arr, 3, makeExponentialTint(doc, c, m, y, k));
+        kind_ = kSeparation;
+    } else {
+        CosObj names = CosNewArray(doc, false, n);
+        for (int i = 0; i < n; ++i)
+            CosArrayPut(names, i, CosNewName(doc, false, colorants[i]));
+        CosArrayPut(arr, 0, nameObj(doc, "DeviceN"));
+        CosArrayPut(arr, 1, names);
+        CosArrayPut(arr, 2, nameObj(doc, "DeviceCMYK"));
+        CosArrayPut(arr, 3, makeCalculatorTint(doc, n, c, m, y, k));
+        kind_ = kDeviceN;
+    }
+    object_ = arr;
+    components_ = n;
+}
+
+void PDFCSpace::makeProcess(CosDoc doc, ASAtom name, int mask, const ASAtom* names) {
+    unset();
+    name_ = name;
+    mask &= 15;
+    const int n = bitCount(mask);
+    if (n == 0)
+        return;
+    static const char* const process[4] = {"Cyan", "Magenta", "Yellow", "Black"};
+    ASAtom set[4];
+    int j = 0;
+    for (int b = 0; b < 4; ++b)
+        if (mask & (1 << b))
+            set[j++] = names ? names[b] : atom(process[b]);
+    if (n == 4 && !names) {
+        setDeviceSpace(kDeviceCMYK);
+        return;
+    }
+    CosObj arr = CosNewArray(doc, true, 4);
+    if (n == 1) {
+        CosArrayPut(arr, 0, nameObj(doc, "Separation"));
+        CosArrayPut(arr, 1, CosNewName(doc, false, set[0]));
+        kind_ = kSeparation;
+    } else {
+        CosObj list = CosNewArray(doc, false, n);
+        for (int i = 0; i < n; ++i)
+            CosArrayPut(list, i, CosNewName(doc, false, set[i]));
+        CosArrayPut(arr, 0, nameObj(doc, "DeviceN"));
+        CosArrayPut(arr, 1, list);
+        kind_ = kDeviceN;
+    }
+    CosArrayPut(arr, 2, nameObj(doc, "DeviceCMYK"));
+    CosArrayPut(arr, 3, makeProcessTint(doc, mask));
+    object_ = arr;
+    components_ = n;
+}
+
+void PDFCSpace::makeMerged(CosDoc doc, ASAtom name, PDFCSpace& first, PDFCSpace& second) {
+    PDFCSpace p(first), q(second);
+    // Indexed spaces merge through their bases; a base that is itself Indexed ends the walk.
+    for (int guard = 0; guard < 4 && (p.kind_ == kIndexed || q.kind_ == kIndexed); ++guard) {
+        PDFCSpace base;
+        if (p.kind_ == kIndexed) {
+            p.getAlternate(base);
+            p.CopyFrom(base);
+        }
+        if (q.kind_ == kIndexed) {
+            q.getAlternate(base);
+            q.CopyFrom(base);
+        }
+    }
+    unset();
+    name_ = name;
+    if ((p.kind_ == kDeviceCMYK && q.isProcess()) || (q.kind_ == kDeviceCMYK && p.isProcess())) {
+        setDeviceSpace(kDeviceCMYK);
+        return;
+    }
+    if (p.kind_ == kUnset) {
+        CopyFrom(q);
+        return;
+    }
+    if (q.kind_ == kUnset) {
+        CopyFrom(p);
+        return;
+    }
+    if (p.kind_ == kDeviceGray)
+        p.makeProcess(doc, ASAtomNull, 8, nullptr);
+    if (q.kind_ == kDeviceGray)
+        q.makeProcess(doc, ASAtomNull, 8, nullptr);
+    const int np = p.components_, nq = q.components_;
+    ASAtom names[2 * kMaxComponents];
+    // Only spaces with colorant names can become one DeviceN.
+    if (np + nq > kMaxComponents || np < 1 || nq < 1 || !p.getColorants(names) ||
+        !q.getColorants(names + np))
+        return;
+    const int n = np + nq;
+    CosObj tint;
+    if (n > 5) {
+        double c[kMaxComponents], m[kMaxComponents], y[kMaxComponents], k[kMaxComponents];
+        for (int i = 0; i < n; ++i) {
+            PDFCSpace& s = i < np ? p : q;
+            double v[kMaxComponents] = {};
+            v[i < np ? i : i - np] = 1;
+            double cmyk[4];
+            s.toCMYK(v, cmyk);
+            c[i] = cmyk[0];
+            m[i] = cmyk[1];
+            y[i] = cmyk[2];
+            k[i] = cmyk[3];
+        }
+        tint = makeCalculatorTint(doc, n, c, m, y, k);
+    } else {
+        tint = makeSampledTint(doc, p, q);
+    }
+    CosObj list = CosNewArray(doc, false, n);
+    for (int i = 0; i < n; ++i)
+        CosArrayPut(list, i, CosNewName(doc, false, names[i]));
+    CosObj arr = CosNewArray(doc, true, 4);
+    CosArrayPut(arr, 0, nameObj(doc, "DeviceN"));
+    CosArrayPut(arr, 1, list);
+    CosArrayPut(arr, 2, nameObj(doc, "DeviceCMYK"));
+    CosArrayPut(arr, 3, tint);
+    object_ = arr;
+    name_ = name;
+    kind_ = kDeviceN;
+    components_ = n;
+}
+
+bool PDFCSpace::makeICCBased(CosDoc doc, const char* path, int profileClass, ASAtom name,
+                             bool reuse) {
+    if (!path)
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return false;
+    const int n = profileClass == 0 ? 4 : (profileClass == 2 ? 1 : 3);
+    CosObj attrs = CosNewDict(doc, false, 3);
+    CosDictPutKeyString(attrs, "N", CosNewInteger(doc, false, n));
+    CosDictPutKeyString(attrs, "Filter", nameObj(doc, "FlateDecode"));
+    CosObj stream = newDataStream(doc, data.data(), data.size(), attrs, true);
+    CosObj arr = reuse && CosObjGetType(object_) == CosArray && CosObjGetDoc(object_) == doc
+                     ? object_
+                     : CosNewArray(doc, false, 2);
+    CosArrayPut(arr, 0, nameObj(doc, "ICCBased"));
+    CosArrayPut(arr, 1, stream);
+    object_ = arr;
+    name_ = name;
+    kind_ = kICCBased;
+    components_ = n;
+    return true;
+}
+
+void PDFCSpace::makePattern(CosDoc doc, PDFCSpace& base) {
+    if (kind_ != kPattern || base.kind_ == kUnset || base.kind_ == kPattern)
+        return;
+    CosObj arr = CosNewArray(doc, false, 2);
+    CosArrayPut(arr, 0, nameObj(doc, "Pattern"));
+    CosArrayPut(arr, 1, spaceObj(doc, base));
+    object_ = arr;
+    components_ = base.components_;
+}
+
+void PDFCSpace::setBase(CosDoc doc, PDFCSpace& base) {
+    if (kind_ != kIndexed || base.kind_ == kUnset || arrayLength() < 2)
+        return;
+    CosArrayPut(object_, 1, spaceObj(doc, base));
+}
+
+void PDFCSpace::setLookup(CosDoc doc, const ASUns8* bytes, int length) {
+    if (kind_ != kIndexed || arrayLength() != 4 || length < 0)
+        return;
+    CosObj attrs = CosNewNull();
+    if (length > 64) {
+        attrs = CosNewDict(doc, false, 1);
+        CosDictPutKeyString(attrs, "Filter", nameObj(doc, "FlateDecode"));
+    }
+    CosArrayPut(object_, 3, newDataStream(doc, bytes, static_cast<size_t>(length), attrs, true));
+}
+
+bool PDFCSpace::getNChannelProcess(PDFCSpace* process, ASAtom* components) {
+    static const char* const cmyk[4] = {"Cyan", "Magenta", "Yellow", "Black"};
+    if (process)
+        process->setDeviceSpace(kDeviceCMYK);
+    if (components)
+        for (int i = 0; i < 4; ++i)
+            components[i] = atom(cmyk[i]);
+    if (kind_ != kDeviceN || arrayLength() <= 4)
+        return false;
+    CosObj attrs = element(4);
+    if (CosObjGetType(attrs) != CosDict)
+        return false;
+    CosObj subtype = CosDictGetKeyString(attrs, "Subtype");
+    CosObj proc = CosDictGetKeyString(attrs, "Process");
+    if (CosObjGetType(subtype) != CosName || !is(CosNameValue(subtype), "NChannel") ||
+        CosObjGetType(proc) != CosDict)
+        return false;
+    CosObj cs = CosDictGetKeyString(proc, "ColorSpace");
+    if (process && CosObjGetType(cs) != CosNull) {
+        if (CosObjGetType(cs) == CosName)
+            process->read(CosNameValue(cs), CosNewNull());
+        else
+            process->read(ASAtomNull, cs);
+    }
+    CosObj comps = CosDictGetKeyString(proc, "Components");
+    if (components && CosObjGetType(comps) == CosArray) {
+        const int len = std::min(CosArrayLength(comps), kMaxComponents);
+        for (int i = 0; i < len; ++i) {
+            CosObj e = CosArrayGet(comps, i);
+            components[i] = CosObjGetType(e) == CosName ? CosNameValue(e) : ASAtomNull;
+        }
+    }
+    return true;
+}
+
+bool PDFCSpace::setNChannelProcess(CosDoc doc, PDFCSpace* process, const ASAtom* components) {
+    if (kind_ != kDeviceN || arrayLength() < 4)
+        return false;
+    if (!process || process->kind_ == kDeviceCMYK) {
+        CosObj attrs = element(4);
+        if (CosObjGetType(attrs) == CosDict) {
+            CosDictRemoveKeyString(attrs, "Subtype");
+            CosDictRemoveKeyString(attrs, "Process");
+        }
+        return true;
+    }
+    CosObj attrs = element(4);
+    if (CosObjGetType(attrs) != CosDict) {
+        attrs = CosNewDict(doc, false, 2);
+        CosArrayPut(object_, 4, attrs);
+    }
+    CosObj proc = CosNewDict(doc, false, 2);
+    CosDictPutKeyString(proc, "ColorSpace", alternateObj(doc, *process));
+    const int n = std::min(process->components_, kMaxComponents);
+    CosObj list = CosNewArray(doc, false, n);
+    for (int i = 0; i < n; ++i) {
+        ASAtom a;
+        if (components) {
+            a = components[i];
+        } else if (process->isCMYK()) {
+            static const char* const cmyk[4] = {"Cyan", "Magenta", "Yellow", "Black"};
+            a = atom(cmyk[i]);
+        } else if (process->isLab()) {
+            static const char* const lab[3] = {"L", "a", "b"};
+            a = atom(lab[i]);
+        } else if (process->isRGB()) {
+            static const char* const rgb[3] = {"Red", "Green", "Blue"};
+            a = atom(rgb[i]);
+        } else if (process->isGray()) {
+            a = atom("Gray");
+        } else {
+            char text[32];
+            std::snprintf(text, sizeof text, "Color%d", i);
+            a = atom(text);
+        }
+        CosArrayPut(list, i, CosNewName(doc, false, a));
+    }
+    CosDictPutKeyString(proc, "Components", list);
+    CosDictPutKeyString(attrs, "Subtype", nameObj(doc, "NChannel"));
+    CosDictPutKeyString(attrs, "Process", proc);
+    return true;
+}
+
+CosObj PDFCSpace::makeExponentialTint(CosDoc doc, const double* c, const double* m, const double* y,
+                                      const double* k) {
+    const double unit[2] = {0, 1}, c0[4] = {0, 0, 0, 0};
+    const double c1[4] = {c[0], m[0], y[0], k[0]};
+    PDFFunc2 f(doc, unit, nullptr, c0, c1, 4, 1.0);
+    return f.object();
+}
+
+CosObj PDFCSpace::makeCalculatorTint(CosDoc doc, int n, const double* c, const double* m,
+                                     const double* y, const double* k) {
+    if (n < 1 || n > kMaxComponents)
+        return CosNewNull();
+    const double* const channels[4] = {c, m, y, k};
+    std::string code = "{ ";
+    char piece[64];
+    for (int h = 0; h < 4; ++h) {
+        const double* v = channels[h];
+        int first = 0;
+        while (first < n && v[first] <= 0.005)
+            ++first;
+        if (first == n) {
+            code += "0 ";
+            continue;
+        }
+        // Tint `first` lies below the h channel values already pushed.
+        int depth = n + h - first - 1;
+        if (v[first] >= 0.995)
+            std::snprintf(piece, sizeof piece, "%d index ", depth);
+        else
+            std::snprintf(piece, sizeof piece, "%d index %.3lf mul ", depth, v[first]);
+        code += piece;
+        for (int j = first + 1; j < n; ++j, --depth) {
+            if (v[j] >= 0.995)
+                std::snprintf(piece, sizeof piece, "%d index add ", depth);
+            else if (v[j] > 0.005)
+                std::snprintf(piece, sizeof piece, "%d index %.3lf mul add ", depth, v[j]);
+            else
+                continue;
+            code += piece;
+        }
+    }
+    std::snprintf(piece, sizeof piece, "%d %d roll ", n + 4, 4);
+    code += piece;
+    for (int i = 0; i < n; ++i)
+        code += "pop ";
+    code += "}";
+    CosObj attrs = CosNewDict(doc, false, 4);
+    CosDictPutKeyString(attrs, "FunctionType", CosNewInteger(doc, false, 4));
+    CosDictPutKeyString(attrs, "Domain", unitDomain(doc, n));
+    CosDictPutKeyString(attrs, "Range", unitDomain(doc, 4));
+    return newDataStream(doc, code.data(), code.size(), attrs, false);
+}
+
+CosObj PDFCSpace::makeProcessTint(CosDoc doc, int mask) {
+    mask &= 15;
+    if (bitCount(mask) == 1) {
+        CosObj dict = CosNewDict(doc, true, 5);
+        CosDictPutKeyString(dict, "FunctionType", CosNewInteger(doc, false, 2));
+        CosDictPutKeyString(dict, "Domain", intArray(doc, {0, 1}));
+        CosDictPutKeyString(dict, "C0", intArray(doc, {0, 0, 0, 0}));
+        CosDictPutKeyString(dict, "C1",
+                            intArray(doc, {mask == 1 ? 1 : 0, mask == 2 ? 1 : 0, mask == 4 ? 1 : 0,
+                                           mask == 8 ? 1 : 0}));
+        CosDictPutKeyString(dict, "N", CosNewInteger(doc, false, 1));
+        return dict;
+    }
+    // The inputs arrive in C, M, Y, K order; zeros fill the channels of absent colorants.
+    static const char* const codes[16] = {nullptr,
+                                          nullptr,
+                                          nullptr,
+                                          "{ 0 0 }",
+                                          nullptr,
+                                          "{ 0 0 3 1 roll }",
+                                          "{ 0 0 4 1 roll }",
+                                          "{ 0 }",
+                                          nullptr,
+                                          "{ 0 0 3 2 roll }",
+                                          "{ 0 exch 0 4 1 roll }",
+                                          "{ 0 exch }",
+                                          "{ 0 0 4 2 roll }",
+                                          "{ 0 3 1 roll }",
+                                          "{ 0 4 1 roll }",
+                                          "{ }"};
+    const char* code = codes[mask];
+    if (!code)
+        return CosNewNull();
+    const int n = bitCount(mask);
+    CosObj attrs = CosNewDict(doc, false, 4);
+    CosDictPutKeyString(attrs, "FunctionType", CosNewInteger(doc, false, 4));
+    CosDictPutKeyString(attrs, "Domain", unitDomain(doc, n));
+    CosDictPutKeyString(attrs, "Range", unitDomain(doc, 4));
+    return newDataStream(doc, code, std::strlen(code), attrs, false);
+}
+
+CosObj PDFCSpace::makeSampledTint(CosDoc doc, PDFCSpace& first, PDFCSpace& second) {
+    const int np = first.components_, nq = second.components_, n = np + nq;
+    if (np < 1 || nq < 1 || n < 2 || n > 5)
+        return CosNewNull();
+    const int size = n < 4 ? 5 : 4;
+    const double step = 1.0 / (size - 1);
+    long points = 1;
+    for (int i = 0; i < n; ++i)
+        points *= size;
+    std::vector<ASUns8> data(static_cast<size_t>(points) * 4);
+    static const double weights[3] = {0.41, 0.46, 0.13};
+    int index[5] = {};
+    for (long p = 0; p < points; ++p) {
+        double v[5];
+        for (int i = 0; i < n; ++i)
+            v[i] = index[i] * step;
+        double target[4], ink[4];
+        spaceToCMYK(first, v, target);
+        spaceToCMYK(second, v + np, ink);
+        overprintInk(target, ink, 1, 0, weights);
+        for (int j = 0; j < 4; ++j)
+            data[static_cast<size_t>(p) * 4 + j] =
+                static_cast<ASUns8>(std::clamp(target[j], 0.0, 1.0) * 255 + 0.5);
+        for (int i = 0; i < n && ++index[i] == size; ++i)
+            index[i] = 0;
+    }
+    CosObj attrs = CosNewDict(doc, false, 6);
+    CosDictPutKeyString(attrs, "FunctionType", CosNewInteger(doc, false, 0));
+    CosDictPutKeyString(attrs, "Domain", unitDomain(doc, n));
+    CosDictPutKeyString(attrs, "Range", unitDomain(doc, 4));
+    CosObj sizes = CosNewArray(doc, false, n);
+    for (int i = 0; i < n; ++i)
+        CosArrayPut(sizes, i, CosNewInteger(doc, false, size));
+    CosDictPutKeyString(attrs, "Size", sizes);
+    CosDictPutKeyString(attrs, "BitsPerSample", CosNewInteger(doc, false, 8));
+    return newDataStream(doc, data.data(), data.size(), attrs, false);
+}
