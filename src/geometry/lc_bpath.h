@@ -56,6 +56,9 @@ public:
     // Length of this contour's stretches that run within tol of other.
     double sharedLength(LC_Path& other, int32_t tol, int unused) override;
 
+    // Bezier contours carry no arcs.
+    bool fitArcs() override { return true; }
+
     bool probeBehind(int32_t vertex, bool forward, double px, double py, LC_Path& other,
                      int32_t otherSegment, double tol) override;
     LC_Path* newPiece(int32_t capacity, MemPool* pool) const override;

@@ -16,6 +16,7 @@ class PtrList;
 class LC_CutTable;
 class LC_CutPt;
 class LC_PathSet;
+struct CurveRecord;
 
 // Point kinds.
 enum : int16_t {
@@ -161,6 +162,66 @@ public:
     int trimCornerLoops(int32_t from, int32_t to, double width);
     LC_CutPt* findCornerCut(int32_t e, int32_t k, int32_t from, int32_t to, int* side);
 
+    // --- arcs fitted to runs of curve points, and caps ---
+    // Replaces every run of curve points by biarcs (junction points of kind 16 with arc data).
+    // False when the memory could not be had; the points then stay as they were.
+    virtual bool fitArcs();
+    // Junction points that fitting may add: one per segment touching a curve point.
+    int32_t arcPointsNeeded() const;
+    void toCurveRecords(CurveRecord* records) const;
+    // Appends points first+1..last of the records, with biarc junctions where a span bends.
+    bool buildBiarcs(const CurveRecord* records, int32_t first, int32_t last);
+    // Appends a cap from A to B bulging away from direction d: style 0 round (arcs), 1 square,
+    // any other butt.
+    bool addCap(double ax, double ay, double bx, double by, double dx, double dy, int style);
+
+    // --- spikes ---
+    // Removes the spike at point i (a vertex where the contour runs out and back almost along
+    // itself); the sliver goes to the collector when one is given.
+    virtual bool simplifyAt(int32_t i, int32_t tol, LC_PathSet* collector, bool flag);
+    // Removes spikes at the closing point of a closed contour.
+    bool simplifyClosing(int32_t tol, LC_PathSet* collector, bool flag);
+    // Rebuilds the contour without spikes; true when it changed.
+    virtual bool simplify(int32_t tol, LC_PathSet* collector, bool flag);
+
+    // --- offsetting of stretches (anisotropic distances a across vertical, b across
+    // horizontal travel) ---
+    // The raw parallel contour of vertices from..to, taken from the pool (see the source for
+    // the memory layout). Null with ok set: the offset vanished; null with ok clear: failure.
+    virtual LC_Path* offsetStretch(int32_t a, int32_t b, bool side, int join, double* limit,
+                                   bool joinStart, bool joinEnd, int32_t from, int32_t to,
+                                   bool* cleanClosed, bool* ok, MemPool* pool);
+    // Dense enough (mean spacing at most (a + b)/20) to be offset point by point.
+    virtual bool isDenseFor(int32_t a, int32_t b) const;
+    bool offsetEndPoint(int32_t a, int32_t b, bool side, bool joined, int32_t index, int kind,
+                        bool closed, LC_Path* out);
+    bool joinOuterCorner(double p1x, double p1y, double tx, double ty, double p2x, double p2y,
+                         double ox, double oy, double vx, double vy, int32_t a, int32_t b,
+                         double d1, double d2, bool prevIsCorner, bool nextIsCorner, bool side,
+                         int join, double* limit, LC_Path* out);
+    bool joinInnerCorner(double p1x, double p1y, double tx, double ty, double p2x, double p2y,
+                         double ox, double oy, int32_t a, int32_t b, double d1, double d2,
+                         bool side, bool partial, LC_Path* out);
+    bool offsetArcJunction(int32_t prev, int32_t vertex, int32_t next, int32_t a, int32_t b,
+                           bool side, LC_Path* out);
+
+    // --- distances and marked corners ---
+    // Smallest squared distance from (px, py) to this contour within the window of vertices
+    // from `from` towards `to` that stay within radius2 of the start; 2e9 when nothing was
+    // examined. nearest receives the segment's start vertex.
+    virtual double distanceAlong(int32_t from, int32_t to, bool forward, const double* radius2,
+                                 int32_t px, int32_t py, int32_t* nearest);
+    // Over this contour's points near point index of other, the smallest squared distance
+    // that other reports for them (starting from tol squared, or 200 below 100).
+    virtual double closestApproach(LC_Path& other, int32_t index, int32_t to, bool forward,
+                                   const double* radius2, const double* tol, int32_t* nearest,
+                                   int32_t* px, int32_t* py);
+    // Drops marked corners and arc junctions and refits the arcs.
+    bool dropMarkedCorners();
+    // Cuts off the small loops at marked corners of an arc stroke outline; returns 0.
+    int trimArcCornerLoops(int32_t from, int32_t to, double width);
+    LC_CutPt* findArcCornerCut(int32_t e, int32_t k, int32_t from, int32_t to, int* side);
+
     // --- transforms ---
     void translate(int32_t dx, int32_t dy);
     virtual void reverse();
@@ -255,6 +316,10 @@ public:
     int32_t xmin = 0, ymin = 0, xmax = 0, ymax = 0;
     double cx = 0, cy = 0;
 };
+
+// Distance across the unit direction (ux, uy) of an anisotropic offset: a where the travel is
+// vertical, b where it is horizontal.
+double offsetDistanceFor(int32_t a, int32_t b, double ux, double uy);
 
 // Integer box of the arc from (x1, y1) to (x2, y2) about (xc, yc) with signed radius r.
 void arcBounds(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t xc, int32_t yc, int32_t r,

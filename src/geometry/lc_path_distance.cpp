@@ -1,0 +1,184 @@
+// Distance queries between arc contours within a window of vertices, and the removal of the
+// marked corners that offset strokes leave at inner joins.
+#include <algorithm>
+#include <cmath>
+
+#include "geometry/geo_predicates.h"
+#include "geometry/kernel_helpers.h"
+#include "geometry/lc_path.h"
+
+namespace {
+
+constexpr double kNothing = 2e9;
+
+double distSq(double ax, double ay, double bx, double by) {
+    const double dx = ax - bx, dy = ay - by;
+    return dx * dx + dy * dy;
+}
+
+} // namespace
+
+double LC_Path::distanceAlong(int32_t from, int32_t to, bool forward, const double* radius2,
+                              int32_t px, int32_t py, int32_t* nearest) {
+    double best = kNothing;
+    const int32_t N = _number;
+    const double R = radius2 ? *radius2 : 0;
+    const double qx = px, qy = py;
+    *nearest = from;
+    if (N < 2 || from < 0 || to < 0 || from >= N || to >= N)
+        return best;
+    // Candidate of the segment from point s to point e (arc data at arcIndex).
+    auto segmentCandidate = [&](int32_t s, int32_t e, int32_t arcIndex) {
+        if (xc && r[arcIndex] != 0) {
+            if (arcSweepContains(x[s], y[s], x[e], y[e], xc[arcIndex], yc[arcIndex],
+                                 r[arcIndex] < 0 ? -1 : 1, qx, qy)) {
+                const double d = std::sqrt(distSq(qx, qy, xc[arcIndex], yc[arcIndex])) -
+                                 std::fabs(double(r[arcIndex]));
+                return d * d;
+            }
+            return kNothing;
+        }
+        if (footWithinSegment(x[s], y[s], x[e], y[e], qx, qy))
+            return distSqToLine(x[s], y[s], x[e], y[e], qx, qy);
+        return kNothing;
+    };
+    if (forward) {
+        const int32_t u = from == N - 1 ? 0 : from;
+        const int32_t t = to == N - 1 ? 0 : to;
+        if (u == t)
+            return best;
+        auto step = [&](int32_t w) { return w + 1 >= N - 1 ? 0 : w + 1; };
+        int32_t w = u, end = u;
+        for (int32_t guard = 0; guard < N; ++guard) {
+            const double d = distSq(qx, qy, x[w], y[w]);
+            if (d < best) {
+                best = d;
+                *nearest = w;
+            }
+            w = step(w);
+            end = w;
+            if (distSq(x[w], y[w], x[u], y[u]) >= R || w == t)
+                break;
+        }
+        if (best > 25 && end != u) {
+            for (int32_t s = u, guard = 0; s != end && guard < N; ++guard) {
+                const int32_t e = step(s);
+                const int32_t arcIndex = e == 0 ? N - 1 : e;
+                const double d = segmentCandidate(s, e, arcIndex);
+                if (d < best) {
+                    best = d;
+                    *nearest = s;
+                }
+                s = e;
+            }
+        }
+        return best;
+    }
+    auto back = [&](int32_t w) {
+        const int32_t p = w <= 0 ? N - 2 : w - 1;
+        return p == 0 ? N - 1 : p;
+    };
+    const int32_t f = from == 0 ? N - 1 : from;
+    const int32_t t = to == 0 ? N - 1 : to;
+    if (f == t) {
+        *nearest = prev(f);
+        return best;
+    }
+    int32_t w = f, end = f;
+    *nearest = f;
+    for (int32_t guard = 0; guard < N; ++guard) {
+        const double d = distSq(qx, qy, x[w], y[w]);
+        if (d < best) {
+            best = d;
+            *nearest = w;
+        }
+        w = back(w);
+        end = w;
+        if (distSq(x[w], y[w], x[f], y[f]) >= R || w == t)
+            break;
+    }
+    if (best > 25 && end != f) {
+        for (int32_t i = f, guard = 0; i != end && guard < N; ++guard) {
+            const int32_t s = i == N - 1 || i == 0 ? N - 2 : i - 1;
+            const double d = segmentCandidate(s, i, i == 0 ? N - 1 : i);
+            if (d < best) {
+                best = d;
+                *nearest = i;
+            }
+            i = back(i);
+        }
+    }
+    *nearest = prev(*nearest);
+    return best;
+}
+
+double LC_Path::closestApproach(LC_Path& other, int32_t index, int32_t to, bool forward,
+                                const double* radius2, const double* tol, int32_t* nearest,
+                                int32_t* px, int32_t* py) {
+    const double t = tol ? *tol : 0;
+    double best = t * t < 100 ? 200 : t * t;
+    if (index < 0 || index >= other._number)
+        return best;
+    const double R = radius2 ? *radius2 : 0;
+    double gStar = 0;
+    for (int32_t i = 0; i + 1 < _number; ++i) {
+        const double g = distSq(x[i], y[i], other.x[index], other.y[index]);
+        if (!(g < R))
+            continue;
+        int32_t n = index;
+        const double h = other.distanceAlong(index, to, forward, radius2, x[i], y[i], &n);
+        if (h < best || (h < 100 && g < gStar)) {
+            best = h;
+            gStar = g;
+            *nearest = n;
+            *px = x[i];
+            *py = y[i];
+        }
+    }
+    return best;
+}
+
+bool LC_Path::dropMarkedCorners() {
+    const int32_t N = _number;
+    if (N < 2 || !typ)
+        return false;
+    bool any = false;
+    for (int32_t i = 1; i < N && !any; ++i)
+        any = typ[i] == PT_MARKED;
+    if (!any)
+        return false;
+    const bool closed = isClosed();
+    auto dropped = [](int k) { return k == PT_MARKED || k == PT_ARC_JOIN; };
+    int32_t kept = 0;
+    for (int32_t i = 0; i < N; ++i) {
+        const int k = (closed && i == 0) ? typ[N - 1] : typ[i];
+        if (closed || i > 0) {
+            if (dropped(k))
+                continue;
+        }
+        x[kept] = x[i];
+        y[kept] = y[i];
+        typ[kept] = typ[i];
+        if (xc)
+            xc[kept] = yc[kept] = r[kept] = 0;
+        ++kept;
+    }
+    if (closed && kept > 0 && (x[kept - 1] != x[0] || y[kept - 1] != y[0]) && kept < _max) {
+        x[kept] = x[0];
+        y[kept] = y[0];
+        typ[kept] = PT_CORNER;
+        if (xc)
+            xc[kept] = yc[kept] = r[kept] = 0;
+        ++kept;
+    } else if (!closed && kept > 0) {
+        typ[kept - 1] = PT_CORNER;
+    }
+    if (kept > 0)
+        typ[0] = PT_START;
+    _number = kept;
+    if (xc)
+        return fitArcs();
+    computeEnclosing();
+    computeArea();
+    return true;
+}

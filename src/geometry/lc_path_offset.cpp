@@ -1,0 +1,536 @@
+// Sideways offset of a stretch of a line-and-arc contour: straight segments move across their
+// direction, arcs along their radius (as runs of curve points refitted at the end), corners
+// get round, mitred or clipped joins on the outer side and the two plain offset points on the
+// inner side. Everything comes from the caller's pool; the raw result may cross itself.
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "geometry/bezier_segment.h"
+#include "geometry/geo_pool.h"
+#include "geometry/geo_predicates.h"
+#include "geometry/geometry_helpers.h"
+#include "geometry/kernel_helpers.h"
+#include "geometry/lc_path.h"
+
+namespace {
+
+constexpr double kDeg = M_PI / 180;
+
+// Share of the free pool a working point may use: the working path gets a capacity of one
+// point per this many bytes of its half of the free space.
+constexpr int32_t kWorkBytesPerPoint = 32;
+
+bool isCurveKind(int k) {
+    return k == PT_CURVE || k == PT_ARC_JOIN;
+}
+
+// Emits a rounded point and removes the spikes it may close.
+struct Emitter {
+    LC_Path* out;
+    int32_t tol;
+    bool emit(double px, double py, int kind, bool tidy = true) {
+        if (!out->appendArcPoint(roundToInt(px), roundToInt(py), kind, 0, 0, 0))
+            return false;
+        if (tidy)
+            while (out->_number > 2 && out->simplifyAt(out->_number - 2, tol, nullptr, false)) {
+            }
+        return true;
+    }
+};
+
+// Intersection of the line through P along u with the line through Q along v.
+bool meetLines(double px, double py, double ux, double uy, double qx, double qy, double vx,
+               double vy, double* mx, double* my) {
+    return lineLineIntersection(px, py, px + ux * 1000, py + uy * 1000, qx, qy, qx + vx * 1000,
+                                qy + vy * 1000, mx, my, 0.01) == 1 &&
+           std::isfinite(*mx) && std::isfinite(*my);
+}
+
+double dist(double ax, double ay, double bx, double by) {
+    return std::hypot(bx - ax, by - ay);
+}
+
+} // namespace
+
+double offsetDistanceFor(int32_t a, int32_t b, double ux, double uy) {
+    (void)uy;
+    if (a == b)
+        return a;
+    return a + (double(b) - a) * ux * ux;
+}
+
+bool LC_Path::isDenseFor(int32_t a, int32_t b) const {
+    if (_number < 3 || a <= 300 || b <= 300)
+        return false;
+    int64_t sum = 0;
+    for (int32_t i = 1; i < _number; ++i)
+        sum += std::max(std::llabs(int64_t(x[i]) - x[i - 1]), std::llabs(int64_t(y[i]) - y[i - 1]));
+    const int64_t mean = (sum + _number / 2) / (_number - 1);
+    return mean <= (int64_t(a) + b) / 20;
+}
+
+bool LC_Path::offsetEndPoint(int32_t a, int32_t b, bool side, bool joined, int32_t index, int kind,
+                             bool closed, LC_Path* out) {
+    const int32_t N = _number;
+    int32_t prv = index == 0 ? N - 2 : index - 1;
+    if (prv == 0 && closed)
+        prv = N - 1;
+    int32_t nxt = index + 1;
+    if (nxt == N)
+        nxt = closed ? 1 : N - 1;
+    prv = std::clamp(prv, 0, N - 1);
+    if (kind == PT_START) {
+        if (x[index] == x[nxt] && y[index] == y[nxt])
+            return true;
+    } else if (x[index] == x[prv] && y[index] == y[prv]) {
+        return true;
+    }
+    const int32_t arrive = closed && index == 0 ? N - 1 : index;
+    auto incoming = [&](double* dx, double* dy) {
+        if (xc && r[arrive] != 0)
+            arcTangent(xc[arrive], yc[arrive], r[arrive], x[index], y[index], dx, dy);
+        else
+            unitDirection(x[prv], y[prv], x[index], y[index], dx, dy);
+    };
+    auto outgoing = [&](double* dx, double* dy) {
+        if (xc && r[nxt] != 0)
+            arcTangent(xc[nxt], yc[nxt], r[nxt], x[index], y[index], dx, dy);
+        else
+            unitDirection(x[index], y[index], x[nxt], y[nxt], dx, dy);
+    };
+    double px, py;
+    const bool beyond = kind == PT_START ? (closed || index > 0) : (closed || index < N - 1);
+    if (joined && beyond) {
+        double tx, ty, ox, oy;
+        incoming(&tx, &ty);
+        outgoing(&ox, &oy);
+        const int c = compareDirections(tx, ty, ox, oy, 0.01);
+        offsetAcross(x[index], y[index], tx, ty, offsetDistanceFor(a, b, tx, ty), side, &px, &py);
+        if (c != 2 && c != -2) {
+            double qx, qy, mx, my;
+            offsetAcross(x[index], y[index], ox, oy, offsetDistanceFor(a, b, ox, oy), side, &qx,
+                         &qy);
+            if (meetLines(px, py, tx, ty, qx, qy, ox, oy, &mx, &my)) {
+                px = mx;
+                py = my;
+            }
+        }
+    } else {
+        double dx, dy;
+        if (kind == PT_START)
+            outgoing(&dx, &dy);
+        else
+            incoming(&dx, &dy);
+        offsetAcross(x[index], y[index], dx, dy, offsetDistanceFor(a, b, dx, dy), side, &px, &py);
+    }
+    return out->appendArcPoint(roundToInt(px), roundToInt(py), kind, 0, 0, 0);
+}
+
+bool LC_Path::joinOuterCorner(double p1x, double p1y, double tx, double ty, double p2x, double p2y,
+                              double ox, double oy, double vx, double vy, int32_t a, int32_t b,
+                              double d1, double d2, bool prevIsCorner, bool nextIsCorner, bool side,
+                              int join, double* limit, LC_Path* out) {
+    Emitter e{out, std::min(a, b)};
+    if (join != 0) {
+        if (!prevIsCorner && !e.emit(p1x, p1y, PT_CURVE_END))
+            return false;
+        const double F = arcSweep(-tx, -ty, ox, oy, !side);
+        const double lim = limit ? *limit : 0;
+        // A right angle against a limit of pi/2 counts as reaching it despite rounding.
+        if (F <= lim + 1e-12) {
+            if (!e.emit(p1x + d2 * tx, p1y + d2 * ty, PT_CORNER) ||
+                !e.emit(p2x - d1 * ox, p2y - d1 * oy, PT_CORNER))
+                return false;
+        } else {
+            double mx, my;
+            if (!meetLines(p1x, p1y, tx, ty, p2x, p2y, ox, oy, &mx, &my)) {
+                mx = 0.5 * (p1x + p2x);
+                my = 0.5 * (p1y + p2y);
+            }
+            // A corner sharper than the path set ever allows: keep the point in reach.
+            const double far = 3 * (d1 + d2), dm = dist(vx, vy, mx, my);
+            if (dm > far && dm > 0) {
+                mx = vx + (mx - vx) * far / dm;
+                my = vy + (my - vy) * far / dm;
+            }
+            if (!e.emit(mx, my, PT_CORNER))
+                return false;
+        }
+        return nextIsCorner || e.emit(p2x, p2y, PT_CURVE_END);
+    }
+    const double th1 = segmentAngle(0, 0, tx, ty), th2 = segmentAngle(0, 0, ox, oy);
+    double U = side ? th1 - th2 : th2 - th1;
+    if (U < 0)
+        U += 2 * M_PI;
+    int n = static_cast<int>(U / (M_PI / 6));
+    if (n < 1)
+        n = 1;
+    const double step = U / (n + 1);
+    const int firstKind = prevIsCorner ? PT_CURVE_END : PT_CURVE;
+    const int lastKind = nextIsCorner ? PT_CURVE_END : PT_CURVE;
+    auto dirAt = [&](int k, double* dx, double* dy) {
+        const double th = side ? th1 - k * step : th1 + k * step;
+        *dx = std::cos(th);
+        *dy = -std::sin(th);
+    };
+    double mx = 0, my = 0;
+    const double s = std::sin((M_PI - U) / 2);
+    const bool fillet =
+        a != b && s > 1e-3 && meetLines(p1x, p1y, tx, ty, p2x, p2y, ox, oy, &mx, &my);
+    if (a == b || !fillet) {
+        if (!e.emit(p1x, p1y, firstKind))
+            return false;
+        for (int k = 1; k <= n; ++k) {
+            double dx, dy, px, py;
+            dirAt(k, &dx, &dy);
+            offsetAcross(vx, vy, dx, dy, offsetDistanceFor(a, b, dx, dy), side, &px, &py);
+            if (!e.emit(px, py, PT_CURVE))
+                return false;
+        }
+        return e.emit(p2x, p2y, lastKind);
+    }
+    // Unequal distances: a circular fillet of radius min(d1, d2) tangent to both offset lines.
+    const double R = std::min(d1, d2);
+    double bx, by;
+    unitDirection(0, 0, ox - tx, oy - ty, &bx, &by);
+    const double cx = mx + R / s * bx, cy = my + R / s * by;
+    double px, py;
+    offsetAcross(cx, cy, tx, ty, R, side, &px, &py);
+    if (!e.emit(px, py, firstKind))
+        return false;
+    for (int k = 1; k <= n; ++k) {
+        double dx, dy;
+        dirAt(k, &dx, &dy);
+        offsetAcross(cx, cy, dx, dy, R, side, &px, &py);
+        if (!e.emit(px, py, PT_CURVE))
+            return false;
+    }
+    offsetAcross(cx, cy, ox, oy, R, side, &px, &py);
+    return e.emit(px, py, lastKind);
+}
+
+bool LC_Path::joinInnerCorner(double p1x, double p1y, double tx, double ty, double p2x, double p2y,
+                              double ox, double oy, int32_t a, int32_t b, double d1, double d2,
+                              bool side, bool partial, LC_Path* out) {
+    Emitter e{out, std::min(a, b)};
+    if (std::fabs(p1x - p2x) < 10 && std::fabs(p1y - p2y) < 10)
+        return e.emit(0.5 * (p1x + p2x), 0.5 * (p1y + p2y), PT_CORNER);
+    const int k = partial ? PT_MARKED : PT_CORNER;
+    if (a != b && arcSweep(-tx, -ty, ox, oy, side) > M_PI / 2) {
+        if (d1 < d2)
+            return e.emit(p1x, p1y, k) && e.emit(p2x - d2 * ox, p2y - d2 * oy, k);
+        return e.emit(p1x + d1 * tx, p1y + d1 * ty, k) && e.emit(p2x, p2y, k);
+    }
+    return e.emit(p1x, p1y, k) && e.emit(p2x, p2y, k);
+}
+
+bool LC_Path::offsetArcJunction(int32_t K, int32_t V, int32_t M, int32_t a, int32_t b, bool side,
+                                LC_Path* out) {
+    Emitter e{out, std::min(a, b)};
+    const int32_t D = std::max(a, b);
+    const int32_t m = std::max<int32_t>(std::min(a, b), 1);
+    const int32_t rI = r[V], rO = r[M];
+    double tx, ty;
+    arcTangent(xc[V], yc[V], rI, x[V], y[V], &tx, &ty);
+    auto survives = [&](int32_t rr, double d) {
+        return side == (rr < 0) || d < std::fabs(double(rr));
+    };
+    bool sI = survives(rI, D), sO = survives(rO, D);
+    if (a != b && !(sI && sO)) {
+        const double d = offsetDistanceFor(a, b, tx, ty);
+        sI = survives(rI, d);
+        sO = survives(rO, d);
+    }
+    if (!sI && !sO)
+        return true;
+    auto offsetOnArc = [&](double px, double py, int32_t cxI, int32_t cyI, int32_t rr, int kind) {
+        double dx, dy, qx, qy;
+        arcTangent(cxI, cyI, rr, px, py, &dx, &dy);
+        offsetAcross(px, py, dx, dy, offsetDistanceFor(a, b, dx, dy), side, &qx, &qy);
+        return e.emit(qx, qy, kind);
+    };
+    if (sI != sO)
+        return offsetOnArc(x[V], y[V], xc[V], yc[V], rI, PT_CORNER);
+    const double c = dist(x[K], y[K], x[M], y[M]);
+    if (c > 75.0 * m) {
+        const double L1 = dist(x[K], y[K], x[V], y[V]), L2 = dist(x[V], y[V], x[M], y[M]);
+        int32_t N = roundToInt((L1 + L2) / (25.0 * m));
+        N = std::min(N, 50);
+        const int32_t S = L1 + L2 > 0 ? roundToInt((N - 1) * L1 / (L1 + L2)) : 0;
+        const int32_t sIn = std::max(1, S), sOut = std::max(1, N - S - 1);
+        for (int32_t k = 1; k <= sIn; ++k) {
+            double px, py;
+            arcPointAt(x[K], y[K], x[V], y[V], xc[V], yc[V], rI, double(k) / (sIn + 1), &px, &py);
+            if (!offsetOnArc(px, py, xc[V], yc[V], rI, PT_CURVE))
+                return false;
+        }
+        if (!offsetOnArc(x[V], y[V], xc[V], yc[V], rI, PT_CURVE))
+            return false;
+        for (int32_t k = 1; k <= sOut; ++k) {
+            double px, py;
+            arcPointAt(x[V], y[V], x[M], y[M], xc[M], yc[M], rO, double(k) / (sOut + 1), &px, &py);
+            if (!offsetOnArc(px, py, xc[M], yc[M], rO, PT_CURVE))
+                return false;
+        }
+        return true;
+    }
+    double f = 0;
+    if ((rI < 0) == (rO < 0)) {
+        const double a0 = segmentAngle(xc[V], yc[V], x[K], y[K]);
+        const double a1 = segmentAngle(xc[M], yc[M], x[M], y[M]);
+        f = rI < 0 ? a0 - a1 : a1 - a0;
+        if (f < 0)
+            f += 2 * M_PI;
+    }
+    const bool mid = (c > 25.0 * m && f > 10 * kDeg) || (c > 8.0 * m && f > 45 * kDeg);
+    const bool junction = c > 8.0 * m || f > 45 * kDeg;
+    if (mid) {
+        double px, py;
+        arcPointAt(x[K], y[K], x[V], y[V], xc[V], yc[V], rI, 0.5, &px, &py);
+        if (!offsetOnArc(px, py, xc[V], yc[V], rI, PT_CURVE))
+            return false;
+    }
+    if (junction && !offsetOnArc(x[V], y[V], xc[V], yc[V], rI, PT_CURVE))
+        return false;
+    if (mid) {
+        double px, py;
+        arcPointAt(x[V], y[V], x[M], y[M], xc[M], yc[M], rO, 0.5, &px, &py);
+        if (!offsetOnArc(px, py, xc[M], yc[M], rO, PT_CURVE))
+            return false;
+    }
+    return true;
+}
+
+LC_Path* LC_Path::offsetStretch(int32_t a, int32_t b, bool side, int join, double* limit,
+                                bool joinStart, bool joinEnd, int32_t from, int32_t to,
+                                bool* cleanClosed, bool* ok, MemPool* pool) {
+    *cleanClosed = true;
+    *ok = true;
+    const int32_t N = _number;
+    if (N < 2)
+        return nullptr;
+    const bool closed = isClosed();
+    from = std::clamp(from, 0, N - 1);
+    to = std::clamp(to, 0, N - 1);
+    bool partial = true;
+    if (closed) {
+        if (to == 0)
+            to = N - 1;
+        if (from == N - 1)
+            from = 0;
+        partial = from > 0 || to < N - 1;
+        if (!partial && side == (_area < 0)) {
+            // Inward offset of a whole contour: it vanishes when the contour is too small.
+            const int64_t w = int64_t(_encl_area.xmax) - _encl_area.xmin;
+            const int64_t h = int64_t(_encl_area.ymax) - _encl_area.ymin;
+            if (w <= 2 * int64_t(a) + 20 || h <= 2 * int64_t(b) + 20 ||
+                M_PI * (1.05 * a / 1000) * (1.05 * b / 1000) >= std::fabs(_area))
+                return nullptr;
+        }
+    } else if (from > to) {
+        from = to;
+    }
+    if (from == to)
+        return nullptr;
+    if (!pool || a < 0 || b < 0) {
+        *ok = false;
+        return nullptr;
+    }
+    if (!xc && !fitArcs()) {
+        *ok = false;
+        return nullptr;
+    }
+    if (!xc) {
+        *ok = false;
+        return nullptr;
+    }
+    // Working area: the upper half of the pool's free space.
+    const int32_t F = poolFree(pool);
+    const int32_t H = MemPool::roundUp(F / 2) - 8;
+    const int32_t workLen = H & ~int32_t(7);
+    const int32_t objBytes = MemPool::roundUp(int32_t(sizeof(LC_Path)));
+    if (H <= 0 || workLen < objBytes) {
+        *ok = false;
+        return nullptr;
+    }
+    const int32_t workStart = pool->used + H;
+    MemPool work;
+    work.buffer = pool->buffer + workStart;
+    work.capacity = workLen;
+    // The arrays of x, y and kinds must fit beside the object whatever the point size.
+    const int64_t fit =
+        (int64_t(workLen) - objBytes - 24) / int64_t(2 * sizeof(int32_t) + sizeof(int16_t));
+    const int32_t capacity = int32_t(std::min<int64_t>(H / kWorkBytesPerPoint, fit));
+    if (capacity <= N) {
+        *ok = false;
+        return nullptr;
+    }
+    bool made = false;
+    LC_Path* W = new (work.take(sizeof(LC_Path))) LC_Path(false, &made, capacity, &work);
+    if (!made) {
+        *ok = false;
+        return nullptr;
+    }
+    const int32_t tol = std::min(a, b);
+    Emitter e{W, tol};
+    bool good = true;
+    if (partial) {
+        good = offsetEndPoint(a, b, side, joinStart, from, PT_START, closed, W);
+        ++from;
+        if (closed && from == N)
+            from = 1;
+    }
+    while (good && from != to) {
+        const int32_t V = from == 0 ? N - 1 : from;
+        int32_t K = V - 1;
+        if (closed && V == 1)
+            K = N - 1;
+        int32_t M = V + 1;
+        if (closed && V == N - 1)
+            M = 1;
+        M = std::min(M, N - 1);
+        K = std::max(K, 0);
+        from = from + 1 == N ? 1 : from + 1;
+        if (kindAt(V) == PT_ARC_JOIN) {
+            good = offsetArcJunction(K, V, M, a, b, side, W);
+        } else {
+            double tx, ty, ox, oy;
+            if (r[V] != 0) {
+                arcTangent(xc[V], yc[V], r[V], x[V], y[V], &tx, &ty);
+            } else {
+                for (int32_t guard = 0; guard < N && K != V && x[K] == x[V] && y[K] == y[V];
+                     ++guard) {
+                    if (K > 0)
+                        --K;
+                    else if (closed)
+                        K = N - 2;
+                    else
+                        break;
+                }
+                unitDirection(x[K], y[K], x[V], y[V], &tx, &ty);
+            }
+            if (r[M] != 0) {
+                arcTangent(xc[M], yc[M], r[M], x[V], y[V], &ox, &oy);
+            } else {
+                for (int32_t guard = 0; guard < N && M != V && x[M] == x[V] && y[M] == y[V];
+                     ++guard) {
+                    if (M < N - 1)
+                        ++M;
+                    else if (closed)
+                        M = 1;
+                    else
+                        break;
+                }
+                unitDirection(x[V], y[V], x[M], y[M], &ox, &oy);
+            }
+            int turn;
+            if (std::fabs(tx - ox) <= 0.06 && std::fabs(ty - oy) <= 0.06)
+                turn = 2;
+            else if (std::fabs(tx + ox) <= 0.06 && std::fabs(ty + oy) <= 0.06)
+                turn = -2;
+            else
+                turn = oy * tx > ox * ty ? -1 : 1;
+            if (turn == -2) {
+                const int c = compareDirections(tx, ty, ox, oy, 0.0001);
+                if (c != -2)
+                    turn = c;
+            }
+            const double d1 = offsetDistanceFor(a, b, tx, ty);
+            double p1x, p1y;
+            offsetAcross(x[V], y[V], tx, ty, d1, side, &p1x, &p1y);
+            if (turn == 2) {
+                int kind = kindAt(V);
+                if (kind == PT_CURVE) {
+                    const int32_t rI = r[V], rM = r[M];
+                    const bool safeI = rI == 0 || side == (rI < 0);
+                    const bool safeM = rM == 0 || side == (rM < 0);
+                    if (!(safeI && safeM))
+                        *cleanClosed = false;
+                    if (rI == 0 && rM == 0)
+                        kind = PT_CORNER;
+                    else if (!((safeI || std::fabs(double(rI)) > d1) &&
+                               (safeM || std::fabs(double(rM)) > d1)))
+                        kind = PT_CORNER;
+                }
+                good = e.emit(p1x, p1y, kind);
+            } else {
+                const double d2 = offsetDistanceFor(a, b, ox, oy);
+                double p2x, p2y;
+                offsetAcross(x[V], y[V], ox, oy, d2, side, &p2x, &p2y);
+                const bool prevIsCorner = !isCurveKind(kindAt(K));
+                const bool nextIsCorner = !isCurveKind(kindAt(M));
+                if (turn == -2 || side == (turn == -1)) {
+                    if (a != b)
+                        *cleanClosed = false;
+                    good = joinOuterCorner(p1x, p1y, tx, ty, p2x, p2y, ox, oy, x[V], y[V], a, b, d1,
+                                           d2, prevIsCorner, nextIsCorner, side,
+                                           turn == -2 ? 0 : join, limit, W);
+                } else {
+                    *cleanClosed = false;
+                    good = joinInnerCorner(p1x, p1y, tx, ty, p2x, p2y, ox, oy, a, b, d1, d2, side,
+                                           partial, W);
+                }
+            }
+        }
+        // A straight segment between a curve run and an arc gets a midpoint, so that the
+        // refitted arcs keep to the segment.
+        if (good && r[M] == 0 && (kindAt(V) == PT_CURVE || kindAt(M) == PT_CURVE)) {
+            const int32_t after = closed && M == N - 1 ? 1 : std::min(M + 1, N - 1);
+            const bool arcAfter = after != M && r[after] != 0;
+            const int32_t lim = tol / 10;
+            if ((arcAfter || r[V] != 0) && (std::llabs(int64_t(x[V]) - x[M]) > lim ||
+                                            std::llabs(int64_t(y[V]) - y[M]) > lim)) {
+                double ux, uy, px, py;
+                unitDirection(x[V], y[V], x[M], y[M], &ux, &uy);
+                offsetAcross(0.5 * (double(x[V]) + x[M]), 0.5 * (double(y[V]) + y[M]), ux, uy,
+                             offsetDistanceFor(a, b, ux, uy), side, &px, &py);
+                good = e.emit(px, py, PT_CURVE_END);
+            }
+        }
+    }
+    if (!good) {
+        *ok = false;
+        return nullptr;
+    }
+    if (partial) {
+        if (!offsetEndPoint(a, b, side, joinEnd, to, kindAt(to), closed, W)) {
+            *ok = false;
+            return nullptr;
+        }
+    } else {
+        if (W->_number > 0 && !W->isClosed()) {
+            if (!e.emit(W->x[0], W->y[0], W->kindAt(0))) {
+                *ok = false;
+                return nullptr;
+            }
+        }
+        if (W->_number > 0 && W->typ)
+            W->typ[0] = PT_START;
+        W->simplifyClosing(tol, nullptr, false);
+        if (!W->isClosed())
+            return nullptr;
+        if (!W->fitArcs()) {
+            *ok = false;
+            return nullptr;
+        }
+    }
+    // The compact result from the lower free space; it must not reach into the working area.
+    const int32_t savedCapacity = pool->capacity;
+    pool->capacity = workStart;
+    void* mem = pool->take(sizeof(LC_Path));
+    LC_Path* result = nullptr;
+    if (mem) {
+        bool copied = false;
+        result = new (mem) LC_Path(*W, !partial, &copied, pool, 0);
+        if (!copied) {
+            result = nullptr;
+            *ok = false;
+        } else {
+            result->computeEnclosing();
+            result->computeArea();
+        }
+    }
+    pool->capacity = savedCapacity;
+    return result;
+}

@@ -1,0 +1,297 @@
+// Spike removal of arc contours: vertices where the contour runs out and comes back almost
+// along itself, as offsetting and boolean combination leave them.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "geometry/geo_pool.h"
+#include "geometry/geometry_helpers.h"
+#include "geometry/lc_path.h"
+#include "geometry/lc_path_set.h"
+
+namespace {
+
+constexpr double kDeg = M_PI / 180;
+
+bool near10(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+    return std::llabs(int64_t(ax) - bx) <= 10 && std::llabs(int64_t(ay) - by) <= 10;
+}
+
+int64_t chebyshev(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+    return std::max(std::llabs(int64_t(ax) - bx), std::llabs(int64_t(ay) - by));
+}
+
+double distSq(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+    const double dx = double(ax) - bx, dy = double(ay) - by;
+    return dx * dx + dy * dy;
+}
+
+bool isCornerKind(int k) {
+    return k == PT_CORNER || k == PT_MARKED;
+}
+
+} // namespace
+
+bool LC_Path::simplifyAt(int32_t i, int32_t tol, LC_PathSet* collector, bool) {
+    const int32_t N = _number;
+    if (N < 3 || i < 0 || i >= N)
+        return false;
+    const bool closed = isClosed();
+    int32_t n = i == N - 1 ? 1 : i + 1;
+    int32_t p = i == 0 ? N - 2 : i - 1;
+    double a = 0;
+    bool candidate = false;
+    for (int32_t guard = 0; guard <= N; ++guard) {
+        // 1. Turn angle at i.
+        if (near10(x[p], y[p], x[n], y[n])) {
+            a = 0;
+        } else if (std::min(x[p], x[n]) <= x[i] && x[i] <= std::max(x[p], x[n]) &&
+                   std::min(y[p], y[n]) <= y[i] && y[i] <= std::max(y[p], y[n])) {
+            a = M_PI;
+        } else {
+            double bx, by, fx, fy;
+            const int32_t arrive = i == 0 ? N - 1 : i;
+            if (xc && r[arrive] != 0) {
+                arcTangent(xc[arrive], yc[arrive], r[arrive], x[i], y[i], &bx, &by);
+                bx = -bx;
+                by = -by;
+            } else {
+                unitDirection(x[i], y[i], x[p], y[p], &bx, &by);
+            }
+            if (xc && r[n] != 0)
+                arcTangent(xc[n], yc[n], r[n], x[i], y[i], &fx, &fy);
+            else
+                unitDirection(x[i], y[i], x[n], y[n], &fx, &fy);
+            a = std::fabs(std::atan2(-by, bx) - std::atan2(-fy, fx));
+            if (a > M_PI)
+                a = 2 * M_PI - a;
+        }
+        // 2. Spike test.
+        candidate = false;
+        const int ki = kindAt(i), kp = kindAt(p), kn = kindAt(n);
+        if (a <= 5 * kDeg) {
+            candidate = true;
+        } else if (a <= 25 * kDeg) {
+            const int64_t d1 = chebyshev(x[i], y[i], x[p], y[p]);
+            const int64_t d2 = chebyshev(x[i], y[i], x[n], y[n]);
+            const int64_t m = std::min(d1, d2);
+            if (tol >= 1 && ki != PT_CURVE && (kp == PT_CURVE || kn == PT_CURVE)) {
+                const int64_t F = tol / 10;
+                candidate = (a <= 25 * kDeg && m < F) || (a <= 20 * kDeg && m < 2 * F) ||
+                            (a <= 15 * kDeg && m < 3 * F) || (a <= 10 * kDeg && m < 4 * F);
+            } else {
+                candidate = a <= 10 * kDeg &&
+                            ((d1 * 5 <= d2 && kp != PT_CURVE) || (d2 * 5 <= d1 && kn != PT_CURVE));
+            }
+        }
+        // 3. Long arms: only a sliver thinner than 15 counts.
+        if (candidate && a >= 1.25 * kDeg && chebyshev(x[i], y[i], x[p], y[p]) > 300 &&
+            chebyshev(x[i], y[i], x[n], y[n]) > 300) {
+            const double arm =
+                std::sqrt(std::min(distSq(x[i], y[i], x[p], y[p]), distSq(x[i], y[i], x[n], y[n])));
+            candidate = arm * std::sin(a) < 15;
+        }
+        if (candidate)
+            break;
+        // 4. Look past neighbours that lie on top of the vertex.
+        if (!closed) {
+            if (p >= 1 && near10(x[i], y[i], x[p], y[p])) {
+                --p;
+                continue;
+            }
+            return false;
+        }
+        if (near10(x[i], y[i], x[p], y[p])) {
+            p = p == 1 ? N - 1 : (p == 0 ? N - 2 : p - 1);
+            if (p == i || p == n)
+                return false;
+        } else if (near10(x[i], y[i], x[n], y[n])) {
+            n = n == N - 1 ? 1 : n + 1;
+            if (n == i || n == p)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    if (!candidate)
+        return false;
+
+    // 5. Removal.
+    LC_Path* piece = nullptr;
+    if (collector) {
+        bool ok = false;
+        MemPool* pool = collector->pool;
+        if (pool) {
+            void* mem = pool->take(sizeof(LC_Path));
+            piece = mem ? new (mem) LC_Path(false, &ok, 2, pool) : nullptr;
+        } else {
+            piece = new (std::nothrow) LC_Path(false, &ok, 2, nullptr);
+        }
+        if (piece && !ok) {
+            if (!pool)
+                delete piece;
+            piece = nullptr;
+        }
+    }
+    auto setKind = [&](int32_t j, int k) {
+        if (typ)
+            typ[j] = static_cast<int16_t>(k);
+    };
+    const double dp = distSq(x[i], y[i], x[p], y[p]);
+    const double dn = distSq(x[i], y[i], x[n], y[n]);
+    if (kindAt(i) == PT_MARKED) {
+        const bool mp = kindAt(p) == PT_MARKED, mn = kindAt(n) == PT_MARKED;
+        if (mp && mn)
+            setKind(dp < dn ? p : n, PT_CORNER);
+        else if (mp)
+            setKind(p, PT_CORNER);
+        else if (mn)
+            setKind(n, PT_CORNER);
+    }
+    int32_t from;
+    if (!near10(x[p], y[p], x[n], y[n])) {
+        from = dp < dn ? p : n;
+        if (kindAt(from) != PT_MARKED)
+            setKind(from, PT_CORNER);
+    } else {
+        if (kindAt(p) != PT_MARKED)
+            setKind(p, PT_CORNER);
+        if (kindAt(n) != PT_MARKED)
+            setKind(n, PT_CORNER);
+        from = p;
+    }
+    if (piece) {
+        piece->appendArcPoint(x[from], y[from], PT_START, 0, 0, 0);
+        piece->appendArcPoint(x[i], y[i], PT_CORNER, 0, 0, 0);
+        piece->computeEnclosing();
+        piece->computeArea();
+        const GeoBox& b = piece->_encl_area;
+        const bool kept = piece->_number == 2 &&
+                          (int64_t(b.xmax) - b.xmin > 20 || int64_t(b.ymax) - b.ymin > 20) &&
+                          collector->append(piece);
+        if (!kept && !collector->pool)
+            delete piece;
+    }
+    if (n > p) {
+        const int32_t old = _number;
+        _number = p + 1;
+        for (int32_t j = n; j < old; ++j) {
+            const int k = kindAt(j);
+            const bool clear = j == n && isCornerKind(k);
+            const int32_t jxc = xc && !clear ? xc[j] : 0, jyc = xc && !clear ? yc[j] : 0,
+                          jr = xc && !clear ? r[j] : 0;
+            appendArcPoint(x[j], y[j], k, jxc, jyc, jr);
+        }
+    } else {
+        const bool start = kindAt(0) == PT_START;
+        _number = 0;
+        for (int32_t j = n; j <= p; ++j) {
+            const int k = kindAt(j);
+            const bool clear = j == n;
+            appendArcPoint(x[j], y[j], k, xc && !clear ? xc[j] : 0, xc && !clear ? yc[j] : 0,
+                           xc && !clear ? r[j] : 0);
+        }
+        if (_number > 0) {
+            const int k0 = kindAt(0);
+            appendArcPoint(x[0], y[0], isCornerKind(k0) || k0 == PT_START ? PT_CORNER : k0, 0, 0,
+                           0);
+            if (start && typ)
+                typ[0] = PT_START;
+        }
+    }
+    return true;
+}
+
+bool LC_Path::simplifyClosing(int32_t tol, LC_PathSet* collector, bool flag) {
+    bool result = false;
+    while (_number > 2 && simplifyAt(0, tol, collector, flag)) {
+        result = true;
+        if (_number <= 2)
+            return true;
+        while (_number > 2 && simplifyAt(0, tol, collector, flag)) {
+        }
+        if (_number <= 2)
+            return true;
+        while (_number > 2 && simplifyAt(1, tol, collector, flag)) {
+        }
+        if (_number <= 2)
+            return true;
+        while (_number > 2 && simplifyAt(_number - 2, tol, collector, flag)) {
+        }
+        if (_number <= 2)
+            return true;
+    }
+    return result;
+}
+
+bool LC_Path::simplify(int32_t tol, LC_PathSet* collector, bool flag) {
+    if (_number < 3)
+        return false;
+    // Work memory: the working contour and its three arrays (x, y, kinds).
+    const int32_t cap = _max;
+    const int64_t bytes64 = MemPool::roundUp(int32_t(sizeof(LC_Path))) +
+                            2 * ((int64_t(cap) * sizeof(int32_t) + 7) & ~int64_t(7)) +
+                            ((int64_t(cap) * sizeof(int16_t) + 7) & ~int64_t(7)) + 24;
+    if (bytes64 > INT32_MAX)
+        return false;
+    uint8_t* block = new (std::nothrow) uint8_t[size_t(bytes64)];
+    if (!block)
+        return false;
+    MemPool work;
+    work.buffer = block;
+    work.capacity = int32_t(bytes64);
+    bool ok = false;
+    LC_Path* T = new (work.take(sizeof(LC_Path))) LC_Path(false, &ok, cap, &work);
+    bool result = false;
+    int32_t skipped = 0;
+    const bool closed = isClosed();
+    for (int32_t i = 0; ok && i < _number; ++i) {
+        const int k = kindAt(i);
+        if (k == PT_ARC_JOIN) {
+            ++skipped;
+            continue;
+        }
+        if (!T->appendArcPoint(x[i], y[i], k, 0, 0, 0)) {
+            ok = false;
+            break;
+        }
+        while (T->_number > 2 && T->simplifyAt(T->_number - 2, tol, collector, flag))
+            result = true;
+    }
+    if (ok && closed && T->simplifyClosing(tol, collector, flag))
+        result = true;
+    auto release = [&]() {
+        T->~LC_Path();
+        delete[] block;
+    };
+    if (!ok || !result) {
+        release();
+        return false;
+    }
+    if (T->_number > _max && !growCapacity(T->_number - _max)) {
+        computeEnclosing();
+        computeArea();
+        release();
+        return result;
+    }
+    const size_t m = size_t(T->_number);
+    std::memcpy(x, T->x, m * sizeof(int32_t));
+    std::memcpy(y, T->y, m * sizeof(int32_t));
+    if (typ)
+        std::memcpy(typ, T->typ, m * sizeof(int16_t));
+    if (xc) {
+        std::memset(xc, 0, m * sizeof(int32_t));
+        std::memset(yc, 0, m * sizeof(int32_t));
+        std::memset(r, 0, m * sizeof(int32_t));
+    }
+    _number = T->_number;
+    if (skipped > 0 && _number > 3) {
+        if (!fitArcs())
+            dropArcs();
+    }
+    computeEnclosing();
+    computeArea();
+    release();
+    return true;
+}

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "geometry/lc_path.h"
+
+namespace {
+
+struct Pt {
+    int32_t x, y;
+    int kind;
+};
+
+std::unique_ptr<LC_Path> contour(const std::vector<Pt>& pts, bool arcs = false) {
+    bool ok = false;
+    auto p = std::make_unique<LC_Path>(arcs, &ok, int32_t(pts.size()) + 4, nullptr);
+    for (const Pt& q : pts)
+        p->appendArcPoint(q.x, q.y, q.kind, 0, 0, 0);
+    p->computeEnclosing();
+    p->computeArea();
+    return p;
+}
+
+std::unique_ptr<LC_Path> square(int32_t s) {
+    return contour({{0, 0, PT_START},
+                    {s, 0, PT_CORNER},
+                    {s, s, PT_CORNER},
+                    {0, s, PT_CORNER},
+                    {0, 0, PT_CORNER}});
+}
+
+constexpr double kHuge = 1e18;
+
+} // namespace
+
+TEST(DistanceAlong, EmptyWindowAndVertexPhase) {
+    auto sq = square(1000);
+    int32_t nearest = -1;
+    EXPECT_EQ(sq->distanceAlong(2, 2, true, &kHuge, 5, 5, &nearest), 2e9);
+    EXPECT_EQ(nearest, 2);
+    // 3 units from vertex 1: 9, the segment phase is skipped.
+    EXPECT_EQ(sq->distanceAlong(0, 3, true, &kHuge, 1003, 0, &nearest), 9);
+    EXPECT_EQ(nearest, 1);
+    // About 6 units from vertex 0 and 1 unit from the bottom edge's interior: 1.
+    EXPECT_EQ(sq->distanceAlong(0, 3, true, &kHuge, 6, 1, &nearest), 1);
+    EXPECT_EQ(nearest, 0);
+}
+
+TEST(DistanceAlong, WindowEndsAtTheRadius) {
+    auto sq = square(1000);
+    int32_t nearest = -1;
+    // Radius 500: the window from vertex 0 ends at vertex 1 (1000 away); the far edge at
+    // x = 1000 between vertices 1 and 2 is out of the window.
+    const double r2 = 500.0 * 500.0;
+    const double d = sq->distanceAlong(0, 3, true, &r2, 990, 500, &nearest);
+    EXPECT_GT(d, 100);
+    // Backwards from vertex 2 with a wide radius the right edge is found.
+    EXPECT_EQ(sq->distanceAlong(2, 0, false, &kHuge, 990, 500, &nearest), 100);
+    EXPECT_EQ(nearest, 1);
+    // Backwards from == to: nearest is the vertex before.
+    EXPECT_EQ(sq->distanceAlong(3, 3, false, &kHuge, 990, 500, &nearest), 2e9);
+    EXPECT_EQ(nearest, 2);
+}
+
+TEST(DistanceAlong, ArcSegments) {
+    bool ok = false;
+    auto c = std::make_unique<LC_Path>(false, &ok, 40, nullptr);
+    for (int a = 0; a < 360; a += 30) {
+        const double t = a * M_PI / 180;
+        c->appendArcPoint(int32_t(std::lround(5000 * std::cos(t))),
+                          int32_t(std::lround(5000 * std::sin(t))), a == 0 ? PT_START : PT_CURVE, 0,
+                          0, 0);
+    }
+    c->appendArcPoint(5000, 0, PT_CURVE, 0, 0, 0);
+    ASSERT_TRUE(c->fitArcs());
+    int32_t nearest = -1;
+    // A point 100 inside the circle at 45 degrees: about 100 from the arcs.
+    const double q = 4900 / std::sqrt(2.0);
+    const double d = c->distanceAlong(0, c->_number - 2, true, &kHuge, int32_t(std::lround(q)),
+                                      int32_t(std::lround(q)), &nearest);
+    EXPECT_NEAR(std::sqrt(d), 100, 8);
+}
+
+TEST(ClosestApproach, StartsFromTheTolerance) {
+    auto a = square(1000);
+    // b runs parallel to a's bottom edge 12 units below it.
+    auto b = contour({{0, -12, PT_START},
+                      {1000, -12, PT_CORNER},
+                      {1000, -500, PT_CORNER},
+                      {0, -500, PT_CORNER},
+                      {0, -12, PT_CORNER}});
+    int32_t nearest = -1, x = 0, y = 0;
+    const double tol5 = 5, tol12 = 13;
+    // tol 5 starts from 200 (25 is below 100): the 144 approach counts.
+    EXPECT_EQ(b->closestApproach(*a, 0, 3, true, &kHuge, &tol5, &nearest, &x, &y), 144);
+    EXPECT_EQ(y, -12);
+    // tol 13 starts from 169: still found; with b 15 below (225) it is not.
+    EXPECT_EQ(b->closestApproach(*a, 0, 3, true, &kHuge, &tol12, &nearest, &x, &y), 144);
+    auto far = contour({{0, -15, PT_START},
+                        {1000, -15, PT_CORNER},
+                        {1000, -500, PT_CORNER},
+                        {0, -500, PT_CORNER},
+                        {0, -15, PT_CORNER}});
+    x = y = 77;
+    EXPECT_EQ(far->closestApproach(*a, 0, 3, true, &kHuge, &tol12, &nearest, &x, &y), 169);
+    EXPECT_EQ(x, 77) << "no candidate taken";
+}
+
+TEST(DropMarkedCorners, Table) {
+    auto open = contour({{0, 0, PT_START}, {100, 0, PT_CORNER}, {200, 50, PT_CORNER}});
+    EXPECT_FALSE(open->dropMarkedCorners());
+    EXPECT_EQ(open->_number, 3);
+    auto marked = contour({{0, 0, PT_START},
+                           {100, 0, PT_MARKED},
+                           {90, 20, PT_MARKED},
+                           {200, 50, PT_CORNER},
+                           {300, 60, PT_MARKED}});
+    ASSERT_TRUE(marked->dropMarkedCorners());
+    ASSERT_EQ(marked->_number, 2);
+    EXPECT_EQ(marked->x[1], 200);
+    EXPECT_EQ(marked->kindAt(1), PT_CORNER);
+    // Closed, with the closing point marked: point 0 goes too and the contour closes again.
+    auto closed = contour({{0, 0, PT_START},
+                           {1000, 0, PT_CORNER},
+                           {1000, 1000, PT_MARKED},
+                           {1000, 1010, PT_MARKED},
+                           {0, 1000, PT_CORNER},
+                           {-5, -5, PT_CORNER},
+                           {0, 0, PT_MARKED}});
+    ASSERT_TRUE(closed->isClosed());
+    ASSERT_TRUE(closed->dropMarkedCorners());
+    EXPECT_TRUE(closed->isClosed());
+    EXPECT_EQ(closed->kindAt(0), PT_START);
+    EXPECT_EQ(closed->x[0], 1000);
+    EXPECT_EQ(closed->_number, 4);
+    // With arcs the arcs are refitted.
+    auto withArcs = contour({{0, 0, PT_START},
+                             {1000, 0, PT_MARKED},
+                             {2000, 500, PT_CURVE},
+                             {3000, 700, PT_CURVE},
+                             {4000, 500, PT_CURVE},
+                             {5000, 0, PT_CORNER}},
+                            true);
+    ASSERT_TRUE(withArcs->dropMarkedCorners());
+    int joins = 0;
+    for (int32_t i = 0; i < withArcs->_number; ++i)
+        joins += withArcs->kindAt(i) == PT_ARC_JOIN;
+    EXPECT_GT(joins, 0);
+}
