@@ -2,6 +2,7 @@
 // pixbufs, and Cos form XObjects drawn into a page view.
 #include "views/page_view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "core/host.h"
 #include "core/host_entries.h"
 #include "core/host_objects.h"
+#include "pdf/cos_doc.h"
+#include "pdf/fz_engine.h"
 
 namespace fphost {
 
@@ -107,12 +110,95 @@ GdkPixbuf* renderFirstPageToPixbuf(const std::string& path, int pixels) {
 
 namespace fphost {
 
-void AVPageViewDrawCosObj(AVPageView pageView, CosObj, const AVDevRect* rect) {
-    PageView::from(pageView);
+namespace {
+
+// Runs a form XObject's contents into an RGBA pixmap of w x h whose pixels cover the form's
+// (transformed) bounding box. Only engine calls and plain locals inside the engine frame.
+fz_pixmap* drawForm(pdf_document* pdf, pdf_obj* form, int w, int h) {
+    fz_context* ctx = fzContext();
+    fz_pixmap* pix = nullptr;
+    fz_device* dev = nullptr;
+    pdf_processor* proc = nullptr;
+    ASErrorCode code = 0;
+    fz_try(ctx) {
+        fz_rect bbox = pdf_dict_get_rect(ctx, form, PDF_NAME(BBox));
+        fz_matrix m = pdf_dict_get_matrix(ctx, form, PDF_NAME(Matrix));
+        fz_rect r = fz_transform_rect(bbox, m);
+        if (fz_is_empty_rect(r))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "form without an area");
+        // Form space -> its box in user space -> the pixmap, y down.
+        fz_matrix fit = fz_make_matrix(w / (r.x1 - r.x0), 0, 0, -h / (r.y1 - r.y0),
+                                       -r.x0 * w / (r.x1 - r.x0), r.y1 * h / (r.y1 - r.y0));
+        fz_matrix ctm = fz_concat(m, fit);
+        pix = fz_new_pixmap(ctx, fz_device_rgb(ctx), w, h, nullptr, 1);
+        fz_clear_pixmap(ctx, pix);
+        dev = fz_new_draw_device(ctx, fz_identity, pix);
+        proc = pdf_new_run_processor(ctx, dev, ctm, "View", nullptr, nullptr, nullptr);
+        // The resources come before the content stream, whatever the header's names say.
+        pdf_process_contents(ctx, proc, pdf, pdf_dict_get(ctx, form, PDF_NAME(Resources)), form,
+                             nullptr);
+        pdf_close_processor(ctx, proc);
+        fz_close_device(ctx, dev);
+    }
+    fz_always(ctx) {
+        pdf_drop_processor(ctx, proc);
+        fz_drop_device(ctx, dev);
+    }
+    fz_catch(ctx) {
+        code = fzErrorCode(ctx, pdErrDrawFailed);
+        fz_drop_pixmap(ctx, pix);
+        pix = nullptr;
+    }
+    if (code)
+        throw ASHostError(code);
+    return pix;
+}
+
+} // namespace
+
+void AVPageViewDrawCosObj(AVPageView pageView, CosObj xobject, const AVDevRect* rect) {
+    PageView& pv = PageView::from(pageView);
     Views::instance().requireUI();
     if (!rect)
         fphost::raise(genErrBadParm);
-    fphost::raise(genErrNotImplemented);
+    CosDoc cdoc = nullptr;
+    pdf_obj* form = objOf(xobject, &cdoc);
+    fz_context* ctx = fzContext();
+    bool isForm = false;
+    fzCall(cosErrGeneral, [&] {
+        isForm = pdf_is_stream(ctx, form) &&
+                 pdf_name_eq(ctx, pdf_dict_get(ctx, form, PDF_NAME(Subtype)), PDF_NAME(Form));
+    });
+    if (!isForm)
+        fphost::raise(cosErrExpectedStream);
+    int x = std::min(rect->left, rect->right), y = std::min(rect->top, rect->bottom);
+    int w = std::abs(rect->right - rect->left), h = std::abs(rect->bottom - rect->top);
+    if (w <= 0 || h <= 0 || w > 10000 || h > 10000)
+        fphost::raise(genErrBadParm);
+    fz_pixmap* pix = drawForm(cdoc->pdf, form, w, h);
+    // Premultiplied RGBA from the engine into premultiplied ARGB for cairo.
+    cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_surface_flush(img);
+    unsigned char* dst = cairo_image_surface_get_data(img);
+    int ds = cairo_image_surface_get_stride(img);
+    const unsigned char* src = fz_pixmap_samples(ctx, pix);
+    int ss = static_cast<int>(fz_pixmap_stride(ctx, pix));
+    for (int row = 0; row < h; ++row) {
+        auto out = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(row) * ds);
+        const unsigned char* in = src + static_cast<size_t>(row) * ss;
+        for (int col = 0; col < w; ++col)
+            out[col] = (uint32_t(in[4 * col + 3]) << 24) | (uint32_t(in[4 * col]) << 16) |
+                       (uint32_t(in[4 * col + 1]) << 8) | in[4 * col + 2];
+    }
+    cairo_surface_mark_dirty(img);
+    fz_drop_pixmap(ctx, pix);
+    cairo_t* cr = pv.beginDraw();
+    if (cr) {
+        cairo_set_source_surface(cr, img, x, y);
+        cairo_paint(cr);
+        pv.endDraw(cr);
+    }
+    cairo_surface_destroy(img);
 }
 
 } // namespace fphost

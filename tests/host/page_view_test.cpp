@@ -296,3 +296,37 @@ TEST_F(WindowHost, APopupMenuRunsTheChosenItem) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WindowHost, AFormXObjectIsDrawnIntoADeviceRectangle) {
+    AVDoc d = openPdf("form.pdf", 1);
+    AVPageView pv = AVDocGetPageView(d);
+    CosDoc cd = PDDocGetCosDoc(AVDocGetPDDoc(d));
+    CosObj attrs = CosNewDict(cd, false, 4);
+    CosDictPut(attrs, ASAtomFromString("Type"), CosNewName(cd, false, ASAtomFromString("XObject")));
+    CosDictPut(attrs, ASAtomFromString("Subtype"), CosNewName(cd, false, ASAtomFromString("Form")));
+    CosObj bbox = CosNewArray(cd, false, 4);
+    for (int i = 0; i < 4; ++i)
+        CosArrayPut(bbox, i, CosNewInteger(cd, false, i < 2 ? 0 : 10));
+    CosDictPut(attrs, ASAtomFromString("BBox"), bbox);
+    std::string data = "0 1 0 rg 0 0 10 10 re f";
+    ASStm s = ASMemStmRdOpen(data.data(), data.size());
+    CosObj form = CosNewStream(cd, true, s, 0, false, attrs, CosNewNull(), -1);
+    ASStmClose(s);
+    AVDevRect r{20, 20, 60, 60};
+    AVPageViewDrawCosObj(pv, form, &r);
+    cairo_surface_t* shown = PageView::from(pv).shownImage();
+    cairo_surface_flush(shown);
+    auto pixel = [&](int x, int y) {
+        const unsigned char* p = cairo_image_surface_get_data(shown);
+        return *reinterpret_cast<const uint32_t*>(p + y * cairo_image_surface_get_stride(shown) +
+                                                  4 * x) &
+               0xFFFFFF;
+    };
+    EXPECT_EQ(pixel(40, 40), 0x00FF00u);                            // green inside
+    EXPECT_NE(pixel(70, 40), 0x00FF00u);                            // untouched outside
+    EXPECT_THROW(AVPageViewDrawCosObj(pv, attrs, &r), ASHostError); // not a form
+}
+
+} // namespace
