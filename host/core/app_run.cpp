@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <unistd.h>
 
+#include "batch/batch_commands.h"
 #include "core/host.h"
 #include "core/host_entries.h"
 #include "core/notifications.h"
@@ -37,6 +39,58 @@ void drainMainContext() {
         g_main_context_iteration(nullptr, FALSE);
 }
 
+// What the host put into its menus, toolbars and tools itself, taken before plug-ins load, so
+// the report can tell what the plug-ins added.
+struct HostOwn {
+    std::set<const void*> entries; // menus, menu items and toolbar buttons
+    std::set<AVTool> tools;
+};
+
+HostOwn takeHostOwn(const Views& v) {
+    HostOwn own;
+    for (AVMenu m : v.allMenus()) {
+        own.entries.insert(m);
+        for (AVMenuItem i : m->items)
+            own.entries.insert(i);
+    }
+    for (AVToolBar b : v.toolbars)
+        for (AVToolButton t : b->buttons)
+            own.entries.insert(t);
+    own.tools.insert(v.tools.begin(), v.tools.end());
+    return own;
+}
+
+// Lists the menus, menu items, toolbar buttons, tools and batch-sequence commands that the
+// plug-ins registered.
+void reportRegistrations(FILE* out, const Views& v, const HostOwn& own) {
+    const Host& host = Host::instance();
+    auto atom = [&](ASAtom a) {
+        const char* s = host.atomString(a);
+        return std::string(s ? s : "?");
+    };
+    std::vector<std::string> lines;
+    for (AVMenu m : v.allMenus()) {
+        if (!own.entries.count(m))
+            lines.push_back("menu           " + atom(m->name) + " \"" + m->title + "\"");
+        for (AVMenuItem i : m->items)
+            if (!own.entries.count(i))
+                lines.push_back("menu item      " + atom(i->name) + " \"" + i->title + "\" in " +
+                                atom(m->name));
+    }
+    for (AVToolBar b : v.toolbars)
+        for (AVToolButton t : b->buttons)
+            if (!own.entries.count(t) && !t->separator)
+                lines.push_back("toolbar button " + atom(t->name) + " on " + b->name);
+    for (AVTool t : v.tools)
+        if (!own.tools.count(t))
+            lines.push_back("tool           " + (t->GetType ? atom(t->GetType(t)) : "?"));
+    for (const std::string& name : BatchCommands::instance().globalNames())
+        lines.push_back("batch command  " + name);
+    std::fprintf(out, "commands registered: %zu\n", lines.size());
+    for (const std::string& l : lines)
+        std::fprintf(out, "  %s\n", l.c_str());
+}
+
 } // namespace
 
 int runHost(const RunOptions& options) {
@@ -55,6 +109,7 @@ int runHost(const RunOptions& options) {
         std::printf("fphost: %s mode\n", views.hasUI() ? "window" : "headless");
     std::vector<PlugIn> plugins;
     int exitCode = 0;
+    const HostOwn own = takeHostOwn(views);
     for (const std::string& path : options.pluginPaths) {
         PlugIn p = PlugIn::load(path, views.mainWindow);
         if (p.state() != PlugIn::State::Running) {
@@ -78,6 +133,8 @@ int runHost(const RunOptions& options) {
     }
     // The host's own initialisation is done: plug-ins build their menus now.
     Notifications::instance().notify(AVAppDidInitializeNSEL);
+    if (!plugins.empty() && !options.batch)
+        reportRegistrations(stdout, views, own);
 
     if (options.batch) {
         BatchOptions bo = options.batchOptions;
