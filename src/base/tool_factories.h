@@ -94,6 +94,9 @@ public:
     virtual void* OnOpenFromFile(wxWindow* parent, const wchar_t* jobPath) = 0;
     virtual void* OnOpenNewJob(wxWindow* parent, _t_AVDoc* doc, int assignLayout) = 0;
     virtual void* OnOpenJT(wxWindow* parent) = 0;
+    // Whether the job is still one of the open jobs (compares, never dereferences): a deferred
+    // show asks first, since the job may have closed in between.
+    virtual bool IsJobOpen(void* job) = 0;
     virtual void ShowJob(void* job) = 0;
     // Saves its settings and deletes the job factory (unload).
     virtual void Exit() = 0;

@@ -2,6 +2,7 @@
 #include "shell/acrobat_frame.h"
 
 #include <gtk/gtk.h>
+#include <wx/cshelp.h>
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/intl.h>
@@ -47,6 +48,9 @@ bool StartToolkit() {
             return false;
         }
         g_toolkitStarted = true;
+        // Context help of the windows through the toolkit's own pop-up; the toolkit deletes the
+        // provider when it shuts down.
+        delete wxHelpProvider::Set(new wxHelpControllerHelpProvider());
         if (wxTheApp)
             wxTheApp->CallOnInit();
     }

@@ -1,6 +1,7 @@
 // Imposition editor hooks: notifications, deferred page changes, menus, button and commands.
 #include "shell/imposition_hooks.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,13 @@ std::vector<Registered> g_registered;
 std::vector<AVMenuItem> g_impositionItems;
 AVMenuItem g_editorItem = nullptr;
 ASCallback g_idlePages = nullptr, g_idleJob = nullptr;
+// Client data of the idle procedures still registered, so that each is registered once and
+// none outlives the plug-in.
+std::vector<void*> g_pendingPages, g_pendingJobs;
+
+void forget(std::vector<void*>& pending, void* data) {
+    pending.erase(std::remove(pending.begin(), pending.end(), data), pending.end());
+}
 
 void idleAfterPagesDidChange(void* clientData) {
     DBG_TRACE_SCOPE("IdleAfterPagesDidChangeTOX");
@@ -31,20 +39,26 @@ void idleAfterPagesDidChange(void* clientData) {
         if (hooks->HasJobFor(doc))
             hooks->OnPagesDidChange(doc);
     }
+    forget(g_pendingPages, clientData);
     AVAppUnregisterIdleProc(g_idlePages, clientData);
 }
 
 void idleAfterOpenJob(void* clientData) {
     DBG_TRACE_SCOPE("IdleAfterOpenJobTOX");
     DBG_TRACE(DBG::LEVEL_TEST, "IdleAfterOpenJobTOX", "IdleAfterOpenJobTOX");
-    if (ImpositionEditorHooks* hooks = GetImpositionEditorHooks(); hooks && clientData)
+    ImpositionEditorHooks* hooks = GetImpositionEditorHooks();
+    if (hooks && clientData && hooks->IsJobOpen(clientData))
         hooks->ShowJob(clientData);
+    forget(g_pendingJobs, clientData);
     AVAppUnregisterIdleProc(g_idleJob, clientData);
 }
 
 void schedulePagesDidChange(PDDoc doc) {
     if (!g_idlePages)
         g_idlePages = ASCallbackCreateProto(idleAfterPagesDidChange);
+    if (std::find(g_pendingPages.begin(), g_pendingPages.end(), doc) != g_pendingPages.end())
+        return;
+    g_pendingPages.push_back(doc);
     AVAppRegisterIdleProc(g_idlePages, doc, 60);
 }
 
@@ -117,8 +131,11 @@ void runJobCommand(int kind) {
         job = hooks->OnOpenNewJob(GetAcrobatFrame(), AVAppGetActiveDoc(), kind == 1 ? 1 : 0);
     else
         job = hooks->OnOpenJT(GetAcrobatFrame());
+    if (!job || std::find(g_pendingJobs.begin(), g_pendingJobs.end(), job) != g_pendingJobs.end())
+        return;
     if (!g_idleJob)
         g_idleJob = ASCallbackCreateProto(idleAfterOpenJob);
+    g_pendingJobs.push_back(job);
     AVAppRegisterIdleProc(g_idleJob, job, 30);
 }
 
@@ -177,6 +194,13 @@ void RegisterShellNotifications() {
 }
 
 void UnregisterShellNotifications() {
+    // Deferred work of the imposition editor goes with the notifications that scheduled it.
+    for (void* doc : g_pendingPages)
+        AVAppUnregisterIdleProc(g_idlePages, doc);
+    g_pendingPages.clear();
+    for (void* job : g_pendingJobs)
+        AVAppUnregisterIdleProc(g_idleJob, job);
+    g_pendingJobs.clear();
     for (const Registered& r : g_registered) {
         AVAppUnregisterNotification(r.selector, gExtensionID, r.proc, nullptr);
         ASCallbackDestroy(r.proc);

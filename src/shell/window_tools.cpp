@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ const ToolEntry kToolEntries[kWindowToolCount] = {
 
 std::vector<AVMenuItem> g_toolItems;
 ASCallback g_idleBarcode = nullptr, g_idleCompare = nullptr;
+// Launches still waiting for their idle procedure (procedure, document).
+std::vector<std::pair<ASCallback, void*>> g_pendingLaunches;
 
 void* toolData(WindowTool tool) {
     return reinterpret_cast<void*>(static_cast<intptr_t>(tool));
@@ -84,8 +87,16 @@ ASBool enumOne(AVDoc doc, void* clientData) {
 void idleLaunch(WindowTool tool, ASCallback self, void* clientData) {
     AVDoc doc = static_cast<AVDoc>(clientData);
     // The document may have closed since the launch was asked for.
-    if (IsOpenDocument(doc))
-        LaunchWindowTool(tool, doc);
+    auto pending = std::find(g_pendingLaunches.begin(), g_pendingLaunches.end(),
+                             std::make_pair(self, clientData));
+    if (pending != g_pendingLaunches.end())
+        g_pendingLaunches.erase(pending);
+    try {
+        if (IsOpenDocument(doc))
+            LaunchWindowTool(tool, doc);
+    } catch (const std::exception& e) {
+        DBG_TRACE(DBG::LEVEL_ERROR, "LaunchWindowTool", DBG::narrow(e.what()));
+    }
     AVAppUnregisterIdleProc(self, clientData);
 }
 
@@ -191,6 +202,11 @@ const char* GetActiveToolHelpId() {
 }
 
 void RegisterOneShotIdle(ASCallback proc, void* clientData, ASUns32 period) {
+    auto key = std::make_pair(proc, clientData);
+    if (std::find(g_pendingLaunches.begin(), g_pendingLaunches.end(), key) !=
+        g_pendingLaunches.end())
+        return;
+    g_pendingLaunches.push_back(key);
     AVAppRegisterIdleProc(proc, clientData, period);
 }
 
@@ -277,6 +293,9 @@ ASBool InitAddons() {
 }
 
 ASBool ExitAddons() {
+    for (const auto& [proc, data] : g_pendingLaunches)
+        AVAppUnregisterIdleProc(proc, data);
+    g_pendingLaunches.clear();
     PluginUnloadTOX();
     for (AVMenuItem item : g_toolItems) {
         AVMenuItemRemove(item);

@@ -5,55 +5,22 @@
 #include "shell/base_frame.h"
 
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <wx/choice.h>
 #include <wx/stattext.h>
 #include <wx/toolbar.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
 #include <map>
 #include <string>
 
-#include "core/host.h"
 #include "core/notifications.h"
-#include "core/plugin_loader.h"
+#include "in_process_session.h"
 #include "shell/acrobat_frame.h"
 #include "shell/base_frame_page_box.h"
-#include "shell/plugin_main.h"
 #include "support/test_support.h"
-#include "views/view_state.h"
+
+using shelltest::pump;
 
 namespace {
-
-bool haveDisplay() {
-    const char* d = getenv("DISPLAY");
-    return d && *d;
-}
-
-void pump(int rounds = 100) {
-    for (int i = 0; i < rounds; ++i)
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-    if (wxTheApp)
-        wxTheApp->ProcessPendingEvents();
-}
-
-std::string pdfOfPages(int pages) {
-    std::string kids, objs;
-    for (int i = 0; i < pages; ++i) {
-        kids += std::to_string(3 + i) + " 0 R ";
-        objs += std::to_string(3 + i) +
-                " 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\n";
-    }
-    return "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[" +
-           kids + "]/Count " + std::to_string(pages) + ">>endobj\n" + objs +
-           "trailer<</Root 1 0 R>>\n%%EOF\n";
-}
 
 // A tool window as the tools build one: every builder, its document, its preferences.
 class TestFrame : public BaseFrame {
@@ -92,63 +59,6 @@ private:
     std::map<std::string, int>& calls_;
 };
 
-// Makes the images and texts beside the plug-in module visible to the in-process plug-in,
-// whose folder is that of this test program.
-void linkResources() {
-    std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe").parent_path();
-    for (const char* name : {"FPImages21", "Locale"}) {
-        std::filesystem::path link = exe / name;
-        std::error_code ec;
-        if (!std::filesystem::exists(link, ec))
-            std::filesystem::create_directory_symlink(fptest::binaryDir() / "plug_ins" / name, link,
-                                                      ec);
-    }
-}
-
-std::map<std::string, std::string>
-runSession(const std::string& userData, const std::string& pdf,
-           const std::function<void(std::ostream&, AVDoc)>& body) {
-    fptest::TempDir dir;
-    std::string reportPath = (dir / "report.txt").string();
-    pid_t pid = fork();
-    if (pid == 0) {
-        setenv("KV_STD_USERDATA", userData.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", userData.c_str(), 1);
-        linkResources();
-        std::ofstream report(reportPath);
-        fphost::Host::reset();
-        fphost::Views::reset(true);
-        fphost::Views& views = fphost::Views::instance();
-        fphost::PlugIn plugin =
-            fphost::PlugIn::start(&PlugInMain, "folioprep21 (in-process)", views.mainWindow);
-        report << "running=" << (plugin.state() == fphost::PlugIn::State::Running) << "\n";
-        fphost::Notifications::instance().notify(AVAppDidInitializeNSEL);
-        gtk_widget_show_all(views.mainWindow);
-        pump();
-        AVDoc doc = fphost::openDocumentThroughTable(pdf);
-        pump();
-        body(report, doc);
-        ExtensionID ext = plugin.extension();
-        pump();
-        plugin.unload();
-        report << "after.notifications=" << fphost::Notifications::instance().count(ext) << "\n";
-        report.close();
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::map<std::string, std::string> out;
-    std::ifstream in(reportPath);
-    std::string line;
-    while (std::getline(in, line)) {
-        size_t eq = line.find('=');
-        if (eq != std::string::npos)
-            out[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    out["exit"] = std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-    return out;
-}
-
 void typeInto(PageBoxCtrl* box, const char* text, int key) {
     box->ChangeValue(text);
     box->MarkDirty();
@@ -167,79 +77,82 @@ void command(BaseFrame* f, int id) {
 } // namespace
 
 TEST(BaseFrame, ToolBarNavigationStateAndShutdown) {
-    if (!haveDisplay())
+    if (!shelltest::haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
     fptest::TempDir user;
     std::string pdf = (user / "three.pdf").string();
-    fptest::writeFile(pdf, pdfOfPages(3));
-    auto r = runSession(user.path().string(), pdf, [&](std::ostream& out, AVDoc doc) {
-        out << "doc=" << (doc != nullptr) << "\n";
-        if (!doc)
-            return;
-        std::map<std::string, int> calls;
-        size_t before = fphost::Notifications::instance().count();
-        auto* f = new TestFrame(doc, calls);
-        f->ShowFrame();
-        pump();
-        void* handle = f->GetHandle();
-        out << "modeless=" << WinAppIsModelessDialog(handle) << "\n";
-        out << "registered=" << (fphost::Notifications::instance().count() - before) << "\n";
-        out << "tools=" << f->ToolBar()->GetToolsCount() << "\n";
-        out << "label=[" << f->PageCountText()->GetLabel().ToStdString() << "]\n";
-        out << "auxEntries=" << f->AuxLineChoice()->GetCount() << "\n";
-        out << "auxSelection=" << f->AuxLineChoice()->GetSelection() << "\n";
-        out << "unit=" << f->UnitChoice()->GetStringSelection().ToStdString() << "\n";
-        out << "box1=" << f->PageBox()->GetValue().ToStdString() << "\n";
-        out << "prev1=" << f->ToolBar()->GetToolEnabled(BaseFrameLayout::kPrevPage) << "\n";
-        out << "next1=" << f->ToolBar()->GetToolEnabled(BaseFrameLayout::kNextPage) << "\n";
-        command(f, BaseFrameLayout::kNextPage);
-        pump();
-        f->ShowCurrentPage();
-        out << "page2=" << f->GetCurrentPage() << "\n";
-        out << "prev2=" << f->ToolBar()->GetToolEnabled(BaseFrameLayout::kPrevPage) << "\n";
-        // Out of range and invalid entries put the current page back; a valid one goes there.
-        typeInto(f->PageBox(), "0", WXK_RETURN);
-        out << "boxZero=" << f->PageBox()->GetValue().ToStdString() << "\n";
-        typeInto(f->PageBox(), "x7", WXK_TAB);
-        out << "boxInvalid=" << f->PageBox()->GetValue().ToStdString() << "\n";
-        typeInto(f->PageBox(), "-2147483648", WXK_RETURN);
-        out << "boxMin=" << f->PageBox()->GetValue().ToStdString() << "\n";
-        typeInto(f->PageBox(), "3", WXK_TAB);
-        pump();
-        out << "page3=" << f->GetCurrentPage() << "\n";
-        f->ShowCurrentPage();
-        out << "next3=" << f->ToolBar()->GetToolEnabled(BaseFrameLayout::kNextPage) << "\n";
-        f->PostFitCommand(1.0, 1.0, 10, 0);
-        out << "fitBeforePump=" << calls["fitWidth"] << "\n";
-        pump();
-        out << "fitWidth=" << calls["fitWidth"] << "\n";
-        f->PostFitCommand(0.5, 1.0, 10, 0);
-        pump();
-        out << "fitAfterSmall=" << calls["fitWidth"] + calls["fitHeight"] << "\n";
-        command(f, BaseFrameLayout::kPDFOut);
-        out << "pdfOut=" << calls["pdfOut"] << "\n";
-        f->SetSize(140, 90, 820, 640);
-        pump();
-        wxSize saved = f->GetSize();
-        out << "savedSize=" << saved.x << "x" << saved.y << "\n";
-        f->Close();
-        pump();
-        out << "closed=" << calls["closed"] << "\n";
-        out << "modelessAfter=" << WinAppIsModelessDialog(handle) << "\n";
-        out << "leftRegistered=" << (fphost::Notifications::instance().count() - before) << "\n";
+    fptest::writeFile(pdf, shelltest::pdfOfPages(3));
+    auto r = shelltest::runInProcessSession(
+        user.path().string(), pdf, [&](std::ostream& out, AVDoc doc) {
+            out << "doc=" << (doc != nullptr) << "\n";
+            if (!doc)
+                return;
+            std::map<std::string, int> calls;
+            size_t before = fphost::Notifications::instance().count();
+            auto* f = new TestFrame(doc, calls);
+            f->ShowFrame();
+            pump();
+            void* handle = f->GetHandle();
+            out << "modeless=" << WinAppIsModelessDialog(handle) << "\n";
+            out << "registered=" << (fphost::Notifications::instance().count() - before) << "\n";
+            out << "tools=" << f->ToolBar()->GetToolsCount() << "\n";
+            out << "label=[" << f->PageCountText()->GetLabel().ToStdString() << "]\n";
+            out << "auxEntries=" << f->AuxLineChoice()->GetCount() << "\n";
+            out << "auxSelection=" << f->AuxLineChoice()->GetSelection() << "\n";
+            out << "unit=" << f->UnitChoice()->GetStringSelection().ToStdString() << "\n";
+            out << "box1=" << f->PageBox()->GetValue().ToStdString() << "\n";
+            out << "prev1=" << f->ToolBar()->GetToolEnabled(BaseFrameLayout::kPrevPage) << "\n";
+            out << "next1=" << f->ToolBar()->GetToolEnabled(BaseFrameLayout::kNextPage) << "\n";
+            command(f, BaseFrameLayout::kNextPage);
+            pump();
+            f->ShowCurrentPage();
+            out << "page2=" << f->GetCurrentPage() << "\n";
+            out << "prev2=" << f->ToolBar()->GetToolEnabled(BaseFrameLayout::kPrevPage) << "\n";
+            // Out of range and invalid entries put the current page back; a valid one goes there.
+            typeInto(f->PageBox(), "0", WXK_RETURN);
+            out << "boxZero=" << f->PageBox()->GetValue().ToStdString() << "\n";
+            typeInto(f->PageBox(), "x7", WXK_TAB);
+            out << "boxInvalid=" << f->PageBox()->GetValue().ToStdString() << "\n";
+            typeInto(f->PageBox(), "-2147483648", WXK_RETURN);
+            out << "boxMin=" << f->PageBox()->GetValue().ToStdString() << "\n";
+            typeInto(f->PageBox(), "3", WXK_TAB);
+            pump();
+            out << "page3=" << f->GetCurrentPage() << "\n";
+            f->ShowCurrentPage();
+            out << "next3=" << f->ToolBar()->GetToolEnabled(BaseFrameLayout::kNextPage) << "\n";
+            f->PostFitCommand(1.0, 1.0, 10, 0);
+            out << "fitBeforePump=" << calls["fitWidth"] << "\n";
+            pump();
+            out << "fitWidth=" << calls["fitWidth"] << "\n";
+            f->PostFitCommand(0.5, 1.0, 10, 0);
+            pump();
+            out << "fitAfterSmall=" << calls["fitWidth"] + calls["fitHeight"] << "\n";
+            command(f, BaseFrameLayout::kPDFOut);
+            out << "pdfOut=" << calls["pdfOut"] << "\n";
+            f->SetSize(140, 90, 820, 640);
+            pump();
+            wxSize saved = f->GetSize();
+            out << "savedSize=" << saved.x << "x" << saved.y << "\n";
+            f->Close();
+            pump();
+            out << "closed=" << calls["closed"] << "\n";
+            out << "modelessAfter=" << WinAppIsModelessDialog(handle) << "\n";
+            out << "leftRegistered=" << (fphost::Notifications::instance().count() - before)
+                << "\n";
 
-        // Reopened: the size saved at the close.
-        auto* g = new TestFrame(doc, calls);
-        g->ShowFrame();
-        pump();
-        wxSize again = g->GetSize();
-        out << "reopenedSize=" << again.x << "x" << again.y << "\n";
-        // Closing the host's view of its document closes the frame.
-        AVDocClose(doc, true);
-        pump();
-        out << "closedWithDoc=" << calls["closed"] << "\n";
-        out << "finalRegistered=" << (fphost::Notifications::instance().count() - before) << "\n";
-    });
+            // Reopened: the size saved at the close.
+            auto* g = new TestFrame(doc, calls);
+            g->ShowFrame();
+            pump();
+            wxSize again = g->GetSize();
+            out << "reopenedSize=" << again.x << "x" << again.y << "\n";
+            // Closing the host's view of its document closes the frame.
+            AVDocClose(doc, true);
+            pump();
+            out << "closedWithDoc=" << calls["closed"] << "\n";
+            out << "finalRegistered=" << (fphost::Notifications::instance().count() - before)
+                << "\n";
+        });
     ASSERT_EQ(r["exit"], "0");
     ASSERT_EQ(r["running"], "1");
     ASSERT_EQ(r["doc"], "1");
@@ -274,6 +187,7 @@ TEST(BaseFrame, ToolBarNavigationStateAndShutdown) {
     EXPECT_EQ(r["closedWithDoc"], "2");
     EXPECT_EQ(r["finalRegistered"], "0");
     EXPECT_EQ(r["after.notifications"], "0");
+    EXPECT_EQ(r["after.idle"], "0");
 
     // The preferences file holds the frame's keys (written at unload).
     std::string prefs = fptest::readFile(user / "RaviVadero21.prefs");

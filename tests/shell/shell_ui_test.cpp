@@ -201,7 +201,10 @@ TEST(ShellUI, MenusToolbarPaletteAndUnload) {
         int tools = 0;
         countToolItems(GTK_WIDGET(palette), tools);
         r << "palette.tools=" << tools << "\n";
-        gtk_window_move(palette, 300, 120);
+        // Host window and palette side by side for the screenshot.
+        gtk_window_move(GTK_WINDOW(views.mainWindow), 0, 0);
+        gtk_window_resize(GTK_WINDOW(views.mainWindow), 620, 600);
+        gtk_window_move(palette, 630, 40);
         gtk_window_resize(palette, 640, 560);
         pumpFor(300);
         screenshot(shot);

@@ -1,0 +1,110 @@
+#include "in_process_session.h"
+
+#include <gtk/gtk.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <wx/app.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "core/host.h"
+#include "core/notifications.h"
+#include "core/plugin_loader.h"
+#include "shell/plugin_main.h"
+#include "support/test_support.h"
+#include "views/view_state.h"
+
+namespace shelltest {
+
+namespace {
+
+// Makes the images and texts beside the plug-in module visible to the in-process plug-in,
+// whose folder is that of this test program.
+void linkResources() {
+    std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe").parent_path();
+    for (const char* name : {"FPImages21", "Locale"}) {
+        std::filesystem::path link = exe / name;
+        std::error_code ec;
+        if (!std::filesystem::exists(link, ec))
+            std::filesystem::create_directory_symlink(fptest::binaryDir() / "plug_ins" / name, link,
+                                                      ec);
+    }
+}
+
+} // namespace
+
+bool haveDisplay() {
+    const char* d = getenv("DISPLAY");
+    return d && *d;
+}
+
+void pump(int rounds) {
+    for (int i = 0; i < rounds; ++i)
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+    if (wxTheApp)
+        wxTheApp->ProcessPendingEvents();
+}
+
+std::string pdfOfPages(int pages) {
+    std::string kids, objs;
+    for (int i = 0; i < pages; ++i) {
+        kids += std::to_string(3 + i) + " 0 R ";
+        objs += std::to_string(3 + i) +
+                " 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\n";
+    }
+    return "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[" +
+           kids + "]/Count " + std::to_string(pages) + ">>endobj\n" + objs +
+           "trailer<</Root 1 0 R>>\n%%EOF\n";
+}
+
+std::map<std::string, std::string>
+runInProcessSession(const std::string& userData, const std::string& pdf,
+                    const std::function<void(std::ostream&, AVDoc)>& body) {
+    fptest::TempDir dir;
+    std::string reportPath = (dir / "report.txt").string();
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("KV_STD_USERDATA", userData.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", userData.c_str(), 1);
+        linkResources();
+        std::ofstream report(reportPath);
+        fphost::Host::reset();
+        fphost::Views::reset(true);
+        fphost::Views& views = fphost::Views::instance();
+        fphost::PlugIn plugin =
+            fphost::PlugIn::start(&PlugInMain, "folioprep21 (in-process)", views.mainWindow);
+        report << "running=" << (plugin.state() == fphost::PlugIn::State::Running) << "\n";
+        fphost::Notifications::instance().notify(AVAppDidInitializeNSEL);
+        gtk_widget_show_all(views.mainWindow);
+        pump();
+        AVDoc doc = pdf.empty() ? nullptr : fphost::openDocumentThroughTable(pdf);
+        pump();
+        body(report, doc);
+        ExtensionID ext = plugin.extension();
+        plugin.unload();
+        report << "after.notifications=" << fphost::Notifications::instance().count(ext) << "\n";
+        size_t idle = 0;
+        for (auto& p : views.idleProcs)
+            idle += p->removed ? 0 : 1;
+        report << "after.idle=" << idle << "\n";
+        report.close();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::map<std::string, std::string> out;
+    std::ifstream in(reportPath);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            out[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    out["exit"] = std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    return out;
+}
+
+} // namespace shelltest

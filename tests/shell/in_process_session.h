@@ -1,0 +1,27 @@
+// One host session with the plug-in's code linked into the test program, run in a child
+// process (the toolkit starts and ends once per process, as in the host).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+
+#include "fpsdk/calls.h"
+
+namespace shelltest {
+
+bool haveDisplay();
+// Runs the host's GLib loop and the toolkit's pending events until both are idle.
+void pump(int rounds = 100);
+// A minimal PDF of that many 200 x 200 pages.
+std::string pdfOfPages(int pages);
+
+// Starts the host with windows and the plug-in, sends the host's "initialised" notification,
+// opens `pdf` (when not empty) and runs `body`, which writes "key=value" lines. Unload results
+// are added as "after.notifications" and "after.idle"; the child's exit code as "exit".
+std::map<std::string, std::string>
+runInProcessSession(const std::string& userData, const std::string& pdf,
+                    const std::function<void(std::ostream&, AVDoc)>& body);
+
+} // namespace shelltest
