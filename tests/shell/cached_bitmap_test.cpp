@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 class FakeBitmap : public PageBitmap {
@@ -159,4 +162,19 @@ TEST(CachedBitmapGeometry, ClipBoxFromTheCropBox) {
         EXPECT_DOUBLE_EQ(e.yOffset, c.yOff);
         EXPECT_DOUBLE_EQ(e.cropInches[2], (c.box[2] - c.box[0]) / 72.0);
     }
+}
+
+TEST(CachedBitmap, ConcurrentFirstCallsShareOneInstance) {
+    for (int round = 0; round < 20; ++round) {
+        CachedBitmap::ReleaseInstance();
+        std::vector<CachedBitmap*> seen(8, nullptr);
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < seen.size(); ++i)
+            threads.emplace_back([&seen, i] { seen[i] = CachedBitmap::Instance(); });
+        for (std::thread& t : threads)
+            t.join();
+        for (CachedBitmap* c : seen)
+            EXPECT_EQ(c, seen.front());
+    }
+    CachedBitmap::ReleaseInstance();
 }
