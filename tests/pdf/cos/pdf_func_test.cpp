@@ -286,3 +286,110 @@ TEST(PDFFunc, ColourStopsBuildExponentialOrStitching) {
     Func back(PDFFunc::create(four->object()));
     EXPECT_TRUE(back->isEqual(four.get()));
 }
+
+namespace {
+
+// Swaps two outputs.
+void swapTwo(const double* in, double* out, ASInt32) {
+    const double a = in[0], b = in[1];
+    out[0] = b;
+    out[1] = a;
+}
+
+// user - the one output.
+void invertOne(const double* in, double* out, ASInt32 user) {
+    out[0] = user - in[0];
+}
+
+} // namespace
+
+TEST(PDFFunc, SampledFunctionsDeriveComposedExtractedAndMapped) {
+    TestDoc d;
+    CosDoc c = d.cos();
+    // Output 0 rises 0..1, output 1 falls 1..0.
+    const ASInt16 size[1] = {2};
+    const ASUns8 samples[4] = {0, 255, 255, 0};
+    PDFFunc0 f(c, nullptr, nullptr, 1, 2, nullptr, nullptr, size, 1, samples, 2);
+    ASSERT_TRUE(f.isValid());
+
+    Func second(f.extractOutput(1));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->outputs(), 1);
+    Func swapped(f.mapOutputs(2, swapTwo, 0, nullptr, false));
+    ASSERT_TRUE(swapped);
+    for (double x : {0.0, 0.2, 0.5, 0.9, 1.0}) {
+        SCOPED_TRACE(x);
+        EXPECT_NEAR(eval1(second.get(), x), 1 - x, 1.0 / 255);
+        EXPECT_NEAR(eval1(swapped.get(), x, 0), 1 - x, 1.0 / 255);
+        EXPECT_NEAR(eval1(swapped.get(), x, 1), x, 1.0 / 255);
+    }
+    // Composition feeds the sample bytes / 255 to the other function.
+    Func one(f.extractOutput(0));
+    Func inverted(PDFFunc::create(expDict(c, {0, 1}, {1}, {0}, 1)));
+    Func comp(one->compose(inverted.get()));
+    ASSERT_TRUE(comp);
+    EXPECT_EQ(comp->getFunctionType(), 0);
+    for (double x : {0.0, 0.25, 1.0})
+        EXPECT_NEAR(eval1(comp.get(), x), 1 - x, 1.0 / 255) << x;
+    // Mismatched counts give nothing.
+    EXPECT_EQ(f.compose(inverted.get()), nullptr);
+    // The base tests sample the function.
+    double first = -1, last = -1;
+    EXPECT_TRUE(one->isLinear(&first, &last));
+    EXPECT_NEAR(first, 0, 1e-9);
+    EXPECT_NEAR(last, 1, 1e-9);
+    double value;
+    EXPECT_FALSE(one->isConstant(&value));
+    ASUns8 table[256];
+    ASSERT_TRUE(one->makeTable256(table));
+    EXPECT_EQ(table[0], 0);
+    EXPECT_EQ(table[128], 128);
+    EXPECT_EQ(table[255], 255);
+    EXPECT_EQ(one->getStopCount(), 2);
+    Func copy(f.clone());
+    EXPECT_TRUE(copy->isEqual(&f));
+    EXPECT_FALSE(copy->isEqual(second.get()));
+}
+
+TEST(PDFFunc, StitchingFunctionsDeriveFromTheirParts) {
+    TestDoc d;
+    CosDoc c = d.cos();
+    PDFColorStop rows[3] = {{0, 0, 1}, {0.5, 1, 0.5}, {1, 0.2, 0}};
+    Func f(PDFFunc::createFromStops(c, 2, 3, rows));
+    ASSERT_EQ(f->getFunctionType(), 3);
+    Func second(f->extractOutput(1));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->getFunctionType(), 3);
+    Func swapped(f->mapOutputs(2, swapTwo, 0, nullptr, false));
+    ASSERT_TRUE(swapped);
+    Func out0(f->extractOutput(0));
+    Func inverted(PDFFunc::create(expDict(c, {0, 1}, {1}, {0}, 1)));
+    Func comp(out0->compose(inverted.get()));
+    ASSERT_TRUE(comp);
+    Func mapped(out0->mapOutputs(1, invertOne, 1, nullptr, false));
+    ASSERT_TRUE(mapped);
+    for (double x : {0.0, 0.1, 0.5, 0.6, 1.0}) {
+        SCOPED_TRACE(x);
+        double full[32];
+        f->evaluate(&x, full);
+        EXPECT_NEAR(eval1(second.get(), x), full[1], 1e-9);
+        EXPECT_NEAR(eval1(swapped.get(), x, 0), full[1], 1e-9);
+        EXPECT_NEAR(eval1(swapped.get(), x, 1), full[0], 1e-9);
+        EXPECT_NEAR(eval1(comp.get(), x), 1 - full[0], 1e-9);
+        EXPECT_NEAR(eval1(mapped.get(), x), 1 - full[0], 1e-9);
+    }
+    // Three stops: two linear parts sharing the middle stop.
+    EXPECT_EQ(f->getStopCount(), 3);
+    PDFColorStop stops[8];
+    ASSERT_EQ(f->sampleStops(stops, 0, 1, 0, 1), 3);
+    EXPECT_NEAR(stops[1][0], 0.5, 1e-9);
+    EXPECT_NEAR(stops[1][1], 1, 1e-9);
+    EXPECT_NEAR(stops[2][2], 0, 1e-9);
+    Func copy(f->clone());
+    EXPECT_TRUE(copy->isEqual(f.get()));
+    EXPECT_FALSE(copy->isEqual(swapped.get()));
+    // The derived dictionaries are written into the document and read back alike.
+    Func back(PDFFunc::create(swapped->object()));
+    ASSERT_TRUE(back && back->isValid());
+    EXPECT_NEAR(eval1(back.get(), 0.25, 0), eval1(swapped.get(), 0.25, 0), 1e-4);
+}
