@@ -1,0 +1,270 @@
+// PDEFontCreateFromSysFontInDoc: the font dictionary of a system font in a document, with
+// widths, descriptor and, when asked, the embedded font program.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "fonts/sys_fonts.h"
+
+#include FT_TRUETYPE_TAGS_H
+#include FT_TRUETYPE_TABLES_H
+
+#include "core/host.h"
+#include "core/host_entries.h"
+#include "pdf/cos_doc.h"
+
+namespace fphost {
+
+namespace {
+
+ASAtom A(const char* s) {
+    return ASAtomFromString(s);
+}
+
+CosObj name(CosDoc doc, const char* s) {
+    return CosNewName(doc, false, A(s));
+}
+
+CosObj integer(CosDoc doc, ASInt32 v) {
+    return CosNewInteger(doc, false, v);
+}
+
+CosObj intArray(CosDoc doc, std::initializer_list<ASInt32> values) {
+    CosObj a = CosNewArray(doc, false, static_cast<ASTArraySize>(values.size()));
+    for (ASInt32 v : values)
+        CosArrayPut(a, CosArrayLength(a), integer(doc, v));
+    return a;
+}
+
+std::string readWholeFile(const std::string& path) {
+    std::string data;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        raise(fontErrBadFont);
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        data.append(buf, n);
+    std::fclose(f);
+    return data;
+}
+
+CosObj programStream(CosDoc doc, const std::string& data, CosObj attrs) {
+    CosDictPutKeyString(attrs, "Filter", name(doc, "FlateDecode"));
+    ASStm s = ASMemStmRdOpen(data.data(), data.size());
+    CosObj out;
+    try {
+        out = CosNewStream(doc, true, s, 0, true, attrs, CosNewNull(), -1);
+    } catch (...) {
+        ASStmClose(s);
+        throw;
+    }
+    ASStmClose(s);
+    return out;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = static_cast<char>(c | 0x20);
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// A Type 1 program in its three parts: clear text, encrypted binary, trailer (zeros and
+// cleartomark). PFB segments are unwrapped and PFA hex is made binary.
+void splitType1(const std::string& file, std::string& clear, std::string& binary,
+                std::string& trailer) {
+    if (file.size() > 6 && static_cast<unsigned char>(file[0]) == 0x80) {
+        size_t pos = 0;
+        while (pos + 6 <= file.size() && static_cast<unsigned char>(file[pos]) == 0x80) {
+            int type = file[pos + 1];
+            if (type == 3)
+                break;
+            size_t len = static_cast<unsigned char>(file[pos + 2]) |
+                         (static_cast<unsigned char>(file[pos + 3]) << 8) |
+                         (static_cast<unsigned char>(file[pos + 4]) << 16) |
+                         (static_cast<size_t>(static_cast<unsigned char>(file[pos + 5])) << 24);
+            std::string part = file.substr(pos + 6, len);
+            (type == 2 ? binary : binary.empty() ? clear : trailer) += part;
+            pos += 6 + len;
+        }
+        return;
+    }
+    size_t eexec = file.find("eexec");
+    size_t mark = file.rfind("cleartomark");
+    if (eexec == std::string::npos || mark == std::string::npos || mark < eexec)
+        raise(fontErrBadFont);
+    size_t start = eexec + 5;
+    while (start < file.size() &&
+           (file[start] == '\r' || file[start] == '\n' || file[start] == ' '))
+        ++start;
+    clear = file.substr(0, start);
+    // The trailer: the zeros before cleartomark (with their line breaks) and what follows.
+    size_t end = mark;
+    while (end > start && (file[end - 1] == '0' || file[end - 1] == '\r' || file[end - 1] == '\n'))
+        --end;
+    trailer = file.substr(end);
+    bool hex = true;
+    for (size_t i = start; i < start + 4 && i < end; ++i)
+        hex = hex && hexValue(file[i]) >= 0;
+    if (!hex) {
+        binary = file.substr(start, end - start);
+        return;
+    }
+    int hi = -1;
+    for (size_t i = start; i < end; ++i) {
+        int v = hexValue(file[i]);
+        if (v < 0)
+            continue;
+        if (hi < 0) {
+            hi = v;
+        } else {
+            binary += static_cast<char>(hi * 16 + v);
+            hi = -1;
+        }
+    }
+}
+
+int advance(FT_Face face, FT_UInt gid) {
+    if (FT_Load_Glyph(face, gid, FT_LOAD_NO_SCALE | FT_LOAD_IGNORE_TRANSFORM) != 0)
+        return 0;
+    return face->units_per_EM ? static_cast<int>(face->glyph->advance.x * 1000 / face->units_per_EM)
+                              : static_cast<int>(face->glyph->advance.x);
+}
+
+// The descriptor, with the font program when embedding.
+CosObj descriptor(CosDoc doc, _t_PDSysFont* f, FT_Face face, bool embed) {
+    const PDSysFontInfo& info = sysFontInfo(f);
+    CosObj d = CosNewDict(doc, true, 12);
+    CosDictPutKeyString(d, "Type", name(doc, "FontDescriptor"));
+    CosDictPutKeyString(d, "FontName", name(doc, f->psName.c_str()));
+    CosDictPutKeyString(d, "Flags", integer(doc, static_cast<ASInt32>(info.attrs.flags)));
+    CosDictPutKeyString(d, "FontBBox",
+                        intArray(doc, {info.bbox[0], info.bbox[1], info.bbox[2], info.bbox[3]}));
+    CosDictPutKeyString(d, "ItalicAngle", integer(doc, info.italicAngle));
+    CosDictPutKeyString(d, "Ascent", integer(doc, info.ascent));
+    CosDictPutKeyString(d, "Descent", integer(doc, info.descent));
+    CosDictPutKeyString(d, "CapHeight", integer(doc, info.capHeight));
+    CosDictPutKeyString(d, "StemV", integer(doc, info.stemV));
+    CosDictPutKeyString(d, "MissingWidth", integer(doc, info.missingWidth));
+    if (!embed)
+        return d;
+    const std::string type = ASAtomGetString(info.attrs.type);
+    if (type == "TrueType") {
+        std::string program = readWholeFile(f->file);
+        CosObj attrs = CosNewDict(doc, false, 3);
+        CosDictPutKeyString(attrs, "Length1", integer(doc, static_cast<ASInt32>(program.size())));
+        CosDictPutKeyString(d, "FontFile2", programStream(doc, program, attrs));
+    } else if (f->format == "Type 1") {
+        std::string clear, binary, trailer;
+        splitType1(readWholeFile(f->file), clear, binary, trailer);
+        CosObj attrs = CosNewDict(doc, false, 4);
+        CosDictPutKeyString(attrs, "Length1", integer(doc, static_cast<ASInt32>(clear.size())));
+        CosDictPutKeyString(attrs, "Length2", integer(doc, static_cast<ASInt32>(binary.size())));
+        CosDictPutKeyString(attrs, "Length3", integer(doc, static_cast<ASInt32>(trailer.size())));
+        CosDictPutKeyString(d, "FontFile", programStream(doc, clear + binary + trailer, attrs));
+    } else {
+        // CFF: the bare table of an OpenType font, or the whole file of a bare CFF font.
+        std::string cff;
+        FT_ULong length = 0;
+        if (FT_Load_Sfnt_Table(face, TTAG_CFF, 0, nullptr, &length) == 0 && length > 0) {
+            cff.resize(length);
+            if (FT_Load_Sfnt_Table(face, TTAG_CFF, 0, reinterpret_cast<FT_Byte*>(cff.data()),
+                                   &length) != 0)
+                raise(fontErrBadFont);
+        } else {
+            cff = readWholeFile(f->file);
+        }
+        CosObj attrs = CosNewDict(doc, false, 3);
+        CosDictPutKeyString(attrs, "Subtype",
+                            name(doc, type == "CIDFontType0" ? "CIDFontType0C" : "Type1C"));
+        CosDictPutKeyString(d, "FontFile3", programStream(doc, cff, attrs));
+    }
+    return d;
+}
+
+CosObj simpleFont(CosDoc doc, _t_PDSysFont* f, FT_Face face, const char* encoding, bool embed) {
+    const PDSysFontInfo& info = sysFontInfo(f);
+    const char* names[256];
+    encodingNames(encoding, names);
+    const bool symbolic = (info.attrs.flags & kPDFontSymbolic) != 0;
+    const std::string type = ASAtomGetString(info.attrs.type);
+    if (type == "CIDFontType0")
+        raise(fontErrBadFont); // CID-keyed programs are used through Identity-H/V only
+    CosObj font = CosNewDict(doc, true, 8);
+    CosDictPutKeyString(font, "Type", name(doc, "Font"));
+    CosDictPutKeyString(font, "Subtype", name(doc, type == "TrueType" ? "TrueType" : "Type1"));
+    CosDictPutKeyString(font, "BaseFont", name(doc, f->psName.c_str()));
+    CosDictPutKeyString(font, "FirstChar", integer(doc, 32));
+    CosDictPutKeyString(font, "LastChar", integer(doc, 255));
+    CosObj widths = CosNewArray(doc, false, 224);
+    for (int code = 32; code < 256; ++code) {
+        FT_UInt gid = glyphForName(face, names[code], symbolic, code);
+        CosArrayPut(widths, code - 32, integer(doc, gid ? advance(face, gid) : info.missingWidth));
+    }
+    CosDictPutKeyString(font, "Widths", widths);
+    // A symbolic font keeps its own built-in encoding.
+    if (!symbolic)
+        CosDictPutKeyString(font, "Encoding", name(doc, encoding));
+    CosDictPutKeyString(font, "FontDescriptor", descriptor(doc, f, face, embed));
+    return font;
+}
+
+CosObj compositeFont(CosDoc doc, _t_PDSysFont* f, FT_Face face, const char* encoding, bool embed) {
+    const std::string type = ASAtomGetString(sysFontInfo(f).attrs.type);
+    if (f->format == "Type 1")
+        raise(fontErrBadFont); // a Type 1 program has no CIDs
+    CosObj cid = CosNewDict(doc, true, 8);
+    CosDictPutKeyString(cid, "Type", name(doc, "Font"));
+    CosDictPutKeyString(cid, "Subtype",
+                        name(doc, type == "TrueType" ? "CIDFontType2" : "CIDFontType0"));
+    CosDictPutKeyString(cid, "BaseFont", name(doc, f->psName.c_str()));
+    CosObj system = CosNewDict(doc, false, 3);
+    CosDictPutKeyString(system, "Registry", CosNewString(doc, false, "Adobe", 5));
+    CosDictPutKeyString(system, "Ordering", CosNewString(doc, false, "Identity", 8));
+    CosDictPutKeyString(system, "Supplement", integer(doc, 0));
+    CosDictPutKeyString(cid, "CIDSystemInfo", system);
+    CosObj widths = CosNewArray(doc, false, static_cast<ASTArraySize>(face->num_glyphs));
+    for (FT_Long g = 0; g < face->num_glyphs; ++g)
+        CosArrayPut(widths, static_cast<ASTArraySize>(g),
+                    integer(doc, advance(face, static_cast<FT_UInt>(g))));
+    CosObj w = CosNewArray(doc, false, 2);
+    CosArrayPut(w, 0, integer(doc, 0));
+    CosArrayPut(w, 1, widths);
+    CosDictPutKeyString(cid, "W", w);
+    if (type == "TrueType")
+        CosDictPutKeyString(cid, "CIDToGIDMap", name(doc, "Identity"));
+    CosDictPutKeyString(cid, "FontDescriptor", descriptor(doc, f, face, embed));
+    CosObj font = CosNewDict(doc, true, 5);
+    CosDictPutKeyString(font, "Type", name(doc, "Font"));
+    CosDictPutKeyString(font, "Subtype", name(doc, "Type0"));
+    CosDictPutKeyString(font, "BaseFont", name(doc, (f->psName + "-" + encoding).c_str()));
+    CosDictPutKeyString(font, "Encoding", name(doc, encoding));
+    CosObj kids = CosNewArray(doc, false, 1);
+    CosArrayPut(kids, 0, cid);
+    CosDictPutKeyString(font, "DescendantFonts", kids);
+    return font;
+}
+
+} // namespace
+
+PDEFont PDEFontCreateFromSysFontInDoc(PDSysFont sysFont, CosDoc doc, ASAtom encoding,
+                                      ASUns32 flags) {
+    _t_PDSysFont* f = checkSysFont(sysFont);
+    checkCosDoc(doc);
+    const char* enc = ASAtomGetString(encoding);
+    FaceHolder h(*f);
+    const bool embed = (flags & kPDEFontEmbed) != 0;
+    CosObj font;
+    if (!std::strcmp(enc, "Identity-H") || !std::strcmp(enc, "Identity-V")) {
+        font = compositeFont(doc, f, h.face, enc, embed);
+    } else {
+        const char* names[256];
+        if (!encodingNames(enc, names))
+            raise(genErrBadParm);
+        font = simpleFont(doc, f, h.face, enc, embed);
+    }
+    return PDEFontCreateFromCosObj(&font);
+}
+
+} // namespace fphost
