@@ -43,3 +43,15 @@ void RegisterSidecarOpeners(SidecarOpeners* openers) {
 SidecarOpeners* GetSidecarOpeners() {
     return g_sidecarOpeners;
 }
+
+namespace {
+BatchEventsFactory g_batchFactory = nullptr;
+} // namespace
+
+void RegisterBatchEventsFactory(BatchEventsFactory factory) {
+    g_batchFactory = factory;
+}
+
+BatchEventsFactory GetBatchEventsFactory() {
+    return g_batchFactory;
+}

@@ -113,3 +113,15 @@ public:
 };
 void RegisterSidecarOpeners(SidecarOpeners* openers);
 SidecarOpeners* GetSidecarOpeners();
+
+// The batch event object: registers the plug-in's host batch commands and follows the host's
+// documents for them. Created at init, with or without user interface, and deleted at unload
+// after UnregisterNotifications.
+class BatchEvents {
+public:
+    virtual ~BatchEvents() = default;
+    virtual void UnregisterNotifications() = 0;
+};
+using BatchEventsFactory = BatchEvents* (*)();
+void RegisterBatchEventsFactory(BatchEventsFactory factory);
+BatchEventsFactory GetBatchEventsFactory();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/tool_factories.h"
 #include "infra/dbg_client.h"
 #include "jdf/xml_platform.h"
 #include "shell/acrobat_frame.h"
@@ -22,6 +23,23 @@
 namespace {
 
 ASCallback g_buildMainMenu = nullptr;
+std::unique_ptr<BatchEvents> g_batch;
+
+// Batch commands work without a display too, so the batch object does not wait for the user
+// interface.
+void CreateBatchWrapper() {
+    if (g_batch)
+        return;
+    if (BatchEventsFactory factory = GetBatchEventsFactory())
+        g_batch.reset(factory());
+}
+
+void ReleaseBatchWrapper() {
+    if (!g_batch)
+        return;
+    g_batch->UnregisterNotifications();
+    g_batch.reset();
+}
 
 ASBool buildMainMenuProc(void* clientData) {
     try {
@@ -58,6 +76,7 @@ void ReleaseUserInterface() {
         palette->Destroy();
         SetToolPalette(nullptr);
     }
+    ReleaseBatchWrapper();
     ExitAddons();
 }
 
@@ -82,7 +101,9 @@ ASBool PluginImportReplaceAndRegister() {
 ASBool PluginInit() {
     DBG_TRACE_SCOPE("PluginInit");
     try {
-        if (!InitApplication())
+        bool withUI = InitApplication();
+        CreateBatchWrapper();
+        if (!withUI)
             return true; // loaded without user interface
         if (!GetFamilyToolBar())
             CreateFamilyToolBar();
