@@ -15,6 +15,8 @@
 #include "core/notifications.h"
 #include "fpsdk/notify_selectors.h"
 #include "pdf/cos_doc.h"
+#include "pdf/page_tree_repair.h"
+#include "pdf/stream_length_repair.h"
 
 namespace fphost {
 
@@ -178,14 +180,18 @@ PDDoc openDocument(const std::string& path, bool allowRepair) {
     const char* p = path.c_str();
     fzCall(pdErrBadFile, [&] { pdf = pdf_open_document(ctx, p); });
     ASErrorCode code = 0;
-    int locked = 0, repaired = 0, encrypted = 0;
+    int locked = 0, repaired = 0, encrypted = 0, treeFixes = 0, lengthFixes = 0;
     fz_try(ctx) {
         encrypted = pdf->crypt != nullptr;
         locked = pdf_needs_password(ctx, pdf);
         if (!locked) {
-            // Loading the page tree finds damage that opening alone does not.
+            // Streams and the page tree hold damage that opening alone does not find; a
+            // rebuilt xref measured its streams already.
+            if (!pdf_was_repaired(ctx, pdf))
+                lengthFixes = repairStreamLengths(ctx, pdf);
+            treeFixes = repairPageTree(ctx, pdf);
             pdf_count_pages(ctx, pdf);
-            repaired = pdf_was_repaired(ctx, pdf);
+            repaired = pdf_was_repaired(ctx, pdf) || treeFixes > 0 || lengthFixes > 0;
         }
     }
     fz_catch(ctx) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "pdf/pd_render.h"
 #include "pdf_test_support.h"
 
 using namespace fphost;
@@ -12,14 +13,9 @@ namespace {
 
 using PDDocs = PdfFixture;
 
-// A small PDF written by hand, so damage can be placed exactly.
-std::string handMadePdf(const std::string& kids = "[3 0 R]", const std::string& extra = "") {
-    std::vector<std::string> objs = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids " + kids + " /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>",
-        "<< /Length 26 >>\nstream\n0 0 1 rg 10 10 50 50 re f\nendstream",
-    };
+// A PDF written by hand from its objects (numbered from 1, object 1 the catalog), so damage can
+// be placed exactly.
+std::string pdfOfObjects(const std::vector<std::string>& objs, const std::string& extra = "") {
     std::string out = "%PDF-1.4\n";
     std::vector<size_t> offsets;
     for (size_t i = 0; i < objs.size(); ++i) {
@@ -37,6 +33,56 @@ std::string handMadePdf(const std::string& kids = "[3 0 R]", const std::string& 
     out += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
            std::to_string(xref) + "\n%%EOF\n";
     return out;
+}
+
+const char kSquare[] = "<< /Length 26 >>\nstream\n0 0 1 rg 10 10 50 50 re f\nendstream";
+
+std::string handMadePdf(const std::string& kids = "[3 0 R]", const std::string& extra = "") {
+    return pdfOfObjects(
+        {
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids " + kids + " /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>",
+            kSquare,
+        },
+        extra);
+}
+
+// Every indirect object and its direct entries, and every stream's data in bounded pieces.
+int walkDocument(PDDoc doc) {
+    struct Walk {
+        int objects = 0;
+        static ASBool entry(CosObj key, CosObj value, void* data) {
+            auto& w = *static_cast<Walk*>(data);
+            w.visit(key);
+            w.visit(value);
+            return w.objects < 100000;
+        }
+        void visit(CosObj obj) {
+            ++objects;
+            CosType t = CosObjGetType(obj);
+            if ((t == CosDict || t == CosArray) && !CosObjIsIndirect(obj))
+                CosObjEnum(obj, &entry, this);
+        }
+    } w;
+    CosDocEnumIndirect(
+        PDDocGetCosDoc(doc),
+        [](CosObj obj, CosObj, void* data) -> ASBool {
+            auto& w = *static_cast<Walk*>(data);
+            ++w.objects;
+            try {
+                CosType t = CosObjGetType(obj);
+                if (t == CosDict || t == CosArray)
+                    CosObjEnum(obj, &Walk::entry, &w);
+                if (t == CosStream)
+                    streamData(obj);
+            } catch (const ASHostError&) {
+                // undecodable data is reported per stream; the walk goes on
+            }
+            return true;
+        },
+        &w);
+    return w.objects;
 }
 
 } // namespace
@@ -263,4 +309,218 @@ TEST_F(PDDocs, GhostscriptFileOpensAndWalks) {
         &count);
     EXPECT_GT(count, 5);
     PDDocClose(doc);
+}
+
+TEST_F(PDDocs, DamagedStructuresOpenRepairedOrFailClearly) {
+    fptest::TempDir t;
+    const std::string catalog = "<< /Type /Catalog /Pages 2 0 R >>";
+    const std::string pages = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+    const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
+                             "/Resources << /XObject << /X1 5 0 R >> >> >>";
+    // A form that draws itself through its own resources.
+    const std::string selfForm = "<< /Type /XObject /Subtype /Form /BBox [0 0 200 100] /Resources "
+                                 "<< /XObject << /X1 5 0 R >> >> /Length 7 >>\nstream\n/X1 Do\n"
+                                 "endstream";
+    const std::string drawsForm = "<< /Length 33 >>\nstream\n0 0 1 rg 10 10 50 50 re f /X1 Do\n"
+                                  "endstream";
+    std::string good = handMadePdf();
+    std::string startxrefPastEnd =
+        good.substr(0, good.rfind("startxref")) + "startxref\n999999\n%%EOF\n";
+    std::string offsetsWrong = good;
+    // Every in-use entry of the xref table points into the header.
+    for (size_t at = offsetsWrong.find(" 00000 n", offsetsWrong.find("xref\n"));
+         at != std::string::npos; at = offsetsWrong.find(" 00000 n", at + 1))
+        offsetsWrong.replace(at - 10, 10, "0000000002");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool opens; // false: may also fail, with a clear host error
+        int pages = 1;
+        bool repaired = false; // known damaged at open
+    } cases[] = {
+        {"length too long",
+         pdfOfObjects({catalog, pages, page,
+                       "<< /Length 500 >>\nstream\n0 0 1 rg 10 10 50 50 re f\nendstream",
+                       "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Length 0 "
+                       ">>\nstream\n\nendstream"}),
+         true, 1, true},
+        {"length too short",
+         pdfOfObjects({catalog, pages, page,
+                       "<< /Length 5 >>\nstream\n0 0 1 rg 10 10 50 50 re f\nendstream",
+                       "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Length 0 "
+                       ">>\nstream\n\nendstream"}),
+         true, 1, true},
+        {"length refers to nothing",
+         pdfOfObjects({catalog, pages, page,
+                       "<< /Length 99 0 R >>\nstream\n0 0 1 rg 10 10 50 50 re f\nendstream",
+                       "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Length 0 "
+                       ">>\nstream\n\nendstream"}),
+         true, 1, true},
+        {"truncated inside a stream", good.substr(0, good.find("50 re f")), true, 1, true},
+        {"startxref past the end", startxrefPastEnd, true, 1, true},
+        {"xref offsets wrong", offsetsWrong, true, 1, true},
+        {"form draws itself", pdfOfObjects({catalog, pages, page, drawsForm, selfForm}), true},
+        {"parent of the tree is itself",
+         pdfOfObjects({catalog, "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 1 >>",
+                       "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>", kSquare}),
+         true, 1, true},
+        {"kids hold an ancestor",
+         pdfOfObjects({catalog, "<< /Type /Pages /Kids [6 0 R] /Count 2 >>",
+                       "<< /Type /Page /Parent 6 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>",
+                       kSquare, "<< /Length 0 >>\nstream\n\nendstream",
+                       "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 2 0 R] /Count 2 >>"}),
+         true, 1, true},
+        {"resources refer to themselves",
+         pdfOfObjects({catalog, pages,
+                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
+                       "/Resources 5 0 R >>",
+                       kSquare, "<< /XObject 5 0 R /Font << /F1 5 0 R >> >>"}),
+         true},
+        {"no objects at all", "%PDF-1.4\n%%EOF\n", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = (t / "damaged.pdf").string();
+        fptest::writeFile(path, c.bytes);
+        PDDoc doc = nullptr;
+        ASErrorCode code = errorOf([&] { doc = open(path); });
+        if (!doc) {
+            EXPECT_FALSE(c.opens) << "host error " << code;
+            EXPECT_NE(code, 0);
+            continue;
+        }
+        EXPECT_GT(walkDocument(doc), 3);
+        if (c.repaired) {
+            EXPECT_TRUE(PDDocGetFlags(doc) & PDDocWasRepaired);
+        }
+        ASInt32 n = PDDocGetNumPages(doc);
+        EXPECT_EQ(n, c.pages);
+        if (std::string(c.name).rfind("length", 0) == 0) {
+            // The stream ends where "endstream" stands, whatever its Length said.
+            PDPage p = PDDocAcquirePage(doc, 0);
+            EXPECT_EQ(streamData(CosDictGetKeyString(PDPageGetCosObj(p), "Contents")),
+                      "0 0 1 rg 10 10 50 50 re f");
+            PDPageRelease(p);
+        }
+        for (ASInt32 i = 0; i < n; ++i) {
+            ASErrorCode pageCode = errorOf([&] {
+                PDPage p = PDDocAcquirePage(doc, i);
+                ASFixedRect box;
+                PDPageGetMediaBox(p, &box);
+                PDPageGetCosResources(p);
+                PageRenderRequest req;
+                req.width = 200;
+                req.height = 100;
+                req.stride = 600;
+                std::vector<unsigned char> rgb(600 * 100, 255);
+                int rc = renderPage(p, req, rgb.data());
+                EXPECT_TRUE(rc == 0 || rc == kPDDrawError) << rc;
+                PDPageRelease(p);
+            });
+            EXPECT_TRUE(pageCode == 0 || c.opens == false) << "host error " << pageCode;
+        }
+        // What the layer writes from a repaired file is sound.
+        std::string out = (t / "repaired.pdf").string();
+        saveAs(doc, out);
+        PDDocClose(doc);
+        EXPECT_TRUE(qpdfChecks(out));
+    }
+}
+
+// An edit that changes no page (document info, a private catalog entry), saved whole and as an
+// increment: the files pass qpdf and draw pixel for pixel as before in three renderers.
+TEST_F(PDDocs, SavedFilesDrawAsBeforeInMutoolPdftoppmAndGhostscript) {
+    fptest::TempDir t;
+    const std::string source = (t / "source.pdf").string();
+    ASSERT_TRUE(ghostscriptPdf(
+        "<< /PageSize [300 200] >> setpagedevice\n"
+        "/Times-Roman findfont 28 scalefont setfont 20 150 moveto (Before and after) show\n"
+        "0 0.6 0.2 setrgbcolor 20 20 moveto 150 120 lineto 280 20 lineto closepath fill\n"
+        "/px 192 string def 0 1 191 { px exch dup 5 mul 256 mod put } for\n"
+        "gsave 200 60 translate 80 80 scale 8 8 8 [8 0 0 8 0 0] { px } false 3 colorimage\n"
+        "grestore showpage\n"
+        "0 0 1 0 setcmykcolor 30 30 240 140 rectfill\n"
+        "/Helvetica-Bold findfont 20 scalefont setfont 0 setgray 40 90 moveto (Page two) show\n"
+        "showpage\n",
+        source));
+    const std::string full = (t / "full.pdf").string();
+    const std::string increment = (t / "increment.pdf").string();
+    for (const std::string& out : {full, increment}) {
+        std::filesystem::copy_file(source, out, std::filesystem::copy_options::overwrite_existing);
+        PDDoc doc = open(out);
+        PDDocSetInfo(doc, "Title", "Edited", 6);
+        CosDoc cd = PDDocGetCosDoc(doc);
+        CosDictPutKeyString(CosDocGetRoot(cd), "FPTestMark", CosNewInteger(cd, false, 7));
+        saveAs(doc, out, out == full ? PDSaveFull : PDSaveIncremental);
+        PDDocClose(doc);
+        EXPECT_TRUE(qpdfChecks(out));
+    }
+    EXPECT_GT(std::filesystem::file_size(increment), std::filesystem::file_size(source));
+    struct Renderer {
+        const char* name;
+        std::vector<std::string> (*argv)(const std::string& pdf, int page, const std::string& out);
+    } renderers[] = {
+        {"mutool",
+         [](const std::string& pdf, int page, const std::string& out) {
+             return std::vector<std::string>{"mutool",
+                                             "draw",
+                                             "-q",
+                                             "-r",
+                                             "50",
+                                             "-c",
+                                             "rgb",
+                                             "-o",
+                                             out,
+                                             pdf,
+                                             std::to_string(page)};
+         }},
+        {"pdftoppm",
+         [](const std::string& pdf, int page, const std::string& out) {
+             // pdftoppm adds ".ppm" to the name it is given.
+             return std::vector<std::string>{"pdftoppm",
+                                             "-r",
+                                             "50",
+                                             "-f",
+                                             std::to_string(page),
+                                             "-l",
+                                             std::to_string(page),
+                                             "-singlefile",
+                                             pdf,
+                                             out.substr(0, out.size() - 4)};
+         }},
+        {"gs",
+         [](const std::string& pdf, int page, const std::string& out) {
+             return std::vector<std::string>{"gs",
+                                             "-q",
+                                             "-dNOPAUSE",
+                                             "-dBATCH",
+                                             "-dSAFER",
+                                             "-sDEVICE=ppmraw",
+                                             "-r50",
+                                             "-dFirstPage=" + std::to_string(page),
+                                             "-dLastPage=" + std::to_string(page),
+                                             "-o",
+                                             out,
+                                             pdf};
+         }},
+    };
+    auto draw = [&](const Renderer& r, const std::string& pdf, int page) {
+        const std::string out = (t / "page.ppm").string();
+        std::filesystem::remove(out);
+        auto run = fptest::runProgram(r.argv(pdf, page, out));
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        int w = 0, h = 0, n = 0;
+        std::string pixels;
+        EXPECT_TRUE(readPnm(out, w, h, n, pixels));
+        return std::to_string(w) + "x" + std::to_string(h) + "x" + std::to_string(n) + ":" + pixels;
+    };
+    for (const Renderer& r : renderers) {
+        for (int page = 1; page <= 2; ++page) {
+            SCOPED_TRACE(std::string(r.name) + " page " + std::to_string(page));
+            const std::string before = draw(r, source, page);
+            EXPECT_GT(before.size(), 300u * 50 / 72 * 200 * 50 / 72);
+            EXPECT_TRUE(draw(r, full, page) == before) << "whole save";
+            EXPECT_TRUE(draw(r, increment, page) == before) << "incremental save";
+        }
+    }
 }
