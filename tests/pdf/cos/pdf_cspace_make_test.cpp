@@ -392,6 +392,30 @@ TEST(PDFCSpaceMake, BuiltSpacesRenderInGhostscriptAndMupdf) {
         for (int j = 0; j < 4; ++j)
             p.expect[j] = static_cast<unsigned char>(samples[24 * 4 + j]);
         patches.push_back(p);
+        // An Indexed table long enough to be compressed, entry 16 = 10 20 30 40.
+        CosObj idx = CosNewArray(c, false, 4);
+        CosArrayPut(idx, 0, name(c, "Indexed"));
+        CosArrayPut(idx, 1, name(c, "DeviceCMYK"));
+        CosArrayPut(idx, 2, integer(c, 16));
+        CosArrayPut(idx, 3, CosNewString(c, false, "", 0));
+        PDFCSpace indexed(A("IX"), idx);
+        std::vector<ASUns8> table(17 * 4, 0);
+        for (int j = 0; j < 4; ++j)
+            table[16 * 4 + j] = static_cast<ASUns8>(10 * (j + 1));
+        indexed.setLookup(c, table.data(), static_cast<int>(table.size()));
+        CosDictPutKeyString(spaces, "IX", idx);
+        patches.push_back({"IX", "16", {10, 20, 30, 40}});
+        // Spaces whose colours go through colour management: they must render, values aside.
+        PDFCSpace lab;
+        lab.makeCIEBased(c, PDFCSpace::kLab, nullptr, nullptr);
+        CosDictPutKeyString(spaces, "LB", lab.object());
+        patches.push_back({"LB", "50 0 0", {-1, -1, -1, -1}});
+        PDFCSpace icc;
+        if (icc.makeICCBased(c, "/usr/share/color/icc/ghostscript/default_cmyk.icc", 0, A("IC"),
+                             false)) {
+            CosDictPutKeyString(spaces, "IC", icc.object());
+            patches.push_back({"IC", "0 0 0 1", {-1, -1, -1, -1}});
+        }
         CosObj res = CosNewDict(c, false, 1);
         CosDictPutKeyString(res, "ColorSpace", spaces);
         CosDictPutKeyString(page, "Resources", res);
@@ -407,16 +431,16 @@ TEST(PDFCSpaceMake, BuiltSpacesRenderInGhostscriptAndMupdf) {
     EXPECT_EQ(qpdfCheck(file), "");
     const int w = 10 * static_cast<int>(patches.size()), h = 10;
     const auto gsOut = tmp / "gs.raw";
-    ASSERT_EQ(fptest::runProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=bitcmyk",
-                                  "-dGrayValues=256", "-r72", "-sOutputFile=" + gsOut.string(),
-                                  file.string()})
-                  .exitCode,
-              0);
+    const auto gs = fptest::runProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
+                                        "-sDEVICE=bitcmyk", "-dGrayValues=256", "-r72",
+                                        "-sOutputFile=" + gsOut.string(), file.string()});
+    ASSERT_EQ(gs.exitCode, 0);
+    EXPECT_EQ(gs.out, "");
     const auto muOut = tmp / "mu.pam";
-    ASSERT_EQ(fptest::runProgram({"mutool", "draw", "-q", "-c", "cmyk", "-r", "72", "-o",
-                                  muOut.string(), file.string()})
-                  .exitCode,
-              0);
+    const auto mu = fptest::runProgram(
+        {"mutool", "draw", "-q", "-c", "cmyk", "-r", "72", "-o", muOut.string(), file.string()});
+    ASSERT_EQ(mu.exitCode, 0);
+    EXPECT_EQ(mu.out.find("error"), std::string::npos) << mu.out;
     const auto gsPx = cmykPixels(fptest::readFile(gsOut), w, h);
     const auto muPx = cmykPixels(fptest::readFile(muOut), w, h);
     ASSERT_FALSE(gsPx.empty());
@@ -424,7 +448,7 @@ TEST(PDFCSpaceMake, BuiltSpacesRenderInGhostscriptAndMupdf) {
     for (size_t i = 0; i < patches.size(); ++i) {
         SCOPED_TRACE(patches[i].key);
         const size_t at = (5 * static_cast<size_t>(w) + i * 10 + 5) * 4;
-        for (int j = 0; j < 4; ++j) {
+        for (int j = 0; j < 4 && patches[i].expect[j] >= 0; ++j) {
             EXPECT_NEAR(gsPx[at + j], patches[i].expect[j], 3) << "gs channel " << j;
             EXPECT_NEAR(muPx[at + j], patches[i].expect[j], 3) << "mutool channel " << j;
         }
