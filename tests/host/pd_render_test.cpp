@@ -175,3 +175,48 @@ TEST_F(Drawing, AgreesWithMutoolOnAGhostscriptPage) {
         diff += std::abs(int(ours[i]) - int(static_cast<unsigned char>(ref[i])));
     EXPECT_LT(diff / static_cast<double>(ours.size()), 1.0);
 }
+
+// Smoothing options: with a kind of smoothing off, its edges are hard (only the two colours);
+// with it on, edge pixels take values between them.
+TEST_F(Drawing, SmoothingOptionsTurnAntiAliasingOnAndOff) {
+    makePage("0 g 10 10 m 90 20 l 30 90 l f\n"
+             "BT /F1 30 Tf 5 40 Td (Ag) Tj ET\n");
+    CosDoc cd = PDDocGetCosDoc(doc);
+    CosObj font = CosNewDict(cd, true, 3);
+    CosDictPutKeyString(font, "Type", CosNewName(cd, false, atom("Font")));
+    CosDictPutKeyString(font, "Subtype", CosNewName(cd, false, atom("Type1")));
+    CosDictPutKeyString(font, "BaseFont", CosNewName(cd, false, atom("Helvetica")));
+    CosObj fonts = CosNewDict(cd, false, 1);
+    CosDictPutKeyString(fonts, "F1", font);
+    CosDictPutKeyString(PDPageGetCosResources(page), "Font", fonts);
+    struct Case {
+        bool text, lineArt;
+        bool midTones;
+    } cases[] = {{true, true, true}, {false, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.midTones ? "smooth" : "hard");
+        ASCab options = ASCabNew();
+        ASCabPutBool(options, "SmoothText", c.text);
+        ASCabPutBool(options, "SmoothLineArt", c.lineArt);
+        ASRealMatrix m{1, 0, 0, 1, 0, 0};
+        ASRealRect dest{0, 100, 100, 0};
+        std::vector<unsigned char> gray(100 * 100, 255);
+        ASSERT_EQ(PDPageDrawContentsToMemory(page, CosNewNull(), atom("DeviceGray"), 0, 0, 8,
+                                             options, 4, nullptr, &m, &dest, &dest,
+                                             reinterpret_cast<char*>(gray.data()),
+                                             static_cast<ASInt32>(gray.size()), nullptr),
+                  100 * 100);
+        ASCabDestroy(options);
+        int mid = 0, dark = 0;
+        for (unsigned char v : gray) {
+            mid += v > 0 && v < 255;
+            dark += v == 0;
+        }
+        EXPECT_GT(dark, 1000);
+        if (c.midTones) {
+            EXPECT_GT(mid, 50);
+        } else {
+            EXPECT_EQ(mid, 0);
+        }
+    }
+}

@@ -224,3 +224,95 @@ TEST(PdfMutation, DamagedFilesGiveDocumentsOrHostErrors) {
     EXPECT_EQ(opened + refused, 300);
     EXPECT_GT(opened, 100) << "most damage is repaired";
 }
+
+// Content text, seeded: operators, strings, names, dictionaries and inline images mutated with
+// a fixed seed. Every read gives a token, a host error or the end; reads make progress, the
+// token record is never overrun, and no more is consumed than the text holds.
+TEST(PdfMutation, MutatedContentGivesTokensOrHostErrors) {
+    Host::reset();
+    PDDoc doc = PDDocCreate();
+    CosDoc cd = PDDocGetCosDoc(doc);
+    const std::string seeds[] = {
+        "q 1 0 0 1 72 72 cm 0 0 1 rg 10 10 100 100 re f Q\nBT /F1 12 Tf 72 700 Td "
+        "(Hello \\(world\\) \\101\\n) Tj [(A) -120 (B)] TJ ET\n",
+        "/GS1 gs /CS0 cs 0.2 0.4 0.6 sc <</MCID 3>> BDC /Im1 Do EMC\n% comment\n<48656C6C6F> Tj "
+        "1.5 -.5 +7 32767.99998 40000 -40000.5 /Name#20With#23Hex {1 2 add}\n",
+        std::string("q BI /W 4 /H 2 /BPC 8 /CS /G ID ") +
+            std::string("\0\x10\x20\x30\x40\x50\x60\x70", 8) +
+            " EI Q\nBI /W 2 /H 2 /BPC 1 /IM true /F /AHx ID 80C0> EI\n"
+            "BI /W 3 /H 1 /BPC 8 /CS /RGB /F [/A85] ID 9jqo^~> EI 1 0 0 RG\n",
+        "((nested (parens)) and \\) escapes) <</A [1 2 [3 4]] /B <</C (x)>>>> " +
+            std::string(300, 'a') + " (" + std::string(400, 'b') + ") ET\n",
+    };
+    const char alphabet[] = "()<>[]{}/%\\ \n\r0123456789.+-eEBIDQq#\x80\xff";
+    std::mt19937 rng(20261216);
+    long tokens = 0, refused = 0;
+    for (int iter = 0; iter < 3000; ++iter) {
+        std::string text = seeds[static_cast<size_t>(iter) % std::size(seeds)];
+        int edits = 1 + static_cast<int>(rng() % 6);
+        for (int e = 0; e < edits && !text.empty(); ++e) {
+            size_t at = rng() % text.size();
+            switch (rng() % 4) {
+            case 0:
+                text[at] = alphabet[rng() % (sizeof alphabet - 1)];
+                break;
+            case 1:
+                text.insert(at, 1, alphabet[rng() % (sizeof alphabet - 1)]);
+                break;
+            case 2:
+                text.erase(at, 1 + rng() % 16);
+                break;
+            case 3:
+                text.resize(at);
+                break;
+            }
+        }
+        SCOPED_TRACE(text);
+        ASStm s = ASMemStmRdOpen(text.data(), text.size());
+        size_t consumed = 0;
+        size_t longs = 0;
+        bool done = false;
+        for (int reads = 0; !done; ++reads) {
+            ASSERT_LT(reads, 10000) << "the lexer makes no progress";
+            PDFLexToken t{};
+            t.size = sizeof t;
+            ASInt32 n = 0;
+            try {
+                n = CosLexReadToken(
+                    s, 1,
+                    [](const char*, ASInt32 len, void* total) {
+                        *static_cast<size_t*>(total) += static_cast<size_t>(len);
+                    },
+                    &longs, &t);
+            } catch (const ASHostError&) {
+                ++refused;
+                continue;
+            }
+            if (t.kind == kPDFLexNone) {
+                done = true;
+                break;
+            }
+            ++tokens;
+            ASSERT_GT(n, 0);
+            ASSERT_GE(t.length, 0);
+            ASSERT_LE(t.length, static_cast<ASInt32>(sizeof t.text));
+            consumed += static_cast<size_t>(n);
+            if (t.kind == kPDFLexName && std::strcmp(t.text, "BI") == 0) {
+                CosObj dict;
+                ASInt32 length = 0;
+                try {
+                    consumed += static_cast<size_t>(
+                        CosReadInlineImage(s, cd, CosNewNull(), nullptr, nullptr, &dict, &length));
+                } catch (const ASHostError&) {
+                    ++refused;
+                    done = true;
+                }
+            }
+        }
+        ASStmClose(s);
+        ASSERT_LE(consumed, text.size());
+    }
+    PDDocClose(doc);
+    EXPECT_GT(tokens, 30000);
+    EXPECT_GT(refused, 10);
+}
