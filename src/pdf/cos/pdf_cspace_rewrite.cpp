@@ -57,8 +57,8 @@ bool processUnit(ASAtom name, double cmyk[4]) {
 
 bool PDFCSpace::blackIndexedToGray(CosDoc doc) {
     PDFCSpace base;
-    if (kind_ != kIndexed || !getAlternate(base) || !base.IsSeparationOrDeviceN() ||
-        !base.isBlackOnly())
+    if (kind_ != kIndexed || arrayLength() != 4 || !getAlternate(base) ||
+        !base.IsSeparationOrDeviceN() || !base.isBlackOnly())
         return false;
     ASAtom names[kMaxComponents];
     if (!base.getColorants(names))
@@ -82,7 +82,8 @@ bool PDFCSpace::blackIndexedToGray(CosDoc doc) {
 
 bool PDFCSpace::processIndexedToCMYK(CosDoc doc, bool force) {
     PDFCSpace base;
-    if (kind_ != kIndexed || !getAlternate(base) || !base.IsSeparationOrDeviceN())
+    if (kind_ != kIndexed || arrayLength() != 4 || !getAlternate(base) ||
+        !base.IsSeparationOrDeviceN())
         return false;
     int indices[4];
     if (!base.getProcessIndices(indices, false) || !base.isProcess())
@@ -104,7 +105,7 @@ bool PDFCSpace::processIndexedToCMYK(CosDoc doc, bool force) {
 bool PDFCSpace::remapLookup(CosDoc doc, const ASUns8* const* curves, bool invert,
                             const ASFixed* decode) {
     PDFCSpace base;
-    if (kind_ != kIndexed || !getAlternate(base) || base.kind_ == kUnset)
+    if (kind_ != kIndexed || arrayLength() != 4 || !getAlternate(base) || base.kind_ == kUnset)
         return false;
     const int n = base.components_;
     if (n < 1 || n > kMaxComponents)
@@ -132,8 +133,6 @@ bool PDFCSpace::remapLookup(CosDoc doc, const ASUns8* const* curves, bool invert
         }
     }
     object_ = pdfCopyArray(doc, object_);
-    if (CosArrayLength(object_) < 4)
-        return false;
     CosArrayPut(object_, 3, rawTableStream(doc, table.data(), static_cast<size_t>(len)));
     return true;
 }
@@ -188,7 +187,7 @@ bool PDFCSpace::removeColorants(CosDoc doc, const ASInt16* flags) {
     }
     if (kind_ == kIndexed) {
         PDFCSpace base;
-        if (!getAlternate(base) || base.kind_ == kUnset || arrayLength() < 4)
+        if (arrayLength() != 4 || !getAlternate(base) || base.kind_ == kUnset)
             return false;
         const int before = base.components_;
         if (before < 1 || before > kMaxComponents)

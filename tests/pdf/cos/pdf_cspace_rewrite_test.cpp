@@ -345,3 +345,39 @@ TEST(PDFCSpaceRewrite, RewrittenIndexedImageRendersTheSame) {
                         static_cast<unsigned char>(b[(5 * 40 + x) * 4 + j]), 2)
                 << x << " " << j;
 }
+
+TEST(PDFCSpaceRewrite, MalformedIndexedSpacesStayUnchanged) {
+    TestDoc d;
+    CosDoc c = d.cos();
+    // No lookup element.
+    CosObj shortArr = CosNewArray(c, false, 3);
+    CosArrayPut(shortArr, 0, name(c, "Indexed"));
+    CosArrayPut(shortArr, 1, separation(c, "Black", {0, 0, 0, 1}));
+    CosArrayPut(shortArr, 2, integer(c, 1));
+    const ASFixed decode[2] = {255 << 16, 0};
+    const ASInt16 flags[1] = {1};
+    PDFCSpace s(A("I"), shortArr);
+    EXPECT_FALSE(s.blackIndexedToGray(c));
+    EXPECT_FALSE(s.processIndexedToCMYK(c, true));
+    EXPECT_FALSE(s.remapLookup(c, nullptr, false, decode));
+    EXPECT_FALSE(s.removeColorants(c, flags));
+    EXPECT_TRUE(CosObjEqual(s.object(), shortArr));
+    EXPECT_EQ(CosArrayLength(shortArr), 3);
+
+    // A table far longer than 256 entries is bounded.
+    std::vector<int> big(3000, 7);
+    PDFCSpace k(A("I"), indexed(c, separation(c, "Black", {0, 0, 0, 1}), 255, big));
+    ASSERT_TRUE(k.blackIndexedToGray(c));
+    EXPECT_EQ(streamData(CosArrayGet(k.object(), 3)).size(), 256u);
+    PDFCSpace m(A("I"), indexed(c, separation(c, "Magenta", {0, 1, 0, 0}), 255, big));
+    ASSERT_TRUE(m.processIndexedToCMYK(c, false));
+    EXPECT_EQ(streamData(CosArrayGet(m.object(), 3)).size(), 1024u);
+
+    // A DeviceN whose names are not names reads no colorants to rebuild from.
+    CosObj odd = deviceN(c, {"Gold", "Silver"}, {{0, 0.3, 1, 0}, {0, 0, 0, 0.4}});
+    CosArrayPut(CosArrayGet(odd, 1), 0, integer(c, 5));
+    PDFCSpace dn(A("D"), odd);
+    PDFCSpace sep;
+    EXPECT_FALSE(sep.makeSeparation(c, A("X"), dn, 0));
+    EXPECT_EQ(sep.kind(), PDFCSpace::kUnset);
+}
