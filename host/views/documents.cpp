@@ -75,6 +75,34 @@ gboolean onDocDelete(GtkWidget*, GdkEvent*, gpointer data) {
     return TRUE; // the close destroys the window itself
 }
 
+// Document windows open below the main window, each a step further down and right, and fit the
+// screen's work area, so none hides the menus and toolbars (also with no window manager).
+void placeDocWindow(GtkWidget* window) {
+    Views& v = Views::instance();
+    int x = 0, y = 0, w = 700, h = 800;
+    GdkRectangle area{0, 0, 1024, 768};
+    GdkDisplay* display = gdk_display_get_default();
+    if (GdkMonitor* mon = display ? gdk_display_get_primary_monitor(display) : nullptr)
+        gdk_monitor_get_workarea(mon, &area);
+    else if (display && gdk_display_get_n_monitors(display) > 0)
+        gdk_monitor_get_workarea(gdk_display_get_monitor(display, 0), &area);
+    if (v.mainWindow) {
+        int mh = 0, mw = 0;
+        gtk_window_get_position(GTK_WINDOW(v.mainWindow), &x, &y);
+        gtk_window_get_size(GTK_WINDOW(v.mainWindow), &mw, &mh);
+        y += mh + 8;
+    }
+    int open = static_cast<int>(
+        std::count_if(v.docs.begin(), v.docs.end(), [](AVDoc d) { return d->window != nullptr; }));
+    int step = 28 * (open % 8);
+    x += step;
+    y += step;
+    h = std::clamp(area.y + area.height - y - 40, 200, h);
+    w = std::clamp(area.x + area.width - x - 20, 300, w);
+    gtk_window_set_default_size(GTK_WINDOW(window), w, h);
+    gtk_window_move(GTK_WINDOW(window), x, y);
+}
+
 AVDoc openDoc(PDDoc pdDoc, const std::string& path, const std::string& title,
               AVDocOpenParams params) {
     Views& v = Views::instance();
@@ -89,7 +117,7 @@ AVDoc openDoc(PDDoc pdDoc, const std::string& path, const std::string& title,
     if (!d->external) {
         d->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_title(GTK_WINDOW(d->window), d->title.c_str());
-        gtk_window_set_default_size(GTK_WINDOW(d->window), 700, 800);
+        placeDocWindow(d->window);
         g_signal_connect(d->window, "focus-in-event", G_CALLBACK(onDocFocus), d);
         g_signal_connect(d->window, "delete-event", G_CALLBACK(onDocDelete), d);
         d->view = std::make_unique<PageView>(d, d->window);

@@ -290,7 +290,7 @@ void Views::buildHostTools() {
 void Views::buildMainWindow() {
     mainWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(mainWindow), "fphost");
-    gtk_window_set_default_size(GTK_WINDOW(mainWindow), 800, 120);
+    gtk_window_set_default_size(GTK_WINDOW(mainWindow), 800, -1);
     g_signal_connect(mainWindow, "delete-event",
                      G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
                          atCallbackEdge("main window close", [] { requestQuit(); });

@@ -330,3 +330,25 @@ TEST_F(WindowHost, AFormXObjectIsDrawnIntoADeviceRectangle) {
 }
 
 } // namespace
+
+namespace {
+
+// Document windows open below the main window, a step apart, so none hides the menus.
+TEST_F(WindowHost, DocumentWindowsOpenBelowTheMainWindowAndApart) {
+    AVDoc a = openPdf("a.pdf", 1);
+    AVDoc b = openPdf("b.pdf", 1);
+    GdkWindow* main = gtk_widget_get_window(Views::instance().mainWindow);
+    GdkRectangle mainFrame, frameA, frameB;
+    gdk_window_get_frame_extents(main, &mainFrame);
+    gdk_window_get_frame_extents(gtk_widget_get_window(a->window), &frameA);
+    gdk_window_get_frame_extents(gtk_widget_get_window(b->window), &frameB);
+    EXPECT_GE(frameA.y, mainFrame.y + mainFrame.height);
+    EXPECT_GT(frameB.x, frameA.x);
+    EXPECT_GT(frameB.y, frameA.y);
+    GdkRectangle area;
+    gdk_monitor_get_workarea(gdk_display_get_monitor_at_window(gdk_display_get_default(), main),
+                             &area);
+    EXPECT_LE(frameB.y + frameB.height, area.y + area.height);
+}
+
+} // namespace
