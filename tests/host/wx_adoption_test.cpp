@@ -31,10 +31,18 @@ TEST(WxAdoption, APlugInsFrameOverTheMainWindowShowsAndGetsEvents) {
     auto callAfters = reinterpret_cast<int (*)()>(fn("fpWxCallAfters"));
     auto ticks = reinterpret_cast<int (*)()>(fn("fpWxTicks"));
     auto mainIsHosts = reinterpret_cast<bool (*)()>(fn("fpWxMainWindowIsHosts"));
-    ASSERT_TRUE(frame && button && adopted && clicks && callAfters && ticks && mainIsHosts);
+    auto container = reinterpret_cast<void* (*)()>(fn("fpWxContainerWindow"));
+    ASSERT_TRUE(frame && button && adopted && clicks && callAfters && ticks && mainIsHosts &&
+                container);
 
     EXPECT_TRUE(adopted());
     EXPECT_TRUE(mainIsHosts());
+    // The toolkit's container sits inside the host's window but hidden: the menus stay visible.
+    auto containerWindow = static_cast<GdkWindow*>(container());
+    ASSERT_NE(containerWindow, nullptr);
+    EXPECT_EQ(gdk_window_get_parent(containerWindow),
+              gtk_widget_get_window(Views::instance().mainWindow));
+    EXPECT_FALSE(gdk_window_is_visible(containerWindow));
     auto frameWidget = static_cast<GtkWidget*>(frame());
     ASSERT_NE(frameWidget, nullptr);
     ASSERT_TRUE(iterateUntil([&] { return gtk_widget_get_mapped(frameWidget); }));

@@ -56,6 +56,10 @@ ASBool init() {
     if (!gdk)
         return false;
     gHostFrame = new wxNativeContainerWindow(gdk);
+    // On GTK the container is a window of the toolkit's own, reparented into the host's window
+    // at its top left and shown; it is only an anchor for our windows, so it must not cover the
+    // host's menus and toolbars.
+    gHostFrame->Hide();
     wxTheApp->SetTopWindow(gHostFrame);
     gFrame = new wxFrame(gHostFrame, wxID_ANY, "wx over the host");
     gButton = new wxButton(gFrame, wxID_ANY, "Press");
@@ -117,6 +121,10 @@ FP_EXPORT ASBool PlugInMain(ASUns32, ASUns32* handshakeVersion, void** setupProc
     return true;
 }
 
+FP_EXPORT void* fpWxContainerWindow() {
+    return gHostFrame ? gtk_widget_get_window(static_cast<GtkWidget*>(gHostFrame->GetHandle()))
+                      : nullptr;
+}
 FP_EXPORT void* fpWxFrameWidget() {
     return gFrame ? gFrame->GetHandle() : nullptr;
 }
