@@ -1,0 +1,47 @@
+#include "shell/docs_view_layout.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr double kMaxThumbWidth = 250.0 / 72.0;
+
+// Candidate scale of one first page for the available width; boxes without width give none.
+bool candidate(const ThumbBox& box, double available, double& out) {
+    if (box.width <= 0)
+        return false;
+    // Page nodes placed at -0.25 are laid out from 0.65 on.
+    double x = box.x == -0.25 ? 0.65 : box.x;
+    out = (available - x - 0.33) / box.width;
+    return true;
+}
+
+double limited(const ThumbBox& box, double scale) {
+    return std::min(scale, kMaxThumbWidth / box.width);
+}
+
+} // namespace
+
+double ThumbnailScale(const ThumbLayoutInput& in) {
+    bool narrow = in.clientWidthPx - in.visibleWidth * 72.0 < 5.0;
+    double available = in.visibleWidth + in.extraWidthPt / 72.0;
+    double scale = 1.0;
+    const ThumbBox* lastFirst = nullptr;
+    for (const ThumbBox& box : in.firstPages) {
+        double c = 0;
+        if (!candidate(box, available, c))
+            continue;
+        lastFirst = &box;
+        if (scale == 1.0 || scale > c)
+            scale = limited(box, c);
+    }
+    if (in.pageNodeCount > 1 && narrow && lastFirst) {
+        const ThumbBox& last = in.lastPage;
+        if (last.y == 0 || (last.height + last.y) * scale + 0.18 > in.visibleHeight) {
+            double c = 0;
+            if (candidate(*lastFirst, available - 0.18, c) && limited(*lastFirst, c) < scale)
+                scale = limited(*lastFirst, c);
+        }
+    }
+    return scale;
+}
