@@ -179,6 +179,16 @@ TEST(FphostBatch, RunsACommandOverTwoFilesHeadless) {
     EXPECT_EQ(r.exitCode, 1) << r.out;
     EXPECT_NE(r.out.find("1 of 2 files done, 1 failed"), std::string::npos) << r.out;
     EXPECT_TRUE(std::filesystem::exists(dir / "out" / "one.pdf"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "out" / "two.pdf")); // a failed file saves nothing
+    if (fptest::haveProgram("qpdf")) {
+        auto check = fptest::runProgram({"qpdf", "--check", (dir / "out" / "one.pdf").string()});
+        EXPECT_EQ(check.exitCode, 0) << check.out;
+    }
+    if (fptest::haveProgram("mutool")) {
+        auto info = fptest::runProgram(
+            {"mutool", "show", (dir / "out" / "one.pdf").string(), "trailer/Info"});
+        EXPECT_NE(info.out.find("/Subject (batched)"), std::string::npos) << info.out;
+    }
     fptest::writeFile(dir / "p.txt", "failPages = 7\n");
     r = fptest::runProgram({"/usr/bin/env", "-u", "DISPLAY", FP_FPHOST, "batch", "--plugin",
                             FP_VIEW_TEST_PLUGIN, "FPTEST_BATCH", "--params",
