@@ -58,10 +58,30 @@ public:
 
     // Bezier contours carry no arcs.
     bool fitArcs() override { return true; }
+    // Spike removal: the vertex at or before index (a control point names the anchor before
+    // it); the cut-off pieces go to the collector, with collectFlag even when the spike stays.
+    bool simplifyAt(int32_t index, int32_t tol, LC_PathSet* collector, bool collectFlag) override;
+    bool simplify(int32_t tol, LC_PathSet* collector, bool collectFlag) override;
+
+    // Result tracing along cut points: a curve carrying a cut point is split there and its
+    // parts appended as curves. Results as the arc-contour versions; no arcs are fitted.
+    int collectCutContours(LC_PathSet& set, bool useCuts, bool withPointInfo,
+                           bool keepOpen) override;
+    int traceCutContour(LC_CutPt* cut, int side, bool keepPoints) override;
+    bool appendCutPoint(LC_CutPt* cut, int side, bool closing, bool keepPoints) override;
+    // Cap from A to B on an open contour ending at A, on the side (dx, dy) points to: style 0
+    // round (two quarter-circle curves), 1 square, any other butt. False when a point does not
+    // fit.
+    bool addCap(double ax, double ay, double bx, double by, double dx, double dy, int style);
+    // Shortens an open contour at its ends, measured along its curves; at least 20 remain.
+    void trimEnds(double distance, bool atStart, bool atEnd) override;
 
     bool probeBehind(int32_t vertex, bool forward, double px, double py, LC_Path& other,
                      int32_t otherSegment, double tol) override;
     LC_Path* newPiece(int32_t capacity, MemPool* pool) const override;
+
+    // Appends with the curve rules (rounded, reduce set) and tidies after anchors.
+    bool appendBezierPoint(double px, double py, int kind, bool keepPoints);
 
     // The four points of the curve starting at anchor i, as doubles.
     void curvePoints(int32_t i, double* p) const;

@@ -157,6 +157,27 @@ public:
     // findSelfCuts for more than three points without one.
     int32_t findCuts(bool findAll, bool* ok, LC_Path* other, int32_t limit);
 
+    // --- result contours traced along classified cut points (memory from the set's pool) ---
+    // Every result contour of this contour's cut table into the set, or the contour itself
+    // when it has no cuts (closed, or open with keepOpen): 0 ok, 1 failure, 2 a walk found no
+    // clean loop.
+    virtual int collectCutContours(LC_PathSet& set, bool useCuts, bool withPointInfo,
+                                   bool keepOpen);
+    // One result contour from the cut point, walked from the given side; called on the
+    // contour owning the table. 0, 1 or 2 as above; dropped contours (too small, open) give 0.
+    virtual int extractCutContour(LC_CutPt* cut, int side, LC_PathSet& set, bool withPointInfo,
+                                  bool keepOpen);
+    // The walk itself, on an empty working path: 0 closed contour traced, 1 a point did not
+    // fit, 2 a cut point was met again or on a used side.
+    virtual int traceCutContour(LC_CutPt* cut, int side, bool keepPoints);
+    // Appends the cut point (arriving on side) and the points that keep the stretches on
+    // either side of it curved.
+    virtual bool appendCutPoint(LC_CutPt* cut, int side, bool closing, bool keepPoints);
+    // The point a fraction f of the way from this path's last point to (tx, ty) along the
+    // arcs of contour k around segment e; dist is the straight distance.
+    void arcPointTowardsCut(double f, double tx, double ty, const LC_Path& k, int32_t e,
+                            double dist, double* ox, double* oy) const;
+
     // --- corner loops of stroke outlines (the table holds the classified self-crossings) ---
     // Cuts off the small loops that close near marked corners; returns 0.
     int trimCornerLoops(int32_t from, int32_t to, double width);
@@ -277,6 +298,12 @@ protected:
         return _encl_area.xmax < _encl_area.xmin || _encl_area.ymax < _encl_area.ymin;
     }
     void freeArrays();
+    // Tracing helpers: spikes at the end go unless keepPoints; a point-info record for the
+    // point just appended.
+    void tidyTail(bool keepPoints);
+    bool appendTidy(int32_t px, int32_t py, int kind, bool keepPoints);
+    bool addPointInfo(int32_t px, int32_t py, LC_Path* arriving, LC_Path* leaving,
+                      int32_t arrivingSeg, int32_t leavingSeg, int32_t index);
     void dropArcs();
     // Walks of two contours check the curve behind a vertex they reach: its midpoint must lie
     // on the other contour's segment just walked. Arc contours have no such curves.

@@ -1,0 +1,442 @@
+// Bezier contours: result contours traced along cut points (a curve is cut where a cut point
+// lies on it and reassembled from its parts), line caps made of curves, and the shortening of
+// open contours measured along their curves.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "base/ptr_list.h"
+#include "geometry/bezier_point.h"
+#include "geometry/bezier_segment.h"
+#include "geometry/geo_predicates.h"
+#include "geometry/geometry_helpers.h"
+#include "geometry/kernel_helpers.h"
+#include "geometry/lc_bpath.h"
+#include "geometry/lc_cut_table.h"
+#include "geometry/lc_path_set.h"
+
+namespace {
+
+bool within1(double ax, double ay, double bx, double by) {
+    return std::fabs(ax - bx) <= 1 && std::fabs(ay - by) <= 1;
+}
+
+// de Casteljau at t: left part (P0, L1, L2, S) and right part (S, R1, R2, P3).
+void splitAt(const double* p, double t, double* left, double* right) {
+    auto lerp = [t](double a, double b) { return a + t * (b - a); };
+    const double abx = lerp(p[0], p[2]), aby = lerp(p[1], p[3]);
+    const double bcx = lerp(p[2], p[4]), bcy = lerp(p[3], p[5]);
+    const double cdx = lerp(p[4], p[6]), cdy = lerp(p[5], p[7]);
+    const double abcx = lerp(abx, bcx), abcy = lerp(aby, bcy);
+    const double bcdx = lerp(bcx, cdx), bcdy = lerp(bcy, cdy);
+    const double sx = lerp(abcx, bcdx), sy = lerp(abcy, bcdy);
+    const double l[8] = {p[0], p[1], abx, aby, abcx, abcy, sx, sy};
+    const double r[8] = {sx, sy, bcdx, bcdy, cdx, cdy, p[6], p[7]};
+    std::copy(l, l + 8, left);
+    std::copy(r, r + 8, right);
+}
+
+// Parameter of the curve point nearest Q: the halving search, then a few Newton steps on
+// the squared distance, since the search takes flat pieces as their chords and may be off by
+// units there.
+double nearestParam(const double* c, double qx, double qy) {
+    double t = std::clamp(bezierNearestParam(c, qx, qy, true), 0.0, 1.0);
+    for (int k = 0; k < 8; ++k) {
+        const double u = 1 - t;
+        double p[2], d1[2], d2[2];
+        for (int i = 0; i < 2; ++i) {
+            const double p0 = c[i], p1 = c[2 + i], p2 = c[4 + i], p3 = c[6 + i];
+            p[i] = u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3;
+            d1[i] = 3 * (u * u * (p1 - p0) + 2 * u * t * (p2 - p1) + t * t * (p3 - p2));
+            d2[i] = 6 * (u * (p2 - 2 * p1 + p0) + t * (p3 - 2 * p2 + p1));
+        }
+        const double ex = p[0] - qx, ey = p[1] - qy;
+        const double g = ex * d1[0] + ey * d1[1];
+        const double h = d1[0] * d1[0] + d1[1] * d1[1] + ex * d2[0] + ey * d2[1];
+        if (!(h > 0))
+            break;
+        const double next = std::clamp(t - g / h, 0.0, 1.0);
+        if (std::fabs(next - t) < 1e-12) {
+            t = next;
+            break;
+        }
+        t = next;
+    }
+    return t;
+}
+
+// The curve split at the point nearest Q: out receives A, AB, S, BC, C. S is Q itself: a cut
+// point found on the curve's flat pieces lies a few units off the curve, and both parts must
+// end exactly where the cut is.
+void splitNear(const double* c, double qx, double qy, double* out) {
+    double left[8], right[8];
+    splitAt(c, nearestParam(c, qx, qy), left, right);
+    const double r[10] = {left[2], left[3],  left[4],  left[5],  qx,
+                          qy,      right[2], right[3], right[4], right[5]};
+    std::copy(r, r + 10, out);
+}
+
+// Quarter-circle cubic from S leaving along (ux, uy) to E arriving along (vx, vy); h is the
+// radius.
+void quarterCurve(double sx, double sy, double ux, double uy, double ex, double ey, double vx,
+                  double vy, double h, double* c) {
+    const double k = h * 0.5522847498307936; // 4/3 tan(pi/8): the usual circle fit
+    c[0] = sx + k * ux;
+    c[1] = sy + k * uy;
+    c[2] = ex - k * vx;
+    c[3] = ey - k * vy;
+}
+
+} // namespace
+
+bool LC_BPath::appendBezierPoint(double px, double py, int kind, bool keepPoints) {
+    const int32_t ix = roundToInt(px), iy = roundToInt(py);
+    // An anchor on top of the anchor before it would be a zero-length segment.
+    if (kind != PT_CURVE && _number > 0 && x[_number - 1] == ix && y[_number - 1] == iy &&
+        typ[_number - 1] != PT_CURVE)
+        return true;
+    if (!addPoint(ix, iy, kind, true, false))
+        return false;
+    if (kind != PT_CURVE)
+        tidyTail(keepPoints);
+    return true;
+}
+
+bool LC_BPath::appendCutPoint(LC_CutPt* p, int side, bool closing, bool keepPoints) {
+    const double cx = p->x, cy = p->y;
+    LC_Path* a = p->path[side];
+    int32_t sa = p->seg[side];
+    const int leave =
+        (p->kind == CUT_CROSSING || p->kind == CUT_OVERLAP_OPPOSITE) ? 1 - side : side;
+    LC_Path* b = p->path[leave];
+    int32_t sb = p->seg[leave];
+    if (sa < 0 || sa + 1 >= a->_number || sb < 0 || sb + 1 >= b->_number)
+        return false;
+    bool onStart = false, endA = false;
+    if (within1(cx, cy, a->x[sa], a->y[sa])) {
+        onStart = true;
+        sa = a->prev(sa);
+    } else {
+        const int32_t e = a->next(sa);
+        endA = e >= 0 && e < a->_number && within1(cx, cy, a->x[e], a->y[e]);
+    }
+    const bool startB = within1(cx, cy, b->x[sb], b->y[sb]);
+    bool endB = false;
+    if (!startB) {
+        int32_t j = b->next(sb);
+        if (j >= 0 && j < b->_number && within1(cx, cy, b->x[j], b->y[j])) {
+            sb = j == b->_number - 1 ? 0 : j;
+            endB = true;
+        }
+    }
+    const bool curveA =
+        a->isBezierPath() && sa >= 0 && sa + 3 < a->_number && a->kindAt(sa + 1) == PT_CURVE;
+    if (_number > 0 && !onStart && curveA) {
+        double c[8];
+        for (int k = 0; k < 4; ++k) {
+            c[2 * k] = a->x[sa + k];
+            c[2 * k + 1] = a->y[sa + k];
+        }
+        const double lx = x[_number - 1], ly = y[_number - 1];
+        if (within1(lx, ly, c[0], c[1])) {
+            if (endA) {
+                if (!appendBezierPoint(c[2], c[3], PT_CURVE, keepPoints) ||
+                    !appendBezierPoint(c[4], c[5], PT_CURVE, keepPoints))
+                    return false;
+            } else {
+                double s[10];
+                splitNear(c, cx, cy, s);
+                if (!appendBezierPoint(s[0], s[1], PT_CURVE, keepPoints) ||
+                    !appendBezierPoint(s[2], s[3], PT_CURVE, keepPoints) ||
+                    !appendBezierPoint(s[4], s[5], PT_CURVE_END, keepPoints))
+                    return false;
+            }
+        } else {
+            // The walk entered this curve earlier, at its last point.
+            const double tl = nearestParam(c, lx, ly);
+            const double tp = nearestParam(c, cx, cy);
+            if (std::fabs(tl - tp) > 1e-7) {
+                double left[8], right[8];
+                splitAt(c, tl, left, right);
+                right[0] = lx;
+                right[1] = ly;
+                // The split point normally rounds to the point the walk entered by; it is
+                // appended only when it does not, so no zero-length segment appears.
+                if ((roundToInt(right[0]) != x[_number - 1] ||
+                     roundToInt(right[1]) != y[_number - 1]) &&
+                    !appendBezierPoint(right[0], right[1], PT_CORNER, keepPoints))
+                    return false;
+                double s[10];
+                splitNear(right, cx, cy, s);
+                if (!appendBezierPoint(s[0], s[1], PT_CURVE, keepPoints) ||
+                    !appendBezierPoint(s[2], s[3], PT_CURVE, keepPoints) ||
+                    !appendBezierPoint(s[4], s[5], PT_CURVE_END, keepPoints))
+                    return false;
+            }
+        }
+    }
+    double px = cx, py = cy;
+    if (closing && _number > 0) {
+        px = x[0];
+        py = y[0];
+    }
+    if (!appendBezierPoint(px, py, PT_CORNER, keepPoints))
+        return false;
+    if (_ptinfo && !closing &&
+        !addPointInfo(x[_number - 1], y[_number - 1], a, b, sa, sb, _number - 1))
+        return false;
+    if (closing)
+        return true;
+    const bool curveB = b->isBezierPath() && sb + 3 < b->_number && b->kindAt(sb + 1) == PT_CURVE;
+    if (!endB && curveB && !p->after[leave]) {
+        if (startB) {
+            return appendBezierPoint(b->x[sb + 1], b->y[sb + 1], PT_CURVE, keepPoints) &&
+                   appendBezierPoint(b->x[sb + 2], b->y[sb + 2], PT_CURVE, keepPoints);
+        }
+        double c[8];
+        for (int k = 0; k < 4; ++k) {
+            c[2 * k] = b->x[sb + k];
+            c[2 * k + 1] = b->y[sb + k];
+        }
+        double s[10];
+        splitNear(c, cx, cy, s);
+        return appendBezierPoint(s[4], s[5], PT_CORNER, keepPoints) &&
+               appendBezierPoint(s[6], s[7], PT_CURVE, keepPoints) &&
+               appendBezierPoint(s[8], s[9], PT_CURVE, keepPoints);
+    }
+    return true;
+}
+
+int LC_BPath::traceCutContour(LC_CutPt* start, int side, bool keepPoints) {
+    LC_CutPt* p = start;
+    int s = side;
+    int result = -1;
+    while (result < 0) {
+        if (!appendCutPoint(p, s, false, keepPoints)) {
+            result = 1;
+            break;
+        }
+        if (p->usedOn(s) || p->tracedBy == this) {
+            result = 2;
+            break;
+        }
+        p->markUsed(s);
+        p->tracedBy = this;
+        const int leave = (p->kind == CUT_CROSSING || p->kind == CUT_OVERLAP_OPPOSITE) ? 1 - s : s;
+        LC_Path* c = p->path[leave];
+        int32_t e = p->seg[leave];
+        LC_CutPt* q = p->after[leave];
+        if (!q) {
+            LC_CutTable* ct = c->_table;
+            if (!ct || ct->count <= 0) {
+                result = 2;
+                break;
+            }
+            if (c->isBezierPath() && e + 3 < c->_number && c->kindAt(e + 1) == PT_CURVE)
+                e += 2;
+            for (int32_t steps = 0; steps <= c->_number && !q; ++steps) {
+                e = e + 1 >= c->_number ? 0 : e + 1;
+                const int kind = c->kindAt(e);
+                if (kind != PT_START && !appendBezierPoint(c->x[e], c->y[e], kind, keepPoints)) {
+                    result = 1;
+                    break;
+                }
+                if (e < ct->count && ct->heads[e])
+                    q = ct->heads[e];
+            }
+            if (result >= 0)
+                break;
+            if (!q) {
+                result = 2;
+                break;
+            }
+        }
+        s = q->sideOf(c, e);
+        if (s < 0) {
+            result = 2;
+            break;
+        }
+        if (q == start) {
+            result = s == side ? 0 : 2;
+            break;
+        }
+        p = q;
+    }
+    if (_number > 0)
+        typ[0] = PT_START;
+    if (result != 0 || _number <= 1)
+        return result;
+    const bool closed = _number > 2 && x[_number - 1] == x[0] && y[_number - 1] == y[0] &&
+                        typ[_number - 1] != PT_CURVE;
+    if (!closed && !appendCutPoint(start, s, true, keepPoints))
+        return 1;
+    if (!keepPoints)
+        simplifyClosing(0, nullptr, false);
+    if (_number > 3 || (_number == 3 && keepPoints)) {
+        typ[_number - 1] = typ[_number - 2] == PT_CURVE ? PT_CURVE_END : PT_CORNER;
+        computeArea();
+        computeEnclosing();
+    }
+    return 0;
+}
+
+int LC_BPath::collectCutContours(LC_PathSet& set, bool useCuts, bool withPointInfo, bool keepOpen) {
+    if (_table && useCuts && !_table->isEmpty()) {
+        int32_t i = -1;
+        for (LC_CutPt* head = _table->nextListHead(&i); head; head = _table->nextListHead(&i)) {
+            for (LC_CutPt* p = head; p;) {
+                const int side = p->sideOf(this, i);
+                if (side < 0)
+                    break;
+                if (!p->usedOn(side)) {
+                    const int r = extractCutContour(p, side, set, withPointInfo, keepOpen);
+                    if (r != 0)
+                        return r;
+                }
+                p = p->after[side];
+            }
+        }
+        return 0;
+    }
+    const bool closed = _number > 3 && x[_number - 1] == x[0] && y[_number - 1] == y[0];
+    if (!closed && !keepOpen)
+        return 0;
+    if (_area == 0)
+        computeArea();
+    if (rectUnset())
+        computeEnclosing();
+    if (std::fabs(_area) > 1e-4 || keepOpen)
+        return set.append(this) ? 0 : 1;
+    return 0;
+}
+
+bool LC_BPath::addCap(double ax, double ay, double bx, double by, double dx, double dy, int style) {
+    double ux, uy;
+    unitDirection(ax, ay, bx, by, &ux, &uy);
+    const double h = std::hypot(bx - ax, by - ay) / 2;
+    double nx = -uy, ny = ux;
+    if (compareDirections(dx, dy, ux, uy, 0.01) == -1) {
+        nx = uy;
+        ny = -ux;
+    }
+    if (style == 1) {
+        return appendPoint(roundToInt(ax + h * nx), roundToInt(ay + h * ny), PT_CORNER) &&
+               appendPoint(roundToInt(bx + h * nx), roundToInt(by + h * ny), PT_CORNER) &&
+               appendPoint(roundToInt(bx), roundToInt(by), PT_CORNER);
+    }
+    if (style == 0) {
+        const double mx = (ax + bx) / 2, my = (ay + by) / 2;
+        const double tx = mx + h * nx, ty = my + h * ny;
+        double c[4];
+        quarterCurve(ax, ay, dx, dy, tx, ty, ux, uy, h, c);
+        if (!appendPoint(roundToInt(c[0]), roundToInt(c[1]), PT_CURVE) ||
+            !appendPoint(roundToInt(c[2]), roundToInt(c[3]), PT_CURVE) ||
+            !appendPoint(roundToInt(tx), roundToInt(ty), PT_CURVE_END))
+            return false;
+        quarterCurve(tx, ty, ux, uy, bx, by, -dx, -dy, h, c);
+        return appendPoint(roundToInt(c[0]), roundToInt(c[1]), PT_CURVE) &&
+               appendPoint(roundToInt(c[2]), roundToInt(c[3]), PT_CURVE) &&
+               appendPoint(roundToInt(bx), roundToInt(by), PT_CURVE_END);
+    }
+    return appendPoint(roundToInt(bx), roundToInt(by), PT_CORNER);
+}
+
+void LC_BPath::trimEnds(double d, bool atStart, bool atEnd) {
+    if (_number < 2 || isClosed() || (!atStart && !atEnd))
+        return;
+    const double total = length(0, _number - 1);
+    if (atStart && atEnd) {
+        if (2 * d >= total - 20)
+            d = (total - 20) / 2;
+    } else if (d >= total - 20) {
+        d = total - 20;
+    }
+    if (d < 0)
+        d = 0;
+    auto curveFrom = [this](int32_t i) { return i + 3 < _number && typ[i + 1] == PT_CURVE; };
+    auto curveTo = [this](int32_t i) { return i >= 3 && typ[i - 1] == PT_CURVE; };
+    auto pts = [this](int32_t i, double* c) {
+        for (int k = 0; k < 4; ++k) {
+            c[2 * k] = x[i + k];
+            c[2 * k + 1] = y[i + k];
+        }
+    };
+    auto segLength = [&](int32_t i, bool curve) {
+        if (!curve)
+            return std::hypot(double(x[i + 1]) - x[i], double(y[i + 1]) - y[i]);
+        double c[8];
+        pts(i, c);
+        return bezierLength(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
+    };
+    if (atStart) {
+        double rem = d;
+        int32_t k = 0;
+        while (k < _number - 1) {
+            const bool curve = curveFrom(k);
+            const double len = segLength(k, curve);
+            if (len > rem + 8)
+                break;
+            rem -= len;
+            k += curve ? 3 : 1;
+        }
+        if (k >= _number - 1)
+            return;
+        if (k > 0)
+            removePoints(0, k - 1);
+        typ[0] = PT_START;
+        if (rem > 8 && _number >= 2) {
+            if (curveFrom(0)) {
+                double c[8], left[8], right[8];
+                pts(0, c);
+                splitAt(c, bezierParamAtLength(c, rem, 4), left, right);
+                for (int m = 0; m < 3; ++m) {
+                    x[m] = roundToInt(right[2 * m]);
+                    y[m] = roundToInt(right[2 * m + 1]);
+                }
+            } else {
+                double ux, uy;
+                unitDirection(x[0], y[0], x[1], y[1], &ux, &uy);
+                x[0] = roundToInt(x[0] + ux * rem);
+                y[0] = roundToInt(y[0] + uy * rem);
+            }
+        }
+    }
+    if (atEnd && _number >= 2) {
+        double rem = d;
+        int32_t k = _number - 1;
+        while (k > 0) {
+            const bool curve = curveTo(k);
+            const int32_t from = curve ? k - 3 : k - 1;
+            const double len = segLength(from, curve);
+            if (len > rem + 8)
+                break;
+            rem -= len;
+            k = from;
+        }
+        if (k <= 0)
+            return;
+        _number = k + 1;
+        if (rem > 8) {
+            if (curveTo(k)) {
+                double c[8], rev[8], left[8], right[8];
+                pts(k - 3, c);
+                for (int m = 0; m < 4; ++m) {
+                    rev[2 * m] = c[2 * (3 - m)];
+                    rev[2 * m + 1] = c[2 * (3 - m) + 1];
+                }
+                splitAt(c, 1 - bezierParamAtLength(rev, rem, 4), left, right);
+                for (int m = 1; m < 4; ++m) {
+                    x[k - 3 + m] = roundToInt(left[2 * m]);
+                    y[k - 3 + m] = roundToInt(left[2 * m + 1]);
+                }
+            } else {
+                double ux, uy;
+                unitDirection(x[k], y[k], x[k - 1], y[k - 1], &ux, &uy);
+                x[k] = roundToInt(x[k] + ux * rem);
+                y[k] = roundToInt(y[k] + uy * rem);
+            }
+        }
+    }
+    computeEnclosing();
+}

@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <tuple>
+#include <vector>
+
+#include "geometry/lc_bpath.h"
+#include "geometry/lc_cut_table.h"
+#include "geometry/lc_path_set.h"
+#include "oracles.h"
+
+namespace {
+
+struct Pool {
+    std::vector<uint8_t> block;
+    MemPool pool;
+    explicit Pool(int32_t bytes) : block(size_t(bytes) + 8) {
+        pool.buffer = block.data();
+        pool.capacity = bytes;
+    }
+};
+
+using Pts = std::vector<std::tuple<int32_t, int32_t, int>>;
+
+std::unique_ptr<LC_BPath> bpath(const Pts& pts, int32_t spare = 16) {
+    bool ok = false;
+    auto p = std::make_unique<LC_BPath>(&ok, int32_t(pts.size()) + spare, nullptr);
+    for (const auto& [x, y, k] : pts) {
+        const int32_t i = p->_number++;
+        p->x[i] = x;
+        p->y[i] = y;
+        p->typ[i] = int16_t(k);
+    }
+    p->computeEnclosing();
+    p->computeArea();
+    return p;
+}
+
+geo_oracle::Ring flatten(const LC_Path& p) {
+    geo_oracle::Ring r;
+    for (int32_t i = 0; i + 1 < p._number;) {
+        if (p.kindAt(i + 1) == PT_CURVE && i + 3 < p._number) {
+            for (int k = 0; k < 200; ++k) {
+                const double t = k / 200.0, u = 1 - t;
+                const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+                r.push_back({a * p.x[i] + b * p.x[i + 1] + c * p.x[i + 2] + d * p.x[i + 3],
+                             a * p.y[i] + b * p.y[i + 1] + c * p.y[i + 2] + d * p.y[i + 3]});
+            }
+            i += 3;
+        } else {
+            r.push_back({double(p.x[i]), double(p.y[i])});
+            i += 1;
+        }
+    }
+    r.push_back({double(p.x[p._number - 1]), double(p.y[p._number - 1])});
+    return r;
+}
+
+double ringArea(const geo_oracle::Ring& r) {
+    double s = 0;
+    for (size_t i = 0; i + 1 < r.size(); ++i)
+        s += r[i].first * r[i + 1].second - r[i + 1].first * r[i].second;
+    return s / 2;
+}
+
+std::vector<LC_Path*> items(const LC_PathSet& set) {
+    std::vector<LC_Path*> out;
+    set.forEach([&](LC_Path* p) { out.push_back(p); });
+    return out;
+}
+
+// Distance from Q to the arch P0 (0, 0), P1 (0, 1333), P2 (1000, 1333), P3 (1000, 0), over a
+// dense sampling.
+double archDistance(double qx, double qy) {
+    double best = 1e300;
+    for (int k = 0; k <= 20000; ++k) {
+        const double t = k / 20000.0, u = 1 - t;
+        const double x = 3 * u * t * t * 1000 + t * t * t * 1000, y = 3 * t * u * 1333;
+        best = std::min(best, std::hypot(qx - x, qy - y));
+    }
+    return best;
+}
+
+} // namespace
+
+TEST(LC_BPathTrace, CapsOfEveryStyle) {
+    struct Case {
+        const char* name;
+        int style;
+        std::vector<std::pair<int32_t, int32_t>> anchors; // appended anchors after A
+    };
+    const Case cases[] = {
+        {"round bulges toward d", 0, {{50, 50}, {0, 100}}},
+        {"square", 1, {{50, 0}, {50, 100}, {0, 100}}},
+        {"butt", 2, {{0, 100}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = bpath({{0, 0, PT_START}});
+        ASSERT_TRUE(p->addCap(0, 0, 0, 100, 1, 0, c.style));
+        std::vector<std::pair<int32_t, int32_t>> anchors;
+        for (int32_t i = 1; i < p->_number; ++i)
+            if (p->kindAt(i) != PT_CURVE)
+                anchors.push_back({p->x[i], p->y[i]});
+        EXPECT_EQ(anchors, c.anchors);
+    }
+    // The round cap is a half circle about the chord's midpoint.
+    auto p = bpath({{0, 0, PT_START}});
+    ASSERT_TRUE(p->addCap(0, 0, 0, 1000, 1, 0, 0));
+    for (const auto& [x, y] : flatten(*p))
+        EXPECT_NEAR(std::hypot(x, y - 500), 500, 0.5);
+    // d pointing the other way puts the cap on the other side.
+    auto q = bpath({{0, 0, PT_START}});
+    ASSERT_TRUE(q->addCap(0, 0, 0, 100, -1, 0, 0));
+    EXPECT_EQ(q->x[3], -50);
+}
+
+TEST(LC_BPathTrace, TrimEndsTable) {
+    struct Case {
+        const char* name;
+        Pts pts;
+        double distance;
+        bool atStart, atEnd;
+        int32_t firstX, lastX;
+    };
+    const Case cases[] = {
+        {"limited to (L - 20) / 2 at both ends",
+         {{0, 0, PT_START}, {50, 0, PT_CORNER}, {100, 0, PT_CORNER}},
+         60,
+         true,
+         true,
+         40,
+         60},
+        {"a remainder of 8 or less leaves the point",
+         {{0, 0, PT_START}, {30, 0, PT_CORNER}, {100, 0, PT_CORNER}, {200, 0, PT_CORNER}},
+         35,
+         true,
+         false,
+         30,
+         200},
+        {"end only",
+         {{0, 0, PT_START}, {100, 0, PT_CORNER}, {200, 0, PT_CORNER}},
+         50,
+         false,
+         true,
+         0,
+         150},
+        {"neither end", {{0, 0, PT_START}, {100, 0, PT_CORNER}}, 50, false, false, 0, 100},
+        {"one end limited to L - 20",
+         {{0, 0, PT_START}, {100, 0, PT_CORNER}},
+         500,
+         true,
+         false,
+         80,
+         100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = bpath(c.pts);
+        p->trimEnds(c.distance, c.atStart, c.atEnd);
+        EXPECT_EQ(p->x[0], c.firstX);
+        EXPECT_EQ(p->x[p->_number - 1], c.lastX);
+        EXPECT_EQ(p->kindAt(0), PT_START);
+    }
+}
+
+TEST(LC_BPathTrace, TrimEndsAlongACurve) {
+    // A quarter circle of radius 10,000 as one curve, then a straight run.
+    const int32_t k = 5523;
+    auto p = bpath({{10000, 0, PT_START},
+                    {10000, k, PT_CURVE},
+                    {k, 10000, PT_CURVE},
+                    {0, 10000, PT_CURVE_END},
+                    {-3000, 10000, PT_CORNER}});
+    const double before = p->length(0, p->_number - 1);
+    p->trimEnds(5000, true, false);
+    EXPECT_NEAR(p->length(0, p->_number - 1), before - 5000, 8);
+    // the new start lies on the circle, 0.5 rad along it
+    EXPECT_NEAR(p->x[0], 10000 * std::cos(0.5), 8);
+    EXPECT_NEAR(p->y[0], 10000 * std::sin(0.5), 8);
+    EXPECT_EQ(p->kindAt(1), PT_CURVE);
+    // from the end: the straight run goes whole, then 1,000 along the curve
+    p->trimEnds(4000, false, true);
+    const double a = std::atan2(p->y[p->_number - 1], p->x[p->_number - 1]);
+    EXPECT_NEAR(a, M_PI / 2 - 0.1, 0.002);
+    EXPECT_EQ(p->kindAt(p->_number - 1), PT_CURVE_END);
+}
+
+TEST(LC_BPathTrace, CutOnACurvesEndAnchorKeepsItsControlPoints) {
+    auto a = bpath({{0, 0, PT_START},
+                    {300, 400, PT_CURVE},
+                    {700, 400, PT_CURVE},
+                    {1000, 0, PT_CURVE_END},
+                    {0, 0, PT_CORNER}});
+    auto other = bpath({{1000, -100, PT_START}, {1000, 100, PT_CORNER}});
+    LC_CutPt cut(a.get(), 0, other.get(), 0, 1000, 0, CUT_TOUCH);
+    bool ok = false;
+    LC_BPath w(&ok, 32, nullptr);
+    w.appendPoint(0, 0, PT_START);
+    ASSERT_TRUE(w.appendCutPoint(&cut, 0, false, true));
+    ASSERT_GE(w._number, 4);
+    EXPECT_EQ(std::make_pair(w.x[1], w.y[1]), std::make_pair(300, 400));
+    EXPECT_EQ(std::make_pair(w.x[2], w.y[2]), std::make_pair(700, 400));
+    EXPECT_EQ(std::make_pair(w.x[3], w.y[3]), std::make_pair(1000, 0));
+}
+
+TEST(LC_BPathTrace, TwoCutsOnOneCurveGiveThePieceBetweenThem) {
+    // A line crossing an arch-shaped curve twice.
+    auto arch = bpath({{0, 0, PT_START},
+                       {0, 1333, PT_CURVE},
+                       {1000, 1333, PT_CURVE},
+                       {1000, 0, PT_CURVE_END},
+                       {0, 0, PT_CORNER}});
+    auto line = bpath({{-500, 500, PT_START},
+                       {1500, 500, PT_CORNER},
+                       {1500, 2000, PT_CORNER},
+                       {-500, 2000, PT_CORNER},
+                       {-500, 500, PT_CORNER}});
+    ASSERT_TRUE(arch->createCutTable());
+    bool ok = false;
+    ASSERT_GT(arch->findCuts(true, &ok, line.get(), 1000), 0);
+    arch->_table->classifyAll(0);
+    line->_table->classifyAll(0);
+    LC_CutPt* first = arch->_table->heads[0];
+    ASSERT_NE(first, nullptr);
+    LC_CutPt* second = first->after[first->sideOf(arch.get(), 0)];
+    ASSERT_NE(second, nullptr);
+    // Arrive on the line, leave along the arch: the first cut appends no rest of the curve.
+    const int sideLine = 1 - first->sideOf(arch.get(), 0);
+    LC_BPath w(&ok, 64, nullptr);
+    w.appendPoint(-500, 500, PT_START);
+    ASSERT_TRUE(w.appendCutPoint(first, sideLine, false, true));
+    const int32_t afterFirst = w._number;
+    EXPECT_EQ(w.kindAt(afterFirst - 1), PT_CORNER);
+    // Arrive at the second along the arch: one curve from the first to the second.
+    ASSERT_TRUE(w.appendCutPoint(second, second->sideOf(arch.get(), 0), false, true));
+    ASSERT_GE(w._number, afterFirst + 3);
+    EXPECT_EQ(w.kindAt(afterFirst), PT_CURVE);
+    EXPECT_EQ(w.kindAt(afterFirst + 1), PT_CURVE);
+    EXPECT_NEAR(w.x[w._number - 1], second->x, 1);
+    EXPECT_NEAR(w.y[w._number - 1], second->y, 1);
+    // the piece follows the arch (curves only, no corner in between) over its top
+    double top = 0;
+    for (int32_t i = afterFirst; i < w._number; ++i)
+        EXPECT_NE(w.kindAt(i), PT_CORNER) << i;
+    for (const auto& [px, py] : flatten(w)) {
+        top = std::max(top, py);
+        if (py > 501) { // on the arch, up to the flatness the cut points were found with
+            EXPECT_LT(archDistance(px, py), 4) << px << ", " << py;
+        }
+    }
+    EXPECT_NEAR(top, 1000, 2);
+}
+
+TEST(LC_BPathTrace, OverlappingEllipsesTraceToUnionAndIntersection) {
+    std::mt19937 rng(91150);
+    std::uniform_int_distribution<int32_t> off(-2500, 2500);
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE(run);
+        bool ok = false;
+        LC_BPath a(10000, 10000, 8000, 5000, &ok, nullptr);
+        LC_BPath b(10000 + off(rng), 10000 + off(rng), 5000 + off(rng), 9000 + off(rng), &ok,
+                   nullptr);
+        ASSERT_TRUE(a.createCutTable());
+        ASSERT_TRUE(b.createCutTable());
+        a.findCuts(true, &ok, &b, 1000);
+        ASSERT_TRUE(ok);
+        a._table->classifyAll(0);
+        b._table->classifyAll(0);
+        Pool pool(1 << 22);
+        LC_PathSet set(&pool.pool);
+        ASSERT_EQ(a.collectCutContours(set, true, false, false), 0);
+        ASSERT_EQ(b.collectCutContours(set, true, false, false), 0);
+        const auto got = items(set);
+        const auto ra = flatten(a), rb = flatten(b);
+        double traced = 0;
+        std::vector<double> areas;
+        for (LC_Path* p : got) {
+            EXPECT_TRUE(p->isClosed());
+            const double s = ringArea(flatten(*p));
+            traced += s;
+            areas.push_back(std::fabs(s));
+        }
+        if (a._table->isEmpty()) {
+            EXPECT_TRUE(got.empty());
+            continue;
+        }
+        // every stretch of both outlines is used once
+        const double sum = ringArea(ra) + ringArea(rb);
+        EXPECT_NEAR(traced, sum, 1e-3 * std::fabs(sum));
+        const double uni = geo_oracle::geosUnionArea(ra, rb);
+        const double inter = geo_oracle::geosIntersectionArea(ra, rb);
+        std::sort(areas.begin(), areas.end());
+        ASSERT_GE(areas.size(), 2u);
+        EXPECT_NEAR(areas.back(), uni, 2e-3 * uni);
+        double rest = 0;
+        for (size_t i = 0; i + 1 < areas.size(); ++i)
+            rest += areas[i];
+        EXPECT_NEAR(rest, inter, 2e-3 * uni);
+        set.clear(true);
+    }
+}
+
+TEST(LC_BPathTrace, ContourWithoutCutsAndTheWalkBackOnTheOtherSide) {
+    bool ok = false;
+    LC_BPath e(0, 0, 1000, 500, &ok, nullptr);
+    Pool pool(1 << 16);
+    LC_PathSet set(&pool.pool);
+    EXPECT_EQ(e.collectCutContours(set, true, false, false), 0);
+    EXPECT_EQ(items(set).size(), 1u);
+    set.clear(false);
+    auto open = bpath({{0, 0, PT_START}, {100, 0, PT_CORNER}});
+    EXPECT_EQ(open->collectCutContours(set, true, false, false), 0);
+    EXPECT_TRUE(items(set).empty());
+    EXPECT_EQ(open->collectCutContours(set, true, false, true), 0);
+    EXPECT_EQ(items(set).size(), 1u);
+    set.clear(false);
+
+    auto eight = bpath({{0, 0, PT_START},
+                        {1000, 1000, PT_CORNER},
+                        {1000, 0, PT_CORNER},
+                        {0, 1000, PT_CORNER},
+                        {0, 0, PT_CORNER}});
+    ASSERT_TRUE(eight->createCutTable());
+    ASSERT_EQ(eight->findSelfCuts(true, &ok, 100), 1);
+    int32_t i = -1;
+    LC_CutPt* x = eight->_table->nextListHead(&i);
+    ASSERT_NE(x, nullptr);
+    x->kind = CUT_TOUCH;
+    LC_BPath w(&ok, 64, nullptr);
+    EXPECT_EQ(w.traceCutContour(x, x->sideOf(eight.get(), i), true), 2);
+}
