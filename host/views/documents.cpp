@@ -149,11 +149,7 @@ void onPagesChanged(PDDoc pd, PDOperation, ASInt32, ASInt32, ASInt32, void*) {
         for (AVDoc d : Views::instance().docs) {
             if (!d->view || d->pdDoc != pd)
                 continue;
-            int n = d->view->pageNum();
-            // The page object may be gone: take it anew.
-            d->view->goTo(-1);
-            d->view->goTo(n);
-            d->view->contentsChanged();
+            d->view->pagesChanged();
         }
     });
 }

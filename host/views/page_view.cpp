@@ -303,6 +303,18 @@ void PageView::contentsChanged() {
         render();
 }
 
+void PageView::pagesChanged() {
+    // The page object held may be gone or now stand at another place: the number wins.
+    ASInt32 n = PDDocGetNumPages(doc_->pdDoc);
+    int old = pageNum_;
+    pageNum_ = std::clamp(pageNum_, 0, std::max(0, n - 1));
+    loadPage();
+    render();
+    if (pageNum_ != old)
+        Notifications::instance().notify(AVPageViewDidChangeNSEL, handle(),
+                                         static_cast<ASInt16>(PAGEVIEW_UPDATE_PAGENUM));
+}
+
 cairo_t* PageView::beginDraw() {
     if (!shown_)
         return nullptr;

@@ -45,6 +45,7 @@ public:
     void invalidate(const AVDevRect* rect);
     void drawNow();
     void contentsChanged(); // the page's contents changed: render again
+    void pagesChanged();    // pages were added, moved or deleted: take the page anew
 
     // The rendered page (without plug-in drawing) and the shown image, for tests.
     cairo_surface_t* pageImage() const { return pageImage_; }

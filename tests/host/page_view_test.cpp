@@ -352,3 +352,44 @@ TEST_F(WindowHost, DocumentWindowsOpenBelowTheMainWindowAndApart) {
 }
 
 } // namespace
+
+namespace {
+
+// The colour of the rendered page (without plug-in drawing) at a page point, as 0xRRGGBB.
+uint32_t pagePixel(AVPageView pv, double x, double y) {
+    cairo_surface_t* img = PageView::from(pv).pageImage();
+    cairo_surface_flush(img);
+    ASFixedPoint p{ASFloatToFixed(x), ASFloatToFixed(y)};
+    AVDevCoord dx, dy;
+    AVPageViewPointToDevice(pv, &p, &dx, &dy);
+    const unsigned char* data = cairo_image_surface_get_data(img);
+    return *reinterpret_cast<const uint32_t*>(data + dy * cairo_image_surface_get_stride(img) +
+                                              4 * dx) &
+           0xFFFFFF;
+}
+
+// The view renders the page again when its contents change, and when pages are deleted.
+TEST_F(WindowHost, TheViewRendersAgainWhenThePagesContentsChange) {
+    AVDoc d = openPdf("change.pdf", 2);
+    AVPageView pv = AVDocGetPageView(d);
+    EXPECT_EQ(pagePixel(pv, 100, 5), 0xFFFFFFu); // blank strip along the bottom
+    EXPECT_EQ(pagePixel(pv, 40, 40), 0x0000FFu); // page 1's blue rectangle
+    PDDoc pd = AVDocGetPDDoc(d);
+    CosDoc cd = PDDocGetCosDoc(pd);
+    PDPage page = PDDocAcquirePage(pd, 0);
+    std::string data = "1 0 0 rg 0 0 200 10 re f";
+    ASStm s = ASMemStmRdOpen(data.data(), data.size());
+    CosObj contents = CosNewStream(cd, true, s, 0, false, CosNewNull(), CosNewNull(), -1);
+    ASStmClose(s);
+    CosDictPut(PDPageGetCosObj(page), ASAtomFromString("Contents"), contents);
+    PDPageNotifyContentsDidChange(page);
+    PDPageRelease(page);
+    EXPECT_EQ(pagePixel(pv, 100, 5), 0xFF0000u);
+    EXPECT_EQ(pagePixel(pv, 40, 40), 0xFFFFFFu); // the old rectangle is gone
+    // Page 2 (a red rectangle over x 20..100, y 20..70) takes the first place when page 1 goes.
+    PDDocDeletePages(pd, 0, 0);
+    EXPECT_EQ(AVPageViewGetPageNum(pv), 0);
+    EXPECT_EQ(pagePixel(pv, 40, 40), 0xFF0000u);
+}
+
+} // namespace
