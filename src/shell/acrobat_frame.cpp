@@ -18,16 +18,13 @@ namespace {
 AcrobatFrame* g_frame = nullptr;
 bool g_toolkitStarted = false;
 
-wxAppConsole* createPluginApp() {
-    return new PluginApp();
-}
-
 } // namespace
 
-wxBEGIN_EVENT_TABLE(AcrobatFrame, wxNativeContainerWindow) wxEND_EVENT_TABLE()
+// The toolkit's application hook, set at load: it checks the toolkit's build options against
+// ours and creates PluginApp, but only when the plug-in starts the toolkit.
+wxIMPLEMENT_APP_NO_MAIN(PluginApp);
 
-    AcrobatFrame::AcrobatFrame(wxNativeContainerWindowHandle handle)
-    : wxNativeContainerWindow(handle) {
+AcrobatFrame::AcrobatFrame(wxNativeContainerWindowHandle handle) : wxNativeContainerWindow(handle) {
     SetName("frame");
 }
 
@@ -39,7 +36,6 @@ bool StartToolkit() {
         return false;
     }
     if (!g_toolkitStarted) {
-        wxApp::SetInitializerFunction(createPluginApp);
         static char arg0[] = "KRVS:Folioprep21";
         static char* argv[] = {arg0, nullptr};
         int argc = 1;
@@ -90,3 +86,10 @@ void StopToolkit() {
 AcrobatFrame* GetAcrobatFrame() {
     return g_frame;
 }
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(PluginApp, wxApp)
+wxEND_EVENT_TABLE()
+
+wxBEGIN_EVENT_TABLE(AcrobatFrame, wxNativeContainerWindow)
+wxEND_EVENT_TABLE()

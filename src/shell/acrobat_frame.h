@@ -10,7 +10,12 @@ public:
     bool OnInit() override { return true; }
     // The host's GLib loop drives everything; the toolkit never runs a loop of its own.
     int OnRun() override { return 0; }
+
+private:
+    wxDECLARE_EVENT_TABLE();
 };
+
+wxDECLARE_APP(PluginApp);
 
 class AcrobatFrame : public wxNativeContainerWindow {
 public:

@@ -193,10 +193,10 @@ wxBEGIN_EVENT_TABLE(BaseFrame, wxFrame)
     EVT_ACTIVATE(BaseFrame::OnActivate)
     EVT_CLOSE(BaseFrame::OnCloseWindow)
     EVT_MOUSEWHEEL(BaseFrame::OnMouseWheelEvent)
-wxEND_EVENT_TABLE()
-    // clang-format on
+wxEND_EVENT_TABLE();
+// clang-format on
 
-    void BaseFrame::CreateSharedState() {
+void BaseFrame::CreateSharedState() {
     g_placed.reset(new bool[kPrefixCount]());
     // Document assembly opens from its saved values from the first time on.
     g_placed[kPrefixCount - 1] = true;

@@ -196,15 +196,18 @@ void SetToolPalette(DlgToolMain* palette) {
     g_palette = palette;
 }
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(DlgToolMain, wxDialog)
-    EVT_MENU(DlgToolMain::kToolBarId, DlgToolMain::OnSelectTool) EVT_CLOSE(DlgToolMain::OnClose)
-        EVT_ACTIVATE(DlgToolMain::OnActivate) EVT_MENU(wxID_ANY, DlgToolMain::OnViewMenu)
-            EVT_BUTTON(wxID_ANY, DlgToolMain::OnButton)
-                EVT_SPLITTER_SASH_POS_CHANGED(wxID_ANY, DlgToolMain::OnSashPosChanged)
-                    wxEND_EVENT_TABLE()
+    EVT_MENU(DlgToolMain::kToolBarId, DlgToolMain::OnSelectTool)
+    EVT_CLOSE(DlgToolMain::OnClose)
+    EVT_ACTIVATE(DlgToolMain::OnActivate)
+    EVT_MENU(wxID_ANY, DlgToolMain::OnViewMenu)
+    EVT_BUTTON(wxID_ANY, DlgToolMain::OnButton)
+    EVT_SPLITTER_SASH_POS_CHANGED(wxID_ANY, DlgToolMain::OnSashPosChanged)
+wxEND_EVENT_TABLE();
+// clang-format on
 
-                        DlgToolMain::DlgToolMain(wxWindow* parent, const wxString& title,
-                                                 int requestedTool)
+DlgToolMain::DlgToolMain(wxWindow* parent, const wxString& title, int requestedTool)
     : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxSize(473, 342),
                wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxRESIZE_BORDER,
                "dialog"),
