@@ -442,3 +442,21 @@ TEST(LC_Bitmap, LargestRadiusAndFarSeeds) {
         EXPECT_EQ(mismatches(r, want[i], false), 0);
     }
 }
+
+TEST(LC_Bitmap, ThePoolTheImageObjectGivesIsEnough) {
+    // max(8 MB, workMemoryNeeded) holds at least two band rows at the largest radius, also for
+    // wide and very short masks.
+    struct Case {
+        int32_t w, h;
+    } cases[] = {{1, 1}, {3000, 1}, {3000, 2}, {7, 300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        Mask m(c.w, c.h);
+        m.at(c.w - 1, c.h - 1) = 1;
+        const Result r = run(m, 254, false, false);
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.rowsRead, c.h);
+        EXPECT_EQ(r.notPainted[size_t(255 + c.h - 1) * r.w + 255 + c.w - 1], 0);
+        EXPECT_EQ(r.notPainted[size_t(r.h - 1) * r.w + r.w - 1], 1); // farther than 254
+    }
+}
