@@ -59,7 +59,8 @@ enum WindowTool {
     kWindowToolCount
 };
 
-// One factory singleton per window tool (frames derive from the common tool frame).
+// One factory singleton per window tool. Frames derive from the shell's common tool frame, which
+// the shell shows and closes itself; ShowFrame and CloseFrame serve frames of other kinds.
 class ToolFrameFactory {
 public:
     virtual ~ToolFrameFactory() = default;
@@ -73,6 +74,9 @@ public:
     virtual bool IsFrameActive(wxWindow* frame) = 0;
     // Help id of the first frame, or null.
     virtual const char* GetHelpId() = 0;
+    // A new frame that has loaded its document refreshes its panels for it (run once, deferred,
+    // while the frame is still open).
+    virtual void RefreshAfterOpen(wxWindow* /*frame*/) {}
     // Deletes the frames' shared state at unload.
     virtual void Exit() = 0;
 };

@@ -43,7 +43,7 @@ const ToolEntry kToolEntries[kWindowToolCount] = {
 };
 
 std::vector<AVMenuItem> g_toolItems;
-ASCallback g_idleBarcode = nullptr, g_idleCompare = nullptr;
+ASCallback g_idleBarcode = nullptr, g_idleCompare = nullptr, g_idleAfterOpen = nullptr;
 // Launches still waiting for their idle procedure (procedure, document).
 std::vector<std::pair<ASCallback, void*>> g_pendingLaunches;
 
@@ -107,6 +107,36 @@ void idleLaunchCompare(void* clientData) {
     idleLaunch(kToolCompare, g_idleCompare, clientData);
 }
 
+void showFrame(ToolFrameFactory* factory, wxWindow* frame) {
+    if (auto* base = dynamic_cast<BaseFrame*>(frame))
+        base->ShowFrame();
+    else
+        factory->ShowFrame(frame);
+}
+
+void closeFrame(ToolFrameFactory* factory, wxWindow* frame) {
+    if (auto* base = dynamic_cast<BaseFrame*>(frame))
+        base->CloseFrame();
+    else
+        factory->CloseFrame(frame);
+}
+
+// The new barcode frame's refresh; the idle procedure carries the frame's id, so a frame closed
+// in between is simply not found.
+void idleAfterOpenJob(void* clientData) {
+    DBG_TRACE_SCOPE("IdleAfterOpenJob");
+    DBG_TRACE(DBG::LEVEL_TEST, "IdleAfterOpenJob", "IdleAfterOpenJob");
+    auto pending = std::find(g_pendingLaunches.begin(), g_pendingLaunches.end(),
+                             std::make_pair(g_idleAfterOpen, clientData));
+    if (pending != g_pendingLaunches.end())
+        g_pendingLaunches.erase(pending);
+    auto id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(clientData));
+    if (BaseFrame* frame = BaseFrame::FromId(id); frame && !frame->IsShutDown())
+        if (ToolFrameFactory* f = GetToolFrameFactory(kToolBarcodeEditor))
+            f->RefreshAfterOpen(frame);
+    AVAppUnregisterIdleProc(g_idleAfterOpen, clientData);
+}
+
 bool anyFrameOpen() {
     for (WindowTool t : {kToolBarcodeEditor, kToolCompare, kToolRegisterControl, kToolPageAssembly})
         if (ToolFrameFactory* f = GetToolFrameFactory(t); f && f->HasFrames())
@@ -158,11 +188,11 @@ void CloseOtherToolFrames(PDDoc pd) {
                          kToolVersioning, kToolVarnish3D}) {
         if (ToolFrameFactory* f = GetToolFrameFactory(t))
             if (wxWindow* frame = f->FindFrameByPDDoc(pd))
-                f->CloseFrame(frame);
+                closeFrame(f, frame);
     }
     if (ToolFrameFactory* f = GetToolFrameFactory(kToolDocAssembly))
         if (wxWindow* frame = f->FindFrameByPDDoc(nullptr))
-            f->CloseFrame(frame);
+            closeFrame(f, frame);
 }
 
 void LaunchWindowTool(WindowTool tool, AVDoc doc) {
@@ -185,8 +215,17 @@ void LaunchWindowTool(WindowTool tool, AVDoc doc) {
         return;
     }
     CloseOtherToolFrames(pd);
-    if (wxWindow* frame = factory->CreateFrame(GetAcrobatFrame(), doc, pd))
-        factory->ShowFrame(frame);
+    wxWindow* frame = factory->CreateFrame(GetAcrobatFrame(), doc, pd);
+    if (!frame)
+        return;
+    showFrame(factory, frame);
+    auto* base = dynamic_cast<BaseFrame*>(frame);
+    if (tool == kToolBarcodeEditor && base) {
+        if (!g_idleAfterOpen)
+            g_idleAfterOpen = ASCallbackCreateProto(idleAfterOpenJob);
+        RegisterOneShotIdle(g_idleAfterOpen,
+                            reinterpret_cast<void*>(static_cast<uintptr_t>(base->id())), 30);
+    }
 }
 
 const char* GetActiveToolHelpId() {

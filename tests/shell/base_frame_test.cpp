@@ -4,6 +4,7 @@
 // so the toolkit starts and ends once per process, as in the host.
 #include "shell/base_frame.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <wx/choice.h>
 #include <wx/stattext.h>
@@ -11,12 +12,16 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
+#include "base/tool_factories.h"
 #include "core/notifications.h"
 #include "in_process_session.h"
 #include "shell/acrobat_frame.h"
 #include "shell/base_frame_page_box.h"
+#include "shell/window_tools.h"
 #include "support/test_support.h"
+#include "views/view_state.h"
 
 using shelltest::pump;
 
@@ -194,4 +199,103 @@ TEST(BaseFrame, ToolBarNavigationStateAndShutdown) {
     EXPECT_NE(prefs.find("BCWindowWidth"), std::string::npos) << prefs;
     EXPECT_NE(prefs.find("BCUnit"), std::string::npos);
     EXPECT_NE(prefs.find("BCAuxLine"), std::string::npos);
+}
+
+namespace {
+
+// A window tool whose frames are tool frames: the shell shows and closes them itself.
+class FrameFactory : public ToolFrameFactory {
+public:
+    explicit FrameFactory(std::map<std::string, int>& calls) : calls_(calls) {}
+    wxWindow* FindFrameByPDDoc(_t_PDDoc* doc) override {
+        for (uint32_t id : frames_)
+            if (BaseFrame* f = BaseFrame::FromId(id); f && !f->IsShutDown() && f->GetPDDoc() == doc)
+                return f;
+        return nullptr;
+    }
+    wxWindow* CreateFrame(wxWindow*, _t_AVDoc* doc, _t_PDDoc*) override {
+        auto* f = new TestFrame(doc, calls_);
+        frames_.push_back(f->id());
+        return f;
+    }
+    bool HasFrames() override { return FindAny() != nullptr; }
+    void ShowFrame(wxWindow*) override { ++calls_["factoryShow"]; }
+    void CloseFrame(wxWindow*) override { ++calls_["factoryClose"]; }
+    bool IsFrameActive(wxWindow*) override { return false; }
+    const char* GetHelpId() override { return nullptr; }
+    void RefreshAfterOpen(wxWindow*) override { ++calls_["refreshed"]; }
+    void Exit() override {}
+
+private:
+    BaseFrame* FindAny() {
+        for (uint32_t id : frames_)
+            if (BaseFrame* f = BaseFrame::FromId(id); f && !f->IsShutDown())
+                return f;
+        return nullptr;
+    }
+    std::map<std::string, int>& calls_;
+    std::vector<uint32_t> frames_;
+};
+
+bool drainIdle() {
+    auto pending = [] {
+        size_t n = 0;
+        for (auto& p : fphost::Views::instance().idleProcs)
+            n += p->removed ? 0 : 1;
+        return n;
+    };
+    gint64 end = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+    while (pending() > 0 && g_get_monotonic_time() < end)
+        g_main_context_iteration(nullptr, TRUE);
+    return pending() == 0;
+}
+
+} // namespace
+
+TEST(BaseFrame, LaunchersShowCloseAndRefreshThroughTheFrame) {
+    if (!shelltest::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    fptest::TempDir user;
+    std::string pdf = (user / "two.pdf").string();
+    fptest::writeFile(pdf, shelltest::pdfOfPages(2));
+    auto r = shelltest::runInProcessSession(
+        user.path().string(), pdf, [&](std::ostream& out, AVDoc doc) {
+            static std::map<std::string, int> calls;
+            static FrameFactory barcode(calls), compare(calls);
+            RegisterToolFrameFactory(kToolBarcodeEditor, &barcode);
+            RegisterToolFrameFactory(kToolCompare, &compare);
+            if (!doc)
+                return;
+            LaunchWindowTool(kToolBarcodeEditor, doc);
+            pump();
+            auto* frame = static_cast<BaseFrame*>(barcode.FindFrameByPDDoc(AVDocGetPDDoc(doc)));
+            out << "shown=" << (frame && frame->IsShown()) << "\n";
+            out << "factoryShow=" << calls["factoryShow"] << "\n";
+            drainIdle();
+            out << "refreshed=" << calls["refreshed"] << "\n";
+            // Compare on the same document closes the barcode frame first.
+            LaunchWindowTool(kToolCompare, doc);
+            pump();
+            out << "barcodeClosed=" << calls["closed"] << "\n";
+            out << "compareOpen=" << compare.HasFrames() << "\n";
+            // A barcode frame that closes before its deferred refresh is not refreshed.
+            LaunchWindowTool(kToolBarcodeEditor, doc);
+            if (BaseFrame* f =
+                    static_cast<BaseFrame*>(barcode.FindFrameByPDDoc(AVDocGetPDDoc(doc))))
+                f->Close();
+            pump();
+            drainIdle();
+            out << "refreshedAfterClose=" << calls["refreshed"] << "\n";
+            out << "closedTotal=" << calls["closed"] << "\n";
+        });
+    ASSERT_EQ(r["exit"], "0");
+    EXPECT_EQ(r["shown"], "1");
+    EXPECT_EQ(r["factoryShow"], "0");
+    EXPECT_EQ(r["refreshed"], "1");
+    EXPECT_EQ(r["barcodeClosed"], "1");
+    EXPECT_EQ(r["compareOpen"], "1");
+    EXPECT_EQ(r["refreshedAfterClose"], "1");
+    EXPECT_EQ(r["closedTotal"], "3"); // barcode, compare (closed by the second barcode), barcode
+    EXPECT_EQ(r["after.idle"], "0");
+    EXPECT_EQ(r["after.notifications"], "0");
 }
