@@ -113,7 +113,12 @@ TEST(FilePath, ReadsCopiesRemovesAndRenames) {
     fptest::writeFile(dir / "src.bin", data);
     FilePath src((dir / "src.bin").c_str());
     FilePath dst((dir / "dst.bin").c_str());
+    const mode_t oldMask = umask(027);
     EXPECT_TRUE(src.copyTo(dst));
+    umask(oldMask);
+    struct stat st;
+    ASSERT_EQ(stat((dir / "dst.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u); // 0666 less the umask, never 0777
     EXPECT_EQ(fptest::readFile(dir / "dst.bin"), data);
     // a copy of exactly one block
     fptest::writeFile(dir / "block.bin", std::string(65536, 'b'));
