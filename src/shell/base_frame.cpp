@@ -366,6 +366,7 @@ void BaseFrame::UpdatePageButtons() {
     int current = GetCurrentPage();
     toolBar_->EnableTool(kPrevPage, current > 0);
     toolBar_->EnableTool(kNextPage, current < GetPageCount() - 1);
+    toolBar_->Refresh();
 }
 
 void BaseFrame::ShowCurrentPage() {

@@ -56,6 +56,13 @@ int textWidth(wxWindow* window, const wxString& s) {
     return dc.GetTextExtent(s).x;
 }
 
+// The toolkit's choice needs room for its arrow besides the text: never below its best size.
+void keepReadable(wxChoice* choice, int width) {
+    int w = std::max(width, choice->GetBestSize().x);
+    choice->SetMinSize(wxSize(w, -1));
+    choice->SetSize(wxSize(w, -1));
+}
+
 int findNoCase(wxChoice* choice, const wxString& value) {
     for (unsigned i = 0; i < choice->GetCount(); ++i)
         if (choice->GetString(i).IsSameAs(value, false))
@@ -237,6 +244,7 @@ void BaseFrame::AddUnitChoice() {
     unitChoice_ = new wxChoice(toolBar_, kUnitChoice, wxDefaultPosition, wxSize(width, -1), 4,
                                units, 0, wxDefaultValidator, "choice");
     unitChoice_->SetFont(dialogFont());
+    keepReadable(unitChoice_, width);
     toolBar_->AddControl(unitChoice_);
     toolBar_->Realize();
 }
@@ -262,6 +270,7 @@ void BaseFrame::CreateAuxLinePanel() {
     auxLineChoice_ = new wxChoice(toolBar_, kAuxLineChoice, wxDefaultPosition, wxSize(width, -1),
                                   entries, 0, wxDefaultValidator, "choice");
     auxLineChoice_->SetFont(dialogFont());
+    keepReadable(auxLineChoice_, width);
     toolBar_->AddControl(auxLineChoice_);
     AddToolBarSpacer(15);
 }

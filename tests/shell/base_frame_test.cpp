@@ -6,6 +6,7 @@
 
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/choice.h>
 #include <wx/stattext.h>
 #include <wx/toolbar.h>
@@ -24,6 +25,19 @@
 #include "views/view_state.h"
 
 using shelltest::pump;
+
+namespace {
+
+void screenshot(const std::string& path) {
+    GdkWindow* root = gdk_get_default_root_window();
+    int w = gdk_window_get_width(root), h = gdk_window_get_height(root);
+    if (GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, 0, 0, w, h)) {
+        gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr);
+        g_object_unref(shot);
+    }
+}
+
+} // namespace
 
 namespace {
 
@@ -136,6 +150,7 @@ TEST(BaseFrame, ToolBarNavigationStateAndShutdown) {
             out << "pdfOut=" << calls["pdfOut"] << "\n";
             f->SetSize(140, 90, 820, 640);
             pump();
+            screenshot((fptest::binaryDir() / "shell_tool_frame.png").string());
             wxSize saved = f->GetSize();
             out << "savedSize=" << saved.x << "x" << saved.y << "\n";
             f->Close();
