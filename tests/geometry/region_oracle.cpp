@@ -2,6 +2,7 @@
 
 #include <geos_c.h>
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -158,23 +159,38 @@ Region::Region(const std::vector<Ring>& rings) : Region() {
     }
 }
 
-Region::Region(Region&& o) noexcept : g_(o.g_) {
+Region::Region(Region&& o) noexcept : g_(o.g_), prepared_(o.prepared_), boundary_(o.boundary_) {
     o.g_ = nullptr;
+    o.prepared_ = nullptr;
+    o.boundary_ = nullptr;
 }
 
 Region& Region::operator=(Region&& o) noexcept {
     if (this != &o) {
-        if (g_)
-            GEOSGeom_destroy_r(ctx(), static_cast<GEOSGeometry*>(g_));
+        release();
         g_ = o.g_;
+        prepared_ = o.prepared_;
+        boundary_ = o.boundary_;
         o.g_ = nullptr;
+        o.prepared_ = nullptr;
+        o.boundary_ = nullptr;
     }
     return *this;
 }
 
-Region::~Region() {
+void Region::release() {
+    GEOSContextHandle_t h = ctx();
+    if (prepared_)
+        GEOSPreparedGeom_destroy_r(h, static_cast<GEOSPreparedGeometry*>(prepared_));
+    if (boundary_)
+        GEOSGeom_destroy_r(h, static_cast<GEOSGeometry*>(boundary_));
     if (g_)
-        GEOSGeom_destroy_r(ctx(), static_cast<GEOSGeometry*>(g_));
+        GEOSGeom_destroy_r(h, static_cast<GEOSGeometry*>(g_));
+    prepared_ = boundary_ = g_ = nullptr;
+}
+
+Region::~Region() {
+    release();
 }
 
 double Region::area() const {
@@ -205,18 +221,26 @@ Region Region::subtract(const Region& o) const {
 int Region::locate(double x, double y, double dist) const {
     GEOSContextHandle_t h = ctx();
     const GEOSGeometry* g = static_cast<const GEOSGeometry*>(g_);
+    if (!g)
+        return -1;
+    if (!prepared_) {
+        prepared_ = const_cast<GEOSPreparedGeometry*>(GEOSPrepare_r(h, g));
+        boundary_ = GEOSBoundary_r(h, g);
+    }
+    const GEOSPreparedGeometry* pg = static_cast<const GEOSPreparedGeometry*>(prepared_);
     GEOSGeometry* p = GEOSGeom_createPointFromXY_r(h, x, y);
-    GEOSGeometry* boundary = GEOSBoundary_r(h, g);
-    double d = 1e300;
-    if (boundary && !GEOSisEmpty_r(h, boundary))
-        GEOSDistance_r(h, boundary, p, &d);
     int result = 1;
-    if (d <= dist)
-        result = 2;
-    else if (GEOSContains_r(h, g, p) == 1)
+    if (GEOSPreparedContains_r(h, pg, p) == 1)
         result = 0;
-    if (boundary)
-        GEOSGeom_destroy_r(h, boundary);
+    else if (GEOSPreparedIntersects_r(h, pg, p) == 1)
+        result = 2;
+    if (result != 2 && dist > 0 && boundary_ &&
+        !GEOSisEmpty_r(h, static_cast<GEOSGeometry*>(boundary_))) {
+        double d = 1e300;
+        GEOSDistance_r(h, static_cast<GEOSGeometry*>(boundary_), p, &d);
+        if (d <= dist)
+            result = 2;
+    }
     GEOSGeom_destroy_r(h, p);
     return result;
 }
@@ -236,29 +260,40 @@ std::vector<int> containmentDepths(const std::vector<Ring>& rings) {
     return depth;
 }
 
+namespace {
+
+int turn(const std::pair<double, double>& a, const std::pair<double, double>& b,
+         const std::pair<double, double>& c) {
+    const double v =
+        (b.first - a.first) * (c.second - a.second) - (b.second - a.second) * (c.first - a.first);
+    return v > 0 ? 1 : (v < 0 ? -1 : 0);
+}
+
+// The open segments cross at one point inside both (touches and overlaps do not count).
+bool properCross(const std::pair<double, double>& a, const std::pair<double, double>& b,
+                 const std::pair<double, double>& c, const std::pair<double, double>& d) {
+    const int t1 = turn(a, b, c), t2 = turn(a, b, d), t3 = turn(c, d, a), t4 = turn(c, d, b);
+    return t1 * t2 < 0 && t3 * t4 < 0;
+}
+
+} // namespace
+
 bool ringsCross(const std::vector<Ring>& rings) {
-    GEOSContextHandle_t h = ctx();
-    std::vector<GEOSGeometry*> lines;
-    bool cross = false;
-    for (const Ring& r : rings) {
-        GEOSGeometry* p = ringPolygon(r);
-        if (GEOSisSimple_r(h, GEOSGetExteriorRing_r(h, p)) != 1)
-            cross = true;
-        lines.push_back(p);
-    }
-    for (size_t i = 0; i < lines.size() && !cross; ++i)
-        for (size_t j = i + 1; j < lines.size() && !cross; ++j) {
-            const GEOSGeometry* a = GEOSGetExteriorRing_r(h, lines[i]);
-            const GEOSGeometry* b = GEOSGetExteriorRing_r(h, lines[j]);
-            if (GEOSIntersects_r(h, a, b) == 1) {
-                // touching at single points is allowed, crossing is not
-                if (GEOSCrosses_r(h, a, b) == 1)
-                    cross = true;
-            }
-        }
-    for (GEOSGeometry* g : lines)
-        GEOSGeom_destroy_r(h, g);
-    return cross;
+    struct Seg {
+        std::pair<double, double> a, b;
+        double xmin, xmax;
+    };
+    std::vector<Seg> segs;
+    for (const Ring& r : rings)
+        for (size_t i = 1; i < r.size(); ++i)
+            segs.push_back({r[i - 1], r[i], std::min(r[i - 1].first, r[i].first),
+                            std::max(r[i - 1].first, r[i].first)});
+    std::sort(segs.begin(), segs.end(), [](const Seg& u, const Seg& v) { return u.xmin < v.xmin; });
+    for (size_t i = 0; i < segs.size(); ++i)
+        for (size_t j = i + 1; j < segs.size() && segs[j].xmin <= segs[i].xmax; ++j)
+            if (properCross(segs[i].a, segs[i].b, segs[j].a, segs[j].b))
+                return true;
+    return false;
 }
 
 } // namespace geo_oracle

@@ -52,21 +52,26 @@ public:
     Region unite(const Region& o) const;
     Region intersect(const Region& o) const;
     Region subtract(const Region& o) const;
-    // 0 inside, 1 outside, 2 within dist of the boundary.
+    // 0 inside, 1 outside, 2 within dist of the boundary; -1 when GEOS could not build the
+    // region (crossing rings).
     int locate(double x, double y, double dist) const;
     bool valid() const { return g_ != nullptr; }
 
 private:
     struct Adopt {};
+    void release();
     Region(Adopt, void* g) : g_(g) {}
     template <typename F>
     Region combined(const Region& o, F f) const;
     void* g_ = nullptr;
+    mutable void* prepared_ = nullptr; // made on the first locate
+    mutable void* boundary_ = nullptr;
 };
 
 // Containment depth of each ring (1 + the number of other rings whose polygon contains it).
 std::vector<int> containmentDepths(const std::vector<Ring>& rings);
-// Rings of the set cross or touch each other or themselves (beyond shared closing points).
+// Some two segments of the rings (of one ring or of two) cross properly; touching vertices and
+// shared edges do not count.
 bool ringsCross(const std::vector<Ring>& rings);
 
 } // namespace geo_oracle

@@ -1,0 +1,345 @@
+// Boolean combination of two path sets. The operands' contours are oriented so that, once the
+// crossing contours are cut at their crossings and traced again, exactly the contours whose
+// orientation agrees with their rank in the result bound it; settleNesting keeps those. When
+// the integer geometry gets in the way (contacts, coincident edges, implausible results) the
+// combination steps down a ladder of repairs before it gives up with code 2 or 3.
+#include <algorithm>
+#include <cstdint>
+#include <new>
+
+#include "geometry/geometry_helpers.h"
+#include "geometry/lc_cut_table.h"
+#include "geometry/lc_path.h"
+#include "geometry/lc_path_set.h"
+
+namespace {
+
+constexpr int32_t kCutLimit = 100000;
+
+LC_PathSet* newPoolSet(MemPool* pool) {
+    void* mem = pool ? pool->take(sizeof(LC_PathSet)) : nullptr;
+    return mem ? new (mem) LC_PathSet(pool) : nullptr;
+}
+
+bool appendContours(LC_PathSet& to, PtrList& from) {
+    for (PtrNode* n = from.first; n->item; n = n->next)
+        if (!to.append(n->item))
+            return false;
+    return true;
+}
+
+// The near lists are sets too, so that the set walks work on them.
+struct Partition {
+    explicit Partition(MemPool* pool) : aNear(pool), bNear(pool), aFar(pool), bFar(pool) {}
+    LC_PathSet aNear, bNear, aFar, bFar;
+};
+
+struct AttemptOut {
+    LC_PathSet* result = nullptr;
+    int32_t cuts = 0;
+    bool trouble = false;
+};
+
+// Contours of a near list whose cut tables carry coincidence or contact flags.
+bool flagged(const LC_Path* p) {
+    return p->_table && (p->_table->coincidentFlag || p->_table->contactFlag);
+}
+
+// When the first search met coincidences or contacts, the geometry is changed slightly:
+// the rectangle operand is widened, or the touching contours are moved, widened or jittered.
+void nudgeContacts(LC_PathSet& A, LC_PathSet& B, Partition& part, int kind) {
+    if (part.bNear.allRectangles(true)) {
+        part.bNear.stretch(6, 6);
+    } else if (kind == 2 || !part.aNear.allRectangles(true)) {
+        int32_t dx = 0, dy = 0;
+        A.retryShift(B, kind, 2, &dx, &dy);
+        part.bNear.forEach([&](LC_Path* p) {
+            if (!flagged(p))
+                return;
+            if (p->_number >= 50)
+                p->translate(dx, dy);
+            else
+                p->stretch(6, 6);
+        });
+        part.aNear.forEach([&](LC_Path* p) {
+            if (flagged(p) && !isAxisRectangle(*p))
+                p->perturb(2);
+        });
+    } else {
+        part.aNear.stretch(6, 6);
+    }
+}
+
+// One attempt of the combination (without the steps after it).
+int combineAttempt(LC_PathSet& A, LC_PathSet& B, int kind, MemPool* pool, bool matchIdentical,
+                   bool* resolveContacts, bool shifted, bool markOwners, AttemptOut* out) {
+    if (markOwners) {
+        A.setOwner();
+        B.setOwner();
+    }
+    bool ok = true;
+    int32_t ax0 = 0, ay0 = 0, ax1 = 0, ay1 = 0, bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
+    if (A.count > 0) {
+        ok = A.fitArcs();
+        A.bounds(&ax0, &ay0, &ax1, &ay1);
+    }
+    if (B.count > 0) {
+        if (ok)
+            ok = B.fitArcs();
+        B.bounds(&bx0, &by0, &bx1, &by1);
+    }
+    const int32_t ix0 = std::max(ax0, bx0), iy0 = std::max(ay0, by0);
+    const int32_t ix1 = std::min(ax1, bx1), iy1 = std::min(ay1, by1);
+    const bool overlap = ok && A.count > 0 && B.count > 0 && ix1 >= ix0 && iy1 >= iy0;
+
+    LC_PathSet* R = newPoolSet(pool);
+    if (!R)
+        return 1;
+    out->result = R;
+    if (!overlap) {
+        if (kind == 0 || kind == 2) {
+            if (!A.isNested() && !A.computeNesting(true))
+                return 1;
+            if (kind == 0 && !B.isNested() && !B.computeNesting(true))
+                return 1;
+            if (!appendContours(*R, A) || (kind == 0 && !appendContours(*R, B)))
+                return 1;
+        }
+        return 0;
+    }
+
+    Partition part(pool);
+    const double areaA = A.area(true);
+    const double areaB = B.area(true);
+    if ((areaA == 0 && !A.isNested()) || (areaB == 0 && !B.isNested()))
+        return 1;
+    if (!A.partitionByBox(ix0, iy0, ix1, iy1, part.aNear, part.aFar) ||
+        !B.partitionByBox(ix0, iy0, ix1, iy1, part.bNear, part.bFar))
+        return 1;
+    // outlines and holes of the near contours: union keeps both outsides, intersection both
+    // insides, difference A's outside against B's inside
+    part.aNear.orient(kind != 1, kind == 1);
+    part.bNear.orient(kind == 0, kind != 0);
+    if (matchIdentical && !part.aNear.takeIdentical(part.bNear, R, nullptr))
+        return 1;
+    if (shifted) {
+        part.aNear.translate(-2, -2);
+        part.bNear.translate(2, 2);
+    }
+    int32_t n = part.aNear.findCuts(&part.bNear, true, true, *resolveContacts, &ok, kCutLimit);
+    if (ok && n > 0 && part.aNear.hasCutFlags(false, true, true)) {
+        // Once: contacts that persist after one nudge go to the retry ladder.
+        out->trouble = true;
+        countSetOpStep(STEP_CUT_NUDGE);
+        nudgeContacts(A, B, part, kind);
+        part.aNear.deleteCutTables();
+        part.bNear.deleteCutTables();
+        n = part.aNear.findCuts(&part.bNear, true, true, *resolveContacts, &ok, kCutLimit);
+    }
+    out->cuts = n;
+    int code = ok ? 0 : 1;
+    if (code == 0 && n == 0) {
+        if (!appendContours(*R, part.aNear) || !appendContours(*R, part.bNear))
+            code = 1;
+    } else if (code == 0) {
+        const bool useCuts = geometryOption(3);
+        bool resolvedA = *resolveContacts, resolvedB = *resolveContacts;
+        code = part.aNear.collectCutContours(*R, &resolvedA, useCuts, markOwners, true, nullptr);
+        if (code == 0)
+            code =
+                part.bNear.collectCutContours(*R, &resolvedB, useCuts, markOwners, true, nullptr);
+        else
+            resolvedB = false;
+        // the flag now tells whether contact resolution changed anything
+        const bool resolved = resolvedA || resolvedB;
+        *resolveContacts = resolved;
+        out->trouble = out->trouble || resolved || part.aNear.hasCutFlags(true, false, false) ||
+                       part.bNear.hasCutFlags(true, false, false);
+    }
+    part.aNear.deleteCutTables();
+    part.bNear.deleteCutTables();
+    if (shifted) {
+        part.aNear.translate(2, 2);
+        part.bNear.translate(-2, -2);
+    }
+    if (code != 0)
+        return code;
+    if (R->count > 0)
+        code = R->settleNesting();
+    if (code != 0)
+        return code;
+    if (kind == 0 || kind == 2) {
+        part.aFar.orient(true, false);
+        if (!appendContours(*R, part.aFar))
+            return 1;
+    }
+    if (kind == 0) {
+        part.bFar.orient(true, false);
+        if (!appendContours(*R, part.bFar))
+            return 1;
+    }
+    R->resetNesting();
+    return A.checkCombination(areaA, areaB, B, kind, R);
+}
+
+// A troubled but successful result is normalised once more; identical and enclosed
+// duplicates that normalisation leaves are removed under the nonzero rule.
+int normalizeResult(LC_PathSet** result, MemPool* pool, int code) {
+    if (code != 0 || !*result)
+        return code;
+    countSetOpStep(STEP_RESULT_NORMALIZE);
+    LC_PathSet* N = nullptr;
+    const int nc = (*result)->normalize(&N, pool, true, false, true, false, false);
+    if (nc == 1) {
+        *result = nullptr;
+        return 1;
+    }
+    if (nc != 0)
+        return code;
+    if (N && N != *result && N->count > 1) {
+        int32_t removed = 0;
+        N->resetNesting();
+        if (N->removeRedundant(&removed, 0, true) == 1) {
+            *result = nullptr;
+            return 1;
+        }
+    }
+    *result = (N && N->count > 0) ? N : nullptr;
+    return code;
+}
+
+// Replaces the operand's contours by those of its normalised form.
+bool adopt(LC_PathSet& operand, LC_PathSet* normalised) {
+    operand.PtrList::clear(false);
+    if (!normalised)
+        return true;
+    return appendContours(operand, *normalised);
+}
+
+} // namespace
+
+int LC_PathSet::combine(LC_PathSet& B, int kind, LC_PathSet** result, MemPool* pool,
+                        bool matchIdentical, bool allowRetry, bool resolveContacts, bool shifted,
+                        bool markOwners) {
+    int code = combineSteps(B, kind, result, pool, matchIdentical, allowRetry, resolveContacts,
+                            shifted, markOwners);
+    // Traced contours keep the direction of the operands they came from (an intersection's
+    // come out clockwise): outlines are turned counter-clockwise and holes clockwise, so that
+    // the result reads the same under the even-odd and the nonzero rule. The nesting is left
+    // unknown, as callers expect of a fresh result.
+    if (code == 0 && *result) {
+        LC_PathSet& r = **result;
+        r.resetNesting();
+        if (!r.computeNesting(true)) {
+            *result = nullptr;
+            return 1;
+        }
+        r.orient(true, false);
+        r.resetNesting();
+    }
+    return code;
+}
+
+int LC_PathSet::combineSteps(LC_PathSet& B, int kind, LC_PathSet** result, MemPool* pool,
+                             bool matchIdentical, bool allowRetry, bool resolveContacts,
+                             bool shifted, bool markOwners) {
+    *result = nullptr;
+    if (!pool)
+        return 1;
+    LC_PathSet& A = *this;
+    AttemptOut at;
+    bool resolve = resolveContacts;
+    int code = combineAttempt(A, B, kind, pool, matchIdentical, &resolve, shifted, markOwners, &at);
+    LC_PathSet* R = at.result;
+    bool trouble = at.trouble;
+
+    if (code == 3) {
+        const bool flipA = A.recomputeAreas();
+        const bool flipB = B.recomputeAreas();
+        if (flipA || flipB) {
+            countSetOpStep(STEP_AREA_SIGN);
+            A.resetNesting();
+            B.resetNesting();
+            return combine(B, kind, result, pool, matchIdentical, allowRetry, resolveContacts,
+                           shifted, markOwners);
+        }
+    }
+    if (code == 0 && at.cuts > 0 && R) {
+        R->cursor = R->first;
+        while (R->cursor->item) {
+            if (static_cast<LC_Path*>(R->cursor->item)->isThinnerThan(10))
+                R->removeCurrent(true);
+            else
+                R->cursor = R->cursor->next;
+        }
+    }
+    if (!R || R->count == 0 || code != 0)
+        R = nullptr;
+
+    if ((code == 0 || code == 1) && !trouble) {
+        *result = R;
+        return code;
+    }
+    if (!allowRetry && (code == 0 || code == 1)) {
+        code = normalizeResult(&R, pool, code);
+        *result = R;
+        return code;
+    }
+    if (allowRetry) {
+        const bool cleanedA = A.cleanUp(0, nullptr, false);
+        const bool cleanedB = B.cleanUp(0, nullptr, false);
+        LC_PathSet* NA = nullptr;
+        LC_PathSet* NB = nullptr;
+        int na = A.normalize(&NA, pool, true, true, true, false, false);
+        int nb = na == 0 ? B.normalize(&NB, pool, true, true, true, false, false) : 0;
+        if (na == 1 || nb == 1)
+            return 1;
+        if (na == 0 && nb == 0) {
+            const bool changedA = NA != &A, changedB = NB != &B;
+            if ((changedA && !adopt(A, NA)) || (changedB && !adopt(B, NB)))
+                return 1;
+            if (cleanedA || cleanedB || changedA || changedB) {
+                countSetOpStep(STEP_OPERAND_CLEAN);
+                trouble = false;
+                if (A.count == 0 || B.count == 0) {
+                    // the result is the remaining operand (kind 1 keeps the first attempt's)
+                    LC_PathSet* keep = kind == 0 ? (A.count ? &A : &B) : &A;
+                    if (kind == 0 || kind == 2) {
+                        R = nullptr;
+                        if (keep->count > 0) {
+                            R = newPoolSet(pool);
+                            if (!R || !appendContours(*R, *keep))
+                                return 1;
+                        }
+                    }
+                    code = 0;
+                } else {
+                    A.resetNesting();
+                    B.resetNesting();
+                    code = A.combine(B, kind, &R, pool, matchIdentical, false, resolveContacts,
+                                     shifted, markOwners);
+                }
+            }
+        }
+    }
+    if (code == 2 || code == 3) {
+        if (resolve) {
+            countSetOpStep(STEP_NO_CONTACTS);
+            A.resetNesting();
+            B.resetNesting();
+            return A.combine(B, kind, result, pool, matchIdentical, false, false, shifted,
+                             markOwners);
+        }
+        if (!shifted) {
+            countSetOpStep(STEP_SHIFTED);
+            A.resetNesting();
+            B.resetNesting();
+            return A.combine(B, kind, result, pool, matchIdentical, false, false, true, markOwners);
+        }
+        return code;
+    }
+    if (trouble)
+        code = normalizeResult(&R, pool, code);
+    *result = (code == 0) ? R : nullptr;
+    return code;
+}

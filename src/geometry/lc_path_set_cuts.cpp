@@ -1,0 +1,414 @@
+// Crossings of path sets: the set-level sweep that drives the contours' crossing finders,
+// the collection of result contours along the classified cut points, and the normalisation
+// of a set of overlapping or self-crossing contours into clean nested ones.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "geometry/lc_cut_table.h"
+#include "geometry/lc_path.h"
+#include "geometry/lc_path_set.h"
+
+namespace {
+
+LC_Path* pathOf(const PtrNode* n) {
+    return static_cast<LC_Path*>(n->item);
+}
+
+bool rectsMeet(const GeoBox& a, const GeoBox& b, int64_t slack) {
+    return int64_t(a.xmax) >= int64_t(b.xmin) - slack &&
+           int64_t(a.xmin) <= int64_t(b.xmax) + slack &&
+           int64_t(a.ymax) >= int64_t(b.ymin) - slack && int64_t(a.ymin) <= int64_t(b.ymax) + slack;
+}
+
+// Contour of a sweep with the set it came from.
+struct SweepMember {
+    LC_Path* path;
+    const LC_PathSet* set;
+};
+
+// Spike contour: first point, one other, first point again.
+bool isClosedSpike(const LC_Path* p) {
+    return p->_number == 3 && p->x[2] == p->x[0] && p->y[2] == p->y[0];
+}
+
+} // namespace
+
+int32_t LC_PathSet::findSelfCuts(bool all, bool record, bool contactMode, bool* ok, int32_t limit) {
+    *ok = true;
+    int32_t n = 0;
+    for (PtrNode* node = first; node->item && *ok; node = node->next) {
+        if (!all && n > 0)
+            break;
+        if (n >= limit)
+            break;
+        LC_Path* p = pathOf(node);
+        if (record)
+            *ok = p->createCutTable();
+        if (*ok)
+            n += p->findCuts(all, ok, nullptr, limit - n);
+    }
+    if (record && n > 0) {
+        classifyCuts(contactMode);
+        // crossings that were all touches vanish in classification
+        if (n < limit)
+            return hasSelfCuts() ? n : 0;
+    }
+    return n;
+}
+
+int32_t LC_PathSet::findCuts(LC_PathSet* other, bool all, bool record, bool contactMode, bool* ok,
+                             int32_t limit) {
+    *ok = true;
+    if (count == 0 || (other && other->count == 0))
+        return 0;
+    int32_t bx0, by0, bx1, by1;
+    bounds(&bx0, &by0, &bx1, &by1);
+    if (other) {
+        int32_t ox0, oy0, ox1, oy1;
+        other->bounds(&ox0, &oy0, &ox1, &oy1);
+        bx0 = std::max(bx0, ox0);
+        by0 = std::max(by0, oy0);
+        bx1 = std::min(bx1, ox1);
+        by1 = std::min(by1, oy1);
+        if (bx1 < bx0 || by1 < by0)
+            return 0;
+    }
+    const GeoBox box{bx0, by0, bx1, by1};
+    const bool alongY = int64_t(bx1) - bx0 < int64_t(by1) - by0;
+
+    std::vector<SweepMember> members;
+    auto gather = [&](const LC_PathSet& s) {
+        s.forEach([&](LC_Path* p) {
+            if (rectsMeet(p->_encl_area, box, 1))
+                members.push_back({p, &s});
+        });
+    };
+    gather(*this);
+    if (other)
+        gather(*other);
+    std::vector<CutEvent> events;
+    events.reserve(members.size() * 2);
+    for (SweepMember& m : members) {
+        const GeoBox& b = m.path->_encl_area;
+        events.push_back({alongY ? b.ymin : b.xmin, 1, &m});
+        events.push_back({alongY ? b.ymax : b.xmax, 0, &m});
+    }
+    if (!mergeSort(events.data(), int32_t(events.size()), sizeof(CutEvent), compareCutEvents)) {
+        *ok = false;
+        return 0;
+    }
+    int32_t n = 0;
+    PtrList active(pool);
+    for (const CutEvent& e : events) {
+        if (!*ok || (!all && n > 0) || n >= limit)
+            break;
+        SweepMember* m = static_cast<SweepMember*>(e.item);
+        if (e.isStart) {
+            *ok = active.append(m);
+            continue;
+        }
+        LC_Path* c = m->path;
+        active.cursor = active.first;
+        while (active.cursor->item && *ok && (all || n == 0) && n < limit) {
+            SweepMember* d = static_cast<SweepMember*>(active.cursor->item);
+            if (d == m) {
+                active.removeCurrent(true);
+                continue;
+            }
+            active.cursor = active.cursor->next;
+            if (d->path == c || (other && d->set == m->set))
+                continue;
+            if (!rectsMeet(c->_encl_area, d->path->_encl_area, 1))
+                continue;
+            if (record) {
+                *ok = c->createCutTable() && d->path->createCutTable();
+                if (!*ok)
+                    break;
+            }
+            n += c->findCuts(all, ok, d->path, limit - n);
+        }
+    }
+    active.clear(false);
+    if (!record || n == 0)
+        return n;
+    classifyCuts(contactMode);
+    if (other) {
+        other->classifyCuts(contactMode);
+        if (n < limit)
+            return hasForeignCuts() ? n : 0;
+    }
+    return n;
+}
+
+void LC_PathSet::classifyCuts(bool contactMode) {
+    forEach([&](LC_Path* p) {
+        if (p->_table)
+            p->_table->classifyAll(contactMode ? 1 : 0);
+    });
+}
+
+bool LC_PathSet::hasForeignCuts() const {
+    for (PtrNode* n = first; n->item; n = n->next)
+        if (pathOf(n)->_table && pathOf(n)->_table->hasForeignHead())
+            return true;
+    return false;
+}
+
+bool LC_PathSet::hasSelfCuts() const {
+    for (PtrNode* n = first; n->item; n = n->next)
+        if (pathOf(n)->_table && pathOf(n)->_table->hasSelfHead())
+            return true;
+    return false;
+}
+
+bool LC_PathSet::cutTablesEmpty() const {
+    for (PtrNode* n = first; n->item; n = n->next)
+        if (pathOf(n)->_table && !pathOf(n)->_table->isEmpty())
+            return false;
+    return true;
+}
+
+void LC_PathSet::deleteCutTables() {
+    forEach([](LC_Path* p) { p->deleteCutTable(); });
+}
+
+bool LC_PathSet::hasCutFlags(bool nearFlag, bool coincident, bool contact) const {
+    for (PtrNode* n = first; n->item; n = n->next) {
+        const LC_CutTable* t = pathOf(n)->_table;
+        if (t && ((nearFlag && t->nearFlag) || (coincident && t->coincidentFlag) ||
+                  (contact && t->contactFlag)))
+            return true;
+    }
+    return false;
+}
+
+int LC_PathSet::collectCutContours(LC_PathSet& result, bool* resolve, bool useCuts,
+                                   bool withPointInfo, bool keepOpen, LoopBox* loops) {
+    int code = 0;
+    if (*resolve) {
+        *resolve = false;
+        for (PtrNode* n = first; n->item && code == 0; n = n->next) {
+            LC_Path* p = pathOf(n);
+            if (p->_table && p->_table->resolveContacts(&code, loops ? &loops->box : nullptr))
+                *resolve = true;
+        }
+    }
+    for (PtrNode* n = first; n->item && code == 0; n = n->next)
+        code = pathOf(n)->collectCutContours(result, useCuts, withPointInfo, keepOpen);
+    return code;
+}
+
+bool LC_PathSet::cleanUp(int32_t tolerance, LC_PathSet* collector, bool flag) {
+    bool changed = false;
+    cursor = first;
+    while (cursor->item) {
+        LC_Path* p = static_cast<LC_Path*>(cursor->item);
+        const GeoBox& b = p->_encl_area;
+        const int64_t w1 = int64_t(b.xmax) - b.xmin + 1, h1 = int64_t(b.ymax) - b.ymin + 1;
+        if (isAxisRectangle(*p) && w1 >= 10 && h1 >= 10) {
+            cursor = cursor->next;
+            continue;
+        }
+        if (p->_number == 0) {
+            removeCurrent(true);
+            continue;
+        }
+        if (p->_number <= 2 || !p->isClosed()) {
+            cursor = cursor->next;
+            continue;
+        }
+        if (p->simplify(tolerance, collector, flag)) {
+            changed = true;
+            const GeoBox& s = p->_encl_area;
+            const int64_t sw = int64_t(s.xmax) - s.xmin + 1, sh = int64_t(s.ymax) - s.ymin + 1;
+            if (sw < 200 && sh < 200 && 100 * int64_t(p->_number) > sw * sh)
+                p->toConvexHull();
+        }
+        if (p->_number <= 3)
+            removeCurrent(true);
+        else
+            cursor = cursor->next;
+    }
+    return changed;
+}
+
+int LC_PathSet::normalize(LC_PathSet** out, MemPool* pool, bool selfCuts, bool mutualCuts,
+                          bool contactMode, bool shifted, bool keepDegenerate) {
+    *out = nullptr;
+    const int32_t limit = std::clamp<int64_t>(200 * int64_t(count), 5000, 100000);
+    if (shifted) {
+        bool firstOfPair = true;
+        forEach([&](LC_Path* p) {
+            if (firstOfPair)
+                p->translate(-2, -2);
+            else
+                p->translate(2, 2);
+            firstOfPair = !firstOfPair;
+        });
+    }
+    bool ok = true;
+    int32_t cuts = 0;
+    int code = 0;
+    auto search = [&](bool self) {
+        cuts = 0;
+        if (self && count > 0) {
+            const int32_t n = findSelfCuts(true, true, contactMode, &ok, limit);
+            if (n < limit)
+                cuts = n;
+            else
+                code = 6;
+            selfCuts = n > 0;
+        }
+        if (mutualCuts && ok && count > 1) {
+            const int32_t m = findCuts(nullptr, true, true, contactMode, &ok, limit);
+            if (m < limit)
+                cuts += m;
+            else
+                code = 6;
+            mutualCuts = m > 0;
+        }
+    };
+    search(selfCuts);
+    if (ok && code == 0 && cuts > 0 && mutualCuts && count > 1) {
+        // Coincident neighbours are moved apart, contours with contacts widened.
+        bool changed = false;
+        PtrNode* n = first;
+        while (n->item && n->next->item) {
+            LC_Path* p = pathOf(n);
+            LC_Path* q = pathOf(n->next);
+            if (p->_table && q->_table &&
+                (p->equalsWithin(*q, 10, false) || p->equalsReversedWithin(*q, 10, false)) &&
+                p->_table->hasForeignHead()) {
+                p->translate(-2, -2);
+                q->translate(2, 2);
+                changed = true;
+                n = n->next->next;
+                continue;
+            }
+            if (p->_table && (p->_table->coincidentFlag || p->_table->contactFlag) &&
+                !p->_table->hasSelfHead()) {
+                p->stretch(6, 6);
+                changed = true;
+            }
+            n = n->next;
+        }
+        if (changed) {
+            countSetOpStep(STEP_NORM_COINCIDENCE);
+            deleteCutTables();
+            search(selfCuts);
+        }
+    }
+    if (ok && cuts > 0 && cutTablesEmpty())
+        cuts = 0;
+    LC_PathSet* result = nullptr;
+    LoopBox loops;
+    bool resolve = contactMode;
+    int32_t rx0 = 0, ry0 = 0, rx1 = 0, ry1 = 0;
+    if (ok && code == 0 && cuts == 0) {
+        if (keepDegenerate) {
+            result = this;
+        } else {
+            for (PtrNode* n = first; n->item; n = n->next)
+                if (isClosedSpike(pathOf(n)))
+                    cuts = 1;
+            if (cuts == 0)
+                result = this;
+        }
+    }
+    if (ok && code == 0 && cuts > 0) {
+        void* mem = pool ? pool->take(sizeof(LC_PathSet)) : nullptr;
+        if (!mem) {
+            ok = false;
+        } else {
+            result = new (mem) LC_PathSet(pool);
+            code = collectCutContours(*result, &resolve, true, false, keepDegenerate, &loops);
+            if (code == 0) {
+                result->bounds(&rx0, &ry0, &rx1, &ry1);
+                if (loops.box.xmin <= loops.box.xmax && loops.box.ymin <= loops.box.ymax) {
+                    if (result->count == 0) {
+                        rx0 = loops.box.xmin, ry0 = loops.box.ymin;
+                        rx1 = loops.box.xmax, ry1 = loops.box.ymax;
+                    } else {
+                        rx0 = std::min(rx0, loops.box.xmin);
+                        ry0 = std::min(ry0, loops.box.ymin);
+                        rx1 = std::max(rx1, loops.box.xmax);
+                        ry1 = std::max(ry1, loops.box.ymax);
+                    }
+                }
+                if (!keepDegenerate) {
+                    result->cursor = result->first;
+                    while (result->cursor->item) {
+                        if (static_cast<LC_Path*>(result->cursor->item)->isThinnerThan(10))
+                            result->removeCurrent(true);
+                        else
+                            result->cursor = result->cursor->next;
+                    }
+                }
+                result->resetNesting();
+                if (!result->computeNesting(true))
+                    ok = false;
+            }
+        }
+    }
+    deleteCutTables();
+    if (!ok && code == 0)
+        code = 1;
+    if (code == 0 && result == this) {
+        *out = this;
+        return 0;
+    }
+    if (code == 0) {
+        // Plausibility: the result, grown by the loops cut off, keeps the set's bounds.
+        int32_t x0, y0, x1, y1;
+        bounds(&x0, &y0, &x1, &y1);
+        bool pass;
+        if (result && result->count > 0)
+            pass = std::llabs(int64_t(rx0) - x0) <= 500 && std::llabs(int64_t(ry0) - y0) <= 500 &&
+                   std::llabs(int64_t(rx1) - x1) <= 500 && std::llabs(int64_t(ry1) - y1) <= 500;
+        else
+            pass = int64_t(x1) - x0 <= 500 && int64_t(y1) - y0 <= 500;
+        if (pass) {
+            *out = (result && result->count > 0) ? result : nullptr;
+            return 0;
+        }
+    } else if (code != 2) {
+        return code;
+    }
+    // Retries: the result was unresolved or implausible.
+    code = 2;
+    if (!shifted && count == 1) {
+        int32_t x0, y0, x1, y1;
+        bounds(&x0, &y0, &x1, &y1);
+        const bool degenerate = x0 >= x1 || y0 >= y1;
+        const bool large = int64_t(x1) - x0 >= 200000 || int64_t(y1) - y0 >= 200000 ||
+                           x0 < -199999 || y0 < -199999 || x1 > 199999 || y1 > 199999;
+        if (!degenerate && !large) {
+            countSetOpStep(STEP_NORM_SCALE);
+            scale(20);
+            LC_PathSet* scaled = nullptr;
+            const int c =
+                normalize(&scaled, pool, selfCuts, mutualCuts, resolve, false, keepDegenerate);
+            scale(0.05);
+            if (c == 0) {
+                if (scaled && scaled != this)
+                    scaled->scale(0.05);
+                *out = (scaled && scaled->count > 0) ? scaled : nullptr;
+                return 0;
+            }
+            if (c != 2)
+                return c;
+        }
+    }
+    if (!resolve) {
+        if (shifted || !mutualCuts || count < 2)
+            return code;
+        countSetOpStep(STEP_NORM_SHIFTED);
+        return normalize(out, pool, selfCuts, mutualCuts, false, true, keepDegenerate);
+    }
+    countSetOpStep(STEP_NORM_NO_CONTACTS);
+    return normalize(out, pool, selfCuts, mutualCuts, false, false, keepDegenerate);
+}
