@@ -136,10 +136,13 @@ int encodeC40Text(const std::vector<int>& v, bool text, std::vector<int>& out) {
     out.push_back(text ? kLatchText : kLatchC40);
     std::vector<int> vals;
     for (int c : v) {
-        if (text && c < 128) {
-            if (c >= 'a' && c <= 'z')
+        if (text) {
+            // Bytes from 128 up are written as their low seven bits after an upper shift,
+            // and readers swap those letters too.
+            const int low = c & 0x7F;
+            if (low >= 'a' && low <= 'z')
                 c -= 32;
-            else if (c >= 'A' && c <= 'Z')
+            else if (low >= 'A' && low <= 'Z')
                 c += 32;
         }
         c40Values(c, vals);

@@ -289,6 +289,18 @@ TEST(ObjTextStr, DataMatrixReadsBackWithDmtxreadAndZXing) {
         {longText, 3, 0},
         {longText, 0, 0},
         {longText.substr(0, 300), 1, 0},
+        {"Gr\xFC\xDF"
+         "e \xA9 2026",
+         1, 0}, // C40 upper shift for bytes from 128 up
+        {"gr\xFC\xDF"
+         "e \xC4RGER \xE4rger",
+         2, 0}, // Text mode swaps their letters too
+        {"\x80\xFF\x01\x1F tab\tend", 0, 0},
+        {"\xE9t\xE9 \x7F", 3, 0},
+        {"A\xC9", 1, 0},  // the last C40 value alone belongs to a shifted byte
+        {"AB\xC9", 1, 0}, // two values of a shifted byte pending
+        {"a\xE9", 2, 0},
+        {"\xC9", 1, 0},
     };
     int i = 0;
     for (const Case& c : cases) {
