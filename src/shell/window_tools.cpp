@@ -68,6 +68,8 @@ ASBool frameMarked(void* data) {
     if (!f || (!doc && toolOf(data) != kToolDocAssembly))
         return false;
     wxWindow* frame = f->FindFrameByPDDoc(doc ? AVDocGetPDDoc(doc) : nullptr);
+    if (auto* base = dynamic_cast<BaseFrame*>(frame))
+        return base->IsHostToolActive();
     return frame && f->IsFrameActive(frame);
 }
 
