@@ -1,5 +1,7 @@
 // fphost: the PDF host stand-in. Loads the plug-in, opens documents and runs the user interface
 // (or, headless, reports what it did and exits).
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +30,8 @@ void usage(FILE* out) {
                  "  --headless      no windows, even when a display is available; report what\n"
                  "                  was done and exit\n"
                  "  --language CODE user-interface language as a host code (default ENU)\n"
+                 "  --app-version MAJOR.MINOR  the application version the host reports\n"
+                 "                  (default 21.0)\n"
                  "  --script FILE   play the clicks, drags and keys of FILE into the page view\n"
                  "  --exit-after-script  end the run when the script has played\n"
                  "\n"
@@ -80,6 +84,22 @@ int main(int argc, char** argv) {
             opts.headless = true;
         } else if (a == "--language" && i + 1 < argc) {
             opts.language = argv[++i];
+            if (opts.language.size() != 3 ||
+                !std::all_of(opts.language.begin(), opts.language.end(),
+                             [](unsigned char c) { return std::isalpha(c); })) {
+                std::fprintf(stderr, "fphost: --language wants a three-letter code such as ENU\n");
+                return 2;
+            }
+        } else if (a == "--app-version" && i + 1 < argc) {
+            int major = 0, minor = 0;
+            char extra = 0;
+            if (std::sscanf(argv[++i], "%d.%d%c", &major, &minor, &extra) != 2 || major < 0 ||
+                major > 32767 || minor < 0 || minor > 32767) {
+                std::fprintf(stderr, "fphost: --app-version wants MAJOR.MINOR, not %s\n", argv[i]);
+                return 2;
+            }
+            opts.appVersionMajor = major;
+            opts.appVersionMinor = minor;
         } else if (!a.empty() && a[0] == '-') {
             std::fprintf(stderr, "fphost: unknown option %s\n", a.c_str());
             usage(stderr);

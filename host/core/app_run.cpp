@@ -97,6 +97,8 @@ int runHost(const RunOptions& options) {
     HostConfig config;
     config.headless = options.headless || options.batch || !haveDisplay();
     config.uiLanguage = options.language;
+    config.appVersionMajor = options.appVersionMajor;
+    config.appVersionMinor = options.appVersionMinor;
     Host::reset(config);
     Views::reset(!config.headless);
     Host& host = Host::instance();
@@ -105,8 +107,11 @@ int runHost(const RunOptions& options) {
         config.headless = true; // the display could not be opened
 
     FILE* report = options.batch ? stderr : stdout;
-    if (!options.batch)
+    if (!options.batch) {
         std::printf("fphost: %s mode\n", views.hasUI() ? "window" : "headless");
+        std::printf("  application version %d.%d, language %s\n", config.appVersionMajor,
+                    config.appVersionMinor, config.uiLanguage.c_str());
+    }
     std::vector<PlugIn> plugins;
     int exitCode = 0;
     const HostOwn own = takeHostOwn(views);

@@ -12,6 +12,7 @@ namespace fphost {
 struct RunOptions {
     bool headless = false; // forced; without a display the run is headless anyway
     std::string language = "ENU";
+    int appVersionMajor = 21, appVersionMinor = 0; // what the application reports its version as
     std::vector<std::string> pluginPaths;
     std::vector<std::string> files;
     std::string scriptFile; // scripted input played into the active page view

@@ -61,6 +61,39 @@ TEST_F(FphostRun, HeadlessItReportsThePlugInItsTablesWhatItRegisteredAndTheDocum
     EXPECT_EQ(r.out.find("commands registered"), std::string::npos) << r.out;
 }
 
+TEST_F(FphostRun, TheApplicationVersionAndLanguageAreSetOnTheCommandLine) {
+    auto r = fptest::runProgram({"/usr/bin/env", "-u", "DISPLAY", FP_FPHOST, "--no-plugin",
+                                 "--app-version", "9.1", "--language", "DEU"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("  application version 9.1, language DEU\n"), std::string::npos) << r.out;
+    struct Case {
+        const char* option;
+        const char* value;
+    } bad[] = {{"--app-version", "9"},
+               {"--app-version", "9.1x"},
+               {"--app-version", "-1.0"},
+               {"--language", "ENGLISH"},
+               {"--language", "E1U"}};
+    for (const Case& c : bad) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.value);
+        r = fptest::runProgram(
+            {"/usr/bin/env", "-u", "DISPLAY", FP_FPHOST, "--no-plugin", c.option, c.value});
+        EXPECT_EQ(r.exitCode, 2) << r.out;
+        EXPECT_NE(r.out.find(c.option), std::string::npos) << r.out;
+    }
+    // In the host itself, the application reports what it was given.
+    fphost::RunOptions o;
+    o.headless = true;
+    o.appVersionMajor = 7;
+    o.appVersionMinor = 3;
+    ASSERT_EQ(fphost::runHost(o), 0);
+    ASInt16 major = 0, minor = 0;
+    fphost::AVAppGetVersion(&major, &minor);
+    EXPECT_EQ(major, 7);
+    EXPECT_EQ(minor, 3);
+    fphost::Views::reset(false);
+}
+
 TEST_F(FphostRun, WithADisplayItPlaysAScriptIntoTheDocumentWindow) {
     if (!fphost_test::haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
