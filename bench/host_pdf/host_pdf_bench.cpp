@@ -1,0 +1,355 @@
+// The host's PDF layer against plain MuPDF and the command-line tools on the same files: open,
+// walk every object and save a generated 2,000-page document (qpdf in out), and draw a dense
+// page at 300 dpi (mutool draw). The tools' times include starting the process.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+#include "core/host.h"
+#include "core/host_entries.h"
+#include "core/host_objects.h"
+#include "support/test_support.h"
+
+using namespace fphost;
+
+namespace {
+
+constexpr int kPages = 2000;
+
+ASAtom A(const char* s) {
+    return ASAtomFromString(s);
+}
+
+CosObj stream(CosDoc doc, const std::string& data) {
+    CosObj attrs = CosNewDict(doc, false, 1);
+    CosDictPutKeyString(attrs, "Filter", CosNewName(doc, false, A("FlateDecode")));
+    ASStm s = ASMemStmRdOpen(data.data(), data.size());
+    CosObj out = CosNewStream(doc, true, s, 0, true, attrs, CosNewNull(), -1);
+    ASStmClose(s);
+    return out;
+}
+
+// Text, paths and an image on every page; the font and the image are shared, each page has its
+// own content stream, resources and a link annotation.
+std::string pageContent(int page) {
+    std::string ops = "q 0.2 0.3 0.5 rg\n";
+    char line[160];
+    for (int i = 0; i < 12; ++i) {
+        std::snprintf(line, sizeof line, "%d %d %d %d re f\n", 40 + i * 40,
+                      60 + (page * 7 + i) % 50, 30, 20 + i * 3);
+        ops += line;
+    }
+    ops += "Q BT /F1 11 Tf 72 720 Td 14 TL\n";
+    for (int i = 0; i < 20; ++i) {
+        std::snprintf(line, sizeof line, "(Page %d, line %d: the quick brown fox jumps) '\n",
+                      page + 1, i + 1);
+        ops += line;
+    }
+    ops += "ET q 100 0 0 80 400 500 cm /Im1 Do Q\n";
+    return ops;
+}
+
+std::string makeBigDocument(const fptest::TempDir& dir) {
+    PDDoc doc = PDDocCreate();
+    CosDoc cd = PDDocGetCosDoc(doc);
+    CosObj font = CosNewDict(cd, true, 4);
+    CosDictPutKeyString(font, "Type", CosNewName(cd, false, A("Font")));
+    CosDictPutKeyString(font, "Subtype", CosNewName(cd, false, A("Type1")));
+    CosDictPutKeyString(font, "BaseFont", CosNewName(cd, false, A("Helvetica")));
+    CosDictPutKeyString(font, "Encoding", CosNewName(cd, false, A("WinAnsiEncoding")));
+    std::string pixels(64 * 64 * 3, '\0');
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<char>((i * 7) & 0xFF);
+    CosObj image = stream(cd, pixels);
+    CosObj idict = CosStreamDict(image);
+    CosDictPutKeyString(idict, "Type", CosNewName(cd, false, A("XObject")));
+    CosDictPutKeyString(idict, "Subtype", CosNewName(cd, false, A("Image")));
+    CosDictPutKeyString(idict, "Width", CosNewInteger(cd, false, 64));
+    CosDictPutKeyString(idict, "Height", CosNewInteger(cd, false, 64));
+    CosDictPutKeyString(idict, "BitsPerComponent", CosNewInteger(cd, false, 8));
+    CosDictPutKeyString(idict, "ColorSpace", CosNewName(cd, false, A("DeviceRGB")));
+    for (int p = 0; p < kPages; ++p) {
+        PDPage page = PDDocCreatePage(doc, p - 1, ASFixedRect{0, 792 << 16, 612 << 16, 0});
+        CosObj pageObj = PDPageGetCosObj(page);
+        CosDictPutKeyString(pageObj, "Contents", stream(cd, pageContent(p)));
+        CosObj res = PDPageGetCosResources(page);
+        CosObj fonts = CosNewDict(cd, false, 1);
+        CosDictPutKeyString(fonts, "F1", font);
+        CosDictPutKeyString(res, "Font", fonts);
+        CosObj xobjects = CosNewDict(cd, false, 1);
+        CosDictPutKeyString(xobjects, "Im1", image);
+        CosDictPutKeyString(res, "XObject", xobjects);
+        CosObj annot = CosNewDict(cd, true, 4);
+        CosDictPutKeyString(annot, "Type", CosNewName(cd, false, A("Annot")));
+        CosDictPutKeyString(annot, "Subtype", CosNewName(cd, false, A("Link")));
+        CosObj rect = CosNewArray(cd, false, 4);
+        for (int v : {72, 700, 200, 716})
+            CosArrayPut(rect, CosArrayLength(rect), CosNewInteger(cd, false, v));
+        CosDictPutKeyString(annot, "Rect", rect);
+        CosObj annots = CosNewArray(cd, false, 1);
+        CosArrayPut(annots, 0, annot);
+        CosDictPutKeyString(pageObj, "Annots", annots);
+        PDPageRelease(page);
+    }
+    std::string path = (dir / "big.pdf").string();
+    ASPathName pn = newPathName(path);
+    PDDocSave(doc, PDSaveFull, pn, nullptr, nullptr, nullptr);
+    ASFileSysReleasePath(nullptr, pn);
+    PDDocClose(doc);
+    return path;
+}
+
+// One dense page: many filled and stroked paths in several colours, and two columns of text.
+std::string makeDensePage(const fptest::TempDir& dir) {
+    PDDoc doc = PDDocCreate();
+    CosDoc cd = PDDocGetCosDoc(doc);
+    PDPage page = PDDocCreatePage(doc, -1, ASFixedRect{0, 792 << 16, 612 << 16, 0});
+    std::string ops;
+    char line[200];
+    for (int i = 0; i < 3000; ++i) {
+        std::snprintf(line, sizeof line,
+                      "%.2f %.2f %.2f rg %.2f %.2f %.2f RG %d w %d %d m %d %d l %d %d l h B\n",
+                      (i % 7) / 7.0, (i % 11) / 11.0, (i % 13) / 13.0, (i % 5) / 5.0, 0.2, 0.4,
+                      1 + i % 3, (i * 37) % 600, (i * 53) % 780, (i * 37 + 40) % 600,
+                      (i * 53 + 25) % 780, (i * 37 + 10) % 600, (i * 53 + 60) % 780);
+        ops += line;
+    }
+    ops += "0 g BT /F1 8 Tf 36 760 Td 9.5 TL\n";
+    for (int i = 0; i < 78; ++i)
+        ops += "(Dense page text: prepress, trapping, separations, overprint, imposition.) '\n";
+    ops += "ET\n";
+    CosDictPutKeyString(PDPageGetCosObj(page), "Contents", stream(cd, ops));
+    CosObj font = CosNewDict(cd, true, 3);
+    CosDictPutKeyString(font, "Type", CosNewName(cd, false, A("Font")));
+    CosDictPutKeyString(font, "Subtype", CosNewName(cd, false, A("Type1")));
+    CosDictPutKeyString(font, "BaseFont", CosNewName(cd, false, A("Times-Roman")));
+    CosObj fonts = CosNewDict(cd, false, 1);
+    CosDictPutKeyString(fonts, "F1", font);
+    CosDictPutKeyString(PDPageGetCosResources(page), "Font", fonts);
+    PDPageRelease(page);
+    std::string path = (dir / "dense.pdf").string();
+    ASPathName pn = newPathName(path);
+    PDDocSave(doc, PDSaveFull, pn, nullptr, nullptr, nullptr);
+    ASFileSysReleasePath(nullptr, pn);
+    PDDocClose(doc);
+    return path;
+}
+
+struct Files {
+    fptest::TempDir dir;
+    std::string big;
+    std::string dense;
+    Files() : big(makeBigDocument(dir)), dense(makeDensePage(dir)) {}
+};
+
+Files& files() {
+    static Files f;
+    return f;
+}
+
+// --- the host ---
+
+struct Walk {
+    long objects = 0;
+};
+
+void walkDirect(CosObj obj, Walk& w);
+
+ASBool walkEntry(CosObj a, CosObj b, void* data) {
+    auto& w = *static_cast<Walk*>(data);
+    walkDirect(a, w);
+    walkDirect(b, w);
+    return true;
+}
+
+void walkDirect(CosObj obj, Walk& w) {
+    ++w.objects;
+    CosType t = CosObjGetType(obj);
+    if ((t == CosDict || t == CosArray) && !CosObjIsIndirect(obj))
+        CosObjEnum(obj, &walkEntry, &w);
+}
+
+void BM_HostOpenWalkSave(benchmark::State& state) {
+    const std::string in = files().big;
+    const std::string out = (files().dir / "host-out.pdf").string();
+    long objects = 0;
+    for (auto _ : state) {
+        ASPathName pn = newPathName(in);
+        PDDoc doc = PDDocOpen(pn, nullptr, nullptr, true);
+        ASFileSysReleasePath(nullptr, pn);
+        Walk w;
+        CosDocEnumIndirect(
+            PDDocGetCosDoc(doc),
+            [](CosObj obj, CosObj, void* data) -> ASBool {
+                auto& w = *static_cast<Walk*>(data);
+                ++w.objects;
+                CosType t = CosObjGetType(obj);
+                if (t == CosDict || t == CosArray)
+                    CosObjEnum(obj, &walkEntry, &w);
+                else if (t == CosStream)
+                    CosObjEnum(CosStreamDict(obj), &walkEntry, &w);
+                return true;
+            },
+            &w);
+        for (ASInt32 i = 0, n = PDDocGetNumPages(doc); i < n; ++i) {
+            PDPage page = PDDocAcquirePage(doc, i);
+            ASFixedRect box;
+            PDPageGetMediaBox(page, &box);
+            PDPageRelease(page);
+        }
+        ASPathName po = newPathName(out);
+        PDDocSave(doc, PDSaveFull, po, nullptr, nullptr, nullptr);
+        ASFileSysReleasePath(nullptr, po);
+        PDDocClose(doc);
+        objects = w.objects;
+    }
+    state.counters["objects"] = static_cast<double>(objects);
+}
+BENCHMARK(BM_HostOpenWalkSave)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// --- plain MuPDF, the same work ---
+
+void mupdfWalk(fz_context* ctx, pdf_obj* obj, long& count) {
+    ++count;
+    if (pdf_is_indirect(ctx, obj))
+        return;
+    if (pdf_is_dict(ctx, obj)) {
+        for (int i = 0, n = pdf_dict_len(ctx, obj); i < n; ++i) {
+            mupdfWalk(ctx, pdf_dict_get_key(ctx, obj, i), count);
+            mupdfWalk(ctx, pdf_dict_get_val(ctx, obj, i), count);
+        }
+    } else if (pdf_is_array(ctx, obj)) {
+        for (int i = 0, n = pdf_array_len(ctx, obj); i < n; ++i)
+            mupdfWalk(ctx, pdf_array_get(ctx, obj, i), count);
+    }
+}
+
+void BM_MupdfOpenWalkSave(benchmark::State& state) {
+    const std::string in = files().big;
+    const std::string out = (files().dir / "mupdf-out.pdf").string();
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    long objects = 0;
+    for (auto _ : state) {
+        long count = 0;
+        fz_try(ctx) {
+            pdf_document* doc = pdf_open_document(ctx, in.c_str());
+            for (int num = 1, n = pdf_xref_len(ctx, doc); num < n; ++num) {
+                pdf_obj* obj = pdf_load_object(ctx, doc, num);
+                mupdfWalk(ctx, obj, count);
+                pdf_drop_obj(ctx, obj);
+            }
+            for (int i = 0, n = pdf_count_pages(ctx, doc); i < n; ++i) {
+                pdf_obj* page = pdf_lookup_page_obj(ctx, doc, i);
+                benchmark::DoNotOptimize(pdf_dict_get_inheritable(ctx, page, PDF_NAME(MediaBox)));
+            }
+            pdf_write_options opts = pdf_default_write_options;
+            opts.do_garbage = 1;
+            pdf_save_document(ctx, doc, out.c_str(), &opts);
+            pdf_drop_document(ctx, doc);
+        }
+        fz_catch(ctx) {
+            state.SkipWithError(fz_caught_message(ctx));
+            break;
+        }
+        objects = count;
+    }
+    fz_drop_context(ctx);
+    state.counters["objects"] = static_cast<double>(objects);
+}
+BENCHMARK(BM_MupdfOpenWalkSave)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_QpdfRewrite(benchmark::State& state) {
+    const std::string in = files().big;
+    const std::string out = (files().dir / "qpdf-out.pdf").string();
+    for (auto _ : state) {
+        auto r = fptest::runProgram({"qpdf", in, out});
+        if (r.exitCode != 0) {
+            state.SkipWithError("qpdf failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_QpdfRewrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// --- drawing at 300 dpi ---
+
+constexpr int kWidth = 612 * 300 / 72;
+constexpr int kHeight = 792 * 300 / 72;
+
+void BM_HostDraw300(benchmark::State& state) {
+    ASPathName pn = newPathName(files().dense);
+    PDDoc doc = PDDocOpen(pn, nullptr, nullptr, true);
+    ASFileSysReleasePath(nullptr, pn);
+    PDPage page = PDDocAcquirePage(doc, 0);
+    // Rows padded to 4 bytes, as asked below.
+    const size_t stride = (static_cast<size_t>(kWidth) * 3 + 3) / 4 * 4;
+    std::vector<char> buffer(stride * kHeight);
+    ASCab options = ASCabNew();
+    ASCabPutBool(options, "SmoothText", true);
+    ASCabPutBool(options, "SmoothLineArt", true);
+    const float s = 300.0f / 72;
+    ASRealMatrix m{s, 0, 0, s, 0, 0};
+    ASRealRect dest{0, static_cast<float>(kHeight), static_cast<float>(kWidth), 0};
+    for (auto _ : state) {
+        std::fill(buffer.begin(), buffer.end(), '\xff');
+        ASInt32 rc = PDPageDrawContentsToMemory(
+            page, CosNewNull(), A("DeviceRGB"), 0, 0, 8, options, 4, nullptr, &m, &dest, &dest,
+            buffer.data(), static_cast<ASInt32>(buffer.size()), nullptr);
+        if (rc <= 0) { // the bytes drawn, or a failure code
+            state.SkipWithError("drawing failed");
+            break;
+        }
+    }
+    ASCabDestroy(options);
+    PDPageRelease(page);
+    PDDocClose(doc);
+}
+BENCHMARK(BM_HostDraw300)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MupdfDraw300(benchmark::State& state) {
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    fz_register_document_handlers(ctx);
+    fz_document* doc = fz_open_document(ctx, files().dense.c_str());
+    fz_page* page = fz_load_page(ctx, doc, 0);
+    for (auto _ : state) {
+        fz_pixmap* pix = nullptr;
+        fz_try(ctx) {
+            pix = fz_new_pixmap_from_page(ctx, page, fz_scale(300.0f / 72, 300.0f / 72),
+                                          fz_device_rgb(ctx), 0);
+        }
+        fz_catch(ctx) {
+            state.SkipWithError(fz_caught_message(ctx));
+            break;
+        }
+        fz_drop_pixmap(ctx, pix);
+    }
+    fz_drop_page(ctx, page);
+    fz_drop_document(ctx, doc);
+    fz_drop_context(ctx);
+}
+BENCHMARK(BM_MupdfDraw300)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MutoolDraw300(benchmark::State& state) {
+    const std::string out = (files().dir / "mutool.pnm").string();
+    for (auto _ : state) {
+        auto r = fptest::runProgram(
+            {"mutool", "draw", "-q", "-r", "300", "-c", "rgb", "-o", out, files().dense, "1"});
+        if (r.exitCode != 0) {
+            state.SkipWithError("mutool failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_MutoolDraw300)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
