@@ -81,8 +81,11 @@ ASCab readParamsFile(const std::string& path, std::string& error) {
 int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
     BatchCommands& batch = BatchCommands::instance();
     if (o.list) {
-        for (const std::string& name : batch.globalNames())
+        auto names = batch.globalNames();
+        for (const std::string& name : names)
             std::fprintf(out, "%s\n", name.c_str());
+        if (names.empty()) // the list stays empty for scripts; the note goes to the person
+            std::fprintf(err, "fphost batch: no commands are registered\n");
         return 0;
     }
     Host& host = Host::instance();

@@ -199,6 +199,10 @@ TEST(FphostBatch, RunsACommandOverTwoFilesHeadless) {
                             FP_VIEW_TEST_PLUGIN, "--list"});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_NE(r.out.find("FPTEST_BATCH\n"), std::string::npos) << r.out;
+    r = fptest::runProgram(
+        {"/usr/bin/env", "-u", "DISPLAY", FP_FPHOST, "batch", "--no-plugin", "--list"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out, "fphost batch: no commands are registered\n");
 }
 
 } // namespace
