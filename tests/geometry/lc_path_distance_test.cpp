@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "geometry/lc_cut_table.h"
 #include "geometry/lc_path.h"
 
 namespace {
@@ -33,6 +34,28 @@ std::unique_ptr<LC_Path> square(int32_t s) {
 }
 
 constexpr double kHuge = 1e18;
+
+// Records every self-crossing of the contour in its cut table and classifies them.
+void selfCrossings(LC_Path& a) {
+    for (int32_t i = 0; i + 1 < a._number; ++i)
+        for (int32_t j = i + 1; j + 1 < a._number; ++j) {
+            LC_Segment s(&a, i), t(&a, j);
+            double x1, y1, x2, y2;
+            int k1, k2;
+            s.intersect(t, &x1, &y1, &k1, &x2, &y2, &k2);
+            ASSERT_TRUE(recordCrossings(&a, i, &a, j, x1, y1, k1, x2, y2, k2));
+        }
+    if (a._table)
+        a._table->classifyAll(0);
+}
+
+bool anyUsed(const LC_Path& p) {
+    bool used = false;
+    for (int32_t i = 0; p._table && i < p._table->count; ++i)
+        for (LC_CutPt* q = p._table->heads[i]; q; q = p._table->successor(q, i))
+            used = used || q->usedOn(0) || q->usedOn(1);
+    return used;
+}
 
 } // namespace
 
@@ -149,4 +172,56 @@ TEST(DropMarkedCorners, Table) {
     for (int32_t i = 0; i < withArcs->_number; ++i)
         joins += withArcs->kindAt(i) == PT_ARC_JOIN;
     EXPECT_GT(joins, 0);
+}
+
+TEST(TrimArcCornerLoops, SwallowTailAtAMarkedCorner) {
+    // The edges into and out of the marked corner cross just before it.
+    for (const double width : {100.0, 0.5}) {
+        auto p = contour({{0, 0, PT_START},
+                          {1000, 0, PT_CORNER},
+                          {990, -20, PT_MARKED},
+                          {970, 60, PT_CORNER},
+                          {970, 1000, PT_CORNER},
+                          {0, 1000, PT_CORNER},
+                          {0, 0, PT_CORNER}},
+                         true);
+        selfCrossings(*p);
+        ASSERT_NE(p->_table, nullptr);
+        EXPECT_EQ(p->trimArcCornerLoops(0, p->_number - 1, width), 0);
+        // Width 100: the crossing at (985, 0) lies within 1000 of the corner and is cut;
+        // width 0.5 (tolerance 5): it is too far.
+        EXPECT_EQ(anyUsed(*p), width > 1) << width;
+    }
+}
+
+TEST(TrimArcCornerLoops, StrokeOutlineOfAnInnerCorner) {
+    // The inner side of a stroke around a right angle: offsetStretch marks the two points of
+    // the inner join, whose offset lines cross; the loop closes near them.
+    bool ok = false;
+    auto src = contour({{0, 0, PT_START}, {10000, 0, PT_CORNER}, {10000, 10000, PT_CORNER}}, true);
+    std::vector<uint8_t> block(1 << 20);
+    MemPool pool;
+    pool.buffer = block.data();
+    pool.capacity = int32_t(block.size());
+    double limit = 0.5;
+    bool clean = true;
+    LC_Path* o =
+        src->offsetStretch(1000, 1000, false, 0, &limit, false, false, 0, 2, &clean, &ok, &pool);
+    ASSERT_TRUE(ok);
+    ASSERT_NE(o, nullptr);
+    // Close it into an outline through points far on the outer side.
+    ASSERT_TRUE(o->growCapacity(4));
+    o->appendArcPoint(12000, 10000, PT_CORNER, 0, 0, 0);
+    o->appendArcPoint(12000, -2000, PT_CORNER, 0, 0, 0);
+    o->appendArcPoint(0, -2000, PT_CORNER, 0, 0, 0);
+    o->appendArcPoint(o->x[0], o->y[0], PT_CORNER, 0, 0, 0);
+    ASSERT_TRUE(o->isClosed());
+    o->computeEnclosing();
+    o->computeArea();
+    selfCrossings(*o);
+    ASSERT_NE(o->_table, nullptr);
+    EXPECT_EQ(o->trimArcCornerLoops(0, o->_number - 1, 1000), 0);
+    EXPECT_TRUE(anyUsed(*o));
+    // Marked corners then go, the crossing points stay for the tracing.
+    EXPECT_TRUE(o->dropMarkedCorners());
 }

@@ -123,18 +123,6 @@ double ringDist(const Ring& ring, double px, double py) {
     return best;
 }
 
-double pathsDist(const ClipperLib::Paths& paths, double px, double py) {
-    double best = 1e300;
-    for (const auto& p : paths)
-        for (size_t i = 0; i < p.size(); ++i) {
-            const auto& a = p[i];
-            const auto& b = p[(i + 1) % p.size()];
-            best = std::min(
-                best, segDist(px, py, a.X / kScale, a.Y / kScale, b.X / kScale, b.Y / kScale));
-        }
-    return best;
-}
-
 double perimeter(const Ring& ring) {
     double s = 0;
     for (size_t i = 0; i + 1 < ring.size(); ++i)

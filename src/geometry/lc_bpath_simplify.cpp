@@ -1,0 +1,455 @@
+// Spike removal of Bezier contours: the tip angle is taken from the first control point that
+// differs from the vertex, the decision from how far the shorter leg strays from the longer
+// one, and a curved leg is cut back at its point nearest the other neighbour.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "geometry/bezier_point.h"
+#include "geometry/bezier_segment.h"
+#include "geometry/geo_pool.h"
+#include "geometry/geo_predicates.h"
+#include "geometry/geometry_helpers.h"
+#include "geometry/kernel_helpers.h"
+#include "geometry/lc_bpath.h"
+#include "geometry/lc_path_set.h"
+
+namespace {
+
+constexpr double kDeg = M_PI / 180;
+
+struct BPt {
+    int32_t x, y;
+    int kind;
+};
+
+bool within(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t tol) {
+    return std::llabs(ax - bx) <= tol && std::llabs(ay - by) <= tol;
+}
+
+double distSqI(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+    const double dx = double(ax) - bx, dy = double(ay) - by;
+    return dx * dx + dy * dy;
+}
+
+// de Casteljau split of p at t: left part p0, l1, l2, s and right part s, r1, r2, p3.
+void splitAt(const double* p, double t, double* l, double* r) {
+    auto lerp = [t](double a, double b) { return a + t * (b - a); };
+    double a[2], b[2], c[2], ab[2], bc[2], s[2];
+    for (int k = 0; k < 2; ++k) {
+        a[k] = lerp(p[k], p[2 + k]);
+        b[k] = lerp(p[2 + k], p[4 + k]);
+        c[k] = lerp(p[4 + k], p[6 + k]);
+        ab[k] = lerp(a[k], b[k]);
+        bc[k] = lerp(b[k], c[k]);
+        s[k] = lerp(ab[k], bc[k]);
+        l[k] = p[k];
+        l[2 + k] = a[k];
+        l[4 + k] = ab[k];
+        l[6 + k] = s[k];
+        r[k] = s[k];
+        r[2 + k] = bc[k];
+        r[4 + k] = c[k];
+        r[6 + k] = p[6 + k];
+    }
+}
+
+double nearestT(const double* p, double qx, double qy) {
+    const double t = bezierNearestParam(p, qx, qy, true);
+    return std::isfinite(t) ? std::clamp(t, 0.0, 1.0) : 0.0;
+}
+
+} // namespace
+
+bool LC_BPath::simplifyAt(int32_t index, int32_t tol, LC_PathSet* collector, bool collectFlag) {
+    const int32_t Nn = _number;
+    if (Nn < 3 || !typ || index < 0 || index >= Nn)
+        return false;
+    int32_t s = (tol + 50) / 100;
+    s = std::clamp(s, 15, 100);
+    const double s2 = double(s) * s;
+    int32_t V = index;
+    while (V > 0 && typ[V] == PT_CURVE)
+        --V;
+    const bool closed = isClosed();
+    if ((V == 0 || V == Nn - 1) && !closed)
+        return false;
+    if (V == Nn - 1)
+        V = 0;
+    // The segments touching V: the incoming one ends at vin, the outgoing one starts at vout.
+    const int32_t vin = V == 0 ? Nn - 1 : V;
+    const int32_t vout = V;
+    const bool inCurve = vin >= 3 && typ[vin - 1] == PT_CURVE;
+    const bool outCurve = vout + 3 < Nn && typ[vout + 1] == PT_CURVE;
+    const int32_t L0 = prev(V), N0 = next(V);
+    int32_t L = L0, N = N0;
+    if (L < 0 || N < 0 || L >= Nn || N >= Nn)
+        return false;
+    const int32_t vx = x[V], vy = y[V];
+
+    // Leg end towards a neighbour: a curve leg ends at its first control point that differs
+    // from V; a leg to a farther neighbour is straight.
+    auto legEnd = [&](bool towardsL, double* ex, double* ey) {
+        const bool curve = towardsL ? (inCurve && L == L0) : (outCurve && N == N0);
+        const int32_t anchor = towardsL ? L : N;
+        if (curve) {
+            const int32_t nearC = towardsL ? vin - 1 : vout + 1;
+            const int32_t farC = towardsL ? vin - 2 : vout + 2;
+            if (x[nearC] != vx || y[nearC] != vy) {
+                *ex = x[nearC];
+                *ey = y[nearC];
+                return;
+            }
+            if (x[farC] != vx || y[farC] != vy) {
+                *ex = x[farC];
+                *ey = y[farC];
+                return;
+            }
+        }
+        *ex = x[anchor];
+        *ey = y[anchor];
+    };
+
+    bool spike = false;
+    for (int32_t guard = 0; guard <= Nn; ++guard) {
+        const bool inC = inCurve && L == L0, outC = outCurve && N == N0;
+        double e;
+        if (std::min(x[L], x[N]) <= vx && vx <= std::max(x[L], x[N]) &&
+            std::min(y[L], y[N]) <= vy && vy <= std::max(y[L], y[N])) {
+            e = M_PI;
+        } else if (!inC && !outC && within(x[L], y[L], x[N], y[N], 10)) {
+            e = 0;
+        } else {
+            double lx, ly, nx, ny, ux, uy, wx, wy;
+            legEnd(true, &lx, &ly);
+            legEnd(false, &nx, &ny);
+            unitDirection(vx, vy, lx, ly, &ux, &uy);
+            unitDirection(vx, vy, nx, ny, &wx, &wy);
+            e = std::fabs(std::atan2(-uy, ux) - std::atan2(-wy, wx));
+            if (e > M_PI)
+                e = 2 * M_PI - e;
+        }
+        if (e <= 0.08726646259971647) {
+            spike = true;
+        } else if (e <= 25 * kDeg && tol > 0) {
+            const int64_t t = tol / 10;
+            const int64_t legL =
+                std::max(std::llabs(int64_t(vx) - x[L]), std::llabs(int64_t(vy) - y[L]));
+            const int64_t legN =
+                std::max(std::llabs(int64_t(vx) - x[N]), std::llabs(int64_t(vy) - y[N]));
+            const int64_t m = std::min(legL, legN);
+            spike = (e <= 25 * kDeg && m < t) || (e <= 20 * kDeg && m < 2 * t) ||
+                    (e <= 15 * kDeg && m < 3 * t) || (e <= 10 * kDeg && m < 4 * t);
+        }
+        if (spike)
+            break;
+        // Neighbours lying on top of V: look past them.
+        const bool nearL = within(vx, vy, x[L], y[L], 10) && distSqI(vx, vy, x[L], y[L]) <= 100;
+        const bool nearN = within(vx, vy, x[N], y[N], 10) && distSqI(vx, vy, x[N], y[N]) <= 100;
+        if (closed) {
+            if (nearL) {
+                L = prev(L);
+                if (L == V || L == N || L < 0)
+                    return false;
+                continue;
+            }
+            if (nearN) {
+                N = next(N);
+                if (N == V || N == L || N >= Nn)
+                    return false;
+                continue;
+            }
+            return false;
+        }
+        if (nearL && L > 0) {
+            L = prev(L);
+            continue;
+        }
+        return false;
+    }
+    if (!spike)
+        return false;
+
+    const bool inC = inCurve && L == L0, outC = outCurve && N == N0;
+    auto curveOf = [&](bool incoming, double* p) {
+        const int32_t s0 = incoming ? vin - 3 : vout;
+        for (int k = 0; k < 4; ++k) {
+            p[2 * k] = x[s0 + k];
+            p[2 * k + 1] = y[s0 + k];
+        }
+    };
+    const double dL = distSqI(vx, vy, x[L], y[L]);
+    const double dN = distSqI(vx, vy, x[N], y[N]);
+    double g, f;
+    if (x[L] == x[N] && y[L] == y[N]) {
+        g = 0;
+        if (!inC && !outC) {
+            f = 0;
+        } else if (inC != outC) {
+            double p[8];
+            curveOf(inC, p);
+            int32_t mx, my;
+            bezierMidpoint(int32_t(p[0]), int32_t(p[1]), int32_t(p[2]), int32_t(p[3]),
+                           int32_t(p[4]), int32_t(p[5]), int32_t(p[6]), int32_t(p[7]), &mx, &my);
+            f = distSqToLine(vx, vy, x[L], y[L], mx, my);
+        } else {
+            double a[8], b[8];
+            curveOf(true, a);
+            curveOf(false, b);
+            int32_t mx, my;
+            bezierMidpoint(int32_t(a[0]), int32_t(a[1]), int32_t(a[2]), int32_t(a[3]),
+                           int32_t(a[4]), int32_t(a[5]), int32_t(a[6]), int32_t(a[7]), &mx, &my);
+            f = distSqToBezier(b, mx, my);
+        }
+    } else {
+        const bool refIsOut = dN > dL;
+        const bool refCurve = refIsOut ? outC : inC;
+        const bool shortCurve = refIsOut ? inC : outC;
+        const int32_t nearA = refIsOut ? L : N, farA = refIsOut ? N : L;
+        double ref[8];
+        if (refCurve)
+            curveOf(!refIsOut, ref);
+        auto devOf = [&](double qx, double qy) {
+            return refCurve ? distSqToBezier(ref, qx, qy)
+                            : distSqToLine(vx, vy, x[farA], y[farA], qx, qy);
+        };
+        g = devOf(x[nearA], y[nearA]);
+        if (!shortCurve) {
+            f = g;
+        } else {
+            double p[8];
+            curveOf(refIsOut, p);
+            int32_t mx, my;
+            bezierMidpoint(int32_t(p[0]), int32_t(p[1]), int32_t(p[2]), int32_t(p[3]),
+                           int32_t(p[4]), int32_t(p[5]), int32_t(p[6]), int32_t(p[7]), &mx, &my);
+            f = devOf(mx, my);
+        }
+    }
+    bool remove = g < s2 && f < s2;
+    if (!collectFlag && !remove)
+        remove = (f < s2 / 4 && g < 4 * s2) || (g < s2 / 4 && f < 4 * s2);
+    if (!remove && !collectFlag)
+        return false;
+
+    if (remove && typ[V] == PT_MARKED) {
+        auto unmark = [&](int32_t a) {
+            const int32_t before = a == 0 ? Nn - 2 : a - 1;
+            typ[a] = (a == L && typ[before] == PT_CURVE) ? PT_CURVE_END : PT_CORNER;
+            if (a == 0 && closed)
+                typ[Nn - 1] = typ[0] == PT_CURVE_END ? PT_CURVE_END : PT_CORNER;
+        };
+        const bool mL = typ[L] == PT_MARKED, mN = typ[N] == PT_MARKED;
+        if (mL && mN)
+            unmark(dN > dL ? L : N);
+        else if (mL)
+            unmark(L);
+        else if (mN)
+            unmark(N);
+    }
+    // Collection of the cut-off pieces.
+    if (collector) {
+        auto collect = [&](int32_t from, int32_t to) {
+            MemPool* pool = collector->pool;
+            bool ok = false;
+            LC_BPath* piece = nullptr;
+            if (pool) {
+                void* mem = pool->take(sizeof(LC_BPath));
+                piece = mem ? new (mem) LC_BPath(&ok, 10, pool) : nullptr;
+            } else {
+                piece = new (std::nothrow) LC_BPath(&ok, 10, nullptr);
+            }
+            if (!piece)
+                return;
+            bool good = ok && piece->addPoint(x[from], y[from], PT_START, true, false);
+            for (int32_t i = from, guard = 0; good && i != to && guard < Nn; ++guard) {
+                i = i + 1 >= Nn ? 1 : i + 1;
+                good = piece->addPoint(x[i], y[i], typ[i], true, false);
+            }
+            bool kept = false;
+            if (good) {
+                piece->computeEnclosing();
+                piece->computeArea();
+                const GeoBox& b = piece->_encl_area;
+                if (int64_t(b.xmax) - b.xmin > 20 || int64_t(b.ymax) - b.ymin > 20) {
+                    bool dup = false;
+                    collector->forEach([&](LC_Path* c) {
+                        dup = dup || c->equalsWithin(*piece, 10, false) ||
+                              c->equalsReversedWithin(*piece, 10, false);
+                    });
+                    kept = !dup && collector->append(piece);
+                }
+            }
+            if (!kept && !pool)
+                delete piece;
+        };
+        if (dN > dL || collectFlag)
+            collect(L, vin);
+        if (dN <= dL || collectFlag)
+            collect(vout, N);
+    }
+    if (!remove)
+        return false;
+
+    // Cutting back the longer leg to the level of the nearer neighbour.
+    std::vector<BPt> rl, rn;
+    if (!within(x[L], y[L], x[N], y[N], 100)) {
+        if (dN < dL && inC) {
+            double p[8], l[8], r[8];
+            curveOf(true, p);
+            splitAt(p, nearestT(p, x[N], y[N]), l, r);
+            int32_t qx = roundToInt(l[6]), qy = roundToInt(l[7]);
+            if (within(qx, qy, x[N], y[N], 3)) {
+                qx = x[N];
+                qy = y[N];
+            }
+            if (isBezierFlat(l[0], l[1], l[2], l[3], l[4], l[5], qx, qy, 11, 40)) {
+                if (!within(qx, qy, x[L], y[L], 3))
+                    rl.push_back({qx, qy, PT_CORNER});
+            } else {
+                int32_t c1x = roundToInt(l[2]), c1y = roundToInt(l[3]);
+                int32_t c2x = roundToInt(l[4]), c2y = roundToInt(l[5]);
+                if (within(c1x, c1y, x[L], y[L], 3)) {
+                    c1x = x[L];
+                    c1y = y[L];
+                }
+                if (within(c2x, c2y, qx, qy, 3)) {
+                    c2x = qx;
+                    c2y = qy;
+                }
+                rl = {{c1x, c1y, PT_CURVE}, {c2x, c2y, PT_CURVE}, {qx, qy, PT_CURVE_END}};
+            }
+        } else if (dN > dL && outC) {
+            double p[8], l[8], r[8];
+            curveOf(false, p);
+            splitAt(p, nearestT(p, x[L], y[L]), l, r);
+            int32_t qx = roundToInt(r[0]), qy = roundToInt(r[1]);
+            if (within(qx, qy, x[L], y[L], 3)) {
+                qx = x[L];
+                qy = y[L];
+            }
+            if (isBezierFlat(qx, qy, r[2], r[3], r[4], r[5], r[6], r[7], 11, 40)) {
+                if (!within(qx, qy, x[N], y[N], 3))
+                    rn.push_back({qx, qy, PT_CORNER});
+            } else {
+                int32_t c1x = roundToInt(r[2]), c1y = roundToInt(r[3]);
+                int32_t c2x = roundToInt(r[4]), c2y = roundToInt(r[5]);
+                if (within(c1x, c1y, qx, qy, 3)) {
+                    c1x = qx;
+                    c1y = qy;
+                }
+                if (within(c2x, c2y, x[N], y[N], 3)) {
+                    c2x = x[N];
+                    c2y = y[N];
+                }
+                rn = {{qx, qy, PT_CORNER}, {c1x, c1y, PT_CURVE}, {c2x, c2y, PT_CURVE}};
+            }
+        } else {
+            const double reach = std::sqrt(distSqI(x[N], y[N], x[L], y[L]));
+            double ux, uy;
+            if (dN < dL) {
+                unitDirection(x[L], y[L], vx, vy, &ux, &uy);
+                rl.push_back(
+                    {roundToInt(x[L] + reach * ux), roundToInt(y[L] + reach * uy), PT_CORNER});
+            } else {
+                unitDirection(x[N], y[N], vx, vy, &ux, &uy);
+                rn.push_back(
+                    {roundToInt(x[N] + reach * ux), roundToInt(y[N] + reach * uy), PT_CORNER});
+            }
+        }
+    }
+
+    // Rebuild: the points strictly between L's side and N's side go.
+    const bool startKind = typ[0] == PT_START;
+    std::vector<BPt> tail;
+    if (L < N) {
+        for (const BPt& q : rl)
+            tail.push_back(q);
+        for (const BPt& q : rn)
+            tail.push_back(q);
+        for (int32_t i = N; i < Nn; ++i)
+            tail.push_back({x[i], y[i], typ[i]});
+        _number = L + 1;
+        for (const BPt& q : tail)
+            if (!addPoint(q.x, q.y, q.kind, false, false))
+                break;
+        return true;
+    }
+    // The removed run wraps through the seam.
+    std::vector<BPt> all;
+    for (const BPt& q : rn)
+        all.push_back(q);
+    for (int32_t i = N; i <= L; ++i)
+        all.push_back({x[i], y[i], typ[i]});
+    for (const BPt& q : rl)
+        all.push_back(q);
+    if (all.empty())
+        return true;
+    _number = 0;
+    all[0].kind = PT_CORNER;
+    for (const BPt& q : all)
+        if (!addPoint(q.x, q.y, q.kind, false, false))
+            break;
+    if (_number > 0) {
+        addPoint(x[0], y[0], PT_CORNER, false, false);
+        typ[0] = startKind ? PT_START : PT_CORNER;
+    }
+    return true;
+}
+
+bool LC_BPath::simplify(int32_t tol, LC_PathSet* collector, bool collectFlag) {
+    if (_number < 3 || !typ)
+        return false;
+    const int32_t cap = _max;
+    const int64_t bytes64 = MemPool::roundUp(int32_t(sizeof(LC_BPath))) +
+                            2 * ((int64_t(cap) * sizeof(int32_t) + 7) & ~int64_t(7)) +
+                            ((int64_t(cap) * sizeof(int16_t) + 7) & ~int64_t(7)) + 24;
+    if (bytes64 > INT32_MAX)
+        return false;
+    uint8_t* block = new (std::nothrow) uint8_t[size_t(bytes64)];
+    if (!block)
+        return false;
+    MemPool work;
+    work.buffer = block;
+    work.capacity = int32_t(bytes64);
+    bool ok = false;
+    LC_BPath* T = new (work.take(sizeof(LC_BPath))) LC_BPath(&ok, cap, &work);
+    bool changed = false;
+    const bool closed = isClosed();
+    for (int32_t i = 0; ok && i < _number; ++i) {
+        const int k = typ[i];
+        if (!T->addPoint(x[i], y[i], k, false, false)) {
+            ok = false;
+            break;
+        }
+        if (k == PT_CURVE)
+            continue;
+        while (T->_number > 2 && T->simplifyAt(T->_number - 2, tol, collector, collectFlag))
+            changed = true;
+    }
+    if (ok && closed && T->_number > 2 &&
+        (T->x[T->_number - 1] != T->x[0] || T->y[T->_number - 1] != T->y[0])) {
+        ok = T->addPoint(T->x[0], T->y[0], PT_CORNER, false, false);
+        changed = true;
+    }
+    if (ok && T->isClosed() && T->simplifyClosing(tol, collector, collectFlag))
+        changed = true;
+    if (ok && changed) {
+        if (T->_number <= _max || growCapacity(T->_number - _max)) {
+            const size_t m = size_t(T->_number);
+            std::memcpy(x, T->x, m * sizeof(int32_t));
+            std::memcpy(y, T->y, m * sizeof(int32_t));
+            std::memcpy(typ, T->typ, m * sizeof(int16_t));
+            _number = T->_number;
+        }
+    }
+    if (changed) {
+        computeEnclosing();
+        computeArea();
+    }
+    T->~LC_BPath();
+    delete[] block;
+    return ok && changed;
+}

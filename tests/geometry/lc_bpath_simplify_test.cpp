@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "geometry/lc_bpath.h"
+#include "geometry/lc_path_set.h"
+
+namespace {
+
+struct Pt {
+    int32_t x, y;
+    int kind;
+};
+
+std::unique_ptr<LC_BPath> bpath(const std::vector<Pt>& pts) {
+    bool ok = false;
+    auto p = std::make_unique<LC_BPath>(&ok, int32_t(pts.size()) + 4, nullptr);
+    for (const Pt& q : pts)
+        p->addPoint(q.x, q.y, q.kind, false, false);
+    p->computeEnclosing();
+    p->computeArea();
+    return p;
+}
+
+Pt at(double x, double y, int kind = PT_CORNER) {
+    return {int32_t(std::lround(x)), int32_t(std::lround(y)), kind};
+}
+
+// Control points come in pairs followed by a curve end.
+bool wellFormed(const LC_Path& p) {
+    for (int32_t i = 1; i < p._number; ++i) {
+        if (p.typ[i] == PT_CURVE) {
+            if (i + 2 >= p._number || p.typ[i + 1] != PT_CURVE || p.typ[i + 2] == PT_CURVE)
+                return false;
+            i += 2;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(BezierSimplifyAt, TipTable) {
+    struct Case {
+        const char* name;
+        double angleDeg, armL, armN;
+        int32_t tol;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"30-degree tip between long legs", 30, 3000, 3000, 100000, false},
+        {"12 degrees, short leg 60, tol 1000", 12, 2000, 60, 1000, true},
+        {"12 degrees, short leg 100, tol 1000", 12, 2000, 100, 1000, false},
+        {"12 degrees, short leg 60, tol 0", 12, 2000, 60, 0, false},
+        {"4 degrees, short leg 150 (deviation 10.5)", 4, 2000, 150, 0, true},
+        {"4 degrees, legs 2000 (deviation 140)", 4, 2000, 2000, 0, false},
+    };
+    for (const Case& c : cases) {
+        const double a = c.angleDeg * M_PI / 180;
+        auto p = bpath(
+            {at(c.armL, 0, PT_START), at(0, 0), at(c.armN * std::cos(a), c.armN * std::sin(a))});
+        ASSERT_EQ(p->_number, 3) << c.name;
+        EXPECT_EQ(p->simplifyAt(1, c.tol, nullptr, false), c.changed) << c.name;
+        if (c.changed) {
+            // The tip is cut back to the level of the nearer neighbour.
+            EXPECT_FALSE(p->x[1] == 0 && p->y[1] == 0) << c.name;
+            EXPECT_NEAR(std::hypot(p->x[1] - c.armL, double(p->y[1])),
+                        std::hypot(c.armN * std::cos(a) - c.armL, c.armN * std::sin(a)), 1.5)
+                << c.name;
+        }
+    }
+}
+
+TEST(BezierSimplifyAt, StraightOutAndBackLosesTheTip) {
+    auto p = bpath({{0, 0, PT_START}, {1000, 0, PT_CORNER}, {0, 0, PT_CORNER}});
+    // addPoint keeps the return to the start as its own point.
+    ASSERT_EQ(p->_number, 3);
+    EXPECT_TRUE(p->simplifyAt(1, 0, nullptr, false));
+    EXPECT_EQ(p->_number, 1);
+}
+
+TEST(BezierSimplifyAt, NoSpikeCases) {
+    // Between its neighbours in both coordinates.
+    auto between = bpath({{0, 0, PT_START}, {500, 2, PT_CORNER}, {1000, 0, PT_CORNER}});
+    EXPECT_FALSE(between->simplifyAt(1, 1000, nullptr, false));
+    // First and last vertices of an open contour are never tested.
+    auto open = bpath({{1000, 0, PT_START}, {0, 0, PT_CORNER}, {1000, 5, PT_CORNER}});
+    EXPECT_FALSE(open->simplifyAt(0, 0, nullptr, false));
+    EXPECT_FALSE(open->simplifyAt(2, 0, nullptr, false));
+    EXPECT_TRUE(open->simplifyAt(1, 0, nullptr, false));
+}
+
+TEST(BezierSimplifyAt, CollectedPiecesAboveTwentyOnce) {
+    LC_PathSet pieces;
+    // A 15 x 15 piece is not collected.
+    auto small = bpath({{0, 0, PT_START}, {15, 15, PT_CORNER}, {1, 0, PT_CORNER}});
+    EXPECT_TRUE(small->simplifyAt(1, 0, &pieces, false));
+    EXPECT_EQ(pieces.count, 0);
+    // A 25-unit piece is collected once, even when a second spike produces the same piece.
+    for (int k = 0; k < 2; ++k) {
+        auto big = bpath({{0, 0, PT_START}, {25, 0, PT_CORNER}, {0, 1, PT_CORNER}});
+        EXPECT_TRUE(big->simplifyAt(1, 0, &pieces, false));
+    }
+    EXPECT_EQ(pieces.count, 1);
+    pieces.clear(true);
+}
+
+TEST(BezierSimplifyAt, CurvedLegIsCutBackAtItsNearestPoint) {
+    // A long curve out to the tip at (0, 0) and a short straight leg back.
+    auto p = bpath({{4000, 300, PT_START},
+                    {2700, 180, PT_CURVE},
+                    {1300, 60, PT_CURVE},
+                    {0, 0, PT_CURVE_END},
+                    {120, 0, PT_CORNER}});
+    ASSERT_EQ(p->_number, 5);
+    LC_PathSet pieces;
+    ASSERT_TRUE(p->simplifyAt(3, 0, &pieces, false));
+    EXPECT_TRUE(wellFormed(*p));
+    // The tip is gone; the contour now ends near (120, 0) coming along the old curve.
+    for (int32_t i = 0; i < p->_number; ++i)
+        EXPECT_FALSE(p->x[i] == 0 && p->y[i] == 0) << i;
+    EXPECT_GE(p->x[p->_number - 1], 110);
+    pieces.clear(true);
+}
+
+TEST(BezierSimplify, ClosedOutlineLosesItsSpike) {
+    // A square with a thin spike out of its bottom edge, and a curved corner.
+    auto p = bpath({{0, 0, PT_START},
+                    {5000, 0, PT_CORNER},
+                    {5003, -4000, PT_CORNER},
+                    {5006, 0, PT_CORNER},
+                    {10000, 0, PT_CORNER},
+                    {10000, 5000, PT_CORNER},
+                    {10000, 7761, PT_CURVE},
+                    {7761, 10000, PT_CURVE},
+                    {5000, 10000, PT_CURVE_END},
+                    {0, 10000, PT_CORNER},
+                    {0, 0, PT_CORNER}});
+    ASSERT_TRUE(p->isClosed());
+    const double before = p->_area;
+    LC_PathSet pieces;
+    ASSERT_TRUE(p->simplify(0, &pieces, false));
+    EXPECT_TRUE(p->isClosed());
+    EXPECT_TRUE(wellFormed(*p));
+    EXPECT_EQ(p->kindAt(0), PT_START);
+    EXPECT_EQ(p->_encl_area.ymin, 0);
+    EXPECT_NEAR(p->_area, before, 0.05);
+    EXPECT_GE(pieces.count, 1);
+    pieces.clear(true);
+    EXPECT_FALSE(p->simplify(0, nullptr, false));
+}
+
+TEST(BezierSimplify, SpikeThroughTheSeam) {
+    auto p = bpath({{5000, -3000, PT_START},
+                    {5006, 0, PT_CORNER},
+                    {10000, 0, PT_CORNER},
+                    {10000, 10000, PT_CORNER},
+                    {0, 10000, PT_CORNER},
+                    {0, 0, PT_CORNER},
+                    {5000, 0, PT_CORNER},
+                    {5000, -3000, PT_CORNER}});
+    ASSERT_TRUE(p->isClosed());
+    ASSERT_TRUE(p->simplify(0, nullptr, false));
+    EXPECT_TRUE(p->isClosed());
+    EXPECT_EQ(p->kindAt(0), PT_START);
+    EXPECT_GE(p->_encl_area.ymin, -10);
+    EXPECT_NEAR(p->_area, 100, 0.1);
+}
+
+TEST(BezierSimplify, SeededRandomOutlinesEndCleanly) {
+    std::mt19937 rng(99);
+    std::uniform_int_distribution<int32_t> coord(-2000000000, 2000000000);
+    std::uniform_int_distribution<int32_t> small(-40, 40);
+    std::uniform_int_distribution<int> pick(0, 4);
+    for (int trial = 0; trial < 300; ++trial) {
+        std::vector<Pt> pts;
+        const bool tiny = trial % 3 == 0;
+        auto c = [&]() { return tiny ? small(rng) : coord(rng); };
+        pts.push_back({c(), c(), PT_START});
+        const int n = 2 + trial % 25;
+        for (int k = 0; k < n; ++k) {
+            if (pick(rng) < 2) {
+                pts.push_back({c(), c(), PT_CURVE});
+                pts.push_back({c(), c(), PT_CURVE});
+                pts.push_back({c(), c(), PT_CURVE_END});
+            } else {
+                pts.push_back({c(), c(), pick(rng) == 0 ? PT_MARKED : PT_CORNER});
+            }
+        }
+        pts.push_back({pts[0].x, pts[0].y, PT_CORNER});
+        auto p = bpath(pts);
+        LC_PathSet pieces;
+        p->simplify(trial % 4 * 300, &pieces, trial % 7 == 0);
+        EXPECT_TRUE(wellFormed(*p)) << trial;
+        EXPECT_LE(p->_number, p->_max);
+        pieces.clear(true);
+    }
+}
