@@ -178,6 +178,8 @@ int runHost(const RunOptions& options) {
     }
 
     if (views.hasUI() && !options.exitAfterScript) {
+        // The report is out before the windows run, also when stdout is a pipe or a file.
+        std::fflush(stdout);
         views.loop = g_main_loop_new(nullptr, FALSE);
         g_main_loop_run(views.loop);
         g_main_loop_unref(views.loop);

@@ -2,6 +2,8 @@
 // main window that holds the menu bar and the toolbars.
 #include "views/view_state.h"
 
+#include <algorithm>
+
 #include "batch/batch_commands.h"
 #include "core/host.h"
 #include "core/host_entries.h"
@@ -290,7 +292,17 @@ void Views::buildHostTools() {
 void Views::buildMainWindow() {
     mainWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(mainWindow), "fphost");
-    gtk_window_set_default_size(GTK_WINDOW(mainWindow), 800, -1);
+    // Wide enough for the host's and the plug-ins' toolbars side by side, within the screen.
+    int width = 1000;
+    GdkDisplay* display = gdk_display_get_default();
+    if (GdkMonitor* mon = display && gdk_display_get_n_monitors(display) > 0
+                              ? gdk_display_get_monitor(display, 0)
+                              : nullptr) {
+        GdkRectangle area;
+        gdk_monitor_get_workarea(mon, &area);
+        width = std::clamp(area.width - 40, 400, width);
+    }
+    gtk_window_set_default_size(GTK_WINDOW(mainWindow), width, -1);
     g_signal_connect(mainWindow, "delete-event",
                      G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
                          atCallbackEdge("main window close", [] { requestQuit(); });
