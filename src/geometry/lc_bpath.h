@@ -71,12 +71,42 @@ public:
     // Shortens an open contour at its ends, measured along its curves; at least 20 remain.
     void trimEnds(double distance, bool atStart, bool atEnd) override;
 
+    // --- editing and splitting ---
+    // One box per segment (a curve's is its control polygon's), grown by margin, appended
+    // when it meets clip grown by 1; false when the pool or the list gives out.
+    bool collectSegmentBoxes(const GeoBox& clip, PtrList& list, MemPool* boxPool,
+                             int32_t margin) override;
+    // Near-duplicates go, flat curves become lines, self-crossing curves are halved; when an
+    // append fails the contour stays as it was.
+    void normalizePoints() override;
+    // Pieces split at cusps (and at every anchor with atAll, at extremes with atExtremes)
+    // into the set, from its pool; the contour itself when nothing splits.
+    bool splitAtCorners(LC_PathSet& set, bool atAll, bool atExtremes, bool keepClosing);
+    using LC_Path::appendTo;
+    // Pieces of about maxPoints points sharing their ends; false (nothing appended) when the
+    // contour is no longer than that.
+    bool appendTo(LC_PathSet& set, int32_t maxPoints);
+    // Curves become their midpoints, then the closed contour its hull, in its orientation.
+    bool toConvexHull() override;
+    bool reduceOutside(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax) override;
+    // The stretch from the point nearest A to the point nearest B, in the contour's direction;
+    // a new contour from this one's pool (or the heap, owned by the caller), null when a point
+    // is near no segment.
+    LC_BPath* extractBetween(int32_t xa, int32_t ya, int32_t xb, int32_t yb);
+
     bool probeBehind(int32_t vertex, bool forward, double px, double py, LC_Path& other,
                      int32_t otherSegment, double tol) override;
     LC_Path* newPiece(int32_t capacity, MemPool* pool) const override;
 
     // Appends with the curve rules (rounded, reduce set) and tidies after anchors.
     bool appendBezierPoint(double px, double py, int kind, bool keepPoints);
+
+    int32_t nextAnchor(int32_t i) const;
+    int32_t prevAnchor(int32_t i) const;
+    // Unit direction of the segment starting at anchor i, at its start or its end.
+    void segmentDirection(int32_t i, bool atEnd, double* dx, double* dy) const;
+    // x or y of anchor i is neither strictly monotone through its neighbours nor constant.
+    bool isExtremeAnchor(int32_t i) const;
 
     // The four points of the curve starting at anchor i, as doubles.
     void curvePoints(int32_t i, double* p) const;

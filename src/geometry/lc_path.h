@@ -69,6 +69,13 @@ public:
     virtual void deleteCutTable();
     bool createPointInfoList();
     virtual bool appendTo(PtrList& list);
+    // Appends the points again under the curve rules (Bezier contours only; arc contours
+    // keep their points).
+    virtual void normalizePoints() {}
+    // Drops what lies far beyond the box (Bezier contours only); true when anything changed.
+    virtual bool reduceOutside(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax) {
+        return false;
+    }
 
     // --- queries ---
     virtual LC_Path* subPath(int32_t from, int32_t to, MemPool* pool);
