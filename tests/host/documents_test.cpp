@@ -153,4 +153,27 @@ TEST_F(HeadlessDocuments, QuitTellsThePlugInAndClosesItsDocuments) {
     EXPECT_EQ(AVAppGetNumDocs(), 0);
 }
 
+// The plug-in's idle procedure runs on the host's loop through the tables, until it is
+// unregistered, or once when it unregisters itself at its first run.
+TEST_F(HeadlessDocuments, ThePlugInsIdleProceduresRunOnTheLoopUntilUnregistered) {
+    int control = 0;
+    guint source = g_timeout_add(
+        kTickMs, [](gpointer n) -> gboolean { return ++*static_cast<int*>(n), TRUE; }, &control);
+    auto loopRuns = [&](int times) {
+        int until = control + times;
+        return iterateUntil([&] { return control >= until; });
+    };
+    test_.startIdle(1, nullptr);
+    ASSERT_TRUE(iterateUntil([&] { return test_.idleCount() >= 3; }));
+    test_.stopIdle(nullptr);
+    int frozen = test_.idleCount();
+    ASSERT_TRUE(loopRuns(10));
+    EXPECT_EQ(test_.idleCount(), frozen);
+    static int oneShot = 0;
+    test_.startIdle(0, &oneShot);
+    ASSERT_TRUE(loopRuns(10));
+    EXPECT_EQ(test_.idleCount(), frozen + 1);
+    g_source_remove(source);
+}
+
 } // namespace
