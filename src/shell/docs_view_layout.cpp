@@ -45,3 +45,42 @@ double ThumbnailScale(const ThumbLayoutInput& in) {
     }
     return scale;
 }
+
+void ApplyDocsClick(std::vector<DocsSelItem>& items, int hit, int& anchor, bool toggle,
+                    bool extend) {
+    const int n = static_cast<int>(items.size());
+    auto deselectAll = [&] {
+        for (DocsSelItem& item : items)
+            item.selected = false;
+    };
+    if (anchor >= n)
+        anchor = -1;
+    if (!toggle && !extend) {
+        deselectAll();
+        anchor = -1;
+    }
+    if (hit < 0 || hit >= n) {
+        anchor = -1;
+        return;
+    }
+    DocsSelItem& node = items[hit];
+    if (anchor >= 0 && items[anchor].kind != node.kind)
+        return;
+    if (extend && !toggle) {
+        deselectAll();
+        if (anchor < 0) {
+            node.selected = node.selectable;
+        } else {
+            int from = std::min(anchor, hit), to = std::max(anchor, hit);
+            for (int i = from; i <= to; ++i)
+                if (items[i].kind == node.kind && items[i].selectable)
+                    items[i].selected = true;
+        }
+    } else if (toggle) {
+        if (node.selectable)
+            node.selected = !node.selected;
+    } else if (node.selectable) {
+        node.selected = true;
+    }
+    anchor = hit;
+}

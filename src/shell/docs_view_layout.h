@@ -1,7 +1,8 @@
-// The documents view's thumbnail scale: how large the page thumbnails of the window tools'
-// documents panel are drawn for the panel's visible width. View units are inches.
+// Decisions of the window tools' documents panel that need no window: the thumbnail scale for
+// the panel's visible width (view units are inches) and the selection a mouse press makes.
 #pragma once
 
+#include <string>
 #include <vector>
 
 struct ThumbBox {
@@ -23,3 +24,18 @@ struct ThumbLayoutInput {
 // view with pages beyond its bottom leaves room for a scroll bar. 1.0 when there is no first
 // page.
 double ThumbnailScale(const ThumbLayoutInput& in);
+
+// A node of the documents tree as the selection sees it ("DocNode", "PageNode", ...).
+struct DocsSelItem {
+    std::wstring kind;
+    bool selectable = true;
+    bool selected = false;
+};
+
+// Applies a press to the nodes in tree order: `hit` is the node under the point (-1: empty
+// space), `anchor` the node pressed last (-1: none; updated), `toggle` the Ctrl modifier,
+// `extend` the Shift modifier. Without a modifier the press selects only the node; Ctrl flips
+// it; Shift selects the nodes of its kind from the anchor to it. A node of another kind than
+// the anchor changes nothing while a modifier is held.
+void ApplyDocsClick(std::vector<DocsSelItem>& items, int hit, int& anchor, bool toggle,
+                    bool extend);
