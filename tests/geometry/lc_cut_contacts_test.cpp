@@ -172,3 +172,56 @@ TEST(LC_CutContacts, RandomContoursAlwaysEndWithAStatus) {
         }
     }
 }
+
+TEST(LC_CutContacts, ArcContainsPointsUpToTheTolerance) {
+    // A quarter arc of radius 1000 about the origin from (1000, 0) to (0, 1000).
+    bool ok = false;
+    LC_Path p(true, &ok, 3, nullptr);
+    p.appendArcPoint(1000, 0, PT_START, 0, 0, 0);
+    p.appendArcPoint(0, 1000, PT_CORNER, 0, 0, -1000);
+    LC_Segment s(&p, 0);
+    struct Case {
+        double x, y, tol;
+        bool on;
+    };
+    const Case cases[] = {
+        {600, 800, 0.5, true},          // on the arc
+        {603, 804, 5, true},            // exactly |r| + tol away
+        {603.0006, 804.0008, 5, false}, // |r| + tol + 0.001
+        {597, 796, 5, true},            // |r| - tol
+        {596.9994, 795.9992, 5, false}, // |r| - tol - 0.001
+        {1200, 1200, 5, false},         // outside the box
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        EXPECT_EQ(s.containsPoint(c.x, c.y, c.tol), c.on);
+    }
+}
+
+TEST(LC_CutContacts, SingleMarkedCornerOfAWideOutlineCutsWithinTenTimesTheWidth) {
+    // The edge leaving the marked corner (9980, -b) crosses the bottom edge just before it;
+    // with width 100 the loop goes only when that crossing lies within 1000 of the corner.
+    for (const int32_t b : {900, 1100}) {
+        SCOPED_TRACE(b);
+        bool ok = false;
+        LC_Path p(false, &ok, 8, nullptr);
+        p.appendPoint(0, 0, PT_START);
+        p.appendPoint(10000, 0, PT_CORNER);
+        p.appendPoint(9980, -b, PT_MARKED);
+        p.appendPoint(9960, 50, PT_CORNER);
+        p.appendPoint(9960, 5000, PT_CORNER);
+        p.appendPoint(0, 5000, PT_CORNER);
+        p.appendPoint(0, 0, PT_CORNER);
+        p.computeEnclosing();
+        p.computeArea();
+        crossPairs(p, p);
+        ASSERT_NE(p._table, nullptr);
+        p._table->classifyAll(0);
+        EXPECT_EQ(p.trimCornerLoops(0, p._number - 1, 100), 0);
+        bool used = false;
+        for (int32_t i = 0; i < p._table->count; ++i)
+            for (LC_CutPt* q = p._table->heads[i]; q; q = p._table->successor(q, i))
+                used = used || q->usedOn(0) || q->usedOn(1);
+        EXPECT_EQ(used, b < 1000);
+    }
+}

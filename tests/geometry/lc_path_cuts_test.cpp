@@ -316,6 +316,47 @@ TEST(LC_PathCuts, LineCrossingsAreTheExactRationalIntersections) {
     }
 }
 
+TEST(LC_PathCuts, CrossingsNearTheCoordinateLimitStayExact) {
+    // Control points up to +-2,000,000,000: products of coordinates must not overflow.
+    std::mt19937 rng(20000);
+    std::uniform_int_distribution<int32_t> c(-2000000000, 2000000000);
+    std::ostringstream py;
+    std::vector<std::pair<Pts, Pts>> runs;
+    for (int run = 0; run < 8; ++run) {
+        Pts a, b;
+        for (int i = 0; i < 6 + run; ++i)
+            a.push_back({c(rng), c(rng)});
+        a.push_back(a.front());
+        for (int i = 0; i < 5; ++i)
+            b.push_back({c(rng), c(rng)});
+        b.push_back(b.front());
+        if (run % 2)
+            b.clear();
+        runs.push_back({a, b});
+        py << "A = " << pyList(a) << "\nB = " << (b.empty() ? "None" : pyList(b)) << "\n"
+           << kMeetPy << "print('end')\n";
+    }
+    std::istringstream blocks(geo_oracle::runPython(py.str()));
+    for (size_t run = 0; run < runs.size(); ++run) {
+        SCOPED_TRACE(run);
+        std::string block, line;
+        while (std::getline(blocks, line) && line != "end")
+            block += line + "\n";
+        auto a = polygon(runs[run].first);
+        auto b = runs[run].second.empty() ? nullptr : polygon(runs[run].second);
+        ASSERT_TRUE(a->createCutTable());
+        if (b) {
+            ASSERT_TRUE(b->createCutTable());
+        }
+        bool ok = false;
+        const int32_t n = a->findCuts(true, &ok, b.get(), 100000);
+        EXPECT_TRUE(ok);
+        const auto expected = parsePoints(block);
+        EXPECT_EQ(size_t(n), expected.size());
+        expectSamePoints(positions(cutsOf(*a)), expected, 0.01);
+    }
+}
+
 TEST(LC_PathCuts, ContourOfManySegmentsEndsWithItsCount) {
     // A long random walk: every crossing is found once, the search ends.
     std::mt19937 rng(7);
