@@ -54,8 +54,50 @@ std::string gtkLabel(const std::string& title) {
     return out;
 }
 
+// The Window menu lists the open document windows after its items, the active one marked;
+// choosing one brings it to the front. These entries are the host's display only: the menu's
+// items as the tables see them stay what was added to it.
+void listDocumentWindows(AVMenu m) {
+    Views& v = Views::instance();
+    if (!m->widget || m->name != Host::instance().atomFromString("Window"))
+        return;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(m->widget));
+    for (GList* c = children; c; c = c->next)
+        if (g_object_get_data(G_OBJECT(c->data), "fp-doc-entry"))
+            gtk_widget_destroy(GTK_WIDGET(c->data));
+    g_list_free(children);
+    bool first = true;
+    for (AVDoc d : v.docs) {
+        if (!d->window || d->closing)
+            continue;
+        if (first && !m->items.empty()) {
+            GtkWidget* sep = gtk_separator_menu_item_new();
+            g_object_set_data(G_OBJECT(sep), "fp-doc-entry", GINT_TO_POINTER(1));
+            gtk_menu_shell_append(GTK_MENU_SHELL(m->widget), sep);
+            gtk_widget_show(sep);
+        }
+        first = false;
+        GtkWidget* w = gtk_check_menu_item_new_with_label(d->title.c_str());
+        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w), d == v.activeDoc);
+        g_object_set_data(G_OBJECT(w), "fp-doc-entry", d);
+        g_signal_connect(w, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
+                             atCallbackEdge("window menu", [&] {
+                                 auto& docs = Views::instance().docs;
+                                 auto doc = static_cast<AVDoc>(data);
+                                 // The document may have closed while the menu was open.
+                                 if (std::find(docs.begin(), docs.end(), doc) != docs.end())
+                                     AVDocBringToFront(doc);
+                             });
+                         }),
+                         d);
+        gtk_menu_shell_append(GTK_MENU_SHELL(m->widget), w);
+        gtk_widget_show(w);
+    }
+}
+
 // Before a menu shows: ask every item's enabled and marked procedures.
 void refreshMenu(AVMenu m) {
+    listDocumentWindows(m);
     for (AVMenuItem i : m->items) {
         if (!i->widget)
             continue;

@@ -393,3 +393,50 @@ TEST_F(WindowHost, TheViewRendersAgainWhenThePagesContentsChange) {
 }
 
 } // namespace
+
+namespace {
+
+// The Window menu lists the document windows; choosing one activates it. The menu's items as
+// the table sees them stay untouched.
+TEST_F(WindowHost, TheWindowMenuListsTheDocumentsAndBringsOneToTheFront) {
+    AVDoc a = openPdf("first.pdf", 1);
+    AVDoc b = openPdf("second.pdf", 1);
+    AVMenu window = AVMenubarAcquireMenuByName(AVAppGetMenubar(), "Window");
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->widget, nullptr);
+    gtk_widget_show(window->widget);
+    std::vector<std::string> titles;
+    GtkWidget* firstEntry = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(window->widget));
+    for (GList* c = children; c; c = c->next) {
+        auto* w = GTK_WIDGET(c->data);
+        if (!GTK_IS_CHECK_MENU_ITEM(w))
+            continue;
+        std::string title = gtk_menu_item_get_label(GTK_MENU_ITEM(w));
+        titles.push_back(title +
+                         (gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(w)) ? "*" : ""));
+        if (title == "first.pdf")
+            firstEntry = w;
+    }
+    g_list_free(children);
+    gtk_widget_hide(window->widget);
+    EXPECT_EQ(titles, (std::vector<std::string>{"first.pdf", "second.pdf*"}));
+    EXPECT_EQ(AVMenuGetNumMenuItems(window), 0);
+    ASSERT_NE(firstEntry, nullptr);
+    EXPECT_EQ(AVAppGetActiveDoc(), b);
+    gtk_menu_item_activate(GTK_MENU_ITEM(firstEntry));
+    EXPECT_EQ(AVAppGetActiveDoc(), a);
+    // Shown again, the list follows the documents.
+    AVDocClose(b, true);
+    gtk_widget_show(window->widget);
+    int entries = 0;
+    children = gtk_container_get_children(GTK_CONTAINER(window->widget));
+    for (GList* c = children; c; c = c->next)
+        entries += GTK_IS_CHECK_MENU_ITEM(c->data) ? 1 : 0;
+    g_list_free(children);
+    gtk_widget_hide(window->widget);
+    EXPECT_EQ(entries, 1);
+    AVMenuRelease(window);
+}
+
+} // namespace
