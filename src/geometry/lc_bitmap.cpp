@@ -168,6 +168,8 @@ void LC_Bitmap::propagate() {
     const uint16_t cap = uint16_t(radius_ + 1);
     const int32_t W = outWidth_;
     const int32_t rows = workLast_ - workFirst_ + 1;
+    // Candidates are compared by their exact squared length: two offsets with the same rounded
+    // length can lead to different ones a pixel further on. The rounded table only thresholds.
     auto len = [](uint16_t v) {
         const uint32_t dy = v >> 8, dx = v & 0xFF;
         return dx * dx + dy * dy;
