@@ -327,6 +327,15 @@ TEST_F(WindowHost, AFormXObjectIsDrawnIntoADeviceRectangle) {
     EXPECT_EQ(pixel(40, 40), 0x00FF00u);                            // green inside
     EXPECT_NE(pixel(70, 40), 0x00FF00u);                            // untouched outside
     EXPECT_THROW(AVPageViewDrawCosObj(pv, attrs, &r), ASHostError); // not a form
+    // A form without an area, or a rectangle without one, is refused without drawing.
+    CosObj empty = CosNewDict(cd, false, 2);
+    CosDictPut(empty, ASAtomFromString("Subtype"), CosNewName(cd, false, ASAtomFromString("Form")));
+    s = ASMemStmRdOpen(data.data(), data.size());
+    CosObj noBox = CosNewStream(cd, true, s, 0, false, empty, CosNewNull(), -1);
+    ASStmClose(s);
+    EXPECT_THROW(AVPageViewDrawCosObj(pv, noBox, &r), ASHostError);
+    AVDevRect flat{20, 20, 60, 20};
+    EXPECT_THROW(AVPageViewDrawCosObj(pv, form, &flat), ASHostError);
 }
 
 } // namespace
