@@ -146,6 +146,16 @@ TEST(BaseFrame, ToolBarNavigationStateAndShutdown) {
             f->PostFitCommand(0.5, 1.0, 10, 0);
             pump();
             out << "fitAfterSmall=" << calls["fitWidth"] + calls["fitHeight"] << "\n";
+            // Page changes of its own document reach the frame, of any other document not; every
+            // operation code counts, traced or not.
+            PDDoc own = AVDocGetPDDoc(doc);
+            for (PDOperation op : {PDOperation(0), PDOperation(2), PDOperation(14)})
+                fphost::Notifications::instance().notify(PDDocDidChangePagesNSEL, own, op,
+                                                         ASInt32(0), ASInt32(0), ASInt32(0));
+            fphost::Notifications::instance().notify(
+                PDDocDidChangePagesNSEL, reinterpret_cast<PDDoc>(&calls), PDOperation(0),
+                ASInt32(0), ASInt32(0), ASInt32(0));
+            out << "documentChanged=" << calls["documentChanged"] << "\n";
             command(f, BaseFrameLayout::kPDFOut);
             out << "pdfOut=" << calls["pdfOut"] << "\n";
             f->SetSize(140, 90, 820, 640);
@@ -200,6 +210,7 @@ TEST(BaseFrame, ToolBarNavigationStateAndShutdown) {
     EXPECT_EQ(r["fitWidth"], "1");
     EXPECT_EQ(r["fitAfterSmall"], "1");
     EXPECT_EQ(r["pdfOut"], "1");
+    EXPECT_EQ(r["documentChanged"], "3");
     EXPECT_EQ(r["closed"], "1");
     EXPECT_EQ(r["modelessAfter"], "0");
     EXPECT_EQ(r["leftRegistered"], "0");
