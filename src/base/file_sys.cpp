@@ -47,6 +47,26 @@ std::string xdg(const char* var, const char* fallbackUnderHome) {
     return homeDir() + "/" + fallbackUnderHome;
 }
 
+// Moves a file without replacing an existing target (which POSIX rename would do silently):
+// the file then stays where it is and the error is returned.
+int moveFile(const std::string& from, const std::string& to) {
+    const std::string a = toOs(from), b = toOs(to);
+    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // File systems without the flag: a hard link fails on an existing target as well.
+    if (::link(a.c_str(), b.c_str()) != 0) {
+        if (errno == EEXIST)
+            return EEXIST;
+        if (exists(to))
+            return EEXIST;
+        return std::rename(a.c_str(), b.c_str()) == 0 ? 0 : errno;
+    }
+    ::unlink(a.c_str());
+    return 0;
+}
+
 struct DirCloser {
     void operator()(DIR* d) const { ::closedir(d); }
 };
@@ -184,7 +204,7 @@ int FileSys::copyTree(const std::string& sourceFolder, const std::string& target
             }
             const std::string from = join(source, entry), to = join(target, entry);
             if (move) {
-                last = std::rename(toOs(from).c_str(), toOs(to).c_str()) == 0 ? 0 : errno;
+                last = moveFile(from, to);
             } else if (gCallback) {
                 const bool there = exists(to);
                 answer = gCallback(gContext, entry.c_str(), there);

@@ -95,6 +95,21 @@ TEST(FileSys, CopiesAndMovesTreesWithoutChangingDirectory) {
     EXPECT_FALSE(fs::exists(dir / "src/tree"));
     EXPECT_EQ(fptest::readFile(dir / "dst/tree/sub/b.txt"), "b");
     EXPECT_EQ(fs::current_path(), before);
+
+    // Moving never replaces a file already in the target: it stays in the source, and the
+    // source folder, not empty, is kept.
+    fs::create_directories(dir / "src/again");
+    fptest::writeFile(dir / "src/again/a.txt", "new");
+    fptest::writeFile(dir / "src/again/b.txt", "b");
+    fs::create_directories(dir / "dst/again");
+    fptest::writeFile(dir / "dst/again/a.txt", "keep");
+    EXPECT_NE(
+        FileSys::copyTree((dir / "src").string(), (dir / "dst").string(), "again", nullptr, true),
+        0);
+    EXPECT_EQ(fptest::readFile(dir / "dst/again/a.txt"), "keep");
+    EXPECT_EQ(fptest::readFile(dir / "src/again/a.txt"), "new");
+    EXPECT_EQ(fptest::readFile(dir / "dst/again/b.txt"), "b");
+    EXPECT_FALSE(fs::exists(dir / "src/again/b.txt"));
 }
 
 TEST(FileSys, PathsFoldersAndSpecialFolders) {
