@@ -130,11 +130,13 @@ TEST_F(HeadlessHost, IdleProceduresRunAtTheirPeriodAndNeverAfterUnregistering) {
     AVAppRegisterIdleProc(cb, &slow, 6); // 100 ms
     AVAppRegisterIdleProc(cb, &control, 1);
     ASSERT_TRUE(iterateUntil([&] { return slow.calls >= 3; }));
-    // A period is a lower bound between two runs (GLib timeouts never fire early).
+    // A period is a lower bound between two runs: GLib timeouts never fire early. The next run
+    // is timed from the start of the loop iteration, which may precede the recorded moment a
+    // little, hence the margin; a run every tick would be 16 ms apart.
     for (size_t i = 1; i < slow.at.size(); ++i)
         EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(slow.at[i] - slow.at[i - 1])
                       .count(),
-                  99);
+                  90);
     EXPECT_GT(fast.calls, slow.calls);
     AVAppUnregisterIdleProc(cb, &fast);
     int frozen = fast.calls;
