@@ -527,3 +527,87 @@ TEST(LC_PathSetCombine, SnappedGridOperandsMatchGeos) {
     EXPECT_GT(steps[STEP_RESULT_NORMALIZE], 0);
     EXPECT_GT(steps[STEP_NO_CONTACTS], 0);
 }
+
+// Arc contours (circles fitted with biarcs, one with a hole) against arc contours and
+// polygons of the arc class: areas and membership agree with GEOS on the flattened arcs.
+// (Arc and Bezier contours are never mixed in one combination: the Bezier crossing finder
+// takes the other contour's arcs for chords.)
+TEST(LC_PathSetCombine, ArcContoursMatchGeos) {
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<int32_t> off(-50000, 50000);
+        const int32_t bx = off(rng), by = off(rng);
+        for (int kind = 0; kind < 3; ++kind) {
+            PoolHolder ph;
+            LC_PathSet* a = ph.newSet();
+            LC_Path* outer = ph.arcCircle(0, 0, 60000, 24, true);
+            ASSERT_TRUE(outer->hasArcs());
+            a->append(outer);
+            if (seed % 2)
+                a->append(ph.arcCircle(5000, 0, 25000, 16, false));
+            LC_PathSet* b = ph.newSet();
+            if (seed % 3 == 0)
+                b->append(ph.arcCircle(bx, by, 45000, 20, true));
+            else
+                b->append(ph.polygon(star(rng, bx, by, 30000, 55000, 11)));
+            const Region ra(geo_oracle::flattenSet(*a));
+            const Region rb(geo_oracle::flattenSet(*b));
+            const Region want = kind == 0   ? ra.unite(rb)
+                                : kind == 1 ? ra.intersect(rb)
+                                            : ra.subtract(rb);
+            const Outcome o = run(ph, a, b, kind);
+            if (o.code != 0) {
+                EXPECT_TRUE(o.code == 2 || o.code == 3) << o.code;
+                EXPECT_EQ(o.result, nullptr);
+                continue;
+            }
+            EXPECT_NEAR(o.area, want.area(), 1e-3 * (ra.area() + rb.area())) << "kind " << kind;
+            expectCleanResult(o.result);
+            expectGridAgrees(want, o.result, -70000, -70000, 70000, 70000, 200);
+        }
+    }
+}
+
+// Scribbled operands (self-crossing, at coordinates up to the kernel's limits) always end with
+// a code; results that come back within the scaling limit never cross themselves.
+TEST(LC_PathSetCombine, SeededScribblesEndWithACode) {
+    const int32_t spans[] = {20000, 2000000, 100000000, 1900000000};
+    int results = 0;
+    for (uint32_t seed = 1; seed <= 48; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        const int32_t span = spans[seed % 4];
+        std::uniform_int_distribution<int32_t> c(-span, span);
+        PoolHolder ph(16 << 20);
+        LC_PathSet* a = ph.newSet();
+        LC_PathSet* b = ph.newSet();
+        for (LC_PathSet* s : {a, b}) {
+            const int n = 1 + int(rng() % 2);
+            for (int k = 0; k < n; ++k) {
+                IntPts pts;
+                const int m = 4 + int(rng() % 8);
+                for (int i = 0; i < m; ++i)
+                    pts.push_back({c(rng), c(rng)});
+                pts.push_back(pts[0]);
+                s->append(ph.bpolygon(pts));
+            }
+        }
+        const int kind = int(seed % 3);
+        LC_PathSet* r = nullptr;
+        const int code = a->combine(*b, kind, &r, ph.get(), true, true, true, false, false);
+        EXPECT_TRUE(code == 0 || code == 1 || code == 2 || code == 3 || code == 6) << code;
+        if (code != 0) {
+            EXPECT_EQ(r, nullptr);
+            continue;
+        }
+        if (r) {
+            ++results;
+            // near the control-point limit only the code is asked for: crossings rounded to
+            // integers there may sit a unit off the exact ones
+            if (span <= 100000000)
+                EXPECT_FALSE(geo_oracle::ringsCross(geo_oracle::flattenSet(*r)));
+        }
+    }
+    EXPECT_GT(results, 10);
+}

@@ -91,6 +91,24 @@ LC_BPath* PoolHolder::ellipse(double cx, double cy, double w, double h, bool ccw
     return p;
 }
 
+LC_Path* PoolHolder::arcCircle(double cx, double cy, double radius, int n, bool ccw) {
+    bool ok = false;
+    void* mem = pool_.take(sizeof(LC_Path));
+    LC_Path* p = new (mem) LC_Path(false, &ok, n + 2, &pool_);
+    for (int i = 0; i <= n; ++i) {
+        const double a = (ccw ? 1 : -1) * 2 * M_PI * (i % n) / n;
+        p->appendArcPoint(int32_t(std::lround(cx + radius * std::cos(a))),
+                          int32_t(std::lround(cy + radius * std::sin(a))),
+                          i == 0 ? PT_START : PT_CURVE, 0, 0, 0);
+    }
+    p->computeEnclosing();
+    p->computeArea();
+    p->fitArcs();
+    p->computeEnclosing();
+    p->computeArea();
+    return p;
+}
+
 Ring flatten(const LC_Path& p) {
     Ring r;
     if (p._number < 1)

@@ -29,6 +29,8 @@ public:
     LC_BPath* bpolygon(const IntPts& pts);
     LC_Path* rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, bool ccw = true);
     LC_BPath* ellipse(double cx, double cy, double w, double h, bool ccw);
+    // Arc contour: a circle of n curve points whose arcs are fitted at once.
+    LC_Path* arcCircle(double cx, double cy, double radius, int n, bool ccw);
 
 private:
     std::unique_ptr<uint8_t[]> buffer_;
