@@ -186,7 +186,9 @@ bool PDFCSpace::makeSeparation(CosDoc doc, ASAtom name, PDFCSpace& source, int i
     const int n = alt.components_;
     double c0[32] = {}, c1[32] = {};
     bool exact = false;
-    if (f && f->isValid() && f->inputs() == source.components_ && f->outputs() <= 32) {
+    // The valid flag, not isValid(): a calculator transform evaluates exactly though no derived
+    // function of it can be exact.
+    if (f && f->validFlag() && f->inputs() == source.components_ && f->outputs() <= 32) {
         double in[32] = {};
         if (f->evaluate(in, c0)) {
             in[i] = 1;

@@ -6,6 +6,7 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_func0.h"
 #include "pdf/cos/pdf_func3.h"
+#include "pdf/cos/pdf_func4.h"
 
 namespace {
 
@@ -92,6 +93,8 @@ PDFFunc* PDFFunc::create(CosObj obj) {
         return new PDFFunc2(obj);
     case 3:
         return new PDFFunc3(obj);
+    case 4:
+        return new PDFFunc4(obj);
     default:
         return new PDFFunc(obj);
     }

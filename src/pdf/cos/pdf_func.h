@@ -1,9 +1,9 @@
 // PDF functions (FunctionType dictionaries and streams): evaluation, tests, derived functions
 // and writing. PDFFunc carries Domain and Range and answers by sampling where a subclass has no
-// exact form; PDFFunc0 (sampled), PDFFunc2 (exponential) and PDFFunc3 (stitching) are the
-// subclasses. Every returned function is new and owned by the caller. Builders write their
-// dictionary or stream into the given document at construction; reading never changes the
-// document. Malformed functions are objects with the valid flag cleared, not errors.
+// exact form; PDFFunc0 (sampled), PDFFunc2 (exponential), PDFFunc3 (stitching) and PDFFunc4
+// (calculator) are the subclasses. Every returned function is new and owned by the caller. Builders
+// write their dictionary or stream into the given document at construction; reading never changes
+// the document. Malformed functions are objects with the valid flag cleared, not errors.
 #pragma once
 
 #include <memory>
@@ -25,8 +25,7 @@ public:
     PDFFunc& operator=(const PDFFunc&) = delete;
 
     // The function of the object by its FunctionType; null when FunctionType is not an integer
-    // or the object is neither a dictionary nor a stream. FunctionType 4 is not built in this
-    // layer yet and reads as a plain function.
+    // or the object is neither a dictionary nor a stream.
     static PDFFunc* create(CosObj obj);
     // 2 stops: exponential; 3 or more: stitching of exponential parts; fewer: null.
     static PDFFunc* createFromStops(CosDoc doc, int outputs, int stops, const PDFColorStop* table);
