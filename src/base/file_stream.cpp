@@ -1,5 +1,6 @@
 #include "base/file_stream.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,13 @@ mode_t currentUmask() {
 }
 
 } // namespace
+
+std::string FileStream::osName() const {
+    // Names from settings may use either separator.
+    std::string p = name_;
+    std::replace(p.begin(), p.end(), '\\', '/');
+    return p;
+}
 
 std::string FileStream::expandName(const char* name) {
     if (!name)
@@ -46,12 +54,12 @@ FileStream::FileStream(Status& st, const char* name, int mode) {
         return;
     name_ = expandName(name);
     mode_ = mode >= 0 && mode < 12 ? mode : 0;
-    file_ = std::fopen(name_.c_str(), "r");
+    file_ = std::fopen(osName().c_str(), "r");
     const bool existed = file_ != nullptr;
     if (mode_ != 0) {
         if (file_)
             std::fclose(file_);
-        file_ = std::fopen(name_.c_str(), kModes[mode_]);
+        file_ = std::fopen(osName().c_str(), kModes[mode_]);
     }
     if (!file_) {
         st.set(5, 53, this);
@@ -77,7 +85,7 @@ void FileStream::setAccess(Status&, int bits) {
     // data files, and the user's umask is respected.
     const mode_t m = mode_t(bits) & 0666 & ~currentUmask();
     if (!name_.empty())
-        ::chmod(name_.c_str(), m);
+        ::chmod(osName().c_str(), m);
 }
 
 void FileStream::read(Status& st, void* buf, size_t n, size_t& count) {
@@ -226,7 +234,7 @@ void FileStream::isEmpty(Status& st, bool& empty) {
 }
 
 void FileStream::truncate(Status& st) {
-    if (::unlink(name_.c_str()) != 0) {
+    if (::unlink(osName().c_str()) != 0) {
         fail(st, 5, 54); // the stream stays open on the old file
         return;
     }
@@ -238,7 +246,7 @@ void FileStream::truncate(Status& st) {
             return;
         }
     }
-    file_ = std::fopen(name_.c_str(), "w+");
+    file_ = std::fopen(osName().c_str(), "w+");
     if (!file_)
         fail(st, 5, 53);
 }

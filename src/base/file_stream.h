@@ -76,6 +76,7 @@ public:
 
 private:
     void fail(Status& st, int type, int number, bool positioning = false);
+    std::string osName() const;
     void readItems(Status& st, void* buf, size_t size, size_t n);
     void writeItems(Status& st, const void* data, size_t size, size_t n);
 

@@ -37,6 +37,20 @@ TEST(FileStream, MissingFileAndNewFilePermissions) {
     EXPECT_EQ(s.st_mode & 0777, 0640u); // never 0777
 }
 
+TEST(FileStream, AcceptsBothSeparators) {
+    fptest::TempDir dir;
+    fptest::writeFile(dir / "p.icc", "abcd");
+    const std::string name = dir.path().string() + "\\p.icc";
+    Status st;
+    FileStream f(st, name.c_str(), kFomRb);
+    ASSERT_TRUE(st.empty());
+    int32_t v = 0;
+    f.readInt32(st, v);
+    EXPECT_TRUE(st.empty());
+    EXPECT_EQ(f.name(), name); // messages show the name as given
+    EXPECT_EQ(f.getBaseName(false), "p");
+}
+
 TEST(FileStream, ExpandsEnvironmentVariables) {
     setenv("FP_TEST_DIR", "/some/where", 1);
     unsetenv("FP_TEST_UNSET");
