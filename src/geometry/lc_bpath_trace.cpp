@@ -284,8 +284,10 @@ int LC_BPath::traceCutContour(LC_CutPt* start, int side, bool keepPoints) {
 int LC_BPath::collectCutContours(LC_PathSet& set, bool useCuts, bool withPointInfo, bool keepOpen) {
     if (_table && useCuts && !_table->isEmpty()) {
         int32_t i = -1;
+        // Lists are acyclic; the bound only guards against a damaged table.
+        int64_t guard = 2 * int64_t(_table->size()) + 8;
         for (LC_CutPt* head = _table->nextListHead(&i); head; head = _table->nextListHead(&i)) {
-            for (LC_CutPt* p = head; p;) {
+            for (LC_CutPt* p = head; p && guard-- > 0;) {
                 const int side = p->sideOf(this, i);
                 if (side < 0)
                     break;

@@ -333,3 +333,48 @@ TEST(LC_BPathTrace, ContourWithoutCutsAndTheWalkBackOnTheOtherSide) {
     LC_BPath w(&ok, 64, nullptr);
     EXPECT_EQ(w.traceCutContour(x, x->sideOf(eight.get(), i), true), 2);
 }
+
+TEST(LC_BPathTrace, RandomCurvedOperandsEndWithACode) {
+    std::mt19937 rng(91151);
+    std::uniform_int_distribution<int32_t> c(0, 5000);
+    auto randomContour = [&](int anchors) {
+        Pts pts{{c(rng), c(rng), PT_START}};
+        const auto first = pts.front();
+        for (int i = 1; i <= anchors; ++i) {
+            if (rng() % 2) {
+                pts.push_back({c(rng), c(rng), PT_CURVE});
+                pts.push_back({c(rng), c(rng), PT_CURVE});
+                pts.push_back({c(rng), c(rng), PT_CURVE_END});
+            } else {
+                pts.push_back({c(rng), c(rng), PT_CORNER});
+            }
+        }
+        pts.push_back({std::get<0>(first), std::get<1>(first), PT_CORNER});
+        return bpath(pts);
+    };
+    for (int run = 0; run < 60; ++run) {
+        SCOPED_TRACE(run);
+        auto a = randomContour(3 + run % 5);
+        auto b = randomContour(2 + run % 4);
+        ASSERT_TRUE(a->createCutTable());
+        ASSERT_TRUE(b->createCutTable());
+        bool ok = false;
+        a->findCuts(true, &ok, nullptr, 100000);
+        b->findCuts(true, &ok, nullptr, 100000);
+        a->findCuts(true, &ok, b.get(), 100000);
+        a->_table->classifyAll(0);
+        b->_table->classifyAll(0);
+        Pool pool(run % 3 ? 1 << 20 : 4096);
+        LC_PathSet set(&pool.pool);
+        for (LC_Path* p : {static_cast<LC_Path*>(a.get()), static_cast<LC_Path*>(b.get())}) {
+            const int r = p->collectCutContours(set, true, run % 2 == 0, false);
+            EXPECT_TRUE(r == 0 || r == 1 || r == 2) << r;
+        }
+        for (LC_Path* p : items(set)) {
+            if (p != a.get() && p != b.get()) {
+                EXPECT_TRUE(p->isClosed());
+            }
+        }
+        set.clear(false);
+    }
+}

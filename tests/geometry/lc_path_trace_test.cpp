@@ -284,3 +284,56 @@ TEST(LC_PathTrace, WalkBackOnTheOtherSideGivesTwo) {
     LC_Path w(false, &ok, 64, nullptr);
     EXPECT_EQ(w.traceCutContour(x, x->sideOf(eight.get(), i), true), 2);
 }
+
+TEST(LC_PathTrace, RandomOperandsEndWithACode) {
+    // Shared grid vertices, collinear runs, self-crossings and touches: every walk ends with
+    // 0, 1 or 2, and every result that comes out is closed.
+    std::mt19937 rng(91521);
+    for (int run = 0; run < 80; ++run) {
+        SCOPED_TRACE(run);
+        const int32_t grid = run % 2 ? 100 : 1;
+        std::uniform_int_distribution<int32_t> c(0, 2000 / grid);
+        Pts pa, pb;
+        for (int i = 0; i < 4 + run % 9; ++i)
+            pa.push_back({c(rng) * grid, c(rng) * grid});
+        pa.push_back(pa.front());
+        for (int i = 0; i < 3 + run % 7; ++i)
+            pb.push_back({c(rng) * grid, c(rng) * grid});
+        pb.push_back(pb.front());
+        auto a = polygon(pa);
+        auto b = polygon(pb);
+        ASSERT_TRUE(a->createCutTable());
+        ASSERT_TRUE(b->createCutTable());
+        bool ok = false;
+        a->findCuts(true, &ok, nullptr, 100000);
+        b->findCuts(true, &ok, nullptr, 100000);
+        a->findCuts(true, &ok, b.get(), 100000);
+        a->_table->classifyAll(0);
+        b->_table->classifyAll(0);
+        int status = 0;
+        a->_table->resolveContacts(&status, nullptr);
+        // with and without a pool, and a pool too small for long results
+        const int32_t sizes[] = {0, 1 << 20, 2048};
+        const int32_t bytes = sizes[run % 3];
+        Pool pool(bytes);
+        LC_PathSet set(bytes ? &pool.pool : nullptr);
+        for (LC_Path* p : {a.get(), b.get()}) {
+            const int r = p->collectCutContours(set, true, run % 4 == 0, false);
+            EXPECT_TRUE(r == 0 || r == 1 || r == 2) << r;
+        }
+        for (LC_Path* p : items(set)) {
+            if (p != a.get() && p != b.get()) {
+                EXPECT_TRUE(p->isClosed());
+            }
+        }
+        // the operands themselves may have gone in whole; only traced results are destroyed
+        std::vector<LC_Path*> made;
+        for (LC_Path* p : items(set))
+            if (p != a.get() && p != b.get())
+                made.push_back(p);
+        set.clear(false);
+        if (!bytes)
+            for (LC_Path* p : made)
+                delete p;
+    }
+}
