@@ -1,4 +1,5 @@
-// Resource sets over a generated 1,000-page document, and sampled-function evaluation.
+// Resource sets over a generated 1,000-page document, and sampled- and calculator-function
+// evaluation.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "pdf/cos/pdf_func0.h"
+#include "pdf/cos/pdf_func4.h"
 #include "pdf/cos/pdf_obj_set.h"
 #include "pdf/cos/support/cos_host.h"
 
@@ -95,6 +97,47 @@ void BM_SampledFunctionEvaluation(benchmark::State& state) {
         kSamples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SampledFunctionEvaluation)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// Tint transforms as Ghostscript writes them: a Separation and a two-ink DeviceN to CMYK, and a
+// program with a conditional. Every sample is a new point, so the last-value memory never answers.
+void BM_CalculatorEvaluation(benchmark::State& state) {
+    static const char* const programs[] = {
+        "{dup 0.1 mul exch dup 0.3 mul exch dup 0.9 mul exch 0.05 mul }",
+        "{2 copy 0.5 mul add 2 index 0.2 mul 2 index 0.6 mul 4 index 4 index mul 6 4 roll pop pop "
+        "}",
+        "{dup 0.5 gt {1 exch sub }{2 mul } ifelse dup 0.7 mul exch dup sqrt exch 0.25 mul 0 4 1 "
+        "roll }",
+    };
+    const int which = static_cast<int>(state.range(0));
+    const int m = which == 1 ? 2 : 1;
+    costest::TestDoc doc;
+    CosDoc c = doc.cos();
+    CosObj attrs = CosNewDict(c, false, 4);
+    CosDictPutKeyString(attrs, "FunctionType", CosNewInteger(c, false, 4));
+    CosObj domain = CosNewArray(c, false, 2 * m);
+    for (int i = 0; i < 2 * m; ++i)
+        CosArrayPut(domain, i, CosNewInteger(c, false, i % 2));
+    CosObj range = CosNewArray(c, false, 8);
+    for (int i = 0; i < 8; ++i)
+        CosArrayPut(range, i, CosNewInteger(c, false, i % 2));
+    CosDictPutKeyString(attrs, "Domain", domain);
+    CosDictPutKeyString(attrs, "Range", range);
+    const std::string program = programs[which];
+    PDFFunc4 f(costest::stream(c, program, attrs));
+    constexpr int kSamples = 1000000;
+    double in[2], out[32];
+    for (auto _ : state) {
+        for (int s = 0; s < kSamples; ++s) {
+            in[0] = (s % 1000) / 999.0;
+            in[1] = ((s * 7) % 1000) / 999.0;
+            f.evaluate(in, out);
+        }
+        benchmark::DoNotOptimize(out[0]);
+    }
+    state.counters["per_sample"] = benchmark::Counter(
+        kSamples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CalculatorEvaluation)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
