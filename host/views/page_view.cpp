@@ -186,6 +186,7 @@ void PageView::loadPage() {
     page_ = nullptr;
     page_ = PDDocAcquirePage(doc_->pdDoc, pageNum_);
     PDPageGetCropBox(page_, &box_);
+    zoom_ = std::min(zoom_, maxZoom()); // a larger page may not take the zoom of a smaller one
 }
 
 int PageView::canvasWidth() const {
@@ -343,8 +344,20 @@ void PageView::goTo(int pageNum) {
                                      static_cast<ASInt16>(PAGEVIEW_UPDATE_PAGENUM));
 }
 
+double PageView::maxZoom() const {
+    // The canvas is one image of the whole page (twice: as rendered and as shown), so the zoom
+    // stops where it would outgrow what an image may hold or the memory a view should take.
+    constexpr double kMaxSide = 16000, kMaxPixels = 24e6;
+    double w = fx(box_.right - box_.left), h = fx(box_.top - box_.bottom);
+    if (w <= 0 || h <= 0)
+        return 64.0;
+    double side = (kMaxSide - 2 * kMargin) / std::max(w, h);
+    double area = std::sqrt(kMaxPixels / (w * h));
+    return std::clamp(std::min(side, area), 1.0 / 64, 64.0);
+}
+
 void PageView::setZoom(double zoom) {
-    zoom = std::clamp(zoom, 1.0 / 64, 64.0);
+    zoom = std::clamp(zoom, 1.0 / 64, maxZoom());
     if (zoom == zoom_)
         return;
     zoom_ = zoom;

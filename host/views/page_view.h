@@ -29,7 +29,8 @@ public:
     GtkWidget* area() const { return area_; }
 
     void goTo(int pageNum);
-    void setZoom(double zoom);
+    void setZoom(double zoom); // within 1/64 and maxZoom()
+    double maxZoom() const;    // the largest zoom whose canvas the view can hold for this page
     void fitPage();
 
     // Device space: pixels of the whole page canvas, origin top left; the page sits at a margin.

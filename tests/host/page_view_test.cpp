@@ -449,3 +449,26 @@ TEST_F(WindowHost, TheWindowMenuListsTheDocumentsAndBringsOneToTheFront) {
 }
 
 } // namespace
+
+namespace {
+
+// The view's canvas is an image of the whole page: a zoom that would make it larger than the
+// host can hold is reduced, and the view still shows the page.
+TEST_F(WindowHost, ZoomStopsWhereTheCanvasWouldGrowTooLarge) {
+    AVDoc d = openPdf("deep.pdf", 1);
+    AVPageView pv = AVDocGetPageView(d);
+    AVPageViewZoomTo(pv, AVZoomNoVary, 64 * fixedOne);
+    double zoom = ASFixedToFloat(AVPageViewGetZoom(pv));
+    EXPECT_GT(zoom, 4.0);
+    EXPECT_LT(zoom, 64.0);
+    cairo_surface_t* img = PageView::from(pv).pageImage();
+    ASSERT_EQ(cairo_surface_status(img), CAIRO_STATUS_SUCCESS);
+    EXPECT_LE(static_cast<double>(cairo_image_surface_get_width(img)) *
+                  cairo_image_surface_get_height(img),
+              40e6);
+    EXPECT_EQ(pagePixel(pv, 40, 40), 0x0000FFu); // page 1's blue rectangle, rendered
+    AVDevRect r{10, 10, 200, 200};
+    AVPageViewInvertRect(pv, &r, false); // drawing still works on the large canvas
+}
+
+} // namespace
