@@ -97,6 +97,25 @@ Pts convexPolygon(std::mt19937& rng, int32_t cx, int32_t cy, int32_t radius) {
     return pts;
 }
 
+// Signed area of an arc contour: the shoelace sum plus the circular segment between each
+// arc and its chord (a negative radius turns counter-clockwise and bulges to the right of
+// travel, adding area to a counter-clockwise contour).
+double arcArea(const LC_Path& p) {
+    double s = shoelace(p);
+    if (!p.hasArcs())
+        return s;
+    for (int32_t i = 0; i + 1 < p._number; ++i) {
+        const double r = p.r[i + 1];
+        if (r == 0)
+            continue;
+        const double c = std::hypot(double(p.x[i + 1]) - p.x[i], double(p.y[i + 1]) - p.y[i]);
+        const double theta = 2 * std::asin(std::min(1.0, c / (2 * std::fabs(r))));
+        const double seg = r * r / 2 * (theta - std::sin(theta));
+        s += r < 0 ? seg : -seg;
+    }
+    return s;
+}
+
 } // namespace
 
 TEST(LC_PathTrace, OverlappingSquaresGiveTwoContoursOnce) {
@@ -335,5 +354,59 @@ TEST(LC_PathTrace, RandomOperandsEndWithACode) {
         if (!bytes)
             for (LC_Path* p : made)
                 delete p;
+    }
+}
+
+TEST(LC_PathTrace, CrossingArcCirclesTraceToRoundResults) {
+    // Circles of four quarter arcs (counter-clockwise: negative radii). The traced results
+    // carry points along the arcs and get arcs fitted again, so their areas are those of the
+    // exact union and intersection.
+    auto circle = [](int32_t cx, int32_t cy, int32_t r) {
+        bool ok = false;
+        auto p = std::make_unique<LC_Path>(true, &ok, 8, nullptr);
+        p->appendArcPoint(cx + r, cy, PT_START, 0, 0, 0);
+        p->appendArcPoint(cx, cy + r, PT_CURVE, cx, cy, -r);
+        p->appendArcPoint(cx - r, cy, PT_CURVE, cx, cy, -r);
+        p->appendArcPoint(cx, cy - r, PT_CURVE, cx, cy, -r);
+        p->appendArcPoint(cx + r, cy, PT_CURVE, cx, cy, -r);
+        p->computeEnclosing();
+        p->computeArea();
+        return p;
+    };
+    auto ring = [](double cx, double cy, double r) {
+        geo_oracle::Ring out;
+        for (int k = 0; k < 4000; ++k)
+            out.push_back(
+                {cx + r * std::cos(2 * M_PI * k / 4000), cy + r * std::sin(2 * M_PI * k / 4000)});
+        return out;
+    };
+    struct Case {
+        int32_t dx, dy, r2;
+    };
+    const Case cases[] = {{6000, 0, 10000}, {3000, 4000, 8000}, {-7000, 2500, 12000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);
+        auto a = circle(0, 0, 10000);
+        auto b = circle(c.dx, c.dy, c.r2);
+        cut(*a, *b);
+        Pool pool(1 << 22);
+        LC_PathSet set(&pool.pool);
+        ASSERT_EQ(a->collectCutContours(set, true, false, false), 0);
+        ASSERT_EQ(b->collectCutContours(set, true, false, false), 0);
+        const auto got = items(set);
+        ASSERT_EQ(got.size(), 2u);
+        std::vector<double> areas;
+        for (LC_Path* p : got) {
+            EXPECT_TRUE(p->isClosed());
+            EXPECT_TRUE(p->hasArcs());
+            areas.push_back(std::fabs(arcArea(*p)));
+        }
+        std::sort(areas.begin(), areas.end());
+        const double uni = geo_oracle::geosUnionArea(ring(0, 0, 10000), ring(c.dx, c.dy, c.r2));
+        const double inter =
+            geo_oracle::geosIntersectionArea(ring(0, 0, 10000), ring(c.dx, c.dy, c.r2));
+        EXPECT_NEAR(areas[0], inter, 0.005 * inter);
+        EXPECT_NEAR(areas[1], uni, 0.005 * uni);
+        set.clear(true);
     }
 }
