@@ -112,9 +112,11 @@ namespace fphost {
 
 namespace {
 
-// Runs a form XObject's contents into an RGBA pixmap of w x h whose pixels cover the form's
-// (transformed) bounding box. Only engine calls and plain locals inside the engine frame.
-fz_pixmap* drawForm(pdf_document* pdf, pdf_obj* form, int w, int h) {
+// Runs a form XObject's contents, fitted with its (transformed) bounding box to a rectangle of
+// w x h pixels, into an RGBA pixmap of pw x ph that holds the part of that rectangle from
+// (ox, oy). Only engine calls and plain locals inside the engine frame.
+fz_pixmap* drawForm(pdf_document* pdf, pdf_obj* form, int w, int h, int ox, int oy, int pw,
+                    int ph) {
     fz_context* ctx = fzContext();
     fz_pixmap* pix = nullptr;
     fz_device* dev = nullptr;
@@ -129,8 +131,8 @@ fz_pixmap* drawForm(pdf_document* pdf, pdf_obj* form, int w, int h) {
         // Form space -> its box in user space -> the pixmap, y down.
         fz_matrix fit = fz_make_matrix(w / (r.x1 - r.x0), 0, 0, -h / (r.y1 - r.y0),
                                        -r.x0 * w / (r.x1 - r.x0), r.y1 * h / (r.y1 - r.y0));
-        fz_matrix ctm = fz_concat(m, fit);
-        pix = fz_new_pixmap(ctx, fz_device_rgb(ctx), w, h, nullptr, 1);
+        fz_matrix ctm = fz_concat(fz_concat(m, fit), fz_translate(-ox, -oy));
+        pix = fz_new_pixmap(ctx, fz_device_rgb(ctx), pw, ph, nullptr, 1);
         fz_clear_pixmap(ctx, pix);
         dev = fz_new_draw_device(ctx, fz_identity, pix);
         proc = pdf_new_run_processor(ctx, dev, ctm, "View", nullptr, nullptr, nullptr);
@@ -173,20 +175,30 @@ void AVPageViewDrawCosObj(AVPageView pageView, CosObj xobject, const AVDevRect* 
         fphost::raise(cosErrExpectedStream);
     int x = std::min(rect->left, rect->right), y = std::min(rect->top, rect->bottom);
     int w = std::abs(rect->right - rect->left), h = std::abs(rect->bottom - rect->top);
-    if (w <= 0 || h <= 0 || w > 10000 || h > 10000)
+    if (w <= 0 || h <= 0 || w > 1000000 || h > 1000000)
         fphost::raise(genErrBadParm);
-    fz_pixmap* pix = drawForm(cdoc->pdf, form, w, h);
+    // Only the part of the rectangle on the canvas is drawn: a zoomed-in form may be far larger.
+    cairo_surface_t* shown = pv.shownImage();
+    if (!shown)
+        return;
+    int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    int x1 = std::min(x + w, cairo_image_surface_get_width(shown));
+    int y1 = std::min(y + h, cairo_image_surface_get_height(shown));
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    int pw = x1 - x0, ph = y1 - y0;
+    fz_pixmap* pix = drawForm(cdoc->pdf, form, w, h, x0 - x, y0 - y, pw, ph);
     // Premultiplied RGBA from the engine into premultiplied ARGB for cairo.
-    cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
     cairo_surface_flush(img);
     unsigned char* dst = cairo_image_surface_get_data(img);
     int ds = cairo_image_surface_get_stride(img);
     const unsigned char* src = fz_pixmap_samples(ctx, pix);
     int ss = static_cast<int>(fz_pixmap_stride(ctx, pix));
-    for (int row = 0; row < h; ++row) {
+    for (int row = 0; row < ph; ++row) {
         auto out = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(row) * ds);
         const unsigned char* in = src + static_cast<size_t>(row) * ss;
-        for (int col = 0; col < w; ++col)
+        for (int col = 0; col < pw; ++col)
             out[col] = (uint32_t(in[4 * col + 3]) << 24) | (uint32_t(in[4 * col]) << 16) |
                        (uint32_t(in[4 * col + 1]) << 8) | in[4 * col + 2];
     }
@@ -194,7 +206,7 @@ void AVPageViewDrawCosObj(AVPageView pageView, CosObj xobject, const AVDevRect* 
     fz_drop_pixmap(ctx, pix);
     cairo_t* cr = pv.beginDraw();
     if (cr) {
-        cairo_set_source_surface(cr, img, x, y);
+        cairo_set_source_surface(cr, img, x0, y0);
         cairo_paint(cr);
         pv.endDraw(cr);
     }

@@ -336,6 +336,14 @@ TEST_F(WindowHost, AFormXObjectIsDrawnIntoADeviceRectangle) {
     EXPECT_THROW(AVPageViewDrawCosObj(pv, noBox, &r), ASHostError);
     AVDevRect flat{20, 20, 60, 20};
     EXPECT_THROW(AVPageViewDrawCosObj(pv, form, &flat), ASHostError);
+    // A rectangle reaching past the canvas draws its part on it; a huge one costs no more.
+    AVDevRect half{-40, 70, 40, 110};
+    AVPageViewDrawCosObj(pv, form, &half);
+    EXPECT_EQ(pixel(10, 90), 0x00FF00u);
+    AVDevRect huge{-400000, -400000, 400000, 400000};
+    PageView::from(pv).invalidate(nullptr);
+    AVPageViewDrawCosObj(pv, form, &huge);
+    EXPECT_EQ(pixel(100, 50), 0x00FF00u);
 }
 
 } // namespace
