@@ -95,11 +95,10 @@ PDFFunc4::PDFFunc4(CosObj obj) : PDFFunc(obj), stack_(30) {
         valid_ = false;
         return;
     }
-    const ASInt64 length = pdfStreamLength(obj);
+    // Read no further than the limit, so a stream that inflates without end costs nothing more.
     std::vector<char> bytes;
-    // The decoded length is checked before it sizes anything.
-    if (length < 0 || length > kMaxProgramBytes ||
-        !pdfReadStreamData(obj, bytes, static_cast<size_t>(length))) {
+    if (!pdfReadStreamData(obj, bytes, static_cast<size_t>(kMaxProgramBytes) + 1) ||
+        bytes.size() > static_cast<size_t>(kMaxProgramBytes)) {
         valid_ = false;
         return;
     }

@@ -354,6 +354,22 @@ TEST(PDFFunc4, ValidityComesFromTheRunAtZero) {
     Func huge(PDFFunc::create(calc(c, big, 1, 1)));
     EXPECT_FALSE(huge->validFlag());
     EXPECT_EQ(static_cast<PDFFunc4*>(huge.get())->programLength(), 0);
+    // Nor one that inflates beyond it from a few bytes.
+    std::string spaces(8 * PDFFunc4::kMaxProgramBytes, ' ');
+    spaces[0] = '{';
+    spaces.back() = '}';
+    CosObj attrs = CosNewDict(c, false, 5);
+    CosDictPutKeyString(attrs, "FunctionType", integer(c, 4));
+    CosDictPutKeyString(attrs, "Domain", numbers(c, {0, 1}));
+    CosDictPutKeyString(attrs, "Range", numbers(c, {0, 1}));
+    CosDictPutKeyString(attrs, "Filter", name(c, "FlateDecode"));
+    ASStm mem = ASMemStmRdOpen(spaces.data(), spaces.size());
+    CosObj packed = CosNewStream(c, true, mem, 0, true, attrs, CosNewNull(),
+                                 static_cast<ASInt64>(spaces.size()));
+    ASStmClose(mem);
+    Func bomb(PDFFunc::create(packed));
+    EXPECT_FALSE(bomb->validFlag());
+    EXPECT_EQ(static_cast<PDFFunc4*>(bomb.get())->programLength(), 0);
 }
 
 TEST(PDFFunc4, FilteredProgramsAreDecoded) {
