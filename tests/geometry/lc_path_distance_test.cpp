@@ -225,3 +225,37 @@ TEST(TrimArcCornerLoops, StrokeOutlineOfAnInnerCorner) {
     // Marked corners then go, the crossing points stay for the tracing.
     EXPECT_TRUE(o->dropMarkedCorners());
 }
+
+TEST(DistanceQueries, SeededRandomRunsStayInRange) {
+    std::mt19937 rng(808);
+    std::uniform_int_distribution<int32_t> huge(-2000000000, 2000000000);
+    std::uniform_int_distribution<int32_t> local(-3000, 3000);
+    for (int trial = 0; trial < 200; ++trial) {
+        const bool big = trial % 3 == 0;
+        auto c = [&]() { return big ? huge(rng) : local(rng); };
+        std::vector<Pt> pa, pb;
+        const int na = 2 + trial % 20, nb = 2 + trial % 13;
+        for (int k = 0; k < na; ++k)
+            pa.push_back({c(), c(), k == 0 ? PT_START : (k % 3 ? PT_CORNER : PT_CURVE)});
+        pa.push_back({pa[0].x, pa[0].y, PT_CURVE});
+        for (int k = 0; k < nb; ++k)
+            pb.push_back({c(), c(), k == 0 ? PT_START : PT_MARKED});
+        auto a = contour(pa, true);
+        auto b = contour(pb, true);
+        a->fitArcs();
+        const double r2 = trial % 2 ? kHuge : 1e6;
+        const double tol = trial % 20;
+        int32_t nearest = 0, x = 0, y = 0;
+        const int32_t from = int32_t(rng() % uint32_t(a->_number));
+        const int32_t to = int32_t(rng() % uint32_t(a->_number));
+        const double d = a->distanceAlong(from, to, trial % 2 == 0, &r2, c(), c(), &nearest);
+        EXPECT_GE(d, 0);
+        EXPECT_GE(nearest, -1);
+        EXPECT_LT(nearest, a->_number);
+        const double e =
+            b->closestApproach(*a, from, to, trial % 3 == 0, &r2, &tol, &nearest, &x, &y);
+        EXPECT_GE(e, 0);
+        b->dropMarkedCorners();
+        EXPECT_LE(b->_number, b->_max);
+    }
+}

@@ -619,3 +619,39 @@ TEST(OffsetStretch, MitreJoinsMatchClipper) {
         EXPECT_NEAR(got, area(ref), 0.5 * perimeter(flatten(*p))) << trial;
     }
 }
+
+TEST(OffsetStretch, SeededRandomRunsEndWithACode) {
+    std::mt19937 rng(5150);
+    std::uniform_int_distribution<int32_t> huge(-2000000000, 2000000000);
+    std::uniform_int_distribution<int32_t> local(-5000, 5000);
+    std::uniform_int_distribution<int32_t> dist(0, 3000);
+    std::uniform_int_distribution<int> pick(0, 9);
+    for (int trial = 0; trial < 300; ++trial) {
+        const bool big = trial % 4 == 0;
+        const int n = 2 + trial % 30;
+        bool ok = false;
+        LC_Path p(false, &ok, n + 2, nullptr);
+        for (int k = 0; k < n; ++k) {
+            const int kind = k == 0 ? PT_START : (pick(rng) < 3 ? PT_CURVE : PT_CORNER);
+            p.appendArcPoint(big ? huge(rng) : local(rng), big ? huge(rng) : local(rng), kind, 0, 0,
+                             0);
+        }
+        if (trial % 2 == 0 && p._number > 0)
+            p.appendArcPoint(p.x[0], p.y[0], PT_CORNER, 0, 0, 0);
+        p.computeEnclosing();
+        p.computeArea();
+        Pool pool(trial % 5 == 0 ? 4096 : (1 << 20));
+        double limit = (pick(rng) + 1) * 0.2;
+        bool clean = false;
+        const int32_t a = dist(rng), b = pick(rng) < 5 ? a : dist(rng);
+        const int32_t from = pick(rng) < 5 ? 0 : int32_t(rng() % uint32_t(n + 2)) - 1;
+        const int32_t to = pick(rng) < 5 ? p._number - 1 : int32_t(rng() % uint32_t(n + 2)) - 1;
+        LC_Path* o = p.offsetStretch(a, b, pick(rng) < 5, pick(rng) % 3, &limit, pick(rng) < 5,
+                                     pick(rng) < 5, from, to, &clean, &ok, &pool.pool);
+        if (o) {
+            EXPECT_TRUE(ok);
+            EXPECT_LE(o->_number, o->_max);
+            EXPECT_LE(pool.pool.used, pool.pool.capacity);
+        }
+    }
+}
