@@ -436,7 +436,8 @@ TEST(LC_PathSetCombine, RecoveryStepsRescueTheirCases) {
         const Outcome o = runTraced(ph, a, b, 0, &t);
         SCOPED_TRACE(stepsText(t));
         ASSERT_EQ(o.code, 0);
-        EXPECT_GT(t.steps[STEP_CUT_NUDGE], 0);
+        // one nudge per attempt: contacts that persist go on to the later steps
+        EXPECT_EQ(t.steps[STEP_CUT_NUDGE], 1);
         EXPECT_GT(t.steps[STEP_RESULT_NORMALIZE], 0);
         // the nudge widens B by 6 units: 0.06 % of the area
         EXPECT_NEAR(o.area, 1.5e8, 1e5);
