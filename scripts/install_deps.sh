@@ -14,7 +14,7 @@ RUN_PKGS=(xvfb xauth fonts-urw-base35 fonts-dejavu-core)
 TEST_PKGS=(
     qpdf ghostscript mupdf-tools poppler-utils libxml2-utils jq curl
     libgeos-dev libpolyclipping-dev
-    python3 python3-shapely python3-scipy python3-sympy python3-numpy
+    python3 python3-shapely python3-scipy python3-sympy python3-numpy python3-fonttools
     zbar-tools dmtx-utils zxing-cpp-tools locales
 )
 

@@ -1,8 +1,11 @@
 // PDEFontCreateFromSysFontInDoc: the font dictionary of a system font in a document, with
 // widths, descriptor and, when asked, the embedded font program.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fonts/sys_fonts.h"
 
@@ -125,6 +128,93 @@ void splitType1(const std::string& file, std::string& clear, std::string& binary
     }
 }
 
+void putU16(std::string& out, size_t at, uint32_t v) {
+    out[at] = static_cast<char>((v >> 8) & 0xFF);
+    out[at + 1] = static_cast<char>(v & 0xFF);
+}
+
+void putU32(std::string& out, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out[at + static_cast<size_t>(i)] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
+}
+
+uint32_t sfntChecksum(const std::string& data, size_t from, size_t length) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i < length; i += 4) {
+        uint32_t word = 0;
+        for (size_t k = 0; k < 4; ++k)
+            word = (word << 8) |
+                   (i + k < length ? static_cast<unsigned char>(data[from + i + k]) : 0u);
+        sum += word;
+    }
+    return sum;
+}
+
+} // namespace
+
+std::string sfntOfFace(FT_Face face, const std::string& file) {
+    if (file.compare(0, 4, "ttcf") != 0)
+        return file;
+    // A font of a collection: its own tables under a header of their own, for FontFile2 holds
+    // one font, not a collection.
+    FT_ULong count = 0;
+    if (FT_Sfnt_Table_Info(face, 0, nullptr, &count) != 0 || count == 0 || count > 1000)
+        raise(fontErrBadFont);
+    struct Table {
+        FT_ULong tag;
+        std::string data;
+    };
+    std::vector<Table> tables;
+    for (FT_UInt i = 0; i < count; ++i) {
+        FT_ULong tag = 0, length = 0;
+        if (FT_Sfnt_Table_Info(face, i, &tag, &length) != 0)
+            raise(fontErrBadFont);
+        Table t{tag, std::string(length, '\0')};
+        if (length > 0 &&
+            FT_Load_Sfnt_Table(face, tag, 0, reinterpret_cast<FT_Byte*>(t.data.data()), &length))
+            raise(fontErrBadFont);
+        tables.push_back(std::move(t));
+    }
+    std::sort(tables.begin(), tables.end(),
+              [](const Table& a, const Table& b) { return a.tag < b.tag; });
+    const size_t n = tables.size();
+    uint32_t power = 1, log2 = 0;
+    while (power * 2 <= n) {
+        power *= 2;
+        ++log2;
+    }
+    std::string out(12 + 16 * n, '\0');
+    bool cff = false;
+    for (const Table& t : tables)
+        cff = cff || t.tag == TTAG_CFF;
+    putU32(out, 0, cff ? 0x4F54544Fu : 0x00010000u);
+    putU16(out, 4, static_cast<uint32_t>(n));
+    putU16(out, 6, power * 16);
+    putU16(out, 8, log2);
+    putU16(out, 10, static_cast<uint32_t>(n * 16 - power * 16));
+    size_t headAt = 0;
+    for (size_t i = 0; i < n; ++i) {
+        std::string data = tables[i].data;
+        if (tables[i].tag == TTAG_head && data.size() >= 12)
+            data.replace(8, 4, 4, '\0'); // checkSumAdjustment, set below
+        const size_t at = out.size();
+        if (tables[i].tag == TTAG_head)
+            headAt = at;
+        const size_t record = 12 + 16 * i;
+        putU32(out, record, static_cast<uint32_t>(tables[i].tag));
+        putU32(out, record + 4, sfntChecksum(data, 0, data.size()));
+        putU32(out, record + 8, static_cast<uint32_t>(at));
+        putU32(out, record + 12, static_cast<uint32_t>(data.size()));
+        out += data;
+        out.resize((out.size() + 3) / 4 * 4, '\0');
+    }
+    if (headAt)
+        putU32(out, headAt + 8, 0xB1B0AFBAu - sfntChecksum(out, 0, out.size()));
+    return out;
+}
+
+namespace {
+
 int advance(FT_Face face, FT_UInt gid) {
     if (FT_Load_Glyph(face, gid, FT_LOAD_NO_SCALE | FT_LOAD_IGNORE_TRANSFORM) != 0)
         return 0;
@@ -151,7 +241,7 @@ CosObj descriptor(CosDoc doc, _t_PDSysFont* f, FT_Face face, bool embed) {
         return d;
     const std::string type = ASAtomGetString(info.attrs.type);
     if (type == "TrueType") {
-        std::string program = readWholeFile(f->file);
+        std::string program = sfntOfFace(face, readWholeFile(f->file));
         CosObj attrs = CosNewDict(doc, false, 3);
         CosDictPutKeyString(attrs, "Length1", integer(doc, static_cast<ASInt32>(program.size())));
         CosDictPutKeyString(d, "FontFile2", programStream(doc, program, attrs));

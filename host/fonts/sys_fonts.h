@@ -44,6 +44,10 @@ const PDSysFontInfo& sysFontInfo(_t_PDSysFont* font);
 // The glyph of a character named by a glyph name (encodings name their characters), 0 if none.
 FT_UInt glyphForName(FT_Face face, const char* name, bool symbolic, int code);
 
+// The font program of the face as one sfnt: the file itself, or for a font of a TrueType or
+// OpenType collection its own tables under a header of their own. Raises fontErrBadFont.
+std::string sfntOfFace(FT_Face face, const std::string& file);
+
 // Glyph names of a named simple encoding (null entries for unused codes); false if unknown.
 bool encodingNames(const char* encoding, const char* names[256]);
 

@@ -259,3 +259,49 @@ TEST(SysFonts, BadHandlesAndEncodingsRaiseHostErrors) {
               fontErrBadFont);
     PDDocClose(doc);
 }
+
+// FontFile2 holds one font: a font of a TrueType collection is written out as its own sfnt,
+// which FreeType opens as that font and fontTools reads with every checksum right.
+TEST(SysFonts, AFontOfACollectionEmbedsAsItsOwnSfnt) {
+    fptest::TempDir t;
+    const std::string ttc = (t / "pair.ttc").string();
+    const std::string sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const std::string serif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+    auto made = fptest::runProgram(
+        {fptest::python3(), "-c",
+         "import sys\nfrom fontTools.ttLib import TTFont, TTCollection\n"
+         "c = TTCollection()\nc.fonts = [TTFont(sys.argv[1]), TTFont(sys.argv[2])]\n"
+         "c.save(sys.argv[3])\n",
+         sans, serif, ttc});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    _t_PDSysFont member;
+    member.file = ttc;
+    member.index = 1;
+    FaceHolder h(member);
+    EXPECT_STREQ(h.face->family_name, "DejaVu Serif");
+    const std::string program = sfntOfFace(h.face, fptest::readFile(ttc));
+    ASSERT_GT(program.size(), 12u);
+    EXPECT_EQ(program.substr(0, 4), std::string("\0\1\0\0", 4));
+    const std::string single = (t / "single.ttf").string();
+    fptest::writeFile(single, program);
+    _t_PDSysFont alone;
+    alone.file = single;
+    FaceHolder g(alone);
+    EXPECT_STREQ(g.face->family_name, "DejaVu Serif");
+    EXPECT_EQ(g.face->num_glyphs, h.face->num_glyphs);
+    EXPECT_EQ(FT_Get_Char_Index(g.face, 'A'), FT_Get_Char_Index(h.face, 'A'));
+    auto checked =
+        fptest::runProgram({fptest::python3(), "-c",
+                            "import sys\nfrom fontTools.ttLib import TTFont\n"
+                            "f = TTFont(sys.argv[1], checkChecksums=2)\nf.ensureDecompiled()\n"
+                            "print(f['name'].getDebugName(1))\n",
+                            single});
+    EXPECT_EQ(checked.exitCode, 0) << checked.out;
+    EXPECT_NE(checked.out.find("DejaVu Serif"), std::string::npos) << checked.out;
+    // A font file of its own is embedded as it is.
+    const std::string plain = fptest::readFile(sans);
+    _t_PDSysFont own;
+    own.file = sans;
+    FaceHolder p(own);
+    EXPECT_TRUE(sfntOfFace(p.face, plain) == plain);
+}
