@@ -3,6 +3,7 @@
 #include "views/view_state.h"
 
 #include <algorithm>
+#include <clocale>
 
 #include "batch/batch_commands.h"
 #include "core/host.h"
@@ -21,8 +22,12 @@ std::unique_ptr<Views>& viewsSlot() {
 
 bool gtkStarted() {
     static int state = -1; // -1 not tried, 0 failed, 1 started
-    if (state < 0)
+    if (state < 0) {
         state = gtk_init_check(nullptr, nullptr) ? 1 : 0;
+        // The toolkit takes the user's locale for its texts; numbers the host and the plug-in
+        // write into PDF files and reports must keep the C locale's decimal point.
+        std::setlocale(LC_NUMERIC, "C");
+    }
     return state == 1;
 }
 

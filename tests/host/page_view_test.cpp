@@ -3,6 +3,7 @@
 // layer, scripted clicks, drags and keys reaching the active tool, modal and modeless windows.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 
 #include "view_test_support.h"
@@ -477,6 +478,19 @@ TEST_F(WindowHost, ZoomStopsWhereTheCanvasWouldGrowTooLarge) {
     EXPECT_EQ(pagePixel(pv, 40, 40), 0x0000FFu); // page 1's blue rectangle, rendered
     AVDevRect r{10, 10, 200, 200};
     AVPageViewInvertRect(pv, &r, false); // drawing still works on the large canvas
+}
+
+} // namespace
+
+namespace {
+
+// With windows, the toolkit takes the user's locale for its texts, but numbers keep the C
+// locale's decimal point (run with LC_ALL set to a locale writing "1,5" to see the difference).
+TEST_F(WindowHost, NumbersKeepTheCLocaleWhenTheToolkitRuns) {
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", 1.5);
+    EXPECT_STREQ(text, "1.5");
 }
 
 } // namespace
