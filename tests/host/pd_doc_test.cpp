@@ -244,19 +244,25 @@ TEST_F(PDDocs, DamagedFilesOpenRepairedOrRefusedWithoutRepair) {
     }
 }
 
-TEST_F(PDDocs, PageTreeCycleNeitherHangsNorCrashes) {
+TEST_F(PDDocs, PageTreeCycleIsCutAtOpen) {
     fptest::TempDir t;
     // The page tree's kids hold the tree itself.
     std::string path = (t / "cycle.pdf").string();
     fptest::writeFile(path, handMadePdf("[2 0 R 3 0 R]"));
-    ASErrorCode code = errorOf([&] {
-        PDDoc doc = open(path);
-        ASInt32 n = PDDocGetNumPages(doc);
-        for (ASInt32 i = 0; i < n && i < 10; ++i)
-            PDPageRelease(PDDocAcquirePage(doc, i));
-        PDDocClose(doc);
-    });
-    SUCCEED() << "host error " << code;
+    PDDoc doc = open(path);
+    EXPECT_TRUE(PDDocGetFlags(doc) & PDDocWasRepaired);
+    ASSERT_EQ(PDDocGetNumPages(doc), 1);
+    PDPage page = PDDocAcquirePage(doc, 0);
+    CosObj pages = CosDictGetKeyString(CosDocGetRoot(PDDocGetCosDoc(doc)), "Pages");
+    CosObj kids = CosDictGetKeyString(pages, "Kids");
+    ASSERT_EQ(CosArrayLength(kids), 1) << "the kid that was the tree itself is cut";
+    EXPECT_TRUE(CosObjEqual(CosArrayGet(kids, 0), PDPageGetCosObj(page)));
+    PDPageRelease(page);
+    std::string out = (t / "cut.pdf").string();
+    saveAs(doc, out);
+    PDDocClose(doc);
+    EXPECT_TRUE(qpdfChecks(out));
+    EXPECT_EQ(errorOf([&] { PDDocClose(open(path, false)); }), pdErrNeedsRepair);
 }
 
 TEST_F(PDDocs, EncryptedFilesOpenPerTheirPermissions) {
