@@ -6,6 +6,7 @@
 #include <string>
 
 #include "geometry/lc_path_set.h"
+#include "geometry/lc_pt_info.h"
 #include "region_oracle.h"
 
 using geo_oracle::IntPts;
@@ -606,9 +607,45 @@ TEST(LC_PathSetCombine, SeededScribblesEndWithACode) {
             ++results;
             // near the control-point limit only the code is asked for: crossings rounded to
             // integers there may sit a unit off the exact ones
-            if (span <= 100000000)
+            if (span <= 100000000) {
                 EXPECT_FALSE(geo_oracle::ringsCross(geo_oracle::flattenSet(*r)));
+            }
         }
     }
     EXPECT_GT(results, 10);
+}
+
+// With markOwners, the operands' contours point at their sets and the traced contours carry
+// point-info records at their junctions, naming the operand contours they join.
+TEST(LC_PathSetCombine, MarkOwnersRecordsJunctions) {
+    PoolHolder ph;
+    LC_PathSet* a = ph.newSet();
+    LC_PathSet* b = ph.newSet();
+    LC_Path* pa = ph.bpolygon(R(0, 0, 10000, 10000));
+    LC_Path* pb = ph.bpolygon({{5000, 3000}, {15000, 2000}, {16000, 8000}, {5000, 7000}});
+    a->append(pa);
+    b->append(pb);
+    LC_PathSet* r = nullptr;
+    ASSERT_EQ(a->combine(*b, 0, &r, ph.get(), true, true, true, false, true), 0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(pa->_owner, a);
+    EXPECT_EQ(pb->_owner, b);
+    int junctions = 0;
+    r->forEach([&](LC_Path* p) {
+        if (!p->_ptinfo)
+            return;
+        for (PtrNode* n = p->_ptinfo->first; n->item; n = n->next) {
+            const LC_PtInfo* info = static_cast<const LC_PtInfo*>(n->item);
+            EXPECT_TRUE(info->arriving == pa || info->arriving == pb);
+            EXPECT_TRUE(info->leaving == pa || info->leaving == pb);
+            EXPECT_NE(info->arriving, info->leaving);
+            ++junctions;
+        }
+    });
+    EXPECT_EQ(junctions, 2);
+    EXPECT_NEAR(
+        Region(geo_oracle::flattenSet(*r)).area(),
+        1e8 + Region({geo_oracle::flatten(*pb)}).area() -
+            Region({geo_oracle::flatten(*pa)}).intersect(Region({geo_oracle::flatten(*pb)})).area(),
+        5000); // a crossing rounded to integers
 }
