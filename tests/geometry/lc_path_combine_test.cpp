@@ -649,3 +649,37 @@ TEST(LC_PathSetCombine, MarkOwnersRecordsJunctions) {
             Region({geo_oracle::flatten(*pa)}).intersect(Region({geo_oracle::flatten(*pb)})).area(),
         5000); // a crossing rounded to integers
 }
+
+// Empty operands, open contours and a missing pool end with a code, never a crash.
+TEST(LC_PathSetCombine, EmptyOpenAndPoolless) {
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(kind);
+        PoolHolder ph;
+        LC_PathSet* empty = ph.newSet();
+        LC_PathSet* b = ph.newSet();
+        b->append(ph.bpolygon(R(0, 0, 1000, 1000)));
+        LC_PathSet* r = nullptr;
+        EXPECT_EQ(empty->combine(*b, kind, &r, ph.get(), true, true, true, false, false), 0);
+        if (kind == 0) {
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(r->count, 1);
+        } else {
+            EXPECT_EQ(r, nullptr);
+        }
+        LC_PathSet* a = ph.newSet();
+        a->append(ph.bpolygon(R(500, 500, 1500, 1500)));
+        bool ok = false;
+        LC_BPath* open = new (ph.get()->take(sizeof(LC_BPath))) LC_BPath(&ok, 4, ph.get());
+        open->addPoint(0, 500, PT_START, false, false);
+        open->addPoint(2000, 700, PT_CORNER, false, false);
+        open->computeEnclosing();
+        a->append(open);
+        const int code = a->combine(*b, kind, &r, ph.get(), true, true, true, false, false);
+        EXPECT_TRUE(code >= 0 && code <= 3) << code;
+        if (code == 0 && r)
+            r->forEach([](LC_Path* p) { EXPECT_TRUE(p->isClosed()); });
+        LC_PathSet heapA(nullptr), heapB(nullptr);
+        EXPECT_EQ(heapA.combine(heapB, kind, &r, nullptr, true, true, true, false, false), 1);
+        EXPECT_EQ(r, nullptr);
+    }
+}
