@@ -21,21 +21,36 @@ bool sameObject(fz_context* ctx, pdf_obj* a, pdf_obj* b) {
 }
 
 // The nodes below `node` are marked as they are reached; a marked kid is already in the tree.
-int repairNode(fz_context* ctx, pdf_obj* node, int depth, int* changes) {
+int repairNode(fz_context* ctx, pdf_document* pdf, pdf_obj* node, int depth, int* changes) {
     pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
     int count = 0;
     for (int i = 0; i < pdf_array_len(ctx, kids);) {
         pdf_obj* kid = pdf_array_get(ctx, kids, i);
-        if (!pdf_is_dict(ctx, kid) || depth >= kMaxDepth || pdf_mark_obj(ctx, kid)) {
+        if (!pdf_is_dict(ctx, kid) || depth >= kMaxDepth) {
             pdf_array_delete(ctx, kids, i);
             ++*changes;
             continue;
         }
-        if (!sameObject(ctx, pdf_dict_get(ctx, kid, PDF_NAME(Parent)), node)) {
+        // Page-tree nodes are indirect objects: a direct kid is made one.
+        if (!pdf_is_indirect(ctx, kid)) {
+            pdf_obj* ref = pdf_add_object(ctx, pdf, kid);
+            pdf_array_put(ctx, kids, i, ref);
+            pdf_drop_obj(ctx, ref);
+            kid = pdf_array_get(ctx, kids, i);
+            ++*changes;
+        }
+        if (pdf_mark_obj(ctx, kid)) {
+            pdf_array_delete(ctx, kids, i);
+            ++*changes;
+            continue;
+        }
+        // A direct node cannot be named as a Parent without making its kid contain it.
+        if (pdf_is_indirect(ctx, node) &&
+            !sameObject(ctx, pdf_dict_get(ctx, kid, PDF_NAME(Parent)), node)) {
             pdf_dict_put(ctx, kid, PDF_NAME(Parent), node);
             ++*changes;
         }
-        count += isInterior(ctx, kid) ? repairNode(ctx, kid, depth + 1, changes) : 1;
+        count += isInterior(ctx, kid) ? repairNode(ctx, pdf, kid, depth + 1, changes) : 1;
         ++i;
     }
     pdf_obj* stated = pdf_dict_get(ctx, node, PDF_NAME(Count));
@@ -60,16 +75,23 @@ void unmarkNode(fz_context* ctx, pdf_obj* node) {
 } // namespace
 
 int repairPageTree(fz_context* ctx, pdf_document* pdf) {
-    pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, pdf), "Root/Pages");
+    pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Root));
+    pdf_obj* root = pdf_dict_get(ctx, catalog, PDF_NAME(Pages));
     if (!pdf_is_dict(ctx, root) || !isInterior(ctx, root))
         return 0; // no tree, or a lone page: the engine copes or reports it
     int changes = 0;
+    if (!pdf_is_indirect(ctx, root)) {
+        pdf_obj* ref = pdf_add_object(ctx, pdf, root);
+        pdf_dict_put_drop(ctx, catalog, PDF_NAME(Pages), ref);
+        root = pdf_dict_get(ctx, catalog, PDF_NAME(Pages));
+        ++changes;
+    }
     if (pdf_dict_get(ctx, root, PDF_NAME(Parent))) {
         pdf_dict_del(ctx, root, PDF_NAME(Parent));
         ++changes;
     }
     pdf_mark_obj(ctx, root);
-    repairNode(ctx, root, 0, &changes);
+    repairNode(ctx, pdf, root, 0, &changes);
     unmarkNode(ctx, root);
     pdf_unmark_obj(ctx, root);
     return changes;

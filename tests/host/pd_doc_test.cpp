@@ -376,6 +376,13 @@ TEST_F(PDDocs, DamagedStructuresOpenRepairedOrFailClearly) {
                        kSquare, "<< /Length 0 >>\nstream\n\nendstream",
                        "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 2 0 R] /Count 2 >>"}),
          true, 1, true},
+        {"a direct node in the tree",
+         pdfOfObjects({catalog,
+                       "<< /Type /Pages /Kids [<< /Type /Pages /Kids [3 0 R] /Count 1 >>] "
+                       "/Count 1 >>",
+                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>",
+                       kSquare}),
+         true, 1, true},
         {"resources refer to themselves",
          pdfOfObjects({catalog, pages,
                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
