@@ -1,7 +1,10 @@
 // The content lexer and the inline-image reader, over memory and reader-backed host streams.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <zlib.h>
 
 #include "pdf_test_support.h"
 
@@ -255,4 +258,61 @@ TEST_F(InlineImages, MissingEndIsAHostError) {
     EXPECT_EQ(errorOf([&] { read("/W 2 /H", data, dict); }), cosSynErrInlineImage);
     EXPECT_EQ(errorOf([&] { read("/W [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[ ID", data, dict); }),
               cosSynErrInlineImage);
+}
+
+// Abbreviated keys and filters, predictors, masks and indexed spaces: the samples come out
+// decoded and the count runs through EI and one blank.
+TEST_F(InlineImages, AbbreviationsFiltersPredictorsMasksAndIndexedSpaces) {
+    // Two rows of three gray samples, each row behind a PNG "None" tag, deflated.
+    const std::string rows = std::string("\0abc\0def", 8);
+    std::string flate(64, '\0');
+    uLongf flateLen = flate.size();
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(flate.data()), &flateLen,
+                        reinterpret_cast<const Bytef*>(rows.data()), rows.size(), 9),
+              Z_OK);
+    flate.resize(flateLen);
+    struct Case {
+        const char* name;
+        std::string text; // from just after BI
+        std::string samples;
+    } cases[] = {
+        {"flate with a predictor",
+         "/W 3 /H 2 /BPC 8 /CS /G /F /Fl /DP << /Predictor 10 /Columns 3 >> ID " + flate + "\nEI\n",
+         "abcdef"},
+        {"image mask without BitsPerComponent", "/W 8 /H 2 /IM true ID \xAA\x55 EI\n", "\xAA\x55"},
+        {"indexed space",
+         "/W 2 /H 1 /BPC 8 /CS [/I /RGB 1 <FF000000FF00>] ID " + std::string("\0\1", 2) + " EI\n",
+         std::string("\0\1", 2)},
+        {"run length", "/W 3 /H 1 /BPC 8 /CS /G /F /RL ID \x02xyz\x80 EI\n", "xyz"},
+        {"ASCII85 then flate",
+         "/Width 3 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray /Filter [/A85 /Fl] "
+         "/DecodeParms [null << /Predictor 10 /Columns 3 >>] ID " +
+             [&] {
+                 // ASCII85 of the deflated rows, written here.
+                 std::string out;
+                 for (size_t i = 0; i < flate.size(); i += 4) {
+                     uint32_t v = 0;
+                     size_t n = std::min<size_t>(4, flate.size() - i);
+                     for (size_t k = 0; k < 4; ++k)
+                         v = v << 8 | (k < n ? static_cast<unsigned char>(flate[i + k]) : 0u);
+                     char c[5];
+                     for (int k = 4; k >= 0; --k) {
+                         c[k] = static_cast<char>('!' + v % 85);
+                         v /= 85;
+                     }
+                     out.append(c, n + 1);
+                 }
+                 return out + "~>";
+             }() +
+             " EI\n",
+         "abcdef"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string data;
+        CosObj dict;
+        ASInt32 consumed = read(c.text, data, dict);
+        EXPECT_EQ(data, c.samples);
+        EXPECT_EQ(consumed, static_cast<ASInt32>(c.text.size()));
+    }
 }
