@@ -198,15 +198,14 @@ TEST(LC_PathSetNormalize, SeededScribblesGiveCleanSetsWithTheInputsParity) {
                 pts.push_back({(i + 0.5) * 100000 / 24.0, (j + 0.5) * 100000 / 24.0});
         const auto parity = exactParity(rings, pts);
         ASSERT_EQ(parity.size(), pts.size());
-        const Region have(geo_oracle::flattenSet(*out));
+        const std::vector<geo_oracle::Ring> have = geo_oracle::flattenSet(*out);
         int mismatches = 0;
         for (size_t i = 0; i < pts.size(); ++i) {
             // rounding of the crossings, shifted pairs (2 units) and widened contacts (6 units)
             // move edges a little
             if (parity[i].second < 10)
                 continue;
-            const int h = have.locate(pts[i].first, pts[i].second, 0);
-            if ((h == 0) != (parity[i].first == 1))
+            if (geo_oracle::parityAt(have, pts[i].first, pts[i].second) != parity[i].first)
                 ++mismatches;
         }
         EXPECT_EQ(mismatches, 0);
@@ -265,7 +264,7 @@ TEST(LC_PathSetNormalize, SnappedGridSetsKeepTheirParity) {
             continue;
         if (geo_oracle::ringsCross(geo_oracle::flattenSet(*out)))
             ++crossing;
-        const Region have(geo_oracle::flattenSet(*out));
+        const std::vector<geo_oracle::Ring> have = geo_oracle::flattenSet(*out);
         int mismatches = 0;
         for (int i = 0; i < 70; ++i)
             for (int j = 0; j < 70; ++j) {
@@ -285,7 +284,7 @@ TEST(LC_PathSetNormalize, SnappedGridSetsKeepTheirParity) {
                     }
                 if (nearest < 10)
                     continue;
-                if ((have.locate(x, y, 0) == 0) != (parity == 1))
+                if (geo_oracle::parityAt(have, x, y) != parity)
                     ++mismatches;
             }
         if (mismatches > 0) {
@@ -293,9 +292,7 @@ TEST(LC_PathSetNormalize, SnappedGridSetsKeepTheirParity) {
             std::printf("snapped set %u: %d grid points differ\n", seed, mismatches);
         }
     }
-    // Known: set 101 (four cells sharing edges along y = 5000 and x = 0) goes down the whole
-    // retry ladder and the traced result loses area while its bounds stay plausible.
-    EXPECT_LE(wrongSets, 1);
+    EXPECT_EQ(wrongSets, 0);
     // Widening contacts by 6 units can leave a crossing between two result contours where
     // edges of the input lay on each other; it stays rare.
     EXPECT_LE(crossing, 3);
@@ -303,4 +300,67 @@ TEST(LC_PathSetNormalize, SnappedGridSetsKeepTheirParity) {
     EXPECT_GT(steps[STEP_NORM_COINCIDENCE], 0);
     EXPECT_GT(steps[STEP_NORM_SHIFTED], 0);
     EXPECT_GT(steps[STEP_NORM_NO_CONTACTS], 0);
+}
+
+// Single scribbles on a coarse grid of 5,000 units: where the first trace fails, the contour is
+// normalised again at 20 times the scale and scaled back. Every result holds the input's
+// even-odd parity away from the edges.
+TEST(LC_PathSetNormalize, SingleScribblesUseTheScaleRetry) {
+    int rescued = 0, failed = 0;
+    for (uint32_t seed = 1; seed <= 800; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<int> g(0, 5);
+        IntPts p;
+        const int n = 4 + int(rng() % 6);
+        for (int i = 0; i < n; ++i)
+            p.push_back({g(rng) * 1000, g(rng) * 1000});
+        p.push_back(p[0]);
+        PoolHolder ph(4 << 20);
+        LC_PathSet* s = setOf(ph, {p});
+        SetOpTrace t{};
+        SetOpTrace* old = setSetOpTrace(&t);
+        LC_PathSet* out = nullptr;
+        const int code = s->normalize(&out, ph.get(), true, true, true, false, false);
+        setSetOpTrace(old);
+        if (code != 0) {
+            EXPECT_EQ(code, 2);
+            EXPECT_EQ(out, nullptr);
+            ++failed;
+            continue;
+        }
+        if (t.steps[STEP_NORM_SCALE])
+            ++rescued;
+        if (!out || out == s)
+            continue;
+        expectNoCrossing(out);
+        const std::vector<geo_oracle::Ring> have = geo_oracle::flattenSet(*out);
+        int mismatches = 0;
+        for (int i = 0; i < 50; ++i)
+            for (int j = 0; j < 50; ++j) {
+                const double x = i * 100 + 37, y = j * 100 + 61;
+                int parity = 0;
+                double nearest = 1e9;
+                for (size_t k = 1; k < p.size(); ++k) {
+                    const double ax = p[k - 1].first, ay = p[k - 1].second;
+                    const double bx = p[k].first, by = p[k].second;
+                    if ((ay > y) != (by > y) && x < ax + (y - ay) / (by - ay) * (bx - ax))
+                        parity ^= 1;
+                    const double dx = bx - ax, dy = by - ay, l = dx * dx + dy * dy;
+                    const double u =
+                        l > 0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / l, 0.0, 1.0) : 0;
+                    nearest = std::min(nearest, std::hypot(x - ax - u * dx, y - ay - u * dy));
+                }
+                if (nearest < 12) // thin pieces (below 10 units) are dropped
+                    continue;
+                if (geo_oracle::parityAt(have, x, y) != parity)
+                    ++mismatches;
+            }
+        EXPECT_EQ(mismatches, 0) << "scale " << t.steps[STEP_NORM_SCALE] << " no contacts "
+                                 << t.steps[STEP_NORM_NO_CONTACTS];
+    }
+    EXPECT_GT(rescued, 0);
+    // Retraced runs and zero-area loops leave about a quarter of these scribbles unresolved
+    // (code 2, which the caller meets with a larger scale); none comes back wrong.
+    EXPECT_LT(failed, 240);
 }

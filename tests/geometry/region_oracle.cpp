@@ -263,6 +263,19 @@ int Region::locate(double x, double y, double dist) const {
     return result;
 }
 
+int parityAt(const std::vector<Ring>& rings, double x, double y) {
+    int parity = 0;
+    for (const Ring& r : rings)
+        for (size_t k = 0; k < r.size(); ++k) {
+            const auto& a = r[k];
+            const auto& b = r[(k + 1) % r.size()];
+            if ((a.second > y) != (b.second > y) &&
+                x < a.first + (y - a.second) / (b.second - a.second) * (b.first - a.first))
+                parity ^= 1;
+        }
+    return parity;
+}
+
 std::vector<int> containmentDepths(const std::vector<Ring>& rings) {
     GEOSContextHandle_t h = ctx();
     std::vector<GEOSGeometry*> polys;

@@ -70,6 +70,10 @@ private:
     mutable void* boundary_ = nullptr;
 };
 
+// Even-odd parity of the rings at (x, y) by a ray to the right (1 inside); unlike a GEOS
+// region it also reads rings that touch themselves at a vertex.
+int parityAt(const std::vector<Ring>& rings, double x, double y);
+
 // Containment depth of each ring (1 + the number of other rings whose polygon contains it).
 std::vector<int> containmentDepths(const std::vector<Ring>& rings);
 // Some two segments of the rings (of one ring or of two) cross properly; touching vertices and
