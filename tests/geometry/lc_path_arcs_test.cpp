@@ -313,3 +313,30 @@ TEST(AddCap, RoundSquareAndButt) {
     EXPECT_FALSE(full.addCap(0, 0, 0, 100, 0, -1, 0));
     full._own_mem = true;
 }
+
+TEST(TangentSpline, ShortAndZeroChordsStayFinite) {
+    // A repeated point (chord 0) and a chord of 0.05: weights of 1 instead of 1/chord, and no
+    // division by zero anywhere.
+    std::vector<CurveRecord> rec = {record(0, 0, PT_START),      record(1000, 200, PT_CURVE),
+                                    record(1000, 200, PT_CURVE), record(1000.05, 200, PT_CURVE),
+                                    record(2000, 0, PT_CURVE),   record(3000, 300, PT_CORNER)};
+    const int32_t last = int32_t(rec.size()) - 1;
+    tangentSpline(rec.data(), 0, last, 0, last);
+    for (const CurveRecord& r : rec) {
+        EXPECT_TRUE(std::isfinite(r.tx) && std::isfinite(r.ty));
+        EXPECT_NEAR(std::hypot(r.tx, r.ty), 1, 1e-9);
+    }
+    // Fitting such a contour keeps every coordinate finite and in range.
+    auto p = contour({{0, 0, PT_START},
+                      {1000, 200, PT_CURVE},
+                      {1000, 200, PT_CURVE},
+                      {1001, 200, PT_CURVE},
+                      {2000, 0, PT_CURVE},
+                      {3000, 300, PT_CORNER}},
+                     true);
+    ASSERT_TRUE(p->fitArcs());
+    for (int32_t i = 0; i < p->_number; ++i) {
+        EXPECT_GE(p->x[i], -10);
+        EXPECT_LE(p->x[i], 3010);
+    }
+}
