@@ -59,6 +59,9 @@ bool StartToolkit() {
     if (!gdkWindow)
         return false;
     g_frame = new AcrobatFrame(gdkWindow);
+    // On GTK the container is a child window of its own inside the host's main window, which
+    // would cover the host's menu bar and tool bars; it only parents the plug-in's windows.
+    g_frame->Hide();
     if (wxTheApp)
         wxTheApp->SetTopWindow(g_frame);
     return true;

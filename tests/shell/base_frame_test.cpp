@@ -296,6 +296,16 @@ TEST(BaseFrame, LaunchersShowCloseAndRefreshThroughTheFrame) {
             pump();
             auto* frame = static_cast<BaseFrame*>(barcode.FindFrameByPDDoc(AVDocGetPDDoc(doc)));
             out << "shown=" << (frame && frame->IsShown()) << "\n";
+            // The container over the host's main window only parents frames: shown, it would
+            // cover the host's menu bar and tool bars. (The toolkit's own shown flag follows the
+            // host window's mapping, so the widget itself is asked.)
+            if (GetAcrobatFrame()) {
+                GtkWidget* w = GetAcrobatFrame()->m_widget;
+                GdkWindow* g = gtk_widget_get_window(w);
+                out << "containerVisible=" << gtk_widget_get_visible(w) << "\n";
+                out << "containerMapped=" << gtk_widget_get_mapped(w) << "\n";
+                out << "containerGdkVisible=" << (g && gdk_window_is_visible(g)) << "\n";
+            }
             out << "factoryShow=" << calls["factoryShow"] << "\n";
             drainIdle();
             out << "refreshed=" << calls["refreshed"] << "\n";
@@ -316,6 +326,9 @@ TEST(BaseFrame, LaunchersShowCloseAndRefreshThroughTheFrame) {
         });
     ASSERT_EQ(r["exit"], "0");
     EXPECT_EQ(r["shown"], "1");
+    EXPECT_EQ(r["containerVisible"], "0");
+    EXPECT_EQ(r["containerMapped"], "0");
+    EXPECT_EQ(r["containerGdkVisible"], "0");
     EXPECT_EQ(r["factoryShow"], "0");
     EXPECT_EQ(r["refreshed"], "1");
     EXPECT_EQ(r["barcodeClosed"], "1");
