@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_token_list.h"
 #include "pdf/cos/stream_data.h"
 
 namespace {
@@ -57,7 +60,15 @@ enum Op {
     kLe,
     kLt,
     kTrue,
-    kFalse
+    kFalse,
+    // Steps other than operators.
+    kPush,
+    // Pops the boolean on top (fails without one) and jumps when it is false.
+    kBranchFalse,
+    kJump,
+    kFail,
+    // The program's closing brace: the run ends and its stack is the result.
+    kReturn
 };
 
 constexpr double kDegrees = 57.29577951308232;
@@ -74,14 +85,18 @@ ASFixed wrapSub(ASFixed a, ASFixed b) {
     return static_cast<ASFixed>(static_cast<ASUns32>(a) - static_cast<ASUns32>(b));
 }
 
+// How a token takes part in the program's structure.
+enum TokenRole : ASUns8 { kOpen, kClose, kIf, kIfElse, kOperand };
+
 } // namespace
 
-struct PDFFunc4::Reader {
-    ASStm stm = nullptr;
-    size_t pos = 0;
+struct PDFFunc4::Token {
+    TokenRole role = kOperand;
+    // For operands: the step that pushes or executes the token.
+    Step step;
 };
 
-PDFFunc4::PDFFunc4(CosObj obj) : PDFFunc(obj), stack_(30) {
+PDFFunc4::PDFFunc4(CosObj obj) : PDFFunc(obj) {
     for (int i = 0; i < kMaxValues; ++i) {
         lastIn_[i] = -1;
         lastOut_[i] = 0;
@@ -93,6 +108,7 @@ PDFFunc4::PDFFunc4(CosObj obj) : PDFFunc(obj), stack_(30) {
                           CosObjGetType(obj) == CosStream;
     if (!readable) {
         valid_ = false;
+        compile();
         return;
     }
     // Read no further than the limit, so a stream that inflates without end costs nothing more.
@@ -100,6 +116,7 @@ PDFFunc4::PDFFunc4(CosObj obj) : PDFFunc(obj), stack_(30) {
     if (!pdfReadStreamData(obj, bytes, static_cast<size_t>(kMaxProgramBytes) + 1) ||
         bytes.size() > static_cast<size_t>(kMaxProgramBytes)) {
         valid_ = false;
+        compile();
         return;
     }
     programLength_ = static_cast<int>(bytes.size());
@@ -107,6 +124,7 @@ PDFFunc4::PDFFunc4(CosObj obj) : PDFFunc(obj), stack_(30) {
     program_.push_back(0);
     for (int i = 0; i < 40; ++i)
         ops_[i] = ASAtomFromString(kOperatorWords[i]);
+    compile();
     double zeros[kMaxValues] = {};
     double out[kMaxValues] = {};
     valid_ = evaluate(zeros, out);
@@ -127,353 +145,493 @@ bool PDFFunc4::isEqual(PDFFunc* other) {
     return std::memcmp(program_.data(), o->program_.data(), programLength_) == 0;
 }
 
-bool PDFFunc4::readToken(Reader& reader, PDFLexToken& token) {
-    token.size = sizeof token;
-    if (reader.pos >= static_cast<size_t>(programLength_))
-        return false;
-    const int consumed =
-        pdfReadToken(reader.stm, 0, nullptr, nullptr, &token, program_.data() + reader.pos);
-    if (consumed <= 0 || token.kind == kPDFLexNone)
-        return false;
-    reader.pos += static_cast<size_t>(consumed);
-    return true;
+int PDFFunc4::emit(int code, int arg) {
+    Step s;
+    s.code = static_cast<ASUns8>(code);
+    s.arg = arg;
+    code_.push_back(s);
+    return static_cast<int>(code_.size()) - 1;
 }
 
-bool PDFFunc4::skipBlock(Reader& reader) {
-    int depth = 1;
+// Every evaluation read the same tokens in the same order, stopping only where it failed or at
+// the program's closing brace, so one pass of the lexer over the whole program sees everything
+// any evaluation could. Operand tokens become their stack values exactly as the token list makes
+// them; words become operator steps, or a failing step when they name no operator.
+void PDFFunc4::compile() {
+    code_.clear();
+    pushSteps_ = 0;
+    hostError_ = false;
+    std::vector<Token> tokens;
+    std::unordered_map<std::string, int> ids;
+    PDFTokenList scratch(1);
+    ASStm stm = nullptr;
+    DURING
+    stm = ASMemStmRdOpen(program_.data(), static_cast<ASSize_t>(programLength_));
+    size_t pos = 0;
     PDFLexToken token;
-    while (readToken(reader, token)) {
-        if (isWord(token, "{"))
-            ++depth;
-        else if (isWord(token, "}") && --depth == 0)
-            return true;
-    }
-    return false;
-}
-
-bool PDFFunc4::runBlock(Reader& reader, int nesting) {
-    if (nesting > kMaxNesting)
-        return false;
-    PDFLexToken token;
-    while (readToken(reader, token)) {
-        if (isWord(token, "}"))
-            return true;
+    for (;;) {
+        token.size = sizeof token;
+        if (pos >= static_cast<size_t>(programLength_))
+            break;
+        const int consumed = pdfReadToken(stm, 0, nullptr, nullptr, &token, program_.data() + pos);
+        if (consumed <= 0 || token.kind == kPDFLexNone)
+            break;
+        pos += static_cast<size_t>(consumed);
+        Token t;
         if (isWord(token, "{")) {
-            if (stack_.count < 1 || stack_.top().kind != PDFTokenList::kBoolean)
-                return false;
-            const bool condition = stack_.top().value != 0;
-            stack_.pop(1);
-            if (!(condition ? runBlock(reader, nesting + 1) : skipBlock(reader)))
-                return false;
-            if (!readToken(reader, token))
-                return false;
+            t.role = kOpen;
+        } else if (isWord(token, "}")) {
+            t.role = kClose;
+        } else {
             if (isWord(token, "if"))
-                continue;
-            if (!isWord(token, "{"))
-                return false;
-            if (!(condition ? skipBlock(reader) : runBlock(reader, nesting + 1)))
-                return false;
-            if (!readToken(reader, token) || !isWord(token, "ifelse"))
-                return false;
+                t.role = kIf;
+            else if (isWord(token, "ifelse"))
+                t.role = kIfElse;
+            scratch.count = 0;
+            scratch.push(token);
+            const Entry& e = scratch.at(0);
+            if (e.kind == PDFTokenList::kOperator) {
+                t.step.code = kFail;
+                for (int i = 0; i < 40; ++i)
+                    if (ops_[i] == static_cast<ASAtom>(e.value)) {
+                        t.step.code = static_cast<ASUns8>(i);
+                        break;
+                    }
+            } else {
+                t.step.code = kPush;
+                t.step.kind = static_cast<ASUns8>(e.kind);
+                t.step.arg = e.value;
+                if (!e.isNumber()) {
+                    std::string key = std::to_string(e.kind) + ':' + std::to_string(e.value) + ':';
+                    key += e.text;
+                    t.step.arg = ids.emplace(key, static_cast<int>(ids.size())).first->second;
+                }
+            }
+        }
+        tokens.push_back(t);
+    }
+    HANDLER
+    if (stm)
+        ASStmClose(stm);
+    code_.clear();
+    emit(kFail);
+    hostError_ = true;
+    return;
+    END_HANDLER
+    ASStmClose(stm);
+
+    // Where brace counting ends the block opened at each '{': the index past its '}', or -1.
+    std::vector<int> match(tokens.size(), -1);
+    std::vector<int> open;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].role == kOpen) {
+            open.push_back(static_cast<int>(i));
+        } else if (tokens[i].role == kClose && !open.empty()) {
+            match[open.back()] = static_cast<int>(i) + 1;
+            open.pop_back();
+        }
+    }
+    // The first token, the program's opening brace, is not examined.
+    if (tokens.empty())
+        emit(kFail);
+    else if (compileBlock(tokens, match, 1, 1) >= 0)
+        emit(kReturn);
+    for (const Step& s : code_)
+        if (s.code == kPush || s.code == kDup || s.code == kTrue || s.code == kFalse)
+            ++pushSteps_;
+    stack_.assign(static_cast<size_t>(m_ > 0 ? m_ : 0) + pushSteps_ + 1, Value{0, 0});
+}
+
+// Compiles the block whose first token is at pos, as a run of it would read it. Returns the index
+// past its closing brace, or -1 when every way through it ends in a failing step. A then- or
+// else-block that completes ends where brace counting ends it, so the steps after a conditional
+// are the same whether its block ran or was passed over.
+int PDFFunc4::compileBlock(const std::vector<Token>& tokens, const std::vector<int>& match, int pos,
+                           int nesting) {
+    if (nesting > kMaxNesting) {
+        emit(kFail);
+        return -1;
+    }
+    const int count = static_cast<int>(tokens.size());
+    for (;;) {
+        if (pos >= count) {
+            emit(kFail);
+            return -1;
+        }
+        const Token& t = tokens[pos++];
+        if (t.role == kClose)
+            return pos;
+        if (t.role != kOpen) {
+            code_.push_back(t.step);
+            if (t.step.code == kFail)
+                return -1;
             continue;
         }
-        stack_.push(token);
-        if (stack_.top().kind == PDFTokenList::kOperator && !executeOperator())
-            return false;
+        const int branch = emit(kBranchFalse);
+        compileBlock(tokens, match, pos, nesting + 1);
+        const int thenEnd = match[pos - 1];
+        const TokenRole after = thenEnd >= 0 && thenEnd < count ? tokens[thenEnd].role : kClose;
+        if (after == kIf) {
+            code_[branch].arg = static_cast<int>(code_.size());
+            pos = thenEnd + 1;
+            continue;
+        }
+        const int elseEnd = after == kOpen ? match[thenEnd] : -1;
+        if (elseEnd < 0 || elseEnd >= count || tokens[elseEnd].role != kIfElse) {
+            // Both ways fail: after the then-block, or when the else-block is passed over or
+            // ends without ifelse.
+            code_.resize(branch);
+            emit(kFail);
+            return -1;
+        }
+        const int jump = emit(kJump);
+        code_[branch].arg = static_cast<int>(code_.size());
+        compileBlock(tokens, match, thenEnd + 1, nesting + 1);
+        code_[jump].arg = static_cast<int>(code_.size());
+        pos = elseEnd + 1;
+    }
+}
+
+namespace {
+
+// Integers clamped to +-32767 and scaled; reals as they are; false for other kinds.
+inline bool fixedOf(ASInt32 kind, ASInt32 value, ASFixed* out) {
+    if (kind == PDFTokenList::kInteger) {
+        const ASInt32 v = value > 32767 ? 32767 : (value < -32767 ? -32767 : value);
+        *out = static_cast<ASFixed>(static_cast<ASUns32>(v) << 16);
+        return true;
+    }
+    if (kind == PDFTokenList::kReal) {
+        *out = value;
+        return true;
     }
     return false;
 }
 
-bool PDFFunc4::executeOperator() {
-    const ASAtom atom = static_cast<ASAtom>(stack_.top().value);
-    int op = -1;
-    for (int i = 0; i < 40; ++i)
-        if (ops_[i] == atom) {
-            op = i;
-            break;
-        }
-    if (op < 0)
-        return false;
-    // Operands lie below the operator; arg(0) is the one pushed last.
-    const int below = stack_.count - 1;
-    auto arg = [&](int k) -> Entry& { return stack_.at(below - 1 - k); };
-    auto fixedArgs = [&](int n, ASFixed* out) {
-        if (below < n)
-            return false;
-        for (int k = 0; k < n; ++k)
-            if (!arg(n - 1 - k).fixedValue(&out[k]))
-                return false;
-        return true;
-    };
-    auto intArgs = [&](int n, ASInt32* out) {
-        if (below < n)
-            return false;
-        for (int k = 0; k < n; ++k) {
-            const Entry& e = arg(n - 1 - k);
-            if (e.kind != PDFTokenList::kInteger)
-                return false;
-            out[k] = e.value;
-        }
-        return true;
-    };
-    auto pushDouble = [&](int consumed, double v) {
-        stack_.count = below - consumed;
-        stack_.pushReals(&v, 1);
-        return true;
-    };
-    auto pushFixed = [&](int consumed, ASFixed v) {
-        stack_.count = below - consumed;
-        stack_.pushFixed(&v, 1);
-        return true;
-    };
-    auto pushInt = [&](int consumed, ASInt32 v) {
-        stack_.count = below - consumed;
-        stack_.pushIntegers(&v, 1);
-        return true;
-    };
-    auto pushBool = [&](int consumed, bool v) {
-        stack_.count = below - consumed;
-        const ASInt32 b = v ? 1 : 0;
-        stack_.pushBooleans(&b, 1);
-        return true;
-    };
-    ASFixed f[2];
-    ASInt32 n[2];
-    switch (op) {
-    case kDup: {
-        if (below < 1)
-            return false;
-        stack_.count = below;
-        Entry copy = stack_.at(below - 1);
-        stack_.pushCopy(copy);
-        return true;
-    }
-    case kCopy: {
-        if (!intArgs(1, n) || n[0] < 0 || n[0] > below - 1)
-            return false;
-        const int start = below - 1 - n[0];
-        stack_.count = below - 1;
-        for (int i = 0; i < n[0]; ++i) {
-            Entry copy = stack_.at(start + i);
-            stack_.pushCopy(copy);
-        }
-        return true;
-    }
-    case kExch:
-        if (below < 2)
-            return false;
-        std::swap(stack_.at(below - 1), stack_.at(below - 2));
-        stack_.count = below;
-        return true;
-    case kIndex: {
-        if (below < 1 || stack_.at(below - 1).kind != PDFTokenList::kInteger)
-            return false;
-        const ASInt32 k = stack_.at(below - 1).value;
-        if (k < 0 || k >= below - 1)
-            return false;
-        stack_.count = below - 1;
-        Entry copy = stack_.at(below - 2 - k);
-        stack_.pushCopy(copy);
-        return true;
-    }
-    case kPop:
-        if (below < 1)
-            return false;
-        stack_.count = below - 1;
-        return true;
-    case kRoll: {
-        if (!intArgs(2, n) || n[0] < 0 || n[0] > below - 2)
-            return false;
-        const int count = n[0];
-        stack_.count = below - 2;
-        if (count > 0) {
-            const int j = static_cast<int>(((static_cast<long>(n[1]) % count) + count) % count);
-            auto first = [&](int i) { return &stack_.at(stack_.count - count + i); };
-            // Toward the top by j: a rotation to the right.
-            std::vector<Entry> moved(count);
-            for (int i = 0; i < count; ++i)
-                moved[(i + j) % count] = std::move(*first(i));
-            for (int i = 0; i < count; ++i)
-                *first(i) = std::move(moved[i]);
-        }
-        return true;
-    }
-    case kAbs:
-        if (!fixedArgs(1, f))
-            return false;
-        return pushFixed(1, f[0] < 0 ? wrapSub(0, f[0]) : f[0]);
-    case kNeg:
-        if (!fixedArgs(1, f))
-            return false;
-        return pushFixed(1, wrapSub(0, f[0]));
-    case kAdd:
-        if (!fixedArgs(2, f))
-            return false;
-        return pushFixed(2, wrapAdd(f[0], f[1]));
-    case kSub:
-        if (!fixedArgs(2, f))
-            return false;
-        return pushFixed(2, wrapSub(f[0], f[1]));
-    case kMul:
-        if (!fixedArgs(2, f))
-            return false;
-        return pushFixed(2, ASFixedMul(f[0], f[1]));
-    case kDiv:
-        if (!fixedArgs(2, f))
-            return false;
-        return pushDouble(2, (f[0] / 65536.0) / (f[1] / 65536.0));
-    case kAtan: {
-        if (!fixedArgs(2, f))
-            return false;
-        double a = std::atan2(f[0] / 65536.0, f[1] / 65536.0) * kDegrees;
-        if (a < 0)
-            a += 360;
-        return pushDouble(2, a);
-    }
-    case kBitshift: {
-        if (!intArgs(2, n))
-            return false;
-        const ASUns32 v = static_cast<ASUns32>(n[0]);
-        ASUns32 r = 0;
-        if (n[1] >= 0)
-            r = n[1] >= 32 ? 0 : v << n[1];
-        else
-            r = n[1] <= -32 ? 0 : v >> -n[1];
-        return pushInt(2, static_cast<ASInt32>(r));
-    }
-    case kCeiling:
-        if (!fixedArgs(1, f))
-            return false;
-        return pushInt(1, static_cast<ASInt32>((static_cast<ASInt64>(f[0]) + 0xFFFF) >> 16));
-    case kFloor:
-        if (!fixedArgs(1, f))
-            return false;
-        return pushInt(1, f[0] >> 16);
-    case kRound:
-        if (!fixedArgs(1, f))
-            return false;
-        return pushInt(1, static_cast<ASInt32>((static_cast<ASInt64>(f[0]) + 0x8000) >> 16));
-    case kCvi:
-    case kTruncate: {
-        if (!fixedArgs(1, f))
-            return false;
-        const ASInt64 v = f[0];
-        return pushInt(1, static_cast<ASInt32>(v >= 0 ? v >> 16 : -((-v) >> 16)));
-    }
-    case kCvr:
-        if (below < 1 || !arg(0).isNumber())
-            return false;
-        stack_.count = below;
-        return true;
-    case kCos:
-    case kSin: {
-        if (!fixedArgs(1, f))
-            return false;
-        const double r = f[0] / 65536.0 / kDegrees;
-        return pushDouble(1, op == kCos ? std::cos(r) : std::sin(r));
-    }
-    case kExp:
-        if (!fixedArgs(2, f))
-            return false;
-        return pushDouble(2, std::pow(f[0] / 65536.0, f[1] / 65536.0));
-    case kLn:
-    case kLog:
-        if (!fixedArgs(1, f))
-            return false;
-        return pushDouble(1, op == kLn ? std::log(f[0] / 65536.0) : std::log10(f[0] / 65536.0));
-    case kSqrt:
-        if (!fixedArgs(1, f))
-            return false;
-        return pushDouble(1, f[0] < 0 ? 0.0 : std::sqrt(f[0] / 65536.0));
-    case kIdiv:
-    case kMod: {
-        if (!intArgs(2, n) || n[1] == 0)
-            return false;
-        const ASInt64 a = n[0], b = n[1];
-        return pushInt(2, static_cast<ASInt32>(op == kIdiv ? a / b : a % b));
-    }
-    case kAnd:
-    case kOr:
-    case kXor: {
-        if (below < 2)
-            return false;
-        const Entry& a = arg(1);
-        const Entry& b = arg(0);
-        const bool ints = a.kind == PDFTokenList::kInteger && b.kind == PDFTokenList::kInteger;
-        const bool bools = a.kind == PDFTokenList::kBoolean && b.kind == PDFTokenList::kBoolean;
-        if (!ints && !bools)
-            return false;
-        ASInt32 r = op == kAnd ? (a.value & b.value)
-                               : (op == kOr ? (a.value | b.value) : (a.value ^ b.value));
-        return ints ? pushInt(2, r) : pushBool(2, r != 0);
-    }
-    case kNot: {
-        if (below < 1)
-            return false;
-        const Entry& a = arg(0);
-        if (a.kind == PDFTokenList::kInteger)
-            return pushInt(1, ~a.value);
-        if (a.kind == PDFTokenList::kBoolean)
-            return pushBool(1, a.value == 0);
-        return false;
-    }
-    case kEq:
-    case kNe: {
-        if (below < 2)
-            return false;
-        const Entry& a = arg(1);
-        const Entry& b = arg(0);
-        bool same = false;
-        if (a.isNumber() && b.isNumber()) {
-            const double x = a.kind == PDFTokenList::kInteger ? a.value : a.value / 65536.0;
-            const double y = b.kind == PDFTokenList::kInteger ? b.value : b.value / 65536.0;
-            same = x == y;
-        } else if (a.kind == b.kind) {
-            same = a.value == b.value && a.text == b.text;
-        }
-        return pushBool(2, op == kEq ? same : !same);
-    }
-    case kGe:
-    case kGt:
-    case kLe:
-    case kLt: {
-        if (!fixedArgs(2, f))
-            return false;
-        const bool r = op == kGe   ? f[0] >= f[1]
-                       : op == kGt ? f[0] > f[1]
-                       : op == kLe ? f[0] <= f[1]
-                                   : f[0] < f[1];
-        return pushBool(2, r);
-    }
-    case kTrue:
-    case kFalse:
-        return pushBool(0, op == kTrue);
-    default:
-        return false;
-    }
+inline bool isNumberKind(ASInt32 kind) {
+    return kind == PDFTokenList::kInteger || kind == PDFTokenList::kReal;
 }
 
+} // namespace
+
+// Runs the steps on the stack. The stack always has room for the entries present plus one per
+// push step, so only copy has to check it.
 bool PDFFunc4::run(double* outputs) {
-    stack_.pushReals(clipped_.data(), m_);
-    Reader reader;
-    reader.stm = ASMemStmRdOpen(program_.data(), static_cast<ASSize_t>(programLength_));
+    Value* s = stack_.data();
+    int d = 0;
+    // An integer when the fraction is 0, else a real.
+    auto pushFixed = [&](ASFixed f) {
+        if ((f & 0xFFFF) == 0)
+            s[d++] = Value{PDFTokenList::kInteger, f >> 16};
+        else
+            s[d++] = Value{PDFTokenList::kReal, f};
+    };
+    auto pushDouble = [&](double v) { pushFixed(PDFTokenList::doubleToFixed(v)); };
+    auto pushInt = [&](ASInt32 v) { s[d++] = Value{PDFTokenList::kInteger, v}; };
+    auto pushBool = [&](bool v) { s[d++] = Value{PDFTokenList::kBoolean, v ? 1 : 0}; };
+    // Operands as 16.16: f[0] the deeper one.
+    ASFixed f[2];
+    auto fixed1 = [&]() { return d >= 1 && fixedOf(s[d - 1].kind, s[d - 1].value, &f[0]); };
+    auto fixed2 = [&]() {
+        return d >= 2 && fixedOf(s[d - 2].kind, s[d - 2].value, &f[0]) &&
+               fixedOf(s[d - 1].kind, s[d - 1].value, &f[1]);
+    };
+    auto ints2 = [&]() {
+        return d >= 2 && s[d - 2].kind == PDFTokenList::kInteger &&
+               s[d - 1].kind == PDFTokenList::kInteger;
+    };
+    for (int i = 0; i < m_; ++i)
+        pushDouble(clipped_[i]);
     bool ok = false;
-    DURING
-    PDFLexToken token;
-    // The opening brace of the program; what it is does not matter.
-    if (readToken(reader, token))
-        ok = runBlock(reader, 1);
-    HANDLER
-    ASStmClose(reader.stm);
-    RERAISE();
-    END_HANDLER
-    ASStmClose(reader.stm);
-    ok = ok && stack_.count == n_;
+    for (const Step* pc = code_.data();; ++pc) {
+        switch (pc->code) {
+        case kPush:
+            s[d++] = Value{pc->kind, pc->arg};
+            continue;
+        case kBranchFalse:
+            if (d < 1 || s[d - 1].kind != PDFTokenList::kBoolean)
+                break;
+            --d;
+            if (s[d].value == 0)
+                pc = code_.data() + pc->arg - 1;
+            continue;
+        case kJump:
+            pc = code_.data() + pc->arg - 1;
+            continue;
+        case kReturn:
+            ok = true;
+            break;
+        case kDup:
+            if (d < 1)
+                break;
+            s[d] = s[d - 1];
+            ++d;
+            continue;
+        case kCopy: {
+            if (d < 1 || s[d - 1].kind != PDFTokenList::kInteger)
+                break;
+            const ASInt32 n = s[d - 1].value;
+            if (n < 0 || n > d - 1)
+                break;
+            --d;
+            const size_t need = static_cast<size_t>(d) + n + pushSteps_ + 1;
+            if (need > stack_.size()) {
+                stack_.resize(std::max(need, 2 * stack_.size()));
+                s = stack_.data();
+            }
+            std::copy(s + d - n, s + d, s + d);
+            d += n;
+            continue;
+        }
+        case kExch:
+            if (d < 2)
+                break;
+            std::swap(s[d - 1], s[d - 2]);
+            continue;
+        case kIndex: {
+            if (d < 1 || s[d - 1].kind != PDFTokenList::kInteger)
+                break;
+            const ASInt32 k = s[d - 1].value;
+            if (k < 0 || k >= d - 1)
+                break;
+            s[d - 1] = s[d - 2 - k];
+            continue;
+        }
+        case kPop:
+            if (d < 1)
+                break;
+            --d;
+            continue;
+        case kRoll: {
+            if (!ints2())
+                break;
+            const ASInt32 count = s[d - 2].value;
+            const ASInt32 by = s[d - 1].value;
+            if (count < 0 || count > d - 2)
+                break;
+            d -= 2;
+            if (count > 0) {
+                // Toward the top by j: a rotation to the right.
+                const int j = static_cast<int>(((static_cast<long>(by) % count) + count) % count);
+                std::rotate(s + d - count, s + d - j, s + d);
+            }
+            continue;
+        }
+        case kAbs:
+            if (!fixed1())
+                break;
+            --d;
+            pushFixed(f[0] < 0 ? wrapSub(0, f[0]) : f[0]);
+            continue;
+        case kNeg:
+            if (!fixed1())
+                break;
+            --d;
+            pushFixed(wrapSub(0, f[0]));
+            continue;
+        case kAdd:
+            if (!fixed2())
+                break;
+            d -= 2;
+            pushFixed(wrapAdd(f[0], f[1]));
+            continue;
+        case kSub:
+            if (!fixed2())
+                break;
+            d -= 2;
+            pushFixed(wrapSub(f[0], f[1]));
+            continue;
+        case kMul:
+            if (!fixed2())
+                break;
+            d -= 2;
+            pushFixed(ASFixedMul(f[0], f[1]));
+            continue;
+        case kDiv:
+            if (!fixed2())
+                break;
+            d -= 2;
+            pushDouble((f[0] / 65536.0) / (f[1] / 65536.0));
+            continue;
+        case kAtan: {
+            if (!fixed2())
+                break;
+            double a = std::atan2(f[0] / 65536.0, f[1] / 65536.0) * kDegrees;
+            if (a < 0)
+                a += 360;
+            d -= 2;
+            pushDouble(a);
+            continue;
+        }
+        case kBitshift: {
+            if (!ints2())
+                break;
+            const ASUns32 v = static_cast<ASUns32>(s[d - 2].value);
+            const ASInt32 by = s[d - 1].value;
+            ASUns32 r = 0;
+            if (by >= 0)
+                r = by >= 32 ? 0 : v << by;
+            else
+                r = by <= -32 ? 0 : v >> -by;
+            d -= 2;
+            pushInt(static_cast<ASInt32>(r));
+            continue;
+        }
+        case kCeiling:
+            if (!fixed1())
+                break;
+            --d;
+            pushInt(static_cast<ASInt32>((static_cast<ASInt64>(f[0]) + 0xFFFF) >> 16));
+            continue;
+        case kFloor:
+            if (!fixed1())
+                break;
+            --d;
+            pushInt(f[0] >> 16);
+            continue;
+        case kRound:
+            if (!fixed1())
+                break;
+            --d;
+            pushInt(static_cast<ASInt32>((static_cast<ASInt64>(f[0]) + 0x8000) >> 16));
+            continue;
+        case kCvi:
+        case kTruncate: {
+            if (!fixed1())
+                break;
+            const ASInt64 v = f[0];
+            --d;
+            pushInt(static_cast<ASInt32>(v >= 0 ? v >> 16 : -((-v) >> 16)));
+            continue;
+        }
+        case kCvr:
+            if (d < 1 || !isNumberKind(s[d - 1].kind))
+                break;
+            continue;
+        case kCos:
+        case kSin: {
+            if (!fixed1())
+                break;
+            const double r = f[0] / 65536.0 / kDegrees;
+            --d;
+            pushDouble(pc->code == kCos ? std::cos(r) : std::sin(r));
+            continue;
+        }
+        case kExp:
+            if (!fixed2())
+                break;
+            d -= 2;
+            pushDouble(std::pow(f[0] / 65536.0, f[1] / 65536.0));
+            continue;
+        case kLn:
+            if (!fixed1())
+                break;
+            --d;
+            pushDouble(std::log(f[0] / 65536.0));
+            continue;
+        case kLog:
+            if (!fixed1())
+                break;
+            --d;
+            pushDouble(std::log10(f[0] / 65536.0));
+            continue;
+        case kSqrt:
+            if (!fixed1())
+                break;
+            --d;
+            pushDouble(f[0] < 0 ? 0.0 : std::sqrt(f[0] / 65536.0));
+            continue;
+        case kIdiv:
+        case kMod: {
+            if (!ints2() || s[d - 1].value == 0)
+                break;
+            const ASInt64 a = s[d - 2].value, b = s[d - 1].value;
+            d -= 2;
+            pushInt(static_cast<ASInt32>(pc->code == kIdiv ? a / b : a % b));
+            continue;
+        }
+        case kAnd:
+        case kOr:
+        case kXor: {
+            if (d < 2)
+                break;
+            const Value a = s[d - 2];
+            const Value b = s[d - 1];
+            const bool ints = a.kind == PDFTokenList::kInteger && b.kind == PDFTokenList::kInteger;
+            const bool bools = a.kind == PDFTokenList::kBoolean && b.kind == PDFTokenList::kBoolean;
+            if (!ints && !bools)
+                break;
+            const ASInt32 r = pc->code == kAnd  ? (a.value & b.value)
+                              : pc->code == kOr ? (a.value | b.value)
+                                                : (a.value ^ b.value);
+            d -= 2;
+            if (ints)
+                pushInt(r);
+            else
+                pushBool(r != 0);
+            continue;
+        }
+        case kNot: {
+            if (d < 1)
+                break;
+            const Value a = s[d - 1];
+            if (a.kind == PDFTokenList::kInteger) {
+                s[d - 1].value = ~a.value;
+                continue;
+            }
+            if (a.kind == PDFTokenList::kBoolean) {
+                s[d - 1].value = a.value == 0 ? 1 : 0;
+                continue;
+            }
+            break;
+        }
+        case kEq:
+        case kNe: {
+            if (d < 2)
+                break;
+            const Value a = s[d - 2];
+            const Value b = s[d - 1];
+            bool same = false;
+            if (isNumberKind(a.kind) && isNumberKind(b.kind)) {
+                const double x = a.kind == PDFTokenList::kInteger ? a.value : a.value / 65536.0;
+                const double y = b.kind == PDFTokenList::kInteger ? b.value : b.value / 65536.0;
+                same = x == y;
+            } else {
+                same = a.kind == b.kind && a.value == b.value;
+            }
+            d -= 2;
+            pushBool(pc->code == kEq ? same : !same);
+            continue;
+        }
+        case kGe:
+        case kGt:
+        case kLe:
+        case kLt: {
+            if (!fixed2())
+                break;
+            const bool r = pc->code == kGe   ? f[0] >= f[1]
+                           : pc->code == kGt ? f[0] > f[1]
+                           : pc->code == kLe ? f[0] <= f[1]
+                                             : f[0] < f[1];
+            d -= 2;
+            pushBool(r);
+            continue;
+        }
+        case kTrue:
+        case kFalse:
+            pushBool(pc->code == kTrue);
+            continue;
+        default:
+            break;
+        }
+        break;
+    }
+    ok = ok && d == n_;
     for (int i = 0; ok && i < n_; ++i)
-        ok = stack_.at(i).isNumber();
+        ok = isNumberKind(s[i].kind);
     for (int i = 0; i < n_; ++i) {
         ASFixed v = 0;
-        outputs[i] = ok && stack_.at(i).fixedValue(&v) ? v / 65536.0 : 0.0;
+        outputs[i] = ok && fixedOf(s[i].kind, s[i].value, &v) ? v / 65536.0 : 0.0;
     }
     return ok;
 }
@@ -495,16 +653,16 @@ bool PDFFunc4::evaluate(const double* inputs, double* outputs) {
             return lastOk_;
         }
     }
+    if (hostError_)
+        return false;
     double result[kMaxValues];
     bool ok = false;
     DURING
     clipInputs(inputs);
     ok = run(result);
     HANDLER
-    stack_.count = 0;
     return false;
     END_HANDLER
-    stack_.count = 0;
     clipOutputs(result);
     std::memcpy(outputs, result, sizeof(double) * n_);
     std::memcpy(lastIn_, inputs, sizeof(double) * m_);

@@ -1,5 +1,7 @@
-// FunctionType 4: a program in the PostScript calculator language, kept as the stream's bytes
-// and run on an operand stack in 16.16 fixed-point arithmetic at every evaluation. The last
+// FunctionType 4: a program in the PostScript calculator language, kept as the stream's bytes.
+// The host's lexer reads it once, at construction, into a compact list of steps (operators,
+// literal values, jumps for if and ifelse); every evaluation runs those steps on an operand stack
+// in 16.16 fixed-point arithmetic, without reading the text again or allocating. The last
 // inputs and outputs are remembered, so repeated evaluations at one point run the program once.
 // The function counts as valid when its program runs at all-zero inputs; isValid() stays false
 // because no derived function (composition, extraction) can be exact for it.
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "pdf/cos/pdf_func.h"
-#include "pdf/cos/pdf_token_list.h"
 
 class PDFFunc4 : public PDFFunc {
 public:
@@ -35,17 +36,38 @@ public:
     static constexpr int kMaxNesting = 100;
 
 private:
-    struct Reader;
-    bool readToken(Reader& reader, PDFLexToken& token);
-    bool runBlock(Reader& reader, int nesting);
-    bool skipBlock(Reader& reader);
-    bool executeOperator();
+    // One step of the compiled program: an operator, a literal to push, a jump or the end.
+    struct Step {
+        ASUns8 code = 0;
+        // The kind of a pushed literal.
+        ASUns8 kind = 0;
+        // A literal's value (names and strings by their id), or a jump's target step.
+        ASInt32 arg = 0;
+    };
+    // An operand: kinds as in PDFTokenList; reals as 16.16; names and strings as ids that are
+    // equal exactly when kind, length and text are.
+    struct Value {
+        ASInt32 kind;
+        ASInt32 value;
+    };
+    struct Token;
+
+    void compile();
+    int compileBlock(const std::vector<Token>& tokens, const std::vector<int>& match, int pos,
+                     int nesting);
+    int emit(int code, int arg = 0);
     bool run(double* outputs);
 
-    PDFTokenList stack_;
     // The program bytes followed by a terminating zero (not counted in programLength_).
     std::vector<char> program_;
     int programLength_ = 0;
+    std::vector<Step> code_;
+    // Steps that add one entry to the stack; with the inputs, the depth any run can reach
+    // before copy adds more.
+    int pushSteps_ = 0;
+    // The host failed while the program was read: evaluations answer false and change nothing.
+    bool hostError_ = false;
+    std::vector<Value> stack_;
     double lastIn_[kMaxValues];
     double lastOut_[kMaxValues];
     bool haveLast_ = false;
