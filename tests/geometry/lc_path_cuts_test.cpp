@@ -506,3 +506,39 @@ TEST(LC_BPathCuts, SharedLengthOfEqualAndPartlySharedContours) {
                     {1000, 0, PT_CORNER}});
     EXPECT_NEAR(a->sharedLength(*b, 2, 0), 1000, 2);
 }
+
+TEST(LC_BPathCuts, SharedCurveIsReportedAsAnOverlapAtItsEnds) {
+    // A shares its upper curve with B, which runs along it the other way.
+    auto a = bpath({{0, 0, PT_START},
+                    {300, 600, PT_CURVE},
+                    {700, 600, PT_CURVE},
+                    {1000, 0, PT_CURVE_END},
+                    {0, 0, PT_CORNER}});
+    auto b = bpath({{1000, 0, PT_START},
+                    {700, 600, PT_CURVE},
+                    {300, 600, PT_CURVE},
+                    {0, 0, PT_CURVE_END},
+                    {500, 1500, PT_CORNER},
+                    {1000, 0, PT_CORNER}});
+    ASSERT_TRUE(a->createCutTable());
+    ASSERT_TRUE(b->createCutTable());
+    bool ok = false;
+    EXPECT_GT(a->findCutsWith(true, *b, &ok, 1000), 0);
+    const auto cuts = cutsOf(*a);
+    ASSERT_FALSE(cuts.empty());
+    bool opposite = false;
+    for (const LC_CutPt* c : cuts) {
+        const bool atEnd = (std::fabs(c->x) < 1 && std::fabs(c->y) < 1) ||
+                           (std::fabs(c->x - 1000) < 1 && std::fabs(c->y) < 1);
+        EXPECT_TRUE(atEnd) << c->x << ", " << c->y;
+        opposite = opposite || c->kind == CUT_OVERLAP_OPPOSITE;
+    }
+    EXPECT_TRUE(opposite);
+    // GEOS sees the shared run as a line part of the intersection and no isolated meeting
+    // point away from its ends
+    const auto meet = geo_oracle::geosLineMeetings(flattenAsKernel(*a), flattenAsKernel(*b));
+    for (const auto& [x, y] : meet)
+        EXPECT_TRUE((std::fabs(x) < 1 && std::fabs(y) < 1) ||
+                    (std::fabs(x - 1000) < 1 && std::fabs(y) < 1))
+            << x << ", " << y;
+}
