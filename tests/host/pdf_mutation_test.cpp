@@ -206,11 +206,22 @@ TEST(PdfMutation, DamagedFilesGiveDocumentsOrHostErrors) {
                                "72 600 moveto (Two) show showpage\n",
                                (t / "gs.pdf").string()));
     seeds.push_back(fptest::readFile(t / "gs.pdf"));
+    // The same file as other writers lay it out: object streams with a cross-reference
+    // stream, and encrypted (AES) without a user password.
+    const std::string gs = (t / "gs.pdf").string();
+    const std::vector<std::string> rewrites[] = {
+        {"qpdf", "--object-streams=generate", gs, (t / "objstm.pdf").string()},
+        {"qpdf", "--encrypt", "", "owner", "256", "--", gs, (t / "aes.pdf").string()},
+    };
+    for (const auto& argv : rewrites) {
+        ASSERT_EQ(fptest::runProgram(argv).exitCode, 0) << argv[1];
+        seeds.push_back(fptest::readFile(argv.back()));
+    }
 
     std::mt19937 rng(20261216);
     int opened = 0, refused = 0;
     const std::string path = (t / "mutant.pdf").string();
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 400; ++i) {
         std::string m = mutate(seeds[static_cast<size_t>(i) % seeds.size()], rng);
         fptest::writeFile(path, m);
         SCOPED_TRACE(i);
@@ -221,8 +232,8 @@ TEST(PdfMutation, DamagedFilesGiveDocumentsOrHostErrors) {
             ++refused;
         }
     }
-    EXPECT_EQ(opened + refused, 300);
-    EXPECT_GT(opened, 100) << "most damage is repaired";
+    EXPECT_EQ(opened + refused, 400);
+    EXPECT_GT(opened, 130) << "most damage is repaired";
 }
 
 // Content text, seeded: operators, strings, names, dictionaries and inline images mutated with
