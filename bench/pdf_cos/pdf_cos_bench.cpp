@@ -1,5 +1,5 @@
-// Resource sets over a generated 1,000-page document, and sampled- and calculator-function
-// evaluation.
+// Resource sets over a generated 1,000-page document, sampled- and calculator-function
+// evaluation, and calculator-function construction.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -138,6 +138,34 @@ void BM_CalculatorEvaluation(benchmark::State& state) {
         kSamples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CalculatorEvaluation)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Building a calculator function: reading the program, compiling it and the run at zero. The
+// argument is the program size in bytes, a conditional tint transform repeated to reach it.
+void BM_CalculatorConstruction(benchmark::State& state) {
+    costest::TestDoc doc;
+    CosDoc c = doc.cos();
+    CosObj attrs = CosNewDict(c, false, 4);
+    CosDictPutKeyString(attrs, "FunctionType", CosNewInteger(c, false, 4));
+    CosObj domain = CosNewArray(c, false, 2);
+    CosArrayPut(domain, 0, CosNewInteger(c, false, 0));
+    CosArrayPut(domain, 1, CosNewInteger(c, false, 1));
+    CosObj range = CosNewArray(c, false, 2);
+    CosArrayPut(range, 0, CosNewInteger(c, false, 0));
+    CosArrayPut(range, 1, CosNewInteger(c, false, 1));
+    CosDictPutKeyString(attrs, "Domain", domain);
+    CosDictPutKeyString(attrs, "Range", range);
+    std::string program = "{ ";
+    do
+        program += "dup 0.5 gt { 1 exch sub } { 2 mul } ifelse ";
+    while (program.size() < static_cast<size_t>(state.range(0)));
+    program += "}";
+    CosObj obj = costest::stream(c, program, attrs);
+    for (auto _ : state) {
+        PDFFunc4 f(obj);
+        benchmark::DoNotOptimize(f.validFlag());
+    }
+}
+BENCHMARK(BM_CalculatorConstruction)->Arg(100)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

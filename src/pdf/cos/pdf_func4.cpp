@@ -161,7 +161,10 @@ void PDFFunc4::compile() {
     code_.clear();
     pushSteps_ = 0;
     hostError_ = false;
+    // Every token takes at least one byte: room for all of them up front, so the list is never
+    // moved while it grows (pages not reached are never touched).
     std::vector<Token> tokens;
+    tokens.reserve(static_cast<size_t>(programLength_) + 1);
     std::unordered_map<std::string, int> ids;
     PDFTokenList scratch(1);
     ASStm stm = nullptr;
@@ -231,6 +234,7 @@ void PDFFunc4::compile() {
             open.pop_back();
         }
     }
+    code_.reserve(tokens.size() + 2);
     // The first token, the program's opening brace, is not examined.
     if (tokens.empty())
         emit(kFail);
