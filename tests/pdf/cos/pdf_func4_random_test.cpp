@@ -1,9 +1,12 @@
 // Seeded random calculator programs, well formed and damaged, run by PDFFunc4 and by the
 // token-by-token interpreter kept in test support: both must answer alike bit for bit at every
 // point, failures, untouched outputs and the last-point memory included.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <random>
@@ -273,6 +276,10 @@ TEST(PDFFunc4, CompiledProgramsAnswerAsTheInterpreterDoes) {
         ASSERT_EQ(compiled.validFlag(), reference.validFlag());
         ASSERT_EQ(compiled.programLength(), reference.programLength());
         invalid += compiled.validFlag() ? 0 : 1;
+        std::unique_ptr<PDFFunc> compiledCopy(compiled.clone());
+        std::unique_ptr<PDFFunc> referenceCopy(reference.clone());
+        ASSERT_EQ(compiledCopy->validFlag(), compiled.validFlag());
+        ASSERT_EQ(compiledCopy->isEqual(&compiled), referenceCopy->isEqual(&reference));
         int ok = 0, notOk = 0;
         double in[3] = {}, previous[3] = {};
         for (int k = 0; k < 10; ++k) {

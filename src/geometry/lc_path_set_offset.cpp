@@ -1,0 +1,529 @@
+// Offsets, strokes and dashes of whole path sets: every contour is offset or outlined on its
+// own, and the pieces are rebuilt into one region by the boolean combination. Implausible or
+// unresolved offsets are retried on the cleaned and normalised set; what stays implausible is
+// clamped against the operand so that an outward offset never loses the operand's area and an
+// inward one never leaves it.
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "geometry/bezier_segment.h"
+#include "geometry/geo_pool.h"
+#include "geometry/geometry_helpers.h"
+#include "geometry/lc_path.h"
+#include "geometry/lc_path_set.h"
+
+namespace {
+
+constexpr double kMinStep = 0.05235987755982988;   // 3 degrees
+constexpr double kMaxClipped = 1.5533430342749532; // 89 degrees
+constexpr double kMaxMitre = 3.12413936106985;     // 179 degrees
+constexpr double kPlainMitre = 1.3962634015954636; // 80 degrees
+
+// The set offset and the contour offset call each other on their retries.
+constexpr int kMaxRetryDepth = 3;
+int setRetryDepth = 0;
+
+struct DepthGuard {
+    DepthGuard() { ++setRetryDepth; }
+    ~DepthGuard() { --setRetryDepth; }
+};
+
+void clampStep(int join, double* limit) {
+    if (!limit)
+        return;
+    if (!(*limit >= kMinStep)) // NaN too
+        *limit = kMinStep;
+    if (join == 1 && *limit > kMaxClipped)
+        *limit = kMaxClipped;
+    if (join == 2 && *limit > kMaxMitre)
+        *limit = kMaxMitre;
+}
+
+LC_PathSet* newPoolSet(MemPool* pool) {
+    void* mem = pool ? pool->take(sizeof(LC_PathSet)) : nullptr;
+    return mem ? new (mem) LC_PathSet(pool) : nullptr;
+}
+
+bool appendAllContours(LC_PathSet& to, const LC_PathSet& from) {
+    for (PtrNode* n = from.first; n->item; n = n->next)
+        if (!to.append(n->item))
+            return false;
+    return true;
+}
+
+bool isEmpty(const LC_PathSet* s) {
+    return !s || s->count == 0;
+}
+
+bool wideAndHigh(const LC_PathSet& s, int32_t size) {
+    int32_t x0, y0, x1, y1;
+    s.bounds(&x0, &y0, &x1, &y1);
+    return int64_t(x1) - x0 > size && int64_t(y1) - y0 > size;
+}
+
+} // namespace
+
+bool LC_PathSet::checkOffset(int32_t dx, int32_t dy, bool outward, int join, double limit,
+                             LC_PathSet* result) {
+    int32_t bx0, by0, bx1, by1;
+    bounds(&bx0, &by0, &bx1, &by1);
+    const int64_t w = std::min(dx, dy), q = w / 4;
+    if (isEmpty(result))
+        return !outward;
+    int32_t rx0, ry0, rx1, ry1;
+    result->bounds(&rx0, &ry0, &rx1, &ry1);
+    if (!outward)
+        return rx0 > bx0 + q && ry0 > by0 + q && rx1 < bx1 - q && ry1 < by1 - q;
+    if (join != 0) {
+        if (!(rx0 <= bx0 && ry0 <= by0 && rx1 >= bx1 && ry1 >= by1))
+            return false;
+        if (limit <= kPlainMitre)
+            return true;
+    } else if (!(rx0 < bx0 - q && ry0 < by0 - q && rx1 > bx1 + q && ry1 > by1 + q)) {
+        return false;
+    }
+    const int64_t W = 4 * w;
+    return rx0 > bx0 - W && ry0 > by0 - W && rx1 < bx1 + W && ry1 < by1 + W;
+}
+
+int LC_PathSet::offset(int32_t dx, int32_t dy, bool outward, int join, double* limit,
+                       LC_PathSet** result, MemPool* pool) {
+    double localLimit = 0;
+    if (!limit)
+        limit = &localLimit;
+    clampStep(join, limit);
+    *result = nullptr;
+    if (count == 0)
+        return 0;
+    if (!pool)
+        return 1;
+    if (!isNested() && !computeNesting(true))
+        return 1;
+    const int32_t maxR = maxRank();
+    if (maxR < 0 || maxR > 1000000)
+        return 1;
+    std::vector<LC_PathSet*> slots;
+    try {
+        slots.assign(size_t(maxR) + 1, nullptr);
+    } catch (...) {
+        return 1;
+    }
+    int code = 0;
+    for (PtrNode* n = first; n->item && code == 0; n = n->next) {
+        LC_Path* C = static_cast<LC_Path*>(n->item);
+        if (C->_rank <= 0) {
+            code = 4;
+            break;
+        }
+        if (C->_number < 3 || !C->isClosed())
+            continue;
+        const bool odd = C->_rank % 2 == 1;
+        LC_PathSet* P = nullptr;
+        code = C->offset(dx, dy, odd ? outward : !outward, join, limit, &P, pool);
+        if (code != 0 || isEmpty(P))
+            continue;
+        LC_PathSet*& slot = slots[size_t(C->_rank)];
+        if (isEmpty(slot)) {
+            slot = P;
+        } else if (geometryOption(5) && odd == outward) {
+            LC_PathSet* U = nullptr;
+            code = slot->combine(*P, 0, &U, pool, false, true, true, false, false);
+            if (code == 0)
+                slot = U;
+        } else if (!appendAllContours(*slot, *P)) {
+            code = 1;
+        }
+    }
+    LC_PathSet* R = nullptr;
+    if (code == 0) {
+        R = newPoolSet(pool);
+        if (!R)
+            code = 1;
+    }
+    if (code == 0) {
+        int32_t start = 1;
+        if (outward) {
+            if (!isEmpty(slots[1]) && !appendAllContours(*R, *slots[1]))
+                code = 1;
+            start = 2;
+        }
+        for (int32_t i = start; i <= maxR && code == 0; i += 2) {
+            if (isEmpty(slots[size_t(i)]))
+                continue;
+            if (i < maxR && !isEmpty(slots[size_t(i) + 1])) {
+                LC_PathSet* D = nullptr;
+                code = slots[size_t(i)]->combine(*slots[size_t(i) + 1], 2, &D, pool, true, true,
+                                                 true, false, false);
+                if (code == 0 && D && !appendAllContours(*R, *D))
+                    code = 1;
+            } else if (!appendAllContours(*R, *slots[size_t(i)])) {
+                code = 1;
+            }
+        }
+        if (code == 0)
+            R->resetNesting();
+    }
+    if (code == 0 && !checkOffset(dx, dy, outward, join, *limit, R))
+        code = 3;
+    if (code != 2 && code != 3) {
+        *result = code == 0 && !isEmpty(R) ? R : nullptr;
+        return code;
+    }
+    LC_PathSet* implausible = code == 3 ? R : nullptr;
+
+    // Retry on the cleaned and normalised set.
+    int retry = code;
+    if (setRetryDepth < kMaxRetryDepth) {
+        DepthGuard depth;
+        countSetOpStep(STEP_SET_OFFSET_REDONE);
+        LC_PathSet slivers(pool);
+        const bool cleaned = cleanUp(0, &slivers, false);
+        LC_PathSet* N = nullptr;
+        int c = normalize(&N, pool, true, true, false, false, true);
+        LC_PathSet* K = nullptr;
+        bool done = false;
+        if (c != 0 || !N) {
+            retry = c != 0 ? c : retry;
+            done = true;
+        }
+        bool cleanedN = false;
+        const bool replaced = !done && N != this;
+        if (replaced) {
+            clear(false);
+            if (!appendAllContours(*this, *N)) {
+                retry = 1;
+                done = true;
+            } else {
+                cleanedN = cleanUp(0, &slivers, false);
+            }
+        }
+        if (!done && !cleaned && !cleanedN && !replaced)
+            done = true;
+        if (!done && (cleaned || cleanedN) && outward && slivers.count > 0) {
+            c = slivers.stroke(2 * dx, 2 * dy, true, true, join, limit, 2, 2, &K, pool);
+            if (c != 0) {
+                retry = c;
+                done = true;
+            }
+        }
+        if (!done) {
+            LC_PathSet* M = nullptr;
+            if (count > 0) {
+                resetNesting();
+                c = offset(dx, dy, outward, join, limit, &M, pool);
+                if (c != 0) {
+                    retry = c;
+                    done = true;
+                }
+            }
+            if (!done) {
+                LC_PathSet* out = nullptr;
+                if (!isEmpty(K) && !isEmpty(M)) {
+                    c = K->combine(*M, 0, &out, pool, true, true, true, false, false);
+                    if (c != 0) {
+                        retry = c;
+                        done = true;
+                    }
+                } else {
+                    out = !isEmpty(K) ? K : M;
+                }
+                if (!done && !isEmpty(out)) {
+                    slivers.clear(false);
+                    *result = out;
+                    return 0;
+                }
+            }
+        }
+        slivers.clear(false);
+    }
+    if (retry == 1)
+        return 1;
+    if (retry == 3 && !isEmpty(implausible)) {
+        if (!isNested())
+            computeNesting(true);
+        LC_PathSet* clamped = nullptr;
+        countSetOpStep(STEP_SET_OFFSET_CLAMPED);
+        implausible->resetNesting();
+        const int c =
+            combine(*implausible, outward ? 0 : 1, &clamped, pool, true, true, true, false, false);
+        if (c == 0) {
+            *result = isEmpty(clamped) ? nullptr : clamped;
+            return 0;
+        }
+        return c;
+    }
+    return retry;
+}
+
+int LC_PathSet::stroke(int32_t dx, int32_t dy, bool left, bool right, int join, double* limit,
+                       int32_t startCap, int32_t endCap, LC_PathSet** result, MemPool* pool) {
+    double localLimit = 0;
+    if (!limit)
+        limit = &localLimit;
+    clampStep(join, limit);
+    *result = nullptr;
+    if (!pool)
+        return 1;
+    LC_PathSet Q(pool);
+    LC_PathSet* out = nullptr;
+    const bool both = left && right;
+    int code = 0;
+    for (PtrNode* node = first; node->item && code == 0; node = node->next) {
+        LC_Path* C = static_cast<LC_Path*>(node->item);
+        if (C->_number == 1 && !C->appendPoint(C->x[0] + 20, C->y[0], PT_CORNER)) {
+            code = 1;
+            break;
+        }
+        if (C->_number <= 1)
+            continue;
+        const bool closed = C->isClosed();
+        const bool coarse = C->_number > 5 && closed && C->isDenseFor(dx, dy);
+        if (!C->splitAtCorners(Q, false, coarse, join != 0)) {
+            code = 1;
+            break;
+        }
+        if (!coarse && !(closed && isAxisRectangle(*C))) {
+            bool crosses = false;
+            for (PtrNode* q = Q.first; q->item && !crosses; q = q->next) {
+                LC_Path* U = static_cast<LC_Path*>(q->item);
+                if (!U->isClosed() || U->_number <= 2 || isAxisRectangle(*U))
+                    continue;
+                LC_PathSet one(pool);
+                if (!one.append(U)) {
+                    code = 1;
+                    break;
+                }
+                const int32_t rank = U->_rank;
+                LC_Path* encl = U->_enclosing;
+                LC_PathSet* N = nullptr;
+                const int c = one.normalize(&N, pool, true, true, true, false, false);
+                U->_rank = rank;
+                U->_enclosing = encl;
+                crosses = c != 0 || N != &one;
+                one.clear(false);
+            }
+            if (code != 0)
+                break;
+            if (crosses) {
+                Q.clear(false);
+                if (!C->splitAtCorners(Q, false, true, join != 0)) {
+                    code = 1;
+                    break;
+                }
+            }
+        }
+        const int32_t pieces = Q.count;
+        int32_t i = 0;
+        for (PtrNode* q = Q.first; q->item && code == 0; q = q->next, ++i) {
+            LC_Path* U = static_cast<LC_Path*>(q->item);
+            LC_PathSet* P = nullptr;
+            if (U->isClosed() && U->_number >= 3) {
+                if (both) {
+                    LC_PathSet* outer = nullptr;
+                    LC_PathSet* inner = nullptr;
+                    code = U->offset(dx / 2, dy / 2, true, join, limit, &outer, pool);
+                    if (code == 0)
+                        code = U->offset(dx / 2, dy / 2, false, join, limit, &inner, pool);
+                    if (code == 0) {
+                        if (!isEmpty(outer) && !isEmpty(inner)) {
+                            if (!appendAllContours(*outer, *inner))
+                                code = 1;
+                            outer->resetNesting();
+                            P = outer;
+                        } else {
+                            P = !isEmpty(outer) ? outer : inner;
+                        }
+                    }
+                } else {
+                    code = U->offset(dx, dy, left, join, limit, &P, pool);
+                    if (code == 0) {
+                        if (!P)
+                            P = newPoolSet(pool);
+                        if (!P || !P->append(U))
+                            code = 1;
+                        else
+                            P->resetNesting();
+                    }
+                }
+            } else if (U->_number >= 2) {
+                const int32_t joinedCap = join == 0 ? 0 : 2;
+                const int32_t sc = i == 0 && !closed ? startCap : joinedCap;
+                const int32_t ec = i == pieces - 1 && !closed ? endCap : joinedCap;
+                code = U->offsetOpen(dx, dy, left, right, join, limit, sc, ec, 0, U->_number - 1,
+                                     &P, pool, true);
+            }
+            if (code != 0 || isEmpty(P))
+                continue;
+            if (!out) {
+                out = P;
+                continue;
+            }
+            LC_PathSet* U2 = nullptr;
+            if (wideAndHigh(*out, 100) && wideAndHigh(*P, 100)) {
+                code = out->combine(*P, 0, &U2, pool, true, true, true, false, false);
+            } else if (out->canScale(20) && P->canScale(20)) {
+                // Small pieces are united at 20 times the scale, away from rounding trouble.
+                out->scale(20);
+                P->scale(20);
+                code = out->combine(*P, 0, &U2, pool, true, true, true, false, false);
+                if (code == 0 && U2)
+                    U2->scale(0.05);
+                else {
+                    out->scale(0.05);
+                    P->scale(0.05);
+                }
+            } else {
+                code = out->combine(*P, 0, &U2, pool, true, true, true, false, false);
+            }
+            if (code == 0)
+                out = U2;
+        }
+        Q.clear(false);
+    }
+    Q.clear(false);
+    if (code == 0 && both && isEmpty(out))
+        code = 3;
+    *result = code == 0 && !isEmpty(out) ? out : nullptr;
+    return code;
+}
+
+int LC_PathSet::dash(double phase, double* lengths, int32_t count, LC_PathSet** result) {
+    *result = nullptr;
+    LC_PathSet* D = nullptr;
+    if (pool) {
+        D = newPoolSet(pool);
+    } else {
+        D = new (std::nothrow) LC_PathSet(nullptr);
+    }
+    if (!D)
+        return 1;
+    int code = 0;
+    for (PtrNode* n = first; n->item && code == 0; n = n->next) {
+        LC_Path* C = static_cast<LC_Path*>(n->item);
+        // Bezier contours are cut along their curves by their own class.
+        if (C->isBezierPath() && C->countControlPoints() > 0)
+            return 1;
+        code = C->dash(phase, lengths, count, *D);
+    }
+    *result = D;
+    return code;
+}
+
+bool LC_PathSet::splitAtCorners(LC_PathSet& pieces, bool atAllPoints, bool atExtremes) {
+    for (PtrNode* n = first; n->item; n = n->next)
+        if (!static_cast<LC_Path*>(n->item)->splitAtCorners(pieces, atAllPoints, atExtremes, false))
+            return false;
+    return true;
+}
+
+bool LC_Path::splitAtCorners(LC_PathSet& set, bool atAllPoints, bool atExtremes, bool overlap) {
+    if (!xc && !fitArcs())
+        return false;
+    const int32_t N = _number;
+    bool made = false;
+    int32_t s = 0;
+    if (N > 2) {
+        for (int32_t i = 1; i < N; ++i) {
+            if (kindAt(i) == PT_ARC_JOIN)
+                continue;
+            bool split = false, turnBack = false;
+            if (i < N - 1) {
+                double d1x, d1y, r1, d2x, d2y, r2;
+                tangentsAt(i, x[i], y[i], 0, &d1x, &d1y, &r1, &d2x, &d2y, &r2);
+                turnBack = compareDirections(d1x, d1y, d2x, d2y, 0.05) == -2;
+                auto extreme = [&](const int32_t* v) {
+                    return (v[i] < v[i - 1] && v[i] < v[i + 1]) ||
+                           (v[i] > v[i - 1] && v[i] > v[i + 1]);
+                };
+                split = atAllPoints || turnBack || (atExtremes && (extreme(x) || extreme(y)));
+            } else {
+                split = made;
+            }
+            if (!split)
+                continue;
+            const int32_t end = overlap && !turnBack && i < N - 1 ? next(i) : i;
+            LC_Path* piece = subPath(s, end, set.pool);
+            if (!piece || !set.append(piece))
+                return false;
+            s = i;
+            made = true;
+        }
+    }
+    if (!made && !set.append(this))
+        return false;
+    return true;
+}
+
+double LC_PathSet::sharedLength(LC_PathSet& other, int32_t* tol, bool* ok) {
+    *ok = true;
+    if (count == 0 || other.count == 0)
+        return 0;
+    const int32_t t = tol ? *tol : 0;
+    int32_t sx0, sy0, sx1, sy1, ox0, oy0, ox1, oy1;
+    bounds(&sx0, &sy0, &sx1, &sy1);
+    other.bounds(&ox0, &oy0, &ox1, &oy1);
+    const int64_t bx0 = std::max<int64_t>(ox0, int64_t(sx0) - t);
+    const int64_t by0 = std::max<int64_t>(oy0, int64_t(sy0) - t);
+    const int64_t bx1 = std::min<int64_t>(ox1, int64_t(sx1) + t);
+    const int64_t by1 = std::min<int64_t>(oy1, int64_t(sy1) + t);
+    if (bx1 < bx0 || by1 < by0)
+        return 0;
+    const bool alongX = bx1 - bx0 >= by1 - by0;
+    auto meets = [](const GeoBox& b, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+        return int64_t(b.xmax) + 1 >= x0 && int64_t(b.xmin) - 1 <= x1 &&
+               int64_t(b.ymax) + 1 >= y0 && int64_t(b.ymin) - 1 <= y1;
+    };
+    // Items carry their set in the low bit: this set's contours even, the other's odd.
+    std::vector<CutEvent> events;
+    try {
+        auto add = [&](const LC_PathSet& s, uintptr_t tag) {
+            for (PtrNode* n = s.first; n->item; n = n->next) {
+                LC_Path* p = static_cast<LC_Path*>(n->item);
+                if (!meets(p->_encl_area, bx0, by0, bx1, by1))
+                    continue;
+                void* item = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(p) | tag);
+                const GeoBox& b = p->_encl_area;
+                events.push_back({alongX ? b.xmin : b.ymin, 1, item});
+                events.push_back({alongX ? b.xmax : b.ymax, 0, item});
+            }
+        };
+        add(*this, 0);
+        add(other, 1);
+    } catch (...) {
+        *ok = false;
+        return 0;
+    }
+    if (events.empty())
+        return 0;
+    if (!mergeSort(events.data(), int32_t(events.size()), sizeof(CutEvent), compareCutEvents)) {
+        *ok = false;
+        return 0;
+    }
+    std::vector<uintptr_t> active[2];
+    double sum = 0;
+    try {
+        for (const CutEvent& e : events) {
+            const uintptr_t v = reinterpret_cast<uintptr_t>(e.item);
+            const int side = int(v & 1);
+            LC_Path* C = reinterpret_cast<LC_Path*>(v & ~uintptr_t(1));
+            if (e.isStart) {
+                active[side].push_back(v);
+                continue;
+            }
+            auto& mine = active[side];
+            mine.erase(std::find(mine.begin(), mine.end(), v));
+            const GeoBox& c = C->_encl_area;
+            for (uintptr_t w : active[1 - side]) {
+                LC_Path* D = reinterpret_cast<LC_Path*>(w & ~uintptr_t(1));
+                if (meets(D->_encl_area, int64_t(c.xmin) - t, int64_t(c.ymin) - t,
+                          int64_t(c.xmax) + t, int64_t(c.ymax) + t))
+                    sum += C->sharedLength(*D, t, 0);
+            }
+        }
+    } catch (...) {
+        *ok = false;
+    }
+    return sum;
+}

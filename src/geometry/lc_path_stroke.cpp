@@ -1,0 +1,527 @@
+// Offsets and strokes of single arc contours: a closed contour moved outward or inward into a
+// path set, and the outline of a stroke along an open contour (or one side of it, closed back
+// along the contour). The raw parallel contours may cross themselves; their crossings are
+// resolved through the cut table and the result contours are filtered by rank, size and
+// extent. When crossings stay unresolved the contour is simplified and normalised, or offset
+// in two smaller steps.
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "geometry/bezier_segment.h"
+#include "geometry/geo_pool.h"
+#include "geometry/geometry_helpers.h"
+#include "geometry/lc_cut_table.h"
+#include "geometry/lc_path.h"
+#include "geometry/lc_path_set.h"
+
+namespace {
+
+constexpr int32_t kCutLimit = 100000;
+// Nesting of the offset retries (contour offset -> set offset -> contour offset ...): each
+// level may simplify or normalise again, so the depth is bounded.
+constexpr int kMaxRetryDepth = 4;
+int retryDepth = 0;
+
+struct DepthGuard {
+    DepthGuard() { ++retryDepth; }
+    ~DepthGuard() { --retryDepth; }
+};
+
+LC_PathSet* newPoolSet(MemPool* pool) {
+    void* mem = pool ? pool->take(sizeof(LC_PathSet)) : nullptr;
+    return mem ? new (mem) LC_PathSet(pool) : nullptr;
+}
+
+double signedMinArea(int32_t dx, int32_t dy) {
+    return (dx / 10000.0) * (dy / 10000.0);
+}
+
+GeoBox grown(const GeoBox& b, int32_t dx, int32_t dy) {
+    auto clamp = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    return GeoBox{clamp(int64_t(b.xmin) - dx), clamp(int64_t(b.ymin) - dy),
+                  clamp(int64_t(b.xmax) + dx), clamp(int64_t(b.ymax) + dy)};
+}
+
+// Scratch pool over the upper half of a pool's free space; the pool proper keeps the lower
+// half while the scratch is alive.
+struct Scratch {
+    MemPool pool;
+    int32_t start = 0;
+    bool valid = false;
+    explicit Scratch(MemPool* owner) {
+        const int32_t F = poolFree(owner);
+        const int32_t H = MemPool::roundUp(F / 2) - 8;
+        if (!owner || H <= 0)
+            return;
+        start = owner->used + H;
+        pool.buffer = owner->buffer + start;
+        pool.capacity = H & ~int32_t(7);
+        valid = pool.capacity > 0;
+    }
+};
+
+// Unit tangent of the segment arriving at `to` (arc tangent in the arc's sense, or the chord).
+void endTangent(const LC_Path& p, int32_t to, double* tx, double* ty) {
+    const int32_t N = p._number;
+    const int32_t arc = to == 0 ? N - 1 : to;
+    int32_t prv = to == 0 ? N - 2 : to - 1;
+    prv = std::clamp(prv, 0, N - 1);
+    if (p.xc && p.r[arc] != 0)
+        arcTangent(p.xc[arc], p.yc[arc], p.r[arc], p.x[to], p.y[to], tx, ty);
+    else
+        unitDirection(p.x[prv], p.y[prv], p.x[to], p.y[to], tx, ty);
+}
+
+// Unit tangent of the segment leaving `from`.
+void startTangent(const LC_Path& p, int32_t from, double* tx, double* ty) {
+    const int32_t N = p._number;
+    int32_t nxt = from + 1 >= N ? 1 : from + 1;
+    nxt = std::clamp(nxt, 0, N - 1);
+    if (p.xc && p.r[nxt] != 0)
+        arcTangent(p.xc[nxt], p.yc[nxt], p.r[nxt], p.x[from], p.y[from], tx, ty);
+    else
+        unitDirection(p.x[from], p.y[from], p.x[nxt], p.y[nxt], tx, ty);
+}
+
+int32_t arcAt(const LC_Path& p, int32_t i, const int32_t* a) {
+    return p.xc && i < p._number ? a[i] : 0;
+}
+
+LC_Path* outermost(LC_Path* s) {
+    LC_Path* v = s;
+    for (int32_t guard = 0; v->_enclosing && guard < 100000; ++guard)
+        v = v->_enclosing;
+    return v;
+}
+
+} // namespace
+
+int LC_Path::offsetAttempt(int32_t dx, int32_t dy, bool outward, int join, double* limit,
+                           LC_PathSet** set, MemPool* pool) {
+    *set = nullptr;
+    const bool side = outward == (_area > 0);
+    const double minArea = signedMinArea(dx, dy);
+    bool clean = true, ok = true;
+    LC_Path* raw =
+        offsetStretch(dx, dy, side, join, limit, true, true, 0, _number - 1, &clean, &ok, pool);
+    if (!ok)
+        return 1;
+    if (!raw)
+        return 0;
+    int32_t n = 0;
+    if (!raw->xc && !raw->fitArcs())
+        return 1;
+    if (!clean) {
+        if (!raw->createCutTable())
+            return 1;
+        n = raw->findCuts(true, &ok, nullptr, kCutLimit);
+        if (!ok) {
+            raw->deleteCutTable();
+            return 1;
+        }
+        raw->_table->classifyAll(0);
+    }
+    LC_PathSet* S = newPoolSet(pool);
+    int code = 0;
+    if (!S) {
+        code = 1;
+    } else if (clean || n == 0) {
+        raw->computeEnclosing();
+        raw->computeArea();
+        raw->_rank = 1;
+        if (std::fabs(raw->_area) > minArea && (raw->_area > 0) == (_area > 0) && !S->append(raw))
+            code = 1;
+    } else {
+        code = raw->collectCutContours(*S, geometryOption(1), false, false);
+        if (code == 0 && !S->computeNesting(true))
+            code = 1;
+        if (code == 0) {
+            const bool s = _area > 0;
+            const GeoBox mine = grown(_encl_area, dx, dy);
+            S->cursor = S->first;
+            while (S->cursor->item) {
+                LC_Path* T = static_cast<LC_Path*>(S->cursor->item);
+                const bool same = (T->_area > 0) == s;
+                const bool candidate =
+                    (T->_rank == 1 && same) || (T->_rank == 2 && !same && outward);
+                bool keep = candidate && std::fabs(T->_area) > minArea;
+                if (keep) {
+                    if (outward == same)
+                        keep = boxContains(grown(T->_encl_area, dx, dy), _encl_area, 1);
+                    else
+                        keep = boxContains(mine, T->_encl_area, 1);
+                }
+                if (keep || geometryOption(2))
+                    S->cursor = S->cursor->next;
+                else
+                    S->removeCurrent(true);
+            }
+        }
+    }
+    if (raw->_table)
+        raw->deleteCutTable();
+    if (code == 0)
+        *set = S;
+    return code;
+}
+
+int LC_Path::offset(int32_t dx, int32_t dy, bool outward, int join, double* limit, LC_PathSet** set,
+                    MemPool* pool) {
+    *set = nullptr;
+    // Bezier contours have their own offset; this one knows lines and arcs only.
+    if (isBezierPath())
+        return 1;
+    if (_number <= 2 || !isClosed())
+        return 5;
+    if (!pool || dx < 0 || dy < 0)
+        return 1;
+    int code = offsetAttempt(dx, dy, outward, join, limit, set, pool);
+    if (code != 2)
+        return code;
+    *set = nullptr;
+    if (retryDepth >= kMaxRetryDepth)
+        return 2;
+    DepthGuard depth;
+
+    const bool changed = simplify(std::min(dx, dy), nullptr, false);
+    const int32_t savedRank = _rank;
+    LC_Path* savedEnclosing = _enclosing;
+    _rank = 1;
+    _enclosing = nullptr;
+    LC_PathSet single(pool);
+    LC_PathSet* N = nullptr;
+    int normCode = 1;
+    if (single.append(this))
+        normCode = single.normalize(&N, pool, true, true, false, false, true);
+    LC_PathSet* result = nullptr;
+    if (!isClosed() || _number < 3) {
+        code = 0;
+    } else if (normCode != 0 || !N) {
+        // Without a normalised form the crossings stay unresolved: no result is no success.
+        code = normCode != 0 ? normCode : 2;
+    } else if (changed || N != &single) {
+        countSetOpStep(STEP_OFFSET_REDONE);
+        code = N->offset(dx, dy, outward, join, limit, &result, pool);
+    } else if (dx < 40 || dy < 40) {
+        code = 2;
+    } else {
+        countSetOpStep(STEP_OFFSET_HALVED);
+        const int32_t steps[3][4] = {
+            {dx / 2 - 2, dy / 2 - 2, dx - dx / 2, dy - dy / 2},
+            {dx / 2 + 2, dy / 2 - 2, dx - dx / 2 - 2, dy - dy / 2 + 2},
+            {dx / 3 - 2, dy / 3 - 2, dx - dx / 3, dy - dy / 3},
+        };
+        for (const auto& st : steps) {
+            LC_PathSet* M = nullptr;
+            const int first = offset(st[0], st[1], outward, join, limit, &M, pool);
+            if (first == 2) {
+                code = 2;
+                continue;
+            }
+            if (first != 0) {
+                code = first;
+                break;
+            }
+            if (!M || M->count == 0) {
+                code = 0;
+                result = nullptr;
+                break;
+            }
+            result = nullptr;
+            code = M->offset(st[2], st[3], outward, join, limit, &result, pool);
+            if (code != 2)
+                break;
+        }
+    }
+    if (code == 0 && result && !result->computeNesting(true))
+        code = 1;
+    _rank = savedRank;
+    _enclosing = savedEnclosing;
+    single.clear(false);
+    *set = code == 0 ? result : nullptr;
+    return code;
+}
+
+int LC_Path::offsetOpen(int32_t dx, int32_t dy, bool left, bool right, int join, double* limit,
+                        int startCap, int endCap, int32_t from, int32_t to, LC_PathSet** set,
+                        MemPool* pool, bool allowRetry) {
+    *set = nullptr;
+    if (isBezierPath())
+        return 1;
+    const int32_t N = _number;
+    if (N < 2 || !pool || dx < 0 || dy < 0)
+        return 1;
+    const bool closed = N >= 3 && x[N - 1] == x[0] && y[N - 1] == y[0];
+    if (closed) {
+        if (from == N - 1)
+            from = 0;
+        if (to == 0)
+            to = N - 1;
+    } else if (typ) {
+        typ[N - 1] = PT_CORNER;
+    }
+    if (from < 0 || to < 0 || from >= N || to >= N || from == to || (!closed && from > to))
+        return 1;
+    const bool both = left == right;
+    const int32_t w2 = int32_t((int64_t(dx) + dy) / 2), w4 = int32_t((int64_t(dx) + dy) / 4);
+    const bool joinStart = startCap == 2, joinEnd = endCap == 2;
+    const bool whole = !closed && from == 0 && to == N - 1;
+
+    bool wide = false;
+    if (both && dx > 600 && dy > 600 && whole) {
+        const int64_t w = int64_t(_encl_area.xmax) - _encl_area.xmin;
+        const int64_t h = int64_t(_encl_area.ymax) - _encl_area.ymin;
+        bool longEnough = true;
+        if (joinStart && joinEnd)
+            longEnough = length(0, to) > w2 + 5;
+        else if (joinStart || joinEnd)
+            longEnough = length(0, to) > w4 + 5;
+        wide = w >= dx || h >= dy || longEnough;
+    }
+
+    int code = 0;
+    LC_PathSet* S = nullptr;
+    LC_Path* outline = nullptr;
+    {
+        Scratch scratch(pool);
+        if (!scratch.valid)
+            return 1;
+        MemPool* sp = &scratch.pool;
+        LC_Path* work = this;
+        int32_t wFrom = from, wTo = to;
+        if (both && wide && (joinStart || joinEnd)) {
+            void* mem = sp->take(sizeof(LC_Path));
+            if (!mem)
+                return 1;
+            bool made = false;
+            work = new (mem) LC_Path(*this, true, &made, sp, 0);
+            if (!made)
+                return 1;
+            work->trimEnds((w2 - 300) / 2.0, joinStart, joinEnd);
+            wTo = work->_number - 1;
+            if (wTo <= wFrom)
+                return 1;
+        }
+        bool clean = true, ok = true;
+        LC_Path* raw1 = nullptr;
+        LC_Path* raw2 = nullptr;
+        if (both) {
+            const int32_t a = wide ? 150 : dx / 2, b = wide ? 150 : dy / 2;
+            raw1 = work->offsetStretch(a, b, true, join, limit, joinStart, joinEnd, wFrom, wTo,
+                                       &clean, &ok, sp);
+            if (ok)
+                raw2 = work->offsetStretch(a, b, false, join, limit, joinStart, joinEnd, wFrom, wTo,
+                                           &clean, &ok, sp);
+            if (!ok || !raw1 || !raw2)
+                return 1;
+        } else {
+            raw1 = offsetStretch(dx, dy, left, join, limit, joinStart, joinEnd, from, to, &clean,
+                                 &ok, sp);
+            if (!ok || !raw1)
+                return 1;
+        }
+        if (!raw1->fitArcs() || (raw2 && !raw2->fitArcs()))
+            return 1;
+
+        // The outline: kinds and arc arrays per point, sized from what the scratch has left.
+        const int64_t perPoint = 5 * int64_t(sizeof(int32_t)) + int64_t(sizeof(int16_t));
+        const int64_t room =
+            int64_t(poolFree(sp)) - MemPool::roundUp(int32_t(sizeof(LC_Path))) - 6 * 8;
+        const int64_t capacity = room / perPoint;
+        if (capacity <= 3 * int64_t(N) || capacity > INT32_MAX / 2)
+            return 1;
+        void* mem = sp->take(sizeof(LC_Path));
+        if (!mem)
+            return 1;
+        bool made = false;
+        LC_Path* O = new (mem) LC_Path(true, &made, int32_t(capacity), sp);
+        if (!made)
+            return 1;
+        bool good = O->appendArcPoint(raw1->x[0], raw1->y[0], PT_START, 0, 0, 0);
+        for (int32_t i = 1; good && i < raw1->_number; ++i) {
+            int kind = raw1->kindAt(i);
+            if (kind == PT_START)
+                kind = PT_CORNER;
+            good = O->appendArcPoint(raw1->x[i], raw1->y[i], kind, arcAt(*raw1, i, raw1->xc),
+                                     arcAt(*raw1, i, raw1->yc), arcAt(*raw1, i, raw1->r));
+        }
+        const int32_t raw1Last = O->_number - 1;
+        // End cap.
+        double tx, ty;
+        endTangent(*work, wTo, &tx, &ty);
+        double bx, by;
+        if (raw2) {
+            bx = raw2->x[raw2->_number - 1];
+            by = raw2->y[raw2->_number - 1];
+        } else {
+            bx = x[to];
+            by = y[to];
+        }
+        good = good && O->addCap(raw1->x[raw1->_number - 1], raw1->y[raw1->_number - 1], bx, by, tx,
+                                 ty, endCap);
+        const int32_t secondBegins = O->_number - 1;
+        // Second side, backwards, each point with the arc of the segment after it reversed.
+        auto appendBack = [&](const LC_Path& p, int32_t i, int kind) {
+            const int32_t f = i + 1;
+            return O->appendArcPoint(p.x[i], p.y[i], kind == PT_START ? PT_CORNER : kind,
+                                     arcAt(p, f, p.xc), arcAt(p, f, p.yc), -arcAt(p, f, p.r));
+        };
+        if (raw2) {
+            for (int32_t i = raw2->_number - 2; good && i >= 1; --i)
+                good = appendBack(*raw2, i, raw2->kindAt(i));
+            if (good && raw2->_number >= 2)
+                good = appendBack(*raw2, 0, PT_CORNER);
+        } else {
+            int32_t i = to - 1;
+            for (int32_t guard = 0; good && guard < N; ++guard) {
+                if (i < 0)
+                    i = N - 2;
+                const bool last = i == from;
+                good = appendBack(*this, i, last && from < to ? PT_CORNER : kindAt(i));
+                if (last)
+                    break;
+                --i;
+            }
+        }
+        const int32_t beforeStartCap = O->_number - 1;
+        // Start cap, back to the first point.
+        startTangent(*work, wFrom, &tx, &ty);
+        good = good && O->addCap(O->x[O->_number - 1], O->y[O->_number - 1], O->x[0], O->y[0], -tx,
+                                 -ty, startCap);
+        if (!good)
+            return 1;
+        O->computeArea();
+        O->computeEnclosing();
+
+        // The outline proper, below the scratch.
+        const int32_t savedCapacity = pool->capacity;
+        pool->capacity = scratch.start;
+        mem = pool->take(sizeof(LC_Path));
+        made = false;
+        if (mem)
+            outline = new (mem) LC_Path(*O, true, &made, pool, 0);
+        pool->capacity = savedCapacity;
+        if (!made)
+            return 1;
+        outline->computeEnclosing();
+        outline->computeArea();
+        if (!outline->createCutTable())
+            return 1;
+        const int32_t n = outline->findCuts(true, &ok, nullptr, kCutLimit);
+        if (!ok) {
+            outline->deleteCutTable();
+            return 1;
+        }
+        outline->_table->classifyAll(0);
+        S = newPoolSet(pool);
+        if (!S) {
+            outline->deleteCutTable();
+            return 1;
+        }
+        if (n < 1) {
+            outline->deleteCutTable();
+            if (!S->append(outline))
+                return 1;
+        } else {
+            if (allowRetry) {
+                const double d = wide ? 150 : both ? w4 : w2;
+                // The outline may have merged points: the indices stay within it.
+                const int32_t last = outline->_number - 1;
+                code = outline->trimArcCornerLoops(std::min(beforeStartCap, last),
+                                                   std::min(secondBegins, last), d);
+                if (code == 0 && both)
+                    code = outline->trimArcCornerLoops(std::min(raw1Last, last), 0, d);
+            }
+            if (code == 0)
+                code = outline->collectCutContours(*S, geometryOption(1), false, false);
+            outline->deleteCutTable();
+        }
+    }
+
+    // Filtering of the pieces.
+    if (code == 0) {
+        const double minArea = wide ? 0 : signedMinArea(dx, dy);
+        bool firstPass = true;
+        while (S && S->count > 0) {
+            if (!S->computeNesting(true))
+                return 1;
+            bool normalise = false;
+            S->cursor = S->first;
+            while (S->cursor->item) {
+                LC_Path* s = static_cast<LC_Path*>(S->cursor->item);
+                LC_Path* V = outermost(s);
+                bool keep = false;
+                const bool even = s->_rank >= 2 && s->_rank <= 98 && s->_rank % 2 == 0;
+                if (s->_rank == 1 || (even && (s->_area > 0) != (V->_area > 0))) {
+                    keep = true;
+                    if (s->_rank > 3) {
+                        LC_Path* A = s->_enclosing ? s->_enclosing->_enclosing : nullptr;
+                        for (int32_t guard = 0; A && guard < 100000; ++guard) {
+                            if ((A->_area > 0) != (V->_area > 0)) {
+                                keep = false;
+                                break;
+                            }
+                            A = A->_enclosing ? A->_enclosing->_enclosing : nullptr;
+                        }
+                    }
+                    if (keep && s->_rank >= 2) {
+                        s->_rank = 2;
+                        s->_enclosing = V;
+                    }
+                    if (keep && firstPass && s->dropMarkedCorners())
+                        normalise = true;
+                    keep = keep && s->_number > 3 && std::fabs(s->_area) > minArea;
+                }
+                if (keep)
+                    S->cursor = S->cursor->next;
+                else
+                    S->removeCurrent(true);
+            }
+            if (!normalise || S->count == 0)
+                break;
+            LC_PathSet* M = nullptr;
+            code = S->normalize(&M, pool, true, true, false, false, false);
+            if (code != 0 || !M || M == S)
+                break;
+            S = M;
+            firstPass = false;
+        }
+    }
+    if (code == 0) {
+        if (!S || S->count == 0) {
+            S = nullptr;
+            if (wide || std::fabs(outline->_area) > 0.0025)
+                code = 3;
+        }
+        if (code == 0 && wide) {
+            S->resetNesting();
+            LC_PathSet* grownSet = nullptr;
+            double noLimit = 0;
+            code = S->offset((dx - 300) / 2, (dy - 300) / 2, true, 1, &noLimit, &grownSet, pool);
+            S = grownSet;
+            if (code == 0 && (!S || S->count == 0)) {
+                S = nullptr;
+                code = 3;
+            }
+        }
+        if (code == 0) {
+            *set = S;
+            return 0;
+        }
+    }
+    S = nullptr;
+    if ((code == 2 || code == 3) && geometryOption(1) && whole) {
+        if (!both) {
+            countSetOpStep(STEP_STROKE_TWO_SIDED);
+            return offsetOpen(dx, dy, true, true, join, limit, startCap, endCap, 0, N - 1, set,
+                              pool, true);
+        }
+        if (allowRetry) {
+            countSetOpStep(STEP_STROKE_NO_TRIM);
+            return offsetOpen(dx, dy, left, right, join, limit, startCap, endCap, 0, N - 1, set,
+                              pool, false);
+        }
+    }
+    return code;
+}

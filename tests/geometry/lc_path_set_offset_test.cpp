@@ -1,0 +1,287 @@
+// Offsets, strokes and dashes of path sets, judged by shapely's buffer and Clipper's offset of
+// the flattened input, and GEOS areas of the flattened results.
+#include <clipper.hpp>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "geometry/lc_bpath.h"
+#include "geometry/lc_path.h"
+#include "geometry/lc_path_set.h"
+#include "oracles.h"
+#include "region_oracle.h"
+
+namespace {
+
+using geo_oracle::IntPts;
+using geo_oracle::PoolHolder;
+using geo_oracle::Region;
+using geo_oracle::Ring;
+
+LC_Path* openLine(PoolHolder& ph, const IntPts& pts) {
+    bool ok = false;
+    MemPool* pool = ph.get();
+    void* mem = pool->take(sizeof(LC_Path));
+    LC_Path* p = new (mem) LC_Path(false, &ok, int32_t(pts.size()) + 2, pool);
+    for (size_t i = 0; i < pts.size(); ++i)
+        p->appendPoint(pts[i].first, pts[i].second, i == 0 ? PT_START : PT_CORNER);
+    p->computeEnclosing();
+    p->computeArea();
+    return p;
+}
+
+double regionArea(const LC_PathSet* set) {
+    if (!set || set->count == 0)
+        return 0;
+    Region region(geo_oracle::flattenSet(*set));
+    EXPECT_TRUE(region.valid());
+    return region.area();
+}
+
+LC_PathSet* squareWithHole(PoolHolder& ph) {
+    LC_PathSet* s = ph.newSet();
+    s->append(ph.rect(0, 0, 4000, 4000, true));
+    s->append(ph.rect(1000, 1000, 3000, 3000, false));
+    return s;
+}
+
+struct TraceScope {
+    SetOpTrace trace{};
+    SetOpTrace* previous;
+    TraceScope() { previous = setSetOpTrace(&trace); }
+    ~TraceScope() { setSetOpTrace(previous); }
+};
+
+} // namespace
+
+TEST(LC_PathSetOffset, SquareOutwardPassesTheCheck) {
+    PoolHolder ph;
+    LC_PathSet* s = ph.newSet();
+    s->append(ph.rect(0, 0, 1000, 1000));
+    double limit = 0;
+    LC_PathSet* out = nullptr;
+    ASSERT_EQ(s->offset(100, 100, true, 0, &limit, &out, ph.get()), 0);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->count, 1);
+    int32_t x0, y0, x1, y1;
+    out->bounds(&x0, &y0, &x1, &y1);
+    EXPECT_NEAR(x0, -100, 1);
+    EXPECT_NEAR(y0, -100, 1);
+    EXPECT_NEAR(x1, 1100, 1);
+    EXPECT_NEAR(y1, 1100, 1);
+    EXPECT_TRUE(s->checkOffset(100, 100, true, 0, limit, out));
+    EXPECT_DOUBLE_EQ(limit, 0.05235987755982988); // raised to 3 degrees
+}
+
+TEST(LC_PathSetOffset, SetsWithHolesMatchShapelyAndClipper) {
+    struct Case {
+        int32_t d;
+        bool outward;
+        int join;
+    };
+    const Case cases[] = {
+        {100, true, 0}, {300, false, 0}, {200, true, 2}, {250, false, 2}, {600, true, 0}};
+    std::string program = "from shapely.geometry import Polygon\n"
+                          "g = Polygon([(0,0),(4000,0),(4000,4000),(0,4000)], "
+                          "[[(1000,1000),(1000,3000),(3000,3000),(3000,1000)]])\n";
+    for (const auto& c : cases)
+        program += "print(repr(g.buffer(" + std::to_string(c.outward ? c.d : -c.d) +
+                   ", resolution=256, join_style=" + (c.join == 0 ? "1" : "2, mitre_limit=2") +
+                   ").area))\n";
+    std::istringstream in(geo_oracle::runPython(program));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.d << (c.outward ? " out" : " in") << " join " << c.join);
+        double expected = 0;
+        in >> expected;
+        PoolHolder ph;
+        LC_PathSet* s = squareWithHole(ph);
+        double limit = 2 * std::asin(0.5);
+        LC_PathSet* out = nullptr;
+        ASSERT_EQ(s->offset(c.d, c.d, c.outward, c.join, &limit, &out, ph.get()), 0);
+        ASSERT_NE(out, nullptr);
+        EXPECT_NEAR(regionArea(out), expected, 0.002 * expected);
+        ASSERT_TRUE(out->computeNesting(true));
+        int ranks[3] = {0, 0, 0};
+        out->forEach([&](LC_Path* p) { ++ranks[std::clamp(p->_rank, 0, 2)]; });
+        EXPECT_EQ(ranks[1], 1);
+        EXPECT_EQ(ranks[2], c.d < 1000 ? 1 : 0);
+        if (c.join == 2) {
+            ClipperLib::Paths in{{{0, 0}, {4000, 0}, {4000, 4000}, {0, 4000}},
+                                 {{1000, 1000}, {1000, 3000}, {3000, 3000}, {3000, 1000}}};
+            ClipperLib::ClipperOffset co(2);
+            co.AddPaths(in, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+            ClipperLib::Paths sol;
+            co.Execute(sol, c.outward ? c.d : -c.d);
+            double a = 0;
+            for (const auto& p : sol)
+                a += ClipperLib::Area(p);
+            EXPECT_NEAR(regionArea(out), a, 1e-6 * a);
+        }
+    }
+}
+
+TEST(LC_PathSetOffset, InwardOffsetThatVanishesGivesNoResult) {
+    PoolHolder ph;
+    LC_PathSet* s = ph.newSet();
+    s->append(ph.rect(0, 0, 100, 100));
+    double limit = 0;
+    LC_PathSet* out = reinterpret_cast<LC_PathSet*>(1);
+    EXPECT_EQ(s->offset(100, 100, false, 0, &limit, &out, ph.get()), 0);
+    EXPECT_EQ(out, nullptr);
+    LC_PathSet* empty = ph.newSet();
+    EXPECT_EQ(empty->offset(100, 100, true, 0, &limit, &out, ph.get()), 0);
+    EXPECT_EQ(out, nullptr);
+}
+
+TEST(LC_PathSetOffset, StepAngleIsClampedByJoinKind) {
+    struct Case {
+        int join;
+        double in, out;
+    };
+    const Case cases[] = {{0, 0, 0.05235987755982988},
+                          {1, 2, 1.5533430342749532},
+                          {2, 3.5, 3.12413936106985},
+                          {0, 2, 2},
+                          {2, 1, 1}};
+    for (const auto& c : cases) {
+        PoolHolder ph;
+        LC_PathSet* s = ph.newSet();
+        s->append(ph.rect(0, 0, 1000, 1000));
+        double limit = c.in;
+        LC_PathSet* out = nullptr;
+        s->offset(50, 50, true, c.join, &limit, &out, ph.get());
+        EXPECT_DOUBLE_EQ(limit, c.out) << c.join << " " << c.in;
+        limit = c.in;
+        s->stroke(50, 50, true, true, c.join, &limit, 0, 0, &out, ph.get());
+        EXPECT_DOUBLE_EQ(limit, c.out) << c.join << " " << c.in;
+    }
+}
+
+TEST(LC_PathSetOffset, StrokesOfSets) {
+    PoolHolder ph;
+    double limit = 0;
+    LC_PathSet* out = nullptr;
+    // A single point becomes a band 20 units long.
+    LC_PathSet* dot = ph.newSet();
+    dot->append(openLine(ph, {{500, 500}}));
+    ASSERT_EQ(dot->stroke(10, 10, true, true, 0, &limit, 2, 2, &out, ph.get()), 0);
+    ASSERT_NE(out, nullptr);
+    int32_t x0, y0, x1, y1;
+    out->bounds(&x0, &y0, &x1, &y1);
+    EXPECT_EQ(x1 - x0, 20);
+    EXPECT_EQ(y1 - y0, 10);
+    // A two-sided stroke that produces nothing: 3 without a result.
+    LC_PathSet* line = ph.newSet();
+    line->append(openLine(ph, {{0, 0}, {1000, 0}}));
+    EXPECT_EQ(line->stroke(0, 0, true, true, 0, &limit, 2, 2, &out, ph.get()), 3);
+    EXPECT_EQ(out, nullptr);
+    // The outline of a square and an open polyline, united.
+    LC_PathSet* mixed = ph.newSet();
+    mixed->append(ph.rect(0, 0, 2000, 2000));
+    mixed->append(openLine(ph, {{1000, 1000}, {5000, 1000}}));
+    ASSERT_EQ(mixed->stroke(200, 200, true, true, 0, &limit, 0, 0, &out, ph.get()), 0);
+    ASSERT_NE(out, nullptr);
+    const double expected = std::stod(geo_oracle::runPython(
+        "from shapely.geometry import LineString\n"
+        "a = LineString([(0,0),(2000,0),(2000,2000),(0,2000),(0,0)]).buffer(100, "
+        "resolution=256)\n"
+        "b = LineString([(1000,1000),(5000,1000)]).buffer(100, resolution=256)\n"
+        "print(repr(a.union(b).area))\n"));
+    EXPECT_NEAR(regionArea(out), expected, 0.003 * expected);
+}
+
+TEST(LC_PathSetOffset, BezierContoursWaitForTheirOwnOffset) {
+    PoolHolder ph;
+    LC_PathSet* s = ph.newSet();
+    s->append(ph.ellipse(0, 0, 2000, 1000, true));
+    double limit = 0;
+    LC_PathSet* out = reinterpret_cast<LC_PathSet*>(1);
+    EXPECT_EQ(s->offset(100, 100, true, 0, &limit, &out, ph.get()), 1);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(s->stroke(100, 100, true, true, 0, &limit, 0, 0, &out, ph.get()), 1);
+    EXPECT_EQ(out, nullptr);
+    double lengths[2] = {100, 50};
+    EXPECT_EQ(s->dash(0, lengths, 2, &out), 1);
+}
+
+TEST(LC_PathSetOffset, DashesAndCornerSplits) {
+    PoolHolder ph;
+    LC_PathSet* s = ph.newSet();
+    s->append(openLine(ph, {{0, 0}, {1000, 0}}));
+    double lengths[2] = {100, 100};
+    LC_PathSet* out = nullptr;
+    ASSERT_EQ(s->dash(0, lengths, 2, &out), 0);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->count, 5);
+    // A contour running back on itself splits where it turns.
+    LC_PathSet* r = ph.newSet();
+    r->append(openLine(ph, {{0, 0}, {1000, 0}, {2000, 0}, {1000, 0}}));
+    LC_PathSet* pieces = ph.newSet();
+    ASSERT_TRUE(r->splitAtCorners(*pieces, false, false));
+    ASSERT_EQ(pieces->count, 2);
+    EXPECT_EQ(static_cast<LC_Path*>(pieces->first->item)
+                  ->x[static_cast<LC_Path*>(pieces->first->item)->_number - 1],
+              2000);
+    // An axis-parallel rectangle stays whole unless split at every point.
+    LC_PathSet* rect = ph.newSet();
+    rect->append(ph.rect(0, 0, 100, 100));
+    LC_PathSet* p2 = ph.newSet();
+    ASSERT_TRUE(rect->splitAtCorners(*p2, false, false));
+    EXPECT_EQ(p2->count, 1);
+    LC_PathSet* p3 = ph.newSet();
+    ASSERT_TRUE(rect->splitAtCorners(*p3, true, false));
+    EXPECT_EQ(p3->count, 4);
+}
+
+TEST(LC_PathSetOffset, SeededRandomRunsEndWithACode) {
+    std::mt19937 rng(90210);
+    for (int run = 0; run < 60; ++run) {
+        SCOPED_TRACE(run);
+        PoolHolder ph(32 << 20);
+        LC_PathSet* s = ph.newSet();
+        const int contours = 1 + int(rng() % 3);
+        for (int k = 0; k < contours; ++k) {
+            IntPts pts;
+            const int n = 2 + int(rng() % 9);
+            for (int i = 0; i < n; ++i)
+                pts.push_back({int32_t(rng() % 5000), int32_t(rng() % 5000)});
+            if (rng() % 2 && n >= 3)
+                s->append(ph.polygon(pts));
+            else
+                s->append(openLine(ph, pts));
+        }
+        const int32_t d = 10 + int32_t(rng() % 500);
+        double limit = 0.7;
+        LC_PathSet* out = nullptr;
+        const int code = run % 2
+                             ? s->stroke(d, d, true, run % 4 != 1, int(rng() % 3), &limit,
+                                         int(rng() % 3), int(rng() % 3), &out, ph.get())
+                             : s->offset(d, d, rng() % 2, int(rng() % 3), &limit, &out, ph.get());
+        EXPECT_TRUE(code >= 0 && code <= 6) << code;
+        if (code != 0) {
+            EXPECT_EQ(out, nullptr);
+        }
+    }
+}
+
+TEST(LC_PathSetOffset, SharedLengthOfCoincidentContours) {
+    PoolHolder ph;
+    LC_PathSet* a = ph.newSet();
+    a->append(ph.rect(0, 0, 1000, 1000));
+    a->append(ph.rect(5000, 0, 6000, 1000));
+    LC_PathSet* b = ph.newSet();
+    b->append(ph.rect(0, 0, 1000, 1000, false));
+    b->append(ph.rect(20000, 0, 21000, 1000));
+    int32_t tol = 5;
+    bool ok = false;
+    EXPECT_NEAR(a->sharedLength(*b, &tol, &ok), 4000, 1);
+    EXPECT_TRUE(ok);
+    LC_PathSet* empty = ph.newSet();
+    EXPECT_EQ(a->sharedLength(*empty, &tol, &ok), 0);
+}
