@@ -378,6 +378,10 @@ bool PDFFunc4::run(double* outputs) {
             if (n < 0 || n > d - 1)
                 break;
             --d;
+            // No step removes more than two entries, so from deeper than this the stack can no
+            // longer come down to the outputs: the run fails now instead of growing without end.
+            if (static_cast<size_t>(d) + n > static_cast<size_t>(n_) + 2 * code_.size())
+                break;
             const size_t need = static_cast<size_t>(d) + n + pushSteps_ + 1;
             if (need > stack_.size()) {
                 stack_.resize(std::max(need, 2 * stack_.size()));

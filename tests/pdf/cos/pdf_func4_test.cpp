@@ -257,6 +257,29 @@ TEST(PDFFunc4, TheStackGrowsWithoutLimit) {
     EXPECT_EQ(out[0], 5000);
 }
 
+TEST(PDFFunc4, CopyingPastAnyPossibleResultFailsWithoutExhaustingMemory) {
+    TestDoc d;
+    // 2^31 entries could never be folded back to one output by the steps that follow.
+    std::string program = "{ pop 1 ";
+    for (long k = 1; k <= (1L << 30); k *= 2)
+        program += std::to_string(k) + " copy ";
+    Func f(PDFFunc::create(calc(d.cos(), program + "}")));
+    EXPECT_FALSE(f->validFlag());
+    double in = 0.5, out[32];
+    out[0] = 9;
+    EXPECT_FALSE(f->evaluate(&in, out));
+    EXPECT_EQ(out[0], 0);
+    // Doubling that the rest of the program can fold back still runs.
+    std::string folded = "{ pop 1 ";
+    for (int k = 1; k <= 512; k *= 2)
+        folded += std::to_string(k) + " copy ";
+    for (int i = 0; i < 1023; ++i)
+        folded += "add ";
+    Func g(PDFFunc::create(calc(d.cos(), folded + "}")));
+    EXPECT_TRUE(g->evaluate(&in, out));
+    EXPECT_EQ(out[0], 1024);
+}
+
 TEST(PDFFunc4, DeepNestingFailsInsteadOfExhaustingTheStack) {
     TestDoc d;
     auto nested = [](int depth) {
