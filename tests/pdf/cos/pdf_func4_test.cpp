@@ -259,10 +259,12 @@ TEST(PDFFunc4, TheStackGrowsWithoutLimit) {
 
 TEST(PDFFunc4, CopyingPastAnyPossibleResultFailsWithoutExhaustingMemory) {
     TestDoc d;
-    // 2^31 entries could never be folded back to one output by the steps that follow.
+    // 2^31 entries could never be folded back to one output by the steps that follow. Counts
+    // beyond the lexer's integers are made with bitshift.
     std::string program = "{ pop 1 ";
-    for (long k = 1; k <= (1L << 30); k *= 2)
-        program += std::to_string(k) + " copy ";
+    for (int k = 0; k <= 30; ++k)
+        program +=
+            (k < 15 ? std::to_string(1 << k) : "1 " + std::to_string(k) + " bitshift") + " copy ";
     Func f(PDFFunc::create(calc(d.cos(), program + "}")));
     EXPECT_FALSE(f->validFlag());
     double in = 0.5, out[32];
