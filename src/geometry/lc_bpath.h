@@ -5,6 +5,8 @@
 
 #include "geometry/lc_path.h"
 
+class LC_PtInfo;
+
 class LC_BPath : public LC_Path {
 public:
     // Ellipse of 13 points (four curves with the control factor 0.5485837) starting at the top
@@ -126,6 +128,41 @@ public:
                           bool side, LC_Path* out, bool* cleanClosed, double factor, double tol);
     bool offsetCurvePieceFrom(const double* p, int32_t a, int32_t b, bool side, LC_Path* out,
                               double factor, double tol);
+
+    // --- distance queries (anchors only; points of kind 0, removed by a refinement in
+    // progress, are skipped) ---
+    double distanceAlong(int32_t from, int32_t to, bool forward, const double* radius2, int32_t px,
+                         int32_t py, int32_t* nearest) override;
+    double closestApproach(LC_Path& other, int32_t index, int32_t to, bool forward,
+                           const double* radius2, const double* tol, int32_t* nearest, int32_t* px,
+                           int32_t* py) override;
+
+    // --- junction refinement and marked corners ---
+    // Bridges the narrow wedges at the junctions of a traced outline where the callback
+    // agrees. 0 done (changed or not), 1 no room in the pool.
+    int refineAtPointInfos(int mode, int32_t dx, int32_t dy, LC_PathSet* ownerA, LC_PathSet* setA,
+                           LC_PathSet* ownerB, LC_PathSet* setB, JunctionCallback callback,
+                           void* userData) override;
+    bool refineAtJunction(int mode, LC_PtInfo* junction, LC_PtInfo* previous, LC_PtInfo* next,
+                          int32_t dx, int32_t dy, LC_PathSet* ownerA, LC_PathSet* setA,
+                          LC_PathSet* ownerB, LC_PathSet* setB, JunctionCallback callback,
+                          void* userData);
+    bool findBridge(int mode, LC_PtInfo* junction, LC_PtInfo* previous, LC_PtInfo* next, int32_t dx,
+                    int32_t dy, LC_PathSet* ownerA, LC_PathSet* setA, LC_PathSet* ownerB,
+                    LC_PathSet* setB, JunctionCallback callback, void* userData, int32_t* targetSeg,
+                    double* tx, double* ty, int32_t* crossSeg, double* cx, double* cy,
+                    bool* forward);
+    bool findBridgeTarget(int mode, int32_t start, int32_t limit, bool forward, int32_t dx,
+                          int32_t dy, LC_PathSet* setA, LC_PathSet* setB, int32_t* segment,
+                          double* px, double* py, LC_PtInfo** junction);
+    bool findApproach(int32_t start, int32_t limit, bool forward, const double* radius2,
+                      const double* tol, LC_PathSet* set, int32_t* segment, double* px, double* py);
+    // Replaces the stretch between the two points by a straight connection; the points in
+    // between get kind 0. False when the end point could not be duplicated.
+    bool bridge(int32_t i0, double p0x, double p0y, int32_t i1, double p1x, double p1y);
+    // Marked corners become ordinary points; crossed neighbouring pairs are merged. 0 nothing
+    // repaired, else 1, plus 256 for a closed contour.
+    int resolveMarkedCorners();
 
     bool probeBehind(int32_t vertex, bool forward, double px, double py, LC_Path& other,
                      int32_t otherSegment, double tol) override;

@@ -28,6 +28,13 @@ enum : int16_t {
     PT_MARKED = 17,
 };
 
+// Chooses the probe of a junction bridge: straight (the contour runs straight through the
+// target), foreignJunction (the target is another contour's junction), a test point beside the
+// contour. 0 leave the junction, 1 aim along the found junction's contour, 2 aim at 45 or 135
+// degrees to the contour, anything else the default aim.
+using JunctionCallback = int (*)(bool straight, bool foreignJunction, int32_t* x, int32_t* y,
+                                 void* userData);
+
 class LC_Path {
 public:
     // Takes the arrays over as they are (kinds and arc arrays may be null); computes the
@@ -233,25 +240,6 @@ public:
     bool offsetArcJunction(int32_t prev, int32_t vertex, int32_t next, int32_t a, int32_t b,
                            bool side, LC_Path* out);
 
-    // --- offsets and strokes into path sets (distances dx across vertical, dy across
-    // horizontal travel; caps 0 round, 1 square, other butt, 2 also a joined end) ---
-    // A closed contour moved outward or inward; the set comes from the pool and is written
-    // only with code 0 (null when the offset vanished). 0 ok, 1 failure, 2 unresolved
-    // crossings, 5 not closed. May simplify the contour; restores its rank and enclosing.
-    virtual int offset(int32_t dx, int32_t dy, bool outward, int join, double* limit,
-                       LC_PathSet** set, MemPool* pool);
-    // The outline of a stroke along from..to (left equal to right: each side at half the
-    // distance), or the offset to one side closed back along the contour. 0 ok, 1 failure,
-    // 2 unresolved, 3 empty where a result was expected.
-    virtual int offsetOpen(int32_t dx, int32_t dy, bool left, bool right, int join,
-                           double* limit, int startCap, int endCap, int32_t from, int32_t to,
-                           LC_PathSet** set, MemPool* pool, bool allowRetry);
-    // Open pieces split at turn-backs (and every vertex with atAllPoints, at extremes with
-    // atExtremes; with overlap a piece reaches one segment further) into the set, from its
-    // pool; the contour itself when nothing splits. False when an allocation failed.
-    virtual bool splitAtCorners(LC_PathSet& set, bool atAllPoints, bool atExtremes,
-                                bool overlap);
-
     // --- distances and marked corners ---
     // Smallest squared distance from (px, py) to this contour within the window of vertices
     // from `from` towards `to` that stay within radius2 of the start; 2e9 when nothing was
@@ -263,6 +251,11 @@ public:
     virtual double closestApproach(LC_Path& other, int32_t index, int32_t to, bool forward,
                                    const double* radius2, const double* tol, int32_t* nearest,
                                    int32_t* px, int32_t* py);
+    // Reworks the contour around its junction records (Bezier contours only; arc contours do
+    // nothing and answer 0). 0 done, 1 the pool had no room.
+    virtual int refineAtPointInfos(int mode, int32_t dx, int32_t dy, LC_PathSet* ownerA,
+                                   LC_PathSet* setA, LC_PathSet* ownerB, LC_PathSet* setB,
+                                   JunctionCallback callback, void* userData);
     // Drops marked corners and arc junctions and refits the arcs.
     bool dropMarkedCorners();
     // Cuts off the small loops at marked corners of an arc stroke outline; returns 0.
@@ -339,9 +332,6 @@ protected:
     }
     // An empty contour of the same class for pieces cut from this one.
     virtual LC_Path* newPiece(int32_t capacity, MemPool* pool) const;
-    // One offset of a closed contour without the retries of offset.
-    int offsetAttempt(int32_t dx, int32_t dy, bool outward, int join, double* limit,
-                      LC_PathSet** set, MemPool* pool);
 };
 
 // Segment of a contour named by its start index, with its integer box and, for an arc, the
