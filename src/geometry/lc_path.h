@@ -240,6 +240,25 @@ public:
     bool offsetArcJunction(int32_t prev, int32_t vertex, int32_t next, int32_t a, int32_t b,
                            bool side, LC_Path* out);
 
+    // --- offsets and strokes into path sets (distances dx across vertical, dy across
+    // horizontal travel; caps 0 round, 1 square, other butt, 2 also a joined end) ---
+    // A closed contour moved outward or inward; the set comes from the pool and is written
+    // only with code 0 (null when the offset vanished). 0 ok, 1 failure, 2 unresolved
+    // crossings, 5 not closed. May simplify the contour; restores its rank and enclosing.
+    virtual int offset(int32_t dx, int32_t dy, bool outward, int join, double* limit,
+                       LC_PathSet** set, MemPool* pool);
+    // The outline of a stroke along from..to (left equal to right: each side at half the
+    // distance), or the offset to one side closed back along the contour. 0 ok, 1 failure,
+    // 2 unresolved, 3 empty where a result was expected.
+    virtual int offsetOpen(int32_t dx, int32_t dy, bool left, bool right, int join,
+                           double* limit, int startCap, int endCap, int32_t from, int32_t to,
+                           LC_PathSet** set, MemPool* pool, bool allowRetry);
+    // Open pieces split at turn-backs (and every vertex with atAllPoints, at extremes with
+    // atExtremes; with overlap a piece reaches one segment further) into the set, from its
+    // pool; the contour itself when nothing splits. False when an allocation failed.
+    virtual bool splitAtCorners(LC_PathSet& set, bool atAllPoints, bool atExtremes,
+                                bool overlap);
+
     // --- distances and marked corners ---
     // Smallest squared distance from (px, py) to this contour within the window of vertices
     // from `from` towards `to` that stay within radius2 of the start; 2e9 when nothing was
@@ -332,6 +351,9 @@ protected:
     }
     // An empty contour of the same class for pieces cut from this one.
     virtual LC_Path* newPiece(int32_t capacity, MemPool* pool) const;
+    // One offset of a closed contour without the retries of offset.
+    int offsetAttempt(int32_t dx, int32_t dy, bool outward, int join, double* limit,
+                      LC_PathSet** set, MemPool* pool);
 };
 
 // Segment of a contour named by its start index, with its integer box and, for an arc, the

@@ -27,17 +27,23 @@ int compareSweepEventsY(const void* a, const void* b, void* context = nullptr);
 // Counts of the recovery steps that the set operations took, for diagnosis: installed by a
 // caller that wants to know (null by default, then nothing is counted).
 enum SetOpStep : int32_t {
-    STEP_CUT_NUDGE = 0,        // contours touching the other operand moved before a second search
-    STEP_AREA_SIGN = 1,        // combination repeated after operand areas changed sign
-    STEP_RESULT_NORMALIZE = 2, // troubled result normalised
-    STEP_OPERAND_CLEAN = 3,    // operands cleaned and normalised, then combined again
-    STEP_NO_CONTACTS = 4,      // combination repeated without contact resolution
-    STEP_SHIFTED = 5,          // combination repeated with the operands moved apart
-    STEP_NORM_COINCIDENCE = 6, // normalisation moved coincident contours apart
-    STEP_NORM_SCALE = 7,       // single contour normalised at 20 times the scale
-    STEP_NORM_SHIFTED = 8,     // normalisation repeated with contours moved apart in pairs
-    STEP_NORM_NO_CONTACTS = 9, // normalisation repeated without contact resolution
-    STEP_COUNT = 10,
+    STEP_CUT_NUDGE = 0,          // contours touching the other operand moved before a second search
+    STEP_AREA_SIGN = 1,          // combination repeated after operand areas changed sign
+    STEP_RESULT_NORMALIZE = 2,   // troubled result normalised
+    STEP_OPERAND_CLEAN = 3,      // operands cleaned and normalised, then combined again
+    STEP_NO_CONTACTS = 4,        // combination repeated without contact resolution
+    STEP_SHIFTED = 5,            // combination repeated with the operands moved apart
+    STEP_NORM_COINCIDENCE = 6,   // normalisation moved coincident contours apart
+    STEP_NORM_SCALE = 7,         // single contour normalised at 20 times the scale
+    STEP_NORM_SHIFTED = 8,       // normalisation repeated with contours moved apart in pairs
+    STEP_NORM_NO_CONTACTS = 9,   // normalisation repeated without contact resolution
+    STEP_OFFSET_REDONE = 10,     // contour offset repeated on its simplified, normalised form
+    STEP_OFFSET_HALVED = 11,     // contour offset made in two smaller steps
+    STEP_SET_OFFSET_REDONE = 12, // set offset repeated after clean-up and normalisation
+    STEP_SET_OFFSET_CLAMPED = 13, // implausible set offset clamped against the operand
+    STEP_STROKE_TWO_SIDED = 14,   // one-sided stroke repeated as a band
+    STEP_STROKE_NO_TRIM = 15,     // stroke repeated without cutting corner loops first
+    STEP_COUNT = 16,
 };
 struct SetOpTrace {
     int32_t steps[STEP_COUNT];
@@ -144,6 +150,30 @@ public:
     // holes and islands, islands cancelling their hole, and with windingClean contours inside
     // filled area under the nonzero rule. 0, or 1 on an allocation or nesting failure.
     int removeRedundant(int32_t* removed, int32_t depthLimit, bool windingClean);
+
+    // --- offsets and strokes (distances dx across vertical, dy across horizontal travel; the
+    // step angle is clamped to the join kind's range first) ---
+    // Every contour of the nested set offset, holes the other way, pieces of one rank united
+    // where they can overlap and holes subtracted. Codes as combine; 4 a contour without rank.
+    // The result has its nesting reset; null when empty or on failure.
+    int offset(int32_t dx, int32_t dy, bool outward, int join, double* limit, LC_PathSet** result,
+               MemPool* pool);
+    // The result's bounds are plausible for an offset of this set by (dx, dy).
+    bool checkOffset(int32_t dx, int32_t dy, bool outward, int join, double limit,
+                     LC_PathSet* result);
+    // Every contour outlined as a band (both sides) or offset to one side, the pieces united.
+    // A failed piece ends the stroke with its code and no result; 3 when a two-sided stroke
+    // yields nothing.
+    int stroke(int32_t dx, int32_t dy, bool left, bool right, int join, double* limit,
+               int32_t startCap, int32_t endCap, LC_PathSet** result, MemPool* pool);
+    // The dashes of every contour into a new set (the pool's, or the heap's without a pool,
+    // then owned by the caller with its contours); 1 when the set cannot be made.
+    int dash(double phase, double* lengths, int32_t count, LC_PathSet** result);
+    // splitAtCorners of every contour (not keeping the closing point) until one fails.
+    bool splitAtCorners(LC_PathSet& pieces, bool atAllPoints, bool atExtremes);
+    // Total length along which contours of the two sets run within tol of each other; ok is
+    // cleared when scratch memory could not be had.
+    double sharedLength(LC_PathSet& other, int32_t* tol, bool* ok);
 
     // --- distances to the set ---
     // Smallest squared distance from the point to the contours, with the contour and segment
