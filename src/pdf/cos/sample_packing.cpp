@@ -100,9 +100,12 @@ size_t pickChannels(const uint8_t* source, uint8_t* target, const int indexes[4]
         }
         return pixels * 4 * bytes;
     }
+    // The 8-bit pick is wider than the packed result the caller's buffer is sized for, so it
+    // goes through a buffer of its own.
     std::vector<uint8_t> unpacked(pixels * channels);
     unpackSamples(source, unpacked.data(), width, rows, bits, channels);
-    pickChannels(unpacked.data(), target, indexes, width, rows, 8, channels);
-    packSamples(target, target, width, rows, bits, 4);
+    std::vector<uint8_t> picked(pixels * 4);
+    pickChannels(unpacked.data(), picked.data(), indexes, width, rows, 8, channels);
+    packSamples(picked.data(), target, width, rows, bits, 4);
     return static_cast<size_t>(rows) * ((static_cast<size_t>(width) * bits * 4 + 7) / 8);
 }
