@@ -1,6 +1,7 @@
 // The host's PDF layer against plain MuPDF and the command-line tools on the same files: open,
-// walk every object and save a generated 2,000-page document (qpdf in out), and draw a dense
-// page at 300 dpi (mutool draw). The tools' times include starting the process.
+// walk every object and save a generated 2,000-page document (qpdf in out), open alone that
+// document and a 20,000-page file, and draw a dense page at 300 dpi (mutool draw). The tools'
+// times include starting the process.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -143,11 +144,25 @@ std::string makeDensePage(const fptest::TempDir& dir) {
     return path;
 }
 
+// Ten copies of the big document's pages in one file (20,000 pages), written by qpdf.
+std::string makeLargeFile(const fptest::TempDir& dir, const std::string& big) {
+    std::string path = (dir / "large.pdf").string();
+    std::vector<std::string> args{"qpdf", "--empty", "--pages"};
+    for (int i = 0; i < 10; ++i)
+        args.push_back(big);
+    args.insert(args.end(), {"--", path});
+    if (fptest::runProgram(args).exitCode != 0)
+        return std::string();
+    return path;
+}
+
 struct Files {
     fptest::TempDir dir;
     std::string big;
     std::string dense;
-    Files() : big(makeBigDocument(dir)), dense(makeDensePage(dir)) {}
+    std::string large;
+    Files()
+        : big(makeBigDocument(dir)), dense(makeDensePage(dir)), large(makeLargeFile(dir, big)) {}
 };
 
 Files& files() {
@@ -215,7 +230,62 @@ void BM_HostOpenWalkSave(benchmark::State& state) {
 }
 BENCHMARK(BM_HostOpenWalkSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Opening alone (and counting the pages) of the big document and of a large file.
+void hostOpen(benchmark::State& state, const std::string& in) {
+    if (in.empty()) {
+        state.SkipWithError("no file");
+        return;
+    }
+    for (auto _ : state) {
+        ASPathName pn = newPathName(in);
+        PDDoc doc = PDDocOpen(pn, nullptr, nullptr, true);
+        ASFileSysReleasePath(nullptr, pn);
+        benchmark::DoNotOptimize(PDDocGetNumPages(doc));
+        PDDocClose(doc);
+    }
+}
+
+void BM_HostOpenBig(benchmark::State& state) {
+    hostOpen(state, files().big);
+}
+BENCHMARK(BM_HostOpenBig)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HostOpenLarge(benchmark::State& state) {
+    hostOpen(state, files().large);
+}
+BENCHMARK(BM_HostOpenLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // --- plain MuPDF, the same work ---
+
+void mupdfOpen(benchmark::State& state, const std::string& in) {
+    if (in.empty()) {
+        state.SkipWithError("no file");
+        return;
+    }
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    for (auto _ : state) {
+        fz_try(ctx) {
+            pdf_document* doc = pdf_open_document(ctx, in.c_str());
+            benchmark::DoNotOptimize(pdf_count_pages(ctx, doc));
+            pdf_drop_document(ctx, doc);
+        }
+        fz_catch(ctx) {
+            state.SkipWithError(fz_caught_message(ctx));
+            break;
+        }
+    }
+    fz_drop_context(ctx);
+}
+
+void BM_MupdfOpenBig(benchmark::State& state) {
+    mupdfOpen(state, files().big);
+}
+BENCHMARK(BM_MupdfOpenBig)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MupdfOpenLarge(benchmark::State& state) {
+    mupdfOpen(state, files().large);
+}
+BENCHMARK(BM_MupdfOpenLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void mupdfWalk(fz_context* ctx, pdf_obj* obj, long& count) {
     ++count;

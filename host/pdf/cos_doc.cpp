@@ -6,6 +6,7 @@
 #include "core/host.h"
 #include "core/host_entries.h"
 #include "core/host_objects.h"
+#include "pdf/stream_length_repair.h"
 
 namespace fphost {
 
@@ -73,6 +74,8 @@ _t_CosDoc::~_t_CosDoc() {
         pdf_drop_obj(ctx, o);
     for (auto& [k, o] : refs)
         pdf_drop_obj(ctx, o);
+    if (pdf)
+        forgetStreamLengths(pdf->file);
     pdf_drop_document(ctx, pdf);
 }
 

@@ -41,6 +41,7 @@ struct _t_PDDoc {
     std::unordered_map<int, std::unique_ptr<_t_PDPage>> pages; // by object number
     std::shared_ptr<void> oc; // optional-content state, made on first use
     bool savedWhole = false;  // written whole in this session
+    int lengthFixesSeen = 0;  // stream lengths found wrong, as far as the flags tell
 
     ~_t_PDDoc();
 };

@@ -10,6 +10,7 @@
 #include "core/host_objects.h"
 #include "pdf/cos_doc.h"
 #include "pdf/cos_encoders.h"
+#include "pdf/stream_length_repair.h"
 
 namespace fphost {
 
@@ -193,11 +194,15 @@ CosObj CosStreamDict(CosObj stream) {
 }
 
 ASInt64 CosStreamLength(CosObj stream) {
-    pdf_obj* s = objOf(stream);
+    CosDoc doc = nullptr;
+    pdf_obj* s = objOf(stream, &doc);
     if (CosObjGetType(stream) != CosStream)
         raise(cosErrExpectedStream);
     int64_t n = 0;
-    fzCall(cosErrGeneral, [&] { n = pdf_to_int64(C(), pdf_dict_get(C(), s, PDF_NAME(Length))); });
+    fzCall(cosErrGeneral, [&] {
+        correctStreamLength(C(), doc->pdf, pdf_to_num(C(), s));
+        n = pdf_to_int64(C(), pdf_dict_get(C(), s, PDF_NAME(Length)));
+    });
     return n;
 }
 
@@ -211,6 +216,8 @@ ASStm CosStreamOpenStm(CosObj stream, CosStreamOpenMode mode) {
     fz_stream* fs = nullptr;
     fzCall(cosErrBadFilter, [&] {
         fz_context* ctx = C();
+        // The dictionary's Length is made true before anyone reads data by it.
+        correctStreamLength(ctx, doc->pdf, pdf_to_num(ctx, s));
         if (mode == cosOpenFiltered) {
             fs = pdf_open_stream(ctx, s);
         } else {

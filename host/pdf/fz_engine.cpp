@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "fpsdk/pd_types.h"
+#include "pdf/stream_length_repair.h"
 
 namespace fphost {
 
@@ -65,3 +66,10 @@ const char* fzLastMessage() {
 }
 
 } // namespace fphost
+
+// Every stream the engine reads from a file opens here: lengths are checked on first use
+// (linked with --wrap; defined beside the context so every program using the engine has it).
+extern "C" fz_stream* __wrap_fz_open_endstream_filter(fz_context* ctx, fz_stream* chain,
+                                                      uint64_t len, int64_t offset) {
+    return fphost::openCheckedStreamData(ctx, chain, len, offset);
+}

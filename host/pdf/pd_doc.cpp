@@ -81,6 +81,14 @@ void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& target, int m
     // the engine's offsets), is written whole.
     if (incremental && (doc->path.empty() || !canIncrement || !pdf->file || doc->savedWhole))
         incremental = false;
+    // The bytes kept from the file must not hold a stream whose Length runs past its data: the
+    // streams not read yet are checked now, and a file with a wrong length is written whole
+    // (the engine writes every stream's Length from the data it reads).
+    if (incremental) {
+        fzCall(pdErrSaveFailed, [&] { checkAllStreamLengths(C(), pdf); });
+        if (streamLengthCorrections(pdf->file) > 0)
+            incremental = false;
+    }
 
     int version = major > 0 ? major * 10 + minor : pdf->version;
     if (version < 13)
@@ -121,6 +129,7 @@ void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& target, int m
         const char* out = target.c_str();
         fz_stream* fresh = nullptr;
         fzCall(pdErrSaveFailed, [&] { fresh = fz_open_file(C(), out); });
+        moveStreamLengths(pdf->file, fresh);
         fz_drop_stream(C(), pdf->file);
         pdf->file = fresh;
         struct stat st;
@@ -161,6 +170,16 @@ pdf_obj* infoDict(PDDoc doc, bool create) {
     return info;
 }
 
+// A stream length found wrong since the flags were last read marks the document repaired.
+PDDoc noteLengthRepairs(PDDoc doc) {
+    int fixes = streamLengthCorrections(doc->cos->pdf->file);
+    if (fixes > doc->lengthFixesSeen) {
+        doc->flags |= PDDocWasRepaired;
+        doc->lengthFixesSeen = fixes;
+    }
+    return doc;
+}
+
 } // namespace
 
 PDDoc checkPDDoc(PDDoc doc) {
@@ -179,19 +198,20 @@ PDDoc openDocument(const std::string& path, bool allowRepair) {
     pdf_document* pdf = nullptr;
     const char* p = path.c_str();
     fzCall(pdErrBadFile, [&] { pdf = pdf_open_document(ctx, p); });
+    // Stream lengths are checked when a stream is first read (and all of them before an
+    // incremental save), not here: that would parse every object of the file.
+    watchStreamLengths(pdf->file);
     ASErrorCode code = 0;
-    int locked = 0, repaired = 0, encrypted = 0, treeFixes = 0, lengthFixes = 0;
+    int locked = 0, repaired = 0, encrypted = 0, treeFixes = 0;
     fz_try(ctx) {
         encrypted = pdf->crypt != nullptr;
         locked = pdf_needs_password(ctx, pdf);
         if (!locked) {
-            // Streams and the page tree hold damage that opening alone does not find; a
-            // rebuilt xref measured its streams already.
-            if (!pdf_was_repaired(ctx, pdf))
-                lengthFixes = repairStreamLengths(ctx, pdf);
+            // The page tree holds damage that opening alone does not find.
             treeFixes = repairPageTree(ctx, pdf);
             pdf_count_pages(ctx, pdf);
-            repaired = pdf_was_repaired(ctx, pdf) || treeFixes > 0 || lengthFixes > 0;
+            repaired = pdf_was_repaired(ctx, pdf) || treeFixes > 0 ||
+                       streamLengthCorrections(pdf->file) > 0;
         }
     }
     fz_catch(ctx) {
@@ -202,11 +222,14 @@ PDDoc openDocument(const std::string& path, bool allowRepair) {
     if (!code && repaired && !allowRepair)
         code = pdErrNeedsRepair;
     if (code) {
+        forgetStreamLengths(pdf->file);
         pdf_drop_document(ctx, pdf);
         raise(code);
     }
     ASInt32 flags = (repaired ? PDDocWasRepaired : 0) | (encrypted ? PDDocIsEncrypted : 0);
-    return adoptDocument(pdf, path, flags);
+    PDDoc doc = adoptDocument(pdf, path, flags);
+    doc->lengthFixesSeen = streamLengthCorrections(pdf->file);
+    return doc;
 }
 
 PDDoc PDDocOpen(ASPathName path, ASFileSys fileSys, void* authProc, ASBool doRepair) {
@@ -247,15 +270,15 @@ void PDDocSaveWithParams(PDDoc doc, const PDDocSaveParams* params) {
 }
 
 ASInt32 PDDocGetFlags(PDDoc doc) {
-    return checkPDDoc(doc)->flags;
+    return noteLengthRepairs(checkPDDoc(doc))->flags;
 }
 
 void PDDocSetFlags(PDDoc doc, ASInt32 flags) {
-    checkPDDoc(doc)->flags |= flags;
+    noteLengthRepairs(checkPDDoc(doc))->flags |= flags;
 }
 
 void PDDocClearFlags(PDDoc doc, ASInt32 flags) {
-    checkPDDoc(doc)->flags &= ~flags;
+    noteLengthRepairs(checkPDDoc(doc))->flags &= ~flags;
 }
 
 void PDDocGetVersion(PDDoc doc, ASInt16* major, ASInt16* minor) {

@@ -1,9 +1,17 @@
-// Stream-length repair at open. The engine reads Length bytes and, when Length is short, on to
-// "endstream"; a Length that is too long hands the next objects' bytes to readers and writers
-// as stream data, so saved files would carry the damage on.
+// Stream lengths checked on first read. The engine reads Length bytes and, when Length is short,
+// on to "endstream"; a Length that is too long hands the next objects' bytes to readers and
+// writers as stream data, so saved files would carry the damage on. Checking every stream when a
+// file opens costs a parse of every object; checking where the engine opens a stream's data
+// costs one short read per stream, and only for streams that are used.
 #include "pdf/stream_length_repair.h"
 
 #include <cstring>
+#include <limits>
+#include <mutex>
+#include <unordered_map>
+
+extern "C" fz_stream* __real_fz_open_endstream_filter(fz_context* ctx, fz_stream* chain,
+                                                      uint64_t len, int64_t offset);
 
 namespace fphost {
 
@@ -11,6 +19,19 @@ namespace {
 
 const char kEnd[] = "endstream";
 constexpr int kEndLen = sizeof kEnd - 1;
+
+struct FileChecks {
+    std::unordered_map<int64_t, int64_t> lengths; // by start of data
+    int corrections = 0;
+};
+
+// Pages may be drawn on other threads than the one that opened the document.
+std::mutex gMutex;
+
+std::unordered_map<fz_stream*, FileChecks>& watched() {
+    static std::unordered_map<fz_stream*, FileChecks> files;
+    return files;
+}
 
 bool isBlank(int c) {
     return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == 0;
@@ -48,70 +69,168 @@ int64_t findEnd(fz_context* ctx, fz_stream* file, int64_t from) {
     }
 }
 
-// The object's dictionary and stream offset (0 for no stream); false when it does not parse.
-bool cachedObject(fz_context* ctx, pdf_document* pdf, int num, int64_t* start, pdf_obj** dict) {
-    int ok = 0;
-    fz_var(ok);
+// The length of the data at start, measured to "endstream" when `stated` does not end there;
+// -1 when no end is found.
+int64_t measure(fz_context* ctx, fz_stream* file, int64_t start, int64_t stated) {
+    if (stated >= 0 && stated <= std::numeric_limits<int64_t>::max() - start &&
+        endsAt(ctx, file, start + stated))
+        return stated;
+    int64_t end = findEnd(ctx, file, start);
+    if (end < 0)
+        return -1;
+    // The end of line before "endstream" belongs to the keyword, not to the data.
+    int64_t stop = end;
+    unsigned char tail[2] = {0, 0};
+    if (stop - start >= 2) {
+        fz_seek(ctx, file, stop - 2, SEEK_SET);
+        if (fz_read(ctx, file, tail, 2) == 2) {
+            if (tail[1] == '\n')
+                stop -= tail[0] == '\r' ? 2 : 1;
+            else if (tail[1] == '\r')
+                stop -= 1;
+        }
+    } else if (stop - start == 1) {
+        fz_seek(ctx, file, start, SEEK_SET);
+        int c = fz_read_byte(ctx, file);
+        if (c == '\n' || c == '\r')
+            stop = start;
+    }
+    return stop - start;
+}
+
+// measure() inside an error frame, the file's position kept: a read error leaves the length
+// as stated for the engine to report where the data is used.
+int64_t measureKeepingPosition(fz_context* ctx, fz_stream* file, int64_t start, int64_t stated) {
+    int64_t result = -1;
+    int64_t pos = 0;
+    fz_var(result);
     fz_try(ctx) {
-        pdf_xref_entry* entry = pdf_cache_object(ctx, pdf, num);
-        *start = entry->stm_ofs;
-        *dict = entry->obj;
-        ok = 1;
+        pos = fz_tell(ctx, file);
+        result = measure(ctx, file, start, stated);
+        fz_seek(ctx, file, pos, SEEK_SET);
     }
     fz_catch(ctx) {
-        ok = 0;
+        result = -1;
     }
-    return ok != 0;
+    return result;
 }
 
 } // namespace
 
-int repairStreamLengths(fz_context* ctx, pdf_document* pdf) {
+void watchStreamLengths(fz_stream* file) {
+    if (!file)
+        return;
+    std::lock_guard<std::mutex> hold(gMutex);
+    watched()[file] = FileChecks();
+}
+
+void forgetStreamLengths(fz_stream* file) {
+    std::lock_guard<std::mutex> hold(gMutex);
+    watched().erase(file);
+}
+
+void moveStreamLengths(fz_stream* from, fz_stream* to) {
+    std::lock_guard<std::mutex> hold(gMutex);
+    auto node = watched().extract(from);
+    if (node.empty() || !to)
+        return;
+    node.key() = to;
+    watched().insert(std::move(node));
+}
+
+int64_t checkedStreamLength(fz_context* ctx, fz_stream* file, int64_t start, int64_t stated) {
+    if (!file || start <= 0)
+        return stated;
+    try {
+        {
+            std::lock_guard<std::mutex> hold(gMutex);
+            auto it = watched().find(file);
+            if (it == watched().end())
+                return stated;
+            auto known = it->second.lengths.find(start);
+            if (known != it->second.lengths.end())
+                return known->second;
+        }
+        // No lock held here: the engine's calls may unwind past this frame.
+        int64_t measured = measureKeepingPosition(ctx, file, start, stated);
+        int64_t length = measured < 0 ? stated : measured;
+        std::lock_guard<std::mutex> hold(gMutex);
+        auto it = watched().find(file);
+        if (it != watched().end() && it->second.lengths.emplace(start, length).second &&
+            length != stated)
+            ++it->second.corrections;
+        return length;
+    } catch (...) {
+        return stated; // out of memory for the record: the engine reads as it would
+    }
+}
+
+void correctStreamLength(fz_context* ctx, pdf_document* pdf, int num) {
+    if (!pdf || !pdf->file || num <= 0 || num >= pdf_xref_len(ctx, pdf))
+        return;
+    pdf_xref_entry* entry = pdf_cache_object(ctx, pdf, num);
+    if (!entry || entry->stm_buf || entry->stm_ofs <= 0 || !pdf_is_dict(ctx, entry->obj))
+        return;
+    pdf_obj* dict = entry->obj;
+    pdf_obj* stated = pdf_dict_get(ctx, dict, PDF_NAME(Length));
+    const int64_t length = pdf_is_int(ctx, stated) ? pdf_to_int64(ctx, stated) : -1;
+    const int64_t checked = checkedStreamLength(ctx, pdf->file, entry->stm_ofs, length);
+    if (checked >= 0 && checked != length)
+        pdf_dict_put_int(ctx, dict, PDF_NAME(Length), checked);
+}
+
+void checkAllStreamLengths(fz_context* ctx, pdf_document* pdf) {
     fz_stream* file = pdf->file;
     if (!file)
-        return 0;
-    int fixes = 0;
-    const int count = pdf_xref_len(ctx, pdf);
-    // Reading an object can make the engine rebuild the xref, which measures streams itself.
-    for (int num = 1; num < count && !pdf_was_repaired(ctx, pdf); ++num) {
+        return;
+    for (int num = 1; num < pdf_xref_len(ctx, pdf); ++num) {
         pdf_xref_entry* entry = pdf_get_xref_entry_no_null(ctx, pdf, num);
         if (entry->type != 'n')
             continue;
         int64_t start = 0;
         pdf_obj* dict = nullptr;
-        if (!cachedObject(ctx, pdf, num, &start, &dict))
-            continue; // an object that does not parse: the engine reports it where it is used
-        if (start <= 0 || !pdf_is_dict(ctx, dict))
+        int ok = 0;
+        fz_var(ok);
+        fz_var(start);
+        fz_var(dict);
+        fz_try(ctx) {
+            pdf_xref_entry* e = pdf_cache_object(ctx, pdf, num);
+            start = e->stm_buf ? 0 : e->stm_ofs;
+            dict = e->obj;
+            ok = 1;
+        }
+        fz_catch(ctx) {
+            ok = 0; // an object that does not parse: the engine reports it where it is used
+        }
+        if (!ok || start <= 0 || !pdf_is_dict(ctx, dict))
             continue;
         pdf_obj* stated = pdf_dict_get(ctx, dict, PDF_NAME(Length));
-        const int64_t length = pdf_is_int(ctx, stated) ? pdf_to_int64(ctx, stated) : -1;
-        if (length >= 0 && endsAt(ctx, file, start + length))
-            continue;
-        int64_t end = findEnd(ctx, file, start);
-        if (end < 0)
-            continue;
-        // The end of line before "endstream" belongs to the keyword, not to the data.
-        int64_t stop = end;
-        unsigned char tail[2] = {0, 0};
-        if (stop - start >= 2) {
-            fz_seek(ctx, file, stop - 2, SEEK_SET);
-            fz_read(ctx, file, tail, 2);
-            if (tail[1] == '\n')
-                stop -= tail[0] == '\r' ? 2 : 1;
-            else if (tail[1] == '\r')
-                stop -= 1;
-        } else if (stop - start == 1) {
-            fz_seek(ctx, file, start, SEEK_SET);
-            int c = fz_read_byte(ctx, file);
-            if (c == '\n' || c == '\r')
-                stop = start;
-        }
-        if (stop - start != length) {
-            pdf_dict_put_int(ctx, dict, PDF_NAME(Length), stop - start);
-            ++fixes;
-        }
+        checkedStreamLength(ctx, file, start,
+                            pdf_is_int(ctx, stated) ? pdf_to_int64(ctx, stated) : -1);
     }
-    return fixes;
+}
+
+int streamLengthsChecked(fz_stream* file) {
+    std::lock_guard<std::mutex> hold(gMutex);
+    auto it = watched().find(file);
+    return it == watched().end() ? 0 : static_cast<int>(it->second.lengths.size());
+}
+
+int streamLengthCorrections(fz_stream* file) {
+    std::lock_guard<std::mutex> hold(gMutex);
+    auto it = watched().find(file);
+    return it == watched().end() ? 0 : it->second.corrections;
+}
+
+fz_stream* openCheckedStreamData(fz_context* ctx, fz_stream* file, uint64_t length,
+                                 int64_t offset) {
+    const int64_t stated = length > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())
+                               ? -1
+                               : static_cast<int64_t>(length);
+    const int64_t checked = checkedStreamLength(ctx, file, offset, stated);
+    if (checked >= 0)
+        length = static_cast<uint64_t>(checked);
+    return __real_fz_open_endstream_filter(ctx, file, length, offset);
 }
 
 } // namespace fphost

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "pdf/cos_doc.h"
 #include "pdf/pd_render.h"
+#include "pdf/stream_length_repair.h"
 #include "pdf_test_support.h"
 
 using namespace fphost;
@@ -438,6 +440,97 @@ TEST_F(PDDocs, DamagedStructuresOpenRepairedOrFailClearly) {
         PDDocClose(doc);
         EXPECT_TRUE(qpdfChecks(out));
     }
+}
+
+// A stream whose Length runs over the next object, in a file where nothing reads it: opening
+// reads no stream, and the file saved whole or as an increment holds the stream as it ends, not
+// the next object's bytes.
+TEST_F(PDDocs, WrongLengthOfAStreamNeverReadIsMendedWhenSaved) {
+    fptest::TempDir t;
+    const std::string data = "private data of the producer";
+    const std::string bytes = pdfOfObjects({
+        "<< /Type /Catalog /Pages 2 0 R /FPData 5 0 R /FPNext 6 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>",
+        kSquare,
+        "<< /Length 300 >>\nstream\n" + data + "\nendstream",
+        "<< /Kind /Follower >>",
+    });
+    struct Case {
+        const char* name;
+        PDSaveFlags flags;
+    } cases[] = {{"whole", PDSaveFull}, {"increment", PDSaveIncremental}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (t / (std::string(c.name) + ".pdf")).string();
+        fptest::writeFile(path, bytes);
+        PDDoc doc = open(path, false);
+        EXPECT_EQ(PDDocGetNumPages(doc), 1);
+        fz_stream* file = doc->cos->pdf->file;
+        EXPECT_EQ(streamLengthsChecked(file), 0) << "opening reads no stream";
+        EXPECT_FALSE(PDDocGetFlags(doc) & PDDocWasRepaired);
+        PDDocSetInfo(doc, "Title", "Edited", 6);
+        const std::string out = (t / (std::string(c.name) + "-saved.pdf")).string();
+        saveAs(doc, out, c.flags);
+        EXPECT_TRUE(PDDocGetFlags(doc) & PDDocWasRepaired) << "found when saved";
+        PDDocClose(doc);
+
+        EXPECT_TRUE(qpdfChecks(out));
+        EXPECT_EQ(fptest::readFile(out).find("/Length 300"), std::string::npos)
+            << "the damaged object is not kept, not even below an increment";
+        PDDoc back = open(out, false);
+        EXPECT_FALSE(PDDocGetFlags(back) & PDDocWasRepaired);
+        CosObj root = CosDocGetRoot(PDDocGetCosDoc(back));
+        CosObj stream = CosDictGetKeyString(root, "FPData");
+        EXPECT_EQ(streamData(stream, cosOpenRaw), data);
+        EXPECT_EQ(CosStreamLength(stream), static_cast<ASInt64>(data.size()));
+        EXPECT_EQ(CosNameValue(CosDictGetKeyString(CosDictGetKeyString(root, "FPNext"), "Kind")),
+                  atom("Follower"));
+        EXPECT_FALSE(PDDocGetFlags(back) & PDDocWasRepaired);
+        PDDocClose(back);
+    }
+}
+
+// Reading a stream through the layer measures it where it ends, sets its Length, and tells the
+// document's flags; a sound file stays as it is and is saved as an increment.
+TEST_F(PDDocs, WrongLengthIsFoundWhenTheStreamIsRead) {
+    fptest::TempDir t;
+    const std::string path = (t / "long.pdf").string();
+    fptest::writeFile(
+        path, pdfOfObjects({"<< /Type /Catalog /Pages 2 0 R >>",
+                            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] "
+                            "/Contents 4 0 R >>",
+                            "<< /Length 90 >>\nstream\n0 0 1 rg 10 10 50 50 re f\nendstream",
+                            "<< /Kind /Follower >>"}));
+    PDDoc doc = open(path);
+    EXPECT_FALSE(PDDocGetFlags(doc) & PDDocWasRepaired);
+    PDPage page = PDDocAcquirePage(doc, 0);
+    CosObj contents = CosDictGetKeyString(PDPageGetCosObj(page), "Contents");
+    // The end of line before "endstream" is not data.
+    EXPECT_EQ(CosStreamLength(contents), 25);
+    EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(CosStreamDict(contents), "Length")), 25);
+    EXPECT_EQ(streamData(contents, cosOpenRaw), "0 0 1 rg 10 10 50 50 re f");
+    EXPECT_TRUE(PDDocGetFlags(doc) & PDDocWasRepaired);
+    PDDocClearFlags(doc, PDDocWasRepaired);
+    EXPECT_FALSE(PDDocGetFlags(doc) & PDDocWasRepaired) << "cleared stays cleared";
+    PDPageRelease(page);
+    PDDocClose(doc);
+
+    // A sound file: the increment follows the original bytes unchanged.
+    const std::string sound = (t / "sound.pdf").string();
+    const std::string original = handMadePdf();
+    fptest::writeFile(sound, original);
+    PDDoc s = open(sound, false);
+    PDDocSetInfo(s, "Title", "Edited", 6);
+    const std::string out = (t / "sound-saved.pdf").string();
+    saveAs(s, out, PDSaveIncremental);
+    EXPECT_FALSE(PDDocGetFlags(s) & PDDocWasRepaired);
+    PDDocClose(s);
+    std::string saved = fptest::readFile(out);
+    EXPECT_GT(saved.size(), original.size());
+    EXPECT_EQ(saved.compare(0, original.size(), original), 0);
+    EXPECT_TRUE(qpdfChecks(out));
 }
 
 // An edit that changes no page (document info, a private catalog entry), saved whole and as an
