@@ -8,6 +8,7 @@
 
 #include "base/ptr_list.h"
 #include "geometry/kernel_helpers.h"
+#include "geometry/lc_path.h"
 
 class LC_Path;
 
@@ -56,6 +57,30 @@ void countSetOpStep(SetOpStep step);
 struct LoopBox {
     GeoBox box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
 };
+
+class LC_PathSet;
+
+// Operands of borderZone: A and B (the zone runs along the part of A that B leaves
+// uncovered), the distances, the mode (modeNotOne clear: 1, D within T grown; both set: 2, D
+// grown within T grown; modeNotOne alone: 0, T within D grown, or the band inside T along a
+// narrow contact), the join and step angle of the offsets, and the junction refinement
+// (callback null: none).
+struct BorderZoneParams {
+    LC_PathSet* a = nullptr;
+    LC_PathSet* b = nullptr;
+    int32_t dx = 0, dy = 0;
+    bool modeNonZero = false, modeNotOne = false;
+    int join = 0;
+    double limit = 0;
+    bool narrowCheck = false;
+    JunctionCallback callback = nullptr;
+    void* userData = nullptr;
+};
+
+// The zone along the border of A and B for the graphic whose region is T. 0 with the zone (or
+// none when there is nothing to trap), codes of the set operations otherwise, 3 when the zone
+// came out larger than five times the uncovered part of A (dropped).
+int borderZone(LC_PathSet& T, const BorderZoneParams& params, LC_PathSet** out, MemPool* pool);
 
 class LC_PathSet : public PtrList {
 public:
@@ -174,6 +199,11 @@ public:
     // Total length along which contours of the two sets run within tol of each other; ok is
     // cleared when scratch memory could not be had.
     double sharedLength(LC_PathSet& other, int32_t* tol, bool* ok);
+    // refineAtPointInfos of every contour while the code is 0; each contour's junction records
+    // are dropped afterwards and contours left with 3 points or fewer leave the set.
+    int refineAtPointInfos(int mode, int32_t dx, int32_t dy, LC_PathSet* ownerA, LC_PathSet* setA,
+                           LC_PathSet* ownerB, LC_PathSet* setB, JunctionCallback callback,
+                           void* userData);
 
     // --- distances to the set ---
     // Smallest squared distance from the point to the contours, with the contour and segment

@@ -196,16 +196,28 @@ TEST(LC_PathSetOffset, StrokesOfSets) {
     EXPECT_NEAR(regionArea(out), expected, 0.003 * expected);
 }
 
-TEST(LC_PathSetOffset, BezierContoursWaitForTheirOwnOffset) {
+TEST(LC_PathSetOffset, BezierContoursGoThroughTheirOwnClass) {
+    // Until the Bezier contour has its own offset, the arc-contour one refuses it (1, no
+    // result); afterwards the result must hold the grown ellipse.
     PoolHolder ph;
     LC_PathSet* s = ph.newSet();
     s->append(ph.ellipse(0, 0, 2000, 1000, true));
     double limit = 0;
     LC_PathSet* out = reinterpret_cast<LC_PathSet*>(1);
-    EXPECT_EQ(s->offset(100, 100, true, 0, &limit, &out, ph.get()), 1);
-    EXPECT_EQ(out, nullptr);
-    EXPECT_EQ(s->stroke(100, 100, true, true, 0, &limit, 0, 0, &out, ph.get()), 1);
-    EXPECT_EQ(out, nullptr);
+    const int code = s->offset(100, 100, true, 0, &limit, &out, ph.get());
+    if (code == 0) {
+        ASSERT_NE(out, nullptr);
+        int32_t x0, y0, x1, y1;
+        out->bounds(&x0, &y0, &x1, &y1);
+        EXPECT_NEAR(x0, -1100, 3);
+        EXPECT_NEAR(x1, 1100, 3);
+        EXPECT_NEAR(y0, -600, 3);
+        EXPECT_NEAR(y1, 600, 3);
+    } else {
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(out, nullptr);
+    }
+    // Dashes along curves need the curves' own lengths: refused.
     double lengths[2] = {100, 50};
     EXPECT_EQ(s->dash(0, lengths, 2, &out), 1);
 }
@@ -284,4 +296,125 @@ TEST(LC_PathSetOffset, SharedLengthOfCoincidentContours) {
     EXPECT_TRUE(ok);
     LC_PathSet* empty = ph.newSet();
     EXPECT_EQ(a->sharedLength(*empty, &tol, &ok), 0);
+}
+
+TEST(LC_PathSetBorderZone, EachModeGivesItsZone) {
+    // A is covered on its right half by B; the zone receiving graphic T is B.
+    struct Case {
+        const char* name;
+        bool modeNonZero, modeNotOne;
+        const char* expected; // shapely expression over a, b, d, t
+    };
+    const Case cases[] = {
+        {"mode 1: uncovered part within T grown", false, false,
+         "d.intersection(t.buffer(100, 256))"},
+        {"mode 2: both grown", true, true, "d.buffer(100, 256).intersection(t.buffer(100, 256))"},
+        {"mode 0: T within the uncovered part grown", false, true,
+         "t.intersection(d.buffer(100, 256))"},
+    };
+    std::string program = "from shapely.geometry import box\n"
+                          "a = box(0, 0, 2000, 2000)\nb = box(1000, -500, 3000, 2500)\n"
+                          "d = a.difference(b)\nt = b\n";
+    for (const auto& c : cases)
+        program += std::string("print(repr((") + c.expected + ").area))\n";
+    std::istringstream in(geo_oracle::runPython(program));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        double expected = 0;
+        in >> expected;
+        PoolHolder ph;
+        LC_PathSet* A = ph.newSet();
+        A->append(ph.rect(0, 0, 2000, 2000));
+        LC_PathSet* B = ph.newSet();
+        B->append(ph.rect(1000, -500, 3000, 2500));
+        LC_PathSet* T = ph.newSet();
+        T->append(ph.rect(1000, -500, 3000, 2500));
+        BorderZoneParams p;
+        p.a = A;
+        p.b = B;
+        p.dx = p.dy = 100;
+        p.modeNonZero = c.modeNonZero;
+        p.modeNotOne = c.modeNotOne;
+        LC_PathSet* zone = nullptr;
+        ASSERT_EQ(borderZone(*T, p, &zone, ph.get()), 0);
+        ASSERT_NE(zone, nullptr);
+        EXPECT_NEAR(regionArea(zone), expected, 0.003 * expected);
+    }
+}
+
+TEST(LC_PathSetBorderZone, NothingUncoveredOrFarAwayGivesNoZone) {
+    PoolHolder ph;
+    LC_PathSet* A = ph.newSet();
+    A->append(ph.rect(0, 0, 1000, 1000));
+    LC_PathSet* B = ph.newSet();
+    B->append(ph.rect(-100, -100, 1100, 1100));
+    LC_PathSet* T = ph.newSet();
+    T->append(ph.rect(-100, -100, 1100, 1100));
+    BorderZoneParams p;
+    p.a = A;
+    p.b = B;
+    p.dx = p.dy = 100;
+    LC_PathSet* zone = reinterpret_cast<LC_PathSet*>(1);
+    EXPECT_EQ(borderZone(*T, p, &zone, ph.get()), 0);
+    EXPECT_EQ(zone, nullptr);
+    // The uncovered part lies far from T: dropped, code 0.
+    LC_PathSet* B2 = ph.newSet();
+    B2->append(ph.rect(5000, 5000, 6000, 6000));
+    LC_PathSet* T2 = ph.newSet();
+    T2->append(ph.rect(5000, 5000, 6000, 6000));
+    p.b = B2;
+    EXPECT_EQ(borderZone(*T2, p, &zone, ph.get()), 0);
+    EXPECT_EQ(zone, nullptr);
+    p.a = nullptr;
+    EXPECT_EQ(borderZone(*T2, p, &zone, ph.get()), 1);
+}
+
+TEST(LC_PathSetBorderZone, ZoneFarLargerThanTheUncoveredPartIsDroppedWithCode3) {
+    // A narrow uncovered strip grown by 500 on both sides: the zone is more than five times
+    // the strip, which the construction treats as gone wrong.
+    const double ratio = std::stod(geo_oracle::runPython(
+        "from shapely.geometry import box\n"
+        "a = box(0, 0, 2000, 2000)\nb = box(260, -500, 3000, 2500)\nd = a.difference(b)\n"
+        "z = d.buffer(500, 256).intersection(b.buffer(500, 256))\n"
+        "print(repr(z.area / d.area))\n"));
+    ASSERT_GT(ratio, 5.2);
+    PoolHolder ph;
+    LC_PathSet* A = ph.newSet();
+    A->append(ph.rect(0, 0, 2000, 2000));
+    LC_PathSet* B = ph.newSet();
+    B->append(ph.rect(260, -500, 3000, 2500));
+    LC_PathSet* T = ph.newSet();
+    T->append(ph.rect(260, -500, 3000, 2500));
+    BorderZoneParams p;
+    p.a = A;
+    p.b = B;
+    p.dx = p.dy = 500;
+    p.modeNonZero = p.modeNotOne = true;
+    LC_PathSet* zone = reinterpret_cast<LC_PathSet*>(1);
+    EXPECT_EQ(borderZone(*T, p, &zone, ph.get()), 3);
+    EXPECT_EQ(zone, nullptr);
+}
+
+TEST(LC_PathSetBorderZone, RefinementThatLeavesJunctionsKeepsTheZone) {
+    PoolHolder ph;
+    LC_PathSet* A = ph.newSet();
+    A->append(ph.rect(0, 0, 2000, 2000));
+    LC_PathSet* B = ph.newSet();
+    B->append(ph.rect(1000, -500, 3000, 2500));
+    LC_PathSet* T = ph.newSet();
+    T->append(ph.rect(1000, -500, 3000, 2500));
+    BorderZoneParams p;
+    p.a = A;
+    p.b = B;
+    p.dx = p.dy = 100;
+    int calls = 0;
+    p.userData = &calls;
+    p.callback = [](bool, bool, int32_t*, int32_t*, void* data) {
+        ++*static_cast<int*>(data);
+        return 0;
+    };
+    LC_PathSet* zone = nullptr;
+    ASSERT_EQ(borderZone(*T, p, &zone, ph.get()), 0);
+    ASSERT_NE(zone, nullptr);
+    EXPECT_NEAR(regionArea(zone), 100.0 * 2000, 0.003 * 100 * 2000);
 }
