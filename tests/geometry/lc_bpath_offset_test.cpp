@@ -257,6 +257,7 @@ TEST(BezierOffsetStretch, OutlinesMatchShapelyBuffer) {
         std::vector<Pt> pts;
         int32_t d;
         bool outward;
+        bool hasCorners;
     };
     auto e = [](double w, double h) {
         auto p = ellipse(0, 0, w, h);
@@ -266,13 +267,14 @@ TEST(BezierOffsetStretch, OutlinesMatchShapelyBuffer) {
         return v;
     };
     const Case cases[] = {
-        {"ellipse outward", e(40000, 20000), 3000, true},
-        {"ellipse inward within the smallest radius of curvature", e(40000, 20000), 2000, false},
-        {"D outward", glyphD(20), 800, true},
-        {"D inward", glyphD(20), 1500, false},
-        {"teardrop outward", teardrop(20), 1000, true},
-        {"teardrop inward", teardrop(20), 600, false},
-        {"large D outward", glyphD(2000), 40000, true},
+        {"ellipse outward", e(40000, 20000), 3000, true, false},
+        {"ellipse inward within the smallest radius of curvature", e(40000, 20000), 2000, false,
+         false},
+        {"D outward", glyphD(20), 800, true, true},
+        {"D inward", glyphD(20), 1500, false, true},
+        {"teardrop outward", teardrop(20), 1000, true, true},
+        {"teardrop inward", teardrop(20), 600, false, true},
+        {"large D outward", glyphD(2000), 40000, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -287,8 +289,9 @@ TEST(BezierOffsetStretch, OutlinesMatchShapelyBuffer) {
         const Ring ring = flatten(*o.path);
         const Judgement j = judge(flatten(*src), ring, c.outward ? c.d : -double(c.d));
         EXPECT_NEAR(j.offsetArea, j.bufferArea, 0.01 * j.bufferArea);
-        if (c.outward) {
-            // Every point of an outward offset keeps the distance within the flatness.
+        if (c.outward || !c.hasCorners) {
+            // Every point of an outward or smooth offset keeps the distance within the
+            // flatness (inner corners leave their crossing offset points nearer).
             EXPECT_GT(j.minDist, c.d * 0.98 - 6);
             EXPECT_LT(j.maxDist, c.d * 1.02 + 6);
         }
