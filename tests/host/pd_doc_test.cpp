@@ -491,8 +491,8 @@ TEST_F(PDDocs, WrongLengthOfAStreamNeverReadIsMendedWhenSaved) {
     }
 }
 
-// Reading a stream through the layer measures it where it ends, sets its Length, and tells the
-// document's flags; a sound file stays as it is and is saved as an increment.
+// Reading a stream (drawn by the engine or read through the layer) measures it where it ends,
+// sets its Length, and tells the document's flags; a sound file is saved as an increment.
 TEST_F(PDDocs, WrongLengthIsFoundWhenTheStreamIsRead) {
     fptest::TempDir t;
     const std::string path = (t / "long.pdf").string();
@@ -506,13 +506,22 @@ TEST_F(PDDocs, WrongLengthIsFoundWhenTheStreamIsRead) {
     PDDoc doc = open(path);
     EXPECT_FALSE(PDDocGetFlags(doc) & PDDocWasRepaired);
     PDPage page = PDDocAcquirePage(doc, 0);
+    // Drawing reads the content inside the engine: the check is made there too.
+    PageRenderRequest req;
+    req.width = 200;
+    req.height = 100;
+    req.stride = 600;
+    std::vector<unsigned char> rgb(600 * 100, 255);
+    EXPECT_EQ(renderPage(page, req, rgb.data()), 0);
+    EXPECT_EQ(rgb[50 * 600 + 30 * 3 + 2], 255) << "the blue square is drawn";
+    EXPECT_EQ(rgb[50 * 600 + 30 * 3], 0);
+    EXPECT_TRUE(PDDocGetFlags(doc) & PDDocWasRepaired);
+    PDDocClearFlags(doc, PDDocWasRepaired);
     CosObj contents = CosDictGetKeyString(PDPageGetCosObj(page), "Contents");
     // The end of line before "endstream" is not data.
     EXPECT_EQ(CosStreamLength(contents), 25);
     EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(CosStreamDict(contents), "Length")), 25);
     EXPECT_EQ(streamData(contents, cosOpenRaw), "0 0 1 rg 10 10 50 50 re f");
-    EXPECT_TRUE(PDDocGetFlags(doc) & PDDocWasRepaired);
-    PDDocClearFlags(doc, PDDocWasRepaired);
     EXPECT_FALSE(PDDocGetFlags(doc) & PDDocWasRepaired) << "cleared stays cleared";
     PDPageRelease(page);
     PDDocClose(doc);
