@@ -61,35 +61,15 @@ std::string pdfOfPages(int pages) {
 }
 
 std::map<std::string, std::string>
-runInProcessSession(const std::string& userData, const std::string& pdf,
-                    const std::function<void(std::ostream&, AVDoc)>& body) {
+runChildSession(const std::string& userData, const std::function<void(std::ostream&)>& child) {
     fptest::TempDir dir;
     std::string reportPath = (dir / "report.txt").string();
     pid_t pid = fork();
     if (pid == 0) {
         setenv("KV_STD_USERDATA", userData.c_str(), 1);
         setenv("XDG_CONFIG_HOME", userData.c_str(), 1);
-        linkResources();
         std::ofstream report(reportPath);
-        fphost::Host::reset();
-        fphost::Views::reset(true);
-        fphost::Views& views = fphost::Views::instance();
-        fphost::PlugIn plugin =
-            fphost::PlugIn::start(&PlugInMain, "folioprep21 (in-process)", views.mainWindow);
-        report << "running=" << (plugin.state() == fphost::PlugIn::State::Running) << "\n";
-        fphost::Notifications::instance().notify(AVAppDidInitializeNSEL);
-        gtk_widget_show_all(views.mainWindow);
-        pump();
-        AVDoc doc = pdf.empty() ? nullptr : fphost::openDocumentThroughTable(pdf);
-        pump();
-        body(report, doc);
-        ExtensionID ext = plugin.extension();
-        plugin.unload();
-        report << "after.notifications=" << fphost::Notifications::instance().count(ext) << "\n";
-        size_t idle = 0;
-        for (auto& p : views.idleProcs)
-            idle += p->removed ? 0 : 1;
-        report << "after.idle=" << idle << "\n";
+        child(report);
         report.close();
         _exit(0);
     }
@@ -105,6 +85,37 @@ runInProcessSession(const std::string& userData, const std::string& pdf,
     }
     out["exit"] = std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     return out;
+}
+
+void unloadAndReport(std::ostream& report, fphost::PlugIn& plugin) {
+    ExtensionID ext = plugin.extension();
+    plugin.unload();
+    report << "after.notifications=" << fphost::Notifications::instance().count(ext) << "\n";
+    size_t idle = 0;
+    for (auto& p : fphost::Views::instance().idleProcs)
+        idle += p->removed ? 0 : 1;
+    report << "after.idle=" << idle << "\n";
+}
+
+std::map<std::string, std::string>
+runInProcessSession(const std::string& userData, const std::string& pdf,
+                    const std::function<void(std::ostream&, AVDoc)>& body) {
+    return runChildSession(userData, [&](std::ostream& report) {
+        linkResources();
+        fphost::Host::reset();
+        fphost::Views::reset(true);
+        fphost::Views& views = fphost::Views::instance();
+        fphost::PlugIn plugin =
+            fphost::PlugIn::start(&PlugInMain, "folioprep21 (in-process)", views.mainWindow);
+        report << "running=" << (plugin.state() == fphost::PlugIn::State::Running) << "\n";
+        fphost::Notifications::instance().notify(AVAppDidInitializeNSEL);
+        gtk_widget_show_all(views.mainWindow);
+        pump();
+        AVDoc doc = pdf.empty() ? nullptr : fphost::openDocumentThroughTable(pdf);
+        pump();
+        body(report, doc);
+        unloadAndReport(report, plugin);
+    });
 }
 
 } // namespace shelltest

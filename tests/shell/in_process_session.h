@@ -9,6 +9,10 @@
 
 #include "fpsdk/calls.h"
 
+namespace fphost {
+class PlugIn;
+}
+
 namespace shelltest {
 
 bool haveDisplay();
@@ -16,6 +20,15 @@ bool haveDisplay();
 void pump(int rounds = 100);
 // A minimal PDF of that many 200 x 200 pages.
 std::string pdfOfPages(int pages);
+
+// Runs `child` in a forked process with the settings folders pointed at `userData`; `child`
+// writes "key=value" lines into the report, which the parent reads back, with the child's exit
+// code as "exit".
+std::map<std::string, std::string> runChildSession(const std::string& userData,
+                                                   const std::function<void(std::ostream&)>& child);
+// Unloads the plug-in and reports what it left registered: "after.notifications" and
+// "after.idle".
+void unloadAndReport(std::ostream& report, fphost::PlugIn& plugin);
 
 // Starts the host with windows and the plug-in, sends the host's "initialised" notification,
 // opens `pdf` (when not empty) and runs `body`, which writes "key=value" lines. Unload results

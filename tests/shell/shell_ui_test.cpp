@@ -20,6 +20,7 @@
 #include "core/host.h"
 #include "core/notifications.h"
 #include "core/plugin_loader.h"
+#include "in_process_session.h"
 #include "support/test_support.h"
 #include "views/view_state.h"
 
@@ -27,11 +28,6 @@ namespace {
 
 std::string pluginPath() {
     return (fptest::binaryDir() / "plug_ins" / "folioprep21.so").string();
-}
-
-bool haveDisplay() {
-    const char* d = getenv("DISPLAY");
-    return d && *d;
 }
 
 void pump(int rounds = 200) {
@@ -116,13 +112,7 @@ void screenshot(const std::string& path) {
 // into the report, which the parent reads back. Unload results are added as "after.*".
 std::map<std::string, std::string> runSession(const std::string& userData,
                                               const std::function<void(std::ostream&)>& body) {
-    fptest::TempDir dir;
-    std::string reportPath = (dir / "report.txt").string();
-    pid_t pid = fork();
-    if (pid == 0) {
-        setenv("KV_STD_USERDATA", userData.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", userData.c_str(), 1);
-        std::ofstream report(reportPath);
+    return shelltest::runChildSession(userData, [&](std::ostream& report) {
         fphost::Host::reset();
         fphost::Views::reset(true);
         fphost::Views& views = fphost::Views::instance();
@@ -133,30 +123,10 @@ std::map<std::string, std::string> runSession(const std::string& userData,
         gtk_widget_show_all(views.mainWindow);
         pump();
         body(report);
-        ExtensionID ext = plugin.extension();
         fphost::requestQuit();
         pump();
-        plugin.unload();
-        report << "after.notifications=" << fphost::Notifications::instance().count(ext) << "\n";
-        size_t idle = 0;
-        for (auto& p : views.idleProcs)
-            idle += p->removed ? 0 : 1;
-        report << "after.idle=" << idle << "\n";
-        report.close();
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::map<std::string, std::string> out;
-    std::ifstream in(reportPath);
-    std::string line;
-    while (std::getline(in, line)) {
-        size_t eq = line.find('=');
-        if (eq != std::string::npos)
-            out[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    out["exit"] = std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-    return out;
+        shelltest::unloadAndReport(report, plugin);
+    });
 }
 
 std::string menuPath(AVMenuItem item) {
@@ -169,7 +139,7 @@ std::string menuPath(AVMenuItem item) {
 } // namespace
 
 TEST(ShellUI, MenusToolbarPaletteAndUnload) {
-    if (!haveDisplay())
+    if (!shelltest::haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
     fptest::TempDir user;
     const char* paletteItems[] = {"KRVS:ReportMenu21",     "KRVS:GeometryMenu21",
