@@ -78,6 +78,23 @@ public:
     // Shortens an open contour at its ends, measured along its curves; at least 20 remain.
     void trimEnds(double distance, bool atStart, bool atEnd) override;
 
+    // --- offsets and strokes into path sets (results and codes as the arc-contour versions;
+    // strokes wider than 600 in both directions are outlined thin and grown afterwards) ---
+    int offset(int32_t dx, int32_t dy, bool outward, int join, double* limit, LC_PathSet** set,
+               MemPool* pool) override;
+    int offsetOpen(int32_t dx, int32_t dy, bool left, bool right, int join, double* limit,
+                   int startCap, int endCap, int32_t from, int32_t to, LC_PathSet** set,
+                   MemPool* pool, bool allowRetry) override;
+    // Some vertex turns back within limit of a full reversal (or bends by less than limit).
+    bool hasSharpCorner(const double* limit);
+    // The set's bounds are plausible for an offset of this contour: outward they hold its
+    // rectangle, inward they lie within it (an empty inward result passes).
+    bool checkOffsetBounds(int32_t dx, int32_t dy, bool outward, int join, double* limit,
+                           LC_PathSet* set);
+    // One offset of the closed contour without the retries of offset.
+    int offsetOnce(int32_t dx, int32_t dy, bool outward, int join, double* limit, LC_PathSet** set,
+                   MemPool* pool);
+
     // --- editing and splitting ---
     // One box per segment (a curve's is its control polygon's), grown by margin, appended
     // when it meets clip grown by 1; false when the pool or the list gives out.

@@ -1,0 +1,594 @@
+// Offsets and strokes of single Bezier contours: a closed contour moved outward or inward into
+// a path set, and the outline of a stroke along an open contour (or one side of it, closed back
+// along the contour). The raw parallel contours may cross themselves; their crossings are
+// resolved through the cut table and the pieces filtered by rank, size and extent. A wide
+// stroke is outlined thin and grown afterwards, which keeps fat round strokes of tight curves
+// free of the loops a direct offset would make.
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "geometry/bezier_point.h"
+#include "geometry/geo_pool.h"
+#include "geometry/geometry_helpers.h"
+#include "geometry/lc_bpath.h"
+#include "geometry/lc_cut_table.h"
+#include "geometry/lc_path_set.h"
+
+namespace {
+
+constexpr int32_t kCutLimit = 100000;
+constexpr double kTwoPi = 6.283185307179586;
+// The offset retries nest (contour offset -> set offset -> contour offset ...): each level
+// may simplify or normalise again, so the depth is bounded.
+constexpr int kMaxRetryDepth = 4;
+int bezierRetryDepth = 0;
+
+struct DepthGuard {
+    DepthGuard() { ++bezierRetryDepth; }
+    ~DepthGuard() { --bezierRetryDepth; }
+};
+
+LC_PathSet* newPoolSet(MemPool* pool) {
+    void* mem = pool ? pool->take(sizeof(LC_PathSet)) : nullptr;
+    return mem ? new (mem) LC_PathSet(pool) : nullptr;
+}
+
+double minAreaFor(int32_t dx, int32_t dy) {
+    return (dx / 10000.0) * (dy / 10000.0);
+}
+
+GeoBox grown(const GeoBox& b, int32_t dx, int32_t dy) {
+    auto clamp = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    return GeoBox{clamp(int64_t(b.xmin) - dx), clamp(int64_t(b.ymin) - dy),
+                  clamp(int64_t(b.xmax) + dx), clamp(int64_t(b.ymax) + dy)};
+}
+
+// Scratch pool over the upper half of a pool's free space; the pool proper keeps the lower
+// half while the scratch is alive.
+struct Scratch {
+    MemPool pool;
+    int32_t start = 0;
+    bool valid = false;
+    explicit Scratch(MemPool* owner) {
+        const int32_t F = poolFree(owner);
+        const int32_t H = MemPool::roundUp(F / 2) - 8;
+        if (!owner || H <= 0)
+            return;
+        start = owner->used + H;
+        pool.buffer = owner->buffer + start;
+        pool.capacity = H & ~int32_t(7);
+        valid = pool.capacity > 0;
+    }
+};
+
+LC_Path* outermost(LC_Path* s) {
+    LC_Path* v = s;
+    for (int32_t guard = 0; v->_enclosing && guard < 100000; ++guard)
+        v = v->_enclosing;
+    return v;
+}
+
+double angleOf(double dx, double dy) {
+    double a = std::atan2(-dy, dx);
+    if (a < 0)
+        a += kTwoPi;
+    return a;
+}
+
+bool within2(const LC_Path& p, int32_t a, int32_t b) {
+    return std::llabs(int64_t(p.x[a]) - p.x[b]) <= 2 && std::llabs(int64_t(p.y[a]) - p.y[b]) <= 2;
+}
+
+// The kind of point i of p when p is walked backwards (arriving from point i + 1).
+int reversedKind(const LC_Path& p, int32_t i) {
+    const int k = p.kindAt(i);
+    if (k == PT_CURVE)
+        return PT_CURVE;
+    if (i + 1 < p._number && p.kindAt(i + 1) == PT_CURVE)
+        return PT_CURVE_END;
+    return k == PT_MARKED ? PT_MARKED : PT_CORNER;
+}
+
+} // namespace
+
+bool LC_BPath::checkOffsetBounds(int32_t, int32_t, bool outward, int, double*, LC_PathSet* set) {
+    if (!set || set->count == 0)
+        return !outward;
+    int32_t xmin, ymin, xmax, ymax;
+    set->bounds(&xmin, &ymin, &xmax, &ymax);
+    const GeoBox& b = _encl_area;
+    if (outward)
+        return xmin <= b.xmin && ymin <= b.ymin && xmax >= b.xmax && ymax >= b.ymax;
+    return xmin >= b.xmin && ymin >= b.ymin && xmax <= b.xmax && ymax <= b.ymax;
+}
+
+bool LC_BPath::hasSharpCorner(const double* limit) {
+    const int32_t N = _number;
+    if (N < 3)
+        return false;
+    const double lim = limit ? *limit : 0;
+    const bool closed = isClosed();
+    int32_t i = closed ? 0 : next(0);
+    for (int32_t guard = 0; i >= 0 && i < N - 1 && guard <= N; ++guard) {
+        // Arriving direction (at point 0 of a closed contour, the closing segment's).
+        double ax, ay;
+        const int32_t arr = closed && i == 0 ? N - 1 : i;
+        if (arr >= 3 && typ[arr - 1] == PT_CURVE) {
+            double c[8];
+            curvePoints(arr - 3, c);
+            bezierTangentAt(c, c[6], c[7], &ax, &ay, true);
+        } else {
+            int32_t j = arr - 1;
+            while (j > 0 && within2(*this, j, arr))
+                --j;
+            unitDirection(x[j], y[j], x[arr], y[arr], &ax, &ay);
+        }
+        // Leaving direction.
+        double bx, by;
+        if (curveAt(i)) {
+            double c[8];
+            curvePoints(i, c);
+            bezierTangentAt(c, c[0], c[1], &bx, &by, true);
+        } else {
+            int32_t k = i + 1;
+            while (k < N - 1 && within2(*this, k, i))
+                ++k;
+            unitDirection(x[i], y[i], x[k], y[k], &bx, &by);
+        }
+        const double a = angleOf(-ax, -ay), b = angleOf(bx, by);
+        const double c = std::fabs(a - b);
+        if (c <= lim + 0.001 || c + 0.001 >= kTwoPi - lim)
+            return true;
+        i = curveAt(i) ? i + 3 : i + 1;
+    }
+    return false;
+}
+
+int LC_BPath::offsetOnce(int32_t dx, int32_t dy, bool outward, int join, double* limit,
+                         LC_PathSet** set, MemPool* pool) {
+    *set = nullptr;
+    const bool side = outward == (_area > 0);
+    const double minArea = minAreaFor(dx, dy), bigArea = 25 * minArea;
+    bool clean = true, ok = true;
+    LC_Path* raw =
+        offsetStretch(dx, dy, side, join, limit, true, true, 0, _number - 1, &clean, &ok, pool);
+    if (!ok)
+        return 1;
+    if (!raw)
+        return 0;
+    int32_t n = 0;
+    if (!clean) {
+        if (!raw->createCutTable())
+            return 1;
+        n = raw->findCuts(true, &ok, nullptr, kCutLimit);
+        if (!ok) {
+            raw->deleteCutTable();
+            return 1;
+        }
+        raw->_table->classifyAll(0);
+    }
+    LC_PathSet* S = newPoolSet(pool);
+    int code = 0;
+    if (!S) {
+        code = 1;
+    } else if (clean || n == 0) {
+        raw->computeEnclosing();
+        raw->computeArea();
+        raw->_rank = 1;
+        if (std::fabs(raw->_area) > minArea && (raw->_area > 0) == (_area > 0) && !S->append(raw))
+            code = 1;
+    } else {
+        code = raw->collectCutContours(*S, geometryOption(1), false, false);
+        if (code == 0 && !S->computeNesting(true))
+            code = 1;
+        if (code == 0) {
+            const bool s = _area > 0;
+            const GeoBox mine = grown(_encl_area, dx, dy);
+            S->cursor = S->first;
+            while (S->cursor->item) {
+                LC_Path* T = static_cast<LC_Path*>(S->cursor->item);
+                const bool same = (T->_area > 0) == s;
+                LC_Path* E = T->_enclosing;
+                const bool candidate =
+                    (T->_rank == 1 && same) ||
+                    (T->_rank == 2 && !same && outward && E && (E->_area > 0) == s) ||
+                    (T->_rank == 3 && same && !outward && E && E->_enclosing &&
+                     (E->_enclosing->_area > 0) != s);
+                bool keep = false;
+                if (candidate && std::fabs(T->_area) > (T->_rank == 3 ? bigArea : minArea)) {
+                    if (outward == same)
+                        keep = boxContains(grown(T->_encl_area, dx, dy), _encl_area, 1);
+                    else
+                        keep = boxContains(mine, T->_encl_area, 1);
+                    if (!keep)
+                        code = 3;
+                }
+                if (keep || geometryOption(2))
+                    S->cursor = S->cursor->next;
+                else
+                    S->removeCurrent(true);
+            }
+            if (code == 3 && S->count > 0)
+                code = 0;
+        }
+    }
+    if (raw->_table)
+        raw->deleteCutTable();
+    if (code == 0)
+        *set = S;
+    return code;
+}
+
+int LC_BPath::offset(int32_t dx, int32_t dy, bool outward, int join, double* limit,
+                     LC_PathSet** set, MemPool* pool) {
+    *set = nullptr;
+    if (_number <= 2 || !isClosed())
+        return 5;
+    if (!pool || dx < 0 || dy < 0)
+        return 1;
+    int code = offsetOnce(dx, dy, outward, join, limit, set, pool);
+    if (code == 0 && checkOffsetBounds(dx, dy, outward, join, limit, *set))
+        return 0;
+    if (code != 0 && code != 2)
+        return code;
+    *set = nullptr;
+    if (bezierRetryDepth >= kMaxRetryDepth)
+        return code == 0 ? 3 : 2;
+    DepthGuard depth;
+
+    const bool changed = simplify(std::min(dx, dy), nullptr, false);
+    const int32_t savedRank = _rank;
+    LC_Path* savedEnclosing = _enclosing;
+    _rank = 1;
+    _enclosing = nullptr;
+    LC_PathSet single(pool);
+    LC_PathSet* N = nullptr;
+    int normCode = 1;
+    if (single.append(this))
+        normCode = single.normalize(&N, pool, true, true, false, false, true);
+    LC_PathSet* result = nullptr;
+    if (!isClosed() || _number < 3) {
+        code = 0;
+    } else if (normCode != 0) {
+        code = normCode;
+    } else if (!N) {
+        // The contour normalised to nothing: nothing is left to offset.
+        code = 0;
+    } else if (changed || N != &single) {
+        countSetOpStep(STEP_OFFSET_REDONE);
+        code = N->offset(dx, dy, outward, join, limit, &result, pool);
+    } else if (dx < 20 || dy < 20) {
+        code = 2;
+    } else {
+        countSetOpStep(STEP_OFFSET_HALVED);
+        const int32_t steps[3][4] = {
+            {dx / 2 - 2, dy / 2 - 2, dx - dx / 2, dy - dy / 2},
+            {dx / 2 + 2, dy / 2 - 2, dx - dx / 2 - 2, dy - dy / 2 + 2},
+            {dx / 3 - 2, dy / 3 - 2, dx - dx / 3, dy - dy / 3},
+        };
+        for (const auto& st : steps) {
+            LC_PathSet* M = nullptr;
+            const int first = offset(st[0], st[1], outward, join, limit, &M, pool);
+            if (first == 2) {
+                code = 2;
+                continue;
+            }
+            if (first != 0) {
+                code = first;
+                break;
+            }
+            result = nullptr;
+            if (!M || M->count == 0) {
+                code = 0;
+                break;
+            }
+            code = M->offset(st[2], st[3], outward, join, limit, &result, pool);
+            if (code != 2)
+                break;
+        }
+    }
+    if (code == 0 && result && !result->computeNesting(true))
+        code = 1;
+    _rank = savedRank;
+    _enclosing = savedEnclosing;
+    single.clear(false);
+    *set = code == 0 ? result : nullptr;
+    return code;
+}
+
+int LC_BPath::offsetOpen(int32_t dx, int32_t dy, bool left, bool right, int join, double* limit,
+                         int startCap, int endCap, int32_t from, int32_t to, LC_PathSet** set,
+                         MemPool* pool, bool allowRetry) {
+    *set = nullptr;
+    const int32_t N = _number;
+    if (N < 2 || !pool || dx < 0 || dy < 0 || !typ)
+        return 1;
+    const bool closed = N > 2 && x[N - 1] == x[0] && y[N - 1] == y[0];
+    if (closed) {
+        if (from == N - 1)
+            from = 0;
+        if (to == 0)
+            to = N - 1;
+    }
+    if (from < 0 || to < 0 || from >= N || to >= N || from == to || (!closed && from > to) ||
+        typ[from] == PT_CURVE || typ[to] == PT_CURVE)
+        return 1;
+    const bool both = left == right;
+    const int32_t w2 = int32_t((int64_t(dx) + dy) / 2), w4 = int32_t((int64_t(dx) + dy) / 4);
+    const bool joinStart = startCap == 2, joinEnd = endCap == 2;
+    const bool whole = !closed && from == 0 && to == N - 1;
+
+    bool wide = false;
+    if (both && dx > 600 && dy > 600 && !closed && N > 2 && whole) {
+        wide = true;
+        if (joinStart)
+            wide = !curveAt(0) && length(0, 1) > w4 + 5;
+        if (wide && joinEnd) {
+            const int32_t p = prevAnchor(N - 1);
+            wide = p >= 0 && !curveAt(p) && length(p, N - 1) > w4 + 5;
+        }
+        if (wide && join == 2)
+            wide = !hasSharpCorner(limit);
+    }
+
+    int code = 0;
+    int32_t capSize = 300;
+    LC_PathSet* S = nullptr;
+    LC_Path* outline = nullptr;
+    {
+        Scratch scratch(pool);
+        if (!scratch.valid)
+            return 1;
+        MemPool* sp = &scratch.pool;
+        LC_BPath* work = this;
+        int32_t wFrom = from, wTo = to;
+        bool clean = true, ok = true;
+        LC_Path* raw1 = nullptr;
+        LC_Path* raw2 = nullptr;
+        if (!both) {
+            raw1 = offsetStretch(dx, dy, left, join, limit, joinStart, joinEnd, from, to, &clean,
+                                 &ok, sp);
+            if (!ok || !raw1)
+                return 1;
+        } else {
+            int32_t a = dx / 2, b = dy / 2;
+            if (wide) {
+                const int64_t w = int64_t(_encl_area.xmax) - _encl_area.xmin;
+                const int64_t h = int64_t(_encl_area.ymax) - _encl_area.ymin;
+                capSize = int32_t(std::clamp<int64_t>((w + h) / 2, 20, 300));
+                if (join != 0 && (startCap == 0 || endCap == 0)) {
+                    const bool oneCurve = N == 4 && typ[1] == PT_CURVE;
+                    if (N < 3 || oneCurve || (dx >= w && dy >= h))
+                        join = 0;
+                }
+                if (joinStart || joinEnd) {
+                    void* mem = sp->take(sizeof(LC_BPath));
+                    if (!mem)
+                        return 1;
+                    bool made = false;
+                    work = new (mem) LC_BPath(*this, &made, sp, 0);
+                    if (!made)
+                        return 1;
+                    work->trimEnds((w2 - capSize) / 2.0, joinStart, joinEnd);
+                    wTo = work->_number - 1;
+                    if (wTo <= wFrom)
+                        return 1;
+                }
+                a = b = capSize / 2;
+            }
+            raw1 = work->offsetStretch(a, b, true, join, limit, joinStart, joinEnd, wFrom, wTo,
+                                       &clean, &ok, sp);
+            if (ok && raw1)
+                raw2 = work->offsetStretch(a, b, false, join, limit, joinStart, joinEnd, wFrom, wTo,
+                                           &clean, &ok, sp);
+            if (!ok || !raw1 || !raw2)
+                return 1;
+        }
+        if (raw1->_number < 1 || (raw2 && raw2->_number < 1))
+            return 1;
+
+        // The outline, sized from what the scratch has left.
+        const int64_t perPoint = 2 * int64_t(sizeof(int32_t)) + int64_t(sizeof(int16_t));
+        const int64_t room =
+            int64_t(poolFree(sp)) - MemPool::roundUp(int32_t(sizeof(LC_BPath))) - 4 * 8;
+        const int64_t capacity = room / perPoint;
+        if (capacity <= 3 * int64_t(N) || capacity > INT32_MAX / 2)
+            return 1;
+        void* mem = sp->take(sizeof(LC_BPath));
+        if (!mem)
+            return 1;
+        bool made = false;
+        LC_BPath* O = new (mem) LC_BPath(&made, int32_t(capacity), sp);
+        if (!made)
+            return 1;
+        bool good = O->addPoint(raw1->x[0], raw1->y[0], PT_START, true, false);
+        for (int32_t i = 1; good && i < raw1->_number; ++i) {
+            int kind = raw1->kindAt(i);
+            if (kind == PT_START)
+                kind = PT_CORNER;
+            good = O->addPoint(raw1->x[i], raw1->y[i], kind, true, false);
+        }
+        const int32_t raw1Last = O->_number - 1;
+        // End cap.
+        double tx, ty;
+        work->segmentDirection(std::max(work->prevAnchor(wTo), int32_t(0)), true, &tx, &ty);
+        const int32_t r1 = raw1->_number - 1;
+        double bx = x[to], by = y[to];
+        if (raw2) {
+            bx = raw2->x[raw2->_number - 1];
+            by = raw2->y[raw2->_number - 1];
+        }
+        good = good && O->addCap(raw1->x[r1], raw1->y[r1], bx, by, tx, ty, endCap);
+        const int32_t secondBegins = O->_number - 1;
+        // Second side, backwards.
+        if (raw2) {
+            for (int32_t i = raw2->_number - 2; good && i >= 1; --i)
+                good = O->addPoint(raw2->x[i], raw2->y[i], reversedKind(*raw2, i), true, false);
+            if (good && raw2->_number >= 2)
+                good = O->addPoint(
+                    raw2->x[0], raw2->y[0],
+                    reversedKind(*raw2, 0) == PT_CURVE_END ? PT_CURVE_END : PT_CORNER, true, false);
+        } else {
+            int32_t i = to - 1;
+            for (int32_t guard = 0; good && guard < N; ++guard) {
+                if (i < 0)
+                    i = N - 2;
+                const bool last = i == from;
+                int kind = reversedKind(*this, i);
+                if (last && from < to && kind != PT_CURVE_END)
+                    kind = PT_CORNER;
+                good = O->addPoint(x[i], y[i], kind, true, false);
+                if (last)
+                    break;
+                --i;
+            }
+        }
+        const int32_t beforeStartCap = O->_number - 1;
+        // Start cap, back to the first point.
+        work->segmentDirection(wFrom, false, &tx, &ty);
+        good = good && O->_number > 0 &&
+               O->addCap(O->x[O->_number - 1], O->y[O->_number - 1], O->x[0], O->y[0], -tx, -ty,
+                         startCap);
+        if (!good)
+            return 1;
+        O->computeArea();
+        O->computeEnclosing();
+
+        // The outline proper, below the scratch.
+        const int32_t savedCapacity = pool->capacity;
+        pool->capacity = scratch.start;
+        mem = pool->take(sizeof(LC_BPath));
+        made = false;
+        if (mem)
+            outline = new (mem) LC_BPath(*O, &made, pool, 0);
+        pool->capacity = savedCapacity;
+        if (!made)
+            return 1;
+        outline->computeEnclosing();
+        outline->computeArea();
+        if (!outline->createCutTable())
+            return 1;
+        const int32_t n = outline->findCuts(true, &ok, nullptr, kCutLimit);
+        if (!ok) {
+            outline->deleteCutTable();
+            return 1;
+        }
+        outline->_table->classifyAll(0);
+        S = newPoolSet(pool);
+        if (!S) {
+            outline->deleteCutTable();
+            return 1;
+        }
+        if (n < 1) {
+            outline->deleteCutTable();
+            if (!S->append(outline))
+                return 1;
+        } else {
+            if (allowRetry) {
+                const double d = wide ? capSize / 2 : both ? w4 : w2;
+                // Appending may have merged points: the indices stay within the outline.
+                const int32_t last = outline->_number - 1;
+                code = outline->trimCornerLoops(std::min(beforeStartCap, last),
+                                                std::min(secondBegins, last), d);
+                if (code == 0 && both)
+                    code = outline->trimCornerLoops(std::min(raw1Last, last), 0, d);
+            }
+            if (code == 0)
+                code = outline->collectCutContours(*S, geometryOption(1), false, false);
+            outline->deleteCutTable();
+        }
+    }
+
+    // Filtering of the pieces.
+    double minArea = wide ? 0.0025 : minAreaFor(dx, dy);
+    if (startCap == 2 && endCap == 2)
+        minArea = std::min(minArea, 0.01);
+    if (code == 0) {
+        bool firstPass = true;
+        while (S && S->count > 0) {
+            if (!S->computeNesting(true))
+                return 1;
+            bool normalise = false;
+            S->cursor = S->first;
+            while (S->cursor->item) {
+                LC_Path* s = static_cast<LC_Path*>(S->cursor->item);
+                LC_Path* V = outermost(s);
+                bool keep = false;
+                const bool even = s->_rank >= 2 && s->_rank <= 98 && s->_rank % 2 == 0;
+                if (s->_rank == 1 || (even && (s->_area > 0) != (V->_area > 0))) {
+                    keep = true;
+                    if (s->_rank > 3) {
+                        LC_Path* A = s->_enclosing ? s->_enclosing->_enclosing : nullptr;
+                        for (int32_t guard = 0; A && guard < 100000; ++guard) {
+                            if ((A->_area > 0) != (V->_area > 0)) {
+                                keep = false;
+                                break;
+                            }
+                            A = A->_enclosing ? A->_enclosing->_enclosing : nullptr;
+                        }
+                    }
+                    if (keep && s->_rank >= 2) {
+                        s->_rank = 2;
+                        s->_enclosing = V;
+                    }
+                    if (keep && firstPass && s->isBezierPath() &&
+                        static_cast<LC_BPath*>(s)->resolveMarkedCorners() != 0)
+                        normalise = true;
+                    keep = keep && s->_number > 3 && std::fabs(s->_area) > minArea;
+                }
+                if (keep)
+                    S->cursor = S->cursor->next;
+                else
+                    S->removeCurrent(true);
+            }
+            if (!normalise || S->count == 0)
+                break;
+            LC_PathSet* M = nullptr;
+            code = S->normalize(&M, pool, true, true, false, false, false);
+            if (code != 0 || !M || M == S)
+                break;
+            S = M;
+            firstPass = false;
+        }
+    }
+    if (code == 0) {
+        if (!S || S->count == 0) {
+            S = nullptr;
+            // An outline with real area that leaves nothing is a loss, not an empty stroke:
+            // the caller's rescaling retries recover it.
+            if (wide || std::fabs(outline->_area) > minArea)
+                code = 3;
+        }
+        if (code == 0 && wide) {
+            S->resetNesting();
+            LC_PathSet* grownSet = nullptr;
+            double noLimit = 0;
+            const int grownJoin = (join != 0 || startCap != 0 || startCap != endCap) ? 1 : 0;
+            code = S->offset((dx - capSize) / 2, (dy - capSize) / 2, true, grownJoin, &noLimit,
+                             &grownSet, pool);
+            S = grownSet;
+            if (code == 0 && (!S || S->count == 0)) {
+                S = nullptr;
+                code = 3;
+            }
+        }
+        if (code == 0) {
+            *set = S;
+            return 0;
+        }
+    }
+    if ((code == 2 || code == 3) && geometryOption(1) && whole) {
+        if (!both) {
+            countSetOpStep(STEP_STROKE_TWO_SIDED);
+            return offsetOpen(dx, dy, true, true, join, limit, startCap, endCap, 0, N - 1, set,
+                              pool, true);
+        }
+        if (allowRetry) {
+            countSetOpStep(STEP_STROKE_NO_TRIM);
+            return offsetOpen(dx, dy, left, right, join, limit, startCap, endCap, 0, N - 1, set,
+                              pool, false);
+        }
+    }
+    return code;
+}
