@@ -380,10 +380,16 @@ int offsetBezierSegment(double x0, double y0, double x1, double y1, double x2, d
     const double sumX = (8 * *mx - sx - ex) / 3;
     const double sumY = (8 * *my - sy - ey) / 3;
     const bool h0 = std::fabs(ty0) < 1e-7, h3 = std::fabs(ty3) < 1e-7;
+    // Parallel end tangents (an arch whose ends point in opposite directions, or an S) leave
+    // no control points on them through the offset midpoint; the piece is not flat, so its
+    // chord would be wrong: halve it, the halves have tangents that meet.
+    const bool parallel = (h0 && h3) || (!h0 && !h3 && tx0 / ty0 == tx3 / ty3);
+    if (parallel) {
+        *accepted = false;
+        return 0;
+    }
     int result = 0;
-    if (h0 && h3) {
-        result = 1;
-    } else if (h0) {
+    if (h0) {
         const double f = tx3 / ty3;
         *p1y = sy;
         *p2y = sumY - sy;
@@ -397,14 +403,10 @@ int offsetBezierSegment(double x0, double y0, double x1, double y1, double x2, d
         *p2x = sumX - *p1x;
     } else {
         const double d = tx0 / ty0, f = tx3 / ty3;
-        if (d == f) {
-            result = 1;
-        } else {
-            *p2y = ((sumY - sy) * d + sx - ey * f + ex - sumX) / (d - f);
-            *p1y = sumY - *p2y;
-            *p1x = (*p1y - sy) * d + sx;
-            *p2x = sumX - *p1x;
-        }
+        *p2y = ((sumY - sy) * d + sx - ey * f + ex - sumX) / (d - f);
+        *p1y = sumY - *p2y;
+        *p1x = (*p1y - sy) * d + sx;
+        *p2x = sumX - *p1x;
     }
     if (result == 0 && !std::isfinite(*p1x + *p1y + *p2x + *p2y)) {
         *accepted = false;

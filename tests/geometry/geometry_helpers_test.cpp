@@ -195,6 +195,22 @@ TEST(GeometryHelpers, OffsetStepOfAnArchLandsAtTheOffsetDistance) {
     EXPECT_NEAR((sy + 3 * p1y + 3 * p2y + ey) / 8, my, 1e-6);
 }
 
+TEST(GeometryHelpers, OffsetStepWithParallelEndTangentsAsksForHalving) {
+    // Ends pointing in opposite directions (an arch) and the same direction (an S): no cubic
+    // with those end tangents passes through the offset midpoint, so the step halves.
+    const double curves[][8] = {{0, 0, 0, 2200, 3000, 2200, 3000, 0},
+                                {0, 0, 2000, 0, 0, 2000, 2000, 2000}};
+    for (const auto& c : curves) {
+        double sx, sy, p1x, p1y, p2x, p2y, ex, ey, mx, my;
+        bool acc = true;
+        const int r = offsetBezierSegmentWhole(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], 150,
+                                               150, true, &sx, &sy, &p1x, &p1y, &p2x, &p2y, &ex,
+                                               &ey, &mx, &my, &acc, 11, 40);
+        EXPECT_EQ(r, 0);
+        EXPECT_FALSE(acc);
+    }
+}
+
 TEST(GeometryHelpers, AnisotropicWidthDependsOnTheDirection) {
     EXPECT_DOUBLE_EQ(directionalWidth(3, 7, 1, 0), 7);
     EXPECT_DOUBLE_EQ(directionalWidth(3, 7, 0, 1), 3);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <new>
 #include <random>
 #include <sstream>
 #include <string>
@@ -10,7 +11,9 @@
 #include "geometry/bezier_point.h"
 #include "geometry/geo_pool.h"
 #include "geometry/lc_bpath.h"
+#include "geometry/lc_path_set.h"
 #include "oracles.h"
+#include "region_oracle.h"
 
 namespace {
 
@@ -133,6 +136,30 @@ print(repr(buf.area), repr(area), repr(min(ds)), repr(max(ds)))
     std::istringstream out(geo_oracle::runPython(prog.str()));
     Judgement j;
     out >> j.bufferArea >> j.offsetArea >> j.minDist >> j.maxDist;
+    return j;
+}
+
+// Shapely judges the offset of an open source line: the smallest and largest distance of the
+// result's sampled points from the line, and the largest distance from the boundary of the
+// line's round buffer (on which a one-sided offset lies between its ends).
+struct OpenJudgement {
+    double minDist = 0, maxDist = 0, offBuffer = 0;
+};
+
+OpenJudgement judgeOpen(const Ring& source, const Ring& result, double distance) {
+    std::ostringstream prog;
+    prog << "from shapely.geometry import LineString, Point\n"
+            "src = LineString("
+         << pyRing(source) << ")\nres = " << pyRing(result) << "\nd = " << distance << "\n";
+    prog << R"PY(
+buf = src.buffer(d, resolution=64)
+ds = [src.distance(Point(q)) for q in res]
+bs = [buf.exterior.distance(Point(q)) for q in res]
+print(repr(min(ds)), repr(max(ds)), repr(max(bs)))
+)PY";
+    std::istringstream out(geo_oracle::runPython(prog.str()));
+    OpenJudgement j;
+    out >> j.minDist >> j.maxDist >> j.offBuffer;
     return j;
 }
 
@@ -457,6 +484,85 @@ TEST(BezierOffsetStretch, OpenCurveBothSides) {
                 best = std::min(best, std::hypot(q.first - p.first, q.second - p.second));
             EXPECT_NEAR(best, 1500, 0.02 * 1500 + 6);
         }
+    }
+}
+
+// A single curve whose ends point in opposite directions (an arch) has no one-cubic offset:
+// it must come back as fitted pieces that follow the curve, not as its chord.
+TEST(BezierOffsetStretch, ArchWithOppositeEndTangentsFollowsTheCurve) {
+    auto arch = bpath(
+        {{0, 0, PT_CORNER}, {0, 2200, PT_CURVE}, {3000, 2200, PT_CURVE}, {3000, 0, PT_CURVE_END}},
+        false);
+    // The arch runs clockwise (y up): its right side is below it, the inside.
+    struct Case {
+        const char* name;
+        bool side;
+        double top;
+    };
+    const Case cases[] = {{"outward", false, 1650 + 150}, {"inward", true, 1650 - 150}};
+    const Ring src = flatten(*arch, 512);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pool pool(1 << 20);
+        double limit = 0.5;
+        bool clean = false, ok = false;
+        LC_Path* o = arch->offsetStretch(150, 150, c.side, 0, &limit, false, false, 0, 3, &clean,
+                                         &ok, &pool.pool);
+        ASSERT_TRUE(ok);
+        ASSERT_NE(o, nullptr);
+        EXPECT_TRUE(wellFormed(*o));
+        EXPECT_GT(countKind(*o, PT_CURVE), 0);
+        const Ring ring = flatten(*o);
+        const OpenJudgement j = judgeOpen(src, ring, 150);
+        EXPECT_GT(j.minDist, 150 * 0.98 - 6);
+        EXPECT_LT(j.maxDist, 150 * 1.02 + 6);
+        EXPECT_LT(j.offBuffer, 150 * 0.02 + 6);
+        double top = -1e300;
+        for (const auto& q : ring)
+            top = std::max(top, q.second);
+        EXPECT_NEAR(top, c.top, 6);
+    }
+}
+
+// A closed outline made of such a bowl and its base line, grown and shrunk.
+TEST(BezierOffsetStretch, ClosedBowlWithOppositeEndTangentsMatchesShapelyBuffer) {
+    const std::vector<Pt> bowl = {
+        {0, 0, PT_CORNER}, {0, 2200, PT_CURVE}, {3000, 2200, PT_CURVE}, {3000, 0, PT_CURVE_END}};
+    for (bool outward : {true, false}) {
+        SCOPED_TRACE(outward ? "outward" : "inward");
+        auto src = bpath(bowl, true);
+        ASSERT_NE(src->_area, 0);
+        const bool side = outward == (src->_area > 0);
+        Pool pool(1 << 20);
+        Offset o = offsetWhole(*src, pool, 150, 150, side);
+        ASSERT_TRUE(o.ok);
+        ASSERT_NE(o.path, nullptr);
+        EXPECT_TRUE(wellFormed(*o.path));
+        EXPECT_GT(countKind(*o.path, PT_CURVE), 0);
+        const Judgement j = judge(flatten(*src), flatten(*o.path), outward ? 150 : -150.0);
+        EXPECT_NEAR(j.offsetArea, j.bufferArea, 0.01 * j.bufferArea);
+        if (outward) {
+            EXPECT_GT(j.minDist, 150 * 0.98 - 6);
+            EXPECT_LT(j.maxDist, 150 * 1.02 + 6);
+        }
+        // The whole offset into a path set succeeds and covers the buffer.
+        geo_oracle::PoolHolder ph;
+        bool made = false;
+        LC_BPath* owned = new (ph.get()->take(sizeof(LC_BPath)))
+            LC_BPath(&made, int32_t(bowl.size()) + 4, ph.get());
+        ASSERT_TRUE(made);
+        for (int32_t i = 0; i < src->_number; ++i)
+            owned->addPoint(src->x[i], src->y[i], src->typ[i], false, false);
+        owned->computeEnclosing();
+        owned->computeArea();
+        double limit = 0;
+        LC_PathSet* set = nullptr;
+        ASSERT_EQ(owned->offset(150, 150, outward, 0, &limit, &set, ph.get()), 0);
+        ASSERT_NE(set, nullptr);
+        ASSERT_GT(set->count, 0);
+        geo_oracle::Region region(geo_oracle::flattenSet(*set));
+        ASSERT_TRUE(region.valid());
+        EXPECT_NEAR(region.area(), j.bufferArea, 0.01 * j.bufferArea);
     }
 }
 
