@@ -74,7 +74,8 @@ public:
     // Cap from A to B on an open contour ending at A, on the side (dx, dy) points to: style 0
     // round (two quarter-circle curves), 1 square, any other butt. False when a point does not
     // fit.
-    bool addCap(double ax, double ay, double bx, double by, double dx, double dy, int style);
+    bool addCap(double ax, double ay, double bx, double by, double dx, double dy,
+                int style) override;
     // Shortens an open contour at its ends, measured along its curves; at least 20 remain.
     void trimEnds(double distance, bool atStart, bool atEnd) override;
 

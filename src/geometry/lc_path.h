@@ -208,7 +208,8 @@ public:
     bool buildBiarcs(const CurveRecord* records, int32_t first, int32_t last);
     // Appends a cap from A to B bulging away from direction d: style 0 round (arcs), 1 square,
     // any other butt.
-    bool addCap(double ax, double ay, double bx, double by, double dx, double dy, int style);
+    virtual bool addCap(double ax, double ay, double bx, double by, double dx, double dy,
+                        int style);
 
     // --- spikes ---
     // Removes the spike at point i (a vertex where the contour runs out and back almost along

@@ -208,6 +208,32 @@ int normalizeResult(LC_PathSet** result, MemPool* pool, int code) {
     return code;
 }
 
+// Arc contours and Bezier contours are cut and traced by different code that reads the other
+// kind's segments wrongly once either side holds arcs or curves (an arc becomes its chord, a
+// curve its control polygon): such operands would be combined into wrong geometry. Only when
+// every contour is made of straight segments can the two kinds meet.
+bool isCurved(const LC_Path& p) {
+    if (p.isBezierPath())
+        return !p.isPolygonal();
+    if (!p.hasArcs() || !p.r)
+        return false;
+    for (int32_t i = 1; i < p._number; ++i)
+        if (p.r[i] != 0)
+            return true;
+    return false;
+}
+
+bool mixesArcAndBezierContours(const LC_PathSet& A, const LC_PathSet& B) {
+    bool arcKind = false, bezierKind = false, curved = false;
+    auto look = [&](LC_Path* p) {
+        (p->isBezierPath() ? bezierKind : arcKind) = true;
+        curved = curved || isCurved(*p);
+    };
+    A.forEach(look);
+    B.forEach(look);
+    return arcKind && bezierKind && curved;
+}
+
 // Replaces the operand's contours by those of its normalised form.
 bool adopt(LC_PathSet& operand, LC_PathSet* normalised) {
     operand.PtrList::clear(false);
@@ -221,6 +247,10 @@ bool adopt(LC_PathSet& operand, LC_PathSet* normalised) {
 int LC_PathSet::combine(LC_PathSet& B, int kind, LC_PathSet** result, MemPool* pool,
                         bool matchIdentical, bool allowRetry, bool resolveContacts, bool shifted,
                         bool markOwners) {
+    if (mixesArcAndBezierContours(*this, B)) {
+        *result = nullptr;
+        return 1;
+    }
     int code = combineSteps(B, kind, result, pool, matchIdentical, allowRetry, resolveContacts,
                             shifted, markOwners);
     // Traced contours keep the direction of the operands they came from (an intersection's

@@ -131,7 +131,9 @@ public:
     // --- boolean combination ---
     // kind 0 union, 1 intersection, 2 this minus other. The result set and everything it
     // holds come from the pool. Codes: 0 success (result null when empty), 1 memory or
-    // nesting failure, 2 unresolved crossings, 3 implausible result, 4 a contour without rank.
+    // nesting failure, or operands that hold both arc and Bezier contours where some contour
+    // has arcs or curves (no crossing search and tracing reads both), 2 unresolved crossings,
+    // 3 implausible result, 4 a contour without rank.
     int combine(LC_PathSet& other, int kind, LC_PathSet** result, MemPool* pool,
                 bool matchIdentical, bool allowRetry, bool resolveContacts, bool shifted,
                 bool markOwners);

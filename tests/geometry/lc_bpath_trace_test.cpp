@@ -118,6 +118,22 @@ TEST(LC_BPathTrace, CapsOfEveryStyle) {
     EXPECT_EQ(q->x[3], -50);
 }
 
+// A cap asked for through the base class is still made of curves, without arc data.
+TEST(LC_BPathTrace, CapThroughTheBaseClassIsBezier) {
+    auto p = bpath({{0, 0, PT_START}});
+    LC_Path* base = p.get();
+    ASSERT_TRUE(base->addCap(0, 0, 0, 1000, 1, 0, 0));
+    EXPECT_FALSE(p->hasArcs());
+    EXPECT_FALSE(p->isPolygonal());
+    ASSERT_EQ(p->_number, 7);
+    EXPECT_EQ(p->kindAt(3), PT_CURVE_END);
+    EXPECT_EQ(p->kindAt(6), PT_CURVE_END);
+    EXPECT_EQ(p->x[3], 500);
+    EXPECT_EQ(p->y[3], 500);
+    for (const auto& [x, y] : flatten(*p))
+        EXPECT_NEAR(std::hypot(x, y - 500), 500, 0.5);
+}
+
 TEST(LC_BPathTrace, TrimEndsTable) {
     struct Case {
         const char* name;

@@ -571,6 +571,85 @@ TEST(LC_PathSetCombine, ArcContoursMatchGeos) {
     }
 }
 
+// Arc contours beside Bezier contours, where either holds arcs or curves: the combination is
+// refused with code 1 and no result, leaving the operands as they were, rather than read arcs
+// as chords or curves as their control polygons. Straight contours of both kinds still
+// combine and match GEOS (or end with a precision code and no result).
+TEST(LC_PathSetCombine, ArcCirclesBesideBezierEllipses) {
+    struct Case {
+        const char* name;
+        bool arcs;         // the first contour a circle of arcs, else a polygon without arcs
+        bool bezierCurves; // the second an ellipse of curves, else a Bezier polygon
+        bool sameSet;      // both contours in the first operand (a second operand far away)
+    };
+    const Case cases[] = {
+        {"arc circle and Bezier ellipse", true, true, false},
+        {"both in one operand", true, true, true},
+        {"arc circle and Bezier polygon", true, false, false},
+        {"polygon and Bezier ellipse", false, true, false},
+        {"polygon and Bezier polygon", false, false, false},
+    };
+    for (const Case& c : cases) {
+        for (int kind = 0; kind < 3; ++kind) {
+            SCOPED_TRACE(std::string(c.name) + " kind " + std::to_string(kind));
+            PoolHolder ph;
+            LC_PathSet* a = ph.newSet();
+            LC_Path* circle;
+            if (c.arcs) {
+                circle = ph.arcCircle(0, 0, 40000, 16, true);
+                ASSERT_TRUE(circle->hasArcs());
+            } else {
+                IntPts pts;
+                for (int i = 0; i < 48; ++i)
+                    pts.push_back({int32_t(std::lround(40000 * std::cos(2 * M_PI * i / 48))),
+                                   int32_t(std::lround(40000 * std::sin(2 * M_PI * i / 48)))});
+                pts.push_back(pts[0]);
+                circle = ph.polygon(pts);
+            }
+            a->append(circle);
+            LC_Path* other;
+            if (c.bezierCurves) {
+                other = ph.ellipse(30000, 5000, 90000, 50000, true);
+            } else {
+                IntPts pts{{-10000, -20000}, {60000, -20000}, {60000, 30000}, {-10000, 30000}};
+                pts.push_back(pts[0]);
+                other = ph.bpolygon(pts);
+            }
+            ASSERT_TRUE(other->isBezierPath());
+            LC_PathSet* b = ph.newSet();
+            if (c.sameSet) {
+                a->append(other);
+                IntPts far{{500000, 500000}, {510000, 500000}, {510000, 510000}};
+                far.push_back(far[0]);
+                b->append(ph.bpolygon(far));
+            } else {
+                b->append(other);
+            }
+            const Region ra(geo_oracle::flattenSet(*a));
+            const Region rb(geo_oracle::flattenSet(*b));
+            const Region want = kind == 0   ? ra.unite(rb)
+                                : kind == 1 ? ra.intersect(rb)
+                                            : ra.subtract(rb);
+            const int32_t circlePoints = circle->_number, otherPoints = other->_number;
+            const Outcome o = run(ph, a, b, kind);
+            if (c.arcs || c.bezierCurves) {
+                EXPECT_EQ(o.code, 1);
+                EXPECT_EQ(o.result, nullptr);
+                EXPECT_EQ(circle->_number, circlePoints);
+                EXPECT_EQ(other->_number, otherPoints);
+                continue;
+            }
+            if (o.code != 0) {
+                EXPECT_TRUE(o.code == 2 || o.code == 3) << o.code;
+                EXPECT_EQ(o.result, nullptr);
+                continue;
+            }
+            EXPECT_NEAR(o.area, want.area(), 1e-3 * (ra.area() + rb.area()));
+            expectCleanResult(o.result);
+        }
+    }
+}
+
 // Scribbled operands (self-crossing, at coordinates up to the kernel's limits) always end with
 // a code; results that come back within the scaling limit never cross themselves.
 TEST(LC_PathSetCombine, SeededScribblesEndWithACode) {
