@@ -179,6 +179,28 @@ void correctStreamLength(fz_context* ctx, pdf_document* pdf, int num) {
         pdf_dict_put_int(ctx, dict, PDF_NAME(Length), checked);
 }
 
+namespace {
+
+// The stream data offset and dictionary of one object; false when it does not parse (the engine
+// reports that where the object is used). Its own frame, so no loop variable of the caller lives
+// across the engine's setjmp.
+bool streamStartOf(fz_context* ctx, pdf_document* pdf, int num, int64_t* start, pdf_obj** dict) {
+    int ok = 0;
+    fz_var(ok);
+    fz_try(ctx) {
+        pdf_xref_entry* e = pdf_cache_object(ctx, pdf, num);
+        *start = e->stm_buf ? 0 : e->stm_ofs;
+        *dict = e->obj;
+        ok = 1;
+    }
+    fz_catch(ctx) {
+        ok = 0;
+    }
+    return ok != 0;
+}
+
+} // namespace
+
 void checkAllStreamLengths(fz_context* ctx, pdf_document* pdf) {
     fz_stream* file = pdf->file;
     if (!file)
@@ -189,20 +211,7 @@ void checkAllStreamLengths(fz_context* ctx, pdf_document* pdf) {
             continue;
         int64_t start = 0;
         pdf_obj* dict = nullptr;
-        int ok = 0;
-        fz_var(ok);
-        fz_var(start);
-        fz_var(dict);
-        fz_try(ctx) {
-            pdf_xref_entry* e = pdf_cache_object(ctx, pdf, num);
-            start = e->stm_buf ? 0 : e->stm_ofs;
-            dict = e->obj;
-            ok = 1;
-        }
-        fz_catch(ctx) {
-            ok = 0; // an object that does not parse: the engine reports it where it is used
-        }
-        if (!ok || start <= 0 || !pdf_is_dict(ctx, dict))
+        if (!streamStartOf(ctx, pdf, num, &start, &dict) || start <= 0 || !pdf_is_dict(ctx, dict))
             continue;
         pdf_obj* stated = pdf_dict_get(ctx, dict, PDF_NAME(Length));
         checkedStreamLength(ctx, file, start,

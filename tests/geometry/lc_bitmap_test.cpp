@@ -417,8 +417,9 @@ TEST(LC_Bitmap, AgreesWithScipyOnRandomMasks) {
         const int64_t pool = cases[i].bandRows ? poolFor(m.w, R, cases[i].bandRows) : 0;
         const Result r = run(m, cases[i].radius, cases[i].band, i % 3 == 0, pool);
         ASSERT_TRUE(r.ok);
-        if (pool)
+        if (pool) {
             EXPECT_GT(r.bands, 1);
+        }
         EXPECT_EQ(mismatches(r, want[i], true), 0);
     }
 }
