@@ -307,6 +307,7 @@ void BM_MupdfOpenWalkSave(benchmark::State& state) {
     const std::string out = (files().dir / "mupdf-out.pdf").string();
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     long objects = 0;
+    fz_var(objects);
     for (auto _ : state) {
         long count = 0;
         fz_try(ctx) {
@@ -391,6 +392,7 @@ void BM_MupdfDraw300(benchmark::State& state) {
     fz_page* page = fz_load_page(ctx, doc, 0);
     for (auto _ : state) {
         fz_pixmap* pix = nullptr;
+        fz_var(pix);
         fz_try(ctx) {
             pix = fz_new_pixmap_from_page(ctx, page, fz_scale(300.0f / 72, 300.0f / 72),
                                           fz_device_rgb(ctx), 0);

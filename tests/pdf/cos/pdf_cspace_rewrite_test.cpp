@@ -307,8 +307,9 @@ TEST(PDFCSpaceRewrite, RewrittenIndexedImageRendersTheSame) {
         CosObj page = d.page(0);
         CosObj base = deviceN(c, {"Magenta", "Black"}, {{0, 1, 0, 0}, {0, 0, 0, 1}});
         PDFCSpace s(A("I"), indexed(c, base, 3, {0, 0, 255, 0, 0, 255, 128, 64}));
-        if (rewrite)
+        if (rewrite) {
             EXPECT_TRUE(s.processIndexedToCMYK(c, false));
+        }
         CosObj attrs = CosNewDict(c, false, 6);
         CosDictPutKeyString(attrs, "Subtype", name(c, "Image"));
         CosDictPutKeyString(attrs, "Width", integer(c, 4));
