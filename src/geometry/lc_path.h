@@ -251,14 +251,13 @@ public:
     // The outline of a stroke along from..to (left equal to right: each side at half the
     // distance), or the offset to one side closed back along the contour. 0 ok, 1 failure,
     // 2 unresolved, 3 empty where a result was expected.
-    virtual int offsetOpen(int32_t dx, int32_t dy, bool left, bool right, int join,
-                           double* limit, int startCap, int endCap, int32_t from, int32_t to,
-                           LC_PathSet** set, MemPool* pool, bool allowRetry);
+    virtual int offsetOpen(int32_t dx, int32_t dy, bool left, bool right, int join, double* limit,
+                           int startCap, int endCap, int32_t from, int32_t to, LC_PathSet** set,
+                           MemPool* pool, bool allowRetry);
     // Open pieces split at turn-backs (and every vertex with atAllPoints, at extremes with
     // atExtremes; with overlap a piece reaches one segment further) into the set, from its
     // pool; the contour itself when nothing splits. False when an allocation failed.
-    virtual bool splitAtCorners(LC_PathSet& set, bool atAllPoints, bool atExtremes,
-                                bool overlap);
+    virtual bool splitAtCorners(LC_PathSet& set, bool atAllPoints, bool atExtremes, bool overlap);
 
     // --- distances and marked corners ---
     // Smallest squared distance from (px, py) to this contour within the window of vertices
