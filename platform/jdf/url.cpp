@@ -105,8 +105,8 @@ private:
 
 } // namespace
 
-URL::URL(const WString& spec) {
-    std::u16string s = spec.trim().str();
+URL::URL(const WString& text) {
+    std::u16string s = text.trim().str();
     std::size_t i = 0;
     std::size_t colon = s.find(u':');
     if (colon != std::u16string::npos && colon > 0) {
@@ -115,7 +115,7 @@ URL::URL(const WString& spec) {
             scheme = isSchemeChar(s[k], k == 0);
         if (scheme) {
             if (colon == 1)
-                throw MalformedURLException("no protocol, drive letter: " + spec);
+                throw MalformedURLException("no protocol, drive letter: " + text);
             protocol_ = WString(s.substr(0, colon)).toLowerCase();
             i = colon + 1;
         }
@@ -141,7 +141,7 @@ URL::URL(const WString& spec) {
         if (!authority.empty() && authority[0] == u'[') {
             std::size_t close = authority.find(u']');
             if (close == std::u16string::npos)
-                throw MalformedURLException("invalid IPv6 host: " + spec);
+                throw MalformedURLException("invalid IPv6 host: " + text);
             host_ = WString(authority.substr(0, close + 1));
             if (close + 1 < authority.size() && authority[close + 1] == u':')
                 portColon = close + 1;
@@ -154,9 +154,9 @@ URL::URL(const WString& spec) {
             if (!p.empty()) {
                 for (std::size_t k = 0; k < p.size(); ++k)
                     if (p[k] < u'0' || p[k] > u'9')
-                        throw MalformedURLException("invalid port: " + spec);
+                        throw MalformedURLException("invalid port: " + text);
                 if (p.size() > 5 || p.toInteger() > 65535)
-                    throw MalformedURLException("invalid port: " + spec);
+                    throw MalformedURLException("invalid port: " + text);
                 port_ = p.toInteger();
             }
         }

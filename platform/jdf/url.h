@@ -21,7 +21,7 @@ class URLConnection;
 class URL {
 public:
     // Throws MalformedURLException.
-    explicit URL(const WString& spec);
+    explicit URL(const WString& text);
 
     const WString& getProtocol() const { return protocol_; }
     const WString& getHost() const { return host_; }

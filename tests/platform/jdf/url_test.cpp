@@ -12,7 +12,7 @@ using namespace JDF;
 
 TEST(URL, SplitsIntoItsParts) {
     struct Case {
-        const char* spec;
+        const char* text;
         const char* protocol;
         const char* host;
         int port;
@@ -30,8 +30,8 @@ TEST(URL, SplitsIntoItsParts) {
         {"relative/path.pdf", "", "", -1, "relative/path.pdf", ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.spec);
-        URL u{WString(c.spec)};
+        SCOPED_TRACE(c.text);
+        URL u{WString(c.text)};
         EXPECT_EQ(u.getProtocol(), WString(c.protocol));
         EXPECT_EQ(u.getHost(), WString(c.host));
         EXPECT_EQ(u.getPort(), c.port);
