@@ -43,3 +43,21 @@ void geoFreeArray(MemPool* pool, T* p) {
 inline int32_t poolFree(const MemPool* pool) {
     return pool ? pool->capacity - pool->used : 0;
 }
+
+// Scratch pool over the upper half of a pool's free space; the pool proper keeps the lower
+// half while the scratch is alive.
+struct PoolScratch {
+    MemPool pool;
+    int32_t start = 0;
+    bool valid = false;
+    explicit PoolScratch(MemPool* owner) {
+        const int32_t F = poolFree(owner);
+        const int32_t H = MemPool::roundUp(F / 2) - 8;
+        if (!owner || H <= 0)
+            return;
+        start = owner->used + H;
+        pool.buffer = owner->buffer + start;
+        pool.capacity = H & ~int32_t(7);
+        valid = pool.capacity > 0;
+    }
+};

@@ -26,6 +26,15 @@ struct GeoBox {
     int32_t xmin, ymin, xmax, ymax;
 };
 
+// The box grown by dx and dy on each side (shrunk for negative values), clamped to 32 bits.
+inline GeoBox grownBox(const GeoBox& b, int32_t dx, int32_t dy) {
+    auto clamp = [](int64_t v) {
+        return int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+    };
+    return GeoBox{clamp(int64_t(b.xmin) - dx), clamp(int64_t(b.ymin) - dy),
+                  clamp(int64_t(b.xmax) + dx), clamp(int64_t(b.ymax) + dy)};
+}
+
 // Record of an interval sweep: an item with its extent along the sweep axis.
 struct SweepInterval {
     void* item;

@@ -29,44 +29,8 @@ struct DepthGuard {
     ~DepthGuard() { --bezierRetryDepth; }
 };
 
-LC_PathSet* newPoolSet(MemPool* pool) {
-    void* mem = pool ? pool->take(sizeof(LC_PathSet)) : nullptr;
-    return mem ? new (mem) LC_PathSet(pool) : nullptr;
-}
-
 double minAreaFor(int32_t dx, int32_t dy) {
     return (dx / 10000.0) * (dy / 10000.0);
-}
-
-GeoBox grown(const GeoBox& b, int32_t dx, int32_t dy) {
-    auto clamp = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
-    return GeoBox{clamp(int64_t(b.xmin) - dx), clamp(int64_t(b.ymin) - dy),
-                  clamp(int64_t(b.xmax) + dx), clamp(int64_t(b.ymax) + dy)};
-}
-
-// Scratch pool over the upper half of a pool's free space; the pool proper keeps the lower
-// half while the scratch is alive.
-struct Scratch {
-    MemPool pool;
-    int32_t start = 0;
-    bool valid = false;
-    explicit Scratch(MemPool* owner) {
-        const int32_t F = poolFree(owner);
-        const int32_t H = MemPool::roundUp(F / 2) - 8;
-        if (!owner || H <= 0)
-            return;
-        start = owner->used + H;
-        pool.buffer = owner->buffer + start;
-        pool.capacity = H & ~int32_t(7);
-        valid = pool.capacity > 0;
-    }
-};
-
-LC_Path* outermost(LC_Path* s) {
-    LC_Path* v = s;
-    for (int32_t guard = 0; v->_enclosing && guard < 100000; ++guard)
-        v = v->_enclosing;
-    return v;
 }
 
 double angleOf(double dx, double dy) {
@@ -184,7 +148,7 @@ int LC_BPath::offsetOnce(int32_t dx, int32_t dy, bool outward, int join, double*
             code = 1;
         if (code == 0) {
             const bool s = _area > 0;
-            const GeoBox mine = grown(_encl_area, dx, dy);
+            const GeoBox mine = grownBox(_encl_area, dx, dy);
             S->cursor = S->first;
             while (S->cursor->item) {
                 LC_Path* T = static_cast<LC_Path*>(S->cursor->item);
@@ -198,7 +162,7 @@ int LC_BPath::offsetOnce(int32_t dx, int32_t dy, bool outward, int join, double*
                 bool keep = false;
                 if (candidate && std::fabs(T->_area) > (T->_rank == 3 ? bigArea : minArea)) {
                     if (outward == same)
-                        keep = boxContains(grown(T->_encl_area, dx, dy), _encl_area, 1);
+                        keep = boxContains(grownBox(T->_encl_area, dx, dy), _encl_area, 1);
                     else
                         keep = boxContains(mine, T->_encl_area, 1);
                     if (!keep)
@@ -337,7 +301,7 @@ int LC_BPath::offsetOpen(int32_t dx, int32_t dy, bool left, bool right, int join
     LC_PathSet* S = nullptr;
     LC_Path* outline = nullptr;
     {
-        Scratch scratch(pool);
+        PoolScratch scratch(pool);
         if (!scratch.valid)
             return 1;
         MemPool* sp = &scratch.pool;
@@ -513,7 +477,7 @@ int LC_BPath::offsetOpen(int32_t dx, int32_t dy, bool left, bool right, int join
             S->cursor = S->first;
             while (S->cursor->item) {
                 LC_Path* s = static_cast<LC_Path*>(S->cursor->item);
-                LC_Path* V = outermost(s);
+                LC_Path* V = outermostEnclosing(s);
                 bool keep = false;
                 const bool even = s->_rank >= 2 && s->_rank <= 98 && s->_rank % 2 == 0;
                 if (s->_rank == 1 || (even && (s->_area > 0) != (V->_area > 0))) {

@@ -16,11 +16,6 @@ namespace {
 
 constexpr int32_t kCutLimit = 100000;
 
-LC_PathSet* newPoolSet(MemPool* pool) {
-    void* mem = pool ? pool->take(sizeof(LC_PathSet)) : nullptr;
-    return mem ? new (mem) LC_PathSet(pool) : nullptr;
-}
-
 bool appendContours(LC_PathSet& to, PtrList& from) {
     for (PtrNode* n = from.first; n->item; n = n->next)
         if (!to.append(n->item))

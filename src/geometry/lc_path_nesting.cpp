@@ -269,10 +269,9 @@ PtrList* LC_PathSet::splitIntoClusters(bool alongX) {
         if (!current || recs[i].min > reach) {
             if (current && !clusters->append(current))
                 return nullptr;
-            void* mem = pool->take(sizeof(LC_PathSet));
-            if (!mem)
+            current = newPoolSet(pool);
+            if (!current)
                 return nullptr;
-            current = new (mem) LC_PathSet(pool);
         }
         if (!current->append(recs[i].item))
             return nullptr;

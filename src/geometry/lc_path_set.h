@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "base/ptr_list.h"
 #include "geometry/kernel_helpers.h"
@@ -230,3 +231,18 @@ private:
                      bool matchIdentical, bool allowRetry, bool resolveContacts, bool shifted,
                      bool markOwners);
 };
+
+// An empty set placed in the pool; null without a pool or when it is full.
+inline LC_PathSet* newPoolSet(MemPool* pool) {
+    void* mem = pool ? pool->take(sizeof(LC_PathSet)) : nullptr;
+    return mem ? new (mem) LC_PathSet(pool) : nullptr;
+}
+
+// The outermost contour enclosing s (s itself when nothing encloses it); bounded against a
+// damaged enclosing chain.
+inline LC_Path* outermostEnclosing(LC_Path* s) {
+    LC_Path* v = s;
+    for (int32_t guard = 0; v->_enclosing && guard < 100000; ++guard)
+        v = v->_enclosing;
+    return v;
+}

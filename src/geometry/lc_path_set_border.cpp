@@ -136,10 +136,8 @@ int borderZone(LC_PathSet& T, const BorderZoneParams& p, LC_PathSet** out, MemPo
             code = T.offset(p.dx, p.dy, false, p.join, &limit, &shrunk, pool);
             if (code == 0) {
                 LC_PathSet* band = shrunk;
-                if (!band) {
-                    void* mem = pool->take(sizeof(LC_PathSet));
-                    band = mem ? new (mem) LC_PathSet(pool) : nullptr;
-                }
+                if (!band)
+                    band = newPoolSet(pool);
                 if (!band)
                     code = 1;
                 for (PtrNode* n = T.first; code == 0 && n->item; n = n->next)

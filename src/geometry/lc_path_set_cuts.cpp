@@ -320,11 +320,10 @@ int LC_PathSet::normalize(LC_PathSet** out, MemPool* pool, bool selfCuts, bool m
         }
     }
     if (ok && code == 0 && cuts > 0) {
-        void* mem = pool ? pool->take(sizeof(LC_PathSet)) : nullptr;
-        if (!mem) {
+        result = newPoolSet(pool);
+        if (!result) {
             ok = false;
         } else {
-            result = new (mem) LC_PathSet(pool);
             code = collectCutContours(*result, &resolve, true, false, keepDegenerate, &loops);
             if (code == 0) {
                 result->bounds(&rx0, &ry0, &rx1, &ry1);

@@ -41,11 +41,6 @@ void clampStep(int join, double* limit) {
         *limit = kMaxMitre;
 }
 
-LC_PathSet* newPoolSet(MemPool* pool) {
-    void* mem = pool ? pool->take(sizeof(LC_PathSet)) : nullptr;
-    return mem ? new (mem) LC_PathSet(pool) : nullptr;
-}
-
 bool appendAllContours(LC_PathSet& to, const LC_PathSet& from) {
     for (PtrNode* n = from.first; n->item; n = n->next)
         if (!to.append(n->item))
