@@ -4,6 +4,7 @@
 #include <cstring>
 #include <random>
 
+#include "damaged_pdf_walk.h"
 #include "pdf/pd_render.h"
 #include "pdf_test_support.h"
 
@@ -12,134 +13,14 @@ using namespace fphost_test;
 
 namespace {
 
-struct WalkState {
-    int objects = 0;
-    int depth = 0;
-};
-
-void walk(CosObj obj, WalkState& st);
-
-ASBool walkEntry(CosObj a, CosObj b, void* data) {
-    auto& st = *static_cast<WalkState*>(data);
-    walk(a, st);
-    walk(b, st);
-    return st.objects < 20000;
-}
-
-// Direct containers only: indirect ones are reached once through the document's enumeration.
-void walk(CosObj obj, WalkState& st) {
-    ++st.objects;
-    CosType t = CosObjGetType(obj);
-    if ((t == CosDict || t == CosArray) && !CosObjIsIndirect(obj) && st.depth < 50) {
-        ++st.depth;
-        CosObjEnum(obj, &walkEntry, &st);
-        --st.depth;
-    }
-}
-
-// Every token of the first page's content, inline images included.
-void lexFirstPage(PDDoc doc) {
-    PDPage page = PDDocAcquirePage(doc, 0);
-    struct Hold {
-        PDPage p;
-        ~Hold() { PDPageRelease(p); }
-    } hold{page};
-    CosObj contents = CosDictGetKeyString(PDPageGetCosObj(page), "Contents");
-    if (CosObjGetType(contents) != CosStream)
-        return;
-    ASStm s = CosStreamOpenStm(contents, cosOpenFiltered);
-    try {
-        for (int i = 0; i < 100000; ++i) {
-            PDFLexToken t{};
-            try {
-                CosLexReadToken(s, 1, nullptr, nullptr, &t);
-            } catch (const ASHostError&) {
-                continue; // a refused number: the stream stands behind it
-            }
-            if (t.kind == kPDFLexNone)
-                break;
-            if (t.kind == kPDFLexName && std::strcmp(t.text, "BI") == 0) {
-                CosObj dict;
-                ASInt32 n = 0;
-                CosReadInlineImage(s, PDDocGetCosDoc(doc), PDPageGetCosResources(page), nullptr,
-                                   nullptr, &dict, &n);
-            }
-        }
-    } catch (...) {
-        ASStmClose(s);
-        throw;
-    }
-    ASStmClose(s);
-}
-
+// Opening may fail with a host error (counted as refused); what opened is walked.
 void exercise(const std::string& path) {
     PDDoc doc = open(path);
     struct Close {
         PDDoc d;
         ~Close() { PDDocClose(d); }
     } close{doc};
-    CosDoc cd = PDDocGetCosDoc(doc);
-    WalkState st;
-    CosDocEnumIndirect(
-        cd,
-        [](CosObj obj, CosObj, void* data) -> ASBool {
-            auto& st = *static_cast<WalkState*>(data);
-            try {
-                CosType t = CosObjGetType(obj);
-                if (t == CosDict || t == CosArray || t == CosStream)
-                    CosObjEnum(t == CosStream ? CosStreamDict(obj) : obj, &walkEntry, &st);
-                if (t == CosStream) {
-                    // Decoded data is read in bounded pieces, never whole.
-                    ASStm s = CosStreamOpenStm(obj, cosOpenFiltered);
-                    char buf[8192];
-                    size_t total = 0;
-                    try {
-                        while (total < (1u << 20)) {
-                            ASTArraySize n = ASStmRead(buf, 1, sizeof buf, s);
-                            if (n <= 0)
-                                break;
-                            total += static_cast<size_t>(n);
-                        }
-                    } catch (...) {
-                        ASStmClose(s);
-                        throw;
-                    }
-                    ASStmClose(s);
-                }
-            } catch (const ASHostError&) {
-            }
-            return st.objects < 20000;
-        },
-        &st);
-    ASInt32 pages = PDDocGetNumPages(doc);
-    for (ASInt32 i = 0; i < pages && i < 5; ++i) {
-        try {
-            PDPage p = PDDocAcquirePage(doc, i);
-            ASFixedRect r;
-            PDPageGetMediaBox(p, &r);
-            PDPageGetCosResources(p);
-            PDPageRelease(p);
-        } catch (const ASHostError&) {
-        }
-    }
-    if (pages > 0) {
-        try {
-            lexFirstPage(doc);
-        } catch (const ASHostError&) {
-        }
-        PDPage p = PDDocAcquirePage(doc, 0);
-        PageRenderRequest req;
-        req.width = 40;
-        req.height = 40;
-        req.stride = 120;
-        req.matrix[0] = req.matrix[3] = 0.05;
-        std::vector<unsigned char> buf(120 * 40, 255);
-        try {
-            renderPage(p, req, buf.data());
-        } catch (const ASHostError&) {
-        }
-        PDPageRelease(p);
-    }
+    damaged_pdf::exerciseDocument(doc);
 }
 
 std::string mutate(const std::string& in, std::mt19937& rng) {
