@@ -127,14 +127,22 @@ TEST_F(WindowHost, TheViewShowsThePDFLayersRendering) {
     gtk_window_resize(GTK_WINDOW(d->window), 500, 400);
     AVPageViewDrawNow(pv);
     iterateUntil([] { return !g_main_context_pending(nullptr); });
-    GdkWindow* win = gtk_widget_get_window(area);
-    ASSERT_NE(win, nullptr);
-    // The page sits at the view's margin; compare the page's pixels only.
+    // The view's own drawing into an image, not the screen: under a shared X server another
+    // test's window may lie over this one, and a screen grab would read that window.
     ASFixedRect box{0, 100 * fixedOne, 200 * fixedOne, 0};
     AVDevRect dr;
     AVPageViewRectToDevice(pv, &box, &dr);
     int w = dr.right - dr.left, h = dr.bottom - dr.top;
-    GdkPixbuf* shot = gdk_pixbuf_get_from_window(win, dr.left, dr.top, w, h);
+    int aw = gtk_widget_get_allocated_width(area), ah = gtk_widget_get_allocated_height(area);
+    ASSERT_GE(aw, dr.right);
+    ASSERT_GE(ah, dr.bottom);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, aw, ah);
+    cairo_t* cr = cairo_create(surface);
+    gtk_widget_draw(area, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    GdkPixbuf* shot = gdk_pixbuf_get_from_surface(surface, dr.left, dr.top, w, h);
+    cairo_surface_destroy(surface);
     ASSERT_NE(shot, nullptr);
 
     std::vector<unsigned char> ref(static_cast<size_t>((w * 3 + 3) & ~3) * h, 0xFF);

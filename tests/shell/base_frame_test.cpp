@@ -25,19 +25,7 @@
 #include "views/view_state.h"
 
 using shelltest::pump;
-
-namespace {
-
-void screenshot(const std::string& path) {
-    GdkWindow* root = gdk_get_default_root_window();
-    int w = gdk_window_get_width(root), h = gdk_window_get_height(root);
-    if (GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, 0, 0, w, h)) {
-        gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr);
-        g_object_unref(shot);
-    }
-}
-
-} // namespace
+using shelltest::screenshot;
 
 namespace {
 

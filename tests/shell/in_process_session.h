@@ -18,6 +18,8 @@ namespace shelltest {
 bool haveDisplay();
 // Runs the host's GLib loop and the toolkit's pending events until both are idle.
 void pump(int rounds = 100);
+// Saves the whole screen as a PNG, for a look at the windows after a run (never compared).
+void screenshot(const std::string& path);
 // A minimal PDF of that many 200 x 200 pages.
 std::string pdfOfPages(int pages);
 

@@ -24,6 +24,8 @@
 #include "support/test_support.h"
 #include "views/view_state.h"
 
+using shelltest::screenshot;
+
 namespace {
 
 std::string pluginPath() {
@@ -97,15 +99,6 @@ void executeItem(const char* name) {
         fphost::Views::instance().findMenuItem(fphost::Host::instance().atomFromString(name));
     if (item)
         fphost::runExecute(item->execute);
-}
-
-void screenshot(const std::string& path) {
-    GdkWindow* root = gdk_get_default_root_window();
-    int w = gdk_window_get_width(root), h = gdk_window_get_height(root);
-    if (GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, 0, 0, w, h)) {
-        gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr);
-        g_object_unref(shot);
-    }
 }
 
 // Runs one host session with the plug-in in a child process; `body` writes "key=value" lines
