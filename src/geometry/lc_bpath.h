@@ -64,6 +64,7 @@ public:
     // it); the cut-off pieces go to the collector, with collectFlag even when the spike stays.
     bool simplifyAt(int32_t index, int32_t tol, LC_PathSet* collector, bool collectFlag) override;
     bool simplify(int32_t tol, LC_PathSet* collector, bool collectFlag) override;
+    using LC_Path::simplify;
 
     // Result tracing along cut points: a curve carrying a cut point is split there and its
     // parts appended as curves. Results as the arc-contour versions; no arcs are fitted.
@@ -216,3 +217,8 @@ public:
 };
 
 static_assert(sizeof(LC_BPath) == sizeof(LC_Path), "a Bezier contour adds no field");
+
+// An empty Bezier contour placed in the pool, its arrays for capacity points taken after it;
+// null without a pool or when either does not fit (ok tells which: false when the arrays
+// failed).
+LC_BPath* newPoolBPath(MemPool* pool, int32_t capacity, bool* ok);

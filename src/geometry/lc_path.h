@@ -306,6 +306,27 @@ public:
     // 0 ok, 1 failure. The contour is consumed down to its last point.
     virtual int dash(double phase, double* lengths, int32_t count, LC_PathSet& set);
 
+    // --- what the graphic object model calls (table at the top of lc_path_set.h) ---
+    // Bounds and area of a contour built point by point.
+    void finish();
+    // Drops a closing vertex that only lies on the straight line through its neighbours, then
+    // recomputes the rectangle (Bezier contours; arc contours only recompute the rectangle).
+    void dropClosingCorner();
+    // Appends all points again with merging (normalizePoints) and recomputes the rectangle.
+    void simplify();
+    // Squared distance from the point to the outline; nearest receives the nearest vertex or
+    // the start of the nearest segment (-1 for an empty contour, which answers 2147483647).
+    double distanceTo(int32_t px, int32_t py, int32_t* nearest);
+    // isThinnerThan with an integer width: almost no area for its length.
+    bool isSliver(int32_t width) { return isThinnerThan(double(width)); }
+    // Curves become their midpoints and the closed contour (more than 5 points) its hull, in its
+    // orientation, with the rectangle recomputed; false when nothing was done.
+    bool reduceCurves();
+    // Pieces of k = (n + n/limit) / (n/limit + 1) points sharing their end points, never
+    // cutting a curve, appended to the list (from its pool, or the heap when it has none).
+    // False when a piece cannot be made or appended, or the contour has fewer than 2 points.
+    bool splitInto(PtrList& list, int32_t limit);
+
     // Fields, in declared order; callers walk the arrays directly.
     int32_t _max = 0;
     int32_t _number = 0;

@@ -2,6 +2,95 @@
 // holes). The set is a PtrList of contour pointers whose node pool is the set's pool: every
 // node, temporary array and contour an operation makes for the set comes from it. A set never
 // owns its contours, except that clear(true) destroys them.
+//
+// What the graphic object model calls, by the name it uses, and the kernel member that serves
+// it. "same" means name, arguments and behaviour agree; "rename" means the kernel name is the
+// one to call, with the same arguments; "added" means a member of that name exists for it
+// (declared in the blocks marked "what the graphic object model calls").
+//
+// Contours (LC_Path / LC_BPath; the model always makes LC_BPath):
+//   fields: count, capacity, x, y, kind, box, area, rank, owns, pool
+//        -> _number, _max, x, y, typ, _encl_area, _area, _rank, _own_mem, _mem        rename
+//   LC_BPath(ok, capacity, pool)             -> LC_BPath(ok, capacity, pool)          same
+//   LC_BPath(other, ok, pool)                -> LC_BPath(other, ok, pool, 0)          extra 0
+//   LC_BPath(kinds, x, y, n, cap, owns, box, area, pool)
+//                                            -> the array constructor, rank 0 before pool
+//   LC_BPath in place at a pool's start      -> newPoolBPath(pool, capacity, ok)      added
+//   addPoint(x, y, kind, merge, closeMerge)  -> addPoint                              same
+//   finish                                   -> finish (rectangle and area)           added
+//   dropClosingCorner                        -> dropClosingCorner (computeEnclosing)  added
+//   computeArea                              -> computeArea                           same
+//   copyRange(first, last, pool)             -> subPath(first, last, pool)            rename
+//   removeRange(first, last)                 -> removePoints(first, last)             rename
+//   translate(dx, dy)                        -> translate                             same
+//   nudgeBorderEdges(horizontal, vertical)   -> pushOutBorderEdges(inY, inX)          rename
+//   locatePoint(x, y)                        -> locatePoint                           same
+//   distanceTo(x, y, nearest)                -> distanceTo (nearestSegment; a single
+//                                               point measures to itself)              added
+//   isPolygon                                -> isPolygonal                           rename
+//   isRetraced                               -> isFolded                              rename
+//   isThinnerThan(width)  (bounds, retraced, strip through the longest edge)
+//                                            -> isNarrowerThan(width)                 rename;
+//      the kernel's own isThinnerThan is the sliver test below: never call it for this one
+//   isSliver(width)                          -> isSliver (isThinnerThan)              added
+//   reduceCurves                             -> reduceCurves (toConvexHull: curves to their
+//                                               midpoints, then the hull, orientation kept,
+//                                               rectangle recomputed)                  added
+//   simplifyOutside(x0, y0, x1, y1)          -> reduceOutside                         rename
+//   splitInto(list, limit)                   -> splitInto (appendTo's pieces; also one
+//                                               piece when the contour is short)       added
+//   simplify()  (merge all points again)     -> simplify() (normalizePoints)          added;
+//      simplify(tol, collector, flag) stays the spike removal
+//   isSameOutline(other, tol, cyclic)        -> equalsWithin                          rename
+//   isSameOutlineReversed(other, tol, cyclic)-> equalsReversedWithin                  rename
+//   coincides(other, tol)                    -> isCongruentWith                       rename
+//   collectSegmentBoxes(window, list, pool, margin)
+//                                            -> collectSegmentBoxes (boxes meeting the
+//                                               window grown by 1)                     same
+//   dump(stream)                             -> dump(FILE*)                           same
+//
+// Sets (LC_PathSet):
+//   bounds, pointCount, canScale, scale, area(subtract holes), combine, cleanUp, dash
+//                                            -> same names; cleanUp's first switch is the
+//                                               spike tolerance (pass 0), its last the
+//                                               collect flag                          same
+//   hasRanks                                 -> isNested                              rename
+//   computeNesting()                         -> computeNesting(true)                  rename
+//   resolve(out, pool, self, pairs, contact, shifted, keepDegenerate)
+//                                            -> normalize (same arguments)            rename
+//   isSliver(size)                           -> isSliver (hasThinContour: true when any
+//                                               contour is a sliver)                   added
+//   offsetPaths(dx, dy, left, right, join, angle, startCap, endCap, out, pool)
+//                                            -> offsetPaths (stroke, angle by value)  added
+//   offsetClosed(dx, dy, outward, join, angle, out, pool)
+//                                            -> offsetClosed (offset, angle by value) added
+//   offsetAndClip(clip, second, dx, dy, side, side, join, angle, options, callback, data,
+//                 out, pool)                 -> offsetAndClip (borderZone)            added
+//   splitPaths(second, all points, extremes) -> splitAtCorners                        rename
+//   coincidentLength(other, tol, ok)         -> coincidentLength (sharedLength)       added
+//   countSelfCrossings(limit, ok), countCrossings(limit, ok)
+//                                            -> same names (crossing searches that
+//                                               record nothing)                        added
+//   jitter(step)                             -> perturb(step)                         rename
+//   filterByRank(removed, maxRank, nonzero)  -> filterByRank (removeRedundant, then
+//                                               ranks and links cleared)               added
+//   boxListsNear(a, b, distance)             -> boxListsOverlap(a, b, margin)         rename
+//
+// Masks (LC_Bitmap, lc_bitmap.h):
+//   LC_Bitmap(pool, w, h, inverted, reader, data)       -> same                       same
+//   spread(d, option, writer, data, outW, outH, outInv) -> dilate(radius, bandOnly, ...) rename
+//   bufferSize(w, h)                                    -> workMemoryNeeded(w, h)      rename
+//
+// Numeric helpers:
+//   mergeSort(records, n, size, compare)     -> mergeSort (kernel_helpers.h)          same
+//   quadToCubic(p0, c, p2)                   -> cubicFromQuadratic                    rename
+//   splineTangentSolve(points, first, last, a, b)
+//                                            -> splineTangentSolve over CurveRecord
+//                                               (tangent_spline.h; same field order as the
+//                                               tracer's points)                      added
+//   turnTest(d, u, v, four outputs)          -> biarcTest                             rename
+//   offset fits of curves and round joins    -> offsetBezierSegment*, offsetBezierControls
+//                                               (geometry_helpers.h)                  rename
 #pragma once
 
 #include <cstdint>
@@ -217,6 +306,29 @@ public:
     double closestApproach(LC_Path& other, int32_t index, int32_t to, bool forward,
                            const double* radius2, const double* tol, int32_t* segment, int32_t* px,
                            int32_t* py);
+
+    // --- what the graphic object model calls (table at the top of this file) ---
+    // hasThinContour with an integer size: some contour is a sliver.
+    bool isSliver(int32_t size) { return hasThinContour(size); }
+    // stroke and offset with the step angle by value (it is clamped on a copy).
+    int offsetPaths(int32_t dx, int32_t dy, bool left, bool right, int join, double angle,
+                    int32_t startCap, int32_t endCap, LC_PathSet** result, MemPool* pool);
+    int offsetClosed(int32_t dx, int32_t dy, bool outward, int join, double angle,
+                     LC_PathSet** result, MemPool* pool);
+    // borderZone for this set as T, clip as A and second as B; bit 0 of options asks for the
+    // narrow-contact check.
+    int offsetAndClip(LC_PathSet& clip, LC_PathSet& second, int32_t dx, int32_t dy,
+                      bool modeNonZero, bool modeNotOne, int join, double angle, int options,
+                      JunctionCallback callback, void* userData, LC_PathSet** result,
+                      MemPool* pool);
+    // sharedLength with the tolerance by value.
+    double coincidentLength(LC_PathSet& other, int32_t tol, bool* ok);
+    // Crossings of contours with themselves, or between contours (equal, reversed or congruent
+    // pairs count none), up to limit; nothing is recorded and no contour changes.
+    int32_t countSelfCrossings(int32_t limit, bool* ok);
+    int32_t countCrossings(int32_t limit, bool* ok);
+    // removeRedundant, then every contour's rank and enclosing link cleared. 0, or 1.
+    int filterByRank(int32_t* removed, int32_t maxRank, bool nonzero);
 
     // Walks the contours in order.
     template <typename F>

@@ -155,13 +155,15 @@ void computeChords(CurveRecord* rec, int32_t first, int32_t last, int32_t a, int
     }
 }
 
-int tangentSpline(CurveRecord* rec, int32_t first, int32_t last, int32_t a, int32_t b) {
+int splineTangentSolve(CurveRecord* rec, int32_t first, int32_t last, int32_t a, int32_t b) {
     if (last <= first)
         return 0;
     CurveRecord& F = rec[first];
     CurveRecord& L = rec[last];
     if (L.x == F.x && L.y == F.y && L.kind == PT_CURVE) {
         closedSplineTangents(first, last, rec);
+        // The periodic solve used the chord fields as scratch.
+        computeChords(rec, first, last, a, b);
     } else {
         computeChords(rec, first, last, a, b);
         int32_t d;
@@ -234,6 +236,15 @@ int tangentSpline(CurveRecord* rec, int32_t first, int32_t last, int32_t a, int3
         rec[last - 2].weight = L.tx;
         rec[last - 1].weight = L.ty;
     }
+    return 0;
+}
+
+int tangentSpline(CurveRecord* rec, int32_t first, int32_t last, int32_t a, int32_t b) {
+    if (last <= first)
+        return 0;
+    splineTangentSolve(rec, first, last, a, b);
+    const CurveRecord& F = rec[first];
+    CurveRecord& L = rec[last];
     adjustTangents(rec, first, last);
     computeChords(rec, first, last, a, b);
     if (isCorner(L.kind) && (last == b || rec[last + 1].kind < PT_CORNER) && L.x == F.x &&

@@ -32,8 +32,17 @@ bool rotateForBiarc(int sign, double p1, double p2, double c1, double c2, double
 // are the first and last record of the whole contour.
 void computeChords(CurveRecord* records, int32_t first, int32_t last, int32_t a, int32_t b);
 
-// Tangents of the run bounded by records first and last. Always 0.
+// Tangents of the run bounded by records first and last: the spline solve, then the turn of
+// the tangents that lets biarcs bridge every span. Always 0.
 int tangentSpline(CurveRecord* records, int32_t first, int32_t last, int32_t a, int32_t b);
+
+// The spline solve alone (also what the mask tracer calls, over records of this layout): chords
+// of records first..last, then unit tangents of a cubic spline with chord-length weights. Start:
+// kind 15 takes the chord before it, 14 keeps its tangent, others are free; end: 15 takes its
+// own chord, 14 followed by more points keeps its tangent, others are free; a last record on the
+// first's position with kind 14 closes the run. A run ending at a corner leaves the corner's
+// incoming tangent in the weights of the two records before it, x first. Always 0.
+int splineTangentSolve(CurveRecord* records, int32_t first, int32_t last, int32_t a, int32_t b);
 
 void adjustTangents(CurveRecord* records, int32_t first, int32_t last);
 
