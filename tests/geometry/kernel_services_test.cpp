@@ -902,3 +902,117 @@ TEST(KernelServices, SplineTangentSolveOverARun) {
         EXPECT_NEAR(ring[i].chord, 2 * 1000 * std::sin(pi / 8), 1e-6);
     }
 }
+
+TEST(KernelServices, CleanUpRepairsClosedContoursAndDropsDegenerateOnes) {
+    struct Case {
+        const char* name;
+        Pts pts;
+        bool changed;
+        bool kept;
+        int32_t collected;
+    };
+    const Case cases[] = {
+        {"square stays", rect(0, 0, 1000, 1000), false, true, 0},
+        {"9 x 9 rectangle stays", rect(0, 0, 9, 9), false, true, 0},
+        {"open path stays", polygon({{0, 0}, {1000, 0}, {1000, 1000}, {1000, 0}}, false), false,
+         true, 0},
+        {"single point stays", {{5, 5, PT_START}}, false, true, 0},
+        {"no points goes", {}, false, false, 0},
+        // Its spike is removed (the sliver collected), leaving too few points to keep.
+        {"closed out-and-back goes", polygon({{0, 0}, {1000, 0}}), true, false, 1},
+        // A square with a spike 1000 long on its right edge: repaired, kept, the sliver
+        // collected.
+        {"spike repaired",
+         polygon(
+             {{0, 0}, {1000, 0}, {1000, 500}, {2000, 500}, {1000, 500}, {1000, 1000}, {0, 1000}}),
+         true, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pool pool(1 << 20);
+        Set s(&pool.pool);
+        LC_PathSet pieces(&pool.pool);
+        LC_BPath* p = s.add(c.pts);
+        EXPECT_EQ(s.set.cleanUp(0, &pieces, false), c.changed);
+        EXPECT_EQ(s.set.count, c.kept ? 1 : 0);
+        EXPECT_EQ(pieces.count, c.collected);
+        if (c.kept && c.changed) {
+            EXPECT_TRUE(p->isClosed());
+            EXPECT_EQ(p->_encl_area.xmax, 1000);
+        }
+    }
+}
+
+TEST(KernelServices, AddPointRules) {
+    struct Case {
+        const char* name;
+        Pts added;
+        bool merge;
+        std::vector<std::tuple<int32_t, int32_t, int>> expected;
+    };
+    const Case cases[] = {
+        {"repeated line point dropped",
+         {{0, 0, PT_START}, {100, 0, PT_CORNER}, {100, 0, PT_CORNER}},
+         false,
+         {{0, 0, PT_START}, {100, 0, PT_CORNER}}},
+        {"curve end after a line point becomes a line point",
+         {{0, 0, PT_START}, {100, 0, PT_CURVE_END}},
+         false,
+         {{0, 0, PT_START}, {100, 0, PT_CORNER}}},
+        {"line point after control points becomes a curve end",
+         {{0, 0, PT_START}, {0, 500, PT_CURVE}, {500, 1000, PT_CURVE}, {1000, 1000, PT_CORNER}},
+         false,
+         {{0, 0, PT_START}, {0, 500, PT_CURVE}, {500, 1000, PT_CURVE}, {1000, 1000, PT_CURVE_END}}},
+        {"control point within 3 snaps to its end point",
+         {{0, 0, PT_START}, {2, 3, PT_CURVE}, {500, 1000, PT_CURVE}, {1000, 1000, PT_CURVE_END}},
+         false,
+         {{0, 0, PT_START}, {0, 0, PT_CURVE}, {500, 1000, PT_CURVE}, {1000, 1000, PT_CURVE_END}}},
+        {"merge: flat curve becomes a line",
+         {{0, 0, PT_START}, {300, 1, PT_CURVE}, {600, -1, PT_CURVE}, {1000, 0, PT_CURVE_END}},
+         true,
+         {{0, 0, PT_START}, {1000, 0, PT_CORNER}}},
+        {"merge: axis-parallel middle point merges",
+         {{0, 0, PT_START}, {500, 0, PT_CORNER}, {1000, 0, PT_CORNER}},
+         true,
+         {{0, 0, PT_START}, {1000, 0, PT_CORNER}}},
+        {"no merge: middle point stays",
+         {{0, 0, PT_START}, {500, 0, PT_CORNER}, {1000, 0, PT_CORNER}},
+         false,
+         {{0, 0, PT_START}, {500, 0, PT_CORNER}, {1000, 0, PT_CORNER}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool ok = false;
+        LC_BPath p(&ok, 2, nullptr);
+        ASSERT_TRUE(ok);
+        for (const auto& [x, y, k] : c.added)
+            EXPECT_TRUE(p.addPoint(x, y, k, c.merge, false));
+        ASSERT_EQ(p._number, int32_t(c.expected.size()));
+        for (int32_t i = 0; i < p._number; ++i) {
+            EXPECT_EQ(p.x[i], std::get<0>(c.expected[i])) << i;
+            EXPECT_EQ(p.y[i], std::get<1>(c.expected[i])) << i;
+            EXPECT_EQ(p.typ[i], std::get<2>(c.expected[i])) << i;
+        }
+    }
+    // Borrowed arrays cannot grow.
+    int16_t kinds[2];
+    int32_t xs[2], ys[2];
+    LC_BPath borrowed(kinds, xs, ys, 0, 2, false, 1, 1, 0, 0, 0, 0, nullptr);
+    EXPECT_TRUE(borrowed.addPoint(0, 0, PT_START, false, false));
+    EXPECT_TRUE(borrowed.addPoint(10, 0, PT_CORNER, false, false));
+    EXPECT_FALSE(borrowed.addPoint(20, 0, PT_CORNER, false, false));
+    // A pool path grows from its pool until the pool is exhausted.
+    Pool pool(int32_t(sizeof(LC_BPath)) + 256);
+    bool ok = false;
+    LC_BPath* pooled = newPoolBPath(&pool.pool, 2, &ok);
+    ASSERT_NE(pooled, nullptr);
+    bool added = true;
+    int32_t n = 0;
+    while (added && n < 100) {
+        added = pooled->addPoint(n * 10, (n % 2) * 10, n == 0 ? PT_START : PT_CORNER, false, false);
+        n += added ? 1 : 0;
+    }
+    EXPECT_FALSE(added);
+    EXPECT_GT(n, 2);
+    EXPECT_EQ(pooled->_number, n);
+}
