@@ -20,7 +20,7 @@ public:
     LC_BPath(bool* ok, int32_t capacity, MemPool* pool);
     LC_BPath(const LC_Path& src, int32_t from, int32_t to, bool* ok, MemPool* pool);
     // Whole copy without arc data (arc-join points of an arc source are left out).
-    LC_BPath(const LC_Path& src, bool* ok, MemPool* pool, int32_t extra);
+    LC_BPath(const LC_Path& src, bool* ok, MemPool* pool, int32_t extra = 0);
 
     bool isPolygonal() const override;
     LC_Path* subPath(int32_t from, int32_t to, MemPool* pool) override;

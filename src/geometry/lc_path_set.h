@@ -12,7 +12,7 @@
 //   fields: count, capacity, x, y, kind, box, area, rank, owns, pool
 //        -> _number, _max, x, y, typ, _encl_area, _area, _rank, _own_mem, _mem        rename
 //   LC_BPath(ok, capacity, pool)             -> LC_BPath(ok, capacity, pool)          same
-//   LC_BPath(other, ok, pool)                -> LC_BPath(other, ok, pool, 0)          extra 0
+//   LC_BPath(other, ok, pool)                -> LC_BPath(other, ok, pool)             same
 //   LC_BPath(kinds, x, y, n, cap, owns, box, area, pool)
 //                                            -> the array constructor, rank 0 before pool
 //   LC_BPath in place at a pool's start      -> newPoolBPath(pool, capacity, ok)      added
@@ -55,7 +55,7 @@
 //                                               spike tolerance (pass 0), its last the
 //                                               collect flag                          same
 //   hasRanks                                 -> isNested                              rename
-//   computeNesting()                         -> computeNesting(true)                  rename
+//   computeNesting()                         -> computeNesting() (clusters allowed)   same
 //   resolve(out, pool, self, pairs, contact, shifted, keepDegenerate)
 //                                            -> normalize (same arguments)            rename
 //   isSliver(size)                           -> isSliver (hasThinContour: true when any
@@ -257,7 +257,7 @@ public:
     // --- nesting ---
     // Finds each contour's directly enclosing contour and its rank (1 outermost). Does not
     // clear old links first. False when scratch memory or a list node cannot be had.
-    bool computeNesting(bool allowClusters);
+    bool computeNesting(bool allowClusters = true);
     // The sweep axis with fewer rectangle edges crowded within 10 units; true for x.
     bool sweepAlongX();
     // Groups of contours whose extents along the axis do not overlap, as a list of sets on the

@@ -609,9 +609,20 @@ TEST(KernelServices, RanksAndNesting) {
     Set one;
     one.add(rect(0, 0, 100, 100));
     EXPECT_FALSE(one.set.isNested());
-    EXPECT_TRUE(one.set.computeNesting(true));
+    EXPECT_TRUE(one.set.computeNesting());
     EXPECT_TRUE(one.set.isNested());
     EXPECT_EQ(one.paths[0]->_rank, 1);
+    // A copy of a contour, on the heap and in a pool.
+    bool ok = false;
+    LC_BPath copy(*one.paths[0], &ok, nullptr);
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(copy.equalsWithin(*one.paths[0], 0, false));
+    Pool pool(4096);
+    LC_BPath pooled(*one.paths[0], &ok, &pool.pool);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(pooled._mem, &pool.pool);
+    EXPECT_TRUE(pooled.equalsReversedWithin(*one.paths[0], 0, false) == false);
+    EXPECT_TRUE(pooled.equalsWithin(*one.paths[0], 0, true));
     Set three;
     three.add(rect(0, 0, 10000, 10000));
     three.add(rect(2000, 2000, 8000, 8000, true));
