@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
+#include <sstream>
 #include <tuple>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "geometry/lc_bpath.h"
 #include "geometry/lc_path_set.h"
 #include "geometry/tangent_spline.h"
+#include "oracles.h"
 
 namespace {
 
@@ -1026,4 +1029,74 @@ TEST(KernelServices, AddPointRules) {
     EXPECT_FALSE(added);
     EXPECT_GT(n, 2);
     EXPECT_EQ(pooled->_number, n);
+}
+
+TEST(KernelServices, ReduceCurvesGivesTheHullOfTheCurveMidpoints) {
+    // Random closed contours mixing lines and curves, concave in general; the result must be
+    // the convex hull of the anchors and curve midpoints, as shapely computes it.
+    std::mt19937 rng(20261217);
+    std::uniform_int_distribution<int32_t> coord(0, 100000);
+    std::ostringstream py;
+    py << "from shapely.geometry import MultiPoint\n";
+    std::vector<std::unique_ptr<LC_BPath>> paths;
+    for (int n = 0; n < 12; ++n) {
+        Pts pts{{coord(rng), coord(rng), PT_START}};
+        for (int s = 0; s < 5; ++s) {
+            if ((n + s) % 2) {
+                pts.emplace_back(coord(rng), coord(rng), PT_CURVE);
+                pts.emplace_back(coord(rng), coord(rng), PT_CURVE);
+                pts.emplace_back(coord(rng), coord(rng), PT_CURVE_END);
+            } else {
+                pts.emplace_back(coord(rng), coord(rng), PT_CORNER);
+            }
+        }
+        pts.emplace_back(std::get<0>(pts[0]), std::get<1>(pts[0]), PT_CORNER);
+        auto p = bpath(pts);
+        py << "print(MultiPoint([";
+        p->forEachSegment([&](int32_t i, bool curve) {
+            py << "(" << p->x[i] << "," << p->y[i] << "),";
+            if (curve) {
+                const auto mid = [&](int c) {
+                    const int32_t* v = c ? p->y : p->x;
+                    const double m = (v[i] + 3.0 * v[i + 1] + 3.0 * v[i + 2] + v[i + 3]) / 8;
+                    return std::lround(m);
+                };
+                py << "(" << mid(0) << "," << mid(1) << "),";
+            }
+        });
+        py << "]).convex_hull.area)\n";
+        paths.push_back(std::move(p));
+    }
+    std::istringstream out(geo_oracle::runPython(py.str()));
+    for (auto& p : paths) {
+        double hull = 0;
+        ASSERT_TRUE(out >> hull);
+        const bool positive = p->_area > 0;
+        ASSERT_TRUE(p->reduceCurves());
+        EXPECT_EQ(p->_area > 0, positive);
+        EXPECT_NEAR(std::fabs(p->_area) * 1e6, hull, 1e-6 * hull + 1);
+    }
+}
+
+TEST(KernelServices, SelfCrossingCountMatchesGeos) {
+    std::mt19937 rng(1712);
+    std::uniform_int_distribution<int32_t> coord(0, 100000);
+    for (int n = 0; n < 10; ++n) {
+        SCOPED_TRACE(n);
+        Pts pts;
+        geo_oracle::Ring ring;
+        for (int i = 0; i < 25; ++i) {
+            pts.emplace_back(coord(rng), coord(rng), i == 0 ? PT_START : PT_CORNER);
+            ring.emplace_back(std::get<0>(pts.back()), std::get<1>(pts.back()));
+        }
+        pts.emplace_back(std::get<0>(pts[0]), std::get<1>(pts[0]), PT_CORNER);
+        ring.push_back(ring.front());
+        Pool pool(1 << 22);
+        Set s(&pool.pool);
+        s.add(pts);
+        bool ok = false;
+        const int32_t count = s.set.countSelfCrossings(100000, &ok);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(count, int32_t(geo_oracle::geosSelfCrossings(ring).size()));
+    }
 }
