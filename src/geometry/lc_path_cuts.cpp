@@ -4,10 +4,11 @@
 // differ in how segments are formed and intersected and in their stop rules.
 #include <algorithm>
 #include <cstdint>
+#include <exception>
+#include <memory>
 #include <new>
 #include <vector>
 
-#include "base/ptr_list.h"
 #include "geometry/lc_bpath.h"
 #include "geometry/lc_bsegment.h"
 #include "geometry/lc_cut_table.h"
@@ -24,68 +25,177 @@ bool boxesMeet(const GeoBox& a, const GeoBox& b, int32_t margin) {
            int64_t(a.ymax) + margin >= b.ymin && int64_t(a.ymin) - margin <= b.ymax;
 }
 
-// The records of one sweep and the events over them. A failed allocation leaves ok false.
+// Sorts event keys by their top 33 bits (coordinate and end flag), least significant digit
+// first; stable, so keys that tie there keep their order in `keys`.
+void radixSortEvents(std::unique_ptr<uint64_t[]>& keys, std::unique_ptr<uint64_t[]>& scratch,
+                     size_t n) {
+    constexpr int kBits = 11, kShift0 = 31, kDigits = 3;
+    constexpr size_t kBuckets = size_t(1) << kBits;
+    uint32_t counts[kDigits][kBuckets] = {};
+    for (size_t i = 0; i < n; ++i)
+        for (int d = 0; d < kDigits; ++d)
+            ++counts[d][(keys[i] >> (kShift0 + d * kBits)) & (kBuckets - 1)];
+    for (int d = 0; d < kDigits; ++d) {
+        uint32_t* c = counts[d];
+        const int shift = kShift0 + d * kBits;
+        // A digit all keys share orders nothing.
+        if (c[(keys[0] >> shift) & (kBuckets - 1)] == n)
+            continue;
+        uint32_t sum = 0;
+        for (size_t b = 0; b < kBuckets; ++b) {
+            const uint32_t v = c[b];
+            c[b] = sum;
+            sum += v;
+        }
+        for (size_t i = 0; i < n; ++i)
+            scratch[c[(keys[i] >> shift) & (kBuckets - 1)]++] = keys[i];
+        keys.swap(scratch);
+    }
+}
+
+// The segment objects handed to the intersection; the sweep sets their boxes itself.
+LC_Segment makeSegment(LC_Segment*, LC_Path* path, int32_t index) {
+    LC_Segment g(nullptr, index);
+    g.path = path;
+    return g;
+}
+
+LC_BSegment makeSegment(LC_BSegment*, LC_Path* path, int32_t index) {
+    return LC_BSegment(path, index);
+}
+
+// Segment record of a sweep: the segment's box and its start index. Records of the first
+// contour come first; the segment object itself is made only for a pair to be intersected.
+struct SweepRecord {
+    int32_t xmin, ymin, xmax, ymax;
+    int32_t index;
+};
+
+// The records of one sweep and the events over them. An event is one 64-bit key: the
+// coordinate (less the lowest start) in the top 32 bits, then 1 for an end, then the record
+// index. Sorted, the keys order events by coordinate, starts before ends, and ties by
+// record, which is the order a stable sort of the events in record order gives.
 template <typename Seg>
 struct Sweep {
-    std::vector<Seg> records;
-    std::vector<CutEvent> events;
+    std::vector<SweepRecord> records;
+    std::unique_ptr<uint64_t[]> events; // two per record
+    LC_Path* paths[2] = {nullptr, nullptr};
+    size_t split = SIZE_MAX; // first record of paths[1]
     bool alongX = true;
 
-    bool add(const Seg& s) {
+    // False when memory runs out.
+    bool reserve(size_t n) {
         try {
-            records.push_back(s);
-        } catch (const std::bad_alloc&) {
+            records.reserve(n);
+        } catch (const std::exception&) {
             return false;
         }
         return true;
     }
 
+    // Adds the segment at index of paths[side] when its box meets the window within the
+    // margin (no window: always).
+    void add(int side, int32_t index, const GeoBox* window = nullptr, int32_t margin = 0) {
+        const Seg g(paths[side], index);
+        if (window && !boxesMeet(GeoBox{g.xmin, g.ymin, g.xmax, g.ymax}, *window, margin))
+            return;
+        records.push_back(SweepRecord{g.xmin, g.ymin, g.xmax, g.ymax, index});
+    }
+
+    Seg segment(size_t r) const {
+        const SweepRecord& rec = records[r];
+        Seg g = makeSegment(static_cast<Seg*>(nullptr), paths[r >= split ? 1 : 0], rec.index);
+        g.xmin = rec.xmin;
+        g.ymin = rec.ymin;
+        g.xmax = rec.xmax;
+        g.ymax = rec.ymax;
+        return g;
+    }
+
+    // The coordinate is taken from the lowest one, so that the sort has fewer digits to
+    // order on a small drawing.
+    static uint64_t key(int32_t coord, int32_t lowest, bool end, size_t record) {
+        return uint64_t(int64_t(coord) - lowest) << 32 | uint64_t(end) << 31 | record;
+    }
+
     // Builds and sorts the events; false when memory runs out.
     bool prepare() {
-        try {
-            events.resize(2 * records.size());
-        } catch (const std::bad_alloc&) {
+        const size_t n = records.size();
+        if (n >= (size_t(1) << 31))
             return false;
+        // Left uninitialised: every slot is written before it is read.
+        events.reset(new (std::nothrow) uint64_t[2 * n]);
+        std::unique_ptr<uint64_t[]> scratch(new (std::nothrow) uint64_t[2 * n]);
+        if (!events || !scratch)
+            return false;
+        int32_t lowest = INT32_MAX;
+        for (const SweepRecord& s : records)
+            lowest = std::min(lowest, alongX ? s.xmin : s.ymin);
+        for (size_t i = 0; i < n; ++i) {
+            const SweepRecord& s = records[i];
+            events[2 * i] = key(alongX ? s.xmin : s.ymin, lowest, false, i);
+            events[2 * i + 1] = key(alongX ? s.xmax : s.ymax, lowest, true, i);
         }
-        for (size_t i = 0; i < records.size(); ++i) {
-            Seg& s = records[i];
-            events[2 * i] = CutEvent{alongX ? s.xmin : s.ymin, 1, &s};
-            events[2 * i + 1] = CutEvent{alongX ? s.xmax : s.ymax, 0, &s};
-        }
-        return mergeSort(events.data(), int32_t(events.size()), sizeof(CutEvent),
-                         compareSweepEvents);
+        if (n > 0)
+            radixSortEvents(events, scratch, 2 * n);
+        return true;
     }
 
     // Walks the events; pair(S, T) is called for the ending record S and every active T whose
-    // box overlaps S's on the other axis within the margin, and returns false to stop.
-    template <typename Qualifies, typename Pair>
-    void run(MemPool* pool, int32_t margin, bool* ok, Qualifies qualifies, Pair pair) {
-        PtrList active(pool);
+    // box overlaps S's on the other axis within the margin, in the order T became active, and
+    // returns false to stop. With across, only records of different contours are paired.
+    template <typename Pair>
+    void run(int32_t margin, bool across, bool* ok, Pair pair) {
+        // An active record with its box across the sweep, so that the walk reads no record
+        // whose box does not come near.
+        struct Active {
+            int32_t lo, hi;
+            uint32_t rec;
+        };
+        std::vector<Active> active;
+        std::vector<uint32_t> near; // records to pair with the ending one, in list order
         bool go = true;
-        for (size_t e = 0; e < events.size() && go && *ok; ++e) {
-            Seg* s = static_cast<Seg*>(events[e].item);
-            if (events[e].isStart) {
-                if (!active.append(s))
-                    *ok = false;
-                continue;
-            }
-            active.cursor = active.first;
-            while (active.cursor->item && go && *ok) {
-                Seg* t = static_cast<Seg*>(active.cursor->item);
-                if (t == s) {
-                    active.removeCurrent(true);
+        const size_t count = 2 * records.size();
+        for (size_t e = 0; e < count && go && *ok; ++e) {
+            const uint32_t si = uint32_t(events[e] & 0x7fffffffu);
+            const SweepRecord& sr = records[si];
+            const int32_t lo = alongX ? sr.ymin : sr.xmin;
+            const int32_t hi = alongX ? sr.ymax : sr.xmax;
+            const int64_t lowEdge = int64_t(lo) - margin, highEdge = int64_t(hi) + margin;
+            const bool sFirst = si < split;
+            try {
+                if (!(events[e] & 0x80000000u)) {
+                    active.push_back(Active{lo, hi, si});
                     continue;
                 }
-                const bool overlap = alongX ? int64_t(t->ymax) + margin >= s->ymin &&
-                                                  int64_t(s->ymax) >= int64_t(t->ymin) - margin
-                                            : int64_t(t->xmax) + margin >= s->xmin &&
-                                                  int64_t(s->xmax) >= int64_t(t->xmin) - margin;
-                if (overlap && qualifies(*s, *t))
-                    go = pair(*s, *t);
-                active.toNext();
+                // One pass unlinks the ending record and picks the records near it; the
+                // pairs are intersected after it.
+                near.clear();
+                Active* list = active.data();
+                const size_t n = active.size();
+                size_t w = 0;
+                for (size_t r = 0; r < n; ++r) {
+                    const Active a = list[r];
+                    if (a.rec == si)
+                        continue;
+                    list[w++] = a;
+                    if (a.hi >= lowEdge && a.lo <= highEdge &&
+                        (!across || (a.rec < split) != sFirst))
+                        near.push_back(a.rec);
+                }
+                active.resize(w);
+            } catch (const std::bad_alloc&) {
+                *ok = false;
+                break;
+            }
+            if (near.empty())
+                continue;
+            Seg s = segment(si);
+            for (size_t k = 0; k < near.size() && go && *ok; ++k) {
+                Seg t = segment(near[k]);
+                go = pair(s, t);
             }
         }
-        active.clear();
     }
 };
 
@@ -110,32 +220,31 @@ int32_t LC_Path::findSelfCuts(bool findAll, bool* ok, int32_t limit) {
     if (_number < 2)
         return 0;
     Sweep<LC_Segment> sw;
+    sw.paths[0] = this;
     sw.alongX =
         int64_t(_encl_area.xmax) - _encl_area.xmin >= int64_t(_encl_area.ymax) - _encl_area.ymin;
+    if (!sw.reserve(size_t(_number) - 1)) {
+        *ok = false;
+        return 0;
+    }
     for (int32_t i = 0; i + 1 < _number; ++i)
-        if (!sw.add(LC_Segment(this, i))) {
-            *ok = false;
-            return 0;
-        }
+        sw.add(0, i);
     if (!sw.prepare()) {
         *ok = false;
         return 0;
     }
     int32_t count = 0;
-    sw.run(
-        _mem, 1, ok, [](const LC_Segment&, const LC_Segment&) { return true; },
-        [&](LC_Segment& s, LC_Segment& t) {
-            double x1, y1, x2, y2;
-            int k1, k2;
-            s.intersect(t, &x1, &y1, &k1, &x2, &y2, &k2);
-            if (k1 || k2) {
-                if (_table &&
-                    !recordCrossings(this, s.index, this, t.index, x1, y1, k1, x2, y2, k2))
-                    *ok = false;
-                ++count;
-            }
-            return count <= limit && (findAll || count == 0);
-        });
+    sw.run(1, false, ok, [&](LC_Segment& s, LC_Segment& t) {
+        double x1, y1, x2, y2;
+        int k1, k2;
+        s.intersect(t, &x1, &y1, &k1, &x2, &y2, &k2);
+        if (k1 || k2) {
+            if (_table && !recordCrossings(this, s.index, this, t.index, x1, y1, k1, x2, y2, k2))
+                *ok = false;
+            ++count;
+        }
+        return count <= limit && (findAll || count == 0);
+    });
     return count;
 }
 
@@ -149,35 +258,39 @@ int32_t LC_Path::findCutsWith(bool findAll, LC_Path& other, bool* ok, int32_t li
                    std::max(_encl_area.ymin, other._encl_area.ymin),
                    std::min(_encl_area.xmax, other._encl_area.xmax),
                    std::min(_encl_area.ymax, other._encl_area.ymax)};
-    if (w.xmax < w.xmin || w.ymax < w.ymin)
+    // A contour meets itself in no pair of this search.
+    if (w.xmax < w.xmin || w.ymax < w.ymin || &other == this)
         return 0;
     Sweep<LC_Segment> sw;
+    sw.paths[0] = this;
+    sw.paths[1] = &other;
     sw.alongX = int64_t(w.xmax) - w.xmin >= int64_t(w.ymax) - w.ymin;
-    for (LC_Path* p : {this, &other})
-        for (int32_t i = 0; i + 1 < p->_number; ++i)
-            if (!sw.add(LC_Segment(p, i))) {
-                *ok = false;
-                return 0;
-            }
+    if (!sw.reserve(size_t(_number) + size_t(other._number) - 2)) {
+        *ok = false;
+        return 0;
+    }
+    for (int32_t i = 0; i + 1 < _number; ++i)
+        sw.add(0, i);
+    sw.split = sw.records.size();
+    for (int32_t i = 0; i + 1 < other._number; ++i)
+        sw.add(1, i);
     if (!sw.prepare()) {
         *ok = false;
         return 0;
     }
     int32_t count = 0;
-    sw.run(
-        _mem, 1, ok, [](const LC_Segment& s, const LC_Segment& t) { return s.path != t.path; },
-        [&](LC_Segment& s, LC_Segment& t) {
-            double x1, y1, x2, y2;
-            int k1, k2;
-            s.intersect(t, &x1, &y1, &k1, &x2, &y2, &k2);
-            if (k1 || k2) {
-                if (s.path->_table &&
-                    !recordCrossings(s.path, s.index, t.path, t.index, x1, y1, k1, x2, y2, k2))
-                    *ok = false;
-                ++count;
-            }
-            return count <= limit && (findAll || count == 0);
-        });
+    sw.run(1, true, ok, [&](LC_Segment& s, LC_Segment& t) {
+        double x1, y1, x2, y2;
+        int k1, k2;
+        s.intersect(t, &x1, &y1, &k1, &x2, &y2, &k2);
+        if (k1 || k2) {
+            if (s.path->_table &&
+                !recordCrossings(s.path, s.index, t.path, t.index, x1, y1, k1, x2, y2, k2))
+                *ok = false;
+            ++count;
+        }
+        return count <= limit && (findAll || count == 0);
+    });
     return count;
 }
 
@@ -208,28 +321,29 @@ int32_t LC_BPath::findSelfCuts(bool findAll, bool* ok, int32_t limit) {
     else
         limit = int32_t(std::max<int64_t>(limit, 8 * int64_t(_number)));
     Sweep<LC_BSegment> sw;
+    sw.paths[0] = this;
     sw.alongX = w >= h;
-    bool added = true;
-    forEachBezierSegment(*this, [&](int32_t i) { added = added && sw.add(LC_BSegment(this, i)); });
-    if (!added || !sw.prepare()) {
+    if (!sw.reserve(size_t(_number) - 1)) {
+        *ok = false;
+        return 0;
+    }
+    forEachBezierSegment(*this, [&](int32_t i) { sw.add(0, i); });
+    if (!sw.prepare()) {
         *ok = false;
         return 0;
     }
     int32_t count = 0;
-    sw.run(
-        _mem, 1, ok, [](const LC_BSegment&, const LC_BSegment&) { return true; },
-        [&](LC_BSegment& s, LC_BSegment& t) {
-            double x1, y1, x2, y2;
-            int k1, k2;
-            s.intersectBezier(t, &x1, &y1, &k1, &x2, &y2, &k2);
-            if (k1 || k2) {
-                if (_table &&
-                    !recordCrossings(this, s.index, this, t.index, x1, y1, k1, x2, y2, k2))
-                    *ok = false;
-                ++count;
-            }
-            return count < limit && (findAll || count == 0);
-        });
+    sw.run(1, false, ok, [&](LC_BSegment& s, LC_BSegment& t) {
+        double x1, y1, x2, y2;
+        int k1, k2;
+        s.intersectBezier(t, &x1, &y1, &k1, &x2, &y2, &k2);
+        if (k1 || k2) {
+            if (_table && !recordCrossings(this, s.index, this, t.index, x1, y1, k1, x2, y2, k2))
+                *ok = false;
+            ++count;
+        }
+        return count < limit && (findAll || count == 0);
+    });
     if (findAll && count >= limit) {
         // Too many crossings to trace: a small scribble becomes its hull, and nothing of
         // the crossings is kept.
@@ -252,36 +366,36 @@ int32_t LC_BPath::findCutsWith(bool findAll, LC_Path& other, bool* ok, int32_t l
                    std::max(_encl_area.ymin, other._encl_area.ymin),
                    std::min(_encl_area.xmax, other._encl_area.xmax),
                    std::min(_encl_area.ymax, other._encl_area.ymax)};
-    if (w.xmax < w.xmin || w.ymax < w.ymin)
+    if (w.xmax < w.xmin || w.ymax < w.ymin || &other == this)
         return 0;
     Sweep<LC_BSegment> sw;
+    sw.paths[0] = this;
+    sw.paths[1] = &other;
     sw.alongX = int64_t(w.xmax) - w.xmin >= int64_t(w.ymax) - w.ymin;
-    bool added = true;
-    for (LC_Path* p : {static_cast<LC_Path*>(this), &other})
-        forEachBezierSegment(*p, [&](int32_t i) {
-            LC_BSegment s(p, i);
-            if (boxesMeet(GeoBox{s.xmin, s.ymin, s.xmax, s.ymax}, w, 1))
-                added = added && sw.add(s);
-        });
-    if (!added || !sw.prepare()) {
+    if (!sw.reserve(size_t(_number) + size_t(other._number) - 2)) {
+        *ok = false;
+        return 0;
+    }
+    forEachBezierSegment(*this, [&](int32_t i) { sw.add(0, i, &w, 1); });
+    sw.split = sw.records.size();
+    forEachBezierSegment(other, [&](int32_t i) { sw.add(1, i, &w, 1); });
+    if (!sw.prepare()) {
         *ok = false;
         return 0;
     }
     int32_t count = 0;
-    sw.run(
-        _mem, 1, ok, [](const LC_BSegment& s, const LC_BSegment& t) { return s.path != t.path; },
-        [&](LC_BSegment& s, LC_BSegment& t) {
-            double x1, y1, x2, y2;
-            int k1, k2;
-            s.intersectBezier(t, &x1, &y1, &k1, &x2, &y2, &k2);
-            if (k1 || k2) {
-                if (s.path->_table &&
-                    !recordCrossings(s.path, s.index, t.path, t.index, x1, y1, k1, x2, y2, k2))
-                    *ok = false;
-                ++count;
-            }
-            return count < limit && (findAll || count == 0);
-        });
+    sw.run(1, true, ok, [&](LC_BSegment& s, LC_BSegment& t) {
+        double x1, y1, x2, y2;
+        int k1, k2;
+        s.intersectBezier(t, &x1, &y1, &k1, &x2, &y2, &k2);
+        if (k1 || k2) {
+            if (s.path->_table &&
+                !recordCrossings(s.path, s.index, t.path, t.index, x1, y1, k1, x2, y2, k2))
+                *ok = false;
+            ++count;
+        }
+        return count < limit && (findAll || count == 0);
+    });
     return count;
 }
 
@@ -300,34 +414,31 @@ double LC_BPath::sharedLength(LC_Path& other, int32_t tol, int) {
         return length(0, _number - 1);
     const GeoBox w{int32_t(wx0), int32_t(wy0), int32_t(wx1), int32_t(wy1)};
     Sweep<LC_BSegment> sw;
+    sw.paths[0] = this;
+    sw.paths[1] = &other;
     sw.alongX = wx1 - wx0 >= wy1 - wy0;
-    bool added = true;
     const int32_t margin = int32_t(std::min<int64_t>(t, 1 << 30));
-    for (LC_Path* p : {static_cast<LC_Path*>(this), &other})
-        forEachBezierSegment(*p, [&](int32_t i) {
-            LC_BSegment s(p, i);
-            if (boxesMeet(GeoBox{s.xmin, s.ymin, s.xmax, s.ymax}, w, margin))
-                added = added && sw.add(s);
-        });
+    if (!sw.reserve(size_t(_number) + size_t(other._number) - 2))
+        return 0;
+    forEachBezierSegment(*this, [&](int32_t i) { sw.add(0, i, &w, margin); });
+    sw.split = sw.records.size();
+    forEachBezierSegment(other, [&](int32_t i) { sw.add(1, i, &w, margin); });
     // Segments within the margin of each other along the sweep axis must be active together.
-    for (LC_BSegment& s : sw.records) {
+    for (SweepRecord& s : sw.records) {
         int32_t& lo = sw.alongX ? s.xmin : s.ymin;
         int32_t& hi = sw.alongX ? s.xmax : s.ymax;
         lo = int32_t(std::max<int64_t>(int64_t(lo) - margin, INT32_MIN));
         hi = int32_t(std::min<int64_t>(int64_t(hi) + margin, INT32_MAX));
     }
-    if (!added || !sw.prepare())
+    if (!sw.prepare())
         return 0;
     double sum = 0;
     bool ok = true;
-    sw.run(
-        _mem, margin, &ok,
-        [](const LC_BSegment& s, const LC_BSegment& t) { return s.path != t.path; },
-        [&](LC_BSegment& s, LC_BSegment& u) {
-            const LC_BSegment& mine = s.path == this ? s : u;
-            const LC_BSegment& theirs = s.path == this ? u : s;
-            sum += mine.overlapLength(theirs, tol);
-            return true;
-        });
+    sw.run(margin, true, &ok, [&](LC_BSegment& s, LC_BSegment& u) {
+        const LC_BSegment& mine = s.path == this ? s : u;
+        const LC_BSegment& theirs = s.path == this ? u : s;
+        sum += mine.overlapLength(theirs, tol);
+        return true;
+    });
     return sum;
 }
