@@ -160,6 +160,20 @@ void splitBezierAtNearest(const double* p, double qx, double qy, double* out, bo
     std::copy(r, r + 10, out);
 }
 
+void splitBezierAt(const double* p, double t, double* left, double* right) {
+    auto lerp = [t](double a, double b) { return a + t * (b - a); };
+    const double abx = lerp(p[0], p[2]), aby = lerp(p[1], p[3]);
+    const double bcx = lerp(p[2], p[4]), bcy = lerp(p[3], p[5]);
+    const double cdx = lerp(p[4], p[6]), cdy = lerp(p[5], p[7]);
+    const double abcx = lerp(abx, bcx), abcy = lerp(aby, bcy);
+    const double bcdx = lerp(bcx, cdx), bcdy = lerp(bcy, cdy);
+    const double sx = lerp(abcx, bcdx), sy = lerp(abcy, bcdy);
+    const double l[8] = {p[0], p[1], abx, aby, abcx, abcy, sx, sy};
+    const double r[8] = {sx, sy, bcdx, bcdy, cdx, cdy, p[6], p[7]};
+    std::copy(l, l + 8, left);
+    std::copy(r, r + 8, right);
+}
+
 double bezierParamAtLength(const double* p, double length, double tol) {
     return paramAtLength(p, length, tol, 0);
 }

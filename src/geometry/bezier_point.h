@@ -9,6 +9,9 @@ double bezierNearestParam(const double* p, double qx, double qy, bool allowFlat)
 // The curve split at bezierNearestParam: left part (P0, A, AB, S), right part (S, BC, C, P3).
 // out receives A, AB, S, BC, C as ten doubles.
 void splitBezierAtNearest(const double* p, double qx, double qy, double* out, bool allowFlat);
+// de Casteljau at t: left part (P0, L1, L2, S) and right part (S, R1, R2, P3), eight doubles
+// each.
+void splitBezierAt(const double* p, double t, double* left, double* right);
 // Parameter at which the arc length from P0 equals length within tol.
 double bezierParamAtLength(const double* p, double length, double tol);
 double distSqToBezier(const double* p, double qx, double qy);

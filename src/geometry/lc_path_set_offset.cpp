@@ -397,9 +397,6 @@ int LC_PathSet::dash(double phase, double* lengths, int32_t count, LC_PathSet** 
     int code = 0;
     for (PtrNode* n = first; n->item && code == 0; n = n->next) {
         LC_Path* C = static_cast<LC_Path*>(n->item);
-        // Bezier contours are cut along their curves by their own class.
-        if (C->isBezierPath() && C->countControlPoints() > 0)
-            return 1;
         code = C->dash(phase, lengths, count, *D);
     }
     *result = D;

@@ -30,6 +30,26 @@ TEST(BezierPoint, SplitAtNearestKeepsTheCurve) {
     EXPECT_NEAR(out[1], 500, 1e-9);
 }
 
+TEST(BezierPoint, SplitAtAParameterGivesTheTwoParts) {
+    // Each part, evaluated at u, is the whole curve at t * u or t + (1 - t) * u.
+    const double p[8] = {0, 0, 300, 2000, 1700, -900, 2000, 400};
+    auto at = [](const double* c, double t, int axis) {
+        const double u = 1 - t;
+        return u * u * u * c[axis] + 3 * u * u * t * c[2 + axis] + 3 * u * t * t * c[4 + axis] +
+               t * t * t * c[6 + axis];
+    };
+    for (double t : {0.0, 0.2, 0.5, 0.83, 1.0}) {
+        double left[8], right[8];
+        splitBezierAt(p, t, left, right);
+        for (double u : {0.0, 0.3, 0.7, 1.0}) {
+            for (int axis = 0; axis < 2; ++axis) {
+                EXPECT_NEAR(at(left, u, axis), at(p, t * u, axis), 1e-9);
+                EXPECT_NEAR(at(right, u, axis), at(p, t + (1 - t) * u, axis), 1e-9);
+            }
+        }
+    }
+}
+
 TEST(BezierPoint, ParamAtLength) {
     const double line[8] = {0, 0, 100, 0, 200, 0, 300, 0};
     EXPECT_EQ(bezierParamAtLength(line, 0.5, 1), 0);

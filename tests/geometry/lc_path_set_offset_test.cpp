@@ -217,9 +217,13 @@ TEST(LC_PathSetOffset, BezierContoursGoThroughTheirOwnClass) {
         EXPECT_EQ(code, 1);
         EXPECT_EQ(out, nullptr);
     }
-    // Dashes along curves need the curves' own lengths: refused.
+    // Dashes run along the curves: about 4844 units of ellipse in periods of 150.
     double lengths[2] = {100, 50};
-    EXPECT_EQ(s->dash(0, lengths, 2, &out), 1);
+    ASSERT_EQ(s->dash(0, lengths, 2, &out), 0);
+    ASSERT_NE(out, nullptr);
+    EXPECT_GE(out->count, 32);
+    EXPECT_LE(out->count, 33);
+    out->forEach([](LC_Path* p) { EXPECT_TRUE(p->isBezierPath()); });
 }
 
 TEST(LC_PathSetOffset, DashesAndCornerSplits) {
