@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -457,4 +458,165 @@ TEST(LC_BPathDash, PathSetDashesBezierAndStraightContours) {
     }
     EXPECT_EQ(out->count, alone);
     EXPECT_GT(alone, 60);
+}
+
+namespace {
+
+// A PDF of one page per content stream, 600 x 600 points.
+std::string pdfOfPages(const std::vector<std::string>& contents) {
+    std::vector<std::string> objects;
+    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (size_t i = 0; i < contents.size(); ++i)
+        kids += std::to_string(3 + 2 * i) + " 0 R ";
+    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " +
+                      std::to_string(contents.size()) + " >>");
+    for (size_t i = 0; i < contents.size(); ++i) {
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 600] /Contents " +
+                          std::to_string(4 + 2 * i) + " 0 R >>");
+        objects.push_back("<< /Length " + std::to_string(contents[i].size()) + " >>\nstream\n" +
+                          contents[i] + "\nendstream");
+    }
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t o : offsets) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// The contour as PDF path operators (no closing operator: the dashes start at point 0).
+std::string pathOperators(const LC_Path& p) {
+    std::ostringstream os;
+    os << p.x[0] << ' ' << p.y[0] << " m\n";
+    for (int32_t i = 0; i + 1 < p._number;) {
+        if (i + 3 < p._number && p.typ[i + 1] == PT_CURVE) {
+            for (int k = 1; k <= 3; ++k)
+                os << p.x[i + k] << ' ' << p.y[i + k] << ' ';
+            os << "c\n";
+            i += 3;
+        } else {
+            os << p.x[i + 1] << ' ' << p.y[i + 1] << " l\n";
+            i += 1;
+        }
+    }
+    return os.str();
+}
+
+// Black pixels of a raw PBM, one flag per pixel; the header may carry comment lines.
+std::vector<uint8_t> readPbm(const std::string& data) {
+    size_t pos = 0;
+    auto token = [&]() {
+        for (;;) {
+            while (pos < data.size() && std::isspace(static_cast<unsigned char>(data[pos])))
+                ++pos;
+            if (pos < data.size() && data[pos] == '#') {
+                pos = data.find('\n', pos);
+                if (pos == std::string::npos)
+                    pos = data.size();
+                continue;
+            }
+            break;
+        }
+        const size_t from = pos;
+        while (pos < data.size() && !std::isspace(static_cast<unsigned char>(data[pos])))
+            ++pos;
+        return data.substr(from, pos - from);
+    };
+    const std::string magic = token();
+    const int w = std::atoi(token().c_str());
+    const int h = std::atoi(token().c_str());
+    const size_t start = pos + 1; // one white-space character ends the header
+    const size_t rowBytes = size_t(w + 7) / 8;
+    std::vector<uint8_t> bits;
+    EXPECT_EQ(magic, "P4");
+    EXPECT_GE(data.size(), start + rowBytes * size_t(h));
+    if (magic != "P4" || w <= 0 || h <= 0 || data.size() < start + rowBytes * size_t(h))
+        return bits;
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c)
+            bits.push_back(
+                (uint8_t(data[start + size_t(r) * rowBytes + size_t(c / 8)]) >> (7 - c % 8)) & 1);
+    return bits;
+}
+
+} // namespace
+
+TEST(LC_BPathDash, CoverageMatchesGhostscriptDashingOfTheSameCurve) {
+    if (!fptest::haveProgram("gs"))
+        GTEST_SKIP() << "ghostscript is not installed";
+    // Contour units are 1/50 point; strokes 8 points wide with butt caps at 144 dpi. Each page
+    // pair is ghostscript's dashing of the curve and our dashes stroked whole; a third page
+    // dashes the curve half a period later, which must differ a lot.
+    struct Case {
+        const char* name;
+        Shape shape;
+        const char* place; // translation in points
+        double phase;
+        std::vector<double> lengths;
+    };
+    const std::vector<Case> cases{
+        {"circle", CIRCLE, "0 0", 0, {1500, 1000}},
+        {"circle, phase, three lengths", CIRCLE, "0 0", 2345, {1300, 700, 900}},
+        {"open S", OPEN_S, "100 300", 0, {1200, 800}},
+        {"line curve line", LINE_CURVE_LINE, "200 100", 450, {900, 600}},
+        {"closed drop", DROP, "200 200", 0, {1000, 700}},
+    };
+    fptest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PoolHolder ph;
+        LC_BPath* contour = makeShape(ph, c.shape);
+        const std::string curve = pathOperators(*contour);
+        std::vector<double> lengths = c.lengths;
+        LC_PathSet* set = ph.newSet();
+        ASSERT_EQ(contour->dash(c.phase, lengths.data(), int32_t(lengths.size()), *set), 0);
+        std::string ours;
+        for (LC_Path* d : pieces(*set))
+            ours += pathOperators(*d);
+        std::ostringstream array;
+        double period = 0;
+        for (double l : c.lengths) {
+            array << l << ' ';
+            period += l;
+        }
+        const std::string head =
+            std::string("q 0.02 0 0 0.02 ") + c.place + " cm 400 w 0 J 0 j 0.05 i\n";
+        const std::string pages[3] = {
+            head + "[" + array.str() + "] " + std::to_string(c.phase) + " d\n" + curve + "S Q",
+            head + "[] 0 d\n" + ours + "S Q",
+            head + "[" + array.str() + "] " + std::to_string(c.phase + period / 2) + " d\n" +
+                curve + "S Q"};
+        fptest::writeFile(dir / "dash.pdf", pdfOfPages({pages[0], pages[1], pages[2]}));
+        const auto run = fptest::runProgram(
+            {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pbmraw", "-r144",
+             "-sOutputFile=" + (dir / "page%d.pbm").string(), (dir / "dash.pdf").string()});
+        ASSERT_EQ(run.exitCode, 0) << run.out;
+        const auto theirs = readPbm(fptest::readFile(dir / "page1.pbm"));
+        const auto mine = readPbm(fptest::readFile(dir / "page2.pbm"));
+        const auto shifted = readPbm(fptest::readFile(dir / "page3.pbm"));
+        ASSERT_EQ(theirs.size(), mine.size());
+        ASSERT_EQ(theirs.size(), shifted.size());
+        size_t black = 0, differ = 0, differShifted = 0;
+        for (size_t k = 0; k < theirs.size(); ++k) {
+            black += theirs[k];
+            differ += theirs[k] != mine[k];
+            differShifted += theirs[k] != shifted[k];
+        }
+        ASSERT_GT(black, 4000u);
+        // Measured: 1.5 to 2 % of the inked pixels differ (dash ends within a few units,
+        // ghostscript's own flattening), against about 100 % for the shifted pattern.
+        EXPECT_LT(double(differ) / double(black), 0.03);
+        EXPECT_GT(double(differShifted) / double(black), 0.5);
+    }
 }
