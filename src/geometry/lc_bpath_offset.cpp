@@ -15,6 +15,7 @@
 #include "geometry/geometry_helpers.h"
 #include "geometry/kernel_helpers.h"
 #include "geometry/lc_bpath.h"
+#include "geometry/offset_work.h"
 
 namespace {
 
@@ -24,15 +25,14 @@ constexpr int32_t kWorkBytesPerPoint = 32;
 constexpr int kMaxPieceDepth = 48;
 
 // Appends a rounded point with the curve rules and, after anything but a control point,
-// removes the spikes it closes.
-bool emitPoint(LC_Path* out, double px, double py, int kind, int32_t tol) {
+// removes the spikes it closes (with unequal distances only slivers of rounding width).
+bool emitPoint(LC_Path* out, double px, double py, int kind, int32_t tol, bool anisotropic) {
     if (!std::isfinite(px) || !std::isfinite(py))
         return false;
     if (!out->addPoint(roundToInt(px), roundToInt(py), kind, true, false))
         return false;
     if (kind != PT_CURVE)
-        while (out->_number > 2 && out->simplifyAt(out->_number - 2, tol, nullptr, false)) {
-        }
+        tidyOffsetTail(out, tol, anisotropic);
     return true;
 }
 
@@ -142,6 +142,38 @@ struct PieceRun {
 
 bool pieceBothEnds(const PieceRun& run, const double* p, double factor, double tol, int depth);
 
+// Farthest a fitted offset cubic may stray from the offset of the curve, in contour units.
+constexpr double kAnisotropicFitSlack = 2.0;
+
+// With unequal distances the offset is no parallel curve: its distance changes with the
+// direction, so one cubic through the offset ends and midpoint can stray from it in between
+// (by some hundredths of b - a on a quarter circle). The fit Q holds when the offsets of the
+// piece's eighth points lie on it within the slack; otherwise the piece is halved.
+bool fitFollowsOffset(const PieceRun& run, const double* p, const double* q) {
+    if (run.a == run.b)
+        return true;
+    for (double t : {0.125, 0.25, 0.375, 0.625, 0.75, 0.875}) {
+        const double u = 1 - t;
+        const double w[4] = {u * u * u, 3 * u * u * t, 3 * u * t * t, t * t * t};
+        const double dw[3] = {u * u, 2 * u * t, t * t};
+        double px = 0, py = 0, dx = 0, dy = 0;
+        for (int k = 0; k < 4; ++k) {
+            px += w[k] * p[2 * k];
+            py += w[k] * p[2 * k + 1];
+        }
+        for (int k = 0; k < 3; ++k) {
+            dx += dw[k] * (p[2 * k + 2] - p[2 * k]);
+            dy += dw[k] * (p[2 * k + 3] - p[2 * k + 1]);
+        }
+        double ux, uy, ox, oy;
+        unitDirection(0, 0, dx, dy, &ux, &uy);
+        offsetAcross(px, py, ux, uy, offsetDistanceFor(run.a, run.b, ux, uy), run.side, &ox, &oy);
+        if (distSqToBezier(q, ox, oy) > kAnisotropicFitSlack * kAnisotropicFitSlack)
+            return false;
+    }
+    return true;
+}
+
 // A piece whose offset start Q0 is already out: emits the control points of the fitted
 // cubic, or splits; the end point is left to whoever continues.
 bool pieceFromStart(const PieceRun& run, double q0x, double q0y, const double* p, bool* cleanClosed,
@@ -154,9 +186,13 @@ bool pieceFromStart(const PieceRun& run, double q0x, double q0y, const double* p
                                             &q3x, &q3y, &qmx, &qmy, &accepted, factor, tol);
     if (accepted && res == 1)
         return true;
+    if (accepted && depth < kMaxPieceDepth) {
+        const double q[8] = {q0x, q0y, q1x, q1y, q2x, q2y, q3x, q3y};
+        accepted = fitFollowsOffset(run, p, q);
+    }
     if (accepted || depth >= kMaxPieceDepth)
-        return !accepted || (emitPoint(run.out, q1x, q1y, PT_CURVE, run.tidy) &&
-                             emitPoint(run.out, q2x, q2y, PT_CURVE, run.tidy));
+        return !accepted || (emitPoint(run.out, q1x, q1y, PT_CURVE, run.tidy, run.a != run.b) &&
+                             emitPoint(run.out, q2x, q2y, PT_CURVE, run.tidy, run.a != run.b));
     *cleanClosed = false;
     double l[8], r[8];
     halveCurve(p, l, r);
@@ -166,7 +202,7 @@ bool pieceFromStart(const PieceRun& run, double q0x, double q0y, const double* p
     if (!good)
         return false;
     if (isFlat(r, factor, tol))
-        return emitPoint(run.out, qmx, qmy, PT_CORNER, run.tidy);
+        return emitPoint(run.out, qmx, qmy, PT_CORNER, run.tidy, run.a != run.b);
     return pieceBothEnds(run, r, factor, tol, depth + 1);
 }
 
@@ -178,25 +214,29 @@ bool pieceBothEnds(const PieceRun& run, const double* p, double factor, double t
     const int res = offsetBezierSegmentWhole(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], run.a,
                                              run.b, run.side, &q0x, &q0y, &q1x, &q1y, &q2x, &q2y,
                                              &q3x, &q3y, &qmx, &qmy, &accepted, factor, tol);
+    if (accepted && res != 1 && depth < kMaxPieceDepth) {
+        const double q[8] = {q0x, q0y, q1x, q1y, q2x, q2y, q3x, q3y};
+        accepted = fitFollowsOffset(run, p, q);
+    }
     if (accepted || depth >= kMaxPieceDepth) {
-        if (!emitPoint(run.out, q0x, q0y, PT_CORNER, run.tidy))
+        if (!emitPoint(run.out, q0x, q0y, PT_CORNER, run.tidy, run.a != run.b))
             return false;
         if (!accepted || res == 1)
             return true;
-        return emitPoint(run.out, q1x, q1y, PT_CURVE, run.tidy) &&
-               emitPoint(run.out, q2x, q2y, PT_CURVE, run.tidy);
+        return emitPoint(run.out, q1x, q1y, PT_CURVE, run.tidy, run.a != run.b) &&
+               emitPoint(run.out, q2x, q2y, PT_CURVE, run.tidy, run.a != run.b);
     }
     double l[8], r[8];
     halveCurve(p, l, r);
     bool good;
     if (isFlat(l, factor, tol))
-        good = emitPoint(run.out, q0x, q0y, PT_CORNER, run.tidy);
+        good = emitPoint(run.out, q0x, q0y, PT_CORNER, run.tidy, run.a != run.b);
     else
         good = pieceBothEnds(run, l, factor, tol, depth + 1);
     if (!good)
         return false;
     if (isFlat(r, factor, tol))
-        return emitPoint(run.out, qmx, qmy, PT_CORNER, run.tidy);
+        return emitPoint(run.out, qmx, qmy, PT_CORNER, run.tidy, run.a != run.b);
     return pieceBothEnds(run, r, factor, tol, depth + 1);
 }
 
@@ -324,7 +364,7 @@ bool LC_BPath::offsetEndPoint(int32_t a, int32_t b, bool side, bool joined, int3
         d = offsetDistanceFor(a, b, dx, dy);
         offsetAcross(vx, vy, dx, dy, d, side, &px, &py);
     }
-    if (!emitPoint(out, px, py, kind, roundToInt(d)))
+    if (!emitPoint(out, px, py, kind, roundToInt(d), a != b))
         return false;
     if (kind == PT_START && outCurve) {
         bool discard = true;
@@ -345,10 +385,10 @@ bool LC_BPath::joinOuterCorner(double p1x, double p1y, double tx, double ty, dou
             double c1x, c1y, c2x, c2y;
             joinCurveControls(p1x, p1y, tx, ty, p2x, p2y, ox, oy, vx, vy, a, b, side, &c1x, &c1y,
                               &c2x, &c2y);
-            return emitPoint(out, p1x, p1y, p1Kind, tol) &&
-                   emitPoint(out, c1x, c1y, PT_CURVE, tol) &&
-                   emitPoint(out, c2x, c2y, PT_CURVE, tol) &&
-                   emitPoint(out, p2x, p2y, PT_CURVE_END, tol);
+            return emitPoint(out, p1x, p1y, p1Kind, tol, a != b) &&
+                   emitPoint(out, c1x, c1y, PT_CURVE, tol, a != b) &&
+                   emitPoint(out, c2x, c2y, PT_CURVE, tol, a != b) &&
+                   emitPoint(out, p2x, p2y, PT_CURVE_END, tol, a != b);
         }
         // Too small for a curve: a mitre clipped at a right angle.
         join = 1;
@@ -358,11 +398,11 @@ bool LC_BPath::joinOuterCorner(double p1x, double p1y, double tx, double ty, dou
     const double F = arcSweep(-tx, -ty, ox, oy, !side);
     const bool exceeds = lim >= F - 0.001 || F + 0.001 >= 2 * M_PI - lim;
     if (!incomingIsLine || (join == 2 && exceeds))
-        if (!emitPoint(out, p1x, p1y, p1Kind, tol))
+        if (!emitPoint(out, p1x, p1y, p1Kind, tol, a != b))
             return false;
     if (exceeds) {
-        if (join != 2 && (!emitPoint(out, p1x + d2 * tx, p1y + d2 * ty, PT_CORNER, tol) ||
-                          !emitPoint(out, p2x - d1 * ox, p2y - d1 * oy, PT_CORNER, tol)))
+        if (join != 2 && (!emitPoint(out, p1x + d2 * tx, p1y + d2 * ty, PT_CORNER, tol, a != b) ||
+                          !emitPoint(out, p2x - d1 * ox, p2y - d1 * oy, PT_CORNER, tol, a != b)))
             return false;
     } else {
         double mx, my;
@@ -377,11 +417,11 @@ bool LC_BPath::joinOuterCorner(double p1x, double p1y, double tx, double ty, dou
             mx = vx + 10 * (d1 + d2) * ux;
             my = vy + 10 * (d1 + d2) * uy;
         }
-        if (!emitPoint(out, mx, my, PT_CORNER, tol))
+        if (!emitPoint(out, mx, my, PT_CORNER, tol, a != b))
             return false;
     }
     if (!outgoingIsLine || (join == 2 && exceeds))
-        return emitPoint(out, p2x, p2y, PT_CORNER, tol);
+        return emitPoint(out, p2x, p2y, PT_CORNER, tol, a != b);
     return true;
 }
 
@@ -392,24 +432,26 @@ bool LC_BPath::joinInnerCorner(double p1x, double p1y, double tx, double ty, dou
     const int32_t tol = std::min(a, b);
     if ((incomingIsLine || outgoingIsLine) && near(p1x, p1y, p2x, p2y, 10)) {
         if (incomingIsLine && outgoingIsLine)
-            return emitPoint(out, 0.5 * (p1x + p2x), 0.5 * (p1y + p2y), PT_CORNER, tol);
+            return emitPoint(out, 0.5 * (p1x + p2x), 0.5 * (p1y + p2y), PT_CORNER, tol, a != b);
         if (incomingIsLine)
-            return emitPoint(out, p2x, p2y, PT_CORNER, tol);
-        return emitPoint(out, p1x, p1y, PT_CORNER, tol);
+            return emitPoint(out, p2x, p2y, PT_CORNER, tol, a != b);
+        return emitPoint(out, p1x, p1y, PT_CORNER, tol, a != b);
     }
     if (!incomingIsLine && !outgoingIsLine && near(p1x, p1y, p2x, p2y, 3))
-        return emitPoint(out, 0.5 * (p1x + p2x), 0.5 * (p1y + p2y), PT_CURVE_END, tol);
+        return emitPoint(out, 0.5 * (p1x + p2x), 0.5 * (p1y + p2y), PT_CURVE_END, tol, a != b);
     const int k = partial ? PT_MARKED : PT_CORNER;
     const int p1Kind = incomingIsLine || partial ? k : PT_CURVE_END;
     if (a == b || arcSweep(-tx, -ty, ox, oy, side) <= M_PI / 2)
-        return emitPoint(out, p1x, p1y, p1Kind, tol) && emitPoint(out, p2x, p2y, k, tol);
+        return emitPoint(out, p1x, p1y, p1Kind, tol, a != b) &&
+               emitPoint(out, p2x, p2y, k, tol, a != b);
     // Unequal distances and a gentle turn: the nearer offset line is carried on to the other.
     if (d2 > d1)
-        return emitPoint(out, p1x, p1y, p1Kind, tol) &&
-               emitPoint(out, p2x - d2 * ox, p2y - d2 * oy, k, tol) &&
-               (outgoingIsLine || emitPoint(out, p2x, p2y, PT_CORNER, tol));
-    return (incomingIsLine || emitPoint(out, p1x, p1y, PT_CURVE_END, tol)) &&
-           emitPoint(out, p1x + d1 * tx, p1y + d1 * ty, k, tol) && emitPoint(out, p2x, p2y, k, tol);
+        return emitPoint(out, p1x, p1y, p1Kind, tol, a != b) &&
+               emitPoint(out, p2x - d2 * ox, p2y - d2 * oy, k, tol, a != b) &&
+               (outgoingIsLine || emitPoint(out, p2x, p2y, PT_CORNER, tol, a != b));
+    return (incomingIsLine || emitPoint(out, p1x, p1y, PT_CURVE_END, tol, a != b)) &&
+           emitPoint(out, p1x + d1 * tx, p1y + d1 * ty, k, tol, a != b) &&
+           emitPoint(out, p2x, p2y, k, tol, a != b);
 }
 
 LC_Path* LC_BPath::offsetStretch(int32_t a, int32_t b, bool side, int join, double* limit,
@@ -554,16 +596,17 @@ LC_Path* LC_BPath::offsetStretch(int32_t a, int32_t b, bool side, int join, doub
             // A smooth vertex: one point where both offsets meet, two where they part.
             if (inCurve && outCurve) {
                 if (near(p1x, p1y, p2x, p2y, 3))
-                    good = emitPoint(W, 0.5 * (p1x + p2x), 0.5 * (p1y + p2y), PT_CURVE_END, tol);
+                    good = emitPoint(W, 0.5 * (p1x + p2x), 0.5 * (p1y + p2y), PT_CURVE_END, tol,
+                                     a != b);
                 else
-                    good = emitPoint(W, p1x, p1y, PT_CORNER, tol) &&
-                           emitPoint(W, p2x, p2y, PT_CORNER, tol);
+                    good = emitPoint(W, p1x, p1y, PT_CORNER, tol, a != b) &&
+                           emitPoint(W, p2x, p2y, PT_CORNER, tol, a != b);
             } else if (inCurve) {
-                good = emitPoint(W, p1x, p1y, PT_CURVE_END, tol);
+                good = emitPoint(W, p1x, p1y, PT_CURVE_END, tol, a != b);
             } else if (outCurve) {
-                good = emitPoint(W, p2x, p2y, PT_CORNER, tol);
+                good = emitPoint(W, p2x, p2y, PT_CORNER, tol, a != b);
             } else {
-                good = emitPoint(W, 0.5 * (p1x + p2x), 0.5 * (p1y + p2y), PT_CORNER, tol);
+                good = emitPoint(W, 0.5 * (p1x + p2x), 0.5 * (p1y + p2y), PT_CORNER, tol, a != b);
             }
         } else if (turn == -2 || side == (turn == -1)) {
             if (a != b || turn == -2)
@@ -589,14 +632,14 @@ LC_Path* LC_BPath::offsetStretch(int32_t a, int32_t b, bool side, int join, doub
         }
     } else {
         if (W->_number > 0 && (!W->isClosed() || W->typ[W->_number - 1] == PT_CURVE)) {
-            if (!emitPoint(W, W->x[0], W->y[0], W->typ[0], tol)) {
+            if (!emitPoint(W, W->x[0], W->y[0], W->typ[0], tol, a != b)) {
                 *ok = false;
                 return nullptr;
             }
         }
         if (W->_number > 0)
             W->typ[0] = PT_START;
-        W->simplifyClosing(tol, nullptr, false);
+        tidyOffsetClosing(W, tol, a != b);
         if (!W->isClosed())
             return nullptr;
     }

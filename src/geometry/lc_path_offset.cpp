@@ -12,6 +12,7 @@
 #include "geometry/geometry_helpers.h"
 #include "geometry/kernel_helpers.h"
 #include "geometry/lc_path.h"
+#include "geometry/offset_work.h"
 
 namespace {
 
@@ -25,16 +26,17 @@ bool isCurveKind(int k) {
     return k == PT_CURVE || k == PT_ARC_JOIN;
 }
 
-// Emits a rounded point and removes the spikes it may close.
+// Emits a rounded point and removes the spikes it may close (with unequal distances only
+// slivers of rounding width: corner loops stay for the crossing search).
 struct Emitter {
     LC_Path* out;
     int32_t tol;
+    bool anisotropic;
     bool emit(double px, double py, int kind, bool tidy = true) {
         if (!out->appendArcPoint(roundToInt(px), roundToInt(py), kind, 0, 0, 0))
             return false;
         if (tidy)
-            while (out->_number > 2 && out->simplifyAt(out->_number - 2, tol, nullptr, false)) {
-            }
+            tidyOffsetTail(out, tol, anisotropic);
         return true;
     }
 };
@@ -131,7 +133,7 @@ bool LC_Path::joinOuterCorner(double p1x, double p1y, double tx, double ty, doub
                               double ox, double oy, double vx, double vy, int32_t a, int32_t b,
                               double d1, double d2, bool prevIsCorner, bool nextIsCorner, bool side,
                               int join, double* limit, LC_Path* out) {
-    Emitter e{out, std::min(a, b)};
+    Emitter e{out, std::min(a, b), a != b};
     if (join != 0) {
         if (!prevIsCorner && !e.emit(p1x, p1y, PT_CURVE_END))
             return false;
@@ -213,7 +215,7 @@ bool LC_Path::joinOuterCorner(double p1x, double p1y, double tx, double ty, doub
 bool LC_Path::joinInnerCorner(double p1x, double p1y, double tx, double ty, double p2x, double p2y,
                               double ox, double oy, int32_t a, int32_t b, double d1, double d2,
                               bool side, bool partial, LC_Path* out) {
-    Emitter e{out, std::min(a, b)};
+    Emitter e{out, std::min(a, b), a != b};
     if (std::fabs(p1x - p2x) < 10 && std::fabs(p1y - p2y) < 10)
         return e.emit(0.5 * (p1x + p2x), 0.5 * (p1y + p2y), PT_CORNER);
     const int k = partial ? PT_MARKED : PT_CORNER;
@@ -227,7 +229,7 @@ bool LC_Path::joinInnerCorner(double p1x, double p1y, double tx, double ty, doub
 
 bool LC_Path::offsetArcJunction(int32_t K, int32_t V, int32_t M, int32_t a, int32_t b, bool side,
                                 LC_Path* out) {
-    Emitter e{out, std::min(a, b)};
+    Emitter e{out, std::min(a, b), a != b};
     const int32_t D = std::max(a, b);
     const int32_t m = std::max<int32_t>(std::min(a, b), 1);
     const int32_t rI = r[V], rO = r[M];
@@ -373,7 +375,7 @@ LC_Path* LC_Path::offsetStretch(int32_t a, int32_t b, bool side, int join, doubl
         return nullptr;
     }
     const int32_t tol = std::min(a, b);
-    Emitter e{W, tol};
+    Emitter e{W, tol, a != b};
     bool good = true;
     if (partial) {
         good = offsetEndPoint(a, b, side, joinStart, from, PT_START, closed, W);
@@ -507,7 +509,7 @@ LC_Path* LC_Path::offsetStretch(int32_t a, int32_t b, bool side, int join, doubl
         }
         if (W->_number > 0 && W->typ)
             W->typ[0] = PT_START;
-        W->simplifyClosing(tol, nullptr, false);
+        tidyOffsetClosing(W, tol, a != b);
         if (!W->isClosed())
             return nullptr;
         if (!W->fitArcs()) {

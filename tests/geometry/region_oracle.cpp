@@ -263,6 +263,50 @@ int Region::locate(double x, double y, double dist) const {
     return result;
 }
 
+namespace {
+
+int scaleXY(double* x, double* y, void* userdata) {
+    const double* s = static_cast<const double*>(userdata);
+    *x *= s[0];
+    *y *= s[1];
+    return 1;
+}
+
+} // namespace
+
+Region Region::scaled(double sx, double sy) const {
+    double s[2] = {sx, sy};
+    GEOSGeometry* g =
+        g_ ? GEOSGeom_transformXY_r(ctx(), static_cast<const GEOSGeometry*>(g_), scaleXY, s)
+           : nullptr;
+    return Region(Adopt{}, g);
+}
+
+Region Region::buffered(double d, bool round) const {
+    GEOSGeometry* g =
+        g_ ? GEOSBufferWithStyle_r(ctx(), static_cast<const GEOSGeometry*>(g_), d, 256,
+                                   GEOSBUF_CAP_FLAT,
+                                   round ? GEOSBUF_JOIN_ROUND : GEOSBUF_JOIN_MITRE, 10.0)
+           : nullptr;
+    return Region(Adopt{}, g);
+}
+
+double Region::boundaryDistance(const Region& o) const {
+    GEOSContextHandle_t h = ctx();
+    if (!g_ || !o.g_)
+        return -1;
+    GEOSGeometry* b1 = GEOSBoundary_r(h, static_cast<const GEOSGeometry*>(g_));
+    GEOSGeometry* b2 = GEOSBoundary_r(h, static_cast<const GEOSGeometry*>(o.g_));
+    double d = -1;
+    if (b1 && b2 && GEOSHausdorffDistanceDensify_r(h, b1, b2, 0.02, &d) != 1)
+        d = -1;
+    if (b1)
+        GEOSGeom_destroy_r(h, b1);
+    if (b2)
+        GEOSGeom_destroy_r(h, b2);
+    return d;
+}
+
 int parityAt(const std::vector<Ring>& rings, double x, double y) {
     int parity = 0;
     for (const Ring& r : rings)

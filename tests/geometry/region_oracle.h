@@ -58,6 +58,13 @@ public:
     // region (crossing rings).
     int locate(double x, double y, double dist) const;
     bool valid() const { return g_ != nullptr; }
+    // The region scaled by (sx, sy) about the origin.
+    Region scaled(double sx, double sy) const;
+    // GEOS buffer by d (negative shrinks), with round or mitre joins.
+    Region buffered(double d, bool round) const;
+    // Largest distance from a point of either boundary to the other boundary (GEOS Hausdorff
+    // distance of the boundaries, densified).
+    double boundaryDistance(const Region& o) const;
 
 private:
     struct Adopt {};
