@@ -42,6 +42,10 @@ struct _t_PDDoc {
     std::shared_ptr<void> oc; // optional-content state, made on first use
     bool savedWhole = false;  // written whole in this session
     int lengthFixesSeen = 0;  // stream lengths found wrong, as far as the flags tell
+    // The page tree was walked whole (and repaired) at open or since, or was built here: its
+    // pages are found without checks.
+    bool pageTreeWhole = false;
+    long pageTreeKidsChecked = 0; // by lookups of pages while it was not
 
     ~_t_PDDoc();
 };
@@ -80,5 +84,15 @@ void markDirty(CosDoc doc);
 
 // The engine object of the page record (an indirect reference, borrowed).
 pdf_obj* pageObj(_t_PDPage* page);
+
+// Walks and repairs the document's page tree whole unless done already (before edits of the
+// tree and saves, and when a check on the way to a page finds a fault); a change marks the
+// document repaired.
+void checkWholePageTree(PDDoc doc);
+// Page `index` (below the page count) of the document, its path checked while the tree was not
+// walked whole (an indirect reference, borrowed).
+pdf_obj* lookupPage(PDDoc doc, int index);
+// The page number of a page object, -1 when it is not in the tree.
+int pageNumberOf(PDDoc doc, pdf_obj* page);
 
 } // namespace fphost

@@ -1,6 +1,8 @@
-// Page-tree repair at open. The engine finds pages by walking Kids and reads inherited
-// attributes up the Parent chain; it stops at cycles with an error, so a damaged tree would
-// make pages unreachable and saved files would carry the damage on.
+// The page tree's checks and repair. The engine finds pages by walking Kids and skipping by
+// Count, and reads inherited attributes up the Parent chain; it stops at cycles with an error,
+// so a damaged tree would make pages unreachable and saved files would carry the damage on.
+// Loading every node costs as much as opening a large file many times over, so opening checks
+// what it can without loading nodes and the path to a page is checked when the page is reached.
 #include "pdf/page_tree_repair.h"
 
 namespace fphost {
@@ -9,6 +11,9 @@ namespace {
 
 // Deeper trees than this are not made by any producer; the rest is cut.
 constexpr int kMaxDepth = 64;
+
+// A tree with no more pages and root kids than this is walked whole at open: it costs little.
+constexpr int kSmallTree = 64;
 
 bool isInterior(fz_context* ctx, pdf_obj* node) {
     return pdf_is_array(ctx, pdf_dict_get(ctx, node, PDF_NAME(Kids)));
@@ -20,13 +25,45 @@ bool sameObject(fz_context* ctx, pdf_obj* a, pdf_obj* b) {
     return pdf_resolve_indirect(ctx, a) == pdf_resolve_indirect(ctx, b);
 }
 
+pdf_obj* treeRoot(fz_context* ctx, pdf_document* pdf) {
+    pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Root));
+    return pdf_dict_get(ctx, catalog, PDF_NAME(Pages));
+}
+
+enum class Kind { Node, Page, Other };
+
+// What a kid is as the tree stands: a node (Kids, Type Pages), a page (no Kids, Type Page) or
+// anything else, which the engine would read its own way.
+Kind kindOf(fz_context* ctx, pdf_obj* kid) {
+    if (!pdf_is_dict(ctx, kid) || pdf_is_stream(ctx, kid))
+        return Kind::Other;
+    pdf_obj* type = pdf_dict_get(ctx, kid, PDF_NAME(Type));
+    if (isInterior(ctx, kid))
+        return pdf_name_eq(ctx, type, PDF_NAME(Pages)) ? Kind::Node : Kind::Other;
+    return pdf_name_eq(ctx, type, PDF_NAME(Page)) ? Kind::Page : Kind::Other;
+}
+
+// A kid the repair keeps as a page: no Kids, and Type Page or none (set then). Any other
+// dictionary (a font, an empty node) holds no page.
+bool keepAsPage(fz_context* ctx, pdf_obj* kid, int* changes) {
+    pdf_obj* type = pdf_dict_get(ctx, kid, PDF_NAME(Type));
+    if (!type) {
+        pdf_dict_put(ctx, kid, PDF_NAME(Type), PDF_NAME(Page));
+        ++*changes;
+        return true;
+    }
+    return pdf_name_eq(ctx, type, PDF_NAME(Page));
+}
+
 // The nodes below `node` are marked as they are reached; a marked kid is already in the tree.
 int repairNode(fz_context* ctx, pdf_document* pdf, pdf_obj* node, int depth, int* changes) {
     pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
     int count = 0;
     for (int i = 0; i < pdf_array_len(ctx, kids);) {
         pdf_obj* kid = pdf_array_get(ctx, kids, i);
-        if (!pdf_is_dict(ctx, kid) || depth >= kMaxDepth) {
+        const bool interior = isInterior(ctx, kid);
+        if (!pdf_is_dict(ctx, kid) || pdf_is_stream(ctx, kid) || depth >= kMaxDepth ||
+            (!interior && !keepAsPage(ctx, kid, changes))) {
             pdf_array_delete(ctx, kids, i);
             ++*changes;
             continue;
@@ -44,13 +81,18 @@ int repairNode(fz_context* ctx, pdf_document* pdf, pdf_obj* node, int depth, int
             ++*changes;
             continue;
         }
+        if (interior &&
+            !pdf_name_eq(ctx, pdf_dict_get(ctx, kid, PDF_NAME(Type)), PDF_NAME(Pages))) {
+            pdf_dict_put(ctx, kid, PDF_NAME(Type), PDF_NAME(Pages));
+            ++*changes;
+        }
         // A direct node cannot be named as a Parent without making its kid contain it.
         if (pdf_is_indirect(ctx, node) &&
             !sameObject(ctx, pdf_dict_get(ctx, kid, PDF_NAME(Parent)), node)) {
             pdf_dict_put(ctx, kid, PDF_NAME(Parent), node);
             ++*changes;
         }
-        count += isInterior(ctx, kid) ? repairNode(ctx, pdf, kid, depth + 1, changes) : 1;
+        count += interior ? repairNode(ctx, pdf, kid, depth + 1, changes) : 1;
         ++i;
     }
     pdf_obj* stated = pdf_dict_get(ctx, node, PDF_NAME(Count));
@@ -61,15 +103,78 @@ int repairNode(fz_context* ctx, pdf_document* pdf, pdf_obj* node, int depth, int
     return count;
 }
 
-// After repair the nodes form a tree, so each is reached once.
+// Unmarks the marked nodes below `node`. Only marked kids are followed, each unmarked before
+// it is entered, so this ends even on a tree a failed repair left half mended.
 void unmarkNode(fz_context* ctx, pdf_obj* node) {
     pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
     for (int i = 0, n = pdf_array_len(ctx, kids); i < n; ++i) {
         pdf_obj* kid = pdf_array_get(ctx, kids, i);
+        if (!pdf_obj_marked(ctx, kid))
+            continue;
         pdf_unmark_obj(ctx, kid);
         if (isInterior(ctx, kid))
             unmarkNode(ctx, kid);
     }
+}
+
+// The check at open: true when the tree may be trusted until a page shows otherwise.
+bool passesCheapCheck(fz_context* ctx, pdf_document* pdf) {
+    pdf_obj* root = treeRoot(ctx, pdf);
+    if (!pdf_is_indirect(ctx, root) || !pdf_is_dict(ctx, root) || !isInterior(ctx, root) ||
+        pdf_dict_get(ctx, root, PDF_NAME(Parent)) ||
+        !pdf_name_eq(ctx, pdf_dict_get(ctx, root, PDF_NAME(Type)), PDF_NAME(Pages)))
+        return false;
+    pdf_obj* stated = pdf_dict_get(ctx, root, PDF_NAME(Count));
+    pdf_obj* kids = pdf_dict_get(ctx, root, PDF_NAME(Kids));
+    const int n = pdf_array_len(ctx, kids);
+    const int objects = pdf_xref_len(ctx, pdf);
+    if (!pdf_is_int(ctx, stated))
+        return false;
+    const int count = pdf_to_int(ctx, stated);
+    // Each page is an object of its own, and each kid holds a page or more.
+    if ((count <= kSmallTree && n <= kSmallTree) || count < n || count >= objects)
+        return false;
+    // The kids as references: distinct objects of the file, none the root itself.
+    const int rootNum = pdf_to_num(ctx, root);
+    unsigned char* seen = static_cast<unsigned char*>(fz_calloc(ctx, objects, 1));
+    bool sound = true;
+    for (int i = 0; i < n && sound; ++i) {
+        pdf_obj* kid = pdf_array_get(ctx, kids, i);
+        const int num = pdf_to_num(ctx, kid);
+        sound =
+            pdf_is_indirect(ctx, kid) && num > 0 && num < objects && num != rootNum && !seen[num];
+        if (sound)
+            seen[num] = 1;
+    }
+    fz_free(ctx, seen);
+    if (!sound)
+        return false;
+    if (count == n)
+        return true; // as many kids as pages: a flat list, checked page by page
+    if (n > kSmallTree)
+        return false;
+    // A few kids, some of them nodes (a balanced tree): their Counts must add up.
+    long sum = 0;
+    for (int i = 0; i < n; ++i) {
+        pdf_obj* kid = pdf_array_get(ctx, kids, i);
+        if (!sameObject(ctx, pdf_dict_get(ctx, kid, PDF_NAME(Parent)), root))
+            return false;
+        switch (kindOf(ctx, kid)) {
+        case Kind::Page:
+            ++sum;
+            break;
+        case Kind::Node: {
+            pdf_obj* c = pdf_dict_get(ctx, kid, PDF_NAME(Count));
+            if (!pdf_is_int(ctx, c) || pdf_to_int(ctx, c) < 0 || pdf_to_int(ctx, c) > count)
+                return false;
+            sum += pdf_to_int(ctx, c);
+            break;
+        }
+        case Kind::Other:
+            return false;
+        }
+    }
+    return sum == count;
 }
 
 } // namespace
@@ -90,11 +195,102 @@ int repairPageTree(fz_context* ctx, pdf_document* pdf) {
         pdf_dict_del(ctx, root, PDF_NAME(Parent));
         ++changes;
     }
+    if (!pdf_name_eq(ctx, pdf_dict_get(ctx, root, PDF_NAME(Type)), PDF_NAME(Pages))) {
+        pdf_dict_put(ctx, root, PDF_NAME(Type), PDF_NAME(Pages));
+        ++changes;
+    }
     pdf_mark_obj(ctx, root);
-    repairNode(ctx, pdf, root, 0, &changes);
-    unmarkNode(ctx, root);
-    pdf_unmark_obj(ctx, root);
+    fz_try(ctx) {
+        repairNode(ctx, pdf, root, 0, &changes);
+    }
+    fz_always(ctx) {
+        unmarkNode(ctx, root);
+        pdf_unmark_obj(ctx, root);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
     return changes;
+}
+
+PageTreeAtOpen checkPageTreeAtOpen(fz_context* ctx, pdf_document* pdf) {
+    PageTreeAtOpen result;
+    if (!passesCheapCheck(ctx, pdf)) {
+        result.whole = true;
+        result.changes = repairPageTree(ctx, pdf);
+    }
+    return result;
+}
+
+pdf_obj* lookupPageChecked(fz_context* ctx, pdf_document* pdf, int index, long* examined) {
+    pdf_obj* node = treeRoot(ctx, pdf);
+    if (!pdf_is_indirect(ctx, node) || !isInterior(ctx, node) || index < 0)
+        return nullptr;
+    // The path from the root: each node's object, the kid taken, and the page wanted in it.
+    int nums[kMaxDepth + 1];
+    pdf_obj* nodes[kMaxDepth + 1];
+    int taken[kMaxDepth + 1];
+    int wanted[kMaxDepth + 1];
+    int counts[kMaxDepth + 1];
+    int depth = 0;
+    int skip = index;
+    nums[0] = pdf_to_num(ctx, node);
+    for (;;) {
+        pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+        pdf_obj* stated = pdf_dict_get(ctx, node, PDF_NAME(Count));
+        const int n = pdf_array_len(ctx, kids);
+        const int count = pdf_to_int(ctx, stated);
+        if (!pdf_is_int(ctx, stated) || skip >= count)
+            return nullptr;
+        nodes[depth] = node;
+        wanted[depth] = skip;
+        counts[depth] = count;
+        pdf_obj* next = nullptr;
+        for (int i = 0; i < n && !next; ++i) {
+            pdf_obj* kid = pdf_array_get(ctx, kids, i);
+            ++*examined;
+            if (!pdf_is_indirect(ctx, kid))
+                return nullptr;
+            const Kind kind = kindOf(ctx, kid);
+            if (kind == Kind::Other)
+                return nullptr;
+            const int num = pdf_to_num(ctx, kid);
+            for (int d = 0; d <= depth; ++d)
+                if (nums[d] == num)
+                    return nullptr; // the kid is a node on the path: a cycle
+            int pages = 1;
+            if (kind == Kind::Node) {
+                pdf_obj* c = pdf_dict_get(ctx, kid, PDF_NAME(Count));
+                pages = pdf_to_int(ctx, c);
+                if (!pdf_is_int(ctx, c) || pages < 0 || pages > count)
+                    return nullptr;
+            }
+            if (skip >= pages) {
+                skip -= pages;
+                continue;
+            }
+            // Attributes are inherited up the Parent chain: it must be the path.
+            if (!sameObject(ctx, pdf_dict_get(ctx, kid, PDF_NAME(Parent)), node))
+                return nullptr;
+            taken[depth] = i;
+            next = kid;
+        }
+        if (!next)
+            return nullptr; // the Count promises pages the kids do not hold
+        if (kindOf(ctx, next) == Kind::Page) {
+            // A node's last page by its Count is its last kid's: kids after it hold pages the
+            // Count leaves out.
+            for (int d = 0; d <= depth; ++d)
+                if (wanted[d] == counts[d] - 1 &&
+                    taken[d] + 1 < pdf_array_len(ctx, pdf_dict_get(ctx, nodes[d], PDF_NAME(Kids))))
+                    return nullptr;
+            return next;
+        }
+        if (depth + 1 > kMaxDepth)
+            return nullptr;
+        node = next;
+        nums[++depth] = pdf_to_num(ctx, node);
+    }
 }
 
 } // namespace fphost

@@ -73,6 +73,8 @@ std::string directoryOf(const std::string& path) {
 
 void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& target, int major, int minor) {
     pdf_document* pdf = doc->cos->pdf;
+    // A saved file carries no damage of the tree on, whether or not its pages were reached.
+    checkWholePageTree(doc);
     bool incremental = !(flags & PDSaveFull);
     int canIncrement = 0;
     fzCall(pdErrSaveFailed, [&] { canIncrement = pdf_can_be_saved_incrementally(C(), pdf); });
@@ -202,15 +204,18 @@ PDDoc openDocument(const std::string& path, bool allowRepair) {
     // incremental save), not here: that would parse every object of the file.
     watchStreamLengths(pdf->file);
     ASErrorCode code = 0;
-    int locked = 0, repaired = 0, encrypted = 0, treeFixes = 0;
+    int locked = 0, repaired = 0, encrypted = 0;
+    PageTreeAtOpen tree;
+    fz_var(tree);
     fz_try(ctx) {
         encrypted = pdf->crypt != nullptr;
         locked = pdf_needs_password(ctx, pdf);
         if (!locked) {
-            // The page tree holds damage that opening alone does not find.
-            treeFixes = repairPageTree(ctx, pdf);
+            // The page tree holds damage that opening alone does not find. A large tree is
+            // checked cheaply here and on the path to each page reached.
+            tree = checkPageTreeAtOpen(ctx, pdf);
             pdf_count_pages(ctx, pdf);
-            repaired = pdf_was_repaired(ctx, pdf) || treeFixes > 0 ||
+            repaired = pdf_was_repaired(ctx, pdf) || tree.changes > 0 ||
                        streamLengthCorrections(pdf->file) > 0;
         }
     }
@@ -228,6 +233,7 @@ PDDoc openDocument(const std::string& path, bool allowRepair) {
     }
     ASInt32 flags = (repaired ? PDDocWasRepaired : 0) | (encrypted ? PDDocIsEncrypted : 0);
     PDDoc doc = adoptDocument(pdf, path, flags);
+    doc->pageTreeWhole = tree.whole;
     doc->lengthFixesSeen = streamLengthCorrections(pdf->file);
     return doc;
 }
@@ -241,7 +247,9 @@ PDDoc PDDocOpen(ASPathName path, ASFileSys fileSys, void* authProc, ASBool doRep
 PDDoc PDDocCreate() {
     pdf_document* pdf = nullptr;
     fzCall(genErrGeneral, [&] { pdf = pdf_create_document(C()); });
-    return adoptDocument(pdf, std::string(), 0);
+    PDDoc doc = adoptDocument(pdf, std::string(), 0);
+    doc->pageTreeWhole = true;
+    return doc;
 }
 
 void PDDocClose(PDDoc doc) {

@@ -9,6 +9,7 @@
 #include "core/notifications.h"
 #include "fpsdk/notify_selectors.h"
 #include "pdf/cos_doc.h"
+#include "pdf/page_tree_repair.h"
 
 namespace fphost {
 
@@ -90,6 +91,63 @@ ASInt32 pageCount(PDDoc doc) {
 
 } // namespace
 
+void checkWholePageTree(PDDoc doc) {
+    if (doc->pageTreeWhole)
+        return;
+    int changes = 0;
+    pdf_document* pdf = doc->cos->pdf;
+    fzCall(pdErrBadFile, [&] { changes = repairPageTree(C(), pdf); });
+    doc->pageTreeWhole = true;
+    if (changes > 0)
+        doc->flags |= PDDocWasRepaired;
+}
+
+pdf_obj* lookupPage(PDDoc doc, int index) {
+    pdf_document* pdf = doc->cos->pdf;
+    pdf_obj* obj = nullptr;
+    // Each lookup passes the kids before its page, as the engine's own does: once the checks
+    // on the way have cost about two walks of the whole tree (pages taken one after another),
+    // the tree is walked whole and checks stop.
+    if (!doc->pageTreeWhole && doc->pageTreeKidsChecked > 2L * pageCount(doc) + 1024)
+        checkWholePageTree(doc);
+    if (!doc->pageTreeWhole) {
+        try {
+            long* examined = &doc->pageTreeKidsChecked;
+            fzCall(pdErrBadPageNumber, [&] { obj = lookupPageChecked(C(), pdf, index, examined); });
+        } catch (const ASHostError& e) {
+            if (e.code() == genErrNoMemory)
+                throw;
+            obj = nullptr; // a node that does not load is damage like any other
+        }
+        if (obj)
+            return obj;
+        // A fault on the way: the tree is repaired whole, and the page may be another now.
+        checkWholePageTree(doc);
+        if (index >= pageCount(doc))
+            raise(pdErrBadPageNumber);
+    }
+    fzCall(pdErrBadPageNumber, [&] { obj = pdf_lookup_page_obj(C(), pdf, index); });
+    return obj;
+}
+
+int pageNumberOf(PDDoc doc, pdf_obj* page) {
+    pdf_document* pdf = doc->cos->pdf;
+    int n = -1;
+    try {
+        fzCall(pdErrNotAPage, [&] { n = pdf_lookup_page_number(C(), pdf, page); });
+    } catch (const ASHostError&) {
+        if (doc->pageTreeWhole)
+            throw;
+        n = -1;
+    }
+    // A page the engine cannot place in a tree not walked whole may sit behind damage.
+    if (n < 0 && !doc->pageTreeWhole) {
+        checkWholePageTree(doc);
+        fzCall(pdErrNotAPage, [&] { n = pdf_lookup_page_number(C(), pdf, page); });
+    }
+    return n;
+}
+
 pdf_obj* pageObj(_t_PDPage* page) {
     CosObj h{(uint64_t{1} << 62) | (uint64_t{page->doc->cos->serial} << 40) |
              (static_cast<uint64_t>(page->gen & 0xFFFF) << 24) |
@@ -101,8 +159,7 @@ PDPage PDDocAcquirePage(PDDoc doc, ASInt32 pageNum) {
     checkPDDoc(doc);
     if (pageNum < 0 || pageNum >= pageCount(doc))
         raise(pdErrBadPageNumber);
-    pdf_obj* obj = nullptr;
-    fzCall(pdErrBadPageNumber, [&] { obj = pdf_lookup_page_obj(C(), doc->cos->pdf, pageNum); });
+    pdf_obj* obj = lookupPage(doc, pageNum);
     if (!obj || !pdf_is_indirect(C(), obj))
         raise(pdErrNotAPage);
     return acquire(doc, obj);
@@ -141,8 +198,7 @@ CosObj PDPageGetCosResources(PDPage page) {
 ASInt32 PDPageGetNumber(PDPage page) {
     checkPage(page);
     pdf_obj* p = pageObj(page);
-    int n = -1;
-    fzCall(pdErrNotAPage, [&] { n = pdf_lookup_page_number(C(), page->doc->cos->pdf, p); });
+    int n = pageNumberOf(page->doc, p);
     if (n < 0)
         raise(pdErrNotAPage); // deleted from the page tree meanwhile
     return n;
@@ -154,8 +210,7 @@ ASInt32 PDDocGetPageObjNumber(PDDoc doc, CosObj pageObj) {
     pdf_obj* o = objOf(pageObj, &owner);
     if (!o || owner != doc->cos.get() || !pdf_is_indirect(C(), o))
         raise(pdErrNotAPage);
-    int n = -1;
-    fzCall(pdErrNotAPage, [&] { n = pdf_lookup_page_number(C(), doc->cos->pdf, o); });
+    int n = pageNumberOf(doc, o);
     if (n < 0)
         raise(pdErrNotAPage);
     return n;
@@ -230,6 +285,7 @@ void PDPageSetRotate(PDPage page, PDRotate angle) {
 
 PDPage PDDocCreatePage(PDDoc doc, ASInt32 afterPage, ASFixedRect mediaBox) {
     checkPDDoc(doc);
+    checkWholePageTree(doc); // the engine edits the tree through Counts and Parents
     ASInt32 n = pageCount(doc);
     if (afterPage < -1 || afterPage >= n)
         raise(pdErrBadPageNumber);
@@ -266,6 +322,8 @@ void PDDocInsertPages(PDDoc doc, ASInt32 afterPage, PDDoc srcDoc, ASInt32 srcFro
                       ASInt32 numPages, ASUns16) {
     checkPDDoc(doc);
     checkPDDoc(srcDoc);
+    checkWholePageTree(doc);
+    checkWholePageTree(srcDoc);
     ASInt32 n = pageCount(doc);
     ASInt32 srcCount = pageCount(srcDoc);
     if (afterPage < -1 || afterPage >= n || srcFromPage < 0 || numPages < 1 ||
@@ -295,6 +353,7 @@ void PDDocInsertPages(PDDoc doc, ASInt32 afterPage, PDDoc srcDoc, ASInt32 srcFro
 
 void PDDocDeletePages(PDDoc doc, ASInt32 firstPage, ASInt32 lastPage) {
     checkPDDoc(doc);
+    checkWholePageTree(doc);
     ASInt32 n = pageCount(doc);
     if (firstPage < 0 || lastPage < firstPage || lastPage >= n)
         raise(pdErrBadPageNumber);
@@ -305,6 +364,7 @@ void PDDocDeletePages(PDDoc doc, ASInt32 firstPage, ASInt32 lastPage) {
 
 void PDDocMovePage(PDDoc doc, ASInt32 moveAfterPage, ASInt32 pageToMove) {
     checkPDDoc(doc);
+    checkWholePageTree(doc);
     ASInt32 n = pageCount(doc);
     if (pageToMove < 0 || pageToMove >= n || moveAfterPage < -1 || moveAfterPage >= n)
         raise(pdErrBadPageNumber);
