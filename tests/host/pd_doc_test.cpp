@@ -15,30 +15,6 @@ namespace {
 
 using PDDocs = PdfFixture;
 
-// A PDF written by hand from its objects (numbered from 1, object 1 the catalog), so damage can
-// be placed exactly.
-std::string pdfOfObjects(const std::vector<std::string>& objs, const std::string& extra = "") {
-    std::string out = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objs.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
-    }
-    out += extra;
-    size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t o : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
-}
-
-const char kSquare[] = "<< /Length 26 >>\nstream\n0 0 1 rg 10 10 50 50 re f\nendstream";
-
 std::string handMadePdf(const std::string& kids = "[3 0 R]", const std::string& extra = "") {
     return pdfOfObjects(
         {

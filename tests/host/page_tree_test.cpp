@@ -1,0 +1,416 @@
+// The page tree of large files: opening does not load its nodes; the path to a page is checked
+// when the page is reached, and a fault found there repairs the tree then. Page order and
+// counts are judged against qpdf, which reads the tree from its Kids and ignores Counts.
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "pdf/cos_doc.h"
+#include "pdf_test_support.h"
+
+using namespace fphost;
+using namespace fphost_test;
+
+namespace {
+
+using PageTree = PdfFixture;
+
+std::string ref(int num) {
+    return std::to_string(num) + " 0 R";
+}
+
+// A file written node by node: object 1 the catalog, 2 the root (which holds the MediaBox the
+// pages inherit), 3 a content stream the pages share, then what the test adds. Nodes are
+// written from their kids when the file is made; a node's Count is its pages unless set.
+struct TreeFile {
+    struct Node {
+        int parent = 0; // 0 for the root
+        std::vector<std::string> kids;
+        std::string count; // empty: the pages below
+        std::string extra;
+    };
+    std::vector<std::string> objs{"<< /Type /Catalog /Pages 2 0 R >>", "", kSquare};
+    std::map<int, Node> nodes{{2, Node{0, {}, "", " /MediaBox [0 0 200 100]"}}};
+
+    int add(const std::string& body) {
+        objs.push_back(body);
+        return static_cast<int>(objs.size());
+    }
+    int addPage(int parent) {
+        int num = add("<< /Type /Page /Parent " + ref(parent) + " /Contents 3 0 R >>");
+        nodes[parent].kids.push_back(ref(num));
+        return num;
+    }
+    int addNode(int parent) {
+        int num = add("");
+        nodes[num].parent = parent;
+        nodes[parent].kids.push_back(ref(num));
+        return num;
+    }
+    Node& node(int num) { return nodes.at(num); }
+
+    int pagesBelow(int num, int depth = 0) const {
+        int n = 0;
+        for (const std::string& k : nodes.at(num).kids) {
+            int kid = std::atoi(k.c_str());
+            auto it = nodes.find(kid);
+            n += it == nodes.end() ? 1 : (depth < 8 ? pagesBelow(kid, depth + 1) : 0);
+        }
+        return n;
+    }
+    // The pages in order as written, each node entered once (a loop back is no page).
+    void pageOrder(int num, std::vector<int>& out, std::vector<int>& entered) const {
+        entered.push_back(num);
+        for (const std::string& k : nodes.at(num).kids) {
+            int kid = std::atoi(k.c_str());
+            if (!nodes.count(kid))
+                out.push_back(kid);
+            else if (std::find(entered.begin(), entered.end(), kid) == entered.end())
+                pageOrder(kid, out, entered);
+        }
+    }
+    std::string bytes() {
+        for (auto& [num, n] : nodes) {
+            std::string kids;
+            for (const std::string& k : n.kids)
+                kids += k + " ";
+            objs[static_cast<size_t>(num) - 1] =
+                "<< /Type /Pages" + (n.parent ? " /Parent " + ref(n.parent) : std::string()) +
+                " /Kids [" + kids + "] /Count " +
+                (n.count.empty() ? std::to_string(pagesBelow(num)) : n.count) + n.extra + " >>";
+        }
+        return pdfOfObjects(objs);
+    }
+};
+
+// Pages flat under the root.
+TreeFile flat(int pages) {
+    TreeFile f;
+    for (int i = 0; i < pages; ++i)
+        f.addPage(2);
+    return f;
+}
+
+// `groups` nodes of `per` pages each under the root.
+TreeFile balanced(int groups, int per) {
+    TreeFile f;
+    for (int g = 0; g < groups; ++g) {
+        int node = f.addNode(2);
+        for (int i = 0; i < per; ++i)
+            f.addPage(node);
+    }
+    return f;
+}
+
+// The node of group g of balanced(groups, 30).
+int groupNode(int g) {
+    return 4 + g * 31;
+}
+
+// Root kid `at` of a flat tree becomes a node holding that page and `extra` pages more; the
+// root's Count stays what it was.
+void nestKid(TreeFile& f, int at, int extra) {
+    const std::string stated = std::to_string(f.node(2).kids.size());
+    const int page = std::atoi(f.node(2).kids[static_cast<size_t>(at)].c_str());
+    const int node = f.addNode(2);
+    f.node(2).kids.pop_back();
+    f.node(2).kids[static_cast<size_t>(at)] = ref(node);
+    f.objs[static_cast<size_t>(page) - 1] =
+        "<< /Type /Page /Parent " + ref(node) + " /Contents 3 0 R >>";
+    f.node(node).kids.push_back(ref(page));
+    for (int i = 0; i < extra; ++i)
+        f.addPage(node);
+    f.node(2).count = stated;
+}
+
+// The page objects in order as qpdf finds them.
+std::vector<int> qpdfPages(const std::string& path) {
+    auto r = fptest::runProgram({"qpdf", "--show-pages", path});
+    std::vector<int> pages;
+    std::regex line(R"(^page \d+: (\d+) 0 R)");
+    std::smatch m;
+    std::istringstream in(r.out);
+    for (std::string l; std::getline(in, l);)
+        if (std::regex_search(l, m, line))
+            pages.push_back(std::stoi(m[1]));
+    return pages;
+}
+
+int objNum(CosObj obj) {
+    return CosObjGetID(obj);
+}
+
+// Every page is reached in order, knows its number, is a page and inherits the root's box.
+std::vector<int> pagesOf(PDDoc doc) {
+    std::vector<int> nums;
+    for (ASInt32 i = 0, n = PDDocGetNumPages(doc); i < n; ++i) {
+        PDPage p = PDDocAcquirePage(doc, i);
+        CosObj obj = PDPageGetCosObj(p);
+        nums.push_back(objNum(obj));
+        EXPECT_EQ(PDPageGetNumber(p), i);
+        EXPECT_EQ(CosNameValue(CosDictGetKeyString(obj, "Type")), atom("Page"));
+        ASFixedRect box;
+        PDPageGetMediaBox(p, &box);
+        EXPECT_EQ(box.right, 200 << 16) << "page " << i;
+        EXPECT_EQ(box.top, 100 << 16) << "page " << i;
+        EXPECT_EQ(PDPageGetRotate(p), 0) << "page " << i;
+        PDPageRelease(p);
+    }
+    return nums;
+}
+
+} // namespace
+
+TEST_F(PageTree, LargeSoundTreesOpenWithoutLoadingTheirNodes) {
+    fptest::TempDir t;
+    std::vector<std::pair<const char*, TreeFile>> cases;
+    cases.emplace_back("flat", flat(100));
+    cases.emplace_back("balanced", balanced(4, 30));
+    {
+        // Three levels, as producers that balance their trees write them.
+        TreeFile f;
+        for (int a = 0; a < 5; ++a) {
+            int na = f.addNode(2);
+            for (int b = 0; b < 5; ++b) {
+                int nb = f.addNode(na);
+                for (int c = 0; c < 4; ++c)
+                    f.addPage(nb);
+            }
+        }
+        cases.emplace_back("three levels", f);
+    }
+    for (auto& [name, file] : cases) {
+        SCOPED_TRACE(name);
+        const std::string path = (t / "sound.pdf").string();
+        fptest::writeFile(path, file.bytes());
+        const std::vector<int> expected = qpdfPages(path);
+        ASSERT_EQ(static_cast<int>(expected.size()), file.pagesBelow(2));
+        PDDoc doc = open(path, false);
+        EXPECT_FALSE(doc->pageTreeWhole) << "open walked the whole tree";
+        EXPECT_EQ(PDDocGetNumPages(doc), static_cast<ASInt32>(expected.size()));
+        // A page far in, then all of them.
+        PDPage last = PDDocAcquirePage(doc, PDDocGetNumPages(doc) - 1);
+        EXPECT_EQ(objNum(PDPageGetCosObj(last)), expected.back());
+        PDPageRelease(last);
+        EXPECT_FALSE(doc->pageTreeWhole);
+        EXPECT_EQ(pagesOf(doc), expected);
+        EXPECT_FALSE(PDDocGetFlags(doc) & PDDocWasRepaired);
+        PDDocClose(doc);
+    }
+    // A small tree costs little and is walked whole at open.
+    const std::string path = (t / "small.pdf").string();
+    TreeFile small = flat(10);
+    fptest::writeFile(path, small.bytes());
+    PDDoc doc = open(path, false);
+    EXPECT_TRUE(doc->pageTreeWhole);
+    EXPECT_EQ(pagesOf(doc), qpdfPages(path));
+    PDDocClose(doc);
+}
+
+TEST_F(PageTree, FaultsOnTheWayToAPageRepairTheTreeThen) {
+    fptest::TempDir t;
+    struct Case {
+        const char* name;
+        std::function<TreeFile()> make;
+        int reach;       // the page whose path holds the fault
+        int pagesBefore; // as the root's Count states it
+        int pagesAfter;
+        bool qpdfReads = true; // qpdf refuses trees with loops
+        int notAPage = 0;      // a kid qpdf keeps as a page (warning it cannot be one)
+    };
+    const Case cases[] = {
+        {"a kid is a node the Counts above leave out",
+         [] {
+             TreeFile f = flat(100);
+             nestKid(f, 50, 2);
+             return f;
+         },
+         99, 100, 102},
+        {"a node's Count promises more than it holds",
+         [] {
+             TreeFile f = balanced(4, 30);
+             f.node(groupNode(2)).kids.pop_back();
+             f.node(groupNode(2)).count = "30";
+             f.node(2).count = "120";
+             return f;
+         },
+         89, 120, 119},
+        {"a node lists the root",
+         [] {
+             TreeFile f = balanced(4, 30);
+             f.node(groupNode(2)).kids.push_back("2 0 R");
+             f.node(groupNode(2)).count = "31";
+             f.node(2).count = "121";
+             return f;
+         },
+         90, 121, 120, false},
+        {"a node lists itself",
+         [] {
+             TreeFile f = balanced(4, 30);
+             TreeFile::Node& third = f.node(groupNode(2));
+             third.kids.insert(third.kids.begin() + 10, ref(groupNode(2)));
+             third.count = "31";
+             f.node(2).count = "121";
+             return f;
+         },
+         75, 121, 120, false},
+        {"a page without Type",
+         [] {
+             TreeFile f = flat(100);
+             f.objs[4 + 80 - 1] = "<< /Parent 2 0 R /Contents 3 0 R >>";
+             return f;
+         },
+         80, 100, 100},
+        {"a page whose Parent is a node outside the tree",
+         [] {
+             TreeFile f = flat(100);
+             int decoy =
+                 f.add("<< /Type /Pages /Kids [] /Count 0 /MediaBox [0 0 500 500] /Rotate 90 >>");
+             f.objs[4 + 60 - 1] = "<< /Type /Page /Parent " + ref(decoy) + " /Contents 3 0 R >>";
+             return f;
+         },
+         60, 100, 100},
+        {"a kid that is null",
+         [] {
+             TreeFile f = flat(100);
+             f.node(2).kids[30] = ref(f.add("null"));
+             return f;
+         },
+         40, 100, 99, true, 104},
+        {"a kid that is a stream",
+         [] {
+             TreeFile f = flat(100);
+             f.node(2).kids[40] = "3 0 R";
+             return f;
+         },
+         45, 100, 99, true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (t / "damaged.pdf").string();
+        TreeFile f = c.make();
+        fptest::writeFile(path, f.bytes());
+        std::vector<int> expected = qpdfPages(path);
+        if (c.notAPage) {
+            auto it = std::find(expected.begin(), expected.end(), c.notAPage);
+            ASSERT_NE(it, expected.end());
+            expected.erase(it);
+        }
+        if (!c.qpdfReads) {
+            EXPECT_TRUE(expected.empty());
+            std::vector<int> entered;
+            f.pageOrder(2, expected, entered);
+        }
+        ASSERT_EQ(static_cast<int>(expected.size()), c.pagesAfter) << "the oracle disagrees";
+        PDDoc doc = open(path, false);
+        EXPECT_FALSE(doc->pageTreeWhole);
+        EXPECT_FALSE(PDDocGetFlags(doc) & PDDocWasRepaired);
+        EXPECT_EQ(PDDocGetNumPages(doc), c.pagesBefore);
+        // The pages before the damage are found as they stand.
+        PDPage first = PDDocAcquirePage(doc, 0);
+        EXPECT_EQ(objNum(PDPageGetCosObj(first)), expected.front());
+        PDPageRelease(first);
+        EXPECT_FALSE(PDDocGetFlags(doc) & PDDocWasRepaired);
+        PDPage p = PDDocAcquirePage(doc, c.reach);
+        PDPageRelease(p);
+        EXPECT_TRUE(doc->pageTreeWhole);
+        EXPECT_TRUE(PDDocGetFlags(doc) & PDDocWasRepaired);
+        EXPECT_EQ(PDDocGetNumPages(doc), c.pagesAfter);
+        EXPECT_EQ(pagesOf(doc), expected);
+        // What is saved is sound, and opens as it was left.
+        const std::string out = (t / "repaired.pdf").string();
+        saveAs(doc, out);
+        PDDocClose(doc);
+        EXPECT_TRUE(qpdfChecks(out));
+        PDDoc again = open(out, false);
+        EXPECT_FALSE(PDDocGetFlags(again) & PDDocWasRepaired);
+        EXPECT_EQ(pagesOf(again).size(), expected.size());
+        PDDocClose(again);
+    }
+}
+
+// Faults that show without loading nodes: the tree is walked and repaired at open, so a file
+// opened without repair is refused.
+TEST_F(PageTree, FaultsSeenAtOpenRepairTheTreeThere) {
+    fptest::TempDir t;
+    struct Case {
+        const char* name;
+        std::function<void(TreeFile&)> damage;
+        int pages;
+    } cases[] = {
+        {"root Count beyond its kids", [](TreeFile& f) { f.node(2).count = "150"; }, 100},
+        {"root Count below its kids", [](TreeFile& f) { f.node(2).count = "90"; }, 100},
+        {"root Count beyond the file's objects", [](TreeFile& f) { f.node(2).count = "99999"; },
+         100},
+        {"root lists itself", [](TreeFile& f) { f.node(2).kids[7] = "2 0 R"; }, 99},
+        {"a kid listed twice", [](TreeFile& f) { f.node(2).kids[9] = f.node(2).kids[8]; }, 99},
+        {"a kid that is no reference", [](TreeFile& f) { f.node(2).kids[3] = "42"; }, 99},
+        {"a direct page",
+         [](TreeFile& f) { f.node(2).kids[5] = "<< /Type /Page /Contents 3 0 R >>"; }, 100},
+        {"root with a Parent", [](TreeFile& f) { f.node(2).extra += " /Parent 2 0 R"; }, 100},
+        {"a root kid's Count off",
+         [](TreeFile& f) {
+             TreeFile b = balanced(4, 30);
+             b.node(groupNode(2)).count = "29";
+             f = b;
+         },
+         120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TreeFile f = flat(100);
+        c.damage(f);
+        const std::string path = (t / "damaged.pdf").string();
+        fptest::writeFile(path, f.bytes());
+        EXPECT_EQ(errorOf([&] { PDDocClose(open(path, false)); }), pdErrNeedsRepair);
+        PDDoc doc = open(path);
+        EXPECT_TRUE(doc->pageTreeWhole);
+        EXPECT_TRUE(PDDocGetFlags(doc) & PDDocWasRepaired);
+        EXPECT_EQ(PDDocGetNumPages(doc), c.pages);
+        EXPECT_EQ(pagesOf(doc).size(), static_cast<size_t>(c.pages));
+        PDDocClose(doc);
+    }
+}
+
+// Page numbers asked of objects, edits and saves reach damage no lookup has passed yet.
+TEST_F(PageTree, NumbersEditsAndSavesOfAnUncheckedTreeRepairItFirst) {
+    fptest::TempDir t;
+    TreeFile f = flat(100);
+    f.objs[4 + 80 - 1] = "<< /Parent 2 0 R /Contents 3 0 R >>"; // no Type
+    nestKid(f, 50, 1); // a page the root's Count leaves out
+    const std::string path = (t / "damaged.pdf").string();
+    fptest::writeFile(path, f.bytes());
+    const std::vector<int> expected = qpdfPages(path);
+    ASSERT_EQ(expected.size(), 101u);
+    {
+        PDDoc doc = open(path);
+        ASSERT_FALSE(doc->pageTreeWhole);
+        CosObj root = CosDocGetRoot(PDDocGetCosDoc(doc));
+        CosObj page80 =
+            CosArrayGet(CosDictGetKeyString(CosDictGetKeyString(root, "Pages"), "Kids"), 80);
+        EXPECT_EQ(PDDocGetPageObjNumber(doc, page80), 81) << "after the node's extra page";
+        EXPECT_TRUE(PDDocGetFlags(doc) & PDDocWasRepaired);
+        EXPECT_EQ(PDDocGetNumPages(doc), 101);
+        PDDocClose(doc);
+    }
+    {
+        PDDoc doc = open(path);
+        PDDocDeletePages(doc, 0, 0);
+        EXPECT_EQ(PDDocGetNumPages(doc), 100);
+        EXPECT_EQ(pagesOf(doc), std::vector<int>(expected.begin() + 1, expected.end()));
+        PDDocClose(doc);
+    }
+    for (PDSaveFlags flags : {PDSaveFull, PDSaveIncremental}) {
+        SCOPED_TRACE(flags);
+        PDDoc doc = open(path);
+        const std::string out = (t / "saved.pdf").string();
+        saveAs(doc, out, flags);
+        PDDocClose(doc);
+        EXPECT_TRUE(qpdfChecks(out));
+        PDDoc again = open(out, false);
+        EXPECT_EQ(pagesOf(again), expected);
+        PDDocClose(again);
+    }
+}
