@@ -1,7 +1,8 @@
 // The host's PDF layer against plain MuPDF and the command-line tools on the same files: open,
 // walk every object and save a generated 2,000-page document (qpdf in out), open alone that
-// document and a 20,000-page file, and draw a dense page at 300 dpi (mutool draw). The tools'
-// times include starting the process.
+// document and a 20,000-page file, open the large file and reach its first or its last page,
+// and draw a dense page at 300 dpi (mutool draw). The tools' times include starting the
+// process.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -255,6 +256,36 @@ void BM_HostOpenLarge(benchmark::State& state) {
 }
 BENCHMARK(BM_HostOpenLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Opening the large file and reaching its first or its last page: the path to the last page of
+// a flat tree passes every node.
+void hostOpenPage(benchmark::State& state, bool last) {
+    const std::string in = files().large;
+    if (in.empty()) {
+        state.SkipWithError("no file");
+        return;
+    }
+    for (auto _ : state) {
+        ASPathName pn = newPathName(in);
+        PDDoc doc = PDDocOpen(pn, nullptr, nullptr, true);
+        ASFileSysReleasePath(nullptr, pn);
+        PDPage page = PDDocAcquirePage(doc, last ? PDDocGetNumPages(doc) - 1 : 0);
+        ASFixedRect box;
+        PDPageGetMediaBox(page, &box);
+        PDPageRelease(page);
+        PDDocClose(doc);
+    }
+}
+
+void BM_HostOpenLargeFirstPage(benchmark::State& state) {
+    hostOpenPage(state, false);
+}
+BENCHMARK(BM_HostOpenLargeFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HostOpenLargeLastPage(benchmark::State& state) {
+    hostOpenPage(state, true);
+}
+BENCHMARK(BM_HostOpenLargeLastPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // --- plain MuPDF, the same work ---
 
 void mupdfOpen(benchmark::State& state, const std::string& in) {
@@ -286,6 +317,39 @@ void BM_MupdfOpenLarge(benchmark::State& state) {
     mupdfOpen(state, files().large);
 }
 BENCHMARK(BM_MupdfOpenLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void mupdfOpenPage(benchmark::State& state, bool last) {
+    const std::string in = files().large;
+    if (in.empty()) {
+        state.SkipWithError("no file");
+        return;
+    }
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    for (auto _ : state) {
+        fz_try(ctx) {
+            pdf_document* doc = pdf_open_document(ctx, in.c_str());
+            int n = pdf_count_pages(ctx, doc);
+            pdf_obj* page = pdf_lookup_page_obj(ctx, doc, last ? n - 1 : 0);
+            benchmark::DoNotOptimize(pdf_dict_get_inheritable(ctx, page, PDF_NAME(MediaBox)));
+            pdf_drop_document(ctx, doc);
+        }
+        fz_catch(ctx) {
+            state.SkipWithError(fz_caught_message(ctx));
+            break;
+        }
+    }
+    fz_drop_context(ctx);
+}
+
+void BM_MupdfOpenLargeFirstPage(benchmark::State& state) {
+    mupdfOpenPage(state, false);
+}
+BENCHMARK(BM_MupdfOpenLargeFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MupdfOpenLargeLastPage(benchmark::State& state) {
+    mupdfOpenPage(state, true);
+}
+BENCHMARK(BM_MupdfOpenLargeLastPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void mupdfWalk(fz_context* ctx, pdf_obj* obj, long& count) {
     ++count;
