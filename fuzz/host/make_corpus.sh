@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the seed corpus of pdf_open_fuzz in OUTDIR with Ghostscript and qpdf: pages with text,
-# vector art, images and overprint, and the same files rewritten the ways producers write them
-# (object streams, uncompressed, linearized, encrypted without a user password).
+# vector art, images and overprint, a catalogue of many pages, and the same files rewritten the
+# ways producers write them (object streams, uncompressed, linearized, encrypted without a user
+# password).
 set -euo pipefail
 out=${1:?usage: make_corpus.sh OUTDIR}
 mkdir -p "$out"
@@ -29,7 +30,12 @@ cat > "$work/image.ps" <<'PS'
 << /ImageType 1 /Width 8 /Height 8 /BitsPerComponent 1 /Decode [0 1]
    /ImageMatrix [8 0 0 8 0 0] /DataSource <AA55AA55AA55AA55> >> image showpage
 PS
-for f in text vector image; do
+# A catalogue of many short pages: its page tree is too large to walk at open.
+cat > "$work/pages.ps" <<'PS'
+/Helvetica findfont 10 scalefont setfont
+1 1 120 { 72 700 moveto 4 string cvs show showpage } for
+PS
+for f in text vector image pages; do
     gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -o "$out/$f.pdf" "$work/$f.ps"
 done
 qpdf --object-streams=generate "$out/text.pdf" "$out/text-objstm.pdf"

@@ -1,7 +1,8 @@
 // What the damaged-input tests and the open fuzzer do with a document that opened: every
-// indirect object walked with its entries, stream data decoded in bounded pieces, the first
-// pages' boxes and resources read, the first page's content lexed (inline images included) and
-// the page drawn small. Host errors on the way are expected; anything else is a fault.
+// indirect object walked with its entries, stream data decoded in bounded pieces, the boxes
+// and resources of the first pages, a middle one and the last read, the first page's content
+// lexed (inline images included) and the page drawn small. Host errors on the way are expected;
+// anything else is a fault.
 #pragma once
 
 #include <cstring>
@@ -110,10 +111,21 @@ inline void exerciseDocument(PDDoc doc) {
     try {
         Walk w;
         CosDocEnumIndirect(PDDocGetCosDoc(doc), &walkIndirect, &w);
+        // The first pages, one in the middle and the last (the paths to them hold damage a
+        // large tree shows only when they are reached); a repair found on the way may leave
+        // fewer pages.
         ASInt32 pages = PDDocGetNumPages(doc);
-        for (ASInt32 i = 0; i < pages && i < 5; ++i) {
+        std::vector<ASInt32> visit;
+        for (ASInt32 i = 0; i < pages && i < 5; ++i)
+            visit.push_back(i);
+        if (pages > 5)
+            visit.insert(visit.end(), {pages / 2, pages - 1});
+        for (ASInt32 i : visit) {
+            if (i >= PDDocGetNumPages(doc))
+                break;
             PDPage page = PDDocAcquirePage(doc, i);
             try {
+                PDPageGetNumber(page);
                 ASFixedRect r;
                 PDPageGetMediaBox(page, &r);
                 PDPageGetCropBox(page, &r);

@@ -82,6 +82,13 @@ TEST(PdfMutation, DamagedFilesGiveDocumentsOrHostErrors) {
         PDDocClose(doc);
         seeds.push_back(fptest::readFile(t / "host.pdf"));
     }
+    {
+        // A page tree too large to walk at open: its damage is met on the way to a page.
+        PDDoc doc = makeDoc(90, "0 0 1 rg 10 10 100 100 re f\n");
+        saveAs(doc, (t / "pages.pdf").string());
+        PDDocClose(doc);
+        seeds.push_back(fptest::readFile(t / "pages.pdf"));
+    }
     ASSERT_TRUE(ghostscriptPdf("/Helvetica findfont 20 scalefont setfont 72 700 moveto (Seed) show "
                                "0 1 0 setrgbcolor 100 100 200 200 rectfill showpage\n"
                                "72 600 moveto (Two) show showpage\n",
