@@ -300,7 +300,7 @@ bool LC_PathSet::computeNesting(bool allowClusters) {
         return true;
     }
     const size_t eventBytes = size_t(MemPool::roundUp(int32_t(sizeof(NestEvent)))) * 2;
-    const size_t bytes = size_t(n) * (eventBytes + PtrList::kNodePiece);
+    const size_t bytes = size_t(n) * (eventBytes + PtrList::kNodePiece + sizeof(LC_Path*));
     Scratch scratch(pool, bytes);
     if (!scratch.get())
         return false;
@@ -308,6 +308,16 @@ bool LC_PathSet::computeNesting(bool allowClusters) {
     MemPool nodePool;
     nodePool.buffer = static_cast<uint8_t*>(scratch.get()) + size_t(n) * eventBytes;
     nodePool.capacity = n * PtrList::kNodePiece;
+    // A link to a contour that has left the set (removed after an earlier nesting) would give
+    // its contour the rank of a nesting that no longer exists: such links are dropped.
+    LC_Path** members = reinterpret_cast<LC_Path**>(nodePool.buffer + nodePool.capacity);
+    int32_t m = 0;
+    forEach([&](LC_Path* p) { members[m++] = p; });
+    std::sort(members, members + n);
+    forEach([&](LC_Path* p) {
+        if (p->_enclosing && !std::binary_search(members, members + n, p->_enclosing))
+            p->_enclosing = nullptr;
+    });
     int32_t k = 0;
     forEach([&](LC_Path* p) {
         const GeoBox& b = p->_encl_area;

@@ -255,8 +255,9 @@ public:
     bool cleanUp(int32_t tolerance, LC_PathSet* collector, bool flag);
 
     // --- nesting ---
-    // Finds each contour's directly enclosing contour and its rank (1 outermost). Does not
-    // clear old links first. False when scratch memory or a list node cannot be had.
+    // Finds each contour's directly enclosing contour and its rank (1 outermost). Keeps old
+    // links between the set's contours; links to contours no longer in the set are dropped.
+    // False when scratch memory or a list node cannot be had.
     bool computeNesting(bool allowClusters = true);
     // The sweep axis with fewer rectangle edges crowded within 10 units; true for x.
     bool sweepAlongX();
