@@ -46,6 +46,39 @@ void pumpFor(int ms) {
     pump();
 }
 
+// Runs the loop until `done` holds or `ms` passed; the condition, not the time, is what a test
+// waits for (under load a window manager round trip can take seconds).
+template <typename Pred>
+bool pumpUntil(Pred done, int ms = 20000) {
+    gint64 end = g_get_monotonic_time() + gint64(ms) * 1000;
+    while (!done() && g_get_monotonic_time() < end)
+        g_main_context_iteration(nullptr, FALSE);
+    pump();
+    return done();
+}
+
+std::string windowSize(GtkWindow* w) {
+    int width = 0, height = 0;
+    gtk_window_get_size(w, &width, &height);
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+std::string windowTitle(GtkWindow* w) {
+    const char* t = w ? gtk_window_get_title(w) : nullptr;
+    return t ? t : "";
+}
+
+GtkWindow* findPalette();
+
+// Waits until a palette shows the title, and for it to take its size.
+GtkWindow* waitForPalette(const std::string& title, const std::string& size = "") {
+    pumpUntil([&] {
+        GtkWindow* p = findPalette();
+        return p && windowTitle(p) == title && (size.empty() || windowSize(p) == size);
+    });
+    return findPalette();
+}
+
 GtkWindow* findPalette() {
     GtkWindow* found = nullptr;
     GList* all = gtk_window_list_toplevels();
@@ -141,6 +174,9 @@ TEST(ShellUI, MenusToolbarPaletteAndUnload) {
                                   "KRVS:TrapMenu21",       "KRVS:ScreeningMenu21",
                                   "KRVS:ObjectCtrlMenu21", "KRVS:OptimizerMenu21"};
     std::string shot = (fptest::binaryDir() / "shell_palette.png").string();
+    const std::string geometry = "Tovanex Folioprep 2021 - Page Geometry",
+                      colour = "Tovanex Folioprep 2021 - Colour Management",
+                      spot = "Tovanex Folioprep 2021 - Spot Colours";
     auto first = runSession(user.path().string(), [&](std::ostream& r) {
         fphost::Views& views = fphost::Views::instance();
         for (const char* name : paletteItems) {
@@ -156,9 +192,8 @@ TEST(ShellUI, MenusToolbarPaletteAndUnload) {
             r << "toolbar=" << names << "\n";
         }
         executeItem("KRVS:GeometryMenu21");
-        pump();
-        GtkWindow* palette = findPalette();
-        r << "palette.title=" << (palette ? gtk_window_get_title(palette) : "") << "\n";
+        GtkWindow* palette = waitForPalette(geometry);
+        r << "palette.title=" << windowTitle(palette) << "\n";
         if (!palette)
             return;
         int tools = 0;
@@ -169,32 +204,26 @@ TEST(ShellUI, MenusToolbarPaletteAndUnload) {
         gtk_window_resize(GTK_WINDOW(views.mainWindow), 620, 600);
         gtk_window_move(palette, 630, 40);
         gtk_window_resize(palette, 640, 560);
-        pumpFor(300);
+        palette = waitForPalette(geometry, "640x560");
+        pumpFor(100);
         screenshot(shot);
-        int w = 0, h = 0;
-        gtk_window_get_size(palette, &w, &h);
-        r << "palette.size1=" << w << "x" << h << "\n";
+        const std::string size1 = windowSize(palette);
+        r << "palette.size1=" << size1 << "\n";
         // Leaving the page keeps its height; closing saves the window state and reopening
         // builds a new palette on it.
         // (through its tool-bar tool: a palette command re-enters the current page first)
         clickTool(palette, 3);
-        pumpFor(200);
-        r << "palette.title3=" << gtk_window_get_title(palette) << "\n";
+        r << "palette.title3=" << windowTitle(waitForPalette(colour)) << "\n";
         gtk_window_close(palette);
-        pumpFor(200);
+        pumpUntil([] { return findPalette() == nullptr; });
         r << "palette.closed=" << (findPalette() == nullptr) << "\n";
         executeItem("KRVS:GeometryMenu21");
-        pumpFor(300);
-        palette = findPalette();
-        if (palette) {
-            gtk_window_get_size(palette, &w, &h);
-            r << "palette.size2=" << w << "x" << h << "\n";
-        }
+        if ((palette = waitForPalette(geometry, size1)))
+            r << "palette.size2=" << windowSize(palette) << "\n";
         // A palette item on the shown palette switches its page.
         executeItem("KRVS:SpotMenu21");
-        pumpFor(300);
-        if ((palette = findPalette()))
-            r << "palette.title2=" << gtk_window_get_title(palette) << "\n";
+        if ((palette = waitForPalette(spot)))
+            r << "palette.title2=" << windowTitle(palette) << "\n";
     });
     ASSERT_EQ(first["exit"], "0");
     ASSERT_EQ(first["ui"], "1");
@@ -208,12 +237,12 @@ TEST(ShellUI, MenusToolbarPaletteAndUnload) {
               "KRVS:BarcodeEditor21 KRVS:PDFCompare21 KRVS:RegisterCtrl21 KRVS:Versioning21 "
               "KRVS:PDFVTCtrlMenu21 KRVS:PDF3DView21 KRVS:DocAssemble21 "
               "KRVS:ViewAccelaration21 KRVS:Wireframe21 KRVS:LayoutPages21 ");
-    EXPECT_EQ(first["palette.title"], "Tovanex Folioprep 2021 - Page Geometry");
+    EXPECT_EQ(first["palette.title"], geometry);
     EXPECT_EQ(first["palette.tools"], "10");
-    EXPECT_EQ(first["palette.title3"], "Tovanex Folioprep 2021 - Colour Management");
+    EXPECT_EQ(first["palette.title3"], colour);
     EXPECT_EQ(first["palette.closed"], "1");
     EXPECT_EQ(first["palette.size2"], first["palette.size1"]);
-    EXPECT_EQ(first["palette.title2"], "Tovanex Folioprep 2021 - Spot Colours");
+    EXPECT_EQ(first["palette.title2"], spot);
     EXPECT_EQ(first["after.notifications"], "0");
     EXPECT_EQ(first["after.idle"], "0");
 
@@ -233,7 +262,11 @@ TEST(ShellUI, MenusToolbarPaletteAndUnload) {
     // A second session finds the geometry again.
     auto second = runSession(user.path().string(), [&](std::ostream& r) {
         executeItem("KRVS:OptimizerMenu21");
-        pumpFor(300);
+        std::string width = first["palette.size2"].substr(0, first["palette.size2"].find('x'));
+        pumpUntil([&] {
+            GtkWindow* p = findPalette();
+            return p && windowSize(p).rfind(width + "x", 0) == 0;
+        });
         if (GtkWindow* palette = findPalette()) {
             int w = 0, h = 0;
             gtk_window_get_size(palette, &w, &h);
