@@ -5,13 +5,13 @@
 #include "geometry/lc_bpath.h"
 
 #include <benchmark/benchmark.h>
-#include <geos_c.h>
-#include <polyclipping/clipper.hpp>
 
 #include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
+
+#include "offset_bench_support.h"
 
 namespace {
 
@@ -67,11 +67,10 @@ std::vector<std::unique_ptr<LC_BPath>> contours(const std::vector<std::vector<Pt
     return out;
 }
 
-std::vector<std::vector<std::pair<double, double>>>
-flattened(const std::vector<std::vector<Pt>>& src) {
-    std::vector<std::vector<std::pair<double, double>>> out;
+std::vector<offset_bench::Ring> flattened(const std::vector<std::vector<Pt>>& src) {
+    std::vector<offset_bench::Ring> out;
     for (const auto& pts : src) {
-        std::vector<std::pair<double, double>> ring{{pts[0].x, pts[0].y}};
+        offset_bench::Ring ring{{pts[0].x, pts[0].y}};
         for (size_t i = 1; i < pts.size();) {
             if (pts[i].kind == PT_CURVE && i + 2 < pts.size()) {
                 const Pt &a = pts[i - 1], &b = pts[i], &c = pts[i + 1], &d = pts[i + 2];
@@ -96,23 +95,7 @@ flattened(const std::vector<std::vector<Pt>>& src) {
 
 void kernelOffset(benchmark::State& state, int join) {
     auto cs = contours(outlines(int(state.range(0))));
-    std::vector<uint8_t> block(1 << 20);
-    MemPool pool;
-    pool.buffer = block.data();
-    pool.capacity = int32_t(block.size());
-    double limit = 0.5;
-    for (auto _ : state) {
-        int64_t points = 0;
-        for (auto& c : cs) {
-            pool.used = 0;
-            bool clean = false, ok = false;
-            // Outward is the right side of a clockwise outline, the left of the others.
-            LC_Path* o = c->offsetStretch(kDistance, kDistance, c->_area > 0, join, &limit, false,
-                                          false, 0, c->_number - 1, &clean, &ok, &pool);
-            points += o ? o->_number : 0;
-        }
-        benchmark::DoNotOptimize(points);
-    }
+    offset_bench::kernelStretchOffsets(state, cs, kDistance, join);
 }
 
 void BM_KernelBezierOffsetRound(benchmark::State& state) {
@@ -123,46 +106,11 @@ void BM_KernelBezierOffsetMitre(benchmark::State& state) {
 }
 
 void BM_ClipperOffsetFlattenedRound(benchmark::State& state) {
-    const auto rings = flattened(outlines(int(state.range(0))));
-    for (auto _ : state) {
-        size_t points = 0;
-        for (const auto& r : rings) {
-            ClipperLib::Path path;
-            for (const auto& q : r)
-                path.push_back(ClipperLib::IntPoint(ClipperLib::cInt(std::llround(q.first)),
-                                                    ClipperLib::cInt(std::llround(q.second))));
-            ClipperLib::ClipperOffset co(2.0, 10.0);
-            co.AddPath(path, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
-            ClipperLib::Paths out;
-            co.Execute(out, kDistance);
-            for (const auto& o : out)
-                points += o.size();
-        }
-        benchmark::DoNotOptimize(points);
-    }
+    offset_bench::clipperRoundOffsets(state, flattened(outlines(int(state.range(0)))), kDistance);
 }
 
 void BM_GeosBufferFlattenedRound(benchmark::State& state) {
-    const auto rings = flattened(outlines(int(state.range(0))));
-    GEOSContextHandle_t h = GEOS_init_r();
-    std::vector<GEOSGeometry*> geoms;
-    for (const auto& r : rings) {
-        GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, r.size() + 1, 2);
-        for (size_t i = 0; i <= r.size(); ++i)
-            GEOSCoordSeq_setXY_r(h, seq, i, r[i % r.size()].first, r[i % r.size()].second);
-        geoms.push_back(
-            GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0));
-    }
-    for (auto _ : state) {
-        for (GEOSGeometry* g : geoms) {
-            GEOSGeometry* b = GEOSBuffer_r(h, g, kDistance, 8);
-            benchmark::DoNotOptimize(b);
-            GEOSGeom_destroy_r(h, b);
-        }
-    }
-    for (GEOSGeometry* g : geoms)
-        GEOSGeom_destroy_r(h, g);
-    GEOS_finish_r(h);
+    offset_bench::geosRoundBuffers(state, flattened(outlines(int(state.range(0)))), kDistance);
 }
 
 } // namespace

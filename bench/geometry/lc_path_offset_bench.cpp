@@ -4,13 +4,13 @@
 #include "geometry/lc_path.h"
 
 #include <benchmark/benchmark.h>
-#include <geos_c.h>
-#include <polyclipping/clipper.hpp>
 
 #include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
+
+#include "offset_bench_support.h"
 
 namespace {
 
@@ -50,25 +50,20 @@ std::vector<std::unique_ptr<LC_Path>> contours(const std::vector<Poly>& polys) {
     return out;
 }
 
-void kernelOffset(benchmark::State& state, int join) {
-    const auto polys = stars(int(state.range(0)));
-    auto cs = contours(polys);
-    std::vector<uint8_t> block(1 << 20);
-    MemPool pool;
-    pool.buffer = block.data();
-    pool.capacity = int32_t(block.size());
-    double limit = 0.5;
-    for (auto _ : state) {
-        int64_t points = 0;
-        for (auto& c : cs) {
-            pool.used = 0;
-            bool clean = false, ok = false;
-            LC_Path* o = c->offsetStretch(kDistance, kDistance, true, join, &limit, false, false, 0,
-                                          c->_number - 1, &clean, &ok, &pool);
-            points += o ? o->_number : 0;
-        }
-        benchmark::DoNotOptimize(points);
+std::vector<offset_bench::Ring> rings(const std::vector<Poly>& polys) {
+    std::vector<offset_bench::Ring> out;
+    for (const Poly& p : polys) {
+        offset_bench::Ring r;
+        for (const auto& q : p)
+            r.push_back({double(q.first), double(q.second)});
+        out.push_back(r);
     }
+    return out;
+}
+
+void kernelOffset(benchmark::State& state, int join) {
+    auto cs = contours(stars(int(state.range(0))));
+    offset_bench::kernelStretchOffsets(state, cs, kDistance, join);
 }
 
 void BM_KernelOffsetRound(benchmark::State& state) {
@@ -79,45 +74,11 @@ void BM_KernelOffsetMitre(benchmark::State& state) {
 }
 
 void BM_ClipperOffsetRound(benchmark::State& state) {
-    const auto polys = stars(int(state.range(0)));
-    for (auto _ : state) {
-        size_t points = 0;
-        for (const Poly& p : polys) {
-            ClipperLib::Path path;
-            for (const auto& q : p)
-                path.push_back(ClipperLib::IntPoint(q.first, q.second));
-            ClipperLib::ClipperOffset co(2.0, 10.0);
-            co.AddPath(path, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
-            ClipperLib::Paths out;
-            co.Execute(out, kDistance);
-            for (const auto& o : out)
-                points += o.size();
-        }
-        benchmark::DoNotOptimize(points);
-    }
+    offset_bench::clipperRoundOffsets(state, rings(stars(int(state.range(0)))), kDistance);
 }
 
 void BM_GeosBufferRound(benchmark::State& state) {
-    const auto polys = stars(int(state.range(0)));
-    GEOSContextHandle_t h = GEOS_init_r();
-    std::vector<GEOSGeometry*> geoms;
-    for (const Poly& p : polys) {
-        GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, p.size() + 1, 2);
-        for (size_t i = 0; i <= p.size(); ++i)
-            GEOSCoordSeq_setXY_r(h, seq, i, p[i % p.size()].first, p[i % p.size()].second);
-        geoms.push_back(
-            GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0));
-    }
-    for (auto _ : state) {
-        for (GEOSGeometry* g : geoms) {
-            GEOSGeometry* b = GEOSBuffer_r(h, g, kDistance, 8);
-            benchmark::DoNotOptimize(b);
-            GEOSGeom_destroy_r(h, b);
-        }
-    }
-    for (GEOSGeometry* g : geoms)
-        GEOSGeom_destroy_r(h, g);
-    GEOS_finish_r(h);
+    offset_bench::geosRoundBuffers(state, rings(stars(int(state.range(0)))), kDistance);
 }
 
 } // namespace

@@ -10,17 +10,13 @@
 
 #include "geometry/bezier_point.h"
 #include "geometry/bezier_segment.h"
-#include "geometry/geo_pool.h"
 #include "geometry/geo_predicates.h"
 #include "geometry/geometry_helpers.h"
-#include "geometry/kernel_helpers.h"
 #include "geometry/lc_bpath.h"
 #include "geometry/offset_work.h"
 
 namespace {
 
-// The working path gets one point per this many bytes of its half of the free pool.
-constexpr int32_t kWorkBytesPerPoint = 32;
 // Halvings of one curve never go deeper: pieces are flat long before (40 units of chord).
 constexpr int kMaxPieceDepth = 48;
 
@@ -34,13 +30,6 @@ bool emitPoint(LC_Path* out, double px, double py, int kind, int32_t tol, bool a
     if (kind != PT_CURVE)
         tidyOffsetTail(out, tol, anisotropic);
     return true;
-}
-
-bool meetLines(double px, double py, double ux, double uy, double qx, double qy, double vx,
-               double vy, double* mx, double* my) {
-    return lineLineIntersection(px, py, px + ux * 1000, py + uy * 1000, qx, qy, qx + vx * 1000,
-                                qy + vy * 1000, mx, my, 0.01) == 1 &&
-           std::isfinite(*mx) && std::isfinite(*my);
 }
 
 bool near(double ax, double ay, double bx, double by, double tol) {
@@ -338,7 +327,7 @@ bool LC_BPath::offsetEndPoint(int32_t a, int32_t b, bool side, bool joined, int3
         offsetAcross(vx, vy, ox, oy, d, side, &qx, &qy);
         const int c = compareDirections(tx, ty, ox, oy, 0.01);
         double mx, my;
-        if (c == 2 || c == -2 || !meetLines(px, py, tx, ty, qx, qy, ox, oy, &mx, &my)) {
+        if (c == 2 || c == -2 || !meetOffsetLines(px, py, tx, ty, qx, qy, ox, oy, &mx, &my)) {
             mx = 0.5 * (px + qx);
             my = 0.5 * (py + qy);
         }
@@ -406,7 +395,7 @@ bool LC_BPath::joinOuterCorner(double p1x, double p1y, double tx, double ty, dou
             return false;
     } else {
         double mx, my;
-        if (!meetLines(p1x, p1y, tx, ty, p2x, p2y, ox, oy, &mx, &my)) {
+        if (!meetOffsetLines(p1x, p1y, tx, ty, p2x, p2y, ox, oy, &mx, &my)) {
             mx = 0.5 * (p1x + p2x);
             my = 0.5 * (p1y + p2y);
         }
@@ -463,59 +452,20 @@ LC_Path* LC_BPath::offsetStretch(int32_t a, int32_t b, bool side, int join, doub
     if (N < 2 || !typ)
         return nullptr;
     const bool closed = isClosed();
-    from = std::clamp(from, 0, N - 1);
-    to = std::clamp(to, 0, N - 1);
-    // Stretches run from anchor to anchor.
-    while (from > 0 && !isAnchor(*this, from))
-        --from;
-    while (to > 0 && !isAnchor(*this, to))
-        --to;
     bool partial = true;
-    if (closed) {
-        if (to == 0)
-            to = N - 1;
-        if (from == N - 1)
-            from = 0;
-        partial = from > 0 || to < N - 1;
-        if (!partial && side == (_area < 0)) {
-            // Inward offset of a whole contour: it vanishes when the contour is too small.
-            const int64_t w = int64_t(_encl_area.xmax) - _encl_area.xmin;
-            const int64_t h = int64_t(_encl_area.ymax) - _encl_area.ymin;
-            if (w <= 2 * int64_t(a) + 20 || h <= 2 * int64_t(b) + 20 ||
-                M_PI * (1.05 * a / 1000) * (1.05 * b / 1000) >= std::fabs(_area))
-                return nullptr;
-        }
-    } else if (from > to) {
-        from = to;
-    }
-    if (from == to)
+    if (!readOffsetStretch(*this, a, b, side, &from, &to, &partial))
         return nullptr;
     if (!pool || a < 0 || b < 0) {
         *ok = false;
         return nullptr;
     }
-    // Working area: the upper half of the pool's free space.
-    const int32_t F = poolFree(pool);
-    const int32_t H = MemPool::roundUp(F / 2) - 8;
-    const int32_t workLen = H & ~int32_t(7);
-    const int32_t objBytes = MemPool::roundUp(int32_t(sizeof(LC_BPath)));
-    if (H <= 0 || workLen < objBytes) {
-        *ok = false;
-        return nullptr;
-    }
-    const int32_t workStart = pool->used + H;
-    MemPool work;
-    work.buffer = pool->buffer + workStart;
-    work.capacity = workLen;
-    const int64_t fit =
-        (int64_t(workLen) - objBytes - 24) / int64_t(2 * sizeof(int32_t) + sizeof(int16_t));
-    const int32_t capacity = int32_t(std::min<int64_t>(H / kWorkBytesPerPoint, fit));
-    if (capacity <= N) {
+    OffsetWorkArea area;
+    if (!openOffsetWorkArea(pool, int32_t(sizeof(LC_BPath)), N, &area)) {
         *ok = false;
         return nullptr;
     }
     bool made = false;
-    LC_BPath* W = new (work.take(sizeof(LC_BPath))) LC_BPath(&made, capacity, &work);
+    LC_BPath* W = new (area.work.take(sizeof(LC_BPath))) LC_BPath(&made, area.capacity, &area.work);
     if (!made) {
         *ok = false;
         return nullptr;
@@ -576,18 +526,7 @@ LC_Path* LC_BPath::offsetStretch(int32_t a, int32_t b, bool side, int join, doub
             M = std::clamp(M, 0, N - 1);
             unitDirection(vx, vy, x[M], y[M], &ox, &oy);
         }
-        int turn;
-        if (std::fabs(tx - ox) <= 0.06 && std::fabs(ty - oy) <= 0.06)
-            turn = 2;
-        else if (std::fabs(tx + ox) <= 0.06 && std::fabs(ty + oy) <= 0.06)
-            turn = -2;
-        else
-            turn = oy * tx > ox * ty ? -1 : 1;
-        if (turn == -2) {
-            const int c = compareDirections(tx, ty, ox, oy, 0.0001);
-            if (c != -2)
-                turn = c;
-        }
+        const int turn = offsetTurnClass(tx, ty, ox, oy);
         const double d1 = offsetDistanceFor(a, b, tx, ty), d2 = offsetDistanceFor(a, b, ox, oy);
         double p1x, p1y, p2x, p2y;
         offsetAcross(vx, vy, tx, ty, d1, side, &p1x, &p1y);
@@ -643,24 +582,7 @@ LC_Path* LC_BPath::offsetStretch(int32_t a, int32_t b, bool side, int join, doub
         if (!W->isClosed())
             return nullptr;
     }
-    // The compact result from the lower free space; it must not reach into the working area.
-    const int32_t savedCapacity = pool->capacity;
-    pool->capacity = workStart;
-    void* mem = pool->take(sizeof(LC_BPath));
-    LC_BPath* result = nullptr;
-    if (mem) {
-        bool copied = false;
-        result = new (mem) LC_BPath(*W, &copied, pool, 0);
-        if (!copied) {
-            result = nullptr;
-            *ok = false;
-        } else {
-            result->computeEnclosing();
-            result->computeArea();
-        }
-    } else {
-        *ok = false;
-    }
-    pool->capacity = savedCapacity;
-    return result;
+    return copyOffsetResult<LC_BPath>(pool, area, true, ok, [&](void* mem, bool* copied) {
+        return new (mem) LC_BPath(*W, copied, pool, 0);
+    });
 }

@@ -7,20 +7,14 @@
 #include <new>
 
 #include "geometry/bezier_segment.h"
-#include "geometry/geo_pool.h"
 #include "geometry/geo_predicates.h"
 #include "geometry/geometry_helpers.h"
-#include "geometry/kernel_helpers.h"
 #include "geometry/lc_path.h"
 #include "geometry/offset_work.h"
 
 namespace {
 
 constexpr double kDeg = M_PI / 180;
-
-// Share of the free pool a working point may use: the working path gets a capacity of one
-// point per this many bytes of its half of the free space.
-constexpr int32_t kWorkBytesPerPoint = 32;
 
 bool isCurveKind(int k) {
     return k == PT_CURVE || k == PT_ARC_JOIN;
@@ -40,14 +34,6 @@ struct Emitter {
         return true;
     }
 };
-
-// Intersection of the line through P along u with the line through Q along v.
-bool meetLines(double px, double py, double ux, double uy, double qx, double qy, double vx,
-               double vy, double* mx, double* my) {
-    return lineLineIntersection(px, py, px + ux * 1000, py + uy * 1000, qx, qy, qx + vx * 1000,
-                                qy + vy * 1000, mx, my, 0.01) == 1 &&
-           std::isfinite(*mx) && std::isfinite(*my);
-}
 
 double dist(double ax, double ay, double bx, double by) {
     return std::hypot(bx - ax, by - ay);
@@ -113,7 +99,7 @@ bool LC_Path::offsetEndPoint(int32_t a, int32_t b, bool side, bool joined, int32
             double qx, qy, mx, my;
             offsetAcross(x[index], y[index], ox, oy, offsetDistanceFor(a, b, ox, oy), side, &qx,
                          &qy);
-            if (meetLines(px, py, tx, ty, qx, qy, ox, oy, &mx, &my)) {
+            if (meetOffsetLines(px, py, tx, ty, qx, qy, ox, oy, &mx, &my)) {
                 px = mx;
                 py = my;
             }
@@ -146,7 +132,7 @@ bool LC_Path::joinOuterCorner(double p1x, double p1y, double tx, double ty, doub
                 return false;
         } else {
             double mx, my;
-            if (!meetLines(p1x, p1y, tx, ty, p2x, p2y, ox, oy, &mx, &my)) {
+            if (!meetOffsetLines(p1x, p1y, tx, ty, p2x, p2y, ox, oy, &mx, &my)) {
                 mx = 0.5 * (p1x + p2x);
                 my = 0.5 * (p1y + p2y);
             }
@@ -179,7 +165,7 @@ bool LC_Path::joinOuterCorner(double p1x, double p1y, double tx, double ty, doub
     double mx = 0, my = 0;
     const double s = std::sin((M_PI - U) / 2);
     const bool fillet =
-        a != b && s > 1e-3 && meetLines(p1x, p1y, tx, ty, p2x, p2y, ox, oy, &mx, &my);
+        a != b && s > 1e-3 && meetOffsetLines(p1x, p1y, tx, ty, p2x, p2y, ox, oy, &mx, &my);
     if (a == b || !fillet) {
         if (!e.emit(p1x, p1y, firstKind))
             return false;
@@ -313,27 +299,8 @@ LC_Path* LC_Path::offsetStretch(int32_t a, int32_t b, bool side, int join, doubl
     if (N < 2)
         return nullptr;
     const bool closed = isClosed();
-    from = std::clamp(from, 0, N - 1);
-    to = std::clamp(to, 0, N - 1);
     bool partial = true;
-    if (closed) {
-        if (to == 0)
-            to = N - 1;
-        if (from == N - 1)
-            from = 0;
-        partial = from > 0 || to < N - 1;
-        if (!partial && side == (_area < 0)) {
-            // Inward offset of a whole contour: it vanishes when the contour is too small.
-            const int64_t w = int64_t(_encl_area.xmax) - _encl_area.xmin;
-            const int64_t h = int64_t(_encl_area.ymax) - _encl_area.ymin;
-            if (w <= 2 * int64_t(a) + 20 || h <= 2 * int64_t(b) + 20 ||
-                M_PI * (1.05 * a / 1000) * (1.05 * b / 1000) >= std::fabs(_area))
-                return nullptr;
-        }
-    } else if (from > to) {
-        from = to;
-    }
-    if (from == to)
+    if (!readOffsetStretch(*this, a, b, side, &from, &to, &partial))
         return nullptr;
     if (!pool || a < 0 || b < 0) {
         *ok = false;
@@ -347,29 +314,14 @@ LC_Path* LC_Path::offsetStretch(int32_t a, int32_t b, bool side, int join, doubl
         *ok = false;
         return nullptr;
     }
-    // Working area: the upper half of the pool's free space.
-    const int32_t F = poolFree(pool);
-    const int32_t H = MemPool::roundUp(F / 2) - 8;
-    const int32_t workLen = H & ~int32_t(7);
-    const int32_t objBytes = MemPool::roundUp(int32_t(sizeof(LC_Path)));
-    if (H <= 0 || workLen < objBytes) {
-        *ok = false;
-        return nullptr;
-    }
-    const int32_t workStart = pool->used + H;
-    MemPool work;
-    work.buffer = pool->buffer + workStart;
-    work.capacity = workLen;
-    // The arrays of x, y and kinds must fit beside the object whatever the point size.
-    const int64_t fit =
-        (int64_t(workLen) - objBytes - 24) / int64_t(2 * sizeof(int32_t) + sizeof(int16_t));
-    const int32_t capacity = int32_t(std::min<int64_t>(H / kWorkBytesPerPoint, fit));
-    if (capacity <= N) {
+    OffsetWorkArea area;
+    if (!openOffsetWorkArea(pool, int32_t(sizeof(LC_Path)), N, &area)) {
         *ok = false;
         return nullptr;
     }
     bool made = false;
-    LC_Path* W = new (work.take(sizeof(LC_Path))) LC_Path(false, &made, capacity, &work);
+    LC_Path* W =
+        new (area.work.take(sizeof(LC_Path))) LC_Path(false, &made, area.capacity, &area.work);
     if (!made) {
         *ok = false;
         return nullptr;
@@ -426,18 +378,7 @@ LC_Path* LC_Path::offsetStretch(int32_t a, int32_t b, bool side, int join, doubl
                 }
                 unitDirection(x[V], y[V], x[M], y[M], &ox, &oy);
             }
-            int turn;
-            if (std::fabs(tx - ox) <= 0.06 && std::fabs(ty - oy) <= 0.06)
-                turn = 2;
-            else if (std::fabs(tx + ox) <= 0.06 && std::fabs(ty + oy) <= 0.06)
-                turn = -2;
-            else
-                turn = oy * tx > ox * ty ? -1 : 1;
-            if (turn == -2) {
-                const int c = compareDirections(tx, ty, ox, oy, 0.0001);
-                if (c != -2)
-                    turn = c;
-            }
+            const int turn = offsetTurnClass(tx, ty, ox, oy);
             const double d1 = offsetDistanceFor(a, b, tx, ty);
             double p1x, p1y;
             offsetAcross(x[V], y[V], tx, ty, d1, side, &p1x, &p1y);
@@ -517,22 +458,8 @@ LC_Path* LC_Path::offsetStretch(int32_t a, int32_t b, bool side, int join, doubl
             return nullptr;
         }
     }
-    // The compact result from the lower free space; it must not reach into the working area.
-    const int32_t savedCapacity = pool->capacity;
-    pool->capacity = workStart;
-    void* mem = pool->take(sizeof(LC_Path));
-    LC_Path* result = nullptr;
-    if (mem) {
-        bool copied = false;
-        result = new (mem) LC_Path(*W, !partial, &copied, pool, 0);
-        if (!copied) {
-            result = nullptr;
-            *ok = false;
-        } else {
-            result->computeEnclosing();
-            result->computeArea();
-        }
-    }
-    pool->capacity = savedCapacity;
-    return result;
+    // Arc data only for a whole closed contour; no room for the object is no failure here.
+    return copyOffsetResult<LC_Path>(pool, area, false, ok, [&](void* mem, bool* copied) {
+        return new (mem) LC_Path(*W, !partial, copied, pool, 0);
+    });
 }

@@ -4,9 +4,15 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "geometry/bezier_segment.h"
+#include "geometry/geo_pool.h"
+#include "geometry/kernel_helpers.h"
 #include "geometry/lc_path.h"
 
 namespace {
+
+// The working path gets one point per this many bytes of its half of the free pool.
+constexpr int32_t kWorkBytesPerPoint = 32;
 
 bool near10(const LC_Path& w, int32_t i, int32_t j) {
     return std::llabs(int64_t(w.x[i]) - w.x[j]) <= 10 && std::llabs(int64_t(w.y[i]) - w.y[j]) <= 10;
@@ -23,7 +29,84 @@ double sliverHeight(const LC_Path& w, int32_t l, int32_t q, int32_t n) {
     return longest > 1e-9 ? std::fabs(ax * by - ay * bx) / longest : 0.0;
 }
 
+bool inwardOffsetVanishes(const LC_Path& c, int32_t a, int32_t b) {
+    const int64_t w = int64_t(c._encl_area.xmax) - c._encl_area.xmin;
+    const int64_t h = int64_t(c._encl_area.ymax) - c._encl_area.ymin;
+    return w <= 2 * int64_t(a) + 20 || h <= 2 * int64_t(b) + 20 ||
+           M_PI * (1.05 * a / 1000) * (1.05 * b / 1000) >= std::fabs(c._area);
+}
+
 } // namespace
+
+bool readOffsetStretch(const LC_Path& c, int32_t a, int32_t b, bool side, int32_t* from,
+                       int32_t* to, bool* partial) {
+    const int32_t N = c._number;
+    const bool closed = c.isClosed();
+    *from = std::clamp(*from, 0, N - 1);
+    *to = std::clamp(*to, 0, N - 1);
+    if (c.isBezierPath()) {
+        // Stretches run from anchor to anchor.
+        while (*from > 0 && c.kindAt(*from) == PT_CURVE)
+            --*from;
+        while (*to > 0 && c.kindAt(*to) == PT_CURVE)
+            --*to;
+    }
+    *partial = true;
+    if (closed) {
+        if (*to == 0)
+            *to = N - 1;
+        if (*from == N - 1)
+            *from = 0;
+        *partial = *from > 0 || *to < N - 1;
+        if (!*partial && side == (c._area < 0) && inwardOffsetVanishes(c, a, b))
+            return false;
+    } else if (*from > *to) {
+        *from = *to;
+    }
+    return *from != *to;
+}
+
+int offsetTurnClass(double tx, double ty, double ox, double oy) {
+    int turn;
+    if (std::fabs(tx - ox) <= 0.06 && std::fabs(ty - oy) <= 0.06)
+        turn = 2;
+    else if (std::fabs(tx + ox) <= 0.06 && std::fabs(ty + oy) <= 0.06)
+        turn = -2;
+    else
+        turn = oy * tx > ox * ty ? -1 : 1;
+    // A near reversal is looked at again, finer.
+    if (turn == -2) {
+        const int c = compareDirections(tx, ty, ox, oy, 0.0001);
+        if (c != -2)
+            turn = c;
+    }
+    return turn;
+}
+
+bool meetOffsetLines(double px, double py, double ux, double uy, double qx, double qy, double vx,
+                     double vy, double* mx, double* my) {
+    return lineLineIntersection(px, py, px + ux * 1000, py + uy * 1000, qx, qy, qx + vx * 1000,
+                                qy + vy * 1000, mx, my, 0.01) == 1 &&
+           std::isfinite(*mx) && std::isfinite(*my);
+}
+
+bool openOffsetWorkArea(MemPool* pool, int32_t objBytes, int32_t number, OffsetWorkArea* area) {
+    const int32_t F = poolFree(pool);
+    const int32_t H = MemPool::roundUp(F / 2) - 8;
+    const int32_t workLen = H & ~int32_t(7);
+    objBytes = MemPool::roundUp(objBytes);
+    if (H <= 0 || workLen < objBytes)
+        return false;
+    area->start = pool->used + H;
+    area->work.buffer = pool->buffer + area->start;
+    area->work.capacity = workLen;
+    area->work.used = 0;
+    // The arrays of x, y and kinds must fit beside the object whatever the point size.
+    const int64_t fit =
+        (int64_t(workLen) - objBytes - 24) / int64_t(2 * sizeof(int32_t) + sizeof(int16_t));
+    area->capacity = int32_t(std::min<int64_t>(H / kWorkBytesPerPoint, fit));
+    return area->capacity > number;
+}
 
 double offsetSliverWidth(const LC_Path& w, int32_t i) {
     const int32_t N = w._number;

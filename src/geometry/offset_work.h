@@ -1,4 +1,6 @@
-// The working path of a raw offset (the arc and the Bezier builders share it): the spike
+// The frame the arc and the Bezier raw-offset builders share: the vanishing test of an inward
+// offset, the turn class of a vertex, the meeting of two offset lines, the working area in the
+// upper half of the caller's pool with the compact copy of the result below it, and the spike
 // tidying that runs while points are emitted and at the seam.
 //
 // With equal distances the tidying is plain spike removal (simplifyAt with the smaller
@@ -10,7 +12,68 @@
 
 #include <cstdint>
 
+#include "base/mem_pool.h"
+
 class LC_Path;
+
+// The stretch from..to of contour c that a raw offset to `side` by (a, b) covers: both clamped
+// to the contour (on a Bezier contour moved back to anchors); on a closed contour an end of 0
+// and a start at the last point stand for the whole contour, on an open one a start after the
+// end becomes the end. partial: less than a whole closed contour. False when there is nothing to
+// offset: an empty stretch, or a whole contour that an inward offset makes vanish (its box at
+// most 2a + 20 wide or 2b + 20 high, or its area no larger than an ellipse of half-axes 1.05a
+// and 1.05b).
+bool readOffsetStretch(const LC_Path& c, int32_t a, int32_t b, bool side, int32_t* from,
+                       int32_t* to, bool* partial);
+
+// Turn class of the vertex between the unit directions t (arriving) and o (leaving): 2
+// straight on, -2 a reversal, -1 a left turn, 1 a right turn (y up).
+int offsetTurnClass(double tx, double ty, double ox, double oy);
+
+// Intersection M of the line through P along u with the line through Q along v; false when
+// they are parallel or the point is not finite.
+bool meetOffsetLines(double px, double py, double ux, double uy, double qx, double qy, double vx,
+                     double vy, double* mx, double* my);
+
+// The working area of a raw offset: H bytes (half the pool's free space rounded up to 8, less
+// 8) starting H bytes above the pool's use, as a pool of its own, with room for one path
+// object of objBytes and `capacity` points (one point per 32 bytes, no more than the arrays
+// fit). Nothing is taken from the caller's pool.
+struct OffsetWorkArea {
+    MemPool work;
+    int32_t start = 0;
+    int32_t capacity = 0;
+};
+
+// False when the area cannot hold the object or more than `number` points.
+bool openOffsetWorkArea(MemPool* pool, int32_t objBytes, int32_t number, OffsetWorkArea* area);
+
+// The compact copy of the working path, taken from the pool below the working area so that it
+// cannot overwrite it: copy(mem, &copied) constructs it. A copy that fails clears ok, and so
+// does a pool without room for the object when noRoomFails is set; the result then is null.
+template <typename T, typename Copy>
+T* copyOffsetResult(MemPool* pool, const OffsetWorkArea& area, bool noRoomFails, bool* ok,
+                    Copy copy) {
+    const int32_t savedCapacity = pool->capacity;
+    pool->capacity = area.start;
+    void* mem = pool->take(int32_t(sizeof(T)));
+    T* result = nullptr;
+    if (mem) {
+        bool copied = false;
+        result = copy(mem, &copied);
+        if (!copied) {
+            result = nullptr;
+            *ok = false;
+        } else {
+            result->computeEnclosing();
+            result->computeArea();
+        }
+    } else if (noRoomFails) {
+        *ok = false;
+    }
+    pool->capacity = savedCapacity;
+    return result;
+}
 
 // Widest sliver an anisotropic offset's tidying may cut off, in contour units.
 constexpr double kOffsetSliverWidth = 2.0;

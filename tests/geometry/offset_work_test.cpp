@@ -112,6 +112,81 @@ TEST(OffsetWork, AnisotropicClosingKeepsTheLoopAtTheSeam) {
     EXPECT_LT(plain->_number, int32_t(raw.size()));
 }
 
+TEST(OffsetWork, StretchIsReadAsBothBuildersRead) {
+    struct Case {
+        const char* what;
+        bool bezier, inward;
+        int32_t side, from, to; // side: the rectangle's half-size
+        bool offsets, partial;
+        int32_t wantFrom, wantTo;
+    };
+    // A closed rectangle of 5 points (4 segments); its Bezier twin has one curve in place of
+    // the second side, so points 2 and 3 are control points.
+    const Case cases[] = {
+        {"whole by 0..0", false, false, 1000, 0, 0, true, false, 0, 4},
+        {"whole by last..0", false, false, 1000, 4, 0, true, false, 0, 4},
+        {"clamped", false, false, 1000, -3, 99, true, false, 0, 4},
+        {"part", false, false, 1000, 1, 3, true, true, 1, 3},
+        {"empty", false, false, 1000, 2, 2, false, true, 2, 2},
+        {"inward, too small", false, true, 50, 0, 4, false, false, 0, 4},
+        {"inward, large enough", false, true, 1000, 0, 4, true, false, 0, 4},
+        {"Bezier, back to anchors", true, false, 1000, 2, 3, false, true, 1, 1},
+        {"Bezier, part", true, false, 1000, 3, 4, true, true, 1, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PoolHolder ph(1 << 20);
+        LC_Path* p = nullptr;
+        const int32_t s = c.side;
+        if (c.bezier) {
+            bool ok = false;
+            LC_BPath* bp = new (ph.get()->take(sizeof(LC_BPath))) LC_BPath(&ok, 10, ph.get());
+            bp->addPoint(-s, -s, PT_START, false, false);
+            bp->addPoint(s, -s, PT_CORNER, false, false);
+            bp->addPoint(s + s / 2, 0, PT_CURVE, false, false);
+            bp->addPoint(s + s / 2, s, PT_CURVE, false, false);
+            bp->addPoint(s, s, PT_CURVE_END, false, false);
+            bp->addPoint(-s, s, PT_CORNER, false, false);
+            bp->addPoint(-s, -s, PT_CORNER, false, false);
+            bp->computeEnclosing();
+            bp->computeArea();
+            p = bp;
+        } else {
+            p = ph.rect(-s, -s, s, s);
+        }
+        int32_t from = c.from, to = c.to;
+        bool partial = false;
+        // The inside of a counter-clockwise contour is to the left (side flag clear).
+        EXPECT_EQ(readOffsetStretch(*p, 45, 45, !c.inward, &from, &to, &partial), c.offsets);
+        EXPECT_EQ(partial, c.partial);
+        EXPECT_EQ(from, c.wantFrom);
+        EXPECT_EQ(to, c.wantTo);
+    }
+}
+
+TEST(OffsetWork, TurnClasses) {
+    EXPECT_EQ(offsetTurnClass(1, 0, 1, 0), 2);
+    EXPECT_EQ(offsetTurnClass(1, 0, 0.999, 0.05), 2);
+    EXPECT_EQ(offsetTurnClass(1, 0, -1, 0), -2);
+    EXPECT_EQ(offsetTurnClass(1, 0, 0, 1), -1);
+    EXPECT_EQ(offsetTurnClass(1, 0, 0, -1), 1);
+}
+
+TEST(OffsetWork, WorkAreaIsTheUpperHalfOfTheFreePool) {
+    PoolHolder ph(1 << 20);
+    MemPool* pool = ph.get();
+    pool->take(1000);
+    const int32_t used = pool->used;
+    OffsetWorkArea area;
+    ASSERT_TRUE(openOffsetWorkArea(pool, int32_t(sizeof(LC_Path)), 100, &area));
+    const int32_t half = MemPool::roundUp((pool->capacity - used) / 2) - 8;
+    EXPECT_EQ(area.start, used + half);
+    EXPECT_EQ(area.work.buffer, pool->buffer + area.start);
+    EXPECT_EQ(area.capacity, half / 32);
+    EXPECT_EQ(pool->used, used); // nothing taken from the caller's pool
+    EXPECT_FALSE(openOffsetWorkArea(pool, int32_t(sizeof(LC_Path)), area.capacity, &area));
+}
+
 namespace {
 
 enum class Shape { Rect, BezierRect, LShape, BezierL, Hole, BezierCircle, ArcCircle };
