@@ -95,21 +95,82 @@ double paramAtLength(const double* p, double length, double tol, int depth) {
     return 0.5 + 0.5 * paramAtLength(h.r, length - w, tol, depth + 1);
 }
 
-double distSq(const double* p, double qx, double qy, int depth) {
-    if (depth >= kMaxDepth || flat(p)) {
-        if (footWithinSegment(p[0], p[1], p[6], p[7], qx, qy))
-            return distSqToLine(p[0], p[1], p[6], p[7], qx, qy);
-        return std::min(d2(qx, qy, p[0], p[1]), d2(qx, qy, p[6], p[7]));
+void pointAt(const double* p, double t, double* x, double* y) {
+    const double u = 1 - t;
+    const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, e = t * t * t;
+    *x = a * p[0] + b * p[2] + c * p[4] + e * p[6];
+    *y = a * p[1] + b * p[3] + c * p[5] + e * p[7];
+}
+
+double boxDistSq(const double* p, double qx, double qy) {
+    double b[4];
+    controlPolygonBounds(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], &b[0], &b[1], &b[2],
+                         &b[3]);
+    const double dx = std::max({b[0] - qx, 0.0, qx - b[2]});
+    const double dy = std::max({b[1] - qy, 0.0, qy - b[3]});
+    return dx * dx + dy * dy;
+}
+
+// A piece whose control points lie within this of its chord lies within it of the chord, and
+// the chord within it of the piece (the piece runs from one end of the chord to the other).
+constexpr double kChordSlack = 0.25;
+
+double segmentDistSq(double ax, double ay, double bx, double by, double qx, double qy) {
+    const double vx = bx - ax, vy = by - ay, l2 = vx * vx + vy * vy;
+    double s = l2 > 0 ? ((qx - ax) * vx + (qy - ay) * vy) / l2 : 0;
+    s = std::clamp(s, 0.0, 1.0);
+    return d2(qx, qy, ax + s * vx, ay + s * vy);
+}
+
+bool hugsChord(const double* p) {
+    const double e2 = kChordSlack * kChordSlack;
+    return segmentDistSq(p[0], p[1], p[6], p[7], p[2], p[3]) <= e2 &&
+           segmentDistSq(p[0], p[1], p[6], p[7], p[4], p[5]) <= e2;
+}
+
+// Squared distance from Q to a piece that hugs its chord, measured on the piece itself: Newton
+// steps from the chord's foot and from each sample nearer than its neighbours. Should they all
+// fail, the chord's distance plus the slack still bounds the answer.
+double pieceDistSq(const double* p, double qx, double qy) {
+    constexpr int kSamples = 8;
+    double d[kSamples + 1];
+    for (int k = 0; k <= kSamples; ++k) {
+        double x, y;
+        pointAt(p, double(k) / kSamples, &x, &y);
+        d[k] = d2(qx, qy, x, y);
+    }
+    double best = *std::min_element(d, d + kSamples + 1);
+    auto polish = [&](double t) {
+        double x, y;
+        pointAt(p, bezierRefineNearestParam(p, qx, qy, t), &x, &y);
+        best = std::min(best, d2(qx, qy, x, y));
+    };
+    const double vx = p[6] - p[0], vy = p[7] - p[1], l2 = vx * vx + vy * vy;
+    if (l2 > 0)
+        polish(((qx - p[0]) * vx + (qy - p[1]) * vy) / l2);
+    for (int k = 0; k <= kSamples; ++k) {
+        if ((k == 0 || d[k - 1] >= d[k]) && (k == kSamples || d[k + 1] >= d[k]))
+            polish(double(k) / kSamples);
+    }
+    const double bound = std::sqrt(segmentDistSq(p[0], p[1], p[6], p[7], qx, qy)) + kChordSlack;
+    return std::min(best, bound * bound);
+}
+
+// Halving search for the nearest curve point: a piece is entered only while its control
+// polygon's box (which holds the piece) lies nearer than the best distance found so far, the
+// nearer half first. Pieces are halved past flatness until they hug their chords, since a flat
+// piece may still lie units off its chord, or bend within 40 units when it is short.
+void nearestDistSq(const double* p, double qx, double qy, double* best, int depth) {
+    if (boxDistSq(p, qx, qy) >= *best)
+        return;
+    if (depth >= kMaxDepth || hugsChord(p)) {
+        *best = std::min(*best, pieceDistSq(p, qx, qy));
+        return;
     }
     const Halves h = halve(p);
-    const bool inL = inBox(h.l, qx, qy, 1), inR = inBox(h.r, qx, qy, 1);
-    if (inL && !inR)
-        return distSq(h.l, qx, qy, depth + 1);
-    if (inR && !inL)
-        return distSq(h.r, qx, qy, depth + 1);
-    // Outside both boxes the foot tests alone may pick the far half (a point just beyond an
-    // end lies at the foot of the other half's chord): measure both.
-    return std::min(distSq(h.l, qx, qy, depth + 1), distSq(h.r, qx, qy, depth + 1));
+    const bool leftFirst = boxDistSq(h.l, qx, qy) <= boxDistSq(h.r, qx, qy);
+    nearestDistSq(leftFirst ? h.l : h.r, qx, qy, best, depth + 1);
+    nearestDistSq(leftFirst ? h.r : h.l, qx, qy, best, depth + 1);
 }
 
 void tangentAt(const double* p, double qx, double qy, double* dx, double* dy, bool endRule,
@@ -178,8 +239,35 @@ double bezierParamAtLength(const double* p, double length, double tol) {
     return paramAtLength(p, length, tol, 0);
 }
 
+double bezierRefineNearestParam(const double* p, double qx, double qy, double t) {
+    t = std::isfinite(t) ? std::clamp(t, 0.0, 1.0) : 0.0;
+    for (int k = 0; k < 8; ++k) {
+        const double u = 1 - t;
+        double e[2], d1[2], dd[2];
+        for (int i = 0; i < 2; ++i) {
+            const double p0 = p[i], p1 = p[2 + i], p2 = p[4 + i], p3 = p[6 + i];
+            e[i] = u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3 -
+                   (i == 0 ? qx : qy);
+            d1[i] = 3 * (u * u * (p1 - p0) + 2 * u * t * (p2 - p1) + t * t * (p3 - p2));
+            dd[i] = 6 * (u * (p2 - 2 * p1 + p0) + t * (p3 - 2 * p2 + p1));
+        }
+        const double g = e[0] * d1[0] + e[1] * d1[1];
+        const double h = d1[0] * d1[0] + d1[1] * d1[1] + e[0] * dd[0] + e[1] * dd[1];
+        if (!(h > 0))
+            break;
+        const double next = std::clamp(t - g / h, 0.0, 1.0);
+        const bool done = std::fabs(next - t) < 1e-12;
+        t = next;
+        if (done)
+            break;
+    }
+    return t;
+}
+
 double distSqToBezier(const double* p, double qx, double qy) {
-    return distSq(p, qx, qy, 0);
+    double best = std::min(d2(qx, qy, p[0], p[1]), d2(qx, qy, p[6], p[7]));
+    nearestDistSq(p, qx, qy, &best, 0);
+    return best;
 }
 
 void bezierTangentAt(const double* p, double qx, double qy, double* dx, double* dy, bool endRule) {

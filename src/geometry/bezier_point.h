@@ -14,6 +14,11 @@ void splitBezierAtNearest(const double* p, double qx, double qy, double* out, bo
 void splitBezierAt(const double* p, double t, double* left, double* right);
 // Parameter at which the arc length from P0 equals length within tol.
 double bezierParamAtLength(const double* p, double length, double tol);
+// Newton steps on the squared distance from Q, starting at t and kept within [0, 1]. Polishes a
+// parameter found by a search that takes flat pieces as their chords, which may be units off.
+double bezierRefineNearestParam(const double* p, double qx, double qy, double t);
+// Squared distance from Q to the curve itself (not to the chords of its flat pieces), to well
+// within a unit.
 double distSqToBezier(const double* p, double qx, double qy);
 // Unit tangent at the curve point near Q. With endRule, a point at an end takes the control
 // polygon's end direction unless that control point lies very close to the end.

@@ -2,8 +2,94 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
 #include <random>
+#include <vector>
+
+#include "geometry/lc_bpath.h"
+#include "oracles.h"
+
+namespace {
+
+struct Curve {
+    const char* name;
+    std::array<double, 8> p;
+};
+
+// Curves whose flat pieces lie off their chords: arches, S-curves, a cusp and near-cusps, long
+// curves that are flat as a whole though they bulge by about 4 units, and short curves that
+// count as flat with control points up to 40 units away.
+const Curve kCurves[] = {
+    {"arch", {0, 0, 0, 1000, 1000, 1000, 1000, 0}},
+    {"lopsided arch", {0, 0, 100, 2400, 2900, 700, 3000, -200}},
+    {"S-curve", {0, 0, 1500, -800, 500, 2800, 2000, 2000}},
+    {"cusp", {0, 0, 1000, 1000, 0, 1000, 1000, 0}},
+    {"near-cusp", {0, 0, 1000, 1000, 10, 1000, 1000, 0}},
+    {"loop", {0, 0, 1200, 800, -200, 800, 1000, 0}},
+    {"long flat bulge", {0, 0, 30000, 5, 60000, 5, 90000, 0}},
+    {"long flat S", {-40000, 3, -20000, 9, 20000, -3, 40000, 4}},
+    {"long shallow diagonal", {0, 0, 20000, 20011, 40000, 40011, 60000, 60000}},
+    {"tiny bump", {0, 0, 5, 30, 15, 30, 20, 0}},
+    {"tiny loop", {0, 0, 30, 30, -10, 30, 20, 0}},
+    {"small quarter", {0, 0, 0, 22, 18, 40, 40, 40}},
+    {"back and forth on a line", {0, 0, 1000, 0, -500, 0, 500, 0}},
+    {"large circle quarter", {100000, 0, 100000, 55229, 55229, 100000, 0, 100000}},
+};
+
+void pointAt(const std::array<double, 8>& p, double t, double* x, double* y, double* dx,
+             double* dy) {
+    const double u = 1 - t;
+    *x = u * u * u * p[0] + 3 * u * u * t * p[2] + 3 * u * t * t * p[4] + t * t * t * p[6];
+    *y = u * u * u * p[1] + 3 * u * u * t * p[3] + 3 * u * t * t * p[5] + t * t * t * p[7];
+    *dx = 3 * (u * u * (p[2] - p[0]) + 2 * u * t * (p[4] - p[2]) + t * t * (p[6] - p[4]));
+    *dy = 3 * (u * u * (p[3] - p[1]) + 2 * u * t * (p[5] - p[3]) + t * t * (p[7] - p[5]));
+}
+
+// Points on each curve, beside it on both sides at a few distances, on its control points
+// (the convex-hull side), beyond its ends, far away and at random around it; on a grid of
+// 1/64 so that the oracle reads the same values.
+std::vector<geo_oracle::CurvePoint> pointsAround(const Curve& c, std::mt19937& rng) {
+    std::vector<geo_oracle::CurvePoint> out;
+    auto add = [&](double x, double y) {
+        out.push_back({c.p, std::round(x * 64) / 64, std::round(y * 64) / 64});
+    };
+    const auto& p = c.p;
+    double x0 = p[0], y0 = p[1], x1 = p[0], y1 = p[1];
+    for (int i = 0; i < 8; i += 2) {
+        x0 = std::min(x0, p[i]);
+        x1 = std::max(x1, p[i]);
+        y0 = std::min(y0, p[i + 1]);
+        y1 = std::max(y1, p[i + 1]);
+    }
+    const double size = std::max({x1 - x0, y1 - y0, 1.0});
+    for (double t : {0.0, 0.13, 0.5, 0.71, 1.0}) {
+        double x, y, dx, dy;
+        pointAt(p, t, &x, &y, &dx, &dy);
+        add(x, y);
+        const double len = std::hypot(dx, dy);
+        if (t == 0 || t == 1 || len < 1e-6)
+            continue;
+        for (double d : {1.5, 4.0, 60.0, -1.5, -4.0, -60.0})
+            add(x - d * dy / len, y + d * dx / len);
+    }
+    add(p[2], p[3]);
+    add(p[4], p[5]);
+    add((p[0] + p[2] + p[4] + p[6]) / 4, (p[1] + p[3] + p[5] + p[7]) / 4);
+    add(p[0] - 0.05 * (p[2] - p[0]) - 7, p[1] - 0.05 * (p[3] - p[1]) + 3);
+    add(p[6] + 0.05 * (p[6] - p[4]) + 5, p[7] + 0.05 * (p[7] - p[5]) - 2);
+    add((x0 + x1) / 2 + 20 * size, (y0 + y1) / 2 - 7 * size);
+    add((x0 + x1) / 2 - 9 * size, (y0 + y1) / 2 + 30 * size);
+    std::uniform_real_distribution<double> rx(x0 - size / 5, x1 + size / 5);
+    std::uniform_real_distribution<double> ry(y0 - size / 5, y1 + size / 5);
+    for (int k = 0; k < 8; ++k)
+        add(rx(rng), ry(rng));
+    return out;
+}
+
+} // namespace
 
 TEST(BezierPoint, NearestParamAtMidpointAndOnFlatCurves) {
     const double arch[8] = {0, 0, 0, 1000, 1000, 1000, 1000, 0};
@@ -79,6 +165,89 @@ TEST(BezierPoint, DistanceToTheCurve) {
         }
         EXPECT_NEAR(std::sqrt(distSqToBezier(arch, qx, qy)), best, 5) << qx << "," << qy;
     }
+}
+
+TEST(BezierPoint, DistanceAgreesWithTheExactDistanceToTheCurve) {
+    std::mt19937 rng(5153);
+    std::vector<geo_oracle::CurvePoint> cases;
+    std::vector<const char*> names;
+    for (const Curve& c : kCurves) {
+        for (const auto& q : pointsAround(c, rng)) {
+            cases.push_back(q);
+            names.push_back(c.name);
+        }
+    }
+    const std::vector<double> exact = geo_oracle::curveDistances(cases);
+    ASSERT_EQ(exact.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(testing::Message() << names[i] << " from " << c.qx << ", " << c.qy);
+        const double d = std::sqrt(distSqToBezier(c.curve.data(), c.qx, c.qy));
+        EXPECT_NEAR(d, exact[i], 1e-3 + exact[i] * 1e-9);
+    }
+}
+
+TEST(BezierPoint, RefiningTheNearestParamReachesTheCurvePoint) {
+    struct Case {
+        const char* name;
+        std::array<double, 8> p;
+        double t;     // the curve point looked for
+        double start; // where the search begins
+    };
+    const Case cases[] = {
+        {"arch from the flat-piece guess", {0, 0, 0, 1000, 1000, 1000, 1000, 0}, 0.3, 0.32},
+        {"long flat bulge", {0, 0, 30000, 5, 60000, 5, 90000, 0}, 0.61, 0.5},
+        {"start outside the range", {0, 0, 0, 1000, 1000, 1000, 1000, 0}, 0.97, 1.4},
+        {"not a number", {0, 0, 0, 1000, 1000, 1000, 1000, 0}, 0.02, std::nan("")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double x, y, dx, dy;
+        pointAt(c.p, c.t, &x, &y, &dx, &dy);
+        const double t = bezierRefineNearestParam(c.p.data(), x, y, c.start);
+        EXPECT_NEAR(t, c.t, 1e-6);
+    }
+    // An end is kept when the point lies beyond it.
+    const double arch[8] = {0, 0, 0, 1000, 1000, 1000, 1000, 0};
+    EXPECT_EQ(bezierRefineNearestParam(arch, -10, -50, 0.1), 0);
+}
+
+TEST(BezierPoint, ContourDistanceQueriesMeasureTheCurveNotItsChord) {
+    // The bottom curve is flat as a whole and bulges 3.75 units below its chord at x = 45000.
+    auto contour = [](std::initializer_list<std::array<int32_t, 3>> pts) {
+        bool ok = false;
+        auto p = std::make_unique<LC_BPath>(&ok, int32_t(pts.size()) + 4, nullptr);
+        for (const auto& q : pts)
+            p->addPoint(q[0], q[1], q[2], false, false);
+        p->computeEnclosing();
+        p->computeArea();
+        return p;
+    };
+    auto shape = contour({{0, 0, PT_START},
+                          {30000, -5, PT_CURVE},
+                          {60000, -5, PT_CURVE},
+                          {90000, 0, PT_CURVE_END},
+                          {90000, 20000, PT_CORNER},
+                          {0, 20000, PT_CORNER},
+                          {0, 0, PT_CORNER}});
+    ASSERT_EQ(shape->_number, 7);
+    const double huge = 1e12;
+    int32_t nearest = -1;
+    // beyond the chord, 0.75 from the curve
+    EXPECT_NEAR(shape->distanceAlong(0, 4, true, &huge, 45000, -3, &nearest), 0.5625, 1e-6);
+    EXPECT_EQ(nearest, 0);
+    EXPECT_NEAR(shape->distanceAlong(4, 0, false, &huge, 45000, -3, &nearest), 0.5625, 1e-6);
+    EXPECT_EQ(nearest, 0);
+    // inside, 4.75 from the curve though 1 from the chord
+    EXPECT_NEAR(shape->distanceAlong(0, 4, true, &huge, 45000, 1, &nearest), 4.75 * 4.75, 1e-6);
+    auto probe = contour({{45000, -3, PT_START}, {45000, -400, PT_CORNER}});
+    const double tol = 5;
+    int32_t x = 0, y = 0;
+    EXPECT_NEAR(probe->closestApproach(*shape, 0, 4, true, &huge, &tol, &nearest, &x, &y), 0.5625,
+                1e-6);
+    EXPECT_EQ(nearest, 0);
+    EXPECT_EQ(x, 45000);
+    EXPECT_EQ(y, -3);
 }
 
 TEST(BezierPoint, TangentWithAndWithoutTheEndRule) {

@@ -2,6 +2,7 @@
 // against the behaviour that model relies on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -449,11 +450,57 @@ TEST(KernelServices, DistanceToIsSquaredDistanceToTheOutline) {
             closest = std::min(closest, std::hypot(bx, by));
         }
     });
-    // Pieces count as flat once their control points lie within about 5.5 of the chord, and
-    // a flat piece is measured by its chord: a few units short at most.
+    // Measured on the curves themselves, not on the chords of their flat pieces, which lie a
+    // few units nearer the centre; 1,000 samples per curve overshoot by well under 0.01.
     const double d = std::sqrt(circle.distanceTo(0, 0, &nearest));
-    EXPECT_LE(d, closest + 0.01);
-    EXPECT_GT(d, closest - 6);
+    EXPECT_NEAR(d, closest, 0.01);
+}
+
+TEST(KernelServices, DistanceToCurvesAgreesWithTheExactDistance) {
+    // Points within 46,341 units of a vertex: farther ones meet the 2147483647 cap of the
+    // vertex search. A long bottom curve that bulges 3.75 units below its chord yet is flat as a
+    // whole, a short curve that counts as flat though it reaches 22 units beyond its chord, an arch
+    // and a short closing curve.
+    const Pts pts{{0, 0, PT_START},          {30000, -5, PT_CURVE},    {60000, -5, PT_CURVE},
+                  {90000, 0, PT_CURVE_END},  {90030, 10, PT_CURVE},    {90030, 30, PT_CURVE},
+                  {90000, 40, PT_CURVE_END}, {60000, 20000, PT_CURVE}, {30000, 20000, PT_CURVE},
+                  {0, 40, PT_CURVE_END},     {-30, 30, PT_CURVE},      {-30, 10, PT_CURVE},
+                  {0, 0, PT_CURVE_END}};
+    auto shape = bpath(pts);
+    const std::pair<int32_t, int32_t> queries[] = {
+        {45000, -3},    {45000, -6},  {45000, 2},     {45000, 30},      {12000, -1},
+        {90010, 20},    {90020, 20},  {90030, 20},    {90060, 25},      {-10, 20},
+        {-25, 20},      {-60, 5},     {45000, 15000}, {45000, 15100},   {45000, 14900},
+        {70000, 12000}, {5000, 6000}, {-30000, 9000}, {120000, -20000}, {89990, 20},
+    };
+    std::vector<geo_oracle::CurvePoint> cases;
+    for (const auto& [qx, qy] : queries) {
+        for (int32_t s = 0; s < 12; s += 3) {
+            geo_oracle::CurvePoint c;
+            for (int k = 0; k < 4; ++k) {
+                c.curve[2 * k] = shape->x[s + k];
+                c.curve[2 * k + 1] = shape->y[s + k];
+            }
+            c.qx = qx;
+            c.qy = qy;
+            cases.push_back(c);
+        }
+    }
+    const std::vector<double> exact = geo_oracle::curveDistances(cases);
+    ASSERT_EQ(exact.size(), cases.size());
+    for (size_t q = 0; q < std::size(queries); ++q) {
+        const auto [qx, qy] = queries[q];
+        SCOPED_TRACE(testing::Message() << qx << ", " << qy);
+        const double* e = &exact[4 * q];
+        const size_t best = std::min_element(e, e + 4) - e;
+        int32_t nearest = -1;
+        const double d = std::sqrt(shape->distanceTo(qx, qy, &nearest));
+        EXPECT_NEAR(d, e[best], 1e-3);
+        // the nearest curve, unless another one comes as near
+        if (std::count_if(e, e + 4, [&](double v) { return v < e[best] + 0.01; }) == 1) {
+            EXPECT_EQ(nearest, int32_t(3 * best));
+        }
+    }
 }
 
 TEST(KernelServices, SimplifyWithoutArgumentsMergesAgainAndRecomputesTheBounds) {
