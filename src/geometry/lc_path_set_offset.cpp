@@ -79,7 +79,9 @@ bool LC_PathSet::checkOffset(int32_t dx, int32_t dy, bool outward, int join, dou
     } else if (!(rx0 < bx0 - q && ry0 < by0 - q && rx1 > bx1 + q && ry1 > by1 + q)) {
         return false;
     }
-    const int64_t W = 4 * w;
+    // The far bound comes from the larger distance: with unequal ones a side moves by that, and
+    // four times the smaller would call a correct offset by (20, 400) implausible.
+    const int64_t W = 4 * int64_t(std::max(dx, dy));
     return rx0 > bx0 - W && ry0 > by0 - W && rx1 < bx1 + W && ry1 < by1 + W;
 }
 

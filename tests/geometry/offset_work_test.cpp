@@ -395,3 +395,32 @@ TEST(AnisotropicOffset, LoopsTooThinToResolveAskForALargerScale) {
             EXPECT_EQ(y1, 10000 - 5 * b);
         }
 }
+
+TEST(AnisotropicOffset, CorrectGrowthPassesThePlausibilityCheckAtOnce) {
+    // A side may move by the larger distance; four times the smaller one is no limit for it.
+    for (const auto& [a, b] : {std::pair{40, 240}, std::pair{20, 400}, std::pair{400, 20}})
+        for (int join : {0, 2}) {
+            SCOPED_TRACE(testing::Message() << "a=" << a << " b=" << b << " join " << join);
+            PoolHolder ph;
+            LC_PathSet* set = makeShape(ph, Shape::Rect);
+            SetOpTrace trace{};
+            SetOpTrace* previous = setSetOpTrace(&trace);
+            double limit = 1.5;
+            LC_PathSet* out = nullptr;
+            const int code = set->offset(a, b, true, join, &limit, &out, ph.get());
+            setSetOpTrace(previous);
+            ASSERT_EQ(code, 0);
+            ASSERT_NE(out, nullptr);
+            EXPECT_TRUE(set->checkOffset(a, b, true, join, limit, out));
+            EXPECT_EQ(trace.steps[STEP_SET_OFFSET_REDONE], 0);
+            EXPECT_EQ(trace.steps[STEP_SET_OFFSET_CLAMPED], 0);
+            int32_t x0, y0, x1, y1;
+            out->bounds(&x0, &y0, &x1, &y1);
+            EXPECT_EQ(x0, -a);
+            EXPECT_EQ(y0, -b);
+            EXPECT_EQ(x1, 4000 + a);
+            EXPECT_EQ(y1, 2000 + b);
+            // Growth far beyond four times either distance still fails.
+            EXPECT_FALSE(set->checkOffset(a / 10 + 1, b / 10 + 1, true, join, limit, out));
+        }
+}
