@@ -141,7 +141,9 @@ TEST(LC_PathSetCodes, OffsetNestsEveryContourBeforeItOffsets) {
         const int32_t d = 1000;
         double limit = 0;
         LC_PathSet* out = nullptr;
-        const int code = s->offset(d, d, c.outward, 0, &limit, &out, ph.get());
+        // the graphic model's entry point takes the angle by value
+        const int code = c.outward ? s->offset(d, d, true, 0, &limit, &out, ph.get())
+                                   : s->offsetClosed(d, d, false, 0, 0.0, &out, ph.get());
         ASSERT_EQ(code, 0) << "a contour offset without a rank answers 4";
         ASSERT_NE(out, nullptr);
         // every contour was ranked as the geometry says

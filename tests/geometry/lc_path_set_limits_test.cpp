@@ -179,6 +179,9 @@ TEST(LC_PathSetLimits, MutualCrossingsAtTheLimit) {
         const int32_t counted = s->findCuts(nullptr, true, false, false, &ok, limit);
         EXPECT_TRUE(ok);
         EXPECT_EQ(counted, int32_t(std::min<int64_t>(expected, limit)));
+        ok = false;
+        EXPECT_EQ(s->countCrossings(limit, &ok), int32_t(std::min<int64_t>(expected, limit)));
+        EXPECT_TRUE(ok);
 
         LC_PathSet* out = nullptr;
         const int code = s->normalize(&out, ph.get(), true, true, false, false, false);
@@ -279,4 +282,46 @@ TEST(LC_PathSetLimits, DISABLED_SelfCrossingsOfSeveralContoursAddUpToTheLimit) {
         {"three contours of 2000 each, limit 5000", 3, 50, 20, true},
     };
     checkSelfCrossings(cases, std::size(cases));
+}
+
+// The graphic model's self-crossing count adds the contours up to its limit and stops there
+// with ok set; it changes no contour and records nothing.
+TEST(LC_PathSetLimits, CountSelfCrossingsStopsAtTheLimit) {
+    struct Case {
+        const char* name;
+        int contours, teeth, rowCount;
+        int32_t limit;
+    };
+    const Case cases[] = {
+        {"one contour of 4800 under 5000", 1, 120, 20, 5000},
+        {"one contour of 4800 under 4800", 1, 120, 20, 4800},
+        {"one contour of 4800 under 4799", 1, 120, 20, 4799},
+        {"two contours of 2600 under 5000", 2, 65, 20, 5000},
+        {"three contours of 2000 under 5000", 3, 50, 20, 5000},
+        {"three contours of 2000 under 100000", 3, 50, 20, 100000},
+        {"a narrow comb of 1200 under 5000", 1, 3, 200, 5000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<IntPts> rings;
+        for (int k = 0; k < c.contours; ++k)
+            rings.push_back(selfComb(k * 100000, c.teeth, c.rowCount));
+        const int64_t each = crossingPairs({rings[0]}, true);
+        ASSERT_EQ(each, 2LL * c.teeth * c.rowCount);
+        PoolHolder ph(64 << 20);
+        LC_PathSet* s = setOf(ph, rings);
+        bool ok = false;
+        EXPECT_EQ(s->countSelfCrossings(c.limit, &ok),
+                  int32_t(std::min<int64_t>(each * c.contours, c.limit)));
+        EXPECT_TRUE(ok);
+        size_t k = 0;
+        s->forEach([&](LC_Path* p) {
+            EXPECT_EQ(p->_table, nullptr);
+            EXPECT_EQ(crossingPairs({rings[k]}, true), each);
+            ASSERT_EQ(p->_number, int32_t(rings[k].size()));
+            for (int32_t i = 0; i < p->_number; ++i)
+                EXPECT_EQ(std::make_pair(p->x[i], p->y[i]), rings[k][size_t(i)]);
+            ++k;
+        });
+    }
 }
