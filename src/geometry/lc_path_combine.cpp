@@ -251,8 +251,10 @@ int LC_PathSet::combine(LC_PathSet& B, int kind, LC_PathSet** result, MemPool* p
     // Traced contours keep the direction of the operands they came from (an intersection's
     // come out clockwise): outlines are turned counter-clockwise and holes clockwise, so that
     // the result reads the same under the even-odd and the nonzero rule. The nesting is left
-    // unknown, as callers expect of a fresh result.
-    if (code == 0 && *result) {
+    // unknown, as callers expect of a fresh result. With owners marked the junction records
+    // name points and neighbours in the traced direction, which the junction refinement walks:
+    // those results keep it.
+    if (code == 0 && *result && !markOwners) {
         LC_PathSet& r = **result;
         r.resetNesting();
         if (!r.computeNesting(true)) {
