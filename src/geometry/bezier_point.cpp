@@ -128,10 +128,18 @@ bool hugsChord(const double* p) {
            segmentDistSq(p[0], p[1], p[6], p[7], p[4], p[5]) <= e2;
 }
 
-// Squared distance from Q to a piece that hugs its chord, measured on the piece itself: Newton
-// steps from the chord's foot and from each sample nearer than its neighbours. Should they all
-// fail, the chord's distance plus the slack still bounds the answer.
-double pieceDistSq(const double* p, double qx, double qy) {
+// The nearest curve point found so far: its squared distance and parameter, and a squared
+// distance that bounds the answer from above without being a curve point's (see below).
+struct Nearest {
+    double d2, t, bound;
+};
+
+// Nearest point of a piece over [t0, t1] of the curve that hugs its chord, measured on the
+// piece itself: Newton steps from the chord's foot and from each sample nearer than its
+// neighbours. The chord's distance plus the slack bounds the answer; false when no point found
+// lies within that bound (the steps crawl where the curve's speed nearly vanishes, near an
+// end whose control point lies on it), so that the piece is halved again.
+bool nearestOnPiece(const double* p, double t0, double t1, double qx, double qy, Nearest* best) {
     constexpr int kSamples = 8;
     double d[kSamples + 1];
     for (int k = 0; k <= kSamples; ++k) {
@@ -139,38 +147,62 @@ double pieceDistSq(const double* p, double qx, double qy) {
         pointAt(p, double(k) / kSamples, &x, &y);
         d[k] = d2(qx, qy, x, y);
     }
-    double best = *std::min_element(d, d + kSamples + 1);
-    auto polish = [&](double t) {
+    double found = HUGE_VAL;
+    auto take = [&](double s, double value) {
+        found = std::min(found, value);
+        if (value < best->d2) {
+            best->d2 = value;
+            best->t = t0 + s * (t1 - t0);
+        }
+    };
+    auto polish = [&](double s) {
+        s = bezierRefineNearestParam(p, qx, qy, s);
         double x, y;
-        pointAt(p, bezierRefineNearestParam(p, qx, qy, t), &x, &y);
-        best = std::min(best, d2(qx, qy, x, y));
+        pointAt(p, s, &x, &y);
+        take(s, d2(qx, qy, x, y));
     };
     const double vx = p[6] - p[0], vy = p[7] - p[1], l2 = vx * vx + vy * vy;
     if (l2 > 0)
         polish(((qx - p[0]) * vx + (qy - p[1]) * vy) / l2);
     for (int k = 0; k <= kSamples; ++k) {
-        if ((k == 0 || d[k - 1] >= d[k]) && (k == kSamples || d[k + 1] >= d[k]))
+        if ((k == 0 || d[k - 1] >= d[k]) && (k == kSamples || d[k + 1] >= d[k])) {
+            take(double(k) / kSamples, d[k]);
             polish(double(k) / kSamples);
+        }
     }
     const double bound = std::sqrt(segmentDistSq(p[0], p[1], p[6], p[7], qx, qy)) + kChordSlack;
-    return std::min(best, bound * bound);
+    best->bound = std::min(best->bound, bound * bound);
+    return found <= bound * bound;
 }
 
 // Halving search for the nearest curve point: a piece is entered only while its control
 // polygon's box (which holds the piece) lies nearer than the best distance found so far, the
 // nearer half first. Pieces are halved past flatness until they hug their chords, since a flat
 // piece may still lie units off its chord, or bend within 40 units when it is short.
-void nearestDistSq(const double* p, double qx, double qy, double* best, int depth) {
-    if (boxDistSq(p, qx, qy) >= *best)
+void nearestOnCurve(const double* p, double t0, double t1, double qx, double qy, Nearest* best,
+                    int depth) {
+    if (boxDistSq(p, qx, qy) >= std::min(best->d2, best->bound))
         return;
     if (depth >= kMaxDepth || hugsChord(p)) {
-        *best = std::min(*best, pieceDistSq(p, qx, qy));
-        return;
+        if (nearestOnPiece(p, t0, t1, qx, qy, best) || depth >= kMaxDepth)
+            return;
     }
     const Halves h = halve(p);
-    const bool leftFirst = boxDistSq(h.l, qx, qy) <= boxDistSq(h.r, qx, qy);
-    nearestDistSq(leftFirst ? h.l : h.r, qx, qy, best, depth + 1);
-    nearestDistSq(leftFirst ? h.r : h.l, qx, qy, best, depth + 1);
+    const double tm = (t0 + t1) / 2;
+    if (boxDistSq(h.l, qx, qy) <= boxDistSq(h.r, qx, qy)) {
+        nearestOnCurve(h.l, t0, tm, qx, qy, best, depth + 1);
+        nearestOnCurve(h.r, tm, t1, qx, qy, best, depth + 1);
+    } else {
+        nearestOnCurve(h.r, tm, t1, qx, qy, best, depth + 1);
+        nearestOnCurve(h.l, t0, tm, qx, qy, best, depth + 1);
+    }
+}
+
+Nearest nearestPoint(const double* p, double qx, double qy) {
+    const double d0 = d2(qx, qy, p[0], p[1]), d3 = d2(qx, qy, p[6], p[7]);
+    Nearest best{d0 <= d3 ? d0 : d3, d0 <= d3 ? 0.0 : 1.0, HUGE_VAL};
+    nearestOnCurve(p, 0, 1, qx, qy, &best, 0);
+    return best;
 }
 
 void tangentAt(const double* p, double qx, double qy, double* dx, double* dy, bool endRule,
@@ -241,6 +273,12 @@ double bezierParamAtLength(const double* p, double length, double tol) {
 
 double bezierRefineNearestParam(const double* p, double qx, double qy, double t) {
     t = std::isfinite(t) ? std::clamp(t, 0.0, 1.0) : 0.0;
+    auto distAt = [&](double s) {
+        double x, y;
+        pointAt(p, s, &x, &y);
+        return d2(qx, qy, x, y);
+    };
+    double dt = distAt(t);
     for (int k = 0; k < 8; ++k) {
         const double u = 1 - t;
         double e[2], d1[2], dd[2];
@@ -255,19 +293,33 @@ double bezierRefineNearestParam(const double* p, double qx, double qy, double t)
         const double h = d1[0] * d1[0] + d1[1] * d1[1] + e[0] * dd[0] + e[1] * dd[1];
         if (!(h > 0))
             break;
-        const double next = std::clamp(t - g / h, 0.0, 1.0);
+        // A step that leads farther from Q (past a bend, towards another part of the curve) is
+        // shortened; one that cannot be made to lead nearer ends the search.
+        double step = g / h, next = t, dn = dt;
+        for (int tries = 0; tries < 4; ++tries, step /= 2) {
+            next = std::clamp(t - step, 0.0, 1.0);
+            dn = distAt(next);
+            if (dn <= dt)
+                break;
+        }
+        if (dn > dt)
+            break;
         const bool done = std::fabs(next - t) < 1e-12;
         t = next;
+        dt = dn;
         if (done)
             break;
     }
     return t;
 }
 
+double bezierClosestParam(const double* p, double qx, double qy) {
+    return nearestPoint(p, qx, qy).t;
+}
+
 double distSqToBezier(const double* p, double qx, double qy) {
-    double best = std::min(d2(qx, qy, p[0], p[1]), d2(qx, qy, p[6], p[7]));
-    nearestDistSq(p, qx, qy, &best, 0);
-    return best;
+    const Nearest n = nearestPoint(p, qx, qy);
+    return std::min(n.d2, n.bound);
 }
 
 void bezierTangentAt(const double* p, double qx, double qy, double* dx, double* dy, bool endRule) {

@@ -14,9 +14,13 @@ void splitBezierAtNearest(const double* p, double qx, double qy, double* out, bo
 void splitBezierAt(const double* p, double t, double* left, double* right);
 // Parameter at which the arc length from P0 equals length within tol.
 double bezierParamAtLength(const double* p, double length, double tol);
-// Newton steps on the squared distance from Q, starting at t and kept within [0, 1]. Polishes a
-// parameter found by a search that takes flat pieces as their chords, which may be units off.
+// Newton steps on the squared distance from Q, starting at t and kept within [0, 1]; never
+// ends farther from Q than it started. Polishes a parameter that is already near the nearest
+// point (the halving search takes flat pieces as their chords, which may be units off).
 double bezierRefineNearestParam(const double* p, double qx, double qy, double t);
+// Parameter of the curve point nearest Q over the whole curve, to well within a unit. Unlike
+// bezierNearestParam, which answers 1/2 for any point in both halves' boxes.
+double bezierClosestParam(const double* p, double qx, double qy);
 // Squared distance from Q to the curve itself (not to the chords of its flat pieces), to well
 // within a unit.
 double distSqToBezier(const double* p, double qx, double qy);

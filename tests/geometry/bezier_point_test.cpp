@@ -184,6 +184,10 @@ TEST(BezierPoint, DistanceAgreesWithTheExactDistanceToTheCurve) {
         SCOPED_TRACE(testing::Message() << names[i] << " from " << c.qx << ", " << c.qy);
         const double d = std::sqrt(distSqToBezier(c.curve.data(), c.qx, c.qy));
         EXPECT_NEAR(d, exact[i], 1e-3 + exact[i] * 1e-9);
+        // the nearest parameter names a point at that distance
+        double x, y, dx, dy;
+        pointAt(c.curve, bezierClosestParam(c.curve.data(), c.qx, c.qy), &x, &y, &dx, &dy);
+        EXPECT_NEAR(std::hypot(x - c.qx, y - c.qy), exact[i], 1e-3 + exact[i] * 1e-9);
     }
 }
 
@@ -210,6 +214,21 @@ TEST(BezierPoint, RefiningTheNearestParamReachesTheCurvePoint) {
     // An end is kept when the point lies beyond it.
     const double arch[8] = {0, 0, 0, 1000, 1000, 1000, 1000, 0};
     EXPECT_EQ(bezierRefineNearestParam(arch, -10, -50, 0.1), 0);
+    // Started far from the nearest point, the steps never lead farther from Q; the whole-curve
+    // search finds the point itself.
+    const std::array<double, 8> loop = {0, 0, 1200, 800, -200, 800, 1000, 0};
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int k = 0; k < 200; ++k) {
+        const double t = unit(rng), start = unit(rng);
+        double qx, qy, sx, sy, rx, ry, dx, dy;
+        pointAt(loop, t, &qx, &qy, &dx, &dy);
+        pointAt(loop, start, &sx, &sy, &dx, &dy);
+        pointAt(loop, bezierRefineNearestParam(loop.data(), qx, qy, start), &rx, &ry, &dx, &dy);
+        EXPECT_LE(std::hypot(rx - qx, ry - qy), std::hypot(sx - qx, sy - qy) + 1e-9);
+        pointAt(loop, bezierClosestParam(loop.data(), qx, qy), &rx, &ry, &dx, &dy);
+        EXPECT_LT(std::hypot(rx - qx, ry - qy), 1e-3) << t;
+    }
 }
 
 TEST(BezierPoint, ContourDistanceQueriesMeasureTheCurveNotItsChord) {
