@@ -215,8 +215,11 @@ std::vector<Case> cases() {
     return v;
 }
 
+// The switches of a normalisation: the boolean combination's (contacts resolved), the plain
+// one, and the graphic model's for paths that are also stroked (self-crossings only, open and
+// degenerate pieces kept), which applies to single contours.
 struct Mode {
-    bool contact;
+    bool contact, mutual, keepDegenerate;
     const char* name;
 };
 
@@ -259,9 +262,13 @@ void checkContours(LC_PathSet& out) {
 } // namespace
 
 TEST(LC_PathSetNormalizeRegion, EvenOddAndNonzeroRegionsMatchClipper) {
-    const Mode modes[] = {{false, "contacts kept"}, {true, "contacts resolved"}};
+    const Mode modes[] = {{false, true, false, "contacts kept"},
+                          {true, true, false, "contacts resolved"},
+                          {false, false, true, "self-crossings only, pieces kept"}};
     for (const Case& c : cases()) {
         for (const Mode& m : modes) {
+            if (!m.mutual && c.contours.size() > 1)
+                continue;
             SCOPED_TRACE(c.name + std::string(", ") + m.name);
             PoolHolder ph;
             LC_PathSet* s = ph.newSet();
@@ -273,7 +280,8 @@ TEST(LC_PathSetNormalizeRegion, EvenOddAndNonzeroRegionsMatchClipper) {
             const double slack = edgeSlack(in);
 
             LC_PathSet* out = nullptr;
-            const int code = s->normalize(&out, ph.get(), true, true, m.contact, false, false);
+            const int code =
+                s->normalize(&out, ph.get(), true, m.mutual, m.contact, false, m.keepDegenerate);
             EXPECT_EQ(code, 0);
             if (code != 0)
                 continue;
