@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "geometry/lc_bpath.h"
 #include "geometry/lc_path_set.h"
+#include "geometry/lc_pt_info.h"
 #include "region_oracle.h"
 
 using geo_oracle::IntPts;
@@ -270,6 +272,105 @@ TEST(BorderZoneRefinement, EachModeDeclinedAndBridged) {
                     EXPECT_GT(areaOf(diff), 1000.0);
                 // a bridge cuts a wedge of at most the probe's reach on either side
                 EXPECT_LT(areaOf(diff), double(bridged.calls) * (10 * w) * (10 * w) + 1.0);
+            }
+        }
+    }
+}
+
+namespace {
+
+struct Pt {
+    int32_t x, y;
+};
+
+std::unique_ptr<LC_BPath> straightPath(const std::vector<Pt>& pts) {
+    bool ok = false;
+    auto p = std::make_unique<LC_BPath>(&ok, int32_t(pts.size()) + 8, nullptr);
+    for (size_t i = 0; i < pts.size(); ++i)
+        p->addPoint(pts[i].x, pts[i].y, i == 0 ? PT_START : PT_CORNER, false, false);
+    p->computeEnclosing();
+    p->computeArea();
+    return p;
+}
+
+int countingCallback(bool straight, bool foreignJunction, int32_t*, int32_t*, void* data) {
+    Seen* seen = static_cast<Seen*>(data);
+    ++seen->calls;
+    seen->foreign += foreignJunction ? 1 : 0;
+    (void)straight;
+    return seen->answer;
+}
+
+} // namespace
+
+// Which set the refinement searches: the nearest approach in setA (mode 0) or setB (mode 1),
+// other contours' junctions in setA, and a foreign junction reported in mode 0 only.
+TEST(BorderZoneRefinement, ModesSearchTheirOwnSets) {
+    struct Case {
+        const char* name;
+        int mode;
+        bool nearInA, nearInB, junctionInA;
+        bool called, foreign, bridged;
+    };
+    const Case cases[] = {
+        {"mode 1, approach in setB", 1, false, true, false, true, false, true},
+        {"mode 0, approach in setB only", 0, false, true, false, false, false, false},
+        {"mode 0, approach in setA", 0, true, false, false, true, false, true},
+        {"mode 1, approach in setA only", 1, true, false, false, false, false, false},
+        // the junction lies low on the spike, where neither the default probe (1.5 x 100) nor
+        // the turned one (5 x 100) meets the other flank within the walk's reach (10 x 100)
+        {"mode 0, another contour's junction in setA", 0, false, false, true, true, true, false},
+        {"mode 1, another contour's junction in setA", 1, false, false, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        for (int answer : {0, 2, 3}) {
+            SCOPED_TRACE(std::string(c.name) + ", answer " + std::to_string(answer));
+            // A counter-clockwise block with a thin spike rising from its top edge; the spike's
+            // tip and the block's corner are junctions.
+            auto traced = straightPath({{0, 0},
+                                        {10000, 0},
+                                        {10000, 5000},
+                                        {5100, 5000},
+                                        {5000, 6000},
+                                        {4900, 5000},
+                                        {0, 5000},
+                                        {0, 0}});
+            auto leave = straightPath({{0, -100}, {10, -100}});
+            // a contour running along the spike's right flank, 5 units off it
+            auto nearOne = straightPath({{5045, 5650}, {5075, 5350}, {6000, 5350}});
+            // a contour with a junction of its own on the spike's right flank
+            auto other = straightPath({{5080, 5200}, {5600, 5200}, {5600, 5800}, {5080, 5200}});
+            LC_PathSet ownerA, ownerB, setA, setB;
+            leave->_owner = &ownerA;
+            traced->createPointInfoList();
+            traced->_ptinfo->append(new LC_PtInfo(10000, 0, leave.get(), leave.get(), 0, 0, 1));
+            traced->_ptinfo->append(new LC_PtInfo(5000, 6000, leave.get(), leave.get(), 0, 0, 4));
+            if (c.nearInA)
+                setA.append(nearOne.get());
+            if (c.nearInB)
+                setB.append(nearOne.get());
+            if (c.junctionInA) {
+                other->createPointInfoList();
+                other->_ptinfo->append(
+                    new LC_PtInfo(5080, 5200, leave.get(), leave.get(), 0, 0, 0));
+                setA.append(other.get());
+            }
+            const std::vector<int32_t> xs(traced->x, traced->x + traced->_number);
+            Seen seen;
+            seen.answer = answer;
+            EXPECT_EQ(traced->refineAtPointInfos(c.mode, 100, 100, &ownerA, &setA, &ownerB, &setB,
+                                                 countingCallback, &seen),
+                      0);
+            EXPECT_EQ(seen.calls > 0, c.called);
+            EXPECT_EQ(seen.foreign > 0, c.foreign);
+            const std::vector<int32_t> after(traced->x, traced->x + traced->_number);
+            if (answer == 0 || !c.bridged) {
+                EXPECT_EQ(after, xs);
+            } else {
+                // the tip is bridged off
+                for (int32_t i = 0; i < traced->_number; ++i)
+                    EXPECT_LT(traced->y[i], 5900);
+                EXPECT_TRUE(traced->isClosed());
             }
         }
     }
