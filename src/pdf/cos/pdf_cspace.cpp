@@ -34,6 +34,13 @@ int readNumbers(CosObj array, double* out, int expected) {
     return expected;
 }
 
+// An optional entry of a CIE dictionary: absent, or not an array, it leaves the default in
+// place; an array must hold exactly n numbers.
+bool readOptionalNumbers(CosObj dict, const char* key, double* out, int n) {
+    CosObj v = CosDictGetKeyString(dict, key);
+    return CosObjGetType(v) != CosArray || readNumbers(v, out, n) == n;
+}
+
 // Digests of profiles already read, by stream handle: a profile is digested once per run.
 std::map<ASUns64, std::array<ASUns8, 16>>& digestCache() {
     static std::map<ASUns64, std::array<ASUns8, 16>> cache;
@@ -465,13 +472,10 @@ bool PDFCSpace::getWhitePoint(double white[3]) {
 bool PDFCSpace::getCalGrayParams(double white[3], double black[3], double* gamma) {
     black[0] = black[1] = black[2] = 0;
     *gamma = 1;
+    if (kind_ != kCalGray || !getWhitePoint(white))
+        return false;
     CosObj d = cieDict();
-    if (kind_ != kCalGray || CosObjGetType(d) == CosNull)
-        return false;
-    if (readNumbers(CosDictGetKeyString(d, "WhitePoint"), white, 3) != 3)
-        return false;
-    CosObj bp = CosDictGetKeyString(d, "BlackPoint");
-    if (CosObjGetType(bp) == CosArray && readNumbers(bp, black, 3) != 3)
+    if (!readOptionalNumbers(d, "BlackPoint", black, 3))
         return false;
     CosObj g = CosDictGetKeyString(d, "Gamma");
     if (CosObjGetType(g) == CosReal)
@@ -489,22 +493,11 @@ bool PDFCSpace::getCalRGBParams(double white[3], double black[3], double gamma[3
         gamma[i] = 1;
     }
     std::memcpy(matrix, identity, sizeof identity);
+    if (kind_ != kCalRGB || !getWhitePoint(white))
+        return false;
     CosObj d = cieDict();
-    if (kind_ != kCalRGB || CosObjGetType(d) == CosNull)
-        return false;
-    if (readNumbers(CosDictGetKeyString(d, "WhitePoint"), white, 3) != 3)
-        return false;
-    const struct {
-        const char* key;
-        double* out;
-        int n;
-    } opt[] = {{"BlackPoint", black, 3}, {"Gamma", gamma, 3}, {"Matrix", matrix, 9}};
-    for (const auto& o : opt) {
-        CosObj v = CosDictGetKeyString(d, o.key);
-        if (CosObjGetType(v) == CosArray && readNumbers(v, o.out, o.n) != o.n)
-            return false;
-    }
-    return true;
+    return readOptionalNumbers(d, "BlackPoint", black, 3) &&
+           readOptionalNumbers(d, "Gamma", gamma, 3) && readOptionalNumbers(d, "Matrix", matrix, 9);
 }
 
 bool PDFCSpace::getLabParams(double white[3], double black[3], double range[4]) {
@@ -515,18 +508,11 @@ bool PDFCSpace::getLabParams(double white[3], double black[3], double range[4]) 
         PDFCSpace alt;
         return getAlternate(alt) && alt.kind_ == kLab && alt.getLabParams(white, black, range);
     }
+    if (kind_ != kLab || !getWhitePoint(white))
+        return false;
     CosObj d = cieDict();
-    if (kind_ != kLab || CosObjGetType(d) == CosNull)
-        return false;
-    if (readNumbers(CosDictGetKeyString(d, "WhitePoint"), white, 3) != 3)
-        return false;
-    CosObj bp = CosDictGetKeyString(d, "BlackPoint");
-    if (CosObjGetType(bp) == CosArray && readNumbers(bp, black, 3) != 3)
-        return false;
-    CosObj r = CosDictGetKeyString(d, "Range");
-    if (CosObjGetType(r) == CosArray && readNumbers(r, range, 4) != 4)
-        return false;
-    return true;
+    return readOptionalNumbers(d, "BlackPoint", black, 3) &&
+           readOptionalNumbers(d, "Range", range, 4);
 }
 
 bool PDFCSpace::getRange(double range[4]) {

@@ -302,3 +302,97 @@ showpage
         EXPECT_TRUE(a.isEqual(b));
     }
 }
+
+TEST(PDFCSpace, CieParametersKeepDefaultsAndRejectMalformedEntries) {
+    TestDoc d;
+    CosDoc c = d.cos();
+    // One dictionary per case: WhitePoint, then optional entries; a short array is malformed,
+    // an entry of another type is ignored.
+    auto space = [&](const char* family, std::initializer_list<std::pair<const char*, CosObj>> e) {
+        CosObj dict = CosNewDict(c, false, 4);
+        for (const auto& [key, value] : e)
+            CosDictPutKeyString(dict, key, value);
+        return PDFCSpace(ASAtomNull, arr(c, {name(c, family), dict}));
+    };
+    const CosObj white = numbers(c, {0.95, 1, 1.09});
+    struct Case {
+        const char* what;
+        PDFCSpace space;
+        bool gray, rgb, lab;
+    } cases[] = {
+        {"gray full",
+         space("CalGray", {{"WhitePoint", white},
+                           {"BlackPoint", numbers(c, {0.1, 0.2, 0.3})},
+                           {"Gamma", real(c, 2.2)}}),
+         true, false, false},
+        {"gray defaults", space("CalGray", {{"WhitePoint", white}}), true, false, false},
+        {"gray short black point",
+         space("CalGray", {{"WhitePoint", white}, {"BlackPoint", numbers(c, {0.1})}}), false, false,
+         false},
+        {"gray black point of another type",
+         space("CalGray", {{"WhitePoint", white}, {"BlackPoint", integer(c, 1)}}), true, false,
+         false},
+        {"gray without white point", space("CalGray", {{"Gamma", integer(c, 2)}}), false, false,
+         false},
+        {"rgb full",
+         space("CalRGB", {{"WhitePoint", white},
+                          {"BlackPoint", numbers(c, {0.1, 0.2, 0.3})},
+                          {"Gamma", numbers(c, {1.8, 1.9, 2.0})},
+                          {"Matrix", numbers(c, {1, 2, 3, 4, 5, 6, 7, 8, 9})}}),
+         false, true, false},
+        {"rgb defaults", space("CalRGB", {{"WhitePoint", white}}), false, true, false},
+        {"rgb short gamma",
+         space("CalRGB", {{"WhitePoint", white}, {"Gamma", numbers(c, {1.8, 2})}}), false, false,
+         false},
+        {"rgb short matrix",
+         space("CalRGB", {{"WhitePoint", white}, {"Matrix", numbers(c, {1, 0, 0, 1})}}), false,
+         false, false},
+        {"rgb short white point", space("CalRGB", {{"WhitePoint", numbers(c, {1, 1})}}), false,
+         false, false},
+        {"lab full",
+         space("Lab", {{"WhitePoint", white},
+                       {"BlackPoint", numbers(c, {0.1, 0.2, 0.3})},
+                       {"Range", numbers(c, {-50, 50, -60, 60})}}),
+         false, false, true},
+        {"lab defaults", space("Lab", {{"WhitePoint", white}}), false, false, true},
+        {"lab short range", space("Lab", {{"WhitePoint", white}, {"Range", numbers(c, {-50, 50})}}),
+         false, false, false},
+        {"lab range of three numbers", space("Lab", {{"WhitePoint", white}, {"Range", white}}),
+         false, false, false},
+        {"lab range of another type",
+         space("Lab", {{"WhitePoint", white}, {"Range", integer(c, 1)}}), false, false, true},
+    };
+    for (auto& cs : cases) {
+        SCOPED_TRACE(cs.what);
+        double w[3] = {}, black[3] = {9, 9, 9}, gamma[3] = {9, 9, 9}, matrix[9] = {}, range[4] = {};
+        EXPECT_EQ(cs.space.getCalGrayParams(w, black, gamma), cs.gray);
+        EXPECT_EQ(cs.space.getCalRGBParams(w, black, gamma, matrix), cs.rgb);
+        EXPECT_EQ(cs.space.getLabParams(w, black, range), cs.lab);
+    }
+
+    double w[3], black[3], gamma[3], matrix[9], range[4];
+    ASSERT_TRUE(cases[0].space.getCalGrayParams(w, black, gamma));
+    EXPECT_NEAR(w[2], 1.09, 1e-6);
+    EXPECT_NEAR(black[1], 0.2, 1e-6);
+    EXPECT_NEAR(gamma[0], 2.2, 1e-4);
+    ASSERT_TRUE(cases[1].space.getCalGrayParams(w, black, gamma));
+    EXPECT_EQ(black[0] + black[1] + black[2], 0);
+    EXPECT_EQ(gamma[0], 1);
+    ASSERT_TRUE(cases[3].space.getCalGrayParams(w, black, gamma));
+    EXPECT_EQ(black[0], 0);
+
+    ASSERT_TRUE(cases[5].space.getCalRGBParams(w, black, gamma, matrix));
+    EXPECT_NEAR(gamma[2], 2.0, 1e-6);
+    EXPECT_NEAR(matrix[8], 9, 1e-6);
+    ASSERT_TRUE(cases[6].space.getCalRGBParams(w, black, gamma, matrix));
+    EXPECT_EQ(std::vector<double>(gamma, gamma + 3), (std::vector<double>{1, 1, 1}));
+    EXPECT_EQ(std::vector<double>(matrix, matrix + 9),
+              (std::vector<double>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
+
+    ASSERT_TRUE(cases[10].space.getLabParams(w, black, range));
+    EXPECT_EQ(std::vector<double>(range, range + 4), (std::vector<double>{-50, 50, -60, 60}));
+    EXPECT_NEAR(black[2], 0.3, 1e-6);
+    ASSERT_TRUE(cases[11].space.getLabParams(w, black, range));
+    EXPECT_EQ(std::vector<double>(range, range + 4), (std::vector<double>{-100, 100, -100, 100}));
+    EXPECT_NEAR(w[0], 0.95, 1e-6);
+}
