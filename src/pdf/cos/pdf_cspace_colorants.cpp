@@ -1,5 +1,6 @@
 // Colorant queries of PDFCSpace: plates, process colours, positions and mergeability.
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "pdf/cos/cos_access.h"
@@ -46,6 +47,39 @@ PDFCSpace baseOf(PDFCSpace& s, bool* ok) {
     return base;
 }
 
+// An Indexed space answers a colorant query as its base does; without a usable base (none, or
+// another Indexed space) it answers `none`.
+template <class T, class Ask>
+T askBase(PDFCSpace& s, T none, Ask ask) {
+    bool ok;
+    PDFCSpace b = baseOf(s, &ok);
+    return ok ? ask(b) : none;
+}
+
+// The first four colorants are the process colours in their usual order.
+bool leadsWithProcess(const Colorants& c) {
+    const char* const order[4] = {"Cyan", "Magenta", "Yellow", "Black"};
+    for (int i = 0; i < 4; ++i)
+        if (c.names[i] != atom(order[i]))
+            return false;
+    return true;
+}
+
+// A DeviceN space of the process colours followed by extra inks, each known by a part of its
+// name so that "Orange" and "orange" both count.
+bool isProcessThen(PDFCSpace& s, std::initializer_list<const char*> extras) {
+    if (s.kind() != PDFCSpace::kDeviceN || s.components() != 4 + static_cast<int>(extras.size()))
+        return false;
+    Colorants c = colorantsOf(s);
+    if (!leadsWithProcess(c))
+        return false;
+    int i = 4;
+    for (const char* part : extras)
+        if (!std::strstr(text(c.names[i++]), part))
+            return false;
+    return true;
+}
+
 } // namespace
 
 bool PDFCSpace::isProcess() {
@@ -63,11 +97,8 @@ bool PDFCSpace::isProcess() {
 }
 
 bool PDFCSpace::isFullColor() {
-    if (kind_ == kIndexed) {
-        bool ok;
-        PDFCSpace b = baseOf(*this, &ok);
-        return ok && b.isFullColor();
-    }
+    if (kind_ == kIndexed)
+        return askBase(*this, false, [](PDFCSpace& b) { return b.isFullColor(); });
     if (isCMYK() || isRGB() || isLab())
         return true;
     if (kind_ != kDeviceN || components_ < 4)
@@ -84,11 +115,8 @@ bool PDFCSpace::isFullColor() {
 }
 
 bool PDFCSpace::isBlackOnly() {
-    if (kind_ == kIndexed) {
-        bool ok;
-        PDFCSpace b = baseOf(*this, &ok);
-        return ok && b.isBlackOnly();
-    }
+    if (kind_ == kIndexed)
+        return askBase(*this, false, [](PDFCSpace& b) { return b.isBlackOnly(); });
     if (isGray())
         return true;
     Colorants c = colorantsOf(*this);
@@ -110,11 +138,8 @@ bool PDFCSpace::isBlackOnly() {
 }
 
 bool PDFCSpace::isAllNone() {
-    if (kind_ == kIndexed) {
-        bool ok;
-        PDFCSpace b = baseOf(*this, &ok);
-        return ok && b.isAllNone();
-    }
+    if (kind_ == kIndexed)
+        return askBase(*this, false, [](PDFCSpace& b) { return b.isAllNone(); });
     if (!IsSeparationOrDeviceN())
         return false;
     Colorants c = colorantsOf(*this);
@@ -127,11 +152,8 @@ bool PDFCSpace::isAllNone() {
 }
 
 bool PDFCSpace::isSingleColorant(const char* name) {
-    if (kind_ == kIndexed) {
-        bool ok;
-        PDFCSpace b = baseOf(*this, &ok);
-        return ok && b.isSingleColorant(name);
-    }
+    if (kind_ == kIndexed)
+        return askBase(*this, false, [&](PDFCSpace& b) { return b.isSingleColorant(name); });
     if (!IsSeparationOrDeviceN() || components_ != 1)
         return false;
     Colorants c = colorantsOf(*this);
@@ -142,44 +164,19 @@ bool PDFCSpace::isDeviceNCMYK() {
     if (kind_ != kDeviceN || components_ != 4)
         return false;
     Colorants c = colorantsOf(*this);
-    const char* const order[4] = {"Cyan", "Magenta", "Yellow", "Black"};
-    for (int i = 0; i < 4; ++i)
-        if (c.names[i] != atom(order[i]))
-            return false;
-    return c.ok;
+    return leadsWithProcess(c) && c.ok;
 }
 
 bool PDFCSpace::isCMYKOG() {
-    if (kind_ == kIndexed) {
-        bool ok;
-        PDFCSpace b = baseOf(*this, &ok);
-        return ok && b.isCMYKOG();
-    }
-    if (kind_ != kDeviceN || components_ != 6)
-        return false;
-    Colorants c = colorantsOf(*this);
-    const char* const order[4] = {"Cyan", "Magenta", "Yellow", "Black"};
-    for (int i = 0; i < 4; ++i)
-        if (c.names[i] != atom(order[i]))
-            return false;
-    return std::strstr(text(c.names[4]), "range") && std::strstr(text(c.names[5]), "reen");
+    if (kind_ == kIndexed)
+        return askBase(*this, false, [](PDFCSpace& b) { return b.isCMYKOG(); });
+    return isProcessThen(*this, {"range", "reen"});
 }
 
 bool PDFCSpace::isCMYKOGB() {
-    if (kind_ == kIndexed) {
-        bool ok;
-        PDFCSpace b = baseOf(*this, &ok);
-        return ok && b.isCMYKOGB();
-    }
-    if (kind_ != kDeviceN || components_ != 7)
-        return false;
-    Colorants c = colorantsOf(*this);
-    const char* const order[4] = {"Cyan", "Magenta", "Yellow", "Black"};
-    for (int i = 0; i < 4; ++i)
-        if (c.names[i] != atom(order[i]))
-            return false;
-    return std::strstr(text(c.names[4]), "range") && std::strstr(text(c.names[5]), "reen") &&
-           std::strstr(text(c.names[6]), "lue");
+    if (kind_ == kIndexed)
+        return askBase(*this, false, [](PDFCSpace& b) { return b.isCMYKOGB(); });
+    return isProcessThen(*this, {"range", "reen", "lue"});
 }
 
 bool PDFCSpace::isInspectionColor() {
@@ -274,11 +271,8 @@ int PDFCSpace::countLeadingNone() {
 }
 
 int PDFCSpace::countNoneColorants() {
-    if (kind_ == kIndexed) {
-        bool ok;
-        PDFCSpace b = baseOf(*this, &ok);
-        return ok ? b.countNoneColorants() : 0;
-    }
+    if (kind_ == kIndexed)
+        return askBase(*this, 0, [](PDFCSpace& b) { return b.countNoneColorants(); });
     if (!IsSeparationOrDeviceN())
         return 0;
     Colorants c = colorantsOf(*this);
@@ -324,11 +318,8 @@ bool PDFCSpace::hasMisplacedNone(ASInt16* flags, bool allowMixed) {
 bool PDFCSpace::usesColorant(const char* name) {
     if (!name || !*name || std::strcmp(name, "All") == 0)
         return true;
-    if (kind_ == kIndexed) {
-        bool ok;
-        PDFCSpace b = baseOf(*this, &ok);
-        return ok && b.usesColorant(name);
-    }
+    if (kind_ == kIndexed)
+        return askBase(*this, false, [&](PDFCSpace& b) { return b.usesColorant(name); });
     Colorants c = colorantsOf(*this);
     if (std::strcmp(name, "CMYK") == 0) {
         if (IsSeparationOrDeviceN() && c.ok) {

@@ -111,3 +111,87 @@ TEST(PDFCSpaceColorants, InksAndMerging) {
     EXPECT_TRUE(gold.usesAnyInk(plates, 2, false, CosNewNull()));
     EXPECT_FALSE(gray.usesAnyInk(plates, 2, false, CosNewNull()));
 }
+
+// Each query of a DeviceN or Separation space, and of an Indexed space over it, which answers as
+// its base does (isDeviceNCMYK asks about the space itself). An Indexed space over an Indexed
+// space has no usable base and answers no.
+TEST(PDFCSpaceColorants, IndexedSpacesAnswerAsTheirBase) {
+    TestDoc d;
+    CosDoc c = d.cos();
+    auto indexed = [&](CosObj base, int comps) {
+        CosObj a = CosNewArray(c, false, 4);
+        CosArrayPut(a, 0, name(c, "Indexed"));
+        CosArrayPut(a, 1, base);
+        CosArrayPut(a, 2, integer(c, 0));
+        const std::string lookup(comps, '\x80');
+        CosArrayPut(a, 3, CosNewString(c, false, lookup.data(), lookup.size()));
+        return a;
+    };
+    struct Answers {
+        bool deviceNCMYK, og, ogb, full, blackOnly, allNone, singleGold, usesGold;
+        int nones;
+        bool operator==(const Answers&) const = default;
+    };
+    auto ask = [](PDFCSpace& s) {
+        return Answers{s.isDeviceNCMYK(),
+                       s.isCMYKOG(),
+                       s.isCMYKOGB(),
+                       s.isFullColor(),
+                       s.isBlackOnly(),
+                       s.isAllNone(),
+                       s.isSingleColorant("Gold"),
+                       s.usesColorant("Gold"),
+                       s.countNoneColorants()};
+    };
+    struct Case {
+        const char* what;
+        CosObj space;
+        int comps;
+        Answers expect;
+    } cases[] = {
+        {"CMYK",
+         deviceN(c, {"Cyan", "Magenta", "Yellow", "Black"}),
+         4,
+         {true, false, false, true, false, false, false, false, 0}},
+        {"CMYKOG",
+         deviceN(c, {"Cyan", "Magenta", "Yellow", "Black", "Orange", "Green"}),
+         6,
+         {false, true, false, true, false, false, false, false, 0}},
+        {"CMYKOGB",
+         deviceN(c, {"Cyan", "Magenta", "Yellow", "Black", "Orange", "Green", "Blue"}),
+         7,
+         {false, false, true, true, false, false, false, false, 0}},
+        {"CMYKOG in another order",
+         deviceN(c, {"Black", "Cyan", "Magenta", "Yellow", "Orange", "Green"}),
+         6,
+         {false, false, false, true, false, false, false, false, 0}},
+        {"CMY, a spot, orange and green",
+         deviceN(c, {"Cyan", "Magenta", "Yellow", "Gold", "Orange", "Green"}),
+         6,
+         {false, false, false, false, false, false, false, true, 0}},
+        {"black between nones",
+         deviceN(c, {"None", "Black", "None"}),
+         3,
+         {false, false, false, false, true, false, false, false, 2}},
+        {"nones only",
+         deviceN(c, {"None", "None"}),
+         2,
+         {false, false, false, false, false, true, false, false, 2}},
+        {"gold",
+         separation(c, "Gold"),
+         1,
+         {false, false, false, false, false, false, true, true, 0}},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.what);
+        PDFCSpace base(ASAtomNull, cs.space);
+        EXPECT_TRUE(ask(base) == cs.expect);
+        PDFCSpace viaIndex(ASAtomNull, indexed(cs.space, cs.comps));
+        ASSERT_EQ(viaIndex.kind(), PDFCSpace::kIndexed);
+        Answers fromBase = cs.expect;
+        fromBase.deviceNCMYK = false;
+        EXPECT_TRUE(ask(viaIndex) == fromBase);
+        PDFCSpace nested(ASAtomNull, indexed(indexed(cs.space, cs.comps), 1));
+        EXPECT_TRUE(ask(nested) == (Answers{}));
+    }
+}
