@@ -148,8 +148,9 @@ TEST(BezierPoint, ParamAtLength) {
 
 TEST(BezierPoint, DistanceToTheCurve) {
     const double arch[8] = {0, 0, 0, 1000, 1000, 1000, 1000, 0};
-    EXPECT_NEAR(std::sqrt(distSqToBezier(arch, 500, 800)), 50, 5);
-    EXPECT_NEAR(std::sqrt(distSqToBezier(arch, 500, 700)), 50, 5);
+    // the top of the arch is (500, 750), its radius of curvature there 375
+    EXPECT_NEAR(std::sqrt(distSqToBezier(arch, 500, 800)), 50, 1e-6);
+    EXPECT_NEAR(std::sqrt(distSqToBezier(arch, 500, 700)), 50, 1e-6);
     EXPECT_NEAR(distSqToBezier(arch, -30, -40), 2500, 1e-9);
     // sampled check on random points
     std::mt19937 rng(91431);
@@ -163,7 +164,9 @@ TEST(BezierPoint, DistanceToTheCurve) {
             const double y = 3 * u * u * t * 1000 + 3 * u * t * t * 1000;
             best = std::min(best, std::hypot(qx - x, qy - y));
         }
-        EXPECT_NEAR(std::sqrt(distSqToBezier(arch, qx, qy)), best, 5) << qx << "," << qy;
+        // 4,001 samples lie at most about 0.6 apart: they overshoot by well under 0.01
+        EXPECT_NEAR(std::sqrt(distSqToBezier(arch, qx, qy)), best, 0.01) << qx << "," << qy;
+        EXPECT_LE(std::sqrt(distSqToBezier(arch, qx, qy)), best + 1e-9) << qx << "," << qy;
     }
 }
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <tuple>
 #include <vector>
 
 #include "base/ptr_list.h"
+#include "geometry/bezier_point.h"
 #include "geometry/lc_bpath.h"
 #include "geometry/lc_path_set.h"
 
@@ -273,6 +275,76 @@ TEST(LC_BPathEdit, ReduceOutsideTable) {
         auto p = bpath(c.pts);
         EXPECT_EQ(p->reduceOutside(0, 0, 1000, 1000), c.changed);
         EXPECT_EQ(p->_number, c.number);
+    }
+}
+
+TEST(LC_BPathEdit, ExtractBetweenKeepsTheCurvesItCuts) {
+    // The cut curves follow the source curves: points along them lie on the source contour
+    // (within the rounding of their control points), wherever on a curve the cut falls. The
+    // straight segments stay clear of the curve, so that the points are found on it.
+    struct Case {
+        const char* name;
+        Pts pts;
+    };
+    const Case cases[] = {
+        {"arch",
+         {{0, 0, PT_START},
+          {0, 8000, PT_CURVE},
+          {10000, 8000, PT_CURVE},
+          {10000, 0, PT_CURVE_END},
+          {0, 0, PT_CORNER}}},
+        {"S-curve",
+         {{0, 0, PT_START},
+          {9000, -4000, PT_CURVE},
+          {1000, 14000, PT_CURVE},
+          {10000, 10000, PT_CURVE_END},
+          {10000, 20000, PT_CORNER},
+          {-20000, 20000, PT_CORNER},
+          {-20000, 0, PT_CORNER},
+          {0, 0, PT_CORNER}}},
+        {"long flat curve",
+         {{0, 0, PT_START},
+          {300, 10, PT_CURVE},
+          {59700, 10, PT_CURVE},
+          {60000, 0, PT_CURVE_END},
+          {60000, -100, PT_CORNER},
+          {0, -100, PT_CORNER},
+          {0, 0, PT_CORNER}}},
+    };
+    for (const Case& c : cases) {
+        auto p = bpath(c.pts);
+        double src[8];
+        for (int k = 0; k < 4; ++k) {
+            src[2 * k] = p->x[k];
+            src[2 * k + 1] = p->y[k];
+        }
+        auto onCurve = [&](double t) {
+            const double u = 1 - t;
+            return std::make_pair(
+                int32_t(std::lround(u * u * u * src[0] + 3 * u * u * t * src[2] +
+                                    3 * u * t * t * src[4] + t * t * t * src[6])),
+                int32_t(std::lround(u * u * u * src[1] + 3 * u * u * t * src[3] +
+                                    3 * u * t * t * src[5] + t * t * t * src[7])));
+        };
+        for (const auto& [ta, tb] : {std::pair{0.1, 0.8}, std::pair{0.3, 0.6},
+                                     std::pair{0.45, 0.55}, std::pair{0.21, 0.97}}) {
+            SCOPED_TRACE(testing::Message() << c.name << " from " << ta << " to " << tb);
+            const auto a = onCurve(ta), b = onCurve(tb);
+            std::unique_ptr<LC_BPath> piece(
+                p->extractBetween(a.first, a.second, b.first, b.second));
+            ASSERT_NE(piece, nullptr);
+            ASSERT_EQ(piece->_number, 4);
+            double worst = 0;
+            for (int k = 0; k <= 64; ++k) {
+                const double t = k / 64.0, u = 1 - t;
+                const double qx = u * u * u * piece->x[0] + 3 * u * u * t * piece->x[1] +
+                                  3 * u * t * t * piece->x[2] + t * t * t * piece->x[3];
+                const double qy = u * u * u * piece->y[0] + 3 * u * u * t * piece->y[1] +
+                                  3 * u * t * t * piece->y[2] + t * t * t * piece->y[3];
+                worst = std::max(worst, std::sqrt(distSqToBezier(src, qx, qy)));
+            }
+            EXPECT_LT(worst, 2);
+        }
     }
 }
 
