@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/ptr_list.h"
+#include "contour_fixtures.h"
 #include "geometry/kernel_helpers.h"
 #include "geometry/lc_bitmap.h"
 #include "geometry/lc_bpath.h"
@@ -20,29 +21,18 @@
 
 namespace {
 
-struct Pool {
-    std::vector<uint8_t> block;
-    MemPool pool;
-    explicit Pool(int32_t bytes) : block(size_t(bytes) + 8) {
-        pool.buffer = block.data();
-        pool.capacity = bytes;
-    }
-};
-
+using geo_fixture::Box;
+using geo_fixture::Fill;
+using geo_fixture::items;
+using geo_fixture::Pool;
 using Pts = std::vector<std::tuple<int32_t, int32_t, int>>;
 
+// Points stored as they stand, with the straight-path rectangle the model reads.
 std::unique_ptr<LC_BPath> bpath(const Pts& pts, int32_t spare = 16) {
-    bool ok = false;
-    auto p = std::make_unique<LC_BPath>(&ok, int32_t(pts.size()) + spare, nullptr);
-    for (const auto& [x, y, k] : pts) {
-        const int32_t i = p->_number++;
-        p->x[i] = x;
-        p->y[i] = y;
-        p->typ[i] = int16_t(k);
-    }
-    p->LC_Path::computeEnclosing();
-    p->computeArea();
-    return p;
+    geo_fixture::KindPts kinds;
+    for (const auto& [x, y, k] : pts)
+        kinds.push_back({x, y, k});
+    return geo_fixture::heapBezier(kinds, spare, Fill::Raw, Box::ControlPoints);
 }
 
 // Closed axis-parallel rectangle, counter-clockwise (positive area) unless cw.
@@ -80,12 +70,6 @@ struct Set {
         return paths.back().get();
     }
 };
-
-std::vector<LC_Path*> items(const LC_PathSet& set) {
-    std::vector<LC_Path*> out;
-    set.forEach([&](LC_Path* p) { out.push_back(p); });
-    return out;
-}
 
 } // namespace
 

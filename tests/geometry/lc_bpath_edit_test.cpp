@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <tuple>
 #include <vector>
 
 #include "base/ptr_list.h"
@@ -11,37 +10,18 @@
 #include "geometry/lc_bpath.h"
 #include "geometry/lc_path_set.h"
 
+#include "contour_fixtures.h"
+
 namespace {
 
-struct Pool {
-    std::vector<uint8_t> block;
-    MemPool pool;
-    explicit Pool(int32_t bytes) : block(size_t(bytes) + 8) {
-        pool.buffer = block.data();
-        pool.capacity = bytes;
-    }
-};
+using geo_fixture::Fill;
+using geo_fixture::items;
+using geo_fixture::Pool;
+using Pts = geo_fixture::KindPts;
 
-using Pts = std::vector<std::tuple<int32_t, int32_t, int>>;
-
+// Points stored as they stand, kinds unchecked.
 std::unique_ptr<LC_BPath> bpath(const Pts& pts, int32_t spare = 16) {
-    bool ok = false;
-    auto p = std::make_unique<LC_BPath>(&ok, int32_t(pts.size()) + spare, nullptr);
-    for (const auto& [x, y, k] : pts) {
-        const int32_t i = p->_number++;
-        p->x[i] = x;
-        p->y[i] = y;
-        p->typ[i] = int16_t(k);
-    }
-    p->computeEnclosing();
-    p->computeArea();
-    return p;
-}
-
-std::vector<LC_Path*> items(const LC_PathSet& set) {
-    std::vector<LC_Path*> out;
-    set.forEach([&](LC_Path* p) { out.push_back(p); });
-    return out;
+    return geo_fixture::heapBezier(pts, spare, Fill::Raw);
 }
 
 std::pair<int32_t, int32_t> at(const LC_Path& p, int32_t i) {
@@ -124,9 +104,9 @@ TEST(LC_BPathEdit, NormalizeDropsDuplicatesAndKeepsTheContourWhenAnAppendFails) 
     q->normalizePoints();
     ASSERT_EQ(q->_number, 5);
     for (int32_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(q->x[i], std::get<0>(bow[i]));
-        EXPECT_EQ(q->y[i], std::get<1>(bow[i]));
-        EXPECT_EQ(q->typ[i], std::get<2>(bow[i]));
+        EXPECT_EQ(q->x[i], bow[i].x);
+        EXPECT_EQ(q->y[i], bow[i].y);
+        EXPECT_EQ(q->typ[i], bow[i].kind);
     }
     q->~LC_BPath();
 }

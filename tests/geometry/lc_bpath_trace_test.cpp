@@ -4,9 +4,9 @@
 #include <cmath>
 #include <memory>
 #include <random>
-#include <tuple>
 #include <vector>
 
+#include "contour_fixtures.h"
 #include "geometry/lc_bpath.h"
 #include "geometry/lc_cut_table.h"
 #include "geometry/lc_path_set.h"
@@ -14,62 +14,20 @@
 
 namespace {
 
-struct Pool {
-    std::vector<uint8_t> block;
-    MemPool pool;
-    explicit Pool(int32_t bytes) : block(size_t(bytes) + 8) {
-        pool.buffer = block.data();
-        pool.capacity = bytes;
-    }
-};
+using geo_fixture::Fill;
+using geo_fixture::items;
+using geo_fixture::Pool;
+using geo_fixture::ringArea;
+using Pts = geo_fixture::KindPts;
 
-using Pts = std::vector<std::tuple<int32_t, int32_t, int>>;
-
+// Points stored as they stand, kinds unchecked.
 std::unique_ptr<LC_BPath> bpath(const Pts& pts, int32_t spare = 16) {
-    bool ok = false;
-    auto p = std::make_unique<LC_BPath>(&ok, int32_t(pts.size()) + spare, nullptr);
-    for (const auto& [x, y, k] : pts) {
-        const int32_t i = p->_number++;
-        p->x[i] = x;
-        p->y[i] = y;
-        p->typ[i] = int16_t(k);
-    }
-    p->computeEnclosing();
-    p->computeArea();
-    return p;
+    return geo_fixture::heapBezier(pts, spare, Fill::Raw);
 }
 
+// Curves sampled 200 times each.
 geo_oracle::Ring flatten(const LC_Path& p) {
-    geo_oracle::Ring r;
-    for (int32_t i = 0; i + 1 < p._number;) {
-        if (p.kindAt(i + 1) == PT_CURVE && i + 3 < p._number) {
-            for (int k = 0; k < 200; ++k) {
-                const double t = k / 200.0, u = 1 - t;
-                const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-                r.push_back({a * p.x[i] + b * p.x[i + 1] + c * p.x[i + 2] + d * p.x[i + 3],
-                             a * p.y[i] + b * p.y[i + 1] + c * p.y[i + 2] + d * p.y[i + 3]});
-            }
-            i += 3;
-        } else {
-            r.push_back({double(p.x[i]), double(p.y[i])});
-            i += 1;
-        }
-    }
-    r.push_back({double(p.x[p._number - 1]), double(p.y[p._number - 1])});
-    return r;
-}
-
-double ringArea(const geo_oracle::Ring& r) {
-    double s = 0;
-    for (size_t i = 0; i + 1 < r.size(); ++i)
-        s += r[i].first * r[i + 1].second - r[i + 1].first * r[i].second;
-    return s / 2;
-}
-
-std::vector<LC_Path*> items(const LC_PathSet& set) {
-    std::vector<LC_Path*> out;
-    set.forEach([&](LC_Path* p) { out.push_back(p); });
-    return out;
+    return geo_fixture::sampledOutline(p, 200);
 }
 
 // Distance from Q to the arch P0 (0, 0), P1 (0, 1333), P2 (1000, 1333), P3 (1000, 0), over a
@@ -365,7 +323,7 @@ TEST(LC_BPathTrace, RandomCurvedOperandsEndWithACode) {
                 pts.push_back({c(rng), c(rng), PT_CORNER});
             }
         }
-        pts.push_back({std::get<0>(first), std::get<1>(first), PT_CORNER});
+        pts.push_back({first.x, first.y, PT_CORNER});
         return bpath(pts);
     };
     for (int run = 0; run < 60; ++run) {

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "contour_fixtures.h"
 #include "geometry/geo_predicates.h"
 #include "geometry/lc_bpath.h"
 #include "geometry/lc_cut_table.h"
@@ -19,28 +20,12 @@ namespace {
 using Pts = std::vector<std::pair<int32_t, int32_t>>;
 
 std::unique_ptr<LC_Path> polygon(const Pts& pts) {
-    bool ok = false;
-    auto p = std::make_unique<LC_Path>(false, &ok, int32_t(pts.size()) + 1, nullptr);
-    for (size_t i = 0; i < pts.size(); ++i)
-        p->appendPoint(pts[i].first, pts[i].second, i == 0 ? PT_START : PT_CORNER);
-    p->computeEnclosing();
-    p->computeArea();
-    return p;
+    return geo_fixture::heapPolygon(pts, 1);
 }
 
 // Points with kinds of a Bezier contour, taken as they stand.
-std::unique_ptr<LC_BPath> bpath(const std::vector<std::tuple<int32_t, int32_t, int>>& pts) {
-    bool ok = false;
-    auto p = std::make_unique<LC_BPath>(&ok, int32_t(pts.size()) + 4, nullptr);
-    for (const auto& [x, y, k] : pts) {
-        const int32_t i = p->_number++;
-        p->x[i] = x;
-        p->y[i] = y;
-        p->typ[i] = int16_t(k);
-    }
-    p->computeEnclosing();
-    p->computeArea();
-    return p;
+std::unique_ptr<LC_BPath> bpath(const geo_fixture::KindPts& pts) {
+    return geo_fixture::heapBezier(pts, 4, geo_fixture::Fill::Raw);
 }
 
 // Distinct cut points of a table (a self-crossing is listed twice).
@@ -183,24 +168,9 @@ geo_oracle::Ring flattenAsKernel(const LC_Path& p) {
     return r;
 }
 
+// Curves sampled 400 times each.
 geo_oracle::Ring flatten(const LC_Path& p) {
-    geo_oracle::Ring r;
-    for (int32_t i = 0; i + 1 < p._number;) {
-        if (p.kindAt(i + 1) == PT_CURVE && i + 3 < p._number) {
-            for (int k = 0; k < 400; ++k) {
-                const double t = k / 400.0, u = 1 - t;
-                const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-                r.push_back({a * p.x[i] + b * p.x[i + 1] + c * p.x[i + 2] + d * p.x[i + 3],
-                             a * p.y[i] + b * p.y[i + 1] + c * p.y[i + 2] + d * p.y[i + 3]});
-            }
-            i += 3;
-        } else {
-            r.push_back({double(p.x[i]), double(p.y[i])});
-            i += 1;
-        }
-    }
-    r.push_back({double(p.x[p._number - 1]), double(p.y[p._number - 1])});
-    return r;
+    return geo_fixture::sampledOutline(p, 400);
 }
 
 } // namespace
@@ -437,10 +407,10 @@ TEST(LC_BPathCuts, DenseContourIsCappedAtAThousandCrossings) {
     // 100 points in a 400 x 400 square: a scribble.
     std::mt19937 rng(4);
     std::uniform_int_distribution<int32_t> c(0, 400);
-    std::vector<std::tuple<int32_t, int32_t, int>> pts;
+    geo_fixture::KindPts pts;
     for (int i = 0; i < 100; ++i)
         pts.push_back({c(rng), c(rng), i == 0 ? PT_START : PT_CORNER});
-    pts.push_back({std::get<0>(pts[0]), std::get<1>(pts[0]), PT_CORNER});
+    pts.push_back({pts[0].x, pts[0].y, PT_CORNER});
     {
         auto p = bpath(pts);
         bool ok = false;
@@ -470,10 +440,10 @@ TEST(LC_BPathCuts, SmallScribbleBecomesItsHull) {
     std::mt19937 rng(5);
     // 300 points in 250 x 2000: dense, so a limit of 2000 becomes 1000, and reached.
     std::uniform_int_distribution<int32_t> cx(0, 250), cy(0, 2000);
-    std::vector<std::tuple<int32_t, int32_t, int>> pts;
+    geo_fixture::KindPts pts;
     for (int i = 0; i < 300; ++i)
         pts.push_back({cx(rng), cy(rng), i == 0 ? PT_START : PT_CORNER});
-    pts.push_back({std::get<0>(pts[0]), std::get<1>(pts[0]), PT_CORNER});
+    pts.push_back({pts[0].x, pts[0].y, PT_CORNER});
     auto p = bpath(pts);
     ASSERT_TRUE(p->createCutTable());
     bool ok = false;

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "contour_fixtures.h"
 #include "geometry/geometry_helpers.h"
 #include "geometry/lc_cut_table.h"
 #include "geometry/lc_path.h"
@@ -17,24 +18,11 @@ namespace {
 
 using Pts = std::vector<std::pair<int32_t, int32_t>>;
 
-// A pool of the given size with its own block.
-struct Pool {
-    std::vector<uint8_t> block;
-    MemPool pool;
-    explicit Pool(int32_t bytes) : block(size_t(bytes) + 8) {
-        pool.buffer = block.data();
-        pool.capacity = bytes;
-    }
-};
+using geo_fixture::items;
+using geo_fixture::Pool;
 
 std::unique_ptr<LC_Path> polygon(const Pts& pts) {
-    bool ok = false;
-    auto p = std::make_unique<LC_Path>(false, &ok, int32_t(pts.size()) + 1, nullptr);
-    for (size_t i = 0; i < pts.size(); ++i)
-        p->appendPoint(pts[i].first, pts[i].second, i == 0 ? PT_START : PT_CORNER);
-    p->computeEnclosing();
-    p->computeArea();
-    return p;
+    return geo_fixture::heapPolygon(pts, 1);
 }
 
 // Finds and classifies the crossings of a and b.
@@ -53,12 +41,6 @@ double shoelace(const LC_Path& p) {
     for (int32_t i = 0; i + 1 < p._number; ++i)
         s += double(p.x[i]) * p.y[i + 1] - double(p.x[i + 1]) * p.y[i];
     return s / 2;
-}
-
-std::vector<LC_Path*> items(const LC_PathSet& set) {
-    std::vector<LC_Path*> out;
-    set.forEach([&](LC_Path* p) { out.push_back(p); });
-    return out;
 }
 
 geo_oracle::Ring ring(const Pts& pts) {

@@ -1,0 +1,165 @@
+#include "contour_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <new>
+#include <sstream>
+
+namespace geo_fixture {
+
+std::unique_ptr<LC_BPath> heapBezier(const KindPts& pts, int32_t spare, Fill fill, Box box) {
+    bool ok = false;
+    auto p = std::make_unique<LC_BPath>(&ok, int32_t(pts.size()) + spare, nullptr);
+    for (size_t k = 0; k < pts.size(); ++k) {
+        const KindPt& q = pts[k];
+        if (fill == Fill::Add) {
+            p->addPoint(q.x, q.y, q.kind, false, false);
+            continue;
+        }
+        const int32_t i = p->_number++;
+        p->x[i] = q.x;
+        p->y[i] = q.y;
+        p->typ[i] = int16_t(fill == Fill::RawStart && k == 0 ? PT_START : q.kind);
+    }
+    if (box == Box::ControlPoints)
+        p->LC_Path::computeEnclosing();
+    else
+        p->computeEnclosing();
+    p->computeArea();
+    return p;
+}
+
+std::unique_ptr<LC_Path> heapPolygon(const IntPts& pts, int32_t spare, bool arcs) {
+    bool ok = false;
+    auto p = std::make_unique<LC_Path>(arcs, &ok, int32_t(pts.size()) + spare, nullptr);
+    for (size_t i = 0; i < pts.size(); ++i)
+        p->appendPoint(pts[i].first, pts[i].second, i == 0 ? PT_START : PT_CORNER);
+    p->computeEnclosing();
+    p->computeArea();
+    return p;
+}
+
+std::unique_ptr<LC_Path> heapContour(const KindPts& pts, int32_t spare, bool arcs) {
+    bool ok = false;
+    auto p = std::make_unique<LC_Path>(arcs, &ok, int32_t(pts.size()) + spare, nullptr);
+    for (const KindPt& q : pts)
+        p->appendArcPoint(q.x, q.y, q.kind, 0, 0, 0);
+    p->computeEnclosing();
+    p->computeArea();
+    return p;
+}
+
+LC_Path* openLine(PoolHolder& ph, const IntPts& pts) {
+    bool ok = false;
+    MemPool* pool = ph.get();
+    void* mem = pool->take(sizeof(LC_Path));
+    LC_Path* p = new (mem) LC_Path(false, &ok, int32_t(pts.size()) + 2, pool);
+    for (size_t i = 0; i < pts.size(); ++i)
+        p->appendPoint(pts[i].first, pts[i].second, i == 0 ? PT_START : PT_CORNER);
+    p->computeEnclosing();
+    p->computeArea();
+    return p;
+}
+
+std::vector<LC_Path*> items(const LC_PathSet& set) {
+    std::vector<LC_Path*> out;
+    set.forEach([&](LC_Path* p) { out.push_back(p); });
+    return out;
+}
+
+Ring sampledOutline(const LC_Path& p, int samples) {
+    Ring r;
+    for (int32_t i = 0; i + 1 < p._number;) {
+        if (p.kindAt(i + 1) == PT_CURVE && i + 3 < p._number) {
+            for (int k = 0; k < samples; ++k) {
+                const double t = double(k) / samples, u = 1 - t;
+                const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+                r.push_back({a * p.x[i] + b * p.x[i + 1] + c * p.x[i + 2] + d * p.x[i + 3],
+                             a * p.y[i] + b * p.y[i + 1] + c * p.y[i + 2] + d * p.y[i + 3]});
+            }
+            i += 3;
+        } else {
+            r.push_back({double(p.x[i]), double(p.y[i])});
+            i += 1;
+        }
+    }
+    r.push_back({double(p.x[p._number - 1]), double(p.y[p._number - 1])});
+    return r;
+}
+
+double ringArea(const Ring& r) {
+    double s = 0;
+    for (size_t i = 0; i + 1 < r.size(); ++i)
+        s += r[i].first * r[i + 1].second - r[i + 1].first * r[i].second;
+    return s / 2;
+}
+
+double perimeter(const std::vector<Ring>& rings) {
+    double l = 0;
+    for (const Ring& r : rings)
+        for (size_t i = 1; i < r.size(); ++i)
+            l += std::hypot(r[i].first - r[i - 1].first, r[i].second - r[i - 1].second);
+    return l;
+}
+
+double regionArea(const LC_PathSet* set) {
+    if (!set || set->count == 0)
+        return 0;
+    geo_oracle::Region region(geo_oracle::flattenSet(*set));
+    EXPECT_TRUE(region.valid());
+    return region.area();
+}
+
+IntPts star(std::mt19937& rng, int32_t cx, int32_t cy, double rmin, double rmax, int n) {
+    std::uniform_real_distribution<double> rad(rmin, rmax);
+    IntPts pts;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n;
+        const double r = rad(rng);
+        pts.push_back({int32_t(std::lround(cx + r * std::cos(a))),
+                       int32_t(std::lround(cy + r * std::sin(a)))});
+    }
+    pts.push_back(pts[0]);
+    return pts;
+}
+
+std::string pyRing(const Ring& ring) {
+    std::ostringstream s;
+    s.precision(17);
+    s << "[";
+    for (const auto& q : ring)
+        s << "(" << q.first << "," << q.second << "),";
+    s << "]";
+    return s.str();
+}
+
+ClipperLib::Paths toClipper(const std::vector<Ring>& rings, double scale) {
+    ClipperLib::Paths out;
+    for (const Ring& r : rings) {
+        ClipperLib::Path p;
+        for (const auto& q : r)
+            p.push_back(ClipperLib::IntPoint(ClipperLib::cInt(std::llround(q.first * scale)),
+                                             ClipperLib::cInt(std::llround(q.second * scale))));
+        out.push_back(p);
+    }
+    return out;
+}
+
+double areaOf(const ClipperLib::Paths& p, double scale) {
+    double a = 0;
+    for (const auto& r : p)
+        a += ClipperLib::Area(r);
+    return a / (scale * scale);
+}
+
+double xorArea(const ClipperLib::Paths& a, const ClipperLib::Paths& b, double scale) {
+    ClipperLib::Clipper c;
+    c.AddPaths(a, ClipperLib::ptSubject, true);
+    c.AddPaths(b, ClipperLib::ptClip, true);
+    ClipperLib::Paths out;
+    c.Execute(ClipperLib::ctXor, out, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    return std::fabs(areaOf(out, scale));
+}
+
+} // namespace geo_fixture

@@ -1,0 +1,99 @@
+// Contours, sets and measures that the kernel tests build again and again: heap contours from
+// point tables, a pool over its own block, flattened outlines, and the small judges (areas,
+// Clipper regions, Python point lists) the oracles are fed with.
+#pragma once
+
+#include <clipper.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/mem_pool.h"
+#include "bezier_fixture.h"
+#include "geometry/lc_bpath.h"
+#include "geometry/lc_path.h"
+#include "geometry/lc_path_set.h"
+#include "oracles.h"
+#include "region_oracle.h"
+
+namespace geo_fixture {
+
+using geo_oracle::IntPts;
+using geo_oracle::KindPt;
+using geo_oracle::PoolHolder;
+using geo_oracle::Ring;
+using KindPts = std::vector<KindPt>;
+
+// A pool over a block of its own (a few bytes more than the pool may hand out).
+struct Pool {
+    std::vector<uint8_t> block;
+    MemPool pool;
+    explicit Pool(int64_t bytes) : block(size_t(bytes) + 8) {
+        pool.buffer = block.data();
+        pool.capacity = int32_t(bytes);
+    }
+};
+
+// How a Bezier contour takes its points.
+enum class Fill {
+    Raw,      // stored as they stand, kinds unchecked (odd tables reach the kernel unchanged)
+    RawStart, // as they stand, but the first point is the start whatever its kind says
+    Add,      // through addPoint, without reduction or close merging
+};
+// Which rectangle a Bezier contour gets.
+enum class Box {
+    Curve,         // the curves' own extent
+    ControlPoints, // the straight-path rectangle of all points, control points included
+};
+
+// A Bezier contour on the heap with room for `spare` more points; rectangle and area computed.
+std::unique_ptr<LC_BPath> heapBezier(const KindPts& pts, int32_t spare, Fill fill,
+                                     Box box = Box::Curve);
+// A straight contour on the heap through appendPoint, first point the start, the others
+// corners (nothing closes it); room for `spare` more points.
+std::unique_ptr<LC_Path> heapPolygon(const IntPts& pts, int32_t spare = 0, bool arcs = false);
+// A contour on the heap through appendArcPoint with the kinds given and no centres.
+std::unique_ptr<LC_Path> heapContour(const KindPts& pts, int32_t spare = 0, bool arcs = false);
+// An open straight line in the pool, all points corners, with room for two more.
+LC_Path* openLine(PoolHolder& ph, const IntPts& pts);
+
+// The contours of a set in its order.
+std::vector<LC_Path*> items(const LC_PathSet& set);
+
+// The outline of a contour, each curve sampled `samples` times from its start (its end is the
+// next point), closed by the last point.
+Ring sampledOutline(const LC_Path& p, int samples);
+// Signed shoelace area of a ring taken as it stands (closed when its last point is its first).
+double ringArea(const Ring& r);
+// Summed length of the rings' edges.
+double perimeter(const std::vector<Ring>& rings);
+// GEOS area of the even-odd region of a set's flattened contours; 0 for none.
+double regionArea(const LC_PathSet* set);
+
+// Star-shaped polygon about (cx, cy): n radii between rmin and rmax, closed.
+IntPts star(std::mt19937& rng, int32_t cx, int32_t cy, double rmin, double rmax, int n);
+
+// A Python list of (x, y) tuples, every digit kept.
+std::string pyRing(const Ring& ring);
+
+// Clipper at `scale` integer units a unit: rings as paths, their area back in units, and the
+// area of the non-zero symmetric difference of two regions.
+ClipperLib::Paths toClipper(const std::vector<Ring>& rings, double scale);
+double areaOf(const ClipperLib::Paths& p, double scale);
+double xorArea(const ClipperLib::Paths& a, const ClipperLib::Paths& b, double scale);
+
+// Records the set operations' steps while in scope.
+struct TraceScope {
+    SetOpTrace trace{};
+    SetOpTrace* previous;
+    TraceScope() { previous = setSetOpTrace(&trace); }
+    ~TraceScope() { setSetOpTrace(previous); }
+    TraceScope(const TraceScope&) = delete;
+    TraceScope& operator=(const TraceScope&) = delete;
+};
+
+} // namespace geo_fixture
