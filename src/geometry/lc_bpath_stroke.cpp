@@ -9,6 +9,7 @@
 #include <new>
 
 #include "geometry/bezier_point.h"
+#include "geometry/contour_offset_steps.h"
 #include "geometry/geo_pool.h"
 #include "geometry/geometry_helpers.h"
 #include "geometry/lc_bpath.h"
@@ -17,17 +18,9 @@
 
 namespace {
 
-constexpr int32_t kCutLimit = 100000;
 constexpr double kTwoPi = 6.283185307179586;
-// The offset retries nest (contour offset -> set offset -> contour offset ...): each level
-// may simplify or normalise again, so the depth is bounded.
-constexpr int kMaxRetryDepth = 4;
+// The retries of Bezier offsets nest; their depth is counted apart from the arc ones.
 int bezierRetryDepth = 0;
-
-struct DepthGuard {
-    DepthGuard() { ++bezierRetryDepth; }
-    ~DepthGuard() { --bezierRetryDepth; }
-};
 
 double minAreaFor(int32_t dx, int32_t dy) {
     return (dx / 10000.0) * (dy / 10000.0);
@@ -52,6 +45,22 @@ int reversedKind(const LC_Path& p, int32_t i) {
     if (i + 1 < p._number && p.kindAt(i + 1) == PT_CURVE)
         return PT_CURVE_END;
     return k == PT_MARKED ? PT_MARKED : PT_CORNER;
+}
+
+// A traced piece of a closed offset kept before the box test: an outline of the contour's
+// orientation; outward, a hole of the other one inside such an outline; inward, an island of
+// the contour's orientation within a hole of an outline of the other one.
+bool keepOffsetPiece(const LC_Path& T, bool same, bool outward, double minArea) {
+    const LC_Path* E = T._enclosing;
+    const bool s = same == (T._area > 0);
+    const bool candidate =
+        (T._rank == 1 && same) || (T._rank == 2 && !same && outward && E && (E->_area > 0) == s) ||
+        (T._rank == 3 && same && !outward && E && E->_enclosing && (E->_enclosing->_area > 0) != s);
+    return candidate && std::fabs(T._area) > (T._rank == 3 ? 25 * minArea : minArea);
+}
+
+bool resolveMarked(LC_Path& s) {
+    return s.isBezierPath() && static_cast<LC_BPath&>(s).resolveMarkedCorners() != 0;
 }
 
 } // namespace
@@ -111,77 +120,8 @@ bool LC_BPath::hasSharpCorner(const double* limit) {
 
 int LC_BPath::offsetOnce(int32_t dx, int32_t dy, bool outward, int join, double* limit,
                          LC_PathSet** set, MemPool* pool) {
-    *set = nullptr;
-    const bool side = outward == (_area > 0);
-    const double minArea = minAreaFor(dx, dy), bigArea = 25 * minArea;
-    bool clean = true, ok = true;
-    LC_Path* raw =
-        offsetStretch(dx, dy, side, join, limit, true, true, 0, _number - 1, &clean, &ok, pool);
-    if (!ok)
-        return 1;
-    if (!raw)
-        return 0;
-    int32_t n = 0;
-    if (!clean) {
-        if (!raw->createCutTable())
-            return 1;
-        n = raw->findCuts(true, &ok, nullptr, kCutLimit);
-        if (!ok) {
-            raw->deleteCutTable();
-            return 1;
-        }
-        raw->_table->classifyAll(0);
-    }
-    LC_PathSet* S = newPoolSet(pool);
-    int code = 0;
-    if (!S) {
-        code = 1;
-    } else if (clean || n == 0) {
-        raw->computeEnclosing();
-        raw->computeArea();
-        raw->_rank = 1;
-        if (std::fabs(raw->_area) > minArea && (raw->_area > 0) == (_area > 0) && !S->append(raw))
-            code = 1;
-    } else {
-        code = raw->collectCutContours(*S, geometryOption(1), false, false);
-        if (code == 0 && !S->computeNesting(true))
-            code = 1;
-        if (code == 0) {
-            const bool s = _area > 0;
-            const GeoBox mine = grownBox(_encl_area, dx, dy);
-            S->cursor = S->first;
-            while (S->cursor->item) {
-                LC_Path* T = static_cast<LC_Path*>(S->cursor->item);
-                const bool same = (T->_area > 0) == s;
-                LC_Path* E = T->_enclosing;
-                const bool candidate =
-                    (T->_rank == 1 && same) ||
-                    (T->_rank == 2 && !same && outward && E && (E->_area > 0) == s) ||
-                    (T->_rank == 3 && same && !outward && E && E->_enclosing &&
-                     (E->_enclosing->_area > 0) != s);
-                bool keep = false;
-                if (candidate && std::fabs(T->_area) > (T->_rank == 3 ? bigArea : minArea)) {
-                    if (outward == same)
-                        keep = boxContains(grownBox(T->_encl_area, dx, dy), _encl_area, 1);
-                    else
-                        keep = boxContains(mine, T->_encl_area, 1);
-                    if (!keep)
-                        code = 3;
-                }
-                if (keep || geometryOption(2))
-                    S->cursor = S->cursor->next;
-                else
-                    S->removeCurrent(true);
-            }
-            if (code == 3 && S->count > 0)
-                code = 0;
-        }
-    }
-    if (raw->_table)
-        raw->deleteCutTable();
-    if (code == 0)
-        *set = S;
-    return code;
+    return offsetClosedOnce(*this, dx, dy, outward, join, limit, set, pool,
+                            {false, keepOffsetPiece, true});
 }
 
 int LC_BPath::offset(int32_t dx, int32_t dy, bool outward, int join, double* limit,
@@ -196,69 +136,8 @@ int LC_BPath::offset(int32_t dx, int32_t dy, bool outward, int join, double* lim
         return 0;
     if (code != 0 && code != 2)
         return code;
-    *set = nullptr;
-    if (bezierRetryDepth >= kMaxRetryDepth)
-        return code == 0 ? 3 : 2;
-    DepthGuard depth;
-
-    const bool changed = simplify(std::min(dx, dy), nullptr, false);
-    const int32_t savedRank = _rank;
-    LC_Path* savedEnclosing = _enclosing;
-    _rank = 1;
-    _enclosing = nullptr;
-    LC_PathSet single(pool);
-    LC_PathSet* N = nullptr;
-    int normCode = 1;
-    if (single.append(this))
-        normCode = single.normalize(&N, pool, true, true, false, false, true);
-    LC_PathSet* result = nullptr;
-    if (!isClosed() || _number < 3) {
-        code = 0;
-    } else if (normCode != 0) {
-        code = normCode;
-    } else if (!N) {
-        // The contour normalised to nothing: nothing is left to offset.
-        code = 0;
-    } else if (changed || N != &single) {
-        countSetOpStep(STEP_OFFSET_REDONE);
-        code = N->offset(dx, dy, outward, join, limit, &result, pool);
-    } else if (dx < 20 || dy < 20) {
-        code = 2;
-    } else {
-        countSetOpStep(STEP_OFFSET_HALVED);
-        const int32_t steps[3][4] = {
-            {dx / 2 - 2, dy / 2 - 2, dx - dx / 2, dy - dy / 2},
-            {dx / 2 + 2, dy / 2 - 2, dx - dx / 2 - 2, dy - dy / 2 + 2},
-            {dx / 3 - 2, dy / 3 - 2, dx - dx / 3, dy - dy / 3},
-        };
-        for (const auto& st : steps) {
-            LC_PathSet* M = nullptr;
-            const int first = offset(st[0], st[1], outward, join, limit, &M, pool);
-            if (first == 2) {
-                code = 2;
-                continue;
-            }
-            if (first != 0) {
-                code = first;
-                break;
-            }
-            result = nullptr;
-            if (!M || M->count == 0) {
-                code = 0;
-                break;
-            }
-            code = M->offset(st[2], st[3], outward, join, limit, &result, pool);
-            if (code != 2)
-                break;
-        }
-    }
-    if (code == 0 && result && !result->computeNesting(true))
-        code = 1;
-    _rank = savedRank;
-    _enclosing = savedEnclosing;
-    single.clear(false);
-    *set = code == 0 ? result : nullptr;
-    return code;
+    return retryClosedOffset(*this, code, dx, dy, outward, join, limit, set, pool,
+                             {&bezierRetryDepth, 20, true});
 }
 
 int LC_BPath::offsetOpen(int32_t dx, int32_t dy, bool left, bool right, int join, double* limit,
@@ -429,130 +308,23 @@ int LC_BPath::offsetOpen(int32_t dx, int32_t dy, bool left, bool right, int join
         pool->capacity = savedCapacity;
         if (!made)
             return 1;
-        outline->computeEnclosing();
-        outline->computeArea();
-        if (!outline->createCutTable())
-            return 1;
-        const int32_t n = outline->findCuts(true, &ok, nullptr, kCutLimit);
-        if (!ok) {
-            outline->deleteCutTable();
-            return 1;
-        }
-        outline->_table->classifyAll(0);
-        S = newPoolSet(pool);
-        if (!S) {
-            outline->deleteCutTable();
-            return 1;
-        }
-        if (n < 1) {
-            outline->deleteCutTable();
-            if (!S->append(outline))
-                return 1;
-        } else {
-            if (allowRetry) {
-                const double d = wide ? capSize / 2 : both ? w4 : w2;
-                // Appending may have merged points: the indices stay within the outline.
-                const int32_t last = outline->_number - 1;
-                code = outline->trimCornerLoops(std::min(beforeStartCap, last),
-                                                std::min(secondBegins, last), d);
-                if (code == 0 && both)
-                    code = outline->trimCornerLoops(std::min(raw1Last, last), 0, d);
-            }
-            if (code == 0)
-                code = outline->collectCutContours(*S, geometryOption(1), false, false);
-            outline->deleteCutTable();
-        }
+        code = strokeOutlinePieces(*outline, pool, &S, {raw1Last, secondBegins, beforeStartCap},
+                                   allowRetry, both,
+                                   wide   ? capSize / 2
+                                   : both ? w4
+                                          : w2,
+                                   &LC_Path::trimCornerLoops);
     }
 
     // Filtering of the pieces.
     double minArea = wide ? 0.0025 : minAreaFor(dx, dy);
     if (startCap == 2 && endCap == 2)
         minArea = std::min(minArea, 0.01);
-    if (code == 0) {
-        bool firstPass = true;
-        while (S && S->count > 0) {
-            if (!S->computeNesting(true))
-                return 1;
-            bool normalise = false;
-            S->cursor = S->first;
-            while (S->cursor->item) {
-                LC_Path* s = static_cast<LC_Path*>(S->cursor->item);
-                LC_Path* V = outermostEnclosing(s);
-                bool keep = false;
-                const bool even = s->_rank >= 2 && s->_rank <= 98 && s->_rank % 2 == 0;
-                if (s->_rank == 1 || (even && (s->_area > 0) != (V->_area > 0))) {
-                    keep = true;
-                    if (s->_rank > 3) {
-                        LC_Path* A = s->_enclosing ? s->_enclosing->_enclosing : nullptr;
-                        for (int32_t guard = 0; A && guard < 100000; ++guard) {
-                            if ((A->_area > 0) != (V->_area > 0)) {
-                                keep = false;
-                                break;
-                            }
-                            A = A->_enclosing ? A->_enclosing->_enclosing : nullptr;
-                        }
-                    }
-                    if (keep && s->_rank >= 2) {
-                        s->_rank = 2;
-                        s->_enclosing = V;
-                    }
-                    if (keep && firstPass && s->isBezierPath() &&
-                        static_cast<LC_BPath*>(s)->resolveMarkedCorners() != 0)
-                        normalise = true;
-                    keep = keep && s->_number > 3 && std::fabs(s->_area) > minArea;
-                }
-                if (keep)
-                    S->cursor = S->cursor->next;
-                else
-                    S->removeCurrent(true);
-            }
-            if (!normalise || S->count == 0)
-                break;
-            LC_PathSet* M = nullptr;
-            code = S->normalize(&M, pool, true, true, false, false, false);
-            if (code != 0 || !M || M == S)
-                break;
-            S = M;
-            firstPass = false;
-        }
-    }
-    if (code == 0) {
-        if (!S || S->count == 0) {
-            S = nullptr;
-            // An outline with real area that leaves nothing is a loss, not an empty stroke:
-            // the caller's rescaling retries recover it.
-            if (wide || std::fabs(outline->_area) > minArea)
-                code = 3;
-        }
-        if (code == 0 && wide) {
-            S->resetNesting();
-            LC_PathSet* grownSet = nullptr;
-            double noLimit = 0;
-            const int grownJoin = (join != 0 || startCap != 0 || startCap != endCap) ? 1 : 0;
-            code = S->offset((dx - capSize) / 2, (dy - capSize) / 2, true, grownJoin, &noLimit,
-                             &grownSet, pool);
-            S = grownSet;
-            if (code == 0 && (!S || S->count == 0)) {
-                S = nullptr;
-                code = 3;
-            }
-        }
-        if (code == 0) {
-            *set = S;
-            return 0;
-        }
-    }
-    if ((code == 2 || code == 3) && geometryOption(1) && whole) {
-        if (!both) {
-            countSetOpStep(STEP_STROKE_TWO_SIDED);
-            return offsetOpen(dx, dy, true, true, join, limit, startCap, endCap, 0, N - 1, set,
-                              pool, true);
-        }
-        if (allowRetry) {
-            countSetOpStep(STEP_STROKE_NO_TRIM);
-            return offsetOpen(dx, dy, left, right, join, limit, startCap, endCap, 0, N - 1, set,
-                              pool, false);
-        }
-    }
-    return code;
+    if (code == 0)
+        code = filterStrokePieces(&S, pool, minArea, resolveMarked);
+    const int grownJoin = (join != 0 || startCap != 0 || startCap != endCap) ? 1 : 0;
+    const StrokeCall call{dx,     dy,  left, right,      join,  limit, startCap,
+                          endCap, set, pool, allowRetry, N - 1, whole, wide};
+    return finishStroke(*this, code, S, call, outline ? outline->_area : 0, minArea, capSize,
+                        grownJoin);
 }

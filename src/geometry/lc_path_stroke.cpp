@@ -9,6 +9,7 @@
 #include <new>
 
 #include "geometry/bezier_segment.h"
+#include "geometry/contour_offset_steps.h"
 #include "geometry/geo_pool.h"
 #include "geometry/geometry_helpers.h"
 #include "geometry/lc_cut_table.h"
@@ -17,16 +18,8 @@
 
 namespace {
 
-constexpr int32_t kCutLimit = 100000;
-// Nesting of the offset retries (contour offset -> set offset -> contour offset ...): each
-// level may simplify or normalise again, so the depth is bounded.
-constexpr int kMaxRetryDepth = 4;
+// The retries of arc-contour offsets nest; their depth is counted apart from the Bezier ones.
 int retryDepth = 0;
-
-struct DepthGuard {
-    DepthGuard() { ++retryDepth; }
-    ~DepthGuard() { --retryDepth; }
-};
 
 double signedMinArea(int32_t dx, int32_t dy) {
     return (dx / 10000.0) * (dy / 10000.0);
@@ -55,6 +48,17 @@ void startTangent(const LC_Path& p, int32_t from, double* tx, double* ty) {
         unitDirection(p.x[from], p.y[from], p.x[nxt], p.y[nxt], tx, ty);
 }
 
+// A traced piece of a closed offset kept before the box test: an outline of the contour's
+// orientation, or outward a hole of the other one.
+bool keepOffsetPiece(const LC_Path& T, bool same, bool outward, double minArea) {
+    return ((T._rank == 1 && same) || (T._rank == 2 && !same && outward)) &&
+           std::fabs(T._area) > minArea;
+}
+
+bool dropMarked(LC_Path& s) {
+    return s.dropMarkedCorners();
+}
+
 int32_t arcAt(const LC_Path& p, int32_t i, const int32_t* a) {
     return p.xc && i < p._number ? a[i] : 0;
 }
@@ -63,71 +67,8 @@ int32_t arcAt(const LC_Path& p, int32_t i, const int32_t* a) {
 
 int LC_Path::offsetAttempt(int32_t dx, int32_t dy, bool outward, int join, double* limit,
                            LC_PathSet** set, MemPool* pool) {
-    *set = nullptr;
-    const bool side = outward == (_area > 0);
-    const double minArea = signedMinArea(dx, dy);
-    bool clean = true, ok = true;
-    LC_Path* raw =
-        offsetStretch(dx, dy, side, join, limit, true, true, 0, _number - 1, &clean, &ok, pool);
-    if (!ok)
-        return 1;
-    if (!raw)
-        return 0;
-    int32_t n = 0;
-    if (!raw->xc && !raw->fitArcs())
-        return 1;
-    if (!clean) {
-        if (!raw->createCutTable())
-            return 1;
-        n = raw->findCuts(true, &ok, nullptr, kCutLimit);
-        if (!ok) {
-            raw->deleteCutTable();
-            return 1;
-        }
-        raw->_table->classifyAll(0);
-    }
-    LC_PathSet* S = newPoolSet(pool);
-    int code = 0;
-    if (!S) {
-        code = 1;
-    } else if (clean || n == 0) {
-        raw->computeEnclosing();
-        raw->computeArea();
-        raw->_rank = 1;
-        if (std::fabs(raw->_area) > minArea && (raw->_area > 0) == (_area > 0) && !S->append(raw))
-            code = 1;
-    } else {
-        code = raw->collectCutContours(*S, geometryOption(1), false, false);
-        if (code == 0 && !S->computeNesting(true))
-            code = 1;
-        if (code == 0) {
-            const bool s = _area > 0;
-            const GeoBox mine = grownBox(_encl_area, dx, dy);
-            S->cursor = S->first;
-            while (S->cursor->item) {
-                LC_Path* T = static_cast<LC_Path*>(S->cursor->item);
-                const bool same = (T->_area > 0) == s;
-                const bool candidate =
-                    (T->_rank == 1 && same) || (T->_rank == 2 && !same && outward);
-                bool keep = candidate && std::fabs(T->_area) > minArea;
-                if (keep) {
-                    if (outward == same)
-                        keep = boxContains(grownBox(T->_encl_area, dx, dy), _encl_area, 1);
-                    else
-                        keep = boxContains(mine, T->_encl_area, 1);
-                }
-                if (keep || geometryOption(2))
-                    S->cursor = S->cursor->next;
-                else
-                    S->removeCurrent(true);
-            }
-        }
-    }
-    if (raw->_table)
-        raw->deleteCutTable();
-    if (code == 0)
-        *set = S;
-    return code;
+    return offsetClosedOnce(*this, dx, dy, outward, join, limit, set, pool,
+                            {true, keepOffsetPiece, false});
 }
 
 int LC_Path::offset(int32_t dx, int32_t dy, bool outward, int join, double* limit, LC_PathSet** set,
@@ -143,68 +84,8 @@ int LC_Path::offset(int32_t dx, int32_t dy, bool outward, int join, double* limi
     int code = offsetAttempt(dx, dy, outward, join, limit, set, pool);
     if (code != 2)
         return code;
-    *set = nullptr;
-    if (retryDepth >= kMaxRetryDepth)
-        return 2;
-    DepthGuard depth;
-
-    const bool changed = simplify(std::min(dx, dy), nullptr, false);
-    const int32_t savedRank = _rank;
-    LC_Path* savedEnclosing = _enclosing;
-    _rank = 1;
-    _enclosing = nullptr;
-    LC_PathSet single(pool);
-    LC_PathSet* N = nullptr;
-    int normCode = 1;
-    if (single.append(this))
-        normCode = single.normalize(&N, pool, true, true, false, false, true);
-    LC_PathSet* result = nullptr;
-    if (!isClosed() || _number < 3) {
-        code = 0;
-    } else if (normCode != 0 || !N) {
-        // Without a normalised form the crossings stay unresolved: no result is no success.
-        code = normCode != 0 ? normCode : 2;
-    } else if (changed || N != &single) {
-        countSetOpStep(STEP_OFFSET_REDONE);
-        code = N->offset(dx, dy, outward, join, limit, &result, pool);
-    } else if (dx < 40 || dy < 40) {
-        code = 2;
-    } else {
-        countSetOpStep(STEP_OFFSET_HALVED);
-        const int32_t steps[3][4] = {
-            {dx / 2 - 2, dy / 2 - 2, dx - dx / 2, dy - dy / 2},
-            {dx / 2 + 2, dy / 2 - 2, dx - dx / 2 - 2, dy - dy / 2 + 2},
-            {dx / 3 - 2, dy / 3 - 2, dx - dx / 3, dy - dy / 3},
-        };
-        for (const auto& st : steps) {
-            LC_PathSet* M = nullptr;
-            const int first = offset(st[0], st[1], outward, join, limit, &M, pool);
-            if (first == 2) {
-                code = 2;
-                continue;
-            }
-            if (first != 0) {
-                code = first;
-                break;
-            }
-            if (!M || M->count == 0) {
-                code = 0;
-                result = nullptr;
-                break;
-            }
-            result = nullptr;
-            code = M->offset(st[2], st[3], outward, join, limit, &result, pool);
-            if (code != 2)
-                break;
-        }
-    }
-    if (code == 0 && result && !result->computeNesting(true))
-        code = 1;
-    _rank = savedRank;
-    _enclosing = savedEnclosing;
-    single.clear(false);
-    *set = code == 0 ? result : nullptr;
-    return code;
+    return retryClosedOffset(*this, code, dx, dy, outward, join, limit, set, pool,
+                             {&retryDepth, 40, false});
 }
 
 int LC_Path::offsetOpen(int32_t dx, int32_t dy, bool left, bool right, int join, double* limit,
@@ -368,124 +249,18 @@ int LC_Path::offsetOpen(int32_t dx, int32_t dy, bool left, bool right, int join,
         pool->capacity = savedCapacity;
         if (!made)
             return 1;
-        outline->computeEnclosing();
-        outline->computeArea();
-        if (!outline->createCutTable())
-            return 1;
-        const int32_t n = outline->findCuts(true, &ok, nullptr, kCutLimit);
-        if (!ok) {
-            outline->deleteCutTable();
-            return 1;
-        }
-        outline->_table->classifyAll(0);
-        S = newPoolSet(pool);
-        if (!S) {
-            outline->deleteCutTable();
-            return 1;
-        }
-        if (n < 1) {
-            outline->deleteCutTable();
-            if (!S->append(outline))
-                return 1;
-        } else {
-            if (allowRetry) {
-                const double d = wide ? 150 : both ? w4 : w2;
-                // The outline may have merged points: the indices stay within it.
-                const int32_t last = outline->_number - 1;
-                code = outline->trimArcCornerLoops(std::min(beforeStartCap, last),
-                                                   std::min(secondBegins, last), d);
-                if (code == 0 && both)
-                    code = outline->trimArcCornerLoops(std::min(raw1Last, last), 0, d);
-            }
-            if (code == 0)
-                code = outline->collectCutContours(*S, geometryOption(1), false, false);
-            outline->deleteCutTable();
-        }
+        code = strokeOutlinePieces(*outline, pool, &S, {raw1Last, secondBegins, beforeStartCap},
+                                   allowRetry, both,
+                                   wide   ? 150
+                                   : both ? w4
+                                          : w2,
+                                   &LC_Path::trimArcCornerLoops);
     }
 
     // Filtering of the pieces.
-    if (code == 0) {
-        const double minArea = wide ? 0 : signedMinArea(dx, dy);
-        bool firstPass = true;
-        while (S && S->count > 0) {
-            if (!S->computeNesting(true))
-                return 1;
-            bool normalise = false;
-            S->cursor = S->first;
-            while (S->cursor->item) {
-                LC_Path* s = static_cast<LC_Path*>(S->cursor->item);
-                LC_Path* V = outermostEnclosing(s);
-                bool keep = false;
-                const bool even = s->_rank >= 2 && s->_rank <= 98 && s->_rank % 2 == 0;
-                if (s->_rank == 1 || (even && (s->_area > 0) != (V->_area > 0))) {
-                    keep = true;
-                    if (s->_rank > 3) {
-                        LC_Path* A = s->_enclosing ? s->_enclosing->_enclosing : nullptr;
-                        for (int32_t guard = 0; A && guard < 100000; ++guard) {
-                            if ((A->_area > 0) != (V->_area > 0)) {
-                                keep = false;
-                                break;
-                            }
-                            A = A->_enclosing ? A->_enclosing->_enclosing : nullptr;
-                        }
-                    }
-                    if (keep && s->_rank >= 2) {
-                        s->_rank = 2;
-                        s->_enclosing = V;
-                    }
-                    if (keep && firstPass && s->dropMarkedCorners())
-                        normalise = true;
-                    keep = keep && s->_number > 3 && std::fabs(s->_area) > minArea;
-                }
-                if (keep)
-                    S->cursor = S->cursor->next;
-                else
-                    S->removeCurrent(true);
-            }
-            if (!normalise || S->count == 0)
-                break;
-            LC_PathSet* M = nullptr;
-            code = S->normalize(&M, pool, true, true, false, false, false);
-            if (code != 0 || !M || M == S)
-                break;
-            S = M;
-            firstPass = false;
-        }
-    }
-    if (code == 0) {
-        if (!S || S->count == 0) {
-            S = nullptr;
-            if (wide || std::fabs(outline->_area) > 0.0025)
-                code = 3;
-        }
-        if (code == 0 && wide) {
-            S->resetNesting();
-            LC_PathSet* grownSet = nullptr;
-            double noLimit = 0;
-            code = S->offset((dx - 300) / 2, (dy - 300) / 2, true, 1, &noLimit, &grownSet, pool);
-            S = grownSet;
-            if (code == 0 && (!S || S->count == 0)) {
-                S = nullptr;
-                code = 3;
-            }
-        }
-        if (code == 0) {
-            *set = S;
-            return 0;
-        }
-    }
-    S = nullptr;
-    if ((code == 2 || code == 3) && geometryOption(1) && whole) {
-        if (!both) {
-            countSetOpStep(STEP_STROKE_TWO_SIDED);
-            return offsetOpen(dx, dy, true, true, join, limit, startCap, endCap, 0, N - 1, set,
-                              pool, true);
-        }
-        if (allowRetry) {
-            countSetOpStep(STEP_STROKE_NO_TRIM);
-            return offsetOpen(dx, dy, left, right, join, limit, startCap, endCap, 0, N - 1, set,
-                              pool, false);
-        }
-    }
-    return code;
+    if (code == 0)
+        code = filterStrokePieces(&S, pool, wide ? 0 : signedMinArea(dx, dy), dropMarked);
+    const StrokeCall call{dx,     dy,  left, right,      join,  limit, startCap,
+                          endCap, set, pool, allowRetry, N - 1, whole, wide};
+    return finishStroke(*this, code, S, call, outline ? outline->_area : 0, 0.0025, 300, 1);
 }
