@@ -72,6 +72,8 @@ public:
                            bool keepOpen) override;
     int traceCutContour(LC_CutPt* cut, int side, bool keepPoints) override;
     bool appendCutPoint(LC_CutPt* cut, int side, bool closing, bool keepPoints) override;
+    int followToNextCut(const LC_CutPt& p, LC_Path& k, int32_t* seg, LC_CutPt** next,
+                        bool keepPoints) override;
     // Cap from A to B on an open contour ending at A, on the side (dx, dy) points to: style 0
     // round (two quarter-circle curves), 1 square, any other butt. False when a point does not
     // fit.

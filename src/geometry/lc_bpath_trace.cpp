@@ -22,21 +22,6 @@ bool within1(double ax, double ay, double bx, double by) {
     return std::fabs(ax - bx) <= 1 && std::fabs(ay - by) <= 1;
 }
 
-// de Casteljau at t: left part (P0, L1, L2, S) and right part (S, R1, R2, P3).
-void splitAt(const double* p, double t, double* left, double* right) {
-    auto lerp = [t](double a, double b) { return a + t * (b - a); };
-    const double abx = lerp(p[0], p[2]), aby = lerp(p[1], p[3]);
-    const double bcx = lerp(p[2], p[4]), bcy = lerp(p[3], p[5]);
-    const double cdx = lerp(p[4], p[6]), cdy = lerp(p[5], p[7]);
-    const double abcx = lerp(abx, bcx), abcy = lerp(aby, bcy);
-    const double bcdx = lerp(bcx, cdx), bcdy = lerp(bcy, cdy);
-    const double sx = lerp(abcx, bcdx), sy = lerp(abcy, bcdy);
-    const double l[8] = {p[0], p[1], abx, aby, abcx, abcy, sx, sy};
-    const double r[8] = {sx, sy, bcdx, bcdy, cdx, cdy, p[6], p[7]};
-    std::copy(l, l + 8, left);
-    std::copy(r, r + 8, right);
-}
-
 // Parameter of the curve point nearest Q: the halving search, then a few Newton steps on
 // the squared distance, since the search takes flat pieces as their chords and may be off by
 // units there.
@@ -71,7 +56,7 @@ double nearestParam(const double* c, double qx, double qy) {
 // end exactly where the cut is.
 void splitNear(const double* c, double qx, double qy, double* out) {
     double left[8], right[8];
-    splitAt(c, nearestParam(c, qx, qy), left, right);
+    splitBezierAt(c, nearestParam(c, qx, qy), left, right);
     const double r[10] = {left[2], left[3],  left[4],  left[5],  qx,
                           qy,      right[2], right[3], right[4], right[5]};
     std::copy(r, r + 10, out);
@@ -158,7 +143,7 @@ bool LC_BPath::appendCutPoint(LC_CutPt* p, int side, bool closing, bool keepPoin
             const double tp = nearestParam(c, cx, cy);
             if (std::fabs(tl - tp) > 1e-7) {
                 double left[8], right[8];
-                splitAt(c, tl, left, right);
+                splitBezierAt(c, tl, left, right);
                 right[0] = lx;
                 right[1] = ly;
                 // The split point normally rounds to the point the walk entered by; it is
@@ -208,61 +193,30 @@ bool LC_BPath::appendCutPoint(LC_CutPt* p, int side, bool closing, bool keepPoin
     return true;
 }
 
-int LC_BPath::traceCutContour(LC_CutPt* start, int side, bool keepPoints) {
-    LC_CutPt* p = start;
-    int s = side;
-    int result = -1;
-    while (result < 0) {
-        if (!appendCutPoint(p, s, false, keepPoints)) {
-            result = 1;
-            break;
-        }
-        if (p->usedOn(s) || p->tracedBy == this) {
-            result = 2;
-            break;
-        }
-        p->markUsed(s);
-        p->tracedBy = this;
-        const int leave = (p->kind == CUT_CROSSING || p->kind == CUT_OVERLAP_OPPOSITE) ? 1 - s : s;
-        LC_Path* c = p->path[leave];
-        int32_t e = p->seg[leave];
-        LC_CutPt* q = p->after[leave];
-        if (!q) {
-            LC_CutTable* ct = c->_table;
-            if (!ct || ct->count <= 0) {
-                result = 2;
-                break;
-            }
-            if (c->isBezierPath() && e + 3 < c->_number && c->kindAt(e + 1) == PT_CURVE)
-                e += 2;
-            for (int32_t steps = 0; steps <= c->_number && !q; ++steps) {
-                e = e + 1 >= c->_number ? 0 : e + 1;
-                const int kind = c->kindAt(e);
-                if (kind != PT_START && !appendBezierPoint(c->x[e], c->y[e], kind, keepPoints)) {
-                    result = 1;
-                    break;
-                }
-                if (e < ct->count && ct->heads[e])
-                    q = ct->heads[e];
-            }
-            if (result >= 0)
-                break;
-            if (!q) {
-                result = 2;
-                break;
-            }
-        }
-        s = q->sideOf(c, e);
-        if (s < 0) {
-            result = 2;
-            break;
-        }
-        if (q == start) {
-            result = s == side ? 0 : 2;
-            break;
-        }
-        p = q;
+int LC_BPath::followToNextCut(const LC_CutPt&, LC_Path& c, int32_t* seg, LC_CutPt** next,
+                              bool keepPoints) {
+    LC_CutTable* ct = c._table;
+    int32_t e = *seg;
+    LC_CutPt* q = nullptr;
+    // A curve is left whole: the walk goes on from its end.
+    if (c.isBezierPath() && e + 3 < c._number && c.kindAt(e + 1) == PT_CURVE)
+        e += 2;
+    for (int32_t steps = 0; steps <= c._number && !q; ++steps) {
+        e = e + 1 >= c._number ? 0 : e + 1;
+        const int kind = c.kindAt(e);
+        if (kind != PT_START && !appendBezierPoint(c.x[e], c.y[e], kind, keepPoints))
+            return 1;
+        if (e < ct->count && ct->heads[e])
+            q = ct->heads[e];
     }
+    *seg = e;
+    *next = q;
+    return q ? 0 : 2;
+}
+
+int LC_BPath::traceCutContour(LC_CutPt* start, int side, bool keepPoints) {
+    int s = side;
+    const int result = walkCutPoints(start, side, keepPoints, &s);
     if (_number > 0)
         typ[0] = PT_START;
     if (result != 0 || _number <= 1)
@@ -282,25 +236,8 @@ int LC_BPath::traceCutContour(LC_CutPt* start, int side, bool keepPoints) {
 }
 
 int LC_BPath::collectCutContours(LC_PathSet& set, bool useCuts, bool withPointInfo, bool keepOpen) {
-    if (_table && useCuts && !_table->isEmpty()) {
-        int32_t i = -1;
-        // Lists are acyclic; the bound only guards against a damaged table.
-        int64_t guard = 2 * int64_t(_table->size()) + 8;
-        for (LC_CutPt* head = _table->nextListHead(&i); head; head = _table->nextListHead(&i)) {
-            for (LC_CutPt* p = head; p && guard-- > 0;) {
-                const int side = p->sideOf(this, i);
-                if (side < 0)
-                    break;
-                if (!p->usedOn(side)) {
-                    const int r = extractCutContour(p, side, set, withPointInfo, keepOpen);
-                    if (r != 0)
-                        return r;
-                }
-                p = p->after[side];
-            }
-        }
-        return 0;
-    }
+    if (_table && useCuts && !_table->isEmpty())
+        return extractAllCutContours(set, withPointInfo, keepOpen);
     const bool closed = _number > 3 && x[_number - 1] == x[0] && y[_number - 1] == y[0];
     if (!closed && !keepOpen)
         return 0;
@@ -391,7 +328,7 @@ void LC_BPath::trimEnds(double d, bool atStart, bool atEnd) {
             if (curveFrom(0)) {
                 double c[8], left[8], right[8];
                 pts(0, c);
-                splitAt(c, bezierParamAtLength(c, rem, 4), left, right);
+                splitBezierAt(c, bezierParamAtLength(c, rem, 4), left, right);
                 for (int m = 0; m < 3; ++m) {
                     x[m] = roundToInt(right[2 * m]);
                     y[m] = roundToInt(right[2 * m + 1]);
@@ -427,7 +364,7 @@ void LC_BPath::trimEnds(double d, bool atStart, bool atEnd) {
                     rev[2 * m] = c[2 * (3 - m)];
                     rev[2 * m + 1] = c[2 * (3 - m) + 1];
                 }
-                splitAt(c, 1 - bezierParamAtLength(rev, rem, 4), left, right);
+                splitBezierAt(c, 1 - bezierParamAtLength(rev, rem, 4), left, right);
                 for (int m = 1; m < 4; ++m) {
                     x[k - 3 + m] = roundToInt(left[2 * m]);
                     y[k - 3 + m] = roundToInt(left[2 * m + 1]);

@@ -361,6 +361,16 @@ protected:
     // point just appended.
     void tidyTail(bool keepPoints);
     bool appendTidy(int32_t px, int32_t py, int kind, bool keepPoints);
+    // The walk of traceCutContour from cut point to cut point, back to start: -1 never, 0 a
+    // clean loop, 1 a point did not fit, 2 a cut point met again; lastSide is the side of the
+    // cut point last reached.
+    int walkCutPoints(LC_CutPt* start, int side, bool keepPoints, int* lastSide);
+    // Appends contour k's points after segment *seg (p's leaving segment) up to the first that
+    // heads a cut list: 0 found (*seg and *next set), 1 a point did not fit, 2 none in a round.
+    virtual int followToNextCut(const LC_CutPt& p, LC_Path& k, int32_t* seg, LC_CutPt** next,
+                                bool keepPoints);
+    // Every result contour that starts at a side of a cut point of the table not walked yet.
+    int extractAllCutContours(LC_PathSet& set, bool withPointInfo, bool keepOpen);
     bool addPointInfo(int32_t px, int32_t py, LC_Path* arriving, LC_Path* leaving,
                       int32_t arrivingSeg, int32_t leavingSeg, int32_t index);
     void dropArcs();

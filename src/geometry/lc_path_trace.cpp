@@ -188,9 +188,9 @@ bool LC_Path::appendCutPoint(LC_CutPt* p, int s, bool closing, bool keepPoints) 
     return true;
 }
 
-int LC_Path::traceCutContour(LC_CutPt* p0, int s0, bool keepPoints) {
-    LC_CutPt* p = p0;
-    int s = s0;
+int LC_Path::walkCutPoints(LC_CutPt* start, int side, bool keepPoints, int* lastSide) {
+    LC_CutPt* p = start;
+    int s = side;
     int result = -1;
     while (result < 0) {
         if (!appendCutPoint(p, s, false, keepPoints)) {
@@ -208,33 +208,13 @@ int LC_Path::traceCutContour(LC_CutPt* p0, int s0, bool keepPoints) {
         int32_t i = p->seg[t];
         LC_CutPt* q = p->after[t];
         if (!q) {
-            LC_CutTable* kt = k->_table;
-            if (!kt || kt->count <= 0) {
+            if (!k->_table || k->_table->count <= 0) {
                 result = 2;
                 break;
             }
-            const int32_t px = roundToInt(p->x), py = roundToInt(p->y);
-            bool first = true;
-            // One round of the contour at most: a table without any list would loop.
-            for (int32_t steps = 0; steps <= k->_number && !q; ++steps) {
-                i = i + 1 >= k->_number ? 0 : i + 1;
-                const int kind = k->kindAt(i);
-                if (kind != PT_START && kind != PT_ARC_JOIN) {
-                    const bool skip = first && std::abs(int64_t(k->x[i]) - px) <= 1 &&
-                                      std::abs(int64_t(k->y[i]) - py) <= 1;
-                    first = false;
-                    if (!skip && !appendTidy(k->x[i], k->y[i], kind, keepPoints)) {
-                        result = 1;
-                        break;
-                    }
-                }
-                if (i < kt->count && kt->heads[i])
-                    q = kt->heads[i];
-            }
-            if (result >= 0)
-                break;
-            if (!q) {
-                result = 2;
+            const int found = followToNextCut(*p, *k, &i, &q, keepPoints);
+            if (found != 0) {
+                result = found;
                 break;
             }
         }
@@ -243,12 +223,45 @@ int LC_Path::traceCutContour(LC_CutPt* p0, int s0, bool keepPoints) {
             result = 2;
             break;
         }
-        if (q == p0) {
-            result = s == s0 ? 0 : 2;
+        if (q == start) {
+            result = s == side ? 0 : 2;
             break;
         }
         p = q;
     }
+    *lastSide = s;
+    return result;
+}
+
+int LC_Path::followToNextCut(const LC_CutPt& p, LC_Path& k, int32_t* seg, LC_CutPt** next,
+                             bool keepPoints) {
+    LC_CutTable* kt = k._table;
+    int32_t i = *seg;
+    LC_CutPt* q = nullptr;
+    const int32_t px = roundToInt(p.x), py = roundToInt(p.y);
+    bool first = true;
+    // One round of the contour at most: a table without any list would loop.
+    for (int32_t steps = 0; steps <= k._number && !q; ++steps) {
+        i = i + 1 >= k._number ? 0 : i + 1;
+        const int kind = k.kindAt(i);
+        if (kind != PT_START && kind != PT_ARC_JOIN) {
+            const bool skip =
+                first && std::abs(int64_t(k.x[i]) - px) <= 1 && std::abs(int64_t(k.y[i]) - py) <= 1;
+            first = false;
+            if (!skip && !appendTidy(k.x[i], k.y[i], kind, keepPoints))
+                return 1;
+        }
+        if (i < kt->count && kt->heads[i])
+            q = kt->heads[i];
+    }
+    *seg = i;
+    *next = q;
+    return q ? 0 : 2;
+}
+
+int LC_Path::traceCutContour(LC_CutPt* p0, int s0, bool keepPoints) {
+    int s = s0;
+    const int result = walkCutPoints(p0, s0, keepPoints, &s);
     if (_number > 0 && typ)
         typ[0] = PT_START;
     if (result != 0)
@@ -333,28 +346,29 @@ int LC_Path::extractCutContour(LC_CutPt* cut, int side, LC_PathSet& set, bool wi
     return 0;
 }
 
-int LC_Path::collectCutContours(LC_PathSet& set, bool useCuts, bool withPointInfo, bool keepOpen) {
-    if (_table && useCuts && !_table->isEmpty()) {
-        int32_t i = -1;
-        // Lists are acyclic; the bound only guards against a damaged table.
-        int64_t guard = 2 * int64_t(_table->size()) + 8;
-        for (LC_CutPt* head = _table->nextListHead(&i); head; head = _table->nextListHead(&i)) {
-            for (LC_CutPt* p = head; p && guard-- > 0;) {
-                const int side = p->sideOf(this, i);
-                if (side < 0)
-                    break;
-                LC_CutPt* next = p->after[side];
-                if (!p->usedOn(side)) {
-                    const int r = extractCutContour(p, side, set, withPointInfo, keepOpen);
-                    if (r != 0)
-                        return r;
-                }
-                next = p->after[side];
-                p = next;
+int LC_Path::extractAllCutContours(LC_PathSet& set, bool withPointInfo, bool keepOpen) {
+    int32_t i = -1;
+    // Lists are acyclic; the bound only guards against a damaged table.
+    int64_t guard = 2 * int64_t(_table->size()) + 8;
+    for (LC_CutPt* head = _table->nextListHead(&i); head; head = _table->nextListHead(&i)) {
+        for (LC_CutPt* p = head; p && guard-- > 0;) {
+            const int side = p->sideOf(this, i);
+            if (side < 0)
+                break;
+            if (!p->usedOn(side)) {
+                const int r = extractCutContour(p, side, set, withPointInfo, keepOpen);
+                if (r != 0)
+                    return r;
             }
+            p = p->after[side];
         }
-        return 0;
     }
+    return 0;
+}
+
+int LC_Path::collectCutContours(LC_PathSet& set, bool useCuts, bool withPointInfo, bool keepOpen) {
+    if (_table && useCuts && !_table->isEmpty())
+        return extractAllCutContours(set, withPointInfo, keepOpen);
     if (!(isClosed() && _number > 3) && !keepOpen)
         return 0;
     const bool fitted = xc || fitArcs();
