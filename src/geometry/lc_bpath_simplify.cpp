@@ -35,28 +35,6 @@ double distSqI(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
     return dx * dx + dy * dy;
 }
 
-// de Casteljau split of p at t: left part p0, l1, l2, s and right part s, r1, r2, p3.
-void splitAt(const double* p, double t, double* l, double* r) {
-    auto lerp = [t](double a, double b) { return a + t * (b - a); };
-    double a[2], b[2], c[2], ab[2], bc[2], s[2];
-    for (int k = 0; k < 2; ++k) {
-        a[k] = lerp(p[k], p[2 + k]);
-        b[k] = lerp(p[2 + k], p[4 + k]);
-        c[k] = lerp(p[4 + k], p[6 + k]);
-        ab[k] = lerp(a[k], b[k]);
-        bc[k] = lerp(b[k], c[k]);
-        s[k] = lerp(ab[k], bc[k]);
-        l[k] = p[k];
-        l[2 + k] = a[k];
-        l[4 + k] = ab[k];
-        l[6 + k] = s[k];
-        r[k] = s[k];
-        r[2 + k] = bc[k];
-        r[4 + k] = c[k];
-        r[6 + k] = p[6 + k];
-    }
-}
-
 double nearestT(const double* p, double qx, double qy) {
     const double t = bezierNearestParam(p, qx, qy, true);
     return std::isfinite(t) ? std::clamp(t, 0.0, 1.0) : 0.0;
@@ -299,7 +277,7 @@ bool LC_BPath::simplifyAt(int32_t index, int32_t tol, LC_PathSet* collector, boo
         if (dN < dL && inC) {
             double p[8], l[8], r[8];
             curveOf(true, p);
-            splitAt(p, nearestT(p, x[N], y[N]), l, r);
+            splitBezierAt(p, nearestT(p, x[N], y[N]), l, r);
             int32_t qx = roundToInt(l[6]), qy = roundToInt(l[7]);
             if (within(qx, qy, x[N], y[N], 3)) {
                 qx = x[N];
@@ -324,7 +302,7 @@ bool LC_BPath::simplifyAt(int32_t index, int32_t tol, LC_PathSet* collector, boo
         } else if (dN > dL && outC) {
             double p[8], l[8], r[8];
             curveOf(false, p);
-            splitAt(p, nearestT(p, x[L], y[L]), l, r);
+            splitBezierAt(p, nearestT(p, x[L], y[L]), l, r);
             int32_t qx = roundToInt(r[0]), qy = roundToInt(r[1]);
             if (within(qx, qy, x[L], y[L], 3)) {
                 qx = x[L];
