@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -374,4 +375,54 @@ TEST(BorderZoneRefinement, ModesSearchTheirOwnSets) {
             }
         }
     }
+}
+
+// Seeded operands (two overlapping star-shaped polygons): in every mode the refined zone's
+// contours stay closed and simple, and each bridge changes at most a wedge of its reach.
+// (A target may lie anywhere on a long edge reaching out of the search radius, so the change
+// is not bounded by a distance from the junction here.)
+TEST(BorderZoneRefinement, SeededOperandsStayCleanInEveryMode) {
+    const Mode modes[] = {
+        {"mode 1", false, false}, {"mode 2", true, true}, {"mode 0", false, true}};
+    int bridgedZones = 0, zones = 0;
+    for (uint32_t seed = 1; seed <= 24; ++seed) {
+        std::mt19937 rng(seed);
+        auto blob = [&](int32_t cx, int32_t cy) {
+            IntPts p;
+            const int n = 5 + int(rng() % 6);
+            std::uniform_real_distribution<double> r(8000, 16000);
+            for (int i = 0; i < n; ++i) {
+                const double a = 2 * M_PI * i / n;
+                const double rr = r(rng);
+                p.push_back({cx + int32_t(std::lround(rr * std::cos(a))),
+                             cy + int32_t(std::lround(rr * std::sin(a)))});
+            }
+            p.push_back(p[0]);
+            return p;
+        };
+        Scene s{"seeded", {blob(0, 0)}, {blob(12000, int32_t(rng() % 8000))}, false};
+        for (const Mode& m : modes) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", " + m.name);
+            const int32_t d = 300 + int32_t(rng() % 600);
+            Seen declined;
+            std::vector<Ring> base;
+            const int code = zoneOf(s, m, d, &declined, &base);
+            if (code != 0 || base.empty())
+                continue;
+            ++zones;
+            Seen bridged;
+            bridged.answer = 3;
+            std::vector<Ring> rings;
+            ASSERT_EQ(zoneOf(s, m, d, &bridged, &rings), 0);
+            ASSERT_FALSE(rings.empty());
+            const ClipperLib::Paths diff = run(ClipperLib::ctXor, zoneRegion(rings, m),
+                                               zoneRegion(base, m), ClipperLib::pftNonZero);
+            if (areaOf(diff) > 1000)
+                ++bridgedZones;
+            // at most a wedge of the probe's reach per junction put to the callback
+            EXPECT_LT(areaOf(diff), double(bridged.calls) * (10.0 * d) * (10.0 * d) + 1.0);
+        }
+    }
+    EXPECT_GT(zones, 40);
+    EXPECT_GT(bridgedZones, 10);
 }
