@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bezier_fixture.h"
+#include "contour_fixtures.h"
 #include "geometry/lc_bpath.h"
 #include "geometry/lc_path_set.h"
 #include "region_oracle.h"
@@ -121,12 +122,6 @@ Placed place(const Poly& orig, const LC_Path& piece, double from) {
         r.stray = std::max(r.stray, project(orig, d.x[k], d.y[k], at - 60, at + 60).dist);
     }
     return r;
-}
-
-std::vector<LC_Path*> pieces(const LC_PathSet& set) {
-    std::vector<LC_Path*> v;
-    set.forEach([&](LC_Path* p) { v.push_back(p); });
-    return v;
 }
 
 struct Entry {
@@ -287,7 +282,7 @@ TEST(LC_BPathDash, DashesLieOnTheCurveWithTheirLengths) {
         if (!c.raised.empty()) {
             EXPECT_EQ(lengths, c.raised);
         }
-        const std::vector<LC_Path*> dashes = pieces(*set);
+        const std::vector<LC_Path*> dashes = geo_fixture::items(*set);
         for (LC_Path* d : dashes) {
             EXPECT_TRUE(d->isBezierPath());
             EXPECT_GE(d->_number, 2);
@@ -336,7 +331,7 @@ TEST(LC_BPathDash, LeadingPiecesPartitionTheContour) {
         ASSERT_EQ(contour->_number, 1);
         double sum = 0;
         const LC_Path* previous = nullptr;
-        for (LC_Path* p : pieces(*set)) {
+        for (LC_Path* p : geo_fixture::items(*set)) {
             sum += sample(*p).length();
             if (previous) {
                 // Pieces share their junction, but for a curve rest of at most 3 units that is
@@ -360,7 +355,7 @@ TEST(LC_BPathDash, TinyPiecesBecomeTheirChords) {
     double lengths[2] = {40, 40};
     ASSERT_EQ(contour->dash(0, lengths, 2, *set), 0);
     EXPECT_GE(set->count, 7);
-    for (LC_Path* d : pieces(*set)) {
+    for (LC_Path* d : geo_fixture::items(*set)) {
         ASSERT_EQ(d->_number, 2);
         EXPECT_EQ(d->typ[1], PT_CORNER) << "a chord has no curve end";
         for (int i = 0; i < 2; ++i) {
@@ -405,7 +400,7 @@ TEST(LC_BPathDash, ExhaustedPoolFailsWithoutCorruption) {
         const int code = contour->dash(0, lengths, 2, *set);
         EXPECT_LE(small.get()->used, small.get()->capacity);
         double from = 0;
-        for (LC_Path* d : pieces(*set)) {
+        for (LC_Path* d : geo_fixture::items(*set)) {
             ASSERT_GE(d->_number, 2);
             const Placed p = place(orig, *d, from);
             EXPECT_LE(p.stray, p.curved ? kCurvedTol : kStraightTol);
@@ -582,7 +577,7 @@ TEST(LC_BPathDash, CoverageMatchesGhostscriptDashingOfTheSameCurve) {
         LC_PathSet* set = ph.newSet();
         ASSERT_EQ(contour->dash(c.phase, lengths.data(), int32_t(lengths.size()), *set), 0);
         std::string ours;
-        for (LC_Path* d : pieces(*set))
+        for (LC_Path* d : geo_fixture::items(*set))
             ours += pathOperators(*d);
         std::ostringstream array;
         double period = 0;

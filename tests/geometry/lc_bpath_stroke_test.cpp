@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "bezier_fixture.h"
+#include "buffer_oracle.h"
+#include "contour_fixtures.h"
 #include "geometry/geometry_helpers.h"
 #include "geometry/lc_bpath.h"
 #include "geometry/lc_path_set.h"
@@ -17,26 +20,19 @@
 
 namespace {
 
+using geo_fixture::regionArea;
+using geo_oracle::BufferRequest;
 using geo_oracle::PoolHolder;
+using geo_oracle::pyPoints;
 using geo_oracle::Region;
 using geo_oracle::Ring;
+using geo_oracle::shapelyAreas;
 
-struct Pt {
-    int32_t x, y;
-    int kind;
-};
+using Pt = geo_oracle::KindPt;
 constexpr int S = PT_START, L = PT_CORNER, C = PT_CURVE, E = PT_CURVE_END;
 
 LC_BPath* bezier(PoolHolder& ph, const std::vector<Pt>& pts) {
-    bool ok = false;
-    MemPool* pool = ph.get();
-    void* mem = pool->take(sizeof(LC_BPath));
-    LC_BPath* p = new (mem) LC_BPath(&ok, int32_t(pts.size()) + 4, pool);
-    for (const Pt& q : pts)
-        p->addPoint(q.x, q.y, q.kind, false, false);
-    p->computeEnclosing();
-    p->computeArea();
-    return p;
+    return geo_oracle::makeBezier(ph.get(), pts);
 }
 
 std::vector<Pt> reversed(std::vector<Pt> pts) {
@@ -47,45 +43,6 @@ std::vector<Pt> reversed(std::vector<Pt> pts) {
         pts[i].kind = i == 0 ? S : (pts[i - 1].kind == C ? E : L);
     }
     return pts;
-}
-
-std::string pyPoints(const Ring& ring) {
-    std::ostringstream os;
-    os.precision(17);
-    os << "[";
-    for (const auto& q : ring)
-        os << "(" << q.first << "," << q.second << "),";
-    os << "]";
-    return os.str();
-}
-
-struct BufferRequest {
-    std::string geometry;
-    double distance;
-    std::string options;
-};
-
-// One Python run for a whole table of buffer areas.
-std::vector<double> shapelyAreas(const std::vector<BufferRequest>& requests) {
-    std::string program = "from shapely.geometry import Polygon, LineString\n";
-    for (const auto& q : requests)
-        program += "print(repr((" + q.geometry + ").buffer(" + std::to_string(q.distance) + ", " +
-                   q.options + ").area))\n";
-    std::istringstream in(geo_oracle::runPython(program));
-    std::vector<double> areas;
-    for (double a; in >> a;)
-        areas.push_back(a);
-    EXPECT_EQ(areas.size(), requests.size());
-    areas.resize(requests.size(), -1);
-    return areas;
-}
-
-double regionArea(const LC_PathSet* set) {
-    if (!set || set->count == 0)
-        return 0;
-    Region region(geo_oracle::flattenSet(*set));
-    EXPECT_TRUE(region.valid());
-    return region.area();
 }
 
 // A "D": a stem and a bowl of two curves, counter-clockwise (y up).

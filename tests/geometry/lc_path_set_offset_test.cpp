@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "contour_fixtures.h"
 #include "geometry/lc_bpath.h"
 #include "geometry/lc_path.h"
 #include "geometry/lc_path_set.h"
@@ -18,30 +19,13 @@
 
 namespace {
 
+using geo_fixture::openLine;
+using geo_fixture::regionArea;
+using geo_fixture::TraceScope;
 using geo_oracle::IntPts;
 using geo_oracle::PoolHolder;
 using geo_oracle::Region;
 using geo_oracle::Ring;
-
-LC_Path* openLine(PoolHolder& ph, const IntPts& pts) {
-    bool ok = false;
-    MemPool* pool = ph.get();
-    void* mem = pool->take(sizeof(LC_Path));
-    LC_Path* p = new (mem) LC_Path(false, &ok, int32_t(pts.size()) + 2, pool);
-    for (size_t i = 0; i < pts.size(); ++i)
-        p->appendPoint(pts[i].first, pts[i].second, i == 0 ? PT_START : PT_CORNER);
-    p->computeEnclosing();
-    p->computeArea();
-    return p;
-}
-
-double regionArea(const LC_PathSet* set) {
-    if (!set || set->count == 0)
-        return 0;
-    Region region(geo_oracle::flattenSet(*set));
-    EXPECT_TRUE(region.valid());
-    return region.area();
-}
 
 LC_PathSet* squareWithHole(PoolHolder& ph) {
     LC_PathSet* s = ph.newSet();
@@ -49,13 +33,6 @@ LC_PathSet* squareWithHole(PoolHolder& ph) {
     s->append(ph.rect(1000, 1000, 3000, 3000, false));
     return s;
 }
-
-struct TraceScope {
-    SetOpTrace trace{};
-    SetOpTrace* previous;
-    TraceScope() { previous = setSetOpTrace(&trace); }
-    ~TraceScope() { setSetOpTrace(previous); }
-};
 
 } // namespace
 

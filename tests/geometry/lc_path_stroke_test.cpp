@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "buffer_oracle.h"
+#include "contour_fixtures.h"
 #include "geometry/geometry_helpers.h"
 #include "geometry/lc_path.h"
 #include "geometry/lc_path_set.h"
@@ -19,74 +21,16 @@
 
 namespace {
 
+using geo_fixture::openLine;
+using geo_fixture::regionArea;
+using geo_oracle::BufferRequest;
 using geo_oracle::IntPts;
 using geo_oracle::PoolHolder;
+using geo_oracle::pyPoints;
 using geo_oracle::Region;
 using geo_oracle::Ring;
-
-// Open polyline in a pool, all points corners.
-LC_Path* openLine(PoolHolder& ph, const IntPts& pts) {
-    bool ok = false;
-    MemPool* pool = ph.get();
-    void* mem = pool->take(sizeof(LC_Path));
-    LC_Path* p = new (mem) LC_Path(false, &ok, int32_t(pts.size()) + 2, pool);
-    for (size_t i = 0; i < pts.size(); ++i)
-        p->appendPoint(pts[i].first, pts[i].second, i == 0 ? PT_START : PT_CORNER);
-    p->computeEnclosing();
-    p->computeArea();
-    return p;
-}
-
-std::string pyPoints(const Ring& ring) {
-    std::ostringstream os;
-    os.precision(17);
-    os << "[";
-    for (const auto& q : ring)
-        os << "(" << q.first << "," << q.second << "),";
-    os << "]";
-    return os.str();
-}
-
-std::string pyPoints(const IntPts& pts) {
-    Ring r;
-    for (const auto& q : pts)
-        r.push_back({double(q.first), double(q.second)});
-    return pyPoints(r);
-}
-
-// Areas of shapely's buffers, one Python run for a whole table: each request is a geometry
-// expression, a distance and the buffer's options.
-struct BufferRequest {
-    std::string geometry;
-    double distance;
-    std::string options;
-};
-
-std::vector<double> shapelyAreas(const std::vector<BufferRequest>& requests) {
-    std::string program = "from shapely.geometry import Polygon, LineString\n";
-    for (const auto& q : requests)
-        program += "print(repr((" + q.geometry + ").buffer(" + std::to_string(q.distance) + ", " +
-                   q.options + ").area))\n";
-    std::istringstream in(geo_oracle::runPython(program));
-    std::vector<double> areas;
-    for (double a; in >> a;)
-        areas.push_back(a);
-    EXPECT_EQ(areas.size(), requests.size());
-    areas.resize(requests.size(), -1);
-    return areas;
-}
-
-double shapelyArea(const std::string& geometry, double distance, const std::string& options) {
-    return shapelyAreas({{geometry, distance, options}})[0];
-}
-
-double regionArea(const LC_PathSet* set) {
-    if (!set || set->count == 0)
-        return 0;
-    Region region(geo_oracle::flattenSet(*set));
-    EXPECT_TRUE(region.valid());
-    return region.area();
-}
+using geo_oracle::shapelyArea;
+using geo_oracle::shapelyAreas;
 
 double segDist(double px, double py, double ax, double ay, double bx, double by) {
     const double dx = bx - ax, dy = by - ay, l2 = dx * dx + dy * dy;
