@@ -8,24 +8,16 @@
 #include <sstream>
 #include <vector>
 
+#include "contour_fixtures.h"
 #include "geometry/geo_predicates.h"
 #include "oracles.h"
 
 namespace {
 
-struct Pt {
-    int32_t x, y;
-    int kind;
-};
+using Pt = geo_fixture::KindPt;
 
 std::unique_ptr<LC_BPath> bpath(const std::vector<Pt>& pts) {
-    bool ok = false;
-    auto p = std::make_unique<LC_BPath>(&ok, int32_t(pts.size()), nullptr);
-    for (const Pt& q : pts)
-        p->addPoint(q.x, q.y, q.kind, false, false);
-    p->computeEnclosing();
-    p->computeArea();
-    return p;
+    return geo_fixture::heapBezier(pts, 0, geo_fixture::Fill::Add);
 }
 
 // A closed flower: around the origin, alternating curves and lines at random radii.

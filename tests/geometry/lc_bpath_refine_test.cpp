@@ -6,30 +6,17 @@
 #include <vector>
 
 #include "base/ptr_list.h"
+#include "contour_fixtures.h"
 #include "geometry/lc_bpath.h"
 #include "geometry/lc_path_set.h"
 #include "geometry/lc_pt_info.h"
 
 namespace {
 
-struct Pt {
-    int32_t x, y;
-    int kind;
-};
+using Pt = geo_fixture::KindPt;
 
 std::unique_ptr<LC_BPath> bpath(const std::vector<Pt>& pts) {
-    bool ok = false;
-    auto p = std::make_unique<LC_BPath>(&ok, int32_t(pts.size()) + 8, nullptr);
-    for (size_t i = 0; i < pts.size(); ++i) {
-        const int32_t n = p->_number;
-        p->x[n] = pts[i].x;
-        p->y[n] = pts[i].y;
-        p->typ[n] = int16_t(i == 0 ? PT_START : pts[i].kind);
-        p->_number = n + 1;
-    }
-    p->computeEnclosing();
-    p->computeArea();
-    return p;
+    return geo_fixture::heapBezier(pts, 8, geo_fixture::Fill::RawStart);
 }
 
 bool wellFormed(const LC_Path& p) {

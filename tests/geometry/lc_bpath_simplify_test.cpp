@@ -5,24 +5,16 @@
 #include <random>
 #include <vector>
 
+#include "contour_fixtures.h"
 #include "geometry/lc_bpath.h"
 #include "geometry/lc_path_set.h"
 
 namespace {
 
-struct Pt {
-    int32_t x, y;
-    int kind;
-};
+using Pt = geo_fixture::KindPt;
 
 std::unique_ptr<LC_BPath> bpath(const std::vector<Pt>& pts) {
-    bool ok = false;
-    auto p = std::make_unique<LC_BPath>(&ok, int32_t(pts.size()) + 4, nullptr);
-    for (const Pt& q : pts)
-        p->addPoint(q.x, q.y, q.kind, false, false);
-    p->computeEnclosing();
-    p->computeArea();
-    return p;
+    return geo_fixture::heapBezier(pts, 4, geo_fixture::Fill::Add);
 }
 
 Pt at(double x, double y, int kind = PT_CORNER) {

@@ -5,20 +5,14 @@
 #include <random>
 #include <vector>
 
+#include "contour_fixtures.h"
 #include "geometry/lc_cut_table.h"
 #include "geometry/lc_path.h"
 
 namespace {
 
-std::unique_ptr<LC_Path> polygon(const std::vector<std::pair<int32_t, int32_t>>& pts,
-                                 bool arcs = false) {
-    bool ok = false;
-    auto p = std::make_unique<LC_Path>(arcs, &ok, int32_t(pts.size()), nullptr);
-    for (size_t i = 0; i < pts.size(); ++i)
-        p->appendPoint(pts[i].first, pts[i].second, i == 0 ? PT_START : PT_CORNER);
-    p->computeEnclosing();
-    p->computeArea();
-    return p;
+std::unique_ptr<LC_Path> polygon(const geo_fixture::IntPts& pts, bool arcs = false) {
+    return geo_fixture::heapPolygon(pts, 0, arcs);
 }
 
 void crossPairs(LC_Path& a, LC_Path& b) {

@@ -6,20 +6,13 @@
 #include <memory>
 #include <vector>
 
+#include "contour_fixtures.h"
 #include "geometry/lc_bpath.h"
 #include "geometry/lc_path.h"
 
 namespace {
 
-std::unique_ptr<LC_Path> polygon(const std::vector<std::pair<int32_t, int32_t>>& pts) {
-    bool ok = false;
-    auto p = std::make_unique<LC_Path>(false, &ok, int32_t(pts.size()), nullptr);
-    for (size_t i = 0; i < pts.size(); ++i)
-        p->appendPoint(pts[i].first, pts[i].second, i == 0 ? PT_START : PT_CORNER);
-    p->computeEnclosing();
-    p->computeArea();
-    return p;
-}
+using geo_fixture::heapPolygon;
 
 // Feeds every segment pair of two arc contours through the segment intersection.
 void crossAll(LC_Path& a, LC_Path& b) {
@@ -36,8 +29,8 @@ void crossAll(LC_Path& a, LC_Path& b) {
 } // namespace
 
 TEST(LC_CutTable, TwoCrossingSquaresGetTwoCrossingsInBothTables) {
-    auto a = polygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}});
-    auto b = polygon({{500, 500}, {1500, 500}, {1500, 1500}, {500, 1500}, {500, 500}});
+    auto a = heapPolygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}});
+    auto b = heapPolygon({{500, 500}, {1500, 500}, {1500, 1500}, {500, 1500}, {500, 500}});
     crossAll(*a, *b);
     ASSERT_NE(a->_table, nullptr);
     ASSERT_NE(b->_table, nullptr);
@@ -67,8 +60,8 @@ TEST(LC_CutTable, TwoCrossingSquaresGetTwoCrossingsInBothTables) {
 
 TEST(LC_CutTable, TouchAtASharedVertexIsUnlinkedOnClassification) {
     // B touches A's edge from outside at one vertex (600, 0): two reports merge into a touch
-    auto a = polygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}});
-    auto b = polygon({{600, 0}, {800, -500}, {400, -500}, {600, 0}});
+    auto a = heapPolygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}});
+    auto b = heapPolygon({{600, 0}, {800, -500}, {400, -500}, {600, 0}});
     crossAll(*a, *b);
     ASSERT_NE(a->_table, nullptr);
     EXPECT_EQ(a->_table->size(), 1);
@@ -85,8 +78,8 @@ TEST(LC_CutTable, TouchAtASharedVertexIsUnlinkedOnClassification) {
 
 TEST(LC_CutTable, CrossingThroughAVertexCountsOnce) {
     // B's vertex (500, 0) lies on A's bottom edge and B passes through it
-    auto a = polygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}});
-    auto b = polygon({{500, 0}, {300, -300}, {900, -300}, {700, 300}, {500, 0}});
+    auto a = heapPolygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}});
+    auto b = heapPolygon({{500, 0}, {300, -300}, {900, -300}, {700, 300}, {500, 0}});
     crossAll(*a, *b);
     a->_table->classifyAll(0);
     b->_table->classifyAll(0);
@@ -102,8 +95,8 @@ TEST(LC_CutTable, CrossingThroughAVertexCountsOnce) {
 }
 
 TEST(LC_CutTable, MergeTable) {
-    auto a = polygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 0}});
-    auto b = polygon({{500, -500}, {500, 500}, {600, 500}, {500, -500}});
+    auto a = heapPolygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 0}});
+    auto b = heapPolygon({{500, -500}, {500, 500}, {600, 500}, {500, -500}});
     LC_CutPt p(a.get(), 0, b.get(), 0, 500, 0, 4);
     p.merge(1, 500, 0, 0.02);
     EXPECT_EQ(p.kind, 5);
@@ -124,8 +117,8 @@ TEST(LC_CutTable, MergeTable) {
 }
 
 TEST(LC_CutTable, ListsOrderAlongTheSegmentAndUnlinkKeepsTheChain) {
-    auto a = polygon({{0, 0}, {10000, 0}});
-    auto b = polygon({{100, 0}, {100, 100}, {200, 100}});
+    auto a = heapPolygon({{0, 0}, {10000, 0}});
+    auto b = heapPolygon({{100, 0}, {100, 100}, {200, 100}});
     ASSERT_TRUE(a->createCutTable());
     ASSERT_TRUE(b->createCutTable());
     // three cut points on A's segment 0, reported out of order

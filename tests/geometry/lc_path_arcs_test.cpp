@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "contour_fixtures.h"
 #include "geometry/geo_pool.h"
 #include "geometry/lc_bpath.h"
 #include "geometry/lc_path.h"
@@ -11,19 +12,10 @@
 
 namespace {
 
-struct Pt {
-    int32_t x, y;
-    int kind;
-};
+using Pt = geo_fixture::KindPt;
 
 std::unique_ptr<LC_Path> contour(const std::vector<Pt>& pts, bool arcs = false) {
-    bool ok = false;
-    auto p = std::make_unique<LC_Path>(arcs, &ok, int32_t(pts.size()), nullptr);
-    for (const Pt& q : pts)
-        p->appendArcPoint(q.x, q.y, q.kind, 0, 0, 0);
-    p->computeEnclosing();
-    p->computeArea();
-    return p;
+    return geo_fixture::heapContour(pts, 0, arcs);
 }
 
 // Closed circle of curve points every `stepDeg` degrees, counter-clockwise.

@@ -5,29 +5,23 @@
 #include <memory>
 #include <vector>
 
+#include "contour_fixtures.h"
+
 namespace {
 
-std::unique_ptr<LC_Path> polygon(const std::vector<std::pair<int32_t, int32_t>>& pts) {
-    bool ok = false;
-    auto p = std::make_unique<LC_Path>(false, &ok, int32_t(pts.size()), nullptr);
-    for (size_t i = 0; i < pts.size(); ++i)
-        p->appendPoint(pts[i].first, pts[i].second, i == 0 ? PT_START : PT_CORNER);
-    p->computeEnclosing();
-    p->computeArea();
-    return p;
-}
+using geo_fixture::heapPolygon;
 
 std::unique_ptr<LC_Path> square(int32_t x0, int32_t y0, int32_t s) {
-    return polygon({{x0, y0}, {x0 + s, y0}, {x0 + s, y0 + s}, {x0, y0 + s}, {x0, y0}});
+    return heapPolygon({{x0, y0}, {x0 + s, y0}, {x0 + s, y0 + s}, {x0, y0 + s}, {x0, y0}});
 }
 
 } // namespace
 
 TEST(LC_PathCompare, EqualityInOrderReversedAndCyclic) {
     auto a = square(0, 0, 1000);
-    auto shifted = polygon({{1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}, {1000, 0}});
-    auto reversed = polygon({{0, 0}, {0, 1000}, {1000, 1000}, {1000, 0}, {0, 0}});
-    auto jittered = polygon({{2, 0}, {1000, -2}, {1001, 1000}, {0, 1002}, {2, 0}});
+    auto shifted = heapPolygon({{1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}, {1000, 0}});
+    auto reversed = heapPolygon({{0, 0}, {0, 1000}, {1000, 1000}, {1000, 0}, {0, 0}});
+    auto jittered = heapPolygon({{2, 0}, {1000, -2}, {1001, 1000}, {0, 1002}, {2, 0}});
     EXPECT_TRUE(a->equalsWithin(*a, 0, false));
     EXPECT_FALSE(a->equalsWithin(*shifted, 0, false));
     EXPECT_TRUE(a->equalsWithin(*shifted, 0, true));
@@ -35,20 +29,20 @@ TEST(LC_PathCompare, EqualityInOrderReversedAndCyclic) {
     EXPECT_FALSE(a->equalsReversedWithin(*a, 0, false)); // compared against its reversal
     EXPECT_TRUE(a->equalsWithin(*jittered, 2, false));
     EXPECT_FALSE(a->equalsWithin(*jittered, 1, false));
-    auto triangle = polygon({{0, 0}, {10, 0}, {0, 10}, {0, 0}});
+    auto triangle = heapPolygon({{0, 0}, {10, 0}, {0, 10}, {0, 0}});
     EXPECT_FALSE(a->equalsWithin(*triangle, 100, true));
 }
 
 TEST(LC_PathCompare, CongruentContoursMayStartElsewhereAndRunTheOtherWay) {
     auto a = square(0, 0, 1000);
-    auto extra = polygon({{0, 0}, {500, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}});
+    auto extra = heapPolygon({{0, 0}, {500, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}});
     // appendPoint keeps the collinear point (arc append rules)
     ASSERT_EQ(extra->_number, 6);
     EXPECT_TRUE(a->coincidesFrom(0, 0, 0, true, *extra, 0, true, 1));
     EXPECT_TRUE(a->isCongruentWith(*extra, 2));
-    auto reversed = polygon({{1000, 1000}, {1000, 0}, {0, 0}, {0, 1000}, {1000, 1000}});
+    auto reversed = heapPolygon({{1000, 1000}, {1000, 0}, {0, 0}, {0, 1000}, {1000, 1000}});
     EXPECT_TRUE(a->isCongruentWith(*reversed, 2));
-    auto other = polygon({{0, 0}, {1000, 0}, {1000, 900}, {0, 1000}, {0, 0}});
+    auto other = heapPolygon({{0, 0}, {1000, 0}, {1000, 900}, {0, 1000}, {0, 0}});
     EXPECT_FALSE(a->isCongruentWith(*other, 2));
     EXPECT_DOUBLE_EQ(a->sharedLength(*reversed, 2, 0), 4000);
     EXPECT_DOUBLE_EQ(a->sharedLength(*other, 2, 0), 0);
@@ -68,7 +62,7 @@ TEST(LC_PathCompare, NestingOfInsideDisjointAndIdenticalSquares) {
     EXPECT_EQ(big->compareNesting(*inner), 0);
     EXPECT_EQ(inner->compareNesting(*big), 1);
     // an L-shaped contour whose rectangle holds a square that lies outside it
-    auto ell = polygon(
+    auto ell = heapPolygon(
         {{0, 0}, {10000, 0}, {10000, 2000}, {2000, 2000}, {2000, 10000}, {0, 10000}, {0, 0}});
     auto corner = square(6000, 6000, 1000);
     EXPECT_EQ(ell->compareNesting(*corner), 1);
@@ -79,7 +73,7 @@ TEST(LC_PathCompare, NestingOfInsideDisjointAndIdenticalSquares) {
 TEST(LC_PathCompare, SharedRunOfTwoSquaresSharingAnEdgeStopsAtItsFarEnd) {
     // A: (0,0)-(1000,0)-(1000,1000)-(0,1000); B shares A's right edge, walked the other way
     auto a = square(0, 0, 1000);
-    auto b = polygon({{1000, 0}, {2000, 0}, {2000, 1000}, {1000, 1000}, {1000, 0}});
+    auto b = heapPolygon({{1000, 0}, {2000, 0}, {2000, 1000}, {1000, 1000}, {1000, 0}});
     // From (1000, 0) A runs up its edge (forwards from index 1); B runs up its edge backwards
     // from index 4 (= 0).
     double x, y;
@@ -97,7 +91,7 @@ TEST(LC_PathCompare, SharedRunOfTwoSquaresSharingAnEdgeStopsAtItsFarEnd) {
 
 TEST(LC_PathCompare, TangentsMatchFindsWhereTwoContoursTurnApart) {
     auto a = square(0, 0, 1000);
-    auto b = polygon({{0, 0}, {1000, 0}, {1000, 500}, {0, 500}, {0, 0}});
+    auto b = heapPolygon({{0, 0}, {1000, 0}, {1000, 500}, {0, 500}, {0, 0}});
     double ta[6], tb[6];
     EXPECT_TRUE(a->tangentsMatch(0, 0, 0, true, *b, 0, true, ta, tb));
     auto c = square(0, 0, 1000);

@@ -8,19 +8,12 @@
 #include <vector>
 
 #include "base/ptr_list.h"
+#include "contour_fixtures.h"
 #include "oracles.h"
 
 namespace {
 
-std::unique_ptr<LC_Path> polygon(const std::vector<std::pair<int32_t, int32_t>>& pts) {
-    bool ok = false;
-    auto p = std::make_unique<LC_Path>(false, &ok, int32_t(pts.size()), nullptr);
-    for (size_t i = 0; i < pts.size(); ++i)
-        p->appendPoint(pts[i].first, pts[i].second, i == 0 ? PT_START : PT_CORNER);
-    p->computeEnclosing();
-    p->computeArea();
-    return p;
-}
+using geo_fixture::heapPolygon;
 
 geo_oracle::Ring ring(const LC_Path& p) {
     geo_oracle::Ring r;
@@ -40,13 +33,13 @@ std::unique_ptr<LC_Path> randomStar(std::mt19937& rng, int n, double rmin, doubl
             {int32_t(std::lround(r * std::cos(a))), int32_t(std::lround(r * std::sin(a)))});
     }
     pts.push_back(pts.front());
-    return polygon(pts);
+    return heapPolygon(pts);
 }
 
 } // namespace
 
 TEST(LC_PathMeasures, LengthWrapsThroughTheClosingPoint) {
-    auto p = polygon(
+    auto p = heapPolygon(
         {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 20}, {-10, 20}, {-10, 0}, {-5, 0}, {0, 0}});
     ASSERT_EQ(p->_number, 9);
     EXPECT_DOUBLE_EQ(p->length(5, 2), 20 + 5 + 5 + 10 + 10);
@@ -55,7 +48,7 @@ TEST(LC_PathMeasures, LengthWrapsThroughTheClosingPoint) {
 }
 
 TEST(LC_PathMeasures, LocatePointOnVerticesEdgesAndOutsideTheRectangle) {
-    auto sq = polygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}});
+    auto sq = heapPolygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}});
     struct Case {
         int32_t x, y;
         int where;
@@ -69,17 +62,17 @@ TEST(LC_PathMeasures, LocatePointOnVerticesEdgesAndOutsideTheRectangle) {
         EXPECT_EQ(sq->locatePoint(c.x, c.y), c.where);
     }
     // one unit beside a long slanted edge: twice the triangle area decides
-    auto tri = polygon({{0, 0}, {100000, 1}, {0, 100000}, {0, 0}});
+    auto tri = heapPolygon({{0, 0}, {100000, 1}, {0, 100000}, {0, 0}});
     EXPECT_EQ(tri->locatePoint(50000, 1), 0);
 }
 
 TEST(LC_PathMeasures, LocatePointCountsPassThroughVerticesOnceAndTurningVerticesNever) {
     // Vertex (50, 50) where the contour passes straight through in y; ray y = 50 from x = 100
-    auto p = polygon({{0, 0}, {100, 0}, {150, 50}, {100, 100}, {0, 100}, {50, 50}, {0, 0}});
+    auto p = heapPolygon({{0, 0}, {100, 0}, {150, 50}, {100, 100}, {0, 100}, {50, 50}, {0, 0}});
     EXPECT_EQ(p->locatePoint(100, 50), 0);
     EXPECT_EQ(p->locatePoint(20, 50), 1);
     // A turning vertex (both neighbours above) at the ray's height
-    auto v = polygon({{0, 100}, {50, 0}, {100, 100}, {0, 100}});
+    auto v = heapPolygon({{0, 100}, {50, 0}, {100, 100}, {0, 100}});
     EXPECT_EQ(v->locatePoint(200, 0), 1);
     EXPECT_EQ(v->locatePoint(50, 50), 0);
 }
@@ -128,8 +121,8 @@ TEST(LC_PathMeasures, LocatePointOnArcContours) {
 }
 
 TEST(LC_PathMeasures, PointBesideLiesInsideForBothOrientations) {
-    auto cw = polygon({{0, 0}, {0, 1000}, {1000, 1000}, {1000, 0}, {0, 0}});
-    auto ccw = polygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}});
+    auto cw = heapPolygon({{0, 0}, {0, 1000}, {1000, 1000}, {1000, 0}, {0, 0}});
+    auto ccw = heapPolygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}});
     ASSERT_LT(cw->_area, 0);
     ASSERT_GT(ccw->_area, 0);
     int32_t x, y;
@@ -152,10 +145,10 @@ TEST(LC_PathMeasures, PointBesideLiesInsideForBothOrientations) {
 }
 
 TEST(LC_PathMeasures, NearestSegmentMeasuresVerticesAndFeet) {
-    auto one = polygon({{5, 5}});
+    auto one = heapPolygon({{5, 5}});
     int32_t idx = -1;
     EXPECT_EQ(one->nearestSegment(0, 0, &idx), 2147483647.0);
-    auto sq = polygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}});
+    auto sq = heapPolygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}});
     EXPECT_DOUBLE_EQ(sq->nearestSegment(500, 30, &idx), 900);
     EXPECT_EQ(idx, 0);
     EXPECT_DOUBLE_EQ(sq->nearestSegment(1030, 1040, &idx), 30 * 30 + 40 * 40);
@@ -165,7 +158,7 @@ TEST(LC_PathMeasures, NearestSegmentMeasuresVerticesAndFeet) {
 }
 
 TEST(LC_PathMeasures, TangentsOfStraightAndArcSegments) {
-    auto sq = polygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}});
+    auto sq = heapPolygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}});
     double a[6];
     sq->tangentsAt(0, 0, 0, 0, &a[0], &a[1], &a[2], &a[3], &a[4], &a[5]);
     EXPECT_DOUBLE_EQ(a[0], 0); // arriving from (0, 1000): down
@@ -185,23 +178,23 @@ TEST(LC_PathMeasures, TangentsOfStraightAndArcSegments) {
 }
 
 TEST(LC_PathMeasures, ShapePredicates) {
-    auto folded = polygon({{0, 0}, {100, 0}, {200, 0}, {100, 0}, {0, 0}});
+    auto folded = heapPolygon({{0, 0}, {100, 0}, {200, 0}, {100, 0}, {0, 0}});
     // appendPoint keeps the retraced points (arc append rules), so this is A, B, C, B, A
     ASSERT_EQ(folded->_number, 5);
     EXPECT_TRUE(folded->isFolded());
-    auto tri = polygon({{0, 0}, {1000, 0}, {0, 1000}, {0, 0}});
+    auto tri = heapPolygon({{0, 0}, {1000, 0}, {0, 1000}, {0, 0}});
     EXPECT_FALSE(tri->isFolded());
     EXPECT_TRUE(tri->isSmallerThan(400, 400));
     EXPECT_FALSE(tri->isSmallerThan(100, 100));
     EXPECT_TRUE(tri->isThinnerThan(1000)); // area 0.5: 3414 * 1000 > 0.5 * 2e6
     EXPECT_FALSE(tri->isThinnerThan(200));
-    auto big = polygon({{0, 0}, {2000, 0}, {2000, 2000}, {0, 2000}, {0, 0}});
+    auto big = heapPolygon({{0, 0}, {2000, 0}, {2000, 2000}, {0, 2000}, {0, 0}});
     EXPECT_FALSE(big->isThinnerThan(1e9)); // area 4 >= 1
-    auto strip = polygon({{0, 0}, {100000, 0}, {100000, 5}, {0, 5}, {0, 0}});
+    auto strip = heapPolygon({{0, 0}, {100000, 0}, {100000, 5}, {0, 5}, {0, 0}});
     EXPECT_TRUE(strip->isThinnerThan(7)); // height + 1 < 7
     EXPECT_FALSE(strip->isThinnerThan(6));
     EXPECT_TRUE(strip->isNarrowerThan(5));
-    auto diamond = polygon({{0, 0}, {10000, 100}, {20000, 0}, {10000, -100}, {0, 0}});
+    auto diamond = heapPolygon({{0, 0}, {10000, 100}, {20000, 0}, {10000, -100}, {0, 0}});
     EXPECT_TRUE(diamond->isNarrowerThan(201));
     EXPECT_FALSE(diamond->isNarrowerThan(150));
 }

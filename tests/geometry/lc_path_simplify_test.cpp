@@ -5,24 +5,16 @@
 #include <random>
 #include <vector>
 
+#include "contour_fixtures.h"
 #include "geometry/lc_path.h"
 #include "geometry/lc_path_set.h"
 
 namespace {
 
-struct Pt {
-    int32_t x, y;
-    int kind;
-};
+using Pt = geo_fixture::KindPt;
 
 std::unique_ptr<LC_Path> contour(const std::vector<Pt>& pts, bool arcs = false) {
-    bool ok = false;
-    auto p = std::make_unique<LC_Path>(arcs, &ok, int32_t(pts.size()) + 4, nullptr);
-    for (const Pt& q : pts)
-        p->appendArcPoint(q.x, q.y, q.kind, 0, 0, 0);
-    p->computeEnclosing();
-    p->computeArea();
-    return p;
+    return geo_fixture::heapContour(pts, 4, arcs);
 }
 
 Pt at(double x, double y, int kind = PT_CORNER) {

@@ -6,34 +6,18 @@
 #include <memory>
 #include <vector>
 
+#include "contour_fixtures.h"
 #include "geometry/lc_bpath.h"
 #include "geometry/lc_path_set.h"
 
 namespace {
 
-std::unique_ptr<LC_Path> polygon(const std::vector<std::pair<int32_t, int32_t>>& pts) {
-    bool ok = false;
-    auto p = std::make_unique<LC_Path>(false, &ok, int32_t(pts.size()), nullptr);
-    for (size_t i = 0; i < pts.size(); ++i)
-        p->appendPoint(pts[i].first, pts[i].second, i == 0 ? PT_START : PT_CORNER);
-    p->computeEnclosing();
-    p->computeArea();
-    return p;
-}
+using geo_fixture::heapPolygon;
 
-struct Pt {
-    int32_t x, y;
-    int kind;
-};
+using Pt = geo_fixture::KindPt;
 
 std::unique_ptr<LC_BPath> bpath(const std::vector<Pt>& pts) {
-    bool ok = false;
-    auto p = std::make_unique<LC_BPath>(&ok, int32_t(pts.size()), nullptr);
-    for (const Pt& q : pts)
-        p->addPoint(q.x, q.y, q.kind, false, false);
-    p->computeEnclosing();
-    p->computeArea();
-    return p;
+    return geo_fixture::heapBezier(pts, 0, geo_fixture::Fill::Add);
 }
 
 double pieceLength(const LC_Path& p) {
@@ -48,9 +32,9 @@ double pieceLength(const LC_Path& p) {
 TEST(LC_PathTransform, ScaleMergesPointsOnlyBelowThreeQuarters) {
     const std::vector<std::pair<int32_t, int32_t>> pts = {{0, 0},    {500, 0},     {501, 0},
                                                           {1000, 0}, {1000, 1000}, {0, 0}};
-    auto a = polygon(pts);
+    auto a = heapPolygon(pts);
     ASSERT_EQ(a->_number, 6);
-    auto b = polygon(pts);
+    auto b = heapPolygon(pts);
     a->scale(0.4);
     EXPECT_EQ(a->_number, 5); // (500,0) and (501,0) fall onto (200,0)
     EXPECT_EQ(a->x[3], 400);
@@ -60,20 +44,20 @@ TEST(LC_PathTransform, ScaleMergesPointsOnlyBelowThreeQuarters) {
     EXPECT_DOUBLE_EQ(b->_area, 0.5 * 0.64);
     EXPECT_EQ(b->_encl_area.xmax, 800);
     // distinct corners that come within 3 units stay apart
-    auto c = polygon({{0, 0}, {500, 0}, {510, 0}, {1000, 0}, {1000, 1000}, {0, 0}});
+    auto c = heapPolygon({{0, 0}, {500, 0}, {510, 0}, {1000, 0}, {1000, 1000}, {0, 0}});
     c->scale(0.25);
     EXPECT_EQ(c->_number, 6);
     EXPECT_EQ(c->x[2], 128);
 }
 
 TEST(LC_PathTransform, CanScaleChecksTheLimit) {
-    auto a = polygon({{0, 0}, {60000000, 0}, {60000000, 10}, {0, 0}});
+    auto a = heapPolygon({{0, 0}, {60000000, 0}, {60000000, 10}, {0, 0}});
     EXPECT_FALSE(a->canScale(2));
     EXPECT_TRUE(a->canScale(1.5));
 }
 
 TEST(LC_PathTransform, StretchWidensAboutTheRectangle) {
-    auto sq = polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
+    auto sq = heapPolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
     sq->stretch(3, 0);
     EXPECT_EQ(sq->_encl_area.xmin, -1);
     EXPECT_EQ(sq->_encl_area.xmax, 12);
@@ -83,7 +67,7 @@ TEST(LC_PathTransform, StretchWidensAboutTheRectangle) {
 }
 
 TEST(LC_PathTransform, PerturbLeavesAxisParallelRunsInTheirLine) {
-    auto p = polygon({{0, 0}, {1000, 0}, {1000, 1000}, {500, 1500}, {0, 1000}, {0, 0}});
+    auto p = heapPolygon({{0, 0}, {1000, 0}, {1000, 1000}, {500, 1500}, {0, 1000}, {0, 0}});
     p->perturb(2);
     // (1000, 0) and (1000, 1000) share x with a neighbour: x stays; (500, 1500) is free
     EXPECT_EQ(p->x[1], 1000);
@@ -93,7 +77,7 @@ TEST(LC_PathTransform, PerturbLeavesAxisParallelRunsInTheirLine) {
 }
 
 TEST(LC_PathTransform, PushOutBorderEdgesOfASquare) {
-    auto sq = polygon({{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}});
+    auto sq = heapPolygon({{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}});
     sq->pushOutBorderEdges(true, true);
     EXPECT_EQ(sq->_encl_area.xmin, -1);
     EXPECT_EQ(sq->_encl_area.ymin, -1);
@@ -131,9 +115,9 @@ TEST(LC_PathTransform, PushOutMovesControlPointsOnTheBottomLine) {
 }
 
 TEST(LC_PathTransform, ConvexHull) {
-    auto five = polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
+    auto five = heapPolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
     EXPECT_FALSE(five->toConvexHull());
-    auto dent = polygon({{0, 0}, {100, 0}, {100, 100}, {50, 50}, {0, 100}, {0, 0}});
+    auto dent = heapPolygon({{0, 0}, {100, 0}, {100, 100}, {50, 50}, {0, 100}, {0, 0}});
     ASSERT_TRUE(dent->toConvexHull());
     EXPECT_EQ(dent->_number, 5);
     EXPECT_TRUE(dent->isClosed());
@@ -142,12 +126,12 @@ TEST(LC_PathTransform, ConvexHull) {
 }
 
 TEST(LC_PathTransform, TrimEndsLimitsTheDistance) {
-    auto seg = polygon({{0, 0}, {100, 0}});
+    auto seg = heapPolygon({{0, 0}, {100, 0}});
     seg->trimEnds(50, true, true);
     ASSERT_EQ(seg->_number, 2);
     EXPECT_EQ(seg->x[0], 40);
     EXPECT_EQ(seg->x[1], 60);
-    auto run = polygon({{0, 0}, {100, 0}, {100, 100}, {200, 100}});
+    auto run = heapPolygon({{0, 0}, {100, 0}, {100, 100}, {200, 100}});
     run->trimEnds(130, true, false);
     ASSERT_EQ(run->_number, 3);
     EXPECT_EQ(run->x[0], 100);
@@ -156,7 +140,7 @@ TEST(LC_PathTransform, TrimEndsLimitsTheDistance) {
 }
 
 TEST(LC_PathTransform, DashCutsPiecesAlternately) {
-    auto line = polygon({{0, 0}, {1000, 0}});
+    auto line = heapPolygon({{0, 0}, {1000, 0}});
     LC_PathSet set;
     double lengths[2] = {5, 5};
     ASSERT_EQ(line->dash(0, lengths, 2, set), 0);
@@ -167,7 +151,7 @@ TEST(LC_PathTransform, DashCutsPiecesAlternately) {
     EXPECT_LE(set.count, 51);
     set.forEach([](LC_Path* p) { EXPECT_NEAR(pieceLength(*p), 10, 2); });
     set.clear(true);
-    auto longer = polygon({{0, 0}, {1000, 0}, {1000, 1000}});
+    auto longer = heapPolygon({{0, 0}, {1000, 0}, {1000, 1000}});
     double l2[2] = {300, 100};
     ASSERT_EQ(longer->dash(0, l2, 2, set), 0);
     EXPECT_EQ(set.count, 5);
@@ -177,7 +161,7 @@ TEST(LC_PathTransform, DashCutsPiecesAlternately) {
     EXPECT_NEAR(total, 1500, 20);
     set.clear(true);
     double bad[1] = {0};
-    EXPECT_EQ(polygon({{0, 0}, {100, 0}})->dash(1e300, bad, 1, set), 0);
+    EXPECT_EQ(heapPolygon({{0, 0}, {100, 0}})->dash(1e300, bad, 1, set), 0);
     set.clear(true);
 }
 
@@ -187,7 +171,7 @@ TEST(LC_PathTransform, CutLeadingPieceIntoAPool) {
     pool.buffer = bytes.data();
     pool.capacity = int32_t(bytes.size());
     LC_PathSet set(&pool);
-    auto run = polygon({{0, 0}, {100, 0}, {100, 100}});
+    auto run = heapPolygon({{0, 0}, {100, 0}, {100, 100}});
     ASSERT_EQ(run->cutLeadingPiece(150, true, set), 0);
     ASSERT_EQ(set.count, 1);
     LC_Path* piece = static_cast<LC_Path*>(set.at(0));
