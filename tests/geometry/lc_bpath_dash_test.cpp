@@ -213,7 +213,10 @@ const std::vector<KindPt> kDrop{{0, 0, kS},        {6000, 0, kL},    {9000, 0, k
                                 {10000, 4000, kC}, {6000, 6000, kE}, {2000, 8000, kC},
                                 {-3000, 4000, kC}, {0, 0, kE}};
 
-enum Shape { OPEN_S, LINE_CURVE_LINE, DROP, CIRCLE };
+// A closed contour of one curve that loops back to its start.
+const std::vector<KindPt> kLoop{{0, 0, kS}, {9000, 9000, kC}, {-9000, 9000, kC}, {0, 0, kE}};
+
+enum Shape { OPEN_S, LINE_CURVE_LINE, DROP, CIRCLE, LOOP };
 
 LC_BPath* makeShape(PoolHolder& ph, Shape shape) {
     switch (shape) {
@@ -223,6 +226,8 @@ LC_BPath* makeShape(PoolHolder& ph, Shape shape) {
         return makeBezier(ph.get(), kLineCurveLine);
     case DROP:
         return makeBezier(ph.get(), kDrop);
+    case LOOP:
+        return makeBezier(ph.get(), kLoop);
     case CIRCLE:
         break;
     }
@@ -258,6 +263,7 @@ TEST(LC_BPathDash, DashesLieOnTheCurveWithTheirLengths) {
         {"piece ends at the curve end", LINE_CURVE_LINE, 0, {toCurveEnd, 500}, {}, false},
         {"closed drop", DROP, 0, {500, 500}, {}, false},
         {"circle of four curves", CIRCLE, 0, {1000, 400}, {}, false},
+        {"loop of one curve", LOOP, 0, {300, 200}, {}, false},
         {"circle, phase, three lengths", CIRCLE, 2345, {800, 300, 200}, {}, false},
         {"lengths below 10 (next entries pay)",
          CIRCLE,
@@ -317,7 +323,7 @@ TEST(LC_BPathDash, DashesLieOnTheCurveWithTheirLengths) {
 TEST(LC_BPathDash, LeadingPiecesPartitionTheContour) {
     // Every piece kept: consecutive pieces meet, and their lengths add up to the contour.
     const double cuts[] = {10, 37, 250, 1300, 4000};
-    for (Shape shape : {OPEN_S, LINE_CURVE_LINE, DROP, CIRCLE}) {
+    for (Shape shape : {OPEN_S, LINE_CURVE_LINE, DROP, CIRCLE, LOOP}) {
         SCOPED_TRACE(int(shape));
         PoolHolder ph;
         LC_BPath* contour = makeShape(ph, shape);
@@ -566,6 +572,7 @@ TEST(LC_BPathDash, CoverageMatchesGhostscriptDashingOfTheSameCurve) {
         {"open S", OPEN_S, "100 300", 0, {1200, 800}},
         {"line curve line", LINE_CURVE_LINE, "200 100", 450, {900, 600}},
         {"closed drop", DROP, "200 200", 0, {1000, 700}},
+        {"loop of one curve", LOOP, "300 150", 600, {900, 600}},
     };
     fptest::TempDir dir;
     for (const Case& c : cases) {
