@@ -129,31 +129,24 @@ void copyEntries(CosDoc doc, CosObj target, CosObj source, Mode mode, bool skipL
 
 CosObj newStreamWithRawData(CosDoc doc, CosObj src) {
     CosObj attrs = CosNewDict(doc, false, 10);
-    CosObj copy;
-    if (CosStreamLength(src) != 0) {
+    const bool hasData = CosStreamLength(src) != 0;
+    std::vector<char> data;
+    if (hasData) {
         ASStm raw = pdfOpenRawStream(src);
         // The host stream reads from the source until its end; the raw bytes travel encoded.
-        std::vector<char> data = readAll(raw);
+        data = readAll(raw);
         ASStmClose(raw);
-        ASStm mem = ASMemStmRdOpen(data.data(), data.size());
-        DURING
-        copy = CosNewStream(doc, true, mem, 0, false, attrs, CosNewNull(), -1);
-        HANDLER
-        ASStmClose(mem);
-        RERAISE();
-        END_HANDLER
-        ASStmClose(mem);
-    } else {
-        static const char empty = 0;
-        ASStm mem = ASMemStmRdOpen(&empty, 0);
-        DURING
-        copy = CosNewStream(doc, true, mem, 0, false, attrs, CosNewNull(), 0);
-        HANDLER
-        ASStmClose(mem);
-        RERAISE();
-        END_HANDLER
-        ASStmClose(mem);
     }
+    static const char empty = 0;
+    ASStm mem = ASMemStmRdOpen(hasData ? data.data() : &empty, data.size());
+    CosObj copy;
+    DURING
+    copy = CosNewStream(doc, true, mem, 0, false, attrs, CosNewNull(), hasData ? -1 : 0);
+    HANDLER
+    ASStmClose(mem);
+    RERAISE();
+    END_HANDLER
+    ASStmClose(mem);
     return copy;
 }
 
