@@ -13,28 +13,12 @@
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_func4.h"
 #include "pdf/cos/support/cos_host.h"
+#include "pdf/cos/support/gray_probe.h"
 #include "support/test_support.h"
 
 using namespace costest;
 
 namespace {
-
-std::vector<int> renderGray(const std::filesystem::path& pdf, int w, int h) {
-    const auto out = pdf.parent_path() / (pdf.stem().string() + ".pgm");
-    const auto r = fptest::runProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
-                                       "-sDEVICE=pgmraw", "-r72", "-dInterpolateControl=0",
-                                       "-sOutputFile=" + out.string(), pdf.string()});
-    if (r.exitCode != 0)
-        return {};
-    const std::string data = fptest::readFile(out);
-    const size_t need = static_cast<size_t>(w) * h;
-    if (data.size() < need)
-        return {};
-    std::vector<int> px;
-    for (size_t i = data.size() - need; i < data.size(); ++i)
-        px.push_back(static_cast<unsigned char>(data[i]));
-    return px;
-}
 
 CosObj calculator(CosDoc c, const std::string& program, int m) {
     CosObj d = CosNewDict(c, false, 4);
@@ -42,49 +26,6 @@ CosObj calculator(CosDoc c, const std::string& program, int m) {
     CosDictPutKeyString(d, "Domain", m == 1 ? numbers(c, {0, 1}) : numbers(c, {0, 1, 0, 1}));
     CosDictPutKeyString(d, "Range", numbers(c, {0, 1}));
     return stream(c, program, d);
-}
-
-// One page showing an image of `comps` 8-bit components turned gray through the function.
-void writeImagePage(TestDoc& d, CosObj function, int comps, int w, int h,
-                    const std::string& samples) {
-    CosDoc c = d.cos();
-    CosObj page = d.page(0);
-    CosDictPutKeyString(page, "MediaBox",
-                        numbers(c, {0, 0, static_cast<double>(w), static_cast<double>(h)}));
-    CosObj cs = CosNewArray(c, false, 4);
-    if (comps == 1) {
-        CosArrayPut(cs, 0, name(c, "Separation"));
-        CosArrayPut(cs, 1, name(c, "Tint"));
-    } else {
-        CosArrayPut(cs, 0, name(c, "DeviceN"));
-        CosObj names = CosNewArray(c, false, 2);
-        CosArrayPut(names, 0, name(c, "InkA"));
-        CosArrayPut(names, 1, name(c, "InkB"));
-        CosArrayPut(cs, 1, names);
-    }
-    CosArrayPut(cs, 2, name(c, "DeviceGray"));
-    CosArrayPut(cs, 3, function);
-    CosObj attrs = CosNewDict(c, false, 6);
-    CosDictPutKeyString(attrs, "Type", name(c, "XObject"));
-    CosDictPutKeyString(attrs, "Subtype", name(c, "Image"));
-    CosDictPutKeyString(attrs, "Width", integer(c, w));
-    CosDictPutKeyString(attrs, "Height", integer(c, h));
-    CosDictPutKeyString(attrs, "BitsPerComponent", integer(c, 8));
-    CosDictPutKeyString(attrs, "ColorSpace", cs);
-    CosObj xobjects = CosNewDict(c, false, 1);
-    CosDictPutKeyString(xobjects, "Im", stream(c, samples, attrs));
-    CosObj res = CosNewDict(c, false, 1);
-    CosDictPutKeyString(res, "XObject", xobjects);
-    CosDictPutKeyString(page, "Resources", res);
-    const std::string content =
-        "q " + std::to_string(w) + " 0 0 " + std::to_string(h) + " 0 0 cm /Im Do Q";
-    CosDictPutKeyString(page, "Contents", stream(c, content, CosNewDict(c, false, 1)));
-}
-
-CosObj imageFunction(TestDoc& doc) {
-    CosObj image = CosDictGetKeyString(
-        CosDictGetKeyString(CosDictGetKeyString(doc.page(0), "Resources"), "XObject"), "Im");
-    return CosArrayGet(CosDictGetKeyString(image, "ColorSpace"), 3);
 }
 
 // Keeps output j of a program of n outputs, so that one gray rendering shows it.
@@ -144,9 +85,6 @@ TEST(PDFFunc4Ghostscript, OneInputProgramsMatchGhostscript) {
         {"{ dup 1 exch sub 2 copy mul 3 1 roll exch 0 index pop }", 3},
     };
     fptest::TempDir dir;
-    std::string ramp;
-    for (int i = 0; i < 256; ++i)
-        ramp.push_back(static_cast<char>(i));
     int file = 0;
     for (const Program& p : programs)
         for (int j = 0; j < p.outputs; ++j) {
@@ -155,23 +93,17 @@ TEST(PDFFunc4Ghostscript, OneInputProgramsMatchGhostscript) {
             const auto path = dir / ("c" + std::to_string(file++) + ".pdf");
             {
                 TestDoc d;
-                writeImagePage(d, calculator(d.cos(), text, 1), 1, 256, 1, ramp);
+                writeProbePage(d, calculator(d.cos(), text, 1), 1);
                 d.save(path);
             }
             ASSERT_EQ(qpdfCheck(path), "");
-            const auto px = renderGray(path, 256, 1);
+            const auto px = renderProbe(path, 1);
             ASSERT_EQ(px.size(), 256u);
             TestDoc back(path);
-            std::unique_ptr<PDFFunc> f(PDFFunc::create(imageFunction(back)));
+            std::unique_ptr<PDFFunc> f(PDFFunc::create(probeFunction(back)));
             ASSERT_TRUE(f && f->validFlag());
             ASSERT_EQ(f->getFunctionType(), 4);
-            for (int i = 0; i < 256; ++i) {
-                double x = i / 255.0, y[32] = {};
-                ASSERT_TRUE(f->evaluate(&x, y));
-                const int ours = static_cast<int>(std::lround(y[0] * 255));
-                EXPECT_LE(std::abs(ours - px[i]), 1)
-                    << "sample " << i << " ours " << ours << " gs " << px[i];
-            }
+            expectMatchesProbe(*f, 1, px);
         }
 }
 
@@ -185,12 +117,6 @@ TEST(PDFFunc4Ghostscript, TwoInputProgramsMatchGhostscript) {
         "{ 2 copy gt { exch } if pop }",
         "{ 2 copy sub abs 3 1 roll add 4 div add }",
     };
-    std::string samples;
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            samples.push_back(static_cast<char>(x * 17));
-            samples.push_back(static_cast<char>(y * 17));
-        }
     fptest::TempDir dir;
     int file = 0;
     for (const char* program : programs) {
@@ -198,22 +124,15 @@ TEST(PDFFunc4Ghostscript, TwoInputProgramsMatchGhostscript) {
         const auto path = dir / ("t" + std::to_string(file++) + ".pdf");
         {
             TestDoc d;
-            writeImagePage(d, calculator(d.cos(), program, 2), 2, 16, 16, samples);
+            writeProbePage(d, calculator(d.cos(), program, 2), 2);
             d.save(path);
         }
-        const auto px = renderGray(path, 16, 16);
+        const auto px = renderProbe(path, 2);
         ASSERT_EQ(px.size(), 256u);
         TestDoc back(path);
-        std::unique_ptr<PDFFunc> f(PDFFunc::create(imageFunction(back)));
+        std::unique_ptr<PDFFunc> f(PDFFunc::create(probeFunction(back)));
         ASSERT_TRUE(f && f->validFlag());
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x) {
-                const double in[2] = {x * 17 / 255.0, y * 17 / 255.0};
-                double out[32] = {};
-                ASSERT_TRUE(f->evaluate(in, out));
-                const int ours = static_cast<int>(std::lround(out[0] * 255));
-                EXPECT_LE(std::abs(ours - px[y * 16 + x]), 1) << x << "," << y;
-            }
+        expectMatchesProbe(*f, 2, px);
     }
 }
 

@@ -1,8 +1,8 @@
 // Functions written by our builders and read back are evaluated against Ghostscript: each
 // function becomes the tint transform of an image whose samples run over the input domain, and
 // Ghostscript's gray rendering gives the function's value at every sample.
-#include <cmath>
 #include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,70 +13,12 @@
 #include "pdf/cos/pdf_func0.h"
 #include "pdf/cos/pdf_func3.h"
 #include "pdf/cos/support/cos_host.h"
+#include "pdf/cos/support/gray_probe.h"
 #include "support/test_support.h"
 
 using namespace costest;
 
 namespace {
-
-// Renders a page of w x h points at 72 dpi to 8-bit gray pixels with Ghostscript.
-std::vector<int> renderGray(const std::filesystem::path& pdf, int w, int h) {
-    const auto out = pdf.parent_path() / (pdf.stem().string() + ".pgm");
-    const auto r = fptest::runProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
-                                       "-sDEVICE=pgmraw", "-r72", "-dInterpolateControl=0",
-                                       "-sOutputFile=" + out.string(), pdf.string()});
-    if (r.exitCode != 0)
-        return {};
-    const std::string data = fptest::readFile(out);
-    // The image is the last w x h bytes: the header may hold a comment line.
-    const size_t need = static_cast<size_t>(w) * h;
-    if (data.size() < need)
-        return {};
-    const size_t pos = data.size() - need;
-    std::vector<int> px;
-    for (size_t i = pos; i < data.size() && px.size() < static_cast<size_t>(w * h); ++i)
-        px.push_back(static_cast<unsigned char>(data[i]));
-    return px;
-}
-
-// One page showing an image of `comps` 8-bit components whose colour space turns the samples
-// into gray through the function.
-void writeImagePage(TestDoc& d, CosObj function, int comps, int w, int h,
-                    const std::string& samples) {
-    CosDoc c = d.cos();
-    CosObj page = d.page(0);
-    CosDictPutKeyString(page, "MediaBox",
-                        numbers(c, {0, 0, static_cast<double>(w), static_cast<double>(h)}));
-    CosObj cs = CosNewArray(c, false, 4);
-    if (comps == 1) {
-        CosArrayPut(cs, 0, name(c, "Separation"));
-        CosArrayPut(cs, 1, name(c, "Tint"));
-    } else {
-        CosArrayPut(cs, 0, name(c, "DeviceN"));
-        CosObj names = CosNewArray(c, false, comps);
-        for (int i = 0; i < comps; ++i)
-            CosArrayPut(names, i, name(c, i == 0 ? "InkA" : "InkB"));
-        CosArrayPut(cs, 1, names);
-    }
-    CosArrayPut(cs, 2, name(c, "DeviceGray"));
-    CosArrayPut(cs, 3, function);
-    CosObj attrs = CosNewDict(c, false, 6);
-    CosDictPutKeyString(attrs, "Type", name(c, "XObject"));
-    CosDictPutKeyString(attrs, "Subtype", name(c, "Image"));
-    CosDictPutKeyString(attrs, "Width", integer(c, w));
-    CosDictPutKeyString(attrs, "Height", integer(c, h));
-    CosDictPutKeyString(attrs, "BitsPerComponent", integer(c, 8));
-    CosDictPutKeyString(attrs, "ColorSpace", cs);
-    CosObj image = stream(c, samples, attrs);
-    CosObj xobjects = CosNewDict(c, false, 1);
-    CosDictPutKeyString(xobjects, "Im", image);
-    CosObj res = CosNewDict(c, false, 1);
-    CosDictPutKeyString(res, "XObject", xobjects);
-    CosDictPutKeyString(page, "Resources", res);
-    const std::string content =
-        "q " + std::to_string(w) + " 0 0 " + std::to_string(h) + " 0 0 cm /Im Do Q";
-    CosDictPutKeyString(page, "Contents", stream(c, content, CosNewDict(c, false, 1)));
-}
 
 struct Built {
     const char* what;
@@ -119,9 +61,6 @@ TEST(PDFFuncGhostscript, OneInputFunctionsMatchGhostscript) {
          }},
     };
     fptest::TempDir dir;
-    std::string ramp;
-    for (int i = 0; i < 256; ++i)
-        ramp.push_back(static_cast<char>(i));
     int n = 0;
     for (const auto& cs : cases) {
         SCOPED_TRACE(cs.what);
@@ -130,29 +69,17 @@ TEST(PDFFuncGhostscript, OneInputFunctionsMatchGhostscript) {
             TestDoc d;
             std::unique_ptr<PDFFunc> f(cs.make(d.cos()));
             ASSERT_TRUE(f && f->isValid());
-            writeImagePage(d, f->object(), 1, 256, 1, ramp);
+            writeProbePage(d, f->object(), 1);
             d.save(file);
         }
         ASSERT_EQ(qpdfCheck(file), "");
-        const auto px = renderGray(file, 256, 1);
+        const auto px = renderProbe(file, 1);
         ASSERT_EQ(px.size(), 256u);
         // Our reading of the saved function, evaluated at every sample.
         TestDoc back(file);
-        CosObj image = CosDictGetKeyString(
-            CosDictGetKeyString(CosDictGetKeyString(back.page(0), "Resources"), "XObject"), "Im");
-        CosObj fn = CosArrayGet(CosDictGetKeyString(image, "ColorSpace"), 3);
-        std::unique_ptr<PDFFunc> f(PDFFunc::create(fn));
+        std::unique_ptr<PDFFunc> f(PDFFunc::create(probeFunction(back)));
         ASSERT_TRUE(f && f->isValid());
-        int worst = 0;
-        for (int i = 0; i < 256; ++i) {
-            double x = i / 255.0, y[32] = {};
-            ASSERT_TRUE(f->evaluate(&x, y));
-            const int ours = static_cast<int>(std::lround(y[0] * 255));
-            worst = std::max(worst, std::abs(ours - px[i]));
-            EXPECT_LE(std::abs(ours - px[i]), 1)
-                << "sample " << i << " ours " << ours << " gs " << px[i];
-        }
-        RecordProperty(cs.what, worst);
+        RecordProperty(cs.what, expectMatchesProbe(*f, 1, px));
     }
 }
 
@@ -166,34 +93,17 @@ TEST(PDFFuncGhostscript, TwoInputSampledFunctionMatchesGhostscript) {
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i)
             s[j * 3 + i] = static_cast<ASUns8>(20 + 60 * i + 45 * j);
-    std::string samples;
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            samples.push_back(static_cast<char>(x * 17));
-            samples.push_back(static_cast<char>(y * 17));
-        }
     const auto file = dir / "two.pdf";
     {
         TestDoc d;
         PDFFunc0 f(d.cos(), nullptr, nullptr, 2, 1, nullptr, nullptr, size, 1, s, 9);
-        writeImagePage(d, f.object(), 2, 16, 16, samples);
+        writeProbePage(d, f.object(), 2);
         d.save(file);
     }
-    const auto px = renderGray(file, 16, 16);
+    const auto px = renderProbe(file, 2);
     ASSERT_EQ(px.size(), 256u);
     TestDoc back(file);
-    CosObj image = CosDictGetKeyString(
-        CosDictGetKeyString(CosDictGetKeyString(back.page(0), "Resources"), "XObject"), "Im");
-    std::unique_ptr<PDFFunc> f(
-        PDFFunc::create(CosArrayGet(CosDictGetKeyString(image, "ColorSpace"), 3)));
+    std::unique_ptr<PDFFunc> f(PDFFunc::create(probeFunction(back)));
     ASSERT_TRUE(f && f->isValid());
-    // Image rows run top down; the page's pixel rows too.
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            const double in[2] = {x * 17 / 255.0, y * 17 / 255.0};
-            double out[32] = {};
-            ASSERT_TRUE(f->evaluate(in, out));
-            const int ours = static_cast<int>(std::lround(out[0] * 255));
-            EXPECT_LE(std::abs(ours - px[y * 16 + x]), 1) << x << "," << y;
-        }
+    expectMatchesProbe(*f, 2, px);
 }
