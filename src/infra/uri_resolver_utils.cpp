@@ -25,6 +25,29 @@ constexpr const char* kHostName = "URIResolverUtils::getHostName";
 
 std::atomic<int> transferTimeoutMs{60000};
 
+// Traces the exception being handled by a failed transfer of `uri`; call only from a catch
+// block. A transfer reports failure by its result, so nothing is rethrown from here.
+void traceTransferFailure(const JDF::WString& uri) {
+    try {
+        throw;
+    } catch (const JDF::MalformedURLException& e) {
+        DBG_TRACE(DBG::LEVEL_ERROR, kTransfer, "Malformed URL Exception! " << e.getMessage());
+    } catch (const JDF::Exception& e) {
+        DBG_TRACE(DBG::LEVEL_ERROR, kTransfer,
+                  "failed to transfer URL '" << uri << "'! " << e.getMessage());
+    } catch (const JDF::Error& e) {
+        DBG_TRACE(DBG::LEVEL_ERROR, kTransfer, "Internal Error! " << e.getMessage());
+    } catch (...) {
+        DBG_TRACE(DBG::LEVEL_ERROR, kTransfer, "Unknown Exception!");
+    }
+}
+
+// A URL without a host, or naming "localhost", is given this machine's name.
+void nameLocalHost(JDF::URL& url) {
+    if (url.getHost().empty() || url.getHost().equalsIgnoreCase("localhost"))
+        url.setHost(URIResolverUtils::getHostName());
+}
+
 bool isLocalHost(const JDF::WString& host) {
     return host.empty() || host.equalsIgnoreCase("localhost") ||
            host.equalsIgnoreCase(URIResolverUtils::getHostName());
@@ -260,23 +283,15 @@ URIResolverUtils::TransferResult URIResolverUtils::transfer(const JDF::WString& 
     if (tryLocal) {
         try {
             JDF::URL url(uri);
-            if (url.getHost().empty() || url.getHost().equalsIgnoreCase("localhost"))
-                url.setHost(getHostName());
+            nameLocalHost(url);
             if (url.getProtocol().equalsIgnoreCase("file")) {
                 JDF::WString candidate = uncSource(url);
                 if (!isUnmappedUNC(candidate) && JDF::File(candidate).exists())
                     result.path = candidate;
                 return result;
             }
-        } catch (const JDF::MalformedURLException& e) {
-            DBG_TRACE(DBG::LEVEL_ERROR, kTransfer, "Malformed URL Exception! " << e.getMessage());
-        } catch (const JDF::Exception& e) {
-            DBG_TRACE(DBG::LEVEL_ERROR, kTransfer,
-                      "failed to transfer URL '" << uri << "'! " << e.getMessage());
-        } catch (const JDF::Error& e) {
-            DBG_TRACE(DBG::LEVEL_ERROR, kTransfer, "Internal Error! " << e.getMessage());
         } catch (...) {
-            DBG_TRACE(DBG::LEVEL_ERROR, kTransfer, "Unknown Exception!");
+            traceTransferFailure(uri);
         }
     }
     JDF::File temp = JDF::File::createTempFile(prefix, ".tmp", folder);
@@ -300,8 +315,7 @@ bool URIResolverUtils::transfer(const JDF::WString& uri, const JDF::WString& tar
         JDF::URL url(uri);
         if (url.getProtocol().empty())
             return false;
-        if (url.getHost().empty() || url.getHost().equalsIgnoreCase("localhost"))
-            url.setHost(getHostName());
+        nameLocalHost(url);
         if (url.getProtocol().equalsIgnoreCase("file")) {
             JDF::WString source = uncSource(url);
             if (isUnmappedUNC(source)) {
@@ -334,15 +348,8 @@ bool URIResolverUtils::transfer(const JDF::WString& uri, const JDF::WString& tar
         copyStream(in, out);
         out.close();
         return true;
-    } catch (const JDF::MalformedURLException& e) {
-        DBG_TRACE(DBG::LEVEL_ERROR, kTransfer, "Malformed URL Exception! " << e.getMessage());
-    } catch (const JDF::Exception& e) {
-        DBG_TRACE(DBG::LEVEL_ERROR, kTransfer,
-                  "failed to transfer URL '" << uri << "'! " << e.getMessage());
-    } catch (const JDF::Error& e) {
-        DBG_TRACE(DBG::LEVEL_ERROR, kTransfer, "Internal Error! " << e.getMessage());
     } catch (...) {
-        DBG_TRACE(DBG::LEVEL_ERROR, kTransfer, "Unknown Exception!");
+        traceTransferFailure(uri);
     }
     return false;
 }

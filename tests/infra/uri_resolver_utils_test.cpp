@@ -4,8 +4,10 @@
 #include "support/test_support.h"
 #include "trace_recorder.h"
 
+#include "jdf/file.h"
 #include "jdf/url.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -184,4 +186,26 @@ TEST(URIResolverUtils, DriveFormFileUrlsLoseTheirLeadingSlash) {
     std::filesystem::current_path(saved);
     EXPECT_TRUE(found);
     EXPECT_EQ(path, WString((dir / "C:/jobs/a b.pdf").string()));
+}
+
+TEST(URIResolverUtils, FailedTransfersTraceTheirCause) {
+    fptest::TempDir dir;
+    fptest::TraceRecorder trace;
+    const WString target((dir / "out.pdf").string());
+    EXPECT_FALSE(URIResolverUtils::transfer("C:\\a.pdf", target));
+    EXPECT_FALSE(JDF::File(target).exists());
+    EXPECT_EQ(trace.count(L"Malformed URL Exception! no protocol"), 1u);
+    // Tried locally first, then as a download into a temporary file: both traced, and the
+    // temporary file is gone.
+    trace.clear();
+    const auto r =
+        URIResolverUtils::transfer("C:\\a.pdf", "fp", WString(dir.path().string()), true);
+    EXPECT_TRUE(r.path.empty());
+    EXPECT_FALSE(r.downloaded);
+    EXPECT_EQ(trace.count(L"Malformed URL Exception! no protocol"), 2u);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    // Nothing listens on port 1: the connection fails at once.
+    trace.clear();
+    EXPECT_FALSE(URIResolverUtils::transfer("http://127.0.0.1:1/a.pdf", target));
+    EXPECT_EQ(trace.count(L"failed to transfer URL 'http://127.0.0.1:1/a.pdf'! "), 1u);
 }
