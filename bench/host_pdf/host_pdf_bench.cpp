@@ -30,6 +30,27 @@ ASAtom A(const char* s) {
     return ASAtomFromString(s);
 }
 
+PDDoc openDoc(const std::string& path) {
+    ASPathName pn = newPathName(path);
+    PDDoc doc = PDDocOpen(pn, nullptr, nullptr, true);
+    ASFileSysReleasePath(nullptr, pn);
+    return doc;
+}
+
+void saveDoc(PDDoc doc, const std::string& path) {
+    ASPathName pn = newPathName(path);
+    PDDocSave(doc, PDSaveFull, pn, nullptr, nullptr, nullptr);
+    ASFileSysReleasePath(nullptr, pn);
+}
+
+// Reaching a page: the host finds it in the tree and reads its (inherited) media box.
+void readMediaBox(PDDoc doc, ASInt32 index) {
+    PDPage page = PDDocAcquirePage(doc, index);
+    ASFixedRect box;
+    PDPageGetMediaBox(page, &box);
+    PDPageRelease(page);
+}
+
 CosObj stream(CosDoc doc, const std::string& data) {
     CosObj attrs = CosNewDict(doc, false, 1);
     CosDictPutKeyString(attrs, "Filter", CosNewName(doc, false, A("FlateDecode")));
@@ -102,9 +123,7 @@ std::string makeBigDocument(const fptest::TempDir& dir) {
         PDPageRelease(page);
     }
     std::string path = (dir / "big.pdf").string();
-    ASPathName pn = newPathName(path);
-    PDDocSave(doc, PDSaveFull, pn, nullptr, nullptr, nullptr);
-    ASFileSysReleasePath(nullptr, pn);
+    saveDoc(doc, path);
     PDDocClose(doc);
     return path;
 }
@@ -138,9 +157,7 @@ std::string makeDensePage(const fptest::TempDir& dir) {
     CosDictPutKeyString(PDPageGetCosResources(page), "Font", fonts);
     PDPageRelease(page);
     std::string path = (dir / "dense.pdf").string();
-    ASPathName pn = newPathName(path);
-    PDDocSave(doc, PDSaveFull, pn, nullptr, nullptr, nullptr);
-    ASFileSysReleasePath(nullptr, pn);
+    saveDoc(doc, path);
     PDDocClose(doc);
     return path;
 }
@@ -198,9 +215,7 @@ void BM_HostOpenWalkSave(benchmark::State& state) {
     const std::string out = (files().dir / "host-out.pdf").string();
     long objects = 0;
     for (auto _ : state) {
-        ASPathName pn = newPathName(in);
-        PDDoc doc = PDDocOpen(pn, nullptr, nullptr, true);
-        ASFileSysReleasePath(nullptr, pn);
+        PDDoc doc = openDoc(in);
         Walk w;
         CosDocEnumIndirect(
             PDDocGetCosDoc(doc),
@@ -215,15 +230,9 @@ void BM_HostOpenWalkSave(benchmark::State& state) {
                 return true;
             },
             &w);
-        for (ASInt32 i = 0, n = PDDocGetNumPages(doc); i < n; ++i) {
-            PDPage page = PDDocAcquirePage(doc, i);
-            ASFixedRect box;
-            PDPageGetMediaBox(page, &box);
-            PDPageRelease(page);
-        }
-        ASPathName po = newPathName(out);
-        PDDocSave(doc, PDSaveFull, po, nullptr, nullptr, nullptr);
-        ASFileSysReleasePath(nullptr, po);
+        for (ASInt32 i = 0, n = PDDocGetNumPages(doc); i < n; ++i)
+            readMediaBox(doc, i);
+        saveDoc(doc, out);
         PDDocClose(doc);
         objects = w.objects;
     }
@@ -231,64 +240,53 @@ void BM_HostOpenWalkSave(benchmark::State& state) {
 }
 BENCHMARK(BM_HostOpenWalkSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Opening alone (and counting the pages) of the big document and of a large file.
-void hostOpen(benchmark::State& state, const std::string& in) {
+// Opening a file and doing `use` with the open document, each iteration; the document closes
+// after.
+template <class Use>
+void hostOpen(benchmark::State& state, const std::string& in, Use use) {
     if (in.empty()) {
         state.SkipWithError("no file");
         return;
     }
     for (auto _ : state) {
-        ASPathName pn = newPathName(in);
-        PDDoc doc = PDDocOpen(pn, nullptr, nullptr, true);
-        ASFileSysReleasePath(nullptr, pn);
-        benchmark::DoNotOptimize(PDDocGetNumPages(doc));
+        PDDoc doc = openDoc(in);
+        use(doc);
         PDDocClose(doc);
     }
 }
 
+void countPages(PDDoc doc) {
+    benchmark::DoNotOptimize(PDDocGetNumPages(doc));
+}
+
+// Opening alone (and counting the pages) of the big document and of a large file.
 void BM_HostOpenBig(benchmark::State& state) {
-    hostOpen(state, files().big);
+    hostOpen(state, files().big, countPages);
 }
 BENCHMARK(BM_HostOpenBig)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_HostOpenLarge(benchmark::State& state) {
-    hostOpen(state, files().large);
+    hostOpen(state, files().large, countPages);
 }
 BENCHMARK(BM_HostOpenLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Opening the large file and reaching its first or its last page: the path to the last page of
 // a flat tree passes every node.
-void hostOpenPage(benchmark::State& state, bool last) {
-    const std::string in = files().large;
-    if (in.empty()) {
-        state.SkipWithError("no file");
-        return;
-    }
-    for (auto _ : state) {
-        ASPathName pn = newPathName(in);
-        PDDoc doc = PDDocOpen(pn, nullptr, nullptr, true);
-        ASFileSysReleasePath(nullptr, pn);
-        PDPage page = PDDocAcquirePage(doc, last ? PDDocGetNumPages(doc) - 1 : 0);
-        ASFixedRect box;
-        PDPageGetMediaBox(page, &box);
-        PDPageRelease(page);
-        PDDocClose(doc);
-    }
-}
-
 void BM_HostOpenLargeFirstPage(benchmark::State& state) {
-    hostOpenPage(state, false);
+    hostOpen(state, files().large, [](PDDoc doc) { readMediaBox(doc, 0); });
 }
 BENCHMARK(BM_HostOpenLargeFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_HostOpenLargeLastPage(benchmark::State& state) {
-    hostOpenPage(state, true);
+    hostOpen(state, files().large, [](PDDoc doc) { readMediaBox(doc, PDDocGetNumPages(doc) - 1); });
 }
 BENCHMARK(BM_HostOpenLargeLastPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // --- plain MuPDF, the same work ---
 
-void mupdfOpen(benchmark::State& state, const std::string& in) {
+// The same for MuPDF: `use` runs inside the fz_try block, so it may make only C calls.
+template <class Use>
+void mupdfOpen(benchmark::State& state, const std::string& in, Use use) {
     if (in.empty()) {
         state.SkipWithError("no file");
         return;
@@ -297,7 +295,7 @@ void mupdfOpen(benchmark::State& state, const std::string& in) {
     for (auto _ : state) {
         fz_try(ctx) {
             pdf_document* doc = pdf_open_document(ctx, in.c_str());
-            benchmark::DoNotOptimize(pdf_count_pages(ctx, doc));
+            use(ctx, doc);
             pdf_drop_document(ctx, doc);
         }
         fz_catch(ctx) {
@@ -308,46 +306,35 @@ void mupdfOpen(benchmark::State& state, const std::string& in) {
     fz_drop_context(ctx);
 }
 
+void mupdfCountPages(fz_context* ctx, pdf_document* doc) {
+    benchmark::DoNotOptimize(pdf_count_pages(ctx, doc));
+}
+
+void mupdfReadMediaBox(fz_context* ctx, pdf_document* doc, int index) {
+    pdf_obj* page = pdf_lookup_page_obj(ctx, doc, index);
+    benchmark::DoNotOptimize(pdf_dict_get_inheritable(ctx, page, PDF_NAME(MediaBox)));
+}
+
 void BM_MupdfOpenBig(benchmark::State& state) {
-    mupdfOpen(state, files().big);
+    mupdfOpen(state, files().big, mupdfCountPages);
 }
 BENCHMARK(BM_MupdfOpenBig)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MupdfOpenLarge(benchmark::State& state) {
-    mupdfOpen(state, files().large);
+    mupdfOpen(state, files().large, mupdfCountPages);
 }
 BENCHMARK(BM_MupdfOpenLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void mupdfOpenPage(benchmark::State& state, bool last) {
-    const std::string in = files().large;
-    if (in.empty()) {
-        state.SkipWithError("no file");
-        return;
-    }
-    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
-    for (auto _ : state) {
-        fz_try(ctx) {
-            pdf_document* doc = pdf_open_document(ctx, in.c_str());
-            int n = pdf_count_pages(ctx, doc);
-            pdf_obj* page = pdf_lookup_page_obj(ctx, doc, last ? n - 1 : 0);
-            benchmark::DoNotOptimize(pdf_dict_get_inheritable(ctx, page, PDF_NAME(MediaBox)));
-            pdf_drop_document(ctx, doc);
-        }
-        fz_catch(ctx) {
-            state.SkipWithError(fz_caught_message(ctx));
-            break;
-        }
-    }
-    fz_drop_context(ctx);
-}
-
 void BM_MupdfOpenLargeFirstPage(benchmark::State& state) {
-    mupdfOpenPage(state, false);
+    mupdfOpen(state, files().large,
+              [](fz_context* ctx, pdf_document* doc) { mupdfReadMediaBox(ctx, doc, 0); });
 }
 BENCHMARK(BM_MupdfOpenLargeFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MupdfOpenLargeLastPage(benchmark::State& state) {
-    mupdfOpenPage(state, true);
+    mupdfOpen(state, files().large, [](fz_context* ctx, pdf_document* doc) {
+        mupdfReadMediaBox(ctx, doc, pdf_count_pages(ctx, doc) - 1);
+    });
 }
 BENCHMARK(BM_MupdfOpenLargeLastPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -381,10 +368,8 @@ void BM_MupdfOpenWalkSave(benchmark::State& state) {
                 mupdfWalk(ctx, obj, count);
                 pdf_drop_obj(ctx, obj);
             }
-            for (int i = 0, n = pdf_count_pages(ctx, doc); i < n; ++i) {
-                pdf_obj* page = pdf_lookup_page_obj(ctx, doc, i);
-                benchmark::DoNotOptimize(pdf_dict_get_inheritable(ctx, page, PDF_NAME(MediaBox)));
-            }
+            for (int i = 0, n = pdf_count_pages(ctx, doc); i < n; ++i)
+                mupdfReadMediaBox(ctx, doc, i);
             pdf_write_options opts = pdf_default_write_options;
             opts.do_garbage = 1;
             pdf_save_document(ctx, doc, out.c_str(), &opts);
@@ -420,9 +405,7 @@ constexpr int kWidth = 612 * 300 / 72;
 constexpr int kHeight = 792 * 300 / 72;
 
 void BM_HostDraw300(benchmark::State& state) {
-    ASPathName pn = newPathName(files().dense);
-    PDDoc doc = PDDocOpen(pn, nullptr, nullptr, true);
-    ASFileSysReleasePath(nullptr, pn);
+    PDDoc doc = openDoc(files().dense);
     PDPage page = PDDocAcquirePage(doc, 0);
     // Rows padded to 4 bytes, as asked below.
     const size_t stride = (static_cast<size_t>(kWidth) * 3 + 3) / 4 * 4;
