@@ -132,14 +132,16 @@ bool hugsChord(const double* p) {
 // distance that bounds the answer from above without being a curve point's (see below).
 struct Nearest {
     double d2, t, bound;
+    int budget; // pieces still to be looked at
 };
 
-// Nearest point of a piece over [t0, t1] of the curve that hugs its chord, measured on the
-// piece itself: Newton steps from the chord's foot and from each sample nearer than its
-// neighbours. The chord's distance plus the slack bounds the answer; false when no point found
-// lies within that bound (the steps crawl where the curve's speed nearly vanishes, near an
-// end whose control point lies on it), so that the piece is halved again.
-bool nearestOnPiece(const double* p, double t0, double t1, double qx, double qy, Nearest* best) {
+// Nearest point of a piece over [t0, t1] of the curve, measured on the piece itself: Newton
+// steps from the chord's foot and from each sample nearer than its neighbours. When the piece
+// hugs its chord, the chord's distance plus the slack bounds the answer; false when no point
+// found lies within that bound (the steps crawl where the curve's speed nearly vanishes, near
+// an end whose control point lies on it), so that the piece is halved again.
+bool nearestOnPiece(const double* p, double t0, double t1, double qx, double qy, Nearest* best,
+                    bool hugs) {
     constexpr int kSamples = 8;
     double d[kSamples + 1];
     for (int k = 0; k <= kSamples; ++k) {
@@ -170,6 +172,8 @@ bool nearestOnPiece(const double* p, double t0, double t1, double qx, double qy,
             polish(double(k) / kSamples);
         }
     }
+    if (!hugs)
+        return true;
     const double bound = std::sqrt(segmentDistSq(p[0], p[1], p[6], p[7], qx, qy)) + kChordSlack;
     best->bound = std::min(best->bound, bound * bound);
     return found <= bound * bound;
@@ -183,8 +187,12 @@ void nearestOnCurve(const double* p, double t0, double t1, double qx, double qy,
                     int depth) {
     if (boxDistSq(p, qx, qy) >= std::min(best->d2, best->bound))
         return;
-    if (depth >= kMaxDepth || hugsChord(p)) {
-        if (nearestOnPiece(p, t0, t1, qx, qy, best) || depth >= kMaxDepth)
+    // The budget only guards against pathological input (a circle's centre takes about 30,000
+    // pieces at a radius of 1e9); past it a piece is measured by its own points alone.
+    const bool last = depth >= kMaxDepth || --best->budget <= 0;
+    const bool hugs = hugsChord(p);
+    if (last || hugs) {
+        if (nearestOnPiece(p, t0, t1, qx, qy, best, hugs) || last)
             return;
     }
     const Halves h = halve(p);
@@ -199,8 +207,12 @@ void nearestOnCurve(const double* p, double t0, double t1, double qx, double qy,
 }
 
 Nearest nearestPoint(const double* p, double qx, double qy) {
+    // Without a finite input no piece could be ruled out.
+    if (!std::isfinite(qx) || !std::isfinite(qy) ||
+        !std::all_of(p, p + 8, [](double v) { return std::isfinite(v); }))
+        return {HUGE_VAL, 0.0, HUGE_VAL, 0};
     const double d0 = d2(qx, qy, p[0], p[1]), d3 = d2(qx, qy, p[6], p[7]);
-    Nearest best{d0 <= d3 ? d0 : d3, d0 <= d3 ? 0.0 : 1.0, HUGE_VAL};
+    Nearest best{d0 <= d3 ? d0 : d3, d0 <= d3 ? 0.0 : 1.0, HUGE_VAL, 1 << 17};
     nearestOnCurve(p, 0, 1, qx, qy, &best, 0);
     return best;
 }

@@ -19,10 +19,11 @@ double bezierParamAtLength(const double* p, double length, double tol);
 // point (the halving search takes flat pieces as their chords, which may be units off).
 double bezierRefineNearestParam(const double* p, double qx, double qy, double t);
 // Parameter of the curve point nearest Q over the whole curve, to well within a unit. Unlike
-// bezierNearestParam, which answers 1/2 for any point in both halves' boxes.
+// bezierNearestParam, which answers 1/2 for any point in both halves' boxes. 0 when a value
+// is not finite.
 double bezierClosestParam(const double* p, double qx, double qy);
 // Squared distance from Q to the curve itself (not to the chords of its flat pieces), to well
-// within a unit.
+// within a unit. HUGE_VAL when a value is not finite.
 double distSqToBezier(const double* p, double qx, double qy);
 // Unit tangent at the curve point near Q. With endRule, a point at an end takes the control
 // polygon's end direction unless that control point lies very close to the end.

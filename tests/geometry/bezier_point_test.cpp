@@ -194,6 +194,34 @@ TEST(BezierPoint, DistanceAgreesWithTheExactDistanceToTheCurve) {
     }
 }
 
+TEST(BezierPoint, DistanceFromAwkwardPlaces) {
+    // The centre of a quarter circle is about equally far from every piece, the search's
+    // hardest case; its distance is the radius (the curve bulges out by at most 2.8e-4 of it).
+    for (double r : {1e4, 1e6, 2e9}) {
+        SCOPED_TRACE(r);
+        const double k = 0.5522847498 * r;
+        const double quarter[8] = {r, 0, r, k, k, r, 0, r};
+        const double d = std::sqrt(distSqToBezier(quarter, 0, 0));
+        EXPECT_NEAR(d, r, r * 1e-10);
+    }
+    // An S across the whole coordinate range passes through its centre.
+    const double s = 2147483647.0;
+    const double across[8] = {-s, -s, s, -s, -s, s, s, s};
+    EXPECT_LT(distSqToBezier(across, 0, 0), 1e-6);
+    EXPECT_NEAR(bezierClosestParam(across, 0, 0), 0.5, 1e-9);
+    // Values that are not finite give no distance rather than an endless search.
+    const double arch[8] = {0, 0, 0, 1000, 1000, 1000, 1000, 0};
+    double broken[8] = {0, 0, std::nan(""), 1000, 1000, 1000, 1000, 0};
+    EXPECT_EQ(distSqToBezier(broken, 3, 3), HUGE_VAL);
+    broken[2] = HUGE_VAL;
+    EXPECT_EQ(distSqToBezier(broken, 3, 3), HUGE_VAL);
+    EXPECT_EQ(distSqToBezier(arch, std::nan(""), 3), HUGE_VAL);
+    EXPECT_EQ(bezierClosestParam(broken, 3, 3), 0);
+    // A curve that is one point.
+    const double dot[8] = {5, 5, 5, 5, 5, 5, 5, 5};
+    EXPECT_EQ(distSqToBezier(dot, 8, 9), 25);
+}
+
 TEST(BezierPoint, RefiningTheNearestParamReachesTheCurvePoint) {
     struct Case {
         const char* name;
