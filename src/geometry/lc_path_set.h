@@ -223,7 +223,9 @@ public:
     // holds come from the pool. Codes: 0 success (result null when empty), 1 memory or
     // nesting failure, or operands that hold both arc and Bezier contours where some contour
     // has arcs or curves (no crossing search and tracing reads both), 2 unresolved crossings,
-    // 3 implausible result, 4 a contour without rank.
+    // 3 implausible result. The result's outlines run counter-clockwise and its holes
+    // clockwise, except with markOwners, where the traced direction that the junction records
+    // follow is kept.
     int combine(LC_PathSet& other, int kind, LC_PathSet** result, MemPool* pool,
                 bool matchIdentical, bool allowRetry, bool resolveContacts, bool shifted,
                 bool markOwners);
