@@ -82,10 +82,10 @@ public:
             auto& pts = static_cast<Glyph*>(user)->contours.back();
             const Glyph::FPt p0 = pts.back();
             // The quadratic as the cubic with the same curve.
-            pts.push_back({p0.x + 2.0 / 3 * (c->x - p0.x), p0.y + 2.0 / 3 * (c->y - p0.y),
-                           PT_CURVE});
-            pts.push_back({to->x + 2.0 / 3 * (c->x - to->x), to->y + 2.0 / 3 * (c->y - to->y),
-                           PT_CURVE});
+            pts.push_back(
+                {p0.x + 2.0 / 3 * (c->x - p0.x), p0.y + 2.0 / 3 * (c->y - p0.y), PT_CURVE});
+            pts.push_back(
+                {to->x + 2.0 / 3 * (c->x - to->x), to->y + 2.0 / 3 * (c->y - to->y), PT_CURVE});
             pts.push_back({double(to->x), double(to->y), PT_CURVE_END});
             return 0;
         };
@@ -166,9 +166,9 @@ inline std::vector<Contour> textLines(Font& font, int lines, double sizePt = 10,
 // Counter-clockwise rectangles: a grid of cols x rows boxes over the text block (rows from
 // its top line downwards), each w x h micrometres, placed so that their edges run through
 // glyphs.
-inline std::vector<Contour> rectangles(int cols, int rows, int32_t w, int32_t h,
-                                       int32_t x0 = 23500, int32_t y0 = 255700,
-                                       int32_t pitchX = 43000, int32_t pitchY = 55000) {
+inline std::vector<Contour> rectangles(int cols, int rows, int32_t w, int32_t h, int32_t x0 = 23500,
+                                       int32_t y0 = 255700, int32_t pitchX = 43000,
+                                       int32_t pitchY = 55000) {
     std::vector<Contour> out;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {

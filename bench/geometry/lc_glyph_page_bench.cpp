@@ -16,8 +16,9 @@ const std::vector<Contour>& page(int lines, double tracking) {
     auto it = pages.find({lines, tracking});
     if (it == pages.end()) {
         static Font font;
-        it = pages.emplace(std::make_pair(lines, tracking),
-                           textLines(font, lines, 10, 12, 170, tracking))
+        it = pages
+                 .emplace(std::make_pair(lines, tracking),
+                          textLines(font, lines, 10, 12, 170, tracking))
                  .first;
     }
     return it->second;
@@ -72,10 +73,7 @@ void BM_GlyphPageNormalize(benchmark::State& state, double tracking) {
     state.counters["contours"] = contours;
     state.counters["text_contours"] = double(text.size());
 }
-BENCHMARK_CAPTURE(BM_GlyphPageNormalize, set, 1.0)
-    ->Arg(5)
-    ->Arg(40)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GlyphPageNormalize, set, 1.0)->Arg(5)->Arg(40)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GlyphPageNormalize, overlapping, 0.8)
     ->Arg(5)
     ->Arg(40)
