@@ -80,6 +80,7 @@ double shoelace(const Ring& r) {
 struct Contour {
     IntPts pts;
     std::vector<int> kinds; // empty: all corners
+    double arcRadius = 0;   // above 0: a circle of fitted arcs about pts[0] (direction by kinds)
 };
 
 struct Case {
@@ -87,7 +88,9 @@ struct Case {
     std::vector<Contour> contours;
 };
 
-LC_BPath* build(PoolHolder& ph, const Contour& c) {
+LC_Path* build(PoolHolder& ph, const Contour& c) {
+    if (c.arcRadius > 0)
+        return ph.arcCircle(c.pts[0].first, c.pts[0].second, c.arcRadius, 36, c.kinds.empty());
     if (c.kinds.empty())
         return ph.bpolygon(c.pts);
     bool ok = false;
@@ -196,6 +199,15 @@ std::vector<Case> cases() {
     v.push_back({"bezier x of two bars",
                  {curvedBar(-20000, -20000, 20000, 20000, 6000),
                   curvedBar(-20000, 20000, 20000, -20000, 6000)}});
+    // contours of fitted arcs, as the kernel's own offsets make them
+    v.push_back(
+        {"arc circles overlapping",
+         {{{{0, 0}}, {}, 20000}, {{{15000, 5000}}, {}, 20000}, {{{5000, 16000}}, {}, 12000}}});
+    v.push_back({"arc rings overlapping",
+                 {{{{0, 0}}, {}, 20000},
+                  {{{0, 0}}, {PT_START}, 13000},
+                  {{{18000, 0}}, {}, 20000},
+                  {{{18000, 0}}, {PT_START}, 13000}}});
     v.push_back({"bezier figure eight",
                  {{{{0, 0},
                     {15000, 15000},
@@ -372,8 +384,13 @@ TEST(LC_PathSetNormalizeRegion, SeededScribblesKeepBothFillRules) {
             coverage(geo_oracle::flattenSet(*out), ClipperLib::pftEvenOdd);
         EXPECT_LT(xorArea(got, evenOdd), slack)
             << "even-odd area " << areaOf(evenOdd) << ", result " << areaOf(got);
+        // the graphic model's rank filter under the nonzero rule
         int32_t removed = 0;
-        ASSERT_EQ(out->removeRedundant(&removed, 0, true), 0);
+        ASSERT_EQ(out->filterByRank(&removed, 0, true), 0);
+        out->forEach([](LC_Path* p) {
+            EXPECT_EQ(p->_rank, 0);
+            EXPECT_EQ(p->_enclosing, nullptr);
+        });
         const ClipperLib::Paths wound =
             coverage(geo_oracle::flattenSet(*out), ClipperLib::pftEvenOdd);
         EXPECT_LT(xorArea(wound, nonZero), slack)
