@@ -337,6 +337,7 @@ TEST(LC_PathSetNormalizeRegion, SeededScribblesKeepBothFillRules) {
         LC_PathSet* s = ph.newSet();
         const int nrings = 1 + int(seed % 3);
         const bool curved = seed % 2 == 0;
+        std::vector<Contour> contours;
         for (int k = 0; k < nrings; ++k) {
             Contour ring;
             const int n = 4 + int(rng() % 6);
@@ -363,6 +364,7 @@ TEST(LC_PathSetNormalizeRegion, SeededScribblesKeepBothFillRules) {
             ring.pts.push_back(ring.pts[0]);
             ring.kinds.push_back(PT_CORNER);
             s->append(build(ph, ring));
+            contours.push_back(ring);
         }
         const std::vector<Ring> in = geo_oracle::flattenSet(*s);
         const ClipperLib::Paths evenOdd = coverage(in, ClipperLib::pftEvenOdd);
@@ -374,6 +376,22 @@ TEST(LC_PathSetNormalizeRegion, SeededScribblesKeepBothFillRules) {
             EXPECT_TRUE(code == 2 || code == 3) << code;
             EXPECT_EQ(out, nullptr);
             ++unresolved;
+            // the caller's answer: the same set at 20 times the scale
+            LC_PathSet* big = ph.newSet();
+            for (Contour k : contours) {
+                for (auto& q : k.pts)
+                    q = {q.first * 20, q.second * 20};
+                big->append(build(ph, k));
+            }
+            LC_PathSet* bigOut = nullptr;
+            EXPECT_EQ(big->normalize(&bigOut, ph.get(), true, true, false, false, false), 0);
+            if (bigOut) {
+                // scaled back, as the caller does, it covers the input's region
+                bigOut->scale(0.05);
+                const ClipperLib::Paths got =
+                    coverage(geo_oracle::flattenSet(*bigOut), ClipperLib::pftEvenOdd);
+                EXPECT_LT(xorArea(got, evenOdd), slack);
+            }
             continue;
         }
         if (!out || out == s)
