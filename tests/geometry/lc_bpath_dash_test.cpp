@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -621,4 +622,28 @@ TEST(LC_BPathDash, CoverageMatchesGhostscriptDashingOfTheSameCurve) {
         EXPECT_LT(double(differ) / double(black), 0.03);
         EXPECT_GT(double(differShifted) / double(black), 0.5);
     }
+}
+
+TEST(LC_BPathDash, SetWithoutPoolDashesIntoHeapPieces) {
+    // Heap contours in a set without pool: the dashes and their set come from the heap and
+    // belong to the caller.
+    LC_PathSet source(nullptr);
+    auto open = geo_fixture::heapBezier(kOpenS, 0, geo_fixture::Fill::Add);
+    bool ok = false;
+    auto circle = std::make_unique<LC_BPath>(15000, 15000, 20000, 20000, &ok, nullptr);
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(source.append(open.get()));
+    ASSERT_TRUE(source.append(circle.get()));
+    double lengths[2] = {700, 300};
+    LC_PathSet* out = nullptr;
+    ASSERT_EQ(source.dash(0, lengths, 2, &out), 0);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->pool, nullptr);
+    EXPECT_GT(out->count, 80);
+    for (LC_Path* d : geo_fixture::items(*out)) {
+        EXPECT_EQ(d->_mem, nullptr);
+        EXPECT_GE(d->_number, 2);
+    }
+    out->clear(true);
+    delete out;
 }
