@@ -134,7 +134,7 @@ std::string pyRing(const Ring& ring) {
     return s.str();
 }
 
-ClipperLib::Paths toClipper(const std::vector<Ring>& rings, double scale) {
+ClipperLib::Paths ClipperScale::paths(const std::vector<Ring>& rings) const {
     ClipperLib::Paths out;
     for (const Ring& r : rings) {
         ClipperLib::Path p;
@@ -146,20 +146,20 @@ ClipperLib::Paths toClipper(const std::vector<Ring>& rings, double scale) {
     return out;
 }
 
-double areaOf(const ClipperLib::Paths& p, double scale) {
+double ClipperScale::area(const ClipperLib::Paths& p) const {
     double a = 0;
     for (const auto& r : p)
         a += ClipperLib::Area(r);
     return a / (scale * scale);
 }
 
-double xorArea(const ClipperLib::Paths& a, const ClipperLib::Paths& b, double scale) {
+double ClipperScale::xorArea(const ClipperLib::Paths& a, const ClipperLib::Paths& b) const {
     ClipperLib::Clipper c;
     c.AddPaths(a, ClipperLib::ptSubject, true);
     c.AddPaths(b, ClipperLib::ptClip, true);
     ClipperLib::Paths out;
     c.Execute(ClipperLib::ctXor, out, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-    return std::fabs(areaOf(out, scale));
+    return std::fabs(area(out));
 }
 
 } // namespace geo_fixture

@@ -80,11 +80,16 @@ IntPts star(std::mt19937& rng, int32_t cx, int32_t cy, double rmin, double rmax,
 // A Python list of (x, y) tuples, every digit kept.
 std::string pyRing(const Ring& ring);
 
-// Clipper at `scale` integer units a unit: rings as paths, their area back in units, and the
-// area of the non-zero symmetric difference of two regions.
-ClipperLib::Paths toClipper(const std::vector<Ring>& rings, double scale);
-double areaOf(const ClipperLib::Paths& p, double scale);
-double xorArea(const ClipperLib::Paths& a, const ClipperLib::Paths& b, double scale);
+// Clipper at `scale` integer units a unit (finer scales keep sub-unit detail of flattened
+// curves).
+struct ClipperScale {
+    double scale = 1;
+    ClipperLib::Paths paths(const std::vector<Ring>& rings) const;
+    // Summed signed area, back in units.
+    double area(const ClipperLib::Paths& p) const;
+    // Area of the non-zero symmetric difference of two regions.
+    double xorArea(const ClipperLib::Paths& a, const ClipperLib::Paths& b) const;
+};
 
 // Records the set operations' steps while in scope.
 struct TraceScope {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "contour_fixtures.h"
 #include "geometry/bezier_point.h"
 #include "geometry/geo_pool.h"
 #include "geometry/lc_bpath.h"
@@ -19,14 +20,7 @@ namespace {
 
 using Ring = std::vector<std::pair<double, double>>;
 
-struct Pool {
-    std::vector<uint8_t> block;
-    MemPool pool;
-    explicit Pool(size_t bytes) : block(bytes) {
-        pool.buffer = block.data();
-        pool.capacity = int32_t(bytes);
-    }
-};
+using geo_fixture::Pool;
 
 struct Pt {
     double x, y;
@@ -86,15 +80,7 @@ Ring flatten(const LC_Path& p, int steps = 64) {
     return ring;
 }
 
-std::string pyRing(const Ring& ring) {
-    std::ostringstream s;
-    s.precision(17);
-    s << "[";
-    for (const auto& q : ring)
-        s << "(" << q.first << "," << q.second << "),";
-    s << "]";
-    return s.str();
-}
+using geo_fixture::pyRing;
 
 // Shapely judges one offset: the area of the round buffer of the flattened source (negative
 // distance inward), the area that the raw offset ring covers with the winding of the source

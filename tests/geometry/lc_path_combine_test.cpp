@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "contour_fixtures.h"
 #include "geometry/lc_path_set.h"
 #include "geometry/lc_pt_info.h"
 #include "region_oracle.h"
@@ -15,18 +16,7 @@ using geo_oracle::Region;
 
 namespace {
 
-IntPts star(std::mt19937& rng, int32_t cx, int32_t cy, double rmin, double rmax, int n) {
-    std::uniform_real_distribution<double> rad(rmin, rmax);
-    IntPts pts;
-    for (int i = 0; i < n; ++i) {
-        const double a = 2 * M_PI * i / n;
-        const double r = rad(rng);
-        pts.push_back({int32_t(std::lround(cx + r * std::cos(a))),
-                       int32_t(std::lround(cy + r * std::sin(a)))});
-    }
-    pts.push_back(pts[0]);
-    return pts;
-}
+using geo_fixture::star;
 
 struct Outcome {
     int code = -1;

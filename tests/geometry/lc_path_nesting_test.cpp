@@ -3,6 +3,7 @@
 #include <cmath>
 #include <random>
 
+#include "contour_fixtures.h"
 #include "geometry/lc_path_set.h"
 #include "region_oracle.h"
 
@@ -11,19 +12,7 @@ using geo_oracle::PoolHolder;
 
 namespace {
 
-// Star-shaped polygon about (cx, cy) with radii between rmin and rmax.
-IntPts star(std::mt19937& rng, int32_t cx, int32_t cy, double rmin, double rmax, int n) {
-    std::uniform_real_distribution<double> rad(rmin, rmax);
-    IntPts pts;
-    for (int i = 0; i < n; ++i) {
-        const double a = 2 * M_PI * i / n;
-        const double r = rad(rng);
-        pts.push_back({int32_t(std::lround(cx + r * std::cos(a))),
-                       int32_t(std::lround(cy + r * std::sin(a)))});
-    }
-    pts.push_back(pts[0]);
-    return pts;
-}
+using geo_fixture::star;
 
 // A tree of nested stars: each star of radius band [0.7R, R] holds up to three children of
 // radius at most 0.2R placed in its inner disc, so nothing crosses.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "contour_fixtures.h"
 #include "geometry/lc_bpath.h"
 #include "geometry/lc_path_set.h"
 #include "region_oracle.h"
@@ -20,54 +21,20 @@ using geo_oracle::Ring;
 
 namespace {
 
-constexpr double kScale = 16.0; // flattened curves keep sub-unit detail in Clipper's integers
+const geo_fixture::ClipperScale kClipper{16.0}; // flattened curves keep sub-unit detail
 // Area that the chords of flat curve pieces may miss, per unit of outline length.
 constexpr double kChordArea = 12.0;
-
-ClipperLib::Paths toClipper(const std::vector<Ring>& rings) {
-    ClipperLib::Paths out;
-    for (const Ring& r : rings) {
-        ClipperLib::Path p;
-        for (const auto& q : r)
-            p.push_back(ClipperLib::IntPoint(ClipperLib::cInt(std::llround(q.first * kScale)),
-                                             ClipperLib::cInt(std::llround(q.second * kScale))));
-        out.push_back(p);
-    }
-    return out;
-}
 
 // The region the rings cover under a fill rule, as Clipper's union.
 ClipperLib::Paths coverage(const std::vector<Ring>& rings, ClipperLib::PolyFillType rule) {
     ClipperLib::Clipper c;
-    c.AddPaths(toClipper(rings), ClipperLib::ptSubject, true);
+    c.AddPaths(kClipper.paths(rings), ClipperLib::ptSubject, true);
     ClipperLib::Paths out;
     c.Execute(ClipperLib::ctUnion, out, rule, rule);
     return out;
 }
 
-double areaOf(const ClipperLib::Paths& p) {
-    double a = 0;
-    for (const auto& r : p)
-        a += ClipperLib::Area(r);
-    return a / (kScale * kScale);
-}
-
-double xorArea(const ClipperLib::Paths& a, const ClipperLib::Paths& b) {
-    ClipperLib::Clipper c;
-    c.AddPaths(a, ClipperLib::ptSubject, true);
-    c.AddPaths(b, ClipperLib::ptClip, true);
-    ClipperLib::Paths out;
-    c.Execute(ClipperLib::ctXor, out, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-    return std::fabs(areaOf(out));
-}
-
-double perimeter(const std::vector<Ring>& rings) {
-    double l = 0;
-    for (const Ring& r : rings)
-        for (size_t i = 1; i < r.size(); ++i)
-            l += std::hypot(r[i].first - r[i - 1].first, r[i].second - r[i - 1].second);
-    return l;
-}
+using geo_fixture::perimeter;
 
 double shoelace(const Ring& r) {
     double a = 0;
@@ -304,10 +271,10 @@ TEST(LC_PathSetNormalizeRegion, EvenOddAndNonzeroRegionsMatchClipper) {
             // nested contours: odd ranks filled, which is the even-odd reading of the rings
             const std::vector<Ring> have = geo_oracle::flattenSet(*out);
             const ClipperLib::Paths got = coverage(have, ClipperLib::pftEvenOdd);
-            EXPECT_LT(xorArea(got, evenOdd), slack)
-                << "even-odd area " << areaOf(evenOdd) << ", result " << areaOf(got);
+            EXPECT_LT(kClipper.xorArea(got, evenOdd), slack)
+                << "even-odd area " << kClipper.area(evenOdd) << ", result " << kClipper.area(got);
             const double signedArea = out->area(true) * 1e6;
-            EXPECT_NEAR(signedArea, areaOf(evenOdd), slack + kChordArea * perimeter(have));
+            EXPECT_NEAR(signedArea, kClipper.area(evenOdd), slack + kChordArea * perimeter(have));
 
             // the winding clean of the rank filter turns it into the nonzero region
             int32_t removed = 0;
@@ -316,9 +283,9 @@ TEST(LC_PathSetNormalizeRegion, EvenOddAndNonzeroRegionsMatchClipper) {
             ASSERT_TRUE(out->computeNesting(true));
             const ClipperLib::Paths wound =
                 coverage(geo_oracle::flattenSet(*out), ClipperLib::pftEvenOdd);
-            EXPECT_LT(xorArea(wound, nonZero), slack)
-                << "nonzero area " << areaOf(nonZero) << ", after winding clean " << areaOf(wound)
-                << ", removed " << removed;
+            EXPECT_LT(kClipper.xorArea(wound, nonZero), slack)
+                << "nonzero area " << kClipper.area(nonZero) << ", after winding clean "
+                << kClipper.area(wound) << ", removed " << removed;
             checkContours(*out);
         }
     }
@@ -400,8 +367,8 @@ TEST(LC_PathSetNormalizeRegion, SeededScribblesKeepBothFillRules) {
         EXPECT_FALSE(geo_oracle::ringsCross(geo_oracle::flattenSet(*out)));
         const ClipperLib::Paths got =
             coverage(geo_oracle::flattenSet(*out), ClipperLib::pftEvenOdd);
-        EXPECT_LT(xorArea(got, evenOdd), slack)
-            << "even-odd area " << areaOf(evenOdd) << ", result " << areaOf(got);
+        EXPECT_LT(kClipper.xorArea(got, evenOdd), slack)
+            << "even-odd area " << kClipper.area(evenOdd) << ", result " << kClipper.area(got);
         // the graphic model's rank filter under the nonzero rule
         int32_t removed = 0;
         ASSERT_EQ(out->filterByRank(&removed, 0, true), 0);
@@ -411,8 +378,9 @@ TEST(LC_PathSetNormalizeRegion, SeededScribblesKeepBothFillRules) {
         });
         const ClipperLib::Paths wound =
             coverage(geo_oracle::flattenSet(*out), ClipperLib::pftEvenOdd);
-        EXPECT_LT(xorArea(wound, nonZero), slack)
-            << "nonzero area " << areaOf(nonZero) << ", after winding clean " << areaOf(wound);
+        EXPECT_LT(kClipper.xorArea(wound, nonZero), slack)
+            << "nonzero area " << kClipper.area(nonZero) << ", after winding clean "
+            << kClipper.area(wound);
     }
     // the caller meets code 2 with a larger scale; most scribbles resolve at once
     EXPECT_LE(unresolved, 5);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "contour_fixtures.h"
 #include "geometry/geo_pool.h"
 #include "geometry/lc_path.h"
 #include "oracles.h"
@@ -17,14 +18,7 @@ namespace {
 
 using Ring = std::vector<std::pair<double, double>>;
 
-struct Pool {
-    std::vector<uint8_t> block;
-    MemPool pool;
-    explicit Pool(size_t bytes) : block(bytes) {
-        pool.buffer = block.data();
-        pool.capacity = int32_t(bytes);
-    }
-};
+using geo_fixture::Pool;
 
 std::unique_ptr<LC_Path> polygon(const std::vector<std::pair<int32_t, int32_t>>& pts,
                                  bool close = true) {
@@ -130,15 +124,7 @@ double perimeter(const Ring& ring) {
     return s;
 }
 
-std::string pyRing(const Ring& ring) {
-    std::ostringstream s;
-    s.precision(17);
-    s << "[";
-    for (const auto& q : ring)
-        s << "(" << q.first << "," << q.second << "),";
-    s << "]";
-    return s.str();
-}
+using geo_fixture::pyRing;
 
 // Areas of shapely's round buffer (64 segments a quarter circle) of each ring by each distance.
 std::vector<double> shapelyBufferAreas(const std::vector<Ring>& rings,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "contour_fixtures.h"
 #include "geometry/lc_path_set.h"
 #include "region_oracle.h"
 
@@ -18,29 +19,12 @@ using geo_oracle::Ring;
 
 namespace {
 
-ClipperLib::Paths toClipper(const std::vector<Ring>& rings) {
-    ClipperLib::Paths out;
-    for (const Ring& r : rings) {
-        ClipperLib::Path p;
-        for (const auto& q : r)
-            p.push_back(ClipperLib::IntPoint(ClipperLib::cInt(std::llround(q.first)),
-                                             ClipperLib::cInt(std::llround(q.second))));
-        out.push_back(p);
-    }
-    return out;
-}
-
-double areaOf(const ClipperLib::Paths& p) {
-    double a = 0;
-    for (const auto& r : p)
-        a += ClipperLib::Area(r);
-    return a;
-}
+const geo_fixture::ClipperScale kClipper;
 
 // The even-odd region of the rings grown (or shrunk) by d with round joins.
 ClipperLib::Paths grown(const std::vector<Ring>& rings, double d) {
     ClipperLib::Clipper c;
-    c.AddPaths(toClipper(rings), ClipperLib::ptSubject, true);
+    c.AddPaths(kClipper.paths(rings), ClipperLib::ptSubject, true);
     ClipperLib::Paths region;
     c.Execute(ClipperLib::ctUnion, region, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
     ClipperLib::ClipperOffset o;
@@ -51,22 +35,7 @@ ClipperLib::Paths grown(const std::vector<Ring>& rings, double d) {
     return out;
 }
 
-double xorArea(const ClipperLib::Paths& a, const ClipperLib::Paths& b) {
-    ClipperLib::Clipper c;
-    c.AddPaths(a, ClipperLib::ptSubject, true);
-    c.AddPaths(b, ClipperLib::ptClip, true);
-    ClipperLib::Paths out;
-    c.Execute(ClipperLib::ctXor, out, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-    return std::fabs(areaOf(out));
-}
-
-double perimeter(const std::vector<Ring>& rings) {
-    double l = 0;
-    for (const Ring& r : rings)
-        for (size_t i = 1; i < r.size(); ++i)
-            l += std::hypot(r[i].first - r[i - 1].first, r[i].second - r[i - 1].second);
-    return l;
-}
+using geo_fixture::perimeter;
 
 struct Snapshot {
     std::vector<IntPts> points;
@@ -158,12 +127,12 @@ TEST(LC_PathSetCodes, OffsetNestsEveryContourBeforeItOffsets) {
         ASSERT_TRUE(out->computeNesting(true));
         const std::vector<Ring> have = geo_oracle::flattenSet(*out);
         ClipperLib::Clipper cl;
-        cl.AddPaths(toClipper(have), ClipperLib::ptSubject, true);
+        cl.AddPaths(kClipper.paths(have), ClipperLib::ptSubject, true);
         ClipperLib::Paths got;
         cl.Execute(ClipperLib::ctUnion, got, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
         const ClipperLib::Paths want = grown(in, c.outward ? d : -d);
-        EXPECT_LT(xorArea(got, want), perimeter(in) * 20 + 1e4)
-            << "area " << areaOf(got) << ", expected " << areaOf(want);
+        EXPECT_LT(kClipper.xorArea(got, want), perimeter(in) * 20 + 1e4)
+            << "area " << kClipper.area(got) << ", expected " << kClipper.area(want);
     }
 }
 
