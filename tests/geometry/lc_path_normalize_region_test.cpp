@@ -357,7 +357,7 @@ TEST(LC_PathSetNormalizeRegion, SeededScribblesKeepBothFillRules) {
                 bigOut->scale(0.05);
                 const ClipperLib::Paths got =
                     coverage(geo_oracle::flattenSet(*bigOut), ClipperLib::pftEvenOdd);
-                EXPECT_LT(xorArea(got, evenOdd), slack);
+                EXPECT_LT(kClipper.xorArea(got, evenOdd), slack);
             }
             continue;
         }
