@@ -84,9 +84,7 @@ TEST(LC_BPathOffset, ClosedOffsetsMatchShapelyBuffer) {
         {"D out", kGlyphD, 0, 0, 150, true},        {"D in", kGlyphD, 0, 0, 120, false},
         {"S out", kGlyphS, 0, 0, 60, true},         {"S in", kGlyphS, 0, 0, 40, false},
     };
-    std::vector<BufferRequest> requests;
-    std::vector<double> got;
-    std::vector<std::string> names;
+    geo_oracle::BufferComparison compare;
     for (const auto& c : cases) {
         for (bool ccw : {true, false}) {
             const std::string name = std::string(c.name) + (ccw ? " ccw" : " cw");
@@ -100,16 +98,11 @@ TEST(LC_BPathOffset, ClosedOffsetsMatchShapelyBuffer) {
             LC_PathSet* set = nullptr;
             ASSERT_EQ(src->offset(c.d, c.d, c.outward, 0, &limit, &set, ph.get()), 0);
             ASSERT_NE(set, nullptr);
-            requests.push_back({"Polygon(" + pyPoints(ring) + ")", double(c.outward ? c.d : -c.d),
-                                "resolution=256, join_style=1"});
-            got.push_back(regionArea(set));
-            names.push_back(name);
+            compare.closedOffset(name, ring, c.d, c.outward, set, 100);
         }
     }
-    const std::vector<double> expected = shapelyAreas(requests);
     // The offset curves are fitted cubics: within 0.5 % of the exact buffer.
-    for (size_t i = 0; i < got.size(); ++i)
-        EXPECT_NEAR(got[i], expected[i], 0.005 * expected[i] + 100) << names[i];
+    compare.expectWithin(0.005);
 }
 
 TEST(LC_BPathOffset, OpenStrokesWithCapsMatchShapelyBuffer) {
@@ -125,17 +118,9 @@ TEST(LC_BPathOffset, OpenStrokesWithCapsMatchShapelyBuffer) {
         {"wave", kWave, 400},
         {"two-point line", {{0, 0, S}, {2000, 500, L}}, 100},
     };
-    struct Cap {
-        int kernel;
-        int shapely;
-        const char* name;
-    };
-    const Cap caps[] = {{0, 1, "round"}, {1, 3, "square"}, {2, 2, "butt"}};
-    std::vector<BufferRequest> requests;
-    std::vector<double> got, slack;
-    std::vector<std::string> names;
+    geo_oracle::BufferComparison compare;
     for (const auto& c : cases) {
-        for (const auto& cap : caps) {
+        for (const auto& cap : geo_oracle::kStrokeCaps) {
             const std::string name = std::string(c.name) + " " + cap.name;
             SCOPED_TRACE(name);
             PoolHolder ph;
@@ -151,19 +136,12 @@ TEST(LC_BPathOffset, OpenStrokesWithCapsMatchShapelyBuffer) {
                                       cap.kernel, 0, src->_number - 1, &set, ph.get(), true),
                       0);
             ASSERT_NE(set, nullptr);
-            requests.push_back(
-                {"LineString(" + pyPoints(line) + ")", c.width / 2.0,
-                 "resolution=256, join_style=1, cap_style=" + std::to_string(cap.shapely)});
-            got.push_back(regionArea(set));
-            slack.push_back(1.5 * length);
-            names.push_back(name);
+            // Fitted offset cubics within 1 %, plus the rounding of the sides to whole units
+            // (up to 0.75 units each, along the whole length).
+            compare.stroke(name, line, c.width, cap.kernel, set, 1.5 * length);
         }
     }
-    const std::vector<double> expected = shapelyAreas(requests);
-    // Fitted offset cubics within 1 %, plus the rounding of the sides to whole units (up to
-    // 0.75 units each, along the whole length).
-    for (size_t i = 0; i < got.size(); ++i)
-        EXPECT_NEAR(got[i], expected[i], 0.01 * expected[i] + slack[i]) << names[i];
+    compare.expectWithin(0.01);
 }
 
 TEST(LC_BPathOffset, WideStrokeIsGrownFromAThinOutline) {

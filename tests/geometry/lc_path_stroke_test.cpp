@@ -94,9 +94,7 @@ TEST(LC_PathOffset, ClosedRoundJoinsMatchShapelyBuffer) {
         {"circle out", {}, 200, true},
         {"circle in", {}, 400, false},
     };
-    std::vector<BufferRequest> requests;
-    std::vector<double> got;
-    std::vector<std::string> names;
+    geo_oracle::BufferComparison compare;
     for (const auto& c : cases) {
         for (bool ccw : {true, false}) {
             const std::string name = std::string(c.name) + (ccw ? " ccw" : " cw");
@@ -116,17 +114,12 @@ TEST(LC_PathOffset, ClosedRoundJoinsMatchShapelyBuffer) {
             LC_PathSet* set = nullptr;
             ASSERT_EQ(src->offset(c.d, c.d, c.outward, 0, &limit, &set, ph.get()), 0);
             ASSERT_NE(set, nullptr);
-            requests.push_back({"Polygon(" + pyPoints(ring) + ")", double(c.outward ? c.d : -c.d),
-                                "resolution=256, join_style=1"});
-            got.push_back(regionArea(set));
-            names.push_back(name);
+            compare.closedOffset(name, ring, c.d, c.outward, set, 50);
             // Round joins: every vertex at the distance from the source, within the flatness.
             EXPECT_LE(worstVertexError(set, ring, c.d), 2.0);
         }
     }
-    const std::vector<double> expected = shapelyAreas(requests);
-    for (size_t i = 0; i < got.size(); ++i)
-        EXPECT_NEAR(got[i], expected[i], 0.002 * expected[i] + 50) << names[i];
+    compare.expectWithin(0.002);
 }
 
 TEST(LC_PathOffset, OpenStrokesWithCapsMatchShapelyBuffer) {
@@ -143,17 +136,9 @@ TEST(LC_PathOffset, OpenStrokesWithCapsMatchShapelyBuffer) {
         {"hairpin", {{0, 0}, {3000, 0}, {3000, 400}, {0, 400}}, 300},
         {"self-crossing", {{0, 0}, {2000, 2000}, {2000, 0}, {0, 2000}}, 150},
     };
-    struct Cap {
-        int kernel;
-        int shapely;
-        const char* name;
-    };
-    const Cap caps[] = {{0, 1, "round"}, {1, 3, "square"}, {2, 2, "butt"}};
-    std::vector<BufferRequest> requests;
-    std::vector<double> got;
-    std::vector<std::string> names;
+    geo_oracle::BufferComparison compare;
     for (const auto& c : cases) {
-        for (const auto& cap : caps) {
+        for (const auto& cap : geo_oracle::kStrokeCaps) {
             const std::string name = std::string(c.name) + " " + cap.name;
             SCOPED_TRACE(name);
             PoolHolder ph;
@@ -164,22 +149,16 @@ TEST(LC_PathOffset, OpenStrokesWithCapsMatchShapelyBuffer) {
                                       cap.kernel, 0, src->_number - 1, &set, ph.get(), true),
                       0);
             ASSERT_NE(set, nullptr);
-            requests.push_back(
-                {"LineString(" + pyPoints(c.pts) + ")", c.width / 2.0,
-                 "resolution=256, join_style=1, cap_style=" + std::to_string(cap.shapely)});
-            got.push_back(regionArea(set));
-            names.push_back(name);
+            Ring line;
+            for (const auto& q : c.pts)
+                line.push_back({double(q.first), double(q.second)});
+            compare.stroke(name, line, c.width, cap.kernel, set, 50);
             if (cap.kernel == 0) {
-                Ring line;
-                for (const auto& q : c.pts)
-                    line.push_back({double(q.first), double(q.second)});
                 EXPECT_LE(worstVertexError(set, line, c.width / 2.0), 2.0);
             }
         }
     }
-    const std::vector<double> expected = shapelyAreas(requests);
-    for (size_t i = 0; i < got.size(); ++i)
-        EXPECT_NEAR(got[i], expected[i], 0.003 * expected[i] + 50) << names[i];
+    compare.expectWithin(0.003);
 }
 
 TEST(LC_PathOffset, MitreJoinsMatchClipper) {
