@@ -64,6 +64,9 @@ LC_BSegment makeSegment(LC_BSegment*, LC_Path* path, int32_t index) {
     return LC_BSegment(path, index);
 }
 
+// Event lists up to this length are sorted by comparison.
+constexpr size_t kDirectSortEvents = 512;
+
 // Segment record of a sweep: the segment's box and its start index. Records of the first
 // contour come first; the segment object itself is made only for a pair to be intersected.
 struct SweepRecord {
@@ -125,8 +128,10 @@ struct Sweep {
             return false;
         // Left uninitialised: every slot is written before it is read.
         events.reset(new (std::nothrow) uint64_t[2 * n]);
-        std::unique_ptr<uint64_t[]> scratch(new (std::nothrow) uint64_t[2 * n]);
-        if (!events || !scratch)
+        std::unique_ptr<uint64_t[]> scratch;
+        if (2 * n > kDirectSortEvents)
+            scratch.reset(new (std::nothrow) uint64_t[2 * n]);
+        if (!events || (2 * n > kDirectSortEvents && !scratch))
             return false;
         int32_t lowest = INT32_MAX;
         for (const SweepRecord& s : records)
@@ -136,7 +141,11 @@ struct Sweep {
             events[2 * i] = key(alongX ? s.xmin : s.ymin, lowest, false, i);
             events[2 * i + 1] = key(alongX ? s.xmax : s.ymax, lowest, true, i);
         }
-        if (n > 0)
+        // The keys are distinct, so any sort gives the stable order; a short list (a glyph's
+        // contour) is sorted directly rather than through the radix passes' bucket tables.
+        if (n > 0 && 2 * n <= kDirectSortEvents)
+            std::sort(events.get(), events.get() + 2 * n);
+        else if (n > 0)
             radixSortEvents(events, scratch, 2 * n);
         return true;
     }

@@ -26,6 +26,7 @@ struct Spec {
     Shape shape;
     int points;
     int32_t range;
+    bool walk = false; // each point a short step from the last: long contours, few crossings
 };
 
 struct RawPoint {
@@ -69,8 +70,13 @@ std::vector<RawPoint> randomPoints(std::mt19937& rng, const Spec& s, int32_t dx)
     const int32_t x0 = c(rng) + dx, y0 = c(rng);
     int32_t lx = x0, ly = y0;
     pts.push_back({x0, y0, PT_START});
+    std::uniform_int_distribution<int32_t> step(-s.range / 50, s.range / 50);
     for (int i = 1; i <= s.points; ++i) {
         int32_t x = c(rng) + dx, y = c(rng);
+        if (s.walk) {
+            x = std::clamp(lx + step(rng), dx, dx + s.range);
+            y = std::clamp(ly + step(rng), 0, s.range);
+        }
         const int roll = pick(rng);
         if (i == s.points) {
             x = x0;
@@ -415,6 +421,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, CrossingSearch,
                                            Spec{Shape::Lines, 60, 100000},
                                            Spec{Shape::Arcs, 20, 30}, Spec{Shape::Arcs, 60, 400},
                                            Spec{Shape::Curves, 12, 30},
-                                           Spec{Shape::Curves, 40, 300}));
+                                           Spec{Shape::Curves, 40, 300},
+                                           Spec{Shape::Lines, 700, 20000, true}));
 
 } // namespace
