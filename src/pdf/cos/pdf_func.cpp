@@ -10,18 +10,18 @@
 
 namespace {
 
-std::vector<double> readNumbers(CosObj array) {
-    std::vector<double> v(CosArrayLength(array));
-    if (!v.empty())
-        pdfGetNumberArray(array, v.data());
-    return v;
-}
-
 bool near(double a, double b, double tolerance) {
     return std::fabs(a - b) <= tolerance;
 }
 
 } // namespace
+
+std::vector<double> PDFFunc::readNumbers(CosObj array) {
+    std::vector<double> v(CosArrayLength(array));
+    if (!v.empty())
+        pdfGetNumberArray(array, v.data());
+    return v;
+}
 
 int pdfFuncGridSteps(int m) {
     static const int steps[] = {2, 50, 30, 10, 7, 5, 4, 3};

@@ -65,6 +65,8 @@ public:
     double domainMax(int i) const;
 
 protected:
+    // Every number of an array (Domain, Range, Encode ...); none when it is not an array.
+    static std::vector<double> readNumbers(CosObj array);
     // Builds without an object: Domain and Range copied (null range: none).
     void setShape(int m, int n, const double* domain, const double* range);
     bool baseEqual(PDFFunc* other);

@@ -8,13 +8,6 @@
 
 namespace {
 
-std::vector<double> readNumbers(CosObj array) {
-    std::vector<double> v(CosArrayLength(array));
-    if (!v.empty())
-        pdfGetNumberArray(array, v.data());
-    return v;
-}
-
 ASUns8 toByte(double y, double lo, double hi) {
     const double v = hi != lo ? (y - lo) / (hi - lo) * 255 + 0.5 : 0.5;
     // Bytes are formed only inside the range; values beyond it saturate.

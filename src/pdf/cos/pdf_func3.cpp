@@ -9,13 +9,6 @@
 
 namespace {
 
-std::vector<double> readNumbers(CosObj array) {
-    std::vector<double> v(CosArrayLength(array));
-    if (!v.empty())
-        pdfGetNumberArray(array, v.data());
-    return v;
-}
-
 // Stitching functions being read, outermost first; a part that is one of them is a cycle.
 std::set<ASUns64>& readingNow() {
     static std::set<ASUns64> objects;
