@@ -20,6 +20,11 @@ ASBool collectKey(CosObj key, CosObj, void* data) {
     return true;
 }
 
+ASBool collectEntry(CosObj key, CosObj value, void* data) {
+    static_cast<std::vector<PDFEntry>*>(data)->push_back({key, value});
+    return true;
+}
+
 std::vector<CosObj> dictKeyObjects(CosObj dict) {
     std::vector<CosObj> keys;
     EnumCollect c{&keys};
@@ -149,6 +154,12 @@ CosObj pdfDictGetOrNewDict(CosDoc doc, CosObj dict, ASAtom key, bool indirect, i
 
 int pdfDictSize(CosObj dict) {
     return static_cast<int>(dictKeyObjects(dict).size());
+}
+
+std::vector<PDFEntry> pdfEntries(CosObj obj) {
+    std::vector<PDFEntry> out;
+    CosObjEnum(obj, collectEntry, &out);
+    return out;
 }
 
 int pdfDictKeys(CosObj dict, ASAtom* keys) {

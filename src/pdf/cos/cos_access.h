@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <vector>
 
 #include "fpsdk/calls.h"
 
@@ -39,6 +40,15 @@ int pdfGetNumberRange(CosObj array, int first, int last, double* out);
 CosObj pdfDictGetOrNewArray(CosDoc doc, CosObj dict, ASAtom key, bool indirect, int size);
 CosObj pdfDictGetOrNewDict(CosDoc doc, CosObj dict, ASAtom key, bool indirect, int size);
 int pdfDictSize(CosObj dict);
+// A key and its value as the host enumerates them; for an array, the element and the null object.
+struct PDFEntry {
+    CosObj key;
+    CosObj value;
+};
+// The entries of a dictionary (a stream: of its attribute dictionary) or the elements of an
+// array, in enumeration order, taken before the caller goes through them, so it may change the
+// container meanwhile; none for other objects.
+std::vector<PDFEntry> pdfEntries(CosObj obj);
 // The key atoms in enumeration order; the caller sizes the buffer with pdfDictSize.
 int pdfDictKeys(CosObj dict, ASAtom* keys);
 // Removes every key the predicate accepts; returns the number of keys left.

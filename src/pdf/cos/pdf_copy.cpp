@@ -63,22 +63,6 @@ void enterCache(CosObj src, CosObj copy) {
         gCache->copies[keyOf(src)] = copy;
 }
 
-struct Entry {
-    CosObj key;
-    CosObj value;
-};
-
-ASBool collectEntry(CosObj key, CosObj value, void* data) {
-    static_cast<std::vector<Entry>*>(data)->push_back({key, value});
-    return true;
-}
-
-std::vector<Entry> entriesOf(CosObj obj) {
-    std::vector<Entry> out;
-    CosObjEnum(obj, collectEntry, &out);
-    return out;
-}
-
 std::vector<char> readAll(ASStm stm) {
     std::vector<char> data;
     char block[8192];
@@ -119,7 +103,7 @@ CosObj deepCopy(CosDoc doc, CosObj src, Mode mode);
 // Stores copies of the source dictionary's entries into target (keep-existing off).
 void copyEntries(CosDoc doc, CosObj target, CosObj source, Mode mode, bool skipLength) {
     static const ASAtom lengthAtom = ASAtomFromString("Length");
-    for (const auto& e : entriesOf(source)) {
+    for (const auto& e : pdfEntries(source)) {
         const ASAtom k = CosNameValue(e.key);
         if (skipLength && k == lengthAtom)
             continue;
@@ -250,7 +234,7 @@ void mergeEntry(const MergeContext& c, ASAtom key, CosObj value) {
 }
 
 void mergeWith(const MergeContext& c, CosObj source) {
-    for (const auto& e : entriesOf(source))
+    for (const auto& e : pdfEntries(source))
         mergeEntry(c, CosNameValue(e.key), e.value);
 }
 
@@ -331,7 +315,7 @@ CosObj pdfCloneStream(CosDoc doc, CosObj stream) {
 }
 
 void pdfAppendEnumerated(CosDoc doc, CosObj array, CosObj source, bool first) {
-    for (const auto& e : entriesOf(source)) {
+    for (const auto& e : pdfEntries(source)) {
         CosObj pick = first ? e.key : e.value;
         CosArrayPut(array, CosArrayLength(array), pdfCopyObject(doc, pick));
     }
@@ -465,7 +449,7 @@ bool pdfObjEqual(CosObj a, CosObj b) {
 }
 
 bool pdfDictsEqual(CosObj a, CosObj b) {
-    const auto ea = entriesOf(a);
+    const auto ea = pdfEntries(a);
     for (const auto& e : ea)
         if (!pdfObjEqual(e.value, CosDictGet(b, CosNameValue(e.key))))
             return false;
@@ -515,7 +499,7 @@ bool pdfStreamsEqual(CosObj a, CosObj b) {
 }
 
 ASAtom pdfDictKeyOfValue(CosObj dict, CosObj obj, CosObj* value) {
-    for (const auto& e : entriesOf(dict)) {
+    for (const auto& e : pdfEntries(dict)) {
         if (pdfObjEqual(e.value, obj)) {
             if (value)
                 *value = e.value;

@@ -14,21 +14,11 @@ ASAtom atom(const char* t) {
     return ASAtomFromString(t);
 }
 
-struct Entry {
-    CosObj key;
-    CosObj value;
-};
-
-ASBool collect(CosObj key, CosObj value, void* data) {
-    static_cast<std::vector<Entry>*>(data)->push_back({key, value});
-    return true;
-}
-
-std::vector<Entry> entriesOf(CosObj dict) {
-    std::vector<Entry> out;
-    if (CosObjGetType(dict) == CosDict)
-        CosObjEnum(dict, collect, &out);
-    return out;
+// Entries of a resource dictionary; anything else in its place (a stream too) has none.
+std::vector<PDFEntry> entriesOf(CosObj dict) {
+    if (CosObjGetType(dict) != CosDict)
+        return {};
+    return pdfEntries(dict);
 }
 
 bool isContainer(CosObj o) {

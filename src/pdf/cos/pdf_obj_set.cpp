@@ -10,22 +10,6 @@
 
 namespace {
 
-struct Entry {
-    CosObj key;
-    CosObj value;
-};
-
-ASBool collect(CosObj key, CosObj value, void* data) {
-    static_cast<std::vector<Entry>*>(data)->push_back({key, value});
-    return true;
-}
-
-std::vector<Entry> entriesOf(CosObj dict) {
-    std::vector<Entry> out;
-    CosObjEnum(dict, collect, &out);
-    return out;
-}
-
 int inkRank(const char* name) {
     static const char* const order[] = {"Cyan", "Magenta", "Yellow", "Black", "Default", "Gray"};
     for (int i = 0; i < 6; ++i)
@@ -134,7 +118,7 @@ bool PDFObjSet::readEntries(CosObj dict) {
     const CosObj saved = parent_;
     bool ok = true;
     DURING
-    const auto entries = entriesOf(dict);
+    const auto entries = pdfEntries(dict);
     const int n = static_cast<int>(entries.size());
     if (capacity_ < count() + n)
         grow(n);
@@ -185,7 +169,7 @@ bool PDFObjSet::scanResources(CosObj resources) {
         CosObj d = CosDictGetKeyString(resources, sub);
         if (CosObjGetType(d) != CosDict)
             continue;
-        for (const auto& e : entriesOf(d))
+        for (const auto& e : pdfEntries(d))
             scanNested(e.value);
     }
     if (result)

@@ -18,16 +18,6 @@ size_t put(char* buffer, size_t size, const char* text) {
     return n;
 }
 
-struct Entry {
-    CosObj key;
-    CosObj value;
-};
-
-ASBool collect(CosObj key, CosObj value, void* data) {
-    static_cast<std::vector<Entry>*>(data)->push_back({key, value});
-    return true;
-}
-
 size_t decimalLength(long long v) {
     char t[32];
     return static_cast<size_t>(std::snprintf(t, sizeof t, "%lld", v));
@@ -106,8 +96,7 @@ size_t pdfWriteArray(CosObj array, char* buffer, size_t size) {
 size_t pdfWriteDict(CosObj dict, char* buffer, size_t size) {
     if (size <= 10)
         return 0;
-    std::vector<Entry> entries;
-    CosObjEnum(dict, collect, &entries);
+    const auto entries = pdfEntries(dict);
     size_t pos = put(buffer, size, "<< ");
     // Room kept back for ">>" and the terminator.
     const size_t limit = size - 3;
@@ -245,8 +234,7 @@ size_t pdfObjTextSize(CosObj obj, bool inlineObject) {
         break;
     }
     case CosDict: {
-        std::vector<Entry> entries;
-        CosObjEnum(obj, collect, &entries);
+        const auto entries = pdfEntries(obj);
         n = 6;
         for (const auto& e : entries)
             n += pdfObjTextSize(e.key, false) + pdfObjTextSize(e.value, false);
