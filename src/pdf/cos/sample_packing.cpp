@@ -107,5 +107,5 @@ size_t pickChannels(const uint8_t* source, uint8_t* target, const int indexes[4]
     std::vector<uint8_t> picked(pixels * 4);
     pickChannels(unpacked.data(), picked.data(), indexes, width, rows, 8, channels);
     packSamples(picked.data(), target, width, rows, bits, 4);
-    return static_cast<size_t>(rows) * ((static_cast<size_t>(width) * bits * 4 + 7) / 8);
+    return static_cast<size_t>(rows) * packedRowBytes(width, 4, bits);
 }
