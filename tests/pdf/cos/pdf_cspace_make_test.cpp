@@ -22,17 +22,6 @@ ASAtom A(const char* t) {
     return ASAtomFromString(t);
 }
 
-std::string atomText(CosObj name) {
-    return CosObjGetType(name) == CosName ? ASAtomGetString(CosNameValue(name)) : "";
-}
-
-std::vector<std::string> nameList(CosObj arr) {
-    std::vector<std::string> out;
-    for (int i = 0; i < CosArrayLength(arr); ++i)
-        out.push_back(atomText(CosArrayGet(arr, i)));
-    return out;
-}
-
 std::vector<double> numbersOf(CosObj arr) {
     std::vector<double> v(CosArrayLength(arr));
     pdfGetNumberArray(arr, v.data());

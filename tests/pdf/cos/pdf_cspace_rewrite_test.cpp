@@ -20,19 +20,6 @@ ASAtom A(const char* t) {
     return ASAtomFromString(t);
 }
 
-std::string atomText(CosObj name) {
-    return CosObjGetType(name) == CosName ? ASAtomGetString(CosNameValue(name)) : "";
-}
-
-std::vector<std::string> nameList(CosObj arr) {
-    std::vector<std::string> out;
-    if (CosObjGetType(arr) == CosName)
-        return {atomText(arr)};
-    for (int i = 0; i < CosArrayLength(arr); ++i)
-        out.push_back(atomText(CosArrayGet(arr, i)));
-    return out;
-}
-
 std::vector<int> tableOf(CosObj lookup) {
     std::vector<int> v;
     for (unsigned char ch : streamData(lookup))

@@ -118,6 +118,19 @@ std::string streamData(CosObj s) {
     return out;
 }
 
+std::string atomText(CosObj name) {
+    return CosObjGetType(name) == CosName ? ASAtomGetString(CosNameValue(name)) : "";
+}
+
+std::vector<std::string> nameList(CosObj namesOrName) {
+    if (CosObjGetType(namesOrName) == CosName)
+        return {atomText(namesOrName)};
+    std::vector<std::string> out;
+    for (int i = 0; i < CosArrayLength(namesOrName); ++i)
+        out.push_back(atomText(CosArrayGet(namesOrName, i)));
+    return out;
+}
+
 std::string qpdfCheck(const std::filesystem::path& file) {
     const auto r = fptest::runProgram({"qpdf", "--check", file.string()});
     if (r.exitCode == 0)

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "fpsdk/calls.h"
 
@@ -44,6 +45,10 @@ CosObj dict(CosDoc doc, bool indirect = false);
 CosObj stream(CosDoc doc, const std::string& data, CosObj attrs);
 // Decoded bytes of a stream.
 std::string streamData(CosObj stream);
+// A name's text; "" for anything else.
+std::string atomText(CosObj name);
+// The texts of an array's names (a single name counts as a list of one).
+std::vector<std::string> nameList(CosObj namesOrName);
 
 // "qpdf --check" of a file; empty when it passes, else its output.
 std::string qpdfCheck(const std::filesystem::path& file);
