@@ -4,6 +4,7 @@
 // code. Only the sort allocates.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -27,6 +28,15 @@ struct GeoBox {
 };
 
 // The box grown by dx and dy on each side (shrunk for negative values), clamped to 32 bits.
+// What the nearest-segment searches answer for a contour without a segment.
+constexpr double kNoSegment = 2147483647.0;
+
+// How far around a point, in units, a segment search must look to beat a squared distance
+// (coordinates stay within +-2e9, so 4e9 reaches everything).
+inline int64_t searchReach(double bestSq) {
+    return bestSq < 1.6e19 ? std::llround(std::sqrt(bestSq)) : int64_t(4000000000);
+}
+
 inline GeoBox grownBox(const GeoBox& b, int32_t dx, int32_t dy) {
     auto clamp = [](int64_t v) {
         return int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);

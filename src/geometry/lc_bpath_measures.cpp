@@ -288,8 +288,10 @@ void LC_BPath::tangentsAt(int32_t i, double px, double py, int which, double* d1
 }
 
 double LC_BPath::nearestSegment(double px, double py, int32_t* index) {
-    double best = 2147483647.0;
     *index = 0;
+    if (_number < 2)
+        return kNoSegment;
+    double best = HUGE_VAL; // no cap: see LC_Path::nearestSegment
     for (int32_t i = 0; i <= _number - 2 && best > 0.01; ++i) {
         if (typ[i] == PT_CURVE)
             continue;
@@ -299,9 +301,7 @@ double LC_BPath::nearestSegment(double px, double py, int32_t* index) {
             *index = i;
         }
     }
-    if (_number < 2)
-        return best;
-    const int64_t r = roundToInt(std::sqrt(best));
+    const int64_t r = searchReach(best);
     const int64_t rx = roundToInt(px), ry = roundToInt(py);
     forEachSegment([&](int32_t s, bool curve) {
         if (best <= 0.01)

@@ -34,7 +34,7 @@ void LC_Path::simplify() {
 double LC_Path::distanceTo(int32_t px, int32_t py, int32_t* nearest) {
     if (_number <= 0) {
         *nearest = -1;
-        return 2147483647.0;
+        return kNoSegment;
     }
     if (_number == 1) {
         // A single point has no segment for nearestSegment to measure; it is its own outline.

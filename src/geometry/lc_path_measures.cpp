@@ -242,10 +242,12 @@ void LC_Path::tangentsAt(int32_t i, double px, double py, int which, double* d1x
 }
 
 double LC_Path::nearestSegment(double px, double py, int32_t* index) {
-    double best = 2147483647.0;
     *index = 0;
     if (_number < 2)
-        return best;
+        return kNoSegment;
+    // No cap on the first guess: a cap of 2^31 made every point farther than 46 mm from all
+    // vertices answer the same distance.
+    double best = HUGE_VAL;
     for (int32_t i = 0; i <= _number - 2 && best > 0.01; ++i) {
         const double d = sq(x[i] - px) + sq(y[i] - py);
         if (d < best) {
@@ -253,7 +255,7 @@ double LC_Path::nearestSegment(double px, double py, int32_t* index) {
             *index = i;
         }
     }
-    const int64_t d = roundToInt(std::sqrt(best));
+    const int64_t d = searchReach(best);
     const int64_t rx = roundToInt(px), ry = roundToInt(py);
     for (int32_t i = 0; i <= _number - 2 && best > 0.01; ++i) {
         int32_t bx0, by0, bx1, by1;

@@ -231,8 +231,9 @@ TEST(BorderZoneRefinement, EachModeDeclinedAndBridged) {
             EXPECT_GT(declined.calls, 0) << "no junction was put to the callback";
             // foreign junctions are offered only where the refinement searches the uncovered
             // part's own junctions (D grown, modes 0 and 2)
-            if (!m.modeNotOne)
+            if (!m.modeNotOne) {
                 EXPECT_EQ(declined.foreign, 0);
+            }
             // the test point lies beside the zone's outline, within the probe's reach
             geo_oracle::Region outline(base);
             ASSERT_TRUE(outline.valid());
@@ -269,8 +270,9 @@ TEST(BorderZoneRefinement, EachModeDeclinedAndBridged) {
                         EXPECT_LT(nearest, 25 * w) << "changed at " << x << ", " << y;
                     }
                 // the default aim always finds the wedge in these scenes
-                if (answer == 3)
+                if (answer == 3) {
                     EXPECT_GT(areaOf(diff), 1000.0);
+                }
                 // a bridge cuts a wedge of at most the probe's reach on either side
                 EXPECT_LT(areaOf(diff), double(bridged.calls) * (10 * w) * (10 * w) + 1.0);
             }

@@ -158,6 +158,11 @@ TEST(PathSetNearestContour, EmptyAndFilledSets) {
     EXPECT_EQ(c, b.get());
     EXPECT_EQ(set.nearestContour(500, 3, &c, &seg), 9);
     EXPECT_EQ(c, a.get());
+    // Far from both (beyond 46 mm, where squared distances pass 2^31) the nearer still wins.
+    EXPECT_EQ(set.nearestContour(500, 300000, &c, &seg), 299900.0 * 299900.0);
+    EXPECT_EQ(c, b.get());
+    EXPECT_EQ(set.nearestContour(500, -300000, &c, &seg), 300000.0 * 300000.0);
+    EXPECT_EQ(c, a.get());
 }
 
 TEST(RefineAtPointInfos, BridgesTheSpikeAtTheJunction) {

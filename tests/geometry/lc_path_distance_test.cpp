@@ -251,3 +251,30 @@ TEST(DistanceQueries, SeededRandomRunsStayInRange) {
         EXPECT_LE(b->_number, b->_max);
     }
 }
+
+// Squared distances to the outline beyond 2^31 (points over 46 mm away) are exact, for the
+// nearest vertex and the nearest edge, arc and Bezier contours alike.
+TEST(NearestSegment, FarPointsGetTheirOwnDistance) {
+    const struct Case {
+        double px, py, expected;
+    } cases[] = {
+        {500, 400, 400.0 * 400.0},                  // inside, nearest the bottom edge
+        {500, -100000, 1e10},                       // below the bottom edge
+        {1000 + 200000, 500, 4e10},                 // right of the right edge
+        {-300000, -400000, 2.5e11},                 // beyond the corner at the origin
+        {1000 + 1500000000.0, 1000, 1.5e9 * 1.5e9}, // at the far end of the coordinate range
+    };
+    for (bool arcs : {false, true}) {
+        auto sq = contour({{0, 0, PT_START},
+                           {1000, 0, PT_CORNER},
+                           {1000, 1000, PT_CORNER},
+                           {0, 1000, PT_CORNER},
+                           {0, 0, PT_CORNER}},
+                          arcs);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "arcs " << arcs << " at " << c.px << "," << c.py);
+            int32_t index = -1;
+            EXPECT_DOUBLE_EQ(sq->nearestSegment(c.px, c.py, &index), c.expected);
+        }
+    }
+}

@@ -90,8 +90,9 @@ TEST(LC_PathSetCodes, OffsetNestsEveryContourBeforeItOffsets) {
             {{10000, 10000}, {10000, 30000}, {30000, 30000}, {30000, 10000}, {10000, 10000}});
         s->append(outline);
         s->append(hole);
-        if (c.prep != Prep::Fresh)
+        if (c.prep != Prep::Fresh) {
             ASSERT_TRUE(s->computeNesting(true));
+        }
         if (c.prep == Prep::Cleared)
             s->resetNesting();
         if (c.prep == Prep::AddedAfter)

@@ -250,8 +250,9 @@ void checkSelfCrossings(const SelfCase* cases, size_t n) {
         LC_PathSet* out = nullptr;
         const int code = s->normalize(&out, ph.get(), true, true, false, false, false);
         // never a success that hands a crossing contour on
-        if (code == 0 && out)
+        if (code == 0 && out) {
             EXPECT_FALSE(geo_oracle::ringsCross(geo_oracle::flattenSet(*out)));
+        }
         if (c.tooMany) {
             EXPECT_EQ(code, 6);
             EXPECT_EQ(out, nullptr);
