@@ -6,6 +6,8 @@
 #include <new>
 #include <sstream>
 
+#include "geometry/lc_cut_table.h"
+
 namespace geo_fixture {
 
 std::unique_ptr<LC_BPath> heapBezier(const KindPts& pts, int32_t spare, Fill fill, Box box) {
@@ -60,6 +62,18 @@ LC_Path* openLine(PoolHolder& ph, const IntPts& pts) {
     p->computeEnclosing();
     p->computeArea();
     return p;
+}
+
+void crossPairs(LC_Path& a, LC_Path& b) {
+    const bool self = &a == &b;
+    for (int32_t i = 0; i + 1 < a._number; ++i)
+        for (int32_t j = self ? i + 1 : 0; j + 1 < b._number; ++j) {
+            LC_Segment s(&a, i), t(&b, j);
+            double x1, y1, x2, y2;
+            int k1, k2;
+            s.intersect(t, &x1, &y1, &k1, &x2, &y2, &k2);
+            ASSERT_TRUE(recordCrossings(&a, i, &b, j, x1, y1, k1, x2, y2, k2));
+        }
 }
 
 std::vector<LC_Path*> items(const LC_PathSet& set) {

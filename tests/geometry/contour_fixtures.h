@@ -61,6 +61,10 @@ std::unique_ptr<LC_Path> heapContour(const KindPts& pts, int32_t spare = 0, bool
 // An open straight line in the pool, all points corners, with room for two more.
 LC_Path* openLine(PoolHolder& ph, const IntPts& pts);
 
+// Feeds every segment pair of a and b through the segment intersection into their cut tables;
+// when b is a, each pair of its segments once.
+void crossPairs(LC_Path& a, LC_Path& b);
+
 // The contours of a set in its order.
 std::vector<LC_Path*> items(const LC_PathSet& set);
 

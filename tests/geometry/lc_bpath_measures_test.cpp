@@ -50,26 +50,9 @@ std::unique_ptr<LC_BPath> randomFlower(std::mt19937& rng, int petals) {
     return bpath(pts);
 }
 
+// Curves sampled 200 times each.
 geo_oracle::Ring flattened(const LC_BPath& p) {
-    geo_oracle::Ring r;
-    r.push_back({double(p.x[0]), double(p.y[0])});
-    p.forEachSegment([&](int32_t s, bool curve) {
-        if (!curve) {
-            r.push_back({double(p.x[s + 1]), double(p.y[s + 1])});
-            return;
-        }
-        for (int i = 1; i <= 200; ++i) {
-            const double t = i / 200.0, u = 1 - t;
-            const double w[4] = {u * u * u, 3 * u * u * t, 3 * u * t * t, t * t * t};
-            double x = 0, y = 0;
-            for (int k = 0; k < 4; ++k) {
-                x += w[k] * p.x[s + k];
-                y += w[k] * p.y[s + k];
-            }
-            r.push_back({x, y});
-        }
-    });
-    return r;
+    return geo_oracle::flatten(p, 200);
 }
 
 double distanceToRing(const geo_oracle::Ring& r, double x, double y) {

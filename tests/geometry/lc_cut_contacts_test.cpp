@@ -15,17 +15,7 @@ std::unique_ptr<LC_Path> polygon(const geo_fixture::IntPts& pts, bool arcs = fal
     return geo_fixture::heapPolygon(pts, 0, arcs);
 }
 
-void crossPairs(LC_Path& a, LC_Path& b) {
-    const bool self = &a == &b;
-    for (int32_t i = 0; i + 1 < a._number; ++i)
-        for (int32_t j = self ? i + 1 : 0; j + 1 < b._number; ++j) {
-            LC_Segment s(&a, i), t(&b, j);
-            double x1, y1, x2, y2;
-            int k1, k2;
-            s.intersect(t, &x1, &y1, &k1, &x2, &y2, &k2);
-            ASSERT_TRUE(recordCrossings(&a, i, &b, j, x1, y1, k1, x2, y2, k2));
-        }
-}
+using geo_fixture::crossPairs;
 
 } // namespace
 

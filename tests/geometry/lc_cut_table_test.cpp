@@ -14,24 +14,14 @@ namespace {
 
 using geo_fixture::heapPolygon;
 
-// Feeds every segment pair of two arc contours through the segment intersection.
-void crossAll(LC_Path& a, LC_Path& b) {
-    for (int32_t i = 0; i + 1 < a._number; ++i)
-        for (int32_t j = 0; j + 1 < b._number; ++j) {
-            LC_Segment s(&a, i), t(&b, j);
-            double x1, y1, x2, y2;
-            int k1, k2;
-            s.intersect(t, &x1, &y1, &k1, &x2, &y2, &k2);
-            ASSERT_TRUE(recordCrossings(&a, i, &b, j, x1, y1, k1, x2, y2, k2));
-        }
-}
+using geo_fixture::crossPairs;
 
 } // namespace
 
 TEST(LC_CutTable, TwoCrossingSquaresGetTwoCrossingsInBothTables) {
     auto a = heapPolygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}});
     auto b = heapPolygon({{500, 500}, {1500, 500}, {1500, 1500}, {500, 1500}, {500, 500}});
-    crossAll(*a, *b);
+    crossPairs(*a, *b);
     ASSERT_NE(a->_table, nullptr);
     ASSERT_NE(b->_table, nullptr);
     EXPECT_EQ(a->_table->size(), 2);
@@ -62,7 +52,7 @@ TEST(LC_CutTable, TouchAtASharedVertexIsUnlinkedOnClassification) {
     // B touches A's edge from outside at one vertex (600, 0): two reports merge into a touch
     auto a = heapPolygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}});
     auto b = heapPolygon({{600, 0}, {800, -500}, {400, -500}, {600, 0}});
-    crossAll(*a, *b);
+    crossPairs(*a, *b);
     ASSERT_NE(a->_table, nullptr);
     EXPECT_EQ(a->_table->size(), 1);
     int32_t i = -1;
@@ -80,7 +70,7 @@ TEST(LC_CutTable, CrossingThroughAVertexCountsOnce) {
     // B's vertex (500, 0) lies on A's bottom edge and B passes through it
     auto a = heapPolygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}});
     auto b = heapPolygon({{500, 0}, {300, -300}, {900, -300}, {700, 300}, {500, 0}});
-    crossAll(*a, *b);
+    crossPairs(*a, *b);
     a->_table->classifyAll(0);
     b->_table->classifyAll(0);
     int crossings = 0, listed = 0;

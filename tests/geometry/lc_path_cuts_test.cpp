@@ -168,6 +168,34 @@ geo_oracle::Ring flattenAsKernel(const LC_Path& p) {
     return r;
 }
 
+// Each run's crossings (of contour A with itself and with B when B is given) found by the
+// kernel are Python's exact rational meetings of the same segments.
+void expectExactMeetings(const std::vector<std::pair<Pts, Pts>>& runs) {
+    std::ostringstream py;
+    for (const auto& [a, b] : runs)
+        py << "A = " << pyList(a) << "\nB = " << (b.empty() ? "None" : pyList(b)) << "\n"
+           << kMeetPy << "print('end')\n";
+    std::istringstream blocks(geo_oracle::runPython(py.str()));
+    for (size_t run = 0; run < runs.size(); ++run) {
+        SCOPED_TRACE(run);
+        std::string block, line;
+        while (std::getline(blocks, line) && line != "end")
+            block += line + "\n";
+        auto a = polygon(runs[run].first);
+        auto b = runs[run].second.empty() ? nullptr : polygon(runs[run].second);
+        ASSERT_TRUE(a->createCutTable());
+        if (b) {
+            ASSERT_TRUE(b->createCutTable());
+        }
+        bool ok = false;
+        const int32_t n = a->findCuts(true, &ok, b.get(), 100000);
+        EXPECT_TRUE(ok);
+        const auto expected = parsePoints(block);
+        EXPECT_EQ(size_t(n), expected.size());
+        expectSamePoints(positions(cutsOf(*a)), expected, 0.01);
+    }
+}
+
 // Curves sampled 400 times each.
 geo_oracle::Ring flatten(const LC_Path& p) {
     return geo_fixture::sampledOutline(p, 400);
@@ -255,42 +283,19 @@ TEST(LC_PathCuts, SquaresSharingAnEdgeReportTheSharedStretch) {
 
 TEST(LC_PathCuts, LineCrossingsAreTheExactRationalIntersections) {
     std::mt19937 rng(90107);
-    std::ostringstream py;
     std::vector<std::pair<Pts, Pts>> runs;
     for (int run = 0; run < 24; ++run) {
         Pts a = randomPolygon(rng, 5 + run % 17, 100000);
         Pts b = run % 3 == 0 ? Pts{} : randomPolygon(rng, 4 + run % 11, 100000);
         runs.push_back({a, b});
-        py << "A = " << pyList(a) << "\nB = " << (b.empty() ? "None" : pyList(b)) << "\n"
-           << kMeetPy << "print('end')\n";
     }
-    const std::string out = geo_oracle::runPython(py.str());
-    std::istringstream blocks(out);
-    for (size_t run = 0; run < runs.size(); ++run) {
-        SCOPED_TRACE(run);
-        std::string block, line;
-        while (std::getline(blocks, line) && line != "end")
-            block += line + "\n";
-        auto a = polygon(runs[run].first);
-        auto b = runs[run].second.empty() ? nullptr : polygon(runs[run].second);
-        ASSERT_TRUE(a->createCutTable());
-        if (b) {
-            ASSERT_TRUE(b->createCutTable());
-        }
-        bool ok = false;
-        const int32_t n = a->findCuts(true, &ok, b.get(), 100000);
-        EXPECT_TRUE(ok);
-        const auto expected = parsePoints(block);
-        EXPECT_EQ(size_t(n), expected.size());
-        expectSamePoints(positions(cutsOf(*a)), expected, 0.01);
-    }
+    expectExactMeetings(runs);
 }
 
 TEST(LC_PathCuts, CrossingsNearTheCoordinateLimitStayExact) {
     // Control points up to +-2,000,000,000: products of coordinates must not overflow.
     std::mt19937 rng(20000);
     std::uniform_int_distribution<int32_t> c(-2000000000, 2000000000);
-    std::ostringstream py;
     std::vector<std::pair<Pts, Pts>> runs;
     for (int run = 0; run < 8; ++run) {
         Pts a, b;
@@ -303,28 +308,8 @@ TEST(LC_PathCuts, CrossingsNearTheCoordinateLimitStayExact) {
         if (run % 2)
             b.clear();
         runs.push_back({a, b});
-        py << "A = " << pyList(a) << "\nB = " << (b.empty() ? "None" : pyList(b)) << "\n"
-           << kMeetPy << "print('end')\n";
     }
-    std::istringstream blocks(geo_oracle::runPython(py.str()));
-    for (size_t run = 0; run < runs.size(); ++run) {
-        SCOPED_TRACE(run);
-        std::string block, line;
-        while (std::getline(blocks, line) && line != "end")
-            block += line + "\n";
-        auto a = polygon(runs[run].first);
-        auto b = runs[run].second.empty() ? nullptr : polygon(runs[run].second);
-        ASSERT_TRUE(a->createCutTable());
-        if (b) {
-            ASSERT_TRUE(b->createCutTable());
-        }
-        bool ok = false;
-        const int32_t n = a->findCuts(true, &ok, b.get(), 100000);
-        EXPECT_TRUE(ok);
-        const auto expected = parsePoints(block);
-        EXPECT_EQ(size_t(n), expected.size());
-        expectSamePoints(positions(cutsOf(*a)), expected, 0.01);
-    }
+    expectExactMeetings(runs);
 }
 
 TEST(LC_PathCuts, ContourOfManySegmentsEndsWithItsCount) {

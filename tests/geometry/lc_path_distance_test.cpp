@@ -29,14 +29,7 @@ constexpr double kHuge = 1e18;
 
 // Records every self-crossing of the contour in its cut table and classifies them.
 void selfCrossings(LC_Path& a) {
-    for (int32_t i = 0; i + 1 < a._number; ++i)
-        for (int32_t j = i + 1; j + 1 < a._number; ++j) {
-            LC_Segment s(&a, i), t(&a, j);
-            double x1, y1, x2, y2;
-            int k1, k2;
-            s.intersect(t, &x1, &y1, &k1, &x2, &y2, &k2);
-            ASSERT_TRUE(recordCrossings(&a, i, &a, j, x1, y1, k1, x2, y2, k2));
-        }
+    geo_fixture::crossPairs(a, a);
     if (a._table)
         a._table->classifyAll(0);
 }

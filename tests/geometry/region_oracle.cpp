@@ -109,7 +109,7 @@ LC_Path* PoolHolder::arcCircle(double cx, double cy, double radius, int n, bool 
     return p;
 }
 
-Ring flatten(const LC_Path& p) {
+Ring flatten(const LC_Path& p, int curveSamples) {
     Ring r;
     if (p._number < 1)
         return r;
@@ -120,8 +120,8 @@ Ring flatten(const LC_Path& p) {
                 r.push_back({double(p.x[s + 1]), double(p.y[s + 1])});
                 return;
             }
-            for (int i = 1; i <= 64; ++i) {
-                const double t = i / 64.0, u = 1 - t;
+            for (int i = 1; i <= curveSamples; ++i) {
+                const double t = double(i) / curveSamples, u = 1 - t;
                 const double w[4] = {u * u * u, 3 * u * u * t, 3 * u * t * t, t * t * t};
                 double x = 0, y = 0;
                 for (int k = 0; k < 4; ++k) {

@@ -37,8 +37,9 @@ private:
     MemPool pool_;
 };
 
-// The outline of a contour as a closed ring; curves sampled 64 times, arcs every 2 degrees.
-Ring flatten(const LC_Path& p);
+// The outline of a contour as a closed ring; curves sampled `curveSamples` times, arcs every
+// 2 degrees.
+Ring flatten(const LC_Path& p, int curveSamples = 64);
 std::vector<Ring> flattenSet(const LC_PathSet& s);
 
 // A region held by GEOS, built as the even-odd union of rings (rings must be simple).
