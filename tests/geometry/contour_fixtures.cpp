@@ -52,6 +52,12 @@ std::unique_ptr<LC_Path> heapContour(const KindPts& pts, int32_t spare, bool arc
     return p;
 }
 
+LC_PathSet* rectSet(PoolHolder& ph, int32_t x0, int32_t y0, int32_t x1, int32_t y1, bool ccw) {
+    LC_PathSet* s = ph.newSet();
+    s->append(ph.rect(x0, y0, x1, y1, ccw));
+    return s;
+}
+
 LC_Path* openLine(PoolHolder& ph, const IntPts& pts) {
     bool ok = false;
     MemPool* pool = ph.get();

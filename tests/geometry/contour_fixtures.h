@@ -58,6 +58,9 @@ std::unique_ptr<LC_BPath> heapBezier(const KindPts& pts, int32_t spare, Fill fil
 std::unique_ptr<LC_Path> heapPolygon(const IntPts& pts, int32_t spare = 0, bool arcs = false);
 // A contour on the heap through appendArcPoint with the kinds given and no centres.
 std::unique_ptr<LC_Path> heapContour(const KindPts& pts, int32_t spare = 0, bool arcs = false);
+// A set in the pool holding one rectangle (see PoolHolder::rect).
+LC_PathSet* rectSet(PoolHolder& ph, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                    bool ccw = true);
 // An open straight line in the pool, all points corners, with room for two more.
 LC_Path* openLine(PoolHolder& ph, const IntPts& pts);
 

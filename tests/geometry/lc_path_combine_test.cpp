@@ -10,6 +10,7 @@
 #include "geometry/lc_pt_info.h"
 #include "region_oracle.h"
 
+using geo_fixture::rectSet;
 using geo_oracle::IntPts;
 using geo_oracle::PoolHolder;
 using geo_oracle::Region;
@@ -110,16 +111,14 @@ LC_PathSet* operand(PoolHolder& ph, std::mt19937& rng, int32_t cx, int32_t cy, d
 
 TEST(LC_PathSetOps, AreaScaleRectanglesAndIdentical) {
     PoolHolder ph;
-    LC_PathSet* s = ph.newSet();
-    s->append(ph.rect(0, 0, 2000, 2000));
+    LC_PathSet* s = rectSet(ph, 0, 0, 2000, 2000);
     s->append(ph.rect(500, 500, 1500, 1500, false));
     EXPECT_DOUBLE_EQ(s->area(false), 5.0);
     EXPECT_DOUBLE_EQ(s->area(true), 3.0);
     EXPECT_FALSE(s->allRectangles(true));
     EXPECT_TRUE(s->allRectangles(false));
 
-    LC_PathSet* t = ph.newSet();
-    t->append(ph.rect(0, 0, 10, 10));
+    LC_PathSet* t = rectSet(ph, 0, 0, 10, 10);
     t->append(ph.rect(0, 0, 100000, 100000));
     t->scale(0.75);
     EXPECT_EQ(t->count, 2);
@@ -154,10 +153,8 @@ TEST(LC_PathSetOps, AreaScaleRectanglesAndIdentical) {
     s->forEach([](LC_Path* p) { EXPECT_EQ(p->_rank == 1, p->_area < 0); });
 
     int32_t dx, dy;
-    LC_PathSet* u = ph.newSet();
-    u->append(ph.rect(0, 0, 100, 100));
-    LC_PathSet* v = ph.newSet();
-    v->append(ph.rect(50, 1, 150, 100));
+    LC_PathSet* u = rectSet(ph, 0, 0, 100, 100);
+    LC_PathSet* v = rectSet(ph, 50, 1, 150, 100);
     u->retryShift(*v, 1, 2, &dx, &dy);
     EXPECT_EQ(dx, 2);
     EXPECT_EQ(dy, -2);
@@ -170,24 +167,19 @@ TEST(LC_PathSetOps, PlausibilityOfResults) {
     PoolHolder ph;
     LC_PathSet* a = ph.newSet();
     a->append(ph.rect(0, 0, 10000, 10000)); // area 100
-    LC_PathSet* b = ph.newSet();
-    b->append(ph.rect(5000, 0, 15000, 10000));
-    LC_PathSet* good = ph.newSet();
-    good->append(ph.rect(0, 0, 15000, 10000));
+    LC_PathSet* b = rectSet(ph, 5000, 0, 15000, 10000);
+    LC_PathSet* good = rectSet(ph, 0, 0, 15000, 10000);
     EXPECT_EQ(a->checkCombination(100, 100, *b, 0, good), 0);
     // a union below the larger operand's area minus 10 % is implausible
-    LC_PathSet* small = ph.newSet();
-    small->append(ph.rect(0, 0, 15000, 5000));
+    LC_PathSet* small = rectSet(ph, 0, 0, 15000, 5000);
     EXPECT_EQ(a->checkCombination(100, 100, *b, 0, small), 3);
     // a negative result
-    LC_PathSet* neg = ph.newSet();
-    neg->append(ph.rect(0, 0, 15000, 10000, false));
+    LC_PathSet* neg = rectSet(ph, 0, 0, 15000, 10000, false);
     static_cast<LC_Path*>(neg->first->item)->_rank = 2;
     EXPECT_EQ(a->checkCombination(100, 100, *b, 0, neg), 3);
     // empty intersection of overlapping operands is implausible, of touching ones not
     EXPECT_EQ(a->checkCombination(100, 100, *b, 1, nullptr), 3);
-    LC_PathSet* half = ph.newSet();
-    half->append(ph.rect(5000, 0, 10000, 10000));
+    LC_PathSet* half = rectSet(ph, 5000, 0, 10000, 10000);
     EXPECT_EQ(a->checkCombination(100, 100, *b, 1, half), 0);
     EXPECT_EQ(a->checkCombination(100, 100, *b, 2, half), 0);
     // difference bigger than A

@@ -7,6 +7,7 @@
 #include "geometry/lc_path_set.h"
 #include "region_oracle.h"
 
+using geo_fixture::rectSet;
 using geo_oracle::IntPts;
 using geo_oracle::PoolHolder;
 
@@ -52,8 +53,7 @@ void expectRanksMatchGeos(LC_PathSet* set) {
 
 TEST(LC_PathSetNesting, EdgeCasesOfTheSweep) {
     PoolHolder ph;
-    LC_PathSet* one = ph.newSet();
-    one->append(ph.rect(0, 0, 1000, 1000));
+    LC_PathSet* one = rectSet(ph, 0, 0, 1000, 1000);
     EXPECT_TRUE(one->computeNesting(true));
     EXPECT_EQ(static_cast<LC_Path*>(one->first->item)->_rank, 1);
 
@@ -199,8 +199,7 @@ TEST(LC_PathSetNesting, RemoveRedundant) {
     EXPECT_EQ(s->first->item, outer);
     EXPECT_EQ(outer->_rank, 0); // nesting reset after winding cleaning
 
-    LC_PathSet* o = ph.newSet();
-    o->append(ph.rect(0, 0, 10000, 10000));
+    LC_PathSet* o = rectSet(ph, 0, 0, 10000, 10000);
     o->append(ph.rect(2000, 2000, 8000, 8000, false));
     ASSERT_EQ(o->removeRedundant(&removed, 0, true), 0);
     EXPECT_EQ(removed, 0);

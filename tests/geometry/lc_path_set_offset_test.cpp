@@ -20,6 +20,7 @@
 namespace {
 
 using geo_fixture::openLine;
+using geo_fixture::rectSet;
 using geo_fixture::regionArea;
 using geo_fixture::TraceScope;
 using geo_oracle::IntPts;
@@ -28,8 +29,7 @@ using geo_oracle::Region;
 using geo_oracle::Ring;
 
 LC_PathSet* squareWithHole(PoolHolder& ph) {
-    LC_PathSet* s = ph.newSet();
-    s->append(ph.rect(0, 0, 4000, 4000, true));
+    LC_PathSet* s = rectSet(ph, 0, 0, 4000, 4000, true);
     s->append(ph.rect(1000, 1000, 3000, 3000, false));
     return s;
 }
@@ -38,8 +38,7 @@ LC_PathSet* squareWithHole(PoolHolder& ph) {
 
 TEST(LC_PathSetOffset, SquareOutwardPassesTheCheck) {
     PoolHolder ph;
-    LC_PathSet* s = ph.newSet();
-    s->append(ph.rect(0, 0, 1000, 1000));
+    LC_PathSet* s = rectSet(ph, 0, 0, 1000, 1000);
     double limit = 0;
     LC_PathSet* out = nullptr;
     ASSERT_EQ(s->offset(100, 100, true, 0, &limit, &out, ph.get()), 0);
@@ -105,8 +104,7 @@ TEST(LC_PathSetOffset, SetsWithHolesMatchShapelyAndClipper) {
 
 TEST(LC_PathSetOffset, InwardOffsetThatVanishesGivesNoResult) {
     PoolHolder ph;
-    LC_PathSet* s = ph.newSet();
-    s->append(ph.rect(0, 0, 100, 100));
+    LC_PathSet* s = rectSet(ph, 0, 0, 100, 100);
     double limit = 0;
     LC_PathSet* out = reinterpret_cast<LC_PathSet*>(1);
     EXPECT_EQ(s->offset(100, 100, false, 0, &limit, &out, ph.get()), 0);
@@ -128,8 +126,7 @@ TEST(LC_PathSetOffset, StepAngleIsClampedByJoinKind) {
                           {2, 1, 1}};
     for (const auto& c : cases) {
         PoolHolder ph;
-        LC_PathSet* s = ph.newSet();
-        s->append(ph.rect(0, 0, 1000, 1000));
+        LC_PathSet* s = rectSet(ph, 0, 0, 1000, 1000);
         double limit = c.in;
         LC_PathSet* out = nullptr;
         s->offset(50, 50, true, c.join, &limit, &out, ph.get());
@@ -159,8 +156,7 @@ TEST(LC_PathSetOffset, StrokesOfSets) {
     EXPECT_EQ(line->stroke(0, 0, true, true, 0, &limit, 2, 2, &out, ph.get()), 3);
     EXPECT_EQ(out, nullptr);
     // The outline of a square and an open polyline, united.
-    LC_PathSet* mixed = ph.newSet();
-    mixed->append(ph.rect(0, 0, 2000, 2000));
+    LC_PathSet* mixed = rectSet(ph, 0, 0, 2000, 2000);
     mixed->append(openLine(ph, {{1000, 1000}, {5000, 1000}}));
     ASSERT_EQ(mixed->stroke(200, 200, true, true, 0, &limit, 0, 0, &out, ph.get()), 0);
     ASSERT_NE(out, nullptr);
@@ -222,8 +218,7 @@ TEST(LC_PathSetOffset, DashesAndCornerSplits) {
                   ->x[static_cast<LC_Path*>(pieces->first->item)->_number - 1],
               2000);
     // An axis-parallel rectangle stays whole unless split at every point.
-    LC_PathSet* rect = ph.newSet();
-    rect->append(ph.rect(0, 0, 100, 100));
+    LC_PathSet* rect = rectSet(ph, 0, 0, 100, 100);
     LC_PathSet* p2 = ph.newSet();
     ASSERT_TRUE(rect->splitAtCorners(*p2, false, false));
     EXPECT_EQ(p2->count, 1);
@@ -265,11 +260,9 @@ TEST(LC_PathSetOffset, SeededRandomRunsEndWithACode) {
 
 TEST(LC_PathSetOffset, SharedLengthOfCoincidentContours) {
     PoolHolder ph;
-    LC_PathSet* a = ph.newSet();
-    a->append(ph.rect(0, 0, 1000, 1000));
+    LC_PathSet* a = rectSet(ph, 0, 0, 1000, 1000);
     a->append(ph.rect(5000, 0, 6000, 1000));
-    LC_PathSet* b = ph.newSet();
-    b->append(ph.rect(0, 0, 1000, 1000, false));
+    LC_PathSet* b = rectSet(ph, 0, 0, 1000, 1000, false);
     b->append(ph.rect(20000, 0, 21000, 1000));
     int32_t tol = 5;
     bool ok = false;
@@ -304,12 +297,9 @@ TEST(LC_PathSetBorderZone, EachModeGivesItsZone) {
         double expected = 0;
         in >> expected;
         PoolHolder ph;
-        LC_PathSet* A = ph.newSet();
-        A->append(ph.rect(0, 0, 2000, 2000));
-        LC_PathSet* B = ph.newSet();
-        B->append(ph.rect(1000, -500, 3000, 2500));
-        LC_PathSet* T = ph.newSet();
-        T->append(ph.rect(1000, -500, 3000, 2500));
+        LC_PathSet* A = rectSet(ph, 0, 0, 2000, 2000);
+        LC_PathSet* B = rectSet(ph, 1000, -500, 3000, 2500);
+        LC_PathSet* T = rectSet(ph, 1000, -500, 3000, 2500);
         BorderZoneParams p;
         p.a = A;
         p.b = B;
@@ -325,12 +315,9 @@ TEST(LC_PathSetBorderZone, EachModeGivesItsZone) {
 
 TEST(LC_PathSetBorderZone, NothingUncoveredOrFarAwayGivesNoZone) {
     PoolHolder ph;
-    LC_PathSet* A = ph.newSet();
-    A->append(ph.rect(0, 0, 1000, 1000));
-    LC_PathSet* B = ph.newSet();
-    B->append(ph.rect(-100, -100, 1100, 1100));
-    LC_PathSet* T = ph.newSet();
-    T->append(ph.rect(-100, -100, 1100, 1100));
+    LC_PathSet* A = rectSet(ph, 0, 0, 1000, 1000);
+    LC_PathSet* B = rectSet(ph, -100, -100, 1100, 1100);
+    LC_PathSet* T = rectSet(ph, -100, -100, 1100, 1100);
     BorderZoneParams p;
     p.a = A;
     p.b = B;
@@ -339,10 +326,8 @@ TEST(LC_PathSetBorderZone, NothingUncoveredOrFarAwayGivesNoZone) {
     EXPECT_EQ(borderZone(*T, p, &zone, ph.get()), 0);
     EXPECT_EQ(zone, nullptr);
     // The uncovered part lies far from T: dropped, code 0.
-    LC_PathSet* B2 = ph.newSet();
-    B2->append(ph.rect(5000, 5000, 6000, 6000));
-    LC_PathSet* T2 = ph.newSet();
-    T2->append(ph.rect(5000, 5000, 6000, 6000));
+    LC_PathSet* B2 = rectSet(ph, 5000, 5000, 6000, 6000);
+    LC_PathSet* T2 = rectSet(ph, 5000, 5000, 6000, 6000);
     p.b = B2;
     EXPECT_EQ(borderZone(*T2, p, &zone, ph.get()), 0);
     EXPECT_EQ(zone, nullptr);
@@ -360,12 +345,9 @@ TEST(LC_PathSetBorderZone, ZoneFarLargerThanTheUncoveredPartIsDroppedWithCode3) 
         "print(repr(z.area / d.area))\n"));
     ASSERT_GT(ratio, 5.2);
     PoolHolder ph;
-    LC_PathSet* A = ph.newSet();
-    A->append(ph.rect(0, 0, 2000, 2000));
-    LC_PathSet* B = ph.newSet();
-    B->append(ph.rect(260, -500, 3000, 2500));
-    LC_PathSet* T = ph.newSet();
-    T->append(ph.rect(260, -500, 3000, 2500));
+    LC_PathSet* A = rectSet(ph, 0, 0, 2000, 2000);
+    LC_PathSet* B = rectSet(ph, 260, -500, 3000, 2500);
+    LC_PathSet* T = rectSet(ph, 260, -500, 3000, 2500);
     BorderZoneParams p;
     p.a = A;
     p.b = B;
@@ -378,12 +360,9 @@ TEST(LC_PathSetBorderZone, ZoneFarLargerThanTheUncoveredPartIsDroppedWithCode3) 
 
 TEST(LC_PathSetBorderZone, RefinementThatLeavesJunctionsKeepsTheZone) {
     PoolHolder ph;
-    LC_PathSet* A = ph.newSet();
-    A->append(ph.rect(0, 0, 2000, 2000));
-    LC_PathSet* B = ph.newSet();
-    B->append(ph.rect(1000, -500, 3000, 2500));
-    LC_PathSet* T = ph.newSet();
-    T->append(ph.rect(1000, -500, 3000, 2500));
+    LC_PathSet* A = rectSet(ph, 0, 0, 2000, 2000);
+    LC_PathSet* B = rectSet(ph, 1000, -500, 3000, 2500);
+    LC_PathSet* T = rectSet(ph, 1000, -500, 3000, 2500);
     BorderZoneParams p;
     p.a = A;
     p.b = B;
