@@ -32,6 +32,12 @@ std::unique_ptr<LC_BPath> heapBezier(const KindPts& pts, int32_t spare, Fill fil
     return p;
 }
 
+KindPts seamSpikeSquare() {
+    return {{5000, -3000, PT_START},   {5006, 0, PT_CORNER},    {10000, 0, PT_CORNER},
+            {10000, 10000, PT_CORNER}, {0, 10000, PT_CORNER},   {0, 0, PT_CORNER},
+            {5000, 0, PT_CORNER},      {5000, -3000, PT_CORNER}};
+}
+
 std::unique_ptr<LC_Path> heapPolygon(const IntPts& pts, int32_t spare, bool arcs) {
     bool ok = false;
     auto p = std::make_unique<LC_Path>(arcs, &ok, int32_t(pts.size()) + spare, nullptr);

@@ -53,6 +53,9 @@ enum class Box {
 // A Bezier contour on the heap with room for `spare` more points; rectangle and area computed.
 std::unique_ptr<LC_BPath> heapBezier(const KindPts& pts, int32_t spare, Fill fill,
                                      Box box = Box::Curve);
+// The square (0, 0)-(10000, 10000) with a spike 3000 deep below its bottom edge whose tip is
+// the contour's first point (the seam).
+KindPts seamSpikeSquare();
 // A straight contour on the heap through appendPoint, first point the start, the others
 // corners (nothing closes it); room for `spare` more points.
 std::unique_ptr<LC_Path> heapPolygon(const IntPts& pts, int32_t spare = 0, bool arcs = false);

@@ -146,14 +146,7 @@ TEST(BezierSimplify, ClosedOutlineLosesItsSpike) {
 }
 
 TEST(BezierSimplify, SpikeThroughTheSeam) {
-    auto p = bpath({{5000, -3000, PT_START},
-                    {5006, 0, PT_CORNER},
-                    {10000, 0, PT_CORNER},
-                    {10000, 10000, PT_CORNER},
-                    {0, 10000, PT_CORNER},
-                    {0, 0, PT_CORNER},
-                    {5000, 0, PT_CORNER},
-                    {5000, -3000, PT_CORNER}});
+    auto p = bpath(geo_fixture::seamSpikeSquare());
     ASSERT_TRUE(p->isClosed());
     ASSERT_TRUE(p->simplify(0, nullptr, false));
     EXPECT_TRUE(p->isClosed());

@@ -105,14 +105,7 @@ TEST(Simplify, SquareLosesHairpinKeepsCorners) {
 
 TEST(Simplify, SpikeAtTheClosingPoint) {
     // The spike is point 0 itself.
-    auto p = contour({{5000, -3000, PT_START},
-                      {5006, 0, PT_CORNER},
-                      {10000, 0, PT_CORNER},
-                      {10000, 10000, PT_CORNER},
-                      {0, 10000, PT_CORNER},
-                      {0, 0, PT_CORNER},
-                      {5000, 0, PT_CORNER},
-                      {5000, -3000, PT_CORNER}});
+    auto p = contour(geo_fixture::seamSpikeSquare());
     ASSERT_TRUE(p->isClosed());
     ASSERT_TRUE(p->simplify(0, nullptr, false));
     EXPECT_FALSE(hasPoint(*p, 5000, -3000));
