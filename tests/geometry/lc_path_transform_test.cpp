@@ -188,36 +188,27 @@ TEST(LC_PathTransform, CutLeadingPieceIntoAPool) {
 TEST(LC_BPathPairs, CirclesStartedAtDifferentAnchorsCoincide) {
     bool ok = false;
     LC_BPath a(0, 0, 20000, 20000, &ok, nullptr);
-    // the same circle started at its right anchor
-    auto b = bpath({{10000, 0, PT_START},
-                    {10000, -5486, PT_CURVE},
-                    {5486, -10000, PT_CURVE},
-                    {0, -10000, PT_CURVE_END},
-                    {-5486, -10000, PT_CURVE},
-                    {-10000, -5486, PT_CURVE},
-                    {-10000, 0, PT_CURVE_END},
-                    {-10000, 5486, PT_CURVE},
-                    {-5486, 10000, PT_CURVE},
-                    {0, 10000, PT_CURVE_END},
-                    {5486, 10000, PT_CURVE},
-                    {10000, 5486, PT_CURVE},
-                    {10000, 0, PT_CURVE_END}});
+    // the circle started at its right anchor, its first quarter's controls at distance c
+    const auto fromRight = [](int32_t c) {
+        return bpath({{10000, 0, PT_START},
+                      {10000, -c, PT_CURVE},
+                      {c, -10000, PT_CURVE},
+                      {0, -10000, PT_CURVE_END},
+                      {-5486, -10000, PT_CURVE},
+                      {-10000, -5486, PT_CURVE},
+                      {-10000, 0, PT_CURVE_END},
+                      {-10000, 5486, PT_CURVE},
+                      {-5486, 10000, PT_CURVE},
+                      {0, 10000, PT_CURVE_END},
+                      {5486, 10000, PT_CURVE},
+                      {10000, 5486, PT_CURVE},
+                      {10000, 0, PT_CURVE_END}});
+    };
+    auto b = fromRight(5486); // the same circle
     EXPECT_TRUE(a.isCongruentWith(*b, 3));
     EXPECT_TRUE(a.coincidesFrom(10000, 0, 3, true, *b, 0, true, 3));
-    // same anchors, curves bulging outwards by far more than the tolerance
-    auto bulge = bpath({{10000, 0, PT_START},
-                        {10000, -7000, PT_CURVE},
-                        {7000, -10000, PT_CURVE},
-                        {0, -10000, PT_CURVE_END},
-                        {-5486, -10000, PT_CURVE},
-                        {-10000, -5486, PT_CURVE},
-                        {-10000, 0, PT_CURVE_END},
-                        {-10000, 5486, PT_CURVE},
-                        {-5486, 10000, PT_CURVE},
-                        {0, 10000, PT_CURVE_END},
-                        {5486, 10000, PT_CURVE},
-                        {10000, 5486, PT_CURVE},
-                        {10000, 0, PT_CURVE_END}});
+    // same anchors, the first quarter bulging outwards by far more than the tolerance
+    auto bulge = fromRight(7000);
     EXPECT_FALSE(a.coincidesFrom(10000, 0, 3, true, *bulge, 0, true, 3));
 }
 
