@@ -68,24 +68,33 @@ std::vector<ArcContour> arcShapes(int count) {
     return out;
 }
 
-// Open chains of arcs bulging to alternate sides, along rows close enough to cross.
+// Open chains of arcs bulging to alternate sides, along rows closer than their swing and of
+// alternate phase, so that every chain crosses its neighbours. The chains are given by smooth
+// points on the arcs (radius R over chords of step), through which the arcs are fitted.
 std::vector<ArcContour> arcChains(int count) {
     std::vector<ArcContour> out;
+    const double step = 4000, R = 2500, half = 2 * std::asin(step / 2 / R);
     for (int k = 0; k < count; ++k) {
-        const int32_t y = k * 1500, step = 4000, sag = 1000, R = 2500;
+        const int32_t y = k * 1500;
         ArcContour c{{0, y, 0, 0, 0, PT_START}};
         for (int i = 1; i <= 24; ++i) {
-            // Arcs of radius R over chords of step, bulging up and down in turn.
-            const int32_t x = i * step, up = i % 2 ? 1 : -1;
-            const int32_t yc = y - up * (R - sag);
-            c.push_back({x, y, x - step / 2, yc, up > 0 ? R : -R, PT_CURVE});
+            const double up = (i + k) % 2 ? 1 : -1;
+            const double cx = (i - 0.5) * step, cy = y - up * std::sqrt(R * R - step * step / 4);
+            const double a0 = std::atan2(y - cy, (i - 1) * step - cx);
+            for (int j = 1; j <= 4; ++j) {
+                const double a = a0 - up * half * j / 4;
+                const bool last = i == 24 && j == 4;
+                c.push_back({int32_t(std::lround(cx + R * std::cos(a))),
+                             int32_t(std::lround(cy + R * std::sin(a))), 0, 0, 0,
+                             last ? PT_CORNER : PT_CURVE});
+            }
         }
         out.push_back(c);
     }
     return out;
 }
 
-// Open wavy Bezier lines, seeded, crossing their neighbours.
+// Open wavy Bezier lines, seeded, of alternate phase so that each crosses its neighbours.
 std::vector<Contour> wavyLines(int count) {
     std::mt19937 rng(4242);
     std::uniform_int_distribution<int32_t> amp(3000, 9000);
@@ -94,7 +103,7 @@ std::vector<Contour> wavyLines(int count) {
         const int32_t y = k * 2500;
         Contour c{{0, y, PT_START}};
         for (int i = 0; i < 20; ++i) {
-            const int32_t x = i * 6000, a = amp(rng);
+            const int32_t x = i * 6000, a = (k % 2 ? -1 : 1) * amp(rng);
             c.push_back({x + 2000, y + a, PT_CURVE});
             c.push_back({x + 4000, y - a, PT_CURVE});
             c.push_back({x + 6000, y, PT_CURVE_END});
@@ -116,6 +125,7 @@ LC_PathSet* arcSet(MemPool* pool, const std::vector<ArcContour>& contours) {
             p->appendArcPoint(q.x, q.y, q.kind, q.xc, q.yc, q.r);
         p->computeEnclosing();
         p->computeArea();
+        p->fitArcs(); // curve points become arcs; the explicit ones stay
         s->append(p);
     }
     return s;

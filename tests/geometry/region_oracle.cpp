@@ -307,6 +307,32 @@ double Region::boundaryDistance(const Region& o) const {
     return d;
 }
 
+int Region::pieces() const {
+    const GEOSGeometry* g = static_cast<const GEOSGeometry*>(g_);
+    if (!g)
+        return -1;
+    return GEOSisEmpty_r(ctx(), g) == 1 ? 0 : GEOSGetNumGeometries_r(ctx(), g);
+}
+
+Region strokedLine(const Ring& line, double halfWidth, int cap) {
+    GEOSContextHandle_t h = ctx();
+    GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, line.size(), 2);
+    for (size_t i = 0; i < line.size(); ++i)
+        GEOSCoordSeq_setXY_r(h, seq, i, line[i].first, line[i].second);
+    GEOSGeometry* l = GEOSGeom_createLineString_r(h, seq);
+    const int style =
+        cap == 0 ? GEOSBUF_CAP_ROUND : (cap == 1 ? GEOSBUF_CAP_SQUARE : GEOSBUF_CAP_FLAT);
+    GEOSGeometry* g = GEOSBufferWithStyle_r(h, l, halfWidth, 256, style, GEOSBUF_JOIN_ROUND, 10.0);
+    GEOSGeom_destroy_r(h, l);
+    return Region(Region::Adopt{}, g);
+}
+
+double differenceArea(const Region& a, const Region& b) {
+    if (!a.valid() || !b.valid())
+        return -1;
+    return a.subtract(b).area() + b.subtract(a).area();
+}
+
 int parityAt(const std::vector<Ring>& rings, double x, double y) {
     int parity = 0;
     for (const Ring& r : rings)

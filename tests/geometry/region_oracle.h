@@ -63,11 +63,14 @@ public:
     Region scaled(double sx, double sy) const;
     // GEOS buffer by d (negative shrinks), with round or mitre joins.
     Region buffered(double d, bool round) const;
+    // Number of polygons (connected pieces) of the region.
+    int pieces() const;
     // Largest distance from a point of either boundary to the other boundary (GEOS Hausdorff
     // distance of the boundaries, densified).
     double boundaryDistance(const Region& o) const;
 
 private:
+    friend Region strokedLine(const Ring& line, double halfWidth, int cap);
     struct Adopt {};
     void release();
     Region(Adopt, void* g) : g_(g) {}
@@ -77,6 +80,12 @@ private:
     mutable void* prepared_ = nullptr; // made on the first locate
     mutable void* boundary_ = nullptr;
 };
+
+// GEOS buffer of an open polyline by half the width with round joins and the kernel's cap
+// (0 round, 1 square, 2 butt): the band a two-sided stroke must cover.
+Region strokedLine(const Ring& line, double halfWidth, int cap);
+// Area of the symmetric difference of two regions (-1 when either could not be built).
+double differenceArea(const Region& a, const Region& b);
 
 // Even-odd parity of the rings at (x, y) by a ray to the right (1 inside); unlike a GEOS
 // region it also reads rings that touch themselves at a vertex.
