@@ -83,6 +83,24 @@ IntPts scribble(std::mt19937& rng, int n, int32_t size) {
     return pts;
 }
 
+// Even-odd parity of the rings at (x, y) by a ray to the right, and the distance from there to
+// the nearest edge.
+std::pair<int, double> parityAndClearance(const std::vector<IntPts>& rings, double x, double y) {
+    int parity = 0;
+    double nearest = 1e9;
+    for (const IntPts& r : rings)
+        for (size_t k = 1; k < r.size(); ++k) {
+            const double ax = r[k - 1].first, ay = r[k - 1].second;
+            const double bx = r[k].first, by = r[k].second;
+            if ((ay > y) != (by > y) && x < ax + (y - ay) / (by - ay) * (bx - ax))
+                parity ^= 1;
+            const double dx = bx - ax, dy = by - ay, l = dx * dx + dy * dy;
+            const double u = l > 0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / l, 0.0, 1.0) : 0;
+            nearest = std::min(nearest, std::hypot(x - ax - u * dx, y - ay - u * dy));
+        }
+    return {parity, nearest};
+}
+
 void expectNoCrossing(LC_PathSet* r) {
     if (!r)
         return;
@@ -269,19 +287,7 @@ TEST(LC_PathSetNormalize, SnappedGridSetsKeepTheirParity) {
         for (int i = 0; i < 70; ++i)
             for (int j = 0; j < 70; ++j) {
                 const double x = i * 100 + 37, y = j * 100 + 61;
-                int parity = 0;
-                double nearest = 1e9;
-                for (const IntPts& r : rings)
-                    for (size_t k = 1; k < r.size(); ++k) {
-                        const double ax = r[k - 1].first, ay = r[k - 1].second;
-                        const double bx = r[k].first, by = r[k].second;
-                        if ((ay > y) != (by > y) && x < ax + (y - ay) / (by - ay) * (bx - ax))
-                            parity ^= 1;
-                        const double dx = bx - ax, dy = by - ay, l = dx * dx + dy * dy;
-                        const double u =
-                            l > 0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / l, 0.0, 1.0) : 0;
-                        nearest = std::min(nearest, std::hypot(x - ax - u * dx, y - ay - u * dy));
-                    }
+                const auto [parity, nearest] = parityAndClearance(rings, x, y);
                 if (nearest < 10)
                     continue;
                 if (geo_oracle::parityAt(have, x, y) != parity)
@@ -339,18 +345,7 @@ TEST(LC_PathSetNormalize, SingleScribblesUseTheScaleRetry) {
         for (int i = 0; i < 50; ++i)
             for (int j = 0; j < 50; ++j) {
                 const double x = i * 100 + 37, y = j * 100 + 61;
-                int parity = 0;
-                double nearest = 1e9;
-                for (size_t k = 1; k < p.size(); ++k) {
-                    const double ax = p[k - 1].first, ay = p[k - 1].second;
-                    const double bx = p[k].first, by = p[k].second;
-                    if ((ay > y) != (by > y) && x < ax + (y - ay) / (by - ay) * (bx - ax))
-                        parity ^= 1;
-                    const double dx = bx - ax, dy = by - ay, l = dx * dx + dy * dy;
-                    const double u =
-                        l > 0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / l, 0.0, 1.0) : 0;
-                    nearest = std::min(nearest, std::hypot(x - ax - u * dx, y - ay - u * dy));
-                }
+                const auto [parity, nearest] = parityAndClearance({p}, x, y);
                 if (nearest < 12) // thin pieces (below 10 units) are dropped
                     continue;
                 if (geo_oracle::parityAt(have, x, y) != parity)
