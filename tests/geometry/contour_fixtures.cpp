@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <sstream>
@@ -112,6 +113,21 @@ Ring sampledOutline(const LC_Path& p, int samples) {
     }
     r.push_back({double(p.x[p._number - 1]), double(p.y[p._number - 1])});
     return r;
+}
+
+double segDist(double px, double py, double ax, double ay, double bx, double by) {
+    const double dx = bx - ax, dy = by - ay, l2 = dx * dx + dy * dy;
+    double t = l2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / l2 : 0;
+    t = std::max(0.0, std::min(1.0, t));
+    return std::hypot(px - ax - t * dx, py - ay - t * dy);
+}
+
+double ringDist(const Ring& ring, double px, double py) {
+    double best = 1e300;
+    for (size_t i = 0; i + 1 < ring.size(); ++i)
+        best = std::min(best, segDist(px, py, ring[i].first, ring[i].second, ring[i + 1].first,
+                                      ring[i + 1].second));
+    return best;
 }
 
 double ringArea(const Ring& r) {

@@ -77,6 +77,9 @@ std::vector<LC_Path*> items(const LC_PathSet& set);
 // The outline of a contour, each curve sampled `samples` times from its start (its end is the
 // next point), closed by the last point.
 Ring sampledOutline(const LC_Path& p, int samples);
+// Distance from (px, py) to the segment from a to b, and to the nearest edge of a ring.
+double segDist(double px, double py, double ax, double ay, double bx, double by);
+double ringDist(const Ring& ring, double px, double py);
 // Signed shoelace area of a ring taken as it stands (closed when its last point is its first).
 double ringArea(const Ring& r);
 // Summed length of the rings' edges.

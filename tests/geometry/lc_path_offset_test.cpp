@@ -102,20 +102,7 @@ ClipperLib::IntRect bounds(const ClipperLib::Paths& paths) {
     return b;
 }
 
-double segDist(double px, double py, double ax, double ay, double bx, double by) {
-    const double dx = bx - ax, dy = by - ay, l2 = dx * dx + dy * dy;
-    double t = l2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / l2 : 0;
-    t = std::max(0.0, std::min(1.0, t));
-    return std::hypot(px - ax - t * dx, py - ay - t * dy);
-}
-
-double ringDist(const Ring& ring, double px, double py) {
-    double best = 1e300;
-    for (size_t i = 0; i + 1 < ring.size(); ++i)
-        best = std::min(best, segDist(px, py, ring[i].first, ring[i].second, ring[i + 1].first,
-                                      ring[i + 1].second));
-    return best;
-}
+using geo_fixture::ringDist;
 
 double perimeter(const Ring& ring) {
     double s = 0;
