@@ -29,6 +29,22 @@ struct Spec {
     bool walk = false; // each point a short step from the last: long contours, few crossings
 };
 
+// Test names and descriptions from the values, not from the struct's bytes (its padding differs
+// from build to build, and ctest names follow the description).
+const char* shapeName(Shape s) {
+    return s == Shape::Lines ? "Lines" : s == Shape::Arcs ? "Arcs" : "Curves";
+}
+
+void PrintTo(const Spec& s, std::ostream* os) {
+    *os << shapeName(s.shape) << s.points << "in" << s.range << (s.walk ? "walk" : "");
+}
+
+std::string specName(const ::testing::TestParamInfo<Spec>& info) {
+    std::ostringstream os;
+    PrintTo(info.param, &os);
+    return os.str();
+}
+
 struct RawPoint {
     int32_t x, y;
     int kind;
@@ -422,6 +438,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, CrossingSearch,
                                            Spec{Shape::Arcs, 20, 30}, Spec{Shape::Arcs, 60, 400},
                                            Spec{Shape::Curves, 12, 30},
                                            Spec{Shape::Curves, 40, 300},
-                                           Spec{Shape::Lines, 700, 20000, true}));
+                                           Spec{Shape::Lines, 700, 20000, true}),
+                         specName);
 
 } // namespace
