@@ -186,9 +186,11 @@ BENCHMARK_CAPTURE(BM_SetOffsetClosed, text_choke_round, Source::Text, 80, false,
 BENCHMARK_CAPTURE(BM_SetOffsetClosed, arc_shapes_spread_round, Source::ArcShapes, 300, true, 0)
     ->Arg(100)
     ->Arg(300)
+    ->Arg(1000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SetOffsetClosed, arc_shapes_choke_mitre, Source::ArcShapes, 300, false, 1)
     ->Arg(100)
+    ->Arg(1000)
     ->Unit(benchmark::kMillisecond);
 
 // offsetPaths: every contour outlined as a band of width d (both sides), pieces united.
@@ -224,6 +226,7 @@ BENCHMARK_CAPTURE(BM_SetStroke, arc_chains_square_caps, Source::ArcChains, 500, 
 BENCHMARK_CAPTURE(BM_SetStroke, arc_shapes_round, Source::ArcShapes, 400, 0, 0)
     ->Arg(100)
     ->Arg(300)
+    ->Arg(1000)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -58,6 +58,49 @@ bool wideAndHigh(const LC_PathSet& s, int32_t size) {
     return int64_t(x1) - x0 > size && int64_t(y1) - y0 > size;
 }
 
+// Union of two stroke piece sets. Small ones (a box of at most 100 units) are united at 20
+// times the scale, away from rounding trouble.
+int unitePieces(LC_PathSet& a, LC_PathSet& b, LC_PathSet** u, MemPool* pool) {
+    *u = nullptr;
+    if ((wideAndHigh(a, 100) && wideAndHigh(b, 100)) || !a.canScale(20) || !b.canScale(20))
+        return a.combine(b, 0, u, pool, true, true, true, false, false);
+    a.scale(20);
+    b.scale(20);
+    const int code = a.combine(b, 0, u, pool, true, true, true, false, false);
+    if (code == 0 && *u) {
+        (*u)->scale(0.05);
+    } else {
+        a.scale(0.05);
+        b.scale(0.05);
+    }
+    return code;
+}
+
+// Unites the sets pairwise, level by level, into sets[0]. Uniting each set into one growing
+// result sweeps that result once per set, which is quadratic in the number of sets; here each
+// contour takes part in about log n unions. The union is associative, so the region is the
+// same. Empty unions drop out; the first failing union ends with its code.
+template <typename Unite>
+int uniteTree(std::vector<LC_PathSet*>& sets, Unite unite) {
+    while (sets.size() > 1) {
+        size_t kept = 0;
+        for (size_t i = 0; i < sets.size(); i += 2) {
+            if (i + 1 == sets.size()) {
+                sets[kept++] = sets[i];
+                break;
+            }
+            LC_PathSet* U = nullptr;
+            const int code = unite(*sets[i], *sets[i + 1], &U);
+            if (code != 0)
+                return code;
+            if (!isEmpty(U))
+                sets[kept++] = U;
+        }
+        sets.resize(kept);
+    }
+    return 0;
+}
+
 } // namespace
 
 bool LC_PathSet::checkOffset(int32_t dx, int32_t dy, bool outward, int join, double limit,
@@ -101,12 +144,16 @@ int LC_PathSet::offset(int32_t dx, int32_t dy, bool outward, int join, double* l
     const int32_t maxR = maxRank();
     if (maxR < 0 || maxR > 1000000)
         return 1;
+    // Pieces of every rank; those of ranks whose pieces can overlap are united at the end.
+    std::vector<std::vector<LC_PathSet*>> pieces;
     std::vector<LC_PathSet*> slots;
     try {
         slots.assign(size_t(maxR) + 1, nullptr);
+        pieces.resize(size_t(maxR) + 1);
     } catch (...) {
         return 1;
     }
+    const bool unite = geometryOption(5);
     int code = 0;
     for (PtrNode* n = first; n->item && code == 0; n = n->next) {
         LC_Path* C = static_cast<LC_Path*>(n->item);
@@ -121,18 +168,29 @@ int LC_PathSet::offset(int32_t dx, int32_t dy, bool outward, int join, double* l
         code = C->offset(dx, dy, odd ? outward : !outward, join, limit, &P, pool);
         if (code != 0 || isEmpty(P))
             continue;
-        LC_PathSet*& slot = slots[size_t(C->_rank)];
-        if (isEmpty(slot)) {
-            slot = P;
-        } else if (geometryOption(5) && odd == outward) {
-            LC_PathSet* U = nullptr;
-            code = slot->combine(*P, 0, &U, pool, false, true, true, false, false);
-            if (code == 0)
-                slot = U;
-        } else if (!appendAllContours(*slot, *P)) {
+        try {
+            pieces[size_t(C->_rank)].push_back(P);
+        } catch (...) {
             code = 1;
         }
     }
+    for (int32_t rank = 1; rank <= maxR && code == 0; ++rank) {
+        std::vector<LC_PathSet*>& ps = pieces[size_t(rank)];
+        if (ps.empty())
+            continue;
+        if (unite && (rank % 2 == 1) == outward && ps.size() > 1) {
+            code = uniteTree(ps, [&](LC_PathSet& a, LC_PathSet& b, LC_PathSet** u) {
+                return a.combine(b, 0, u, pool, false, true, true, false, false);
+            });
+            slots[size_t(rank)] = code == 0 && !ps.empty() ? ps[0] : nullptr;
+            continue;
+        }
+        slots[size_t(rank)] = ps[0];
+        for (size_t k = 1; k < ps.size() && code == 0; ++k)
+            if (!appendAllContours(*ps[0], *ps[k]))
+                code = 1;
+    }
+    pieces.clear();
     LC_PathSet* R = nullptr;
     if (code == 0) {
         R = newPoolSet(pool);
@@ -265,6 +323,7 @@ int LC_PathSet::stroke(int32_t dx, int32_t dy, bool left, bool right, int join, 
         return 1;
     LC_PathSet Q(pool);
     LC_PathSet* out = nullptr;
+    std::vector<LC_PathSet*> strokePieces;
     const bool both = left && right;
     int code = 0;
     for (PtrNode* node = first; node->item && code == 0; node = node->next) {
@@ -353,33 +412,22 @@ int LC_PathSet::stroke(int32_t dx, int32_t dy, bool left, bool right, int join, 
             }
             if (code != 0 || isEmpty(P))
                 continue;
-            if (!out) {
-                out = P;
-                continue;
+            try {
+                strokePieces.push_back(P);
+            } catch (...) {
+                code = 1;
             }
-            LC_PathSet* U2 = nullptr;
-            if (wideAndHigh(*out, 100) && wideAndHigh(*P, 100)) {
-                code = out->combine(*P, 0, &U2, pool, true, true, true, false, false);
-            } else if (out->canScale(20) && P->canScale(20)) {
-                // Small pieces are united at 20 times the scale, away from rounding trouble.
-                out->scale(20);
-                P->scale(20);
-                code = out->combine(*P, 0, &U2, pool, true, true, true, false, false);
-                if (code == 0 && U2)
-                    U2->scale(0.05);
-                else {
-                    out->scale(0.05);
-                    P->scale(0.05);
-                }
-            } else {
-                code = out->combine(*P, 0, &U2, pool, true, true, true, false, false);
-            }
-            if (code == 0)
-                out = U2;
         }
         Q.clear(false);
     }
     Q.clear(false);
+    if (code == 0) {
+        code = uniteTree(strokePieces, [&](LC_PathSet& a, LC_PathSet& b, LC_PathSet** u) {
+            return unitePieces(a, b, u, pool);
+        });
+        if (code == 0 && !strokePieces.empty())
+            out = strokePieces[0];
+    }
     if (code == 0 && both && isEmpty(out))
         code = 3;
     *result = code == 0 && !isEmpty(out) ? out : nullptr;
