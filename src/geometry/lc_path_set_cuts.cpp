@@ -49,7 +49,7 @@ int32_t LC_PathSet::findSelfCuts(bool all, bool record, bool contactMode, bool* 
         if (record)
             *ok = p->createCutTable();
         if (*ok)
-            n += p->findCuts(all, ok, nullptr, limit - n);
+            n += p->findCuts(all, ok, nullptr, limit);
     }
     if (record && n > 0) {
         classifyCuts(contactMode);

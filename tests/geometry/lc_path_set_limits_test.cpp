@@ -274,10 +274,10 @@ TEST(LC_PathSetLimits, SelfCrossingsBelowTheLimitAreResolved) {
     checkSelfCrossings(cases, std::size(cases));
 }
 
-// Disabled until the set's self-crossing search hands every contour the whole limit: today
-// a later contour meets only what is left of it, counts as a scribble, loses its crossings
-// and comes back uncut from a normalisation that reports success.
-TEST(LC_PathSetLimits, DISABLED_SelfCrossingsOfSeveralContoursAddUpToTheLimit) {
+// Every contour meets the whole limit: a later contour must not meet only what is left of it,
+// count as a scribble, lose its crossings and come back uncut from a normalisation that
+// reports success.
+TEST(LC_PathSetLimits, SelfCrossingsOfSeveralContoursAddUpToTheLimit) {
     const SelfCase cases[] = {
         {"two contours of 2600 each, limit 5000", 2, 65, 20, true},
         {"three contours of 2000 each, limit 5000", 3, 50, 20, true},
