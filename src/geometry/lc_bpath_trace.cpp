@@ -22,41 +22,12 @@ bool within1(double ax, double ay, double bx, double by) {
     return std::fabs(ax - bx) <= 1 && std::fabs(ay - by) <= 1;
 }
 
-// Parameter of the curve point nearest Q: the halving search, then a few Newton steps on
-// the squared distance, since the search takes flat pieces as their chords and may be off by
-// units there.
-double nearestParam(const double* c, double qx, double qy) {
-    double t = std::clamp(bezierNearestParam(c, qx, qy, true), 0.0, 1.0);
-    for (int k = 0; k < 8; ++k) {
-        const double u = 1 - t;
-        double p[2], d1[2], d2[2];
-        for (int i = 0; i < 2; ++i) {
-            const double p0 = c[i], p1 = c[2 + i], p2 = c[4 + i], p3 = c[6 + i];
-            p[i] = u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3;
-            d1[i] = 3 * (u * u * (p1 - p0) + 2 * u * t * (p2 - p1) + t * t * (p3 - p2));
-            d2[i] = 6 * (u * (p2 - 2 * p1 + p0) + t * (p3 - 2 * p2 + p1));
-        }
-        const double ex = p[0] - qx, ey = p[1] - qy;
-        const double g = ex * d1[0] + ey * d1[1];
-        const double h = d1[0] * d1[0] + d1[1] * d1[1] + ex * d2[0] + ey * d2[1];
-        if (!(h > 0))
-            break;
-        const double next = std::clamp(t - g / h, 0.0, 1.0);
-        if (std::fabs(next - t) < 1e-12) {
-            t = next;
-            break;
-        }
-        t = next;
-    }
-    return t;
-}
-
 // The curve split at the point nearest Q: out receives A, AB, S, BC, C. S is Q itself: a cut
 // point found on the curve's flat pieces lies a few units off the curve, and both parts must
 // end exactly where the cut is.
 void splitNear(const double* c, double qx, double qy, double* out) {
     double left[8], right[8];
-    splitBezierAt(c, nearestParam(c, qx, qy), left, right);
+    splitBezierAt(c, bezierClosestParam(c, qx, qy), left, right);
     const double r[10] = {left[2], left[3],  left[4],  left[5],  qx,
                           qy,      right[2], right[3], right[4], right[5]};
     std::copy(r, r + 10, out);
@@ -139,8 +110,8 @@ bool LC_BPath::appendCutPoint(LC_CutPt* p, int side, bool closing, bool keepPoin
             }
         } else {
             // The walk entered this curve earlier, at its last point.
-            const double tl = nearestParam(c, lx, ly);
-            const double tp = nearestParam(c, cx, cy);
+            const double tl = bezierClosestParam(c, lx, ly);
+            const double tp = bezierClosestParam(c, cx, cy);
             if (std::fabs(tl - tp) > 1e-7) {
                 double left[8], right[8];
                 splitBezierAt(c, tl, left, right);

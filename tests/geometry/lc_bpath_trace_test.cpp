@@ -352,3 +352,181 @@ TEST(LC_BPathTrace, RandomCurvedOperandsEndWithACode) {
         set.clear(false);
     }
 }
+
+namespace {
+
+// Long flat curves whose control points sit near their ends: P0 (0, 0), P1 (c, h),
+// P2 (L - c, h), P3 (L, 0), closed by three straight sides 1000 below it.
+struct FlatCurve {
+    double c, h, len;
+    double px(double t) const {
+        const double u = 1 - t;
+        return 3 * u * u * t * c + 3 * u * t * t * (len - c) + t * t * t * len;
+    }
+    double py(double t) const { return 3 * t * (1 - t) * h; }
+    // The exact parameter and height of the curve over x (x grows with t along these curves).
+    double paramAt(double x) const {
+        double lo = 0, hi = 1;
+        for (int k = 0; k < 200; ++k) {
+            const double mid = (lo + hi) / 2;
+            (px(mid) < x ? lo : hi) = mid;
+        }
+        return (lo + hi) / 2;
+    }
+    double heightAt(double x) const { return py(paramAt(x)); }
+    // Distance from Q to the curve: the nearest of a dense sampling, then the exact height
+    // over the nearest stretch (the curve is a graph over x and nearly straight there).
+    double distance(double qx, double qy) const {
+        double best = 1e300;
+        const int n = 20000;
+        double prevX = px(0), prevY = py(0);
+        for (int k = 1; k <= n; ++k) {
+            const double t = double(k) / n, x = px(t), y = py(t);
+            const double dx = x - prevX, dy = y - prevY;
+            const double l2 = dx * dx + dy * dy;
+            double s = l2 > 0 ? ((qx - prevX) * dx + (qy - prevY) * dy) / l2 : 0;
+            s = std::clamp(s, 0.0, 1.0);
+            best = std::min(best, std::hypot(qx - prevX - s * dx, qy - prevY - s * dy));
+            prevX = x;
+            prevY = y;
+        }
+        return best;
+    }
+};
+
+} // namespace
+
+// A strip crossing a long flat curve: the curve is cut where the strip's sides really cross
+// it, and the traced piece between the two cuts follows the curve (a curve split at the wrong
+// parameter would bulge far off it).
+TEST(LC_BPathTrace, LongFlatCurvesAreCutWhereTheyCross) {
+    struct Case {
+        const char* name;
+        double c, h, len;
+        int32_t x0, x1;
+    };
+    const Case cases[] = {
+        {"flat as a whole, control points 5 from the ends", 5, 3, 100000, 10000, 30000},
+        {"flat as a whole, long", 20, 30, 400000, 2000, 150000},
+        {"flat as a whole, near the end", 10, 20, 100000, 81000, 99000},
+        {"control points 20 from the ends", 20, 300, 100000, 31000, 77000},
+        {"control points 5 from the ends", 5, 200, 200000, 1000, 190000},
+        {"near the start", 40, 400, 60000, 150, 9000},
+        {"near the end", 40, 400, 60000, 52000, 59800},
+        {"short stretch in the middle", 10, 150, 120000, 59000, 61000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FlatCurve fc{c.c, c.h, c.len};
+        const int32_t L = int32_t(c.len), C = int32_t(c.c), H = int32_t(c.h);
+        auto curve = bpath({{0, 0, PT_START},
+                            {C, H, PT_CURVE},
+                            {L - C, H, PT_CURVE},
+                            {L, 0, PT_CURVE_END},
+                            {L, -1000, PT_CORNER},
+                            {0, -1000, PT_CORNER},
+                            {0, 0, PT_CORNER}});
+        // from above the closing base to well above the curve
+        auto strip = bpath({{c.x0, -500, PT_START},
+                            {c.x1, -500, PT_CORNER},
+                            {c.x1, 5000, PT_CORNER},
+                            {c.x0, 5000, PT_CORNER},
+                            {c.x0, -500, PT_CORNER}});
+        ASSERT_TRUE(curve->createCutTable());
+        ASSERT_TRUE(strip->createCutTable());
+        bool ok = false;
+        ASSERT_GT(curve->findCuts(true, &ok, strip.get(), 1000), 0);
+        ASSERT_TRUE(ok);
+        curve->_table->classifyAll(0);
+        strip->_table->classifyAll(0);
+        LC_CutPt* first = curve->_table->heads[0];
+        ASSERT_NE(first, nullptr);
+        LC_CutPt* second = first->after[first->sideOf(curve.get(), 0)];
+        ASSERT_NE(second, nullptr);
+        // the cuts lie where the strip's sides cross the curve
+        for (LC_CutPt* cut : {first, second}) {
+            const double side = std::fabs(cut->x - c.x0) < std::fabs(cut->x - c.x1) ? c.x0 : c.x1;
+            EXPECT_NEAR(cut->x, side, 1);
+            // within the flatness the crossings are found with
+            EXPECT_NEAR(cut->y, fc.heightAt(side), 4);
+        }
+        LC_BPath w(&ok, 64, nullptr);
+        w.appendPoint(first->x, 5000, PT_START);
+        ASSERT_TRUE(w.appendCutPoint(first, 1 - first->sideOf(curve.get(), 0), false, true));
+        const int32_t afterFirst = w._number;
+        ASSERT_TRUE(w.appendCutPoint(second, second->sideOf(curve.get(), 0), false, true));
+        ASSERT_GT(w._number, afterFirst);
+        EXPECT_NEAR(w.x[w._number - 1], second->x, 1);
+        EXPECT_NEAR(w.y[w._number - 1], second->y, 1);
+        // the piece from the first cut on lies on the curve
+        auto piece = bpath({{w.x[afterFirst - 1], w.y[afterFirst - 1], PT_START}});
+        for (int32_t i = afterFirst; i < w._number; ++i)
+            piece->appendPoint(w.x[i], w.y[i], w.kindAt(i));
+        // ... between the two cuts, without running past them
+        const double lo = std::min(first->x, second->x), hi = std::max(first->x, second->x);
+        double worst = 0, beyond = 0;
+        for (const auto& [px, py] : flatten(*piece)) {
+            worst = std::max(worst, fc.distance(px, py));
+            beyond = std::max({beyond, lo - px, px - hi});
+        }
+        EXPECT_LT(worst, 4);
+        EXPECT_LT(beyond, 2);
+    }
+}
+
+// A walk that enters a long flat curve at its start and leaves it at a cut keeps the curve's
+// first part up to the cut: its points are those of the curve from 0 to the cut's parameter,
+// also where the cut lies near an end (the search there answered the chord fraction, and the
+// Newton steps from it did not move or ran to the wrong end).
+TEST(LC_BPathTrace, PartOfALongFlatCurveUpToACut) {
+    struct Case {
+        const char* name;
+        double c, h, len, cutX;
+    };
+    const Case cases[] = {
+        {"flat as a whole, near the end", 5, 3, 100000, 89599},
+        {"flat as a whole, near the start", 5, 3, 100000, 6862},
+        {"long, near the end", 20, 200, 400000, 399903},
+        {"long and low, near the end", 5, 50, 400000, 398564},
+        {"long and low, near the start", 100, 50, 400000, 1445},
+        {"near the end", 20, 100, 100000, 99908},
+        {"low, near the end", 100, 50, 100000, 99642},
+        {"short, near the start", 100, 200, 50000, 40},
+        {"in the middle", 20, 200, 100000, 52998},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FlatCurve fc{c.c, c.h, c.len};
+        const int32_t L = int32_t(c.len), C = int32_t(c.c), H = int32_t(c.h);
+        auto curve = bpath({{0, 0, PT_START},
+                            {C, H, PT_CURVE},
+                            {L - C, H, PT_CURVE},
+                            {L, 0, PT_CURVE_END},
+                            {L, -1000, PT_CORNER},
+                            {0, -1000, PT_CORNER},
+                            {0, 0, PT_CORNER}});
+        const double t = fc.paramAt(c.cutX);
+        const double cx = std::round(fc.px(t)), cy = std::round(fc.py(t));
+        auto line = bpath({{int32_t(cx), -500, PT_START}, {int32_t(cx), 5000, PT_CORNER}});
+        LC_CutPt cut(curve.get(), 0, line.get(), 0, cx, cy, CUT_CROSSING);
+        bool ok = false;
+        LC_BPath w(&ok, 32, nullptr);
+        w.appendPoint(0, 0, PT_START);
+        ASSERT_TRUE(w.appendCutPoint(&cut, 0, false, true));
+        ASSERT_GE(w._number, 2);
+        EXPECT_NEAR(w.x[w._number - 1], cx, 1);
+        EXPECT_NEAR(w.y[w._number - 1], cy, 1);
+        if (w._number < 4 || w.kindAt(1) != PT_CURVE)
+            continue; // kept as a straight stretch: it lies within the curve's flatness
+        ASSERT_EQ(w._number, 4);
+        double worst = 0;
+        for (int k = 0; k <= 64; ++k) {
+            const double s = k / 64.0, u = 1 - s;
+            const double qx = 3 * u * u * s * w.x[1] + 3 * u * s * s * w.x[2] + s * s * s * w.x[3];
+            const double qy = 3 * u * u * s * w.y[1] + 3 * u * s * s * w.y[2] + s * s * s * w.y[3];
+            worst = std::max(worst, std::hypot(qx - fc.px(s * t), qy - fc.py(s * t)));
+        }
+        // control points are rounded to whole units
+        EXPECT_LT(worst, 3);
+    }
+}
