@@ -329,6 +329,13 @@ double bezierClosestParam(const double* p, double qx, double qy) {
     return nearestPoint(p, qx, qy).t;
 }
 
+void splitBezierAtClosest(const double* p, double qx, double qy, double* out) {
+    double l[8], r[8];
+    splitBezierAt(p, bezierClosestParam(p, qx, qy), l, r);
+    const double o[10] = {l[2], l[3], l[4], l[5], l[6], l[7], r[2], r[3], r[4], r[5]};
+    std::copy(o, o + 10, out);
+}
+
 double distSqToBezier(const double* p, double qx, double qy) {
     const Nearest n = nearestPoint(p, qx, qy);
     return std::min(n.d2, n.bound);

@@ -22,6 +22,9 @@ double bezierRefineNearestParam(const double* p, double qx, double qy, double t)
 // bezierNearestParam, which answers 1/2 for any point in both halves' boxes. 0 when a value
 // is not finite.
 double bezierClosestParam(const double* p, double qx, double qy);
+// The curve split at bezierClosestParam, out as for splitBezierAtNearest: the split the
+// editing code wants where it cuts a curve at the point nearest Q.
+void splitBezierAtClosest(const double* p, double qx, double qy, double* out);
 // Squared distance from Q to the curve itself (not to the chords of its flat pieces), to well
 // within a unit. HUGE_VAL when a value is not finite.
 double distSqToBezier(const double* p, double qx, double qy);

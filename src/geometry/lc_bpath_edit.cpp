@@ -343,7 +343,7 @@ LC_BPath* LC_BPath::extractBetween(int32_t xa, int32_t ya, int32_t xb, int32_t y
         out->typ[1] == PT_CURVE) {
         double c[8], sp[10];
         out->curvePoints(0, c);
-        splitBezierAtNearest(c, xa, ya, sp, true);
+        splitBezierAtClosest(c, xa, ya, sp);
         out->x[1] = roundToInt(sp[6]);
         out->y[1] = roundToInt(sp[7]);
         out->x[2] = roundToInt(sp[8]);
@@ -358,7 +358,7 @@ LC_BPath* LC_BPath::extractBetween(int32_t xa, int32_t ya, int32_t xb, int32_t y
     if (!bAtE && n >= 4 && out->typ[n - 2] == PT_CURVE) {
         double c[8], sp[10];
         out->curvePoints(n - 4, c);
-        splitBezierAtNearest(c, xb, yb, sp, true);
+        splitBezierAtClosest(c, xb, yb, sp);
         out->x[n - 3] = roundToInt(sp[0]);
         out->y[n - 3] = roundToInt(sp[1]);
         out->x[n - 2] = roundToInt(sp[2]);

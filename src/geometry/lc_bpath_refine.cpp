@@ -307,7 +307,7 @@ int LC_BPath::resolveMarkedCorners() {
             // starting at h keeps its part from the point nearest the new e.
             double p[8], s[10];
             curvePoints(m - 2, p);
-            splitBezierAtNearest(p, x[h], y[h], s, false);
+            splitBezierAtClosest(p, x[h], y[h], s);
             roundPt(m - 1, s[0], s[1]);
             roundPt(m, s[2], s[3]);
             roundPt(e, s[4], s[5]);
@@ -321,7 +321,7 @@ int LC_BPath::resolveMarkedCorners() {
             }
             q[6] = x[h];
             q[7] = y[h];
-            splitBezierAtNearest(q, x[e], y[e], s, false);
+            splitBezierAtClosest(q, x[e], y[e], s);
             // Reversed curve (end anchor, c2, c1, h): its first part runs from the end anchor.
             roundPt(g + 1, s[0], s[1]);
             roundPt(g, s[2], s[3]);
@@ -783,7 +783,7 @@ bool LC_BPath::bridge(int32_t i0, double p0x, double p0y, int32_t i1, double p1x
         if (curveAt(i0) && distSq(p0x, p0y, x[i0], y[i0]) >= 1600) {
             double p[8], s[10];
             curvePoints(i0, p);
-            splitBezierAtNearest(p, p0x, p0y, s, true);
+            splitBezierAtClosest(p, p0x, p0y, s);
             if (!isBezierFlat(p[0], p[1], s[0], s[1], s[2], s[3], s[4], s[5], 11, 40)) {
                 for (int k = 0; k < 3; ++k) {
                     x[i0 + 1 + k] = roundToInt(s[2 * k]);
@@ -813,7 +813,7 @@ bool LC_BPath::bridge(int32_t i0, double p0x, double p0y, int32_t i1, double p1x
     } else if (curveAt(i1) && distSq(p1x, p1y, x[n], y[n]) >= 1600) {
         double p[8], s[10];
         curvePoints(i1, p);
-        splitBezierAtNearest(p, p1x, p1y, s, true);
+        splitBezierAtClosest(p, p1x, p1y, s);
         if (!isBezierFlat(s[4], s[5], s[6], s[7], s[8], s[9], p[6], p[7], 11, 40)) {
             for (int k = 0; k < 3; ++k) {
                 x[i1 + k] = roundToInt(s[4 + 2 * k]);

@@ -36,8 +36,7 @@ double distSqI(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
 }
 
 double nearestT(const double* p, double qx, double qy) {
-    const double t = bezierNearestParam(p, qx, qy, true);
-    return std::isfinite(t) ? std::clamp(t, 0.0, 1.0) : 0.0;
+    return bezierClosestParam(p, qx, qy);
 }
 
 } // namespace

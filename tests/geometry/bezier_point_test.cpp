@@ -116,6 +116,40 @@ TEST(BezierPoint, SplitAtNearestKeepsTheCurve) {
     EXPECT_NEAR(out[1], 500, 1e-9);
 }
 
+// The editing code splits curves at the point nearest a given one: for points on the curve
+// the split point is that point and both parts keep to the curve, also where both halves'
+// boxes hold the point (there the halving search answers the midpoint).
+TEST(BezierPoint, SplitAtClosestSplitsWhereThePointLies) {
+    for (const Curve& c : kCurves) {
+        SCOPED_TRACE(c.name);
+        for (int k = 0; k <= 40; ++k) {
+            const double t = k / 40.0;
+            double qx, qy, dx, dy;
+            pointAt(c.p, t, &qx, &qy, &dx, &dy);
+            double out[10];
+            splitBezierAtClosest(c.p.data(), qx, qy, out);
+            EXPECT_LT(std::hypot(out[4] - qx, out[5] - qy), 1) << t;
+            // the left part's control points are those of the exact split at the nearest
+            // parameter: its point at 1/2 lies on the curve
+            const double lx = (c.p[0] + 3 * out[0] + 3 * out[2] + out[4]) / 8;
+            const double ly = (c.p[1] + 3 * out[1] + 3 * out[3] + out[5]) / 8;
+            EXPECT_LT(distSqToBezier(c.p.data(), lx, ly), 1) << t;
+            const double rx = (out[4] + 3 * out[6] + 3 * out[8] + c.p[6]) / 8;
+            const double ry = (out[5] + 3 * out[7] + 3 * out[9] + c.p[7]) / 8;
+            EXPECT_LT(distSqToBezier(c.p.data(), rx, ry), 1) << t;
+        }
+    }
+    // a point of the loop inside both halves' boxes, far from the midpoint
+    const double loop[8] = {0, 0, 12000, 8000, -2000, 8000, 10000, 0};
+    double qx, qy, dx, dy;
+    pointAt({0, 0, 12000, 8000, -2000, 8000, 10000, 0}, 0.25, &qx, &qy, &dx, &dy);
+    EXPECT_EQ(bezierNearestParam(loop, qx, qy, true), 0.5);
+    double out[10];
+    splitBezierAtClosest(loop, qx, qy, out);
+    EXPECT_NEAR(out[4], qx, 0.5);
+    EXPECT_NEAR(out[5], qy, 0.5);
+}
+
 TEST(BezierPoint, SplitAtAParameterGivesTheTwoParts) {
     // Each part, evaluated at u, is the whole curve at t * u or t + (1 - t) * u.
     const double p[8] = {0, 0, 300, 2000, 1700, -900, 2000, 400};

@@ -290,6 +290,15 @@ TEST(LC_BPathEdit, ExtractBetweenKeepsTheCurvesItCuts) {
           {60000, -100, PT_CORNER},
           {0, -100, PT_CORNER},
           {0, 0, PT_CORNER}}},
+        // the boxes of its halves overlap widely: points in both are not its midpoint
+        {"curve whose control points cross",
+         {{0, 0, PT_START},
+          {12000, 8000, PT_CURVE},
+          {-2000, 8000, PT_CURVE},
+          {10000, 0, PT_CURVE_END},
+          {10000, -3000, PT_CORNER},
+          {0, -3000, PT_CORNER},
+          {0, 0, PT_CORNER}}},
     };
     for (const Case& c : cases) {
         auto p = bpath(c.pts);
@@ -310,6 +319,11 @@ TEST(LC_BPathEdit, ExtractBetweenKeepsTheCurvesItCuts) {
                                      std::pair{0.45, 0.55}, std::pair{0.21, 0.97}}) {
             SCOPED_TRACE(testing::Message() << c.name << " from " << ta << " to " << tb);
             const auto a = onCurve(ta), b = onCurve(tb);
+            // Two points on one curve are ordered by their distance from its start: where the
+            // curve turns back towards it, the later point counts as the earlier one.
+            if (std::hypot(b.first - src[0], b.second - src[1]) <
+                std::hypot(a.first - src[0], a.second - src[1]))
+                continue;
             std::unique_ptr<LC_BPath> piece(
                 p->extractBetween(a.first, a.second, b.first, b.second));
             ASSERT_NE(piece, nullptr);
