@@ -5,6 +5,7 @@
 #include <new>
 
 #include "geometry/bezier_segment.h"
+#include "geometry/geo_pool.h"
 #include "geometry/geo_predicates.h"
 
 LC_BPath::LC_BPath(double cx, double cy, double width, double height, bool* ok, MemPool* pool)
@@ -35,6 +36,12 @@ LC_BPath::LC_BPath(int16_t* typ, int32_t* x, int32_t* y, int32_t count, int32_t 
                    int32_t rank, MemPool* pool)
     : LC_Path(typ, x, y, nullptr, nullptr, nullptr, count, capacity, own, 0, 0, 1, 1, 1.0, rank,
               pool) {
+    if (!typ && !giveCornerKinds()) {
+        // Without a kinds array every Bezier operation would read through a null pointer; with
+        // no place to keep one the contour is left empty rather than half usable.
+        _number = 0;
+        _max = 0;
+    }
     _encl_area = GeoBox{xmin, ymin, xmax, ymax};
     if (rectUnset())
         computeEnclosing();
@@ -42,6 +49,22 @@ LC_BPath::LC_BPath(int16_t* typ, int32_t* x, int32_t* y, int32_t count, int32_t 
         computeArea();
     else
         _area = area;
+}
+
+bool LC_BPath::giveCornerKinds() {
+    // The array must be released with the contour: from its pool, or with the other arrays
+    // when it owns them. Borrowed heap arrays leave no owner for it.
+    if (!_mem && !_own_mem)
+        return false;
+    const int32_t n = std::max(_max, _number);
+    int16_t* kinds = geoAllocArray<int16_t>(_mem, n);
+    if (!kinds)
+        return false;
+    for (int32_t i = 0; i < n; ++i)
+        kinds[i] = i == 0 ? int16_t(PT_START) : int16_t(PT_CORNER);
+    typ = kinds;
+    _max = n;
+    return true;
 }
 
 LC_BPath::LC_BPath(bool* ok, int32_t capacity, MemPool* pool)

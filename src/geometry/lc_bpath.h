@@ -13,7 +13,9 @@ public:
     // and running clockwise (y up): its area is negative.
     LC_BPath(double cx, double cy, double width, double height, bool* ok, MemPool* pool);
     // Adopts the arrays; computes the rectangle when the given one is unset and the area when
-    // the given one is 0.
+    // the given one is 0. Without kinds (typ null) every point but the first is a corner; the
+    // kinds array is then taken from the pool, or from the heap when the contour owns its
+    // arrays; a contour that can keep none (borrowed heap arrays, or no memory) is left empty.
     LC_BPath(int16_t* typ, int32_t* x, int32_t* y, int32_t count, int32_t capacity, bool own,
              int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax, double area, int32_t rank,
              MemPool* pool);
@@ -220,6 +222,11 @@ public:
             }
         }
     }
+
+private:
+    // Gives a contour adopted without kinds an array of them (all corners); false when it has
+    // no place to keep one.
+    bool giveCornerKinds();
 };
 
 static_assert(sizeof(LC_BPath) == sizeof(LC_Path), "a Bezier contour adds no field");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "oracles.h"
+#include "region_oracle.h"
 #include "support/test_support.h"
 
 namespace {
@@ -286,6 +288,63 @@ TEST(LC_BPath, FromArraysAdoptsOrComputes) {
     EXPECT_EQ(q._encl_area.xmax, 5);
     EXPECT_EQ(q._area, 42.0);
     EXPECT_EQ(q._rank, 3);
+}
+
+// Arrays without kinds: every point but the first is a corner, as for a contour that keeps no
+// kinds; the kinds array comes from the pool or, for owned heap arrays, from the heap. Borrowed
+// heap arrays leave nowhere to keep one: the contour is empty instead of crashing later.
+TEST(LC_BPath, FromArraysWithoutKindsTakesCorners) {
+    // A figure eight: its one self-crossing is found through the Bezier search.
+    const int32_t xs[5] = {0, 1000, 1000, 0, 0}, ys[5] = {0, 1000, 0, 1000, 0};
+    auto check = [&](LC_BPath& p) {
+        ASSERT_EQ(p._number, 5);
+        ASSERT_NE(p.typ, nullptr);
+        EXPECT_EQ(p.typ[0], PT_START);
+        for (int32_t i = 1; i < 5; ++i)
+            EXPECT_EQ(p.typ[i], PT_CORNER) << i;
+        EXPECT_EQ(p._encl_area.xmin, 0);
+        EXPECT_EQ(p._encl_area.ymax, 1000);
+        EXPECT_DOUBLE_EQ(p._area, 0.0);
+        EXPECT_TRUE(p.isPolygonal());
+        bool ok = false;
+        EXPECT_EQ(p.findSelfCuts(true, &ok, 100), 1);
+        EXPECT_TRUE(ok);
+        EXPECT_TRUE(p.appendPoint(500, -500, PT_CORNER));
+    };
+    {
+        SCOPED_TRACE("owned heap arrays");
+        auto* x = new int32_t[5];
+        auto* y = new int32_t[5];
+        std::copy(xs, xs + 5, x);
+        std::copy(ys, ys + 5, y);
+        LC_BPath p(nullptr, x, y, 5, 5, true, 1, 1, 0, 0, 0, 0, nullptr);
+        check(p);
+    }
+    {
+        SCOPED_TRACE("arrays from a pool");
+        geo_oracle::PoolHolder ph(1 << 16);
+        auto* x = static_cast<int32_t*>(ph.get()->take(8 * sizeof(int32_t)));
+        auto* y = static_cast<int32_t*>(ph.get()->take(8 * sizeof(int32_t)));
+        std::copy(xs, xs + 5, x);
+        std::copy(ys, ys + 5, y);
+        LC_BPath p(nullptr, x, y, 5, 8, false, 1, 1, 0, 0, 0, 0, ph.get());
+        EXPECT_EQ(p._max, 8);
+        check(p);
+    }
+    {
+        SCOPED_TRACE("borrowed heap arrays");
+        int32_t x[5], y[5];
+        std::copy(xs, xs + 5, x);
+        std::copy(ys, ys + 5, y);
+        LC_BPath p(nullptr, x, y, 5, 5, false, 1, 1, 0, 0, 0, 0, nullptr);
+        EXPECT_EQ(p._number, 0);
+        bool ok = false;
+        EXPECT_EQ(p.findSelfCuts(true, &ok, 100), 0);
+        EXPECT_FALSE(p.appendPoint(1, 1, PT_CORNER));
+        // the caller's points stay as they were
+        EXPECT_EQ(x[1], 1000);
+        EXPECT_EQ(y[3], 1000);
+    }
 }
 
 TEST(LC_BPath, DumpWritesItsOwnHeaderFirst) {
