@@ -283,6 +283,18 @@ double bezierParamAtLength(const double* p, double length, double tol) {
     return paramAtLength(p, length, tol, 0);
 }
 
+double bezierParamAtLengthOfLoop(const double* p, double length, double tol) {
+    if (!isNearPoint(p[0], p[1], p[6], p[7], 2 * tol))
+        return bezierParamAtLength(p, length, tol);
+    double left[8], right[8];
+    splitBezierAt(p, 0.5, left, right);
+    const double w =
+        bezierLength(left[0], left[1], left[2], left[3], left[4], left[5], left[6], left[7]);
+    if (length <= w)
+        return 0.5 * bezierParamAtLength(left, length, tol);
+    return 0.5 + 0.5 * bezierParamAtLength(right, length - w, tol);
+}
+
 double bezierRefineNearestParam(const double* p, double qx, double qy, double t) {
     t = std::isfinite(t) ? std::clamp(t, 0.0, 1.0) : 0.0;
     auto distAt = [&](double s) {

@@ -14,6 +14,10 @@ void splitBezierAtNearest(const double* p, double qx, double qy, double* out, bo
 void splitBezierAt(const double* p, double t, double* left, double* right);
 // Parameter at which the arc length from P0 equals length within tol.
 double bezierParamAtLength(const double* p, double length, double tol);
+// The same for curves that may close on themselves: bezierParamAtLength answers 1/2 for a
+// curve whose ends lie within 2 tol (it takes it for a dot), so such a loop is measured by
+// its halves.
+double bezierParamAtLengthOfLoop(const double* p, double length, double tol);
 // Newton steps on the squared distance from Q, starting at t and kept within [0, 1]; never
 // ends farther from Q than it started. Polishes a parameter that is already near the nearest
 // point (the halving search takes flat pieces as their chords, which may be units off).

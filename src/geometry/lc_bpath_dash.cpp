@@ -19,21 +19,6 @@ constexpr int32_t kTinyPiece = 49;
 // Curves are cut within this of the length asked for.
 constexpr double kParamTol = 4;
 
-// The parameter at arc length r along the curve. The length search answers the middle for a
-// curve whose ends lie within 8 units, as it takes such a curve for a dot; a loop (a curve
-// that closes on itself) is therefore measured by its halves.
-double paramAtLength(const double* p, double r) {
-    if (!isNearPoint(p[0], p[1], p[6], p[7], 2 * kParamTol))
-        return bezierParamAtLength(p, r, kParamTol);
-    double left[8], right[8];
-    splitBezierAt(p, 0.5, left, right);
-    const double w =
-        bezierLength(left[0], left[1], left[2], left[3], left[4], left[5], left[6], left[7]);
-    if (r <= w)
-        return 0.5 * bezierParamAtLength(left, r, kParamTol);
-    return 0.5 + 0.5 * bezierParamAtLength(right, r - w, kParamTol);
-}
-
 } // namespace
 
 int LC_BPath::cutLeadingPiece(double length, bool keep, LC_PathSet& set) {
@@ -83,7 +68,7 @@ int LC_BPath::cutLeadingPiece(double length, bool keep, LC_PathSet& set) {
         if (curveAt(0)) {
             double p[8], left[8], right[8];
             curvePoints(0, p);
-            splitBezierAt(p, paramAtLength(p, rem), left, right);
+            splitBezierAt(p, bezierParamAtLengthOfLoop(p, rem, kParamTol), left, right);
             int32_t q[8];
             for (int k = 0; k < 8; ++k)
                 q[k] = roundToInt(right[k]);

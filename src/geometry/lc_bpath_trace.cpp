@@ -299,7 +299,7 @@ void LC_BPath::trimEnds(double d, bool atStart, bool atEnd) {
             if (curveFrom(0)) {
                 double c[8], left[8], right[8];
                 pts(0, c);
-                splitBezierAt(c, bezierParamAtLength(c, rem, 4), left, right);
+                splitBezierAt(c, bezierParamAtLengthOfLoop(c, rem, 4), left, right);
                 for (int m = 0; m < 3; ++m) {
                     x[m] = roundToInt(right[2 * m]);
                     y[m] = roundToInt(right[2 * m + 1]);
@@ -335,7 +335,7 @@ void LC_BPath::trimEnds(double d, bool atStart, bool atEnd) {
                     rev[2 * m] = c[2 * (3 - m)];
                     rev[2 * m + 1] = c[2 * (3 - m) + 1];
                 }
-                splitBezierAt(c, 1 - bezierParamAtLength(rev, rem, 4), left, right);
+                splitBezierAt(c, 1 - bezierParamAtLengthOfLoop(rev, rem, 4), left, right);
                 for (int m = 1; m < 4; ++m) {
                     x[k - 3 + m] = roundToInt(left[2 * m]);
                     y[k - 3 + m] = roundToInt(left[2 * m + 1]);

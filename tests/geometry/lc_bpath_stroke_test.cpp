@@ -117,6 +117,8 @@ TEST(LC_BPathOffset, OpenStrokesWithCapsMatchShapelyBuffer) {
         {"line, curve, line", kLineCurveLine, 250},
         {"wave", kWave, 400},
         {"two-point line", {{0, 0, S}, {2000, 500, L}}, 100},
+        // one curve whose ends lie 5 units apart (the length search takes it for a dot)
+        {"one-curve loop", {{0, 0, S}, {12000, 9000, C}, {-12000, 9000, C}, {5, 0, E}}, 1000},
     };
     geo_oracle::BufferComparison compare;
     for (const auto& c : cases) {

@@ -163,6 +163,52 @@ TEST(LC_BPathTrace, TrimEndsAlongACurve) {
     EXPECT_EQ(p->kindAt(p->_number - 1), PT_CURVE_END);
 }
 
+// A one-curve loop (its ends a few units apart) is trimmed by the length asked for at each end,
+// not cut at its middle: the length search alone takes such a curve for a dot.
+TEST(LC_BPathTrace, TrimEndsOfAOneCurveLoop) {
+    const double c[8] = {0, 0, 12000, 9000, -12000, 9000, 5, 0};
+    auto pointAtLength = [&](double want, bool fromEnd) {
+        // dense walk along the curve from the chosen end
+        double px = fromEnd ? c[6] : c[0], py = fromEnd ? c[7] : c[1], run = 0;
+        for (int k = 1; k <= 200000; ++k) {
+            const double t = fromEnd ? 1 - k / 200000.0 : k / 200000.0, u = 1 - t;
+            const double x =
+                u * u * u * c[0] + 3 * u * u * t * c[2] + 3 * u * t * t * c[4] + t * t * t * c[6];
+            const double y =
+                u * u * u * c[1] + 3 * u * u * t * c[3] + 3 * u * t * t * c[5] + t * t * t * c[7];
+            run += std::hypot(x - px, y - py);
+            px = x;
+            py = y;
+            if (run >= want)
+                break;
+        }
+        return std::make_pair(px, py);
+    };
+    struct Case {
+        const char* name;
+        bool atStart, atEnd;
+    };
+    const Case cases[] = {{"both ends", true, true}, {"start", true, false}, {"end", false, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto p = bpath({{0, 0, PT_START},
+                        {12000, 9000, PT_CURVE},
+                        {-12000, 9000, PT_CURVE},
+                        {5, 0, PT_CURVE_END}});
+        const double before = p->length(0, p->_number - 1);
+        ASSERT_GT(before, 10000);
+        p->trimEnds(1500, k.atStart, k.atEnd);
+        const int trimmed = (k.atStart ? 1 : 0) + (k.atEnd ? 1 : 0);
+        EXPECT_NEAR(p->length(0, p->_number - 1), before - 1500 * trimmed, 10 * trimmed);
+        const auto s = k.atStart ? pointAtLength(1500, false) : std::make_pair(0.0, 0.0);
+        EXPECT_NEAR(p->x[0], s.first, 8);
+        EXPECT_NEAR(p->y[0], s.second, 8);
+        const auto e = k.atEnd ? pointAtLength(1500, true) : std::make_pair(5.0, 0.0);
+        EXPECT_NEAR(p->x[p->_number - 1], e.first, 8);
+        EXPECT_NEAR(p->y[p->_number - 1], e.second, 8);
+    }
+}
+
 TEST(LC_BPathTrace, CutOnACurvesEndAnchorKeepsItsControlPoints) {
     auto a = bpath({{0, 0, PT_START},
                     {300, 400, PT_CURVE},
