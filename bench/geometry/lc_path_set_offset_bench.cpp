@@ -32,17 +32,17 @@ struct ArcPt {
 };
 using ArcContour = std::vector<ArcPt>;
 
-// Counter-clockwise rounded rectangle with corner radius R: four edges and four quarter arcs.
+// Counter-clockwise rounded rectangle with corner radius R: four edges and four quarter arcs,
+// each given by its middle as a curve point (arcs are fitted through curve points).
 ArcContour roundedRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t R) {
-    return {{x0 + R, y0, 0, 0, 0, PT_START},
-            {x1 - R, y0, 0, 0, 0, PT_CORNER},
-            {x1, y0 + R, x1 - R, y0 + R, -R, PT_CORNER},
-            {x1, y1 - R, 0, 0, 0, PT_CORNER},
-            {x1 - R, y1, x1 - R, y1 - R, -R, PT_CORNER},
-            {x0 + R, y1, 0, 0, 0, PT_CORNER},
-            {x0, y1 - R, x0 + R, y1 - R, -R, PT_CORNER},
-            {x0, y0 + R, 0, 0, 0, PT_CORNER},
-            {x0 + R, y0, x0 + R, y0 + R, -R, PT_CORNER}};
+    const int32_t m = int32_t(std::lround(R * (1 - std::sqrt(0.5))));
+    return {{x0 + R, y0, 0, 0, 0, PT_START},     {x1 - R, y0, 0, 0, 0, PT_CORNER},
+            {x1 - m, y0 + m, 0, 0, 0, PT_CURVE}, {x1, y0 + R, 0, 0, 0, PT_CORNER},
+            {x1, y1 - R, 0, 0, 0, PT_CORNER},    {x1 - m, y1 - m, 0, 0, 0, PT_CURVE},
+            {x1 - R, y1, 0, 0, 0, PT_CORNER},    {x0 + R, y1, 0, 0, 0, PT_CORNER},
+            {x0 + m, y1 - m, 0, 0, 0, PT_CURVE}, {x0, y1 - R, 0, 0, 0, PT_CORNER},
+            {x0, y0 + R, 0, 0, 0, PT_CORNER},    {x0 + m, y0 + m, 0, 0, 0, PT_CURVE},
+            {x0 + R, y0, 0, 0, 0, PT_CORNER}};
 }
 
 // Counter-clockwise circle of four quarter arcs.
@@ -125,7 +125,7 @@ LC_PathSet* arcSet(MemPool* pool, const std::vector<ArcContour>& contours) {
             p->appendArcPoint(q.x, q.y, q.kind, q.xc, q.yc, q.r);
         p->computeEnclosing();
         p->computeArea();
-        p->fitArcs(); // curve points become arcs; the explicit ones stay
+        p->fitArcs(); // arcs through the curve points
         s->append(p);
     }
     return s;
