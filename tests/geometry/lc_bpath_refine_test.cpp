@@ -364,3 +364,44 @@ TEST(ResolveMarkedCorners, SeededRandomRunsStayWellFormed) {
             << trial << " r " << r << " in: " << before << " out: " << kinds;
     }
 }
+
+// A bridge that starts inside a curve keeps the curve's part up to the bridge's start: the
+// curve is split at that point even where both halves' boxes hold it (the halving search
+// answered the curve's midpoint there, 1,500 units away).
+TEST(BezierBridge, StartInsideACurveKeepsItsFirstPart) {
+    const double c[8] = {0, 0, 12000, 8000, -2000, 8000, 10000, 0};
+    auto on = [&](double t, double* x, double* y) {
+        const double u = 1 - t;
+        *x = u * u * u * c[0] + 3 * u * u * t * c[2] + 3 * u * t * t * c[4] + t * t * t * c[6];
+        *y = u * u * u * c[1] + 3 * u * u * t * c[3] + 3 * u * t * t * c[5] + t * t * t * c[7];
+    };
+    for (double t : {0.2, 0.25, 0.3}) {
+        SCOPED_TRACE(t);
+        auto p = bpath({{0, 0, PT_START},
+                        {12000, 8000, PT_CURVE},
+                        {-2000, 8000, PT_CURVE},
+                        {10000, 0, PT_CURVE_END},
+                        {10000, -3000, PT_CORNER},
+                        {0, -3000, PT_CORNER},
+                        {0, 0, PT_CORNER}});
+        double sx, sy;
+        on(t, &sx, &sy);
+        ASSERT_TRUE(p->bridge(0, sx, sy, 4, 5000, -3000));
+        ASSERT_EQ(p->kindAt(1), PT_CURVE);
+        ASSERT_EQ(p->kindAt(3), PT_CURVE_END);
+        EXPECT_NEAR(p->x[3], sx, 1);
+        EXPECT_NEAR(p->y[3], sy, 1);
+        double worst = 0;
+        for (int k = 0; k <= 64; ++k) {
+            const double s = k / 64.0, u = 1 - s;
+            const double qx =
+                3 * u * u * s * p->x[1] + 3 * u * s * s * p->x[2] + s * s * s * p->x[3];
+            const double qy =
+                3 * u * u * s * p->y[1] + 3 * u * s * s * p->y[2] + s * s * s * p->y[3];
+            double ex, ey;
+            on(s * t, &ex, &ey);
+            worst = std::max(worst, std::hypot(qx - ex, qy - ey));
+        }
+        EXPECT_LT(worst, 3);
+    }
+}
