@@ -22,7 +22,7 @@ namespace {
 
 enum class Shape { Lines, Arcs, Curves };
 
-struct Spec {
+struct SweepCase {
     Shape shape;
     int points;
     int32_t range;
@@ -35,11 +35,11 @@ const char* shapeName(Shape s) {
     return s == Shape::Lines ? "Lines" : s == Shape::Arcs ? "Arcs" : "Curves";
 }
 
-void PrintTo(const Spec& s, std::ostream* os) {
+void PrintTo(const SweepCase& s, std::ostream* os) {
     *os << shapeName(s.shape) << s.points << "in" << s.range << (s.walk ? "walk" : "");
 }
 
-std::string specName(const ::testing::TestParamInfo<Spec>& info) {
+std::string caseName(const ::testing::TestParamInfo<SweepCase>& info) {
     std::ostringstream os;
     PrintTo(info.param, &os);
     return os.str();
@@ -79,7 +79,7 @@ std::unique_ptr<LC_Path> rawContour(Shape shape, const std::vector<RawPoint>& pt
 
 // A closed contour on a coarse grid, so that many segments share points or run along each
 // other; a few arcs or curves are mixed in by shape.
-std::vector<RawPoint> randomPoints(std::mt19937& rng, const Spec& s, int32_t dx) {
+std::vector<RawPoint> randomPoints(std::mt19937& rng, const SweepCase& s, int32_t dx) {
     std::uniform_int_distribution<int32_t> c(0, s.range);
     std::uniform_int_distribution<int> pick(0, 9);
     std::vector<RawPoint> pts;
@@ -318,7 +318,7 @@ std::string dumpTable(const LC_Path& p, const std::map<const LC_Path*, int>& rol
     return out.str();
 }
 
-class CrossingSearch : public ::testing::TestWithParam<Spec> {};
+class CrossingSearch : public ::testing::TestWithParam<SweepCase> {};
 
 TEST_P(CrossingSearch, SelfCutsMatchTheReferenceSweepEntryByEntry) {
     std::mt19937 rng(uint32_t(GetParam().points * 7919 + int(GetParam().shape)));
@@ -417,7 +417,7 @@ TEST_P(CrossingSearch, EveryMeetingOfAllPairsIsFound) {
 TEST(CrossingSearch, SharedLengthMatchesTheReferenceSweep) {
     std::mt19937 rng(77);
     for (int round = 0; round < 150; ++round) {
-        const Spec s{Shape::Curves, 12, 40};
+        const SweepCase s{Shape::Curves, 12, 40};
         auto a = rawContour(s.shape, randomPoints(rng, s, 0));
         auto b = rawContour(s.shape, randomPoints(rng, s, 0));
         auto& ab = static_cast<LC_BPath&>(*a);
@@ -431,14 +431,13 @@ TEST(CrossingSearch, SharedLengthMatchesTheReferenceSweep) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, CrossingSearch,
-                         ::testing::Values(Spec{Shape::Lines, 12, 8}, Spec{Shape::Lines, 40, 20},
-                                           Spec{Shape::Lines, 80, 40},
-                                           Spec{Shape::Lines, 60, 100000},
-                                           Spec{Shape::Arcs, 20, 30}, Spec{Shape::Arcs, 60, 400},
-                                           Spec{Shape::Curves, 12, 30},
-                                           Spec{Shape::Curves, 40, 300},
-                                           Spec{Shape::Lines, 700, 20000, true}),
-                         specName);
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, CrossingSearch,
+    ::testing::Values(SweepCase{Shape::Lines, 12, 8}, SweepCase{Shape::Lines, 40, 20},
+                      SweepCase{Shape::Lines, 80, 40}, SweepCase{Shape::Lines, 60, 100000},
+                      SweepCase{Shape::Arcs, 20, 30}, SweepCase{Shape::Arcs, 60, 400},
+                      SweepCase{Shape::Curves, 12, 30}, SweepCase{Shape::Curves, 40, 300},
+                      SweepCase{Shape::Lines, 700, 20000, true}),
+    caseName);
 
 } // namespace

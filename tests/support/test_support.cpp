@@ -74,7 +74,9 @@ bool haveProgram(const std::string& name) {
     return false;
 }
 
-std::string python3() { return "/usr/bin/python3"; }
+std::string python3() {
+    return "/usr/bin/python3";
+}
 
 fs::path sourceDir() {
     const char* s = std::getenv("FP_SOURCE_DIR");

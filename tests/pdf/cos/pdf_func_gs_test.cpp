@@ -1,8 +1,8 @@
 // Functions written by our builders and read back are evaluated against Ghostscript: each
 // function becomes the tint transform of an image whose samples run over the input domain, and
 // Ghostscript's gray rendering gives the function's value at every sample.
-#include <memory>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
