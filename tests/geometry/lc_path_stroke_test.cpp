@@ -23,6 +23,8 @@ namespace {
 
 using geo_fixture::openLine;
 using geo_fixture::regionArea;
+using geo_fixture::ringDist;
+using geo_fixture::TraceScope;
 using geo_oracle::BufferRequest;
 using geo_oracle::IntPts;
 using geo_oracle::PoolHolder;
@@ -31,21 +33,6 @@ using geo_oracle::Region;
 using geo_oracle::Ring;
 using geo_oracle::shapelyArea;
 using geo_oracle::shapelyAreas;
-
-double segDist(double px, double py, double ax, double ay, double bx, double by) {
-    const double dx = bx - ax, dy = by - ay, l2 = dx * dx + dy * dy;
-    double t = l2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / l2 : 0;
-    t = std::max(0.0, std::min(1.0, t));
-    return std::hypot(px - ax - t * dx, py - ay - t * dy);
-}
-
-double ringDist(const Ring& ring, double px, double py) {
-    double best = 1e300;
-    for (size_t i = 0; i + 1 < ring.size(); ++i)
-        best = std::min(best, segDist(px, py, ring[i].first, ring[i].second, ring[i + 1].first,
-                                      ring[i + 1].second));
-    return best;
-}
 
 // Largest deviation of a result vertex from the distance d to the source outline.
 double worstVertexError(const LC_PathSet* set, const Ring& source, double d) {
@@ -56,13 +43,6 @@ double worstVertexError(const LC_PathSet* set, const Ring& source, double d) {
     });
     return worst;
 }
-
-struct TraceScope {
-    SetOpTrace trace{};
-    SetOpTrace* previous;
-    TraceScope() { previous = setSetOpTrace(&trace); }
-    ~TraceScope() { setSetOpTrace(previous); }
-};
 
 const IntPts kSquare{{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}};
 const IntPts kLShape{{0, 0}, {3000, 0}, {3000, 1000}, {1000, 1000}, {1000, 3000}, {0, 3000}};
