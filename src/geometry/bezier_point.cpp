@@ -279,6 +279,34 @@ void splitBezierAt(const double* p, double t, double* left, double* right) {
     std::copy(r, r + 8, right);
 }
 
+bool bezierSelfCrossing(const double* p, double* t1, double* t2) {
+    // B(t) = a t^3 + b t^2 + c t + P0. B(s) = B(t) with s != t divides by s - t into
+    // a (u^2 - v) + b u + c = 0 with u = s + t, v = s t: the cross product with a gives u,
+    // the dot product with a then gives v, and s, t are the roots of z^2 - u z + v.
+    const double ax = -p[0] + 3 * p[2] - 3 * p[4] + p[6], ay = -p[1] + 3 * p[3] - 3 * p[5] + p[7];
+    const double bx = 3 * p[0] - 6 * p[2] + 3 * p[4], by = 3 * p[1] - 6 * p[3] + 3 * p[5];
+    const double cx = 3 * (p[2] - p[0]), cy = 3 * (p[3] - p[1]);
+    const double aa = ax * ax + ay * ay, bb = bx * bx + by * by;
+    const double axb = ax * by - ay * bx, axc = ax * cy - ay * cx;
+    // a parallel to b (or either vanishing): a straight, quadratic-like or cusp-free curve
+    // whose u is unbounded; such curves do not loop within the unit.
+    if (!(aa > 0) || !(bb > 0) || std::fabs(axb) <= 1e-9 * std::sqrt(aa * bb))
+        return false;
+    const double u = -axc / axb;
+    const double v = u * u + ((ax * bx + ay * by) * u + (ax * cx + ay * cy)) / aa;
+    const double disc = u * u - 4 * v;
+    // disc 0 is a cusp; a hair above it a loop far below a unit, which rounding cannot keep.
+    if (!std::isfinite(disc) || disc <= 1e-12)
+        return false;
+    const double r = std::sqrt(disc);
+    const double s0 = (u - r) / 2, s1 = (u + r) / 2;
+    if (!(s0 > 1e-9 && s1 < 1 - 1e-9))
+        return false;
+    *t1 = s0;
+    *t2 = s1;
+    return true;
+}
+
 double bezierParamAtLength(const double* p, double length, double tol) {
     return paramAtLength(p, length, tol, 0);
 }

@@ -12,6 +12,11 @@ void splitBezierAtNearest(const double* p, double qx, double qy, double* out, bo
 // de Casteljau at t: left part (P0, L1, L2, S) and right part (S, R1, R2, P3), eight doubles
 // each.
 void splitBezierAt(const double* p, double t, double* left, double* right);
+// The double point of a cubic that loops on itself: the parameters 0 < t1 < t2 < 1 at which
+// it passes the same point, in closed form from the polynomial coefficients. False for a
+// curve without a loop in [0, 1] (a cusp, an inflection, a straight or nearly quadratic
+// curve, or a loop whose ends lie beyond the curve's ends).
+bool bezierSelfCrossing(const double* p, double* t1, double* t2);
 // Parameter at which the arc length from P0 equals length within tol.
 double bezierParamAtLength(const double* p, double length, double tol);
 // The same for curves that may close on themselves: bezierParamAtLength answers 1/2 for a

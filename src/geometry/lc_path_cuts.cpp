@@ -3,12 +3,15 @@
 // reports in the contours' cut tables. Arc contours and Bezier contours share the sweep; they
 // differ in how segments are formed and intersected and in their stop rules.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <new>
 #include <vector>
 
+#include "geometry/bezier_point.h"
+#include "geometry/geo_predicates.h"
 #include "geometry/lc_bpath.h"
 #include "geometry/lc_bsegment.h"
 #include "geometry/lc_cut_table.h"
@@ -318,10 +321,102 @@ int32_t LC_Path::findCuts(bool findAll, bool* ok, LC_Path* other, int32_t limit)
     return findSelfCuts(findAll, ok, limit);
 }
 
+namespace {
+
+// The segment intersection takes curve pieces within 40 units as their chords, so a loop must
+// reach well beyond that from its double point to be found between the two halves (loops
+// of 65 units are found, of 56 not).
+constexpr double kMinLoopExtent = 80;
+
+} // namespace
+
+bool LC_BPath::splitLoopingCurves(bool* changed) {
+    *changed = false;
+    struct Split {
+        int32_t at;
+        int32_t q[10]; // the first part's controls and end, the second part's controls
+    };
+    std::vector<Split> splits;
+    try {
+        forEachSegment([&](int32_t i, bool curve) {
+            if (!curve)
+                return;
+            double p[8], t1, t2;
+            curvePoints(i, p);
+            if (!bezierSelfCrossing(p, &t1, &t2))
+                return;
+            double a[8], b[8], c[8], d[8], l[8], r[8];
+            splitBezierAt(p, t1, a, b);
+            splitBezierAt(p, t2, c, d);
+            splitBezierAt(p, (t1 + t2) / 2, l, r);
+            // the two passes must meet (the closed form is exact up to rounding)
+            if (!isNearPoint(a[6], a[7], c[6], c[7], 0.5))
+                return;
+            Split s{i, {}};
+            if (std::hypot(l[6] - a[6], l[7] - a[7]) >= kMinLoopExtent) {
+                const double v[10] = {l[2], l[3], l[4], l[5], l[6], l[7], r[2], r[3], r[4], r[5]};
+                for (int k = 0; k < 10; ++k)
+                    s.q[k] = roundToInt(v[k]);
+            } else {
+                // Too small to be seen: the curve runs on past its double point, the loop
+                // (below the resolution of every later step) is cut off.
+                const int32_t dx = roundToInt(a[6]), dy = roundToInt(a[7]);
+                if ((dx == x[i] && dy == y[i]) || (dx == x[i + 3] && dy == y[i + 3]))
+                    return;
+                // the part of the curve before t1, then the part after t2
+                const double v[10] = {a[2], a[3], a[4], a[5], a[6], a[7], d[2], d[3], d[4], d[5]};
+                for (int k = 0; k < 10; ++k)
+                    s.q[k] = roundToInt(v[k]);
+            }
+            splits.push_back(s);
+        });
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (splits.empty())
+        return true;
+    const int64_t need = int64_t(_number) + 3 * int64_t(splits.size());
+    if (need > INT32_MAX / 2 || (need > _max && !growCapacity(int32_t(need - _max))))
+        return false;
+    // From the last curve back, so the indices of the earlier ones stay valid.
+    for (auto it = splits.rbegin(); it != splits.rend(); ++it) {
+        const int32_t i = it->at;
+        for (int k = 0; k < 3; ++k)
+            if (!insertPoint(i + 3, 0, 0, PT_CURVE))
+                return false; // cannot happen: the room was made above
+        const int kinds[5] = {PT_CURVE, PT_CURVE, PT_CURVE_END, PT_CURVE, PT_CURVE};
+        for (int k = 0; k < 5; ++k) {
+            x[i + 1 + k] = it->q[2 * k];
+            y[i + 1 + k] = it->q[2 * k + 1];
+            typ[i + 1 + k] = static_cast<int16_t>(kinds[k]);
+        }
+    }
+    *changed = true;
+    computeEnclosing();
+    computeArea();
+    return true;
+}
+
 int32_t LC_BPath::findSelfCuts(bool findAll, bool* ok, int32_t limit) {
     *ok = true;
     if (_number < 2)
         return 0;
+    // Loops inside one curve become crossings between two. A table that already holds
+    // crossings indexes the points as they are, so such a contour is left unsplit.
+    if (!_table || _table->isEmpty()) {
+        bool split = false;
+        if (!splitLoopingCurves(&split)) {
+            *ok = false;
+            return 0;
+        }
+        if (split && _table) {
+            deleteCutTable();
+            if (!createCutTable()) {
+                *ok = false;
+                return 0;
+            }
+        }
+    }
     const double w = double(_encl_area.xmax) - _encl_area.xmin;
     const double h = double(_encl_area.ymax) - _encl_area.ymin;
     // A dense contour (little area per point) is a scribble: its crossings are capped lower.

@@ -293,7 +293,7 @@ TEST(LC_PathSetNormalizeRegion, EvenOddAndNonzeroRegionsMatchClipper) {
 
 // Seeded scribbles of straight and curved segments: every resolved set covers the input's
 // even-odd region, and after winding cleaning its nonzero region. The curves bulge without
-// looping: crossings are searched between segments, a loop inside one cubic is not.
+// looping; curves that loop on themselves have a test of their own.
 TEST(LC_PathSetNormalizeRegion, SeededScribblesKeepBothFillRules) {
     int unresolved = 0, checked = 0;
     for (uint32_t seed = 1; seed <= 60; ++seed) {

@@ -329,12 +329,25 @@ TEST_P(CrossingSearch, SelfCutsMatchTheReferenceSweepEntryByEntry) {
         for (int32_t limit : {1000000, 3}) {
             a->deleteCutTable();
             r->deleteCutTable();
+            // The search first splits curves that loop on themselves; the reference sweeps the
+            // contour split the same way. Without a loop the contour keeps every point.
+            bool split = false;
+            if (GetParam().shape == Shape::Curves) {
+                ASSERT_TRUE(static_cast<LC_BPath*>(r.get())->splitLoopingCurves(&split));
+            }
             ASSERT_TRUE(a->createCutTable());
             ASSERT_TRUE(r->createCutTable());
             bool ok = false;
             const int32_t found = a->findSelfCuts(true, &ok, limit);
             const int32_t expected = referenceCuts(*r, nullptr, limit);
             EXPECT_TRUE(ok);
+            if (!split && limit == 1000000) {
+                ASSERT_EQ(a->_number, int32_t(pts.size()));
+                for (int32_t i = 0; i < a->_number; ++i)
+                    ASSERT_TRUE(a->x[i] == pts[size_t(i)].x && a->y[i] == pts[size_t(i)].y &&
+                                (!a->typ || a->typ[i] == pts[size_t(i)].kind))
+                        << "round " << round << " point " << i;
+            }
             ASSERT_EQ(found, expected) << "round " << round << " limit " << limit;
             ASSERT_EQ(dumpTable(*a, {{a.get(), 0}}), dumpTable(*r, {{r.get(), 0}}))
                 << "round " << round << " limit " << limit;
