@@ -188,6 +188,15 @@ ClipperLib::Paths ClipperScale::paths(const std::vector<Ring>& rings) const {
     return out;
 }
 
+ClipperLib::Paths ClipperScale::coverage(const std::vector<Ring>& rings,
+                                         ClipperLib::PolyFillType rule) const {
+    ClipperLib::Clipper c;
+    c.AddPaths(paths(rings), ClipperLib::ptSubject, true);
+    ClipperLib::Paths out;
+    c.Execute(ClipperLib::ctUnion, out, rule, rule);
+    return out;
+}
+
 double ClipperScale::area(const ClipperLib::Paths& p) const {
     double a = 0;
     for (const auto& r : p)

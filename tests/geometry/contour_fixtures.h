@@ -102,7 +102,19 @@ struct ClipperScale {
     double area(const ClipperLib::Paths& p) const;
     // Area of the non-zero symmetric difference of two regions.
     double xorArea(const ClipperLib::Paths& a, const ClipperLib::Paths& b) const;
+    // The region the rings cover under the fill rule, as Clipper's union of them.
+    ClipperLib::Paths coverage(const std::vector<Ring>& rings, ClipperLib::PolyFillType rule) const;
 };
+
+// The switch sets the normalisation tests run every case under.
+struct NormaliseMode {
+    bool contact, mutual, keepDegenerate;
+    const char* name;
+};
+inline constexpr NormaliseMode kNormaliseModes[] = {
+    {false, true, false, "contacts kept"},
+    {true, true, false, "contacts resolved"},
+    {false, false, true, "self-crossings only, pieces kept"}};
 
 // Records the set operations' steps while in scope.
 struct TraceScope {

@@ -26,11 +26,7 @@ namespace {
 const geo_fixture::ClipperScale kClipper{16.0};
 
 ClipperLib::Paths coverage(const std::vector<Ring>& rings, ClipperLib::PolyFillType rule) {
-    ClipperLib::Clipper c;
-    c.AddPaths(kClipper.paths(rings), ClipperLib::ptSubject, true);
-    ClipperLib::Paths out;
-    c.Execute(ClipperLib::ctUnion, out, rule, rule);
-    return out;
+    return kClipper.coverage(rings, rule);
 }
 
 struct Contour {
@@ -121,10 +117,7 @@ std::vector<Case> cases() {
     return v;
 }
 
-struct Mode {
-    bool contact, mutual, keepDegenerate;
-    const char* name;
-};
+using Mode = geo_fixture::NormaliseMode;
 
 } // namespace
 
@@ -202,11 +195,8 @@ TEST(LC_BPathCubicLoop, SelfCrossingSearchSplitsOnlyLoops) {
 }
 
 TEST(LC_BPathCubicLoop, NormalisedRegionMatchesClipper) {
-    const Mode modes[] = {{false, true, false, "contacts kept"},
-                          {true, true, false, "contacts resolved"},
-                          {false, false, true, "self-crossings only, pieces kept"}};
     for (const Case& c : cases()) {
-        for (const Mode& m : modes) {
+        for (const Mode& m : geo_fixture::kNormaliseModes) {
             if (!m.mutual && c.contours.size() > 1)
                 continue;
             SCOPED_TRACE(c.name + std::string(", ") + m.name);

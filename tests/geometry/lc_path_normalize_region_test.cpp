@@ -27,11 +27,7 @@ constexpr double kChordArea = 12.0;
 
 // The region the rings cover under a fill rule, as Clipper's union.
 ClipperLib::Paths coverage(const std::vector<Ring>& rings, ClipperLib::PolyFillType rule) {
-    ClipperLib::Clipper c;
-    c.AddPaths(kClipper.paths(rings), ClipperLib::ptSubject, true);
-    ClipperLib::Paths out;
-    c.Execute(ClipperLib::ctUnion, out, rule, rule);
-    return out;
+    return kClipper.coverage(rings, rule);
 }
 
 using geo_fixture::perimeter;
@@ -197,10 +193,7 @@ std::vector<Case> cases() {
 // The switches of a normalisation: the boolean combination's (contacts resolved), the plain
 // one, and the graphic model's for paths that are also stroked (self-crossings only, open and
 // degenerate pieces kept), which applies to single contours.
-struct Mode {
-    bool contact, mutual, keepDegenerate;
-    const char* name;
-};
+using Mode = geo_fixture::NormaliseMode;
 
 // What may differ along the edges: shifts of 2 units, widened contacts of 6 units, rounding of
 // the crossings and the flattening of curves, over the length of all input edges.
@@ -241,11 +234,8 @@ void checkContours(LC_PathSet& out) {
 } // namespace
 
 TEST(LC_PathSetNormalizeRegion, EvenOddAndNonzeroRegionsMatchClipper) {
-    const Mode modes[] = {{false, true, false, "contacts kept"},
-                          {true, true, false, "contacts resolved"},
-                          {false, false, true, "self-crossings only, pieces kept"}};
     for (const Case& c : cases()) {
-        for (const Mode& m : modes) {
+        for (const Mode& m : geo_fixture::kNormaliseModes) {
             if (!m.mutual && c.contours.size() > 1)
                 continue;
             SCOPED_TRACE(c.name + std::string(", ") + m.name);
