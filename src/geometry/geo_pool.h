@@ -44,6 +44,15 @@ inline int32_t poolFree(const MemPool* pool) {
     return pool ? pool->capacity - pool->used : 0;
 }
 
+// Points a contour of `header` bytes (plus `slack` bytes of rounding) with `perPoint` bytes per
+// point can hold in what the pool has left; 0 when below `least` or beyond what a count holds.
+inline int32_t poolPointCapacity(const MemPool* pool, int32_t header, int64_t perPoint,
+                                 int64_t slack, int64_t least) {
+    const int64_t room = int64_t(poolFree(pool)) - MemPool::roundUp(header) - slack;
+    const int64_t capacity = room / perPoint;
+    return capacity <= least || capacity > INT32_MAX / 2 ? 0 : int32_t(capacity);
+}
+
 // Scratch pool over the upper half of a pool's free space; the pool proper keeps the lower
 // half while the scratch is alive.
 struct PoolScratch {
@@ -61,3 +70,14 @@ struct PoolScratch {
         valid = pool.capacity > 0;
     }
 };
+
+// Runs `make` with the owner's capacity held below the scratch, so what it takes from the pool
+// proper cannot run into the scratch still in use.
+template <typename F>
+auto belowScratch(MemPool* owner, const PoolScratch& scratch, F make) {
+    const int32_t saved = owner->capacity;
+    owner->capacity = scratch.start;
+    auto result = make();
+    owner->capacity = saved;
+    return result;
+}

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class PtrList;
+struct MemPool;
 
 // Comparison of two records for the merge sort; the context is handed through unchanged, so a
 // comparator can record what it learns while comparing.
@@ -27,7 +28,6 @@ struct GeoBox {
     int32_t xmin, ymin, xmax, ymax;
 };
 
-// The box grown by dx and dy on each side (shrunk for negative values), clamped to 32 bits.
 // What the nearest-segment searches answer for a contour without a segment.
 constexpr double kNoSegment = 2147483647.0;
 
@@ -37,13 +37,20 @@ inline int64_t searchReach(double bestSq) {
     return bestSq < 1.6e19 ? std::llround(std::sqrt(bestSq)) : int64_t(4000000000);
 }
 
-inline GeoBox grownBox(const GeoBox& b, int32_t dx, int32_t dy) {
-    auto clamp = [](int64_t v) {
-        return int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
-    };
-    return GeoBox{clamp(int64_t(b.xmin) - dx), clamp(int64_t(b.ymin) - dy),
-                  clamp(int64_t(b.xmax) + dx), clamp(int64_t(b.ymax) + dy)};
+inline int32_t clampToInt32(int64_t v) {
+    return int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
 }
+
+// The box grown by dx and dy on each side (shrunk for negative values), clamped to 32 bits.
+inline GeoBox grownBox(const GeoBox& b, int32_t dx, int32_t dy) {
+    return GeoBox{clampToInt32(int64_t(b.xmin) - dx), clampToInt32(int64_t(b.ymin) - dy),
+                  clampToInt32(int64_t(b.xmax) + dx), clampToInt32(int64_t(b.ymax) + dy)};
+}
+
+// One segment's box grown by the margin, taken from the pool and appended to the list when it
+// meets the clip window grown by 1; false when the pool or the list has no room.
+bool appendSegmentBox(const GeoBox& clip, PtrList& list, MemPool* pool, int32_t margin, int64_t x0,
+                      int64_t y0, int64_t x1, int64_t y1);
 
 // Record of an interval sweep: an item with its extent along the sweep axis.
 struct SweepInterval {

@@ -13,14 +13,11 @@
 #include "geometry/bezier_segment.h"
 #include "geometry/geo_predicates.h"
 #include "geometry/geometry_helpers.h"
+#include "geometry/kernel_helpers.h"
 #include "geometry/lc_bpath.h"
 #include "geometry/lc_path_set.h"
 
 namespace {
-
-int32_t clampInt(int64_t v) {
-    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
 
 bool beyondWindow(int64_t px, int64_t py, const GeoBox& w, int edge) {
     switch (edge) {
@@ -40,15 +37,7 @@ bool beyondWindow(int64_t px, int64_t py, const GeoBox& w, int edge) {
 bool LC_BPath::collectSegmentBoxes(const GeoBox& clip, PtrList& list, MemPool* boxPool,
                                    int32_t margin) {
     auto emit = [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-        void* mem = boxPool ? boxPool->take(sizeof(GeoBox)) : nullptr;
-        if (!mem)
-            return false;
-        GeoBox* b = new (mem) GeoBox{clampInt(x0 - margin), clampInt(y0 - margin),
-                                     clampInt(x1 + margin), clampInt(y1 + margin)};
-        if (b->xmin <= int64_t(clip.xmax) + 1 && b->xmax >= int64_t(clip.xmin) - 1 &&
-            b->ymin <= int64_t(clip.ymax) + 1 && b->ymax >= int64_t(clip.ymin) - 1)
-            return list.append(b);
-        return true;
+        return appendSegmentBox(clip, list, boxPool, margin, x0, y0, x1, y1);
     };
     if (_number <= 0)
         return true;
@@ -244,8 +233,8 @@ bool LC_BPath::toConvexHull() {
 }
 
 bool LC_BPath::reduceOutside(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax) {
-    const GeoBox w{clampInt(int64_t(xmin) - 100), clampInt(int64_t(ymin) - 100),
-                   clampInt(int64_t(xmax) + 100), clampInt(int64_t(ymax) + 100)};
+    const GeoBox w{clampToInt32(int64_t(xmin) - 100), clampToInt32(int64_t(ymin) - 100),
+                   clampToInt32(int64_t(xmax) + 100), clampToInt32(int64_t(ymax) + 100)};
     bool changed = false;
     // Curves lying wholly beyond one edge become straight segments.
     for (int32_t i = _number - 1; i >= 1;) {

@@ -232,17 +232,16 @@ int LC_BPath::offsetOpen(int32_t dx, int32_t dy, bool left, bool right, int join
             return 1;
 
         // The outline, sized from what the scratch has left.
-        const int64_t perPoint = 2 * int64_t(sizeof(int32_t)) + int64_t(sizeof(int16_t));
-        const int64_t room =
-            int64_t(poolFree(sp)) - MemPool::roundUp(int32_t(sizeof(LC_BPath))) - 4 * 8;
-        const int64_t capacity = room / perPoint;
-        if (capacity <= 3 * int64_t(N) || capacity > INT32_MAX / 2)
+        const int32_t capacity = poolPointCapacity(
+            sp, int32_t(sizeof(LC_BPath)), 2 * int64_t(sizeof(int32_t)) + int64_t(sizeof(int16_t)),
+            4 * 8, 3 * int64_t(N));
+        if (capacity == 0)
             return 1;
         void* mem = sp->take(sizeof(LC_BPath));
         if (!mem)
             return 1;
         bool made = false;
-        LC_BPath* O = new (mem) LC_BPath(&made, int32_t(capacity), sp);
+        LC_BPath* O = new (mem) LC_BPath(&made, capacity, sp);
         if (!made)
             return 1;
         bool good = O->addPoint(raw1->x[0], raw1->y[0], PT_START, true, false);
@@ -299,14 +298,13 @@ int LC_BPath::offsetOpen(int32_t dx, int32_t dy, bool left, bool right, int join
         O->computeEnclosing();
 
         // The outline proper, below the scratch.
-        const int32_t savedCapacity = pool->capacity;
-        pool->capacity = scratch.start;
-        mem = pool->take(sizeof(LC_BPath));
-        made = false;
-        if (mem)
-            outline = new (mem) LC_BPath(*O, &made, pool, 0);
-        pool->capacity = savedCapacity;
-        if (!made)
+        outline = belowScratch(pool, scratch, [&]() -> LC_BPath* {
+            void* at = pool->take(sizeof(LC_BPath));
+            made = false;
+            LC_BPath* copy = at ? new (at) LC_BPath(*O, &made, pool, 0) : nullptr;
+            return made ? copy : nullptr;
+        });
+        if (!outline)
             return 1;
         code = strokeOutlinePieces(*outline, pool, &S, {raw1Last, secondBegins, beforeStartCap},
                                    allowRetry, both,

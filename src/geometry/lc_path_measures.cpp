@@ -11,13 +11,9 @@
 #include "geometry/bezier_segment.h"
 #include "geometry/geo_predicates.h"
 #include "geometry/geometry_helpers.h"
+#include "geometry/kernel_helpers.h"
 
 namespace {
-
-int32_t clampInt(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
 
 double sq(double v) {
     return v * v;
@@ -368,15 +364,7 @@ int32_t LC_Path::findSegmentNear(int32_t px, int32_t py) const {
 bool LC_Path::collectSegmentBoxes(const GeoBox& clip, PtrList& list, MemPool* boxPool,
                                   int32_t margin) {
     auto emit = [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-        void* mem = boxPool ? boxPool->take(sizeof(GeoBox)) : nullptr;
-        if (!mem)
-            return false;
-        GeoBox* b = new (mem) GeoBox{clampInt(x0 - margin), clampInt(y0 - margin),
-                                     clampInt(x1 + margin), clampInt(y1 + margin)};
-        if (b->xmin <= int64_t(clip.xmax) + 1 && b->xmax >= int64_t(clip.xmin) - 1 &&
-            b->ymin <= int64_t(clip.ymax) + 1 && b->ymax >= int64_t(clip.ymin) - 1)
-            return list.append(b);
-        return true;
+        return appendSegmentBox(clip, list, boxPool, margin, x0, y0, x1, y1);
     };
     if (_number <= 0)
         return true;
@@ -565,10 +553,10 @@ void arcBounds(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t xc, int32
         else
             bx1 = std::max(bx1, int64_t(xc) + ar);
     }
-    *xmin = clampInt(bx0);
-    *ymin = clampInt(by0);
-    *xmax = clampInt(bx1);
-    *ymax = clampInt(by1);
+    *xmin = clampToInt32(bx0);
+    *ymin = clampToInt32(by0);
+    *xmax = clampToInt32(bx1);
+    *ymax = clampToInt32(by1);
 }
 
 bool insideCircle(double xc, double yc, double r, double px, double py, double tol) {
