@@ -8,14 +8,18 @@ BUILD_PKGS=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libmupdf-dev libharfbuzz-dev libjbig2dec0-dev libopenjp2-7-dev libjpeg-dev libgumbo-dev libmujs-dev
     libfreetype-dev libfontconfig-dev zlib1g-dev libssl-dev liblcms2-dev
-    libgtk-3-dev libwxgtk3.2-dev libxerces-c-dev gsoap libgsoap-dev
+    libgtk-3-dev libwxgtk3.2-dev libxerces-c-dev gsoap libgsoap-dev libsqlite3-dev
 )
-RUN_PKGS=(xvfb xauth fonts-urw-base35 fonts-dejavu-core)
+RUN_PKGS=(xvfb xauth fonts-urw-base35 fonts-dejavu-core poppler-data)
 TEST_PKGS=(
     qpdf ghostscript mupdf-tools poppler-utils libxml2-utils jq curl
     libgeos-dev libpolyclipping-dev
     python3 python3-shapely python3-scipy python3-sympy python3-numpy python3-fonttools
     zbar-tools dmtx-utils zxing-cpp-tools locales
+    python3-pdfminer python3-reportlab python3-pikepdf python3-pil python3-freetype python3-cairo
+    t1utils fontforge-nox fonts-ipafont-gothic fonts-noto-cjk fonts-thai-tlwg fonts-liberation
+    liblcms2-utils argyll icc-profiles-free colord-data libimage-exiftool-perl zint potrace
+    imagemagick sqlite3
 )
 
 want=("${BUILD_PKGS[@]}" "${RUN_PKGS[@]}")
