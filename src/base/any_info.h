@@ -1,0 +1,80 @@
+// The message list of one tool run: information, warnings and errors as 16-bit codes with an
+// optional text, turned into user sentences by translate().
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class FPStringTable;
+
+// Severities, lowest rank first: detail, information, warning, error.
+enum AnyInfoSeverity : int32_t {
+    kInfoInformation = 0,
+    kInfoWarning = 1,
+    kInfoError = 2,
+    kInfoDetail = 3,
+};
+
+// Every entry holds both a narrow (ANSI code page) and a wide text, or neither. The error counter
+// is the run's failure flag. Counters never wrap; a full list (65535 entries) takes no further
+// entries but still raises an existing equal entry when merging. User-interface thread only.
+class AnyInfo {
+public:
+    static constexpr uint16_t kMaxEntries = 0xFFFF;
+    // Codes with a meaning of their own beyond the translation table.
+    static constexpr uint16_t kCodeKeyText = 50000; // the entry's narrow text is an "IDS_" key
+
+    AnyInfo();
+    AnyInfo(const AnyInfo& other);
+    AnyInfo& operator=(const AnyInfo&) = delete;
+    virtual ~AnyInfo();
+
+    // Adds an entry; a null or empty text gives an entry without text. With merge set, the most
+    // recent entry with the same code and text absorbs the add (its severity is raised).
+    void addMessage(int severity, uint16_t code, const char* text, bool merge);
+    void addMessageW(int severity, uint16_t code, const wchar_t* text, bool merge);
+    void addMessageUTF8(int severity, uint16_t code, const char* utf8, bool merge);
+
+    // Copies of the other list's entries, in order, without merging.
+    void append(const AnyInfo& other);
+    void removeLast();
+    // Replaces the narrow text of the last entry (the wide one stays); null or empty frees it.
+    void setLastText(const char* text);
+    void clear();
+    void grow(int n);
+
+    // Entry i's severity and code, and its text (null when it has none). An index outside the
+    // list gives no entry: null, severity -1 and code 0.
+    const char* getMessage(int i, int* severity, uint16_t* code) const;
+    const wchar_t* getMessageW(int i, int* severity, uint16_t* code) const;
+
+    // A new list (owned by the caller) of complete user sentences. page >= 0 prefixes each text
+    // with the page; keysOnly keeps the key of each message as its narrow text instead. A null
+    // table gives every key the missing-key text.
+    AnyInfo* translate(FPStringTable* table, int page, bool pageVariant, bool keysOnly) const;
+
+    int count() const { return static_cast<int>(entries_.size()); }
+    int capacity() const { return capacity_; }
+    int errors() const { return errors_; }
+    int warnings() const { return warnings_; }
+    bool hasErrors() const { return errors_ != 0; }
+
+private:
+    struct Entry {
+        int32_t severity = 0;
+        uint16_t code = 0;
+        std::unique_ptr<char[]> narrow;
+        std::unique_ptr<wchar_t[]> wide;
+    };
+
+    void add(int severity, uint16_t code, std::unique_ptr<char[]> narrow,
+             std::unique_ptr<wchar_t[]> wide, bool merge, bool compareWide);
+    void countSeverity(int severity, int delta);
+    const Entry* entry(int i) const;
+
+    int capacity_ = 0;
+    std::vector<Entry> entries_;
+    int errors_ = 0;
+    int warnings_ = 0;
+};
