@@ -680,9 +680,16 @@ void PDFCSpace::toCMYK(const double* v, double cmyk[4]) {
         return;
     }
     if (kind_ == kIndexed) {
+        // The value is an index: convert the table's entry, as every Indexed conversion does.
         PDFCSpace base;
-        if (getAlternate(base) && base.kind_ != kIndexed)
-            base.toCMYK(v, cmyk);
+        ASFixed entry[kMaxComponents];
+        if (!getAlternate(base) || base.kind_ == kIndexed || base.kind_ == kPattern ||
+            !getIndexedColor(static_cast<int>(std::lround(std::clamp(v[0], 0.0, 32767.0))), entry))
+            return;
+        double values[kMaxComponents] = {};
+        for (int i = 0; i < base.components_ && i < kMaxComponents; ++i)
+            values[i] = entry[i] / 65536.0;
+        base.toCMYK(values, cmyk);
         return;
     }
     if (kind_ == kSeparation || kind_ == kDeviceN) {
@@ -691,8 +698,10 @@ void PDFCSpace::toCMYK(const double* v, double cmyk[4]) {
         PDFFunc* raw = nullptr;
         getTintTransform(names, alt, &raw);
         std::unique_ptr<PDFFunc> f(raw);
-        double out[32] = {};
-        if (f && f->validFlag() && f->evaluate(v, out) && alt.kind_ != kSeparation &&
+        // A transform may take more inputs than the space has components; those read as 0.
+        double in[kPDFFuncMaxValues] = {}, out[kPDFFuncMaxValues] = {};
+        std::copy(v, v + std::clamp(components_, 1, kPDFFuncMaxValues), in);
+        if (f && f->validFlag() && f->evaluate(in, out) && alt.kind_ != kSeparation &&
             alt.kind_ != kDeviceN && alt.kind_ != kIndexed && alt.kind_ != kPattern) {
             alt.toCMYK(out, cmyk);
             return;

@@ -106,8 +106,9 @@ void spaceToCMYK(PDFCSpace& s, const double* values, double cmyk[4]) {
         PDFFunc* raw = nullptr;
         s.getTintTransform(names, alt, &raw);
         std::unique_ptr<PDFFunc> f(raw);
-        double out[32] = {};
-        if (f && f->validFlag() && f->evaluate(values, out) && alt.kind() != PDFCSpace::kUnset) {
+        double in[kPDFFuncMaxValues] = {}, out[kPDFFuncMaxValues] = {};
+        std::copy(values, values + std::clamp(s.components(), 1, kPDFFuncMaxValues), in);
+        if (f && f->validFlag() && f->evaluate(in, out) && alt.kind() != PDFCSpace::kUnset) {
             alt.toCMYK(out, cmyk);
             return;
         }
@@ -184,12 +185,13 @@ bool PDFCSpace::makeSeparation(CosDoc doc, ASAtom name, PDFCSpace& source, int i
         alt.kind_ == kDeviceN || alt.kind_ == kIndexed || alt.kind_ == kPattern)
         alt.setDeviceSpace(kDeviceCMYK);
     const int n = alt.components_;
-    double c0[32] = {}, c1[32] = {};
+    double c0[kPDFFuncMaxValues] = {}, c1[kPDFFuncMaxValues] = {};
     bool exact = false;
     // The valid flag, not isValid(): a calculator transform evaluates exactly though no derived
     // function of it can be exact.
-    if (f && f->validFlag() && f->inputs() == source.components_ && f->outputs() <= 32) {
-        double in[32] = {};
+    if (f && f->validFlag() && f->inputs() == source.components_ &&
+        f->outputs() <= kPDFFuncMaxValues) {
+        double in[kPDFFuncMaxValues] = {};
         if (f->evaluate(in, c0)) {
             in[i] = 1;
             exact = f->evaluate(in, c1);

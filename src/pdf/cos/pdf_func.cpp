@@ -1,5 +1,6 @@
 #include "pdf/cos/pdf_func.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -12,6 +13,16 @@ namespace {
 
 bool near(double a, double b, double tolerance) {
     return std::fabs(a - b) <= tolerance;
+}
+
+// A value of 0..1 as a byte; values beyond saturate.
+ASUns8 unitToByte(double y) {
+    const double v = y * 255 + 0.5;
+    if (v < 0)
+        return 0;
+    if (v > 255)
+        return 255;
+    return static_cast<ASUns8>(static_cast<int>(v));
 }
 
 } // namespace
@@ -49,6 +60,15 @@ PDFFunc::PDFFunc(CosObj obj) : object_(obj) {
     if (CosObjGetType(range) == CosArray) {
         range_ = readNumbers(range);
         n_ = static_cast<int>(range_.size() / 2);
+        range_.resize(2 * n_);
+    }
+    // Callers hold kMaxValues values; a longer Domain or Range makes an invalid function that
+    // still never reads or writes more than that.
+    if (m_ > kMaxValues || n_ > kMaxValues) {
+        valid_ = false;
+        m_ = std::min(m_, kMaxValues);
+        n_ = std::min(n_, kMaxValues);
+        domain_.resize(2 * m_);
         range_.resize(2 * n_);
     }
     clipped_.assign(m_ > 0 ? m_ : 1, 0.0);
@@ -101,7 +121,7 @@ PDFFunc* PDFFunc::create(CosObj obj) {
 }
 
 PDFFunc* PDFFunc::createFromStops(CosDoc doc, int outputs, int stops, const PDFColorStop* table) {
-    if (stops < 2 || outputs < 1 || outputs > 32)
+    if (stops < 2 || outputs < 1 || outputs > kMaxValues)
         return nullptr;
     if (stops == 2)
         return new PDFFunc2(doc, nullptr, nullptr, table[0] + 1, table[1] + 1, outputs, 1.0);
@@ -144,14 +164,14 @@ PDFFunc* PDFFunc::compose(PDFFunc* other) {
         return nullptr;
     const int g = pdfFuncGridSteps(m_);
     const int no = other->outputs();
-    if (no < 1 || no > 32)
+    if (no < 1 || no > kMaxValues)
         return nullptr;
     long points = 1;
     for (int i = 0; i < m_; ++i)
         points *= g + 1;
     std::vector<ASUns8> samples(static_cast<size_t>(points) * no);
     std::vector<int> idx(m_, 0);
-    double in[32], mid[32];
+    double in[kMaxValues], mid[kMaxValues];
     for (long p = 0; p < points; ++p) {
         for (int i = 0; i < m_; ++i)
             in[i] = domainMin(i) + idx[i] * (domainMax(i) - domainMin(i)) / g;
@@ -159,7 +179,7 @@ PDFFunc* PDFFunc::compose(PDFFunc* other) {
         evaluate(in, mid);
         other->evaluate(mid, mid);
         for (int j = 0; j < no; ++j)
-            samples[p * no + j] = static_cast<ASUns8>(static_cast<int>(mid[j] * 255 + 0.5));
+            samples[p * no + j] = unitToByte(mid[j]);
         for (int i = 0; i < m_ && ++idx[i] > g; ++i)
             idx[i] = 0;
     }
@@ -217,7 +237,7 @@ bool PDFFunc::isLinear(double* first, double* last) {
     const double x0 = hasDomain() ? domain_[0] : 0, x1 = hasDomain() ? domain_[1] : 1;
     const double tol = hasRange() ? (range_[1] - range_[0]) / 100 : 0.01;
     const double step = (x1 - x0) / 10;
-    double y0[32], y1[32], y[32];
+    double y0[kMaxValues], y1[kMaxValues], y[kMaxValues];
     double in = x0;
     if (!evaluate(&in, y0))
         return false;
@@ -244,7 +264,7 @@ bool PDFFunc::isConstant(double*) {
     const double x0 = hasDomain() ? domain_[0] : 0, x1 = hasDomain() ? domain_[1] : 1;
     const double tol = hasRange() ? (range_[1] - range_[0]) / 100 : 0.01;
     const double step = (x1 - x0) / 10;
-    double y0[32], y[32];
+    double y0[kMaxValues], y[kMaxValues];
     double in = x0;
     if (!evaluate(&in, y0))
         return false;
@@ -262,10 +282,10 @@ bool PDFFunc::makeTable256(ASUns8 table[256]) {
     double x = 0;
     bool ok = true;
     for (int i = 0; i < 256; ++i) {
-        double y[32];
+        double y[kMaxValues];
         double in = x;
         ok = evaluate(&in, y);
-        table[i] = static_cast<ASUns8>(static_cast<int>(y[0] * 255 + 0.5));
+        table[i] = unitToByte(y[0]);
         if (!ok)
             break;
         x += 0.00392156862745098;
@@ -283,9 +303,9 @@ int PDFFunc::sampleStops(PDFColorStop* table, double x0, double x1, double t0, d
     for (int i = 0; i < count; ++i) {
         table[i][0] = t0 + i * (t1 - t0) / span;
         double x = x0 + i * (x1 - x0) / span;
-        double out[32] = {};
+        double out[kMaxValues] = {};
         evaluate(&x, out);
-        std::memcpy(table[i] + 1, out, sizeof(double) * (n_ < 32 ? n_ : 32));
+        std::memcpy(table[i] + 1, out, sizeof(double) * (std::min(n_, kMaxValues)));
     }
     return count;
 }
@@ -324,7 +344,11 @@ PDFFunc2::PDFFunc2(CosObj obj) : PDFFunc(obj) {
                 c1_ = {1.0};
         }
     }
-    valid_ = valid_ && n_ >= 1 && n_ <= 32;
+    if (n_ > kMaxValues) {
+        valid_ = false;
+        n_ = kMaxValues;
+    }
+    valid_ = valid_ && n_ >= 1;
     CosObj e = CosDictGetKeyString(obj, "N");
     if (CosObjGetType(e) == CosInteger)
         exponent_ = CosIntegerValue(e);
@@ -372,9 +396,9 @@ PDFFunc* PDFFunc2::compose(PDFFunc* other) {
     if (!valid_ || !other || !other->isValid() || n_ != other->inputs())
         return nullptr;
     const int no = other->outputs();
-    if (no < 1 || no > 32)
+    if (no < 1 || no > kMaxValues)
         return nullptr;
-    double a[32] = {}, b[32] = {};
+    double a[kMaxValues] = {}, b[kMaxValues] = {};
     if (!other->evaluate(c0_.data(), a) || !other->evaluate(c1_.data(), b))
         return nullptr;
     return new PDFFunc2(CosObjGetDoc(object_), domain_.data(),
@@ -396,13 +420,13 @@ PDFFunc* PDFFunc2::extractOutput(int index) {
 
 PDFFunc* PDFFunc2::mapOutputs(int newCount, PDFMapProc proc, ASInt32 user, const double* newRange,
                               bool exact) {
-    if (!valid_ || newCount < 1 || newCount > 32)
+    if (!valid_ || newCount < 1 || newCount > kMaxValues)
         return nullptr;
     if (exact) {
         if (PDFFunc* sampled = PDFFunc::mapOutputs(newCount, proc, user, newRange, true))
             return sampled;
     }
-    double a[32] = {}, b[32] = {};
+    double a[kMaxValues] = {}, b[kMaxValues] = {};
     std::memcpy(a, c0_.data(), sizeof(double) * n_);
     std::memcpy(b, c1_.data(), sizeof(double) * n_);
     proc(a, a, user);

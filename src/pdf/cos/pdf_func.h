@@ -11,13 +11,19 @@
 
 #include "fpsdk/calls.h"
 
+// Every function has at most this many inputs and outputs; a caller's value arrays have this
+// size, so no function read from a file can write past them.
+constexpr int kPDFFuncMaxValues = 32;
+
 // Maps n input colour values to new ones (the arrays may be the same).
 using PDFMapProc = void (*)(const double* in, double* out, ASInt32 user);
-// A colour-stop row: position t, then up to 32 outputs.
-using PDFColorStop = double[33];
+// A colour-stop row: position t, then up to kPDFFuncMaxValues outputs.
+using PDFColorStop = double[kPDFFuncMaxValues + 1];
 
 class PDFFunc {
 public:
+    static constexpr int kMaxValues = kPDFFuncMaxValues;
+
     PDFFunc();
     explicit PDFFunc(CosObj obj);
     virtual ~PDFFunc();
@@ -30,7 +36,7 @@ public:
     // 2 stops: exponential; 3 or more: stitching of exponential parts; fewer: null.
     static PDFFunc* createFromStops(CosDoc doc, int outputs, int stops, const PDFColorStop* table);
 
-    // inputs: m values; outputs: room for 32.
+    // inputs: m values; outputs: room for kMaxValues.
     virtual bool evaluate(const double* inputs, double* outputs);
     // x -> other(this(x)).
     virtual PDFFunc* compose(PDFFunc* other);

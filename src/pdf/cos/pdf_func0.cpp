@@ -21,7 +21,7 @@ ASUns8 toByte(double y, double lo, double hi) {
 } // namespace
 
 PDFFunc0::PDFFunc0(CosObj obj) : PDFFunc(obj) {
-    valid_ = valid_ && n_ > 0 && n_ <= 32 && hasRange() && m_ >= 1 && m_ <= 32;
+    valid_ = valid_ && n_ > 0 && n_ <= kMaxValues && hasRange() && m_ >= 1 && m_ <= kMaxValues;
     if (!valid_)
         return;
     CosObj size = CosDictGetKeyString(obj, "Size");
@@ -183,7 +183,7 @@ int PDFFunc0::prepareGrid(int m, int n, const double* domain, const double* rang
 void PDFFunc0::sampleFrom(const std::vector<PDFFunc*>& functions, bool firstOutputEach) {
     const int g = size_[0] - 1;
     std::vector<int> idx(m_, 0);
-    double in[32], out[32];
+    double in[kMaxValues], out[kMaxValues];
     for (long p = 0; p < points_; ++p) {
         for (int i = 0; i < m_; ++i)
             in[i] = domain_[2 * i] + idx[i] * (domain_[2 * i + 1] - domain_[2 * i]) / g;
@@ -226,7 +226,7 @@ PDFFunc0::PDFFunc0(CosDoc doc, const double* domain, const double* range, int m,
     }
     decode_ = decode ? std::vector<double>(decode, decode + 2 * n) : range_;
     samples_.assign(samples, samples + static_cast<size_t>(n) * points);
-    valid_ = m >= 1 && n >= 1 && n <= 32;
+    valid_ = m >= 1 && n >= 1 && n <= kMaxValues;
     object_ = writeStream(doc);
     makeStrides();
 }
@@ -240,7 +240,7 @@ PDFFunc0::PDFFunc0(PDFFunc* f, const double* range) {
     }
     if (!range && f->hasRange() && static_cast<int>(f->range().size()) >= 2 * n)
         range = f->range().data();
-    if (m < 1 || m > 8 || n < 1 || n > 32) {
+    if (m < 1 || m > 8 || n < 1 || n > kMaxValues) {
         valid_ = false;
         return;
     }
@@ -252,7 +252,7 @@ PDFFunc0::PDFFunc0(PDFFunc* f, const double* range) {
 }
 
 PDFFunc0::PDFFunc0(PDFFunc** functions, int n, const double* range) {
-    if (n < 1 || n > 32 || !functions[0]) {
+    if (n < 1 || n > kMaxValues || !functions[0]) {
         valid_ = false;
         return;
     }
@@ -325,8 +325,8 @@ CosObj PDFFunc0::writeStream(CosDoc doc) {
 }
 
 void PDFFunc0::interpolate(const double* e, double* outputs) const {
-    int order[32];
-    double f[32];
+    int order[kMaxValues];
+    double f[kMaxValues];
     long index = 0;
     for (int i = 0; i < m_; ++i) {
         const long b = static_cast<long>(e[i]);
@@ -389,10 +389,10 @@ PDFFunc* PDFFunc0::compose(PDFFunc* other) {
     if (!valid_ || !other || !other->isValid() || n_ != other->inputs())
         return nullptr;
     const int no = other->outputs();
-    if (no < 1 || no > 32)
+    if (no < 1 || no > kMaxValues)
         return nullptr;
     std::vector<ASUns8> out(static_cast<size_t>(no) * points_);
-    double in[32], y[32];
+    double in[kMaxValues], y[kMaxValues];
     for (long p = 0; p < points_; ++p) {
         for (int j = 0; j < n_; ++j)
             in[j] = samples_[p * n_ + j] / 255.0;
@@ -429,10 +429,10 @@ PDFFunc* PDFFunc0::extractOutput(int index) {
 
 PDFFunc* PDFFunc0::mapOutputs(int newCount, PDFMapProc proc, ASInt32 user, const double* newRange,
                               bool) {
-    if (!valid_ || newCount < 1 || newCount > 32)
+    if (!valid_ || newCount < 1 || newCount > kMaxValues)
         return nullptr;
     std::vector<ASUns8> out(static_cast<size_t>(newCount) * points_);
-    double v[32];
+    double v[kMaxValues];
     for (long p = 0; p < points_; ++p) {
         std::memset(v, 0, sizeof v);
         for (int j = 0; j < n_; ++j)

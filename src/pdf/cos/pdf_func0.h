@@ -57,5 +57,5 @@ private:
     long points_ = 0;
     std::vector<ASUns8> samples_;
     std::vector<long> strides_;
-    double encoded_[32] = {};
+    double encoded_[kMaxValues] = {};
 };

@@ -47,12 +47,13 @@ PDFFunc3::PDFFunc3(CosObj obj) : PDFFunc(obj) {
             valid_ = false;
             return;
         }
-        PDFFunc* part = PDFFunc::create(e);
-        if (!part) {
+        std::unique_ptr<PDFFunc> part(PDFFunc::create(e));
+        // Each part gets the one stitched input; a part wanting more would read past it.
+        if (!part || part->inputs() > 1) {
             valid_ = false;
             return;
         }
-        parts_.emplace_back(part);
+        parts_.push_back(std::move(part));
     }
     CosObj bounds = CosDictGetKeyString(obj, "Bounds");
     if (CosObjGetType(bounds) != CosArray) {

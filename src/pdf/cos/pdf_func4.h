@@ -28,8 +28,6 @@ public:
     const std::vector<char>& program() const { return program_; }
     int programLength() const { return programLength_; }
 
-    // Calculator functions have at most this many inputs and outputs.
-    static constexpr int kMaxValues = 32;
     // Programs with more decoded bytes are not read.
     static constexpr long kMaxProgramBytes = 1L << 20;
     // Conditionals nested deeper than this fail instead of exhausting the machine stack.

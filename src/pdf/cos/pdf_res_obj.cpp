@@ -6,11 +6,19 @@
 
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_ext_gs_object.h"
 #include "pdf/cos/pdf_obj_set.h"
 
 namespace {
 
 constexpr size_t kNameLimit = 127;
+
+// Reads ExtGState entries as ExtGState objects, so a soft mask's group is cleaned too.
+class ExtGStateEntries : public PDFObjSet {
+public:
+    ExtGStateEntries() : PDFObjSet(ASAtomFromString("ExtGState"), 20) {}
+    PDFResObj* newObject(ASAtom name, CosObj obj) override { return new PDFExtGSObject(name, obj); }
+};
 
 } // namespace
 
@@ -220,11 +228,12 @@ int PDFResObj::removeOptionalContent() {
     int removed = 0;
     CosObj res = CosDictGetKeyString(object_, "Resources");
     if (CosObjGetType(res) == CosDict) {
-        for (const char* category : {"XObject", "Pattern", "ExtGState"}) {
-            PDFObjSet set(ASAtomFromString(category), 20);
-            set.readCategory(res);
-            for (int i = 0; i < set.count(); ++i)
-                removed += set.at(i)->removeOptionalContent();
+        PDFObjSet forms(ASAtomFromString("XObject"), 20), patterns(ASAtomFromString("Pattern"), 20);
+        ExtGStateEntries states;
+        for (PDFObjSet* set : {&forms, &patterns, static_cast<PDFObjSet*>(&states)}) {
+            set->readCategory(res);
+            for (int i = 0; i < set->count(); ++i)
+                removed += set->at(i)->removeOptionalContent();
         }
         if (CosDictKnownKeyString(res, "Properties")) {
             CosDictRemoveKeyString(res, "Properties");

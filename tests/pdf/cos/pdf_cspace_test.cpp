@@ -396,3 +396,109 @@ TEST(PDFCSpace, CieParametersKeepDefaultsAndRejectMalformedEntries) {
     EXPECT_EQ(std::vector<double>(range, range + 4), (std::vector<double>{-100, 100, -100, 100}));
     EXPECT_NEAR(w[0], 0.95, 1e-6);
 }
+
+namespace {
+
+// A one-page file whose page resources name colour space /CS0 (object 4); objects from 5 on are
+// the given texts. The cross-reference table is exact, so the file is as a producer wrote it.
+std::string craftedFile(const std::string& space, const std::vector<std::string>& more) {
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << /ColorSpace << "
+        "/CS0 4 0 R >> >> >>",
+        space};
+    objects.insert(objects.end(), more.begin(), more.end());
+    std::string pdf = "%PDF-1.7\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t o : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+std::string program(const std::string& dict, const std::string& code) {
+    return "<< " + dict + " /Length " + std::to_string(code.size()) + " >>\nstream\n" + code +
+           "\nendstream";
+}
+
+} // namespace
+
+TEST(PDFCSpace, CraftedFilesConvertToCmykWithinBounds) {
+    std::string wideRange;
+    for (int i = 0; i < 1000; ++i)
+        wideRange += "0 1 ";
+    const std::string spot = "[/Separation /Spot /DeviceCMYK 5 0 R]";
+    struct Case {
+        const char* what;
+        std::string space;
+        std::vector<std::string> more;
+        double value;
+        double cmyk[4];
+    } cases[] = {
+        {"unknown type, 1000 outputs",
+         spot,
+         {"<< /FunctionType 5 /Domain [0 1] /Range [" + wideRange + "] >>"},
+         0.6,
+         {0, 0, 0, 0.3}},
+        {"type 1, 1000 outputs",
+         spot,
+         {"<< /FunctionType 1 /Domain [0 1] /Range [" + wideRange + "] >>"},
+         0.6,
+         {0, 0, 0, 0.3}},
+        {"stitching over a two-input part",
+         spot,
+         {"<< /FunctionType 3 /Domain [0 1] /Functions [6 0 R] /Bounds [] /Encode [0 1] >>",
+          program("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1 0 1]",
+                  "{ add dup dup dup }")},
+         0.6,
+         {0, 0, 0, 0.3}},
+        {"stitching over one-input parts",
+         spot,
+         {"<< /FunctionType 3 /Domain [0 1] /Functions [6 0 R] /Bounds [] /Encode [0 1] >>",
+          "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [1 0 0.5 0] /N 1 >>"},
+         0.6,
+         {0.6, 0, 0.3, 0}},
+        {"Indexed over RGB, entry 2 blue",
+         "[/Indexed /DeviceRGB 2 <FF000000FF000000FF>]",
+         {},
+         2,
+         {1, 1, 0, 0}},
+        {"Indexed over RGB, entry 0 red",
+         "[/Indexed /DeviceRGB 2 <FF000000FF000000FF>]",
+         {},
+         0,
+         {0, 1, 1, 0}},
+        {"Indexed index past hival",
+         "[/Indexed /DeviceRGB 2 <FF000000FF000000FF>]",
+         {},
+         9,
+         {1, 1, 0, 0}},
+    };
+    fptest::TempDir dir;
+    int n = 0;
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.what);
+        const auto file = dir.path() / ("crafted" + std::to_string(n++) + ".pdf");
+        fptest::writeFile(file, craftedFile(cs.space, cs.more));
+        if (fptest::haveProgram("qpdf"))
+            EXPECT_EQ(qpdfCheck(file), "");
+        TestDoc d(file);
+        CosObj res = CosDictGetKeyString(d.page(0), "Resources");
+        CosObj obj = CosDictGetKeyString(CosDictGetKeyString(res, "ColorSpace"), "CS0");
+        PDFCSpace s(A("CS0"), obj);
+        double cmyk[4] = {-1, -1, -1, -1};
+        s.toCMYK(&cs.value, cmyk);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(cmyk[i], cs.cmyk[i], 1e-9) << i;
+    }
+}

@@ -393,3 +393,97 @@ TEST(PDFFunc, StitchingFunctionsDeriveFromTheirParts) {
     ASSERT_TRUE(back && back->isValid());
     EXPECT_NEAR(eval1(back.get(), 0.25, 0), eval1(swapped.get(), 0.25, 0), 1e-4);
 }
+
+TEST(PDFFunc, OutputsStayWithinTheCallersValues) {
+    TestDoc d;
+    CosDoc c = d.cos();
+    std::vector<double> wide;
+    for (int i = 0; i < 1000; ++i)
+        wide.insert(wide.end(), {0.25, 1});
+    auto plain = [&](int type) {
+        CosObj f = CosNewDict(c, false, 3);
+        CosDictPutKeyString(f, "FunctionType", integer(c, type));
+        CosDictPutKeyString(f, "Domain", numbers(c, {0, 1}));
+        CosDictPutKeyString(
+            f, "Range", pdfNewNumberArray(c, static_cast<int>(wide.size()), wide.data(), false));
+        return f;
+    };
+    std::vector<double> manyC0(40, 0.5);
+    CosObj exp = expDict(c, {0, 1}, {}, {}, 1);
+    CosDictPutKeyString(exp, "C0", pdfNewNumberArray(c, 40, manyC0.data(), false));
+    CosDictPutKeyString(exp, "C1", pdfNewNumberArray(c, 40, manyC0.data(), false));
+    struct Case {
+        const char* what;
+        CosObj obj;
+    } cases[] = {{"type 1", plain(1)},
+                 {"type 5", plain(5)},
+                 {"type 0 without a table", plain(0)},
+                 {"type 4 without a program", plain(4)},
+                 {"type 2 with 40 values", exp}};
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.what);
+        Func f(PDFFunc::create(cs.obj));
+        ASSERT_TRUE(f);
+        EXPECT_FALSE(f->isValid());
+        EXPECT_LE(f->outputs(), PDFFunc::kMaxValues);
+        std::vector<double> out(2 * PDFFunc::kMaxValues, -7);
+        double x = 0.5;
+        f->evaluate(&x, out.data());
+        for (int j = PDFFunc::kMaxValues; j < 2 * PDFFunc::kMaxValues; ++j)
+            ASSERT_EQ(out[j], -7) << j;
+    }
+}
+
+TEST(PDFFunc, StitchingRefusesPartsOfMoreThanOneInput) {
+    TestDoc d;
+    CosDoc c = d.cos();
+    CosObj attrs = CosNewDict(c, false, 3);
+    CosDictPutKeyString(attrs, "FunctionType", integer(c, 4));
+    CosDictPutKeyString(attrs, "Domain", numbers(c, {0, 1, 0, 1}));
+    CosDictPutKeyString(attrs, "Range", numbers(c, {0, 2}));
+    CosObj twoIn = stream(c, "{ add }", attrs);
+    for (bool two : {false, true}) {
+        SCOPED_TRACE(two);
+        CosObj s = CosNewDict(c, false, 5);
+        CosDictPutKeyString(s, "FunctionType", integer(c, 3));
+        CosDictPutKeyString(s, "Domain", numbers(c, {0, 1}));
+        CosObj fns = CosNewArray(c, false, 1);
+        CosArrayPut(fns, 0, two ? twoIn : expDict(c, {0, 1}, {0}, {1}, 1));
+        CosDictPutKeyString(s, "Functions", fns);
+        CosDictPutKeyString(s, "Bounds", numbers(c, {}));
+        CosDictPutKeyString(s, "Encode", numbers(c, {0, 1}));
+        Func f(PDFFunc::create(s));
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->validFlag(), !two);
+        EXPECT_DOUBLE_EQ(eval1(f.get(), 0.5), two ? 0 : 0.5);
+    }
+}
+
+TEST(PDFFunc, TablesAndComposedSamplesSaturate) {
+    TestDoc d;
+    CosDoc c = d.cos();
+    // y = 1.2 x with no Range: values past 1 make 255, not a wrapped byte.
+    Func steep(PDFFunc::create(expDict(c, {0, 1}, {0}, {1.2}, 1)));
+    ASUns8 table[256];
+    ASSERT_TRUE(steep->makeTable256(table));
+    EXPECT_EQ(table[200], 240);
+    for (int i = 213; i < 256; ++i)
+        ASSERT_EQ(table[i], 255) << i;
+    Func below(PDFFunc::create(expDict(c, {0, 1}, {-0.5}, {1}, 1)));
+    ASSERT_TRUE(below->makeTable256(table));
+    EXPECT_EQ(table[0], 0);
+    EXPECT_EQ(table[255], 255);
+
+    // A calculator function composes through the base, which samples into bytes.
+    CosObj attrs = CosNewDict(c, false, 3);
+    CosDictPutKeyString(attrs, "FunctionType", integer(c, 4));
+    CosDictPutKeyString(attrs, "Domain", numbers(c, {0, 1}));
+    CosDictPutKeyString(attrs, "Range", numbers(c, {0, 1}));
+    Func identity(PDFFunc::create(stream(c, "{ }", attrs)));
+    ASSERT_TRUE(identity->validFlag());
+    Func outer(PDFFunc::create(expDict(c, {0, 1}, {-0.4}, {1.4}, 1)));
+    Func comp(identity->compose(outer.get()));
+    ASSERT_TRUE(comp);
+    EXPECT_NEAR(eval1(comp.get(), 0), 0, 1e-9);
+    EXPECT_NEAR(eval1(comp.get(), 1), 1, 1e-9);
+}

@@ -269,6 +269,20 @@ TEST(PDFResObj, RemovesOptionalContentThroughNestedForms) {
     PDFResObj r(ASAtomNull, outer);
     EXPECT_EQ(r.removeOptionalContent(), 3);
     EXPECT_FALSE(CosDictKnownKeyString(inner, "OC"));
+
+    // A form's ExtGState cleans its soft mask's group too.
+    CosObj group = form(d), masked = form(d);
+    CosDictPutKeyString(group, "OC", CosNewDict(c, true, 1));
+    CosObj smask = CosNewDict(c, false, 2), gs = CosNewDict(c, true, 1);
+    CosDictPutKeyString(smask, "G", group);
+    CosDictPutKeyString(gs, "SMask", smask);
+    CosObj mres = CosNewDict(c, false, 1), states = CosNewDict(c, false, 1);
+    CosDictPutKeyString(states, "GS0", gs);
+    CosDictPutKeyString(mres, "ExtGState", states);
+    CosDictPutKeyString(masked, "Resources", mres);
+    PDFResObj m(ASAtomNull, masked);
+    EXPECT_EQ(m.removeOptionalContent(), 1);
+    EXPECT_FALSE(CosDictKnownKeyString(group, "OC"));
     PDFResObj ocg(c, "Layer");
     EXPECT_EQ(CosNameValue(CosDictGetKeyString(ocg.object(), "Type")), ASAtomFromString("OCG"));
 }
