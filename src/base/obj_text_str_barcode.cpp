@@ -36,9 +36,10 @@ bool ObjTextStr::makeCode128(bool numeric) {
         size_t b = bytes.find_first_not_of(' ');
         size_t e = bytes.find_last_not_of(' ');
         std::string t = b == std::string::npos ? std::string() : bytes.substr(b, e - b + 1);
-        // Control bytes have no Code 128 B value: refuse them rather than print garbage.
+        // Only printable ASCII (values 0-94) and the font's characters of DEL and the function
+        // codes (95-102) have a set B value; anything else would make a symbol no reader decodes.
         for (unsigned char c : t)
-            if (c < 32)
+            if (!(c >= 32 && c <= 126) && !(c >= 195 && c <= 202))
                 return false;
         sum = 104;
         for (size_t j = 0; j < t.size(); ++j) {

@@ -181,9 +181,19 @@ TEST(ObjTextStr, Code128ChecksumsFollowTheRules) {
     ObjTextStr inner("A B");
     ASSERT_TRUE(inner.makeCode128(false));
     EXPECT_EQ(inner.bytes[2], '\xC2');
-    ObjTextStr control("A\tB");
-    EXPECT_FALSE(control.makeCode128(false));
-    EXPECT_EQ(control.bytes, "A\tB");
+    // Bytes without a set B value are refused and the text stays.
+    for (const char* text : {"A\tB", "Caf\xE9", "A\x7F", "\xC2", "x\x87", "\xCB"}) {
+        SCOPED_TRACE(text);
+        ObjTextStr bad(text);
+        EXPECT_FALSE(bad.makeCode128(false));
+        EXPECT_EQ(bad.bytes, text);
+    }
+    // The font's characters of the function codes keep their values: FNC1 (102) at position 2.
+    ObjTextStr fnc("A\xCA");
+    ASSERT_TRUE(fnc.makeCode128(false));
+    EXPECT_EQ(fnc.bytes, std::string("\xCC"
+                                     "A\xCA") +
+                             char((104 + 33 + 2 * 102) % 103 + 32) + "\xCE ");
 }
 
 TEST(ObjTextStr, Interleaved2of5Digits) {
