@@ -1,0 +1,144 @@
+// PDFFont: the resource object of one font dictionary, read once into members so that text can
+// be measured and encoded without going back to the dictionary for every glyph; it answers the
+// kind, embedding and subset questions of tools and reports, converts between Unicode, codes
+// and widths, and writes and embeds fonts.
+//
+// Widths are in glyph units (thousandths of text space). Every operation that touches the host
+// catches host errors itself unless said otherwise: reading leaves the font invalid, queries
+// answer false or 0.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf/cos/pdf_res_obj.h"
+
+class PDFCMap;
+
+// Code-page indexes of the font code (see FontEncodings for the tables).
+enum : int {
+    kCodePageWestern = 0,
+    kCodePageSimplifiedChinese = 1,
+    kCodePageJapanese = 2,
+    kCodePageKorean = 3,
+    kCodePageUnicode = 4,
+    kCodePageTraditionalChinese = 5,
+    kCodePageSymbol = 6,
+};
+
+// The largest font streams read whole: CIDToGIDMap and the private Unicode table.
+inline constexpr size_t kMaxCIDToGIDMapBytes = 1u << 20;
+
+class PDFFont : public PDFResObj {
+public:
+    PDFFont(ASAtom name, CosObj dict);
+    // A new font dictionary in the document (a Type1 font for WinAnsiEncoding and
+    // MacRomanEncoding, a Type0 font for a CMap name).
+    PDFFont(CosDoc doc, const char* fontName, const char* encodingName, const int16_t* widths,
+            int first, int last);
+    // A font made from an installed system font for a code-page index.
+    PDFFont(CosDoc doc, const char* systemFontName, int codePage, bool horizontal);
+    PDFFont(const PDFFont& other);
+    ~PDFFont() override;
+    PDFFont& operator=(const PDFFont&) = delete;
+
+    void init();
+    void read(ASAtom name, CosObj dict);
+    void detectFontFile();
+    void readEncoding();
+    void readFontBBox();
+    void readPrivateEncoding();
+    void readWidths();
+
+    // Kinds and encodings.
+    bool isType0() const;
+    bool isType3() const;
+    bool isTrueTypeBased() const;
+    bool isType1Based() const;
+    bool isIdentityEncoded() const;
+    bool hasPredefinedCMap() const;
+    bool needsCMap() const;
+    bool hasIdentityCodes() const;
+    bool isWinAnsi() const;
+    bool isStandardFont() const;
+    bool isSubset() const;
+    bool isOpenType() const;
+    bool isSymbolic() const;
+    bool isBold() const;
+    bool isGB1() const;
+    bool isJapan1() const;
+    bool isKorea1() const;
+    bool isCNS1() const;
+    bool isBarcodeFont() const;
+    bool isIDAutomationFont() const;
+    bool isMarkedEmbedded() const;
+    bool hasWidths() const;
+
+    // Descriptor values (of the descendant for Type0 fonts).
+    int getFlags() const;
+    int getStemV() const;
+    int getCapHeight() const;
+    // The FontFamily string (true), else the base name (false).
+    bool getFontFamily(std::string& family) const;
+    void getFontMatrix(double m[6]) const;
+    // The CIDSystemInfo ordering of a Type0 font; its length (0 when none).
+    int getOrdering(std::string& ordering) const;
+
+    // Comparisons.
+    bool isSameFont(const PDFFont& other, bool compareContents) const;
+    bool isEquivalent(const PDFFont& other) const;
+    bool matches(const PDFFont& other) const;
+    // Whether this font can stand for the other font of the given name.
+    bool covers(const PDFFont& other, const char* name) const;
+
+    // Codes, Unicode and widths.
+    double getCodeWidth(uint16_t code) const;
+    // w1y; vx and vy when given.
+    double getVerticalMetrics(uint16_t cid, double* vx, double* vy) const;
+    double measureText(const char16_t* text, int count);
+    // Writes at most 4 * count + 1 bytes (NUL-terminated); returns the byte count.
+    int encodeUnicode(const char16_t* text, int count, char* out);
+    // Writes at most count + 1 units (0-terminated); returns the unit count.
+    int decodeToUnicode(const unsigned char* codes, int count, char16_t* out);
+    const char* getGlyphName(uint16_t code) const;
+    int getCJKEncoding() const;
+    bool canEncodeUnicode() const;
+    bool hasMacRomanEuro() const;
+
+    // The font's CMap from the folder (predefined) or its embedded stream: 0, 1 or 2.
+    int loadCMap(const char* folder);
+
+    // Members read from the dictionary.
+    double widths[256];
+    double fontBBox[4];
+    ASFixed defaultWidth;
+    ASFixed defaultVertical[2];
+    CosObj wArray;
+    CosObj w2Array;
+    CosObj descendant;
+    CosObj encodingObject;
+    CosObj privateInfo;
+    PDFCMap* cmap;
+    std::unique_ptr<char[]> baseName;
+    // 256 glyph names (each may be null) of an encoding with Differences.
+    std::unique_ptr<std::unique_ptr<char[]>[]> glyphNames;
+    std::vector<uint8_t> cidToGidMap;
+    std::unique_ptr<uint16_t[]> unicodeToCode;
+    std::unique_ptr<uint16_t[]> codeToUnicodeMap;
+    ASAtom encodingName;
+    ASAtom subtype;
+    bool embedded;
+    bool horizontal;
+    bool valid;
+
+protected:
+    CosObj descriptorDict() const;
+    bool isSubtype(const char* name) const;
+    bool encodingIs(const char* name) const;
+};
+
+// The name of a code-page index's encoding or CMap: "GBK-EUC-H", "90ms-RKSJ-V", ...
+std::string makeCJKEncodingName(int index, bool horizontal, bool proportionalJapanese);
