@@ -1,0 +1,125 @@
+// An ordered list of inks with the settings that govern them: default output mode, alias options
+// and an optional process-colour table fixing the colour model of its inks.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "color/s_color.h"
+
+class SColTable {
+public:
+    // capacity <= 0 means 10; the process-colour table is deep-copied.
+    explicit SColTable(int capacity = 10, const SColTable* process = nullptr);
+    // Deep copies of all inks (with their colour spaces), capacity count + 5, and the settings.
+    SColTable(const SColTable& other);
+    SColTable& operator=(const SColTable&) = delete;
+    virtual ~SColTable();
+
+    int getCount() const { return static_cast<int>(inks_.size()); }
+    int getCapacity() const { return capacity_; }
+    // Null for an index outside the table.
+    SColor* at(int i) const;
+    void clear();
+
+    // Adding and removing. insert/add take ownership unless copy is set (then a copy without
+    // colour space is stored); the stored ink adopts the table's model. Return the position.
+    int insert(SColor* ink, int position, bool copy);
+    int add(SColor* ink, bool copy);
+    int insert(std::unique_ptr<SColor> ink, int position);
+    int add(std::unique_ptr<SColor> ink);
+    int addUnique(const char* name, int modelIndex);
+    void addProcessColors();
+    void addProcessColorsOG();
+    void addProcessColorsOGB();
+    void addModelColors(int n, const SColTable* colorants);
+    void merge(const SColTable& other, bool onlyWithCreateColor);
+    void removeAt(int index);
+    void remove(const char* name);
+    void removeAll(const SColTable& other);
+    void removeProcessColors();
+    void keepType(int type);
+    void swap(int i, int j);
+
+    // Lookups by exact name; inks without a name never match.
+    SColor* find(const char* name) const;
+    int indexOf(const char* name) const;
+    bool contains(const char* name) const { return indexOf(name) >= 0; }
+    bool containsAlias(const char* alias) const;
+    SColor* findPlateByAlias(const char* alias) const;
+    int findContaining(const char* text, int start) const;
+
+    // Settings.
+    void copySettings(const SColTable& other);
+    void takeSettings(const SColTable& other, bool values, bool typeAndPurpose, bool overprint,
+                      bool output, bool layer);
+    void replaceFrom(const SColTable& other);
+    void applyAliases();
+    void setAllOutputs(int output);
+    int clearAliases();
+    void clearTintTables();
+    int convertAll(int n, const SColTable* table, SColor::LabConvertFn fn, void* card,
+                   bool convertRgbAndLab);
+    void adoptModel(SColor& ink);
+
+    // Counts and tests.
+    int countType(int type) const;
+    int countOutput(int output) const;
+    int countLayer(int layer) const;
+    int countCFF2(int output) const;
+    int countMatching(bool normal, bool other, bool transparent, bool dieline) const;
+    int countMapped(bool all) const;
+    int countPlates(bool allowL) const;
+    bool isProcessCMYK() const;
+    bool isProcessCMYKOG() const;
+    bool isProcessCMYKOGB() const;
+    bool isEqual(const SColTable& other) const;
+    bool hasSameOutputs(const SColTable& other) const;
+    bool hasSameMatching(const SColTable& other, bool normal, bool otherTypes, bool transparent,
+                         bool dieline) const;
+    bool hasSameMapping(const SColTable& other) const;
+    bool allHaveType(int type) const;
+    bool hasSpecialSettings() const;
+    bool hasIgnoredProcessColor() const;
+
+    // Orders, choices and texts.
+    void sort();
+    void sortByPurpose();
+    SColor* findDarkestInk() const;
+    // One density per ink into densities (room for getCount()).
+    void getNeutralDensities(double* densities) const;
+    std::string getInkSummary() const;
+    // Empty text for an empty table.
+    std::string getShortNames() const;
+    std::string getNameList() const;
+    std::vector<std::string> getNames(bool aliases) const;
+
+    const SColTable* getProcessTable() const { return process_.get(); }
+    const std::shared_ptr<SColTable>& sharedProcessTable() const { return process_; }
+    void setProcessTable(const SColTable* process);
+
+    // Settings (keys of the JSON form).
+    int output = 0;
+    bool AutoAlias = false;
+    bool UseTables = false;
+    bool AliasLocale = true;
+    bool AliasBadChar = true;
+    bool AliasTrim = true;
+    bool AliasMacWin = false;
+    bool AliasASCII = false;
+
+private:
+    bool isNamedSequence(const char* const* names, int n) const;
+    void makeRoom();
+
+    std::vector<std::unique_ptr<SColor>> inks_;
+    int capacity_ = 10;
+    std::shared_ptr<SColTable> process_;
+};
+
+// find for a table that may be null.
+SColor* findColorIn(const SColTable* table, const char* name);
+// Ink orders of the sorts (negative: a first).
+int compareInks(const SColor& a, const SColor& b);
+int compareInksByPurpose(const SColor& a, const SColor& b);
