@@ -8,12 +8,20 @@
 
 #include "color/s_color.h"
 
+class FilePath;
+class JSONObject;
+class JSONDict;
+
 class SColTable {
 public:
     // capacity <= 0 means 10; the process-colour table is deep-copied.
     explicit SColTable(int capacity = 10, const SColTable* process = nullptr);
     // Deep copies of all inks (with their colour spaces), capacity count + 5, and the settings.
     SColTable(const SColTable& other);
+    // From a JSON file (language index 99); ok is false for a missing or empty file or text
+    // without a JSON dictionary, and the table is then empty.
+    SColTable(const FilePath& path, bool* ok);
+    SColTable(const JSONObject* json, int langIndex);
     SColTable& operator=(const SColTable&) = delete;
     virtual ~SColTable();
 
@@ -62,6 +70,14 @@ public:
     int convertAll(int n, const SColTable* table, SColor::LabConvertFn fn, void* card,
                    bool convertRgbAndLab);
     void adoptModel(SColor& ink);
+
+    // JSON and XML forms. toJSON gives {"ColorTable": {...}}; fromJSON accepts the inner
+    // dictionary with or without the wrapper and replaces the inks only when "Colors" is an
+    // array. writeXML converts the inks to the table's model first.
+    std::unique_ptr<JSONDict> toJSON(int langIndex) const;
+    void fromJSON(const JSONObject* json, int langIndex);
+    bool writeJSON(const FilePath& path) const;
+    bool writeXML(const FilePath& path, bool namesUnchanged);
 
     // Counts and tests.
     int countType(int type) const;

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+class FilePath;
+class JSONObject;
+class JSONDict;
 class SColTable;
 class PDFCSpace;
 
@@ -50,6 +53,8 @@ public:
            double neutralDensity, const double range[4], const double blackPoint[3]);
     SColor(const char* name, int type, const double* values, const SColTable* colorants,
            double neutralDensity);
+    // From the JSON object of an ink (fromJSON).
+    SColor(const JSONObject* json, int langIndex);
     // Deep copy; the cached colour space only when withColorSpace is set.
     SColor(const SColor& other, bool withColorSpace);
     SColor& operator=(const SColor&) = delete;
@@ -202,6 +207,14 @@ public:
     // Every combination of the varied channels as a sample of component-count 16-bit entries;
     // capacity counts 16-bit entries. Returns the number of samples, -1 when they would not fit.
     int makeSampleGrid(int maxDims, uint16_t* out, size_t capacity, double radius, int steps) const;
+
+    // JSON and XML forms. Names and aliases convert through the language's code page (99: the
+    // ANSI code page). fromJSON skips what is missing or of the wrong type; nothing for null.
+    std::unique_ptr<JSONDict> toJSON(int langIndex) const;
+    void fromJSON(const JSONObject* json, int langIndex);
+    // One <Color .../> line; names are escaped for XML and, unless namesUnchanged, converted
+    // from the ANSI code page to UTF-8.
+    std::string toXML(bool namesUnchanged) const;
 
 private:
     void validate();

@@ -1,0 +1,259 @@
+#include "color/s_color.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/file_path.h"
+#include "base/json_object.h"
+#include "base/json_parser.h"
+#include "color/s_col_table.h"
+#include "support/test_support.h"
+
+namespace {
+
+std::string jsonText(const JSONObject& json) {
+    std::string text(size_t(json.getMaxTextLength()), '\0');
+    int64_t n = json.write(text.data(), int64_t(text.size()), true);
+    text.resize(n < 0 ? 0 : size_t(n));
+    return text;
+}
+
+std::unique_ptr<JSONObject> parse(const std::string& text) {
+    JSONParser parser(text);
+    return std::move(parser.root);
+}
+
+SColor roundTrip(const SColor& ink, int lang = 99) {
+    std::string text = jsonText(*ink.toJSON(lang));
+    auto json = parse(text);
+    return SColor(json.get(), lang);
+}
+
+} // namespace
+
+TEST(SColorJSON, WritesOnlyWhatDiffersAndReadsItBack) {
+    SColor cyan("Cyan", 0, 0, nullptr, -1);
+    EXPECT_EQ(jsonText(*cyan.toJSON(99)).find("CMYK"), std::string::npos);
+    EXPECT_TRUE(roundTrip(cyan).isEqual(cyan));
+
+    struct Case {
+        const char* name;
+        int purpose;
+        int type;
+        int output;
+        int readPurpose;
+        int readType;
+        int readOutput;
+    };
+    const Case cases[] = {
+        {"partial cutting", 147, 0, 0, 147, 0, 0},
+        {"printing", 1, 0, 0, 0, 0, 0},
+        {"special ink", 8, 0, 0, 8, 0, 0},
+        {"opacity type", 0, 4, 0, 0, 0, 0},
+        {"dieline", 104, 5, 0, 104, 5, 0},
+        {"output magenta stays 4", 0, 0, 4, 0, 0, 4},
+        {"ignore", 0, 0, 2, 0, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double cmyk[4] = {0.1, 0.2, 0.3, 0.4};
+        SColor ink("Spot 1", c.type, 4, cmyk, 1.25);
+        ink.setPurpose(c.purpose);
+        // The JSON writer keeps codes 3..6 (setOutput would turn them into aliases).
+        auto json = ink.toJSON(99);
+        if (c.output) {
+            json->entries.erase(JSONString(std::wstring_view(L"Output")));
+            json->insert(L"Output", std::make_unique<JSONString>(
+                                        std::wstring_view(c.output == 4 ? L"Magenta" : L"Ignore")));
+        }
+        auto reparsed = parse(jsonText(*json));
+        SColor back(reparsed.get(), 99);
+        EXPECT_EQ(back.getPurpose(), c.readPurpose);
+        EXPECT_EQ(back.getType(), c.readType);
+        EXPECT_EQ(back.getOutput(), c.readOutput);
+        EXPECT_EQ(back.getNeutralDensity(), 1.25);
+        EXPECT_EQ(std::vector<double>(back.getComponents(), back.getComponents() + 4),
+                  std::vector<double>(cmyk, cmyk + 4));
+    }
+}
+
+TEST(SColorJSON, ModelsAttributesAndTextsRoundTrip) {
+    const double white[3] = {0.95, 1.0, 1.09};
+    const double lab[3] = {50, 20, -30};
+    SColor labInk("Lab ink", white, lab, 0, -1, nullptr, nullptr);
+    SColor back = roundTrip(labInk);
+    EXPECT_TRUE(back.IsLab());
+    EXPECT_EQ(back.getLabParams()[0], 0.9642); // the white point is not part of the form
+    EXPECT_EQ(back.getComponent(1), 20);
+
+    const double rgb[3] = {0.2, 0.4, 0.6};
+    SColor full("Gr\xfcn & <Co>", 2, 3, rgb, -1);
+    full.setAlias("Alias \"q\"");
+    full.setOverprint(1);
+    full.setLayer(1);
+    full.setIntent(7);
+    full.setScreening("Round 150 lpi");
+    full.setCalibration("Cal");
+    const double bg[4] = {0, 0, 0, 0.2};
+    full.setCMYKBG(bg, 0, 1);
+    full.setCreateColor(new SColor("Create", 0, 0, nullptr, -1), false);
+    full.setTableName("Book \xe4");
+    SColor fullBack = roundTrip(full);
+    EXPECT_TRUE(fullBack.isEqual(full));
+    EXPECT_STREQ(fullBack.getScreening(), "Round 150 lpi");
+    // Backslash sequences in the texts are decoded when written.
+    SColor escaped("E", 0, 0, nullptr, -1);
+    escaped.setCalibration("a\\tb \\q");
+    EXPECT_STREQ(roundTrip(escaped).getCalibration(), "a\tb q");
+    EXPECT_STREQ(fullBack.getTableName(), "Book \xe4");
+
+    SColor gray("Gray", 0, 1, std::vector<double>{0.3}.data(), -1);
+    EXPECT_TRUE(roundTrip(gray).isEqual(gray));
+
+    const double seven[7] = {0, 0, 0, 0, 0, 0, 1};
+    SColor blue("Seven", 0, 7, seven, -1);
+    EXPECT_TRUE(roundTrip(blue).isEqual(blue));
+}
+
+TEST(SColorJSON, BadValuesLeaveNoHalfMadeInk) {
+    struct Case {
+        const char* name;
+        std::string json;
+        std::vector<double> cmyk;
+    };
+    const Case cases[] = {
+        {"strings in CMYK", R"({"Name":"S","CMYK":[1,"x",0,0]})", {1, 0, 1, 0}},
+        {"empty CMYK", R"({"Name":"S","CMYK":[]})", {1, 0, 1, 0}},
+        {"next key used", R"({"Name":"S","CMYK":{},"RGB":[1,1,1]})", {0, 0, 0, 0}},
+        {"Lab of two", R"({"Name":"Magenta","Lab":[1,2]})", {0, 1, 0, 0}},
+        {"too many values",
+         R"({"Name":"S","DevN":[)" + std::string(40 * 2, ' ') + "]}",
+         {1, 0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto json = parse(c.json);
+        SColor ink(json.get(), 99);
+        double cmyk[4];
+        ink.getCMYK(cmyk);
+        EXPECT_EQ(std::vector<double>(cmyk, cmyk + 4), c.cmyk);
+        EXPECT_GT(ink.getComponentCount(), 0);
+    }
+    std::string many = R"({"Name":"S","DevN":[)";
+    for (int i = 0; i < 40; ++i)
+        many += (i ? "," : "") + std::to_string(i % 2);
+    many += "]}";
+    auto json = parse(many);
+    SColor ink(json.get(), 99);
+    EXPECT_EQ(ink.getComponentCount(), 32);
+}
+
+TEST(SColTableJSON, TablesRoundTripThroughFilesAndOracles) {
+    fptest::TempDir dir;
+    SColTable t;
+    t.addProcessColors();
+    t.add(std::make_unique<SColor>("PANTONE 185 C", 0, 4,
+                                   std::vector<double>{0, 0.9, 0.8, 0}.data(), -1));
+    SColTable colorants;
+    colorants.add(std::make_unique<SColor>("Spot A", 0, 0, nullptr, -1));
+    colorants.add(std::make_unique<SColor>("Spot B", 0, 0, nullptr, -1));
+    t.add(std::make_unique<SColor>("Mix", 0, std::vector<double>{0.5, 1}.data(), &colorants, -1));
+    t.AutoAlias = true;
+    t.AliasTrim = false;
+    FilePath path((dir / "inks.json").c_str());
+    ASSERT_TRUE(t.writeJSON(path));
+
+    bool ok = false;
+    SColTable back(path, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(back.isEqual(t));
+    EXPECT_TRUE(back.AutoAlias);
+    EXPECT_FALSE(back.AliasTrim);
+    ASSERT_NE(back.getProcessTable(), nullptr);
+    EXPECT_EQ(back.getProcessTable()->getCount(), 2);
+
+    auto py = fptest::runProgram(
+        {fptest::python3(), "-c",
+         "import json,sys; d=json.load(open(sys.argv[1]))['ColorTable']; "
+         "print(len(d['Colors']), d['Colors'][5]['DevNCols']['ColorTable']['Colors'][1]['Name'])",
+         (dir / "inks.json").string()});
+    EXPECT_EQ(py.exitCode, 0) << py.out;
+    EXPECT_EQ(py.out, "6 Spot B\n");
+    if (fptest::haveProgram("jq")) {
+        auto jq = fptest::runProgram(
+            {"jq", "-r", ".ColorTable.Colors[4].CMYK | length", (dir / "inks.json").string()});
+        EXPECT_EQ(jq.out, "4\n");
+    }
+
+    for (const char* bad : {"", "not json", "[1,2]", "{\"ColorTable\": 3}"}) {
+        SCOPED_TRACE(bad);
+        fptest::writeFile(dir / "bad.json", bad);
+        bool good = true;
+        SColTable none(FilePath((dir / "bad.json").c_str()), &good);
+        EXPECT_EQ(none.getCount(), 0);
+        if (std::string(bad).find('{') == std::string::npos) {
+            EXPECT_FALSE(good);
+        }
+    }
+    bool missing = true;
+    SColTable none(FilePath((dir / "missing.json").c_str()), &missing);
+    EXPECT_FALSE(missing);
+    // Entries of "Colors" that are not ink objects make no ink.
+    auto json = parse(R"({"Colors":[1,"x",{"Name":"Only"},null]})");
+    SColTable skipped(json.get(), 99);
+    ASSERT_EQ(skipped.getCount(), 1);
+    EXPECT_STREQ(skipped.at(0)->getName(), "Only");
+}
+
+TEST(SColTableJSON, CodePageOfTheLanguageIndex) {
+    SColTable t;
+    t.add(std::make_unique<SColor>("\xc0\xe1", 0, 0, nullptr, -1)); // Cyrillic in 1251
+    auto json = t.toJSON(8);
+    std::string text = jsonText(*json);
+    EXPECT_NE(text.find("\"CSet\":8"), std::string::npos) << text;
+    auto parsed = parse(text);
+    SColTable back(parsed.get(), 99);
+    ASSERT_EQ(back.getCount(), 1);
+    EXPECT_STREQ(back.at(0)->getName(), "\xc0\xe1");
+    SColTable utf8(parsed.get(), 4);
+    EXPECT_STREQ(utf8.at(0)->getName(), "\xd0\x90\xd0\xb1");
+}
+
+TEST(SColTableXML, WritesAnEscapedTableThatXmllintAccepts) {
+    fptest::TempDir dir;
+    SColTable t;
+    t.addProcessColors();
+    t.add(std::make_unique<SColor>("Blau & Gr\xfcn", 0, 4, std::vector<double>{1, 0.5, 0, 0}.data(),
+                                   1.2));
+    const double rgb[3] = {1, 0, 0};
+    auto red = std::make_unique<SColor>("Red <1>", 1, 3, rgb, -1);
+    red->setPurpose(2);
+    red->setOverprint(0);
+    t.add(std::move(red));
+    t.add(std::make_unique<SColor>("Gray \"q\"", 0, 1, std::vector<double>{0.5}.data(), -1));
+    FilePath path((dir / "table").c_str());
+    ASSERT_TRUE(t.writeXML(path, false));
+    std::string xml = fptest::readFile(dir / "table.xml");
+    EXPECT_NE(xml.find("Name=\"table\""), std::string::npos);
+    EXPECT_NE(xml.find("Name=\"Blau &amp; Gr\xc3\xbcn\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("CMYK=\"1.000 0.500 0.000 0.000\" "), std::string::npos);
+    EXPECT_NE(xml.find("RGB=\"1.000 0.000 0.000\" Name=\"Red &lt;1&gt;\" "
+                       "Opacity=\"Transparent\" Overprint=\"Overprint\" Purpose=\"Coating\" />"),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("CMYK=\"0.000 0.000 0.000 0.500\" Name=\"Gray &quot;q&quot;\""),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("Density=\"1.2000\""), std::string::npos);
+    if (fptest::haveProgram("xmllint")) {
+        auto r = fptest::runProgram({"xmllint", "--noout", (dir / "table.xml").string()});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+    }
+    // A path ending in .xml names the table without the extension.
+    FilePath named((dir / "Named.XML").c_str());
+    ASSERT_TRUE(t.writeXML(named, false));
+    EXPECT_NE(fptest::readFile(dir / "Named.XML").find("Name=\"Named\""), std::string::npos);
+}
