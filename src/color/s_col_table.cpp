@@ -362,7 +362,9 @@ void SColTable::adoptModel(SColor& ink) {
         const int n = ink.getComponentCount();
         auto table = std::make_shared<SColTable>(n, nullptr);
         table->addModelColors(n, ink.getColorants());
-        process_ = table;
+        // Counts without a process model (and no colorant table) fix no model.
+        if (table->getCount() > 0)
+            process_ = table;
     }
 }
 

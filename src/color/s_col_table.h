@@ -8,6 +8,7 @@
 
 #include "color/s_color.h"
 
+class ConfigFile;
 class FilePath;
 class JSONObject;
 class JSONDict;
@@ -22,6 +23,8 @@ public:
     // without a JSON dictionary, and the table is then empty.
     SColTable(const FilePath& path, bool* ok);
     SColTable(const JSONObject* json, int langIndex);
+    // From the SCT_/SPC_ keys of a key set (readConfig); ok tells success.
+    SColTable(const ConfigFile& cfg, bool* ok);
     SColTable& operator=(const SColTable&) = delete;
     virtual ~SColTable();
 
@@ -78,6 +81,11 @@ public:
     void fromJSON(const JSONObject* json, int langIndex);
     bool writeJSON(const FilePath& path) const;
     bool writeXML(const FilePath& path, bool namesUnchanged);
+
+    // Key-file form. readConfig gives false for another format version or a missing or broken
+    // required key; the table then ends before the ink concerned (no empty entries).
+    bool readConfig(const ConfigFile& cfg);
+    bool writeConfig(ConfigFile& cfg) const;
 
     // Counts and tests.
     int countType(int type) const;
