@@ -5,12 +5,13 @@
 // message codes). Meanings the callers leave to the module:
 // - intent bytes 0-3 are the ICC intents (0 perceptual, 1 relative colorimetric, 2 saturation,
 //   3 absolute colorimetric); 4, 5 and 6 are perceptual, relative and saturation with black-point
-//   compensation;
+//   compensation; other values are relative colorimetric;
 // - flag 0x01000000 makes a transform from device values to Lab, 0x00400000 one from Lab to device
-//   values; the keep-black bits (0x20/0x21 with 0x08000000) select lcms2's K-only and K-plane
-//   preserving intents; 0x02 keeps pure primaries and secondaries pure; device links are used as
-//   they stand; bits not named here are ignored;
-// - a chain of profiles is one multiprofile transform;
+//   values (one profile); the keep-black bits (0x20 / 0x21 with 0x08000000) select lcms2's K-only
+//   and K-plane preserving intents between CMYK ends; device links are used as they stand; bits
+//   not named here are ignored (0x02, keeping pure primaries and secondaries pure, is not done);
+// - a chain of profiles is one multiprofile transform; a chain of one profile that is not a
+//   device link converts device values to Lab;
 // - samples of 1, 2 and 8 bytes (doubles) are read and written through the channel pointers and
 //   strides of CMM_Buffer; Lab samples use the ICC v4 encoding (lcms2's TYPE_Lab_8 / TYPE_Lab_16,
 //   and for doubles L/100, a/255 + 128/255, b/255 + 128/255).
@@ -18,6 +19,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 // One colorant (or one stage) of a DeviceN transform request, and the colorant record of the
 // object library: one layout, fixed field by field. It owns nothing; the profile path must stay
@@ -81,3 +84,98 @@ static_assert(offsetof(CMM_Buffer, lineStride) == 20);
 static_assert(offsetof(CMM_Buffer, extraChannels) == 24);
 static_assert(offsetof(CMM_Buffer, channel) == 32);
 static_assert(sizeof(CMM_Buffer) == 32 + 65 * 8);
+
+// Module results. 0 is success.
+enum CmmResult : int32_t {
+    kCmmOk = 0,
+    kCmmErrTransform = -200, // the transform failed
+    kCmmErrArgument = -201,  // a missing or invalid argument
+    kCmmErrFormat = -202,    // sample size or channel count not supported
+    kCmmErrMemory = -203,
+    kCmmErrFileOpen = -208,   // a profile file does not open
+    kCmmErrConnection = -209, // the profiles of a chain do not connect
+    kCmmErrIntent = -210,
+    kCmmErrLink = -211, // a device link in the wrong place
+    kCmmErrTagMissing = -216,
+    kCmmErrBufferSize = -217,  // the caller's buffer is too small
+    kCmmErrColorants = -218,   // colorant records that cannot be used
+    kCmmErrProfile = -219,     // a malformed profile
+    kCmmErrNoTransform = -220, // no transform to work with
+};
+
+// Profile bytes with their length: the module never reads past it.
+struct CmmProfileBytes {
+    const uint8_t* data;
+    uint32_t size;
+};
+
+class CmmTransform;
+class CmmProfileReader;
+
+// Creating calls (by ordinal of the original module). On success *slot receives a new transform
+// that the caller releases; on failure *slot is left null. The debug name is accepted and not
+// written.
+int32_t cmmOpenProfileFile(const char* utf8Path, uint8_t intent, uint32_t flags, int32_t zero,
+                           CmmTransform** slot, const char* debugName); // 425
+int32_t cmmOpenProfileData(CmmProfileBytes profile, uint8_t intent, uint32_t flags, uint32_t size,
+                           CmmTransform** slot, const char* debugName); // 406
+int32_t cmmOpenProfilePair(CmmProfileBytes first, uint8_t intent1, CmmProfileBytes second,
+                           uint8_t intent2, uint32_t flags, int32_t zero, CmmTransform** slot,
+                           const char* debugName); // 409
+int32_t cmmOpenProfileTriple(CmmProfileBytes first, uint8_t intent1, CmmProfileBytes second,
+                             int32_t zero1, int32_t zero2, CmmProfileBytes third, uint8_t intent3,
+                             uint32_t flags, int32_t zero, CmmTransform** slot,
+                             const char* debugName);         // 416
+CmmTransform* cmmNewTransform(int32_t zero1, int32_t zero2); // 163
+CmmProfileReader* cmmNewProfileReader(int32_t zero);         // 160
+// The built-in profile (sRGB, ICC v2): without a buffer *size receives its length; with one
+// the bytes are copied when *size is large enough (else kCmmErrBufferSize) and *size is set.
+int32_t cmmGetBuiltInProfile(int32_t zero, uint8_t* buffer, uint32_t* size); // companion 202
+
+// One colour transform. Samples are read through CMM_Buffer channel pointers; 1- and 2-byte
+// samples are device values 0..max, 8-byte samples doubles 0..1 (Lab in the encoding above).
+class CmmTransform {
+public:
+    virtual ~CmmTransform();
+    int32_t transformBuffers(const CMM_Buffer* source, const CMM_Buffer* destination);
+    // False: the caller keeps this transform as its main one.
+    bool staysSecondary() const;
+    void release() { delete this; }
+    // values: max(input, output) doubles 0..1, input channels in, output channels out.
+    int32_t transformColor(double* values);
+    // Makes target a transform of the same profiles and intents.
+    int32_t derive(uint32_t flags, int32_t zero, CmmTransform* target);
+
+    int inputChannels() const;
+    int outputChannels() const;
+
+    struct State;
+    explicit CmmTransform(std::unique_ptr<State> state);
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+// Reads a profile's colorant table and tags.
+class CmmProfileReader {
+public:
+    static constexpr int kColorantEntrySize = 38; // 32 name bytes, three 16-bit PCS values
+    CmmProfileReader();
+    virtual ~CmmProfileReader();
+    int32_t openMemory(CmmProfileBytes profile, int32_t minusOne, int32_t three, int32_t zero);
+    int32_t openFile(const char* utf8Path, int32_t minusOne, int32_t three, int32_t zero);
+    void release() { delete this; }
+    // count holds the capacity (entries of 38 bytes) on entry and the entries on return.
+    int32_t readColorantTable(uint32_t selector, int32_t* count, uint8_t* entries);
+    // Without a buffer *size receives the tag's size; with one the tag's bytes (from its type
+    // signature on) are copied when *size is large enough.
+    int32_t readTag(uint32_t signature, int32_t zero, uint32_t* size, uint8_t* buffer);
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
+// Checks the structure of ICC profile bytes: the header's size within the buffer (a larger
+// header size is malformed), the tag count and every tag's offset and size within the profile.
+// Returns kCmmOk or kCmmErrProfile.
+int32_t cmmCheckProfile(CmmProfileBytes profile);
