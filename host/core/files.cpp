@@ -226,6 +226,26 @@ ASErrorCode ASFileSysOpenFile(ASFileSys fileSys, ASPathName path, ASUns16 mode, 
     return 0;
 }
 
+ASErrorCode ASFileSysCreateTempFile(ASFileSys fileSys, ASPathName folder, const char* prefix,
+                                    ASFile* file, ASPathName* path) {
+    checkFileSys(fileSys);
+    if (!file || !path || !prefix || std::strchr(prefix, '/'))
+        return genErrBadParm;
+    *file = nullptr;
+    *path = nullptr;
+    std::string name = checkPath(folder)->path;
+    if (name.empty() || name.back() != '/')
+        name += '/';
+    name += prefix;
+    name += "XXXXXX";
+    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return errnoToError(errno);
+    *file = new _t_ASFile{fd, name, static_cast<ASUns16>(ASFILE_READ | ASFILE_WRITE)};
+    *path = new _t_ASPathName{name};
+    return 0;
+}
+
 ASTArraySize ASFileRead(ASFile file, char* buffer, ASTArraySize count) {
     _t_ASFile* f = checkFile(file);
     if (count < 0 || (!buffer && count > 0))

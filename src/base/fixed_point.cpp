@@ -1,6 +1,7 @@
 #include "base/fixed_point.h"
 
 #include <algorithm>
+#include <cmath>
 
 int32_t DoubleToFixed(double x) {
     if (x < 0) {
@@ -97,4 +98,55 @@ void TransformBBox(double box[4], const double m[6]) {
     box[1] = y0;
     box[2] = x1;
     box[3] = y1;
+}
+
+bool isMatrixNear(const double m1[6], const double m2[6], double offsetTolerance,
+                  double linearTolerance) {
+    for (int i = 0; i < 4; ++i)
+        if (!(std::fabs(m1[i] - m2[i]) <= linearTolerance))
+            return false;
+    return std::fabs(m1[4] - m2[4]) <= offsetTolerance &&
+           std::fabs(m1[5] - m2[5]) <= offsetTolerance;
+}
+
+bool InvertMatrixChecked(double m[6]) {
+    const double det = m[0] * m[3] - m[1] * m[2];
+    if (!(std::fabs(det) > 1e-20))
+        return false;
+    const double a = m[3] / det, b = -m[1] / det, c = -m[2] / det, d = m[0] / det;
+    const double e = -(m[4] * a + m[5] * c);
+    const double f = -(m[4] * b + m[5] * d);
+    m[0] = a;
+    m[1] = b;
+    m[2] = c;
+    m[3] = d;
+    m[4] = e;
+    m[5] = f;
+    return true;
+}
+
+void MultiplyMatrixReversed(double out[6], const double m1[6], const double m2[6]) {
+    // out = m2 x m1: a point goes through m2 first, then m1.
+    const double r[6] = {
+        m2[0] * m1[0] + m2[1] * m1[2],         m2[0] * m1[1] + m2[1] * m1[3],
+        m2[2] * m1[0] + m2[3] * m1[2],         m2[2] * m1[1] + m2[3] * m1[3],
+        m2[4] * m1[0] + m2[5] * m1[2] + m1[4], m2[4] * m1[1] + m2[5] * m1[3] + m1[5]};
+    for (int i = 0; i < 6; ++i)
+        out[i] = r[i];
+}
+
+void UniteRect(double r[4], const double other[4]) {
+    r[0] = std::min(r[0], other[0]);
+    r[1] = std::min(r[1], other[1]);
+    r[2] = std::max(r[2], other[2]);
+    r[3] = std::max(r[3], other[3]);
+}
+
+bool FixedRectEqual(const int32_t a[4], const int32_t b[4], int32_t tolerance) {
+    for (int i = 0; i < 4; ++i) {
+        const int64_t d = static_cast<int64_t>(a[i]) - b[i];
+        if (d > tolerance || d < -tolerance)
+            return false;
+    }
+    return true;
 }

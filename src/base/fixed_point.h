@@ -29,3 +29,16 @@ bool RectEqualWithin(const double a[4], const double b[4], double tolerance);
 // Replaces the box x0 y0 x1 y1 by the bounding box of its corners mapped through the matrix
 // a b c d e f (x' = a x + c y + e, y' = b x + d y + f).
 void TransformBBox(double box[4], const double m[6]);
+
+// Matrices a b c d e f in the PDF row-vector convention.
+// True when a, b, c, d each lie within linearTolerance and e, f within offsetTolerance.
+bool isMatrixNear(const double m1[6], const double m2[6], double offsetTolerance,
+                  double linearTolerance);
+// Inverts the matrix in place; false (matrix unchanged) when |determinant| <= 1e-20.
+bool InvertMatrixChecked(double m[6]);
+// out := m2 x m1 (m2 applied first); out may be one of the inputs.
+void MultiplyMatrixReversed(double out[6], const double m1[6], const double m2[6]);
+// Enlarges the rectangle x0 y0 x1 y1 so that it also covers the second one.
+void UniteRect(double r[4], const double other[4]);
+// Host fixed rectangles (left, top, right, bottom): each coordinate within tolerance units.
+bool FixedRectEqual(const int32_t a[4], const int32_t b[4], int32_t tolerance);

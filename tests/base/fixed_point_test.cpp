@@ -57,3 +57,42 @@ TEST(FixedPoint, LengthsBoxesAndRectangles) {
     EXPECT_DOUBLE_EQ(box[2], 5);
     EXPECT_DOUBLE_EQ(box[3], 10);
 }
+
+TEST(FixedPoint, MatrixHelpersInvertMultiplyAndCompare) {
+    double m[6] = {2, 0, 0, 4, 10, 20};
+    ASSERT_TRUE(InvertMatrixChecked(m));
+    const double inv[6] = {0.5, 0, 0, 0.25, -5, -5};
+    EXPECT_TRUE(isMatrixNear(m, inv, 1e-12, 1e-12));
+    double singular[6] = {1, 2, 2, 4, 3, 3};
+    EXPECT_FALSE(InvertMatrixChecked(singular));
+    EXPECT_EQ(singular[1], 2);
+    // out = m2 x m1: translate first, then scale.
+    const double scale[6] = {2, 0, 0, 2, 0, 0};
+    const double move[6] = {1, 0, 0, 1, 10, 20};
+    double out[6];
+    MultiplyMatrixReversed(out, scale, move);
+    const double expected[6] = {2, 0, 0, 2, 20, 40};
+    EXPECT_TRUE(isMatrixNear(out, expected, 0, 0));
+    MultiplyMatrixReversed(out, out, scale); // in place
+    const double expected2[6] = {4, 0, 0, 4, 20, 40};
+    EXPECT_TRUE(isMatrixNear(out, expected2, 0, 0));
+    EXPECT_FALSE(isMatrixNear(out, expected, 1000, 1));
+    EXPECT_TRUE(isMatrixNear(out, expected, 20, 2));
+}
+
+TEST(FixedPoint, RectangleUnionAndFixedComparison) {
+    double r[4] = {0, 0, 10, 10};
+    const double other[4] = {-5, 2, 3, 30};
+    UniteRect(r, other);
+    EXPECT_EQ(r[0], -5);
+    EXPECT_EQ(r[1], 0);
+    EXPECT_EQ(r[2], 10);
+    EXPECT_EQ(r[3], 30);
+    const int32_t a[4] = {0, 792 << 16, 612 << 16, 0};
+    int32_t b[4] = {655, (792 << 16) - 655, 612 << 16, -655};
+    EXPECT_TRUE(FixedRectEqual(a, b, 655));
+    b[2] += 656;
+    EXPECT_FALSE(FixedRectEqual(a, b, 655));
+    const int32_t far[4] = {INT32_MIN, 0, 0, 0}, near[4] = {INT32_MAX, 0, 0, 0};
+    EXPECT_FALSE(FixedRectEqual(far, near, 655));
+}

@@ -46,6 +46,9 @@ enum ASCabMungeAction : ASInt32 {
 
 using ASCabEnumProc = ASBool (*)(ASCab cab, const char* key, ASCabValueType type, void* clientData);
 
+// ASFileSysCreateTempFile makes a new file "<folder>/<prefix>XXXXXX" exclusively (the name is
+// chosen and created in one step, never by testing names first), opened for reading and writing;
+// the caller releases the path and closes (and removes) the file.
 // Kinds of path text: "Cstring" (UTF-8 text) and "DIPathWithASText" (an ASText). Strings and
 // copies the host returns are allocated with ASmalloc; the caller frees them. Cabinet puts take
 // ownership of strings (ASmalloc), texts and cabinets.
@@ -123,7 +126,10 @@ using ASCabEnumProc = ASBool (*)(ASCab cab, const char* key, ASCabValueType type
     X(ASCab, ASCabDup, (ASCab cab), (cab))                                                         \
     X(void, ASCabMunge, (ASCab target, ASCab keys, ASCabMungeAction action),                       \
       (target, keys, action))                                                                      \
-    X(void, ASCabEnum, (ASCab cab, ASCabEnumProc proc, void* clientData), (cab, proc, clientData))
+    X(void, ASCabEnum, (ASCab cab, ASCabEnumProc proc, void* clientData), (cab, proc, clientData)) \
+    X(ASErrorCode, ASFileSysCreateTempFile,                                                        \
+      (ASFileSys fileSys, ASPathName folder, const char* prefix, ASFile* file, ASPathName* path),  \
+      (fileSys, folder, prefix, file, path))
 
 struct ASExtraHFTProcs {
     HFTHeader hdr;

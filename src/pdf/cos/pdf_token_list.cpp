@@ -1,36 +1,269 @@
 #include "pdf/cos/pdf_token_list.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
-ASInt32 PDFTokenList::Entry::intValue() const {
-    if (kind == kReal)
-        return static_cast<ASInt32>(real < 0 ? std::ceil(real - 0.5) : std::floor(real + 0.5));
+namespace {
+
+int hexDigit(unsigned char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool nameNeedsEscape(unsigned char c) {
+    return c <= 32 || c >= 127 || std::strchr("#%()/<>[]{}", c) != nullptr;
+}
+
+} // namespace
+
+// ---- PDFToken ----
+
+void PDFToken::setFromRecord(const PDFLexToken& record) {
+    switch (record.kind) {
+    case kPDFLexInteger:
+        if (record.length == 8) {
+            // A number beyond the host's range re-read by the token reader: its exact double
+            // with a clamped fixed value.
+            double d = 0;
+            std::memcpy(&d, record.text, sizeof d);
+            kind = kReal;
+            real = d;
+            value = PDFTokenList::doubleToFixed(d);
+        } else {
+            kind = kInteger;
+            value = record.value;
+        }
+        text.clear();
+        break;
+    case kPDFLexReal: {
+        double d = record.value / 65536.0;
+        if (record.length == 8)
+            std::memcpy(&d, record.text, sizeof d);
+        kind = kReal;
+        value = record.value > 0x7FFFF0A4
+                    ? 0x7FFFF0A4
+                    : (record.value < -0x7FFFF0A4 ? -0x7FFFF0A4 : record.value);
+        real = d;
+        text.clear();
+        break;
+    }
+    case kPDFLexBoolean:
+        kind = kBoolean;
+        value = record.value ? 1 : 0;
+        text.clear();
+        break;
+    case kPDFLexName: {
+        const size_t n = record.length > 0 && record.length < 256 ? size_t(record.length)
+                                                                  : std::strlen(record.text);
+        const char c = record.text[0];
+        const bool quote = n == 1 && (c == '\'' || c == '"');
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || quote) {
+            kind = kOperator;
+            value = record.value;
+        } else {
+            kind = kName;
+            value = static_cast<ASInt32>(n);
+        }
+        text.assign(record.text, n);
+        break;
+    }
+    case kPDFLexString:
+        kind = kString;
+        text.assign(record.text, record.length > 0 && record.length < 256 ? record.length : 0);
+        value = static_cast<ASInt32>(text.size());
+        break;
+    default:
+        kind = kInteger;
+        value = 0;
+        text.clear();
+        break;
+    }
+}
+
+void PDFToken::appendBytes(const char* bytes, int length) {
+    if (length > 0)
+        text.append(bytes, static_cast<size_t>(length));
+    value = static_cast<ASInt32>(text.size());
+}
+
+void PDFToken::appendHex(const char* hex, int length) {
+    int hi = -1;
+    for (int i = 0; i < length; ++i) {
+        const int v = hexDigit(static_cast<unsigned char>(hex[i]));
+        if (v < 0)
+            continue;
+        if (hi < 0) {
+            hi = v;
+        } else {
+            text += static_cast<char>(hi * 16 + v);
+            hi = -1;
+        }
+    }
+    if (hi >= 0)
+        text += static_cast<char>(hi * 16);
+    value = static_cast<ASInt32>(text.size());
+}
+
+void PDFToken::setFixed(ASFixed f) {
+    kind = kReal;
+    value = f;
+    real = f / 65536.0;
+    text.clear();
+}
+
+ASInt32 PDFToken::getInt() const {
+    if (kind == kReal) {
+        const double r = std::round(real);
+        return r >= 2147483647.0 ? 2147483647 : (r <= -2147483648.0 ? INT32_MIN : ASInt32(r));
+    }
     return value;
 }
 
-bool PDFTokenList::Entry::fixedValue(ASFixed* out) const {
-    if (kind == kInteger) {
-        const ASInt32 v = value > 32767 ? 32767 : (value < -32767 ? -32767 : value);
-        *out = static_cast<ASFixed>(static_cast<ASUns32>(v) << 16);
-        return true;
-    }
-    if (kind == kReal) {
-        *out = value;
-        return true;
-    }
-    return false;
+ASFixed PDFToken::getFixed() const {
+    if (kind == kReal)
+        return value;
+    const ASInt32 v = value > 32767 ? 32767 : (value < -32767 ? -32767 : value);
+    return static_cast<ASFixed>(static_cast<ASUns32>(v) << 16);
 }
+
+bool PDFToken::fixedValue(ASFixed* out) const {
+    if (!isNumber())
+        return false;
+    *out = getFixed();
+    return true;
+}
+
+int PDFToken::format(char* buffer, int room) const {
+    if (room < 31)
+        return 0;
+    int n = 0;
+    switch (kind) {
+    case kInteger: {
+        n = static_cast<int>(std::to_chars(buffer, buffer + 12, value).ptr - buffer);
+        buffer[n++] = ' ';
+        break;
+    }
+    case kReal: {
+        // "%.8lf" in the C locale; at most 30 characters fit, beyond that the value is written
+        // in the shortest form that reads back the same.
+        auto r = std::to_chars(buffer, buffer + room - 2, real, std::chars_format::fixed, 8);
+        if (r.ec != std::errc())
+            r = std::to_chars(buffer, buffer + room - 2, real);
+        if (r.ec != std::errc())
+            return 0;
+        n = static_cast<int>(r.ptr - buffer);
+        if (std::memchr(buffer, '.', n))
+            while (n > 2 && buffer[n - 1] == '0')
+                --n;
+        buffer[n++] = ' ';
+        break;
+    }
+    case kBoolean:
+        std::memcpy(buffer, value ? "true " : "false ", value ? 5 : 6);
+        n = value ? 5 : 6;
+        break;
+    case kName: {
+        const int len = static_cast<int>(text.size());
+        if (room <= 3 * len + 2)
+            return 0;
+        if (!text.empty() && text[0] == '/') {
+            static const char hex[] = "0123456789ABCDEF";
+            buffer[n++] = '/';
+            for (int i = 1; i < len; ++i) {
+                const unsigned char c = static_cast<unsigned char>(text[i]);
+                if (nameNeedsEscape(c)) {
+                    buffer[n++] = '#';
+                    buffer[n++] = hex[c >> 4];
+                    buffer[n++] = hex[c & 15];
+                } else {
+                    buffer[n++] = static_cast<char>(c);
+                }
+            }
+        } else {
+            std::memcpy(buffer, text.data(), text.size());
+            n = len;
+        }
+        buffer[n++] = ' ';
+        break;
+    }
+    case kOperator: {
+        const char* op = ASAtomGetString(static_cast<ASAtom>(value));
+        const size_t len = op ? std::strlen(op) : 0;
+        if (len + 2 > size_t(room))
+            return 0;
+        std::memcpy(buffer, op, len);
+        n = static_cast<int>(len);
+        buffer[n++] = '\n';
+        break;
+    }
+    case kString:
+    case kHexString: {
+        const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+        const size_t len = text.size();
+        const bool hex = kind == kHexString || (len > 0 && (b[0] < 0x20 || b[len - 1] < 0x20));
+        static const char digits[] = "0123456789ABCDEF";
+        if (hex) {
+            if (2 * len + 4 > size_t(room))
+                return 0;
+            buffer[n++] = '<';
+            for (size_t i = 0; i < len; ++i) {
+                buffer[n++] = digits[b[i] >> 4];
+                buffer[n++] = digits[b[i] & 15];
+            }
+            buffer[n++] = '>';
+        } else {
+            // Worst case every byte escaped as \ooo; the string is never cut.
+            if (4 * len + 4 > size_t(room))
+                return 0;
+            buffer[n++] = '(';
+            for (size_t i = 0; i < len; ++i) {
+                const unsigned char c = b[i];
+                if (c < 32 || c > 127) {
+                    buffer[n++] = '\\';
+                    buffer[n++] = static_cast<char>('0' + (c >> 6));
+                    buffer[n++] = static_cast<char>('0' + ((c >> 3) & 7));
+                    buffer[n++] = static_cast<char>('0' + (c & 7));
+                } else {
+                    if (c == '(' || c == ')' || c == '\\')
+                        buffer[n++] = '\\';
+                    buffer[n++] = static_cast<char>(c);
+                }
+            }
+            buffer[n++] = ')';
+        }
+        buffer[n++] = ' ';
+        break;
+    }
+    }
+    buffer[n] = 0;
+    return n;
+}
+
+// ---- PDFTokenList ----
 
 PDFTokenList::PDFTokenList(int capacity) : entries_(capacity > 10 ? capacity : 10) {}
 
-PDFTokenList::Entry& PDFTokenList::next(int growBy) {
+PDFTokenList::PDFTokenList(const PDFTokenList& other)
+    : count(other.count), entries_(other.entries_.begin(), other.entries_.begin() + other.count) {
+    if (entries_.size() < 10)
+        entries_.resize(10);
+}
+
+PDFToken& PDFTokenList::next(int growBy) {
     if (count >= capacity())
         entries_.resize(entries_.size() + (growBy > 0 ? growBy : 10));
-    Entry& e = entries_[count++];
-    e.text.clear();
-    e.real = 0;
-    return e;
+    return entries_[count++];
+}
+
+void PDFTokenList::grow(int n) {
+    if (n > 0)
+        entries_.resize(entries_.size() + n);
 }
 
 ASFixed PDFTokenList::doubleToFixed(double v) {
@@ -44,123 +277,152 @@ ASFixed PDFTokenList::doubleToFixed(double v) {
     return static_cast<ASFixed>(s < 0 ? std::ceil(s - 0.5) : std::floor(s + 0.5));
 }
 
-void PDFTokenList::push(const PDFLexToken& token) {
-    Entry& e = next(10);
-    switch (token.kind) {
-    case kPDFLexInteger:
-        if (token.length == 8) {
-            // A number beyond the host's range re-read by the token reader: a clamped real.
-            double d = 0;
-            std::memcpy(&d, token.text, sizeof d);
-            e.kind = kReal;
-            e.value = doubleToFixed(d);
-            e.real = e.value / 65536.0;
-        } else {
-            e.kind = kInteger;
-            e.value = token.value;
-        }
-        break;
-    case kPDFLexReal: {
-        double d = token.value / 65536.0;
-        if (token.length == 8)
-            std::memcpy(&d, token.text, sizeof d);
-        e.kind = kReal;
-        e.value = token.value > 0x7FFFF0A4
-                      ? 0x7FFFF0A4
-                      : (token.value < -0x7FFFF0A4 ? -0x7FFFF0A4 : token.value);
-        e.real = d;
-        break;
-    }
-    case kPDFLexName: {
-        const char c = token.text[0];
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '\'') {
-            e.kind = kOperator;
-            e.value = token.value;
-        } else {
-            e.kind = kName;
-            e.value = token.length;
-        }
-        e.text.assign(token.text, token.length > 0 && token.length < 256 ? token.length
-                                                                         : std::strlen(token.text));
-        break;
-    }
-    case kPDFLexString:
-        e.kind = kString;
-        e.text.assign(token.text, token.length > 0 && token.length < 256 ? token.length : 0);
-        e.value = static_cast<ASInt32>(e.text.size());
-        break;
-    default:
-        e.kind = kName;
-        e.value = 0;
-        break;
-    }
+PDFToken& PDFTokenList::push(const PDFLexToken& token) {
+    PDFToken& e = next(10);
+    e.setFromRecord(token);
+    return e;
 }
 
-void PDFTokenList::pushCopy(const Entry& entry) {
-    Entry copy = entry;
-    next(capacity() > 10 ? capacity() : 10) = std::move(copy);
+void PDFTokenList::pushCopy(const PDFToken& token) {
+    if (&token >= entries_.data() && &token < entries_.data() + entries_.size()) {
+        PDFToken copy = token; // the source moves when the array grows
+        next(capacity()) = std::move(copy);
+        return;
+    }
+    PDFToken& e = next(capacity());
+    e.kind = token.kind;
+    e.value = token.value;
+    e.real = token.real;
+    e.text.assign(token.text);
+}
+
+void PDFTokenList::pushOperator(ASAtom op) {
+    PDFToken& e = next(10);
+    e.kind = PDFToken::kOperator;
+    e.value = static_cast<ASInt32>(op);
+    e.text.clear();
+}
+
+void PDFTokenList::pushName(ASAtom name) {
+    PDFToken& e = next(10);
+    e.kind = PDFToken::kName;
+    e.text.assign("/");
+    const char* s = ASAtomGetString(name);
+    if (s)
+        e.text.append(s);
+    e.value = static_cast<ASInt32>(e.text.size());
 }
 
 void PDFTokenList::pushBooleans(const ASInt32* values, int n) {
     for (int i = 0; i < n; ++i) {
-        Entry& e = next(10);
-        e.kind = kBoolean;
+        PDFToken& e = next(10);
+        e.kind = PDFToken::kBoolean;
         e.value = values[i] ? 1 : 0;
+        e.text.clear();
     }
 }
 
-void PDFTokenList::pushIntegers(const ASInt32* values, int n) {
+void PDFTokenList::pushInts(const ASInt32* values, int n) {
     for (int i = 0; i < n; ++i) {
-        Entry& e = next(10);
-        e.kind = kInteger;
+        PDFToken& e = next(10);
+        e.kind = PDFToken::kInteger;
         e.value = values[i];
+        e.text.clear();
     }
 }
 
 void PDFTokenList::pushFixed(const ASFixed* values, int n) {
     for (int i = 0; i < n; ++i) {
-        Entry& e = next(10);
+        PDFToken& e = next(10);
         const ASFixed f = values[i];
         if ((f & 0xFFFF) == 0) {
-            e.kind = kInteger;
+            e.kind = PDFToken::kInteger;
             e.value = f >> 16;
+            e.text.clear();
         } else {
-            e.kind = kReal;
-            e.value = f;
-            e.real = f / 65536.0;
+            e.setFixed(f);
         }
     }
 }
 
-void PDFTokenList::pushReals(const double* values, int n) {
+void PDFTokenList::pushDoubles(const double* values, int n) {
     for (int i = 0; i < n; ++i) {
         const ASFixed f = doubleToFixed(values[i]);
         pushFixed(&f, 1);
     }
 }
 
-bool PDFTokenList::getFixedArray(ASFixed* out, int n, int first) const {
-    if (first < 0 || first + n > count)
-        return false;
-    for (int i = 0; i < n; ++i)
-        if (!entries_[first + i].fixedValue(&out[i]))
-            return false;
-    return true;
+void PDFTokenList::append(const PDFTokenList& other) {
+    for (int i = 0; i < other.count; ++i)
+        pushCopy(other.entries_[i]);
 }
 
-bool PDFTokenList::getNumbers(double* out, int n, int first) const {
-    if (first < 0 || first + n > count)
+bool PDFTokenList::getDoubles(double* out, int n, int first) const {
+    if (first < 0 || n < 0 || first + n > count)
         return false;
+    bool ok = true;
     for (int i = 0; i < n; ++i) {
-        const Entry& e = entries_[first + i];
-        if (e.kind == kInteger)
-            out[i] = e.value;
-        else if (e.kind == kReal)
-            out[i] = e.real;
-        else
-            return false;
+        const PDFToken& e = entries_[first + i];
+        if (e.isNumber()) {
+            out[i] = e.getDouble();
+        } else {
+            out[i] = 0;
+            ok = false;
+        }
     }
-    return true;
+    return ok;
+}
+
+bool PDFTokenList::getFixedArray(ASFixed* out, int n, int first) const {
+    if (first < 0 || n < 0 || first + n > count)
+        return false;
+    bool ok = true;
+    for (int i = 0; i < n; ++i) {
+        if (!entries_[first + i].fixedValue(&out[i])) {
+            out[i] = 0;
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+bool PDFTokenList::getColorValues(ASFixed* out, int n, int first, ASFixed minimum,
+                                  ASFixed maximum) const {
+    if (n == 0)
+        return first >= 0 && first <= count;
+    const bool ok = getFixedArray(out, n, first);
+    if (ok)
+        for (int i = 0; i < n; ++i)
+            out[i] = out[i] < minimum ? minimum : (out[i] > maximum ? maximum : out[i]);
+    return ok;
+}
+
+bool PDFTokenList::containsString(const char* needle, int minLength) const {
+    for (int i = 0; i < count; ++i) {
+        const PDFToken& e = entries_[i];
+        if (e.kind == PDFToken::kString && static_cast<int>(e.text.size()) >= minLength &&
+            e.text.find(needle) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+bool PDFTokenList::format(char* buffer, int room, int* length) const {
+    int used = 0;
+    if (room > 0)
+        buffer[0] = 0;
+    bool ok = true;
+    for (int i = 0; i < count; ++i) {
+        const int n = entries_[i].format(buffer + used, room - used);
+        if (n == 0) {
+            ok = false;
+            break;
+        }
+        used += n;
+    }
+    if (length)
+        *length = used;
+    return ok;
 }
 
 void PDFTokenList::pop(int n) {

@@ -1,6 +1,8 @@
-// PDFTokenList: a growable array of operand tokens as the content lexer reads them (numbers,
-// booleans, names, operators, strings), shared by the content interpreter and the calculator
-// functions. Entries own their text. The depth may be set to 0 directly to empty the list.
+// PDFToken and PDFTokenList: content tokens as the content lexer reads them (numbers, booleans,
+// names and delimiters, operators, literal and hexadecimal strings) and the growable operand
+// list of the content interpreter, the calculator functions and the operator layers. Tokens own
+// their bytes and keep their buffers when the list is emptied (count set to 0), so a running
+// interpreter allocates nothing per token once its buffers have grown.
 #pragma once
 
 #include <string>
@@ -8,62 +10,117 @@
 
 #include "fpsdk/calls.h"
 
-class PDFTokenList {
+class PDFToken {
 public:
     enum Kind : ASInt16 {
         kInteger = 0,
         kReal = 1,
         kBoolean = 2,
-        kName = 3,
+        kName = 3, // a name with its leading "/", or a delimiter such as "[" or "<<"
         kOperator = 4,
-        kString = 5
+        kString = 5,
+        kHexString = 6,
     };
 
-    struct Entry {
-        Kind kind = kInteger;
-        // The integer; a real's 16.16 value; the boolean; an operator's atom; a text's length.
-        ASInt32 value = 0;
-        // A real's double.
-        double real = 0;
-        // A name's or string's bytes.
-        std::string text;
+    Kind kind = kInteger;
+    // The integer; a real's 16.16 value; the boolean; an operator's atom; a text's length.
+    ASInt32 value = 0;
+    // A real's exact double.
+    double real = 0;
+    // A name's or string's bytes (strings decoded).
+    std::string text;
 
-        bool isNumber() const { return kind == kInteger || kind == kReal; }
-        // A real's double rounded half away from zero, otherwise the stored value.
-        ASInt32 intValue() const;
-        // Integers clamped to +-32767 and scaled; reals their fixed value. False for others.
-        bool fixedValue(ASFixed* out) const;
-    };
+    // A record of the host lexer. Names and keywords become operators when they begin with a
+    // letter or are a single quote character, else name-or-delimiter tokens.
+    void setFromRecord(const PDFLexToken& record);
+    // Appends string bytes delivered in pieces.
+    void appendBytes(const char* bytes, int length);
+    // Appends hexadecimal text, decoded (blanks skipped; an odd last digit counts as d0).
+    void appendHex(const char* text, int length);
+    // Kind 1 with the fixed value and its exact double.
+    void setFixed(ASFixed f);
 
+    bool isNumber() const { return kind == kInteger || kind == kReal; }
+    bool isString() const { return kind == kString || kind == kHexString; }
+    double getDouble() const { return kind == kReal ? real : value; }
+    // A real's double rounded half away from zero, otherwise the stored value.
+    ASInt32 getInt() const;
+    // Reals their fixed value, anything else its integer clamped to +-32767 and scaled.
+    ASFixed getFixed() const;
+    // As getFixed for numbers; false for other kinds.
+    bool fixedValue(ASFixed* out) const;
+    const char* getText() const { return kind == kName || isString() ? text.c_str() : ""; }
+    int getLength() const {
+        return kind == kName || isString() ? static_cast<int>(text.size()) : 0;
+    }
+    bool isOperator(ASAtom atom) const {
+        return kind == kOperator && value == static_cast<ASInt32>(atom);
+    }
+    bool isDelimiter(const char* d) const { return kind == kName && text == d; }
+
+    // Writes the token as content text into buffer (room bytes) and returns the bytes written
+    // (not counting the terminating zero); 0 when it does not fit. Numbers are written in the C
+    // locale; operators end their line.
+    int format(char* buffer, int room) const;
+};
+
+class PDFTokenList {
+public:
+    using Kind = PDFToken::Kind;
+    using Entry = PDFToken;
+    static constexpr Kind kInteger = PDFToken::kInteger;
+    static constexpr Kind kReal = PDFToken::kReal;
+    static constexpr Kind kBoolean = PDFToken::kBoolean;
+    static constexpr Kind kName = PDFToken::kName;
+    static constexpr Kind kOperator = PDFToken::kOperator;
+    static constexpr Kind kString = PDFToken::kString;
+    static constexpr Kind kHexString = PDFToken::kHexString;
+
+    // At least 10 tokens.
     explicit PDFTokenList(int capacity);
-    PDFTokenList(const PDFTokenList&) = delete;
+    // A deep copy whose capacity is the source's count (at least 10).
+    PDFTokenList(const PDFTokenList& other);
     PDFTokenList& operator=(const PDFTokenList&) = delete;
 
-    // An entry made from a record of pdfReadToken.
-    void push(const PDFLexToken& token);
-    void pushCopy(const Entry& entry);
+    // A token made from a record of pdfReadToken; grows by 10 when full.
+    PDFToken& push(const PDFLexToken& token);
+    void pushCopy(const PDFToken& token);
+    void pushOperator(ASAtom op);
+    // A name token "/<text of the atom>".
+    void pushName(ASAtom name);
     void pushBooleans(const ASInt32* values, int n);
-    void pushIntegers(const ASInt32* values, int n);
+    void pushInts(const ASInt32* values, int n);
     // Each value clamped to +-32767, scaled to 16.16 with halves away from zero (not a number:
-    // 0x80000000); integer entries when the fraction is 0, else reals.
-    void pushReals(const double* values, int n);
+    // 0x80000000); integer tokens when the fraction is 0, else reals.
+    void pushDoubles(const double* values, int n);
     void pushFixed(const ASFixed* values, int n);
-    // Entries first..first+n-1 as 16.16 values; false when fewer entries or one is no number.
-    bool getFixedArray(ASFixed* out, int n, int first) const;
-    bool getNumbers(double* out, int n, int first) const;
+    void append(const PDFTokenList& other);
+    void grow(int n);
+    PDFToken* last() { return count > 0 ? &entries_[count - 1] : nullptr; }
 
-    // Removes the top n entries (no more than there are).
+    // Tokens first..first+n-1; false when fewer tokens or one is no number (0 in its place).
+    bool getDoubles(double* out, int n, int first) const;
+    bool getFixedArray(ASFixed* out, int n, int first) const;
+    // As getFixedArray, each value clamped to [minimum, maximum].
+    bool getColorValues(ASFixed* out, int n, int first, ASFixed minimum, ASFixed maximum) const;
+    // A literal string of at least minLength bytes containing the text.
+    bool containsString(const char* text, int minLength) const;
+    // All tokens one after the other, zero-terminated; false when one did not fit (the text
+    // written so far stays). length receives the bytes written.
+    bool format(char* buffer, int room, int* length) const;
+
+    // Removes the top n tokens (no more than there are).
     void pop(int n);
 
     int count = 0;
     int capacity() const { return static_cast<int>(entries_.size()); }
-    Entry& at(int i) { return entries_[i]; }
-    const Entry& at(int i) const { return entries_[i]; }
-    Entry& top(int fromTop = 0) { return entries_[count - 1 - fromTop]; }
+    PDFToken& at(int i) { return entries_[i]; }
+    const PDFToken& at(int i) const { return entries_[i]; }
+    PDFToken& top(int fromTop = 0) { return entries_[count - 1 - fromTop]; }
 
     static ASFixed doubleToFixed(double v);
 
 private:
-    Entry& next(int growBy);
-    std::vector<Entry> entries_;
+    PDFToken& next(int growBy);
+    std::vector<PDFToken> entries_;
 };

@@ -27,7 +27,7 @@ TEST(PDFTokenList, NumbersAreIntegersWhenTheirFractionIsZero) {
     PDFTokenList list(2);
     EXPECT_EQ(list.capacity(), 10);
     const double values[] = {3, 2.5, -0.25, 1e9, -1e9, NAN, 1.0 / 3};
-    list.pushReals(values, 7);
+    list.pushDoubles(values, 7);
     ASSERT_EQ(list.count, 7);
     EXPECT_EQ(list.at(0).kind, PDFTokenList::kInteger);
     EXPECT_EQ(list.at(0).value, 3);
@@ -46,7 +46,7 @@ TEST(PDFTokenList, NumbersAreIntegersWhenTheirFractionIsZero) {
     EXPECT_EQ(f[1], 0x28000);
     EXPECT_FALSE(list.getFixedArray(f, 8, 0));
     double d[2];
-    ASSERT_TRUE(list.getNumbers(d, 2, 0));
+    ASSERT_TRUE(list.getDoubles(d, 2, 0));
     EXPECT_EQ(d[0], 3);
     EXPECT_EQ(d[1], 2.5);
 }
@@ -54,12 +54,12 @@ TEST(PDFTokenList, NumbersAreIntegersWhenTheirFractionIsZero) {
 TEST(PDFTokenList, IntegersBeyondTheFixedRangeClampWhenReadAsFixed) {
     PDFTokenList list(10);
     const ASInt32 big[] = {100000, -100000};
-    list.pushIntegers(big, 2);
+    list.pushInts(big, 2);
     ASFixed f[2];
     ASSERT_TRUE(list.getFixedArray(f, 2, 0));
     EXPECT_EQ(f[0], 32767 << 16);
     EXPECT_EQ(f[1], -(32767 << 16));
-    EXPECT_EQ(list.at(0).intValue(), 100000);
+    EXPECT_EQ(list.at(0).getInt(), 100000);
     const ASInt32 b[] = {1};
     list.pushBooleans(b, 1);
     EXPECT_FALSE(list.getFixedArray(f, 1, 2));
@@ -99,4 +99,95 @@ TEST(PDFTokenList, LexerTokensBecomeEntries) {
     EXPECT_EQ(list.top().text, "/Name");
     list.pop(100);
     EXPECT_EQ(list.count, 0);
+}
+
+TEST(PDFToken, FormatsEveryKindAsContentText) {
+    costest::bindHost();
+    struct Case {
+        PDFToken::Kind kind;
+        ASInt32 value;
+        double real;
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {PDFToken::kInteger, -42, 0, "", "-42 "},
+        {PDFToken::kReal, 0, 0.5, "", "0.5 "},
+        {PDFToken::kReal, 0, 100.0, "", "100. "},
+        {PDFToken::kReal, 0, -0.0, "", "-0. "},
+        {PDFToken::kReal, 0, 1e-9, "", "0. "},
+        {PDFToken::kReal, 0, 32767.99, "", "32767.99 "},
+        {PDFToken::kReal, 0, 40000, "", "40000. "},
+        {PDFToken::kReal, 0, 0.125, "", "0.125 "},
+        {PDFToken::kBoolean, 1, 0, "", "true "},
+        {PDFToken::kBoolean, 0, 0, "", "false "},
+        {PDFToken::kName, 0, 0, "/A B", "/A#20B "},
+        {PDFToken::kName, 0, 0, "/a#(b)", "/a#23#28b#29 "},
+        {PDFToken::kName, 0, 0, "[", "[ "},
+        {PDFToken::kString, 0, 0, "a(b)\\", "(a\\(b\\)\\\\) "},
+        {PDFToken::kHexString, 0, 0, std::string("\x01\xff", 2), "<01FF> "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        PDFToken t;
+        t.kind = c.kind;
+        t.value = c.value;
+        t.real = c.real;
+        t.text = c.text;
+        char buf[64];
+        const int n = t.format(buf, sizeof buf);
+        EXPECT_EQ(std::string(buf, n), c.expected);
+        EXPECT_EQ(t.format(buf, 30), 0);
+    }
+    PDFToken op;
+    op.kind = PDFToken::kOperator;
+    op.value = static_cast<ASInt32>(ASAtomFromString("BDC"));
+    char buf[64];
+    EXPECT_EQ(std::string(buf, op.format(buf, sizeof buf)), "BDC\n");
+}
+
+TEST(PDFTokenList, ReadersConvertClampAndReportNonNumbers) {
+    costest::bindHost();
+    PDFTokenList list(10);
+    const double d[] = {2.5, 3.0, 0.000001, 50000, 1.5};
+    list.pushDoubles(d, 5);
+    EXPECT_EQ(list.at(0).kind, PDFToken::kReal);
+    EXPECT_EQ(list.at(1).kind, PDFToken::kInteger);
+    EXPECT_EQ(list.at(2).kind, PDFToken::kInteger);
+    EXPECT_EQ(list.at(2).value, 0);
+    EXPECT_EQ(list.at(3).value, 32767);
+    ASFixed v[5];
+    ASSERT_TRUE(list.getColorValues(v, 1, 4, 0, 0x10000));
+    EXPECT_EQ(v[0], 0x10000);
+    EXPECT_TRUE(list.getColorValues(v, 0, 5, 0, 0x10000));
+    EXPECT_FALSE(list.getColorValues(v, 0, 6, 0, 0x10000));
+    list.pushName(ASAtomFromString("P1"));
+    double out[6];
+    EXPECT_FALSE(list.getDoubles(out, 6, 0));
+    EXPECT_EQ(out[5], 0);
+    EXPECT_EQ(list.at(5).text, "/P1");
+    // A record of a number beyond the lexer's range keeps its double.
+    PDFLexToken wide = lexToken(kPDFLexInteger, 40000, nullptr);
+    const double big = 40000;
+    std::memcpy(wide.text, &big, sizeof big);
+    wide.length = 8;
+    PDFToken& t = list.push(wide);
+    EXPECT_EQ(t.kind, PDFToken::kReal);
+    EXPECT_EQ(t.real, 40000);
+    EXPECT_EQ(t.getFixed(), 32767 << 16);
+    // A single double quote is an operator.
+    list.push(lexToken(kPDFLexName, 7, "\""));
+    EXPECT_EQ(list.top().kind, PDFToken::kOperator);
+    // A string containing a text.
+    list.push(lexToken(kPDFLexString, 0, "KRVS_Trap marks"));
+    EXPECT_TRUE(list.containsString("Trap", 10));
+    EXPECT_FALSE(list.containsString("Trap", 20));
+    PDFTokenList copy(list);
+    EXPECT_EQ(copy.count, list.count);
+    EXPECT_EQ(copy.top().text, "KRVS_Trap marks");
+    // Hexadecimal text decodes, an odd last digit as its high nibble.
+    PDFToken hex;
+    hex.kind = PDFToken::kHexString;
+    hex.appendHex("4 1 4", 5);
+    EXPECT_EQ(hex.text, std::string("A@"));
 }

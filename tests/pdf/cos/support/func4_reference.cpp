@@ -218,7 +218,7 @@ bool Func4Reference::executeOperator() {
     };
     auto pushDouble = [&](int consumed, double v) {
         stack_.count = below - consumed;
-        stack_.pushReals(&v, 1);
+        stack_.pushDoubles(&v, 1);
         return true;
     };
     auto pushFixed = [&](int consumed, ASFixed v) {
@@ -228,7 +228,7 @@ bool Func4Reference::executeOperator() {
     };
     auto pushInt = [&](int consumed, ASInt32 v) {
         stack_.count = below - consumed;
-        stack_.pushIntegers(&v, 1);
+        stack_.pushInts(&v, 1);
         return true;
     };
     auto pushBool = [&](int consumed, bool v) {
@@ -454,7 +454,7 @@ bool Func4Reference::executeOperator() {
 }
 
 bool Func4Reference::run(double* outputs) {
-    stack_.pushReals(clipped_.data(), m_);
+    stack_.pushDoubles(clipped_.data(), m_);
     Reader reader;
     reader.stm = ASMemStmRdOpen(program_.data(), static_cast<ASSize_t>(programLength_));
     bool ok = false;

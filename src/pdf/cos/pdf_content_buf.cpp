@@ -1,0 +1,192 @@
+#include "pdf/cos/pdf_content_buf.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "pdf/cos/cos_access.h"
+
+int formatReal(char* buffer, double x, int code, bool blank) {
+    const int decimals = code >= 1 && code <= 5 ? code : 8;
+    // PDF has no exponent form; magnitudes beyond 1e15 are clamped so the text stays a number.
+    if (!(std::fabs(x) <= 1e15))
+        x = std::isnan(x) ? 0.0 : (x < 0 ? -1e15 : 1e15);
+    auto r = std::to_chars(buffer, buffer + 40, x, std::chars_format::fixed, decimals);
+    int n = static_cast<int>(r.ptr - buffer);
+    while (n > 2 && buffer[n - 1] == '0')
+        --n;
+    if (n > 1 && buffer[n - 1] == '.')
+        --n;
+    if (blank)
+        buffer[n++] = ' ';
+    buffer[n] = 0;
+    return n;
+}
+
+PDFContentBuf::PDFContentBuf(const char* folder, ASInt32 capacity)
+    : data_(static_cast<char*>(std::malloc(capacity > 64 ? capacity : 64))),
+      capacity_(capacity > 64 ? capacity : 64), owned_(true), folder_(folder ? folder : "") {}
+
+PDFContentBuf::PDFContentBuf(const char* folder, char* buffer, ASInt32 capacity)
+    : data_(buffer), capacity_(capacity), owned_(false), folder_(folder ? folder : "") {}
+
+PDFContentBuf::~PDFContentBuf() {
+    closeSpillFile();
+    if (owned_)
+        std::free(data_);
+}
+
+void PDFContentBuf::closeSpillFile() {
+    if (spill_) {
+        DURING
+        ASFileClose(spill_);
+        ASFileSysRemoveFile(fileSys_, spillPath_);
+        HANDLER
+        END_HANDLER
+        spill_ = nullptr;
+    }
+    if (spillPath_) {
+        DURING
+        ASFileSysReleasePath(fileSys_, spillPath_);
+        HANDLER
+        END_HANDLER
+        spillPath_ = nullptr;
+    }
+}
+
+void PDFContentBuf::reset() {
+    closeSpillFile();
+    used_ = 0;
+    flushed_ = 0;
+}
+
+std::string PDFContentBuf::spillPath() const {
+    char text[4096];
+    if (spillPath_ && pdfPathToString(fileSys_, spillPath_, text, sizeof text))
+        return text;
+    return {};
+}
+
+bool PDFContentBuf::openSpillFile() {
+    if (spill_)
+        return true;
+    std::string folder = folder_;
+    if (folder.empty()) {
+        const char* tmp = std::getenv("TMPDIR");
+        folder = tmp && *tmp ? tmp : "/tmp";
+    }
+    bool ok = false;
+    DURING
+    fileSys_ = ASGetDefaultFileSys();
+    ASPathName dir = pdfPathFromCString(fileSys_, folder.c_str());
+    if (dir) {
+        // Made and opened in one step: no name is tested first, so another process cannot
+        // slip a file or link in between.
+        ok =
+            ASFileSysCreateTempFile(fileSys_, dir, "KRVS_Buf", &spill_, &spillPath_) == 0 && spill_;
+        ASFileSysReleasePath(fileSys_, dir);
+    }
+    HANDLER
+    ok = false;
+    END_HANDLER
+    if (!ok)
+        spill_ = nullptr;
+    return ok;
+}
+
+bool PDFContentBuf::writeToSpill(const char* bytes, ASInt32 length) {
+    if (!openSpillFile())
+        return false;
+    ASTArraySize written = 0;
+    DURING
+    written = ASFileWrite(spill_, bytes, length);
+    HANDLER
+    written = -1;
+    END_HANDLER
+    if (written > 0)
+        flushed_ += written;
+    return written == length;
+}
+
+bool PDFContentBuf::flush() {
+    if (used_ == 0)
+        return spill_ != nullptr || openSpillFile();
+    const bool ok = writeToSpill(data_, used_);
+    if (ok)
+        used_ = 0;
+    return ok;
+}
+
+bool PDFContentBuf::ensureRoom(ASInt32 room) {
+    return capacity_ - used_ > room || flush();
+}
+
+bool PDFContentBuf::Write(const char* bytes, ASInt32 length) {
+    if (length <= 0)
+        return true;
+    if (capacity_ - used_ < length) {
+        if (!flush())
+            return false;
+        if (length > capacity_)
+            return writeToSpill(bytes, length); // never fits: straight to the file
+    }
+    std::memcpy(data_ + used_, bytes, static_cast<size_t>(length));
+    used_ += length;
+    return true;
+}
+
+bool PDFContentBuf::Write(const char* text) {
+    return Write(text, static_cast<ASInt32>(std::strlen(text)));
+}
+
+bool PDFContentBuf::putDouble(double x, int code) {
+    if (!ensureRoom(48))
+        return false;
+    used_ += formatReal(data_ + used_, x, code, false);
+    return true;
+}
+
+bool PDFContentBuf::putDoubles(const double* x, int count, int code) {
+    for (int i = 0; i < count; ++i) {
+        if (!ensureRoom(48))
+            return false;
+        used_ += formatReal(data_ + used_, x[i], code, true);
+    }
+    return true;
+}
+
+bool PDFContentBuf::putFixed(ASFixed f, int decimals) {
+    if (!ensureRoom(48))
+        return false;
+    ASFixedToCString(f, data_ + used_, 40, static_cast<ASInt16>(decimals));
+    used_ += static_cast<ASInt32>(std::strlen(data_ + used_));
+    return true;
+}
+
+bool PDFContentBuf::putFixedArray(const ASFixed* f, int count, int decimals) {
+    for (int i = 0; i < count; ++i) {
+        if (!putFixed(f[i], decimals))
+            return false;
+        data_[used_++] = ' ';
+    }
+    return true;
+}
+
+ASStm PDFContentBuf::getStream() {
+    static const char kBlank[] = " ";
+    ASStm stm = nullptr;
+    DURING
+    if (flushed_ + used_ == 0) {
+        stm = ASMemStmRdOpen(kBlank, 1);
+    } else if (!spill_) {
+        stm = ASMemStmRdOpen(data_, static_cast<ASSize_t>(used_));
+    } else if (flush()) {
+        ASFileSetPos(spill_, 0);
+        stm = ASFileStmRdOpen(spill_, 0);
+    }
+    HANDLER
+    stm = nullptr;
+    END_HANDLER
+    return stm;
+}

@@ -1,0 +1,71 @@
+// PDFContentBuf: the text of a content stream being written (rewritten pages, marks, traps,
+// barcodes). Writers append operators and numbers; when the memory buffer is full its bytes go
+// to a spill file made exclusively in the caller's folder, so very large streams need not fit
+// in memory. getStream hands the host a read stream over everything written. Numbers are
+// written in the C locale whatever the process locale is.
+#pragma once
+
+#include <string>
+
+#include "fpsdk/calls.h"
+
+// Writes x with 1..5 decimals (codes 1..5) or 8 (any other code), trailing zeros removed while
+// more than two characters remain, then a trailing point; a blank follows when asked. Returns
+// the characters written; buffer needs 48 bytes (values beyond 1e30 are written in the
+// shortest exact form instead).
+int formatReal(char* buffer, double x, int code, bool blank);
+
+class PDFContentBuf {
+public:
+    // An owned buffer of the capacity. folder: where a spill file goes (null or empty: TMPDIR,
+    // else /tmp).
+    PDFContentBuf(const char* folder, ASInt32 capacity);
+    // The caller's buffer, which must outlive this object.
+    PDFContentBuf(const char* folder, char* buffer, ASInt32 capacity);
+    ~PDFContentBuf();
+    PDFContentBuf(const PDFContentBuf&) = delete;
+    PDFContentBuf& operator=(const PDFContentBuf&) = delete;
+
+    // Deletes a spill file and empties the buffer.
+    void reset();
+    // False when a needed flush failed (nothing is appended then).
+    bool Write(const char* bytes, ASInt32 length);
+    bool Write(const char* text);
+    bool putDouble(double x, int code);
+    // Each value followed by one blank.
+    bool putDoubles(const double* x, int count, int code);
+    // The host's text of a 16.16 value with that many decimals.
+    bool putFixed(ASFixed f, int decimals);
+    bool putFixedArray(const ASFixed* f, int count, int decimals);
+    // Makes sure more than `room` bytes are free, flushing when needed.
+    bool ensureRoom(ASInt32 room);
+    bool flush();
+    bool openSpillFile();
+    // A host read stream over everything written, or null. The caller closes it before the
+    // buffer changes again. An empty buffer gives a stream of one blank.
+    ASStm getStream();
+
+    ASInt32 used() const { return used_; }
+    ASInt32 capacity() const { return capacity_; }
+    ASInt32 freeRoom() const { return capacity_ - used_; }
+    ASInt64 totalFlushed() const { return flushed_; }
+    ASInt64 totalWritten() const { return flushed_ + used_; }
+    const char* data() const { return data_; }
+    bool hasSpillFile() const { return spill_ != nullptr; }
+    // The spill file's path text ("" without one).
+    std::string spillPath() const;
+
+private:
+    void closeSpillFile();
+    bool writeToSpill(const char* bytes, ASInt32 length);
+
+    char* data_;
+    ASInt32 capacity_;
+    bool owned_;
+    ASInt32 used_ = 0;
+    ASInt64 flushed_ = 0;
+    std::string folder_;
+    ASFile spill_ = nullptr;
+    ASPathName spillPath_ = nullptr;
+    ASFileSys fileSys_ = nullptr;
+};
