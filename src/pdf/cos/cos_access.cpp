@@ -1,5 +1,7 @@
 #include "pdf/cos/cos_access.h"
 
+#include "base/c_locale.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -326,7 +328,7 @@ int pdfReadToken(ASStm source, ASInt32 mode, CosLexDataProc proc, void* clientDa
         ++p;
     double v = 0;
     char* end = nullptr;
-    v = std::strtod(p, &end);
+    v = strtodC(p, &end);
     const bool counted = end != p && (v < -32767 || v > 32767);
     if (*p == '+' || *p == '-')
         ++p;
@@ -354,8 +356,9 @@ int pdfReadToken(ASStm source, ASInt32 mode, CosLexDataProc proc, void* clientDa
         if (text && consumed >= 8 && token->value > -10 * 65536 && token->value < 10 * 65536) {
             const char saved = text[consumed];
             text[consumed] = 0;
-            double parsed = 0;
-            if (std::sscanf(text, "%lf", &parsed) == 1)
+            char* end = nullptr;
+            const double parsed = strtodC(text, &end);
+            if (end != text)
                 d = parsed;
             text[consumed] = saved;
         }

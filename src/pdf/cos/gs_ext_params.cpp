@@ -1,8 +1,10 @@
 #include "pdf/cos/gs_ext_params.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_copy.h"
 
 namespace {
 
@@ -212,4 +214,132 @@ void PDFGSExtParams::setOverprintMode(CosDoc doc, int mode) {
     CosObj v = CosNewInteger(doc, false, overprintMode);
     CosDictPutKeyString(appliedDicts_[appliedCount_ - 1], "OPM", v);
     objects_[kOPM] = v;
+}
+
+bool PDFGSExtParams::applyNamed(const char* name, CosObj pageResources, CosObj levelResources,
+                                const double* ctm, bool copyIntoForm) {
+    if (*name == '/')
+        ++name;
+    const ASAtom key = ASAtomFromString(name);
+    auto lookup = [key](CosObj resources) {
+        if (CosObjGetType(resources) != CosDict)
+            return CosNewNull();
+        CosObj gs = CosDictGetKeyString(resources, "ExtGState");
+        return CosObjGetType(gs) == CosDict ? CosDictGet(gs, key) : CosNewNull();
+    };
+    CosObj dict = lookup(levelResources);
+    if (CosObjGetType(dict) == CosDict) {
+        apply(key, dict, ctm);
+        return true;
+    }
+    dict = lookup(pageResources);
+    if (CosObjGetType(dict) != CosDict)
+        return false;
+    if (copyIntoForm && CosObjGetType(levelResources) == CosDict &&
+        !CosObjEqual(levelResources, pageResources)) {
+        CosDoc doc = CosObjGetDoc(levelResources);
+        CosObj gs =
+            pdfDictGetOrNewDict(doc, levelResources, ASAtomFromString("ExtGState"), false, 4);
+        CosDictPut(gs, key, pdfCopyObject(doc, dict));
+    }
+    apply(key, dict, ctm);
+    return true;
+}
+
+bool PDFGSExtParams::isEqual(const PDFGSExtParams& other, bool ignoreSA,
+                             bool ignoreOverprint) const {
+    if ((appliedCount_ == 0) != (other.appliedCount_ == 0))
+        return false;
+    if (!ignoreSA && strokeAdjust != other.strokeAdjust)
+        return false;
+    if (!ignoreOverprint &&
+        (fillOverprint != other.fillOverprint || strokeOverprint != other.strokeOverprint))
+        return false;
+    if (overprintMode != other.overprintMode)
+        return false;
+    if (!CosObjEqual(objects_[kOPM], other.objects_[kOPM]))
+        return false;
+    for (int e = kBG; e < kEntryCount; ++e)
+        if (!CosObjEqual(objects_[e], other.objects_[e]))
+            return false;
+    for (int i = 0; i < 6; ++i)
+        if (std::fabs(smaskMatrix_[i] - other.smaskMatrix_[i]) > 0.0001)
+            return false;
+    return true;
+}
+
+bool PDFGSExtParams::setsAllOf(const PDFGSExtParams& other) const {
+    for (int e = 0; e < kEntryCount; ++e)
+        if (!isNull(other.objects_[e]) && isNull(objects_[e]))
+            return false;
+    return !(isNull(objects_[kOPM]) && other.overprintMode != 0);
+}
+
+void PDFGSExtParams::prependDefault(CosDoc doc) {
+    if (appliedCount_ >= kMaxApplied)
+        return;
+    CosObj dict = makeDefaultExtGState(doc, false);
+    for (int i = appliedCount_; i > 0; --i) {
+        appliedNames_[i] = appliedNames_[i - 1];
+        appliedDicts_[i] = appliedDicts_[i - 1];
+    }
+    appliedNames_[0] = ASAtomNull;
+    appliedDicts_[0] = dict;
+    ++appliedCount_;
+}
+
+void PDFGSExtParams::resetForGroup(CosDoc doc) {
+    objects_[kSMask] = CosNewName(doc, false, ASAtomFromString("None"));
+    objects_[kca] = CosNewInteger(doc, false, 1);
+    objects_[kCA] = CosNewInteger(doc, false, 1);
+    objects_[kBM] = CosNewName(doc, false, ASAtomFromString("Normal"));
+}
+
+void PDFGSExtParams::removeTransparency(CosDoc doc) {
+    static const char* const keys[] = {"SMask", "ca", "CA", "BM"};
+    for (int i = 0; i < appliedCount_; ++i) {
+        CosObj d = appliedDicts_[i];
+        bool has = false;
+        for (const char* k : keys)
+            has = has || CosDictKnownKeyString(d, k);
+        if (!has)
+            continue;
+        if (CosObjIsIndirect(d) && doc) {
+            // A shared dictionary: this state gets its own copy, entered under the same name by
+            // the writer, so other pages and states keep their transparency.
+            d = pdfCopyDict(doc, d);
+            appliedDicts_[i] = d;
+            appliedNames_[i] = ASAtomNull;
+        }
+        for (const char* k : keys)
+            CosDictRemoveKeyString(d, k);
+    }
+    objects_[kSMask] = objects_[kca] = objects_[kCA] = objects_[kBM] = CosNewNull();
+}
+
+CosObj makeDefaultExtGState(CosDoc doc, bool overprint) {
+    CosObj d = CosNewDict(doc, true, 10);
+    auto name = [doc](const char* n) { return CosNewName(doc, false, ASAtomFromString(n)); };
+    CosDictPutKeyString(d, "Type", name("ExtGState"));
+    CosDictPutKeyString(d, "OP", CosNewBoolean(doc, false, overprint));
+    CosDictPutKeyString(d, "op", CosNewBoolean(doc, false, overprint));
+    CosDictPutKeyString(d, "OPM", CosNewInteger(doc, false, 0));
+    CosDictPutKeyString(d, "HT", name("Default"));
+    CosDictPutKeyString(d, "TR2", name("Default"));
+    CosDictPutKeyString(d, "ca", CosNewInteger(doc, false, 1));
+    CosDictPutKeyString(d, "CA", CosNewInteger(doc, false, 1));
+    CosDictPutKeyString(d, "SMask", name("None"));
+    CosDictPutKeyString(d, "BM", name("Normal"));
+    return d;
+}
+
+bool PDFGSExtParams::softMaskHasFonts() const {
+    CosObj sm = objects_[kSMask];
+    if (CosObjGetType(sm) != CosDict)
+        return false;
+    CosObj g = CosDictGetKeyString(sm, "G");
+    if (CosObjGetType(g) != CosStream)
+        return false;
+    CosObj res = CosDictGetKeyString(CosStreamDict(g), "Resources");
+    return CosObjGetType(res) == CosDict && CosDictKnownKeyString(res, "Font");
 }

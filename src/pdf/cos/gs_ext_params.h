@@ -57,6 +57,30 @@ public:
     // The ExtGState reading of one dictionary with no enclosing state.
     void read(ASAtom name, CosObj dict) { apply(name, dict, nullptr); }
 
+    // The gs operator: the name (with or without "/") is looked up in the level resources'
+    // ExtGState dictionary, then in the page's. With copyIntoForm set, a dictionary found only
+    // in the page resources is first copied under the same name into the level resources (so a
+    // form written on its own stays complete); walkers that only read pass false and never
+    // change the document. ctm as for apply. False when the name is found in neither.
+    bool applyNamed(const char* name, CosObj pageResources, CosObj levelResources,
+                    const double* ctm, bool copyIntoForm);
+    // Equal applied state: see the comparison of the content layers (host object identity of
+    // the entries BG..FL and OPM; SA and the overprint values unless ignored; soft-mask matrix
+    // within 1e-4).
+    bool isEqual(const PDFGSExtParams& other, bool ignoreSA, bool ignoreOverprint) const;
+    // False when other sets an entry this part does not set.
+    bool setsAllOf(const PDFGSExtParams& other) const;
+    // A default ExtGState dictionary (makeDefaultExtGState, overprint off) in front of the applied
+    // list, so that what later entries introduce ends here; nothing when 20 are applied.
+    void prependDefault(CosDoc doc);
+    // Every entry counts as possibly not in force (the start of a separately written form).
+    void markUnset() { unsetMask_ = 0x7F; }
+    // The start of a transparency group: no soft mask, alpha 1, blend mode Normal.
+    void resetForGroup(CosDoc doc);
+    // Removes SMask, ca, CA and BM from every applied dictionary; a dictionary that is an
+    // indirect object is first replaced by a copy in the document, so other users keep theirs.
+    void removeTransparency(CosDoc doc);
+
     bool hasOwnOPM() const;
     bool hasOwnFillOverprint() const;
     bool hasOverprint(bool fill) const;
@@ -66,6 +90,8 @@ public:
     ASAtom getBlendMode() const;
     bool hasBlendMode() const;
     bool hasSoftMask() const;
+    // SMask is a dictionary whose group G has Resources with a Font entry.
+    bool softMaskHasFonts() const;
     bool isTransparent(bool includeBlend) const;
     // With a dictionary applied: the mode value and the last applied dictionary's OPM.
     void setOverprintMode(CosDoc doc, int mode);
@@ -74,6 +100,8 @@ public:
     int appliedCount() const { return appliedCount_; }
     CosObj applied(int i) const { return appliedDicts_[i]; }
     ASAtom appliedName(int i) const { return appliedNames_[i]; }
+    // The writer names a dictionary applied without a name when it enters it in the resources.
+    void setAppliedName(int i, ASAtom name) { appliedNames_[i] = name; }
     ASUns16 unsetMask() const { return unsetMask_; }
     const double* softMaskMatrix() const { return smaskMatrix_; }
 
@@ -90,3 +118,7 @@ private:
     CosObj objects_[kEntryCount];
     ASUns16 unsetMask_ = 0;
 };
+
+// A new indirect ExtGState dictionary that resets what the tools change: OP and op (the flag),
+// OPM 0, HT and TR2 Default, ca and CA 1, SMask None, BM Normal.
+CosObj makeDefaultExtGState(CosDoc doc, bool overprint);

@@ -921,3 +921,13 @@ void PDFCSpace::setMapped(int value) {
     if (CosObjGetType(d) != CosNull)
         CosDictPutKeyString(d, "Mapped", CosNewInteger(CosObjGetDoc(d), false, value));
 }
+
+ASFixed PDFCSpace::getMinValue() {
+    return kind_ == kLab || (kind_ == kICCBased && isLab()) ? -128 * fixedOne : 0;
+}
+
+ASFixed PDFCSpace::getMaxValue() {
+    if (kind_ == kIndexed)
+        return 255 * fixedOne;
+    return kind_ == kLab || (kind_ == kICCBased && isLab()) ? 127 * fixedOne : fixedOne;
+}

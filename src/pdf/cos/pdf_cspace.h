@@ -49,6 +49,9 @@ public:
     bool isRGB();
     bool isLab();
     bool isDevice() const { return kind_ >= kDeviceCMYK && kind_ <= kDeviceGray; }
+    // Range of a colour component as 16.16: Indexed 0..255, Lab -128..127, others 0..1.
+    ASFixed getMinValue();
+    ASFixed getMaxValue();
 
     int getHival();
     // buffer: room for 8,192 bytes.
@@ -174,6 +177,9 @@ public:
 
     ASInt32 kind() const { return kind_; }
     int components() const { return components_; }
+    // The content interpreter sets the component count of a Pattern space from the operands of
+    // scn (uncoloured patterns carry their colour there).
+    void setComponents(int n) { components_ = n; }
 
 private:
     void unset();

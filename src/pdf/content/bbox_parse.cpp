@@ -1,0 +1,284 @@
+#include "pdf/content/bbox_parse.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/fixed_point.h"
+#include "pdf/fonts/pdf_cmap.h"
+#include "pdf/fonts/pdf_font.h"
+
+namespace {
+
+bool isIdentity(const double m[6]) {
+    return m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1 && m[4] == 0 && m[5] == 0;
+}
+
+void addPoint(double box[4], double x, double y) {
+    box[0] = std::min(box[0], x);
+    box[1] = std::min(box[1], y);
+    box[2] = std::max(box[2], x);
+    box[3] = std::max(box[3], y);
+}
+
+void apply(const double m[6], double x, double y, double* ox, double* oy) {
+    *ox = m[0] * x + m[2] * y + m[4];
+    *oy = m[1] * x + m[3] * y + m[5];
+}
+
+void bezierSplit(const double p[8], double box[4], int depth) {
+    // de Casteljau at t = 0.5.
+    const double x01 = (p[0] + p[2]) / 2, y01 = (p[1] + p[3]) / 2;
+    const double x12 = (p[2] + p[4]) / 2, y12 = (p[3] + p[5]) / 2;
+    const double x23 = (p[4] + p[6]) / 2, y23 = (p[5] + p[7]) / 2;
+    const double xa = (x01 + x12) / 2, ya = (y01 + y12) / 2;
+    const double xb = (x12 + x23) / 2, yb = (y12 + y23) / 2;
+    const double xm = (xa + xb) / 2, ym = (ya + yb) / 2;
+    addPoint(box, p[0], p[1]);
+    addPoint(box, xm, ym);
+    addPoint(box, p[6], p[7]);
+    auto outside = [box](double x, double y) {
+        return x < box[0] - 0.01 || x > box[2] + 0.01 || y < box[1] - 0.01 || y > box[3] + 0.01;
+    };
+    if (depth >= 30)
+        return;
+    const double first[8] = {p[0], p[1], x01, y01, xa, ya, xm, ym};
+    if (outside(x01, y01) || outside(xa, ya))
+        bezierSplit(first, box, depth + 1);
+    const double second[8] = {xm, ym, xb, yb, x23, y23, p[6], p[7]};
+    if (outside(xb, yb) || outside(x23, y23))
+        bezierSplit(second, box, depth + 1);
+}
+
+} // namespace
+
+void bezierBBox(const double p[8], double box[4]) {
+    bezierSplit(p, box, 0);
+}
+
+bool isIdentityLinear(const double m[6]) {
+    return std::fabs(m[0] - 1) <= 0.00001 && std::fabs(m[3] - 1) <= 0.00001 &&
+           std::fabs(m[1]) <= 0.00001 && std::fabs(m[2]) <= 0.00001;
+}
+
+double getStrokeHalfWidth(const double* m, const PDFLineState* line, bool corner) {
+    double w = line ? line->width : 1;
+    if (m && !isIdentityLinear(m)) {
+        const double a = std::hypot(w * m[0], w * m[1]);
+        const double b = std::hypot(w * m[2], w * m[3]);
+        w = std::max(a, b);
+    }
+    if (corner && line && line->join == 0 && line->miterLimit > 0x10000)
+        return w * std::min(line->miterLimit / 65536.0, 3.0) - w / 2;
+    return w / 2;
+}
+
+void getPathBBox(const double m[6], const PDFLineState* line, const ASInt32* kinds, int kindCount,
+                 const double* coords, int coordCount, ASInt32 paintFlags, double out[4],
+                 bool includeLineWidth) {
+    const bool stroke = includeLineWidth && (paintFlags & 2);
+    double box[4] = {1000000, 1000000, -1000000, -1000000};
+    while (kindCount > 0 && kinds[kindCount - 1] == 0)
+        --kindCount; // trailing movetos paint nothing
+    const bool transform = !isIdentity(m) && !stroke;
+    double cx = 0, cy = 0;
+    int c = 0;
+    auto pt = [&](double x, double y, double* ox, double* oy) {
+        if (transform)
+            apply(m, x, y, ox, oy);
+        else
+            *ox = x, *oy = y;
+    };
+    for (int i = 0; i < kindCount; ++i) {
+        double x, y;
+        switch (kinds[i]) {
+        case 0:
+        case 1:
+            if (c + 2 > coordCount)
+                return;
+            pt(coords[c], coords[c + 1], &x, &y);
+            addPoint(box, x, y);
+            cx = coords[c];
+            cy = coords[c + 1];
+            c += 2;
+            break;
+        case 2:
+        case 3:
+        case 4: {
+            const int n = kinds[i] == 2 ? 6 : 4;
+            if (c + n > coordCount)
+                return;
+            double p[8];
+            const double* q = coords + c;
+            double raw[8];
+            if (kinds[i] == 2) {
+                const double r[8] = {cx, cy, q[0], q[1], q[2], q[3], q[4], q[5]};
+                std::memcpy(raw, r, sizeof raw);
+            } else if (kinds[i] == 3) { // y: second control point at the end
+                const double r[8] = {cx, cy, q[0], q[1], q[2], q[3], q[2], q[3]};
+                std::memcpy(raw, r, sizeof raw);
+            } else { // v: first control point at the current point
+                const double r[8] = {cx, cy, cx, cy, q[0], q[1], q[2], q[3]};
+                std::memcpy(raw, r, sizeof raw);
+            }
+            for (int k = 0; k < 4; ++k)
+                pt(raw[2 * k], raw[2 * k + 1], &p[2 * k], &p[2 * k + 1]);
+            bezierBBox(p, box);
+            cx = raw[6];
+            cy = raw[7];
+            c += n;
+            break;
+        }
+        case 6: {
+            if (c + 4 > coordCount)
+                return;
+            const double* q = coords + c;
+            const double corners[8] = {q[0],        q[1],        q[0] + q[2], q[1],
+                                       q[0] + q[2], q[1] + q[3], q[0],        q[1] + q[3]};
+            for (int k = 0; k < 4; ++k) {
+                pt(corners[2 * k], corners[2 * k + 1], &x, &y);
+                addPoint(box, x, y);
+            }
+            cx = q[0];
+            cy = q[1];
+            c += 4;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (stroke && box[0] <= box[2]) {
+        const double h = getStrokeHalfWidth(nullptr, line, kindCount > 2);
+        box[0] -= h;
+        box[1] -= h;
+        box[2] += h;
+        box[3] += h;
+        if (!isIdentity(m))
+            TransformBBox(box, m);
+    }
+    std::memcpy(out, box, sizeof box);
+}
+
+void getPathFixedBBox(const double m[6], const PDFLineState* line, const ASInt32* kinds,
+                      int kindCount, const double* coords, int coordCount, ASInt32 paintFlags,
+                      ASFixed out[4], bool includeLineWidth) {
+    double box[4];
+    getPathBBox(m, line, kinds, kindCount, coords, coordCount, paintFlags, box, includeLineWidth);
+    DoubleRectToFixedRect(out, box);
+}
+
+bool getTextBBox(const PDFGState& state, const PDFLineState* line, const PDFTextState& text,
+                 const unsigned char* bytes, int length, double out[4], bool stroke) {
+    out[0] = out[1] = 1000000;
+    out[2] = out[3] = -1000000;
+    PDFFont* font = text.font;
+    if (!font)
+        return false;
+    const int mode = text.renderMode;
+    const bool strokes = stroke && (mode == 1 || mode == 2 || mode == 5 || mode == 6);
+    const double grow = strokes ? getStrokeHalfWidth(state.matrix, line, true) : 0;
+    double tm[6];
+    std::memcpy(tm, text.textMatrix, sizeof tm);
+    const bool type0 = font->isType0();
+    const double size = text.fontSize;
+    for (int i = 0; i < length;) {
+        int n = 1;
+        uint16_t code = bytes[i];
+        if (font->cmap) {
+            n = std::clamp(font->cmap->getCodeLength(bytes + i, size_t(length - i)), 1, length - i);
+            code = font->cmap->mapCode(bytes + i, n);
+        } else if (type0) {
+            n = length - i >= 2 ? 2 : 1;
+            code = n == 2 ? static_cast<uint16_t>(bytes[i] << 8 | bytes[i + 1]) : bytes[i];
+        }
+        // Rendering matrix: [size*scaling, 0, 0, size, 0, rise] x text matrix x CTM.
+        const double base[6] = {size * text.scaling / 100, 0, 0, size, 0, text.rise};
+        double rm[6];
+        MultiplyMatrixReversed(rm, tm, base);
+        double glyph[6];
+        std::memcpy(glyph, rm, sizeof glyph);
+        if (!font->horizontal) {
+            double vx = 0, vy = 0;
+            font->getVerticalMetrics(code, &vx, &vy);
+            const double shift[6] = {1, 0, 0, 1, -vx / 1000, -vy / 1000};
+            MultiplyMatrixReversed(glyph, rm, shift);
+        }
+        MultiplyMatrixReversed(glyph, state.matrix, glyph);
+        double gb[4] = {font->fontBBox[0] / 1000, font->fontBBox[1] / 1000,
+                        font->fontBBox[2] / 1000, font->fontBBox[3] / 1000};
+        TransformBBox(gb, glyph);
+        gb[0] -= grow;
+        gb[1] -= grow;
+        gb[2] += grow;
+        gb[3] += grow;
+        UniteRect(out, gb);
+        double w = font->horizontal ? (type0 ? font->getCodeWidth(code) : font->widths[bytes[i]])
+                                    : font->getVerticalMetrics(code, nullptr, nullptr);
+        double adv = w * size / 1000 + text.charSpacing;
+        if (n == 1 && bytes[i] == 32)
+            adv += text.wordSpacing;
+        if (font->horizontal) {
+            adv *= text.scaling / 100;
+            tm[4] += adv * tm[0];
+            tm[5] += adv * tm[1];
+        } else {
+            tm[4] += adv * tm[2];
+            tm[5] += adv * tm[3];
+        }
+        i += n;
+    }
+    return out[0] <= out[2];
+}
+
+bool getTextFixedBBox(const PDFGState& state, const PDFLineState* line, const PDFTextState& text,
+                      const unsigned char* bytes, int length, ASFixed out[4], bool stroke) {
+    double box[4];
+    const bool ok = getTextBBox(state, line, text, bytes, length, box, stroke);
+    DoubleRectToFixedRect(out, box);
+    return ok;
+}
+
+bool isRectanglePath(const ASInt32* kinds, int kindCount, const double* coords, int coordCount) {
+    if (kindCount == 1 && kinds[0] == 6)
+        return true;
+    if ((kindCount != 4 && kindCount != 5) || coordCount < 8 || coordCount > 10)
+        return false;
+    if (kinds[0] != 0 || kinds[1] != 1 || kinds[2] != 1 || kinds[3] != 1)
+        return false;
+    const double* p = coords;
+    const double x0 = p[0], y0 = p[1], x1 = p[2], y1 = p[3], x2 = p[4], y2 = p[5], x3 = p[6],
+                 y3 = p[7];
+    if (kindCount == 5) {
+        if (kinds[4] == 1) {
+            if (coordCount != 10 || p[8] != x0 || p[9] != y0)
+                return false;
+        } else if (kinds[4] != 5) {
+            return false;
+        }
+    }
+    const bool verticalFirst = x0 == x1 && x2 == x3 && y0 == y3 && y1 == y2;
+    const bool horizontalFirst = y0 == y1 && y2 == y3 && x0 == x3 && x1 == x2;
+    return verticalFirst || horizontalFirst;
+}
+
+void transformFixedPoint(const double m[6], ASFixed x, ASFixed y, ASFixed* outX, ASFixed* outY) {
+    double ox, oy;
+    apply(m, x / 65536.0, y / 65536.0, &ox, &oy);
+    *outX = DoubleToFixed(ox);
+    *outY = DoubleToFixed(oy);
+}
+
+void intersectFixedRect(ASFixed r[4], const ASFixed o[4]) {
+    r[0] = std::max(r[0], o[0]);
+    r[3] = std::max(r[3], o[3]);
+    r[2] = std::min(r[2], o[2]);
+    r[1] = std::min(r[1], o[1]);
+}
+
+void unionFixedRect(ASFixed r[4], const ASFixed o[4]) {
+    r[0] = std::min(r[0], o[0]);
+    r[3] = std::min(r[3], o[3]);
+    r[2] = std::max(r[2], o[2]);
+    r[1] = std::max(r[1], o[1]);
+}

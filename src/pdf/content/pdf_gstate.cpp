@@ -1,0 +1,301 @@
+#include "pdf/content/pdf_gstate.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_content_buf.h"
+#include "pdf/cos/pdf_names.h"
+
+namespace {
+
+const double kIdentity[6] = {1, 0, 0, 1, 0, 0};
+constexpr ASFixed kFixedOne = 0x10000;
+
+} // namespace
+
+// ---- PDFLineState ----
+
+void PDFLineState::reset() {
+    width = 1;
+    dashPhase = 0;
+    std::memset(dash, 0, sizeof dash);
+    flatness = kFixedOne;
+    miterLimit = 10 * kFixedOne;
+    dashCount = 0;
+    cap = join = 0;
+    unsetMask = 0;
+}
+
+void PDFLineState::setDashFromArray(CosObj d) {
+    if (CosObjGetType(d) != CosArray || CosArrayLength(d) != 2)
+        return;
+    CosObj entries = CosArrayGet(d, 0);
+    if (CosObjGetType(entries) != CosArray)
+        return;
+    dashPhase = pdfRealValue(CosArrayGet(d, 1));
+    const int n = CosArrayLength(entries);
+    // A longer array keeps its first 20 values: the dash array has no more room.
+    dashCount = static_cast<ASInt16>(n < kMaxDash ? n : kMaxDash);
+    for (int i = 0; i < dashCount; ++i)
+        dash[i] = pdfRealValue(CosArrayGet(entries, i));
+}
+
+void PDFLineState::setDash(double phase, int count, const double* entries) {
+    dashPhase = phase;
+    dashCount = static_cast<ASInt16>(count < 0 ? 0 : (count > kMaxDash ? kMaxDash : count));
+    for (int i = 0; i < dashCount; ++i)
+        dash[i] = entries[i];
+}
+
+bool PDFLineState::hasDash(double phase, int count, const double* entries) const {
+    if (phase != dashPhase || count != dashCount)
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (dash[i] != entries[i])
+            return false;
+    return true;
+}
+
+bool PDFLineState::isEqual(const PDFLineState& o) const {
+    return flatness == o.flatness && width == o.width && miterLimit == o.miterLimit &&
+           cap == o.cap && join == o.join && unsetMask == o.unsetMask &&
+           hasDash(o.dashPhase, o.dashCount, o.dash);
+}
+
+bool PDFLineState::isDefault() const {
+    return flatness == kFixedOne && dashPhase == 0 && dashCount == 0 && cap == 0 && join == 0 &&
+           width == 1 && miterLimit == 10 * kFixedOne;
+}
+
+bool PDFLineState::repair() {
+    bool changed = false;
+    auto zeroIfNegative = [&](double& v) {
+        if (v < 0) {
+            v = 0;
+            changed = true;
+        }
+    };
+    zeroIfNegative(width);
+    zeroIfNegative(dashPhase);
+    for (int i = 0; i < dashCount; ++i)
+        zeroIfNegative(dash[i]);
+    if (cap < 0 || cap > 2) {
+        cap = 0;
+        changed = true;
+    }
+    if (join < 0 || join > 2) {
+        join = 0;
+        changed = true;
+    }
+    return changed;
+}
+
+bool PDFLineState::write(PDFContentBuf& buf, const PDFLineState* l) {
+    if (!buf.ensureRoom(500))
+        return false;
+    if (!l)
+        return true;
+    bool ok = true;
+    char text[32];
+    if (!(l->unsetMask & kUnsetWidth) && (l->width != width || (unsetMask & kUnsetWidth))) {
+        ok = ok && buf.putDouble(l->width, 5) && buf.Write(" w\n");
+        width = l->width;
+        unsetMask &= ~kUnsetWidth;
+    }
+    if (!(l->unsetMask & kUnsetMiter) &&
+        (l->miterLimit != miterLimit || (unsetMask & kUnsetMiter))) {
+        ok = ok && buf.putFixed(l->miterLimit, 3) && buf.Write(" M\n");
+        miterLimit = l->miterLimit;
+        unsetMask &= ~kUnsetMiter;
+    }
+    if (!(l->unsetMask & kUnsetCap) && (l->cap != cap || (unsetMask & kUnsetCap))) {
+        std::snprintf(text, sizeof text, "%d J\n", l->cap);
+        ok = ok && buf.Write(text);
+        cap = l->cap;
+        unsetMask &= ~kUnsetCap;
+    }
+    if (!(l->unsetMask & kUnsetJoin) && (l->join != join || (unsetMask & kUnsetJoin))) {
+        std::snprintf(text, sizeof text, "%d j\n", l->join);
+        ok = ok && buf.Write(text);
+        join = l->join;
+        unsetMask &= ~kUnsetJoin;
+    }
+    if (!(l->unsetMask & kUnsetDash) &&
+        (!hasDash(l->dashPhase, l->dashCount, l->dash) || (unsetMask & kUnsetDash))) {
+        if (l->dashCount > 0)
+            ok = ok && buf.Write("[") && buf.putDoubles(l->dash, l->dashCount, 4) &&
+                 buf.Write("]") && buf.putDouble(l->dashPhase, 4) && buf.Write(" d\n");
+        else
+            ok = ok && buf.Write("[]0 d\n");
+        setDash(l->dashPhase, l->dashCount, l->dash);
+        unsetMask &= ~kUnsetDash;
+    }
+    if (!(l->unsetMask & kUnsetFlatness) &&
+        (l->flatness != flatness || (unsetMask & kUnsetFlatness))) {
+        ok = ok && buf.putFixed(l->flatness, 2) && buf.Write(" i\n");
+        flatness = l->flatness;
+        unsetMask &= ~kUnsetFlatness;
+    }
+    return ok;
+}
+
+// ---- PDFColorState ----
+
+void PDFColorState::reset() {
+    fillSpace.setDeviceSpace(PDFCSpace::kDeviceGray);
+    strokeSpace.setDeviceSpace(PDFCSpace::kDeviceGray);
+    std::memset(fill, 0, sizeof fill);
+    std::memset(stroke, 0, sizeof stroke);
+    fillPattern = strokePattern = ASAtomNull;
+    static const ASAtom relative = ASAtomFromString("RelativeColorimetric");
+    intent = relative;
+    intentNumber = 1;
+    unsetMask = 0;
+}
+
+void PDFColorState::copy(const PDFColorState& o) {
+    copyFill(o);
+    copyStroke(o);
+    intent = o.intent;
+    intentNumber = o.intentNumber;
+    unsetMask = o.unsetMask;
+}
+
+void PDFColorState::copyFill(const PDFColorState& o) {
+    fillSpace.CopyFrom(o.fillSpace);
+    std::memcpy(fill, o.fill, sizeof fill);
+    fillPattern = o.fillPattern;
+}
+
+void PDFColorState::copyStroke(const PDFColorState& o) {
+    strokeSpace.CopyFrom(o.strokeSpace);
+    std::memcpy(stroke, o.stroke, sizeof stroke);
+    strokePattern = o.strokePattern;
+}
+
+void PDFColorState::setIntent(ASAtom a) {
+    intent = a;
+    intentNumber = pdfIntentFromAtom(a);
+}
+
+namespace {
+
+bool sameSpace(const PDFCSpace& a, const PDFCSpace& b) {
+    if (a.kind() != b.kind() || a.components() != b.components())
+        return false;
+    if (a.isDevice())
+        return true;
+    return a.name() == b.name() && CosObjEqual(a.object(), b.object());
+}
+
+bool sameValues(const ASFixed* a, const ASFixed* b, int n) {
+    if (n > PDFColorState::kMaxComponents)
+        n = PDFColorState::kMaxComponents;
+    return std::memcmp(a, b, sizeof(ASFixed) * static_cast<size_t>(n < 0 ? 0 : n)) == 0;
+}
+
+} // namespace
+
+bool PDFColorState::isEqualFill(const PDFColorState& o) const {
+    return sameSpace(fillSpace, o.fillSpace) && fillPattern == o.fillPattern &&
+           sameValues(fill, o.fill, fillSpace.components());
+}
+
+bool PDFColorState::isEqualStroke(const PDFColorState& o) const {
+    return sameSpace(strokeSpace, o.strokeSpace) && strokePattern == o.strokePattern &&
+           sameValues(stroke, o.stroke, strokeSpace.components());
+}
+
+bool PDFColorState::isEqual(const PDFColorState& o) const {
+    return isEqualFill(o) && isEqualStroke(o) && intent == o.intent && unsetMask == o.unsetMask;
+}
+
+// ---- PDFGState ----
+
+void PDFGState::reset() {
+    std::memcpy(matrix, kIdentity, sizeof matrix);
+    line.reset();
+    color.reset();
+    text.reset();
+    ext.reset();
+}
+
+void PDFGState::copy(const PDFGState& o) {
+    std::memcpy(matrix, o.matrix, sizeof matrix);
+    line = o.line;
+    color.copy(o.color);
+    text = o.text;
+    ext = o.ext;
+}
+
+void PDFGState::concat(const double m[6]) {
+    const double* c = matrix;
+    const double r[6] = {m[0] * c[0] + m[1] * c[2],        m[0] * c[1] + m[1] * c[3],
+                         m[2] * c[0] + m[3] * c[2],        m[2] * c[1] + m[3] * c[3],
+                         m[4] * c[0] + m[5] * c[2] + c[4], m[4] * c[1] + m[5] * c[3] + c[5]};
+    std::memcpy(matrix, r, sizeof matrix);
+}
+
+void PDFGState::takeExtGStateValues() {
+    CosObj v = ext.object(PDFGSExtParams::kLW);
+    if (CosObjGetType(v) == CosInteger || CosObjGetType(v) == CosReal)
+        line.width = pdfRealValue(v);
+    v = ext.object(PDFGSExtParams::kLC);
+    if (CosObjGetType(v) == CosInteger)
+        line.cap = static_cast<ASInt16>(CosIntegerValue(v));
+    v = ext.object(PDFGSExtParams::kLJ);
+    if (CosObjGetType(v) == CosInteger)
+        line.join = static_cast<ASInt16>(CosIntegerValue(v));
+    v = ext.object(PDFGSExtParams::kML);
+    if (CosObjGetType(v) == CosInteger || CosObjGetType(v) == CosReal)
+        line.miterLimit = pdfFixedValue(v);
+    v = ext.object(PDFGSExtParams::kFL);
+    if (CosObjGetType(v) == CosInteger || CosObjGetType(v) == CosReal)
+        line.flatness = pdfFixedValue(v);
+    v = ext.object(PDFGSExtParams::kD);
+    if (CosObjGetType(v) != CosNull)
+        line.setDashFromArray(v);
+    v = ext.object(PDFGSExtParams::kRI);
+    if (CosObjGetType(v) == CosName)
+        color.setIntent(CosNameValue(v));
+}
+
+void PDFGState::markUnset() {
+    line.unsetMask = PDFLineState::kUnsetAll;
+    color.unsetMask = PDFColorState::kUnsetAll;
+    text.unsetMask = PDFTextState::kUnsetAll;
+    ext.markUnset();
+}
+
+// ---- PDFGStateStack ----
+
+PDFGStateStack::PDFGStateStack(int capacity, int limitDepth)
+    : limit(limitDepth), capacity_(capacity > 10 ? capacity : 10),
+      states_(new PDFGState[capacity_]) {}
+
+bool PDFGStateStack::push() {
+    if (limit > 0 && depth >= limit)
+        return false;
+    if (depth + 1 >= capacity_)
+        grow(capacity_ < 1000 ? 10 : capacity_ / 2);
+    ++depth;
+    states_[depth].copy(states_[0]);
+    return true;
+}
+
+void PDFGStateStack::pop() {
+    if (depth <= 0)
+        return;
+    states_[0].copy(states_[depth]);
+    --depth;
+}
+
+void PDFGStateStack::grow(int n) {
+    std::unique_ptr<PDFGState[]> bigger(new PDFGState[capacity_ + n]);
+    for (int i = 0; i <= depth && i < capacity_; ++i)
+        bigger[i].copy(states_[i]);
+    states_ = std::move(bigger);
+    capacity_ += n;
+}

@@ -1,0 +1,131 @@
+// The graphics state of the content interpreter and of the layer writers: the current
+// transformation matrix with line, colour, text and ExtGState parts (PDFGState), and the save
+// stack of q/Q (PDFGStateStack). Every part carries a mask of unset bits marking values that may
+// not be in force, which the writers treat as stale.
+#pragma once
+
+#include <memory>
+
+#include "pdf/content/pdf_text_state.h"
+#include "pdf/cos/gs_ext_params.h"
+#include "pdf/cos/pdf_cspace.h"
+
+class PDFContentBuf;
+
+class PDFLineState {
+public:
+    static constexpr int kMaxDash = 20;
+    enum : ASUns16 {
+        kUnsetCap = 1,
+        kUnsetJoin = 2,
+        kUnsetWidth = 4,
+        kUnsetMiter = 8,
+        kUnsetDash = 16,
+        kUnsetFlatness = 32,
+        kUnsetAll = 63
+    };
+
+    PDFLineState() { reset(); }
+    void reset();
+    void copy(const PDFLineState& other) { *this = other; }
+    // D of an ExtGState: [array phase]; the first 20 dash values are kept (fixed array).
+    void setDashFromArray(CosObj d);
+    void setDash(double phase, int count, const double* entries);
+    bool hasDash(double phase, int count, const double* entries) const;
+    bool isEqual(const PDFLineState& other) const;
+    bool isDefault() const;
+    // Negative width, dash entries or phase become 0; cap or join outside 0..2 become 0.
+    bool repair();
+    // Writes the operators that bring this (output) state to the layer's state l (may be null).
+    bool write(PDFContentBuf& buffer, const PDFLineState* l);
+
+    double width;
+    double dashPhase;
+    double dash[kMaxDash];
+    ASFixed flatness;
+    ASFixed miterLimit;
+    ASInt16 dashCount;
+    ASInt16 cap;
+    ASInt16 join;
+    ASUns16 unsetMask;
+};
+
+class PDFColorState {
+public:
+    static constexpr int kMaxComponents = 32;
+    enum : ASUns16 { kUnsetFill = 1, kUnsetStroke = 2, kUnsetIntent = 4, kUnsetAll = 7 };
+
+    PDFColorState() { reset(); }
+    PDFColorState(const PDFColorState& other) { copy(other); }
+    PDFColorState& operator=(const PDFColorState& other) {
+        copy(other);
+        return *this;
+    }
+    void reset();
+    void copy(const PDFColorState& other);
+    void copyFill(const PDFColorState& other);
+    void copyStroke(const PDFColorState& other);
+    void setIntent(ASAtom intent);
+    bool isEqualFill(const PDFColorState& other) const;
+    bool isEqualStroke(const PDFColorState& other) const;
+    bool isEqual(const PDFColorState& other) const;
+
+    PDFCSpace fillSpace;
+    PDFCSpace strokeSpace;
+    ASFixed fill[kMaxComponents];
+    ASFixed stroke[kMaxComponents];
+    ASAtom fillPattern;
+    ASAtom strokePattern;
+    ASAtom intent;
+    ASInt32 intentNumber;
+    ASUns16 unsetMask;
+};
+
+class PDFGState {
+public:
+    PDFGState() { reset(); }
+    PDFGState(const PDFGState& other) { copy(other); }
+    PDFGState& operator=(const PDFGState& other) {
+        copy(other);
+        return *this;
+    }
+    void reset();
+    void copy(const PDFGState& other);
+    // matrix := m x matrix.
+    void concat(const double m[6]);
+    // After a gs: LW, LC, LJ, ML, FL, D and RI of the applied dictionaries into the state.
+    void takeExtGStateValues();
+    // Every part possibly not in force (the start of a separately written form).
+    void markUnset();
+
+    double matrix[6];
+    PDFLineState line;
+    PDFColorState color;
+    PDFTextState text;
+    PDFGSExtParams ext;
+};
+
+class PDFGStateStack {
+public:
+    // At least 10 states. limit: the deepest nesting allowed (0: none).
+    explicit PDFGStateStack(int capacity, int limit = 0);
+    PDFGStateStack(const PDFGStateStack&) = delete;
+    PDFGStateStack& operator=(const PDFGStateStack&) = delete;
+
+    // Saves a copy of the current state; false (nothing saved) when the limit is reached.
+    bool push();
+    // Restores the last saved state; nothing at depth 0.
+    void pop();
+    void grow(int n);
+
+    PDFGState& current() { return states_[0]; }
+    const PDFGState& current() const { return states_[0]; }
+    PDFGState& at(int i) { return states_[i]; }
+    int depth = 0;
+    int capacity() const { return capacity_; }
+    int limit = 0;
+
+private:
+    int capacity_;
+    std::unique_ptr<PDFGState[]> states_;
+};

@@ -1,0 +1,221 @@
+// PDFParse: the base of every content-stream walker. It reads the content of a page, a form
+// XObject or a pattern cell token by token, keeps the graphics state and its save stack, follows
+// form levels, resolves resource names and hands every painting and structuring event to a
+// virtual operation; the base operations only keep the state.
+//
+// The interpreter is strict: an operator it cannot place (q or BT inside a text object, an
+// unknown operator outside BX/EX, wrong operands) stops the parse with an error code and text,
+// so a page that cannot be written back unchanged is never stored. Failures are reported
+// through errorCode() and errorText() after a false result.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf/content/pdf_gstate.h"
+#include "pdf/cos/image_attrs.h"
+#include "pdf/cos/pdf_obj_set.h"
+#include "pdf/cos/pdf_token_list.h"
+
+class PDFFontSet;
+
+// Limits that keep crafted content from exhausting memory or time; past one the parse stops
+// with an error. Callers may change them before a parse.
+struct PDFParseLimits {
+    // Saves (q, forms) open at once.
+    int maxSaveDepth = 10000;
+    // Bytes of one content stream read into memory.
+    size_t maxStreamBytes = size_t(1) << 30;
+    // Form and pattern entries during one page (forms are parsed at every use, so nesting
+    // multiplies the work).
+    long maxFormEntries = 100000;
+    // Operators run during one page, forms included.
+    long maxOperators = 50000000;
+};
+
+class PDFParse {
+public:
+    enum Mode : ASInt32 { kPageMode = 0, kPathMode = 1, kTextMode = 2 };
+    // Paint flags of endPath.
+    enum : ASInt32 {
+        kStroke = 2,
+        kFillNonZero = 4,
+        kFillEvenOdd = 8,
+        kClipNonZero = 16,
+        kClipEvenOdd = 32
+    };
+    // Segment kinds of the path buffers.
+    enum : ASInt32 {
+        kMoveTo = 0,
+        kLineTo = 1,
+        kCurveTo = 2,
+        kCurveY = 3,
+        kCurveV = 4,
+        kClosePath = 5,
+        kRectangle = 6
+    };
+    static constexpr int kMaxFormLevel = 39;
+    static constexpr int kLevels = kMaxFormLevel + 1;
+
+    PDFParse();
+    virtual ~PDFParse();
+    PDFParse(const PDFParse&) = delete;
+    PDFParse& operator=(const PDFParse&) = delete;
+
+    // The virtual operations, in their fixed order. False stops the parse of the current
+    // stream.
+    virtual ASAtom getResourcePrefix() { return ASAtomNull; }
+    virtual bool setPage(PDPage page);
+    virtual bool reset();
+    virtual bool beginForm(const char* name, CosObj form, bool clip);
+    virtual bool endForm();
+    virtual bool parseStream(ASStm stm, ASInt32* consumed);
+    virtual bool parseContents(CosObj contents);
+    virtual bool saveState();
+    virtual bool restoreState();
+    virtual bool beginText();
+    virtual bool endText();
+    virtual bool beginPath();
+    virtual bool endPath(ASInt32 paintFlags);
+    virtual bool shading(PDFResObj* shade);
+    virtual bool show(const unsigned char* bytes, int length);
+    virtual bool inlineImage();
+    virtual bool XImage(const char* name, CosObj image);
+    virtual bool XForm(const char* name, CosObj form);
+    virtual bool XObject(const char* name, CosObj obj);
+    virtual bool setCharWidth(const double* w);
+    virtual bool setCacheDevice(const double* d);
+    virtual bool beginMarked(bool withProperties);
+    virtual bool endMarked();
+    virtual bool markPoint(bool withProperties);
+    virtual bool beginCompat();
+    virtual bool endCompat();
+    virtual bool postScript(const char* bytes, int length);
+
+    // Runs the operator that ends the operand list.
+    bool executeOperator(ASStm stm, ASInt32* offset);
+    // Appends a segment reading n numbers from the start of the operand list.
+    bool addSegment(ASInt32 kind, int n);
+    void readDefaultColorSpaces();
+    // The innermost level's Resources that is a dictionary (level 1 and up), else the page's.
+    CosObj getLevelResources() const;
+    bool readInlineImage(ASStm stm, ASInt32* offset);
+    bool doXObject();
+    bool doPostScript();
+    bool readDash();
+    bool showArray();
+
+    // Results and state for subclasses and callers.
+    ASInt32 errorCode() const { return errorCode_; }
+    const char* errorText() const { return errorText_; }
+    PDFGState& state() { return stack_.current(); }
+    PDFGStateStack& stateStack() { return stack_; }
+    PDFTokenList& operands() { return operands_; }
+    ASInt32 mode() const { return mode_; }
+    int formLevel() const { return level_; }
+    CosDoc document() const { return doc_; }
+    PDPage page() const { return page_; }
+    CosObj pageResources() const { return pageResources_; }
+    CosObj xobjectDict() const { return xobjectDict_; }
+    CosObj levelForm(int level) const { return levels_[level].form; }
+    CosObj levelResources(int level) const { return levels_[level].resources; }
+    const double* levelMatrix(int level) const { return levels_[level].matrix; }
+    ASAtom levelName(int level) const { return levels_[level].name; }
+    int levelDepth(int level) const { return levels_[level].depth; }
+    ImageAttrs& imageAttrs() { return imageAttrs_; }
+    const std::vector<unsigned char>& inlineData() const { return inlineData_; }
+    ASInt32 inlineDataLength() const { return inlineLength_; }
+    const ASInt32* segmentKinds() const { return kinds_.data(); }
+    int segmentCount() const { return kindCount_; }
+    const double* coordinates() const { return coords_.data(); }
+    int coordinateCount() const { return coordCount_; }
+    PDFFontSet* fonts() { return fonts_.get(); }
+    PDFObjSet* shadings() { return shadings_.get(); }
+    bool compatibility() const { return compat_; }
+
+    PDFParseLimits limits;
+    bool tolerateShortInlineImages = false;
+    bool skipPathSegments = false;
+    bool skipRectangles = false;
+    bool decodeToMemory = true;
+    bool useDefaultColorSpaces = false;
+    // Whether gs may copy a page ExtGState into a form's resources (the page model, which
+    // writes forms on their own, sets it; read-only walkers never change the document).
+    bool copyExtGStateIntoForms = false;
+
+protected:
+    void setError(ASInt32 code, const char* format, const char* arg);
+    // Sets the code-10 text (operand list and operator) with the reason in parentheses.
+    void failOperator(const char* reason);
+    // Looks a Font or Shading resource up (name with "/"): level, page, prefix, object.
+    PDFResObj* findResource(PDFObjSet* set, const char* category, const char* name);
+    // The nesting and use limits of forms; false (error 2 set) when the form may not be entered.
+    bool formLimitsAllowEntry();
+    void setLevel(int level, CosObj form, CosObj resources, ASAtom name, int depth);
+    void clearLevel(int level);
+    // The inline-image data collector and the string collector of the token reader.
+    static void appendInlineData(const char* data, ASInt32 length, void* client);
+    static void appendString(const char* data, ASInt32 length, void* client);
+
+    struct Level {
+        CosObj form;
+        CosObj resources;
+        double matrix[6];
+        ASAtom name;
+        int depth;
+        PDFCSpace defaultCMYK{PDFCSpace::kDeviceCMYK};
+        PDFCSpace defaultRGB{PDFCSpace::kDeviceRGB};
+        PDFCSpace defaultGray{PDFCSpace::kDeviceGray};
+    };
+
+    PDFGStateStack stack_;
+    PDFTokenList operands_;
+    ASInt32 mode_ = kPageMode;
+    ASInt32 pendingClip_ = 0;
+    ImageAttrs imageAttrs_;
+    std::vector<unsigned char> inlineData_;
+    ASInt32 inlineLength_ = 0;
+    std::vector<ASInt32> kinds_;
+    int kindCount_ = 0;
+    std::vector<double> coords_;
+    int coordCount_ = 0;
+    std::unique_ptr<PDFFontSet> fonts_;
+    std::unique_ptr<PDFObjSet> shadings_;
+    CosDoc doc_ = nullptr;
+    PDPage page_ = nullptr;
+    CosObj pageResources_;
+    CosObj xobjectDict_;
+    int level_ = 0;
+    Level levels_[kLevels];
+    bool compat_ = false;
+    ASInt32 errorCode_ = 0;
+    char errorText_[256];
+    long formEntries_ = 0;
+    // A beginForm that failed before entering a level: its endForm has nothing to undo.
+    bool failedForm_ = false;
+    long operatorCount_ = 0;
+
+private:
+    bool runPathOperator(int op, bool* handled);
+    bool runGeneralOperator(int op, bool* handled);
+    bool runTextOperator(int op, bool* handled);
+    bool runPageOperator(int op, ASStm stm, ASInt32* offset, bool* handled);
+    bool setColor(bool fill, int op);
+    bool setColorSpace(bool fill);
+    bool doShading();
+    bool setFontOp();
+    void useDefaultSpace(PDFCSpace& space);
+    bool showString(const PDFToken& t);
+    // Reads the stream into block (zero-terminated); 0, 1 past the limit, 2 out of memory.
+    int readBlock(ASStm stm, std::vector<char>& block, size_t* size);
+
+    // One block per nesting of parseStream (forms are parsed while their caller's stream is
+    // being read); blocks keep their memory for the next stream at that depth.
+    std::deque<std::vector<char>> blocks_;
+    int streamDepth_ = 0;
+    std::string collector_;
+    std::vector<unsigned char> opTable_;
+    ASAtom trueAtom_, falseAtom_, nullAtom_;
+};

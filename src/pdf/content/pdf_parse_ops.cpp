@@ -1,0 +1,570 @@
+// The operator dispatch of the content interpreter: path construction, the operators of every
+// mode (colour, line, text parameters, marked content), text objects and page description.
+#include "pdf/content/pdf_parse.h"
+
+#include <cstring>
+
+#include "pdf/content/pdf_parse_ops.h"
+#include "pdf/cos/pdf_names.h"
+#include "pdf/fonts/pdf_font_set.h"
+
+namespace {
+
+constexpr ASFixed kOne = 0x10000;
+
+bool isName(const PDFToken& t) {
+    return t.kind == PDFToken::kName && t.text.size() >= 1 && t.text[0] == '/';
+}
+
+} // namespace
+
+bool PDFParse::executeOperator(ASStm stm, ASInt32* offset) {
+    PDFToken& opToken = operands_.top();
+    const ASAtom atom = static_cast<ASAtom>(opToken.value);
+    const int op = atom < opTable_.size() ? int(opTable_[atom]) : int(kOpUnknown);
+    if (++operatorCount_ > limits.maxOperators) {
+        failOperator("limit reached");
+        operands_.count = 0;
+        return false;
+    }
+    bool handled = false;
+    bool ok = true;
+    if (mode_ == kPathMode)
+        ok = runPathOperator(op, &handled);
+    if (!handled)
+        ok = runGeneralOperator(op, &handled);
+    if (!handled) {
+        if (mode_ == kTextMode)
+            ok = runTextOperator(op, &handled);
+        else
+            ok = runPageOperator(op, stm, offset, &handled);
+    }
+    if (!handled) {
+        // Inside BX ... EX an unknown operator is dropped with its operands.
+        ok = compat_;
+        if (!ok)
+            failOperator(op == kOpUnknown ? "unknown operator" : "not allowed here");
+    }
+    if (!ok) {
+        if (errorCode_ == 0)
+            failOperator("operand count or type");
+        if (errorCode_ == 3 && !state().text.font)
+            std::snprintf(errorText_, sizeof errorText_, "No font defined for text command");
+        if (!errorText_[0])
+            std::snprintf(errorText_, sizeof errorText_, "Operator failed");
+        operands_.count = 0;
+        return false;
+    }
+    operands_.count = 0;
+    return true;
+}
+
+bool PDFParse::runPathOperator(int op, bool* handled) {
+    const int n = operands_.count - 1;
+    *handled = true;
+    switch (op) {
+    case kOp_m:
+        return n == 2 && addSegment(kMoveTo, 2);
+    case kOp_l:
+        return n == 2 && addSegment(kLineTo, 2);
+    case kOp_c:
+        return n == 6 && addSegment(kCurveTo, 6);
+    case kOp_v:
+        return n == 4 && addSegment(kCurveV, 4);
+    case kOp_y:
+        return n == 4 && addSegment(kCurveY, 4);
+    case kOp_h:
+        return n == 0 && addSegment(kClosePath, 0);
+    case kOp_re:
+        return n == 4 && addSegment(kRectangle, 4);
+    case kOp_f:
+    case kOp_F:
+        return n == 0 && endPath(kFillNonZero | pendingClip_);
+    case kOp_fStar:
+        return n == 0 && endPath(kFillEvenOdd | pendingClip_);
+    case kOp_S:
+        return n == 0 && endPath(kStroke | pendingClip_);
+    case kOp_s:
+        return n == 0 && addSegment(kClosePath, 0) && endPath(kStroke | pendingClip_);
+    case kOp_B:
+        return n == 0 && endPath(kStroke | kFillNonZero | pendingClip_);
+    case kOp_b:
+        return n == 0 && addSegment(kClosePath, 0) &&
+               endPath(kStroke | kFillNonZero | pendingClip_);
+    case kOp_BStar:
+        return n == 0 && endPath(kStroke | kFillEvenOdd | pendingClip_);
+    case kOp_bStar:
+        return n == 0 && addSegment(kClosePath, 0) &&
+               endPath(kStroke | kFillEvenOdd | pendingClip_);
+    case kOp_n:
+        return n == 0 && endPath(pendingClip_);
+    case kOp_W:
+        pendingClip_ = kClipNonZero;
+        return n == 0;
+    case kOp_WStar:
+        pendingClip_ = kClipEvenOdd;
+        return n == 0;
+    default:
+        *handled = false;
+        return true;
+    }
+}
+
+bool PDFParse::setColor(bool fill, int op) {
+    PDFColorState& c = state().color;
+    PDFCSpace& space = fill ? c.fillSpace : c.strokeSpace;
+    ASFixed* values = fill ? c.fill : c.stroke;
+    ASAtom& pattern = fill ? c.fillPattern : c.strokePattern;
+    const int n = operands_.count - 1;
+    Level& lv = levels_[level_];
+    const PDFCSpace* def = nullptr;
+    int want = 0;
+    switch (op) {
+    case kOp_k:
+    case kOp_K:
+        def = &lv.defaultCMYK;
+        want = 4;
+        break;
+    case kOp_g:
+    case kOp_G:
+        def = &lv.defaultGray;
+        want = 1;
+        break;
+    case kOp_rg:
+    case kOp_RG:
+        def = &lv.defaultRGB;
+        want = 3;
+        break;
+    default:
+        break;
+    }
+    if (def) {
+        ASFixed v[4];
+        if (n != want || !operands_.getColorValues(v, want, 0, 0, kOne))
+            return false;
+        space.CopyFrom(*def);
+        // A default space may have other components than the device operator gives.
+        const int comps =
+            space.components() > 0 && space.components() <= 32 ? space.components() : want;
+        for (int i = 0; i < comps; ++i)
+            values[i] = i < want ? v[i] : 0;
+        pattern = ASAtomNull;
+        c.unsetMask &= ~(fill ? PDFColorState::kUnsetFill : PDFColorState::kUnsetStroke);
+        return true;
+    }
+    // sc, scn, SC, SCN.
+    int count = n;
+    if (space.kind() == PDFCSpace::kPattern && n >= 1) {
+        const PDFToken& last = operands_.at(n - 1);
+        if (isName(last))
+            pattern = ASAtomFromString(last.text.c_str() + 1);
+        --count;
+        // The component count follows the operands (uncoloured patterns give their colour).
+        space.setComponents(count);
+    }
+    if (count > PDFColorState::kMaxComponents) {
+        failOperator("more than 32 colour components");
+        return false;
+    }
+    if (count != space.components())
+        return false;
+    if (!operands_.getColorValues(values, count, 0, space.getMinValue(), space.getMaxValue()))
+        return false;
+    c.unsetMask &= ~(fill ? PDFColorState::kUnsetFill : PDFColorState::kUnsetStroke);
+    return true;
+}
+
+const char* const kPDFParseOpNames[kOpCount] = {
+    "",   "m",   "l",  "c",   "v",   "y",   "h",  "re", "f",  "F",  "f*", "S",  "s",  "B",  "b",
+    "B*", "b*",  "n",  "W",   "W*",  "k",   "K",  "g",  "G",  "rg", "RG", "cs", "CS", "sc", "scn",
+    "SC", "SCN", "ri", "sh",  "j",   "J",   "w",  "M",  "i",  "d",  "gs", "Tf", "Tc", "Tw", "TL",
+    "Ts", "Tz",  "Tr", "BMC", "BDC", "EMC", "MP", "DP", "BX", "EX", "ET", "Td", "TD", "Tm", "T*",
+    "Tj", "'",   "\"", "TJ",  "cm",  "q",   "Q",  "BT", "BI", "Do", "d0", "d1", "PS"};
+
+bool PDFParse::setColorSpace(bool fill) {
+    if (operands_.count != 2 || !isName(operands_.at(0)))
+        return false;
+    const PDFToken& t = operands_.at(0);
+    PDFColorState& c = state().color;
+    PDFCSpace& space = fill ? c.fillSpace : c.strokeSpace;
+    space.readFromResources(ASAtomFromString(t.text.c_str() + 1), pageResources_,
+                            getLevelResources());
+    if (space.kind() == PDFCSpace::kUnset) {
+        setError(5, "ColorSpace Resource %s missing", t.text.c_str());
+        return false;
+    }
+    if (space.components() > PDFColorState::kMaxComponents) {
+        failOperator("more than 32 colour components");
+        return false;
+    }
+    useDefaultSpace(space);
+    space.getInitialColor(fill ? c.fill : c.stroke);
+    (fill ? c.fillPattern : c.strokePattern) = ASAtomNull;
+    c.unsetMask &= ~(fill ? PDFColorState::kUnsetFill : PDFColorState::kUnsetStroke);
+    return true;
+}
+
+void PDFParse::useDefaultSpace(PDFCSpace& space) {
+    if (!useDefaultColorSpaces)
+        return;
+    Level& lv = levels_[level_];
+    const PDFCSpace* def = space.kind() == PDFCSpace::kDeviceCMYK   ? &lv.defaultCMYK
+                           : space.kind() == PDFCSpace::kDeviceRGB  ? &lv.defaultRGB
+                           : space.kind() == PDFCSpace::kDeviceGray ? &lv.defaultGray
+                                                                    : nullptr;
+    if (def && def->kind() != space.kind())
+        space.CopyFrom(*def);
+}
+
+bool PDFParse::runGeneralOperator(int op, bool* handled) {
+    const int n = operands_.count - 1;
+    PDFGState& s = state();
+    *handled = true;
+    double d[2];
+    switch (op) {
+    case kOp_k:
+    case kOp_g:
+    case kOp_rg:
+    case kOp_sc:
+    case kOp_scn:
+        return setColor(true, op);
+    case kOp_K:
+    case kOp_G:
+    case kOp_RG:
+    case kOp_SC:
+    case kOp_SCN:
+        return setColor(false, op);
+    case kOp_cs:
+        return setColorSpace(true);
+    case kOp_CS:
+        return setColorSpace(false);
+    case kOp_ri: {
+        if (n != 1 || !isName(operands_.at(0)))
+            return false;
+        if (operands_.at(0).text != "/Disabled") {
+            s.color.setIntent(ASAtomFromString(operands_.at(0).text.c_str() + 1));
+            s.color.unsetMask &= ~PDFColorState::kUnsetIntent;
+        }
+        return true;
+    }
+    case kOp_sh:
+        return doShading();
+    case kOp_j:
+    case kOp_J: {
+        if (n != 1 || operands_.at(0).kind != PDFToken::kInteger)
+            return false;
+        const ASInt16 v = static_cast<ASInt16>(operands_.at(0).value);
+        if (op == kOp_j) {
+            s.line.join = v;
+            s.line.unsetMask &= ~PDFLineState::kUnsetJoin;
+        } else {
+            s.line.cap = v;
+            s.line.unsetMask &= ~PDFLineState::kUnsetCap;
+        }
+        return true;
+    }
+    case kOp_w:
+        if (n != 1 || !operands_.getDoubles(d, 1, 0))
+            return false;
+        s.line.width = d[0];
+        s.line.unsetMask &= ~PDFLineState::kUnsetWidth;
+        return true;
+    case kOp_M:
+    case kOp_i: {
+        ASFixed f;
+        if (n != 1 || !operands_.getFixedArray(&f, 1, 0))
+            return false;
+        if (op == kOp_M) {
+            s.line.miterLimit = f;
+            s.line.unsetMask &= ~PDFLineState::kUnsetMiter;
+        } else {
+            s.line.flatness = f;
+            s.line.unsetMask &= ~PDFLineState::kUnsetFlatness;
+        }
+        return true;
+    }
+    case kOp_d:
+        if (!readDash())
+            return false;
+        s.line.unsetMask &= ~PDFLineState::kUnsetDash;
+        return true;
+    case kOp_gs: {
+        if (n != 1 || !isName(operands_.at(0)))
+            return false;
+        const char* name = operands_.at(0).text.c_str();
+        if (!s.ext.applyNamed(name, pageResources_, getLevelResources(), s.matrix,
+                              copyExtGStateIntoForms)) {
+            setError(6, "GraphicState Resource %s missing", name);
+            return false;
+        }
+        s.takeExtGStateValues();
+        return true;
+    }
+    case kOp_Tf:
+        return setFontOp();
+    case kOp_Tc:
+    case kOp_Tw:
+    case kOp_TL:
+    case kOp_Ts:
+    case kOp_Tz:
+        if (n != 1 || !operands_.getDoubles(d, 1, 0))
+            return false;
+        switch (op) {
+        case kOp_Tc:
+            s.text.charSpacing = d[0];
+            s.text.unsetMask &= ~PDFTextState::kUnsetCharSpacing;
+            break;
+        case kOp_Tw:
+            s.text.wordSpacing = d[0];
+            s.text.unsetMask &= ~PDFTextState::kUnsetWordSpacing;
+            break;
+        case kOp_TL:
+            s.text.leading = d[0];
+            s.text.unsetMask &= ~PDFTextState::kUnsetLeading;
+            break;
+        case kOp_Ts:
+            s.text.rise = d[0];
+            s.text.unsetMask &= ~PDFTextState::kUnsetRise;
+            break;
+        default:
+            s.text.scaling = d[0];
+            s.text.unsetMask &= ~PDFTextState::kUnsetScaling;
+            break;
+        }
+        return true;
+    case kOp_Tr:
+        if (n != 1 || operands_.at(0).kind != PDFToken::kInteger)
+            return false;
+        s.text.renderMode = static_cast<ASInt16>(operands_.at(0).value);
+        s.text.unsetMask &= ~PDFTextState::kUnsetRender;
+        return true;
+    case kOp_BMC:
+    case kOp_BDC:
+        return beginMarked(op == kOp_BDC);
+    case kOp_EMC:
+        return n == 0 && endMarked();
+    case kOp_MP:
+    case kOp_DP:
+        return markPoint(op == kOp_DP);
+    case kOp_BX:
+        return n == 0 && beginCompat();
+    case kOp_EX:
+        return n == 0 && endCompat();
+    default:
+        *handled = false;
+        return true;
+    }
+}
+
+bool PDFParse::showString(const PDFToken& t) {
+    if (!t.isString())
+        return false;
+    return show(reinterpret_cast<const unsigned char*>(t.text.data()),
+                static_cast<int>(t.text.size()));
+}
+
+bool PDFParse::runTextOperator(int op, bool* handled) {
+    const int n = operands_.count - 1;
+    PDFTextState& ts = state().text;
+    *handled = true;
+    double d[6];
+    bool ok = true;
+    switch (op) {
+    case kOp_ET:
+        return n == 0 && endText();
+    case kOp_Td:
+    case kOp_TD:
+        if (n != 2 || !operands_.getDoubles(d, 2, 0))
+            return false;
+        if (op == kOp_TD) {
+            ts.moveTextSetLeading(d[0], d[1]);
+            ts.unsetMask &= ~PDFTextState::kUnsetLeading;
+        } else {
+            ts.moveText(d[0], d[1]);
+        }
+        return true;
+    case kOp_Tm:
+        if (n != 6 || !operands_.getDoubles(d, 6, 0))
+            return false;
+        ts.setMatrix(d);
+        return true;
+    case kOp_TStar:
+        if (n != 0)
+            return false;
+        ts.nextLine();
+        return true;
+    case kOp_Tj:
+        ok = n == 1 && showString(operands_.at(0));
+        break;
+    case kOp_Quote:
+        if (n != 1)
+            return false;
+        ts.nextLine();
+        ok = showString(operands_.at(0));
+        break;
+    case kOp_DoubleQuote:
+        if (n != 3 || !operands_.getDoubles(d, 2, 0))
+            return false;
+        ts.wordSpacing = d[0];
+        ts.charSpacing = d[1];
+        ts.unsetMask &= ~(PDFTextState::kUnsetWordSpacing | PDFTextState::kUnsetCharSpacing);
+        ts.nextLine();
+        ok = showString(operands_.at(2));
+        break;
+    case kOp_TJ:
+        ok = showArray();
+        break;
+    case kOp_cm:
+        if (n != 6 || !operands_.getDoubles(d, 6, 0))
+            return false;
+        state().concat(d);
+        return true;
+    default:
+        *handled = false;
+        return true;
+    }
+    if (!ok && !state().text.font && errorCode_ == 0)
+        errorCode_ = 3;
+    return ok;
+}
+
+bool PDFParse::runPageOperator(int op, ASStm stm, ASInt32* offset, bool* handled) {
+    const int n = operands_.count - 1;
+    *handled = true;
+    double d[6];
+    switch (op) {
+    case kOp_q:
+        if (n != 0)
+            return false;
+        if (stack_.limit > 0 && stack_.depth >= stack_.limit) {
+            failOperator("limit reached");
+            return false;
+        }
+        return saveState();
+    case kOp_Q:
+        return n == 0 && restoreState();
+    case kOp_cm:
+        if (n != 6 || !operands_.getDoubles(d, 6, 0))
+            return false;
+        state().concat(d);
+        return true;
+    case kOp_m:
+        return n == 2 && beginPath() && addSegment(kMoveTo, 2);
+    case kOp_re:
+        return n == 4 && beginPath() && addSegment(kRectangle, 4);
+    case kOp_BT:
+        return n == 0 && beginText();
+    case kOp_BI:
+        return n == 0 && readInlineImage(stm, offset);
+    case kOp_Do:
+        return n == 1 && doXObject();
+    case kOp_d0:
+        return n == 2 && operands_.getDoubles(d, 2, 0) && setCharWidth(d);
+    case kOp_d1:
+        return n == 6 && operands_.getDoubles(d, 6, 0) && setCacheDevice(d);
+    case kOp_PS:
+        return doPostScript();
+    case kOp_f:
+    case kOp_F:
+    case kOp_fStar:
+    case kOp_s:
+    case kOp_S:
+    case kOp_b:
+    case kOp_B:
+    case kOp_bStar:
+    case kOp_BStar:
+    case kOp_n:
+    case kOp_h:
+        return n == 0; // no path is open: nothing to paint
+    case kOp_W:
+        pendingClip_ = kClipNonZero;
+        return n == 0;
+    case kOp_WStar:
+        pendingClip_ = kClipEvenOdd;
+        return n == 0;
+    default:
+        *handled = false;
+        return true;
+    }
+}
+
+bool PDFParse::readDash() {
+    const int n = operands_.count - 1;
+    PDFLineState& line = state().line;
+    if (n < 3)
+        return false;
+    const int count = n - 3;
+    if (count > PDFLineState::kMaxDash) {
+        failOperator("more than 20 dash values");
+        return false;
+    }
+    if (!operands_.at(0).isDelimiter("[") || !operands_.at(n - 2).isDelimiter("]"))
+        return false;
+    double values[PDFLineState::kMaxDash];
+    double phase;
+    if (!operands_.getDoubles(values, count, 1) || !operands_.getDoubles(&phase, 1, n - 1))
+        return false; // a refused d keeps the old dash
+    line.setDash(phase, count, values);
+    return true;
+}
+
+bool PDFParse::showArray() {
+    const int n = operands_.count - 1;
+    if (n < 2 || !operands_.at(0).isDelimiter("[") || !operands_.at(n - 1).isDelimiter("]"))
+        return false;
+    for (int i = 1; i < n - 1; ++i) {
+        const PDFToken& t = operands_.at(i);
+        if (t.isNumber())
+            state().text.kern(t.getDouble());
+        else if (!showString(t))
+            return false;
+    }
+    return true;
+}
+
+bool PDFParse::doPostScript() {
+    const int n = operands_.count - 1;
+    if (n < 1 || !operands_.at(0).isString())
+        return false;
+    if (n == 1)
+        return postScript(operands_.at(0).text.data(),
+                          static_cast<int>(operands_.at(0).text.size()));
+    std::string joined;
+    for (int i = 0; i < n; ++i) {
+        if (!operands_.at(i).isString())
+            return false;
+        joined += operands_.at(i).text;
+    }
+    if (joined.empty())
+        return true;
+    return postScript(joined.data(), static_cast<int>(joined.size()));
+}
+
+bool PDFParse::setFontOp() {
+    const int n = operands_.count - 1;
+    double size;
+    if (n != 2 || !isName(operands_.at(0)) || !operands_.getDoubles(&size, 1, 1))
+        return false;
+    const char* name = operands_.at(0).text.c_str();
+    PDFResObj* font = findResource(fonts_.get(), "Font", name);
+    if (!font) {
+        setError(3, "Font Resource %s missing", name);
+        return false;
+    }
+    state().text.setFont(size, static_cast<PDFFont*>(font));
+    state().text.unsetMask &= ~(PDFTextState::kUnsetFont | PDFTextState::kUnsetFontSize);
+    return true;
+}
+
+bool PDFParse::doShading() {
+    const int n = operands_.count - 1;
+    if (n != 1 || !isName(operands_.at(0)))
+        return false;
+    const char* name = operands_.at(0).text.c_str();
+    PDFResObj* shade = findResource(shadings_.get(), "Shading", name);
+    if (!shade) {
+        setError(4, "Shading Resource %s missing", name);
+        return false;
+    }
+    return shading(shade);
+}

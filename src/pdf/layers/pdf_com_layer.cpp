@@ -1,0 +1,71 @@
+#include "pdf/layers/pdf_com_layer.h"
+
+#include <cstring>
+
+#include "pdf/cos/pdf_content_buf.h"
+
+PDFComLayer::PDFComLayer(ASAtom op, const PDFTokenList* operands)
+    : PDFLayer(nullptr, false), op_(op), operands_(operands ? *operands : PDFTokenList(10)) {}
+
+PDFLayer* PDFComLayer::clone() {
+    return cloneAs<PDFComLayer>();
+}
+
+bool PDFComLayer::writeOperator(WriteContext& ctx) {
+    PDFContentBuf& buf = *ctx.buffer;
+    char text[512];
+    for (int i = 0; i < operands_.count; ++i) {
+        const PDFToken& t = operands_.at(i);
+        const int need = 4 * t.getLength() + 64;
+        if (need <= static_cast<int>(sizeof text)) {
+            const int n = t.format(text, sizeof text);
+            if (n == 0 || !buf.Write(text, n))
+                return false;
+        } else {
+            std::string big(static_cast<size_t>(need), '\0');
+            const int n = t.format(big.data(), need);
+            if (n == 0 || !buf.Write(big.data(), n))
+                return false;
+        }
+    }
+    const char* op = ASAtomGetString(op_);
+    return buf.Write(op ? op : "") && buf.Write("\n");
+}
+
+bool PDFComLayer::write(WriteContext& ctx) {
+    return writeState(ctx) && writeTextState(ctx, false) && writeOperator(ctx);
+}
+
+bool PDFSaveLayer::write(WriteContext& ctx) {
+    if (!writeState(ctx) || !writeTextState(ctx, false) || !ctx.buffer->Write("q\n"))
+        return false;
+    ctx.output->push();
+    return true;
+}
+
+bool PDFRestoreLayer::write(WriteContext& ctx) {
+    if (!ctx.buffer->Write("Q\n"))
+        return false;
+    ctx.output->pop();
+    return writeState(ctx) && writeTextState(ctx, false);
+}
+
+bool PDFBeginTextLayer::write(WriteContext& ctx) {
+    if (!writeState(ctx) || !writeTextState(ctx, false) || !ctx.buffer->Write("BT\n"))
+        return false;
+    ctx.output->current().text.resetMatrices();
+    return true;
+}
+
+bool PDFMarkerLayer::write(WriteContext& ctx) {
+    // writeState hands the marker's parts to the next layer.
+    return writeState(ctx) && writeOperator(ctx);
+}
+
+bool PDFBeginMarkLayer::hasTagPrefix(const char* prefix) const {
+    if (operands_.count < 1)
+        return false;
+    const PDFToken& t = operands_.at(0);
+    return t.kind == PDFToken::kName && t.text.size() > 1 && t.text[0] == '/' &&
+           t.text.compare(1, std::strlen(prefix), prefix) == 0;
+}

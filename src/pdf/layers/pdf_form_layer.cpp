@@ -1,0 +1,140 @@
+#include "pdf/layers/pdf_form_layer.h"
+
+#include <cstring>
+
+#include "base/fixed_point.h"
+#include "pdf/content/bbox_parse.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_content_buf.h"
+#include "pdf/cos/pdf_copy.h"
+
+PDFFormLayer::PDFFormLayer(ASAtom name, CosObj form, CosObj dict, const ASFixed* clipBox, bool open,
+                           bool withPatternList, bool clipExact)
+    : PDFXObjLayer(name, form, dict, clipBox, clipExact),
+      patterns_(withPatternList ? std::make_unique<PDFLayerList>() : nullptr), open_(open) {}
+
+PDFLayer* PDFFormLayer::clone() {
+    auto* copy = new PDFFormLayer(name_, object_, dict_, nullptr, open_, false, false);
+    copyBaseInto(copy);
+    if (open_) {
+        std::unique_ptr<PDFLayerList> inner(list_.clone());
+        copy->list_.first = inner->first;
+        copy->list_.last = inner->last;
+        copy->list_.count = inner->count;
+        inner->first = inner->last = nullptr;
+        inner->count = 0;
+    }
+    copy->modified_ = modified_;
+    copy->setStartMatrix(start_);
+    return copy;
+}
+
+bool PDFFormLayer::isPatternCell() const {
+    CosObj type = pdfDictGet(object_, "Type");
+    return CosObjGetType(type) == CosName && CosNameValue(type) == ASAtomFromString("Pattern");
+}
+
+bool PDFFormLayer::isTransparent(bool withBlendMode) {
+    if (PDFLayer::isTransparent(withBlendMode))
+        return true;
+    return CosObjGetType(pdfDictGet(object_, "Group")) == CosDict;
+}
+
+bool PDFFormLayer::getFixedBBox(ASFixed out[4], bool) {
+    CosObj bbox = pdfDictGet(object_, "BBox");
+    if (CosObjGetType(bbox) != CosArray || CosArrayLength(bbox) != 4)
+        return false;
+    double b[4];
+    pdfGetNumberArray(bbox, b);
+    double m[6] = {1, 0, 0, 1, 0, 0};
+    if (const double* own = findMatrix())
+        std::memcpy(m, own, sizeof m);
+    CosObj fm = pdfDictGet(object_, "Matrix");
+    double box[4] = {std::min(b[0], b[2]), std::min(b[1], b[3]), std::max(b[0], b[2]),
+                     std::max(b[1], b[3])};
+    if (CosObjGetType(fm) == CosArray && CosArrayLength(fm) == 6) {
+        double f[6];
+        pdfGetNumberArray(fm, f);
+        TransformBBox(box, f);
+    }
+    TransformBBox(box, m);
+    DoubleRectToFixedRect(out, box);
+    return !isEmptyFixedRect(out);
+}
+
+bool PDFFormLayer::write(WriteContext& ctx) {
+    if (modified_ && open_)
+        return writeState(ctx) && writeTextState(ctx, false) && writeModifiedForm(ctx);
+    return PDFXObjLayer::write(ctx);
+}
+
+bool PDFFormLayer::writeModifiedForm(WriteContext& ctx) {
+    CosDoc doc = CosObjGetDoc(object_);
+    CosObj oldDict = CosStreamDict(object_);
+    CosObj attrs = CosNewDict(doc, false, 8);
+    for (const PDFEntry& e : pdfEntries(oldDict)) {
+        const char* key = ASAtomGetString(CosNameValue(e.key));
+        if (!std::strcmp(key, "Length") || !std::strcmp(key, "Filter") ||
+            !std::strcmp(key, "DecodeParms"))
+            continue;
+        CosDictPut(attrs, CosNameValue(e.key), e.value);
+    }
+    CosDictPutKeyString(attrs, "Filter", CosNewName(doc, false, ASAtomFromString("FlateDecode")));
+    CosObj formResources = pdfDictGet(object_, "Resources");
+    PDFContentBuf buffer(ctx.folder, 1 << 20);
+    PDFGStateStack output(20);
+    // The form's content starts from what the Do inherits: nothing it does not set is written.
+    output.current().markUnset();
+    std::memcpy(output.current().matrix, start_, sizeof start_);
+    WriteContext inner{CosObjGetType(formResources) == CosDict ? formResources : ctx.resources,
+                       &buffer, &output, ctx.folder};
+    CosObj stream = list_.writeStream(doc, attrs, inner);
+    if (CosObjGetType(stream) != CosStream)
+        return false;
+    CosObj xobjects = pdfDictGetOrNewDict(CosObjGetDoc(ctx.resources), ctx.resources,
+                                          ASAtomFromString("XObject"), false, 4);
+    int counter = 1;
+    const ASAtom fresh = pdfUniqueKey(xobjects, "x", counter);
+    CosDictPut(xobjects, fresh, stream);
+    name_ = fresh;
+    object_ = stream;
+    modified_ = false;
+    const char* name = pdfNameString(fresh);
+    return ctx.buffer->Write("/") && ctx.buffer->Write(name ? name : "") &&
+           ctx.buffer->Write(" Do\n");
+}
+
+bool PDFFormLayer::removeEmptyGroups(bool deep) {
+    if (!open_)
+        return false;
+    const bool changed = list_.removeEmptyGroups(deep);
+    if (changed)
+        modified_ = true;
+    return changed;
+}
+
+bool PDFFormLayer::removeUnusedResources(bool deep, bool colorSpaces, bool xobjects, bool fonts,
+                                         bool patterns, bool shadings, bool extGStates) {
+    if (!open_)
+        return false;
+    CosObj res = pdfDictGet(object_, "Resources");
+    if (CosObjGetType(res) != CosDict)
+        return false;
+    return list_.removeUnusedResources(res, deep, colorSpaces, xobjects, fonts, patterns, shadings,
+                                       extGStates);
+}
+
+int PDFFormLayer::removeOptionalContent() {
+    if (!open_)
+        return 0;
+    const int n = list_.removeOptionalContent();
+    if (n > 0)
+        modified_ = true;
+    return n;
+}
+
+bool PDFFormLayer::storeModified(CosDoc, WriteContext&, bool) {
+    // Edited forms are written when the page content refers to them (write), so the page
+    // names the new form; nothing is left to store afterwards.
+    return true;
+}

@@ -1,0 +1,46 @@
+// PDFFormLayer: a Do of a form XObject (or a coloured tiling pattern's cell) with the form's
+// own layers in inner lists when the form was opened. An edited form is written on its own
+// into a new form XObject under a fresh name, so other users of the old one keep it.
+#pragma once
+
+#include <algorithm>
+#include <memory>
+
+#include "pdf/layers/pdf_layer_list.h"
+#include "pdf/layers/pdf_xobj_layer.h"
+
+class PDFFormLayer : public PDFXObjLayer {
+public:
+    PDFFormLayer(ASAtom name, CosObj form, CosObj dict, const ASFixed* clipBox, bool open,
+                 bool withPatternList, bool clipExact);
+    PDFLayer* clone() override;
+    Kind getKind() override { return kForm; }
+    bool isTransparent(bool withBlendMode) override;
+    bool write(WriteContext& ctx) override;
+    bool isRectangular() override { return false; }
+    bool getFixedBBox(ASFixed out[4], bool withLineWidth) override;
+    bool removeEmptyGroups(bool deep) override;
+    bool removeUnusedResources(bool deep, bool colorSpaces, bool xobjects, bool fonts,
+                               bool patterns, bool shadings, bool extGStates) override;
+    int removeOptionalContent() override;
+    bool storeModified(CosDoc doc, WriteContext& ctx, bool flag) override;
+    PDFLayerList* innerList() override { return open_ ? &list_ : nullptr; }
+    void markModified() override { modified_ = true; }
+
+    PDFLayerList* patternList() { return patterns_.get(); }
+    // The matrix in force at the start of the form's content (the form's own space).
+    void setStartMatrix(const double m[6]) { std::copy(m, m + 6, start_); }
+    bool isOpen() const { return open_; }
+    bool isModified() const { return modified_; }
+    bool isPatternCell() const;
+
+private:
+    // Writes the inner list into a new form stream entered into the XObject resources.
+    bool writeModifiedForm(WriteContext& ctx);
+
+    PDFLayerList list_;
+    std::unique_ptr<PDFLayerList> patterns_;
+    bool open_;
+    bool modified_ = false;
+    double start_[6] = {1, 0, 0, 1, 0, 0};
+};

@@ -1,0 +1,69 @@
+#include "pdf/layers/pdf_iima_layer.h"
+
+#include <algorithm>
+
+#include "pdf/cos/pdf_content_buf.h"
+#include "pdf/cos/pdf_obj_set.h"
+#include "pdf/cos/pdf_token_list.h"
+#include "pdf/layers/pdf_xobj_layer.h"
+
+PDFIImaLayer::PDFIImaLayer(const ImageAttrs& attrs, const unsigned char* data, int length,
+                           const ASFixed* clipBox, bool clipExact)
+    : PDFLayer(clipBox, clipExact), attrs_(attrs), data_(data, data + std::max(length, 0)) {}
+
+PDFLayer* PDFIImaLayer::clone() {
+    auto* copy =
+        new PDFIImaLayer(attrs_, data_.data(), static_cast<int>(data_.size()), nullptr, false);
+    copyBaseInto(copy);
+    return copy;
+}
+
+bool PDFIImaLayer::write(WriteContext& ctx) {
+    if (!writeState(ctx) || !writeTextState(ctx, false))
+        return false;
+    const int components =
+        attrs_.imageMask ? 1 : pdfImageComponents(attrs_.colorSpaceAtom, attrs_.colorSpace);
+    // Short data (tolerated by some walkers) is padded so the writer reads within bounds.
+    std::vector<unsigned char> samples(data_);
+    if (samples.size() < attrs_.length)
+        samples.resize(attrs_.length, 0);
+    std::vector<char> text(samples.size() / 4 * 5 + 8192 + 16);
+    const size_t n =
+        pdfWriteInlineImage(&attrs_, components, false, samples.data(), text.data(), text.size());
+    return n > 0 && ctx.buffer->Write(text.data(), static_cast<ASInt32>(n));
+}
+
+bool PDFIImaLayer::getFixedBBox(ASFixed out[4], bool) {
+    return unitSquareBox(*this, out);
+}
+
+int PDFIImaLayer::countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects,
+                                    PDFObjSet* shadings, PDFObjSet* fonts, PDFObjSet* patterns,
+                                    PDFObjSet* extGStates) {
+    int n =
+        PDFLayer::countResourceUses(colorSpaces, xobjects, shadings, fonts, patterns, extGStates);
+    if (colorSpaces && attrs_.colorSpaceAtom != ASAtomNull &&
+        colorSpaces->removeByName(attrs_.colorSpaceAtom))
+        ++n;
+    return n;
+}
+
+PDFPSLayer::PDFPSLayer(const char* bytes, int length, const ASFixed* clipBox, bool clipExact)
+    : PDFLayer(clipBox, clipExact), bytes_(bytes, static_cast<size_t>(std::max(length, 0))) {}
+
+PDFLayer* PDFPSLayer::clone() {
+    auto* copy = new PDFPSLayer(bytes_.data(), static_cast<int>(bytes_.size()), nullptr, false);
+    copyBaseInto(copy);
+    return copy;
+}
+
+bool PDFPSLayer::write(WriteContext& ctx) {
+    if (!writeState(ctx) || !writeTextState(ctx, false))
+        return false;
+    PDFToken t;
+    t.kind = PDFToken::kString;
+    t.text = bytes_;
+    std::string text(4 * bytes_.size() + 64, '\0');
+    const int n = t.format(text.data(), static_cast<int>(text.size()));
+    return n > 0 && ctx.buffer->Write(text.data(), n) && ctx.buffer->Write("PS\n");
+}

@@ -1,0 +1,37 @@
+// PDFIImaLayer: an inline image with its attributes and decoded samples, written back as an
+// ASCII85 inline image; and PDFPSLayer: a PS operator with its PostScript bytes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pdf/cos/image_attrs.h"
+#include "pdf/layers/pdf_layer.h"
+
+class PDFIImaLayer : public PDFLayer {
+public:
+    PDFIImaLayer(const ImageAttrs& attrs, const unsigned char* data, int length,
+                 const ASFixed* clipBox, bool clipExact);
+    PDFLayer* clone() override;
+    Kind getKind() override { return attrs_.imageMask ? kIImaMask : kIIma; }
+    bool write(WriteContext& ctx) override;
+    bool getFixedBBox(ASFixed out[4], bool withLineWidth) override;
+    int countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects, PDFObjSet* shadings,
+                          PDFObjSet* fonts, PDFObjSet* patterns, PDFObjSet* extGStates) override;
+
+private:
+    ImageAttrs attrs_;
+    std::vector<unsigned char> data_;
+};
+
+class PDFPSLayer : public PDFLayer {
+public:
+    PDFPSLayer(const char* bytes, int length, const ASFixed* clipBox, bool clipExact);
+    PDFLayer* clone() override;
+    Kind getKind() override { return kPS; }
+    bool isPostScript() override { return true; }
+    bool write(WriteContext& ctx) override;
+
+private:
+    std::string bytes_;
+};

@@ -1,0 +1,347 @@
+#include "pdf/layers/pdf_layer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/fixed_point.h"
+#include "pdf/content/bbox_parse.h"
+#include "pdf/cos/pdf_obj_set.h"
+#include "pdf/cos/pdf_token_list.h"
+#include "pdf/fonts/pdf_font.h"
+
+namespace {
+
+const double kIdentity[6] = {1, 0, 0, 1, 0, 0};
+
+} // namespace
+
+PDFLayer::PDFLayer(const ASFixed* clipBox, bool clipExact) : clipExact_(clipExact) {
+    if (clipBox)
+        clip_ = std::make_unique<std::array<ASFixed, 4>>(
+            std::array<ASFixed, 4>{clipBox[0], clipBox[1], clipBox[2], clipBox[3]});
+}
+
+PDFLayer::~PDFLayer() = default;
+
+void PDFLayer::copyBaseInto(PDFLayer* copy) const {
+    if (matrix_)
+        copy->matrix_ = std::make_unique<std::array<double, 6>>(*matrix_);
+    if (line_)
+        copy->line_ = std::make_unique<PDFLineState>(*line_);
+    if (color_)
+        copy->color_ = std::make_unique<PDFColorState>(*color_);
+    if (text_)
+        copy->text_ = std::make_unique<PDFTextState>(*text_);
+    if (ext_)
+        copy->ext_ = std::make_unique<PDFGSExtParams>(*ext_);
+    if (clip_)
+        copy->clip_ = std::make_unique<std::array<ASFixed, 4>>(*clip_);
+    copy->clipExact_ = clipExact_;
+    copy->selected = selected;
+}
+
+// ---- Effective parts ----
+
+const double* PDFLayer::findMatrix() const {
+    for (const PDFLayer* l = this; l; l = l->previous)
+        if (l->matrix_)
+            return l->matrix_->data();
+    return nullptr;
+}
+
+PDFLineState* PDFLayer::findLineState() const {
+    for (const PDFLayer* l = this; l; l = l->previous)
+        if (l->line_)
+            return l->line_.get();
+    return nullptr;
+}
+
+PDFColorState* PDFLayer::findColorState() const {
+    for (const PDFLayer* l = this; l; l = l->previous)
+        if (l->color_)
+            return l->color_.get();
+    return nullptr;
+}
+
+PDFTextState* PDFLayer::findTextState() const {
+    for (const PDFLayer* l = this; l; l = l->previous)
+        if (l->text_)
+            return l->text_.get();
+    return nullptr;
+}
+
+PDFGSExtParams* PDFLayer::findGSExtParams() const {
+    for (const PDFLayer* l = this; l; l = l->previous)
+        if (l->ext_)
+            return l->ext_.get();
+    return nullptr;
+}
+
+void PDFLayer::getGraphicsState(PDFGState& out) const {
+    if (const double* m = findMatrix())
+        std::memcpy(out.matrix, m, sizeof out.matrix);
+    if (const PDFLineState* l = findLineState())
+        out.line = *l;
+    if (const PDFColorState* c = findColorState())
+        out.color.copy(*c);
+    if (const PDFTextState* t = findTextState())
+        out.text = *t;
+    if (const PDFGSExtParams* e = findGSExtParams())
+        out.ext = *e;
+}
+
+void PDFLayer::textPosition(PDFTextState& out) const {
+    const PDFLayer* owner = this;
+    while (owner && !owner->text_)
+        owner = owner->previous;
+    if (!owner)
+        return;
+    out = *owner->text_;
+    for (const PDFLayer* l = owner; l && l != this; l = l->next) {
+        if (const_cast<PDFLayer*>(l)->getKind() == kText) {
+            const std::string& bytes = const_cast<PDFLayer*>(l)->getOperands()->at(0).text;
+            out.showText(reinterpret_cast<const unsigned char*>(bytes.data()),
+                         static_cast<int>(bytes.size()));
+        }
+    }
+}
+
+// ---- Own parts ----
+
+void PDFLayer::setMatrix(const double* m, bool force) {
+    if (!m && !force)
+        return;
+    if (!matrix_)
+        matrix_ = std::make_unique<std::array<double, 6>>();
+    std::memcpy(matrix_->data(), m ? m : kIdentity, 6 * sizeof(double));
+}
+
+void PDFLayer::setLineState(const PDFLineState* l, bool force) {
+    if (!l && !force)
+        return;
+    if (!line_)
+        line_ = std::make_unique<PDFLineState>();
+    if (l)
+        *line_ = *l;
+    else
+        line_->reset();
+}
+
+void PDFLayer::setColorState(const PDFColorState* c, bool force) {
+    if (!c && !force)
+        return;
+    if (!color_)
+        color_ = std::make_unique<PDFColorState>();
+    if (c)
+        color_->copy(*c);
+    else
+        color_->reset();
+}
+
+void PDFLayer::setTextState(const PDFTextState* t, bool force) {
+    if (!t && !force)
+        return;
+    if (!text_)
+        text_ = std::make_unique<PDFTextState>();
+    if (t)
+        *text_ = *t;
+    else
+        text_->reset();
+}
+
+void PDFLayer::setGSExtParams(const PDFGSExtParams* e, bool force) {
+    if (!e && !force)
+        return;
+    if (!ext_)
+        ext_ = std::make_unique<PDFGSExtParams>();
+    if (e)
+        *ext_ = *e;
+    else
+        ext_->reset();
+}
+
+void PDFLayer::takeState(const PDFGState& c, const PDFGState& p, bool force, bool textStart) {
+    const bool full = force || !previous;
+    double s = 0;
+    for (int i = 0; i < 4; ++i)
+        s = std::max(s, std::fabs(p.matrix[i]));
+    if (full || !isMatrixNear(c.matrix, p.matrix, 1e-4, 1e-4)) {
+        // No matrix change falls inside a text object: it goes on the BT layer.
+        if (!full && previous && previous->getKind() == kBeginText)
+            previous->setMatrix(c.matrix, false);
+        else
+            setMatrix(c.matrix, false);
+    }
+    if (full || !c.line.isEqual(p.line))
+        setLineState(&c.line, false);
+    if (full || !c.color.isEqualFill(p.color) || !c.color.isEqualStroke(p.color) ||
+        c.color.intent != p.color.intent || c.color.unsetMask != p.color.unsetMask)
+        setColorState(&c.color, false);
+    const double tol = 1e-4 / std::max(s, 1e-4);
+    if (!full && !textStart && c.text.isEqual(p.text, true, true, tol, tol)) {
+        if (!c.ext.isEqual(p.ext, false, false))
+            setGSExtParams(&c.ext, false);
+    } else {
+        setTextState(&c.text, false);
+        if (full || !c.ext.isEqual(p.ext, false, false))
+            setGSExtParams(&c.ext, false);
+    }
+}
+
+void PDFLayer::takeStateParts(PDFLayer* o, bool withText) {
+    if (!matrix_ && o->matrix_)
+        matrix_ = std::move(o->matrix_);
+    if (!line_ && o->line_)
+        line_ = std::move(o->line_);
+    if (!color_ && o->color_)
+        color_ = std::move(o->color_);
+    if (!ext_ && o->ext_)
+        ext_ = std::move(o->ext_);
+    if (!withText || text_ || (!o->text_ && o->getKind() != kText))
+        return;
+    PDFLayer* owner = o;
+    while (owner && !owner->text_)
+        owner = owner->previous;
+    if (!owner)
+        return;
+    if (owner == o)
+        text_ = std::move(o->text_);
+    else
+        text_ = std::make_unique<PDFTextState>(*owner->text_);
+    // Advance over the text shown from the owner up to this layer.
+    for (PDFLayer* l = owner; l && l != this; l = l->next) {
+        if (l->getKind() == kText) {
+            PDFTokenList* ops = l->getOperands();
+            if (ops && ops->count > 0) {
+                const std::string& bytes = ops->at(0).text;
+                text_->showText(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                static_cast<int>(bytes.size()));
+            }
+        }
+    }
+}
+
+void PDFLayer::adoptMissingParts(const PDFLayer* o) {
+    if (!matrix_ && o->matrix_)
+        matrix_ = std::make_unique<std::array<double, 6>>(*o->matrix_);
+    if (!line_ && o->line_)
+        line_ = std::make_unique<PDFLineState>(*o->line_);
+    if (!color_ && o->color_)
+        color_ = std::make_unique<PDFColorState>(*o->color_);
+    if (!text_ && o->text_)
+        text_ = std::make_unique<PDFTextState>(*o->text_);
+    if (!ext_ && o->ext_)
+        ext_ = std::make_unique<PDFGSExtParams>(*o->ext_);
+}
+
+void PDFLayer::materializeState() {
+    if (!matrix_)
+        setMatrix(findMatrix(), false);
+    if (!line_)
+        setLineState(findLineState(), false);
+    if (!color_)
+        setColorState(findColorState(), false);
+    if (!ext_)
+        setGSExtParams(findGSExtParams(), false);
+    if (!text_)
+        setTextState(findTextState(), false);
+}
+
+void PDFLayer::dropStateParts(bool withText) {
+    matrix_.reset();
+    line_.reset();
+    color_.reset();
+    ext_.reset();
+    if (withText)
+        text_.reset();
+}
+
+// ---- Boxes ----
+
+bool PDFLayer::getBBox(double out[4], bool clipped, bool withLineWidth) {
+    ASFixed box[4];
+    if (!getFixedBBox(box, withLineWidth)) {
+        out[0] = out[1] = 0;
+        out[2] = out[3] = -1;
+        return false;
+    }
+    if (clipped && clip_)
+        intersectFixedRect(box, clip_->data());
+    if (isEmptyFixedRect(box)) {
+        out[0] = out[1] = 0;
+        out[2] = out[3] = -1;
+        return false;
+    }
+    out[0] = box[0] / 65536.0;
+    out[1] = box[3] / 65536.0;
+    out[2] = box[2] / 65536.0;
+    out[3] = box[1] / 65536.0;
+    return true;
+}
+
+void PDFLayer::setClipBox(const ASFixed box[4]) {
+    if (!clip_) {
+        clip_ = std::make_unique<std::array<ASFixed, 4>>(
+            std::array<ASFixed, 4>{box[0], box[1], box[2], box[3]});
+        return;
+    }
+    intersectFixedRect(clip_->data(), box);
+}
+
+bool PDFLayer::intersectsBox(const ASFixed box[4]) {
+    if (isOperatorLayer() || isClip())
+        return true;
+    ASFixed b[4];
+    if (!getFixedBBox(b, true))
+        return true; // no box known: keep it
+    if (clip_)
+        intersectFixedRect(b, clip_->data());
+    intersectFixedRect(b, box);
+    return !isEmptyFixedRect(b);
+}
+
+bool PDFLayer::isTransparent(bool withBlendMode) {
+    const PDFGSExtParams* e = findGSExtParams();
+    return e && e->isTransparent(withBlendMode);
+}
+
+bool PDFLayer::knocksOut() {
+    const PDFGSExtParams* e = findGSExtParams();
+    if (e && e->isTransparent(true))
+        return false;
+    const PDFColorState* c = findColorState();
+    if (c && (c->fillSpace.kind() == PDFCSpace::kPattern))
+        return false;
+    return !(e && e->getOverprint(true));
+}
+
+int PDFLayer::countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects, PDFObjSet* shadings,
+                                PDFObjSet* fonts, PDFObjSet* patterns, PDFObjSet* extGStates) {
+    int count = 0;
+    auto use = [&count](PDFObjSet* set, ASAtom name) {
+        if (set && name != ASAtomNull && set->removeByName(name))
+            ++count;
+    };
+    if (color_) {
+        use(colorSpaces, color_->fillSpace.name());
+        use(colorSpaces, color_->strokeSpace.name());
+        use(patterns, color_->fillPattern);
+        use(patterns, color_->strokePattern);
+    }
+    if (ext_)
+        for (int i = 0; i < ext_->appliedCount(); ++i)
+            use(extGStates, ext_->appliedName(i));
+    if (text_ && text_->font)
+        use(fonts, text_->font->name());
+    return count;
+}
+
+bool PDFLayer::write(WriteContext& ctx) {
+    return writeState(ctx) && writeTextState(ctx, false);
+}
+
+bool PDFLayer::writeAndAdvance(WriteContext& ctx, PDFLayer** nextLayer) {
+    *nextLayer = next;
+    return write(ctx);
+}

@@ -1,0 +1,163 @@
+// PDFLayer: one content operator group of a parsed page (a path with its painting operator, a
+// text-showing operator, an image, a form, a marker ...) in a doubly linked PDFLayerList. A
+// layer carries only the graphics-state parts that changed at it (matrix, line, colour, text,
+// ExtGState); the others are inherited from the nearest earlier layer that carries them, so
+// layers can be removed, moved and rewritten on their own. Writing compares each part with the
+// output state (what the content written so far establishes) and writes only differences.
+//
+// Boxes are host fixed rectangles (left, top, right, bottom in 16.16); boxes in points are
+// x0, y0, x1, y1.
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "pdf/content/pdf_gstate.h"
+
+class PDFContentBuf;
+class PDFLayerList;
+class PDFObjSet;
+class RectangleSet;
+class PDFTokenList;
+
+class PDFLayer {
+public:
+    enum Kind : ASInt32 {
+        kBase = 0,
+        kCom = 1,
+        kXObj = 2,
+        kXIma = 3,
+        kIIma = 4,
+        kXImaMask = 5,
+        kIImaMask = 6,
+        kShade = 7,
+        kForm = 8,
+        kPath = 9,
+        kText = 10,
+        kPS = 11,
+        kSave = 12,
+        kRestore = 13,
+        kBeginText = 14,
+        kEndText = 15,
+        kSetMark = 16,
+        kBeginMark = 17,
+        kEndMark = 18,
+        kBeginCompat = 19,
+        kEndCompat = 20,
+    };
+
+    // The write context: the resources of the content being written, the buffer and the output
+    // state stack.
+    struct WriteContext {
+        CosObj resources;
+        PDFContentBuf* buffer;
+        PDFGStateStack* output;
+        // Folder for spill files of nested writes (forms written on their own).
+        const char* folder;
+    };
+
+    PDFLayer(const ASFixed* clipBox, bool clipExact);
+    virtual ~PDFLayer();
+    PDFLayer(const PDFLayer&) = delete;
+    PDFLayer& operator=(const PDFLayer&) = delete;
+
+    // The virtual operations this layer model carries so far, in their fixed relative order.
+    virtual PDFLayer* clone() = 0;
+    virtual bool isTransparent(bool withBlendMode);
+    virtual bool isPostScript() { return false; }
+    virtual bool isEnabled() { return true; }
+    virtual bool isOperatorLayer() { return false; }
+    virtual bool isMarker() { return false; }
+    virtual bool isTrapMark() { return false; }
+    virtual Kind getKind() = 0;
+    virtual PDFTokenList* getOperands() { return nullptr; }
+    virtual bool write(WriteContext& ctx);
+    virtual bool writeAndAdvance(WriteContext& ctx, PDFLayer** next);
+    virtual bool intersectsBox(const ASFixed box[4]);
+    virtual int countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects, PDFObjSet* shadings,
+                                  PDFObjSet* fonts, PDFObjSet* patterns, PDFObjSet* extGStates);
+    virtual bool isPainted() { return true; }
+    virtual bool isClip() { return false; }
+    virtual bool isRectangular() { return clipExact_; }
+    virtual bool knocksOut();
+    virtual bool getFixedBBox(ASFixed out[4], bool withLineWidth) { return false; }
+    virtual bool removeEmptyGroups(bool deep) { return false; }
+    virtual bool removeUnusedResources(bool deep, bool colorSpaces, bool xobjects, bool fonts,
+                                       bool patterns, bool shadings, bool extGStates) {
+        return false;
+    }
+    virtual int removeOptionalContent() { return 0; }
+    virtual bool storeModified(CosDoc doc, WriteContext& ctx, bool flag) { return true; }
+    // Form layers run the list passes on their inner lists.
+    virtual PDFLayerList* innerList() { return nullptr; }
+    virtual void markModified() {}
+
+    // Effective parts: the own part or the nearest earlier layer's.
+    const double* findMatrix() const;
+    PDFLineState* findLineState() const;
+    PDFColorState* findColorState() const;
+    PDFTextState* findTextState() const;
+    PDFGSExtParams* findGSExtParams() const;
+    void getGraphicsState(PDFGState& out) const;
+    // The text state this layer starts from: the nearest own text part advanced over the text
+    // shown by the layers between its owner and this one.
+    void textPosition(PDFTextState& out) const;
+
+    // Own parts (source null and force: the initial value).
+    void setMatrix(const double* m, bool force);
+    void setLineState(const PDFLineState* l, bool force);
+    void setColorState(const PDFColorState* c, bool force);
+    void setTextState(const PDFTextState* t, bool force);
+    void setGSExtParams(const PDFGSExtParams* e, bool force);
+
+    // The parts of the current state C that differ from the state last handed out P.
+    void takeState(const PDFGState& current, const PDFGState& previous, bool force, bool textStart);
+    // Moves the parts this layer lacks from other (text advanced over the text between).
+    void takeStateParts(PDFLayer* other, bool withText);
+    void adoptMissingParts(const PDFLayer* other);
+    void materializeState();
+    void dropStateParts(bool withText);
+    void dropTextState() { text_.reset(); }
+
+    // The box in points; clipped by the clip box when asked.
+    bool getBBox(double out[4], bool clipped, bool withLineWidth);
+    // Narrows the clip box to box.
+    void setClipBox(const ASFixed box[4]);
+    const ASFixed* clipBox() const { return clip_ ? clip_->data() : nullptr; }
+
+    // State output.
+    bool writeState(WriteContext& ctx);
+    bool writeMatrix(WriteContext& ctx);
+    bool writeGSExtParams(WriteContext& ctx);
+    bool writeLineState(WriteContext& ctx);
+    bool writeColorState(WriteContext& ctx, bool fill, bool stroke);
+    bool writeTextState(WriteContext& ctx, bool writeMatrix);
+
+    bool hasOwnMatrix() const { return matrix_ != nullptr; }
+    bool hasOwnLineState() const { return line_ != nullptr; }
+    bool hasOwnColorState() const { return color_ != nullptr; }
+    bool hasOwnTextState() const { return text_ != nullptr; }
+    bool hasOwnGSExtParams() const { return ext_ != nullptr; }
+    PDFTextState* ownTextState() { return text_.get(); }
+    PDFGSExtParams* ownGSExtParams() { return ext_.get(); }
+
+    PDFLayer* previous = nullptr;
+    PDFLayer* next = nullptr;
+    bool selected = false;
+
+protected:
+    // Copies own parts and clip into a clone.
+    void copyBaseInto(PDFLayer* copy) const;
+
+    std::unique_ptr<std::array<double, 6>> matrix_;
+    std::unique_ptr<PDFLineState> line_;
+    std::unique_ptr<PDFColorState> color_;
+    std::unique_ptr<PDFTextState> text_;
+    std::unique_ptr<PDFGSExtParams> ext_;
+    std::unique_ptr<std::array<ASFixed, 4>> clip_;
+    bool clipExact_;
+};
+
+// The name atom of an ExtGState resource holding exactly op, OP and OPM (made when missing).
+ASAtom makeOverprintExtGState(CosObj resources, CosObj extGStates, bool fillOverprint,
+                              bool strokeOverprint, bool opm1);

@@ -1,0 +1,52 @@
+// PDFLayerList: the layers of one content stream in content order (a page's main and pattern
+// lists, a form layer's inner lists). The list owns its layers; removing one deletes it after
+// the next layer has taken over the state parts it lacks, so the others keep their look.
+#pragma once
+
+#include "pdf/layers/pdf_layer.h"
+
+class PDFObjSet;
+class RectangleSet;
+
+class PDFLayerList {
+public:
+    PDFLayerList() = default;
+    ~PDFLayerList();
+    PDFLayerList(const PDFLayerList&) = delete;
+    PDFLayerList& operator=(const PDFLayerList&) = delete;
+
+    void clear();
+    // Before successor (null: at the end).
+    void insert(PDFLayer* layer, PDFLayer* successor);
+    // Deletes the layer; returns the layer after it.
+    PDFLayer* remove(PDFLayer* layer);
+    // Unlinks the layer without deleting it (the next layer takes over its missing parts).
+    PDFLayer* unlink(PDFLayer* layer);
+    void move(PDFLayer* layer, PDFLayer* successor);
+    PDFLayerList* clone() const;
+    bool hasSelection() const;
+
+    // Writes every layer; true for an empty list.
+    bool writeAll(PDFLayer::WriteContext& ctx);
+    // Writes the list into a new indirect FlateDecode stream of the document; the null object
+    // when writing failed.
+    CosObj writeStream(CosDoc doc, CosObj attributes, PDFLayer::WriteContext& ctx);
+
+    // Clean-up and passes.
+    bool removeEmptyGroups(bool deep);
+    bool removeUnusedResources(CosObj resources, bool deep, bool colorSpaces, bool xobjects,
+                               bool fonts, bool patterns, bool shadings, bool extGStates);
+    int removeOptionalContent();
+    // Sections whose BMC/BDC tag begins with the prefix, each up to its own EMC (nested marked
+    // content counted); q and Q inside stay so saves keep balanced.
+    int removeMarkedSections(const char* prefix, bool deep);
+    int removeOutside(const ASFixed box[4], bool deep);
+    int removeCovered(RectangleSet& set, bool deep);
+    // A clip rectangle in front of every layer.
+    void prependClipRect(const ASFixed box[4]);
+    bool getFixedBBox(ASFixed out[4], bool clipped);
+
+    PDFLayer* first = nullptr;
+    PDFLayer* last = nullptr;
+    int count = 0;
+};

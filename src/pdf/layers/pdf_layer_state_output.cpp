@@ -1,0 +1,342 @@
+// The state output of the layers: each layer writes the operators that put its own state parts
+// into effect where they differ from the output state, and updates the output state.
+#include "pdf/layers/pdf_layer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "base/fixed_point.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_content_buf.h"
+#include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_ext_gs_object.h"
+#include "pdf/fonts/pdf_font.h"
+
+namespace {
+
+const double kIdentity[6] = {1, 0, 0, 1, 0, 0};
+
+bool isIdentity(const double m[6]) {
+    return std::memcmp(m, kIdentity, sizeof kIdentity) == 0;
+}
+
+// m x inverse(c), or m itself when c is the identity; a singular c stands for its inverse.
+void relativeMatrix(double out[6], const double m[6], const double c[6]) {
+    if (isIdentity(c)) {
+        std::memcpy(out, m, 6 * sizeof(double));
+        return;
+    }
+    double inv[6];
+    std::memcpy(inv, c, sizeof inv);
+    InvertMatrixChecked(inv);
+    MultiplyMatrixReversed(out, inv, m);
+}
+
+bool writeCm(PDFContentBuf& buf, const double m[6]) {
+    return buf.putDoubles(m, 6, 8) && buf.Write("cm\n");
+}
+
+CosObj categoryDict(CosObj resources, const char* key, bool create) {
+    if (CosObjGetType(resources) != CosDict)
+        return CosNewNull();
+    if (create)
+        return pdfDictGetOrNewDict(CosObjGetDoc(resources), resources, ASAtomFromString(key), false,
+                                   4);
+    return CosDictGetKeyString(resources, key);
+}
+
+} // namespace
+
+bool PDFLayer::writeState(WriteContext& ctx) {
+    PDFGState& out = ctx.output->current();
+    if (isMarker() && previous) {
+        if (next)
+            next->takeStateParts(this, false);
+        dropStateParts(false);
+    }
+    bool ok = true;
+    if (ext_ && ext_->hasSoftMask()) {
+        if (ext_->softMaskHasFonts() && !out.text.hasDefaultParams()) {
+            ok = ctx.buffer->Write("BT ");
+            out.text.resetMatrices();
+            const PDFTextState* t = findTextState();
+            PDFTextState fresh;
+            ok = ok && out.text.write(*ctx.buffer, t ? *t : fresh, false, true) &&
+                 ctx.buffer->Write("ET\n");
+        }
+        if (CosObjGetType(ext_->object(PDFGSExtParams::kSMask)) == CosDict &&
+            !out.line.isDefault()) {
+            PDFLineState def;
+            ok = out.line.write(*ctx.buffer, &def) && ok;
+            if (!line_)
+                setLineState(findLineState(), false);
+        }
+    }
+    if (!ok)
+        return false;
+    const bool gsFirst = ext_ && CosObjGetType(ext_->object(PDFGSExtParams::kSMask)) == CosDict &&
+                         isIdentity(ext_->softMaskMatrix());
+    if (gsFirst) {
+        if (!writeGSExtParams(ctx) || !writeMatrix(ctx))
+            return false;
+    } else if (!writeMatrix(ctx) || !writeGSExtParams(ctx)) {
+        return false;
+    }
+    return writeLineState(ctx) && writeColorState(ctx, true, true);
+}
+
+bool PDFLayer::writeMatrix(WriteContext& ctx) {
+    if (!matrix_)
+        return true;
+    PDFGState& out = ctx.output->current();
+    const double* p = matrix_->data();
+    if (isMatrixNear(p, out.matrix, 1e-4, 1e-4))
+        return true;
+    double m[6];
+    relativeMatrix(m, p, out.matrix);
+    std::memcpy(out.matrix, p, sizeof out.matrix);
+    return ctx.buffer->ensureRoom(200) && writeCm(*ctx.buffer, m);
+}
+
+bool PDFLayer::writeGSExtParams(WriteContext& ctx) {
+    if (!ctx.buffer->ensureRoom(2000))
+        return false;
+    if (!ext_)
+        return true;
+    PDFGState& out = ctx.output->current();
+    if (!(getKind() == kForm && isTransparent(true)) && out.ext.isEqual(*ext_, false, false))
+        return true;
+    CosObj gsDict = categoryDict(ctx.resources, "ExtGState", true);
+    bool ok = true;
+    if (CosObjGetType(gsDict) == CosDict) {
+        bool wroteMatrix = false;
+        const double* c = out.matrix;
+        if (CosObjGetType(ext_->object(PDFGSExtParams::kSMask)) == CosDict &&
+            !isMatrixNear(ext_->softMaskMatrix(), c, 1e-4, 1e-4)) {
+            double m[6];
+            relativeMatrix(m, ext_->softMaskMatrix(), c);
+            ok = writeCm(*ctx.buffer, m);
+            wroteMatrix = true;
+        }
+        // Overprint values given without an entry of their own become a resource.
+        const bool ownOP = CosObjGetType(ext_->object(PDFGSExtParams::kOP)) == CosBoolean &&
+                           !(ext_->unsetMask() & PDFGSExtParams::kUnsetFillOverprint);
+        const bool ownOPM = CosObjGetType(ext_->object(PDFGSExtParams::kOPM)) == CosInteger &&
+                            !(ext_->unsetMask() & PDFGSExtParams::kUnsetOPM);
+        if ((!ownOP && (ext_->fillOverprint != out.ext.fillOverprint ||
+                        ext_->strokeOverprint != out.ext.strokeOverprint)) ||
+            (!ownOPM && ((ext_->overprintMode == 1) != (out.ext.overprintMode == 1)))) {
+            const ASAtom key =
+                makeOverprintExtGState(ctx.resources, gsDict, ext_->fillOverprint,
+                                       ext_->strokeOverprint, ext_->overprintMode == 1);
+            ext_->apply(key, CosDictGet(gsDict, key), nullptr);
+        }
+        for (int i = 0; i < ext_->appliedCount() && ok; ++i) {
+            ASAtom name = ext_->appliedName(i);
+            CosObj dict = ext_->applied(i);
+            if (name == ASAtomNull) {
+                CosObj found;
+                name = pdfDictKeyOfValue(gsDict, dict, &found);
+                if (name == ASAtomNull) {
+                    int counter = 1;
+                    name = pdfUniqueKey(gsDict, "gx", counter);
+                    CosDictPut(gsDict, name, dict);
+                }
+                ext_->setAppliedName(i, name);
+            } else if (!pdfObjEqual(CosDictGet(gsDict, name), dict)) {
+                continue; // bound to another object: skipped
+            }
+            const char* text = pdfNameString(name);
+            ok = ctx.buffer->Write("/") && ctx.buffer->Write(text ? text : "") &&
+                 ctx.buffer->Write(" gs\n");
+        }
+        if (wroteMatrix && ok) {
+            double m[6];
+            relativeMatrix(m, c, ext_->softMaskMatrix());
+            ok = writeCm(*ctx.buffer, m);
+        }
+    }
+    out.ext = *ext_;
+    out.takeExtGStateValues();
+    return ok;
+}
+
+bool PDFLayer::writeLineState(WriteContext& ctx) {
+    if (!line_)
+        return true;
+    return ctx.output->current().line.write(*ctx.buffer, line_.get());
+}
+
+bool PDFLayer::writeTextState(WriteContext& ctx, bool writeMatrix) {
+    if (!text_)
+        return true;
+    return ctx.output->current().text.write(*ctx.buffer, *text_, writeMatrix, true);
+}
+
+namespace {
+
+struct ColourOps {
+    const char* device[3]; // k, rg, g
+    const char* cs;
+    const char* sc;
+    const char* scn;
+};
+
+const ColourOps kFillOps = {{"k\n", "rg\n", "g\n"}, "cs", "sc", "scn"};
+const ColourOps kStrokeOps = {{"K\n", "RG\n", "G\n"}, "CS", "SC", "SCN"};
+
+bool sameSpace(PDFCSpace& a, PDFCSpace& b) {
+    if (a.kind() != b.kind() || a.components() != b.components())
+        return false;
+    if (a.isDevice())
+        return true;
+    return a.name() == b.name() && CosObjEqual(a.object(), b.object());
+}
+
+// Writes one side (fill or stroke). 1 written or nothing to write, 0 skipped, -1 failure.
+int writeColour(PDFContentBuf& buf, CosObj resources, CosObj csDict, PDFCSpace& space,
+                const ASFixed* values, ASAtom pattern, PDFCSpace& outSpace, ASFixed* outValues,
+                ASAtom& outPattern, bool stale, const ColourOps& ops) {
+    const int n = std::min(space.components(), 32);
+    const bool differs = stale || !sameSpace(space, outSpace) || pattern != outPattern ||
+                         std::memcmp(values, outValues, sizeof(ASFixed) * std::max(n, 0)) != 0;
+    if (!differs)
+        return 1;
+    const ASInt32 kind = space.kind();
+    if (kind > 10)
+        return -1;
+    bool writable = space.isDevice();
+    if (kind == PDFCSpace::kPattern) {
+        CosObj patterns = categoryDict(resources, "Pattern", false);
+        writable = pattern != ASAtomNull && CosObjGetType(patterns) == CosDict &&
+                   CosDictKnown(patterns, pattern);
+    } else if (!writable && CosObjGetType(csDict) == CosDict) {
+        if (space.name() != ASAtomNull && CosObjGetType(space.object()) == CosNull) {
+            writable = true; // a family name such as /Pattern or a device name
+        } else if (space.name() != ASAtomNull) {
+            writable = pdfObjEqual(CosDictGet(csDict, space.name()), space.object());
+        } else {
+            CosObj found;
+            ASAtom key = pdfDictKeyOfValue(csDict, space.object(), &found);
+            if (key == ASAtomNull) {
+                int counter = 1;
+                key = pdfUniqueKey(csDict, "cx", counter);
+                CosDictPut(csDict, key, space.object());
+            }
+            space.setName(key);
+            writable = true;
+        }
+    }
+    if (!writable)
+        return 0;
+    outSpace.CopyFrom(space);
+    std::memcpy(outValues, values, sizeof(ASFixed) * std::max(n, 0));
+    outPattern = pattern;
+    const char* name = pdfNameString(space.name());
+    const std::string spaceName = name ? name : "";
+    bool ok = true;
+    switch (kind) {
+    case PDFCSpace::kDeviceCMYK:
+    case PDFCSpace::kDeviceRGB:
+    case PDFCSpace::kDeviceGray:
+        ok = buf.putFixedArray(values, kind == 0 ? 4 : (kind == 1 ? 3 : 1), 3) &&
+             buf.Write(ops.device[kind]);
+        break;
+    case PDFCSpace::kIndexed: {
+        char text[64];
+        std::snprintf(text, sizeof text, " %s %d %s\n", ops.cs,
+                      static_cast<int>(std::lround(values[0] / 65536.0)), ops.sc);
+        const char* raw = ASAtomGetString(space.name());
+        ok = buf.Write("/") && buf.Write(raw ? raw : "") && buf.Write(text);
+        break;
+    }
+    case PDFCSpace::kPattern: {
+        const char* pn = nullptr;
+        ok = buf.Write("/") && buf.Write(spaceName.c_str()) && buf.Write(" ") &&
+             buf.Write(ops.cs) && buf.Write(" ");
+        if (pattern != ASAtomNull) {
+            ok = ok && buf.putFixedArray(values, n, 3);
+            pn = pdfNameString(pattern);
+            ok = ok && buf.Write("/") && buf.Write(pn ? pn : "") && buf.Write(" ") &&
+                 buf.Write(ops.scn) && buf.Write("\n");
+        }
+        break;
+    }
+    default:
+        ok = buf.Write("/") && buf.Write(spaceName.c_str()) && buf.Write(" ") &&
+             buf.Write(ops.cs) && buf.Write(" ") && buf.putFixedArray(values, n, 3) &&
+             buf.Write(kind >= PDFCSpace::kSeparation ? ops.scn : ops.sc) && buf.Write("\n");
+        break;
+    }
+    return ok ? 1 : -1;
+}
+
+} // namespace
+
+bool PDFLayer::writeColorState(WriteContext& ctx, bool fill, bool stroke) {
+    if (!ctx.buffer->ensureRoom(500))
+        return false;
+    if (!color_)
+        return true;
+    PDFColorState& o = ctx.output->current().color;
+    PDFColorState& c = *color_;
+    const bool needDict =
+        (fill && c.fillSpace.name() == ASAtomNull && !c.fillSpace.isDevice()) ||
+        (stroke && c.strokeSpace.name() == ASAtomNull && !c.strokeSpace.isDevice());
+    CosObj csDict = categoryDict(ctx.resources, "ColorSpace", needDict);
+    if (fill && !(c.unsetMask & PDFColorState::kUnsetFill)) {
+        const int r = writeColour(*ctx.buffer, ctx.resources, csDict, c.fillSpace, c.fill,
+                                  c.fillPattern, o.fillSpace, o.fill, o.fillPattern,
+                                  o.unsetMask & PDFColorState::kUnsetFill, kFillOps);
+        if (r < 0)
+            return false;
+        if (r > 0)
+            o.unsetMask &= ~PDFColorState::kUnsetFill;
+    }
+    if (stroke && !(c.unsetMask & PDFColorState::kUnsetStroke)) {
+        const int r = writeColour(*ctx.buffer, ctx.resources, csDict, c.strokeSpace, c.stroke,
+                                  c.strokePattern, o.strokeSpace, o.stroke, o.strokePattern,
+                                  o.unsetMask & PDFColorState::kUnsetStroke, kStrokeOps);
+        if (r < 0)
+            return false;
+        if (r > 0)
+            o.unsetMask &= ~PDFColorState::kUnsetStroke;
+    }
+    if (!(c.unsetMask & PDFColorState::kUnsetIntent) && c.intent != ASAtomNull &&
+        (c.intent != o.intent || (o.unsetMask & PDFColorState::kUnsetIntent))) {
+        o.setIntent(c.intent);
+        o.unsetMask &= ~PDFColorState::kUnsetIntent;
+        const char* name = pdfNameString(c.intent);
+        return ctx.buffer->Write("/") && ctx.buffer->Write(name ? name : "") &&
+               ctx.buffer->Write(" ri\n");
+    }
+    return true;
+}
+
+ASAtom makeOverprintExtGState(CosObj resources, CosObj gsDict, bool fillOverprint,
+                              bool strokeOverprint, bool opm1) {
+    for (const PDFEntry& e : pdfEntries(gsDict)) {
+        CosObj d = e.value;
+        if (CosObjGetType(d) != CosDict || pdfDictSize(d) != 4)
+            continue;
+        CosObj op = CosDictGetKeyString(d, "op"), OP = CosDictGetKeyString(d, "OP");
+        CosObj opm = CosDictGetKeyString(d, "OPM");
+        if (CosObjGetType(op) != CosBoolean || CosObjGetType(OP) != CosBoolean ||
+            CosObjGetType(opm) != CosInteger || !CosDictKnownKeyString(d, "Type"))
+            continue;
+        if (bool(CosBooleanValue(op)) == fillOverprint &&
+            bool(CosBooleanValue(OP)) == strokeOverprint && (CosIntegerValue(opm) == 1) == opm1)
+            return CosNameValue(e.key);
+    }
+    CosDoc doc = CosObjGetDoc(gsDict);
+    CosObj d = CosNewDict(doc, true, 4);
+    CosDictPutKeyString(d, "op", CosNewBoolean(doc, false, fillOverprint));
+    CosDictPutKeyString(d, "OP", CosNewBoolean(doc, false, strokeOverprint));
+    CosDictPutKeyString(d, "OPM", CosNewInteger(doc, false, opm1 ? 1 : 0));
+    CosDictPutKeyString(d, "Type", CosNewName(doc, false, ASAtomFromString("ExtGState")));
+    int counter = 1;
+    const ASAtom key = pdfUniqueKey(gsDict, "op", counter);
+    CosDictPut(gsDict, key, d);
+    return key;
+}

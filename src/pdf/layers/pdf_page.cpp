@@ -1,0 +1,421 @@
+#include "pdf/layers/pdf_page.h"
+
+#include <cstring>
+
+#include "base/fixed_point.h"
+#include "pdf/content/bbox_parse.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/page_boxes.h"
+#include "pdf/fonts/pdf_font_set.h"
+#include "pdf/layers/pdf_com_layer.h"
+#include "pdf/layers/pdf_form_layer.h"
+#include "pdf/layers/pdf_iima_layer.h"
+#include "pdf/layers/pdf_path_layer.h"
+#include "pdf/layers/pdf_shade_layer.h"
+#include "pdf/layers/pdf_text_layer.h"
+
+namespace {
+
+bool alwaysOpen(ASInt32, CosObj) {
+    return true;
+}
+
+ASAtom atomOf(const char* name) {
+    return ASAtomFromString(name[0] == '/' ? name + 1 : name);
+}
+
+} // namespace
+
+PDFPage::PDFPage(const char* resourceFolder, ASInt32 defaultAnswer, ASInt32 patternList)
+    : PDFPage(resourceFolder, nullptr, 0, patternList) {
+    defaultAnswer_ = (defaultAnswer & 0xFFFF) != 0;
+    test_ = nullptr;
+}
+
+PDFPage::PDFPage(const char* resourceFolder, MarkTest test, ASInt32 testValue, ASInt32 patternList)
+    : folder_(resourceFolder ? resourceFolder : ""), main_(std::make_unique<PDFLayerList>()),
+      patterns_((patternList & 0xFFFF) ? std::make_unique<PDFLayerList>() : nullptr),
+      test_(test ? test : &alwaysOpen), testValue_(testValue) {
+    std::memset(pageBox_, 0, sizeof pageBox_);
+    // The page model writes forms on their own, so a form must carry what it uses.
+    copyExtGStateIntoForms = true;
+}
+
+PDFPage::~PDFPage() = default;
+
+// ---- Clip bounds ----
+
+const ASFixed* PDFPage::clipArgument() const {
+    if (clips_.empty())
+        return nullptr;
+    if (clipRect_[0] && FixedRectEqual(clips_[0].data(), pageBox_, 655))
+        return nullptr;
+    return clips_[0].data();
+}
+
+void PDFPage::pushClip() {
+    if (clips_.empty())
+        return;
+    if (clipDepth_ + 1 >= static_cast<int>(clips_.size())) {
+        std::array<ASFixed, 4> box{pageBox_[0], pageBox_[1], pageBox_[2], pageBox_[3]};
+        clips_.resize(clips_.size() + 20, box);
+        clipRect_.resize(clipRect_.size() + 20, 1);
+    }
+    ++clipDepth_;
+    clips_[clipDepth_] = clips_[0];
+    clipRect_[clipDepth_] = clipRect_[0];
+}
+
+void PDFPage::popClip() {
+    if (clipDepth_ < 1)
+        return;
+    clips_[0] = clips_[clipDepth_];
+    clipRect_[0] = clipRect_[clipDepth_];
+    --clipDepth_;
+}
+
+// ---- Layers ----
+
+PDFLayerList* PDFPage::targetList(bool toPatternList) {
+    PDFFormLayer* form = formLayers_[level_];
+    if (form)
+        return toPatternList && form->patternList() ? form->patternList() : form->innerList();
+    return toPatternList && patterns_ ? patterns_.get() : main_.get();
+}
+
+void PDFPage::addLayer(PDFLayer* layer, bool toPatternList) {
+    PDFLayerList* list = targetList(toPatternList);
+    if (!list) {
+        delete layer;
+        return;
+    }
+    ++layersMade_;
+    const PDFLayer::Kind kind = layer->getKind();
+    const bool force = kind == PDFLayer::kForm || kind == PDFLayer::kSave ||
+                       kind == PDFLayer::kRestore || list->count % 50 == 0;
+    bool textStart = false;
+    if (kind == PDFLayer::kText) {
+        textStart = !list->last || list->last->getKind() != PDFLayer::kText;
+        static_cast<PDFTextLayer*>(layer)->firstOfRun = textStart;
+    }
+    list->insert(layer, nullptr);
+    layer->takeState(state(), reference_, force, textStart);
+    reference_.copy(state());
+}
+
+void PDFPage::setLayers(PDFLayerList* list, bool deleteOld) {
+    if (!deleteOld)
+        (void)main_.release(); // the caller keeps the old list
+    main_.reset(list);
+}
+
+namespace {
+
+bool layerLimitReached(PDFPage& page) {
+    return page.layerCount() >= page.maxLayers;
+}
+
+} // namespace
+
+#define FP_ADD_LAYER(expr)                                                                         \
+    do {                                                                                           \
+        if (layerLimitReached(*this)) {                                                            \
+            failOperator("limit reached");                                                         \
+            return false;                                                                          \
+        }                                                                                          \
+        addLayer(expr, false);                                                                     \
+    } while (0)
+
+bool PDFPage::setPage(PDPage page) {
+    main_->clear();
+    reference_.reset();
+    layersMade_ = 0;
+    textClip_.reset();
+    for (auto& f : formLayers_)
+        f = nullptr;
+    bool ok = true;
+    DURING
+    CosObj pageObj = PDPageGetCosObj(page);
+    if (CosObjGetType(PDPageGetCosResources(page)) != CosDict)
+        CosDictPutKeyString(pageObj, "Resources", CosNewDict(CosObjGetDoc(pageObj), true, 1));
+    ASFixedRect box;
+    pdfGetPageMediaBox(pageObj, &box);
+    pageBox_[0] = box.left;
+    pageBox_[1] = box.top;
+    pageBox_[2] = box.right;
+    pageBox_[3] = box.bottom;
+    HANDLER
+    ok = false;
+    END_HANDLER
+    std::array<ASFixed, 4> pb{pageBox_[0], pageBox_[1], pageBox_[2], pageBox_[3]};
+    if (clips_.empty()) {
+        clips_.assign(20, pb);
+        clipRect_.assign(20, 1);
+    }
+    clips_[0] = pb;
+    clipRect_[0] = 1;
+    clipDepth_ = 0;
+    ok = PDFParse::setPage(page) && ok;
+    if (ok && !folder_.empty())
+        for (int i = 0; i < fonts()->count(); ++i) {
+            PDFFont* f = fonts()->font(i);
+            if (f->needsCMap() && !f->cmap)
+                f->loadCMap(folder_.c_str());
+        }
+    const bool patternsOk = ok && loadPatternLayers(pageResources(), patterns_.get());
+    return ok && patternsOk;
+}
+
+bool PDFPage::reset() {
+    return PDFParse::reset();
+}
+
+bool PDFPage::loadPatternLayers(CosObj resources, PDFLayerList* list) {
+    if (!list)
+        return true;
+    list->clear();
+    if (CosObjGetType(resources) != CosDict)
+        return true;
+    CosObj patterns = CosDictGetKeyString(resources, "Pattern");
+    if (CosObjGetType(patterns) != CosDict)
+        return true;
+    for (const PDFEntry& e : pdfEntries(patterns)) {
+        CosObj p = e.value;
+        if (CosObjGetType(p) != CosStream)
+            continue;
+        CosObj type = pdfDictGet(p, "PatternType"), paint = pdfDictGet(p, "PaintType");
+        if (pdfGetInt(type) != 1 || pdfGetInt(paint) != 1)
+            continue;
+        xobjectDict_ = patterns;
+        std::string name = "/";
+        name += ASAtomGetString(CosNameValue(e.key));
+        // Pattern cells go to the pattern list of the level that holds them.
+        if (!XForm(name.c_str(), p))
+            return false;
+    }
+    return true;
+}
+
+bool PDFPage::saveState() {
+    if (layerLimitReached(*this)) {
+        failOperator("limit reached");
+        return false;
+    }
+    pushClip();
+    if (!PDFParse::saveState())
+        return false;
+    addLayer(new PDFSaveLayer(), false);
+    return true;
+}
+
+bool PDFPage::restoreState() {
+    PDFParse::restoreState();
+    FP_ADD_LAYER(new PDFRestoreLayer());
+    popClip();
+    return true;
+}
+
+bool PDFPage::beginText() {
+    FP_ADD_LAYER(new PDFBeginTextLayer());
+    return PDFParse::beginText();
+}
+
+bool PDFPage::endText() {
+    FP_ADD_LAYER(new PDFEndTextLayer());
+    if (textClip_) {
+        intersectFixedRect(clips_[0].data(), textClip_->data());
+        clipRect_[0] = 0;
+        textClip_.reset();
+    }
+    return PDFParse::endText();
+}
+
+bool PDFPage::endPath(ASInt32 flags) {
+    if (layerLimitReached(*this)) {
+        failOperator("limit reached");
+        return false;
+    }
+    auto* layer = new PDFPathLayer(segmentKinds(), segmentCount(), coordinates(), coordinateCount(),
+                                   flags, clipArgument(), !clips_.empty() && clipRect_[0]);
+    addLayer(layer, false);
+    if (layer->isClip() && !clips_.empty()) {
+        ASFixed box[4];
+        layer->getFixedBBox(box, true);
+        intersectFixedRect(clips_[0].data(), box);
+        clipRect_[0] = clipRect_[0] && layer->isRectangular();
+    }
+    return PDFParse::endPath(flags);
+}
+
+bool PDFPage::shading(PDFResObj* shade) {
+    FP_ADD_LAYER(new PDFShadeLayer(shade->name(), shade->object(), pageBox_, clipArgument(),
+                                   !clips_.empty() && clipRect_[0]));
+    return PDFParse::shading(shade);
+}
+
+bool PDFPage::show(const unsigned char* bytes, int length) {
+    if (layerLimitReached(*this)) {
+        failOperator("limit reached");
+        return false;
+    }
+    // The operand being shown tells whether it was written in hexadecimal.
+    bool hex = false;
+    for (int i = 0; i < operands().count; ++i) {
+        const PDFToken& t = operands().at(i);
+        if (t.kind == PDFToken::kHexString &&
+            reinterpret_cast<const unsigned char*>(t.text.data()) == bytes) {
+            hex = true;
+            break;
+        }
+    }
+    auto* layer =
+        new PDFTextLayer(bytes, length, hex, clipArgument(), !clips_.empty() && clipRect_[0]);
+    addLayer(layer, false);
+    if (layer->isClip()) {
+        ASFixed box[4];
+        if (layer->getFixedBBox(box, true)) {
+            if (!textClip_)
+                textClip_ = std::make_unique<std::array<ASFixed, 4>>(
+                    std::array<ASFixed, 4>{box[0], box[1], box[2], box[3]});
+            else
+                unionFixedRect(textClip_->data(), box);
+        }
+    }
+    const bool ok = PDFParse::show(bytes, length);
+    std::memcpy(reference_.text.textMatrix, state().text.textMatrix,
+                sizeof reference_.text.textMatrix);
+    return ok;
+}
+
+bool PDFPage::inlineImage() {
+    FP_ADD_LAYER(new PDFIImaLayer(imageAttrs(), inlineData().data(), inlineDataLength(),
+                                  clipArgument(), !clips_.empty() && clipRect_[0]));
+    return true;
+}
+
+bool PDFPage::XImage(const char* name, CosObj image) {
+    FP_ADD_LAYER(new PDFXImaLayer(atomOf(name), image, xobjectDict(), imageAttrs(), clipArgument(),
+                                  !clips_.empty() && clipRect_[0]));
+    return PDFParse::XImage(name, image);
+}
+
+bool PDFPage::XObject(const char* name, CosObj obj) {
+    FP_ADD_LAYER(new PDFXObjLayer(atomOf(name), obj, xobjectDict(), clipArgument(),
+                                  !clips_.empty() && clipRect_[0]));
+    return PDFParse::XObject(name, obj);
+}
+
+bool PDFPage::XForm(const char* name, CosObj form) {
+    const bool entered = beginForm(name, form, false);
+    PDFGState saved(reference_);
+    bool ok = entered;
+    if (entered && formLayers_[level_] && formLayers_[level_]->isOpen()) {
+        // The form is written on its own: its first layers carry their complete state.
+        state().markUnset();
+        if (CosObjGetType(pdfDictGet(form, "Group")) == CosDict)
+            state().ext.resetForGroup(document());
+        reference_.copy(state());
+        ok = parseContents(form);
+    }
+    const bool closed = endForm();
+    reference_.copy(saved);
+    return ok && closed;
+}
+
+bool PDFPage::beginForm(const char* name, CosObj form, bool) {
+    if (!formLimitsAllowEntry())
+        return false;
+    if (layerLimitReached(*this)) {
+        failOperator("limit reached");
+        failedForm_ = true;
+        return false;
+    }
+    pushClip();
+    if (!PDFParse::saveState()) {
+        popClip();
+        failedForm_ = true;
+        return false;
+    }
+    const bool open = test_ ? test_(testValue_, form) : defaultAnswer_;
+    CosObj type = pdfDictGet(form, "Type");
+    const bool pattern =
+        CosObjGetType(type) == CosName && CosNameValue(type) == ASAtomFromString("Pattern");
+    auto* layer = new PDFFormLayer(atomOf(name), form, xobjectDict(), clipArgument(), open,
+                                   patterns_ != nullptr, !clips_.empty() && clipRect_[0]);
+    // A pattern cell painted with Do while there is no pattern list joins the main list.
+    addLayer(layer, pattern && patterns_);
+    ++level_;
+    setLevel(level_, form, pdfDictGet(form, "Resources"), atomOf(name), stack_.depth);
+    formLayers_[level_] = layer;
+    readDefaultColorSpaces();
+    bool ok = loadPatternLayers(levels_[level_].resources, layer->patternList());
+    CosObj matrix = pdfDictGet(form, "Matrix");
+    if (CosObjGetType(matrix) == CosArray && CosArrayLength(matrix) == 6) {
+        double m[6];
+        pdfGetNumberArray(matrix, m);
+        state().concat(m);
+    }
+    std::memcpy(levels_[level_].matrix, state().matrix, sizeof state().matrix);
+    layer->setStartMatrix(state().matrix);
+    if (!clips_.empty()) {
+        ASFixed box[4];
+        if (layer->getFixedBBox(box, true))
+            intersectFixedRect(clips_[0].data(), box);
+        const double* m = state().matrix;
+        const bool axis = (std::abs(m[0]) < 1e-5 && std::abs(m[3]) < 1e-5) ||
+                          (std::abs(m[1]) < 1e-5 && std::abs(m[2]) < 1e-5);
+        clipRect_[0] = clipRect_[0] && axis;
+    }
+    return ok;
+}
+
+bool PDFPage::endForm() {
+    if (failedForm_) {
+        failedForm_ = false;
+        return true;
+    }
+    if (level_ > 0) {
+        while (stack_.depth > levels_[level_].depth)
+            restoreState();
+        formLayers_[level_] = nullptr;
+        clearLevel(level_);
+        --level_;
+    }
+    PDFParse::restoreState();
+    popClip();
+    return true;
+}
+
+bool PDFPage::beginMarked(bool withProperties) {
+    PDFTokenList copy(operands());
+    copy.count = operands().count - 1; // the operands without the operator
+    FP_ADD_LAYER(new PDFBeginMarkLayer(ASAtomFromString(withProperties ? "BDC" : "BMC"), &copy));
+    return true;
+}
+
+bool PDFPage::endMarked() {
+    FP_ADD_LAYER(new PDFEndMarkLayer());
+    return true;
+}
+
+bool PDFPage::markPoint(bool withProperties) {
+    PDFTokenList copy(operands());
+    copy.count = operands().count - 1;
+    FP_ADD_LAYER(new PDFSetMarkLayer(ASAtomFromString(withProperties ? "DP" : "MP"), &copy));
+    return true;
+}
+
+bool PDFPage::beginCompat() {
+    FP_ADD_LAYER(new PDFBeginCompatLayer());
+    return PDFParse::beginCompat();
+}
+
+bool PDFPage::endCompat() {
+    FP_ADD_LAYER(new PDFEndCompatLayer());
+    return PDFParse::endCompat();
+}
+
+bool PDFPage::postScript(const char* bytes, int length) {
+    FP_ADD_LAYER(new PDFPSLayer(bytes, length, clipArgument(), !clips_.empty() && clipRect_[0]));
+    return true;
+}

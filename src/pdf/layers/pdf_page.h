@@ -1,0 +1,101 @@
+// PDFPage: the walker that turns a page's content into an editable list of layers. Every
+// painting operation, save and restore, text bracket, marker and form becomes one PDFLayer
+// carrying only the state parts that changed since the previous layer. Tools change the layers
+// through the list operations and the page passes and write the result back as the page's
+// content (storeContents).
+//
+// Calling order: construct; setPage; parseContents with the page's Contents; list and page
+// operations; one writer; reset. A page whose parse failed is never stored.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf/content/pdf_parse.h"
+#include "pdf/layers/pdf_layer_list.h"
+
+class PDFFormLayer;
+class PDFContentBuf;
+
+class PDFPage : public PDFParse {
+public:
+    // Decides whether a form's content is opened (parsed into layers).
+    using MarkTest = bool (*)(ASInt32 value, CosObj form);
+
+    PDFPage(const char* resourceFolder, ASInt32 defaultAnswer, ASInt32 patternList);
+    PDFPage(const char* resourceFolder, MarkTest test, ASInt32 testValue, ASInt32 patternList);
+    ~PDFPage() override;
+
+    bool setPage(PDPage page) override;
+    bool reset() override;
+    bool beginForm(const char* name, CosObj form, bool clip) override;
+    bool endForm() override;
+    bool saveState() override;
+    bool restoreState() override;
+    bool beginText() override;
+    bool endText() override;
+    bool endPath(ASInt32 paintFlags) override;
+    bool shading(PDFResObj* shade) override;
+    bool show(const unsigned char* bytes, int length) override;
+    bool inlineImage() override;
+    bool XImage(const char* name, CosObj image) override;
+    bool XForm(const char* name, CosObj form) override;
+    bool XObject(const char* name, CosObj obj) override;
+    bool beginMarked(bool withProperties) override;
+    bool endMarked() override;
+    bool markPoint(bool withProperties) override;
+    bool beginCompat() override;
+    bool endCompat() override;
+    bool postScript(const char* bytes, int length) override;
+
+    void addLayer(PDFLayer* layer, bool toPatternList);
+    void setLayers(PDFLayerList* list, bool deleteOld);
+    bool loadPatternLayers(CosObj resources, PDFLayerList* list);
+
+    // Page operations.
+    bool removeEmptyGroups(bool deep);
+    // Prunes the page's Resources. A Resources dictionary that is inherited or shared with
+    // other pages is first replaced by the page's own copy, so other pages keep theirs.
+    bool removeUnusedResources(PDPage page, bool deep, bool colorSpaces, bool xobjects, bool fonts,
+                               bool patterns, bool shadings, bool extGStates);
+    int removeOptionalContent(PDPage page);
+    int removeMarkedSections(const char* prefix, bool deep);
+    int removeOutside(const ASFixed box[4], bool deep);
+    int removeCovered(bool deep);
+    void prependClipRect(const ASFixed box[4]);
+
+    // Writes the main list as the page's new Contents (FlateDecode). The buffer and the output
+    // stack are the caller's. False (page unchanged) when writing failed.
+    bool storeContents(CosDoc doc, PDPage page, PDFContentBuf& buffer, PDFGStateStack& output,
+                       bool finish, bool notify, bool selectedOnly);
+
+    PDFLayerList* layers() { return main_.get(); }
+    PDFLayerList* patternLayers() { return patterns_.get(); }
+    const ASFixed* pageBox() const { return pageBox_; }
+    const char* resourceFolder() const { return folder_.empty() ? nullptr : folder_.c_str(); }
+    // Layers made so far on this page (all lists); a limit setting stops runaway content.
+    long layerCount() const { return layersMade_; }
+    long maxLayers = 20000000;
+
+private:
+    const ASFixed* clipArgument() const;
+    void pushClip();
+    void popClip();
+    PDFLayerList* targetList(bool toPatternList);
+
+    std::string folder_;
+    std::unique_ptr<PDFLayerList> main_;
+    std::unique_ptr<PDFLayerList> patterns_;
+    PDFGState reference_;
+    ASFixed pageBox_[4];
+    std::unique_ptr<std::array<ASFixed, 4>> textClip_;
+    std::vector<std::array<ASFixed, 4>> clips_;
+    std::vector<unsigned char> clipRect_;
+    int clipDepth_ = 0;
+    PDFFormLayer* formLayers_[kLevels] = {};
+    MarkTest test_;
+    ASInt32 testValue_;
+    bool defaultAnswer_ = true;
+    long layersMade_ = 0;
+};

@@ -1,0 +1,80 @@
+// The page rewriting passes that run over the page model between parsing and writing.
+#include "pdf/layers/pdf_page.h"
+
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_obj_set.h"
+#include "pdf/layers/rectangle_set.h"
+
+bool PDFPage::removeEmptyGroups(bool deep) {
+    bool any = main_->removeEmptyGroups(deep);
+    if (patterns_)
+        any = patterns_->removeEmptyGroups(deep) || any;
+    return any;
+}
+
+bool PDFPage::removeUnusedResources(PDPage page, bool deep, bool colorSpaces, bool xobjects,
+                                    bool fonts, bool patterns, bool shadings, bool extGStates) {
+    bool result = false;
+    DURING
+    CosObj pageObj = PDPageGetCosObj(page);
+    CosObj resources = PDPageGetCosResources(page);
+    if (CosObjGetType(resources) == CosDict) {
+        // Inherited or shared Resources: the page gets its own copy (values shared) first.
+        CosObj own = CosDictGetKeyString(pageObj, "Resources");
+        if (!CosObjEqual(own, resources) || CosObjIsIndirect(resources)) {
+            CosDoc doc = CosObjGetDoc(pageObj);
+            CosObj copy = CosNewDict(doc, true, pdfDictSize(resources));
+            for (const PDFEntry& e : pdfEntries(resources))
+                CosDictPut(copy, CosNameValue(e.key), e.value);
+            CosDictPutKeyString(pageObj, "Resources", copy);
+            resources = copy;
+            if (page_ == page)
+                pageResources_ = copy;
+        }
+        result = main_->removeUnusedResources(resources, deep, colorSpaces, xobjects, fonts,
+                                              patterns, shadings, extGStates);
+        if (deep && patterns_)
+            for (PDFLayer* l = patterns_->first; l; l = l->next)
+                result = l->removeUnusedResources(true, colorSpaces, xobjects, fonts, patterns,
+                                                  shadings, extGStates) ||
+                         result;
+    }
+    HANDLER
+    result = false;
+    END_HANDLER
+    return result;
+}
+
+int PDFPage::removeOptionalContent(PDPage page) {
+    int n = main_->removeOptionalContent();
+    if (patterns_)
+        n += patterns_->removeOptionalContent();
+    DURING
+    CosObj resources = PDPageGetCosResources(page);
+    if (CosObjGetType(resources) == CosDict && CosDictKnownKeyString(resources, "Properties")) {
+        CosDictRemoveKeyString(resources, "Properties");
+        ++n;
+    }
+    HANDLER
+    END_HANDLER
+    return n;
+}
+
+int PDFPage::removeMarkedSections(const char* prefix, bool deep) {
+    return main_->removeMarkedSections(prefix, deep);
+}
+
+int PDFPage::removeOutside(const ASFixed box[4], bool deep) {
+    return main_->removeOutside(box, deep);
+}
+
+int PDFPage::removeCovered(bool deep) {
+    const double area[4] = {pageBox_[0] / 65536.0, pageBox_[3] / 65536.0, pageBox_[2] / 65536.0,
+                            pageBox_[1] / 65536.0};
+    RectangleSet set(area, 100);
+    return main_->removeCovered(set, deep);
+}
+
+void PDFPage::prependClipRect(const ASFixed box[4]) {
+    main_->prependClipRect(box);
+}

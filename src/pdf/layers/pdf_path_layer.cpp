@@ -1,0 +1,79 @@
+#include "pdf/layers/pdf_path_layer.h"
+
+#include "pdf/content/bbox_parse.h"
+#include "pdf/cos/pdf_content_buf.h"
+
+PDFPathLayer::PDFPathLayer(const ASInt32* kinds, int kindCount, const double* coords,
+                           int coordCount, ASInt32 paintFlags, const ASFixed* clipBox,
+                           bool clipExact)
+    : PDFLayer(clipBox, clipExact), kinds_(kinds, kinds + kindCount),
+      coords_(coords, coords + coordCount), flags_(paintFlags) {}
+
+PDFLayer* PDFPathLayer::clone() {
+    auto* copy = new PDFPathLayer(kinds_.data(), static_cast<int>(kinds_.size()), coords_.data(),
+                                  static_cast<int>(coords_.size()), flags_, nullptr, false);
+    copyBaseInto(copy);
+    return copy;
+}
+
+bool PDFPathLayer::write(WriteContext& ctx) {
+    if (!writeState(ctx) || !writeTextState(ctx, false))
+        return false;
+    PDFContentBuf& buf = *ctx.buffer;
+    static const char* const ops[] = {"m\n", "l\n", "c\n", "y\n", "v\n", "h\n", "re\n"};
+    static const int counts[] = {2, 2, 6, 4, 4, 0, 4};
+    size_t c = 0;
+    for (ASInt32 k : kinds_) {
+        if (k < 0 || k > 6)
+            return false;
+        const int n = counts[k];
+        if (c + n > coords_.size())
+            return false;
+        if (!buf.putDoubles(coords_.data() + c, n, 5) || !buf.Write(ops[k]))
+            return false;
+        c += n;
+    }
+    const char* clip = (flags_ & 32) ? "W* " : (flags_ & 16) ? "W " : "";
+    const char* paint = "n\n";
+    switch (flags_ & 14) {
+    case 2:
+        paint = "S\n";
+        break;
+    case 4:
+        paint = "f\n";
+        break;
+    case 8:
+        paint = "f*\n";
+        break;
+    case 6:
+        paint = "B\n";
+        break;
+    case 10:
+        paint = "B*\n";
+        break;
+    default:
+        break;
+    }
+    return buf.Write(clip) && buf.Write(paint);
+}
+
+bool PDFPathLayer::getFixedBBox(ASFixed out[4], bool withLineWidth) {
+    const double* m = findMatrix();
+    static const double identity[6] = {1, 0, 0, 1, 0, 0};
+    getPathFixedBBox(m ? m : identity, findLineState(), kinds_.data(),
+                     static_cast<int>(kinds_.size()), coords_.data(),
+                     static_cast<int>(coords_.size()), flags_, out, withLineWidth);
+    return !isEmptyFixedRect(out);
+}
+
+bool PDFPathLayer::isRectangular() {
+    const double* m = findMatrix();
+    const bool axisParallel = !m || (std::abs(m[1]) < 1e-5 && std::abs(m[2]) < 1e-5) ||
+                              (std::abs(m[0]) < 1e-5 && std::abs(m[3]) < 1e-5);
+    return axisParallel && isRectanglePath(kinds_.data(), static_cast<int>(kinds_.size()),
+                                           coords_.data(), static_cast<int>(coords_.size()));
+}
+
+bool PDFPathLayer::intersectsBox(const ASFixed box[4]) {
+    return PDFLayer::intersectsBox(box);
+}

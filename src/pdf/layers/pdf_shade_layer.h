@@ -1,0 +1,24 @@
+// PDFShadeLayer: one sh operator, a shading painted over the current clip.
+#pragma once
+
+#include "pdf/layers/pdf_layer.h"
+
+class PDFShadeLayer : public PDFLayer {
+public:
+    // The shading's resource name and object; area: the page box (fixed).
+    PDFShadeLayer(ASAtom name, CosObj shading, const ASFixed area[4], const ASFixed* clipBox,
+                  bool clipExact);
+    PDFLayer* clone() override;
+    Kind getKind() override { return kShade; }
+    bool write(WriteContext& ctx) override;
+    bool getFixedBBox(ASFixed out[4], bool withLineWidth) override;
+    int countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects, PDFObjSet* shadings,
+                          PDFObjSet* fonts, PDFObjSet* patterns, PDFObjSet* extGStates) override;
+    ASAtom name() const { return name_; }
+    CosObj shading() const { return shading_; }
+
+private:
+    ASAtom name_;
+    CosObj shading_;
+    ASFixed area_[4];
+};

@@ -1,0 +1,77 @@
+#include "pdf/layers/pdf_text_layer.h"
+
+#include "pdf/content/bbox_parse.h"
+#include "pdf/cos/pdf_content_buf.h"
+#include "pdf/cos/pdf_obj_set.h"
+#include "pdf/fonts/pdf_font.h"
+
+PDFTextLayer::PDFTextLayer(const unsigned char* bytes, int length, bool hex, const ASFixed* clipBox,
+                           bool clipExact)
+    : PDFLayer(clipBox, clipExact), operands_(10) {
+    PDFLexToken record{};
+    record.size = sizeof record;
+    record.kind = kPDFLexString;
+    PDFToken& t = operands_.push(record);
+    t.text.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+    t.value = length;
+    t.kind = hex ? PDFToken::kHexString : PDFToken::kString;
+}
+
+PDFLayer* PDFTextLayer::clone() {
+    const PDFToken& t = operands_.at(0);
+    auto* copy = new PDFTextLayer(reinterpret_cast<const unsigned char*>(t.text.data()),
+                                  t.getLength(), t.kind == PDFToken::kHexString, nullptr, false);
+    copy->firstOfRun = firstOfRun;
+    copyBaseInto(copy);
+    return copy;
+}
+
+bool PDFTextLayer::write(WriteContext& ctx) {
+    if (!writeState(ctx))
+        return false;
+    PDFTextState& out = ctx.output->current().text;
+    // Without a part of its own the layer continues where the text before it ended, which is
+    // where the output position already stands.
+    const PDFTextState* own = ownTextState();
+    if (own && !out.write(*ctx.buffer, *own, true, true))
+        return false;
+    const PDFToken& t = operands_.at(0);
+    std::string text(static_cast<size_t>(4 * t.getLength() + 64), '\0');
+    const int n = t.format(text.data(), static_cast<int>(text.size()));
+    if (n == 0 || !ctx.buffer->Write(text.data(), n) || !ctx.buffer->Write("Tj\n"))
+        return false;
+    // The output position follows the shown string, as a reader's does.
+    out.showText(reinterpret_cast<const unsigned char*>(t.text.data()), t.getLength());
+    return true;
+}
+
+bool PDFTextLayer::isPainted() {
+    const PDFTextState* t = findTextState();
+    return !t || t->renderMode != 3;
+}
+
+bool PDFTextLayer::isClip() {
+    const PDFTextState* t = findTextState();
+    return t && t->renderMode >= 4;
+}
+
+bool PDFTextLayer::getFixedBBox(ASFixed out[4], bool withLineWidth) {
+    PDFGState state;
+    getGraphicsState(state);
+    textPosition(state.text);
+    const PDFToken& t = operands_.at(0);
+    return getTextFixedBBox(state, &state.line, state.text,
+                            reinterpret_cast<const unsigned char*>(t.text.data()), t.getLength(),
+                            out, withLineWidth);
+}
+
+int PDFTextLayer::countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects,
+                                    PDFObjSet* shadings, PDFObjSet* fonts, PDFObjSet* patterns,
+                                    PDFObjSet* extGStates) {
+    int n =
+        PDFLayer::countResourceUses(colorSpaces, xobjects, shadings, fonts, patterns, extGStates);
+    const PDFTextState* t = findTextState();
+    if (fonts && t && t->font && fonts->removeByName(t->font->name()))
+        ++n;
+    return n;
+}

@@ -1,0 +1,70 @@
+#include "pdf/layers/pdf_xobj_layer.h"
+
+#include <algorithm>
+
+#include "pdf/content/bbox_parse.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_content_buf.h"
+#include "pdf/cos/pdf_obj_set.h"
+
+bool unitSquareBox(const PDFLayer& layer, ASFixed out[4]) {
+    static const double identity[6] = {1, 0, 0, 1, 0, 0};
+    const double* m = layer.findMatrix();
+    if (!m)
+        m = identity;
+    ASFixed xs[4], ys[4];
+    const ASFixed cx[4] = {0, 0x10000, 0x10000, 0}, cy[4] = {0, 0, 0x10000, 0x10000};
+    for (int i = 0; i < 4; ++i)
+        transformFixedPoint(m, cx[i], cy[i], &xs[i], &ys[i]);
+    out[0] = *std::min_element(xs, xs + 4);
+    out[2] = *std::max_element(xs, xs + 4);
+    out[3] = *std::min_element(ys, ys + 4);
+    out[1] = *std::max_element(ys, ys + 4);
+    return true;
+}
+
+PDFXObjLayer::PDFXObjLayer(ASAtom name, CosObj obj, CosObj dict, const ASFixed* clipBox,
+                           bool clipExact)
+    : PDFLayer(clipBox, clipExact), name_(name), object_(obj), dict_(dict) {}
+
+PDFLayer* PDFXObjLayer::clone() {
+    auto* copy = new PDFXObjLayer(name_, object_, dict_, nullptr, false);
+    copyBaseInto(copy);
+    return copy;
+}
+
+bool PDFXObjLayer::isPostScript() {
+    CosObj s2 = pdfDictGet(object_, "Subtype2");
+    CosObj s = CosObjGetType(s2) == CosName ? s2 : pdfDictGet(object_, "Subtype");
+    return CosObjGetType(s) == CosName && CosNameValue(s) == ASAtomFromString("PS");
+}
+
+bool PDFXObjLayer::write(WriteContext& ctx) {
+    const char* name = pdfNameString(name_);
+    return writeState(ctx) && writeTextState(ctx, false) && ctx.buffer->Write("/") &&
+           ctx.buffer->Write(name ? name : "") && ctx.buffer->Write(" Do\n");
+}
+
+int PDFXObjLayer::countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects,
+                                    PDFObjSet* shadings, PDFObjSet* fonts, PDFObjSet* patterns,
+                                    PDFObjSet* extGStates) {
+    int n =
+        PDFLayer::countResourceUses(colorSpaces, xobjects, shadings, fonts, patterns, extGStates);
+    if (xobjects && xobjects->removeByName(name_))
+        ++n;
+    return n;
+}
+
+PDFXImaLayer::PDFXImaLayer(ASAtom name, CosObj obj, CosObj dict, const ImageAttrs& attrs,
+                           const ASFixed* clipBox, bool clipExact)
+    : PDFXObjLayer(name, obj, dict, clipBox, clipExact), attrs_(attrs) {}
+
+PDFLayer* PDFXImaLayer::clone() {
+    auto* copy = new PDFXImaLayer(name_, object_, dict_, attrs_, nullptr, false);
+    copyBaseInto(copy);
+    return copy;
+}
+
+bool PDFXImaLayer::getFixedBBox(ASFixed out[4], bool) {
+    return unitSquareBox(*this, out);
+}

@@ -1,0 +1,41 @@
+// PDFXObjLayer: a Do of an XObject that is neither image nor form (PostScript XObjects), and
+// PDFXImaLayer: a Do of an image XObject. Both write "/Name Do".
+#pragma once
+
+#include "pdf/cos/image_attrs.h"
+#include "pdf/layers/pdf_layer.h"
+
+class PDFXObjLayer : public PDFLayer {
+public:
+    // name: the resource name without "/"; dict: the XObject dictionary it was found in.
+    PDFXObjLayer(ASAtom name, CosObj obj, CosObj dict, const ASFixed* clipBox, bool clipExact);
+    PDFLayer* clone() override;
+    Kind getKind() override { return kXObj; }
+    bool isPostScript() override;
+    bool write(WriteContext& ctx) override;
+    int countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects, PDFObjSet* shadings,
+                          PDFObjSet* fonts, PDFObjSet* patterns, PDFObjSet* extGStates) override;
+    ASAtom name() const { return name_; }
+    CosObj object() const { return object_; }
+
+protected:
+    ASAtom name_;
+    CosObj object_;
+    CosObj dict_;
+};
+
+class PDFXImaLayer : public PDFXObjLayer {
+public:
+    PDFXImaLayer(ASAtom name, CosObj obj, CosObj dict, const ImageAttrs& attrs,
+                 const ASFixed* clipBox, bool clipExact);
+    PDFLayer* clone() override;
+    Kind getKind() override { return attrs_.imageMask ? kXImaMask : kXIma; }
+    bool getFixedBBox(ASFixed out[4], bool withLineWidth) override;
+    const ImageAttrs& attrs() const { return attrs_; }
+
+private:
+    ImageAttrs attrs_;
+};
+
+// The box of the unit square under the layer's matrix.
+bool unitSquareBox(const PDFLayer& layer, ASFixed out[4]);

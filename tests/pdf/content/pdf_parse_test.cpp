@@ -1,0 +1,285 @@
+#include "pdf/content/pdf_parse.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "pdf/content/support/content_page.h"
+
+using contenttest::ContentPage;
+using contenttest::RecordingParse;
+
+namespace {
+
+struct ParseResult {
+    bool ok;
+    int code;
+    std::string text;
+};
+
+ParseResult run(ContentPage& page, RecordingParse& parse) {
+    EXPECT_TRUE(parse.setPage(page.page()));
+    const bool ok = parse.parseContents(page.contents());
+    return {ok, parse.errorCode(), parse.errorText()};
+}
+
+struct Case {
+    const char* name;
+    const char* content;
+    bool ok;
+    int code;
+    const char* text; // expected error text, or null
+};
+
+const Case kCases[] = {
+    {"k with three operands", "1 0 0 k", false, 10, "1 0 0 k (operand count or type)"},
+    {"unknown operator", "1 2 foo", false, 10, "1 2 foo (unknown operator)"},
+    {"unknown operator in BX/EX", "BX 1 2 foo EX 0 g", true, 0, nullptr},
+    {"q in a text object", "BT q ET", false, 10, "q (not allowed here)"},
+    {"BT in a text object", "BT BT ET", false, 10, "BT (not allowed here)"},
+    {"q in a text object in BX/EX", "BX BT q ET EX", true, 0, nullptr},
+    {"cm in a text object", "BT 1 0 0 1 5 5 cm ET", true, 0, nullptr},
+    {"true is an operand", "true 1 d0", false, 10, "true 1 d0 (operand count or type)"},
+    {"l without a path", "10 10 l", false, 10, "10 10 l (not allowed here)"},
+    {"f without a path", "f S n h", true, 0, nullptr},
+    {"Q without q", "Q Q 0 g", true, 0, nullptr},
+    {"ri Disabled", "/Disabled ri", true, 0, nullptr},
+    {"missing colour space", "/CS9 cs", false, 5, "ColorSpace Resource /CS9 missing"},
+    {"missing ExtGState", "/GS9 gs", false, 6, "GraphicState Resource /GS9 missing"},
+    {"missing shading", "/Sh9 sh", false, 4, "Shading Resource /Sh9 missing"},
+    {"missing XObject", "/Im9 Do", false, 2, "XObject Resource /Im9 missing"},
+    {"Do of a number", "5 Do", false, 2, "XObject Resource  missing"},
+    {"text without a font", "BT (abc) Tj ET", false, 3, "No font defined for text command"},
+    {"dash", "[3 2] 1 d [] 0 d", true, 0, nullptr},
+    {"dash without brackets", "3 2 1 d", false, 10, "3 2 1 d (operand count or type)"},
+    {"too many dash values", "[1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1] 0 d", false, 10, nullptr},
+    {"too many colour components",
+     "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 sc", false, 10, nullptr},
+    {"numbers beyond 16.16", "40000 -50000 m 1e3 0 l S", true, 0, nullptr},
+    {"marked content", "/Tag BMC /Tag <</MCID 0>> BDC EMC EMC /P MP /P /Name DP", true, 0, nullptr},
+    {"PS", "(a) (b) PS", true, 0, nullptr},
+    {"PS of a number", "1 PS", false, 10, "1 PS (operand count or type)"},
+    {"TJ outside a text object", "[(a)] TJ", false, 10, "[ (a) ] TJ (not allowed here)"},
+};
+
+} // namespace
+
+TEST(PDFParse, OperatorTable) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ContentPage page(c.content);
+        RecordingParse parse;
+        const ParseResult r = run(page, parse);
+        EXPECT_EQ(r.ok, c.ok);
+        EXPECT_EQ(r.code, c.code) << r.text;
+        if (c.text) {
+            EXPECT_EQ(r.text, c.text);
+        }
+    }
+}
+
+TEST(PDFParse, PathsReachEndPathWithTheirSegmentsAndPendingClip) {
+    ContentPage page("10 20 m 30 40 l 1 2 3 4 5 6 c 7 8 9 10 v 1 1 2 2 y h S "
+                     "0 0 100 50 re W n 1 1 m 2 2 l W* f* 40000 0 m 1 1 l b");
+    RecordingParse parse;
+    ASSERT_TRUE(run(page, parse).ok) << parse.errorText();
+    ASSERT_EQ(parse.events.size(), 4u);
+    EXPECT_EQ(parse.events[0], "path 2 k0 k1 k2 k4 k3 k5 10 20 30 40 1 2 3 4 5 6 7 8 9 10 1 1 2 2");
+    EXPECT_EQ(parse.events[1], "path 16 k6 0 0 100 50");
+    EXPECT_EQ(parse.events[2], "path 40 k0 k1 1 1 2 2");
+    EXPECT_EQ(parse.events[3], "path 6 k0 k1 k5 40000 0 1 1");
+    RecordingParse skipping;
+    skipping.skipPathSegments = skipping.skipRectangles = true;
+    ASSERT_TRUE(run(page, skipping).ok);
+    EXPECT_EQ(skipping.events[0], "path 2");
+    EXPECT_EQ(skipping.events[1], "path 16");
+}
+
+TEST(PDFParse, ColourOperatorsSetSpacesAndClampValues) {
+    ContentPage page("");
+    CosDoc doc = page.cos();
+    CosObj cs = page.category("ColorSpace");
+    CosObj indexed = CosNewArray(doc, false, 4);
+    CosArrayInsert(indexed, 0, costest::name(doc, "Indexed"));
+    CosArrayInsert(indexed, 1, costest::name(doc, "DeviceRGB"));
+    CosArrayInsert(indexed, 2, costest::integer(doc, 255));
+    CosArrayInsert(indexed, 3, CosNewString(doc, false, std::string(768, '\0').data(), 768));
+    CosDictPutKeyString(cs, "CS0", indexed);
+    CosObj lab = CosNewArray(doc, false, 2);
+    CosArrayInsert(lab, 0, costest::name(doc, "Lab"));
+    CosObj labDict = CosNewDict(doc, false, 1);
+    CosDictPutKeyString(labDict, "WhitePoint", page.numbers("0.9505 1 1.089"));
+    CosArrayInsert(lab, 1, labDict);
+    CosDictPutKeyString(cs, "CS1", lab);
+    CosObj pattern = CosNewArray(doc, false, 2);
+    CosArrayInsert(pattern, 0, costest::name(doc, "Pattern"));
+    CosArrayInsert(pattern, 1, costest::name(doc, "DeviceRGB"));
+    CosDictPutKeyString(cs, "CS2", pattern);
+    struct ColourCase {
+        const char* content;
+        bool fill;
+        ASInt32 kind;
+        int components;
+        ASFixed first;
+        const char* pattern;
+    };
+    const ColourCase cases[] = {
+        {"/CS0 cs 300 sc", true, PDFCSpace::kIndexed, 1, 255 << 16, nullptr},
+        {"/CS0 cs 0.5 sc", true, PDFCSpace::kIndexed, 1, 0x8000, nullptr},
+        {"/CS1 CS -200 0 0 SC", false, PDFCSpace::kLab, 3, -128 << 16, nullptr},
+        {"1.5 0 0 rg", true, PDFCSpace::kDeviceRGB, 3, 1 << 16, nullptr},
+        {"0.5 G", false, PDFCSpace::kDeviceGray, 1, 0x8000, nullptr},
+        {"0 0.5 0 1 k", true, PDFCSpace::kDeviceCMYK, 4, 0, nullptr},
+        {"/Pattern cs /P1 scn", true, PDFCSpace::kPattern, 0, 0, "P1"},
+        {"/CS2 cs 0.2 0.3 0.4 /P1 scn", true, PDFCSpace::kPattern, 3, 0x3333, "P1"},
+    };
+    for (const ColourCase& c : cases) {
+        SCOPED_TRACE(c.content);
+        CosObj attrs = CosNewDict(doc, false, 1);
+        CosDictPutKeyString(page.pageObj(), "Contents", costest::stream(doc, c.content, attrs));
+        RecordingParse parse;
+        ASSERT_TRUE(run(page, parse).ok) << parse.errorText();
+        const PDFColorState& col = parse.state().color;
+        const PDFCSpace& space = c.fill ? col.fillSpace : col.strokeSpace;
+        EXPECT_EQ(space.kind(), c.kind);
+        EXPECT_EQ(space.components(), c.components);
+        EXPECT_EQ((c.fill ? col.fill : col.stroke)[0], c.first);
+        if (c.pattern) {
+            EXPECT_STREQ(ASAtomGetString(col.fillPattern), c.pattern);
+        }
+        EXPECT_EQ(col.unsetMask & (c.fill ? 1 : 2), 0);
+    }
+}
+
+TEST(PDFParse, SaveStackMatrixAndLimits) {
+    std::string nested;
+    for (int i = 0; i < 21; ++i)
+        nested += "q " + std::to_string(i) + " w ";
+    nested += "1 0 0 1 10 20 cm 2 0 0 2 0 0 cm";
+    ContentPage page(nested);
+    RecordingParse parse;
+    ASSERT_TRUE(run(page, parse).ok);
+    EXPECT_EQ(parse.stateStack().depth, 21);
+    EXPECT_GE(parse.stateStack().capacity(), 22);
+    EXPECT_EQ(parse.stateStack().at(1).line.width, 1);
+    EXPECT_EQ(parse.stateStack().at(21).line.width, 19);
+    const double expected[6] = {2, 0, 0, 2, 10, 20};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(parse.state().matrix[i], expected[i]);
+    // A million saves stop at the depth limit with a code and text.
+    std::string deep;
+    deep.reserve(2000000);
+    for (int i = 0; i < 1000000; ++i)
+        deep += "q\n";
+    ContentPage deepPage(deep);
+    RecordingParse deepParse;
+    const ParseResult r = run(deepPage, deepParse);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.code, 10);
+    EXPECT_EQ(r.text, "q (limit reached)");
+}
+
+TEST(PDFParse, FormsNestUpTo39LevelsAndTheirUsesAreLimited) {
+    // Form k draws form k+1; 45 levels fail at the 40th.
+    ContentPage page("/F0 Do");
+    CosObj xobjects = page.category("XObject");
+    for (int k = 44; k >= 0; --k) {
+        const std::string content = k == 44 ? "0 0 1 1 re f" : "/F" + std::to_string(k + 1) + " Do";
+        CosObj res = CosNewDict(page.cos(), false, 1);
+        CosDictPutKeyString(res, "XObject", xobjects);
+        page.addForm(("F" + std::to_string(k)).c_str(), content, res);
+    }
+    RecordingParse parse;
+    ParseResult r = run(page, parse);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.text, "Number of nested Form XObjects is exceeding the limit of 40");
+    EXPECT_EQ(parse.formLevel(), 0);
+    EXPECT_EQ(parse.stateStack().depth, 0);
+
+    // 30 levels each drawing its child twice: 2^30 uses are cut by the entry limit.
+    ContentPage twice("/G0 Do");
+    CosObj xo2 = twice.category("XObject");
+    for (int k = 29; k >= 0; --k) {
+        const std::string child = "/G" + std::to_string(k + 1) + " Do ";
+        const std::string content = k == 29 ? "0 0 1 1 re f" : child + child;
+        CosObj res = CosNewDict(twice.cos(), false, 1);
+        CosDictPutKeyString(res, "XObject", xo2);
+        twice.addForm(("G" + std::to_string(k)).c_str(), content, res);
+    }
+    RecordingParse bomb;
+    bomb.limits.maxFormEntries = 5000;
+    r = run(twice, bomb);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.text, "Number of Form XObjects drawn is exceeding the limit of 5000");
+}
+
+TEST(PDFParse, FormsClipToTheirBoxUnlessItIsHuge) {
+    ContentPage page("/Fm1 Do /Fm2 Do");
+    page.addForm("Fm1", "0 g", CosNewNull(), "10 20 0 0");
+    page.addForm("Fm2", "0 g", CosNewNull(), "0 0 40000 10");
+    RecordingParse parse;
+    ASSERT_TRUE(run(page, parse).ok) << parse.errorText();
+    ASSERT_EQ(parse.events.size(), 3u);
+    EXPECT_EQ(parse.events[0], "form /Fm1");
+    EXPECT_EQ(parse.events[1], "path 16 k6 0 0 10 20");
+    EXPECT_EQ(parse.events[2], "form /Fm2");
+}
+
+TEST(PDFParse, ContentsArraysAndPostScriptStreams) {
+    ContentPage page("");
+    CosDoc doc = page.cos();
+    CosObj attrs = CosNewDict(doc, false, 1);
+    CosObj a = CosNewArray(doc, false, 3);
+    CosArrayInsert(a, 0, costest::stream(doc, "0 0 m", attrs));
+    CosArrayInsert(a, 1, CosNewNull());
+    CosArrayInsert(a, 2, costest::stream(doc, " 5 5 l S", CosNewDict(doc, false, 1)));
+    RecordingParse parse;
+    ASSERT_TRUE(parse.setPage(page.page()));
+    EXPECT_TRUE(parse.parseContents(a));
+    ASSERT_EQ(parse.events.size(), 1u);
+    EXPECT_EQ(parse.events[0], "path 2 k0 k1 0 0 5 5");
+    CosArrayInsert(a, 1, costest::integer(doc, 3));
+    EXPECT_FALSE(parse.parseContents(a));
+    CosObj ps = costest::stream(doc, "this is not content {", CosNewDict(doc, false, 1));
+    CosDictPutKeyString(CosStreamDict(ps), "Subtype2", costest::name(doc, "PS"));
+    EXPECT_TRUE(parse.parseContents(ps));
+    EXPECT_FALSE(parse.parseContents(costest::integer(doc, 1)));
+}
+
+TEST(PDFParse, InlineImagesStringsAndHexStrings) {
+    ContentPage page("BI /W 2 /H 2 /BPC 8 /CS /G ID \x01\x02\x03\x04 EI "
+                     "BI /W 4 /H 1 /BPC 8 /CS /G /F /AHx ID 01020304> EI "
+                     "BI /W 4 /H 4 /BPC 8 /CS /G ID \x01\x02 EI");
+    RecordingParse parse;
+    ParseResult r = run(page, parse);
+    EXPECT_FALSE(r.ok);
+    ASSERT_EQ(parse.events.size(), 2u);
+    EXPECT_EQ(parse.events[0], "inline 4");
+    EXPECT_EQ(parse.events[1], "inline 4");
+    EXPECT_EQ(r.code, 10);
+    RecordingParse tolerant;
+    tolerant.tolerateShortInlineImages = true;
+    EXPECT_TRUE(run(page, tolerant).ok);
+    // Hexadecimal strings keep their kind through the operand list.
+    ContentPage marks("/Tag <</Name <4142>>> BDC (lit) <4344> 2 /Nm PS EMC");
+    RecordingParse markParse;
+    run(marks, markParse);
+    EXPECT_EQ(markParse.errorCode(), 10);
+    EXPECT_NE(std::string(markParse.errorText()).find("(lit) <4344> 2 /Nm PS"), std::string::npos);
+}
+
+TEST(PDFParse, TruncatedAndDamagedStreamsStopCleanly) {
+    const char* contents[] = {"0 0 m 10 10 l S (unterminated", "q 1 0 0 1 0 0 cm Q <ab", "[1 2",
+                              "BI /W 100 /H 100 /BPC 8 /CS /G ID \x01\x02"};
+    for (const char* c : contents) {
+        SCOPED_TRACE(c);
+        ContentPage page(c);
+        RecordingParse parse;
+        const ParseResult r = run(page, parse);
+        if (!r.ok) {
+            EXPECT_NE(r.code, 0);
+        }
+    }
+}

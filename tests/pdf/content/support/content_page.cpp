@@ -1,0 +1,106 @@
+#include "pdf/content/support/content_page.h"
+
+#include <sstream>
+
+namespace contenttest {
+
+ContentPage::ContentPage(const std::string& content) : doc_(1) {
+    page_ = PDDocAcquirePage(doc_.pd(), 0);
+    pageObj_ = PDPageGetCosObj(page_);
+    resources_ = CosNewDict(doc_.cos(), true, 4);
+    CosDictPutKeyString(pageObj_, "Resources", resources_);
+    CosObj attrs = CosNewDict(doc_.cos(), false, 1);
+    CosDictPutKeyString(pageObj_, "Contents", costest::stream(doc_.cos(), content, attrs));
+}
+
+ContentPage::~ContentPage() {
+    PDPageRelease(page_);
+}
+
+CosObj ContentPage::contents() const {
+    return CosDictGetKeyString(pageObj_, "Contents");
+}
+
+CosObj ContentPage::category(const char* name) {
+    CosObj d = CosDictGetKeyString(resources_, name);
+    if (CosObjGetType(d) != CosDict) {
+        d = CosNewDict(doc_.cos(), false, 4);
+        CosDictPutKeyString(resources_, name, d);
+    }
+    return d;
+}
+
+CosObj ContentPage::numbers(const char* text) {
+    std::istringstream in(text);
+    CosObj a = CosNewArray(doc_.cos(), false, 6);
+    double v;
+    int i = 0;
+    while (in >> v)
+        CosArrayInsert(a, i++, CosNewDouble(doc_.cos(), false, v));
+    return a;
+}
+
+CosObj ContentPage::addForm(const char* name, const std::string& content, CosObj resources,
+                            const char* bbox) {
+    CosDoc doc = doc_.cos();
+    CosObj attrs = CosNewDict(doc, false, 4);
+    CosDictPutKeyString(attrs, "Type", costest::name(doc, "XObject"));
+    CosDictPutKeyString(attrs, "Subtype", costest::name(doc, "Form"));
+    CosDictPutKeyString(attrs, "BBox", numbers(bbox));
+    if (CosObjGetType(resources) == CosDict)
+        CosDictPutKeyString(attrs, "Resources", resources);
+    CosObj form = costest::stream(doc, content, attrs);
+    CosDictPutKeyString(category("XObject"), name, form);
+    return form;
+}
+
+bool RecordingParse::endPath(ASInt32 flags) {
+    std::ostringstream s;
+    s << "path " << flags;
+    for (int i = 0; i < segmentCount(); ++i)
+        s << " k" << segmentKinds()[i];
+    for (int i = 0; i < coordinateCount(); ++i)
+        s << " " << coordinates()[i];
+    events.push_back(s.str());
+    return PDFParse::endPath(flags);
+}
+
+bool RecordingParse::show(const unsigned char* bytes, int length) {
+    events.push_back("show " + std::string(reinterpret_cast<const char*>(bytes), length));
+    return PDFParse::show(bytes, length);
+}
+
+bool RecordingParse::XForm(const char* name, CosObj form) {
+    events.push_back(std::string("form ") + name);
+    if (!enterForms)
+        return true;
+    bool ok = beginForm(name, form, true) && parseContents(form);
+    return endForm() && ok;
+}
+
+bool RecordingParse::XImage(const char* name, CosObj) {
+    events.push_back(std::string("image ") + name);
+    return true;
+}
+
+bool RecordingParse::inlineImage() {
+    events.push_back("inline " + std::to_string(inlineDataLength()));
+    return true;
+}
+
+bool RecordingParse::beginMarked(bool props) {
+    events.push_back(props ? "BDC" : "BMC");
+    return true;
+}
+
+bool RecordingParse::endMarked() {
+    events.push_back("EMC");
+    return true;
+}
+
+bool RecordingParse::postScript(const char* bytes, int length) {
+    events.push_back("PS " + std::string(bytes, length));
+    return true;
+}
+
+} // namespace contenttest

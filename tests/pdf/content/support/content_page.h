@@ -1,0 +1,58 @@
+// Test pages with given content: a page whose Contents, Resources and forms are built from
+// text, and a walker that records what the interpreter hands to its virtual operations.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pdf/content/pdf_parse.h"
+#include "pdf/cos/support/cos_host.h"
+
+namespace contenttest {
+
+// The page of a one-page document with the content as its Contents (a stream, no filter) and a
+// Resources dictionary of its own.
+class ContentPage {
+public:
+    explicit ContentPage(const std::string& content);
+    ~ContentPage();
+    ContentPage(const ContentPage&) = delete;
+    ContentPage& operator=(const ContentPage&) = delete;
+
+    CosDoc cos() const { return doc_.cos(); }
+    PDDoc pd() const { return doc_.pd(); }
+    PDPage page() const { return page_; }
+    CosObj pageObj() const { return pageObj_; }
+    CosObj resources() const { return resources_; }
+    CosObj contents() const;
+    // A sub-dictionary of the resources (made when missing).
+    CosObj category(const char* name);
+    // A form XObject with the content entered under the name into the XObject resources.
+    CosObj addForm(const char* name, const std::string& content, CosObj resources = CosNewNull(),
+                   const char* bbox = "0 0 100 100");
+    // Number objects from text ("0 0 100 100").
+    CosObj numbers(const char* text);
+
+private:
+    costest::TestDoc doc_;
+    PDPage page_;
+    CosObj pageObj_;
+    CosObj resources_;
+};
+
+// Records the events of a parse as text lines ("path 4 ...", "q", "Q", ...).
+class RecordingParse : public PDFParse {
+public:
+    bool endPath(ASInt32 flags) override;
+    bool show(const unsigned char* bytes, int length) override;
+    bool XForm(const char* name, CosObj form) override;
+    bool XImage(const char* name, CosObj image) override;
+    bool inlineImage() override;
+    bool beginMarked(bool props) override;
+    bool endMarked() override;
+    bool postScript(const char* bytes, int length) override;
+    bool enterForms = true;
+    std::vector<std::string> events;
+};
+
+} // namespace contenttest
