@@ -9,6 +9,8 @@
 #include <xercesc/framework/Wrapper4InputSource.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include <algorithm>
+
 namespace JDF {
 
 using namespace xercesc;
@@ -57,6 +59,54 @@ void setIf(DOMConfiguration* cfg, const XMLCh* name, T value) {
         cfg->setParameter(name, value);
 }
 
+// The deepest element nesting of the text, counting no further than limit + 1. Comments, CDATA
+// sections, processing instructions and declarations are skipped; quoted attribute values may
+// hold '>'. Malformed text is left to the parser proper.
+std::size_t elementDepth(std::string_view xml, std::size_t limit) {
+    std::size_t depth = 0, deepest = 0;
+    auto skipPast = [&](std::size_t from, std::string_view end) {
+        std::size_t e = xml.find(end, from);
+        return e == std::string_view::npos ? xml.size() : e + end.size();
+    };
+    for (std::size_t p = xml.find('<'); p < xml.size(); p = xml.find('<', p)) {
+        std::string_view rest = xml.substr(p);
+        if (rest.starts_with("<!--")) {
+            p = skipPast(p + 4, "-->");
+        } else if (rest.starts_with("<![CDATA[")) {
+            p = skipPast(p + 9, "]]>");
+        } else if (rest.starts_with("<?")) {
+            p = skipPast(p + 2, "?>");
+        } else if (rest.starts_with("<!")) {
+            p = skipPast(p + 2, ">");
+        } else if (rest.starts_with("</")) {
+            if (depth > 0)
+                --depth;
+            p = skipPast(p + 2, ">");
+        } else {
+            char quote = 0;
+            std::size_t q = p + 1;
+            for (; q < xml.size(); ++q) {
+                const char c = xml[q];
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            if (q >= xml.size() || xml[q - 1] != '/') {
+                deepest = std::max(deepest, ++depth);
+                if (deepest > limit)
+                    return deepest;
+            }
+            p = q + 1;
+        }
+    }
+    return deepest;
+}
+
 } // namespace
 
 JDFParser::JDFParser() {
@@ -69,6 +119,9 @@ JDFDoc JDFParser::ParseString(std::string_view xml) const {
     if (xml.size() > m_maxBytes)
         throw ParseException("document larger than " +
                              WString::valueOf(static_cast<long long>(m_maxBytes)) + " bytes");
+    if (m_maxDepth > 0 && elementDepth(xml, m_maxDepth) > m_maxDepth)
+        throw ParseException("elements nested deeper than " +
+                             WString::valueOf(static_cast<long long>(m_maxDepth)) + " levels");
     DOMImplementation* impl = DOMImplementationRegistry::getDOMImplementation(u"LS");
     DOMLSParser* parser = impl->createLSParser(DOMImplementationLS::MODE_SYNCHRONOUS, nullptr);
     CollectingErrorHandler errors;

@@ -24,6 +24,9 @@ public:
     bool m_doNamespaces = true;
     // Largest input accepted, in bytes.
     std::size_t m_maxBytes = 64u << 20;
+    // Deepest element nesting accepted (0: no limit). Checked by a linear scan before the DOM
+    // is built, so a deeply nested input costs no more than reading it.
+    std::size_t m_maxDepth = 0;
 
     JDFDoc Parse(InputStream& in) const;
     JDFDoc ParseString(std::string_view xml) const;

@@ -269,6 +269,46 @@ std::unique_ptr<MIMEMessage> MIMEParser::parse(InputStream& in) const {
     return msg;
 }
 
+std::unique_ptr<MIMEMessage> MIMEParser::parse(InputStream& in, const WString& contentType) const {
+    ContentType ct = ContentType::parse(contentType);
+    if (!ct.type.equalsIgnoreCase("multipart"))
+        throw ParseException("not a multipart content type: " + contentType);
+    const std::string boundary = ct.param("boundary").getUTF8();
+    if (boundary.empty())
+        throw ParseException("multipart content type without boundary");
+    std::vector<char> bytes = readAll(in, m_maxBytes);
+    std::string_view data(bytes.data(), bytes.size());
+    auto skipBlankLines = [&] {
+        std::size_t p = data.find_first_not_of("\r\n");
+        data = data.substr(p == std::string_view::npos ? data.size() : p);
+    };
+    skipBlankLines();
+    auto msg = std::make_unique<MIMEMessage>();
+    // A message written whole (MIME-Version, Content-Type) may repeat its header fields before
+    // the first boundary; they must name the same boundary.
+    if (!data.starts_with("--")) {
+        MessageHeader h;
+        std::size_t used = h.parseHeader(data.data(), data.size());
+        if (looksLikeHeader(h)) {
+            bool hasType = false;
+            ContentType own = ContentType::parse(h.findValue("Content-Type", &hasType));
+            if (hasType && own.param("boundary").getUTF8() != boundary)
+                throw ParseException("multipart body names another boundary than its header");
+            msg->headers() = h;
+            data = data.substr(used);
+            skipBlankLines();
+        }
+    }
+    if (findDelimiter(data, "--" + boundary, 0) != 0)
+        throw ParseException("multipart body does not start with the boundary its header names");
+    auto multi = std::make_unique<MIMEMultiPart>(ct.subtype.empty() ? WString("related")
+                                                                    : ct.subtype.toLowerCase());
+    multi->setBoundary(WString(boundary));
+    parseMultipart(data, boundary, *multi, 0);
+    msg->setBody(std::move(multi));
+    return msg;
+}
+
 void MIMEWriter::write(const MIMEMessage& message, OutputStream& out) {
     const MIMEBodyPart* body = message.getBody();
     if (!body)

@@ -28,6 +28,12 @@ public:
     // Null when the input is not a MIME message (nothing but white space, or neither header
     // fields nor a boundary line).
     std::unique_ptr<MIMEMessage> parse(InputStream& in) const;
+    // Reads a multipart body whose header came apart from it (an HTTP request's): the boundary
+    // is the one contentType names, and the body must start with that boundary's line (blank
+    // lines, and header fields of the message that name the same boundary, before it aside).
+    // Throws ParseException when contentType is not multipart, names no boundary, or the body
+    // does not start with it.
+    std::unique_ptr<MIMEMessage> parse(InputStream& in, const WString& contentType) const;
 };
 
 class MIMEWriter {

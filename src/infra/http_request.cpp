@@ -115,17 +115,16 @@ int HttpRequest::checkBody() const {
     return 0;
 }
 
-const JDF::WString& HttpRequest::getBody() {
+void HttpRequest::readBodyBytes() {
     if (bodyRead_)
-        return body_;
+        return;
     bodyRead_ = true;
-    body_.clear();
     bodyBytes_.clear();
     JDF::WString v;
     long long length = getHeader("Content-Length", v) ? v.toLongLong() : -1;
     if (length < 1) {
         DBG_TRACE(DBG::LEVEL_WARNING, kGetBody, "content length header field missing!");
-        return body_;
+        return;
     }
     if (checkBody() != 0) {
         failedStatus_ = checkBody();
@@ -148,14 +147,31 @@ const JDF::WString& HttpRequest::getBody() {
                         e.getMessage().getWide());
     }
     bodyBytes_ = std::move(buf);
-    body_ = JDF::WString::fromBytes(bodyBytes_.data(), bodyBytes_.size());
+}
+
+const JDF::WString& HttpRequest::getBody() {
+    if (bodyText_)
+        return body_;
+    readBodyBytes();
+    if (bodyStream_) {
+        // The bytes went to the stream; read them back without moving it.
+        bodyStream_->mark(0x7FFFFFFFFFFFLL);
+        std::vector<char> bytes = JDF::readAll(*bodyStream_);
+        bodyStream_->reset();
+        body_ = JDF::WString::fromBytes(bytes.data(), bytes.size());
+    } else {
+        body_ = JDF::WString::fromBytes(bodyBytes_.data(), bodyBytes_.size());
+    }
+    bodyText_ = true;
     return body_;
 }
 
 JDF::InputStream& HttpRequest::getBodyStream() {
     if (!bodyStream_) {
-        getBody();
-        bodyStream_ = std::make_unique<JDF::ByteArrayInputStream>(bodyBytes_);
+        readBodyBytes();
+        // The stream takes the bytes over: a request holds its body once.
+        bodyStream_ = std::make_unique<JDF::ByteArrayInputStream>(std::move(bodyBytes_));
+        bodyBytes_.clear();
     }
     return *bodyStream_;
 }

@@ -54,7 +54,8 @@ public:
     int checkBody() const;
     // Reads the body once (one character per byte); throws HttpServerException.
     const JDF::WString& getBody();
-    // A stream over the body bytes, made on first call and owned by the request.
+    // A stream over the body bytes, made on first call and owned by the request; it holds the
+    // only copy of the bytes.
     JDF::InputStream& getBodyStream();
 
     // The status to answer a request whose reading failed: 400 (malformed line or header),
@@ -63,6 +64,7 @@ public:
 
 private:
     void readLine(std::u16string& line, bool firstLine);
+    void readBodyBytes();
     void readFirstLine(std::u16string& line);
 
     JDF::InputStream& input_;
@@ -72,6 +74,7 @@ private:
     JDF::WString method_;
     JDF::WString uri_;
     bool bodyRead_ = false;
+    bool bodyText_ = false;
     std::unique_ptr<JDF::ByteArrayInputStream> bodyStream_;
     JDF::WString body_;
     std::vector<char> bodyBytes_;

@@ -34,6 +34,13 @@ struct HttpServerSettings {
     int acceptTimeoutMs = 30000;
     // A connection that stays silent this long is closed.
     int readTimeoutMs = 30000;
+    // A request's head, and then its body, must arrive within this time each, so a peer that
+    // trickles bytes cannot hold a worker; the head's deadline runs from the wait for it.
+    // Missing it is answered 408 and closes the connection.
+    int requestTimeoutMs = 30000;
+    // No connection is served longer than this; a kept-alive one closes after the answer that
+    // passes it.
+    int connectionTimeoutMs = 300000;
 };
 
 class HttpServer {

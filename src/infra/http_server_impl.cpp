@@ -6,7 +6,9 @@
 
 #include "jdf/exception.h"
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 
 namespace KJDF {
 
@@ -50,6 +52,69 @@ void lingerAndClose(JDF::Socket& socket, int perReadMs, std::chrono::millisecond
 }
 
 } // namespace
+
+// The connection's input: buffered (one system call per buffer, not per byte), with a deadline
+// past which every read throws, whatever the peer trickles.
+class DeadlineInputStream : public JDF::InputStream {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    DeadlineInputStream(JDF::Socket& socket, int readTimeoutMs)
+        : socket_(socket), readTimeoutMs_(readTimeoutMs) {}
+
+    void setDeadline(Clock::time_point deadline) { deadline_ = deadline; }
+    bool missedDeadline() const { return missed_; }
+
+    using InputStream::read;
+    long read(char* buf, long len) override {
+        if (len <= 0)
+            return 0;
+        if (pos_ == end_ && !fill())
+            return -1;
+        const long n = std::min<long>(len, static_cast<long>(end_ - pos_));
+        std::copy(buffer_ + pos_, buffer_ + pos_ + n, buf);
+        pos_ += static_cast<std::size_t>(n);
+        return n;
+    }
+    long long available() override { return static_cast<long long>(end_ - pos_); }
+
+private:
+    bool fill() {
+        const auto now = Clock::now();
+        const long long left =
+            deadline_ == Clock::time_point::max()
+                ? LLONG_MAX
+                : std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - now).count();
+        if (left <= 0) {
+            missed_ = true;
+            throw JDF::InterruptedIOException("Request timed out");
+        }
+        const bool deadlineFirst = readTimeoutMs_ <= 0 || left < readTimeoutMs_;
+        socket_.setSoTimeout(deadlineFirst ? static_cast<int>(left) : readTimeoutMs_);
+        long n;
+        try {
+            n = socket_.recv(buffer_, sizeof buffer_);
+        } catch (const JDF::InterruptedIOException&) {
+            if (!deadlineFirst)
+                throw;
+            missed_ = true;
+            throw JDF::InterruptedIOException("Request timed out");
+        }
+        if (n < 0)
+            return false;
+        pos_ = 0;
+        end_ = static_cast<std::size_t>(n);
+        return true;
+    }
+
+    JDF::Socket& socket_;
+    int readTimeoutMs_;
+    Clock::time_point deadline_ = Clock::time_point::max();
+    bool missed_ = false;
+    char buffer_[8192];
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+};
 
 HttpServerImpl::HttpServerImpl(HttpServer& server, int port, int backlog)
     : server_(server), pool_(server.getSettings().maxWorkers), backlog_(backlog), port_(port) {
@@ -180,7 +245,8 @@ void HttpServerImpl::shutdown() {
 }
 
 HttpServerConnection::HttpServerConnection(HttpServer& server, std::unique_ptr<JDF::Socket> socket)
-    : server_(server), socket_(std::move(socket)) {
+    : server_(server), socket_(std::move(socket)),
+      input_(std::make_unique<DeadlineInputStream>(*socket_, server.getSettings().readTimeoutMs)) {
     socket_->setSoTimeout(server.getSettings().readTimeoutMs);
 }
 
@@ -217,13 +283,22 @@ void HttpServerConnection::doWork() {
     JDF::WString address = getInetAddress();
     DBG_TRACE(DBG::LEVEL_DEBUG, kDoWork, "HTTP connect received from '" << address << "'");
     const HttpServerSettings& settings = server_.getSettings();
-    JDF::InputStream& in = socket_->getInputStream();
+    DeadlineInputStream& in = *input_;
     JDF::OutputStream& out = socket_->getOutputStream();
     std::unique_ptr<HttpRequest> request;
+    using Clock = DeadlineInputStream::Clock;
+    const auto closeBy = Clock::now() + std::chrono::milliseconds(settings.connectionTimeoutMs);
+    // The earlier of the request's own deadline and the connection's.
+    auto deadline = [&] {
+        return std::min(closeBy,
+                        Clock::now() + std::chrono::milliseconds(settings.requestTimeoutMs));
+    };
     try {
         for (;;) {
             request = std::make_unique<HttpRequest>(in, settings.limits);
+            in.setDeadline(deadline());
             request->read();
+            in.setDeadline(deadline());
             keepAlive = server_.isKeepAlive() && request->isKeepAlive();
             HttpResponse response(request->getVersion(), out);
             DBG_TRACE(DBG::LEVEL_DEBUG, kDoWork,
@@ -235,11 +310,15 @@ void HttpServerConnection::doWork() {
                 response.setStatus(refused);
             else
                 server_.handleRequest(*request, response);
+            if (in.missedDeadline()) {
+                response.setStatus(408);
+                keepAlive = false;
+            }
             keepAlive = keepAlive && response.getStatus() == 200;
             response.setKeepAlive(keepAlive);
             response.write();
             served = true;
-            if (!keepAlive || stopFlag)
+            if (!keepAlive || stopFlag || Clock::now() >= closeBy)
                 break;
             request.reset();
         }
@@ -250,15 +329,16 @@ void HttpServerConnection::doWork() {
                           << (served ? "true" : "false"));
         } else {
             DBG_TRACE(DBG::LEVEL_ERROR, kDoWork, e.getMessage());
-            // A malformed or oversized request is answered with its status; the connection
-            // closes afterwards.
-            if (request && request->failedStatus() != 0) {
+            // A malformed, oversized or late request is answered with its status; the
+            // connection closes afterwards.
+            const int status = in.missedDeadline() ? 408 : (request ? request->failedStatus() : 0);
+            if (request && status != 0) {
                 try {
                     JDF::WString version = request->getVersion() == "HTTP/1.0"
                                                ? JDF::WString("HTTP/1.0")
                                                : JDF::WString("HTTP/1.1");
                     HttpResponse answer(version, out);
-                    answer.setStatus(request->failedStatus());
+                    answer.setStatus(status);
                     answer.write();
                 } catch (const JDF::Exception&) {
                 }

@@ -54,6 +54,7 @@ public:
 private:
     HttpServer& server_;
     std::unique_ptr<JDF::Socket> socket_;
+    std::unique_ptr<class DeadlineInputStream> input_;
 };
 
 } // namespace KJDF

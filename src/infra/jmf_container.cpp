@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <openssl/evp.h>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace KJDF {
@@ -30,6 +32,8 @@ JDF::WString& extensionNs() {
     return ns;
 }
 std::atomic<bool> verifyOnRead{true};
+std::atomic<std::size_t> maxDepth{256};
+std::atomic<std::size_t> maxBytes{16u << 20};
 std::atomic<bool> failDigest{false};
 
 // Bytes left in the stream, counted without consuming them; -1 when the stream cannot tell.
@@ -40,6 +44,43 @@ long long bytesLeft(JDF::InputStream& in) {
     long long n = in.skip(0x7FFFFFFFFFFFLL);
     in.reset();
     return n;
+}
+
+// The document's prolog and root start tag, closed so that it parses alone; empty when the
+// text has no complete start tag.
+std::string rootStartTag(std::string_view xml) {
+    std::size_t p = 0;
+    for (;;) {
+        p = xml.find('<', p);
+        if (p == std::string_view::npos || p + 1 >= xml.size())
+            return std::string();
+        if (xml[p + 1] != '?' && xml[p + 1] != '!')
+            break;
+        const std::string_view end = xml.substr(p, 4) == "<!--" ? "-->" : ">";
+        p = xml.find(end, p + 2);
+        if (p == std::string_view::npos)
+            return std::string();
+    }
+    std::size_t q = p + 1;
+    char quote = 0;
+    for (; q < xml.size(); ++q) {
+        const char c = xml[q];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            break;
+        }
+    }
+    if (q >= xml.size())
+        return std::string();
+    std::string head(xml.substr(0, q + 1));
+    if (xml[q - 1] == '/')
+        return head;
+    std::size_t nameEnd = xml.find_first_of(" \t\r\n/>", p + 1);
+    return head + "</" + std::string(xml.substr(p + 1, nameEnd - p - 1)) + ">";
 }
 
 } // namespace
@@ -66,6 +107,18 @@ bool JMFSettings::verifyAuthenticationOnRead() {
 void JMFSettings::setVerifyAuthenticationOnRead(bool on) {
     verifyOnRead.store(on);
 }
+std::size_t JMFSettings::maxElementDepth() {
+    return maxDepth.load();
+}
+void JMFSettings::setMaxElementDepth(std::size_t depth) {
+    maxDepth.store(depth);
+}
+std::size_t JMFSettings::maxDocumentBytes() {
+    return maxBytes.load();
+}
+void JMFSettings::setMaxDocumentBytes(std::size_t bytes) {
+    maxBytes.store(bytes);
+}
 
 JMFContainerBase::JMFContainerBase(const JDF::KElement& root) : JDF::JDFJMF(root.GetDOMElement()) {}
 
@@ -80,6 +133,14 @@ bool JMFContainerBase::isMultipartType(const JDF::WString& contentType) {
     JDF::WString media =
         semi < 0 ? contentType : contentType.substring(0, static_cast<std::size_t>(semi));
     return media.equalsIgnoreCase(kMultipartRelated);
+}
+
+bool JMFContainerBase::isAcceptedContentType(const JDF::WString& contentType) {
+    long semi = contentType.indexOf(u';');
+    JDF::WString media =
+        (semi < 0 ? contentType : contentType.substring(0, static_cast<std::size_t>(semi))).trim();
+    return media.equalsIgnoreCase(kJMFContentType) || media.equalsIgnoreCase("text/xml") ||
+           media.equalsIgnoreCase("application/xml") || media.equalsIgnoreCase(kMultipartRelated);
 }
 
 void JMFContainerBase::failDigestForTesting(bool fail) {
@@ -146,9 +207,33 @@ std::shared_ptr<JMFContainer> JMFContainer::readPlain(JDF::InputStream& in) {
     parser.m_validate = false;
     parser.m_eraseEmpty = true;
     parser.m_doNamespaces = true;
+    parser.m_maxDepth = JMFSettings::maxElementDepth();
+    const std::size_t limit = JMFSettings::maxDocumentBytes();
+    std::vector<char> bytes;
+    try {
+        bytes = JDF::readAll(in, limit);
+    } catch (const JDF::IOException& e) {
+        // Also the answer to a document over the limit ("stream exceeds ... bytes").
+        throw JMFTransferException("JMF could not be read: " + e.getMessage());
+    }
+    const std::string_view text(bytes.data(), bytes.size());
+    // The stamp covers only the root's attributes: a wrong one is refused before the document
+    // is built.
+    if (JMFSettings::verifyAuthenticationOnRead()) {
+        const std::string head = rootStartTag(text);
+        if (!head.empty()) {
+            JDF::JDFDoc root;
+            try {
+                root = parser.ParseString(head);
+            } catch (const JDF::ParseException&) {
+            }
+            if (!root.GetJMFRoot().isNull() && !checkAuthentication(root.GetJMFRoot()))
+                throw JMFTransferException("Authentication failed while reading JMF");
+        }
+    }
     JDF::JDFDoc doc;
     try {
-        doc = parser.Parse(in);
+        doc = parser.ParseString(text);
     } catch (const JDF::ParseException& e) {
         throw JMFTransferException("JMF is not well-formed XML: " + e.getMessage());
     }
@@ -162,11 +247,15 @@ std::shared_ptr<JMFContainer> JMFContainer::readPlain(JDF::InputStream& in) {
 
 std::shared_ptr<JMFContainer> JMFContainer::read(JDF::InputStream& in,
                                                  const JDF::WString& contentType) {
+    if (!isAcceptedContentType(contentType))
+        throw JMFTransferException("JMF is not read as content type '" + contentType + "'");
     std::shared_ptr<JMFContainer> result;
     if (!isMultipartType(contentType)) {
         result = readPlain(in);
     } else {
-        std::unique_ptr<JDF::MIMEMessage> msg = JDF::MIMEParser().parse(in);
+        JDF::MIMEParser mime;
+        mime.m_maxBytes = JMFSettings::maxDocumentBytes();
+        std::unique_ptr<JDF::MIMEMessage> msg = mime.parse(in, contentType);
         JDF::MIMEMultiPart* multi = msg ? msg->getMultiPart() : nullptr;
         if (!multi || multi->getBodyPartCount() == 0)
             return nullptr;

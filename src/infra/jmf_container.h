@@ -13,6 +13,7 @@
 #include "jdf/output_stream.h"
 #include "jdf/wstring.h"
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,12 @@ public:
     // Incoming JMF whose stamp does not match is refused; on by default.
     static bool verifyAuthenticationOnRead();
     static void setVerifyAuthenticationOnRead(bool on);
+    // Deepest element nesting read from outside; 256 by default.
+    static std::size_t maxElementDepth();
+    static void setMaxElementDepth(std::size_t depth);
+    // Most bytes of JMF (or of a package) read from outside; 16 MiB by default.
+    static std::size_t maxDocumentBytes();
+    static void setMaxDocumentBytes(std::size_t bytes);
 };
 
 struct Attachment {
@@ -49,6 +56,12 @@ class JMFContainerBase : public JDF::JDFJMF {
 public:
     static constexpr const char* kMultipartRelated = "multipart/related";
     static constexpr const char* kJMFContentType = "application/vnd.cip4-jmf+xml";
+
+    // JMF is read only as its own media type, as XML (text/xml, application/xml) or as a
+    // multipart/related package (parameters aside, any letter case). None of these is a type a
+    // web page may post across origins without asking first, and the server grants no such
+    // request.
+    static bool isAcceptedContentType(const JDF::WString& contentType);
 
     explicit JMFContainerBase(const JDF::KElement& root);
     JMFContainerBase(const JMFContainerBase&) = delete;
@@ -88,11 +101,14 @@ protected:
 
 class JMFContainer : public JMFContainerBase {
 public:
-    // Reads a package when the content type is multipart/related (any parameters), else a
-    // plain JMF document. Null when a package holds no MIME message or no parts. Throws
-    // JMFTransferException for input that is not XML with a JMF root, a failed authentication
-    // (with the setting on) or a part whose content-length is wrong; the MIME layer's
-    // IOException and ParseException pass.
+    // contentType is the whole "Content-Type" value, parameters included. Reads a package when
+    // it is multipart/related (its boundary parameter names the boundary), else a plain JMF
+    // document. Null when a package holds no
+    // parts. Throws JMFTransferException for a content type that is not accepted, input that is
+    // not XML with a JMF root, elements nested deeper or a document larger than the settings
+    // allow, a failed authentication (with the setting on; checked on the root's start tag
+    // before the whole document is parsed) or a part whose content-length is wrong; the MIME
+    // layer's IOException and ParseException pass.
     static std::shared_ptr<JMFContainer> read(JDF::InputStream& in,
                                               const JDF::WString& contentType);
     // A container over a new, empty JMF document.

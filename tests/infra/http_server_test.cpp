@@ -28,7 +28,10 @@ public:
     void handlePOSTRequest(HttpRequest& rq, HttpResponse& rs) override {
         std::shared_ptr<JMFContainer> in;
         try {
-            in = JMFContainer::read(rq.getBodyStream(), rq.getContentType());
+            // The whole field: a package's boundary is one of its parameters.
+            WString type;
+            rq.getHeader("Content-Type", type);
+            in = JMFContainer::read(rq.getBodyStream(), type);
         } catch (const JDF::Exception& e) {
             rs.setStatus(400);
             rs.setHeader("Content-Type", "text/plain");
@@ -129,7 +132,7 @@ TEST(HttpServer, AnswersJmfAndPackagesSentWithCurl) {
          (dir / "answer.mime").string()});
     EXPECT_EQ(py.out, "True 2 <ticket>\n");
     JDF::ByteArrayInputStream multiIn(multi.body.data(), multi.body.size());
-    auto back = JMFContainer::read(multiIn, "multipart/related");
+    auto back = JMFContainer::read(multiIn, WString(type));
     ASSERT_TRUE(back);
     ASSERT_EQ(back->GetMessages().size(), 1u);
     EXPECT_EQ(back->GetMessages()[0].GetAttribute("refID"), WString("s7"));
@@ -238,7 +241,8 @@ TEST(HttpServer, CapsItsWorkers) {
     // The first connection holds the only worker while it waits for its next request.
     const std::string good = stampedJMF("<Query ID=\"c\" Type=\"Status\"/>");
     JDF::Socket held(JDF::InetAddress::getLoopbackAddress(), port);
-    held.getOutputStream().write("POST / HTTP/1.1\r\nConnection: Keep-Alive\r\nContent-Length: " +
+    held.getOutputStream().write("POST / HTTP/1.1\r\nConnection: Keep-Alive\r\n"
+                                 "Content-Type: text/xml\r\nContent-Length: " +
                                  std::to_string(good.size()) + "\r\n\r\n" + good);
     JDF::BufferedInputStream in(held.getInputStream());
     std::string status;
@@ -329,4 +333,96 @@ TEST(HttpServer, EmptyConnectionsLeaveOnlyDebugRecords) {
     EXPECT_EQ(trace.count(L"ERROR   : "), 0u);
     EXPECT_EQ(trace.count(L"WARNING : "), 0u);
     EXPECT_EQ(trace.count(L"DEBUG   : HTTP connect received from 'localhost/127.0.0.1'"), 1u);
+}
+
+TEST(HttpServer, TricklingClientsMissTheirDeadlineAndARealRequestIsServed) {
+    int port = fptest::freeLoopbackPort();
+    HttpServerSettings settings;
+    // Silence alone would hold these clients for ten minutes; the request deadline ends them.
+    settings.readTimeoutMs = 600000;
+    settings.requestTimeoutMs = 300;
+    JMFServer server(port, false, settings);
+    server.start();
+    std::vector<std::unique_ptr<JDF::Socket>> slow;
+    for (int i = 0; i < 70; ++i) {
+        slow.push_back(std::make_unique<JDF::Socket>(JDF::InetAddress::getLoopbackAddress(), port));
+        // Guards the test against a server that never lets go; the server's deadline is far
+        // shorter.
+        slow.back()->setSoTimeout(120000);
+        slow.back()->getOutputStream().write(std::string_view("POST /jmf HTTP/1.1\r\nX-Slow: 1"));
+    }
+    const std::string good = stampedJMF("<Query ID=\"r\" Type=\"Status\"/>");
+    const std::string post = "POST /jmf HTTP/1.1\r\nContent-Type: application/vnd.cip4-jmf+xml\r\n"
+                             "Content-Length: " +
+                             std::to_string(good.size()) + "\r\n\r\n" + good;
+    int late = 0, busy = 0;
+    std::size_t next = 0;
+    // Busy answers come back until the server lets go of a slow client; each retry waits for
+    // that event, not for a time.
+    std::string answer = fptest::exchange(port, post);
+    while (statusLine(answer) == "HTTP/1.0 503 Service Unavailable") {
+        if (next < slow.size()) {
+            std::vector<char> back = JDF::readAll(slow[next]->getInputStream());
+            const std::string line = statusLine(std::string(back.begin(), back.end()));
+            late += line == "HTTP/1.1 408 Request Timeout";
+            busy += line == "HTTP/1.0 503 Service Unavailable";
+            slow[next++]->close();
+        }
+        answer = fptest::exchange(port, post);
+    }
+    EXPECT_EQ(statusLine(answer), "HTTP/1.1 200 OK");
+    for (; next < slow.size(); ++next) {
+        std::vector<char> back = JDF::readAll(slow[next]->getInputStream());
+        const std::string line = statusLine(std::string(back.begin(), back.end()));
+        late += line == "HTTP/1.1 408 Request Timeout";
+        busy += line == "HTTP/1.0 503 Service Unavailable";
+    }
+    EXPECT_GE(late, settings.maxWorkers); // every worker was taken, then let go
+    EXPECT_EQ(late + busy, 70);
+    server.shutdown();
+}
+
+TEST(HttpServer, RefusesDeepJmfAndForeignContentTypesAndKeepsServing) {
+    int port = fptest::freeLoopbackPort();
+    JMFServer server(port, false);
+    server.start();
+    const std::string good = stampedJMF("<Query ID=\"q\" Type=\"Status\"/>");
+    auto post = [](const std::string& type, const std::string& body) {
+        return "POST /jmf HTTP/1.1\r\nContent-Type: " + type +
+               "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    // 1 MiB of nested elements under a correctly stamped root.
+    const std::string head = good.substr(0, good.find("<Query"));
+    std::string deep = head;
+    const int levels = (1 << 20) / 7;
+    for (int i = 0; i < levels; ++i)
+        deep += "<a>";
+    for (int i = 0; i < levels; ++i)
+        deep += "</a>";
+    deep += "</JMF>";
+    struct Case {
+        std::string request;
+        const char* status;
+        const char* says;
+    } cases[] = {
+        {post("application/vnd.cip4-jmf+xml", deep), "HTTP/1.1 400 Bad Request",
+         "nested deeper than 256"},
+        {post("application/vnd.cip4-jmf+xml", good), "HTTP/1.1 200 OK", "refID=\"q\""},
+        {post("text/plain", good), "HTTP/1.1 400 Bad Request", "content type 'text/plain'"},
+        {post("application/x-www-form-urlencoded", good), "HTTP/1.1 400 Bad Request",
+         "content type"},
+        {post("text/xml", good), "HTTP/1.1 200 OK", "refID=\"q\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        const std::string answer = fptest::exchange(port, c.request);
+        EXPECT_EQ(statusLine(answer), c.status);
+        EXPECT_NE(answer.find(c.says), std::string::npos) << answer.substr(0, 300);
+        EXPECT_EQ(answer.find("Access-Control-Allow"), std::string::npos);
+    }
+    // A browser's preflight is not granted.
+    EXPECT_EQ(statusLine(fptest::exchange(port, "OPTIONS /jmf HTTP/1.1\r\nOrigin: http://x\r\n"
+                                                "Access-Control-Request-Method: POST\r\n\r\n")),
+              "HTTP/1.1 400 Bad Request");
+    server.shutdown();
 }

@@ -155,7 +155,8 @@ TEST(JMFContainer, ReadsPackagesWithAttachments) {
         "--B\r\nContent-Type: application/vnd.cip4-jdf+xml\r\nContent-ID: b\r\n"
         "content-length: 0\r\n\r\nsecond\r\n"
         "--B\r\nContent-Type: application/x\r\nContent-ID: a\r\n\r\nthird\r\n--B--\r\n";
-    for (const char* type : {"multipart/related", "Multipart/Related; boundary=B; type=x"}) {
+    for (const char* type :
+         {"multipart/related; boundary=B", "Multipart/Related; boundary=B; type=x"}) {
         SCOPED_TRACE(type);
         auto c = readText(pkg, type);
         ASSERT_TRUE(c);
@@ -170,13 +171,21 @@ TEST(JMFContainer, ReadsPackagesWithAttachments) {
     }
     // A blank before ';' is not the package form: the text is read as (non-)XML.
     EXPECT_THROW(readText(pkg, "multipart/related ;boundary=B"), JMFTransferException);
-    EXPECT_FALSE(readText("", "multipart/related"));
-    EXPECT_FALSE(readText("plain words", "multipart/related"));
+    // The header names the boundary; a body that does not start with it is refused.
+    for (const char* type : {"multipart/related", "multipart/related; boundary=C"}) {
+        SCOPED_TRACE(type);
+        EXPECT_THROW(readText(pkg, type), JDF::ParseException);
+        EXPECT_THROW(readText("", type), JDF::ParseException);
+        EXPECT_THROW(readText("plain words", type), JDF::ParseException);
+    }
+    EXPECT_THROW(readText("preamble\r\n" + pkg, "multipart/related; boundary=B"),
+                 JDF::ParseException);
+    EXPECT_TRUE(readText("\r\n" + pkg, "multipart/related; boundary=\"B\""));
     std::string wrongLength = "--B\r\n\r\n" + jmf +
                               "\r\n--B\r\nContent-ID: <a>\r\ncontent-length: 10\r\n\r\n"
                               "twelve bytes\r\n--B--\r\n";
     try {
-        readText(wrongLength, "multipart/related");
+        readText(wrongLength, "multipart/related; boundary=B");
         ADD_FAILURE() << "no exception";
     } catch (const JMFTransferException& e) {
         EXPECT_EQ(e.getMessage(), WString("illegal content-length while reading JMF"));
@@ -211,9 +220,91 @@ TEST(JMFContainer, WritesPlainUntilAnAttachmentArrives) {
                {(dir / "pkg").string()});
     EXPECT_EQ(out, "multipart/related\napplication/vnd.cip4-jmf+xml LEADING-JMF binary None\n"
                    "application/vnd.cip4-jdf+xml <att1> binary 19\n");
-    auto again = readText(pkg.toString(), "multipart/related");
+    auto again = readText(pkg.toString(), c->getWrittenContentType());
     ASSERT_TRUE(again);
     ASSERT_EQ(again->getAttachments().size(), 1u);
     std::vector<char> bytes = JDF::readAll(*again->getAttachments().at("att1").stream);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "%PDF-1.4 attachment");
+}
+
+TEST(JMFContainer, ReadsOnlyJmfMediaTypes) {
+    VerifyOn verify;
+    const std::string jmf = stampedJMF("Version=\"1.3\"");
+    struct Case {
+        const char* type;
+        bool accepted;
+    } cases[] = {
+        {"application/vnd.cip4-jmf+xml", true},
+        {"Application/VND.CIP4-JMF+XML; charset=UTF-8", true},
+        {"text/xml", true},
+        {"application/xml", true},
+        {"text/plain", false},
+        {"text/plain; charset=utf-8", false},
+        {"application/x-www-form-urlencoded", false},
+        {"multipart/form-data; boundary=B", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(JMFContainerBase::isAcceptedContentType(c.type), c.accepted);
+        if (c.accepted) {
+            EXPECT_TRUE(readText(jmf, c.type));
+        } else {
+            try {
+                readText(jmf, c.type);
+                ADD_FAILURE() << "no exception";
+            } catch (const JMFTransferException& e) {
+                EXPECT_NE(e.getMessage().getUTF8().find("content type"), std::string::npos);
+            }
+        }
+    }
+}
+
+TEST(JMFContainer, RefusesDeepAndLargeDocumentsAndBadStampsBeforeTheParse) {
+    VerifyOn verify;
+    // The stamp covers the root's attributes only, so children can follow the stamped tag.
+    std::string root = stampedJMF("Version=\"1.3\"");
+    const std::size_t open = root.find("<JMF");
+    const std::size_t close = root.find("<Signal");
+    ASSERT_NE(close, std::string::npos);
+    const std::string head = root.substr(0, close);
+    auto nested = [&](int depth) {
+        std::string text = head;
+        for (int i = 0; i < depth; ++i)
+            text += "<a>";
+        for (int i = 0; i < depth; ++i)
+            text += "</a>";
+        return text + "</JMF>";
+    };
+    // The root counts as one level; comments, CDATA and quoted '>' open none.
+    EXPECT_TRUE(readText(nested(255), "text/xml"));
+    EXPECT_TRUE(
+        readText(head + "<!-- <a><a> --><![CDATA[<a><a>]]><b x=\"a>b\"/></JMF>", "text/xml"));
+    const std::size_t megabyte = 1u << 20;
+    struct Bad {
+        std::string text;
+        const char* message;
+    } bad[] = {
+        {nested(256), "nested deeper than 256"},
+        {nested(static_cast<int>(megabyte / 7)), "nested deeper than 256"},
+        {head + std::string(16u << 20, ' ') + "</JMF>", "exceeds"},
+        // A wrong stamp is found before the damaged rest is parsed.
+        {root.substr(0, open) + "<JMF Version=\"1.3\" KVX:Auth=\"1000x\" xmlns:KVX=\"urn:k\">" +
+             "<a><b></a>",
+         "Authentication failed"},
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.message);
+        try {
+            readText(b.text, "application/vnd.cip4-jmf+xml");
+            ADD_FAILURE() << "no exception";
+        } catch (const JMFTransferException& e) {
+            EXPECT_NE(e.getMessage().getUTF8().find(b.message), std::string::npos)
+                << e.getMessage();
+        }
+    }
+    JMFSettings::setMaxElementDepth(300);
+    EXPECT_TRUE(readText(nested(280), "text/xml"));
+    JMFSettings::setMaxElementDepth(256);
+    EXPECT_EQ(JMFSettings::maxDocumentBytes(), 16u << 20);
 }

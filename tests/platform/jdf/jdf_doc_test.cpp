@@ -76,6 +76,45 @@ TEST(JDFParser, RefusesNonXmlDoctypesAndEntities) {
     EXPECT_THROW(small.Parse(in), ParseException);
 }
 
+TEST(JDFParser, RefusesElementsNestedDeeperThanItsLimit) {
+    auto nested = [](int depth, const std::string& filler) {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += "<a>" + filler;
+        for (int i = 0; i < depth; ++i)
+            text += "</a>";
+        return text;
+    };
+    JDFParser limited;
+    limited.m_maxDepth = 4;
+    struct Case {
+        std::string text;
+        bool accepted;
+    } cases[] = {
+        {nested(4, ""), true},
+        {nested(5, ""), false},
+        {nested(4, "<b/><c x='>'/>"), true},
+        {nested(3, "<!-- <a><a> --><![CDATA[<a><a>]]><?pi <a> ?>"), true},
+        {"<a x=\"/\"><a><a><a><a/></a></a></a></a>", true},
+        {"<a x=\"/\"><a><a><a><a></a></a></a></a></a>", false},
+        {"<a>" + nested(2, "") + nested(3, "") + "</a>", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        if (c.accepted) {
+            EXPECT_NO_THROW(limited.ParseString(c.text));
+        } else {
+            try {
+                limited.ParseString(c.text);
+                ADD_FAILURE() << "no exception";
+            } catch (const ParseException& e) {
+                EXPECT_NE(e.getMessage().getUTF8().find("nested deeper than 4"), std::string::npos);
+            }
+        }
+    }
+    EXPECT_NO_THROW(JDFParser().ParseString(nested(500, "")));
+}
+
 TEST(KElement, NullHandlesThrowInsteadOfCrashing) {
     KElement none;
     EXPECT_TRUE(none.isNull());

@@ -145,3 +145,43 @@ TEST(MIMEParser, SurvivesDamagedPackages) {
         }
     }
 }
+
+TEST(MIMEParser, TakesTheBoundaryFromTheHeaderItIsGiven) {
+    auto parseWith = [](const std::string& body, const char* type) {
+        ByteArrayInputStream in(body.data(), body.size());
+        return MIMEParser().parse(in, type);
+    };
+    auto msg = parseWith(kPackage, "multipart/related; boundary=\"XYZ\"; type=x");
+    ASSERT_TRUE(msg && msg->getMultiPart());
+    EXPECT_EQ(msg->getMultiPart()->getBoundary(), WString("XYZ"));
+    EXPECT_EQ(msg->getMultiPart()->getBodyPartCount(), 2u);
+    // A part whose data holds another boundary-like line stays one part.
+    const std::string inner = "--OUT\r\nContent-Type: text/plain\r\n\r\n--XYZ\r\n--OUT--\r\n";
+    auto one = parseWith(inner, "multipart/related; boundary=OUT");
+    ASSERT_TRUE(one && one->getMultiPart());
+    ASSERT_EQ(one->getMultiPart()->getBodyPartCount(), 1u);
+    EXPECT_EQ(dataOf(one->getMultiPart()->getBodyPart(0)), "--XYZ");
+    // A message written whole repeats its header fields before the first boundary.
+    const std::string whole = "MIME-Version: 1.0\r\nContent-Type: multipart/related; "
+                              "boundary=\"XYZ\"\r\n\r\n" +
+                              std::string(kPackage);
+    auto written = parseWith(whole, "multipart/related; boundary=XYZ");
+    ASSERT_TRUE(written && written->getMultiPart());
+    EXPECT_EQ(written->getMultiPart()->getBodyPartCount(), 2u);
+    struct Case {
+        std::string body;
+        const char* type;
+    } refused[] = {
+        {whole, "multipart/related; boundary=XY"},
+        {kPackage, "multipart/related; boundary=ABC"},
+        {kPackage, "multipart/related"},
+        {kPackage, "application/vnd.cip4-jmf+xml"},
+        {"preamble\r\n" + std::string(kPackage), "multipart/related; boundary=XYZ"},
+        {"--XYZZY\r\n\r\nx\r\n--XYZ--\r\n", "multipart/related; boundary=XYZ"},
+        {"", "multipart/related; boundary=XYZ"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.type);
+        EXPECT_THROW(parseWith(c.body, c.type), ParseException);
+    }
+}
