@@ -6,6 +6,7 @@
 
 class wxWindow;
 class wxSizer;
+class PaletteRunContext;
 struct _t_AVDoc;
 struct _t_PDDoc;
 struct _t_AVPageView;
@@ -36,11 +37,25 @@ public:
     virtual void OnToolDeactivated(bool /*toOther*/) {}
     virtual void OnDocActivated(_t_AVDoc* /*doc*/) {}
     virtual void OnDocReleased(_t_AVDoc* /*doc*/) {}
+    // The panel's tool data forgets its page range (a document of 0 pages); on every document
+    // activation.
+    virtual void InitPageRange() {}
+    // The page takes over the state of its tool data's document; false when there is none.
+    virtual bool UpdateFromDocument(bool /*refresh*/) { return false; }
+    // The pages of a document changed (host notification 24); the panel updates its tool data
+    // when the document is its own and, when current, refreshes the page.
+    virtual void OnDocPagesChanged(_t_PDDoc* /*doc*/, int /*operation*/, int /*fromPage*/,
+                                   int /*toPage*/, bool /*isCurrent*/) {}
+    // The report tool's panel: the version of the preflight report marker the document carries,
+    // 0 for none.
+    virtual int GetInformerVersion(_t_AVDoc* /*doc*/) { return 0; }
 };
 
-// Creates the panel of a palette page: parent = the page area, container = the sizer that holds
-// the panels. Null when it cannot be made.
-using PalettePanelFactory = PalettePanel* (*)(wxWindow* parent, wxSizer* container);
+// Creates the panel of a palette page: context = the palette's run context (owned by the
+// palette, valid while it lives), parent = the page area, container = the sizer that holds the
+// panels. Null when it cannot be made.
+using PalettePanelFactory = PalettePanel* (*)(PaletteRunContext* context, wxWindow* parent,
+                                              wxSizer* container);
 
 // Tool indexes 0..9 in palette order (report, geometry, separation, colour management, spot
 // colour, coating, trapping, screening, object control, optimise).

@@ -13,10 +13,16 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
-#include <cstring>
+#include <gtk/gtk.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "base/any_info.h"
 #include "base/config_file.h"
 #include "base/fp_string_table.h"
+#include "base/palette_run_context.h"
 #include "base/tool_factories.h"
 #include "infra/dbg_client.h"
 #include "shell/acrobat_frame.h"
@@ -35,7 +41,8 @@ uint32_t g_minimisePending = 0;
 
 // Notification callbacks, kept to unregister exactly what was registered.
 ASCallback g_notifyQuit = nullptr, g_notifyActivated = nullptr, g_notifyClosing = nullptr,
-           g_notifyReleased = nullptr;
+           g_notifyReleased = nullptr, g_notifyPagesChanged = nullptr,
+           g_notifyToolChanged = nullptr;
 
 DlgToolMain* paletteById(void* clientData) {
     auto id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(clientData));
@@ -69,6 +76,109 @@ void notifyReleased(AVDoc doc, void* clientData) {
             p->OnDocReleased(doc);
     } catch (...) {
     }
+}
+
+void notifyPagesChanged(PDDoc doc, PDOperation op, ASInt32 from, ASInt32 to, ASInt32 error,
+                        void* clientData) {
+    try {
+        if (DlgToolMain* p = paletteById(clientData); p && error == 0)
+            p->OnDocPagesChanged(doc, op, from, to);
+    } catch (...) {
+    }
+}
+void notifyToolChanged(AVTool newTool, AVTool, void* clientData) {
+    try {
+        if (DlgToolMain* p = paletteById(clientData))
+            p->OnActiveToolChanged(newTool);
+    } catch (...) {
+    }
+}
+
+// The message list and progress bar of the palette's tool runs. It lives as long as the palette
+// window (panels keep the pointer); shutting the palette down detaches the controls, so a late
+// report goes nowhere.
+class PaletteRun : public PaletteRunContext {
+public:
+    PaletteRun(wxListCtrl* list, wxGauge* gauge) : list_(list), gauge_(gauge) {}
+    void Detach() {
+        list_ = nullptr;
+        gauge_ = nullptr;
+    }
+
+    void ClearMessages() override {
+        if (list_)
+            list_->DeleteAllItems();
+    }
+    void ShowMessages(const AnyInfo& info, int page) override {
+        if (!list_)
+            return;
+        std::unique_ptr<AnyInfo> text(info.translate(AppStringTable(), page, false, false));
+        if (!text)
+            return;
+        for (int i = 0; i < text->count(); ++i) {
+            int severity = 0;
+            uint16_t code = 0;
+            const wchar_t* row = text->getMessageW(i, &severity, &code);
+            if (!row || !*row)
+                continue;
+            const long n = list_->GetItemCount();
+            if (n > 0 && list_->GetItemText(n - 1) == wxString(row))
+                continue;
+            list_->InsertItem(n, wxString(row));
+        }
+        if (list_->GetItemCount() > 0)
+            list_->EnsureVisible(list_->GetItemCount() - 1);
+    }
+    int MessageCount() const override { return list_ ? list_->GetItemCount() : 0; }
+    void StartProgress() override {
+        abort_ = false;
+        if (gauge_) {
+            gauge_->SetRange(100);
+            gauge_->SetValue(0);
+        }
+    }
+    void SetProgressRange(int range) override {
+        if (gauge_)
+            gauge_->SetRange(std::max(range, 1));
+    }
+    void SetProgressValue(int value) override {
+        if (gauge_)
+            gauge_->SetValue(std::clamp(value, 0, gauge_->GetRange()));
+    }
+    void EndProgress() override {
+        if (gauge_)
+            gauge_->SetValue(0);
+    }
+    bool IsAbortRequested() const override { return abort_; }
+    void RequestAbort() override { abort_ = true; }
+
+private:
+    wxListCtrl* list_;
+    wxGauge* gauge_;
+    bool abort_ = false;
+};
+
+ASBool visibleDocWindow(AVDoc doc, void* clientData) {
+    AVPageView view = doc ? AVDocGetPageView(doc) : nullptr;
+    AVDevRect r{};
+    if (view)
+        AVPageViewGetAperture(view, &r);
+    if (r.right - r.left > 0 || r.bottom - r.top > 0) {
+        *static_cast<bool*>(clientData) = true;
+        return false;
+    }
+    return true;
+}
+
+// Whether the active document's window, or any open document's, has a frame of some size.
+bool AnyDocumentWindowVisible() {
+    static ASCallback proc = ASCallbackCreateProto(visibleDocWindow);
+    bool visible = false;
+    if (AVDoc active = AVAppGetActiveDoc())
+        visibleDocWindow(active, &visible);
+    if (!visible)
+        AVAppEnumDocs(proc, &visible);
+    return visible;
 }
 
 void idleMinimise(void* clientData) {
@@ -119,6 +229,37 @@ AVTool paletteTool() {
         g_paletteToolRegistered = true;
     }
     return &g_paletteTool;
+}
+
+// The tool bar's buttons drawn compactly, so that ten tools and the help button fit the
+// palette's default height; scoped to the palette's tool bar by its widget name.
+constexpr const char* kToolBarWidgetName = "fp-palette-tools";
+void compactToolBar(GtkToolbar* bar) {
+    static GtkCssProvider* css = [] {
+        GtkCssProvider* p = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(p,
+                                        "#fp-palette-tools { padding: 0; }"
+                                        "#fp-palette-tools button { padding: 1px; min-height: 0;"
+                                        " min-width: 0; margin: 0; }",
+                                        -1, nullptr);
+        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(p),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        return p;
+    }();
+    (void)css;
+    gtk_widget_set_name(GTK_WIDGET(bar), kToolBarWidgetName);
+    // Every tool shows: the bar asks for its full height instead of folding tools away.
+    gtk_toolbar_set_show_arrow(bar, FALSE);
+}
+
+// GTK hands a right click on the tool bar (on a tool, between tools or below them) to its
+// context-menu signal, not to the window's mouse events.
+gboolean toolBarContextMenu(GtkToolbar*, gint, gint, gint, gpointer data) {
+    try {
+        static_cast<DlgToolMain*>(data)->PopupViewMenu();
+    } catch (...) {
+    }
+    return TRUE;
 }
 
 struct ToolInfo {
@@ -220,6 +361,7 @@ DlgToolMain::DlgToolMain(wxWindow* parent, const wxString& title, int requestedT
     InitPaneSizes();
     WinAppRegisterModelessDialog(GetHandle());
     toolBar_->Bind(wxEVT_RIGHT_DOWN, &DlgToolMain::OnToolBarRightDown, this);
+    Bind(wxEVT_RIGHT_DOWN, &DlgToolMain::OnToolBarRightDown, this);
     list_->Bind(wxEVT_KEY_DOWN, &DlgToolMain::OnListKeyDown, this);
     Bind(wxEVT_CHAR_HOOK, &DlgToolMain::OnKeyDown, this);
 }
@@ -230,6 +372,8 @@ DlgToolMain::~DlgToolMain() {
         ShutDown();
     if (g_palette == this)
         g_palette = nullptr;
+    // The panels hold the run context: they go first.
+    DestroyChildren();
 }
 
 void DlgToolMain::BuildLayout() {
@@ -237,6 +381,9 @@ void DlgToolMain::BuildLayout() {
     auto* toolColumn = new wxBoxSizer(wxVERTICAL);
     toolBar_ = new wxToolBar(this, kToolBarId, wxDefaultPosition, wxDefaultSize,
                              wxTB_VERTICAL | wxTB_FLAT | wxBORDER_NONE, "toolbar");
+    compactToolBar(toolBar_->GTKGetToolbar());
+    g_signal_connect(toolBar_->GTKGetToolbar(), "popup-context-menu",
+                     G_CALLBACK(toolBarContextMenu), this);
     toolColumn->Add(toolBar_, 0, wxEXPAND);
     top->Add(toolColumn, 0, wxEXPAND);
     splitter_ = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -269,6 +416,8 @@ void DlgToolMain::InitContents() {
     progressRow->Add(gauge_, 1, wxEXPAND);
     progressRow->AddSpacer(6);
     lower_->GetSizer()->Add(progressRow, 0, wxEXPAND | wxTOP, 2);
+    // Every tool run of the palette reports to these two.
+    run_ = std::make_unique<PaletteRun>(list_, gauge_);
 
     list_->InsertColumn(0, wxEmptyString, wxLIST_FORMAT_LEFT);
 
@@ -316,7 +465,7 @@ void DlgToolMain::CreatePanels() {
     for (int i = 0; i < PaletteGeometry::kPages; ++i) {
         PalettePanel* panel = nullptr;
         if (PalettePanelFactory factory = GetPalettePanelFactory(i))
-            panel = factory(upper_, container_);
+            panel = factory(run_.get(), upper_, container_);
         if (!panel)
             panel = new EmptyToolPanel(upper_, container_, pages_[i].name);
         pages_[i].panel = panel;
@@ -362,8 +511,9 @@ void DlgToolMain::InsertPaletteTool(int i) {
             unchecked += IsViewItemChecked(k) ? 0 : 1;
         pos = i - unchecked;
     }
-    toolBar_->InsertTool(static_cast<size_t>(pos), i, wxEmptyString, pages_[i].bitmap, wxNullBitmap,
-                         wxITEM_CHECK, pages_[i].name, wxEmptyString);
+    // The label names the tool wherever the toolkit shows the tool as text.
+    toolBar_->InsertTool(static_cast<size_t>(pos), i, pages_[i].name, pages_[i].bitmap,
+                         wxNullBitmap, wxITEM_CHECK, pages_[i].name, wxEmptyString);
 }
 
 bool DlgToolMain::ShowPalette(bool show) {
@@ -556,9 +706,19 @@ void DlgToolMain::OnViewMenu(wxCommandEvent& event) {
 }
 
 void DlgToolMain::OnToolBarRightDown(wxMouseEvent& event) {
-    wxPoint at = ScreenToClient(wxGetMousePosition());
-    PopupMenu(&viewMenu_, at);
-    (void)event; // consumed
+    // The palette's own right clicks count only in the tool column, left of the pages.
+    if (event.GetEventObject() == this && splitter_ &&
+        event.GetPosition().x >= splitter_->GetPosition().x) {
+        event.Skip();
+        return;
+    }
+    PopupViewMenu(); // consumed
+}
+
+void DlgToolMain::PopupViewMenu() {
+    if (shutDown_)
+        return;
+    PopupMenu(&viewMenu_, ScreenToClient(wxGetMousePosition()));
 }
 
 void DlgToolMain::OnListKeyDown(wxKeyEvent& event) {
@@ -595,8 +755,12 @@ void DlgToolMain::OnKeyDown(wxKeyEvent& event) {
         ShowHelp(true);
         return;
     }
-    if (event.GetKeyCode() == WXK_ESCAPE)
-        return; // Escape does not close the palette
+    if (event.GetKeyCode() == WXK_ESCAPE) {
+        // Escape does not close the palette; it asks a running action to stop.
+        if (run_)
+            run_->RequestAbort();
+        return;
+    }
     event.Skip();
 }
 
@@ -681,17 +845,27 @@ void DlgToolMain::RegisterHostNotifications(bool on) {
             g_notifyActivated = ASCallbackCreateProto(notifyActivated);
             g_notifyClosing = ASCallbackCreateProto(notifyClosing);
             g_notifyReleased = ASCallbackCreateProto(notifyReleased);
+            g_notifyPagesChanged = ASCallbackCreateProto(notifyPagesChanged);
+            g_notifyToolChanged = ASCallbackCreateProto(notifyToolChanged);
         }
         AVAppRegisterNotification(AVAppWillQuitNSEL, gExtensionID, g_notifyQuit, data);
         AVAppRegisterNotification(AVDocDidActivateNSEL, gExtensionID, g_notifyActivated, data);
         AVAppRegisterNotification(AVDocWillCloseFinalNSEL, gExtensionID, g_notifyClosing, data);
         AVAppRegisterNotification(AVDocDidCloseNSEL, gExtensionID, g_notifyReleased, data);
+        AVAppRegisterNotification(PDDocDidChangePagesNSEL, gExtensionID, g_notifyPagesChanged,
+                                  data);
+        AVAppRegisterNotification(AVAppActiveToolDidChangeNSEL, gExtensionID, g_notifyToolChanged,
+                                  data);
         notificationsOn_ = true;
     } else if (!on && notificationsOn_) {
         AVAppUnregisterNotification(AVAppWillQuitNSEL, gExtensionID, g_notifyQuit, data);
         AVAppUnregisterNotification(AVDocDidActivateNSEL, gExtensionID, g_notifyActivated, data);
         AVAppUnregisterNotification(AVDocWillCloseFinalNSEL, gExtensionID, g_notifyClosing, data);
         AVAppUnregisterNotification(AVDocDidCloseNSEL, gExtensionID, g_notifyReleased, data);
+        AVAppUnregisterNotification(PDDocDidChangePagesNSEL, gExtensionID, g_notifyPagesChanged,
+                                    data);
+        AVAppUnregisterNotification(AVAppActiveToolDidChangeNSEL, gExtensionID, g_notifyToolChanged,
+                                    data);
         notificationsOn_ = false;
     }
 }
@@ -722,11 +896,17 @@ void DlgToolMain::OnAppWillQuit() {
 void DlgToolMain::OnDocReleased(AVDoc doc) {
     if (current_ < 0 || current_ >= PaletteGeometry::kPages || !pages_[current_].panel)
         return;
-    pages_[current_].panel->OnDocReleased(doc);
+    PalettePanel* panel = pages_[current_].panel;
+    // Geometry and object control show the document's state: with no document left they clear.
+    // The host may still name the released document active while it reports the release.
+    const AVDoc active = AVAppGetActiveDoc();
+    if ((!active || active == doc) && (current_ == 1 || current_ == 8))
+        panel->UpdateFromDocument(false);
+    panel->OnDocReleased(doc);
 }
 
 void DlgToolMain::OnDocClosing(AVDoc) {
-    if (AVAppGetNumDocs() > 1)
+    if (AVAppGetNumDocs() > 1 && AnyDocumentWindowVisible())
         return;
     if (g_minimisePending)
         return;
@@ -738,8 +918,34 @@ void DlgToolMain::OnDocClosing(AVDoc) {
 
 void DlgToolMain::OnDocActivated(AVDoc doc) {
     cancelPendingMinimise();
+    for (int i = 0; i < PaletteGeometry::kPages; ++i) {
+        if (PalettePanel* panel = pages_[i].panel) {
+            panel->InitPageRange();
+            if (i == current_)
+                panel->OnDocActivated(doc);
+        }
+    }
+    // A document with a preflight report opens on the report tool, with the palette out of the
+    // way.
+    if (doc && pages_[0].panel && pages_[0].panel->GetInformerVersion(doc) != 0) {
+        if (current_ != 0)
+            SelectTool(0);
+        if (!IsIconized())
+            Iconize(true);
+    }
+}
+
+void DlgToolMain::OnDocPagesChanged(PDDoc doc, int operation, int fromPage, int toPage) {
+    for (int i = 0; i < PaletteGeometry::kPages; ++i)
+        if (PalettePanel* panel = pages_[i].panel)
+            panel->OnDocPagesChanged(doc, operation, fromPage, toPage, i == current_);
+}
+
+void DlgToolMain::OnActiveToolChanged(AVTool newTool) {
+    if (newTool == &g_paletteTool)
+        return;
     if (current_ >= 0 && current_ < PaletteGeometry::kPages && pages_[current_].panel)
-        pages_[current_].panel->OnDocActivated(doc);
+        pages_[current_].panel->OnToolDeactivated(true);
 }
 
 void DlgToolMain::SaveWindowState() {
@@ -766,6 +972,7 @@ void DlgToolMain::ShutDown() {
     RegisterHostNotifications(false);
     cancelPendingMinimise();
     toolBar_->Unbind(wxEVT_RIGHT_DOWN, &DlgToolMain::OnToolBarRightDown, this);
+    Unbind(wxEVT_RIGHT_DOWN, &DlgToolMain::OnToolBarRightDown, this);
     list_->Unbind(wxEVT_KEY_DOWN, &DlgToolMain::OnListKeyDown, this);
     if (sizeRouted_) {
         Unbind(wxEVT_SIZE, &DlgToolMain::OnSize, this);
@@ -773,5 +980,7 @@ void DlgToolMain::ShutDown() {
     }
     SaveWindowState();
     WinAppUnRegisterModelessDialog(GetHandle());
+    if (run_)
+        static_cast<PaletteRun*>(run_.get())->Detach();
     shutDown_ = true;
 }

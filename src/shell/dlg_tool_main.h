@@ -6,11 +6,13 @@
 #include <wx/menu.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "fpsdk/calls.h"
 #include "shell/palette_geometry.h"
 
 class PalettePanel;
+class PaletteRunContext;
 class wxBitmapButton;
 class wxGauge;
 class wxListCtrl;
@@ -44,11 +46,18 @@ public:
     bool IsViewItemChecked(int index) const;
     int ToolBarToolCount() const;
     PalettePanel* Panel(int index) const { return pages_[index].panel; }
+    // Pops up the view menu at the mouse (a right click on the tool column).
+    void PopupViewMenu();
+
     // Host notification handlers (registered while the palette is visible).
     void OnAppWillQuit();
     void OnDocActivated(AVDoc doc);
     void OnDocClosing(AVDoc doc);
     void OnDocReleased(AVDoc doc);
+    void OnDocPagesChanged(PDDoc doc, int operation, int fromPage, int toPage);
+    void OnActiveToolChanged(AVTool newTool);
+    // What the palette's tool runs report to; the panels get it at creation.
+    PaletteRunContext* RunContext() const { return run_.get(); }
 
     // Identifies this palette to deferred work: idle procedures carry the id, never the pointer.
     uint32_t id() const { return id_; }
@@ -88,6 +97,7 @@ private:
     void OnSize(wxSizeEvent& event);
 
     uint32_t id_;
+    std::unique_ptr<PaletteRunContext> run_;
     wxToolBar* toolBar_ = nullptr;
     wxSplitterWindow* splitter_ = nullptr;
     wxPanel* upper_ = nullptr;

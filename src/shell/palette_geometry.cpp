@@ -174,7 +174,9 @@ PaletteGeometry::PageLayout PaletteGeometry::ApplyPageLayout(int oldPage, int ne
     if (newPage < 0 || newPage >= kPages)
         return out;
     out.minHeight = T + F0 + L0 + m[newPage];
-    if (std::abs(height - h[newPage]) > 16 || height < out.minHeight) {
+    // A page switch may grow the palette to the page's height, never shrink it: a palette the
+    // user made taller stays so.
+    if (h[newPage] - height > 16 || height < out.minHeight) {
         out.resize = true;
         out.height = std::max(h[newPage], out.minHeight);
     }

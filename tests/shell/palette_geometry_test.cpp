@@ -212,6 +212,11 @@ TEST(PaletteGeometry, PageSwitchResizesOnlyBeyondSixteenPixels) {
     EXPECT_TRUE(grow.resize);
     EXPECT_EQ(grow.height, 600);
     EXPECT_EQ(grow.minHeight, g.T + g.F0 + g.L0 + g.m[4]);
+    // A palette the user made taller keeps its height on a page with a smaller one.
+    auto taller = g.ApplyPageLayout(4, 3, 800);
+    EXPECT_FALSE(taller.resize);
+    EXPECT_EQ(g.h[4], 800);
+    EXPECT_EQ(taller.sash, g.p[3]);
     // Below the page's minimum the palette grows to it even when close to the stored height.
     g.h[5] = 300;
     auto tooSmall = g.ApplyPageLayout(-1, 5, 300);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -126,6 +127,150 @@ void clickTool(GtkWindow* palette, int index) {
         }
     }
 }
+
+GtkToolbar* findToolBar(GtkWidget* w) {
+    if (GTK_IS_TOOLBAR(w))
+        return GTK_TOOLBAR(w);
+    GtkToolbar* found = nullptr;
+    if (GTK_IS_CONTAINER(w)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+        for (GList* l = children; l && !found; l = l->next)
+            found = findToolBar(GTK_WIDGET(l->data));
+        g_list_free(children);
+    }
+    return found;
+}
+
+// The palette's buttons outside its tool bar (the help button is the only one here).
+void findButtons(GtkWidget* w, std::vector<GtkWidget*>& out) {
+    if (GTK_IS_TOOLBAR(w))
+        return;
+    if (GTK_IS_BUTTON(w))
+        out.push_back(w);
+    if (GTK_IS_CONTAINER(w)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+        for (GList* l = children; l; l = l->next)
+            findButtons(GTK_WIDGET(l->data), out);
+        g_list_free(children);
+    }
+}
+
+// A widget's rectangle in its top-level window's coordinates.
+GdkRectangle rectInWindow(GtkWidget* w) {
+    GtkAllocation a;
+    gtk_widget_get_allocation(w, &a);
+    int x = 0, y = 0;
+    gtk_widget_translate_coordinates(w, gtk_widget_get_toplevel(w), 0, 0, &x, &y);
+    return {x, y, a.width, a.height};
+}
+
+// Whether the window's own drawing shows something other than one flat colour in the rectangle.
+bool drawsSomething(cairo_surface_t* image, const GdkRectangle& r) {
+    const int stride = cairo_image_surface_get_stride(image);
+    const int width = cairo_image_surface_get_width(image);
+    const int height = cairo_image_surface_get_height(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    if (r.x < 0 || r.y < 0 || r.x + r.width > width || r.y + r.height > height || r.width < 1 ||
+        r.height < 1)
+        return false;
+    const uint32_t first = *reinterpret_cast<const uint32_t*>(data + r.y * stride + r.x * 4);
+    for (int y = r.y; y < r.y + r.height; ++y)
+        for (int x = r.x; x < r.x + r.width; ++x)
+            if (*reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) != first)
+                return true;
+    return false;
+}
+
+// The topmost input window of the palette at a point of `widget` (the widget's own, or one of
+// its children's), the point in that window's coordinates.
+GdkWindow* inputWindowAt(GtkWidget* widget, int wx, int wy, double& x, double& y) {
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    int tx = 0, ty = 0;
+    gtk_widget_translate_coordinates(widget, top, wx, wy, &tx, &ty);
+    GdkWindow* found = nullptr;
+    std::vector<GdkWindow*> stack = {gtk_widget_get_window(top)};
+    while (!stack.empty()) {
+        GdkWindow* w = stack.back();
+        stack.pop_back();
+        if (!gdk_window_is_visible(w))
+            continue;
+        int ox = 0, oy = 0;
+        gdk_window_get_origin(w, &ox, &oy);
+        int rx = 0, ry = 0;
+        gdk_window_get_origin(gtk_widget_get_window(top), &rx, &ry);
+        const int lx = tx - (ox - rx), ly = ty - (oy - ry);
+        if (lx >= 0 && ly >= 0 && lx < gdk_window_get_width(w) && ly < gdk_window_get_height(w)) {
+            found = w;
+            x = lx;
+            y = ly;
+        }
+        // Children later in the list are above earlier ones; they are looked at last.
+        GList* children = gdk_window_get_children(w);
+        std::vector<GdkWindow*> ordered;
+        for (GList* l = children; l; l = l->next)
+            ordered.push_back(GDK_WINDOW(l->data));
+        g_list_free(children);
+        for (GdkWindow* c : ordered)
+            stack.insert(stack.begin(), c);
+    }
+    return found;
+}
+
+// A right click played as real GDK events into the input window at a point of `widget`.
+void rightClick(GtkWidget* widget, int wx, int wy) {
+    double x = 0, y = 0;
+    GdkWindow* window = inputWindowAt(widget, wx, wy, x, y);
+    if (!window)
+        return;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    GdkDevice* pointer = gdk_seat_get_pointer(seat);
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+        GdkEvent* e = gdk_event_new(type);
+        e->any.window = GDK_WINDOW(g_object_ref(window));
+        e->any.send_event = TRUE;
+        gdk_event_set_device(e, pointer);
+        e->button.x = x;
+        e->button.y = y;
+        int rx = 0, ry = 0;
+        gdk_window_get_root_coords(window, static_cast<int>(x), static_cast<int>(y), &rx, &ry);
+        e->button.x_root = rx;
+        e->button.y_root = ry;
+        e->button.button = 3;
+        e->button.time = GDK_CURRENT_TIME;
+        e->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON3_MASK : 0;
+        gtk_main_do_event(e);
+        gdk_event_free(e);
+    }
+}
+
+// While a popup menu runs its own loop, notes each visible menu's item labels and closes it.
+struct MenuWatch {
+    std::vector<std::string> seen;
+    guint source = 0;
+    MenuWatch() { source = g_timeout_add(10, &MenuWatch::poll, this); }
+    ~MenuWatch() { g_source_remove(source); }
+    static gboolean poll(gpointer data) {
+        auto* self = static_cast<MenuWatch*>(data);
+        GList* all = gtk_window_list_toplevels();
+        for (GList* l = all; l; l = l->next) {
+            GtkWidget* child = gtk_bin_get_child(GTK_BIN(l->data));
+            if (!child || !GTK_IS_MENU(child) || !gtk_widget_get_visible(child))
+                continue;
+            std::string labels;
+            GList* items = gtk_container_get_children(GTK_CONTAINER(child));
+            for (GList* i = items; i; i = i->next)
+                if (GTK_IS_MENU_ITEM(i->data)) {
+                    const char* t = gtk_menu_item_get_label(GTK_MENU_ITEM(i->data));
+                    labels += std::string(t ? t : "") + "|";
+                }
+            g_list_free(items);
+            self->seen.push_back(labels);
+            gtk_menu_shell_cancel(GTK_MENU_SHELL(child));
+        }
+        g_list_free(all);
+        return G_SOURCE_CONTINUE;
+    }
+};
 
 void executeItem(const char* name) {
     AVMenuItem item =
@@ -320,5 +465,101 @@ TEST(ShellUI, FileOpenHookRoutesSidecarsToThePlugin) {
         else
             EXPECT_NE(r.out.find("document opened: " + path + " (1 pages)"), std::string::npos)
                 << r.out;
+    }
+}
+
+TEST(ShellUI, PaletteAtItsDefaultSizeShowsEveryToolAndOpensTheViewMenuOnRightClick) {
+    if (!shelltest::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    fptest::TempDir user;
+    const std::string geometry = "Tovanex Folioprep 2021 - Page Geometry";
+    const std::string image = (fptest::binaryDir() / "shell_palette_default.png").string();
+    auto r = runSession(user.path().string(), [&](std::ostream& out) {
+        executeItem("KRVS:GeometryMenu21");
+        GtkWindow* palette = waitForPalette(geometry);
+        if (!palette)
+            return;
+        pumpUntil([&] {
+            int w = 0, h = 0;
+            gtk_window_get_size(palette, &w, &h);
+            return w > 1 && h > 1 && gtk_widget_get_mapped(GTK_WIDGET(palette));
+        });
+        pump();
+        out << "size=" << windowSize(palette) << "\n";
+        GtkAllocation whole;
+        gtk_widget_get_allocation(GTK_WIDGET(palette), &whole);
+        // The palette's own drawing, into an image.
+        cairo_surface_t* drawn =
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, whole.width, whole.height);
+        cairo_t* cr = cairo_create(drawn);
+        gtk_widget_draw(GTK_WIDGET(palette), cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(drawn);
+        cairo_surface_write_to_png(drawn, image.c_str());
+        GtkToolbar* bar = findToolBar(GTK_WIDGET(palette));
+        int shown = 0, labelled = 0, tools = bar ? gtk_toolbar_get_n_items(bar) : 0;
+        for (int i = 0; i < tools; ++i) {
+            GtkToolItem* item = gtk_toolbar_get_nth_item(bar, i);
+            GdkRectangle rect = rectInWindow(GTK_WIDGET(item));
+            if (gtk_widget_get_child_visible(GTK_WIDGET(item)) &&
+                gtk_widget_get_mapped(GTK_WIDGET(item)) && rect.y + rect.height <= whole.height &&
+                drawsSomething(drawn, rect))
+                ++shown;
+            const char* label =
+                GTK_IS_TOOL_BUTTON(item) ? gtk_tool_button_get_label(GTK_TOOL_BUTTON(item)) : "";
+            if (label && *label)
+                ++labelled;
+        }
+        out << "tools=" << tools << "\nshown=" << shown << "\nlabelled=" << labelled << "\n";
+        std::vector<GtkWidget*> buttons;
+        findButtons(GTK_WIDGET(palette), buttons);
+        int helpShown = 0;
+        for (GtkWidget* b : buttons) {
+            GdkRectangle rect = rectInWindow(b);
+            if (gtk_widget_get_mapped(b) && rect.y + rect.height <= whole.height &&
+                drawsSomething(drawn, rect))
+                ++helpShown;
+        }
+        cairo_surface_destroy(drawn);
+        out << "help=" << helpShown << "\n";
+        if (!bar || tools < 3)
+            return;
+        // Right clicks on a tool, between two tools and below the last one.
+        GtkWidget* second = GTK_WIDGET(gtk_toolbar_get_nth_item(bar, 1));
+        GtkWidget* third = GTK_WIDGET(gtk_toolbar_get_nth_item(bar, 2));
+        GtkWidget* last = GTK_WIDGET(gtk_toolbar_get_nth_item(bar, tools - 1));
+        GtkAllocation a2, a3, al;
+        gtk_widget_get_allocation(second, &a2);
+        gtk_widget_get_allocation(third, &a3);
+        gtk_widget_get_allocation(last, &al);
+        struct Click {
+            const char* name;
+            GtkWidget* widget;
+            int x, y;
+        } clicks[] = {
+            {"tool", second, a2.width / 2, a2.height / 2},
+            {"between", third, a3.width / 2, 0},
+            {"below", GTK_WIDGET(palette), rectInWindow(last).x + al.width / 2, whole.height - 3},
+        };
+        for (const Click& c : clicks) {
+            MenuWatch watch;
+            rightClick(c.widget, c.x, c.y);
+            pumpUntil([&] { return !watch.seen.empty(); }, 5000);
+            out << "menu." << c.name << "=" << (watch.seen.empty() ? "" : watch.seen.front())
+                << "\n";
+        }
+    });
+    ASSERT_EQ(r["exit"], "0");
+    // The default width is the palette's minimum (550 + 33); the height is its pages' default.
+    EXPECT_EQ(r["size"].substr(0, 4), "583x");
+    EXPECT_EQ(r["tools"], "10");
+    EXPECT_EQ(r["shown"], "10");
+    EXPECT_EQ(r["labelled"], "10");
+    EXPECT_EQ(r["help"], "1");
+    for (const char* where : {"menu.tool", "menu.between", "menu.below"}) {
+        SCOPED_TRACE(where);
+        const std::string& labels = r[where];
+        EXPECT_EQ(std::count(labels.begin(), labels.end(), '|'), 10) << labels;
+        EXPECT_NE(labels.find("Page Geometry|"), std::string::npos) << labels;
     }
 }

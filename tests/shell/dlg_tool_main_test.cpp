@@ -1,0 +1,166 @@
+// The tool palette with recording panels in an in-process host (run under Xvfb): the run
+// context the panels get, and what the palette passes on of the host's notifications.
+#include "shell/dlg_tool_main.h"
+
+#include <gtest/gtest.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/any_info.h"
+#include "base/palette_run_context.h"
+#include "base/tool_factories.h"
+#include "core/notifications.h"
+#include "in_process_session.h"
+#include "shell/main_menu.h"
+#include "support/test_support.h"
+#include "views/view_state.h"
+
+using shelltest::pump;
+
+namespace {
+
+// What the recording panels saw, in order, and the contexts they were made with.
+std::vector<std::string> g_calls;
+std::vector<PaletteRunContext*> g_contexts;
+int g_informer = 0;
+
+class RecordingPanel : public wxPanel, public PalettePanel {
+public:
+    RecordingPanel(int index, wxWindow* parent, wxSizer* container)
+        : wxPanel(parent, wxID_ANY), index_(index), container_(container) {
+        container->Add(this, 1, wxEXPAND);
+        container->Show(this, false);
+    }
+    wxWindow* Window() override { return this; }
+    void SetActive(bool active) override {
+        container_->Show(this, active);
+        container_->Layout();
+    }
+    void InitPageRange() override { note("range"); }
+    bool UpdateFromDocument(bool refresh) override {
+        note(std::string("update:") + (refresh ? "1" : "0"));
+        return false;
+    }
+    void OnDocPagesChanged(PDDoc, int operation, int fromPage, int toPage,
+                           bool isCurrent) override {
+        std::ostringstream s;
+        s << "pages:" << operation << ":" << fromPage << ":" << toPage << ":" << isCurrent;
+        note(s.str());
+    }
+    void OnDocActivated(AVDoc) override { note("activated"); }
+    void OnDocReleased(AVDoc) override { note("released"); }
+    void OnToolDeactivated(bool) override { note("deactivated"); }
+    int GetInformerVersion(AVDoc) override { return index_ == 0 ? g_informer : 0; }
+
+private:
+    void note(const std::string& what) { g_calls.push_back(std::to_string(index_) + what); }
+    int index_;
+    wxSizer* container_;
+};
+
+PalettePanel* makePanel(PaletteRunContext* context, wxWindow* parent, wxSizer* container) {
+    const int index = static_cast<int>(g_contexts.size());
+    g_contexts.push_back(context);
+    return new RecordingPanel(index, parent, container);
+}
+
+// The calls of one kind, joined.
+std::string callsOf(const std::string& kind) {
+    std::string out;
+    for (const std::string& c : g_calls)
+        if (c.find(kind) != std::string::npos)
+            out += c + " ";
+    return out;
+}
+
+} // namespace
+
+TEST(DlgToolMain, PanelsGetTheRunContextAndTheHostsNotifications) {
+    if (!shelltest::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    fptest::TempDir user;
+    const std::string pdf = (user / "three.pdf").string();
+    fptest::writeFile(pdf, shelltest::pdfOfPages(3));
+    auto r = shelltest::runInProcessSession(
+        user.path().string(), pdf, [&](std::ostream& out, AVDoc doc) {
+            if (!doc)
+                return;
+            for (int i = 0; i < 10; ++i)
+                RegisterPalettePanelFactory(i, makePanel);
+            OpenToolPalette(reinterpret_cast<void*>(intptr_t(1)));
+            pump();
+            DlgToolMain* palette = GetToolPalette();
+            if (!palette)
+                return;
+            // One context for all ten panels: the palette's.
+            int same = 0;
+            for (PaletteRunContext* c : g_contexts)
+                same += c && c == palette->RunContext();
+            out << "contexts=" << g_contexts.size() << "/" << same << "\n";
+            PaletteRunContext* run = palette->RunContext();
+            AnyInfo info;
+            info.addMessageUTF8(kInfoWarning, AnyInfo::kCodeKeyText, "IDS_STAT_HELP", false);
+            run->ShowMessages(info, -1);
+            run->ShowMessages(info, -1); // the same text again is not repeated
+            out << "messages=" << run->MessageCount() << "\n";
+            run->ClearMessages();
+            out << "cleared=" << run->MessageCount() << "\n";
+            run->StartProgress();
+            wxKeyEvent escape(wxEVT_CHAR_HOOK);
+            escape.m_keyCode = WXK_ESCAPE;
+            escape.SetEventObject(palette);
+            palette->GetEventHandler()->ProcessEvent(escape);
+            out << "abort=" << run->IsAbortRequested() << "\n";
+            run->StartProgress();
+            out << "abortAfterStart=" << run->IsAbortRequested() << "\n";
+
+            // Pages changed (24) reach every panel, the current one marked.
+            g_calls.clear();
+            fphost::Notifications::instance().notify(PDDocDidChangePagesNSEL, AVDocGetPDDoc(doc),
+                                                     PDOperation(1), ASInt32(0), ASInt32(1),
+                                                     ASInt32(0));
+            out << "pages=" << callsOf("pages") << "\n";
+            // Another host tool (117): the current page's panel is told.
+            g_calls.clear();
+            AVTool hand = AVAppGetToolByName(ASAtomFromString("Hand"));
+            fphost::Notifications::instance().notify(AVAppActiveToolDidChangeNSEL, hand,
+                                                     AVAppGetActiveTool());
+            out << "toolChange=" << callsOf("deactivated") << "\n";
+            // Activation (2): every page's range is reset, the current page is told.
+            g_calls.clear();
+            fphost::Notifications::instance().notify(AVDocDidActivateNSEL, doc);
+            out << "rangeResets=" << callsOf("range").size() / 7 << "\n";
+            out << "activated=" << callsOf("activated") << "\n";
+            // Release (8) with no document left: geometry clears itself first.
+            g_calls.clear();
+            AVDocClose(doc, true);
+            pump();
+            out << "release=" << callsOf("update") << callsOf("released") << "\n";
+            // A document with a preflight report brings up the report tool.
+            g_informer = 2;
+            AVDoc report = fphost::openDocumentThroughTable(pdf);
+            pump();
+            fphost::Notifications::instance().notify(AVDocDidActivateNSEL, report);
+            pump();
+            out << "reportPage=" << palette->CurrentPage() << "\n";
+        });
+    ASSERT_EQ(r["exit"], "0");
+    EXPECT_EQ(r["contexts"], "10/10");
+    EXPECT_EQ(r["messages"], "1");
+    EXPECT_EQ(r["cleared"], "0");
+    EXPECT_EQ(r["abort"], "1");
+    EXPECT_EQ(r["abortAfterStart"], "0");
+    EXPECT_EQ(r["pages"], "0pages:1:0:1:0 1pages:1:0:1:1 2pages:1:0:1:0 3pages:1:0:1:0 "
+                          "4pages:1:0:1:0 5pages:1:0:1:0 6pages:1:0:1:0 7pages:1:0:1:0 "
+                          "8pages:1:0:1:0 9pages:1:0:1:0 ");
+    EXPECT_EQ(r["toolChange"], "1deactivated ");
+    EXPECT_EQ(r["rangeResets"], "10");
+    EXPECT_EQ(r["activated"], "1activated ");
+    EXPECT_EQ(r["release"], "1update:0 1released ");
+    EXPECT_EQ(r["reportPage"], "0");
+    EXPECT_EQ(r["after.notifications"], "0");
+}
