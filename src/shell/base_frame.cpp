@@ -498,7 +498,7 @@ void BaseFrame::OnChoice(wxCommandEvent& event) {
         OnUnitChanged();
         break;
     case kAuxLineChoice:
-        OnAuxLineChanged(event.GetSelection(), gridSets_);
+        OnAuxLineChanged(event.GetSelection(), gridSets_.get());
         break;
     default:
         event.Skip();

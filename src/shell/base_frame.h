@@ -7,9 +7,11 @@
 #include <wx/frame.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/grid_data.h"
 #include "fpsdk/calls.h"
 #include "shell/base_frame_layout.h"
 
@@ -70,7 +72,8 @@ public:
     virtual void OnMouseWheel(wxMouseEvent& event) { event.Skip(); }
     virtual void OnUnitChanged() {}
     // 0: no auxiliary lines, 1: the default lines, k >= 2: the set names[k - 2].
-    virtual void OnAuxLineChanged(int /*selection*/, const std::vector<std::string>& /*names*/) {}
+    // selection 0: no auxiliary lines, 1: the default lines, k >= 2: set k - 2 of grids.
+    virtual void OnAuxLineChanged(int /*selection*/, GridData* /*grids*/) {}
     virtual void UpdateFrame() {}
     virtual int GetCurrentPage();
     virtual int GetPageCount();
@@ -129,6 +132,7 @@ public:
     wxStaticText* PageCountText() const { return pageCount_; }
     wxChoice* UnitChoice() const { return unitChoice_; }
     wxChoice* AuxLineChoice() const { return auxLineChoice_; }
+    GridData* GridSets() const { return gridSets_.get(); }
     wxCheckBox* AutoStartCheck() const { return autoStart_; }
     int DocsViewWidth() const { return docsViewWidth_; }
     void SetSplitter(wxSplitterWindow* splitter) { splitter_ = splitter; }
@@ -179,7 +183,7 @@ private:
     wxCheckBox* autoStart_ = nullptr;
     int docsViewWidth_ = 0;
     wxSplitterWindow* splitter_ = nullptr;
-    std::vector<std::string> gridSets_;
+    std::unique_ptr<GridData> gridSets_;
     std::vector<NSelector> registered_;
     bool toolActive_ = false;
     bool shutDown_ = false;
@@ -187,6 +191,3 @@ private:
 
     wxDECLARE_EVENT_TABLE();
 };
-
-// The names of the geometry tool's auxiliary-line sets ("GridSets" in the settings folder).
-std::vector<std::string> ReadGridSetNames();

@@ -68,11 +68,18 @@ WindowRect HostPlacement(const Rect& a, const Rect& b) {
             a.height() + b.top + b.bottom};
 }
 
+WindowRect MaximisedWindowRect(const std::vector<Rect>& displays, const WindowRect& current) {
+    if (displays.empty())
+        return current;
+    const Rect& first = displays.front();
+    return {first.left - 8, first.top - 8, first.width() + 16, first.height() + 16};
+}
+
 bool FitWindowRectToDisplay(WindowRect& r, const std::vector<Rect>& displays, const Rect& centre) {
     if (displays.empty())
         return false;
     const Rect& first = displays.front();
-    if (r == WindowRect{first.left - 8, first.top - 8, first.width() + 16, first.height() + 16})
+    if (r == MaximisedWindowRect(displays, r))
         return true;
     auto overlap = [&](const Rect& d) {
         long w = std::min(r.x + r.width, d.right) - std::max(r.x, d.left);

@@ -74,6 +74,10 @@ WindowRect HostPlacement(const Rect& frame, const Rect& borders);
 // (the host's document window, or the primary display), then moved and where needed shrunk into
 // the client area of the display that holds it; false.
 bool FitWindowRectToDisplay(WindowRect& r, const std::vector<Rect>& displays, const Rect& centre);
+// The rectangle stored for a frame the toolkit reports maximised: the first display's client
+// area grown by 8 pixels on every side, which FitWindowRectToDisplay reads back as maximised.
+// `current` (the frame's own rectangle) when there is no display.
+WindowRect MaximisedWindowRect(const std::vector<Rect>& displays, const WindowRect& current);
 
 // Where a tool window opens. Reads and, for missing or too small values, writes back the
 // "<prefix>WindowX/Y/Width/Height" keys; `placed` is the tool's placement flag (set here).

@@ -96,17 +96,6 @@ void PageBoxCtrl::SetIntValue(int value) {
     ChangeValue(wxString::Format("%d", value));
 }
 
-std::vector<std::string> ReadGridSetNames() {
-    std::vector<std::string> names;
-    std::error_code ec;
-    std::filesystem::path folder = std::filesystem::path(SettingsFolder()) / "GridSets";
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        if (entry.is_regular_file(ec))
-            names.push_back(entry.path().stem().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool BaseFrame::AddTool(int id, const wxBitmap& normal, const wxBitmap& disabled,
                         const char* tipKey) {
     if (!toolBar_)
@@ -253,7 +242,8 @@ void BaseFrame::CreateAuxLinePanel() {
     if (!toolBar_)
         return;
     AddToolBarSpacer(15);
-    gridSets_ = ReadGridSetNames();
+    gridSets_ =
+        std::make_unique<GridData>((std::filesystem::path(SettingsFolder()) / "GridSets").string());
     auto* label = new wxStaticText(toolBar_, wxID_ANY, text("IDS_TB_AUXLINES") + " ",
                                    wxDefaultPosition, wxDefaultSize, 0, "staticText");
     label->SetFont(dialogFont());
@@ -261,7 +251,7 @@ void BaseFrame::CreateAuxLinePanel() {
     wxArrayString entries;
     entries.Add(text("IDS_DLG_NO_CHOICE"));
     entries.Add(text("IDS_DLG_DEFAULT"));
-    for (const std::string& name : gridSets_)
+    for (const std::string& name : gridSets_->GetSetNames())
         entries.Add(wxString(name.c_str(), wxConvLibc));
     int widest = 0;
     for (const wxString& e : entries)
@@ -367,6 +357,16 @@ void BaseFrame::SaveWindowState(const std::wstring& prefix) {
     Preferences* prefs = Preferences::Instance();
     wxPoint pos = GetPosition();
     wxSize size = GetSize();
+    // The toolkit knows whether the frame is maximised; its rectangle alone does not say so on
+    // every platform. A maximised frame is stored as the placement reads one back.
+    if (IsMaximized()) {
+        std::vector<Rect> displays;
+        for (unsigned i = 0; i < wxDisplay::GetCount(); ++i)
+            displays.push_back(toRect(wxDisplay(i).GetClientArea()));
+        WindowRect r = MaximisedWindowRect(displays, {pos.x, pos.y, size.x, size.y});
+        pos = wxPoint(r.x, r.y);
+        size = wxSize(r.width, r.height);
+    }
     WriteIntPref(prefs, prefix + L"WindowX", pos.x);
     WriteIntPref(prefs, prefix + L"WindowY", pos.y);
     WriteIntPref(prefs, prefix + L"WindowWidth", size.x);
@@ -398,7 +398,7 @@ void BaseFrame::LoadAuxLine(const std::wstring& prefix) {
     }
     int selection = findNoCase(auxLineChoice_, value);
     auxLineChoice_->SetSelection(selection);
-    OnAuxLineChanged(selection, gridSets_);
+    OnAuxLineChanged(selection, gridSets_.get());
 }
 
 void BaseFrame::SaveAuxLine(const std::wstring& prefix) {

@@ -105,6 +105,14 @@ TEST(BaseFrameLayout, DisplayFit) {
         EXPECT_EQ(FitWindowRectToDisplay(r, displays, host), c.maximised);
         EXPECT_EQ(r, c.out);
     }
+    // A frame the toolkit reports maximised (under GTK it fills the work area exactly) is
+    // stored so that it comes back maximised.
+    WindowRect gtkMaximised = MaximisedWindowRect(displays, {0, 0, 1920, 1040});
+    EXPECT_EQ(gtkMaximised, (WindowRect{-8, -8, 1936, 1056}));
+    EXPECT_TRUE(FitWindowRectToDisplay(gtkMaximised, displays, host));
+    WindowRect workArea{0, 0, 1920, 1040};
+    EXPECT_FALSE(FitWindowRectToDisplay(workArea, displays, host));
+    EXPECT_EQ(MaximisedWindowRect({}, {5, 6, 7, 8}), (WindowRect{5, 6, 7, 8}));
 }
 
 namespace {

@@ -54,6 +54,13 @@ public:
     void FitView(bool width) override { ++calls_[width ? "fitWidth" : "fitHeight"]; }
     void DoPDFOut() override { ++calls_["pdfOut"]; }
     void OnDocumentChanged(PDDoc) override { ++calls_["documentChanged"]; }
+    void OnAuxLineChanged(int selection, GridData* grids) override {
+        ++calls_["aux"];
+        calls_["auxSelection"] = selection;
+        calls_["auxSets"] = grids ? grids->GetSetCount() : -1;
+        auxSet = grids && selection >= 2 ? grids->GetSetName(selection - 2) : "";
+    }
+    std::string auxSet;
     void CloseFrame() override {
         ++calls_["closed"];
         SavePrefs(L"BC");
@@ -89,6 +96,10 @@ TEST(BaseFrame, ToolBarNavigationStateAndShutdown) {
     fptest::TempDir user;
     std::string pdf = (user / "three.pdf").string();
     fptest::writeFile(pdf, shelltest::pdfOfPages(3));
+    // Two auxiliary-line sets of the geometry tool.
+    std::filesystem::create_directories(user / "GridSets");
+    fptest::writeFile(user / "GridSets" / "Main.xml", "<GridSet/>");
+    fptest::writeFile(user / "GridSets" / "Fine.xml", "<GridSet/>");
     auto r = shelltest::runInProcessSession(
         user.path().string(), pdf, [&](std::ostream& out, AVDoc doc) {
             out << "doc=" << (doc != nullptr) << "\n";
@@ -99,6 +110,16 @@ TEST(BaseFrame, ToolBarNavigationStateAndShutdown) {
             auto* f = new TestFrame(doc, calls);
             f->ShowFrame();
             pump();
+            // Loading the preferences told the frame its line set; a choice does again, with
+            // the grid model.
+            out << "auxLoaded=" << calls["aux"] << "/" << calls["auxSelection"] << "/"
+                << calls["auxSets"] << "\n";
+            wxCommandEvent choice(wxEVT_CHOICE, BaseFrameLayout::kAuxLineChoice);
+            choice.SetInt(3);
+            choice.SetEventObject(f->AuxLineChoice());
+            f->GetEventHandler()->ProcessEvent(choice);
+            out << "auxChosen=" << calls["aux"] << "/" << calls["auxSelection"] << "/" << f->auxSet
+                << "\n";
             void* handle = f->GetHandle();
             out << "modeless=" << WinAppIsModelessDialog(handle) << "\n";
             out << "registered=" << (fphost::Notifications::instance().count() - before) << "\n";
@@ -181,7 +202,9 @@ TEST(BaseFrame, ToolBarNavigationStateAndShutdown) {
     // its space, and four separators.
     EXPECT_EQ(r["tools"], "26");
     EXPECT_EQ(r["label"], "[ /  3 ]");
-    EXPECT_EQ(r["auxEntries"], "2");
+    EXPECT_EQ(r["auxEntries"], "4");
+    EXPECT_EQ(r["auxLoaded"], "1/0/2");
+    EXPECT_EQ(r["auxChosen"], "2/3/Main");
     EXPECT_EQ(r["auxSelection"], "0");
     EXPECT_EQ(r["unit"], "mm");
     EXPECT_EQ(r["box1"], "1");
