@@ -10,6 +10,7 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include <algorithm>
+#include <string>
 
 namespace JDF {
 
@@ -59,6 +60,25 @@ void setIf(DOMConfiguration* cfg, const XMLCh* name, T value) {
         cfg->setParameter(name, value);
 }
 
+// The index of the '>' that ends the tag opening at `open`, outside quoted attribute values;
+// the text's size when the tag is not closed.
+std::size_t tagEnd(std::string_view xml, std::size_t open) {
+    char quote = 0;
+    std::size_t q = open + 1;
+    for (; q < xml.size(); ++q) {
+        const char c = xml[q];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            break;
+        }
+    }
+    return q;
+}
+
 // The deepest element nesting of the text, counting no further than limit + 1. Comments, CDATA
 // sections, processing instructions and declarations are skipped; quoted attribute values may
 // hold '>'. Malformed text is left to the parser proper.
@@ -83,19 +103,7 @@ std::size_t elementDepth(std::string_view xml, std::size_t limit) {
                 --depth;
             p = skipPast(p + 2, ">");
         } else {
-            char quote = 0;
-            std::size_t q = p + 1;
-            for (; q < xml.size(); ++q) {
-                const char c = xml[q];
-                if (quote) {
-                    if (c == quote)
-                        quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
-                    break;
-                }
-            }
+            const std::size_t q = tagEnd(xml, p);
             if (q >= xml.size() || xml[q - 1] != '/') {
                 deepest = std::max(deepest, ++depth);
                 if (deepest > limit)
@@ -160,6 +168,30 @@ JDFDoc JDFParser::ParseString(std::string_view xml) const {
     if (m_eraseEmpty)
         eraseEmptyText(doc->getDocumentElement());
     return JDFDoc(doc);
+}
+
+JDFDoc JDFParser::ParseRootStartTag(std::string_view xml) const {
+    std::size_t p = 0;
+    for (;;) {
+        p = xml.find('<', p);
+        if (p == std::string_view::npos || p + 1 >= xml.size())
+            throw ParseException("no root element");
+        if (xml[p + 1] != '?' && xml[p + 1] != '!')
+            break;
+        const std::string_view end = xml.substr(p, 4) == "<!--" ? "-->" : ">";
+        p = xml.find(end, p + 2);
+        if (p == std::string_view::npos)
+            throw ParseException("no root element");
+    }
+    const std::size_t q = tagEnd(xml, p);
+    if (q >= xml.size())
+        throw ParseException("the root element's start tag is not closed");
+    std::string head(xml.substr(0, q + 1));
+    if (xml[q - 1] != '/') {
+        const std::size_t nameEnd = xml.find_first_of(" \t\r\n/>", p + 1);
+        head += "</" + std::string(xml.substr(p + 1, nameEnd - p - 1)) + ">";
+    }
+    return ParseString(head);
 }
 
 JDFDoc JDFParser::Parse(InputStream& in) const {

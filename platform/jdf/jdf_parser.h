@@ -30,6 +30,9 @@ public:
 
     JDFDoc Parse(InputStream& in) const;
     JDFDoc ParseString(std::string_view xml) const;
+    // The prolog and the root element's start tag alone (its attributes and namespaces, no
+    // children), without reading the rest of the text; throws ParseException.
+    JDFDoc ParseRootStartTag(std::string_view xml) const;
     JDFDoc ParseFile(const WString& path) const;
 };
 

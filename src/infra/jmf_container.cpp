@@ -46,43 +46,6 @@ long long bytesLeft(JDF::InputStream& in) {
     return n;
 }
 
-// The document's prolog and root start tag, closed so that it parses alone; empty when the
-// text has no complete start tag.
-std::string rootStartTag(std::string_view xml) {
-    std::size_t p = 0;
-    for (;;) {
-        p = xml.find('<', p);
-        if (p == std::string_view::npos || p + 1 >= xml.size())
-            return std::string();
-        if (xml[p + 1] != '?' && xml[p + 1] != '!')
-            break;
-        const std::string_view end = xml.substr(p, 4) == "<!--" ? "-->" : ">";
-        p = xml.find(end, p + 2);
-        if (p == std::string_view::npos)
-            return std::string();
-    }
-    std::size_t q = p + 1;
-    char quote = 0;
-    for (; q < xml.size(); ++q) {
-        const char c = xml[q];
-        if (quote) {
-            if (c == quote)
-                quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            break;
-        }
-    }
-    if (q >= xml.size())
-        return std::string();
-    std::string head(xml.substr(0, q + 1));
-    if (xml[q - 1] == '/')
-        return head;
-    std::size_t nameEnd = xml.find_first_of(" \t\r\n/>", p + 1);
-    return head + "</" + std::string(xml.substr(p + 1, nameEnd - p - 1)) + ">";
-}
-
 } // namespace
 
 JDF::WString JMFSettings::familyIdentifier() {
@@ -220,16 +183,14 @@ std::shared_ptr<JMFContainer> JMFContainer::readPlain(JDF::InputStream& in) {
     // The stamp covers only the root's attributes: a wrong one is refused before the document
     // is built.
     if (JMFSettings::verifyAuthenticationOnRead()) {
-        const std::string head = rootStartTag(text);
-        if (!head.empty()) {
-            JDF::JDFDoc root;
-            try {
-                root = parser.ParseString(head);
-            } catch (const JDF::ParseException&) {
-            }
-            if (!root.GetJMFRoot().isNull() && !checkAuthentication(root.GetJMFRoot()))
-                throw JMFTransferException("Authentication failed while reading JMF");
+        JDF::JDFDoc root;
+        try {
+            root = parser.ParseRootStartTag(text);
+        } catch (const JDF::ParseException&) {
+            // Left to the whole parse, which says what is wrong.
         }
+        if (!root.GetJMFRoot().isNull() && !checkAuthentication(root.GetJMFRoot()))
+            throw JMFTransferException("Authentication failed while reading JMF");
     }
     JDF::JDFDoc doc;
     try {

@@ -115,6 +115,31 @@ TEST(JDFParser, RefusesElementsNestedDeeperThanItsLimit) {
     EXPECT_NO_THROW(JDFParser().ParseString(nested(500, "")));
 }
 
+TEST(JDFParser, ParsesTheRootStartTagAlone) {
+    JDFParser parser;
+    struct Case {
+        const char* text;
+        const char* attribute; // value of x on the root, or null: refused
+    } cases[] = {
+        {"<?xml version=\"1.0\"?><!-- c --><JMF x=\"a>b\"><broken", "a>b"},
+        {"<JMF x='1'/>", "1"},
+        {"<JMF\n x=\"2\"\n>", "2"},
+        {"<!-- only a comment -->", nullptr},
+        {"<JMF x=\"3\"", nullptr},
+        {"<JMF x=\"<\">", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        if (c.attribute) {
+            JDFDoc doc = parser.ParseRootStartTag(c.text);
+            EXPECT_EQ(doc.GetRoot().GetAttribute("x"), WString(c.attribute));
+            EXPECT_TRUE(doc.GetRoot().GetChildElements().empty());
+        } else {
+            EXPECT_THROW(parser.ParseRootStartTag(c.text), ParseException);
+        }
+    }
+}
+
 TEST(KElement, NullHandlesThrowInsteadOfCrashing) {
     KElement none;
     EXPECT_TRUE(none.isNull());
