@@ -135,10 +135,20 @@ TEST(DlgToolMain, PanelsGetTheRunContextAndTheHostsNotifications) {
             fphost::Notifications::instance().notify(AVDocDidActivateNSEL, doc);
             out << "rangeResets=" << callsOf("range").size() / 7 << "\n";
             out << "activated=" << callsOf("activated") << "\n";
+            // Closing (6) one of two documents with a window to show leaves the palette; the
+            // last one minimises it later, through an idle procedure.
+            auto& idle = fphost::Views::instance().idleProcs;
+            AVDoc second = fphost::openDocumentThroughTable(pdf);
+            pump();
+            const size_t registered = idle.size();
+            AVDocClose(second, true);
+            pump();
+            out << "closingOne=" << idle.size() - registered << "\n";
             // Release (8) with no document left: geometry clears itself first.
             g_calls.clear();
             AVDocClose(doc, true);
             pump();
+            out << "closingLast=" << idle.size() - registered << "\n";
             out << "release=" << callsOf("update") << callsOf("released") << "\n";
             // A document with a preflight report brings up the report tool.
             g_informer = 2;
@@ -160,6 +170,8 @@ TEST(DlgToolMain, PanelsGetTheRunContextAndTheHostsNotifications) {
     EXPECT_EQ(r["toolChange"], "1deactivated ");
     EXPECT_EQ(r["rangeResets"], "10");
     EXPECT_EQ(r["activated"], "1activated ");
+    EXPECT_EQ(r["closingOne"], "0");
+    EXPECT_EQ(r["closingLast"], "1");
     EXPECT_EQ(r["release"], "1update:0 1released ");
     EXPECT_EQ(r["reportPage"], "0");
     EXPECT_EQ(r["after.notifications"], "0");
