@@ -4,6 +4,8 @@
 #include <cmath>
 
 int32_t DoubleToFixed(double x) {
+    if (std::isnan(x))
+        return 0; // a NaN has no fixed value; converting it to an integer is undefined
     if (x < 0) {
         if (x < -32767.0)
             return static_cast<int32_t>(0x80010000u);

@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-// A 16.16 value rounded half away from zero and clamped to +-32767 (not the full fixed range).
+// A 16.16 value rounded half away from zero and clamped to +-32767 (not the full fixed range);
+// infinities clamp like any large value, a NaN gives 0.
 int32_t DoubleToFixed(double x);
 
 // out = left, top, right, bottom of the rectangle r = x0, y0, x1, y1, each by DoubleToFixed.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <cwctype>
 #include <iconv.h>
 #include <map>
 #include <memory>
@@ -343,4 +344,8 @@ size_t xmlUnescape(char* bytes, size_t n) {
     if (w < n)
         bytes[w] = 0;
     return w;
+}
+
+bool IsDigitChar(const wchar_t* c) {
+    return c != nullptr && std::iswdigit(static_cast<wint_t>(*c)) != 0;
 }

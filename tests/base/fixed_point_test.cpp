@@ -17,7 +17,11 @@ TEST(FixedPoint, RoundsHalfAwayAndClampsTo32767) {
                  {32767.5, 0x7FFF0000},
                  {40000, 0x7FFF0000},
                  {-40000, static_cast<int32_t>(0x80010000u)},
-                 {0, 0}};
+                 {0, 0},
+                 {std::nan(""), 0},
+                 {-std::nan(""), 0},
+                 {HUGE_VAL, 0x7FFF0000},
+                 {-HUGE_VAL, static_cast<int32_t>(0x80010000u)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(DoubleToFixed(c.in), c.out);
@@ -30,6 +34,10 @@ TEST(FixedPoint, RoundsHalfAwayAndClampsTo32767) {
     EXPECT_EQ(f[2], static_cast<int32_t>(std::lround(595.28 * 65536)));
     EXPECT_EQ(f[3], 0);
     int32_t m[6];
+    const double nanRect[4] = {std::nan(""), 0, 1, HUGE_VAL};
+    DoubleRectToFixedRect(f, nanRect);
+    EXPECT_EQ(f[0], 0);
+    EXPECT_EQ(f[1], 0x7FFF0000);
     MakeFixedMatrix(m, 1, 0, 0, -1, 0.5, 40000);
     EXPECT_EQ(m[0], 0x10000);
     EXPECT_EQ(m[3], -0x10000);

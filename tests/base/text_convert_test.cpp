@@ -62,3 +62,19 @@ TEST(TextConvert, Utf8AndUtf16Boundaries) {
     EXPECT_EQ(utf8ToUtf16("\xE2\x82\xAC\xF0\x9F\x98\x80"), u"\u20ac\U0001F600");
     EXPECT_EQ(wideToUtf8(std::wstring(1, wchar_t(0x110000))), "\xEF\xBF\xBD");
 }
+
+TEST(TextConvert, IsDigitCharAcceptsOnlyDecimalDigits) {
+    struct Case {
+        wchar_t c;
+        bool digit;
+    } cases[] = {{L'0', true},       {L'9', true},  {L'5', true},  {L'a', false},
+                 {L' ', false},      {L'-', false}, {L'.', false}, {L'\0', false},
+                 {L'\u0663', false}, // Arabic-Indic three: not a decimal digit of the C runtime
+                 {L'\uFF11', false}, // full-width one
+                 {L'/', false},      {L':', false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<unsigned>(c.c));
+        EXPECT_EQ(IsDigitChar(&c.c), c.digit);
+    }
+    EXPECT_FALSE(IsDigitChar(nullptr));
+}
