@@ -38,6 +38,7 @@ struct _t_PDDoc {
     std::string path;      // empty for a new document
     ASFile file = nullptr; // read handle on path, opened on request
     ASInt32 flags = 0;
+    int refs = 1; // the opener's reference; the document closes when the last goes
     std::unordered_map<int, std::unique_ptr<_t_PDPage>> pages; // by object number
     std::shared_ptr<void> oc; // optional-content state, made on first use
     bool savedWhole = false;  // written whole in this session

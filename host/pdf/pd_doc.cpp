@@ -253,11 +253,29 @@ PDDoc PDDocCreate() {
 }
 
 void PDDocClose(PDDoc doc) {
+    PDDocRelease(doc);
+}
+
+PDDoc PDDocAcquire(PDDoc doc) {
+    ++checkPDDoc(doc)->refs;
+    return doc;
+}
+
+void PDDocRelease(PDDoc doc) {
     checkPDDoc(doc);
+    if (--doc->refs > 0)
+        return;
+    // Listeners of the will-close notification may still read the document, but not keep it.
     Notifications::instance().notify(PDDocWillCloseNSEL, doc);
     liveDocs().erase(doc);
+    // Listeners of the did-close notification get the handle as a name only.
+    PDDoc volatile name = doc;
     delete doc;
-    Notifications::instance().notify(PDDocDidCloseNSEL, doc);
+    Notifications::instance().notify(PDDocDidCloseNSEL, static_cast<PDDoc>(name));
+}
+
+ASInt32 PDDocGetRefCount(PDDoc doc) {
+    return checkPDDoc(doc)->refs;
 }
 
 void PDDocSave(PDDoc doc, PDSaveFlags flags, ASPathName newPath, ASFileSys fileSys, void*, void*) {

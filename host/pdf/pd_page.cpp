@@ -80,9 +80,22 @@ void pageDidChange(PDPage page) {
     Notifications::instance().notify(PDPageDidChangeNSEL, page);
 }
 
+void pagesWillChange(PDDoc doc, PDOperation op, ASInt32 from, ASInt32 to) {
+    Notifications::instance().notify(PDDocWillChangePagesNSEL, doc, op, from, to);
+}
+
 void pagesDidChange(PDDoc doc, PDOperation op, ASInt32 from, ASInt32 to) {
     markDirty(doc->cos.get());
-    Notifications::instance().notify(PDDocDidChangePagesNSEL, doc, op, from, to, ASInt32{0});
+    Notifications& n = Notifications::instance();
+    n.notify(PDDocDidChangePagesNSEL, doc, op, from, to, ASInt32{0});
+    n.notify(PDDocPagesDidChangeNSEL, doc, from, to, op);
+}
+
+// A turned or cropped page changes the page as the views show it.
+void pageGeometryChanged(PDPage page, PDOperation op) {
+    pageDidChange(page);
+    ASInt32 n = PDPageGetNumber(page);
+    pagesDidChange(page->doc, op, n, n);
 }
 
 ASInt32 pageCount(PDDoc doc) {
@@ -246,12 +259,14 @@ void PDPageSetBox(PDPage page, ASAtom boxName, ASFixedRect box) {
               static_cast<float>(std::max(box.left, box.right) / 65536.0),
               static_cast<float>(std::max(box.bottom, box.top) / 65536.0)};
     pdf_obj* p = pageObj(page);
+    ASInt32 num = PDPageGetNumber(page);
+    pagesWillChange(page->doc, pdOpCropPages, num, num);
     fzCall(cosErrGeneral, [&] {
         pdf_obj* key = pdf_new_name(C(), name);
         pdf_dict_put_rect(C(), p, key, r);
         pdf_drop_obj(C(), key);
     });
-    pageDidChange(page);
+    pageGeometryChanged(page, pdOpCropPages);
 }
 
 void PDPageSetMediaBox(PDPage page, ASFixedRect box) {
@@ -279,8 +294,10 @@ void PDPageSetRotate(PDPage page, PDRotate angle) {
     if (r % 90 != 0)
         raise(genErrBadParm);
     pdf_obj* p = pageObj(page);
+    ASInt32 num = PDPageGetNumber(page);
+    pagesWillChange(page->doc, pdOpRotatePages, num, num);
     fzCall(cosErrGeneral, [&] { pdf_dict_put_int(C(), p, PDF_NAME(Rotate), r); });
-    pageDidChange(page);
+    pageGeometryChanged(page, pdOpRotatePages);
 }
 
 PDPage PDDocCreatePage(PDDoc doc, ASInt32 afterPage, ASFixedRect mediaBox) {
@@ -295,6 +312,7 @@ PDPage PDDocCreatePage(PDDoc doc, ASInt32 afterPage, ASFixedRect mediaBox) {
               static_cast<float>(std::max(mediaBox.bottom, mediaBox.top) / 65536.0)};
     pdf_document* pdf = doc->cos->pdf;
     pdf_obj* page = nullptr;
+    pagesWillChange(doc, pdOpInsertPages, afterPage + 1, afterPage + 1);
     fzCall(cosErrGeneral, [&] {
         fz_context* ctx = C();
         pdf_obj* res = pdf_new_dict(ctx, pdf, 1);
@@ -333,6 +351,7 @@ void PDDocInsertPages(PDDoc doc, ASInt32 afterPage, PDDoc srcDoc, ASInt32 srcFro
     pdf_document* src = srcDoc->cos->pdf;
     if (dst == src)
         raise(genErrBadParm); // inserting a document into itself: copy it first
+    pagesWillChange(doc, pdOpInsertPages, afterPage + 1, afterPage + numPages);
     fzCall(cosErrGeneral, [&] {
         fz_context* ctx = C();
         // One map for the run: resources shared by the pages are copied once.
@@ -357,6 +376,7 @@ void PDDocDeletePages(PDDoc doc, ASInt32 firstPage, ASInt32 lastPage) {
     ASInt32 n = pageCount(doc);
     if (firstPage < 0 || lastPage < firstPage || lastPage >= n)
         raise(pdErrBadPageNumber);
+    pagesWillChange(doc, pdOpDeletePages, firstPage, lastPage);
     fzCall(cosErrGeneral,
            [&] { pdf_delete_page_range(C(), doc->cos->pdf, firstPage, lastPage + 1); });
     pagesDidChange(doc, pdOpDeletePages, firstPage, lastPage);
@@ -372,6 +392,7 @@ void PDDocMovePage(PDDoc doc, ASInt32 moveAfterPage, ASInt32 pageToMove) {
         return; // already there
     pdf_document* pdf = doc->cos->pdf;
     int at = moveAfterPage < pageToMove ? moveAfterPage + 1 : moveAfterPage;
+    pagesWillChange(doc, pdOpMovePages, std::min(pageToMove, at), std::max(pageToMove, at));
     fzCall(cosErrGeneral, [&] {
         fz_context* ctx = C();
         pdf_obj* page = pdf_keep_obj(ctx, pdf_lookup_page_obj(ctx, pdf, pageToMove));
@@ -390,15 +411,17 @@ void PDDocMovePage(PDDoc doc, ASInt32 moveAfterPage, ASInt32 pageToMove) {
 }
 
 void PDPageNotifyContentsDidChange(PDPage page) {
-    checkPage(page);
-    markDirty(page->doc->cos.get());
-    Notifications::instance().notify(PDPageContentsDidChangeNSEL, page);
+    PDPageNotifyContentsDidChangeEx(page, true);
 }
 
+// Listeners of either selector hear every change: the plain one first, then the one that says
+// whether views should draw again (the host's own views listen to that).
 void PDPageNotifyContentsDidChangeEx(PDPage page, ASBool invalidateViews) {
     checkPage(page);
     markDirty(page->doc->cos.get());
-    Notifications::instance().notify(PDPageContentsDidChangeExNSEL, page, invalidateViews);
+    Notifications::instance().notify(PDPageContentsDidChangeNSEL, page);
+    Notifications::instance().notify(PDPageContentsDidChangeExNSEL, page,
+                                     static_cast<ASBool>(invalidateViews != 0));
 }
 
 } // namespace fphost

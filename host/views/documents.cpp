@@ -51,7 +51,7 @@ AVConversionToPDFHandler handlerFor(const std::string& path) {
 
 void activate(AVDoc d) {
     Views& v = Views::instance();
-    if (v.activeDoc == d)
+    if (v.activeDoc == d || (d && d->closing))
         return;
     v.activeDoc = d;
     if (d && d->activeTool && d->activeTool != v.activeTool)
@@ -134,13 +134,13 @@ AVDoc openDoc(PDDoc pdDoc, const std::string& path, const std::string& title,
 }
 
 // Host-internal handlers: views follow the changes of their documents.
-void onContentsChanged(PDPage page, void*) {
+void onContentsChanged(PDPage page, ASBool invalidateViews, void*) {
     atCallbackEdge("contents changed", [&] {
         PDDoc pd = PDPageGetDoc(page);
         ASInt32 n = PDPageGetNumber(page);
         for (AVDoc d : Views::instance().docs)
             if (d->view && d->pdDoc == pd && d->view->pageNum() == n)
-                d->view->contentsChanged();
+                d->view->contentsChanged(invalidateViews != 0);
     });
 }
 
@@ -158,7 +158,7 @@ void onPagesChanged(PDDoc pd, PDOperation, ASInt32, ASInt32, ASInt32, void*) {
 
 void registerViewNotifications() {
     Notifications& n = Notifications::instance();
-    n.add(PDPageContentsDidChangeNSEL, nullptr, reinterpret_cast<HFTEntry>(&onContentsChanged),
+    n.add(PDPageContentsDidChangeExNSEL, nullptr, reinterpret_cast<HFTEntry>(&onContentsChanged),
           nullptr);
     n.add(PDDocDidChangePagesNSEL, nullptr, reinterpret_cast<HFTEntry>(&onPagesChanged), nullptr);
 }
@@ -220,7 +220,14 @@ AVDoc AVDocOpenFromPDDoc(PDDoc pdDoc, ASText tempTitle) {
         title = t ? t : "";
         g_free(t);
     }
-    return openDoc(pdDoc, "", title.empty() ? "Untitled" : title, nullptr);
+    // The view document holds a reference of its own; the caller still closes its own.
+    PDDocAcquire(pdDoc);
+    try {
+        return openDoc(pdDoc, "", title.empty() ? "Untitled" : title, nullptr);
+    } catch (...) {
+        PDDocRelease(pdDoc);
+        throw;
+    }
 }
 
 ASBool AVDocClose(AVDoc doc, ASBool) {
@@ -236,26 +243,63 @@ ASBool AVDocClose(AVDoc doc, ASBool) {
     if (doc->window) {
         gtk_widget_destroy(doc->window);
         doc->window = nullptr;
+        if (doc->avWindow)
+            doc->avWindow->widget = nullptr;
     }
     auto& docs = v.docs;
     docs.erase(std::remove(docs.begin(), docs.end(), doc), docs.end());
+    // A closed document is never left active, whatever its listeners do.
+    bool wasActive = v.activeDoc == doc;
+    if (wasActive)
+        v.activeDoc = nullptr;
     PDDoc pd = doc->pdDoc;
     doc->pdDoc = nullptr;
-    // A document opened twice keeps its PDDoc until its last view closes.
-    bool shared = std::any_of(docs.begin(), docs.end(), [&](AVDoc d) { return d->pdDoc == pd; });
-    if (pd && !shared)
-        PDDocClose(pd);
+    // The view document's reference; the PDDoc closes with it unless others hold one too.
+    if (pd) {
+        try {
+            PDDocRelease(pd);
+        } catch (const ASHostError& e) {
+            g_warning("closing a view document: its document was released elsewhere (0x%08X)",
+                      static_cast<unsigned>(e.code()));
+        }
+    }
     n.notify(AVDocDidCloseNSEL, doc);
-    if (v.activeDoc == doc) {
-        v.activeDoc = nullptr;
+    if (wasActive && !v.activeDoc) {
         for (auto it = docs.rbegin(); it != docs.rend(); ++it) {
-            if (!(*it)->external) {
+            if (!(*it)->external && !(*it)->closing) {
                 activate(*it);
                 break;
             }
         }
     }
     return true;
+}
+
+ASBool AVDocIsDead(AVDoc doc) {
+    if (!doc)
+        return true;
+    auto& docs = Views::instance().docs;
+    return std::find(docs.begin(), docs.end(), doc) == docs.end() || doc->closing;
+}
+
+AVDoc AVDocFromPDDoc(PDDoc pdDoc) {
+    if (!pdDoc)
+        return nullptr;
+    for (AVDoc d : Views::instance().docs)
+        if (d->pdDoc == pdDoc && !d->closing)
+            return d;
+    return nullptr;
+}
+
+AVWindow AVDocGetAVWindow(AVDoc doc) {
+    checkDoc(doc);
+    if (!doc->window)
+        return nullptr;
+    if (!doc->avWindow) {
+        doc->avWindow = Views::instance().make<_t_AVWindow>();
+        doc->avWindow->widget = doc->window;
+    }
+    return doc->avWindow;
 }
 
 PDDoc AVDocGetPDDoc(AVDoc doc) {

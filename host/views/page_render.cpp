@@ -17,35 +17,59 @@ namespace fphost {
 
 namespace {
 
-// Draws the page's crop box at `zoom` into an RGB buffer (rows padded to 4 bytes, top first).
+// Draws the page's crop box at `zoom`, turned by its rotation, into an RGB buffer (rows padded
+// to 4 bytes, top first).
 bool drawToRGB(PDPage page, double zoom, int w, int h, std::vector<unsigned char>& rgb,
                int& stride) {
     ASFixedRect box;
     PDPageGetCropBox(page, &box);
     stride = (w * 3 + 3) & ~3;
     rgb.assign(static_cast<size_t>(stride) * static_cast<size_t>(h), 0xFF);
-    ASRealMatrix m{static_cast<float>(zoom),
-                   0,
-                   0,
-                   static_cast<float>(zoom),
-                   static_cast<float>(-box.left / 65536.0 * zoom),
-                   static_cast<float>(-box.bottom / 65536.0 * zoom)};
+    double m[6];
+    pageToDeviceMatrix(box, PDPageGetRotate(page), zoom, m);
+    // The drawing entry's device space has its y axis up.
+    ASRealMatrix dm{static_cast<float>(m[0]),     static_cast<float>(-m[1]),
+                    static_cast<float>(m[2]),     static_cast<float>(-m[3]),
+                    static_cast<float>(m[4]),     static_cast<float>(h - m[5])};
     ASRealRect dest{0, static_cast<float>(h), static_cast<float>(w), 0};
     ASInt32 n = PDPageDrawContentsToMemory(
-        page, CosNewNull(), ASAtomFromString("DeviceRGB"), 0, 0, 8, nullptr, 4, nullptr, &m, &dest,
-        &dest, reinterpret_cast<char*>(rgb.data()), static_cast<ASInt32>(rgb.size()), nullptr);
+        page, CosNewNull(), ASAtomFromString("DeviceRGB"), 0, 0, 8, nullptr, 4, nullptr, &dm,
+        &dest, &dest, reinterpret_cast<char*>(rgb.data()), static_cast<ASInt32>(rgb.size()),
+        nullptr);
     return n > 0;
 }
 
 } // namespace
+
+void pageToDeviceMatrix(const ASFixedRect& box, int rotate, double zoom, double m[6]) {
+    double l = box.left / 65536.0, b = box.bottom / 65536.0, r = box.right / 65536.0,
+           t = box.top / 65536.0, z = zoom;
+    // x' = m0 x + m2 y + m4, y' = m1 x + m3 y + m5; the page turns clockwise by its rotation.
+    switch (((rotate % 360) + 360) % 360) {
+    case 90:
+        m[0] = 0, m[1] = z, m[2] = z, m[3] = 0, m[4] = -z * b, m[5] = -z * l;
+        break;
+    case 180:
+        m[0] = -z, m[1] = 0, m[2] = 0, m[3] = z, m[4] = z * r, m[5] = -z * b;
+        break;
+    case 270:
+        m[0] = 0, m[1] = -z, m[2] = -z, m[3] = 0, m[4] = z * t, m[5] = z * r;
+        break;
+    default:
+        m[0] = z, m[1] = 0, m[2] = 0, m[3] = -z, m[4] = -z * l, m[5] = z * t;
+    }
+}
 
 cairo_surface_t* renderPageSurface(PDPage page, double zoom) {
     if (!page)
         return nullptr;
     ASFixedRect box;
     PDPageGetCropBox(page, &box);
-    int w = static_cast<int>(std::ceil((box.right - box.left) / 65536.0 * zoom));
-    int h = static_cast<int>(std::ceil((box.top - box.bottom) / 65536.0 * zoom));
+    double bw = (box.right - box.left) / 65536.0, bh = (box.top - box.bottom) / 65536.0;
+    if (PDPageGetRotate(page) % 180 != 0)
+        std::swap(bw, bh);
+    int w = static_cast<int>(std::ceil(bw * zoom));
+    int h = static_cast<int>(std::ceil(bh * zoom));
     if (w <= 0 || h <= 0 || w > 20000 || h > 20000)
         return nullptr;
     std::vector<unsigned char> rgb;

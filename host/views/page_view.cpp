@@ -135,8 +135,13 @@ gboolean onKeyPress(GtkWidget*, GdkEventKey* e, gpointer data) {
 
 } // namespace
 
-PageView::PageView(AVDoc doc, GtkWidget* window) : doc_(doc) {
-    loadPage();
+PageView::PageView(AVDoc doc, GtkWidget* window) : doc_(doc), pdDoc_(PDDocAcquire(doc->pdDoc)) {
+    try {
+        loadPage();
+    } catch (...) {
+        PDDocRelease(pdDoc_);
+        throw;
+    }
     if (window) {
         scroller_ = gtk_scrolled_window_new(nullptr, nullptr);
         area_ = gtk_drawing_area_new();
@@ -162,12 +167,13 @@ PageView::~PageView() {
         cairo_surface_destroy(pageImage_);
     if (shown_)
         cairo_surface_destroy(shown_);
-    if (page_) {
-        try {
-            PDPageRelease(page_);
-        } catch (const ASHostError&) {
-            // the document is going; its pages go with it
-        }
+    // The view's reference keeps the document, and so its pages, alive until here.
+    if (page_)
+        PDPageRelease(page_);
+    try {
+        PDDocRelease(pdDoc_);
+    } catch (const ASHostError& e) {
+        g_warning("page view: document released elsewhere (0x%08X)", static_cast<unsigned>(e.code()));
     }
     Views& v = Views::instance();
     if (v.mouseView == handle())
@@ -184,27 +190,42 @@ void PageView::loadPage() {
     if (page_)
         PDPageRelease(page_);
     page_ = nullptr;
-    page_ = PDDocAcquirePage(doc_->pdDoc, pageNum_);
+    page_ = PDDocAcquirePage(pdDoc_, pageNum_);
     PDPageGetCropBox(page_, &box_);
+    rotate_ = PDPageGetRotate(page_);
     zoom_ = std::min(zoom_, maxZoom()); // a larger page may not take the zoom of a smaller one
 }
 
+double PageView::shownWidth() const {
+    return fx(rotate_ % 180 ? box_.top - box_.bottom : box_.right - box_.left);
+}
+
+double PageView::shownHeight() const {
+    return fx(rotate_ % 180 ? box_.right - box_.left : box_.top - box_.bottom);
+}
+
 int PageView::canvasWidth() const {
-    return static_cast<int>(std::ceil(fx(box_.right - box_.left) * zoom_)) + 2 * kMargin;
+    return static_cast<int>(std::ceil(shownWidth() * zoom_)) + 2 * kMargin;
 }
 
 int PageView::canvasHeight() const {
-    return static_cast<int>(std::ceil(fx(box_.top - box_.bottom) * zoom_)) + 2 * kMargin;
+    return static_cast<int>(std::ceil(shownHeight() * zoom_)) + 2 * kMargin;
 }
 
 void PageView::pageToDevice(double x, double y, double* dx, double* dy) const {
-    *dx = (x - fx(box_.left)) * zoom_ + kMargin;
-    *dy = (fx(box_.top) - y) * zoom_ + kMargin;
+    double m[6];
+    pageToDeviceMatrix(box_, rotate_, zoom_, m);
+    *dx = m[0] * x + m[2] * y + m[4] + kMargin;
+    *dy = m[1] * x + m[3] * y + m[5] + kMargin;
 }
 
 void PageView::deviceToPage(double dx, double dy, double* x, double* y) const {
-    *x = (dx - kMargin) / zoom_ + fx(box_.left);
-    *y = fx(box_.top) - (dy - kMargin) / zoom_;
+    double m[6];
+    pageToDeviceMatrix(box_, rotate_, zoom_, m);
+    double u = dx - kMargin - m[4], v = dy - kMargin - m[5];
+    double det = m[0] * m[3] - m[1] * m[2];
+    *x = (m[3] * u - m[2] * v) / det;
+    *y = (m[0] * v - m[1] * u) / det;
 }
 
 AVDevRect PageView::aperture() const {
@@ -281,6 +302,11 @@ void PageView::runDrawProcs(const AVDevRect& r) {
 void PageView::invalidate(const AVDevRect* rect) {
     if (!area_ || !shown_)
         return;
+    if (stale_) {
+        stale_ = false;
+        render(); // invalidates everything itself
+        return;
+    }
     AVDevRect r = rect ? *rect : AVDevRect{0, 0, canvasWidth(), canvasHeight()};
     if (r.right < r.left)
         std::swap(r.left, r.right);
@@ -299,14 +325,20 @@ void PageView::drawNow() {
         gdk_display_flush(gdk_window_get_display(w));
 }
 
-void PageView::contentsChanged() {
-    if (area_)
+void PageView::contentsChanged(bool redraw) {
+    if (!area_)
+        return;
+    if (redraw) {
+        stale_ = false;
         render();
+    } else {
+        stale_ = true; // drawn again at the next invalidation
+    }
 }
 
 void PageView::pagesChanged() {
     // The page object held may be gone or now stand at another place: the number wins.
-    ASInt32 n = PDDocGetNumPages(doc_->pdDoc);
+    ASInt32 n = PDDocGetNumPages(pdDoc_);
     int old = pageNum_;
     pageNum_ = std::clamp(pageNum_, 0, std::max(0, n - 1));
     loadPage();
@@ -333,7 +365,7 @@ void PageView::endDraw(cairo_t* cr) {
 }
 
 void PageView::goTo(int pageNum) {
-    ASInt32 n = PDDocGetNumPages(doc_->pdDoc);
+    ASInt32 n = PDDocGetNumPages(pdDoc_);
     pageNum = std::clamp(pageNum, 0, std::max(0, n - 1));
     if (pageNum == pageNum_ && page_)
         return;
@@ -368,7 +400,7 @@ void PageView::setZoom(double zoom) {
 
 void PageView::fitPage() {
     AVDevRect a = aperture();
-    double w = fx(box_.right - box_.left), h = fx(box_.top - box_.bottom);
+    double w = shownWidth(), h = shownHeight();
     if (w <= 0 || h <= 0)
         return;
     double aw = std::max(50, a.right - a.left - 2 * kMargin);

@@ -23,6 +23,7 @@ public:
     static PageView& from(AVPageView pv); // raises genErrBadParm for null
 
     AVDoc doc() const { return doc_; }
+    PDDoc pdDoc() const { return pdDoc_; }
     PDPage page() const { return page_; }
     int pageNum() const { return pageNum_; }
     double zoom() const { return zoom_; }
@@ -45,7 +46,8 @@ public:
     void endDraw(cairo_t* cr);
     void invalidate(const AVDevRect* rect);
     void drawNow();
-    void contentsChanged(); // the page's contents changed: render again
+    // The page's contents changed: render again now, or at the next invalidation.
+    void contentsChanged(bool redraw = true);
     void pagesChanged();    // pages were added, moved or deleted: take the page anew
 
     // The rendered page (without plug-in drawing) and the shown image, for tests.
@@ -61,14 +63,19 @@ private:
     void render();
     void restoreRect(int x, int y, int w, int h);
     void runDrawProcs(const AVDevRect& r);
+    double shownWidth() const; // the crop box as shown (turned), in points
+    double shownHeight() const;
     int canvasWidth() const;
     int canvasHeight() const;
 
     AVDoc doc_;
+    PDDoc pdDoc_; // the view's own reference
     PDPage page_ = nullptr;
     int pageNum_ = 0;
     double zoom_ = 1.0;
     ASFixedRect box_{}; // crop box of the page, in points
+    int rotate_ = 0;    // the page's rotation, clockwise
+    bool stale_ = false; // the contents changed without a redraw asked for
     static constexpr int kMargin = 12;
     PDColorValueRec color_{PDDeviceGray, {0, 0, 0, 0}};
     GtkWidget* scroller_ = nullptr;
@@ -78,7 +85,11 @@ private:
     bool inClick_ = false;
 };
 
-// Renders a page at a zoom (pixels per point) into a new RGB24 surface of the crop box, or null.
+// The matrix from user space to the device space of a page image (y down, origin at the top
+// left of the crop box as shown), for a crop box turned clockwise by `rotate` degrees.
+void pageToDeviceMatrix(const ASFixedRect& box, int rotate, double zoom, double m[6]);
+// Renders a page at a zoom (pixels per point) into a new RGB24 surface of the crop box, turned
+// by the page's rotation, or null.
 cairo_surface_t* renderPageSurface(PDPage page, double zoom);
 // Renders the first page of a PDF file into a square pixbuf of `pixels`, or null.
 GdkPixbuf* renderFirstPageToPixbuf(const std::string& path, int pixels);

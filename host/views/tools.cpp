@@ -88,6 +88,22 @@ ASBool AVToolIsPersistent(AVTool tool) {
     return tool->IsPersistent ? tool->IsPersistent(tool) : false;
 }
 
+void AVDocSetActiveTool(AVDoc doc, AVTool tool, ASBool persistent) {
+    if (!doc || AVDocIsDead(doc))
+        fphost::raise(genErrBadParm);
+    Views& v = Views::instance();
+    if (!tool)
+        tool = v.defaultTool;
+    checkTool(tool);
+    if (std::find(v.tools.begin(), v.tools.end(), tool) == v.tools.end())
+        fphost::raise(genErrBadParm);
+    // The active document's tool is the application's; another keeps it until it is activated.
+    if (doc == v.activeDoc)
+        AVAppSetActiveTool(tool, persistent);
+    else
+        doc->activeTool = tool;
+}
+
 AVTool AVDocGetActiveTool(AVDoc doc) {
     if (!doc)
         fphost::raise(genErrBadParm);

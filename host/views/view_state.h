@@ -103,6 +103,7 @@ struct _t_AVDoc {
     AVTool activeTool = nullptr;
     ASAtom viewMode = ASAtomNull;
     GtkWidget* window = nullptr;
+    AVWindow avWindow = nullptr; // made on request
     std::unique_ptr<fphost::PageView> view;
 };
 

@@ -177,3 +177,46 @@ TEST_F(HeadlessDocuments, ThePlugInsIdleProceduresRunOnTheLoopUntilUnregistered)
 }
 
 } // namespace
+
+namespace {
+
+// References: the document closes when the last one goes, in the host's notification order.
+TEST_F(HeadlessDocuments, ADocumentClosesWhenItsLastReferenceGoes) {
+    std::string path = (dir_ / "refs.pdf").string();
+    fphost_test::writeTestPdf(path, 1);
+    PDDoc pd = PDDocOpen(newPathName(path), nullptr, nullptr, true);
+    EXPECT_EQ(PDDocGetRefCount(pd), 1);
+    EXPECT_EQ(PDDocAcquire(pd), pd);
+    EXPECT_EQ(PDDocGetRefCount(pd), 2);
+    test_.clearLog();
+    PDDocClose(pd);
+    EXPECT_TRUE(test_.lines().empty());
+    AVDoc d = AVDocOpenFromPDDoc(pd, nullptr); // headless: a view document without a window
+    EXPECT_EQ(PDDocGetRefCount(pd), 2);
+    EXPECT_EQ(AVDocGetAVWindow(d), nullptr);
+    EXPECT_EQ(AVDocFromPDDoc(pd), d);
+    PDDocRelease(pd);
+    EXPECT_EQ(PDDocGetNumPages(pd), 1);
+    test_.clearLog();
+    AVDocClose(d, true);
+    EXPECT_EQ(test_.lines(), (std::vector<std::string>{"n7 doc-will-close", "n6 doc-closing",
+                                                        "n59 pd-will-close", "n77 pd-did-close",
+                                                        "n8 doc-released"}));
+    EXPECT_TRUE(AVDocIsDead(d));
+    EXPECT_TRUE(AVDocIsDead(nullptr));
+    EXPECT_THROW(PDDocRelease(pd), ASHostError);
+}
+
+// A view document's tool is the application's while it is active.
+TEST_F(HeadlessDocuments, ADocumentsActiveToolIsSetThroughIt) {
+    std::string path = (dir_ / "tool.pdf").string();
+    fphost_test::writeTestPdf(path, 1);
+    AVDoc d = openDocumentThroughTable(path);
+    AVTool zoom = AVAppGetToolByName(ASAtomFromString("Zoom"));
+    AVDocSetActiveTool(d, zoom, true);
+    EXPECT_EQ(AVDocGetActiveTool(d), zoom);
+    AVDocClose(d, true);
+    EXPECT_THROW(AVDocSetActiveTool(d, zoom, true), ASHostError);
+}
+
+} // namespace

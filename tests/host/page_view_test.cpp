@@ -502,3 +502,171 @@ TEST_F(WindowHost, NumbersKeepTheCLocaleWhenTheToolkitRuns) {
 }
 
 } // namespace
+
+namespace {
+
+// What the view shows at a page point: its own drawing, plug-in drawing included.
+uint32_t shownPixel(AVPageView pv, double x, double y) {
+    cairo_surface_t* img = PageView::from(pv).shownImage();
+    cairo_surface_flush(img);
+    ASFixedPoint p{ASFloatToFixed(x), ASFloatToFixed(y)};
+    AVDevCoord dx, dy;
+    AVPageViewPointToDevice(pv, &p, &dx, &dy);
+    const unsigned char* data = cairo_image_surface_get_data(img);
+    return *reinterpret_cast<const uint32_t*>(data + dy * cairo_image_surface_get_stride(img) +
+                                              4 * dx) &
+           0xFFFFFF;
+}
+
+// Replaces page 0's contents with a red strip along the bottom, without telling anyone.
+void paintRedStrip(PDDoc pd) {
+    PDPage page = PDDocAcquirePage(pd, 0);
+    std::string data = "1 0 0 rg 0 0 200 10 re f";
+    ASStm s = ASMemStmRdOpen(data.data(), data.size());
+    CosObj contents =
+        CosNewStream(PDDocGetCosDoc(pd), true, s, 0, false, CosNewNull(), CosNewNull(), -1);
+    ASStmClose(s);
+    CosDictPut(PDPageGetCosObj(page), ASAtomFromString("Contents"), contents);
+    PDPageRelease(page);
+}
+
+std::vector<std::string> gHeard;
+void heardPlain(PDPage, void*) {
+    gHeard.push_back("34");
+}
+void heardEx(PDPage, ASBool invalidate, void*) {
+    gHeard.push_back("35 " + std::to_string(invalidate));
+}
+void heardWillChange(PDDoc, PDOperation op, ASInt32 from, ASInt32 to, void*) {
+    gHeard.push_back("23 " + std::to_string(op) + " " + std::to_string(from) + " " +
+                     std::to_string(to));
+}
+void heardDidChange(PDDoc, PDOperation op, ASInt32 from, ASInt32 to, ASInt32 err, void*) {
+    gHeard.push_back("24 " + std::to_string(op) + " " + std::to_string(from) + " " +
+                     std::to_string(to) + " " + std::to_string(err));
+}
+void heardKind(PDDoc, ASInt32 first, ASInt32 last, PDOperation kind, void*) {
+    gHeard.push_back("20 " + std::to_string(first) + " " + std::to_string(last) + " " +
+                     std::to_string(kind));
+}
+
+void listen() {
+    gHeard.clear();
+    Notifications& n = Notifications::instance();
+    n.add(PDPageContentsDidChangeNSEL, nullptr, reinterpret_cast<HFTEntry>(&heardPlain), nullptr);
+    n.add(PDPageContentsDidChangeExNSEL, nullptr, reinterpret_cast<HFTEntry>(&heardEx), nullptr);
+    n.add(PDDocWillChangePagesNSEL, nullptr, reinterpret_cast<HFTEntry>(&heardWillChange),
+          nullptr);
+    n.add(PDDocDidChangePagesNSEL, nullptr, reinterpret_cast<HFTEntry>(&heardDidChange), nullptr);
+    n.add(PDDocPagesDidChangeNSEL, nullptr, reinterpret_cast<HFTEntry>(&heardKind), nullptr);
+}
+
+// Both contents selectors are raised; the views draw again at once when asked, else at the next
+// invalidation.
+TEST_F(WindowHost, ContentsChangedExReachesPlainListenersAndRedrawsWhenAsked) {
+    AVDoc d = openPdf("ex.pdf", 1);
+    AVPageView pv = AVDocGetPageView(d);
+    PDDoc pd = AVDocGetPDDoc(d);
+    listen();
+    paintRedStrip(pd);
+    PDPage page = PDDocAcquirePage(pd, 0);
+    PDPageNotifyContentsDidChangeEx(page, false);
+    EXPECT_EQ(gHeard, (std::vector<std::string>{"34", "35 0"}));
+    EXPECT_EQ(shownPixel(pv, 100, 5), 0xFFFFFFu); // not drawn again yet
+    AVDevRect small{0, 0, 4, 4};
+    AVPageViewInvalidateRect(pv, &small);
+    EXPECT_EQ(shownPixel(pv, 100, 5), 0xFF0000u);
+    EXPECT_EQ(shownPixel(pv, 40, 40), 0xFFFFFFu);
+
+    gHeard.clear();
+    std::string blue = "0 0 1 rg 0 0 200 10 re f";
+    ASStm s = ASMemStmRdOpen(blue.data(), blue.size());
+    CosDictPut(PDPageGetCosObj(page), ASAtomFromString("Contents"),
+               CosNewStream(PDDocGetCosDoc(pd), true, s, 0, false, CosNewNull(), CosNewNull(),
+                            -1));
+    ASStmClose(s);
+    PDPageNotifyContentsDidChangeEx(page, true);
+    EXPECT_EQ(gHeard, (std::vector<std::string>{"34", "35 1"}));
+    EXPECT_EQ(shownPixel(pv, 100, 5), 0x0000FFu);
+    PDPageRelease(page);
+}
+
+// Turning or cropping a page raises the page-change notifications with their operations, and
+// the view shows the page turned or cropped.
+TEST_F(WindowHost, RotateAndCropRaisePagesChangedAndTheViewFollows) {
+    AVDoc d = openPdf("turn.pdf", 2);
+    AVPageView pv = AVDocGetPageView(d);
+    PDDoc pd = AVDocGetPDDoc(d);
+    listen();
+    PageView& view = PageView::from(pv);
+    int w0 = cairo_image_surface_get_width(view.shownImage());
+    int h0 = cairo_image_surface_get_height(view.shownImage());
+    PDPage page = PDDocAcquirePage(pd, 0);
+    PDPageSetRotate(page, 90);
+    EXPECT_EQ(gHeard, (std::vector<std::string>{"23 4 0 0", "24 4 0 0 0", "20 0 0 4"}));
+    // The 200 x 100 page now stands upright: the canvas turned.
+    EXPECT_EQ(cairo_image_surface_get_width(view.shownImage()), h0);
+    EXPECT_EQ(cairo_image_surface_get_height(view.shownImage()), w0);
+    // Page 1's blue rectangle (x 10..90, y 20..70) is still under its page points, and the
+    // page's top left corner is now shown at the top right.
+    EXPECT_EQ(shownPixel(pv, 40, 40), 0x0000FFu);
+    ASFixedPoint topLeft{ASFloatToFixed(1), ASFloatToFixed(99)};
+    AVDevCoord x, y;
+    AVPageViewPointToDevice(pv, &topLeft, &x, &y);
+    EXPECT_GT(x, cairo_image_surface_get_width(view.shownImage()) / 2);
+    EXPECT_LT(y, cairo_image_surface_get_height(view.shownImage()) / 2);
+    ASFixedPoint back;
+    AVPageViewDevicePointToPage(pv, x, y, &back);
+    EXPECT_NEAR(ASFixedToFloat(back.h), 1, 1);
+    EXPECT_NEAR(ASFixedToFloat(back.v), 99, 1);
+
+    gHeard.clear();
+    PDPageSetRotate(page, 0);
+    ASFixedRect crop{0, 100 * fixedOne, 100 * fixedOne, 0};
+    gHeard.clear();
+    PDPageSetCropBox(page, crop);
+    EXPECT_EQ(gHeard, (std::vector<std::string>{"23 5 0 0", "24 5 0 0 0", "20 0 0 5"}));
+    // Half the width now; the margins stay.
+    EXPECT_NEAR(cairo_image_surface_get_width(view.shownImage()), (w0 - 24) / 2 + 24, 1);
+    EXPECT_EQ(cairo_image_surface_get_height(view.shownImage()), h0);
+    PDPageRelease(page);
+}
+
+} // namespace
+
+namespace {
+
+// A document the plug-in closes while a window shows it stays alive for the window; closing
+// the window then ends it, and the closed view document is never left active.
+TEST_F(WindowHost, ADocumentClosedUnderItsWindowLivesUntilTheWindowCloses) {
+    std::string path = (dir_ / "life.pdf").string();
+    fphost_test::writeTestPdf(path, 2);
+    AVDoc other = openPdf("other.pdf", 1);
+    PDDoc pd = PDDocOpen(newPathName(path), nullptr, nullptr, true);
+    AVDoc d = AVDocOpenFromPDDoc(pd, nullptr);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(AVDocFromPDDoc(pd), d);
+    EXPECT_EQ(AVAppGetActiveDoc(), d);
+    EXPECT_EQ(PDDocGetRefCount(pd), 3); // the caller, the view document and its page view
+    AVPageViewGoTo(AVDocGetPageView(d), 1);
+    test_.clearLog();
+    PDDocClose(pd); // the caller's reference only
+    EXPECT_EQ(PDDocGetRefCount(pd), 2);
+    EXPECT_EQ(PDDocGetNumPages(pd), 2);
+    AVPageViewInvalidateRect(AVDocGetPageView(d), nullptr);
+    EXPECT_FALSE(AVDocIsDead(d));
+    ASSERT_NE(AVDocGetAVWindow(d), nullptr);
+    EXPECT_EQ(AVWindowGetPlatformThing(AVDocGetAVWindow(d)), d->window);
+    AVDocClose(d, true);
+    EXPECT_TRUE(AVDocIsDead(d));
+    EXPECT_EQ(AVDocFromPDDoc(pd), nullptr);
+    EXPECT_EQ(AVAppGetActiveDoc(), other);
+    auto lines = test_.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "n59 pd-will-close"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "n77 pd-did-close"), 1);
+    EXPECT_THROW(PDDocGetNumPages(pd), ASHostError); // gone now
+    AVDocClose(other, true);
+    EXPECT_EQ(AVAppGetActiveDoc(), nullptr);
+}
+
+} // namespace

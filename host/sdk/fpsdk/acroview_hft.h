@@ -61,6 +61,11 @@
     X(AVTool, AVDocGetActiveTool, (AVDoc doc), (doc))                                              \
     X(void, AVDocSetViewModeName, (AVDoc doc, ASAtom mode), (doc, mode))                           \
     X(ASAtom, AVDocGetViewModeName, (AVDoc doc), (doc))                                            \
+    X(ASBool, AVDocIsDead, (AVDoc doc), (doc))                                                     \
+    X(AVDoc, AVDocFromPDDoc, (PDDoc pdDoc), (pdDoc))                                               \
+    X(AVWindow, AVDocGetAVWindow, (AVDoc doc), (doc))                                              \
+    X(void, AVDocSetActiveTool, (AVDoc doc, AVTool tool, ASBool persistent),                       \
+      (doc, tool, persistent))                                                                     \
     X(AVDoc, AVAppGetActiveDoc, (), ())                                                            \
     X(ASInt32, AVAppGetNumDocs, (), ())                                                            \
     X(void, AVAppEnumDocs, (ASCallback enumProc, void* clientData), (enumProc, clientData))        \

@@ -15,11 +15,17 @@ enum : NSelector {
     AVDocWillCloseFinalNSEL = 6,  // (AVDoc) the document view is closing
     AVDocDidCloseNSEL = 8,        // (AVDoc) the document view was released
     AVPageViewDidChangeNSEL = 14, // (AVPageView, ASInt16 how)
+    // (PDDoc, ASInt32 first, ASInt32 last, PDOperation kind) after every change of pages, with
+    // PDDocDidChangePagesNSEL
+    PDDocPagesDidChangeNSEL = 20,
+    PDDocWillChangePagesNSEL = 23, // (PDDoc, PDOperation op, ASInt32 from, ASInt32 to)
     PDDocDidChangePagesNSEL =
         24, // (PDDoc, PDOperation op, ASInt32 from, ASInt32 to, ASInt32 error)
+    PDDocDidSaveNSEL = 32, // (PDDoc, ASInt32 error) after every save, failed ones too
     PDPageContentsDidChangeNSEL = 34,       // (PDPage)
     PDPageContentsDidChangeExNSEL = 35,     // (PDPage, ASBool invalidateViews)
     PDPageDidChangeNSEL = 36,               // (PDPage)
+    PDDocWillSaveNSEL = 57,                 // (PDDoc) before every save
     PDDocWillCloseNSEL = 59,                // (PDDoc)
     AVAppAllInternalDocsWillCloseNSEL = 74, // ()
     PDDocDidCloseNSEL = 77,                 // (PDDoc)

@@ -24,7 +24,7 @@
 //
 // PDDocGetOCGs and PDPageGetOCGs return null-terminated arrays freed with ASfree (null when
 // there are none).
-#define FP_PDMODEL_ENTRIES(X)                                                                      \
+#define FP_PDMODEL_BASE_ENTRIES(X)                                                                 \
     X(PDDoc, PDDocOpen, (ASPathName path, ASFileSys fileSys, void* authProc, ASBool doRepair),     \
       (path, fileSys, authProc, doRepair))                                                         \
     X(PDDoc, PDDocCreate, (), ())                                                                  \
@@ -106,6 +106,19 @@
        ASCancelProc cancelProc),                                                                   \
       (page, ocContextObj, colorSpace, flags, drawFlags, bpc, options, rowAlign, reserved, matrix, \
        destRect, updateRect, buffer, bufferSize, cancelProc))
+
+// Reference counts: PDDocOpen and PDDocCreate give the caller one reference; PDDocAcquire adds
+// one and PDDocRelease gives one back, as PDDocClose does. The document closes (will-close and
+// did-close notifications, then its memory) when the last reference goes; a view holds one
+// while it shows the document. PDDocGetRefCount answers the references held.
+#define FP_PDMODEL_LIFETIME_ENTRIES(X)                                                             \
+    X(PDDoc, PDDocAcquire, (PDDoc doc), (doc))                                                     \
+    X(void, PDDocRelease, (PDDoc doc), (doc))                                                      \
+    X(ASInt32, PDDocGetRefCount, (PDDoc doc), (doc))
+
+#define FP_PDMODEL_ENTRIES(X)                                                                      \
+    FP_PDMODEL_BASE_ENTRIES(X)                                                                     \
+    FP_PDMODEL_LIFETIME_ENTRIES(X)
 
 struct PDModelHFTProcs {
     HFTHeader hdr;
