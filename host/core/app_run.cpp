@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <glib.h>
 #include <map>
 #include <set>
 #include <unistd.h>
@@ -96,6 +97,7 @@ void reportRegistrations(FILE* out, const Views& v, const HostOwn& own) {
 int runHost(const RunOptions& options) {
     HostConfig config;
     config.headless = options.headless || options.batch || !haveDisplay();
+    config.settingsFile = std::string(g_get_user_config_dir()) + "/fphost/settings";
     config.uiLanguage = options.language;
     config.appVersionMajor = options.appVersionMajor;
     config.appVersionMinor = options.appVersionMinor;

@@ -31,6 +31,9 @@ struct HostConfig {
     ASInt32 appVersionMinor = 0;
     // Per table name; tables not listed are offered at kDefaultTableVersion.
     std::map<std::string, TableOffer> tables;
+    // Where named values persist (fphost: "settings" in the user's config folder); empty keeps
+    // them in memory only.
+    std::string settingsFile;
 };
 
 inline constexpr ASVersion kDefaultTableVersion = 0x000C0003;

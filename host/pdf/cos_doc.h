@@ -40,9 +40,10 @@ struct _t_PDDoc {
     ASInt32 flags = 0;
     int refs = 1; // the opener's reference; the document closes when the last goes
     std::unordered_map<int, std::unique_ptr<_t_PDPage>> pages; // by object number
-    std::shared_ptr<void> oc; // optional-content state, made on first use
-    bool savedWhole = false;  // written whole in this session
-    int lengthFixesSeen = 0;  // stream lengths found wrong, as far as the flags tell
+    std::shared_ptr<void> oc;      // optional-content state, made on first use
+    std::shared_ptr<void> outline; // the outline's links as last walked
+    bool savedWhole = false;       // written whole in this session
+    int lengthFixesSeen = 0;       // stream lengths found wrong, as far as the flags tell
     // The page tree was walked whole (and repaired) at open or since, or was built here: its
     // pages are found without checks.
     bool pageTreeWhole = false;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "core/host_entries.h"
 #include "core/host_objects.h"
 #include "core/notifications.h"
+#include "fpsdk/av_types.h"
 #include "fpsdk/notify_selectors.h"
 #include "pdf/cos_doc.h"
 #include "pdf/page_tree_repair.h"
@@ -71,7 +73,8 @@ std::string directoryOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& target, int major, int minor) {
+void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& target, int major, int minor,
+                  const std::function<void(int)>& progress) {
     pdf_document* pdf = doc->cos->pdf;
     // A saved file carries no damage of the tree on, whether or not its pages were reached.
     checkWholePageTree(doc);
@@ -92,6 +95,7 @@ void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& target, int m
             incremental = false;
     }
 
+    progress(10);
     int version = major > 0 ? major * 10 + minor : pdf->version;
     if (version < 13)
         version = 13;
@@ -117,7 +121,9 @@ void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& target, int m
         opts.do_incremental = incremental;
         opts.do_garbage = incremental ? 0 : 1;
         const char* out = temp.c_str();
+        progress(20);
         fzCall(pdErrSaveFailed, [&] { pdf_save_document(C(), pdf, out, &opts); });
+        progress(90);
         if (::rename(temp.c_str(), target.c_str()) != 0)
             raise(errno == EACCES || errno == EROFS ? fileErrWrPerm : fileErrIO);
     } catch (...) {
@@ -149,6 +155,7 @@ void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& target, int m
         doc->flags &= ~(PDDocNeedsSave | PDDocIsModified);
         doc->cos->dirty = false;
     }
+    progress(100);
 }
 
 // Info values are PDF strings; a name (seen in the wild for Trapped) reads as its text.
@@ -278,21 +285,56 @@ ASInt32 PDDocGetRefCount(PDDoc doc) {
     return checkPDDoc(doc)->refs;
 }
 
-void PDDocSave(PDDoc doc, PDSaveFlags flags, ASPathName newPath, ASFileSys fileSys, void*, void*) {
-    PDDocSaveParams params{sizeof(PDDocSaveParams), flags, newPath, fileSys, 0, 0};
+void PDDocSave(PDDoc doc, PDSaveFlags flags, ASPathName newPath, ASFileSys fileSys, void* progMon,
+               void* progMonClientData) {
+    PDDocSaveParams params{sizeof(PDDocSaveParams),
+                           flags,
+                           newPath,
+                           fileSys,
+                           0,
+                           0,
+                           static_cast<ASProgressMonitor>(progMon),
+                           progMonClientData};
     PDDocSaveWithParams(doc, &params);
 }
 
 void PDDocSaveWithParams(PDDoc doc, const PDDocSaveParams* params) {
     checkPDDoc(doc);
-    if (!params || params->size < sizeof(PDDocSaveParams))
+    if (!params || params->size < offsetof(PDDocSaveParams, monitor))
         raise(genErrBadParm);
     if (params->fileSys && params->fileSys != ASGetDefaultFileSys())
         raise(genErrBadParm);
     std::string target = params->newPath ? pathText(params->newPath) : doc->path;
     if (target.empty())
         raise(fileErrBadPath); // a new document needs a path
-    saveDocument(doc, params->saveFlags, target, params->major, params->minor);
+    ASProgressMonitor mon = params->size >= sizeof(PDDocSaveParams) ? params->monitor : nullptr;
+    void* monData = mon ? params->monitorClientData : nullptr;
+    // Listeners may take temporary entries out of the document before it is written and put
+    // them back after, whether the save succeeded or not.
+    Notifications& n = Notifications::instance();
+    n.notify(PDDocWillSaveNSEL, doc);
+    if (mon && mon->beginOperation)
+        mon->beginOperation(monData);
+    if (mon && mon->setDuration)
+        mon->setDuration(100, monData);
+    auto finish = [&](ASErrorCode error) {
+        if (mon && mon->endOperation)
+            mon->endOperation(monData);
+        n.notify(PDDocDidSaveNSEL, doc, error);
+    };
+    try {
+        saveDocument(doc, params->saveFlags, target, params->major, params->minor, [&](int pct) {
+            if (mon && mon->setCurrValue)
+                mon->setCurrValue(pct, monData);
+        });
+    } catch (const ASHostError& e) {
+        finish(e.code());
+        throw;
+    } catch (...) {
+        finish(genErrGeneral);
+        throw;
+    }
+    finish(0);
 }
 
 ASInt32 PDDocGetFlags(PDDoc doc) {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/host.h"
 #include "core/host_entries.h"
@@ -187,6 +189,151 @@ ASInt32 PDPageDrawContentsToMemory(PDPage page, CosObj, ASAtom colorSpace, ASInt
         return e.code() == genErrNoMemory ? kPDDrawNoMemory : kPDDrawError;
     }
     return rc == 0 ? static_cast<ASInt32>(need) : rc;
+}
+
+} // namespace fphost
+
+namespace fphost {
+
+namespace {
+
+bool isProcessName(const char* name) {
+    for (const char* p : {"Cyan", "Magenta", "Yellow", "Black"})
+        if (std::strcmp(name, p) == 0)
+            return true;
+    return false;
+}
+
+// The page's spot inks (process names and "All"/"None" are not spots), by the engine.
+std::vector<std::string> spotInks(pdf_document* pdf, int pageNumber) {
+    fz_context* ctx = fzContext();
+    std::vector<std::string> out;
+    pdf_page* page = nullptr;
+    fz_separations* seps = nullptr;
+    fz_var(page);
+    fz_var(seps);
+    fzCall(kPDDrawError, [&] {
+        fz_try(ctx) {
+            page = pdf_load_page(ctx, pdf, pageNumber);
+            seps = pdf_page_separations(ctx, page);
+            for (int i = 0; seps && i < fz_count_separations(ctx, seps); ++i) {
+                const char* name = fz_separation_name(ctx, seps, i);
+                if (name && !isProcessName(name) && std::strcmp(name, "All") != 0 &&
+                    std::strcmp(name, "None") != 0)
+                    out.emplace_back(name);
+            }
+        }
+        fz_always(ctx) {
+            fz_drop_separations(ctx, seps);
+            fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
+        }
+        fz_catch(ctx) {
+            fz_rethrow(ctx);
+        }
+    });
+    return out;
+}
+
+// Draws the page into a CMYK pixmap that carries every spot ink as its own channel (so
+// overprint keeps the inks below), then splits the channels into planes.
+int drawInkPlanes(pdf_document* pdf, int pageNumber, const double m[6], int w, int h,
+                  unsigned char* planes, int inkCount) {
+    fz_context* ctx = fzContext();
+    pdf_page* page = nullptr;
+    fz_separations* seps = nullptr;
+    fz_pixmap* work = nullptr;
+    fz_device* dev = nullptr;
+    int result = 0;
+    fz_var(page);
+    fz_var(seps);
+    fz_var(work);
+    fz_var(dev);
+    fz_try(ctx) {
+        page = pdf_load_page(ctx, pdf, pageNumber);
+        fz_rect media;
+        fz_matrix pageCtm;
+        pdf_page_transform(ctx, page, &media, &pageCtm);
+        fz_matrix user = {static_cast<float>(m[0]), static_cast<float>(m[1]),
+                          static_cast<float>(m[2]), static_cast<float>(m[3]),
+                          static_cast<float>(m[4]), static_cast<float>(m[5])};
+        fz_matrix ctm = fz_concat(fz_invert_matrix(pageCtm), user);
+        seps = pdf_page_separations(ctx, page);
+        if (!seps)
+            seps = fz_new_separations(ctx, 0);
+        for (int i = 0; i < fz_count_separations(ctx, seps); ++i) {
+            const char* name = fz_separation_name(ctx, seps, i);
+            bool spot = name && !isProcessName(name) && std::strcmp(name, "All") != 0 &&
+                        std::strcmp(name, "None") != 0;
+            fz_set_separation_behavior(ctx, seps, i,
+                                       spot ? FZ_SEPARATION_SPOT : FZ_SEPARATION_DISABLED);
+        }
+        work = fz_new_pixmap(ctx, fz_device_cmyk(ctx), w, h, seps, 0);
+        fz_clear_pixmap(ctx, work); // no ink anywhere
+        dev = fz_new_draw_device(ctx, fz_identity, work);
+        pdf_run_page_contents(ctx, page, dev, ctm, nullptr);
+        pdf_run_page_annots(ctx, page, dev, ctm, nullptr);
+        fz_close_device(ctx, dev);
+        const int n = fz_pixmap_components(ctx, work);
+        if (n != inkCount)
+            fz_throw(ctx, FZ_ERROR_GENERIC, "the page's inks changed while drawing");
+        const unsigned char* s = fz_pixmap_samples(ctx, work);
+        const ptrdiff_t stride = fz_pixmap_stride(ctx, work);
+        const size_t plane = static_cast<size_t>(w) * h;
+        for (int y = 0; y < h; ++y) {
+            const unsigned char* row = s + y * stride;
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < n; ++c)
+                    planes[c * plane + static_cast<size_t>(y) * w + x] = row[x * n + c];
+        }
+        result = n;
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, dev);
+        fz_drop_pixmap(ctx, work);
+        fz_drop_separations(ctx, seps);
+        fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
+    }
+    fz_catch(ctx) {
+        result = fz_caught(ctx) == FZ_ERROR_MEMORY ? kPDDrawNoMemory : kPDDrawError;
+    }
+    return result;
+}
+
+} // namespace
+
+ASInt32 PDPageGetInks(PDPage page, PDPageInkRec* inks, ASInt32 maxInks) {
+    checkPage(page);
+    if (maxInks < 0 || (maxInks > 0 && !inks))
+        raise(genErrBadParm);
+    std::vector<std::string> names = {"Cyan", "Magenta", "Yellow", "Black"};
+    for (auto& s : spotInks(page->doc->cos->pdf, PDPageGetNumber(page)))
+        names.push_back(s);
+    for (ASInt32 i = 0; i < maxInks && i < static_cast<ASInt32>(names.size()); ++i) {
+        std::memset(&inks[i], 0, sizeof inks[i]);
+        names[i].copy(inks[i].name, sizeof inks[i].name - 1);
+        inks[i].isProcess = i < 4;
+    }
+    return static_cast<ASInt32>(names.size());
+}
+
+ASInt32 PDPageDrawInksToMemory(PDPage page, const ASRealMatrix* matrix, ASInt32 width,
+                               ASInt32 height, ASUns8* planes, ASSize_t planesSize,
+                               ASCancelProc cancelProc, void* cancelData) {
+    checkPage(page);
+    if (!matrix || !planes || width <= 0 || height <= 0)
+        raise(genErrBadParm);
+    ASInt32 inks = PDPageGetInks(page, nullptr, 0);
+    if (planesSize / static_cast<size_t>(inks) / static_cast<size_t>(width) <
+        static_cast<size_t>(height))
+        return kPDDrawNoMemory;
+    if (cancelProc && cancelProc(cancelData))
+        return kPDDrawCancelled;
+    const double m[6] = {matrix->a, matrix->b, matrix->c, matrix->d, matrix->tx, matrix->ty};
+    int n =
+        drawInkPlanes(page->doc->cos->pdf, PDPageGetNumber(page), m, width, height, planes, inks);
+    if (n > 0 && cancelProc && cancelProc(cancelData))
+        return kPDDrawCancelled;
+    return n;
 }
 
 } // namespace fphost

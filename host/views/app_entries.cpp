@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 namespace fphost {
@@ -142,18 +143,76 @@ ASUns32 AVSysGetModifiers() {
     return m;
 }
 
+namespace {
+
+// Named values as "name=value" lines; names hold no line breaks or "=".
+std::map<std::string, ASInt32>& namedValues() {
+    Views& v = Views::instance();
+    const std::string& file = Host::instance().config().settingsFile;
+    if (!v.namedValuesLoaded) {
+        v.namedValuesLoaded = true;
+        if (!file.empty()) {
+            std::ifstream in(file);
+            for (std::string line; std::getline(in, line);) {
+                size_t eq = line.rfind('=');
+                if (eq == std::string::npos || eq == 0)
+                    continue;
+                char* end = nullptr;
+                long value = std::strtol(line.c_str() + eq + 1, &end, 10);
+                if (end && *end == 0 && end != line.c_str() + eq + 1)
+                    v.namedValues[line.substr(0, eq)] = static_cast<ASInt32>(value);
+            }
+        }
+    }
+    return v.namedValues;
+}
+
+// Written whole into a temporary file beside the settings, then renamed over them, so a crash
+// never leaves half a file.
+void saveNamedValues(const std::map<std::string, ASInt32>& values) {
+    const std::string& file = Host::instance().config().settingsFile;
+    if (file.empty())
+        return;
+    std::filesystem::path path(file);
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    std::string temp = (path.parent_path() / ".settings-XXXXXX").string();
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        g_warning("named values: cannot write beside %s", file.c_str());
+        return;
+    }
+    std::string text;
+    for (auto& [name, value] : values)
+        text += name + "=" + std::to_string(value) + "\n";
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+              ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        g_warning("named values: cannot write %s", file.c_str());
+    }
+}
+
+} // namespace
+
 ASInt32 AVAppGetNamedValue(const char* name, ASInt32 defaultValue) {
     if (!name)
         fphost::raise(genErrBadParm);
-    auto& values = Views::instance().namedValues;
+    auto& values = namedValues();
     auto it = values.find(name);
     return it == values.end() ? defaultValue : it->second;
 }
 
 void AVAppSetNamedValue(const char* name, ASInt32 value) {
-    if (!name || !*name)
+    if (!name || !*name || std::strpbrk(name, "=\r\n"))
         fphost::raise(genErrBadParm);
-    Views::instance().namedValues[name] = value;
+    auto& values = namedValues();
+    auto it = values.find(name);
+    if (it != values.end() && it->second == value)
+        return;
+    values[name] = value;
+    saveNamedValues(values);
 }
 
 void AVAppRegisterNotification(NSelector selector, ExtensionID owner, ASCallback proc,

@@ -28,14 +28,13 @@ bool drawToRGB(PDPage page, double zoom, int w, int h, std::vector<unsigned char
     double m[6];
     pageToDeviceMatrix(box, PDPageGetRotate(page), zoom, m);
     // The drawing entry's device space has its y axis up.
-    ASRealMatrix dm{static_cast<float>(m[0]),     static_cast<float>(-m[1]),
-                    static_cast<float>(m[2]),     static_cast<float>(-m[3]),
-                    static_cast<float>(m[4]),     static_cast<float>(h - m[5])};
+    ASRealMatrix dm{static_cast<float>(m[0]), static_cast<float>(-m[1]),
+                    static_cast<float>(m[2]), static_cast<float>(-m[3]),
+                    static_cast<float>(m[4]), static_cast<float>(h - m[5])};
     ASRealRect dest{0, static_cast<float>(h), static_cast<float>(w), 0};
     ASInt32 n = PDPageDrawContentsToMemory(
-        page, CosNewNull(), ASAtomFromString("DeviceRGB"), 0, 0, 8, nullptr, 4, nullptr, &dm,
-        &dest, &dest, reinterpret_cast<char*>(rgb.data()), static_cast<ASInt32>(rgb.size()),
-        nullptr);
+        page, CosNewNull(), ASAtomFromString("DeviceRGB"), 0, 0, 8, nullptr, 4, nullptr, &dm, &dest,
+        &dest, reinterpret_cast<char*>(rgb.data()), static_cast<ASInt32>(rgb.size()), nullptr);
     return n > 0;
 }
 

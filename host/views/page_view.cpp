@@ -8,6 +8,7 @@
 #include "core/host.h"
 #include "core/host_entries.h"
 #include "core/notifications.h"
+#include "views/page_view_events.h"
 
 namespace fphost {
 
@@ -93,9 +94,20 @@ gboolean onButtonPress(GtkWidget* w, GdkEventButton* e, gpointer data) {
     v.mouseX = static_cast<AVDevCoord>(e->x);
     v.mouseY = static_cast<AVDevCoord>(e->y);
     v.mouseView = pv->handle();
+    if (e->button == 3) {
+        // The right button is its own event; the button is not held for a drag loop.
+        v.mouseDown = false;
+        if (e->type == GDK_BUTTON_PRESS)
+            atCallbackEdge("page view right click",
+                           [&] { pv->rightPress(v.mouseX, v.mouseY, modifiersOf(e->state)); });
+        return TRUE;
+    }
+    if (e->button != 1) {
+        v.mouseDown = false;
+        return TRUE;
+    }
     atCallbackEdge("page view click", [&] {
-        pv->press(v.mouseX, v.mouseY, modifiersOf(e->state) | (e->button == 3 ? 0 : 0),
-                  e->type == GDK_2BUTTON_PRESS ? 2 : 1);
+        pv->press(v.mouseX, v.mouseY, modifiersOf(e->state), e->type == GDK_2BUTTON_PRESS ? 2 : 1);
     });
     return TRUE;
 }
@@ -114,18 +126,15 @@ gboolean onMotion(GtkWidget*, GdkEventMotion* e, gpointer data) {
     v.mouseX = static_cast<AVDevCoord>(e->x);
     v.mouseY = static_cast<AVDevCoord>(e->y);
     v.mouseView = pv->handle();
-    if (!v.mouseDown) {
-        atCallbackEdge("page view cursor", [&] {
-            AVTool t = AVDocGetActiveTool(pv->doc());
-            if (t && t->AdjustCursor)
-                t->AdjustCursor(t, pv->handle(), v.mouseX, v.mouseY);
-        });
-    }
+    if (!v.mouseDown)
+        atCallbackEdge("page view cursor", [&] { pv->adjustCursor(v.mouseX, v.mouseY); });
     return TRUE;
 }
 
 gboolean onKeyPress(GtkWidget*, GdkEventKey* e, gpointer data) {
     auto pv = static_cast<PageView*>(data);
+    if (e->keyval == GDK_KEY_Escape)
+        noteCancelKey();
     ASUns16 k = keyOf(e->keyval);
     if (!k)
         return FALSE;
@@ -173,7 +182,8 @@ PageView::~PageView() {
     try {
         PDDocRelease(pdDoc_);
     } catch (const ASHostError& e) {
-        g_warning("page view: document released elsewhere (0x%08X)", static_cast<unsigned>(e.code()));
+        g_warning("page view: document released elsewhere (0x%08X)",
+                  static_cast<unsigned>(e.code()));
     }
     Views& v = Views::instance();
     if (v.mouseView == handle())
@@ -312,9 +322,36 @@ void PageView::invalidate(const AVDevRect* rect) {
         std::swap(r.left, r.right);
     if (r.bottom < r.top)
         std::swap(r.top, r.bottom);
+    if (operations_ > 0) {
+        if (!pendingValid_)
+            pending_ = r;
+        pending_ =
+            AVDevRect{std::min(pending_.left, r.left), std::min(pending_.top, r.top),
+                      std::max(pending_.right, r.right), std::max(pending_.bottom, r.bottom)};
+        pendingValid_ = true;
+        return;
+    }
     restoreRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
     runDrawProcs(r);
     gtk_widget_queue_draw_area(area_, r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+void PageView::endOperation() {
+    if (operations_ == 0 || --operations_ > 0 || !pendingValid_)
+        return;
+    pendingValid_ = false;
+    AVDevRect r = pending_;
+    invalidate(&r);
+}
+
+void PageView::setLayoutMode(PDLayoutMode mode) {
+    if (mode < PDLayoutSinglePage || mode > PDLayoutContinuousFacing)
+        fphost::raise(genErrBadParm);
+    if (mode == layout_)
+        return;
+    layout_ = mode;
+    Notifications::instance().notify(AVPageViewDidChangeNSEL, handle(),
+                                     static_cast<ASInt16>(PAGEVIEW_UPDATE_LAYOUT));
 }
 
 void PageView::drawNow() {
@@ -416,13 +453,31 @@ void PageView::press(AVDevCoord x, AVDevCoord y, ASUns32 modifiers, int clickNo)
         bool& flag;
         ~Reset() { flag = false; }
     } reset{inClick_};
+    auto flags = static_cast<AVFlagBits16>(modifiers);
+    if (dispatchClick(handle(), x, y, flags, static_cast<ASInt16>(clickNo)))
+        return;
     AVTool t = AVDocGetActiveTool(doc_);
     if (t && t->DoClick)
-        t->DoClick(t, handle(), x, y, static_cast<AVFlagBits16>(modifiers),
-                   static_cast<ASInt16>(clickNo));
+        t->DoClick(t, handle(), x, y, flags, static_cast<ASInt16>(clickNo));
+}
+
+void PageView::rightPress(AVDevCoord x, AVDevCoord y, ASUns32 modifiers) {
+    if (inClick_)
+        return;
+    dispatchRightClick(handle(), x, y, static_cast<AVFlagBits16>(modifiers));
+}
+
+void PageView::adjustCursor(AVDevCoord x, AVDevCoord y) {
+    if (dispatchAdjustCursor(handle(), x, y))
+        return;
+    AVTool t = AVDocGetActiveTool(doc_);
+    if (t && t->AdjustCursor)
+        t->AdjustCursor(t, handle(), x, y);
 }
 
 void PageView::key(ASUns16 k, ASUns32 modifiers) {
+    if (dispatchKeyDown(handle(), k, static_cast<AVFlagBits16>(modifiers)))
+        return;
     AVTool t = AVDocGetActiveTool(doc_);
     if (t && t->DoKeyDown && t->DoKeyDown(t, k, static_cast<AVFlagBits16>(modifiers)))
         return;
@@ -535,6 +590,47 @@ void AVPageViewPointToDevice(AVPageView pageView, const ASFixedPoint* point, AVD
     *y = static_cast<AVDevCoord>(std::lround(dy));
 }
 
+void AVPageViewDeviceRectToPage(AVPageView pageView, const AVDevRect* devRect, ASFixedRect* rect) {
+    PageView& pv = PageView::from(pageView);
+    if (!devRect || !rect)
+        fphost::raise(genErrBadParm);
+    double x1, y1, x2, y2;
+    pv.deviceToPage(devRect->left, devRect->top, &x1, &y1);
+    pv.deviceToPage(devRect->right, devRect->bottom, &x2, &y2);
+    rect->left = toFixed(std::min(x1, x2));
+    rect->right = toFixed(std::max(x1, x2));
+    rect->bottom = toFixed(std::min(y1, y2));
+    rect->top = toFixed(std::max(y1, y2));
+}
+
+PDLayoutMode AVPageViewGetLayoutMode(AVPageView pageView) {
+    return PageView::from(pageView).layoutMode();
+}
+
+void AVPageViewSetLayoutMode(AVPageView pageView, PDLayoutMode mode) {
+    PageView::from(pageView).setLayoutMode(mode);
+}
+
+void AVPageViewGetScroll(AVPageView pageView, AVDevCoord* x, AVDevCoord* y) {
+    if (!x || !y)
+        fphost::raise(genErrBadParm);
+    AVDevRect a = PageView::from(pageView).aperture();
+    *x = a.left;
+    *y = a.top;
+}
+
+void AVPageViewScrollTo(AVPageView pageView, AVDevCoord x, AVDevCoord y) {
+    PageView::from(pageView).scrollTo(std::max(0, x), std::max(0, y));
+}
+
+void AVPageViewBeginOperation(AVPageView pageView) {
+    PageView::from(pageView).beginOperation();
+}
+
+void AVPageViewEndOperation(AVPageView pageView) {
+    PageView::from(pageView).endOperation();
+}
+
 void AVPageViewInvalidateRect(AVPageView pageView, const AVDevRect* area) {
     PageView::from(pageView).invalidate(area);
 }
@@ -581,6 +677,24 @@ void AVPageViewDrawPolyline(AVPageView pageView, const AVDevPoint* points, ASInt
     cairo_move_to(cr, points[0].h + 0.5, points[0].v + 0.5);
     for (ASInt32 i = 1; i < count; ++i)
         cairo_line_to(cr, points[i].h + 0.5, points[i].v + 0.5);
+    if (closed)
+        cairo_close_path(cr);
+    cairo_stroke(cr);
+    PageView::from(pageView).endDraw(cr);
+}
+
+void AVPageViewDrawPolylineWidth(AVPageView pageView, const AVDevPoint* points, ASInt32 count,
+                                 ASBool closed, AVDevCoord width) {
+    if (!points || count < 2 || width < 1)
+        fphost::raise(genErrBadParm);
+    cairo_t* cr = drawContext(pageView);
+    cairo_set_line_width(cr, width);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    // Odd widths centre on pixel middles, even ones on pixel edges, so lines stay crisp.
+    double off = width % 2 ? 0.5 : 0.0;
+    cairo_move_to(cr, points[0].h + off, points[0].v + off);
+    for (ASInt32 i = 1; i < count; ++i)
+        cairo_line_to(cr, points[i].h + off, points[i].v + off);
     if (closed)
         cairo_close_path(cr);
     cairo_stroke(cr);
@@ -672,15 +786,27 @@ void AVPageViewInvertQuad(AVPageView pageView, const AVDevPoint* quad, ASBool hi
 }
 
 void AVAppRegisterForPageViewDrawing(ASCallback proc, void* clientData) {
-    Views::instance().drawProcs.push_back(ClientProc{callbackEntry(proc), clientData});
+    Views::instance().drawProcs.push_back(ClientProc{callbackEntry(proc), clientData, proc});
 }
 
+// One registration goes: the one made with this callback handle (each handle the plug-in makes
+// is its own), so other registrations of the same function stay.
 void AVAppUnregisterForPageViewDrawing(ASCallback proc) {
+    auto& procs = Views::instance().drawProcs;
+    auto it = std::find_if(procs.begin(), procs.end(),
+                           [&](const ClientProc& p) { return p.handle == proc; });
+    if (it != procs.end())
+        procs.erase(it);
+}
+
+void AVAppUnregisterForPageViewDrawingEx(ASCallback proc, void* clientData) {
     HFTEntry e = proc ? Host::instance().callbackProc(proc) : nullptr;
     auto& procs = Views::instance().drawProcs;
-    procs.erase(std::remove_if(procs.begin(), procs.end(),
-                               [&](const ClientProc& p) { return p.proc == e; }),
-                procs.end());
+    auto it = std::find_if(procs.begin(), procs.end(), [&](const ClientProc& p) {
+        return (p.handle == proc || p.proc == e) && p.clientData == clientData;
+    });
+    if (it != procs.end())
+        procs.erase(it);
 }
 
 ASBool AVSysMouseIsStillDown() {
@@ -745,6 +871,15 @@ AVCursor AVSysGetStandardCursor(ASInt32 cursorId) {
     Views& v = Views::instance();
     AVCursor c = v.make<_t_AVCursor>();
     switch (cursorId) {
+    case CROSS_CURSOR_ID:
+        c->standard = GDK_CROSSHAIR;
+        break;
+    case MOVE_CURSOR_ID:
+        c->standard = GDK_FLEUR;
+        break;
+    case RESIZE_CURSOR_ID:
+        c->standard = GDK_SIZING;
+        break;
     case IBEAM_CURSOR:
         c->standard = GDK_XTERM;
         break;

@@ -30,6 +30,11 @@ public:
     GtkWidget* area() const { return area_; }
 
     void goTo(int pageNum);
+    PDLayoutMode layoutMode() const { return layout_; }
+    void setLayoutMode(PDLayoutMode mode);
+    // Operations gather invalidations until the outermost ends.
+    void beginOperation() { ++operations_; }
+    void endOperation();
     void setZoom(double zoom); // within 1/64 and maxZoom()
     double maxZoom() const;    // the largest zoom whose canvas the view can hold for this page
     void fitPage();
@@ -48,14 +53,17 @@ public:
     void drawNow();
     // The page's contents changed: render again now, or at the next invalidation.
     void contentsChanged(bool redraw = true);
-    void pagesChanged();    // pages were added, moved or deleted: take the page anew
+    void pagesChanged(); // pages were added, moved or deleted: take the page anew
 
     // The rendered page (without plug-in drawing) and the shown image, for tests.
     cairo_surface_t* pageImage() const { return pageImage_; }
     cairo_surface_t* shownImage() const { return shown_; }
 
     // Mouse and keys, from GTK events or scripted input.
+    // Plug-in handlers are asked first; the active tool gets what none handled.
     void press(AVDevCoord x, AVDevCoord y, ASUns32 modifiers, int clickNo);
+    void rightPress(AVDevCoord x, AVDevCoord y, ASUns32 modifiers); // handlers only
+    void adjustCursor(AVDevCoord x, AVDevCoord y);
     void key(ASUns16 key, ASUns32 modifiers);
 
 private:
@@ -73,8 +81,8 @@ private:
     PDPage page_ = nullptr;
     int pageNum_ = 0;
     double zoom_ = 1.0;
-    ASFixedRect box_{}; // crop box of the page, in points
-    int rotate_ = 0;    // the page's rotation, clockwise
+    ASFixedRect box_{};  // crop box of the page, in points
+    int rotate_ = 0;     // the page's rotation, clockwise
     bool stale_ = false; // the contents changed without a redraw asked for
     static constexpr int kMargin = 12;
     PDColorValueRec color_{PDDeviceGray, {0, 0, 0, 0}};
@@ -83,6 +91,10 @@ private:
     cairo_surface_t* pageImage_ = nullptr;
     cairo_surface_t* shown_ = nullptr;
     bool inClick_ = false;
+    PDLayoutMode layout_ = PDLayoutSinglePage;
+    int operations_ = 0;
+    bool pendingValid_ = false;
+    AVDevRect pending_{}; // invalidated during an operation
 };
 
 // The matrix from user space to the device space of a page image (y down, origin at the top

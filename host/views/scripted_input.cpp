@@ -75,10 +75,10 @@ void playEvents(AVPageView pageView, const std::vector<ScriptEvent>& events) {
                          window, pointer);
             e->button.x = se.x;
             e->button.y = se.y;
-            e->button.button = 1;
+            e->button.button = se.button;
             e->button.time = time;
             e->button.state = gdkState(se.modifiers) | (down ? GDK_BUTTON1_MASK : 0);
-            down = se.kind != ScriptEvent::Release;
+            down = se.kind != ScriptEvent::Release && se.button == 1;
             break;
         case ScriptEvent::Move:
             e = newEvent(GDK_MOTION_NOTIFY, window, pointer);
@@ -86,6 +86,15 @@ void playEvents(AVPageView pageView, const std::vector<ScriptEvent>& events) {
             e->motion.y = se.y;
             e->motion.time = time;
             e->motion.state = gdkState(se.modifiers) | (down ? GDK_BUTTON1_MASK : 0);
+            if (!down) {
+                // The toolkit holds queued motion for its next frame, which an idle window may
+                // not draw: a hover is handed to the widget at once, after what came before.
+                iterateUntil(
+                    [] { return !gdk_events_pending() && !g_main_context_pending(nullptr); });
+                gtk_main_do_event(e);
+                gdk_event_free(e);
+                continue;
+            }
             break;
         case ScriptEvent::Key:
             e = newEvent(GDK_KEY_PRESS, top, keyboard);
@@ -145,9 +154,14 @@ bool parseScript(const std::string& text, std::vector<std::pair<std::string, Scr
             e.modifiers = mods;
             out.push_back({"event", e});
         };
-        if ((cmd == "press" || cmd == "move" || cmd == "release" || cmd == "dblclick" ||
-             cmd == "click") &&
-            nums.size() == 2 && name.empty() && !bad) {
+        if (cmd == "rclick" && nums.size() == 2 && name.empty() && !bad) {
+            ev(ScriptEvent::Press, nums[0], nums[1]);
+            ev(ScriptEvent::Release, nums[0], nums[1]);
+            out[out.size() - 2].second.button = 3;
+            out[out.size() - 1].second.button = 3;
+        } else if ((cmd == "press" || cmd == "move" || cmd == "release" || cmd == "dblclick" ||
+                    cmd == "click") &&
+                   nums.size() == 2 && name.empty() && !bad) {
             if (cmd == "press" || cmd == "click")
                 ev(ScriptEvent::Press, nums[0], nums[1]);
             if (cmd == "move")

@@ -2,9 +2,9 @@
 // host's event routing, the tools' click handlers and their drag loops run as with a user.
 //
 // Script lines ("#" comments): press X Y [shift] [ctrl] [alt] | move X Y | release X Y |
-// click X Y [mods] | dblclick X Y | drag X1 Y1 X2 Y2 [STEPS] [mods] | key NAME [mods] (left,
-// right, up, down, delete, escape, tab, enter, or one character) | page N | zoom PERCENT.
-// Coordinates are the page view's device space.
+// click X Y [mods] | rclick X Y [mods] (the right button) | dblclick X Y | drag X1 Y1 X2 Y2 [STEPS]
+// [mods] | key NAME [mods] (left, right, up, down, delete, escape, tab, enter, or one character) |
+// page N | zoom PERCENT. Coordinates are the page view's device space.
 #pragma once
 
 #include <string>
@@ -17,6 +17,7 @@ namespace fphost {
 struct ScriptEvent {
     enum Kind { Press, Move, Release, DoublePress, Key } kind;
     AVDevCoord x = 0, y = 0;
+    unsigned button = 1; // of presses and releases
     unsigned keyval = 0;
     ASUns32 modifiers = 0;
 };

@@ -41,6 +41,16 @@ GtkWidget* iconImage(AVIcon icon) {
     return img;
 }
 
+void showButtonIcon(AVToolButton b, AVIcon icon) {
+    if (!b->widget || !GTK_IS_TOOL_BUTTON(b->widget))
+        return;
+    GtkWidget* img = iconImage(icon);
+    if (img)
+        gtk_widget_show(img);
+    gtk_tool_button_set_icon_widget(GTK_TOOL_BUTTON(b->widget), img);
+    b->shownIcon = icon;
+}
+
 GtkWidget* buildButtonWidget(AVToolButton b) {
     GtkToolItem* item;
     if (b->separator) {
@@ -52,9 +62,21 @@ GtkWidget* buildButtonWidget(AVToolButton b) {
         gtk_tool_button_set_label(GTK_TOOL_BUTTON(item), label);
         if (GtkWidget* img = iconImage(b->icon))
             gtk_tool_button_set_icon_widget(GTK_TOOL_BUTTON(item), img);
+        b->shownIcon = b->icon;
         if (!b->help.empty())
             gtk_tool_item_set_tooltip_text(item, b->help.c_str());
         g_signal_connect(item, "clicked", G_CALLBACK(onButtonClicked), b);
+        // The rollover icon shows while the mouse is over the button.
+        if (GtkWidget* inner = gtk_bin_get_child(GTK_BIN(item))) {
+            auto swap = +[](GtkWidget*, GdkEventCrossing* e, gpointer d) -> gboolean {
+                auto btn = static_cast<AVToolButton>(d);
+                if (btn->rollover && btn->widget)
+                    showButtonIcon(btn, e->type == GDK_ENTER_NOTIFY ? btn->rollover : btn->icon);
+                return FALSE;
+            };
+            g_signal_connect(inner, "enter-notify-event", G_CALLBACK(swap), b);
+            g_signal_connect(inner, "leave-notify-event", G_CALLBACK(swap), b);
+        }
     }
     b->widget = GTK_WIDGET(item);
     g_signal_connect(item, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer d) {
@@ -274,12 +296,12 @@ void AVToolButtonSetHelpText(AVToolButton button, const char* text) {
 
 void AVToolButtonSetIcon(AVToolButton button, AVIcon icon) {
     checkButton(button)->icon = icon;
-    if (button->widget && GTK_IS_TOOL_BUTTON(button->widget)) {
-        GtkWidget* img = iconImage(icon);
-        if (img)
-            gtk_widget_show(img);
-        gtk_tool_button_set_icon_widget(GTK_TOOL_BUTTON(button->widget), img);
-    }
+    showButtonIcon(button, icon);
+}
+
+void AVToolButtonSetIcons(AVToolButton button, AVIcon normal, AVIcon rollover) {
+    checkButton(button)->rollover = rollover;
+    AVToolButtonSetIcon(button, normal);
 }
 
 void AVToolButtonExecute(AVToolButton button) {

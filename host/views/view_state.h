@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fpsdk/acroview_hft.h"
+#include "views/progress.h"
 
 namespace fphost {
 
@@ -19,6 +20,7 @@ namespace fphost {
 struct ClientProc {
     HFTEntry proc = nullptr;
     void* clientData = nullptr;
+    ASCallback handle = nullptr; // the callback it was handed over as, when one
 };
 
 } // namespace fphost
@@ -67,6 +69,8 @@ struct _t_AVCursor {
 struct _t_AVToolButton {
     ASAtom name = ASAtomNull;
     AVIcon icon = nullptr;
+    AVIcon rollover = nullptr;  // shown while the mouse is over the button, when given
+    AVIcon shownIcon = nullptr; // what the widget shows now
     bool separator = false;
     AVToolBar bar = nullptr;
     fphost::ClientProc execute, enabled, marked;
@@ -108,6 +112,11 @@ struct _t_AVDoc {
 };
 
 namespace fphost {
+
+// The plug-ins' page-view event handlers, each kind in registration order.
+struct PageViewHandlers {
+    std::vector<ClientProc> clicks, rightClicks, cursor, keys;
+};
 
 // Where a period of idle procedures comes from: ticks of 1/60 s.
 inline constexpr unsigned kTickMs = 1000 / 60;
@@ -161,14 +170,17 @@ public:
     std::vector<AVDoc> docs;
     AVDoc activeDoc = nullptr;
 
-    // Named values
+    // Named values, read from the settings file on first use
     std::map<std::string, ASInt32> namedValues;
+    bool namedValuesLoaded = false;
 
     // Idle procedures
     std::vector<std::shared_ptr<IdleProcRec>> idleProcs;
 
-    // Page-view drawing procedures
+    // Page-view drawing procedures and event handlers
     std::vector<ClientProc> drawProcs;
+    PageViewHandlers handlers;
+    std::map<ASInt32, AVDocSelectionServer> selectionServers; // by the kind they serve
 
     // Windows
     GtkWidget* mainWindow = nullptr;
@@ -177,6 +189,12 @@ public:
     std::vector<AVWindow> modalStack;
     std::set<GtkWidget*> modeless;
     GtkWidget* keyTarget = nullptr; // the modeless dialog that last took a key
+
+    // The document progress monitor, the open alert (tests answer it) and the calls of the
+    // entries that only trace
+    ProgressState progress;
+    GtkWidget* alert = nullptr;
+    std::vector<std::string> tracedCalls;
 
     // Conversion handlers
     std::vector<AVConversionToPDFHandler> toPDFHandlers;

@@ -320,6 +320,18 @@ void Views::buildMainWindow() {
     gtk_box_pack_start(GTK_BOX(box), menubar.widget, FALSE, FALSE, 0);
     toolbarBox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
     gtk_box_pack_start(GTK_BOX(box), toolbarBox, FALSE, FALSE, 0);
+    // The status area: the document progress monitor's bar, shown while an operation runs.
+    progress.bar = gtk_progress_bar_new();
+    gtk_progress_bar_set_show_text(GTK_PROGRESS_BAR(progress.bar), TRUE);
+    gtk_box_pack_end(GTK_BOX(box), progress.bar, FALSE, FALSE, 0);
+    gtk_widget_set_no_show_all(progress.bar, TRUE);
+    g_signal_connect(mainWindow, "key-press-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEventKey* e, gpointer) -> gboolean {
+                         if (e->keyval == GDK_KEY_Escape)
+                             noteCancelKey();
+                         return FALSE;
+                     }),
+                     nullptr);
     mainAVWindow = make<_t_AVWindow>();
     mainAVWindow->widget = mainWindow;
     mainAVWindow->isMain = true;
@@ -338,6 +350,7 @@ void Views::destroyWidgets() {
     if (mainWindow)
         gtk_widget_destroy(mainWindow);
     mainWindow = nullptr;
+    progress.bar = nullptr;
     for (auto& rec : idleProcs)
         if (rec->source && !rec->removed)
             g_source_remove(rec->source);

@@ -192,3 +192,122 @@ TEST_F(HeadlessHost, WindowCallsAnswerNoUIAndTheRestWorks) {
 }
 
 } // namespace
+
+namespace {
+
+// Named values outlive the host in the settings file, written whole each time.
+TEST_F(HeadlessHost, NamedValuesPersistInTheSettingsFile) {
+    fptest::TempDir dir;
+    std::string file = (dir / "config" / "settings").string();
+    auto start = [&] {
+        HostConfig c;
+        c.headless = true;
+        c.settingsFile = file;
+        Host::reset(c);
+        Views::reset(false);
+    };
+    start();
+    EXPECT_EQ(AVAppGetNamedValue("KRVSTB21IsHidden", -1), -1);
+    AVAppSetNamedValue("KRVSTB21IsHidden", 1);
+    AVAppSetNamedValue("KRVSDisableView", -3);
+    EXPECT_EQ(fptest::readFile(file), "KRVSDisableView=-3\nKRVSTB21IsHidden=1\n");
+    EXPECT_THROW(AVAppSetNamedValue("a=b", 1), ASHostError);
+    start();
+    EXPECT_EQ(AVAppGetNamedValue("KRVSTB21IsHidden", -1), 1);
+    EXPECT_EQ(AVAppGetNamedValue("KRVSDisableView", 0), -3);
+    // Nothing but the settings file is left in its folder.
+    int entries = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir / "config"))
+        entries += e.is_regular_file();
+    EXPECT_EQ(entries, 1);
+    // A damaged line is skipped; the others are read.
+    fptest::writeFile(file, "broken\nKRVSDisableView=2\n=5\nX=notanumber\n");
+    start();
+    EXPECT_EQ(AVAppGetNamedValue("KRVSDisableView", 0), 2);
+    EXPECT_EQ(AVAppGetNamedValue("X", 9), 9);
+}
+
+// Headless: progress goes to standard error once per percent, nothing cancels, notes are text.
+TEST_F(HeadlessHost, ProgressAndNotesGoToStandardErrorHeadless) {
+    void* data = reinterpret_cast<void*>(1);
+    ASProgressMonitor mon = AVAppGetDocProgressMonitor(&data);
+    ASSERT_NE(mon, nullptr);
+    ::testing::internal::CaptureStderr();
+    mon->beginOperation(data);
+    mon->setDuration(1000, data);
+    for (int i = 0; i <= 1000; ++i)
+        mon->setCurrValue(i, data);
+    mon->endOperation(data);
+    AVAlertNote("The document was saved.");
+    std::string err = ::testing::internal::GetCapturedStderr();
+    int lines = 0;
+    for (char c : err)
+        lines += c == '\n';
+    EXPECT_EQ(lines, 102); // 0% to 100%, and the note
+    EXPECT_NE(err.find("progress: 0%\nprogress: 1%\n"), std::string::npos);
+    EXPECT_NE(err.find("progress: 100%\nThe document was saved.\n"), std::string::npos);
+    EXPECT_EQ(mon->getDuration(data), 1000);
+    ASCancelProc cancel = AVAppGetCancelProc(&data);
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_FALSE(cancel(data));
+}
+
+// The entries whose effect the host leaves open note their calls and do nothing else.
+TEST_F(HeadlessHost, TracingEntriesOnlyNoteTheirCalls) {
+    AVDocReleaseToHost(nullptr, false);
+    AVDocPrepareForTool(nullptr);
+    AVDocDidBindTool(nullptr);
+    EXPECT_EQ(Views::instance().tracedCalls,
+              (std::vector<std::string>{"AVDocReleaseToHost", "AVDocPrepareForTool",
+                                        "AVDocDidBindTool"}));
+}
+
+std::vector<std::string> gSaves;
+void willSave(PDDoc, void*) {
+    gSaves.push_back("will-save");
+}
+void didSave(PDDoc, ASErrorCode error, void*) {
+    gSaves.push_back("did-save " + std::to_string(error != 0));
+}
+void monBegin(void*) {
+    gSaves.push_back("begin");
+}
+void monEnd(void*) {
+    gSaves.push_back("end");
+}
+void monDuration(ASInt32 d, void*) {
+    gSaves.push_back("duration " + std::to_string(d));
+}
+void monValue(ASInt32 v, void*) {
+    if (gSaves.back().rfind("value", 0) != 0)
+        gSaves.push_back("value");
+    (void)v;
+}
+
+// Every save is framed by the will-save and did-save notifications (a failed one too) and
+// reports to the monitor it is given.
+TEST_F(HeadlessHost, SavesAreFramedByNotificationsAndReportProgress) {
+    fptest::TempDir dir;
+    std::string path = (dir / "s.pdf").string();
+    fphost_test::writeTestPdf(path, 2);
+    Notifications& n = Notifications::instance();
+    n.add(PDDocWillSaveNSEL, nullptr, reinterpret_cast<HFTEntry>(&willSave), nullptr);
+    n.add(PDDocDidSaveNSEL, nullptr, reinterpret_cast<HFTEntry>(&didSave), nullptr);
+    PDDoc doc = PDDocOpen(newPathName(path), nullptr, nullptr, true);
+    ASProgressMonitorRec mon{sizeof mon, &monBegin, &monEnd, &monDuration,
+                             &monValue,  nullptr,   nullptr};
+    gSaves.clear();
+    PDDocSave(doc, PDSaveFull, newPathName((dir / "out.pdf").string()), nullptr, &mon, nullptr);
+    EXPECT_EQ(gSaves, (std::vector<std::string>{"will-save", "begin", "duration 100", "value",
+                                                "end", "did-save 0"}));
+    gSaves.clear();
+    EXPECT_THROW(PDDocSave(doc, PDSaveFull, newPathName((dir / "no" / "x.pdf").string()), nullptr,
+                           nullptr, nullptr),
+                 ASHostError);
+    EXPECT_EQ(gSaves, (std::vector<std::string>{"will-save", "did-save 1"}));
+    PDDocClose(doc);
+    auto check = fptest::runProgram({"qpdf", "--check", (dir / "out.pdf").string()});
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+}
+
+} // namespace

@@ -199,9 +199,9 @@ TEST_F(HeadlessDocuments, ADocumentClosesWhenItsLastReferenceGoes) {
     EXPECT_EQ(PDDocGetNumPages(pd), 1);
     test_.clearLog();
     AVDocClose(d, true);
-    EXPECT_EQ(test_.lines(), (std::vector<std::string>{"n7 doc-will-close", "n6 doc-closing",
-                                                        "n59 pd-will-close", "n77 pd-did-close",
-                                                        "n8 doc-released"}));
+    EXPECT_EQ(test_.lines(),
+              (std::vector<std::string>{"n7 doc-will-close", "n6 doc-closing", "n59 pd-will-close",
+                                        "n77 pd-did-close", "n8 doc-released"}));
     EXPECT_TRUE(AVDocIsDead(d));
     EXPECT_TRUE(AVDocIsDead(nullptr));
     EXPECT_THROW(PDDocRelease(pd), ASHostError);
@@ -217,6 +217,38 @@ TEST_F(HeadlessDocuments, ADocumentsActiveToolIsSetThroughIt) {
     EXPECT_EQ(AVDocGetActiveTool(d), zoom);
     AVDocClose(d, true);
     EXPECT_THROW(AVDocSetActiveTool(d, zoom, true), ASHostError);
+}
+
+} // namespace
+
+namespace {
+
+ASInt32 kindTwo() {
+    return 2;
+}
+ASInt32 kindEleven() {
+    return 11;
+}
+
+// Handler records are kept by the kind they serve; a record too small is refused.
+TEST_F(HeadlessDocuments, SelectionServerRecordsAreKeptByTheirKind) {
+    Host& host = Host::instance();
+    AVDocSelectionServerRec two{}, eleven{}, again{};
+    two.size = eleven.size = again.size = sizeof(AVDocSelectionServerRec);
+    two.GetType = host.createCallback(nullptr, reinterpret_cast<HFTEntry>(&kindTwo));
+    eleven.GetType = host.createCallback(nullptr, reinterpret_cast<HFTEntry>(&kindEleven));
+    again.GetType = two.GetType;
+    EXPECT_TRUE(AVDocRegisterSelectionServer(&two));
+    EXPECT_TRUE(AVDocRegisterSelectionServer(&eleven));
+    EXPECT_EQ(AVDocGetSelectionServerByType(2), &two);
+    EXPECT_EQ(AVDocGetSelectionServerByType(11), &eleven);
+    EXPECT_EQ(AVDocGetSelectionServerByType(3), nullptr);
+    EXPECT_TRUE(AVDocRegisterSelectionServer(&again));
+    EXPECT_EQ(AVDocGetSelectionServerByType(2), &again);
+    AVDocSelectionServerRec small{};
+    small.size = 40;
+    small.GetType = two.GetType;
+    EXPECT_THROW(AVDocRegisterSelectionServer(&small), ASHostError);
 }
 
 } // namespace

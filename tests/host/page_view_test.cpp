@@ -186,7 +186,7 @@ TEST_F(WindowHost, ScriptedClicksDragsAndKeysReachTheActiveTool) {
                                  "click 50 40 flags 0 n 1 moves 5 up 150 90",
                                  "click 20 30 flags 1 n 1 moves 0 up 20 30",
                                  "key 28 flags 0",
-                                 "key 127 flags 2",
+                                 "key 127 flags 4",
                                  "key 120 flags 0",
                              }));
     std::vector<std::pair<std::string, ScriptEvent>> steps;
@@ -555,8 +555,7 @@ void listen() {
     Notifications& n = Notifications::instance();
     n.add(PDPageContentsDidChangeNSEL, nullptr, reinterpret_cast<HFTEntry>(&heardPlain), nullptr);
     n.add(PDPageContentsDidChangeExNSEL, nullptr, reinterpret_cast<HFTEntry>(&heardEx), nullptr);
-    n.add(PDDocWillChangePagesNSEL, nullptr, reinterpret_cast<HFTEntry>(&heardWillChange),
-          nullptr);
+    n.add(PDDocWillChangePagesNSEL, nullptr, reinterpret_cast<HFTEntry>(&heardWillChange), nullptr);
     n.add(PDDocDidChangePagesNSEL, nullptr, reinterpret_cast<HFTEntry>(&heardDidChange), nullptr);
     n.add(PDDocPagesDidChangeNSEL, nullptr, reinterpret_cast<HFTEntry>(&heardKind), nullptr);
 }
@@ -582,8 +581,7 @@ TEST_F(WindowHost, ContentsChangedExReachesPlainListenersAndRedrawsWhenAsked) {
     std::string blue = "0 0 1 rg 0 0 200 10 re f";
     ASStm s = ASMemStmRdOpen(blue.data(), blue.size());
     CosDictPut(PDPageGetCosObj(page), ASAtomFromString("Contents"),
-               CosNewStream(PDDocGetCosDoc(pd), true, s, 0, false, CosNewNull(), CosNewNull(),
-                            -1));
+               CosNewStream(PDDocGetCosDoc(pd), true, s, 0, false, CosNewNull(), CosNewNull(), -1));
     ASStmClose(s);
     PDPageNotifyContentsDidChangeEx(page, true);
     EXPECT_EQ(gHeard, (std::vector<std::string>{"34", "35 1"}));
@@ -667,6 +665,271 @@ TEST_F(WindowHost, ADocumentClosedUnderItsWindowLivesUntilTheWindowCloses) {
     EXPECT_THROW(PDDocGetNumPages(pd), ASHostError); // gone now
     AVDocClose(other, true);
     EXPECT_EQ(AVAppGetActiveDoc(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The plug-in's page-view handlers are asked before the tool, in registration order; "handled"
+// ends the walk; right clicks are their own event; nothing reaches them after unregistering.
+TEST_F(WindowHost, PageViewHandlersComeBeforeTheToolAndHandledStopsTheWalk) {
+    AVDoc d = openPdf("events.pdf", 2);
+    test_.activateTool();
+    test_.registerPageViewHandlers();
+    struct Case {
+        unsigned handled;
+        const char* script;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {0,
+         "click 20 30 ctrl\nkey x alt\nmove 25 35\n",
+         {"h1 click 20 30 flags 4 n 1", "h2 click 20 30 flags 4 n 1",
+          "click 20 30 flags 4 n 1 moves 0 up 20 30", "h1 key 120 flags 8", "h2 key 120 flags 8",
+          "key 120 flags 8", "h1 cursor 25 35", "h2 cursor 25 35", "tool-cursor 25 35"}},
+        {1,
+         "click 20 30 shift\nkey x\nmove 25 35\n",
+         {"h1 click 20 30 flags 1 n 1", "h1 key 120 flags 0", "h1 cursor 25 35"}},
+        {2,
+         "click 20 30\nkey left\nmove 25 35\n",
+         {"h1 click 20 30 flags 0 n 1", "h2 click 20 30 flags 0 n 1", "h1 key 28 flags 0",
+          "h2 key 28 flags 0", "h1 cursor 25 35", "h2 cursor 25 35"}},
+        // The right button reaches the right-click handlers only, never the tool's click.
+        {0,
+         "rclick 40 50 shift\n",
+         {"h1 right-click 40 50 flags 1", "h2 right-click 40 50 flags 1"}},
+        {1, "rclick 40 50\n", {"h1 right-click 40 50 flags 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        test_.setHandled(c.handled);
+        test_.clearLog();
+        std::string error;
+        ASSERT_TRUE(playScript(c.script, error)) << error;
+        EXPECT_EQ(test_.lines(), c.expected);
+    }
+    test_.unregisterPageViewHandlers();
+    test_.clearLog();
+    std::string error;
+    ASSERT_TRUE(playScript("click 20 30\nkey x\nrclick 40 50\n", error)) << error;
+    EXPECT_EQ(test_.lines(), (std::vector<std::string>{"click 20 30 flags 0 n 1 moves 0 up 20 30",
+                                                       "key 120 flags 0"}));
+    (void)d;
+}
+
+// A right click over an annotation is left to the host; the test's handlers ask for it.
+TEST_F(WindowHost, AnnotationsUnderAPointAreFoundInDeviceSpace) {
+    AVDoc d = openPdf("annot.pdf", 1);
+    AVPageView pv = AVDocGetPageView(d);
+    PDDoc pd = AVDocGetPDDoc(d);
+    CosDoc cd = PDDocGetCosDoc(pd);
+    CosObj annot = CosNewDict(cd, true, 4);
+    CosDictPut(annot, ASAtomFromString("Type"), CosNewName(cd, false, ASAtomFromString("Annot")));
+    CosDictPut(annot, ASAtomFromString("Subtype"),
+               CosNewName(cd, false, ASAtomFromString("Square")));
+    CosObj rect = CosNewArray(cd, false, 4);
+    double r[4] = {150, 10, 190, 40};
+    for (int i = 0; i < 4; ++i)
+        CosArrayPut(rect, i, CosNewFixed(cd, false, ASFloatToFixed(r[i])));
+    CosDictPut(annot, ASAtomFromString("Rect"), rect);
+    PDPage page = PDDocAcquirePage(pd, 0);
+    PDPageAddAnnot(page, -2, annot);
+    PDPageRelease(page);
+    ASFixedPoint inside{ASFloatToFixed(170), ASFloatToFixed(20)};
+    ASFixedPoint outside{ASFloatToFixed(100), ASFloatToFixed(20)};
+    AVDevCoord ix, iy, ox, oy;
+    AVPageViewPointToDevice(pv, &inside, &ix, &iy);
+    AVPageViewPointToDevice(pv, &outside, &ox, &oy);
+    CosObj found = CosNewNull();
+    EXPECT_TRUE(AVPageViewIsAnnotAtPoint(pv, ix, iy, &found));
+    EXPECT_TRUE(CosObjEqual(found, annot));
+    EXPECT_FALSE(AVPageViewIsAnnotAtPoint(pv, ox, oy, nullptr));
+    test_.registerPageViewHandlers();
+    test_.clearLog();
+    std::string error;
+    ASSERT_TRUE(playScript("rclick " + std::to_string(ix) + " " + std::to_string(iy) + "\n", error))
+        << error;
+    EXPECT_EQ(test_.lines(), (std::vector<std::string>{"h1 right-click on annotation",
+                                                       "h2 right-click on annotation"}));
+    test_.unregisterPageViewHandlers();
+}
+
+// Unregistering a drawing procedure removes that registration only.
+TEST_F(WindowHost, UnregisteringADrawingProcedureRemovesThatRegistrationOnly) {
+    AVDoc d = openPdf("draw2.pdf", 1);
+    AVPageView pv = AVDocGetPageView(d);
+    Host& host = Host::instance();
+    ASCallback a = host.createCallback(nullptr, reinterpret_cast<HFTEntry>(&drawProc));
+    ASCallback b = host.createCallback(nullptr, reinterpret_cast<HFTEntry>(&drawProc));
+    int one = 1, two = 2;
+    AVAppRegisterForPageViewDrawing(a, &one);
+    AVAppRegisterForPageViewDrawing(b, &two);
+    AVAppRegisterForPageViewDrawing(b, &one);
+    AVDevRect r{40, 40, 60, 60};
+    gDrawCalls = 0;
+    AVPageViewInvalidateRect(pv, &r);
+    EXPECT_EQ(gDrawCalls, 3);
+    AVAppUnregisterForPageViewDrawing(a);
+    gDrawCalls = 0;
+    AVPageViewInvalidateRect(pv, &r);
+    EXPECT_EQ(gDrawCalls, 2);
+    AVAppUnregisterForPageViewDrawingEx(b, &two);
+    gDrawCalls = 0;
+    AVPageViewInvalidateRect(pv, &r);
+    EXPECT_EQ(gDrawCalls, 1);
+    AVAppUnregisterForPageViewDrawingEx(b, &one);
+    gDrawCalls = 0;
+    AVPageViewInvalidateRect(pv, &r);
+    EXPECT_EQ(gDrawCalls, 0);
+}
+
+} // namespace
+
+namespace {
+
+// With windows: Escape cancels the running operation, and the monitor shows its bar in the
+// main window's status area while the operation runs.
+TEST_F(WindowHost, EscapeCancelsAndTheProgressBarShowsWhileAnOperationRuns) {
+    AVDoc d = openPdf("cancel.pdf", 1);
+    void* data = nullptr;
+    ASProgressMonitor mon = AVAppGetDocProgressMonitor(&data);
+    ASCancelProc cancel = AVAppGetCancelProc(&data);
+    GtkWidget* bar = Views::instance().progress.bar;
+    ASSERT_NE(bar, nullptr);
+    mon->beginOperation(data);
+    mon->setDuration(4, data);
+    mon->setCurrValue(1, data);
+    EXPECT_TRUE(gtk_widget_get_visible(bar));
+    EXPECT_DOUBLE_EQ(gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(bar)), 0.25);
+    EXPECT_FALSE(cancel(data));
+    std::string error;
+    ASSERT_TRUE(playScript("key escape\n", error)) << error;
+    EXPECT_TRUE(cancel(data));
+    mon->endOperation(data);
+    EXPECT_FALSE(gtk_widget_get_visible(bar));
+    mon->beginOperation(data); // a new operation starts uncancelled
+    EXPECT_FALSE(cancel(data));
+    mon->endOperation(data);
+    (void)d;
+}
+
+// A button given an icon pair shows the rollover icon while the mouse is over it.
+TEST_F(WindowHost, ToolButtonsShowTheirRolloverIconUnderTheMouse) {
+    AVToolButton b = AVToolBarGetButtonByName(AVAppGetToolBarByName("FPTest:Bar"),
+                                              ASAtomFromString("FPTest:Button"));
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(b->widget, nullptr);
+    auto icon = [](guint32 rgba) {
+        GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 16, 16);
+        gdk_pixbuf_fill(pb, rgba);
+        AVIcon i = Views::instance().make<_t_AVIcon>();
+        i->pixbuf = pb;
+        return i;
+    };
+    AVIcon normal = icon(0xFF0000FF), over = icon(0x00FF00FF);
+    AVToolButtonSetIcons(b, normal, over);
+    EXPECT_EQ(b->shownIcon, normal);
+    GtkWidget* inner = gtk_bin_get_child(GTK_BIN(b->widget));
+    gtk_widget_realize(inner);
+    auto cross = [&](GdkEventType type) {
+        GdkEvent* e = gdk_event_new(type);
+        e->crossing.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(inner)));
+        e->crossing.send_event = TRUE;
+        e->crossing.mode = GDK_CROSSING_NORMAL;
+        gtk_widget_event(inner, e);
+        gdk_event_free(e);
+    };
+    cross(GDK_ENTER_NOTIFY);
+    EXPECT_EQ(b->shownIcon, over);
+    cross(GDK_LEAVE_NOTIFY);
+    EXPECT_EQ(b->shownIcon, normal);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WindowHost, PageViewExtrasMapRectanglesKeepLayoutAndScrollAndGatherDrawing) {
+    AVDoc d = openPdf("extras.pdf", 2);
+    AVPageView pv = AVDocGetPageView(d);
+    AVPageViewZoomTo(pv, AVZoomNoVary, 5 * fixedOne);
+    iterateUntil([] { return !g_main_context_pending(nullptr); });
+    // Device rectangles map to page rectangles and back.
+    AVDevRect dr{100, 60, 300, 160};
+    ASFixedRect pr;
+    AVPageViewDeviceRectToPage(pv, &dr, &pr);
+    EXPECT_LT(pr.left, pr.right);
+    EXPECT_LT(pr.bottom, pr.top);
+    AVDevRect back;
+    AVPageViewRectToDevice(pv, &pr, &back);
+    EXPECT_NEAR(back.left, dr.left, 1);
+    EXPECT_NEAR(back.top, dr.top, 1);
+    EXPECT_NEAR(back.right, dr.right, 1);
+    EXPECT_NEAR(back.bottom, dr.bottom, 1);
+    // Layout modes are kept and announced.
+    EXPECT_EQ(AVPageViewGetLayoutMode(pv), PDLayoutSinglePage);
+    test_.clearLog();
+    AVPageViewSetLayoutMode(pv, PDLayoutContinuousFacing);
+    EXPECT_EQ(AVPageViewGetLayoutMode(pv), PDLayoutContinuousFacing);
+    EXPECT_EQ(test_.lines(), (std::vector<std::string>{"n14 view-changed 16"}));
+    EXPECT_THROW(AVPageViewSetLayoutMode(pv, 7), ASHostError);
+    // A scroll position read is one that can be restored.
+    AVPageViewScrollTo(pv, 200, 0);
+    AVDevCoord x = -1, y = -1;
+    AVPageViewGetScroll(pv, &x, &y);
+    EXPECT_EQ(x, 200);
+    AVPageViewScrollTo(pv, 0, 0);
+    AVPageViewScrollTo(pv, x, y);
+    AVDevCoord x2, y2;
+    AVPageViewGetScroll(pv, &x2, &y2);
+    EXPECT_EQ(x2, x);
+    EXPECT_EQ(y2, y);
+    // Drawing procedures run once for the invalidations of an operation, at its end.
+    ASCallback cb = Host::instance().createCallback(nullptr, reinterpret_cast<HFTEntry>(&drawProc));
+    AVAppRegisterForPageViewDrawing(cb, nullptr);
+    gDrawCalls = 0;
+    AVPageViewBeginOperation(pv);
+    AVPageViewBeginOperation(pv);
+    AVDevRect a{10, 10, 20, 20}, b{30, 30, 40, 40};
+    AVPageViewInvalidateRect(pv, &a);
+    AVPageViewInvalidateRect(pv, &b);
+    AVPageViewEndOperation(pv);
+    EXPECT_EQ(gDrawCalls, 0);
+    AVPageViewEndOperation(pv);
+    EXPECT_EQ(gDrawCalls, 1);
+    AVAppUnregisterForPageViewDrawing(cb);
+}
+
+TEST_F(WindowHost, WidePolylinesAndTheStandardCursorIds) {
+    AVDoc d = openPdf("poly.pdf", 1);
+    AVPageView pv = AVDocGetPageView(d);
+    cairo_surface_t* shown = PageView::from(pv).shownImage();
+    auto pixel = [&](int x, int y) {
+        cairo_surface_flush(shown);
+        const unsigned char* data = cairo_image_surface_get_data(shown);
+        return *reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(shown) +
+                                                  4 * x) &
+               0xFFFFFF;
+    };
+    PDColorValueRec green{PDDeviceRGB, {0, fixedOne, 0, 0}};
+    AVPageViewSetColor(pv, &green);
+    AVDevPoint line[] = {{20, 100}, {180, 100}};
+    AVPageViewDrawPolylineWidth(pv, line, 2, false, 5);
+    EXPECT_EQ(pixel(100, 98), 0x00FF00u);
+    EXPECT_EQ(pixel(100, 102), 0x00FF00u);
+    EXPECT_NE(pixel(100, 104), 0x00FF00u);
+    EXPECT_THROW(AVPageViewDrawPolylineWidth(pv, line, 2, false, 0), ASHostError);
+    struct Case {
+        ASInt32 id;
+        GdkCursorType type;
+    } cases[] = {{1000, GDK_CROSSHAIR}, {1112, GDK_FLEUR}, {1305, GDK_SIZING}, {0, GDK_LEFT_PTR}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        AVCursor cur = AVSysGetStandardCursor(c.id);
+        EXPECT_EQ(cur->standard, c.type);
+        AVSysSetCursor(cur);
+        EXPECT_EQ(Views::instance().currentCursor, cur);
+    }
 }
 
 } // namespace

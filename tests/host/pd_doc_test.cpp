@@ -95,7 +95,8 @@ TEST_F(PDDocs, VersionsBelowOnePointThreeAreWrittenAsOnePointThree) {
         PDDoc doc = makeDoc(1);
         std::string path = (t / "v.pdf").string();
         ASPathName p = newPathName(path);
-        PDDocSaveParams params{sizeof params, PDSaveFull, p, nullptr, c.major, c.minor};
+        PDDocSaveParams params{sizeof params, PDSaveFull, p,       nullptr,
+                               c.major,       c.minor,    nullptr, nullptr};
         PDDocSaveWithParams(doc, &params);
         ASFileSysReleasePath(nullptr, p);
         ASInt16 major = 0, minor = 0;

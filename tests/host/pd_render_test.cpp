@@ -220,3 +220,99 @@ TEST_F(Drawing, SmoothingOptionsTurnAntiAliasingOnAndOff) {
         }
     }
 }
+
+namespace {
+
+using InkPlanes = PdfFixture;
+
+// One plane per ink of a Ghostscript page (process inks, two spot colours, overprinting
+// objects), equal to Ghostscript's tiffsep plates at the same resolution within 2/255.
+TEST_F(InkPlanes, EachInksPlaneMatchesGhostscriptsSeparation) {
+    if (!fptest::haveProgram("gs"))
+        GTEST_SKIP() << "needs ghostscript";
+    fptest::TempDir dir;
+    std::string ps = R"(%!PS
+<< /PageSize [200 100] >> setpagedevice
+/DeviceCMYK setcolorspace
+0.8 0.1 0 0 setcolor 10 10 100 50 rectfill
+[/Separation (Gold) /DeviceCMYK {dup 0.1 mul exch dup 0.3 mul exch dup 0.9 mul exch 0.05 mul}]
+setcolorspace 0.7 setcolor 60 30 80 50 rectfill
+true setoverprint
+[/Separation (Silver) /DeviceCMYK {dup 0.2 mul exch dup 0.2 mul exch dup 0.2 mul exch 0.3 mul}]
+setcolorspace 1 setcolor 90 5 60 40 rectfill
+/DeviceCMYK setcolorspace 0 0.6 0.2 0 setcolor 20 40 40 40 rectfill
+false setoverprint
+0 0 0 1 setcolor 150 60 30 30 rectfill
+[/Separation (Silver) /DeviceCMYK {dup 0.2 mul exch dup 0.2 mul exch dup 0.2 mul exch 0.3 mul}]
+setcolorspace 0.5 setcolor 160 10 30 20 rectfill
+showpage
+)";
+    fptest::writeFile(dir / "inks.ps", ps);
+    std::string pdf = (dir / "inks.pdf").string();
+    auto made = fptest::runProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
+                                    "-sDEVICE=pdfwrite", "-o", pdf, (dir / "inks.ps").string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    auto sep =
+        fptest::runProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffsep",
+                            "-r72", "-o", (dir / "plate.tif").string(), pdf});
+    ASSERT_EQ(sep.exitCode, 0) << sep.out;
+    // Each plate as raw ink amounts (tiffsep writes 255 for no ink).
+    std::string script = R"(
+import sys, os
+from PIL import Image
+d = sys.argv[1]
+for f in sorted(os.listdir(d)):
+    if f.startswith("plate(") and f.endswith(").tif"):
+        name = f[6:-5]
+        im = Image.open(os.path.join(d, f)).convert("L")
+        open(os.path.join(d, name + ".raw"), "wb").write(bytes(255 - v for v in im.tobytes()))
+        print(name, im.size[0], im.size[1])
+)";
+    fptest::writeFile(dir / "plates.py", script);
+    auto plates =
+        fptest::runProgram({fptest::python3(), (dir / "plates.py").string(), dir.path().string()});
+    ASSERT_EQ(plates.exitCode, 0) << plates.out;
+    EXPECT_NE(plates.out.find("Gold 200 100"), std::string::npos) << plates.out;
+    EXPECT_NE(plates.out.find("Silver 200 100"), std::string::npos) << plates.out;
+
+    PDDoc doc = open(pdf);
+    PDPage page = PDDocAcquirePage(doc, 0);
+    PDPageInkRec inks[16];
+    ASInt32 n = PDPageGetInks(page, inks, 16);
+    ASSERT_EQ(n, 6);
+    std::vector<std::string> names;
+    for (int i = 0; i < n; ++i)
+        names.push_back(std::string(inks[i].name) + (inks[i].isProcess ? " process" : ""));
+    EXPECT_EQ(names, (std::vector<std::string>{"Cyan process", "Magenta process", "Yellow process",
+                                               "Black process", "Gold", "Silver"}));
+    const int w = 200, h = 100;
+    std::vector<ASUns8> planes(static_cast<size_t>(n) * w * h, 7);
+    ASRealMatrix m{1, 0, 0, -1, 0, static_cast<float>(h)};
+    ASSERT_EQ(
+        PDPageDrawInksToMemory(page, &m, w, h, planes.data(), planes.size(), nullptr, nullptr), n);
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(inks[i].name);
+        std::string ref = fptest::readFile(dir / (std::string(inks[i].name) + ".raw"));
+        ASSERT_EQ(ref.size(), static_cast<size_t>(w) * h);
+        int worst = 0, inked = 0;
+        for (size_t p = 0; p < ref.size(); ++p) {
+            int ours = planes[static_cast<size_t>(i) * w * h + p];
+            worst = std::max(worst, std::abs(ours - static_cast<unsigned char>(ref[p])));
+            inked += ours > 0;
+        }
+        EXPECT_LE(worst, 2);
+        EXPECT_GT(inked, 100); // every ink is on the page
+    }
+    // Too small a buffer and a cancelled drawing leave with their results.
+    EXPECT_EQ(
+        PDPageDrawInksToMemory(page, &m, w, h, planes.data(), planes.size() - 1, nullptr, nullptr),
+        kPDDrawNoMemory);
+    EXPECT_EQ(PDPageDrawInksToMemory(
+                  page, &m, w, h, planes.data(), planes.size(),
+                  [](void*) -> ASBool { return true; }, nullptr),
+              kPDDrawCancelled);
+    PDPageRelease(page);
+    PDDocClose(doc);
+}
+
+} // namespace

@@ -71,6 +71,9 @@ struct TestPlugin {
     void (*startIdle)(ASUns32, void*) = nullptr;
     void (*stopIdle)(void*) = nullptr;
     int (*idleCount)() = nullptr;
+    void (*setHandled)(unsigned) = nullptr;
+    void (*registerPageViewHandlers)() = nullptr;
+    void (*unregisterPageViewHandlers)() = nullptr;
 
     void open(const char* path) {
         module = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
@@ -81,7 +84,13 @@ struct TestPlugin {
         startIdle = reinterpret_cast<void (*)(ASUns32, void*)>(dlsym(module, "fpTestStartIdle"));
         stopIdle = reinterpret_cast<void (*)(void*)>(dlsym(module, "fpTestStopIdle"));
         idleCount = reinterpret_cast<int (*)()>(dlsym(module, "fpTestIdleCount"));
-        ASSERT_TRUE(log && clearLog && activateTool && startIdle && stopIdle && idleCount);
+        setHandled = reinterpret_cast<void (*)(unsigned)>(dlsym(module, "fpTestSetHandled"));
+        registerPageViewHandlers =
+            reinterpret_cast<void (*)()>(dlsym(module, "fpTestRegisterPageViewHandlers"));
+        unregisterPageViewHandlers =
+            reinterpret_cast<void (*)()>(dlsym(module, "fpTestUnregisterPageViewHandlers"));
+        ASSERT_TRUE(log && clearLog && activateTool && startIdle && stopIdle && idleCount &&
+                    setHandled && registerPageViewHandlers && unregisterPageViewHandlers);
     }
     std::vector<std::string> lines() const {
         std::vector<std::string> out;

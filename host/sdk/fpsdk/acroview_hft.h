@@ -4,6 +4,11 @@
 // Procedures the plug-in hands over are ASCallback handles (see the procedure types in
 // fpsdk/av_types.h); tool records are the plug-in's memory with plain function pointers.
 // Window-bound calls raise genErrNoUI when the host runs without a display.
+//
+// AVAppGetCancelProc: answers true once Escape was pressed in a host window since the monitor's
+// last beginOperation; headless never. AVAppGetDocProgressMonitor: a progress bar in the main
+// window's status area; headless, lines "progress: N%" on standard error, one per percent at
+// most. AVAlertNote: a modal note; headless the text on standard error.
 #pragma once
 
 #include "fpsdk/av_types.h"
@@ -32,7 +37,10 @@
       (idleProc, clientData, period))                                                              \
     X(void, AVAppUnregisterIdleProc, (ASCallback idleProc, void* clientData),                      \
       (idleProc, clientData))                                                                      \
-    X(ASBool, AVAppIsHeadless, (), ())
+    X(ASBool, AVAppIsHeadless, (), ())                                                             \
+    X(ASCancelProc, AVAppGetCancelProc, (void** clientData), (clientData))                         \
+    X(ASProgressMonitor, AVAppGetDocProgressMonitor, (void** clientData), (clientData))            \
+    X(void, AVAlertNote, (const char* message), (message))
 
 #define FP_ACROVIEW_WINDOW_ENTRIES(X)                                                              \
     X(AVWindow, AVWindowNewFromPlatformThing,                                                      \
@@ -154,6 +162,8 @@
       (button, label, priority))                                                                   \
     X(void, AVToolButtonSetHelpText, (AVToolButton button, const char* text), (button, text))      \
     X(void, AVToolButtonSetIcon, (AVToolButton button, AVIcon icon), (button, icon))               \
+    X(void, AVToolButtonSetIcons, (AVToolButton button, AVIcon normal, AVIcon rollover),           \
+      (button, normal, rollover))                                                                  \
     X(void, AVToolButtonExecute, (AVToolButton button), (button))                                  \
     X(ASBool, AVToolButtonIsEnabled, (AVToolButton button), (button))                              \
     X(ASBool, AVToolButtonIsMarked, (AVToolButton button), (button))                               \
@@ -216,6 +226,8 @@
     X(void, AVAppRegisterForPageViewDrawing, (ASCallback proc, void* clientData),                  \
       (proc, clientData))                                                                          \
     X(void, AVAppUnregisterForPageViewDrawing, (ASCallback proc), (proc))                          \
+    X(void, AVAppUnregisterForPageViewDrawingEx, (ASCallback proc, void* clientData),              \
+      (proc, clientData))                                                                          \
     X(ASBool, AVSysMouseIsStillDown, (), ())                                                       \
     X(void, AVPageViewGetMousePosition, (AVPageView pageView, AVDevCoord * x, AVDevCoord * y),     \
       (pageView, x, y))                                                                            \
@@ -227,6 +239,58 @@
     X(AVCursor, AVSysCreateCursorFromPNG,                                                          \
       (const void* data, ASSize_t length, ASInt32 hotX, ASInt32 hotY), (data, length, hotX, hotY)) \
     X(void, AVSysSetCursor, (AVCursor cursor), (cursor))
+
+// Page-view event handlers: registered with a procedure (ASCallback of the proc type in
+// fpsdk/av_types.h) and client data; unregistering removes the registration with both.
+// AVPageViewIsAnnotAtPoint: whether an annotation's rectangle of the shown page holds the device
+// point (annot, when given, gets the topmost). AVDocRegisterSelectionServer: kept by the kind
+// its GetType answers; a second record of one kind replaces the first. AVDocReleaseToHost (a
+// tool panel hands the document back), AVDocPrepareForTool (before a tool is made active for
+// the document) and AVDocDidBindTool (after a tool bound the document) only trace their call.
+#define FP_ACROVIEW_EVENT_ENTRIES(X)                                                               \
+    X(void, AVAppRegisterForPageViewClicks, (ASCallback proc, void* clientData),                   \
+      (proc, clientData))                                                                          \
+    X(void, AVAppUnregisterForPageViewClicks, (ASCallback proc, void* clientData),                 \
+      (proc, clientData))                                                                          \
+    X(void, AVAppRegisterForPageViewAdjustCursor, (ASCallback proc, void* clientData),             \
+      (proc, clientData))                                                                          \
+    X(void, AVAppUnregisterForPageViewAdjustCursor, (ASCallback proc, void* clientData),           \
+      (proc, clientData))                                                                          \
+    X(void, AVAppRegisterForPageViewKeyDown, (ASCallback proc, void* clientData),                  \
+      (proc, clientData))                                                                          \
+    X(void, AVAppUnregisterForPageViewKeyDown, (ASCallback proc, void* clientData),                \
+      (proc, clientData))                                                                          \
+    X(void, AVAppRegisterForPageViewRightClicks, (ASCallback proc, void* clientData),              \
+      (proc, clientData))                                                                          \
+    X(void, AVAppUnregisterForPageViewRightClicks, (ASCallback proc, void* clientData),            \
+      (proc, clientData))                                                                          \
+    X(ASBool, AVPageViewIsAnnotAtPoint,                                                            \
+      (AVPageView pageView, AVDevCoord x, AVDevCoord y, CosObj * annot), (pageView, x, y, annot))  \
+    X(ASBool, AVDocRegisterSelectionServer, (AVDocSelectionServer server), (server))               \
+    X(AVDocSelectionServer, AVDocGetSelectionServerByType, (ASInt32 kind), (kind))                 \
+    X(void, AVDocReleaseToHost, (AVDoc doc, ASBool keep), (doc, keep))                             \
+    X(void, AVDocPrepareForTool, (AVDoc doc), (doc))                                               \
+    X(void, AVDocDidBindTool, (AVDoc doc), (doc))
+
+// Page-view extras. AVPageViewBeginOperation / AVPageViewEndOperation nest: between them
+// invalidations are gathered and drawn once at the outermost end. AVPageViewGetScroll gives the
+// device point at the top left of the aperture; AVPageViewScrollTo brings it back.
+#define FP_ACROVIEW_PAGEVIEW_EXTRA_ENTRIES(X)                                                      \
+    X(void, AVPageViewDeviceRectToPage,                                                            \
+      (AVPageView pageView, const AVDevRect* devRect, ASFixedRect* rect),                          \
+      (pageView, devRect, rect))                                                                   \
+    X(PDLayoutMode, AVPageViewGetLayoutMode, (AVPageView pageView), (pageView))                    \
+    X(void, AVPageViewSetLayoutMode, (AVPageView pageView, PDLayoutMode mode), (pageView, mode))   \
+    X(void, AVPageViewGetScroll, (AVPageView pageView, AVDevCoord * x, AVDevCoord * y),            \
+      (pageView, x, y))                                                                            \
+    X(void, AVPageViewScrollTo, (AVPageView pageView, AVDevCoord x, AVDevCoord y),                 \
+      (pageView, x, y))                                                                            \
+    X(void, AVPageViewBeginOperation, (AVPageView pageView), (pageView))                           \
+    X(void, AVPageViewEndOperation, (AVPageView pageView), (pageView))                             \
+    X(void, AVPageViewDrawPolylineWidth,                                                           \
+      (AVPageView pageView, const AVDevPoint* points, ASInt32 count, ASBool closed,                \
+       AVDevCoord width),                                                                          \
+      (pageView, points, count, closed, width))
 
 #define FP_ACROVIEW_COMMAND_ENTRIES(X)                                                             \
     X(void, AVCommandRegisterCommandHandler, (ASAtom name, AVCommandHandler handler),              \
@@ -262,7 +326,9 @@
     FP_ACROVIEW_TOOLBAR_ENTRIES(X)                                                                 \
     FP_ACROVIEW_TOOL_ENTRIES(X)                                                                    \
     FP_ACROVIEW_PAGEVIEW_ENTRIES(X)                                                                \
-    FP_ACROVIEW_COMMAND_ENTRIES(X)
+    FP_ACROVIEW_COMMAND_ENTRIES(X)                                                                 \
+    FP_ACROVIEW_EVENT_ENTRIES(X)                                                                   \
+    FP_ACROVIEW_PAGEVIEW_EXTRA_ENTRIES(X)
 
 struct AcroViewHFTProcs {
     HFTHeader hdr;

@@ -24,18 +24,39 @@ using AVComputeEnabledProc = ASBool (*)(void* clientData);
 using AVComputeMarkedProc = ASBool (*)(void* clientData);
 using AVDocEnumProc = ASBool (*)(AVDoc doc, void* clientData); // false stops the walk
 using AVPageViewDrawProc = void (*)(AVPageView pageView, AVDevRect* updateRect, void* clientData);
+// Page-view event handlers, asked in registration order before the active tool; an answer of
+// true (handled) ends the walk. Right clicks reach only their own handlers.
+using AVPageViewClickProc = ASBool (*)(AVPageView pageView, AVDevCoord x, AVDevCoord y,
+                                       AVFlagBits16 flags, ASInt16 clickNo, void* clientData);
+using AVPageViewCursorProc = ASBool (*)(AVPageView pageView, AVDevCoord x, AVDevCoord y,
+                                        void* clientData);
+using AVPageViewKeyDownProc = ASBool (*)(AVPageView pageView, ASUns16 key, AVFlagBits16 flags,
+                                         void* clientData);
+
+// A selection server record (the host's published layout: a size, then sixteen procedure
+// slots, each empty or an ASCallback). The host calls GetType (slot one) to learn the kind it
+// serves and LosingSelection (slot four) when the selection goes elsewhere.
+struct AVDocSelectionServerRec {
+    ASSize_t size;               // 136
+    ASCallback GetType;          // ASAtom (void) or ASInt32 kind
+    ASCallback GettingSelection; // void (AVDoc, void* data)
+    ASCallback AddedToSelection; // void (AVDoc, void* data)
+    ASCallback LosingSelection;  // void (AVDoc, void* data)
+    ASCallback more[12];
+};
+using AVDocSelectionServer = AVDocSelectionServerRec*;
+static_assert(sizeof(AVDocSelectionServerRec) == 136, "selection server record is 136 bytes");
 
 // Menu position meaning "at the end".
 inline constexpr ASInt32 APPEND_MENUITEM = 9999;
 inline constexpr ASInt32 APPEND_MENU = 9999;
 inline constexpr ASInt32 NO_SHORTCUT = 0;
 
-// Modifier bits of AVSysGetModifiers and of clicks.
+// Modifier bits of AVSysGetModifiers, of clicks and of keys; 2 is never set.
 enum : ASUns32 {
     AV_SHIFT = 1,
-    AV_CONTROL = 2,
-    AV_OPTION = 4, // Alt
-    AV_COMMAND = 8,
+    AV_CONTROL = 4,
+    AV_OPTION = 8, // Alt
 };
 
 // Key codes handed to a tool's DoKeyDown besides printable characters.
@@ -78,6 +99,10 @@ enum : ASInt32 {
     HAND_CURSOR = 5,
     MOVE_CURSOR = 6,
     RESIZE_CURSOR = 7,
+    // The ids the pieces give for the crosshair, move and resize cursors.
+    CROSS_CURSOR_ID = 1000,
+    MOVE_CURSOR_ID = 1112,
+    RESIZE_CURSOR_ID = 1305,
 };
 
 // Zoom types of AVPageViewZoomTo.
@@ -87,12 +112,23 @@ enum : ASInt32 {
     AVZoomFitWidth = 2,
 };
 
+// Page layout modes of a page view. The view shows one page at a time in each; the mode is
+// kept and reported for the plug-in's settings.
+using PDLayoutMode = ASInt32;
+enum : PDLayoutMode {
+    PDLayoutSinglePage = 0,
+    PDLayoutOneColumn = 1,     // continuous
+    PDLayoutTwoColumnLeft = 2, // facing
+    PDLayoutContinuousFacing = 3,
+};
+
 // Flags of the page-view-changed notification (bit values).
 enum : ASInt16 {
     PAGEVIEW_UPDATE_SCROLL = 1,
     PAGEVIEW_UPDATE_PAGENUM = 2,
     PAGEVIEW_UPDATE_PAGESIZE = 4,
     PAGEVIEW_UPDATE_ZOOM = 8,
+    PAGEVIEW_UPDATE_LAYOUT = 16,
 };
 
 // Colour for the page-view drawing calls: components 0..1 in 16.16.

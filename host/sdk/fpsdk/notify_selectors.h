@@ -20,7 +20,7 @@ enum : NSelector {
     PDDocPagesDidChangeNSEL = 20,
     PDDocWillChangePagesNSEL = 23, // (PDDoc, PDOperation op, ASInt32 from, ASInt32 to)
     PDDocDidChangePagesNSEL =
-        24, // (PDDoc, PDOperation op, ASInt32 from, ASInt32 to, ASInt32 error)
+        24,                // (PDDoc, PDOperation op, ASInt32 from, ASInt32 to, ASInt32 error)
     PDDocDidSaveNSEL = 32, // (PDDoc, ASInt32 error) after every save, failed ones too
     PDPageContentsDidChangeNSEL = 34,       // (PDPage)
     PDPageContentsDidChangeExNSEL = 35,     // (PDPage, ASBool invalidateViews)

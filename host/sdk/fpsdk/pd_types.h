@@ -121,6 +121,24 @@ enum : PDSaveFlags {
 };
 
 // The save record. Version 0.0 keeps the document's; versions below 1.3 are written as 1.3.
+// Bookmarks (outline items), actions and view destinations are values over their Cos objects;
+// the null object stands for none.
+struct PDBookmark {
+    CosObj obj;
+};
+struct PDAction {
+    CosObj obj;
+};
+struct PDViewDest {
+    CosObj obj;
+};
+
+// An ink of a page: a process ink (Cyan, Magenta, Yellow, Black) or a spot colour's name.
+struct PDPageInkRec {
+    char name[128];
+    ASBool isProcess;
+};
+
 struct PDDocSaveParams {
     ASSize_t size; // sizeof(PDDocSaveParams)
     PDSaveFlags saveFlags;
@@ -128,6 +146,9 @@ struct PDDocSaveParams {
     ASFileSys fileSys;  // null: the default file system
     ASInt16 major;
     ASInt16 minor;
+    // Told of the save's progress when given (records shorter than these fields have none).
+    struct ASProgressMonitorRec* monitor;
+    void* monitorClientData;
 };
 
 // Permission requests: 0 granted, -1 denied, 1 unknown object, 2 unknown operation.
@@ -173,6 +194,7 @@ enum : ASInt32 {
     kPDDrawNoMemory = -1,
     kPDDrawError = -2,
     kPDDrawDeviceError = -3,
+    kPDDrawCancelled = -4,
 };
 
 // ---- Error codes of the PDF layer ------------------------------------------------------------

@@ -116,9 +116,50 @@
     X(void, PDDocRelease, (PDDoc doc), (doc))                                                      \
     X(ASInt32, PDDocGetRefCount, (PDDoc doc), (doc))
 
+// The outline. PDDocGetBookmarkRoot gives the Outlines dictionary (none without one) and walks
+// the tree afresh; first children and next siblings follow that walk, so a link back to an item
+// already reached ends the walk instead of looping. PDBookmarkGetTitle writes UTF-8 (the
+// buffer may be null) and answers the title's length. A bookmark with a Dest of its own gives a
+// go-to action over itself. PDViewDestResolve turns a named destination (Dests dictionary or
+// name tree) into its array; PDViewDestGetAttr reads an array: page number (-1 when the page
+// is not in the document), fit type, rectangle and zoom (0 for none).
+#define FP_PDMODEL_BOOKMARK_ENTRIES(X)                                                             \
+    X(PDBookmark, PDDocGetBookmarkRoot, (PDDoc doc), (doc))                                        \
+    X(ASBool, PDBookmarkIsValid, (PDBookmark bm), (bm))                                            \
+    X(ASInt32, PDBookmarkGetCount, (PDBookmark bm), (bm))                                          \
+    X(PDBookmark, PDBookmarkGetFirstChild, (PDBookmark bm), (bm))                                  \
+    X(PDBookmark, PDBookmarkGetNext, (PDBookmark bm), (bm))                                        \
+    X(ASInt32, PDBookmarkGetTitle, (PDBookmark bm, char* buffer, ASInt32 bufferSize),              \
+      (bm, buffer, bufferSize))                                                                    \
+    X(PDAction, PDBookmarkGetAction, (PDBookmark bm), (bm))                                        \
+    X(ASAtom, PDActionGetSubtype, (PDAction action), (action))                                     \
+    X(PDViewDest, PDActionGetDest, (PDAction action), (action))                                    \
+    X(PDViewDest, PDViewDestResolve, (PDViewDest dest, PDDoc doc), (dest, doc))                    \
+    X(void, PDViewDestGetAttr,                                                                     \
+      (PDViewDest dest, ASInt32 * pageNum, ASAtom * fitType, ASFixedRect * destRect,               \
+       ASFixed * zoom),                                                                            \
+      (dest, pageNum, fitType, destRect, zoom))
+
+// Per-ink rendering. PDPageGetInks lists the inks of a page, the four process inks first and
+// then its spot colours in the order the page's resources name them; it fills up to maxInks
+// records and answers how many inks there are. PDPageDrawInksToMemory draws one 8-bit plane per
+// ink of that list into planes (plane after plane, each width x height bytes, top row first,
+// 255 = full ink), overprint honoured; the matrix maps user space to pixels with the y axis
+// down. Answers the number of planes, or kPDDrawNoMemory (also for a buffer too small),
+// kPDDrawError, kPDDrawCancelled.
+#define FP_PDMODEL_INK_ENTRIES(X)                                                                  \
+    X(ASInt32, PDPageGetInks, (PDPage page, PDPageInkRec * inks, ASInt32 maxInks),                 \
+      (page, inks, maxInks))                                                                       \
+    X(ASInt32, PDPageDrawInksToMemory,                                                             \
+      (PDPage page, const ASRealMatrix* matrix, ASInt32 width, ASInt32 height, ASUns8* planes,     \
+       ASSize_t planesSize, ASCancelProc cancelProc, void* cancelData),                            \
+      (page, matrix, width, height, planes, planesSize, cancelProc, cancelData))
+
 #define FP_PDMODEL_ENTRIES(X)                                                                      \
     FP_PDMODEL_BASE_ENTRIES(X)                                                                     \
-    FP_PDMODEL_LIFETIME_ENTRIES(X)
+    FP_PDMODEL_LIFETIME_ENTRIES(X)                                                                 \
+    FP_PDMODEL_BOOKMARK_ENTRIES(X)                                                                 \
+    FP_PDMODEL_INK_ENTRIES(X)
 
 struct PDModelHFTProcs {
     HFTHeader hdr;

@@ -160,14 +160,56 @@ ASBool toolKey(AVTool, ASUns16 key, AVFlagBits16 flags) {
     logLine("key " + std::to_string(key) + " flags " + std::to_string(flags));
     return true;
 }
+ASBool toolCursor(AVTool, AVPageView, AVDevCoord x, AVDevCoord y) {
+    logLine("tool-cursor " + std::to_string(x) + " " + std::to_string(y));
+    return true;
+}
 void toolActivate(AVTool, ASBool) {
     logLine("tool-activate");
 }
 void toolDeactivate(AVTool) {
     logLine("tool-deactivate");
 }
-_t_AVTool gTool{sizeof(_t_AVTool), &toolActivate, &toolDeactivate, &toolClick, nullptr,
+_t_AVTool gTool{sizeof(_t_AVTool), &toolActivate, &toolDeactivate, &toolClick, &toolCursor,
                 &toolKey,          &toolType,     nullptr,         nullptr,    nullptr};
+
+// ---- Page-view event handlers: two of each kind; gHandled's bits say which answer handled
+// (bit 0 the first, bit 1 the second) ----
+unsigned gHandled = 0;
+ASCallback gHandlerCbs[8] = {};
+void* const kFirst = reinterpret_cast<void*>(1);
+void* const kSecond = reinterpret_cast<void*>(2);
+
+bool handledBy(void* which) {
+    return (gHandled & (which == kFirst ? 1u : 2u)) != 0;
+}
+std::string who(void* which) {
+    return which == kFirst ? "h1" : "h2";
+}
+ASBool pvClick(AVPageView, AVDevCoord x, AVDevCoord y, AVFlagBits16 flags, ASInt16 n, void* which) {
+    logLine(who(which) + " click " + std::to_string(x) + " " + std::to_string(y) + " flags " +
+            std::to_string(flags) + " n " + std::to_string(n));
+    return handledBy(which);
+}
+ASBool pvRightClick(AVPageView pv, AVDevCoord x, AVDevCoord y, AVFlagBits16 flags, ASInt16,
+                    void* which) {
+    // Left to the host where an annotation lies under the point.
+    if (AVPageViewIsAnnotAtPoint(pv, x, y, nullptr)) {
+        logLine(who(which) + " right-click on annotation");
+        return false;
+    }
+    logLine(who(which) + " right-click " + std::to_string(x) + " " + std::to_string(y) + " flags " +
+            std::to_string(flags));
+    return handledBy(which);
+}
+ASBool pvCursor(AVPageView, AVDevCoord x, AVDevCoord y, void* which) {
+    logLine(who(which) + " cursor " + std::to_string(x) + " " + std::to_string(y));
+    return handledBy(which);
+}
+ASBool pvKey(AVPageView, ASUns16 key, AVFlagBits16 flags, void* which) {
+    logLine(who(which) + " key " + std::to_string(key) + " flags " + std::to_string(flags));
+    return handledBy(which);
+}
 
 // ---- Idle procedures ----
 int gIdleCount = 0;
@@ -308,6 +350,7 @@ ASBool setup(ASUns32, void* data) {
     auto* s = static_cast<PISetupData*>(data);
     // The module stays loaded between the tests' hosts: start afresh with each host.
     gLog.clear();
+    gHandled = 0;
     gIdleCb = nullptr;
     gIdleCount = 0;
     gExtensionID = s->extensionID;
@@ -351,4 +394,28 @@ FP_EXPORT void fpTestStopIdle(void* clientData) {
 }
 FP_EXPORT int fpTestIdleCount() {
     return gIdleCount;
+}
+FP_EXPORT void fpTestSetHandled(unsigned mask) {
+    gHandled = mask;
+}
+FP_EXPORT void fpTestRegisterPageViewHandlers() {
+    HFTEntry procs[4] = {reinterpret_cast<HFTEntry>(&pvClick),
+                         reinterpret_cast<HFTEntry>(&pvRightClick),
+                         reinterpret_cast<HFTEntry>(&pvCursor), reinterpret_cast<HFTEntry>(&pvKey)};
+    void (*reg[4])(ASCallback, void*) = {
+        &AVAppRegisterForPageViewClicks, &AVAppRegisterForPageViewRightClicks,
+        &AVAppRegisterForPageViewAdjustCursor, &AVAppRegisterForPageViewKeyDown};
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < 2; ++i) {
+            gHandlerCbs[2 * k + i] = ASCallbackCreate(gExtensionID, procs[k]);
+            reg[k](gHandlerCbs[2 * k + i], i == 0 ? kFirst : kSecond);
+        }
+}
+FP_EXPORT void fpTestUnregisterPageViewHandlers() {
+    void (*unreg[4])(ASCallback, void*) = {
+        &AVAppUnregisterForPageViewClicks, &AVAppUnregisterForPageViewRightClicks,
+        &AVAppUnregisterForPageViewAdjustCursor, &AVAppUnregisterForPageViewKeyDown};
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < 2; ++i)
+            unreg[k](gHandlerCbs[2 * k + i], i == 0 ? kFirst : kSecond);
 }

@@ -1,0 +1,146 @@
+// The host's cancel procedure and document progress monitor (a progress bar in the main
+// window's status area, or lines on standard error headless), and its alerts.
+#include <algorithm>
+#include <cstdio>
+
+#include "core/host.h"
+#include "core/host_entries.h"
+#include "views/progress.h"
+#include "views/view_state.h"
+
+namespace fphost {
+
+namespace {
+
+// Escape pressed in any host window since the last operation began.
+ASBool cancelProc(void*) {
+    Views& v = Views::instance();
+    if (!v.hasUI())
+        return false; // nothing can ask for it headless
+    while (g_main_context_pending(nullptr))
+        g_main_context_iteration(nullptr, FALSE);
+    return v.progress.cancelRequested;
+}
+
+void beginOperation(void*) {
+    Views& v = Views::instance();
+    ProgressState& p = v.progress;
+    p.active = true;
+    p.current = 0;
+    p.lastPercent = -1;
+    p.cancelRequested = false;
+    if (p.bar) {
+        gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(p.bar), 0);
+        gtk_widget_show(p.bar);
+    }
+}
+
+void endOperation(void*) {
+    ProgressState& p = Views::instance().progress;
+    p.active = false;
+    if (p.bar)
+        gtk_widget_hide(p.bar);
+}
+
+void showValue() {
+    Views& v = Views::instance();
+    ProgressState& p = v.progress;
+    double fraction = p.duration > 0 ? static_cast<double>(p.current) / p.duration : 0;
+    fraction = std::clamp(fraction, 0.0, 1.0);
+    int percent = static_cast<int>(fraction * 100);
+    if (percent == p.lastPercent)
+        return; // at most one step per percent
+    p.lastPercent = percent;
+    if (p.bar) {
+        gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(p.bar), fraction);
+        while (g_main_context_pending(nullptr))
+            g_main_context_iteration(nullptr, FALSE);
+    } else if (!v.hasUI()) {
+        std::fprintf(stderr, "progress: %d%%\n", percent);
+        std::fflush(stderr);
+    }
+}
+
+void setDuration(ASInt32 duration, void*) {
+    ProgressState& p = Views::instance().progress;
+    p.duration = std::max(0, duration);
+    p.lastPercent = -1;
+    showValue();
+}
+
+void setCurrValue(ASInt32 value, void*) {
+    Views::instance().progress.current = value;
+    showValue();
+}
+
+ASInt32 getDuration(void*) {
+    return Views::instance().progress.duration;
+}
+
+ASInt32 getCurrValue(void*) {
+    return Views::instance().progress.current;
+}
+
+ASProgressMonitorRec gMonitor{sizeof(ASProgressMonitorRec),
+                              &beginOperation,
+                              &endOperation,
+                              &setDuration,
+                              &setCurrValue,
+                              &getDuration,
+                              &getCurrValue};
+
+} // namespace
+
+void noteCancelKey() {
+    Views::instance().progress.cancelRequested = true;
+}
+
+ASCancelProc AVAppGetCancelProc(void** clientData) {
+    if (clientData)
+        *clientData = nullptr;
+    return &cancelProc;
+}
+
+ASProgressMonitor AVAppGetDocProgressMonitor(void** clientData) {
+    if (clientData)
+        *clientData = nullptr;
+    return &gMonitor;
+}
+
+void AVAlertNote(const char* message) {
+    if (!message)
+        fphost::raise(genErrBadParm);
+    Views& v = Views::instance();
+    if (!v.hasUI()) {
+        std::fprintf(stderr, "%s\n", message);
+        std::fflush(stderr);
+        return;
+    }
+    GtkWidget* dlg =
+        gtk_message_dialog_new(v.mainWindow ? GTK_WINDOW(v.mainWindow) : nullptr, GTK_DIALOG_MODAL,
+                               GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", message);
+    v.alert = dlg;
+    gtk_dialog_run(GTK_DIALOG(dlg));
+    v.alert = nullptr;
+    gtk_widget_destroy(dlg);
+}
+
+// Entries whose effect the host leaves open: they note their call, so callers run.
+namespace {
+void traceCall(const char* entry, AVDoc doc) {
+    Views::instance().tracedCalls.push_back(entry);
+    g_debug("%s(%p)", entry, static_cast<void*>(doc));
+}
+} // namespace
+
+void AVDocReleaseToHost(AVDoc doc, ASBool) {
+    traceCall("AVDocReleaseToHost", doc);
+}
+void AVDocPrepareForTool(AVDoc doc) {
+    traceCall("AVDocPrepareForTool", doc);
+}
+void AVDocDidBindTool(AVDoc doc) {
+    traceCall("AVDocDidBindTool", doc);
+}
+
+} // namespace fphost
