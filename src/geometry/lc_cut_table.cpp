@@ -1,6 +1,7 @@
 #include "geometry/lc_cut_table.h"
 
 #include <cmath>
+#include <memory>
 #include <new>
 
 #include "geometry/geo_pool.h"
@@ -243,8 +244,9 @@ LC_CutTable::LC_CutTable(LC_Path* owner, bool* ok, MemPool* pool) : owner(owner)
 
 LC_CutTable::~LC_CutTable() {
     geoFreeArray(pool, heads);
-    for (LC_CutPt* p : made_)
-        delete p;
+    for (LC_CutPt* p : held_)
+        if (--p->holders == 0)
+            delete p;
 }
 
 LC_CutPt* LC_CutTable::successor(const LC_CutPt* p, int32_t i) const {
@@ -540,8 +542,20 @@ LC_CutPt* LC_CutTable::makeCut(LC_Path* a, int32_t segA, LC_Path* b, int32_t seg
         void* mem = pool->take(sizeof(LC_CutPt));
         return mem ? new (mem) LC_CutPt(a, segA, b, segB, x, y, kind) : nullptr;
     }
-    LC_CutPt* p = new (std::nothrow) LC_CutPt(a, segA, b, segB, x, y, kind);
-    if (p)
-        made_.push_back(p);
-    return p;
+    auto p = std::unique_ptr<LC_CutPt>(new (std::nothrow) LC_CutPt(a, segA, b, segB, x, y, kind));
+    if (!p)
+        return nullptr;
+    // The other contour's table lists it too and may outlive this one.
+    LC_CutTable* other = b && b != owner ? b->_table : nullptr;
+    try {
+        held_.push_back(p.get());
+        if (other)
+            other->held_.push_back(p.get());
+    } catch (...) {
+        if (!held_.empty() && held_.back() == p.get())
+            held_.pop_back();
+        return nullptr;
+    }
+    p->holders = other ? 2 : 1;
+    return p.release();
 }

@@ -56,6 +56,9 @@ public:
     LC_CutPt* after[2] = {nullptr, nullptr};
     int32_t hits = 1;
     LC_Path* tracedBy = nullptr;
+    // Heap cut points only: the number of tables that hold the cut point; the last one to go
+    // frees it (pool cut points go with their pool).
+    int32_t holders = 0;
 };
 
 class LC_CutTable {
@@ -63,7 +66,8 @@ public:
     // One empty list per point of the owner; ok is false (count 0) when the head array could
     // not be had. A contour without points gets no head array and ok true.
     LC_CutTable(LC_Path* owner, bool* ok, MemPool* pool);
-    // Frees the head array, and the cut points this table made, when there is no pool.
+    // Frees the head array when there is no pool, and lets go of the heap cut points this
+    // table holds: each is freed when neither of its tables holds it any more.
     ~LC_CutTable();
     LC_CutTable(const LC_CutTable&) = delete;
     LC_CutTable& operator=(const LC_CutTable&) = delete;
@@ -95,7 +99,8 @@ public:
     // The cut point nearest (px, py) joining the owner near segment s with b near segment t.
     LC_CutPt* findNearestCut(double px, double py, int32_t* s, LC_Path* b, int32_t* t,
                              double radius, const LC_CutPt* stop, bool stopThere);
-    // A cut point of this table's making (pool or heap); null when the pool is exhausted.
+    // A cut point of this table's making (pool or heap); null when the pool is exhausted. A
+    // heap cut point is held by this table and by the table of b (when b has one).
     LC_CutPt* makeCut(LC_Path* a, int32_t segA, LC_Path* b, int32_t segB, double x, double y,
                       int32_t kind);
 
@@ -108,7 +113,7 @@ public:
     uint8_t contactFlag = 0;    // a touch or overlap end was linked or unlinked
 
 private:
-    std::vector<LC_CutPt*> made_; // heap cut points this table made (no pool)
+    std::vector<LC_CutPt*> held_; // heap cut points this table holds
 };
 
 // Unlinks the cut points between a and b along the contour on a's side and marks the ends'

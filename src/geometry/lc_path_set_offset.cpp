@@ -11,6 +11,7 @@
 #include "geometry/bezier_segment.h"
 #include "geometry/geo_pool.h"
 #include "geometry/geometry_helpers.h"
+#include "geometry/lc_bpath.h"
 #include "geometry/lc_path.h"
 #include "geometry/lc_path_set.h"
 
@@ -58,21 +59,45 @@ bool wideAndHigh(const LC_PathSet& s, int32_t size) {
     return int64_t(x1) - x0 > size && int64_t(y1) - y0 > size;
 }
 
+// A copy of every contour of `from` (arcs, rank and nesting links as they stand) in a new set
+// of the pool; null when the pool is full.
+LC_PathSet* copyContours(const LC_PathSet& from, MemPool* pool) {
+    LC_PathSet* to = newPoolSet(pool);
+    if (!to)
+        return nullptr;
+    bool ok = true;
+    from.forEach([&](LC_Path* p) {
+        if (!ok)
+            return;
+        bool made = false;
+        LC_Path* c = nullptr;
+        if (void* mem = pool->take(p->isBezierPath() ? sizeof(LC_BPath) : sizeof(LC_Path)))
+            c = p->isBezierPath() ? static_cast<LC_Path*>(new (mem) LC_BPath(*p, &made, pool, 0))
+                                  : new (mem) LC_Path(*p, true, &made, pool, 0);
+        ok = c && made && to->append(c);
+    });
+    return ok ? to : nullptr;
+}
+
 // Union of two stroke piece sets. Small ones (a box of at most 100 units) are united at 20
-// times the scale, away from rounding trouble.
+// times the scale, away from rounding trouble. The pieces may hold the caller's own contours
+// (a one-sided stroke keeps the contour beside its offset), so the scaled work is done on
+// copies and the pieces never change.
 int unitePieces(LC_PathSet& a, LC_PathSet& b, LC_PathSet** u, MemPool* pool) {
     *u = nullptr;
     if ((wideAndHigh(a, 100) && wideAndHigh(b, 100)) || !a.canScale(20) || !b.canScale(20))
         return a.combine(b, 0, u, pool, true, true, true, false, false);
-    a.scale(20);
-    b.scale(20);
-    const int code = a.combine(b, 0, u, pool, true, true, true, false, false);
-    if (code == 0 && *u) {
+    LC_PathSet* sa = copyContours(a, pool);
+    LC_PathSet* sb = sa ? copyContours(b, pool) : nullptr;
+    if (!sb)
+        return 1;
+    sa->resetNesting();
+    sb->resetNesting();
+    sa->scale(20);
+    sb->scale(20);
+    const int code = sa->combine(*sb, 0, u, pool, true, true, true, false, false);
+    if (code == 0 && *u)
         (*u)->scale(0.05);
-    } else {
-        a.scale(0.05);
-        b.scale(0.05);
-    }
     return code;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -15,6 +16,14 @@ namespace {
 using geo_fixture::heapPolygon;
 
 using geo_fixture::crossPairs;
+
+// A start point and corners.
+geo_fixture::KindPts corners(const geo_oracle::IntPts& pts) {
+    geo_fixture::KindPts out;
+    for (size_t i = 0; i < pts.size(); ++i)
+        out.push_back({pts[i].first, pts[i].second, i == 0 ? PT_START : PT_CORNER});
+    return out;
+}
 
 } // namespace
 
@@ -46,6 +55,57 @@ TEST(LC_CutTable, TwoCrossingSquaresGetTwoCrossingsInBothTables) {
     EXPECT_FALSE(a->_table->hasSelfHead());
     // arriving on A's right edge upwards and switching to B, which runs east: a right turn
     EXPECT_EQ(first->crossDirection(first->sideOf(a.get(), 1), false), 1);
+}
+
+// Without a pool the cut points are on the heap and shared by both tables: deleting one
+// contour's table leaves the other's cut points whole, and the last table frees them (the
+// sanitizer build sees a read after free or a leak otherwise).
+TEST(LC_CutTable, HeapCutPointsLiveWhileEitherTableHoldsThem) {
+    struct Case {
+        const char* name;
+        bool deleteA; // which table goes first
+        bool bezier;
+    };
+    const Case cases[] = {{"A's table first", true, false},
+                          {"B's table first", false, false},
+                          {"Bezier, A's table first", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const geo_oracle::IntPts pa = {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}};
+        const geo_oracle::IntPts pb = {
+            {500, 500}, {1500, 500}, {1500, 1500}, {500, 1500}, {500, 500}};
+        std::unique_ptr<LC_Path> a, b;
+        if (c.bezier) {
+            a = geo_fixture::heapBezier(corners(pa), 0, geo_fixture::Fill::Add);
+            b = geo_fixture::heapBezier(corners(pb), 0, geo_fixture::Fill::Add);
+        } else {
+            a = heapPolygon(pa);
+            b = heapPolygon(pb);
+        }
+        ASSERT_TRUE(a->createCutTable() && b->createCutTable());
+        bool ok = false;
+        ASSERT_EQ(a->findCuts(true, &ok, b.get(), 1000), 2);
+        ASSERT_TRUE(ok);
+        LC_Path* gone = c.deleteA ? a.get() : b.get();
+        LC_Path* kept = c.deleteA ? b.get() : a.get();
+        gone->deleteCutTable();
+        ASSERT_NE(kept->_table, nullptr);
+        std::vector<std::pair<double, double>> seen;
+        int32_t i = -1;
+        LC_CutPt* p = kept->_table->nextListHead(&i);
+        for (int n = 0; p && n < 2; ++n, p = kept->_table->nextCut(p, &i)) {
+            seen.push_back({p->x, p->y});
+            EXPECT_EQ(p->kind, CUT_CROSSING);
+            EXPECT_TRUE(p->path[0] == gone || p->path[1] == gone);
+        }
+        std::sort(seen.begin(), seen.end());
+        const std::vector<std::pair<double, double>> want = {{500, 1000}, {1000, 500}};
+        EXPECT_EQ(seen, want);
+        // a new table for the first contour starts empty beside the old cut points
+        ASSERT_TRUE(gone->createCutTable());
+        EXPECT_TRUE(gone->_table->isEmpty());
+        EXPECT_EQ(kept->_table->size(), 2);
+    }
 }
 
 TEST(LC_CutTable, TouchAtASharedVertexIsUnlinkedOnClassification) {

@@ -169,6 +169,65 @@ TEST(LC_PathSetOffset, StrokesOfSets) {
     EXPECT_NEAR(regionArea(out), expected, 0.003 * expected);
 }
 
+// One-sided strokes of small closed contours unite their pieces at 20 times the scale; the
+// caller's contours stay as they were, point for point (they were left reversed, or 20 times
+// their size where the pieces met), and the bands match GEOS's buffers.
+TEST(LC_PathSetOffset, OneSidedStrokeOfSmallContoursLeavesThemAlone) {
+    struct Case {
+        const char* name;
+        bool bezier, left;
+        int32_t shift; // of the triangle: 200 apart, 30 across the square
+    };
+    const Case cases[] = {
+        {"apart, left", false, true, 200},           {"apart, right", false, false, 200},
+        {"Bezier, apart, left", true, true, 200},    {"Bezier, apart, right", true, false, 200},
+        {"meeting, left", false, true, 30},          {"Bezier, meeting, left", true, true, 30},
+        {"Bezier, meeting, right", true, false, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t t = c.shift;
+        const std::vector<IntPts> shapes = {{{0, 0}, {60, 0}, {60, 60}, {0, 60}, {0, 0}},
+                                            {{t, 10}, {t + 90, 10}, {t + 40, 90}, {t, 10}}};
+        PoolHolder ph;
+        LC_PathSet* s = ph.newSet();
+        std::vector<std::vector<int32_t>> before;
+        Region outward, inward;
+        double inside = 0;
+        for (const IntPts& pts : shapes) {
+            LC_Path* p = c.bezier ? static_cast<LC_Path*>(ph.bpolygon(pts)) : ph.polygon(pts);
+            s->append(p);
+            before.emplace_back(p->x, p->x + p->_number);
+            before.back().insert(before.back().end(), p->y, p->y + p->_number);
+            geo_oracle::Ring ring;
+            for (const auto& q : pts)
+                ring.push_back({double(q.first), double(q.second)});
+            const Region r({ring});
+            outward = outward.unite(r.buffered(6, true).subtract(r));
+            inward = inward.unite(r.subtract(r.buffered(-6, true)));
+            inside += r.area();
+        }
+        double limit = 0;
+        LC_PathSet* out = nullptr;
+        ASSERT_EQ(s->stroke(6, 6, c.left, !c.left, 0, &limit, 0, 0, &out, ph.get()), 0);
+        ASSERT_NE(out, nullptr);
+        size_t k = 0;
+        s->forEach([&](LC_Path* p) {
+            std::vector<int32_t> now(p->x, p->x + p->_number);
+            now.insert(now.end(), p->y, p->y + p->_number);
+            EXPECT_EQ(now, before[k++]);
+        });
+        // ccw contours: left is outward, a band judged by GEOS (the kernel's round joins at 6
+        // units are coarse); inward, where small contours shrink unevenly, the band lies
+        // within the contours
+        const double got = regionArea(out);
+        if (c.left)
+            EXPECT_NEAR(got, outward.area(), 0.05 * outward.area());
+        else
+            EXPECT_TRUE(got > 0.3 * inward.area() && got < inside) << got;
+    }
+}
+
 TEST(LC_PathSetOffset, BezierContoursGoThroughTheirOwnClass) {
     // Until the Bezier contour has its own offset, the arc-contour one refuses it (1, no
     // result); afterwards the result must hold the grown ellipse.
