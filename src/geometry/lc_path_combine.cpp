@@ -246,6 +246,12 @@ int LC_PathSet::combine(LC_PathSet& B, int kind, LC_PathSet** result, MemPool* p
         *result = nullptr;
         return 1;
     }
+    // A keyhole's bridge lies on itself: the tracing cannot pass it, and it holds no area.
+    bool splitA = false, splitB = false;
+    if (!dropRetracedEdges(pool, &splitA) || (&B != this && !B.dropRetracedEdges(pool, &splitB))) {
+        *result = nullptr;
+        return 1;
+    }
     int code = combineSteps(B, kind, result, pool, matchIdentical, allowRetry, resolveContacts,
                             shifted, markOwners);
     // Traced contours keep the direction of the operands they came from (an intersection's

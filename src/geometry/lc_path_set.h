@@ -253,6 +253,10 @@ public:
     // the set itself when nothing crosses). Codes as combine, 6 too many crossings.
     int normalize(LC_PathSet** result, MemPool* pool, bool selfCuts, bool mutualCuts,
                   bool contactMode, bool shifted, bool keepDegenerate);
+    // Replaces every closed contour that draws a straight edge twice in opposite directions
+    // (a hole joined to its outline by a bridge) by the loops on either side of it, new
+    // contours in the pool; the region stays the same. false when the pool runs out.
+    bool dropRetracedEdges(MemPool* pool, bool* changed);
     // Simplifies closed contours before retries; drops contours left with 3 points or fewer.
     bool cleanUp(int32_t tolerance, LC_PathSet* collector, bool flag);
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "geometry/lc_cut_table.h"
@@ -33,6 +34,86 @@ struct SweepMember {
 // Spike contour: first point, one other, first point again.
 bool isClosedSpike(const LC_Path* p) {
     return p->_number == 3 && p->x[2] == p->x[0] && p->y[2] == p->y[0];
+}
+
+// Segment i of p is a straight line between two plain points (no curve, no arc).
+bool isStraightSegment(const LC_Path& p, int32_t i) {
+    const int a = p.kindAt(i), b = p.kindAt(i + 1);
+    if (p.isBezierPath())
+        return a != PT_CURVE && b != PT_CURVE;
+    return (a == PT_START || a == PT_CORNER) && b == PT_CORNER && (!p.xc || p.r[i + 1] == 0);
+}
+
+struct EdgeKey {
+    int32_t x0, y0, x1, y1;
+    bool operator==(const EdgeKey& o) const {
+        return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1;
+    }
+};
+
+struct EdgeKeyHash {
+    size_t operator()(const EdgeKey& k) const {
+        uint64_t h = 0x9e3779b97f4a7c15ull;
+        for (int32_t v : {k.x0, k.y0, k.x1, k.y1})
+            h = (h ^ uint32_t(v)) * 0x100000001b3ull;
+        return size_t(h ^ (h >> 29));
+    }
+};
+
+// The first straight segment j of a closed contour that runs back exactly along an earlier
+// straight segment i (from B to A where i ran from A to B); false when there is none.
+bool findRetracedPair(const LC_Path& p, int32_t* i, int32_t* j) {
+    std::unordered_map<EdgeKey, int32_t, EdgeKeyHash> seen;
+    seen.reserve(size_t(p._number));
+    for (int32_t k = 0; k + 1 < p._number; ++k) {
+        if (!isStraightSegment(p, k))
+            continue;
+        const EdgeKey e{p.x[k], p.y[k], p.x[k + 1], p.y[k + 1]};
+        if (e.x0 == e.x1 && e.y0 == e.y1)
+            continue;
+        const auto back = seen.find(EdgeKey{e.x1, e.y1, e.x0, e.y0});
+        if (back != seen.end()) {
+            *i = back->second;
+            *j = k;
+            return true;
+        }
+        seen.emplace(e, k);
+    }
+    return false;
+}
+
+// Splits a closed contour at every edge it draws twice in opposite directions (the bridge of
+// a keyhole outline) into the loops on either side, both copies of the edge left out; loops
+// without area (fewer than four points) are dropped. The region is unchanged under either
+// fill rule. Appends the loops to `out` (the contour itself when it has no such edge); false
+// when the pool runs out.
+bool splitRetraced(LC_Path* p, MemPool* pool, std::vector<LC_Path*>* out) {
+    std::vector<LC_Path*> work{p};
+    while (!work.empty()) {
+        LC_Path* c = work.back();
+        work.pop_back();
+        int32_t i = 0, j = 0;
+        if (c->_number < 4 || !c->isClosed() || !findRetracedPair(*c, &i, &j)) {
+            if (c == p || c->_number >= 4)
+                out->push_back(c);
+            continue;
+        }
+        // i runs A -> B and j runs B -> A: points i+1..j are the loop from B back to B, and
+        // j+1..i (through the closing point) the loop from A back to A.
+        LC_Path* inner = c->subPath(i + 1, j, pool);
+        LC_Path* outer = c->subPath(j + 1, i, pool);
+        if (!inner || !outer)
+            return false;
+        for (LC_Path* piece : {inner, outer}) {
+            piece->_encl_area = GeoBox{1, 1, 0, 0};
+            piece->computeEnclosing();
+            piece->computeArea();
+            piece->_rank = 0;
+            piece->_enclosing = nullptr;
+            work.push_back(piece);
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -236,9 +317,42 @@ bool LC_PathSet::cleanUp(int32_t tolerance, LC_PathSet* collector, bool flag) {
     return changed;
 }
 
+bool LC_PathSet::dropRetracedEdges(MemPool* pool, bool* changed) {
+    *changed = false;
+    if (!pool)
+        return true;
+    for (PtrNode* n = first; n->item;) {
+        LC_Path* p = pathOf(n);
+        std::vector<LC_Path*> pieces;
+        try {
+            if (!splitRetraced(p, pool, &pieces))
+                return false;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        if (pieces.size() == 1 && pieces[0] == p) {
+            n = n->next;
+            continue;
+        }
+        *changed = true;
+        cursor = n;
+        for (LC_Path* q : pieces)
+            if (!insertBeforeCursor(q))
+                return false;
+        removeCurrent(true);
+        n = cursor;
+    }
+    if (*changed)
+        resetNesting();
+    return true;
+}
+
 int LC_PathSet::normalize(LC_PathSet** out, MemPool* pool, bool selfCuts, bool mutualCuts,
                           bool contactMode, bool shifted, bool keepDegenerate) {
     *out = nullptr;
+    bool split = false;
+    if (!dropRetracedEdges(pool, &split))
+        return 1;
     const int32_t limit = std::clamp<int64_t>(200 * int64_t(count), 5000, 100000);
     if (shifted) {
         bool firstOfPair = true;
