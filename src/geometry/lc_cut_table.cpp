@@ -306,6 +306,7 @@ void LC_CutTable::insert(LC_CutPt* p, int32_t i) {
     const int sp = p->sideOf(owner, i);
     if (sp < 0)
         return;
+    ++listed;
     if (!heads[i]) {
         heads[i] = p;
         p->before[sp] = nullptr;
@@ -476,7 +477,7 @@ bool LC_CutTable::hasSelfHead() const {
     return false;
 }
 
-int32_t LC_CutTable::size() const {
+int32_t LC_CutTable::countListed() const {
     int32_t n = 0;
     for (int32_t i = 0; i < count; ++i)
         for (LC_CutPt* q = heads[i]; q; q = successor(q, i))
@@ -493,6 +494,11 @@ void unlinkCut(LC_CutPt* p) {
     LC_CutPt* pred[2] = {nullptr, nullptr};
     for (int s = 0; s < 2; ++s) {
         LC_CutTable* t = p->path[s]->_table;
+        // listed on this side: a predecessor (or the used mark), or the head of its list
+        const bool listedHere = t && p->seg[s] >= 0 && p->seg[s] < t->count &&
+                                (p->before[s] || t->heads[p->seg[s]] == p);
+        if (listedHere && t->listed > 0)
+            --t->listed;
         pred[s] = p->before[s];
         if (pred[s] == p) {
             pred[s] = nullptr;

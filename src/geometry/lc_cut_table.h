@@ -90,7 +90,11 @@ public:
     bool isEmpty() const;
     bool hasForeignHead() const;
     bool hasSelfHead() const;
-    int32_t size() const; // cut points listed, over all lists
+    // Listings over all lists (a self-crossing is listed twice); kept by insert and unlinkCut,
+    // so the walkers' guards cost nothing.
+    int32_t size() const { return listed; }
+    // The listings counted by walking every list (what size() keeps).
+    int32_t countListed() const;
 
     // Cuts off the degenerate loops where a contour runs back along another one; status 2
     // when a loop cannot be cut cleanly (the walk stops there). True when one was resolved.
@@ -111,6 +115,7 @@ public:
     uint8_t nearFlag = 0;       // a cut point was placed within 2 units of another of its list
     uint8_t coincidentFlag = 0; // two cut points of a list were judged the same crossing
     uint8_t contactFlag = 0;    // a touch or overlap end was linked or unlinked
+    int32_t listed = 0;         // listings over all lists
 
 private:
     std::vector<LC_CutPt*> held_; // heap cut points this table holds

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "contour_fixtures.h"
@@ -105,6 +106,43 @@ TEST(LC_CutTable, HeapCutPointsLiveWhileEitherTableHoldsThem) {
         ASSERT_TRUE(gone->createCutTable());
         EXPECT_TRUE(gone->_table->isEmpty());
         EXPECT_EQ(kept->_table->size(), 2);
+    }
+}
+
+// The kept count of listings equals a walk over every list at each stage: recorded (with
+// merged reports and self-crossings), classified (touches unlinked), and after contact
+// resolution has cut loops off, on seeded stars that share edges and vertices.
+TEST(LC_CutTable, KeptSizeEqualsTheListingsWalked) {
+    for (uint32_t seed = 1; seed <= 30; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        const int n = 8 + int(rng() % 40);
+        // a coarse grid makes shared vertices, collinear runs and retraced edges common
+        auto snap = [](geo_oracle::IntPts p) {
+            for (auto& q : p)
+                q = {q.first / 200 * 200, q.second / 200 * 200};
+            return p;
+        };
+        auto a = heapPolygon(snap(geo_fixture::star(rng, 0, 0, 300, 3000, n)));
+        auto b = heapPolygon(snap(geo_fixture::star(rng, 400, 200, 300, 3000, n + 5)));
+        crossPairs(*a, *b);
+        crossPairs(*a, *a);
+        for (LC_Path* p : {a.get(), b.get()})
+            if (p->_table)
+                EXPECT_EQ(p->_table->size(), p->_table->countListed());
+        for (LC_Path* p : {a.get(), b.get()})
+            if (p->_table)
+                p->_table->classifyAll(0);
+        for (LC_Path* p : {a.get(), b.get()})
+            if (p->_table)
+                EXPECT_EQ(p->_table->size(), p->_table->countListed());
+        int status = 0;
+        for (LC_Path* p : {a.get(), b.get()})
+            if (p->_table && status == 0)
+                p->_table->resolveContacts(&status, nullptr);
+        for (LC_Path* p : {a.get(), b.get()})
+            if (p->_table)
+                EXPECT_EQ(p->_table->size(), p->_table->countListed());
     }
 }
 

@@ -93,8 +93,9 @@ TEST(LC_PathSetKeyhole, NormaliseAndCombineLikeOutlineWithHole) {
                 EXPECT_EQ(ts.trace.steps[step], 0) << stepsOf(ts.trace);
             // intersections of spiky stars cut many edges: 0.1 % of the operands
             EXPECT_NEAR(geo_fixture::regionArea(out), want, 1e-3 * (ra.area() + rb.area()));
-            if (op < 0)
+            if (op < 0) {
                 EXPECT_EQ(out->count, 2);
+            }
         }
     }
 }
