@@ -7,6 +7,7 @@
 
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_ext_gs_obj_set.h"
 #include "pdf/cos/pdf_obj_set.h"
 
 namespace {
@@ -140,7 +141,7 @@ bool extGStateHasHalftone(CosObj dict) {
     return isDictOrStream(dict) && isDictOrStream(pdfDictGet(dict, "HT"));
 }
 
-int collectHalftones(PDFObjSet& extGStates, PDFObjSet& halftones, bool withComponents) {
+int collectHalftones(PDFExtGSObjSet& extGStates, PDFObjSet& halftones, bool withComponents) {
     const int before = halftones.count();
     for (int i = 0; i < extGStates.count(); ++i) {
         CosObj gs = extGStates.at(i)->object();

@@ -14,6 +14,7 @@
 #include "pdf/cos/pdf_res_obj.h"
 
 class PDFObjSet;
+class PDFExtGSObjSet;
 
 // Writes the screen description "KRVS: ScreenSystem="..." SpotFunction="..." ..." into buffer
 // (size bytes, at least 1) and returns its length. Null texts count as empty; a field that would
@@ -40,7 +41,7 @@ int getScreenMinDot(const char* description);
 bool extGStateHasHalftone(CosObj dict);
 // Adds the halftone of every ExtGState in the first set (in order) to the halftone set, and
 // with components the components of each new type-5 halftone; returns the number added.
-int collectHalftones(PDFObjSet& extGStates, PDFObjSet& halftones, bool withComponents);
+int collectHalftones(PDFExtGSObjSet& extGStates, PDFObjSet& halftones, bool withComponents);
 
 class PDFHalftone : public PDFResObj {
 public:

@@ -11,6 +11,7 @@
 
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_ext_gs_obj_set.h"
 #include "pdf/cos/pdf_obj_set.h"
 #include "pdf/cos/support/cos_host.h"
 #include "support/test_support.h"
@@ -304,7 +305,7 @@ TEST(PDFHalftone, CyclesEndWithoutHanging) {
     // Gathering with components from an ExtGState that holds the cycle.
     CosObj gs = CosNewDict(c, true, 1);
     CosDictPutKeyString(gs, "HT", a);
-    PDFObjSet states(A("ExtGState"), 1);
+    PDFExtGSObjSet states(1);
     states.add(A("GS0"), gs, true);
     PDFObjSet halftones(A("Halftone"), 4);
     EXPECT_EQ(collectHalftones(states, halftones, true), 2);
@@ -327,7 +328,7 @@ TEST(PDFHalftone, HalftonesAreGatheredFromExtGStates) {
     CosDictPutKeyString(res, "ExtGState", gsDict);
     CosDictPutKeyString(d.page(0), "Resources", res);
     PageHold page(d.pd(), 0);
-    PDFObjSet states(A("ExtGState"), 4);
+    PDFExtGSObjSet states(4);
     states.readPage(page.p, false, true);
     ASSERT_EQ(states.count(), 3);
     PDFObjSet without(A("Halftone"), 4);
@@ -389,7 +390,7 @@ void addExtGStates(TestDoc& d, const std::vector<CosObj>& halftones) {
 
 std::vector<std::unique_ptr<PDFHalftone>> pageHalftones(TestDoc& d) {
     PageHold page(d.pd(), 0);
-    PDFObjSet states(A("ExtGState"), 4);
+    PDFExtGSObjSet states(4);
     states.readPage(page.p, false, true);
     PDFObjSet set(A("Halftone"), 4);
     collectHalftones(states, set, false);

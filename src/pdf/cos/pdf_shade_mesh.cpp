@@ -1,0 +1,248 @@
+#include "pdf/cos/pdf_shade_mesh.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_shade_function.h"
+#include "pdf/cos/stream_data.h"
+
+namespace {
+
+// Big-endian bit fields over a byte block; reading past the end fails instead of reading.
+class BitReader {
+public:
+    BitReader(const uint8_t* data, size_t size) : data_(data), bits_(size * 8) {}
+    bool read(int n, uint32_t& out) {
+        if (n < 0 || n > 32 || pos_ + static_cast<size_t>(n) > bits_)
+            return false;
+        uint64_t v = 0;
+        for (int i = 0; i < n; ++i, ++pos_)
+            v = (v << 1) | ((data_[pos_ >> 3] >> (7 - (pos_ & 7))) & 1);
+        out = static_cast<uint32_t>(v);
+        return true;
+    }
+    void align() { pos_ = (pos_ + 7) & ~static_cast<size_t>(7); }
+    bool atEnd() const { return pos_ >= bits_; }
+    size_t bitsLeft() const { return bits_ - pos_; }
+
+private:
+    const uint8_t* data_;
+    size_t bits_;
+    size_t pos_ = 0;
+};
+
+bool isInt(CosObj obj) {
+    return CosObjGetType(obj) == CosInteger;
+}
+
+} // namespace
+
+PDFShade47::PDFShade47() = default;
+
+PDFShade47::PDFShade47(ASAtom name, CosObj obj) : PDFShade(name, obj) {
+    const bool own = valid_ && readMesh();
+    valid_ = valid_ && own && meshValid();
+}
+
+bool PDFShade47::meshValid() {
+    if (bitsPerComponent != 8 && bitsPerComponent != 16)
+        return false;
+    if ((type_ == 6 || type_ == 7) && bitsPerFlag != 8)
+        return false;
+    if (bitsPerCoordinate < 1 || bitsPerCoordinate > 32)
+        return false;
+    if (bitsPerFlag < 0 || bitsPerFlag > 32)
+        return false;
+    if (type_ == 5 && verticesPerRow < 2)
+        return false;
+    // Colour values index the Decode array and the 32-entry colour vectors.
+    const int nc = colorValues();
+    if (nc < 1 || nc > kMaxComponents || static_cast<int>(decode.size()) != 4 + 2 * nc)
+        return false;
+    if (!functions_.empty() && getOutputCount() != components())
+        return false;
+    return true;
+}
+
+int PDFShade47::colorValues() const {
+    return functions_.empty() ? components() : 1;
+}
+
+bool PDFShade47::readMesh() {
+    CosObj bpc = pdfDictGet(object_, "BitsPerCoordinate");
+    CosObj bpk = pdfDictGet(object_, "BitsPerComponent");
+    CosObj bpf = pdfDictGet(object_, "BitsPerFlag");
+    if (!isInt(bpc) || !isInt(bpk) || (type_ != 5 && !isInt(bpf)))
+        return false;
+    bitsPerCoordinate = CosIntegerValue(bpc);
+    bitsPerComponent = CosIntegerValue(bpk);
+    bitsPerFlag = type_ == 5 ? 0 : CosIntegerValue(bpf);
+    CosObj d = pdfDictGet(object_, "Decode");
+    const int want = functions_.empty() ? 2 * components() + 4 : 6;
+    if (CosObjGetType(d) != CosArray || static_cast<int>(CosArrayLength(d)) != want)
+        return false;
+    decode.assign(want, 0.0);
+    pdfGetNumberArray(d, decode.data());
+    if (type_ == 5) {
+        CosObj v = pdfDictGet(object_, "VerticesPerRow");
+        if (!isInt(v))
+            return false;
+        verticesPerRow = CosIntegerValue(v);
+    }
+    if (CosObjGetType(object_) != CosStream)
+        return false;
+    std::vector<char> bytes;
+    // A stream that cannot be read fully keeps what was read.
+    pdfReadStreamData(object_, bytes);
+    data.assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+bool PDFShade47::walk(const std::function<bool(const MeshRecord&)>& visit) const {
+    if (!valid_)
+        return false;
+    BitReader in(data.data(), data.size());
+    const int nc = colorValues();
+    const bool patches = type_ == 6 || type_ == 7;
+    MeshRecord r;
+    while (!in.atEnd()) {
+        if (!in.read(bitsPerFlag, r.flag))
+            break;
+        if (patches) {
+            const bool full = r.flag == 0;
+            r.points = type_ == 6 ? (full ? 12 : 8) : (full ? 16 : 12);
+            r.colors = full ? 4 : 2;
+        } else {
+            r.points = 1;
+            r.colors = 1;
+        }
+        bool ok = true;
+        for (int p = 0; ok && p < r.points; ++p)
+            ok = in.read(bitsPerCoordinate, r.x[p]) && in.read(bitsPerCoordinate, r.y[p]);
+        for (int c = 0; ok && c < r.colors; ++c)
+            for (int k = 0; ok && k < nc; ++k)
+                ok = in.read(bitsPerComponent, r.color[c][k]);
+        // A record cut short is no record.
+        if (!ok)
+            break;
+        in.align();
+        if (!visit(r))
+            break;
+    }
+    return true;
+}
+
+void PDFShade47::decodeColor(const uint32_t* raw, double* color) {
+    const double maxValue = bitsPerComponent == 16 ? 65535.0 : 255.0;
+    if (!functions_.empty()) {
+        const double t = decode[4] + raw[0] * (decode[5] - decode[4]) / maxValue;
+        evalColor(&t, color);
+        return;
+    }
+    for (int k = 0; k < components(); ++k)
+        color[k] = decode[4 + 2 * k] + raw[k] * (decode[5 + 2 * k] - decode[4 + 2 * k]) / maxValue;
+}
+
+void PDFShade47::getAverageColor(double* color) {
+    const int n = std::max(components(), 1);
+    std::fill(color, color + n, 0.0);
+    double sum[kMaxComponents] = {}, c[kMaxComponents];
+    long count = 0;
+    walk([&](const MeshRecord& r) {
+        for (int i = 0; i < r.colors; ++i) {
+            decodeColor(r.color[i], c);
+            for (int k = 0; k < components(); ++k)
+                sum[k] += c[k];
+            ++count;
+        }
+        return true;
+    });
+    if (count == 0)
+        return;
+    for (int k = 0; k < components(); ++k)
+        color[k] = sum[k] / count;
+}
+
+double PDFShade47::getMaxCoverage() {
+    if (!valid_)
+        return 0;
+    InkSum ink(space_.get());
+    double best = 0, c[kMaxComponents];
+    walk([&](const MeshRecord& r) {
+        for (int i = 0; i < r.colors; ++i) {
+            decodeColor(r.color[i], c);
+            best = std::max(best, ink(c));
+        }
+        return true;
+    });
+    return best;
+}
+
+int PDFShade47::getPoints(std::vector<int32_t>& xs, std::vector<int32_t>& ys) {
+    xs.clear();
+    ys.clear();
+    walk([&](const MeshRecord& r) {
+        for (int p = 0; p < r.points; ++p) {
+            xs.push_back(static_cast<int32_t>(r.x[p]));
+            ys.push_back(static_cast<int32_t>(r.y[p]));
+        }
+        return true;
+    });
+    return static_cast<int>(xs.size());
+}
+
+PDFShade* PDFShade47::clone() {
+    return new PDFShade47(name_, object_);
+}
+
+bool PDFShade47::isEqual(PDFShade* other) {
+    auto* o = dynamic_cast<PDFShade47*>(other);
+    if (!o || !commonEqual(other))
+        return false;
+    if (bitsPerCoordinate != o->bitsPerCoordinate || bitsPerComponent != o->bitsPerComponent ||
+        bitsPerFlag != o->bitsPerFlag || decode.size() != o->decode.size() ||
+        verticesPerRow != o->verticesPerRow || data.size() != o->data.size())
+        return false;
+    for (size_t i = 0; i < decode.size(); ++i)
+        if (std::fabs(decode[i] - o->decode[i]) > 0.001)
+            return false;
+    return data == o->data;
+}
+
+void PDFShade47::write(CosDoc doc) {
+    CosObj attrs = CosObjGetType(object_) == CosStream ? pdfCopyDict(doc, CosStreamDict(object_))
+                                                       : CosNewDict(doc, false, 12);
+    CosObj old = object_;
+    object_ = attrs;
+    PDFShade::write(doc);
+    object_ = old;
+    for (const char* key : {"Length", "Filter", "DecodeParms"})
+        CosDictRemoveKeyString(attrs, key);
+    CosDictPutKeyString(attrs, "Filter", CosNewName(doc, false, ASAtomFromString("FlateDecode")));
+    CosDictPutKeyString(attrs, "BitsPerCoordinate", CosNewInteger(doc, false, bitsPerCoordinate));
+    CosDictPutKeyString(attrs, "BitsPerComponent", CosNewInteger(doc, false, bitsPerComponent));
+    if (type_ != 5)
+        CosDictPutKeyString(attrs, "BitsPerFlag", CosNewInteger(doc, false, bitsPerFlag));
+    else
+        CosDictRemoveKeyString(attrs, "BitsPerFlag");
+    CosDictPutKeyString(
+        attrs, "Decode",
+        pdfNewNumberArray(doc, static_cast<int>(decode.size()), decode.data(), false));
+    if (type_ == 5)
+        CosDictPutKeyString(attrs, "VerticesPerRow", CosNewInteger(doc, false, verticesPerRow));
+    else
+        CosDictRemoveKeyString(attrs, "VerticesPerRow");
+    ASStm stm = ASMemStmRdOpen(reinterpret_cast<const char*>(data.data()), data.size());
+    CosObj s = CosNewNull();
+    DURING
+    s = CosNewStream(doc, true, stm, 0, true, attrs, CosNewNull(),
+                     static_cast<ASInt64>(data.size()));
+    HANDLER
+    ASStmClose(stm);
+    ASRaise(ERRORCODE);
+    END_HANDLER
+    ASStmClose(stm);
+    object_ = s;
+}

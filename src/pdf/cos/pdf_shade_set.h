@@ -1,0 +1,17 @@
+// PDFShadeSet: the Shading resources of pages and resource dictionaries, each read into the
+// PDFShade subclass of its type.
+#pragma once
+
+#include "pdf/cos/pdf_obj_set.h"
+#include "pdf/cos/pdf_shade.h"
+
+class PDFShadeSet : public PDFObjSet {
+public:
+    explicit PDFShadeSet(int capacity);
+    ~PDFShadeSet() override;
+
+    // Null (nothing added) for an object whose ShadingType is no integer.
+    PDFResObj* newObject(ASAtom name, CosObj obj) override;
+
+    PDFShade* shade(int i) const { return static_cast<PDFShade*>(at(i)); }
+};

@@ -1,0 +1,663 @@
+#include "pdf/cos/pdf_xobject.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/c_locale.h"
+#include "base/fixed_point.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/page_boxes.h"
+#include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_cspace.h"
+#include "pdf/cos/stream_data.h"
+
+namespace {
+
+constexpr ASTArraySize kChunk = 65536;
+
+bool isDictLike(CosObj obj) {
+    const CosType t = CosObjGetType(obj);
+    return t == CosDict || t == CosStream;
+}
+
+bool nameIs(CosObj obj, const char* text) {
+    return CosObjGetType(obj) == CosName &&
+           std::strcmp(ASAtomGetString(CosNameValue(obj)), text) == 0;
+}
+
+CosObj newName(CosDoc doc, const char* text) {
+    return CosNewName(doc, false, ASAtomFromString(text));
+}
+
+CosObj fixedArray(CosDoc doc, std::initializer_list<double> values) {
+    CosObj a = CosNewArray(doc, false, static_cast<ASTArraySize>(values.size()));
+    ASTArraySize i = 0;
+    for (double v : values)
+        CosArrayPut(a, i++, pdfNewFixedNumber(doc, v));
+    return a;
+}
+
+void putFormKeys(CosDoc doc, CosObj dict) {
+    CosDictPutKeyString(dict, "Type", newName(doc, "XObject"));
+    CosDictPutKeyString(dict, "Subtype", newName(doc, "Form"));
+    CosDictPutKeyString(dict, "FormType", CosNewInteger(doc, false, 1));
+}
+
+CosObj procSet(CosDoc doc, bool text) {
+    CosObj a = CosNewArray(doc, false, 2);
+    CosArrayPut(a, 0, newName(doc, "PDF"));
+    if (text)
+        CosArrayPut(a, 1, newName(doc, "Text"));
+    return a;
+}
+
+// A new indirect stream holding the bytes as they are.
+CosObj plainStream(CosDoc doc, const char* bytes, size_t length, CosObj dict, bool encode) {
+    ASStm stm = ASMemStmRdOpen(bytes, length);
+    CosObj s = CosNewNull();
+    DURING
+    s = CosNewStream(doc, true, stm, 0, encode, dict, CosNewNull(), static_cast<ASInt64>(length));
+    HANDLER
+    ASStmClose(stm);
+    ASRaise(ERRORCODE);
+    END_HANDLER
+    ASStmClose(stm);
+    return s;
+}
+
+// Opens a copy run in doc when none is open and the object comes from elsewhere.
+struct CopyRun {
+    bool opened = false;
+    CopyRun(CosDoc doc, CosObj source) {
+        if (!pdfCopyCacheOpen() && CosObjGetDoc(source) != doc) {
+            pdfBeginCopyCache(doc);
+            opened = true;
+        }
+    }
+    ~CopyRun() {
+        if (opened)
+            pdfEndCopyCache();
+    }
+};
+
+// Appends the decoded data of a stream through the sink, in chunks.
+template <typename Sink>
+bool forEachChunk(CosObj stream, std::vector<char>& buffer, Sink&& sink) {
+    ASStm stm = CosStreamOpenStm(stream, cosOpenFiltered);
+    bool ok = true;
+    DURING
+    for (;;) {
+        const ASTArraySize n = ASStmRead(buffer.data(), 1, kChunk, stm);
+        if (n <= 0)
+            break;
+        if (!sink(buffer.data(), static_cast<size_t>(n))) {
+            ok = false;
+            break;
+        }
+    }
+    HANDLER
+    ASStmClose(stm);
+    ASRaise(ERRORCODE);
+    END_HANDLER
+    ASStmClose(stm);
+    return ok;
+}
+
+// A file created exclusively in the folder and removed when the guard ends.
+class TempFile {
+public:
+    explicit TempFile(const char* folder) {
+        std::string dir = folder && *folder ? folder : ".";
+        if (dir.back() != '/' && dir.back() != '\\')
+            dir += '/';
+        path_ = dir + "FmX_XXXXXX.tmp";
+        fd_ = mkstemps(path_.data(), 4);
+        if (fd_ < 0)
+            path_.clear();
+    }
+    ~TempFile() {
+        if (fd_ >= 0)
+            close(fd_);
+        if (!path_.empty())
+            unlink(path_.c_str());
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    bool ok() const { return fd_ >= 0; }
+    bool write(const char* bytes, size_t n) {
+        while (n > 0) {
+            const ssize_t w = ::write(fd_, bytes, n);
+            if (w <= 0)
+                return false;
+            bytes += w;
+            n -= static_cast<size_t>(w);
+        }
+        return true;
+    }
+    bool finish() {
+        const int rc = close(fd_);
+        fd_ = -1;
+        return rc == 0;
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+// A new indirect stream over the whole file, Flate-encoded by the host.
+bool streamFromFile(CosDoc doc, const std::string& path, CosObj dict, ASInt64 length, CosObj* out) {
+    ASFileSys fs = ASGetDefaultFileSys();
+    ASPathName p = pdfPathFromCString(fs, path.c_str());
+    if (!p)
+        return false;
+    ASFile file = nullptr;
+    bool ok = false;
+    if (ASFileSysOpenFile(fs, p, ASFILE_READ, &file) == 0 && file) {
+        ASStm stm = ASFileStmRdOpen(file, kChunk);
+        DURING
+        *out = CosNewStream(doc, true, stm, 0, true, dict, CosNewNull(), length);
+        ok = true;
+        HANDLER
+        ok = false;
+        END_HANDLER
+        ASStmClose(stm);
+        ASFileClose(file);
+    }
+    ASFileSysReleasePath(fs, p);
+    return ok;
+}
+
+std::vector<CosObj> contentStreams(CosObj contents) {
+    std::vector<CosObj> out;
+    if (CosObjGetType(contents) == CosStream) {
+        out.push_back(contents);
+    } else if (CosObjGetType(contents) == CosArray) {
+        for (ASTArraySize i = 0; i < CosArrayLength(contents); ++i) {
+            CosObj s = CosArrayGet(contents, i);
+            if (CosObjGetType(s) == CosStream)
+                out.push_back(s);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+CosObj pdfNewFixedNumber(CosDoc doc, double value) {
+    ASFixed f;
+    if (value >= 32767)
+        f = 32767 * 65536;
+    else if (value <= -32767)
+        f = -32767 * 65536;
+    else
+        f = static_cast<ASFixed>(value * 65536 + (value > 0 ? 0.5 : -0.5));
+    return CosNewFixed(doc, false, f);
+}
+
+PDFXObject::PDFXObject(ASAtom name, CosObj obj) : PDFResObj(name, obj) {}
+
+PDFXObject::PDFXObject(CosDoc doc) {
+    CosObj d = CosNewDict(doc, false, 8);
+    putFormKeys(doc, d);
+    CosDictPutKeyString(d, "BBox", fixedArray(doc, {0, 0, 1, 1}));
+    CosDictPutKeyString(d, "Matrix", fixedArray(doc, {1, 0, 0, 1, 0, 0}));
+    CosObj res = CosNewDict(doc, false, 1);
+    CosDictPutKeyString(res, "ProcSet", procSet(doc, false));
+    CosDictPutKeyString(d, "Resources", res);
+    static const char kEmpty[] = "q Q\n";
+    object_ = plainStream(doc, kEmpty, 4, d, false);
+}
+
+PDFXObject::PDFXObject(CosDoc doc, double width, double height, PDFCSpace& space,
+                       const double* values) {
+    const int n = std::min(space.components(), PDFCSpace::kMaxComponents);
+    const int kind = space.kind();
+    const bool device = space.isDevice();
+    CosObj d = CosNewDict(doc, false, 8);
+    putFormKeys(doc, d);
+    CosDictPutKeyString(d, "BBox", fixedArray(doc, {0, 0, width, height}));
+    CosDictPutKeyString(d, "Matrix", fixedArray(doc, {1, 0, 0, 1, 0, 0}));
+    CosObj res = CosNewDict(doc, false, 2);
+    CosDictPutKeyString(res, "ProcSet", procSet(doc, false));
+    if (!device) {
+        CosObj cs = CosNewDict(doc, false, 1);
+        CosDictPutKeyString(cs, "cs1", space.object());
+        CosDictPutKeyString(res, "ColorSpace", cs);
+    }
+    CosDictPutKeyString(d, "Resources", res);
+    static const char* const kDeviceNames[] = {"DeviceCMYK", "DeviceRGB", "DeviceGray"};
+    CosObj tools = CosNewDict(doc, false, 1);
+    CosObj rect = CosNewDict(doc, false, 4);
+    CosDictPutKeyString(rect, "W", pdfNewFixedNumber(doc, width));
+    CosDictPutKeyString(rect, "H", pdfNewFixedNumber(doc, height));
+    CosDictPutKeyString(
+        rect, "CS", device ? newName(doc, kDeviceNames[kind]) : pdfCopyObject(doc, space.object()));
+    CosDictPutKeyString(rect, "CV", pdfNewNumberArray(doc, n, values, false));
+    CosDictPutKeyString(tools, "Rectangle", rect);
+    CosDictPutKeyString(d, "KRVS_Tools", tools);
+
+    std::string text = device ? "" : "/cs1 cs ";
+    for (int i = 0; i < n; ++i) {
+        char number[32];
+        ASFixedToCString(DoubleToFixed(values[i]), number, sizeof number, 3);
+        text += number;
+        text += ' ';
+    }
+    static const char* const kOps[] = {"k\n", "rg\n", "g\n"};
+    text += device ? kOps[kind] : "scn\n";
+    text += formatC("0 0 %.2lf %.2lf re f\n", width, height);
+    object_ = plainStream(doc, text.data(), text.size(), d, false);
+}
+
+PDFXObject::PDFXObject(CosDoc doc, PDPage page, const char* tempFolder, const char* prefix) {
+    if (prefix && !*prefix)
+        prefix = nullptr;
+    CosObj pageDict = PDPageGetCosObj(page);
+    ASFixedRect crop;
+    pdfGetPageCropBox(pageDict, &crop);
+    double m[6] = {1, 0, 0, 1, 0, 0};
+    CosObj km = CosDictGetKeyString(pageDict, "KRVS_Matrix");
+    if (CosObjGetType(km) == CosArray && CosArrayLength(km) == 6)
+        pdfGetNumberArray(km, m);
+    CosObj d = CosNewDict(doc, false, 10);
+    putFormKeys(doc, d);
+    CosObj bbox = CosNewArray(doc, false, 4);
+    const ASFixed box[4] = {crop.left, crop.bottom, crop.right, crop.top};
+    for (int i = 0; i < 4; ++i)
+        CosArrayPut(bbox, i, CosNewFixed(doc, false, box[i]));
+    CosDictPutKeyString(d, "BBox", bbox);
+    CosDictPutKeyString(d, "Matrix", pdfNewNumberArray(doc, 6, m, false));
+    {
+        CopyRun run(doc, pageDict);
+        CosObj res = pdfGetInheritedKey(pageDict, ASAtomFromString("Resources"));
+        if (CosObjGetType(res) == CosDict)
+            CosDictPutKeyString(d, "Resources", pdfCopyResources(doc, res));
+        CosObj tools = CosDictGetKeyString(pageDict, "KRVS_Tools");
+        if (CosObjGetType(tools) == CosDict) {
+            CosDictRemoveKeyString(tools, "XCache");
+            CosDictPutKeyString(d, "KRVS_Tools", pdfCopyObject(doc, tools));
+        }
+        for (const char* key : {"PieceInfo", "Group"}) {
+            CosObj v = CosDictGetKeyString(pageDict, key);
+            if (CosObjGetType(v) != CosNull)
+                CosDictPutKeyString(d, key, pdfCopyObject(doc, v));
+        }
+    }
+    CosObj contents = CosDictGetKeyString(pageDict, "Contents");
+    const CosType ct = CosObjGetType(contents);
+    if (ct == CosStream && !prefix) {
+        CosObj filter = pdfDictGet(contents, "Filter");
+        if (CosObjGetType(filter) != CosNull) {
+            CosDictPutKeyString(d, "Filter", pdfCopyObject(doc, filter));
+            CosObj parms = pdfDictGet(contents, "DecodeParms");
+            if (CosObjGetType(parms) != CosNull)
+                CosDictPutKeyString(d, "DecodeParms", pdfCopyObject(doc, parms));
+            ASStm raw = pdfOpenRawStream(contents);
+            DURING
+            object_ = CosNewStream(doc, true, raw, 0, false, d, CosNewNull(), -1);
+            HANDLER
+            ASStmClose(raw);
+            ASRaise(ERRORCODE);
+            END_HANDLER
+            ASStmClose(raw);
+        } else {
+            if (pdfStreamLength(contents) > 200)
+                CosDictPutKeyString(d, "Filter", newName(doc, "FlateDecode"));
+            ASStm stm = CosStreamOpenStm(contents, cosOpenFiltered);
+            DURING
+            object_ = CosNewStream(doc, true, stm, 0, true, d, CosNewNull(), -1);
+            HANDLER
+            ASStmClose(stm);
+            ASRaise(ERRORCODE);
+            END_HANDLER
+            ASStmClose(stm);
+        }
+        return;
+    }
+    if (ct != CosStream && ct != CosArray) {
+        const char* text = prefix ? prefix : "q Q\n";
+        object_ = plainStream(doc, text, std::strlen(text), d, false);
+        return;
+    }
+    CosDictPutKeyString(d, "Filter", newName(doc, "FlateDecode"));
+    const std::vector<CosObj> streams = contentStreams(contents);
+    std::vector<char> chunk(kChunk);
+    const size_t prefixLength = prefix ? std::strlen(prefix) : 0;
+    // Through a private file first, so that large pages are not held in memory twice.
+    {
+        TempFile file(tempFolder);
+        bool ok = file.ok() && (prefixLength == 0 || file.write(prefix, prefixLength));
+        ASInt64 written = static_cast<ASInt64>(prefixLength);
+        for (size_t i = 0; ok && i < streams.size(); ++i) {
+            ok = forEachChunk(streams[i], chunk, [&](const char* b, size_t n) {
+                written += static_cast<ASInt64>(n);
+                return file.write(b, n);
+            });
+            if (ok && i + 1 < streams.size()) {
+                ok = file.write("\n", 1);
+                ++written;
+            }
+        }
+        if (ok && file.finish() && streamFromFile(doc, file.path(), d, written, &object_))
+            return;
+    }
+    std::vector<char> joined(prefix, prefix + prefixLength);
+    for (size_t i = 0; i < streams.size(); ++i) {
+        forEachChunk(streams[i], chunk, [&](const char* b, size_t n) {
+            joined.insert(joined.end(), b, b + n);
+            return true;
+        });
+        // Adjacent streams must not fuse their last and first tokens ("Q" + "q").
+        if (i + 1 < streams.size())
+            joined.push_back('\n');
+    }
+    object_ = plainStream(doc, joined.data(), joined.size(), d, true);
+}
+
+PDFXObject::PDFXObject(CosDoc doc, const char* path) {
+    ASFileSys fs = ASGetDefaultFileSys();
+    ASPathName p = path ? pdfPathFromCString(fs, path) : nullptr;
+    if (!p)
+        return;
+    DURING
+    ASFile file = nullptr;
+    if (ASFileSysOpenFile(fs, p, ASFILE_READ, &file) == 0 && file) {
+        CosObj d = CosNewDict(doc, false, 3);
+        CosDictPutKeyString(d, "Type", newName(doc, "XObject"));
+        CosDictPutKeyString(d, "Subtype", newName(doc, "PS"));
+        ASStm stm = ASFileStmRdOpen(file, kChunk);
+        DURING
+        object_ = CosNewStream(doc, true, stm, 0, false, d, CosNewNull(), -1);
+        HANDLER
+        END_HANDLER
+        ASStmClose(stm);
+        ASFileClose(file);
+    }
+    HANDLER
+    END_HANDLER
+    ASFileSysReleasePath(fs, p);
+}
+
+PDFXObject::PDFXObject(CosDoc doc, const char* bytes, ASInt64 length, CosObj resources,
+                       const double bbox[4], const double* matrix, ASStm source) {
+    static const double identity[6] = {1, 0, 0, 1, 0, 0};
+    DURING
+    CosObj d = CosNewDict(doc, false, 8);
+    putFormKeys(doc, d);
+    CosDictPutKeyString(d, "BBox", pdfNewNumberArray(doc, 4, bbox, false));
+    CosDictPutKeyString(d, "Matrix", pdfNewNumberArray(doc, 6, matrix ? matrix : identity, false));
+    if (CosObjGetType(resources) == CosDict) {
+        CosDictPutKeyString(d, "Resources", resources);
+    } else {
+        CosObj res = CosNewDict(doc, true, 1);
+        CosDictPutKeyString(res, "ProcSet", procSet(doc, true));
+        CosDictPutKeyString(d, "Resources", res);
+    }
+    if (length > 200)
+        CosDictPutKeyString(d, "Filter", newName(doc, "FlateDecode"));
+    if (bytes && length >= 0) {
+        object_ = plainStream(doc, bytes, static_cast<size_t>(length), d, true);
+    } else if (source) {
+        object_ = CosNewStream(doc, true, source, 0, true, d, CosNewNull(), length);
+    }
+    HANDLER
+    END_HANDLER
+}
+
+PDFXObject::~PDFXObject() = default;
+
+bool PDFXObject::isStream() const {
+    return CosObjGetType(object_) == CosStream;
+}
+
+bool PDFXObject::isForm() {
+    return isDictLike(object_) && nameIs(pdfDictGet(object_, "Subtype"), "Form");
+}
+
+bool PDFXObject::isImage() {
+    return isDictLike(object_) && nameIs(pdfDictGet(object_, "Subtype"), "Image");
+}
+
+bool PDFXObject::isImageMask() {
+    if (!isImage())
+        return false;
+    CosObj m = pdfDictGet(object_, "ImageMask");
+    return CosObjGetType(m) == CosBoolean && CosBooleanValue(m);
+}
+
+bool PDFXObject::isPostScript() {
+    if (!isDictLike(object_))
+        return false;
+    CosObj st = pdfDictGet(object_, "Subtype2");
+    if (CosObjGetType(st) != CosName)
+        st = pdfDictGet(object_, "Subtype");
+    return nameIs(st, "PS");
+}
+
+bool PDFXObject::isPattern() {
+    return isDictLike(object_) && nameIs(pdfDictGet(object_, "Type"), "Pattern");
+}
+
+bool PDFXObject::hasGroup() {
+    return isDictLike(object_) && CosObjGetType(pdfDictGet(object_, "Group")) == CosDict;
+}
+
+bool PDFXObject::isIsolated() {
+    if (!hasGroup())
+        return false;
+    CosObj v = pdfDictGet(pdfDictGet(object_, "Group"), "I");
+    return CosObjGetType(v) == CosBoolean && CosBooleanValue(v);
+}
+
+bool PDFXObject::isKnockout() {
+    if (!hasGroup())
+        return false;
+    CosObj v = pdfDictGet(pdfDictGet(object_, "Group"), "K");
+    return CosObjGetType(v) == CosBoolean && CosBooleanValue(v);
+}
+
+bool PDFXObject::isTiny() {
+    return isStream() && CosStreamLength(object_) < 5;
+}
+
+bool PDFXObject::hasFilter(const ASAtom* filters, int count) {
+    if (!isDictLike(object_))
+        return false;
+    auto listed = [&](CosObj n) {
+        if (CosObjGetType(n) != CosName)
+            return false;
+        const ASAtom a = CosNameValue(n);
+        for (int i = 0; i < count; ++i)
+            if (filters[i] == a)
+                return true;
+        return false;
+    };
+    CosObj f = pdfDictGet(object_, "Filter");
+    if (CosObjGetType(f) == CosName)
+        return listed(f);
+    if (CosObjGetType(f) == CosArray)
+        for (ASTArraySize i = 0; i < CosArrayLength(f); ++i)
+            if (listed(CosArrayGet(f, i)))
+                return true;
+    return false;
+}
+
+bool PDFXObject::getBBox(double box[4]) {
+    box[0] = box[1] = box[2] = box[3] = 0;
+    if (!isDictLike(object_))
+        return false;
+    CosObj b = pdfDictGet(object_, "BBox");
+    if (CosObjGetType(b) != CosArray || CosArrayLength(b) != 4)
+        return false;
+    pdfGetNumberArray(b, box);
+    if (box[0] > box[2])
+        std::swap(box[0], box[2]);
+    if (box[1] > box[3])
+        std::swap(box[1], box[3]);
+    return true;
+}
+
+void PDFXObject::setBBox(const double box[4]) {
+    pdfDictPut(object_, "BBox", pdfNewNumberArray(CosObjGetDoc(object_), 4, box, false));
+}
+
+void PDFXObject::setMatrix(const double* m) {
+    static const double identity[6] = {1, 0, 0, 1, 0, 0};
+    pdfDictPut(object_, "Matrix",
+               pdfNewNumberArray(CosObjGetDoc(object_), 6, m ? m : identity, false));
+}
+
+bool PDFXObject::isDegenerate(double tolerance) {
+    double b[4];
+    if (!getBBox(b))
+        return true;
+    return b[2] <= b[0] + tolerance || b[3] <= b[1] + tolerance;
+}
+
+void PDFXObject::setTransparencyGroup(ASAtom colorSpace, bool isolated, bool knockout) {
+    CosDoc doc = CosObjGetDoc(object_);
+    CosObj g = CosNewDict(doc, false, 5);
+    CosDictPutKeyString(g, "Type", newName(doc, "Group"));
+    CosDictPutKeyString(g, "S", newName(doc, "Transparency"));
+    if (colorSpace != ASAtomNull)
+        CosDictPutKeyString(g, "CS", CosNewName(doc, false, colorSpace));
+    CosDictPutKeyString(g, "I", CosNewBoolean(doc, false, isolated));
+    CosDictPutKeyString(g, "K", CosNewBoolean(doc, false, knockout));
+    pdfDictPut(object_, "Group", g);
+}
+
+void PDFXObject::removeSMaskAndGroup() {
+    pdfDictRemove(object_, "SMask");
+    pdfDictRemove(object_, "Group");
+}
+
+bool PDFXObject::writeToPage(PDPage page) {
+    return pdfTry([&] {
+        CosObj g = PDPageGetCosObj(page);
+        CosDoc doc = CosObjGetDoc(g);
+        {
+            CopyRun run(doc, object_);
+            CosObj pageRes = CosDictGetKeyString(g, "Resources");
+            CosObj formRes = pdfDictGet(object_, "Resources");
+            if (CosObjGetType(pageRes) == CosDict && CosObjGetType(formRes) == CosDict)
+                pdfMergeResources(doc, pageRes, formRes, ASAtomNull, true);
+            CosObj tools = pdfDictGet(object_, "KRVS_Tools");
+            if (CosObjGetType(tools) == CosDict) {
+                CosDictRemoveKeyString(tools, "XCache");
+                CosDictPutKeyString(g, "KRVS_Tools", pdfCopyDict(doc, tools));
+            }
+        }
+        CosObj m = pdfDictGet(object_, "Matrix");
+        if (CosObjGetType(m) == CosArray)
+            CosDictPutKeyString(g, "KRVS_Matrix", pdfCopyArray(doc, m));
+        CosObj attrs = CosNewNull();
+        CosObj filter = pdfDictGet(object_, "Filter");
+        if (CosObjGetType(filter) != CosNull) {
+            attrs = CosNewDict(doc, false, 2);
+            CosDictPutKeyString(attrs, "Filter", pdfCopyObject(doc, filter));
+            CosObj parms = pdfDictGet(object_, "DecodeParms");
+            if (CosObjGetType(parms) != CosNull)
+                CosDictPutKeyString(attrs, "DecodeParms", pdfCopyObject(doc, parms));
+        }
+        ASStm raw = pdfOpenRawStream(object_);
+        CosObj s = CosNewNull();
+        DURING
+        s = CosNewStream(doc, true, raw, 0, false, attrs, CosNewNull(), -1);
+        HANDLER
+        ASStmClose(raw);
+        ASRaise(ERRORCODE);
+        END_HANDLER
+        ASStmClose(raw);
+        CosDictPutKeyString(g, "Contents", s);
+    });
+}
+
+bool PDFXObject::recompress() {
+    if (!isStream())
+        return false;
+    return pdfTry([&] {
+        CosDoc doc = CosObjGetDoc(object_);
+        CosObj attrs = pdfCopyDict(doc, CosStreamDict(object_));
+        for (const char* key : {"Filter", "DecodeParms", "Length"})
+            CosDictRemoveKeyString(attrs, key);
+        CosDictPutKeyString(attrs, "Filter", newName(doc, "FlateDecode"));
+        ASStm stm = CosStreamOpenStm(object_, cosOpenFiltered);
+        CosObj s = CosNewNull();
+        DURING
+        s = CosNewStream(doc, true, stm, 0, true, attrs, CosNewNull(), -1);
+        HANDLER
+        ASStmClose(stm);
+        ASRaise(ERRORCODE);
+        END_HANDLER
+        ASStmClose(stm);
+        replaceInParents(s);
+        object_ = s;
+    });
+}
+
+bool PDFXObject::adoptResources(CosObj resources) {
+    bool adopted = false;
+    pdfTry([&] {
+        if (!isDictLike(object_) || CosObjGetType(pdfDictGet(object_, "Resources")) != CosNull ||
+            !isForm() || isPostScript())
+            return;
+        CosObj c = pdfCopyResources(CosObjGetDoc(resources), resources);
+        CosObj xobjects = CosDictGetKeyString(c, "XObject");
+        if (CosObjGetType(xobjects) == CosDict) {
+            const int left = pdfDictRemoveKeysIf(xobjects, [&](ASAtom key) {
+                CosObj x = CosDictGet(xobjects, key);
+                return isDictLike(x) && nameIs(pdfDictGet(x, "Subtype"), "Form");
+            });
+            if (left == 0)
+                CosDictRemoveKeyString(c, "XObject");
+        }
+        pdfDictPut(object_, "Resources", c);
+        adopted = true;
+    });
+    return adopted;
+}
+
+bool PDFXObject::getRectangleSize(double* width, double* height) {
+    CosObj tools = pdfDictGet(object_, "KRVS_Tools");
+    if (CosObjGetType(tools) != CosDict)
+        return false;
+    CosObj rect = CosDictGetKeyString(tools, "Rectangle");
+    if (CosObjGetType(rect) != CosDict)
+        return false;
+    if (width)
+        *width = pdfRealValue(CosDictGetKeyString(rect, "W"));
+    if (height)
+        *height = pdfRealValue(CosDictGetKeyString(rect, "H"));
+    return true;
+}
+
+bool PDFXObject::getRectangleFill(PDFCSpace& space, double* values) {
+    CosObj tools = pdfDictGet(object_, "KRVS_Tools");
+    if (CosObjGetType(tools) != CosDict)
+        return false;
+    CosObj rect = CosDictGetKeyString(tools, "Rectangle");
+    if (CosObjGetType(rect) != CosDict)
+        return false;
+    CosObj cs = CosDictGetKeyString(rect, "CS");
+    if (CosObjGetType(cs) == CosNull)
+        return false;
+    space.read(ASAtomNull, cs);
+    CosObj cv = CosDictGetKeyString(rect, "CV");
+    if (CosObjGetType(cv) != CosArray)
+        return false;
+    // The caller's buffer holds one value per component, at most 32.
+    const int n = std::min<int>(CosArrayLength(cv), PDFCSpace::kMaxComponents);
+    if (n > 0)
+        pdfGetNumberRange(cv, 0, n - 1, values);
+    return true;
+}
