@@ -77,12 +77,18 @@ bool isWord(const PDFLexToken& t, const char* word) {
     return t.kind == kPDFLexName && std::strcmp(t.text, word) == 0;
 }
 
-ASFixed wrapAdd(ASFixed a, ASFixed b) {
-    return static_cast<ASFixed>(static_cast<ASUns32>(a) + static_cast<ASUns32>(b));
+// Sums and differences saturate at +-32767 like every other result (20000 20000 add is 32767).
+ASFixed saturate(long long v) {
+    constexpr long long kMax = 32767LL * 65536;
+    return static_cast<ASFixed>(v > kMax ? kMax : (v < -kMax ? -kMax : v));
 }
 
-ASFixed wrapSub(ASFixed a, ASFixed b) {
-    return static_cast<ASFixed>(static_cast<ASUns32>(a) - static_cast<ASUns32>(b));
+ASFixed satAdd(ASFixed a, ASFixed b) {
+    return saturate(static_cast<long long>(a) + b);
+}
+
+ASFixed satSub(ASFixed a, ASFixed b) {
+    return saturate(static_cast<long long>(a) - b);
 }
 
 // How a token takes part in the program's structure.
@@ -429,25 +435,25 @@ bool PDFFunc4::run(double* outputs) {
             if (!fixed1())
                 break;
             --d;
-            pushFixed(f[0] < 0 ? wrapSub(0, f[0]) : f[0]);
+            pushFixed(f[0] < 0 ? satSub(0, f[0]) : f[0]);
             continue;
         case kNeg:
             if (!fixed1())
                 break;
             --d;
-            pushFixed(wrapSub(0, f[0]));
+            pushFixed(satSub(0, f[0]));
             continue;
         case kAdd:
             if (!fixed2())
                 break;
             d -= 2;
-            pushFixed(wrapAdd(f[0], f[1]));
+            pushFixed(satAdd(f[0], f[1]));
             continue;
         case kSub:
             if (!fixed2())
                 break;
             d -= 2;
-            pushFixed(wrapSub(f[0], f[1]));
+            pushFixed(satSub(f[0], f[1]));
             continue;
         case kMul:
             if (!fixed2())

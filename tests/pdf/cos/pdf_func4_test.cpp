@@ -101,13 +101,19 @@ TEST(PDFFunc4, OperatorsFollowTheTable) {
         {"{ pop 4 5 pop }", 1, 1, {4}},
         // Arithmetic.
         {"{ pop 1.5 2.25 add }", 1, 1, {3.75}},
+        // Sums, differences and negations saturate at +-32767 as every other result does.
+        {"{ pop 20000 20000 add }", 1, 1, {32767}},
+        {"{ pop -20000 20000 sub }", 1, 1, {-32767}},
+        {"{ pop 30000 -30000 sub neg }", 1, 1, {-32767}},
+        {"{ pop -30000 -30000 add abs }", 1, 1, {32767}},
         {"{ pop 1.5 2.25 sub }", 1, 1, {-0.75}},
         {"{ pop 1.5 -4 mul }", 1, 1, {-6}},
         {"{ pop 1 4 div }", 1, 1, {0.25}},
         {"{ pop 1 3 div }", 1, 1, {21845 / 65536.0}},
         {"{ pop 1 0 div }", 1, 1, {32767}},
-        // Not a number: the integer -32768, which reads back clamped like every integer.
-        {"{ pop 0 0 div -32767 1 sub eq { 1 } { 0 } ifelse }", 1, 1, {1}},
+        // Not a number: one marker (the integer -32768), which reads back clamped like every
+        // integer.
+        {"{ pop 0 0 div 0 0 div eq { 1 } { 0 } ifelse }", 1, 1, {1}},
         {"{ pop 0 0 div }", 1, 1, {-32767}},
         {"{ pop 7 2 idiv }", 1, 1, {3}},
         {"{ pop -7 2 idiv }", 1, 1, {-3}},
@@ -129,7 +135,7 @@ TEST(PDFFunc4, OperatorsFollowTheTable) {
         {"{ pop 10 ln }", 1, 1, {150902 / 65536.0}},
         {"{ pop 2.718282 ln }", 1, 1, {1}},
         {"{ pop 0 ln }", 1, 1, {-32767}},
-        {"{ pop -1 ln -32767 1 sub eq { 1 } { 0 } ifelse }", 1, 1, {1}},
+        {"{ pop -1 ln 0 0 div eq { 1 } { 0 } ifelse }", 1, 1, {1}},
         {"{ pop 1.5 cvr }", 1, 1, {1.5}},
         {"{ pop 100 log }", 1, 1, {2}},
         {"{ pop -4 sqrt }", 1, 1, {0}},

@@ -66,12 +66,18 @@ bool isWord(const PDFLexToken& t, const char* word) {
     return t.kind == kPDFLexName && std::strcmp(t.text, word) == 0;
 }
 
-ASFixed wrapAdd(ASFixed a, ASFixed b) {
-    return static_cast<ASFixed>(static_cast<ASUns32>(a) + static_cast<ASUns32>(b));
+// Sums and differences saturate at +-32767 like every other result (20000 20000 add is 32767).
+ASFixed saturate(long long v) {
+    constexpr long long kMax = 32767LL * 65536;
+    return static_cast<ASFixed>(v > kMax ? kMax : (v < -kMax ? -kMax : v));
 }
 
-ASFixed wrapSub(ASFixed a, ASFixed b) {
-    return static_cast<ASFixed>(static_cast<ASUns32>(a) - static_cast<ASUns32>(b));
+ASFixed satAdd(ASFixed a, ASFixed b) {
+    return saturate(static_cast<long long>(a) + b);
+}
+
+ASFixed satSub(ASFixed a, ASFixed b) {
+    return saturate(static_cast<long long>(a) - b);
 }
 
 } // namespace
@@ -301,19 +307,19 @@ bool Func4Reference::executeOperator() {
     case kAbs:
         if (!fixedArgs(1, f))
             return false;
-        return pushFixed(1, f[0] < 0 ? wrapSub(0, f[0]) : f[0]);
+        return pushFixed(1, f[0] < 0 ? satSub(0, f[0]) : f[0]);
     case kNeg:
         if (!fixedArgs(1, f))
             return false;
-        return pushFixed(1, wrapSub(0, f[0]));
+        return pushFixed(1, satSub(0, f[0]));
     case kAdd:
         if (!fixedArgs(2, f))
             return false;
-        return pushFixed(2, wrapAdd(f[0], f[1]));
+        return pushFixed(2, satAdd(f[0], f[1]));
     case kSub:
         if (!fixedArgs(2, f))
             return false;
-        return pushFixed(2, wrapSub(f[0], f[1]));
+        return pushFixed(2, satSub(f[0], f[1]));
     case kMul:
         if (!fixedArgs(2, f))
             return false;
