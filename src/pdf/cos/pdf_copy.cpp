@@ -243,6 +243,14 @@ std::set<std::pair<ASUns64, ASUns64>>* gComparing = nullptr;
 
 } // namespace
 
+bool pdfCopyCacheLookup(CosObj src, CosObj* out) {
+    return lookupCache(src, out);
+}
+
+void pdfCopyCacheEnter(CosObj src, CosObj copy) {
+    enterCache(src, copy);
+}
+
 void pdfBeginCopyCache(CosDoc doc) {
     if (!gCache)
         gCache = std::make_unique<CopyCache>();

@@ -17,6 +17,10 @@ void pdfEndCopyCache();
 // Ends the run only when its target is that document (used when a document closes).
 void pdfDropCopyCache(CosDoc doc);
 bool pdfCopyCacheOpen();
+// The open run's entry for a source object (false without a run or an entry), and recording
+// one (nothing without a run), as the form-tree walks use them to remember objects seen.
+bool pdfCopyCacheLookup(CosObj src, CosObj* out);
+void pdfCopyCacheEnter(CosObj src, CosObj copy);
 
 // "<number>_<generation>" of an indirect object in a static buffer the next call overwrites.
 const char* pdfObjIdString(CosObj obj);

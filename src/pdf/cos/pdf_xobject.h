@@ -7,6 +7,7 @@
 #include "pdf/cos/pdf_res_obj.h"
 
 class PDFCSpace;
+class PDFObjSet;
 
 class PDFXObject : public PDFResObj {
 public:
@@ -52,10 +53,72 @@ public:
     bool getRectangleSize(double* width, double* height);
     bool getRectangleFill(PDFCSpace& space, double* values);
 
+    // Optional content. The walks through nested forms visit each form once, so a form that
+    // reaches itself through its resources ends the walk.
+    bool hasMatchingOCMD(bool wantOn, bool wantOff);
+    bool registerOptionalContent(CosDoc doc, CosObj catalog);
+    bool detachOptionalContent();
+    bool attachOptionalContent(CosObj group);
+    bool usesOptionalContent(CosObj group);
+
+    // Form trees. Each walk visits a form once, so a form that reaches itself ends the walk.
+    bool usesColorants(const ASAtom* names, int count);
+    // The stream to use on the pages being changed: a copy when the XObject uses one of the
+    // colorants and is listed in shared (by pdfObjIdAtom), with private resources for a tree
+    // that uses them; the null object when nothing needs changing.
+    CosObj copyForColorants(CosObj* out, const ASAtom* names, int count, CosObj shared);
+    // A copy of the form whose tree shares no form or resource dictionary with this one's
+    // (own frame); the null object for a form without resources.
+    CosObj duplicateTree(CosObj* out);
+    bool usesTransparency(bool deep);
+
+    // Printer's mark descriptions of imposition software (PieceInfo/KRVS_VendraMarkInfo and
+    // KRVS_CombiMarkInfo). Texts are cut to the caller's buffer size.
+    bool isCombiMark();
+    int getMarkType(ASBool* inspectionControl);
+    int getMarkIntent();
+    int getMarkAlignment();
+    bool isOnPaperOnly();
+    bool getZEZVersion(char* buffer, size_t size);
+    bool isRasterImageForm();
+    bool getColorControlName(char* buffer, size_t size);
+    CosObj getMarkProcessColors(CosObj* spots, ASBool flags[4]);
+    int collectCombiMarks(PDFObjSet& set);
+    bool matchMarkColors(const ASBool sheet[4], const ASAtom* names, int count, int* missing,
+                         int* extra);
+    void attachMarkFontInfo();
+
+    // Tool data, tags and barcode data.
+    bool getBarcodeOrigin(int* x, int* y);
+    bool getBarcodeAnchor(double* x, double* y);
+    bool getReplacer(char* buffer, size_t size);
+    bool setReplacer(const char* bytes, int length);
+    bool getTagName(char* buffer, size_t size);
+    void setTagName(const char* name);
+    ASAtom getAnnotType();
+    ASInt32 getKRVSID();
+    void setKRVSID(ASInt32 id);
+    int getToolBlendMode();
+    void setToolBlendMode(int mode);
+    double getToolTransparency();
+    void setToolTransparency(double alpha);
+    bool isMontage();
+    void setMontage(const char* text);
+    bool isCFF2Form();
+    bool isColorStrip();
+
 protected:
     PDFXObject() = default;
     bool isStream() const;
 };
+
+// The barcode dictionary of a form (KRVS_Tools/Barcode, else the mark description's Barcode);
+// holder receives the dictionary it was found in.
+CosObj pdfGetBarcodeDict(CosObj obj, CosObj* holder);
+// The tag (PieceInfo/KRVS_Tag/Private/Name), or "Barcode" for a barcode form; cut to size.
+bool pdfGetTagName(CosObj obj, char* buffer, size_t size);
+// Stamps the tag with the local time; a null or empty name removes it.
+void pdfSetTagName(CosObj obj, const char* name);
 
 // A 16.16 number written with the host's fixed constructor; beyond +-32767 exactly +-32767.0.
 CosObj pdfNewFixedNumber(CosDoc doc, double value);
