@@ -46,6 +46,31 @@ public:
     virtual bool usesColorants(const ASAtom* names, int count, bool acceptAll);
     virtual bool isFunctionShading() { return true; }
 
+    // Colour transformations. New shadings belong to the caller (null when not possible);
+    // they are written into this shading's document.
+    virtual PDFShade* extractColorant(PDFCSpace& space) { return nullptr; }
+    // target null: this shading's own space.
+    virtual PDFShade* convert(PDFCSpace* target, PDFMapProc proc, ASInt32 user, bool exact) {
+        return nullptr;
+    }
+    PDFShade* removeColorants(const ASInt16* flags);
+    PDFShade* makeBlank(PDFCSpace& target);
+    PDFShade* mapColorants(PDFCSpace& target);
+    // In place: a space of the same component count.
+    bool setColorSpace(PDFCSpace& space);
+    // A one-colorant shading moved between DeviceGray and a Separation/DeviceN space (tints
+    // inverted); with anyGray a CalGray or one-component ICCBased source qualifies too.
+    virtual bool convertGrayTint(PDFCSpace& target, bool anyGray);
+    bool simplifyFunctions();
+    bool syncFunctions();
+    // Rows of t and colour; the table holds getRampSize() rows. Returns the row count.
+    int getColorRamp(PDFColorStop* table);
+    bool setColorRamp(int n, const PDFColorStop* table);
+    // Removes inner rows that lie within 0.01 of the line through their neighbours.
+    static int reduceRamp(int n, PDFColorStop* table);
+    void copyForColorants(CosObj* out, const ASAtom* names, int count, CosObj dict);
+    int getColorantIndex(PDFCSpace& space);
+
     bool read();
     // in: 2 values (type 1), 1 value (types 2, 3, and t of meshes); color: room for 32.
     void evalColor(const double* in, double* color);
@@ -73,6 +98,13 @@ protected:
     // The answer for a box already intersected with the clip.
     static bool finishBox(ASFixedRect* box, const ASFixedRect& clip, const double r[4]);
     void clearFields();
+    PDFShade* copyConverted(PDFShade* fresh, PDFCSpace* target, PDFMapProc proc, ASInt32 user,
+                            bool exact);
+    PDFShade* copyForColorant(PDFShade* fresh, PDFCSpace& space);
+    // Common part of the copies: type, anti-alias, BBox and the colour space's fields.
+    void copyCommon(PDFShade* fresh, PDFCSpace& space);
+    // Writes a new dictionary (indirect below type 4) as the copy's object.
+    PDFShade* finishCopy(PDFShade* fresh);
 
     std::unique_ptr<PDFCSpace> space_;
     std::vector<ASFixed> background_;
@@ -83,6 +115,11 @@ protected:
     int type_ = -1;
     bool valid_ = true;
 };
+
+// Mapping callbacks of the colour transformations.
+void invertTint(const double* in, double* out, ASInt32 user);
+// user: PDFMapUser of the target PDFCSpace.
+void blankColor(const double* in, double* out, ASInt32 user);
 
 // True when a and d, or b and c, both lie strictly within +-1e-5.
 bool isMatrixAxisParallel(const double* m);

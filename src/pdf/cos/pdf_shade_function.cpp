@@ -228,7 +228,38 @@ bool PDFShade1::hasExactExtent(const ASFixedRect&, const double* m) {
     return !m || isMatrixAxisParallel(m);
 }
 
+PDFShade* PDFShade1::extractColorant(PDFCSpace& space) {
+    auto* fresh = new PDFShade1();
+    std::copy(domain, domain + 4, fresh->domain);
+    std::copy(matrix, matrix + 6, fresh->matrix);
+    return copyForColorant(fresh, space);
+}
+
+PDFShade* PDFShade1::convert(PDFCSpace* target, PDFMapProc proc, ASInt32 user, bool exact) {
+    auto* fresh = new PDFShade1();
+    std::copy(domain, domain + 4, fresh->domain);
+    std::copy(matrix, matrix + 6, fresh->matrix);
+    return copyConverted(fresh, target, proc, user, exact);
+}
+
 // ---- types 2 and 3 ----
+
+PDFShadeT* PDFShadeT::emptyCopy() const {
+    PDFShadeT* fresh = type_ == 3 ? static_cast<PDFShadeT*>(new PDFShade3())
+                                  : static_cast<PDFShadeT*>(new PDFShade2());
+    std::copy(coords, coords + 6, fresh->coords);
+    std::copy(domain, domain + 2, fresh->domain);
+    std::copy(extend, extend + 2, fresh->extend);
+    return fresh;
+}
+
+PDFShade* PDFShadeT::extractColorant(PDFCSpace& space) {
+    return copyForColorant(emptyCopy(), space);
+}
+
+PDFShade* PDFShadeT::convert(PDFCSpace* target, PDFMapProc proc, ASInt32 user, bool exact) {
+    return copyConverted(emptyCopy(), target, proc, user, exact);
+}
 
 bool PDFShadeT::readOwn(int n) {
     const bool ok = readArray(object_, "Coords", n, coords);

@@ -19,6 +19,8 @@ public:
     bool isEqual(PDFShade* other) override;
     bool getDeviceBBox(ASFixedRect* box, const ASFixedRect& clip, const double* matrix) override;
     bool hasExactExtent(const ASFixedRect& clip, const double* matrix) override;
+    PDFShade* extractColorant(PDFCSpace& space) override;
+    PDFShade* convert(PDFCSpace* target, PDFMapProc proc, ASInt32 user, bool exact) override;
 
     double domain[4] = {0, 1, 0, 1};
     double matrix[6] = {1, 0, 0, 1, 0, 0};
@@ -31,6 +33,8 @@ public:
     void getAverageColor(double* color) override;
     double getMaxCoverage() override;
     bool isEqual(PDFShade* other) override;
+    PDFShade* extractColorant(PDFCSpace& space) override;
+    PDFShade* convert(PDFCSpace* target, PDFMapProc proc, ASInt32 user, bool exact) override;
 
     double coords[6] = {0, 0, 0, 0, 0, 0};
     double domain[2] = {0, 1};
@@ -44,6 +48,8 @@ protected:
     int coordCount() const { return type_ == 3 ? 6 : 4; }
     double tAt(int i) const { return domain[0] + i * (domain[1] - domain[0]) / 10; }
     void colorAt(double t, double* color);
+    // An empty shading of the same class with this one's geometry.
+    PDFShadeT* emptyCopy() const;
 };
 
 class PDFShade2 : public PDFShadeT {

@@ -33,6 +33,25 @@ private:
     size_t pos_ = 0;
 };
 
+class BitWriter {
+public:
+    explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
+    void write(int n, uint32_t v) {
+        for (int i = n - 1; i >= 0; --i) {
+            if (bit_ == 0)
+                out_.push_back(0);
+            if ((v >> i) & 1)
+                out_.back() = static_cast<uint8_t>(out_.back() | (0x80 >> bit_));
+            bit_ = (bit_ + 1) & 7;
+        }
+    }
+    void align() { bit_ = 0; }
+
+private:
+    std::vector<uint8_t>& out_;
+    int bit_ = 0;
+};
+
 bool isInt(CosObj obj) {
     return CosObjGetType(obj) == CosInteger;
 }
@@ -245,4 +264,120 @@ void PDFShade47::write(CosDoc doc) {
     END_HANDLER
     ASStmClose(stm);
     object_ = s;
+}
+
+PDFShade47* PDFShade47::emptyCopy() const {
+    auto* fresh = new PDFShade47();
+    fresh->bitsPerCoordinate = bitsPerCoordinate;
+    fresh->bitsPerComponent = bitsPerComponent;
+    fresh->bitsPerFlag = bitsPerFlag;
+    fresh->verticesPerRow = verticesPerRow;
+    return fresh;
+}
+
+bool PDFShade47::repack(PDFShade47* fresh, int bits, int values,
+                        const std::function<void(const uint32_t* raw, uint32_t* out)>& colour) {
+    fresh->data.clear();
+    fresh->data.reserve(data.size());
+    BitWriter out(fresh->data);
+    uint32_t converted[kMaxComponents];
+    return walk([&](const MeshRecord& r) {
+        out.write(bitsPerFlag, r.flag);
+        for (int p = 0; p < r.points; ++p) {
+            out.write(bitsPerCoordinate, r.x[p]);
+            out.write(bitsPerCoordinate, r.y[p]);
+        }
+        for (int c = 0; c < r.colors; ++c) {
+            colour(r.color[c], converted);
+            for (int k = 0; k < values; ++k)
+                out.write(bits, converted[k]);
+        }
+        out.align();
+        return true;
+    });
+}
+
+PDFShade* PDFShade47::extractColorant(PDFCSpace& space) {
+    if (!valid_)
+        return nullptr;
+    std::unique_ptr<PDFShade47> fresh(emptyCopy());
+    if (!functions_.empty()) {
+        fresh->decode = decode;
+        fresh->data = data;
+    } else {
+        const int k = std::min(getColorantIndex(space), components() - 1);
+        fresh->decode.assign(decode.begin(), decode.begin() + 4);
+        fresh->decode.push_back(decode[4 + 2 * k]);
+        fresh->decode.push_back(decode[5 + 2 * k]);
+        repack(fresh.get(), bitsPerComponent, 1,
+               [&](const uint32_t* raw, uint32_t* out) { out[0] = raw[k]; });
+    }
+    return copyForColorant(fresh.release(), space);
+}
+
+PDFShade* PDFShade47::convert(PDFCSpace* target, PDFMapProc proc, ASInt32 user, bool exact) {
+    if (!valid_ || !space_)
+        return nullptr;
+    PDFCSpace& to = target ? *target : *space_;
+    const int nTo = to.components();
+    if (nTo < 1 || nTo > kMaxComponents)
+        return nullptr;
+    std::unique_ptr<PDFShade47> fresh(emptyCopy());
+    if (!functions_.empty()) {
+        fresh->decode = decode;
+        fresh->data = data;
+    } else {
+        fresh->bitsPerComponent = 8;
+        fresh->decode.assign(decode.begin(), decode.begin() + 4);
+        double labRange[4] = {-100, 100, -100, 100};
+        const bool lab = to.kind() == PDFCSpace::kLab;
+        if (lab)
+            to.getRange(labRange);
+        for (int k = 0; k < nTo; ++k) {
+            double lo = 0, hi = 1;
+            if (lab && k == 0)
+                hi = 100;
+            else if (lab)
+                lo = labRange[2 * (k - 1)], hi = labRange[2 * k - 1];
+            fresh->decode.push_back(lo);
+            fresh->decode.push_back(hi);
+        }
+        double in[kMaxComponents], out[kMaxComponents];
+        repack(fresh.get(), 8, nTo, [&](const uint32_t* raw, uint32_t* bytes) {
+            decodeColor(raw, in);
+            std::fill(out, out + kMaxComponents, 0.0);
+            proc(in, out, user);
+            for (int k = 0; k < nTo; ++k) {
+                const double lo = fresh->decode[4 + 2 * k], hi = fresh->decode[5 + 2 * k];
+                double v = lab && hi != lo ? (out[k] - lo) / (hi - lo) : out[k];
+                // Values outside the range are clamped rather than wrapped into a byte.
+                v = std::clamp(v, 0.0, 1.0);
+                bytes[k] = static_cast<uint32_t>(v * 255 + 0.5);
+            }
+        });
+    }
+    return copyConverted(fresh.release(), target, proc, user, exact);
+}
+
+bool PDFShade47::convertGrayTint(PDFCSpace& target, bool anyGray) {
+    if (!valid_ || !space_)
+        return valid_;
+    const bool toGray = target.kind() == PDFCSpace::kDeviceGray &&
+                        space_->IsSeparationOrDeviceN() && space_->components() == 1;
+    const bool fromGray = target.IsSeparationOrDeviceN() && target.components() == 1 &&
+                          space_->isGray() && (anyGray || space_->kind() == PDFCSpace::kDeviceGray);
+    if (!toGray && !fromGray)
+        return valid_;
+    PDFShade::convertGrayTint(target, anyGray);
+    if (functions_.empty() && decode.size() == 6) {
+        decode[4] = 1 - decode[4];
+        decode[5] = 1 - decode[5];
+        CosObj d = pdfDictGet(object_, "Decode");
+        if (CosObjGetType(d) == CosArray && CosArrayLength(d) == 6) {
+            CosDoc doc = CosObjGetDoc(object_);
+            CosArrayPut(d, 4, pdfNewNumber(doc, decode[4]));
+            CosArrayPut(d, 5, pdfNewNumber(doc, decode[5]));
+        }
+    }
+    return valid_;
 }

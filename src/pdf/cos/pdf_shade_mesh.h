@@ -31,6 +31,9 @@ public:
     PDFShade* clone() override;
     bool isEqual(PDFShade* other) override;
     bool isFunctionShading() override { return false; }
+    PDFShade* extractColorant(PDFCSpace& space) override;
+    PDFShade* convert(PDFCSpace* target, PDFMapProc proc, ASInt32 user, bool exact) override;
+    bool convertGrayTint(PDFCSpace& target, bool anyGray) override;
 
     // Raw (not decoded) coordinates of every mesh point; empty for an invalid shading.
     int getPoints(std::vector<int32_t>& xs, std::vector<int32_t>& ys);
@@ -51,4 +54,8 @@ public:
 
 protected:
     bool meshValid();
+    PDFShade47* emptyCopy() const;
+    // Packs the records again with new colour values (bits per value, values per colour).
+    bool repack(PDFShade47* fresh, int bits, int values,
+                const std::function<void(const uint32_t* raw, uint32_t* out)>& colour);
 };
