@@ -1,7 +1,61 @@
-// Image XObjects.
+// PDFXImage: an image XObject with its decoded attribute record and its own colour space, the
+// ways a new image stream is built from samples, and the plain operations on it (resource
+// entry, re-pointing, cloning, reading samples, re-encoding, Decode/Mask/Intent/SMask). The
+// image never owns its stream: operations that write a new stream leave the old one in the
+// document, and the caller re-enters the new one where the old was referenced.
 #pragma once
 
-#include "fpsdk/calls.h"
+#include <memory>
+
+#include "pdf/cos/image_attrs.h"
+#include "pdf/cos/pdf_cspace.h"
+#include "pdf/cos/pdf_xobject.h"
+
+class PDFXImage : public PDFXObject {
+public:
+    PDFXImage();
+    // record null: read from the object.
+    PDFXImage(ASAtom name, CosObj image, const ImageAttrs* record);
+    // From samples in memory: space null makes a stencil mask. Method 0 Flate from 512
+    // bytes, 1 Flate, 2 DCT where it suits, 3 none, others Flate. With direct false the
+    // samples are stored inverted (Decode [1 0]).
+    PDFXImage(CosDoc doc, int width, int height, const ASUns8* samples, PDFCSpace* space,
+              int bitsPerComponent, bool direct, int method, int quality);
+    // From a record and samples in memory, or the open host file when samples is null.
+    PDFXImage(CosDoc doc, const ImageAttrs* record, const ASUns8* samples, ASFile file);
+    ~PDFXImage() override;
+
+    virtual bool isGroup() { return false; }
+    virtual bool addImage(PDFXImage* image, bool flag) { return false; }
+    virtual void setObject(CosObj image);
+    virtual bool isSameImage(PDFXImage* other);
+    virtual PDFXImage* clone();
+    virtual PDFXImage* cloneObject();
+
+    // The image's own entry: the first free "<prefix><n>" key of the XObject dictionary.
+    bool enterInResources(CosObj resources, const char* prefix);
+    // buffer: the record's decoded length.
+    bool readSamples(ASUns8* buffer);
+    // 1 Flate, 2 DCT, 3 none, 4 CCITT, 5 JPX; other numbers: none.
+    bool recompress(int method, int quality);
+    bool setDecode(const double* values);
+    void setMask(CosObj mask);
+    void setIntent(ASAtom intent);
+    void removeSMask(bool fromDictionary);
+
+    const ImageAttrs& attrs() const { return attrs_; }
+    ImageAttrs& attrs() { return attrs_; }
+    PDFCSpace* colorSpace() const { return space_.get(); }
+    // Colour components per sample (1 for a stencil mask).
+    int components() const;
+
+protected:
+    void makeColorSpace();
+    static size_t decodedLength(const ImageAttrs& a, int n);
+
+    ImageAttrs attrs_;
+    std::unique_ptr<PDFCSpace> space_;
+};
 
 // The image's printing alternate: the Image of the first Alternates entry whose
 // DefaultForPrinting is true, else the image itself. With store set, the alternate is also put
