@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -323,4 +324,56 @@ TEST(PDFShade47, PatchWalkStopsAtAPatchCutShort) {
     double color[32];
     s->getAverageColor(color);
     EXPECT_NEAR(color[0], 0.5, 1e-9);
+}
+
+TEST(PDFShade47, SeededMutationsOfMeshesEndCleanly) {
+    TestDoc d;
+    CosDoc c = d.cos();
+    std::mt19937 rng(18);
+    const int bitsChoices[] = {0, 1, 2, 4, 8, 12, 16, 24, 32, 33, -8};
+    const char* spaces[] = {"DeviceGray", "DeviceRGB", "DeviceCMYK"};
+    PDFCSpace gray(ASAtomFromString("DeviceGray"), CosNewNull());
+    auto toGray = [](const double* in, double* out, ASInt32) { out[0] = in[0]; };
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        const int type = 4 + static_cast<int>(rng() % 4);
+        const int n = 1 + static_cast<int>(rng() % 3) * (rng() % 2 ? 1 : 2);
+        const char* space = spaces[rng() % 3];
+        std::vector<double> decode(rng() % 3 == 0 ? rng() % 14 : 4 + 2 * (n == 2 ? 3 : n));
+        for (double& v : decode)
+            v = static_cast<double>(rng() % 300) - 20;
+        std::string data(rng() % 400, '\0');
+        for (char& ch : data)
+            ch = static_cast<char>(rng());
+        CosObj a = CosNewDict(c, false, 8);
+        CosDictPutKeyString(a, "ShadingType", integer(c, type));
+        CosDictPutKeyString(a, "ColorSpace", name(c, space));
+        CosDictPutKeyString(a, "BitsPerFlag", integer(c, bitsChoices[rng() % 11]));
+        CosDictPutKeyString(a, "BitsPerCoordinate", integer(c, bitsChoices[rng() % 11]));
+        CosDictPutKeyString(a, "BitsPerComponent", integer(c, rng() % 4 ? (rng() % 2 ? 8 : 16) : 4));
+        CosDictPutKeyString(a, "VerticesPerRow", integer(c, static_cast<int>(rng() % 5) - 1));
+        CosObj dec = CosNewArray(c, false, static_cast<ASTArraySize>(decode.size()));
+        for (size_t i = 0; i < decode.size(); ++i)
+            CosArrayPut(dec, static_cast<ASTArraySize>(i), real(c, decode[i]));
+        CosDictPutKeyString(a, "Decode", dec);
+        std::unique_ptr<PDFShade> s(PDFShade::create(ASAtomNull, stream(c, data, a)));
+        ASSERT_TRUE(s);
+        auto* m = dynamic_cast<PDFShade47*>(s.get());
+        ASSERT_TRUE(m);
+        double color[32];
+        s->getAverageColor(color);
+        s->getMaxCoverage();
+        std::vector<int32_t> xs, ys;
+        const int points = m->getPoints(xs, ys);
+        if (m->isValid())
+            EXPECT_LE(static_cast<size_t>(points) * 2 * m->bitsPerCoordinate, data.size() * 8);
+        else
+            EXPECT_EQ(points, 0);
+        std::unique_ptr<PDFShade> conv(s->convert(&gray, toGray, 0, false));
+        if (conv) {
+            std::unique_ptr<PDFShade> back(PDFShade::create(ASAtomNull, conv->object()));
+            ASSERT_TRUE(back);
+            EXPECT_TRUE(back->isValid());
+        }
+    }
 }

@@ -183,6 +183,12 @@ TEST(PDFXImage, DecodeMasksIntentsAndRecompression) {
     EXPECT_FALSE(copy->isSameImage(&img));
     EXPECT_EQ(copy->attrs().width, 16);
 
+    // Sizes whose decoded length overflows 32 bits make no image (the samples are not read).
+    PDFXImage huge(c, 70000, 70000, g.data(), &cmyk, 8, true, 1, 0);
+    EXPECT_EQ(CosObjGetType(huge.object()), CosNull);
+    PDFXImage negative(c, -5, 10, g.data(), &gray, 8, true, 1, 0);
+    EXPECT_EQ(CosObjGetType(negative.object()), CosNull);
+
     // A stencil mask from a record gets CCITT below 65000 pixels of width.
     ImageAttrs a = mask.attrs();
     PDFXImage fromRecord(c, &a, bits.data(), nullptr);
