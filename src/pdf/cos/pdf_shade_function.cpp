@@ -210,10 +210,7 @@ bool PDFShade1::isEqual(PDFShade* other) {
     auto* o = dynamic_cast<PDFShade1*>(other);
     if (!o || !commonEqual(other))
         return false;
-    for (int i = 0; i < 6; ++i)
-        if (std::fabs(matrix[i] - o->matrix[i]) > 1e-4)
-            return false;
-    return std::equal(domain, domain + 4, o->domain);
+    return isMatrixNear(matrix, o->matrix, 1e-4, 1e-4) && std::equal(domain, domain + 4, o->domain);
 }
 
 bool PDFShade1::getDeviceBBox(ASFixedRect* box, const ASFixedRect& clip, const double* m) {
