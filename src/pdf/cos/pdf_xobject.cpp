@@ -14,9 +14,12 @@
 #include "base/c_locale.h"
 #include "base/fixed_point.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/image_attrs.h"
 #include "pdf/cos/page_boxes.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_cspace.h"
+#include "pdf/cos/pdf_image_info.h"
+#include "pdf/cos/pdf_xobj_set.h"
 #include "pdf/cos/stream_data.h"
 
 namespace {
@@ -660,4 +663,65 @@ bool PDFXObject::getRectangleFill(PDFCSpace& space, double* values) {
     if (n > 0)
         pdfGetNumberRange(cv, 0, n - 1, values);
     return true;
+}
+
+PDFImageInfo* PDFXObject::getImageInfo(const double* placement) {
+    static const double identity[6] = {1, 0, 0, 1, 0, 0};
+    double m[6];
+    copyMatrix(m, placement ? placement : identity);
+    // A then B: A applied first.
+    auto then = [](const double* a, const double* b, double* out) {
+        const double r[6] = {a[0] * b[0] + a[1] * b[2],        a[0] * b[1] + a[1] * b[3],
+                             a[2] * b[0] + a[3] * b[2],        a[2] * b[1] + a[3] * b[3],
+                             a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]};
+        copyMatrix(out, r);
+    };
+    CosObj res = isDictLike(object_) ? pdfDictGet(object_, "Resources") : CosNewNull();
+    if (isForm() && CosObjGetType(res) == CosDict) {
+        double fm[6];
+        if (getMatrix(fm))
+            then(fm, m, m);
+        PDFXObjSet set(20);
+        set.readCategory(res);
+        if (set.count() != 1)
+            return nullptr;
+        PDFXObject* x = set.xobject(0);
+        ImageAttrs a;
+        pdfInitImageAttrs(&a);
+        if (!x->isImage() || x->isImageMask() ||
+            !pdfReadImageAttrs(x->object(), CosNewNull(), CosNewNull(), false, &a))
+            return nullptr;
+        std::vector<char> content;
+        if (!pdfReadStreamData(object_, content, 120) || content.size() >= 120)
+            return nullptr;
+        const std::string text(content.begin(), content.end());
+        const size_t cm = text.find(" cm");
+        if (cm == std::string::npos || text.find(" Do", cm) == std::string::npos)
+            return nullptr;
+        size_t start = cm;
+        while (start > 0 && std::strchr(" 0123456789.-+", text[start - 1]))
+            --start;
+        // Six numbers in the C locale, as "%lf" reads them.
+        double im[6];
+        const char* p = text.c_str() + start;
+        for (double& v : im) {
+            char* end = nullptr;
+            v = strtodC(p, &end);
+            if (end == p)
+                return nullptr;
+            p = end;
+        }
+        then(im, m, m);
+        auto* info = new PDFImageInfo();
+        info->set(a, x->object(), nullptr, m);
+        return info;
+    }
+    ImageAttrs a;
+    pdfInitImageAttrs(&a);
+    if (!isImage() || isImageMask() ||
+        !pdfReadImageAttrs(object_, CosNewNull(), CosNewNull(), false, &a))
+        return nullptr;
+    auto* info = new PDFImageInfo();
+    info->set(a, object_, nullptr, m);
+    return info;
 }

@@ -8,6 +8,7 @@
 
 class PDFCSpace;
 class PDFObjSet;
+class PDFImageInfo;
 
 class PDFXObject : public PDFResObj {
 public:
@@ -52,6 +53,9 @@ public:
     bool adoptResources(CosObj resources);
     bool getRectangleSize(double* width, double* height);
     bool getRectangleFill(PDFCSpace& space, double* values);
+    // The image this XObject is, or that a form shows as its only XObject with a cm before its
+    // Do (content under 120 bytes), placed by matrix (null: identity); new, or null.
+    PDFImageInfo* getImageInfo(const double* matrix);
 
     // Optional content. The walks through nested forms visit each form once, so a form that
     // reaches itself through its resources ends the walk.
