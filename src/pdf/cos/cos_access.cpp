@@ -475,3 +475,13 @@ ASStm pdfOpenRawStream(CosObj stream) {
     END_HANDLER
     return CosStreamOpenStm(stream, cosOpenFiltered);
 }
+
+bool pdfIsDictOrStream(CosObj obj) {
+    const CosType t = CosObjGetType(obj);
+    return t == CosDict || t == CosStream;
+}
+
+bool pdfNameIs(CosObj obj, const char* text) {
+    return CosObjGetType(obj) == CosName &&
+           std::strcmp(ASAtomGetString(CosNameValue(obj)), text) == 0;
+}

@@ -19,6 +19,11 @@ bool pdfDictKnown(CosObj dict, const char* key);
 void pdfDictPut(CosObj dict, const char* key, CosObj value);
 void pdfDictRemove(CosObj dict, const char* key);
 
+// Type tests: a dictionary or a stream (whose attribute dictionary stands for it); a name
+// with exactly that text.
+bool pdfIsDictOrStream(CosObj obj);
+bool pdfNameIs(CosObj obj, const char* text);
+
 // Numbers.
 double pdfRealValue(CosObj obj);
 double pdfGetNumber(CosObj obj);

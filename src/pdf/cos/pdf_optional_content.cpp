@@ -7,11 +7,6 @@
 
 namespace {
 
-bool nameIs(CosObj obj, const char* text) {
-    return CosObjGetType(obj) == CosName &&
-           std::strcmp(ASAtomGetString(CosNameValue(obj)), text) == 0;
-}
-
 CosObj newName(CosDoc doc, const char* text) {
     return CosNewName(doc, false, ASAtomFromString(text));
 }
@@ -23,13 +18,8 @@ void appendUnique(CosObj a1, CosObj a2, CosObj a3, CosObj ocgs, CosObj group) {
         CosArrayInsert(a, CosArrayLength(a), group);
 }
 
-bool isDictLike(CosObj obj) {
-    const CosType t = CosObjGetType(obj);
-    return t == CosDict || t == CosStream;
-}
-
 bool formMatches(CosObj form, bool on, bool off, std::set<ASUns64>& seen) {
-    if (!isDictLike(form) || !seen.insert(form.id).second)
+    if (!pdfIsDictOrStream(form) || !seen.insert(form.id).second)
         return false;
     CosObj oc = pdfDictGet(form, "OC");
     if (CosObjGetType(oc) == CosDict && pdfIsMatchingOCMD(oc, on, off))
@@ -38,7 +28,7 @@ bool formMatches(CosObj form, bool on, bool off, std::set<ASUns64>& seen) {
 }
 
 void registerForm(CosDoc doc, CosObj catalog, CosObj form, std::set<ASUns64>& seen) {
-    if (!isDictLike(form) || !seen.insert(form.id).second)
+    if (!pdfIsDictOrStream(form) || !seen.insert(form.id).second)
         return;
     CosObj oc = pdfDictGet(form, "OC");
     if (CosObjGetType(oc) == CosDict)
@@ -101,14 +91,14 @@ bool pdfFindOrMakeOCG(CosDoc doc, CosObj resources, ASAtom groupName, ASAtom ste
 }
 
 bool pdfIsMatchingOCMD(CosObj dict, bool on, bool off) {
-    if (!isDictLike(dict) || !nameIs(pdfDictGet(dict, "Type"), "OCMD"))
+    if (!pdfIsDictOrStream(dict) || !pdfNameIs(pdfDictGet(dict, "Type"), "OCMD"))
         return false;
     if (CosObjGetType(pdfDictGet(dict, "VE")) != CosNull)
         return on || off;
     if (CosObjGetType(pdfDictGet(dict, "OCGs")) == CosNull)
         return false;
     CosObj p = pdfDictGet(dict, "P");
-    if (CosObjGetType(p) != CosName || nameIs(p, "AnyOn") || nameIs(p, "AllOn"))
+    if (CosObjGetType(p) != CosName || pdfNameIs(p, "AnyOn") || pdfNameIs(p, "AllOn"))
         return on;
     return off;
 }
@@ -143,9 +133,9 @@ void pdfRegisterOptionalContent(CosDoc doc, CosObj catalog, CosObj obj) {
     CosObj d = pdfDictGetOrNewDict(doc, props, ASAtomFromString("D"), true, 2);
     CosObj order = pdfDictGetOrNewArray(doc, d, ASAtomFromString("Order"), true, 2);
     CosObj on = pdfDictGetOrNewArray(doc, d, ASAtomFromString("ON"), true, 2);
-    if (nameIs(type, "OCG")) {
+    if (pdfNameIs(type, "OCG")) {
         appendUnique(ocgs, order, on, ocgs, obj);
-    } else if (nameIs(type, "OCMD")) {
+    } else if (pdfNameIs(type, "OCMD")) {
         CosObj groups = pdfDictGet(obj, "OCGs");
         if (CosObjGetType(groups) == CosArray) {
             for (const PDFEntry& e : pdfEntries(groups))
@@ -191,7 +181,7 @@ bool PDFXObject::registerOptionalContent(CosDoc doc, CosObj catalog) {
 }
 
 bool PDFXObject::detachOptionalContent() {
-    if (!isDictLike(object_))
+    if (!pdfIsDictOrStream(object_))
         return false;
     if (pdfDictKnown(object_, "OC")) {
         pdfDictRemove(object_, "OC");
@@ -225,7 +215,7 @@ bool PDFXObject::attachOptionalContent(CosObj group) {
 }
 
 bool PDFXObject::usesOptionalContent(CosObj group) {
-    if (!isDictLike(object_))
+    if (!pdfIsDictOrStream(object_))
         return false;
     if (CosObjEqual(pdfDictGet(object_, "OC"), group))
         return true;

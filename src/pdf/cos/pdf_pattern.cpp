@@ -5,13 +5,8 @@
 
 namespace {
 
-bool isDictLike(CosObj obj) {
-    const CosType t = CosObjGetType(obj);
-    return t == CosDict || t == CosStream;
-}
-
 int intEntry(CosObj obj, const char* key) {
-    if (!isDictLike(obj))
+    if (!pdfIsDictOrStream(obj))
         return 0;
     CosObj v = pdfDictGet(obj, key);
     return CosObjGetType(v) == CosInteger ? CosIntegerValue(v) : 0;
@@ -55,11 +50,11 @@ int PDFPattern::getPaintType() {
 }
 
 CosObj PDFPattern::getShading() {
-    return isDictLike(object_) ? pdfDictGet(object_, "Shading") : CosNewNull();
+    return pdfIsDictOrStream(object_) ? pdfDictGet(object_, "Shading") : CosNewNull();
 }
 
 bool PDFPattern::getOverprint(bool fill) {
-    if (!isDictLike(object_))
+    if (!pdfIsDictOrStream(object_))
         return false;
     CosObj gs = pdfDictGet(object_, "ExtGState");
     if (CosObjGetType(gs) != CosDict)

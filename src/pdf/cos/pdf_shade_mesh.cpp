@@ -254,16 +254,8 @@ void PDFShade47::write(CosDoc doc) {
     else
         CosDictRemoveKeyString(attrs, "VerticesPerRow");
     ASStm stm = ASMemStmRdOpen(reinterpret_cast<const char*>(data.data()), data.size());
-    CosObj s = CosNewNull();
-    DURING
-    s = CosNewStream(doc, true, stm, 0, true, attrs, CosNewNull(),
-                     static_cast<ASInt64>(data.size()));
-    HANDLER
-    ASStmClose(stm);
-    ASRaise(ERRORCODE);
-    END_HANDLER
-    ASStmClose(stm);
-    object_ = s;
+    object_ =
+        pdfNewStreamFrom(doc, stm, true, attrs, CosNewNull(), static_cast<ASInt64>(data.size()));
 }
 
 PDFShade47* PDFShade47::emptyCopy() const {

@@ -14,11 +14,6 @@ CosObj newName(CosDoc doc, const char* text) {
     return CosNewName(doc, false, ASAtomFromString(text));
 }
 
-// A new indirect stream over the bytes, encoded by the host as the dictionary says.
-CosObj encodedStream(CosDoc doc, ASStm source, CosObj dict, CosObj parms, ASInt64 length) {
-    return CosNewStream(doc, true, source, 0, true, dict, parms, length);
-}
-
 } // namespace
 
 PDFXImage::PDFXImage() {
@@ -114,13 +109,7 @@ PDFXImage::PDFXImage(CosDoc doc, int width, int height, const ASUns8* samples, P
             CosDictPutKeyString(dict, "Filter", newName(doc, "FlateDecode"));
         }
         ASStm stm = ASMemStmRdOpen(reinterpret_cast<const char*>(samples), length);
-        DURING
-        object_ = encodedStream(doc, stm, dict, parms, static_cast<ASInt64>(length));
-        HANDLER
-        ASStmClose(stm);
-        ASRaise(ERRORCODE);
-        END_HANDLER
-        ASStmClose(stm);
+        object_ = pdfNewStreamFrom(doc, stm, true, dict, parms, static_cast<ASInt64>(length));
     });
 }
 
@@ -154,13 +143,7 @@ PDFXImage::PDFXImage(CosDoc doc, const ImageAttrs* record, const ASUns8* samples
         }
         ASStm stm = samples ? ASMemStmRdOpen(reinterpret_cast<const char*>(samples), length)
                             : (ASFileSetPos(file, 0), ASFileStmRdOpen(file, 65536));
-        DURING
-        object_ = encodedStream(doc, stm, dict, parms, static_cast<ASInt64>(length));
-        HANDLER
-        ASStmClose(stm);
-        ASRaise(ERRORCODE);
-        END_HANDLER
-        ASStmClose(stm);
+        object_ = pdfNewStreamFrom(doc, stm, true, dict, parms, static_cast<ASInt64>(length));
     });
 }
 
@@ -242,14 +225,8 @@ bool PDFXImage::recompress(int method, int quality) {
             break;
         }
         ASStm stm = CosStreamOpenStm(object_, cosOpenFiltered);
-        CosObj s = CosNewNull();
-        DURING
-        s = encodedStream(doc, stm, dict, parms, static_cast<ASInt64>(attrs_.length));
-        HANDLER
-        ASStmClose(stm);
-        ASRaise(ERRORCODE);
-        END_HANDLER
-        ASStmClose(stm);
+        CosObj s =
+            pdfNewStreamFrom(doc, stm, true, dict, parms, static_cast<ASInt64>(attrs_.length));
         object_ = s;
         attrs_.filter = CosDictGetKeyString(dict, "Filter");
         attrs_.decodeParms = CosDictGetKeyString(dict, "DecodeParms");

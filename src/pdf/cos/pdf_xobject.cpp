@@ -26,16 +26,6 @@ namespace {
 
 constexpr ASTArraySize kChunk = 65536;
 
-bool isDictLike(CosObj obj) {
-    const CosType t = CosObjGetType(obj);
-    return t == CosDict || t == CosStream;
-}
-
-bool nameIs(CosObj obj, const char* text) {
-    return CosObjGetType(obj) == CosName &&
-           std::strcmp(ASAtomGetString(CosNameValue(obj)), text) == 0;
-}
-
 CosObj newName(CosDoc doc, const char* text) {
     return CosNewName(doc, false, ASAtomFromString(text));
 }
@@ -65,15 +55,7 @@ CosObj procSet(CosDoc doc, bool text) {
 // A new indirect stream holding the bytes as they are.
 CosObj plainStream(CosDoc doc, const char* bytes, size_t length, CosObj dict, bool encode) {
     ASStm stm = ASMemStmRdOpen(bytes, length);
-    CosObj s = CosNewNull();
-    DURING
-    s = CosNewStream(doc, true, stm, 0, encode, dict, CosNewNull(), static_cast<ASInt64>(length));
-    HANDLER
-    ASStmClose(stm);
-    ASRaise(ERRORCODE);
-    END_HANDLER
-    ASStmClose(stm);
-    return s;
+    return pdfNewStreamFrom(doc, stm, encode, dict, CosNewNull(), static_cast<ASInt64>(length));
 }
 
 // Opens a copy run in doc when none is open and the object comes from elsewhere.
@@ -306,24 +288,12 @@ PDFXObject::PDFXObject(CosDoc doc, PDPage page, const char* tempFolder, const ch
             if (CosObjGetType(parms) != CosNull)
                 CosDictPutKeyString(d, "DecodeParms", pdfCopyObject(doc, parms));
             ASStm raw = pdfOpenRawStream(contents);
-            DURING
-            object_ = CosNewStream(doc, true, raw, 0, false, d, CosNewNull(), -1);
-            HANDLER
-            ASStmClose(raw);
-            ASRaise(ERRORCODE);
-            END_HANDLER
-            ASStmClose(raw);
+            object_ = pdfNewStreamFrom(doc, raw, false, d, CosNewNull(), -1);
         } else {
             if (pdfStreamLength(contents) > 200)
                 CosDictPutKeyString(d, "Filter", newName(doc, "FlateDecode"));
             ASStm stm = CosStreamOpenStm(contents, cosOpenFiltered);
-            DURING
-            object_ = CosNewStream(doc, true, stm, 0, true, d, CosNewNull(), -1);
-            HANDLER
-            ASStmClose(stm);
-            ASRaise(ERRORCODE);
-            END_HANDLER
-            ASStmClose(stm);
+            object_ = pdfNewStreamFrom(doc, stm, true, d, CosNewNull(), -1);
         }
         return;
     }
@@ -424,11 +394,11 @@ bool PDFXObject::isStream() const {
 }
 
 bool PDFXObject::isForm() {
-    return isDictLike(object_) && nameIs(pdfDictGet(object_, "Subtype"), "Form");
+    return pdfIsDictOrStream(object_) && pdfNameIs(pdfDictGet(object_, "Subtype"), "Form");
 }
 
 bool PDFXObject::isImage() {
-    return isDictLike(object_) && nameIs(pdfDictGet(object_, "Subtype"), "Image");
+    return pdfIsDictOrStream(object_) && pdfNameIs(pdfDictGet(object_, "Subtype"), "Image");
 }
 
 bool PDFXObject::isImageMask() {
@@ -439,20 +409,20 @@ bool PDFXObject::isImageMask() {
 }
 
 bool PDFXObject::isPostScript() {
-    if (!isDictLike(object_))
+    if (!pdfIsDictOrStream(object_))
         return false;
     CosObj st = pdfDictGet(object_, "Subtype2");
     if (CosObjGetType(st) != CosName)
         st = pdfDictGet(object_, "Subtype");
-    return nameIs(st, "PS");
+    return pdfNameIs(st, "PS");
 }
 
 bool PDFXObject::isPattern() {
-    return isDictLike(object_) && nameIs(pdfDictGet(object_, "Type"), "Pattern");
+    return pdfIsDictOrStream(object_) && pdfNameIs(pdfDictGet(object_, "Type"), "Pattern");
 }
 
 bool PDFXObject::hasGroup() {
-    return isDictLike(object_) && CosObjGetType(pdfDictGet(object_, "Group")) == CosDict;
+    return pdfIsDictOrStream(object_) && CosObjGetType(pdfDictGet(object_, "Group")) == CosDict;
 }
 
 bool PDFXObject::isIsolated() {
@@ -474,7 +444,7 @@ bool PDFXObject::isTiny() {
 }
 
 bool PDFXObject::hasFilter(const ASAtom* filters, int count) {
-    if (!isDictLike(object_))
+    if (!pdfIsDictOrStream(object_))
         return false;
     auto listed = [&](CosObj n) {
         if (CosObjGetType(n) != CosName)
@@ -497,7 +467,7 @@ bool PDFXObject::hasFilter(const ASAtom* filters, int count) {
 
 bool PDFXObject::getBBox(double box[4]) {
     box[0] = box[1] = box[2] = box[3] = 0;
-    if (!isDictLike(object_))
+    if (!pdfIsDictOrStream(object_))
         return false;
     CosObj b = pdfDictGet(object_, "BBox");
     if (CosObjGetType(b) != CosArray || CosArrayLength(b) != 4)
@@ -573,14 +543,7 @@ bool PDFXObject::writeToPage(PDPage page) {
                 CosDictPutKeyString(attrs, "DecodeParms", pdfCopyObject(doc, parms));
         }
         ASStm raw = pdfOpenRawStream(object_);
-        CosObj s = CosNewNull();
-        DURING
-        s = CosNewStream(doc, true, raw, 0, false, attrs, CosNewNull(), -1);
-        HANDLER
-        ASStmClose(raw);
-        ASRaise(ERRORCODE);
-        END_HANDLER
-        ASStmClose(raw);
+        CosObj s = pdfNewStreamFrom(doc, raw, false, attrs, CosNewNull(), -1);
         CosDictPutKeyString(g, "Contents", s);
     });
 }
@@ -595,14 +558,7 @@ bool PDFXObject::recompress() {
             CosDictRemoveKeyString(attrs, key);
         CosDictPutKeyString(attrs, "Filter", newName(doc, "FlateDecode"));
         ASStm stm = CosStreamOpenStm(object_, cosOpenFiltered);
-        CosObj s = CosNewNull();
-        DURING
-        s = CosNewStream(doc, true, stm, 0, true, attrs, CosNewNull(), -1);
-        HANDLER
-        ASStmClose(stm);
-        ASRaise(ERRORCODE);
-        END_HANDLER
-        ASStmClose(stm);
+        CosObj s = pdfNewStreamFrom(doc, stm, true, attrs, CosNewNull(), -1);
         replaceInParents(s);
         object_ = s;
     });
@@ -611,15 +567,16 @@ bool PDFXObject::recompress() {
 bool PDFXObject::adoptResources(CosObj resources) {
     bool adopted = false;
     pdfTry([&] {
-        if (!isDictLike(object_) || CosObjGetType(pdfDictGet(object_, "Resources")) != CosNull ||
-            !isForm() || isPostScript())
+        if (!pdfIsDictOrStream(object_) ||
+            CosObjGetType(pdfDictGet(object_, "Resources")) != CosNull || !isForm() ||
+            isPostScript())
             return;
         CosObj c = pdfCopyResources(CosObjGetDoc(resources), resources);
         CosObj xobjects = CosDictGetKeyString(c, "XObject");
         if (CosObjGetType(xobjects) == CosDict) {
             const int left = pdfDictRemoveKeysIf(xobjects, [&](ASAtom key) {
                 CosObj x = CosDictGet(xobjects, key);
-                return isDictLike(x) && nameIs(pdfDictGet(x, "Subtype"), "Form");
+                return pdfIsDictOrStream(x) && pdfNameIs(pdfDictGet(x, "Subtype"), "Form");
             });
             if (left == 0)
                 CosDictRemoveKeyString(c, "XObject");
@@ -676,7 +633,7 @@ PDFImageInfo* PDFXObject::getImageInfo(const double* placement) {
                              a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]};
         copyMatrix(out, r);
     };
-    CosObj res = isDictLike(object_) ? pdfDictGet(object_, "Resources") : CosNewNull();
+    CosObj res = pdfIsDictOrStream(object_) ? pdfDictGet(object_, "Resources") : CosNewNull();
     if (isForm() && CosObjGetType(res) == CosDict) {
         double fm[6];
         if (getMatrix(fm))

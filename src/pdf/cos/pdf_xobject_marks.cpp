@@ -20,20 +20,10 @@ bool isDict(CosObj obj) {
     return CosObjGetType(obj) == CosDict;
 }
 
-bool isDictLike(CosObj obj) {
-    const CosType t = CosObjGetType(obj);
-    return t == CosDict || t == CosStream;
-}
-
-bool nameIs(CosObj obj, const char* text) {
-    return CosObjGetType(obj) == CosName &&
-           std::strcmp(ASAtomGetString(CosNameValue(obj)), text) == 0;
-}
-
 // Follows the keys through dictionaries; the null object when a step is missing.
 CosObj path(CosObj obj, std::initializer_list<const char*> keys) {
     for (const char* k : keys) {
-        if (!isDictLike(obj))
+        if (!pdfIsDictOrStream(obj))
             return CosNewNull();
         obj = pdfDictGet(obj, k);
     }
@@ -108,7 +98,7 @@ bool PDFXObject::isCombiMark() {
 int PDFXObject::getMarkType(ASBool* inspection) {
     if (inspection)
         *inspection = 0;
-    CosObj pi = isDictLike(object_) ? pdfDictGet(object_, "PieceInfo") : CosNewNull();
+    CosObj pi = pdfIsDictOrStream(object_) ? pdfDictGet(object_, "PieceInfo") : CosNewNull();
     if (!isDict(pi))
         return 0;
     CosObj info = CosDictGetKeyString(pi, "KRVS_CombiMarkInfo");
@@ -136,7 +126,7 @@ int PDFXObject::getMarkType(ASBool* inspection) {
     if (CosObjGetType(st) == CosName) {
         bool found = false;
         for (const auto& e : kSubTypes)
-            if (nameIs(st, e.name)) {
+            if (pdfNameIs(st, e.name)) {
                 kind = e.kind;
                 found = true;
                 break;
@@ -144,7 +134,7 @@ int PDFXObject::getMarkType(ASBool* inspection) {
         CosObj ct = CosDictGetKeyString(d, "CreationType");
         if (!found && CosObjGetType(ct) == CosName)
             for (const auto& e : kCreation)
-                if (nameIs(ct, e.name)) {
+                if (pdfNameIs(ct, e.name)) {
                     kind = e.kind;
                     break;
                 }
@@ -159,12 +149,12 @@ int PDFXObject::getMarkType(ASBool* inspection) {
 int PDFXObject::getMarkIntent() {
     CosObj d = markDescription(object_);
     CosObj intent = isDict(d) ? CosDictGetKeyString(d, "Intent") : CosNewNull();
-    return nameIs(intent, "Plate") ? 1 : nameIs(intent, "Proof") ? 2 : 0;
+    return pdfNameIs(intent, "Plate") ? 1 : pdfNameIs(intent, "Proof") ? 2 : 0;
 }
 
 int PDFXObject::getMarkAlignment() {
     CosObj a = path(object_, {"PieceInfo", "KRVS_VendraMarkInfo", "Private", "AlignmentType"});
-    return nameIs(a, "Center") ? 1 : nameIs(a, "RightAlign") ? 2 : 0;
+    return pdfNameIs(a, "Center") ? 1 : pdfNameIs(a, "RightAlign") ? 2 : 0;
 }
 
 bool PDFXObject::isOnPaperOnly() {
@@ -180,7 +170,7 @@ bool PDFXObject::getZEZVersion(char* buffer, size_t size) {
 }
 
 bool PDFXObject::isRasterImageForm() {
-    if (!isDictLike(object_) || !nameIs(pdfDictGet(object_, "Subtype"), "Form"))
+    if (!pdfIsDictOrStream(object_) || !pdfNameIs(pdfDictGet(object_, "Subtype"), "Form"))
         return false;
     CosObj pi = pdfDictGet(object_, "PieceInfo");
     if (!isDict(pi))
@@ -218,7 +208,7 @@ CosObj PDFXObject::getMarkProcessColors(CosObj* spots, ASBool flags[4]) {
         static const char* const kNames[] = {"Cyan", "Magenta", "Yellow", "Black"};
         for (const PDFEntry& e : pdfEntries(process))
             for (int c = 0; c < 4; ++c)
-                if (nameIs(e.key, kNames[c]))
+                if (pdfNameIs(e.key, kNames[c]))
                     flags[c] = 1;
     }
     *spots = CosDictGetKeyString(p, "MarkSpotColors");
@@ -308,10 +298,10 @@ void PDFXObject::attachMarkFontInfo() {
 // ---- tool data, tags and barcodes ----
 
 CosObj pdfGetBarcodeDict(CosObj obj, CosObj* holderOut) {
-    CosObj holder = isDictLike(obj) ? pdfDictGet(obj, "KRVS_Tools") : CosNewNull();
+    CosObj holder = pdfIsDictOrStream(obj) ? pdfDictGet(obj, "KRVS_Tools") : CosNewNull();
     CosObj b = isDict(holder) ? CosDictGetKeyString(holder, "Barcode") : CosNewNull();
     if (!isDict(b)) {
-        holder = isDictLike(obj) ? pdfDictGet(obj, "PieceInfo") : CosNewNull();
+        holder = pdfIsDictOrStream(obj) ? pdfDictGet(obj, "PieceInfo") : CosNewNull();
         if (isDict(holder)) {
             holder = CosDictGetKeyString(holder, "KRVS_VendraMarkInfo");
             if (isDict(holder)) {
@@ -379,7 +369,7 @@ bool PDFXObject::getReplacer(char* buffer, size_t size) {
 bool PDFXObject::setReplacer(const char* bytes, int length) {
     CosObj holder = path(object_, {"PieceInfo", "KRVS_VendraMarkInfo", "Private"});
     if (!isDict(holder))
-        holder = isDictLike(object_) ? tools(object_) : CosNewNull();
+        holder = pdfIsDictOrStream(object_) ? tools(object_) : CosNewNull();
     if (!isDict(holder) || length < 0)
         return false;
     CosDictPutKeyString(holder, "BarcodeMarkReplacer",
@@ -447,7 +437,7 @@ ASAtom PDFXObject::getAnnotType() {
 }
 
 ASInt32 PDFXObject::getKRVSID() {
-    CosObj v = isDictLike(object_) ? pdfDictGet(object_, "KRVSID") : CosNewNull();
+    CosObj v = pdfIsDictOrStream(object_) ? pdfDictGet(object_, "KRVSID") : CosNewNull();
     return CosObjGetType(v) == CosInteger ? CosIntegerValue(v) : 0;
 }
 

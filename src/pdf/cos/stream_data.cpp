@@ -263,3 +263,16 @@ ASInt32 byteBufferWriteProc(const char* bytes, ASInt32 count, void* buffer) {
         byteBufferAppend(static_cast<ByteBuffer*>(buffer), bytes, static_cast<ASUns32>(count));
     return 1;
 }
+
+CosObj pdfNewStreamFrom(CosDoc doc, ASStm source, bool decoded, CosObj dict, CosObj parms,
+                        ASInt64 length) {
+    CosObj s = CosNewNull();
+    DURING
+    s = CosNewStream(doc, true, source, 0, decoded, dict, parms, length);
+    HANDLER
+    ASStmClose(source);
+    ASRaise(ERRORCODE);
+    END_HANDLER
+    ASStmClose(source);
+    return s;
+}

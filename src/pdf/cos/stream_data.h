@@ -32,6 +32,11 @@ bool pdfReadWholeStream(ASStm stm, std::vector<char>& out);
 // Decoded data of a stream object, at most limit bytes (own frame; false on a host error).
 bool pdfReadStreamData(CosObj stream, std::vector<char>& out, size_t limit = SIZE_MAX);
 
+// A new indirect stream from the source (own stream closed on every path; host errors reach
+// the caller): decoded set, the host encodes the data by the dictionary's Filter with parms.
+CosObj pdfNewStreamFrom(CosDoc doc, ASStm source, bool decoded, CosObj dict, CosObj parms,
+                        ASInt64 length);
+
 // A growable byte block owned by the buffer.
 struct ByteBuffer {
     ASUns32 length = 0;
