@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "base/fixed_point.h"
+#include "pdf/cos/cos_access.h"
 #include "pdf/fonts/pdf_cmap.h"
 #include "pdf/fonts/pdf_font.h"
+#include "pdf/fonts/pdf_font_set.h"
 
 namespace {
 
@@ -281,4 +283,329 @@ void unionFixedRect(ASFixed r[4], const ASFixed o[4]) {
     r[3] = std::min(r[3], o[3]);
     r[2] = std::max(r[2], o[2]);
     r[1] = std::max(r[1], o[1]);
+}
+
+// ---- BBoxParse ----
+
+namespace {
+
+// Empty: left and bottom 10000 points, right and top -10000.
+void setEmpty(ASFixed r[4]) {
+    r[0] = 10000 << 16;
+    r[1] = -(10000 << 16);
+    r[2] = -(10000 << 16);
+    r[3] = 10000 << 16;
+}
+
+// The mark box side follows the innermost line of the outermost group: a line more than 15
+// points outside takes over, and so does one at most 15 points inside.
+void followOuter(ASFixed& side, ASFixed x) {
+    constexpr ASFixed kGroup = 15 << 16;
+    if (x > side + kGroup || (x <= side && x >= side - kGroup))
+        side = x;
+}
+
+void followLower(ASFixed& side, ASFixed x) {
+    constexpr ASFixed kGroup = 15 << 16;
+    if (x < side - kGroup || (x >= side && x <= side + kGroup))
+        side = x;
+}
+
+} // namespace
+
+BBoxParse::BBoxParse(const char* resourceFolder, ASInt32 includeLineWidth)
+    : folder_(resourceFolder ? resourceFolder : ""), includeLineWidth_(includeLineWidth) {
+    setEmpty(content_);
+    setEmpty(mark_);
+    std::memset(page_box_, 0, sizeof page_box_);
+}
+
+BBoxParse::~BBoxParse() = default;
+
+void BBoxParse::setColorants(const ASAtom* atoms, int count) {
+    filter_.assign(atoms, atoms + std::max(count, 0));
+}
+
+void BBoxParse::clearBoxes() {
+    setEmpty(content_);
+    setEmpty(mark_);
+}
+
+bool BBoxParse::setPage(PDPage page) {
+    clearBoxes();
+    textClip_.reset();
+    if (page) {
+        DURING
+        ASFixedRect box;
+        PDPageGetCropBox(page, &box);
+        page_box_[0] = box.left;
+        page_box_[1] = box.top;
+        page_box_[2] = box.right;
+        page_box_[3] = box.bottom;
+        HANDLER
+        END_HANDLER
+    }
+    std::array<ASFixed, 4> pb{page_box_[0], page_box_[1], page_box_[2], page_box_[3]};
+    if (clips_.empty())
+        clips_.assign(20, pb);
+    clipDepth_ = 0;
+    clips_[0] = pb;
+    const bool ok = PDFParse::setPage(page);
+    if (ok && !folder_.empty())
+        for (int i = 0; i < fonts()->count(); ++i) {
+            PDFFont* f = fonts()->font(i);
+            if (f->needsCMap() && !f->cmap)
+                f->loadCMap(folder_.c_str());
+        }
+    return ok;
+}
+
+bool BBoxParse::reset() {
+    content_[0] = std::max(content_[0], page_box_[0]);
+    content_[1] = std::min(content_[1], page_box_[1]);
+    content_[2] = std::min(content_[2], page_box_[2]);
+    content_[3] = std::max(content_[3], page_box_[3]);
+    return PDFParse::reset();
+}
+
+bool BBoxParse::saveState() {
+    if (clipDepth_ + 1 >= static_cast<int>(clips_.size())) {
+        std::array<ASFixed, 4> pb{page_box_[0], page_box_[1], page_box_[2], page_box_[3]};
+        clips_.resize(clips_.size() + 20, pb);
+    }
+    clips_[++clipDepth_] = clips_[0];
+    return PDFParse::saveState();
+}
+
+bool BBoxParse::restoreState() {
+    if (clipDepth_ > 0)
+        clips_[0] = clips_[clipDepth_--];
+    return PDFParse::restoreState();
+}
+
+bool BBoxParse::endText() {
+    if (textClip_) {
+        intersectFixedRect(clips_[0].data(), textClip_->data());
+        textClip_.reset();
+    }
+    return PDFParse::endText();
+}
+
+void BBoxParse::addToContent(const ASFixed box[4]) {
+    if (isEmptyFixedRect(box))
+        return;
+    if (isEmptyFixedRect(content_))
+        std::memcpy(content_, box, sizeof content_);
+    else
+        unionFixedRect(content_, box);
+}
+
+bool BBoxParse::spaceUsesFilter(PDFCSpace& space, const ASFixed* values, ASAtom pattern) {
+    static const ASAtom black = ASAtomFromString("Black");
+    if (space.kind() == PDFCSpace::kDeviceGray) {
+        return std::find(filter_.begin(), filter_.end(), black) != filter_.end() &&
+               values[0] < 0x10000;
+    }
+    ASAtom names[32];
+    const int n = space.components() <= 32 ? space.getColorants(names) : 0;
+    if (n > 0) {
+        for (int i = 0; i < n; ++i)
+            if (values[i] > 0 &&
+                std::find(filter_.begin(), filter_.end(), names[i]) != filter_.end())
+                return true;
+        return false;
+    }
+    // Patterns and other spaces count: their colorants are not known here.
+    (void)pattern;
+    return true;
+}
+
+bool BBoxParse::usesFilterColorant(bool fill, bool stroke) {
+    if (!fill && !stroke)
+        return false;
+    if (filter_.empty())
+        return true;
+    PDFColorState& c = state().color;
+    if (fill && spaceUsesFilter(c.fillSpace, c.fill, c.fillPattern))
+        return true;
+    return stroke && spaceUsesFilter(c.strokeSpace, c.stroke, c.strokePattern);
+}
+
+bool BBoxParse::endPath(ASInt32 flags) {
+    const bool filled = flags & 12, stroked = flags & 2;
+    const bool counts = (filled || stroked) && usesFilterColorant(filled, stroked);
+    ASFixed box[4];
+    getPathFixedBBox(state().matrix, &state().line, segmentKinds(), segmentCount(), coordinates(),
+                     coordinateCount(), flags, box, includeLineWidth_ != 0);
+    if (!isEmptyFixedRect(clips_[0].data())) {
+        intersectFixedRect(box, clips_[0].data());
+        const bool point = box[0] == box[2] && box[1] == box[3];
+        if (counts && !isEmptyFixedRect(box) && !point)
+            addToContent(box);
+    }
+    if (flags & 48)
+        intersectFixedRect(clips_[0].data(), box);
+    if (stroked && state().color.strokeSpace.components() == 1) {
+        static const ASAtom all = ASAtomFromString("All");
+        ASAtom names[32];
+        if (state().color.strokeSpace.kind() == PDFCSpace::kSeparation &&
+            state().color.strokeSpace.getColorants(names) == 1 && names[0] == all)
+            collectMarkLines();
+    }
+    return PDFParse::endPath(flags);
+}
+
+void BBoxParse::collectMarkLines() {
+    const double* m = state().matrix;
+    const bool identity =
+        m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1 && m[4] == 0 && m[5] == 0;
+    ASFixed piece[4];
+    bool open = false;
+    auto add = [&](double x, double y) {
+        double px = x, py = y;
+        if (!identity) {
+            px = m[0] * x + m[2] * y + m[4];
+            py = m[1] * x + m[3] * y + m[5];
+        }
+        const ASFixed fx = DoubleToFixed(px), fy = DoubleToFixed(py);
+        if (!open) {
+            piece[0] = piece[2] = fx;
+            piece[1] = piece[3] = fy;
+            open = true;
+        } else {
+            piece[0] = std::min(piece[0], fx);
+            piece[2] = std::max(piece[2], fx);
+            piece[3] = std::min(piece[3], fy);
+            piece[1] = std::max(piece[1], fy);
+        }
+    };
+    auto close = [&] {
+        if (open) {
+            intersectFixedRect(piece, clips_[0].data());
+            addMarkLine(piece);
+        }
+        open = false;
+    };
+    const double* c = coordinates();
+    int at = 0;
+    for (int i = 0; i < segmentCount(); ++i) {
+        const ASInt32 k = segmentKinds()[i];
+        const int n = k == 0 || k == 1 ? 2 : (k == 2 ? 6 : (k == 5 ? 0 : 4));
+        if (k == 0 || k == 5)
+            close();
+        if (k == 6) {
+            close();
+            add(c[at], c[at + 1]);
+            add(c[at] + c[at + 2], c[at + 1] + c[at + 3]);
+            close();
+        } else {
+            for (int p = 0; p < n; p += 2)
+                add(c[at + p], c[at + p + 1]);
+        }
+        at += n;
+    }
+    close();
+}
+
+void BBoxParse::addMarkLine(const ASFixed b[4]) {
+    if (isEmptyFixedRect(b))
+        return;
+    const ASFixed* pb = page_box_;
+    const int64_t height = int64_t(pb[1]) - pb[3], width = int64_t(pb[2]) - pb[0];
+    if (b[0] == b[2]) {
+        const bool low = b[1]<pb[3] + height / 3, high = b[3]> pb[3] + 2 * height / 3;
+        if (!low && !high)
+            return;
+        followOuter(mark_[2], b[0]);
+        followLower(mark_[0], b[0]);
+    } else if (b[1] == b[3]) {
+        const bool left = b[2]<pb[0] + width / 3, right = b[0]> pb[0] + 2 * width / 3;
+        if (!left && !right)
+            return;
+        followOuter(mark_[1], b[1]);
+        followLower(mark_[3], b[1]);
+    }
+}
+
+bool BBoxParse::shading(PDFResObj* shade) {
+    if (filter_.empty()) {
+        if (!isEmptyFixedRect(clips_[0].data()))
+            addToContent(clips_[0].data());
+    } else {
+        PDFCSpace space;
+        CosObj cs = pdfDictGet(shade->object(), "ColorSpace");
+        space.read(ASAtomNull, cs);
+        ASFixed ones[32];
+        for (ASFixed& v : ones)
+            v = 0x10000;
+        if (space.components() <= 32 && spaceUsesFilter(space, ones, ASAtomNull) &&
+            !isEmptyFixedRect(clips_[0].data()))
+            addToContent(clips_[0].data());
+    }
+    return PDFParse::shading(shade);
+}
+
+bool BBoxParse::show(const unsigned char* bytes, int length) {
+    const int mode = state().text.renderMode;
+    const bool fill = mode == 0 || mode == 2 || mode == 4 || mode == 6;
+    const bool stroke = mode == 1 || mode == 2 || mode == 5 || mode == 6;
+    ASFixed box[4];
+    if (getTextFixedBBox(state(), &state().line, state().text, bytes, length, box, true)) {
+        if ((fill || stroke) && usesFilterColorant(fill, stroke))
+            addToContent(box);
+        if (mode >= 4) {
+            if (!textClip_)
+                textClip_ = std::make_unique<std::array<ASFixed, 4>>(
+                    std::array<ASFixed, 4>{box[0], box[1], box[2], box[3]});
+            else
+                unionFixedRect(textClip_->data(), box);
+        }
+    }
+    return PDFParse::show(bytes, length);
+}
+
+void BBoxParse::addImage() {
+    if (!filter_.empty()) {
+        if (imageAttrs().imageMask) {
+            if (!usesFilterColorant(true, false))
+                return;
+        } else {
+            PDFCSpace space;
+            space.readFromResources(imageAttrs().colorSpaceAtom, pageResources(),
+                                    getLevelResources());
+            ASFixed ones[32];
+            for (ASFixed& v : ones)
+                v = 0x10000;
+            if (space.components() > 32 || !spaceUsesFilter(space, ones, ASAtomNull))
+                return;
+        }
+    }
+    if (isEmptyFixedRect(clips_[0].data()))
+        return;
+    ASFixed xs[4], ys[4];
+    const ASFixed cx[4] = {0, 0x10000, 0x10000, 0}, cy[4] = {0, 0, 0x10000, 0x10000};
+    for (int i = 0; i < 4; ++i)
+        transformFixedPoint(state().matrix, cx[i], cy[i], &xs[i], &ys[i]);
+    ASFixed box[4] = {*std::min_element(xs, xs + 4), *std::max_element(ys, ys + 4),
+                      *std::max_element(xs, xs + 4), *std::min_element(ys, ys + 4)};
+    intersectFixedRect(box, clips_[0].data());
+    addToContent(box);
+}
+
+bool BBoxParse::inlineImage() {
+    addImage();
+    return true;
+}
+
+bool BBoxParse::XImage(const char* name, CosObj image) {
+    addImage();
+    return PDFParse::XImage(name, image);
+}
+
+bool BBoxParse::XForm(const char* name, CosObj form) {
+    bool ok = beginForm(name, form, true);
+    if (ok)
+        ok = parseContents(form);
+    const bool closed = endForm();
+    return ok && closed && PDFParse::XForm(name, form);
 }

@@ -7,9 +7,59 @@
 // a box is empty when right < left or top < bottom.
 #pragma once
 
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "pdf/content/pdf_parse.h"
 
 class PDFLineState;
+
+class BBoxParse : public PDFParse {
+public:
+    // folder: the CMap files (null: none); includeLineWidth: stroked paths count with their
+    // width.
+    BBoxParse(const char* resourceFolder, ASInt32 includeLineWidth);
+    ~BBoxParse() override;
+
+    void setColorants(const ASAtom* atoms, int count);
+    void clearBoxes();
+
+    bool setPage(PDPage page) override;
+    bool reset() override;
+    bool saveState() override;
+    bool restoreState() override;
+    bool endText() override;
+    bool endPath(ASInt32 paintFlags) override;
+    bool shading(PDFResObj* shade) override;
+    bool show(const unsigned char* bytes, int length) override;
+    bool inlineImage() override;
+    bool XImage(const char* name, CosObj image) override;
+    bool XForm(const char* name, CosObj form) override;
+
+    const ASFixed* contentBox() const { return content_; }
+    const ASFixed* markBox() const { return mark_; }
+    const ASFixed* pageBox() const { return page_box_; }
+
+private:
+    bool usesFilterColorant(bool fill, bool stroke);
+    bool spaceUsesFilter(PDFCSpace& space, const ASFixed* values, ASAtom pattern);
+    void addToContent(const ASFixed box[4]);
+    void addImage();
+    void collectMarkLines();
+    void addMarkLine(const ASFixed box[4]);
+
+    std::string folder_;
+    ASFixed content_[4];
+    ASFixed mark_[4];
+    ASFixed page_box_[4];
+    std::unique_ptr<std::array<ASFixed, 4>> textClip_;
+    std::vector<std::array<ASFixed, 4>> clips_;
+    int clipDepth_ = 0;
+    std::vector<ASAtom> filter_;
+    ASInt32 includeLineWidth_;
+};
 
 // The box of a path in page space (x0 y0 x1 y1); stroked paths grow by half the line width
 // when includeLineWidth is set. Empty (1e6, 1e6, -1e6, -1e6) when the path has no point.

@@ -324,8 +324,15 @@ int pdfReadToken(ASStm source, ASInt32 mode, CosLexDataProc proc, void* clientDa
         return 8;
     }
     const char* p = text;
-    while (*p == ' ' || *p == '\r' || *p == '\n')
-        ++p;
+    // Blanks and comments before the number belong to the read.
+    for (;;) {
+        while (*p == ' ' || *p == '\r' || *p == '\n' || *p == '\t' || *p == '\f')
+            ++p;
+        if (*p != '%')
+            break;
+        while (*p && *p != '\r' && *p != '\n')
+            ++p;
+    }
     double v = 0;
     char* end = nullptr;
     v = strtodC(p, &end);

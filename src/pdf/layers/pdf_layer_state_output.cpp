@@ -17,6 +17,10 @@ namespace {
 
 const double kIdentity[6] = {1, 0, 0, 1, 0, 0};
 
+// Colour components keep five decimals: three (0.0005 steps) shifted colours by up to two
+// levels once converted to CMYK; five hold every 16.16 value to within its own step.
+constexpr int kColourDecimals = 5;
+
 bool isIdentity(const double m[6]) {
     return std::memcmp(m, kIdentity, sizeof kIdentity) == 0;
 }
@@ -240,7 +244,7 @@ int writeColour(PDFContentBuf& buf, CosObj resources, CosObj csDict, PDFCSpace& 
     case PDFCSpace::kDeviceCMYK:
     case PDFCSpace::kDeviceRGB:
     case PDFCSpace::kDeviceGray:
-        ok = buf.putFixedArray(values, kind == 0 ? 4 : (kind == 1 ? 3 : 1), 3) &&
+        ok = buf.putFixedArray(values, kind == 0 ? 4 : (kind == 1 ? 3 : 1), kColourDecimals) &&
              buf.Write(ops.device[kind]);
         break;
     case PDFCSpace::kIndexed: {
@@ -256,7 +260,7 @@ int writeColour(PDFContentBuf& buf, CosObj resources, CosObj csDict, PDFCSpace& 
         ok = buf.Write("/") && buf.Write(spaceName.c_str()) && buf.Write(" ") &&
              buf.Write(ops.cs) && buf.Write(" ");
         if (pattern != ASAtomNull) {
-            ok = ok && buf.putFixedArray(values, n, 3);
+            ok = ok && buf.putFixedArray(values, n, kColourDecimals);
             pn = pdfNameString(pattern);
             ok = ok && buf.Write("/") && buf.Write(pn ? pn : "") && buf.Write(" ") &&
                  buf.Write(ops.scn) && buf.Write("\n");
@@ -265,7 +269,7 @@ int writeColour(PDFContentBuf& buf, CosObj resources, CosObj csDict, PDFCSpace& 
     }
     default:
         ok = buf.Write("/") && buf.Write(spaceName.c_str()) && buf.Write(" ") &&
-             buf.Write(ops.cs) && buf.Write(" ") && buf.putFixedArray(values, n, 3) &&
+             buf.Write(ops.cs) && buf.Write(" ") && buf.putFixedArray(values, n, kColourDecimals) &&
              buf.Write(kind >= PDFCSpace::kSeparation ? ops.scn : ops.sc) && buf.Write("\n");
         break;
     }

@@ -248,7 +248,11 @@ bool PDFPage::endPath(ASInt32 flags) {
 }
 
 bool PDFPage::shading(PDFResObj* shade) {
-    FP_ADD_LAYER(new PDFShadeLayer(shade->name(), shade->object(), pageBox_, clipArgument(),
+    // The name the content used: the set's item may carry another name for the same object.
+    const PDFToken& operand = operands().at(0);
+    const ASAtom name =
+        operand.kind == PDFToken::kName ? atomOf(operand.text.c_str()) : shade->name();
+    FP_ADD_LAYER(new PDFShadeLayer(name, shade->object(), pageBox_, clipArgument(),
                                    !clips_.empty() && clipRect_[0]));
     return PDFParse::shading(shade);
 }

@@ -20,9 +20,12 @@ PDFLayer* PDFShadeLayer::clone() {
 }
 
 bool PDFShadeLayer::write(WriteContext& ctx) {
+    if (!writeState(ctx) || !writeTextState(ctx, false))
+        return false;
+    // pdfNameString's buffer is shared: the name is taken after the state is written.
     const char* name = pdfNameString(name_);
-    return writeState(ctx) && writeTextState(ctx, false) && ctx.buffer->Write("/") &&
-           ctx.buffer->Write(name ? name : "") && ctx.buffer->Write(" sh\n");
+    return ctx.buffer->Write("/") && ctx.buffer->Write(name ? name : "") &&
+           ctx.buffer->Write(" sh\n");
 }
 
 bool PDFShadeLayer::getFixedBBox(ASFixed out[4], bool) {

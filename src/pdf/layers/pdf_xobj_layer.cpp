@@ -40,9 +40,12 @@ bool PDFXObjLayer::isPostScript() {
 }
 
 bool PDFXObjLayer::write(WriteContext& ctx) {
+    if (!writeState(ctx) || !writeTextState(ctx, false))
+        return false;
+    // pdfNameString's buffer is shared: the name is taken after the state is written.
     const char* name = pdfNameString(name_);
-    return writeState(ctx) && writeTextState(ctx, false) && ctx.buffer->Write("/") &&
-           ctx.buffer->Write(name ? name : "") && ctx.buffer->Write(" Do\n");
+    return ctx.buffer->Write("/") && ctx.buffer->Write(name ? name : "") &&
+           ctx.buffer->Write(" Do\n");
 }
 
 int PDFXObjLayer::countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects,

@@ -283,3 +283,24 @@ TEST(PDFParse, TruncatedAndDamagedStreamsStopCleanly) {
         }
     }
 }
+
+TEST(PDFParse, AStreamBeyondTheMemoryLimitStops) {
+    ContentPage page("");
+    CosDoc doc = page.cos();
+    // 8 MB of blanks compress to a few kilobytes: a small Flate bomb.
+    const std::string blanks(8 << 20, ' ');
+    ASStm stm = ASMemStmRdOpen(blanks.data(), blanks.size());
+    CosObj attrs = CosNewDict(doc, false, 1);
+    CosDictPutKeyString(attrs, "Filter", costest::name(doc, "FlateDecode"));
+    CosObj bomb = CosNewStream(doc, true, stm, 0, true, attrs, CosNewNull(), -1);
+    ASStmClose(stm);
+    CosDictPutKeyString(page.pageObj(), "Contents", bomb);
+    RecordingParse parse;
+    parse.limits.maxStreamBytes = 1 << 20;
+    const ParseResult r = run(page, parse);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.code, 11);
+    EXPECT_EQ(r.text, "Out of memory (limit reached)");
+    RecordingParse unlimited;
+    EXPECT_TRUE(run(page, unlimited).ok);
+}

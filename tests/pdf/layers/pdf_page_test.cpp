@@ -12,126 +12,10 @@
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/layers/pdf_com_layer.h"
 #include "pdf/layers/pdf_form_layer.h"
+#include "pdf/layers/support/round_trip.h"
 #include "support/test_support.h"
 
 using contenttest::ContentPage;
-
-namespace {
-
-// Parses the page into a model and stores it back; the parse error text when refused.
-std::string roundTrip(PDDoc pd, PDPage page, std::string* stored = nullptr) {
-    PDFPage model(nullptr, 1, 1);
-    if (!model.setPage(page))
-        return std::string("setPage: ") + model.errorText();
-    if (!model.parseContents(CosDictGetKeyString(PDPageGetCosObj(page), "Contents")))
-        return model.errorText();
-    model.reset();
-    PDFContentBuf buffer(nullptr, 1 << 20);
-    PDFGStateStack output(20);
-    if (!model.storeContents(PDDocGetCosDoc(pd), page, buffer, output, true, false, false))
-        return "store failed";
-    if (stored)
-        *stored = costest::streamData(CosDictGetKeyString(PDPageGetCosObj(page), "Contents"));
-    return "";
-}
-
-struct Image {
-    int width = 0, height = 0, channels = 0;
-    std::vector<unsigned char> data;
-};
-
-// A page rendered by mutool into a PNM file (gray, RGB or CMYK PAM).
-Image render(const std::filesystem::path& pdf, int page, const char* colorspace) {
-    fptest::TempDir dir;
-    const auto out = dir / "page.pam";
-    auto r = fptest::runProgram({"mutool", "draw", "-q", "-r", "72", "-c", colorspace, "-o",
-                                 out.string(), pdf.string(), std::to_string(page)});
-    Image img;
-    if (r.exitCode != 0)
-        return img;
-    const std::string data = fptest::readFile(out);
-    std::istringstream in(data);
-    std::string line;
-    size_t headerEnd = 0;
-    while (std::getline(in, line)) {
-        headerEnd = static_cast<size_t>(in.tellg());
-        std::istringstream l(line);
-        std::string key;
-        l >> key;
-        if (key == "WIDTH")
-            l >> img.width;
-        else if (key == "HEIGHT")
-            l >> img.height;
-        else if (key == "DEPTH")
-            l >> img.channels;
-        else if (key == "ENDHDR")
-            break;
-    }
-    img.data.assign(data.begin() + static_cast<long>(headerEnd), data.end());
-    return img;
-}
-
-// The largest difference of any channel of any pixel; -1 when the images cannot be compared.
-int maxDifference(const Image& a, const Image& b) {
-    if (a.width != b.width || a.height != b.height || a.channels != b.channels ||
-        a.data.size() != b.data.size() || a.data.empty())
-        return -1;
-    int worst = 0;
-    for (size_t i = 0; i < a.data.size(); ++i)
-        worst = std::max(worst, std::abs(int(a.data[i]) - int(b.data[i])));
-    return worst;
-}
-
-// Every page parsed, stored, saved; renders and qpdf compared with the original. Returns the
-// refused pages' texts.
-std::vector<std::string> checkRoundTrip(const std::filesystem::path& original,
-                                        const fptest::TempDir& dir) {
-    std::vector<std::string> refused;
-    costest::TestDoc doc(original);
-    const int pages = PDDocGetNumPages(doc.pd());
-    std::vector<std::string> first(static_cast<size_t>(pages));
-    for (int p = 0; p < pages; ++p) {
-        PDPage page = PDDocAcquirePage(doc.pd(), p);
-        const std::string before =
-            costest::streamData(CosDictGetKeyString(PDPageGetCosObj(page), "Contents"));
-        const std::string error = roundTrip(doc.pd(), page, &first[p]);
-        if (!error.empty())
-            refused.push_back("page " + std::to_string(p + 1) + ": " + error);
-        PDPageRelease(page);
-    }
-    const auto stored = dir / (original.stem().string() + "-stored.pdf");
-    if (std::getenv("FP_KEEP"))
-        std::filesystem::copy_file(
-            original, std::filesystem::path(std::getenv("FP_KEEP")) / original.filename(),
-            std::filesystem::copy_options::overwrite_existing);
-    doc.save(stored);
-    if (std::getenv("FP_KEEP"))
-        std::filesystem::copy_file(
-            stored, std::filesystem::path(std::getenv("FP_KEEP")) / stored.filename(),
-            std::filesystem::copy_options::overwrite_existing);
-    EXPECT_EQ(costest::qpdfCheck(stored), "");
-    for (int p = 1; p <= pages; ++p) {
-        SCOPED_TRACE("page " + std::to_string(p));
-        for (const char* cs : {"rgb", "cmyk"}) {
-            const int d = maxDifference(render(original, p, cs), render(stored, p, cs));
-            EXPECT_GE(d, 0);
-            EXPECT_LE(d, 1) << cs;
-        }
-    }
-    // A second round changes no operator.
-    costest::TestDoc again(stored);
-    for (int p = 0; p < pages; ++p) {
-        PDPage page = PDDocAcquirePage(again.pd(), p);
-        std::string second;
-        const std::string error = roundTrip(again.pd(), page, &second);
-        if (error.empty() && !first[p].empty())
-            EXPECT_EQ(second, first[p]) << "page " << p + 1;
-        PDPageRelease(page);
-    }
-    return refused;
-}
-
-} // namespace
 
 TEST(PDFPage, GeneratedContentRoundTripsUnchanged) {
     struct Case {
@@ -180,8 +64,32 @@ TEST(PDFPage, GeneratedContentRoundTripsUnchanged) {
             PDDocSaveWithParams(page.pd(), &params);
             ASFileSysReleasePath(fs, params.newPath);
         }
-        const std::vector<std::string> refused = checkRoundTrip(file, dir);
+        const std::vector<std::string> refused = layerstest::checkRoundTrip(file, dir, true);
         for (const std::string& r : refused)
             ADD_FAILURE() << r;
     }
+}
+
+TEST(PDFPage, AStoredPageThatSpillsEqualsOneWrittenInMemory) {
+    std::string content;
+    for (int i = 0; i < 20000; ++i)
+        content += std::to_string(i % 600) + " " + std::to_string(i % 700) + " m " +
+                   std::to_string(i % 600 + 5) + " 20 l S\n";
+    fptest::TempDir dir;
+    std::string stored[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        ContentPage page(content);
+        PDFPage model(nullptr, 1, 1);
+        ASSERT_TRUE(model.setPage(page.page()));
+        ASSERT_TRUE(model.parseContents(page.contents()));
+        model.reset();
+        PDFContentBuf buffer(dir.path().c_str(), pass == 0 ? (4 << 20) : 4096);
+        PDFGStateStack output(20);
+        ASSERT_TRUE(
+            model.storeContents(page.cos(), page.page(), buffer, output, true, false, false));
+        EXPECT_EQ(buffer.hasSpillFile(), pass == 1);
+        stored[pass] = costest::streamData(page.contents());
+    }
+    EXPECT_GT(stored[1].size(), 4096u * 10);
+    EXPECT_EQ(stored[0], stored[1]);
 }

@@ -17,6 +17,11 @@ ContentPage::~ContentPage() {
     PDPageRelease(page_);
 }
 
+void ContentPage::setContent(const std::string& content) {
+    CosObj attrs = CosNewDict(doc_.cos(), false, 1);
+    CosDictPutKeyString(pageObj_, "Contents", costest::stream(doc_.cos(), content, attrs));
+}
+
 CosObj ContentPage::contents() const {
     return CosDictGetKeyString(pageObj_, "Contents");
 }

@@ -32,6 +32,9 @@ public:
                    const char* bbox = "0 0 100 100");
     // Number objects from text ("0 0 100 100").
     CosObj numbers(const char* text);
+    // Replaces the page's content.
+    void setContent(const std::string& content);
+    void save(const std::filesystem::path& file) { doc_.save(file); }
 
 private:
     costest::TestDoc doc_;

@@ -1,0 +1,158 @@
+// The content interpreter alone and the page model with storeContents on generated pages:
+// 500,000 path operators, 100,000 TJ strings, a form used 1,000 times and a 50 MB stream.
+// Reports MB of content per second; compare with `mutool clean -s` and
+// `qpdf --coalesce-contents` on the saved file (bench/pdf_content/README in the closing note).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "pdf/cos/pdf_content_buf.h"
+#include "pdf/cos/support/cos_host.h"
+#include "pdf/layers/pdf_page.h"
+
+namespace {
+
+std::string paths(int operators) {
+    std::string s;
+    s.reserve(static_cast<size_t>(operators) * 16);
+    for (int i = 0; i < operators / 4; ++i) {
+        const int x = i % 500, y = (i / 500) % 700;
+        s += std::to_string(x) + " " + std::to_string(y) + " m " + std::to_string(x + 10) + ".5 " +
+             std::to_string(y + 3) + " l " + std::to_string(x + 2) + " " + std::to_string(y + 7) +
+             " l S\n";
+    }
+    return s;
+}
+
+std::string texts(int strings) {
+    std::string s = "BT /F1 9 Tf 20 780 Td\n";
+    for (int i = 0; i < strings; ++i)
+        s += "[(Word) -" + std::to_string(i % 300) + " (text)] TJ" +
+             (i % 40 == 39 ? " 0 -10 Td\n" : "\n");
+    return s + "ET\n";
+}
+
+std::string forms(int uses) {
+    std::string s;
+    for (int i = 0; i < uses; ++i)
+        s += "q 1 0 0 1 " + std::to_string(i % 500) + " " + std::to_string(i / 2) +
+             " cm /Fm0 Do Q\n";
+    return s;
+}
+
+struct Page {
+    std::unique_ptr<costest::TestDoc> doc;
+    PDPage page = nullptr;
+    size_t bytes = 0;
+};
+
+Page makePage(const std::string& content) {
+    Page p;
+    p.doc = std::make_unique<costest::TestDoc>(1);
+    CosDoc cd = p.doc->cos();
+    p.page = PDDocAcquirePage(p.doc->pd(), 0);
+    CosObj pageObj = PDPageGetCosObj(p.page);
+    CosObj res = CosNewDict(cd, true, 2);
+    CosObj font = CosNewDict(cd, true, 3);
+    CosDictPutKeyString(font, "Type", costest::name(cd, "Font"));
+    CosDictPutKeyString(font, "Subtype", costest::name(cd, "Type1"));
+    CosDictPutKeyString(font, "BaseFont", costest::name(cd, "Helvetica"));
+    CosObj fonts = CosNewDict(cd, false, 1);
+    CosDictPutKeyString(fonts, "F1", font);
+    CosDictPutKeyString(res, "Font", fonts);
+    CosObj fa = CosNewDict(cd, false, 3);
+    CosDictPutKeyString(fa, "Subtype", costest::name(cd, "Form"));
+    CosDictPutKeyString(fa, "BBox", costest::numbers(cd, {0, 0, 20, 20}));
+    CosObj xo = CosNewDict(cd, false, 1);
+    CosDictPutKeyString(xo, "Fm0",
+                        costest::stream(cd, "0 0 1 rg 0 0 10 10 re f 0 0 m 20 20 l S", fa));
+    CosDictPutKeyString(res, "XObject", xo);
+    CosDictPutKeyString(pageObj, "Resources", res);
+    CosDictPutKeyString(pageObj, "Contents",
+                        costest::stream(cd, content, CosNewDict(cd, false, 1)));
+    p.bytes = content.size();
+    return p;
+}
+
+void run(benchmark::State& state, const std::string& content, bool store) {
+    Page p = makePage(content);
+    CosObj contents = CosDictGetKeyString(PDPageGetCosObj(p.page), "Contents");
+    for (auto _ : state) {
+        PDFPage model(nullptr, 1, 0);
+        model.setPage(p.page);
+        if (!model.parseContents(contents))
+            state.SkipWithError(model.errorText());
+        if (store) {
+            model.reset();
+            PDFContentBuf buffer(nullptr, 6 << 20);
+            PDFGStateStack output(20);
+            // Storing replaces Contents; the benchmark keeps parsing the original.
+            CosObj original = contents;
+            model.storeContents(p.doc->cos(), p.page, buffer, output, true, false, false);
+            CosDictPutKeyString(PDPageGetCosObj(p.page), "Contents", original);
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * p.bytes));
+    PDPageRelease(p.page);
+}
+
+void interpreterOnly(benchmark::State& state, const std::string& content) {
+    Page p = makePage(content);
+    CosObj contents = CosDictGetKeyString(PDPageGetCosObj(p.page), "Contents");
+    for (auto _ : state) {
+        PDFParse walker;
+        walker.setPage(p.page);
+        if (!walker.parseContents(contents))
+            state.SkipWithError(walker.errorText());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * p.bytes));
+    PDPageRelease(p.page);
+}
+
+void BM_Paths_Interpret(benchmark::State& s) {
+    static const std::string c = paths(500000);
+    interpreterOnly(s, c);
+}
+void BM_Paths_Model(benchmark::State& s) {
+    static const std::string c = paths(500000);
+    run(s, c, false);
+}
+void BM_Paths_Store(benchmark::State& s) {
+    static const std::string c = paths(500000);
+    run(s, c, true);
+}
+void BM_TJ_Interpret(benchmark::State& s) {
+    static const std::string c = texts(100000);
+    interpreterOnly(s, c);
+}
+void BM_TJ_Store(benchmark::State& s) {
+    static const std::string c = texts(100000);
+    run(s, c, true);
+}
+void BM_Form1000_Store(benchmark::State& s) {
+    static const std::string c = forms(1000);
+    run(s, c, true);
+}
+void BM_50MB_Interpret(benchmark::State& s) {
+    static const std::string c = [] {
+        std::string one = paths(40000);
+        std::string all;
+        while (all.size() < (50u << 20))
+            all += one;
+        return all;
+    }();
+    interpreterOnly(s, c);
+}
+
+BENCHMARK(BM_Paths_Interpret)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paths_Model)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paths_Store)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TJ_Interpret)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TJ_Store)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Form1000_Store)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_50MB_Interpret)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();
