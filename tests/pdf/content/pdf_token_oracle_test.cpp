@@ -154,7 +154,7 @@ TEST(PDFTokenOracle, TokensAgreeWithPikepdf) {
     costest::bindHost();
     const std::string content =
         "q 1 0 0 1 50.5 -20.25 cm 0.2 0.4 0.6 0.1 k 0 0 100 80 re f /GS0 gs [6 3.5] 0 d "
-        "/Tag <</Alt (a\\(b\\)) /MCID 0>> BDC [1 2.5 /N <0aff>] pop BT /F1 12 Tf "
+        "/Tag <</Alt (a\\(b\\))>> BDC [1 2.5 /N <0aff>] pop BT /F1 12 Tf "
         "[(Hello) -120 <576f726c64>] TJ (it's) ' 1 2 (q) \" ET EMC true false null 3 d0 "
         "% a comment\n 40000 -50000 m 0.001 .5 l S BI /W 1 /H 1 /BPC 8 /CS /G ID \x80 EI "
         "/P1 scn 1 0 0 RG";

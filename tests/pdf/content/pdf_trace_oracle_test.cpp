@@ -1,0 +1,180 @@
+// The interpreter's matrix, colour space and colour at every painted path, string and image
+// agree with `mutool trace` (1e-4), and string origins within 0.01 pt.
+#include "pdf/content/pdf_parse.h"
+
+#include <cmath>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pdf/content/support/content_page.h"
+#include "support/test_support.h"
+
+using contenttest::ContentPage;
+
+namespace {
+
+struct Event {
+    std::string kind; // fill_path, stroke_path, fill_text, fill_image
+    double m[6] = {};
+    std::string space;
+    std::vector<double> color;
+    double x = 0, y = 0; // the first glyph's origin of a string
+};
+
+class TracingParse : public PDFParse {
+public:
+    std::vector<Event> events;
+    double pageHeight = 792;
+
+    Event make(const char* kind, bool fill) {
+        Event e;
+        e.kind = kind;
+        const double* c = state().matrix;
+        // mutool's transform is the matrix followed by its flip to a top-down device.
+        const double flipped[6] = {c[0], -c[1], c[2], -c[3], c[4], pageHeight - c[5]};
+        std::copy(flipped, flipped + 6, e.m);
+        PDFColorState& col = state().color;
+        PDFCSpace& space = fill ? col.fillSpace : col.strokeSpace;
+        const ASFixed* v = fill ? col.fill : col.stroke;
+        e.space = space.isDevice() ? ASAtomGetString(space.name()) : "";
+        for (int i = 0; i < space.components(); ++i)
+            e.color.push_back(v[i] / 65536.0);
+        return e;
+    }
+    bool endPath(ASInt32 flags) override {
+        if (flags & (kFillNonZero | kFillEvenOdd))
+            events.push_back(make("fill_path", true));
+        if (flags & kStroke)
+            events.push_back(make("stroke_path", false));
+        return PDFParse::endPath(flags);
+    }
+    bool show(const unsigned char* bytes, int length) override {
+        Event e = make("fill_text", true);
+        const PDFTextState& t = state().text;
+        e.x = t.textMatrix[4] + t.rise * t.textMatrix[2];
+        e.y = t.textMatrix[5] + t.rise * t.textMatrix[3];
+        events.push_back(e);
+        return PDFParse::show(bytes, length);
+    }
+    bool XImage(const char* name, CosObj image) override {
+        Event e = make("fill_image", true);
+        // Image samples run top-down: mutool's transform starts with [1 0 0 -1 0 1].
+        const double* c = state().matrix;
+        const double m[6] = {c[0], c[1], -c[2], -c[3], c[2] + c[4], c[3] + c[5]};
+        const double flipped[6] = {m[0], -m[1], m[2], -m[3], m[4], pageHeight - m[5]};
+        std::copy(flipped, flipped + 6, e.m);
+        e.color.clear();
+        e.space.clear();
+        events.push_back(e);
+        return PDFParse::XImage(name, image);
+    }
+};
+
+std::vector<double> numbersOf(const std::string& text) {
+    std::vector<double> v;
+    std::istringstream in(text);
+    double d;
+    while (in >> d)
+        v.push_back(d);
+    return v;
+}
+
+std::vector<Event> mutoolEvents(const std::string& trace) {
+    std::vector<Event> out;
+    const std::regex tag("<(fill_path|stroke_path|fill_text|fill_image)([^>]*)>");
+    const std::regex attr("(\\w+)=\"([^\"]*)\"");
+    const std::regex glyph("<g [^>]*x=\"([-0-9.]+)\" y=\"([-0-9.]+)\"");
+    for (auto it = std::sregex_iterator(trace.begin(), trace.end(), tag);
+         it != std::sregex_iterator(); ++it) {
+        Event e;
+        e.kind = (*it)[1];
+        const std::string attrs = (*it)[2];
+        for (auto a = std::sregex_iterator(attrs.begin(), attrs.end(), attr);
+             a != std::sregex_iterator(); ++a) {
+            const std::string key = (*a)[1], value = (*a)[2];
+            if (key == "transform") {
+                const auto m = numbersOf(value);
+                for (size_t i = 0; i < 6 && i < m.size(); ++i)
+                    e.m[i] = m[i];
+            } else if (key == "colorspace" && e.kind != "fill_image") {
+                e.space = value;
+            } else if (key == "color" && e.kind != "fill_image") {
+                e.color = numbersOf(value);
+            }
+        }
+        if (e.kind != "fill_text") {
+            out.push_back(e);
+            continue;
+        }
+        // One event per span (a shown string), with its first glyph's origin.
+        const size_t start = static_cast<size_t>(it->position());
+        const size_t end = trace.find("</fill_text>", start);
+        const std::string body = trace.substr(start, end - start);
+        for (size_t span = body.find("<span"); span != std::string::npos;
+             span = body.find("<span", span + 1)) {
+            std::smatch g;
+            const std::string rest = body.substr(span);
+            if (std::regex_search(rest, g, glyph)) {
+                e.x = std::stod(g[1]);
+                e.y = std::stod(g[2]);
+            }
+            out.push_back(e);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(PDFTraceOracle, MatricesColoursAndOriginsAgreeWithMutool) {
+    ContentPage page(
+        "q 2 0 0 2 10 10 cm 0.2 0.4 0.6 rg 0 0 10 10 re f 0 0 1 RG 1 w 0 0 m 5 5 l S Q "
+        "q 0.7071 0.7071 -0.7071 0.7071 300 300 cm 0.1 0.2 0.3 0.4 k 0 0 50 20 re B Q "
+        "BT /F1 12 Tf 72 700 Td 0.25 g (Hi) Tj 2 Ts 0 -20 Td /F1 11 Tf (lo) Tj 1 0 0.2 1 100 600 "
+        "Tm "
+        "(sk) Tj ET q 120.5 0 0 60.25 200 100 cm /Im0 Do Q 0.5 0 0 rg 1 0 0 1 -33.3 12.7 cm "
+        "400 400 m 450 420 l 430 470 l h f");
+    CosObj font = CosNewDict(page.cos(), true, 4);
+    CosDictPutKeyString(font, "Type", costest::name(page.cos(), "Font"));
+    CosDictPutKeyString(font, "Subtype", costest::name(page.cos(), "Type1"));
+    CosDictPutKeyString(font, "BaseFont", costest::name(page.cos(), "Helvetica"));
+    CosDictPutKeyString(page.category("Font"), "F1", font);
+    CosObj attrs = CosNewDict(page.cos(), false, 6);
+    CosDictPutKeyString(attrs, "Subtype", costest::name(page.cos(), "Image"));
+    CosDictPutKeyString(attrs, "Width", costest::integer(page.cos(), 2));
+    CosDictPutKeyString(attrs, "Height", costest::integer(page.cos(), 1));
+    CosDictPutKeyString(attrs, "BitsPerComponent", costest::integer(page.cos(), 8));
+    CosDictPutKeyString(attrs, "ColorSpace", costest::name(page.cos(), "DeviceGray"));
+    CosDictPutKeyString(page.category("XObject"), "Im0",
+                        costest::stream(page.cos(), "\x20\xe0", attrs));
+    fptest::TempDir dir;
+    const auto file = dir / "trace.pdf";
+    page.save(file);
+    const auto r = fptest::runProgram({"mutool", "trace", file.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::vector<Event> theirs = mutoolEvents(r.out);
+
+    TracingParse parse;
+    ASSERT_TRUE(parse.setPage(page.page()));
+    ASSERT_TRUE(parse.parseContents(page.contents())) << parse.errorText();
+    const std::vector<Event>& ours = parse.events;
+    ASSERT_EQ(ours.size(), theirs.size()) << r.out;
+    for (size_t i = 0; i < ours.size(); ++i) {
+        SCOPED_TRACE(std::to_string(i) + " " + ours[i].kind);
+        EXPECT_EQ(ours[i].kind, theirs[i].kind);
+        for (int k = 0; k < 6; ++k)
+            EXPECT_NEAR(ours[i].m[k], theirs[i].m[k], 1e-4) << k;
+        EXPECT_EQ(ours[i].space, theirs[i].space);
+        ASSERT_EQ(ours[i].color.size(), theirs[i].color.size());
+        for (size_t k = 0; k < ours[i].color.size(); ++k)
+            EXPECT_NEAR(ours[i].color[k], theirs[i].color[k], 1e-4);
+        if (ours[i].kind == "fill_text") {
+            EXPECT_NEAR(ours[i].x, theirs[i].x, 0.01);
+            EXPECT_NEAR(ours[i].y, theirs[i].y, 0.01);
+        }
+    }
+}
