@@ -351,12 +351,8 @@ bool BBoxParse::setPage(PDPage page) {
     clipDepth_ = 0;
     clips_[0] = pb;
     const bool ok = PDFParse::setPage(page);
-    if (ok && !folder_.empty())
-        for (int i = 0; i < fonts()->count(); ++i) {
-            PDFFont* f = fonts()->font(i);
-            if (f->needsCMap() && !f->cmap)
-                f->loadCMap(folder_.c_str());
-        }
+    if (ok)
+        loadFontCMaps(folder_.c_str());
     return ok;
 }
 

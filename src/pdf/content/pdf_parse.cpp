@@ -310,6 +310,16 @@ bool PDFParse::addSegment(ASInt32 kind, int n) {
 
 // ---- Resources ----
 
+void PDFParse::loadFontCMaps(const char* folder) {
+    if (!folder || !*folder)
+        return;
+    for (int i = 0; i < fonts_->count(); ++i) {
+        PDFFont* f = fonts_->font(i);
+        if (f->needsCMap() && !f->cmap)
+            f->loadCMap(folder);
+    }
+}
+
 CosObj PDFParse::getLevelResources() const {
     for (int l = level_; l >= 1; --l)
         if (isDict(levels_[l].resources))

@@ -99,6 +99,8 @@ public:
     // Appends a segment reading n numbers from the start of the operand list.
     bool addSegment(ASInt32 kind, int n);
     void readDefaultColorSpaces();
+    // Loads from the folder the CMap of every font of the page that needs one and has none.
+    void loadFontCMaps(const char* folder);
     // The innermost level's Resources that is a dictionary (level 1 and up), else the page's.
     CosObj getLevelResources() const;
     bool readInlineImage(ASStm stm, ASInt32* offset);

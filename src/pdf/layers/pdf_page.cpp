@@ -156,12 +156,8 @@ bool PDFPage::setPage(PDPage page) {
     clipRect_[0] = 1;
     clipDepth_ = 0;
     ok = PDFParse::setPage(page) && ok;
-    if (ok && !folder_.empty())
-        for (int i = 0; i < fonts()->count(); ++i) {
-            PDFFont* f = fonts()->font(i);
-            if (f->needsCMap() && !f->cmap)
-                f->loadCMap(folder_.c_str());
-        }
+    if (ok)
+        loadFontCMaps(folder_.c_str());
     const bool patternsOk = ok && loadPatternLayers(pageResources(), patterns_.get());
     return ok && patternsOk;
 }

@@ -63,25 +63,14 @@ TEST(BBoxParse, MeasuresPaintedContentWithinItsClips) {
         SCOPED_TRACE(c.content);
         ContentPage page(c.content);
         page.addForm("Fm0", "0 0 100 100 re f", CosNewNull(), "0 0 20 20");
-        CosObj attrs = CosNewDict(page.cos(), false, 6);
-        CosDictPutKeyString(attrs, "Subtype", costest::name(page.cos(), "Image"));
-        CosDictPutKeyString(attrs, "Width", costest::integer(page.cos(), 1));
-        CosDictPutKeyString(attrs, "Height", costest::integer(page.cos(), 1));
-        CosDictPutKeyString(attrs, "BitsPerComponent", costest::integer(page.cos(), 8));
-        CosDictPutKeyString(attrs, "ColorSpace", costest::name(page.cos(), "DeviceGray"));
-        CosDictPutKeyString(page.category("XObject"), "Im0",
-                            costest::stream(page.cos(), "\x80", attrs));
+        page.addGrayImage("Im0", 1, 1, std::string("\x80", 1));
         expectBox(measure(page, c.lineWidth), c.want, 0.001);
     }
 }
 
 TEST(BBoxParse, TextModesFiltersAndMarkLines) {
     ContentPage page("BT /F1 10 Tf 3 Tr 100 100 Td (abc) Tj ET 0 0 10 10 re f");
-    CosObj font = CosNewDict(page.cos(), true, 4);
-    CosDictPutKeyString(font, "Type", costest::name(page.cos(), "Font"));
-    CosDictPutKeyString(font, "Subtype", costest::name(page.cos(), "Type1"));
-    CosDictPutKeyString(font, "BaseFont", costest::name(page.cos(), "Helvetica"));
-    CosDictPutKeyString(page.category("Font"), "F1", font);
+    page.addHelvetica("F1");
     expectBox(measure(page, 0), {0, 0, 10, 10}, 0.001);
     // Clipping text narrows the clip only at ET.
     page.setContent("BT /F1 10 Tf 7 Tr 100 100 Td (abc) Tj ET 0 0 612 792 re f");
@@ -124,14 +113,7 @@ TEST(BBoxParse, AgreesWithGhostscriptsBoundingBox) {
         SCOPED_TRACE(content);
         ContentPage page(content);
         page.addForm("Fm0", "0 0 1 rg 0 0 100 100 re f", CosNewNull(), "0 0 50 50");
-        CosObj attrs = CosNewDict(page.cos(), false, 6);
-        CosDictPutKeyString(attrs, "Subtype", costest::name(page.cos(), "Image"));
-        CosDictPutKeyString(attrs, "Width", costest::integer(page.cos(), 2));
-        CosDictPutKeyString(attrs, "Height", costest::integer(page.cos(), 2));
-        CosDictPutKeyString(attrs, "BitsPerComponent", costest::integer(page.cos(), 8));
-        CosDictPutKeyString(attrs, "ColorSpace", costest::name(page.cos(), "DeviceGray"));
-        CosDictPutKeyString(page.category("XObject"), "Im0",
-                            costest::stream(page.cos(), "\x10\x20\x30\x40", attrs));
+        page.addGrayImage("Im0", 2, 2, std::string("\x10\x20\x30\x40", 4));
         const Box ours = measure(page, 1);
         const auto file = dir / "bbox.pdf";
         page.save(file);

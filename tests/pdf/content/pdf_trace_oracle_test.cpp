@@ -138,19 +138,8 @@ TEST(PDFTraceOracle, MatricesColoursAndOriginsAgreeWithMutool) {
         "Tm "
         "(sk) Tj ET q 120.5 0 0 60.25 200 100 cm /Im0 Do Q 0.5 0 0 rg 1 0 0 1 -33.3 12.7 cm "
         "400 400 m 450 420 l 430 470 l h f");
-    CosObj font = CosNewDict(page.cos(), true, 4);
-    CosDictPutKeyString(font, "Type", costest::name(page.cos(), "Font"));
-    CosDictPutKeyString(font, "Subtype", costest::name(page.cos(), "Type1"));
-    CosDictPutKeyString(font, "BaseFont", costest::name(page.cos(), "Helvetica"));
-    CosDictPutKeyString(page.category("Font"), "F1", font);
-    CosObj attrs = CosNewDict(page.cos(), false, 6);
-    CosDictPutKeyString(attrs, "Subtype", costest::name(page.cos(), "Image"));
-    CosDictPutKeyString(attrs, "Width", costest::integer(page.cos(), 2));
-    CosDictPutKeyString(attrs, "Height", costest::integer(page.cos(), 1));
-    CosDictPutKeyString(attrs, "BitsPerComponent", costest::integer(page.cos(), 8));
-    CosDictPutKeyString(attrs, "ColorSpace", costest::name(page.cos(), "DeviceGray"));
-    CosDictPutKeyString(page.category("XObject"), "Im0",
-                        costest::stream(page.cos(), "\x20\xe0", attrs));
+    page.addHelvetica("F1");
+    page.addGrayImage("Im0", 2, 1, std::string("\x20\xe0", 2));
     fptest::TempDir dir;
     const auto file = dir / "trace.pdf";
     page.save(file);

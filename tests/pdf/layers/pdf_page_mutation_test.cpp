@@ -43,11 +43,7 @@ TEST(PDFPageMutation, MutatedContentIsRefusedOrStoredAndReadBack) {
         SCOPED_TRACE(content);
         ContentPage page(content);
         page.addForm("Fm0", "0 g 0 0 10 10 re f");
-        CosObj font = CosNewDict(page.cos(), true, 4);
-        CosDictPutKeyString(font, "Type", costest::name(page.cos(), "Font"));
-        CosDictPutKeyString(font, "Subtype", costest::name(page.cos(), "Type1"));
-        CosDictPutKeyString(font, "BaseFont", costest::name(page.cos(), "Helvetica"));
-        CosDictPutKeyString(page.category("Font"), "F1", font);
+        page.addHelvetica("F1");
         PDFPage model(nullptr, 1, 1);
         ASSERT_TRUE(model.setPage(page.page()));
         if (!model.parseContents(page.contents())) {

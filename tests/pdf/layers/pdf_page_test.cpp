@@ -48,11 +48,7 @@ TEST(PDFPage, GeneratedContentRoundTripsUnchanged) {
         {
             ContentPage page(c.content);
             page.addForm("Fm0", "0 0 1 rg 0 0 10 10 re f");
-            CosObj font = CosNewDict(page.cos(), true, 4);
-            CosDictPutKeyString(font, "Type", costest::name(page.cos(), "Font"));
-            CosDictPutKeyString(font, "Subtype", costest::name(page.cos(), "Type1"));
-            CosDictPutKeyString(font, "BaseFont", costest::name(page.cos(), "Helvetica"));
-            CosDictPutKeyString(page.category("Font"), "F1", font);
+            page.addHelvetica("F1");
             // Save through a fresh document object of the page.
             PDDocSaveParams params{};
             params.size = sizeof params;

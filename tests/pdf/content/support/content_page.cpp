@@ -35,6 +35,27 @@ CosObj ContentPage::category(const char* name) {
     return d;
 }
 
+void ContentPage::addHelvetica(const char* name) {
+    CosDoc doc = doc_.cos();
+    CosObj font = CosNewDict(doc, true, 4);
+    CosDictPutKeyString(font, "Type", costest::name(doc, "Font"));
+    CosDictPutKeyString(font, "Subtype", costest::name(doc, "Type1"));
+    CosDictPutKeyString(font, "BaseFont", costest::name(doc, "Helvetica"));
+    CosDictPutKeyString(category("Font"), name, font);
+}
+
+void ContentPage::addGrayImage(const char* name, int width, int height,
+                               const std::string& samples) {
+    CosDoc doc = doc_.cos();
+    CosObj attrs = CosNewDict(doc, false, 6);
+    CosDictPutKeyString(attrs, "Subtype", costest::name(doc, "Image"));
+    CosDictPutKeyString(attrs, "Width", costest::integer(doc, width));
+    CosDictPutKeyString(attrs, "Height", costest::integer(doc, height));
+    CosDictPutKeyString(attrs, "BitsPerComponent", costest::integer(doc, 8));
+    CosDictPutKeyString(attrs, "ColorSpace", costest::name(doc, "DeviceGray"));
+    CosDictPutKeyString(category("XObject"), name, costest::stream(doc, samples, attrs));
+}
+
 CosObj ContentPage::numbers(const char* text) {
     std::istringstream in(text);
     CosObj a = CosNewArray(doc_.cos(), false, 6);

@@ -30,6 +30,10 @@ public:
     // A form XObject with the content entered under the name into the XObject resources.
     CosObj addForm(const char* name, const std::string& content, CosObj resources = CosNewNull(),
                    const char* bbox = "0 0 100 100");
+    // Helvetica (Type1, standard 14) entered under the name in the Font resources.
+    void addHelvetica(const char* name);
+    // An 8-bit DeviceGray image XObject entered under the name.
+    void addGrayImage(const char* name, int width, int height, const std::string& samples);
     // Number objects from text ("0 0 100 100").
     CosObj numbers(const char* text);
     // Replaces the page's content.
