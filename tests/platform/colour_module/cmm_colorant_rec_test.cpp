@@ -42,8 +42,9 @@ TEST(CmmColorantRec, CopiesTheNameWithinItsThirtyTwoBytes) {
         for (size_t i = 0; i < c.zeroAt; ++i) {
             EXPECT_EQ(b[12 + i], static_cast<uint8_t>(c.text[i]));
         }
-        if (c.zeroAt < 32)
+        if (c.zeroAt < 32) {
             EXPECT_EQ(b[12 + c.zeroAt], 0);
+        }
     }
 }
 
