@@ -1,0 +1,172 @@
+#include "color/cmm_hdl.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "base/any_info.h"
+#include "base/file_path.h"
+
+namespace {
+
+uint32_t be32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+bool given(const char* path) {
+    return path && *path;
+}
+
+bool given(CmmProfileBytes b) {
+    return b.data && b.size > 0;
+}
+
+constexpr int kCodeProfileRead = 76;
+constexpr int kCodeBadCard = 80;
+constexpr int kCodeTooManyComponents = 81;
+
+} // namespace
+
+uint32_t profileClassOf(CmmProfileBytes profile) {
+    if (!profile.data || profile.size < 128 || be32(profile.data) > profile.size)
+        return 0;
+    return be32(profile.data + 12);
+}
+
+CMM_Hdl::CMM_Hdl(AnyInfo* info, const char* tempFolder)
+    : info_(info), tempFolder_(tempFolder ? tempFolder : "") {
+    cards_.reserve(20);
+}
+
+CMM_Hdl::~CMM_Hdl() = default;
+
+void CMM_Hdl::report(int code, const char* text, int severity) {
+    if (info_ && code != 0)
+        info_->addMessage(severity, uint16_t(code), text, true);
+}
+
+bool CMM_Hdl::errorPending() const {
+    return info_ && info_->hasErrors();
+}
+
+CS_IndexCard* CMM_Hdl::card(int index) const {
+    return index >= 0 && index < cardCount() ? cards_[index].get() : nullptr;
+}
+
+size_t CMM_Hdl::readProfileFile(const char* path, std::vector<uint8_t>& out, int kind) {
+    out.clear();
+    size_t length = 0;
+    std::unique_ptr<char[]> bytes = path ? FilePath(path).readAll(length) : nullptr;
+    if (!bytes) {
+        report(kCodeProfileRead, path);
+        return 0;
+    }
+    out.assign(bytes.get(), bytes.get() + length);
+    if (kind == 9 && !errorPending() && out.size() >= 20 && out[16] == 'M' && out[17] == 'C' &&
+        out[18] == 'H') {
+        const uint8_t n = out[19];
+        if ((n >= '2' && n <= '9') || (n >= 'A' && n <= 'F')) {
+            out[16] = n;
+            out[17] = 'C';
+            out[18] = 'L';
+            out[19] = 'R';
+        }
+    }
+    return out.size();
+}
+
+int CMM_Hdl::addCard(int inputKind, int inputComponents, int outputKind, int outputComponents,
+                     int intent, const char* inputPath, CmmProfileBytes inputBytes,
+                     const char* outputPath, CmmProfileBytes outputBytes, int options,
+                     const char* thirdPath, CmmProfileBytes thirdBytes) {
+    rasterCard_ = -1;
+    const bool haveInput = given(inputPath) || given(inputBytes);
+    const bool haveThird = given(thirdPath) || given(thirdBytes);
+    const bool haveOutput = given(outputPath) || given(outputBytes);
+    int chain = (haveInput ? 1 : 0) + (haveThird ? 1 : 0) + (haveOutput ? 1 : 0);
+
+    std::vector<uint8_t> inFile, outFile, thirdFile;
+    if (haveInput && given(inputBytes) && profileClassOf(inputBytes) == 0x6C696E6B) { // 'link'
+        options = 0;
+        chain = 1;
+    }
+    auto card = ObjRef<CS_IndexCard>::adopt(new CS_IndexCard(inputKind, inputComponents, outputKind,
+                                                             outputComponents, intent, options));
+    // Components are checked before any file is read.
+    if (inputComponents > CS_IndexCard::kMaxColorComponents)
+        report(kCodeTooManyComponents, inputPath);
+    if (outputComponents > CS_IndexCard::kMaxColorComponents)
+        report(kCodeTooManyComponents, outputPath);
+
+    if (!errorPending() && haveInput && !given(inputBytes)) {
+        if (readProfileFile(inputPath, inFile, inputKind) > 0) {
+            inputBytes = CmmProfileBytes{inFile.data(), uint32_t(inFile.size())};
+            if (profileClassOf(inputBytes) == 0x6C696E6B) {
+                card = ObjRef<CS_IndexCard>::adopt(new CS_IndexCard(
+                    inputKind, inputComponents, outputKind, outputComponents, intent, 0));
+                chain = 1;
+            }
+        }
+    }
+    if (!errorPending() && haveOutput && !given(outputBytes) && (chain > 1 || !haveInput)) {
+        if (readProfileFile(outputPath, outFile, outputKind) > 0)
+            outputBytes = CmmProfileBytes{outFile.data(), uint32_t(outFile.size())};
+    }
+    if (!errorPending() && chain == 3 && !given(thirdBytes)) {
+        if (readProfileFile(thirdPath, thirdFile, 5) > 0)
+            thirdBytes = CmmProfileBytes{thirdFile.data(), uint32_t(thirdFile.size())};
+    }
+    if (!errorPending()) {
+        int code;
+        if (inputKind == 5 && chain == 1 && !haveInput) {
+            code = card->openProfileData(outputBytes);
+        } else {
+            CmmProfileBytes slots[3];
+            int n = 0;
+            if (haveInput)
+                slots[n++] = inputBytes;
+            if (chain > 1 && haveThird)
+                slots[n++] = thirdBytes;
+            if (chain > 1 && haveOutput)
+                slots[n++] = outputBytes;
+            code = card->openProfileChain(n, slots);
+        }
+        report(code, haveInput ? inputPath : outputPath);
+    }
+    if (errorPending())
+        return -1;
+    cards_.push_back(std::move(card));
+    return cardCount() - 1;
+}
+
+int CMM_Hdl::addLabCard(int outputKind, int outputComponents, int intent, const char* outputPath,
+                        CmmProfileBytes outputBytes, const double whitePoint[3],
+                        const double range[4], int options) {
+    const bool nearD50 = whitePoint[0] >= 0.96 && whitePoint[0] <= 0.97 && whitePoint[1] >= 0.99 &&
+                         whitePoint[1] <= 1.01 && whitePoint[2] >= 0.82 && whitePoint[2] <= 0.83;
+    if (!nearD50) {
+        // Lab spaces of other white points need a generated Lab profile; not supported here.
+        report(92, outputPath);
+        return -1;
+    }
+    int index = addCard(5, 3, outputKind, outputComponents, intent, nullptr, {}, outputPath,
+                        outputBytes, options, nullptr, {});
+    if (index >= 0 && range)
+        cards_[index]->setLabRange(range[0], range[1], range[2], range[3]);
+    return index;
+}
+
+int CMM_Hdl::transformColor(int index, const double* in, double* out) {
+    CS_IndexCard* c = card(index);
+    if (!c) {
+        report(kCodeBadCard, nullptr);
+        return kCodeBadCard;
+    }
+    int code = c->transformColor(in, out);
+    report(code, nullptr);
+    return code;
+}
+
+void CMM_Hdl::setLabRange(int index, double amin, double amax, double bmin, double bmax) {
+    if (CS_IndexCard* c = card(index))
+        c->setLabRange(amin, amax, bmin, bmax);
+}

@@ -1,0 +1,53 @@
+// The colour handle of one colour run: its index cards (colour transforms of the colour module),
+// addressed by position, with every failure reported to the run's messages.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/object.h"
+#include "color/cs_index_card.h"
+
+class AnyInfo;
+
+class CMM_Hdl : public Object {
+public:
+    // The message list is borrowed and must outlive the handle; the folder (for generated
+    // profiles) is copied and may be null.
+    CMM_Hdl(AnyInfo* info, const char* tempFolder);
+    ~CMM_Hdl() override;
+
+    // Profiles come as a UTF-8 path, as bytes with their length, or not at all (null / empty).
+    // Returns the new card's index, or -1 with the reason in the message list.
+    int addCard(int inputKind, int inputComponents, int outputKind, int outputComponents,
+                int intent, const char* inputPath, CmmProfileBytes inputBytes,
+                const char* outputPath, CmmProfileBytes outputBytes, int options,
+                const char* thirdPath, CmmProfileBytes thirdBytes);
+    // A Lab card: with a white point near D50 and no third profile the output profile converts
+    // from Lab alone; range: a min, a max, b min, b max.
+    int addLabCard(int outputKind, int outputComponents, int intent, const char* outputPath,
+                   CmmProfileBytes outputBytes, const double whitePoint[3], const double range[4],
+                   int options);
+    int transformColor(int card, const double* in, double* out);
+    void setLabRange(int card, double amin, double amax, double bmin, double bmax);
+    // The whole file; 0 (and message 76 with the path) when it cannot be read. For DeviceN
+    // (kind 9) an 'MCHn' data colour space is rewritten as 'nCLR'.
+    size_t readProfileFile(const char* path, std::vector<uint8_t>& out, int kind);
+
+    int cardCount() const { return int(cards_.size()); }
+    // Null for an index outside the list.
+    CS_IndexCard* card(int index) const;
+    int currentRasterCard() const { return rasterCard_; }
+
+private:
+    void report(int code, const char* text, int severity = 2);
+    bool errorPending() const;
+
+    AnyInfo* info_;
+    std::string tempFolder_;
+    std::vector<ObjRef<CS_IndexCard>> cards_;
+    int rasterCard_ = -1;
+};
+
+// The device class of profile bytes ('link', 'prtr', ...), 0 when the header cannot be read.
+uint32_t profileClassOf(CmmProfileBytes profile);
