@@ -9,10 +9,6 @@
 
 namespace {
 
-uint32_t be32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
 // lcms2 reports through a process-wide handler; the module answers through its results.
 void silence(cmsContext, cmsUInt32Number, const char*) {}
 
@@ -59,17 +55,17 @@ struct End {
 int32_t cmmCheckProfile(CmmProfileBytes profile) {
     if (!profile.data || profile.size < 132)
         return kCmmErrProfile;
-    const uint32_t size = be32(profile.data);
+    const uint32_t size = iccBE32(profile.data);
     if (size < 132 || size > profile.size)
         return kCmmErrProfile;
     if (memcmp(profile.data + 36, "acsp", 4) != 0)
         return kCmmErrProfile;
-    const uint32_t count = be32(profile.data + 128);
+    const uint32_t count = iccBE32(profile.data + 128);
     if (count > (size - 132) / 12)
         return kCmmErrProfile;
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* entry = profile.data + 132 + 12 * i;
-        const uint32_t offset = be32(entry + 4), length = be32(entry + 8);
+        const uint32_t offset = iccBE32(entry + 4), length = iccBE32(entry + 8);
         if (offset < 132 || offset > size || length > size - offset || length < 8)
             return kCmmErrProfile;
     }
@@ -190,7 +186,7 @@ namespace {
 
 int channelsOf(const std::vector<uint8_t>& bytes, bool pcsSide, bool& lab) {
     // Header: data colour space at 16, PCS at 20, class at 12.
-    uint32_t sig = be32(bytes.data() + (pcsSide ? 20 : 16));
+    uint32_t sig = iccBE32(bytes.data() + (pcsSide ? 20 : 16));
     lab = sig == cmsSigLabData;
     if (sig == cmsSigXYZData)
         return -1; // connections through XYZ need a Lab end here
@@ -198,14 +194,14 @@ int channelsOf(const std::vector<uint8_t>& bytes, bool pcsSide, bool& lab) {
 }
 
 bool isLink(const std::vector<uint8_t>& bytes) {
-    return be32(bytes.data() + 12) == cmsSigLinkClass;
+    return iccBE32(bytes.data() + 12) == cmsSigLinkClass;
 }
 
 // Copies checked profile bytes into an end.
 int32_t takeProfile(CmmProfileBytes p, End& end) {
     if (int32_t r = cmmCheckProfile(p); r != kCmmOk)
         return r;
-    end.bytes.assign(p.data, p.data + be32(p.data));
+    end.bytes.assign(p.data, p.data + iccBE32(p.data));
     return kCmmOk;
 }
 
@@ -488,7 +484,7 @@ int32_t CmmProfileReader::openMemory(CmmProfileBytes profile, int32_t, int32_t, 
     bytes_.clear();
     if (int32_t r = cmmCheckProfile(profile); r != kCmmOk)
         return r;
-    bytes_.assign(profile.data, profile.data + be32(profile.data));
+    bytes_.assign(profile.data, profile.data + iccBE32(profile.data));
     return kCmmOk;
 }
 
@@ -507,12 +503,12 @@ namespace {
 const uint8_t* findTag(const std::vector<uint8_t>& p, uint32_t sig, uint32_t& size) {
     if (p.size() < 132)
         return nullptr;
-    const uint32_t count = be32(p.data() + 128);
+    const uint32_t count = iccBE32(p.data() + 128);
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* e = p.data() + 132 + 12 * i;
-        if (be32(e) == sig) {
-            size = be32(e + 8);
-            return p.data() + be32(e + 4);
+        if (iccBE32(e) == sig) {
+            size = iccBE32(e + 8);
+            return p.data() + iccBE32(e + 4);
         }
     }
     return nullptr;
@@ -547,9 +543,9 @@ int32_t CmmProfileReader::readColorantTable(uint32_t, int32_t* count, uint8_t* e
     const uint8_t* tag = findTag(bytes_, cmsSigColorantTableTag, n);
     if (!tag)
         return kCmmErrTagMissing;
-    if (n < 12 || be32(tag) != cmsSigColorantTableType)
+    if (n < 12 || iccBE32(tag) != cmsSigColorantTableType)
         return kCmmErrProfile;
-    const uint32_t colorants = be32(tag + 8);
+    const uint32_t colorants = iccBE32(tag + 8);
     if (colorants > (n - 12) / 38)
         return kCmmErrProfile;
     if (colorants > uint32_t(*count))

@@ -103,6 +103,11 @@ enum CmmResult : int32_t {
     kCmmErrNoTransform = -220, // no transform to work with
 };
 
+// A big-endian 32-bit number of profile bytes.
+inline uint32_t iccBE32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
 // Profile bytes with their length: the module never reads past it.
 struct CmmProfileBytes {
     const uint8_t* data;

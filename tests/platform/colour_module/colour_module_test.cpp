@@ -285,3 +285,38 @@ TEST(ColourModule, ProfileReaderGivesTagsSizeFirst) {
     EXPECT_EQ(reader->readColorantTable(0x80000, &count, entries.data()), kCmmErrTagMissing);
     reader->release();
 }
+
+TEST(ColourModule, BuildTimeProfilesPassIccdumpAndOpenInLcms2) {
+    for (const char* name :
+         {"container_Glatt.icc", "container_Matt.icc", "container_Natur.icc", "test_6CLR.icc",
+          "test_MCH6.icc", "test_7CLR.icc", "FOGRA39_coated.icc"}) {
+        SCOPED_TRACE(name);
+        std::string path = (fptest::binaryDir() / "resources/profiles" / name).string();
+        std::vector<uint8_t> bytes = fileBytes(path);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(bytes[8], 2); // ICC version 2
+        EXPECT_EQ(cmmCheckProfile(bytesOf(bytes)), kCmmOk);
+        cmsHPROFILE h = cmsOpenProfileFromMem(bytes.data(), cmsUInt32Number(bytes.size()));
+        ASSERT_NE(h, nullptr);
+        cmsCloseProfile(h);
+        if (fptest::haveProgram("iccdump")) {
+            auto r = fptest::runProgram({"iccdump", "-v3", path});
+            EXPECT_EQ(r.exitCode, 0);
+            EXPECT_EQ(r.out.find("Warning"), std::string::npos) << r.out.substr(0, 2000);
+            EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out.substr(0, 2000);
+        }
+    }
+    // The six-colour test profile converts device values to Lab; paper is light, full
+    // Black is dark.
+    TransformHolder t;
+    ASSERT_EQ(cmmOpenProfileFile(
+                  (fptest::binaryDir() / "resources/profiles/test_6CLR.icc").string().c_str(), 1,
+                  0x41028000, 0, &t.t, "x"),
+              kCmmOk);
+    ASSERT_EQ(t.t->inputChannels(), 6);
+    double paper[6] = {0, 0, 0, 0, 0, 0}, black[6] = {0, 0, 0, 1, 0, 0};
+    ASSERT_EQ(t.t->transformColor(paper), kCmmOk);
+    ASSERT_EQ(t.t->transformColor(black), kCmmOk);
+    EXPECT_GT(paper[0] * 100, 95);
+    EXPECT_LT(black[0] * 100, 20);
+}

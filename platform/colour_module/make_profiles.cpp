@@ -1,0 +1,163 @@
+// Build-time generator of the profiles the colour module and its tests use: the paper container
+// profiles (paper white and tone curve of gloss, matte and uncoated stock) and six- and
+// seven-colour test profiles with colorant tables. All are ICC version 2, made with lcms2.
+//
+// Usage: fp_make_profiles OUTPUT_FOLDER
+
+#include <lcms2.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool save(cmsHPROFILE h, const std::string& path) {
+    bool ok = cmsSaveProfileToFile(h, path.c_str());
+    cmsCloseProfile(h);
+    if (!ok)
+        fprintf(stderr, "fp_make_profiles: cannot write %s\n", path.c_str());
+    return ok;
+}
+
+void describe(cmsHPROFILE h, const char* text) {
+    cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(mlu, "en", "US", text);
+    cmsWriteTag(h, cmsSigProfileDescriptionTag, mlu);
+    cmsMLUsetASCII(mlu, "en", "US", "No copyright, use freely");
+    cmsWriteTag(h, cmsSigCopyrightTag, mlu);
+    cmsMLUfree(mlu);
+}
+
+cmsCIEXYZ labToXYZ(double L, double a, double b) {
+    cmsCIELab lab{L, a, b};
+    cmsCIEXYZ xyz;
+    cmsLab2XYZ(cmsD50_XYZ(), &xyz, &lab);
+    return xyz;
+}
+
+// A gray output profile whose media white is the paper and whose tone curve is the paper's
+// dot gain (device value 0 full ink, 1 paper).
+bool container(const std::string& folder, const char* name, const char* text, double L, double a,
+               double b, double gamma) {
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+    cmsHPROFILE h = cmsCreateGrayProfile(cmsD50_xyY(), curve);
+    cmsFreeToneCurve(curve);
+    if (!h)
+        return false;
+    cmsSetProfileVersion(h, 2.1);
+    cmsSetDeviceClass(h, cmsSigOutputClass);
+    describe(h, text);
+    cmsCIEXYZ white = labToXYZ(L, a, b);
+    cmsWriteTag(h, cmsSigMediaWhitePointTag, &white);
+    return save(h, folder + "/" + name);
+}
+
+struct Colorant {
+    const char* name;
+    double lab[3];
+};
+
+const Colorant kColorants[] = {
+    {"Cyan", {55, -37, -50}}, {"Magenta", {48, 74, -3}}, {"Yellow", {89, -5, 93}},
+    {"Black", {16, 0, 0}},    {"Orange", {65, 52, 70}},  {"Green", {58, -65, 25}},
+    {"Blue", {30, 25, -60}},
+};
+
+struct Model {
+    int n;
+};
+
+// Subtractive mix: per XYZ channel the colorants multiply the paper's reflectance.
+int sampleForward(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) {
+    const int n = static_cast<Model*>(cargo)->n;
+    const cmsCIEXYZ* w = cmsD50_XYZ();
+    double r[3] = {1, 1, 1};
+    for (int i = 0; i < n; ++i) {
+        const double t = in[i] / 65535.0;
+        cmsCIEXYZ c = labToXYZ(kColorants[i].lab[0], kColorants[i].lab[1], kColorants[i].lab[2]);
+        const double ratio[3] = {c.X / w->X, c.Y / w->Y, c.Z / w->Z};
+        for (int k = 0; k < 3; ++k)
+            r[k] *= 1 - t * (1 - ratio[k]);
+    }
+    cmsCIEXYZ xyz{r[0] * w->X, r[1] * w->Y, r[2] * w->Z};
+    cmsCIELab lab;
+    cmsXYZ2Lab(cmsD50_XYZ(), &lab, &xyz);
+    cmsFloat2LabEncodedV2(out, &lab);
+    return TRUE;
+}
+
+// A plain separation for the way back: CMY from a rough RGB, black by under-colour removal.
+int sampleBackward(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) {
+    const int n = static_cast<Model*>(cargo)->n;
+    cmsCIELab lab;
+    cmsLabEncoded2FloatV2(&lab, in);
+    const double l = lab.L / 100;
+    double rgb[3] = {l + lab.a / 300 + lab.b / 600, l - lab.a / 400 + lab.b / 500, l - lab.b / 250};
+    double cmy[3];
+    for (int k = 0; k < 3; ++k)
+        cmy[k] = std::min(1.0, std::max(0.0, 1 - rgb[k]));
+    const double k = std::min(cmy[0], std::min(cmy[1], cmy[2])) * 0.8;
+    double values[7] = {cmy[0] - k, cmy[1] - k, cmy[2] - k, k, 0, 0, 0};
+    for (int i = 0; i < n; ++i)
+        out[i] = cmsUInt16Number(std::lround(std::min(1.0, std::max(0.0, values[i])) * 65535));
+    return TRUE;
+}
+
+bool multiColour(const std::string& folder, const char* name, const char* text, int n,
+                 cmsColorSpaceSignature space) {
+    cmsHPROFILE h = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(h, 2.1);
+    cmsSetDeviceClass(h, cmsSigOutputClass);
+    cmsSetColorSpace(h, space);
+    cmsSetPCS(h, cmsSigLabData);
+    describe(h, text);
+    cmsWriteTag(h, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    Model model{n};
+    cmsPipeline* a2b = cmsPipelineAlloc(nullptr, n, 3);
+    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, n == 6 ? 6 : 5, n, 3, nullptr);
+    cmsStageSampleCLut16bit(clut, sampleForward, &model, 0);
+    cmsPipelineInsertStage(a2b, cmsAT_END, clut);
+    cmsPipeline* b2a = cmsPipelineAlloc(nullptr, 3, n);
+    cmsStage* back = cmsStageAllocCLut16bit(nullptr, 17, 3, n, nullptr);
+    cmsStageSampleCLut16bit(back, sampleBackward, &model, 0);
+    cmsPipelineInsertStage(b2a, cmsAT_END, back);
+    bool ok = cmsWriteTag(h, cmsSigAToB0Tag, a2b) && cmsWriteTag(h, cmsSigBToA0Tag, b2a);
+    cmsPipelineFree(a2b);
+    cmsPipelineFree(b2a);
+    cmsNAMEDCOLORLIST* list = cmsAllocNamedColorList(nullptr, n, 0, "", "");
+    for (int i = 0; i < n; ++i) {
+        cmsUInt16Number pcs[3];
+        cmsCIELab lab{kColorants[i].lab[0], kColorants[i].lab[1], kColorants[i].lab[2]};
+        cmsFloat2LabEncodedV2(pcs, &lab);
+        cmsAppendNamedColor(list, kColorants[i].name, pcs, nullptr);
+    }
+    ok = ok && cmsWriteTag(h, cmsSigColorantTableTag, list);
+    cmsFreeNamedColorList(list);
+    if (!ok) {
+        cmsCloseProfile(h);
+        return false;
+    }
+    return save(h, folder + "/" + name);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        fprintf(stderr, "usage: fp_make_profiles OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    bool ok =
+        container(folder, "container_Glatt.icc", "Paper container: gloss coated", 95, 0, -2, 1.7) &&
+        container(folder, "container_Matt.icc", "Paper container: matte coated", 94, 0.5, -1,
+                  1.9) &&
+        container(folder, "container_Natur.icc", "Paper container: uncoated", 92, 0, 3.5, 2.3) &&
+        multiColour(folder, "test_6CLR.icc", "Test 6CLR Profile", 6, cmsSig6colorData) &&
+        multiColour(folder, "test_MCH6.icc", "Test Hexachrome MCH6", 6, cmsSigMCH6Data) &&
+        multiColour(folder, "test_7CLR.icc", "Test 7CLR Profile", 7, cmsSig7colorData);
+    return ok ? 0 : 1;
+}
