@@ -8,10 +8,6 @@
 
 namespace {
 
-uint32_t be32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
 bool given(const char* path) {
     return path && *path;
 }
@@ -27,9 +23,9 @@ constexpr int kCodeTooManyComponents = 81;
 } // namespace
 
 uint32_t profileClassOf(CmmProfileBytes profile) {
-    if (!profile.data || profile.size < 128 || be32(profile.data) > profile.size)
+    if (!profile.data || profile.size < 128 || iccBE32(profile.data) > profile.size)
         return 0;
-    return be32(profile.data + 12);
+    return iccBE32(profile.data + 12);
 }
 
 CMM_Hdl::CMM_Hdl(AnyInfo* info, const char* tempFolder)

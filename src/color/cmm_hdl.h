@@ -34,6 +34,10 @@ public:
     // (kind 9) an 'MCHn' data colour space is rewritten as 'nCLR'.
     size_t readProfileFile(const char* path, std::vector<uint8_t>& out, int kind);
 
+    // The colorant names of a profile by its data colour space (n-colour and MCHn spaces from
+    // the colorant table, CMY and GRAY by name); otherwise count names "Unknown%d" and false.
+    bool getProfileColorants(const char* path, int* count, std::vector<std::string>& names);
+
     int cardCount() const { return int(cards_.size()); }
     // Null for an index outside the list.
     CS_IndexCard* card(int index) const;

@@ -1,0 +1,132 @@
+#include "color/profile_inspection.h"
+
+#include <lcms2.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/any_info.h"
+#include "color/cmm_hdl.h"
+#include "support/test_support.h"
+
+namespace {
+
+std::string profile(const char* name) {
+    return (fptest::binaryDir() / "resources/profiles" / name).string();
+}
+
+// A header-and-description profile of a data colour space, written with lcms2.
+std::string headerOnly(const fptest::TempDir& dir, const char* file, cmsColorSpaceSignature space,
+                       const wchar_t* en, const wchar_t* zh = nullptr) {
+    cmsHPROFILE h = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(h, 4.3);
+    cmsSetDeviceClass(h, cmsSigOutputClass);
+    cmsSetColorSpace(h, space);
+    cmsSetPCS(h, cmsSigLabData);
+    cmsMLU* mlu = cmsMLUalloc(nullptr, 2);
+    if (zh)
+        cmsMLUsetWide(mlu, "zh", "CN", zh);
+    cmsMLUsetWide(mlu, "en", "US", en);
+    cmsWriteTag(h, cmsSigProfileDescriptionTag, mlu);
+    cmsMLUfree(mlu);
+    std::string path = (dir / file).string();
+    cmsSaveProfileToFile(h, path.c_str());
+    cmsCloseProfile(h);
+    return path;
+}
+
+} // namespace
+
+TEST(ProfileInspection, DescriptionsAndWhitePoints) {
+    char desc[257];
+    double white[3];
+    ASSERT_TRUE(readICCProfileDesc(profile("FOGRA39_coated.icc").c_str(), nullptr, 0, desc, white));
+    EXPECT_NE(strstr(desc, "FOGRA39"), nullptr) << desc;
+    ASSERT_TRUE(
+        readICCProfileDesc(profile("container_Natur.icc").c_str(), nullptr, 0, desc, white));
+    EXPECT_STREQ(desc, "Paper container: uncoated");
+    cmsCIELab paper{92, 0, 3.5};
+    cmsCIEXYZ xyz;
+    cmsLab2XYZ(cmsD50_XYZ(), &xyz, &paper);
+    EXPECT_NEAR(white[0], xyz.X, 1e-3);
+    EXPECT_NEAR(white[1], xyz.Y, 1e-3);
+    EXPECT_NEAR(white[2], xyz.Z, 1e-3);
+
+    // An 'mluc' description whose first record has no ANSI form gives the next record.
+    fptest::TempDir dir;
+    std::string two = headerOnly(dir, "two.icc", cmsSigCmykData, L"English name", L"\u4e2d\u6587");
+    ASSERT_TRUE(readICCProfileDesc(two.c_str(), nullptr, 0, desc, nullptr));
+    EXPECT_STREQ(desc, "English name");
+    // From bytes; a missing white point tag fails and leaves D50.
+    std::string bytes = fptest::readFile(two);
+    EXPECT_FALSE(readICCProfileDesc(nullptr, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                    uint32_t(bytes.size()), desc, white));
+    EXPECT_EQ(white[0], 0.9642);
+    // Malformed bytes: false, empty description.
+    bytes[3] = char(0xFF);
+    EXPECT_FALSE(readICCProfileDesc(nullptr, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                    uint32_t(bytes.size()), desc, nullptr));
+    EXPECT_STREQ(desc, "");
+}
+
+TEST(ProfileInspection, ColorantNamesByColourSpace) {
+    fptest::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string path;
+        int count;
+        std::vector<std::string> names;
+        bool found;
+    };
+    const std::vector<std::string> six = {"Cyan", "Magenta", "Yellow", "Black", "Orange", "Green"};
+    std::vector<std::string> seven = six;
+    seven.push_back("Blue");
+    const Case cases[] = {
+        {"6CLR with table", profile("test_6CLR.icc"), 6, six, true},
+        {"MCH6 with table", profile("test_MCH6.icc"), 6, six, true},
+        {"7CLR with table", profile("test_7CLR.icc"), 7, seven, true},
+        {"CMYK", profile("FOGRA39_coated.icc"), 0, {}, false},
+        {"gray", profile("container_Matt.icc"), 1, {"Gray"}, true},
+        {"hexachrome by description",
+         headerOnly(dir, "hexa.icc", cmsSig6colorData, L"Hexachrome coated"), 6, six, true},
+        {"epson by description",
+         headerOnly(dir, "epson.icc", cmsSig6colorData, L"6CLR Profile for EPSON x"),
+         6,
+         {"NSpaceProcessColor_LightCyan", "Cyan", "NSpaceProcessColor_LightMagenta", "Magenta",
+          "Yellow", "Black"},
+         true},
+        {"five without table",
+         headerOnly(dir, "five.icc", cmsSig5colorData, L"Five"),
+         5,
+         {"Unknown-3", "Unknown-2", "Unknown-1", "Unknown0", "Unknown1"},
+         false},
+        {"CMY",
+         headerOnly(dir, "cmy.icc", cmsSigCmyData, L"CMY"),
+         3,
+         {"Cyan", "Magenta", "Yellow"},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnyInfo info;
+        CMM_Hdl hdl(&info, nullptr);
+        int count = -1;
+        std::vector<std::string> names;
+        EXPECT_EQ(hdl.getProfileColorants(c.path.c_str(), &count, names), c.found);
+        EXPECT_EQ(count, c.count);
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(info.errors(), 0);
+    }
+    AnyInfo info;
+    CMM_Hdl hdl(&info, nullptr);
+    int count = -1;
+    std::vector<std::string> names;
+    EXPECT_FALSE(hdl.getProfileColorants("/nonexistent/p.icc", &count, names));
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(info.errors(), 1);
+    std::vector<std::string> wrong;
+    EXPECT_FALSE(readProfileColorantNames(profile("test_6CLR.icc").c_str(), 7, wrong));
+}
