@@ -87,6 +87,19 @@ public:
     bool readConfig(const ConfigFile& cfg);
     bool writeConfig(ConfigFile& cfg) const;
 
+    // Alias rules over every ink; each returns how many inks changed.
+    int escapeNonAsciiNames();
+    int escapeReservedNames();
+    int escapeUnmappableNames();
+    int convertUtf8Names();
+    int trimNames();
+    int makeShortAliases();
+
+    // The CGATS measurement file of a test chart: one patch per ink, its values over the
+    // process colorants (the table gets the CMYK ones when it has none) and its Lab value.
+    // Rewrites every alias (hex escapes, underscores for spaces). perRow <= 0: one row.
+    bool writeCGATS(const FilePath& output, const FilePath& profile, int condition, int perRow);
+
     // Counts and tests.
     int countType(int type) const;
     int countOutput(int output) const;

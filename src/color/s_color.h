@@ -216,7 +216,18 @@ public:
     // from the ANSI code page to UTF-8.
     std::string toXML(bool namesUnchanged) const;
 
+    // Alias rules: each works on the alias (else the name) and stores its result as the alias;
+    // true when they changed something (makeShortAlias: when an alias exists afterwards).
+    bool escapeNonAscii();
+    bool escapeReservedChars();
+    bool escapeUnmappable();
+    bool convertUtf8();
+    bool trimName();
+    bool replaceSpaces(char replacement);
+    bool makeShortAlias();
+
 private:
+    std::string workingText() const;
     void validate();
     void setModel(int n, const double* values);
     void discardColorSpace();
