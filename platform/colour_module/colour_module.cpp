@@ -437,6 +437,22 @@ int32_t CmmTransform::transformBuffers(const CMM_Buffer* src, const CMM_Buffer* 
     if (int32_t r = state_->build(sample, t); r != kCmmOk)
         return r;
     const size_t width = size_t(src->pixelsPerLine);
+    // Packed interleaved samples of 1 or 2 bytes go to lcms2 as they stand.
+    auto packed = [](const CMM_Buffer* b, int channels, int size) {
+        if (b->pixelStride != channels * size)
+            return false;
+        for (int c = 1; c < channels; ++c)
+            if (b->channel[c] != b->channel[0] + c * size)
+                return false;
+        return true;
+    };
+    if (bytes != 8 && packed(src, state_->in, bytes) && packed(dst, state_->out, bytes)) {
+        for (int32_t y = 0; y < src->lines; ++y)
+            cmsDoTransform(t, src->channel[0] + ptrdiff_t(y) * src->lineStride,
+                           dst->channel[0] + ptrdiff_t(y) * dst->lineStride,
+                           cmsUInt32Number(width));
+        return kCmmOk;
+    }
     std::vector<uint8_t> inLine(width * state_->in * sample), outLine(width * state_->out * sample);
     for (int32_t y = 0; y < src->lines; ++y) {
         // Gather the line interleaved, transform, scatter.
