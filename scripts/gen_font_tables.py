@@ -137,13 +137,15 @@ def main():
     for name, value in FURTHER:
         out.append('    {"%s", 0x%04X},' % (name, value))
     out.append("};")
-    # Names preferred when a Unicode value has several: AGL for new fonts, the doubles and the
-    # names of the published encodings.
+    # Names preferred when a Unicode value has several: AGL for new fonts, the doubles, the afii
+    # names and the names of the published encodings.
     preferred = set()
     for line in agl._aglfnText.splitlines():
         if line and not line.startswith("#"):
             preferred.add(line.split(";")[1])
     preferred |= set(DUALS)
+    # The afii names of Cyrillic, Hebrew and Arabic letters, as the older list names them.
+    preferred |= {n for n, _ in entries if n.startswith("afii")}
     for t in (std, encoding("WinAnsiEncoding"), encoding("MacRomanEncoding"), mexp, expert):
         preferred |= {n for n in t if n}
     pref = sorted(n for n, _ in entries if n in preferred)

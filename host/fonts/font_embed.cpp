@@ -14,6 +14,7 @@
 
 #include "core/host.h"
 #include "core/host_entries.h"
+#include "core/host_objects.h"
 #include "pdf/cos_doc.h"
 
 namespace fphost {
@@ -94,38 +95,49 @@ void splitType1(const std::string& file, std::string& clear, std::string& binary
         return;
     }
     size_t eexec = file.find("eexec");
-    size_t mark = file.rfind("cleartomark");
-    if (eexec == std::string::npos || mark == std::string::npos || mark < eexec)
+    if (eexec == std::string::npos)
         raise(fontErrBadFont);
     size_t start = eexec + 5;
-    while (start < file.size() &&
-           (file[start] == '\r' || file[start] == '\n' || file[start] == ' '))
+    while (start < file.size() && (file[start] == '\r' || file[start] == '\n' ||
+                                   file[start] == ' ' || file[start] == '\t'))
         ++start;
     clear = file.substr(0, start);
-    // The trailer: the zeros before cleartomark (with their line breaks) and what follows.
-    size_t end = mark;
-    while (end > start && (file[end - 1] == '0' || file[end - 1] == '\r' || file[end - 1] == '\n'))
-        --end;
-    trailer = file.substr(end);
-    bool hex = true;
-    for (size_t i = start; i < start + 4 && i < end; ++i)
+    // The encrypted part, hexadecimal or binary; converters may have encoded the trailer (the
+    // zeros and cleartomark) with it, so the trailer is looked for after decoding.
+    bool hex = start + 4 <= file.size();
+    for (size_t i = start; i < start + 4 && i < file.size(); ++i)
         hex = hex && hexValue(file[i]) >= 0;
-    if (!hex) {
-        binary = file.substr(start, end - start);
-        return;
-    }
-    int hi = -1;
-    for (size_t i = start; i < end; ++i) {
-        int v = hexValue(file[i]);
-        if (v < 0)
-            continue;
-        if (hi < 0) {
-            hi = v;
-        } else {
-            binary += static_cast<char>(hi * 16 + v);
-            hi = -1;
+    std::string rest;
+    if (hex) {
+        size_t i = start;
+        int hi = -1;
+        for (; i < file.size(); ++i) {
+            const char c = file[i];
+            if (c == '\r' || c == '\n' || c == ' ' || c == '\t')
+                continue;
+            const int v = hexValue(c);
+            if (v < 0)
+                break;
+            if (hi < 0) {
+                hi = v;
+            } else {
+                rest += static_cast<char>(hi * 16 + v);
+                hi = -1;
+            }
         }
+        rest += file.substr(i);
+    } else {
+        rest = file.substr(start);
     }
+    size_t end = rest.size();
+    const size_t mark = rest.rfind("cleartomark");
+    if (mark != std::string::npos) {
+        end = mark;
+        while (end > 0 && (rest[end - 1] == '0' || rest[end - 1] == '\r' || rest[end - 1] == '\n'))
+            --end;
+    }
+    binary = rest.substr(0, end);
+    trailer = rest.substr(end);
 }
 
 void putU16(std::string& out, size_t at, uint32_t v) {
@@ -239,8 +251,7 @@ CosObj descriptor(CosDoc doc, _t_PDSysFont* f, FT_Face face, bool embed) {
     CosDictPutKeyString(d, "MissingWidth", integer(doc, info.missingWidth));
     if (!embed)
         return d;
-    const std::string type = ASAtomGetString(info.attrs.type);
-    if (type == "TrueType") {
+    if (isTrueTypeProgram(*f)) {
         std::string program = sfntOfFace(face, readWholeFile(f->file));
         CosObj attrs = CosNewDict(doc, false, 3);
         CosDictPutKeyString(attrs, "Length1", integer(doc, static_cast<ASInt32>(program.size())));
@@ -266,8 +277,7 @@ CosObj descriptor(CosDoc doc, _t_PDSysFont* f, FT_Face face, bool embed) {
             cff = readWholeFile(f->file);
         }
         CosObj attrs = CosNewDict(doc, false, 3);
-        CosDictPutKeyString(attrs, "Subtype",
-                            name(doc, type == "CIDFontType0" ? "CIDFontType0C" : "Type1C"));
+        CosDictPutKeyString(attrs, "Subtype", name(doc, f->cidKeyed ? "CIDFontType0C" : "Type1C"));
         CosDictPutKeyString(d, "FontFile3", programStream(doc, cff, attrs));
     }
     return d;
@@ -278,12 +288,11 @@ CosObj simpleFont(CosDoc doc, _t_PDSysFont* f, FT_Face face, const char* encodin
     const char* names[256];
     encodingNames(encoding, names);
     const bool symbolic = (info.attrs.flags & kPDFontSymbolic) != 0;
-    const std::string type = ASAtomGetString(info.attrs.type);
-    if (type == "CIDFontType0")
+    if (f->cidKeyed)
         raise(fontErrBadFont); // CID-keyed programs are used through Identity-H/V only
     CosObj font = CosNewDict(doc, true, 8);
     CosDictPutKeyString(font, "Type", name(doc, "Font"));
-    CosDictPutKeyString(font, "Subtype", name(doc, type == "TrueType" ? "TrueType" : "Type1"));
+    CosDictPutKeyString(font, "Subtype", name(doc, isTrueTypeProgram(*f) ? "TrueType" : "Type1"));
     CosDictPutKeyString(font, "BaseFont", name(doc, f->psName.c_str()));
     CosDictPutKeyString(font, "FirstChar", integer(doc, 32));
     CosDictPutKeyString(font, "LastChar", integer(doc, 255));
@@ -301,7 +310,7 @@ CosObj simpleFont(CosDoc doc, _t_PDSysFont* f, FT_Face face, const char* encodin
 }
 
 CosObj compositeFont(CosDoc doc, _t_PDSysFont* f, FT_Face face, const char* encoding, bool embed) {
-    const std::string type = ASAtomGetString(sysFontInfo(f).attrs.type);
+    const std::string type = isTrueTypeProgram(*f) ? "TrueType" : "CFF";
     if (f->format == "Type 1")
         raise(fontErrBadFont); // a Type 1 program has no CIDs
     CosObj cid = CosNewDict(doc, true, 8);
@@ -336,6 +345,52 @@ CosObj compositeFont(CosDoc doc, _t_PDSysFont* f, FT_Face face, const char* enco
     return font;
 }
 
+// A font for a predefined CJK CMap: Type0 over a CIDFont of the font's collection, not embedded
+// (viewers take the collection's glyphs from fonts of their own).
+CosObj cmapFont(CosDoc doc, _t_PDSysFont* f, FT_Face face, const char* cmap) {
+    const PDSysFontInfo& info = sysFontInfo(f);
+    if (f->ordering.empty())
+        raise(fontErrBadFont);
+    CosObj cid = CosNewDict(doc, true, 8);
+    CosDictPutKeyString(cid, "Type", name(doc, "Font"));
+    CosDictPutKeyString(cid, "Subtype",
+                        name(doc, isTrueTypeProgram(*f) ? "CIDFontType2" : "CIDFontType0"));
+    CosDictPutKeyString(cid, "BaseFont", name(doc, f->psName.c_str()));
+    CosObj system = CosNewDict(doc, false, 3);
+    CosDictPutKeyString(system, "Registry", CosNewString(doc, false, "Adobe", 5));
+    CosDictPutKeyString(system, "Ordering",
+                        CosNewString(doc, false, f->ordering.c_str(),
+                                     static_cast<ASTArraySize>(f->ordering.size())));
+    CosDictPutKeyString(system, "Supplement", integer(doc, 2));
+    CosDictPutKeyString(cid, "CIDSystemInfo", system);
+    CosDictPutKeyString(cid, "DW", integer(doc, 1000));
+    // The half-width ranges of the collections that have them.
+    if (f->ordering == "Japan1")
+        CosDictPutKeyString(cid, "W", intArray(doc, {1, 632, 500}));
+    else if (f->ordering == "GB1")
+        CosDictPutKeyString(cid, "W", intArray(doc, {814, 907, 500, 7716, 7716, 500}));
+    CosObj d = descriptor(doc, f, face, false);
+    CosDictPutKeyString(
+        d, "Flags",
+        integer(doc, static_cast<ASInt32>((info.attrs.flags & ~ASUns32{kPDFontNonsymbolic}) |
+                                          kPDFontSymbolic)));
+    CosDictPutKeyString(cid, "FontDescriptor", d);
+    CosObj font = CosNewDict(doc, true, 5);
+    CosDictPutKeyString(font, "Type", name(doc, "Font"));
+    CosDictPutKeyString(font, "Subtype", name(doc, "Type0"));
+    CosDictPutKeyString(font, "BaseFont", name(doc, (f->psName + "-" + cmap).c_str()));
+    CosDictPutKeyString(font, "Encoding", name(doc, cmap));
+    CosObj kids = CosNewArray(doc, false, 1);
+    CosArrayPut(kids, 0, cid);
+    CosDictPutKeyString(font, "DescendantFonts", kids);
+    return font;
+}
+
+bool isCMapName(const std::string& n) {
+    return n.size() > 2 &&
+           (n.compare(n.size() - 2, 2, "-H") == 0 || n.compare(n.size() - 2, 2, "-V") == 0);
+}
+
 } // namespace
 
 PDEFont PDEFontCreateFromSysFontInDoc(PDSysFont sysFont, CosDoc doc, ASAtom encoding,
@@ -350,11 +405,162 @@ PDEFont PDEFontCreateFromSysFontInDoc(PDSysFont sysFont, CosDoc doc, ASAtom enco
         font = compositeFont(doc, f, h.face, enc, embed);
     } else {
         const char* names[256];
-        if (!encodingNames(enc, names))
+        if (encodingNames(enc, names))
+            font = simpleFont(doc, f, h.face, enc, embed);
+        else if (isCMapName(enc) && !f->ordering.empty())
+            font = cmapFont(doc, f, h.face, enc);
+        else
             raise(genErrBadParm);
-        font = simpleFont(doc, f, h.face, enc, embed);
     }
     return PDEFontCreateFromCosObj(&font);
+}
+
+namespace {
+
+// The glyph names of a simple font's codes by its Encoding entry (a name, or a dictionary with
+// BaseEncoding and Differences); StandardEncoding when there is none.
+void fontCodeNames(CosObj enc, const char* names[256], std::vector<std::string>& store) {
+    encodingNames("StandardEncoding", names);
+    if (CosObjGetType(enc) == CosName) {
+        if (!encodingNames(ASAtomGetString(CosNameValue(enc)), names))
+            encodingNames("StandardEncoding", names);
+        return;
+    }
+    if (CosObjGetType(enc) != CosDict)
+        return;
+    CosObj base = CosDictGetKeyString(enc, "BaseEncoding");
+    if (CosObjGetType(base) == CosName &&
+        !encodingNames(ASAtomGetString(CosNameValue(base)), names))
+        encodingNames("StandardEncoding", names);
+    CosObj diffs = CosDictGetKeyString(enc, "Differences");
+    if (CosObjGetType(diffs) != CosArray)
+        return;
+    store.reserve(256);
+    long code = 0;
+    for (ASTArraySize i = 0; i < CosArrayLength(diffs); ++i) {
+        CosObj e = CosArrayGet(diffs, i);
+        if (CosObjGetType(e) == CosInteger) {
+            code = CosIntegerValue(e);
+        } else if (CosObjGetType(e) == CosName) {
+            if (code >= 0 && code < 256 && store.size() < 256) {
+                store.emplace_back(ASAtomGetString(CosNameValue(e)));
+                names[code] = store.back().c_str();
+            }
+            ++code;
+        }
+    }
+}
+
+const size_t kMaxFontFileBytes = 64u << 20;
+
+std::string readFontFile(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        raise(fontErrBadFont);
+    std::string data;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        data.append(buf, n);
+        if (data.size() > kMaxFontFileBytes)
+            break;
+    }
+    std::fclose(f);
+    if (data.empty() || data.size() > kMaxFontFileBytes)
+        raise(fontErrBadFont);
+    return data;
+}
+
+bool startsWith(const std::string& data, const char* bytes, size_t n) {
+    return data.size() >= n && std::memcmp(data.data(), bytes, n) == 0;
+}
+
+} // namespace
+
+void PDEmbedSysFontForPDEFont(PDEFont font, ASUns32 flags, CosDoc doc) {
+    checkCosDoc(doc);
+    CosObj dict = PDEFontGetCosObj(font);
+    CosObj base = CosDictGetKeyString(dict, "BaseFont");
+    if (CosObjGetType(base) != CosName)
+        raise(fontErrNotFound);
+    const std::string wanted = ASAtomGetString(CosNameValue(base));
+    CosObj subtype = CosDictGetKeyString(dict, "Subtype");
+    const bool wantTrueType = CosObjGetType(subtype) == CosName &&
+                              !std::strcmp(ASAtomGetString(CosNameValue(subtype)), "TrueType");
+    _t_PDSysFont* f = nullptr;
+    for (auto& candidate : systemFonts()) {
+        if (!candidate->present || candidate->psName != wanted)
+            continue;
+        sysFontInfo(candidate.get());
+        if (candidate->cidKeyed)
+            continue;
+        if ((flags & kPDSysFontMatchFontType) && isTrueTypeProgram(*candidate) != wantTrueType)
+            continue;
+        f = candidate.get();
+        break;
+    }
+    if (!f)
+        raise(fontErrNotFound);
+    FaceHolder h(*f);
+    const PDSysFontInfo& info = sysFontInfo(f);
+    const bool symbolic = (info.attrs.flags & kPDFontSymbolic) != 0;
+    const char* names[256];
+    std::vector<std::string> store;
+    fontCodeNames(CosDictGetKeyString(dict, "Encoding"), names, store);
+    CosObj widths = CosNewArray(doc, false, 224);
+    for (int code = 32; code < 256; ++code) {
+        FT_UInt gid = glyphForName(h.face, names[code], symbolic, code);
+        CosArrayPut(widths, code - 32,
+                    integer(doc, gid ? advance(h.face, gid) : info.missingWidth));
+    }
+    CosObj desc = descriptor(doc, f, h.face, true);
+    CosDictPutKeyString(dict, "Subtype", name(doc, isTrueTypeProgram(*f) ? "TrueType" : "Type1"));
+    CosDictPutKeyString(dict, "BaseFont", name(doc, f->psName.c_str()));
+    CosDictPutKeyString(dict, "FirstChar", integer(doc, 32));
+    CosDictPutKeyString(dict, "LastChar", integer(doc, 255));
+    CosDictPutKeyString(dict, "Widths", widths);
+    CosDictPutKeyString(dict, "FontDescriptor", desc);
+}
+
+ASAtom PDFontDescEmbedFontFile(CosObj descriptor, ASPathName path, ASFileSys fileSys) {
+    if (CosObjGetType(descriptor) != CosDict || !path)
+        raise(genErrBadParm);
+    (void)fileSys;
+    const std::string data = readFontFile(pathText(path));
+    CosDoc doc = CosObjGetDoc(descriptor);
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(data.data());
+    const bool pfb = data.size() > 6 && u[0] == 0x80 && u[1] == 0x01;
+    const bool pfa = startsWith(data, "%!", 2);
+    const bool trueType = startsWith(data, "\x00\x01\x00\x00", 4) || startsWith(data, "true", 4);
+    const bool openType = startsWith(data, "OTTO", 4);
+    const bool cff =
+        data.size() > 4 && u[0] == 1 && u[1] == 0 && u[2] >= 4 && u[3] >= 1 && u[3] <= 4;
+    // Programs are told apart by their content, and FreeType must read them as fonts.
+    if (!(pfb || pfa || trueType || openType || cff) || !isLoadableFont(data))
+        raise(fontErrBadFont);
+    if (pfb || pfa) {
+        std::string clear, binary, trailer;
+        splitType1(data, clear, binary, trailer);
+        if (clear.empty() || binary.empty())
+            raise(fontErrBadFont);
+        CosObj attrs = CosNewDict(doc, false, 4);
+        CosDictPutKeyString(attrs, "Length1", integer(doc, static_cast<ASInt32>(clear.size())));
+        CosDictPutKeyString(attrs, "Length2", integer(doc, static_cast<ASInt32>(binary.size())));
+        CosDictPutKeyString(attrs, "Length3", integer(doc, static_cast<ASInt32>(trailer.size())));
+        CosDictPutKeyString(descriptor, "FontFile",
+                            programStream(doc, clear + binary + trailer, attrs));
+        return A("Type1");
+    }
+    if (trueType) {
+        CosObj attrs = CosNewDict(doc, false, 3);
+        CosDictPutKeyString(attrs, "Length1", integer(doc, static_cast<ASInt32>(data.size())));
+        CosDictPutKeyString(descriptor, "FontFile2", programStream(doc, data, attrs));
+        return A("TrueType");
+    }
+    CosObj attrs = CosNewDict(doc, false, 3);
+    CosDictPutKeyString(attrs, "Subtype", name(doc, openType ? "OpenType" : "Type1C"));
+    CosDictPutKeyString(descriptor, "FontFile3", programStream(doc, data, attrs));
+    return A(openType ? "OpenType" : "Type1C");
 }
 
 } // namespace fphost

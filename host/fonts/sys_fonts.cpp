@@ -85,9 +85,41 @@ bool covers(FT_Face face, const char* text) {
 
 } // namespace
 
-const std::vector<std::unique_ptr<_t_PDSysFont>>& systemFonts() {
+namespace {
+
+std::vector<std::unique_ptr<_t_PDSysFont>>& fontList() {
     static std::vector<std::unique_ptr<_t_PDSysFont>> fonts = listFonts();
     return fonts;
+}
+
+} // namespace
+
+const std::vector<std::unique_ptr<_t_PDSysFont>>& systemFonts() {
+    return fontList();
+}
+
+void refreshSystemFonts() {
+    auto& fonts = fontList();
+    std::vector<std::unique_ptr<_t_PDSysFont>> now = listFonts();
+    auto same = [](const _t_PDSysFont& a, const _t_PDSysFont& b) {
+        return a.file == b.file && a.index == b.index && a.psName == b.psName;
+    };
+    for (auto& f : fonts) {
+        f->present = false;
+        for (const auto& n : now)
+            if (same(*f, *n))
+                f->present = true;
+    }
+    for (auto& n : now) {
+        bool known = false;
+        for (const auto& f : fonts)
+            known = known || same(*f, *n);
+        if (!known)
+            fonts.push_back(std::move(n));
+    }
+    std::stable_sort(fonts.begin(), fonts.end(), [](const auto& a, const auto& b) {
+        return a->psName != b->psName ? a->psName < b->psName : a->file < b->file;
+    });
 }
 
 _t_PDSysFont* checkSysFont(PDSysFont font) {
@@ -95,6 +127,19 @@ _t_PDSysFont* checkSysFont(PDSysFont font) {
         if (f.get() == font)
             return font;
     raise(genErrBadParm);
+}
+
+bool isLoadableFont(const std::string& data) {
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(library(), reinterpret_cast<const FT_Byte*>(data.data()),
+                           static_cast<FT_Long>(data.size()), 0, &face) != 0)
+        return false;
+    FT_Done_Face(face);
+    return true;
+}
+
+bool isTrueTypeProgram(const _t_PDSysFont& font) {
+    return font.format == "TrueType";
 }
 
 FaceHolder::FaceHolder(const _t_PDSysFont& font) {
@@ -150,9 +195,32 @@ const PDSysFontInfo& sysFontInfo(_t_PDSysFont* font) {
     const char* format = FT_Get_Font_Format(face);
     FT_Bool cidKeyed = 0;
     FT_Get_CID_Is_Internally_CID_Keyed(face, &cidKeyed);
-    std::string type = format && !std::strcmp(format, "TrueType") ? "TrueType"
-                       : cidKeyed                                 ? "CIDFontType0"
-                                                                  : "Type1";
+    auto* os2cp = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    font->cidKeyed = cidKeyed != 0;
+    font->ordering.clear();
+    if (cidKeyed) {
+        const char* reg = nullptr;
+        const char* ord = nullptr;
+        FT_Int sup = 0;
+        if (FT_Get_CID_Registry_Ordering_Supplement(face, &reg, &ord, &sup) == 0 && ord &&
+            std::strcmp(ord, "Identity") != 0)
+            font->ordering = ord;
+    }
+    // Fonts for Chinese, Japanese and Korean text by their OS/2 code pages.
+    if (font->ordering.empty() && os2cp && os2cp->version != 0xFFFF) {
+        const FT_ULong pages = os2cp->ulCodePageRange1;
+        if (pages & (1ul << 17))
+            font->ordering = "Japan1";
+        else if (pages & (1ul << 18))
+            font->ordering = "GB1";
+        else if (pages & (1ul << 19))
+            font->ordering = "Korea1";
+        else if (pages & (1ul << 20))
+            font->ordering = "CNS1";
+    }
+    std::string type = !font->ordering.empty() || cidKeyed          ? "Type0"
+                       : format && !std::strcmp(format, "TrueType") ? "TrueType"
+                                                                    : "Type1";
     bool roman = face->charmap && face->charmap->encoding == FT_ENCODING_UNICODE &&
                  covers(face, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
     info.attrs.name = ASAtomFromString(font->psName.c_str());
@@ -189,8 +257,14 @@ const PDSysFontInfo& sysFontInfo(_t_PDSysFont* font) {
 void PDEnumSysFonts(PDSysFontEnumProc proc, void* clientData) {
     if (!proc)
         raise(genErrBadParm);
+    // Fonts installed or removed while the host runs show in the next enumeration.
+    refreshSystemFonts();
+    std::vector<_t_PDSysFont*> fonts;
     for (auto& f : systemFonts())
-        if (!proc(f.get(), clientData))
+        if (f->present)
+            fonts.push_back(f.get());
+    for (_t_PDSysFont* f : fonts)
+        if (!proc(f, clientData))
             return;
 }
 
@@ -210,7 +284,18 @@ void PDSysFontGetInfo(PDSysFont font, PDSysFontInfo* out, ASUns32 infoSize) {
 
 void PDSysFontGetCIDSystemInfo(PDSysFont font, ASAtom* registry, ASAtom* ordering,
                                ASInt32* supplement) {
-    FaceHolder h(*checkSysFont(font));
+    _t_PDSysFont* f = checkSysFont(font);
+    sysFontInfo(f);
+    if (!f->ordering.empty() && !f->cidKeyed) {
+        if (registry)
+            *registry = ASAtomFromString("Adobe");
+        if (ordering)
+            *ordering = ASAtomFromString(f->ordering.c_str());
+        if (supplement)
+            *supplement = 0;
+        return;
+    }
+    FaceHolder h(*f);
     const char* reg = nullptr;
     const char* ord = nullptr;
     FT_Int sup = 0;
@@ -233,7 +318,7 @@ PDSysFont PDFindSysFont(const PDSysFontAttrs* attrs, ASUns32 attrsSize, ASUns32 
         raise(genErrBadParm);
     const char* name = ASAtomGetString(attrs->name);
     for (auto& f : systemFonts()) {
-        if (f->psName != name)
+        if (!f->present || f->psName != name)
             continue;
         if ((flags & kPDSysFontMatchNameAndType) && sysFontInfo(f.get()).attrs.type != attrs->type)
             continue;

@@ -5,9 +5,10 @@
 #include "fpsdk/pd_types.h"
 
 // Short attributes of a font. name is the PostScript name; type "TrueType", "Type1" (Type 1
-// and bare or OpenType CFF) or "CIDFontType0"; charSet "Roman" for fonts covering Latin text,
-// else "Symbol"; encoding the font's own: "WinAnsiEncoding" for Roman fonts, "FontSpecific"
-// otherwise. flags are font-descriptor flags (kPDFontSymbolic ...).
+// and bare or OpenType CFF) or "Type0" (CID-keyed fonts and fonts for Chinese, Japanese or
+// Korean text, by their OS/2 code pages 932, 936, 949, 950); charSet "Roman" for fonts covering
+// Latin text, else "Symbol"; encoding the font's own: "WinAnsiEncoding" for Roman fonts,
+// "FontSpecific" otherwise. flags are font-descriptor flags (kPDFontSymbolic ...).
 struct PDSysFontAttrs {
     ASAtom name;
     ASAtom type;
@@ -45,6 +46,16 @@ enum : ASUns32 {
     kPDSysFontMatchNameAndType = 0x1,
 };
 
+// Flags of PDEmbedSysFontForPDEFont: the system font of the font's BaseFont, and with
+// kPDSysFontMatchFontType only one of the font's own type (Type1 or TrueType).
+enum : ASUns32 {
+    kPDSysFontMatchNameAndCharSet = 0x1,
+    kPDSysFontMatchFontType = 0x2,
+};
+
+// A system encoding: a Windows code page's characters for simple fonts.
+using PDSysEncoding = struct _t_PDSysEncoding*;
+
 using PDSysFontEnumProc = ASBool (*)(PDSysFont font, void* clientData);
 
 // PDEnumSysFonts calls proc for every installed font (false stops). PDFindSysFont looks a font
@@ -52,6 +63,23 @@ using PDSysFontEnumProc = ASBool (*)(PDSysFont font, void* clientData);
 // when the font has a glyph for every character the encoding defines (WinAnsiEncoding,
 // MacRomanEncoding, StandardEncoding, PDFDocEncoding; Identity-H and Identity-V need a Unicode
 // character map).
+//
+// PDSysFontGetCIDSystemInfo gives a Type0 font's collection (Adobe-Japan1, -GB1, -Korea1, -CNS1),
+// other fonts Adobe-Identity-0. The font list is read again at every PDEnumSysFonts; handles
+// handed out stay valid.
+//
+// PDSysEncodingCreateFromCodePage makes the encoding of Windows code page 1250 to 1257 (writing
+// mode 0; others raise genErrBadParm), released with PDSysEncodingRelease.
+// PDSysFontVerifySysEncoding answers 0 when the font has a glyph for every character of the
+// encoding, a negative value when one is missing.
+// PDEmbedSysFontForPDEFont finds the system font of a font's BaseFont and writes its program,
+// Widths, FirstChar, LastChar, BaseFont and FontDescriptor into the font's dictionary
+// (fontErrNotFound when there is none).
+// PDFontDescEmbedFontFile reads a font file, tells its kind by content and writes it into the
+// descriptor: PFA or PFB as FontFile (Length1-3), TrueType as FontFile2, OpenType with CFF as
+// FontFile3 /OpenType, bare CFF as FontFile3 /Type1C; answers the key's kind ("Type1",
+// "TrueType", "OpenType", "Type1C"). A file of another kind, an empty one or one over 64 MB raises
+// fontErrBadFont and writes nothing.
 #define FP_PDSYSFONT_ENTRIES(X)                                                                    \
     X(void, PDEnumSysFonts, (PDSysFontEnumProc proc, void* clientData), (proc, clientData))        \
     X(void, PDSysFontGetAttrs, (PDSysFont font, PDSysFontAttrs * attrs, ASUns32 attrsSize),        \
@@ -63,7 +91,16 @@ using PDSysFontEnumProc = ASBool (*)(PDSysFont font, void* clientData);
       (font, registry, ordering, supplement))                                                      \
     X(PDSysFont, PDFindSysFont, (const PDSysFontAttrs* attrs, ASUns32 attrsSize, ASUns32 flags),   \
       (attrs, attrsSize, flags))                                                                   \
-    X(ASBool, PDSysFontVerifyEncoding, (PDSysFont font, ASAtom encoding), (font, encoding))
+    X(ASBool, PDSysFontVerifyEncoding, (PDSysFont font, ASAtom encoding), (font, encoding))        \
+    X(PDSysEncoding, PDSysEncodingCreateFromCodePage, (ASInt32 codePage, ASInt16 wMode),           \
+      (codePage, wMode))                                                                           \
+    X(void, PDSysEncodingRelease, (PDSysEncoding encoding), (encoding))                            \
+    X(ASInt32, PDSysFontVerifySysEncoding, (PDSysFont font, PDSysEncoding encoding),               \
+      (font, encoding))                                                                            \
+    X(void, PDEmbedSysFontForPDEFont, (PDEFont font, ASUns32 flags, CosDoc doc),                   \
+      (font, flags, doc))                                                                          \
+    X(ASAtom, PDFontDescEmbedFontFile, (CosObj descriptor, ASPathName path, ASFileSys fileSys),    \
+      (descriptor, path, fileSys))
 
 struct PDSysFontHFTProcs {
     HFTHeader hdr;

@@ -31,6 +31,8 @@ enum : int {
 
 // The largest font streams read whole: CIDToGIDMap and the private Unicode table.
 inline constexpr size_t kMaxCIDToGIDMapBytes = 1u << 20;
+// The largest embedded font program read whole (renaming inside a program).
+inline constexpr size_t kMaxFontFileBytes = 64u << 20;
 
 class PDFFont : public PDFResObj {
 public:
@@ -107,6 +109,31 @@ public:
     int getCJKEncoding() const;
     bool canEncodeUnicode() const;
     bool hasMacRomanEuro() const;
+
+    // Writing (in the caller's host exception frame unless said otherwise).
+    bool makeType0Descendant(CosDoc doc, CosObj dict, const char* fontName);
+    void makeStandardDescriptor(CosObj* out);
+    void writeWidths(const int16_t* widths, int first, int last);
+    void writeRealWidths(const double* widths, int first, int last);
+    bool writeStandardWidths();
+    // values: the Unicode value of codes 0 to 255, or null for the name alone.
+    bool setEncoding(const char* name, const uint16_t* values);
+    bool useCJKCMap(bool horizontal);
+    void setSubtype(ASAtom subtype);
+    bool renameFont(const char* newName, bool forceType1);
+    // tag: six characters.
+    bool addSubsetTag(const char* tag);
+    // Own frame. The host's font layer tells the program's kind by its content.
+    bool embedFontFile(const char* path);
+    // The file named as the base name in one of the folders (found in their listings).
+    bool embedFromFolders(const char* const* folders, int count);
+    bool setType1Lengths(CosObj stream, size_t length);
+    bool unembed();
+    void markEmbedded(bool flag);
+    bool mergeFrom(PDFFont& other);
+
+    // System fonts (own frames): embeds the installed program of a font that has none.
+    bool embedSystemFont(bool embedStandard, bool matchType, bool takeWidths);
 
     // The font's CMap from the folder (predefined) or its embedded stream: 0, 1 or 2.
     int loadCMap(const char* folder);

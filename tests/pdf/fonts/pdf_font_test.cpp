@@ -14,83 +14,15 @@
 #include "pdf/fonts/font_encodings.h"
 #include "pdf/fonts/pdf_cmap.h"
 #include "pdf/fonts/pdf_font_set.h"
+#include "pdf/fonts/support/font_test_support.h"
 #include "support/test_support.h"
 
 using namespace costest;
+using namespace fonttest;
 
 namespace {
 
 const char* const kPoppler = "/usr/share/poppler/cMap";
-
-// A font dictionary built entry by entry.
-struct FontDict {
-    CosDoc doc;
-    CosObj dict;
-    explicit FontDict(CosDoc d, const char* subtype, const char* base = nullptr) : doc(d) {
-        dict = CosNewDict(doc, true, 8);
-        put("Type", name(doc, "Font"));
-        if (subtype)
-            put("Subtype", name(doc, subtype));
-        if (base)
-            put("BaseFont", name(doc, base));
-    }
-    FontDict& put(const char* key, CosObj value) {
-        CosDictPutKeyString(dict, key, value);
-        return *this;
-    }
-    CosObj descriptor(const char* sub = nullptr) {
-        CosObj target = dict;
-        if (sub) {
-            CosObj kids = pdfDictGet(dict, "DescendantFonts");
-            target = CosArrayGet(kids, 0);
-        }
-        CosObj d = pdfDictGet(target, "FontDescriptor");
-        if (CosObjGetType(d) != CosDict) {
-            d = CosNewDict(doc, true, 4);
-            CosDictPutKeyString(d, "Type", name(doc, "FontDescriptor"));
-            CosDictPutKeyString(target, "FontDescriptor", d);
-        }
-        return d;
-    }
-    // A Type0 font with one descendant dictionary (returned).
-    CosObj descendant(const char* cidSubtype, const char* ordering) {
-        CosObj kid = CosNewDict(doc, true, 6);
-        CosDictPutKeyString(kid, "Type", name(doc, "Font"));
-        CosDictPutKeyString(kid, "Subtype", name(doc, cidSubtype));
-        CosObj info = CosNewDict(doc, false, 3);
-        CosDictPutKeyString(info, "Registry", CosNewString(doc, false, "Adobe", 5));
-        CosDictPutKeyString(
-            info, "Ordering",
-            CosNewString(doc, false, ordering, static_cast<ASTArraySize>(std::strlen(ordering))));
-        CosDictPutKeyString(info, "Supplement", integer(doc, 2));
-        CosDictPutKeyString(kid, "CIDSystemInfo", info);
-        CosObj kids = CosNewArray(doc, false, 1);
-        CosArrayPut(kids, 0, kid);
-        put("DescendantFonts", kids);
-        return kid;
-    }
-};
-
-CosObj mixed(CosDoc doc, std::initializer_list<std::variant<int, const char*>> items) {
-    CosObj a = CosNewArray(doc, false, 4);
-    for (const auto& it : items) {
-        if (std::holds_alternative<int>(it))
-            CosArrayPut(a, CosArrayLength(a), integer(doc, std::get<int>(it)));
-        else
-            CosArrayPut(a, CosArrayLength(a), name(doc, std::get<const char*>(it)));
-    }
-    return a;
-}
-
-CosObj diffEncoding(CosDoc doc, const char* base, CosObj differences) {
-    CosObj e = CosNewDict(doc, false, 3);
-    CosDictPutKeyString(e, "Type", name(doc, "Encoding"));
-    if (base)
-        CosDictPutKeyString(e, "BaseEncoding", name(doc, base));
-    if (CosObjGetType(differences) != CosNull)
-        CosDictPutKeyString(e, "Differences", differences);
-    return e;
-}
 
 } // namespace
 
