@@ -309,6 +309,19 @@ CosObj simpleFont(CosDoc doc, _t_PDSysFont* f, FT_Face face, const char* encodin
     return font;
 }
 
+// The Type0 font over a CIDFont for an encoding (Identity-H/V or a predefined CMap).
+CosObj type0Over(CosDoc doc, const _t_PDSysFont* f, const char* encoding, CosObj cid) {
+    CosObj font = CosNewDict(doc, true, 5);
+    CosDictPutKeyString(font, "Type", name(doc, "Font"));
+    CosDictPutKeyString(font, "Subtype", name(doc, "Type0"));
+    CosDictPutKeyString(font, "BaseFont", name(doc, (f->psName + "-" + encoding).c_str()));
+    CosDictPutKeyString(font, "Encoding", name(doc, encoding));
+    CosObj kids = CosNewArray(doc, false, 1);
+    CosArrayPut(kids, 0, cid);
+    CosDictPutKeyString(font, "DescendantFonts", kids);
+    return font;
+}
+
 CosObj compositeFont(CosDoc doc, _t_PDSysFont* f, FT_Face face, const char* encoding, bool embed) {
     const std::string type = isTrueTypeProgram(*f) ? "TrueType" : "CFF";
     if (f->format == "Type 1")
@@ -334,15 +347,7 @@ CosObj compositeFont(CosDoc doc, _t_PDSysFont* f, FT_Face face, const char* enco
     if (type == "TrueType")
         CosDictPutKeyString(cid, "CIDToGIDMap", name(doc, "Identity"));
     CosDictPutKeyString(cid, "FontDescriptor", descriptor(doc, f, face, embed));
-    CosObj font = CosNewDict(doc, true, 5);
-    CosDictPutKeyString(font, "Type", name(doc, "Font"));
-    CosDictPutKeyString(font, "Subtype", name(doc, "Type0"));
-    CosDictPutKeyString(font, "BaseFont", name(doc, (f->psName + "-" + encoding).c_str()));
-    CosDictPutKeyString(font, "Encoding", name(doc, encoding));
-    CosObj kids = CosNewArray(doc, false, 1);
-    CosArrayPut(kids, 0, cid);
-    CosDictPutKeyString(font, "DescendantFonts", kids);
-    return font;
+    return type0Over(doc, f, encoding, cid);
 }
 
 // A font for a predefined CJK CMap: Type0 over a CIDFont of the font's collection, not embedded
@@ -375,15 +380,7 @@ CosObj cmapFont(CosDoc doc, _t_PDSysFont* f, FT_Face face, const char* cmap) {
         integer(doc, static_cast<ASInt32>((info.attrs.flags & ~ASUns32{kPDFontNonsymbolic}) |
                                           kPDFontSymbolic)));
     CosDictPutKeyString(cid, "FontDescriptor", d);
-    CosObj font = CosNewDict(doc, true, 5);
-    CosDictPutKeyString(font, "Type", name(doc, "Font"));
-    CosDictPutKeyString(font, "Subtype", name(doc, "Type0"));
-    CosDictPutKeyString(font, "BaseFont", name(doc, (f->psName + "-" + cmap).c_str()));
-    CosDictPutKeyString(font, "Encoding", name(doc, cmap));
-    CosObj kids = CosNewArray(doc, false, 1);
-    CosArrayPut(kids, 0, cid);
-    CosDictPutKeyString(font, "DescendantFonts", kids);
-    return font;
+    return type0Over(doc, f, cmap, cid);
 }
 
 bool isCMapName(const std::string& n) {

@@ -8,16 +8,13 @@
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/stream_data.h"
 #include "pdf/fonts/font_encodings.h"
+#include "pdf/fonts/font_names.h"
 #include "pdf/fonts/pdf_cmap.h"
 
-namespace {
+using fontnames::copyText;
+using fontnames::hasSubsetTag;
 
-std::unique_ptr<char[]> copyText(std::string_view text) {
-    auto out = std::make_unique<char[]>(text.size() + 1);
-    std::memcpy(out.get(), text.data(), text.size());
-    out[text.size()] = 0;
-    return out;
-}
+namespace {
 
 bool atomIs(ASAtom atom, const char* text) {
     if (atom == ASAtomNull)
@@ -34,17 +31,6 @@ bool isNumber(CosObj obj) {
     CosType t = CosObjGetType(obj);
     return t == CosInteger || t == CosReal;
 }
-
-// A name longer than 7 characters with '+' at index 6: a subset tag.
-bool hasSubsetTag(std::string_view name) {
-    return name.size() > 7 && name[6] == '+';
-}
-
-const char* const kStandard14[] = {
-    "Courier",     "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique",
-    "Helvetica",   "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
-    "Times-Roman", "Times-Bold",     "Times-Italic",      "Times-BoldItalic",
-    "Symbol",      "ZapfDingbats"};
 
 } // namespace
 
@@ -436,10 +422,7 @@ bool PDFFont::isWinAnsi() const {
 bool PDFFont::isStandardFont() const {
     if (!baseName || !(isSubtype("Type1") || isSubtype("TrueType")))
         return false;
-    for (const char* n : kStandard14)
-        if (!std::strcmp(baseName.get(), n))
-            return true;
-    return false;
+    return fontnames::isStandardName(baseName.get());
 }
 
 bool PDFFont::isSubset() const {

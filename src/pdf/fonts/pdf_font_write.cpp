@@ -13,7 +13,12 @@
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/stream_data.h"
 #include "pdf/fonts/font_encodings.h"
+#include "pdf/fonts/font_names.h"
 #include "pdf/fonts/pdf_cmap.h"
+
+using fontnames::copyText;
+using fontnames::hasSubsetTag;
+using fontnames::isStandardName;
 
 namespace {
 
@@ -23,30 +28,6 @@ CosObj newName(CosDoc doc, std::string_view text) {
 
 CosObj newInt(CosDoc doc, int v) {
     return CosNewInteger(doc, false, v);
-}
-
-std::unique_ptr<char[]> copyText(std::string_view text) {
-    auto out = std::make_unique<char[]>(text.size() + 1);
-    std::memcpy(out.get(), text.data(), text.size());
-    out[text.size()] = 0;
-    return out;
-}
-
-bool hasSubsetTag(std::string_view name) {
-    return name.size() > 7 && name[6] == '+';
-}
-
-const char* const kStandard14[] = {
-    "Courier",     "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique",
-    "Helvetica",   "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
-    "Times-Roman", "Times-Bold",     "Times-Italic",      "Times-BoldItalic",
-    "Symbol",      "ZapfDingbats"};
-
-bool isStandardName(std::string_view n) {
-    for (const char* s : kStandard14)
-        if (n == s)
-            return true;
-    return false;
 }
 
 // Removes a subset tag from a name entry of a dictionary; true when it had one.
@@ -157,26 +138,33 @@ void PDFFont::makeStandardDescriptor(CosObj* out) {
     *out = d;
 }
 
+namespace {
+
+// FirstChar, LastChar and Widths from numbers, and the cache for the codes 0 to 255.
+template <typename Number>
+void putWidths(CosObj font, double cache[256], const Number* w, int first, int last, CosObj array) {
+    CosDoc doc = CosObjGetDoc(font);
+    pdfDictPut(font, "FirstChar", newInt(doc, first));
+    pdfDictPut(font, "LastChar", newInt(doc, last));
+    pdfDictPut(font, "Widths", array);
+    for (int c = std::max(first, 0); c <= std::min(last, 255); ++c)
+        cache[c] = w[c - first];
+}
+
+} // namespace
+
 void PDFFont::writeWidths(const int16_t* w, int first, int last) {
     if (!w || last < first)
         return;
-    CosDoc doc = CosObjGetDoc(object_);
-    pdfDictPut(object_, "FirstChar", newInt(doc, first));
-    pdfDictPut(object_, "LastChar", newInt(doc, last));
-    pdfDictPut(object_, "Widths", pdfNewIntArray(doc, last - first + 1, w, false));
-    for (int c = std::max(first, 0); c <= std::min(last, 255); ++c)
-        widths[c] = w[c - first];
+    putWidths(object_, widths, w, first, last,
+              pdfNewIntArray(CosObjGetDoc(object_), last - first + 1, w, false));
 }
 
 void PDFFont::writeRealWidths(const double* w, int first, int last) {
     if (!w || last < first)
         return;
-    CosDoc doc = CosObjGetDoc(object_);
-    pdfDictPut(object_, "FirstChar", newInt(doc, first));
-    pdfDictPut(object_, "LastChar", newInt(doc, last));
-    pdfDictPut(object_, "Widths", pdfNewNumberArray(doc, last - first + 1, w, false));
-    for (int c = std::max(first, 0); c <= std::min(last, 255); ++c)
-        widths[c] = w[c - first];
+    putWidths(object_, widths, w, first, last,
+              pdfNewNumberArray(CosObjGetDoc(object_), last - first + 1, w, false));
 }
 
 bool PDFFont::writeStandardWidths() {
