@@ -19,7 +19,8 @@ namespace {
 void usage(FILE* out) {
     std::fprintf(out,
                  "usage: fphost [options] [FILE.pdf ...]\n"
-                 "       fphost batch [options] COMMAND [--params FILE] [-o OUTDIR] IN.pdf...\n"
+                 "       fphost batch [options] COMMAND [--params FILE] [-o OUTDIR | --in-place]\n"
+                 "                    IN.pdf...\n"
                  "       fphost batch [options] --list\n"
                  "\n"
                  "Runs the PDF host with the Folioprep plug-in and opens the files given.\n"
@@ -34,11 +35,14 @@ void usage(FILE* out) {
                  "                  (default 21.0)\n"
                  "  --script FILE   play the clicks, drags and keys of FILE into the page view\n"
                  "  --exit-after-script  end the run when the script has played\n"
+                 "  --password-file FILE  open encrypted files with the password in the first\n"
+                 "                  line of FILE (in window mode the host asks in a dialog)\n"
                  "\n"
                  "batch: runs the registered batch-sequence command COMMAND over the files,\n"
-                 "headless, saves each result (into OUTDIR, else over the input) and exits\n"
-                 "non-zero when a file failed. --params FILE gives its parameters as\n"
-                 "\"key = value\" lines; --list lists the registered commands.\n"
+                 "headless, saves each result and exits non-zero when a file failed. Results go\n"
+                 "into OUTDIR, else beside each input as NAME-COMMAND.pdf; --in-place replaces\n"
+                 "the inputs (each only once its result is saved whole). --params FILE gives\n"
+                 "its parameters as \"key = value\" lines; --list lists the registered commands.\n"
                  "  -h, --help      show this help\n");
 }
 
@@ -69,6 +73,10 @@ int main(int argc, char** argv) {
             opts.batchOptions.paramsFile = argv[++i];
         } else if (opts.batch && a == "-o" && i + 1 < argc) {
             opts.batchOptions.outDir = argv[++i];
+        } else if (opts.batch && a == "--in-place") {
+            opts.batchOptions.inPlace = true;
+        } else if (a == "--password-file" && i + 1 < argc) {
+            opts.passwordFile = argv[++i];
         } else if (a == "--script" && i + 1 < argc) {
             opts.scriptFile = argv[++i];
         } else if (a == "--exit-after-script") {
@@ -111,6 +119,10 @@ int main(int argc, char** argv) {
         } else {
             opts.files.push_back(a);
         }
+    }
+    if (opts.batchOptions.inPlace && !opts.batchOptions.outDir.empty()) {
+        std::fprintf(stderr, "fphost batch: -o and --in-place exclude each other\n");
+        return 2;
     }
     if (opts.batch && !opts.batchOptions.list && opts.batchOptions.command.empty()) {
         usage(stderr);

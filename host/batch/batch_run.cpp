@@ -12,6 +12,8 @@
 #include "core/host.h"
 #include "core/host_entries.h"
 #include "core/host_objects.h"
+#include "pdf/cos_doc.h"
+#include "pdf/pd_open.h"
 #include "views/view_state.h"
 
 namespace fphost {
@@ -31,9 +33,7 @@ const char* severityName(ASInt32 s) {
 }
 
 std::string hostErrorText(ASErrorCode code) {
-    char buf[256];
-    ASGetErrorString(code, buf, sizeof buf);
-    return buf;
+    return describeError(code);
 }
 
 } // namespace
@@ -76,6 +76,21 @@ ASCab readParamsFile(const std::string& path, std::string& error) {
         }
     }
     return cab;
+}
+
+std::string resultPath(const BatchOptions& o, const std::string& input) {
+    std::filesystem::path in(input);
+    if (!o.outDir.empty())
+        return (std::filesystem::path(o.outDir) / in.filename()).string();
+    if (o.inPlace)
+        return input;
+    // The command's name keeps results of different commands apart; a name the file system
+    // would read as a folder is not taken.
+    std::string suffix = o.command;
+    for (char& c : suffix)
+        if (c == '/' || c == '\\')
+            c = '_';
+    return (in.parent_path() / (in.stem().string() + "-" + suffix + ".pdf")).string();
 }
 
 int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
@@ -198,6 +213,19 @@ int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
                     continue;
                 }
                 PDDoc pd = AVDocGetPDDoc(doc);
+                // Every repair and every increment written whole goes into the log, also those
+                // found while the command worked or saved.
+                size_t repairsLogged = 0, savesLogged = 0;
+                auto logRepairs = [&] {
+                    if (!pd)
+                        return;
+                    std::vector<std::string> notes = repairNotes(pd);
+                    for (; repairsLogged < notes.size(); ++repairsLogged)
+                        services.report(kASReportWarning, 0, "repaired: " + notes[repairsLogged]);
+                    for (; savesLogged < pd->saveNotes.size(); ++savesLogged)
+                        services.report(kASReportWarning, 0, pd->saveNotes[savesLogged]);
+                };
+                logRepairs();
                 cmd->avDoc = doc;
                 cmd->pdDoc = nullptr;
                 AVCommandStatus st = kAVCommandReady;
@@ -216,13 +244,11 @@ int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
                     st = kAVCommandInError;
                 }
                 if (st == kAVCommandDone) {
-                    std::string target = o.outDir.empty() ? file
-                                                          : (std::filesystem::path(o.outDir) /
-                                                             std::filesystem::path(file).filename())
-                                                                .string();
+                    std::string target = resultPath(o, file);
                     try {
                         PDDocSave(pd, PDSaveFull | PDSaveCollectGarbage, newPathName(target),
                                   ASGetDefaultFileSys(), nullptr, nullptr);
+                        logRepairs();
                         ++done;
                         if (o.progressBar)
                             std::fputs("\r\033[K", out);
@@ -231,6 +257,7 @@ int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
                         fail("cannot save " + target + ": " + hostErrorText(e.code()));
                     }
                 } else {
+                    logRepairs();
                     fail(st == kAVCommandCanceled ? "cancelled" : "the command reported an error");
                 }
                 cmd->avDoc = nullptr;

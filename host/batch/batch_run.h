@@ -13,7 +13,8 @@ struct BatchOptions {
     bool list = false;      // only list the registered commands
     std::string command;    // the global command's name
     std::string paramsFile; // "key = value" lines; empty: the command's own parameters
-    std::string outDir;     // empty: each result replaces its input
+    std::string outDir;     // empty: each result goes beside its input (see resultPath)
+    bool inPlace = false;   // without outDir: each result replaces its input
     std::vector<std::string> files;
     bool progressBar = false; // draw a progress bar (on a terminal)
 };
@@ -22,6 +23,11 @@ struct BatchOptions {
 // in double quotes (a text entry) or anything else (a string entry); "#" starts a comment.
 // Null when the file cannot be read or a line is not "key = value"; `error` then says where.
 ASCab readParamsFile(const std::string& path, std::string& error);
+
+// Where the result of `input` is saved: into outDir under the input's name; without outDir
+// beside the input as "NAME-COMMAND.pdf", or over the input itself when inPlace. Saves write a
+// temporary file in the target's folder and rename it only once it is whole.
+std::string resultPath(const BatchOptions& options, const std::string& input);
 
 // Runs the sequence with the plug-ins already loaded; returns the exit code: 0 all files done,
 // 1 a file failed, 2 bad usage (unknown command, unreadable parameters).

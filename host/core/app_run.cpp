@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <glib.h>
 #include <map>
+#include <memory>
 #include <set>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include "core/host_entries.h"
 #include "core/notifications.h"
 #include "core/plugin_loader.h"
+#include "pdf/pd_open.h"
 #include "views/scripted_input.h"
 #include "views/view_state.h"
 
@@ -92,6 +95,46 @@ void reportRegistrations(FILE* out, const Views& v, const HostOwn& own) {
         std::fprintf(out, "  %s\n", l.c_str());
 }
 
+// The password in the first line of path (its line end not counted); false when the file
+// cannot be read.
+bool readPasswordFile(const std::string& path, std::string& password) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    password.clear();
+    for (int c; (c = std::fgetc(f)) != EOF && c != '\n';)
+        password.push_back(static_cast<char>(c));
+    std::fclose(f);
+    if (!password.empty() && password.back() == '\r')
+        password.pop_back();
+    return true;
+}
+
+// Where the host's own opens take passwords from: the password file (tried once per file), or
+// the dialog in window mode; headless without a file, encrypted files needing one are refused.
+bool setUpPasswords(const RunOptions& options, bool windows) {
+    if (!options.passwordFile.empty()) {
+        // Wiped when the run ends and the source goes.
+        std::shared_ptr<std::string> kept(new std::string, [](std::string* s) {
+            explicit_bzero(s->data(), s->size());
+            delete s;
+        });
+        if (!readPasswordFile(options.passwordFile, *kept))
+            return false;
+        setPasswordSource([kept](const std::string&, int refused, std::string& password) {
+            if (refused > 0)
+                return false;
+            password = *kept;
+            return true;
+        });
+    } else if (windows) {
+        setPasswordSource(&askPasswordInDialog);
+    } else {
+        setPasswordSource(nullptr);
+    }
+    return true;
+}
+
 } // namespace
 
 int runHost(const RunOptions& options) {
@@ -108,6 +151,11 @@ int runHost(const RunOptions& options) {
     if (!config.headless && !views.hasUI())
         config.headless = true; // the display could not be opened
 
+    if (!setUpPasswords(options, views.hasUI())) {
+        std::fprintf(stderr, "fphost: cannot read the password file %s\n",
+                     options.passwordFile.c_str());
+        return 2;
+    }
     FILE* report = options.batch ? stderr : stdout;
     if (!options.batch) {
         std::printf("fphost: %s mode\n", views.hasUI() ? "window" : "headless");
@@ -147,6 +195,7 @@ int runHost(const RunOptions& options) {
         BatchOptions bo = options.batchOptions;
         bo.progressBar = isatty(STDOUT_FILENO);
         int rc = runBatchSequence(bo, stdout, stderr);
+        setPasswordSource(nullptr);
         drainMainContext();
         requestQuit();
         for (PlugIn& p : plugins)
@@ -157,15 +206,16 @@ int runHost(const RunOptions& options) {
     for (const std::string& f : options.files) {
         try {
             AVDoc d = openDocumentThroughTable(f);
-            if (d && d->pdDoc)
+            if (d && d->pdDoc) {
                 std::fprintf(report, "document opened: %s (%d pages)\n", f.c_str(),
                              PDDocGetNumPages(d->pdDoc));
-            else
+                for (const std::string& note : repairNotes(d->pdDoc))
+                    std::fprintf(report, "  repaired: %s\n", note.c_str());
+            } else
                 std::fprintf(report, "document handed to a plug-in: %s\n", f.c_str());
         } catch (const ASHostError& e) {
-            char text[256];
-            ASGetErrorString(e.code(), text, sizeof text);
-            std::fprintf(stderr, "fphost: cannot open %s: %s\n", f.c_str(), text);
+            std::fprintf(stderr, "fphost: cannot open %s: %s\n", f.c_str(),
+                         describeError(e.code()).c_str());
             exitCode = 1;
         }
     }
@@ -192,6 +242,7 @@ int runHost(const RunOptions& options) {
     requestQuit();
     for (PlugIn& p : plugins)
         p.unload();
+    setPasswordSource(nullptr);
     return exitCode;
 }
 

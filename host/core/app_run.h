@@ -17,6 +17,8 @@ struct RunOptions {
     std::vector<std::string> files;
     std::string scriptFile; // scripted input played into the active page view
     bool exitAfterScript = false;
+    // Passwords of encrypted files: the first line of this file (never the command line).
+    std::string passwordFile;
     bool batch = false;
     BatchOptions batchOptions;
 };

@@ -7,6 +7,7 @@
 
 #include "core/host.h"
 #include "core/host_entries.h"
+#include "fpsdk/pd_types.h"
 
 namespace fphost {
 
@@ -56,6 +57,35 @@ const KnownError kKnownErrors[] = {
     {fileErrPermission, "Permission denied."},
     {fileErrBadPath, "Bad file name."},
     {fileErrWrPerm, "The file cannot be written."},
+    {cosErrGeneral, "The PDF file holds an object that cannot be read."},
+    {cosErrInvalidObj, "A PDF object was used after its document was closed, or in another "
+                       "document."},
+    {cosErrExpectedNumber, "A PDF object is not a number where a number is needed."},
+    {cosErrExpectedBoolean, "A PDF object is not a boolean where a boolean is needed."},
+    {cosErrExpectedName, "A PDF object is not a name where a name is needed."},
+    {cosErrExpectedString, "A PDF object is not a string where a string is needed."},
+    {cosErrExpectedDict, "A PDF object is not a dictionary where a dictionary is needed."},
+    {cosErrExpectedArray, "A PDF object is not an array where an array is needed."},
+    {cosErrExpectedStream, "A PDF object is not a stream where a stream is needed."},
+    {cosErrArrayBounds, "An index lies outside a PDF array."},
+    {cosErrDocMismatch, "PDF objects of two different documents were mixed."},
+    {cosErrBadFilter, "A stream's data cannot be decoded: its filter is unknown or fails."},
+    {cosErrStreamClosed, "The stream was read after its document was closed."},
+    {cosErrStreamDamaged, "A stream's data is damaged: it ends early or fails its check."},
+    {cosSynErrGeneral, "The PDF file has a syntax error."},
+    {cosSynErrNumberRange, "A number in the PDF file is out of range."},
+    {cosSynErrInlineImage, "An inline image in a page's content is damaged."},
+    {pdErrBadFile, "The file is not a PDF file, or is damaged beyond repair."},
+    {pdErrNeedPassword, "The file is encrypted and needs a password to open."},
+    {pdErrNeedsRepair, "The file is damaged and was not opened, as repair was not allowed."},
+    {pdErrSaveFailed, "The document could not be saved; the old file is left as it was."},
+    {pdErrDamaged, "The file is damaged beyond repair: no catalog or page could be recovered."},
+    {pdErrBadPageNumber, "There is no page with that number."},
+    {pdErrNotAPage, "The object is not a page."},
+    {pdErrBadAnnotIndex, "There is no annotation with that number."},
+    {pdErrDrawFailed, "The page could not be drawn."},
+    {fontErrNotFound, "The font was not found."},
+    {fontErrBadFont, "The font is damaged or of a kind that cannot be used."},
 };
 
 } // namespace
@@ -78,6 +108,14 @@ char* ASGetErrorString(ASErrorCode code, char* buffer, ASSize_t bufferSize) {
     std::memcpy(buffer, text, n);
     buffer[n] = '\0';
     return buffer;
+}
+
+std::string describeError(ASErrorCode code) {
+    char text[256];
+    ASGetErrorString(code, text, sizeof text);
+    char tail[32];
+    std::snprintf(tail, sizeof tail, " (error 0x%08X)", static_cast<unsigned>(code));
+    return std::string(text) + tail;
 }
 
 ASErrorCode ASRegisterErrorString(ASInt32 severity, const char* text) {

@@ -2,6 +2,8 @@
 // fphost::Name, with the signature its entry list gives.
 #pragma once
 
+#include <string>
+
 #include "fpsdk/tables.h"
 
 namespace fphost {
@@ -13,5 +15,9 @@ FP_ALL_TABLES(FP_DECLARE_TABLE_ENTRIES)
 #undef FP_DECLARE_ENTRY
 
 [[noreturn]] void ASRaise(ASErrorCode code);
+
+// An error as the host prints it for a person: its text and its code,
+// "The file could not be found. (error 0x40080002)".
+std::string describeError(ASErrorCode code);
 
 } // namespace fphost

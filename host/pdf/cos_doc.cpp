@@ -119,7 +119,10 @@ CosObj handleOf(CosDoc doc, pdf_obj* obj) {
         return nullHandle();
     bool indirect = pdf_is_indirect(ctx, obj);
     bool isNull = false;
+    const long lostBefore = engineLosses().objects;
     fzCall(cosErrGeneral, [&] { isNull = pdf_is_null(ctx, obj); });
+    if (engineLosses().objects != lostBefore)
+        noteUnreadable(doc, obj);
     if (isNull)
         return nullHandle();
     if (indirect) {
@@ -180,6 +183,21 @@ pdf_obj* objOf(CosObj obj, CosDoc* docOut) {
     fzCall(cosErrGeneral, [&] { ref = pdf_new_indirect(fzContext(), doc->pdf, num, gen); });
     doc->refs.emplace(low, ref);
     return ref;
+}
+
+void noteRepair(PDDoc doc, const std::string& note) {
+    doc->flags |= PDDocWasRepaired;
+    for (const std::string& n : doc->repairNotes)
+        if (n == note)
+            return;
+    doc->repairNotes.push_back(note);
+}
+
+void noteUnreadable(CosDoc doc, pdf_obj* obj) {
+    if (doc->pd)
+        noteRepair(doc->pd, "object " + std::to_string(pdf_to_num(fzContext(), obj)) +
+                                " could not be read (damaged, or nested too deep) and reads as "
+                                "null");
 }
 
 void markDirty(CosDoc doc) {

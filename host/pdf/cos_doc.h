@@ -40,10 +40,16 @@ struct _t_PDDoc {
     ASInt32 flags = 0;
     int refs = 1; // the opener's reference; the document closes when the last goes
     std::unordered_map<int, std::unique_ptr<_t_PDPage>> pages; // by object number
-    std::shared_ptr<void> oc;      // optional-content state, made on first use
-    std::shared_ptr<void> outline; // the outline's links as last walked
-    bool savedWhole = false;       // written whole in this session
-    int lengthFixesSeen = 0;       // stream lengths found wrong, as far as the flags tell
+    std::shared_ptr<void> oc;           // optional-content state, made on first use
+    std::shared_ptr<void> outline;      // the outline's links as last walked
+    bool savedWhole = false;            // written whole in this session
+    bool locked = false;                // encrypted, no password given yet (only while it opens)
+    bool lastSaveWrittenWhole = false;  // the last save asked for an increment, wrote all
+    std::vector<std::string> saveNotes; // increments written whole, one line each
+    int lengthFixesSeen = 0;            // stream lengths found wrong, as far as the flags tell
+    bool engineRepairSeen = false;      // the engine rebuilt the xref, as far as the flags tell
+    // What was repaired or lost, one line each, for the person running the host.
+    std::vector<std::string> repairNotes;
     // The page tree was walked whole (and repaired) at open or since, or was built here: its
     // pages are found without checks.
     bool pageTreeWhole = false;
@@ -83,6 +89,11 @@ CosDoc docOf(CosObj obj); // null for the null object
 
 // Notes a change for the needs-save flag.
 void markDirty(CosDoc doc);
+
+// Flags the document repaired and keeps `note` (once) for its report.
+void noteRepair(PDDoc doc, const std::string& note);
+// Notes that the engine could not read obj (an indirect reference) and gave null for it.
+void noteUnreadable(CosDoc doc, pdf_obj* obj);
 
 // The engine object of the page record (an indirect reference, borrowed).
 pdf_obj* pageObj(_t_PDPage* page);

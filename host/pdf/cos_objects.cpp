@@ -97,7 +97,13 @@ const char* keyText(ASAtom key) {
 // ---- Objects ----
 
 CosType CosObjGetType(CosObj obj) {
-    return typeOfEngine(objOf(obj));
+    CosDoc doc = nullptr;
+    pdf_obj* o = objOf(obj, &doc);
+    const long lostBefore = engineLosses().objects;
+    CosType type = typeOfEngine(o);
+    if (doc && engineLosses().objects != lostBefore)
+        noteUnreadable(doc, o);
+    return type;
 }
 
 CosObj CosNewNull() {

@@ -242,9 +242,16 @@ ASStm CosStreamOpenStm(CosObj stream, CosStreamOpenMode mode) {
         };
         return stm;
     }
-    stm->reader = [fs](char* buffer, size_t want) -> size_t {
+    // The engine ends damaged data (a Flate check that fails, data cut short) with a warning
+    // only: the good bytes are handed out, then the read raises and the document is flagged.
+    auto damaged = std::make_shared<bool>(false);
+    const int num = pdf_to_num(C(), s);
+    stm->reader = [fs, doc, damaged, num](char* buffer, size_t want) -> size_t {
+        if (*damaged)
+            raise(cosErrStreamDamaged);
         size_t got = 0;
         auto* out = reinterpret_cast<unsigned char*>(buffer);
+        const long lossesBefore = engineLosses().streamData;
         // The engine returns short reads at filter boundaries; fill the request unless at end.
         while (got < want) {
             size_t n = 0;
@@ -252,6 +259,15 @@ ASStm CosStreamOpenStm(CosObj stream, CosStreamOpenMode mode) {
             if (n == 0)
                 break;
             got += n;
+        }
+        if (engineLosses().streamData != lossesBefore) {
+            *damaged = true;
+            if (doc->pd)
+                noteRepair(doc->pd,
+                           "stream data damaged (cut short or failing its check): object " +
+                               std::to_string(num));
+            if (got == 0)
+                raise(cosErrStreamDamaged);
         }
         return got;
     };

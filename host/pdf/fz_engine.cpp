@@ -1,6 +1,8 @@
 // The host's MuPDF context: created on first use with lock callbacks, errors mapped to codes.
 #include "pdf/fz_engine.h"
 
+#include <atomic>
+#include <cstdarg>
 #include <cstring>
 #include <mutex>
 
@@ -22,6 +24,16 @@ void unlockEngine(void*, int lock) {
 }
 
 char gLastMessage[256];
+
+std::atomic<long> gStreamDataLosses{0};
+std::atomic<long> gObjectLosses{0};
+
+bool mentions(const char* text, const char* const* words) {
+    for (; *words; ++words)
+        if (std::strstr(text, *words))
+            return true;
+    return false;
+}
 
 // Engine warnings are reports of repaired damage; keep the last for diagnostics, print nothing.
 void onWarning(void*, const char* message) {
@@ -65,6 +77,25 @@ const char* fzLastMessage() {
     return gLastMessage;
 }
 
+EngineLosses engineLosses() {
+    return EngineLosses{gStreamDataLosses.load(), gObjectLosses.load()};
+}
+
+// The engine's warnings, seen before it folds repeated ones into one report: the format tells
+// what was lost.
+void countEngineWarning(const char* format) {
+    static const char* const streamWords[] = {"zlib error", "read error", "truncated",
+                                              "premature",  "corrupt",    nullptr};
+    static const char* const objectWords[] = {"cannot load object", "ignoring broken object",
+                                              nullptr};
+    if (!format)
+        return;
+    if (mentions(format, objectWords))
+        ++gObjectLosses;
+    else if (mentions(format, streamWords))
+        ++gStreamDataLosses;
+}
+
 } // namespace fphost
 
 // Every stream the engine reads from a file opens here: lengths are checked on first use
@@ -72,4 +103,12 @@ const char* fzLastMessage() {
 extern "C" fz_stream* __wrap_fz_open_endstream_filter(fz_context* ctx, fz_stream* chain,
                                                       uint64_t len, int64_t offset) {
     return fphost::openCheckedStreamData(ctx, chain, len, offset);
+}
+
+extern "C" void __wrap_fz_warn(fz_context* ctx, const char* format, ...) {
+    fphost::countEngineWarning(format);
+    va_list args;
+    va_start(args, format);
+    fz_vwarn(ctx, format, args);
+    va_end(args);
 }

@@ -38,6 +38,16 @@ void fzCall(ASErrorCode generic, F&& f) {
 // The message of the last engine error (for reports), empty when none.
 const char* fzLastMessage();
 
+// Data the engine dropped with no more than a warning, counted since the process started:
+// stream data cut short or failing its check, and objects that could not be read (damaged, or
+// nested past the parser's limit) and were taken as null. Callers compare the counts before and
+// after an engine call to learn what it lost.
+struct EngineLosses {
+    long streamData = 0;
+    long objects = 0;
+};
+EngineLosses engineLosses();
+
 // Owning holders of engine handles.
 struct FzStreamDrop {
     void operator()(fz_stream* s) const { fz_drop_stream(fzContext(), s); }

@@ -5,6 +5,8 @@
 // what it can without loading nodes and the path to a page is checked when the page is reached.
 #include "pdf/page_tree_repair.h"
 
+#include <cstdlib>
+
 namespace fphost {
 
 namespace {
@@ -177,6 +179,62 @@ bool passesCheapCheck(fz_context* ctx, pdf_document* pdf) {
     return sum == count;
 }
 
+// A page object found by the scan, placed in file order: by its own offset, or by its object
+// stream's offset and its index there.
+struct FoundPage {
+    int64_t pos;
+    int index;
+    int num;
+    int gen;
+};
+
+int byFilePosition(const void* a, const void* b) {
+    const auto* x = static_cast<const FoundPage*>(a);
+    const auto* y = static_cast<const FoundPage*>(b);
+    if (x->pos != y->pos)
+        return x->pos < y->pos ? -1 : 1;
+    return x->index - y->index;
+}
+
+bool isPageObject(fz_context* ctx, pdf_document* pdf, int num) {
+    pdf_obj* obj = nullptr;
+    fz_var(obj);
+    fz_try(ctx) {
+        obj = pdf_load_object(ctx, pdf, num);
+    }
+    fz_catch(ctx) {
+        fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
+        return false; // an object that does not parse is no page
+    }
+    const bool page = pdf_is_dict(ctx, obj) && !pdf_obj_num_is_stream(ctx, pdf, num) &&
+                      !pdf_dict_get(ctx, obj, PDF_NAME(Kids)) &&
+                      pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Type)), PDF_NAME(Page));
+    pdf_drop_obj(ctx, obj);
+    return page;
+}
+
+// Gives the page what it would have inherited from the parents that still stand.
+void copyInherited(fz_context* ctx, pdf_obj* page) {
+    static pdf_obj* const keys[] = {PDF_NAME(Resources), PDF_NAME(MediaBox), PDF_NAME(CropBox),
+                                    PDF_NAME(Rotate)};
+    for (pdf_obj* key : keys) {
+        if (pdf_dict_get(ctx, page, key))
+            continue;
+        pdf_obj* node = pdf_dict_get(ctx, page, PDF_NAME(Parent));
+        for (int depth = 0; pdf_is_dict(ctx, node) && depth < kMaxDepth; ++depth) {
+            pdf_obj* value = pdf_dict_get(ctx, node, key);
+            if (value) {
+                if (pdf_is_indirect(ctx, value))
+                    pdf_dict_put(ctx, page, key, value);
+                else
+                    pdf_dict_put_drop(ctx, page, key, pdf_deep_copy_obj(ctx, value));
+                break;
+            }
+            node = pdf_dict_get(ctx, node, PDF_NAME(Parent));
+        }
+    }
+}
+
 } // namespace
 
 int repairPageTree(fz_context* ctx, pdf_document* pdf) {
@@ -213,11 +271,85 @@ int repairPageTree(fz_context* ctx, pdf_document* pdf) {
     return changes;
 }
 
+int pagesInTree(fz_context* ctx, pdf_document* pdf) {
+    pdf_obj* root = treeRoot(ctx, pdf);
+    if (!pdf_is_dict(ctx, root))
+        return 0;
+    return isInterior(ctx, root) ? pdf_to_int(ctx, pdf_dict_get(ctx, root, PDF_NAME(Count)))
+                                 : kindOf(ctx, root) == Kind::Page;
+}
+
+int rebuildPageTree(fz_context* ctx, pdf_document* pdf) {
+    const int objects = pdf_xref_len(ctx, pdf);
+    auto* found = static_cast<FoundPage*>(fz_malloc(ctx, sizeof(FoundPage) * (objects + 1)));
+    int count = 0;
+    fz_try(ctx) {
+        for (int num = 1; num < objects; ++num) {
+            pdf_xref_entry* x = pdf_get_xref_entry(ctx, pdf, num);
+            if (!x || (x->type != 'n' && x->type != 'o') || !isPageObject(ctx, pdf, num))
+                continue;
+            x = pdf_get_xref_entry(ctx, pdf, num); // loading may have moved the table
+            FoundPage f{x->ofs, -1, num, x->type == 'n' ? x->gen : 0};
+            if (x->type == 'o') {
+                pdf_xref_entry* stm = x->ofs > 0 && x->ofs < objects
+                                          ? pdf_get_xref_entry(ctx, pdf, static_cast<int>(x->ofs))
+                                          : nullptr;
+                f.pos = stm ? stm->ofs : 0;
+                f.index = x->gen;
+            }
+            found[count++] = f;
+        }
+        if (count > 0) {
+            std::qsort(found, count, sizeof(FoundPage), &byFilePosition);
+            pdf_obj* node = pdf_add_new_dict(ctx, pdf, 3);
+            fz_try(ctx) {
+                pdf_dict_put(ctx, node, PDF_NAME(Type), PDF_NAME(Pages));
+                pdf_obj* kids = pdf_dict_put_array(ctx, node, PDF_NAME(Kids), count);
+                for (int i = 0; i < count; ++i) {
+                    pdf_obj* page = pdf_new_indirect(ctx, pdf, found[i].num, found[i].gen);
+                    pdf_array_push_drop(ctx, kids, page);
+                    copyInherited(ctx, page);
+                    pdf_dict_put(ctx, page, PDF_NAME(Parent), node);
+                }
+                pdf_dict_put_int(ctx, node, PDF_NAME(Count), count);
+                pdf_obj* trailer = pdf_trailer(ctx, pdf);
+                pdf_obj* catalog = pdf_dict_get(ctx, trailer, PDF_NAME(Root));
+                if (!pdf_is_dict(ctx, catalog)) {
+                    pdf_obj* made = pdf_add_new_dict(ctx, pdf, 2);
+                    pdf_dict_put(ctx, made, PDF_NAME(Type), PDF_NAME(Catalog));
+                    pdf_dict_put_drop(ctx, trailer, PDF_NAME(Root), made);
+                    catalog = pdf_dict_get(ctx, trailer, PDF_NAME(Root));
+                }
+                pdf_dict_put(ctx, catalog, PDF_NAME(Pages), node);
+            }
+            fz_always(ctx) {
+                pdf_drop_obj(ctx, node);
+            }
+            fz_catch(ctx) {
+                fz_rethrow(ctx);
+            }
+        }
+    }
+    fz_always(ctx) {
+        fz_free(ctx, found);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+    return count;
+}
+
 PageTreeAtOpen checkPageTreeAtOpen(fz_context* ctx, pdf_document* pdf) {
     PageTreeAtOpen result;
     if (!passesCheapCheck(ctx, pdf)) {
         result.whole = true;
         result.changes = repairPageTree(ctx, pdf);
+        // The catalog or the whole tree lost (a file cut short, a broken object): the pages
+        // may still stand in the file.
+        if (pagesInTree(ctx, pdf) == 0) {
+            result.recovered = rebuildPageTree(ctx, pdf);
+            result.changes += result.recovered;
+        }
     }
     return result;
 }

@@ -19,11 +19,23 @@ int repairPageTree(fz_context* ctx, pdf_document* pdf);
 struct PageTreeAtOpen {
     bool whole = false; // the whole tree was walked (and repaired where needed)
     int changes = 0;    // changes made by that walk
+    int recovered = 0;  // pages of a tree rebuilt from the page objects found in the file
 };
+
+// The pages the catalog's page tree says it holds (its root's Count); 0 when the catalog or
+// the tree is missing. Call inside the engine's error frame.
+int pagesInTree(fz_context* ctx, pdf_document* pdf);
+
+// Builds a new page tree (and a catalog when none is left) from every page object of the file,
+// in file order, for a document whose tree holds no page. Attributes a page inherits from a
+// parent node that still stands are copied into the page. Returns the pages placed (0: none
+// found, nothing changed). Loads every object. Call inside the engine's error frame.
+int rebuildPageTree(fz_context* ctx, pdf_document* pdf);
 
 // The check at open, of bounded work for a large tree: the root node, its Kids entries as
 // references (not loaded), and the root's kids when they are few and some are nodes. A small
-// tree, or one failing that check, is walked and repaired whole. Call inside the engine's
+// tree, or one failing that check, is walked and repaired whole; a tree left without pages is
+// rebuilt from the page objects of the file. Call inside the engine's
 // error frame.
 PageTreeAtOpen checkPageTreeAtOpen(fz_context* ctx, pdf_document* pdf);
 

@@ -73,18 +73,105 @@ std::string directoryOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Drops the Contents entries of the pages below `node` that name no stream (a missing or
+// damaged object): written out they would be null entries, which readers reject. Returns the
+// pages changed. Engine calls only: run inside the engine's error frame.
+int dropContentsOfNoStream(fz_context* ctx, pdf_obj* node, int depth) {
+    pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+    if (!pdf_is_array(ctx, kids) || depth > 64)
+        return 0;
+    int changed = 0;
+    for (int i = 0, n = pdf_array_len(ctx, kids); i < n; ++i) {
+        pdf_obj* kid = pdf_array_get(ctx, kids, i);
+        if (pdf_is_array(ctx, pdf_dict_get(ctx, kid, PDF_NAME(Kids)))) {
+            changed += dropContentsOfNoStream(ctx, kid, depth + 1);
+            continue;
+        }
+        pdf_obj* contents = pdf_dict_get(ctx, kid, PDF_NAME(Contents));
+        if (!contents || pdf_is_stream(ctx, contents))
+            continue;
+        if (!pdf_is_array(ctx, contents)) {
+            pdf_dict_del(ctx, kid, PDF_NAME(Contents));
+            ++changed;
+            continue;
+        }
+        bool cut = false;
+        for (int k = pdf_array_len(ctx, contents); k-- > 0;) {
+            if (!pdf_is_stream(ctx, pdf_array_get(ctx, contents, k))) {
+                pdf_array_delete(ctx, contents, k);
+                cut = true;
+            }
+        }
+        changed += cut;
+    }
+    return changed;
+}
+
+// The engine appends an increment to the bytes the document reads from; a repaired or new
+// document, or one written whole in this session (its file no longer holds those bytes at the
+// engine's offsets), is written whole.
+bool canBeAppendedTo(PDDoc doc) {
+    pdf_document* pdf = doc->cos->pdf;
+    int canIncrement = 0;
+    fzCall(pdErrSaveFailed, [&] { canIncrement = pdf_can_be_saved_incrementally(C(), pdf); });
+    return !(doc->flags & PDDocRequiresFullSave) && !doc->path.empty() && canIncrement &&
+           pdf->file && !doc->savedWhole && streamLengthCorrections(pdf->file) == 0;
+}
+
+// Reads back a file just written: it must open without repair and hold the pages saved (its
+// pages are not counted when it needs a password). Raises pdErrSaveFailed otherwise.
+void checkSavedFile(const std::string& path, int pages) {
+    fz_context* ctx = C();
+    const char* p = path.c_str();
+    int ok = 0;
+    fz_var(ok);
+    fz_try(ctx) {
+        pdf_document* saved = pdf_open_document(ctx, p);
+        fz_try(ctx) {
+            ok = !pdf_was_repaired(ctx, saved) &&
+                 (pdf_needs_password(ctx, saved) || pdf_count_pages(ctx, saved) == pages);
+        }
+        fz_always(ctx) {
+            pdf_drop_document(ctx, saved);
+        }
+        fz_catch(ctx) {
+            fz_rethrow(ctx);
+        }
+    }
+    fz_catch(ctx) {
+        fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
+        ok = 0;
+    }
+    if (!ok)
+        raise(pdErrSaveFailed);
+}
+
 void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& target, int major, int minor,
                   const std::function<void(int)>& progress) {
     pdf_document* pdf = doc->cos->pdf;
     // A saved file carries no damage of the tree on, whether or not its pages were reached.
     checkWholePageTree(doc);
+    // A file without a catalog and a page tree is no PDF anyone can read: never written.
+    int sound = 0, pages = 0;
+    fzCall(pdErrSaveFailed, [&] {
+        pdf_obj* catalog = pdf_dict_get(C(), pdf_trailer(C(), pdf), PDF_NAME(Root));
+        sound = pdf_is_dict(C(), catalog) &&
+                pdf_is_dict(C(), pdf_dict_get(C(), catalog, PDF_NAME(Pages)));
+        pages = pdf_count_pages(C(), pdf);
+    });
+    if (!sound)
+        raise(pdErrDamaged);
+    int contentsCut = 0;
+    fzCall(pdErrSaveFailed, [&] {
+        contentsCut =
+            dropContentsOfNoStream(C(), pdf_dict_getp(C(), pdf_trailer(C(), pdf), "Root/Pages"), 0);
+    });
+    if (contentsCut > 0)
+        noteRepair(doc, "content entries naming no stream dropped on " +
+                            std::to_string(contentsCut) + " pages");
+    const bool askedIncremental = !(flags & PDSaveFull);
     bool incremental = !(flags & PDSaveFull);
-    int canIncrement = 0;
-    fzCall(pdErrSaveFailed, [&] { canIncrement = pdf_can_be_saved_incrementally(C(), pdf); });
-    // The engine appends an increment to the bytes the document reads from; a repaired or new
-    // document, or one written whole in this session (its file no longer holds those bytes at
-    // the engine's offsets), is written whole.
-    if (incremental && (doc->path.empty() || !canIncrement || !pdf->file || doc->savedWhole))
+    if (incremental && !canBeAppendedTo(doc))
         incremental = false;
     // The bytes kept from the file must not hold a stream whose Length runs past its data: the
     // streams not read yet are checked now, and a file with a wrong length is written whole
@@ -122,8 +209,13 @@ void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& target, int m
         opts.do_garbage = incremental ? 0 : 1;
         const char* out = temp.c_str();
         progress(20);
+        const long lostBefore = engineLosses().objects;
         fzCall(pdErrSaveFailed, [&] { pdf_save_document(C(), pdf, out, &opts); });
         progress(90);
+        checkSavedFile(temp, pages);
+        if (long lost = engineLosses().objects - lostBefore; lost > 0)
+            noteRepair(doc, std::to_string(lost) + " objects that could not be read (damaged, or "
+                                                   "nested too deep) written as null");
         if (::rename(temp.c_str(), target.c_str()) != 0)
             raise(errno == EACCES || errno == EROFS ? fileErrWrPerm : fileErrIO);
     } catch (...) {
@@ -146,6 +238,11 @@ void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& target, int m
     } else {
         doc->savedWhole = true;
     }
+    // A signature covers the bytes of the file: the caller hears when they were rewritten.
+    doc->lastSaveWrittenWhole = askedIncremental && !incremental;
+    if (doc->lastSaveWrittenWhole)
+        doc->saveNotes.push_back("incremental save to " + target +
+                                 " written whole (the document cannot be appended to)");
     if (!(flags & PDSaveCopy)) {
         if (doc->path != target && doc->file) {
             ASFileClose(doc->file);
@@ -179,14 +276,61 @@ pdf_obj* infoDict(PDDoc doc, bool create) {
     return info;
 }
 
-// A stream length found wrong since the flags were last read marks the document repaired.
+// Damage found since the flags were last read (a stream length found wrong, the engine
+// rebuilding the xref on the way to an object) marks the document repaired.
 PDDoc noteLengthRepairs(PDDoc doc) {
-    int fixes = streamLengthCorrections(doc->cos->pdf->file);
+    pdf_document* pdf = doc->cos->pdf;
+    int fixes = streamLengthCorrections(pdf->file);
     if (fixes > doc->lengthFixesSeen) {
-        doc->flags |= PDDocWasRepaired;
         doc->lengthFixesSeen = fixes;
+        noteRepair(doc,
+                   "stream lengths corrected to where their data ends: " + std::to_string(fixes));
+    }
+    if (!doc->engineRepairSeen && pdf_was_repaired(C(), pdf)) {
+        doc->engineRepairSeen = true;
+        noteRepair(doc, "cross-reference table rebuilt from a scan of the file");
     }
     return doc;
+}
+
+// A file cut short inside an object defeats the engine's repair, which gives up at the end of
+// the file: the bytes up to the last whole object are opened instead. Null when the file
+// holds no whole object either.
+pdf_document* openUpToLastObject(const char* path) {
+    fz_context* ctx = C();
+    pdf_document* pdf = nullptr;
+    fz_buffer* all = nullptr;
+    fz_buffer* head = nullptr;
+    fz_stream* stm = nullptr;
+    fz_var(pdf);
+    fz_var(all);
+    fz_var(head);
+    fz_var(stm);
+    fz_try(ctx) {
+        all = fz_read_file(ctx, path);
+        unsigned char* data = nullptr;
+        size_t size = fz_buffer_storage(ctx, all, &data);
+        static const char kEnd[] = "endobj";
+        size_t end = 0;
+        for (size_t i = size; i >= sizeof kEnd - 1 && !end; --i)
+            if (std::memcmp(data + i - (sizeof kEnd - 1), kEnd, sizeof kEnd - 1) == 0)
+                end = i;
+        if (end > 0) {
+            head = fz_new_buffer_from_copied_data(ctx, data, end);
+            fz_append_string(ctx, head, "\n");
+            stm = fz_open_buffer(ctx, head);
+            pdf = pdf_open_document_with_stream(ctx, stm);
+        }
+    }
+    fz_always(ctx) {
+        fz_drop_stream(ctx, stm);
+        fz_drop_buffer(ctx, head);
+        fz_drop_buffer(ctx, all);
+    }
+    fz_catch(ctx) {
+        pdf = nullptr;
+    }
+    return pdf;
 }
 
 } // namespace
@@ -197,58 +341,175 @@ PDDoc checkPDDoc(PDDoc doc) {
     return doc;
 }
 
-PDDoc openDocument(const std::string& path, bool allowRepair) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
-        raise(errno == ENOENT || errno == ENOTDIR ? fileErrFNF : fileErrIO);
-    if (!S_ISREG(st.st_mode))
-        raise(pdErrBadFile);
+namespace {
+
+PasswordSource& passwordSource() {
+    static PasswordSource source;
+    return source;
+}
+
+// Forgets a document that never finished opening (no notifications: nobody heard of it).
+void discardDocument(PDDoc doc) {
+    liveDocs().erase(doc);
+    delete doc;
+}
+
+// Passwords are tried through the caller's callback, else through the host's own source; the
+// text of a password is wiped as soon as it was tried.
+void unlockDocument(PDDoc doc, PDAuthProc authProc) {
+    constexpr int kMaxAttempts = 100; // a callback that never gives up must not hang the host
+    if (authProc) {
+        for (int i = 0; doc->locked && i < kMaxAttempts; ++i)
+            if (!authProc(doc))
+                break;
+    } else if (const PasswordSource& source = passwordSource()) {
+        std::string password;
+        for (int refused = 0; doc->locked && refused < kMaxAttempts; ++refused) {
+            bool given = source(doc->path, refused, password);
+            if (given)
+                PDDocAuthorize(doc, pdPermAll, password.data());
+            explicit_bzero(password.data(), password.size());
+            password.clear();
+            if (!given)
+                break;
+        }
+    }
+    if (doc->locked)
+        raise(pdErrNeedPassword);
+}
+
+// The checks of an unlocked document: its page tree, and what repair found.
+void checkOpenedDocument(PDDoc doc, bool allowRepair, bool cutShort, long lostBefore) {
     fz_context* ctx = C();
-    pdf_document* pdf = nullptr;
-    const char* p = path.c_str();
-    fzCall(pdErrBadFile, [&] { pdf = pdf_open_document(ctx, p); });
-    // Stream lengths are checked when a stream is first read (and all of them before an
-    // incremental save), not here: that would parse every object of the file.
-    watchStreamLengths(pdf->file);
+    pdf_document* pdf = doc->cos->pdf;
     ASErrorCode code = 0;
-    int locked = 0, repaired = 0, encrypted = 0;
+    int engineRepaired = 0, pages = 0, hasTree = 0;
     PageTreeAtOpen tree;
     fz_var(tree);
     fz_try(ctx) {
-        encrypted = pdf->crypt != nullptr;
-        locked = pdf_needs_password(ctx, pdf);
-        if (!locked) {
-            // The page tree holds damage that opening alone does not find. A large tree is
-            // checked cheaply here and on the path to each page reached.
-            tree = checkPageTreeAtOpen(ctx, pdf);
-            pdf_count_pages(ctx, pdf);
-            repaired = pdf_was_repaired(ctx, pdf) || tree.changes > 0 ||
-                       streamLengthCorrections(pdf->file) > 0;
-        }
+        // The page tree holds damage that opening alone does not find. A large tree is
+        // checked cheaply here and on the path to each page reached.
+        tree = checkPageTreeAtOpen(ctx, pdf);
+        pages = pdf_count_pages(ctx, pdf);
+        engineRepaired = pdf_was_repaired(ctx, pdf);
+        hasTree = pdf_is_dict(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, pdf), "Root/Pages"));
     }
     fz_catch(ctx) {
         code = fzErrorCode(ctx, pdErrBadFile);
     }
-    if (!code && locked)
-        code = pdErrNeedPassword;
-    if (!code && repaired && !allowRepair)
-        code = pdErrNeedsRepair;
-    if (code) {
-        forgetStreamLengths(pdf->file);
-        pdf_drop_document(ctx, pdf);
+    if (code)
         raise(code);
-    }
-    ASInt32 flags = (repaired ? PDDocWasRepaired : 0) | (encrypted ? PDDocIsEncrypted : 0);
-    PDDoc doc = adoptDocument(pdf, path, flags);
+    const bool repaired =
+        cutShort || engineRepaired || tree.changes > 0 || streamLengthCorrections(pdf->file) > 0;
+    // A damaged file that gives back no page holds nothing to work on or to save.
+    if (pages == 0 && (repaired || !hasTree))
+        raise(pdErrDamaged);
+    if (repaired && !allowRepair)
+        raise(pdErrNeedsRepair);
     doc->pageTreeWhole = tree.whole;
-    doc->lengthFixesSeen = streamLengthCorrections(pdf->file);
+    if (cutShort)
+        noteRepair(doc, "the file ends inside an object: read up to its last whole object");
+    if (engineRepaired) {
+        doc->engineRepairSeen = true;
+        noteRepair(doc, "cross-reference table rebuilt from a scan of the file");
+    }
+    if (tree.recovered > 0)
+        noteRepair(doc, "catalog or page tree lost: " + std::to_string(tree.recovered) +
+                            " pages recovered from the page objects in the file");
+    else if (tree.changes > 0)
+        noteRepair(doc, "page tree repaired");
+    if (long lost = engineLosses().objects - lostBefore; lost > 0)
+        noteRepair(doc, std::to_string(lost) + " objects that could not be read taken as null");
+    noteLengthRepairs(doc);
+}
+
+} // namespace
+
+void setPasswordSource(PasswordSource source) {
+    passwordSource() = std::move(source);
+}
+
+PDDoc openDocument(const std::string& path, bool allowRepair, PDAuthProc authProc) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        raise(errno == ENOENT || errno == ENOTDIR ? fileErrFNF
+              : errno == EACCES                   ? fileErrPermission
+                                                  : fileErrIO);
+    if (!S_ISREG(st.st_mode))
+        raise(pdErrBadFile);
+    if (::access(path.c_str(), R_OK) != 0)
+        raise(errno == EACCES ? fileErrPermission : fileErrIO);
+    fz_context* ctx = C();
+    pdf_document* pdf = nullptr;
+    const char* p = path.c_str();
+    const long lostBefore = engineLosses().objects;
+    bool cutShort = false;
+    try {
+        fzCall(pdErrBadFile, [&] { pdf = pdf_open_document(ctx, p); });
+    } catch (const ASHostError& e) {
+        if (e.code() != pdErrBadFile || !(pdf = openUpToLastObject(p)))
+            throw;
+        cutShort = true;
+    }
+    // Stream lengths are checked when a stream is first read (and all of them before an
+    // incremental save), not here: that would parse every object of the file.
+    watchStreamLengths(pdf->file);
+    int locked = 0;
+    bool encrypted = pdf->crypt != nullptr;
+    PDDoc doc = adoptDocument(pdf, path, encrypted ? PDDocIsEncrypted : 0);
+    try {
+        fzCall(pdErrBadFile, [&] { locked = pdf_needs_password(ctx, pdf); });
+        doc->locked = locked != 0;
+        if (doc->locked)
+            unlockDocument(doc, authProc);
+        checkOpenedDocument(doc, allowRepair, cutShort, lostBefore);
+    } catch (...) {
+        discardDocument(doc);
+        throw;
+    }
     return doc;
 }
 
-PDDoc PDDocOpen(ASPathName path, ASFileSys fileSys, void* authProc, ASBool doRepair) {
+std::vector<std::string> repairNotes(PDDoc doc) {
+    return noteLengthRepairs(checkPDDoc(doc))->repairNotes;
+}
+
+PDDoc PDDocOpen(ASPathName path, ASFileSys fileSys, PDAuthProc authProc, ASBool doRepair) {
     if (fileSys && fileSys != ASGetDefaultFileSys())
         raise(genErrBadParm);
-    return openDocument(pathText(path), doRepair != 0);
+    return openDocument(pathText(path), doRepair != 0, authProc);
+}
+
+PDPerms PDDocAuthorize(PDDoc doc, PDPerms, void* authData) {
+    checkPDDoc(doc);
+    const char* password = static_cast<const char*>(authData);
+    pdf_document* pdf = doc->cos->pdf;
+    int result = 0;
+    fzCall(genErrGeneral,
+           [&] { result = pdf_authenticate_password(C(), pdf, password ? password : ""); });
+    if (!result)
+        return 0;
+    doc->locked = false;
+    // Bit 4: the owner password, which grants everything.
+    if (result & 4)
+        return pdPermAll;
+    PDPerms perms = pdPermOpen;
+    int print = 0, edit = 0, copy = 0, annotate = 0;
+    fzCall(genErrGeneral, [&] {
+        print = pdf_has_permission(C(), pdf, FZ_PERMISSION_PRINT);
+        edit = pdf_has_permission(C(), pdf, FZ_PERMISSION_EDIT);
+        copy = pdf_has_permission(C(), pdf, FZ_PERMISSION_COPY);
+        annotate = pdf_has_permission(C(), pdf, FZ_PERMISSION_ANNOTATE);
+    });
+    if (print)
+        perms |= pdPermPrint;
+    if (edit)
+        perms |= pdPermEdit;
+    if (copy)
+        perms |= pdPermCopy;
+    if (annotate)
+        perms |= pdPermEditNotes;
+    return perms;
 }
 
 PDDoc PDDocCreate() {
@@ -338,7 +599,8 @@ void PDDocSaveWithParams(PDDoc doc, const PDDocSaveParams* params) {
 }
 
 ASInt32 PDDocGetFlags(PDDoc doc) {
-    return noteLengthRepairs(checkPDDoc(doc))->flags;
+    noteLengthRepairs(checkPDDoc(doc));
+    return doc->flags | (canBeAppendedTo(doc) ? 0 : PDDocRequiresFullSave);
 }
 
 void PDDocSetFlags(PDDoc doc, ASInt32 flags) {

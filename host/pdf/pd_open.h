@@ -2,14 +2,29 @@
 // PDDoc. The document is closed with PDDocClose (fphost::PDDocClose in host code).
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "fpsdk/pd_types.h"
 
 namespace fphost {
 
 // Opens path; a damaged file is repaired when allowRepair. Raises a host error (fileErrFNF,
-// pdErrBadFile, pdErrNeedPassword, pdErrNeedsRepair ...) when it cannot be opened.
-PDDoc openDocument(const std::string& path, bool allowRepair = true);
+// pdErrBadFile, pdErrDamaged, pdErrNeedPassword, pdErrNeedsRepair ...) when it cannot be opened.
+// An encrypted file calls authProc, or the password source when authProc is null.
+PDDoc openDocument(const std::string& path, bool allowRepair = true, PDAuthProc authProc = nullptr);
+
+// The host's own way of getting a password for `path`, used by opens without an authProc:
+// called with how many passwords it gave were refused so far; true with the password in
+// `password`, or false to give up. The host wipes the text after trying it. Empty: encrypted
+// files that need a password are refused (pdErrNeedPassword).
+using PasswordSource =
+    std::function<bool(const std::string& path, int refused, std::string& password)>;
+void setPasswordSource(PasswordSource source);
+
+// What was repaired in the document or lost from it so far, one line each (empty for a sound
+// document), for the host's report and the batch log.
+std::vector<std::string> repairNotes(PDDoc doc);
 
 } // namespace fphost

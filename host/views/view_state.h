@@ -237,6 +237,10 @@ HFTEntry callbackEntry(ASCallback cb);
 // every open the host makes.
 AVDoc openDocumentThroughTable(const std::string& path, AVDocOpenParams params = nullptr);
 
+// Asks for the password of `path` in a modal dialog (refused: passwords refused so far); false
+// when the user cancels. The host's password source in window mode.
+bool askPasswordInDialog(const std::string& path, int refused, std::string& password);
+
 // The host's own handlers that keep views in step with their documents.
 void registerViewNotifications();
 

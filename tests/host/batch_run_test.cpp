@@ -114,9 +114,75 @@ TEST_F(Batch, FilesThatCannotBeOpenedFailWithoutStoppingTheRun) {
     EXPECT_EQ(run(o, printed), 1);
     EXPECT_NE(printed.find("bad.pdf: failed: cannot open"), std::string::npos) << printed;
     EXPECT_NE(printed.find("x.skip: failed: not opened"), std::string::npos) << printed;
-    // Without an output folder the result replaces its input.
-    EXPECT_EQ(info((dir_ / "good.pdf").string(), "Subject"), "batched");
+    // Without an output folder the result goes beside its input under a new name; the input
+    // stays byte for byte as it was.
+    EXPECT_EQ(info((dir_ / "good-FPTEST_BATCH.pdf").string(), "Subject"), "batched");
+    EXPECT_EQ(info((dir_ / "good.pdf").string(), "Subject"), "");
     EXPECT_NE(printed.find("1 of 3 files done, 2 failed"), std::string::npos);
+}
+
+TEST_F(Batch, ResultsGoBesideTheInputsUnlessInPlace) {
+    struct Case {
+        const char* name;
+        bool inPlace;
+        std::string outDir;
+        std::string input;
+        std::string result;
+    } cases[] = {
+        {"beside", false, "", "/a/b/brochure.pdf", "/a/b/brochure-FPTEST_BATCH.pdf"},
+        {"beside, no folder", false, "", "x.PDF", "x-FPTEST_BATCH.pdf"},
+        {"in place", true, "", "/a/b/brochure.pdf", "/a/b/brochure.pdf"},
+        {"output folder", false, "/out", "/a/b/brochure.pdf", "/out/brochure.pdf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BatchOptions o;
+        o.command = "FPTEST_BATCH";
+        o.inPlace = c.inPlace;
+        o.outDir = c.outDir;
+        EXPECT_EQ(resultPath(o, c.input), c.result);
+    }
+    // A run over a folder leaves every input byte for byte as it was; in place it replaces
+    // them, through a whole saved file.
+    std::vector<std::string> inputs;
+    for (int i = 1; i <= 3; ++i) {
+        inputs.push_back((dir_ / ("in" + std::to_string(i) + ".pdf")).string());
+        fphost_test::writeTestPdf(inputs.back(), i);
+    }
+    std::vector<std::string> before;
+    for (const std::string& f : inputs)
+        before.push_back(fptest::readFile(f));
+    BatchOptions o;
+    o.command = "FPTEST_BATCH";
+    o.files = inputs;
+    std::string printed;
+    EXPECT_EQ(run(o, printed), 0) << printed;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        EXPECT_EQ(fptest::readFile(inputs[i]), before[i]);
+        EXPECT_EQ(info(resultPath(o, inputs[i]), "Subject"), "batched");
+    }
+    o.inPlace = true;
+    EXPECT_EQ(run(o, printed), 0) << printed;
+    for (const std::string& f : inputs)
+        EXPECT_EQ(info(f, "Subject"), "batched");
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+        EXPECT_NE(e.path().filename().string().rfind(".fphost-save", 0), 0u) << e.path();
+}
+
+// The batch log names every repair of a damaged input.
+TEST_F(Batch, TheLogNamesRepairs) {
+    fphost_test::writeTestPdf((dir_ / "sound.pdf").string(), 2);
+    std::string bytes = fptest::readFile(dir_ / "sound.pdf");
+    fptest::writeFile(dir_ / "cut.pdf", bytes.substr(0, bytes.rfind("xref")));
+    BatchOptions o;
+    o.command = "FPTEST_BATCH";
+    o.outDir = (dir_ / "out").string();
+    o.files = {(dir_ / "cut.pdf").string()};
+    std::string printed;
+    EXPECT_EQ(run(o, printed), 0) << printed;
+    EXPECT_NE(printed.find("cut.pdf: warning: repaired: cross-reference table rebuilt"),
+              std::string::npos)
+        << printed;
 }
 
 TEST_F(Batch, BadUsageEndsWithCodeTwo) {
@@ -203,6 +269,71 @@ TEST(FphostBatch, RunsACommandOverTwoFilesHeadless) {
         {"/usr/bin/env", "-u", "DISPLAY", FP_FPHOST, "batch", "--no-plugin", "--list"});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(r.out, "fphost batch: no commands are registered\n");
+}
+
+// `fphost` and `fphost batch` take the password of encrypted files from --password-file, and
+// print the file name, the error's text and its code when one cannot be opened; the password
+// itself is printed nowhere.
+TEST(FphostBatch, PasswordFileOpensEncryptedFilesAndErrorsAreReadable) {
+    if (!std::filesystem::exists(FP_FPHOST))
+        GTEST_SKIP() << "fphost is not built";
+    fptest::TempDir dir;
+    const std::string plain = (dir / "plain.pdf").string();
+    const std::string locked = (dir / "locked.pdf").string();
+    fphost_test::writeTestPdf(plain, 2);
+    ASSERT_EQ(
+        fptest::runProgram({"qpdf", "--encrypt", "s3cret-pw", "owner", "256", "--", plain, locked})
+            .exitCode,
+        0);
+    fptest::writeFile(dir / "right.txt", "s3cret-pw\n");
+    fptest::writeFile(dir / "wrong.txt", "guess\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {"window-less open",
+         {"--no-plugin", "--headless", "--password-file", "right.txt", "locked.pdf"},
+         0,
+         "document opened: locked.pdf (2 pages)"},
+        {"wrong password",
+         {"--no-plugin", "--headless", "--password-file", "wrong.txt", "locked.pdf"},
+         1,
+         "fphost: cannot open locked.pdf: The file is encrypted and needs a password to open. "
+         "(error 0x40030002)"},
+        {"no password", {"--no-plugin", "--headless", "locked.pdf"}, 1, "needs a password"},
+        {"missing file",
+         {"--no-plugin", "--headless", "none.pdf"},
+         1,
+         "fphost: cannot open none.pdf: The file could not be found. (error 0x40080002)"},
+        {"unreadable password file",
+         {"--no-plugin", "--headless", "--password-file", "nofile.txt", "locked.pdf"},
+         2,
+         "cannot read the password file"},
+        {"batch",
+         {"batch", "--plugin", FP_VIEW_TEST_PLUGIN, "FPTEST_BATCH", "--password-file", "right.txt",
+          "locked.pdf"},
+         0,
+         "locked.pdf: done -> locked-FPTEST_BATCH.pdf"},
+        {"batch, wrong password",
+         {"batch", "--plugin", FP_VIEW_TEST_PLUGIN, "FPTEST_BATCH", "--password-file", "wrong.txt",
+          "locked.pdf"},
+         1,
+         "locked.pdf: failed: cannot open: The file is encrypted and needs a password"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string command = "cd '" + dir.path().string() +
+                              "' && exec /usr/bin/env -u DISPLAY -u WAYLAND_DISPLAY '" +
+                              std::string(FP_FPHOST) + "'";
+        for (const std::string& a : c.args)
+            command += " '" + a + "'";
+        auto r = fptest::runProgram({"/bin/sh", "-c", command + " 2>&1"});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("s3cret"), std::string::npos) << r.out;
+    }
 }
 
 } // namespace

@@ -616,3 +616,103 @@ TEST_F(PDDocs, SavedFilesDrawAsBeforeInMutoolPdftoppmAndGhostscript) {
         }
     }
 }
+
+namespace {
+
+// What the authorisation callback of the password tests hands out, and what it saw.
+struct AuthScript {
+    std::vector<std::string> passwords; // given in turn; past the end the callback gives up
+    size_t calls = 0;
+    std::vector<PDPerms> granted;
+};
+AuthScript gAuth;
+
+ASBool scriptedAuth(PDDoc doc) {
+    const size_t turn = gAuth.calls++;
+    if (turn >= gAuth.passwords.size())
+        return false;
+    std::string password = gAuth.passwords[turn];
+    gAuth.granted.push_back(PDDocAuthorize(doc, pdPermAll, password.data()));
+    return true;
+}
+
+} // namespace
+
+// Files encrypted by qpdf (RC4 128 and AES 256) open with the right password from the
+// callback or the host's password source, after wrong ones, keep their permission bits, and
+// are refused once the callback gives up.
+TEST_F(PDDocs, EncryptedFilesOpenWithThePasswordTheCallbackGives) {
+    fptest::TempDir t;
+    std::string plain = (t / "plain.pdf").string();
+    PDDoc made = makeDoc(2);
+    saveAs(made, plain);
+    PDDocClose(made);
+    struct Encryption {
+        const char* name;
+        std::vector<std::string> args;
+    } encryptions[] = {
+        {"RC4 128", {"128", "--use-aes=n"}},
+        {"AES 256", {"256"}},
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> passwords;
+        ASErrorCode code;
+        size_t calls;
+        bool print; // the user's permission, kept
+    } cases[] = {
+        {"user password", {"user pw"}, 0, 1, false},
+        {"owner password", {"owner pw"}, 0, 1, false},
+        {"wrong, then right", {"guess", "user pw"}, 0, 2, false},
+        {"wrong, then cancel", {"guess"}, pdErrNeedPassword, 2, false},
+        {"cancel at once", {}, pdErrNeedPassword, 1, false},
+    };
+    for (const Encryption& e : encryptions) {
+        std::string locked = (t / "locked.pdf").string();
+        std::vector<std::string> argv = {"qpdf", "--allow-weak-crypto", "--encrypt", "user pw",
+                                         "owner pw"};
+        argv.insert(argv.end(), e.args.begin(), e.args.end());
+        for (const char* a : {"--print=none", "--", plain.c_str(), locked.c_str()})
+            argv.push_back(a);
+        ASSERT_EQ(fptest::runProgram(argv).exitCode, 0) << e.name;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(e.name) + ": " + c.name);
+            gAuth = AuthScript{c.passwords, 0, {}};
+            PDDoc doc = nullptr;
+            ASPathName p = newPathName(locked);
+            ASErrorCode code = errorOf([&] { doc = PDDocOpen(p, nullptr, &scriptedAuth, true); });
+            delete p;
+            EXPECT_EQ(code, c.code);
+            EXPECT_EQ(gAuth.calls, c.calls);
+            if (!doc)
+                continue;
+            EXPECT_EQ(gAuth.granted.back() & pdPermOpen, pdPermOpen);
+            EXPECT_TRUE(PDDocGetFlags(doc) & PDDocIsEncrypted);
+            EXPECT_EQ(PDDocGetNumPages(doc), 2);
+            EXPECT_EQ(PDDocPermRequest(doc, PDPermReqObjDoc, PDPermReqOprPrint, nullptr),
+                      c.print ? PDPermReqGranted : PDPermReqDenied);
+            // The page content decrypts: the page draws its blue square.
+            PDPage page = PDDocAcquirePage(doc, 0);
+            EXPECT_NE(
+                streamData(CosDictGetKeyString(PDPageGetCosObj(page), "Contents")).find("re f"),
+                std::string::npos);
+            PDPageRelease(page);
+            PDDocClose(doc);
+        }
+        // The host's own source (its password file, its dialog) is asked when no callback is
+        // given; without one the file is refused.
+        int asked = 0;
+        setPasswordSource([&](const std::string& path, int refused, std::string& password) {
+            EXPECT_EQ(path, locked);
+            ++asked;
+            password = refused == 0 ? "wrong" : "user pw";
+            return refused < 2;
+        });
+        PDDoc doc = open(locked);
+        EXPECT_EQ(asked, 2);
+        EXPECT_EQ(PDDocGetNumPages(doc), 2);
+        PDDocClose(doc);
+        setPasswordSource(nullptr);
+        EXPECT_EQ(errorOf([&] { PDDocClose(open(locked)); }), pdErrNeedPassword);
+    }
+}

@@ -106,6 +106,7 @@ using PDRotate = ASInt16;
 // Flags of PDDocGetFlags / PDDocSetFlags / PDDocClearFlags.
 enum : ASInt32 {
     PDDocNeedsSave = 0x0001,
+    PDDocRequiresFullSave = 0x0002, // an incremental save would be written whole (read only)
     PDDocIsModified = 0x0004,
     PDDocWasRepaired = 0x0080,
     PDDocIsEncrypted = 0x0200,
@@ -149,6 +150,24 @@ struct PDDocSaveParams {
     // Told of the save's progress when given (records shorter than these fields have none).
     struct ASProgressMonitorRec* monitor;
     void* monitorClientData;
+};
+
+// The authorisation callback of PDDocOpen for an encrypted file that the empty password does
+// not open: it obtains a password (asking the user, say) and hands it to PDDocAuthorize. The
+// host calls it again while the document stays locked and the callback returns true; false
+// gives up, and the open fails with pdErrNeedPassword.
+using PDAuthProc = ASBool (*)(PDDoc doc);
+
+// Permissions PDDocAuthorize grants.
+using PDPerms = ASUns32;
+enum : PDPerms {
+    pdPermOpen = 0x01,
+    pdPermSecure = 0x02,
+    pdPermPrint = 0x04,
+    pdPermEdit = 0x08,
+    pdPermCopy = 0x10,
+    pdPermEditNotes = 0x20,
+    pdPermAll = 0xFFFFFFFF,
 };
 
 // Permission requests: 0 granted, -1 denied, 1 unknown object, 2 unknown operation.
@@ -212,6 +231,8 @@ enum : ASInt32 {
     cosErrDocMismatch = ErrBuildCode(ErrAlways, ErrSysCos, 11),  // objects of two documents
     cosErrBadFilter = ErrBuildCode(ErrAlways, ErrSysCos, 12),    // unknown or failing filter
     cosErrStreamClosed = ErrBuildCode(ErrAlways, ErrSysCos, 13), // its document was closed
+    cosErrStreamDamaged =
+        ErrBuildCode(ErrAlways, ErrSysCos, 14), // data cut short or failing its check
     cosSynErrGeneral = ErrBuildCode(ErrAlways, ErrSysCosSyntax, 1),
     cosSynErrNumberRange = ErrBuildCode(ErrAlways, ErrSysCosSyntax, 2), // beyond 16.16
     cosSynErrInlineImage = ErrBuildCode(ErrAlways, ErrSysCosSyntax, 3),
@@ -219,6 +240,7 @@ enum : ASInt32 {
     pdErrNeedPassword = ErrBuildCode(ErrAlways, ErrSysPDDoc, 2), // encrypted, needs a password
     pdErrNeedsRepair = ErrBuildCode(ErrAlways, ErrSysPDDoc, 3),  // damaged, repair not allowed
     pdErrSaveFailed = ErrBuildCode(ErrAlways, ErrSysPDDoc, 4),
+    pdErrDamaged = ErrBuildCode(ErrAlways, ErrSysPDDoc, 5), // no catalog or page left to use
     pdErrBadPageNumber = ErrBuildCode(ErrAlways, ErrSysPDPage, 1),
     pdErrNotAPage = ErrBuildCode(ErrAlways, ErrSysPDPage, 2),
     pdErrBadAnnotIndex = ErrBuildCode(ErrAlways, ErrSysPDPage, 3),

@@ -9,8 +9,13 @@
 #include "fpsdk/hft.h"
 #include "fpsdk/pd_types.h"
 
-// PDDocOpen: doRepair false refuses a damaged file (pdErrNeedsRepair); an encrypted file opens
-// only when the empty user password opens it (else pdErrNeedPassword). authProc must be null.
+// PDDocOpen: doRepair false refuses a damaged file (pdErrNeedsRepair); a file damaged beyond
+// repair (no catalog or page left) raises pdErrDamaged. An encrypted file that the empty user
+// password does not open calls authProc (see PDAuthProc), or with a null authProc the host's
+// own way of asking (its password file, or a dialog in window mode); pdErrNeedPassword when no
+// password opens it. PDDocAuthorize tries authData (the password, a C string) on a document
+// its authProc was given: the permissions granted (pdPermOpen and the file's own bits, all for
+// the owner password), or 0 for a wrong password.
 // PDDocSave writes to a temporary file beside the target and renames it over the target, so a
 // failed save leaves the old file whole.
 //
@@ -25,7 +30,8 @@
 // PDDocGetOCGs and PDPageGetOCGs return null-terminated arrays freed with ASfree (null when
 // there are none).
 #define FP_PDMODEL_BASE_ENTRIES(X)                                                                 \
-    X(PDDoc, PDDocOpen, (ASPathName path, ASFileSys fileSys, void* authProc, ASBool doRepair),     \
+    X(PDDoc, PDDocOpen,                                                                            \
+      (ASPathName path, ASFileSys fileSys, PDAuthProc authProc, ASBool doRepair),                  \
       (path, fileSys, authProc, doRepair))                                                         \
     X(PDDoc, PDDocCreate, (), ())                                                                  \
     X(void, PDDocClose, (PDDoc doc), (doc))                                                        \
@@ -105,7 +111,9 @@
        const ASRealRect* destRect, const ASRealRect* updateRect, char* buffer, ASInt32 bufferSize, \
        ASCancelProc cancelProc),                                                                   \
       (page, ocContextObj, colorSpace, flags, drawFlags, bpc, options, rowAlign, reserved, matrix, \
-       destRect, updateRect, buffer, bufferSize, cancelProc))
+       destRect, updateRect, buffer, bufferSize, cancelProc))                                      \
+    X(PDPerms, PDDocAuthorize, (PDDoc doc, PDPerms permsWanted, void* authData),                   \
+      (doc, permsWanted, authData))
 
 // Reference counts: PDDocOpen and PDDocCreate give the caller one reference; PDDocAcquire adds
 // one and PDDocRelease gives one back, as PDDocClose does. The document closes (will-close and
