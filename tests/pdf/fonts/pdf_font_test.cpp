@@ -579,8 +579,8 @@ with open(sys.argv[1], 'rb') as f:
     for page in PDFPage.create_pages(doc):
         fonts = resolve1(resolve1(page.resources).get('Font', {}))
         for name, ref in fonts.items():
-            spec = resolve1(ref)
-            font = rm.get_font(ref.objid, spec)
+            fontDict = resolve1(ref)
+            font = rm.get_font(ref.objid, fontDict)
             for code in range(256):
                 print(ref.objid, code, round(font.char_width(code) * 1000, 3))
 )";
