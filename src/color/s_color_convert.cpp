@@ -115,14 +115,8 @@ bool SColor::getRGB(double rgb[3]) const {
 }
 
 bool SColor::getLab(double lab[3]) const {
-    if (IsLab()) {
-        memcpy(lab, components_, 3 * sizeof(double));
+    if (labFromData(lab))
         return true;
-    }
-    if (labValue_[0] >= 0) {
-        memcpy(lab, labValue_, 3 * sizeof(double));
-        return true;
-    }
     static const struct {
         const char* name;
         double lab[3];

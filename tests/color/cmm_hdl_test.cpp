@@ -29,19 +29,7 @@ std::vector<std::vector<double>> xicclu(const std::string& args,
     fptest::writeFile(dir / "in.txt", in.str());
     auto r = fptest::runProgram(
         {"/bin/sh", "-c", "xicclu -v0 " + args + " < '" + (dir / "in.txt").string() + "'"});
-    std::vector<std::vector<double>> out;
-    std::istringstream lines(r.out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::vector<double> v;
-        double d;
-        while (fields >> d)
-            v.push_back(d);
-        if (!v.empty())
-            out.push_back(v);
-    }
-    return out;
+    return fptest::numberRows(r.out);
 }
 
 double deltaE2000(const double* a, const double* b) {

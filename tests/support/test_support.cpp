@@ -100,4 +100,20 @@ void writeFile(const fs::path& p, const std::string& data) {
     out << data;
 }
 
+std::vector<std::vector<double>> numberRows(const std::string& text) {
+    std::vector<std::vector<double>> out;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::vector<double> v;
+        double d;
+        while (fields >> d)
+            v.push_back(d);
+        if (!v.empty())
+            out.push_back(v);
+    }
+    return out;
+}
+
 } // namespace fptest

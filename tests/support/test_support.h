@@ -42,4 +42,7 @@ std::filesystem::path binaryDir();
 std::string readFile(const std::filesystem::path& p);
 void writeFile(const std::filesystem::path& p, const std::string& data);
 
+// The numbers of each non-empty line of a tool's output, one row per line.
+std::vector<std::vector<double>> numberRows(const std::string& text);
+
 } // namespace fptest

@@ -41,19 +41,7 @@ std::vector<std::vector<double>> xicclu(const std::vector<std::string>& args,
         cmd += " '" + a + "'";
     cmd += " < '" + (dir / "in.txt").string() + "'";
     auto r = fptest::runProgram({"/bin/sh", "-c", cmd});
-    std::vector<std::vector<double>> out;
-    std::istringstream lines(r.out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::vector<double> v;
-        double d;
-        while (fields >> d)
-            v.push_back(d);
-        if (!v.empty())
-            out.push_back(v);
-    }
-    return out;
+    return fptest::numberRows(r.out);
 }
 
 double deltaE2000(const double a[3], const double b[3]) {
