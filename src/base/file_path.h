@@ -38,6 +38,8 @@ public:
     void append(const FilePath& o);
     void appendUtf8(const char* utf8) { append(FilePath(utf8)); }
     void appendAnsi(const char* ansi);
+    // A narrow C text is ANSI text, as everywhere the tools hand a path component in.
+    void append(const char* ansi) { appendAnsi(ansi); }
     void appendWide(const wchar_t* wide) { append(FilePath(wide)); }
     // Appends '/' unless the path is empty or already ends with a separator.
     bool addSeparator();

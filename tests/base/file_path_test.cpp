@@ -38,6 +38,32 @@ TEST(FilePath, AppendsWithoutInsertingSeparators) {
     }
 }
 
+// The C-text appends build their path through the ANSI code page (narrow) or from wide text, and
+// keep the joint rule of the path append.
+TEST(FilePath, AppendsAnsiAndWideTexts) {
+    struct Case {
+        const char* base;
+        const char* ansi;
+        const wchar_t* wide;
+        const wchar_t* want;
+    } cases[] = {{"C:\\jobs\\", "\\caf\xE9.pdf", L"\\caf\u00e9.pdf", L"C:\\jobs\\caf\u00e9.pdf"},
+                 {"C:\\jobs\\", "caf\xE9.pdf", L"caf\u00e9.pdf", L"C:\\jobs\\caf\u00e9.pdf"},
+                 {"C:\\jobs", "x\x80.pdf", L"x\u20ac.pdf", L"C:\\jobsx\u20ac.pdf"},
+                 {"/tmp/", "/a", L"/a", L"/tmp/a"},
+                 {"/tmp/", "", L"", L"/tmp/"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ansi);
+        FilePath a(c.base);
+        a.append(c.ansi);
+        EXPECT_EQ(a.wide(), c.want);
+        EXPECT_EQ(narrow(a), wideToUtf8(c.want));
+        FilePath w(c.base);
+        w.appendWide(c.wide);
+        EXPECT_EQ(w.wide(), c.want);
+        EXPECT_EQ(narrow(w), wideToUtf8(c.want));
+    }
+}
+
 TEST(FilePath, PartsAndExtensions) {
     FilePath empty;
     EXPECT_FALSE(empty.addSeparator());
