@@ -12,6 +12,7 @@ class ConfigFile;
 class FilePath;
 class JSONObject;
 class JSONDict;
+class PDFObjSet;
 
 class SColTable {
 public:
@@ -25,6 +26,9 @@ public:
     SColTable(const JSONObject* json, int langIndex);
     // From the SCT_/SPC_ keys of a key set (readConfig); ok tells success.
     SColTable(const ConfigFile& cfg, bool* ok);
+    // One ink per Separation colorant and DeviceN colorant of the spaces (addColorSpaces), with
+    // the output mode Process when processOutput is set.
+    SColTable(PDFObjSet& spaces, bool processOutput, bool includeProcessNames);
     SColTable& operator=(const SColTable&) = delete;
     virtual ~SColTable();
 
@@ -45,6 +49,11 @@ public:
     void addProcessColorsOG();
     void addProcessColorsOGB();
     void addModelColors(int n, const SColTable* colorants);
+    // Inks for the colorants of the set's Separation spaces, then of its DeviceN spaces (each
+    // also as the base of an Indexed or Pattern space), skipping All, None, names already in the
+    // table and, unless includeProcessNames, the process names; varnish, white, proof and tool
+    // inks are classified by name.
+    void addColorSpaces(PDFObjSet& spaces, bool processOutput, bool includeProcessNames);
     void merge(const SColTable& other, bool onlyWithCreateColor);
     void removeAt(int index);
     void remove(const char* name);
@@ -148,6 +157,8 @@ public:
 
 private:
     bool isNamedSequence(const char* const* names, int n) const;
+    void addColorSpacesImpl(PDFObjSet& spaces, bool processOutput, bool includeProcessNames,
+                            bool skipExisting);
     void makeRoom();
 
     std::vector<std::unique_ptr<SColor>> inks_;

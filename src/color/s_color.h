@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "fpsdk/calls.h"
+
 class FilePath;
 class JSONObject;
 class JSONDict;
 class SColTable;
 class PDFCSpace;
+class PDFFunc;
 
 // Colour types.
 enum SColorType : int32_t {
@@ -53,6 +56,8 @@ public:
            double neutralDensity, const double range[4], const double blackPoint[3]);
     SColor(const char* name, int type, const double* values, const SColTable* colorants,
            double neutralDensity);
+    // From a PDF colour space (setColorSpace).
+    SColor(const char* name, int type, PDFCSpace& space, double neutralDensity);
     // From the JSON object of an ink (fromJSON).
     SColor(const JSONObject* json, int langIndex);
     // Deep copy; the cached colour space only when withColorSpace is set.
@@ -139,6 +144,19 @@ public:
     PDFCSpace* getColorSpace() const { return colorSpace_.get(); }
     // Takes ownership of a colour space cache (null discards it).
     void setColorSpaceCache(std::unique_ptr<PDFCSpace> space);
+
+    // The ink as a PDF colour space of doc: a Separation of its name over an alternate that
+    // reproduces its values, cached (getColorSpace) until its values change. False for an ink
+    // without components or name, or when no valid tint transform could be made (a Lab range
+    // of no width among them).
+    bool makeColorSpace(CosDoc doc);
+    // The tint transform of that Separation, written into doc; null when not valid.
+    std::unique_ptr<PDFFunc> makeTintTransform(CosDoc doc) const;
+    // The ink's values from a Separation (or other) colour space, which is kept as the cache.
+    void setColorSpace(PDFCSpace& space);
+    // True when values (in space) are this ink at some tint; the tint, scaled by the neutral
+    // density when set, goes to tint.
+    bool matchValue(PDFCSpace& space, const double* values, double* tint, double tolerance) const;
 
     // Name tests.
     bool isAll() const { return hasName("All"); }
@@ -228,6 +246,7 @@ public:
 
 private:
     std::string workingText() const;
+    bool paintsThroughCMYK() const;
     void validate();
     void setModel(int n, const double* values);
     void discardColorSpace();
