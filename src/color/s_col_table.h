@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,12 @@ public:
     int convertUtf8Names();
     int trimNames();
     int makeShortAliases();
+    int convertMacRomanNames();
+    // Normalises PANTONE, HKS and process names into the aliases: a reduces PANTONE paper
+    // suffixes to C and U, b two-letter C suffixes, d maps process names, e aligns variants of
+    // one colour. Returns the number of inks with an alias; the three-flag form aligns.
+    int normalizeNames(bool a, bool b, bool d, bool e);
+    int normalizeNames(bool a, bool b, bool d) { return normalizeNames(a, b, d, true); }
 
     // The CGATS measurement file of a test chart: one patch per ink, its values over the
     // process colorants (the table gets the CMYK ones when it has none) and its Lab value.
@@ -165,6 +172,12 @@ private:
     int capacity_ = 10;
     std::shared_ptr<SColTable> process_;
 };
+
+// The aligned texts when two or more texts are variants of one colour (same name up to case
+// and paper suffix), else nothing.
+std::optional<std::vector<std::string>> alignVariantAliases(const std::vector<std::string>& texts);
+// Makes two variants of one colour name equal.
+void reconcileVariantNames(std::string& a, std::string& b);
 
 // find for a table that may be null.
 SColor* findColorIn(const SColTable* table, const char* name);

@@ -240,6 +240,8 @@ public:
     bool escapeReservedChars();
     bool escapeUnmappable();
     bool convertUtf8();
+    // True when the text was taken for Mac Roman (and translated to Windows-1252).
+    bool convertMacRoman();
     bool trimName();
     bool replaceSpaces(char replacement);
     bool makeShortAlias();

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/code_page.h"
+#include "base/mac_roman.h"
 #include "base/text_convert.h"
 #include "color/s_col_table.h"
 
@@ -167,6 +168,17 @@ bool SColor::makeShortAlias() {
     return alias_.has_value();
 }
 
+bool SColor::convertMacRoman() {
+    const std::string text = workingText();
+    if (text.empty() || isPlainText(text) || isMultiByteText(text.c_str()) ||
+        !looksLikeMacRoman(text.c_str(), text.size()))
+        return false;
+    std::string out(text.size(), '\0');
+    macRomanToAnsi(text.c_str(), out.data(), text.size());
+    setAlias(out.c_str());
+    return true;
+}
+
 // ---- table forms
 
 namespace {
@@ -204,4 +216,8 @@ int SColTable::trimNames() {
 
 int SColTable::makeShortAliases() {
     return countChanged(*this, [](SColor& c) { return c.makeShortAlias(); });
+}
+
+int SColTable::convertMacRomanNames() {
+    return countChanged(*this, [](SColor& c) { return c.convertMacRoman(); });
 }
