@@ -138,3 +138,70 @@ bool PDFFormLayer::storeModified(CosDoc, WriteContext&, bool) {
     // names the new form; nothing is left to store afterwards.
     return true;
 }
+
+CosObj PDFFormLayer::formResources(CosObj outer) const {
+    CosObj own = CosDictGetKeyString(object_, "Resources");
+    return CosObjGetType(own) == CosDict ? own : outer;
+}
+
+bool PDFFormLayer::isPainted() {
+    if (!open_)
+        return true;
+    for (PDFLayer* l = list_.first; l; l = l->next)
+        if (l->isPainted())
+            return true;
+    return false;
+}
+
+void PDFFormLayer::selectByMode(int mode, CosObj resources, const ASAtom* colorants, int count,
+                                RectangleSet* set, bool clear) {
+    if (!open_) {
+        PDFLayer::selectByMode(mode, resources, colorants, count, set, clear);
+        return;
+    }
+    // A transparent form's content is left as it is: its layers are cleared.
+    selected = isPainted();
+    list_.selectByMode(mode, formResources(resources), colorants, count, set,
+                       clear || isTransparent(true));
+}
+
+bool PDFFormLayer::usesColorants(CosObj resources, const ASAtom* colorants, int count,
+                                 bool knockoutAware) {
+    if (!open_)
+        return count > 0;
+    CosObj res = formResources(resources);
+    for (PDFLayer* l = list_.first; l; l = l->next)
+        if (l->usesColorants(res, colorants, count, knockoutAware))
+            return true;
+    return false;
+}
+
+bool PDFFormLayer::paintsColorant(ASAtom colorant, bool countAll, CosObj resources) {
+    if (!open_)
+        return true;
+    CosObj res = formResources(resources);
+    for (PDFLayer* l = list_.first; l; l = l->next)
+        if (l->isPainted() && l->paintsColorant(colorant, countAll, res))
+            return true;
+    return false;
+}
+
+int PDFFormLayer::keepOnlyColorants(CosObj resources, bool deep, int count, const ASAtom* inks,
+                                    int option, bool keepClips) {
+    if (!open_)
+        return 0;
+    const int removed =
+        list_.keepOnlyColorants(formResources(resources), deep, count, inks, option, keepClips);
+    if (removed > 0)
+        modified_ = true;
+    return removed;
+}
+
+bool PDFFormLayer::convertNestedColors(const PDFColorConversion& cv) {
+    if (!open_)
+        return true;
+    PDFColorConversion inner = cv;
+    inner.resources = formResources(cv.resources);
+    modified_ = true;
+    return list_.convertColors(inner, false);
+}

@@ -15,15 +15,24 @@ public:
                  bool withPatternList, bool clipExact);
     PDFLayer* clone() override;
     Kind getKind() override { return kForm; }
+    void selectByMode(int mode, CosObj resources, const ASAtom* colorants, int count,
+                      RectangleSet* set, bool clear) override;
     bool isTransparent(bool withBlendMode) override;
     bool write(WriteContext& ctx) override;
+    bool usesColorants(CosObj resources, const ASAtom* colorants, int count,
+                       bool knockoutAware) override;
+    bool paintsColorant(ASAtom colorant, bool countAll, CosObj resources) override;
+    bool isPainted() override;
     bool isRectangular() override { return false; }
     bool getFixedBBox(ASFixed out[4], bool withLineWidth) override;
     bool removeEmptyGroups(bool deep) override;
     bool removeUnusedResources(bool deep, bool colorSpaces, bool xobjects, bool fonts,
                                bool patterns, bool shadings, bool extGStates) override;
+    int keepOnlyColorants(CosObj resources, bool deep, int count, const ASAtom* inks, int option,
+                          bool keepClips) override;
     int removeOptionalContent() override;
     bool storeModified(CosDoc doc, WriteContext& ctx, bool flag) override;
+    bool convertNestedColors(const PDFColorConversion& conversion) override;
     PDFLayerList* innerList() override { return open_ ? &list_ : nullptr; }
     void markModified() override { modified_ = true; }
 
@@ -33,6 +42,8 @@ public:
     bool isOpen() const { return open_; }
     bool isModified() const { return modified_; }
     bool isPatternCell() const;
+    // The resources the form's content uses (its own, else those it was drawn with).
+    CosObj formResources(CosObj outer) const;
 
 private:
     // Writes the inner list into a new form stream entered into the XObject resources.

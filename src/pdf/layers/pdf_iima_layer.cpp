@@ -67,3 +67,19 @@ bool PDFPSLayer::write(WriteContext& ctx) {
     const int n = t.format(text.data(), static_cast<int>(text.size()));
     return n > 0 && ctx.buffer->Write(text.data(), n) && ctx.buffer->Write("PS\n");
 }
+
+bool PDFIImaLayer::convertColors(const PDFColorConversion& cv) {
+    return imageConvertColors(*this, attrs_, cv);
+}
+
+bool PDFIImaLayer::paintsColorant(ASAtom colorant, bool countAll, CosObj resources) {
+    return imagePaintsColorant(*this, attrs_, colorant, countAll, resources);
+}
+
+bool PDFIImaLayer::getColors(PDFColorState& out) {
+    return attrs_.imageMask && colorsWith(true, false, out);
+}
+
+bool PDFIImaLayer::getImageColorSpace(PDFCSpace& out) {
+    return imageColorSpace(attrs_, out);
+}

@@ -16,6 +16,15 @@ public:
     Kind getKind() override { return attrs_.imageMask ? kIImaMask : kIIma; }
     bool write(WriteContext& ctx) override;
     bool getFixedBBox(ASFixed out[4], bool withLineWidth) override;
+    bool convertColors(const PDFColorConversion& conversion) override;
+    bool paintsColorant(ASAtom colorant, bool countAll, CosObj resources) override;
+    bool isFilled() override { return true; }
+    bool usesColorState() override { return attrs_.imageMask != 0; }
+    bool hasOwnColors() override { return attrs_.imageMask == 0; }
+    bool getColors(PDFColorState& out) override;
+    bool getImageColorSpace(PDFCSpace& out) override;
+    const ImageAttrs* getImageInfo() override { return &attrs_; }
+    const ImageAttrs& attrs() const { return attrs_; }
     int countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects, PDFObjSet* shadings,
                           PDFObjSet* fonts, PDFObjSet* patterns, PDFObjSet* extGStates) override;
 

@@ -19,6 +19,8 @@ class PDFLayerList;
 class PDFObjSet;
 class RectangleSet;
 class PDFTokenList;
+struct PDFColorConversion;
+struct ImageAttrs;
 
 class PDFLayer {
 public:
@@ -63,12 +65,24 @@ public:
 
     // The virtual operations this layer model carries so far, in their fixed relative order.
     virtual PDFLayer* clone() = 0;
+    // Sets the selection flag by a mode (1 text, 2 painting layers but large images); with a
+    // set, layers left unselected add their box so that layers under them count as covered.
+    virtual void selectByMode(int mode, CosObj resources, const ASAtom* colorants, int count,
+                              RectangleSet* set, bool clear);
+    virtual void addBBoxTo(RectangleSet& set);
+    virtual bool isCoveredBy(RectangleSet& set);
     virtual bool isTransparent(bool withBlendMode);
+    virtual ASAtom getBlendMode();
+    virtual bool hasTransfer();
     virtual bool isPostScript() { return false; }
+    // Overprints: filled with op or stroked with OP; knocks out: painted without them.
+    virtual void getOverprint(bool* overprints, bool* knocksOutOut, bool ignoreAll);
     virtual bool isEnabled() { return true; }
     virtual bool isOperatorLayer() { return false; }
     virtual bool isMarker() { return false; }
     virtual bool isTrapMark() { return false; }
+    virtual bool isClipMark() { return false; }
+    virtual bool isBleedMark() { return false; }
     virtual Kind getKind() = 0;
     virtual PDFTokenList* getOperands() { return nullptr; }
     virtual bool write(WriteContext& ctx);
@@ -76,7 +90,25 @@ public:
     virtual bool intersectsBox(const ASFixed box[4]);
     virtual int countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects, PDFObjSet* shadings,
                                   PDFObjSet* fonts, PDFObjSet* patterns, PDFObjSet* extGStates);
+    // Appends an ExtGState resource to an own ExtGState part; false when it is the last one.
+    virtual bool addExtGState(ASAtom name, CosObj dict);
+    // Paints with one of the colorants (knockoutAware: an opaque zero counts as painting).
+    virtual bool usesColorants(CosObj resources, const ASAtom* colorants, int count,
+                               bool knockoutAware);
+    // Removes the colorants from the own colour part (kept: the space left colours map onto).
+    virtual bool convertColors(const PDFColorConversion& conversion);
+    virtual bool isWhiteFor(CosObj resources, const ASAtom* colorants, int count,
+                            const ASFixed* box);
+    // colorant ASAtomNull: any colorant; countAll: registration colour counts.
+    virtual bool paintsColorant(ASAtom colorant, bool countAll, CosObj resources) { return true; }
     virtual bool isPainted() { return true; }
+    virtual bool isFilled() { return false; }
+    virtual bool isStroked() { return false; }
+    virtual bool usesColorState() { return false; }
+    virtual bool hasOwnColors() { return false; }
+    virtual void removeFill() {}
+    virtual void removeStroke() {}
+    virtual void removeClip() {}
     virtual bool isClip() { return false; }
     virtual bool isRectangular() { return clipExact_; }
     virtual bool knocksOut();
@@ -86,8 +118,28 @@ public:
                                        bool patterns, bool shadings, bool extGStates) {
         return false;
     }
+    // Forms: removes nested layers that paint none of the inks.
+    virtual int keepOnlyColorants(CosObj resources, bool deep, int count, const ASAtom* inks,
+                                  int option, bool keepClips) {
+        return 0;
+    }
     virtual int removeOptionalContent() { return 0; }
+    // Removes fills and strokes in the registration colour "All" (outside box when given).
+    virtual int removeRegistrationPaint(const ASFixed* box, bool flag) { return 0; }
     virtual bool storeModified(CosDoc doc, WriteContext& ctx, bool flag) { return true; }
+    // Forms convert their inner lists.
+    virtual bool convertNestedColors(const PDFColorConversion& conversion) { return true; }
+    // The effective colours as painted (a side not painted is unset, kind 12).
+    virtual bool getColors(PDFColorState& out) { return false; }
+    virtual bool getImageColorSpace(PDFCSpace& out) { return false; }
+    virtual bool paintsWhite(bool noneIsWhite);
+    virtual bool isWhiteImage() { return false; }
+    virtual const ImageAttrs* getImageInfo() { return nullptr; }
+    // One flag per colorant of the fill (or stroke) colour: inked or not.
+    virtual bool getUsedComponents(ASUns8* flags, bool fill) { return false; }
+    // Moves the layer's resources into target, renaming names bound there to other objects.
+    virtual bool mergeResources(CosObj target, CosObj source, ASAtom prefix, int& counter);
+    virtual bool needsRepair();
     // Form layers run the list passes on their inner lists.
     virtual PDFLayerList* innerList() { return nullptr; }
     virtual void markModified() {}
@@ -121,9 +173,30 @@ public:
 
     // The box in points; clipped by the clip box when asked.
     bool getBBox(double out[4], bool clipped, bool withLineWidth);
+    // An earlier clipping text layer outside closed groups governs this layer.
+    bool isClippedByText() const;
     // Narrows the clip box to box.
     void setClipBox(const ASFixed box[4]);
     const ASFixed* clipBox() const { return clip_ ? clip_->data() : nullptr; }
+
+    // Colour rewrites shared by the kinds.
+    static bool colorUsesColorant(PDFCSpace& space, ASAtom pattern, ASAtom colorant,
+                                  CosObj resources);
+    static void registerColorSpace(CosDoc doc, CosObj resources, PDFCSpace& space);
+    static bool removeColorants(const PDFColorConversion& cv, PDFCSpace& space, ASFixed* values,
+                                ASAtom pattern, bool overprint, bool opm1);
+    static bool removeIndexedColorants(CosDoc doc, PDFCSpace& indexed, const ASAtom* colorants,
+                                       int count, PDFCSpace& replacement);
+    bool setColor(bool fill, PDFCSpace& space, const ASFixed* values);
+    // The colour test, registration removal and inked colorants of layers painted with the
+    // colour state (paths, text), with filling and stroking given.
+    bool paintsColorantWith(bool filled, bool stroked, ASAtom colorant, bool countAll,
+                            CosObj resources);
+    int removeRegistrationWith(bool filled, bool stroked, const ASFixed* box);
+    bool usedComponentsWith(bool painted, bool fill, ASUns8* flags);
+    bool colorsWith(bool filled, bool stroked, PDFColorState& out);
+    void dropColorState() { color_.reset(); }
+    PDFColorState* ownColorState() { return color_.get(); }
 
     // State output.
     bool writeState(WriteContext& ctx);
@@ -157,6 +230,29 @@ protected:
     std::unique_ptr<std::array<ASFixed, 4>> clip_;
     bool clipExact_;
 };
+
+// The arguments of an ink conversion (the page pass hands them to every layer).
+struct PDFColorConversion {
+    CosDoc doc;
+    CosObj resources;
+    const char* data;
+    const ASAtom* inks;
+    int count;
+    PDFCSpace* noneSpace;
+    PDFCSpace* keptSpace;
+    bool knockout;
+    ASFixed threshold;
+    int option;
+    // Drawn in every ink ("All"): nothing is removed, colours map onto the kept inks.
+    bool allInks;
+};
+
+// Flags the components whose colorant is in the list or "None" (with zero: also those at 0);
+// none when the list is empty. Returns the number flagged.
+int markMatchingColorants(const ASAtom* names, int n, const ASAtom* colorants, int count,
+                          ASInt16* flags, const ASFixed* values, bool zero);
+// How many of the atoms are process colorants (stops at 4).
+int countProcessColorants(const ASAtom* colorants, int count);
 
 // The name atom of an ExtGState resource holding exactly op, OP and OPM (made when missing).
 ASAtom makeOverprintExtGState(CosObj resources, CosObj extGStates, bool fillOverprint,

@@ -46,6 +46,16 @@ public:
     void prependClipRect(const ASFixed box[4]);
     bool getFixedBBox(ASFixed out[4], bool clipped);
 
+    // Ink passes.
+    void selectByMode(int mode, CosObj resources, const ASAtom* colorants, int count,
+                      RectangleSet* set, bool clear);
+    // Gives every painting layer whose colours may change alone its own colours, then converts
+    // the selected layers (unselected ones go unless allInks); false stops at a layer.
+    bool convertColors(const PDFColorConversion& conversion, bool coverage);
+    // Removes the layers that paint none of the inks (ASAtomNull: any ink).
+    int keepOnlyColorants(CosObj resources, bool deep, int count, const ASAtom* inks, int option,
+                          bool keepClips);
+
     PDFLayer* first = nullptr;
     PDFLayer* last = nullptr;
     int count = 0;

@@ -41,6 +41,18 @@ bool writeCm(PDFContentBuf& buf, const double m[6]) {
     return buf.putDoubles(m, 6, 8) && buf.Write("cm\n");
 }
 
+// The key under which the dictionary holds obj, or a new "<prefix>N" key it is entered under.
+ASAtom resourceKeyFor(CosObj dict, CosObj obj, const char* prefix) {
+    CosObj found;
+    ASAtom key = pdfDictKeyOfValue(dict, obj, &found);
+    if (key == ASAtomNull) {
+        int counter = 1;
+        key = pdfUniqueKey(dict, prefix, counter);
+        CosDictPut(dict, key, obj);
+    }
+    return key;
+}
+
 CosObj categoryDict(CosObj resources, const char* key, bool create) {
     if (CosObjGetType(resources) != CosDict)
         return CosNewNull();
@@ -139,17 +151,11 @@ bool PDFLayer::writeGSExtParams(WriteContext& ctx) {
         for (int i = 0; i < ext_->appliedCount() && ok; ++i) {
             ASAtom name = ext_->appliedName(i);
             CosObj dict = ext_->applied(i);
-            if (name == ASAtomNull) {
-                CosObj found;
-                name = pdfDictKeyOfValue(gsDict, dict, &found);
-                if (name == ASAtomNull) {
-                    int counter = 1;
-                    name = pdfUniqueKey(gsDict, "gx", counter);
-                    CosDictPut(gsDict, name, dict);
-                }
+            // A name bound to another object would draw with that one: such an entry is
+            // entered afresh like an unnamed one.
+            if (name == ASAtomNull || !pdfObjEqual(CosDictGet(gsDict, name), dict)) {
+                name = resourceKeyFor(gsDict, dict, "gx");
                 ext_->setAppliedName(i, name);
-            } else if (!pdfObjEqual(CosDictGet(gsDict, name), dict)) {
-                continue; // bound to another object: skipped
             }
             const char* text = pdfNameString(name);
             ok = ctx.buffer->Write("/") && ctx.buffer->Write(text ? text : "") &&
@@ -215,25 +221,29 @@ int writeColour(PDFContentBuf& buf, CosObj resources, CosObj csDict, PDFCSpace& 
         CosObj patterns = categoryDict(resources, "Pattern", false);
         writable = pattern != ASAtomNull && CosObjGetType(patterns) == CosDict &&
                    CosDictKnown(patterns, pattern);
+        // An uncoloured pattern's space array must be in the resources too.
+        if (writable && CosObjGetType(space.object()) == CosArray) {
+            if (CosObjGetType(csDict) != CosDict)
+                writable = false;
+            else if (space.name() == ASAtomNull ||
+                     !pdfObjEqual(CosDictGet(csDict, space.name()), space.object()))
+                space.setName(resourceKeyFor(csDict, space.object(), "cx"));
+        }
     } else if (!writable && CosObjGetType(csDict) == CosDict) {
         if (space.name() != ASAtomNull && CosObjGetType(space.object()) == CosNull) {
             writable = true; // a family name such as /Pattern or a device name
-        } else if (space.name() != ASAtomNull) {
-            writable = pdfObjEqual(CosDictGet(csDict, space.name()), space.object());
         } else {
-            CosObj found;
-            ASAtom key = pdfDictKeyOfValue(csDict, space.object(), &found);
-            if (key == ASAtomNull) {
-                int counter = 1;
-                key = pdfUniqueKey(csDict, "cx", counter);
-                CosDictPut(csDict, key, space.object());
-            }
-            space.setName(key);
+            // Unnamed, or the name now means another object: drawing under that name would
+            // paint in the wrong space.
+            if (space.name() == ASAtomNull ||
+                !pdfObjEqual(CosDictGet(csDict, space.name()), space.object()))
+                space.setName(resourceKeyFor(csDict, space.object(), "cx"));
             writable = true;
         }
     }
+    // A colour that cannot be written at all would leave the object in a stale colour.
     if (!writable)
-        return 0;
+        return -1;
     outSpace.CopyFrom(space);
     std::memcpy(outValues, values, sizeof(ASFixed) * std::max(n, 0));
     outPattern = pattern;
@@ -251,8 +261,7 @@ int writeColour(PDFContentBuf& buf, CosObj resources, CosObj csDict, PDFCSpace& 
         char text[64];
         std::snprintf(text, sizeof text, " %s %d %s\n", ops.cs,
                       static_cast<int>(std::lround(values[0] / 65536.0)), ops.sc);
-        const char* raw = ASAtomGetString(space.name());
-        ok = buf.Write("/") && buf.Write(raw ? raw : "") && buf.Write(text);
+        ok = buf.Write("/") && buf.Write(spaceName.c_str()) && buf.Write(text);
         break;
     }
     case PDFCSpace::kPattern: {
@@ -285,9 +294,12 @@ bool PDFLayer::writeColorState(WriteContext& ctx, bool fill, bool stroke) {
         return true;
     PDFColorState& o = ctx.output->current().color;
     PDFColorState& c = *color_;
+    // A space without a name, or whose name may be bound elsewhere, may need a new entry.
+    auto needsEntry = [](PDFCSpace& s) {
+        return !s.isDevice() && CosObjGetType(s.object()) != CosNull;
+    };
     const bool needDict =
-        (fill && c.fillSpace.name() == ASAtomNull && !c.fillSpace.isDevice()) ||
-        (stroke && c.strokeSpace.name() == ASAtomNull && !c.strokeSpace.isDevice());
+        (fill && needsEntry(c.fillSpace)) || (stroke && needsEntry(c.strokeSpace));
     CosObj csDict = categoryDict(ctx.resources, "ColorSpace", needDict);
     if (fill && !(c.unsetMask & PDFColorState::kUnsetFill)) {
         const int r = writeColour(*ctx.buffer, ctx.resources, csDict, c.fillSpace, c.fill,

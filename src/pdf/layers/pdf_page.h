@@ -64,6 +64,13 @@ public:
     int removeOutside(const ASFixed box[4], bool deep);
     int removeCovered(bool deep);
     void prependClipRect(const ASFixed box[4]);
+    // Keeps the inks whose keep flag is set (alternates: four CMYK values per ink) and removes
+    // the others from every selected layer; unselected layers go unless allInks.
+    bool separateInks(CosDoc doc, PDPage page, const char* data, const ASAtom* inks,
+                      const ASInt16* keep, const double* alternates, int count, bool knockout,
+                      double threshold, int mode, bool allInks, bool coverage, int option);
+    // Removes the layers that paint none of the inks (count 0: that paint nothing).
+    int keepOnlyColorants(bool deep, int count, const ASAtom* inks, int option, bool keepClips);
 
     // Writes the main list as the page's new Contents (FlateDecode). The buffer and the output
     // stack are the caller's. False (page unchanged) when writing failed.
@@ -83,6 +90,7 @@ private:
     void pushClip();
     void popClip();
     PDFLayerList* targetList(bool toPatternList);
+    void overprintConverted(CosDoc doc, CosObj resources, bool coverage);
 
     std::string folder_;
     std::unique_ptr<PDFLayerList> main_;

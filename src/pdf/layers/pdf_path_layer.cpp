@@ -77,3 +77,23 @@ bool PDFPathLayer::isRectangular() {
 bool PDFPathLayer::intersectsBox(const ASFixed box[4]) {
     return PDFLayer::intersectsBox(box);
 }
+
+bool PDFPathLayer::paintsColorant(ASAtom colorant, bool countAll, CosObj resources) {
+    if ((flags_ & 62) == 0)
+        return false;
+    if (isClip())
+        return true;
+    return paintsColorantWith(isFilled(), isStroked(), colorant, countAll, resources);
+}
+
+int PDFPathLayer::removeRegistrationPaint(const ASFixed* box, bool) {
+    return removeRegistrationWith(isFilled(), isStroked(), box);
+}
+
+bool PDFPathLayer::getColors(PDFColorState& out) {
+    return colorsWith(isFilled(), isStroked(), out);
+}
+
+bool PDFPathLayer::getUsedComponents(ASUns8* flags, bool fill) {
+    return usedComponentsWith(fill ? isFilled() : isStroked(), fill, flags);
+}

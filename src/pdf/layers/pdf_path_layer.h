@@ -13,10 +13,20 @@ public:
     Kind getKind() override { return kPath; }
     bool write(WriteContext& ctx) override;
     bool intersectsBox(const ASFixed box[4]) override;
+    bool paintsColorant(ASAtom colorant, bool countAll, CosObj resources) override;
     bool isPainted() override { return (flags_ & 14) != 0; }
+    bool isFilled() override { return (flags_ & 12) != 0; }
+    bool isStroked() override { return (flags_ & 2) != 0; }
+    bool usesColorState() override { return isPainted(); }
+    void removeFill() override { flags_ &= ~12; }
+    void removeStroke() override { flags_ &= ~2; }
+    void removeClip() override { flags_ &= ~48; }
     bool isClip() override { return (flags_ & 48) != 0; }
     bool isRectangular() override;
     bool getFixedBBox(ASFixed out[4], bool withLineWidth) override;
+    int removeRegistrationPaint(const ASFixed* box, bool flag) override;
+    bool getColors(PDFColorState& out) override;
+    bool getUsedComponents(ASUns8* flags, bool fill) override;
 
     ASInt32 paintFlags() const { return flags_; }
     const std::vector<ASInt32>& kinds() const { return kinds_; }

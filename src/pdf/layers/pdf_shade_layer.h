@@ -11,7 +11,15 @@ public:
     PDFLayer* clone() override;
     Kind getKind() override { return kShade; }
     bool write(WriteContext& ctx) override;
+    bool usesColorants(CosObj resources, const ASAtom* colorants, int count,
+                       bool knockoutAware) override;
+    bool convertColors(const PDFColorConversion& conversion) override;
+    bool paintsColorant(ASAtom colorant, bool countAll, CosObj resources) override;
+    bool isFilled() override { return true; }
+    bool hasOwnColors() override { return true; }
     bool getFixedBBox(ASFixed out[4], bool withLineWidth) override;
+    bool getImageColorSpace(PDFCSpace& out) override;
+    bool isWhiteImage() override;
     int countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects, PDFObjSet* shadings,
                           PDFObjSet* fonts, PDFObjSet* patterns, PDFObjSet* extGStates) override;
     ASAtom name() const { return name_; }

@@ -45,9 +45,46 @@ bool PDFTextLayer::write(WriteContext& ctx) {
     return true;
 }
 
+namespace {
+
+int renderModeOf(const PDFLayer& layer) {
+    const PDFTextState* t = layer.findTextState();
+    return t ? t->renderMode : 0;
+}
+
+} // namespace
+
+// Render modes 3 (invisible) and 7 (clip only) paint nothing.
 bool PDFTextLayer::isPainted() {
-    const PDFTextState* t = findTextState();
-    return !t || t->renderMode != 3;
+    const int m = renderModeOf(*this);
+    return m != 3 && m != 7;
+}
+
+bool PDFTextLayer::isFilled() {
+    const int m = renderModeOf(*this);
+    return m == 0 || m == 2 || m == 4 || m == 6;
+}
+
+bool PDFTextLayer::isStroked() {
+    const int m = renderModeOf(*this);
+    return m == 1 || m == 2 || m == 5 || m == 6;
+}
+
+bool PDFTextLayer::paintsColorant(ASAtom colorant, bool countAll, CosObj resources) {
+    const int m = renderModeOf(*this);
+    if (m == 3)
+        return false;
+    if (m >= 4)
+        return true; // clipping text counts like a clip path
+    return paintsColorantWith(isFilled(), isStroked(), colorant, countAll, resources);
+}
+
+bool PDFTextLayer::getColors(PDFColorState& out) {
+    return colorsWith(isFilled(), isStroked(), out);
+}
+
+bool PDFTextLayer::getUsedComponents(ASUns8* flags, bool fill) {
+    return usedComponentsWith(fill ? isFilled() : isStroked(), fill, flags);
 }
 
 bool PDFTextLayer::isClip() {

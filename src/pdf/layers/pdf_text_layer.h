@@ -13,10 +13,16 @@ public:
     Kind getKind() override { return kText; }
     PDFTokenList* getOperands() override { return &operands_; }
     bool write(WriteContext& ctx) override;
+    bool paintsColorant(ASAtom colorant, bool countAll, CosObj resources) override;
     bool isPainted() override;
+    bool isFilled() override;
+    bool isStroked() override;
+    bool usesColorState() override { return isPainted(); }
     bool isClip() override;
     bool isRectangular() override { return false; }
     bool getFixedBBox(ASFixed out[4], bool withLineWidth) override;
+    bool getColors(PDFColorState& out) override;
+    bool getUsedComponents(ASUns8* flags, bool fill) override;
     int countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects, PDFObjSet* shadings,
                           PDFObjSet* fonts, PDFObjSet* patterns, PDFObjSet* extGStates) override;
 

@@ -1,6 +1,7 @@
 #include "pdf/layers/pdf_xobj_layer.h"
 
 #include <algorithm>
+#include <string>
 
 #include "pdf/content/bbox_parse.h"
 #include "pdf/cos/cos_access.h"
@@ -70,4 +71,65 @@ PDFLayer* PDFXImaLayer::clone() {
 
 bool PDFXImaLayer::getFixedBBox(ASFixed out[4], bool) {
     return unitSquareBox(*this, out);
+}
+
+bool imageColorSpace(const ImageAttrs& attrs, PDFCSpace& out) {
+    if (attrs.imageMask)
+        return false;
+    if (CosObjGetType(attrs.colorSpace) != CosNull) {
+        out.read(attrs.colorSpaceAtom, attrs.colorSpace);
+    } else {
+        const char* n = ASAtomGetString(attrs.colorSpaceAtom);
+        const std::string name = n ? n : "";
+        if (name == "G" || name == "DeviceGray")
+            out.setDeviceSpace(PDFCSpace::kDeviceGray);
+        else if (name == "RGB" || name == "DeviceRGB")
+            out.setDeviceSpace(PDFCSpace::kDeviceRGB);
+        else if (name == "CMYK" || name == "DeviceCMYK")
+            out.setDeviceSpace(PDFCSpace::kDeviceCMYK);
+        else
+            out.read(attrs.colorSpaceAtom, CosNewNull());
+    }
+    return out.kind() != PDFCSpace::kUnset;
+}
+
+bool imageConvertColors(PDFLayer& layer, const ImageAttrs& attrs, const PDFColorConversion& cv) {
+    if (attrs.imageMask)
+        return layer.PDFLayer::convertColors(cv);
+    PDFCSpace space;
+    if (!imageColorSpace(attrs, space))
+        return false;
+    if (!space.usesAnyInk(cv.inks, cv.count, false, CosNewNull()))
+        return true;
+    return false;
+}
+
+bool imagePaintsColorant(PDFLayer& layer, const ImageAttrs& attrs, ASAtom colorant, bool countAll,
+                         CosObj resources) {
+    if (attrs.imageMask)
+        return layer.paintsColorantWith(true, false, colorant, countAll, resources);
+    PDFCSpace space;
+    if (!imageColorSpace(attrs, space))
+        return colorant == ASAtomNull;
+    if (space.isAllSeparation())
+        return countAll;
+    if (colorant == ASAtomNull)
+        return !space.isAllNone();
+    return space.usesInk(colorant, false, CosNewNull());
+}
+
+bool PDFXImaLayer::convertColors(const PDFColorConversion& cv) {
+    return imageConvertColors(*this, attrs_, cv);
+}
+
+bool PDFXImaLayer::paintsColorant(ASAtom colorant, bool countAll, CosObj resources) {
+    return imagePaintsColorant(*this, attrs_, colorant, countAll, resources);
+}
+
+bool PDFXImaLayer::getColors(PDFColorState& out) {
+    return attrs_.imageMask && colorsWith(true, false, out);
+}
+
+bool PDFXImaLayer::getImageColorSpace(PDFCSpace& out) {
+    return imageColorSpace(attrs_, out);
 }

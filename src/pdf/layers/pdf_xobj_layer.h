@@ -31,11 +31,28 @@ public:
     PDFLayer* clone() override;
     Kind getKind() override { return attrs_.imageMask ? kXImaMask : kXIma; }
     bool getFixedBBox(ASFixed out[4], bool withLineWidth) override;
+    bool convertColors(const PDFColorConversion& conversion) override;
+    bool paintsColorant(ASAtom colorant, bool countAll, CosObj resources) override;
+    bool isFilled() override { return true; }
+    bool usesColorState() override { return attrs_.imageMask != 0; }
+    bool hasOwnColors() override { return attrs_.imageMask == 0; }
+    bool getColors(PDFColorState& out) override;
+    bool getImageColorSpace(PDFCSpace& out) override;
+    const ImageAttrs* getImageInfo() override { return &attrs_; }
     const ImageAttrs& attrs() const { return attrs_; }
 
 private:
     ImageAttrs attrs_;
 };
+
+// The colour space of an image's attributes (inline abbreviations too); false for masks.
+bool imageColorSpace(const ImageAttrs& attrs, PDFCSpace& out);
+// Image colours: masks are painted with the fill colour, other images with their samples,
+// which these layers cannot rewrite yet: an image that uses one of the inks fails.
+bool imageConvertColors(PDFLayer& layer, const ImageAttrs& attrs,
+                        const PDFColorConversion& conversion);
+bool imagePaintsColorant(PDFLayer& layer, const ImageAttrs& attrs, ASAtom colorant, bool countAll,
+                         CosObj resources);
 
 // The box of the unit square under the layer's matrix.
 bool unitSquareBox(const PDFLayer& layer, ASFixed out[4]);

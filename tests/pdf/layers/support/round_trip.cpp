@@ -104,13 +104,14 @@ Image render(const std::filesystem::path& pdf, int page, const char* colorspace)
 }
 
 std::vector<std::pair<std::string, Image>> plates(const std::filesystem::path& pdf, int page,
-                                                  const std::filesystem::path& dir) {
+                                                  const std::filesystem::path& dir,
+                                                  int resolution = 36) {
     std::filesystem::create_directories(dir);
     const auto base = dir / "p.tif";
     fptest::runProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffsep",
-                        "-sCompression=none", "-r36", "-dFirstPage=" + std::to_string(page),
-                        "-dLastPage=" + std::to_string(page), "-sOutputFile=" + base.string(),
-                        pdf.string()});
+                        "-sCompression=none", "-r" + std::to_string(resolution),
+                        "-dFirstPage=" + std::to_string(page), "-dLastPage=" + std::to_string(page),
+                        "-sOutputFile=" + base.string(), pdf.string()});
     std::vector<std::pair<std::string, Image>> out;
     for (const auto& e : std::filesystem::directory_iterator(dir))
         if (e.path().filename() != "p.tif") // the composite is not a plate
@@ -121,6 +122,23 @@ std::vector<std::pair<std::string, Image>> plates(const std::filesystem::path& p
 }
 
 } // namespace
+
+std::map<std::string, std::vector<unsigned char>> inkPlates(const std::filesystem::path& pdf,
+                                                            int page,
+                                                            const std::filesystem::path& dir,
+                                                            int resolution) {
+    std::map<std::string, std::vector<unsigned char>> out;
+    for (auto& [file, image] : plates(pdf, page, dir, resolution)) {
+        const size_t open = file.find('('), close = file.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open)
+            continue;
+        std::vector<unsigned char> ink(image.data.size());
+        for (size_t i = 0; i < ink.size(); ++i)
+            ink[i] = static_cast<unsigned char>(255 - image.data[i]);
+        out[file.substr(open + 1, close - open - 1)] = std::move(ink);
+    }
+    return out;
+}
 
 std::string roundTrip(PDDoc pd, PDPage page, std::string* stored) {
     PDFPage model(nullptr, 1, 1);

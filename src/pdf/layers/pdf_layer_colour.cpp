@@ -1,0 +1,688 @@
+// Colour questions and colour rewrites of the layers: which inks a layer puts on which plate,
+// whether it knocks out or overprints, and removing inks from its colours (version plates).
+#include "pdf/layers/pdf_layer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_pattern.h"
+#include "pdf/cos/pdf_shade.h"
+
+namespace {
+
+ASAtom atom(const char* text) {
+    return ASAtomFromString(text);
+}
+
+bool isProcessName(ASAtom a) {
+    return a == atom("Cyan") || a == atom("Magenta") || a == atom("Yellow") || a == atom("Black");
+}
+
+bool inList(ASAtom a, const ASAtom* list, int count) {
+    for (int i = 0; i < count; ++i)
+        if (list[i] == a)
+            return true;
+    return false;
+}
+
+// Spaces without colorant names whose colours are made of all four process inks.
+bool isNamelessProcessLike(ASInt32 kind) {
+    return kind == PDFCSpace::kDeviceRGB || kind == PDFCSpace::kCalGray ||
+           kind == PDFCSpace::kCalRGB || kind == PDFCSpace::kLab || kind == PDFCSpace::kICCBased;
+}
+
+CosObj patternObject(CosObj resources, ASAtom name) {
+    if (CosObjGetType(resources) != CosDict || name == ASAtomNull)
+        return CosNewNull();
+    CosObj patterns = CosDictGetKeyString(resources, "Pattern");
+    return CosObjGetType(patterns) == CosDict ? CosDictGet(patterns, name) : CosNewNull();
+}
+
+CosObj categoryOf(CosObj resources, const char* key) {
+    return pdfDictGetOrNewDict(CosObjGetDoc(resources), resources, atom(key), false, 4);
+}
+
+// The text of an atom joined to another's ("X" + "Name").
+ASAtom joinedName(ASAtom prefix, ASAtom name, const char* suffix = "", int number = -1) {
+    std::string text;
+    if (prefix != ASAtomNull) {
+        const char* p = ASAtomGetString(prefix);
+        text += p ? p : "";
+    }
+    const char* n = ASAtomGetString(name);
+    text += n ? n : "";
+    text += suffix;
+    if (number >= 0)
+        text += std::to_string(number);
+    return atom(text.c_str());
+}
+
+// One colour of a layer: does it put ink of the list on a plate (Algorithms of usesColorants)?
+bool colourUses(PDFCSpace& space, const ASFixed* values, ASAtom pattern, const ASAtom* list,
+                int count, bool knockoutAware, bool overprint, bool opmOne, CosObj resources) {
+    if (space.kind() == PDFCSpace::kUnset)
+        return false;
+    if (knockoutAware && !overprint)
+        return true; // an opaque colour knocks out every plate
+    ASAtom names[PDFCSpace::kMaxComponents];
+    ASFixed cmyk[4];
+    const ASFixed* v = values;
+    int n = space.components();
+    bool modeOne = space.isCMYK() && opmOne;
+    if (space.isGray()) {
+        cmyk[0] = cmyk[1] = cmyk[2] = 0;
+        cmyk[3] = 65536 - values[0];
+        names[0] = atom("Cyan");
+        names[1] = atom("Magenta");
+        names[2] = atom("Yellow");
+        names[3] = atom("Black");
+        v = cmyk;
+        n = 4;
+        modeOne = false;
+    } else if (!space.getColorants(names)) {
+        if (space.kind() == PDFCSpace::kPattern && space.components() == 0) {
+            CosObj p = patternObject(resources, pattern);
+            if (pattern == ASAtomNull || CosObjGetType(p) == CosNull)
+                return false;
+            PDFPattern pat(pattern, p);
+            if (pat.getPatternType() != 2)
+                return false; // a tiling pattern never counts
+            CosObj sh = pat.getShading();
+            PDFCSpace s(ASAtomNull, CosDictGetKeyString(sh, "ColorSpace"));
+            if (!s.usesAnyInk(list, count, true, CosNewNull()))
+                return false;
+            if (knockoutAware)
+                return true;
+            std::unique_ptr<PDFShade> shade(PDFShade::create(ASAtomNull, sh));
+            return !shade || !shade->isWhite();
+        }
+        return space.usesAnyInk(list, count, false, CosNewNull());
+    }
+    for (int i = 0; i < n && i < PDFCSpace::kMaxComponents; ++i) {
+        if (!inList(names[i], list, count))
+            continue;
+        if (v[i] > 0 || (knockoutAware && v[i] == 0 && !modeOne))
+            return true;
+    }
+    return false;
+}
+
+bool isWhiteColour(PDFCSpace& space, const ASFixed* v, bool noneIsWhite) {
+    const int n = std::min(space.components(), PDFCSpace::kMaxComponents);
+    auto all = [&](ASFixed want) {
+        for (int i = 0; i < n; ++i)
+            if (v[i] != want)
+                return false;
+        return true;
+    };
+    if (space.isCMYK() || space.IsSeparationOrDeviceN())
+        return all(0) || (noneIsWhite && space.isAllNone());
+    if (space.isRGB() || space.isGray())
+        return all(65536);
+    if (space.isLab())
+        return n == 3 && v[0] == 100 * 65536 && v[1] == 0 && v[2] == 0;
+    return false;
+}
+
+// The unflagged components moved to the front in order.
+void compactValues(ASFixed* values, const ASInt16* flags, int n) {
+    int to = 0;
+    for (int i = 0; i < n; ++i)
+        if (!flags[i])
+            values[to++] = values[i];
+    for (int i = to; i < n; ++i)
+        values[i] = 0;
+}
+
+void zeroFor(ASFixed* values, PDFCSpace& target) {
+    for (int i = 0; i < target.components() && i < PDFCSpace::kMaxComponents; ++i)
+        values[i] = 0;
+}
+
+} // namespace
+
+int markMatchingColorants(const ASAtom* names, int n, const ASAtom* colorants, int count,
+                          ASInt16* flags, const ASFixed* values, bool zero) {
+    int flagged = 0;
+    for (int i = 0; i < n && i < PDFCSpace::kMaxComponents; ++i) {
+        flags[i] = 0;
+        if (count <= 0)
+            continue;
+        if (inList(names[i], colorants, count) || names[i] == atom("None") ||
+            (zero && values && values[i] == 0)) {
+            flags[i] = 1;
+            ++flagged;
+        }
+    }
+    return flagged;
+}
+
+int countProcessColorants(const ASAtom* colorants, int count) {
+    int n = 0;
+    for (int i = 0; i < count && n < 4; ++i)
+        if (isProcessName(colorants[i]))
+            ++n;
+    return n;
+}
+
+// ---- Colour questions ----
+
+ASAtom PDFLayer::getBlendMode() {
+    const PDFGSExtParams* e = findGSExtParams();
+    return e ? e->getBlendMode() : ASAtomNull;
+}
+
+bool PDFLayer::hasTransfer() {
+    const PDFGSExtParams* e = findGSExtParams();
+    if (!e)
+        return false;
+    CosObj tr = e->object(PDFGSExtParams::kTR);
+    if (CosObjGetType(tr) == CosName)
+        return CosNameValue(tr) != atom("Default") && CosNameValue(tr) != atom("Identity");
+    if (CosObjGetType(tr) != CosNull)
+        return true;
+    CosObj ht = e->object(PDFGSExtParams::kHT);
+    return (CosObjGetType(ht) == CosDict || CosObjGetType(ht) == CosStream) &&
+           CosDictKnownKeyString(ht, "TransferFunction");
+}
+
+void PDFLayer::getOverprint(bool* overprints, bool* knocks, bool ignoreAll) {
+    bool f = isFilled(), s = isStroked();
+    if (ignoreAll && (f || s)) {
+        PDFColorState c;
+        if (getColors(c)) {
+            if (c.fillSpace.isAllSeparation())
+                f = false;
+            if (c.strokeSpace.isAllSeparation())
+                s = false;
+        }
+    }
+    const PDFGSExtParams* e = findGSExtParams();
+    const bool op = e && e->getOverprint(true), OP = e && e->getOverprint(false);
+    if (knocks)
+        *knocks = (f && !op) || (s && !OP);
+    if (overprints)
+        *overprints = (f && op) || (s && OP);
+}
+
+bool PDFLayer::usesColorants(CosObj resources, const ASAtom* list, int count, bool knockout) {
+    if (count <= 0 || !isPainted())
+        return false;
+    const PDFGSExtParams* e = findGSExtParams();
+    const bool opmOne = e && e->isOverprintMode1();
+    if (usesColorState()) {
+        PDFColorState c;
+        if (!getColors(c))
+            return false;
+        return colourUses(c.fillSpace, c.fill, c.fillPattern, list, count, knockout,
+                          e && e->getOverprint(true), opmOne, resources) ||
+               colourUses(c.strokeSpace, c.stroke, c.strokePattern, list, count, knockout,
+                          e && e->getOverprint(false), opmOne, resources);
+    }
+    PDFCSpace own;
+    if (!getImageColorSpace(own) || own.kind() == PDFCSpace::kUnset)
+        return false;
+    if (knockout && !(e && e->getOverprint(true)))
+        return true;
+    return own.usesAnyInk(list, count, false, CosNewNull());
+}
+
+bool PDFLayer::isWhiteFor(CosObj resources, const ASAtom* list, int count, const ASFixed* box) {
+    if (!isPainted())
+        return false;
+    if (count > 0 && !usesColorants(resources, list, count, true))
+        return false;
+    if (box && !intersectsBox(box))
+        return false;
+    return paintsWhite(false) || isWhiteImage();
+}
+
+bool PDFLayer::paintsWhite(bool noneIsWhite) {
+    if (!usesColorState())
+        return false;
+    const PDFColorState* c = findColorState();
+    if (!c)
+        return false;
+    PDFColorState copy(*c);
+    if (isFilled() && !isWhiteColour(copy.fillSpace, copy.fill, noneIsWhite))
+        return false;
+    if (isStroked() && !isWhiteColour(copy.strokeSpace, copy.stroke, noneIsWhite))
+        return false;
+    return true;
+}
+
+bool PDFLayer::needsRepair() {
+    return line_ && line_->repair();
+}
+
+bool PDFLayer::colorUsesColorant(PDFCSpace& space, ASAtom pattern, ASAtom colorant,
+                                 CosObj resources) {
+    if (space.kind() == PDFCSpace::kPattern && space.components() == 0 && pattern != ASAtomNull) {
+        CosObj p = patternObject(resources, pattern);
+        if (CosObjGetType(p) == CosNull)
+            return false;
+        CosObj sh = CosDictGetKeyString(p, "Shading");
+        if (CosObjGetType(sh) == CosNull)
+            return true; // a tiling pattern may paint anything
+        PDFCSpace s(ASAtomNull, CosDictGetKeyString(sh, "ColorSpace"));
+        return !s.isAllSeparation() && s.usesInk(colorant, true, CosNewNull());
+    }
+    return space.usesInk(colorant, true, CosNewNull());
+}
+
+// ---- Own colours and ExtGState ----
+
+bool PDFLayer::setColor(bool fill, PDFCSpace& space, const ASFixed* values) {
+    if (next && !next->color_) {
+        if (const PDFColorState* old = findColorState())
+            next->setColorState(old, false);
+    }
+    if (!color_) {
+        const PDFColorState* eff = findColorState();
+        setColorState(eff, eff == nullptr);
+    }
+    PDFCSpace& target = fill ? color_->fillSpace : color_->strokeSpace;
+    ASFixed* v = fill ? color_->fill : color_->stroke;
+    target.CopyFrom(space);
+    const int n = std::min(space.components(), PDFCSpace::kMaxComponents);
+    for (int i = 0; i < n; ++i)
+        v[i] = values[i];
+    return true;
+}
+
+bool PDFLayer::addExtGState(ASAtom name, CosObj dict) {
+    const PDFGSExtParams* e = findGSExtParams();
+    if (e && e->appliedCount() > 0 && e->appliedName(e->appliedCount() - 1) == name)
+        return false;
+    if (next && !next->ext_ && e)
+        next->setGSExtParams(e, false);
+    if (!ext_)
+        setGSExtParams(e, e == nullptr);
+    ext_->apply(name, dict, findMatrix());
+    return true;
+}
+
+// ---- Colour rewrites ----
+
+void PDFLayer::registerColorSpace(CosDoc doc, CosObj resources, PDFCSpace& space) {
+    if (CosObjGetType(resources) != CosDict || space.isDevice() ||
+        CosObjGetType(space.object()) == CosNull)
+        return;
+    CosObj dict = CosDictGetKeyString(resources, "ColorSpace");
+    if (CosObjGetType(dict) != CosDict) {
+        dict = CosNewDict(doc, false, 4);
+        CosDictPutKeyString(resources, "ColorSpace", dict);
+    }
+    ASAtom name = space.name();
+    const char* text = name == ASAtomNull ? nullptr : ASAtomGetString(name);
+    if (!text || std::strncmp(text, "Device", 6) == 0)
+        name = atom("cs");
+    CosObj there = CosDictGet(dict, name);
+    if (CosObjGetType(there) != CosNull && pdfObjEqual(there, space.object())) {
+        space.setName(name);
+        return;
+    }
+    if (CosObjGetType(there) != CosNull) {
+        for (int i = 1;; ++i) {
+            const ASAtom tried = joinedName(ASAtomNull, name, "v", i);
+            there = CosDictGet(dict, tried);
+            if (CosObjGetType(there) == CosNull || pdfObjEqual(there, space.object())) {
+                name = tried;
+                break;
+            }
+        }
+    }
+    if (CosObjGetType(CosDictGet(dict, name)) == CosNull)
+        CosDictPut(dict, name, space.object());
+    space.setName(name);
+}
+
+bool PDFLayer::removeColorants(const PDFColorConversion& cv, PDFCSpace& space, ASFixed* values,
+                               ASAtom pattern, bool overprint, bool opmOne) {
+    PDFCSpace& kept = *cv.keptSpace;
+    PDFCSpace* target = overprint ? cv.noneSpace : cv.keptSpace;
+    ASAtom names[PDFCSpace::kMaxComponents];
+    ASInt16 flags[PDFCSpace::kMaxComponents];
+    const bool namedPattern = space.kind() == PDFCSpace::kPattern && pattern != ASAtomNull;
+    if (!namedPattern && space.kind() != PDFCSpace::kIndexed && space.getColorants(names)) {
+        if (space.isGray()) {
+            const ASFixed k = 65536 - values[0];
+            space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
+            values[0] = values[1] = values[2] = 0;
+            values[3] = k;
+            opmOne = false;
+            space.getColorants(names);
+        }
+        const int n = std::min(space.components(), PDFCSpace::kMaxComponents);
+        bool byKnockout = false;
+        if (cv.knockout && (!overprint || (!opmOne && space.isCMYK()))) {
+            bool removedOnly = true;
+            ASFixed sum = 0;
+            for (int i = 0; i < n; ++i) {
+                sum += values[i];
+                if (values[i] != 0 &&
+                    !(values[i] >= cv.threshold && inList(names[i], cv.inks, cv.count)))
+                    removedOnly = false;
+            }
+            if (removedOnly && sum >= cv.threshold) {
+                overprint = true;
+                target = cv.noneSpace;
+                byKnockout = true;
+            }
+        }
+        bool zero = false;
+        if (byKnockout || (overprint && opmOne)) {
+            bool allZero = true;
+            for (int i = 0; i < n; ++i)
+                allZero = allZero && values[i] == 0;
+            zero = space.isCMYK() && !(cv.option && allZero);
+        }
+        const int flagged = markMatchingColorants(names, n, cv.inks, cv.count, flags, values, zero);
+        bool reduced = false;
+        if (flagged == n && n > 0) {
+            zeroFor(values, *target);
+            space.CopyFrom(*target);
+        } else if (flagged > 0) {
+            if (!space.removeColorants(cv.doc, flags))
+                return false;
+            compactValues(values, flags, n);
+            reduced = true;
+        }
+        ASAtom keptNames[PDFCSpace::kMaxComponents];
+        if (!overprint && !kept.isAllSeparation() && !space.isEqual(kept) &&
+            space.getColorants(names) && kept.getColorants(keptNames)) {
+            const int sn = std::min(space.components(), PDFCSpace::kMaxComponents);
+            const int kn = std::min(kept.components(), PDFCSpace::kMaxComponents);
+            ASFixed mapped[PDFCSpace::kMaxComponents] = {};
+            const bool all = sn == 1 && names[0] == atom("All");
+            for (int k = 0; k < kn; ++k) {
+                if (all) {
+                    mapped[k] = values[0];
+                    continue;
+                }
+                for (int i = 0; i < sn; ++i)
+                    if (names[i] == keptNames[k])
+                        mapped[k] = values[i];
+            }
+            std::copy(mapped, mapped + kn, values);
+            space.CopyFrom(kept);
+            registerColorSpace(cv.doc, cv.resources, space);
+        } else if (reduced) {
+            registerColorSpace(cv.doc, cv.resources, space);
+        }
+        return true;
+    }
+    if (isNamelessProcessLike(space.kind())) {
+        const int process = countProcessColorants(cv.inks, cv.count);
+        if (process == 0)
+            return true;
+        if (process < 4)
+            return false; // such a colour cannot lose single process plates
+        zeroFor(values, *target);
+        space.CopyFrom(*target);
+        registerColorSpace(cv.doc, cv.resources, space);
+        return true;
+    }
+    if (!namedPattern)
+        return true;
+    CosObj p = patternObject(cv.resources, pattern);
+    if (CosObjGetType(p) == CosNull)
+        return true;
+    PDFPattern pat(pattern, p);
+    if (pat.getPatternType() == 2) {
+        std::unique_ptr<PDFShade> shade(PDFShade::create(ASAtomNull, pat.getShading()));
+        PDFCSpace shadeSpace(ASAtomNull, CosDictGetKeyString(pat.getShading(), "ColorSpace"));
+        if (!shade || !shadeSpace.getColorants(names))
+            return true;
+        const int n = std::min(shadeSpace.components(), PDFCSpace::kMaxComponents);
+        const int flagged =
+            markMatchingColorants(names, n, cv.inks, cv.count, flags, nullptr, false);
+        std::unique_ptr<PDFShade> fresh;
+        if (flagged == n && n > 0)
+            fresh.reset(shade->makeBlank(pat.getOverprint(true) ? *cv.noneSpace : kept));
+        else if (flagged > 0)
+            fresh.reset(shade->removeColorants(flags));
+        if (flagged > 0) {
+            if (!fresh)
+                return false;
+            CosDictPutKeyString(p, "Shading", fresh->object());
+        }
+        return true;
+    }
+    // An uncoloured tiling pattern: its underlying space loses the inks.
+    PDFCSpace base;
+    if (!space.getAlternate(base) || !base.getColorants(names))
+        return true;
+    const int n = std::min(base.components(), PDFCSpace::kMaxComponents);
+    bool zero = false;
+    if (overprint && opmOne && base.isCMYK()) {
+        bool allZero = true;
+        for (int i = 0; i < n; ++i)
+            allZero = allZero && values[i] == 0;
+        zero = !(cv.option && allZero);
+    }
+    const int flagged = markMatchingColorants(names, n, cv.inks, cv.count, flags, values, zero);
+    if (flagged == 0)
+        return true;
+    if (flagged == n) {
+        zeroFor(values, *target);
+        base.CopyFrom(*target);
+    } else {
+        if (!base.removeColorants(cv.doc, flags))
+            return false;
+        compactValues(values, flags, n);
+    }
+    space.makePattern(cv.doc, base);
+    space.setComponents(base.components());
+    registerColorSpace(cv.doc, cv.resources, space);
+    return true;
+}
+
+bool PDFLayer::convertColors(const PDFColorConversion& cv) {
+    if (!color_)
+        return true;
+    const PDFGSExtParams* e = findGSExtParams();
+    const bool opmOne = e && e->isOverprintMode1();
+    PDFColorState& c = *color_;
+    if (!removeColorants(cv, c.fillSpace, c.fill, c.fillPattern, e && e->getOverprint(true),
+                         opmOne))
+        return false;
+    return removeColorants(cv, c.strokeSpace, c.stroke, c.strokePattern,
+                           e && e->getOverprint(false), opmOne);
+}
+
+bool PDFLayer::removeIndexedColorants(CosDoc doc, PDFCSpace& indexed, const ASAtom* colorants,
+                                      int count, PDFCSpace& replacement) {
+    PDFCSpace base;
+    if (indexed.kind() != PDFCSpace::kIndexed || CosObjGetType(indexed.object()) != CosArray ||
+        CosArrayLength(indexed.object()) != 4 || !indexed.getAlternate(base))
+        return false;
+    const int hival = indexed.getHival();
+    const int nb = base.components();
+    if (hival < 0 || hival > 255 || nb < 1 || nb > PDFCSpace::kMaxComponents)
+        return false;
+    ASAtom names[PDFCSpace::kMaxComponents];
+    ASInt16 flags[PDFCSpace::kMaxComponents] = {};
+    bool all = false;
+    if (isNamelessProcessLike(base.kind())) {
+        const int process = countProcessColorants(colorants, count);
+        if (process == 0)
+            return true;
+        if (process < 4)
+            return false;
+        all = true;
+    } else if (base.getColorants(names)) {
+        const int flagged =
+            markMatchingColorants(names, nb, colorants, count, flags, nullptr, false);
+        if (flagged == 0)
+            return true;
+        all = flagged == nb;
+    } else {
+        return true;
+    }
+    const size_t entries = static_cast<size_t>(hival) + 1;
+    std::vector<ASUns8> table;
+    if (all) {
+        table.assign(entries * static_cast<size_t>(replacement.components()), 0);
+        base.CopyFrom(replacement);
+    } else {
+        // The table must hold every entry before any byte of it is read.
+        std::vector<ASUns8> old(8192 + 16);
+        const int len = indexed.getLookup(old.data());
+        if (len < 0 || static_cast<size_t>(len) < entries * nb)
+            return false;
+        for (size_t e = 0; e < entries; ++e)
+            for (int i = 0; i < nb; ++i)
+                if (!flags[i])
+                    table.push_back(old[e * nb + i]);
+        if (!base.removeColorants(doc, flags))
+            return false;
+    }
+    // A new array: other users of the old space keep it.
+    CosObj array = CosNewArray(doc, false, 4);
+    for (int i = 0; i < 4; ++i)
+        CosArrayPut(array, i, CosArrayGet(indexed.object(), i));
+    PDFCSpace fresh(ASAtomNull, array);
+    fresh.setBase(doc, base);
+    fresh.setLookup(doc, table.data(), static_cast<int>(table.size()));
+    indexed.read(ASAtomNull, array);
+    return true;
+}
+
+// ---- Resource moves ----
+
+bool PDFLayer::mergeResources(CosObj target, CosObj source, ASAtom prefix, int& counter) {
+    if (CosObjGetType(target) != CosDict)
+        return false;
+    CosDoc doc = CosObjGetDoc(target);
+    // A resource whose (prefixed) name is bound to another object in the target gets a name
+    // of its own, so no layer ever draws with a different object.
+    auto place = [&](CosObj dict, ASAtom name, CosObj obj) -> ASAtom {
+        CosObj there = CosDictGet(dict, name);
+        if (CosObjGetType(there) != CosNull && pdfObjEqual(there, obj))
+            return name;
+        ASAtom fresh = joinedName(prefix, name);
+        there = CosDictGet(dict, fresh);
+        if (CosObjGetType(there) != CosNull && !pdfObjEqual(there, obj)) {
+            do {
+                fresh = joinedName(prefix, name, "N", counter++);
+                there = CosDictGet(dict, fresh);
+            } while (CosObjGetType(there) != CosNull && !pdfObjEqual(there, obj));
+        }
+        if (CosObjGetType(there) == CosNull)
+            CosDictPut(dict, fresh, pdfCopyObject(doc, obj));
+        return fresh;
+    };
+    if (color_) {
+        for (PDFCSpace* s : {&color_->fillSpace, &color_->strokeSpace}) {
+            if (s->isDevice() || s->name() == ASAtomNull || CosObjGetType(s->object()) == CosNull)
+                continue;
+            s->setName(place(categoryOf(target, "ColorSpace"), s->name(), s->object()));
+        }
+        for (ASAtom* p : {&color_->fillPattern, &color_->strokePattern}) {
+            CosObj obj = patternObject(source, *p);
+            if (*p == ASAtomNull || CosObjGetType(obj) == CosNull)
+                continue;
+            *p = place(categoryOf(target, "Pattern"), *p, obj);
+        }
+    }
+    if (ext_) {
+        CosObj gs = categoryOf(target, "ExtGState");
+        for (int i = 0; i < ext_->appliedCount(); ++i) {
+            const ASAtom name = ext_->appliedName(i);
+            if (name != ASAtomNull)
+                ext_->setAppliedName(i, place(gs, name, ext_->applied(i)));
+        }
+    }
+    return true;
+}
+
+// ---- Layers painted with the colour state ----
+
+bool PDFLayer::colorsWith(bool filled, bool stroked, PDFColorState& out) {
+    const PDFColorState* c = findColorState();
+    if (c)
+        out.copy(*c);
+    else
+        out.reset();
+    if (!filled) {
+        out.fillSpace.setDeviceSpace(PDFCSpace::kUnset);
+        out.fillPattern = ASAtomNull;
+    }
+    if (!stroked) {
+        out.strokeSpace.setDeviceSpace(PDFCSpace::kUnset);
+        out.strokePattern = ASAtomNull;
+    }
+    return true;
+}
+
+bool PDFLayer::paintsColorantWith(bool filled, bool stroked, ASAtom colorant, bool countAll,
+                                  CosObj resources) {
+    const PDFColorState* found = findColorState();
+    if (!found)
+        return true;
+    PDFColorState c(*found);
+    if ((!filled || c.fillSpace.isAllNone()) && (!stroked || c.strokeSpace.isAllNone()))
+        return false;
+    bool qualifies = colorant == ASAtomNull;
+    bool notAll = false;
+    if (filled) {
+        qualifies = qualifies || colorUsesColorant(c.fillSpace, c.fillPattern, colorant, resources);
+        notAll = notAll || !c.fillSpace.isAllSeparation();
+    }
+    if (stroked) {
+        qualifies =
+            qualifies || colorUsesColorant(c.strokeSpace, c.strokePattern, colorant, resources);
+        notAll = notAll || !c.strokeSpace.isAllSeparation();
+    }
+    return qualifies && (countAll || notAll);
+}
+
+int PDFLayer::removeRegistrationWith(bool filled, bool stroked, const ASFixed* box) {
+    const PDFColorState* found = findColorState();
+    if (!found)
+        return 0;
+    PDFColorState c(*found);
+    const bool fillAll = filled && c.fillSpace.isAllSeparation();
+    const bool strokeAll = stroked && c.strokeSpace.isAllSeparation();
+    if (!fillAll && !strokeAll)
+        return 0;
+    if (box && intersectsBox(box))
+        return 0;
+    int removed = 0;
+    if (fillAll) {
+        removeFill();
+        ++removed;
+    }
+    if (strokeAll) {
+        removeStroke();
+        ++removed;
+    }
+    return removed;
+}
+
+bool PDFLayer::usedComponentsWith(bool painted, bool fill, ASUns8* flags) {
+    if (!painted)
+        return false;
+    const PDFColorState* found = findColorState();
+    if (!found)
+        return false;
+    PDFColorState c(*found);
+    PDFCSpace& s = fill ? c.fillSpace : c.strokeSpace;
+    const ASFixed* v = fill ? c.fill : c.stroke;
+    const int n = std::min(s.components(), PDFCSpace::kMaxComponents);
+    for (int i = 0; i < n; ++i) {
+        if (s.IsSeparationOrDeviceN() || s.isCMYK())
+            flags[i] = v[i] > 655;
+        else if (s.isGray())
+            flags[i] = v[i] < 64881;
+        else
+            flags[i] = 1;
+    }
+    return true;
+}

@@ -1,0 +1,261 @@
+// The ink passes of the page model: keeping only some inks (version plates) and separating
+// inks by converting every layer's colours onto the kept inks.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_pattern.h"
+#include "pdf/layers/pdf_com_layer.h"
+#include "pdf/layers/pdf_page.h"
+#include "pdf/layers/pdf_path_layer.h"
+#include "pdf/layers/rectangle_set.h"
+
+namespace {
+
+bool isDrawingImage(PDFLayer* l) {
+    const PDFLayer::Kind k = l->getKind();
+    return k == PDFLayer::kXIma || k == PDFLayer::kIIma;
+}
+
+// The colour state in effect at the save layer that a restore layer closes.
+const PDFColorState* colourAtMatchingSave(PDFLayer* restore) {
+    int depth = 0;
+    for (PDFLayer* l = restore->previous; l; l = l->previous) {
+        if (l->getKind() == PDFLayer::kRestore) {
+            ++depth;
+        } else if (l->getKind() == PDFLayer::kSave) {
+            if (depth == 0)
+                return l->findColorState();
+            --depth;
+        }
+    }
+    return nullptr;
+}
+
+// A filled unit square before an image, in the kept space at zero: the image's area knocks out
+// the kept plates as the image did before its inks were removed.
+void insertKnockout(PDFLayerList& list, PDFLayer* image, const PDFColorConversion& cv) {
+    static const ASInt32 kinds[1] = {6};
+    static const double square[4] = {0, 0, 1, 1};
+    if (!image->hasOwnColorState())
+        image->setColorState(image->findColorState(), true);
+    auto* rect = new PDFPathLayer(kinds, 1, square, 4, 4, image->clipBox(), true);
+    if (image->hasOwnMatrix())
+        rect->setMatrix(image->findMatrix(), false);
+    rect->setColorState(image->ownColorState(), false);
+    if (image->hasOwnGSExtParams())
+        rect->setGSExtParams(image->ownGSExtParams(), false);
+    PDFCSpace& space = rect->ownColorState()->fillSpace;
+    space.CopyFrom(*cv.keptSpace);
+    for (ASFixed& v : rect->ownColorState()->fill)
+        v = 0;
+    PDFLayer::registerColorSpace(cv.doc, cv.resources, space);
+    list.insert(rect, image);
+}
+
+} // namespace
+
+void PDFLayerList::selectByMode(int mode, CosObj resources, const ASAtom* colorants, int n,
+                                RectangleSet* set, bool clear) {
+    for (PDFLayer* l = last; l; l = l->previous)
+        l->selectByMode(mode, resources, colorants, n, set, clear);
+}
+
+bool PDFLayerList::convertColors(const PDFColorConversion& cv, bool coverage) {
+    const bool allInks = cv.allInks;
+    PDFColorConversion layerCv = cv;
+    layerCv.knockout = cv.knockout && allInks;
+    // Every drawing layer whose colour may change alone carries its own colours.
+    bool wantOwn = true;
+    for (PDFLayer* l = first; l; l = l->next) {
+        if (l->isPainted()) {
+            if (!l->hasOwnColorState() && (wantOwn || l->hasOwnGSExtParams()))
+                l->setColorState(l->findColorState(), false);
+            wantOwn = coverage;
+        } else if (l->hasOwnColorState() || l->hasOwnGSExtParams() ||
+                   l->getKind() == PDFLayer::kRestore || l->getKind() == PDFLayer::kBeginText ||
+                   l->getKind() == PDFLayer::kEndText) {
+            wantOwn = true;
+        }
+    }
+    bool ok = true;
+    for (PDFLayer* l = first; l && ok;) {
+        PDFLayer* after = l->next;
+        ok = l->convertNestedColors(cv);
+        if (!ok)
+            break;
+        if (l->isPainted()) {
+            if (l->selected) {
+                if (isDrawingImage(l) && !allInks && cv.keptSpace->components() > 1) {
+                    const PDFGSExtParams* e = l->findGSExtParams();
+                    if (!(e && e->getOverprint(true)))
+                        insertKnockout(*this, l, cv);
+                }
+                ok = l->convertColors(layerCv);
+            } else if (!allInks && l->getKind() != PDFLayer::kForm) {
+                remove(l);
+            }
+        } else if (l->hasOwnColorState()) {
+            if (l == first) {
+                l->ownColorState()->reset();
+            } else if (l->getKind() == PDFLayer::kRestore) {
+                const PDFColorState* saved = colourAtMatchingSave(l);
+                if (saved)
+                    l->setColorState(saved, false);
+                else
+                    l->ownColorState()->reset();
+            } else if (l->getKind() == PDFLayer::kSave) {
+                l->setColorState(l->previous->findColorState(), true);
+            } else {
+                l->dropColorState();
+            }
+        }
+        l = after;
+    }
+    return ok;
+}
+
+int PDFLayerList::keepOnlyColorants(CosObj resources, bool deep, int n, const ASAtom* inks,
+                                    int option, bool keepClips) {
+    static const ASAtom any = ASAtomNull;
+    if (n <= 0) {
+        inks = &any;
+        n = 1;
+    }
+    int removed = 0;
+    for (PDFLayer* l = first; l;) {
+        if (deep)
+            removed += l->keepOnlyColorants(resources, true, n, inks, option, keepClips);
+        bool stays = false;
+        for (int i = 0; i < n && !stays; ++i)
+            stays = l->paintsColorant(inks[i], option != 0, resources);
+        if (stays && !keepClips && l->isClip() && !l->isPainted())
+            stays = false;
+        if (stays) {
+            l = l->next;
+        } else {
+            l = remove(l);
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+int PDFPage::keepOnlyColorants(bool deep, int n, const ASAtom* inks, int option, bool keepClips) {
+    int removed = 0;
+    CosObj resources = pageResources_;
+    removed += main_->keepOnlyColorants(resources, deep, n, inks, option, keepClips);
+    if (patterns_)
+        removed += patterns_->keepOnlyColorants(resources, deep, n, inks, option, keepClips);
+    if (n > 0 && page_) {
+        // The page's cached data no longer matches what it prints.
+        CosObj pageObj = PDPageGetCosObj(page_);
+        CosDictRemoveKeyString(pageObj, "Thumb");
+        CosObj tools = CosDictGetKeyString(pageObj, "KRVS_Tools");
+        if (CosObjGetType(tools) == CosDict) {
+            for (const char* key :
+                 {"TO", "CD", "ColorMatch", "TrapInfo", "TrapMagicNumber", "SaveContents",
+                  "SaveResource", "ViewImage", "ViewThumb", "Thumbs", "Varnish"})
+                CosDictRemoveKeyString(tools, key);
+        }
+    }
+    return removed;
+}
+
+bool PDFPage::separateInks(CosDoc doc, PDPage page, const char* data, const ASAtom* inks,
+                           const ASInt16* keep, const double* alternates, int count, bool knockout,
+                           double threshold, int mode, bool allInks, bool coverage, int option) {
+    if (count < 0 || count > PDFCSpace::kMaxComponents)
+        return false;
+    CosObj resources = PDPageGetCosResources(page);
+    const ASAtom none = ASAtomFromString("None");
+    const double zero[1] = {0};
+    PDFCSpace noneSpace, keptSpace;
+    noneSpace.makeDeviceN(doc, ASAtomNull, 1, &none, zero, zero, zero, zero);
+    ASAtom removed[PDFCSpace::kMaxComponents], kept[PDFCSpace::kMaxComponents];
+    double c[PDFCSpace::kMaxComponents], m[PDFCSpace::kMaxComponents], y[PDFCSpace::kMaxComponents],
+        k[PDFCSpace::kMaxComponents];
+    int nr = 0, nk = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!keep[i]) {
+            removed[nr++] = inks[i];
+            continue;
+        }
+        kept[nk] = inks[i];
+        c[nk] = alternates[4 * i];
+        m[nk] = alternates[4 * i + 1];
+        y[nk] = alternates[4 * i + 2];
+        k[nk] = alternates[4 * i + 3];
+        ++nk;
+    }
+    if (allInks) {
+        const ASAtom all = ASAtomFromString("All");
+        const double one[1] = {1};
+        keptSpace.makeDeviceN(doc, ASAtomNull, 1, &all, one, one, one, one);
+    } else if (nk == 0) {
+        keptSpace.makeDeviceN(doc, ASAtomNull, 1, &none, zero, zero, zero, zero);
+    } else {
+        keptSpace.makeDeviceN(doc, ASAtomNull, nk, kept, c, m, y, k);
+    }
+    std::unique_ptr<RectangleSet> set;
+    if (coverage) {
+        const double area[4] = {pageBox_[0] / 65536.0, pageBox_[3] / 65536.0, pageBox_[2] / 65536.0,
+                                pageBox_[1] / 65536.0};
+        set = std::make_unique<RectangleSet>(area, 100);
+    }
+    main_->selectByMode(mode, resources, removed, nr, set.get(), false);
+    long t = std::lround(threshold * 65536.0) - 163;
+    const ASFixed fixedThreshold = static_cast<ASFixed>(std::clamp(t, 0L, 65536L));
+    PDFColorConversion cv{
+        doc,        resources,  data,     allInks ? kept : removed, allInks ? nk : nr,
+        &noneSpace, &keptSpace, knockout, fixedThreshold,           option,
+        allInks};
+    bool ok = true;
+    pdfBeginCopyCache(doc);
+    if (main_->first)
+        ok = main_->convertColors(cv, coverage);
+    if (ok && patterns_ && patterns_->first) {
+        patterns_->selectByMode(mode, resources, removed, nr, nullptr, false);
+        ok = patterns_->convertColors(cv, false);
+    }
+    if (ok && !allInks) {
+        overprintConverted(doc, resources, coverage);
+        CosObj patterns = CosObjGetType(resources) == CosDict
+                              ? CosDictGetKeyString(resources, "Pattern")
+                              : CosNewNull();
+        for (const PDFEntry& e : pdfEntries(patterns)) {
+            PDFPattern p(CosNameValue(e.key), e.value);
+            if (p.getPatternType() == 2)
+                p.setOverprint(true, true);
+        }
+    }
+    pdfEndCopyCache();
+    return ok;
+}
+
+// The converted objects overprint, so that the removed inks' plates keep what lies under them.
+void PDFPage::overprintConverted(CosDoc doc, CosObj resources, bool coverage) {
+    if (CosObjGetType(resources) != CosDict)
+        return;
+    CosObj gsDict = pdfDictGetOrNewDict(doc, resources, ASAtomFromString("ExtGState"), true, 4);
+    if (coverage) {
+        for (const PDFEntry& e : pdfEntries(gsDict)) {
+            if (CosObjGetType(e.value) != CosDict)
+                continue;
+            for (const char* key : {"SMask", "ca", "CA", "BM"})
+                CosDictRemoveKeyString(e.value, key);
+        }
+    }
+    CosObj gs = CosNewDict(doc, true, 3);
+    CosDictPutKeyString(gs, "Type", CosNewName(doc, false, ASAtomFromString("ExtGState")));
+    CosDictPutKeyString(gs, "OP", CosNewBoolean(doc, false, true));
+    CosDictPutKeyString(gs, "op", CosNewBoolean(doc, false, true));
+    int counter = 1;
+    const ASAtom key = pdfUniqueKey(gsDict, "go", counter);
+    CosDictPut(gsDict, key, gs);
+    for (PDFLayer* l = main_->first; l; l = l->next)
+        if (l->hasOwnGSExtParams())
+            l->ownGSExtParams()->apply(key, gs, l->findMatrix());
+}

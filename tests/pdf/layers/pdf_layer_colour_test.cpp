@@ -1,0 +1,304 @@
+// Colours of the layers: the state output never draws with a stale resource, and the ink
+// passes (keeping and separating inks) leave the plates Ghostscript's tiffsep device predicts.
+#include "pdf/layers/pdf_layer.h"
+
+#include <functional>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "pdf/content/support/content_page.h"
+#include "pdf/cos/pdf_content_buf.h"
+#include "pdf/layers/pdf_page.h"
+#include "pdf/layers/support/round_trip.h"
+#include "support/test_support.h"
+
+using contenttest::ContentPage;
+
+namespace {
+
+// Parses the page, runs the pass, stores the page; the store's answer.
+template <typename Pass>
+bool runPass(ContentPage& page, Pass pass) {
+    PDFPage model(nullptr, 1, 1);
+    EXPECT_TRUE(model.setPage(page.page()));
+    EXPECT_TRUE(model.parseContents(page.contents())) << model.errorText();
+    if (!pass(model))
+        return false;
+    model.reset();
+    PDFContentBuf buffer(nullptr, 1 << 16);
+    PDFGStateStack output(20);
+    return model.storeContents(page.cos(), page.page(), buffer, output, true, false, false);
+}
+
+CosObj function2(CosDoc doc, std::initializer_list<double> c0, std::initializer_list<double> c1) {
+    CosObj f = CosNewDict(doc, false, 5);
+    CosDictPutKeyString(f, "FunctionType", costest::integer(doc, 2));
+    CosDictPutKeyString(f, "Domain", costest::numbers(doc, {0, 1}));
+    CosDictPutKeyString(f, "C0", costest::numbers(doc, c0));
+    CosDictPutKeyString(f, "C1", costest::numbers(doc, c1));
+    CosDictPutKeyString(f, "N", costest::integer(doc, 1));
+    return f;
+}
+
+CosObj separation(CosDoc doc, const char* ink, std::initializer_list<double> cmyk) {
+    CosObj a = CosNewArray(doc, true, 4);
+    CosArrayInsert(a, 0, costest::name(doc, "Separation"));
+    CosArrayInsert(a, 1, costest::name(doc, ink));
+    CosArrayInsert(a, 2, costest::name(doc, "DeviceCMYK"));
+    CosArrayInsert(a, 3, function2(doc, {0, 0, 0, 0}, cmyk));
+    return a;
+}
+
+// Objects side by side (none overlaps another): a spot rectangle, CMYK fill and stroke, gray,
+// text, an axial CMYK shading and a shading-pattern fill.
+const char* const kInkPage =
+    "/CS0 cs 1 sc 10 10 80 80 re f 0.5 0.2 0 0 k 110 10 80 80 re f 0.3 g 210 10 80 80 re f "
+    "0 0.6 0.4 0.1 K 4 w 20 120 260 60 re S BT /F1 30 Tf 0.7 0 0 0.3 k 20 220 Td (Ink) Tj ET "
+    "q 310 10 80 180 re W n /Sh0 sh Q /Pattern cs /P0 scn 410 10 80 180 re f";
+
+void addInkResources(ContentPage& page) {
+    CosDoc doc = page.cos();
+    CosDictPutKeyString(page.category("ColorSpace"), "CS0",
+                        separation(doc, "Spot1", {0, 0.5, 1, 0}));
+    page.addHelvetica("F1");
+    auto axial = [&](double x0, double x1, std::initializer_list<double> c1) {
+        CosObj sh = CosNewDict(doc, true, 5);
+        CosDictPutKeyString(sh, "ShadingType", costest::integer(doc, 2));
+        CosDictPutKeyString(sh, "ColorSpace", costest::name(doc, "DeviceCMYK"));
+        CosDictPutKeyString(sh, "Coords", costest::numbers(doc, {x0, 0, x1, 0}));
+        CosDictPutKeyString(sh, "Function", function2(doc, {0, 0, 0, 0}, c1));
+        return sh;
+    };
+    CosDictPutKeyString(page.category("Shading"), "Sh0", axial(310, 390, {0.8, 0.4, 0, 0}));
+    CosObj pattern = CosNewDict(doc, true, 3);
+    CosDictPutKeyString(pattern, "PatternType", costest::integer(doc, 2));
+    CosDictPutKeyString(pattern, "Shading", axial(410, 490, {0, 0.3, 0.6, 0.2}));
+    CosDictPutKeyString(page.category("Pattern"), "P0", pattern);
+}
+
+using Plates = std::map<std::string, std::vector<unsigned char>>;
+
+int largest(const std::vector<unsigned char>& plate) {
+    int m = 0;
+    for (unsigned char v : plate)
+        m = std::max(m, int(v));
+    return m;
+}
+
+int difference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+    if (a.size() != b.size())
+        return 256;
+    int m = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        m = std::max(m, std::abs(int(a[i]) - int(b[i])));
+    return m;
+}
+
+} // namespace
+
+// Each mend of the state output: a small page whose resources change between parsing and
+// storing, or whose names need escapes.
+TEST(PDFLayerStateOutput, NeverDrawsWithAStaleResource) {
+    struct Case {
+        const char* name;
+        const char* content;
+        // Changes the page between parsing and storing.
+        void (*change)(ContentPage&);
+        bool stores;
+        const char* written; // expected in the stored content ("" when not stored)
+    };
+    const Case cases[] = {
+        {"colour space rebound", "/CS0 cs 1 sc 10 10 80 80 re f",
+         [](ContentPage& p) {
+             CosDictPutKeyString(p.category("ColorSpace"), "CS0",
+                                 separation(p.cos(), "Spot2", {1, 0, 0, 0}));
+         },
+         true, "/cx1 cs"},
+        {"ExtGState rebound", "/GS0 gs 0 0 1 rg 10 10 80 80 re f",
+         [](ContentPage& p) {
+             CosObj gs = CosNewDict(p.cos(), false, 1);
+             CosDictPutKeyString(gs, "ca", costest::real(p.cos(), 1.0));
+             CosDictPutKeyString(p.category("ExtGState"), "GS0", gs);
+         },
+         true, "/gx1 gs"},
+        {"pattern gone", "/Pattern cs /P0 scn 10 10 80 80 re f",
+         [](ContentPage& p) { CosDictRemoveKeyString(p.category("Pattern"), "P0"); }, false, ""},
+        {"name with delimiters", "/I#28x#29 cs 1 sc 10 10 80 80 re f", nullptr, true,
+         "/I#28x#29 cs 1 sc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContentPage page(c.content);
+        CosDoc doc = page.cos();
+        CosDictPutKeyString(page.category("ColorSpace"), "CS0",
+                            separation(doc, "Spot1", {0, 0.5, 1, 0}));
+        CosObj gs = CosNewDict(doc, false, 1);
+        CosDictPutKeyString(gs, "ca", costest::real(doc, 0.5));
+        CosDictPutKeyString(page.category("ExtGState"), "GS0", gs);
+        CosObj indexed = CosNewArray(doc, false, 4);
+        CosArrayInsert(indexed, 0, costest::name(doc, "Indexed"));
+        CosArrayInsert(indexed, 1, costest::name(doc, "DeviceRGB"));
+        CosArrayInsert(indexed, 2, costest::integer(doc, 1));
+        CosArrayInsert(indexed, 3, CosNewString(doc, false, "\xff\x00\x00\x00\x00\xff", 6));
+        CosDictPutKeyString(page.category("ColorSpace"), "I(x)", indexed);
+        CosObj pattern = CosNewDict(doc, true, 3);
+        CosDictPutKeyString(pattern, "PatternType", costest::integer(doc, 2));
+        CosObj sh = CosNewDict(doc, false, 4);
+        CosDictPutKeyString(sh, "ShadingType", costest::integer(doc, 2));
+        CosDictPutKeyString(sh, "ColorSpace", costest::name(doc, "DeviceGray"));
+        CosDictPutKeyString(sh, "Coords", costest::numbers(doc, {0, 0, 100, 0}));
+        CosDictPutKeyString(sh, "Function", function2(doc, {0}, {1}));
+        CosDictPutKeyString(pattern, "Shading", sh);
+        CosDictPutKeyString(page.category("Pattern"), "P0", pattern);
+
+        fptest::TempDir dir;
+        page.save(dir / "before.pdf");
+        const std::string before = costest::streamData(page.contents());
+        const bool stored = runPass(page, [&](PDFPage&) {
+            if (c.change)
+                c.change(page);
+            return true;
+        });
+        EXPECT_EQ(stored, c.stores);
+        const std::string after = costest::streamData(page.contents());
+        if (!c.stores) {
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        EXPECT_NE(after.find(c.written), std::string::npos) << after;
+        page.save(dir / "after.pdf");
+        EXPECT_EQ(costest::qpdfCheck(dir / "after.pdf"), "");
+        EXPECT_EQ(layerstest::renderDifference(dir / "before.pdf", dir / "after.pdf", 1, "rgb"), 0);
+    }
+}
+
+TEST(PDFLayerColour, RemovingCyanFromAnOverprintedCMYKColourLeavesADeviceN) {
+    ContentPage page("0.5 0.2 0 0 k 10 10 80 80 re f");
+    CosDoc doc = page.cos();
+    // "cs" is taken by another space: the reduced space goes under csv1.
+    CosDictPutKeyString(page.category("ColorSpace"), "cs", separation(doc, "Other", {1, 0, 0, 0}));
+    const ASAtom cyan = ASAtomFromString("Cyan");
+    PDFCSpace none, kept;
+    const ASAtom noneName = ASAtomFromString("None");
+    const double zero[1] = {0};
+    none.makeDeviceN(doc, ASAtomNull, 1, &noneName, zero, zero, zero, zero);
+    kept.makeDeviceN(doc, ASAtomNull, 1, &noneName, zero, zero, zero, zero);
+    PDFColorConversion cv{doc,  page.resources(), nullptr, &cyan, 1, &none, &kept, false, 0, 0,
+                          false};
+    PDFCSpace space(PDFCSpace::kDeviceCMYK);
+    ASFixed values[32] = {32768, 13107, 0, 0};
+    ASSERT_TRUE(PDFLayer::removeColorants(cv, space, values, ASAtomNull, true, false));
+    EXPECT_EQ(space.kind(), PDFCSpace::kDeviceN);
+    ASSERT_EQ(space.components(), 3);
+    ASAtom names[32];
+    ASSERT_TRUE(space.getColorants(names));
+    EXPECT_EQ(std::string(ASAtomGetString(names[0])), "Magenta");
+    EXPECT_EQ(values[0], 13107);
+    EXPECT_EQ(values[1], 0);
+    EXPECT_EQ(std::string(ASAtomGetString(space.name())), "csv1");
+
+    // An RGB colour cannot lose only some process inks; with all four it becomes the target.
+    const ASAtom cm[2] = {ASAtomFromString("Cyan"), ASAtomFromString("Magenta")};
+    const ASAtom cmyk[4] = {cm[0], cm[1], ASAtomFromString("Yellow"), ASAtomFromString("Black")};
+    PDFCSpace rgb(PDFCSpace::kDeviceRGB);
+    ASFixed rgbValues[32] = {65536, 0, 0};
+    cv.inks = cm;
+    cv.count = 2;
+    EXPECT_FALSE(PDFLayer::removeColorants(cv, rgb, rgbValues, ASAtomNull, false, false));
+    cv.inks = cmyk;
+    cv.count = 4;
+    EXPECT_TRUE(PDFLayer::removeColorants(cv, rgb, rgbValues, ASAtomNull, false, false));
+    EXPECT_TRUE(rgb.isEqual(kept));
+    EXPECT_EQ(rgbValues[0], 0);
+}
+
+// Keeping and separating inks, judged by Ghostscript's plates of the page before and after.
+TEST(PDFLayerColour, InkPassesLeaveThePlatesTiffsepPredicts) {
+    fptest::TempDir dir;
+    ContentPage original(kInkPage);
+    addInkResources(original);
+    original.save(dir / "original.pdf");
+    const Plates before = layerstest::inkPlates(dir / "original.pdf", 1, dir / "before");
+    ASSERT_TRUE(before.count("Spot1") && before.count("Cyan")) << before.size();
+    for (const auto& [ink, plate] : before)
+        EXPECT_GT(largest(plate), 20) << ink; // every ink of the page is on its plate
+
+    const ASAtom spot1 = ASAtomFromString("Spot1"), magenta = ASAtomFromString("Magenta");
+    struct Case {
+        const char* name;
+        // Runs the pass; the plates that keep the original's ink and those left empty.
+        std::function<bool(PDFPage&, ContentPage&)> pass;
+        std::vector<std::string> kept, empty;
+    };
+    const ASAtom inks[5] = {ASAtomFromString("Cyan"), magenta, ASAtomFromString("Yellow"),
+                            ASAtomFromString("Black"), spot1};
+    static const double alternates[20] = {1, 0, 0, 0, 0, 1, 0, 0,   0, 0,
+                                          1, 0, 0, 0, 0, 1, 0, 0.5, 1, 0};
+    auto separate = [&](std::initializer_list<ASInt16> keep) {
+        std::vector<ASInt16> flags(keep);
+        return [flags, &inks](PDFPage& m, ContentPage& p) {
+            return m.separateInks(p.cos(), p.page(), nullptr, inks, flags.data(), alternates, 5,
+                                  false, 0.0, 0, false, false, 0);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"keep only Spot1",
+         [&](PDFPage& m, ContentPage&) {
+             return m.keepOnlyColorants(true, 1, &spot1, 0, false) > 0;
+         },
+         {"Spot1"},
+         {"Cyan", "Magenta", "Yellow", "Black"}},
+        {"keep only what paints Magenta",
+         [&](PDFPage& m, ContentPage&) {
+             // Clips kept: the shading stays within its clip.
+             return m.keepOnlyColorants(true, 1, &magenta, 0, true) > 0;
+         },
+         {"Magenta"},
+         {"Spot1"}},
+        {"separate: remove Cyan",
+         separate({0, 1, 1, 1, 1}),
+         {"Magenta", "Yellow", "Black", "Spot1"},
+         {"Cyan"}},
+        {"separate: keep only Spot1",
+         separate({0, 0, 0, 0, 1}),
+         {"Spot1"},
+         {"Cyan", "Magenta", "Yellow", "Black"}},
+        {"separate: remove Spot1 and Black",
+         separate({1, 1, 1, 0, 0}),
+         {"Cyan", "Magenta", "Yellow"},
+         {"Spot1", "Black"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContentPage page(kInkPage);
+        addInkResources(page);
+        ASSERT_TRUE(runPass(page, [&](PDFPage& m) { return c.pass(m, page); }));
+        const auto file = dir / "after.pdf";
+        page.save(file);
+        EXPECT_EQ(costest::qpdfCheck(file), "");
+        const Plates after = layerstest::inkPlates(file, 1, dir / ("after-" + std::string(c.name)));
+        for (const std::string& ink : c.kept) {
+            ASSERT_TRUE(after.count(ink)) << ink;
+            EXPECT_LE(difference(after.at(ink), before.at(ink)), 1) << ink;
+        }
+        for (const std::string& ink : c.empty) {
+            const int left = after.count(ink) ? largest(after.at(ink)) : 0;
+            EXPECT_EQ(left, 0) << ink;
+        }
+    }
+}
+
+// An RGB object cannot lose single process inks: the pass stops and the page is not stored.
+TEST(PDFLayerColour, SeparatingProcessInksFromRGBFails) {
+    ContentPage page("1 0 0 rg 10 10 80 80 re f");
+    const std::string before = costest::streamData(page.contents());
+    const ASAtom inks[2] = {ASAtomFromString("Cyan"), ASAtomFromString("Magenta")};
+    const ASInt16 keep[2] = {0, 1};
+    const double alternates[8] = {1, 0, 0, 0, 0, 1, 0, 0};
+    EXPECT_FALSE(runPass(page, [&](PDFPage& m) {
+        return m.separateInks(page.cos(), page.page(), nullptr, inks, keep, alternates, 2, false,
+                              0.0, 0, false, false, 0);
+    }));
+    EXPECT_EQ(costest::streamData(page.contents()), before);
+}
