@@ -1,12 +1,15 @@
 #include "pdf/layers/pdf_form_layer.h"
 
 #include <cstring>
+#include <string>
 
 #include "base/fixed_point.h"
 #include "pdf/content/bbox_parse.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_copy.h"
+#include "pdf/layers/pdf_com_layer.h"
+#include "pdf/layers/pdf_path_layer.h"
 
 PDFFormLayer::PDFFormLayer(ASAtom name, CosObj form, CosObj dict, const ASFixed* clipBox, bool open,
                            bool withPatternList, bool clipExact)
@@ -74,8 +77,11 @@ bool PDFFormLayer::writeModifiedForm(WriteContext& ctx) {
     CosObj attrs = CosNewDict(doc, false, 8);
     for (const PDFEntry& e : pdfEntries(oldDict)) {
         const char* key = ASAtomGetString(CosNameValue(e.key));
+        // The new stream holds its content itself, Flate-compressed: no old filter or
+        // external-file entry may describe it.
         if (!std::strcmp(key, "Length") || !std::strcmp(key, "Filter") ||
-            !std::strcmp(key, "DecodeParms"))
+            !std::strcmp(key, "DecodeParms") || !std::strcmp(key, "F") ||
+            !std::strcmp(key, "FFilter") || !std::strcmp(key, "FDecodeParms"))
             continue;
         CosDictPut(attrs, CosNameValue(e.key), e.value);
     }
@@ -204,4 +210,102 @@ bool PDFFormLayer::convertNestedColors(const PDFColorConversion& cv) {
     inner.resources = formResources(cv.resources);
     modified_ = true;
     return list_.convertColors(inner, false);
+}
+
+bool PDFFormLayer::canFlatten() {
+    if (!open_ || isPostScript())
+        return false;
+    const PDFGSExtParams* e = findGSExtParams();
+    if (e && e->isTransparent(true))
+        return false;
+    CosObj group = pdfDictGet(object_, "Group");
+    if (CosObjGetType(group) == CosDict) {
+        CosObj isolated = CosDictGetKeyString(group, "I");
+        CosObj knockout = CosDictGetKeyString(group, "K");
+        if ((CosObjGetType(isolated) == CosBoolean && CosBooleanValue(isolated)) ||
+            (CosObjGetType(knockout) == CosBoolean && CosBooleanValue(knockout)))
+            return false;
+        for (PDFLayer* l = list_.first; l; l = l->next)
+            if (l->isTransparent(true))
+                return false;
+    }
+    return true;
+}
+
+int PDFFormLayer::flatten(CosObj resources, PDFObjSet* fonts, PDFLayerList& list, ASAtom prefix,
+                          int& counter) {
+    if (!canFlatten())
+        return 0;
+    ++counter;
+    std::string prefixText;
+    if (prefix != ASAtomNull) {
+        const char* p = ASAtomGetString(prefix);
+        prefixText = p ? p : "";
+    }
+    const char* own = ASAtomGetString(name_);
+    prefixText += own ? own : "";
+    const ASAtom namePrefix = ASAtomFromString(prefixText.c_str());
+    CosDoc doc = CosObjGetDoc(object_);
+    CosObj formResources = pdfDictGet(object_, "Resources");
+    const bool separate =
+        CosObjGetType(formResources) == CosDict && !CosObjEqual(formResources, resources);
+
+    // The layer after the form keeps the state it inherits through the form.
+    if (next)
+        next->materializeState();
+    // Patterns are defined in the form's space: copies carry it into the page's, also when
+    // the form shares the page's resources.
+    if (!isIdentityMatrix(start_) && CosObjGetType(resources) == CosDict) {
+        CosObj source = separate ? formResources : resources;
+        CosObj patterns = CosDictGetKeyString(source, "Pattern");
+        CosObj target = pdfDictGetOrNewDict(doc, resources, ASAtomFromString("Pattern"), false, 4);
+        for (PDFLayer* l = list_.first; l && CosObjGetType(patterns) == CosDict; l = l->next) {
+            PDFColorState* c = l->ownColorState();
+            if (!c)
+                continue;
+            for (ASAtom* name : {&c->fillPattern, &c->strokePattern}) {
+                CosObj pattern = *name == ASAtomNull ? CosNewNull() : CosDictGet(patterns, *name);
+                if (CosObjGetType(pattern) != CosDict && CosObjGetType(pattern) != CosStream)
+                    continue;
+                CosObj copy = pdfCloneObject(doc, pattern);
+                double m[6] = {1, 0, 0, 1, 0, 0}, product[6];
+                CosObj pm = pdfDictGet(copy, "Matrix");
+                if (CosObjGetType(pm) == CosArray && CosArrayLength(pm) == 6)
+                    pdfGetNumberArray(pm, m);
+                MultiplyMatrixReversed(product, m, start_);
+                CosObj attrs = CosObjGetType(copy) == CosStream ? CosStreamDict(copy) : copy;
+                CosDictPutKeyString(attrs, "Matrix", pdfNewNumberArray(doc, 6, product, false));
+                const char* text = ASAtomGetString(*name);
+                const std::string moved = prefixText + (text ? text : "");
+                *name = placeResource(target, ASAtomFromString(moved.c_str()), copy, ASAtomNull,
+                                      counter);
+            }
+        }
+    }
+    if (separate) {
+        for (PDFLayer* l = list_.first; l; l = l->next)
+            l->mergeResources(resources, formResources, fonts, namePrefix, counter);
+    }
+    // Clips inside the form end with it, and the BBox clips its content as the Do did.
+    auto* save = new PDFSaveLayer();
+    save->adoptMissingParts(this);
+    list.insert(save, this);
+    save->materializeState();
+    CosObj bbox = pdfDictGet(object_, "BBox");
+    if (CosObjGetType(bbox) == CosArray && CosArrayLength(bbox) == 4) {
+        double b[4];
+        pdfGetNumberArray(bbox, b);
+        const ASInt32 kinds[1] = {6};
+        const double rect[4] = {b[0], b[1], b[2] - b[0], b[3] - b[1]};
+        auto* clip = new PDFPathLayer(kinds, 1, rect, 4, 16, clipBox(), clipExact_);
+        clip->setMatrix(start_, false);
+        list.insert(clip, this);
+    }
+    auto* restore = new PDFRestoreLayer();
+    list.insert(restore, next);
+    restore->materializeState();
+    const int nested = list_.flattenForms(resources, fonts, namePrefix, counter);
+    list.splice(list_, this);
+    list.remove(this);
+    return 1 + nested;
 }

@@ -9,6 +9,11 @@
 #include "pdf/layers/pdf_layer_list.h"
 #include "pdf/layers/pdf_xobj_layer.h"
 
+// Exactly 1 0 0 1 0 0, without tolerance.
+inline bool isIdentityMatrix(const double m[6]) {
+    return m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1 && m[4] == 0 && m[5] == 0;
+}
+
 class PDFFormLayer : public PDFXObjLayer {
 public:
     PDFFormLayer(ASAtom name, CosObj form, CosObj dict, const ASFixed* clipBox, bool open,
@@ -33,6 +38,10 @@ public:
     int removeOptionalContent() override;
     bool storeModified(CosDoc doc, WriteContext& ctx, bool flag) override;
     bool convertNestedColors(const PDFColorConversion& conversion) override;
+    int flatten(CosObj resources, PDFObjSet* fonts, PDFLayerList& list, ASAtom prefix,
+                int& counter) override;
+    // A form drawn as one group (transparency, isolated or knockout group, PostScript) stays.
+    bool canFlatten();
     PDFLayerList* innerList() override { return open_ ? &list_ : nullptr; }
     void markModified() override { modified_ = true; }
 

@@ -138,7 +138,13 @@ public:
     // One flag per colorant of the fill (or stroke) colour: inked or not.
     virtual bool getUsedComponents(ASUns8* flags, bool fill) { return false; }
     // Moves the layer's resources into target, renaming names bound there to other objects.
-    virtual bool mergeResources(CosObj target, CosObj source, ASAtom prefix, int& counter);
+    virtual bool mergeResources(CosObj target, CosObj source, PDFObjSet* fonts, ASAtom prefix,
+                                int& counter);
+    // Forms: replaces the form layer in list by q, its BBox clip, its layers and Q.
+    virtual int flatten(CosObj resources, PDFObjSet* fonts, PDFLayerList& list, ASAtom prefix,
+                        int& counter) {
+        return 0;
+    }
     virtual bool needsRepair();
     // Form layers run the list passes on their inner lists.
     virtual PDFLayerList* innerList() { return nullptr; }
@@ -251,6 +257,11 @@ struct PDFColorConversion {
 // none when the list is empty. Returns the number flagged.
 int markMatchingColorants(const ASAtom* names, int n, const ASAtom* colorants, int count,
                           ASInt16* flags, const ASFixed* values, bool zero);
+// The key under which a resource of the target category stands after a move from another
+// resource dictionary: its own name when the target holds an equal object there, else the
+// prefixed name, else the prefixed name with "N" and the counter; a copy is entered when the
+// key was free.
+ASAtom placeResource(CosObj category, ASAtom name, CosObj obj, ASAtom prefix, int& counter);
 // How many of the atoms are process colorants (stops at 4).
 int countProcessColorants(const ASAtom* colorants, int count);
 

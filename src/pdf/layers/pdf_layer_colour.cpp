@@ -10,8 +10,10 @@
 
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_obj_set.h"
 #include "pdf/cos/pdf_pattern.h"
 #include "pdf/cos/pdf_shade.h"
+#include "pdf/fonts/pdf_font.h"
 
 namespace {
 
@@ -556,39 +558,38 @@ bool PDFLayer::removeIndexedColorants(CosDoc doc, PDFCSpace& indexed, const ASAt
 
 // ---- Resource moves ----
 
-bool PDFLayer::mergeResources(CosObj target, CosObj source, ASAtom prefix, int& counter) {
+ASAtom placeResource(CosObj category, ASAtom name, CosObj obj, ASAtom prefix, int& counter) {
+    CosObj there = CosDictGet(category, name);
+    if (CosObjGetType(there) != CosNull && pdfObjEqual(there, obj))
+        return name;
+    ASAtom fresh = joinedName(prefix, name);
+    there = CosDictGet(category, fresh);
+    // A name bound to another object never points a layer at that object.
+    while (CosObjGetType(there) != CosNull && !pdfObjEqual(there, obj)) {
+        fresh = joinedName(prefix, name, "N", counter++);
+        there = CosDictGet(category, fresh);
+    }
+    if (CosObjGetType(there) == CosNull)
+        CosDictPut(category, fresh, pdfCopyObject(CosObjGetDoc(category), obj));
+    return fresh;
+}
+
+bool PDFLayer::mergeResources(CosObj target, CosObj source, PDFObjSet* fonts, ASAtom prefix,
+                              int& counter) {
     if (CosObjGetType(target) != CosDict)
         return false;
-    CosDoc doc = CosObjGetDoc(target);
-    // A resource whose (prefixed) name is bound to another object in the target gets a name
-    // of its own, so no layer ever draws with a different object.
-    auto place = [&](CosObj dict, ASAtom name, CosObj obj) -> ASAtom {
-        CosObj there = CosDictGet(dict, name);
-        if (CosObjGetType(there) != CosNull && pdfObjEqual(there, obj))
-            return name;
-        ASAtom fresh = joinedName(prefix, name);
-        there = CosDictGet(dict, fresh);
-        if (CosObjGetType(there) != CosNull && !pdfObjEqual(there, obj)) {
-            do {
-                fresh = joinedName(prefix, name, "N", counter++);
-                there = CosDictGet(dict, fresh);
-            } while (CosObjGetType(there) != CosNull && !pdfObjEqual(there, obj));
-        }
-        if (CosObjGetType(there) == CosNull)
-            CosDictPut(dict, fresh, pdfCopyObject(doc, obj));
-        return fresh;
-    };
     if (color_) {
         for (PDFCSpace* s : {&color_->fillSpace, &color_->strokeSpace}) {
             if (s->isDevice() || s->name() == ASAtomNull || CosObjGetType(s->object()) == CosNull)
                 continue;
-            s->setName(place(categoryOf(target, "ColorSpace"), s->name(), s->object()));
+            s->setName(placeResource(categoryOf(target, "ColorSpace"), s->name(), s->object(),
+                                     prefix, counter));
         }
         for (ASAtom* p : {&color_->fillPattern, &color_->strokePattern}) {
             CosObj obj = patternObject(source, *p);
             if (*p == ASAtomNull || CosObjGetType(obj) == CosNull)
                 continue;
-            *p = place(categoryOf(target, "Pattern"), *p, obj);
+            *p = placeResource(categoryOf(target, "Pattern"), *p, obj, prefix, counter);
         }
     }
     if (ext_) {
@@ -596,7 +597,20 @@ bool PDFLayer::mergeResources(CosObj target, CosObj source, ASAtom prefix, int& 
         for (int i = 0; i < ext_->appliedCount(); ++i) {
             const ASAtom name = ext_->appliedName(i);
             if (name != ASAtomNull)
-                ext_->setAppliedName(i, place(gs, name, ext_->applied(i)));
+                ext_->setAppliedName(i, placeResource(gs, name, ext_->applied(i), prefix, counter));
+        }
+    }
+    PDFFont* font = text_ ? text_->font : nullptr;
+    if (font && fonts && CosObjGetType(font->object()) != CosNull) {
+        CosObj dict = categoryOf(target, "Font");
+        const ASAtom name = placeResource(dict, font->name(), font->object(), prefix, counter);
+        if (name != font->name()) {
+            CosObj obj = CosDictGet(dict, name);
+            PDFResObj* found = fonts->find(name, obj);
+            if (!found)
+                found = fonts->add(name, obj, false);
+            if (found)
+                text_->font = static_cast<PDFFont*>(found);
         }
     }
     return true;

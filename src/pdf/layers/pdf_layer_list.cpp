@@ -428,3 +428,27 @@ bool PDFLayerList::getFixedBBox(ASFixed out[4], bool clipped) {
     }
     return any;
 }
+
+void PDFLayerList::splice(PDFLayerList& other, PDFLayer* successor) {
+    while (PDFLayer* l = other.first) {
+        // The block keeps its own parts; unlinking the first layer hands nothing on.
+        other.first = l->next;
+        if (other.first)
+            other.first->previous = nullptr;
+        else
+            other.last = nullptr;
+        --other.count;
+        l->previous = l->next = nullptr;
+        insert(l, successor);
+    }
+}
+
+int PDFLayerList::flattenForms(CosObj resources, PDFObjSet* fonts, ASAtom prefix, int& counter) {
+    int flattened = 0;
+    for (PDFLayer* l = first; l;) {
+        PDFLayer* after = l->next;
+        flattened += l->flatten(resources, fonts, *this, prefix, counter);
+        l = after;
+    }
+    return flattened;
+}

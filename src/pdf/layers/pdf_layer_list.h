@@ -46,6 +46,11 @@ public:
     void prependClipRect(const ASFixed box[4]);
     bool getFixedBBox(ASFixed out[4], bool clipped);
 
+    // Moves every layer of other before successor (null: at the end); other ends empty.
+    void splice(PDFLayerList& other, PDFLayer* successor);
+    // Dissolves the forms into this list; returns the number flattened.
+    int flattenForms(CosObj resources, PDFObjSet* fonts, ASAtom prefix, int& counter);
+
     // Ink passes.
     void selectByMode(int mode, CosObj resources, const ASAtom* colorants, int count,
                       RectangleSet* set, bool clear);

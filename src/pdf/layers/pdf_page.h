@@ -69,6 +69,8 @@ public:
     bool separateInks(CosDoc doc, PDPage page, const char* data, const ASAtom* inks,
                       const ASInt16* keep, const double* alternates, int count, bool knockout,
                       double threshold, int mode, bool allInks, bool coverage, int option);
+    // Replaces every form of the main list by its layers; returns the number flattened.
+    int flattenForms(PDPage page);
     // Removes the layers that paint none of the inks (count 0: that paint nothing).
     int keepOnlyColorants(bool deep, int count, const ASAtom* inks, int option, bool keepClips);
 

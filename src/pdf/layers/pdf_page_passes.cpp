@@ -3,6 +3,7 @@
 
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_obj_set.h"
+#include "pdf/fonts/pdf_font_set.h"
 #include "pdf/layers/rectangle_set.h"
 
 bool PDFPage::removeEmptyGroups(bool deep) {
@@ -77,4 +78,13 @@ int PDFPage::removeCovered(bool deep) {
 
 void PDFPage::prependClipRect(const ASFixed box[4]) {
     main_->prependClipRect(box);
+}
+
+int PDFPage::flattenForms(PDPage page) {
+    int counter = 0, flattened = 0;
+    DURING
+    flattened = main_->flattenForms(PDPageGetCosResources(page), fonts(), ASAtomNull, counter);
+    HANDLER
+    END_HANDLER
+    return flattened;
 }

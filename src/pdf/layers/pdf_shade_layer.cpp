@@ -151,3 +151,13 @@ bool PDFShadeLayer::convertColors(const PDFColorConversion& cv) {
     }
     return result;
 }
+
+bool PDFShadeLayer::mergeResources(CosObj target, CosObj source, PDFObjSet* fonts, ASAtom prefix,
+                                   int& counter) {
+    if (!PDFLayer::mergeResources(target, source, fonts, prefix, counter))
+        return false;
+    CosObj dict =
+        pdfDictGetOrNewDict(CosObjGetDoc(target), target, ASAtomFromString("Shading"), true, 2);
+    name_ = placeResource(dict, name_, shading_, prefix, counter);
+    return true;
+}

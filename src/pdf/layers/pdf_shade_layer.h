@@ -22,6 +22,8 @@ public:
     bool isWhiteImage() override;
     int countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects, PDFObjSet* shadings,
                           PDFObjSet* fonts, PDFObjSet* patterns, PDFObjSet* extGStates) override;
+    bool mergeResources(CosObj target, CosObj source, PDFObjSet* fonts, ASAtom prefix,
+                        int& counter) override;
     ASAtom name() const { return name_; }
     CosObj shading() const { return shading_; }
 

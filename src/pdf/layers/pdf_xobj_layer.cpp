@@ -133,3 +133,14 @@ bool PDFXImaLayer::getColors(PDFColorState& out) {
 bool PDFXImaLayer::getImageColorSpace(PDFCSpace& out) {
     return imageColorSpace(attrs_, out);
 }
+
+bool PDFXObjLayer::mergeResources(CosObj target, CosObj source, PDFObjSet* fonts, ASAtom prefix,
+                                  int& counter) {
+    if (!PDFLayer::mergeResources(target, source, fonts, prefix, counter))
+        return false;
+    CosObj dict =
+        pdfDictGetOrNewDict(CosObjGetDoc(target), target, ASAtomFromString("XObject"), false, 4);
+    name_ = placeResource(dict, name_, object_, prefix, counter);
+    dict_ = dict;
+    return true;
+}

@@ -15,6 +15,8 @@ public:
     bool write(WriteContext& ctx) override;
     int countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects, PDFObjSet* shadings,
                           PDFObjSet* fonts, PDFObjSet* patterns, PDFObjSet* extGStates) override;
+    bool mergeResources(CosObj target, CosObj source, PDFObjSet* fonts, ASAtom prefix,
+                        int& counter) override;
     ASAtom name() const { return name_; }
     CosObj object() const { return object_; }
 

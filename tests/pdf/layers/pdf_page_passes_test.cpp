@@ -151,3 +151,27 @@ TEST(PDFPagePasses, PruningSharedResourcesLeavesOtherPagesAlone) {
     for (int p = 1; p <= 2; ++p)
         EXPECT_EQ(layerstest::renderDifference(dir / "before.pdf", dir / "after.pdf", p, "rgb"), 0);
 }
+
+// A string longer than the emptied buffer goes through the spill file, never dropped.
+TEST(PDFPagePasses, LongStringsGoThroughTheSpillFile) {
+    const std::string word(6000, 'W');
+    for (const char* op : {"Tj", "PS"}) {
+        SCOPED_TRACE(op);
+        const std::string content = std::string(op) == "Tj"
+                                        ? "BT /F1 1 Tf 10 10 Td (" + word + ") Tj ET"
+                                        : "(" + word + ") PS";
+        ContentPage page(content);
+        page.addHelvetica("F1");
+        fptest::TempDir dir;
+        PDFPage model(dir.path().c_str(), 1, 1);
+        ASSERT_TRUE(model.setPage(page.page()));
+        ASSERT_TRUE(model.parseContents(page.contents())) << model.errorText();
+        model.reset();
+        PDFContentBuf buffer(dir.path().c_str(), 1024);
+        PDFGStateStack output(20);
+        ASSERT_TRUE(
+            model.storeContents(page.cos(), page.page(), buffer, output, true, false, false));
+        const std::string stored = costest::streamData(page.contents());
+        EXPECT_NE(stored.find("(" + word + ")"), std::string::npos);
+    }
+}
