@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -72,8 +73,56 @@ int32_t cmmCheckProfile(CmmProfileBytes profile) {
     return kCmmOk;
 }
 
+// The paper model of a DeviceN transform: each tint runs from its paper's white to its
+// colorant's Lab along the paper's tone curve (coverage = 1 - curve(1 - tint), the container
+// profile's gray curve with 0 full ink and 1 paper). Per XYZ channel, relative to the paper:
+// colorants without opacity mix subtractively (the reflectance is multiplied by
+// 1 - coverage x (1 - colorant / paper)); colorants with an opacity o cover what lies below by
+// coverage x o (0: a transparent colorant adds nothing, 1: opaque). The result is the first
+// colorant's paper white times the reflectance, as Lab relative to D50.
+struct PaperModel {
+    static constexpr int kCurveSamples = 4096;
+    struct Colorant {
+        double ratio[3];
+        double opacity; // negative: not given
+        std::vector<float> curve;
+    };
+    double paper[3] = {0.9642, 1.0, 0.8249};
+    std::vector<Colorant> colorants;
+
+    static double along(const std::vector<float>& curve, double x) {
+        const double at = std::clamp(x, 0.0, 1.0) * (kCurveSamples - 1);
+        const int i = std::min(int(at), kCurveSamples - 2);
+        const double f = at - i;
+        return curve[i] * (1 - f) + curve[i + 1] * f;
+    }
+
+    void toLab(const double* tints, cmsCIELab* lab) const {
+        double r[3] = {1, 1, 1};
+        for (size_t i = 0; i < colorants.size(); ++i) {
+            const Colorant& c = colorants[i];
+            const double t = std::clamp(tints[i], 0.0, 1.0);
+            const double coverage = std::clamp(1 - along(c.curve, 1 - t), 0.0, 1.0);
+            for (int k = 0; k < 3; ++k) {
+                if (c.opacity < 0) {
+                    r[k] *= 1 - coverage * (1 - c.ratio[k]);
+                } else {
+                    const double s = coverage * std::min(c.opacity, 1.0);
+                    r[k] = (1 - s) * r[k] + s * c.ratio[k];
+                }
+            }
+        }
+        const cmsCIEXYZ xyz{r[0] * paper[0], r[1] * paper[1], r[2] * paper[2]};
+        cmsXYZ2Lab(cmsD50_XYZ(), lab, &xyz);
+    }
+};
+
 struct CmmTransform::State {
     std::vector<End> chain;
+    // DeviceN: the tints become Lab through the paper model; the chain then runs from Lab.
+    std::shared_ptr<const PaperModel> paper;
+    // Pure primaries and secondaries of a device space stay pure (flag 0x02).
+    bool keepPure = false;
     uint8_t intentByte = 1;
     uint32_t flags = 0;
     int in = 0;
@@ -171,12 +220,14 @@ int32_t CmmTransform::State::build(int bytes, cmsHTRANSFORM& slot) {
     std::vector<cmsBool> bpcs(raw.size(), bpc);
     std::vector<cmsUInt32Number> intents(raw.size(), intent);
     std::vector<cmsFloat64Number> adaptation(raw.size(), 1.0);
-    if (in > 15 || out > 15 || in <= 0 || out <= 0)
+    // A paper model hands 16-bit Lab to the chain, whatever the sample size.
+    const int lcmsIn = paper ? 3 : in;
+    if (lcmsIn > 15 || out > 15 || in <= 0 || out <= 0)
         return kCmmErrFormat;
+    const cmsUInt32Number inFormat = paper ? TYPE_Lab_16 : format(inLab, in, bytes);
     slot = cmsCreateExtendedTransform(nullptr, cmsUInt32Number(raw.size()), raw.data(), bpcs.data(),
-                                      intents.data(), adaptation.data(), nullptr, 0,
-                                      format(inLab, in, bytes), format(outLab, out, bytes),
-                                      cmsFLAGS_NOCACHE);
+                                      intents.data(), adaptation.data(), nullptr, 0, inFormat,
+                                      format(outLab, out, bytes), cmsFLAGS_NOCACHE);
     return slot ? kCmmOk : kCmmErrConnection;
 }
 
@@ -229,6 +280,12 @@ int32_t finish(std::unique_ptr<CmmTransform::State> state, CmmTransform** slot) 
         return kCmmErrConnection;
     if (state->in > 15 || state->out > 15)
         return kCmmErrFormat;
+    // Pure colours stay pure only between ends of one device space.
+    state->keepPure = (state->flags & 0x02) && !state->inLab && !state->outLab &&
+                      state->in == state->out && !c.front().bytes.empty() &&
+                      !c.back().bytes.empty() &&
+                      iccBE32(c.front().bytes.data() + 16) ==
+                          iccBE32(c.back().bytes.data() + (isLink(c.back().bytes) ? 20 : 16));
     int32_t r = state->build(2, state->t16);
     if (r != kCmmOk)
         return r;
@@ -314,6 +371,107 @@ int32_t cmmOpenProfileTriple(CmmProfileBytes first, uint8_t intent1, CmmProfileB
     return openChain(chain, 3, intent1, flags, slot);
 }
 
+namespace {
+
+// One colorant of the paper model from its record and its paper's container profile.
+int32_t loadColorant(const CMM_ProfileRequest& rec, PaperModel::Colorant& out, double paper[3]) {
+    if (rec.lab[0] < 0)
+        return kCmmErrColorants;
+    paper[0] = cmsD50_XYZ()->X;
+    paper[1] = cmsD50_XYZ()->Y;
+    paper[2] = cmsD50_XYZ()->Z;
+    out.curve.resize(PaperModel::kCurveSamples);
+    for (int i = 0; i < PaperModel::kCurveSamples; ++i)
+        out.curve[i] = float(i) / (PaperModel::kCurveSamples - 1);
+    if (rec.profilePath) {
+        std::vector<uint8_t> bytes;
+        if (!readFile(rec.profilePath, bytes))
+            return kCmmErrFileOpen;
+        if (cmmCheckProfile(CmmProfileBytes{bytes.data(), uint32_t(bytes.size())}) != kCmmOk)
+            return kCmmErrProfile;
+        installErrorHandler();
+        ProfileHandle h(cmsOpenProfileFromMem(bytes.data(), iccBE32(bytes.data())));
+        if (!h.h)
+            return kCmmErrProfile;
+        if (auto* white = static_cast<const cmsCIEXYZ*>(cmsReadTag(h.h, cmsSigMediaWhitePointTag));
+            white && white->Y > 0) {
+            paper[0] = white->X;
+            paper[1] = white->Y;
+            paper[2] = white->Z;
+        }
+        if (auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(h.h, cmsSigGrayTRCTag)))
+            for (int i = 0; i < PaperModel::kCurveSamples; ++i)
+                out.curve[i] = float(std::clamp(
+                    cmsEvalToneCurveFloat(curve, float(i) / (PaperModel::kCurveSamples - 1)), 0.0f,
+                    1.0f));
+    }
+    const cmsCIELab lab{rec.lab[0], rec.lab[1], rec.lab[2]};
+    cmsCIEXYZ xyz;
+    cmsLab2XYZ(cmsD50_XYZ(), &xyz, &lab);
+    out.ratio[0] = xyz.X / paper[0];
+    out.ratio[1] = xyz.Y / paper[1];
+    out.ratio[2] = xyz.Z / paper[2];
+    out.opacity = rec.param2;
+    return kCmmOk;
+}
+
+} // namespace
+
+int32_t cmmOpenColorants(CmmTransform** slot, int32_t stageCount, const CMM_ProfileRequest* stages,
+                         const CMM_ProfileRequest*, CMM_ProfileRequest* const* colorants, uint32_t,
+                         uint32_t, int32_t, const int32_t* count, int32_t, int32_t, int32_t,
+                         int32_t, const char* outputPath, int32_t) {
+    if (!slot)
+        return kCmmErrArgument;
+    *slot = nullptr;
+    if (!count || *count < 1 || *count > 32 || !colorants || !stages || stageCount < 1)
+        return kCmmErrArgument;
+    auto model = std::make_shared<PaperModel>();
+    for (int32_t i = 0; i < *count; ++i) {
+        if (!colorants[i])
+            return kCmmErrArgument;
+        PaperModel::Colorant c;
+        double paper[3];
+        if (int32_t r = loadColorant(*colorants[i], c, paper); r != kCmmOk)
+            return r;
+        if (i == 0)
+            std::copy(paper, paper + 3, model->paper);
+        model->colorants.push_back(std::move(c));
+    }
+    auto state = std::make_unique<CmmTransform::State>();
+    state->paper = model;
+    state->intentByte = stages[0].codeByte1;
+    state->flags = stages[0].code;
+    state->in = *count;
+    state->chain.push_back(End{});
+    const bool toLab = (state->flags & 0x01000000) || !outputPath;
+    if (toLab) {
+        state->chain.push_back(End{});
+        state->out = 3;
+        state->outLab = true;
+    } else {
+        std::vector<uint8_t> bytes;
+        if (!readFile(outputPath, bytes))
+            return kCmmErrFileOpen;
+        End e;
+        if (int32_t r = takeProfile(CmmProfileBytes{bytes.data(), uint32_t(bytes.size())}, e);
+            r != kCmmOk)
+            return r;
+        if (isLink(e.bytes))
+            return kCmmErrLink;
+        bool lab = false;
+        state->out = channelsOf(e.bytes, false, lab);
+        state->outLab = lab;
+        if (state->out <= 0)
+            return kCmmErrConnection;
+        state->chain.push_back(std::move(e));
+    }
+    if (int32_t r = state->build(2, state->t16); r != kCmmOk)
+        return r;
+    *slot = new CmmTransform(std::move(state));
+    return kCmmOk;
+}
+
 CmmTransform* cmmNewTransform(int32_t, int32_t) {
     return new CmmTransform(std::make_unique<CmmTransform::State>());
 }
@@ -374,6 +532,8 @@ int32_t CmmTransform::derive(uint32_t, int32_t, CmmTransform* target) {
         return kCmmErrNoTransform;
     auto copy = std::make_unique<State>();
     copy->chain = state_->chain;
+    copy->paper = state_->paper;
+    copy->keepPure = state_->keepPure;
     copy->intentByte = state_->intentByte;
     copy->flags = state_->flags;
     copy->in = state_->in;
@@ -398,15 +558,44 @@ uint16_t toWord(double v) {
 
 } // namespace
 
+namespace {
+
+// Output channels outside the inked ones of a pure primary or secondary go to zero.
+template <class T>
+void keepPurePixel(const T* in, T* out, int channels) {
+    int inked = 0;
+    for (int c = 0; c < channels; ++c)
+        inked += in[c] != 0;
+    if (inked < 1 || inked > 2)
+        return;
+    for (int c = 0; c < channels; ++c)
+        if (in[c] == 0)
+            out[c] = 0;
+}
+
+void labToWords(const cmsCIELab& lab, uint16_t* words) {
+    cmsFloat2LabEncoded(words, &lab);
+}
+
+} // namespace
+
 int32_t CmmTransform::transformColor(double* values) {
     if (!values)
         return kCmmErrArgument;
     if (!state_->t16)
         return kCmmErrNoTransform;
     uint16_t in[16], out[16];
-    for (int i = 0; i < state_->in; ++i)
-        in[i] = toWord(values[i]);
+    if (state_->paper) {
+        cmsCIELab lab;
+        state_->paper->toLab(values, &lab);
+        labToWords(lab, in);
+    } else {
+        for (int i = 0; i < state_->in; ++i)
+            in[i] = toWord(values[i]);
+    }
     cmsDoTransform(state_->t16, in, out, 1);
+    if (state_->keepPure)
+        keepPurePixel(in, out, state_->in);
     for (int i = 0; i < state_->out; ++i)
         values[i] = out[i] / 65535.0;
     return kCmmOk;
@@ -437,6 +626,7 @@ int32_t CmmTransform::transformBuffers(const CMM_Buffer* src, const CMM_Buffer* 
     if (int32_t r = state_->build(sample, t); r != kCmmOk)
         return r;
     const size_t width = size_t(src->pixelsPerLine);
+    const int in = state_->in, out = state_->out;
     // Packed interleaved samples of 1 or 2 bytes go to lcms2 as they stand.
     auto packed = [](const CMM_Buffer* b, int channels, int size) {
         if (b->pixelStride != channels * size)
@@ -446,42 +636,93 @@ int32_t CmmTransform::transformBuffers(const CMM_Buffer* src, const CMM_Buffer* 
                 return false;
         return true;
     };
-    if (bytes != 8 && packed(src, state_->in, bytes) && packed(dst, state_->out, bytes)) {
-        for (int32_t y = 0; y < src->lines; ++y)
-            cmsDoTransform(t, src->channel[0] + ptrdiff_t(y) * src->lineStride,
-                           dst->channel[0] + ptrdiff_t(y) * dst->lineStride,
-                           cmsUInt32Number(width));
-        return kCmmOk;
-    }
-    std::vector<uint8_t> inLine(width * state_->in * sample), outLine(width * state_->out * sample);
-    for (int32_t y = 0; y < src->lines; ++y) {
-        // Gather the line interleaved, transform, scatter.
-        for (int c = 0; c < state_->in; ++c) {
-            const uint8_t* p = src->channel[c] + ptrdiff_t(y) * src->lineStride;
-            for (size_t x = 0; x < width; ++x, p += src->pixelStride) {
+    if (bytes != 8 && !state_->paper && packed(src, in, bytes) && packed(dst, out, bytes)) {
+        for (int32_t y = 0; y < src->lines; ++y) {
+            const uint8_t* from = src->channel[0] + ptrdiff_t(y) * src->lineStride;
+            uint8_t* to = dst->channel[0] + ptrdiff_t(y) * dst->lineStride;
+            cmsDoTransform(t, from, to, cmsUInt32Number(width));
+            if (!state_->keepPure)
+                continue;
+            for (size_t x = 0; x < width; ++x) {
                 if (bytes == 1) {
-                    inLine[x * state_->in + c] = *p;
-                } else if (bytes == 2) {
-                    memcpy(&inLine[(x * state_->in + c) * 2], p, 2);
+                    keepPurePixel(from + x * in, to + x * out, in);
                 } else {
-                    double d;
-                    memcpy(&d, p, 8);
-                    uint16_t w = toWord(d);
-                    memcpy(&inLine[(x * state_->in + c) * 2], &w, 2);
+                    uint16_t a[16], b[16];
+                    memcpy(a, from + x * in * 2, size_t(in) * 2);
+                    memcpy(b, to + x * out * 2, size_t(out) * 2);
+                    keepPurePixel(a, b, in);
+                    memcpy(to + x * out * 2, b, size_t(out) * 2);
                 }
             }
         }
+        return kCmmOk;
+    }
+    // Gather each line interleaved (a paper model's tints as 16-bit Lab), transform, scatter.
+    const int lineIn = state_->paper ? 3 : in;
+    const int inSample = state_->paper ? 2 : sample;
+    std::vector<uint8_t> inLine(width * lineIn * inSample), outLine(width * out * sample);
+    std::vector<double> tints(state_->paper ? width * in : 0);
+    auto readSample = [bytes](const uint8_t* p) {
+        if (bytes == 1)
+            return *p / 255.0;
+        if (bytes == 2) {
+            uint16_t w;
+            memcpy(&w, p, 2);
+            return w / 65535.0;
+        }
+        double d;
+        memcpy(&d, p, 8);
+        return d;
+    };
+    for (int32_t y = 0; y < src->lines; ++y) {
+        for (int c = 0; c < in; ++c) {
+            const uint8_t* p = src->channel[c] + ptrdiff_t(y) * src->lineStride;
+            for (size_t x = 0; x < width; ++x, p += src->pixelStride) {
+                if (state_->paper) {
+                    tints[x * in + c] = readSample(p);
+                } else if (bytes == 1) {
+                    inLine[x * in + c] = *p;
+                } else if (bytes == 2) {
+                    memcpy(&inLine[(x * in + c) * 2], p, 2);
+                } else {
+                    uint16_t w = toWord(readSample(p));
+                    memcpy(&inLine[(x * in + c) * 2], &w, 2);
+                }
+            }
+        }
+        if (state_->paper) {
+            for (size_t x = 0; x < width; ++x) {
+                cmsCIELab lab;
+                uint16_t words[3];
+                state_->paper->toLab(&tints[x * in], &lab);
+                labToWords(lab, words);
+                memcpy(&inLine[x * 6], words, 6);
+            }
+        }
         cmsDoTransform(t, inLine.data(), outLine.data(), cmsUInt32Number(width));
-        for (int c = 0; c < state_->out; ++c) {
+        if (state_->keepPure) {
+            for (size_t x = 0; x < width; ++x) {
+                if (sample == 1) {
+                    keepPurePixel(&inLine[x * in], &outLine[x * out], in);
+                } else {
+                    uint16_t a[16], b[16];
+                    memcpy(a, &inLine[x * in * 2], size_t(in) * 2);
+                    memcpy(b, &outLine[x * out * 2], size_t(out) * 2);
+                    keepPurePixel(a, b, in);
+                    memcpy(&outLine[x * out * 2], b, size_t(out) * 2);
+                }
+            }
+        }
+        for (int c = 0; c < out; ++c) {
             uint8_t* p = dst->channel[c] + ptrdiff_t(y) * dst->lineStride;
             for (size_t x = 0; x < width; ++x, p += dst->pixelStride) {
                 if (bytes == 1) {
-                    *p = outLine[x * state_->out + c];
+                    *p = outLine[x * out + c];
                 } else if (bytes == 2) {
-                    memcpy(p, &outLine[(x * state_->out + c) * 2], 2);
+                    memcpy(p, &outLine[(x * out + c) * 2], 2);
                 } else {
                     uint16_t w;
-                    memcpy(&w, &outLine[(x * state_->out + c) * 2], 2);
+                    memcpy(&w, &outLine[(x * out + c) * 2], 2);
                     double d = w / 65535.0;
                     memcpy(p, &d, 8);
                 }

@@ -8,13 +8,22 @@
 //   compensation; other values are relative colorimetric;
 // - flag 0x01000000 makes a transform from device values to Lab, 0x00400000 one from Lab to device
 //   values (one profile); the keep-black bits (0x20 / 0x21 with 0x08000000) select lcms2's K-only
-//   and K-plane preserving intents between CMYK ends; device links are used as they stand; bits
-//   not named here are ignored (0x02, keeping pure primaries and secondaries pure, is not done);
+//   and K-plane preserving intents between CMYK ends; 0x02 keeps pure primaries and secondaries
+//   pure between ends of one device space (output channels that are not inked in the input of
+//   a one- or two-colorant colour are zero); device links are used as they stand; bits not
+//   named here are ignored;
 // - a chain of profiles is one multiprofile transform; a chain of one profile that is not a
 //   device link converts device values to Lab;
 // - samples of 1, 2 and 8 bytes (doubles) are read and written through the channel pointers and
 //   strides of CMM_Buffer; Lab samples use the ICC v4 encoding (lcms2's TYPE_Lab_8 / TYPE_Lab_16,
-//   and for doubles L/100, a/255 + 128/255, b/255 + 128/255).
+//   and for doubles L/100, a/255 + 128/255, b/255 + 128/255);
+// - DeviceN transforms (233) mix by a paper model: each tint runs from its paper's white (the
+//   media white point of its container profile) to the colorant's Lab along the paper's tone
+//   curve (the container's gray curve, 0 full ink, 1 paper: coverage = 1 - curve(1 - tint));
+//   per XYZ channel, relative to the paper, colorants without opacity combine subtractively,
+//   a colorant of opacity o covers what lies below by coverage x o (0, transparent: nothing;
+//   1: opaque); the first colorant's paper is the substrate; the result goes through the output
+//   profile from Lab (D50), or out as Lab.
 #pragma once
 
 #include <cstddef>
@@ -130,9 +139,18 @@ int32_t cmmOpenProfilePair(CmmProfileBytes first, uint8_t intent1, CmmProfileByt
 int32_t cmmOpenProfileTriple(CmmProfileBytes first, uint8_t intent1, CmmProfileBytes second,
                              int32_t zero1, int32_t zero2, CmmProfileBytes third, uint8_t intent3,
                              uint32_t flags, int32_t zero, CmmTransform** slot,
-                             const char* debugName);         // 416
-CmmTransform* cmmNewTransform(int32_t zero1, int32_t zero2); // 163
-CmmProfileReader* cmmNewProfileReader(int32_t zero);         // 160
+                             const char* debugName); // 416
+// A DeviceN transform from colorant records through the paper model (below): stageCount stage
+// blocks (the first gives the flag word and intent byte), a third block, *count colorant records
+// (1..32, each with its paper's container profile, Lab and opacity), then the output profile or
+// none (Lab out, as with flag 0x01000000). The other arguments are accepted and unused.
+int32_t cmmOpenColorants(CmmTransform** slot, int32_t stageCount, const CMM_ProfileRequest* stages,
+                         const CMM_ProfileRequest* third, CMM_ProfileRequest* const* colorants,
+                         uint32_t flags, uint32_t param, int32_t six, const int32_t* count,
+                         int32_t zero1, int32_t zero2, int32_t zero3, int32_t zero4,
+                         const char* outputPath, int32_t zero5); // 233
+CmmTransform* cmmNewTransform(int32_t zero1, int32_t zero2);     // 163
+CmmProfileReader* cmmNewProfileReader(int32_t zero);             // 160
 // The built-in profile (sRGB, ICC v2): without a buffer *size receives its length; with one
 // the bytes are copied when *size is large enough (else kCmmErrBufferSize) and *size is set.
 int32_t cmmGetBuiltInProfile(int32_t zero, uint8_t* buffer, uint32_t* size); // companion 202

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "base/any_info.h"
 #include "base/file_path.h"
@@ -149,6 +151,51 @@ int CMM_Hdl::addLabCard(int outputKind, int outputComponents, int intent, const 
     if (index >= 0 && range)
         cards_[index]->setLabRange(range[0], range[1], range[2], range[3]);
     return index;
+}
+
+const char* containerProfileName(const char* name) {
+    const std::string n = name ? name : "";
+    auto endsWith = [&n](const char* tail) {
+        const size_t t = strlen(tail);
+        return n.size() >= t && n.compare(n.size() - t, t, tail) == 0;
+    };
+    const bool pantone = n.compare(0, 7, "PANTONE") == 0;
+    if (n.size() > 8 && pantone && endsWith(" M"))
+        return "container_Matt.icc";
+    if ((pantone && endsWith(" U")) ||
+        (n.size() > 4 && n.compare(0, 3, "HKS") == 0 && endsWith(" N")))
+        return "container_Natur.icc";
+    return "container_Glatt.icc";
+}
+
+int CMM_Hdl::addDeviceNCard(int intent, int count, const char* profileFolder,
+                            const char* const* names, const double* labTriples,
+                            const double* opacities, int outputKind, int outputComponents,
+                            const char* outputPath, const int* map) {
+    if (count < 1 || count > CS_IndexCard::kMaxColorComponents || !names || !labTriples) {
+        report(kCodeTooManyComponents, outputPath, 1);
+        return -1;
+    }
+    std::vector<std::string> paths;
+    std::vector<const char*> pointers;
+    for (int i = 0; i < count; ++i) {
+        std::string folder = profileFolder ? profileFolder : "";
+        if (!folder.empty() && folder.back() != '/')
+            folder += '/';
+        paths.push_back(folder + containerProfileName(names[i]));
+    }
+    for (const std::string& p : paths)
+        pointers.push_back(p.c_str());
+    auto card = ObjRef<CS_IndexCard>::adopt(
+        new CS_IndexCard(8, count, outputKind, outputComponents, intent, 0));
+    const int code =
+        card->openColorants(pointers.data(), names, labTriples, opacities, outputPath, map);
+    if (code != 0) {
+        report(code, paths.empty() ? nullptr : paths[0].c_str(), 1);
+        return -1;
+    }
+    cards_.push_back(std::move(card));
+    return cardCount() - 1;
 }
 
 int CMM_Hdl::transformColor(int index, const double* in, double* out) {

@@ -28,6 +28,13 @@ public:
     int addLabCard(int outputKind, int outputComponents, int intent, const char* outputPath,
                    CmmProfileBytes outputBytes, const double whitePoint[3], const double range[4],
                    int options);
+    // A DeviceN card over count colorants: each colorant's paper container profile is chosen
+    // in profileFolder by its name (containerProfileName); labTriples holds 3 doubles per
+    // colorant, opacities one (-1 not given); no output profile (or output kind 5) gives Lab.
+    // Failures are reported as warnings.
+    int addDeviceNCard(int intent, int count, const char* profileFolder, const char* const* names,
+                       const double* labTriples, const double* opacities, int outputKind,
+                       int outputComponents, const char* outputPath, const int* map);
     int transformColor(int card, const double* in, double* out);
     void setLabRange(int card, double amin, double amax, double bmin, double bmax);
     // The whole file; 0 (and message 76 with the path) when it cannot be read. For DeviceN
@@ -52,6 +59,10 @@ private:
     std::vector<ObjRef<CS_IndexCard>> cards_;
     int rasterCard_ = -1;
 };
+
+// The paper container profile of a colorant name: matte for "PANTONE ... M", uncoated for
+// "PANTONE ... U" and "HKS ... N", gloss otherwise.
+const char* containerProfileName(const char* colorantName);
 
 // The device class of profile bytes ('link', 'prtr', ...), 0 when the header cannot be read.
 uint32_t profileClassOf(CmmProfileBytes profile);

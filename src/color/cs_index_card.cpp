@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <string>
+
+#include "base/text_convert.h"
 
 namespace {
 
@@ -177,6 +181,77 @@ int CS_IndexCard::openProfileChain(int count, const CmmProfileBytes* p) {
         return 0;
     }
     return adopt(r, t);
+}
+
+namespace {
+
+// Paths reach the module as UTF-8; other bytes are taken for the ANSI code page.
+std::string moduleText(const char* path) {
+    if (!path)
+        return {};
+    for (const char* p = path; *p; ++p)
+        if (static_cast<unsigned char>(*p) < 0x20 || static_cast<unsigned char>(*p) > 0x7F)
+            return ansiToUtf8(path);
+    return path;
+}
+
+} // namespace
+
+int CS_IndexCard::openColorants(const char* const* profilePaths, const char* const* names,
+                                const double* labTriples, const double* opacities,
+                                const char* outputPath, const int* map) {
+    releaseTransforms();
+    setColorantMap(map);
+    const int n = inputComponents_;
+    if (n < 1 || n > kMaxColorComponents || !profilePaths || !names || !labTriples)
+        return 104;
+    const int mapped = mappedChannelCount();
+    if (mapped < 1 || mapped > kMaxChannels)
+        return 81;
+    // Records go in channel order, so that channel k of a buffer meets colorant record k.
+    std::vector<std::string> paths(static_cast<size_t>(mapped));
+    std::vector<std::unique_ptr<CmmColorantRec>> records(static_cast<size_t>(mapped));
+    for (int j = 0; j < n; ++j) {
+        const int channel = map_.empty() ? j : map_[j];
+        if (channel < 0 || channel >= kMaxChannels)
+            continue;
+        if (channel >= mapped || records[size_t(channel)])
+            return 104; // channels must be 0..mapped-1, each once
+        paths[size_t(channel)] = moduleText(profilePaths[j]);
+        records[size_t(channel)] = std::make_unique<CmmColorantRec>(
+            profilePaths[j] ? paths[size_t(channel)].c_str() : nullptr, -1, names[j],
+            labTriples + 3 * j, -1.0, opacities ? opacities[j] : -1.0, 0, nullptr, -1.0, 0xA1C9800u,
+            1024u);
+    }
+    std::vector<CmmColorantRec*> pointers;
+    for (auto& r : records)
+        pointers.push_back(r.get());
+
+    const std::string output = outputKind_ == 5 ? std::string() : moduleText(outputPath);
+    const bool haveOutput = outputKind_ != 5 && outputPath && *outputPath;
+    const uint8_t intent = moduleIntent(intent_);
+    const uint32_t flags = outputKind_ == 5 || !haveOutput ? 0x41028008u : 0x40028008u;
+    CmmColorantRec stages[2] = {
+        CmmColorantRec(nullptr, 0, nullptr, nullptr, -1.0, -1.0, 0, nullptr, -1.0, flags, 0),
+        CmmColorantRec(haveOutput ? output.c_str() : nullptr, 0, nullptr, nullptr, -1.0, -1.0, 0,
+                       nullptr, -1.0, 0, 0),
+    };
+    CmmColorantRec third(nullptr, 0, nullptr, nullptr, -1.0, -1.0, 0, nullptr, -1.0, 0x4102C000u,
+                         0);
+    third.codeByte1 = third.codeByte2 = 3;
+    for (CmmColorantRec& stage : stages)
+        stage.codeByte1 = stage.codeByte2 = intent;
+    int32_t count = mapped;
+    CmmTransform* t = nullptr;
+    const int32_t r =
+        cmmOpenColorants(&t, 2, stages, &third, pointers.data(), 0xA1C9800u, 1024u, 6, &count, 0, 0,
+                         0, 0, haveOutput ? output.c_str() : nullptr, 0);
+    return adopt(r, t);
+}
+
+int CS_IndexCard::openColorant(const char* profilePath, const char* name, const double lab[3],
+                               double opacity, const char* outputPath) {
+    return openColorants(&profilePath, &name, lab, &opacity, outputPath, nullptr);
 }
 
 int CS_IndexCard::prepareFastTransform() {

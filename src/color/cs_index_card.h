@@ -32,6 +32,14 @@ public:
     int openProfile(const char* utf8Path);
     int openProfileData(CmmProfileBytes profile);
     int openProfileChain(int count, const CmmProfileBytes* profiles);
+    // A DeviceN card (input kind 8): per input component its paper's container profile, name,
+    // Lab triple (3 doubles each) and opacity (-1 not given); the output profile, or none for
+    // Lab (output kind 5). A map routes components to channels as for setColorantMap.
+    int openColorants(const char* const* profilePaths, const char* const* names,
+                      const double* labTriples, const double* opacities, const char* outputPath,
+                      const int* map);
+    int openColorant(const char* profilePath, const char* name, const double lab[3], double opacity,
+                     const char* outputPath);
     int prepareFastTransform();
     // in: input-components values (Lab: L, a, b); out: output components, then pass-through.
     int transformColor(const double* in, double* out);
