@@ -269,8 +269,12 @@ PDFXObject::PDFXObject(CosDoc doc, PDPage page, const char* tempFolder, const ch
             CosDictPutKeyString(d, "Resources", pdfCopyResources(doc, res));
         CosObj tools = CosDictGetKeyString(pageDict, "KRVS_Tools");
         if (CosObjGetType(tools) == CosDict) {
-            CosDictRemoveKeyString(tools, "XCache");
-            CosDictPutKeyString(d, "KRVS_Tools", pdfCopyObject(doc, tools));
+            // The form cache stays where it is: the source page is never changed.
+            CosObj copy = CosNewDict(doc, false, pdfDictSize(tools));
+            for (const PDFEntry& e : pdfEntries(tools))
+                if (CosNameValue(e.key) != ASAtomFromString("XCache"))
+                    CosDictPut(copy, CosNameValue(e.key), pdfCopyObject(doc, e.value));
+            CosDictPutKeyString(d, "KRVS_Tools", copy);
         }
         for (const char* key : {"PieceInfo", "Group"}) {
             CosObj v = CosDictGetKeyString(pageDict, key);

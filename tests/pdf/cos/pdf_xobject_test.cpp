@@ -217,9 +217,11 @@ TEST(PDFXObject, JoinedStreamsAreSeparatedByALineFeed) {
         PDFXObject form(target.cos(), p.p, temp.c_str(), nullptr);
         EXPECT_EQ(streamData(form.object()),
                   "q 1 0 0 rg 0 0 10 10 re f Q\nq 0 0 1 rg 5 5 10 10 re f Q");
-        EXPECT_FALSE(CosDictKnownKeyString(tools, "XCache"));
+        // The source page keeps its form cache; the form gets none.
+        EXPECT_TRUE(CosDictKnownKeyString(tools, "XCache"));
         CosObj ft = CosDictGetKeyString(CosStreamDict(form.object()), "KRVS_Tools");
         EXPECT_TRUE(CosDictKnownKeyString(ft, "Keep"));
+        EXPECT_FALSE(CosDictKnownKeyString(ft, "XCache"));
         double m[6];
         EXPECT_FALSE(form.getMatrix(m) && m[4] != 0); // KRVS_Matrix of 5 numbers: identity
         EXPECT_EQ(m[0], 1);

@@ -1,0 +1,600 @@
+// PDFTool itself: construction, opening, saving and closing, host errors as messages, version
+// handling, permissions and the document-wide tests.
+#include "pdf/doc/pdf_tool.h"
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+
+#include "base/any_info.h"
+#include "color/s_col_table.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_cspace.h"
+#include "pdf/cos/pdf_cspace_set.h"
+#include "pdf/cos/pdf_ext_gs_obj_set.h"
+#include "pdf/cos/pdf_ext_gs_object.h"
+#include "pdf/cos/pdf_xobj_set.h"
+#include "pdf/cos/pdf_xobject.h"
+#include "pdf/doc/pdf_tool_util.h"
+#include "pdf/fonts/font_encodings.h"
+#include "pdf/fonts/pdf_font.h"
+
+namespace {
+
+void (*gGeometryReleaseHook)() = nullptr;
+
+// The name of the optional-content group that the variable-data marks are drawn in.
+constexpr char kVDPMarksName[] = "Tovanex VDP Marks";
+constexpr int kVDPMarksLength = 17;
+
+bool isVDPMarksGroup(CosObj group) {
+    if (CosObjGetType(group) != CosDict)
+        return false;
+    CosObj name = dictGet(group, "Name");
+    if (CosObjGetType(name) != CosString)
+        return false;
+    ASTArraySize length = 0;
+    const char* bytes = CosStringValue(name, &length);
+    return length == kVDPMarksLength && std::memcmp(bytes, kVDPMarksName, kVDPMarksLength) == 0;
+}
+
+} // namespace
+
+PDFTool::PDFTool(const FilePath& source, const FilePath& target, const FilePath& tempFolder,
+                 AnyInfo* info, AnyAbort* abort, AnyProgress* progress,
+                 const FilePath& resourceFolder) {
+    initFields(source, target, tempFolder, info, abort, progress, resourceFolder);
+    try {
+        if (info_ && info_->hasErrors())
+            return;
+        open();
+    } catch (...) {
+        reportRuntimeError("PDFTool::constructor");
+    }
+}
+
+PDFTool::PDFTool(const FilePath& source, AnyInfo* info) {
+    initFields(source, FilePath(), FilePath(), info, nullptr, nullptr, FilePath());
+    try {
+        open();
+    } catch (...) {
+        reportRuntimeError("PDFTool::constructor");
+    }
+}
+
+PDFTool::PDFTool(PDDoc doc, const FilePath& tempFolder, AnyInfo* info, AnyAbort* abort,
+                 AnyProgress* progress, const FilePath& resourceFolder) {
+    initFields(FilePath(), FilePath(), tempFolder, info, abort, progress, resourceFolder);
+    try {
+        doc_ = doc;
+        if (!doc_) {
+            doc_ = PDDocCreate();
+            target_.set("Dummy.pdf");
+        }
+    } catch (const ASHostError& e) {
+        reportPDFLibError(e.code());
+    } catch (...) {
+        reportRuntimeError("PDFTool::constructor");
+    }
+}
+
+PDFTool::PDFTool(PDFTool& other, const FilePath& target, int32_t first, int32_t last,
+                 AnyAbort* abort, AnyProgress* progress, bool endCopyCache) {
+    initFields(FilePath(), target, other.tempFolder_, other.info_, nullptr, nullptr,
+               other.resourceFolder_);
+    try {
+        DURING
+        doc_ = PDDocCreate();
+        if (target_.empty())
+            target_.set("Dummy.pdf");
+        HANDLER
+        reportPDFLibError(ERRORCODE);
+        return;
+        END_HANDLER
+        insertPages(&other, first, last, true, progress, abort, true, endCopyCache);
+    } catch (...) {
+        reportRuntimeError("PDFTool::constructor");
+    }
+}
+
+PDFTool::~PDFTool() {
+    try {
+        if (doc_) {
+            DURING
+            pdfDropCopyCache(PDDocGetCosDoc(doc_));
+            HANDLER
+            END_HANDLER
+        }
+        if (!source_.empty() || !target_.empty())
+            closePDDoc();
+        inks_.reset();
+    } catch (...) {
+        reportRuntimeError("PDFTool::destructor");
+    }
+}
+
+void PDFTool::initFields(const FilePath& source, const FilePath& target, const FilePath& tempFolder,
+                         AnyInfo* info, AnyAbort* abort, AnyProgress* progress,
+                         const FilePath& resourceFolder) {
+    doc_ = nullptr;
+    source_ = source;
+    target_ = target;
+    flag_ = 0;
+    tempFolder_ = tempFolder;
+    resourceFolder_ = resourceFolder;
+    info_ = info;
+    abort_ = abort;
+    progress_ = progress;
+    inks_.reset();
+}
+
+void PDFTool::open() {
+    DURING
+    if (source_.empty()) {
+        doc_ = PDDocCreate();
+        if (target_.empty())
+            target_.set("Dummy.pdf");
+    } else {
+        ASFileSys fs = ASGetDefaultFileSys();
+        ASPathName path = pdfPathFromCString(fs, source_.osPath().c_str());
+        try {
+            doc_ = PDDocOpen(path, fs, nullptr, true);
+        } catch (...) {
+            ASFileSysReleasePath(fs, path);
+            throw;
+        }
+        ASFileSysReleasePath(fs, path);
+    }
+    HANDLER
+    doc_ = nullptr;
+    reportPDFLibError(ERRORCODE);
+    if (!source_.empty())
+        addMessageW(kInfoError, 53, source_.wide());
+    END_HANDLER
+}
+
+void PDFTool::reportRuntimeError(const char* operation) {
+    if (!info_)
+        return;
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        info_->addMessage(kInfoError, 4, operation, true);
+    } catch (const ASHostError& e) {
+        reportPDFLibError(e.code());
+    } catch (const std::exception& e) {
+        info_->addMessage(kInfoError, 3, e.what(), true);
+        info_->addMessage(kInfoError, 3, operation, true);
+    } catch (...) {
+        info_->addMessage(kInfoError, 3, operation, true);
+    }
+}
+
+void PDFTool::addMessage(int severity, int code, const char* text) {
+    if (info_)
+        info_->addMessage(severity, static_cast<uint16_t>(code), text, true);
+}
+
+void PDFTool::addMessageW(int severity, int code, const std::wstring& text) {
+    if (info_)
+        info_->addMessageW(severity, static_cast<uint16_t>(code), text.c_str(), true);
+}
+
+bool PDFTool::hasErrors() const {
+    return info_ && info_->hasErrors();
+}
+
+CosDoc PDFTool::getCosDoc() const {
+    return doc_ ? PDDocGetCosDoc(doc_) : nullptr;
+}
+
+void PDFTool::setColorTable(std::unique_ptr<SColTable> table) {
+    inks_ = std::move(table);
+}
+
+void PDFTool::reportPDFLibError(ASErrorCode code) {
+    if (!info_)
+        return;
+    char hostText[256] = {};
+    DURING
+    ASGetErrorString(code, hostText, sizeof hostText);
+    HANDLER
+    hostText[0] = 0;
+    END_HANDLER
+    hostText[255] = 0;
+    const uint32_t u = static_cast<uint32_t>(code);
+    char text[320];
+    int n =
+        std::snprintf(text, sizeof text, "Cod: %d  Sev: %d  Sys: %d", static_cast<int>(u & 0xFFFF),
+                      static_cast<int>(u >> 28), static_cast<int>((u >> 16) & 0xFF));
+    if (hostText[0])
+        std::snprintf(text + n, sizeof text - n, "  Txt: %s", hostText);
+    info_->addMessage(kInfoError, 204, text, true);
+}
+
+void PDFTool::closePDDoc() {
+    if (!doc_)
+        return;
+    DURING
+    PDDocClose(doc_);
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    END_HANDLER
+    doc_ = nullptr;
+}
+
+bool PDFTool::save(bool incremental) {
+    const bool inPlace = target_.empty() || target_.wide() == source_.wide();
+    const FilePath& savePath = target_.empty() ? source_ : target_;
+    bool ok = false;
+    try {
+        if (!doc_) {
+            ok = true;
+        } else {
+            DURING
+            const bool needsSave = (PDDocGetFlags(doc_) & PDDocNeedsSave) != 0;
+            if (!needsSave && inPlace) {
+                ok = true;
+            } else {
+                PDDocSaveParams params{};
+                params.size = sizeof params;
+                removeFormCache();
+                ASInt16 major = 1, minor = 3;
+                PDDocGetVersion(doc_, &major, &minor);
+                if (major == 1 && minor < 3)
+                    minor = 3;
+                params.major = major;
+                params.minor = minor;
+                bool done = false;
+                if (target_.empty() || (incremental && inPlace)) {
+                    DURING
+                    params.saveFlags = PDSaveIncremental;
+                    PDDocSaveWithParams(doc_, &params);
+                    HANDLER
+                    reportPDFLibError(ERRORCODE);
+                    int severity = 0;
+                    uint16_t code = 0;
+                    const char* last =
+                        info_ ? info_->getMessage(info_->count() - 1, &severity, &code) : nullptr;
+                    if (last && code == 204 &&
+                        std::strncmp(last, "Cod: 57  Sev: 4  Sys: 3", 23) == 0)
+                        info_->removeLast();
+                    END_HANDLER
+                    done = !hasErrors();
+                }
+                if (!done) {
+                    // The dropped 57 leaves the file unwritten: the full save follows.
+                    ASFileSys fs = ASGetDefaultFileSys();
+                    ASPathName path = pdfPathFromCString(fs, savePath.osPath().c_str());
+                    params.saveFlags = PDSaveFull | PDSaveCollectGarbage;
+                    params.newPath = path;
+                    params.fileSys = fs;
+                    try {
+                        PDDocSaveWithParams(doc_, &params);
+                    } catch (...) {
+                        ASFileSysReleasePath(fs, path);
+                        throw;
+                    }
+                    ASFileSysReleasePath(fs, path);
+                    done = !hasErrors();
+                }
+                ok = done;
+            }
+            HANDLER
+            reportPDFLibError(ERRORCODE);
+            ok = false;
+            END_HANDLER
+        }
+    } catch (...) {
+        reportRuntimeError("PDFTool::save");
+        ok = false;
+    }
+    if (hasErrors())
+        addMessageW(kInfoError, 57, savePath.wide());
+    return ok;
+}
+
+bool PDFTool::getPDFVersion(int16_t* major, int16_t* minor) {
+    *major = 0;
+    *minor = 0;
+    if (!doc_)
+        return false;
+    DURING
+    PDDocGetVersion(doc_, major, minor);
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return true;
+}
+
+bool PDFTool::isSupportedVersion() {
+    int16_t major = 0, minor = 0;
+    if (!getPDFVersion(&major, &minor))
+        return false;
+    if (major == 1)
+        return minor <= 7;
+    return major == 2 && minor == 0;
+}
+
+bool PDFTool::raiseVersionTo(PDFTool& other) {
+    int16_t major = 0, minor = 0, otherMajor = 0, otherMinor = 0;
+    if (!doc_ || !other.doc_ || !getPDFVersion(&major, &minor) ||
+        !other.getPDFVersion(&otherMajor, &otherMinor))
+        return false;
+    if (!(otherMajor > major || (otherMajor == major && otherMinor > minor)))
+        return false;
+    DURING
+    char text[16];
+    std::snprintf(text, sizeof text, "%d.%d", otherMajor, otherMinor);
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    pdfDictPut(CosDocGetRoot(cos), "Version", CosNewName(cos, false, ASAtomFromString(text)));
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return true;
+}
+
+bool PDFTool::checkPermissions(bool modify, bool print, bool save) {
+    if (!doc_)
+        return false;
+    bool allowed = true;
+    DURING
+    if (modify) {
+        allowed = PDDocPermRequest(doc_, PDPermReqObjDoc, PDPermReqOprModify, nullptr) ==
+                  PDPermReqGranted;
+        if (allowed)
+            allowed = PDDocPermRequest(doc_, PDPermReqObjPage, PDPermReqOprModify, nullptr) ==
+                      PDPermReqGranted;
+    }
+    if (allowed && print)
+        allowed =
+            PDDocPermRequest(doc_, PDPermReqObjDoc, PDPermReqOprPrint, nullptr) == PDPermReqGranted;
+    if (allowed && save)
+        allowed =
+            PDDocPermRequest(doc_, PDPermReqObjDoc, PDPermReqOprSave, nullptr) == PDPermReqGranted;
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return allowed;
+}
+
+int PDFTool::removeDefaultColorSpaces(int32_t first, int32_t last, bool cmyk, bool gray, bool rgb) {
+    if (!doc_)
+        return 0;
+    int removed = 0;
+    DURING
+    for (int32_t n = first; n <= last; ++n) {
+        PageHolder page(doc_, n);
+        // The page's own resources only: forms keep their defaults.
+        CosObj spaces = dictGet(PDPageGetCosResources(page.get()), "ColorSpace");
+        for (const char* name : {"DefaultCMYK", "DefaultGray", "DefaultRGB"}) {
+            const bool wanted =
+                (cmyk && name[7] == 'C') || (gray && name[7] == 'G') || (rgb && name[7] == 'R');
+            if (wanted && dictKnown(spaces, name)) {
+                pdfDictRemove(spaces, name);
+                ++removed;
+            }
+        }
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    END_HANDLER
+    return removed;
+}
+
+int PDFTool::findVDPMarksOCG() {
+    if (!doc_)
+        return 0;
+    int result = 0;
+    DURING
+    CosObj catalog = CosDocGetRoot(PDDocGetCosDoc(doc_));
+    CosObj props = dictGet(catalog, "OCProperties");
+    if (CosObjGetType(catalog) != CosDict || CosObjGetType(props) != CosDict) {
+        result = 0;
+    } else {
+        CosObj groups = dictGet(props, "OCGs");
+        result = 1;
+        if (CosObjGetType(groups) == CosArray) {
+            const int n = CosArrayLength(groups);
+            for (int i = 0; i < n; ++i)
+                if (isVDPMarksGroup(CosArrayGet(groups, i))) {
+                    result = n == 1 ? 2 : 3;
+                    break;
+                }
+        }
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return 0;
+    END_HANDLER
+    return result;
+}
+
+bool PDFTool::usesLayers(int32_t, int32_t) {
+    const int found = findVDPMarksOCG();
+    return found == 1 || found == 3;
+}
+
+bool PDFTool::removeVDPMarksOCG() {
+    if (!doc_)
+        return false;
+    bool removed = false;
+    DURING
+    CosObj catalog = CosDocGetRoot(PDDocGetCosDoc(doc_));
+    CosObj props = dictGet(catalog, "OCProperties");
+    if (CosObjGetType(props) == CosDict) {
+        CosObj groups = dictGet(props, "OCGs");
+        if (CosObjGetType(groups) == CosArray) {
+            for (int i = CosArrayLength(groups) - 1; i >= 0; --i)
+                if (isVDPMarksGroup(CosArrayGet(groups, i))) {
+                    CosArrayRemoveNth(groups, i);
+                    removed = true;
+                }
+            if (removed && CosArrayLength(groups) == 0) {
+                pdfDictRemove(catalog, "OCProperties");
+                return true;
+            }
+        }
+        CosObj on = dictGet(dictGet(props, "D"), "ON");
+        if (CosObjGetType(on) == CosArray)
+            for (int i = CosArrayLength(on) - 1; i >= 0; --i)
+                if (isVDPMarksGroup(CosArrayGet(on, i))) {
+                    CosArrayRemoveNth(on, i);
+                    removed = true;
+                }
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return removed;
+    END_HANDLER
+    return removed;
+}
+
+bool PDFTool::usesTransparency(int32_t first, int32_t last) {
+    if (!doc_)
+        return false;
+    bool found = false;
+    DURING
+    for (int32_t n = first; n <= last && !found; ++n) {
+        PageHolder page(doc_, n);
+        CosObj resources = PDPageGetCosResources(page.get());
+        CosObj states = dictGet(resources, "ExtGState");
+        for (const PDFEntry& e : pdfEntries(states)) {
+            if (CosObjGetType(e.value) != CosDict)
+                continue;
+            PDFExtGSObject gs(CosNameValue(e.key), e.value);
+            if (gs.params().isTransparent(true)) {
+                found = true;
+                break;
+            }
+        }
+        if (found)
+            break;
+        CosObj xobjects = dictGet(resources, "XObject");
+        for (const PDFEntry& e : pdfEntries(xobjects)) {
+            if (CosObjGetType(e.value) != CosStream)
+                continue;
+            PDFXObject x(CosNameValue(e.key), e.value);
+            if (x.usesTransparency(false)) {
+                found = true;
+                break;
+            }
+        }
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    END_HANDLER
+    return found;
+}
+
+bool PDFTool::usesColorSpaceKinds(int32_t first, int32_t last, bool cmykLike, bool grayLike,
+                                  bool rgb, bool lab) {
+    if (!doc_)
+        return false;
+    bool found = false;
+    DURING
+    for (int32_t n = first; n <= last && !found; ++n) {
+        PageHolder page(doc_, n);
+        PDFCSpaceSet set(20);
+        set.readColorSpaces(PDPageGetCosResources(page.get()));
+        for (int i = 0; i < set.count() && !found; ++i) {
+            PDFCSpace space(*set.space(i));
+            PDFCSpace base;
+            if ((space.kind() == PDFCSpace::kIndexed || space.kind() == PDFCSpace::kPattern) &&
+                space.getAlternate(base))
+                space.CopyFrom(base);
+            else if (space.kind() == PDFCSpace::kDeviceN &&
+                     space.getNChannelProcess(&base, nullptr))
+                space.CopyFrom(base);
+            switch (space.kind()) {
+            case PDFCSpace::kCalGray:
+            case PDFCSpace::kCalRGB:
+            case PDFCSpace::kLab:
+            case PDFCSpace::kICCBased:
+                found = (grayLike && space.components() == 1) ||
+                        (cmykLike && space.components() == 4) || (rgb && space.isRGB()) ||
+                        (lab && space.isLab());
+                break;
+            case PDFCSpace::kDeviceRGB:
+                found = rgb;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    END_HANDLER
+    return found;
+}
+
+bool PDFTool::usesNChannelNonCMYK(int32_t first, int32_t last) {
+    if (!doc_)
+        return false;
+    bool found = false;
+    DURING
+    for (int32_t n = first; n <= last && !found; ++n) {
+        PageHolder page(doc_, n);
+        PDFCSpaceSet set(20);
+        set.readColorSpaces(PDPageGetCosResources(page.get()));
+        for (int i = 0; i < set.count() && !found; ++i) {
+            PDFCSpace* space = set.space(i);
+            PDFCSpace process;
+            if (space->kind() == PDFCSpace::kDeviceN &&
+                space->getNChannelProcess(&process, nullptr) && !process.isCMYK())
+                found = true;
+        }
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    END_HANDLER
+    return found;
+}
+
+bool PDFTool::usesFullTextFonts(int32_t first, int32_t last) {
+    if (!doc_)
+        return false;
+    bool found = false;
+    DURING
+    for (int32_t n = first; n <= last && !found; ++n) {
+        PageHolder page(doc_, n);
+        CosObj fonts = dictGet(PDPageGetCosResources(page.get()), "Font");
+        for (const PDFEntry& e : pdfEntries(fonts)) {
+            if (CosObjGetType(e.value) != CosDict)
+                continue;
+            PDFFont font(CosNameValue(e.key), e.value);
+            if (isFullTextFont(font)) {
+                found = true;
+                break;
+            }
+        }
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    END_HANDLER
+    return found;
+}
+
+bool PDFTool::initLibrary(const FilePath&) {
+    return false;
+}
+
+void setGeometryReleaseHook(void (*hook)()) {
+    gGeometryReleaseHook = hook;
+}
+
+void releaseDocumentServiceGlobals() {
+    destroyFontEncodings();
+    if (gGeometryReleaseHook)
+        gGeometryReleaseHook();
+    DURING
+    pdfEndCopyCache();
+    HANDLER
+    END_HANDLER
+}

@@ -1,0 +1,278 @@
+// PDFTool: the document object through which the tools, engines and batch commands work on one
+// PDF document of the host: opening, saving and closing, host errors as run messages, version
+// handling and document tests, and the page operations of the document services (content
+// appending, placement, geometry, page creation and copying, text, XObjects, paths).
+//
+// Every operation that calls the host brackets its calls in a host exception frame: a host
+// error becomes message 204 (reportPDFLibError) and the operation answers its failure value.
+// Pages are 0-based. The message list, abort and progress objects are borrowed; the tool owns
+// its paths, its ink table and the document it opened or created.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/file_path.h"
+#include "base/object.h"
+#include "fpsdk/calls.h"
+
+class AnyInfo;
+class AnyAbort;
+class AnyProgress;
+class ConfigFile;
+class PDFXObject;
+class SColor;
+class SColTable;
+
+struct CropMarkParams {
+    int32_t page;
+    SColor* ink;
+    double distance;
+    double length;
+    double lineWidth;
+};
+
+struct RegisterMarkParams {
+    int32_t page;
+    SColor* ink;
+    double distance;
+    double length;
+    double lineWidth;
+    bool leftRight;
+    bool topBottom;
+};
+
+// One piece of composePage: a clipped, transformed page of a source tool.
+struct PagePiece {
+    class PDFTool* source;
+    int32_t page;
+    double clip[4];
+    double matrix[6];
+};
+
+// Reads up to `count` bytes into dest; answers the bytes delivered.
+using ImageReaderProc = int64_t (*)(int64_t count, uint8_t* dest, void* context);
+
+class PDFTool {
+public:
+    // Opens the document from the source path (an empty path makes a new document).
+    PDFTool(const FilePath& source, const FilePath& target, const FilePath& tempFolder,
+            AnyInfo* info, AnyAbort* abort, AnyProgress* progress, const FilePath& resourceFolder);
+    PDFTool(const FilePath& source, AnyInfo* info);
+    // Works on a document the caller holds open; a null document makes a new one.
+    PDFTool(PDDoc doc, const FilePath& tempFolder, AnyInfo* info, AnyAbort* abort,
+            AnyProgress* progress, const FilePath& resourceFolder);
+    // A new document made of pages first..last of another tool (its temporary folder and
+    // message list; abort and progress serve the insertion only).
+    PDFTool(PDFTool& other, const FilePath& target, int32_t first, int32_t last, AnyAbort* abort,
+            AnyProgress* progress, bool endCopyCache);
+    virtual ~PDFTool();
+    PDFTool(const PDFTool&) = delete;
+    PDFTool& operator=(const PDFTool&) = delete;
+
+    virtual void setProgress(AnyProgress* progress) { progress_ = progress; }
+    virtual void setAbort(AnyAbort* abort) { abort_ = abort; }
+    virtual bool save(bool incremental);
+    virtual bool isSupportedVersion();
+
+    void setTargetPath(const FilePath& path) { target_ = path; }
+    void closePDDoc();
+    bool getPDFVersion(int16_t* major, int16_t* minor);
+    bool raiseVersionTo(PDFTool& other);
+    bool checkPermissions(bool modify, bool print, bool save);
+    // Turns the host error into message 204 (severity 2, merged).
+    void reportPDFLibError(ASErrorCode code);
+    int removeDefaultColorSpaces(int32_t first, int32_t last, bool cmyk, bool gray, bool rgb);
+    bool removeVDPMarksOCG();
+    int findVDPMarksOCG();
+    bool usesLayers(int32_t first, int32_t last);
+    bool usesTransparency(int32_t first, int32_t last);
+    bool usesColorSpaceKinds(int32_t first, int32_t last, bool cmykLike, bool grayLike, bool rgb,
+                             bool lab);
+    bool usesNChannelNonCMYK(int32_t first, int32_t last);
+    bool usesFullTextFonts(int32_t first, int32_t last);
+    static bool initLibrary(const FilePath& resourceFolder);
+
+    // Page content appending.
+    static bool appendContentStream(CosDoc doc, PDPage page, const char* text, size_t length,
+                                    const char* inkName, bool redraw);
+    // The graphics-state name (empty on failure); sets the ink's colour-space resource name.
+    static std::string prepareInkResources(CosDoc doc, PDPage page, SColor* ink);
+    bool addPathToContents(int32_t page, SColor* ink, const char* path, const double* matrix,
+                           const double* tint, const double* width, const double* dash);
+    bool addRectToContents(int32_t page, SColor* ink, const double* rect, const double* matrix,
+                           const double* tint, const double* width, const double* dash);
+    bool addEllipseToContents(int32_t page, SColor* ink, const double* rect, const double* matrix,
+                              const double* tint, const double* width, const double* dash);
+    bool addCropMarks(CropMarkParams params);
+    bool addRegisterMarks(RegisterMarkParams params);
+    bool fillPageBackground(int32_t page, int model, const double* values, bool redraw);
+    bool encloseContents(int32_t page);
+    bool clipContentsToRect(int32_t page, const double* rect);
+
+    // Page placement as forms and the form cache.
+    bool placePage(int32_t n, PDFTool* source, int32_t m, const double* rect, const double* matrix,
+                   const char* clipPath, const char* prefix, const char* suffix, bool beginCache,
+                   bool endCache, const double* opacity, bool onTop, const char* formPrefix,
+                   const char* blendMode, bool useCache);
+    bool placePageDefault(int32_t n, PDFTool* source, int32_t m, const double* rect,
+                          const double* matrix, const char* clipPath, const char* prefix,
+                          const char* suffix, bool beginCache, bool endCache,
+                          const double* opacity);
+    bool placePageEx(int32_t n, PDFTool* source, int32_t m, const double* rect,
+                     const double* matrix, const char* clipPath, const char* prefix,
+                     const char* suffix, bool beginCache, bool endCache, const double* opacity,
+                     bool onTop, const char* formPrefix);
+    bool placePageBlended(int32_t n, PDFTool* source, int32_t m, const double* rect,
+                          const double* matrix, const char* clipPath, const char* prefix,
+                          const char* suffix, bool beginCache, bool endCache, const double* opacity,
+                          bool onTop, const char* formPrefix, const char* blendMode);
+    uint64_t formCacheKey(int32_t m);
+    void cacheForm(uint64_t key, PDFXObject& form);
+    std::unique_ptr<PDFXObject> getCachedForm(uint64_t key);
+    void removeFormCache();
+    static int retagSubsetFonts(PDDoc doc, CosObj resources, int b, int c, bool allFonts);
+    int retagAllPagesFonts(bool allFonts);
+    bool composePage(int32_t n, const PagePiece* pieces, int count, bool mergePrevious);
+
+    // Page geometry.
+    bool getPageBox(int32_t n, const char* box, double rect[4]);
+    bool setPageBox(int32_t n, const char* box, const double rect[4]);
+    bool removePageKey(int32_t n, const char* key);
+    bool removeRedundantBoxes(int32_t n);
+    int32_t getPageRotate(int32_t n);
+    bool setPageRotate(int32_t n, int32_t degrees);
+    bool applyPageRotation(int32_t n, int32_t* former);
+    bool applyUserUnit(int32_t n);
+    bool transformPage(int32_t n, const double matrix[6]);
+    bool scalePage(int32_t n, const double* sx, const double* sy);
+    bool scalePageToSize(int32_t n, double width, double height, bool uniform, const char* box);
+    bool scalePageToBox(int32_t n, double width, double height, const char* box);
+    bool mirrorPage(int32_t n, bool vertical);
+    bool translatePage(int32_t n, const double* dx, const double* dy);
+    bool getPageBBox(int32_t n, double rect[4], const char* resourceFolder);
+    bool getPageBBoxes(int32_t n, double rect[4], double rect2[4], const char* resourceFolder);
+    bool getPageBBoxEx(int32_t n, double rect[4], double rect2[4], const char* resourceFolder,
+                       const SColTable* inks, int mode);
+    static void transformReportRects(const double matrix[6], CosDoc doc, CosObj messages);
+
+    // Page creation, copying and deletion.
+    int32_t numPages();
+    int32_t createPage(const double box[4], int32_t after);
+    int32_t createPageFromForm(PDFXObject& form, int32_t after);
+    bool copyPage(PDFTool* source, int32_t m, int32_t position, CosObj sepList, int32_t sepIndex);
+    bool copyPages(PDFTool* source, int32_t first, int32_t last, int32_t after,
+                   AnyProgress* progress, AnyAbort* abort, bool beginCache, bool endCache);
+    int32_t insertPage(PDFTool* source, int32_t m, int32_t after);
+    bool insertPages(PDFTool* source, int32_t first, int32_t last, bool copyEntries,
+                     AnyProgress* progress, AnyAbort* abort, bool beginCache, bool endCache);
+    bool addPage(PDFTool* source, int32_t first, int32_t last, AnyProgress* progress,
+                 AnyAbort* abort, bool beginCache, bool endCache);
+    bool duplicatePage(int32_t n);
+    bool duplicatePages(int count);
+    bool isSingleFormPage(int32_t n);
+    bool wrapContentsInForm(int32_t n);
+    bool clearPage(int32_t n);
+    bool clearPageResources(int32_t first, int32_t last);
+    bool deletePages(int32_t first, int32_t last);
+    bool notifyPageChanged(int32_t n, bool redraw);
+
+    // Text appending and text fonts. Lines: NUL-terminated strings ended by an empty one.
+    bool addTextToContents(int32_t page, SColor* ink, const char* fontName, bool winAnsi,
+                           const double* size, const char* lines, const double* x, const double* y,
+                           const double* tint);
+    bool addTextToContentsEx(int32_t page, SColor* ink, const char* fontName, bool winAnsi,
+                             const double* size, const char* lines, const char* const* folders,
+                             int folderCount, const double* x, const double* y, const double* tint,
+                             const double* angle, bool embed);
+    bool addCJKTextToContents(int32_t page, SColor* ink, int script, const FilePath& fontFile,
+                              const double* size, const char* lines, const double* x,
+                              const double* y, const double* tint);
+    bool addCJKTextToContentsEx(int32_t page, SColor* ink, int script, const FilePath& fontFile,
+                                const double* size, const char* lines, const double* x,
+                                const double* y, const double* tint, const double* angle);
+    static std::string addTextFont(CosDoc doc, PDPage page, const char* fontName, bool winAnsi,
+                                   const char* const* folders, int folderCount, bool embed);
+    static std::string addCJKFont(CosDoc doc, PDPage page, int script, const FilePath& fontFile,
+                                  AnyInfo* info);
+    static long double getTextWidth(const char* fontName, bool macRoman, double size,
+                                    const char* text);
+
+    // XObject and image placement.
+    static bool placeXObject(CosDoc doc, PDPage page, CosObj resources, PDFXObject& xobject,
+                             const double* rect, const double* matrix, const char* clipPath,
+                             const char* gsText, const char* prefix, const char* suffix,
+                             bool onTop);
+    bool addImage(int32_t page, const double* rect, const double* matrix, int32_t width,
+                  int32_t height, int colorType, int32_t bits, const uint8_t* samples);
+    bool addImageEx(int32_t page, const double* rect, const double* matrix, int32_t width,
+                    int32_t height, int32_t bits, bool decode, ImageReaderProc reader,
+                    const void* samplesOrContext, const SColTable* inks, int compression,
+                    int quality, bool overprint, double opacity);
+    bool placePostScriptFile(int32_t page, const FilePath& file, const double* rect,
+                             const double* matrix, const char* clipPath);
+
+    // Document paths, thumbnails and side files.
+    bool getPath(FilePath& out);
+    bool getPathText(std::string& out);
+    bool getFileName(std::string* name, std::string* folder);
+    static bool getDocFilePath(PDDoc doc, std::string* folder, std::string* name);
+    bool createThumbnails(int32_t first, int32_t last, bool deleteOld, AnyProgress* progress,
+                          AnyAbort* abort);
+    // A new settings object (null without data).
+    ObjRef<ConfigFile> readSideSettings(const char* extension);
+
+    // Later Parts this Part's operations call.
+    bool reducePageLabels(bool removeAll);
+    bool getInfoDates(std::string& creation, std::string* modification);
+    bool setPageGroup(int32_t page, const char* colorSpace, bool isolated, bool knockout);
+    int isSheetPage(int32_t page);
+
+    PDDoc getPDDoc() const { return doc_; }
+    CosDoc getCosDoc() const;
+    AnyInfo* getInfo() const { return info_; }
+    AnyAbort* getAbort() const { return abort_; }
+    AnyProgress* getProgress() const { return progress_; }
+    const FilePath& getSourcePath() const { return source_; }
+    const FilePath& getTargetPath() const { return target_; }
+    const FilePath& getTempFolder() const { return tempFolder_; }
+    const FilePath& getResourceFolder() const { return resourceFolder_; }
+    SColTable* getColorTable() const { return inks_.get(); }
+    void setColorTable(std::unique_ptr<SColTable> table);
+
+protected:
+    void initFields(const FilePath& source, const FilePath& target, const FilePath& tempFolder,
+                    AnyInfo* info, AnyAbort* abort, AnyProgress* progress,
+                    const FilePath& resourceFolder);
+    void open();
+    // A runtime exception of a constructor, the destructor or save as messages 4 or 3.
+    void reportRuntimeError(const char* operation);
+    void addMessage(int severity, int code, const char* text);
+    void addMessageW(int severity, int code, const std::wstring& text);
+    bool hasErrors() const;
+
+    PDDoc doc_ = nullptr;
+    FilePath source_;
+    FilePath target_;
+    uint8_t flag_ = 0;
+    FilePath tempFolder_;
+    FilePath resourceFolder_;
+    AnyInfo* info_ = nullptr;
+    AnyAbort* abort_ = nullptr;
+    AnyProgress* progress_ = nullptr;
+    std::unique_ptr<SColTable> inks_;
+};
+
+// Frees the state the document services share across documents: the scratch content buffer,
+// the font-encoding tables, the geometry block (through the registered hook) and the copy cache.
+void releaseDocumentServiceGlobals();
+// The hook that frees the geometry settings block; registered by the layer that owns it.
+void setGeometryReleaseHook(void (*hook)());
+
+// The host document's local file path (its location must be a "file://" one).
+bool getHostDocPath(PDDoc doc, FilePath& out);
+// Host cancel procedure over an AnyAbort (data may be null).
+ASBool abortCancelProc(void* abort);
+// The ellipse inscribed in the radii around the centre as path text; answers its length.
+int makeEllipsePath(char* buffer, double cx, double cy, double rx, double ry);

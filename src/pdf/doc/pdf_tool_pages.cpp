@@ -1,0 +1,573 @@
+// Page creation, copying and deletion, with the page-label, information-date, page-group and
+// sheet tests that these operations rely on.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/any_abort.h"
+#include "base/any_info.h"
+#include "base/any_progress.h"
+#include "base/fixed_point.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/page_boxes.h"
+#include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_xobject.h"
+#include "pdf/cos/stream_data.h"
+#include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/pdf_tool_util.h"
+
+namespace {
+
+CosObj procSet(CosDoc doc, bool full) {
+    CosObj a = CosNewArray(doc, false, 3);
+    CosArrayPut(a, 0, CosNewName(doc, false, atom("PDF")));
+    if (full) {
+        CosArrayPut(a, 1, CosNewName(doc, false, atom("Text")));
+        CosArrayPut(a, 2, CosNewName(doc, false, atom("ImageC")));
+    }
+    return a;
+}
+
+// Entries of a source page that a copy never takes over.
+bool isCopyExcluded(ASAtom key) {
+    static const ASAtom excluded[] = {atom("B"),          atom("DPart"),         atom("Annots"),
+                                      atom("KRVS_Tools"), atom("Resources"),     atom("Parent"),
+                                      atom("Type"),       atom("MediaBox"),      atom("CropBox"),
+                                      atom("Rotate"),     atom("SeparationInfo")};
+    return std::find(std::begin(excluded), std::end(excluded), key) != std::end(excluded);
+}
+
+// A copy of the private page dictionary without the form cache (the source keeps its own).
+CosObj copyToolsWithoutCache(CosDoc doc, CosObj tools) {
+    CosObj copy = CosNewDict(doc, true, pdfDictSize(tools));
+    for (const PDFEntry& e : pdfEntries(tools))
+        if (CosNameValue(e.key) != atom("XCache"))
+            CosDictPut(copy, CosNameValue(e.key), pdfCopyObject(doc, e.value));
+    return copy;
+}
+
+// A string (or name) of the information dictionary as stored; false when absent.
+bool readInfoText(PDDoc doc, const char* key, std::string& out) {
+    out.clear();
+    const ASInt32 n = PDDocGetInfo(doc, key, nullptr, 0);
+    if (n <= 0)
+        return false;
+    std::vector<char> buffer(static_cast<size_t>(n) + 1);
+    PDDocGetInfo(doc, key, buffer.data(), n + 1);
+    out.assign(buffer.data(), static_cast<size_t>(n));
+    return true;
+}
+
+} // namespace
+
+int32_t PDFTool::numPages() {
+    if (!doc_)
+        return 0;
+    int32_t n = 0;
+    DURING
+    n = PDDocGetNumPages(doc_);
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return 0;
+    END_HANDLER
+    return n;
+}
+
+int32_t PDFTool::createPage(const double box[4], int32_t after) {
+    if (!doc_)
+        return -1;
+    DURING
+    const int32_t count = PDDocGetNumPages(doc_);
+    if (after < 0)
+        after = -1;
+    if (after > count - 1)
+        after = count - 1;
+    if (after < count - 1)
+        reducePageLabels(after < 0);
+    ASFixedRect fixed;
+    fixed.left = DoubleToFixed(std::min(box[0], box[2]));
+    fixed.right = DoubleToFixed(std::max(box[0], box[2]));
+    fixed.bottom = DoubleToFixed(std::min(box[1], box[3]));
+    fixed.top = DoubleToFixed(std::max(box[1], box[3]));
+    PDPage page = PDDocCreatePage(doc_, after, fixed);
+    CosObj pageObj = PDPageGetCosObj(page);
+    PDPageRelease(page);
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    CosObj resources = dictGet(pageObj, "Resources");
+    if (CosObjGetType(resources) != CosDict) {
+        resources = CosNewDict(cos, true, 2);
+        pdfDictPut(pageObj, "Resources", resources);
+    }
+    if (CosObjGetType(dictGet(resources, "ProcSet")) != CosArray)
+        pdfDictPut(resources, "ProcSet", procSet(cos, true));
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return -1;
+    END_HANDLER
+    return after + 1;
+}
+
+int32_t PDFTool::createPageFromForm(PDFXObject& form, int32_t after) {
+    double box[4];
+    if (!doc_ || !form.getBBox(box))
+        return -1;
+    const int32_t index = createPage(box, after);
+    if (index < 0 || hasErrors())
+        return -1;
+    DURING
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    PageHolder page(doc_, index);
+    CosObj pageObj = page.obj();
+    CosObj formResources = dictGet(form.object(), "Resources");
+    if (CosObjGetType(formResources) == CosDict)
+        pdfMergeResources(cos, dictGet(pageObj, "Resources"), formResources, ASAtomNull, true);
+    CosObj contents = pdfCopyStream(cos, form.object());
+    CosObj dict = CosStreamDict(contents);
+    for (const char* key :
+         {"Matrix", "BBox", "Type", "Subtype", "FormType", "KRVS_Sep", "KRVS_Tools", "Resources"})
+        pdfDictRemove(dict, key);
+    pdfDictPut(pageObj, "Contents", contents);
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return -1;
+    END_HANDLER
+    return index;
+}
+
+bool PDFTool::copyPage(PDFTool* source, int32_t m, int32_t position, CosObj sepList,
+                       int32_t sepIndex) {
+    if (!doc_ || !source || !source->doc_)
+        return false;
+    const bool other = source != this;
+    if (other)
+        raiseVersionTo(*source);
+    DURING
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    const int32_t count = PDDocGetNumPages(doc_);
+    if (position != count)
+        reducePageLabels(false);
+    PageHolder src(source->doc_, m);
+    CosObj srcObj = src.obj();
+    ASFixedRect media;
+    pdfGetPageMediaBox(srcObj, &media);
+    PDPage created = PDDocCreatePage(doc_, position - 1, media);
+    CosObj pageObj = PDPageGetCosObj(created);
+    PDPageRelease(created);
+    if (pdfCopyCacheOpen())
+        pdfCopyCacheEnter(srcObj, pageObj);
+
+    CosObj resources = pdfGetInheritedKey(srcObj, atom("Resources"));
+    if (CosObjGetType(resources) == CosDict) {
+        if (!other) {
+            CosObj own = CosNewDict(cos, true, pdfDictSize(resources));
+            pdfMergeResources(cos, own, resources, ASAtomNull, true);
+            pdfDictPut(pageObj, "Resources", own);
+        } else {
+            CosObj copy = pdfCopyObject(cos, resources);
+            pdfDictPut(pageObj, "Resources", copy);
+            // Fresh subset tags on the copy, so that fonts of different origin with the same
+            // tag cannot be confused; the source keeps its own.
+            if (target_.narrow() != "PDFVT")
+                retagSubsetFonts(doc_, copy, position % 676, position / 676, position > 0);
+        }
+    }
+    for (const char* key : {"CropBox", "Rotate"}) {
+        CosObj v = pdfGetInheritedKey(srcObj, atom(key));
+        if (CosObjGetType(v) != CosNull)
+            pdfDictPut(pageObj, key, pdfCopyObject(cos, v));
+    }
+    CosObj tools = dictGet(srcObj, "KRVS_Tools");
+    if (CosObjGetType(tools) == CosDict)
+        pdfDictPut(pageObj, "KRVS_Tools", copyToolsWithoutCache(cos, tools));
+    pdfDictRemove(pageObj, "Contents");
+
+    CosObj sepInfo = dictGet(srcObj, "SeparationInfo");
+    if (CosObjGetType(sepInfo) == CosDict) {
+        CosObj info = CosNewDict(cos, true, 3);
+        pdfDictPut(info, "DeviceColorant", pdfCopyObject(cos, dictGet(sepInfo, "DeviceColorant")));
+        CosObj space = dictGet(sepInfo, "ColorSpace");
+        if (CosObjGetType(space) != CosNull)
+            pdfDictPut(info, "ColorSpace", pdfCopyObject(cos, space));
+        CosObj list = sepList;
+        if (CosObjGetType(list) != CosArray)
+            list = CosNewArray(cos, true, 1);
+        const int at = CosObjGetType(sepList) == CosArray ? sepIndex : 0;
+        CosArrayPut(list, std::max(at, 0), pageObj);
+        pdfDictPut(info, "Pages", list);
+        pdfDictPut(pageObj, "SeparationInfo", info);
+    }
+
+    CosObj annots = dictGet(srcObj, "Annots");
+    if (CosObjGetType(annots) == CosArray) {
+        CosObj kept = CosNewArray(cos, true, CosArrayLength(annots));
+        int n = 0;
+        for (int i = 0; i < CosArrayLength(annots); ++i) {
+            CosObj annot = CosArrayGet(annots, i);
+            if (CosObjGetType(annot) != CosDict)
+                continue;
+            CosObj p = dictGet(annot, "P");
+            if (CosObjGetType(p) != CosNull && !CosObjEqual(p, srcObj))
+                continue;
+            if (CosObjGetType(dictGet(annot, "Dest")) == CosArray)
+                continue;
+            CosObj copy = pdfCopyObject(cos, annot);
+            if (CosObjGetType(dictGet(copy, "P")) != CosNull)
+                pdfDictPut(copy, "P", pageObj);
+            CosArrayPut(kept, n++, copy);
+        }
+        if (n > 0) {
+            pdfDictPut(pageObj, "Annots", kept);
+            if (other && PDDocGetNumPages(source->doc_) == 1) {
+                CosObj srcRoot = CosDocGetRoot(PDDocGetCosDoc(source->doc_));
+                CosObj root = CosDocGetRoot(cos);
+                CosObj srcForm = dictGet(srcRoot, "AcroForm");
+                if (CosObjGetType(srcForm) == CosDict) {
+                    CosObj form = dictGet(root, "AcroForm");
+                    if (CosObjGetType(form) != CosDict) {
+                        pdfDictPut(root, "AcroForm", pdfCopyObject(cos, srcForm));
+                    } else {
+                        CosObj fields = dictGet(form, "Fields");
+                        CosObj srcFields = dictGet(srcForm, "Fields");
+                        if (CosObjGetType(fields) == CosArray &&
+                            CosObjGetType(srcFields) == CosArray)
+                            pdfMergeArray(cos, fields, srcFields);
+                        pdfMergeDict(cos, form, srcForm, ASAtomNull, false);
+                    }
+                }
+                CosObj srcNames = dictGet(srcRoot, "Names");
+                if (CosObjGetType(srcNames) == CosDict) {
+                    CosObj names = dictGet(root, "Names");
+                    if (CosObjGetType(names) != CosDict) {
+                        pdfDictPut(root, "Names", pdfCopyObject(cos, srcNames));
+                    } else {
+                        CosObj js = dictGet(dictGet(names, "JavaScript"), "Names");
+                        CosObj srcJs = dictGet(dictGet(srcNames, "JavaScript"), "Names");
+                        if (CosObjGetType(js) == CosArray && CosObjGetType(srcJs) == CosArray)
+                            pdfMergeArray(cos, js, srcJs);
+                        pdfMergeDict(cos, names, srcNames, ASAtomNull, false);
+                    }
+                }
+            }
+        }
+    }
+    // Further entries (Contents, Group, PieceInfo, boxes ...) that the copy lacks; "B" and
+    // "DPart" belong to the source's own article and record structure.
+    for (const PDFEntry& e : pdfEntries(srcObj)) {
+        const ASAtom key = CosNameValue(e.key);
+        if (isCopyExcluded(key) || CosDictKnown(pageObj, key))
+            continue;
+        CosDictPut(pageObj, key, pdfCopyObject(cos, e.value));
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return true;
+}
+
+bool PDFTool::copyPages(PDFTool* source, int32_t first, int32_t last, int32_t after,
+                        AnyProgress* progress, AnyAbort* abort, bool beginCache, bool endCache) {
+    if (!doc_ || !source)
+        return false;
+    ProgressSpan span(progress, last - first + 1);
+    const int32_t count = numPages();
+    after = std::clamp(after, -1, std::max(count - 1, -1));
+    bool ok = true;
+    if (beginCache)
+        pdfBeginCopyCache(PDDocGetCosDoc(doc_));
+    for (int32_t i = first; i <= last && ok; ++i) {
+        ok = copyPage(source, i, after + 1, CosNewNull(), 0);
+        if (ok)
+            ++after;
+        if (progress)
+            progress->setProgress(span.valueAt(i + 1 - first));
+        if (isAborted(abort))
+            break;
+    }
+    if (endCache)
+        pdfEndCopyCache();
+    return ok;
+}
+
+int32_t PDFTool::insertPage(PDFTool* source, int32_t m, int32_t after) {
+    const int32_t count = numPages();
+    after = std::clamp(after, -1, std::max(count - 1, -1));
+    if (!doc_)
+        return -1;
+    pdfBeginCopyCache(PDDocGetCosDoc(doc_));
+    const bool ok = copyPage(source, m, after + 1, CosNewNull(), 0);
+    pdfEndCopyCache();
+    return ok ? after + 1 : -1;
+}
+
+bool PDFTool::insertPages(PDFTool* source, int32_t first, int32_t last, bool copyEntries,
+                          AnyProgress* progress, AnyAbort* abort, bool beginCache, bool endCache) {
+    if (!doc_ || !source || !source->doc_)
+        return false;
+    const int32_t count = numPages();
+    if (beginCache)
+        pdfBeginCopyCache(PDDocGetCosDoc(doc_));
+    if (copyEntries) {
+        DURING
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        CosDoc srcCos = PDDocGetCosDoc(source->doc_);
+        CosObj root = CosDocGetRoot(cos);
+        CosObj srcRoot = CosDocGetRoot(srcCos);
+        for (const char* key : {"OCProperties", "OutputIntents", "PieceInfo", "Lang", "Metadata"}) {
+            CosObj v = dictGet(srcRoot, key);
+            if (CosObjGetType(v) != CosNull && !dictKnown(root, key))
+                pdfDictPut(root, key, pdfCopyObject(cos, v));
+        }
+        // Read through the host so that a source without information dictionary gets none.
+        for (const char* key : {"Title", "Author", "Creator", "Producer", "CreationDate", "ModDate",
+                                "GTS_PDFXVersion", "Trapped"}) {
+            std::string value;
+            if (!readInfoText(source->doc_, key, value))
+                continue;
+            CosObj info = CosDocGetInfoDict(cos);
+            if (CosObjGetType(info) != CosDict || dictKnown(info, key))
+                continue;
+            if (std::strcmp(key, "Trapped") == 0)
+                pdfDictPut(info, key, CosNewName(cos, false, atom(value.c_str())));
+            else
+                pdfDictPut(info, key,
+                           CosNewString(cos, false, value.data(),
+                                        static_cast<ASTArraySize>(value.size())));
+        }
+        HANDLER
+        reportPDFLibError(ERRORCODE);
+        END_HANDLER
+    }
+    const bool ok = copyPages(source, first, last, count - 1, progress, abort, false, false);
+    if (endCache)
+        pdfEndCopyCache();
+    return ok;
+}
+
+bool PDFTool::addPage(PDFTool* source, int32_t first, int32_t last, AnyProgress* progress,
+                      AnyAbort* abort, bool beginCache, bool endCache) {
+    return insertPages(source, first, last, false, progress, abort, beginCache, endCache);
+}
+
+bool PDFTool::duplicatePage(int32_t n) {
+    return copyPage(this, n, n + 1, CosNewNull(), 0);
+}
+
+bool PDFTool::duplicatePages(int count) {
+    const int32_t n = numPages();
+    for (int32_t i = 0; i < n; ++i)
+        if (!isSingleFormPage(i) && !wrapContentsInForm(i))
+            return false;
+    for (int k = 0; k < count; ++k)
+        if (!addPage(this, 0, n - 1, nullptr, nullptr, true, true))
+            return false;
+    return true;
+}
+
+bool PDFTool::isSingleFormPage(int32_t n) {
+    if (!doc_)
+        return false;
+    bool single = false;
+    DURING
+    PageHolder page(doc_, n);
+    CosObj contents = dictGet(page.obj(), "Contents");
+    if (CosObjGetType(contents) == CosStream && CosStreamLength(contents) < 256) {
+        CosObj xobjects = dictGet(PDPageGetCosResources(page.get()), "XObject");
+        const std::vector<PDFEntry> entries = pdfEntries(xobjects);
+        if (entries.size() == 1 && CosObjGetType(entries[0].value) == CosStream &&
+            pdfNameIs(dictGet(entries[0].value, "Subtype"), "Form")) {
+            std::vector<char> data;
+            pdfReadStreamData(contents, data, 255);
+            const std::string text(data.begin(), data.end());
+            single = text.size() < 255 && text.find(" Do") != std::string::npos;
+            for (const char* op : {"BT", " f", " F", " s", " S", " b", " B"})
+                if (text.find(op) != std::string::npos)
+                    single = false;
+        }
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return single;
+}
+
+bool PDFTool::wrapContentsInForm(int32_t n) {
+    if (!doc_)
+        return false;
+    DURING
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    PageHolder page(doc_, n);
+    const std::string temp = tempFolder_.osPath();
+    PDFXObject form(cos, page.get(), temp.empty() ? nullptr : temp.c_str(), nullptr);
+    if (CosObjGetType(form.object()) != CosStream)
+        return false;
+    CosObj resources = CosNewDict(cos, true, 2);
+    CosObj xobjects = CosNewDict(cos, false, 1);
+    pdfDictPut(xobjects, "Fm1", form.object());
+    pdfDictPut(resources, "XObject", xobjects);
+    pdfDictPut(resources, "ProcSet", procSet(cos, false));
+    pdfDictPut(page.obj(), "Resources", resources);
+    pdfDictPut(page.obj(), "Contents", pdfNewTextStream(cos, "/Fm1 Do\n", false));
+    PDPageNotifyContentsDidChangeEx(page.get(), false);
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return true;
+}
+
+bool PDFTool::clearPage(int32_t n) {
+    if (!doc_)
+        return false;
+    DURING
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    PageHolder page(doc_, n);
+    for (const char* key : {"Annots", "PieceInfo", "KRVS_Tools", "Group", "Contents", "Resources"})
+        pdfDictRemove(page.obj(), key);
+    CosObj resources = CosNewDict(cos, true, 1);
+    pdfDictPut(resources, "ProcSet", procSet(cos, true));
+    pdfDictPut(page.obj(), "Resources", resources);
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return true;
+}
+
+bool PDFTool::clearPageResources(int32_t first, int32_t last) {
+    if (!doc_)
+        return false;
+    DURING
+    for (int32_t n = first; n <= last; ++n) {
+        PageHolder page(doc_, n);
+        CosObj resources = dictGet(page.obj(), "Resources");
+        if (CosObjGetType(resources) != CosDict)
+            continue;
+        for (const char* key : {"Font", "ColorSpace", "ExtGState", "Shading", "XObject", "Pattern"})
+            pdfDictRemove(resources, key);
+        PDPageNotifyContentsDidChangeEx(page.get(), true);
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return true;
+}
+
+bool PDFTool::deletePages(int32_t first, int32_t last) {
+    if (!doc_)
+        return false;
+    DURING
+    const int32_t count = PDDocGetNumPages(doc_);
+    last = std::min(last, count - 1);
+    first = std::max(first, 0);
+    if (first <= last) {
+        if (!(first == count - 1 && last == count - 1))
+            reducePageLabels(false);
+        removeFormCache();
+        CosObj root = CosDocGetRoot(PDDocGetCosDoc(doc_));
+        pdfDictRemove(root, "Outlines");
+        pdfDictRemove(root, "StructTreeRoot");
+        PDDocDeletePages(doc_, first, last);
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return true;
+}
+
+bool PDFTool::notifyPageChanged(int32_t n, bool redraw) {
+    if (!doc_)
+        return false;
+    DURING
+    PageHolder page(doc_, n);
+    PDPageNotifyContentsDidChangeEx(page.get(), redraw);
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return true;
+}
+
+bool PDFTool::reducePageLabels(bool removeAll) {
+    if (!doc_)
+        return false;
+    DURING
+    CosObj root = CosDocGetRoot(PDDocGetCosDoc(doc_));
+    CosObj labels = dictGet(root, "PageLabels");
+    if (CosObjGetType(labels) == CosNull)
+        return true;
+    if (removeAll || dictKnown(labels, "Kids")) {
+        pdfDictRemove(root, "PageLabels");
+    } else {
+        CosObj nums = dictGet(labels, "Nums");
+        if (CosObjGetType(nums) == CosArray)
+            for (int i = CosArrayLength(nums) - 1; i >= 2; --i)
+                CosArrayRemoveNth(nums, i);
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return true;
+}
+
+bool PDFTool::getInfoDates(std::string& creation, std::string* modification) {
+    creation.clear();
+    if (modification)
+        modification->clear();
+    if (!doc_)
+        return false;
+    DURING
+    readInfoText(doc_, "CreationDate", creation);
+    if (modification)
+        readInfoText(doc_, "ModDate", *modification);
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return true;
+}
+
+bool PDFTool::setPageGroup(int32_t page, const char* colorSpace, bool isolated, bool knockout) {
+    if (!doc_)
+        return false;
+    DURING
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    PageHolder holder(doc_, page);
+    CosObj group = pdfDictGetOrNewDict(cos, holder.obj(), atom("Group"), false, 5);
+    if (!dictKnown(group, "Type"))
+        pdfDictPut(group, "Type", CosNewName(cos, false, atom("Group")));
+    if (!dictKnown(group, "S"))
+        pdfDictPut(group, "S", CosNewName(cos, false, atom("Transparency")));
+    if (colorSpace && *colorSpace && !dictKnown(group, "CS"))
+        pdfDictPut(group, "CS", CosNewName(cos, false, atom(colorSpace)));
+    if (isolated && !dictKnown(group, "I"))
+        pdfDictPut(group, "I", CosNewBoolean(cos, false, true));
+    if (knockout && !dictKnown(group, "K"))
+        pdfDictPut(group, "K", CosNewBoolean(cos, false, true));
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return true;
+}
+
+int PDFTool::isSheetPage(int32_t page) {
+    if (!doc_)
+        return 0;
+    int kind = 0;
+    DURING
+    PageHolder holder(doc_, page);
+    if (dictKnown(dictGet(holder.obj(), "KRVS_Tools"), "Sheet"))
+        kind = 1;
+    else if (dictKnown(dictGet(holder.obj(), "PieceInfo"), "KRVS_Vendra"))
+        kind = 2;
+    HANDLER
+    return 0;
+    END_HANDLER
+    return kind;
+}

@@ -1,0 +1,456 @@
+// Page placement as forms with the per-document form cache, fresh subset tags for placed fonts,
+// and pages composed from pieces of other pages.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "base/any_info.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/page_boxes.h"
+#include "pdf/cos/pdf_content_buf.h"
+#include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_cspace.h"
+#include "pdf/cos/pdf_xobject.h"
+#include "pdf/cos/stream_data.h"
+#include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/pdf_tool_util.h"
+#include "pdf/fonts/pdf_font_set.h"
+
+namespace {
+
+constexpr uint64_t kFnvOffset = 14695981039346656037ull;
+constexpr uint64_t kFnvPrime = 1099511628211ull;
+constexpr ASInt32 kComposeBuffer = 8 << 20;
+constexpr size_t kComposeChunk = 1 << 20;
+
+void fnv(uint64_t& h, const std::string& bytes) {
+    for (unsigned char b : bytes) {
+        h ^= b;
+        h *= kFnvPrime;
+    }
+}
+
+std::string keyText(uint64_t key) {
+    std::string s;
+    appendFormat(s, "%llu", static_cast<unsigned long long>(key));
+    return s;
+}
+
+// The first-page dictionaries of the form cache; null when absent and not created.
+CosObj formCache(PDDoc doc, bool create) {
+    PageHolder first(doc, 0);
+    CosDoc cos = PDDocGetCosDoc(doc);
+    CosObj pageObj = first.obj();
+    if (!create) {
+        CosObj tools = dictGet(pageObj, "KRVS_Tools");
+        CosObj cache = dictGet(tools, "XCache");
+        return CosObjGetType(cache) == CosDict ? cache : CosNewNull();
+    }
+    CosObj tools = pdfDictGetOrNewDict(cos, pageObj, atom("KRVS_Tools"), true, 4);
+    return pdfDictGetOrNewDict(cos, tools, atom("XCache"), true, 4);
+}
+
+CosObj newGTState(CosDoc doc, double opacity, const char* blendMode) {
+    CosObj gs = CosNewDict(doc, false, 6);
+    pdfDictPut(gs, "Type", CosNewName(doc, false, atom("ExtGState")));
+    pdfDictPut(gs, "CA", pdfNewFixedNumber(doc, opacity));
+    pdfDictPut(gs, "ca", pdfNewFixedNumber(doc, opacity));
+    pdfDictPut(gs, "BM",
+               CosNewName(doc, false, atom(blendMode && *blendMode ? blendMode : "Normal")));
+    pdfDictPut(gs, "AIS", CosNewBoolean(doc, false, false));
+    pdfDictPut(gs, "SMask", CosNewName(doc, false, atom("None")));
+    return gs;
+}
+
+// The Sheet dictionary of the page's private data (a dictionary, or the last of an array).
+CosObj sheetDict(CosObj page) {
+    CosObj sheet = dictGet(dictGet(page, "KRVS_Tools"), "Sheet");
+    if (CosObjGetType(sheet) == CosArray && CosArrayLength(sheet) > 0)
+        sheet = CosArrayGet(sheet, CosArrayLength(sheet) - 1);
+    return CosObjGetType(sheet) == CosDict ? sheet : CosNewNull();
+}
+
+// Merges a piece's resources into the page's; false (nothing merged) when a name the piece uses
+// already stands for another object on the page.
+bool mergePieceResources(CosDoc doc, CosObj target, CosObj source, std::string& clash) {
+    for (const PDFEntry& category : pdfEntries(source)) {
+        if (CosObjGetType(category.value) != CosDict)
+            continue;
+        CosObj existing = CosDictGet(target, CosNameValue(category.key));
+        if (CosObjGetType(existing) != CosDict)
+            continue;
+        for (const PDFEntry& e : pdfEntries(category.value)) {
+            CosObj there = CosDictGet(existing, CosNameValue(e.key));
+            if (CosObjGetType(there) != CosNull && !pdfObjEqual(there, e.value)) {
+                clash = std::string(ASAtomGetString(CosNameValue(category.key))) + "/" +
+                        ASAtomGetString(CosNameValue(e.key));
+                return false;
+            }
+        }
+    }
+    pdfMergeResources(doc, target, source, ASAtomNull, false);
+    return true;
+}
+
+} // namespace
+
+uint64_t PDFTool::formCacheKey(int32_t m) {
+    if (!doc_)
+        return 0;
+    std::string bytes;
+    appendFormat(bytes, "%d_", m + 1);
+    DURING
+    PageHolder page(doc_, m);
+    bytes += pdfObjIdString(page.obj());
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return 0;
+    END_HANDLER
+    std::string path;
+    if (getPathText(path))
+        bytes += path;
+    std::string creation, modification;
+    getInfoDates(creation, &modification);
+    bytes += creation;
+    bytes += modification;
+    uint64_t h = kFnvOffset;
+    fnv(h, bytes);
+    return h;
+}
+
+void PDFTool::cacheForm(uint64_t key, PDFXObject& form) {
+    if (!doc_)
+        return;
+    DURING
+    CosObj cache = formCache(doc_, true);
+    pdfDictPut(cache, keyText(key).c_str(), form.object());
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    END_HANDLER
+}
+
+std::unique_ptr<PDFXObject> PDFTool::getCachedForm(uint64_t key) {
+    if (!doc_)
+        return nullptr;
+    std::unique_ptr<PDFXObject> form;
+    DURING
+    CosObj cache = formCache(doc_, false);
+    CosObj entry = dictGet(cache, keyText(key).c_str());
+    if (CosObjGetType(entry) == CosStream)
+        form = std::make_unique<PDFXObject>(ASAtomNull, entry);
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return nullptr;
+    END_HANDLER
+    return form;
+}
+
+void PDFTool::removeFormCache() {
+    if (!doc_)
+        return;
+    DURING
+    if (PDDocGetNumPages(doc_) > 0) {
+        PageHolder first(doc_, 0);
+        CosObj tools = dictGet(first.obj(), "KRVS_Tools");
+        if (CosObjGetType(tools) == CosDict && pdfDictKnown(tools, "XCache"))
+            pdfDictRemove(tools, "XCache");
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    END_HANDLER
+}
+
+int PDFTool::retagSubsetFonts(PDDoc doc, CosObj resources, int b, int c, bool allFonts) {
+    if (!doc || CosObjGetType(resources) != CosDict)
+        return 0;
+    const bool neededSave = (PDDocGetFlags(doc) & PDDocNeedsSave) != 0;
+    PDFFontSet fonts(20);
+    fonts.scanResources(resources);
+    char tag[7] = {};
+    tag[0] = static_cast<char>('A' + (b / 26) % 26);
+    tag[1] = static_cast<char>('A' + b % 26);
+    tag[2] = static_cast<char>('Z' - (c / 26) % 26);
+    tag[3] = static_cast<char>('Z' - c % 26);
+    tag[4] = static_cast<char>(b < 676 ? 'Z' : 'A' + (b / 676) % 26);
+    int count = 0;
+    for (int i = 0; i < fonts.count(); ++i) {
+        PDFFont* font = fonts.font(i);
+        if (!font->embedded || (!allFonts && !font->isSubset()))
+            continue;
+        if (i >= 26)
+            tag[4] = static_cast<char>('Z' - (i / 26) % 26);
+        tag[5] = static_cast<char>('A' + i % 26);
+        if (font->addSubsetTag(tag))
+            ++count;
+    }
+    if (!neededSave)
+        PDDocClearFlags(doc, PDDocNeedsSave);
+    return count;
+}
+
+int PDFTool::retagAllPagesFonts(bool allFonts) {
+    if (!doc_)
+        return 0;
+    int total = 0;
+    DURING
+    const int32_t count = PDDocGetNumPages(doc_);
+    for (int32_t i = 0; i < count; ++i) {
+        PageHolder page(doc_, i);
+        total +=
+            retagSubsetFonts(doc_, PDPageGetCosResources(page.get()), i % 676, i / 676, allFonts);
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    END_HANDLER
+    return total;
+}
+
+bool PDFTool::placePage(int32_t n, PDFTool* source, int32_t m, const double* rect,
+                        const double* matrix, const char* clipPath, const char* prefix,
+                        const char* suffix, bool beginCache, bool endCache, const double* opacity,
+                        bool onTop, const char* formPrefix, const char* blendMode, bool useCache) {
+    if (!doc_ || !source || !source->doc_)
+        return false;
+    const bool other = source != this;
+    if (other)
+        raiseVersionTo(*source);
+    const double alpha = opacity ? *opacity : 1.0;
+    const bool opaque = alpha >= 0.99;
+    bool ok = false;
+    CosDoc cos = getCosDoc();
+    if (beginCache)
+        pdfBeginCopyCache(cos);
+    DURING
+    PageHolder dest(doc_, n);
+    PageHolder src(source->doc_, m);
+    CosObj destObj = dest.obj();
+    CosObj srcObj = src.obj();
+    CosObj srcContents = dictGet(srcObj, "Contents");
+    if (CosObjGetType(srcContents) == CosNull) {
+        ok = true;
+    } else if (opaque && !rect && !(clipPath && *clipPath) &&
+               (!matrix || isIdentityMatrix(matrix)) &&
+               CosObjGetType(dictGet(destObj, "Contents")) == CosNull) {
+        pdfDictPut(destObj, "Contents", pdfCopyObject(cos, srcContents));
+        CosObj resources = pdfGetInheritedKey(srcObj, atom("Resources"));
+        if (CosObjGetType(resources) == CosDict)
+            pdfDictPut(destObj, "Resources", pdfCopyObject(cos, resources));
+        CosObj tools = dictGet(srcObj, "KRVS_Tools");
+        if (CosObjGetType(tools) == CosDict) {
+            // The source keeps its form cache; the copy gets none.
+            CosObj copy = CosNewDict(cos, true, pdfDictSize(tools));
+            for (const PDFEntry& e : pdfEntries(tools))
+                if (CosNameValue(e.key) != atom("XCache"))
+                    CosDictPut(copy, CosNameValue(e.key), pdfCopyObject(cos, e.value));
+            pdfDictPut(destObj, "KRVS_Tools", copy);
+        }
+        ok = true;
+    } else {
+        CosObj destResources = pdfPageResources(cos, destObj);
+        uint64_t key = 0;
+        std::unique_ptr<PDFXObject> form;
+        if (useCache) {
+            key = source->formCacheKey(m);
+            form = getCachedForm(key);
+            if (form) {
+                CosObj xobjects =
+                    pdfDictGetOrNewDict(cos, destResources, atom("XObject"), false, 4);
+                CosObj found;
+                ASAtom name = pdfDictKeyOfValue(xobjects, form->object(), &found);
+                if (name == ASAtomNull || !CosObjEqual(found, form->object())) {
+                    int counter = 1;
+                    name = pdfUniqueKey(xobjects, "Fm", counter);
+                    CosDictPut(xobjects, name, form->object());
+                }
+                form->setName(name);
+            }
+        }
+        if (!form) {
+            const std::string temp = tempFolder_.osPath();
+            form = std::make_unique<PDFXObject>(cos, src.get(),
+                                                temp.empty() ? nullptr : temp.c_str(), formPrefix);
+            if (CosObjGetType(form->object()) == CosStream) {
+                // Fresh subset tags on this document's copy: fonts of different origin with the
+                // same tag cannot be confused, and the source is left as it was.
+                if (other)
+                    retagSubsetFonts(doc_, dictGet(form->object(), "Resources"), n, 1,
+                                     source->isSheetPage(m) == 0);
+                if (key != 0)
+                    cacheForm(key, *form);
+            }
+        }
+        if (CosObjGetType(form->object()) == CosStream) {
+            std::string gsText;
+            if (!opaque || (blendMode && *blendMode)) {
+                if (!form->hasGroup())
+                    form->setTransparencyGroup(ASAtomNull, blendMode && *blendMode, false);
+                CosObj states = dictGet(destResources, "ExtGState");
+                ASAtom name;
+                if (CosObjGetType(states) == CosDict) {
+                    int counter = 1;
+                    name = pdfUniqueKey(states, "GT", counter);
+                } else {
+                    states = CosNewDict(cos, false, 2);
+                    pdfDictPut(destResources, "ExtGState", states);
+                    name = atom("GT1");
+                }
+                CosDictPut(states, name, newGTState(cos, alpha, blendMode));
+                appendFormat(gsText, "/%s gs\n", pdfNameString(name));
+            } else if (source->usesTransparency(m, m)) {
+                const bool sheet = source->isSheetPage(m) != 0;
+                if (!form->hasGroup()) {
+                    form->setTransparencyGroup(atom("DeviceCMYK"), !sheet, false);
+                } else {
+                    CosObj group = dictGet(form->object(), "Group");
+                    pdfDictPut(group, "I", CosNewBoolean(cos, false, !sheet));
+                    CosObj cs = dictGet(group, "CS");
+                    if (CosObjGetType(cs) != CosNull) {
+                        PDFCSpace space(ASAtomNull, cs);
+                        if (!space.isCMYK() && !space.isGray())
+                            pdfDictRemove(group, "CS");
+                    }
+                }
+            }
+            ok = placeXObject(cos, dest.get(), destResources, *form, rect, matrix, clipPath,
+                              gsText.c_str(), prefix, suffix, onTop);
+            if (ok) {
+                if (opaque && form->hasGroup())
+                    setPageGroup(n, "DeviceCMYK", false, false);
+                CosObj sheet = sheetDict(destObj);
+                if (CosObjGetType(sheet) == CosDict)
+                    pdfDictPut(sheet, "XObject", CosNewName(cos, false, form->name()));
+                if (other && source->findVDPMarksOCG() != 0)
+                    form->registerOptionalContent(cos, CosDocGetRoot(cos));
+                if (CosObjGetType(sheet) == CosDict) {
+                    CosObj cip3 = dictGet(dictGet(srcObj, "PieceInfo"), "KRVS_CIP3");
+                    if (CosObjGetType(cip3) != CosNull) {
+                        CosObj info = pdfDictGetOrNewDict(cos, destObj, atom("PieceInfo"), true, 2);
+                        if (!pdfDictKnown(info, "KRVS_CIP3"))
+                            pdfDictPut(info, "KRVS_CIP3", pdfCopyObject(cos, cip3));
+                    }
+                }
+            }
+        }
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    ok = false;
+    END_HANDLER
+    if (endCache)
+        pdfEndCopyCache();
+    return ok;
+}
+
+bool PDFTool::placePageDefault(int32_t n, PDFTool* source, int32_t m, const double* rect,
+                               const double* matrix, const char* clipPath, const char* prefix,
+                               const char* suffix, bool beginCache, bool endCache,
+                               const double* opacity) {
+    return placePage(n, source, m, rect, matrix, clipPath, prefix, suffix, beginCache, endCache,
+                     opacity, true, nullptr, nullptr, false);
+}
+
+bool PDFTool::placePageEx(int32_t n, PDFTool* source, int32_t m, const double* rect,
+                          const double* matrix, const char* clipPath, const char* prefix,
+                          const char* suffix, bool beginCache, bool endCache, const double* opacity,
+                          bool onTop, const char* formPrefix) {
+    return placePage(n, source, m, rect, matrix, clipPath, prefix, suffix, beginCache, endCache,
+                     opacity, onTop, formPrefix, nullptr, false);
+}
+
+bool PDFTool::placePageBlended(int32_t n, PDFTool* source, int32_t m, const double* rect,
+                               const double* matrix, const char* clipPath, const char* prefix,
+                               const char* suffix, bool beginCache, bool endCache,
+                               const double* opacity, bool onTop, const char* formPrefix,
+                               const char* blendMode) {
+    return placePage(n, source, m, rect, matrix, clipPath, prefix, suffix, beginCache, endCache,
+                     opacity, onTop, formPrefix, blendMode, false);
+}
+
+bool PDFTool::composePage(int32_t n, const PagePiece* pieces, int count, bool mergePrevious) {
+    if (!doc_)
+        return false;
+    const std::string temp = tempFolder_.osPath();
+    PDFContentBuf buffer(temp.empty() ? nullptr : temp.c_str(), kComposeBuffer);
+    bool ok = true;
+    DURING
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    PageHolder page(doc_, n);
+    CosObj pageObj = page.obj();
+    CosObj resources = pdfPageResources(cos, pageObj);
+    if (mergePrevious && n > 0) {
+        PageHolder previous(doc_, n - 1);
+        CosObj prevResources = PDPageGetCosResources(previous.get());
+        if (CosObjGetType(prevResources) == CosDict)
+            pdfMergeResources(cos, resources, prevResources, ASAtomNull, false);
+    }
+    std::vector<char> chunk(kComposeChunk);
+    for (int i = 0; i < count && ok; ++i) {
+        const PagePiece& piece = pieces[i];
+        if (!piece.source || !piece.source->doc_) {
+            ok = false;
+            break;
+        }
+        PageHolder src(piece.source->doc_, piece.page);
+        CosObj srcResources = PDPageGetCosResources(src.get());
+        std::string clash;
+        if (CosObjGetType(srcResources) == CosDict &&
+            !mergePieceResources(cos, resources, srcResources, clash)) {
+            addMessage(kInfoError, 3, ("PDFTool::composePage: /" + clash).c_str());
+            ok = false;
+            break;
+        }
+        std::string head = "q\n";
+        const double* c = piece.clip;
+        if (c[0] <= c[2] && c[1] <= c[3])
+            appendFormat(head, "%.2lf %.2lf %.2lf %.2lf re\nW n\n", c[0], c[1], c[2] - c[0],
+                         c[3] - c[1]);
+        ok = buffer.Write(head.data(), static_cast<ASInt32>(head.size()));
+        if (ok && !isIdentityMatrix(piece.matrix))
+            ok = buffer.putDoubles(piece.matrix, 6, 4) && buffer.Write("cm\n");
+        CosObj contents = dictGet(src.obj(), "Contents");
+        std::vector<CosObj> streams;
+        if (CosObjGetType(contents) == CosStream)
+            streams.push_back(contents);
+        else if (CosObjGetType(contents) == CosArray)
+            for (int k = 0; k < CosArrayLength(contents); ++k)
+                if (CosObjGetType(CosArrayGet(contents, k)) == CosStream)
+                    streams.push_back(CosArrayGet(contents, k));
+        for (CosObj s : streams) {
+            if (!ok)
+                break;
+            ASStm stm = CosStreamOpenStm(s, cosOpenFiltered);
+            for (;;) {
+                const ASTArraySize got = ASStmRead(chunk.data(), 1, kComposeChunk, stm);
+                if (got > 0 && !buffer.Write(chunk.data(), got)) {
+                    ok = false;
+                    break;
+                }
+                if (got < static_cast<ASTArraySize>(kComposeChunk))
+                    break;
+            }
+            ASStmClose(stm);
+            // Streams end anywhere; the next must not run into the last token.
+            if (ok)
+                ok = buffer.Write("\n");
+        }
+        if (ok)
+            ok = buffer.Write("Q\n");
+    }
+    if (ok && buffer.totalWritten() > 0) {
+        ASStm stm = buffer.getStream();
+        if (!stm) {
+            ok = false;
+        } else {
+            CosObj dict = CosNewDict(cos, false, 2);
+            pdfDictPut(dict, "Filter", CosNewName(cos, false, atom("FlateDecode")));
+            pdfDictPut(pageObj, "Contents",
+                       pdfNewStreamFrom(cos, stm, true, dict, CosNewNull(), -1));
+            PDPageNotifyContentsDidChangeEx(page.get(), true);
+        }
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    ok = false;
+    END_HANDLER
+    return ok;
+}

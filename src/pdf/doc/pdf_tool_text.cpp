@@ -1,0 +1,282 @@
+// Text appending: lines of Latin text in a standard font and of CJK text in a font taken from
+// the shipped CJK font file, with the per-document font cache on the first page.
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/any_info.h"
+#include "color/s_color.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_cspace.h"
+#include "pdf/cos/pdf_writer.h"
+#include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/pdf_tool_util.h"
+#include "pdf/fonts/font_encodings.h"
+#include "pdf/fonts/pdf_font.h"
+#include "pdf/fonts/pdf_font_set.h"
+
+namespace {
+
+std::string latinFontKey(const char* name, bool winAnsi) {
+    long sum = 0;
+    for (size_t i = 0; name[i]; ++i)
+        sum += static_cast<long>(i + 1) * static_cast<unsigned char>(name[i]);
+    std::string key;
+    appendFormat(key, "F%ld%c", sum, winAnsi ? 'W' : 'M');
+    return key;
+}
+
+// The first-page font cache.
+CosObj fontCache(CosDoc doc, PDDoc pd) {
+    PageHolder first(pd, 0);
+    CosObj tools = pdfDictGetOrNewDict(doc, first.obj(), atom("KRVS_Tools"), true, 4);
+    return pdfDictGetOrNewDict(doc, tools, atom("Fonts"), false, 4);
+}
+
+// The cached font's name on the page: the name it already has there, else the key (or the first
+// free numbered key) under which it is entered.
+std::string enterFont(CosDoc doc, PDPage page, CosObj font, const std::string& key) {
+    CosObj resources = pdfPageResources(doc, PDPageGetCosObj(page));
+    CosObj fonts = dictGet(resources, "Font");
+    for (const PDFEntry& e : pdfEntries(fonts))
+        if (CosObjEqual(e.value, font) || pdfObjEqual(e.value, font))
+            return ASAtomGetString(CosNameValue(e.key));
+    fonts = pdfDictGetOrNewDict(doc, resources, atom("Font"), true, 4);
+    ASAtom name = ASAtomFromString(key.c_str());
+    if (CosDictKnown(fonts, name)) {
+        int counter = 1;
+        name = pdfUniqueKey(fonts, key.c_str(), counter);
+    }
+    CosDictPut(fonts, name, font);
+    return ASAtomGetString(name);
+}
+
+// The shared standard-font metrics: made on first use, kept for the program's life.
+FontEncodings& standardMetrics() {
+    return initFontEncodings();
+}
+
+const char* const kCJKKeys[3] = {"FxC", "FxJ", "FxK"};
+
+// The line list: NUL-terminated strings ended by an empty one.
+std::vector<std::string> splitLines(const char* lines) {
+    std::vector<std::string> out;
+    if (!lines)
+        return out;
+    for (const char* p = lines; *p; p += std::strlen(p) + 1)
+        out.emplace_back(p);
+    return out;
+}
+
+} // namespace
+
+std::string PDFTool::addTextFont(CosDoc doc, PDPage page, const char* fontName, bool winAnsi,
+                                 const char* const* folders, int folderCount, bool embed) {
+    if (!fontName || !*fontName)
+        return {};
+    const std::string key = latinFontKey(fontName, winAnsi);
+    PDDoc pd = PDPageGetDoc(page);
+    CosObj cache = fontCache(doc, pd);
+    CosObj font = dictGet(cache, key.c_str());
+    if (CosObjGetType(font) != CosDict) {
+        PDFFont made(doc, fontName, winAnsi ? "WinAnsiEncoding" : "MacRomanEncoding", nullptr, 0,
+                     -1);
+        if (!made.valid || CosObjGetType(made.object()) != CosDict)
+            return {};
+        if (embed && folders && folderCount > 0)
+            made.embedFromFolders(folders, folderCount);
+        if (!made.embedded)
+            made.writeStandardWidths();
+        font = made.object();
+        pdfDictPut(cache, key.c_str(), font);
+    }
+    return enterFont(doc, page, font, key);
+}
+
+std::string PDFTool::addCJKFont(CosDoc doc, PDPage page, int script, const FilePath& fontFile,
+                                AnyInfo* info) {
+    int index = 1;
+    if (script == 6)
+        index = 0;
+    else if (script == 7)
+        index = 2;
+    const std::string key = kCJKKeys[index];
+    PDDoc pd = PDPageGetDoc(page);
+    CosObj cache = fontCache(doc, pd);
+    CosObj font = dictGet(cache, key.c_str());
+    if (CosObjGetType(font) != CosDict && fontFile.exists()) {
+        PDFTool source(fontFile, info);
+        if (source.getPDDoc() && !(info && info->hasErrors()) && source.numPages() > index) {
+            DURING
+            PageHolder srcPage(source.getPDDoc(), index);
+            CosObj fonts = dictGet(PDPageGetCosResources(srcPage.get()), "Font");
+            const std::vector<PDFEntry> entries = pdfEntries(fonts);
+            if (!entries.empty() && CosObjGetType(entries[0].value) == CosDict) {
+                CosObj copy = pdfCopyObject(doc, entries[0].value);
+                PDFFont type0(ASAtomNull, copy);
+                if (type0.valid && type0.isType0()) {
+                    pdfDictPut(cache, key.c_str(), copy);
+                    font = copy;
+                }
+            }
+            HANDLER
+            font = CosNewNull();
+            END_HANDLER
+        }
+    }
+    if (CosObjGetType(font) != CosDict)
+        return {};
+    return enterFont(doc, page, font, key);
+}
+
+long double PDFTool::getTextWidth(const char* fontName, bool macRoman, double size,
+                                  const char* text) {
+    if (!fontName || !text)
+        return 0;
+    int16_t widths[256];
+    FontEncodings& metrics = standardMetrics();
+    if (macRoman)
+        metrics.getStandardMacRomanWidths(fontName, widths);
+    else
+        metrics.getStandardWidths(fontName, widths);
+    long double sum = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+        sum += widths[*p];
+    return static_cast<long double>(size) / 1000 * sum;
+}
+
+// The common text stream of Latin and CJK text.
+static void writeTextStream(bool cjk, const std::string& fontName, const double* size,
+                            const char* lines, const double* x, const double* y,
+                            const double* angle, std::string& text) {
+    const double s = *size;
+    const double theta = (angle ? *angle : 0) * 3.141592653589793 / 180;
+    text += "BT 0 Tr\n";
+    appendFormat(text, "/%s 1 Tf\n", pdfNameString(ASAtomFromString(fontName.c_str())));
+    appendFormat(text, "%.2lf %.2lf %.2lf %.2lf %.2lf %.2lf Tm\n", s * std::cos(theta),
+                 s * std::sin(theta), -s * std::sin(theta), s * std::cos(theta), *x, *y);
+    for (const std::string& line : splitLines(lines)) {
+        std::vector<char> buffer(4 * line.size() + 8);
+        const size_t n =
+            pdfWriteString(line.data(), line.size(), buffer.data(), buffer.size(), cjk);
+        if (n == 0)
+            continue;
+        text.append(buffer.data(), n);
+        text += "Tj\n0 -1.2 Td\n";
+    }
+    text += "ET\nQ\n";
+}
+
+bool PDFTool::addTextToContents(int32_t page, SColor* ink, const char* fontName, bool winAnsi,
+                                const double* size, const char* lines, const double* x,
+                                const double* y, const double* tint) {
+    const double angle = 0;
+    return addTextToContentsEx(page, ink, fontName, winAnsi, size, lines, nullptr, 0, x, y, tint,
+                               &angle, true);
+}
+
+// The colour part of a text stream; false when the ink resources cannot be prepared.
+static bool beginText(CosDoc doc, PDPage page, SColor* ink, double tint, std::string& text,
+                      const char** inkName, bool* redraw) {
+    text = "q\n";
+    *inkName = nullptr;
+    *redraw = true;
+    if (ink) {
+        *redraw = ink->getOutput() != kOutputIgnore;
+        if (const char* name = ink->getName()) {
+            const std::string gs = PDFTool::prepareInkResources(doc, page, ink);
+            if (gs.empty() || !ink->getColorSpace() || ink->getColorSpace()->name() == ASAtomNull)
+                return false;
+            appendFormat(text, "/%s gs\n", pdfNameString(ASAtomFromString(gs.c_str())));
+            appendFormat(text, "/%s cs %.2lf scn\n", pdfNameString(ink->getColorSpace()->name()),
+                         tint);
+            if (std::strcmp(name, "Cyan") != 0 && std::strcmp(name, "Magenta") != 0 &&
+                std::strcmp(name, "Yellow") != 0 && std::strcmp(name, "Black") != 0 &&
+                std::strcmp(name, "All") != 0)
+                *inkName = name;
+        } else {
+            double cmyk[4] = {0, 0, 0, 0};
+            ink->getCMYK(cmyk);
+            appendFormat(text, "%.2lf %.2lf %.2lf %.2lf k\n", cmyk[0] * tint, cmyk[1] * tint,
+                         cmyk[2] * tint, cmyk[3] * tint);
+        }
+    } else {
+        appendFormat(text, "%.2lf g\n", tint);
+    }
+    return true;
+}
+
+bool PDFTool::addTextToContentsEx(int32_t page, SColor* ink, const char* fontName, bool winAnsi,
+                                  const double* size, const char* lines, const char* const* folders,
+                                  int folderCount, const double* x, const double* y,
+                                  const double* tint, const double* angle, bool embed) {
+    if (!doc_)
+        return false;
+    std::string fontFolder, cmapFolder;
+    const char* derived[1] = {nullptr};
+    if (embed && (!folders || folderCount <= 0)) {
+        findFontResourceFolders(resourceFolder_.osPath().c_str(), fontFolder, cmapFolder);
+        if (!fontFolder.empty()) {
+            derived[0] = fontFolder.c_str();
+            folders = derived;
+            folderCount = 1;
+        }
+    }
+    bool ok = false;
+    DURING
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    PageHolder holder(doc_, page);
+    std::string text;
+    const char* inkName = nullptr;
+    bool redraw = true;
+    if (!beginText(cos, holder.get(), ink, *tint, text, &inkName, &redraw))
+        return false;
+    const std::string font =
+        addTextFont(cos, holder.get(), fontName, winAnsi, folders, folderCount, embed);
+    if (font.empty())
+        return false;
+    writeTextStream(false, font, size, lines, x, y, angle, text);
+    ok = appendContentStream(cos, holder.get(), text.data(), text.size(), inkName, redraw);
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return ok;
+}
+
+bool PDFTool::addCJKTextToContents(int32_t page, SColor* ink, int script, const FilePath& fontFile,
+                                   const double* size, const char* lines, const double* x,
+                                   const double* y, const double* tint) {
+    const double angle = 0;
+    return addCJKTextToContentsEx(page, ink, script, fontFile, size, lines, x, y, tint, &angle);
+}
+
+bool PDFTool::addCJKTextToContentsEx(int32_t page, SColor* ink, int script,
+                                     const FilePath& fontFile, const double* size,
+                                     const char* lines, const double* x, const double* y,
+                                     const double* tint, const double* angle) {
+    if (!doc_)
+        return false;
+    bool ok = false;
+    DURING
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    PageHolder holder(doc_, page);
+    std::string text;
+    const char* inkName = nullptr;
+    bool redraw = true;
+    if (!beginText(cos, holder.get(), ink, *tint, text, &inkName, &redraw))
+        return false;
+    const std::string font = addCJKFont(cos, holder.get(), script, fontFile, info_);
+    if (font.empty() || hasErrors())
+        return false;
+    writeTextStream(true, font, size, lines, x, y, angle, text);
+    ok = appendContentStream(cos, holder.get(), text.data(), text.size(), inkName, redraw);
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return ok;
+}

@@ -1,0 +1,109 @@
+#include "pdf/doc/pdf_tool_util.h"
+
+#include <clocale>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <locale.h>
+
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/page_boxes.h"
+#include "pdf/fonts/pdf_font.h"
+
+CosObj pdfNewTextStream(CosDoc doc, const char* bytes, size_t length, bool flate) {
+    CosObj attrs = CosNewDict(doc, false, 2);
+    if (flate)
+        CosDictPut(attrs, ASAtomFromString("Filter"),
+                   CosNewName(doc, false, ASAtomFromString("FlateDecode")));
+    ASStm mem = ASMemStmRdOpen(bytes, length);
+    CosObj stream;
+    try {
+        stream = CosNewStream(doc, true, mem, 0, flate, attrs, CosNewNull(),
+                              static_cast<ASInt64>(length));
+    } catch (...) {
+        ASStmClose(mem);
+        throw;
+    }
+    ASStmClose(mem);
+    return stream;
+}
+
+CosObj pdfContentsArray(CosDoc doc, CosObj page, int room) {
+    CosObj contents = pdfDictGet(page, "Contents");
+    if (CosObjGetType(contents) == CosArray)
+        return contents;
+    CosObj array = CosNewArray(doc, false, room);
+    if (CosObjGetType(contents) == CosStream)
+        CosArrayPut(array, 0, contents);
+    pdfDictPut(page, "Contents", array);
+    return array;
+}
+
+void appendFormat(std::string& out, const char* fmt, ...) {
+    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+    locale_t old = uselocale(cLocale);
+    char buf[512];
+    va_list ap;
+    va_start(ap, fmt);
+    const int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    if (n >= static_cast<int>(sizeof buf)) {
+        std::string big(static_cast<size_t>(n) + 1, '\0');
+        va_start(ap, fmt);
+        std::vsnprintf(big.data(), big.size(), fmt, ap);
+        va_end(ap);
+        out.append(big.data(), n);
+    } else if (n > 0) {
+        out.append(buf, n);
+    }
+    uselocale(old);
+}
+
+bool isFullTextFont(const PDFFont& font) {
+    if (CosObjGetType(font.privateInfo) == CosDict)
+        return true;
+    if (font.baseName && std::strstr(font.baseName.get(), "ArialUnicode"))
+        return true;
+    const char* encoding =
+        font.encodingName != ASAtomNull ? ASAtomGetString(font.encodingName) : nullptr;
+    if (font.isType0()) {
+        const bool identity = !encoding || std::strcmp(encoding, "Identity-H") == 0 ||
+                              std::strcmp(encoding, "Identity-V") == 0;
+        if (identity && !font.codeToUnicodeMap && !font.unicodeToCode)
+            return false;
+    } else if (font.isType1Based() || font.isTrueTypeBased()) {
+        const bool known = !encoding || std::strcmp(encoding, "WinAnsiEncoding") == 0 ||
+                           std::strcmp(encoding, "MacRomanEncoding") == 0 ||
+                           std::strcmp(encoding, "MacExpertEncoding") == 0 ||
+                           font.glyphNames != nullptr;
+        if (!known)
+            return false;
+    } else {
+        return false;
+    }
+    return !font.isSubset();
+}
+
+CosObj dictGet(CosObj dict, const char* key) {
+    const CosType t = CosObjGetType(dict);
+    if (t != CosDict && t != CosStream)
+        return CosNewNull();
+    return pdfDictGet(dict, key);
+}
+
+bool dictKnown(CosObj dict, const char* key) {
+    const CosType t = CosObjGetType(dict);
+    return (t == CosDict || t == CosStream) && pdfDictKnown(dict, key);
+}
+
+CosObj pdfPageResources(CosDoc doc, CosObj page) {
+    CosObj resources = dictGet(page, "Resources");
+    if (CosObjGetType(resources) == CosDict)
+        return resources;
+    resources = pdfGetInheritedKey(page, ASAtomFromString("Resources"));
+    if (CosObjGetType(resources) == CosDict)
+        return resources;
+    resources = CosNewDict(doc, true, 4);
+    pdfDictPut(page, "Resources", resources);
+    return resources;
+}

@@ -1,0 +1,65 @@
+// Helpers the document services share: pages acquired for one call, new content streams, the
+// page's Contents as an array, and text formatting in the C locale.
+#pragma once
+
+#include <string>
+
+#include "fpsdk/calls.h"
+
+class PDFFont;
+
+// A page acquired from the host for the holder's lifetime (released on every path).
+class PageHolder {
+public:
+    PageHolder(PDDoc doc, int32_t n) : page_(PDDocAcquirePage(doc, n)) {}
+    ~PageHolder() {
+        if (page_) {
+            try {
+                PDPageRelease(page_);
+            } catch (...) {
+            }
+        }
+    }
+    PageHolder(const PageHolder&) = delete;
+    PageHolder& operator=(const PageHolder&) = delete;
+    PDPage get() const { return page_; }
+    CosObj obj() const { return PDPageGetCosObj(page_); }
+
+private:
+    PDPage page_;
+};
+
+// A new indirect stream of the bytes; with flate the host stores them FlateDecode compressed.
+CosObj pdfNewTextStream(CosDoc doc, const char* bytes, size_t length, bool flate);
+inline CosObj pdfNewTextStream(CosDoc doc, const std::string& text, bool flate) {
+    return pdfNewTextStream(doc, text.data(), text.size(), flate);
+}
+
+// The page's Contents as a direct array (a stream becomes its element 0; missing or other
+// values give an empty array), stored as Contents.
+CosObj pdfContentsArray(CosDoc doc, CosObj page, int room);
+
+// The page's own resource dictionary: its Resources, else the inherited one, else a new
+// indirect one stored in the page.
+CosObj pdfPageResources(CosDoc doc, CosObj page);
+
+// Appends printf-style text in the C locale.
+void appendFormat(std::string& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// The font test of the full-text checks: a font whose text can be read back as Unicode.
+bool isFullTextFont(const PDFFont& font);
+
+// a = d = 1 and b = c = e = f = 0 exactly.
+inline bool isIdentityMatrix(const double* m) {
+    return m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1 && m[4] == 0 && m[5] == 0;
+}
+
+// Lookups that take any object: a container that is not a dictionary (or stream) has no
+// entries, instead of raising.
+CosObj dictGet(CosObj dict, const char* key);
+bool dictKnown(CosObj dict, const char* key);
+
+// The atom of a key text.
+inline ASAtom atom(const char* text) {
+    return ASAtomFromString(text);
+}

@@ -1,0 +1,218 @@
+#include "pdf/doc/pdf_tool.h"
+
+#include <gtest/gtest.h>
+
+#include "pdf/cos/cos_access.h"
+#include "pdf/doc/support/doc_fixture.h"
+
+namespace fs = std::filesystem;
+using namespace costest;
+using namespace doctest;
+
+namespace {
+
+struct Fixture {
+    explicit Fixture(int pages = 1)
+        : doc(pages), tool(doc.pd(), FilePath(), &info, nullptr, nullptr, FilePath()) {}
+    AnyInfo info;
+    TestDoc doc;
+    PDFTool tool;
+    std::vector<double> box(int page, const char* name) {
+        double r[4];
+        tool.getPageBox(page, name, r);
+        return {r[0], r[1], r[2], r[3]};
+    }
+};
+
+std::vector<double> v(double a, double b, double c, double d) {
+    return {a, b, c, d};
+}
+
+} // namespace
+
+TEST(PDFToolGeometry, BoxesFallBackToCropAndMediaBox) {
+    Fixture f;
+    double r[4];
+    EXPECT_FALSE(f.tool.getPageBox(0, "TrimBox", r));
+    EXPECT_EQ(f.box(0, "TrimBox"), v(0, 0, 612, 792));
+    CosDictPutKeyString(f.doc.page(0), "CropBox", numbers(f.doc.cos(), {10, 20, 300, 400}));
+    EXPECT_FALSE(f.tool.getPageBox(0, "TrimBox", r));
+    EXPECT_EQ(f.box(0, "TrimBox"), v(10, 20, 300, 400));
+    // An inverted box is read normalised.
+    CosDictPutKeyString(f.doc.page(0), "TrimBox", numbers(f.doc.cos(), {200, 300, 50, 60}));
+    EXPECT_TRUE(f.tool.getPageBox(0, "TrimBox", r));
+    EXPECT_EQ(f.box(0, "TrimBox"), v(50, 60, 200, 300));
+    const double bleed[4] = {5, 5, 305, 405.5};
+    ASSERT_TRUE(f.tool.setPageBox(0, "BleedBox", bleed));
+    EXPECT_EQ(f.box(0, "BleedBox"), v(5, 5, 305, 405.5));
+    EXPECT_EQ(f.tool.getPageBox(7, "MediaBox", r), false);
+    EXPECT_EQ(codes(f.info), std::vector<int>{204});
+}
+
+TEST(PDFToolGeometry, RemovingAnInheritedKeyPushesItDown) {
+    Fixture f(3);
+    CosObj parent = CosDictGetKeyString(f.doc.page(0), "Parent");
+    CosDictPutKeyString(parent, "CropBox", numbers(f.doc.cos(), {0, 0, 300, 300}));
+    double r[4];
+    EXPECT_TRUE(f.tool.getPageBox(1, "CropBox", r));
+    // Pushed down first, so the page then has its own copy to remove.
+    EXPECT_TRUE(f.tool.removePageKey(1, "CropBox"));
+    EXPECT_FALSE(CosDictKnownKeyString(parent, "CropBox"));
+    EXPECT_TRUE(CosDictKnownKeyString(f.doc.page(0), "CropBox"));
+    EXPECT_FALSE(CosDictKnownKeyString(f.doc.page(1), "CropBox"));
+    EXPECT_TRUE(CosDictKnownKeyString(f.doc.page(2), "CropBox"));
+    EXPECT_FALSE(f.tool.removePageKey(0, "MediaBox"));
+    EXPECT_TRUE(f.tool.removePageKey(0, "CropBox"));
+}
+
+TEST(PDFToolGeometry, RedundantBoxesGoWithinATenthOfAPoint) {
+    Fixture f;
+    CosObj page = f.doc.page(0);
+    CosDictPutKeyString(page, "MediaBox", numbers(f.doc.cos(), {0, 0, 595.25, 841.95}));
+    CosDictPutKeyString(page, "CropBox", numbers(f.doc.cos(), {0, 0, 595.3, 842}));
+    CosDictPutKeyString(page, "TrimBox", numbers(f.doc.cos(), {10, 10, 500, 800}));
+    CosDictPutKeyString(page, "ArtBox", numbers(f.doc.cos(), {10, 10, 500.05, 800}));
+    CosDictPutKeyString(page, "BleedBox", numbers(f.doc.cos(), {5, 5, 505, 805}));
+    EXPECT_TRUE(f.tool.removeRedundantBoxes(0));
+    EXPECT_FALSE(CosDictKnownKeyString(page, "CropBox"));
+    EXPECT_FALSE(CosDictKnownKeyString(page, "ArtBox"));
+    EXPECT_TRUE(CosDictKnownKeyString(page, "BleedBox"));
+    EXPECT_TRUE(CosDictKnownKeyString(page, "TrimBox"));
+    EXPECT_FALSE(f.tool.removeRedundantBoxes(0));
+}
+
+TEST(PDFToolGeometry, RotationIsBakedIntoTheContent) {
+    fptest::TempDir dir;
+    Fixture f;
+    CosObj page = f.doc.page(0);
+    CosDoc c = f.doc.cos();
+    CosDictPutKeyString(page, "MediaBox", numbers(c, {0, 0, 200, 100}));
+    CosDictPutKeyString(page, "Rotate", integer(c, 90));
+    setContents(f.doc, 0, "0 g 10 10 40 20 re f 0.5 g 150 60 30 30 re f\n");
+    CosObj annot = CosNewDict(c, true, 4);
+    CosDictPutKeyString(annot, "Type", name(c, "Annot"));
+    CosDictPutKeyString(annot, "Subtype", name(c, "Widget"));
+    CosDictPutKeyString(annot, "Rect", numbers(c, {10, 10, 50, 30}));
+    CosObj mk = CosNewDict(c, false, 1);
+    CosDictPutKeyString(mk, "R", integer(c, 0));
+    CosDictPutKeyString(annot, "MK", mk);
+    CosObj appearance = stream(c, "", CosNewDict(c, false, 0));
+    CosDictPutKeyString(appearance, "Subtype", name(c, "Form"));
+    CosDictPutKeyString(appearance, "BBox", numbers(c, {0, 0, 40, 20}));
+    CosObj ap = CosNewDict(c, false, 1);
+    CosDictPutKeyString(ap, "N", appearance);
+    CosDictPutKeyString(annot, "AP", ap);
+    CosObj annots = CosNewArray(c, false, 1);
+    CosArrayPut(annots, 0, annot);
+    CosDictPutKeyString(page, "Annots", annots);
+    const fs::path before = dir / "before.pdf";
+    f.doc.save(before);
+
+    int32_t former = 0;
+    ASSERT_TRUE(f.tool.applyPageRotation(0, &former));
+    EXPECT_EQ(former, 90);
+    EXPECT_EQ(f.tool.getPageRotate(0), 0);
+    EXPECT_EQ(f.box(0, "MediaBox"), v(0, 0, 100, 200));
+    EXPECT_EQ(contentText(page).rfind("0.00000 -1.00000 1.00000 0.00000 0.00000 200.00000 cm\n", 0),
+              0u)
+        << contentText(page);
+    EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(mk, "R")), 270);
+    double rect[4];
+    pdfGetNumberArray(CosDictGetKeyString(annot, "Rect"), rect);
+    EXPECT_EQ(std::vector<double>(rect, rect + 4), v(10, 150, 30, 190));
+    const fs::path after = dir / "after.pdf";
+    f.doc.save(after);
+    EXPECT_EQ(checkAll(after), "");
+    const Gray a = renderGray(before, 1, 72);
+    const Gray b = renderGray(after, 1, 72);
+    ASSERT_EQ(a.width, 100);
+    ASSERT_EQ(a.height, 200);
+    ASSERT_EQ(b.width, a.width);
+    ASSERT_EQ(b.height, a.height);
+    int worst = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        worst = std::max(worst, std::abs(a.pixels[i] - b.pixels[i]));
+    EXPECT_LE(worst, 1);
+    EXPECT_EQ(f.info.count(), 0) << messages(f.info);
+}
+
+TEST(PDFToolGeometry, UserUnitScalesThePage) {
+    struct Case {
+        double unit;
+        bool scaled;
+        double width;
+    } cases[] = {{2, true, 1224}, {1.0005, false, 612}, {0.005, false, 612}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        Fixture f;
+        CosDictPutKeyString(f.doc.page(0), "UserUnit", real(f.doc.cos(), c.unit));
+        EXPECT_EQ(f.tool.applyUserUnit(0), c.scaled);
+        EXPECT_FALSE(CosDictKnownKeyString(f.doc.page(0), "UserUnit"));
+        EXPECT_EQ(f.box(0, "MediaBox")[2], c.width);
+    }
+}
+
+TEST(PDFToolGeometry, ScalingMirroringAndShifting) {
+    Fixture f;
+    CosDictPutKeyString(f.doc.page(0), "MediaBox", numbers(f.doc.cos(), {0, 0, 842, 595}));
+    EXPECT_FALSE(f.tool.scalePageToSize(0, 595, 842, false, "MediaBox"));
+    EXPECT_EQ(CosObjGetType(CosDictGetKeyString(f.doc.page(0), "Contents")), CosNull);
+    EXPECT_TRUE(f.tool.scalePageToSize(0, 421, 297.5, true, "MediaBox"));
+    EXPECT_EQ(f.box(0, "MediaBox"), v(0, 0, 421, 297.5));
+    CosDictPutKeyString(f.doc.page(0), "TrimBox", numbers(f.doc.cos(), {10, 20, 110, 220}));
+    setContents(f.doc, 0, "0 g 0 0 10 10 re f\n");
+    ASSERT_TRUE(f.tool.mirrorPage(0, true));
+    EXPECT_EQ(f.box(0, "TrimBox"), v(10, 77.5, 110, 277.5));
+    const double dx = 5, dy = -7.5, zero = 0;
+    ASSERT_TRUE(f.tool.translatePage(0, &zero, &zero));
+    ASSERT_TRUE(f.tool.translatePage(0, &dx, &dy));
+    EXPECT_EQ(f.box(0, "TrimBox"), v(15, 70, 115, 270));
+    EXPECT_EQ(f.box(0, "MediaBox"), v(5, -7.5, 426, 290));
+}
+
+TEST(PDFToolGeometry, PatternsAndReportMarksFollowTheTransformation) {
+    Fixture f;
+    CosDoc c = f.doc.cos();
+    CosObj pattern = stream(c, "0 0 5 5 re f", CosNewDict(c, false, 0));
+    CosDictPutKeyString(pattern, "PatternType", integer(c, 1));
+    CosDictPutKeyString(pattern, "Matrix", numbers(c, {1, 0, 0, 1, 3, 4}));
+    CosObj patterns = CosNewDict(c, false, 1);
+    CosDictPutKeyString(patterns, "P0", pattern);
+    CosObj res = CosNewDict(c, false, 1);
+    CosDictPutKeyString(res, "Pattern", patterns);
+    CosDictPutKeyString(f.doc.page(0), "Resources", res);
+    CosObj rects = numbers(c, {0, 0, 10, 10});
+    CosObj entry = CosNewDict(c, false, 1);
+    CosDictPutKeyString(entry, "R", rects);
+    CosObj inner = CosNewArray(c, false, 1);
+    CosArrayPut(inner, 0, entry);
+    CosObj outer = CosNewArray(c, false, 1);
+    CosArrayPut(outer, 0, inner);
+    CosObj report = CosNewDict(c, false, 1);
+    CosDictPutKeyString(report, "ObjMsg", outer);
+    CosObj tools = CosNewDict(c, false, 1);
+    CosDictPutKeyString(tools, "Report", report);
+    CosDictPutKeyString(f.doc.page(0), "KRVS_Tools", tools);
+    setContents(f.doc, 0, "0 g 0 0 10 10 re f\n");
+    const double two = 2;
+    ASSERT_TRUE(f.tool.scalePage(0, &two, &two));
+    CosObj now = CosDictGetKeyString(patterns, "P0");
+    EXPECT_FALSE(CosObjEqual(now, pattern)); // an indirect pattern gets its own clone
+    double m[6];
+    pdfGetNumberArray(CosDictGetKeyString(now, "Matrix"), m);
+    EXPECT_EQ(std::vector<double>(m, m + 6), (std::vector<double>{2, 0, 0, 2, 6, 8}));
+    double r[4];
+    pdfGetNumberArray(rects, r);
+    EXPECT_EQ(std::vector<double>(r, r + 4), v(0, 0, 20, 20));
+}
+
+TEST(PDFToolGeometry, PaintedBoundingBox) {
+    Fixture f;
+    setContents(f.doc, 0, "0 g 100 200 50 60 re f 1 0 0 1 10 10 cm 0 0 m 20 0 l 2 w S\n");
+    double box[4], second[4];
+    ASSERT_TRUE(f.tool.getPageBBoxes(0, box, second, nullptr));
+    EXPECT_NEAR(box[0], 9, 0.01);
+    EXPECT_NEAR(box[1], 9, 0.01);
+    EXPECT_NEAR(box[2], 150, 0.01);
+    EXPECT_NEAR(box[3], 260, 0.01);
+}

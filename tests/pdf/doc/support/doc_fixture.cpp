@@ -1,0 +1,136 @@
+#include "pdf/doc/support/doc_fixture.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "pdf/cos/cos_access.h"
+
+namespace fs = std::filesystem;
+using namespace costest;
+
+namespace doctest {
+
+void setContents(TestDoc& doc, int page, const std::string& content) {
+    CosObj s = stream(doc.cos(), content, CosNewDict(doc.cos(), false, 0));
+    CosDictPutKeyString(doc.page(page), "Contents", s);
+}
+
+void makePdf(const fs::path& file, int pages, const char* version) {
+    TestDoc doc(pages);
+    for (int i = 0; i < pages; ++i) {
+        char content[128];
+        std::snprintf(content, sizeof content, "0 0 0 rg 100 100 %d %d re f\n", 50 + 20 * i,
+                      60 + 10 * i);
+        setContents(doc, i, content);
+    }
+    if (!version) {
+        doc.save(file);
+        return;
+    }
+    const fs::path tmp = file.string() + ".tmp.pdf";
+    doc.save(tmp);
+    fptest::runProgram(
+        {"qpdf", "--force-version=" + std::string(version), tmp.string(), file.string()});
+    fs::remove(tmp);
+}
+
+ToolOnFile::ToolOnFile(const fs::path& source, const fs::path& target) {
+    bindHost();
+    tool = std::make_unique<PDFTool>(FilePath(source.c_str()), FilePath(target.c_str()),
+                                     FilePath(source.parent_path().c_str()), &info, nullptr,
+                                     nullptr, FilePath());
+}
+
+void saveCopy(PDFTool& tool, const fs::path& file) {
+    ASFileSys fs = ASGetDefaultFileSys();
+    ASPathName path =
+        ASFileSysCreatePathName(fs, ASAtomFromString("Cstring"), file.c_str(), nullptr);
+    PDDocSaveParams params{};
+    params.size = sizeof params;
+    params.saveFlags = PDSaveFull | PDSaveCopy | PDSaveCollectGarbage;
+    params.newPath = path;
+    params.fileSys = fs;
+    PDDocSaveWithParams(tool.getPDDoc(), &params);
+    ASFileSysReleasePath(fs, path);
+}
+
+std::string checkAll(const fs::path& file) {
+    std::string out;
+    const std::string q = qpdfCheck(file);
+    if (!q.empty())
+        out += "qpdf: " + q + "\n";
+    auto m = fptest::runProgram({"mutool", "draw", "-q", "-o", "/dev/null", file.string()});
+    if (m.exitCode != 0 || m.out.find("error") != std::string::npos)
+        out += "mutool: " + m.out + "\n";
+    auto g = fptest::runProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=nullpage",
+                                 "-dPDFSTOPONERROR", file.string()});
+    if (g.exitCode != 0 || g.out.find("rror") != std::string::npos)
+        out += "gs: " + g.out + "\n";
+    return out;
+}
+
+std::string qpdfJson(const fs::path& file) {
+    auto r = fptest::runProgram({"qpdf", "--json=2", "--json-key=qpdf", file.string()});
+    return r.exitCode == 0 ? r.out : "";
+}
+
+Gray renderGray(const fs::path& file, int page, int dpi) {
+    Gray g;
+    fptest::TempDir dir;
+    const fs::path out = dir / "page.pgm";
+    auto r = fptest::runProgram({"mutool", "draw", "-q", "-r", std::to_string(dpi), "-c", "gray",
+                                 "-o", out.string(), file.string(), std::to_string(page)});
+    if (r.exitCode != 0)
+        return g;
+    std::ifstream in(out, std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> g.width >> g.height >> maxval;
+    in.get();
+    g.pixels.resize(static_cast<size_t>(g.width) * g.height);
+    in.read(reinterpret_cast<char*>(g.pixels.data()),
+            static_cast<std::streamsize>(g.pixels.size()));
+    if (magic != "P5" || !in)
+        g = Gray{};
+    return g;
+}
+
+std::string messages(const AnyInfo& info) {
+    std::ostringstream out;
+    for (int i = 0; i < info.count(); ++i) {
+        int severity = 0;
+        uint16_t code = 0;
+        const char* text = info.getMessage(i, &severity, &code);
+        out << severity << " " << code << " " << (text ? text : "") << "\n";
+    }
+    return out.str();
+}
+
+std::vector<int> codes(const AnyInfo& info) {
+    std::vector<int> out;
+    for (int i = 0; i < info.count(); ++i) {
+        int severity = 0;
+        uint16_t code = 0;
+        info.getMessage(i, &severity, &code);
+        out.push_back(code);
+    }
+    return out;
+}
+
+std::string contentText(CosObj page) {
+    CosObj contents = CosDictGetKeyString(page, "Contents");
+    if (CosObjGetType(contents) == CosStream)
+        return streamData(contents);
+    std::string out;
+    if (CosObjGetType(contents) != CosArray)
+        return out;
+    for (int i = 0; i < CosArrayLength(contents); ++i) {
+        if (i)
+            out += "|";
+        out += streamData(CosArrayGet(contents, i));
+    }
+    return out;
+}
+
+} // namespace doctest

@@ -1,0 +1,53 @@
+// Test support of the document services: PDF files made at test time, tools over them and the
+// outside checkers that judge what the tools wrote.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/any_info.h"
+#include "pdf/cos/support/cos_host.h"
+#include "pdf/doc/pdf_tool.h"
+#include "support/test_support.h"
+
+namespace doctest {
+
+// A file of `pages` pages of 612 x 792, page i drawing a filled rectangle whose size encodes i,
+// saved by the host (version 1.7 unless forced with qpdf).
+void makePdf(const std::filesystem::path& file, int pages, const char* version = nullptr);
+// Writes content streams onto page i (replacing Contents) of an open test document.
+void setContents(costest::TestDoc& doc, int page, const std::string& content);
+
+// A tool over a file, with its own message list.
+struct ToolOnFile {
+    explicit ToolOnFile(const std::filesystem::path& source,
+                        const std::filesystem::path& target = {});
+    AnyInfo info;
+    std::unique_ptr<PDFTool> tool;
+};
+
+// Saves the tool's document fully to the file (a copy; the document stays on its own file).
+void saveCopy(PDFTool& tool, const std::filesystem::path& file);
+
+// "" when qpdf --check, mutool draw and Ghostscript all accept the file; else what they said.
+std::string checkAll(const std::filesystem::path& file);
+// qpdf --json of the file (objects section); "" on failure.
+std::string qpdfJson(const std::filesystem::path& file);
+// Gray 8-bit pixels of page (1-based) at dpi through mutool draw (PGM); empty on failure.
+struct Gray {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> pixels;
+    int at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+Gray renderGray(const std::filesystem::path& file, int page, int dpi);
+// The message list as lines "severity code text" for failure output.
+std::string messages(const AnyInfo& info);
+// Codes of the messages, in order.
+std::vector<int> codes(const AnyInfo& info);
+// Decoded bytes of all content streams of the page, in order, joined by "|".
+std::string contentText(CosObj page);
+
+} // namespace doctest
