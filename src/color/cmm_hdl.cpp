@@ -7,6 +7,9 @@
 
 #include "base/any_info.h"
 #include "base/file_path.h"
+#include "base/file_stream.h"
+#include "base/status.h"
+#include "color/icc_profile.h"
 
 namespace {
 
@@ -18,6 +21,7 @@ bool given(CmmProfileBytes b) {
     return b.data && b.size > 0;
 }
 
+constexpr int kCodeProfileUnreadable = 52;
 constexpr int kCodeProfileRead = 76;
 constexpr int kCodeBadCard = 80;
 constexpr int kCodeTooManyComponents = 81;
@@ -70,6 +74,60 @@ size_t CMM_Hdl::readProfileFile(const char* path, std::vector<uint8_t>& out, int
         }
     }
     return out.size();
+}
+
+namespace {
+
+int profileSpaceKind(uint32_t sig, bool dataSide) {
+    switch (sig) {
+    case iccSignature("CMYK"):
+        return 0;
+    case iccSignature("RGB "):
+        return 1;
+    case iccSignature("GRAY"):
+        return 2;
+    case iccSignature("Lab "):
+        return 5;
+    case iccSignature("XYZ "):
+        return 11;
+    default:
+        break;
+    }
+    const uint8_t n = uint8_t(sig >> 24);
+    const bool count = (n >= '2' && n <= '9') || (n >= 'A' && n <= 'F');
+    if (count && (sig & 0xFFFFFF) == (iccSignature("0CLR") & 0xFFFFFF))
+        return 9;
+    const uint8_t last = uint8_t(sig);
+    if (dataSide && (sig & 0xFFFFFF00) == (iccSignature("MCH0") & 0xFFFFFF00) &&
+        ((last >= '2' && last <= '9') || (last >= 'A' && last <= 'F')))
+        return 9;
+    return 12;
+}
+
+} // namespace
+
+bool CMM_Hdl::readProfileKinds(const char* path, CmmProfileBytes bytes, int* colorSpaceKind,
+                               int* pcsKind, bool* deviceLink) {
+    *colorSpaceKind = *pcsKind = 12;
+    *deviceLink = false;
+    ICCProfile profile;
+    if (given(path)) {
+        Status st;
+        FileStream stream(st, path, kFomRb);
+        profile.readHeader(st, stream);
+        if (!st.empty())
+            report(kCodeProfileUnreadable, path);
+    } else if (bytes.data && bytes.size >= 128) {
+        profile.readHeader(bytes.data);
+    } else {
+        report(kCodeProfileUnreadable, path);
+    }
+    if (errorPending())
+        return false;
+    *colorSpaceKind = profileSpaceKind(profile.header.colorSpace, true);
+    *pcsKind = profileSpaceKind(profile.header.pcs, false);
+    *deviceLink = profile.header.deviceClass == iccSignature("link");
+    return true;
 }
 
 int CMM_Hdl::addCard(int inputKind, int inputComponents, int outputKind, int outputComponents,

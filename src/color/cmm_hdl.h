@@ -41,6 +41,12 @@ public:
     // (kind 9) an 'MCHn' data colour space is rewritten as 'nCLR'.
     size_t readProfileFile(const char* path, std::vector<uint8_t>& out, int kind);
 
+    // Data colour space and PCS kinds of a profile's header (0 CMYK, 1 RGB, 2 gray, 5 Lab,
+    // 11 XYZ, 9 n-colour, 12 other; MCHn is 9 only as data colour space) and whether it is a
+    // device link; from the file, or without a path from the bytes. False (message 52 with the
+    // path) when the header cannot be read.
+    bool readProfileKinds(const char* path, CmmProfileBytes bytes, int* colorSpaceKind,
+                          int* pcsKind, bool* deviceLink);
     // The colorant names of a profile by its data colour space (n-colour and MCHn spaces from
     // the colorant table, CMY and GRAY by name); otherwise count names "Unknown%d" and false.
     bool getProfileColorants(const char* path, int* count, std::vector<std::string>& names);
