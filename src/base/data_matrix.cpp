@@ -67,8 +67,9 @@ const Gf& gf() {
     return g;
 }
 
-// Reed-Solomon check codewords of one block.
-std::vector<uint8_t> rsBlock(const std::vector<uint8_t>& data, int nc) {
+} // namespace
+
+std::vector<uint8_t> dataMatrixCheckCodewords(const std::vector<uint8_t>& data, int nc) {
     const Gf& f = gf();
     std::vector<uint8_t> g(size_t(nc) + 1, 0); // low to high degree; g[nc] = 1
     g[0] = 1;
@@ -86,6 +87,8 @@ std::vector<uint8_t> rsBlock(const std::vector<uint8_t>& data, int nc) {
     }
     return ecc;
 }
+
+namespace {
 
 void encodeAscii(const std::vector<int>& v, std::vector<int>& out) {
     for (size_t i = 0; i < v.size(); ++i) {
@@ -299,6 +302,29 @@ private:
 
 } // namespace
 
+std::vector<int> dataMatrixPlacement(int mapRows, int mapCols) {
+    return Placement(mapRows, mapCols).run();
+}
+
+std::vector<uint8_t> dataMatrixFinalStream(const uint8_t* data, const DataMatrixSize& s) {
+    const int blocks = s.blocks;
+    std::vector<std::vector<uint8_t>> blockWords(static_cast<size_t>(blocks));
+    for (int b = 0; b < blocks; ++b) {
+        std::vector<uint8_t>& w = blockWords[size_t(b)];
+        for (int k = b; k < s.dataCodewords; k += blocks)
+            w.push_back(data[k]);
+        std::vector<uint8_t> ecc = dataMatrixCheckCodewords(w, s.errorPerBlock);
+        w.insert(w.end(), ecc.begin(), ecc.end());
+    }
+    std::vector<uint8_t> stream;
+    stream.reserve(size_t(s.dataCodewords + s.errorCodewords));
+    for (size_t i = 0; stream.size() < size_t(s.dataCodewords + s.errorCodewords); ++i)
+        for (const auto& w : blockWords)
+            if (i < w.size())
+                stream.push_back(w[i]);
+    return stream;
+}
+
 int dataMatrixMode() {
     return gMode.load();
 }
@@ -352,28 +378,10 @@ DataMatrixSymbol encodeDataMatrixSymbol(std::string_view text, int mode, int siz
     }
 
     sym.codewords.assign(cw.begin(), cw.end());
-    // Error correction per block, data dealt round-robin. The stream takes codeword i of
-    // every block (data then check codewords) in turn, skipping blocks that are shorter; in
-    // 144x144 the two shorter blocks thus start their check codewords one row early.
-    const int blocks = s.blocks;
-    std::vector<std::vector<uint8_t>> blockWords;
-    blockWords.resize(size_t(blocks));
-    for (int b = 0; b < blocks; ++b) {
-        std::vector<uint8_t>& w = blockWords[size_t(b)];
-        for (int k = b; k < s.dataCodewords; k += blocks)
-            w.push_back(sym.codewords[size_t(k)]);
-        std::vector<uint8_t> ecc = rsBlock(w, s.errorPerBlock);
-        w.insert(w.end(), ecc.begin(), ecc.end());
-    }
-    std::vector<uint8_t> stream;
-    stream.reserve(size_t(s.dataCodewords + s.errorCodewords));
-    for (size_t i = 0; stream.size() < size_t(s.dataCodewords + s.errorCodewords); ++i)
-        for (const auto& w : blockWords)
-            if (i < w.size())
-                stream.push_back(w[i]);
+    std::vector<uint8_t> stream = dataMatrixFinalStream(sym.codewords.data(), s);
     sym.finalStream = stream;
 
-    const std::vector<int> map = Placement(s.mapRows, s.mapCols).run();
+    const std::vector<int> map = dataMatrixPlacement(s.mapRows, s.mapCols);
     auto mapDark = [&](int r, int c) {
         const int v = map[size_t(r) * size_t(s.mapCols) + size_t(c)];
         if (v <= 1)

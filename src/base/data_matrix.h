@@ -32,6 +32,20 @@ struct DataMatrixSymbol {
     bool dark(int r, int c) const { return modules[size_t(r) * size_t(cols) + size_t(c)] != 0; }
 };
 
+// The ECC 200 core shared by every Data Matrix encoder of the program.
+//
+// The final codeword stream of a symbol from its data codewords (padded to the size's data
+// capacity): error correction per block over the data dealt round-robin, then codeword i of
+// every block (data then check codewords) in turn, skipping blocks that are shorter. This is the
+// standard layout, also at 144x144, where the two shorter blocks start their check codewords
+// one row early.
+std::vector<uint8_t> dataMatrixFinalStream(const uint8_t* data, const DataMatrixSize& size);
+// Reed-Solomon check codewords of one block (field polynomial 301, roots alpha^1..alpha^n).
+std::vector<uint8_t> dataMatrixCheckCodewords(const std::vector<uint8_t>& data, int checkCount);
+// The ECC 200 placement of a mapping matrix: per cell codeword * 10 + bit (codewords from 1,
+// bit 1 the most significant), 1 for the two fixed dark corner modules, 0 for none.
+std::vector<int> dataMatrixPlacement(int mapRows, int mapCols);
+
 // Texts longer than this are refused (no symbol holds more anyway).
 inline constexpr size_t kDataMatrixMaxText = 11999;
 

@@ -3,6 +3,7 @@
 #include "base/obj_text_str.h"
 
 #include "base/data_matrix.h"
+#include "support/barcode_decoders.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,13 @@
 #include <random>
 
 namespace {
+
+using fptest::dmtx;
+using fptest::haveDecoders;
+using fptest::writeLinear;
+using fptest::writePgm;
+using fptest::zbar;
+using fptest::zxing;
 
 // Code 128 bar/space widths of symbol values 0-106 (106 is the stop with its final bar).
 const char* const kCode128[107] = {
@@ -30,32 +38,6 @@ const char* const kCode128[107] = {
 // Interleaved 2 of 5 digit patterns, N narrow and W wide.
 const char* const kI25[10] = {"NNWWN", "WNNNW", "NWNNW", "WWNNN", "NNWNW",
                               "WNWNN", "NWWNN", "NNNWW", "WNNWN", "NWNWN"};
-
-void writePgm(const std::filesystem::path& p, int w, int h, const std::vector<uint8_t>& px) {
-    std::ofstream f(p, std::ios::binary);
-    f << "P5\n" << w << " " << h << "\n255\n";
-    f.write(reinterpret_cast<const char*>(px.data()), std::streamsize(px.size()));
-}
-
-// Widths (alternating bar, space, starting with a bar) drawn as a 1-D symbol image.
-void writeLinear(const std::filesystem::path& p, const std::vector<int>& widths) {
-    const int unit = 3, quiet = 12, height = 80;
-    int modules = 2 * quiet;
-    for (int w : widths)
-        modules += w;
-    const int width = modules * unit;
-    std::vector<uint8_t> row(size_t(width), 255);
-    int x = quiet * unit;
-    for (size_t k = 0; k < widths.size(); ++k) {
-        for (int i = 0; i < widths[k] * unit; ++i, ++x)
-            if (k % 2 == 0)
-                row[size_t(x)] = 0;
-    }
-    std::vector<uint8_t> px;
-    for (int y = 0; y < height; ++y)
-        px.insert(px.end(), row.begin(), row.end());
-    writePgm(p, width, height, px);
-}
 
 int fontValue128(unsigned char c) {
     if (c == 194)
@@ -129,35 +111,6 @@ void writeDataMatrixFromFont(const std::filesystem::path& p, const std::string& 
     }
     EXPECT_EQ(int(line), (rows + 3) / 4);
     writePgm(p, w, h, px);
-}
-
-std::string firstLine(const std::string& s) {
-    size_t e = s.find('\n');
-    return e == std::string::npos ? s : s.substr(0, e);
-}
-
-// zbarimg's own diagnostics (it may complain about D-Bus) go to stderr and are dropped.
-std::string zbar(const std::filesystem::path& p, const char* extra = "") {
-    auto r = fptest::runProgram(
-        {"sh", "-c",
-         std::string("zbarimg --raw -q ") + extra + " '" + p.string() + "' 2>/dev/null"});
-    return firstLine(r.out);
-}
-
-std::string zxing(const std::filesystem::path& p, const char* format) {
-    return fptest::runProgram({"ZXingReader", "-format", format, "-bytes", p.string()}).out;
-}
-
-std::string dmtx(const std::filesystem::path& p) {
-    std::string out = fptest::runProgram({"dmtxread", "-N1", p.string()}).out;
-    if (!out.empty() && out.back() == '\n')
-        out.pop_back(); // dmtxread ends its output with a line feed
-    return out;
-}
-
-bool haveDecoders() {
-    return fptest::haveProgram("zbarimg") && fptest::haveProgram("ZXingReader") &&
-           fptest::haveProgram("dmtxread");
 }
 
 } // namespace

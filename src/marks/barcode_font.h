@@ -1,0 +1,57 @@
+// The font of a barcode's human-readable text and of a free text mark: what the user chose
+// (name, character set, writing direction) and how wide and high a text set in it is.
+#pragma once
+
+#include <string>
+
+class ConfigFile;
+
+class BarcodeFont {
+public:
+    explicit BarcodeFont(const char* name = "Helvetica");
+
+    void Assign(const BarcodeFont& other);
+    bool IsEqual(const BarcodeFont& other) const;
+
+    void SetName(const char* name, const char* suffix = nullptr);
+    const char* GetName() const { return name_.c_str(); }
+    void SetCharSet(int index, const char* name = nullptr);
+    int GetCharSet() const { return charSet_; }
+    void SetCharRange(int first, int last) {
+        first_ = first;
+        last_ = last;
+    }
+    int GetFirstChar() const { return first_; }
+    int GetLastChar() const { return last_; }
+    int GetWritingMode() const;
+    void SetWritingMode(int mode);
+    bool IsHorizontal() const { return GetWritingMode() != 0; }
+    int GetStyle() const;
+    double GetCapHeight(double size) const;
+    std::string GetDisplayName() const;
+
+    // Width of the widest line and height of all lines (line feeds separate lines); a length
+    // of 0 or below means the whole text. Texts are UTF-8.
+    double GetTextWidth(double size, const char* text, int length, double spacing) const;
+    double GetTextHeight(double size, const char* text, int length, double spacing) const;
+
+    void ReadSettings(const ConfigFile& settings, int type);
+    void WriteSettings(ConfigFile& settings, int type) const;
+
+    static bool IsBase14Name(const char* name);
+    // The default font of a character set (sets 7 to 14 and 99 "Arial").
+    static const char* DefaultFontName(int charSet);
+    // The set among 0, 7, 13, 8, 9, 10 that leaves the fewest characters unrepresentable.
+    static int DetectCharSet(const std::u16string& text);
+
+private:
+    int charSet_ = 0;
+    std::string name_;
+    int first_ = 32;
+    int last_ = 126;
+    int writingMode_ = 1;
+};
+
+// Code-page index of a barcode character set (0 and 6: 0; 7 to 15: themselves), -1 for the
+// multi-byte sets 1 to 5.
+int BarcodeCharSetCodePage(int charSet);

@@ -1,0 +1,556 @@
+#include "marks/barcode_qr_encoder.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "marks/barcode_bitmap.h"
+
+namespace {
+
+// Check codewords per block and number of blocks by level (L, M, Q, H) and version.
+const int8_t kEccPerBlock[4][41] = {
+    {-1, 7,  10, 15, 20, 26, 18, 20, 24, 30, 18, 20, 24, 26, 30, 22, 24, 28, 30, 28, 28,
+     28, 28, 30, 30, 26, 28, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30},
+    {-1, 10, 16, 26, 18, 24, 16, 18, 22, 22, 26, 30, 22, 22, 24, 24, 28, 28, 26, 26, 26,
+     26, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28},
+    {-1, 13, 22, 18, 26, 18, 24, 18, 22, 20, 24, 28, 26, 24, 20, 30, 24, 28, 28, 26, 30,
+     28, 30, 30, 30, 30, 28, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30},
+    {-1, 17, 28, 22, 16, 22, 28, 26, 26, 24, 28, 24, 28, 22, 24, 24, 30, 28, 28, 26, 28,
+     30, 24, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30}};
+const int8_t kBlocks[4][41] = {
+    {-1, 1, 1, 1,  1,  1,  2,  2,  2,  2,  4,  4,  4,  4,  4,  6,  6,  6,  6,  7, 8,
+     8,  9, 9, 10, 12, 12, 12, 13, 14, 15, 16, 17, 18, 19, 19, 20, 21, 22, 24, 25},
+    {-1, 1,  1,  1,  2,  2,  4,  4,  4,  5,  5,  5,  8,  9,  9,  10, 10, 11, 13, 14, 16,
+     17, 17, 18, 20, 21, 23, 25, 26, 28, 29, 31, 33, 35, 37, 38, 40, 43, 45, 47, 49},
+    {-1, 1,  1,  2,  2,  4,  4,  6,  6,  8,  8,  8,  10, 12, 16, 12, 17, 16, 18, 21, 20,
+     23, 23, 25, 27, 29, 34, 34, 35, 38, 40, 43, 45, 48, 51, 53, 56, 59, 62, 65, 68},
+    {-1, 1,  1,  2,  4,  4,  4,  5,  6,  8,  8,  11, 11, 16, 16, 18, 16, 19, 21, 25, 25,
+     25, 34, 30, 32, 35, 37, 40, 42, 45, 48, 51, 54, 57, 60, 63, 66, 70, 74, 77, 81}};
+
+int alnumValue(uint8_t c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 10;
+    static const char kRest[] = " $%*+-./:";
+    for (int i = 0; kRest[i]; ++i)
+        if (kRest[i] == c)
+            return 36 + i;
+    return -1;
+}
+
+// GF(256) with the QR polynomial x^8 + x^4 + x^3 + x^2 + 1.
+struct Gf285 {
+    uint8_t exp[512];
+    uint8_t log[256];
+    Gf285() {
+        int x = 1;
+        for (int i = 0; i < 255; ++i) {
+            exp[i] = uint8_t(x);
+            log[x] = uint8_t(i);
+            x <<= 1;
+            if (x & 0x100)
+                x ^= 0x11D;
+        }
+        for (int i = 255; i < 512; ++i)
+            exp[i] = exp[i - 255];
+        log[0] = 0;
+    }
+    uint8_t mul(uint8_t a, uint8_t b) const { return a && b ? exp[log[a] + log[b]] : 0; }
+};
+
+std::vector<uint8_t> reedSolomon(const uint8_t* data, int n, int nc) {
+    const Gf285 f;
+    // Generator with roots alpha^0 .. alpha^(nc-1), highest coefficient dropped.
+    std::vector<uint8_t> g(size_t(nc), 0);
+    g[size_t(nc - 1)] = 1;
+    uint8_t root = 1;
+    for (int i = 0; i < nc; ++i) {
+        for (int j = 0; j < nc; ++j) {
+            g[size_t(j)] = f.mul(g[size_t(j)], root);
+            if (j + 1 < nc)
+                g[size_t(j)] ^= g[size_t(j + 1)];
+        }
+        root = f.mul(root, 2);
+    }
+    std::vector<uint8_t> r(size_t(nc), 0);
+    for (int i = 0; i < n; ++i) {
+        const uint8_t factor = data[i] ^ r[0];
+        r.erase(r.begin());
+        r.push_back(0);
+        for (int j = 0; j < nc; ++j)
+            r[size_t(j)] ^= f.mul(g[size_t(j)], factor);
+    }
+    return r;
+}
+
+} // namespace
+
+int BarcodeQRSymbol::GetCountBits(int mode) const {
+    const int band = version_ <= 9 ? 0 : version_ <= 26 ? 1 : 2;
+    switch (mode) {
+    case 1:
+        return 10 + 2 * band;
+    case 2:
+        return 9 + 2 * band;
+    case 3:
+    case 4:
+        return band == 0 ? 8 : 16;
+    default:
+        return 0;
+    }
+}
+
+int BarcodeQRSymbol::GetAlignmentPositions(int* positions) const {
+    if (version_ == 1)
+        return 0;
+    const int count = version_ / 7 + 2;
+    const int size = GetSize();
+    if (positions) {
+        positions[0] = 6;
+        positions[count - 1] = size - 7;
+        if (count >= 3) {
+            int step = int(std::floor(double(size - 13) / (count - 1) + 0.5));
+            if (step % 2)
+                ++step;
+            for (int i = count - 2; i >= 1; --i)
+                positions[i] = positions[i + 1] - step;
+        }
+    }
+    return count;
+}
+
+int BarcodeQRSymbol::GetRawDataModules() const {
+    const int s = GetSize();
+    const int a = GetAlignmentPositions(nullptr);
+    int r = s * s - 259;
+    if (version_ < 7)
+        r += 36;
+    if (a > 0)
+        r -= 25 * a * a - 75;
+    r -= 2 * s;
+    r += a < 3 ? 32 : 10 * a + 12;
+    return r;
+}
+
+int BarcodeQRSymbol::GetBlockCount() const {
+    return kBlocks[level_][version_];
+}
+
+int BarcodeQRSymbol::GetDataBits() const {
+    return (GetTotalCodewords() - kEccPerBlock[level_][version_] * GetBlockCount()) * 8;
+}
+
+int BarcodeQRSymbol::GetDataCodewordsInBlock(int b) const {
+    const int n = GetBlockCount(), t = GetDataCodewords();
+    if (b < 0 || b >= n)
+        return 0;
+    return b < n - t % n ? t / n : t / n + 1;
+}
+
+int BarcodeQRSymbol::GetECCodewordsInBlock(int b) const {
+    const int n = GetBlockCount(), t = GetECCodewords();
+    if (b < 0 || b >= n)
+        return 0;
+    return b < n - t % n ? t / n : t / n + 1;
+}
+
+std::string BarcodeQRSymbol::GetVersionText() const {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "V%02d   %d x %d", version_, GetSize(), GetSize());
+    return buf;
+}
+
+int EstimateQRBits(int count, int mode, int version) {
+    const BarcodeQRSymbol s(version, 0);
+    int data = 0;
+    if (mode == 1)
+        data = count / 3 * 10 + (count % 3 == 1 ? 4 : count % 3 == 2 ? 7 : 0);
+    else if (mode == 2)
+        data = count / 2 * 11 + (count % 2 ? 6 : 0);
+    else
+        data = count * 8;
+    return 4 + s.GetCountBits(mode) + data;
+}
+
+int FindSmallestQRVersion(int count, int mode, int level) {
+    for (int v = 1; v <= 40; ++v)
+        if (BarcodeQRSymbol(v, level).GetDataBits() >= EstimateQRBits(count, mode, v))
+            return v;
+    return 41;
+}
+
+void BarcodeQREncoder::Begin() {
+    std::fill_n(data_.get(), capacity_, uint8_t(0));
+    length_ = 0;
+    bitPos_ = 0;
+    bitCap_ = symbol_.GetDataBits();
+}
+
+void BarcodeQREncoder::Put(int value, int bits) {
+    for (int i = bits - 1; i >= 0; --i) {
+        if (bitPos_ < bitCap_)
+            SetBit(bitPos_, (value >> i) & 1);
+        ++bitPos_;
+    }
+}
+
+void BarcodeQREncoder::Finish() {
+    for (int i = 0; i < 4 && bitPos_ < bitCap_; ++i)
+        Put(0, 1);
+    const int bits = bitPos_ < bitCap_ ? bitPos_ : bitCap_;
+    length_ = (bits + 7) / 8;
+}
+
+bool BarcodeQREncNumeric::Encode(const uint8_t* b, int n) {
+    Reset();
+    if (n <= 0 || !IsValidText(b, n, true, false))
+        return false;
+    Begin();
+    Put(1, 4);
+    Put(n, symbol_.GetCountBits(1));
+    int i = 0;
+    for (; i + 3 <= n; i += 3)
+        Put((b[i] - '0') * 100 + (b[i + 1] - '0') * 10 + (b[i + 2] - '0'), 10);
+    if (n - i == 2)
+        Put((b[i] - '0') * 10 + (b[i + 1] - '0'), 7);
+    else if (n - i == 1)
+        Put(b[i] - '0', 4);
+    Finish();
+    return true;
+}
+
+bool BarcodeQREncAlphanum::IsValidCharW(char16_t c, bool strict, bool ctrl) const {
+    if (c == 29)
+        return true;
+    if (ctrl && (c == '~' || c == '>'))
+        return true;
+    if (strict && c >= 'a' && c <= 'z')
+        return false;
+    return c < 128 && alnumValue(uint8_t(c)) >= 0;
+}
+
+int BarcodeQREncAlphanum::CountValues(const uint8_t* b, int n) const {
+    const bool gs1 = n > 0 && b[0] == 29;
+    int values = 0;
+    for (int i = gs1 ? 1 : 0; i < n; ++i) {
+        if (b[i] == 29)
+            values += gs1 ? 1 : 0;
+        else if (b[i] == '%' && gs1)
+            values += 2;
+        else
+            values += 1;
+    }
+    return values;
+}
+
+bool BarcodeQREncAlphanum::Encode(const uint8_t* b, int n) {
+    Reset();
+    const bool gs1 = n > 0 && b[0] == 29;
+    std::vector<int> values;
+    for (int i = gs1 ? 1 : 0; i < n; ++i) {
+        if (b[i] == 29) {
+            if (gs1)
+                values.push_back(38);
+            continue;
+        }
+        const int v = alnumValue(b[i]);
+        if (v < 0)
+            return false;
+        values.push_back(v);
+        if (gs1 && b[i] == '%')
+            values.push_back(38);
+    }
+    if (values.empty() && !gs1)
+        return false;
+    Begin();
+    if (gs1)
+        Put(5, 4);
+    Put(2, 4);
+    Put(int(values.size()), symbol_.GetCountBits(2));
+    size_t i = 0;
+    for (; i + 2 <= values.size(); i += 2)
+        Put(45 * values[i] + values[i + 1], 11);
+    if (i < values.size())
+        Put(values[i], 6);
+    Finish();
+    return true;
+}
+
+bool BarcodeQREncByte::Encode(const uint8_t* b, int n) {
+    Reset();
+    const bool gs1 = n > 0 && b[0] == 29;
+    Begin();
+    if (gs1)
+        Put(5, 4);
+    Put(4, 4);
+    Put(n - (gs1 ? 1 : 0), symbol_.GetCountBits(3));
+    for (int i = gs1 ? 1 : 0; i < n; ++i)
+        Put(b[i], 8);
+    Finish();
+    return true;
+}
+
+bool BarcodeQREncoder::AddPadding() {
+    const int dc = symbol_.GetDataCodewords();
+    const bool fits = dc >= length_;
+    for (int k = 0; length_ < dc; ++k)
+        data_[size_t(length_++)] = k % 2 ? 17 : 236;
+    return fits;
+}
+
+bool BarcodeQREncoder::AddErrorCorrection() {
+    const int dc = symbol_.GetDataCodewords();
+    if (length_ != dc)
+        return false;
+    const int blocks = symbol_.GetBlockCount();
+    const int ecc = symbol_.GetECCodewordsInBlock(0);
+    std::vector<std::vector<uint8_t>> dataBlocks, eccBlocks;
+    int pos = 0;
+    for (int b = 0; b < blocks; ++b) {
+        const int n = symbol_.GetDataCodewordsInBlock(b);
+        dataBlocks.emplace_back(data_.get() + pos, data_.get() + pos + n);
+        eccBlocks.push_back(reedSolomon(data_.get() + pos, n, ecc));
+        pos += n;
+    }
+    std::vector<uint8_t> out;
+    for (size_t i = 0;; ++i) {
+        bool any = false;
+        for (const auto& d : dataBlocks)
+            if (i < d.size()) {
+                out.push_back(d[i]);
+                any = true;
+            }
+        if (!any)
+            break;
+    }
+    for (int i = 0; i < ecc; ++i)
+        for (const auto& e : eccBlocks)
+            out.push_back(e[size_t(i)]);
+    std::copy(out.begin(), out.end(), data_.get());
+    length_ = int(out.size());
+    return true;
+}
+
+int BarcodeQREncoder::BCHRemainder(int value, int dataBits, int checkBits, int generator) {
+    int r = value << checkBits;
+    for (int i = dataBits + checkBits - 1; i >= checkBits; --i)
+        if (r & (1 << i))
+            r ^= generator << (i - checkBits);
+    return r;
+}
+
+int BarcodeQREncoder::GetFormatBits(int mask) const {
+    static const int kLevelBits[4] = {1, 0, 3, 2};
+    const int data = (kLevelBits[symbol_.level()] << 3) | (mask & 7);
+    return ((data << 10) | BCHRemainder(data, 5, 10, 0x537)) ^ 0x5412;
+}
+
+int BarcodeQREncoder::GetVersionBits() const {
+    const int v = symbol_.version();
+    return (v << 12) | BCHRemainder(v, 6, 12, 0x1F25);
+}
+
+namespace {
+
+bool maskBit(int mask, int i, int j) {
+    switch (mask) {
+    case 0:
+        return (i + j) % 2 == 0;
+    case 1:
+        return i % 2 == 0;
+    case 2:
+        return j % 3 == 0;
+    case 3:
+        return (i + j) % 3 == 0;
+    case 4:
+        return (i / 2 + j / 3) % 2 == 0;
+    case 5:
+        return (i * j) % 2 + (i * j) % 3 == 0;
+    case 6:
+        return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
+    default:
+        return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
+    }
+}
+
+void drawFinder(BarcodeBitmap& m, int top, int left) {
+    m.SetRect(left, left + 6, top, top + 6, true);
+    m.SetRect(left + 1, left + 5, top + 1, top + 5, false);
+    m.SetRect(left + 2, left + 4, top + 2, top + 4, true);
+}
+
+} // namespace
+
+int ComputeMaskPenalty(const BarcodeBitmap& m) {
+    const int n = m.width();
+    int penalty = 0;
+    auto at = [&](int line, int k, bool rows) { return rows ? m.Get(k, line) : m.Get(line, k); };
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool rows = pass == 0;
+        for (int line = 0; line < n; ++line) {
+            int run = 1;
+            for (int k = 1; k <= n; ++k) {
+                if (k < n && at(line, k, rows) == at(line, k - 1, rows)) {
+                    ++run;
+                    continue;
+                }
+                if (run >= 5)
+                    penalty += run - 2;
+                run = 1;
+            }
+            static const bool kPattern[7] = {true, false, true, true, true, false, true};
+            for (int p = 0; p + 7 <= n;) {
+                bool match = true;
+                for (int q = 0; q < 7 && match; ++q)
+                    match = at(line, p + q, rows) == kPattern[q];
+                if (match) {
+                    bool before = p >= 4, after = p + 10 < n;
+                    for (int q = 1; q <= 4 && before; ++q)
+                        before = !at(line, p - q, rows);
+                    for (int q = 7; q <= 10 && after; ++q)
+                        after = !at(line, p + q, rows);
+                    if (before || after) {
+                        penalty += 40;
+                        p += 6;
+                        continue;
+                    }
+                }
+                ++p;
+            }
+        }
+    }
+    int dark = 0;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            dark += m.Get(j, i);
+            if (i + 1 < n && j + 1 < n) {
+                const bool c = m.Get(j, i);
+                if (m.Get(j + 1, i) == c && m.Get(j, i + 1) == c && m.Get(j + 1, i + 1) == c)
+                    penalty += 3;
+            }
+        }
+    const double r = double(dark) / (double(n) * n);
+    penalty += 10 * int(std::fabs(0.5 - r) * 20);
+    return penalty;
+}
+
+BarcodeBitmap* BuildQRModules(const BarcodeQREncoder* enc, int* maskOut, int forceMask) {
+    if (!enc || !enc->HasOutput())
+        return nullptr;
+    const BarcodeQRSymbol& sym = enc->symbol();
+    const int n = sym.GetSize();
+    int align[7];
+    const int na = sym.GetAlignmentPositions(align);
+    auto isFinderCorner = [&](int a, int b) {
+        return (a == 0 && b == 0) || (a == 0 && b == na - 1) || (a == na - 1 && b == 0);
+    };
+
+    BarcodeBitmap base(n, n, false);
+    drawFinder(base, 0, 0);
+    drawFinder(base, 0, n - 7);
+    drawFinder(base, n - 7, 0);
+    for (int k = 8; k <= n - 9; k += 2) {
+        base.Set(k, 6, true);
+        base.Set(6, k, true);
+    }
+    for (int a = 0; a < na; ++a)
+        for (int b = 0; b < na; ++b) {
+            if (isFinderCorner(a, b))
+                continue;
+            const int r = align[a], c = align[b];
+            base.SetRect(c - 2, c + 2, r - 2, r + 2, true);
+            base.SetRect(c - 1, c + 1, r - 1, r + 1, false);
+            base.Set(c, r, true);
+        }
+
+    BarcodeBitmap reserved(n, n, false);
+    reserved.SetRect(0, 8, 0, 8, true);
+    reserved.SetRect(n - 8, n - 1, 0, 8, true);
+    reserved.SetRect(0, 8, n - 8, n - 1, true);
+    reserved.SetRow(6, 0, n - 1, true);
+    reserved.SetColumn(6, 0, n - 1, true);
+    for (int a = 0; a < na; ++a)
+        for (int b = 0; b < na; ++b)
+            if (!isFinderCorner(a, b))
+                reserved.SetRect(align[b] - 2, align[b] + 2, align[a] - 2, align[a] + 2, true);
+    if (sym.version() > 6) {
+        reserved.SetRect(0, 5, n - 11, n - 9, true);
+        reserved.SetRect(n - 11, n - 9, 0, 5, true);
+    }
+
+    // Data in the zig-zag order: column pairs from the right, up and down in turn.
+    const int totalBits = enc->length() * 8;
+    int bit = 0;
+    for (int right = n - 1; right >= 1; right -= 2) {
+        if (right == 6)
+            right = 5;
+        const bool upward = ((right + 1) & 2) == 0;
+        for (int v = 0; v < n; ++v) {
+            const int row = upward ? n - 1 - v : v;
+            for (int j = 0; j < 2; ++j) {
+                const int col = right - j;
+                if (reserved.Get(col, row))
+                    continue;
+                if (bit < totalBits && enc->GetBit(bit))
+                    base.Set(col, row, true);
+                ++bit;
+            }
+        }
+    }
+
+    std::unique_ptr<BarcodeBitmap> best;
+    int bestScore = 0, bestMask = 0;
+    for (int mask = 0; mask < 8; ++mask) {
+        if (forceMask >= 0 && mask != forceMask)
+            continue;
+        auto copy = std::make_unique<BarcodeBitmap>(base);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                if (!reserved.Get(j, i) && maskBit(mask, i, j))
+                    copy->Set(j, i, !copy->Get(j, i));
+        const int f = enc->GetFormatBits(mask);
+        auto fb = [&](int k) { return (f >> k) & 1; };
+        for (int k = 0; k <= 5; ++k)
+            if (fb(k))
+                copy->Set(8, k, true);
+        if (fb(6))
+            copy->Set(8, 7, true);
+        if (fb(7))
+            copy->Set(8, 8, true);
+        if (fb(8))
+            copy->Set(7, 8, true);
+        for (int k = 9; k <= 14; ++k)
+            if (fb(k))
+                copy->Set(14 - k, 8, true);
+        for (int k = 0; k <= 7; ++k)
+            if (fb(k))
+                copy->Set(n - 1 - k, 8, true);
+        for (int k = 8; k <= 14; ++k)
+            if (fb(k))
+                copy->Set(8, n - 15 + k, true);
+        copy->Set(8, n - 8, true);
+        if (sym.version() > 6) {
+            const int vb = enc->GetVersionBits();
+            for (int k = 0; k < 18; ++k)
+                if ((vb >> k) & 1) {
+                    copy->Set(n - 11 + k % 3, k / 3, true);
+                    copy->Set(k / 3, n - 11 + k % 3, true);
+                }
+        }
+        const int score = ComputeMaskPenalty(*copy);
+        if (!best || score < bestScore) {
+            best = std::move(copy);
+            bestScore = score;
+            bestMask = mask;
+        }
+    }
+    if (maskOut)
+        *maskOut = bestMask;
+    return best.release();
+}
