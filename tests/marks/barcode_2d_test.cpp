@@ -416,3 +416,37 @@ TEST(BarcodeDataQR, SymbolsReadBack) {
         }
     }
 }
+
+// dmtxread lists the data codewords it reads: those of C40, Text and Base 256 are ours.
+TEST(BarcodeDataDMatrix, DmtxreadConfirmsCodewords) {
+    if (!fptest::haveDecoders())
+        GTEST_SKIP() << "decoders missing";
+    fptest::TempDir dir;
+    struct Case {
+        const char* content;
+        int encodation;
+    } cases[] = {{"AIMAIM", 3},          {"PRINT SHEET 42", 3}, {"AB!", 3},
+                 {"print sheet 42", 4},  {"abc!", 4},           {"Base 256 \x01", 2},
+                 {"Lot 4711/2026-12", 2}};
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        BarcodeDataDMatrix d;
+        d.SetEncodation(c.encodation);
+        ASSERT_TRUE(d.SetContent(c.content));
+        const BarcodeDMatrixEncoder* w = d.GetWinner();
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->GetEncodingId(), c.encodation);
+        std::string want;
+        for (int i = 0; i < d.GetSymbol().GetDataCodewords(); ++i) {
+            char line[16];
+            std::snprintf(line, sizeof line, "d:%03d\n", w->data()[i]);
+            want += line;
+        }
+        auto m = matrix(d);
+        const auto p = dir / ("dmc_" + std::to_string(k++) + ".pgm");
+        writeMatrix(p, *m);
+        const std::string listed = fptest::runProgram({"dmtxread", "-c", "-N1", p.string()}).out;
+        EXPECT_EQ(listed.substr(0, want.size()), want);
+    }
+}
