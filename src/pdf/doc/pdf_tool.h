@@ -272,6 +272,9 @@ void setGeometryReleaseHook(void (*hook)());
 
 // The host document's local file path (its location must be a "file://" one).
 bool getHostDocPath(PDDoc doc, FilePath& out);
+// The 256 RGB entries of page thumbnails: a gray ramp for separated pages, else 46 grays and the
+// colours of the 6 x 6 x 6 cube without its grays.
+void pdfThumbnailPalette(bool gray, uint8_t palette[768]);
 // Host cancel procedure over an AnyAbort (data may be null).
 ASBool abortCancelProc(void* abort);
 // The ellipse inscribed in the radii around the centre as path text; answers its length.

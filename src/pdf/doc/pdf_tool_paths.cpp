@@ -9,11 +9,7 @@
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 
-namespace {
-
-// The thumbnail palette: a gray ramp for separated pages, else 46 grays and the 6x6x6 cube
-// without its grays.
-void makePalette(bool gray, uint8_t palette[768]) {
+void pdfThumbnailPalette(bool gray, uint8_t palette[768]) {
     if (gray) {
         for (int i = 0; i < 256; ++i)
             palette[3 * i] = palette[3 * i + 1] = palette[3 * i + 2] = static_cast<uint8_t>(i);
@@ -34,12 +30,6 @@ void makePalette(bool gray, uint8_t palette[768]) {
                 palette[3 * k + 2] = static_cast<uint8_t>(levels[b]);
                 ++k;
             }
-}
-
-} // namespace
-
-void pdfThumbnailPalette(bool gray, uint8_t palette[768]) {
-    makePalette(gray, palette);
 }
 
 ASBool abortCancelProc(void* abort) {
@@ -140,7 +130,7 @@ bool PDFTool::createThumbnails(int32_t first, int32_t last, bool deleteOld, AnyP
     return false;
     END_HANDLER
     uint8_t palette[768];
-    makePalette(separated, palette);
+    pdfThumbnailPalette(separated, palette);
     const ASAtom rgb = atom("DeviceRGB");
     DURING
     if (deleteOld)

@@ -1,0 +1,247 @@
+#include "pdf/doc/pdf_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_xobject.h"
+#include "pdf/doc/support/doc_fixture.h"
+#include "pdf/fonts/pdf_font.h"
+
+namespace fs = std::filesystem;
+using namespace costest;
+using namespace doctest;
+
+namespace {
+
+CosObj pageObj(PDFTool& tool, int n) {
+    PDPage p = PDDocAcquirePage(tool.getPDDoc(), n);
+    CosObj o = PDPageGetCosObj(p);
+    PDPageRelease(p);
+    return o;
+}
+
+CosObj category(CosObj page, const char* name) {
+    CosObj res = CosDictGetKeyString(page, "Resources");
+    return CosObjGetType(res) == CosDict ? CosDictGetKeyString(res, name) : CosNewNull();
+}
+
+CosObj entry(CosObj dict, const char* key) {
+    return CosObjGetType(dict) == CosDict ? CosDictGetKeyString(dict, key) : CosNewNull();
+}
+
+uint64_t fnv1a(const std::string& bytes) {
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char b : bytes) {
+        h ^= b;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// An embedded subset font (a FontFile3 placeholder program) named "XXXXXX+Name<i>".
+CosObj subsetFont(CosDoc c, int i) {
+    CosObj font = CosNewDict(c, true, 6);
+    CosDictPutKeyString(font, "Type", name(c, "Font"));
+    CosDictPutKeyString(font, "Subtype", name(c, "Type1"));
+    const std::string base = "ABCDEF+Font" + std::to_string(100 + i);
+    CosDictPutKeyString(font, "BaseFont", name(c, base.c_str()));
+    CosDictPutKeyString(font, "FirstChar", integer(c, 32));
+    CosDictPutKeyString(font, "LastChar", integer(c, 32));
+    CosDictPutKeyString(font, "Widths", numbers(c, {250}));
+    CosObj desc = CosNewDict(c, true, 4);
+    CosDictPutKeyString(desc, "Type", name(c, "FontDescriptor"));
+    CosDictPutKeyString(desc, "FontName", name(c, base.c_str()));
+    CosObj file = stream(c, std::string(64, 'x'), CosNewDict(c, false, 1));
+    CosDictPutKeyString(file, "Subtype", name(c, "Type1C"));
+    CosDictPutKeyString(desc, "FontFile3", file);
+    CosDictPutKeyString(font, "FontDescriptor", desc);
+    return font;
+}
+
+struct Pair {
+    Pair() : src(2), dst(2) {
+        bindHost();
+        setContents(src, 0, "0 g 100 100 200 300 re f\n");
+        setContents(src, 1, "0.5 g 50 50 100 100 re f\n");
+        source =
+            std::make_unique<PDFTool>(src.pd(), FilePath(), &info, nullptr, nullptr, FilePath());
+        target =
+            std::make_unique<PDFTool>(dst.pd(), FilePath(), &info, nullptr, nullptr, FilePath());
+    }
+    AnyInfo info;
+    TestDoc src;
+    TestDoc dst;
+    std::unique_ptr<PDFTool> source;
+    std::unique_ptr<PDFTool> target;
+};
+
+} // namespace
+
+TEST(PDFToolPlace, OpaquePlacementOntoAnEmptyPageCopiesThePage) {
+    Pair p;
+    const double one = 1;
+    ASSERT_TRUE(p.target->placePageDefault(0, p.source.get(), 0, nullptr, nullptr, nullptr, nullptr,
+                                           nullptr, true, true, &one));
+    CosObj page = p.dst.page(0);
+    EXPECT_EQ(contentText(page), "0 g 100 100 200 300 re f\n");
+    EXPECT_EQ(CosObjGetType(entry(category(page, "XObject"), "Fm1")), CosNull);
+    EXPECT_EQ(p.info.count(), 0) << messages(p.info);
+}
+
+TEST(PDFToolPlace, TranslucentPlacementMakesAFormWithAGroupAndAState) {
+    fptest::TempDir dir;
+    Pair p;
+    const double half = 0.5;
+    ASSERT_TRUE(p.target->placePageDefault(0, p.source.get(), 0, nullptr, nullptr, nullptr, nullptr,
+                                           nullptr, true, true, &half));
+    CosObj page = p.dst.page(0);
+    CosObj form = CosDictGetKeyString(category(page, "XObject"), "Fm1");
+    ASSERT_EQ(CosObjGetType(form), CosStream);
+    CosObj group = CosDictGetKeyString(form, "Group");
+    ASSERT_EQ(CosObjGetType(group), CosDict);
+    EXPECT_EQ(atomText(CosDictGetKeyString(group, "S")), "Transparency");
+    EXPECT_FALSE(CosDictKnownKeyString(group, "I") &&
+                 CosBooleanValue(CosDictGetKeyString(group, "I")));
+    CosObj gt = CosDictGetKeyString(category(page, "ExtGState"), "GT1");
+    ASSERT_EQ(CosObjGetType(gt), CosDict);
+    EXPECT_NEAR(pdfGetNumber(CosDictGetKeyString(gt, "CA")), 0.5, 1e-4);
+    EXPECT_NEAR(pdfGetNumber(CosDictGetKeyString(gt, "ca")), 0.5, 1e-4);
+    EXPECT_EQ(atomText(CosDictGetKeyString(gt, "BM")), "Normal");
+    EXPECT_EQ(contentText(page), "q\n/GT1 gs\n/Fm1 Do\nQ\n");
+    const fs::path out = dir / "half.pdf";
+    p.dst.save(out);
+    EXPECT_EQ(checkAll(out), "");
+    const Gray g = renderGray(out, 1, 72);
+    ASSERT_EQ(g.width, 612);
+    EXPECT_NEAR(g.at(200, 792 - 250), 128, 3); // black at half opacity over white
+    EXPECT_EQ(g.at(50, 50), 255);
+}
+
+TEST(PDFToolPlace, PlacedPagesRenderAsTheirSourceUnderTheMatrix) {
+    fptest::TempDir dir;
+    Pair p;
+    const fs::path before = dir / "src.pdf";
+    p.src.save(before);
+    const std::string json = qpdfJson(before);
+    // Something already on the page: the source comes as a form, scaled by a half.
+    setContents(p.dst, 0, "1 0 0 rg 0 0 10 10 re f\n");
+    const double m[6] = {0.5, 0, 0, 0.5, 0, 0};
+    const double one = 1;
+    ASSERT_TRUE(p.target->placePageDefault(0, p.source.get(), 0, nullptr, m, nullptr, nullptr,
+                                           nullptr, true, true, &one));
+    const fs::path out = dir / "placed.pdf";
+    p.dst.save(out);
+    EXPECT_EQ(checkAll(out), "");
+    const Gray g = renderGray(out, 1, 72);
+    // The source rectangle 100..300 x 100..400 lands at 50..150 x 50..200.
+    EXPECT_LT(g.at(100, 792 - 100), 10);
+    EXPECT_EQ(g.at(160, 792 - 100), 255);
+    EXPECT_EQ(g.at(100, 792 - 210), 255);
+    const fs::path after = dir / "src-after.pdf";
+    p.src.save(after);
+    EXPECT_EQ(qpdfJson(after), json);
+}
+
+TEST(PDFToolPlace, CachedPlacementsShareOneFormUntilSaved) {
+    fptest::TempDir dir;
+    const fs::path srcPath = dir / "marks.pdf";
+    makePdf(srcPath, 1);
+    ToolOnFile marks(srcPath);
+    const fs::path dstPath = dir / "sheets.pdf";
+    makePdf(dstPath, 3);
+    ToolOnFile sheets(dstPath, dir / "out.pdf");
+    const double rect[4] = {0, 0, 300, 300};
+    const double one = 1;
+    for (int n = 0; n < 3; ++n)
+        ASSERT_TRUE(sheets.tool->placePage(n, marks.tool.get(), 0, rect, nullptr, nullptr, nullptr,
+                                           nullptr, n == 0, n == 2, &one, true, nullptr, nullptr,
+                                           true));
+    CosObj first = pageObj(*sheets.tool, 0);
+    CosObj cache = CosDictGetKeyString(CosDictGetKeyString(first, "KRVS_Tools"), "XCache");
+    ASSERT_EQ(CosObjGetType(cache), CosDict);
+    EXPECT_EQ(pdfDictSize(cache), 1);
+    CosObj f0 = CosDictGetKeyString(category(pageObj(*sheets.tool, 0), "XObject"), "Fm1");
+    CosObj f2 = CosDictGetKeyString(category(pageObj(*sheets.tool, 2), "XObject"), "Fm1");
+    EXPECT_TRUE(CosObjEqual(f0, f2));
+    // The key: the page number, the object identity, the path and the dates, hashed.
+    PDPage mp = PDDocAcquirePage(marks.tool->getPDDoc(), 0);
+    const std::string text =
+        std::string("1_") + pdfObjIdString(PDPageGetCosObj(mp)) + srcPath.string();
+    PDPageRelease(mp);
+    EXPECT_EQ(marks.tool->formCacheKey(0), fnv1a(text));
+    ASSERT_TRUE(sheets.tool->save(false)) << messages(sheets.info);
+    EXPECT_FALSE(CosDictKnownKeyString(CosDictGetKeyString(first, "KRVS_Tools"), "XCache"));
+    EXPECT_EQ(checkAll(dir / "out.pdf"), "");
+    auto r = fptest::runProgram({"qpdf", "--show-npages", (dir / "out.pdf").string()});
+    EXPECT_EQ(r.out, "3\n");
+}
+
+TEST(PDFToolPlace, RetaggingGivesFreshTags) {
+    bindHost();
+    TestDoc doc(1);
+    CosDoc c = doc.cos();
+    CosObj fonts = CosNewDict(c, false, 30);
+    for (int i = 0; i < 27; ++i)
+        CosDictPutKeyString(fonts, ("F" + std::to_string(100 + i)).c_str(), subsetFont(c, i));
+    CosObj res = CosNewDict(c, false, 1);
+    CosDictPutKeyString(res, "Font", fonts);
+    PDDocClearFlags(doc.pd(), PDDocNeedsSave);
+    EXPECT_EQ(PDFTool::retagSubsetFonts(doc.pd(), res, 0, 1, false), 27);
+    EXPECT_EQ(PDDocGetFlags(doc.pd()) & PDDocNeedsSave, 0);
+    std::vector<std::string> names;
+    for (int i = 0; i < 27; ++i) {
+        CosObj f = CosDictGetKeyString(fonts, ("F" + std::to_string(100 + i)).c_str());
+        names.push_back(atomText(CosDictGetKeyString(f, "BaseFont")));
+    }
+    std::sort(names.begin(), names.end());
+    // The set's order decides which font gets which tag; the tags are the Part's.
+    EXPECT_NE(std::find(names.begin(), names.end(), "AAZYZA+Font100"), names.end())
+        << names.front();
+    int zy = 0;
+    for (const std::string& n : names)
+        if (n.rfind("AAZYYA+", 0) == 0)
+            ++zy;
+    EXPECT_EQ(zy, 1);
+}
+
+TEST(PDFToolPlace, ComposedPagesJoinStreamsAndRefuseClashingNames) {
+    fptest::TempDir dir;
+    Pair p;
+    // An empty piece list changes nothing.
+    setContents(p.dst, 1, "0 g 1 1 2 2 re f\n");
+    ASSERT_TRUE(p.target->composePage(1, nullptr, 0, false));
+    EXPECT_EQ(contentText(p.dst.page(1)), "0 g 1 1 2 2 re f\n");
+    // Two streams without a final line break must not run together.
+    CosDoc c = p.src.cos();
+    CosObj contents = CosNewArray(c, false, 2);
+    CosArrayPut(contents, 0, stream(c, "0 g 10 10 50 50 re f", CosNewDict(c, false, 0)));
+    CosArrayPut(contents, 1, stream(c, "0 g 100 10 50 50 re f", CosNewDict(c, false, 0)));
+    CosDictPutKeyString(p.src.page(0), "Contents", contents);
+    PagePiece pieces[2] = {{p.source.get(), 0, {0, 0, 612, 792}, {1, 0, 0, 1, 0, 0}},
+                           {p.source.get(), 1, {1, 0, 0, -1}, {1, 0, 0, 1, 300, 0}}};
+    ASSERT_TRUE(p.target->composePage(0, pieces, 2, false)) << messages(p.info);
+    EXPECT_EQ(contentText(p.dst.page(0)),
+              "q\n0.00 0.00 612.00 792.00 re\nW n\n0 g 10 10 50 50 re f\n0 g 100 10 50 50 re f\nQ\n"
+              "q\n1 0 0 1 300 0 cm\n0.5 g 50 50 100 100 re f\n\nQ\n");
+    const fs::path out = dir / "composed.pdf";
+    p.dst.save(out);
+    EXPECT_EQ(checkAll(out), "");
+    // Two pieces whose /X0 are different images clash.
+    auto withImage = [&](TestDoc& d, int page, const char* data) {
+        CosObj img = stream(d.cos(), data, CosNewDict(d.cos(), false, 0));
+        CosDictPutKeyString(img, "Subtype", name(d.cos(), "Image"));
+        CosObj xo = CosNewDict(d.cos(), false, 1);
+        CosDictPutKeyString(xo, "X0", img);
+        CosObj res = CosNewDict(d.cos(), false, 1);
+        CosDictPutKeyString(res, "XObject", xo);
+        CosDictPutKeyString(d.page(page), "Resources", res);
+    };
+    withImage(p.src, 0, "a");
+    withImage(p.src, 1, "b");
+    EXPECT_FALSE(p.target->composePage(1, pieces, 2, false));
+    EXPECT_EQ(codes(p.info), std::vector<int>{3}) << messages(p.info);
+    EXPECT_EQ(contentText(p.dst.page(1)), "0 g 1 1 2 2 re f\n");
+}
