@@ -5,6 +5,7 @@
 
 #include "base/fixed_point.h"
 #include "pdf/content/bbox_parse.h"
+#include "pdf/content/pdf_sep_writer.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_copy.h"
@@ -152,7 +153,7 @@ CosObj PDFFormLayer::formResources(CosObj outer) const {
 
 bool PDFFormLayer::isPainted() {
     if (!open_)
-        return true;
+        return isPostScript() || PDFSepWriter::hasPaintingOperator(object_);
     for (PDFLayer* l = list_.first; l; l = l->next)
         if (l->isPainted())
             return true;

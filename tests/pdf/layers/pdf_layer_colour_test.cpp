@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "pdf/content/support/content_page.h"
+#include "pdf/content/support/ink_plates.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/layers/pdf_page.h"
 #include "pdf/layers/support/round_trip.h"
@@ -219,7 +220,7 @@ TEST(PDFLayerColour, InkPassesLeaveThePlatesTiffsepPredicts) {
     ContentPage original(kInkPage);
     addInkResources(original);
     original.save(dir / "original.pdf");
-    const Plates before = layerstest::inkPlates(dir / "original.pdf", 1, dir / "before");
+    const Plates before = contenttest::inkPlates(dir / "original.pdf", 1, dir / "before");
     ASSERT_TRUE(before.count("Spot1") && before.count("Cyan")) << before.size();
     for (const auto& [ink, plate] : before)
         EXPECT_GT(largest(plate), 20) << ink; // every ink of the page is on its plate
@@ -277,7 +278,8 @@ TEST(PDFLayerColour, InkPassesLeaveThePlatesTiffsepPredicts) {
         const auto file = dir / "after.pdf";
         page.save(file);
         EXPECT_EQ(costest::qpdfCheck(file), "");
-        const Plates after = layerstest::inkPlates(file, 1, dir / ("after-" + std::string(c.name)));
+        const Plates after =
+            contenttest::inkPlates(file, 1, dir / ("after-" + std::string(c.name)));
         for (const std::string& ink : c.kept) {
             ASSERT_TRUE(after.count(ink)) << ink;
             EXPECT_LE(difference(after.at(ink), before.at(ink)), 1) << ink;

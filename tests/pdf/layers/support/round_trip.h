@@ -5,7 +5,6 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -29,12 +28,5 @@ int renderDifference(const std::filesystem::path& a, const std::filesystem::path
 // Largest difference over the tiffsep plates of a page (-1 when they cannot be compared).
 int plateDifference(const std::filesystem::path& a, const std::filesystem::path& b, int page,
                     const fptest::TempDir& dir);
-
-// The tiffsep plates of a page by ink name ("Cyan", "Spot1", ...) as ink amounts (0 no ink,
-// 255 full), at the resolution given.
-std::map<std::string, std::vector<unsigned char>> inkPlates(const std::filesystem::path& pdf,
-                                                            int page,
-                                                            const std::filesystem::path& dir,
-                                                            int resolution = 36);
 
 } // namespace layerstest

@@ -1,0 +1,771 @@
+#include "pdf/content/pdf_sep_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "base/c_locale.h"
+#include "pdf/cos/color_math.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/image_attrs.h"
+#include "pdf/cos/page_boxes.h"
+#include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_ext_gs_obj_set.h"
+#include "pdf/cos/pdf_pattern.h"
+#include "pdf/cos/pdf_shade.h"
+#include "pdf/cos/pdf_writer.h"
+#include "pdf/cos/pdf_ximage.h"
+#include "pdf/cos/pdf_xobj_set.h"
+#include "pdf/cos/stream_data.h"
+
+namespace {
+
+constexpr ASInt32 kBufferSize = 2097152;
+
+struct Ops {
+    ASAtom g, G, rg, RG, k, K, sc, SC, scn, SCN, cs, CS, q, Q, BI;
+};
+Ops ops;
+
+ASAtom atom(const char* t) {
+    return ASAtomFromString(t);
+}
+
+const char* skipBlanks(const char* p) {
+    for (;;) {
+        while (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t' || *p == '\f')
+            ++p;
+        if (*p != '%')
+            return p;
+        while (*p && *p != '\n' && *p != '\r')
+            ++p;
+    }
+}
+
+// Gray, RGB or CMYK by family and component count (device, calibrated, ICC-based).
+bool isDeviceLike(PDFCSpace& s) {
+    return s.isGray() || s.isRGB() || s.isCMYK();
+}
+
+bool isOneColorant(PDFCSpace& s) {
+    return s.IsSeparationOrDeviceN() && s.components() == 1;
+}
+
+// An inline image's colour space: abbreviations, device names and resource names.
+void inlineSpace(const ImageAttrs& a, PDFCSpace& out) {
+    const char* n = ASAtomGetString(a.colorSpaceAtom);
+    const std::string name = n ? n : "";
+    if (name == "G" || name == "DeviceGray")
+        out.setDeviceSpace(PDFCSpace::kDeviceGray);
+    else if (name == "RGB" || name == "DeviceRGB")
+        out.setDeviceSpace(PDFCSpace::kDeviceRGB);
+    else if (name == "CMYK" || name == "DeviceCMYK")
+        out.setDeviceSpace(PDFCSpace::kDeviceCMYK);
+    else
+        out.read(a.colorSpaceAtom, a.colorSpace);
+}
+
+// A new indirect stream holding the bytes as they are (dict entries added by the caller).
+CosObj bytesStream(CosDoc doc, const void* bytes, size_t length, CosObj dict) {
+    ASStm stm = ASMemStmRdOpen(static_cast<const char*>(bytes), length);
+    return pdfNewStreamFrom(doc, stm, false, dict, CosNewNull(), static_cast<ASInt64>(length));
+}
+
+bool writeFixed3(PDFContentBuf& buf, double value) {
+    const double v = std::clamp(value, 0.0, 1.0);
+    return buf.putFixed(static_cast<ASFixed>(v * 65536.0 + 0.5), 3);
+}
+
+} // namespace
+
+PDFSepWriter::PDFSepWriter(const char* folder, PDFCSpace* target)
+    : folder_(folder ? folder : ""), target_(target), stack_(20), operands_(20) {}
+
+void PDFSepWriter::internColorOperators() {
+    ops = {atom("g"),  atom("G"),  atom("rg"), atom("RG"),  atom("k"),
+           atom("K"),  atom("sc"), atom("SC"), atom("scn"), atom("SCN"),
+           atom("cs"), atom("CS"), atom("q"),  atom("Q"),   atom("BI")};
+}
+
+bool PDFSepWriter::isConverted(CosObj obj) const {
+    CosObj m = pdfDictGet(obj, "KRVS_Sep");
+    return separationMode() ? CosObjGetType(m) == CosArray : CosObjGetType(m) == CosName;
+}
+
+CosObj PDFSepWriter::marker(CosDoc doc) const {
+    if (separationMode())
+        return pdfCopyObject(doc, target_->object());
+    return CosNewName(doc, false, atom("DeviceGray"));
+}
+
+void PDFSepWriter::appendString(const char* data, ASInt32 length, void* client) {
+    static_cast<PDFSepWriter*>(client)->collector_.append(data, static_cast<size_t>(length));
+}
+
+void PDFSepWriter::appendInline(const char* data, ASInt32 length, void* client) {
+    auto* self = static_cast<PDFSepWriter*>(client);
+    self->inline_.insert(self->inline_.end(), data, data + length);
+}
+
+// ---- Content ----
+
+CosObj PDFSepWriter::writeSeparationContent(CosObj templ, CosObj resources, CosObj contents,
+                                            bool prologue) {
+    if (!buffer_)
+        buffer_ = std::make_unique<PDFContentBuf>(folder_.empty() ? nullptr : folder_.c_str(),
+                                                  kBufferSize);
+    buffer_->reset();
+    stack_.depth = 0;
+    stack_.current().reset();
+    operands_.count = 0;
+    CosDoc doc = doc_;
+    const char* targetName = separationMode() ? pdfNameString(target_->name()) : nullptr;
+    const std::string name = targetName ? targetName : "";
+    bool ok = true;
+    if (prologue && separationMode() && CosObjGetType(resources) == CosDict) {
+        CosObj spaces = pdfDictGetOrNewDict(doc, resources, atom("ColorSpace"), false, 4);
+        // One-colorant spaces draw on the target plate.
+        for (const PDFEntry& e : pdfEntries(spaces)) {
+            PDFCSpace s(CosNameValue(e.key), e.value);
+            if (isOneColorant(s))
+                CosDictPut(spaces, CosNameValue(e.key), pdfCopyObject(doc, target_->object()));
+        }
+        CosDictPut(spaces, target_->name(), target_->object());
+        CosObj states = pdfDictGetOrNewDict(doc, resources, atom("ExtGState"), false, 4);
+        CosObj gs = CosNewDict(doc, true, 3);
+        CosDictPutKeyString(gs, "Type", CosNewName(doc, false, atom("ExtGState")));
+        CosDictPutKeyString(gs, "OP", CosNewBoolean(doc, false, true));
+        CosDictPutKeyString(gs, "op", CosNewBoolean(doc, false, true));
+        int counter = 1;
+        const ASAtom key = pdfUniqueKey(states, "go", counter);
+        CosDictPut(states, key, gs);
+        const char* text = pdfNameString(key);
+        ok = buffer_->Write("/") && buffer_->Write(text ? text : "") && buffer_->Write(" gs\n");
+    }
+    if (separationMode()) {
+        ok = ok && buffer_->Write("/") && buffer_->Write(name.c_str()) &&
+             buffer_->Write(" cs 1 scn\n/") && buffer_->Write(name.c_str()) &&
+             buffer_->Write(" CS 1 SCN\n");
+    } else {
+        ok = ok && buffer_->Write("0 g 0 G\n");
+    }
+    const CosType type = CosObjGetType(contents);
+    if (ok && type == CosStream) {
+        ok = rewriteContentStream(contents, resources);
+    } else if (ok && type == CosArray) {
+        for (int i = 0; ok && i < CosArrayLength(contents); ++i) {
+            CosObj e = CosArrayGet(contents, i);
+            if (CosObjGetType(e) == CosStream)
+                ok = rewriteContentStream(e, resources);
+            else if (CosObjGetType(e) != CosNull)
+                ok = false;
+        }
+    } else if (type != CosNull) {
+        ok = false;
+    }
+    if (!ok)
+        return CosNewNull();
+    CosObj attrs = CosNewDict(doc, false, 10);
+    for (const PDFEntry& e : pdfEntries(templ)) {
+        const char* key = ASAtomGetString(CosNameValue(e.key));
+        if (!std::strcmp(key, "Length") || !std::strcmp(key, "Filter") ||
+            !std::strcmp(key, "DecodeParms") || !std::strcmp(key, "F") ||
+            !std::strcmp(key, "FFilter") || !std::strcmp(key, "FDecodeParms"))
+            continue;
+        CosDictPut(attrs, CosNameValue(e.key), e.value);
+    }
+    if (buffer_->totalWritten() > 200)
+        CosDictPutKeyString(attrs, "Filter", CosNewName(doc, false, atom("FlateDecode")));
+    CosDictPutKeyString(attrs, "KRVS_Sep", marker(doc));
+    ASStm stm = buffer_->getStream();
+    if (!stm)
+        return CosNewNull();
+    CosObj stream = CosNewNull();
+    DURING
+    stream = CosNewStream(doc, true, stm, 0, true, attrs, CosNewNull(), -1);
+    HANDLER
+    stream = CosNewNull();
+    END_HANDLER
+    ASStmClose(stm);
+    return stream;
+}
+
+bool PDFSepWriter::rewriteContentStream(CosObj stream, CosObj resources) {
+    std::vector<char> block;
+    if (!pdfReadStreamData(stream, block)) {
+        error_ = "content stream could not be read";
+        return false;
+    }
+    block.push_back(0);
+    ASStm source = ASMemStmRdOpen(block.data(), block.size() - 1);
+    ASInt32 offset = 0;
+    bool ok = true;
+    PDFLexToken record;
+    record.size = sizeof record;
+    DURING
+    for (;;) {
+        const char* at = block.data() + offset;
+        collector_.clear();
+        const int n = pdfReadToken(source, 0, &PDFSepWriter::appendString, this, &record,
+                                   block.data() + offset);
+        if (n <= 0 || record.kind == kPDFLexNone) {
+            if (n < 0 && *skipBlanks(at) != 0) {
+                error_ = "content token could not be read";
+                ok = false;
+            }
+            break;
+        }
+        const char* start = skipBlanks(at);
+        offset += n;
+        PDFToken& t = operands_.push(record);
+        if (t.kind == PDFToken::kReal) {
+            char* end = nullptr;
+            const double exact = strtodC(start, &end);
+            if (end != start)
+                t.real = exact;
+        }
+        if (record.kind == kPDFLexString) {
+            if (!collector_.empty()) {
+                t.text.assign(collector_);
+                t.value = static_cast<ASInt32>(t.text.size());
+            }
+            if (start[0] == '<' && start[1] != '<')
+                t.kind = PDFToken::kHexString;
+        }
+        if (t.kind != PDFToken::kOperator)
+            continue;
+        const ASAtom a = static_cast<ASAtom>(t.value);
+        if (a == atom("true") || a == atom("false") || a == atom("null"))
+            continue;
+        if (a == ops.BI) {
+            operands_.count -= 1;
+            if (operands_.count > 0) {
+                std::vector<char> text(static_cast<size_t>(operands_.count) * 64 + 4096);
+                int len = 0;
+                ok = buffer_->ensureRoom(2000) &&
+                     operands_.format(text.data(), static_cast<int>(text.size()), &len) &&
+                     buffer_->Write(text.data(), len);
+                operands_.count = 0;
+            }
+            ok = ok && rewriteInlineImageForSeparation(source, &offset, resources);
+        } else {
+            ok = rewriteColorOperator(resources);
+        }
+        if (!ok)
+            break;
+    }
+    HANDLER
+    error_ = "content stream could not be read";
+    ok = false;
+    END_HANDLER
+    ASStmClose(source);
+    operands_.count = 0;
+    return ok;
+}
+
+bool PDFSepWriter::rewriteColorOperator(CosObj resources) {
+    if (buffer_->freeRoom() <= 1000 && !buffer_->flush())
+        return false;
+    const int n = operands_.count;
+    const PDFToken& op = operands_.at(n - 1);
+    const ASAtom a = static_cast<ASAtom>(op.value);
+    const bool sep = separationMode();
+    PDFGState& state = stack_.current();
+    const bool stroke =
+        a == ops.G || a == ops.RG || a == ops.K || a == ops.SC || a == ops.SCN || a == ops.CS;
+    PDFCSpace& space = stroke ? state.color.strokeSpace : state.color.fillSpace;
+    const bool first = n >= 2 && operands_.at(0).isNumber();
+    const double v = first ? operands_.at(0).getDouble() : 0;
+    double e = -1.0;
+    auto rgbGray = [&]() {
+        double rgb[3] = {0, 0, 0};
+        operands_.getDoubles(rgb, 3, 0);
+        return rgbToGray(rgb);
+    };
+    if (a == ops.q) {
+        if (stack_.depth + 1 >= stack_.capacity())
+            stack_.grow(10);
+        stack_.push();
+    } else if (a == ops.Q) {
+        stack_.pop();
+    } else if (a == ops.g || a == ops.G) {
+        space.setDeviceSpace(PDFCSpace::kDeviceGray);
+        if (first)
+            e = sep ? 1 - v : v;
+    } else if (a == ops.rg || a == ops.RG) {
+        space.setDeviceSpace(PDFCSpace::kDeviceRGB);
+        // The gray value of the colour: neutral colours keep their tint, red is not blank.
+        if (first && n == 4)
+            e = sep ? 1 - rgbGray() : rgbGray();
+    } else if (a == ops.k || a == ops.K) {
+        space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
+        if (n == 5 && operands_.at(3).isNumber()) {
+            const double k = operands_.at(3).getDouble();
+            e = sep ? k : 1 - k;
+        }
+    } else if (a == ops.cs || a == ops.CS) {
+        const PDFToken& t = operands_.at(0);
+        if (n >= 2 && t.kind == PDFToken::kName) {
+            const ASAtom name = atom(t.text.c_str() + 1);
+            PDFCSpace fresh;
+            fresh.readFromResources(name, resources, resources);
+            space.CopyFrom(fresh);
+        } else if (n == 2) {
+            space.setDeviceSpace(PDFCSpace::kDeviceGray);
+        }
+        if (isDeviceLike(space))
+            e = sep ? 1.0 : 0.0;
+        else if (!sep && isOneColorant(space))
+            e = 0.0;
+    } else if (a == ops.sc || a == ops.scn || a == ops.SC || a == ops.SCN) {
+        if (first && n == 2 && space.isGray()) {
+            e = sep ? 1 - v : v;
+        } else if (first && n == 4 && space.isRGB()) {
+            e = sep ? 1 - rgbGray() : rgbGray();
+        } else if (first && n == 5 && space.isCMYK()) {
+            const double k = operands_.at(3).getDouble();
+            e = sep ? k : 1 - k;
+        } else if (first && n == 3 && operands_.at(1).kind == PDFToken::kName) {
+            if (sep) {
+                const double tint = 1 - v;
+                PDFTokenList rest(operands_);
+                operands_.count = 0;
+                operands_.pushDoubles(&tint, 1);
+                operands_.pushCopy(rest.at(1));
+                operands_.pushCopy(rest.at(2));
+            }
+        } else if (first && n == 2 && space.IsSeparationOrDeviceN() && !sep) {
+            e = 1 - v;
+        }
+    }
+    bool ok = true;
+    if (e >= 0) {
+        if (sep) {
+            const char* name = pdfNameString(target_->name());
+            ok = buffer_->Write("/") && buffer_->Write(name ? name : "") &&
+                 buffer_->Write(stroke ? " CS " : " cs ") && writeFixed3(*buffer_, e) &&
+                 buffer_->Write(stroke ? " SCN\n" : " scn\n");
+        } else {
+            ok = writeFixed3(*buffer_, e) && buffer_->Write(stroke ? " G\n" : " g\n");
+        }
+        operands_.count = 0;
+        return ok;
+    }
+    std::vector<char> text(4096);
+    int len = 0;
+    while (!operands_.format(text.data(), static_cast<int>(text.size()), &len)) {
+        if (text.size() > (size_t(1) << 30))
+            return false;
+        text.resize(text.size() * 4);
+    }
+    ok = buffer_->Write(text.data(), len);
+    operands_.count = 0;
+    return ok;
+}
+
+bool PDFSepWriter::rewriteInlineImageForSeparation(ASStm stm, ASInt32* offset, CosObj resources) {
+    if (buffer_->freeRoom() <= 0x58000 && !buffer_->flush())
+        return false;
+    inline_.clear();
+    CosObj dict = CosNewNull();
+    ASInt32 dataLength = 0;
+    const ASInt32 used = CosReadInlineImage(stm, doc_, resources, &PDFSepWriter::appendInline, this,
+                                            &dict, &dataLength);
+    *offset += used;
+    ImageAttrs attrs;
+    pdfInitImageAttrs(&attrs);
+    const bool read = pdfReadImageAttrs(dict, resources, resources, true, &attrs);
+    CosObjDestroy(dict);
+    if (!read || inline_.size() < attrs.length) {
+        error_ = "inline image unusable";
+        return false;
+    }
+    PDFCSpace space;
+    if (!attrs.imageMask) {
+        inlineSpace(attrs, space);
+        const bool convert = separationMode() ? space.isGray() : isOneColorant(space);
+        if (convert) {
+            for (size_t i = 0; i < attrs.length; ++i)
+                inline_[i] = static_cast<unsigned char>(255 - inline_[i]);
+            if (separationMode()) {
+                attrs.colorSpaceAtom = target_->name();
+                attrs.colorSpace = target_->object();
+                space.CopyFrom(*target_);
+            } else {
+                attrs.colorSpaceAtom = atom("G");
+                attrs.colorSpace = CosNewNull();
+                space.setDeviceSpace(PDFCSpace::kDeviceGray);
+            }
+        }
+    }
+    const int components = attrs.imageMask ? 1 : std::max(space.components(), 1);
+    if (attrs.length <= 0x40000 && (attrs.imageMask || space.isDevice())) {
+        std::vector<char> text(attrs.length / 4 * 5 + 8192 + 16);
+        const size_t n = pdfWriteInlineImage(&attrs, components, false, inline_.data(), text.data(),
+                                             text.size());
+        return n > 0 && buffer_->Write(text.data(), static_cast<ASInt32>(n));
+    }
+    // Large images and images in other spaces become image XObjects.
+    if (!attrs.imageMask && !space.isDevice() && CosObjGetType(attrs.colorSpace) == CosNull)
+        attrs.colorSpace = space.object();
+    PDFXImage image(doc_, &attrs, inline_.data(), nullptr);
+    if (!image.enterInResources(resources, "IIma"))
+        return false;
+    const char* name = pdfNameString(image.name());
+    return buffer_->Write("/") && buffer_->Write(name ? name : "") && buffer_->Write(" Do\n");
+}
+
+// ---- Resources ----
+
+bool PDFSepWriter::convertResourcesToSeparation(CosDoc doc, CosObj resources) {
+    if (CosObjGetType(resources) != CosDict)
+        return true;
+    doc_ = doc;
+    const bool sep = separationMode();
+    // XObjects.
+    {
+        PDFXObjSet set(20);
+        if (!set.scanResources(resources))
+            return false;
+        for (int i = 0; i < set.count(); ++i) {
+            PDFXObject* x = set.xobject(i);
+            CosObj obj = x->object();
+            if (x->isPostScript()) {
+                wrapPostScriptForSeparation(doc, *x);
+            } else if (x->isForm()) {
+                if (isConverted(obj))
+                    continue;
+                CosObj own = pdfDictGet(obj, "Resources");
+                const bool hasOwn = CosObjGetType(own) == CosDict;
+                CosObj stream = writeSeparationContent(CosStreamDict(obj), hasOwn ? own : resources,
+                                                       obj, hasOwn);
+                if (CosObjGetType(stream) != CosStream)
+                    return false;
+                x->replaceInParents(stream);
+            } else if (x->isImage() && !x->isImageMask()) {
+                ImageAttrs a;
+                pdfInitImageAttrs(&a);
+                if (!pdfReadImageAttrs(obj, resources, resources, false, &a))
+                    return false;
+                PDFCSpace s;
+                s.read(a.colorSpaceAtom, a.colorSpace);
+                const bool swap = sep ? s.isGray() : isOneColorant(s);
+                if (!swap)
+                    continue;
+                // Gray and one colorant are each other's inverse: a copy with Decode [1 0]
+                // and the other space paints the same samples on the other plate.
+                CosObj copy = pdfCloneObject(doc, obj);
+                CosObj d = CosStreamDict(copy);
+                CosDictPutKeyString(d, "ColorSpace",
+                                    sep ? pdfCopyObject(doc, target_->object())
+                                        : CosNewName(doc, false, atom("DeviceGray")));
+                double decode[2] = {1, 0};
+                CosObj old = CosDictGetKeyString(d, "Decode");
+                if (CosObjGetType(old) == CosArray && CosArrayLength(old) == 2) {
+                    double dv[2];
+                    pdfGetNumberArray(old, dv);
+                    decode[0] = dv[1];
+                    decode[1] = dv[0];
+                }
+                CosDictPutKeyString(d, "Decode", pdfNewNumberArray(doc, 2, decode, false));
+                x->replaceInParents(copy);
+            }
+        }
+    }
+    // Shadings and shading patterns: gray and one colorant swap, tints inverted.
+    auto swapShading = [&](CosObj sh) -> CosObj {
+        std::unique_ptr<PDFShade> shade(PDFShade::create(ASAtomNull, pdfCloneObject(doc, sh)));
+        if (!shade)
+            return CosNewNull();
+        PDFCSpace s;
+        s.read(ASAtomNull, CosDictGet(shade->object(), atom("ColorSpace")));
+        PDFCSpace gray(PDFCSpace::kDeviceGray);
+        if (sep ? !s.isGray() : !isOneColorant(s))
+            return CosNewNull();
+        if (!shade->convertGrayTint(sep ? *target_ : gray, true))
+            return CosNewNull();
+        return shade->object();
+    };
+    {
+        PDFObjSet set(atom("Shading"), 20);
+        if (!set.scanResources(resources))
+            return false;
+        for (int i = 0; i < set.count(); ++i) {
+            CosObj swapped = swapShading(set.at(i)->object());
+            if (CosObjGetType(swapped) != CosNull)
+                set.at(i)->replaceInParents(swapped);
+        }
+    }
+    {
+        PDFObjSet set(atom("Pattern"), 20);
+        if (!set.scanResources(resources))
+            return false;
+        for (int i = 0; i < set.count(); ++i) {
+            PDFPattern p(set.at(i)->name(), set.at(i)->object());
+            if (p.getPatternType() == 2) {
+                p.setOverprint(sep, sep);
+                CosObj swapped = swapShading(p.getShading());
+                if (CosObjGetType(swapped) != CosNull)
+                    CosDictPutKeyString(p.object(), "Shading", swapped);
+            } else if (p.getPaintType() == 1 && !isConverted(p.object())) {
+                CosObj cell = p.object();
+                CosObj own = pdfDictGet(cell, "Resources");
+                const bool hasOwn = CosObjGetType(own) == CosDict;
+                CosObj stream = writeSeparationContent(CosStreamDict(cell),
+                                                       hasOwn ? own : resources, cell, hasOwn);
+                if (CosObjGetType(stream) != CosStream)
+                    return false;
+                set.at(i)->replaceInParents(stream);
+            }
+        }
+    }
+    // Indexed and uncoloured-pattern spaces.
+    CosObj spaces = CosDictGetKeyString(resources, "ColorSpace");
+    for (const PDFEntry& e : pdfEntries(spaces)) {
+        PDFCSpace s(CosNameValue(e.key), e.value);
+        PDFCSpace base;
+        if (s.kind() == PDFCSpace::kIndexed && s.getAlternate(base)) {
+            const bool convert = sep ? (base.isGray() || base.isRGB()) : isOneColorant(base);
+            if (!convert)
+                continue;
+            const int hival = s.getHival();
+            const int nb = std::max(base.components(), 1);
+            std::vector<ASUns8> old(8192 + 16);
+            const int len = s.getLookup(old.data());
+            if (hival < 0 || hival > 255 || len < (hival + 1) * nb)
+                return false; // a table shorter than its entries is never read past its end
+            std::vector<ASUns8> table(static_cast<size_t>(hival) + 1);
+            for (int j = 0; j <= hival; ++j) {
+                if (base.isRGB()) {
+                    const double rgb[3] = {old[j * nb] / 255.0, old[j * nb + 1] / 255.0,
+                                           old[j * nb + 2] / 255.0};
+                    table[j] = static_cast<ASUns8>(255 - std::lround(rgbToGray(rgb) * 255));
+                } else {
+                    table[j] = static_cast<ASUns8>(255 - old[j * nb]);
+                }
+            }
+            CosObj array = CosNewArray(doc, false, 4);
+            CosArrayPut(array, 0, CosNewName(doc, false, atom("Indexed")));
+            CosArrayPut(array, 1,
+                        sep ? pdfCopyObject(doc, target_->object())
+                            : CosNewName(doc, false, atom("DeviceGray")));
+            CosArrayPut(array, 2, CosNewInteger(doc, false, hival));
+            CosArrayPut(array, 3,
+                        bytesStream(doc, table.data(), table.size(), CosNewDict(doc, false, 1)));
+            CosDictPut(spaces, CosNameValue(e.key), array);
+        } else if (s.kind() == PDFCSpace::kPattern && s.getAlternate(base)) {
+            if (sep ? base.isGray() : isOneColorant(base)) {
+                CosObj array = CosNewArray(doc, false, 2);
+                CosArrayPut(array, 0, CosNewName(doc, false, atom("Pattern")));
+                CosArrayPut(array, 1,
+                            sep ? pdfCopyObject(doc, target_->object())
+                                : CosNewName(doc, false, atom("DeviceGray")));
+                CosDictPut(spaces, CosNameValue(e.key), array);
+            }
+        }
+    }
+    return true;
+}
+
+// ---- Whole objects ----
+
+CosObj PDFSepWriter::makePageForm(PDPage page) {
+    CosObj result = CosNewNull();
+    DURING
+    internColorOperators();
+    CosObj pageObj = PDPageGetCosObj(page);
+    doc_ = CosObjGetDoc(pageObj);
+    CosDoc doc = doc_;
+    ASFixedRect crop;
+    PDPageGetCropBox(page, &crop);
+    CosObj attrs = CosNewDict(doc, false, 8);
+    CosDictPutKeyString(attrs, "Type", CosNewName(doc, false, atom("XObject")));
+    CosDictPutKeyString(attrs, "Subtype", CosNewName(doc, false, atom("Form")));
+    CosDictPutKeyString(attrs, "FormType", CosNewInteger(doc, false, 1));
+    const double box[4] = {ASFixedToFloat(crop.left), ASFixedToFloat(crop.bottom),
+                           ASFixedToFloat(crop.right), ASFixedToFloat(crop.top)};
+    CosDictPutKeyString(attrs, "BBox", pdfNewNumberArray(doc, 4, box, false));
+    const double identity[6] = {1, 0, 0, 1, 0, 0};
+    CosDictPutKeyString(attrs, "Matrix", pdfNewNumberArray(doc, 6, identity, false));
+    // The page keeps its own resources: the form's are a copy with category dictionaries of
+    // their own, so entries the conversion replaces stay on the page.
+    CosObj pageRes = PDPageGetCosResources(page);
+    CosObj res = CosNewDict(doc, true, 8);
+    for (const PDFEntry& e : pdfEntries(pageRes)) {
+        CosObj v = e.value;
+        if (CosObjGetType(v) == CosDict) {
+            CosObj copy = CosNewDict(doc, false, pdfDictSize(v));
+            for (const PDFEntry& f : pdfEntries(v))
+                CosDictPut(copy, CosNameValue(f.key), f.value);
+            v = copy;
+        }
+        CosDictPut(res, CosNameValue(e.key), v);
+    }
+    CosDictPutKeyString(attrs, "Resources", res);
+    PDFExtGSObjSet states(20);
+    states.scanResources(res);
+    states.setOverprint(separationMode(), separationMode());
+    if (convertResourcesToSeparation(doc, res))
+        result = writeSeparationContent(attrs, res, CosDictGetKeyString(pageObj, "Contents"), true);
+    HANDLER
+    result = CosNewNull();
+    END_HANDLER
+    return result;
+}
+
+bool PDFSepWriter::convertToSeparation(PDFXObject& form) {
+    if (form.isPostScript())
+        return true;
+    if (!form.isForm())
+        return false;
+    bool ok = false;
+    DURING
+    internColorOperators();
+    CosObj obj = form.object();
+    doc_ = CosObjGetDoc(obj);
+    CosObj res = pdfDictGet(obj, "Resources");
+    bool resourcesOk = true;
+    if (CosObjGetType(res) == CosDict) {
+        PDFExtGSObjSet states(20);
+        states.scanResources(res);
+        states.setOverprint(separationMode(), separationMode());
+        resourcesOk = convertResourcesToSeparation(doc_, res);
+    }
+    if (resourcesOk) {
+        CosObj stream = writeSeparationContent(CosStreamDict(obj), res, obj, true);
+        ok = CosObjGetType(stream) == CosStream;
+        if (ok) {
+            form.replaceInParents(stream);
+            form.setObject(stream);
+        }
+    }
+    if (ok && !separationMode() && CosObjGetType(res) == CosDict) {
+        // One-colorant spaces are now drawn in gray: they leave the resources.
+        CosObj spaces = CosDictGetKeyString(res, "ColorSpace");
+        for (const PDFEntry& e : pdfEntries(spaces)) {
+            PDFCSpace s(CosNameValue(e.key), e.value);
+            if (isOneColorant(s))
+                CosDictRemove(spaces, CosNameValue(e.key));
+        }
+    }
+    HANDLER
+    ok = false;
+    END_HANDLER
+    return ok;
+}
+
+bool PDFSepWriter::wrapPostScriptForSeparation(CosDoc doc, PDFXObject& xobject) {
+    CosObj obj = xobject.object();
+    CosObj ps = pdfDictGet(obj, "PS");
+    const bool own = CosObjGetType(ps) != CosStream;
+    if (own)
+        ps = obj;
+    if (!separationMode() || CosObjGetType(pdfDictGet(ps, "KRVS_Sep")) != CosNull)
+        return true;
+    std::vector<char> data;
+    if (!pdfReadStreamData(ps, data))
+        return true;
+    ASAtom names[PDFCSpace::kMaxComponents];
+    std::string colorant = "All";
+    if (target_->getColorants(names) && names[0] != ASAtomNull)
+        colorant = ASAtomGetString(names[0]);
+    std::vector<char> str(2 * colorant.size() + 16);
+    const size_t sn =
+        pdfWriteString(colorant.data(), colorant.size(), str.data(), str.size(), false);
+    std::string text = "save\n";
+    text.append(str.data(), sn);
+    text += "\n[ exch /Separation exch /DeviceGray {1 exch sub} ]\n"
+            "{/placeholder setcolorspace 1 exch sub setcolor} dup 0 3 index put bind userdict "
+            "exch /setgray exch put\n"
+            "{/placeholder setcolorspace setcolor pop pop pop} dup 0 3 index put bind userdict "
+            "exch /setcmykcolor exch put\n"
+            "pop\ntrue setoverprint\nuserdict /setoverprint { pop } put\n";
+    text.append(data.begin(), data.end());
+    text += "\nuserdict /setoverprint undef\nrestore\n";
+    CosObj attrs = CosNewDict(doc, false, 4);
+    for (const PDFEntry& e : pdfEntries(ps))
+        if (CosNameValue(e.key) != atom("Length"))
+            CosDictPut(attrs, CosNameValue(e.key), e.value);
+    CosDictRemoveKeyString(attrs, "Filter");
+    CosDictRemoveKeyString(attrs, "DecodeParms");
+    CosDictPutKeyString(attrs, "KRVS_Sep", pdfCopyObject(doc, target_->object()));
+    CosObj stream = bytesStream(doc, text.data(), text.size(), attrs);
+    if (own)
+        xobject.replaceInParents(stream);
+    else
+        CosDictPutKeyString(CosStreamDict(obj), "PS", stream);
+    return true;
+}
+
+// ---- Questions ----
+
+bool PDFSepWriter::getSeparationInfo(CosObj form, char* name, size_t size, double cmyk[4]) {
+    if (name && size > 0)
+        name[0] = 0;
+    if (cmyk)
+        std::fill(cmyk, cmyk + 4, 0.5);
+    CosObj res = pdfDictGet(form, "Resources");
+    if (CosObjGetType(pdfDictGet(form, "KRVS_Sep")) != CosArray || CosObjGetType(res) != CosDict)
+        return false;
+    for (const PDFEntry& e : pdfEntries(CosDictGetKeyString(res, "ColorSpace"))) {
+        PDFCSpace s(CosNameValue(e.key), e.value);
+        if (s.kind() != PDFCSpace::kSeparation)
+            continue;
+        ASAtom names[PDFCSpace::kMaxComponents];
+        if (name && size > 0 && s.getColorants(names) && names[0] != ASAtomNull) {
+            const char* t = ASAtomGetString(names[0]);
+            std::snprintf(name, size, "%s", t ? t : "");
+        }
+        if (cmyk) {
+            const double one = 1.0;
+            s.toCMYK(&one, cmyk);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool PDFSepWriter::hasPaintingOperator(CosObj form) {
+    if (CosObjGetType(form) != CosStream)
+        return false;
+    CosObj subtype = pdfDictGet(form, "Subtype");
+    if (CosObjGetType(subtype) != CosName || CosNameValue(subtype) != atom("Form"))
+        return false;
+    std::vector<char> data;
+    if (!pdfReadStreamData(form, data) || data.size() < 5)
+        return false;
+    data.push_back(0);
+    static const char* const painting[] = {"f",  "F",  "f*", "s",  "S",  "b",  "b*", "B", "B*",
+                                           "Do", "sh", "PS", "BI", "Tj", "TJ", "'",  "\""};
+    ASStm source = ASMemStmRdOpen(data.data(), data.size() - 1);
+    PDFLexToken record;
+    record.size = sizeof record;
+    bool found = false;
+    DURING
+    for (;;) {
+        const int n = pdfReadToken(source, 0, nullptr, nullptr, &record, nullptr);
+        if (n <= 0 || record.kind == kPDFLexNone)
+            break;
+        PDFToken t;
+        t.setFromRecord(record);
+        if (t.kind != PDFToken::kOperator)
+            continue;
+        const char* text = ASAtomGetString(static_cast<ASAtom>(t.value));
+        for (const char* p : painting)
+            found = found || (text && !std::strcmp(text, p));
+        if (found)
+            break;
+    }
+    HANDLER
+    END_HANDLER
+    ASStmClose(source);
+    return found;
+}
+
+void PDFSepWriter::removeFormKeys(CosObj form) {
+    CosObj d = CosObjGetType(form) == CosStream ? CosStreamDict(form) : form;
+    for (const char* key :
+         {"Matrix", "BBox", "Type", "Subtype", "FormType", "KRVS_Sep", "KRVS_Tools", "Resources"})
+        CosDictRemoveKeyString(d, key);
+}

@@ -1,0 +1,66 @@
+// PDFSepWriter: rewrites a page or form XObject so that it paints on one plate. In separation
+// mode (a target Separation space) every device colour becomes a tint of the target colorant
+// and overprint is on; in gray mode (no target) content that paints one colorant becomes
+// DeviceGray (tint t as gray 1 - t) and overprint is off. Converted streams carry "KRVS_Sep"
+// (the target array, or /DeviceGray), so nothing is converted twice.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf/content/pdf_gstate.h"
+#include "pdf/cos/pdf_content_buf.h"
+#include "pdf/cos/pdf_token_list.h"
+#include "pdf/cos/pdf_xobject.h"
+
+class PDFSepWriter {
+public:
+    // folder: where the content buffer spills; target: the Separation space (its name is its
+    // ColorSpace resource key), or null for gray mode.
+    PDFSepWriter(const char* folder, PDFCSpace* target);
+    PDFSepWriter(const PDFSepWriter&) = delete;
+    PDFSepWriter& operator=(const PDFSepWriter&) = delete;
+
+    // A new form XObject holding the page converted (null when it failed).
+    CosObj makePageForm(PDPage page);
+    // Converts a form in place (its object becomes the new stream, entered where the old one
+    // was); PostScript forms are left as they are.
+    bool convertToSeparation(PDFXObject& form);
+    // A PostScript XObject (or a form's PS stream) painting its gray and black as the target.
+    bool wrapPostScriptForSeparation(CosDoc doc, PDFXObject& xobject);
+
+    // The colorant and the CMYK equivalent of full tint of a separation form.
+    static bool getSeparationInfo(CosObj form, char* name, size_t size, double cmyk[4]);
+    // Whether a form's content holds a painting operator.
+    static bool hasPaintingOperator(CosObj form);
+    static void removeFormKeys(CosObj form);
+
+    // Steps, public for the tools that convert single streams.
+    CosObj writeSeparationContent(CosObj templ, CosObj resources, CosObj contents, bool prologue);
+    bool convertResourcesToSeparation(CosDoc doc, CosObj resources);
+
+    const char* errorText() const { return error_.c_str(); }
+
+private:
+    bool rewriteContentStream(CosObj stream, CosObj resources);
+    bool rewriteColorOperator(CosObj resources);
+    bool rewriteInlineImageForSeparation(ASStm stm, ASInt32* offset, CosObj resources);
+    void internColorOperators();
+    bool separationMode() const { return target_ != nullptr; }
+    // Whether an object's KRVS_Sep already matches the mode.
+    bool isConverted(CosObj obj) const;
+    CosObj marker(CosDoc doc) const;
+    static void appendString(const char* data, ASInt32 length, void* client);
+    static void appendInline(const char* data, ASInt32 length, void* client);
+
+    std::string folder_;
+    PDFCSpace* target_;
+    CosDoc doc_ = nullptr;
+    PDFGStateStack stack_;
+    PDFTokenList operands_;
+    std::unique_ptr<PDFContentBuf> buffer_;
+    std::string collector_;
+    std::vector<unsigned char> inline_;
+    std::string error_;
+};

@@ -1,0 +1,213 @@
+// The separation writer puts a page on one plate: judged by Ghostscript's tiffsep plates of the
+// page before and after, and by the operators it writes.
+#include "pdf/content/pdf_sep_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "pdf/content/support/content_page.h"
+#include "pdf/content/support/ink_plates.h"
+#include "support/test_support.h"
+
+using contenttest::ContentPage;
+
+namespace {
+
+CosObj function2(CosDoc doc, std::initializer_list<double> c0, std::initializer_list<double> c1) {
+    CosObj f = CosNewDict(doc, false, 5);
+    CosDictPutKeyString(f, "FunctionType", costest::integer(doc, 2));
+    CosDictPutKeyString(f, "Domain", costest::numbers(doc, {0, 1}));
+    CosDictPutKeyString(f, "C0", costest::numbers(doc, c0));
+    CosDictPutKeyString(f, "C1", costest::numbers(doc, c1));
+    CosDictPutKeyString(f, "N", costest::integer(doc, 1));
+    return f;
+}
+
+CosObj separation(CosDoc doc, const char* ink, std::initializer_list<double> cmyk) {
+    CosObj a = CosNewArray(doc, true, 4);
+    CosArrayInsert(a, 0, costest::name(doc, "Separation"));
+    CosArrayInsert(a, 1, costest::name(doc, ink));
+    CosArrayInsert(a, 2, costest::name(doc, "DeviceCMYK"));
+    CosArrayInsert(a, 3, function2(doc, {0, 0, 0, 0}, cmyk));
+    return a;
+}
+
+using Plates = std::map<std::string, std::vector<unsigned char>>;
+
+// The sum of the named plates (0 where a plate is missing).
+std::vector<unsigned char> sum(const Plates& plates, std::initializer_list<const char*> inks) {
+    std::vector<unsigned char> out;
+    for (const char* ink : inks) {
+        auto it = plates.find(ink);
+        if (it == plates.end())
+            continue;
+        if (out.empty())
+            out.assign(it->second.size(), 0);
+        for (size_t i = 0; i < out.size() && i < it->second.size(); ++i)
+            out[i] = static_cast<unsigned char>(std::min(255, out[i] + it->second[i]));
+    }
+    return out;
+}
+
+int difference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+    if (a.size() != b.size() || a.empty())
+        return 256;
+    int m = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        m = std::max(m, std::abs(int(a[i]) - int(b[i])));
+    return m;
+}
+
+// Gray, CMYK, a spot colour, text, an inline and an XObject gray image, a gray shading and a
+// form with resources of its own, side by side.
+const char* const kPlatePage =
+    "0.25 g 10 10 60 60 re f 0 0 0 0.4 k 80 10 60 60 re f 0.5 0.5 0 0.2 k 150 10 60 60 re f "
+    "/CS0 cs 0.6 scn 220 10 60 60 re f /DeviceCMYK cs 0 0 0 0.3 scn 290 10 60 60 re f "
+    "BT /F1 30 Tf 0.5 g 20 100 Td (Gray) Tj ET "
+    "q 60 0 0 40 20 200 cm BI /W 4 /H 2 /BPC 8 /CS /G ID \x10\x50\x90\xd0\xff\xc0\x80\x01 EI Q "
+    "q 60 0 0 40 100 200 cm /Im0 Do Q q 200 200 80 80 re W n /Sh0 sh Q "
+    "q 1 0 0 1 300 200 cm /Fm1 Do Q";
+
+void addPlateResources(ContentPage& page) {
+    CosDoc doc = page.cos();
+    CosDictPutKeyString(page.category("ColorSpace"), "CS0", separation(doc, "Spot1", {0, 1, 0, 0}));
+    page.addHelvetica("F1");
+    page.addGrayImage("Im0", 4, 2, std::string("\x00\x40\x80\xc0\xff\x20\x60\xa0", 8));
+    CosObj sh = CosNewDict(doc, true, 4);
+    CosDictPutKeyString(sh, "ShadingType", costest::integer(doc, 2));
+    CosDictPutKeyString(sh, "ColorSpace", costest::name(doc, "DeviceGray"));
+    CosDictPutKeyString(sh, "Coords", costest::numbers(doc, {200, 0, 280, 0}));
+    CosDictPutKeyString(sh, "Function", function2(doc, {1}, {0.2}));
+    CosDictPutKeyString(page.category("Shading"), "Sh0", sh);
+    CosObj res = CosNewDict(doc, false, 1);
+    CosObj cs = CosNewDict(doc, false, 1);
+    CosDictPutKeyString(cs, "CS1", separation(doc, "Spot1", {0, 1, 0, 0}));
+    CosDictPutKeyString(res, "ColorSpace", cs);
+    page.addForm("Fm1", "0.3 g 0 0 50 50 re f /CS1 cs 0.4 scn 50 0 50 50 re f", res);
+}
+
+} // namespace
+
+TEST(PDFSepWriter, SeparationModePutsBlackAndSpotOnTheTargetPlate) {
+    fptest::TempDir dir;
+    ContentPage page(kPlatePage);
+    addPlateResources(page);
+    page.save(dir / "before.pdf");
+    const Plates before = contenttest::inkPlates(dir / "before.pdf", 1, dir / "b");
+    ASSERT_TRUE(before.count("Black") && before.count("Spot1"));
+
+    CosDoc doc = page.cos();
+    PDFCSpace target(ASAtomFromString("Sep0"), separation(doc, "Spot9", {0, 0, 1, 0}));
+    PDFSepWriter writer(dir.path().c_str(), &target);
+    CosObj form = writer.makePageForm(page.page());
+    ASSERT_EQ(CosObjGetType(form), CosStream) << writer.errorText();
+    EXPECT_EQ(CosObjGetType(CosDictGetKeyString(CosStreamDict(form), "KRVS_Sep")), CosArray);
+    EXPECT_TRUE(PDFSepWriter::hasPaintingOperator(form));
+    char ink[64];
+    double cmyk[4];
+    EXPECT_TRUE(PDFSepWriter::getSeparationInfo(form, ink, sizeof ink, cmyk));
+    EXPECT_STREQ(ink, "Spot9");
+    EXPECT_DOUBLE_EQ(cmyk[2], 1.0);
+
+    CosDictPutKeyString(page.category("XObject"), "PF", form);
+    page.setContent("/PF Do");
+    page.save(dir / "after.pdf");
+    EXPECT_EQ(costest::qpdfCheck(dir / "after.pdf"), "");
+    const Plates after = contenttest::inkPlates(dir / "after.pdf", 1, dir / "a");
+    ASSERT_TRUE(after.count("Spot9"));
+    // The target plate carries the original's black and its spot ink; nothing else is inked.
+    EXPECT_LE(difference(after.at("Spot9"), sum(before, {"Black", "Spot1"})), 1);
+    for (const char* other : {"Cyan", "Magenta", "Yellow", "Black", "Spot1"}) {
+        auto it = after.find(other);
+        const int left =
+            it == after.end() ? 0 : *std::max_element(it->second.begin(), it->second.end());
+        EXPECT_EQ(left, 0) << other;
+    }
+    // The page itself is as it was.
+    const Plates page1 = contenttest::inkPlates(dir / "before.pdf", 1, dir / "b2");
+    EXPECT_EQ(page1, before);
+}
+
+TEST(PDFSepWriter, OperatorsOfBothModes) {
+    struct Case {
+        const char* name;
+        bool separation;
+        const char* content;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"gray fill", true, "0.25 g", "/Sep0 cs 0.75 scn"},
+        {"CMYK black", true, "0 0 0 0.4 k", "/Sep0 cs 0.4 scn"},
+        // The gray value of red, not its red channel.
+        {"RGB red", true, "1 0 0 rg", "/Sep0 cs 0.7 scn"},
+        {"neutral RGB", true, "0.2 0.2 0.2 RG", "/Sep0 CS 0.8 SCN"},
+        {"CMYK space selected", true, "/DeviceCMYK cs", "/Sep0 cs 1 scn"},
+        {"spot tint in gray", false, "/CS0 cs 0.3 scn", "0.7 g"},
+        {"CMYK in gray", false, "0.1 0.2 0.3 0.4 k", "0.6 g"},
+        {"untouched operator", true, "2 w", "2 w"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContentPage page(std::string(c.content) + " 0 0 10 10 re f");
+        CosDoc doc = page.cos();
+        CosDictPutKeyString(page.category("ColorSpace"), "CS0",
+                            separation(doc, "Spot1", {0, 1, 0, 0}));
+        PDFCSpace target(ASAtomFromString("Sep0"), separation(doc, "Spot9", {0, 0, 1, 0}));
+        fptest::TempDir dir;
+        PDFSepWriter writer(dir.path().c_str(), c.separation ? &target : nullptr);
+        CosObj res = CosNewDict(doc, false, 1);
+        CosDictPutKeyString(res, "ColorSpace", page.category("ColorSpace"));
+        CosObj form = page.addForm("Fm0", std::string(c.content) + " 0 0 10 10 re f", res);
+        PDFXObject x(ASAtomFromString("Fm0"), form);
+        x.addParent(page.category("XObject"));
+        ASSERT_TRUE(writer.convertToSeparation(x));
+        CosObj converted = CosDictGetKeyString(page.category("XObject"), "Fm0");
+        const std::string text = costest::streamData(converted);
+        EXPECT_NE(text.find(c.written), std::string::npos) << text;
+        // Short content is stored without a filter.
+        EXPECT_EQ(CosObjGetType(CosDictGetKeyString(CosStreamDict(converted), "Filter")), CosNull);
+    }
+}
+
+TEST(PDFSepWriter, GrayModePutsTheSpotOnTheBlackPlate) {
+    fptest::TempDir dir;
+    ContentPage page("/Fm0 Do");
+    CosDoc doc = page.cos();
+    CosObj res = CosNewDict(doc, false, 1);
+    CosObj cs = CosNewDict(doc, false, 1);
+    CosDictPutKeyString(cs, "CS0", separation(doc, "Spot1", {0, 1, 0, 0}));
+    CosDictPutKeyString(res, "ColorSpace", cs);
+    CosObj form = page.addForm("Fm0",
+                               "/CS0 cs 0.3 scn 10 10 60 60 re f 0 0 0 0.4 k 80 10 60 60 re f "
+                               "/CS0 cs 0.8 scn 150 10 60 60 re f",
+                               res, "0 0 300 300");
+    page.save(dir / "before.pdf");
+    const Plates before = contenttest::inkPlates(dir / "before.pdf", 1, dir / "b");
+    PDFSepWriter writer(dir.path().c_str(), nullptr);
+    PDFXObject x(ASAtomFromString("Fm0"), form);
+    x.addParent(page.category("XObject"));
+    ASSERT_TRUE(writer.convertToSeparation(x));
+    page.save(dir / "after.pdf");
+    EXPECT_EQ(costest::qpdfCheck(dir / "after.pdf"), "");
+    const Plates after = contenttest::inkPlates(dir / "after.pdf", 1, dir / "a");
+    EXPECT_LE(difference(after.at("Black"), sum(before, {"Black", "Spot1"})), 1);
+    EXPECT_EQ(after.count("Spot1"), 0u);
+}
+
+TEST(PDFSepWriter, PaintingTest) {
+    struct Case {
+        const char* content;
+        bool paints;
+    };
+    const Case cases[] = {{"q Q", false},
+                          {"0 g", false},
+                          {"q 1 0 0 1 0 0 cm Q", false},
+                          {"0 0 m 1 1 l S", true},
+                          {"BI /W 1 /H 1 /BPC 8 /CS /G ID \x80 EI", true},
+                          {"/Im0 Do", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        ContentPage page("");
+        CosObj form = page.addForm("Fm0", c.content);
+        EXPECT_EQ(PDFSepWriter::hasPaintingOperator(form), c.paints);
+    }
+}
