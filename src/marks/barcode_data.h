@@ -7,11 +7,13 @@
 #include <string>
 
 #include "base/object.h"
+#include "fpsdk/calls.h"
 #include "marks/barcode_font.h"
 #include "marks/mark_color.h"
 
 class BarcodeBitmap;
 class ConfigFile;
+class PDFTool;
 class VDPMarkSet;
 
 // True when "$[" occurs in the text.
@@ -30,6 +32,8 @@ public:
     // A new object of the type's data class, none for types without one; with a path the
     // type's last settings stored in that file are taken over.
     static BarcodeData* Create(int type, const char* settingsPath = nullptr);
+    // The barcode stored with a placed form (its stream or dictionary), none without one.
+    static BarcodeData* CreateFromXObject(CosObj form);
 
     virtual BarcodeData* Clone() const = 0;
     virtual bool IsEqual(const BarcodeData& other) const;
@@ -157,6 +161,8 @@ public:
     virtual bool IsVDPCompatible(const VDPMarkSet* markSet) const;
     // A new module matrix owned by the caller, none for linear codes.
     virtual BarcodeBitmap* CreateModuleMatrix() const { return nullptr; }
+    // Called after the generator has drawn the mark on the page.
+    virtual bool FinishOnPage(PDFTool* /*tool*/, int32_t /*page*/) { return false; }
     virtual std::string GetPrintableText() const;
     virtual bool GetBinaryOption1() const { return false; }
     virtual bool GetBinaryOption2() const { return false; }

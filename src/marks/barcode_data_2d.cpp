@@ -365,6 +365,9 @@ bool BarcodeDataDMatrix::CheckSymbolSize(char* message, int size) const {
 }
 
 BarcodeBitmap* BarcodeDataDMatrix::CreateModuleMatrix() const {
+    // Finder patterns alone would be drawn as a symbol that reads as nothing.
+    if (!GetWinner())
+        return nullptr;
     return BuildDataMatrixModules(GetWinner(), symbol_);
 }
 

@@ -11,6 +11,7 @@
 #include "marks/barcode_data_ean.h"
 #include "marks/barcode_data_free_text.h"
 #include "marks/barcode_data_i25.h"
+#include "marks/barcode_generator.h"
 
 const char* GetBarcodeTypeName(int type) {
     static const char* const kNames[34] = {"EAN-8",
@@ -131,4 +132,8 @@ BarcodeData* BarcodeData::Create(int type, const char* settingsPath) {
     if (settingsPath && *settingsPath)
         data->ReadSettingsFile(settingsPath);
     return data;
+}
+
+BarcodeData* BarcodeData::CreateFromXObject(CosObj form) {
+    return BarcodeGenerator::ReadSettings(form);
 }

@@ -7,6 +7,7 @@
 #include "base/config_file.h"
 #include "base/text_convert.h"
 #include "pdf/fonts/font_encodings.h"
+#include "pdf/fonts/pdf_font.h"
 
 namespace {
 
@@ -51,6 +52,13 @@ BarcodeFont::BarcodeFont(const char* name) {
 }
 
 void BarcodeFont::Assign(const BarcodeFont& other) {
+    if (charSet_ != other.charSet_ || name_ != other.name_ || first_ != other.first_ ||
+        last_ != other.last_)
+        pdfFont_.reset();
+    if (!pdfFont_) {
+        pdfFont_ = other.pdfFont_;
+        fontDoc_ = other.fontDoc_;
+    }
     charSet_ = other.charSet_;
     name_ = other.name_;
     first_ = other.first_;
@@ -95,6 +103,39 @@ const char* BarcodeFont::DefaultFontName(int charSet) {
     }
 }
 
+bool BarcodeFont::LoadFont(PDDoc doc, const char* /*cjkFontPath*/, int charSet) {
+    int c = charSet == 99 ? (charSet_ == 99 ? 0 : charSet_) : charSet;
+    CosDoc cos = PDDocGetCosDoc(doc);
+    if (pdfFont_ && fontDoc_ == cos)
+        return true;
+    pdfFont_.reset();
+    fontDoc_ = cos;
+    if (c == 0 && IsBase14Name(name_.c_str())) {
+        int16_t widths[256];
+        initFontEncodings().getStandardWidths(name_.c_str(), widths);
+        const int first = std::clamp(first_, 0, 255), last = std::clamp(last_, first, 255);
+        auto f = std::make_shared<PDFFont>(cos, name_.c_str(), "WinAnsiEncoding", widths + first,
+                                           first, last);
+        if (f->valid)
+            pdfFont_ = f;
+        return bool(pdfFont_);
+    }
+    // An installed font of the name, else the set's default font.
+    const int page = BarcodeCharSetCodePage(c);
+    for (const std::string& name : {name_, std::string(DefaultFontName(c))}) {
+        try {
+            auto f = std::make_shared<PDFFont>(cos, name.c_str(), page < 0 ? c : page,
+                                               GetWritingMode() != 0);
+            if (f->valid) {
+                pdfFont_ = f;
+                return true;
+            }
+        } catch (...) {
+        }
+    }
+    return false;
+}
+
 void BarcodeFont::SetName(const char* name, const char* suffix) {
     std::string n = name ? name : "";
     if (n.size() > 7 && n[6] == '+')
@@ -106,6 +147,8 @@ void BarcodeFont::SetName(const char* name, const char* suffix) {
         if (n.size() > s + 1 && n.compare(n.size() - s, s, suffix) == 0)
             n.erase(n.size() - s - 1);
     }
+    if (n != name_)
+        pdfFont_.reset();
     name_ = n;
 }
 
@@ -113,6 +156,7 @@ void BarcodeFont::SetCharSet(int index, const char* name) {
     if (index == charSet_)
         return;
     charSet_ = index;
+    pdfFont_.reset();
     if (index == 11 || index == 12)
         writingMode_ = 2;
     else if (writingMode_ == 2)
@@ -203,14 +247,25 @@ double BarcodeFont::GetTextWidth(double size, const char* text, int length,
     int set = charSet_;
     if (set == 99)
         set = DetectCharSet(utf8ToUtf16(t));
+    const bool standard = set == 0 && IsBase14Name(name_.c_str());
+    const bool loaded = pdfFont_ && !(set >= 1 && set <= 5);
     // Without a loaded PDF font only the standard fonts of the Western set have widths.
-    if (set != 0 || !IsBase14Name(name_.c_str()))
+    if (!standard && !loaded)
         return 0;
     std::string codes(t);
-    if (last_ > 127 || !isPlainAscii(t))
-        codes = toCodePage(BarcodeCharSetCodePage(set), t);
-    int16_t widths[256];
-    initFontEncodings().getStandardWidths(name_.c_str(), widths);
+    const int page = BarcodeCharSetCodePage(set);
+    if (page >= 0 && (last_ > 127 || !isPlainAscii(t)))
+        codes = toCodePage(page, t);
+    double widths[256];
+    if (standard && !pdfFont_) {
+        int16_t w[256];
+        initFontEncodings().getStandardWidths(name_.c_str(), w);
+        for (int i = 0; i < 256; ++i)
+            widths[i] = w[i];
+    } else {
+        for (int i = 0; i < 256; ++i)
+            widths[i] = pdfFont_->getCodeWidth(uint16_t(i));
+    }
     double widest = 0, line = 0;
     for (unsigned char c : codes) {
         if (c == '\n') {

@@ -2,9 +2,13 @@
 // (name, character set, writing direction) and how wide and high a text set in it is.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "fpsdk/calls.h"
+
 class ConfigFile;
+class PDFFont;
 
 class BarcodeFont {
 public:
@@ -35,6 +39,14 @@ public:
     double GetTextWidth(double size, const char* text, int length, double spacing) const;
     double GetTextHeight(double size, const char* text, int length, double spacing) const;
 
+    // Makes the font usable in the document: a standard font of the Western set, else a font
+    // of the installed fonts (the set's default when the name has none). False when none could
+    // be made; the caller draws no text then.
+    bool LoadFont(PDDoc doc, const char* cjkFontPath, int charSet);
+    // The loaded PDF font (of the document LoadFont was last given), or null.
+    PDFFont* GetPDFFont() const { return pdfFont_.get(); }
+    void DropFont() { pdfFont_.reset(); }
+
     void ReadSettings(const ConfigFile& settings, int type);
     void WriteSettings(ConfigFile& settings, int type) const;
 
@@ -50,6 +62,8 @@ private:
     int first_ = 32;
     int last_ = 126;
     int writingMode_ = 1;
+    std::shared_ptr<PDFFont> pdfFont_;
+    CosDoc fontDoc_ = nullptr;
 };
 
 // Code-page index of a barcode character set (0 and 6: 0; 7 to 15: themselves), -1 for the

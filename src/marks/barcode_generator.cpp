@@ -1,0 +1,581 @@
+#include "marks/barcode_generator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "base/any_info.h"
+#include "base/config_file.h"
+#include "base/text_convert.h"
+#include "marks/barcode_bitmap.h"
+#include "marks/barcode_data.h"
+#include "marks/barcode_data_binary.h"
+#include "marks/barcode_data_ean.h"
+#include "marks/barcode_elements.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_content_buf.h"
+#include "pdf/cos/pdf_cspace.h"
+#include "pdf/cos/pdf_ext_gs_object.h"
+#include "pdf/cos/pdf_res_obj.h"
+#include "pdf/cos/pdf_writer.h"
+#include "pdf/cos/stream_data.h"
+#include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/pdf_tool_util.h"
+#include "pdf/fonts/pdf_font.h"
+
+namespace {
+
+constexpr uint16_t kLibException = 204;
+constexpr uint16_t kClipped = 1832, kClippedW = 1833, kClippedH = 1834;
+constexpr int kBufferSize = 0x40000;
+// The first room for the stored settings text, and the most a stored text is read to.
+constexpr int kSettingsSize = 3072;
+constexpr size_t kMaxSettingsSize = 1u << 20;
+
+void reportException(PDFTool& tool, const char* operation) {
+    if (AnyInfo* info = tool.getInfo())
+        info->addMessage(kInfoError, kLibException, operation, true);
+}
+
+CosObj pageResources(PDFTool& tool, int32_t page) {
+    PageHolder holder(tool.getPDDoc(), page);
+    return pdfPageResources(tool.getCosDoc(), holder.obj());
+}
+
+} // namespace
+
+BarcodeGenerator::BarcodeGenerator(BarcodeData* data) : data_(data) {
+    if (data_)
+        data_->Retain();
+}
+
+BarcodeGenerator::~BarcodeGenerator() {
+    Object::Release(data_);
+}
+
+bool BarcodeGenerator::print(PDFContentBuf& buf, int room, const char* fmt, ...) {
+    if (!buf.ensureRoom(room))
+        return false;
+    char line[512];
+    va_list ap;
+    va_start(ap, fmt);
+    const int n = std::vsnprintf(line, sizeof line, fmt, ap);
+    va_end(ap);
+    if (n < 0 || n >= int(sizeof line))
+        return false;
+    return buf.Write(line, n);
+}
+
+// Page and boxes ---------------------------------------------------------------------------------
+
+int32_t BarcodeGenerator::beginDrawing(PDFTool& tool) {
+    const BarcodeData& d = *data_;
+    const double fw = d.GetFixedWidth(), fh = d.GetFixedHeight();
+    const double w = d.GetSymbolWidth(), h = d.GetSymbolHeight();
+    const double l = d.GetLeftSpace(true), r = d.GetRightSpace(true);
+    const double b = d.GetBottomSpace(true), t = d.GetTopSpace(true);
+    const double f = d.HasCornerMarks() || d.HasRectFrame() ? d.GetFrameSize() : 0;
+    const double W = fw > 0 ? fw : l + w + r + 2 * f;
+    const double H = fh > 0 ? fh : b + h + t + 2 * f;
+    const double media[4] = {0, 0, W, H};
+    const int32_t page = tool.createPage(media, tool.numPages() - 1);
+    if (page < 0)
+        return page;
+    trim_[0] = f;
+    trim_[1] = f;
+    trim_[2] = W - f;
+    trim_[3] = H - f;
+    tool.setPageBox(page, "TrimBox", trim_);
+    auto place = [](bool fixed, int align, double lo, double hi, double before, double after,
+                    double size) {
+        if (!fixed || align == 0)
+            return lo + before;
+        if (align == 2)
+            return hi - after - size;
+        return lo + before + (hi - lo - before - after - size) / 2;
+    };
+    art_[0] = place(fw > 0, d.GetHorizontalAlignment(), trim_[0], trim_[2], l, r, w);
+    art_[2] = art_[0] + w;
+    art_[1] = place(fh > 0, d.GetVerticalAlignment(), trim_[1], trim_[3], b, t, h);
+    art_[3] = art_[1] + h;
+    tool.setPageBox(page, "ArtBox", art_);
+    return page;
+}
+
+// The drawing sequence ---------------------------------------------------------------------------
+
+bool BarcodeGenerator::generate(PDFTool& tool, const char* fontPath, bool report) {
+    BarcodeData& d = *data_;
+    const bool placeholder = d.IsPlaceholderOnly();
+    if (!placeholder && d.GetShowText())
+        d.GetFont().LoadFont(tool.getPDDoc(), fontPath, d.GetTextCharSet());
+    const int32_t page = beginDrawing(tool);
+    if (page < 0 || (tool.getInfo() && tool.getInfo()->hasErrors()))
+        return false;
+    const std::string folder = tool.getTempFolder().osPath();
+    PDFContentBuf buf(folder.c_str(), kBufferSize);
+    bool ok = true;
+    if (!d.GetBackgroundColor().transparent())
+        ok = enterEState(tool, page, buf, false) && drawBackground(tool, page, buf);
+    ok = ok && enterForeground(tool, page, buf);
+    if (ok && d.HasRectFrame())
+        ok = drawFrame(buf);
+    if (ok && d.HasCornerMarks())
+        ok = drawCornerMarks(buf);
+    if (ok && d.HasMarginIndicator())
+        ok = drawMarginIndicators(buf);
+    if (ok && !placeholder) {
+        ok = print(buf, 13, "/OC /ocb BDC\n") && drawCode(tool, page, buf, nullptr);
+        if (ok && d.GetShowText() && d.GetFont().GetPDFFont()) {
+            if (!d.GetBarColor().IsEqual(d.GetTextColor()))
+                ok = enterColor(tool, page, buf, d.GetTextColor(), "bc3", true, false);
+            ok = ok && drawText(tool, page, buf);
+        }
+        ok = ok && print(buf, 4, "EMC\n");
+    }
+    ok = ok && endDrawing(tool, page, buf) && saveSettings(tool, page);
+    buf.reset();
+    if (!ok)
+        return false;
+    if (report && tool.getInfo()) {
+        const bool w = d.FitsFixedWidth(), h = d.FitsFixedHeight();
+        const uint16_t code = !w && !h ? kClipped : !w ? kClippedW : !h ? kClippedH : 0;
+        if (code) {
+            const std::wstring text = d.GetMarkTextW();
+            tool.getInfo()->addMessageW(kInfoWarning, code, text.c_str(), true);
+        }
+    }
+    d.FinishOnPage(&tool, page);
+    return true;
+}
+
+bool BarcodeGenerator::drawBackground(PDFTool& tool, int32_t page, PDFContentBuf& buf) {
+    return enterColor(tool, page, buf, data_->GetBackgroundColor(), "bc1", true, false) &&
+           print(buf, 128, "%.2lf %.2lf %.2lf %.2lf re f\n", trim_[0], trim_[1],
+                 trim_[2] - trim_[0], trim_[3] - trim_[1]);
+}
+
+bool BarcodeGenerator::enterForeground(PDFTool& tool, int32_t page, PDFContentBuf& buf) {
+    if (!enterEState(tool, page, buf, true) ||
+        !enterColor(tool, page, buf, data_->GetBarColor(), "bc2", true, true))
+        return false;
+    DURING
+    CosDoc cos = tool.getCosDoc();
+    PDFResObj group(cos, "Tovanex VDP");
+    if (page >= 1)
+        group.shareCached(tool.getPDDoc(), "OC", true);
+    CosObj resources = pageResources(tool, page);
+    CosObj props = pdfDictGetOrNewDict(cos, resources, atom("Properties"), false, 1);
+    CosDictPut(props, atom("ocb"), group.object());
+    HANDLER
+    reportException(tool, "BarcodeGenerator::enterForeground");
+    return false;
+    END_HANDLER
+    return true;
+}
+
+bool BarcodeGenerator::enterColor(PDFTool& tool, int32_t page, PDFContentBuf& buf,
+                                  const MarkColor& color, const char* name, bool fill,
+                                  bool stroke) {
+    if (!buf.ensureRoom(128))
+        return false;
+    std::vector<std::string> names;
+    std::vector<double> c, m, y, k;
+    double tint = color.tint();
+    if (color.transparent()) {
+        names.push_back("None");
+        c.push_back(0), m.push_back(0), y.push_back(0), k.push_back(0);
+        tint = 0;
+    } else if (*color.GetName()) {
+        names.push_back(color.GetName());
+        c.push_back(color.cyan()), m.push_back(color.magenta()), y.push_back(color.yellow()),
+            k.push_back(color.black());
+    }
+    const MarkColor& body = data_->GetBodyColor();
+    const bool isBackground = &color == &data_->GetBackgroundColor();
+    if (!names.empty() && !isBackground && !body.transparent() && names[0] != "ProofColor" &&
+        !color.transparent() && !color.IsEqual(body) && *body.GetName()) {
+        names.push_back(body.GetName());
+        c.push_back(body.cyan()), m.push_back(body.magenta()), y.push_back(body.yellow()),
+            k.push_back(body.black());
+    }
+    if (names.empty()) {
+        double t[4];
+        color.GetTintedCMYK(t);
+        return (!fill || print(buf, 128, "%.2lf %.2lf %.2lf %.2lf k\n", t[0], t[1], t[2], t[3])) &&
+               (!stroke || print(buf, 128, "%.2lf %.2lf %.2lf %.2lf K\n", t[0], t[1], t[2], t[3]));
+    }
+    DURING
+    CosDoc cos = tool.getCosDoc();
+    std::vector<ASAtom> atoms;
+    for (const std::string& n : names)
+        atoms.push_back(atom(n.c_str()));
+    PDFCSpace space;
+    space.makeDeviceN(cos, atom(name), int(names.size()), atoms.data(), c.data(), m.data(),
+                      y.data(), k.data());
+    if (page >= 1)
+        space.shareCached(tool.getPDDoc(), "CS", true);
+    CosObj resources = pageResources(tool, page);
+    CosObj spaces = pdfDictGetOrNewDict(cos, resources, atom("ColorSpace"), false, 4);
+    CosDictPut(spaces, atom(name), space.object());
+    HANDLER
+    reportException(tool, "BarcodeGenerator::enterColor");
+    return false;
+    END_HANDLER
+    const bool two = names.size() == 2;
+    if (fill && !(two ? print(buf, 128, "/%s cs %.2lf 1 scn\n", name, tint)
+                      : print(buf, 128, "/%s cs %.2lf scn\n", name, tint)))
+        return false;
+    if (stroke && !(two ? print(buf, 128, "/%s CS %.2lf 1 SCN\n", name, tint)
+                        : print(buf, 128, "/%s CS %.2lf SCN\n", name, tint)))
+        return false;
+    return true;
+}
+
+bool BarcodeGenerator::enterEState(PDFTool& tool, int32_t page, PDFContentBuf& buf, bool front) {
+    if (!buf.ensureRoom(128))
+        return false;
+    const char* name = front ? "fgs" : "bgs";
+    const bool overprint = front ? data_->GetBarOverprint() && data_->GetBodyColor().transparent()
+                                 : data_->GetBackgroundOverprint();
+    DURING
+    CosDoc cos = tool.getCosDoc();
+    // op, OP and OPM are always written: false and 0 without overprint.
+    PDFExtGSObject gs(cos, true, true, overprint, overprint, overprint ? 1 : 0, true, true, false,
+                      1, 1, nullptr);
+    if (page >= 1)
+        gs.shareCached(tool.getPDDoc(), "GS", true);
+    CosObj resources = pageResources(tool, page);
+    CosObj states = pdfDictGetOrNewDict(cos, resources, atom("ExtGState"), false, 2);
+    CosDictPut(states, atom(name), gs.object());
+    HANDLER
+    reportException(tool, "BarcodeGenerator::enterEState");
+    return false;
+    END_HANDLER
+    if (!print(buf, 128, "/%s gs\n", name))
+        return false;
+    return !front || print(buf, 128, "0 J 0 j 10 M []0 d\n");
+}
+
+// Frames, marks and bars -------------------------------------------------------------------------
+
+bool BarcodeGenerator::drawFrame(PDFContentBuf& buf) {
+    const double s = data_->GetFrameSize();
+    return print(buf, 128, "%.3lf w\n", s) &&
+           print(buf, 128, "%.2lf %.2lf %.2lf %.2lf re S\n", trim_[0] - s / 2, trim_[1] - s / 2,
+                 trim_[2] - trim_[0] + s, trim_[3] - trim_[1] + s);
+}
+
+bool BarcodeGenerator::drawCornerMarks(PDFContentBuf& buf) {
+    const double lw = data_->GetCornerMarkLineWidth(), half = lw / 2, L = data_->GetFrameSize();
+    const double x0 = trim_[0], y0 = trim_[1], x1 = trim_[2], y1 = trim_[3];
+    const char* fmt = "%.2lf %.2lf m %.2lf %.2lf l %.2lf %.2lf l S\n";
+    return print(buf, 256, "%.3lf w\n", lw) &&
+           print(buf, 256, fmt, x0 - half, y0 - L, x0 - half, y0 - half, x0 - L, y0 - half) &&
+           print(buf, 256, fmt, x1 + half, y0 - L, x1 + half, y0 - half, x1 + L, y0 - half) &&
+           print(buf, 256, fmt, x0 - half, y1 + L, x0 - half, y1 + half, x0 - L, y1 + half) &&
+           print(buf, 256, fmt, x1 + half, y1 + L, x1 + half, y1 + half, x1 + L, y1 + half);
+}
+
+bool BarcodeGenerator::drawMarginIndicators(PDFContentBuf& buf) {
+    const double lw = data_->GetIndicatorLineWidth(), a = lw / 2, s = data_->GetIndicatorSize();
+    const double x0 = trim_[0], y0 = trim_[1], x1 = trim_[2];
+    const char* fmt = "%.2lf %.2lf m %.2lf %.2lf l %.2lf %.2lf l S\n";
+    const double r2 = 1.414213562373;
+    return print(buf, 128, "%.3lf w\n", lw) &&
+           (!data_->HasLeftIndicator() || print(buf, 128, fmt, x0 + s / 2, y0 + a, x0 + a * r2,
+                                                y0 + s / 2, x0 + s / 2, y0 + s)) &&
+           (!data_->HasRightIndicator() ||
+            print(buf, 128, fmt, x1 - s / 2, y0 + a, x1 - a * r2, y0 + s / 2, x1 - s / 2, y0 + s));
+}
+
+bool BarcodeGenerator::drawRun(PDFContentBuf& buf, int count, const double* widths, bool firstIsBar,
+                               double height, double& x, double& y) {
+    const double mw = data_->GetModuleWidth();
+    const double r = std::min(data_->GetReduction(), mw / 2);
+    bool bar = firstIsBar;
+    for (int i = 0; i < count; ++i, bar = !bar) {
+        const double wi = widths[i] * mw;
+        if (bar && wi > 0) {
+            if (!print(buf, 48, "%.3lf w\n", wi - r) ||
+                !print(buf, 48, "%.3lf %.3lf m %.3lf %.3lf l S\n", x + wi / 2, y, x + wi / 2,
+                       y + height))
+                return false;
+        }
+        x += wi;
+    }
+    return true;
+}
+
+bool BarcodeGenerator::drawRuns(PDFContentBuf& buf, const BarcodeElementRun* runs, size_t count,
+                                double guardExtra, double guardY) {
+    double x = art_[0];
+    const double H = art_[3] - art_[1];
+    for (size_t i = 0; i < count; ++i) {
+        const BarcodeElementRun& r = runs[i];
+        double y = art_[1], h = H;
+        if (r.kind == BarcodeElementRun::kGuard) {
+            y = guardY;
+            h = H + guardExtra;
+        } else if (r.track == 0) {
+            h = H / 2;
+        } else if (r.track == 1) {
+            y = art_[1] + H / 2;
+            h = H / 2;
+        }
+        if (!drawRun(buf, int(r.widths.size()), r.widths.data(), r.firstIsBar, h, x, y))
+            return false;
+    }
+    return true;
+}
+
+bool BarcodeGenerator::drawCode(PDFTool&, int32_t, PDFContentBuf&, const char*) {
+    return false;
+}
+
+// Contents and settings --------------------------------------------------------------------------
+
+bool BarcodeGenerator::endDrawing(PDFTool& tool, int32_t page, PDFContentBuf& buf) {
+    DURING
+    CosDoc cos = tool.getCosDoc();
+    PageHolder holder(tool.getPDDoc(), page);
+    ASStm stm = buf.getStream();
+    if (!stm)
+        return false;
+    CosObj dict = CosNewDict(cos, false, 1);
+    pdfDictPut(dict, "Filter", CosNewName(cos, false, atom("FlateDecode")));
+    pdfDictPut(holder.obj(), "Contents", pdfNewStreamFrom(cos, stm, true, dict, CosNewNull(), -1));
+    HANDLER
+    reportException(tool, "BarcodeGenerator::endDrawing");
+    return false;
+    END_HANDLER
+    return true;
+}
+
+bool BarcodeGenerator::saveSettings(PDFTool& tool, int32_t page) {
+    ObjRef<ConfigFile> cfg = ObjRef<ConfigFile>::adopt(new ConfigFile());
+    data_->WriteSettings(*cfg);
+    // The whole text is stored: a long 2D content must survive, so the buffer grows until
+    // every pair fits.
+    std::vector<char> text;
+    int32_t length = 0;
+    for (size_t size = kSettingsSize;; size *= 2) {
+        text.assign(size, 0);
+        length = int32_t(size - 1);
+        if (cfg->Format(text.data(), length) == ConfigFile::kOk || size > kMaxSettingsSize)
+            break;
+    }
+    DURING
+    CosDoc cos = tool.getCosDoc();
+    PageHolder holder(tool.getPDDoc(), page);
+    CosObj tools = pdfDictGetOrNewDict(cos, holder.obj(), atom("KRVS_Tools"), true, 1);
+    CosObj barcode = pdfDictGetOrNewDict(cos, tools, atom("Barcode"), false, 4);
+    pdfDictPut(barcode, "Version", CosNewString(cos, false, "21.00.018", 9));
+    pdfDictPut(barcode, "Type", CosNewInteger(cos, false, data_->GetType()));
+    const char* typeName = GetBarcodeTypeName(data_->GetType());
+    pdfDictPut(barcode, "Name",
+               CosNewString(cos, false, typeName, ASTArraySize(std::strlen(typeName))));
+    if (data_->HasPlaceholders() && data_->HasContent())
+        pdfDictPut(barcode, "Replacer",
+                   CosNewString(cos, false, data_->GetContent(),
+                                ASTArraySize(std::strlen(data_->GetContent()))));
+    pdfDictPut(barcode, "Data", pdfNewTextStream(cos, text.data(), size_t(length), true));
+    HANDLER
+    reportException(tool, "BarcodeGenerator::saveSettings");
+    return false;
+    END_HANDLER
+    return true;
+}
+
+BarcodeData* BarcodeGenerator::ReadSettings(CosObj dict) {
+    BarcodeData* data = nullptr;
+    DURING
+    CosObj d = pdfDictGet(pdfDictGet(dict, "KRVS_Tools"), "Barcode");
+    if (!pdfIsDictOrStream(d) || !pdfIsDictOrStream(pdfDictGet(dict, "KRVS_Tools")))
+        d = pdfDictGet(
+            pdfDictGet(pdfDictGet(pdfDictGet(dict, "PieceInfo"), "KRVS_VendraMarkInfo"), "Private"),
+            "Barcode");
+    if (CosObjGetType(d) != CosDict)
+        return nullptr;
+    data = BarcodeData::Create(pdfGetInt(pdfDictGet(d, "Type")));
+    if (!data)
+        return nullptr;
+    CosObj stream = pdfDictGet(d, "Data");
+    if (CosObjGetType(stream) == CosStream) {
+        std::vector<char> text;
+        ASStm stm = CosStreamOpenStm(stream, cosOpenFiltered);
+        char chunk[4096];
+        for (ASTArraySize n;
+             text.size() < kMaxSettingsSize && (n = ASStmRead(chunk, 1, sizeof chunk, stm)) > 0;)
+            text.insert(text.end(), chunk, chunk + n);
+        ASStmClose(stm);
+        data->ReadSettingsFromBuffer(text.data(), int(text.size()));
+    }
+    HANDLER
+    Object::Release(data);
+    return nullptr;
+    END_HANDLER
+    return data;
+}
+
+bool BarcodeGenerator::addFontResource(PDFTool& tool, int32_t page, const char* name) {
+    PDFFont* font = data_->GetFont().GetPDFFont();
+    if (!font)
+        return false;
+    DURING
+    CosObj resources = pageResources(tool, page);
+    CosObj fonts = pdfDictGetOrNewDict(tool.getCosDoc(), resources, atom("Font"), false, 1);
+    CosDictPut(fonts, atom(name), font->object());
+    HANDLER
+    reportException(tool, "BarcodeGenerator::addFontResource");
+    return false;
+    END_HANDLER
+    return true;
+}
+
+// The text block ---------------------------------------------------------------------------------
+
+bool BarcodeGenerator::drawText(PDFTool& tool, int32_t page, PDFContentBuf& buf) {
+    BarcodeData& d = *data_;
+    if (!buf.ensureRoom(1024) || !addFontResource(tool, page, "bf"))
+        return false;
+    const std::string text = d.GetPrintableText();
+    if (text.empty())
+        return true;
+    const BarcodeFont& font = d.GetFont();
+    const double fs = d.GetScaledFontSize(), c = font.GetCapHeight(fs), ls = d.GetLineSpacing();
+    const double B = font.GetTextWidth(fs, text.c_str(), 0, 1.2);
+    const double D = font.GetTextHeight(fs, text.c_str(), 0, ls);
+    const double dist = d.GetEffectiveTextDistance();
+    const double x0 = art_[0], y0 = art_[1], x1 = art_[2], y1 = art_[3];
+    double X, Y;
+    switch (d.GetTextPosition()) {
+    case 0:
+        X = (x0 + x1) / 2 - B / 2;
+        Y = y0 - (c + fs) / 2 - dist;
+        break;
+    case 1:
+        X = (x0 + x1) / 2 - B / 2;
+        Y = y1 + D - (c + fs) / 2 + dist;
+        break;
+    case 3:
+        X = x1 + dist;
+        Y = y0 + (y1 - y0 - c) / 2 + (D - fs) / 2;
+        break;
+    default:
+        X = x0 - dist - B;
+        Y = y0 + (y1 - y0 - c) / 2 + (D - fs) / 2;
+        break;
+    }
+    if (!print(buf, 1024, "BT 0 Tr\n") || !print(buf, 1024, "/bf 1 Tf\n") ||
+        !print(buf, 1024, "%.2lf 0 0 %.2lf %.2lf %.2lf Tm\n", fs, fs, X, Y))
+        return false;
+    // Single-byte text: the character set's code page.
+    std::string codes = text;
+    const int page0 = BarcodeCharSetCodePage(d.GetTextCharSet());
+    if (page0 >= 0 && !isPlainAscii(text)) {
+        const std::u16string u = utf8ToUtf16(text);
+        codes.assign(u.size(), '?');
+        std::vector<uint16_t> units(u.begin(), u.end());
+        std::vector<unsigned char> out(u.size() + 1);
+        initFontEncodings().unicodeToCodePage(page0, units.data(), int(units.size()), out.data());
+        codes.assign(reinterpret_cast<const char*>(out.data()), u.size());
+    }
+    std::vector<std::string> lines;
+    for (size_t start = 0;;) {
+        const size_t end = codes.find('\n', start);
+        lines.push_back(
+            codes.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    const int align = d.GetHorizontalAlignment();
+    std::vector<char> str(4 * text.size() + 16);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string& line = lines[i];
+        double Q = 0;
+        if (align != 0 && lines.size() > 1) {
+            Q = B - font.GetTextWidth(fs, line.c_str(), int(line.size()), 1.2);
+            if (line.empty())
+                Q = B;
+            if (Q != 0) {
+                Q = align == 2 ? Q / fs : Q / 2 / fs;
+                if (!print(buf, 1024, "%.2lf 0 Td\n", Q))
+                    return false;
+            }
+        }
+        if (font.GetWritingMode() == 2)
+            std::reverse(line.begin(), line.end());
+        const size_t n = pdfWriteString(line.data(), line.size(), str.data(), str.size(), false);
+        if (!buf.ensureRoom(int(n) + 8) || !buf.Write(str.data(), int(n)) || !buf.Write(" Tj\n"))
+            return false;
+        if (i + 1 < lines.size()) {
+            const bool ok = Q == 0 ? print(buf, 64, "0 -%.2lf Td\n", ls)
+                                   : print(buf, 64, "%.2lf -%.2lf Td\n", -Q, ls);
+            if (!ok)
+                return false;
+        }
+    }
+    return print(buf, 16, "ET\n");
+}
+
+// Factory ----------------------------------------------------------------------------------------
+
+BarcodeGenerator* BarcodeGenerator::Create(BarcodeData* data) {
+    if (!data)
+        return nullptr;
+    const int type = data->GetType();
+    if (type >= 70)
+        return new (std::nothrow) BarcodeGeneratorText(data);
+    switch (type) {
+    case 0:
+        return new (std::nothrow) BarcodeGeneratorEAN_8(data);
+    case 1:
+        return new (std::nothrow) BarcodeGeneratorEAN_13(data);
+    case 2:
+        return new (std::nothrow) BarcodeGeneratorUPC_A(data);
+    case 3:
+        return new (std::nothrow) BarcodeGeneratorUPC_E(data);
+    case 4:
+    case 5:
+        return new (std::nothrow) BarcodeGeneratorCode39(data);
+    case 21:
+        return new (std::nothrow) BarcodeGeneratorPZN(data);
+    case 6:
+        return new (std::nothrow) BarcodeGeneratorCode128(data);
+    case 7:
+        return new (std::nothrow) BarcodeGeneratorGS1_128(data);
+    case 8:
+    case 9:
+    case 10:
+        return new (std::nothrow) BarcodeGeneratorI25(data);
+    case 13:
+        return new (std::nothrow) BarcodeGeneratorCodabar(data);
+    case 14:
+        return new (std::nothrow) BarcodeGeneratorKlebrand(data);
+    case 16:
+    case 30:
+        return new (std::nothrow) BarcodeGeneratorLaetus(data);
+    case 17:
+    case 19:
+    case 28:
+    case 29:
+        return new (std::nothrow) BarcodeGeneratorSICK(data);
+    case 18:
+        return new (std::nothrow) BarcodeGeneratorEberle(data);
+    case 31:
+        return new (std::nothrow) BarcodeGeneratorLaetus2Line(data);
+    case 27:
+    case 32:
+    case 33:
+        return new (std::nothrow) BarcodeGenerator2D(data);
+    default:
+        return nullptr;
+    }
+}

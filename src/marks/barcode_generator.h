@@ -1,0 +1,148 @@
+// A barcode generator draws one barcode as a new last page of a document: page and boxes from
+// the barcode's geometry, background, frame and marks, the symbol in the mark colours, the
+// human-readable text, and the barcode's settings stored in the page.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "fpsdk/calls.h"
+
+class BarcodeData;
+class MarkColor;
+class PDFContentBuf;
+class PDFTool;
+struct BarcodeElementRun;
+
+class BarcodeGenerator {
+public:
+    // Holds a counted reference to the data.
+    explicit BarcodeGenerator(BarcodeData* data);
+    virtual ~BarcodeGenerator();
+    BarcodeGenerator(const BarcodeGenerator&) = delete;
+    BarcodeGenerator& operator=(const BarcodeGenerator&) = delete;
+
+    // The generator of the data's type, none for a type without one.
+    static BarcodeGenerator* Create(BarcodeData* data);
+    // The barcode stored with a barcode page or placed form (its dictionary or stream), none
+    // when it holds no barcode settings. The caller owns the result.
+    static BarcodeData* ReadSettings(CosObj dict);
+
+    virtual bool generate(PDFTool& tool, const char* fontPath, bool report);
+    virtual int32_t beginDrawing(PDFTool& tool);
+    virtual bool drawBackground(PDFTool& tool, int32_t page, PDFContentBuf& buf);
+    virtual bool enterForeground(PDFTool& tool, int32_t page, PDFContentBuf& buf);
+    virtual bool drawCode(PDFTool& tool, int32_t page, PDFContentBuf& buf, const char* text);
+    virtual bool drawText(PDFTool& tool, int32_t page, PDFContentBuf& buf);
+    virtual bool endDrawing(PDFTool& tool, int32_t page, PDFContentBuf& buf);
+    virtual bool saveSettings(PDFTool& tool, int32_t page);
+
+    bool enterColor(PDFTool& tool, int32_t page, PDFContentBuf& buf, const MarkColor& color,
+                    const char* name, bool fill, bool stroke);
+    bool enterEState(PDFTool& tool, int32_t page, PDFContentBuf& buf, bool front);
+    // One stroked line per bar, centred on it, the reduction taken half from each edge.
+    bool drawRun(PDFContentBuf& buf, int count, const double* widths, bool firstIsBar,
+                 double height, double& x, double& y);
+    bool drawFrame(PDFContentBuf& buf);
+    bool drawCornerMarks(PDFContentBuf& buf);
+    bool drawMarginIndicators(PDFContentBuf& buf);
+    bool addFontResource(PDFTool& tool, int32_t page, const char* name);
+
+    BarcodeData* data() const { return data_; }
+    const double* artBox() const { return art_; }
+    const double* trimBox() const { return trim_; }
+
+protected:
+    // Prints one formatted line after making sure of more than `room` free bytes.
+    static bool print(PDFContentBuf& buf, int room, const char* fmt, ...)
+        __attribute__((format(printf, 3, 4)));
+    // Draws runs of elements from the ArtBox's left edge; guard runs reach down (or up) by
+    // guardExtra, two-track bars take their half.
+    bool drawRuns(PDFContentBuf& buf, const BarcodeElementRun* runs, size_t count,
+                  double guardExtra, double guardY);
+
+    BarcodeData* data_;
+    double trim_[4] = {0, 0, 0, 0};
+    double art_[4] = {0, 0, 0, 0};
+};
+
+// The symbologies' generators.
+class BarcodeGeneratorLinear : public BarcodeGenerator {
+public:
+    using BarcodeGenerator::BarcodeGenerator;
+    bool drawCode(PDFTool& tool, int32_t page, PDFContentBuf& buf, const char* text) override;
+};
+
+class BarcodeGeneratorEAN : public BarcodeGeneratorLinear {
+public:
+    using BarcodeGeneratorLinear::BarcodeGeneratorLinear;
+    bool drawCode(PDFTool& tool, int32_t page, PDFContentBuf& buf, const char* text) override;
+    bool drawText(PDFTool& tool, int32_t page, PDFContentBuf& buf) override;
+    bool drawAddOnText(PDFTool& tool, int32_t page, PDFContentBuf& buf);
+};
+
+class BarcodeGeneratorBinary : public BarcodeGenerator {
+public:
+    using BarcodeGenerator::BarcodeGenerator;
+    bool drawCode(PDFTool& tool, int32_t page, PDFContentBuf& buf, const char* text) override;
+    bool drawTriangles(PDFContentBuf& buf);
+};
+
+class BarcodeGenerator2D : public BarcodeGenerator {
+public:
+    using BarcodeGenerator::BarcodeGenerator;
+    bool drawCode(PDFTool& tool, int32_t page, PDFContentBuf& buf, const char* text) override;
+};
+
+class BarcodeGeneratorText : public BarcodeGenerator {
+public:
+    using BarcodeGenerator::BarcodeGenerator;
+    bool drawCode(PDFTool&, int32_t, PDFContentBuf&, const char*) override { return true; }
+};
+
+// The generator classes of the type table; the element sequences tell the symbologies apart.
+class BarcodeGeneratorEAN_8 : public BarcodeGeneratorEAN {
+    using BarcodeGeneratorEAN::BarcodeGeneratorEAN;
+};
+class BarcodeGeneratorEAN_13 : public BarcodeGeneratorEAN {
+    using BarcodeGeneratorEAN::BarcodeGeneratorEAN;
+};
+class BarcodeGeneratorUPC_A : public BarcodeGeneratorEAN {
+    using BarcodeGeneratorEAN::BarcodeGeneratorEAN;
+};
+class BarcodeGeneratorUPC_E : public BarcodeGeneratorEAN {
+    using BarcodeGeneratorEAN::BarcodeGeneratorEAN;
+};
+class BarcodeGeneratorCode39 : public BarcodeGeneratorLinear {
+    using BarcodeGeneratorLinear::BarcodeGeneratorLinear;
+};
+class BarcodeGeneratorPZN : public BarcodeGeneratorCode39 {
+    using BarcodeGeneratorCode39::BarcodeGeneratorCode39;
+};
+class BarcodeGeneratorCode128 : public BarcodeGeneratorLinear {
+    using BarcodeGeneratorLinear::BarcodeGeneratorLinear;
+};
+class BarcodeGeneratorGS1_128 : public BarcodeGeneratorCode128 {
+    using BarcodeGeneratorCode128::BarcodeGeneratorCode128;
+};
+class BarcodeGeneratorI25 : public BarcodeGeneratorLinear {
+    using BarcodeGeneratorLinear::BarcodeGeneratorLinear;
+};
+class BarcodeGeneratorCodabar : public BarcodeGeneratorLinear {
+    using BarcodeGeneratorLinear::BarcodeGeneratorLinear;
+};
+class BarcodeGeneratorSICK : public BarcodeGeneratorBinary {
+    using BarcodeGeneratorBinary::BarcodeGeneratorBinary;
+};
+class BarcodeGeneratorKlebrand : public BarcodeGeneratorBinary {
+    using BarcodeGeneratorBinary::BarcodeGeneratorBinary;
+};
+class BarcodeGeneratorEberle : public BarcodeGeneratorBinary {
+    using BarcodeGeneratorBinary::BarcodeGeneratorBinary;
+};
+class BarcodeGeneratorLaetus : public BarcodeGeneratorBinary {
+    using BarcodeGeneratorBinary::BarcodeGeneratorBinary;
+};
+class BarcodeGeneratorLaetus2Line : public BarcodeGeneratorBinary {
+    using BarcodeGeneratorBinary::BarcodeGeneratorBinary;
+};

@@ -1,0 +1,286 @@
+// Barcode pages drawn into real documents: checked by qpdf, rendered by pdftoppm at 600 dpi and
+// read back by zbarimg, ZXingReader and dmtxread; the content stream and stored settings read
+// back as written.
+#include "marks/barcode_generator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "base/any_info.h"
+#include "base/file_path.h"
+#include "base/object.h"
+#include "marks/barcode_data_2d.h"
+#include "marks/barcode_data_binary.h"
+#include "marks/barcode_data_ean.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/support/cos_host.h"
+#include "pdf/doc/pdf_tool.h"
+#include "support/barcode_decoders.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+using namespace costest;
+
+namespace {
+
+struct Drawn {
+    bool ok = false;
+    int page = -1;
+};
+
+// Draws the data as a new last page of the document.
+Drawn draw(PDFTool& tool, BarcodeData* data, bool report = false) {
+    std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(data));
+    Drawn d;
+    if (!g)
+        return d;
+    d.ok = g->generate(tool, nullptr, report);
+    d.page = tool.numPages() - 1;
+    return d;
+}
+
+// Page (0-based) rendered at 600 dpi in gray.
+fs::path render(const fs::path& pdf, int page, const fs::path& stem) {
+    const std::string n = std::to_string(page + 1);
+    fptest::runProgram({"pdftoppm", "-r", "600", "-gray", "-f", n, "-l", n, "-singlefile",
+                        pdf.string(), stem.string()});
+    return stem.string() + ".pgm";
+}
+
+std::string contents(CosObj page) {
+    return streamData(CosDictGetKeyString(page, "Contents"));
+}
+
+ObjRef<BarcodeData> make(int type, const char* content) {
+    ObjRef<BarcodeData> d = ObjRef<BarcodeData>::adopt(BarcodeData::Create(type));
+    EXPECT_TRUE(d->SetContent(content)) << type << " " << content;
+    return d;
+}
+
+} // namespace
+
+TEST(BarcodeGenerator, PagesReadBackWithTheDecoders) {
+    if (!fptest::haveDecoders() || !fptest::haveProgram("pdftoppm"))
+        GTEST_SKIP() << "decoders missing";
+    bindHost();
+    fptest::TempDir dir;
+    AnyInfo info;
+    TestDoc doc(1);
+    PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+    struct Case {
+        int type;
+        const char* content;
+        const char* zbarWant; // "" when zbar is not asked
+        const char* zxingFormat;
+        const char* zxingWant;
+    } cases[] = {
+        {1, "400638133393", "4006381333931", "EAN-13", "4006381333931"},
+        {0, "9638507", "96385074", "EAN-8", "96385074"},
+        {2, "03600029145", "0036000291452", "UPC-A", "036000291452"},
+        {4, "FOLIO-21", "FOLIO-21", "Code39", "FOLIO-21"},
+        {21, "123456", "-1234562", "Code39", "-1234562"},
+        {6, "Sheet 0042/7", "Sheet 0042/7", "Code128", "Sheet 0042/7"},
+        {7, "(01)04012345678901(10)AB12", "", "Code128",
+         "0104012345678901\x1D"
+         "10AB12"},
+        {8, "1234567", "", "ITF", "12345670"},
+        {9, "1234567890123", "", "ITF", "12345678901231"},
+        {13, "A40156B", "A40156B", "Codabar", "40156"},
+        {27, "Folioprep Data Matrix 2026", "", "DataMatrix", "Folioprep Data Matrix 2026"},
+        {32, "https://example.com/lot/4711", "https://example.com/lot/4711", "QRCode",
+         "https://example.com/lot/4711"},
+    };
+    std::vector<int> pages;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        ObjRef<BarcodeData> d = make(c.type, c.content);
+        if (c.type == 8)
+            static_cast<BarcodeData*>(d.get())->SetCheckDigit(true);
+        const Drawn drawn = draw(tool, d.get());
+        ASSERT_TRUE(drawn.ok);
+        pages.push_back(drawn.page);
+    }
+    EXPECT_EQ(info.count(), 0);
+    const fs::path pdf = dir / "barcodes.pdf";
+    doc.save(pdf);
+    EXPECT_EQ(qpdfCheck(pdf), "");
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.content);
+        const fs::path img = render(pdf, pages[i], dir / ("page" + std::to_string(i)));
+        if (*c.zbarWant) {
+            EXPECT_EQ(fptest::zbar(img, c.type == 8 ? "-Si25.min-length=2" : ""), c.zbarWant);
+        }
+        if (c.type <= 3)
+            continue; // ZXingReader 2.0 stops on an assertion over the printed digits
+        EXPECT_EQ(fptest::zxing(img, c.zxingFormat), c.zxingWant);
+        if (c.type == 7) { // GS1-128: the symbology identifier of a leading FNC1
+            const std::string all =
+                fptest::runProgram({"ZXingReader", "-format", "Code128", img.string()}).out;
+            EXPECT_NE(all.find("Identifier: ]C1"), std::string::npos) << all;
+        }
+        if (c.type == 27) {
+            EXPECT_EQ(fptest::dmtx(img, "-C0"), c.zxingWant);
+        }
+    }
+}
+
+TEST(BarcodeGenerator, EAN13ContentStream) {
+    bindHost();
+    fptest::TempDir dir;
+    AnyInfo info;
+    TestDoc doc(1);
+    PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+    ObjRef<BarcodeData> d = make(1, "400638133393");
+    const Drawn drawn = draw(tool, d.get());
+    ASSERT_TRUE(drawn.ok);
+    const std::string text = contents(doc.page(drawn.page));
+    size_t at = 0;
+    for (const char* part : {"/bgs gs\n", "0.00 0.00 0.00 0.00 k\n", "re f\n", "/fgs gs\n",
+                             "0 J 0 j 10 M []0 d\n", "/bc2 cs 1.00 scn\n", "/bc2 CS 1.00 SCN\n",
+                             "/OC /ocb BDC\n", "BT 0 Tr\n", "/bf 1 Tf\n", "ET\n", "EMC\n"}) {
+        const size_t next = text.find(part, at);
+        ASSERT_NE(next, std::string::npos) << part << "\n" << text;
+        at = next;
+    }
+    int bars = 0, digits = 0;
+    for (size_t p = 0; (p = text.find(" l S\n", p)) != std::string::npos; ++p)
+        ++bars;
+    for (size_t p = 0; (p = text.find(") Tj\n", p)) != std::string::npos; ++p)
+        ++digits;
+    EXPECT_EQ(bars, 30);
+    EXPECT_EQ(digits, 13);
+    // The stored settings read back as an equal barcode.
+    CosObj page = doc.page(drawn.page);
+    ObjRef<BarcodeData> back = ObjRef<BarcodeData>::adopt(BarcodeData::CreateFromXObject(page));
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->IsEqual(*d));
+    CosObj bc = CosDictGetKeyString(CosDictGetKeyString(page, "KRVS_Tools"), "Barcode");
+    char version[16] = "";
+    pdfGetText(CosDictGetKeyString(bc, "Version"), version, sizeof version);
+    EXPECT_STREQ(version, "21.00.018");
+}
+
+TEST(BarcodeGenerator, ColoursStatesAndPlaceholders) {
+    bindHost();
+    fptest::TempDir dir;
+    AnyInfo info;
+    TestDoc doc(1);
+    PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+    ObjRef<BarcodeData> d = make(6, "Spot 1234");
+    d->SetBarColor(MarkColor("PANTONE 485 C", nullptr, 0.8), true);
+    MarkColor body("Varnish", nullptr, 1.0);
+    d->SetBodyColor(body);
+    MarkColor none;
+    none.setTransparent(true);
+    d->SetBackgroundColor(none, false);
+    const Drawn drawn = draw(tool, d.get());
+    ASSERT_TRUE(drawn.ok);
+    const std::string text = contents(doc.page(drawn.page));
+    EXPECT_EQ(text.find("/bgs gs"), std::string::npos);
+    EXPECT_EQ(text.rfind("/fgs gs\n", 0), 0u);
+    EXPECT_NE(text.find("/bc2 cs 0.80 1 scn\n"), std::string::npos) << text;
+    CosObj res = CosDictGetKeyString(doc.page(drawn.page), "Resources");
+    CosObj fgs = CosDictGetKeyString(CosDictGetKeyString(res, "ExtGState"), "fgs");
+    EXPECT_FALSE(CosBooleanValue(CosDictGetKeyString(fgs, "OP"))); // a body colour never overprints
+    CosObj cs = CosDictGetKeyString(CosDictGetKeyString(res, "ColorSpace"), "bc2");
+    EXPECT_EQ(atomText(CosArrayGet(cs, 0)), "DeviceN");
+    EXPECT_EQ(nameList(CosArrayGet(cs, 1)), (std::vector<std::string>{"PANTONE 485 C", "Varnish"}));
+    CosObj ocb = CosDictGetKeyString(CosDictGetKeyString(res, "Properties"), "ocb");
+    char ocName[32] = "";
+    pdfGetText(CosDictGetKeyString(ocb, "Name"), ocName, sizeof ocName);
+    EXPECT_STREQ(ocName, "Tovanex VDP");
+
+    // A bare placeholder: background, front state and marks only, settings still stored.
+    ObjRef<BarcodeData> ph = make(70, "x");
+    ph->SetMarkText("$[lot]");
+    ph->ReplacePlaceholder("lot", "");
+    ASSERT_TRUE(ph->IsPlaceholderOnly());
+    const Drawn p = draw(tool, ph.get());
+    ASSERT_TRUE(p.ok);
+    const std::string pt = contents(doc.page(p.page));
+    EXPECT_EQ(pt.find("BDC"), std::string::npos);
+    EXPECT_TRUE(CosDictKnownKeyString(doc.page(p.page), "KRVS_Tools"));
+
+    // A fixed width too small: drawn, with warning 1833 after success.
+    ObjRef<BarcodeData> narrow = make(6, "Too wide for its box");
+    narrow->SetFixedWidth(20);
+    ASSERT_TRUE(draw(tool, narrow.get(), true).ok);
+    int severity = 0;
+    uint16_t code = 0;
+    info.getMessage(info.count() - 1, &severity, &code);
+    EXPECT_EQ(code, 1833);
+    EXPECT_EQ(severity, kInfoWarning);
+    const fs::path pdf = dir / "colours.pdf";
+    doc.save(pdf);
+    EXPECT_EQ(qpdfCheck(pdf), "");
+}
+
+TEST(BarcodeGenerator, LargeSymbolsAndRefusals) {
+    bindHost();
+    fptest::TempDir dir;
+    AnyInfo info;
+    TestDoc doc(1);
+    PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+    // A 7,000-byte QR: more rectangles than the buffer holds, and settings that survive.
+    std::string big;
+    for (int i = 0; i < 7000; ++i)
+        big += char('0' + i % 10);
+    ObjRef<BarcodeData> qr = ObjRef<BarcodeData>::adopt(BarcodeData::Create(32));
+    static_cast<BarcodeDataQR*>(qr.get())->SetErrorLevel(0);
+    ASSERT_TRUE(qr->SetContent(big.c_str()));
+    qr->SetModuleWidth(0.5);
+    ASSERT_TRUE(draw(tool, qr.get()).ok);
+    ObjRef<BarcodeData> back =
+        ObjRef<BarcodeData>::adopt(BarcodeData::CreateFromXObject(doc.page(tool.numPages() - 1)));
+    ASSERT_TRUE(back);
+    EXPECT_STREQ(back->GetContent(), big.c_str());
+    EXPECT_TRUE(back->IsEqual(*qr));
+    // Content no Data Matrix holds: nothing reported as drawn.
+    ObjRef<BarcodeData> dm = ObjRef<BarcodeData>::adopt(BarcodeData::Create(27));
+    dm->SetContentRaw(std::string(3000, '\x7f').c_str());
+    static_cast<BarcodeDataDMatrix*>(dm.get())->SetEncodation(1);
+    EXPECT_FALSE(draw(tool, dm.get()).ok);
+    const fs::path pdf = dir / "large.pdf";
+    doc.save(pdf);
+    EXPECT_EQ(qpdfCheck(pdf), "");
+    if (fptest::haveDecoders()) {
+        const fs::path img = render(pdf, 1, dir / "qr");
+        EXPECT_EQ(fptest::zxing(img, "QRCode"), big);
+    }
+}
+
+TEST(BarcodeGenerator, BinaryCodesWithColoursAndTriangles) {
+    bindHost();
+    fptest::TempDir dir;
+    AnyInfo info;
+    TestDoc doc(1);
+    PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+    ObjRef<BarcodeData> la = make(16, "1234");
+    la->SetBinaryOption1(true);
+    ASSERT_TRUE(la->SetBarColorAt(0, MarkColor("Red", nullptr, 1.0)));
+    ASSERT_TRUE(la->SetBarColorAt(1, MarkColor("Blue", nullptr, 1.0)));
+    const Drawn d = draw(tool, la.get());
+    ASSERT_TRUE(d.ok);
+    const std::string text = contents(doc.page(d.page));
+    EXPECT_NE(text.find("q\n"), std::string::npos);
+    EXPECT_NE(text.find("/cl1 CS"), std::string::npos);
+    EXPECT_NE(text.find("/cl2 CS"), std::string::npos);
+    EXPECT_NE(text.find("l h f\n"), std::string::npos);
+    EXPECT_NE(text.find("Q\n"), std::string::npos);
+    ObjRef<BarcodeData> eb = make(18, "1234");
+    ASSERT_TRUE(eb->SetBarColorAt(0, MarkColor("Green", nullptr, 1.0)));
+    const Drawn e = draw(tool, eb.get());
+    ASSERT_TRUE(e.ok);
+    EXPECT_NE(contents(doc.page(e.page)).find("/cl0 CS"), std::string::npos);
+    for (int type : {14, 17, 19, 28, 29, 30, 31, 33, 70}) {
+        SCOPED_TRACE(type);
+        ObjRef<BarcodeData> b = ObjRef<BarcodeData>::adopt(BarcodeData::Create(type));
+        ASSERT_TRUE(draw(tool, b.get()).ok);
+    }
+    const fs::path pdf = dir / "binary.pdf";
+    doc.save(pdf);
+    EXPECT_EQ(qpdfCheck(pdf), "");
+}
