@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "base/any_info.h"
 #include "base/file_path.h"
@@ -194,20 +195,84 @@ int CMM_Hdl::addCard(int inputKind, int inputComponents, int outputKind, int out
     return cardCount() - 1;
 }
 
-int CMM_Hdl::addLabCard(int outputKind, int outputComponents, int intent, const char* outputPath,
-                        CmmProfileBytes outputBytes, const double whitePoint[3],
-                        const double range[4], int options) {
-    const bool nearD50 = whitePoint[0] >= 0.96 && whitePoint[0] <= 0.97 && whitePoint[1] >= 0.99 &&
-                         whitePoint[1] <= 1.01 && whitePoint[2] >= 0.82 && whitePoint[2] <= 0.83;
-    if (!nearD50) {
-        // Lab spaces of other white points need a generated Lab profile; not supported here.
-        report(92, outputPath);
+void CMM_Hdl::reportStatus(const Status& st, const char* fallbackText) {
+    const StatusEntry* e = st.newest();
+    // Stream errors carry the file message's number (50..61); others are a write error.
+    const int code = e && e->type == 5 && e->number >= 50 && e->number <= 61 ? e->number : 57;
+    const char* file = st.findText(kStFile);
+    report(code, file ? file : fallbackText);
+}
+
+namespace {
+
+// Generates one profile; its path, or empty after a failure (status in st).
+template <class Params>
+std::string generate(const std::string& folder, Status& st, const Params& params,
+                     void (GenICCProfile::*write)(Status&, const Params&), const char* kind) {
+    auto gen = ObjRef<GenICCProfile>::adopt(new GenICCProfile(folder.c_str(), nullptr));
+    gen->makeTempName(kind);
+    ((*gen).*write)(st, params);
+    std::string path;
+    if (st.empty() && !gen->failed())
+        gen->takePath(path);
+    return path;
+}
+
+} // namespace
+
+int CMM_Hdl::addCalGrayCard(int outputKind, int outputComponents, int intent,
+                            const char* outputPath, CmmProfileBytes outputBytes,
+                            const CalGrayParams& params, int options, const char* thirdPath,
+                            CmmProfileBytes thirdBytes) {
+    Status st;
+    const std::string path =
+        generate(tempFolder_, st, params, &GenICCProfile::writeGrayProfile, "Gray");
+    if (path.empty()) {
+        reportStatus(st, tempFolder_.c_str());
         return -1;
     }
-    int index = addCard(5, 3, outputKind, outputComponents, intent, nullptr, {}, outputPath,
-                        outputBytes, options, nullptr, {});
-    if (index >= 0 && range)
-        cards_[index]->setLabRange(range[0], range[1], range[2], range[3]);
+    const int index = addCard(3, 1, outputKind, outputComponents, intent, path.c_str(), {},
+                              outputPath, outputBytes, options, thirdPath, thirdBytes);
+    unlink(path.c_str());
+    return index;
+}
+
+int CMM_Hdl::addCalRGBCard(int outputKind, int outputComponents, int intent, const char* outputPath,
+                           CmmProfileBytes outputBytes, const CalRGBParams& params, int options,
+                           const char* thirdPath, CmmProfileBytes thirdBytes) {
+    Status st;
+    const std::string path =
+        generate(tempFolder_, st, params, &GenICCProfile::writeRGBProfile, "RGB");
+    if (path.empty()) {
+        reportStatus(st, tempFolder_.c_str());
+        return -1;
+    }
+    const int index = addCard(4, 3, outputKind, outputComponents, intent, path.c_str(), {},
+                              outputPath, outputBytes, options, thirdPath, thirdBytes);
+    unlink(path.c_str());
+    return index;
+}
+
+int CMM_Hdl::addLabCard(int outputKind, int outputComponents, int intent, const char* outputPath,
+                        CmmProfileBytes outputBytes, const LabParams& params, int options,
+                        const char* thirdPath, CmmProfileBytes thirdBytes) {
+    const double* w = params.white;
+    const bool nearD50 = w[0] >= 0.96 && w[0] <= 0.97 && w[1] >= 0.99 && w[1] <= 1.01 &&
+                         w[2] >= 0.82 && w[2] <= 0.83;
+    std::string path;
+    if (!nearD50 || given(thirdPath) || given(thirdBytes)) {
+        // Without a generated profile the card converts from Lab through the other profiles.
+        Status st;
+        path = generate(tempFolder_, st, params, &GenICCProfile::writeLabProfile, "Lab");
+    }
+    const int index =
+        addCard(5, 3, outputKind, outputComponents, intent, path.empty() ? nullptr : path.c_str(),
+                {}, outputPath, outputBytes, options, thirdPath, thirdBytes);
+    if (index >= 0)
+        cards_[size_t(index)]->setLabRange(params.range[0], params.range[1], params.range[2],
+                                           params.range[3]);
+    if (!path.empty())
+        unlink(path.c_str());
     return index;
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/object.h"
 #include "color/cs_index_card.h"
+#include "color/gen_icc_profile.h"
 
 class AnyInfo;
 
@@ -23,11 +24,20 @@ public:
                 int intent, const char* inputPath, CmmProfileBytes inputBytes,
                 const char* outputPath, CmmProfileBytes outputBytes, int options,
                 const char* thirdPath, CmmProfileBytes thirdBytes);
-    // A Lab card: with a white point near D50 and no third profile the output profile converts
-    // from Lab alone; range: a min, a max, b min, b max.
+    // Cards of the calibrated spaces through a profile generated in the temporary folder (and
+    // deleted afterwards): CalGray (1 component) and CalRGB (3) report a failed generation and
+    // make no card. A Lab card with a white point near D50 and no third profile converts from
+    // Lab through the output profile alone; otherwise through a generated Lab profile, or
+    // without one when it cannot be generated. The Lab range of the parameters is set.
+    int addCalGrayCard(int outputKind, int outputComponents, int intent, const char* outputPath,
+                       CmmProfileBytes outputBytes, const CalGrayParams& params, int options,
+                       const char* thirdPath, CmmProfileBytes thirdBytes);
+    int addCalRGBCard(int outputKind, int outputComponents, int intent, const char* outputPath,
+                      CmmProfileBytes outputBytes, const CalRGBParams& params, int options,
+                      const char* thirdPath, CmmProfileBytes thirdBytes);
     int addLabCard(int outputKind, int outputComponents, int intent, const char* outputPath,
-                   CmmProfileBytes outputBytes, const double whitePoint[3], const double range[4],
-                   int options);
+                   CmmProfileBytes outputBytes, const LabParams& params, int options,
+                   const char* thirdPath, CmmProfileBytes thirdBytes);
     // A DeviceN card over count colorants: each colorant's paper container profile is chosen
     // in profileFolder by its name (containerProfileName); labTriples holds 3 doubles per
     // colorant, opacities one (-1 not given); no output profile (or output kind 5) gives Lab.
@@ -58,6 +68,7 @@ public:
 
 private:
     void report(int code, const char* text, int severity = 2);
+    void reportStatus(const Status& st, const char* fallbackText);
     bool errorPending() const;
 
     AnyInfo* info_;

@@ -11,6 +11,7 @@
 #include "base/json_parser.h"
 #include "base/text_convert.h"
 #include "color/s_col_table.h"
+#include "pdf/cos/pdf_cspace.h"
 
 namespace {
 

@@ -94,9 +94,8 @@ TEST(CMM_Hdl, CardsAgreeWithXiccluToFromLabAndInChains) {
         EXPECT_LT(deltaE2000(out, labs[i].data()), 1.0) << i;
     }
     // Lab to Adobe RGB through the output profile alone (white point near D50).
-    const double d50[3] = {0.9642, 1.0, 0.8249};
-    const double range[4] = {-100, 100, -100, 100};
-    int fromLab = hdl->addLabCard(1, 3, 1, kAdobe, {}, d50, range, 0);
+    const LabParams d50{{0.9642, 1.0, 0.8249}, {0, 0, 0}, {-100, 100, -100, 100}};
+    int fromLab = hdl->addLabCard(1, 3, 1, kAdobe, {}, d50, 0, nullptr, {});
     ASSERT_EQ(fromLab, 1);
     auto adobe = xicclu(std::string("-fb -ir -pl ") + kAdobe, labs);
     for (size_t i = 0; i < labs.size(); ++i) {
