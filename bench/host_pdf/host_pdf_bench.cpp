@@ -1,10 +1,12 @@
 // The host's PDF layer against plain MuPDF and the command-line tools on the same files: open,
 // walk every object and save a generated 2,000-page document (qpdf in out), open alone that
 // document and a 20,000-page file, open the large file and reach its first or its last page,
-// and draw a dense page at 300 dpi (mutool draw). The tools' times include starting the
-// process.
+// draw a dense page at 300 dpi (mutool draw), and start fphost on a one-page file beside
+// mutool. The tools' times include starting the process. The counter "ratio" of the open, walk
+// and save is the host's time over plain MuPDF's, both measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -174,13 +176,23 @@ std::string makeLargeFile(const fptest::TempDir& dir, const std::string& big) {
     return path;
 }
 
+// One page of the big document, for the start-up of the programs.
+std::string makeSmallFile(const fptest::TempDir& dir, const std::string& big) {
+    std::string path = (dir / "small.pdf").string();
+    if (fptest::runProgram({"qpdf", "--empty", "--pages", big, "1", "--", path}).exitCode != 0)
+        return std::string();
+    return path;
+}
+
 struct Files {
     fptest::TempDir dir;
     std::string big;
     std::string dense;
     std::string large;
+    std::string small;
     Files()
-        : big(makeBigDocument(dir)), dense(makeDensePage(dir)), large(makeLargeFile(dir, big)) {}
+        : big(makeBigDocument(dir)), dense(makeDensePage(dir)), large(makeLargeFile(dir, big)),
+          small(makeSmallFile(dir, big)) {}
 };
 
 Files& files() {
@@ -210,10 +222,27 @@ void walkDirect(CosObj obj, Walk& w) {
         CosObjEnum(obj, &walkEntry, &w);
 }
 
+// The last mean time per run of each side, for the ratio the later one reports.
+double gHostWalkSave = 0;
+double gMupdfWalkSave = 0;
+
+void reportRatio(benchmark::State& state) {
+    if (gHostWalkSave > 0 && gMupdfWalkSave > 0)
+        state.counters["ratio"] = gHostWalkSave / gMupdfWalkSave;
+}
+
+double secondsPerRun(const std::chrono::steady_clock::time_point& start, int64_t runs) {
+    return runs > 0
+               ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                     static_cast<double>(runs)
+               : 0;
+}
+
 void BM_HostOpenWalkSave(benchmark::State& state) {
     const std::string in = files().big;
     const std::string out = (files().dir / "host-out.pdf").string();
     long objects = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         PDDoc doc = openDoc(in);
         Walk w;
@@ -236,7 +265,9 @@ void BM_HostOpenWalkSave(benchmark::State& state) {
         PDDocClose(doc);
         objects = w.objects;
     }
+    gHostWalkSave = secondsPerRun(start, state.iterations());
     state.counters["objects"] = static_cast<double>(objects);
+    reportRatio(state);
 }
 BENCHMARK(BM_HostOpenWalkSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -359,6 +390,7 @@ void BM_MupdfOpenWalkSave(benchmark::State& state) {
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     long objects = 0;
     fz_var(objects);
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         long count = 0;
         fz_try(ctx) {
@@ -381,8 +413,10 @@ void BM_MupdfOpenWalkSave(benchmark::State& state) {
         }
         objects = count;
     }
+    gMupdfWalkSave = secondsPerRun(start, state.iterations());
     fz_drop_context(ctx);
     state.counters["objects"] = static_cast<double>(objects);
+    reportRatio(state);
 }
 BENCHMARK(BM_MupdfOpenWalkSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -468,6 +502,42 @@ void BM_MutoolDraw300(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MutoolDraw300)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// --- starting the programs on a one-page file ---
+
+// A program run on the small file, its start-up and exit included.
+void runOnSmallFile(benchmark::State& state, std::vector<std::string> args) {
+    if (files().small.empty()) {
+        state.SkipWithError("no file");
+        return;
+    }
+    args.push_back(files().small);
+    for (auto _ : state) {
+        if (fptest::runProgram(args).exitCode != 0) {
+            state.SkipWithError("the program failed");
+            break;
+        }
+    }
+}
+
+std::string fphostPath() {
+    return (fptest::binaryDir() / "bin" / "fphost").string();
+}
+
+void BM_FphostStartHeadless(benchmark::State& state) {
+    runOnSmallFile(state, {fphostPath(), "--headless", "--no-plugin"});
+}
+BENCHMARK(BM_FphostStartHeadless)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FphostStartHeadlessWithPlugIn(benchmark::State& state) {
+    runOnSmallFile(state, {fphostPath(), "--headless"});
+}
+BENCHMARK(BM_FphostStartHeadlessWithPlugIn)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MutoolInfo(benchmark::State& state) {
+    runOnSmallFile(state, {"mutool", "info"});
+}
+BENCHMARK(BM_MutoolInfo)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -119,10 +119,15 @@ CosObj handleOf(CosDoc doc, pdf_obj* obj) {
         return nullHandle();
     bool indirect = pdf_is_indirect(ctx, obj);
     bool isNull = false;
-    const long lostBefore = engineLosses().objects;
-    fzCall(cosErrGeneral, [&] { isNull = pdf_is_null(ctx, obj); });
-    if (engineLosses().objects != lostBefore)
-        noteUnreadable(doc, obj);
+    if (indirect) {
+        // Only a reference loads anything: its object may be damaged or missing.
+        const long lostBefore = engineLosses().objects;
+        fzCall(cosErrGeneral, [&] { isNull = pdf_is_null(ctx, obj); });
+        if (engineLosses().objects != lostBefore)
+            noteUnreadable(doc, obj);
+    } else {
+        isNull = pdf_is_null(ctx, obj);
+    }
     if (isNull)
         return nullHandle();
     if (indirect) {
@@ -202,6 +207,7 @@ void noteUnreadable(CosDoc doc, pdf_obj* obj) {
 
 void markDirty(CosDoc doc) {
     doc->dirty = true;
+    ++doc->edits;
     if (doc->pd)
         doc->pd->flags |= PDDocNeedsSave | PDDocIsModified;
 }

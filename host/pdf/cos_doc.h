@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "fpsdk/pd_types.h"
@@ -28,6 +29,7 @@ struct _t_CosDoc {
     std::unordered_map<uint64_t, pdf_obj*> refs; // indirect references made, kept
     std::set<ASStm> openStreams;                 // closed with the document
     bool dirty = false;
+    uint64_t edits = 0; // changes made through the host, counted to tell when a cache is stale
     struct _t_PDDoc* pd = nullptr;
 
     ~_t_CosDoc();
@@ -54,6 +56,12 @@ struct _t_PDDoc {
     // pages are found without checks.
     bool pageTreeWhole = false;
     long pageTreeKidsChecked = 0; // by lookups of pages while it was not
+    // The pages of a whole tree in order (object number, generation), valid while the document
+    // has had no edit since it was taken (`pageMapEdits`); empty when the tree is not as the
+    // engine's lookup expects it, so lookups go through the engine.
+    std::vector<std::pair<int, int>> pageMap;
+    uint64_t pageMapEdits = ~uint64_t{0};
+    bool pageMapRepaired = false; // the engine had rebuilt its table when the map was taken
 
     ~_t_PDDoc();
 };
@@ -103,8 +111,8 @@ pdf_obj* pageObj(_t_PDPage* page);
 // document repaired.
 void checkWholePageTree(PDDoc doc);
 // Page `index` (below the page count) of the document, its path checked while the tree was not
-// walked whole (an indirect reference, borrowed).
-pdf_obj* lookupPage(PDDoc doc, int index);
+// walked whole: its object number and generation; false when no page object is there.
+bool lookupPage(PDDoc doc, int index, int* num, int* gen);
 // The page number of a page object, -1 when it is not in the tree.
 int pageNumberOf(PDDoc doc, pdf_obj* page);
 

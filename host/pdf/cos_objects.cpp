@@ -185,28 +185,19 @@ ASBool CosObjEnum(CosObj obj, CosObjEnumProc proc, void* clientData) {
     // Snapshot first: the procedure may change the container.
     std::vector<std::pair<pdf_obj*, pdf_obj*>> items;
     fz_context* ctx = C();
+    // The container is resolved once; reading its entries then loads nothing.
+    pdf_obj* c = nullptr;
+    fzCall(cosErrGeneral, [&] { c = pdf_resolve_indirect_chain(ctx, o); });
     if (t == CosDict || t == CosStream) {
-        int n = 0;
-        fzCall(cosErrGeneral, [&] { n = pdf_dict_len(ctx, o); });
+        const int n = pdf_dict_len(ctx, c);
         items.reserve(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            pdf_obj* k = nullptr;
-            pdf_obj* v = nullptr;
-            fzCall(cosErrGeneral, [&] {
-                k = pdf_dict_get_key(ctx, o, i);
-                v = pdf_dict_get_val(ctx, o, i);
-            });
-            items.emplace_back(k, v);
-        }
+        for (int i = 0; i < n; ++i)
+            items.emplace_back(pdf_dict_get_key(ctx, c, i), pdf_dict_get_val(ctx, c, i));
     } else if (t == CosArray) {
-        int n = 0;
-        fzCall(cosErrGeneral, [&] { n = pdf_array_len(ctx, o); });
+        const int n = pdf_array_len(ctx, c);
         items.reserve(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            pdf_obj* v = nullptr;
-            fzCall(cosErrGeneral, [&] { v = pdf_array_get(ctx, o, i); });
-            items.emplace_back(v, nullptr);
-        }
+        for (int i = 0; i < n; ++i)
+            items.emplace_back(pdf_array_get(ctx, c, i), nullptr);
     } else {
         return true; // scalars have nothing to enumerate
     }

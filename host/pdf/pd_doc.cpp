@@ -228,8 +228,10 @@ void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& target, int m
         // The engine now places the increment's objects in the new file: read from it.
         const char* out = target.c_str();
         fz_stream* fresh = nullptr;
+        struct stat written;
+        const bool known = ::stat(out, &written) == 0;
         fzCall(pdErrSaveFailed, [&] { fresh = fz_open_file(C(), out); });
-        moveStreamLengths(pdf->file, fresh);
+        moveStreamLengths(pdf->file, fresh, known ? openSameFile(out, written) : -1);
         fz_drop_stream(C(), pdf->file);
         pdf->file = fresh;
         struct stat st;
@@ -452,8 +454,9 @@ PDDoc openDocument(const std::string& path, bool allowRepair, PDAuthProc authPro
         cutShort = true;
     }
     // Stream lengths are checked when a stream is first read (and all of them before an
-    // incremental save), not here: that would parse every object of the file.
-    watchStreamLengths(pdf->file);
+    // incremental save), not here: that would parse every object of the file. A file opened
+    // whole is checked through a descriptor of its own.
+    watchStreamLengths(pdf->file, cutShort ? -1 : openSameFile(p, st));
     int locked = 0;
     bool encrypted = pdf->crypt != nullptr;
     PDDoc doc = adoptDocument(pdf, path, encrypted ? PDDocIsEncrypted : 0);

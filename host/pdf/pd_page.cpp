@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 #include "core/host.h"
 #include "core/host_entries.h"
@@ -19,9 +21,7 @@ fz_context* C() {
     return fzContext();
 }
 
-PDPage acquire(PDDoc doc, pdf_obj* obj) {
-    int num = pdf_to_num(C(), obj);
-    int gen = pdf_to_gen(C(), obj);
+PDPage acquire(PDDoc doc, int num, int gen) {
     auto& slot = doc->pages[num];
     if (!slot)
         slot.reset(new _t_PDPage{doc, num, gen, 0});
@@ -111,11 +111,74 @@ void checkWholePageTree(PDDoc doc) {
     pdf_document* pdf = doc->cos->pdf;
     fzCall(pdErrBadFile, [&] { changes = repairPageTree(C(), pdf); });
     doc->pageTreeWhole = true;
+    ++doc->cos->edits;
     if (changes > 0)
         doc->flags |= PDDocWasRepaired;
 }
 
-pdf_obj* lookupPage(PDDoc doc, int index) {
+namespace {
+
+constexpr int kMaxMapDepth = 64;
+
+// Appends the pages below `node` to `out` when the node is as the engine's lookup expects it:
+// every kid an indirect dictionary, either a node (Kids, Type Pages or none) seen once, or a page
+// (no Kids, Type Page or none), and the node's Count the number of pages below it. Under that
+// rule the order of `out` is the order in which the engine finds pages. Engine calls only.
+bool mapNode(fz_context* ctx, pdf_obj* node, int depth, std::unordered_set<int>& nodes,
+             std::vector<std::pair<int, int>>& out) {
+    const size_t before = out.size();
+    pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+    for (int i = 0, n = pdf_array_len(ctx, kids); i < n; ++i) {
+        pdf_obj* kid = pdf_array_get(ctx, kids, i);
+        if (!pdf_is_indirect(ctx, kid) || !pdf_is_dict(ctx, kid))
+            return false;
+        pdf_obj* type = pdf_dict_get(ctx, kid, PDF_NAME(Type));
+        if (pdf_is_array(ctx, pdf_dict_get(ctx, kid, PDF_NAME(Kids)))) {
+            if ((type && !pdf_name_eq(ctx, type, PDF_NAME(Pages))) || depth >= kMaxMapDepth ||
+                !nodes.insert(pdf_to_num(ctx, kid)).second ||
+                !mapNode(ctx, kid, depth + 1, nodes, out))
+                return false;
+        } else {
+            if (type && !pdf_name_eq(ctx, type, PDF_NAME(Page)))
+                return false;
+            out.emplace_back(pdf_to_num(ctx, kid), pdf_to_gen(ctx, kid));
+        }
+    }
+    pdf_obj* count = pdf_dict_get(ctx, node, PDF_NAME(Count));
+    return pdf_is_int(ctx, count) &&
+           pdf_to_int(ctx, count) == static_cast<int>(out.size() - before);
+}
+
+// Takes the page map of a whole tree anew; it stays empty when the tree breaks the rule above
+// or cannot be read.
+void mapPages(PDDoc doc) {
+    doc->pageMap.clear();
+    doc->pageMapEdits = doc->cos->edits;
+    doc->pageMapRepaired = pdf_was_repaired(C(), doc->cos->pdf);
+    std::vector<std::pair<int, int>> pages;
+    bool sound = false;
+    try {
+        fzCall(pdErrBadPageNumber, [&] {
+            fz_context* ctx = C();
+            pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc->cos->pdf), "Root/Pages");
+            std::unordered_set<int> nodes;
+            sound = pdf_is_indirect(ctx, root) && pdf_is_dict(ctx, root) &&
+                    pdf_is_array(ctx, pdf_dict_get(ctx, root, PDF_NAME(Kids))) &&
+                    nodes.insert(pdf_to_num(ctx, root)).second &&
+                    mapNode(ctx, root, 0, nodes, pages);
+        });
+    } catch (const ASHostError& e) {
+        if (e.code() == genErrNoMemory)
+            throw;
+        sound = false;
+    }
+    if (sound && static_cast<ASInt32>(pages.size()) == pageCount(doc))
+        doc->pageMap = std::move(pages);
+}
+
+} // namespace
+
+bool lookupPage(PDDoc doc, int index, int* num, int* gen) {
     pdf_document* pdf = doc->cos->pdf;
     pdf_obj* obj = nullptr;
     // Each lookup passes the kids before its page, as the engine's own does: once the checks
@@ -132,15 +195,32 @@ pdf_obj* lookupPage(PDDoc doc, int index) {
                 throw;
             obj = nullptr; // a node that does not load is damage like any other
         }
-        if (obj)
-            return obj;
+        if (obj) {
+            *num = pdf_to_num(C(), obj);
+            *gen = pdf_to_gen(C(), obj);
+            return true;
+        }
         // A fault on the way: the tree is repaired whole, and the page may be another now.
         checkWholePageTree(doc);
         if (index >= pageCount(doc))
             raise(pdErrBadPageNumber);
     }
+    // A whole tree is mapped once per state of the document: walking the pages one after
+    // another then costs one pass over the tree, not one per page.
+    // The engine rebuilding its cross-reference table on the way to an object may renumber.
+    if (doc->pageMapEdits != doc->cos->edits || pdf_was_repaired(C(), pdf) != doc->pageMapRepaired)
+        mapPages(doc);
+    if (index >= 0 && static_cast<size_t>(index) < doc->pageMap.size()) {
+        *num = doc->pageMap[index].first;
+        *gen = doc->pageMap[index].second;
+        return true;
+    }
     fzCall(pdErrBadPageNumber, [&] { obj = pdf_lookup_page_obj(C(), pdf, index); });
-    return obj;
+    if (!obj || !pdf_is_indirect(C(), obj))
+        return false;
+    *num = pdf_to_num(C(), obj);
+    *gen = pdf_to_gen(C(), obj);
+    return true;
 }
 
 int pageNumberOf(PDDoc doc, pdf_obj* page) {
@@ -172,10 +252,10 @@ PDPage PDDocAcquirePage(PDDoc doc, ASInt32 pageNum) {
     checkPDDoc(doc);
     if (pageNum < 0 || pageNum >= pageCount(doc))
         raise(pdErrBadPageNumber);
-    pdf_obj* obj = lookupPage(doc, pageNum);
-    if (!obj || !pdf_is_indirect(C(), obj))
+    int num = 0, gen = 0;
+    if (!lookupPage(doc, pageNum, &num, &gen))
         raise(pdErrNotAPage);
-    return acquire(doc, obj);
+    return acquire(doc, num, gen);
 }
 
 void PDPageRelease(PDPage page) {
@@ -313,6 +393,7 @@ PDPage PDDocCreatePage(PDDoc doc, ASInt32 afterPage, ASFixedRect mediaBox) {
     pdf_document* pdf = doc->cos->pdf;
     pdf_obj* page = nullptr;
     pagesWillChange(doc, pdOpInsertPages, afterPage + 1, afterPage + 1);
+    ++doc->cos->edits; // the tree changes even when the edit fails half-way
     fzCall(cosErrGeneral, [&] {
         fz_context* ctx = C();
         pdf_obj* res = pdf_new_dict(ctx, pdf, 1);
@@ -330,7 +411,7 @@ PDPage PDDocCreatePage(PDDoc doc, ASInt32 afterPage, ASFixedRect mediaBox) {
             fz_rethrow(ctx);
         }
     });
-    PDPage result = acquire(doc, page);
+    PDPage result = acquire(doc, pdf_to_num(C(), page), pdf_to_gen(C(), page));
     pdf_drop_obj(C(), page);
     pagesDidChange(doc, pdOpInsertPages, afterPage + 1, afterPage + 1);
     return result;
@@ -352,6 +433,7 @@ void PDDocInsertPages(PDDoc doc, ASInt32 afterPage, PDDoc srcDoc, ASInt32 srcFro
     if (dst == src)
         raise(genErrBadParm); // inserting a document into itself: copy it first
     pagesWillChange(doc, pdOpInsertPages, afterPage + 1, afterPage + numPages);
+    ++doc->cos->edits; // the tree changes even when the edit fails half-way
     fzCall(cosErrGeneral, [&] {
         fz_context* ctx = C();
         // One map for the run: resources shared by the pages are copied once.
@@ -377,6 +459,7 @@ void PDDocDeletePages(PDDoc doc, ASInt32 firstPage, ASInt32 lastPage) {
     if (firstPage < 0 || lastPage < firstPage || lastPage >= n)
         raise(pdErrBadPageNumber);
     pagesWillChange(doc, pdOpDeletePages, firstPage, lastPage);
+    ++doc->cos->edits; // the tree changes even when the edit fails half-way
     fzCall(cosErrGeneral,
            [&] { pdf_delete_page_range(C(), doc->cos->pdf, firstPage, lastPage + 1); });
     pagesDidChange(doc, pdOpDeletePages, firstPage, lastPage);
@@ -393,6 +476,7 @@ void PDDocMovePage(PDDoc doc, ASInt32 moveAfterPage, ASInt32 pageToMove) {
     pdf_document* pdf = doc->cos->pdf;
     int at = moveAfterPage < pageToMove ? moveAfterPage + 1 : moveAfterPage;
     pagesWillChange(doc, pdOpMovePages, std::min(pageToMove, at), std::max(pageToMove, at));
+    ++doc->cos->edits; // the tree changes even when the edit fails half-way
     fzCall(cosErrGeneral, [&] {
         fz_context* ctx = C();
         pdf_obj* page = pdf_keep_obj(ctx, pdf_lookup_page_obj(ctx, pdf, pageToMove));

@@ -5,9 +5,13 @@
 // costs one short read per stream, and only for streams that are used.
 #include "pdf/stream_length_repair.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 
 extern "C" fz_stream* __real_fz_open_endstream_filter(fz_context* ctx, fz_stream* chain,
@@ -23,6 +27,9 @@ constexpr int kEndLen = sizeof kEnd - 1;
 struct FileChecks {
     std::unordered_map<int64_t, int64_t> lengths; // by start of data
     int corrections = 0;
+    // A descriptor of the same file, read with pread: checks then leave the engine's stream and
+    // its buffer alone. -1: checks read through the engine's stream.
+    int fd = -1;
 };
 
 // Pages may be drawn on other threads than the one that opened the document.
@@ -37,11 +44,36 @@ bool isBlank(int c) {
     return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == 0;
 }
 
+// Reads bytes of the file at an offset, through the descriptor when there is one.
+struct Reader {
+    fz_context* ctx;
+    fz_stream* file;
+    int fd;
+
+    size_t readAt(int64_t at, unsigned char* buf, size_t n) const {
+        if (fd < 0) {
+            fz_seek(ctx, file, at, SEEK_SET);
+            return fz_read(ctx, file, buf, n);
+        }
+        size_t done = 0;
+        while (done < n) {
+            ssize_t r = ::pread(fd, buf + done, n - done, static_cast<off_t>(at) + done);
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0)
+                fz_throw(ctx, FZ_ERROR_GENERIC, "cannot read the file to check a stream length");
+            if (r == 0)
+                break;
+            done += static_cast<size_t>(r);
+        }
+        return done;
+    }
+};
+
 // True when "endstream" follows at `at`, after blanks.
-bool endsAt(fz_context* ctx, fz_stream* file, int64_t at) {
+bool endsAt(const Reader& in, int64_t at) {
     unsigned char buf[64];
-    fz_seek(ctx, file, at, SEEK_SET);
-    size_t n = fz_read(ctx, file, buf, sizeof buf);
+    size_t n = in.readAt(at, buf, sizeof buf);
     size_t i = 0;
     while (i < n && isBlank(buf[i]))
         ++i;
@@ -49,15 +81,16 @@ bool endsAt(fz_context* ctx, fz_stream* file, int64_t at) {
 }
 
 // The offset of the first "endstream" at or after `from`, or -1.
-int64_t findEnd(fz_context* ctx, fz_stream* file, int64_t from) {
+int64_t findEnd(const Reader& in, int64_t from) {
     unsigned char buf[8192];
-    int64_t base = from;
-    fz_seek(ctx, file, from, SEEK_SET);
+    int64_t base = from; // file offset of buf[0]
+    int64_t next = from; // where the next read starts
     size_t kept = 0;
     for (;;) {
-        size_t n = fz_read(ctx, file, buf + kept, sizeof buf - kept);
+        size_t n = in.readAt(next, buf + kept, sizeof buf - kept);
         if (n == 0)
             return -1;
+        next += static_cast<int64_t>(n);
         size_t have = kept + n;
         for (size_t i = 0; i + kEndLen <= have; ++i)
             if (buf[i] == 'e' && std::memcmp(buf + i, kEnd, kEndLen) == 0)
@@ -71,43 +104,47 @@ int64_t findEnd(fz_context* ctx, fz_stream* file, int64_t from) {
 
 // The length of the data at start, measured to "endstream" when `stated` does not end there;
 // -1 when no end is found.
-int64_t measure(fz_context* ctx, fz_stream* file, int64_t start, int64_t stated) {
+int64_t measure(const Reader& in, int64_t start, int64_t stated) {
     if (stated >= 0 && stated <= std::numeric_limits<int64_t>::max() - start &&
-        endsAt(ctx, file, start + stated))
+        endsAt(in, start + stated))
         return stated;
-    int64_t end = findEnd(ctx, file, start);
+    int64_t end = findEnd(in, start);
     if (end < 0)
         return -1;
     // The end of line before "endstream" belongs to the keyword, not to the data.
     int64_t stop = end;
     unsigned char tail[2] = {0, 0};
     if (stop - start >= 2) {
-        fz_seek(ctx, file, stop - 2, SEEK_SET);
-        if (fz_read(ctx, file, tail, 2) == 2) {
+        if (in.readAt(stop - 2, tail, 2) == 2) {
             if (tail[1] == '\n')
                 stop -= tail[0] == '\r' ? 2 : 1;
             else if (tail[1] == '\r')
                 stop -= 1;
         }
     } else if (stop - start == 1) {
-        fz_seek(ctx, file, start, SEEK_SET);
-        int c = fz_read_byte(ctx, file);
-        if (c == '\n' || c == '\r')
+        unsigned char c = 0;
+        if (in.readAt(start, &c, 1) == 1 && (c == '\n' || c == '\r'))
             stop = start;
     }
     return stop - start;
 }
 
-// measure() inside an error frame, the file's position kept: a read error leaves the length
-// as stated for the engine to report where the data is used.
-int64_t measureKeepingPosition(fz_context* ctx, fz_stream* file, int64_t start, int64_t stated) {
+// measure() inside an error frame, the engine stream's position kept: a read error leaves the
+// length as stated for the engine to report where the data is used.
+int64_t measureKeepingPosition(fz_context* ctx, fz_stream* file, int fd, int64_t start,
+                               int64_t stated) {
     int64_t result = -1;
     int64_t pos = 0;
     fz_var(result);
     fz_try(ctx) {
-        pos = fz_tell(ctx, file);
-        result = measure(ctx, file, start, stated);
-        fz_seek(ctx, file, pos, SEEK_SET);
+        const Reader in{ctx, file, fd};
+        if (fd >= 0) {
+            result = measure(in, start, stated);
+        } else {
+            pos = fz_tell(ctx, file);
+            result = measure(in, start, stated);
+            fz_seek(ctx, file, pos, SEEK_SET);
+        }
     }
     fz_catch(ctx) {
         result = -1;
@@ -117,30 +154,63 @@ int64_t measureKeepingPosition(fz_context* ctx, fz_stream* file, int64_t start, 
 
 } // namespace
 
-void watchStreamLengths(fz_stream* file) {
-    if (!file)
+int openSameFile(const char* path, const struct stat& before) {
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat now;
+    if (::fstat(fd, &now) != 0 || now.st_dev != before.st_dev || now.st_ino != before.st_ino ||
+        now.st_size != before.st_size || now.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+        now.st_mtim.tv_nsec != before.st_mtim.tv_nsec) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void watchStreamLengths(fz_stream* file, int fd) {
+    if (!file) {
+        if (fd >= 0)
+            ::close(fd);
         return;
+    }
     std::lock_guard<std::mutex> hold(gMutex);
-    watched()[file] = FileChecks();
+    FileChecks& checks = watched()[file];
+    if (checks.fd >= 0)
+        ::close(checks.fd);
+    checks = FileChecks();
+    checks.fd = fd;
 }
 
 void forgetStreamLengths(fz_stream* file) {
     std::lock_guard<std::mutex> hold(gMutex);
-    watched().erase(file);
+    auto it = watched().find(file);
+    if (it == watched().end())
+        return;
+    if (it->second.fd >= 0)
+        ::close(it->second.fd);
+    watched().erase(it);
 }
 
-void moveStreamLengths(fz_stream* from, fz_stream* to) {
+void moveStreamLengths(fz_stream* from, fz_stream* to, int fd) {
     std::lock_guard<std::mutex> hold(gMutex);
     auto node = watched().extract(from);
-    if (node.empty() || !to)
+    if (!node.empty() && node.mapped().fd >= 0)
+        ::close(node.mapped().fd);
+    if (node.empty() || !to) {
+        if (fd >= 0)
+            ::close(fd);
         return;
+    }
     node.key() = to;
+    node.mapped().fd = fd;
     watched().insert(std::move(node));
 }
 
 int64_t checkedStreamLength(fz_context* ctx, fz_stream* file, int64_t start, int64_t stated) {
     if (!file || start <= 0)
         return stated;
+    int fd = -1;
     try {
         {
             std::lock_guard<std::mutex> hold(gMutex);
@@ -150,9 +220,10 @@ int64_t checkedStreamLength(fz_context* ctx, fz_stream* file, int64_t start, int
             auto known = it->second.lengths.find(start);
             if (known != it->second.lengths.end())
                 return known->second;
+            fd = it->second.fd;
         }
         // No lock held here: the engine's calls may unwind past this frame.
-        int64_t measured = measureKeepingPosition(ctx, file, start, stated);
+        int64_t measured = measureKeepingPosition(ctx, file, fd, start, stated);
         int64_t length = measured < 0 ? stated : measured;
         std::lock_guard<std::mutex> hold(gMutex);
         auto it = watched().find(file);

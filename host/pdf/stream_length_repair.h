@@ -4,17 +4,25 @@
 #pragma once
 
 #include <cstdint>
+#include <sys/stat.h>
 
 #include "pdf/fz_engine.h"
 
 namespace fphost {
 
+// A read-only descriptor of the file at path when it is still the file `before` describes (same
+// device, inode, size and modification time), else -1: checks read through it only when it
+// holds the bytes the engine reads.
+int openSameFile(const char* path, const struct stat& before);
 // Starts checking the streams read from file (a document the layer opened), and stops it (the
 // document closes or reads from another file). Files not watched are read as the engine reads.
-void watchStreamLengths(fz_stream* file);
+// `fd` (taken over, -1 for none) is a descriptor of the same file: checks then read with pread
+// and leave the engine's position and buffer alone.
+void watchStreamLengths(fz_stream* file, int fd = -1);
 void forgetStreamLengths(fz_stream* file);
-// Carries what is known of file over to `to`, which holds the same bytes and more after them.
-void moveStreamLengths(fz_stream* from, fz_stream* to);
+// Carries what is known of file over to `to`, which holds the same bytes and more after them;
+// `fd` (taken over, -1 for none) is a descriptor of `to`'s file.
+void moveStreamLengths(fz_stream* from, fz_stream* to, int fd = -1);
 
 // The length of the data starting at `start` in a watched file whose dictionary says `stated`
 // (-1 when it holds no number): `stated` when "endstream" follows it after blanks, otherwise up

@@ -414,3 +414,100 @@ TEST_F(PageTree, NumbersEditsAndSavesOfAnUncheckedTreeRepairItFirst) {
         PDDocClose(again);
     }
 }
+
+namespace {
+
+// The page objects in order as the engine's own lookup finds them (Counts skip nodes).
+std::vector<int> enginePages(PDDoc doc) {
+    fz_context* ctx = fzContext();
+    std::vector<int> nums;
+    for (ASInt32 i = 0, n = PDDocGetNumPages(doc); i < n; ++i)
+        nums.push_back(pdf_to_num(ctx, pdf_lookup_page_obj(ctx, doc->cos->pdf, i)));
+    return nums;
+}
+
+std::vector<int> acquiredPages(PDDoc doc) {
+    std::vector<int> nums;
+    for (ASInt32 i = 0, n = PDDocGetNumPages(doc); i < n; ++i) {
+        PDPage p = PDDocAcquirePage(doc, i);
+        nums.push_back(objNum(PDPageGetCosObj(p)));
+        PDPageRelease(p);
+    }
+    return nums;
+}
+
+} // namespace
+
+// Pages taken one after another come from one pass over a whole tree; every edit, through the
+// page calls or through Cos calls on the tree's own objects, is seen by the next lookup, and a
+// tree the engine reads by its Counts (Counts that disagree with the kids, a node listed twice)
+// gives the engine's pages.
+TEST_F(PageTree, LookupsFollowEveryEditOfAWholeTree) {
+    fptest::TempDir t;
+    const std::string path = (t / "flat.pdf").string();
+    fptest::writeFile(path, flat(40).bytes());
+    PDDoc doc = open(path);
+    ASSERT_TRUE(doc->pageTreeWhole);
+    const std::vector<int> original = pagesOf(doc);
+    ASSERT_EQ(original, qpdfPages(path));
+
+    CosDoc cd = PDDocGetCosDoc(doc);
+    CosObj root = CosDictGetKeyString(CosDocGetRoot(cd), "Pages");
+    CosObj kids = CosDictGetKeyString(root, "Kids");
+    auto swapKids = [&](int a, int b) {
+        CosObj ka = CosArrayGet(kids, a);
+        CosObj kb = CosArrayGet(kids, b);
+        CosArrayPut(kids, a, kb);
+        CosArrayPut(kids, b, ka);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> edit;
+    } steps[] = {
+        {"two kids swapped through Cos calls", [&] { swapKids(0, 39); }},
+        {"pages 5 to 9 moved into a new node",
+         [&] {
+             CosObj node = CosNewDict(cd, true, 4);
+             CosDictPutKeyString(node, "Type", CosNewName(cd, false, atom("Pages")));
+             CosDictPutKeyString(node, "Parent", root);
+             CosObj inner = CosNewArray(cd, false, 5);
+             for (int i = 0; i < 5; ++i) {
+                 CosObj page = CosArrayGet(kids, 5);
+                 CosArrayRemoveNth(kids, 5);
+                 CosDictPutKeyString(page, "Parent", node);
+                 CosArrayPut(inner, i, page);
+             }
+             CosDictPutKeyString(node, "Kids", inner);
+             CosDictPutKeyString(node, "Count", CosNewInteger(cd, false, 5));
+             CosArrayInsert(kids, 5, node);
+         }},
+        {"a page moved", [&] { PDDocMovePage(doc, 30, 2); }},
+        {"pages deleted", [&] { PDDocDeletePages(doc, 10, 12); }},
+        {"a page created",
+         [&] {
+             PDPageRelease(PDDocCreatePage(doc, 3, ASFixedRect{0, 100 << 16, 200 << 16, 0}));
+         }},
+        {"a kid added without its Count",
+         [&] { CosArrayInsert(kids, 0, CosArrayGet(kids, CosArrayLength(kids) - 1)); }},
+        {"the Count mended",
+         [&] {
+             CosArrayRemoveNth(kids, 0);
+             CosDictPutKeyString(root, "Count", CosNewInteger(cd, false, PDDocGetNumPages(doc)));
+         }},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        acquiredPages(doc); // the pages as they were, mapped before the edit
+        s.edit();
+        EXPECT_EQ(acquiredPages(doc), enginePages(doc));
+    }
+    std::vector<int> last = acquiredPages(doc);
+    const std::string out = (t / "edited.pdf").string();
+    saveAs(doc, out);
+    PDDocClose(doc);
+    EXPECT_TRUE(qpdfChecks(out));
+    PDDoc again = open(out, false);
+    EXPECT_EQ(acquiredPages(again).size(), last.size());
+    EXPECT_EQ(acquiredPages(again), qpdfPages(out));
+    PDDocClose(again);
+}
