@@ -6,6 +6,8 @@
 #include <clocale>
 #include <cmath>
 
+#include "pdf/pd_open.h"
+#include "pdf_test_support.h"
 #include "view_test_support.h"
 #include "views/page_view.h"
 #include "views/scripted_input.h"
@@ -933,3 +935,81 @@ TEST_F(WindowHost, WidePolylinesAndTheStandardCursorIds) {
 }
 
 } // namespace
+
+namespace {
+
+// Answers the host's password dialog as a person would, from the dialog's own loop: each time
+// a "Password" dialog shows, its message is kept, the next answer typed into its entry and Open
+// pressed, or Cancel when the answer is null.
+struct PasswordTyper {
+    std::vector<const char*> answers;
+    std::vector<std::string> messages;
+    size_t next = 0;
+
+    static gboolean poll(gpointer self) {
+        auto& t = *static_cast<PasswordTyper*>(self);
+        GList* windows = gtk_window_list_toplevels();
+        GtkWidget* dialog = nullptr;
+        for (GList* w = windows; w; w = w->next)
+            if (GTK_IS_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)) &&
+                g_strcmp0(gtk_window_get_title(GTK_WINDOW(w->data)), "Password") == 0)
+                dialog = GTK_WIDGET(w->data);
+        g_list_free(windows);
+        if (!dialog || t.next >= t.answers.size())
+            return G_SOURCE_CONTINUE;
+        GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
+        GList* kids = gtk_container_get_children(GTK_CONTAINER(area));
+        for (GList* k = kids; k; k = k->next) {
+            if (GTK_IS_LABEL(k->data))
+                t.messages.push_back(gtk_label_get_text(GTK_LABEL(k->data)));
+            else if (GTK_IS_ENTRY(k->data) && t.answers[t.next])
+                gtk_entry_set_text(GTK_ENTRY(k->data), t.answers[t.next]);
+        }
+        g_list_free(kids);
+        gtk_dialog_response(GTK_DIALOG(dialog),
+                            t.answers[t.next] ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
+        ++t.next;
+        return G_SOURCE_CONTINUE;
+    }
+};
+
+} // namespace
+
+// An encrypted file opened in window mode asks for its password in the host's dialog, asks
+// again after a wrong one, and stays closed when the dialog is cancelled.
+TEST_F(WindowHost, ThePasswordDialogAsksUntilThePasswordOpensTheFile) {
+    const std::string plain = (dir_ / "plain.pdf").string();
+    const std::string locked = (dir_ / "locked.pdf").string();
+    fphost_test::writeTestPdf(plain, 2);
+    ASSERT_EQ(
+        fptest::runProgram({"qpdf", "--encrypt", "user pw", "owner pw", "256", "--", plain, locked})
+            .exitCode,
+        0);
+    setPasswordSource(&askPasswordInDialog);
+    struct Case {
+        std::vector<const char*> answers;
+        bool opens;
+    } cases[] = {{{"user pw"}, true}, {{"wrong", "user pw"}, true}, {{"wrong", nullptr}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answers.size());
+        PasswordTyper typer{c.answers, {}, 0};
+        guint source = g_idle_add(&PasswordTyper::poll, &typer);
+        PDDoc doc = nullptr;
+        ASErrorCode error = fphost_test::errorOf([&] { doc = fphost_test::open(locked); });
+        g_source_remove(source);
+        EXPECT_EQ(typer.next, c.answers.size());
+        ASSERT_EQ(typer.messages.size(), c.answers.size());
+        EXPECT_EQ(typer.messages[0], "\u201Clocked.pdf\u201D is protected by a password.");
+        if (c.answers.size() > 1)
+            EXPECT_NE(typer.messages[1].find("not correct"), std::string::npos);
+        if (c.opens) {
+            ASSERT_NE(doc, nullptr);
+            EXPECT_EQ(PDDocGetNumPages(doc), 2);
+            PDDocClose(doc);
+        } else {
+            EXPECT_EQ(doc, nullptr);
+            EXPECT_EQ(error, pdErrNeedPassword);
+        }
+    }
+    setPasswordSource(nullptr);
+}
