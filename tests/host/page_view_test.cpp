@@ -1000,8 +1000,9 @@ TEST_F(WindowHost, ThePasswordDialogAsksUntilThePasswordOpensTheFile) {
         EXPECT_EQ(typer.next, c.answers.size());
         ASSERT_EQ(typer.messages.size(), c.answers.size());
         EXPECT_EQ(typer.messages[0], "\u201Clocked.pdf\u201D is protected by a password.");
-        if (c.answers.size() > 1)
+        if (c.answers.size() > 1) {
             EXPECT_NE(typer.messages[1].find("not correct"), std::string::npos);
+        }
         if (c.opens) {
             ASSERT_NE(doc, nullptr);
             EXPECT_EQ(PDDocGetNumPages(doc), 2);
