@@ -1,0 +1,18 @@
+// The process-wide scratch buffer of the document services: page writers, path-layer builders
+// and the geometry operations of the graphic object model use it as their working block. Its
+// contents are scratch; growing it does not keep them. One user at a time, on the UI thread.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int64_t CONTENT_BUFFER_STEP = 10485760;   // 10 MiB
+inline constexpr int64_t CONTENT_BUFFER_LIMIT = 671088640; // 640 MiB
+
+// Makes the buffer at least `size` bytes (rounded up to whole 10 MiB, at most 640 MiB) and
+// answers its capacity; it never shrinks. When the allocation fails the buffer is empty and the
+// answer 0.
+int64_t reserveContentBuffer(int64_t size);
+
+// Start and capacity of the buffer (null and 0 before the first reservation).
+uint8_t* contentBuffer();
+int64_t contentBufferSize();
