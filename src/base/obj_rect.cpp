@@ -28,6 +28,61 @@ void ObjRect::unite(const ObjRect& o) {
     y1 = std::max(y1, o.y1);
 }
 
+bool ObjRect::intersect(const ObjRect& o) {
+    x0 = std::max(x0, o.x0);
+    y0 = std::max(y0, o.y0);
+    x1 = std::min(x1, o.x1);
+    y1 = std::min(y1, o.y1);
+    return x1 - x0 > 0.001 && y1 - y0 > 0.001;
+}
+
+bool ObjRect::abuts(const ObjRect& o, double tol) const {
+    auto near = [tol](double a, double b) { return std::fabs(a - b) <= tol; };
+    const bool sideBySide = (near(x0, o.x1) || near(x1, o.x0)) && near(y0, o.y0) && near(y1, o.y1);
+    const bool stacked = (near(y0, o.y1) || near(y1, o.y0)) && near(x0, o.x0) && near(x1, o.x1);
+    return sideBySide || stacked;
+}
+
+bool ObjRect::enclosesWithMargin(const ObjRect& o, double m) const {
+    return x0 < o.x0 - m && y0 < o.y0 - m && x1 > o.x1 + m && y1 > o.y1 + m;
+}
+
+bool ObjRect::subtractIsRect(const ObjRect& b, double t) const {
+    if (x0 > b.x1 - t || x1 < b.x0 + t || y0 > b.y1 - t || y1 < b.y0 + t)
+        return true;
+    const bool coversX = x0 >= b.x0 - t && x1 <= b.x1 + t;
+    const bool coversY = y0 >= b.y0 - t && y1 <= b.y1 + t;
+    const bool oneEndY = (y0 >= b.y0 - t && y1 > b.y1 + t) || (y0 < b.y0 - t && y1 <= b.y1 + t);
+    const bool oneEndX = (x0 >= b.x0 - t && x1 > b.x1 + t) || (x0 < b.x0 - t && x1 <= b.x1 + t);
+    return (coversX && oneEndY) || (coversY && oneEndX);
+}
+
+bool ObjRect::subtractRect(const ObjRect& b, double t) {
+    if (x0 > b.x1 - t || x1 < b.x0 + t || y0 > b.y1 - t || y1 < b.y0 + t)
+        return true;
+    if (x0 >= b.x0 - t && x1 <= b.x1 + t) {
+        if (y0 >= b.y0 - t && y1 > b.y1 + t) {
+            y0 = b.y1;
+            return true;
+        }
+        if (y0 < b.y0 - t && y1 <= b.y1 + t) {
+            y1 = b.y0;
+            return true;
+        }
+    }
+    if (y0 >= b.y0 - t && y1 <= b.y1 + t) {
+        if (x0 >= b.x0 - t && x1 > b.x1 + t) {
+            x0 = b.x1;
+            return true;
+        }
+        if (x0 < b.x0 - t && x1 <= b.x1 + t) {
+            x1 = b.x0;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool ObjRect::EqualsWithin(const ObjRect& o, double tol) const {
     return std::fabs(x0 - o.x0) <= tol && std::fabs(y0 - o.y0) <= tol &&
            std::fabs(x1 - o.x1) <= tol && std::fabs(y1 - o.y1) <= tol;

@@ -16,6 +16,16 @@ public:
     explicit ObjRect(ObjList& rects);
 
     void unite(const ObjRect& o);
+    // In place; true when the result is wider and higher than 0.001.
+    bool intersect(const ObjRect& o);
+    // A full common side within the tolerance (side by side or stacked).
+    bool abuts(const ObjRect& o, double tolerance) const;
+    // The difference this - o is a rectangle (no overlap, or o cuts off one end) within t.
+    bool subtractIsRect(const ObjRect& o, double t) const;
+    // Cuts o's end off this rectangle; false (unchanged) when the difference is no rectangle.
+    bool subtractRect(const ObjRect& o, double t);
+    // Strictly contains o grown by the margin (a negative margin shrinks o).
+    bool enclosesWithMargin(const ObjRect& o, double margin) const;
     bool EqualsWithin(const ObjRect& o, double tolerance) const;
     // Bounding box of the transformed corners.
     void transform(const ObjTrfm& t);

@@ -117,6 +117,12 @@ bool ObjTrfm::isMirrored() const {
     return xo * ya - xa * yo + xa * yb - xb * ya + xb * yo - xo * yb < 0;
 }
 
+bool ObjTrfm::equalsWithin(const ObjTrfm& o, double tol) const {
+    return std::fabs(m00 - o.m00) <= 1e-6 && std::fabs(m01 - o.m01) <= 1e-6 &&
+           std::fabs(m10 - o.m10) <= 1e-6 && std::fabs(m11 - o.m11) <= 1e-6 &&
+           std::fabs(tx - o.tx) <= tol && std::fabs(ty - o.ty) <= tol;
+}
+
 bool ObjTrfm::isUnscaled() const {
     if (_shift)
         return true;

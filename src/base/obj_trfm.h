@@ -27,6 +27,8 @@ public:
     double getRotation() const; // [0, 2 pi)
     double getScale() const;
     bool isMirrored() const;
+    // a, b, c, d within 1e-6 and the shift within the tolerance.
+    bool equalsWithin(const ObjTrfm& o, double tolerance) const;
     bool isUnscaled() const;
     void pointsToMicrons();
     void micronsToPoints();

@@ -1,0 +1,56 @@
+// Outline item of an axis-aligned rectangle: the corner where the outline starts and a signed
+// width and height; equal signs run counter-clockwise.
+#pragma once
+
+#include "graphics/obj_geom.h"
+
+class ObjBox : public ObjGeom {
+public:
+    ObjBox(const double* x, const double* y, const double* w, const double* h);
+    ObjBox(double x, double y, double w, double h) : x(x), y(y), w(w), h(h) {}
+    explicit ObjBox(const ObjRect& r);
+    // Bar over an axis-parallel segment; shortEnds keeps the ends within 1 µm.
+    ObjBox(const double* x0, const double* y0, const double* x1, const double* y1, const double* wx,
+           const double* wy, bool shortEnds);
+
+    void dump(std::ostream& out = std::cout) const override;
+    ObjRect* getBounds() const override;
+    double area() const override { return (h / 1000) * (w / 1000); }
+    bool isClosed() const override { return true; }
+    ObjPath* asPath(bool copy) override;
+    ObjBox* asBox(bool copy) override;
+    LC_Path* toLCPath(bool copy, MemPool* pool) const override;
+    void translate(const double* dx, const double* dy) override;
+    bool transform(const ObjTrfm& t, bool clamp) override;
+    bool containsPoint(const double* px, const double* py, double tolerance) const override;
+    double distanceTo(const double* px, const double* py) const override;
+    bool isRectangle() const override { return true; }
+    bool isPolygon() const override { return true; }
+    bool isThinnerThan(double width) const override;
+    int32_t pointCount() const override { return 5; }
+    ObjGeom* clone() const override { return new ObjBox(x, y, w, h); }
+    bool isSameGeometry(ObjGeom* other, const ObjTrfm* t, double tolerance) override;
+    bool isSameShape(ObjGeom* other, const ObjTrfm* t, double tolerance) override;
+    bool enclosesRect(const ObjRect& r, double margin) const override;
+    bool writePath(PDFContentBuf& buffer, bool reverse) const override;
+    bool toScanShape(ScanShape& shape, const double* resolution, const double* ox,
+                     const double* oy) const override;
+    bool canStrokeSimply(int join, int mode, const double* miterLimit, int endKind) const override;
+    void strokeSimply(int join, int mode, const double* miterLimit, int endKind, const double* wx,
+                      const double* wy, ObjGraphic& target) const override;
+    bool collectBoxes(const int32_t window[4], PtrList& list, MemPool* pool) const override;
+    bool touchesRect(const ObjRect& r, const double* margin) const override;
+    bool mergeBox(ObjGeom* other, bool sameOrientation) override;
+    bool isSliver(double width) const override;
+    void walkOutline(LineWalkFn line, CurveWalkFn curve, void* data,
+                     const ObjTrfm* t) const override;
+    double barWidth() const override;
+
+    // The normalised rectangle.
+    double xMin() const { return w < 0 ? x + w : x; }
+    double xMax() const { return w < 0 ? x : x + w; }
+    double yMin() const { return h < 0 ? y + h : y; }
+    double yMax() const { return h < 0 ? y : y + h; }
+
+    double x = 0, y = 0, w = 0, h = 0;
+};

@@ -1,0 +1,136 @@
+// The filled area of the object model: a list of outline items (rectangles and integer contours)
+// combined even-odd, with an optional nesting rank per item (odd filled, even holes). Built from
+// path arrays, the content interpreter's current path, content text, kernel path sets or
+// rectangles; never keeps a pending transform.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/obj_list.h"
+#include "graphics/obj_mask.h"
+
+class LC_PathSet;
+class PDFParse;
+
+// Path operation codes of path arrays (coordinates in points).
+enum : int32_t {
+    PATH_MOVE = 0,
+    PATH_LINE = 1,
+    PATH_CURVE = 2,
+    PATH_CURVE_Y = 3,
+    PATH_CURVE_V = 4,
+    PATH_CLOSE = 5,
+    PATH_RECT = 6,
+};
+
+// One million points in micrometres: the clamp square of clampPoint.
+inline constexpr double COORDINATE_LIMIT = 352777777.7777778;
+
+class ObjGraphic : public ObjMask {
+public:
+    ObjGraphic();
+    // From path arrays; allClosed (may be null) tells whether every subpath was closed.
+    ObjGraphic(const int32_t* codes, int32_t codeCount, const double* coords, int32_t coordCount,
+               bool fill, bool* allClosed, const ObjTrfm* t, void* reserved, bool keepPaths,
+               bool alignH, bool alignV, bool clamp, bool dots);
+    // From the content interpreter's current path (dots when its line cap is round).
+    ObjGraphic(PDFParse& parser, bool fill, bool* allClosed, const ObjTrfm* t, void* reserved,
+               bool keepPaths, bool alignH, bool alignV, bool clamp);
+    // From content text run through a fresh interpreter.
+    ObjGraphic(const char* content, bool fill, const ObjTrfm* t);
+    ObjGraphic(const ObjGraphic& source, bool deep);
+    ObjGraphic(LC_PathSet& set, bool ranks);
+    explicit ObjGraphic(const ObjRect& r);
+    ~ObjGraphic() override;
+
+    // False when the coordinates run out, a point cannot be added, closing fails, a code is
+    // unknown, or a coordinate is not finite or beyond 32 bits; the items built so far stay.
+    bool buildFromPath(const int32_t* codes, int32_t codeCount, const double* coords,
+                       int32_t coordCount, bool fill, bool* allClosed, const ObjTrfm* t,
+                       void* reserved, bool keepPaths, bool alignH, bool alignV, bool clamp,
+                       bool dots);
+    // Appends every item as path operations; the counts are in/out fill counts.
+    void getPathData(int32_t* codes, int32_t* codeCount, double* coords, int32_t* coordCount) const;
+    int32_t totalPointCount() const;
+    int32_t countRectangles() const;
+    void translate(double dx, double dy);
+    int32_t removeTinyItems(double limit);
+    void appendFrom(ObjGraphic& other, bool deep, bool mergeRanks);
+    void computeRanks();
+    void ranksFromPathSet(LC_PathSet& set);
+    void addPathSetItems(LC_PathSet& set);
+    void boundsFromItems();
+    void clear();
+    // The items as kernel contours copied into the pool (closedOnly leaves open items out); null
+    // when the pool runs out or there is nothing to convert.
+    LC_PathSet* toPathSet(MemPool* pool, bool closedOnly) const;
+
+    // Boolean combination (0 union, 1 intersection, 2 difference) into a new graphic or none.
+    // Kernel codes: 0 success, 1 pool exhausted, 2 and 3 precision trouble, others failures.
+    int booleanOp(ObjGraphic& other, int op, ObjGraphic** out, bool deepThis, bool deepOther,
+                  bool precise, bool rasterFallback);
+    int booleanOpList(int32_t n, ObjGraphic** operands, const int* ops, ObjGraphic** out,
+                      bool deepThis, bool deepOperands);
+    int unionOp(ObjGraphic& other, ObjGraphic** out, bool deepThis, bool deepOther, bool precise);
+    int intersectOp(ObjGraphic& other, ObjGraphic** out, bool deepThis, bool deepOther,
+                    bool precise);
+    int subtractOp(ObjGraphic& other, ObjGraphic** out, bool deepThis, bool deepOther,
+                   bool precise);
+    int kernelBooleanOp(ObjGraphic& other, int op, ObjGraphic** out, bool precise);
+    void splitByWindow(ObjGraphic& outside, ObjGraphic& inside, const ObjRect& window);
+    int32_t removeItemsOutside(const ObjRect& r);
+
+    ObjList& items() { return _items; }
+    const ObjList& items() const { return const_cast<ObjList&>(_items); }
+    int32_t itemCount() const { return _items.count(); }
+    ObjGeom* itemAt(int32_t i) const { return static_cast<ObjGeom*>(_items.at(i)); }
+    const std::vector<int32_t>& ranks() const { return _ranks; }
+    bool hasRanks() const { return !_ranks.empty(); }
+
+    // ObjMask
+    void transform(const ObjTrfm& t, bool dropEmpty) override;
+    void updateBounds() override;
+    double area(bool holes) override;
+    ScanShapeList* createScanlines(double resolution, const ObjRect& window, const ObjTrfm* t,
+                                   double minItemArea) override;
+    bool isNear(ObjMask& other, double distance) override;
+    bool touchesRect(const ObjRect& r, double distance) override;
+    bool collectBoxes(const int32_t window[4], PtrList& list, MemPool* pool) override;
+    bool isSmall(double w, double h) override;
+    void walkPath(LineWalkFn line, CurveWalkFn curve, void* data, const ObjTrfm* t) override;
+    int relation(ObjMask& other) override;
+    bool writePath(PDFContentBuf& buffer, bool orient, bool spare) override;
+    bool writePainted(PDFContentBuf& buffer, ObjOutputContext& context, ObjLayerColor& color,
+                      bool fill, int32_t overprintOption, int32_t overprintModeOption, bool spare,
+                      bool fillAndStroke) override;
+    bool writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks, bool fill,
+                   bool spare) override;
+    bool writeClip(PDFContentBuf& buffer, ObjOutputContext& context, bool spare) override;
+    bool writeInverseClip(const ObjRect& r, PDFContentBuf& buffer, bool spare) override;
+    bool isSameStyle(ObjMask& other) override { return other.isGraphic(); }
+    bool isGraphic() const override { return true; }
+    ObjMask* clone() const override { return new ObjGraphic(*this, true); }
+    bool isRectangle() const override;
+    bool isTriangle() const override;
+    bool containsPoint(double x, double y, double tolerance) override;
+    double distanceTo(double x, double y) override;
+    double lineWidth() override;
+    ObjGraphic* toGraphic(bool flag) override;
+    bool isSameGeometry(ObjMask& other, const ObjTrfm* t, double tolerance) override;
+    bool isSameGeometryExact(ObjMask& other, const ObjTrfm* t, double tolerance) override;
+    bool containsRect(const ObjRect& r, double tolerance) override;
+    bool isSimple() override;
+    bool allLinesOrRects(bool rects) override;
+    bool allClosed() override;
+    double coverage(const ObjRect& r) override;
+
+private:
+    bool compareItems(ObjMask& other, const ObjTrfm* t, double tolerance, bool exact);
+
+    ObjList _items;
+    std::vector<int32_t> _ranks;
+};
+
+// Clamps a point onto the square of one million points along its ray from the origin.
+void clampPoint(double* x, double* y);

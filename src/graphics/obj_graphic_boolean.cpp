@@ -1,0 +1,454 @@
+// Boolean combination of filled graphics: shortcuts for rectangles and disjoint boxes, the
+// interaction window, the kernel with its retry ladder (larger pool, scaled coordinates) and the
+// raster route as the last rung.
+#include "graphics/obj_graphic.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/obj_rect.h"
+#include "base/obj_trfm.h"
+#include "geometry/lc_path_set.h"
+#include "graphics/engine_version.h"
+#include "graphics/obj_box.h"
+#include "graphics/raster_route.h"
+#include "pdf/doc/content_buffer.h"
+
+namespace {
+
+ObjRect boundsOf(ObjGraphic& g) {
+    if (!g.bounds())
+        g.boundsFromItems();
+    return g.bounds() ? *g.bounds() : ObjRect();
+}
+
+// b lies within the single rectangle item of a (with 2.5 µm to spare).
+bool withinRect(ObjGraphic& a, ObjGraphic& b) {
+    if (!a.isRectangle() || !a.bounds() || !b.bounds())
+        return false;
+    const ObjRect& A = *a.bounds();
+    const ObjRect& B = *b.bounds();
+    return B.x0 + 2.5 > A.x0 && B.y0 + 2.5 > A.y0 && B.x1 - 2.5 < A.x1 && B.y1 - 2.5 < A.y1;
+}
+
+bool unionIsRect(const ObjRect& A, const ObjRect& B) {
+    const double t = 2.5;
+    if (std::abs(A.x0 - B.x0) <= t && std::abs(A.x1 - B.x1) <= t && A.y0 <= B.y1 + t &&
+        A.y1 >= B.y0 - t)
+        return true;
+    if (std::abs(A.y0 - B.y0) <= t && std::abs(A.y1 - B.y1) <= t && A.x0 <= B.x1 + t &&
+        A.x1 >= B.x0 - t)
+        return true;
+    auto strictly = [t](const ObjRect& o, const ObjRect& i) {
+        return o.x0 < i.x0 - t && o.y0 < i.y0 - t && o.x1 > i.x1 + t && o.y1 > i.y1 + t;
+    };
+    return strictly(A, B) || strictly(B, A);
+}
+
+// ObjRect's constructor orders its corners; the window needs them as computed.
+struct Window {
+    double x0, y0, x1, y1;
+};
+
+Window windowOf(const ObjRect& a, const ObjRect& b) {
+    return {std::max(a.x0 - 2.5, b.x0), std::max(a.y0 - 2.5, b.y0), std::min(a.x1 + 2.5, b.x1),
+            std::min(a.y1 + 2.5, b.y1)};
+}
+
+bool nonEmpty(const Window& w) {
+    return w.x1 - 0.001 > w.x0 && w.y1 - 0.001 > w.y0;
+}
+
+ObjGraphic* copyOf(ObjGraphic& g, bool deep) {
+    return new ObjGraphic(g, deep);
+}
+
+void scaleGraphic(ObjGraphic& g, double f, bool dropEmpty) {
+    ObjTrfm t;
+    t.scale(0, 0, f, f, true);
+    g.dropBounds();
+    g.transform(t, dropEmpty);
+    g.updateBounds();
+}
+
+MemPool poolOverBuffer() {
+    MemPool pool;
+    pool.buffer = contentBuffer();
+    pool.capacity = int32_t(std::min<int64_t>(contentBufferSize(), INT32_MAX) & ~int64_t(7));
+    return pool;
+}
+
+} // namespace
+
+void ObjGraphic::splitByWindow(ObjGraphic& outside, ObjGraphic& inside, const ObjRect& w) {
+    std::vector<int32_t> inRanks, outRanks;
+    for (int32_t i = 0; i < itemCount(); ++i) {
+        ObjGeom* item = itemAt(i);
+        ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(item->getBounds());
+        const bool meets = b && b->x0 <= w.x1 + 0.001 && b->x1 >= w.x0 - 0.001 &&
+                           b->y0 <= w.y1 + 0.001 && b->y1 >= w.y0 - 0.001;
+        ObjGraphic& side = meets ? inside : outside;
+        side.items().Add(item);
+        if (hasRanks())
+            (meets ? inRanks : outRanks).push_back(ranks()[size_t(i)]);
+    }
+    inside._ranks = inside.itemCount() ? inRanks : std::vector<int32_t>();
+    outside._ranks = outside.itemCount() ? outRanks : std::vector<int32_t>();
+    inside.boundsFromItems();
+    outside.boundsFromItems();
+    if (_bounds) {
+        if (inside.itemCount() == 0 && !outside._bounds)
+            outside._bounds = new ObjRect(*_bounds);
+        if (outside.itemCount() == 0 && !inside._bounds)
+            inside._bounds = new ObjRect(*_bounds);
+    }
+}
+
+int32_t ObjGraphic::removeItemsOutside(const ObjRect& r) {
+    int32_t removed = 0;
+    PtrList& l = _items.ptrList();
+    for (l.cursor = l.first; l.cursor->item;) {
+        ObjRef<ObjRect> b =
+            ObjRef<ObjRect>::adopt(static_cast<ObjGeom*>(l.cursor->item)->getBounds());
+        if (b && (b->x0 > r.x1 + 0.001 || b->x1 < r.x0 - 0.001 || b->y0 > r.y1 + 0.001 ||
+                  b->y1 < r.y0 - 0.001)) {
+            _items.removeCurrent(true);
+            ++removed;
+        } else {
+            l.cursor = l.cursor->next;
+        }
+    }
+    if (removed) {
+        _ranks.clear();
+        updateBounds();
+    }
+    return removed;
+}
+
+int ObjGraphic::kernelBooleanOp(ObjGraphic& other, int op, ObjGraphic** out, bool precise) {
+    *out = nullptr;
+    if (contentBufferSize() == 0)
+        reserveContentBuffer(CONTENT_BUFFER_STEP);
+    MemPool pool = poolOverBuffer();
+    ObjRect ba = boundsOf(*this), bb = boundsOf(other);
+    bool exact = precise;
+    auto tiny = [](const ObjRect& r) { return r.x1 - r.x0 <= 1000 && r.y1 - r.y0 <= 1000; };
+    if (!exact && (tiny(ba) || tiny(bb) || area(true) < 0.5 || other.area(true) < 0.5))
+        exact = true;
+    int code = 0;
+    GeometryTestHooks& hooks = geometryTestHooks();
+    if (hooks.troubleCalls > 0) {
+        --hooks.troubleCalls;
+        return hooks.troubleCode;
+    }
+    LC_PathSet* a = pool.buffer ? toPathSet(&pool, true) : nullptr;
+    LC_PathSet* b = a ? other.toPathSet(&pool, true) : nullptr;
+    if (!a || !b) {
+        code = 1;
+    } else {
+        if (!exact && engineVersion() >= 56 && (a->isSliver(20) || b->isSliver(20)))
+            exact = true;
+        bool scaled = false;
+        if (exact && a->canScale(20) && b->canScale(20)) {
+            a->scale(20);
+            b->scale(20);
+            a->resetNesting();
+            b->resetNesting();
+            scaled = true;
+            for (LC_PathSet** s : {&a, &b}) {
+                LC_PathSet* resolved = nullptr;
+                code = (*s)->normalize(&resolved, &pool, true, true, true, false, false);
+                if (code != 0)
+                    break;
+                if (resolved)
+                    *s = resolved;
+            }
+        }
+        LC_PathSet* r = nullptr;
+        if (code == 0)
+            code = a->combine(*b, op, &r, &pool, true, true, true, false, false);
+        if (code == 0 && r && scaled) {
+            const int32_t paths = a->count + b->count;
+            const int32_t points = a->pointCount() + b->pointCount();
+            r->scale(1.0 / 20);
+            if (r->count != paths || r->pointCount() != points) {
+                LC_PathSet* slivers = newPoolSet(&pool);
+                if (!slivers) {
+                    code = 1;
+                } else {
+                    r->cleanUp(0, slivers, true);
+                    if (engineVersion() >= 56 && slivers->count > 0) {
+                        LC_PathSet* x = nullptr;
+                        code = slivers->offsetPaths(24, 24, true, true, 1, 1.0, 2, 2, &x, &pool);
+                        if (code == 0 && x && x->count > 0) {
+                            if (r->count == 0) {
+                                r = x;
+                            } else {
+                                LC_PathSet* u = nullptr;
+                                r->resetNesting();
+                                x->resetNesting();
+                                const int c =
+                                    r->combine(*x, 0, &u, &pool, true, true, true, false, false);
+                                if (c == 0 && u && u->count > 0)
+                                    r = u;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        if (code == 0 && r && r->count > 0) {
+            auto* g = new ObjGraphic(*r, true);
+            *out = g;
+        }
+    }
+    if (code == 1) {
+        const int64_t size = contentBufferSize();
+        if (size >= 1 && size < CONTENT_BUFFER_LIMIT && reserveContentBuffer(size * 2) > size)
+            return kernelBooleanOp(other, op, out, precise);
+    }
+    if (contentBufferSize() == 0)
+        reserveContentBuffer(CONTENT_BUFFER_STEP);
+    return code;
+}
+
+int ObjGraphic::unionOp(ObjGraphic& other, ObjGraphic** out, bool deepThis, bool deepOther,
+                        bool precise) {
+    *out = nullptr;
+    const ObjRect A = boundsOf(*this), B = boundsOf(other);
+    if (withinRect(*this, other)) {
+        *out = copyOf(*this, deepThis);
+        return 0;
+    }
+    if (withinRect(other, *this)) {
+        *out = copyOf(other, deepOther);
+        return 0;
+    }
+    if (isRectangle() && other.isRectangle() && unionIsRect(A, B)) {
+        *out = new ObjGraphic(ObjRect(std::min(A.x0, B.x0), std::min(A.y0, B.y0),
+                                      std::max(A.x1, B.x1), std::max(A.y1, B.y1)));
+        return 0;
+    }
+    const Window w = windowOf(A, B);
+    if (!nonEmpty(w)) {
+        *out = copyOf(*this, deepThis);
+        (*out)->appendFrom(other, deepOther, true);
+        return 0;
+    }
+    const ObjRect win(w.x0, w.y0, w.x1, w.y1);
+    ObjRef<ObjGraphic> aOut = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
+    ObjRef<ObjGraphic> aIn = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
+    ObjRef<ObjGraphic> bOut = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
+    ObjRef<ObjGraphic> bIn = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
+    splitByWindow(*aOut, *aIn, win);
+    other.splitByWindow(*bOut, *bIn, win);
+    bool keepRanks = true;
+    ObjGraphic* result = nullptr;
+    if (aIn->itemCount() && bIn->itemCount()) {
+        const int code = aIn->kernelBooleanOp(*bIn, 0, &result, precise);
+        if (code != 0)
+            return code;
+        if (!result)
+            result = new ObjGraphic();
+        else
+            keepRanks = result->itemCount() < 2;
+    } else {
+        result = new ObjGraphic();
+        result->appendFrom(*aIn, deepThis, true);
+        result->appendFrom(*bIn, deepOther, true);
+    }
+    result->appendFrom(*aOut, deepThis, keepRanks);
+    result->appendFrom(*bOut, deepOther, keepRanks);
+    *out = result;
+    return 0;
+}
+
+int ObjGraphic::intersectOp(ObjGraphic& other, ObjGraphic** out, bool deepThis, bool deepOther,
+                            bool precise) {
+    *out = nullptr;
+    const ObjRect A = boundsOf(*this), B = boundsOf(other);
+    if (isRectangle() && other.isRectangle()) {
+        const Window w{std::max(A.x0, B.x0), std::max(A.y0, B.y0), std::min(A.x1, B.x1),
+                       std::min(A.y1, B.y1)};
+        if (nonEmpty(w))
+            *out = new ObjGraphic(ObjRect(w.x0, w.y0, w.x1, w.y1));
+        return 0;
+    }
+    if (isRectangle() && withinRect(*this, other)) {
+        *out = copyOf(other, deepOther);
+        return 0;
+    }
+    if (other.isRectangle() && withinRect(other, *this)) {
+        *out = copyOf(*this, deepThis);
+        return 0;
+    }
+    const Window w = windowOf(A, B);
+    if (!nonEmpty(w))
+        return 0;
+    const ObjRect win(w.x0, w.y0, w.x1, w.y1);
+    ObjRef<ObjGraphic> aOut = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
+    ObjRef<ObjGraphic> aIn = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
+    ObjRef<ObjGraphic> bOut = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
+    ObjRef<ObjGraphic> bIn = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
+    splitByWindow(*aOut, *aIn, win);
+    other.splitByWindow(*bOut, *bIn, win);
+    if (!aIn->itemCount() || !bIn->itemCount())
+        return 0;
+    return aIn->kernelBooleanOp(*bIn, 1, out, precise);
+}
+
+int ObjGraphic::subtractOp(ObjGraphic& other, ObjGraphic** out, bool deepThis, bool deepOther,
+                           bool precise) {
+    *out = nullptr;
+    const ObjRect A = boundsOf(*this), B = boundsOf(other);
+    if (withinRect(other, *this))
+        return 0;
+    if (isRectangle() && other.isRectangle() && A.subtractIsRect(B, 8)) {
+        ObjRect cut(A);
+        if (cut.subtractRect(B, 8)) {
+            *out = new ObjGraphic(cut);
+            return 0;
+        }
+    }
+    if (isRectangle() && B.x0 - 2.5 > A.x0 && B.y0 - 2.5 > A.y0 && A.x1 > B.x1 + 2.5 &&
+        A.y1 > B.y1 + 2.5) {
+        ObjGraphic* result = copyOf(*this, deepThis);
+        result->appendFrom(other, deepOther, false);
+        result->_ranks.clear();
+        *out = result;
+        return 0;
+    }
+    const Window w = windowOf(A, B);
+    if (!nonEmpty(w)) {
+        *out = copyOf(*this, deepThis);
+        return 0;
+    }
+    const ObjRect win(w.x0, w.y0, w.x1, w.y1);
+    ObjRef<ObjGraphic> aOut = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
+    ObjRef<ObjGraphic> aIn = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
+    ObjRef<ObjGraphic> bOut = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
+    ObjRef<ObjGraphic> bIn = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
+    splitByWindow(*aOut, *aIn, win);
+    other.splitByWindow(*bOut, *bIn, win);
+    ObjGraphic* result = nullptr;
+    bool keepRanks = true;
+    if (aIn->itemCount() && bIn->itemCount()) {
+        const int code = aIn->kernelBooleanOp(*bIn, 2, &result, precise);
+        if (code != 0)
+            return code;
+        if (!result)
+            result = new ObjGraphic();
+        else
+            keepRanks = aIn->itemCount() < 2 && result->itemCount() < 2;
+    } else {
+        result = copyOf(*aIn, deepThis);
+    }
+    result->appendFrom(*aOut, deepThis, keepRanks);
+    *out = result;
+    return 0;
+}
+
+int ObjGraphic::booleanOp(ObjGraphic& other, int op, ObjGraphic** out, bool deepThis,
+                          bool deepOther, bool precise, bool rasterFallback) {
+    *out = nullptr;
+    int code;
+    switch (op) {
+    case 0:
+        code = unionOp(other, out, deepThis, deepOther, precise);
+        break;
+    case 1:
+        code = intersectOp(other, out, deepThis, deepOther, precise);
+        break;
+    case 2:
+        code = subtractOp(other, out, deepThis, deepOther, precise);
+        break;
+    default:
+        return 0;
+    }
+    if (code == 2 || code == 3) {
+        const double f = precise ? 5 : 20;
+        ObjRef<ObjGraphic> a = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*this, true));
+        ObjRef<ObjGraphic> b = ObjRef<ObjGraphic>::adopt(new ObjGraphic(other, true));
+        scaleGraphic(*a, f, false);
+        scaleGraphic(*b, f, false);
+        ObjGraphic* retry = nullptr;
+        switch (op) {
+        case 0:
+            code = a->unionOp(*b, &retry, false, false, false);
+            break;
+        case 1:
+            code = a->intersectOp(*b, &retry, false, false, false);
+            break;
+        default:
+            code = a->subtractOp(*b, &retry, false, false, false);
+            break;
+        }
+        if (code == 0 && retry) {
+            // The copies share items with the result; clone before scaling back.
+            ObjRef<ObjGraphic> shared = ObjRef<ObjGraphic>::adopt(retry);
+            retry = new ObjGraphic(*shared, true);
+            retry->_ranks = shared->_ranks;
+            if (int32_t(retry->_ranks.size()) != retry->itemCount())
+                retry->_ranks.clear();
+            scaleGraphic(*retry, 1 / f, true);
+        }
+        *out = retry;
+    }
+    if (*out && (*out)->itemCount() == 0) {
+        Object::Release(*out);
+        *out = nullptr;
+    }
+    if (!rasterFallback || (code != 2 && code != 3))
+        return code;
+    static const int maskCodes[3] = {4, 0, 2};
+    double resolution = 240;
+    if (engineVersion() >= 61)
+        resolution = 600;
+    else if (engineVersion() >= 46)
+        resolution = area(true) < 100 || other.area(true) < 100 ? 480 : 240;
+    const ObjRect A = boundsOf(*this), B = boundsOf(other);
+    const double extent = std::max({A.x1 - A.x0, A.y1 - A.y0, B.x1 - B.x0, B.y1 - B.y0});
+    if (extent > 500000)
+        resolution *= 500000 / extent;
+    ObjGraphic* traced = nullptr;
+    const int rc = rasterCombine(*this, &other, maskCodes[op], resolution, &traced);
+    if (rc != 0)
+        return code; // no trace: the kernel's trouble stands
+    if (traced && traced->itemCount() == 0) {
+        Object::Release(traced);
+        traced = nullptr;
+    }
+    *out = traced;
+    return 0;
+}
+
+int ObjGraphic::booleanOpList(int32_t n, ObjGraphic** operands, const int* ops, ObjGraphic** out,
+                              bool deepThis, bool deepOperands) {
+    *out = nullptr;
+    if (n <= 0)
+        return 0;
+    int code = 0;
+    if (operands[0])
+        code = booleanOp(*operands[0], ops[0], out, deepThis, deepOperands, false, true);
+    else if (ops[0] == 0 || ops[0] == 2)
+        *out = new ObjGraphic(*this, deepThis); // nothing to unite with or to take away
+    for (int32_t i = 1; i < n && code == 0; ++i) {
+        if (!*out) {
+            if (ops[i] == 0 && operands[i])
+                *out = new ObjGraphic(*operands[i], deepOperands);
+        } else if (operands[i]) {
+            ObjGraphic* next = nullptr;
+            code = (*out)->booleanOp(*operands[i], ops[i], &next, false, deepOperands, false, true);
+            Object::Release(*out);
+            *out = next;
+        } else if (ops[i] == 1) {
+            Object::Release(*out);
+            *out = nullptr;
+        }
+    }
+    if (*out && (*out)->itemCount() == 0) {
+        Object::Release(*out);
+        *out = nullptr;
+    }
+    return code;
+}

@@ -1,0 +1,203 @@
+// Content output of filled graphics: outlines, painted fills, trap inks and clips.
+#include "graphics/obj_graphic.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "base/obj_rect.h"
+#include "graphics/obj_box.h"
+#include "graphics/obj_output_context.h"
+#include "pdf/cos/pdf_content_buf.h"
+
+bool ObjGraphic::writePath(PDFContentBuf& buffer, bool orient, bool spare) {
+    if (orient && itemCount() > 1)
+        computeRanks();
+    const bool oriented = orient && itemCount() > 1 && hasRanks();
+    for (int32_t i = 0; i < itemCount(); ++i) {
+        ObjGeom* item = itemAt(i);
+        bool reverse = false;
+        if (oriented)
+            reverse = (ranks()[size_t(i)] % 2 == 1) != (item->area() > 0);
+        if (!item->writePath(buffer, reverse))
+            return false;
+    }
+    return true;
+}
+
+bool ObjGraphic::writePainted(PDFContentBuf& buffer, ObjOutputContext& context,
+                              ObjLayerColor& color, bool fill, int32_t op, int32_t opm, bool spare,
+                              bool fillAndStroke) {
+    if (fill) {
+        if (!color.writeColor(buffer, context, true, op, opm))
+            return false;
+        if (fillAndStroke && !color.writeColor(buffer, context, false, op, opm))
+            return false;
+    } else if (!color.writeColor(buffer, context, false, op, opm)) {
+        return false;
+    }
+    if (!writePath(buffer, fill, spare))
+        return false;
+    return buffer.Write(fill ? (fillAndStroke ? "B\n" : "f\n") : "S\n");
+}
+
+bool ObjGraphic::writeClip(PDFContentBuf& buffer, ObjOutputContext& context, bool spare) {
+    return writePath(buffer, true, spare) && buffer.Write("W n\n");
+}
+
+bool ObjGraphic::writeInverseClip(const ObjRect& r, PDFContentBuf& buffer, bool spare) {
+    if (!_bounds)
+        boundsFromItems();
+    ObjRect b(r);
+    if (_bounds)
+        b.unite(*_bounds);
+    ObjBox box(b.x0 - 1000, b.y0 - 1000, (b.x1 - b.x0) + 2000, (b.y1 - b.y0) + 2000);
+    if (!box.writePath(buffer, true))
+        return false;
+    if (itemCount() == 1) {
+        ObjGeom* item = itemAt(0);
+        if (!item->writePath(buffer, item->area() < 0))
+            return false;
+    } else if (!writePath(buffer, true, spare)) {
+        return false;
+    }
+    return buffer.Write("W n\n");
+}
+
+namespace {
+
+bool writeComponents(PDFContentBuf& buffer, const double* values, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        const double v = std::clamp(values[i], -32767.0, 32767.0);
+        const ASFixed f = ASFixed(roundAway(v * 65536));
+        if (!buffer.putFixed(f, 3) || !buffer.Write(" "))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ObjGraphic::writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks,
+                           bool fill, bool spare) {
+    const int mode = fill ? 0 : 1;
+    ObjOutputState& st = context.state();
+    ObjOutputColor& col = st.color[mode];
+    const char* paint = fill ? "f\n" : "S\n";
+    bool ok = buffer.ensureRoom(500);
+    int32_t pos[4];
+    context.processPositions(pos);
+    const bool inOrder =
+        context.processOnly() || (pos[0] == 0 && pos[1] == 1 && pos[2] == 2 && pos[3] == 3);
+    const int32_t n = context.inkCount();
+    bool allPos = true, allNonPos = true;
+    for (int32_t i = 0; i < n; ++i) {
+        allPos = allPos && inks[i] >= 0;
+        allNonPos = allNonPos && inks[i] <= 0;
+    }
+    char line[300];
+    bool& modeOverprint = fill ? st.fillOverprint : st.strokeOverprint;
+    if (ok && modeOverprint == allPos) {
+        st.fillOverprint = st.strokeOverprint = !allPos;
+        ok = context.overprintStates(true, false);
+        if (ok) {
+            std::snprintf(line, sizeof line, "/%s gs\n", context.overprintName(!allPos));
+            ok = buffer.Write(line);
+        }
+    }
+    if (ok && st.overprintMode1) {
+        st.overprintMode1 = false;
+        ok = context.overprintStates(false, true);
+        if (ok) {
+            std::snprintf(line, sizeof line, "/%s gs\n", context.overprintModeName(false));
+            ok = buffer.Write(line);
+        }
+    }
+    if (!ok)
+        return false;
+    auto setColour = [&](const char* space, bool cmyk, const double* comps, int32_t count,
+                         const char* colorName) {
+        col.spaceName = space;
+        col.cmyk = cmyk;
+        col.count = std::min<int32_t>(count, 32);
+        std::copy(comps, comps + col.count, col.components);
+        col.colorName = colorName;
+    };
+    auto writeColour = [&](bool spaceOperator) {
+        if (col.cmyk)
+            return writeComponents(buffer, col.components, col.count) &&
+                   buffer.Write(fill ? "k\n" : "K\n");
+        std::snprintf(line, sizeof line, fill ? "/%s cs " : "/%s CS ", col.spaceName);
+        return buffer.Write(line) && writeComponents(buffer, col.components, col.count) &&
+               buffer.Write(fill ? "scn\n" : "SCN\n");
+    };
+    if (!context.processOnly()) {
+        double comps[32];
+        int32_t count = 0;
+        bool cmyk = false;
+        const char* space =
+            context.colourSpaceFor(inks, comps, &count, inOrder, allPos, allNonPos, &cmyk);
+        if (space) {
+            for (int32_t i = 0; i < count; ++i)
+                comps[i] /= 10000;
+            setColour(space, cmyk, comps, count, nullptr);
+            return writeColour(true) && writePath(buffer, fill, spare) && buffer.Write(paint);
+        }
+    }
+    bool painted = false;
+    if (inOrder && n >= 4) {
+        const int16_t c = inks[0], m = inks[1], y = inks[2], k = inks[3];
+        const bool skip = allPos && !allNonPos && c == 0 && m == 0 && y == 0 && k == 0;
+        const int32_t flags = (c >= 0) + 2 * (m >= 0) + 4 * (y >= 0) + 8 * (k >= 0);
+        if (!skip && flags != 0) {
+            double comps[4];
+            int32_t count = 0;
+            for (int i = 0; i < 4; ++i)
+                if (inks[i] >= 0)
+                    comps[count++] = inks[i] / 10000.0;
+            if (flags == 15) {
+                setColour("DeviceCMYK", true, comps, 4, nullptr);
+            } else {
+                const char* space = context.processSpace(flags);
+                if (!space)
+                    return false;
+                setColour(space, false, comps, count, nullptr);
+            }
+            if (!writeColour(true) || !writePath(buffer, fill, spare) || !buffer.Write(paint))
+                return false;
+            painted = true;
+            allNonPos = false;
+        }
+    }
+    if (context.processOnly())
+        return true;
+    for (int32_t i = 0; i < n; ++i) {
+        const char* space = context.inkSpaceName(i);
+        if (!space || !*space)
+            continue;
+        if (inOrder && i < 4)
+            continue;
+        const int16_t v = inks[i];
+        if (!(v > 0 || (v == 0 && (!allPos || allNonPos))))
+            continue;
+        if (!buffer.ensureRoom(500))
+            return false;
+        if (painted && !modeOverprint) {
+            st.fillOverprint = st.strokeOverprint = true;
+            if (!context.overprintStates(true, false))
+                return false;
+            std::snprintf(line, sizeof line, "/%s gs\n", context.overprintName(true));
+            if (!buffer.Write(line))
+                return false;
+        }
+        const double comp = v / 10000.0;
+        setColour(space, false, &comp, 1, context.inkName(i));
+        std::snprintf(line, sizeof line, fill ? "/%s cs " : "/%s CS ", space);
+        if (!buffer.Write(line) || !writeComponents(buffer, &comp, 1) ||
+            !buffer.Write(fill ? "scn\n" : "SCN\n") || !writePath(buffer, fill, spare) ||
+            !buffer.Write(paint))
+            return false;
+        painted = true;
+        allNonPos = false;
+    }
+    return true;
+}

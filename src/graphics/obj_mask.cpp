@@ -1,0 +1,230 @@
+#include "graphics/obj_mask.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/obj_rect.h"
+#include "base/obj_trfm.h"
+#include "base/ptr_list.h"
+#include "geometry/lc_path_set.h"
+#include "graphics/obj_box.h"
+#include "graphics/obj_graphic.h"
+#include "graphics/obj_output_context.h"
+#include "pdf/content/pdf_gstate.h"
+#include "pdf/cos/pdf_content_buf.h"
+#include "pdf/doc/content_buffer.h"
+
+MemPool scratchPool() {
+    MemPool pool;
+    if (reserveContentBuffer(1) <= 0)
+        return pool;
+    pool.buffer = contentBuffer();
+    pool.capacity = int32_t(std::min<int64_t>(contentBufferSize(), INT32_MAX) & ~int64_t(7));
+    return pool;
+}
+
+ObjMask::~ObjMask() {
+    Object::Release(_transform);
+    Object::Release(_bounds);
+}
+
+ObjMask::ObjMask(const ObjMask& other) : Object(other) {
+    if (other._transform)
+        _transform = new ObjTrfm(*other._transform);
+    if (other._bounds)
+        _bounds = new ObjRect(*other._bounds);
+}
+
+ObjRect* ObjMask::getBounds() const {
+    if (_bounds)
+        _bounds->Retain();
+    return _bounds;
+}
+
+void ObjMask::transform(const ObjTrfm& t, bool dropEmpty) {
+    auto negligibleShift = [](const ObjTrfm& m) {
+        return m._shift && std::abs(m.tx) <= 0.01 && std::abs(m.ty) <= 0.01;
+    };
+    if (_transform) {
+        _transform->concat(t, true);
+        if (negligibleShift(*_transform)) {
+            Object::Release(_transform);
+            _transform = nullptr;
+        }
+    } else if (!negligibleShift(t)) {
+        _transform = new ObjTrfm(t);
+    }
+    if (_bounds)
+        _bounds->transform(t);
+}
+
+void ObjMask::dropTransform() {
+    Object::Release(_transform);
+    _transform = nullptr;
+}
+
+void ObjMask::dropBounds() {
+    Object::Release(_bounds);
+    _bounds = nullptr;
+}
+
+double ObjMask::area(bool holes) {
+    if (hasOutline()) {
+        ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(false));
+        return g ? g->area(holes) : 0;
+    }
+    if (!_bounds)
+        return 0;
+    return (_bounds->x1 - _bounds->x0) / 1000 * ((_bounds->y1 - _bounds->y0) / 1000) * 0.5;
+}
+
+double ObjMask::coverage(const ObjRect& r) {
+    if (!_bounds)
+        return 0;
+    if (hasOutline()) {
+        ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(false));
+        return g ? g->coverage(r) : 0;
+    }
+    ObjRect c(*_bounds);
+    if (!c.intersect(r))
+        return 0;
+    const double ra = (r.x1 - r.x0) / 1000 * ((r.y1 - r.y0) / 1000);
+    if (ra <= 0)
+        return 0;
+    return std::min(1.0, (c.x1 - c.x0) / 1000 * ((c.y1 - c.y0) / 1000) / ra * 0.5);
+}
+
+ScanShapeList* ObjMask::createScanlines(double resolution, const ObjRect& window, const ObjTrfm* t,
+                                        double minItemArea) {
+    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(false));
+    return g ? g->createScanlines(resolution, window, t, minItemArea) : nullptr;
+}
+
+bool ObjMask::touchesRect(const ObjRect& r, double d) {
+    if (!_bounds)
+        return false;
+    const ObjRect& b = *_bounds;
+    return r.x1 - d >= b.x0 && b.x1 >= r.x0 + d && r.y1 - d >= b.y0 && b.y1 >= r.y0 + d;
+}
+
+bool ObjMask::collectBoxes(const int32_t w[4], PtrList& list, MemPool* pool) {
+    auto* box = static_cast<int32_t*>(pool->take(16));
+    if (!box)
+        return false;
+    if (!_bounds)
+        return true;
+    const ObjRect& b = *_bounds;
+    box[0] = int32_t(roundAway(std::min(b.x0, b.x1)));
+    box[1] = int32_t(roundAway(std::min(b.y0, b.y1)));
+    box[2] = int32_t(roundAway(std::max(b.x0, b.x1)));
+    box[3] = int32_t(roundAway(std::max(b.y0, b.y1)));
+    if (box[0] <= w[2] + 1 && box[2] >= w[0] - 1 && box[1] <= w[3] + 1 && box[3] >= w[1] - 1)
+        return list.append(box);
+    return true;
+}
+
+bool ObjMask::isSmall(double w, double h) {
+    if (!_bounds)
+        return true;
+    return _bounds->x1 - _bounds->x0 <= 3 * w && _bounds->y1 - _bounds->y0 <= 3 * h;
+}
+
+bool ObjMask::isNear(ObjMask& other, double d) {
+    if (!_bounds || !other._bounds)
+        return false;
+    const ObjRect& a = *_bounds;
+    const ObjRect& b = *other._bounds;
+    if (!(a.x0 <= b.x1 + d && a.x1 >= b.x0 - d && a.y0 <= b.y1 + d && a.y1 >= b.y0 - d))
+        return false;
+    MemPool pool = scratchPool();
+    if (!pool.buffer)
+        return true; // treated conservatively, as an exhausted pool
+    PtrList l1(&pool), l2(&pool);
+    const int32_t w[4] = {int32_t(roundAway(std::max(a.x0 - d, b.x0 - d))),
+                          int32_t(roundAway(std::max(a.y0 - d, b.y0 - d))),
+                          int32_t(roundAway(std::min(a.x1 + d, b.x1 + d))),
+                          int32_t(roundAway(std::min(a.y1 + d, b.y1 + d)))};
+    bool answer;
+    if (!(w[0] < w[2] - 1 && w[1] < w[3] - 1))
+        answer = false;
+    else if (!collectBoxes(w, l1, &pool) || !other.collectBoxes(w, l2, &pool))
+        answer = true;
+    else
+        answer = boxListsOverlap(l1, l2, int32_t(roundAway(d)));
+    l1.clear();
+    l2.clear();
+    return answer;
+}
+
+void ObjMask::walkPath(LineWalkFn line, CurveWalkFn curve, void* data, const ObjTrfm* t) {
+    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(false));
+    if (g)
+        g->walkPath(line, curve, data, t);
+}
+
+int ObjMask::relation(ObjMask& other) {
+    if (!_bounds || !other._bounds)
+        return 0;
+    const ObjRect& a = *_bounds;
+    const ObjRect& b = *other._bounds;
+    if (!(b.x1 - 5 >= a.x0 && a.x1 >= b.x0 + 5 && b.y1 - 0.001 >= a.y0 && a.y1 >= b.y0 + 0.001))
+        return 0;
+    if (containsRect(b, 0.001) || isSameGeometryExact(other, nullptr, 10))
+        return 2;
+    return isNear(other, -5) ? 1 : 0;
+}
+
+bool ObjMask::matches(ObjMask& other, double tolerance, int32_t limit) {
+    return isSameGeometry(other, nullptr, 10);
+}
+
+ObjMask* ObjMask::overlapShape(double margin) {
+    Retain();
+    return this;
+}
+
+bool ObjMask::writePath(PDFContentBuf& buffer, bool orient, bool spare) {
+    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(false));
+    if (g)
+        return g->writePath(buffer, orient, spare);
+    if (!_bounds)
+        return true;
+    ObjRef<ObjGraphic> box = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*_bounds));
+    return box->writePath(buffer, orient, spare);
+}
+
+bool ObjMask::writePainted(PDFContentBuf& buffer, ObjOutputContext& context, ObjLayerColor& color,
+                           bool fill, int32_t op, int32_t opm, bool spare, bool fillAndStroke) {
+    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(false));
+    return !g || g->writePainted(buffer, context, color, fill, op, opm, spare, fillAndStroke);
+}
+
+bool ObjMask::writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks,
+                        bool fill, bool spare) {
+    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(false));
+    return !g || g->writeTrap(buffer, context, inks, fill, spare);
+}
+
+bool ObjMask::writeClip(PDFContentBuf& buffer, ObjOutputContext& context, bool spare) {
+    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(false));
+    return !g || g->writeClip(buffer, context, spare);
+}
+
+bool ObjMask::writeInverseClip(const ObjRect& r, PDFContentBuf& buffer, bool spare) {
+    if (!hasOutline())
+        return true;
+    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(false));
+    return !g || g->writeInverseClip(r, buffer, spare);
+}
+
+bool ObjMask::beginOutput(PDFContentBuf& buffer, ObjOutputContext& context, bool a, bool b,
+                          double w) {
+    if (w <= 0.001)
+        return true;
+    PDFLineState want;
+    want.reset();
+    want.width = w;
+    want.join = 2;
+    want.unsetMask = 0;
+    return context.lineState().write(buffer, &want);
+}

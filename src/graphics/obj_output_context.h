@@ -1,0 +1,70 @@
+// What the object writers need of the trapping engine's output context and layer colours.
+// The trapping engine implements both; the writers keep the output state current as they write
+// so that the next object only writes what changed.
+#pragma once
+
+#include <cstdint>
+
+class PDFContentBuf;
+class PDFLineState;
+
+// Colour part of the output graphics state, per painting mode (0 fill, 1 stroke).
+struct ObjOutputColor {
+    const char* spaceName = nullptr; // resource name of the colour space, or a device name
+    bool cmyk = false;               // DeviceCMYK: written with k / K
+    int32_t count = 0;
+    double components[32] = {};
+    const char* colorName = nullptr; // ink painted by a single-ink space, or none
+};
+
+struct ObjOutputState {
+    ObjOutputColor color[2];
+    bool fillOverprint = false;
+    bool strokeOverprint = false;
+    bool overprintMode1 = false;
+};
+
+class ObjOutputContext {
+public:
+    virtual ~ObjOutputContext() = default;
+
+    virtual ObjOutputState& state() = 0;
+    // The output line state (what has been written), changed by the stroke writers.
+    virtual PDFLineState& lineState() = 0;
+    // q and Q of the output state stack; false when the state cannot be saved.
+    virtual bool saveState() = 0;
+    virtual void restoreState() = 0;
+
+    // Inks of the trap ink values, in list order.
+    virtual int32_t inkCount() const = 0;
+    virtual const char* inkName(int32_t ink) const = 0;
+    // Name of the colour space that paints this ink alone, or null when it cannot.
+    virtual const char* inkSpaceName(int32_t ink) const = 0;
+    // Positions of cyan, magenta, yellow and black in the ink list (-1 when absent).
+    virtual void processPositions(int32_t positions[4]) const = 0;
+    virtual bool processOnly() const = 0;
+
+    // Creates the ExtGState resources on first use: the overprint pair and/or the mode pair.
+    // False when they cannot be made.
+    virtual bool overprintStates(bool overprintPair, bool modePair) = 0;
+    // Resource names of overprint on/off and overprint mode 0/1 (valid after overprintStates).
+    virtual const char* overprintName(bool on) const = 0;
+    virtual const char* overprintModeName(bool mode1) const = 0;
+
+    // One colour space that paints all ink values at once (components out, count out), or
+    // null. cmyk out is set for DeviceCMYK.
+    virtual const char* colourSpaceFor(const int16_t* inks, double* components, int32_t* count,
+                                       bool inOrder, bool allPositive, bool allNonPositive,
+                                       bool* cmyk) = 0;
+    // Colour space of a subset of the process inks (1 cyan, 2 magenta, 4 yellow, 8 black).
+    virtual const char* processSpace(int32_t flags) = 0;
+};
+
+class ObjLayerColor {
+public:
+    virtual ~ObjLayerColor() = default;
+    // Brings intent, overprint, overprint mode and the fill or stroke colour of the output state
+    // up to date, writing only what changes; false when the buffer cannot be flushed.
+    virtual bool writeColor(PDFContentBuf& buffer, ObjOutputContext& context, bool fill,
+                            int32_t overprintOption, int32_t overprintModeOption) = 0;
+};

@@ -1,0 +1,204 @@
+#include "graphics/obj_graphic.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "base/obj_rect.h"
+#include "graphics/obj_box.h"
+#include "graphics/raster_route.h"
+#include "graphics/scanline_list.h"
+#include "graphics/support/graphic_rings.h"
+#include "pdf/cos/support/cos_host.h"
+
+using namespace graphicstest;
+
+namespace {
+
+template <class T>
+ObjRef<T> own(T* p) {
+    return ObjRef<T>::adopt(p);
+}
+
+ObjRef<ObjGraphic> rect(double x0, double y0, double x1, double y1) {
+    return own(new ObjGraphic(ObjRect(x0, y0, x1, y1)));
+}
+
+// Tracer of the tests: every run of every row becomes a rectangle item (runs are disjoint, so
+// the items' even-odd combination is the mask).
+int runTracer(const ScanlineList& mask, double pixel, ObjGraphic** out) {
+    auto* g = new ObjGraphic();
+    for (int32_t y = mask.ymin; y <= mask.ymax; ++y) {
+        const int32_t* v = scanRow(&mask, y);
+        for (int32_t i = 0; v[i] != SC_ROW_END && v[i] != SC_DATA_END; i += 2) {
+            const double x0 = (v[i] + mask.xmin - 1) * pixel,
+                         x1 = (v[i + 1] + mask.xmin - 1) * pixel;
+            auto b = own(new ObjBox(x0, y * pixel, x1 - x0, pixel));
+            g->items().Add(b.get());
+        }
+    }
+    g->updateBounds();
+    *out = g;
+    return 0;
+}
+
+struct HookReset {
+    ~HookReset() {
+        geometryTestHooks() = GeometryTestHooks{};
+        setMaskTracer(nullptr);
+    }
+};
+
+// A ring region with an outline, a hole and an island, in random orientations.
+Rings nestedStar(std::mt19937& rng, double cx, double cy, double r) {
+    return {starRing(rng, cx, cy, r, 9 + int(rng() % 8), rng() % 2),
+            starRing(rng, cx, cy, r * 0.3, 5 + int(rng() % 4), rng() % 2)};
+}
+
+} // namespace
+
+class ObjGraphicBooleanTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { costest::bindHost(); }
+};
+
+TEST_F(ObjGraphicBooleanTest, ShortcutsOfRectangles) {
+    ObjGraphic* out = nullptr;
+    // Abutting rectangles of equal height: one rectangle item.
+    auto a = rect(0, 0, 1000, 500), b = rect(1000, 0, 3000, 500);
+    ASSERT_EQ(a->booleanOp(*b, 0, &out, false, false, false, true), 0);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->itemCount(), 1);
+    EXPECT_TRUE(out->isRectangle());
+    EXPECT_NEAR(out->area(true), 1.5, 1e-9);
+    Object::Release(out);
+
+    // Touching along an edge only: no intersection.
+    ASSERT_EQ(a->booleanOp(*b, 1, &out, false, false, false, true), 0);
+    EXPECT_EQ(out, nullptr);
+
+    // A shape minus a rectangle covering it: nothing; a rectangle minus a shape inside: a hole.
+    Rings tri = {{{100, 100}, {900, 100}, {500, 450}, {100, 100}}};
+    auto t = graphicOf(tri);
+    auto cover = rect(98, 98, 902, 452);
+    ASSERT_EQ(t->booleanOp(*cover, 2, &out, false, false, false, true), 0);
+    EXPECT_EQ(out, nullptr);
+    ASSERT_EQ(a->booleanOp(*t, 2, &out, false, false, false, true), 0);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->itemCount(), 2);
+    EXPECT_NEAR(out->area(true), 0.5 - 0.14, 1e-6);
+    Object::Release(out);
+
+    // A rectangle cut at one end by another: one shorter rectangle.
+    auto c = rect(0, 0, 1000, 1000), d = rect(-100, 600, 1100, 1200);
+    ASSERT_EQ(c->booleanOp(*d, 2, &out, false, false, false, true), 0);
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(out->isRectangle());
+    EXPECT_NEAR(out->bounds()->y1, 600, 1e-9);
+    Object::Release(out);
+
+    // Unknown operation: 0 and nothing.
+    EXPECT_EQ(a->booleanOp(*b, 3, &out, false, false, false, true), 0);
+    EXPECT_EQ(out, nullptr);
+}
+
+TEST_F(ObjGraphicBooleanTest, AreasMatchGeosAndTheInclusionExclusionIdentity) {
+    std::mt19937 rng(28);
+    for (int trial = 0; trial < 24; ++trial) {
+        SCOPED_TRACE(trial);
+        const double scale = trial % 3 == 0 ? 2000 : trial % 3 == 1 ? 40000 : 600000;
+        Rings ra = nestedStar(rng, 0, 0, scale);
+        Rings rb = nestedStar(rng, scale * 0.5, scale * 0.2, scale * 0.8);
+        auto a = graphicOf(ra), b = graphicOf(rb);
+        const double A = geosArea(ra) / 1e6, B = geosArea(rb) / 1e6;
+        double got[3];
+        for (int op = 0; op < 3; ++op) {
+            ObjGraphic* out = nullptr;
+            ASSERT_EQ(a->booleanOp(*b, op, &out, false, false, false, true), 0) << op;
+            ObjRef<ObjGraphic> r = own(out);
+            got[op] = r ? r->area(true) : 0;
+            const double want = geosCombinedArea(ra, rb, op) / 1e6;
+            // Integer micrometres, and slivers of scaled results grown back by the kernel's
+            // repair: a few parts in ten thousand.
+            EXPECT_NEAR(got[op], want, std::max(5e-4 * (A + B), 1e-5)) << "op " << op;
+            // Not only the area: the region itself.
+            const double mismatch = geosMismatchArea(r ? ringsOf(*r) : Rings{}, ra, rb, op) / 1e6;
+            EXPECT_LT(mismatch, std::max(1e-3 * (A + B), 2e-5)) << "op " << op;
+        }
+        EXPECT_NEAR(got[0] + got[1], A + B, 1e-3 * (A + B));
+    }
+}
+
+TEST_F(ObjGraphicBooleanTest, EveryRungGivesTheSameGeometry) {
+    HookReset reset;
+    std::mt19937 rng(7);
+    Rings ra = nestedStar(rng, 0, 0, 20000);
+    Rings rb = nestedStar(rng, 9000, 3000, 16000);
+    auto a = graphicOf(ra), b = graphicOf(rb);
+    for (int op = 0; op < 3; ++op) {
+        SCOPED_TRACE(op);
+        const double want = geosCombinedArea(ra, rb, op) / 1e6;
+        // The first kernel call fails with precision trouble: the scaled copies answer.
+        geometryTestHooks() = {2, 1};
+        ObjGraphic* out = nullptr;
+        ASSERT_EQ(a->booleanOp(*b, op, &out, false, false, false, true), 0);
+        ObjRef<ObjGraphic> scaled = own(out);
+        ASSERT_TRUE(scaled);
+        EXPECT_NEAR(scaled->area(true), want, 1e-3 * want + 1e-4);
+
+        // Every kernel call fails: the raster route traces the combined masks (pixels of
+        // 1/600 cm: area within the pixels along the outlines).
+        setMaskTracer(runTracer);
+        geometryTestHooks() = {3, 1000};
+        ASSERT_EQ(a->booleanOp(*b, op, &out, false, false, false, true), 0);
+        ObjRef<ObjGraphic> raster = own(out);
+        ASSERT_TRUE(raster);
+        EXPECT_NEAR(raster->area(true), want, 0.03 * want + 0.05);
+
+        // Without a tracer the trouble stands: no result, never an empty success.
+        setMaskTracer(nullptr);
+        geometryTestHooks() = {2, 1000};
+        EXPECT_EQ(a->booleanOp(*b, op, &out, false, false, false, true), 2);
+        EXPECT_EQ(out, nullptr);
+        geometryTestHooks() = {};
+    }
+}
+
+TEST_F(ObjGraphicBooleanTest, OperandListsFoldInOrder) {
+    HookReset reset;
+    auto a = rect(0, 0, 1000, 1000);
+    auto b = rect(500, 0, 1500, 1000);
+    auto c = rect(200, 200, 400, 400);
+    ObjGraphic* ops[3] = {b.get(), nullptr, c.get()};
+    int codes[3] = {0, 1, 2};
+    ObjGraphic* out = nullptr;
+    EXPECT_EQ(a->booleanOpList(3, ops, codes, &out, false, false), 0);
+    EXPECT_EQ(out, nullptr); // intersection with nothing empties it
+
+    int codes2[3] = {0, 0, 2};
+    EXPECT_EQ(a->booleanOpList(3, ops, codes2, &out, false, false), 0);
+    ASSERT_NE(out, nullptr);
+    EXPECT_NEAR(out->area(true), 1.5 - 0.04, 1e-6);
+    Object::Release(out);
+
+    ObjGraphic* lead[2] = {c.get(), b.get()};
+    int codes3[2] = {1, 0};
+    auto far = rect(5000, 5000, 6000, 6000);
+    ObjGraphic* lead2[2] = {far.get(), b.get()};
+    EXPECT_EQ(a->booleanOpList(2, lead2, codes3, &out, false, false), 0);
+    ASSERT_NE(out, nullptr); // nothing after the intersection; the union operand starts it
+    EXPECT_NEAR(out->area(true), 1.0, 1e-6);
+    Object::Release(out);
+    (void)lead;
+
+    // A failing union stops the fold with its code.
+    geometryTestHooks() = {2, 1000};
+    Rings tri = {{{100, 100}, {1900, 100}, {1000, 1450}, {100, 100}}};
+    auto t = graphicOf(tri);
+    ObjGraphic* ops2[2] = {t.get(), c.get()};
+    int codes4[2] = {0, 0};
+    EXPECT_EQ(a->booleanOpList(2, ops2, codes4, &out, false, false), 2);
+    EXPECT_EQ(out, nullptr);
+}

@@ -1,0 +1,26 @@
+// GEOS as the judge of region results: a region is a list of rings combined even-odd (as the
+// items of a filled graphic), made valid by symmetric differences of the rings.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+namespace graphicstest {
+
+using Ring = std::vector<std::pair<double, double>>;
+using Rings = std::vector<Ring>;
+
+double geosArea(const Rings& region);
+// Areas of a op b: 0 union, 1 intersection, 2 difference.
+double geosCombinedArea(const Rings& a, const Rings& b, int op);
+// Area of the region grown (positive) or shrunk (negative) by d: joins 0 round, 1 mitre (with
+// the limit), 2 bevel; quadrant segments 32.
+double geosBufferArea(const Rings& a, double d, int join, double mitreLimit);
+// Area of the symmetric difference of a region and a op b.
+double geosMismatchArea(const Rings& result, const Rings& a, const Rings& b, int op);
+// Area of the symmetric difference of two regions.
+double geosXorArea(const Rings& a, const Rings& b);
+// 1 when a point of the interior lies in both, 2 when b lies within a, 0 apart.
+bool geosIntersects(const Rings& a, const Rings& b);
+
+} // namespace graphicstest

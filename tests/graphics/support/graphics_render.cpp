@@ -1,0 +1,98 @@
+#include "graphics/support/graphics_render.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "pdf/content/support/content_page.h"
+#include "support/test_support.h"
+
+namespace graphicstest {
+
+namespace {
+
+struct Gray {
+    int w = 0, h = 0;
+    std::vector<unsigned char> px;
+};
+
+Gray readPgm(const std::string& data) {
+    Gray g;
+    int maxval = 0, consumed = 0;
+    if (std::sscanf(data.c_str(), "P5 %d %d %d%n", &g.w, &g.h, &maxval, &consumed) != 3)
+        return g;
+    const size_t start = size_t(consumed) + 1;
+    if (data.size() < start + size_t(g.w) * size_t(g.h))
+        return Gray{};
+    g.px.assign(data.begin() + long(start), data.begin() + long(start) + long(g.w) * g.h);
+    return g;
+}
+
+// Pixels of b that differ from a by more than a quarter of the range away from a's edges.
+int differences(const Gray& a, const Gray& b) {
+    int bad = 0;
+    for (int y = 0; y < a.h; ++y)
+        for (int x = 0; x < a.w; ++x) {
+            const int va = a.px[size_t(y * a.w + x)], vb = b.px[size_t(y * a.w + x)];
+            if (std::abs(va - vb) <= 64)
+                continue;
+            bool edge = false;
+            for (int dy = -1; dy <= 1 && !edge; ++dy)
+                for (int dx = -1; dx <= 1 && !edge; ++dx) {
+                    const int xx = x + dx, yy = y + dy;
+                    if (xx < 0 || yy < 0 || xx >= a.w || yy >= a.h)
+                        continue;
+                    edge = std::abs(int(a.px[size_t(yy * a.w + xx)]) - va) > 64;
+                }
+            bad += !edge;
+        }
+    return bad;
+}
+
+} // namespace
+
+void expectSameRender(const std::string& expected, const std::string& actual, double width,
+                      double height) {
+    fptest::TempDir dir;
+    char box[100];
+    std::snprintf(box, sizeof box, "0 0 %g %g", width, height);
+    const std::string files[2] = {(dir / "expected.pdf").string(), (dir / "actual.pdf").string()};
+    for (int i = 0; i < 2; ++i) {
+        contenttest::ContentPage page(i == 0 ? expected : actual);
+        CosDictPut(page.pageObj(), ASAtomFromString("MediaBox"), page.numbers(box));
+        page.save(files[i]);
+        const std::string check = costest::qpdfCheck(files[i]);
+        EXPECT_EQ(check, "") << files[i];
+    }
+    struct Renderer {
+        const char* name;
+        std::vector<std::string> argv;
+        std::string out;
+    };
+    for (int r = 0; r < 2; ++r) {
+        Gray g[2];
+        for (int i = 0; i < 2; ++i) {
+            const std::string out =
+                (dir / ("r" + std::to_string(r) + "_" + std::to_string(i))).string();
+            fptest::RunResult run;
+            std::string pgm;
+            if (r == 0) {
+                run = fptest::runProgram({"mutool", "draw", "-q", "-r", "144", "-c", "gray", "-o",
+                                          out + ".pgm", files[i], "1"});
+                pgm = out + ".pgm";
+            } else {
+                run = fptest::runProgram({"pdftoppm", "-r", "144", "-gray", files[i], out});
+                pgm = out + "-1.pgm";
+            }
+            ASSERT_EQ(run.exitCode, 0) << run.out;
+            g[i] = readPgm(fptest::readFile(pgm));
+            ASSERT_GT(g[i].w, 0) << pgm;
+        }
+        ASSERT_EQ(g[0].w, g[1].w);
+        ASSERT_EQ(g[0].h, g[1].h);
+        EXPECT_EQ(differences(g[0], g[1]), 0) << (r == 0 ? "mutool" : "pdftoppm");
+    }
+}
+
+} // namespace graphicstest
