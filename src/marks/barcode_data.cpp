@@ -104,11 +104,21 @@ bool BarcodeData::SetContent(const char* text) {
         markText_.clear();
         return true;
     }
-    if (n > 0 && ContainsPlaceholderStart(text)) {
-        markText_ = text;
-        return FillPlaceholderContent();
-    }
-    return false;
+    return n > 0 && SetPlaceholderContent(text);
+}
+
+bool BarcodeData::IsValidAsciiContentW(const wchar_t* text) const {
+    for (const wchar_t* p = text; p && *p; ++p)
+        if (*p > 127)
+            return false;
+    return IsValidContent(NarrowText(text).c_str());
+}
+
+bool BarcodeData::SetPlaceholderContent(const char* text) {
+    if (!text || !*text || !ContainsPlaceholderStart(text))
+        return false;
+    markText_ = text;
+    return FillPlaceholderContent();
 }
 
 bool BarcodeData::FillPlaceholderContent() {

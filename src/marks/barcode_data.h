@@ -265,6 +265,11 @@ protected:
     static const wchar_t* WidenShared(const std::string& text);
     // The UTF-8 form of a wide text.
     static std::string NarrowText(const wchar_t* text);
+    // IsValidContent of the narrow form of a wide text of 7-bit characters; false otherwise.
+    bool IsValidAsciiContentW(const wchar_t* text) const;
+    // The placeholder path of SetContent: a text holding "$[" becomes the mark text and the
+    // content keeps its form; false for any other text.
+    bool SetPlaceholderContent(const char* text);
     // Reads a length key; false when missing or not a number.
     bool ReadLength(const ConfigFile& settings, const char* name, double& value) const;
     void WriteLength(ConfigFile& settings, const char* name, double value) const;

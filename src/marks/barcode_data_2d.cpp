@@ -634,10 +634,7 @@ bool BarcodeDataZentrik::IsValidContent(const char* text) const {
 }
 
 bool BarcodeDataZentrik::IsValidContentW(const wchar_t* text) const {
-    for (const wchar_t* p = text; p && *p; ++p)
-        if (*p > 127)
-            return false;
-    return IsValidContent(NarrowText(text).c_str());
+    return IsValidAsciiContentW(text);
 }
 
 BarcodeBitmap* BarcodeDataZentrik::CreateModuleMatrix() const {

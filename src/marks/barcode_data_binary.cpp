@@ -86,10 +86,7 @@ bool BarcodeDataBinary::IsValidContent(const char* text) const {
 }
 
 bool BarcodeDataBinary::IsValidContentW(const wchar_t* text) const {
-    for (const wchar_t* p = text; p && *p; ++p)
-        if (*p > 127)
-            return false;
-    return IsValidContent(NarrowText(text).c_str());
+    return IsValidAsciiContentW(text);
 }
 
 bool BarcodeDataBinary::SetContent(const char* text) {

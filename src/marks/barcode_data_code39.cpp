@@ -33,11 +33,7 @@ bool BarcodeDataCode39::SetContent(const char* text) {
         markText_.clear();
         return true;
     }
-    if (text && *text && ContainsPlaceholderStart(text)) {
-        markText_ = text;
-        return FillPlaceholderContent();
-    }
-    return false;
+    return SetPlaceholderContent(text);
 }
 
 std::string BarcodeDataCode39::GetPrintableText() const {
@@ -97,10 +93,7 @@ bool BarcodeDataPZN::IsValidContent(const char* text) const {
 }
 
 bool BarcodeDataPZN::IsValidContentW(const wchar_t* text) const {
-    for (const wchar_t* p = text; p && *p; ++p)
-        if (*p > 127)
-            return false;
-    return IsValidContent(NarrowText(text).c_str());
+    return IsValidAsciiContentW(text);
 }
 
 bool BarcodeDataPZN::SetContent(const char* text) {
@@ -111,11 +104,7 @@ bool BarcodeDataPZN::SetContent(const char* text) {
         markText_.clear();
         return true;
     }
-    if (text && *text && ContainsPlaceholderStart(text)) {
-        markText_ = text;
-        return FillPlaceholderContent();
-    }
-    return false;
+    return SetPlaceholderContent(text);
 }
 
 double BarcodeDataPZN::GetSymbolWidth() const {

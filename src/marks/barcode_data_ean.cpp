@@ -137,10 +137,7 @@ bool BarcodeDataEAN::IsValidContent(const char* text) const {
 }
 
 bool BarcodeDataEAN::IsValidContentW(const wchar_t* text) const {
-    for (const wchar_t* p = text; p && *p; ++p)
-        if (*p > 127)
-            return false;
-    return IsValidContent(NarrowText(text).c_str());
+    return IsValidAsciiContentW(text);
 }
 
 bool BarcodeDataUPC_E::IsValidContent(const char* text) const {
@@ -163,11 +160,7 @@ bool BarcodeDataEAN::SetContent(const char* text) {
         markText_.clear();
         return true;
     }
-    if (text && *text && ContainsPlaceholderStart(text)) {
-        markText_ = text;
-        return FillPlaceholderContent();
-    }
-    return false;
+    return SetPlaceholderContent(text);
 }
 
 double BarcodeDataEAN::AddOnModules() const {

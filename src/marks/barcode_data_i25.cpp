@@ -39,10 +39,7 @@ bool BarcodeDataI25::IsValidContent(const char* text) const {
 }
 
 bool BarcodeDataI25::IsValidContentW(const wchar_t* text) const {
-    for (const wchar_t* p = text; p && *p; ++p)
-        if (*p > 127)
-            return false;
-    return IsValidContent(NarrowText(text).c_str());
+    return IsValidAsciiContentW(text);
 }
 
 bool BarcodeDataI25::SetContent(const char* text) {
@@ -133,10 +130,7 @@ bool BarcodeDataCodabar::IsValidContent(const char* text) const {
 }
 
 bool BarcodeDataCodabar::IsValidContentW(const wchar_t* text) const {
-    for (const wchar_t* p = text; p && *p; ++p)
-        if (*p > 127)
-            return false;
-    return IsValidContent(NarrowText(text).c_str());
+    return IsValidAsciiContentW(text);
 }
 
 bool BarcodeDataCodabar::SetContent(const char* text) {

@@ -121,11 +121,9 @@ bool BarcodeFont::LoadFont(PDDoc doc, const char* /*cjkFontPath*/, int charSet) 
         return bool(pdfFont_);
     }
     // An installed font of the name, else the set's default font.
-    const int page = BarcodeCharSetCodePage(c);
     for (const std::string& name : {name_, std::string(DefaultFontName(c))}) {
         try {
-            auto f = std::make_shared<PDFFont>(cos, name.c_str(), page < 0 ? c : page,
-                                               GetWritingMode() != 0);
+            auto f = std::make_shared<PDFFont>(cos, name.c_str(), c, GetWritingMode() != 0);
             if (f->valid) {
                 pdfFont_ = f;
                 return true;

@@ -334,6 +334,13 @@ TEST(BarcodeDataDMatrix, SymbolsReadBack) {
          "0104012345678901\x1D"
          "10AB12"},
         {"caf\xC3\xA9", 0, 0, 0, "caf\xE9"},
+        {"9N110375286414", 0, 0, 2,
+         "[)>\x1E"
+         "06\x1D"
+         "9N110375286414\x1E\x04"},
+        {"(01)04012345678901(21)ABC123", 1, 30, 1,
+         "0104012345678901\x1D"
+         "21ABC123"},
     };
     int k = 0;
     for (const Case& c : cases) {
@@ -393,6 +400,25 @@ TEST(BarcodeDataQR, SymbolsReadBack) {
             EXPECT_EQ(fptest::zbar(p), c.content);
         }
         EXPECT_EQ(fptest::zxing(p, "QRCode"), c.content);
+    }
+    // Escapes: Ctrl and hexadecimal forms decode before encoding.
+    struct Escape {
+        int setting;
+        const char* content;
+        const char* want;
+    } escapes[] = {{1, "Line1~LF>Line2~009end", "Line1\nLine2\tend"}, {2, "466F6C696F", "Folio"}};
+    for (const Escape& e : escapes) {
+        SCOPED_TRACE(e.content);
+        for (int type : {27, 32}) {
+            ObjRef<BarcodeData> d = ObjRef<BarcodeData>::adopt(BarcodeData::Create(type));
+            static_cast<BarcodeData2D*>(d.get())->SetBinaryToTextEncoding(e.setting);
+            ASSERT_TRUE(d->SetContent(e.content));
+            auto m = matrix(*d);
+            ASSERT_TRUE(m);
+            const auto p = dir / ("esc_" + std::to_string(k++) + ".pgm");
+            writeMatrix(p, *m);
+            EXPECT_EQ(fptest::zxing(p, type == 27 ? "DataMatrix" : "QRCode"), e.want);
+        }
     }
     // Every version at one level, and every level at a large version.
     std::mt19937 rng(11);

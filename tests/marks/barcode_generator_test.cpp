@@ -127,6 +127,52 @@ TEST(BarcodeGenerator, PagesReadBackWithTheDecoders) {
     }
 }
 
+// Three pixels per module at 600 dpi, with bar width reduction: still read.
+TEST(BarcodeGenerator, SmallModulesWithReductionReadBack) {
+    if (!fptest::haveDecoders() || !fptest::haveProgram("pdftoppm"))
+        GTEST_SKIP() << "decoders missing";
+    bindHost();
+    fptest::TempDir dir;
+    AnyInfo info;
+    TestDoc doc(1);
+    PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+    const double px3 = 3 * 72.0 / 600;
+    struct Case {
+        int type;
+        const char* content;
+        const char* format;
+    } cases[] = {{6, "Lot 4711-B", "Code128"},
+                 {4, "FP21", "Code39"},
+                 {32, "Folioprep at 3 px", "QRCode"},
+                 {27, "Folioprep at 3 px", "DataMatrix"}};
+    std::vector<int> pages;
+    for (const Case& c : cases) {
+        ObjRef<BarcodeData> d = make(c.type, c.content);
+        d->SetModuleWidth(px3);
+        d->SetReduction(c.type == 27 || c.type == 32 ? 0 : 0.25 * px3);
+        d->SetBarHeight(30);
+        ASSERT_TRUE(draw(tool, d.get()).ok);
+        pages.push_back(tool.numPages() - 1);
+    }
+    const fs::path pdf = dir / "small.pdf";
+    doc.save(pdf);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(cases[i].content);
+        const fs::path img = render(pdf, pages[i], dir / ("small" + std::to_string(i)));
+        EXPECT_EQ(fptest::zxing(img, cases[i].format), cases[i].content);
+        if (cases[i].type != 27) {
+            EXPECT_EQ(fptest::zbar(img), cases[i].content);
+        }
+    }
+    // The human-readable text is text: pdftotext finds it.
+    if (fptest::haveProgram("pdftotext")) {
+        const std::string n = std::to_string(pages[0] + 1);
+        const std::string t =
+            fptest::runProgram({"pdftotext", "-f", n, "-l", n, pdf.string(), "-"}).out;
+        EXPECT_NE(t.find("Lot 4711-B"), std::string::npos) << t;
+    }
+}
+
 TEST(BarcodeGenerator, EAN13ContentStream) {
     bindHost();
     fptest::TempDir dir;
@@ -283,4 +329,44 @@ TEST(BarcodeGenerator, BinaryCodesWithColoursAndTriangles) {
     const fs::path pdf = dir / "binary.pdf";
     doc.save(pdf);
     EXPECT_EQ(qpdfCheck(pdf), "");
+}
+
+// Ghostscript's separations: bars land on their colour's plate and the body colour's, nothing
+// on the others; a knockout background leaves no ink, an overprinting one keeps what lies below.
+TEST(BarcodeGenerator, SeparationsCarryTheMarkColours) {
+    if (!fptest::haveProgram("gs"))
+        GTEST_SKIP() << "ghostscript missing";
+    bindHost();
+    fptest::TempDir dir;
+    AnyInfo info;
+    TestDoc doc(1);
+    PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+    ObjRef<BarcodeData> d = make(6, "Plates 42");
+    d->SetBarColor(MarkColor("PANTONE 485 C", nullptr, 1.0), true);
+    d->SetBodyColor(MarkColor("Varnish", nullptr, 1.0));
+    d->SetShowText(false);
+    ASSERT_TRUE(draw(tool, d.get()).ok);
+    const int page = tool.numPages() - 1;
+    const fs::path pdf = dir / "plates.pdf";
+    doc.save(pdf);
+    const std::string n = std::to_string(page + 1);
+    fptest::runProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffsep", "-r72",
+                        "-dFirstPage=" + n, "-dLastPage=" + n,
+                        "-sOutputFile=" + (dir / "sep.tif").string(), pdf.string()});
+    // Ink coverage per plate: the share of pixels carrying ink (tiffsep: 0 = full ink).
+    const std::string script =
+        "import sys, glob, PIL.Image as I\n"
+        "for f in sorted(glob.glob(sys.argv[1] + '/sep(*).tif')):\n"
+        "    im = I.open(f).convert('L'); px = list(im.getdata())\n"
+        "    print(f[f.index('(') + 1:f.rindex(')')] + '=' + str(sum(1 for p in px if p < 128)))\n";
+    const std::string out =
+        fptest::runProgram({fptest::python3(), "-c", script, dir.path().string()}).out;
+    auto inked = [&](const std::string& plate) {
+        const size_t at = out.find(plate + "=");
+        return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + plate.size() + 1);
+    };
+    EXPECT_GT(inked("PANTONE 485 C"), 0) << out;
+    EXPECT_GT(inked("Varnish"), 0) << out;
+    EXPECT_EQ(inked("Black"), 0) << out;
+    EXPECT_EQ(inked("Cyan"), 0) << out;
 }
