@@ -223,6 +223,29 @@ public:
     // A new settings object (null without data).
     ObjRef<ConfigFile> readSideSettings(const char* extension);
 
+    // Output intents, PDF/X marks and profiles.
+    static CosObj getGTSOutputIntent(CosDoc doc);
+    bool getOutputIntentInfo(bool* hasProfile, std::string* identifier, std::string* condition,
+                             std::string* info, std::string* description);
+    bool removeOutputIntents();
+    bool removePDFXVersion();
+    bool writeOutputIntentProfile(const FilePath& path);
+    bool isRecombined();
+    // description: at least 256 bytes or null; path: where the profile goes, or null.
+    bool exportOutputIntentProfile(bool* found, char* description, const char* path);
+    bool setOutputIntent(const char* profilePath, const char* identifier, bool replace);
+    bool storePrivateOutputIntent(const char* profilePath);
+
+    // Trap state, notes and private resources.
+    bool hasSavedTrapContents(int32_t n);
+    bool isPageTrapped(int32_t n);
+    bool addNote(int32_t n, const char* name, const char* title, const char* contents, int length,
+                 const double color[3], const double rect[4]);
+    bool addNoteBesideCropBox(int32_t n, const char* name, const char* title, const char* contents,
+                              int length, int index, const double* color);
+    bool removeAnnots(int32_t n, const char* prefix);
+    bool makeResourcesUnique(int32_t first, int32_t last);
+
     // Later Parts this Part's operations call.
     bool reducePageLabels(bool removeAll);
     bool getInfoDates(std::string& creation, std::string* modification);
@@ -275,6 +298,15 @@ bool getHostDocPath(PDDoc doc, FilePath& out);
 // The 256 RGB entries of page thumbnails: a gray ramp for separated pages, else 46 grays and the
 // colours of the 6 x 6 x 6 cube without its grays.
 void pdfThumbnailPalette(bool gray, uint8_t palette[768]);
+// A note annotation added after the page's others: kind 0 Text, 1 Square, 2 Circle, else
+// PolyLine.
+void pdfAddNoteAnnot(PDPage page, int kind, const char* name, const char* title, int titleLength,
+                     const char* contents, int contentsLength, const double rect[4],
+                     int vertexCount, const double* xs, const double* ys, const double color[3],
+                     double lineWidth, bool dashed, bool print);
+// The header of an ICC profile: data colour space (0 CMYK, 1 RGB, 2 gray, 5 Lab, 9 n-colour,
+// -1 other), class (0 output, 1 display, 2 input, 3 other) and whether it is a device link.
+bool readICCProfileInfo(const char* path, int* colorSpace, int* profileClass, bool* deviceLink);
 // Host cancel procedure over an AnyAbort (data may be null).
 ASBool abortCancelProc(void* abort);
 // The ellipse inscribed in the radii around the centre as path text; answers its length.

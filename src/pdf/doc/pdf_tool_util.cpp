@@ -107,3 +107,17 @@ CosObj pdfPageResources(CosDoc doc, CosObj page) {
     pdfDictPut(page, "Resources", resources);
     return resources;
 }
+
+CosObj pdfNewTextStreamWith(CosDoc doc, const std::string& text, CosObj attrs) {
+    ASStm mem = ASMemStmRdOpen(text.data(), text.size());
+    CosObj stream;
+    try {
+        stream = CosNewStream(doc, true, mem, 0, false, attrs, CosNewNull(),
+                              static_cast<ASInt64>(text.size()));
+    } catch (...) {
+        ASStmClose(mem);
+        throw;
+    }
+    ASStmClose(mem);
+    return stream;
+}

@@ -35,6 +35,9 @@ inline CosObj pdfNewTextStream(CosDoc doc, const std::string& text, bool flate) 
     return pdfNewTextStream(doc, text.data(), text.size(), flate);
 }
 
+// A new indirect unfiltered stream of the text with the given attribute dictionary.
+CosObj pdfNewTextStreamWith(CosDoc doc, const std::string& text, CosObj attrs);
+
 // The page's Contents as a direct array (a stream becomes its element 0; missing or other
 // values give an empty array), stored as Contents.
 CosObj pdfContentsArray(CosDoc doc, CosObj page, int room);

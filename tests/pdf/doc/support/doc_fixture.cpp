@@ -118,6 +118,14 @@ std::vector<int> codes(const AnyInfo& info) {
     return out;
 }
 
+std::string stringValue(CosObj obj) {
+    if (CosObjGetType(obj) != CosString)
+        return "";
+    ASTArraySize n = 0;
+    const char* bytes = CosStringValue(obj, &n);
+    return std::string(bytes, n);
+}
+
 std::string contentText(CosObj page) {
     CosObj contents = CosDictGetKeyString(page, "Contents");
     if (CosObjGetType(contents) == CosStream)

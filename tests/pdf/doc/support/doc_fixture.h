@@ -47,6 +47,8 @@ Gray renderGray(const std::filesystem::path& file, int page, int dpi);
 std::string messages(const AnyInfo& info);
 // Codes of the messages, in order.
 std::vector<int> codes(const AnyInfo& info);
+// A string's bytes ("" for other objects).
+std::string stringValue(CosObj obj);
 // Decoded bytes of all content streams of the page, in order, joined by "|".
 std::string contentText(CosObj page);
 

@@ -1,0 +1,632 @@
+#include "color/cmm_para.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "base/config_file.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "pdf/cos/pdf_cspace.h"
+
+namespace {
+
+const char* const kCmmSlotKeys[CmmPara::kSlots] = {
+    "CMYK_IMAGE_PROFILE",  "CMYK_GRAFIK_PROFILE", "RGB_IMAGE_PROFILE",   "RGB_GRAFIK_PROFILE",
+    "OUT_PROFILE",         "DEVN_IMAGE_PROFILE",  "DEVN_GRAFIK_PROFILE", "GRAY_IMAGE_PROFILE",
+    "GRAY_GRAFIK_PROFILE", "LAB_PROFILE"};
+const char* const kCmmUseKeys[CmmPara::kSlots] = {
+    "USE_CMYK_IMAGE", "USE_CMYK_GRAFIK", "USE_RGB_IMAGE",  "USE_RGB_GRAFIK",  "USE_OUT_PROFILE",
+    "USE_DEVN_IMAGE", "USE_DEVN_GRAFIK", "USE_GRAY_IMAGE", "USE_GRAY_GRAFIK", "USE_LAB_PROFILE"};
+const char* const kCmmKindKeys[CmmPara::kKinds] = {
+    "CMYK_IMAGE", "CMYK_GRAFIK", "RGB_IMAGE",   "RGB_GRAFIK", "CAL_IMAGE",
+    "CAL_GRAFIK", "DEVN_IMAGE",  "DEVN_GRAFIK", "GRAY_IMAGE", "GRAY_GRAFIK",
+    "ICC_IMAGE",  "ICC_GRAFIK",  "SPOT_IMAGE",  "SPOT_GRAFIK"};
+
+bool cmmFileExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+// Separators from the third character on become '/', the separator paths join with here.
+std::string cmmNormaliseSeparators(const std::string& text) {
+    std::string out = text;
+    for (size_t i = 2; i < out.size(); ++i)
+        if (out[i] == '/' || out[i] == ':' || out[i] == '\\')
+            out[i] = '/';
+    return out;
+}
+
+bool cmmIsProcessName(const char* name) {
+    return name && (!std::strcmp(name, "Cyan") || !std::strcmp(name, "Magenta") ||
+                    !std::strcmp(name, "Yellow") || !std::strcmp(name, "Black"));
+}
+
+bool cmmSameText(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    return a.has_value() == b.has_value() && (!a || *a == *b);
+}
+
+// An ICC-based space of three components counts with the CIE spaces.
+bool cmmIsThreeComponentICC(PDFCSpace& space) {
+    return space.kind() == PDFCSpace::kICCBased && space.components() == 3;
+}
+
+// The intent kind (image member) of a space, or -1 when the space has none.
+int cmmKindOf(const CmmPara& p, PDFCSpace& space, bool spotUse) {
+    switch (space.kind()) {
+    case PDFCSpace::kDeviceCMYK:
+        return CmmPara::kKindCMYK;
+    case PDFCSpace::kDeviceRGB:
+        return CmmPara::kKindRGB;
+    case PDFCSpace::kDeviceGray:
+        return -2; // decided by the caller
+    case PDFCSpace::kCalGray:
+        return CmmPara::kKindICC;
+    case PDFCSpace::kICCBased:
+        if (!cmmIsThreeComponentICC(space))
+            return CmmPara::kKindICC;
+        [[fallthrough]];
+    case PDFCSpace::kCalRGB:
+    case PDFCSpace::kLab:
+        return spotUse ? CmmPara::kKindSpot : CmmPara::kKindCal;
+    case PDFCSpace::kSeparation:
+    case PDFCSpace::kDeviceN:
+        return spotUse ? CmmPara::kKindSpot : CmmPara::kKindDevN;
+    default:
+        (void)p;
+        return -1;
+    }
+}
+
+} // namespace
+
+CmmPara::CmmPara() {
+    intent.fill(4);
+}
+
+CmmPara::CmmPara(const char* folder, const char* rgbProfile, const char* outputProfile,
+                 int rgbIntent, int otherIntent, bool spotMap_, int spotCount,
+                 const char* const* spotNames_) {
+    const char* names[5] = {nullptr, nullptr, rgbProfile, rgbProfile, outputProfile};
+    const int intents[6] = {2, 2, rgbIntent, rgbIntent, otherIntent, otherIntent};
+    init(folder, names, intents, false, spotMap_, spotCount, spotNames_, false, false, 0, 0, 1.0,
+         false, false, false, 1, true, true, true, false, false, false);
+}
+
+CmmPara::CmmPara(const ConfigFile& file, bool* ok, const char* folder) {
+    clearState();
+    const bool read = readConfig(file, folder);
+    if (ok)
+        *ok = read;
+}
+
+CmmPara::~CmmPara() = default;
+
+void CmmPara::clearState() {
+    *this = CmmPara();
+    intent.fill(1);
+    cmykOPM = 1;
+    toGrayRGB = true;
+    whiteKO = true;
+    ovpGray = true;
+}
+
+void CmmPara::init(const char* folder, const char* const names[5], const int intents[6],
+                   bool grayUseCMYK, bool spotMap_, int spotCount, const char* const* spotNames_,
+                   bool knockout, bool blackOvp_, int kisKIma_, int kisKGra_, double blackLimit_,
+                   bool ignoreCMYK_, bool ignoreRGB_, bool ignoreGray_, int cmykOPM_,
+                   bool toGrayRGB_, bool whiteKO_, bool ovpGray_, bool pdfxTarget_,
+                   bool pdfxCreate_, bool check) {
+    *this = CmmPara();
+    for (int slot = 0; slot < 5; ++slot)
+        setProfile(names[slot], folder, slot, check);
+    for (int k : {0, 6, 8})
+        intent[k] = intents[0];
+    for (int k : {1, 7, 9})
+        intent[k] = intents[1];
+    intent[2] = intents[2];
+    intent[3] = intents[3];
+    for (int k : {4, 10, 12})
+        intent[k] = intents[4];
+    for (int k : {5, 11, 13})
+        intent[k] = intents[5];
+    grayImaUseCMYK = grayGraUseCMYK = grayUseCMYK;
+    spotMap = spotMap_;
+    for (int i = 0; i < spotCount && spotNames_; ++i)
+        if (spotNames_[i])
+            spotNames.emplace_back(spotNames_[i]);
+    colorKO = grayKO = knockout;
+    blackOvp = blackOvp_;
+    kisKIma = kisKIma_ != 0 ? 1 : 0;
+    kisKGra = kisKGra_ != 0 ? 1 : 0;
+    blackLimit = static_cast<int16_t>(std::floor(blackLimit_ * 10000 + 0.5));
+    ignoreCMYK = ignoreCMYK_;
+    ignoreRGB = ignoreRGB_;
+    ignoreGray = ignoreGray_;
+    cmykOPM = cmykOPM_ != 0 ? 1 : 0;
+    toGrayRGB = toGrayRGB_;
+    whiteKO = whiteKO_;
+    ovpGray = ovpGray_;
+    pdfxTarget = pdfxTarget_;
+    pdfxCreate = pdfxCreate_;
+}
+
+void CmmPara::setProfile(const char* name, const char* folder, int slot, bool check) {
+    if (slot < 0 || slot >= kSlots)
+        return;
+    profileName[slot].reset();
+    profilePath[slot].reset();
+    if (!name || !*name) {
+        profileUse[slot] = false;
+        return;
+    }
+    const std::string dir = folder ? folder : "";
+    const std::string text = name;
+    if (dir.empty() || (text.size() > dir.size() && text.compare(0, dir.size(), dir) == 0)) {
+        profileName[slot] = dir.empty() ? text : text.substr(dir.size());
+        profilePath[slot] = text;
+    } else {
+        profileName[slot] = text;
+        profilePath[slot] = dir + text;
+        if (check && !cmmFileExists(*profilePath[slot]))
+            profilePath[slot] = text;
+    }
+    profileUse[slot] = true;
+}
+
+void CmmPara::setCMYKProfiles(const char* image, const char* graphic, const char* folder) {
+    setProfile(image, folder, kCMYKImage, true);
+    setProfile(graphic, folder, kCMYKGraphic, true);
+}
+
+void CmmPara::setRGBProfiles(const char* image, const char* graphic, const char* folder) {
+    setProfile(image, folder, kRGBImage, true);
+    setProfile(graphic, folder, kRGBGraphic, true);
+}
+
+void CmmPara::setDevNProfiles(const char* image, const char* graphic, const char* folder) {
+    setProfile(image, folder, kDevNImage, true);
+    setProfile(graphic, folder, kDevNGraphic, true);
+}
+
+void CmmPara::setGrayProfiles(const char* image, const char* graphic, const char* folder) {
+    setProfile(image, folder, kGrayImage, true);
+    setProfile(graphic, folder, kGrayGraphic, true);
+}
+
+void CmmPara::setOutputProfile(const char* name, const char* folder) {
+    setProfile(name, folder, kOutput, true);
+}
+
+void CmmPara::addSpotName(const char* name) {
+    if (name)
+        spotNames.emplace_back(name);
+}
+
+void CmmPara::setDevNColorants(int count, const char* const* names) {
+    devNColorants.clear();
+    for (int i = 0; i < count; ++i)
+        devNColorants.emplace_back(names[i] ? names[i] : "");
+}
+
+void CmmPara::setTargetColorants(int count, const char* const* names) {
+    targetColorants.clear();
+    for (int i = 0; i < count; ++i)
+        targetColorants.emplace_back(names[i] ? names[i] : "");
+}
+
+void CmmPara::setSpotProfile(const char* folder) {
+    spotProfile = folder ? folder : "";
+    if (!spotProfile.empty() && spotProfile.back() != '/' && spotProfile.back() != '\\')
+        spotProfile += '/';
+}
+
+void CmmPara::setColorTable(const SColTable& table) {
+    spotNames.clear();
+    spotMap = true;
+    std::vector<std::string> devN;
+    for (int i = 0; i < table.getCount(); ++i) {
+        const SColor* ink = table.at(i);
+        if (ink->getOutput() != kOutputProcess)
+            continue;
+        const SColTable* colorants = ink->getColorants();
+        if (colorants)
+            for (int j = 0; j < colorants->getCount(); ++j)
+                if (const char* n = colorants->at(j)->getName())
+                    devN.emplace_back(n);
+    }
+    for (int i = 0; i < table.getCount(); ++i) {
+        const SColor* ink = table.at(i);
+        const int code = ink->getOutput();
+        if (code == kOutputProcess)
+            continue;
+        if (const char* alias = ink->getAlias()) {
+            if (code != kOutputIgnore)
+                spotNames.emplace_back(alias);
+        } else if (code != kOutputIgnore) {
+            if (!cmmIsProcessName(ink->getName()) && ink->getName())
+                spotNames.emplace_back(ink->getName());
+        }
+    }
+    for (const std::string& n : devN)
+        if (!cmmIsProcessName(n.c_str()) &&
+            std::find(spotNames.begin(), spotNames.end(), n) == spotNames.end())
+            spotNames.push_back(n);
+}
+
+const char* CmmPara::profileNameOf(int slot) const {
+    return slot >= 0 && slot < kSlots && profileName[slot] ? profileName[slot]->c_str() : nullptr;
+}
+
+const char* CmmPara::profilePathOf(int slot) const {
+    return slot >= 0 && slot < kSlots && profilePath[slot] ? profilePath[slot]->c_str() : nullptr;
+}
+
+const char* CmmPara::getSourceProfile(PDFCSpace& space, bool isImage, bool* viaCMYK,
+                                      const char* override) const {
+    if (viaCMYK)
+        *viaCMYK = false;
+    const int pick = isImage ? 0 : 1;
+    switch (space.kind()) {
+    case PDFCSpace::kDeviceCMYK: {
+        const int slot = kCMYKImage + pick;
+        if (!profileUse[slot])
+            return nullptr;
+        return override ? override : profilePathOf(slot);
+    }
+    case PDFCSpace::kDeviceRGB:
+        return profileUse[kRGBImage + pick] ? profilePathOf(kRGBImage + pick) : nullptr;
+    case PDFCSpace::kDeviceGray: {
+        const int slot = kGrayImage + pick;
+        if (profileUse[slot] && profilePath[slot])
+            return profilePathOf(slot);
+        if (isImage ? grayImaUseCMYK : grayGraUseCMYK) {
+            if (viaCMYK)
+                *viaCMYK = true;
+            if (override)
+                return override;
+            return profileUse[kCMYKImage + pick] ? profilePathOf(kCMYKImage + pick) : nullptr;
+        }
+        return nullptr;
+    }
+    case PDFCSpace::kDeviceN: {
+        ASAtom names[PDFCSpace::kMaxComponents];
+        if (space.components() != static_cast<int>(devNColorants.size()) ||
+            !space.getColorants(names))
+            return nullptr;
+        for (size_t i = 0; i < devNColorants.size(); ++i) {
+            const char* n = ASAtomGetString(names[i]);
+            if (!n || devNColorants[i] != n)
+                return nullptr;
+        }
+        return profileUse[kDevNImage + pick] ? profilePathOf(kDevNImage + pick) : nullptr;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+int CmmPara::getIntent(PDFCSpace& space, bool isImage, bool spotUse) const {
+    const int pick = isImage ? 0 : 1;
+    int kind = cmmKindOf(*this, space, spotUse);
+    if (kind == -2) {
+        const int slot = kGrayImage + pick;
+        kind = profileUse[slot] && profilePath[slot] ? kKindGray : kKindCMYK;
+    }
+    if (kind < 0)
+        return 1;
+    return intent[kind + pick];
+}
+
+bool CmmPara::getBPC(PDFCSpace& space, bool isImage, bool spotUse) const {
+    const int pick = isImage ? 0 : 1;
+    if (space.kind() == PDFCSpace::kSeparation)
+        return false;
+    int kind = space.kind() == PDFCSpace::kDeviceN ? kKindDevN : cmmKindOf(*this, space, spotUse);
+    if (kind == -2) {
+        const int slot = kGrayImage + pick;
+        kind = profileUse[slot] && profilePath[slot] ? kKindGray : kKindCMYK;
+    }
+    if (kind < 0)
+        return false;
+    return bpc[kind + pick];
+}
+
+bool CmmPara::sameForImageAndGraphics(PDFCSpace& space, bool spotUse) const {
+    auto pairEqual = [&](int kind, int slot, bool keepBlack) {
+        return intent[kind] == intent[kind + 1] && bpc[kind] == bpc[kind + 1] &&
+               (!keepBlack || kisKIma == kisKGra) && profileUse[slot] == profileUse[slot + 1] &&
+               cmmSameText(profileName[slot], profileName[slot + 1]);
+    };
+    switch (space.kind()) {
+    case PDFCSpace::kDeviceCMYK:
+        return pairEqual(kKindCMYK, kCMYKImage, true);
+    case PDFCSpace::kDeviceRGB:
+        return pairEqual(kKindRGB, kRGBImage, false);
+    case PDFCSpace::kDeviceN:
+        return pairEqual(kKindDevN, kDevNImage, false);
+    case PDFCSpace::kDeviceGray:
+        if ((profileName[kGrayImage] || profileName[kGrayGraphic]) &&
+            (profileUse[kGrayImage] || profileUse[kGrayGraphic]))
+            return profileUse[kGrayImage] && profileUse[kGrayGraphic] && intent[8] == intent[9] &&
+                   bpc[8] == bpc[9] && kisKIma == kisKGra && profileName[kGrayImage] &&
+                   profileName[kGrayGraphic] &&
+                   *profileName[kGrayImage] == *profileName[kGrayGraphic];
+        if ((profileName[kCMYKImage] || profileName[kCMYKGraphic]) &&
+            (profileUse[kCMYKImage] || profileUse[kCMYKGraphic]))
+            return profileUse[kCMYKImage] && profileUse[kCMYKGraphic] && intent[0] == intent[1] &&
+                   bpc[0] == bpc[1] && grayImaUseCMYK == grayGraUseCMYK && kisKIma == kisKGra &&
+                   profileName[kCMYKImage] && profileName[kCMYKGraphic] &&
+                   *profileName[kCMYKImage] == *profileName[kCMYKGraphic];
+        return true;
+    case PDFCSpace::kCalGray:
+        return intent[10] == intent[11] && bpc[10] == bpc[11] && kisKIma == kisKGra;
+    case PDFCSpace::kICCBased:
+        if (!cmmIsThreeComponentICC(space))
+            return intent[10] == intent[11] && bpc[10] == bpc[11] && kisKIma == kisKGra;
+        [[fallthrough]];
+    case PDFCSpace::kCalRGB:
+    case PDFCSpace::kLab: {
+        const int k = spotUse ? kKindSpot : kKindCal;
+        return intent[k] == intent[k + 1] && bpc[k] == bpc[k + 1];
+    }
+    default:
+        return true;
+    }
+}
+
+bool CmmPara::usesPDFIntent() const {
+    for (int32_t i : intent)
+        if (i == 4)
+            return true;
+    return false;
+}
+
+bool CmmPara::convertsColorant(const char* name, PDFCSpace* targetSpace) const {
+    if (!name || !*name)
+        return true;
+    if (!spotMap)
+        return false;
+    if (!std::strcmp(name, "All") || !std::strcmp(name, "None") || !std::strcmp(name, "Black"))
+        return false;
+    if (!std::strcmp(name, "Cyan") || !std::strcmp(name, "Magenta") || !std::strcmp(name, "Yellow"))
+        return targetCS == 1 || targetCS == 2;
+    if (targetSpace && targetSpace->IsSeparationOrDeviceN() &&
+        (targetSpace->usesColorant(name) || targetSpace->usesColorant("All")))
+        return false;
+    for (const std::string& s : spotNames)
+        if (s == name)
+            return false;
+    return true;
+}
+
+bool CmmPara::getProfileRoot(std::string& folder) const {
+    for (int slot = 0; slot < kSlots; ++slot) {
+        if (!profileName[slot] || !profilePath[slot])
+            continue;
+        const std::string& name = *profileName[slot];
+        const std::string& path = *profilePath[slot];
+        if (name.size() < path.size()) {
+            folder = path.substr(0, path.size() - name.size());
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CmmPara::isEqual(const CmmPara& o) const {
+    for (int i = 0; i < kSlots; ++i)
+        if (!cmmSameText(profilePath[i], o.profilePath[i]) || profileUse[i] != o.profileUse[i])
+            return false;
+    return intent == o.intent && bpc == o.bpc && spotNames == o.spotNames &&
+           grayImaUseCMYK == o.grayImaUseCMYK && grayGraUseCMYK == o.grayGraUseCMYK &&
+           spotMap == o.spotMap && kisKIma == o.kisKIma && kisKGra == o.kisKGra &&
+           colorKO == o.colorKO && grayKO == o.grayKO && blackOvp == o.blackOvp &&
+           blackType == o.blackType && blackLimit == o.blackLimit && ovpCMM == o.ovpCMM &&
+           partCMM == o.partCMM && blendCMM == o.blendCMM && paperBG == o.paperBG &&
+           spotCMM == o.spotCMM && cmykOPM == o.cmykOPM && toGrayRGB == o.toGrayRGB &&
+           rgbDelta == o.rgbDelta && toGrayCMYK == o.toGrayCMYK && cmykDelta == o.cmykDelta &&
+           forceZero == o.forceZero && whiteKO == o.whiteKO && ovpGray == o.ovpGray &&
+           filter == o.filter && quality == o.quality && blackCMY == o.blackCMY &&
+           fatBlack == o.fatBlack && ignoreCMYK == o.ignoreCMYK && ignoreRGB == o.ignoreRGB &&
+           ignoreGray == o.ignoreGray && pdfxTarget == o.pdfxTarget && pdfxSource == o.pdfxSource &&
+           pdfxCreate == o.pdfxCreate && defaultIntent == o.defaultIntent &&
+           spotTintScale == o.spotTintScale;
+}
+
+bool CmmPara::writeConfig(ConfigFile& file) const {
+    std::string root;
+    const bool hasRoot = getProfileRoot(root);
+    file.SetLong("CMM_VERS", 1);
+    if (hasRoot)
+        file.SetString("RPATH", "...");
+    for (int slot = 0; slot < kSlots; ++slot) {
+        if (profileName[slot])
+            file.SetString(kCmmSlotKeys[slot], profileName[slot]->c_str());
+        if (profileUse[slot] != profileName[slot].has_value())
+            file.SetLong(kCmmUseKeys[slot], profileUse[slot] ? 1 : 0);
+    }
+    auto riKey = [](int k) { return std::string("RI_") + kCmmKindKeys[k]; };
+    auto bpcKey = [](int k) { return std::string("BPC_") + kCmmKindKeys[k]; };
+    for (int k = 0; k < 10; ++k)
+        file.SetLong(riKey(k).c_str(), intent[k]);
+    for (int k = 10; k < 14; ++k)
+        if (intent[k] != intent[4 + (k & 1)])
+            file.SetLong(riKey(k).c_str(), intent[k]);
+    for (int k = 0; k < 10; ++k)
+        if (bpc[k])
+            file.SetLong(bpcKey(k).c_str(), 1);
+    for (int k = 10; k < 14; ++k)
+        if (bpc[k] != bpc[4 + (k & 1)])
+            file.SetLong(bpcKey(k).c_str(), bpc[k] ? 1 : 0);
+    file.SetLong("RI_DEFAULT", defaultIntent);
+    if (!defaultProfile.empty()) {
+        std::string text = defaultProfile;
+        if (hasRoot && text.size() > root.size() && text.compare(0, root.size(), root) == 0)
+            text = text.substr(root.size());
+        file.SetString("CMYK_PROFILE", text.c_str());
+    }
+    file.SetLong("SPOT_MAP", spotMap);
+    file.SetLong("CMMG_IMA", grayImaUseCMYK);
+    file.SetLong("CMMG_GRA", grayGraUseCMYK);
+    if (ignoreCMYK == ignoreGray) {
+        file.SetLong("IGN_EP", ignoreCMYK);
+    } else {
+        file.SetLong("IGN_CMYKEP", ignoreCMYK);
+        file.SetLong("IGN_GRAY", ignoreGray);
+    }
+    file.SetLong("IGN_RGB", ignoreRGB);
+    file.SetLong("BLACK_IMA", kisKIma);
+    file.SetLong("BLACK_GRA", kisKGra);
+    if (colorKO == grayKO) {
+        file.SetLong("ALLKO", colorKO);
+    } else {
+        file.SetLong("COLKO", colorKO);
+        file.SetLong("GRAYKO", grayKO);
+    }
+    file.SetLong("BLACKOP", blackOvp);
+    file.SetLong("BLACKLM", blackLimit);
+    file.SetLong("CMYKOPCMM", ovpCMM);
+    file.SetLong("CMYKPartCMM", partCMM);
+    file.SetLong("CMYKBldCMM", blendCMM);
+    file.SetLong("PaperBG", paperBG);
+    file.SetLong("SpotCMYKMode", spotCMM);
+    file.SetLong("BLACKType", blackType);
+    file.SetLong("CSALL", allCreate);
+    file.SetLong("MSALL", allMap);
+    file.SetLong("DSALL", allDelete);
+    file.SetLong("CMYKOP", cmykOPM);
+    file.SetLong("RGB2GRAY", toGrayRGB);
+    file.SetLong("CMY2GRAY", toGrayCMYK);
+    file.SetLong("OPW2KO", whiteKO);
+    file.SetLong("GRAY2CMYK", ovpGray);
+    file.SetLong("RGBDELTA", rgbDelta);
+    file.SetLong("CMYDELTA", cmykDelta);
+    file.SetLong("FORCEZERO", forceZero);
+    file.SetLong("BLACK2K", blackCMY);
+    file.SetLong("FATK2K", fatBlack);
+    if (filter != 0)
+        file.SetLong("IMAFILT", filter);
+    if (quality != 90)
+        file.SetLong("JPEGQ", quality);
+    file.SetLong("UPDFX", pdfxTarget);
+    file.SetLong("SPDFX", pdfxSource);
+    file.SetLong("CPDFX", pdfxCreate);
+    file.SetLong("TRGCS", targetCS);
+    return true;
+}
+
+bool CmmPara::readConfig(const ConfigFile& file, const char* folder) {
+    const std::string dir = folder ? folder : "";
+    for (int slot = 0; slot < kSlots; ++slot) {
+        profileName[slot].reset();
+        profilePath[slot].reset();
+    }
+    intent.fill(1);
+    defaultIntent = 1;
+    spotMap = grayImaUseCMYK = grayGraUseCMYK = false;
+    int32_t v = 0;
+    if (file.GetLong("CMM_VERS", v) == 0 && v != 1)
+        return false;
+    auto resolve = [&](const char* text, std::string& name, std::string& path) {
+        name = cmmNormaliseSeparators(text);
+        path = dir + name;
+        if (!dir.empty() && !cmmFileExists(path))
+            path = name;
+    };
+    for (int slot = 0; slot < kSlots; ++slot) {
+        const char* text = nullptr;
+        if (file.GetString(kCmmSlotKeys[slot], &text) == 0 && text && *text &&
+            std::strcmp(text, "/") != 0) {
+            std::string name, path;
+            resolve(text, name, path);
+            profileName[slot] = name;
+            profilePath[slot] = path;
+        }
+        if (file.GetLong(kCmmUseKeys[slot], v) == 0)
+            profileUse[slot] = v != 0;
+        else
+            profileUse[slot] = profileName[slot].has_value();
+    }
+    auto riKey = [](int k) { return std::string("RI_") + kCmmKindKeys[k]; };
+    auto bpcKey = [](int k) { return std::string("BPC_") + kCmmKindKeys[k]; };
+    for (int k = 0; k < 10; ++k) {
+        if (file.GetLong(riKey(k).c_str(), v) == 0)
+            intent[k] = v;
+        if (file.GetLong(bpcKey(k).c_str(), v) == 0)
+            bpc[k] = v != 0;
+    }
+    for (int k = 10; k < 14; ++k) {
+        intent[k] = intent[4 + (k & 1)];
+        bpc[k] = bpc[4 + (k & 1)];
+        if (file.GetLong(riKey(k).c_str(), v) == 0)
+            intent[k] = v;
+        if (file.GetLong(bpcKey(k).c_str(), v) == 0)
+            bpc[k] = v != 0;
+    }
+    const char* text = nullptr;
+    if (file.GetString("CMYK_PROFILE", &text) == 0 && text && *text && std::strcmp(text, "/")) {
+        std::string name, path;
+        resolve(text, name, path);
+        defaultProfile = (!dir.empty() && !cmmFileExists(dir + name)) ? std::string(text) : path;
+        if (defaultProfile.size() > 255)
+            defaultProfile.resize(255);
+    }
+    auto flag = [&](const char* key, std::initializer_list<bool*> fields) {
+        if (file.GetLong(key, v) == 0)
+            for (bool* f : fields)
+                *f = v != 0;
+    };
+    auto num16 = [&](const char* key, int16_t& field) {
+        if (file.GetLong(key, v) == 0)
+            field = static_cast<int16_t>(v & 0xFFFF);
+    };
+    if (file.GetLong("RI_DEFAULT", v) == 0)
+        defaultIntent = v;
+    flag("SPOT_MAP", {&spotMap});
+    flag("WHITE_BG", {&grayImaUseCMYK, &grayGraUseCMYK});
+    flag("CMMG_IMA", {&grayImaUseCMYK});
+    flag("CMMG_GRA", {&grayGraUseCMYK});
+    flag("IGN_EP", {&ignoreCMYK, &ignoreRGB, &ignoreGray});
+    flag("IGN_CMYKEP", {&ignoreCMYK});
+    flag("IGN_RGB", {&ignoreRGB});
+    flag("IGN_GRAY", {&ignoreGray});
+    num16("BLACK_IMA", kisKIma);
+    num16("BLACK_GRA", kisKGra);
+    flag("ALLKO", {&colorKO, &grayKO});
+    flag("COLKO", {&colorKO});
+    flag("GRAYKO", {&grayKO});
+    flag("BLACKOP", {&blackOvp});
+    if (file.GetLong("BLACKType", v) == 0)
+        blackType = static_cast<uint16_t>(v & 0xFFFF);
+    if (file.GetLong("BLACKLM", v) == 0)
+        blackLimit = static_cast<int16_t>(v > 10000 ? 10000 : (v & 0xFFFF));
+    flag("CMYKOPCMM", {&ovpCMM, &partCMM});
+    flag("CMYKPartCMM", {&partCMM});
+    flag("CMYKBldCMM", {&blendCMM});
+    flag("PaperBG", {&paperBG});
+    if (file.GetLong("SpotCMYKMode", v) == 0)
+        spotCMM = v;
+    flag("CSALL", {&allCreate});
+    flag("MSALL", {&allMap});
+    flag("DSALL", {&allDelete});
+    num16("CMYKOP", cmykOPM);
+    flag("RGB2GRAY", {&toGrayRGB});
+    flag("CMY2GRAY", {&toGrayCMYK});
+    flag("OPW2KO", {&whiteKO});
+    flag("GRAY2CMYK", {&ovpGray});
+    flag("BLACK2K", {&blackCMY});
+    flag("FATK2K", {&fatBlack});
+    num16("RGBDELTA", rgbDelta);
+    num16("FORCEZERO", forceZero);
+    num16("CMYDELTA", cmykDelta);
+    num16("IMAFILT", filter);
+    num16("JPEGQ", quality);
+    flag("UPDFX", {&pdfxTarget});
+    flag("SPDFX", {&pdfxSource});
+    flag("CPDFX", {&pdfxCreate});
+    if (file.GetLong("TRGCS", v) == 0)
+        targetCS = v;
+    return true;
+}

@@ -1,0 +1,152 @@
+// CmmPara: the colour-matching parameter set of one conversion run: which profile converts which
+// kind of object, the output profile, rendering intents and black point compensation per kind,
+// and the spot, black, overprint, gray and image options; with its key-file form.
+//
+// A plain value: copies are deep. Profile names are kept relative to the profile folder when
+// they lie inside it; paths are the resolved full paths.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class ConfigFile;
+class PDFCSpace;
+class SColTable;
+
+class CmmPara {
+public:
+    static constexpr int kSlots = 10;
+    static constexpr int kKinds = 14;
+    enum Slot : int {
+        kCMYKImage = 0,
+        kCMYKGraphic = 1,
+        kRGBImage = 2,
+        kRGBGraphic = 3,
+        kOutput = 4,
+        kDevNImage = 5,
+        kDevNGraphic = 6,
+        kGrayImage = 7,
+        kGrayGraphic = 8,
+        kLab = 9,
+    };
+    // Even kinds are images, odd kinds graphics.
+    enum Kind : int {
+        kKindCMYK = 0,
+        kKindRGB = 2,
+        kKindCal = 4,
+        kKindDevN = 6,
+        kKindGray = 8,
+        kKindICC = 10,
+        kKindSpot = 12,
+    };
+
+    // The default state: no profiles, every intent 4.
+    CmmPara();
+    // The standard state over two profiles.
+    CmmPara(const char* folder, const char* rgbProfile, const char* outputProfile, int rgbIntent,
+            int otherIntent, bool spotMap, int spotCount, const char* const* spotNames);
+    // The cleared state, then the key file; ok is false for a file of another version.
+    CmmPara(const ConfigFile& file, bool* ok, const char* folder);
+    CmmPara(const CmmPara&) = default;
+    CmmPara& operator=(const CmmPara&) = default;
+    ~CmmPara();
+
+    // names: five profile names for slots 0..4; intents: CMYK/DeviceN/gray images, graphics,
+    // RGB image, RGB graphics, other images, other graphics.
+    void init(const char* folder, const char* const names[5], const int intents[6],
+              bool grayUseCMYK, bool spotMap, int spotCount, const char* const* spotNames,
+              bool knockout, bool blackOvp, int kisKIma, int kisKGra, double blackLimit,
+              bool ignoreCMYK, bool ignoreRGB, bool ignoreGray, int cmykOPM, bool toGrayRGB,
+              bool whiteKO, bool ovpGray, bool pdfxTarget, bool pdfxCreate, bool check);
+
+    void setProfile(const char* name, const char* folder, int slot, bool check);
+    void setCMYKProfiles(const char* image, const char* graphic, const char* folder);
+    void setRGBProfiles(const char* image, const char* graphic, const char* folder);
+    void setDevNProfiles(const char* image, const char* graphic, const char* folder);
+    void setGrayProfiles(const char* image, const char* graphic, const char* folder);
+    void setOutputProfile(const char* name, const char* folder);
+    void addSpotName(const char* name);
+    void setDevNColorants(int count, const char* const* names);
+    void setTargetColorants(int count, const char* const* names);
+    void setSpotProfile(const char* folder);
+    // Takes the spot colours of the ink table and switches spot mapping on.
+    void setColorTable(const SColTable& table);
+
+    // The profile path for objects of the space, or null; viaCMYK tells that a gray object goes
+    // through the CMYK profile.
+    const char* getSourceProfile(PDFCSpace& space, bool isImage, bool* viaCMYK,
+                                 const char* override) const;
+    int getIntent(PDFCSpace& space, bool isImage, bool spotUse) const;
+    bool getBPC(PDFCSpace& space, bool isImage, bool spotUse) const;
+    bool sameForImageAndGraphics(PDFCSpace& space, bool spotUse) const;
+    bool usesPDFIntent() const;
+    bool convertsColorant(const char* name, PDFCSpace* targetSpace) const;
+    bool getProfileRoot(std::string& folder) const;
+    bool isEqual(const CmmPara& other) const;
+
+    bool writeConfig(ConfigFile& file) const;
+    bool readConfig(const ConfigFile& file, const char* folder);
+
+    // Names and paths (null when absent).
+    const char* profileNameOf(int slot) const;
+    const char* profilePathOf(int slot) const;
+    const char* spotProfileOf() const {
+        return spotProfile.empty() ? nullptr : spotProfile.c_str();
+    }
+
+    std::array<std::optional<std::string>, kSlots> profileName;
+    std::array<std::optional<std::string>, kSlots> profilePath;
+    std::array<bool, kSlots> profileUse{};
+    std::array<int32_t, kKinds> intent{};
+    std::array<bool, kKinds> bpc{};
+    std::vector<std::string> spotNames;
+    bool spotMap = false;
+    bool grayImaUseCMYK = false;
+    bool grayGraUseCMYK = false;
+    int16_t kisKIma = 0;
+    int16_t kisKGra = 0;
+    int32_t defaultIntent = 1;
+    bool ovpCMM = false;
+    bool partCMM = false;
+    bool colorKO = false;
+    bool grayKO = false;
+    int16_t blackLimit = 10000;
+    uint16_t blackType = 4095;
+    bool blackOvp = false;
+    bool allCreate = false;
+    bool allMap = false;
+    bool allDelete = false;
+    bool ignoreCMYK = false;
+    bool ignoreRGB = false;
+    bool ignoreGray = false;
+    int16_t cmykOPM = 0;
+    bool toGrayRGB = false;
+    bool toGrayCMYK = false;
+    bool whiteKO = false;
+    bool ovpGray = false;
+    int16_t rgbDelta = 10;
+    int16_t cmykDelta = 10;
+    int16_t forceZero = 0;
+    bool pdfxTarget = false;
+    bool pdfxSource = false;
+    bool pdfxCreate = false;
+    std::vector<std::string> devNColorants;
+    std::vector<std::string> targetColorants;
+    std::string defaultProfile;
+    std::string spotProfile;
+    int32_t targetCS = 0;
+    int16_t filter = 0;
+    bool blackCMY = false;
+    bool fatBlack = false;
+    int16_t spotTintScale = 10000;
+    int16_t quality = 90;
+    int32_t spotCMM = 1;
+    bool blendCMM = false;
+    bool paperBG = false;
+
+private:
+    void clearState();
+};

@@ -1,0 +1,559 @@
+// The colour-matching run around the page colour engine, its page records and its notes.
+#include "pdf/doc/pdf_col_match.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "base/any_abort.h"
+#include "base/any_info.h"
+#include "base/any_progress.h"
+#include "color/cmm_para.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_names.h"
+#include "pdf/cos/pdf_xobject.h"
+#include "pdf/doc/page_range.h"
+#include "pdf/doc/pdf_tool_util.h"
+
+namespace {
+
+CMMPageFactory gFactory = nullptr;
+
+long systemClock() {
+    return static_cast<long>(std::time(nullptr));
+}
+
+PDFColMatch::Clock gClock = systemClock;
+
+const char* const kKindSuffix[CmmPara::kKinds] = {
+    "CMYKIma", "CMYKGra", "RGBIma", "RGBGra", "DevNIma", "DevNGra", "GrayIma",
+    "GrayGra", "CalIma",  "CalGra", "ICCIma", "ICCGra",  "SpotIma", "SpotGra"};
+// The parameter set's intent kind of each record suffix, and the profile slot of the first eight.
+const int kKindOfSuffix[CmmPara::kKinds] = {0, 1, 2, 3, 6, 7, 8, 9, 4, 5, 10, 11, 12, 13};
+const int kSlotOfSuffix[8] = {0, 1, 2, 3, 5, 6, 7, 8};
+
+const char* recordIntentName(int intent) {
+    switch (intent) {
+    case 4:
+        return "FromPDF";
+    default:
+        return intentName(intent);
+    }
+}
+
+std::string fileNameOf(const char* path) {
+    if (!path)
+        return {};
+    const char* name = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '/' || *p == ':' || *p == '\\')
+            name = p + 1;
+    return name;
+}
+
+const char* version() {
+    return "21.00.018";
+}
+
+} // namespace
+
+CMMPage::~CMMPage() = default;
+
+void registerCMMPageFactory(CMMPageFactory factory) {
+    gFactory = factory;
+}
+
+CMMPageFactory cmmPageFactory() {
+    return gFactory;
+}
+
+void PDFColMatch::setClock(Clock clock) {
+    gClock = clock ? clock : systemClock;
+}
+
+PDFColMatch::PDFColMatch(const FilePath& source, const FilePath& target, const FilePath& tempFolder,
+                         AnyInfo* info, AnyAbort* abort, AnyProgress* progress,
+                         const FilePath& resourceFolder)
+    : PDFTool(source, target, tempFolder, info, abort, progress, resourceFolder) {}
+
+PDFColMatch::PDFColMatch(PDDoc doc, const FilePath& tempFolder, AnyInfo* info, AnyAbort* abort,
+                         AnyProgress* progress, const FilePath& resourceFolder)
+    : PDFTool(doc, tempFolder, info, abort, progress, resourceFolder) {}
+
+PDFColMatch::~PDFColMatch() = default;
+
+bool PDFColMatch::runRange(CmmPara* para, int32_t* usedInfo, const PageRange& range, int a, bool b,
+                           bool c, int d, const char* reportName, int reportIndex) {
+    const int32_t first = range.first();
+    const int32_t last = range.last();
+    const int32_t total = range.count();
+    AnyProgress* progress = progress_;
+    const int32_t s = progress ? progress->spanBegin : 0;
+    const int32_t t = progress ? progress->spanEnd : 100;
+    auto setSpan = [&](int64_t w, int64_t n) {
+        if (!progress)
+            return;
+        progress->spanBegin = static_cast<int32_t>(s + (int64_t(t) - s) * w / total);
+        progress->spanEnd = static_cast<int32_t>(s + (int64_t(t) - s) * (w + n) / total);
+    };
+    bool ok = false;
+    const int mode = range.mode();
+    if (range.intervalCount() <= 1 &&
+        (mode == PageRange::kEvenPages || mode == PageRange::kOddPages)) {
+        for (int32_t k = 0; first + 2 * k <= last; ++k) {
+            setSpan(k, 1);
+            ok = run(para, usedInfo, first + 2 * k, first + 2 * k, a, b, c, d, reportName,
+                     reportIndex);
+            if (!ok || ::isAborted(abort_))
+                break;
+        }
+    } else if (range.intervalCount() <= 1) {
+        ok = run(para, usedInfo, first, last, a, b, c, d, reportName, reportIndex);
+    } else {
+        int64_t w = 0;
+        for (int32_t i = 0; i < range.intervalCount(); ++i) {
+            const int32_t start = range.intervalStart(i);
+            const int32_t end = range.intervalEnd(i);
+            setSpan(w, end - start + 1);
+            ok = run(para, usedInfo, start, end, a, b, c, d, reportName, reportIndex);
+            w += end - start + 1;
+            if (!ok || ::isAborted(abort_))
+                break;
+        }
+    }
+    if (progress) {
+        progress->spanBegin = s;
+        progress->spanEnd = t;
+    }
+    return ok;
+}
+
+bool PDFColMatch::run(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t last, int a, bool b,
+                      bool c, int d, const char* reportName, int reportIndex) {
+    const bool record = para && para->profileNameOf(CmmPara::kOutput) && c;
+    std::vector<uint8_t> used;
+    bool success = false;
+    try {
+        used.assign(4 * static_cast<size_t>(std::max(last, 0) + 1), 0);
+        if (!doc_)
+            return false;
+        std::string targetProfile;
+        std::string description;
+        bool found = false;
+        long start = 0;
+        DURING
+        bool allowed = checkPermissions(true, false, false);
+        if (!allowed)
+            addMessage(kInfoError, 224, nullptr);
+        if (allowed && info_) {
+            int16_t major = 0, minor = 0;
+            getPDFVersion(&major, &minor);
+            const int v = major * 10 + minor;
+            if (v >= 14 && usesTransparency(first, last))
+                addMessage(kInfoInformation, 225, nullptr);
+            if (v >= 15 && usesLayers(first, last))
+                addMessage(kInfoWarning, 226, nullptr);
+            if (minor > 7 || major > 1 ||
+                ((v == 16 || v == 17) && usesNChannelNonCMYK(first, last))) {
+                std::string text;
+                appendFormat(text, "PDF %d.%d", major, minor);
+                addMessage(kInfoWarning, 206, text.c_str());
+            }
+        }
+        start = gClock();
+        if (allowed && para && (para->pdfxTarget || para->pdfxSource)) {
+            appendFormat(targetProfile, "%s%s%s%ld.icc", tempFolder_.osPath().c_str(), "/",
+                         "KRVS_XTRG_R", start);
+            char desc[256] = {};
+            // The temporary profile is created exclusively, never named from the clock alone.
+            std::string pattern = tempFolder_.osPath() + "/KRVS_XTRG_RXXXXXX";
+            int fd = ::mkstemp(pattern.data());
+            if (fd >= 0) {
+                ::close(fd);
+                targetProfile = pattern;
+            }
+            if (exportOutputIntentProfile(&found, desc, targetProfile.c_str()) && !found)
+                addMessage(kInfoWarning, 1023, desc);
+            description = desc;
+            if (!found) {
+                if (!targetProfile.empty())
+                    std::remove(targetProfile.c_str());
+                targetProfile.clear();
+                description.clear();
+            }
+        }
+        if (allowed && para && para->cmykOPM == 1 && isRecombined())
+            para->cmykOPM = 0;
+        if (allowed && !makeResourcesUnique(first, last))
+            allowed = false;
+        if (allowed && first <= last) {
+            CMMPageFactory factory = cmmPageFactory();
+            if (!factory) {
+                addMessage(kInfoError, 3, "CMMPage");
+            } else {
+                const std::string temp = tempFolder_.osPath();
+                std::unique_ptr<CMMPage> engine =
+                    factory(*this, temp.c_str(), info_, abort_, progress_);
+                if (!engine)
+                    addMessage(kInfoError, 3, "CMMPage");
+                else if (!hasErrors())
+                    success =
+                        engine->matchPages(para, usedInfo, first, last, inks_.get(), a, used.data(),
+                                           c, d, b, targetProfile.c_str(), description.c_str());
+            }
+        }
+        if (success && record && !hasErrors())
+            for (int32_t p = first; p <= last; ++p)
+                if (!writePageColorMatch(p, para, &used[4 * static_cast<size_t>(p)],
+                                         description.c_str(), usedInfo && *usedInfo > 0))
+                    break;
+        if (success && para && para->pdfxCreate && record && !hasErrors() &&
+            (!para->pdfxTarget || !found)) {
+            const int errorsBefore = info_ ? info_->errors() : 0;
+            const char* output = para->profilePathOf(CmmPara::kOutput);
+            if (!setOutputIntent(output, nullptr, true) &&
+                (info_ ? info_->errors() : 0) == errorsBefore)
+                storePrivateOutputIntent(output);
+        }
+        if (!targetProfile.empty())
+            std::remove(targetProfile.c_str());
+        if (success && record && !hasErrors()) {
+            const long elapsed = gClock() - start;
+            int severity = 0;
+            uint16_t lastCode = 0;
+            if (info_ && info_->count() > 0)
+                info_->getMessage(info_->count() - 1, &severity, &lastCode);
+            if (elapsed >= 5 || (info_ && info_->count() > 0 && lastCode != 1006)) {
+                if (first > last)
+                    addMessage(kInfoInformation, 1006, nullptr);
+                std::string text;
+                appendFormat(text, "%ld:%02ld", elapsed / 60, elapsed % 60);
+                addMessage(kInfoInformation, 1003, text.c_str());
+            }
+        }
+        if (!b && record && success) {
+            std::string text;
+            for (int32_t p = first; p <= last; ++p) {
+                used[static_cast<size_t>(p)] = isPageTrapped(p) ? 1 : 0;
+                const bool listed = used[static_cast<size_t>(p)] != 0;
+                const bool previous = p > first && used[static_cast<size_t>(p - 1)] != 0;
+                if (listed && !previous) {
+                    appendFormat(text, text.empty() ? "%d" : ",%d", p + 1);
+                } else if (listed && previous) {
+                    const bool next = p < last && isPageTrapped(p + 1);
+                    if (!next)
+                        appendFormat(text, "..%d", p + 1);
+                }
+                if (text.size() >= 120 || (p == last && !text.empty())) {
+                    addMessage(kInfoWarning, 306, text.c_str());
+                    text.clear();
+                }
+            }
+        }
+        if (success && reportName && *reportName && c && para)
+            for (int32_t p = first; p <= last; ++p) {
+                removeControlReport(p);
+                writeControlReport(p, reportName, para, description.c_str(), reportIndex);
+            }
+        HANDLER
+        reportPDFLibError(ERRORCODE);
+        success = false;
+        END_HANDLER
+    } catch (const std::exception&) {
+        addMessage(kInfoError, 3, "PDFColMatch::run");
+        success = false;
+    }
+    return success && !hasErrors();
+}
+
+bool PDFColMatch::writePageColorMatch(int32_t page, const CmmPara* para, const uint8_t* used,
+                                      const char* outputIntent, bool removeThumbnails) {
+    if (!doc_ || !para)
+        return false;
+    DURING
+    if (page < 0 || page >= PDDocGetNumPages(doc_))
+        return false;
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    CosObj d = CosNewDict(cos, false, 30);
+    auto putBool = [&](const char* key, bool v) {
+        pdfDictPut(d, key, CosNewBoolean(cos, false, v));
+    };
+    auto putInt = [&](const char* key, int v) { pdfDictPut(d, key, CosNewInteger(cos, false, v)); };
+    auto putText = [&](const char* key, const char* v) {
+        pdfDictPut(d, key, CosNewString(cos, false, v, static_cast<ASTArraySize>(std::strlen(v))));
+    };
+    auto putName = [&](const char* key, const char* v) {
+        pdfDictPut(d, key, CosNewName(cos, false, atom(v)));
+    };
+    auto putReal = [&](const char* key, double v) {
+        pdfDictPut(d, key, pdfNewFixedNumber(cos, v));
+    };
+    putInt("CV", 1);
+    putText("Version", version());
+    const bool intentText = outputIntent && *outputIntent;
+    const char* out = para->pdfxTarget && intentText ? outputIntent : para->profileNameOf(4);
+    if (out)
+        putText("PrOut", out);
+    bool slotWritten[8] = {};
+    const char* const prKeys[8] = {"PrCMYKIma", "PrCMYKGra", "PrRGBIma",  "PrRGBGra",
+                                   "PrDevNIma", "PrDevNGra", "PrGrayIma", "PrGrayGra"};
+    for (int i = 0; i < 8; ++i) {
+        const int slot = kSlotOfSuffix[i];
+        const char* value = nullptr;
+        if (i < 2 && para->pdfxSource && intentText)
+            value = outputIntent;
+        else if (para->profileUse[slot])
+            value = para->profileNameOf(slot);
+        if (value) {
+            putText(prKeys[i], value);
+            slotWritten[i] = true;
+        }
+    }
+    if (para->profileUse[CmmPara::kLab] && para->profileNameOf(CmmPara::kLab))
+        putText("PrLabOut", para->profileNameOf(CmmPara::kLab));
+    for (int i = 0; i < CmmPara::kKinds; ++i) {
+        const int kind = kKindOfSuffix[i];
+        if (i < 8 && !slotWritten[i])
+            continue;
+        if (para->intent[kind] != 1)
+            putName(("RI" + std::string(kKindSuffix[i])).c_str(),
+                    recordIntentName(para->intent[kind]));
+    }
+    for (int i = 0; i < CmmPara::kKinds; ++i) {
+        const int kind = kKindOfSuffix[i];
+        if (i < 8 && !slotWritten[i])
+            continue;
+        if (para->bpc[kind])
+            putBool(("BPC" + std::string(kKindSuffix[i])).c_str(), true);
+    }
+    putBool("SpotMap", para->spotMap);
+    if (para->grayGraUseCMYK)
+        putBool("CMMGGra", true);
+    if (para->grayImaUseCMYK)
+        putBool("CMMGIma", true);
+    if (para->kisKIma != 0)
+        putInt("KisKIma", para->kisKIma);
+    if (para->kisKGra != 0)
+        putInt("KisKGra", para->kisKGra);
+    if (para->ignoreCMYK || para->ignoreRGB || para->ignoreGray) {
+        putBool("IgnEP", true);
+        if (!para->ignoreCMYK)
+            putBool("IgnEPCMYK", false);
+        if (!para->ignoreRGB)
+            putBool("IgnRGB", false);
+        if (!para->ignoreGray)
+            putBool("IgnGray", false);
+    }
+    if (para->cmykOPM != 1)
+        putInt("cmykOP", para->cmykOPM);
+    if (!para->toGrayRGB)
+        putBool("rgbGray", false);
+    if (para->toGrayCMYK)
+        putBool("cmyGray", true);
+    if (para->blackCMY)
+        putBool("BlCMY2K", true);
+    if (para->fatBlack)
+        putBool("FatBl2K", true);
+    if (!para->whiteKO)
+        putBool("whiteKO", false);
+    if (!para->ovpGray)
+        putBool("grayCMYK", false);
+    putReal("RGBdelta", para->rgbDelta / 10000.0);
+    if (para->filter != 0)
+        putInt("ImaFlt", para->filter);
+    if (para->filter != 1)
+        putInt("JPEGQ", para->quality);
+    if (para->pdfxTarget)
+        putBool("UPDFX", true);
+    if (para->pdfxSource)
+        putBool("SPDFX", true);
+    if (para->pdfxCreate)
+        putBool("CPDFX", true);
+    if (para->colorKO == para->grayKO) {
+        putBool("AllKO", para->colorKO);
+    } else {
+        putBool("ColKO", para->colorKO);
+        putBool("GrayKO", para->grayKO);
+    }
+    putBool("BlackOP", para->blackOvp);
+    putReal("BlackLM", para->blackLimit / 10000.0);
+    if (para->blackType != 4095)
+        putInt("BlackType", para->blackType);
+    if (para->ovpCMM)
+        putBool("cmykOPCMM", true);
+    if (para->partCMM != para->ovpCMM)
+        putBool("cmykPartCMM", para->partCMM);
+    if (para->blendCMM)
+        putBool("cmykBlendCMM", true);
+    if (para->spotCMM != 1)
+        putInt("spotCMYKMode", para->spotCMM);
+    if (para->allCreate)
+        putBool("cSAll", true);
+    if (para->allMap)
+        putBool("mSAll", true);
+    if (para->allDelete)
+        putBool("dSAll", true);
+    const char* target = "Unknown";
+    switch (para->targetCS) {
+    case 0:
+        target = "DeviceCMYK";
+        break;
+    case 1:
+        target = "DeviceRGB";
+        break;
+    case 2:
+        target = "DeviceGray";
+        break;
+    case 9:
+        target = "DeviceN";
+        break;
+    }
+    putName("TargetCS", target);
+    if (used) {
+        CosObj a = CosNewArray(cos, false, 4);
+        for (int i = 0; i < 4; ++i)
+            CosArrayPut(a, i, CosNewBoolean(cos, false, used[i] != 0));
+        pdfDictPut(d, "UsedCMYK", a);
+    }
+    PageHolder holder(doc_, page);
+    CosObj tools = dictGet(holder.obj(), "KRVS_Tools");
+    if (CosObjGetType(tools) != CosDict) {
+        tools = CosNewDict(cos, true, 2);
+        pdfDictPut(holder.obj(), "KRVS_Tools", tools);
+    } else if (removeThumbnails) {
+        pdfDictRemove(tools, "Thumbs");
+    }
+    pdfDictPut(tools, "ColorMatch", d);
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return true;
+}
+
+bool PDFColMatch::removeControlReport(int32_t page) {
+    return removeAnnots(page, "KRVS:ColM");
+}
+
+std::string PDFColMatch::controlReportText(const char* reportName, const CmmPara& p,
+                                           const char* description) {
+    std::string t;
+    auto yesNo = [](bool on) { return on ? ": yes\r" : ": no\r"; };
+    auto intentLine = [&](int kind) {
+        static const char* const lines[5] = {
+            "Rendering Intent: Absolute Colorimetric\r",
+            "Rendering Intent: Relative Colorimetric\r", "Rendering Intent: Perceptual\r",
+            "Rendering Intent: Saturation\r", "Rendering Intent: From Document\r"};
+        const int i = p.intent[kind];
+        if (i >= 0 && i <= 4)
+            t += lines[i];
+    };
+    appendFormat(t, "Page is color controlled with %s %s\r", reportName ? reportName : "",
+                 version());
+    t += "Folioprep colour management, Tovanex\r";
+    t += "The colours and colour spaces of this document can be inspected with the free Tovanex "
+         "viewer. It is available from the Tovanex web site.\r\r";
+    t += "Applied Color Management Settings:\r";
+    if (description && *description)
+        appendFormat(t, "Output Intent (Press Profile): %s\r", description);
+    else if (p.profileNameOf(CmmPara::kOutput))
+        appendFormat(t, "Output Intent (Press Profile): %s\r",
+                     fileNameOf(p.profileNameOf(CmmPara::kOutput)).c_str());
+    struct Section {
+        int slot;
+        int kind;
+        const char* heading;
+    } sections[] = {{2, 2, "\rRGB Image:\r"},        {3, 3, "\rRGB Graphic:\r"},
+                    {0, 0, "\rCMYK Image:\r"},       {1, 1, "\rCMYK Graphic:\r"},
+                    {5, 6, "\rMulticolor Image:\r"}, {6, 7, "\rMulticolor Graphic:\r"},
+                    {7, 8, "\rGray Image:\r"},       {8, 9, "\rGray Graphic:\r"}};
+    for (const Section& s : sections) {
+        if (!p.profileNameOf(s.slot) || !p.profileUse[s.slot])
+            continue;
+        t += s.heading;
+        appendFormat(t, "Profile: %s\r", fileNameOf(p.profileNameOf(s.slot)).c_str());
+        intentLine(s.kind);
+        appendFormat(t, "Black Point Compensation%s", yesNo(p.bpc[s.kind]));
+        if (s.slot == 0 || s.slot == 1) {
+            const int keep = s.slot == 0 ? p.kisKIma : p.kisKGra;
+            static const char* const modes[4] = {"Preserve Black: no", "Preserve Black: Special",
+                                                 "Preserve Black: Basic", "Preserve Black: K=K"};
+            t += modes[keep & 3];
+            if (keep >= 16) {
+                t += "  CMY: Primaries";
+                if (keep & 0x20)
+                    t += " + Secondaries";
+                if (keep & 0x40)
+                    t += ", smooth";
+            }
+            t += "\r";
+        }
+    }
+    struct Fixed {
+        int kind;
+        const char* heading;
+    } fixed[] = {{4, "\rDevice Independent RGB/Lab Image:\r"},
+                 {5, "\rDevice Independent RGB/Lab Graphic:\r"},
+                 {10, "\rDevice Independent CMYK/Gray Image:\r"},
+                 {11, "\rDevice Independent CMYK/Gray Graphic:\r"}};
+    for (const Fixed& f : fixed) {
+        t += f.heading;
+        intentLine(f.kind);
+        appendFormat(t, "Black Point Compensation%s", yesNo(p.bpc[f.kind]));
+    }
+    appendFormat(t, "\rTurn R=G=B (Tolerance %.1lf%%) Graphic into Gray%s",
+                 p.rgbDelta / 10000.0 * 100, yesNo(p.toGrayRGB));
+    appendFormat(t, "\rTurn C=M=Y,K=0 (Tolerance %.1lf%%) Graphic into Gray%s",
+                 p.cmykDelta / 10000.0 * 100, yesNo(p.toGrayCMYK));
+    appendFormat(t, "CMM for overprinting CMYK graphic%s", yesNo(p.ovpCMM));
+    appendFormat(t, "Gray Image: Apply CMYK Profile%s", yesNo(p.grayImaUseCMYK));
+    appendFormat(t, "Gray Graphic: Apply CMYK Profile%s", yesNo(p.grayGraUseCMYK));
+    appendFormat(t, "Treat Calibrated RGB as Device RGB%s", yesNo(p.ignoreRGB));
+    appendFormat(t, "Treat Calibrated Gray as Device Gray%s", yesNo(p.ignoreGray));
+    appendFormat(t, "Remove embedded non-CMYK Profiles%s",
+                 yesNo(p.ignoreCMYK || p.ignoreRGB || p.ignoreGray));
+    appendFormat(t, "Remove embedded CMYK Profiles%s", yesNo(p.ignoreCMYK));
+    t += "\rApplied Miscellaneous Settings:\r";
+    appendFormat(t, "Colors to knockout%s", yesNo(p.colorKO));
+    appendFormat(t, "Gray to knockout%s", yesNo(p.grayKO));
+    if (p.blackOvp)
+        appendFormat(t, "Pure black to overprint: yes  Limit: %ld%%\r",
+                     std::lround(p.blackLimit / 10000.0 * 100));
+    else
+        t += "Pure black to overprint: no\r";
+    appendFormat(t, "Turn Overprint CMYK White to Knockout%s", yesNo(p.whiteKO));
+    appendFormat(t, "Turn Overprinting Device Gray to K%s", yesNo(p.ovpGray));
+    switch (p.cmykOPM) {
+    case 0:
+        t += "CMYK Overprint mode: as is";
+        break;
+    case 2:
+        t += "CMYK Overprint mode: OPM0 (overprint in CMYK disabled)";
+        break;
+    case 3:
+        t += "CMYK Overprint mode: OPM1 (overprint in CMYK enabled)";
+        break;
+    default:
+        t += "CMYK Overprint mode: set to OPM1 if not set";
+        break;
+    }
+    appendFormat(t, "\rCreate \"All\" from 4x100%% CMYK%s", yesNo(p.allCreate));
+    appendFormat(t, "Delete \"All\" Colors%s", yesNo(p.allDelete));
+    appendFormat(t, "Convert \"All\" to K%s", yesNo(p.allMap));
+    return t;
+}
+
+bool PDFColMatch::writeControlReport(int32_t page, const char* reportName, const CmmPara* para,
+                                     const char* description, int) {
+    if (!para)
+        return false;
+    const std::string text = controlReportText(reportName, *para, description);
+    return addNoteBesideCropBox(page, "KRVS:ColM", reportName, text.data(),
+                                static_cast<int>(text.size()), 0, nullptr);
+}

@@ -1,0 +1,63 @@
+// PDFColMatch: the document object of colour-matching runs: checks, temporary target profiles,
+// progress over a page range, page records, output intents, timing and colour-control notes
+// around the page colour engine, which the colour conversion layer above supplies.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "pdf/doc/pdf_tool.h"
+
+class CmmPara;
+class PageRange;
+
+// The page colour engine over one document (implemented above this layer).
+class CMMPage {
+public:
+    virtual ~CMMPage();
+    // Converts pages first..last; usedColours holds 4 bytes per page (C, M, Y, K used). Reports
+    // into the tool's message list, polls its abort and moves its progress within its span.
+    virtual bool matchPages(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t last,
+                            SColTable* inks, int a, uint8_t* usedColours, bool c, int d, bool b,
+                            const char* targetProfile, const char* description) = 0;
+};
+
+// Makes the engine over a tool (temporary folder as 8-bit path, message list, abort, progress).
+using CMMPageFactory = std::unique_ptr<CMMPage> (*)(PDFTool& tool, const char* tempFolder,
+                                                    AnyInfo* info, AnyAbort* abort,
+                                                    AnyProgress* progress);
+// Registered by the colour conversion layer; null unregisters.
+void registerCMMPageFactory(CMMPageFactory factory);
+CMMPageFactory cmmPageFactory();
+
+class PDFColMatch : public PDFTool {
+public:
+    // The scratch content buffer a run reserves.
+    static constexpr size_t kContentBufferSize = 0xA00000;
+
+    PDFColMatch(const FilePath& source, const FilePath& target, const FilePath& tempFolder,
+                AnyInfo* info, AnyAbort* abort, AnyProgress* progress,
+                const FilePath& resourceFolder);
+    PDFColMatch(PDDoc doc, const FilePath& tempFolder, AnyInfo* info, AnyAbort* abort,
+                AnyProgress* progress, const FilePath& resourceFolder);
+    ~PDFColMatch() override;
+
+    bool runRange(CmmPara* para, int32_t* usedInfo, const PageRange& range, int a, bool b, bool c,
+                  int d, const char* reportName, int reportIndex);
+    bool run(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t last, int a, bool b, bool c,
+             int d, const char* reportName, int reportIndex);
+
+    // The page record "KRVS_Tools"/"ColorMatch"; false when the page does not exist.
+    bool writePageColorMatch(int32_t page, const CmmPara* para, const uint8_t* used,
+                             const char* outputIntent, bool removeThumbnails);
+    bool removeControlReport(int32_t page);
+    bool writeControlReport(int32_t page, const char* reportName, const CmmPara* para,
+                            const char* description, int reportIndex);
+    // The text of the colour-control note.
+    static std::string controlReportText(const char* reportName, const CmmPara& para,
+                                         const char* description);
+
+    // Seconds of the clock the run reads for its timing (replaceable for tests).
+    using Clock = long (*)();
+    static void setClock(Clock clock);
+};
