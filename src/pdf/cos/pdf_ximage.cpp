@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "base/fixed_point.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/image_stream_reader.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/stream_data.h"
 
@@ -290,4 +292,28 @@ CosObj pdfUsePrintingAlternate(ASAtom key, CosObj image, CosObj dict, bool store
         return alt;
     }
     return image;
+}
+
+bool PDFXImage::readAll(std::vector<ASUns8>& out) const {
+    const size_t expected = decodedLength(attrs_, components());
+    if (attrs_.length == 0 || expected != attrs_.length)
+        return false;
+    try {
+        out.resize(expected);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    ImageStreamReader reader(object_);
+    return reader.readFull(out.data(), expected);
+}
+
+CosObj PDFXImage::newImageStream(CosDoc doc, const ImageAttrs& a, int n, bool carryFilters,
+                                 const ASUns8* data, size_t length) {
+    CosObj result = CosNewNull();
+    pdfTry([&] {
+        CosObj dict = pdfNewImageDict(doc, &a, ASAtomNull, n, carryFilters);
+        ASStm stm = ASMemStmRdOpen(reinterpret_cast<const char*>(data), length);
+        result = pdfNewStreamFrom(doc, stm, true, dict, CosNewNull(), static_cast<ASInt64>(length));
+    });
+    return result;
 }

@@ -6,10 +6,13 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "pdf/cos/image_attrs.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_xobject.h"
+
+class PDFViewImage;
 
 class PDFXImage : public PDFXObject {
 public:
@@ -25,12 +28,25 @@ public:
     PDFXImage(CosDoc doc, const ImageAttrs* record, const ASUns8* samples, ASFile file);
     ~PDFXImage() override;
 
+    // Combines 1 to 32 one-channel Separation images (8 or 1 bits, same size) into one image
+    // on a new stream; the object stays null when they cannot be combined.
+    PDFXImage(int count, PDFXImage* const* images);
+
     virtual bool isGroup() { return false; }
     virtual bool addImage(PDFXImage* image, bool flag) { return false; }
     virtual void setObject(CosObj image);
     virtual bool isSameImage(PDFXImage* other);
     virtual PDFXImage* clone();
     virtual PDFXImage* cloneObject();
+    // A new stream holding the colorant's channel (the image's own object when it is the only
+    // one and asGray is false); the null object when the colorant is not in the image.
+    virtual CosObj extractChannel(PDFCSpace& colorant, bool asGray, ImageAttrs* recordOut);
+
+    // out: one object per component.
+    bool splitChannels(CosObj* out);
+    bool canMergeWith(PDFXImage* other, int maxComponents, bool throughIndexed);
+    // target null: a new Separation Black.
+    bool swapGraySeparation(PDFCSpace* target, bool force);
 
     // The image's own entry: the first free "<prefix><n>" key of the XObject dictionary.
     bool enterInResources(CosObj resources, const char* prefix);
@@ -51,7 +67,18 @@ public:
 
 protected:
     void makeColorSpace();
+    // Decode pair i as doubles.
+    double decodeMin(int i) const { return attrs_.decode[2 * i] / 65536.0; }
+    double decodeMax(int i) const { return attrs_.decode[2 * i + 1] / 65536.0; }
     static size_t decodedLength(const ImageAttrs& a, int n);
+    CosDoc doc() const { return CosObjGetDoc(object_); }
+    bool swapGrayInPlace(PDFCSpace* target, bool force);
+    // The whole decoded stream: exactly the record's length, which must match the size.
+    bool readAll(std::vector<ASUns8>& out) const;
+    // A new indirect stream from memory; the dictionary is written from the record (n
+    // components, the record's filter translated when carryFilters is set).
+    static CosObj newImageStream(CosDoc doc, const ImageAttrs& a, int n, bool carryFilters,
+                                 const ASUns8* data, size_t length);
 
     ImageAttrs attrs_;
     std::unique_ptr<PDFCSpace> space_;

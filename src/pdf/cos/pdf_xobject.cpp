@@ -1,8 +1,5 @@
 #include "pdf/cos/pdf_xobject.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +18,7 @@
 #include "pdf/cos/pdf_image_info.h"
 #include "pdf/cos/pdf_xobj_set.h"
 #include "pdf/cos/stream_data.h"
+#include "pdf/cos/temp_file.h"
 
 namespace {
 
@@ -93,72 +91,6 @@ bool forEachChunk(CosObj stream, std::vector<char>& buffer, Sink&& sink) {
     ASRaise(ERRORCODE);
     END_HANDLER
     ASStmClose(stm);
-    return ok;
-}
-
-// A file created exclusively in the folder and removed when the guard ends.
-class TempFile {
-public:
-    explicit TempFile(const char* folder) {
-        std::string dir = folder && *folder ? folder : ".";
-        if (dir.back() != '/' && dir.back() != '\\')
-            dir += '/';
-        path_ = dir + "FmX_XXXXXX.tmp";
-        fd_ = mkstemps(path_.data(), 4);
-        if (fd_ < 0)
-            path_.clear();
-    }
-    ~TempFile() {
-        if (fd_ >= 0)
-            close(fd_);
-        if (!path_.empty())
-            unlink(path_.c_str());
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    bool ok() const { return fd_ >= 0; }
-    bool write(const char* bytes, size_t n) {
-        while (n > 0) {
-            const ssize_t w = ::write(fd_, bytes, n);
-            if (w <= 0)
-                return false;
-            bytes += w;
-            n -= static_cast<size_t>(w);
-        }
-        return true;
-    }
-    bool finish() {
-        const int rc = close(fd_);
-        fd_ = -1;
-        return rc == 0;
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-    int fd_ = -1;
-};
-
-// A new indirect stream over the whole file, Flate-encoded by the host.
-bool streamFromFile(CosDoc doc, const std::string& path, CosObj dict, ASInt64 length, CosObj* out) {
-    ASFileSys fs = ASGetDefaultFileSys();
-    ASPathName p = pdfPathFromCString(fs, path.c_str());
-    if (!p)
-        return false;
-    ASFile file = nullptr;
-    bool ok = false;
-    if (ASFileSysOpenFile(fs, p, ASFILE_READ, &file) == 0 && file) {
-        ASStm stm = ASFileStmRdOpen(file, kChunk);
-        DURING
-        *out = CosNewStream(doc, true, stm, 0, true, dict, CosNewNull(), length);
-        ok = true;
-        HANDLER
-        ok = false;
-        END_HANDLER
-        ASStmClose(stm);
-        ASFileClose(file);
-    }
-    ASFileSysReleasePath(fs, p);
     return ok;
 }
 
@@ -312,7 +244,7 @@ PDFXObject::PDFXObject(CosDoc doc, PDPage page, const char* tempFolder, const ch
     const size_t prefixLength = prefix ? std::strlen(prefix) : 0;
     // Through a private file first, so that large pages are not held in memory twice.
     {
-        TempFile file(tempFolder);
+        PDFTempFile file(tempFolder, "FmX_");
         bool ok = file.ok() && (prefixLength == 0 || file.write(prefix, prefixLength));
         ASInt64 written = static_cast<ASInt64>(prefixLength);
         for (size_t i = 0; ok && i < streams.size(); ++i) {
@@ -325,7 +257,7 @@ PDFXObject::PDFXObject(CosDoc doc, PDPage page, const char* tempFolder, const ch
                 ++written;
             }
         }
-        if (ok && file.finish() && streamFromFile(doc, file.path(), d, written, &object_))
+        if (ok && file.finish() && pdfStreamFromFile(doc, file.path(), d, written, &object_))
             return;
     }
     std::vector<char> joined(prefix, prefix + prefixLength);
