@@ -99,6 +99,11 @@ TEST(BarcodeZint, LinearSymbolsModuleForModule) {
         {13, "C-$:/.+D", nullptr, 2, {"-b", "18", "-d", "C-$:/.+D"}},
         {6, "Folioprep", nullptr, 3, {"-b", "20", "-d", "Folioprep"}},
         {6, "12345678", nullptr, 3, {"-b", "20", "-d", "12345678"}},
+        {7,
+         "(00)340123450000000000",
+         nullptr,
+         3,
+         {"-b", "16", "--gs1", "-d", "[00]340123450000000000"}},
         {16, "1234", nullptr, 3, {"-b", "51", "-d", "1234"}},
         {16, "131069", nullptr, 3, {"-b", "51", "-d", "131069"}},
         {16, "3", nullptr, 3, {"-b", "51", "-d", "3"}},
@@ -155,7 +160,16 @@ TEST(BarcodeZint, DataMatrixAndQRModuleForModule) {
         const char* content;
         int dimension;
         std::vector<std::string> zint;
+        int type = 0;
     } dms[] = {
+        {"(10)123456(21)98765432",
+         0,
+         {"-b", "71", "--gs1", "--square", "-d", "[10]123456[21]98765432"},
+         1},
+        {"(00)340123450000000000",
+         0,
+         {"-b", "71", "--gs1", "--square", "-d", "[00]340123450000000000"},
+         1},
         {"123456", 0, {"-b", "71", "--square", "-d", "123456"}},
         {"Hello", 0, {"-b", "71", "--square", "-d", "Hello"}},
         {"Lot 4711 / 2026-12-17", 0, {"-b", "71", "--square", "-d", "Lot 4711 / 2026-12-17"}},
@@ -165,6 +179,7 @@ TEST(BarcodeZint, DataMatrixAndQRModuleForModule) {
     for (const DmCase& c : dms) {
         SCOPED_TRACE(c.content);
         BarcodeDataDMatrix d;
+        d.SetDMatrixType(c.type);
         d.SetEncodation(1);
         d.SetDimension(c.dimension);
         ASSERT_TRUE(d.SetContent(c.content));
