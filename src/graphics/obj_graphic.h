@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/obj_list.h"
+#include "geometry/lc_path.h"
 #include "graphics/obj_mask.h"
 
 class LC_PathSet;
@@ -80,6 +81,20 @@ public:
     int kernelBooleanOp(ObjGraphic& other, int op, ObjGraphic** out, bool precise);
     void splitByWindow(ObjGraphic& outside, ObjGraphic& inside, const ObjRect& window);
     int32_t removeItemsOutside(const ObjRect& r);
+
+    // Offsets of open and closed paths (strokes): inner side unless mode 1, outer unless mode 0.
+    int offsetOpen(int join, int mode, const double* dx, const double* dy, const double* miterLimit,
+                   int endKind, ObjGraphic** out);
+    // Strokes and traps: dashes first, simple items directly, then open and closed parts.
+    int offsetOutline(int join, int mode, const double* dx, const double* dy,
+                      const double* miterLimit, int endKind, double dashPhase, const double* dashes,
+                      int32_t dashCount, bool force, bool deep, ObjGraphic** out, bool allOpen);
+    int offsetAndClip(ObjGraphic& clip, ObjGraphic& second, int join, int mode, const double* dx,
+                      const double* dy, const double* miterLimit, int options,
+                      JunctionCallback callback, void* data, ObjGraphic** out);
+    int dash(double phase, const double* dashes, int32_t count, ObjGraphic** out);
+    void splitClosedOpen(ObjGraphic& open, ObjGraphic& closed);
+    bool canOffsetDirectly(int join, int mode, double miterLimit, int endKind) override;
 
     ObjList& items() { return _items; }
     const ObjList& items() const { return const_cast<ObjList&>(_items); }

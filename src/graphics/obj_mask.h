@@ -94,6 +94,10 @@ public:
     virtual bool canOffsetDirectly(int join, int mode, double miterLimit, int endKind) {
         return false;
     }
+    // Closed outlines grown (mode 1), shrunk (0) or both ways by half (2). Without force the
+    // distances are at least 10 and modes 0 and 1 add the source items to the result.
+    int offset(int join, int mode, const double* dx, const double* dy, const double* miterLimit,
+               bool force, bool deep, ObjGraphic** out);
     virtual bool isSimple() { return false; }
     virtual bool exceedsLimits(int32_t maxItems, int32_t maxPoints) { return false; }
     virtual bool splitToLimits(void* outList, int32_t maxItems, int32_t maxPoints,

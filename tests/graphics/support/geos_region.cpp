@@ -126,6 +126,25 @@ double geosBufferArea(const Rings& a, double d, int join, double mitreLimit) {
     return area;
 }
 
+double geosLineBufferArea(const Ring& line, double d, int cap, int join, double mitreLimit) {
+    GEOSContextHandle_t h = ctx();
+    GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, unsigned(line.size()), 2);
+    for (size_t i = 0; i < line.size(); ++i)
+        GEOSCoordSeq_setXY_r(h, seq, unsigned(i), line[i].first, line[i].second);
+    GEOSGeometry* g = GEOSGeom_createLineString_r(h, seq);
+    const int capStyle = cap == 0   ? GEOSBUF_CAP_ROUND
+                         : cap == 1 ? GEOSBUF_CAP_SQUARE
+                                    : GEOSBUF_CAP_FLAT;
+    const int style = join == 0   ? GEOSBUF_JOIN_ROUND
+                      : join == 1 ? GEOSBUF_JOIN_MITRE
+                                  : GEOSBUF_JOIN_BEVEL;
+    GEOSGeometry* r = GEOSBufferWithStyle_r(h, g, d, 32, capStyle, style, mitreLimit);
+    const double area = areaOf(r);
+    GEOSGeom_destroy_r(h, g);
+    GEOSGeom_destroy_r(h, r);
+    return area;
+}
+
 bool geosIntersects(const Rings& a, const Rings& b) {
     GEOSContextHandle_t h = ctx();
     GEOSGeometry* ga = region(a);
