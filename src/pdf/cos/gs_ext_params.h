@@ -104,6 +104,10 @@ public:
     void setAppliedName(int i, ASAtom name) { appliedNames_[i] = name; }
     ASUns16 unsetMask() const { return unsetMask_; }
     const double* softMaskMatrix() const { return smaskMatrix_; }
+    void setSoftMaskMatrix(const double m[6]) {
+        for (int i = 0; i < 6; ++i)
+            smaskMatrix_[i] = m[i];
+    }
 
     ASBool strokeAdjust = 0;
     ASBool strokeOverprint = 0;

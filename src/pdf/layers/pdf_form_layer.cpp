@@ -1,5 +1,6 @@
 #include "pdf/layers/pdf_form_layer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -87,6 +88,19 @@ bool PDFFormLayer::writeModifiedForm(WriteContext& ctx) {
         CosDictPut(attrs, CosNameValue(e.key), e.value);
     }
     CosDictPutKeyString(attrs, "Filter", CosNewName(doc, false, ASAtomFromString("FlateDecode")));
+    ASFixed united[4];
+    if (bboxStale_ && list_.getFixedBBox(united, false)) {
+        // The layers' union box, back in the form's space.
+        double box[4] = {united[0] / 65536.0, united[3] / 65536.0, united[2] / 65536.0,
+                         united[1] / 65536.0};
+        double inverse[6];
+        std::copy(start_, start_ + 6, inverse);
+        if (InvertMatrixChecked(inverse)) {
+            TransformBBox(box, inverse);
+            CosDictPutKeyString(attrs, "BBox", pdfNewNumberArray(doc, 4, box, false));
+        }
+        bboxStale_ = false;
+    }
     CosObj formResources = pdfDictGet(object_, "Resources");
     PDFContentBuf buffer(ctx.folder, 1 << 20);
     PDFGStateStack output(20);
@@ -309,4 +323,137 @@ int PDFFormLayer::flatten(CosObj resources, PDFObjSet* fonts, PDFLayerList& list
     list.splice(list_, this);
     list.remove(this);
     return 1 + nested;
+}
+
+// ---- Selection: an open form answers through its layers, a closed one as one object ----
+
+bool PDFFormLayer::transform(const double m[6], bool withClip) {
+    PDFLayer::transform(m, withClip);
+    list_.transformOwnParts(m, nullptr);
+    double start[6];
+    MultiplyMatrixReversed(start, start_, m);
+    std::copy(start, start + 6, start_);
+    return true;
+}
+
+bool PDFFormLayer::transformOwnParts(const double m[6], const double* box) {
+    PDFLayer::transformOwnParts(m, box);
+    list_.transformOwnParts(m, box);
+    double start[6];
+    MultiplyMatrixReversed(start, start_, m);
+    std::copy(start, start + 6, start_);
+    return true;
+}
+
+void PDFFormLayer::deselect() {
+    if (open_)
+        list_.deselectAll();
+    selected = false;
+}
+
+bool PDFFormLayer::toggleSelection(bool includeClips) {
+    if (!open_)
+        return PDFLayer::toggleSelection(includeClips);
+    list_.invertSelection(includeClips);
+    selected = list_.hasSelection();
+    return selected;
+}
+
+bool PDFFormLayer::selectIf(LayerCallback callback, void* data, bool includeClips) {
+    if (!open_) {
+        selected = callback(data, this);
+        return selected;
+    }
+    list_.selectIf(callback, data, includeClips);
+    selected = list_.hasSelection();
+    return selected;
+}
+
+bool PDFFormLayer::selectAt(const ASFixed point[2], bool* hit, LayerCallback filter, void* data,
+                            ASFixed t, bool includeClips) {
+    if (!open_)
+        return PDFLayer::selectAt(point, hit, filter, data, t, includeClips);
+    list_.selectAt(point, hit, filter, data, t, includeClips);
+    selected = list_.hasSelection();
+    return selected;
+}
+
+bool PDFFormLayer::deselectAt(const ASFixed point[2], bool* hit, LayerCallback filter, void* data,
+                              ASFixed t, bool includeClips) {
+    if (!open_)
+        return PDFLayer::deselectAt(point, hit, filter, data, t, includeClips);
+    list_.deselectAt(point, hit, filter, data, t, includeClips);
+    selected = list_.hasSelection();
+    return selected;
+}
+
+bool PDFFormLayer::selectInRect(const ASFixed rect[4], bool includeClips) {
+    if (!open_)
+        return PDFLayer::selectInRect(rect, includeClips);
+    list_.selectInRect(rect, includeClips);
+    selected = list_.hasSelection();
+    return selected;
+}
+
+bool PDFFormLayer::deselectInRect(const ASFixed rect[4], bool includeClips) {
+    if (!open_)
+        return PDFLayer::deselectInRect(rect, includeClips);
+    list_.deselectInRect(rect, includeClips);
+    selected = list_.hasSelection();
+    return selected;
+}
+
+bool PDFFormLayer::callIfSelected(LayerCallback callback, void* data) {
+    if (!selected)
+        return false;
+    if (!open_) {
+        callback(data, this);
+        return true;
+    }
+    list_.forEachSelected(callback, data);
+    return true;
+}
+
+bool PDFFormLayer::isSelectedOrHidden() {
+    if (!open_)
+        return PDFLayer::isSelectedOrHidden();
+    if (!selected)
+        return false;
+    for (PDFLayer* l = list_.first; l; l = l->next)
+        if (!l->isSelectedOrHidden())
+            return false;
+    return true;
+}
+
+bool PDFFormLayer::transformIfSelected(const double m[6], bool withClip) {
+    if (!selected)
+        return false;
+    if (isSelectedOrHidden())
+        return transform(m, withClip);
+    if (list_.first) {
+        list_.transformSelected(m, withClip);
+        modified_ = true;
+        bboxStale_ = true;
+    }
+    return true;
+}
+
+PDFLayer* PDFFormLayer::hitTest(const ASFixed point[2], LayerCallback filter, void* data, ASFixed t,
+                                bool includeClips) {
+    if (!open_)
+        return PDFLayer::hitTest(point, filter, data, t, includeClips);
+    return list_.hitTest(point, filter, data, t, includeClips);
+}
+
+PDFLayer* PDFFormLayer::hitTestRect(const ASFixed rect[4], bool includeClips) {
+    if (!open_)
+        return PDFLayer::hitTestRect(rect, includeClips);
+    return list_.hitTestRect(rect, includeClips);
+}
+
+PDFLayer* PDFFormLayer::getColorAt(PDFCSpace& space, ASFixed* components, const ASFixed point[2],
+                                   LayerCallback filter, void* data, ASFixed t) {
+    if (!open_)
+        return PDFLayer::getColorAt(space, components, point, filter, data, t);
+    return list_.getColorAt(space, components, point, filter, data, t);
 }

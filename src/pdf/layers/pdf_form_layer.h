@@ -20,6 +20,25 @@ public:
                  bool withPatternList, bool clipExact);
     PDFLayer* clone() override;
     Kind getKind() override { return kForm; }
+    bool transform(const double m[6], bool withClip) override;
+    bool transformOwnParts(const double m[6], const double* box) override;
+    void deselect() override;
+    bool toggleSelection(bool includeClips) override;
+    bool selectIf(LayerCallback callback, void* data, bool includeClips) override;
+    bool selectAt(const ASFixed point[2], bool* hit, LayerCallback filter, void* data, ASFixed t,
+                  bool includeClips) override;
+    bool deselectAt(const ASFixed point[2], bool* hit, LayerCallback filter, void* data, ASFixed t,
+                    bool includeClips) override;
+    bool selectInRect(const ASFixed rect[4], bool includeClips) override;
+    bool deselectInRect(const ASFixed rect[4], bool includeClips) override;
+    bool callIfSelected(LayerCallback callback, void* data) override;
+    bool isSelectedOrHidden() override;
+    bool transformIfSelected(const double m[6], bool withClip) override;
+    PDFLayer* hitTest(const ASFixed point[2], LayerCallback filter, void* data, ASFixed t,
+                      bool includeClips) override;
+    PDFLayer* hitTestRect(const ASFixed rect[4], bool includeClips) override;
+    PDFLayer* getColorAt(PDFCSpace& space, ASFixed* components, const ASFixed point[2],
+                         LayerCallback filter, void* data, ASFixed t) override;
     void selectByMode(int mode, CosObj resources, const ASAtom* colorants, int count,
                       RectangleSet* set, bool clear) override;
     bool isTransparent(bool withBlendMode) override;
@@ -62,5 +81,7 @@ private:
     std::unique_ptr<PDFLayerList> patterns_;
     bool open_;
     bool modified_ = false;
+    // Selected inner layers moved: the BBox is recomputed when the form is written.
+    bool bboxStale_ = false;
     double start_[6] = {1, 0, 0, 1, 0, 0};
 };

@@ -345,3 +345,13 @@ bool PDFLayer::writeAndAdvance(WriteContext& ctx, PDFLayer** nextLayer) {
     *nextLayer = next;
     return write(ctx);
 }
+
+void PDFLayer::materializeFrom(const PDFLayer* other) {
+    setMatrix(other->findMatrix(), false);
+    setLineState(other->findLineState(), false);
+    setColorState(other->findColorState(), false);
+    setGSExtParams(other->findGSExtParams(), false);
+    PDFTextState text;
+    other->textPosition(text);
+    setTextState(&text, true);
+}

@@ -58,6 +58,9 @@ public:
         const char* folder;
     };
 
+    // A tool's question about a layer (selection filters, visits).
+    using LayerCallback = bool (*)(void* data, PDFLayer* layer);
+
     PDFLayer(const ASFixed* clipBox, bool clipExact);
     virtual ~PDFLayer();
     PDFLayer(const PDFLayer&) = delete;
@@ -65,6 +68,12 @@ public:
 
     // The virtual operations this layer model carries so far, in their fixed relative order.
     virtual PDFLayer* clone() = 0;
+    // Moves the layer by a page-space matrix (applied after its own); withClip: the clip that
+    // governs it follows.
+    virtual bool transform(const double m[6], bool withClip);
+    // For a whole list: own matrix, clip box and soft-mask matrix times m.
+    virtual bool transformOwnParts(const double m[6], const double* box);
+    virtual bool absorbMatrix() { return false; }
     // Sets the selection flag by a mode (1 text, 2 painting layers but large images); with a
     // set, layers left unselected add their box so that layers under them count as covered.
     virtual void selectByMode(int mode, CosObj resources, const ASAtom* colorants, int count,
@@ -85,6 +94,26 @@ public:
     virtual bool isBleedMark() { return false; }
     virtual Kind getKind() = 0;
     virtual PDFTokenList* getOperands() { return nullptr; }
+    // Selection and hit tests. A candidate paints, or (includeClips) clips. Points and
+    // rectangles are fixed (x, y; left, top, right, bottom); t a tolerance in the same units.
+    virtual void deselect() { selected = false; }
+    virtual bool toggleSelection(bool includeClips);
+    virtual bool selectIf(LayerCallback callback, void* data, bool includeClips);
+    virtual bool selectAt(const ASFixed point[2], bool* hit, LayerCallback filter, void* data,
+                          ASFixed t, bool includeClips);
+    virtual bool deselectAt(const ASFixed point[2], bool* hit, LayerCallback filter, void* data,
+                            ASFixed t, bool includeClips);
+    virtual bool selectInRect(const ASFixed rect[4], bool includeClips);
+    virtual bool deselectInRect(const ASFixed rect[4], bool includeClips);
+    virtual bool callIfSelected(LayerCallback callback, void* data);
+    virtual bool isSelectedOrHidden() { return selected || !isPainted(); }
+    virtual bool transformIfSelected(const double m[6], bool withClip);
+    virtual PDFLayer* hitTest(const ASFixed point[2], LayerCallback filter, void* data, ASFixed t,
+                              bool includeClips);
+    virtual PDFLayer* hitTestRect(const ASFixed rect[4], bool includeClips);
+    // The fill colour (else the stroke colour) of the layer hit at the point.
+    virtual PDFLayer* getColorAt(PDFCSpace& space, ASFixed* components, const ASFixed point[2],
+                                 LayerCallback filter, void* data, ASFixed t);
     virtual bool write(WriteContext& ctx);
     virtual bool writeAndAdvance(WriteContext& ctx, PDFLayer** next);
     virtual bool intersectsBox(const ASFixed box[4]);
@@ -174,6 +203,8 @@ public:
     void takeStateParts(PDFLayer* other, bool withText);
     void adoptMissingParts(const PDFLayer* other);
     void materializeState();
+    // Copies every effective part of other (the state in effect at it) as own parts.
+    void materializeFrom(const PDFLayer* other);
     void dropStateParts(bool withText);
     void dropTextState() { text_.reset(); }
 
@@ -181,6 +212,15 @@ public:
     bool getBBox(double out[4], bool clipped, bool withLineWidth);
     // An earlier clipping text layer outside closed groups governs this layer.
     bool isClippedByText() const;
+    // Calls the callback for every clip governing the layer, nearest first, until it answers
+    // false; returns the number of calls.
+    int forEachGoverningClip(LayerCallback callback, void* data);
+    // Clip box and exactness from the clips governing the layer.
+    void recomputeClipBox();
+    // Puts clip in front of the range from this layer to last, inside q ... Q.
+    void encloseInSaveRestore(PDFLayerList& list, PDFLayer* last, PDFLayer* clip);
+    // The governing clip follows a transformation.
+    void transformClip(const double m[6]);
     // Narrows the clip box to box.
     void setClipBox(const ASFixed box[4]);
     const ASFixed* clipBox() const { return clip_ ? clip_->data() : nullptr; }
@@ -262,6 +302,12 @@ int markMatchingColorants(const ASAtom* names, int n, const ASAtom* colorants, i
 // prefixed name, else the prefixed name with "N" and the counter; a copy is entered when the
 // key was free.
 ASAtom placeResource(CosObj category, ASAtom name, CosObj obj, ASAtom prefix, int& counter);
+// Inner within outer, with a tolerance.
+bool fixedBoxContains(const ASFixed outer[4], const ASFixed inner[4], ASFixed t);
+// The bounds of the box's corners mapped by the matrix (saturated at +-32767 points).
+void transformFixedBox(ASFixed box[4], const double m[6]);
+// |a| and |d| below 1e-5 (a quarter turn) or |b| and |c| below 1e-5.
+bool isAxisAligned(const double m[6]);
 // How many of the atoms are process colorants (stops at 4).
 int countProcessColorants(const ASAtom* colorants, int count);
 

@@ -452,3 +452,113 @@ int PDFLayerList::flattenForms(CosObj resources, PDFObjSet* fonts, ASAtom prefix
     }
     return flattened;
 }
+
+// ---- Selection and hit tests ----
+
+void PDFLayerList::deselectAll() {
+    for (PDFLayer* l = first; l; l = l->next)
+        l->deselect();
+}
+
+void PDFLayerList::invertSelection(bool includeClips) {
+    for (PDFLayer* l = first; l; l = l->next)
+        l->toggleSelection(includeClips);
+}
+
+bool PDFLayerList::selectIf(LayerCallback callback, void* data, bool includeClips) {
+    bool any = false;
+    for (PDFLayer* l = first; l; l = l->next)
+        any = l->selectIf(callback, data, includeClips) || any;
+    return any;
+}
+
+bool PDFLayerList::selectAt(const ASFixed point[2], bool* hit, LayerCallback filter, void* data,
+                            ASFixed t, bool includeClips) {
+    // Only the topmost layer at the point is selected.
+    if (hit)
+        *hit = false;
+    for (PDFLayer* l = last; l; l = l->previous) {
+        bool found = false;
+        l->selectAt(point, &found, filter, data, t, includeClips);
+        if (found) {
+            if (hit)
+                *hit = true;
+            return true;
+        }
+    }
+    return hasSelection();
+}
+
+bool PDFLayerList::deselectAt(const ASFixed point[2], bool* hit, LayerCallback filter, void* data,
+                              ASFixed t, bool includeClips) {
+    if (hit)
+        *hit = false;
+    for (PDFLayer* l = last; l; l = l->previous) {
+        bool found = false;
+        l->deselectAt(point, &found, filter, data, t, includeClips);
+        if (found) {
+            if (hit)
+                *hit = true;
+            break;
+        }
+    }
+    return hasSelection();
+}
+
+bool PDFLayerList::selectInRect(const ASFixed rect[4], bool includeClips) {
+    bool any = false;
+    for (PDFLayer* l = first; l; l = l->next)
+        any = l->selectInRect(rect, includeClips) || any;
+    return any;
+}
+
+bool PDFLayerList::deselectInRect(const ASFixed rect[4], bool includeClips) {
+    bool any = false;
+    for (PDFLayer* l = first; l; l = l->next)
+        any = l->deselectInRect(rect, includeClips) || any;
+    return any;
+}
+
+int PDFLayerList::forEachSelected(LayerCallback callback, void* data) {
+    int n = 0;
+    for (PDFLayer* l = first; l; l = l->next)
+        if (l->callIfSelected(callback, data))
+            ++n;
+    return n;
+}
+
+PDFLayer* PDFLayerList::hitTest(const ASFixed point[2], LayerCallback filter, void* data, ASFixed t,
+                                bool includeClips) {
+    for (PDFLayer* l = last; l; l = l->previous)
+        if (PDFLayer* hit = l->hitTest(point, filter, data, t, includeClips))
+            return hit;
+    return nullptr;
+}
+
+PDFLayer* PDFLayerList::hitTestRect(const ASFixed rect[4], bool includeClips) {
+    for (PDFLayer* l = last; l; l = l->previous)
+        if (PDFLayer* hit = l->hitTestRect(rect, includeClips))
+            return hit;
+    return nullptr;
+}
+
+PDFLayer* PDFLayerList::getColorAt(PDFCSpace& space, ASFixed* components, const ASFixed point[2],
+                                   LayerCallback filter, void* data, ASFixed t) {
+    for (PDFLayer* l = last; l; l = l->previous)
+        if (PDFLayer* hit = l->getColorAt(space, components, point, filter, data, t))
+            return hit;
+    return nullptr;
+}
+
+int PDFLayerList::transformSelected(const double m[6], bool withClip) {
+    int n = 0;
+    for (PDFLayer* l = first; l; l = l->next)
+        if (l->transformIfSelected(m, withClip))
+            ++n;
+    return n;
+}
+
+void PDFLayerList::transformOwnParts(const double m[6], const double* box) {
+    for (PDFLayer* l = first; l; l = l->next)
+        l->transformOwnParts(m, box);
+}

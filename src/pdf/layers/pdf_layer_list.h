@@ -51,6 +51,27 @@ public:
     // Dissolves the forms into this list; returns the number flattened.
     int flattenForms(CosObj resources, PDFObjSet* fonts, ASAtom prefix, int& counter);
 
+    // Selection and hit tests over the layers (the topmost hit first).
+    using LayerCallback = PDFLayer::LayerCallback;
+    void deselectAll();
+    void invertSelection(bool includeClips);
+    bool selectIf(LayerCallback callback, void* data, bool includeClips);
+    bool selectAt(const ASFixed point[2], bool* hit, LayerCallback filter, void* data, ASFixed t,
+                  bool includeClips);
+    bool deselectAt(const ASFixed point[2], bool* hit, LayerCallback filter, void* data, ASFixed t,
+                    bool includeClips);
+    bool selectInRect(const ASFixed rect[4], bool includeClips);
+    bool deselectInRect(const ASFixed rect[4], bool includeClips);
+    int forEachSelected(LayerCallback callback, void* data);
+    PDFLayer* hitTest(const ASFixed point[2], LayerCallback filter, void* data, ASFixed t,
+                      bool includeClips);
+    PDFLayer* hitTestRect(const ASFixed rect[4], bool includeClips);
+    PDFLayer* getColorAt(PDFCSpace& space, ASFixed* components, const ASFixed point[2],
+                         LayerCallback filter, void* data, ASFixed t);
+    // Moves the selected layers (forms with selected content move that content).
+    int transformSelected(const double m[6], bool withClip);
+    void transformOwnParts(const double m[6], const double* box);
+
     // Ink passes.
     void selectByMode(int mode, CosObj resources, const ASAtom* colorants, int count,
                       RectangleSet* set, bool clear);

@@ -1,24 +1,320 @@
 // Selection of layers by mode and the covering questions the ink passes ask.
 #include "pdf/layers/pdf_layer.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "base/fixed_point.h"
+#include "pdf/content/bbox_parse.h"
 #include "pdf/cos/image_attrs.h"
+#include "pdf/layers/pdf_com_layer.h"
+#include "pdf/layers/pdf_layer_list.h"
 #include "pdf/layers/rectangle_set.h"
 
-bool PDFLayer::isClippedByText() const {
+namespace {
+
+// The earlier layers outside closed groups, nearest first, until visit answers false.
+template <typename Visit>
+void forEachEarlierOutsideGroups(const PDFLayer* layer, Visit visit) {
     int closed = 0;
-    for (const PDFLayer* l = previous; l; l = l->previous) {
-        PDFLayer* layer = const_cast<PDFLayer*>(l);
-        const Kind k = layer->getKind();
-        if (k == kRestore) {
+    for (PDFLayer* l = layer->previous; l; l = l->previous) {
+        const PDFLayer::Kind k = l->getKind();
+        if (k == PDFLayer::kRestore) {
             ++closed;
-        } else if (k == kSave) {
+        } else if (k == PDFLayer::kSave) {
             if (closed > 0)
                 --closed;
-        } else if (closed == 0 && k == kText && layer->isClip()) {
-            return true;
+        } else if (closed == 0 && !visit(l)) {
+            return;
         }
     }
-    return false;
+}
+
+ASFixed toFixedSaturated(double v) {
+    const double limit = 32767.0;
+    v = std::clamp(v, -limit, limit) * 65536.0;
+    return static_cast<ASFixed>(v < 0 ? v - 0.5 : v + 0.5);
+}
+
+bool hits(const ASFixed box[4], const ASFixed point[2], ASFixed t) {
+    return box[0] <= point[0] + t && box[2] >= point[0] - t && box[3] <= point[1] + t &&
+           box[1] >= point[1] - t;
+}
+
+} // namespace
+
+bool fixedBoxContains(const ASFixed outer[4], const ASFixed inner[4], ASFixed t) {
+    return inner[0] + t >= outer[0] && inner[3] + t >= outer[3] && outer[2] >= inner[2] - t &&
+           outer[1] >= inner[1] - t;
+}
+
+void transformFixedBox(ASFixed box[4], const double m[6]) {
+    const double xs[2] = {box[0] / 65536.0, box[2] / 65536.0};
+    const double ys[2] = {box[3] / 65536.0, box[1] / 65536.0};
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool first = true;
+    for (double x : xs) {
+        for (double y : ys) {
+            const double tx = m[0] * x + m[2] * y + m[4], ty = m[1] * x + m[3] * y + m[5];
+            if (first) {
+                x0 = x1 = tx;
+                y0 = y1 = ty;
+                first = false;
+            }
+            x0 = std::min(x0, tx);
+            x1 = std::max(x1, tx);
+            y0 = std::min(y0, ty);
+            y1 = std::max(y1, ty);
+        }
+    }
+    box[0] = toFixedSaturated(x0);
+    box[1] = toFixedSaturated(y1);
+    box[2] = toFixedSaturated(x1);
+    box[3] = toFixedSaturated(y0);
+}
+
+bool isAxisAligned(const double m[6]) {
+    return (std::abs(m[0]) < 1e-5 && std::abs(m[3]) < 1e-5) ||
+           (std::abs(m[1]) < 1e-5 && std::abs(m[2]) < 1e-5);
+}
+
+bool PDFLayer::isClippedByText() const {
+    bool found = false;
+    forEachEarlierOutsideGroups(this, [&](PDFLayer* l) {
+        if (l->isClip() && l->getKind() == kText)
+            found = true;
+        return !found;
+    });
+    return found;
+}
+
+int PDFLayer::forEachGoverningClip(LayerCallback callback, void* data) {
+    int calls = 0;
+    forEachEarlierOutsideGroups(this, [&](PDFLayer* l) {
+        if (!l->isClip())
+            return true;
+        ++calls;
+        return callback(data, l);
+    });
+    return calls;
+}
+
+void PDFLayer::recomputeClipBox() {
+    clipExact_ = true;
+    clip_.reset();
+    forEachEarlierOutsideGroups(this, [&](PDFLayer* l) {
+        if (l->isClip()) {
+            clipExact_ = clipExact_ && l->isRectangular();
+            ASFixed box[4];
+            if (l->getFixedBBox(box, false))
+                setClipBox(box);
+        }
+        return true;
+    });
+}
+
+void PDFLayer::encloseInSaveRestore(PDFLayerList& list, PDFLayer* last, PDFLayer* clip) {
+    bool enclosed = false;
+    if (last->next && last->next->getKind() == kRestore) {
+        PDFLayer* l = previous;
+        while (l && l->isClip() && !l->isPainted())
+            l = l->previous;
+        enclosed = l && l->getKind() == kSave;
+    }
+    if (!enclosed) {
+        auto* save = new PDFSaveLayer();
+        auto* restore = new PDFRestoreLayer();
+        PDFLayer* after = last->next;
+        save->materializeFrom(this);
+        restore->materializeFrom(this);
+        list.insert(save, this);
+        list.insert(restore, after);
+    }
+    if (!matrix_ && clip->matrix_)
+        setMatrix(findMatrix(), true);
+    list.insert(clip, this);
+    clipExact_ = clipExact_ && clip->isRectangular();
+    ASFixed box[4];
+    if (clip->getFixedBBox(box, true))
+        setClipBox(box);
+}
+
+void PDFLayer::transformClip(const double m[6]) {
+    PDFLayer* l = previous;
+    while (l && l->isOperatorLayer() && l->getKind() != kRestore)
+        l = l->previous;
+    if (!l || l->getKind() == kRestore || !l->isClip())
+        return;
+    l->transform(m, true);
+    clipExact_ = clipExact_ && isAxisAligned(m);
+    if (clip_)
+        transformFixedBox(clip_->data(), m);
+}
+
+bool PDFLayer::transform(const double t[6], bool withClip) {
+    static const double identity[6] = {1, 0, 0, 1, 0, 0};
+    const PDFGSExtParams* e = findGSExtParams();
+    const double* c = findMatrix();
+    double current[6];
+    std::copy(c ? c : identity, (c ? c : identity) + 6, current);
+    if (next && !next->matrix_)
+        next->setMatrix(current, true);
+    double product[6];
+    MultiplyMatrixReversed(product, current, t);
+    setMatrix(product, true);
+    if (withClip)
+        transformClip(t);
+    if (isAxisAligned(product))
+        absorbMatrix();
+    if (e && CosObjGetType(e->object(PDFGSExtParams::kSMask)) == CosDict) {
+        if (next && !next->ext_)
+            next->setGSExtParams(e, false);
+        if (!ext_)
+            setGSExtParams(e, false);
+        double sm[6];
+        MultiplyMatrixReversed(sm, ext_->softMaskMatrix(), t);
+        ext_->setSoftMaskMatrix(sm);
+    }
+    return true;
+}
+
+bool PDFLayer::transformOwnParts(const double t[6], const double*) {
+    if (matrix_) {
+        double product[6];
+        MultiplyMatrixReversed(product, matrix_->data(), t);
+        setMatrix(product, false);
+    }
+    clipExact_ = clipExact_ && isAxisAligned(t);
+    if (clip_)
+        transformFixedBox(clip_->data(), t);
+    if (ext_ && CosObjGetType(ext_->object(PDFGSExtParams::kSMask)) == CosDict) {
+        double sm[6];
+        MultiplyMatrixReversed(sm, ext_->softMaskMatrix(), t);
+        ext_->setSoftMaskMatrix(sm);
+    }
+    return true;
+}
+
+// ---- Selection and hit tests ----
+
+namespace {
+
+bool isCandidate(PDFLayer* l, bool includeClips) {
+    return l->isPainted() || (includeClips && l->isClip());
+}
+
+} // namespace
+
+PDFLayer* PDFLayer::hitTest(const ASFixed point[2], LayerCallback filter, void* data, ASFixed t,
+                            bool includeClips) {
+    ASFixed box[4];
+    if (!isCandidate(this, includeClips) || !getFixedBBox(box, true) || !hits(box, point, t))
+        return nullptr;
+    if (!includeClips && clip_ && !hits(clip_->data(), point, t))
+        return nullptr;
+    if (!filter)
+        return this;
+    if (!filter(data, this))
+        return nullptr;
+    if (clip_ && !includeClips) {
+        for (PDFLayer* l = previous; l; l = l->previous) {
+            if (l->getKind() == kRestore || l->isPainted())
+                break;
+            if (l->isClip() && !filter(data, l))
+                return nullptr;
+        }
+    }
+    return this;
+}
+
+PDFLayer* PDFLayer::hitTestRect(const ASFixed rect[4], bool includeClips) {
+    ASFixed box[4];
+    if (!isCandidate(this, includeClips) || !getFixedBBox(box, true))
+        return nullptr;
+    if (!includeClips && clip_)
+        intersectFixedRect(box, clip_->data());
+    if (isEmptyFixedRect(box))
+        return nullptr;
+    return fixedBoxContains(rect, box, 655) ? this : nullptr;
+}
+
+bool PDFLayer::toggleSelection(bool includeClips) {
+    ASFixed box[4];
+    if (isCandidate(this, includeClips) && getFixedBBox(box, true))
+        selected = !selected;
+    return selected;
+}
+
+bool PDFLayer::selectIf(LayerCallback callback, void* data, bool includeClips) {
+    selected = isCandidate(this, includeClips) && callback(data, this);
+    return selected;
+}
+
+bool PDFLayer::selectAt(const ASFixed point[2], bool* hit, LayerCallback filter, void* data,
+                        ASFixed t, bool includeClips) {
+    const bool found = hitTest(point, filter, data, t, includeClips) != nullptr;
+    if (hit)
+        *hit = found;
+    if (found)
+        selected = true;
+    return selected;
+}
+
+bool PDFLayer::deselectAt(const ASFixed point[2], bool* hit, LayerCallback filter, void* data,
+                          ASFixed t, bool includeClips) {
+    if (hit)
+        *hit = false;
+    if (!selected)
+        return false;
+    const bool found = hitTest(point, filter, data, t, includeClips) != nullptr;
+    if (hit)
+        *hit = found;
+    if (found)
+        selected = false;
+    return selected;
+}
+
+bool PDFLayer::selectInRect(const ASFixed rect[4], bool includeClips) {
+    if (hitTestRect(rect, includeClips))
+        selected = true;
+    return selected;
+}
+
+bool PDFLayer::deselectInRect(const ASFixed rect[4], bool includeClips) {
+    if (selected && hitTestRect(rect, includeClips))
+        selected = false;
+    return selected;
+}
+
+bool PDFLayer::callIfSelected(LayerCallback callback, void* data) {
+    if (selected)
+        callback(data, this);
+    return selected;
+}
+
+bool PDFLayer::transformIfSelected(const double m[6], bool withClip) {
+    return selected && transform(m, withClip);
+}
+
+PDFLayer* PDFLayer::getColorAt(PDFCSpace& space, ASFixed* components, const ASFixed point[2],
+                               LayerCallback filter, void* data, ASFixed t) {
+    PDFLayer* hit = hitTest(point, filter, data, t, false);
+    if (!hit)
+        return nullptr;
+    PDFColorState c;
+    if (!hit->getColors(c)) {
+        space.setDeviceSpace(PDFCSpace::kDeviceGray);
+        components[0] = 65536;
+        return hit;
+    }
+    const bool fill = c.fillSpace.kind() != PDFCSpace::kUnset;
+    PDFCSpace& s = fill ? c.fillSpace : c.strokeSpace;
+    const ASFixed* v = fill ? c.fill : c.stroke;
+    space.CopyFrom(s);
+    const int n = std::min(s.components(), PDFCSpace::kMaxComponents);
+    for (int i = 0; i < n; ++i)
+        components[i] = v[i];
+    return hit;
 }
 
 void PDFLayer::addBBoxTo(RectangleSet& set) {

@@ -1,0 +1,136 @@
+// Selecting layers by position and rectangle, and moving them: a moved selection renders like
+// content written at the new place.
+#include "pdf/layers/pdf_layer.h"
+
+#include <gtest/gtest.h>
+
+#include "pdf/content/support/content_page.h"
+#include "pdf/cos/pdf_content_buf.h"
+#include "pdf/layers/pdf_layer_list.h"
+#include "pdf/layers/pdf_page.h"
+#include "pdf/layers/support/round_trip.h"
+#include "support/test_support.h"
+
+using contenttest::ContentPage;
+
+namespace {
+
+constexpr ASFixed pt(double v) {
+    return static_cast<ASFixed>(v * 65536);
+}
+
+void store(PDFPage& model, ContentPage& page) {
+    model.reset();
+    PDFContentBuf buffer(nullptr, 1 << 16);
+    PDFGStateStack output(20);
+    ASSERT_TRUE(model.storeContents(page.cos(), page.page(), buffer, output, true, false, false));
+}
+
+void expectRendersLike(ContentPage& page, const std::string& expected, const char* name) {
+    fptest::TempDir dir;
+    page.save(dir / "got.pdf");
+    EXPECT_EQ(costest::qpdfCheck(dir / "got.pdf"), "");
+    ContentPage reference(expected);
+    reference.save(dir / "want.pdf");
+    EXPECT_EQ(layerstest::renderDifference(dir / "got.pdf", dir / "want.pdf", 1, "rgb"), 0)
+        << name << "\n"
+        << costest::streamData(page.contents());
+}
+
+// Blue under red, a green square clipped to a small rectangle.
+const char* const kPage = "0 0 1 rg 100 100 200 200 re f 1 0 0 rg 150 150 200 200 re f "
+                          "q 400 400 50 50 re W n 0 1 0 rg 380 380 100 100 re f Q";
+
+} // namespace
+
+TEST(PDFLayerSelection, HitTestsFindTheTopmostLayer) {
+    ContentPage page(kPage);
+    PDFPage model(nullptr, 1, 1);
+    ASSERT_TRUE(model.setPage(page.page()));
+    ASSERT_TRUE(model.parseContents(page.contents()));
+    PDFLayerList& list = *model.layers();
+    struct Case {
+        double x, y;
+        const char* colour; // "" when nothing is hit
+    };
+    const Case cases[] = {
+        {120, 120, "blue"},  {200, 200, "red"}, {340, 340, "red"},
+        {420, 420, "green"}, {390, 390, ""}, // the green square is clipped away there
+        {50, 50, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        const ASFixed point[2] = {pt(c.x), pt(c.y)};
+        PDFCSpace space;
+        ASFixed v[32] = {};
+        PDFLayer* hit = list.getColorAt(space, v, point, nullptr, nullptr, 0);
+        const std::string colour = !hit            ? ""
+                                   : v[2] == 65536 ? "blue"
+                                   : v[0] == 65536 ? "red"
+                                   : v[1] == 65536 ? "green"
+                                                   : "?";
+        EXPECT_EQ(colour, c.colour);
+    }
+    // A rectangle selects what lies inside it (clipped boxes count as clipped).
+    const ASFixed rect[4] = {pt(90), pt(360), pt(360), pt(90)};
+    list.selectInRect(rect, false);
+    int selected = 0;
+    for (PDFLayer* l = list.first; l; l = l->next)
+        selected += l->selected;
+    EXPECT_EQ(selected, 2);
+    const ASFixed small[4] = {pt(90), pt(310), pt(310), pt(90)};
+    list.deselectInRect(small, false);
+    EXPECT_TRUE(list.hasSelection()); // the red square is not inside the small rectangle
+}
+
+TEST(PDFLayerSelection, MovedSelectionRendersAtItsNewPlace) {
+    struct Case {
+        const char* name;
+        double x, y; // where to pick
+        double dx, dy;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"path", 120, 120, 0, 300,
+         "0 0 1 rg 100 400 200 200 re f 1 0 0 rg 150 150 200 200 re f "
+         "q 400 400 50 50 re W n 0 1 0 rg 380 380 100 100 re f Q"},
+        // The clip follows the clipped square.
+        {"clipped", 420, 420, -300, 0,
+         "0 0 1 rg 100 100 200 200 re f 1 0 0 rg 150 150 200 200 re f "
+         "q 100 400 50 50 re W n 0 1 0 rg 80 380 100 100 re f Q"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContentPage page(kPage);
+        PDFPage model(nullptr, 1, 1);
+        ASSERT_TRUE(model.setPage(page.page()));
+        ASSERT_TRUE(model.parseContents(page.contents()));
+        const ASFixed point[2] = {pt(c.x), pt(c.y)};
+        bool hit = false;
+        model.layers()->selectAt(point, &hit, nullptr, nullptr, 0, false);
+        ASSERT_TRUE(hit);
+        const double m[6] = {1, 0, 0, 1, c.dx, c.dy};
+        EXPECT_EQ(model.layers()->transformSelected(m, true), 1);
+        store(model, page);
+        expectRendersLike(page, c.expected, c.name);
+    }
+}
+
+TEST(PDFLayerSelection, InsideAnOpenFormOnlyTheSelectedLayerMoves) {
+    ContentPage page("q 1 0 0 1 100 100 cm /Fm0 Do Q /Fm0 Do");
+    page.addForm("Fm0", "1 0 0 rg 0 0 40 40 re f 0 0 1 rg 50 0 40 40 re f");
+    PDFPage model(nullptr, 1, 1);
+    ASSERT_TRUE(model.setPage(page.page()));
+    ASSERT_TRUE(model.parseContents(page.contents()));
+    const ASFixed point[2] = {pt(170), pt(120)}; // the blue square of the first use
+    bool hit = false;
+    model.layers()->selectAt(point, &hit, nullptr, nullptr, 0, false);
+    ASSERT_TRUE(hit);
+    const double m[6] = {1, 0, 0, 1, 0, 200};
+    model.layers()->transformSelected(m, false);
+    store(model, page);
+    expectRendersLike(page,
+                      "1 0 0 rg 100 100 40 40 re f 0 0 1 rg 150 300 40 40 re f "
+                      "1 0 0 rg 0 0 40 40 re f 0 0 1 rg 50 0 40 40 re f",
+                      "form");
+}
