@@ -1,0 +1,355 @@
+#include "pdf/content/cmyk_parse.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_copy.h"
+
+namespace {
+
+ASAtom atom(const char* t) {
+    return ASAtomFromString(t);
+}
+
+// A value of a dictionary or stream; the null object for anything else.
+CosObj valueOf(CosObj obj, const char* key) {
+    const CosType t = CosObjGetType(obj);
+    return t == CosDict || t == CosStream ? CosDictGetKeyString(obj, key) : CosNewNull();
+}
+
+// What a form inherits that decides what it paints: colours and overprint.
+std::string inheritedKey(CosObj form, const PDFGState& s) {
+    std::string key = std::to_string(CosObjGetID(form)) + ":";
+    auto side = [&](const PDFCSpace& space, const ASFixed* v, ASAtom pattern) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%d/%d/%u/%u/", space.kind(), space.components(),
+                      unsigned(space.name()), unsigned(pattern));
+        key += text;
+        if (CosObjIsIndirect(space.object()))
+            key += std::to_string(CosObjGetID(space.object()));
+        key += "/";
+        for (int i = 0; i < space.components() && i < PDFCSpace::kMaxComponents; ++i)
+            key += std::to_string(v[i]) + ",";
+    };
+    side(s.color.fillSpace, s.color.fill, s.color.fillPattern);
+    side(s.color.strokeSpace, s.color.stroke, s.color.strokePattern);
+    key += std::to_string(s.ext.getOverprint(true)) + std::to_string(s.ext.getOverprint(false)) +
+           std::to_string(s.ext.isOverprintMode1());
+    return key;
+}
+
+} // namespace
+
+CMYKParse::CMYKParse(const ASAtom* watched, int count, bool knockout) : knockoutMode(knockout) {
+    tolerateShortInlineImages = true;
+    skipPathSegments = true;
+    skipRectangles = true;
+    decodeToMemory = false;
+    for (int i = 0; i < count; ++i)
+        watchedColorants.push_back(watched[i]);
+    watchedFound.assign(watchedColorants.size(), false);
+}
+
+CMYKParse::~CMYKParse() = default;
+
+bool CMYKParse::answered() const {
+    if (!(usesCyan && usesMagenta && usesYellow && usesBlack))
+        return false;
+    for (bool f : watchedFound)
+        if (!f)
+            return false;
+    return !watchOverprint || (overprintOn && overprintOff && whitePaint);
+}
+
+bool CMYKParse::setPage(PDPage page) {
+    visitedForms_.clear();
+    overprintOn = overprintOff = whitePaint = false;
+    usesCyan = usesMagenta = usesYellow = usesBlack = false;
+    watchedFound.assign(watchedColorants.size(), false);
+    stoppedEarly_ = false;
+    defaultCMYK_.reset();
+    defaultRGB_.reset();
+    defaultGray_.reset();
+    CosObj spaces = CosDictGetKeyString(PDPageGetCosResources(page), "ColorSpace");
+    if (CosObjGetType(spaces) == CosDict) {
+        auto read = [&](const char* key, std::unique_ptr<PDFCSpace>& out) {
+            CosObj obj = CosDictGetKeyString(spaces, key);
+            if (CosObjGetType(obj) != CosNull)
+                out = std::make_unique<PDFCSpace>(atom(key), obj);
+        };
+        read("DefaultCMYK", defaultCMYK_);
+        read("DefaultRGB", defaultRGB_);
+        read("DefaultGray", defaultGray_);
+    }
+    return PDFParse::setPage(page);
+}
+
+bool CMYKParse::parseContents(CosObj contents) {
+    stoppedEarly_ = false;
+    if (PDFParse::parseContents(contents))
+        return true;
+    // Only the walker's own early stop is no error.
+    if (stoppedEarly_) {
+        errorCode_ = 0;
+        errorText_[0] = 0;
+        return true;
+    }
+    return false;
+}
+
+CosObj CMYKParse::patternOf(ASAtom name) {
+    if (name == ASAtomNull)
+        return CosNewNull();
+    for (CosObj res : {getLevelResources(), pageResources()}) {
+        CosObj patterns =
+            CosObjGetType(res) == CosDict ? CosDictGetKeyString(res, "Pattern") : CosNewNull();
+        if (CosObjGetType(patterns) == CosDict) {
+            CosObj p = CosDictGet(patterns, name);
+            if (CosObjGetType(p) != CosNull)
+                return p;
+        }
+    }
+    return CosNewNull();
+}
+
+bool CMYKParse::classifyColor(const PDFCSpace& given, bool overprint, bool opmOne, CosObj pattern,
+                              const ASFixed* values) {
+    (overprint ? overprintOn : overprintOff) = true;
+    PDFCSpace space(given);
+    const ASFixed* v = values;
+    // Resolve Indexed, shading patterns and uncoloured tiling patterns to their spaces.
+    if (space.kind() == PDFCSpace::kIndexed) {
+        PDFCSpace base;
+        if (space.getAlternate(base))
+            space.CopyFrom(base);
+        v = nullptr;
+    } else if (space.kind() == PDFCSpace::kPattern) {
+        v = nullptr;
+        const CosObj type = valueOf(pattern, "PatternType");
+        const CosObj paint = valueOf(pattern, "PaintType");
+        if (CosObjGetType(type) == CosInteger && CosIntegerValue(type) == 2) {
+            CosObj sh = valueOf(pattern, "Shading");
+            PDFCSpace s(ASAtomNull, valueOf(sh, "ColorSpace"));
+            space.CopyFrom(s);
+        } else if (CosObjGetType(paint) == CosInteger && CosIntegerValue(paint) == 2) {
+            PDFCSpace base;
+            if (space.getAlternate(base))
+                space.CopyFrom(base);
+        } else {
+            return answered();
+        }
+    }
+    if (space.kind() == PDFCSpace::kDeviceCMYK && defaultCMYK_)
+        space.CopyFrom(*defaultCMYK_);
+    else if (space.kind() == PDFCSpace::kDeviceRGB && defaultRGB_)
+        space.CopyFrom(*defaultRGB_);
+    else if (space.kind() == PDFCSpace::kDeviceGray && defaultGray_)
+        space.CopyFrom(*defaultGray_);
+    auto all = [&] { usesCyan = usesMagenta = usesYellow = usesBlack = true; };
+    switch (space.kind()) {
+    case PDFCSpace::kDeviceCMYK:
+        if (!v) {
+            all();
+        } else {
+            usesCyan = usesCyan || v[0] > 0;
+            usesMagenta = usesMagenta || v[1] > 0;
+            usesYellow = usesYellow || v[2] > 0;
+            usesBlack = usesBlack || v[3] > 0;
+            if (v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0)
+                whitePaint = true;
+            if (knockoutMode && !(overprint && opmOne))
+                all();
+        }
+        break;
+    case PDFCSpace::kDeviceGray:
+        if (!v || v[0] < 65536)
+            usesBlack = true;
+        else
+            whitePaint = true;
+        if (knockoutMode)
+            all();
+        break;
+    case PDFCSpace::kDeviceRGB: {
+        const bool gray = v && v[0] == v[1] && v[1] == v[2];
+        if (!v || !gray || v[0] < 65536)
+            usesBlack = true;
+        if (!v || !gray)
+            all();
+        break;
+    }
+    case PDFCSpace::kCalGray:
+    case PDFCSpace::kCalRGB:
+    case PDFCSpace::kLab:
+    case PDFCSpace::kICCBased:
+        all();
+        break;
+    case PDFCSpace::kSeparation:
+    case PDFCSpace::kDeviceN: {
+        ASAtom names[PDFCSpace::kMaxComponents];
+        if (!space.getColorants(names))
+            break;
+        const int n = std::min(space.components(), PDFCSpace::kMaxComponents);
+        int inked = 0;
+        for (int i = 0; i < n; ++i)
+            if (names[i] != atom("None"))
+                ++inked;
+        bool allEmpty = true;
+        for (int i = 0; i < n; ++i) {
+            const bool empty = v && v[i] == 0;
+            allEmpty = allEmpty && (empty || names[i] == atom("None"));
+            bool* process = names[i] == atom("Cyan")      ? &usesCyan
+                            : names[i] == atom("Magenta") ? &usesMagenta
+                            : names[i] == atom("Yellow")  ? &usesYellow
+                            : names[i] == atom("Black")   ? &usesBlack
+                                                          : nullptr;
+            if (process) {
+                if (!(empty && !knockoutMode && !*process))
+                    *process = true;
+                continue;
+            }
+            for (size_t w = 0; w < watchedColorants.size(); ++w) {
+                if (watchedColorants[w] != names[i])
+                    continue;
+                if (!empty || knockoutMode || inked >= 2)
+                    watchedFound[w] = true;
+                break;
+            }
+        }
+        if (!whitePaint && v)
+            whitePaint = allEmpty;
+        break;
+    }
+    default:
+        break;
+    }
+    return answered();
+}
+
+bool CMYKParse::classifySide(bool fill, bool opmOne, CosObj* tiling) {
+    PDFColorState& c = state().color;
+    PDFCSpace& space = fill ? c.fillSpace : c.strokeSpace;
+    const ASAtom patternName = fill ? c.fillPattern : c.strokePattern;
+    CosObj pattern = space.kind() == PDFCSpace::kPattern ? patternOf(patternName) : CosNewNull();
+    const CosObj type = valueOf(pattern, "PatternType");
+    const CosObj paint = valueOf(pattern, "PaintType");
+    if (CosObjGetType(type) == CosInteger && CosIntegerValue(type) == 1 &&
+        CosObjGetType(paint) == CosInteger && CosIntegerValue(paint) == 1) {
+        *tiling = pattern;
+        return false;
+    }
+    return classifyColor(space, state().ext.getOverprint(fill), opmOne, pattern,
+                         fill ? c.fill : c.stroke);
+}
+
+bool CMYKParse::walkPattern(CosObj pattern) {
+    if (CosObjGetType(pattern) != CosStream)
+        return true;
+    PDFTokenList saved(operands_);
+    operands_.count = 0;
+    const ASInt32 mode = mode_;
+    mode_ = kPageMode;
+    const bool ok = XForm("/Pattern", pattern);
+    mode_ = mode;
+    operands_.count = 0;
+    operands_.append(saved);
+    return ok;
+}
+
+bool CMYKParse::endPath(ASInt32 flags) {
+    const bool opmOne = state().ext.isOverprintMode1();
+    CosObj strokeTiling = CosNewNull(), fillTiling = CosNewNull();
+    bool done = false;
+    if (flags & kStroke)
+        done = classifySide(false, opmOne, &strokeTiling);
+    if (!done && (flags & (kFillNonZero | kFillEvenOdd)))
+        done = classifySide(true, opmOne, &fillTiling);
+    if (done) {
+        stoppedEarly_ = true;
+        return false;
+    }
+    if (!PDFParse::endPath(flags))
+        return false;
+    return walkPattern(strokeTiling) && walkPattern(fillTiling);
+}
+
+bool CMYKParse::show(const unsigned char* bytes, int length) {
+    const int m = state().text.renderMode;
+    const bool opmOne = state().ext.isOverprintMode1();
+    CosObj strokeTiling = CosNewNull(), fillTiling = CosNewNull();
+    bool done = false;
+    if (m == 1 || m == 2 || m == 5 || m == 6)
+        done = classifySide(false, opmOne, &strokeTiling);
+    if (!done && (m == 0 || m == 2 || m == 4 || m == 6))
+        done = classifySide(true, opmOne, &fillTiling);
+    if (done) {
+        stoppedEarly_ = true;
+        return false;
+    }
+    if (!PDFParse::show(bytes, length))
+        return false;
+    return walkPattern(strokeTiling) && walkPattern(fillTiling);
+}
+
+bool CMYKParse::shading(PDFResObj* shade) {
+    PDFCSpace space(ASAtomNull, valueOf(shade->object(), "ColorSpace"));
+    if (classifyColor(space, state().ext.getOverprint(true), false, CosNewNull(), nullptr)) {
+        stoppedEarly_ = true;
+        return false;
+    }
+    return PDFParse::shading(shade);
+}
+
+bool CMYKParse::recordImage() {
+    const ImageAttrs& a = imageAttrs();
+    bool done = false;
+    if (a.imageMask) {
+        CosObj tiling = CosNewNull();
+        done = classifySide(true, state().ext.isOverprintMode1(), &tiling);
+        if (CosObjGetType(tiling) != CosNull)
+            return walkPattern(tiling);
+    } else {
+        PDFCSpace space;
+        const char* n = ASAtomGetString(a.colorSpaceAtom);
+        const std::string name = n ? n : "";
+        if (name == "G")
+            space.setDeviceSpace(PDFCSpace::kDeviceGray);
+        else if (name == "RGB")
+            space.setDeviceSpace(PDFCSpace::kDeviceRGB);
+        else if (name == "CMYK")
+            space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
+        else
+            space.read(a.colorSpaceAtom, a.colorSpace);
+        done = classifyColor(space, state().ext.getOverprint(true), false, CosNewNull(), nullptr);
+    }
+    if (done) {
+        stoppedEarly_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool CMYKParse::inlineImage() {
+    return recordImage() && PDFParse::inlineImage();
+}
+
+bool CMYKParse::XImage(const char* name, CosObj image) {
+    return recordImage() && PDFParse::XImage(name, image);
+}
+
+bool CMYKParse::XForm(const char* name, CosObj form) {
+    // A form drawn again under the same inherited colours and overprint paints the same.
+    const bool indirect = CosObjIsIndirect(form);
+    const std::string key = indirect ? inheritedKey(form, state()) : std::string();
+    if (indirect && visitedForms_.count(key))
+        return PDFParse::XForm(name, form);
+    bool ok = beginForm(name, form, false);
+    if (ok)
+        ok = parseContents(form);
+    const bool closed = endForm();
+    if (!ok || !closed)
+        return false;
+    if (indirect)
+        visitedForms_.insert(key);
+    return PDFParse::XForm(name, form);
+}
