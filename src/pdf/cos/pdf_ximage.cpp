@@ -16,7 +16,21 @@ CosObj newName(CosDoc doc, const char* text) {
     return CosNewName(doc, false, ASAtomFromString(text));
 }
 
+// The integer nearest a 16.16 value (half up).
+int nearest(ASFixed f) {
+    return static_cast<int>(std::floor(f / 65536.0 + 0.5));
+}
+
 } // namespace
+
+int pdfIndexedIndex(int s, const ImageAttrs& a, int hival) {
+    int index = s;
+    if (a.hasDecode) {
+        const int lo = nearest(a.decode[0]), hi = nearest(a.decode[1]);
+        index = lo + (s * (hi - lo)) / 255;
+    }
+    return std::clamp(index, 0, std::max(0, std::min(255, hival)));
+}
 
 PDFXImage::PDFXImage() {
     pdfInitImageAttrs(&attrs_);

@@ -35,6 +35,9 @@ public:
     virtual bool isGroup() { return false; }
     virtual bool addImage(PDFXImage* image, bool flag) { return false; }
     virtual void setObject(CosObj image);
+    // The caller owns the view; null when none could be made.
+    virtual PDFViewImage* makeViewImage(int maxPix);
+    virtual bool isViewImageCurrent(PDFViewImage* view);
     virtual bool isSameImage(PDFXImage* other);
     virtual PDFXImage* clone();
     virtual PDFXImage* cloneObject();
@@ -88,3 +91,7 @@ protected:
 // DefaultForPrinting is true, else the image itself. With store set, the alternate is also put
 // under the key in the dictionary (the XObject dictionary the image was found in).
 CosObj pdfUsePrintingAlternate(ASAtom key, CosObj image, CosObj dict, bool store);
+
+// The table index of an 8-bit Indexed sample through the record's Decode pair (rounded ends,
+// truncating scale), within 0..255 and 0..hival.
+int pdfIndexedIndex(int sample, const ImageAttrs& record, int hival);
