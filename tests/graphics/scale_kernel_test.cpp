@@ -192,8 +192,9 @@ TEST(ScaleKernel, NoChannelsWriteNothing) {
 }
 
 TEST(ScaleKernel, RowDistancesRepeatAndWalkUpwards) {
-    // Rows 0..3 of a column hold 10, 20, 30, 40; a window of 3 rows with equal weights.
-    std::vector<uint8_t> column = {10, 20, 30, 40};
+    // Rows 0..3 hold 10, 20, 30, 40 in their first column (rows of three pixels); a window of
+    // 3 x 3 whose first column alone is weighted.
+    std::vector<uint8_t> rows = {10, 0, 0, 20, 0, 0, 30, 0, 0, 40, 0, 0};
     std::vector<int16_t> weights(9, 0);
     for (int r = 0; r < 3; ++r)
         weights[static_cast<size_t>(r * 3)] = 16384 / 4;
@@ -203,10 +204,10 @@ TEST(ScaleKernel, RowDistancesRepeatAndWalkUpwards) {
         std::ptrdiff_t d0, d1;
         uint8_t expected;
     } cases[] = {
-        {0, 1, 1, (10 + 2 * 20 + 30 + 2) / 4}, // in order
+        {0, 3, 3, (10 + 2 * 20 + 30 + 2) / 4}, // in order
         {0, 0, 0, 10},                         // one row repeated
-        {3, -1, -2, (40 + 2 * 30 + 10 + 2) / 4},
-        {1, 0, 2, (20 + 2 * 20 + 40 + 2) / 4},
+        {3, -3, -6, (40 + 2 * 30 + 10 + 2) / 4},
+        {1, 0, 6, (20 + 2 * 20 + 40 + 2) / 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
@@ -214,7 +215,7 @@ TEST(ScaleKernel, RowDistancesRepeatAndWalkUpwards) {
         KernelDesc desc;
         for (const ScaleKernel k : {selectKernel(0, 3, 1, 8, 1, &desc), &genericKernel8}) {
             uint8_t out = 0;
-            k(weights.data(), column.data() + c.start, &out, &desc, delta);
+            k(weights.data(), rows.data() + 3 * c.start, &out, &desc, delta);
             EXPECT_EQ(out, c.expected);
         }
     }
