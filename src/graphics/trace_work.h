@@ -53,6 +53,7 @@ struct TraceSegment {
     double length = 0;
     double jointX = 0, jointY = 0;
     LineFit line;
+    double residual = 0; // of the line fit
     double endTurn = 0;
     ContourAnchor startAnchor, endAnchor;
     int32_t lastPoint = 0;
