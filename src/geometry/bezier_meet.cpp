@@ -42,25 +42,8 @@ bool abutOnly(const Box& a, const Box& b) {
     return b.xmin >= a.xmax || b.xmax <= a.xmin || b.ymin >= a.ymax || b.ymax <= a.ymin;
 }
 
-bool same(double ax, double ay, double bx, double by, double e) {
-    return std::fabs(ax - bx) <= e && std::fabs(ay - by) <= e;
-}
-
 bool flat(const double* p) {
     return isBezierFlat(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], 11, 40);
-}
-
-void halve(const double* p, double* l, double* r) {
-    const double a1x = (p[0] + p[2]) / 2, a1y = (p[1] + p[3]) / 2;
-    const double hx = (p[2] + p[4]) / 2, hy = (p[3] + p[5]) / 2;
-    const double b2x = (p[4] + p[6]) / 2, b2y = (p[5] + p[7]) / 2;
-    const double a2x = (a1x + hx) / 2, a2y = (a1y + hy) / 2;
-    const double b1x = (hx + b2x) / 2, b1y = (hy + b2y) / 2;
-    const double mx = (a2x + b1x) / 2, my = (a2y + b1y) / 2;
-    const double left[8] = {p[0], p[1], a1x, a1y, a2x, a2y, mx, my};
-    const double right[8] = {mx, my, b1x, b1y, b2x, b2y, p[6], p[7]};
-    std::copy(left, left + 8, l);
-    std::copy(right, right + 8, r);
 }
 
 Tangent direction(double ax, double ay, double bx, double by) {
@@ -103,8 +86,10 @@ void bezierLine(const double* p, double l1x, double l1y, double l2x, double l2y,
     *m = MeetPair();
     const Box cb = polyBox(p);
     const Box lb = lineBox(l1x, l1y, l2x, l2y);
-    const bool s1 = same(p[0], p[1], l1x, l1y, 1e-7), s2 = same(p[0], p[1], l2x, l2y, 1e-7);
-    const bool e1 = same(p[6], p[7], l1x, l1y, 1e-7), e2 = same(p[6], p[7], l2x, l2y, 1e-7);
+    const bool s1 = isNearPoint(p[0], p[1], l1x, l1y, 1e-7),
+               s2 = isNearPoint(p[0], p[1], l2x, l2y, 1e-7);
+    const bool e1 = isNearPoint(p[6], p[7], l1x, l1y, 1e-7),
+               e2 = isNearPoint(p[6], p[7], l2x, l2y, 1e-7);
     if ((s1 && e2) || (s2 && e1)) {
         *m = MeetPair{{p[0], p[6]}, {p[1], p[7]}, {1, 1}};
         return;
@@ -125,7 +110,7 @@ void bezierLine(const double* p, double l1x, double l1y, double l2x, double l2y,
         return;
     }
     double h1[8], h2[8];
-    halve(p, h1, h2);
+    halveBezier(p, h1, h2);
     const bool q1 = meets(polyBox(h1), lb, tol), q2 = meets(polyBox(h2), lb, tol);
     if (q1 != q2) {
         bezierLine(q1 ? h1 : h2, l1x, l1y, l2x, l2y, m, tol, depth + 1);
@@ -149,18 +134,26 @@ void bezierLine(const double* p, double l1x, double l1y, double l2x, double l2y,
 void bezierBezier(const double* a, const double* b, MeetPair* m, double tol, int depth) {
     *m = MeetPair();
     const Box ba = polyBox(a), bb = polyBox(b);
-    const bool a0b0 = same(a[0], a[1], b[0], b[1], 1e-7), a0b3 = same(a[0], a[1], b[6], b[7], 1e-7);
-    const bool a3b0 = same(a[6], a[7], b[0], b[1], 1e-7), a3b3 = same(a[6], a[7], b[6], b[7], 1e-7);
+    const bool a0b0 = isNearPoint(a[0], a[1], b[0], b[1], 1e-7),
+               a0b3 = isNearPoint(a[0], a[1], b[6], b[7], 1e-7);
+    const bool a3b0 = isNearPoint(a[6], a[7], b[0], b[1], 1e-7),
+               a3b3 = isNearPoint(a[6], a[7], b[6], b[7], 1e-7);
     if (a0b0 || a0b3 || a3b0 || a3b3) {
-        if (a0b0 && a3b3 && same(a[2], a[3], b[2], b[3], 10) && same(a[4], a[5], b[4], b[5], 10)) {
-            const int k =
-                same(a[2], a[3], b[2], b[3], 1e-7) && same(a[4], a[5], b[4], b[5], 1e-7) ? 4 : 1;
+        if (a0b0 && a3b3 && isNearPoint(a[2], a[3], b[2], b[3], 10) &&
+            isNearPoint(a[4], a[5], b[4], b[5], 10)) {
+            const int k = isNearPoint(a[2], a[3], b[2], b[3], 1e-7) &&
+                                  isNearPoint(a[4], a[5], b[4], b[5], 1e-7)
+                              ? 4
+                              : 1;
             *m = MeetPair{{a[0], a[6]}, {a[1], a[7]}, {k, k}};
             return;
         }
-        if (a0b3 && a3b0 && same(a[2], a[3], b[4], b[5], 10) && same(a[4], a[5], b[2], b[3], 10)) {
-            const int k =
-                same(a[2], a[3], b[4], b[5], 1e-7) && same(a[4], a[5], b[2], b[3], 1e-7) ? 3 : 1;
+        if (a0b3 && a3b0 && isNearPoint(a[2], a[3], b[4], b[5], 10) &&
+            isNearPoint(a[4], a[5], b[2], b[3], 10)) {
+            const int k = isNearPoint(a[2], a[3], b[4], b[5], 1e-7) &&
+                                  isNearPoint(a[4], a[5], b[2], b[3], 1e-7)
+                              ? 3
+                              : 1;
             *m = MeetPair{{a[0], a[6]}, {a[1], a[7]}, {k, k}};
             return;
         }
@@ -189,7 +182,7 @@ void bezierBezier(const double* a, const double* b, MeetPair* m, double tol, int
     const double* split = splitA ? a : b;
     const double* other = splitA ? b : a;
     double h1[8], h2[8];
-    halve(split, h1, h2);
+    halveBezier(split, h1, h2);
     const Box ob = polyBox(other);
     const bool q1 = meets(polyBox(h1), ob, tol), q2 = meets(polyBox(h2), ob, tol);
     auto run = [&](const double* half, MeetPair* out) {
@@ -237,7 +230,7 @@ void mergeHalfMeetings(const double* first, const double* second, const MeetPair
         const double nx = found.x[n], ny = found.y[n];
         bool placed = false;
         for (int i = 0; i < 2 && !placed; ++i) {
-            if (pair->k[i] != 0 && same(nx, ny, pair->x[i], pair->y[i], tol)) {
+            if (pair->k[i] != 0 && isNearPoint(nx, ny, pair->x[i], pair->y[i], tol)) {
                 pair->x[i] = (pair->x[i] + nx) / 2;
                 pair->y[i] = (pair->y[i] + ny) / 2;
                 pair->k[i] = 2;
@@ -283,8 +276,8 @@ void mergeHalfMeetings(const double* first, const double* second, const MeetPair
             pair->k[0] = 0;
         return;
     }
-    if (same(first[0], first[1], second[2], second[3], 1e-7) &&
-        same(first[2], first[3], second[0], second[1], 1e-7)) {
+    if (isNearPoint(first[0], first[1], second[2], second[3], 1e-7) &&
+        isNearPoint(first[2], first[3], second[0], second[1], 1e-7)) {
         pair->x[0] = dx;
         pair->y[0] = dy;
         pair->k[0] = dk;
@@ -295,7 +288,7 @@ void mergeHalfMeetings(const double* first, const double* second, const MeetPair
         {first[0], first[1]}, {first[2], first[3]}, {second[0], second[1]}, {second[2], second[3]}};
     auto nearEnd = [&](int i, double e) {
         for (const auto& q : ends)
-            if (same(pair->x[i], pair->y[i], q[0], q[1], e))
+            if (isNearPoint(pair->x[i], pair->y[i], q[0], q[1], e))
                 return true;
         return false;
     };
@@ -398,9 +391,9 @@ void LC_Segment::intersectBezier(const LC_Segment& other, double* x1, double* y1
         return;
     auto dropAt = [&](int32_t vertex) {
         const double vx = pa.x[vertex], vy = pa.y[vertex];
-        if (*k1 && same(*x1, *y1, vx, vy, tol))
+        if (*k1 && isNearPoint(*x1, *y1, vx, vy, tol))
             *k1 = 0;
-        if (*k2 && same(*x2, *y2, vx, vy, tol))
+        if (*k2 && isNearPoint(*x2, *y2, vx, vy, tol))
             *k2 = 0;
     };
     if (pa.prev(index) == other.index)

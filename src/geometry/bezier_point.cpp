@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/bezier_segment.h"
 #include "geometry/geo_predicates.h"
 #include "geometry/geometry_helpers.h"
 #include "geometry/kernel_helpers.h"
@@ -17,21 +18,13 @@ struct Halves {
 };
 
 Halves halve(const double* p) {
-    const double a1x = (p[0] + p[2]) / 2, a1y = (p[1] + p[3]) / 2;
-    const double hx = (p[2] + p[4]) / 2, hy = (p[3] + p[5]) / 2;
-    const double b2x = (p[4] + p[6]) / 2, b2y = (p[5] + p[7]) / 2;
-    const double a2x = (a1x + hx) / 2, a2y = (a1y + hy) / 2;
-    const double b1x = (hx + b2x) / 2, b1y = (hy + b2y) / 2;
-    const double mx = (a2x + b1x) / 2, my = (a2y + b1y) / 2;
-    return {{p[0], p[1], a1x, a1y, a2x, a2y, mx, my}, {mx, my, b1x, b1y, b2x, b2y, p[6], p[7]}};
+    Halves h;
+    halveBezier(p, h.l, h.r);
+    return h;
 }
 
 bool flat(const double* p) {
     return isBezierFlat(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], 11, 40);
-}
-
-bool near(double qx, double qy, double x, double y, double t) {
-    return std::fabs(qx - x) <= t && std::fabs(qy - y) <= t;
 }
 
 bool inBox(const double* p, double qx, double qy, double grow) {
@@ -46,18 +39,18 @@ double d2(double ax, double ay, double bx, double by) {
 }
 
 double nearestParam(const double* p, double qx, double qy, bool allowFlat, int depth) {
-    if (near(qx, qy, p[0], p[1], 1))
+    if (isNearPoint(qx, qy, p[0], p[1], 1))
         return 0;
-    if (near(qx, qy, p[6], p[7], 1))
+    if (isNearPoint(qx, qy, p[6], p[7], 1))
         return 1;
     if (depth >= kMaxDepth || flat(p)) {
-        if (!allowFlat || near(p[0], p[1], p[6], p[7], 1))
+        if (!allowFlat || isNearPoint(p[0], p[1], p[6], p[7], 1))
             return 0;
         return std::hypot(qx - p[0], qy - p[1]) / std::hypot(p[6] - p[0], p[7] - p[1]);
     }
     const Halves h = halve(p);
     const double mx = h.l[6], my = h.l[7];
-    if (near(qx, qy, mx, my, 1))
+    if (isNearPoint(qx, qy, mx, my, 1))
         return 0.5;
     const bool inL = inBox(h.l, qx, qy, 0.01), inR = inBox(h.r, qx, qy, 0.01);
     auto left = [&] { return 0.5 * nearestParam(h.l, qx, qy, allowFlat, depth + 1); };
@@ -84,7 +77,7 @@ double nearestParam(const double* p, double qx, double qy, bool allowFlat, int d
 double paramAtLength(const double* p, double length, double tol, int depth) {
     if (tol > length)
         return 0;
-    if (near(p[0], p[1], p[6], p[7], 2 * tol) || depth >= kMaxDepth)
+    if (isNearPoint(p[0], p[1], p[6], p[7], 2 * tol) || depth >= kMaxDepth)
         return 0.5;
     const Halves h = halve(p);
     const double w = bezierLength(h.l[0], h.l[1], h.l[2], h.l[3], h.l[4], h.l[5], h.l[6], h.l[7]);
@@ -225,12 +218,12 @@ void tangentAt(const double* p, double qx, double qy, double* dx, double* dy, bo
     }
     if (endRule) {
         const double e = (std::fabs(p[6] - p[0]) + std::fabs(p[7] - p[1])) / 8;
-        if (near(qx, qy, p[0], p[1], 1)) {
-            if (!near(p[2], p[3], p[0], p[1], e)) {
+        if (isNearPoint(qx, qy, p[0], p[1], 1)) {
+            if (!isNearPoint(p[2], p[3], p[0], p[1], e)) {
                 unitDirection(p[0], p[1], p[2], p[3], dx, dy);
                 return;
             }
-        } else if (near(qx, qy, p[6], p[7], 1) && !near(p[4], p[5], p[6], p[7], e)) {
+        } else if (isNearPoint(qx, qy, p[6], p[7], 1) && !isNearPoint(p[4], p[5], p[6], p[7], e)) {
             unitDirection(p[4], p[5], p[6], p[7], dx, dy);
             return;
         }

@@ -37,28 +37,20 @@ struct Box {
 };
 
 Box<double> boundsD(const double* p, int depth) {
-    const double a1x = (p[0] + p[2]) / 2, a1y = (p[1] + p[3]) / 2;
-    const double hx = (p[2] + p[4]) / 2, hy = (p[3] + p[5]) / 2;
-    const double b2x = (p[4] + p[6]) / 2, b2y = (p[5] + p[7]) / 2;
-    const double a2x = (a1x + hx) / 2, a2y = (a1y + hy) / 2;
-    const double b1x = (hx + b2x) / 2, b1y = (hy + b2y) / 2;
-    const double mx = (a2x + b1x) / 2, my = (a2y + b1y) / 2;
+    double left[8], right[8];
+    halveBezier(p, left, right);
     Box<double> box{p[0], p[1], p[0], p[1]};
-    box.add(mx, my);
+    box.add(left[6], left[7]);
     box.add(p[6], p[7]);
     if (depth >= kMaxDepth) {
         box.add(p[2], p[3]);
         box.add(p[4], p[5]);
         return box;
     }
-    if (box.excludes(a1x, a1y) || box.excludes(a2x, a2y)) {
-        const double left[8] = {p[0], p[1], a1x, a1y, a2x, a2y, mx, my};
+    if (box.excludes(left[2], left[3]) || box.excludes(left[4], left[5]))
         box.add(boundsD(left, depth + 1));
-    }
-    if (box.excludes(b1x, b1y) || box.excludes(b2x, b2y)) {
-        const double right[8] = {mx, my, b1x, b1y, b2x, b2y, p[6], p[7]};
+    if (box.excludes(right[2], right[3]) || box.excludes(right[4], right[5]))
         box.add(boundsD(right, depth + 1));
-    }
     return box;
 }
 
@@ -89,17 +81,28 @@ double areaTerm(double x0, double y0, double x1, double y1, double x2, double y2
                 double y3, int depth) {
     if (depth >= kMaxDepth || isBezierFlat(x0, y0, x1, y1, x2, y2, x3, y3, 33, 120))
         return x0 * y3 - y0 * x3;
-    const double a1x = (x0 + x1) / 2, a1y = (y0 + y1) / 2;
-    const double hx = (x1 + x2) / 2, hy = (y1 + y2) / 2;
-    const double b2x = (x2 + x3) / 2, b2y = (y2 + y3) / 2;
-    const double a2x = (a1x + hx) / 2, a2y = (a1y + hy) / 2;
-    const double b1x = (hx + b2x) / 2, b1y = (hy + b2y) / 2;
-    const double mx = (a2x + b1x) / 2, my = (a2y + b1y) / 2;
-    return areaTerm(mx, my, b1x, b1y, b2x, b2y, x3, y3, depth + 1) +
-           areaTerm(x0, y0, a1x, a1y, a2x, a2y, mx, my, depth + 1);
+    const double p[8] = {x0, y0, x1, y1, x2, y2, x3, y3};
+    double l[8], r[8];
+    halveBezier(p, l, r);
+    return areaTerm(r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], depth + 1) +
+           areaTerm(l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7], depth + 1);
 }
 
 } // namespace
+
+void halveBezier(const double* p, double* left, double* right) {
+    const double a1x = (p[0] + p[2]) / 2, a1y = (p[1] + p[3]) / 2;
+    const double hx = (p[2] + p[4]) / 2, hy = (p[3] + p[5]) / 2;
+    const double b2x = (p[4] + p[6]) / 2, b2y = (p[5] + p[7]) / 2;
+    const double a2x = (a1x + hx) / 2, a2y = (a1y + hy) / 2;
+    const double b1x = (hx + b2x) / 2, b1y = (hy + b2y) / 2;
+    const double mx = (a2x + b1x) / 2, my = (a2y + b1y) / 2;
+    const double x0 = p[0], y0 = p[1], x3 = p[6], y3 = p[7];
+    const double l[8] = {x0, y0, a1x, a1y, a2x, a2y, mx, my};
+    const double r[8] = {mx, my, b1x, b1y, b2x, b2y, x3, y3};
+    std::copy(l, l + 8, left);
+    std::copy(r, r + 8, right);
+}
 
 void splitBezierHalf(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                      int32_t x3, int32_t y3, int32_t* a1x, int32_t* a1y, int32_t* a2x, int32_t* a2y,

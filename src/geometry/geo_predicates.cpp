@@ -27,10 +27,6 @@ bool coincide(double ax, double ay, double bx, double by) {
     return std::fabs(ax - bx) <= 0.01 && std::fabs(ay - by) <= 0.01;
 }
 
-double distSq(double ax, double ay, double bx, double by) {
-    return (ax - bx) * (ax - bx) + (ay - by) * (ay - by);
-}
-
 } // namespace
 
 bool isBezierSimple(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
@@ -49,11 +45,11 @@ bool isBezierSimple(double x0, double y0, double x1, double y1, double x2, doubl
         if ((s1 != 1 && s1 != -1) || s1 != s2 || s1 != s3 || s1 != s4)
             return false;
     }
-    double chord = distSq(x0, y0, x3, y3);
+    double chord = squaredDistance(x0, y0, x3, y3);
     if (strict > 0)
         chord *= 0.81;
-    const double fromStart = dc ? distSq(x0, y0, x1, y1) : distSq(x0, y0, x2, y2);
-    const double fromEnd = ab ? distSq(x3, y3, x2, y2) : distSq(x3, y3, x1, y1);
+    const double fromStart = dc ? squaredDistance(x0, y0, x1, y1) : squaredDistance(x0, y0, x2, y2);
+    const double fromEnd = ab ? squaredDistance(x3, y3, x2, y2) : squaredDistance(x3, y3, x1, y1);
     return fromStart < chord && fromEnd < chord;
 }
 
@@ -93,8 +89,8 @@ bool isNearPointInt(int64_t x, int64_t y, int64_t px, int64_t py, int64_t tol) {
 }
 
 bool footWithinSegment(double ax, double ay, double bx, double by, double px, double py) {
-    const double da = distSq(px, py, ax, ay);
-    const double db = distSq(px, py, bx, by);
-    const double l = distSq(ax, ay, bx, by);
+    const double da = squaredDistance(px, py, ax, ay);
+    const double db = squaredDistance(px, py, bx, by);
+    const double l = squaredDistance(ax, ay, bx, by);
     return da > db ? da <= db + l : db <= da + l;
 }

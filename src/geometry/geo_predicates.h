@@ -22,6 +22,12 @@ int turnSide(double x0, double y0, double x1, double y1, double x2, double y2);
 // Nearest integer, halves away from zero; values beyond the 32-bit range saturate.
 int32_t roundToInt(double value);
 
+// Square of the distance between A and B.
+inline double squaredDistance(double ax, double ay, double bx, double by) {
+    const double dx = ax - bx, dy = ay - by;
+    return dx * dx + dy * dy;
+}
+
 // Square test, inclusive: |x - px| <= tol and |y - py| <= tol.
 bool isNearPoint(double x, double y, double px, double py, double tol);
 bool isNearPointInt(int64_t x, int64_t y, int64_t px, int64_t py, int64_t tol);

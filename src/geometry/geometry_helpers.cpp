@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "geometry/bezier_segment.h"
 #include "geometry/geo_predicates.h"
 
 namespace {
@@ -18,13 +19,10 @@ struct Halves {
 
 Halves halve(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
              double y3) {
-    const double a1x = (x0 + x1) / 2, a1y = (y0 + y1) / 2;
-    const double hx = (x1 + x2) / 2, hy = (y1 + y2) / 2;
-    const double b2x = (x2 + x3) / 2, b2y = (y2 + y3) / 2;
-    const double a2x = (a1x + hx) / 2, a2y = (a1y + hy) / 2;
-    const double b1x = (hx + b2x) / 2, b1y = (hy + b2y) / 2;
-    const double mx = (a2x + b1x) / 2, my = (a2y + b1y) / 2;
-    return {{x0, y0, a1x, a1y, a2x, a2y, mx, my}, {mx, my, b1x, b1y, b2x, b2y, x3, y3}};
+    const double p[8] = {x0, y0, x1, y1, x2, y2, x3, y3};
+    Halves h;
+    halveBezier(p, h.l, h.r);
+    return h;
 }
 
 // Orientation class of R against the chord P->Q, used to see whether an offset midpoint stays

@@ -82,26 +82,6 @@ void curveEndDirection(const double* p, double* dx, double* dy) {
         unitDirection(p[4], p[5], p[6], p[7], dx, dy);
 }
 
-void halveCurve(const double* p, double* l, double* r) {
-    double a[2], h[2], b[2], a2[2], b1[2], m[2];
-    for (int k = 0; k < 2; ++k) {
-        a[k] = 0.5 * (p[k] + p[2 + k]);
-        h[k] = 0.5 * (p[2 + k] + p[4 + k]);
-        b[k] = 0.5 * (p[4 + k] + p[6 + k]);
-        a2[k] = 0.5 * (a[k] + h[k]);
-        b1[k] = 0.5 * (h[k] + b[k]);
-        m[k] = 0.5 * (a2[k] + b1[k]);
-        l[k] = p[k];
-        l[2 + k] = a[k];
-        l[4 + k] = a2[k];
-        l[6 + k] = m[k];
-        r[k] = m[k];
-        r[2 + k] = b1[k];
-        r[4 + k] = b[k];
-        r[6 + k] = p[6 + k];
-    }
-}
-
 bool isFlat(const double* p, double factor, double tol) {
     return isBezierFlat(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], factor, tol);
 }
@@ -184,7 +164,7 @@ bool pieceFromStart(const PieceRun& run, double q0x, double q0y, const double* p
                              emitPoint(run.out, q2x, q2y, PT_CURVE, run.tidy, run.a != run.b));
     *cleanClosed = false;
     double l[8], r[8];
-    halveCurve(p, l, r);
+    halveBezier(p, l, r);
     bool good = true;
     if (!isFlat(l, factor, tol))
         good = pieceFromStart(run, q0x, q0y, l, cleanClosed, factor, tol, depth + 1);
@@ -216,7 +196,7 @@ bool pieceBothEnds(const PieceRun& run, const double* p, double factor, double t
                emitPoint(run.out, q2x, q2y, PT_CURVE, run.tidy, run.a != run.b);
     }
     double l[8], r[8];
-    halveCurve(p, l, r);
+    halveBezier(p, l, r);
     bool good;
     if (isFlat(l, factor, tol))
         good = emitPoint(run.out, q0x, q0y, PT_CORNER, run.tidy, run.a != run.b);

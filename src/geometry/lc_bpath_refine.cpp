@@ -27,15 +27,6 @@ constexpr int16_t kRemoved = 0;
 // Kind that marks a point removed while marked corners are resolved.
 constexpr int16_t kDropped = PT_ARC_JOIN;
 
-double distSq(double ax, double ay, double bx, double by) {
-    const double dx = ax - bx, dy = ay - by;
-    return dx * dx + dy * dy;
-}
-
-bool within(double ax, double ay, double bx, double by, double tol) {
-    return std::fabs(ax - bx) <= tol && std::fabs(ay - by) <= tol;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -80,7 +71,7 @@ double LC_BPath::distanceAlong(int32_t from, int32_t to, bool forward, const dou
         int32_t w = u, end = u;
         for (int32_t guard = 0; guard < N; ++guard) {
             if (!removed(w)) {
-                const double d = distSq(qx, qy, x[w], y[w]);
+                const double d = squaredDistance(qx, qy, x[w], y[w]);
                 if (d < best) {
                     best = d;
                     *nearest = w;
@@ -88,7 +79,7 @@ double LC_BPath::distanceAlong(int32_t from, int32_t to, bool forward, const dou
             }
             w = step(w);
             end = w;
-            if ((!removed(w) && distSq(x[w], y[w], x[u], y[u]) >= R) || w == t || w == u)
+            if ((!removed(w) && squaredDistance(x[w], y[w], x[u], y[u]) >= R) || w == t || w == u)
                 break;
         }
         if (best > 25 && end != u) {
@@ -117,7 +108,7 @@ double LC_BPath::distanceAlong(int32_t from, int32_t to, bool forward, const dou
     *nearest = f;
     for (int32_t guard = 0; guard < N; ++guard) {
         if (!removed(w)) {
-            const double d = distSq(qx, qy, x[w], y[w]);
+            const double d = squaredDistance(qx, qy, x[w], y[w]);
             if (d < best) {
                 best = d;
                 *nearest = w;
@@ -125,7 +116,7 @@ double LC_BPath::distanceAlong(int32_t from, int32_t to, bool forward, const dou
         }
         w = back(w);
         end = w;
-        if ((!removed(w) && distSq(x[w], y[w], x[f], y[f]) >= R) || w == t || w == f)
+        if ((!removed(w) && squaredDistance(x[w], y[w], x[f], y[f]) >= R) || w == t || w == f)
             break;
     }
     if (best > 25 && end != f) {
@@ -158,7 +149,7 @@ double LC_BPath::closestApproach(LC_Path& other, int32_t index, int32_t to, bool
     for (int32_t i = 0; i + 1 < _number; ++i) {
         if (typ[i] == PT_CURVE || typ[i] == kRemoved)
             continue;
-        const double g = distSq(x[i], y[i], other.x[index], other.y[index]);
+        const double g = squaredDistance(x[i], y[i], other.x[index], other.y[index]);
         if (!(g < R))
             continue;
         int32_t n = index;
@@ -170,34 +161,6 @@ double LC_BPath::closestApproach(LC_Path& other, int32_t index, int32_t to, bool
             *px = x[i];
             *py = y[i];
         }
-    }
-    return best;
-}
-
-double LC_PathSet::nearestContour(double px, double py, LC_Path** contour, int32_t* segment) {
-    *contour = nullptr;
-    *segment = 0;
-    double best = kNothing;
-    bool first = true;
-    for (PtrNode* n = this->first; n->item; n = n->next) {
-        LC_Path* c = static_cast<LC_Path*>(n->item);
-        if (c->_number < 1)
-            continue;
-        if (!first) {
-            // The box grown by the best squared distance: generous, never too small.
-            const GeoBox& b = c->_encl_area;
-            if (px < b.xmin - best || px > b.xmax + best || py < b.ymin - best ||
-                py > b.ymax + best)
-                continue;
-        }
-        int32_t seg = 0;
-        const double d = c->nearestSegment(px, py, &seg);
-        if (first || d < best) {
-            best = d;
-            *contour = c;
-            *segment = seg;
-        }
-        first = false;
     }
     return best;
 }
@@ -263,8 +226,8 @@ int LC_BPath::resolveMarkedCorners() {
         }
         int32_t e, h;
         if (mb && ma) {
-            const double db = distSq(x[a], y[a], x[pb], y[pb]);
-            const double da = distSq(x[a], y[a], x[pa], y[pa]);
+            const double db = squaredDistance(x[a], y[a], x[pb], y[pb]);
+            const double da = squaredDistance(x[a], y[a], x[pa], y[pa]);
             if (db < da) {
                 e = pb;
                 h = a;
@@ -283,8 +246,9 @@ int LC_BPath::resolveMarkedCorners() {
         const bool curveBefore = typ[m] == PT_CURVE, curveAfter = typ[g] == PT_CURVE;
         const int32_t ab = curveBefore ? (m >= 2 ? m - 2 : m) : m;
         const int32_t aa = curveAfter ? (g + 2 < N ? g + 2 : g) : g;
-        const bool natural = distSq(x[ab], y[ab], x[h], y[h]) > distSq(x[ab], y[ab], x[e], y[e]) ||
-                             distSq(x[aa], y[aa], x[e], y[e]) > distSq(x[aa], y[aa], x[h], y[h]);
+        const bool natural =
+            squaredDistance(x[ab], y[ab], x[h], y[h]) > squaredDistance(x[ab], y[ab], x[e], y[e]) ||
+            squaredDistance(x[aa], y[aa], x[e], y[e]) > squaredDistance(x[aa], y[aa], x[h], y[h]);
         if (natural) {
             typ[e] = curveBefore ? int16_t(PT_CURVE_END) : int16_t(PT_CORNER);
             typ[h] = PT_CORNER;
@@ -436,7 +400,7 @@ bool LC_BPath::findApproach(int32_t start, int32_t limit, bool forward, const do
         i = step(i);
         if (i == L || i == j)
             break;
-        if ((!forward || typ[i] != kRemoved) && distSq(x[i], y[i], x[j], y[j]) >= R2) {
+        if ((!forward || typ[i] != kRemoved) && squaredDistance(x[i], y[i], x[j], y[j]) >= R2) {
             L = i;
             break;
         }
@@ -457,11 +421,12 @@ bool LC_BPath::findApproach(int32_t start, int32_t limit, bool forward, const do
     }
     // The approach point wins unless the anchor comes earlier in the walk.
     if (found >= 0) {
-        const bool anchorFirst =
-            seg == aseg
-                ? (forward ? distSq(x[seg], y[seg], ax, ay) < distSq(x[seg], y[seg], qx, qy)
-                           : distSq(x[seg], y[seg], ax, ay) > distSq(x[seg], y[seg], qx, qy))
-                : earlierInWalk(seg, aseg, j, L, forward);
+        const bool anchorFirst = seg == aseg
+                                     ? (forward ? squaredDistance(x[seg], y[seg], ax, ay) <
+                                                      squaredDistance(x[seg], y[seg], qx, qy)
+                                                : squaredDistance(x[seg], y[seg], ax, ay) >
+                                                      squaredDistance(x[seg], y[seg], qx, qy))
+                                     : earlierInWalk(seg, aseg, j, L, forward);
         if (anchorFirst) {
             *segment = seg;
             *px = ax;
@@ -496,7 +461,7 @@ bool LC_BPath::findBridgeTarget(int mode, int32_t start, int32_t limit, bool for
                 if (!(double(box.xmin) - 10 < q->x && q->x < double(box.xmax) + 10 &&
                       double(box.ymin) - 10 < q->y && q->y < double(box.ymax) + 10))
                     continue;
-                if (!(distSq(q->x, q->y, x[j], y[j]) < R2))
+                if (!(squaredDistance(q->x, q->y, x[j], y[j]) < R2))
                     continue;
                 int32_t k = j;
                 const double d = distanceAlong(j, limit, forward, &R2, q->x, q->y, &k);
@@ -504,8 +469,8 @@ bool LC_BPath::findBridgeTarget(int mode, int32_t start, int32_t limit, bool for
                     continue;
                 bool replace = taken == nullptr;
                 if (!replace && k == B) {
-                    const double dq = distSq(q->x, q->y, x[k], y[k]);
-                    const double dt = distSq(taken->x, taken->y, x[k], y[k]);
+                    const double dq = squaredDistance(q->x, q->y, x[k], y[k]);
+                    const double dt = squaredDistance(taken->x, taken->y, x[k], y[k]);
                     replace = forward ? dq < dt : dq > dt;
                 } else if (!replace) {
                     replace = earlierInWalk(k, B, j, limit, forward);
@@ -527,9 +492,10 @@ bool LC_BPath::findBridgeTarget(int mode, int32_t start, int32_t limit, bool for
         bool keep = !approach;
         if (approach) {
             if (a == B) {
-                const double dq = distSq(taken->x, taken->y, x[a], y[a]);
-                const double da = distSq(ax, ay, x[a], y[a]);
-                keep = within(ax, ay, taken->x, taken->y, 10) || (forward ? dq <= da : dq >= da);
+                const double dq = squaredDistance(taken->x, taken->y, x[a], y[a]);
+                const double da = squaredDistance(ax, ay, x[a], y[a]);
+                keep =
+                    isNearPoint(ax, ay, taken->x, taken->y, 10) || (forward ? dq <= da : dq >= da);
             } else {
                 keep = earlierInWalk(B, a, j, limit, forward);
             }
@@ -572,10 +538,10 @@ bool LC_BPath::findBridge(int mode, LC_PtInfo* J, LC_PtInfo* Jp, LC_PtInfo* Jn, 
         return false;
     if (s < 0 || s >= N - 1)
         s = s < 0 ? 0 : anchorAt(*this, N - 2);
-    const double dJ = distSq(Tx, Ty, J->x, J->y);
-    if (!(dJ < distSq(Tx, Ty, Jp->x, Jp->y)))
+    const double dJ = squaredDistance(Tx, Ty, J->x, J->y);
+    if (!(dJ < squaredDistance(Tx, Ty, Jp->x, Jp->y)))
         return false;
-    if (Jp != Jn && !(dJ < distSq(Tx, Ty, Jn->x, Jn->y)))
+    if (Jp != Jn && !(dJ < squaredDistance(Tx, Ty, Jn->x, Jn->y)))
         return false;
     const bool small = double(_encl_area.xmax) - _encl_area.xmin < dx &&
                        double(_encl_area.ymax) - _encl_area.ymin < dy;
@@ -604,8 +570,8 @@ bool LC_BPath::findBridge(int mode, LC_PtInfo* J, LC_PtInfo* Jp, LC_PtInfo* Jn, 
             s = 0;
         const double minGap = small ? 0 : w / 5.0;
         auto farEnough = [&](int32_t i) {
-            return !within(x[i], y[i], Tx, Ty, 2) &&
-                   (small || distSq(x[i], y[i], Tx, Ty) >= minGap * minGap);
+            return !isNearPoint(x[i], y[i], Tx, Ty, 2) &&
+                   (small || squaredDistance(x[i], y[i], Tx, Ty) >= minGap * minGap);
         };
         int32_t i = s - 1 < 0 ? N - 2 : s - 1;
         const int32_t stopIn = i;
@@ -738,7 +704,7 @@ bool LC_BPath::findBridge(int mode, LC_PtInfo* J, LC_PtInfo* Jp, LC_PtInfo* Jn, 
             const int32_t e1 = s0 + 1;
             meetLineLine(x[s0], y[s0], x[e1], y[e1], Tx, Ty, Ex, Ey, &x1, &y1, &k1, &x2, &y2, &k2,
                          1e-4);
-            len = std::sqrt(distSq(x[s0], y[s0], x[e1], y[e1]));
+            len = std::sqrt(squaredDistance(x[s0], y[s0], x[e1], y[e1]));
         }
         if (k1 == 1 || k2 == 1) {
             *targetSeg = s;
@@ -778,9 +744,9 @@ bool LC_BPath::bridge(int32_t i0, double p0x, double p0y, int32_t i1, double p1x
     }
     const int32_t N = _number;
     // Start of the bridge.
-    if (distSq(p0x, p0y, x[i0], y[i0]) >= 100) {
+    if (squaredDistance(p0x, p0y, x[i0], y[i0]) >= 100) {
         bool overwrite = true;
-        if (curveAt(i0) && distSq(p0x, p0y, x[i0], y[i0]) >= 1600) {
+        if (curveAt(i0) && squaredDistance(p0x, p0y, x[i0], y[i0]) >= 1600) {
             double p[8], s[10];
             curvePoints(i0, p);
             splitBezierAtClosest(p, p0x, p0y, s);
@@ -808,9 +774,9 @@ bool LC_BPath::bridge(int32_t i0, double p0x, double p0y, int32_t i1, double p1x
     int32_t n = next(i1);
     if (n <= 0 || n >= N)
         return false;
-    if (distSq(p1x, p1y, x[n], y[n]) < 100) {
+    if (squaredDistance(p1x, p1y, x[n], y[n]) < 100) {
         i1 = n;
-    } else if (curveAt(i1) && distSq(p1x, p1y, x[n], y[n]) >= 1600) {
+    } else if (curveAt(i1) && squaredDistance(p1x, p1y, x[n], y[n]) >= 1600) {
         double p[8], s[10];
         curvePoints(i1, p);
         splitBezierAtClosest(p, p1x, p1y, s);

@@ -26,15 +26,6 @@ struct BPt {
     int kind;
 };
 
-bool within(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t tol) {
-    return std::llabs(ax - bx) <= tol && std::llabs(ay - by) <= tol;
-}
-
-double distSqI(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
-    const double dx = double(ax) - bx, dy = double(ay) - by;
-    return dx * dx + dy * dy;
-}
-
 double nearestT(const double* p, double qx, double qy) {
     return bezierClosestParam(p, qx, qy);
 }
@@ -97,7 +88,7 @@ bool LC_BPath::simplifyAt(int32_t index, int32_t tol, LC_PathSet* collector, boo
         if (std::min(x[L], x[N]) <= vx && vx <= std::max(x[L], x[N]) &&
             std::min(y[L], y[N]) <= vy && vy <= std::max(y[L], y[N])) {
             e = M_PI;
-        } else if (!inC && !outC && within(x[L], y[L], x[N], y[N], 10)) {
+        } else if (!inC && !outC && isNearPointInt(x[L], y[L], x[N], y[N], 10)) {
             e = 0;
         } else {
             double lx, ly, nx, ny, ux, uy, wx, wy;
@@ -124,8 +115,10 @@ bool LC_BPath::simplifyAt(int32_t index, int32_t tol, LC_PathSet* collector, boo
         if (spike)
             break;
         // Neighbours lying on top of V: look past them.
-        const bool nearL = within(vx, vy, x[L], y[L], 10) && distSqI(vx, vy, x[L], y[L]) <= 100;
-        const bool nearN = within(vx, vy, x[N], y[N], 10) && distSqI(vx, vy, x[N], y[N]) <= 100;
+        const bool nearL =
+            isNearPointInt(vx, vy, x[L], y[L], 10) && squaredDistance(vx, vy, x[L], y[L]) <= 100;
+        const bool nearN =
+            isNearPointInt(vx, vy, x[N], y[N], 10) && squaredDistance(vx, vy, x[N], y[N]) <= 100;
         if (closed) {
             if (nearL) {
                 L = prev(L);
@@ -158,8 +151,8 @@ bool LC_BPath::simplifyAt(int32_t index, int32_t tol, LC_PathSet* collector, boo
             p[2 * k + 1] = y[s0 + k];
         }
     };
-    const double dL = distSqI(vx, vy, x[L], y[L]);
-    const double dN = distSqI(vx, vy, x[N], y[N]);
+    const double dL = squaredDistance(vx, vy, x[L], y[L]);
+    const double dN = squaredDistance(vx, vy, x[N], y[N]);
     double g, f;
     if (x[L] == x[N] && y[L] == y[N]) {
         g = 0;
@@ -272,27 +265,27 @@ bool LC_BPath::simplifyAt(int32_t index, int32_t tol, LC_PathSet* collector, boo
 
     // Cutting back the longer leg to the level of the nearer neighbour.
     std::vector<BPt> rl, rn;
-    if (!within(x[L], y[L], x[N], y[N], 100)) {
+    if (!isNearPointInt(x[L], y[L], x[N], y[N], 100)) {
         if (dN < dL && inC) {
             double p[8], l[8], r[8];
             curveOf(true, p);
             splitBezierAt(p, nearestT(p, x[N], y[N]), l, r);
             int32_t qx = roundToInt(l[6]), qy = roundToInt(l[7]);
-            if (within(qx, qy, x[N], y[N], 3)) {
+            if (isNearPointInt(qx, qy, x[N], y[N], 3)) {
                 qx = x[N];
                 qy = y[N];
             }
             if (isBezierFlat(l[0], l[1], l[2], l[3], l[4], l[5], qx, qy, 11, 40)) {
-                if (!within(qx, qy, x[L], y[L], 3))
+                if (!isNearPointInt(qx, qy, x[L], y[L], 3))
                     rl.push_back({qx, qy, PT_CORNER});
             } else {
                 int32_t c1x = roundToInt(l[2]), c1y = roundToInt(l[3]);
                 int32_t c2x = roundToInt(l[4]), c2y = roundToInt(l[5]);
-                if (within(c1x, c1y, x[L], y[L], 3)) {
+                if (isNearPointInt(c1x, c1y, x[L], y[L], 3)) {
                     c1x = x[L];
                     c1y = y[L];
                 }
-                if (within(c2x, c2y, qx, qy, 3)) {
+                if (isNearPointInt(c2x, c2y, qx, qy, 3)) {
                     c2x = qx;
                     c2y = qy;
                 }
@@ -303,28 +296,28 @@ bool LC_BPath::simplifyAt(int32_t index, int32_t tol, LC_PathSet* collector, boo
             curveOf(false, p);
             splitBezierAt(p, nearestT(p, x[L], y[L]), l, r);
             int32_t qx = roundToInt(r[0]), qy = roundToInt(r[1]);
-            if (within(qx, qy, x[L], y[L], 3)) {
+            if (isNearPointInt(qx, qy, x[L], y[L], 3)) {
                 qx = x[L];
                 qy = y[L];
             }
             if (isBezierFlat(qx, qy, r[2], r[3], r[4], r[5], r[6], r[7], 11, 40)) {
-                if (!within(qx, qy, x[N], y[N], 3))
+                if (!isNearPointInt(qx, qy, x[N], y[N], 3))
                     rn.push_back({qx, qy, PT_CORNER});
             } else {
                 int32_t c1x = roundToInt(r[2]), c1y = roundToInt(r[3]);
                 int32_t c2x = roundToInt(r[4]), c2y = roundToInt(r[5]);
-                if (within(c1x, c1y, qx, qy, 3)) {
+                if (isNearPointInt(c1x, c1y, qx, qy, 3)) {
                     c1x = qx;
                     c1y = qy;
                 }
-                if (within(c2x, c2y, x[N], y[N], 3)) {
+                if (isNearPointInt(c2x, c2y, x[N], y[N], 3)) {
                     c2x = x[N];
                     c2y = y[N];
                 }
                 rn = {{qx, qy, PT_CORNER}, {c1x, c1y, PT_CURVE}, {c2x, c2y, PT_CURVE}};
             }
         } else {
-            const double reach = std::sqrt(distSqI(x[N], y[N], x[L], y[L]));
+            const double reach = std::sqrt(squaredDistance(x[N], y[N], x[L], y[L]));
             double ux, uy;
             if (dN < dL) {
                 unitDirection(x[L], y[L], vx, vy, &ux, &uy);

@@ -18,10 +18,6 @@
 
 namespace {
 
-bool within1(double ax, double ay, double bx, double by) {
-    return std::fabs(ax - bx) <= 1 && std::fabs(ay - by) <= 1;
-}
-
 // The curve split at the point nearest Q: out receives A, AB, S, BC, C. S is Q itself: a cut
 // point found on the curve's flat pieces lies a few units off the curve, and both parts must
 // end exactly where the cut is.
@@ -70,18 +66,18 @@ bool LC_BPath::appendCutPoint(LC_CutPt* p, int side, bool closing, bool keepPoin
     if (sa < 0 || sa + 1 >= a->_number || sb < 0 || sb + 1 >= b->_number)
         return false;
     bool onStart = false, endA = false;
-    if (within1(cx, cy, a->x[sa], a->y[sa])) {
+    if (isNearPoint(cx, cy, a->x[sa], a->y[sa], 1)) {
         onStart = true;
         sa = a->prev(sa);
     } else {
         const int32_t e = a->next(sa);
-        endA = e >= 0 && e < a->_number && within1(cx, cy, a->x[e], a->y[e]);
+        endA = e >= 0 && e < a->_number && isNearPoint(cx, cy, a->x[e], a->y[e], 1);
     }
-    const bool startB = within1(cx, cy, b->x[sb], b->y[sb]);
+    const bool startB = isNearPoint(cx, cy, b->x[sb], b->y[sb], 1);
     bool endB = false;
     if (!startB) {
         int32_t j = b->next(sb);
-        if (j >= 0 && j < b->_number && within1(cx, cy, b->x[j], b->y[j])) {
+        if (j >= 0 && j < b->_number && isNearPoint(cx, cy, b->x[j], b->y[j], 1)) {
             sb = j == b->_number - 1 ? 0 : j;
             endB = true;
         }
@@ -95,7 +91,7 @@ bool LC_BPath::appendCutPoint(LC_CutPt* p, int side, bool closing, bool keepPoin
             c[2 * k + 1] = a->y[sa + k];
         }
         const double lx = x[_number - 1], ly = y[_number - 1];
-        if (within1(lx, ly, c[0], c[1])) {
+        if (isNearPoint(lx, ly, c[0], c[1], 1)) {
             if (endA) {
                 if (!appendBezierPoint(c[2], c[3], PT_CURVE, keepPoints) ||
                     !appendBezierPoint(c[4], c[5], PT_CURVE, keepPoints))

@@ -11,10 +11,6 @@
 
 namespace {
 
-bool within(double ax, double ay, double bx, double by, double t) {
-    return std::fabs(ax - bx) <= t && std::fabs(ay - by) <= t;
-}
-
 bool inCyclic(int32_t i, int32_t a, int32_t b) {
     if (a < b)
         return a <= i && i < b;
@@ -166,7 +162,8 @@ int cutOffLoop(int side, LC_CutPt* a, LC_CutPt* b, GeoBox* box) {
             if ((y == x && iy == i && x != a && x != b) || foreign)
                 return 2;
             if (y != x) {
-                if (within(x->x, x->y, a->x, a->y, 0.01) || within(x->x, x->y, b->x, b->y, 0.01))
+                if (isNearPoint(x->x, x->y, a->x, a->y, 0.01) ||
+                    isNearPoint(x->x, x->y, b->x, b->y, 0.01))
                     return 2;
                 growBy(box, x->x, x->y);
                 unlinkCut(x);
@@ -220,7 +217,7 @@ bool LC_CutTable::resolveReversal(LC_CutPt* p, bool rev0, bool rev1, int* status
         int32_t s, t;
         k0->followSharedRun(p->x, p->y, p->seg[0], false, *k1, p->seg[1], true, &x, &y, &s, &t,
                             &stop1, 10.0);
-        far1 = stop1 || !within(x, y, p->x, p->y, 20);
+        far1 = stop1 || !isNearPoint(x, y, p->x, p->y, 20);
         if (far1) {
             x1 = x;
             y1 = y;
@@ -233,7 +230,7 @@ bool LC_CutTable::resolveReversal(LC_CutPt* p, bool rev0, bool rev1, int* status
         int32_t s, t;
         k0->followSharedRun(p->x, p->y, p->seg[0], true, *k1, p->seg[1], false, &x, &y, &s, &t,
                             &stop2, 10.0);
-        far2 = stop2 || !within(x, y, p->x, p->y, 20);
+        far2 = stop2 || !isNearPoint(x, y, p->x, p->y, 20);
         if (far2) {
             x2 = x;
             y2 = y;
@@ -245,15 +242,15 @@ bool LC_CutTable::resolveReversal(LC_CutPt* p, bool rev0, bool rev1, int* status
         *status = cutOffLoop(0, p, p, box);
         return true;
     }
-    if (far1 && far2 && s1 == s2 && t1 == t2 && within(x1, y1, x2, y2, 1.0)) {
+    if (far1 && far2 && s1 == s2 && t1 == t2 && isNearPoint(x1, y1, x2, y2, 1.0)) {
         *status = cutOffLoop(0, p, p, box);
         return true;
     }
     if (k0 == k1 && (far1 || far2)) {
-        if (s1 == t1 || s2 == t2 || within(x1, y1, x2, y2, 20))
+        if (s1 == t1 || s2 == t2 || isNearPoint(x1, y1, x2, y2, 20))
             far1 = far2 = false;
     }
-    if (k0 != k1 && far1 && far2 && (s1 == s2 || t1 == t2) && within(x1, y1, x2, y2, 1.0))
+    if (k0 != k1 && far1 && far2 && (s1 == s2 || t1 == t2) && isNearPoint(x1, y1, x2, y2, 1.0))
         far1 = far2 = false;
     if (stop2) {
         *status = cutOffLoop(0, p, p, box);
@@ -418,7 +415,8 @@ int LC_Path::trimCornerLoops(int32_t from, int32_t to, double width) {
                 const double f = dx * dx + dy * dy;
                 const double g = (f > 4 && width * width > f) ? std::sqrt(f) : width;
                 const double tol = 10 * g;
-                if (within(x[e], y[e], p->x, p->y, tol) && within(x[k], y[k], p->x, p->y, tol)) {
+                if (isNearPoint(x[e], y[e], p->x, p->y, tol) &&
+                    isNearPoint(x[k], y[k], p->x, p->y, tol)) {
                     if (p->inSegmentRange(prev(prev(e)), next(next(k))))
                         cutOffLoop(side, p, p, nullptr);
                     else if (p->distanceTo(1 - side, k, false) <= tol &&

@@ -12,14 +12,6 @@
 
 namespace {
 
-bool within(double ax, double ay, double bx, double by, double t) {
-    return std::fabs(ax - bx) <= t && std::fabs(ay - by) <= t;
-}
-
-double dist2(double ax, double ay, double bx, double by) {
-    return (ax - bx) * (ax - bx) + (ay - by) * (ay - by);
-}
-
 // Arriving and leaving tangents of contour k at (x, y) on segment s.
 void tangentsAtCut(LC_Path* k, int32_t s, double x, double y, double endTol, Tangent* in,
                    Tangent* out) {
@@ -86,7 +78,7 @@ int LC_CutPt::crossDirection(int side, bool loose) const {
 }
 
 bool LC_CutPt::sameCrossing(const LC_CutPt& q, const LC_Path* contour, int32_t segment) const {
-    if (!within(q.x, q.y, x, y, 0.01))
+    if (!isNearPoint(q.x, q.y, x, y, 0.01))
         return false;
     const int sp = sideOf(contour, segment), sq = q.sideOf(contour, segment);
     if (sp < 0 || sq < 0)
@@ -260,11 +252,11 @@ bool LC_CutTable::addCrossing(int32_t s, LC_Path* b, int32_t t, int32_t kind, do
         return false;
     int ws = a->endNear(s, x, y, 0.02);
     int wt = b->endNear(t, x, y, 0.02);
-    if (ws == 0 && within(x, y, a->x[s], a->y[s], 1e-7)) {
+    if (ws == 0 && isNearPoint(x, y, a->x[s], a->y[s], 1e-7)) {
         s = a->prev(s);
         ws = 1;
     }
-    if (wt == 0 && within(x, y, b->x[t], b->y[t], 1e-7)) {
+    if (wt == 0 && isNearPoint(x, y, b->x[t], b->y[t], 1e-7)) {
         t = b->prev(t);
         wt = 1;
     }
@@ -337,7 +329,7 @@ void LC_CutTable::insert(LC_CutPt* p, int32_t i) {
 }
 
 LC_CutPt* LC_CutTable::findInsertPos(LC_CutPt* p, int32_t i) {
-    const double d = dist2(owner->x[i], owner->y[i], p->x, p->y);
+    const double d = squaredDistance(owner->x[i], owner->y[i], p->x, p->y);
     LC_CutPt* prevQ = nullptr;
     for (LC_CutPt* q = heads[i]; q; q = successor(q, i)) {
         bool goesBefore;
@@ -346,8 +338,8 @@ LC_CutPt* LC_CutTable::findInsertPos(LC_CutPt* p, int32_t i) {
             coincidentFlag = 1;
             goesBefore = p->orderCoincident(*q, owner, i);
         } else {
-            goesBefore = dist2(owner->x[i], owner->y[i], q->x, q->y) > d;
-            if (within(q->x, q->y, p->x, p->y, 2))
+            goesBefore = squaredDistance(owner->x[i], owner->y[i], q->x, q->y) > d;
+            if (isNearPoint(q->x, q->y, p->x, p->y, 2))
                 nearFlag = 1;
         }
         if (goesBefore)
@@ -366,7 +358,7 @@ LC_CutPt* LC_CutTable::findInList(int32_t i, const LC_Path* b, int32_t t, double
             continue;
         const int s = q->sideOf(owner, i);
         const int o = 1 - s;
-        if (q->path[o] == b && q->seg[o] == t && within(q->x, q->y, x, y, tol))
+        if (q->path[o] == b && q->seg[o] == t && isNearPoint(q->x, q->y, x, y, tol))
             return q;
     }
     return nullptr;

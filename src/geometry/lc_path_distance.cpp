@@ -1,20 +1,17 @@
-// Distance queries between arc contours within a window of vertices, and the removal of the
-// marked corners that offset strokes leave at inner joins.
+// Distance queries between arc contours within a window of vertices and from a point to the
+// nearest contour of a set, and the removal of the marked corners that offset strokes leave at
+// inner joins.
 #include <algorithm>
 #include <cmath>
 
 #include "geometry/geo_predicates.h"
 #include "geometry/kernel_helpers.h"
 #include "geometry/lc_path.h"
+#include "geometry/lc_path_set.h"
 
 namespace {
 
 constexpr double kNothing = 2e9;
-
-double distSq(double ax, double ay, double bx, double by) {
-    const double dx = ax - bx, dy = ay - by;
-    return dx * dx + dy * dy;
-}
 
 } // namespace
 
@@ -32,7 +29,7 @@ double LC_Path::distanceAlong(int32_t from, int32_t to, bool forward, const doub
         if (xc && r[arcIndex] != 0) {
             if (arcSweepContains(x[s], y[s], x[e], y[e], xc[arcIndex], yc[arcIndex],
                                  r[arcIndex] < 0 ? -1 : 1, qx, qy)) {
-                const double d = std::sqrt(distSq(qx, qy, xc[arcIndex], yc[arcIndex])) -
+                const double d = std::sqrt(squaredDistance(qx, qy, xc[arcIndex], yc[arcIndex])) -
                                  std::fabs(double(r[arcIndex]));
                 return d * d;
             }
@@ -50,14 +47,14 @@ double LC_Path::distanceAlong(int32_t from, int32_t to, bool forward, const doub
         auto step = [&](int32_t w) { return w + 1 >= N - 1 ? 0 : w + 1; };
         int32_t w = u, end = u;
         for (int32_t guard = 0; guard < N; ++guard) {
-            const double d = distSq(qx, qy, x[w], y[w]);
+            const double d = squaredDistance(qx, qy, x[w], y[w]);
             if (d < best) {
                 best = d;
                 *nearest = w;
             }
             w = step(w);
             end = w;
-            if (distSq(x[w], y[w], x[u], y[u]) >= R || w == t)
+            if (squaredDistance(x[w], y[w], x[u], y[u]) >= R || w == t)
                 break;
         }
         if (best > 25 && end != u) {
@@ -87,14 +84,14 @@ double LC_Path::distanceAlong(int32_t from, int32_t to, bool forward, const doub
     int32_t w = f, end = f;
     *nearest = f;
     for (int32_t guard = 0; guard < N; ++guard) {
-        const double d = distSq(qx, qy, x[w], y[w]);
+        const double d = squaredDistance(qx, qy, x[w], y[w]);
         if (d < best) {
             best = d;
             *nearest = w;
         }
         w = back(w);
         end = w;
-        if (distSq(x[w], y[w], x[f], y[f]) >= R || w == t)
+        if (squaredDistance(x[w], y[w], x[f], y[f]) >= R || w == t)
             break;
     }
     if (best > 25 && end != f) {
@@ -122,7 +119,7 @@ double LC_Path::closestApproach(LC_Path& other, int32_t index, int32_t to, bool 
     const double R = radius2 ? *radius2 : 0;
     double gStar = 0;
     for (int32_t i = 0; i + 1 < _number; ++i) {
-        const double g = distSq(x[i], y[i], other.x[index], other.y[index]);
+        const double g = squaredDistance(x[i], y[i], other.x[index], other.y[index]);
         if (!(g < R))
             continue;
         int32_t n = index;
@@ -181,4 +178,32 @@ bool LC_Path::dropMarkedCorners() {
     computeEnclosing();
     computeArea();
     return true;
+}
+
+double LC_PathSet::nearestContour(double px, double py, LC_Path** contour, int32_t* segment) {
+    *contour = nullptr;
+    *segment = 0;
+    double best = kNothing;
+    bool first = true;
+    for (PtrNode* n = this->first; n->item; n = n->next) {
+        LC_Path* c = static_cast<LC_Path*>(n->item);
+        if (c->_number < 1)
+            continue;
+        if (!first) {
+            // The box grown by the best squared distance: generous, never too small.
+            const GeoBox& b = c->_encl_area;
+            if (px < b.xmin - best || px > b.xmax + best || py < b.ymin - best ||
+                py > b.ymax + best)
+                continue;
+        }
+        int32_t seg = 0;
+        const double d = c->nearestSegment(px, py, &seg);
+        if (first || d < best) {
+            best = d;
+            *contour = c;
+            *segment = seg;
+        }
+        first = false;
+    }
+    return best;
 }

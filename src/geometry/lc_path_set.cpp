@@ -65,3 +65,10 @@ void LC_PathSet::resetNesting() {
         p->_enclosing = nullptr;
     });
 }
+
+bool LC_PathSet::splitAtCorners(LC_PathSet& pieces, bool atAllPoints, bool atExtremes) {
+    for (PtrNode* n = first; n->item; n = n->next)
+        if (!static_cast<LC_Path*>(n->item)->splitAtCorners(pieces, atAllPoints, atExtremes, false))
+            return false;
+    return true;
+}

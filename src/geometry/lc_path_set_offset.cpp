@@ -478,51 +478,6 @@ int LC_PathSet::dash(double phase, double* lengths, int32_t count, LC_PathSet** 
     return code;
 }
 
-bool LC_PathSet::splitAtCorners(LC_PathSet& pieces, bool atAllPoints, bool atExtremes) {
-    for (PtrNode* n = first; n->item; n = n->next)
-        if (!static_cast<LC_Path*>(n->item)->splitAtCorners(pieces, atAllPoints, atExtremes, false))
-            return false;
-    return true;
-}
-
-bool LC_Path::splitAtCorners(LC_PathSet& set, bool atAllPoints, bool atExtremes, bool overlap) {
-    if (!xc && !fitArcs())
-        return false;
-    const int32_t N = _number;
-    bool made = false;
-    int32_t s = 0;
-    if (N > 2) {
-        for (int32_t i = 1; i < N; ++i) {
-            if (kindAt(i) == PT_ARC_JOIN)
-                continue;
-            bool split = false, turnBack = false;
-            if (i < N - 1) {
-                double d1x, d1y, r1, d2x, d2y, r2;
-                tangentsAt(i, x[i], y[i], 0, &d1x, &d1y, &r1, &d2x, &d2y, &r2);
-                turnBack = compareDirections(d1x, d1y, d2x, d2y, 0.05) == -2;
-                auto extreme = [&](const int32_t* v) {
-                    return (v[i] < v[i - 1] && v[i] < v[i + 1]) ||
-                           (v[i] > v[i - 1] && v[i] > v[i + 1]);
-                };
-                split = atAllPoints || turnBack || (atExtremes && (extreme(x) || extreme(y)));
-            } else {
-                split = made;
-            }
-            if (!split)
-                continue;
-            const int32_t end = overlap && !turnBack && i < N - 1 ? next(i) : i;
-            LC_Path* piece = subPath(s, end, set.pool);
-            if (!piece || !set.append(piece))
-                return false;
-            s = i;
-            made = true;
-        }
-    }
-    if (!made && !set.append(this))
-        return false;
-    return true;
-}
-
 double LC_PathSet::sharedLength(LC_PathSet& other, int32_t* tol, bool* ok) {
     *ok = true;
     if (count == 0 || other.count == 0)

@@ -1,5 +1,6 @@
-// Simple walks over the contours of a set, and the boolean combination of two sets with its
-// recovery steps and the plausibility test of its result.
+// Simple walks over the contours of a set (area, scaling, moves, orientation, identical
+// contours, nesting) and two helpers of the boolean combination: the shift of its retries and
+// the plausibility test of its result. The combination itself is in lc_path_combine.cpp.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

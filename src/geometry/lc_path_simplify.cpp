@@ -6,6 +6,7 @@
 #include <new>
 
 #include "geometry/geo_pool.h"
+#include "geometry/geo_predicates.h"
 #include "geometry/geometry_helpers.h"
 #include "geometry/lc_path.h"
 #include "geometry/lc_path_set.h"
@@ -20,11 +21,6 @@ bool near10(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
 
 int64_t chebyshev(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
     return std::max(std::llabs(int64_t(ax) - bx), std::llabs(int64_t(ay) - by));
-}
-
-double distSq(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
-    const double dx = double(ax) - bx, dy = double(ay) - by;
-    return dx * dx + dy * dy;
 }
 
 bool isCornerKind(int k) {
@@ -88,8 +84,8 @@ bool LC_Path::simplifyAt(int32_t i, int32_t tol, LC_PathSet* collector, bool) {
         // 3. Long arms: only a sliver thinner than 15 counts.
         if (candidate && a >= 1.25 * kDeg && chebyshev(x[i], y[i], x[p], y[p]) > 300 &&
             chebyshev(x[i], y[i], x[n], y[n]) > 300) {
-            const double arm =
-                std::sqrt(std::min(distSq(x[i], y[i], x[p], y[p]), distSq(x[i], y[i], x[n], y[n])));
+            const double arm = std::sqrt(std::min(squaredDistance(x[i], y[i], x[p], y[p]),
+                                                  squaredDistance(x[i], y[i], x[n], y[n])));
             candidate = arm * std::sin(a) < 15;
         }
         if (candidate)
@@ -138,8 +134,8 @@ bool LC_Path::simplifyAt(int32_t i, int32_t tol, LC_PathSet* collector, bool) {
         if (typ)
             typ[j] = static_cast<int16_t>(k);
     };
-    const double dp = distSq(x[i], y[i], x[p], y[p]);
-    const double dn = distSq(x[i], y[i], x[n], y[n]);
+    const double dp = squaredDistance(x[i], y[i], x[p], y[p]);
+    const double dn = squaredDistance(x[i], y[i], x[n], y[n]);
     if (kindAt(i) == PT_MARKED) {
         const bool mp = kindAt(p) == PT_MARKED, mn = kindAt(n) == PT_MARKED;
         if (mp && mn)

@@ -1,5 +1,5 @@
 // Transforms and edits of contours: scaling, stretching, perturbing, border edges, convex
-// hull, trimming, leading pieces and dashes.
+// hull, trimming, leading pieces, dashes and splitting at corners.
 #include "geometry/lc_path.h"
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "geometry/bezier_segment.h"
 #include "geometry/geo_pool.h"
 #include "geometry/geo_predicates.h"
 #include "geometry/geometry_helpers.h"
@@ -378,4 +379,42 @@ int LC_Path::dash(double phase, double* lengths, int32_t count, LC_PathSet& set)
         current = lengths[cur];
     }
     return result;
+}
+
+bool LC_Path::splitAtCorners(LC_PathSet& set, bool atAllPoints, bool atExtremes, bool overlap) {
+    if (!xc && !fitArcs())
+        return false;
+    const int32_t N = _number;
+    bool made = false;
+    int32_t s = 0;
+    if (N > 2) {
+        for (int32_t i = 1; i < N; ++i) {
+            if (kindAt(i) == PT_ARC_JOIN)
+                continue;
+            bool split = false, turnBack = false;
+            if (i < N - 1) {
+                double d1x, d1y, r1, d2x, d2y, r2;
+                tangentsAt(i, x[i], y[i], 0, &d1x, &d1y, &r1, &d2x, &d2y, &r2);
+                turnBack = compareDirections(d1x, d1y, d2x, d2y, 0.05) == -2;
+                auto extreme = [&](const int32_t* v) {
+                    return (v[i] < v[i - 1] && v[i] < v[i + 1]) ||
+                           (v[i] > v[i - 1] && v[i] > v[i + 1]);
+                };
+                split = atAllPoints || turnBack || (atExtremes && (extreme(x) || extreme(y)));
+            } else {
+                split = made;
+            }
+            if (!split)
+                continue;
+            const int32_t end = overlap && !turnBack && i < N - 1 ? next(i) : i;
+            LC_Path* piece = subPath(s, end, set.pool);
+            if (!piece || !set.append(piece))
+                return false;
+            s = i;
+            made = true;
+        }
+    }
+    if (!made && !set.append(this))
+        return false;
+    return true;
 }

@@ -127,22 +127,28 @@ TEST(LC_CutTable, KeptSizeEqualsTheListingsWalked) {
         auto b = heapPolygon(snap(geo_fixture::star(rng, 400, 200, 300, 3000, n + 5)));
         crossPairs(*a, *b);
         crossPairs(*a, *a);
-        for (LC_Path* p : {a.get(), b.get()})
-            if (p->_table)
+        for (LC_Path* p : {a.get(), b.get()}) {
+            if (p->_table) {
                 EXPECT_EQ(p->_table->size(), p->_table->countListed());
+            }
+        }
         for (LC_Path* p : {a.get(), b.get()})
             if (p->_table)
                 p->_table->classifyAll(0);
-        for (LC_Path* p : {a.get(), b.get()})
-            if (p->_table)
+        for (LC_Path* p : {a.get(), b.get()}) {
+            if (p->_table) {
                 EXPECT_EQ(p->_table->size(), p->_table->countListed());
+            }
+        }
         int status = 0;
         for (LC_Path* p : {a.get(), b.get()})
             if (p->_table && status == 0)
                 p->_table->resolveContacts(&status, nullptr);
-        for (LC_Path* p : {a.get(), b.get()})
-            if (p->_table)
+        for (LC_Path* p : {a.get(), b.get()}) {
+            if (p->_table) {
                 EXPECT_EQ(p->_table->size(), p->_table->countListed());
+            }
+        }
     }
 }
 
