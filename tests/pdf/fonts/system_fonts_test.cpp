@@ -120,9 +120,11 @@ for line in out.splitlines():
         for (const std::string& n : list)
             EXPECT_TRUE(covered.count(n)) << n;
         // Roman fonts that cover the code page are listed.
-        for (const std::string& n : roman)
-            if (covered.count(n))
+        for (const std::string& n : roman) {
+            if (covered.count(n)) {
                 EXPECT_TRUE(list.count(n)) << n;
+            }
+        }
     }
     EXPECT_EQ(createCodePageEncoding(14), nullptr);
     EXPECT_EQ(createCodePageEncoding(3), nullptr);
