@@ -148,3 +148,20 @@ TEST(CmmPara, KeyFileForm) {
     CmmPara other(v2, &rejected, folder.c_str());
     EXPECT_FALSE(rejected);
 }
+
+TEST(CmmPara, TheShippedStandardSetConvertsToTheFOGRA39Profile) {
+    const fs::path file = fptest::sourceDir() / "resources/ColorManagement/Standard EURO";
+    const std::string folder = (fptest::binaryDir() / "resources/profiles").string() + "/";
+    ConfigFile config;
+    ASSERT_EQ(config.Read(file.c_str()), 0);
+    bool ok = false;
+    CmmPara p(config, &ok, folder.c_str());
+    ASSERT_TRUE(ok);
+    EXPECT_STREQ(p.profileNameOf(CmmPara::kOutput), "FOGRA39_coated.icc");
+    EXPECT_TRUE(fs::exists(p.profilePathOf(CmmPara::kOutput)));
+    EXPECT_TRUE(p.profileUse[CmmPara::kOutput]);
+    EXPECT_TRUE(p.pdfxCreate);
+    EXPECT_EQ(p.targetCS, 0);
+    EXPECT_EQ(p.intent[CmmPara::kKindRGB], 2);
+    EXPECT_FALSE(p.usesPDFIntent());
+}

@@ -34,3 +34,9 @@ uint8_t* contentBuffer() {
 int64_t contentBufferSize() {
     return g_size;
 }
+
+void releaseContentBuffer() {
+    std::free(g_buffer);
+    g_buffer = nullptr;
+    g_size = 0;
+}

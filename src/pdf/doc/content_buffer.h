@@ -16,3 +16,6 @@ int64_t reserveContentBuffer(int64_t size);
 // Start and capacity of the buffer (null and 0 before the first reservation).
 uint8_t* contentBuffer();
 int64_t contentBufferSize();
+
+// Frees the buffer (its size becomes 0); the next reservation makes a new one.
+void releaseContentBuffer();

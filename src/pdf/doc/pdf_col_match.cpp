@@ -18,6 +18,7 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_names.h"
 #include "pdf/cos/pdf_xobject.h"
+#include "pdf/doc/content_buffer.h"
 #include "pdf/doc/page_range.h"
 #include "pdf/doc/pdf_tool_util.h"
 
@@ -80,11 +81,15 @@ void PDFColMatch::setClock(Clock clock) {
 PDFColMatch::PDFColMatch(const FilePath& source, const FilePath& target, const FilePath& tempFolder,
                          AnyInfo* info, AnyAbort* abort, AnyProgress* progress,
                          const FilePath& resourceFolder)
-    : PDFTool(source, target, tempFolder, info, abort, progress, resourceFolder) {}
+    : PDFTool(source, target, tempFolder, info, abort, progress, resourceFolder) {
+    reserveContentBuffer(kContentBufferSize);
+}
 
 PDFColMatch::PDFColMatch(PDDoc doc, const FilePath& tempFolder, AnyInfo* info, AnyAbort* abort,
                          AnyProgress* progress, const FilePath& resourceFolder)
-    : PDFTool(doc, tempFolder, info, abort, progress, resourceFolder) {}
+    : PDFTool(doc, tempFolder, info, abort, progress, resourceFolder) {
+    reserveContentBuffer(kContentBufferSize);
+}
 
 PDFColMatch::~PDFColMatch() = default;
 

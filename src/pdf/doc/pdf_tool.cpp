@@ -17,6 +17,7 @@
 #include "pdf/cos/pdf_ext_gs_object.h"
 #include "pdf/cos/pdf_xobj_set.h"
 #include "pdf/cos/pdf_xobject.h"
+#include "pdf/doc/content_buffer.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/fonts/font_encodings.h"
 #include "pdf/fonts/pdf_font.h"
@@ -590,6 +591,7 @@ void setGeometryReleaseHook(void (*hook)()) {
 }
 
 void releaseDocumentServiceGlobals() {
+    releaseContentBuffer();
     destroyFontEncodings();
     if (gGeometryReleaseHook)
         gGeometryReleaseHook();

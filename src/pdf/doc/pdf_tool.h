@@ -223,6 +223,18 @@ public:
     // A new settings object (null without data).
     ObjRef<ConfigFile> readSideSettings(const char* extension);
 
+    // Pre-separated pages. Ink names: at least 128 bytes; cmyk: 4 doubles or null.
+    bool isSeparatedPage(int32_t n);
+    bool getPageSeparation(int32_t n, char* name, double* cmyk);
+    // out: room for the page count (null only without guessing); answers the set's size.
+    int getSeparationPages(int32_t n, int32_t* out, bool guess);
+    int countSeparatedDocPages(bool guess);
+    bool setPageSeparation(int32_t n, const char* name, const double* cmyk);
+    bool setPagesSeparations(int count, const int32_t* pages, const char* const* names,
+                             const double* cmyks);
+    bool separatePagesByInks(const SColTable& inks);
+    bool regroupSeparationPages(int count, const int32_t* pages);
+
     // Output intents, PDF/X marks and profiles.
     static CosObj getGTSOutputIntent(CosDoc doc);
     bool getOutputIntentInfo(bool* hasProfile, std::string* identifier, std::string* condition,
@@ -298,6 +310,8 @@ bool getHostDocPath(PDDoc doc, FilePath& out);
 // The 256 RGB entries of page thumbnails: a gray ramp for separated pages, else 46 grays and the
 // colours of the 6 x 6 x 6 cube without its grays.
 void pdfThumbnailPalette(bool gray, uint8_t palette[768]);
+// Separation or DeviceN (Indexed and Pattern spaces judged by their base).
+bool isSeparationColorSpace(CosObj space);
 // A note annotation added after the page's others: kind 0 Text, 1 Square, 2 Circle, else
 // PolyLine.
 void pdfAddNoteAnnot(PDPage page, int kind, const char* name, const char* title, int titleLength,

@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <type_traits>
 
+#include "base/any_abort.h"
+#include "base/any_progress.h"
+#include "fpsdk/av_types.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/doc/content_buffer.h"
+#include "pdf/doc/pdf_col_match.h"
 #include "pdf/doc/support/doc_fixture.h"
 
 namespace fs = std::filesystem;
@@ -227,4 +233,67 @@ TEST(PDFTool, PageTests) {
     EXPECT_FALSE(tool.usesNChannelNonCMYK(0, 1));
     EXPECT_TRUE(tool.checkPermissions(true, true, true));
     EXPECT_EQ(info.count(), 0) << messages(info);
+}
+
+namespace {
+
+ASBool cancelAfterTwo(void* data) {
+    return ++*static_cast<int*>(data) >= 2;
+}
+
+struct Monitor {
+    std::vector<std::string> calls;
+};
+
+} // namespace
+
+TEST(PDFTool, RunObjectsTakeTheHostsCancelProcedureAndMonitorAsTheyAre) {
+    static_assert(std::is_same_v<AnyAbort::Callback, ASCancelProc>);
+    static_assert(
+        std::is_same_v<AnyProgress::BeginCallback, decltype(ASProgressMonitorRec::beginOperation)>);
+    static_assert(
+        std::is_same_v<AnyProgress::EndCallback, decltype(ASProgressMonitorRec::endOperation)>);
+    static_assert(
+        std::is_same_v<AnyProgress::MaximumCallback, decltype(ASProgressMonitorRec::setDuration)>);
+    static_assert(std::is_same_v<AnyProgress::ProgressCallback,
+                                 decltype(ASProgressMonitorRec::setCurrValue)>);
+    int asked = 0;
+    ASCancelProc proc = cancelAfterTwo;
+    AnyAbort abort(proc, &asked);
+    EXPECT_FALSE(abort.isAborted());
+    EXPECT_TRUE(abort.isAborted());
+    EXPECT_EQ(abortCancelProc(&abort), 1);
+    EXPECT_EQ(abortCancelProc(nullptr), 0);
+    ASProgressMonitorRec monitor{};
+    monitor.size = sizeof monitor;
+    monitor.beginOperation = [](void* d) { static_cast<Monitor*>(d)->calls.push_back("begin"); };
+    monitor.endOperation = [](void* d) { static_cast<Monitor*>(d)->calls.push_back("end"); };
+    monitor.setDuration = [](ASInt32 v, void* d) {
+        static_cast<Monitor*>(d)->calls.push_back("duration " + std::to_string(v));
+    };
+    monitor.setCurrValue = [](ASInt32 v, void* d) {
+        static_cast<Monitor*>(d)->calls.push_back("value " + std::to_string(v));
+    };
+    Monitor m;
+    {
+        AnyProgress progress(monitor.beginOperation, monitor.endOperation, monitor.setDuration,
+                             monitor.setCurrValue, &m, 100);
+        progress.setProgress(40);
+    }
+    EXPECT_EQ(m.calls, (std::vector<std::string>{"begin", "duration 100", "value 40", "end"}));
+}
+
+TEST(PDFTool, SharedStateIsReleased) {
+    bindHost();
+    AnyInfo info;
+    TestDoc doc(1);
+    {
+        PDFColMatch run(doc.pd(), FilePath(), &info, nullptr, nullptr, FilePath());
+        EXPECT_GE(contentBufferSize(), static_cast<int64_t>(PDFColMatch::kContentBufferSize));
+    }
+    releaseDocumentServiceGlobals();
+    EXPECT_EQ(contentBufferSize(), 0);
+    EXPECT_EQ(contentBuffer(), nullptr);
+    // The font tables come back on the next use.
+    EXPECT_GT(PDFTool::getTextWidth("Helvetica", false, 10, "a"), 0);
 }
