@@ -252,6 +252,7 @@ bool PDFXImage::recompress(int method, int quality) {
 bool PDFXImage::setDecode(const double* values) {
     if (!space_)
         return false;
+    forgetSampleCaches();
     const int n = std::min(components(), PDFCSpace::kMaxComponents);
     attrs_.hasDecode = 1;
     for (int i = 0; i < 2 * n; ++i)

@@ -44,12 +44,30 @@ public:
     // A new stream holding the colorant's channel (the image's own object when it is the only
     // one and asGray is false); the null object when the colorant is not in the image.
     virtual CosObj extractChannel(PDFCSpace& colorant, bool asGray, ImageAttrs* recordOut);
+    // curves: one 256-entry table per component (null leaves it). A new 8-bit image on a new
+    // stream, or null; the image itself is left alone.
+    virtual PDFXImage* applyCurves(const ASUns8* const* curves, bool inverse,
+                                   const char* tempFolder);
+    virtual bool invert();
 
     // out: one object per component.
     bool splitChannels(CosObj* out);
     bool canMergeWith(PDFXImage* other, int maxComponents, bool throughIndexed);
     // target null: a new Separation Black.
     bool swapGraySeparation(PDFCSpace* target, bool force);
+
+    // values: room for the components (of the base for Indexed images).
+    void readPixel(int x, int y, double* values);
+    // mask: ((W + 7) / 8) x H bytes.
+    bool makeRangeMask(ASUns8* mask, double low, double high, ASAtom colorant);
+    // values: 16.16, or null.
+    bool getUniformColor(ASFixed* values);
+    // used: one byte per component (of the base for Indexed images).
+    bool getUsedComponents(ASUns8* used);
+
+    // Bytes of packed samples the chunked passes hold at 8 and 16 bits (1, 2 and 4 bits scale
+    // it so that a chunk unpacked stays within it); 100 MiB unless set. Tests set it low.
+    static void setChunkLimit(size_t bytes);
 
     // The image's own entry: the first free "<prefix><n>" key of the XObject dictionary.
     bool enterInResources(CosObj resources, const char* prefix);
@@ -76,6 +94,12 @@ protected:
     static size_t decodedLength(const ImageAttrs& a, int n);
     CosDoc doc() const { return CosObjGetDoc(object_); }
     bool swapGrayInPlace(PDFCSpace* target, bool force);
+    // The sample caches (KRVSCCOL, KRVSUCOL) no longer hold once Decode or the colour space of
+    // the stream changes.
+    void forgetSampleCaches();
+    // Rows per chunk of a pass over rows of rowBytes: at least one.
+    static int chunkRows(size_t rowBytes, int bits, int height, bool* chunked,
+                         const char* tempFolder);
     // The whole decoded stream: exactly the record's length, which must match the size.
     bool readAll(std::vector<ASUns8>& out) const;
     // A new indirect stream from memory; the dictionary is written from the record (n
@@ -91,6 +115,11 @@ protected:
 // DefaultForPrinting is true, else the image itself. With store set, the alternate is also put
 // under the key in the dictionary (the XObject dictionary the image was found in).
 CosObj pdfUsePrintingAlternate(ASAtom key, CosObj image, CosObj dict, bool store);
+
+// The values of pixel x of one packed row: n (or, for Indexed, the base's m) values. lookup:
+// the Indexed table (entries of m bytes of space, the base) or null; decode: 16.16 pairs or null.
+void convertSamples(int x, PDFCSpace& space, int bits, const ASUns8* row, const ASFixed* decode,
+                    const ASUns8* lookup, double* values, int hival);
 
 // The table index of an 8-bit Indexed sample through the record's Decode pair (rounded ends,
 // truncating scale), within 0..255 and 0..hival.

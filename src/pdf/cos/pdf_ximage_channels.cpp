@@ -393,6 +393,7 @@ bool PDFXImage::swapGrayInPlace(PDFCSpace* target, bool force) {
     }
     CosDoc d = doc();
     return pdfTry([&] {
+        forgetSampleCaches();
         const ASFixed lo = attrs_.hasDecode ? 65536 - attrs_.decode[0] : 65536;
         const ASFixed hi = attrs_.hasDecode ? 65536 - attrs_.decode[1] : 0;
         attrs_.hasDecode = 1;
