@@ -1,0 +1,255 @@
+#include "graphics/segment_tidy.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+const TracePoint& pt(int32_t k) {
+    return traceWork().points[static_cast<size_t>(k)];
+}
+
+TraceSegment& seg(int32_t s) {
+    return traceWork().pool[static_cast<size_t>(s)];
+}
+
+int32_t successor(int32_t s) {
+    const TraceWork& w = traceWork();
+    const int32_t n = seg(s).next;
+    return n >= 0 ? n : (w.closed && w.head != s ? w.head : -1);
+}
+
+int32_t predecessor(int32_t s) {
+    const TraceWork& w = traceWork();
+    const int32_t p = seg(s).previous;
+    return p >= 0 ? p : (w.closed && w.tail != s ? w.tail : -1);
+}
+
+double direction(double x0, double y0, double x1, double y1) {
+    return safeDirection(y1 - y0, x1 - x0);
+}
+
+bool degenerate(double x0, double y0, double x1, double y1) {
+    return std::fabs(x1 - x0) <= 1e-7 && std::fabs(y1 - y0) <= 1e-7;
+}
+
+// Turns the closed contour back by one point, so that the head starts a point earlier.
+void turnBackOne() {
+    TraceWork& w = traceWork();
+    const int32_t n = w.stepCount;
+    rotateClosedContour(n - 1);
+    for (int32_t s = w.head; s >= 0; s = seg(s).next) {
+        TraceSegment& g = seg(s);
+        if (g.lastPoint < 1)
+            g.lastPoint += n;
+        if ((g.startAnchor.point || g.startAnchor.offset) && g.startAnchor.point < 1)
+            g.startAnchor.point += n;
+        if ((g.endAnchor.point || g.endAnchor.offset) && g.endAnchor.point < 1)
+            g.endAnchor.point += n;
+    }
+}
+
+// One point from the start of s to its straight predecessor p; false when that end stops.
+bool handStart(int32_t s, int32_t p, double& turnOut, bool move) {
+    const TraceWork& w = traceWork();
+    const int32_t first = segmentFirstPoint(s), last = seg(s).lastPoint;
+    if (last - first < 1)
+        return false;
+    const TracePoint& f = pt(first);
+    const double endTurn = std::fabs(angleDiff(segmentEndDirection(p, 2), f.direction));
+    turnOut = endTurn;
+    double chord = direction(f.x, f.y, pt(last).x, pt(last).y);
+    if (degenerate(f.x, f.y, pt(last).x, pt(last).y))
+        chord = pt(first + 1).direction;
+    const double own = std::fabs(angleDiff(f.direction, chord));
+    if (2 * endTurn > own - 1e-7)
+        return false;
+    const TracePoint& ps = pt(segmentFirstPoint(p) - 1);
+    const double offset =
+        std::sin(angleDiff(f.direction, direction(ps.x, ps.y, f.x, f.y))) * f.step;
+    if (std::fabs(offset) > w.tolerance)
+        return false;
+    if (!move)
+        return true;
+    const double step = f.step;
+    seg(p).length += step;
+    seg(s).length -= step;
+    if (first == 1 && traceWork().closed && p == traceWork().tail) {
+        // Element 1 goes behind the tail: the point array turns by one.
+        seg(p).lastPoint += 1;
+        rotateClosedContour(1);
+    } else {
+        seg(p).lastPoint = first;
+    }
+    return true;
+}
+
+// One point from the end of s to its straight successor n.
+bool handEnd(int32_t s, int32_t n, double& turnOut, bool move) {
+    const TraceWork& w = traceWork();
+    const int32_t first = segmentFirstPoint(s), last = seg(s).lastPoint;
+    if (last - first < 1)
+        return false;
+    const TracePoint& l = pt(last);
+    const TracePoint& before = pt(last - 1);
+    const double endTurn = std::fabs(angleDiff(l.direction, segmentEndDirection(n, 1)));
+    turnOut = endTurn;
+    const TracePoint& start = pt(first - 1);
+    double chord = direction(start.x, start.y, before.x, before.y);
+    if (degenerate(start.x, start.y, before.x, before.y))
+        chord = pt(last - 1).direction;
+    const double own = std::fabs(angleDiff(chord, l.direction));
+    if (2 * endTurn > own - 1e-7)
+        return false;
+    const TracePoint& nl = pt(seg(n).lastPoint);
+    const double offset =
+        std::sin(angleDiff(l.direction, direction(before.x, before.y, nl.x, nl.y))) * l.step;
+    if (std::fabs(offset) > w.tolerance)
+        return false;
+    if (!move)
+        return true;
+    seg(n).length += l.step;
+    seg(s).length -= l.step;
+    seg(s).lastPoint -= 1;
+    if (traceWork().closed && n == traceWork().head && s == traceWork().tail)
+        turnBackOne();
+    return true;
+}
+
+} // namespace
+
+int32_t shiftSegmentBoundaries() {
+    TraceWork& w = traceWork();
+    for (int32_t s = w.head; s >= 0; s = seg(s).next) {
+        if (seg(s).status != kSegmentCandidate)
+            continue;
+        bool startOpen = true, endOpen = true;
+        while (startOpen || endOpen) {
+            const int32_t p = predecessor(s), n = successor(s);
+            startOpen = startOpen && p >= 0 && p != s && seg(p).status == kSegmentStraight;
+            endOpen = endOpen && n >= 0 && n != s && seg(n).status == kSegmentStraight;
+            if (!startOpen && !endOpen)
+                break;
+            double ts = 1e9, te = 1e9;
+            const bool canStart = startOpen && handStart(s, p, ts, false);
+            const bool canEnd = endOpen && handEnd(s, n, te, false);
+            if (!canStart)
+                startOpen = false;
+            if (!canEnd)
+                endOpen = false;
+            if (canStart && (!canEnd || ts <= te))
+                handStart(s, p, ts, true);
+            else if (canEnd)
+                handEnd(s, n, te, true);
+        }
+    }
+    return 0;
+}
+
+int32_t chooseAbsorber(int32_t pred, int32_t succ, double a, double b, double& turn) {
+    const double ta = pred >= 0 ? std::fabs(a) : kTracePi;
+    const double tb = succ >= 0 ? std::fabs(b) : kTracePi;
+    int32_t pick;
+    if (ta < tb - 1e-7)
+        pick = pred;
+    else if (tb < ta - 1e-7)
+        pick = succ;
+    else if (pred >= 0 && succ >= 0 && seg(pred).status != seg(succ).status)
+        pick = seg(pred).status == kSegmentCurved ? pred : succ;
+    else if (succ >= 0 && (pred < 0 || seg(succ).length > seg(pred).length))
+        pick = succ;
+    else
+        pick = pred;
+    turn = pick == pred ? a : b;
+    return pick;
+}
+
+int32_t absorbShortSegments() {
+    TraceWork& w = traceWork();
+    bool waitAllowed = true;
+    while (w.head >= 0 && w.head != w.tail) {
+        std::vector<std::pair<int32_t, int32_t>> pairs; // (absorber, short segment)
+        std::vector<int32_t> chosen;
+        bool waited = false;
+        for (int32_t s = w.head; s >= 0 && pairs.size() < 20; s = seg(s).next) {
+            if (seg(s).length >= w.minLength)
+                continue;
+            const int32_t p = predecessor(s), n = successor(s);
+            if (waitAllowed) {
+                const bool predChosen =
+                    p >= 0 && std::find(chosen.begin(), chosen.end(), p) != chosen.end();
+                if ((n >= 0 && seg(s).length > seg(n).length) ||
+                    (w.closed && s == w.head && seg(s).length > seg(w.tail).length) || predChosen) {
+                    waited = true;
+                    continue;
+                }
+            }
+            const int32_t first = segmentFirstPoint(s);
+            const TracePoint& from = pt(first - 1);
+            const TracePoint& to = pt(seg(s).lastPoint);
+            double length = std::hypot(to.x - from.x, to.y - from.y);
+            const double chord = safeDirection(to.y - from.y, to.x - from.x);
+            double a = p >= 0 ? angleDiff(chord, segmentEndDirection(p, 2)) : kTracePi;
+            double b = n >= 0 ? angleDiff(segmentEndDirection(n, 1), chord) : kTracePi;
+            const double sum = (p >= 0 && n >= 0) ? a + b : (p >= 0 ? a : b);
+            if (std::fabs(sum) >= 3.1415925535898004)
+                continue;
+            int32_t pick = -1;
+            double turn = 0;
+            if (a * b < -1e-7 || p < 0 || n < 0) {
+                pick = chooseAbsorber(p, n, a, b, turn);
+                if (pick >= 0 && seg(pick).status != kSegmentCurved &&
+                    std::fabs(std::sin(turn) * length) > 2 * w.tolerance)
+                    pick = -1;
+            } else {
+                if (std::fabs(a) < kTraceHalfPi) {
+                    if (std::fabs(b) >= kTraceHalfPi)
+                        b = a;
+                } else {
+                    length = std::sin(a) * length;
+                }
+                const double height = std::sin(b) * length / std::sin(kTracePi - (a + b));
+                if (std::fabs(height) <= 2 * w.tolerance)
+                    pick = chooseAbsorber(p, n, a, b, turn);
+            }
+            if (pick < 0)
+                continue;
+            pairs.emplace_back(pick, s);
+            chosen.push_back(s);
+        }
+        bool merged = false;
+        std::vector<int32_t> gone;
+        for (const auto& [absorber, s] : pairs) {
+            if (std::find(gone.begin(), gone.end(), absorber) != gone.end() ||
+                std::find(gone.begin(), gone.end(), s) != gone.end())
+                continue;
+            const int16_t status = seg(absorber).status;
+            int32_t m = -1;
+            int32_t rc = kTraceNotNeighbours;
+            if (successor(absorber) == s)
+                rc = mergeSegments(absorber, s, m);
+            else if (successor(s) == absorber)
+                rc = mergeSegments(s, absorber, m);
+            if (rc == 0) {
+                gone.push_back(m == absorber ? s : absorber);
+                seg(m).status = status;
+                merged = true;
+            }
+        }
+        if (w.head == w.tail) {
+            seg(w.head).status = kSegmentCurved;
+            break;
+        }
+        if (merged) {
+            waitAllowed = true;
+            continue;
+        }
+        if (waited && waitAllowed) {
+            waitAllowed = false;
+            continue;
+        }
+        break;
+    }
+    return 0;
+}
