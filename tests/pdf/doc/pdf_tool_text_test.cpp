@@ -225,3 +225,43 @@ TEST(PDFToolText, CJKFontsComeFromTheFontFile) {
                                              &size, text.c_str(), &x, &y, &tint));
     EXPECT_EQ(info.count(), 0) << messages(info);
 }
+
+TEST(PDFToolText, TheShippedCJKFontFileServesEveryScript) {
+    fptest::TempDir dir;
+    const fs::path file = fptest::binaryDir() / "resources/CJKFonts.pdf";
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(checkAll(file), "");
+    auto fonts = fptest::runProgram({"pdffonts", file.string()});
+    for (const char* f : {"UniGB-UCS2-H", "UniJIS-UCS2-H", "UniKS-UCS2-H", "DejaVuSans"})
+        EXPECT_NE(fonts.out.find(f), std::string::npos) << f;
+    auto text = fptest::runProgram({"pdftotext", file.string(), "-"});
+    for (const char* t : {"中文", "日本語", "한국어", "Unicode ÄÖÜ €"})
+        EXPECT_NE(text.out.find(t), std::string::npos) << t;
+    // Text appended through it comes back.
+    bindHost();
+    AnyInfo info;
+    TestDoc doc(3);
+    PDFTool tool(doc.pd(), FilePath(), &info, nullptr, nullptr, FilePath());
+    const double v[4] = {0, 0, 0, 1};
+    const double size = 24, x = 72, y = 700, tint = 1;
+    struct Case {
+        int script;
+        std::string codes;
+        const char* expected;
+    } cases[] = {{6, std::string("\x4e\x2d\x65\x87", 4), "中文"},
+                 {5, std::string("\x65\xe5\x67\x2c", 4), "日本"},
+                 {7, std::string("\xd5\x5c\xad\x6d", 4), "한국"}};
+    for (int i = 0; i < 3; ++i) {
+        SColor fresh("Gold", 0, 4, v, -1);
+        const std::string line = lines({cases[i].codes});
+        ASSERT_TRUE(tool.addCJKTextToContents(i, &fresh, cases[i].script, FilePath(file.c_str()),
+                                              &size, line.c_str(), &x, &y, &tint))
+            << messages(info);
+    }
+    const fs::path out = dir / "cjk-text.pdf";
+    doc.save(out);
+    EXPECT_EQ(checkAll(out), "");
+    auto back = fptest::runProgram({"pdftotext", out.string(), "-"});
+    for (const Case& c : cases)
+        EXPECT_NE(back.out.find(c.expected), std::string::npos) << c.expected << back.out;
+}
