@@ -1,0 +1,92 @@
+#include "masterdata/md_view.h"
+
+#include "masterdata/imd_service.h"
+#include "masterdata/md_data.h"
+#include "masterdata/xml_utils.h"
+
+MDView::MDView(IMDService* service, const XMLViewPtr& xmlView) : service_(service) {
+    setXMLView(xmlView);
+}
+
+MDView::~MDView() {
+    root_.reset();
+    if (document_)
+        document_->release();
+}
+
+void MDView::setXMLView(const XMLViewPtr& xmlView) {
+    xmlView_ = xmlView;
+    xercesc::DOMDocument* parsed = nullptr;
+    if (xmlView_) {
+        XMLParserPtr parser = XMLUtils::parseDOM(xmlView_->content);
+        if (parser && parser->isWellFormed())
+            parsed = parser->adoptDocument();
+    }
+    root_.reset();
+    if (document_)
+        document_->release();
+    document_ = parsed;
+    if (document_)
+        root_ = MDElementPtr(new MDElement(nullptr, document_->getDocumentElement()));
+}
+
+bool MDView::getID(std::string& id) {
+    return getAttribute("ID", id);
+}
+
+bool MDView::isDeletable() {
+    std::string access;
+    return getAttribute("DataAccess", access) && access.find("{D}") != std::string::npos;
+}
+
+bool MDView::isEditable() {
+    std::string access;
+    return getAttribute("DataAccess", access) && access.find("{E}") != std::string::npos;
+}
+
+MDS_SERVICE_ERROR MDView::resolveReference(const std::string& name, const std::string& dataTypeID,
+                                           MDDataPtr& data) {
+    // The root belongs to no item, so the view asks its own service.
+    std::string id;
+    if (getAttribute(name, id) && !id.empty() && service_)
+        return service_->getByID(dataTypeID, id, data);
+    data.reset();
+    return MDS_SERVICE_ERROR(0);
+}
+
+bool MDView::getAttribute(const std::string& n, std::string& v) {
+    return root_ && root_->getAttribute(n, v);
+}
+bool MDView::getBoolAttribute(const std::string& n, bool& v) {
+    return root_ && root_->getBoolAttribute(n, v);
+}
+bool MDView::getIntAttribute(const std::string& n, int& v) {
+    return root_ && root_->getIntAttribute(n, v);
+}
+bool MDView::getDoubleAttribute(const std::string& n, double& v) {
+    return root_ && root_->getDoubleAttribute(n, v);
+}
+bool MDView::getIntListAttribute(const std::string& n, std::vector<int>& l) {
+    l.clear();
+    return root_ && root_->getIntListAttribute(n, l);
+}
+bool MDView::getDoubleListAttribute(const std::string& n, std::vector<double>& l) {
+    l.clear();
+    return root_ && root_->getDoubleListAttribute(n, l);
+}
+bool MDView::getDoubleListItem(const std::string& n, int i, double& v) {
+    v = 0;
+    return root_ && root_->getDoubleListItem(n, i, v);
+}
+MDS_SERVICE_ERROR& MDView::getElements(MDS_SERVICE_ERROR& e, const std::string& t,
+                                       std::vector<MDElementPtr>& l) {
+    l.clear();
+    e = MDS_SERVICE_ERROR(0);
+    if (root_)
+        root_->getElements(e, t, l);
+    return e;
+}
+MDS_SERVICE_ERROR MDView::getChildElements(const std::string& t, std::vector<MDElementPtr>& l) {
+    MDS_SERVICE_ERROR e;
+    return getElements(e, t, l);
+}
