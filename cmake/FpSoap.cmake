@@ -19,13 +19,15 @@ function(fp_soap_generate)
         set(stem ${A_PREFIX})
         set(flag -p${A_PREFIX})
     endif()
-    set(outs ${A_OUT_DIR}/${stem}C.cpp ${A_OUT_DIR}/${stem}Client.cpp
-             ${A_OUT_DIR}/${stem}Server.cpp ${A_OUT_DIR}/${stem}H.h ${A_OUT_DIR}/${stem}Stub.h)
+    set(outs ${A_OUT_DIR}/${stem}C.cpp ${A_OUT_DIR}/${stem}H.h ${A_OUT_DIR}/${stem}Stub.h)
+    if(A_QUALIFIER)
+        list(APPEND outs ${A_OUT_DIR}/${stem}Client.cpp ${A_OUT_DIR}/${stem}Server.cpp)
+    endif()
     add_custom_command(
         OUTPUT ${outs}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${A_OUT_DIR}
-        COMMAND ${FP_SOAPCPP2} ${flag} -x -L -w -d ${A_OUT_DIR} ${A_HEADER} > /dev/null 2>&1
-        COMMAND ${CMAKE_COMMAND} -DFILE=${A_OUT_DIR}/${stem}C.cpp
+        COMMAND ${FP_SOAPCPP2} ${flag} -t -x -L -w -d ${A_OUT_DIR} ${A_HEADER} > /dev/null 2>&1
+        COMMAND ${CMAKE_COMMAND} -DSTEM=${A_OUT_DIR}/${stem}
                 -P ${PROJECT_SOURCE_DIR}/cmake/FpSoapAnyResult.cmake
         DEPENDS ${A_HEADER} ${PROJECT_SOURCE_DIR}/cmake/FpSoapAnyResult.cmake
         COMMENT "soapcpp2 ${flag} ${A_HEADER}"

@@ -105,9 +105,12 @@ MDS_SERVICE_ERROR SoapWrapper::createErrorInfo() {
     if (detail) {
         const std::string raw = detail;
         DBG_TRACE(DBG::LEVEL_DEBUG, kName, "soap_faultdetail=" << DBG::narrow(raw));
-        const std::string wrapped = "<?xml version=\"1.0\"?><SOAP "
-                                    "xmlns:xsi=\"http://www.w3.org/2000/10/XMLSchema-instance\">" +
-                                    raw + "</SOAP>";
+        // The runtime keeps the detail's elements without the declarations of the envelope,
+        // so the wrapper binds the service's prefix as well.
+        const std::string wrapped =
+            "<?xml version=\"1.0\"?><SOAP "
+            "xmlns:xsi=\"http://www.w3.org/2000/10/XMLSchema-instance\" xmlns:impl=\"" +
+            MDSSettings::implNamespace() + "\">" + raw + "</SOAP>";
         XMLParserPtr parser = XMLUtils::parseDOM(wrapped);
         if (!parser || !parser->isWellFormed()) {
             unusable = true;
