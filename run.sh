@@ -6,6 +6,8 @@
 #   --headless   no windows even when a display is available
 #   --debug      build without optimisation into build-debug/
 #   FPHOST-ARGS  passed to fphost instead of the sample document (see: ./run.sh -- --help)
+# The embedded master-data server (mdserver) runs on 127.0.0.1:${FP_MDS_PORT:-6321} in the
+# background while the main job runs, with its data in the user's data folder.
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 cd "$top"
@@ -28,10 +30,24 @@ done
 scripts/install_deps.sh
 export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
 scripts/configure.sh "$dir" "${cfg[@]}"
-cmake --build "$dir" -j "$(nproc)" --target fphost folioprep21 fp_sample_pdf
+cmake --build "$dir" -j "$(nproc)" --target fphost folioprep21 fp_sample_pdf mdserver
 
 if [ $custom -eq 0 ]; then
     host_args+=("$dir/sample/sample.pdf")
     echo "main job: fphost with the Folioprep plug-in on $dir/sample/sample.pdf"
 fi
-exec "$dir/bin/fphost" "${host_args[@]}"
+mds_pid=
+mds_log=$(mktemp)
+"$dir/mdserver/mdserver" --port "${FP_MDS_PORT:-6321}" > "$mds_log" 2>&1 &
+mds_pid=$!
+stop_mds() {
+    if [ -n "$mds_pid" ]; then
+        kill "$mds_pid" 2> /dev/null || true
+        wait "$mds_pid" 2> /dev/null || true
+    fi
+    rm -f "$mds_log"
+}
+trap stop_mds EXIT
+status=0
+"$dir/bin/fphost" "${host_args[@]}" || status=$?
+exit $status

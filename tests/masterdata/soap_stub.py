@@ -3,7 +3,8 @@
 Usage: soap_stub.py DIR. Prints the port it listens on, then answers every request with the
 answers DIR/answer-N (N counting requests from 1) or else DIR/answer, each with the status in
 DIR/answer[-N].status (default 200) and the content type in DIR/answer[-N].type (default
-text/xml). An answer file holding "DROP" closes the connection without answering. Every request
+text/xml). An answer file holding "DROP" closes the connection without answering; "HANG" answers
+nothing until the client closes. Every request
 is stored as DIR/request-N with its head in DIR/request-N.head.
 """
 import http.server
@@ -53,6 +54,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if data.strip() == b"DROP":
             self.close_connection = True
             return
+        if data.strip() == b"HANG":
+            # Silent: waits until the client gives up and closes.
+            self.rfile.read(1)
+            self.close_connection = True
+            return
         status = int(read_file("answer%s.status" % suffix, b"200"))
         ctype = read_file("answer%s.type" % suffix, b"text/xml; charset=utf-8").decode()
         self.send_response(status)
@@ -68,6 +74,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
     do_PUT = answer
 
 
-server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+
+server = Server(("127.0.0.1", 0), Handler)
 print(server.server_address[1], flush=True)
 server.serve_forever()

@@ -1,0 +1,885 @@
+#include "masterdata/md_service.h"
+
+#include "infra/dbg_client.h"
+#include "masterdata/md_client_info.h"
+#include "masterdata/md_color_book.h"
+#include "masterdata/md_data_factory.h"
+#include "masterdata/md_query.h"
+#include "masterdata/mds_http_server.h"
+#include "masterdata/mds_settings.h"
+#include "masterdata/repeater_evaluator.h"
+#include "masterdata/soap_wrapper.h"
+#include "masterdata/xml_utils.h"
+
+#include "MDSH.h"
+#include "MDSManagementH.h"
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <set>
+
+namespace {
+
+char* text(const std::string& s) {
+    return const_cast<char*>(s.c_str());
+}
+
+std::string copyText(const char* s) {
+    return s ? std::string(s) : std::string();
+}
+
+// The session ticket as the binding passes it; the bytes stay the service's.
+MDS::xsd__base64Binary ticketOf(const std::string& ticket) {
+    MDS::xsd__base64Binary t;
+    t.__ptr = reinterpret_cast<unsigned char*>(const_cast<char*>(ticket.data()));
+    t.__size = static_cast<int>(ticket.size());
+    return t;
+}
+
+// Request records made from items; the texts and bytes live as long as the holder.
+class SoapRecords {
+public:
+    void add(MDData* data) {
+        auto h = std::make_unique<Holder>();
+        if (data) {
+            XMLDataPtr x = data->getXMLData();
+            if (x) {
+                h->type = x->dataTypeID;
+                h->version = x->dataVersion;
+                h->user = x->userAccessRights;
+                h->rights = x->dataAccessRights;
+                h->psi = x->privatServerInfo;
+                h->content = x->content;
+            }
+        }
+        h->bin.__ptr = reinterpret_cast<unsigned char*>(h->content.data());
+        h->bin.__size = static_cast<int>(h->content.size());
+        holders_.push_back(std::move(h));
+    }
+    void fill(MDS::impl__XMLData& r, std::size_t i) {
+        Holder& h = *holders_[i];
+        r.dataTypeID = text(h.type);
+        r.dataVersion = text(h.version);
+        r.userAccessRights = text(h.user);
+        r.dataAccessRights = text(h.rights);
+        r.privatServerInfo = text(h.psi);
+        r.XMLContent = &h.bin;
+    }
+
+private:
+    struct Holder {
+        std::string type, version, user, rights, psi, content;
+        MDS::xsd__base64Binary bin;
+    };
+    std::vector<std::unique_ptr<Holder>> holders_;
+};
+
+XMLDataPtr toXMLDataRecord(const MDS::impl__XMLData& d) {
+    std::string content;
+    if (d.XMLContent && d.XMLContent->__ptr)
+        content.assign(reinterpret_cast<const char*>(d.XMLContent->__ptr), d.XMLContent->__size);
+    return XMLDataPtr(new XMLData(content, copyText(d.dataTypeID), copyText(d.dataVersion),
+                                  copyText(d.privatServerInfo), copyText(d.userAccessRights),
+                                  copyText(d.dataAccessRights)));
+}
+
+XMLViewPtr toXMLViewRecord(const MDS::impl__XMLView& d) {
+    std::string content;
+    if (d.XMLContent && d.XMLContent->__ptr)
+        content.assign(reinterpret_cast<const char*>(d.XMLContent->__ptr), d.XMLContent->__size);
+    return XMLViewPtr(new XMLView(content, copyText(d.dataTypeID), copyText(d.dataVersion),
+                                  copyText(d.privatServerInfo)));
+}
+
+std::uint32_t ticks() {
+    return MDSSettings::clock().tickCount();
+}
+
+// The frame every remote call of the service runs in: one runtime context, up to three
+// attempts judged by RepeaterEvaluator, the outcome as an error record.
+class CallFrame {
+public:
+    CallFrame(const char* name, const Namespace* table) : name_(name), soap_(table) {}
+
+    // hasResult: the answer carries data, so error 105 on a repeat is no success for it.
+    template <class F>
+    bool run(const std::string& address, const std::string& callText, bool hasResult,
+             MDSRepeat repeat, F&& call, bool logInvoke = true) {
+        if (logInvoke)
+            DBG_TRACE(DBG::LEVEL_DEBUG, name_, "invoking remote call at " << DBG::narrow(address));
+        t0_ = ticks();
+        for (int attempt = 1;; ++attempt) {
+            const int rc = call(soap_.getSoap());
+            const bool again = RepeaterEvaluator(soap_, rc, callText, attempt, repeat);
+            if (!again) {
+                if (rc == 0)
+                    return succeeded();
+                MDS_SERVICE_ERROR e = soap_.createErrorInfo();
+                if (attempt > 1 && e.errorID == 105 && !hasResult)
+                    return succeeded();
+                return failed(e);
+            }
+            if (attempt == 3)
+                return failed(soap_.createErrorInfo());
+        }
+    }
+    void logSucceeded(bool preparing) {
+        DBG_TRACE(DBG::LEVEL_DEBUG, name_,
+                  "remote call succeeded (" << (t1_ - t0_) << " ms)"
+                                            << (preparing ? ", preparing result" : ""));
+    }
+    void logPrepared() {
+        DBG_TRACE(DBG::LEVEL_DEBUG, name_, "result prepared in " << (ticks() - t1_) << " ms.");
+    }
+    soap* ctx() { return soap_.getSoap(); }
+    MDS_SERVICE_ERROR result;
+
+private:
+    bool succeeded() {
+        t1_ = ticks();
+        return true;
+    }
+    bool failed(const MDS_SERVICE_ERROR& e) {
+        DBG_TRACE(DBG::LEVEL_DEBUG, name_, "remote call failed - extracting error information");
+        result = e;
+        return false;
+    }
+    const char* name_;
+    SoapWrapper soap_;
+    std::uint32_t t0_ = 0;
+    std::uint32_t t1_ = 0;
+};
+
+std::string dataVersion(const std::string& dataTypeID) {
+    return MDDataFactory::getInstance()->getDataVersion(dataTypeID);
+}
+
+} // namespace
+
+std::string mdsRedactURL(const std::string& url) {
+    const std::size_t at = url.find("/MDS/");
+    if (at == std::string::npos)
+        return url;
+    const std::size_t start = at + 5;
+    const std::size_t end = url.find('/', start);
+    return url.substr(0, start) + "*" + (end == std::string::npos ? "" : url.substr(end));
+}
+
+MDService::MDService(const std::string& host, int port, const std::string& clientName)
+    : m_serverHost(host), m_serverPort(port), m_clientName(clientName),
+      m_clientHostName(mdsLocalHostName()) {}
+
+MDService::~MDService() {
+    std::fill(m_sessionTicket.begin(), m_sessionTicket.end(), '\0');
+}
+
+std::string MDService::getServiceAddress() const {
+    return "http://" + m_serverHost + ":" + std::to_string(m_serverPort) +
+           "/MasterDataService-J/services/XMLService";
+}
+
+std::string MDService::getServiceManagementAddress() const {
+    return "http://" + m_serverHost + ":" + std::to_string(m_serverPort) +
+           "/MasterDataService-J/services/XMLManagementService";
+}
+
+std::string MDService::contentURL(const char* what) const {
+    return "http://" + m_serverHost + ":" + std::to_string(m_serverPort) +
+           "/MasterDataService-J/Content/" + what;
+}
+
+std::string MDService::uniqueURLPath() const {
+    XMLParserPtr parser = XMLUtils::parseDOM(m_sessionTicket);
+    if (!parser || !parser->isWellFormed())
+        return std::string();
+    return xmlChToUTF8(
+        parser->getDocument()->getDocumentElement()->getAttribute(XMLChBuffer("GUID")));
+}
+
+MDS_SERVICE_ERROR MDService::logon(const std::string& userName, const std::string& password) {
+    static const char* const kName = "MDService::logon";
+    DBG_TRACE_SCOPE(kName);
+    MDClientInfo info;
+    info.setClientName(m_clientName);
+    info.setClientHostName(m_clientHostName);
+    info.setClientHostPort(m_clientHostPort);
+    std::string infoBytes = info.toXML();
+    MDS::xsd__base64Binary infoBin;
+    infoBin.__ptr = reinterpret_cast<unsigned char*>(infoBytes.data());
+    infoBin.__size = static_cast<int>(infoBytes.size());
+    CallFrame f(kName, MDSNamespaceTable());
+    MDS::impl__logonMDSResponse out;
+    const std::string address = getServiceAddress();
+    if (f.run(address,
+              "soap_call_impl__logonMDS( soap.getSoap(), getServiceAddress().c_str(), \"\", "
+              "&clientInfo, (char*)userName.c_str(), (char*)password.c_str(), &out )",
+              true, MDSRepeat::Always, [&](soap* s) {
+                  return MDS::soap_call_impl__logonMDS(s, address.c_str(), "", &infoBin,
+                                                       text(userName), text(password), out);
+              })) {
+        f.logSucceeded(false);
+        if (!out.logonMDSReturn || !out.logonMDSReturn->__ptr)
+            return MDS_SERVICE_ERROR(3, "The server answered the logon without a session ticket");
+        m_sessionTicket.assign(reinterpret_cast<const char*>(out.logonMDSReturn->__ptr),
+                               out.logonMDSReturn->__size);
+    }
+    return f.result;
+}
+
+MDS_SERVICE_ERROR MDService::getVersion(int& version) {
+    static const char* const kName = "MDService::getVersion";
+    DBG_TRACE_SCOPE(kName);
+    CallFrame f(kName, MDSNamespaceTable());
+    MDS::impl__getVersionResponse out;
+    const std::string address = getServiceAddress();
+    if (f.run(address,
+              "soap_call_impl__getVersion( soap.getSoap(), getServiceAddress().c_str(), \"\", "
+              "&out )",
+              true, MDSRepeat::Always, [&](soap* s) {
+                  return MDS::soap_call_impl__getVersion(s, address.c_str(), "", out);
+              })) {
+        f.logSucceeded(false);
+        version = out.getVersionReturn;
+    }
+    return f.result;
+}
+
+MDS_SERVICE_ERROR MDService::create(const std::string& dataTypeID, MDDataPtr& item) {
+    static const char* const kName = "MDService::create";
+    DBG_TRACE_SCOPE(kName);
+    CallFrame f(kName, MDSNamespaceTable());
+    const std::string version = dataVersion(dataTypeID);
+    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
+    MDS::impl__createResponse out;
+    const std::string address = getServiceAddress();
+    if (f.run(address,
+              "soap_call_impl__create( soap.getSoap(), getServiceAddress().c_str(), \"\", "
+              "(char*)dataTypeID.c_str(), (char*)dataVersion.c_str(), &m_sessionTicket, &out )",
+              true, MDSRepeat::WithoutConnection, [&](soap* s) {
+                  return MDS::soap_call_impl__create(s, address.c_str(), "", text(dataTypeID),
+                                                     text(version), &ticket, out);
+              })) {
+        f.logSucceeded(true);
+        item = out.createReturn ? MDDataFactory::getInstance()->createMDData(
+                                      this, toXMLDataRecord(*out.createReturn))
+                                : MDDataPtr();
+        f.logPrepared();
+    }
+    return f.result;
+}
+
+MDS_SERVICE_ERROR MDService::create(const std::string& dataTypeID, int count,
+                                    std::vector<MDDataPtr>& items) {
+    static const char* const kName = "MDService::create";
+    DBG_TRACE_SCOPE(kName);
+    items.clear();
+    CallFrame f(kName, MDSNamespaceTable());
+    const std::string version = dataVersion(dataTypeID);
+    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
+    MDS::impl__createMultipleResponse out;
+    const std::string address = getServiceAddress();
+    if (f.run(address,
+              "soap_call_impl__createMultiple( soap.getSoap(), getServiceAddress().c_str(), "
+              "\"\", (char*)dataTypeID.c_str(), (char*)dataVersion.c_str(), count, "
+              "&m_sessionTicket, &out )",
+              true, MDSRepeat::WithoutConnection, [&](soap* s) {
+                  return MDS::soap_call_impl__createMultiple(
+                      s, address.c_str(), "", text(dataTypeID), text(version), count, &ticket, out);
+              })) {
+        f.logSucceeded(true);
+        if (out.createMultipleReturn && out.createMultipleReturn->__ptr)
+            for (int i = 0; i < out.createMultipleReturn->__size; ++i)
+                items.push_back(MDDataFactory::getInstance()->createMDData(
+                    this, toXMLDataRecord(out.createMultipleReturn->__ptr[i])));
+        f.logPrepared();
+    }
+    return f.result;
+}
+
+MDS_SERVICE_ERROR MDService::copy(const MDDataPtr& source, MDDataPtr& copy) {
+    static const char* const kName = "MDService::copy";
+    DBG_TRACE_SCOPE(kName);
+    CallFrame f(kName, MDSNamespaceTable());
+    SoapRecords records;
+    records.add(source.get());
+    MDS::impl__XMLData sourceXMLData;
+    records.fill(sourceXMLData, 0);
+    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
+    MDS::impl__copyResponse out;
+    const std::string address = getServiceAddress();
+    if (f.run(address,
+              "soap_call_impl__copy( soap.getSoap(), getServiceAddress().c_str(), \"\", "
+              "&sourceXMLData, &m_sessionTicket, &out )",
+              true, MDSRepeat::WithoutConnection, [&](soap* s) {
+                  return MDS::soap_call_impl__copy(s, address.c_str(), "", &sourceXMLData, &ticket,
+                                                   out);
+              })) {
+        f.logSucceeded(true);
+        copy =
+            out.copyReturn
+                ? MDDataFactory::getInstance()->createMDData(this, toXMLDataRecord(*out.copyReturn))
+                : MDDataPtr();
+        f.logPrepared();
+    }
+    return f.result;
+}
+
+MDS_SERVICE_ERROR MDService::update(MDData* data) {
+    static const char* const kName = "_update";
+    CallFrame f(kName, MDSNamespaceTable());
+    SoapRecords records;
+    records.add(data);
+    MDS::impl__XMLData xmlData;
+    records.fill(xmlData, 0);
+    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
+    MDS::impl__updateOneResponse out;
+    const std::string address = getServiceAddress();
+    if (f.run(address,
+              "soap_call_impl__updateOne( soap.getSoap(), getServiceAddress().c_str(), \"\", "
+              "&xmlData, &m_sessionTicket, &out )",
+              true, MDSRepeat::Always, [&](soap* s) {
+                  return MDS::soap_call_impl__updateOne(s, address.c_str(), "", &xmlData, &ticket,
+                                                        out);
+              })) {
+        f.logSucceeded(true);
+        if (out.updateOneReturn && data)
+            data->setXMLData(toXMLDataRecord(*out.updateOneReturn));
+        else if (!out.updateOneReturn)
+            f.result = MDS_SERVICE_ERROR(3, "The server answered the update without the item");
+        f.logPrepared();
+    }
+    return f.result;
+}
+
+MDS_SERVICE_ERROR MDService::update(const MDDataPtr& item) {
+    return update(item.get());
+}
+
+MDS_SERVICE_ERROR MDService::update(const std::vector<MDDataPtr>& items) {
+    static const char* const kName = "MDService::update";
+    DBG_TRACE_SCOPE(kName);
+    CallFrame f(kName, MDSNamespaceTable());
+    SoapRecords records;
+    std::vector<MDS::impl__XMLData> entries(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        records.add(items[i].get());
+        records.fill(entries[i], i);
+    }
+    MDS::ArrayOfXMLData array;
+    array.__ptr = entries.empty() ? nullptr : entries.data();
+    array.__size = static_cast<int>(entries.size());
+    array.__offset = 0;
+    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
+    MDS::impl__updateResponse out;
+    const std::string address = getServiceAddress();
+    if (f.run(address,
+              "soap_call_impl__update( soap.getSoap(), getServiceAddress().c_str(), \"\", "
+              "&xmlDataArray, &m_sessionTicket, &out )",
+              true, MDSRepeat::Always, [&](soap* s) {
+                  return MDS::soap_call_impl__update(s, address.c_str(), "", &array, &ticket, out);
+              })) {
+        f.logSucceeded(true);
+        if (out.updateReturn && out.updateReturn->__ptr) {
+            const std::size_t n =
+                std::min(items.size(), static_cast<std::size_t>(out.updateReturn->__size));
+            for (std::size_t i = 0; i < n; ++i)
+                if (items[i])
+                    items[i]->setXMLData(toXMLDataRecord(out.updateReturn->__ptr[i]));
+        }
+        f.logPrepared();
+    }
+    return f.result;
+}
+
+MDS_SERVICE_ERROR MDService::remove(const std::vector<MDDataPtr>& items) {
+    static const char* const kName = "MDService::remove";
+    DBG_TRACE_SCOPE(kName);
+    CallFrame f(kName, MDSNamespaceTable());
+    SoapRecords records;
+    std::vector<MDS::impl__XMLData> entries(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        records.add(items[i].get());
+        records.fill(entries[i], i);
+    }
+    MDS::ArrayOfXMLData array;
+    array.__ptr = entries.empty() ? nullptr : entries.data();
+    array.__size = static_cast<int>(entries.size());
+    array.__offset = 0;
+    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
+    MDS::impl__removeResponse out;
+    const std::string address = getServiceAddress();
+    if (f.run(address,
+              "soap_call_impl__remove( soap.getSoap(), getServiceAddress().c_str(), \"\", "
+              "&xmlDataArray, &m_sessionTicket, &out )",
+              false, MDSRepeat::Always, [&](soap* s) {
+                  return MDS::soap_call_impl__remove(s, address.c_str(), "", &array, &ticket, out);
+              }))
+        f.logSucceeded(false);
+    return f.result;
+}
+
+MDS_SERVICE_ERROR MDService::remove(MDDataPtr& item) {
+    static const char* const kName = "MDService::remove";
+    DBG_TRACE_SCOPE(kName);
+    CallFrame f(kName, MDSNamespaceTable());
+    SoapRecords records;
+    records.add(item.get());
+    MDS::impl__XMLData data;
+    records.fill(data, 0);
+    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
+    MDS::impl__removeOneResponse out;
+    const std::string address = getServiceAddress();
+    if (f.run(address,
+              "soap_call_impl__removeOne( soap.getSoap(), getServiceAddress().c_str(), \"\", "
+              "&xmlData, &m_sessionTicket, &out )",
+              false, MDSRepeat::Always, [&](soap* s) {
+                  return MDS::soap_call_impl__removeOne(s, address.c_str(), "", &data, &ticket,
+                                                        out);
+              })) {
+        f.logSucceeded(false);
+        item.reset();
+    }
+    return f.result;
+}
+
+MDS_SERVICE_ERROR MDService::query(const std::string& dataTypeID, std::vector<MDDataPtr>& results) {
+    return query(dataTypeID, MDQueryPtr(new MDQuery), results);
+}
+
+MDS_SERVICE_ERROR MDService::query(const std::string& dataTypeID, const MDQueryPtr& queryPtr,
+                                   std::vector<MDDataPtr>& results) {
+    static const char* const kName = "MDService::query";
+    DBG_TRACE_SCOPE(kName);
+    results.clear();
+    if (!queryPtr)
+        return query(dataTypeID, results);
+    std::string queryText = makeQueryText(queryPtr);
+    DBG_TRACE(DBG::LEVEL_DEBUG, kName, "queryString = " << DBG::narrow(queryText));
+    CallFrame f(kName, MDSNamespaceTable());
+    const std::string version = dataVersion(dataTypeID);
+    MDS::xsd__base64Binary q;
+    q.__ptr = reinterpret_cast<unsigned char*>(queryText.data());
+    q.__size = static_cast<int>(queryText.size());
+    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
+    MDS::impl__queryResponse out;
+    const std::string address = getServiceAddress();
+    DBG_TRACE(DBG::LEVEL_DEBUG, kName,
+              "invoking remote query at " << DBG::narrow(address) << "," << DBG::narrow(dataTypeID)
+                                          << "," << DBG::narrow(queryText));
+    if (f.run(
+            address,
+            "soap_call_impl__query( soap.getSoap(), getServiceAddress().c_str(), \"\", "
+            "(char*)dataTypeID.c_str(), (char*)dataVersion.c_str(), &query, &m_sessionTicket, "
+            "&out )",
+            true, MDSRepeat::Always,
+            [&](soap* s) {
+                return MDS::soap_call_impl__query(s, address.c_str(), "", text(dataTypeID),
+                                                  text(version), &q, &ticket, out);
+            },
+            false)) {
+        f.logSucceeded(true);
+        if (out.queryReturn && out.queryReturn->__ptr)
+            for (int i = 0; i < out.queryReturn->__size; ++i)
+                results.push_back(MDDataFactory::getInstance()->createMDData(
+                    this, toXMLDataRecord(out.queryReturn->__ptr[i])));
+        f.logPrepared();
+    }
+    DBG_TRACE(DBG::LEVEL_DEBUG, kName,
+              "returning error ID=" << f.result.errorID << " (" << DBG::narrow(f.result.errorText)
+                                    << "," << DBG::narrow(f.result.detailText) << ")");
+    return f.result;
+}
+
+MDS_SERVICE_ERROR MDService::queryView(const std::string& dataTypeID,
+                                       std::vector<MDViewPtr>& results) {
+    return queryView(dataTypeID, MDQueryPtr(new MDQuery), results);
+}
+
+MDS_SERVICE_ERROR MDService::queryView(const std::string& dataTypeID, const MDQueryPtr& queryPtr,
+                                       std::vector<MDViewPtr>& results) {
+    static const char* const kName = "MDService::queryView";
+    DBG_TRACE_SCOPE(kName);
+    results.clear();
+    if (!queryPtr)
+        return queryView(dataTypeID, results);
+    std::string queryText = makeQueryText(queryPtr);
+    CallFrame f(kName, MDSNamespaceTable());
+    const std::string version = dataVersion(dataTypeID);
+    MDS::xsd__base64Binary q;
+    q.__ptr = reinterpret_cast<unsigned char*>(queryText.data());
+    q.__size = static_cast<int>(queryText.size());
+    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
+    MDS::impl__queryViewResponse out;
+    const std::string address = getServiceAddress();
+    DBG_TRACE(DBG::LEVEL_DEBUG, kName,
+              "invoking remote query at " << DBG::narrow(address) << "," << DBG::narrow(dataTypeID)
+                                          << "," << DBG::narrow(queryText));
+    if (f.run(
+            address,
+            "soap_call_impl__queryView( soap.getSoap(), getServiceAddress().c_str(), \"\", "
+            "(char*)dataTypeID.c_str(), (char*)dataVersion.c_str(), &query, &m_sessionTicket, "
+            "&out )",
+            true, MDSRepeat::Always,
+            [&](soap* s) {
+                return MDS::soap_call_impl__queryView(s, address.c_str(), "", text(dataTypeID),
+                                                      text(version), &q, &ticket, out);
+            },
+            false)) {
+        f.logSucceeded(true);
+        if (out.queryViewReturn && out.queryViewReturn->__ptr)
+            for (int i = 0; i < out.queryViewReturn->__size; ++i)
+                results.push_back(MDDataFactory::getInstance()->createMDView(
+                    this, toXMLViewRecord(out.queryViewReturn->__ptr[i])));
+        f.logPrepared();
+    }
+    return f.result;
+}
+
+MDS_SERVICE_ERROR MDService::getByIDList(const std::string& dataTypeID, const std::string& idList,
+                                         std::vector<MDDataPtr>& results) {
+    static const char* const kName = "MDService::getByIDList";
+    DBG_TRACE_SCOPE(kName);
+    results.clear();
+    CallFrame f(kName, MDSNamespaceTable());
+    const std::string version = dataVersion(dataTypeID);
+    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
+    MDS::impl__getByIDListResponse out;
+    const std::string address = getServiceAddress();
+    if (f.run(address,
+              "soap_call_impl__getByIDList( soap.getSoap(), getServiceAddress().c_str(), \"\", "
+              "(char*)dataTypeID.c_str(), (char*)dataVersion.c_str(), (char*)idList.c_str(), "
+              "&m_sessionTicket, &out )",
+              true, MDSRepeat::Always, [&](soap* s) {
+                  return MDS::soap_call_impl__getByIDList(s, address.c_str(), "", text(dataTypeID),
+                                                          text(version), text(idList), &ticket,
+                                                          out);
+              })) {
+        f.logSucceeded(true);
+        if (out.getByIDListReturn && out.getByIDListReturn->__ptr)
+            for (int i = 0; i < out.getByIDListReturn->__size; ++i)
+                results.push_back(MDDataFactory::getInstance()->createMDData(
+                    this, toXMLDataRecord(out.getByIDListReturn->__ptr[i])));
+        f.logPrepared();
+    }
+    return f.result;
+}
+
+MDS_SERVICE_ERROR MDService::getByID(const std::string& dataTypeID, const std::string& id,
+                                     MDDataPtr& data) {
+    static const char* const kName = "MDService::getByID";
+    DBG_TRACE_SCOPE(kName);
+    CallFrame f(kName, MDSNamespaceTable());
+    const std::string version = dataVersion(dataTypeID);
+    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
+    MDS::impl__getByIDResponse out;
+    const std::string address = getServiceAddress();
+    if (f.run(address,
+              "soap_call_impl__getByID( soap.getSoap(), getServiceAddress().c_str(), \"\", "
+              "(char*)dataTypeID.c_str(), (char*)dataVersion.c_str(), (char*)ID.c_str(), "
+              "&m_sessionTicket, &out )",
+              true, MDSRepeat::Always, [&](soap* s) {
+                  return MDS::soap_call_impl__getByID(s, address.c_str(), "", text(dataTypeID),
+                                                      text(version), text(id), &ticket, out);
+              })) {
+        f.logSucceeded(true);
+        data = out.getByIDReturn ? MDDataFactory::getInstance()->createMDData(
+                                       this, toXMLDataRecord(*out.getByIDReturn))
+                                 : MDDataPtr();
+        f.logPrepared();
+    }
+    return f.result;
+}
+
+MDS_SERVICE_ERROR MDService::addChangeListener(const std::string& dataTypeID,
+                                               const std::string& clientURL,
+                                               std::string& listenerSession) {
+    static const char* const kName = "MDService::addChangeListener";
+    DBG_TRACE_SCOPE(kName);
+    listenerSession = clientURL;
+    CallFrame f(kName, MDSNamespaceTable());
+    const std::string version = dataVersion(dataTypeID);
+    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
+    MDS::impl__addListenerResponse out;
+    const std::string address = getServiceAddress();
+    if (f.run(address,
+              "soap_call_impl__addListener( soap.getSoap(), getServiceAddress().c_str(), \"\", "
+              "(char*)dataTypeID.c_str(), (char*)dataVersion.c_str(), (char*)clientURL.c_str(), "
+              "&m_sessionTicket, &out )",
+              false, MDSRepeat::Always, [&](soap* s) {
+                  return MDS::soap_call_impl__addListener(s, address.c_str(), "", text(dataTypeID),
+                                                          text(version), text(clientURL), &ticket,
+                                                          out);
+              })) {
+        DBG_TRACE(DBG::LEVEL_DEBUG, kName,
+                  "Added change listener for DataType '" << DBG::narrow(dataTypeID) << "' at URL "
+                                                         << DBG::narrow(mdsRedactURL(clientURL)));
+    } else {
+        DBG_TRACE(DBG::LEVEL_ERROR, kName,
+                  "Failed to add change listener for DataType '"
+                      << DBG::narrow(dataTypeID) << "' at URL "
+                      << DBG::narrow(mdsRedactURL(clientURL)) << ": "
+                      << DBG::narrow(f.result.errorText));
+    }
+    return f.result;
+}
+
+MDS_SERVICE_ERROR MDService::addChangeListener(const std::string& dataTypeID, MDSCallBack listener,
+                                               std::string& listenerSession, bool wantsOwnEvents) {
+    static const char* const kName = "MDService::addChangeListener";
+    DBG_TRACE_SCOPE(kName);
+    MDSHttpServer* server = MDSHttpServer::Instance();
+    if (!server)
+        return MDS_SERVICE_ERROR(3, "No port available for JMF-Receiver");
+    const std::string unique = uniqueURLPath();
+    if (unique.empty())
+        return MDS_SERVICE_ERROR(3, "The session ticket names no listener path");
+    const std::string clientURL = server->getURL() + "/MDS/" + unique + "/" + dataTypeID;
+    MDS_SERVICE_ERROR result = addChangeListener(dataTypeID, clientURL, listenerSession);
+    if (result.ok())
+        server->registerCallBack(dataTypeID, listener, listenerSession, wantsOwnEvents,
+                                 m_serverHost);
+    return result;
+}
+
+MDS_SERVICE_ERROR MDService::removeChangeListener(const std::string& clientURL) {
+    static const char* const kName = "Service::removeChangeListener";
+    DBG_TRACE_SCOPE(kName);
+    if (MDSHttpServer* server = MDSHttpServer::Instance())
+        server->unregisterCallBack(clientURL);
+    const std::string address = getServiceAddress();
+    DBG_TRACE(DBG::LEVEL_DEBUG, kName,
+              "Removing Listener on Server with URL " << DBG::narrow(mdsRedactURL(clientURL)));
+    CallFrame f(kName, MDSNamespaceTable());
+    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
+    MDS::impl__removeListenerResponse out;
+    f.run(address,
+          "soap_call_impl__removeListener( soap.getSoap(), getServiceAddress().c_str(), \"\", "
+          "(char*)clientURL.c_str(), &m_sessionTicket, &out )",
+          false, MDSRepeat::Always, [&](soap* s) {
+              return MDS::soap_call_impl__removeListener(s, address.c_str(), "", text(clientURL),
+                                                         &ticket, out);
+          });
+    if (!f.result.ok())
+        DBG_TRACE(DBG::LEVEL_ERROR, kName,
+                  "Failed to remove listener with listenerSession "
+                      << DBG::narrow(mdsRedactURL(clientURL)) << ": "
+                      << DBG::narrow(f.result.errorText));
+    else
+        DBG_TRACE(DBG::LEVEL_DEBUG, kName,
+                  "Removed listener with listenerSession " << DBG::narrow(mdsRedactURL(clientURL)));
+    return f.result;
+}
+
+MDS_SERVICE_ERROR MDService::shutdown(const std::string& comment, std::int64_t time) {
+    static const char* const kName = "MDService::shutdown";
+    DBG_TRACE_SCOPE(kName);
+    CallFrame f(kName, MDSNamespaceTable());
+    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
+    MDS::impl__shutdownResponse out;
+    const std::string address = getServiceAddress();
+    if (f.run(address,
+              "soap_call_impl__shutdown( soap.getSoap(), getServiceAddress().c_str(), \"\", "
+              "&m_sessionTicket, (char*)comment.c_str(), time, &out )",
+              false, MDSRepeat::Always, [&](soap* s) {
+                  return MDS::soap_call_impl__shutdown(s, address.c_str(), "", &ticket,
+                                                       text(comment), time, out);
+              }))
+        f.logSucceeded(false);
+    return f.result;
+}
+
+MDS_SERVICE_ERROR MDService::getServiceStatus(std::string& status) {
+    static const char* const kName = "MDService::getServiceStatus";
+    DBG_TRACE_SCOPE(kName);
+    CallFrame f(kName, MDSNamespaceTable());
+    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
+    MDS::impl__getServiceStatusResponse out;
+    const std::string address = getServiceAddress();
+    if (f.run(address,
+              "soap_call_impl__getServiceStatus( soap.getSoap(), getServiceAddress().c_str(), "
+              "\"\", &m_sessionTicket, &out )",
+              true, MDSRepeat::Always, [&](soap* s) {
+                  return MDS::soap_call_impl__getServiceStatus(s, address.c_str(), "", &ticket,
+                                                               out);
+              })) {
+        f.logSucceeded(false);
+        status = copyText(out.getServiceStatusReturn);
+    }
+    return f.result;
+}
+
+MDS_SERVICE_ERROR MDService::getChangeCount(const std::string& dataTypeID, const std::string& id,
+                                            int& count) {
+    static const char* const kName = "MDService::getChangeCount";
+    DBG_TRACE_SCOPE(kName);
+    CallFrame f(kName, MDSNamespaceTable());
+    const std::string version = dataVersion(dataTypeID);
+    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
+    MDS::impl__getChangeCountResponse out;
+    const std::string address = getServiceAddress();
+    if (f.run(address,
+              "soap_call_impl__getChangeCount( soap.getSoap(), getServiceAddress().c_str(), "
+              "\"\", (char*)dataTypeID.c_str(), (char*)dataVersion.c_str(), (char*)ID.c_str(), "
+              "&m_sessionTicket, &out )",
+              true, MDSRepeat::Always, [&](soap* s) {
+                  return MDS::soap_call_impl__getChangeCount(s, address.c_str(), "",
+                                                             text(dataTypeID), text(version),
+                                                             text(id), &ticket, out);
+              })) {
+        f.logSucceeded(false);
+        count = out.getChangeCountReturn;
+    }
+    return f.result;
+}
+
+MDS_SERVICE_ERROR MDService::checkUser(const std::string& userName,
+                                       const std::string& clearTextPassword, bool& valid) {
+    static const char* const kName = "MDService::checkUser";
+    DBG_TRACE_SCOPE(kName);
+    CallFrame f(kName, MDSNamespaceTable());
+    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
+    MDS::impl__checkUserResponse out;
+    const std::string address = getServiceAddress();
+    if (f.run(address,
+              "soap_call_impl__checkUser( soap.getSoap(), getServiceAddress().c_str(), \"\", "
+              "(char*)userName.c_str(), (char*)clearTextPassword.c_str(), &m_sessionTicket, "
+              "&out )",
+              true, MDSRepeat::Always, [&](soap* s) {
+                  return MDS::soap_call_impl__checkUser(s, address.c_str(), "", text(userName),
+                                                        text(clearTextPassword), &ticket, out);
+              })) {
+        f.logSucceeded(false);
+        valid = out.checkUserReturn;
+    }
+    return f.result;
+}
+
+MDS_SERVICE_ERROR MDService::changeUserPassword(const std::string& userName,
+                                                const std::string& newClearTextPassword) {
+    static const char* const kName = "MDService::changeUserPassword";
+    DBG_TRACE_SCOPE(kName);
+    CallFrame f(kName, MDSNamespaceTable());
+    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
+    MDS::impl__changeUserPasswordResponse out;
+    const std::string address = getServiceAddress();
+    if (f.run(address,
+              "soap_call_impl__changeUserPassword( soap.getSoap(), getServiceAddress().c_str(), "
+              "\"\", (char*)userName.c_str(), (char*)newClearTextPassword.c_str(), "
+              "&m_sessionTicket, &out )",
+              false, MDSRepeat::Always, [&](soap* s) {
+                  return MDS::soap_call_impl__changeUserPassword(
+                      s, address.c_str(), "", text(userName), text(newClearTextPassword), &ticket,
+                      out);
+              }))
+        f.logSucceeded(false);
+    return f.result;
+}
+
+MDS_SERVICE_ERROR MDService::lockServer() {
+    static const char* const kName = "MDService::lockServer";
+    DBG_TRACE_SCOPE(kName);
+    CallFrame f(kName, MDSManagementNamespaceTable());
+    MDSManagement::xsd__base64Binary ticket;
+    ticket.__ptr = reinterpret_cast<unsigned char*>(m_sessionTicket.data());
+    ticket.__size = static_cast<int>(m_sessionTicket.size());
+    MDSManagement::impl__lockServerResponse out;
+    const std::string address = getServiceManagementAddress();
+    if (f.run(address,
+              "MDSManagement::soap_call_impl__lockServer( soap.getSoap(), "
+              "getServiceManagementAddress().c_str(), \"\", &ticket, &out )",
+              false, MDSRepeat::Always, [&](soap* s) {
+                  return MDSManagement::soap_call_impl__lockServer(s, address.c_str(), "", &ticket,
+                                                                   out);
+              }))
+        f.logSucceeded(false);
+    return f.result;
+}
+
+MDS_SERVICE_ERROR MDService::unlockServer() {
+    static const char* const kName = "MDService::unlockServer";
+    DBG_TRACE_SCOPE(kName);
+    CallFrame f(kName, MDSManagementNamespaceTable());
+    MDSManagement::xsd__base64Binary ticket;
+    ticket.__ptr = reinterpret_cast<unsigned char*>(m_sessionTicket.data());
+    ticket.__size = static_cast<int>(m_sessionTicket.size());
+    MDSManagement::impl__unlockServerResponse out;
+    const std::string address = getServiceManagementAddress();
+    if (f.run(address,
+              "MDSManagement::soap_call_impl__unlockServer( soap.getSoap(), "
+              "getServiceManagementAddress().c_str(), \"\", &ticket, &out )",
+              false, MDSRepeat::Always, [&](soap* s) {
+                  return MDSManagement::soap_call_impl__unlockServer(s, address.c_str(), "",
+                                                                     &ticket, out);
+              }))
+        f.logSucceeded(false);
+    return f.result;
+}
+
+MDS_SERVICE_ERROR MDService::checkInterfaceVersion() {
+    int version = 0;
+    MDS_SERVICE_ERROR result = getVersion(version);
+    if (!result.ok())
+        return result;
+    const int major = (version >> 16) & 0xFFFF;
+    const int minor = version & 0xFFFF;
+    if (major == 1 && minor >= 3)
+        return MDS_SERVICE_ERROR(0);
+    const std::string text = "Client/Server version conflict. Server version is " +
+                             std::to_string(major) + "." + std::to_string(minor) +
+                             ", Client version is 1.3!";
+    DBG_TRACE(DBG::LEVEL_ERROR, "checkInterfaceVersion", DBG::narrow(text));
+    return MDS_SERVICE_ERROR(130, text);
+}
+
+const std::vector<std::string>& MDService::clientDataTypes() {
+    static const std::vector<std::string> types = {"AimCurveSet",
+                                                   "CalibrationInkSet",
+                                                   "CalibrationPaperSort",
+                                                   "CalibrationPressGroup",
+                                                   "ColorBook",
+                                                   "ColorBookOrder",
+                                                   "ColorBookView",
+                                                   "Customer",
+                                                   "CustomerContactView",
+                                                   "Device",
+                                                   "DeviceGroup",
+                                                   "ICCProfile",
+                                                   "ImageSetter",
+                                                   "Ink",
+                                                   "Organization",
+                                                   "OrganizationalUnit",
+                                                   "Paper",
+                                                   "PaperStretch",
+                                                   "PermissionGroup",
+                                                   "Person",
+                                                   "ProcessStandard",
+                                                   "ScreeningSystem",
+                                                   "Section",
+                                                   "User",
+                                                   "Meta"};
+    return types;
+}
+
+MDS_SERVICE_ERROR MDService::checkSchemaVersion() {
+    const std::set<std::string> client(clientDataTypes().begin(), clientDataTypes().end());
+    std::vector<MDDataPtr> metas;
+    MDS_SERVICE_ERROR result = query("Meta", metas);
+    if (!result.ok())
+        return result;
+    std::set<std::string> server;
+    for (const MDDataPtr& m : metas) {
+        std::string type;
+        if (auto* meta = m.as<MDMeta>(); meta && meta->getDataTypeID(type))
+            server.insert(type);
+    }
+    std::string missing;
+    for (const std::string& t : client)
+        if (!server.count(t))
+            missing += t + " ";
+    if (missing.empty())
+        return result;
+    return MDS_SERVICE_ERROR(
+        130, "Client/Server version conflict. Not all client types are supported by server [ " +
+                 missing + "]");
+}
