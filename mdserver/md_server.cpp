@@ -7,22 +7,14 @@
 #include "jdf/jdf_parser.h"
 #include "jdf/kelement.h"
 #include "jdf/url.h"
+#include "masterdata/mds_data_types.h"
 
 #include <chrono>
 #include <sstream>
 #include <thread>
 
 // libgsoap++ sets every new context to this table; each request installs the server's own.
-SOAP_NMAC struct Namespace namespaces[] = {
-    {"SOAP-ENV", "http://schemas.xmlsoap.org/soap/envelope/", "http://www.w3.org/*/soap-envelope",
-     nullptr},
-    {"SOAP-ENC", "http://schemas.xmlsoap.org/soap/encoding/", "http://www.w3.org/*/soap-encoding",
-     nullptr},
-    {"xsi", "http://www.w3.org/2001/XMLSchema-instance", "http://www.w3.org/*/XMLSchema-instance",
-     nullptr},
-    {"xsd", "http://www.w3.org/2001/XMLSchema", nullptr, nullptr},
-    {"impl", "urn:folioprep:masterdata", nullptr, nullptr},
-    {nullptr, nullptr, nullptr, nullptr}};
+SOAP_NMAC struct Namespace namespaces[] = MDS_NAMESPACE_ROWS("urn:folioprep:masterdata");
 
 namespace {
 
@@ -46,32 +38,6 @@ Namespace* table() {
     });
     return t;
 }
-
-const char* const kTypes[] = {"AimCurveSet",
-                              "CalibrationInkSet",
-                              "CalibrationPaperSort",
-                              "CalibrationPressGroup",
-                              "ColorBook",
-                              "ColorBookOrder",
-                              "ColorBookView",
-                              "Customer",
-                              "CustomerContactView",
-                              "Device",
-                              "DeviceGroup",
-                              "ICCProfile",
-                              "ImageSetter",
-                              "Ink",
-                              "Organization",
-                              "OrganizationalUnit",
-                              "Paper",
-                              "PaperStretch",
-                              "PermissionGroup",
-                              "Person",
-                              "ProcessStandard",
-                              "ScreeningSystem",
-                              "Section",
-                              "User",
-                              "Meta"};
 
 std::string readBody(JDF::InputStream& in) {
     std::string out;
@@ -131,7 +97,7 @@ void MDServer::seedMeta() {
     if (!store_.ofType("Meta").empty())
         return;
     int n = 0;
-    for (const char* t : kTypes) {
+    for (const char* t : kMDSDataTypes) {
         if (options_.omitTypes.count(t))
             continue;
         MDItem item;

@@ -16,14 +16,8 @@ MDData::~MDData() {
 
 void MDData::setXMLData(const XMLDataPtr& xmlData) {
     xmlData_ = xmlData;
-    xercesc::DOMDocument* parsed = nullptr;
-    if (xmlData_) {
-        XMLParserPtr parser = XMLUtils::parseDOM(xmlData_->content);
-        // Content that is not XML leaves the item without document rather than with a root
-        // over half a tree.
-        if (parser && parser->isWellFormed())
-            parsed = parser->adoptDocument();
-    }
+    // Content that is not XML leaves no document rather than a root over half a tree.
+    xercesc::DOMDocument* parsed = xmlData_ ? XMLUtils::parseDocument(xmlData_->content) : nullptr;
     root_.reset();
     if (document_)
         document_->release();

@@ -5,6 +5,7 @@
 #include "masterdata/md_color_book.h"
 #include "masterdata/md_data_factory.h"
 #include "masterdata/md_query.h"
+#include "masterdata/mds_data_types.h"
 #include "masterdata/mds_http_server.h"
 #include "masterdata/mds_settings.h"
 #include "masterdata/repeater_evaluator.h"
@@ -29,11 +30,12 @@ std::string copyText(const char* s) {
     return s ? std::string(s) : std::string();
 }
 
-// The session ticket as the binding passes it; the bytes stay the service's.
-MDS::xsd__base64Binary ticketOf(const std::string& ticket) {
+// Bytes (the session ticket, a query, the client information) as the binding passes them;
+// they stay the caller's.
+MDS::xsd__base64Binary bytesOf(const std::string& bytes) {
     MDS::xsd__base64Binary t;
-    t.__ptr = reinterpret_cast<unsigned char*>(const_cast<char*>(ticket.data()));
-    t.__size = static_cast<int>(ticket.size());
+    t.__ptr = reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data()));
+    t.__size = static_cast<int>(bytes.size());
     return t;
 }
 
@@ -67,6 +69,21 @@ public:
         r.XMLContent = &h.bin;
     }
 
+    // All items as one encoded array; entries holds its records.
+    MDS::ArrayOfXMLData array(const std::vector<MDDataPtr>& items,
+                              std::vector<MDS::impl__XMLData>& entries) {
+        entries.assign(items.size(), MDS::impl__XMLData());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            add(items[i].get());
+            fill(entries[i], holders_.size() - 1);
+        }
+        MDS::ArrayOfXMLData a;
+        a.__ptr = entries.empty() ? nullptr : entries.data();
+        a.__size = static_cast<int>(entries.size());
+        a.__offset = 0;
+        return a;
+    }
+
 private:
     struct Holder {
         std::string type, version, user, rights, psi, content;
@@ -90,6 +107,16 @@ XMLViewPtr toXMLViewRecord(const MDS::impl__XMLView& d) {
         content.assign(reinterpret_cast<const char*>(d.XMLContent->__ptr), d.XMLContent->__size);
     return XMLViewPtr(new XMLView(content, copyText(d.dataTypeID), copyText(d.dataVersion),
                                   copyText(d.privatServerInfo)));
+}
+
+// One item per entry of a returned array, in the server's order.
+void appendItems(IMDService* service, const MDS::ArrayOfXMLData* array,
+                 std::vector<MDDataPtr>& items) {
+    if (!array || !array->__ptr)
+        return;
+    for (int i = 0; i < array->__size; ++i)
+        items.push_back(
+            MDDataFactory::getInstance()->createMDData(service, toXMLDataRecord(array->__ptr[i])));
 }
 
 std::uint32_t ticks() {
@@ -205,9 +232,7 @@ MDS_SERVICE_ERROR MDService::logon(const std::string& userName, const std::strin
     info.setClientHostName(m_clientHostName);
     info.setClientHostPort(m_clientHostPort);
     std::string infoBytes = info.toXML();
-    MDS::xsd__base64Binary infoBin;
-    infoBin.__ptr = reinterpret_cast<unsigned char*>(infoBytes.data());
-    infoBin.__size = static_cast<int>(infoBytes.size());
+    MDS::xsd__base64Binary infoBin = bytesOf(infoBytes);
     CallFrame f(kName, MDSNamespaceTable());
     MDS::impl__logonMDSResponse out;
     const std::string address = getServiceAddress();
@@ -250,7 +275,7 @@ MDS_SERVICE_ERROR MDService::create(const std::string& dataTypeID, MDDataPtr& it
     DBG_TRACE_SCOPE(kName);
     CallFrame f(kName, MDSNamespaceTable());
     const std::string version = dataVersion(dataTypeID);
-    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
+    MDS::xsd__base64Binary ticket = bytesOf(m_sessionTicket);
     MDS::impl__createResponse out;
     const std::string address = getServiceAddress();
     if (f.run(address,
@@ -276,7 +301,7 @@ MDS_SERVICE_ERROR MDService::create(const std::string& dataTypeID, int count,
     items.clear();
     CallFrame f(kName, MDSNamespaceTable());
     const std::string version = dataVersion(dataTypeID);
-    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
+    MDS::xsd__base64Binary ticket = bytesOf(m_sessionTicket);
     MDS::impl__createMultipleResponse out;
     const std::string address = getServiceAddress();
     if (f.run(address,
@@ -288,10 +313,7 @@ MDS_SERVICE_ERROR MDService::create(const std::string& dataTypeID, int count,
                       s, address.c_str(), "", text(dataTypeID), text(version), count, &ticket, out);
               })) {
         f.logSucceeded(true);
-        if (out.createMultipleReturn && out.createMultipleReturn->__ptr)
-            for (int i = 0; i < out.createMultipleReturn->__size; ++i)
-                items.push_back(MDDataFactory::getInstance()->createMDData(
-                    this, toXMLDataRecord(out.createMultipleReturn->__ptr[i])));
+        appendItems(this, out.createMultipleReturn, items);
         f.logPrepared();
     }
     return f.result;
@@ -305,7 +327,7 @@ MDS_SERVICE_ERROR MDService::copy(const MDDataPtr& source, MDDataPtr& copy) {
     records.add(source.get());
     MDS::impl__XMLData sourceXMLData;
     records.fill(sourceXMLData, 0);
-    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
+    MDS::xsd__base64Binary ticket = bytesOf(m_sessionTicket);
     MDS::impl__copyResponse out;
     const std::string address = getServiceAddress();
     if (f.run(address,
@@ -332,7 +354,7 @@ MDS_SERVICE_ERROR MDService::update(MDData* data) {
     records.add(data);
     MDS::impl__XMLData xmlData;
     records.fill(xmlData, 0);
-    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
+    MDS::xsd__base64Binary ticket = bytesOf(m_sessionTicket);
     MDS::impl__updateOneResponse out;
     const std::string address = getServiceAddress();
     if (f.run(address,
@@ -361,16 +383,9 @@ MDS_SERVICE_ERROR MDService::update(const std::vector<MDDataPtr>& items) {
     DBG_TRACE_SCOPE(kName);
     CallFrame f(kName, MDSNamespaceTable());
     SoapRecords records;
-    std::vector<MDS::impl__XMLData> entries(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        records.add(items[i].get());
-        records.fill(entries[i], i);
-    }
-    MDS::ArrayOfXMLData array;
-    array.__ptr = entries.empty() ? nullptr : entries.data();
-    array.__size = static_cast<int>(entries.size());
-    array.__offset = 0;
-    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
+    std::vector<MDS::impl__XMLData> entries;
+    MDS::ArrayOfXMLData array = records.array(items, entries);
+    MDS::xsd__base64Binary ticket = bytesOf(m_sessionTicket);
     MDS::impl__updateResponse out;
     const std::string address = getServiceAddress();
     if (f.run(address,
@@ -397,16 +412,9 @@ MDS_SERVICE_ERROR MDService::remove(const std::vector<MDDataPtr>& items) {
     DBG_TRACE_SCOPE(kName);
     CallFrame f(kName, MDSNamespaceTable());
     SoapRecords records;
-    std::vector<MDS::impl__XMLData> entries(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        records.add(items[i].get());
-        records.fill(entries[i], i);
-    }
-    MDS::ArrayOfXMLData array;
-    array.__ptr = entries.empty() ? nullptr : entries.data();
-    array.__size = static_cast<int>(entries.size());
-    array.__offset = 0;
-    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
+    std::vector<MDS::impl__XMLData> entries;
+    MDS::ArrayOfXMLData array = records.array(items, entries);
+    MDS::xsd__base64Binary ticket = bytesOf(m_sessionTicket);
     MDS::impl__removeResponse out;
     const std::string address = getServiceAddress();
     if (f.run(address,
@@ -427,7 +435,7 @@ MDS_SERVICE_ERROR MDService::remove(MDDataPtr& item) {
     records.add(item.get());
     MDS::impl__XMLData data;
     records.fill(data, 0);
-    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
+    MDS::xsd__base64Binary ticket = bytesOf(m_sessionTicket);
     MDS::impl__removeOneResponse out;
     const std::string address = getServiceAddress();
     if (f.run(address,
@@ -447,6 +455,41 @@ MDS_SERVICE_ERROR MDService::query(const std::string& dataTypeID, std::vector<MD
     return query(dataTypeID, MDQueryPtr(new MDQuery), results);
 }
 
+namespace {
+
+// The frame of the two query operations: the query text as bytes, the "invoking remote query"
+// record, the call and the preparation of its answer.
+template <class Response, class Call, class Prepare>
+MDS_SERVICE_ERROR runQuery(const char* name, const std::string& address,
+                           const std::string& dataTypeID, const MDQueryPtr& query,
+                           const std::string& ticketBytes, const char* callText, Call call,
+                           Prepare prepare) {
+    std::string queryText = makeQueryText(query);
+    if (std::string(name) == "MDService::query")
+        DBG_TRACE(DBG::LEVEL_DEBUG, name, "queryString = " << DBG::narrow(queryText));
+    CallFrame f(name, MDSNamespaceTable());
+    const std::string version = dataVersion(dataTypeID);
+    MDS::xsd__base64Binary q = bytesOf(queryText);
+    MDS::xsd__base64Binary ticket = bytesOf(ticketBytes);
+    Response out;
+    DBG_TRACE(DBG::LEVEL_DEBUG, name,
+              "invoking remote query at " << DBG::narrow(address) << "," << DBG::narrow(dataTypeID)
+                                          << "," << DBG::narrow(queryText));
+    if (f.run(
+            address, callText, true, MDSRepeat::Always,
+            [&](soap* s) {
+                return call(s, address.c_str(), text(dataTypeID), text(version), &q, &ticket, out);
+            },
+            false)) {
+        f.logSucceeded(true);
+        prepare(out);
+        f.logPrepared();
+    }
+    return f.result;
+}
+
+} // namespace
+
 MDS_SERVICE_ERROR MDService::query(const std::string& dataTypeID, const MDQueryPtr& queryPtr,
                                    std::vector<MDDataPtr>& results) {
     static const char* const kName = "MDService::query";
@@ -454,41 +497,19 @@ MDS_SERVICE_ERROR MDService::query(const std::string& dataTypeID, const MDQueryP
     results.clear();
     if (!queryPtr)
         return query(dataTypeID, results);
-    std::string queryText = makeQueryText(queryPtr);
-    DBG_TRACE(DBG::LEVEL_DEBUG, kName, "queryString = " << DBG::narrow(queryText));
-    CallFrame f(kName, MDSNamespaceTable());
-    const std::string version = dataVersion(dataTypeID);
-    MDS::xsd__base64Binary q;
-    q.__ptr = reinterpret_cast<unsigned char*>(queryText.data());
-    q.__size = static_cast<int>(queryText.size());
-    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
-    MDS::impl__queryResponse out;
-    const std::string address = getServiceAddress();
+    const MDS_SERVICE_ERROR result = runQuery<MDS::impl__queryResponse>(
+        kName, getServiceAddress(), dataTypeID, queryPtr, m_sessionTicket,
+        "soap_call_impl__query( soap.getSoap(), getServiceAddress().c_str(), \"\", "
+        "(char*)dataTypeID.c_str(), (char*)dataVersion.c_str(), &query, &m_sessionTicket, &out )",
+        [](soap* s, const char* address, char* type, char* version, MDS::xsd__base64Binary* q,
+           MDS::xsd__base64Binary* ticket, MDS::impl__queryResponse& out) {
+            return MDS::soap_call_impl__query(s, address, "", type, version, q, ticket, out);
+        },
+        [&](MDS::impl__queryResponse& out) { appendItems(this, out.queryReturn, results); });
     DBG_TRACE(DBG::LEVEL_DEBUG, kName,
-              "invoking remote query at " << DBG::narrow(address) << "," << DBG::narrow(dataTypeID)
-                                          << "," << DBG::narrow(queryText));
-    if (f.run(
-            address,
-            "soap_call_impl__query( soap.getSoap(), getServiceAddress().c_str(), \"\", "
-            "(char*)dataTypeID.c_str(), (char*)dataVersion.c_str(), &query, &m_sessionTicket, "
-            "&out )",
-            true, MDSRepeat::Always,
-            [&](soap* s) {
-                return MDS::soap_call_impl__query(s, address.c_str(), "", text(dataTypeID),
-                                                  text(version), &q, &ticket, out);
-            },
-            false)) {
-        f.logSucceeded(true);
-        if (out.queryReturn && out.queryReturn->__ptr)
-            for (int i = 0; i < out.queryReturn->__size; ++i)
-                results.push_back(MDDataFactory::getInstance()->createMDData(
-                    this, toXMLDataRecord(out.queryReturn->__ptr[i])));
-        f.logPrepared();
-    }
-    DBG_TRACE(DBG::LEVEL_DEBUG, kName,
-              "returning error ID=" << f.result.errorID << " (" << DBG::narrow(f.result.errorText)
-                                    << "," << DBG::narrow(f.result.detailText) << ")");
-    return f.result;
+              "returning error ID=" << result.errorID << " (" << DBG::narrow(result.errorText)
+                                    << "," << DBG::narrow(result.detailText) << ")");
+    return result;
 }
 
 MDS_SERVICE_ERROR MDService::queryView(const std::string& dataTypeID,
@@ -503,37 +524,21 @@ MDS_SERVICE_ERROR MDService::queryView(const std::string& dataTypeID, const MDQu
     results.clear();
     if (!queryPtr)
         return queryView(dataTypeID, results);
-    std::string queryText = makeQueryText(queryPtr);
-    CallFrame f(kName, MDSNamespaceTable());
-    const std::string version = dataVersion(dataTypeID);
-    MDS::xsd__base64Binary q;
-    q.__ptr = reinterpret_cast<unsigned char*>(queryText.data());
-    q.__size = static_cast<int>(queryText.size());
-    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
-    MDS::impl__queryViewResponse out;
-    const std::string address = getServiceAddress();
-    DBG_TRACE(DBG::LEVEL_DEBUG, kName,
-              "invoking remote query at " << DBG::narrow(address) << "," << DBG::narrow(dataTypeID)
-                                          << "," << DBG::narrow(queryText));
-    if (f.run(
-            address,
-            "soap_call_impl__queryView( soap.getSoap(), getServiceAddress().c_str(), \"\", "
-            "(char*)dataTypeID.c_str(), (char*)dataVersion.c_str(), &query, &m_sessionTicket, "
-            "&out )",
-            true, MDSRepeat::Always,
-            [&](soap* s) {
-                return MDS::soap_call_impl__queryView(s, address.c_str(), "", text(dataTypeID),
-                                                      text(version), &q, &ticket, out);
-            },
-            false)) {
-        f.logSucceeded(true);
-        if (out.queryViewReturn && out.queryViewReturn->__ptr)
+    return runQuery<MDS::impl__queryViewResponse>(
+        kName, getServiceAddress(), dataTypeID, queryPtr, m_sessionTicket,
+        "soap_call_impl__queryView( soap.getSoap(), getServiceAddress().c_str(), \"\", "
+        "(char*)dataTypeID.c_str(), (char*)dataVersion.c_str(), &query, &m_sessionTicket, &out )",
+        [](soap* s, const char* address, char* type, char* version, MDS::xsd__base64Binary* q,
+           MDS::xsd__base64Binary* ticket, MDS::impl__queryViewResponse& out) {
+            return MDS::soap_call_impl__queryView(s, address, "", type, version, q, ticket, out);
+        },
+        [&](MDS::impl__queryViewResponse& out) {
+            if (!out.queryViewReturn || !out.queryViewReturn->__ptr)
+                return;
             for (int i = 0; i < out.queryViewReturn->__size; ++i)
                 results.push_back(MDDataFactory::getInstance()->createMDView(
                     this, toXMLViewRecord(out.queryViewReturn->__ptr[i])));
-        f.logPrepared();
-    }
-    return f.result;
+        });
 }
 
 MDS_SERVICE_ERROR MDService::getByIDList(const std::string& dataTypeID, const std::string& idList,
@@ -543,7 +548,7 @@ MDS_SERVICE_ERROR MDService::getByIDList(const std::string& dataTypeID, const st
     results.clear();
     CallFrame f(kName, MDSNamespaceTable());
     const std::string version = dataVersion(dataTypeID);
-    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
+    MDS::xsd__base64Binary ticket = bytesOf(m_sessionTicket);
     MDS::impl__getByIDListResponse out;
     const std::string address = getServiceAddress();
     if (f.run(address,
@@ -556,10 +561,7 @@ MDS_SERVICE_ERROR MDService::getByIDList(const std::string& dataTypeID, const st
                                                           out);
               })) {
         f.logSucceeded(true);
-        if (out.getByIDListReturn && out.getByIDListReturn->__ptr)
-            for (int i = 0; i < out.getByIDListReturn->__size; ++i)
-                results.push_back(MDDataFactory::getInstance()->createMDData(
-                    this, toXMLDataRecord(out.getByIDListReturn->__ptr[i])));
+        appendItems(this, out.getByIDListReturn, results);
         f.logPrepared();
     }
     return f.result;
@@ -571,7 +573,7 @@ MDS_SERVICE_ERROR MDService::getByID(const std::string& dataTypeID, const std::s
     DBG_TRACE_SCOPE(kName);
     CallFrame f(kName, MDSNamespaceTable());
     const std::string version = dataVersion(dataTypeID);
-    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
+    MDS::xsd__base64Binary ticket = bytesOf(m_sessionTicket);
     MDS::impl__getByIDResponse out;
     const std::string address = getServiceAddress();
     if (f.run(address,
@@ -599,7 +601,7 @@ MDS_SERVICE_ERROR MDService::addChangeListener(const std::string& dataTypeID,
     listenerSession = clientURL;
     CallFrame f(kName, MDSNamespaceTable());
     const std::string version = dataVersion(dataTypeID);
-    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
+    MDS::xsd__base64Binary ticket = bytesOf(m_sessionTicket);
     MDS::impl__addListenerResponse out;
     const std::string address = getServiceAddress();
     if (f.run(address,
@@ -651,7 +653,7 @@ MDS_SERVICE_ERROR MDService::removeChangeListener(const std::string& clientURL) 
     DBG_TRACE(DBG::LEVEL_DEBUG, kName,
               "Removing Listener on Server with URL " << DBG::narrow(mdsRedactURL(clientURL)));
     CallFrame f(kName, MDSNamespaceTable());
-    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
+    MDS::xsd__base64Binary ticket = bytesOf(m_sessionTicket);
     MDS::impl__removeListenerResponse out;
     f.run(address,
           "soap_call_impl__removeListener( soap.getSoap(), getServiceAddress().c_str(), \"\", "
@@ -675,7 +677,7 @@ MDS_SERVICE_ERROR MDService::shutdown(const std::string& comment, std::int64_t t
     static const char* const kName = "MDService::shutdown";
     DBG_TRACE_SCOPE(kName);
     CallFrame f(kName, MDSNamespaceTable());
-    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
+    MDS::xsd__base64Binary ticket = bytesOf(m_sessionTicket);
     MDS::impl__shutdownResponse out;
     const std::string address = getServiceAddress();
     if (f.run(address,
@@ -693,7 +695,7 @@ MDS_SERVICE_ERROR MDService::getServiceStatus(std::string& status) {
     static const char* const kName = "MDService::getServiceStatus";
     DBG_TRACE_SCOPE(kName);
     CallFrame f(kName, MDSNamespaceTable());
-    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
+    MDS::xsd__base64Binary ticket = bytesOf(m_sessionTicket);
     MDS::impl__getServiceStatusResponse out;
     const std::string address = getServiceAddress();
     if (f.run(address,
@@ -715,7 +717,7 @@ MDS_SERVICE_ERROR MDService::getChangeCount(const std::string& dataTypeID, const
     DBG_TRACE_SCOPE(kName);
     CallFrame f(kName, MDSNamespaceTable());
     const std::string version = dataVersion(dataTypeID);
-    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
+    MDS::xsd__base64Binary ticket = bytesOf(m_sessionTicket);
     MDS::impl__getChangeCountResponse out;
     const std::string address = getServiceAddress();
     if (f.run(address,
@@ -738,7 +740,7 @@ MDS_SERVICE_ERROR MDService::checkUser(const std::string& userName,
     static const char* const kName = "MDService::checkUser";
     DBG_TRACE_SCOPE(kName);
     CallFrame f(kName, MDSNamespaceTable());
-    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
+    MDS::xsd__base64Binary ticket = bytesOf(m_sessionTicket);
     MDS::impl__checkUserResponse out;
     const std::string address = getServiceAddress();
     if (f.run(address,
@@ -760,7 +762,7 @@ MDS_SERVICE_ERROR MDService::changeUserPassword(const std::string& userName,
     static const char* const kName = "MDService::changeUserPassword";
     DBG_TRACE_SCOPE(kName);
     CallFrame f(kName, MDSNamespaceTable());
-    MDS::xsd__base64Binary ticket = ticketOf(m_sessionTicket);
+    MDS::xsd__base64Binary ticket = bytesOf(m_sessionTicket);
     MDS::impl__changeUserPasswordResponse out;
     const std::string address = getServiceAddress();
     if (f.run(address,
@@ -833,31 +835,7 @@ MDS_SERVICE_ERROR MDService::checkInterfaceVersion() {
 }
 
 const std::vector<std::string>& MDService::clientDataTypes() {
-    static const std::vector<std::string> types = {"AimCurveSet",
-                                                   "CalibrationInkSet",
-                                                   "CalibrationPaperSort",
-                                                   "CalibrationPressGroup",
-                                                   "ColorBook",
-                                                   "ColorBookOrder",
-                                                   "ColorBookView",
-                                                   "Customer",
-                                                   "CustomerContactView",
-                                                   "Device",
-                                                   "DeviceGroup",
-                                                   "ICCProfile",
-                                                   "ImageSetter",
-                                                   "Ink",
-                                                   "Organization",
-                                                   "OrganizationalUnit",
-                                                   "Paper",
-                                                   "PaperStretch",
-                                                   "PermissionGroup",
-                                                   "Person",
-                                                   "ProcessStandard",
-                                                   "ScreeningSystem",
-                                                   "Section",
-                                                   "User",
-                                                   "Meta"};
+    static const std::vector<std::string> types(std::begin(kMDSDataTypes), std::end(kMDSDataTypes));
     return types;
 }
 

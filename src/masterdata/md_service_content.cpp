@@ -33,7 +33,10 @@ void setItemHeaders(JDF::HttpURLConnection& c, MDData* data, const std::string& 
     c.setRequestProperty("PrivatServerInfo", headerValue(data->getXMLData()->privatServerInfo));
 }
 
-std::unique_ptr<JDF::HttpURLConnection> open(const std::string& url) {
+// A connection for an item's content request with its method and headers; null when the URL
+// opens none.
+std::unique_ptr<JDF::HttpURLConnection> open(const std::string& url, const char* method,
+                                             MDData* data, const std::string& ticket) {
     std::unique_ptr<JDF::URLConnection> c = JDF::URL(JDF::WString::fromUTF8(url)).openConnection();
     auto* http = dynamic_cast<JDF::HttpURLConnection*>(c.get());
     if (!http)
@@ -42,6 +45,10 @@ std::unique_ptr<JDF::HttpURLConnection> open(const std::string& url) {
     std::unique_ptr<JDF::HttpURLConnection> result(http);
     result->setConnectTimeout(MDSSettings::contentConnectTimeoutMs());
     result->setReadTimeout(MDSSettings::contentReadTimeoutMs());
+    result->setRequestMethod(method);
+    result->setDoOutput(true);
+    result->setDoInput(true);
+    setItemHeaders(*result, data, ticket);
     return result;
 }
 
@@ -52,13 +59,9 @@ MDS_SERVICE_ERROR MDService::putContent(MDData* data, std::istream& content) {
     if (!data || !data->getXMLData())
         return MDS_SERVICE_ERROR(2, "Could not transfer binary file");
     try {
-        std::unique_ptr<JDF::HttpURLConnection> c = open(url);
+        std::unique_ptr<JDF::HttpURLConnection> c = open(url, "PUT", data, m_sessionTicket);
         if (!c)
             return MDS_SERVICE_ERROR(2, "Failed to open connection: " + url);
-        c->setRequestMethod("PUT");
-        c->setDoOutput(true);
-        c->setDoInput(true);
-        setItemHeaders(*c, data, m_sessionTicket);
         JDF::OutputStream& out = c->getOutputStream();
         std::vector<char> buffer(16384);
         while (content.good()) {
@@ -91,13 +94,9 @@ MDS_SERVICE_ERROR MDService::getContent(MDData* data, std::ostream& out) {
     if (!data || !data->getXMLData())
         return MDS_SERVICE_ERROR(2, "Could not transfer binary file");
     try {
-        std::unique_ptr<JDF::HttpURLConnection> c = open(url);
+        std::unique_ptr<JDF::HttpURLConnection> c = open(url, "GET", data, m_sessionTicket);
         if (!c)
             return MDS_SERVICE_ERROR(2, "Failed to open connection: " + url);
-        c->setRequestMethod("GET");
-        c->setDoOutput(true);
-        c->setDoInput(true);
-        setItemHeaders(*c, data, m_sessionTicket);
         c->connect();
         const int code = c->getResponseCode();
         if (code != 200)

@@ -16,12 +16,8 @@ MDView::~MDView() {
 
 void MDView::setXMLView(const XMLViewPtr& xmlView) {
     xmlView_ = xmlView;
-    xercesc::DOMDocument* parsed = nullptr;
-    if (xmlView_) {
-        XMLParserPtr parser = XMLUtils::parseDOM(xmlView_->content);
-        if (parser && parser->isWellFormed())
-            parsed = parser->adoptDocument();
-    }
+    // Content that is not XML leaves no document rather than a root over half a tree.
+    xercesc::DOMDocument* parsed = xmlView_ ? XMLUtils::parseDocument(xmlView_->content) : nullptr;
     root_.reset();
     if (document_)
         document_->release();

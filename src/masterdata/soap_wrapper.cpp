@@ -1,6 +1,7 @@
 #include "masterdata/soap_wrapper.h"
 
 #include "infra/dbg_client.h"
+#include "masterdata/mds_data_types.h"
 #include "masterdata/mds_settings.h"
 #include "masterdata/xml_utils.h"
 
@@ -14,16 +15,7 @@
 #include <mutex>
 
 // libgsoap++ sets every new context to this table; the client's calls install their own.
-SOAP_NMAC struct Namespace namespaces[] = {
-    {"SOAP-ENV", "http://schemas.xmlsoap.org/soap/envelope/", "http://www.w3.org/*/soap-envelope",
-     nullptr},
-    {"SOAP-ENC", "http://schemas.xmlsoap.org/soap/encoding/", "http://www.w3.org/*/soap-encoding",
-     nullptr},
-    {"xsi", "http://www.w3.org/2001/XMLSchema-instance", "http://www.w3.org/*/XMLSchema-instance",
-     nullptr},
-    {"xsd", "http://www.w3.org/2001/XMLSchema", nullptr, nullptr},
-    {"impl", "urn:folioprep:masterdata", nullptr, nullptr},
-    {nullptr, nullptr, nullptr, nullptr}};
+SOAP_NMAC struct Namespace namespaces[] = MDS_NAMESPACE_ROWS("urn:folioprep:masterdata");
 
 namespace {
 

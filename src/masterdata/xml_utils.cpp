@@ -111,6 +111,11 @@ XMLParserPtr XMLUtils::parseDOM(std::string_view text) {
     return XMLParserPtr();
 }
 
+DOMDocument* XMLUtils::parseDocument(std::string_view text) {
+    XMLParserPtr parser = parseDOM(text);
+    return parser && parser->isWellFormed() ? parser->adoptDocument() : nullptr;
+}
+
 std::string XMLUtils::serializeDOM(const DOMNode* document) {
     DBG_TRACE_SCOPE("XMLUtils::serializeDOM");
     try {

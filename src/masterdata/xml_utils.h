@@ -53,6 +53,9 @@ public:
     // handle is empty only when the parser itself failed. Errors are logged without the text,
     // which may be a session ticket.
     static XMLParserPtr parseDOM(std::string_view text);
+    // The document of a well-formed text with a root element, handed to the caller (who
+    // releases it); null for anything else.
+    static xercesc::DOMDocument* parseDocument(std::string_view text);
     // The whole document as bytes (UTF-8 unless the document declares UTF-16); empty on failure.
     static std::string serializeDOM(const xercesc::DOMNode* document);
 };

@@ -8,8 +8,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
-#include <vector>
-
 namespace fptest {
 
 inline int reserveFreePort() {
@@ -41,27 +39,7 @@ public:
                                          "--users",
                                          users.string()};
         args.insert(args.end(), options.begin(), options.end());
-        int fds[2];
-        if (pipe(fds) != 0)
-            throw std::runtime_error("pipe");
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(fds[1], 1);
-            close(fds[0]);
-            close(fds[1]);
-            std::vector<char*> argv;
-            for (auto& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(fds[1]);
-        FILE* out = fdopen(fds[0], "r");
-        char line[128] = {};
-        if (!fgets(line, sizeof line, out))
-            throw std::runtime_error("mdserver did not start");
-        fclose(out);
+        spawnAndReadLine(args, pid_);
     }
     ~MDServerProcess() {
         kill(pid_, SIGTERM);

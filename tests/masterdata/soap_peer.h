@@ -14,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace fptest {
 
@@ -29,30 +30,39 @@ inline void writeWholeFile(const std::filesystem::path& p, const std::string& te
     out << text;
 }
 
+// Starts a program and returns the first line it prints, which it prints once it serves.
+inline std::string spawnAndReadLine(std::vector<std::string> args, pid_t& pid) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        throw std::runtime_error("pipe");
+    pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    FILE* out = fdopen(fds[0], "r");
+    char line[256] = {};
+    const bool started = fgets(line, sizeof line, out) != nullptr;
+    fclose(out);
+    if (!started)
+        throw std::runtime_error(args[0] + " did not start");
+    return line;
+}
+
 class SoapStub {
 public:
     SoapStub() {
         const std::string script = (sourceDir() / "tests" / "masterdata" / "soap_stub.py").string();
-        int fds[2];
-        if (pipe(fds) != 0)
-            throw std::runtime_error("pipe");
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(fds[1], 1);
-            close(fds[0]);
-            close(fds[1]);
-            execl("/usr/bin/python3", "python3", script.c_str(), dir_.path().c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        FILE* out = fdopen(fds[0], "r");
-        char line[64] = {};
-        // The script prints its port once it listens.
-        if (!fgets(line, sizeof line, out))
-            throw std::runtime_error("soap stub did not start");
-        fclose(out);
-        port_ = std::stoi(line);
+        port_ =
+            std::stoi(spawnAndReadLine({"/usr/bin/python3", script, dir_.path().string()}, pid_));
     }
     ~SoapStub() {
         kill(pid_, SIGTERM);
