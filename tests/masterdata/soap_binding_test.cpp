@@ -341,3 +341,53 @@ TEST_F(SoapBinding, ManagementLockAndUnlock) {
     EXPECT_NE(MDSManagement::soap_call_impl__unlockServer(w.getSoap(), url.c_str(), "", &t, un),
               SOAP_OK);
 }
+
+namespace {
+
+// One DIME record: flags MB/ME, type format (0x10 media type, 0x20 absolute URI), id, type and
+// data, each padded to four bytes.
+std::string dimeRecord(bool first, bool last, int typeFormat, const std::string& id,
+                       const std::string& type, const std::string& data) {
+    std::string r;
+    r += static_cast<char>(0x08 | (first ? 0x04 : 0) | (last ? 0x02 : 0));
+    r += static_cast<char>(typeFormat);
+    auto be16 = [&](std::size_t v) {
+        r += static_cast<char>((v >> 8) & 0xFF);
+        r += static_cast<char>(v & 0xFF);
+    };
+    be16(0);
+    be16(id.size());
+    be16(type.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        r += static_cast<char>((data.size() >> shift) & 0xFF);
+    auto padded = [&](const std::string& s) {
+        r += s;
+        r.append((4 - s.size() % 4) % 4, '\0');
+    };
+    padded(id);
+    padded(type);
+    padded(data);
+    return r;
+}
+
+} // namespace
+
+TEST_F(SoapBinding, DIMEAttachmentBindsToItsReference) {
+    const std::string ticketBytes = "<SessionTicket GUID=\"d1m3\"/>";
+    const std::string message =
+        dimeRecord(true, false, 0x20, "", "http://schemas.xmlsoap.org/soap/envelope/",
+                   envelope("<impl:logonMDSResponse><logonMDSReturn href=\"cid:ticket\"/>"
+                            "</impl:logonMDSResponse>")) +
+        dimeRecord(false, true, 0x10, "cid:ticket", "application/octet-stream", ticketBytes);
+    stub.answer(message, 200, "application/dime");
+    MDS::impl__logonMDSResponse out;
+    MDS::xsd__base64Binary info = ticket();
+    ASSERT_EQ(MDS::soap_call_impl__logonMDS(ctx(), stub.url().c_str(), "", &info, (char*)"u",
+                                            (char*)"p", out),
+              SOAP_OK)
+        << ctx()->error;
+    ASSERT_TRUE(out.logonMDSReturn && out.logonMDSReturn->__ptr);
+    EXPECT_EQ(
+        std::string(reinterpret_cast<char*>(out.logonMDSReturn->__ptr), out.logonMDSReturn->__size),
+        ticketBytes);
+}
