@@ -43,6 +43,19 @@ std::string textOf(xercesc::DOMDocument* doc, const char* name, bool& found) {
     return found ? xmlChToUTF8(list->item(0)->getTextContent()) : std::string();
 }
 
+// Unknown elements of an answer are skipped; at TEST level the binding says which.
+int traceIgnoredElement(soap* s, const char* tag) {
+    static const char* const kName = "soap_ignore_element";
+    // An element addressed to us that must be understood is not skipped.
+    if (s->mustUnderstand && !s->other)
+        return SOAP_MUSTUNDERSTAND;
+    DBG_TRACE(DBG::LEVEL_TEST, kName,
+              "TEST: Unknown element '" << DBG::narrow(tag ? tag : "") << "' (level=" << s->level
+                                        << ", " << (s->body ? 1 : 0) << ")");
+    DBG_TRACE(DBG::LEVEL_TEST, kName, "TEST: IGNORING element '" << DBG::narrow(tag ? tag : ""));
+    return SOAP_OK;
+}
+
 } // namespace
 
 const Namespace* MDSNamespaceTable() {
@@ -60,6 +73,7 @@ SoapWrapper::SoapWrapper(const Namespace* table) {
     soap_->connect_timeout = MDSSettings::soapConnectTimeout();
     soap_->send_timeout = MDSSettings::soapIOTimeout();
     soap_->recv_timeout = MDSSettings::soapIOTimeout();
+    soap_->fignore = traceIgnoredElement;
 }
 
 SoapWrapper::~SoapWrapper() {

@@ -2,6 +2,7 @@
 // cases; the requests pass xmllint and a Python check of names, xsi:types and arrayType.
 #include "masterdata/soap_wrapper.h"
 
+#include "infra/trace_recorder.h"
 #include "masterdata/soap_peer.h"
 
 #include "MDSH.h"
@@ -390,4 +391,20 @@ TEST_F(SoapBinding, DIMEAttachmentBindsToItsReference) {
     EXPECT_EQ(
         std::string(reinterpret_cast<char*>(out.logonMDSReturn->__ptr), out.logonMDSReturn->__size),
         ticketBytes);
+}
+
+TEST_F(SoapBinding, UnknownElementsAreTracedAtTestLevel) {
+    stub.answer(envelope("<impl:getVersionResponse><r xsi:type=\"xsd:int\">7</r><extra><deep/>"
+                         "</extra></impl:getVersionResponse>"));
+    MDS::impl__getVersionResponse v;
+    {
+        fptest::TraceRecorder trace{DBG::DEFAULT_LEVEL_MASK | DBG::LEVEL_TEST};
+        ASSERT_EQ(MDS::soap_call_impl__getVersion(ctx(), stub.url().c_str(), "", v), SOAP_OK);
+        EXPECT_EQ(v.getVersionReturn, 7);
+        EXPECT_EQ(trace.count(L"TEST: Unknown element 'extra' (level="), 1u);
+        EXPECT_EQ(trace.count(L"TEST: IGNORING element 'extra"), 1u);
+    }
+    fptest::TraceRecorder quiet;
+    ASSERT_EQ(MDS::soap_call_impl__getVersion(ctx(), stub.url().c_str(), "", v), SOAP_OK);
+    EXPECT_EQ(quiet.count(L"TEST:"), 0u);
 }
