@@ -361,13 +361,11 @@ bool PDFTool::fillPageBackground(int32_t page, int model, const double* values, 
     PageHolder holder(doc_, page);
     CosObj pageObj = holder.obj();
     CosObj old = dictGet(pageObj, "Contents");
-    CosObj array = CosNewArray(cos, false, 10);
-    CosArrayPut(array, 0, pdfNewTextStream(cos, text, false));
-    if (CosObjGetType(old) == CosStream) {
-        CosArrayPut(array, 1, old);
-    } else if (CosObjGetType(old) == CosArray) {
-        for (int i = 0; i < CosArrayLength(old); ++i)
-            CosArrayPut(array, i + 1, CosArrayGet(old, i));
+    CosObj stream = pdfNewTextStream(cos, text, false);
+    CosObj array = pdfContentsAfter(cos, stream, old, 9);
+    if (CosObjGetType(array) != CosArray) {
+        array = CosNewArray(cos, false, 10);
+        CosArrayPut(array, 0, stream);
     }
     pdfDictPut(pageObj, "Contents", array);
     PDPageNotifyContentsDidChangeEx(holder.get(), redraw);
@@ -396,15 +394,8 @@ bool PDFTool::encloseContents(int32_t page) {
         if (CosObjGetType(first) == CosStream && CosStreamLength(first) == 2)
             return true;
     }
-    const int count = type == CosArray ? CosArrayLength(old) : 1;
-    CosObj array = CosNewArray(cos, false, count + 3);
-    CosArrayPut(array, 0, pdfNewTextStream(cos, "q\n", false));
-    if (type == CosStream)
-        CosArrayPut(array, 1, old);
-    else
-        for (int i = 0; i < count; ++i)
-            CosArrayPut(array, i + 1, CosArrayGet(old, i));
-    CosArrayPut(array, count + 1, pdfNewTextStream(cos, "Q\n", false));
+    CosObj array = pdfContentsAfter(cos, pdfNewTextStream(cos, "q\n", false), old, 2);
+    CosArrayInsert(array, CosArrayLength(array), pdfNewTextStream(cos, "Q\n", false));
     pdfDictPut(pageObj, "Contents", array);
     HANDLER
     reportPDFLibError(ERRORCODE);
@@ -424,17 +415,10 @@ bool PDFTool::clipContentsToRect(int32_t page, const double* rect) {
     const CosType type = CosObjGetType(old);
     if (type != CosStream && type != CosArray)
         return true;
-    const int count = type == CosArray ? CosArrayLength(old) : 1;
     std::string text;
     appendFormat(text, "%.1lf %.1lf %.1lf %.1lf re\nW n\n", rect[0], rect[1], rect[2] - rect[0],
                  rect[3] - rect[1]);
-    CosObj array = CosNewArray(cos, false, count + 1);
-    CosArrayPut(array, 0, pdfNewTextStream(cos, text, false));
-    if (type == CosStream)
-        CosArrayPut(array, 1, old);
-    else
-        for (int i = 0; i < count; ++i)
-            CosArrayPut(array, i + 1, CosArrayGet(old, i));
+    CosObj array = pdfContentsAfter(cos, pdfNewTextStream(cos, text, false), old, 0);
     pdfDictPut(pageObj, "Contents", array);
     HANDLER
     reportPDFLibError(ERRORCODE);

@@ -378,14 +378,7 @@ bool PDFTool::transformPage(int32_t n, const double m[6]) {
         std::string text;
         appendFormat(text, "%.5lf %.5lf %.5lf %.5lf %.5lf %.5lf cm\n", m[0], m[1], m[2], m[3], m[4],
                      m[5]);
-        const int count = CosObjGetType(old) == CosArray ? CosArrayLength(old) : 1;
-        CosObj array = CosNewArray(cos, false, count + 1);
-        CosArrayPut(array, 0, pdfNewTextStream(cos, text, false));
-        if (CosObjGetType(old) == CosStream)
-            CosArrayPut(array, 1, old);
-        else
-            for (int i = 0; i < count; ++i)
-                CosArrayPut(array, i + 1, CosArrayGet(old, i));
+        CosObj array = pdfContentsAfter(cos, pdfNewTextStream(cos, text, false), old, 0);
         pdfDictPut(pageObj, "Contents", array);
     }
     CosObj annots = dictGet(pageObj, "Annots");

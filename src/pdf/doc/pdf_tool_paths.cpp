@@ -120,15 +120,7 @@ bool PDFTool::createThumbnails(int32_t first, int32_t last, bool deleteOld, AnyP
                                AnyAbort* abort) {
     if (!doc_)
         return false;
-    bool separated = false;
-    DURING
-    PageHolder page(doc_, first);
-    separated = CosObjGetType(dictGet(page.obj(), "SeparationInfo")) == CosDict ||
-                dictKnown(page.obj(), "PlateColor");
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
+    const bool separated = isSeparatedPage(first);
     uint8_t palette[768];
     pdfThumbnailPalette(separated, palette);
     const ASAtom rgb = atom("DeviceRGB");

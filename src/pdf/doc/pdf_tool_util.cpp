@@ -121,3 +121,18 @@ CosObj pdfNewTextStreamWith(CosDoc doc, const std::string& text, CosObj attrs) {
     ASStmClose(mem);
     return stream;
 }
+
+CosObj pdfContentsAfter(CosDoc doc, CosObj first, CosObj old, int extra) {
+    const CosType type = CosObjGetType(old);
+    if (type != CosStream && type != CosArray)
+        return CosNewNull();
+    const int count = type == CosArray ? CosArrayLength(old) : 1;
+    CosObj array = CosNewArray(doc, false, count + 1 + extra);
+    CosArrayPut(array, 0, first);
+    if (type == CosStream)
+        CosArrayPut(array, 1, old);
+    else
+        for (int i = 0; i < count; ++i)
+            CosArrayPut(array, i + 1, CosArrayGet(old, i));
+    return array;
+}

@@ -46,6 +46,10 @@ CosObj pdfContentsArray(CosDoc doc, CosObj page, int room);
 // indirect one stored in the page.
 CosObj pdfPageResources(CosDoc doc, CosObj page);
 
+// A new direct array [first, the former stream or streams of `old` in order] with room for
+// `extra` more elements; null when `old` is neither a stream nor an array.
+CosObj pdfContentsAfter(CosDoc doc, CosObj first, CosObj old, int extra);
+
 // Appends printf-style text in the C locale.
 void appendFormat(std::string& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
