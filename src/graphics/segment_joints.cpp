@@ -7,28 +7,19 @@
 namespace {
 
 const TracePoint& pt(int32_t k) {
-    return traceWork().points[static_cast<size_t>(k)];
+    return tracePoint(k);
 }
 
 TraceSegment& seg(int32_t s) {
-    return traceWork().pool[static_cast<size_t>(s)];
+    return traceSegment(s);
 }
 
-// The neighbour of a segment, wrapping on a closed contour.
 int32_t successor(int32_t s) {
-    const TraceWork& w = traceWork();
-    const int32_t n = seg(s).next;
-    if (n >= 0)
-        return n;
-    return w.closed && w.head != s ? w.head : -1;
+    return segmentSuccessor(s);
 }
 
 int32_t predecessor(int32_t s) {
-    const TraceWork& w = traceWork();
-    const int32_t p = seg(s).previous;
-    if (p >= 0)
-        return p;
-    return w.closed && w.tail != s ? w.tail : -1;
+    return segmentPredecessor(s);
 }
 
 // A segment's points: first..last with the chord from first - 1.

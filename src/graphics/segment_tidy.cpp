@@ -7,23 +7,19 @@
 namespace {
 
 const TracePoint& pt(int32_t k) {
-    return traceWork().points[static_cast<size_t>(k)];
+    return tracePoint(k);
 }
 
 TraceSegment& seg(int32_t s) {
-    return traceWork().pool[static_cast<size_t>(s)];
+    return traceSegment(s);
 }
 
 int32_t successor(int32_t s) {
-    const TraceWork& w = traceWork();
-    const int32_t n = seg(s).next;
-    return n >= 0 ? n : (w.closed && w.head != s ? w.head : -1);
+    return segmentSuccessor(s);
 }
 
 int32_t predecessor(int32_t s) {
-    const TraceWork& w = traceWork();
-    const int32_t p = seg(s).previous;
-    return p >= 0 ? p : (w.closed && w.tail != s ? w.tail : -1);
+    return segmentPredecessor(s);
 }
 
 double direction(double x0, double y0, double x1, double y1) {
@@ -36,18 +32,7 @@ bool degenerate(double x0, double y0, double x1, double y1) {
 
 // Turns the closed contour back by one point, so that the head starts a point earlier.
 void turnBackOne() {
-    TraceWork& w = traceWork();
-    const int32_t n = w.stepCount;
-    rotateClosedContour(n - 1);
-    for (int32_t s = w.head; s >= 0; s = seg(s).next) {
-        TraceSegment& g = seg(s);
-        if (g.lastPoint < 1)
-            g.lastPoint += n;
-        if ((g.startAnchor.point || g.startAnchor.offset) && g.startAnchor.point < 1)
-            g.startAnchor.point += n;
-        if ((g.endAnchor.point || g.endAnchor.offset) && g.endAnchor.point < 1)
-            g.endAnchor.point += n;
-    }
+    rotateClosedContourLifted(traceWork().stepCount - 1);
 }
 
 // One point from the start of s to its straight predecessor p; false when that end stops.

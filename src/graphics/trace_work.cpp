@@ -427,6 +427,39 @@ void rotateClosedContour(int32_t k) {
     }
 }
 
+void rotateClosedContourLifted(int32_t k) {
+    TraceWork& w = gWork;
+    rotateClosedContour(k);
+    const int32_t n = w.stepCount;
+    for (int32_t s = w.head; s >= 0; s = w.pool[static_cast<size_t>(s)].next) {
+        TraceSegment& g = w.pool[static_cast<size_t>(s)];
+        if (g.lastPoint < 1)
+            g.lastPoint += n;
+        if ((g.startAnchor.point || g.startAnchor.offset) && g.startAnchor.point < 1)
+            g.startAnchor.point += n;
+        if ((g.endAnchor.point || g.endAnchor.offset) && g.endAnchor.point < 1)
+            g.endAnchor.point += n;
+    }
+}
+
+int32_t segmentSuccessor(int32_t s) {
+    const int32_t n = gWork.pool[static_cast<size_t>(s)].next;
+    return n >= 0 ? n : (gWork.closed && gWork.head != s ? gWork.head : -1);
+}
+
+int32_t segmentPredecessor(int32_t s) {
+    const int32_t p = gWork.pool[static_cast<size_t>(s)].previous;
+    return p >= 0 ? p : (gWork.closed && gWork.tail != s ? gWork.tail : -1);
+}
+
+const TracePoint& tracePoint(int32_t k) {
+    return gWork.points[static_cast<size_t>(k)];
+}
+
+TraceSegment& traceSegment(int32_t s) {
+    return gWork.pool[static_cast<size_t>(s)];
+}
+
 int32_t segmentFirstPoint(int32_t s) {
     const TraceSegment& g = gWork.pool[static_cast<size_t>(s)];
     return g.previous >= 0 ? gWork.pool[static_cast<size_t>(g.previous)].lastPoint + 1
@@ -489,17 +522,7 @@ int32_t rotateToCorner() {
     w.pool[static_cast<size_t>(newHead)].previous = -1;
     w.head = newHead;
     w.tail = cut;
-    rotateClosedContour(k);
-    const int32_t n = w.stepCount;
-    for (int32_t s = w.head; s >= 0; s = w.pool[static_cast<size_t>(s)].next) {
-        TraceSegment& g = w.pool[static_cast<size_t>(s)];
-        if (g.lastPoint < 1)
-            g.lastPoint += n;
-        if ((g.startAnchor.point || g.startAnchor.offset) && g.startAnchor.point < 1)
-            g.startAnchor.point += n;
-        if ((g.endAnchor.point || g.endAnchor.offset) && g.endAnchor.point < 1)
-            g.endAnchor.point += n;
-    }
+    rotateClosedContourLifted(k);
     return 0;
 }
 

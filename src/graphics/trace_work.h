@@ -130,6 +130,14 @@ int32_t newSegment(int32_t& rc);
 void insertSegment(int32_t segment, int32_t reference, bool after);
 int32_t mergeSegments(int32_t a, int32_t b, int32_t& merged);
 void rotateClosedContour(int32_t k);
+// rotateClosedContour, then references that fell before the first point move up one lap.
+void rotateClosedContourLifted(int32_t k);
+// The neighbours of a segment; on a closed contour the head and the tail are neighbours.
+int32_t segmentSuccessor(int32_t segment);
+int32_t segmentPredecessor(int32_t segment);
+// Element k of the polyline and a segment record of the pool.
+const TracePoint& tracePoint(int32_t k);
+TraceSegment& traceSegment(int32_t segment);
 int32_t rotateToCorner();
 // The first point of a segment (the point after the previous segment's last point).
 int32_t segmentFirstPoint(int32_t segment);

@@ -4,34 +4,16 @@
 
 #include <cmath>
 
+#include "graphics/trace_fixture.h"
+
 namespace {
 
 void setSteps(const std::vector<std::pair<int, int>>& steps) {
-    std::vector<int16_t> dx, dy;
-    for (const auto& [x, y] : steps) {
-        dx.push_back(static_cast<int16_t>(x));
-        dy.push_back(static_cast<int16_t>(y));
-    }
-    ASSERT_EQ(setTraceContour(0, 0, dx.data(), dy.data(), static_cast<int32_t>(dx.size())), 0);
-    TraceWork& w = traceWork();
-    w.tolerance = 1;
-    w.minLength = 6;
-    w.lineLength = 12;
-    w.cornerAngle = 0.785;
+    tracefixture::setSteps(0, 0, steps);
+    tracefixture::setTolerances(1, 6);
 }
 
-int32_t addSegment(int32_t lastPoint, int16_t status, int32_t after) {
-    int32_t rc;
-    const int32_t s = newSegment(rc);
-    EXPECT_EQ(rc, 0);
-    TraceWork& w = traceWork();
-    w.pool[s].lastPoint = lastPoint;
-    w.pool[s].status = status;
-    const int32_t first = after >= 0 ? w.pool[after].lastPoint + 1 : 1;
-    w.pool[s].length = sumStepLengths(first, lastPoint);
-    insertSegment(s, after, true);
-    return s;
-}
+using tracefixture::addSegment;
 
 int32_t count() {
     int32_t c = 0;
