@@ -1,16 +1,18 @@
 // Colour transforms through index cards: a 100-megapixel CMYK image (FOGRA39 to sRGB, relative
 // colorimetric; compare with `tificc -i FOGRA39_coated.icc -o sRGB.icc -t 1` on the same
-// pixels) and single colours per second.
+// pixels), single colours per second, and lookups in a colour book.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "base/any_info.h"
 #include "color/cmm_hdl.h"
+#include "color/color_book_list.h"
 #include "support/test_support.h"
 
 namespace {
@@ -62,6 +64,34 @@ void BM_SingleColours(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SingleColours);
+
+// 1,000 lookups by name in a colour book of 5,000 entries (names spread over the book; one in
+// ten absent, so that every lookup of those scans the whole book).
+void BM_ColourBookLookups(benchmark::State& state) {
+    fptest::TempDir dir;
+    std::string text = "<ColorBook Name=\"PANTONE Bench coated\" Prefix=\"PANTONE\">\n";
+    for (int i = 0; i < 5000; ++i)
+        text += "<Color Name=\"" + std::to_string(10000 + i) + " C\" Lab=\"50 10 " +
+                std::to_string(i % 100) + "\" CMYK=\"0.1 0.2 0.3 0.4\"/>\n";
+    text += "</ColorBook>\n";
+    const std::string path = (dir / "bench.xml").string();
+    fptest::writeFile(path, text);
+    ColorBookList books(1, false, false);
+    int status = 0;
+    books.add(std::make_unique<ColorBookFile>(path.c_str(), &status), true);
+    std::vector<SColor> probes(1000);
+    std::mt19937 random(11);
+    for (auto& p : probes)
+        p.setName(("PANTONE " + std::to_string(10000 + int(random() % 5500)) + " C").c_str());
+    for (auto _ : state) {
+        int found = 0;
+        for (const SColor& p : probes)
+            found += books.findColor(p, false) != nullptr;
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(probes.size()));
+}
+BENCHMARK(BM_ColourBookLookups)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

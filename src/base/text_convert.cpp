@@ -349,3 +349,26 @@ size_t xmlUnescape(char* bytes, size_t n) {
 bool IsDigitChar(const wchar_t* c) {
     return c != nullptr && std::iswdigit(static_cast<wint_t>(*c)) != 0;
 }
+
+std::string xmlEscape(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}

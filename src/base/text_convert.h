@@ -47,6 +47,8 @@ std::wstring utf16ToWide(std::u16string_view text);
 // Decodes XML character references in place from the first '&' on; returns the new length
 // and NUL-terminates there when the text became shorter (buffer must hold n bytes).
 size_t xmlUnescape(char* bytes, size_t n);
+// The text with &, <, > and " as XML character entities.
+std::string xmlEscape(std::string_view text);
 
 // True when *c is a decimal digit by the wide-character digit test; false for a null pointer.
 bool IsDigitChar(const wchar_t* c);

@@ -9,6 +9,7 @@
 
 #include "color/s_color.h"
 
+class ColorBookList;
 class ConfigFile;
 class FilePath;
 class JSONObject;
@@ -76,6 +77,10 @@ public:
     void takeSettings(const SColTable& other, bool values, bool typeAndPurpose, bool overprint,
                       bool output, bool layer);
     void replaceFrom(const SColTable& other);
+    // Completes every ink but the process inks from the books (found case-insensitively):
+    // values, type and purpose, overprint as selected.
+    void applyColorBook(const ColorBookList& books, bool values, bool typeAndPurpose,
+                        bool overprint);
     void applyAliases();
     void setAllOutputs(int output);
     int clearAliases();

@@ -15,6 +15,7 @@ class FilePath;
 class JSONObject;
 class JSONDict;
 class SColTable;
+class ColorBookFile;
 class PDFCSpace;
 class PDFFunc;
 
@@ -79,6 +80,8 @@ public:
     void setName(const char* name);
     void setAlias(const char* alias);
     void setTableName(const char* name);
+    // The table name is the book's name.
+    void setTableNameFromBook(const ColorBookFile& book);
     void setScreening(const char* text);
     void setCalibration(const char* text);
 

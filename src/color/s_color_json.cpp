@@ -348,29 +348,6 @@ bool SColTable::writeJSON(const FilePath& path) const {
 
 namespace {
 
-std::string xmlEscape(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::string format(const char* fmt, double a) {
     char buf[64];
     snprintf(buf, sizeof buf, fmt, a);

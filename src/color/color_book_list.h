@@ -1,0 +1,49 @@
+// The colour books a user enabled, in order, and the search for the best entry of a colour
+// across them (customer books first, vendor names tolerant, the wanted colour model preferred).
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "color/color_book_file.h"
+
+class ColorBookList {
+public:
+    // preferLabProcess / preferLabOther: take Lab values for colours whose output mode is
+    // Process, respectively any other.
+    ColorBookList(int initialCapacity, bool preferLabProcess, bool preferLabOther);
+
+    void add(std::unique_ptr<ColorBookFile> book, bool enabled);
+    void insert(std::unique_ptr<ColorBookFile> book, int position, bool enabled);
+    void replace(int position, std::unique_ptr<ColorBookFile> book, bool enabled);
+    void remove(int position);
+    void move(int from, int to);
+    int indexOf(const char* fileName) const;
+    int countKind(int kind) const;
+    // Plain books, then PANTONE, then HKS; by name within; every book enabled afterwards.
+    void sort();
+
+    int count() const { return int(books_.size()); }
+    ColorBookFile* at(int i) const {
+        return i >= 0 && i < count() ? books_[size_t(i)].get() : nullptr;
+    }
+    bool isEnabled(int i) const { return i >= 0 && i < count() && enabled_[size_t(i)]; }
+    void setEnabled(int i, bool on) {
+        if (i >= 0 && i < count())
+            enabled_[size_t(i)] = on;
+    }
+
+    std::unique_ptr<SColor> findColor(const SColor& color, bool caseSensitive) const;
+    std::unique_ptr<SColor> findColorModel(const SColor& color, bool caseSensitive, int n,
+                                           const SColTable* table) const;
+    std::unique_ptr<SColor> findColorFiltered(const SColor& color, bool caseSensitive, int n,
+                                              const SColTable* table, const char* customer) const;
+    std::unique_ptr<SColor> findColorByName(const char* name, bool process, int n,
+                                            const SColTable* table, const char* customer) const;
+
+private:
+    bool preferLab_[2];
+    int capacity_;
+    std::vector<std::unique_ptr<ColorBookFile>> books_;
+    std::vector<bool> enabled_;
+};
