@@ -332,3 +332,35 @@ CosObj PDFXImage::newImageStream(CosDoc doc, const ImageAttrs& a, int n, bool ca
     });
     return result;
 }
+
+CosObj PDFXImage::pickMaskPairs(CosDoc doc, CosObj mask, int n, const int* picks, int count) {
+    if (CosObjGetType(mask) != CosArray)
+        return mask;
+    if (CosArrayLength(mask) < 2 * n)
+        return CosNewNull();
+    CosObj out = CosNewArray(doc, false, 2 * count);
+    for (int j = 0; j < count; ++j)
+        for (int k = 0; k < 2; ++k)
+            CosArrayPut(out, 2 * j + k,
+                        CosNewInteger(doc, false,
+                                      picks[j] < 0 || picks[j] >= n
+                                          ? 0
+                                          : pdfGetInt(CosArrayGet(mask, 2 * picks[j] + k))));
+    return out;
+}
+
+CosObj PDFXImage::pickMatte(CosDoc doc, CosObj smask, int n, const int* picks, int count) {
+    if (CosObjGetType(smask) != CosStream)
+        return smask;
+    CosObj matte = CosDictGetKeyString(CosStreamDict(smask), "Matte");
+    if (CosObjGetType(matte) != CosArray || CosArrayLength(matte) != n)
+        return smask;
+    std::vector<double> values(count, 0.0);
+    for (int j = 0; j < count; ++j)
+        if (picks[j] >= 0 && picks[j] < n)
+            values[j] = pdfGetNumber(CosArrayGet(matte, picks[j]));
+    CosObj copy = pdfCopyStream(doc, smask);
+    CosDictPutKeyString(CosStreamDict(copy), "Matte",
+                        pdfNewNumberArray(doc, count, values.data(), false));
+    return copy;
+}

@@ -48,6 +48,7 @@ public:
     // stream, or null; the image itself is left alone.
     virtual PDFXImage* applyCurves(const ASUns8* const* curves, bool inverse,
                                    const char* tempFolder);
+    virtual bool replaceColorSpace(PDFCSpace& space);
     virtual bool invert();
 
     // out: one object per component.
@@ -64,6 +65,17 @@ public:
     bool getUniformColor(ASFixed* values);
     // used: one byte per component (of the base for Indexed images).
     bool getUsedComponents(ASUns8* used);
+
+    // Separation and DeviceN images of process colorants (and Indexed over them) to DeviceCMYK;
+    // force also takes spaces without Cyan, Magenta or Yellow.
+    bool convertToProcess(const char* tempFolder, bool force);
+    // An 8-bit Indexed image into its base space.
+    bool expandIndexed();
+    // flags: one per component, non-zero = remove. Rewritten images are kept under KRVS_Ext of
+    // the source stream and reused.
+    bool removeChannels(const ASInt16* flags, const char* tempFolder);
+    // A colour-key Mask array into a stencil mask stream.
+    bool colorKeyToMask();
 
     // Bytes of packed samples the chunked passes hold at 8 and 16 bits (1, 2 and 4 bits scale
     // it so that a chunk unpacked stays within it); 100 MiB unless set. Tests set it low.
@@ -97,6 +109,12 @@ protected:
     // The sample caches (KRVSCCOL, KRVSUCOL) no longer hold once Decode or the colour space of
     // the stream changes.
     void forgetSampleCaches();
+    // A colour-key Mask array keeping the pairs of the picked components, [0 0] for -1 (null
+    // when it is shorter than 2n; anything but an array stays).
+    static CosObj pickMaskPairs(CosDoc doc, CosObj mask, int n, const int* picks, int count);
+    // The SMask with a Matte of the picked components (-1 gives 0) on a copy, so that images
+    // sharing the SMask keep theirs; the SMask itself when its Matte is not n numbers.
+    static CosObj pickMatte(CosDoc doc, CosObj smask, int n, const int* picks, int count);
     // Rows per chunk of a pass over rows of rowBytes: at least one.
     static int chunkRows(size_t rowBytes, int bits, int height, bool* chunked,
                          const char* tempFolder);

@@ -22,31 +22,6 @@ void clearExtras(ImageAttrs& a) {
     a.alternates = CosNewNull();
 }
 
-// A colour-key Mask array keeps only the pair of the component taken; shorter arrays go.
-CosObj maskPairOf(CosDoc doc, CosObj mask, int n, int i) {
-    if (CosObjGetType(mask) != CosArray)
-        return mask;
-    if (CosArrayLength(mask) < 2 * n)
-        return CosNewNull();
-    CosObj out = CosNewArray(doc, false, 2);
-    for (int k = 0; k < 2; ++k)
-        CosArrayPut(out, k, CosNewInteger(doc, false, pdfGetInt(CosArrayGet(mask, 2 * i + k))));
-    return out;
-}
-
-// A copy of the SMask whose Matte of n numbers keeps only value i; other SMasks stay shared.
-CosObj smaskWithMatteOf(CosDoc doc, CosObj smask, int n, int i) {
-    if (CosObjGetType(smask) != CosStream)
-        return smask;
-    CosObj matte = CosDictGetKeyString(CosStreamDict(smask), "Matte");
-    if (CosObjGetType(matte) != CosArray || CosArrayLength(matte) != n)
-        return smask;
-    const double v = pdfGetNumber(CosArrayGet(matte, i));
-    CosObj copy = pdfCopyStream(doc, smask);
-    CosDictPutKeyString(CosStreamDict(copy), "Matte", pdfNewNumberArray(doc, 1, &v, false));
-    return copy;
-}
-
 CosObj nameObj(CosDoc doc, const char* text) {
     return CosNewName(doc, false, ASAtomFromString(text));
 }
@@ -264,8 +239,8 @@ CosObj PDFXImage::extractChannel(PDFCSpace& colorant, bool asGray, ImageAttrs* r
             rec.decode[0] = lo;
             rec.decode[1] = hi;
         }
-        rec.mask = maskPairOf(d, attrs_.mask, n, i);
-        rec.softMask = smaskWithMatteOf(d, attrs_.softMask, n, i);
+        rec.mask = pickMaskPairs(d, attrs_.mask, n, &i, 1);
+        rec.softMask = pickMatte(d, attrs_.softMask, n, &i, 1);
         rec.length = static_cast<ASUns32>(out.size());
         result = newImageStream(d, rec, 1, true, out.data(), out.size());
         rec.colorSpace =

@@ -350,7 +350,8 @@ TEST(PDFShade47, SeededMutationsOfMeshesEndCleanly) {
         CosDictPutKeyString(a, "ColorSpace", name(c, space));
         CosDictPutKeyString(a, "BitsPerFlag", integer(c, bitsChoices[rng() % 11]));
         CosDictPutKeyString(a, "BitsPerCoordinate", integer(c, bitsChoices[rng() % 11]));
-        CosDictPutKeyString(a, "BitsPerComponent", integer(c, rng() % 4 ? (rng() % 2 ? 8 : 16) : 4));
+        CosDictPutKeyString(a, "BitsPerComponent",
+                            integer(c, rng() % 4 ? (rng() % 2 ? 8 : 16) : 4));
         CosDictPutKeyString(a, "VerticesPerRow", integer(c, static_cast<int>(rng() % 5) - 1));
         CosObj dec = CosNewArray(c, false, static_cast<ASTArraySize>(decode.size()));
         for (size_t i = 0; i < decode.size(); ++i)

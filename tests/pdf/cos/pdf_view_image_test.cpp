@@ -9,26 +9,13 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_ximage.h"
 #include "pdf/cos/support/cos_host.h"
+#include "pdf/cos/support/image_pages.h"
 #include "support/test_support.h"
 
 using namespace costest;
 using namespace std::string_literals;
 
 namespace {
-
-CosObj imageStream(CosDoc c, CosObj space, int w, int h, int bpc, const std::string& data,
-                   CosObj decode = CosNewNull()) {
-    CosObj d = dict(c);
-    CosDictPutKeyString(d, "Type", name(c, "XObject"));
-    CosDictPutKeyString(d, "Subtype", name(c, "Image"));
-    CosDictPutKeyString(d, "Width", integer(c, w));
-    CosDictPutKeyString(d, "Height", integer(c, h));
-    CosDictPutKeyString(d, "BitsPerComponent", integer(c, bpc));
-    CosDictPutKeyString(d, "ColorSpace", space);
-    if (CosObjGetType(decode) != CosNull)
-        CosDictPutKeyString(d, "Decode", decode);
-    return stream(c, data, d);
-}
 
 // Gray samples whose value tells the pixel: (x + 3 y) mod 256.
 std::string grayRamp(int w, int h) {

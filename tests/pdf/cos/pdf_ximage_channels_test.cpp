@@ -25,31 +25,13 @@ std::vector<ASUns8> samples(size_t count, unsigned seed) {
     return s;
 }
 
-// An image stream of the space over the samples (no filter).
-CosObj imageOf(CosDoc c, CosObj space, int w, int h, int bpc, const std::vector<ASUns8>& data,
-               CosObj extra = CosNewNull()) {
-    CosObj d = dict(c);
-    CosDictPutKeyString(d, "Type", name(c, "XObject"));
-    CosDictPutKeyString(d, "Subtype", name(c, "Image"));
-    CosDictPutKeyString(d, "Width", integer(c, w));
-    CosDictPutKeyString(d, "Height", integer(c, h));
-    CosDictPutKeyString(d, "BitsPerComponent", integer(c, bpc));
-    CosDictPutKeyString(d, "ColorSpace", space);
-    if (CosObjGetType(extra) == CosDict)
-        for (const auto& e : pdfEntries(extra))
-            CosDictPut(d, CosNameValue(e.key), e.value);
-    return stream(c, std::string(data.begin(), data.end()), d);
-}
-
-std::vector<std::string> colorantsOf(CosObj image) {
-    CosObj cs = CosDictGetKeyString(CosStreamDict(image), "ColorSpace");
-    if (CosObjGetType(cs) == CosName)
-        return {atomText(cs)};
-    return nameList(CosArrayGet(cs, 1));
-}
-
 std::string bytes(const std::vector<ASUns8>& v) {
     return std::string(v.begin(), v.end());
+}
+
+CosObj imageStream(CosDoc c, CosObj space, int w, int h, int bpc, const std::vector<ASUns8>& data,
+                   CosObj extra = CosNewNull()) {
+    return costest::imageStream(c, space, w, h, bpc, bytes(data), extra);
 }
 
 } // namespace
@@ -76,7 +58,7 @@ TEST(PDFXImageChannels, CombinesSeparationImagesIntoCMYKOrDeviceN) {
         for (size_t i = 0; i < k.names.size(); ++i) {
             data.push_back(samples(w * h, 7 + unsigned(i)));
             images.push_back(std::make_unique<PDFXImage>(
-                ASAtomNull, imageOf(c, deviceNSpace(c, {k.names[i]}), w, h, 8, data.back()),
+                ASAtomNull, imageStream(c, deviceNSpace(c, {k.names[i]}), w, h, 8, data.back()),
                 nullptr));
         }
         std::vector<PDFXImage*> list;
@@ -104,8 +86,8 @@ TEST(PDFXImageChannels, CombinesSeparationImagesIntoCMYKOrDeviceN) {
     for (int i = 0; i < 33; ++i)
         many.push_back(
             std::make_unique<PDFXImage>(ASAtomNull,
-                                        imageOf(c, deviceNSpace(c, {"S" + std::to_string(i)}), w, h,
-                                                8, samples(w * h, unsigned(i))),
+                                        imageStream(c, deviceNSpace(c, {"S" + std::to_string(i)}),
+                                                    w, h, 8, samples(w * h, unsigned(i))),
                                         nullptr));
     std::vector<PDFXImage*> list;
     for (auto& im : many)
@@ -128,7 +110,7 @@ TEST(PDFXImageChannels, ExtractsAChannelWithItsMaskPairAndMatte) {
     CosDictPutKeyString(sd, "Matte", numbers(c, {0.1, 0.2, 0.3, 0.4}));
     CosObj extra = dict(c);
     CosDictPutKeyString(extra, "SMask", smask);
-    PDFXImage img(ASAtomNull, imageOf(c, name(c, "DeviceCMYK"), w, h, 8, data, extra), nullptr);
+    PDFXImage img(ASAtomNull, imageStream(c, name(c, "DeviceCMYK"), w, h, 8, data, extra), nullptr);
     PDFCSpace yellow(c, ASAtomNull, 4, nullptr);
     ImageAttrs rec;
     CosObj y = img.extractChannel(yellow, false, &rec);
@@ -171,7 +153,7 @@ TEST(PDFXImageChannels, OneColorantImagesAsThemselvesOrAsGray) {
     CosDoc c = d.cos();
     const auto data = samples(6 * 4, 5);
     CosObj sep = deviceNSpace(c, {"Spot1"});
-    PDFXImage img(ASAtomNull, imageOf(c, sep, 6, 4, 8, data), nullptr);
+    PDFXImage img(ASAtomNull, imageStream(c, sep, 6, 4, 8, data), nullptr);
     PDFCSpace space(ASAtomNull, sep);
     EXPECT_TRUE(CosObjEqual(img.extractChannel(space, false, nullptr), img.object()));
     CosObj gray = img.extractChannel(space, true, nullptr);
@@ -193,7 +175,7 @@ TEST(PDFXImageChannels, OneColorantImagesAsThemselvesOrAsGray) {
     CosArrayPut(indexed, 2, integer(c, 2));
     CosArrayPut(indexed, 3, CosNewString(c, false, "\x10\x20\x30\x40\x50\x60", 6));
     const auto idx = std::vector<ASUns8>{0, 1, 2, 1, 0, 2};
-    PDFXImage ind(ASAtomNull, imageOf(c, indexed, 3, 2, 8, idx), nullptr);
+    PDFXImage ind(ASAtomNull, imageStream(c, indexed, 3, 2, 8, idx), nullptr);
     PDFCSpace spot2(ASAtomNull, deviceNSpace(c, {"Spot2"}));
     CosObj e = ind.extractChannel(spot2, true, nullptr);
     ASSERT_EQ(CosObjGetType(e), CosStream);
@@ -210,7 +192,7 @@ TEST(PDFXImageChannels, SplitsOneBitAndEightBitImages) {
     const int w = 11, h = 3;
     // 1 bit, two components: rows of (11 * 2 + 7) / 8 = 3 bytes.
     const auto packed = samples(packedRowBytes(w, 2, 1) * h, 9);
-    PDFXImage two(ASAtomNull, imageOf(c, deviceNSpace(c, {"Spot1", "Spot2"}), w, h, 1, packed),
+    PDFXImage two(ASAtomNull, imageStream(c, deviceNSpace(c, {"Spot1", "Spot2"}), w, h, 1, packed),
                   nullptr);
     CosObj out[2];
     ASSERT_TRUE(two.splitChannels(out));
@@ -228,12 +210,12 @@ TEST(PDFXImageChannels, SplitsOneBitAndEightBitImages) {
         EXPECT_EQ(colorantsOf(out[i]), std::vector<std::string>{i ? "Spot2" : "Spot1"});
     }
     // 8-bit RGB is not split; CMYK gives four Separations.
-    PDFXImage rgb(ASAtomNull, imageOf(c, name(c, "DeviceRGB"), w, h, 8, samples(w * h * 3, 1)),
+    PDFXImage rgb(ASAtomNull, imageStream(c, name(c, "DeviceRGB"), w, h, 8, samples(w * h * 3, 1)),
                   nullptr);
     CosObj three[3];
     EXPECT_FALSE(rgb.splitChannels(three));
-    PDFXImage cmyk(ASAtomNull, imageOf(c, name(c, "DeviceCMYK"), w, h, 8, samples(w * h * 4, 2)),
-                   nullptr);
+    PDFXImage cmyk(ASAtomNull,
+                   imageStream(c, name(c, "DeviceCMYK"), w, h, 8, samples(w * h * 4, 2)), nullptr);
     CosObj four[4];
     ASSERT_TRUE(cmyk.splitChannels(four));
     EXPECT_EQ(colorantsOf(four[3]), std::vector<std::string>{"Black"});
@@ -251,8 +233,9 @@ TEST(PDFXImageChannels, SplitAndJoinKeepGhostscriptPlates) {
                 data[(y * w + x) * 3 + k] = ASUns8((x * 10 + y * 7 + k * 80) % 256);
     TestDoc before;
     PDFXImage img(ASAtomNull,
-                  imageOf(before.cos(), deviceNSpace(before.cos(), {"Spot1", "Magenta", "Spot2"}),
-                          w, h, 8, data),
+                  imageStream(before.cos(),
+                              deviceNSpace(before.cos(), {"Spot1", "Magenta", "Spot2"}), w, h, 8,
+                              data),
                   nullptr);
     placeImage(before.cos(), before.page(0), img.object());
     before.save(dir / "before.pdf");
@@ -260,7 +243,7 @@ TEST(PDFXImageChannels, SplitAndJoinKeepGhostscriptPlates) {
     TestDoc after;
     CosDoc c = after.cos();
     PDFXImage src(ASAtomNull,
-                  imageOf(c, deviceNSpace(c, {"Spot1", "Magenta", "Spot2"}), w, h, 8, data),
+                  imageStream(c, deviceNSpace(c, {"Spot1", "Magenta", "Spot2"}), w, h, 8, data),
                   nullptr);
     CosObj parts[3];
     ASSERT_TRUE(src.splitChannels(parts));
@@ -285,13 +268,13 @@ TEST(PDFXImageChannels, SplitAndJoinKeepGhostscriptPlates) {
 TEST(PDFXImageChannels, JoinTestAndGraySeparationExchange) {
     TestDoc d;
     CosDoc c = d.cos();
-    PDFXImage spot(ASAtomNull, imageOf(c, deviceNSpace(c, {"Spot1"}), 4, 4, 8, samples(16, 1)),
+    PDFXImage spot(ASAtomNull, imageStream(c, deviceNSpace(c, {"Spot1"}), 4, 4, 8, samples(16, 1)),
                    nullptr);
-    PDFXImage black(ASAtomNull, imageOf(c, deviceNSpace(c, {"Black"}), 4, 4, 8, samples(16, 2)),
+    PDFXImage black(ASAtomNull, imageStream(c, deviceNSpace(c, {"Black"}), 4, 4, 8, samples(16, 2)),
                     nullptr);
-    PDFXImage spotAgain(ASAtomNull, imageOf(c, deviceNSpace(c, {"Spot1"}), 4, 4, 8, samples(16, 3)),
-                        nullptr);
-    PDFXImage small(ASAtomNull, imageOf(c, deviceNSpace(c, {"Black"}), 4, 3, 8, samples(12, 4)),
+    PDFXImage spotAgain(
+        ASAtomNull, imageStream(c, deviceNSpace(c, {"Spot1"}), 4, 4, 8, samples(16, 3)), nullptr);
+    PDFXImage small(ASAtomNull, imageStream(c, deviceNSpace(c, {"Black"}), 4, 3, 8, samples(12, 4)),
                     nullptr);
     EXPECT_TRUE(spot.canMergeWith(&black, 8, false));
     EXPECT_FALSE(spot.canMergeWith(&spotAgain, 8, false)); // one colorant shared
@@ -301,10 +284,11 @@ TEST(PDFXImageChannels, JoinTestAndGraySeparationExchange) {
 
     // DeviceGray without Decode to Separation Black and back; the view alternate follows.
     const auto g = samples(16, 8);
-    PDFXImage alt(ASAtomNull, imageOf(c, name(c, "DeviceGray"), 2, 2, 8, samples(4, 9)), nullptr);
+    PDFXImage alt(ASAtomNull, imageStream(c, name(c, "DeviceGray"), 2, 2, 8, samples(4, 9)),
+                  nullptr);
     CosObj extra = dict(c);
     CosDictPutKeyString(extra, "KRVS_ViewAlternate", alt.object());
-    PDFXImage gray(ASAtomNull, imageOf(c, name(c, "DeviceGray"), 4, 4, 8, g, extra), nullptr);
+    PDFXImage gray(ASAtomNull, imageStream(c, name(c, "DeviceGray"), 4, 4, 8, g, extra), nullptr);
     ASSERT_TRUE(gray.swapGraySeparation(nullptr, false));
     CosObj gd = CosStreamDict(gray.object());
     EXPECT_EQ(colorantsOf(gray.object()), std::vector<std::string>{"Black"});
@@ -321,7 +305,8 @@ TEST(PDFXImageChannels, JoinTestAndGraySeparationExchange) {
     EXPECT_EQ(pdfGetNumber(CosArrayGet(decode, 1)), 1);
     EXPECT_EQ(streamData(gray.object()), bytes(g));
     // An RGB image is left alone.
-    PDFXImage rgb(ASAtomNull, imageOf(c, name(c, "DeviceRGB"), 2, 2, 8, samples(12, 1)), nullptr);
+    PDFXImage rgb(ASAtomNull, imageStream(c, name(c, "DeviceRGB"), 2, 2, 8, samples(12, 1)),
+                  nullptr);
     EXPECT_TRUE(rgb.swapGraySeparation(nullptr, true));
     EXPECT_EQ(atomText(CosDictGetKeyString(CosStreamDict(rgb.object()), "ColorSpace")),
               "DeviceRGB");

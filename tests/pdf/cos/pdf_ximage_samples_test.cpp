@@ -16,20 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-CosObj imageStream(CosDoc c, CosObj space, int w, int h, int bpc, const std::string& data,
-                   CosObj decode = CosNewNull()) {
-    CosObj d = dict(c);
-    CosDictPutKeyString(d, "Type", name(c, "XObject"));
-    CosDictPutKeyString(d, "Subtype", name(c, "Image"));
-    CosDictPutKeyString(d, "Width", integer(c, w));
-    CosDictPutKeyString(d, "Height", integer(c, h));
-    CosDictPutKeyString(d, "BitsPerComponent", integer(c, bpc));
-    CosDictPutKeyString(d, "ColorSpace", space);
-    if (CosObjGetType(decode) != CosNull)
-        CosDictPutKeyString(d, "Decode", decode);
-    return stream(c, data, d);
-}
-
 // An Indexed RGB space whose entry e is (e, 2e, 255 - e) mod 256.
 CosObj indexedRGB(CosDoc c) {
     std::string table(256 * 3, '\0');

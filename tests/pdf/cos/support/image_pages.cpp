@@ -7,6 +7,30 @@
 
 namespace costest {
 
+CosObj imageStream(CosDoc c, CosObj space, int w, int h, int bpc, const std::string& data,
+                   CosObj extra) {
+    CosObj d = dict(c);
+    CosDictPutKeyString(d, "Type", name(c, "XObject"));
+    CosDictPutKeyString(d, "Subtype", name(c, "Image"));
+    CosDictPutKeyString(d, "Width", integer(c, w));
+    CosDictPutKeyString(d, "Height", integer(c, h));
+    CosDictPutKeyString(d, "BitsPerComponent", integer(c, bpc));
+    CosDictPutKeyString(d, "ColorSpace", space);
+    if (CosObjGetType(extra) == CosArray)
+        CosDictPutKeyString(d, "Decode", extra);
+    else if (CosObjGetType(extra) == CosDict)
+        for (const auto& e : pdfEntries(extra))
+            CosDictPut(d, CosNameValue(e.key), e.value);
+    return stream(c, data, d);
+}
+
+std::vector<std::string> colorantsOf(CosObj image) {
+    CosObj cs = pdfDictGet(image, "ColorSpace");
+    if (CosObjGetType(cs) == CosName)
+        return {atomText(cs)};
+    return nameList(CosArrayGet(cs, 1));
+}
+
 void placeImage(CosDoc doc, CosObj page, CosObj image) {
     CosObj attrs = CosStreamDict(image);
     const int w = CosIntegerValue(CosDictGetKeyString(attrs, "Width"));

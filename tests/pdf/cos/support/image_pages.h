@@ -11,6 +11,14 @@
 
 namespace costest {
 
+// An image stream of the space over the samples as they are (no filter). extra: a dictionary
+// whose entries are added, or an array taken as Decode.
+CosObj imageStream(CosDoc doc, CosObj space, int w, int h, int bpc, const std::string& data,
+                   CosObj extra = CosNewNull());
+
+// The colorant names of an image's ColorSpace (a name counts as its own list).
+std::vector<std::string> colorantsOf(CosObj image);
+
 // Replaces page 0's content and resources of the document with the image stream drawn over a
 // page of the image's size (its Width x Height points).
 void placeImage(CosDoc doc, CosObj page, CosObj image);
