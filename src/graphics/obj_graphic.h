@@ -96,6 +96,24 @@ public:
     void splitClosedOpen(ObjGraphic& open, ObjGraphic& closed);
     bool canOffsetDirectly(int join, int mode, double miterLimit, int endKind) override;
 
+    // Simple, non-overlapping contours with ranks under the fill rule (nonzero set, even-odd
+    // clear); keepOpen leaves open subpaths as they are. Kernel codes as booleanOp.
+    int normalize(bool keepOpen, bool nonzero, int32_t unused1, int32_t unused2,
+                  const ObjRect* clip);
+    int resolve(bool cutSelf, bool cutPairs, int32_t maxRank, bool nonzero, bool cleanFirst,
+                bool keepOpen, bool scaled, bool nudged, bool jittered, ObjGraphic* collector,
+                const ObjRect* clip);
+    bool dropDegenerate();
+    bool removeDuplicatePairs(ObjGraphic* opposite, ObjGraphic* equal, bool moveBothOpposite,
+                              bool moveBothEqual);
+    bool mergeBoxes(bool sameOrientation);
+    bool fixTinyItems();
+    bool replaceByHulls(bool splitFirst);
+    bool removeItemsFoundIn(ObjGraphic& other, bool includeSlivers);
+    bool simplifyOutside(const ObjRect& window);
+    bool isFineDetail(double sizeLimit, double areaLimit);
+    bool hasComplexClosedItem();
+
     ObjList& items() { return _items; }
     const ObjList& items() const { return const_cast<ObjList&>(_items); }
     int32_t itemCount() const { return _items.count(); }

@@ -20,7 +20,8 @@ struct ListHolder {
 };
 
 // Rasterises g over the window (µm) into a list of pixels of pixelSize µm; false on failure.
-bool rasterise(ObjGraphic& g, const ObjRect& window, double resolution, ScanlineList** out) {
+bool rasterise(ObjGraphic& g, const ObjRect& window, double resolution, bool nonzero,
+               ScanlineList** out) {
     ScanShapeList* shapes = g.createScanlines(resolution, window, nullptr, 0);
     const double s = resolution / 10000; // pixels per µm
     const int32_t x0 = int32_t(std::floor(window.x0 * s)), y0 = int32_t(std::floor(window.y0 * s));
@@ -37,7 +38,7 @@ bool rasterise(ObjGraphic& g, const ObjRect& window, double resolution, Scanline
     if (contentBufferSize() == 0)
         reserveContentBuffer(CONTENT_BUFFER_STEP);
     int64_t code = rasteriseShapes(scanlineListWriter, *out, shapes->shapes, shapes->count, box,
-                                   contentBuffer(), contentBufferSize(), true, 1, true, false);
+                                   contentBuffer(), contentBufferSize(), true, 1, true, nonzero);
     // The rasteriser names the working memory it needs: get it (up to the buffer's limit) and
     // run again on a fresh list.
     if (code > 0 && reserveContentBuffer(code) >= code) {
@@ -46,7 +47,7 @@ bool rasterise(ObjGraphic& g, const ObjRect& window, double resolution, Scanline
         createSC(out, x0, y0, std::max(x0, x1), std::max(y0, y1), 4, true);
         if (*out)
             code = rasteriseShapes(scanlineListWriter, *out, shapes->shapes, shapes->count, box,
-                                   contentBuffer(), contentBufferSize(), true, 1, true, false);
+                                   contentBuffer(), contentBufferSize(), true, 1, true, nonzero);
     }
     freeScanShapes(shapes);
     return code == 0 && *out && (*out)->isc;
@@ -64,7 +65,8 @@ GeometryTestHooks& geometryTestHooks() {
     return g_hooks;
 }
 
-int rasterCombine(ObjGraphic& a, ObjGraphic* b, int maskCode, double resolution, ObjGraphic** out) {
+int rasterCombine(ObjGraphic& a, ObjGraphic* b, int maskCode, double resolution, ObjGraphic** out,
+                  bool nonzero, const ObjRect* window) {
     *out = nullptr;
     if (!g_tracer || !(resolution > 0) || !std::isfinite(resolution))
         return 2;
@@ -75,12 +77,12 @@ int rasterCombine(ObjGraphic& a, ObjGraphic* b, int maskCode, double resolution,
     if (!a.bounds())
         return 2;
     ListHolder la, lb, lc;
-    if (!rasterise(a, *a.bounds(), resolution, &la.p))
+    if (!rasterise(a, window ? *window : *a.bounds(), resolution, nonzero, &la.p))
         return 2;
     ScanlineList* mask = la.p;
     bool complemented = false;
     if (b && b->bounds()) {
-        if (!rasterise(*b, *b->bounds(), resolution, &lb.p))
+        if (!rasterise(*b, *b->bounds(), resolution, nonzero, &lb.p))
             return 2;
         combineSC(la.p, false, lb.p, false, maskCode, &lc.p, &complemented);
         if (!lc.p || complemented)

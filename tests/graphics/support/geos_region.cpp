@@ -145,6 +145,46 @@ double geosLineBufferArea(const Ring& line, double d, int cap, int join, double 
     return area;
 }
 
+namespace {
+
+GEOSGeometry* withHairlines(const Rings& a, double d) {
+    GEOSContextHandle_t h = ctx();
+    GEOSGeometry* acc = region(a);
+    for (const Ring& r : a) {
+        GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, unsigned(r.size()), 2);
+        for (size_t i = 0; i < r.size(); ++i)
+            GEOSCoordSeq_setXY_r(h, seq, unsigned(i), r[i].first, r[i].second);
+        GEOSGeometry* line = GEOSGeom_createLineString_r(h, seq);
+        GEOSGeometry* band =
+            GEOSBufferWithStyle_r(h, line, d, 8, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_BEVEL, 1);
+        GEOSGeometry* u = GEOSUnion_r(h, acc, band);
+        for (GEOSGeometry* g : {acc, line, band})
+            GEOSGeom_destroy_r(h, g);
+        acc = u;
+    }
+    return acc;
+}
+
+} // namespace
+
+double geosAreaWithHairlines(const Rings& a, double d) {
+    GEOSGeometry* g = withHairlines(a, d);
+    const double area = areaOf(g);
+    GEOSGeom_destroy_r(ctx(), g);
+    return area;
+}
+
+double geosMismatchWithHairlines(const Rings& result, const Rings& a, double d) {
+    GEOSContextHandle_t h = ctx();
+    GEOSGeometry* want = withHairlines(a, d);
+    GEOSGeometry* got = region(result);
+    GEOSGeometry* x = GEOSSymDifference_r(h, want, got);
+    const double area = areaOf(x);
+    for (GEOSGeometry* g : {want, got, x})
+        GEOSGeom_destroy_r(h, g);
+    return area;
+}
+
 bool geosIntersects(const Rings& a, const Rings& b) {
     GEOSContextHandle_t h = ctx();
     GEOSGeometry* ga = region(a);

@@ -16,6 +16,10 @@ double geosCombinedArea(const Rings& a, const Rings& b, int op);
 // Area of the region grown (positive) or shrunk (negative) by d: joins 0 round, 1 mitre (with
 // the limit), 2 bevel; quadrant segments 32.
 double geosBufferArea(const Rings& a, double d, int join, double mitreLimit);
+// The region united with a band of half width d along all its rings' edges (bevelled joins):
+// the area, and the mismatch of another region against it.
+double geosAreaWithHairlines(const Rings& a, double d);
+double geosMismatchWithHairlines(const Rings& result, const Rings& a, double d);
 // Area of an open polyline buffered by d: caps 0 round, 1 square, 2 flat; joins as above.
 double geosLineBufferArea(const Ring& line, double d, int cap, int join, double mitreLimit);
 // Area of the symmetric difference of a region and a op b.

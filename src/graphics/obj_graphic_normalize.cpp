@@ -1,0 +1,548 @@
+// Normalisation of filled graphics: overlapping, repeated, open and tiny subpaths become simple
+// contours with nesting ranks under the fill rule, through the kernel's resolve with its retry
+// ladder and the raster route; thin pieces that resolving loses come back as hairlines.
+#include "graphics/obj_graphic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "base/obj_rect.h"
+#include "geometry/geometry_helpers.h"
+#include "geometry/lc_bpath.h"
+#include "geometry/lc_path_set.h"
+#include "graphics/engine_version.h"
+#include "graphics/obj_box.h"
+#include "graphics/obj_path.h"
+#include "graphics/raster_route.h"
+#include "pdf/doc/content_buffer.h"
+
+namespace {
+
+MemPool bufferPool() {
+    if (contentBufferSize() == 0)
+        reserveContentBuffer(CONTENT_BUFFER_STEP);
+    MemPool pool;
+    pool.buffer = contentBuffer();
+    pool.capacity = int32_t(std::min<int64_t>(contentBufferSize(), INT32_MAX) & ~int64_t(7));
+    return pool;
+}
+
+bool growBuffer() {
+    const int64_t size = contentBufferSize();
+    return size >= 1 && size < CONTENT_BUFFER_LIMIT && reserveContentBuffer(size * 2) > size;
+}
+
+ObjRect itemBounds(ObjGeom* item) {
+    ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(item->getBounds());
+    return b ? *b : ObjRect();
+}
+
+} // namespace
+
+bool ObjGraphic::dropDegenerate() {
+    for (;;) {
+        MemPool pool = bufferPool();
+        LC_PathSet* set = pool.buffer ? toPathSet(&pool, false) : nullptr;
+        LC_PathSet* pieces = set ? newPoolSet(&pool) : nullptr;
+        if (!pieces) {
+            if (itemCount() > 0 && growBuffer())
+                continue;
+            return false;
+        }
+        const int32_t before = set->count;
+        const bool changed = set->cleanUp(0, pieces, engineVersion() >= 44);
+        if (!changed && pieces->count == 0 && set->count == before)
+            return false;
+        _ranks.clear();
+        _items.clear(true);
+        addPathSetItems(*set);
+        addPathSetItems(*pieces);
+        updateBounds();
+        return true;
+    }
+}
+
+bool ObjGraphic::removeDuplicatePairs(ObjGraphic* opposite, ObjGraphic* equal,
+                                      bool moveBothOpposite, bool moveBothEqual) {
+    if (itemCount() < 2)
+        return false;
+    struct Rec {
+        ObjGeom* item;
+        double area;
+        bool gone;
+    };
+    std::vector<Rec> recs;
+    for (int32_t i = 0; i < itemCount(); ++i)
+        recs.push_back({itemAt(i), std::abs(itemAt(i)->area()), false});
+    std::stable_sort(recs.begin(), recs.end(),
+                     [](const Rec& a, const Rec& b) { return a.area < b.area; });
+    std::vector<ObjGeom*> removed;
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool wantOpposite = pass == 0;
+        ObjGraphic* target = wantOpposite ? opposite : equal;
+        const bool both = wantOpposite ? moveBothOpposite : moveBothEqual;
+        for (size_t i = 0; i < recs.size(); ++i) {
+            if (recs[i].gone)
+                continue;
+            for (size_t j = i + 1; j < recs.size(); ++j) {
+                if (!(recs[j].area <= recs[i].area / 0.85 || recs[j].area <= recs[i].area + 0.01))
+                    break;
+                if (recs[j].gone)
+                    continue;
+                const bool opp = (recs[i].item->area() >= 0) != (recs[j].item->area() >= 0);
+                if (opp != wantOpposite || !recs[i].item->isSameShape(recs[j].item, nullptr, 10))
+                    continue;
+                recs[i].gone = recs[j].gone = true;
+                if (target) {
+                    target->items().Add(recs[i].item);
+                    if (both)
+                        target->items().Add(recs[j].item);
+                }
+                removed.push_back(recs[i].item);
+                removed.push_back(recs[j].item);
+                break;
+            }
+        }
+    }
+    if (removed.empty())
+        return false;
+    for (ObjGeom* item : removed)
+        _items.remove(item);
+    _ranks.clear();
+    if (opposite)
+        opposite->updateBounds();
+    if (equal)
+        equal->updateBounds();
+    return true;
+}
+
+bool ObjGraphic::mergeBoxes(bool sameOrientation) {
+    if (itemCount() < 2 || countRectangles() < 2)
+        return false;
+    std::vector<ObjRef<ObjGeom>> items;
+    for (int32_t i = 0; i < itemCount(); ++i)
+        items.push_back(ObjRef<ObjGeom>::retain(itemAt(i)));
+    bool merged = false;
+    for (int pass = 0; pass < 2; ++pass) {
+        std::stable_sort(items.begin(), items.end(), [pass](const auto& a, const auto& b) {
+            const ObjRect ra = itemBounds(a.get()), rb = itemBounds(b.get());
+            const double ka = pass ? ra.x1 - ra.x0 : ra.y1 - ra.y0;
+            const double kb = pass ? rb.x1 - rb.x0 : rb.y1 - rb.y0;
+            if (ka != kb)
+                return ka < kb;
+            if (pass == 0)
+                return ra.y0 != rb.y0 ? ra.y0 < rb.y0 : ra.x0 < rb.x0;
+            return ra.x0 != rb.x0 ? ra.x0 < rb.x0 : ra.y0 < rb.y0;
+        });
+        std::vector<ObjRef<ObjGeom>> kept;
+        for (size_t i = 0; i < items.size();) {
+            ObjRef<ObjGeom> cur = items[i++];
+            while (i < items.size() && cur->mergeBox(items[i].get(), sameOrientation)) {
+                merged = true;
+                ++i;
+            }
+            kept.push_back(cur);
+        }
+        items.swap(kept);
+    }
+    if (!merged)
+        return false;
+    _items.clear(true);
+    for (auto& item : items)
+        _items.Add(item.get());
+    _ranks.clear();
+    return true;
+}
+
+bool ObjGraphic::replaceByHulls(bool splitFirst) {
+    _ranks.clear();
+    std::vector<int32_t> xs, ys;
+    for (int32_t i = 0; i < itemCount(); ++i) {
+        ObjRef<ObjPath> p = ObjRef<ObjPath>::adopt(itemAt(i)->asPath(false));
+        if (!p || !p->valid())
+            continue;
+        const LC_BPath& k = *p->path();
+        const int32_t n = p->isClosed() ? k._number - 1 : k._number;
+        for (int32_t j = 0; j < n; ++j) {
+            xs.push_back(k.x[j]);
+            ys.push_back(k.y[j]);
+        }
+    }
+    if (xs.size() < 3)
+        return false;
+    xs.push_back(0);
+    ys.push_back(0);
+    const int h = convexHull(xs.data(), ys.data(), int(xs.size()) - 1);
+    if (h < 3)
+        return false;
+    std::vector<double> hx(xs.begin(), xs.begin() + h), hy(ys.begin(), ys.begin() + h);
+    ObjRef<ObjPath> hull = ObjRef<ObjPath>::adopt(new ObjPath(hx.data(), hy.data(), h, true));
+    if (!hull->valid())
+        return false;
+    _items.clear(true);
+    _items.Add(hull.get());
+    updateBounds();
+    return true;
+}
+
+bool ObjGraphic::fixTinyItems() {
+    if (engineVersion() < 47 || itemCount() == 0)
+        return false;
+    if (!_bounds)
+        boundsFromItems();
+    if (!_bounds)
+        return false;
+    const double W = _bounds->x1 - _bounds->x0, H = _bounds->y1 - _bounds->y0;
+    if (itemCount() > 10 && (W < 400 || H < 400 || (W < 600 && H < 600)) &&
+        double(itemCount()) * 10000 > W * H)
+        return replaceByHulls(true);
+    bool changed = false;
+    PtrList& l = _items.ptrList();
+    for (PtrNode* n = l.first; n->item; n = n->next) {
+        auto* item = static_cast<ObjGeom*>(n->item);
+        const ObjRect b = itemBounds(item);
+        const double w = b.x1 - b.x0, h = b.y1 - b.y0;
+        const int32_t p = item->pointCount();
+        if ((w < 30 || h < 30) && !item->isRectangle()) {
+            if (w <= 20 || h <= 20) {
+                double x0 = b.x0, y0 = b.y0, bw = w, bh = h;
+                if (bw < 20)
+                    x0 -= (20 - bw) / 2, bw = 20;
+                if (bh < 20)
+                    y0 -= (20 - bh) / 2, bh = 20;
+                ObjGeom* box = item->area() > 0 ? new ObjBox(x0, y0, bw, bh)
+                                                : new ObjBox(x0, y0 + bh, bw, -bh);
+                n->item = box;
+                Object::Release(item);
+                changed = true;
+            } else if (p > 5) {
+                item->reduceCurves();
+                changed = true;
+            }
+        } else if (p >= 101 && w * h < p * 1000.0 && (w < 175 || h < 175)) {
+            item->reduceCurves();
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+bool ObjGraphic::removeItemsFoundIn(ObjGraphic& other, bool includeSlivers) {
+    bool removed = false;
+    PtrList& l = _items.ptrList();
+    for (l.cursor = l.first; l.cursor->item;) {
+        auto* item = static_cast<ObjGeom*>(l.cursor->item);
+        bool found = false;
+        for (int32_t j = 0; j < other.itemCount() && !found; ++j) {
+            ObjGeom* o = other.itemAt(j);
+            found = o->pointCount() == item->pointCount() && item->isSameGeometry(o, nullptr, 10);
+        }
+        if (found && (includeSlivers || !item->isSliver(10))) {
+            _items.removeCurrent(true);
+            removed = true;
+        } else {
+            l.cursor = l.cursor->next;
+        }
+    }
+    if (removed)
+        _ranks.clear();
+    return removed;
+}
+
+bool ObjGraphic::simplifyOutside(const ObjRect& window) {
+    bool changed = false;
+    for (int32_t i = 0; i < itemCount(); ++i)
+        changed = itemAt(i)->simplifyOutside(window) || changed;
+    return changed;
+}
+
+bool ObjGraphic::isFineDetail(double s, double a) {
+    if (itemCount() <= 20)
+        return false;
+    const int32_t ev = engineVersion();
+    double size = 0, area = 0;
+    for (int32_t i = 0; i < itemCount(); ++i) {
+        ObjGeom* item = itemAt(i);
+        if (ev != 47 && item->pointCount() >= 10)
+            return false;
+        const ObjRect b = itemBounds(item);
+        size += ev < 47 ? b.y1 - b.y0 : std::min(b.x1 - b.x0, b.y1 - b.y0);
+        area += std::abs(item->area());
+    }
+    return size / itemCount() <= s || (ev >= 47 && area / itemCount() <= a);
+}
+
+bool ObjGraphic::hasComplexClosedItem() {
+    for (int32_t i = 0; i < itemCount(); ++i)
+        if (itemAt(i)->isClosed() && itemAt(i)->pointCount() > 5)
+            return true;
+    return false;
+}
+
+int ObjGraphic::resolve(bool cutSelf, bool cutPairs, int32_t maxRank, bool nonzero, bool cleanFirst,
+                        bool keepOpen, bool scaled, bool nudged, bool jittered,
+                        ObjGraphic* collector, const ObjRect* clip) {
+    int code = 0;
+    for (;;) {
+        MemPool pool = bufferPool();
+        LC_PathSet* set = pool.buffer ? toPathSet(&pool, !keepOpen) : nullptr;
+        if (!set) {
+            code = itemCount() > 0 ? 1 : 0;
+        } else {
+            double factor = 1;
+            int32_t paths = set->count, points = set->pointCount();
+            int32_t bx0, by0, bx1, by1;
+            set->bounds(&bx0, &by0, &bx1, &by1);
+            const double boxArea = (double(bx1) - bx0) / 1000 * ((double(by1) - by0) / 1000);
+            const bool dense = points > 10 * paths && boxArea > 0 && points / boxArea > 20;
+            if (scaled || (!nudged && dense)) {
+                const double f = scaled ? 50 : 25;
+                if (set->canScale(f)) {
+                    set->scale(f);
+                    factor = f;
+                }
+            }
+            if (nudged) {
+                const int32_t d = scaled ? 100 : 10;
+                int32_t k = 0;
+                set->forEach([&](LC_Path* p) {
+                    p->translate(k % 2 ? -d : d, k % 2 ? -d : d);
+                    ++k;
+                });
+            }
+            if (jittered)
+                set->perturb(factor > 1 ? 100 : 5);
+            bool changed = false;
+            if (cleanFirst)
+                changed = set->cleanUp(0, nullptr, false);
+            LC_PathSet* outSet = set;
+            int32_t dropped = 0;
+            if (set->count > 0) {
+                GeometryTestHooks& hooks = geometryTestHooks();
+                if (hooks.troubleCalls > 0) {
+                    --hooks.troubleCalls;
+                    code = hooks.troubleCode;
+                } else if (cutSelf || cutPairs) {
+                    LC_PathSet* r = nullptr;
+                    code = set->normalize(&r, &pool, cutSelf, cutPairs, !keepOpen, false, keepOpen);
+                    if (code == 0 && r)
+                        outSet = r;
+                    else if (code == 0)
+                        outSet = newPoolSet(&pool);
+                }
+                if (code == 0 && outSet) {
+                    if (factor > 1) {
+                        outSet->scale(1 / factor);
+                        if (!keepOpen)
+                            changed = outSet->cleanUp(0, nullptr, false) || changed;
+                        outSet->resetNesting();
+                    }
+                    if (!keepOpen)
+                        code = outSet->filterByRank(&dropped, maxRank, nonzero);
+                }
+                if (!outSet)
+                    code = 1;
+            }
+            if (code == 0) {
+                if (changed || dropped > 0 || outSet != set || factor > 1 || nudged || jittered) {
+                    _ranks.clear();
+                    if (collector)
+                        collector->appendFrom(*this, false, false);
+                    _items.clear(true);
+                    if (outSet) {
+                        outSet->resetNesting();
+                        outSet->computeNesting();
+                        addPathSetItems(*outSet);
+                        ranksFromPathSet(*outSet);
+                    }
+                    if (keepOpen)
+                        dropDegenerate();
+                    if (collector && collector->itemCount() > 1 && itemCount() > 0)
+                        collector->removeItemsFoundIn(*this, false);
+                } else if (collector) {
+                    for (int32_t i = 0; i < itemCount(); ++i)
+                        if (itemAt(i)->isSliver(10))
+                            collector->items().Add(itemAt(i));
+                }
+                if (!keepOpen) {
+                    PtrList& l = _items.ptrList();
+                    int32_t index = 0;
+                    for (l.cursor = l.first; l.cursor->item;) {
+                        auto* item = static_cast<ObjGeom*>(l.cursor->item);
+                        const double a = item->area();
+                        if (!item->isClosed() || (a > -0.0001 && a < 0.0001)) {
+                            _items.removeCurrent(true);
+                            if (!_ranks.empty())
+                                _ranks.erase(_ranks.begin() + index);
+                            continue;
+                        }
+                        l.cursor = l.cursor->next;
+                        ++index;
+                    }
+                }
+                updateBounds();
+            }
+        }
+        if (code == 1 && growBuffer())
+            continue;
+        break;
+    }
+    if (contentBufferSize() == 0)
+        reserveContentBuffer(CONTENT_BUFFER_STEP);
+    if (scaled || nudged || jittered || code == 0)
+        return code;
+    if (code == 2 || code == 3) {
+        const bool ladder[4][3] = {
+            {true, false, false}, {false, true, false}, {false, false, true}, {true, true, true}};
+        for (int step = 0; step < 4 && (code == 2 || code == 3); ++step) {
+            if (step == 1 && !(cutPairs && itemCount() > 1))
+                continue;
+            code = resolve(cutSelf, cutPairs, maxRank, nonzero, cleanFirst, keepOpen,
+                           ladder[step][0], ladder[step][1], ladder[step][2], collector, clip);
+        }
+    }
+    if (code == 0 || code == 1)
+        return code;
+    if (code != 2 && code != 3)
+        return code;
+    // Last rung: the traced coverage mask under the fill rule.
+    boundsFromItems();
+    if (!_bounds) {
+        clear();
+        return 0;
+    }
+    double resolution = engineVersion() >= 61 ? 600 : isFineDetail(500, 0.25) ? 480 : 240;
+    ObjRect window(*_bounds);
+    if (engineVersion() >= 78) {
+        if (clip) {
+            ObjRect cut(window);
+            if (cut.intersect(*clip))
+                window = cut;
+        }
+        const double size = std::max(window.x1 - window.x0, window.y1 - window.y0) / 10000;
+        if (size * resolution > 10000)
+            resolution = std::max(240.0, std::round(resolution * 10000 / (size * resolution)));
+    }
+    ObjGraphic* traced = nullptr;
+    if (rasterCombine(*this, nullptr, 4, resolution, &traced, nonzero, &window) != 0)
+        return code;
+    _ranks.clear();
+    _items.clear(true);
+    if (traced) {
+        appendFrom(*traced, false, false);
+        Object::Release(traced);
+    }
+    updateBounds();
+    return 0;
+}
+
+int ObjGraphic::normalize(bool keepOpen, bool nonzero, int32_t, int32_t, const ObjRect* clip) {
+    reserveContentBuffer((int64_t(itemCount()) / 1000 + 1) * CONTENT_BUFFER_STEP);
+    if (isRectangle())
+        return 0;
+    if (keepOpen) {
+        dropDegenerate();
+        ObjRef<ObjGraphic> open = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
+        ObjRef<ObjGraphic> closed = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
+        splitClosedOpen(*open, *closed);
+        int code = 0;
+        if (open->itemCount() == 0) {
+            code = resolve(true, false, 0, false, false, true, false, false, false, nullptr, clip);
+        } else if (closed->itemCount() > 0) {
+            code = closed->resolve(true, false, 0, false, false, true, false, false, false, nullptr,
+                                   clip);
+            if (code == 0) {
+                _ranks.clear();
+                _items.clear(true);
+                appendFrom(*closed, false, false);
+                appendFrom(*open, false, false);
+            }
+        }
+        updateBounds();
+        return code;
+    }
+    ObjRef<ObjGraphic> A = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
+    ObjRef<ObjGraphic> B = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
+    if (engineVersion() >= 43)
+        mergeBoxes(nonzero);
+    if (removeDuplicatePairs(B.get(), A.get(), false, nonzero)) {
+        if (nonzero) {
+            // Equal copies under the nonzero rule paint the same area twice: they stay.
+            appendFrom(*A, false, false);
+            A->clear();
+        }
+        A->appendFrom(*B, false, false);
+        B->clear();
+    }
+    if (engineVersion() >= 42)
+        fixTinyItems();
+    if (clip)
+        simplifyOutside(*clip);
+    if (dropDegenerate()) {
+        PtrList& l = _items.ptrList();
+        for (l.cursor = l.first; l.cursor->item;) {
+            auto* item = static_cast<ObjGeom*>(l.cursor->item);
+            if (!item->isClosed()) {
+                A->items().Add(item);
+                _items.removeCurrent(true);
+            } else {
+                l.cursor = l.cursor->next;
+            }
+        }
+        _ranks.clear();
+    }
+    int code = 0;
+    if (itemCount() > 0) {
+        code = resolve(true, true, 0, nonzero, false, false, false, false, false, A.get(), clip);
+        PtrList& l = _items.ptrList();
+        bool removed = false;
+        for (l.cursor = l.first; l.cursor->item;) {
+            if (!static_cast<ObjGeom*>(l.cursor->item)->isClosed()) {
+                _items.removeCurrent(true);
+                removed = true;
+            } else {
+                l.cursor = l.cursor->next;
+            }
+        }
+        if (removed)
+            _ranks.clear();
+    }
+    {
+        PtrList& l = A->items().ptrList();
+        for (l.cursor = l.first; l.cursor->item;) {
+            auto* item = static_cast<ObjGeom*>(l.cursor->item);
+            if (item->pointCount() > 2000 && item->isClosed() && !item->isSliver(10))
+                A->items().removeCurrent(true);
+            else
+                l.cursor = l.cursor->next;
+        }
+    }
+    if (A->itemCount() > 0 && code == 0) {
+        // Thin pieces that resolving loses come back as a 16 µm band along their outlines.
+        A->updateBounds();
+        const double w = 16, miter = 1.0;
+        ObjGraphic* band = nullptr;
+        if (A->offsetOutline(2, 2, &w, &w, &miter, 2, 0, nullptr, 0, true, false, &band, true) ==
+                0 &&
+            band) {
+            ObjRef<ObjGraphic> b = ObjRef<ObjGraphic>::adopt(band);
+            if (itemCount() > 0) {
+                ObjGraphic* u = nullptr;
+                if (booleanOp(*b, 0, &u, false, false, true, false) == 0 && u) {
+                    ObjRef<ObjGraphic> un = ObjRef<ObjGraphic>::adopt(u);
+                    std::vector<int32_t> ranks = un->_ranks;
+                    _ranks.clear();
+                    _items.clear(true);
+                    appendFrom(*un, false, false);
+                    if (int32_t(ranks.size()) == itemCount())
+                        _ranks = ranks;
+                }
+            } else {
+                appendFrom(*b, false, false);
+            }
+        }
+    }
+    updateBounds();
+    return code;
+}

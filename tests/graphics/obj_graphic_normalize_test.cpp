@@ -1,0 +1,247 @@
+#include "graphics/obj_graphic.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/obj_rect.h"
+#include "graphics/obj_box.h"
+#include "graphics/obj_path.h"
+#include "graphics/raster_route.h"
+#include "graphics/scanline_list.h"
+#include "graphics/support/graphic_rings.h"
+#include "graphics/support/graphics_render.h"
+#include "pdf/cos/pdf_content_buf.h"
+#include "pdf/cos/support/cos_host.h"
+
+using namespace graphicstest;
+
+namespace {
+
+template <class T>
+ObjRef<T> own(T* p) {
+    return ObjRef<T>::adopt(p);
+}
+
+struct PathText {
+    std::vector<int32_t> codes;
+    std::vector<double> coords;
+    std::string content;
+    void move(double x, double y) { add(PATH_MOVE, x, y, "m"); }
+    void line(double x, double y) { add(PATH_LINE, x, y, "l"); }
+    void close() {
+        codes.push_back(PATH_CLOSE);
+        content += "h\n";
+    }
+    void add(int32_t c, double x, double y, const char* op) {
+        codes.push_back(c);
+        coords.push_back(x);
+        coords.push_back(y);
+        char t[80];
+        std::snprintf(t, sizeof t, "%.3f %.3f %s\n", x, y, op);
+        content += t;
+    }
+    void polygon(const std::vector<std::pair<double, double>>& pts) {
+        move(pts[0].first, pts[0].second);
+        for (size_t i = 1; i < pts.size(); ++i)
+            line(pts[i].first, pts[i].second);
+        close();
+    }
+};
+
+std::string written(ObjGraphic& g) {
+    PDFContentBuf buf(nullptr, 1 << 22);
+    EXPECT_TRUE(g.writePath(buf, true, false));
+    return std::string(buf.data(), size_t(buf.totalWritten()));
+}
+
+int runTracer(const ScanlineList& mask, double pixel, ObjGraphic** out) {
+    auto* g = new ObjGraphic();
+    for (int32_t y = mask.ymin; y <= mask.ymax; ++y) {
+        const int32_t* v = scanRow(&mask, y);
+        for (int32_t i = 0; v[i] != SC_ROW_END && v[i] != SC_DATA_END; i += 2) {
+            const double x0 = (v[i] + mask.xmin - 1) * pixel;
+            const double x1 = (v[i + 1] + mask.xmin - 1) * pixel;
+            auto b = own(new ObjBox(x0, y * pixel, x1 - x0, pixel));
+            g->items().Add(b.get());
+        }
+    }
+    g->updateBounds();
+    *out = g;
+    return 0;
+}
+
+} // namespace
+
+class ObjGraphicNormalizeTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { costest::bindHost(); }
+    void TearDown() override {
+        geometryTestHooks() = GeometryTestHooks{};
+        setMaskTracer(nullptr);
+    }
+};
+
+TEST_F(ObjGraphicNormalizeTest, NormalisedFillsRenderLikeTheSource) {
+    // Self-crossing stars, subpaths drawn twice, overlapping and nested contours, a hairline:
+    // normalised and written oriented by rank with the nonzero rule, they must render like the
+    // source under its own rule.
+    std::mt19937 rng(3);
+    for (bool nonzero : {true, false}) {
+        SCOPED_TRACE(nonzero ? "nonzero" : "even-odd");
+        std::string source, back;
+        for (int shape = 0; shape < 6; ++shape) {
+            PathText p;
+            const double cx = 60 + (shape % 3) * 120, cy = 70 + (shape / 3) * 130;
+            switch (shape) {
+            case 0: { // pentagram
+                std::vector<std::pair<double, double>> pts;
+                for (int i = 0; i < 5; ++i)
+                    pts.push_back({cx + 50 * std::cos(M_PI / 2 + 4 * M_PI * i / 5),
+                                   cy + 50 * std::sin(M_PI / 2 + 4 * M_PI * i / 5)});
+                p.polygon(pts);
+                break;
+            }
+            case 1: { // a subpath drawn twice, the same way
+                std::vector<std::pair<double, double>> pts = {
+                    {cx - 40, cy - 40}, {cx + 40, cy - 30}, {cx, cy + 45}};
+                p.polygon(pts);
+                p.polygon(pts);
+                break;
+            }
+            case 2: { // overlapping squares, one of them reversed
+                p.polygon({{cx - 50, cy - 50},
+                           {cx + 20, cy - 50},
+                           {cx + 20, cy + 20},
+                           {cx - 50, cy + 20}});
+                p.polygon({{cx - 20, cy - 20},
+                           {cx - 20, cy + 50},
+                           {cx + 50, cy + 50},
+                           {cx + 50, cy - 20}});
+                break;
+            }
+            case 3: { // random self-crossing polygon
+                std::vector<std::pair<double, double>> pts;
+                for (int i = 0; i < 9; ++i)
+                    pts.push_back({cx - 50 + double(rng() % 100), cy - 50 + double(rng() % 100)});
+                p.polygon(pts);
+                break;
+            }
+            case 4: { // nested rings in one direction
+                for (double r : {50.0, 35.0, 20.0}) {
+                    std::vector<std::pair<double, double>> pts;
+                    for (int i = 0; i < 12; ++i)
+                        pts.push_back({cx + r * std::cos(2 * M_PI * i / 12),
+                                       cy + r * std::sin(2 * M_PI * i / 12)});
+                    p.polygon(pts);
+                }
+                break;
+            }
+            default: // a hairline and a box
+                p.move(cx - 50, cy - 40);
+                p.line(cx + 50, cy + 40);
+                p.polygon({{cx - 30, cy + 10},
+                           {cx + 10, cy + 10},
+                           {cx + 10, cy + 40},
+                           {cx - 30, cy + 40}});
+            }
+            source += p.content + (nonzero ? "f\n" : "f*\n");
+            auto g = own(new ObjGraphic(p.codes.data(), int32_t(p.codes.size()), p.coords.data(),
+                                        int32_t(p.coords.size()), true, nullptr, nullptr, nullptr,
+                                        false, false, false, true, false));
+            ASSERT_EQ(g->normalize(false, nonzero, 0, 0, nullptr), 0) << shape;
+            back += written(*g) + "f\n";
+        }
+        expectSameRender(source, back, 380, 280);
+    }
+}
+
+TEST_F(ObjGraphicNormalizeTest, EvenOddAreasMatchGeos) {
+    std::mt19937 rng(9);
+    for (int trial = 0; trial < 12; ++trial) {
+        SCOPED_TRACE(trial);
+        Rings rings;
+        for (int k = 0; k < 1 + trial % 3; ++k) {
+            Ring r;
+            for (int i = 0; i < 7 + int(rng() % 6); ++i)
+                r.push_back({double(rng() % 60000), double(rng() % 60000)});
+            r.push_back(r.front());
+            rings.push_back(r);
+        }
+        auto g = graphicOf(rings);
+        ASSERT_EQ(g->normalize(false, false, 0, 0, nullptr), 0);
+        // The crossed contours change under resolving, so their outlines come back as a 16 µm
+        // band united with the even-odd region.
+        const double want = geosAreaWithHairlines(rings, 8) / 1e6;
+        EXPECT_NEAR(g->area(true), want, 2e-3 * want + 0.01);
+        EXPECT_LT(geosMismatchWithHairlines(ringsOf(*g), rings, 8) / 1e6, 3e-3 * want + 0.01);
+    }
+}
+
+TEST_F(ObjGraphicNormalizeTest, EdgeCases) {
+    auto r = own(new ObjGraphic(ObjRect(0, 0, 1000, 500)));
+    EXPECT_EQ(r->normalize(false, true, 0, 0, nullptr), 0);
+    EXPECT_EQ(r->itemCount(), 1);
+
+    // Drawn twice in opposite directions: no area, but the outline comes back as a 16 µm band.
+    Ring tri = {{0, 0}, {20000, 0}, {10000, 15000}, {0, 0}};
+    Ring rev(tri.rbegin(), tri.rend());
+    auto twice = graphicOf({tri, rev});
+    ASSERT_EQ(twice->normalize(false, true, 0, 0, nullptr), 0);
+    ASSERT_GT(twice->itemCount(), 0);
+    const double perimeter = 20000 + 2 * std::hypot(10000, 15000);
+    EXPECT_NEAR(twice->area(true), perimeter * 16 / 1e6, 0.25 * perimeter * 16 / 1e6);
+
+    // Abutting rectangles of one height merge.
+    auto boxes = own(new ObjGraphic());
+    for (double x : {0.0, 1000.0}) {
+        auto b = own(new ObjBox(x, 0, 1000, 500));
+        boxes->items().Add(b.get());
+    }
+    ASSERT_EQ(boxes->normalize(false, true, 0, 0, nullptr), 0);
+    ASSERT_EQ(boxes->itemCount(), 1);
+    EXPECT_NEAR(boxes->area(true), 1.0, 1e-9);
+
+    // A sliver 10 µm wide and 5 mm long becomes a box 20 µm wide.
+    Ring sliver = {{0, 0}, {5000, 0}, {5000, 10}, {2500, 12}, {0, 10}, {0, 0}};
+    auto s = graphicOf({sliver});
+    ASSERT_EQ(s->normalize(false, true, 0, 0, nullptr), 0);
+    ASSERT_EQ(s->itemCount(), 1);
+    auto bounds = own(s->getBounds());
+    EXPECT_NEAR(bounds->y1 - bounds->y0, 20, 1.5);
+
+    // keepOpen: the open subpath stays, after the closed ones.
+    const std::vector<int32_t> codes = {PATH_MOVE, PATH_LINE, PATH_LINE, PATH_CLOSE,
+                                        PATH_MOVE, PATH_LINE, PATH_LINE};
+    const std::vector<double> pts = {0, 0, 50, 0, 25, 40, 100, 0, 150, 30, 200, 0};
+    auto open =
+        own(new ObjGraphic(codes.data(), int32_t(codes.size()), pts.data(), int32_t(pts.size()),
+                           false, nullptr, nullptr, nullptr, false, false, false, true, false));
+    ASSERT_EQ(open->normalize(true, true, 0, 0, nullptr), 0);
+    ASSERT_EQ(open->itemCount(), 2);
+    EXPECT_TRUE(open->itemAt(0)->isClosed());
+    EXPECT_FALSE(open->itemAt(1)->isClosed());
+    EXPECT_EQ(open->itemAt(1)->pointCount(), 3);
+}
+
+TEST_F(ObjGraphicNormalizeTest, EveryResolveFailingEndsInTheTracedMask) {
+    std::mt19937 rng(4);
+    Rings rings = {starRing(rng, 0, 0, 20000, 11, true)};
+    auto g = graphicOf(rings);
+    setMaskTracer(runTracer);
+    geometryTestHooks() = {3, 1000};
+    ASSERT_EQ(g->normalize(false, true, 0, 0, nullptr), 0);
+    const double want = geosArea(rings) / 1e6;
+    EXPECT_NEAR(g->area(true), want, 0.03 * want);
+
+    // Without a tracer the trouble is reported and the items stay.
+    auto h = graphicOf(rings);
+    setMaskTracer(nullptr);
+    geometryTestHooks() = {3, 1000};
+    EXPECT_EQ(h->normalize(false, true, 0, 0, nullptr), 3);
+    EXPECT_EQ(h->itemCount(), 1);
+}
