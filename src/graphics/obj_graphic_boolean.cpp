@@ -71,13 +71,6 @@ void scaleGraphic(ObjGraphic& g, double f, bool dropEmpty) {
     g.updateBounds();
 }
 
-MemPool poolOverBuffer() {
-    MemPool pool;
-    pool.buffer = contentBuffer();
-    pool.capacity = int32_t(std::min<int64_t>(contentBufferSize(), INT32_MAX) & ~int64_t(7));
-    return pool;
-}
-
 } // namespace
 
 void ObjGraphic::splitByWindow(ObjGraphic& outside, ObjGraphic& inside, const ObjRect& w) {
@@ -129,7 +122,7 @@ int ObjGraphic::kernelBooleanOp(ObjGraphic& other, int op, ObjGraphic** out, boo
     *out = nullptr;
     if (contentBufferSize() == 0)
         reserveContentBuffer(CONTENT_BUFFER_STEP);
-    MemPool pool = poolOverBuffer();
+    MemPool pool = scratchPool();
     ObjRect ba = boundsOf(*this), bb = boundsOf(other);
     bool exact = precise;
     auto tiny = [](const ObjRect& r) { return r.x1 - r.x0 <= 1000 && r.y1 - r.y0 <= 1000; };
@@ -203,8 +196,7 @@ int ObjGraphic::kernelBooleanOp(ObjGraphic& other, int op, ObjGraphic** out, boo
         }
     }
     if (code == 1) {
-        const int64_t size = contentBufferSize();
-        if (size >= 1 && size < CONTENT_BUFFER_LIMIT && reserveContentBuffer(size * 2) > size)
+        if (growScratchBuffer())
             return kernelBooleanOp(other, op, out, precise);
     }
     if (contentBufferSize() == 0)

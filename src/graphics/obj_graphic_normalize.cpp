@@ -19,20 +19,6 @@
 
 namespace {
 
-MemPool bufferPool() {
-    if (contentBufferSize() == 0)
-        reserveContentBuffer(CONTENT_BUFFER_STEP);
-    MemPool pool;
-    pool.buffer = contentBuffer();
-    pool.capacity = int32_t(std::min<int64_t>(contentBufferSize(), INT32_MAX) & ~int64_t(7));
-    return pool;
-}
-
-bool growBuffer() {
-    const int64_t size = contentBufferSize();
-    return size >= 1 && size < CONTENT_BUFFER_LIMIT && reserveContentBuffer(size * 2) > size;
-}
-
 ObjRect itemBounds(ObjGeom* item) {
     ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(item->getBounds());
     return b ? *b : ObjRect();
@@ -42,11 +28,11 @@ ObjRect itemBounds(ObjGeom* item) {
 
 bool ObjGraphic::dropDegenerate() {
     for (;;) {
-        MemPool pool = bufferPool();
+        MemPool pool = scratchPool();
         LC_PathSet* set = pool.buffer ? toPathSet(&pool, false) : nullptr;
         LC_PathSet* pieces = set ? newPoolSet(&pool) : nullptr;
         if (!pieces) {
-            if (itemCount() > 0 && growBuffer())
+            if (itemCount() > 0 && growScratchBuffer())
                 continue;
             return false;
         }
@@ -285,7 +271,7 @@ int ObjGraphic::resolve(bool cutSelf, bool cutPairs, int32_t maxRank, bool nonze
                         ObjGraphic* collector, const ObjRect* clip) {
     int code = 0;
     for (;;) {
-        MemPool pool = bufferPool();
+        MemPool pool = scratchPool();
         LC_PathSet* set = pool.buffer ? toPathSet(&pool, !keepOpen) : nullptr;
         if (!set) {
             code = itemCount() > 0 ? 1 : 0;
@@ -384,7 +370,7 @@ int ObjGraphic::resolve(bool cutSelf, bool cutPairs, int32_t maxRank, bool nonze
                 updateBounds();
             }
         }
-        if (code == 1 && growBuffer())
+        if (code == 1 && growScratchBuffer())
             continue;
         break;
     }

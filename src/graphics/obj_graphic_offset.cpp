@@ -23,21 +23,6 @@ double joinAngle(int join, const double* miterLimit) {
     return 2 * std::asin(1 / l);
 }
 
-MemPool freshPool() {
-    if (contentBufferSize() == 0)
-        reserveContentBuffer(CONTENT_BUFFER_STEP);
-    MemPool pool;
-    pool.buffer = contentBuffer();
-    pool.capacity = int32_t(std::min<int64_t>(contentBufferSize(), INT32_MAX) & ~int64_t(7));
-    return pool;
-}
-
-// Doubles the scratch buffer when it can still grow; false at the limit or on failure.
-bool growBuffer() {
-    const int64_t size = contentBufferSize();
-    return size >= 1 && size < CONTENT_BUFFER_LIMIT && reserveContentBuffer(size * 2) > size;
-}
-
 void keepBuffer() {
     if (contentBufferSize() == 0)
         reserveContentBuffer(CONTENT_BUFFER_STEP);
@@ -103,7 +88,7 @@ int ObjMask::offset(int join, int mode, const double* pdx, const double* pdy,
     const int32_t my = mode == 2 ? nint(dy / 2) : nint(dy);
     int code;
     for (;;) {
-        MemPool pool = freshPool();
+        MemPool pool = scratchPool();
         code = pool.buffer ? 0 : 1;
         LC_PathSet* r = nullptr;
         if (code == 0 && mode != 0) {
@@ -116,7 +101,7 @@ int ObjMask::offset(int join, int mode, const double* pdx, const double* pdy,
             if (code == 0)
                 addResult(r, out);
         }
-        if (code == 1 && growBuffer()) {
+        if (code == 1 && growScratchBuffer()) {
             Object::Release(*out);
             *out = nullptr;
             continue;
@@ -132,7 +117,7 @@ int ObjMask::offset(int join, int mode, const double* pdx, const double* pdy,
         ObjGraphic* traced = nullptr;
         if (rasterCombine(*source, nullptr, 4, 600, &traced) == 0 && traced) {
             ObjRef<ObjGraphic> t = ObjRef<ObjGraphic>::adopt(traced);
-            MemPool pool = freshPool();
+            MemPool pool = scratchPool();
             int c = 0;
             for (bool outward : {true, false}) {
                 if ((outward && mode == 0) || (!outward && mode == 1) || c != 0)
@@ -210,7 +195,7 @@ int ObjGraphic::offsetOpen(int join, int mode, const double* pdx, const double* 
     const bool inner = mode != 1, outer = mode != 0;
     int code;
     for (;;) {
-        MemPool pool = freshPool();
+        MemPool pool = scratchPool();
         LC_PathSet* set = pool.buffer ? toPathSet(&pool, false) : nullptr;
         LC_PathSet* r = nullptr;
         if (!set) {
@@ -263,7 +248,7 @@ int ObjGraphic::offsetOpen(int join, int mode, const double* pdx, const double* 
             addResult(r, out);
             break;
         }
-        if (code == 1 && growBuffer())
+        if (code == 1 && growScratchBuffer())
             continue;
         break;
     }
@@ -275,7 +260,7 @@ int ObjGraphic::dash(double phase, const double* dashes, int32_t count, ObjGraph
     *out = nullptr;
     int code;
     for (;;) {
-        MemPool pool = freshPool();
+        MemPool pool = scratchPool();
         LC_PathSet* set = pool.buffer ? toPathSet(&pool, false) : nullptr;
         LC_PathSet* r = nullptr;
         std::vector<double> lengths(dashes, dashes + count);
@@ -284,7 +269,7 @@ int ObjGraphic::dash(double phase, const double* dashes, int32_t count, ObjGraph
             addResult(r, out);
             break;
         }
-        if (code == 1 && growBuffer())
+        if (code == 1 && growScratchBuffer())
             continue;
         break;
     }
@@ -354,7 +339,7 @@ int ObjGraphic::offsetAndClip(ObjGraphic& clip, ObjGraphic& second, int join, in
     const int32_t my = mode == 2 ? nint(dy / 2) : nint(dy);
     int code;
     for (;;) {
-        MemPool pool = freshPool();
+        MemPool pool = scratchPool();
         LC_PathSet* a = pool.buffer ? toPathSet(&pool, true) : nullptr;
         LC_PathSet* c = a ? clip.toPathSet(&pool, true) : nullptr;
         LC_PathSet* s = c ? (&second == this ? a : second.toPathSet(&pool, true)) : nullptr;
@@ -377,7 +362,7 @@ int ObjGraphic::offsetAndClip(ObjGraphic& clip, ObjGraphic& second, int join, in
                 code = g->booleanOp(clip, 1, out, false, false, false, true);
             break;
         }
-        if (code == 1 && growBuffer())
+        if (code == 1 && growScratchBuffer())
             continue;
         break;
     }

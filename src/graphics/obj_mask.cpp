@@ -23,6 +23,11 @@ MemPool scratchPool() {
     return pool;
 }
 
+bool growScratchBuffer() {
+    const int64_t size = contentBufferSize();
+    return size >= 1 && size < CONTENT_BUFFER_LIMIT && reserveContentBuffer(size * 2) > size;
+}
+
 ObjMask::~ObjMask() {
     Object::Release(_transform);
     Object::Release(_bounds);

@@ -121,6 +121,8 @@ protected:
     ObjRect* _bounds = nullptr;
 };
 
-// A pool laid over the shared scratch buffer (capacity rounded down to 8); empty when the buffer
-// cannot be had.
+// A pool laid over the shared scratch buffer (capacity rounded down to 8), reserving 10 MiB when
+// the buffer is empty; empty when the buffer cannot be had.
 MemPool scratchPool();
+// Doubles the scratch buffer while it is below 640 MiB; false at the limit or on failure.
+bool growScratchBuffer();
