@@ -606,8 +606,11 @@ int32_t CmmTransform::transformBuffers(const CMM_Buffer* src, const CMM_Buffer* 
         return kCmmErrArgument;
     if (state_->chain.empty())
         return kCmmErrNoTransform;
-    const int bytes = src->bytesPerSample;
-    if (bytes != dst->bytesPerSample || (bytes != 1 && bytes != 2 && bytes != 8))
+    // Sample sizes may differ between source and destination (16-bit images into 8-bit
+    // rasters); lcms2 then works on 16-bit samples.
+    const int bytes = src->bytesPerSample, outBytes = dst->bytesPerSample;
+    auto validSize = [](int b) { return b == 1 || b == 2 || b == 8; };
+    if (!validSize(bytes) || !validSize(outBytes))
         return kCmmErrFormat;
     if (src->channels < state_->in || dst->channels < state_->out ||
         src->channels > CMM_Buffer::kMaxChannels || dst->channels > CMM_Buffer::kMaxChannels)
@@ -621,7 +624,7 @@ int32_t CmmTransform::transformBuffers(const CMM_Buffer* src, const CMM_Buffer* 
     for (int c = 0; c < state_->out; ++c)
         if (!dst->channel[c])
             return kCmmErrArgument;
-    const int sample = bytes == 1 ? 1 : 2;
+    const int sample = bytes == 1 && outBytes == 1 ? 1 : 2;
     cmsHTRANSFORM& t = sample == 1 ? state_->t8 : state_->t16;
     if (int32_t r = state_->build(sample, t); r != kCmmOk)
         return r;
@@ -636,7 +639,8 @@ int32_t CmmTransform::transformBuffers(const CMM_Buffer* src, const CMM_Buffer* 
                 return false;
         return true;
     };
-    if (bytes != 8 && !state_->paper && packed(src, in, bytes) && packed(dst, out, bytes)) {
+    if (bytes != 8 && bytes == outBytes && !state_->paper && packed(src, in, bytes) &&
+        packed(dst, out, bytes)) {
         for (int32_t y = 0; y < src->lines; ++y) {
             const uint8_t* from = src->channel[0] + ptrdiff_t(y) * src->lineStride;
             uint8_t* to = dst->channel[0] + ptrdiff_t(y) * dst->lineStride;
@@ -680,12 +684,12 @@ int32_t CmmTransform::transformBuffers(const CMM_Buffer* src, const CMM_Buffer* 
             for (size_t x = 0; x < width; ++x, p += src->pixelStride) {
                 if (state_->paper) {
                     tints[x * in + c] = readSample(p);
-                } else if (bytes == 1) {
+                } else if (sample == 1) {
                     inLine[x * in + c] = *p;
                 } else if (bytes == 2) {
                     memcpy(&inLine[(x * in + c) * 2], p, 2);
                 } else {
-                    uint16_t w = toWord(readSample(p));
+                    uint16_t w = bytes == 1 ? uint16_t(*p * 257) : toWord(readSample(p));
                     memcpy(&inLine[(x * in + c) * 2], &w, 2);
                 }
             }
@@ -716,13 +720,17 @@ int32_t CmmTransform::transformBuffers(const CMM_Buffer* src, const CMM_Buffer* 
         for (int c = 0; c < out; ++c) {
             uint8_t* p = dst->channel[c] + ptrdiff_t(y) * dst->lineStride;
             for (size_t x = 0; x < width; ++x, p += dst->pixelStride) {
-                if (bytes == 1) {
+                if (sample == 1) {
                     *p = outLine[x * out + c];
-                } else if (bytes == 2) {
-                    memcpy(p, &outLine[(x * out + c) * 2], 2);
+                    continue;
+                }
+                uint16_t w;
+                memcpy(&w, &outLine[(x * out + c) * 2], 2);
+                if (outBytes == 1) {
+                    *p = uint8_t((uint32_t(w) * 255 + 32767) / 65535);
+                } else if (outBytes == 2) {
+                    memcpy(p, &w, 2);
                 } else {
-                    uint16_t w;
-                    memcpy(&w, &outLine[(x * out + c) * 2], 2);
                     double d = w / 65535.0;
                     memcpy(p, &d, 8);
                 }

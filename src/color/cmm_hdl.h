@@ -2,6 +2,7 @@
 // addressed by position, with every failure reported to the run's messages.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,27 @@ public:
     // the colorant table, CMY and GRAY by name); otherwise count names "Unknown%d" and false.
     bool getProfileColorants(const char* path, int* count, std::vector<std::string>& names);
 
+    // Raster conversion, one image at a time: prepareRaster (decode: two doubles per input
+    // component, or null; 1, 2, 4, 8 or 16 bits) answers a message code (0: prepared);
+    // transformRaster converts one block of the prepared size from source (16-bit samples
+    // big-endian; 8- and 16-bit data is decoded in place) into 8-bit interleaved dest with the
+    // pass-through components appended; errors go to the messages.
+    int prepareRaster(int card, const double* decode, int bitsPerComponent, int pixelsPerLine,
+                      int lines, bool makeFastTransform);
+    void transformRaster(int card, uint8_t* source, uint8_t* dest);
+    void releaseRaster();
+    // Decode tables: 256 bytes (1 to 8 bits; fewer levels filled with the last entry) or 65536
+    // 16-bit entries. Lab components scale their decoded value to the default range.
+    void makeDecodeTable(int componentTimesTwo, const double* decode, void* table) const;
+    void makeLabDecodeTable(int componentTimesTwo, const double* decode, const double* ranges,
+                            void* table) const;
+    void unpack1Bit(const uint8_t* packed, uint8_t* line, int pixelsPerLine, int lines) const;
+    void unpack2Bit(const uint8_t* packed, uint8_t* line, int pixelsPerLine, int lines) const;
+    void unpack4Bit(const uint8_t* packed, uint8_t* line, int pixelsPerLine, int lines) const;
+    int rasterDecodeMode() const { return decodeMode_; }
+    // The unpacked samples of the last block of fewer than 8 bits.
+    const std::vector<uint8_t>& rasterLineBuffer() const { return lineBuffer_; }
+
     int cardCount() const { return int(cards_.size()); }
     // Null for an index outside the list.
     CS_IndexCard* card(int index) const;
@@ -73,8 +95,18 @@ private:
 
     AnyInfo* info_;
     std::string tempFolder_;
+    void unpack(int bits, const uint8_t* packed, uint8_t* line, int pixelsPerLine, int lines) const;
+
     std::vector<ObjRef<CS_IndexCard>> cards_;
     int rasterCard_ = -1;
+    CMM_Buffer rasterSource_{};
+    CMM_Buffer rasterDest_{};
+    int decodeMode_ = 0;
+    int bits_ = 0;
+    int components_ = 0;
+    std::vector<std::vector<uint8_t>> tables8_;
+    std::vector<std::vector<uint16_t>> tables16_;
+    std::vector<uint8_t> lineBuffer_;
 };
 
 // The paper container profile of a colorant name: matte for "PANTONE ... M", uncoated for

@@ -428,8 +428,16 @@ int CS_IndexCard::transformBuffers(const CMM_Buffer& source, const CMM_Buffer& d
                 const uint8_t* s = source.channel[from] + ptrdiff_t(y) * source.lineStride;
                 uint8_t* d = dest.channel[to] + ptrdiff_t(y) * dest.lineStride;
                 for (int x = 0; x < source.pixelsPerLine;
-                     ++x, s += source.pixelStride, d += dest.pixelStride)
-                    memcpy(d, s, size_t(size));
+                     ++x, s += source.pixelStride, d += dest.pixelStride) {
+                    if (dest.bytesPerSample == size) {
+                        memcpy(d, s, size_t(size));
+                    } else if (size == 2 && dest.bytesPerSample == 1) {
+                        // 16-bit images into 8-bit rasters: the sample rounded to 8 bits.
+                        uint16_t w;
+                        memcpy(&w, s, 2);
+                        *d = uint8_t((uint32_t(w) * 255 + 32767) / 65535);
+                    }
+                }
             }
         }
     }

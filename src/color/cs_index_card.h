@@ -50,6 +50,7 @@ public:
     // Entry j: transform channel 0..31, pass-through (32 or more) or dropped (negative). A map
     // whose last entry is input components - 1 is not kept.
     void setColorantMap(const int* map);
+    const std::vector<int>& colorantMap() const { return map_; }
     int mappedChannelCount() const;
     int passThroughCount() const;
     void setLabRange(double amin, double amax, double bmin, double bmax);

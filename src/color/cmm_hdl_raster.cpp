@@ -1,0 +1,278 @@
+// Raster conversion through a card of the colour handle: decode arrays applied by table
+// lookup, 16-bit samples brought to native order, samples of fewer than 8 bits unpacked, then
+// the card's buffer transform with the pass-through components appended.
+#include "color/cmm_hdl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int kRasterBadDepth = 2;
+constexpr int kRasterBadCard = 80;
+constexpr int kRasterNoKind = 81;
+constexpr int kRasterNotPrepared = 82;
+
+int levelsOf(int bits) {
+    switch (bits) {
+    case 1:
+        return 2;
+    case 2:
+        return 4;
+    case 4:
+        return 16;
+    case 16:
+        return 65536;
+    default:
+        return 256;
+    }
+}
+
+double tableEntry(double v, double max) {
+    if (v < 0)
+        return 0;
+    if (v > max)
+        return max;
+    return std::floor(v + 0.5);
+}
+
+} // namespace
+
+void CMM_Hdl::releaseRaster() {
+    tables8_.clear();
+    tables16_.clear();
+    lineBuffer_.clear();
+    lineBuffer_.shrink_to_fit();
+    decodeMode_ = bits_ = components_ = 0;
+}
+
+void CMM_Hdl::makeDecodeTable(int c2, const double* decode, void* table) const {
+    makeLabDecodeTable(c2, decode, nullptr, table);
+}
+
+void CMM_Hdl::makeLabDecodeTable(int c2, const double* decode, const double* ranges,
+                                 void* table) const {
+    const int levels = levelsOf(bits_);
+    const double dmin = decode ? decode[c2] : 0, dmax = decode ? decode[c2 + 1] : 1;
+    const double step = (dmax - dmin) / (levels - 1);
+    const double max = bits_ == 16 ? 65535 : 255;
+    // Lab components scale their value from its default range onto the samples.
+    const double rmin = ranges ? ranges[c2] : 0, rmax = ranges ? ranges[c2 + 1] : 1;
+    const double scale = ranges ? max / (rmax - rmin) : max;
+    auto entry = [&](int k) { return tableEntry(scale * (k * step + dmin - rmin), max); };
+    if (bits_ == 16) {
+        auto* t = static_cast<uint16_t*>(table);
+        for (int k = 0; k < levels; ++k)
+            t[k] = uint16_t(entry(k));
+        return;
+    }
+    auto* t = static_cast<uint8_t*>(table);
+    for (int k = 0; k < 256; ++k)
+        t[k] = uint8_t(entry(std::min(k, levels - 1)));
+}
+
+int CMM_Hdl::prepareRaster(int index, const double* decode, int bits, int pixelsPerLine, int lines,
+                           bool makeFastTransform) {
+    releaseRaster();
+    CS_IndexCard* c = card(index);
+    if (!c) {
+        report(kRasterBadCard, nullptr);
+        return kRasterBadCard;
+    }
+    rasterCard_ = index;
+    if (makeFastTransform)
+        c->prepareFastTransform();
+    const int n = c->inputComponents();
+    const int mapped = c->mappedChannelCount();
+    const int pass = c->passThroughCount();
+    if (pixelsPerLine < 0 || lines < 0 || n < 1 || n > CS_IndexCard::kMaxColorComponents ||
+        mapped > CMM_Buffer::kMaxChannels ||
+        c->outputComponents() + pass > CMM_Buffer::kMaxChannels) {
+        report(kRasterNoKind, nullptr);
+        return kRasterNoKind;
+    }
+    const int sample = bits == 16 ? 2 : 1;
+    rasterSource_ = CMM_Buffer{};
+    rasterSource_.pixelsPerLine = pixelsPerLine;
+    rasterSource_.lines = lines;
+    rasterSource_.bytesPerSample = sample;
+    rasterSource_.channels = mapped;
+    rasterSource_.pixelStride = sample * n;
+    rasterSource_.lineStride = pixelsPerLine * rasterSource_.pixelStride;
+    rasterSource_.extraChannels = c->inputKind() == 8 ? uint8_t(mapped) : 0;
+    rasterDest_ = CMM_Buffer{};
+    rasterDest_.pixelsPerLine = pixelsPerLine;
+    rasterDest_.lines = lines;
+    rasterDest_.bytesPerSample = 1;
+    rasterDest_.channels = c->outputComponents();
+    rasterDest_.pixelStride = c->outputComponents() + pass;
+    rasterDest_.lineStride = pixelsPerLine * rasterDest_.pixelStride;
+
+    bits_ = bits;
+    components_ = n;
+    const int kind = c->inputKind();
+    if (kind == 6 || kind == 7 || kind > 10) {
+        report(kRasterNoKind, nullptr);
+        return kRasterNoKind;
+    }
+    const bool wide = bits == 16, packed = bits == 1 || bits == 2 || bits == 4;
+    if (!wide && !packed && bits != 8) {
+        report(kRasterBadDepth, nullptr);
+        return kRasterBadDepth;
+    }
+    auto newTable = [&]() -> void* {
+        if (wide) {
+            tables16_.emplace_back(65536);
+            return tables16_.back().data();
+        }
+        tables8_.emplace_back(256);
+        return tables8_.back().data();
+    };
+    auto near = [](double a, double b) { return std::fabs(a - b) <= 0.01; };
+    if (kind == 5) {
+        // Lab: L 0..100, a and b -128..127.
+        const double ranges[6] = {0, 100, -128, 127, -128, 127};
+        bool defaults = true;
+        for (int i = 0; decode && i < 6 && i < 2 * n; ++i)
+            defaults = defaults && near(decode[i], ranges[i]);
+        if (packed || !defaults) {
+            decodeMode_ = packed ? 4 : 2;
+            for (int j = 0; j < n; ++j)
+                makeLabDecodeTable(2 * std::min(j, 2), decode ? decode : ranges, ranges,
+                                   newTable());
+        }
+    } else {
+        bool identity = true, allEqual = true;
+        for (int j = 0; decode && j < n; ++j) {
+            identity = identity && near(decode[2 * j], 0) && near(decode[2 * j + 1], 1);
+            allEqual =
+                allEqual && near(decode[2 * j], decode[0]) && near(decode[2 * j + 1], decode[1]);
+        }
+        if (packed) {
+            decodeMode_ = allEqual ? 3 : 4;
+        } else if (!identity) {
+            decodeMode_ = allEqual ? 1 : 2;
+        }
+        if (decodeMode_ == 1 || decodeMode_ == 3)
+            makeDecodeTable(0, decode, newTable());
+        else if (decodeMode_ == 2 || decodeMode_ == 4)
+            for (int j = 0; j < n; ++j)
+                makeDecodeTable(2 * j, decode, newTable());
+    }
+    if (packed)
+        lineBuffer_.assign(size_t(n) * size_t(pixelsPerLine) * size_t(lines), 0);
+    return 0;
+}
+
+void CMM_Hdl::unpack(int bits, const uint8_t* packed, uint8_t* line, int pixelsPerLine,
+                     int lines) const {
+    const size_t samples = size_t(pixelsPerLine) * size_t(components_);
+    const size_t rowBytes = (samples * size_t(bits) + 7) / 8;
+    const int mask = (1 << bits) - 1;
+    for (int y = 0; y < lines; ++y) {
+        const uint8_t* row = packed + size_t(y) * rowBytes;
+        uint8_t* out = line + size_t(y) * samples;
+        for (size_t s = 0; s < samples; ++s) {
+            const size_t bit = s * size_t(bits);
+            const int v = (row[bit / 8] >> (8 - bits - int(bit % 8))) & mask;
+            const auto& table = decodeMode_ == 4 ? tables8_[s % size_t(components_)] : tables8_[0];
+            out[s] = table[size_t(v)];
+        }
+    }
+}
+
+void CMM_Hdl::unpack1Bit(const uint8_t* packed, uint8_t* line, int pixelsPerLine, int lines) const {
+    unpack(1, packed, line, pixelsPerLine, lines);
+}
+
+void CMM_Hdl::unpack2Bit(const uint8_t* packed, uint8_t* line, int pixelsPerLine, int lines) const {
+    unpack(2, packed, line, pixelsPerLine, lines);
+}
+
+void CMM_Hdl::unpack4Bit(const uint8_t* packed, uint8_t* line, int pixelsPerLine, int lines) const {
+    unpack(4, packed, line, pixelsPerLine, lines);
+}
+
+void CMM_Hdl::transformRaster(int index, uint8_t* source, uint8_t* dest) {
+    CS_IndexCard* c = card(index);
+    if (!c || index != rasterCard_ || components_ == 0) {
+        report(kRasterNotPrepared, nullptr);
+        return;
+    }
+    if (!source || !dest) {
+        report(104, nullptr);
+        return;
+    }
+    const int n = components_;
+    const int pixels = rasterSource_.pixelsPerLine, lines = rasterSource_.lines;
+    const size_t samples = size_t(n) * size_t(pixels) * size_t(lines);
+    const bool packed = bits_ < 8;
+    if (bits_ == 16) {
+        for (size_t i = 0; i < samples; ++i) {
+            uint8_t* p = source + 2 * i;
+            const uint16_t v = uint16_t(p[0] << 8 | p[1]);
+            memcpy(p, &v, 2);
+        }
+    }
+    switch (decodeMode_) {
+    case 1:
+        if (bits_ == 16) {
+            for (size_t i = 0; i < samples; ++i) {
+                uint16_t v;
+                memcpy(&v, source + 2 * i, 2);
+                v = tables16_[0][v];
+                memcpy(source + 2 * i, &v, 2);
+            }
+        } else {
+            for (size_t i = 0; i < samples; ++i)
+                source[i] = tables8_[0][source[i]];
+        }
+        break;
+    case 2:
+        for (size_t i = 0; i < samples; ++i) {
+            const size_t j = i % size_t(n);
+            if (bits_ == 16) {
+                uint16_t v;
+                memcpy(&v, source + 2 * i, 2);
+                v = tables16_[j][v];
+                memcpy(source + 2 * i, &v, 2);
+            } else {
+                source[i] = tables8_[j][source[i]];
+            }
+        }
+        break;
+    case 3:
+    case 4:
+        if (bits_ == 1)
+            unpack1Bit(source, lineBuffer_.data(), pixels, lines);
+        else if (bits_ == 2)
+            unpack2Bit(source, lineBuffer_.data(), pixels, lines);
+        else if (bits_ == 4)
+            unpack4Bit(source, lineBuffer_.data(), pixels, lines);
+        else {
+            report(kRasterBadDepth, nullptr);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    CMM_Buffer src = rasterSource_, dst = rasterDest_;
+    const int sample = bits_ == 16 ? 2 : 1;
+    uint8_t* base = packed ? lineBuffer_.data() : source;
+    const int mapped = c->mappedChannelCount();
+    const std::vector<int>& map = c->colorantMap();
+    for (int j = 0; j < n; ++j) {
+        const int m = map.empty() ? j : map[size_t(j)];
+        uint8_t* p = base + size_t(j) * size_t(sample);
+        if (m >= 0 && m < 32)
+            src.channel[m] = p;
+        else if (m >= 32 && mapped + (m - 32) < CMM_Buffer::kMaxChannels)
+            src.channel[mapped + (m - 32)] = p;
+    }
+    const int outputs = c->outputComponents() + c->passThroughCount();
+    for (int k = 0; k < outputs && k < CMM_Buffer::kMaxChannels; ++k)
+        dst.channel[k] = dest + k;
+    report(c->transformBuffers(src, dst), nullptr);
+}
