@@ -103,8 +103,8 @@ TEST(TraceWork, RegressionsNeedEnoughSamplesAndAgreeWithNumpy) {
     EXPECT_FALSE(regressParabola(u3, v3, 3, c0, c1, c2, mean, residual));
     EXPECT_EQ(residual, 0);
     EXPECT_FALSE(regressLine(u3, v3, 2, c0, c1, mean, residual));
-    const double same[4] = {2, 2, 2, 2};
-    EXPECT_FALSE(regressParabola(same, v3, 4, c0, c1, c2, mean, residual));
+    const double same[4] = {2, 2, 2, 2}, v4[4] = {1, 2, 5, 7};
+    EXPECT_FALSE(regressParabola(same, v4, 4, c0, c1, c2, mean, residual));
     std::mt19937 rng(7);
     std::normal_distribution<double> noise(0, 0.3);
     std::vector<double> u, v;
