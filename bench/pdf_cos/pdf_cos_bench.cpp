@@ -1,14 +1,20 @@
 // Resource sets over a generated 1,000-page document, sampled- and calculator-function
-// evaluation, and calculator-function construction.
+// evaluation, calculator-function construction, and spot-to-process and channel removal of a
+// generated DeviceN image (side x side, Magenta and a spot; peak memory as a counter).
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_func0.h"
 #include "pdf/cos/pdf_func4.h"
 #include "pdf/cos/pdf_obj_set.h"
+#include "pdf/cos/pdf_ximage.h"
 #include "pdf/cos/support/cos_host.h"
 
 namespace {
@@ -168,5 +174,77 @@ void BM_CalculatorConstruction(benchmark::State& state) {
 BENCHMARK(BM_CalculatorConstruction)->Arg(100)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+namespace {
+
+// A side x side 8-bit DeviceN image of Magenta and Black (or Spot1 and Black), rows generated
+// into a Flate stream by the host.
+CosObj deviceNImage(CosDoc c, int side, bool spot) {
+    const ASAtom names[2] = {ASAtomFromString(spot ? "Spot1" : "Magenta"),
+                             ASAtomFromString("Black")};
+    const double cc[2] = {0.2, 0}, m[2] = {spot ? 0.7 : 1, 0}, y[2] = {0.1, 0}, k[2] = {0, 1};
+    PDFCSpace space;
+    space.makeDeviceN(c, ASAtomNull, 2, names, cc, m, y, k);
+    std::vector<char> data(static_cast<size_t>(side) * side * 2);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>((i * 7 + i / 4099) & 0xff);
+    CosObj d = CosNewDict(c, false, 8);
+    auto nameObj = [c](const char* t) { return CosNewName(c, false, ASAtomFromString(t)); };
+    CosDictPutKeyString(d, "Type", nameObj("XObject"));
+    CosDictPutKeyString(d, "Subtype", nameObj("Image"));
+    CosDictPutKeyString(d, "Width", CosNewInteger(c, false, side));
+    CosDictPutKeyString(d, "Height", CosNewInteger(c, false, side));
+    CosDictPutKeyString(d, "BitsPerComponent", CosNewInteger(c, false, 8));
+    CosDictPutKeyString(d, "ColorSpace", space.object());
+    CosDictPutKeyString(d, "Filter", nameObj("FlateDecode"));
+    ASStm mem = ASMemStmRdOpen(data.data(), data.size());
+    CosObj s =
+        CosNewStream(c, true, mem, 0, true, d, CosNewNull(), static_cast<ASInt64>(data.size()));
+    ASStmClose(mem);
+    return s;
+}
+
+double peakMegabytes() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024.0;
+}
+
+void BM_ImageSpotToProcess(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    costest::TestDoc doc;
+    CosObj image = deviceNImage(doc.cos(), side, false);
+    for (auto _ : state) {
+        PDFXImage img(ASAtomNull, image, nullptr);
+        if (!img.convertToProcess(nullptr, false))
+            state.SkipWithError("conversion failed");
+    }
+    state.SetItemsProcessed(state.iterations() * side * static_cast<int64_t>(side));
+    state.counters["peak_MB"] = peakMegabytes();
+}
+
+void BM_ImageRemoveChannel(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    costest::TestDoc doc;
+    CosObj image = deviceNImage(doc.cos(), side, true);
+    const ASInt16 drop[2] = {1, 0};
+    for (auto _ : state) {
+        // A fresh copy each round: the first result would otherwise be reused from KRVS_Ext.
+        state.PauseTiming();
+        CosObj copy = pdfCloneObject(doc.cos(), image);
+        state.ResumeTiming();
+        PDFXImage img(ASAtomNull, copy, nullptr);
+        if (!img.removeChannels(drop, "/tmp"))
+            state.SkipWithError("removal failed");
+    }
+    state.SetItemsProcessed(state.iterations() * side * static_cast<int64_t>(side));
+    state.counters["peak_MB"] = peakMegabytes();
+}
+
+} // namespace
+
+// 20,000 x 20,000 is the size of a large poster plate: run it alone (--benchmark_filter=/20000).
+BENCHMARK(BM_ImageSpotToProcess)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImageRemoveChannel)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
