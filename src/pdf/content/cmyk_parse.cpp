@@ -310,16 +310,7 @@ bool CMYKParse::recordImage() {
             return walkPattern(tiling);
     } else {
         PDFCSpace space;
-        const char* n = ASAtomGetString(a.colorSpaceAtom);
-        const std::string name = n ? n : "";
-        if (name == "G")
-            space.setDeviceSpace(PDFCSpace::kDeviceGray);
-        else if (name == "RGB")
-            space.setDeviceSpace(PDFCSpace::kDeviceRGB);
-        else if (name == "CMYK")
-            space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
-        else
-            space.read(a.colorSpaceAtom, a.colorSpace);
+        pdfImageColorSpace(a, space);
         done = classifyColor(space, state().ext.getOverprint(true), false, CosNewNull(), nullptr);
     }
     if (done) {

@@ -52,20 +52,6 @@ bool isOneColorant(PDFCSpace& s) {
     return s.IsSeparationOrDeviceN() && s.components() == 1;
 }
 
-// An inline image's colour space: abbreviations, device names and resource names.
-void inlineSpace(const ImageAttrs& a, PDFCSpace& out) {
-    const char* n = ASAtomGetString(a.colorSpaceAtom);
-    const std::string name = n ? n : "";
-    if (name == "G" || name == "DeviceGray")
-        out.setDeviceSpace(PDFCSpace::kDeviceGray);
-    else if (name == "RGB" || name == "DeviceRGB")
-        out.setDeviceSpace(PDFCSpace::kDeviceRGB);
-    else if (name == "CMYK" || name == "DeviceCMYK")
-        out.setDeviceSpace(PDFCSpace::kDeviceCMYK);
-    else
-        out.read(a.colorSpaceAtom, a.colorSpace);
-}
-
 // A new indirect stream holding the bytes as they are (dict entries added by the caller).
 CosObj bytesStream(CosDoc doc, const void* bytes, size_t length, CosObj dict) {
     ASStm stm = ASMemStmRdOpen(static_cast<const char*>(bytes), length);
@@ -166,15 +152,7 @@ CosObj PDFSepWriter::writeSeparationContent(CosObj templ, CosObj resources, CosO
     }
     if (!ok)
         return CosNewNull();
-    CosObj attrs = CosNewDict(doc, false, 10);
-    for (const PDFEntry& e : pdfEntries(templ)) {
-        const char* key = ASAtomGetString(CosNameValue(e.key));
-        if (!std::strcmp(key, "Length") || !std::strcmp(key, "Filter") ||
-            !std::strcmp(key, "DecodeParms") || !std::strcmp(key, "F") ||
-            !std::strcmp(key, "FFilter") || !std::strcmp(key, "FDecodeParms"))
-            continue;
-        CosDictPut(attrs, CosNameValue(e.key), e.value);
-    }
+    CosObj attrs = pdfStreamAttrsForRewrite(doc, templ, 10);
     if (buffer_->totalWritten() > 200)
         CosDictPutKeyString(attrs, "Filter", CosNewName(doc, false, atom("FlateDecode")));
     CosDictPutKeyString(attrs, "KRVS_Sep", marker(doc));
@@ -383,7 +361,7 @@ bool PDFSepWriter::rewriteInlineImageForSeparation(ASStm stm, ASInt32* offset, C
     }
     PDFCSpace space;
     if (!attrs.imageMask) {
-        inlineSpace(attrs, space);
+        pdfImageColorSpace(attrs, space);
         const bool convert = separationMode() ? space.isGray() : isOneColorant(space);
         if (convert) {
             for (size_t i = 0; i < attrs.length; ++i)

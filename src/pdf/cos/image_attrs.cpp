@@ -7,6 +7,7 @@
 #include "pdf/cos/ascii85_codec.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_writer.h"
 
 namespace {
@@ -297,4 +298,20 @@ size_t pdfWriteInlineImage(const ImageAttrs* a, int components, bool integerDeco
     const char tail[] = "~>\nEI\n";
     std::memcpy(buffer + pos, tail, sizeof tail);
     return pos + sizeof tail - 1;
+}
+
+bool pdfImageColorSpace(const ImageAttrs& attrs, PDFCSpace& out) {
+    if (attrs.imageMask)
+        return false;
+    const char* n = ASAtomGetString(attrs.colorSpaceAtom);
+    const std::string name = n ? n : "";
+    if (CosObjGetType(attrs.colorSpace) == CosNull && (name == "G" || name == "DeviceGray"))
+        out.setDeviceSpace(PDFCSpace::kDeviceGray);
+    else if (CosObjGetType(attrs.colorSpace) == CosNull && (name == "RGB" || name == "DeviceRGB"))
+        out.setDeviceSpace(PDFCSpace::kDeviceRGB);
+    else if (CosObjGetType(attrs.colorSpace) == CosNull && (name == "CMYK" || name == "DeviceCMYK"))
+        out.setDeviceSpace(PDFCSpace::kDeviceCMYK);
+    else
+        out.read(attrs.colorSpaceAtom, attrs.colorSpace);
+    return out.kind() != PDFCSpace::kUnset;
 }

@@ -7,6 +7,8 @@
 
 #include "fpsdk/calls.h"
 
+class PDFCSpace;
+
 struct ImageAttrs {
     ASInt32 width;
     ASInt32 height;
@@ -34,6 +36,9 @@ void pdfInitImageAttrs(ImageAttrs* attrs);
 bool pdfReadImageAttrs(CosObj image, CosObj resources1, CosObj resources2, bool inlineImage,
                        ImageAttrs* attrs);
 int pdfImageComponents(ASAtom colorSpaceAtom, CosObj colorSpace);
+// The colour space of the attributes: the inline abbreviations G, RGB and CMYK, device names,
+// and named or array spaces; false for masks and spaces that cannot be read.
+bool pdfImageColorSpace(const ImageAttrs& attrs, PDFCSpace& out);
 CosObj pdfNewImageDict(CosDoc doc, const ImageAttrs* attrs, ASAtom name, int components,
                        bool withFilter);
 // Returns the text length, or 0 when the buffer is not larger than (length / 4) x 5 + 8192.

@@ -276,3 +276,16 @@ CosObj pdfNewStreamFrom(CosDoc doc, ASStm source, bool decoded, CosObj dict, Cos
     ASStmClose(source);
     return s;
 }
+
+CosObj pdfStreamAttrsForRewrite(CosDoc doc, CosObj dict, int size) {
+    CosObj attrs = CosNewDict(doc, false, size);
+    for (const PDFEntry& e : pdfEntries(dict)) {
+        const char* key = ASAtomGetString(CosNameValue(e.key));
+        if (!std::strcmp(key, "Length") || !std::strcmp(key, "Filter") ||
+            !std::strcmp(key, "DecodeParms") || !std::strcmp(key, "F") ||
+            !std::strcmp(key, "FFilter") || !std::strcmp(key, "FDecodeParms"))
+            continue;
+        CosDictPut(attrs, CosNameValue(e.key), e.value);
+    }
+    return attrs;
+}

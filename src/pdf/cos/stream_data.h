@@ -37,6 +37,11 @@ bool pdfReadStreamData(CosObj stream, std::vector<char>& out, size_t limit = SIZ
 CosObj pdfNewStreamFrom(CosDoc doc, ASStm source, bool decoded, CosObj dict, CosObj parms,
                         ASInt64 length);
 
+// A new direct dictionary with the entries of a stream's dictionary except those that describe
+// its stored bytes (Length, Filter, DecodeParms, F, FFilter, FDecodeParms): the attributes
+// for a stream written anew.
+CosObj pdfStreamAttrsForRewrite(CosDoc doc, CosObj dict, int size);
+
 // A growable byte block owned by the buffer.
 struct ByteBuffer {
     ASUns32 length = 0;

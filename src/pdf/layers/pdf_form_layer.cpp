@@ -10,6 +10,7 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/stream_data.h"
 #include "pdf/layers/pdf_com_layer.h"
 #include "pdf/layers/pdf_path_layer.h"
 
@@ -76,17 +77,9 @@ bool PDFFormLayer::write(WriteContext& ctx) {
 bool PDFFormLayer::writeModifiedForm(WriteContext& ctx) {
     CosDoc doc = CosObjGetDoc(object_);
     CosObj oldDict = CosStreamDict(object_);
-    CosObj attrs = CosNewDict(doc, false, 8);
-    for (const PDFEntry& e : pdfEntries(oldDict)) {
-        const char* key = ASAtomGetString(CosNameValue(e.key));
-        // The new stream holds its content itself, Flate-compressed: no old filter or
-        // external-file entry may describe it.
-        if (!std::strcmp(key, "Length") || !std::strcmp(key, "Filter") ||
-            !std::strcmp(key, "DecodeParms") || !std::strcmp(key, "F") ||
-            !std::strcmp(key, "FFilter") || !std::strcmp(key, "FDecodeParms"))
-            continue;
-        CosDictPut(attrs, CosNameValue(e.key), e.value);
-    }
+    // The new stream holds its content itself, Flate-compressed: no old filter or external-file
+    // entry may describe it.
+    CosObj attrs = pdfStreamAttrsForRewrite(doc, oldDict, 8);
     CosDictPutKeyString(attrs, "Filter", CosNewName(doc, false, ASAtomFromString("FlateDecode")));
     ASFixed united[4];
     if (bboxStale_ && list_.getFixedBBox(united, false)) {

@@ -81,5 +81,5 @@ bool PDFIImaLayer::getColors(PDFColorState& out) {
 }
 
 bool PDFIImaLayer::getImageColorSpace(PDFCSpace& out) {
-    return imageColorSpace(attrs_, out);
+    return pdfImageColorSpace(attrs_, out);
 }

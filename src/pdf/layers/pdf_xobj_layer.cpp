@@ -73,31 +73,11 @@ bool PDFXImaLayer::getFixedBBox(ASFixed out[4], bool) {
     return unitSquareBox(*this, out);
 }
 
-bool imageColorSpace(const ImageAttrs& attrs, PDFCSpace& out) {
-    if (attrs.imageMask)
-        return false;
-    if (CosObjGetType(attrs.colorSpace) != CosNull) {
-        out.read(attrs.colorSpaceAtom, attrs.colorSpace);
-    } else {
-        const char* n = ASAtomGetString(attrs.colorSpaceAtom);
-        const std::string name = n ? n : "";
-        if (name == "G" || name == "DeviceGray")
-            out.setDeviceSpace(PDFCSpace::kDeviceGray);
-        else if (name == "RGB" || name == "DeviceRGB")
-            out.setDeviceSpace(PDFCSpace::kDeviceRGB);
-        else if (name == "CMYK" || name == "DeviceCMYK")
-            out.setDeviceSpace(PDFCSpace::kDeviceCMYK);
-        else
-            out.read(attrs.colorSpaceAtom, CosNewNull());
-    }
-    return out.kind() != PDFCSpace::kUnset;
-}
-
 bool imageConvertColors(PDFLayer& layer, const ImageAttrs& attrs, const PDFColorConversion& cv) {
     if (attrs.imageMask)
         return layer.PDFLayer::convertColors(cv);
     PDFCSpace space;
-    if (!imageColorSpace(attrs, space))
+    if (!pdfImageColorSpace(attrs, space))
         return false;
     if (!space.usesAnyInk(cv.inks, cv.count, false, CosNewNull()))
         return true;
@@ -109,7 +89,7 @@ bool imagePaintsColorant(PDFLayer& layer, const ImageAttrs& attrs, ASAtom colora
     if (attrs.imageMask)
         return layer.paintsColorantWith(true, false, colorant, countAll, resources);
     PDFCSpace space;
-    if (!imageColorSpace(attrs, space))
+    if (!pdfImageColorSpace(attrs, space))
         return colorant == ASAtomNull;
     if (space.isAllSeparation())
         return countAll;
@@ -131,7 +111,7 @@ bool PDFXImaLayer::getColors(PDFColorState& out) {
 }
 
 bool PDFXImaLayer::getImageColorSpace(PDFCSpace& out) {
-    return imageColorSpace(attrs_, out);
+    return pdfImageColorSpace(attrs_, out);
 }
 
 bool PDFXObjLayer::mergeResources(CosObj target, CosObj source, PDFObjSet* fonts, ASAtom prefix,

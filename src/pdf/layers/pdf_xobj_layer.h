@@ -47,8 +47,6 @@ private:
     ImageAttrs attrs_;
 };
 
-// The colour space of an image's attributes (inline abbreviations too); false for masks.
-bool imageColorSpace(const ImageAttrs& attrs, PDFCSpace& out);
 // Image colours: masks are painted with the fill colour, other images with their samples,
 // which these layers cannot rewrite yet: an image that uses one of the inks fails.
 bool imageConvertColors(PDFLayer& layer, const ImageAttrs& attrs,

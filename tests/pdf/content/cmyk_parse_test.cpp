@@ -13,16 +13,6 @@ using contenttest::ContentPage;
 
 namespace {
 
-CosObj function2(CosDoc doc, std::initializer_list<double> c0, std::initializer_list<double> c1) {
-    CosObj f = CosNewDict(doc, false, 5);
-    CosDictPutKeyString(f, "FunctionType", costest::integer(doc, 2));
-    CosDictPutKeyString(f, "Domain", costest::numbers(doc, {0, 1}));
-    CosDictPutKeyString(f, "C0", costest::numbers(doc, c0));
-    CosDictPutKeyString(f, "C1", costest::numbers(doc, c1));
-    CosDictPutKeyString(f, "N", costest::integer(doc, 1));
-    return f;
-}
-
 // CS0: Separation Spot1; CS1: DeviceN [Spot1 Spot2]; GS0: op true, OPM 1; GS1: op true, OPM 0.
 void addResources(ContentPage& page) {
     CosDoc doc = page.cos();
@@ -30,7 +20,7 @@ void addResources(ContentPage& page) {
     CosArrayInsert(sep, 0, costest::name(doc, "Separation"));
     CosArrayInsert(sep, 1, costest::name(doc, "Spot1"));
     CosArrayInsert(sep, 2, costest::name(doc, "DeviceCMYK"));
-    CosArrayInsert(sep, 3, function2(doc, {0, 0, 0, 0}, {0, 1, 0, 0}));
+    CosArrayInsert(sep, 3, contenttest::exponentialFunction(doc, {0, 0, 0, 0}, {0, 1, 0, 0}));
     CosDictPutKeyString(page.category("ColorSpace"), "CS0", sep);
     CosObj names = CosNewArray(doc, false, 2);
     CosArrayInsert(names, 0, costest::name(doc, "Spot1"));

@@ -9,53 +9,11 @@
 #include "support/test_support.h"
 
 using contenttest::ContentPage;
+using contenttest::inkDifference;
+using contenttest::sumPlates;
+using Plates = contenttest::InkPlates;
 
 namespace {
-
-CosObj function2(CosDoc doc, std::initializer_list<double> c0, std::initializer_list<double> c1) {
-    CosObj f = CosNewDict(doc, false, 5);
-    CosDictPutKeyString(f, "FunctionType", costest::integer(doc, 2));
-    CosDictPutKeyString(f, "Domain", costest::numbers(doc, {0, 1}));
-    CosDictPutKeyString(f, "C0", costest::numbers(doc, c0));
-    CosDictPutKeyString(f, "C1", costest::numbers(doc, c1));
-    CosDictPutKeyString(f, "N", costest::integer(doc, 1));
-    return f;
-}
-
-CosObj separation(CosDoc doc, const char* ink, std::initializer_list<double> cmyk) {
-    CosObj a = CosNewArray(doc, true, 4);
-    CosArrayInsert(a, 0, costest::name(doc, "Separation"));
-    CosArrayInsert(a, 1, costest::name(doc, ink));
-    CosArrayInsert(a, 2, costest::name(doc, "DeviceCMYK"));
-    CosArrayInsert(a, 3, function2(doc, {0, 0, 0, 0}, cmyk));
-    return a;
-}
-
-using Plates = std::map<std::string, std::vector<unsigned char>>;
-
-// The sum of the named plates (0 where a plate is missing).
-std::vector<unsigned char> sum(const Plates& plates, std::initializer_list<const char*> inks) {
-    std::vector<unsigned char> out;
-    for (const char* ink : inks) {
-        auto it = plates.find(ink);
-        if (it == plates.end())
-            continue;
-        if (out.empty())
-            out.assign(it->second.size(), 0);
-        for (size_t i = 0; i < out.size() && i < it->second.size(); ++i)
-            out[i] = static_cast<unsigned char>(std::min(255, out[i] + it->second[i]));
-    }
-    return out;
-}
-
-int difference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
-    if (a.size() != b.size() || a.empty())
-        return 256;
-    int m = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        m = std::max(m, std::abs(int(a[i]) - int(b[i])));
-    return m;
-}
 
 // Gray, CMYK, a spot colour, text, an inline and an XObject gray image, a gray shading and a
 // form with resources of its own, side by side.
@@ -69,18 +27,19 @@ const char* const kPlatePage =
 
 void addPlateResources(ContentPage& page) {
     CosDoc doc = page.cos();
-    CosDictPutKeyString(page.category("ColorSpace"), "CS0", separation(doc, "Spot1", {0, 1, 0, 0}));
+    CosDictPutKeyString(page.category("ColorSpace"), "CS0",
+                        contenttest::separationSpace(doc, "Spot1", {0, 1, 0, 0}));
     page.addHelvetica("F1");
     page.addGrayImage("Im0", 4, 2, std::string("\x00\x40\x80\xc0\xff\x20\x60\xa0", 8));
     CosObj sh = CosNewDict(doc, true, 4);
     CosDictPutKeyString(sh, "ShadingType", costest::integer(doc, 2));
     CosDictPutKeyString(sh, "ColorSpace", costest::name(doc, "DeviceGray"));
     CosDictPutKeyString(sh, "Coords", costest::numbers(doc, {200, 0, 280, 0}));
-    CosDictPutKeyString(sh, "Function", function2(doc, {1}, {0.2}));
+    CosDictPutKeyString(sh, "Function", contenttest::exponentialFunction(doc, {1}, {0.2}));
     CosDictPutKeyString(page.category("Shading"), "Sh0", sh);
     CosObj res = CosNewDict(doc, false, 1);
     CosObj cs = CosNewDict(doc, false, 1);
-    CosDictPutKeyString(cs, "CS1", separation(doc, "Spot1", {0, 1, 0, 0}));
+    CosDictPutKeyString(cs, "CS1", contenttest::separationSpace(doc, "Spot1", {0, 1, 0, 0}));
     CosDictPutKeyString(res, "ColorSpace", cs);
     page.addForm("Fm1", "0.3 g 0 0 50 50 re f /CS1 cs 0.4 scn 50 0 50 50 re f", res);
 }
@@ -96,7 +55,8 @@ TEST(PDFSepWriter, SeparationModePutsBlackAndSpotOnTheTargetPlate) {
     ASSERT_TRUE(before.count("Black") && before.count("Spot1"));
 
     CosDoc doc = page.cos();
-    PDFCSpace target(ASAtomFromString("Sep0"), separation(doc, "Spot9", {0, 0, 1, 0}));
+    PDFCSpace target(ASAtomFromString("Sep0"),
+                     contenttest::separationSpace(doc, "Spot9", {0, 0, 1, 0}));
     PDFSepWriter writer(dir.path().c_str(), &target);
     CosObj form = writer.makePageForm(page.page());
     ASSERT_EQ(CosObjGetType(form), CosStream) << writer.errorText();
@@ -115,7 +75,7 @@ TEST(PDFSepWriter, SeparationModePutsBlackAndSpotOnTheTargetPlate) {
     const Plates after = contenttest::inkPlates(dir / "after.pdf", 1, dir / "a");
     ASSERT_TRUE(after.count("Spot9"));
     // The target plate carries the original's black and its spot ink; nothing else is inked.
-    EXPECT_LE(difference(after.at("Spot9"), sum(before, {"Black", "Spot1"})), 1);
+    EXPECT_LE(inkDifference(after.at("Spot9"), sumPlates(before, {"Black", "Spot1"})), 1);
     for (const char* other : {"Cyan", "Magenta", "Yellow", "Black", "Spot1"}) {
         auto it = after.find(other);
         const int left =
@@ -150,8 +110,9 @@ TEST(PDFSepWriter, OperatorsOfBothModes) {
         ContentPage page(std::string(c.content) + " 0 0 10 10 re f");
         CosDoc doc = page.cos();
         CosDictPutKeyString(page.category("ColorSpace"), "CS0",
-                            separation(doc, "Spot1", {0, 1, 0, 0}));
-        PDFCSpace target(ASAtomFromString("Sep0"), separation(doc, "Spot9", {0, 0, 1, 0}));
+                            contenttest::separationSpace(doc, "Spot1", {0, 1, 0, 0}));
+        PDFCSpace target(ASAtomFromString("Sep0"),
+                         contenttest::separationSpace(doc, "Spot9", {0, 0, 1, 0}));
         fptest::TempDir dir;
         PDFSepWriter writer(dir.path().c_str(), c.separation ? &target : nullptr);
         CosObj res = CosNewDict(doc, false, 1);
@@ -174,7 +135,7 @@ TEST(PDFSepWriter, GrayModePutsTheSpotOnTheBlackPlate) {
     CosDoc doc = page.cos();
     CosObj res = CosNewDict(doc, false, 1);
     CosObj cs = CosNewDict(doc, false, 1);
-    CosDictPutKeyString(cs, "CS0", separation(doc, "Spot1", {0, 1, 0, 0}));
+    CosDictPutKeyString(cs, "CS0", contenttest::separationSpace(doc, "Spot1", {0, 1, 0, 0}));
     CosDictPutKeyString(res, "ColorSpace", cs);
     CosObj form = page.addForm("Fm0",
                                "/CS0 cs 0.3 scn 10 10 60 60 re f 0 0 0 0.4 k 80 10 60 60 re f "
@@ -189,7 +150,7 @@ TEST(PDFSepWriter, GrayModePutsTheSpotOnTheBlackPlate) {
     page.save(dir / "after.pdf");
     EXPECT_EQ(costest::qpdfCheck(dir / "after.pdf"), "");
     const Plates after = contenttest::inkPlates(dir / "after.pdf", 1, dir / "a");
-    EXPECT_LE(difference(after.at("Black"), sum(before, {"Black", "Spot1"})), 1);
+    EXPECT_LE(inkDifference(after.at("Black"), sumPlates(before, {"Black", "Spot1"})), 1);
     EXPECT_EQ(after.count("Spot1"), 0u);
 }
 

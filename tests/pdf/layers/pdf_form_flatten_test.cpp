@@ -14,21 +14,6 @@ using contenttest::ContentPage;
 
 namespace {
 
-CosObj separation(CosDoc doc, const char* ink, std::initializer_list<double> cmyk) {
-    CosObj f = CosNewDict(doc, false, 5);
-    CosDictPutKeyString(f, "FunctionType", costest::integer(doc, 2));
-    CosDictPutKeyString(f, "Domain", costest::numbers(doc, {0, 1}));
-    CosDictPutKeyString(f, "C0", costest::numbers(doc, {0, 0, 0, 0}));
-    CosDictPutKeyString(f, "C1", costest::numbers(doc, cmyk));
-    CosDictPutKeyString(f, "N", costest::integer(doc, 1));
-    CosObj a = CosNewArray(doc, true, 4);
-    CosArrayInsert(a, 0, costest::name(doc, "Separation"));
-    CosArrayInsert(a, 1, costest::name(doc, ink));
-    CosArrayInsert(a, 2, costest::name(doc, "DeviceCMYK"));
-    CosArrayInsert(a, 3, f);
-    return a;
-}
-
 CosObj font(CosDoc doc, const char* base) {
     CosObj f = CosNewDict(doc, true, 4);
     CosDictPutKeyString(f, "Type", costest::name(doc, "Font"));
@@ -92,7 +77,7 @@ TEST(PDFFormFlatten, RendersAsBeforeWithClashingNamesAndInnerClips) {
         ContentPage page(c.content);
         CosDoc doc = page.cos();
         CosDictPutKeyString(page.category("ColorSpace"), "CS0",
-                            separation(doc, "Spot1", {0, 1, 0, 0}));
+                            contenttest::separationSpace(doc, "Spot1", {0, 1, 0, 0}));
         CosDictPutKeyString(page.category("Font"), "F1", font(doc, "Helvetica"));
         CosDictPutKeyString(page.category("Pattern"), "P0", shadingPattern(doc, {0, 1, 0}));
         CosObj res = CosNewNull();
@@ -103,7 +88,8 @@ TEST(PDFFormFlatten, RendersAsBeforeWithClashingNamesAndInnerClips) {
             res = CosNewDict(doc, false, 4);
             CosObj cs = CosNewDict(doc, false, 1), fonts = CosNewDict(doc, false, 1),
                    patterns = CosNewDict(doc, false, 1);
-            CosDictPutKeyString(cs, "CS0", separation(doc, "Spot2", {1, 0, 0, 0}));
+            CosDictPutKeyString(cs, "CS0",
+                                contenttest::separationSpace(doc, "Spot2", {1, 0, 0, 0}));
             CosDictPutKeyString(fonts, "F1", font(doc, "Courier"));
             CosDictPutKeyString(patterns, "P0", shadingPattern(doc, {1, 0, 0}));
             CosDictPutKeyString(res, "ColorSpace", cs);

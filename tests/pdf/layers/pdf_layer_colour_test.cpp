@@ -15,6 +15,9 @@
 #include "support/test_support.h"
 
 using contenttest::ContentPage;
+using contenttest::inkDifference;
+using contenttest::largestInk;
+using Plates = contenttest::InkPlates;
 
 namespace {
 
@@ -32,25 +35,6 @@ bool runPass(ContentPage& page, Pass pass) {
     return model.storeContents(page.cos(), page.page(), buffer, output, true, false, false);
 }
 
-CosObj function2(CosDoc doc, std::initializer_list<double> c0, std::initializer_list<double> c1) {
-    CosObj f = CosNewDict(doc, false, 5);
-    CosDictPutKeyString(f, "FunctionType", costest::integer(doc, 2));
-    CosDictPutKeyString(f, "Domain", costest::numbers(doc, {0, 1}));
-    CosDictPutKeyString(f, "C0", costest::numbers(doc, c0));
-    CosDictPutKeyString(f, "C1", costest::numbers(doc, c1));
-    CosDictPutKeyString(f, "N", costest::integer(doc, 1));
-    return f;
-}
-
-CosObj separation(CosDoc doc, const char* ink, std::initializer_list<double> cmyk) {
-    CosObj a = CosNewArray(doc, true, 4);
-    CosArrayInsert(a, 0, costest::name(doc, "Separation"));
-    CosArrayInsert(a, 1, costest::name(doc, ink));
-    CosArrayInsert(a, 2, costest::name(doc, "DeviceCMYK"));
-    CosArrayInsert(a, 3, function2(doc, {0, 0, 0, 0}, cmyk));
-    return a;
-}
-
 // Objects side by side (none overlaps another): a spot rectangle, CMYK fill and stroke, gray,
 // text, an axial CMYK shading and a shading-pattern fill.
 const char* const kInkPage =
@@ -61,14 +45,15 @@ const char* const kInkPage =
 void addInkResources(ContentPage& page) {
     CosDoc doc = page.cos();
     CosDictPutKeyString(page.category("ColorSpace"), "CS0",
-                        separation(doc, "Spot1", {0, 0.5, 1, 0}));
+                        contenttest::separationSpace(doc, "Spot1", {0, 0.5, 1, 0}));
     page.addHelvetica("F1");
     auto axial = [&](double x0, double x1, std::initializer_list<double> c1) {
         CosObj sh = CosNewDict(doc, true, 5);
         CosDictPutKeyString(sh, "ShadingType", costest::integer(doc, 2));
         CosDictPutKeyString(sh, "ColorSpace", costest::name(doc, "DeviceCMYK"));
         CosDictPutKeyString(sh, "Coords", costest::numbers(doc, {x0, 0, x1, 0}));
-        CosDictPutKeyString(sh, "Function", function2(doc, {0, 0, 0, 0}, c1));
+        CosDictPutKeyString(sh, "Function",
+                            contenttest::exponentialFunction(doc, {0, 0, 0, 0}, c1));
         return sh;
     };
     CosDictPutKeyString(page.category("Shading"), "Sh0", axial(310, 390, {0.8, 0.4, 0, 0}));
@@ -76,24 +61,6 @@ void addInkResources(ContentPage& page) {
     CosDictPutKeyString(pattern, "PatternType", costest::integer(doc, 2));
     CosDictPutKeyString(pattern, "Shading", axial(410, 490, {0, 0.3, 0.6, 0.2}));
     CosDictPutKeyString(page.category("Pattern"), "P0", pattern);
-}
-
-using Plates = std::map<std::string, std::vector<unsigned char>>;
-
-int largest(const std::vector<unsigned char>& plate) {
-    int m = 0;
-    for (unsigned char v : plate)
-        m = std::max(m, int(v));
-    return m;
-}
-
-int difference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
-    if (a.size() != b.size())
-        return 256;
-    int m = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        m = std::max(m, std::abs(int(a[i]) - int(b[i])));
-    return m;
 }
 
 } // namespace
@@ -113,7 +80,7 @@ TEST(PDFLayerStateOutput, NeverDrawsWithAStaleResource) {
         {"colour space rebound", "/CS0 cs 1 sc 10 10 80 80 re f",
          [](ContentPage& p) {
              CosDictPutKeyString(p.category("ColorSpace"), "CS0",
-                                 separation(p.cos(), "Spot2", {1, 0, 0, 0}));
+                                 contenttest::separationSpace(p.cos(), "Spot2", {1, 0, 0, 0}));
          },
          true, "/cx1 cs"},
         {"ExtGState rebound", "/GS0 gs 0 0 1 rg 10 10 80 80 re f",
@@ -133,7 +100,7 @@ TEST(PDFLayerStateOutput, NeverDrawsWithAStaleResource) {
         ContentPage page(c.content);
         CosDoc doc = page.cos();
         CosDictPutKeyString(page.category("ColorSpace"), "CS0",
-                            separation(doc, "Spot1", {0, 0.5, 1, 0}));
+                            contenttest::separationSpace(doc, "Spot1", {0, 0.5, 1, 0}));
         CosObj gs = CosNewDict(doc, false, 1);
         CosDictPutKeyString(gs, "ca", costest::real(doc, 0.5));
         CosDictPutKeyString(page.category("ExtGState"), "GS0", gs);
@@ -149,7 +116,7 @@ TEST(PDFLayerStateOutput, NeverDrawsWithAStaleResource) {
         CosDictPutKeyString(sh, "ShadingType", costest::integer(doc, 2));
         CosDictPutKeyString(sh, "ColorSpace", costest::name(doc, "DeviceGray"));
         CosDictPutKeyString(sh, "Coords", costest::numbers(doc, {0, 0, 100, 0}));
-        CosDictPutKeyString(sh, "Function", function2(doc, {0}, {1}));
+        CosDictPutKeyString(sh, "Function", contenttest::exponentialFunction(doc, {0}, {1}));
         CosDictPutKeyString(pattern, "Shading", sh);
         CosDictPutKeyString(page.category("Pattern"), "P0", pattern);
 
@@ -178,7 +145,8 @@ TEST(PDFLayerColour, RemovingCyanFromAnOverprintedCMYKColourLeavesADeviceN) {
     ContentPage page("0.5 0.2 0 0 k 10 10 80 80 re f");
     CosDoc doc = page.cos();
     // "cs" is taken by another space: the reduced space goes under csv1.
-    CosDictPutKeyString(page.category("ColorSpace"), "cs", separation(doc, "Other", {1, 0, 0, 0}));
+    CosDictPutKeyString(page.category("ColorSpace"), "cs",
+                        contenttest::separationSpace(doc, "Other", {1, 0, 0, 0}));
     const ASAtom cyan = ASAtomFromString("Cyan");
     PDFCSpace none, kept;
     const ASAtom noneName = ASAtomFromString("None");
@@ -223,7 +191,7 @@ TEST(PDFLayerColour, InkPassesLeaveThePlatesTiffsepPredicts) {
     const Plates before = contenttest::inkPlates(dir / "original.pdf", 1, dir / "before");
     ASSERT_TRUE(before.count("Spot1") && before.count("Cyan")) << before.size();
     for (const auto& [ink, plate] : before)
-        EXPECT_GT(largest(plate), 20) << ink; // every ink of the page is on its plate
+        EXPECT_GT(largestInk(plate), 20) << ink; // every ink of the page is on its plate
 
     const ASAtom spot1 = ASAtomFromString("Spot1"), magenta = ASAtomFromString("Magenta");
     struct Case {
@@ -282,10 +250,10 @@ TEST(PDFLayerColour, InkPassesLeaveThePlatesTiffsepPredicts) {
             contenttest::inkPlates(file, 1, dir / ("after-" + std::string(c.name)));
         for (const std::string& ink : c.kept) {
             ASSERT_TRUE(after.count(ink)) << ink;
-            EXPECT_LE(difference(after.at(ink), before.at(ink)), 1) << ink;
+            EXPECT_LE(inkDifference(after.at(ink), before.at(ink)), 1) << ink;
         }
         for (const std::string& ink : c.empty) {
-            const int left = after.count(ink) ? largest(after.at(ink)) : 0;
+            const int left = after.count(ink) ? largestInk(after.at(ink)) : 0;
             EXPECT_EQ(left, 0) << ink;
         }
     }

@@ -2,6 +2,7 @@
 // text, and a walker that records what the interpreter hands to its virtual operations.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,12 @@ private:
     CosObj pageObj_;
     CosObj resources_;
 };
+
+// A type 2 function (Domain 0 1, N 1) from c0 to c1.
+CosObj exponentialFunction(CosDoc doc, std::initializer_list<double> c0,
+                           std::initializer_list<double> c1);
+// An indirect [/Separation /ink /DeviceCMYK f] whose full tint is the CMYK alternate.
+CosObj separationSpace(CosDoc doc, const char* ink, std::initializer_list<double> cmyk);
 
 // Records the events of a parse as text lines ("path 4 ...", "q", "Q", ...).
 class RecordingParse : public PDFParse {

@@ -1,6 +1,7 @@
 #include "pdf/content/support/ink_plates.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "support/test_support.h"
 
@@ -81,6 +82,37 @@ std::map<std::string, std::vector<unsigned char>> inkPlates(const std::filesyste
         for (size_t i = 0; i < ink.size(); ++i)
             ink[i] = static_cast<unsigned char>(255 - image.data[i]);
         out[file.substr(open + 1, close - open - 1)] = std::move(ink);
+    }
+    return out;
+}
+
+int largestInk(const std::vector<unsigned char>& plate) {
+    int m = 0;
+    for (unsigned char v : plate)
+        m = std::max(m, int(v));
+    return m;
+}
+
+int inkDifference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+    if (a.size() != b.size() || a.empty())
+        return 256;
+    int m = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        m = std::max(m, std::abs(int(a[i]) - int(b[i])));
+    return m;
+}
+
+std::vector<unsigned char> sumPlates(const InkPlates& plates,
+                                     std::initializer_list<const char*> inks) {
+    std::vector<unsigned char> out;
+    for (const char* ink : inks) {
+        auto it = plates.find(ink);
+        if (it == plates.end())
+            continue;
+        if (out.empty())
+            out.assign(it->second.size(), 0);
+        for (size_t i = 0; i < out.size() && i < it->second.size(); ++i)
+            out[i] = static_cast<unsigned char>(std::min(255, out[i] + it->second[i]));
     }
     return out;
 }

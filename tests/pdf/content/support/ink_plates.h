@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <utility>
@@ -26,5 +27,15 @@ std::map<std::string, std::vector<unsigned char>> inkPlates(const std::filesyste
                                                             int page,
                                                             const std::filesystem::path& dir,
                                                             int resolution = 36);
+
+using InkPlates = std::map<std::string, std::vector<unsigned char>>;
+
+// The largest ink of a plate.
+int largestInk(const std::vector<unsigned char>& plate);
+// The largest difference of two plates (256 when they cannot be compared).
+int inkDifference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b);
+// The named plates added pixel by pixel (capped at 255; a missing plate adds nothing).
+std::vector<unsigned char> sumPlates(const InkPlates& plates,
+                                     std::initializer_list<const char*> inks);
 
 } // namespace contenttest
