@@ -172,3 +172,38 @@ TEST(PDFSepWriter, PaintingTest) {
         EXPECT_EQ(PDFSepWriter::hasPaintingOperator(form), c.paints);
     }
 }
+
+// An Indexed table shorter than its entries fails the resources pass before a byte past it is
+// read; a whole one becomes a table of tints over the target.
+TEST(PDFSepWriter, IndexedTablesAreReadWithinTheirBytes) {
+    for (const bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "whole" : "short");
+        ContentPage page("");
+        CosDoc doc = page.cos();
+        CosObj indexed = CosNewArray(doc, false, 4);
+        CosArrayInsert(indexed, 0, costest::name(doc, "Indexed"));
+        CosArrayInsert(indexed, 1, costest::name(doc, "DeviceRGB"));
+        CosArrayInsert(indexed, 2, costest::integer(doc, 2));
+        const std::string table = whole ? std::string("\xff\x00\x00\x00\x00\x00\xff\xff\xff", 9)
+                                        : std::string("\xff\x00\x00\x00", 4);
+        CosArrayInsert(indexed, 3, CosNewString(doc, false, table.data(), table.size()));
+        CosObj res = CosNewDict(doc, false, 1);
+        CosObj cs = CosNewDict(doc, false, 1);
+        CosDictPutKeyString(cs, "CS0", indexed);
+        CosDictPutKeyString(res, "ColorSpace", cs);
+        PDFCSpace target(ASAtomFromString("Sep0"),
+                         contenttest::separationSpace(doc, "Spot9", {0, 0, 1, 0}));
+        fptest::TempDir dir;
+        PDFSepWriter writer(dir.path().c_str(), &target);
+        EXPECT_EQ(writer.convertResourcesToSeparation(doc, res), whole);
+        if (!whole)
+            continue;
+        PDFCSpace converted(ASAtomFromString("CS0"), CosDictGetKeyString(cs, "CS0"));
+        ASUns8 lookup[8192 + 16];
+        ASSERT_EQ(converted.getLookup(lookup), 3);
+        // Red: gray 0.3 (77 of 255), tint 178; black: full tint; white: none.
+        EXPECT_EQ(lookup[0], 178);
+        EXPECT_EQ(lookup[1], 255);
+        EXPECT_EQ(lookup[2], 0);
+    }
+}
