@@ -245,9 +245,11 @@ bool PDFXImage::removeChannels(const ASInt16* flags, const char* tempFolder) {
     }
     const size_t samplesPerRow = static_cast<size_t>(w) * n;
     const int bytes = bpc == 16 ? 2 : 1;
-    std::vector<ASUns8> work, out;
+    std::vector<ASUns8> work, picked, out;
     try {
         work.resize(std::max(r, samplesPerRow * bytes) * rows);
+        // The kept samples one byte (two at 16 bits) each, before packing into out.
+        picked.resize(static_cast<size_t>(w) * kept * bytes * rows);
         out.resize(chunked ? outRow * rows : outRow * h);
     } catch (const std::bad_alloc&) {
         return false;
@@ -264,9 +266,11 @@ bool PDFXImage::removeChannels(const ASInt16* flags, const char* tempFolder) {
         for (size_t p = 0; p < pixels; ++p)
             for (int j = 0; j < kept; ++j)
                 for (int b = 0; b < bytes; ++b)
-                    target[(p * kept + j) * bytes + b] = work[(p * n + picks[j]) * bytes + b];
+                    picked[(p * kept + j) * bytes + b] = work[(p * n + picks[j]) * bytes + b];
         if (bpc < 8)
-            packSamples(target, target, w, lines, bpc, kept);
+            packSamples(picked.data(), target, w, lines, bpc, kept);
+        else
+            std::copy_n(picked.data(), outRow * lines, target);
         if (chunked && !file->write(reinterpret_cast<const char*>(target), outRow * lines))
             return false;
     }
