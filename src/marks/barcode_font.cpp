@@ -134,6 +134,22 @@ bool BarcodeFont::LoadFont(PDDoc doc, const char* /*cjkFontPath*/, int charSet) 
     return false;
 }
 
+void BarcodeFont::SetFromPDFFont(const PDFFont& font) {
+    const int cjk = font.getCJKEncoding();
+    if (charSet_ != 99 && cjk >= 0 && cjk <= 5)
+        charSet_ = cjk;
+    const char* encoding =
+        font.encodingName != ASAtomNull ? ASAtomGetString(font.encodingName) : nullptr;
+    SetName(font.baseName ? font.baseName.get() : "", encoding);
+    pdfFont_ = std::make_shared<PDFFont>(font);
+    fontDoc_ = CosObjGetDoc(font.object());
+    const CosObj dict = font.object();
+    const CosObj first = CosDictGetKeyString(dict, "FirstChar");
+    const CosObj last = CosDictGetKeyString(dict, "LastChar");
+    if (CosObjGetType(first) == CosInteger && CosObjGetType(last) == CosInteger)
+        SetCharRange(CosIntegerValue(first), CosIntegerValue(last));
+}
+
 void BarcodeFont::SetName(const char* name, const char* suffix) {
     std::string n = name ? name : "";
     if (n.size() > 7 && n[6] == '+')

@@ -46,6 +46,10 @@ public:
     // The loaded PDF font (of the document LoadFont was last given), or null.
     PDFFont* GetPDFFont() const { return pdfFont_.get(); }
     void DropFont() { pdfFont_.reset(); }
+    // Takes over a font found in a document: its character set (CJK class), its base name
+    // without subset prefix and encoding suffix, a copy of it as the loaded font and its
+    // FirstChar and LastChar.
+    void SetFromPDFFont(const PDFFont& font);
 
     void ReadSettings(const ConfigFile& settings, int type);
     void WriteSettings(ConfigFile& settings, int type) const;

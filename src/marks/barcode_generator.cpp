@@ -416,6 +416,16 @@ BarcodeData* BarcodeGenerator::ReadSettings(CosObj dict) {
         ASStmClose(stm);
         data->ReadSettingsFromBuffer(text.data(), int(text.size()));
     }
+    // A form whose text was set in one font: that font draws it again.
+    CosObj fonts = pdfDictGet(pdfDictGet(dict, "Resources"), "Font");
+    if (data->GetShowText() && CosObjGetType(fonts) == CosDict && pdfDictSize(fonts) == 1) {
+        const std::vector<PDFEntry> entries = pdfEntries(fonts);
+        if (CosObjGetType(entries[0].value) == CosDict) {
+            PDFFont font(CosNameValue(entries[0].key), entries[0].value);
+            if (font.valid)
+                data->GetFont().SetFromPDFFont(font);
+        }
+    }
     HANDLER
     Object::Release(data);
     return nullptr;

@@ -203,6 +203,14 @@ TEST(BarcodeGenerator, EAN13ContentStream) {
     ObjRef<BarcodeData> back = ObjRef<BarcodeData>::adopt(BarcodeData::CreateFromXObject(page));
     ASSERT_TRUE(back);
     EXPECT_TRUE(back->IsEqual(*d));
+    ASSERT_NE(back->GetFont().GetPDFFont(), nullptr); // the form's one font draws its text
+    EXPECT_STREQ(back->GetFont().GetName(), "Helvetica");
+    // With two fonts in the resources the data keeps none (it is loaded again by name).
+    CosObj fonts = CosDictGetKeyString(CosDictGetKeyString(page, "Resources"), "Font");
+    CosDictPutKeyString(fonts, "bf2", CosDictGetKeyString(fonts, "bf"));
+    ObjRef<BarcodeData> two = ObjRef<BarcodeData>::adopt(BarcodeData::CreateFromXObject(page));
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->GetFont().GetPDFFont(), nullptr);
     CosObj bc = CosDictGetKeyString(CosDictGetKeyString(page, "KRVS_Tools"), "Barcode");
     char version[16] = "";
     pdfGetText(CosDictGetKeyString(bc, "Version"), version, sizeof version);
