@@ -299,7 +299,8 @@ bool PDFShade::simplifyFunctions() {
     } else {
         CosObj fn = pdfDictGet(object_, "Function");
         if (CosObjGetType(fn) == CosArray)
-            for (size_t i = 0; i < functions_.size() && i < CosArrayLength(fn); ++i)
+            for (size_t i = 0; i < functions_.size() && i < static_cast<size_t>(CosArrayLength(fn));
+                 ++i)
                 if (functions_[i] && !CosObjEqual(CosArrayGet(fn, static_cast<ASTArraySize>(i)),
                                                   functions_[i]->object()))
                     CosArrayPut(fn, static_cast<ASTArraySize>(i), functions_[i]->object());

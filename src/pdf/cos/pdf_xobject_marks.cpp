@@ -408,7 +408,7 @@ void pdfSetTagName(CosObj obj, const char* name) {
     const std::time_t now = std::time(nullptr);
     std::tm local;
     if (localtime_r(&now, &local)) {
-        char stamp[32];
+        char stamp[64]; // room for any int the fields hold
         std::snprintf(stamp, sizeof stamp, "D:%04ld%02ld%02ld%02ld%02ld",
                       static_cast<long>(local.tm_year + 1900), static_cast<long>(local.tm_mon + 1),
                       static_cast<long>(local.tm_mday), static_cast<long>(local.tm_hour),

@@ -490,8 +490,9 @@ TEST(PDFCSpace, CraftedFilesConvertToCmykWithinBounds) {
         SCOPED_TRACE(cs.what);
         const auto file = dir.path() / ("crafted" + std::to_string(n++) + ".pdf");
         fptest::writeFile(file, craftedFile(cs.space, cs.more));
-        if (fptest::haveProgram("qpdf"))
+        if (fptest::haveProgram("qpdf")) {
             EXPECT_EQ(qpdfCheck(file), "");
+        }
         TestDoc d(file);
         CosObj res = CosDictGetKeyString(d.page(0), "Resources");
         CosObj obj = CosDictGetKeyString(CosDictGetKeyString(res, "ColorSpace"), "CS0");
