@@ -14,7 +14,7 @@ const int kMaxPattern = 31; // patterns live in buffers of 32 characters
 
 } // namespace
 
-BarcodeDataBinary::BarcodeDataBinary(const Spec& s)
+BarcodeDataBinary::BarcodeDataBinary(const Params& s)
     : BarcodeData(s.type, "1234"), nominal_(s.nominal), minModule_(s.minFactor * s.nominal),
       maxModule_(s.maxFactor * s.nominal), lineDistance_(s.lineDistance), maxNumber_(s.maxNumber),
       contentDigits_(s.contentDigits), maxBars_(s.maxBars), base_(s.base), bijective_(s.bijective) {

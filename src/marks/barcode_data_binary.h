@@ -62,7 +62,7 @@ public:
     double GetLineDistance() const { return lineDistance_; }
 
 protected:
-    struct Spec {
+    struct Params {
         int type;
         double nominal, minFactor, maxFactor;
         double lineDistance;
@@ -70,7 +70,7 @@ protected:
         int contentDigits, maxBars, base;
         bool bijective;
     };
-    explicit BarcodeDataBinary(const Spec& spec);
+    explicit BarcodeDataBinary(const Params& params);
     // Default, least and fixed heights of the class's bars.
     virtual double DefaultBarHeight() const { return 17.007874015748033; }
     virtual double MinBarHeight() const { return 1.1338582677165356; }
@@ -90,27 +90,27 @@ protected:
 class BarcodeDataSICK : public BarcodeDataBinary {
 public:
     BarcodeDataSICK()
-        : BarcodeDataBinary(
-              Spec{17, 1.4173228346456692, 0.1, 5, 4.251968503937007, 16777215, 8, 24, 2, false}) {}
+        : BarcodeDataBinary(Params{17, 1.4173228346456692, 0.1, 5, 4.251968503937007, 16777215, 8,
+                                   24, 2, false}) {}
     BarcodeData* Clone() const override { return new BarcodeDataSICK(*this); }
     bool HasAdjustableBarGap() const override { return true; }
     bool HasBitCount() const override { return true; }
 
 protected:
-    explicit BarcodeDataSICK(const Spec& s) : BarcodeDataBinary(s) {}
+    explicit BarcodeDataSICK(const Params& s) : BarcodeDataBinary(s) {}
 };
 
 class BarcodeDataBobst : public BarcodeDataSICK {
 public:
     BarcodeDataBobst()
-        : BarcodeDataBobst(
-              Spec{19, 2.2677165354330713, 0.1, 5, 4.535433070866143, 16777215, 8, 24, 2, false}) {}
+        : BarcodeDataBobst(Params{19, 2.2677165354330713, 0.1, 5, 4.535433070866143, 16777215, 8,
+                                  24, 2, false}) {}
     BarcodeData* Clone() const override { return new BarcodeDataBobst(*this); }
     bool HasAdjustableBarGap() const override { return false; }
     double GetBarGap() const override { return 2 * moduleWidth_; }
 
 protected:
-    explicit BarcodeDataBobst(const Spec& s) : BarcodeDataSICK(s) {}
+    explicit BarcodeDataBobst(const Params& s) : BarcodeDataSICK(s) {}
     double DefaultBarHeight() const override { return 14.173228346456694; }
     double MinBarHeight() const override { return 1.4173228346456692; }
 };
@@ -118,8 +118,8 @@ protected:
 class BarcodeDataKurandt : public BarcodeDataBobst {
 public:
     BarcodeDataKurandt()
-        : BarcodeDataBobst(
-              Spec{28, 2.8346456692913384, 0.1, 5, 5.669291338582677, 16777215, 8, 24, 2, false}) {}
+        : BarcodeDataBobst(Params{28, 2.8346456692913384, 0.1, 5, 5.669291338582677, 16777215, 8,
+                                  24, 2, false}) {}
     BarcodeData* Clone() const override { return new BarcodeDataKurandt(*this); }
     double GetQuietZone() const override { return 7 * moduleWidth_; }
 };
@@ -127,16 +127,16 @@ public:
 class BarcodeDataPharma012 : public BarcodeDataBobst {
 public:
     BarcodeDataPharma012()
-        : BarcodeDataBobst(Spec{29, 1.4173228346456692, 0.1, 5, 2.8346456692913384, 16777215, 8, 24,
-                                2, false}) {}
+        : BarcodeDataBobst(Params{29, 1.4173228346456692, 0.1, 5, 2.8346456692913384, 16777215, 8,
+                                  24, 2, false}) {}
     BarcodeData* Clone() const override { return new BarcodeDataPharma012(*this); }
 };
 
 class BarcodeDataKlebrand : public BarcodeDataBinary {
 public:
     BarcodeDataKlebrand()
-        : BarcodeDataBinary(Spec{14, 2.2677165354330713, 0.1, 5, 4.535433070866143, 999999999, 9,
-                                 15, 4, false}) {}
+        : BarcodeDataBinary(Params{14, 2.2677165354330713, 0.1, 5, 4.535433070866143, 999999999, 9,
+                                   15, 4, false}) {}
     BarcodeData* Clone() const override { return new BarcodeDataKlebrand(*this); }
     double GetBarWidth(char digit) const override;
     double GetBarGap() const override { return 2 * moduleWidth_; }
@@ -147,8 +147,8 @@ public:
 class BarcodeDataEberle : public BarcodeDataBinary {
 public:
     BarcodeDataEberle()
-        : BarcodeDataBinary(
-              Spec{18, 2.2677165354330713, 1, 1, 2.2677165354330713, 999999999, 9, 15, 4, true}) {}
+        : BarcodeDataBinary(Params{18, 2.2677165354330713, 1, 1, 2.2677165354330713, 999999999, 9,
+                                   15, 4, true}) {}
     BarcodeData* Clone() const override { return new BarcodeDataEberle(*this); }
     int GetBarCount() const override { return int(Pattern().size()) + 1; }
     int FindBarAt(double x) const override;
@@ -164,23 +164,23 @@ public:
 class BarcodeDataLaetus : public BarcodeDataBinary {
 public:
     BarcodeDataLaetus()
-        : BarcodeDataLaetus(
-              Spec{16, 1.4173228346456692, 0.9, 1.4, 4.251968503937007, 131069, 6, 16, 2, true}) {}
+        : BarcodeDataLaetus(Params{16, 1.4173228346456692, 0.9, 1.4, 4.251968503937007, 131069, 6,
+                                   16, 2, true}) {}
     BarcodeData* Clone() const override { return new BarcodeDataLaetus(*this); }
     bool HasAdjustableBarGap() const override { return true; }
     double GetBarWidth(char digit) const override;
     virtual double GetWideRatio() const { return 3.0; }
 
 protected:
-    explicit BarcodeDataLaetus(const Spec& s) : BarcodeDataBinary(s) {}
+    explicit BarcodeDataLaetus(const Params& s) : BarcodeDataBinary(s) {}
     double MinBarHeight() const override { return 11.338582677165354; }
 };
 
 class BarcodeDataLaetusSmall : public BarcodeDataLaetus {
 public:
     BarcodeDataLaetusSmall()
-        : BarcodeDataLaetus(
-              Spec{30, 0.9921259842519685, 0.9, 1.4, 1.8425196850393704, 131069, 6, 16, 2, true}) {}
+        : BarcodeDataLaetus(Params{30, 0.9921259842519685, 0.9, 1.4, 1.8425196850393704, 131069, 6,
+                                   16, 2, true}) {}
     BarcodeData* Clone() const override { return new BarcodeDataLaetusSmall(*this); }
     double GetWideRatio() const override { return 2.857142857142857; }
 };
@@ -188,8 +188,8 @@ public:
 class BarcodeDataLaetus2Line : public BarcodeDataLaetus {
 public:
     BarcodeDataLaetus2Line()
-        : BarcodeDataLaetus(Spec{31, 2.8346456692913384, 0.9, 1.4, 4.251968503937007, 64570079, 8,
-                                 16, 3, true}) {}
+        : BarcodeDataLaetus(Params{31, 2.8346456692913384, 0.9, 1.4, 4.251968503937007, 64570079, 8,
+                                   16, 3, true}) {}
     BarcodeData* Clone() const override { return new BarcodeDataLaetus2Line(*this); }
     double GetBarWidth(char) const override { return moduleWidth_; }
 };

@@ -6,11 +6,12 @@
 
 #include <cstring>
 
-MDS_SERVICE_ERROR& MDDeviceNSpace::addSeparationSpec(MDS_SERVICE_ERROR& error, MDElementPtr& spec) {
+MDS_SERVICE_ERROR& MDDeviceNSpace::addSeparationSpec(MDS_SERVICE_ERROR& error,
+                                                     MDElementPtr& separation) {
     const int last = getLastNumber("SeparationSpec");
-    createElement(error, "SeparationSpec", spec);
-    if (spec)
-        setNumber(spec, last + 1);
+    createElement(error, "SeparationSpec", separation);
+    if (separation)
+        setNumber(separation, last + 1);
     if (error.ok()) {
         std::vector<MDElementPtr> specs;
         getSeparationSpecs(error, specs);

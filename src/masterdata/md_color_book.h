@@ -34,7 +34,7 @@ public:
     void setName(const std::string& name) { setAttribute("Name", name); }
     bool getName(std::string& name) { return getAttribute("Name", name); }
     // A new "SeparationSpec" numbered after the last one; "N" follows the count.
-    MDS_SERVICE_ERROR& addSeparationSpec(MDS_SERVICE_ERROR& error, MDElementPtr& spec);
+    MDS_SERVICE_ERROR& addSeparationSpec(MDS_SERVICE_ERROR& error, MDElementPtr& separation);
     MDS_SERVICE_ERROR& getSeparationSpecs(MDS_SERVICE_ERROR& error,
                                           std::vector<MDElementPtr>& specs) {
         return getElements(error, "SeparationSpec", specs);

@@ -310,11 +310,11 @@ TEST(ColorBookFile, ProcessTablesOfDeviceNAndHexachromeBooks) {
     ASSERT_NE(h1, nullptr);
     EXPECT_TRUE(h1->isCMYKOG());
 
-    const std::string spec =
+    const std::string separationBook =
         "<ColorTable Name=\"S\"><DeviceNSpace><SeparationSpec Name=\"Silver\" CMYK=\"0 0 0 0.4\"/>"
         "<SeparationSpec Lab=\"50 10 10\"/></DeviceNSpace>\n"
         "<Color Name=\"A\" DeviceN=\"1 0\"/>\n</ColorTable>\n";
-    auto specBook = load(writeBook(dir, "spec.xml", spec));
+    auto specBook = load(writeBook(dir, "separationBook.xml", separationBook));
     ASSERT_NE(specBook->processTable(), nullptr);
     ASSERT_EQ(specBook->processTable()->getCount(), 2);
     EXPECT_STREQ(specBook->processTable()->at(0)->getName(), "Silver");

@@ -182,11 +182,11 @@ TEST(MDElement, ElementsNumbersAndRemoval) {
     EXPECT_FALSE(again);
     auto* dn = space.as<MDDeviceNSpace>();
     ASSERT_TRUE(dn);
-    MDElementPtr spec;
+    MDElementPtr separation;
     for (int i = 0; i < 3; ++i)
-        dn->addSeparationSpec(e, spec);
+        dn->addSeparationSpec(e, separation);
     std::string text;
-    spec->getAttribute("NR", text);
+    separation->getAttribute("NR", text);
     EXPECT_EQ(text, "3");
     dn->getAttribute("N", text);
     EXPECT_EQ(text, "3");

@@ -43,8 +43,8 @@ if op.get("{%s}type" % XSI) is not None:
 got = list(op)
 if len(got) != len(children):
     fail("children %s" % [c.tag for c in got])
-for element, spec in zip(got, children):
-    name, xtype = spec.split("=")
+for element, wanted in zip(got, children):
+    name, xtype = wanted.split("=")
     if element.tag != name:
         fail("child %s where %s was expected" % (element.tag, name))
     if xtype.startswith("array:"):
