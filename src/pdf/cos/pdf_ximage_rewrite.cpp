@@ -353,7 +353,11 @@ bool PDFXImage::colorKeyToMask() {
         CosObj e = CosArrayGet(key, k);
         if (CosObjGetType(e) != CosInteger)
             return false;
-        (k % 2 ? hi : lo)[k / 2] = CosIntegerValue(e);
+        // Plain stores: indexing a conditional array is miscompiled by GCC's bounds check.
+        if (k % 2)
+            hi[k / 2] = CosIntegerValue(e);
+        else
+            lo[k / 2] = CosIntegerValue(e);
     }
     const int w = attrs_.width, h = attrs_.height, bpc = attrs_.bits;
     std::vector<ASUns8> data;
