@@ -1,5 +1,7 @@
 #include "base/data_matrix.h"
 
+#include "base/reed_solomon.h"
+
 #include <atomic>
 
 const DataMatrixSize DataMatrixSizes[30] = {
@@ -42,50 +44,10 @@ std::atomic<int> gMode{kDmBase256};
 constexpr int kPad = 129, kLatchC40 = 230, kLatchB256 = 231, kUpperShift = 235, kLatchText = 239,
               kUnlatch = 254;
 
-// GF(256) with the ECC200 polynomial x^8 + x^5 + x^3 + x^2 + 1.
-struct Gf {
-    uint8_t exp[512];
-    uint8_t log[256];
-    Gf() {
-        int x = 1;
-        for (int i = 0; i < 255; ++i) {
-            exp[i] = uint8_t(x);
-            log[x] = uint8_t(i);
-            x <<= 1;
-            if (x & 0x100)
-                x ^= 0x12D;
-        }
-        for (int i = 255; i < 512; ++i)
-            exp[i] = exp[i - 255];
-        log[0] = 0;
-    }
-    uint8_t mul(uint8_t a, uint8_t b) const { return a && b ? exp[log[a] + log[b]] : 0; }
-};
-
-const Gf& gf() {
-    static const Gf g;
-    return g;
-}
-
 } // namespace
 
 std::vector<uint8_t> dataMatrixCheckCodewords(const std::vector<uint8_t>& data, int nc) {
-    const Gf& f = gf();
-    std::vector<uint8_t> g(size_t(nc) + 1, 0); // low to high degree; g[nc] = 1
-    g[0] = 1;
-    for (int i = 1; i <= nc; ++i) {
-        for (int k = i; k >= 1; --k)
-            g[size_t(k)] = g[size_t(k - 1)] ^ f.mul(g[size_t(k)], f.exp[i]);
-        g[0] = f.mul(g[0], f.exp[i]);
-    }
-    std::vector<uint8_t> ecc(size_t(nc), 0);
-    for (uint8_t d : data) {
-        const uint8_t fb = d ^ ecc[0];
-        for (int j = 0; j < nc - 1; ++j)
-            ecc[size_t(j)] = ecc[size_t(j + 1)] ^ f.mul(fb, g[size_t(nc - 1 - j)]);
-        ecc[size_t(nc - 1)] = f.mul(fb, g[0]);
-    }
-    return ecc;
+    return reedSolomonCheck(data.data(), data.size(), nc, kDataMatrixFieldPolynomial, 1);
 }
 
 namespace {

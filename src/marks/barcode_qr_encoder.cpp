@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/reed_solomon.h"
 #include "marks/barcode_bitmap.h"
 
 namespace {
@@ -42,51 +43,6 @@ int alnumValue(uint8_t c) {
         if (kRest[i] == c)
             return 36 + i;
     return -1;
-}
-
-// GF(256) with the QR polynomial x^8 + x^4 + x^3 + x^2 + 1.
-struct Gf285 {
-    uint8_t exp[512];
-    uint8_t log[256];
-    Gf285() {
-        int x = 1;
-        for (int i = 0; i < 255; ++i) {
-            exp[i] = uint8_t(x);
-            log[x] = uint8_t(i);
-            x <<= 1;
-            if (x & 0x100)
-                x ^= 0x11D;
-        }
-        for (int i = 255; i < 512; ++i)
-            exp[i] = exp[i - 255];
-        log[0] = 0;
-    }
-    uint8_t mul(uint8_t a, uint8_t b) const { return a && b ? exp[log[a] + log[b]] : 0; }
-};
-
-std::vector<uint8_t> reedSolomon(const uint8_t* data, int n, int nc) {
-    const Gf285 f;
-    // Generator with roots alpha^0 .. alpha^(nc-1), highest coefficient dropped.
-    std::vector<uint8_t> g(size_t(nc), 0);
-    g[size_t(nc - 1)] = 1;
-    uint8_t root = 1;
-    for (int i = 0; i < nc; ++i) {
-        for (int j = 0; j < nc; ++j) {
-            g[size_t(j)] = f.mul(g[size_t(j)], root);
-            if (j + 1 < nc)
-                g[size_t(j)] ^= g[size_t(j + 1)];
-        }
-        root = f.mul(root, 2);
-    }
-    std::vector<uint8_t> r(size_t(nc), 0);
-    for (int i = 0; i < n; ++i) {
-        const uint8_t factor = data[i] ^ r[0];
-        r.erase(r.begin());
-        r.push_back(0);
-        for (int j = 0; j < nc; ++j)
-            r[size_t(j)] ^= f.mul(g[size_t(j)], factor);
-    }
-    return r;
 }
 
 } // namespace
@@ -315,7 +271,8 @@ bool BarcodeQREncoder::AddErrorCorrection() {
     for (int b = 0; b < blocks; ++b) {
         const int n = symbol_.GetDataCodewordsInBlock(b);
         dataBlocks.emplace_back(data_.get() + pos, data_.get() + pos + n);
-        eccBlocks.push_back(reedSolomon(data_.get() + pos, n, ecc));
+        eccBlocks.push_back(
+            reedSolomonCheck(data_.get() + pos, size_t(n), ecc, kQRFieldPolynomial, 0));
         pos += n;
     }
     std::vector<uint8_t> out;
