@@ -83,6 +83,8 @@ int32_t cmmCheckProfile(CmmProfileBytes profile) {
 struct PaperModel {
     static constexpr int kCurveSamples = 4096;
     struct Colorant {
+        std::string name; // as the record held it, at most 32 bytes
+        double lab[3];
         double ratio[3];
         double opacity; // negative: not given
         std::vector<float> curve;
@@ -377,6 +379,8 @@ namespace {
 int32_t loadColorant(const CMM_ProfileRequest& rec, PaperModel::Colorant& out, double paper[3]) {
     if (rec.lab[0] < 0)
         return kCmmErrColorants;
+    out.name.assign(rec.name, strnlen(rec.name, sizeof rec.name));
+    std::copy(rec.lab, rec.lab + 3, out.lab);
     paper[0] = cmsD50_XYZ()->X;
     paper[1] = cmsD50_XYZ()->Y;
     paper[2] = cmsD50_XYZ()->Z;
@@ -523,6 +527,23 @@ int CmmTransform::inputChannels() const {
 
 int CmmTransform::outputChannels() const {
     return state_->out;
+}
+
+int32_t CmmTransform::colorantRecord(int index, char name[33], double lab[3],
+                                     double* opacity) const {
+    const PaperModel* model = state_->paper.get();
+    if (!model || index < 0 || size_t(index) >= model->colorants.size())
+        return kCmmErrArgument;
+    const PaperModel::Colorant& c = model->colorants[size_t(index)];
+    if (name) {
+        memcpy(name, c.name.data(), c.name.size());
+        name[c.name.size()] = 0;
+    }
+    if (lab)
+        std::copy(c.lab, c.lab + 3, lab);
+    if (opacity)
+        *opacity = c.opacity;
+    return kCmmOk;
 }
 
 int32_t CmmTransform::derive(uint32_t, int32_t, CmmTransform* target) {

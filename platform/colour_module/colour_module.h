@@ -171,6 +171,10 @@ public:
 
     int inputChannels() const;
     int outputChannels() const;
+    // What the module took from colorant record index of a DeviceN transform: the name (up to
+    // 32 bytes, zero-terminated here), Lab and opacity (negative: not given). kCmmErrArgument
+    // for an index the transform does not hold.
+    int32_t colorantRecord(int index, char name[33], double lab[3], double* opacity) const;
 
     struct State;
     explicit CmmTransform(std::unique_ptr<State> state);

@@ -62,6 +62,7 @@ public:
     int inputComponents() const { return inputComponents_; }
     int outputComponents() const { return outputComponents_; }
     bool hasTransform() const { return main_ || secondary_; }
+    const CmmTransform* mainTransform() const { return main_; }
 
 private:
     int adopt(int32_t result, CmmTransform* created);

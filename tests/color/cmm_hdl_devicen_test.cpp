@@ -164,6 +164,35 @@ TEST(CMM_Hdl, DeviceNMixesCoversAndGoesThroughTheOutputProfile) {
     EXPECT_EQ(info.errors(), 0);
 }
 
+// The module reads each colorant record in channel order: the name (cut at 32 bytes), the Lab
+// value and the opacity the card wrote.
+TEST(CMM_Hdl, DeviceNColorantRecordsReadBackThroughTheModule) {
+    AnyInfo info;
+    CMM_Hdl hdl(&info, nullptr);
+    const char* names[3] = {"Gold", "PANTONE Extra Long Colour Name 1234567", "Opaque White"};
+    const double labs[9] = {70, 10, 70, 40.5, -12.25, -50, 95, 0, 0};
+    const double opacities[3] = {-1, 0, 1};
+    const int map[3] = {2, 0, 1};
+    const int card = hdl.addDeviceNCard(1, 3, profileFolder().c_str(), names, labs, opacities, 5, 3,
+                                        nullptr, map);
+    ASSERT_GE(card, 0) << info.getMessage(0, nullptr, nullptr);
+    const CmmTransform* t = hdl.card(card)->mainTransform();
+    ASSERT_NE(t, nullptr);
+    for (int j = 0; j < 3; ++j) {
+        SCOPED_TRACE(names[j]);
+        char name[33];
+        double lab[3], opacity = 99;
+        ASSERT_EQ(t->colorantRecord(map[j], name, lab, &opacity), kCmmOk);
+        EXPECT_EQ(std::string(name), std::string(names[j]).substr(0, 32));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(lab[k], labs[3 * j + k]) << k;
+        EXPECT_EQ(opacity, opacities[j]);
+    }
+    char name[33];
+    EXPECT_EQ(t->colorantRecord(3, name, nullptr, nullptr), kCmmErrArgument);
+    EXPECT_EQ(t->colorantRecord(-1, name, nullptr, nullptr), kCmmErrArgument);
+}
+
 TEST(CMM_Hdl, DeviceNFailuresAreWarnings) {
     AnyInfo info;
     CMM_Hdl hdl(&info, nullptr);
