@@ -1,0 +1,230 @@
+#include "view/gev_screen_dc.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <memory>
+#include <wx/image.h>
+
+#include "view/gev_bitmap.h"
+#include "view/view_toolkit.h"
+
+namespace {
+
+const GEVColor kRed{255, 0, 0, 255};
+const GEVColor kWhite{255, 255, 255, 255};
+
+bool sameRGB(const GEVColor& a, const GEVColor& b) {
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
+class ScreenDC : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!viewtest::toolkitReady()) {
+            GTEST_SKIP() << "no display";
+        }
+        dc = std::make_unique<GEVScreenDC>();
+        dc->SetClientRect(0, 0, 400, 300);
+        dc->SetBackground(kWhite);
+        dc->SelectLayer(2);
+    }
+    std::unique_ptr<GEVScreenDC> dc;
+};
+
+} // namespace
+
+TEST_F(ScreenDC, FilledRectangleLiesWhereTheMatricesPutIt) {
+    struct Case {
+        double zoom, scrollX, scrollY;
+    };
+    const GEVRect page{0.5, 0.75, 1.25, 0.8};
+    for (const Case& c :
+         {Case{0.5, 0, 0}, Case{1, 0, 0}, Case{3.7, 0, 0}, Case{1, 13, 27}, Case{3.7, 101, 55}}) {
+        SCOPED_TRACE(c.zoom);
+        SCOPED_TRACE(c.scrollX);
+        dc->SetZoom(c.zoom);
+        dc->set_ScrollOffset(c.scrollX, c.scrollY);
+        dc->SelectLayer(2);
+        dc->set_FillStyle({1, kRed});
+        dc->set_LineStyle({0, 1, kRed});
+        dc->DrawRect(page);
+        // The test's own arithmetic: device = page x 72 x zoom - scroll.
+        const double s = 72 * c.zoom;
+        // Pixels wholly inside run from the rounded-up left edge to the rounded-down right edge.
+        const int left = int(std::ceil(page.x * s - c.scrollX));
+        const int top = int(std::ceil(page.y * s - c.scrollY));
+        const int right = int(std::floor((page.x + page.width) * s - c.scrollX));
+        const int bottom = int(std::floor((page.y + page.height) * s - c.scrollY));
+        const int midX = (left + right) / 2;
+        const int midY = (top + bottom) / 2;
+        struct Probe {
+            int x, y;
+            bool inside;
+        };
+        const Probe probes[] = {
+            {left, midY, true},       {left - 2, midY, false},   {right - 1, midY, true},
+            {right + 1, midY, false}, {midX, top, true},         {midX, top - 2, false},
+            {midX, bottom - 1, true}, {midX, bottom + 1, false},
+        };
+        for (const Probe& p : probes) {
+            if (p.x < 0 || p.y < 0 || p.x >= 400 || p.y >= 300) {
+                continue;
+            }
+            SCOPED_TRACE(::testing::Message() << p.x << "," << p.y);
+            EXPECT_TRUE(sameRGB(dc->GetLayerPixel(2, p.x, p.y), p.inside ? kRed : kWhite));
+        }
+    }
+}
+
+TEST_F(ScreenDC, NoLineAndNoFillDrawNothing) {
+    dc->set_FillStyle({0, kRed});
+    dc->set_LineStyle({0, 1, kRed});
+    dc->DrawRect({0, 0, 2, 2});
+    dc->DrawEllipse({1, 1}, 0.5, 0.5, 0, 360);
+    EXPECT_TRUE(sameRGB(dc->GetLayerPixel(2, 36, 36), kWhite));
+    EXPECT_TRUE(sameRGB(dc->GetLayerPixel(2, 72, 72), kWhite));
+}
+
+TEST_F(ScreenDC, OverlayStartsAsACopyOfTheContentAndLeavesItAlone) {
+    dc->set_FillStyle({1, kRed});
+    dc->set_LineStyle({0, 1, kRed});
+    dc->DrawRect({0, 0, 1, 1});
+    dc->SelectLayer(1);
+    EXPECT_TRUE(sameRGB(dc->GetLayerPixel(1, 36, 36), kRed));
+    dc->set_FillStyle({1, GEVColor{0, 0, 255, 255}});
+    dc->DrawRect({2, 2, 1, 1});
+    EXPECT_TRUE(sameRGB(dc->GetLayerPixel(1, 180, 180), GEVColor{0, 0, 255, 255}));
+    EXPECT_TRUE(sameRGB(dc->GetLayerPixel(2, 180, 180), kWhite));
+    std::unique_ptr<wxImage> shot(dc->Snapshot(200, 200));
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->GetWidth(), 200);
+    EXPECT_EQ(shot->GetRed(36, 36), 255);
+    EXPECT_EQ(shot->GetBlue(180, 180), 255);
+    // Selecting the content layer clears it to the background.
+    dc->SelectLayer(2);
+    EXPECT_TRUE(sameRGB(dc->GetLayerPixel(2, 36, 36), kWhite));
+}
+
+TEST_F(ScreenDC, PolygonVerticesAreWholePageUnits) {
+    dc->set_FillStyle({1, kRed});
+    dc->set_LineStyle({0, 1, kRed});
+    // (0.9, 0.9) .. (2.9, 2.9) is drawn as (0, 0) .. (2, 2).
+    dc->DrawPolygon({{0.9, 0.9}, {2.9, 0.9}, {2.9, 2.9}, {0.9, 2.9}}, true);
+    EXPECT_TRUE(sameRGB(dc->GetLayerPixel(2, 10, 10), kRed));
+    EXPECT_TRUE(sameRGB(dc->GetLayerPixel(2, 150, 150), kWhite));
+}
+
+TEST_F(ScreenDC, KeyColourIsTransparentAndAlphaBlends) {
+    wxImage image(4, 2, false);
+    for (int x = 0; x < 4; ++x) {
+        for (int y = 0; y < 2; ++y) {
+            if (x < 2) {
+                image.SetRGB(x, y, 252, 242, 247); // the key colour
+            } else {
+                image.SetRGB(x, y, 0, 0, 0);
+            }
+        }
+    }
+    // 4 x 2 pixels over 2 x 1 inches at zoom 1: 36 device pixels per picture pixel.
+    dc->DrawImage(image, {0, 0, 2, 1}, 255);
+    EXPECT_TRUE(sameRGB(dc->GetLayerPixel(2, 30, 30), kWhite));
+    EXPECT_TRUE(sameRGB(dc->GetLayerPixel(2, 110, 30), GEVColor{0, 0, 0, 255}));
+    dc->SelectLayer(2);
+    dc->DrawImage(image, {0, 0, 2, 1}, 120);
+    const GEVColor half = dc->GetLayerPixel(2, 110, 30);
+    EXPECT_NEAR(half.red, 255 - 120, 2);
+}
+
+TEST_F(ScreenDC, ClipRectangleLimitsDrawing) {
+    dc->SetClipRect({0, 0, 1, 1});
+    dc->set_FillStyle({1, kRed});
+    dc->set_LineStyle({0, 1, kRed});
+    dc->DrawRect({0, 0, 3, 3});
+    EXPECT_TRUE(sameRGB(dc->GetLayerPixel(2, 36, 36), kRed));
+    EXPECT_TRUE(sameRGB(dc->GetLayerPixel(2, 100, 100), kWhite));
+    dc->ResetClip();
+    dc->DrawRect({0, 0, 3, 3});
+    EXPECT_TRUE(sameRGB(dc->GetLayerPixel(2, 100, 100), kRed));
+}
+
+TEST_F(ScreenDC, TextIsMeasuredInPageUnits) {
+    GEVFont font;
+    font.size = 36;
+    dc->set_Font(font);
+    double w1 = 0, h1 = 0, extra = 0;
+    dc->MeasureText(L"WWWW", w1, h1, extra);
+    double w2 = 0, h2 = 0;
+    dc->SetZoom(2);
+    dc->MeasureText(L"WWWW", w2, h2, extra);
+    EXPECT_GT(w1, 0.5);
+    EXPECT_NEAR(w1, w2, 0.05); // page units do not change with the zoom
+    EXPECT_NEAR(h1, h2, 0.05);
+    double we = 1, he = 0;
+    dc->MeasureText(L"", we, he, extra);
+    EXPECT_DOUBLE_EQ(we, 0);
+    dc->SetZoom(1);
+    dc->DrawText({0.5, 0.5}, L"WWWW");
+    int dark = 0;
+    for (int x = 36; x < 36 + int(w1 * 72); ++x) {
+        for (int y = 36; y < 36 + int(h1 * 72); ++y) {
+            dark += dc->GetLayerPixel(2, x, y).red < 128;
+        }
+    }
+    EXPECT_GT(dark, 50);
+}
+
+TEST(GEVBitmap, RowsGreyAndKeyColour) {
+    GEVBitmap bmp(3, 2, GEVColor{255, 0, 0, 255}, GEVColor{252, 242, 247, 255});
+    EXPECT_EQ(bmp.RowBytes(), 12);
+    int bpp = 0, row = 0, total = 0;
+    std::unique_ptr<uint8_t[]> bits(bmp.GetBits(bpp, row, total));
+    EXPECT_EQ(bpp, 24);
+    EXPECT_EQ(row, 12);
+    EXPECT_EQ(total, 24);
+    EXPECT_EQ(bits[0], 0);   // blue
+    EXPECT_EQ(bits[2], 255); // red
+    uint8_t gray[6];
+    ASSERT_TRUE(bmp.GetGrayPixels(gray));
+    EXPECT_EQ(gray[0], 76);
+
+    const uint8_t palette[256 * 3] = {0, 255, 0, 0, 0, 255};
+    const uint8_t idx[6] = {0, 1, 0, 1, 0, 1};
+    ASSERT_TRUE(bmp.SetPalettePixels(idx, palette));
+    ASSERT_TRUE(bmp.GetGrayPixels(gray));
+    EXPECT_EQ(gray[0], 150);
+    EXPECT_EQ(gray[1], 28);
+
+    const uint8_t in[6] = {0, 10, 20, 30, 40, 255};
+    ASSERT_TRUE(bmp.SetGrayPixels(in, true));
+    ASSERT_TRUE(bmp.GetGrayPixels(gray));
+    EXPECT_EQ(gray[0], 255);
+    EXPECT_EQ(gray[1], 245);
+    EXPECT_EQ(gray[5], 0);
+    uint8_t rgb[18];
+    ASSERT_TRUE(bmp.GetRGBPixels(rgb));
+    EXPECT_EQ(rgb[3], 245);
+}
+
+TEST_F(ScreenDC, BitmapDrawsItsKeyColourTransparent) {
+    const GEVColor key{252, 242, 247, 255};
+    GEVBitmap bmp(2, 1, kWhite, key);
+    // Left pixel key, right pixel blue; rows are blue, green, red.
+    uint8_t* rows = bmp.GetHDC();
+    ASSERT_NE(rows, nullptr);
+    rows[0] = 247;
+    rows[1] = 242;
+    rows[2] = 252;
+    rows[3] = 255;
+    rows[4] = 0;
+    rows[5] = 0;
+    bmp.CreateGdiplusBitmap();
+    EXPECT_EQ(bmp.GetHDC(), nullptr);
+    dc->set_FillStyle({1, kRed});
+    dc->set_LineStyle({0, 1, kRed});
+    dc->DrawRect({0, 0, 2, 1});
+    bmp.Draw(*dc, {0, 0, 2, 1}, 255);
+    EXPECT_TRUE(sameRGB(dc->GetLayerPixel(2, 30, 30), kRed));
+    const GEVColor right = dc->GetLayerPixel(2, 110, 30);
+    EXPECT_TRUE(sameRGB(right, GEVColor{0, 0, 255, 255}))
+        << int(right.red) << " " << int(right.green) << " " << int(right.blue);
+}

@@ -1,0 +1,52 @@
+#include "view/view_toolkit.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/init.h>
+
+namespace viewtest {
+namespace {
+
+class ToolkitApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+bool g_ready = false;
+
+class ToolkitEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) {
+            return;
+        }
+        static int argc = 1;
+        static char name[] = "view_test";
+        static char* argv[] = {name, nullptr};
+        wxApp::SetInstance(new ToolkitApp());
+        g_ready = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+        if (g_ready) {
+            wxInitAllImageHandlers();
+        }
+    }
+    void TearDown() override {
+        if (g_ready) {
+            wxTheApp->OnExit();
+            wxEntryCleanup();
+            g_ready = false;
+        }
+    }
+};
+
+const auto* g_env = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
+
+} // namespace
+
+bool toolkitReady() {
+    return g_ready;
+}
+
+} // namespace viewtest
