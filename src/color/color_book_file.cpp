@@ -162,16 +162,17 @@ ColorBookFile::ColorBookFile(const char* path, int* status) {
         text_.clear();
         return;
     }
-    const size_t first = all.find("<Color", table + 11);
-    if (first == View::npos || first == 0) {
+    size_t first = all.find("<Color", table + 11);
+    *status = 0;
+    if (first == View::npos) {
+        // A book without colours keeps its head (name, ID, change count): a master-data
+        // server holds such books, and they are listed, compared and written back.
         *status = 4;
-        text_.clear();
-        return;
+        first = text_.size() - 1;
     }
     firstEntry_ = first;
     beforeFirst_ = text_[first - 1];
     text_[first - 1] = '\0'; // head searches end here
-    *status = 0;
 
     if (auto p = attribute(head(), "Prefix")) {
         const size_t end = p->find('>');
@@ -600,7 +601,7 @@ bool ColorBookFile::save(const char* path) const {
     // The file as read: the head's end marker gets its character back, and the two bytes the
     // reader appended stay out.
     std::string out = text_.substr(0, text_.size() - 2);
-    if (firstEntry_ > 0)
+    if (firstEntry_ > 0 && firstEntry_ - 1 < out.size())
         out[firstEntry_ - 1] = beforeFirst_;
     for (char& c : out)
         if (c == '\0')

@@ -13,7 +13,8 @@ public:
     enum Kind { kPantone = 0, kHKS = 1, kPlain = 2 };
 
     // status: 0 loaded, 1 the file cannot be opened, 3 neither "<ColorTable" nor "<ColorBook",
-    // 4 no "<Color" entry; a book that failed to load is empty.
+    // 4 no "<Color" entry (the head is kept: name, ID and change count read, no colours); a
+    // book that failed to load otherwise is empty.
     ColorBookFile(const char* path, int* status);
     ~ColorBookFile();
     ColorBookFile(const ColorBookFile&) = delete;

@@ -167,7 +167,23 @@ TEST(ColorBookFile, LoadingFailuresAndSave) {
         EXPECT_EQ(book.firstColor(false, true), nullptr);
         EXPECT_EQ(book.findColor("x", false, false, true), nullptr);
     }
+    // A book without colours keeps its head and is written back as read.
+    const std::string emptyBook =
+        "<ColorBook Name=\"Empty &amp; new\" ID=\"b-7\" ChangeCount=\"3\"/>";
     int status = -1;
+    ColorBookFile empty(writeBook(dir, "empty.xml", emptyBook).c_str(), &status);
+    EXPECT_EQ(status, 4);
+    std::string text;
+    EXPECT_TRUE(empty.getNameText(text));
+    EXPECT_EQ(text, "Empty & new");
+    EXPECT_TRUE(empty.getID(text));
+    EXPECT_EQ(text, "b-7");
+    EXPECT_EQ(empty.getChangeCount(), 3);
+    EXPECT_EQ(empty.colorCount(), 0);
+    EXPECT_EQ(empty.firstColor(false, true), nullptr);
+    ASSERT_TRUE(empty.save((dir / "empty-saved.xml").c_str()));
+    EXPECT_EQ(fptest::readFile(dir / "empty-saved.xml"), emptyBook);
+
     ColorBookFile missing((dir / "none").c_str(), &status);
     EXPECT_EQ(status, 1);
     // ".xml" is tried when the path has no extension; save writes the file as read.
