@@ -1,5 +1,7 @@
 #include "masterdata/mds_settings.h"
 
+#include "base/file_sys.h"
+
 #include <unistd.h>
 
 #include <chrono>
@@ -21,6 +23,7 @@ struct Values {
     int endPort = 31306;
     std::uint32_t cycleMs = 2000;
     MDSClock* clock = nullptr;
+    std::string logonFile = FileSys::getSpecialFolder(FileSys::kAppData) + "/Folioprep/mds-logon";
 };
 
 std::mutex& lock() {
@@ -118,6 +121,13 @@ std::uint32_t MDSSettings::dispatcherCycleMs() {
 }
 void MDSSettings::setDispatcherCycleMs(std::uint32_t ms) {
     set(&Values::cycleMs, ms);
+}
+
+std::string MDSSettings::cacheLogonFile() {
+    return get(&Values::logonFile);
+}
+void MDSSettings::setCacheLogonFile(const std::string& path) {
+    set(&Values::logonFile, path);
 }
 
 MDSClock& MDSSettings::clock() {

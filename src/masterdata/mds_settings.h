@@ -49,6 +49,11 @@ public:
     static std::uint32_t dispatcherCycleMs();
     static void setDispatcherCycleMs(std::uint32_t ms);
 
+    // The file holding the colour-book cache's logon name and password (readable by its owner
+    // only); by default "mds-logon" in the user's Folioprep settings folder.
+    static std::string cacheLogonFile();
+    static void setCacheLogonFile(const std::string& path);
+
     // The clock in use; the steady clock and real sleeps unless one is set (not owned; null
     // restores the default).
     static MDSClock& clock();
