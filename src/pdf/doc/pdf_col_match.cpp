@@ -64,7 +64,7 @@ const char* version() {
 
 } // namespace
 
-CMMPage::~CMMPage() = default;
+CMMPageEngine::~CMMPageEngine() = default;
 
 void registerCMMPageFactory(CMMPageFactory factory) {
     gFactory = factory;
@@ -203,7 +203,7 @@ bool PDFColMatch::run(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t l
                 addMessage(kInfoError, 3, "CMMPage");
             } else {
                 const std::string temp = tempFolder_.osPath();
-                std::unique_ptr<CMMPage> engine =
+                std::unique_ptr<CMMPageEngine> engine =
                     factory(*this, temp.c_str(), info_, abort_, progress_);
                 if (!engine)
                     addMessage(kInfoError, 3, "CMMPage");

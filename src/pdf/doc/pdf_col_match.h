@@ -11,10 +11,10 @@
 class CmmPara;
 class PageRange;
 
-// The page colour engine over one document (implemented above this layer).
-class CMMPage {
+// The page colour engine over one document (the colour conversion layer above implements it).
+class CMMPageEngine {
 public:
-    virtual ~CMMPage();
+    virtual ~CMMPageEngine();
     // Converts pages first..last; usedColours holds 4 bytes per page (C, M, Y, K used). Reports
     // into the tool's message list, polls its abort and moves its progress within its span.
     virtual bool matchPages(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t last,
@@ -23,9 +23,9 @@ public:
 };
 
 // Makes the engine over a tool (temporary folder as 8-bit path, message list, abort, progress).
-using CMMPageFactory = std::unique_ptr<CMMPage> (*)(PDFTool& tool, const char* tempFolder,
-                                                    AnyInfo* info, AnyAbort* abort,
-                                                    AnyProgress* progress);
+using CMMPageFactory = std::unique_ptr<CMMPageEngine> (*)(PDFTool& tool, const char* tempFolder,
+                                                          AnyInfo* info, AnyAbort* abort,
+                                                          AnyProgress* progress);
 // Registered by the colour conversion layer; null unregisters.
 void registerCMMPageFactory(CMMPageFactory factory);
 CMMPageFactory cmmPageFactory();

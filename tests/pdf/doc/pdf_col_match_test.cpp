@@ -28,7 +28,7 @@ struct Call {
 std::vector<Call> gCalls;
 bool gAnswer = true;
 
-class RecordingEngine : public CMMPage {
+class RecordingEngine : public CMMPageEngine {
 public:
     explicit RecordingEngine(AnyProgress* progress) : progress_(progress) {}
     bool matchPages(CmmPara*, int32_t* usedInfo, int32_t first, int32_t last, SColTable*, int,
@@ -46,8 +46,8 @@ private:
     AnyProgress* progress_;
 };
 
-std::unique_ptr<CMMPage> makeRecording(PDFTool&, const char*, AnyInfo*, AnyAbort*,
-                                       AnyProgress* progress) {
+std::unique_ptr<CMMPageEngine> makeRecording(PDFTool&, const char*, AnyInfo*, AnyAbort*,
+                                             AnyProgress* progress) {
     return std::make_unique<RecordingEngine>(progress);
 }
 

@@ -1,0 +1,611 @@
+#include "colormatch/cmm_page.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "base/any_info.h"
+#include "base/any_progress.h"
+#include "color/cmm_hdl.h"
+#include "color/cmm_para.h"
+#include "color/profile_inspection.h"
+#include "colormatch/cmm_hdl_id.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_cspace.h"
+#include "pdf/cos/pdf_xobj_set.h"
+#include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/pdf_tool_util.h"
+
+namespace {
+
+// Parameter-set slot of each checked profile entry (entry 0 is the target) and the data colour
+// space its profile must have (-1: the target's own rules).
+constexpr int kEntrySlot[9] = {CmmPara::kOutput,      CmmPara::kCMYKImage,  CmmPara::kCMYKGraphic,
+                               CmmPara::kRGBImage,    CmmPara::kRGBGraphic, CmmPara::kDevNImage,
+                               CmmPara::kDevNGraphic, CmmPara::kGrayImage,  CmmPara::kGrayGraphic};
+constexpr int kEntryKind[9] = {-1, 0, 0, 1, 1, 9, 9, 2, 2};
+
+// The private keys a run leaves on XObjects; the next run starts by removing them.
+constexpr const char* kXObjectMarkers[] = {"KRVSCMM", "KRVSCMYK", "KRVSCMMDone", "KRVS_RI"};
+
+const char* fileNameOf(const char* path) {
+    const char* name = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '/' || *p == '\\' || *p == ':')
+            name = p + 1;
+    return name;
+}
+
+bool given(const char* text) {
+    return text && *text;
+}
+
+} // namespace
+
+CMMPage::CMMPage(PDFTool* tool, const char* name, AnyInfo* info, AnyAbort* abort,
+                 AnyProgress* progress)
+    : tool_(tool), name_(name ? name : ""), info_(info), abort_(abort), progress_(progress),
+      doc_(tool ? tool->getPDDoc() : nullptr), cos_(doc_ ? PDDocGetCosDoc(doc_) : nullptr),
+      defaultsFor_(CosNewNull()), operands_(20) {}
+
+CMMPage::~CMMPage() = default;
+
+bool CMMPage::matchPages(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t last,
+                         SColTable* inks, int a, uint8_t* usedColours, bool c, int d, bool b,
+                         const char* targetProfile, const char* description) {
+    return convertPages(para, usedInfo, first, last, inks, a != 0, usedColours, c, d != 0, b,
+                        targetProfile, description);
+}
+
+void CMMPage::addError(int severity, int code, const char* text, bool merge) {
+    if (info_)
+        info_->addMessage(severity, static_cast<uint16_t>(code), text, merge);
+}
+
+bool CMMPage::aborted() {
+    if (!aborted_ && isAborted(abort_))
+        aborted_ = true;
+    return aborted_;
+}
+
+bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, int32_t last,
+                           SColTable* inks, bool inkOption, uint8_t* pageFlags, bool apply,
+                           bool inkTableOption, bool keepGray, const char* targetProfilePath,
+                           const char* targetProfileName) {
+    para_ = para;
+    bool ok = false;
+    uint8_t links[9] = {};
+    try {
+        cmm_ = ObjRef<CMM_Hdl>::adopt(new (std::nothrow) CMM_Hdl(info_, name_.c_str()));
+    } catch (...) {
+        cmm_ = ObjRef<CMM_Hdl>();
+    }
+    pageFlags_ = pageFlags;
+    inks_ = inks;
+    keepGray_ = keepGray;
+    apply_ = apply;
+    inkTableOption_ = inkTableOption;
+    const bool takeProfile =
+        para && (para->pdfxTarget || para->pdfxSource) && given(targetProfilePath);
+    targetProfilePath_ = takeProfile ? targetProfilePath : nullptr;
+    targetProfileName_ = takeProfile ? targetProfileName : nullptr;
+    if (!para_ || !doc_) {
+        addError(kInfoError, 3, "CMMPage::convertPages");
+        para_ = nullptr;
+        return false;
+    }
+    ok = checkProfiles(first, last, links);
+    AnyProgress* progress = progress_;
+    int32_t spanEnd = 0, quarter = 0;
+    if (progress) {
+        spanEnd = progress->spanEnd;
+        quarter = progress->spanBegin + (progress->spanEnd - progress->spanBegin) / 4;
+        progress->spanEnd = quarter;
+    }
+    if (ok && !aborted())
+        removeMarkers(first, last);
+    if (ok && !aborted())
+        ok = colorSpaces(first, last, inks, inkOption);
+    if (ok && !aborted())
+        ok = CMMContents(first, last);
+    if (ok && !aborted())
+        ok = Shadings(first, last);
+    if (progress) {
+        progress->finish();
+        progress->spanBegin = quarter;
+        progress->spanEnd = spanEnd;
+    }
+    if (ok && !aborted())
+        ok = CMMXObjects(first, last);
+    if (progress)
+        progress->finish();
+    // The markers are run-local: whatever ended the run, none outlives it.
+    removeMarkers(first, last);
+    for (CosObj obj : marked_)
+        pdfTry([&] {
+            for (const char* key :
+                 {"KRVSCMM", "KRVSCMYK", "KRVSCMMDone", "KRVS_RI", "KRVS_BM", "KRVS_OP"})
+                if (pdfDictKnown(obj, key))
+                    pdfDictRemove(obj, key);
+        });
+    marked_.clear();
+    if (ok && !aborted() && apply_ && info_ && !info_->hasErrors() && target_)
+        reportProfiles(links);
+    if (aborted()) {
+        addError(kInfoInformation, 1002, nullptr);
+        // An aborted run did not do its work, whatever its last step answered.
+        ok = false;
+    } else if (info_ && !info_->hasErrors() && target_ && apply_) {
+        if (objectCount_ > 0 || imageCount_ > 0 || shadingCount_ > 0 || inkColorantCount_ > 0 ||
+            colorSpaceCount_ > 0) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%d",
+                          colorSpaceCount_ + inkColorantCount_ + shadingCount_ + objectCount_);
+            addError(kInfoInformation, 1005, text);
+            std::snprintf(text, sizeof text, "%d", imageCount_);
+            addError(kInfoInformation, 1004, text);
+        } else {
+            addError(kInfoInformation, 1006, nullptr);
+        }
+    }
+    if (imageCount)
+        *imageCount = imageCount_;
+    para_ = nullptr;
+    return ok;
+}
+
+// ---- Profiles ----
+
+bool CMMPage::readProfileKinds(const char* path, int* kind, int* pcs, bool* link) {
+    if (!cmm_)
+        return false;
+    return cmm_->readProfileKinds(path, {}, kind, pcs, link);
+}
+
+const char* CMMPage::targetProfilePath() const {
+    if (targetProfilePath_ && para_->pdfxTarget)
+        return targetProfilePath_;
+    return para_->profilePathOf(CmmPara::kOutput);
+}
+
+const char* CMMPage::cmykOverride() const {
+    return targetProfilePath_ && para_->pdfxSource ? targetProfilePath_ : nullptr;
+}
+
+bool CMMPage::checkProfiles(int32_t first, int32_t last, uint8_t linkFlags[9]) {
+    try {
+        const char* paths[9] = {};
+        paths[0] = targetProfilePath();
+        for (int e = 1; e < 9; ++e) {
+            const int slot = kEntrySlot[e];
+            if (!para_->profileUse[slot])
+                continue;
+            paths[e] = (e <= 2 && cmykOverride()) ? cmykOverride() : para_->profilePathOf(slot);
+        }
+        for (int e = 0; e < 9; ++e)
+            linkFlags[e] = 0;
+        int kinds[9], pcs[9];
+        for (int e = 0; e < 9; ++e)
+            kinds[e] = pcs[e] = 12;
+        bool ok = true;
+        bool link = false;
+        if (given(paths[0])) {
+            ok = readProfileKinds(paths[0], &kinds[0], &pcs[0], &link);
+            linkFlags[0] = link;
+        } else {
+            kinds[0] = para_->spotProfileOf() ? 5 : 12;
+        }
+        for (int e = 1; e < 9 && ok; ++e) {
+            if (!given(paths[e]))
+                continue;
+            ok = readProfileKinds(paths[e], &kinds[e], &pcs[e], &link);
+            linkFlags[e] = link;
+        }
+        if (ok && given(paths[0])) {
+            const char* text = targetProfileName_ ? targetProfileName_ : paths[0];
+            const int k = kinds[0];
+            if (k != 0 && k != 1 && k != 2 && k != 5 && k != 9)
+                addError(kInfoError, 83, text);
+            else if (pcs[0] != 5 && pcs[0] != 11)
+                addError(kInfoError, 86, text);
+            else if (linkFlags[0])
+                addError(kInfoError, 85, text);
+            ok = !info_ || !info_->hasErrors();
+            for (int e = 1; e < 9 && ok; ++e) {
+                if (given(paths[e]) && !linkFlags[e] && kinds[e] != kEntryKind[e]) {
+                    addError(kInfoError, 88, paths[e]);
+                    ok = false;
+                }
+            }
+            for (int e = 1; e < 9 && ok; ++e) {
+                if (!given(paths[e]))
+                    continue;
+                if (linkFlags[e] ? pcs[e] != kinds[0] : (pcs[e] != 5 && pcs[e] != 11)) {
+                    addError(kInfoError, linkFlags[e] ? 87 : 86, paths[e]);
+                    ok = false;
+                }
+            }
+        }
+        if (!ok)
+            return false;
+        target_.reset();
+        switch (kinds[0]) {
+        case 5:
+            makeLabTarget(first, last);
+            break;
+        case 0:
+            target_ = std::make_unique<PDFCSpace>(PDFCSpace::kDeviceCMYK);
+            break;
+        case 1:
+            target_ = std::make_unique<PDFCSpace>(PDFCSpace::kDeviceRGB);
+            break;
+        case 2:
+            target_ = std::make_unique<PDFCSpace>(PDFCSpace::kDeviceGray);
+            break;
+        case 9:
+            // An n-colour target needs the colorant appearances of its profile.
+            addError(kInfoWarning, 90, paths[0]);
+            break;
+        default:
+            break;
+        }
+        if ((given(paths[5]) || given(paths[6])) && para_->devNColorants.empty() && cmm_) {
+            const char* devN = given(paths[5]) ? paths[5] : paths[6];
+            int count = 0;
+            std::vector<std::string> names;
+            if (!cmm_->getProfileColorants(devN, &count, names))
+                addError(kInfoWarning, 90, devN);
+            std::vector<const char*> texts;
+            for (const std::string& n : names)
+                texts.push_back(n.c_str());
+            para_->setDevNColorants(static_cast<int>(texts.size()), texts.data());
+        }
+        if (target_)
+            para_->targetCS = target_->kind();
+        return true;
+    } catch (const std::bad_alloc&) {
+        addError(kInfoError, 4, "CMMPage::checkProfiles");
+    } catch (...) {
+        addError(kInfoError, 3, "CMMPage::checkProfiles");
+    }
+    return false;
+}
+
+void CMMPage::makeLabTarget(int32_t first, int32_t last) {
+    double white[3] = {0.9642, 1.0, 0.8249};
+    const char* path = para_->profilePathOf(CmmPara::kOutput);
+    if (given(path))
+        readICCProfileDesc(path, nullptr, 0, nullptr, white);
+    const ASAtom name = newColorSpaceName(first, last);
+    auto lab = std::make_unique<PDFCSpace>();
+    double range[4] = {-128, 127, -128, 127};
+    lab->makeCIEBased(cos_, PDFCSpace::kLab, white, range);
+    lab->setName(name);
+    addColorSpaceToResources(first, last, name, lab->object());
+    target_ = std::move(lab);
+}
+
+void CMMPage::reportProfiles(const uint8_t linkFlags[9]) {
+    const char* names[9] = {};
+    names[0] = (para_->pdfxTarget && targetProfileName_) ? targetProfileName_
+                                                         : para_->profileNameOf(CmmPara::kOutput);
+    for (int e = 1; e < 9; ++e) {
+        const int slot = kEntrySlot[e];
+        if (para_->profileUse[slot] && linkFlags[e])
+            names[e] = (e <= 2 && cmykOverride()) ? targetProfileName_ : para_->profileNameOf(slot);
+    }
+    bool used[9] = {};
+    for (const auto& t : transforms_) {
+        int entry = -1;
+        switch (t->space().kind()) {
+        case PDFCSpace::kDeviceCMYK:
+            entry = 1;
+            break;
+        case PDFCSpace::kDeviceRGB:
+            entry = 3;
+            break;
+        case PDFCSpace::kDeviceN:
+            entry = 5;
+            break;
+        case PDFCSpace::kDeviceGray:
+            entry = 7;
+            break;
+        default:
+            break;
+        }
+        bool marked = false;
+        if (entry > 0) {
+            for (int c = 0; c < 2; ++c) {
+                if (!(t->classBits() & (c == 0 ? 1 : 2)))
+                    continue;
+                if (names[entry + c]) {
+                    used[entry + c] = true;
+                    marked = true;
+                }
+            }
+        }
+        if (!marked)
+            used[0] = true;
+    }
+    for (int e = 1; e < 9; e += 2)
+        if (used[e] && used[e + 1] && names[e] && names[e + 1] &&
+            std::strcmp(names[e], names[e + 1]) == 0)
+            used[e + 1] = false;
+    const char* csText = "Unknown CS";
+    switch (target_->kind()) {
+    case PDFCSpace::kDeviceCMYK:
+        csText = "CMYK";
+        break;
+    case PDFCSpace::kDeviceRGB:
+        csText = "RGB";
+        break;
+    case PDFCSpace::kDeviceGray:
+        csText = "Gray";
+        break;
+    case PDFCSpace::kDeviceN:
+        csText = "DeviceN";
+        break;
+    case PDFCSpace::kLab:
+        csText = "CIE L*a*b";
+        break;
+    default:
+        break;
+    }
+    for (int e = 0; e < 9; ++e) {
+        if (!used[e] || !names[e])
+            continue;
+        addError(kInfoInformation, 1000, csText, false);
+        addError(kInfoInformation, e > 0 ? 1017 : 1015, fileNameOf(names[e]), false);
+    }
+}
+
+// ---- Markers and page resources ----
+
+void CMMPage::removeMarkers(int32_t first, int32_t last) {
+    for (int32_t p = first; p <= last; ++p) {
+        PDPage page = nullptr;
+        DURING
+        page = PDDocAcquirePage(doc_, p);
+        PDFXObjSet set(20);
+        set.readPage(page, false, false);
+        for (int i = 0; i < set.count(); ++i)
+            for (const char* key : kXObjectMarkers)
+                if (pdfDictKnown(set.at(i)->object(), key))
+                    pdfDictRemove(set.at(i)->object(), key);
+        HANDLER
+        END_HANDLER
+        if (page)
+            PDPageRelease(page);
+    }
+}
+
+int CMMPage::pageSeparation(CosObj page) {
+    CosObj sepInfo = dictGet(page, "SeparationInfo");
+    CosObj colorant = CosObjGetType(sepInfo) == CosDict ? dictGet(sepInfo, "DeviceColorant")
+                                                        : dictGet(page, "PlateColor");
+    static const char* const kPlates[4] = {"Cyan", "Magenta", "Yellow", "Black"};
+    if (CosObjGetType(colorant) == CosName || CosObjGetType(colorant) == CosString) {
+        char text[128] = {};
+        pdfGetText(colorant, text, sizeof text);
+        for (int i = 0; i < 4; ++i)
+            if (std::strcmp(text, kPlates[i]) == 0)
+                return i;
+        return 4;
+    }
+    CosObj separations = dictGet(dictGet(page, "KRVS_Tools"), "Separations");
+    if (CosObjGetType(separations) == CosArray)
+        return 1000 + CosArrayLength(separations);
+    return -1;
+}
+
+ASAtom CMMPage::newColorSpaceName(int32_t first, int32_t last) {
+    std::vector<CosObj> dicts;
+    for (int32_t p = first; p <= last; ++p) {
+        PageHolder page(doc_, p);
+        if (!page.get() || pageSeparation(page.obj()) >= 0)
+            continue;
+        CosObj resources = pdfPageResources(cos_, page.obj());
+        dicts.push_back(pdfDictGetOrNewDict(cos_, resources, atom("ColorSpace"), true, 4));
+        PDFXObjSet forms(10);
+        forms.filter = xobjHasResources;
+        forms.readPage(page.get(), false, false);
+        for (int i = 0; i < forms.count(); ++i) {
+            CosObj res = pdfDictGet(forms.at(i)->object(), "Resources");
+            if (CosObjGetType(res) == CosDict)
+                dicts.push_back(pdfDictGet(res, "ColorSpace"));
+        }
+    }
+    for (;;) {
+        ++nameCounter_;
+        char text[48];
+        if (first == last)
+            std::snprintf(text, sizeof text, "cM%d", nameCounter_);
+        else
+            std::snprintf(text, sizeof text, "c%d_%d", first, nameCounter_);
+        const ASAtom candidate = atom(text);
+        bool free = true;
+        for (CosObj d : dicts)
+            if (CosObjGetType(d) == CosDict && CosDictKnown(d, candidate))
+                free = false;
+        if (free)
+            return candidate;
+    }
+}
+
+void CMMPage::addColorSpaceToResources(int32_t first, int32_t last, ASAtom name, CosObj space) {
+    for (int32_t p = first; p <= last; ++p) {
+        PageHolder page(doc_, p);
+        if (!page.get() || pageSeparation(page.obj()) >= 0)
+            continue;
+        CosObj resources = pdfPageResources(cos_, page.obj());
+        CosDictPut(pdfDictGetOrNewDict(cos_, resources, atom("ColorSpace"), true, 4), name, space);
+        PDFXObjSet forms(10);
+        forms.filter = xobjHasResources;
+        forms.readPage(page.get(), false, false);
+        for (int i = 0; i < forms.count(); ++i) {
+            CosObj res = pdfDictGet(forms.at(i)->object(), "Resources");
+            if (CosObjGetType(res) == CosDict)
+                CosDictPut(pdfDictGetOrNewDict(cos_, res, atom("ColorSpace"), true, 4), name,
+                           space);
+        }
+    }
+}
+
+void CMMPage::readDefaultColorSpaces(CosObj resources) {
+    if (defaultsRead_ && CosObjEqual(resources, defaultsFor_))
+        return;
+    defaultCMYK_.reset();
+    defaultRGB_.reset();
+    defaultGray_.reset();
+    defaultsFor_ = resources;
+    defaultsRead_ = true;
+    CosObj spaces = resources;
+    if (CosObjGetType(resources) == CosDict && CosDictKnown(resources, atom("ColorSpace")))
+        spaces = CosDictGet(resources, atom("ColorSpace"));
+    if (CosObjGetType(spaces) != CosDict)
+        return;
+    struct Entry {
+        const char* key;
+        int components;
+        ASInt32 device;
+        std::unique_ptr<PDFCSpace>* slot;
+    };
+    const Entry entries[3] = {{"DefaultCMYK", 4, PDFCSpace::kDeviceCMYK, &defaultCMYK_},
+                              {"DefaultRGB", 3, PDFCSpace::kDeviceRGB, &defaultRGB_},
+                              {"DefaultGray", 1, PDFCSpace::kDeviceGray, &defaultGray_}};
+    for (const Entry& e : entries) {
+        CosObj obj = CosDictGet(spaces, atom(e.key));
+        if (CosObjGetType(obj) == CosNull)
+            continue;
+        auto space = std::make_unique<PDFCSpace>(atom(e.key), obj);
+        if (space->components() == e.components && space->kind() != e.device)
+            *e.slot = std::move(space);
+    }
+}
+
+PDFCSpace* CMMPage::getDefaultSpace(PDFCSpace& space) {
+    switch (space.kind()) {
+    case PDFCSpace::kDeviceCMYK:
+        return para_ && para_->ignoreCMYK ? nullptr : defaultCMYK_.get();
+    case PDFCSpace::kDeviceRGB:
+        return para_ && para_->ignoreRGB ? nullptr : defaultRGB_.get();
+    case PDFCSpace::kDeviceGray:
+        return para_ && para_->ignoreGray ? nullptr : defaultGray_.get();
+    default:
+        return nullptr;
+    }
+}
+
+// ---- Transforms ----
+
+int CMMPage::findTransform(PDFCSpace& space, int intent, bool image, bool create, bool* throughCMYK,
+                           bool cmykToCMYK) {
+    if (throughCMYK)
+        *throughCMYK = false;
+    if (!para_ || !target_)
+        return -1;
+    int use = para_->getIntent(space, image, false);
+    if (use == 4 || use == 5) {
+        use = intent;
+        if (use == 4 || use == 5)
+            use = para_->defaultIntent;
+    }
+    if (use >= 1 && use <= 3 && para_->getBPC(space, image, false))
+        use += 5;
+    const char* sourceProfile = nullptr;
+    bool viaCMYK = false;
+    const bool targetCMYK = target_->kind() == PDFCSpace::kDeviceCMYK;
+    switch (space.kind()) {
+    case PDFCSpace::kDeviceCMYK:
+    case PDFCSpace::kDeviceGray:
+        if (cmykToCMYK || !targetCMYK)
+            sourceProfile = para_->getSourceProfile(space, image, &viaCMYK, cmykOverride());
+        break;
+    case PDFCSpace::kDeviceRGB:
+        sourceProfile = para_->getSourceProfile(space, image, &viaCMYK, cmykOverride());
+        break;
+    case PDFCSpace::kDeviceN:
+        sourceProfile = para_->getSourceProfile(space, image, &viaCMYK, nullptr);
+        break;
+    default:
+        break;
+    }
+    if (use == 9)
+        return -1;
+    const ASInt32 kind = space.kind();
+    if (!sourceProfile && kind != PDFCSpace::kCalGray && kind != PDFCSpace::kCalRGB &&
+        kind != PDFCSpace::kLab && kind != PDFCSpace::kICCBased)
+        return -1;
+    if (space.isLab() && target_->isLab())
+        return -1;
+    if (throughCMYK)
+        *throughCMYK = viaCMYK;
+    const int requestClass = image ? CMM_Hdl_ID::kImages : CMM_Hdl_ID::kGraphics;
+    const int searchIntent = use == 5 ? 1 : use;
+    for (size_t i = 0; i < transforms_.size(); ++i) {
+        CMM_Hdl_ID& t = *transforms_[i];
+        if (!(t.classBits() & requestClass) || t.intent() != searchIntent)
+            continue;
+        const ASInt32 made = t.space().kind();
+        bool match;
+        if (made == PDFCSpace::kDeviceCMYK && kind == PDFCSpace::kDeviceCMYK)
+            match = true;
+        else if (made == PDFCSpace::kDeviceCMYK && viaCMYK && kind == PDFCSpace::kDeviceGray)
+            match = true;
+        else if (made == PDFCSpace::kDeviceRGB && kind == PDFCSpace::kDeviceRGB)
+            match = true;
+        else if (made == PDFCSpace::kDeviceGray && kind == PDFCSpace::kDeviceGray && !viaCMYK)
+            match = true;
+        else if (made <= PDFCSpace::kDeviceGray || kind <= PDFCSpace::kDeviceGray)
+            match = false;
+        else
+            match = t.space().isEqual(space);
+        if (match)
+            return t.transform();
+    }
+    if (!create || !cmm_)
+        return -1;
+    const char* targetProfile = targetProfilePath();
+    if (!given(targetProfile))
+        return -1;
+    const int classBits =
+        para_->sameForImageAndGraphics(space, false) ? CMM_Hdl_ID::kBoth : requestClass;
+    auto record = ObjRef<CMM_Hdl_ID>::adopt(new CMM_Hdl_ID(
+        info_, space, *target_, searchIntent, classBits, false, sourceProfile, targetProfile,
+        cmm_.get(), image ? para_->kisKIma : para_->kisKGra, viaCMYK,
+        para_->profileUse[CmmPara::kLab] ? para_->profilePathOf(CmmPara::kLab) : nullptr));
+    const int number = record->transform();
+    transforms_.push_back(std::move(record));
+    return number;
+}
+
+bool CMMPage::convertColor(int transform, const double* in, double* out) {
+    if (!cmm_ || transform < 0)
+        return false;
+    if (cmm_->transformColor(transform, in, out) != 0)
+        return false;
+    if (target_ && target_->isLab() && target_->kind() == PDFCSpace::kLab) {
+        // The module answers Lab in its 0..1 encoding.
+        out[0] *= 100;
+        out[1] = out[1] * 255 - 128;
+        out[2] = out[2] * 255 - 128;
+    }
+    return true;
+}
+
+// ---- Registration ----
+
+std::unique_ptr<CMMPageEngine> makeCMMPage(PDFTool& tool, const char* tempFolder, AnyInfo* info,
+                                           AnyAbort* abort, AnyProgress* progress) {
+    return std::make_unique<CMMPage>(&tool, tempFolder, info, abort, progress);
+}
+
+void registerColorMatchEngine() {
+    registerCMMPageFactory(makeCMMPage);
+}
+
+namespace {
+// The plug-in links every library whole: loading it makes the engine known to the run.
+const bool gRegistered = (registerColorMatchEngine(), true);
+} // namespace

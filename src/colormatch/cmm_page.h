@@ -1,0 +1,152 @@
+// CMMPage: the colour conversion of a range of pages of one open document into the colour
+// space of a target profile. One object serves one run of the document's colour-matching run:
+// it opens the colour handle, checks the profiles, prepares auxiliary colour spaces, and then
+// converts colour-space resources, page contents, shadings and images in that order, polling
+// the abort flag between steps and reporting its counts.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/object.h"
+#include "pdf/content/pdf_gstate.h"
+#include "pdf/cos/pdf_token_list.h"
+#include "pdf/doc/pdf_col_match.h"
+
+class AnyAbort;
+class AnyInfo;
+class AnyProgress;
+class CMM_Hdl;
+class CMM_Hdl_ID;
+class CmmPara;
+class PDFContentBuf;
+class PDFCSpace;
+class PDFShade;
+class PDFTool;
+class SColTable;
+class SColor;
+
+class CMMPage : public CMMPageEngine {
+public:
+    // name: the tool's temporary folder (spill files, generated profiles).
+    CMMPage(PDFTool* tool, const char* name, AnyInfo* info, AnyAbort* abort, AnyProgress* progress);
+    ~CMMPage() override;
+    CMMPage(const CMMPage&) = delete;
+    CMMPage& operator=(const CMMPage&) = delete;
+
+    bool matchPages(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t last, SColTable* inks,
+                    int a, uint8_t* usedColours, bool c, int d, bool b, const char* targetProfile,
+                    const char* description) override;
+
+    // The run: pages first..last (0-based, both included). pageFlags: 4 bytes per page (C, M,
+    // Y, K in use) or null. The profile texts count only with pdfxTarget or pdfxSource.
+    bool convertPages(CmmPara* para, int32_t* imageCount, int32_t first, int32_t last,
+                      SColTable* inks, bool inkOption, uint8_t* pageFlags, bool apply,
+                      bool inkTableOption, bool keepGray, const char* targetProfilePath,
+                      const char* targetProfileName);
+
+    // Steps of the run (each answers whether it succeeded).
+    bool checkProfiles(int32_t first, int32_t last, uint8_t linkFlags[9]);
+    void reportProfiles(const uint8_t linkFlags[9]);
+    void removeMarkers(int32_t first, int32_t last);
+    bool colorSpaces(int32_t first, int32_t last, SColTable* inks, bool inkOption);
+    bool CMMContents(int32_t first, int32_t last);
+    bool Shadings(int32_t first, int32_t last);
+    bool CMMXObjects(int32_t first, int32_t last);
+
+    // 0..3 process plate, 4 other plate, 1000 + n listed separations, -1 composite page.
+    static int pageSeparation(CosObj page);
+
+    // The transform for a source space, or -1 when it is not to be converted.
+    int findTransform(PDFCSpace& space, int intent, bool image, bool create, bool* throughCMYK,
+                      bool cmykToCMYK);
+    // Converts one colour through a transform; out receives the target's components.
+    bool convertColor(int transform, const double* in, double* out);
+
+    void readDefaultColorSpaces(CosObj resources);
+    PDFCSpace* getDefaultSpace(PDFCSpace& space);
+
+    // Counters of the run.
+    int objectCount() const { return objectCount_; }
+    int imageCount() const { return imageCount_; }
+    int shadingCount() const { return shadingCount_; }
+    int colorSpaceCount() const { return colorSpaceCount_; }
+    PDFCSpace* target() const { return target_.get(); }
+    int transformCount() const { return static_cast<int>(transforms_.size()); }
+
+private:
+    struct StreamRun;
+
+    void addError(int severity, int code, const char* text, bool merge = true);
+    bool aborted();
+    bool readProfileKinds(const char* path, int* kind, int* pcs, bool* link);
+    const char* targetProfilePath() const;
+    const char* cmykOverride() const;
+    void makeLabTarget(int32_t first, int32_t last);
+    ASAtom newColorSpaceName(int32_t first, int32_t last);
+    void addColorSpaceToResources(int32_t first, int32_t last, ASAtom name, CosObj space);
+
+    // Content rewrite.
+    bool rewritePage(int32_t index, PDPage page, bool paperBackground, bool* changed);
+    bool rewriteStream(StreamRun& run, CosObj stream);
+    bool rewriteOperator(StreamRun& run);
+    bool rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset);
+    bool writePendingColors(StreamRun& run, bool fill, bool stroke, int objectClass);
+    bool writeColor(StreamRun& run, bool stroke, bool* changed);
+    bool operatorFailed(StreamRun& run);
+    void noteUsedPlates(uint8_t* plates, PDFCSpace& space, const ASFixed* values);
+    CosObj findNamed(StreamRun& run, const char* category, ASAtom name, CosObj* where);
+    ASAtom enterColorSpace(StreamRun& run, PDFCSpace& space);
+
+    // Forms, images, Indexed spaces, shadings.
+    bool convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj where);
+    bool convertImage(CosObj image, CosObj* out, bool* changed);
+    bool convertSamples(PDFCSpace& space, int transform, int bits, int width, int height,
+                        const double* decode, const uint8_t* source, std::vector<uint8_t>& dest);
+    bool convertIndexed(PDFCSpace& space, int intent, bool image, bool* changed);
+    bool convertShading(PDFShade& shade, CosObj* out);
+
+    PDFTool* tool_;
+    std::string name_;
+    AnyInfo* info_;
+    AnyAbort* abort_;
+    AnyProgress* progress_;
+    PDDoc doc_;
+    CosDoc cos_;
+    ObjRef<CMM_Hdl> cmm_;
+    CmmPara* para_ = nullptr;
+    std::unique_ptr<PDFCSpace> target_;
+    std::vector<ObjRef<CMM_Hdl_ID>> transforms_;
+    SColTable* inks_ = nullptr;
+    bool keepGray_ = false;
+    bool formNoResources_ = false;
+    const char* targetProfilePath_ = nullptr;
+    const char* targetProfileName_ = nullptr;
+    std::unique_ptr<PDFCSpace> defaultCMYK_;
+    std::unique_ptr<PDFCSpace> defaultRGB_;
+    std::unique_ptr<PDFCSpace> defaultGray_;
+    CosObj defaultsFor_;
+    bool defaultsRead_ = false;
+    PDFTokenList operands_;
+    int objectCount_ = 0;
+    int imageCount_ = 0;
+    int shadingCount_ = 0;
+    int inkColorantCount_ = 0;
+    int colorSpaceCount_ = 0;
+    int nameCounter_ = 0;
+    uint8_t* pageFlags_ = nullptr;
+    bool apply_ = true;
+    bool inkTableOption_ = true;
+    bool aborted_ = false;
+    // Objects that carry this run's markers (removed on every exit of the run).
+    std::vector<CosObj> marked_;
+    int objectClass_ = 0;
+};
+
+// Makes the page engine of the document services' colour run; registerColorMatchEngine hands
+// it to them (the plug-in does so when it loads).
+std::unique_ptr<CMMPageEngine> makeCMMPage(PDFTool& tool, const char* tempFolder, AnyInfo* info,
+                                           AnyAbort* abort, AnyProgress* progress);
+void registerColorMatchEngine();

@@ -1,0 +1,921 @@
+// The content step of a conversion run: page (and form) content streams are rewritten so that
+// every colour they set is written, converted, just before something is painted with it.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "base/any_info.h"
+#include "base/any_progress.h"
+#include "base/c_locale.h"
+#include "color/cmm_para.h"
+#include "colormatch/cmm_page.h"
+#include "colormatch/cmm_page_state.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/image_attrs.h"
+#include "pdf/cos/pdf_content_buf.h"
+#include "pdf/cos/pdf_ext_gs_object.h"
+#include "pdf/cos/pdf_func.h"
+#include "pdf/cos/pdf_names.h"
+#include "pdf/cos/pdf_ximage.h"
+#include "pdf/cos/stream_data.h"
+#include "pdf/doc/content_buffer.h"
+#include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/pdf_tool_util.h"
+
+namespace {
+
+struct Ops {
+    ASAtom gs, q, Q, k, K, g, G, rg, RG, sc, SC, scn, SCN, cs, CS, ri, Tj, TJ, quote, dquote, Tr, m,
+        re, F, f, fstar, n, s, S, b, bstar, B, Bstar, sh, Do, BI, trueA, falseA, nullA;
+};
+
+const Ops& ops() {
+    static const Ops o = {
+        atom("gs"), atom("q"),    atom("Q"),     atom("k"),   atom("K"),   atom("g"),   atom("G"),
+        atom("rg"), atom("RG"),   atom("sc"),    atom("SC"),  atom("scn"), atom("SCN"), atom("cs"),
+        atom("CS"), atom("ri"),   atom("Tj"),    atom("TJ"),  atom("'"),   atom("\""),  atom("Tr"),
+        atom("m"),  atom("re"),   atom("F"),     atom("f"),   atom("f*"),  atom("n"),   atom("s"),
+        atom("S"),  atom("b"),    atom("b*"),    atom("B"),   atom("B*"),  atom("sh"),  atom("Do"),
+        atom("BI"), atom("true"), atom("false"), atom("null")};
+    return o;
+}
+
+const char* skipBlanks(const char* p) {
+    for (;;) {
+        while (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t' || *p == '\f' || *p == 0x00)
+            if (*p == 0)
+                return p;
+            else
+                ++p;
+        if (*p != '%')
+            return p;
+        while (*p && *p != '\n' && *p != '\r')
+            ++p;
+    }
+}
+
+void appendChunk(const char* data, ASInt32 length, void* client) {
+    static_cast<std::string*>(client)->append(data, static_cast<size_t>(length));
+}
+
+double fx(ASFixed f) {
+    return f / 65536.0;
+}
+
+ASFixed toFixed(double v) {
+    return PDFTokenList::doubleToFixed(v);
+}
+
+bool isCMYKDevice(const PDFCSpace& s) {
+    return s.kind() == PDFCSpace::kDeviceCMYK;
+}
+
+} // namespace
+
+// ---- The step ----
+
+bool CMMPage::CMMContents(int32_t first, int32_t last) {
+    try {
+        const bool paper =
+            (para_->grayGraUseCMYK && !para_->profileUse[CmmPara::kLab]) || para_->paperBG;
+        const int32_t begin = progress_ ? progress_->spanBegin : 0;
+        const int32_t end = progress_ ? progress_->spanEnd : 100;
+        bool ok = true;
+        for (int32_t j = first; j <= last && ok && !aborted(); ++j) {
+            objectClass_ = 0;
+            PageHolder page(doc_, j);
+            char text[16];
+            std::snprintf(text, sizeof text, "%d", j + 1);
+            if (!page.get()) {
+                addError(kInfoWarning, 205, text);
+                continue;
+            }
+            if (pageSeparation(page.obj()) >= 0 &&
+                !(target_ && target_->kind() == PDFCSpace::kDeviceGray)) {
+                addError(kInfoInformation, 216, text);
+                continue;
+            }
+            bool changed = false;
+            ok = rewritePage(j, page.get(), paper, &changed);
+            if (progress_ && last > first)
+                progress_->setProgress(begin +
+                                       static_cast<int32_t>(int64_t(end - begin) * (j - first + 1) /
+                                                            (last - first + 1)));
+        }
+        return ok;
+    } catch (const std::bad_alloc&) {
+        addError(kInfoError, 4, "CMMPage::CMMContents");
+    } catch (...) {
+        addError(kInfoError, 3, "CMMPage::CMMContents");
+    }
+    return false;
+}
+
+bool CMMPage::rewritePage(int32_t index, PDPage page, bool paperBackground, bool* changed) {
+    *changed = false;
+    CosObj pageObj = PDPageGetCosObj(page);
+    CosObj resources = pdfPageResources(cos_, pageObj);
+    readDefaultColorSpaces(resources);
+    CosObj contents = pdfDictGet(pageObj, "Contents");
+    if (reserveContentBuffer(PDFColMatch::kContentBufferSize) == 0)
+        throw std::bad_alloc();
+    PDFContentBuf buffer(name_.c_str(), reinterpret_cast<char*>(contentBuffer()),
+                         static_cast<ASInt32>(std::min<int64_t>(contentBufferSize(), 0x7FFFFFFF)));
+    PDFGStateStack stack(20);
+    std::vector<ConvState> extras(stack.capacity());
+    extras[0].pending = 3;
+    StreamRun run{buffer, stack, extras};
+    run.pageResources = resources;
+    run.formResources = CosNewNull();
+    run.plates = pageFlags_ ? pageFlags_ + 4 * static_cast<size_t>(index) : nullptr;
+    run.whiteKO =
+        para_->whiteKO && !(CosObjGetType(pdfDictGet(pageObj, "DIRA_S2CPage")) == CosBoolean &&
+                            CosBooleanValue(pdfDictGet(pageObj, "DIRA_S2CPage")));
+    run.trapped = tool_ && tool_->hasSavedTrapContents(index);
+    operands_.count = 0;
+    (void)paperBackground;
+    bool ok = true;
+    const int spacesBefore = colorSpaceCount_;
+    if (CosObjGetType(contents) == CosStream) {
+        ok = rewriteStream(run, contents);
+    } else if (CosObjGetType(contents) == CosArray) {
+        for (const PDFEntry& e : pdfEntries(contents)) {
+            if (!ok)
+                break;
+            if (CosObjGetType(e.key) == CosStream)
+                ok = rewriteStream(run, e.key);
+        }
+    }
+    operands_.count = 0;
+    if (!ok) {
+        addError(kInfoWarning, 1007, "Contents");
+        return false;
+    }
+    if (run.changes == 0 && colorSpaceCount_ == spacesBefore)
+        return true;
+    CosObj attrs = CosNewDict(cos_, false, 2);
+    if (buffer.totalWritten() > 256)
+        CosDictPutKeyString(attrs, "Filter", CosNewName(cos_, false, atom("FlateDecode")));
+    ASStm stm = buffer.getStream();
+    if (!stm) {
+        addError(kInfoWarning, 1007, "Contents");
+        return false;
+    }
+    CosObj fresh = CosNewNull();
+    const bool made =
+        pdfTry([&] { fresh = CosNewStream(cos_, true, stm, 0, true, attrs, CosNewNull(), -1); });
+    ASStmClose(stm);
+    if (!made || CosObjGetType(fresh) != CosStream) {
+        addError(kInfoWarning, 1007, "Contents");
+        return false;
+    }
+    CosDictPutKeyString(pageObj, "Contents", fresh);
+    PDPageNotifyContentsDidChange(page);
+    CosObj tools = pdfDictGet(pageObj, "KRVS_Tools");
+    if (pdfIsDictOrStream(tools) && pdfDictKnown(tools, "TrapMagicNumber"))
+        pdfDictRemove(tools, "TrapMagicNumber");
+    objectCount_ += run.changes + run.stateLines;
+    *changed = true;
+    return true;
+}
+
+// ---- One stream ----
+
+bool CMMPage::rewriteStream(StreamRun& run, CosObj stream) {
+    std::vector<char> block;
+    if (!pdfReadStreamData(stream, block)) {
+        addError(kInfoError, 204, "Contents");
+        return false;
+    }
+    block.push_back(0);
+    ASStm source = ASMemStmRdOpen(block.data(), block.size() - 1);
+    ASInt32 offset = 0;
+    bool ok = true;
+    PDFLexToken record;
+    record.size = sizeof record;
+    std::string collector;
+    const Ops& o = ops();
+    DURING
+    for (;;) {
+        const char* at = block.data() + offset;
+        collector.clear();
+        const int n =
+            pdfReadToken(source, 0, appendChunk, &collector, &record, block.data() + offset);
+        if (n <= 0 || record.kind == kPDFLexNone) {
+            if (n < 0 && *skipBlanks(at) != 0) {
+                addError(kInfoError, 204, "Contents");
+                ok = false;
+            }
+            break;
+        }
+        const char* start = skipBlanks(at);
+        offset += n;
+        PDFToken& t = operands_.push(record);
+        if (t.kind == PDFToken::kReal) {
+            char* endp = nullptr;
+            const double exact = strtodC(start, &endp);
+            if (endp != start)
+                t.real = exact;
+        }
+        if (record.kind == kPDFLexString) {
+            if (!collector.empty()) {
+                t.text.assign(collector);
+                t.value = static_cast<ASInt32>(t.text.size());
+            }
+            if (start[0] == '<' && start[1] != '<')
+                t.kind = PDFToken::kHexString;
+        }
+        if (t.kind != PDFToken::kOperator)
+            continue;
+        const ASAtom a = static_cast<ASAtom>(t.value);
+        if (a == o.trueA || a == o.falseA || a == o.nullA)
+            continue;
+        if (a == o.BI) {
+            operands_.count -= 1;
+            ok = rewriteInlineImage(run, source, &offset);
+        } else {
+            ok = rewriteOperator(run);
+        }
+        if (!ok)
+            break;
+    }
+    HANDLER
+    addError(kInfoError, 204, "Contents");
+    ok = false;
+    END_HANDLER
+    ASStmClose(source);
+    return ok;
+}
+
+bool CMMPage::operatorFailed(StreamRun& run) {
+    (void)run;
+    std::vector<char> text(2048);
+    int len = 0;
+    operands_.format(text.data(), static_cast<int>(text.size()), &len);
+    std::string line(text.data(), static_cast<size_t>(std::max(len, 0)));
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    addError(kInfoError, 200, line.c_str());
+    operands_.count = 0;
+    return false;
+}
+
+namespace {
+
+bool writeTokens(PDFContentBuf& buf, PDFTokenList& list) {
+    std::vector<char> text(4096);
+    int len = 0;
+    while (!list.format(text.data(), static_cast<int>(text.size()), &len)) {
+        if (text.size() > (size_t(1) << 30))
+            return false;
+        text.resize(text.size() * 4);
+    }
+    const bool ok = buf.Write(text.data(), len);
+    list.count = 0;
+    return ok;
+}
+
+} // namespace
+
+CosObj CMMPage::findNamed(StreamRun& run, const char* category, ASAtom name, CosObj* where) {
+    CosObj found = CosNewNull();
+    for (CosObj res : {run.formResources, run.pageResources}) {
+        if (CosObjGetType(res) != CosDict)
+            continue;
+        CosObj dict = pdfDictGet(res, category);
+        if (CosObjGetType(dict) != CosDict)
+            continue;
+        found = CosDictGet(dict, name);
+        if (CosObjGetType(found) != CosNull) {
+            if (where)
+                *where = dict;
+            return found;
+        }
+    }
+    return found;
+}
+
+bool CMMPage::rewriteOperator(StreamRun& run) {
+    const Ops& o = ops();
+    PDFContentBuf& buf = run.buffer;
+    if (buf.freeRoom() < buf.capacity() / 8 && !buf.flush()) {
+        addError(kInfoWarning, 57, buf.spillPath().c_str());
+        return false;
+    }
+    const int count = operands_.count;
+    const ASAtom a = static_cast<ASAtom>(operands_.at(count - 1).value);
+    PDFGState& state = run.stack.current();
+    ConvState& conv = run.extras[0];
+    const bool isStroke = a == o.K || a == o.G || a == o.RG || a == o.CS || a == o.SC || a == o.SCN;
+    PDFCSpace& space = isStroke ? state.color.strokeSpace : state.color.fillSpace;
+    ASFixed* values = isStroke ? state.color.stroke : state.color.fill;
+    ASAtom& pattern = isStroke ? state.color.strokePattern : state.color.fillPattern;
+    const int bit = isStroke ? 2 : 1;
+
+    auto setDevice = [&](ASInt32 kind, int n) {
+        if (count != n + 1)
+            return operatorFailed(run);
+        if ((conv.pending & bit) && !space.isDevice() && run.changes == 0)
+            run.changes = 1;
+        space.setDeviceSpace(kind);
+        if (!operands_.getColorValues(values, n, 0, 0, 0x10000))
+            return operatorFailed(run);
+        pattern = ASAtomNull;
+        conv.pending |= bit;
+        operands_.count = 0;
+        return true;
+    };
+
+    if (a == o.q) {
+        run.stack.push();
+        if (run.extras.size() < static_cast<size_t>(run.stack.capacity()))
+            run.extras.resize(static_cast<size_t>(run.stack.capacity()));
+        // The extras mirror the stack: slot 0 is current, slot depth the saved copy.
+        run.extras[static_cast<size_t>(run.stack.depth)] = run.extras[0];
+        return writeTokens(buf, operands_);
+    }
+    if (a == o.Q) {
+        if (run.stack.depth > 0) {
+            run.extras[0] = run.extras[static_cast<size_t>(run.stack.depth)];
+            run.stack.pop();
+        }
+        return writeTokens(buf, operands_);
+    }
+    if (a == o.ri) {
+        if (count < 2)
+            return operatorFailed(run);
+        const PDFToken& t = operands_.at(0);
+        if (t.kind != PDFToken::kName || t.text == "/Disabled") {
+            operands_.count = 0;
+            ++run.changes;
+            return true;
+        }
+        const ASAtom intent = atom(t.text.c_str() + 1);
+        state.color.setIntent(intent);
+        conv.writtenIntent = static_cast<int>(intent);
+        return writeTokens(buf, operands_);
+    }
+    if (a == o.gs) {
+        const PDFToken& t = operands_.at(0);
+        if (count != 2 || t.kind != PDFToken::kName)
+            return operatorFailed(run);
+        CosObj gs = findNamed(run, "ExtGState", atom(t.text.c_str() + 1), nullptr);
+        if (!pdfIsDictOrStream(gs))
+            return operatorFailed(run);
+        const bool fillOP = state.ext.fillOverprint, strokeOP = state.ext.strokeOverprint;
+        const int mode = state.ext.overprintMode;
+        state.ext.apply(atom(t.text.c_str() + 1), gs, state.matrix);
+        int flags = 0;
+        if ((mode == 1) != (state.ext.overprintMode == 1))
+            flags = 3;
+        if (fillOP != state.ext.fillOverprint)
+            flags |= 1;
+        if (strokeOP != state.ext.strokeOverprint)
+            flags |= 2;
+        if (state.color.fillSpace.kind() == PDFCSpace::kUnset)
+            flags &= ~1;
+        if (state.color.strokeSpace.kind() == PDFCSpace::kUnset)
+            flags &= ~2;
+        conv.pending |= flags;
+        return writeTokens(buf, operands_);
+    }
+    if (a == o.k || a == o.K)
+        return setDevice(PDFCSpace::kDeviceCMYK, 4);
+    if (a == o.g || a == o.G)
+        return setDevice(PDFCSpace::kDeviceGray, 1);
+    if (a == o.rg || a == o.RG)
+        return setDevice(PDFCSpace::kDeviceRGB, 3);
+    if (a == o.cs || a == o.CS) {
+        const PDFToken& t = operands_.at(0);
+        if (count != 2 || t.kind != PDFToken::kName)
+            return operatorFailed(run);
+        if ((conv.pending & bit) && !space.isDevice() && run.changes == 0)
+            run.changes = 1;
+        const ASAtom csName = atom(t.text.c_str() + 1);
+        PDFCSpace fresh;
+        CosObj preferred =
+            CosObjGetType(run.formResources) == CosDict ? run.formResources : run.pageResources;
+        fresh.readFromResources(csName, preferred, run.pageResources);
+        if (fresh.kind() == PDFCSpace::kUnset)
+            return operatorFailed(run);
+        space.CopyFrom(fresh);
+        space.getInitialColor(values);
+        pattern = ASAtomNull;
+        conv.pending |= bit;
+        operands_.count = 0;
+        return true;
+    }
+    if (a == o.sc || a == o.scn || a == o.SC || a == o.SCN) {
+        int n = count - 1;
+        if (space.kind() == PDFCSpace::kPattern) {
+            if (count < 2 || operands_.at(count - 2).kind != PDFToken::kName)
+                return operatorFailed(run);
+            pattern = atom(operands_.at(count - 2).text.c_str() + 1);
+            n = count - 2;
+            space.setComponents(n);
+            if (n > 0 && !operands_.getFixedArray(values, n, 0))
+                return operatorFailed(run);
+        } else {
+            if (n != space.components()) {
+                ++run.changes;
+                if (n == 4)
+                    space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
+                else if (n == 3)
+                    space.setDeviceSpace(PDFCSpace::kDeviceRGB);
+                else if (n == 1)
+                    space.setDeviceSpace(PDFCSpace::kDeviceGray);
+                else
+                    return operatorFailed(run);
+            }
+            const ASFixed lo = space.getMinValue(), hi = space.getMaxValue();
+            if (!operands_.getColorValues(values, n, 0, lo, hi))
+                return operatorFailed(run);
+        }
+        conv.pending |= bit;
+        operands_.count = 0;
+        return true;
+    }
+    if (a == o.Tr) {
+        if (count != 2 || !operands_.at(0).isNumber())
+            return operatorFailed(run);
+        conv.textMode = operands_.at(0).getInt();
+        if (conv.textMode == 7) {
+            conv.writtenTextMode = 7;
+            return writeTokens(buf, operands_);
+        }
+        operands_.count = 0;
+        return true;
+    }
+    const bool text = a == o.Tj || a == o.TJ || a == o.quote || a == o.dquote;
+    if (a == o.m || a == o.re || text) {
+        const int objectClass = text ? 6 : 5;
+        if (conv.pending &&
+            !writePendingColors(run, conv.pending & 1, conv.pending & 2, objectClass))
+            return false;
+        if (text) {
+            const int mode = conv.textMode;
+            if (run.plates) {
+                PDFCSpace& f = state.color.fillSpace;
+                if (mode == 0 || mode == 2 || mode == 4 || mode == 6)
+                    noteUsedPlates(run.plates, f, state.color.fill);
+                if (mode == 1 || mode == 2 || mode == 5 || mode == 6)
+                    noteUsedPlates(run.plates, state.color.strokeSpace, state.color.stroke);
+            }
+            int want = mode;
+            if (conv.suppress == 3)
+                want = mode < 4 ? 3 : 7;
+            else if (conv.suppress == 1)
+                want = mode == 0 ? 3 : mode == 2 ? 1 : mode == 4 ? 7 : mode == 6 ? 5 : mode;
+            else if (conv.suppress == 2)
+                want = mode == 1 ? 3 : mode == 2 ? 0 : mode == 5 ? 7 : mode == 6 ? 4 : mode;
+            if (want != conv.writtenTextMode) {
+                char line[16];
+                std::snprintf(line, sizeof line, "%d Tr\n", want);
+                if (!buf.Write(line))
+                    return false;
+                conv.writtenTextMode = want;
+                if (want != mode || conv.textMode != mode)
+                    ++run.changes;
+            }
+        }
+        if (run.changes == 0 && conv.pendingDropped)
+            run.changes = 1;
+        return writeTokens(buf, operands_);
+    }
+    if (a == o.F || a == o.f || a == o.fstar || a == o.s || a == o.S || a == o.b || a == o.bstar ||
+        a == o.B || a == o.Bstar) {
+        if (conv.pending && !writePendingColors(run, conv.pending & 1, conv.pending & 2, 5))
+            return false;
+        const bool strokes = !(a == o.F || a == o.f || a == o.fstar);
+        const bool fills = !(a == o.s || a == o.S);
+        if (run.plates) {
+            if (fills)
+                noteUsedPlates(run.plates, state.color.fillSpace, state.color.fill);
+            if (strokes)
+                noteUsedPlates(run.plates, state.color.strokeSpace, state.color.stroke);
+        }
+        ASAtom replace = a;
+        if (conv.suppress == 3) {
+            replace = o.n;
+        } else if (conv.suppress == 1) {
+            if (a == o.f || a == o.F || a == o.fstar)
+                replace = o.n;
+            else if (a == o.b || a == o.bstar)
+                replace = o.s;
+            else if (a == o.B || a == o.Bstar)
+                replace = o.S;
+        } else if (conv.suppress == 2) {
+            if (a == o.s || a == o.S)
+                replace = o.n;
+            else if (a == o.b || a == o.B)
+                replace = o.f;
+            else if (a == o.bstar || a == o.Bstar)
+                replace = o.fstar;
+        }
+        if (replace != a) {
+            ++run.changes;
+            operands_.count = 0;
+            operands_.pushOperator(replace);
+        }
+        return writeTokens(buf, operands_);
+    }
+    if (a == o.Do || a == o.sh) {
+        const PDFToken& t = operands_.at(0);
+        if (count != 2 || t.kind != PDFToken::kName)
+            return writeTokens(buf, operands_);
+        const ASAtom objName = atom(t.text.c_str() + 1);
+        CosObj where = CosNewNull();
+        CosObj obj = findNamed(run, a == o.sh ? "Shading" : "XObject", objName, &where);
+        const bool isForm = a == o.Do && CosObjGetType(obj) == CosStream &&
+                            pdfNameIs(pdfDictGet(obj, "Subtype"), "Form");
+        const bool isMask = a == o.Do && CosObjGetType(obj) == CosStream &&
+                            CosObjGetType(pdfDictGet(obj, "ImageMask")) == CosBoolean &&
+                            CosBooleanValue(pdfDictGet(obj, "ImageMask"));
+        if (isMask) {
+            if (conv.pending && !writePendingColors(run, true, conv.pending & 2, 64))
+                return false;
+            if (run.plates)
+                noteUsedPlates(run.plates, state.color.fillSpace, state.color.fill);
+            if (conv.suppress & 1) {
+                ++run.changes;
+                operands_.count = 0;
+                return true;
+            }
+            return writeTokens(buf, operands_);
+        }
+        if (isForm) {
+            if (conv.pending && !writePendingColors(run, conv.pending & 1, conv.pending & 2, 4095))
+                return false;
+            PDFTokenList saved(operands_);
+            CosObj copy = pdfDictGet(obj, "KRVSCMM");
+            if (CosObjGetType(pdfDictGet(obj, "KRVSCMYK")) != CosArray &&
+                CosObjGetType(copy) != CosStream) {
+                if (!convertForm(run, obj, objName, where))
+                    return false;
+                copy = pdfDictGet(obj, "KRVSCMM");
+            }
+            if (CosObjGetType(copy) == CosStream && !CosObjEqual(copy, obj) &&
+                CosObjGetType(where) == CosDict) {
+                CosDictPut(where, objName, copy);
+                ++run.changes;
+            }
+            CosObj used = pdfDictGet(CosObjGetType(copy) == CosStream ? copy : obj, "KRVSCMYK");
+            if (run.plates && CosObjGetType(used) == CosArray && CosArrayLength(used) == 4)
+                for (int i = 0; i < 4; ++i) {
+                    CosObj e = CosArrayGet(used, i);
+                    if (CosObjGetType(e) == CosBoolean && CosBooleanValue(e))
+                        run.plates[i] = 1;
+                }
+            operands_.count = 0;
+            operands_.append(saved);
+            return writeTokens(buf, operands_);
+        }
+        if (pdfIsDictOrStream(obj)) {
+            // Images and shadings are converted by their own steps; they learn here how they
+            // are painted.
+            if (run.blended)
+                pdfDictPut(obj, "KRVS_BM", CosNewBoolean(cos_, false, true));
+            if (state.color.intent != ASAtomNull && !pdfDictKnown(obj, "Intent") &&
+                !pdfDictKnown(obj, "KRVS_RI"))
+                pdfDictPut(obj, "KRVS_RI", CosNewName(cos_, false, state.color.intent));
+            run.visible = true;
+        }
+        return writeTokens(buf, operands_);
+    }
+    return writeTokens(buf, operands_);
+}
+
+// ---- Colour emission ----
+
+bool CMMPage::writePendingColors(StreamRun& run, bool fill, bool stroke, int objectClass) {
+    ConvState& conv = run.extras[0];
+    PDFGState& state = run.stack.current();
+    objectClass_ = objectClass;
+    if (run.buffer.freeRoom() < 1001 && !run.buffer.flush())
+        return false;
+    const PDFColorState saved(state.color);
+    bool changed = false;
+    bool ok = true;
+    if (fill)
+        ok = writeColor(run, false, &changed);
+    if (ok && stroke)
+        ok = writeColor(run, true, &changed);
+    if (changed)
+        ++run.changes;
+    state.color.copy(saved);
+    conv.pending = 0;
+    conv.pendingDropped = false;
+    return ok;
+}
+
+ASAtom CMMPage::enterColorSpace(StreamRun& run, PDFCSpace& space) {
+    CosObj res =
+        CosObjGetType(run.formResources) == CosDict ? run.formResources : run.pageResources;
+    if (CosObjGetType(res) != CosDict)
+        return ASAtomNull;
+    CosObj dict = pdfDictGetOrNewDict(cos_, res, atom("ColorSpace"), false, 4);
+    for (const PDFEntry& e : pdfEntries(dict))
+        if (CosObjEqual(e.value, space.object()))
+            return CosNameValue(e.key);
+    int counter = 1;
+    const ASAtom key = pdfUniqueKey(dict, "csp", counter);
+    CosDictPut(dict, key, space.object());
+    return key;
+}
+
+bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
+    PDFGState& state = run.stack.current();
+    ConvState& conv = run.extras[0];
+    PDFCSpace space(stroke ? state.color.strokeSpace : state.color.fillSpace);
+    const ASFixed* src = stroke ? state.color.stroke : state.color.fill;
+    const ASAtom patternName = stroke ? state.color.strokePattern : state.color.fillPattern;
+    const bool overprint = stroke ? state.ext.strokeOverprint : state.ext.fillOverprint;
+    const int opm = state.ext.overprintMode;
+    double v[PDFCSpace::kMaxComponents] = {};
+    int n = std::min(space.components(), static_cast<int>(PDFCSpace::kMaxComponents));
+    for (int i = 0; i < n; ++i)
+        v[i] = fx(src[i]);
+    bool change = false;
+
+    // 1. A default colour space stands for the device space.
+    if (PDFCSpace* def = getDefaultSpace(space))
+        space.CopyFrom(*def);
+
+    // Neutral colours and CMYK rules.
+    const double rgbDelta = para_->rgbDelta / 10000.0;
+    if (para_->toGrayRGB && space.kind() == PDFCSpace::kDeviceRGB &&
+        std::fabs(v[1] - v[0]) <= rgbDelta && std::fabs(v[2] - v[0]) <= rgbDelta) {
+        if (target_ && target_->kind() == PDFCSpace::kDeviceGray) {
+            space.setDeviceSpace(PDFCSpace::kDeviceGray);
+            change = true;
+        } else if (!(target_ && target_->kind() == PDFCSpace::kDeviceRGB)) {
+            const double k = 1 - v[0];
+            if (overprint && para_->ovpGray) {
+                space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
+                v[0] = v[1] = v[2] = 0;
+                v[3] = k;
+            } else {
+                space.setDeviceSpace(PDFCSpace::kDeviceGray);
+                v[0] = 1 - k;
+            }
+            change = true;
+        }
+    }
+    if (space.kind() == PDFCSpace::kDeviceGray && overprint && para_->ovpGray &&
+        (!target_ || (!target_->isGray() && !target_->isRGB()))) {
+        const double k = 1 - v[0];
+        space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
+        v[0] = v[1] = v[2] = 0;
+        v[3] = k;
+        change = true;
+    }
+    // Separations of process colorants are CMYK.
+    if (space.IsSeparationOrDeviceN() && space.isProcess() &&
+        space.countDuplicateColorants() == 0) {
+        int idx[4];
+        if (space.getProcessIndices(idx, false)) {
+            double cmyk[4] = {0, 0, 0, 0};
+            int colorants = 0;
+            for (int p = 0; p < 4; ++p)
+                if (idx[p] >= 0) {
+                    cmyk[p] = v[idx[p]];
+                    ++colorants;
+                }
+            const bool keep = overprint && opm == 1;
+            if (!keep || colorants == 4) {
+                space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
+                std::copy(cmyk, cmyk + 4, v);
+                change = true;
+            }
+        }
+    }
+    if (target_ && isCMYKDevice(space) && v[0] == 0 && v[1] == 0 && v[2] == 0 &&
+        ((target_->kind() == PDFCSpace::kDeviceGray && !para_->grayGraUseCMYK) ||
+         (para_->profileUse[CmmPara::kGrayGraphic] && para_->profileNameOf(CmmPara::kGrayGraphic) &&
+          (!overprint || opm != 1 || para_->ovpCMM)))) {
+        const double k = v[3];
+        space.setDeviceSpace(PDFCSpace::kDeviceGray);
+        v[0] = 1 - k;
+        change = true;
+    }
+    if (isCMYKDevice(space) && !(v[0] == 1 && v[1] == 1 && v[2] == 1 && v[3] == 1)) {
+        const double e = para_->cmykDelta / 10000.0;
+        if (para_->toGrayCMYK && v[3] == 0 && std::fabs(v[1] - v[0]) <= e &&
+            std::fabs(v[2] - v[0]) <= e) {
+            v[3] = v[0];
+            v[0] = v[1] = v[2] = 0;
+            change = true;
+        } else if (para_->blackCMY && v[0] == 1 && v[1] == 1 && v[2] == 1) {
+            v[0] = v[1] = v[2] = 0;
+            v[3] = 1;
+            change = true;
+        } else if (para_->fatBlack && v[3] == 1 && v[0] > 0 && v[1] > 0 && v[2] > 0 &&
+                   std::fabs(v[1] - v[0]) <= e && std::fabs(v[2] - v[0]) <= e) {
+            v[0] = v[1] = v[2] = 0;
+            change = true;
+        }
+    }
+
+    // Spot colours whose colorants the set converts go through their alternate.
+    if (target_ && apply_ && space.IsSeparationOrDeviceN() && !space.isAllNone()) {
+        ASAtom names[PDFCSpace::kMaxComponents];
+        bool convertAll = space.getColorants(names);
+        for (int i = 0; convertAll && i < n; ++i) {
+            const char* colorant = ASAtomGetString(names[i]);
+            convertAll = para_->convertsColorant(colorant, target_.get());
+        }
+        if (convertAll) {
+            PDFCSpace alternate;
+            PDFFunc* function = nullptr;
+            if (space.getTintTransform(names, alternate, &function) && function) {
+                double out[PDFCSpace::kMaxComponents] = {};
+                const bool evaluated = function->evaluate(v, out);
+                delete function;
+                if (evaluated) {
+                    space.CopyFrom(alternate);
+                    n = space.components();
+                    std::copy(out, out + n, v);
+                    change = true;
+                }
+            } else {
+                delete function;
+                addError(kInfoError, 217, nullptr);
+            }
+        }
+    }
+
+    // Conversion through the transform.
+    bool convert = target_ && apply_ && space.kind() != PDFCSpace::kPattern &&
+                   !space.IsSeparationOrDeviceN() && space.kind() != PDFCSpace::kIndexed &&
+                   space.kind() != PDFCSpace::kUnset;
+    if (convert && target_->kind() == PDFCSpace::kDeviceRGB) {
+        if (para_->grayGraUseCMYK && para_->toGrayRGB && space.kind() == PDFCSpace::kDeviceGray) {
+            space.setDeviceSpace(PDFCSpace::kDeviceRGB);
+            v[1] = v[2] = v[0];
+            convert = false;
+            change = true;
+        }
+    } else if (convert && target_->kind() != PDFCSpace::kDeviceGray && !target_->isLab()) {
+        if (overprint && isCMYKDevice(space) && opm == 1 && !para_->ovpCMM &&
+            (v[0] == 0 || v[1] == 0 || v[2] == 0 || v[3] == 0)) {
+            convert = false;
+        } else if (para_->grayGraUseCMYK) {
+            if (para_->profileUse[CmmPara::kLab]) {
+                bool small = true;
+                for (int i = 0; i < n; ++i)
+                    small = small && v[i] <= 0.01;
+                convert = !small;
+            }
+        } else if (isCMYKDevice(space)) {
+            const char* name = para_->profileNameOf(CmmPara::kCMYKGraphic);
+            const bool maxDot = name && std::strstr(name, "MaxDot");
+            if (v[0] <= 0.01 && v[1] <= 0.01 && v[2] <= 0.01)
+                convert = false;
+            else if (v[3] >= 0.99 && v[0] + v[1] + v[2] < 2 && para_->kisKGra == 0 && !maxDot)
+                convert = false;
+        }
+    }
+    if (convert) {
+        bool throughCMYK = false;
+        const int intentNumber = conv.writtenIntent >= 0
+                                     ? pdfIntentFromAtom(static_cast<ASAtom>(conv.writtenIntent))
+                                     : 4;
+        const int t = findTransform(space, intentNumber, false, true, &throughCMYK, true);
+        if (t >= 0) {
+            double in[PDFCSpace::kMaxComponents] = {};
+            std::copy(v, v + n, in);
+            if (throughCMYK && space.kind() == PDFCSpace::kDeviceGray) {
+                in[3] = 1 - v[0];
+                in[0] = in[1] = in[2] = 0;
+            }
+            double out[PDFCSpace::kMaxComponents] = {};
+            if (convertColor(t, in, out)) {
+                space.CopyFrom(*target_);
+                n = space.components();
+                for (int i = 0; i < n; ++i)
+                    v[i] = target_->isLab() ? out[i] : std::clamp(out[i], 0.0, 1.0);
+                change = true;
+            }
+        }
+    }
+    if (target_ && target_->kind() == PDFCSpace::kDeviceGray && isCMYKDevice(space) && v[0] == 0 &&
+        v[1] == 0 && v[2] == 0) {
+        const double k = v[3];
+        space.setDeviceSpace(PDFCSpace::kDeviceGray);
+        v[0] = 1 - k;
+        change = true;
+    }
+    n = std::min(space.components(), static_cast<int>(PDFCSpace::kMaxComponents));
+    ASFixed written[PDFCSpace::kMaxComponents];
+    for (int i = 0; i < n; ++i)
+        written[i] = toFixed(v[i]);
+    if (run.plates)
+        noteUsedPlates(run.plates, space, written);
+
+    // Invisible colours: nothing of them may reach a plate.
+    const int sideBit = stroke ? 2 : 1;
+    bool suppressed = false;
+    if (space.IsSeparationOrDeviceN() && space.isAllNone()) {
+        if (overprint) {
+            suppressed = true;
+        } else {
+            space.setDeviceSpace(PDFCSpace::kDeviceGray);
+            n = 1;
+            written[0] = 0x10000;
+        }
+    }
+    if (suppressed)
+        conv.suppress |= sideBit;
+    else
+        conv.suppress &= ~sideBit;
+
+    // An unnamed non-device result space gets a resource name.
+    ASAtom csName = space.name();
+    if (!space.isDevice() && space.kind() != PDFCSpace::kPattern &&
+        space.kind() != PDFCSpace::kUnset && (csName == ASAtomNull || csName == 0xFFFF))
+        csName = enterColorSpace(run, space);
+
+    PDFContentBuf& buf = run.buffer;
+    bool ok = true;
+    std::string line;
+    const bool device = space.isDevice();
+    if (!device && space.kind() != PDFCSpace::kUnset && csName != ASAtomNull) {
+        const char* text = pdfNameString(csName);
+        line = std::string("/") + (text ? text : "") + (stroke ? " CS " : " cs ");
+        ok = buf.Write(line.c_str());
+    }
+    for (int i = 0; ok && i < n && space.kind() != PDFCSpace::kUnset; ++i)
+        ok = buf.putFixed(written[i], 3) && buf.Write(" ");
+    if (ok && space.kind() == PDFCSpace::kPattern && patternName != ASAtomNull) {
+        const char* text = pdfNameString(patternName);
+        ok = buf.Write("/") && buf.Write(text ? text : "") && buf.Write(" ");
+    }
+    if (ok) {
+        switch (space.kind()) {
+        case PDFCSpace::kDeviceCMYK:
+            ok = buf.Write(stroke ? "K\n" : "k\n");
+            break;
+        case PDFCSpace::kDeviceRGB:
+            ok = buf.Write(stroke ? "RG\n" : "rg\n");
+            break;
+        case PDFCSpace::kDeviceGray:
+            ok = buf.Write(stroke ? "G\n" : "g\n");
+            break;
+        case PDFCSpace::kUnset:
+            break;
+        default:
+            if (n > 0 || patternName != ASAtomNull)
+                ok = buf.Write(stroke ? "SCN\n" : "scn\n");
+            break;
+        }
+    }
+    if (!run.visible && !suppressed) {
+        if (space.isCMYK() || space.IsSeparationOrDeviceN()) {
+            for (int i = 0; i < n; ++i)
+                if (written[i] >= toFixed(0.01))
+                    run.visible = true;
+        } else if (space.isRGB() || space.isGray()) {
+            for (int i = 0; i < n; ++i)
+                if (written[i] <= toFixed(0.99))
+                    run.visible = true;
+        } else if (space.kind() != PDFCSpace::kUnset) {
+            run.visible = true;
+        }
+    }
+    if (change)
+        *changed = true;
+    return ok;
+}
+
+void CMMPage::noteUsedPlates(uint8_t* plates, PDFCSpace& space, const ASFixed* values) {
+    if (!plates || (plates[0] && plates[1] && plates[2] && plates[3]))
+        return;
+    switch (space.kind()) {
+    case PDFCSpace::kDeviceCMYK:
+        for (int i = 0; i < 4; ++i)
+            if (!values || values[i] > 0)
+                plates[i] = 1;
+        break;
+    case PDFCSpace::kDeviceGray:
+        if (!values || values[0] < 0x10000)
+            plates[3] = 1;
+        break;
+    case PDFCSpace::kSeparation:
+    case PDFCSpace::kDeviceN: {
+        int idx[4];
+        if (space.getProcessIndices(idx, false))
+            for (int p = 0; p < 4; ++p)
+                if (idx[p] >= 0 && (!values || values[idx[p]] > 0))
+                    plates[p] = 1;
+        break;
+    }
+    case PDFCSpace::kUnset:
+    case PDFCSpace::kPattern:
+        break;
+    default:
+        for (int i = 0; i < 4; ++i)
+            plates[i] = 1;
+        break;
+    }
+}

@@ -1,0 +1,623 @@
+// The object steps of a conversion run: colour-space resources (Indexed lookups), forms painted
+// by the content, image XObjects and inline images, shadings and shading patterns.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "base/any_info.h"
+#include "color/cmm_hdl.h"
+#include "color/cmm_para.h"
+#include "colormatch/cmm_hdl_id.h"
+#include "colormatch/cmm_page.h"
+#include "colormatch/cmm_page_state.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/image_attrs.h"
+#include "pdf/cos/pdf_content_buf.h"
+#include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_cspace_set.h"
+#include "pdf/cos/pdf_map_user.h"
+#include "pdf/cos/pdf_names.h"
+#include "pdf/cos/pdf_pattern.h"
+#include "pdf/cos/pdf_ptrn_set.h"
+#include "pdf/cos/pdf_shade.h"
+#include "pdf/cos/pdf_shade_set.h"
+#include "pdf/cos/pdf_ximage.h"
+#include "pdf/cos/pdf_xobj_set.h"
+#include "pdf/cos/stream_data.h"
+#include "pdf/doc/pdf_tool_util.h"
+
+namespace {
+
+// Lookups of Indexed spaces are at most 256 entries of at most 32 components.
+constexpr int kMaxLookup = 8192;
+// Rows of an image converted in one pass.
+constexpr int64_t kChunkBytes = 8 << 20;
+
+CosObj targetSpaceObject(CosDoc doc, PDFCSpace& target) {
+    if (target.isDevice())
+        return CosNewName(doc, false,
+                          atom(target.kind() == PDFCSpace::kDeviceCMYK  ? "DeviceCMYK"
+                               : target.kind() == PDFCSpace::kDeviceRGB ? "DeviceRGB"
+                                                                        : "DeviceGray"));
+    return target.object();
+}
+
+struct ShadeContext {
+    CMMPage* page;
+    int transform;
+    int inputs;
+    int outputs;
+    bool throughCMYK;
+};
+
+void shadingSampleConverter(const double* in, double* out, ASInt32 user) {
+    auto* c = static_cast<ShadeContext*>(PDFMapUser::get(user));
+    if (!c)
+        return;
+    double src[PDFCSpace::kMaxComponents] = {};
+    std::copy(in, in + std::min(c->inputs, int(PDFCSpace::kMaxComponents)), src);
+    if (c->throughCMYK && c->inputs == 1) {
+        src[3] = 1 - in[0];
+        src[0] = src[1] = src[2] = 0;
+    }
+    double res[PDFCSpace::kMaxComponents] = {};
+    if (!c->page->convertColor(c->transform, src, res))
+        std::fill(res, res + c->outputs, 0.0);
+    for (int i = 0; i < c->outputs; ++i)
+        out[i] = c->page->target()->isLab() ? res[i] : std::clamp(res[i], 0.0, 1.0);
+}
+
+} // namespace
+
+// ---- Colour-space resources ----
+
+bool CMMPage::colorSpaces(int32_t first, int32_t last, SColTable* inks, bool inkOption) {
+    (void)inks;
+    (void)inkOption;
+    try {
+        bool ok = true;
+        for (int32_t p = first; p <= last && ok; ++p) {
+            PageHolder page(doc_, p);
+            if (!page.get() || pageSeparation(page.obj()) >= 0)
+                continue;
+            PDFCSpaceSet set(20);
+            set.readPage(page.get(), false, true);
+            for (int i = 0; i < set.count() && ok; ++i) {
+                PDFCSpace* space = set.space(i);
+                if (space->kind() != PDFCSpace::kIndexed || space->parents().empty())
+                    continue;
+                if (space->name() == atom("ColorSpace"))
+                    continue;
+                readDefaultColorSpaces(pdfPageResources(cos_, page.obj()));
+                bool changed = false;
+                PDFCSpace copy(*space);
+                if (!convertIndexed(copy, 5, false, &changed))
+                    ok = !info_ || !info_->hasErrors();
+                if (changed) {
+                    space->replaceInParents(copy.object());
+                    ++colorSpaceCount_;
+                }
+            }
+        }
+        return ok;
+    } catch (const std::bad_alloc&) {
+        addError(kInfoError, 4, "CMMPage::colorSpaces");
+    } catch (...) {
+        addError(kInfoError, 3, "CMMPage::colorSpaces");
+    }
+    return false;
+}
+
+bool CMMPage::convertIndexed(PDFCSpace& space, int intent, bool image, bool* changed) {
+    *changed = false;
+    if (space.kind() != PDFCSpace::kIndexed || !target_ || !apply_)
+        return true;
+    PDFCSpace base;
+    if (!space.getAlternate(base) || base.kind() == PDFCSpace::kUnset)
+        return true;
+    if (PDFCSpace* def = getDefaultSpace(base))
+        base.CopyFrom(*def);
+    const int hival = space.getHival();
+    const int m = base.components();
+    if (hival < 0 || hival > 255 || m <= 0 || int64_t(hival + 1) * m > kMaxLookup) {
+        addError(kInfoError, 201, "Indexed");
+        return false;
+    }
+    std::vector<ASUns8> lookup(kMaxLookup);
+    const int length = space.getLookup(lookup.data());
+    if (length < (hival + 1) * m) {
+        addError(kInfoError, 201, "Indexed");
+        return false;
+    }
+    bool throughCMYK = false;
+    const int t = findTransform(base, intent, image, true, &throughCMYK, true);
+    if (t < 0)
+        return true;
+    const int out = target_->components();
+    std::vector<ASUns8> result(static_cast<size_t>(hival + 1) * out);
+    double ranges[8] = {0, 1, 0, 1, 0, 1, 0, 1};
+    if (base.isLab()) {
+        double white[3], black[3], r[4];
+        ranges[0] = 0;
+        ranges[1] = 100;
+        if (base.kind() == PDFCSpace::kLab && base.getLabParams(white, black, r)) {
+            ranges[2] = r[0], ranges[3] = r[1], ranges[4] = r[2], ranges[5] = r[3];
+        } else {
+            ranges[2] = ranges[4] = -128;
+            ranges[3] = ranges[5] = 127;
+        }
+    }
+    for (int e = 0; e <= hival; ++e) {
+        double in[PDFCSpace::kMaxComponents] = {};
+        for (int c = 0; c < m && c < 4; ++c) {
+            const double unit = lookup[static_cast<size_t>(e * m + c)] / 255.0;
+            in[c] = m <= 4 ? ranges[2 * c] + unit * (ranges[2 * c + 1] - ranges[2 * c]) : unit;
+        }
+        for (int c = 4; c < m; ++c)
+            in[c] = lookup[static_cast<size_t>(e * m + c)] / 255.0;
+        if (throughCMYK && m == 1) {
+            in[3] = 1 - in[0];
+            in[0] = 0;
+        }
+        double res[PDFCSpace::kMaxComponents] = {};
+        if (!convertColor(t, in, res))
+            return false;
+        for (int c = 0; c < out; ++c) {
+            double v = res[c];
+            if (target_->isLab())
+                v = c == 0 ? v / 100 : (v + 128) / 255;
+            result[static_cast<size_t>(e * out + c)] =
+                static_cast<ASUns8>(std::clamp(v, 0.0, 1.0) * 255 + 0.5);
+        }
+    }
+    CosObj array = CosNewArray(cos_, false, 4);
+    CosArrayPut(array, 0, CosNewName(cos_, false, atom("Indexed")));
+    CosArrayPut(array, 1, targetSpaceObject(cos_, *target_));
+    CosArrayPut(array, 2, CosNewInteger(cos_, false, hival));
+    CosArrayPut(array, 3,
+                CosNewString(cos_, false, reinterpret_cast<const char*>(result.data()),
+                             static_cast<ASTArraySize>(result.size())));
+    space.read(space.name(), array);
+    *changed = true;
+    return true;
+}
+
+// ---- Forms ----
+
+bool CMMPage::convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj where) {
+    (void)where;
+    CosObj own = pdfDictGet(form, "Resources");
+    const bool hasOwn = CosObjGetType(own) == CosDict;
+    if (!hasOwn)
+        formNoResources_ = true;
+    CosObj resources = hasOwn ? own : parent.formResources;
+    PDFContentBuf buffer(name_.c_str(), 1 << 20);
+    PDFGStateStack stack(20);
+    stack.current().copy(parent.stack.current());
+    std::vector<ConvState> extras(static_cast<size_t>(stack.capacity()));
+    extras[0] = parent.extras[0];
+    extras[0].pending = 0;
+    StreamRun run{buffer, stack, extras};
+    run.pageResources = parent.pageResources;
+    run.formResources = resources;
+    uint8_t plates[4] = {};
+    run.plates = plates;
+    run.blended = parent.blended;
+    run.trapped = parent.trapped;
+    run.whiteKO = parent.whiteKO;
+    const CosObj parentDefaults = defaultsFor_;
+    if (hasOwn)
+        readDefaultColorSpaces(own);
+    PDFTokenList saved(operands_);
+    operands_.count = 0;
+    const bool ok = rewriteStream(run, form);
+    operands_.count = 0;
+    operands_.append(saved);
+    if (hasOwn)
+        readDefaultColorSpaces(parentDefaults);
+    if (parent.plates)
+        for (int i = 0; i < 4; ++i)
+            parent.plates[i] |= plates[i];
+    if (run.visible)
+        parent.visible = true;
+    auto platesArray = [&]() {
+        CosObj a = CosNewArray(cos_, false, 4);
+        for (int i = 0; i < 4; ++i)
+            CosArrayPut(a, i, CosNewBoolean(cos_, false, plates[i] != 0));
+        return a;
+    };
+    if (!ok) {
+        const char* text = pdfNameString(name);
+        addError(kInfoWarning, 1007, text ? text : "Form");
+        return true;
+    }
+    marked_.push_back(form);
+    if (run.changes == 0) {
+        pdfDictPut(form, "KRVSCMYK", platesArray());
+        return true;
+    }
+    CosObj attrs = pdfStreamAttrsForRewrite(cos_, form, 10);
+    if (buffer.totalWritten() > 256)
+        CosDictPutKeyString(attrs, "Filter", CosNewName(cos_, false, atom("FlateDecode")));
+    CosDictPutKeyString(attrs, "KRVSCMYK", platesArray());
+    ASStm stm = buffer.getStream();
+    if (!stm)
+        return false;
+    CosObj fresh = CosNewNull();
+    const bool made =
+        pdfTry([&] { fresh = CosNewStream(cos_, true, stm, 0, true, attrs, CosNewNull(), -1); });
+    ASStmClose(stm);
+    if (!made)
+        return false;
+    marked_.push_back(fresh);
+    pdfDictPut(form, "KRVSCMM", fresh);
+    objectCount_ += run.changes + run.stateLines;
+    return true;
+}
+
+// ---- Samples ----
+
+bool CMMPage::convertSamples(PDFCSpace& space, int transform, int bits, int width, int height,
+                             const double* decode, const uint8_t* source,
+                             std::vector<uint8_t>& dest) {
+    const int n = space.components();
+    const int out = target_->components();
+    const int64_t rowBytes = (int64_t(width) * n * bits + 7) / 8;
+    const int64_t outRow = int64_t(width) * out;
+    if (width <= 0 || height <= 0 || rowBytes <= 0 || outRow * height > (int64_t(1) << 40))
+        return false;
+    dest.assign(static_cast<size_t>(outRow * height), 0);
+    const int rowsPerChunk =
+        static_cast<int>(std::clamp<int64_t>(kChunkBytes / rowBytes, 1, height));
+    std::vector<uint8_t> work;
+    for (int y = 0; y < height; y += rowsPerChunk) {
+        const int rows = std::min(rowsPerChunk, height - y);
+        if (cmm_->prepareRaster(transform, decode, bits, width, rows, true) != 0)
+            return false;
+        work.assign(source + y * rowBytes, source + (y + rows) * rowBytes);
+        const int errors = info_ ? info_->errors() : 0;
+        cmm_->transformRaster(transform, work.data(), dest.data() + y * outRow);
+        if (info_ && info_->errors() > errors)
+            return false;
+    }
+    cmm_->releaseRaster();
+    return true;
+}
+
+// ---- Images ----
+
+bool CMMPage::convertImage(CosObj image, CosObj* out, bool* changed) {
+    *changed = false;
+    PDFXImage ximage(ASAtomNull, image, nullptr);
+    ImageAttrs rec = ximage.attrs();
+    if (rec.imageMask || !ximage.colorSpace())
+        return true;
+    PDFCSpace space(*ximage.colorSpace());
+    if (PDFCSpace* def = getDefaultSpace(space))
+        space.CopyFrom(*def);
+    int intent = 5;
+    CosObj ri = pdfDictGet(image, "KRVS_RI");
+    if (rec.intent != ASAtomNull)
+        intent = pdfIntentFromAtom(rec.intent);
+    else if (CosObjGetType(ri) == CosName)
+        intent = pdfIntentFromAtom(CosNameValue(ri));
+    if (space.kind() == PDFCSpace::kIndexed) {
+        if (convertIndexed(space, intent, true, changed) && *changed) {
+            CosObj copy = pdfCloneObject(cos_, image);
+            pdfDictPut(copy, "ColorSpace", space.object());
+            *out = copy;
+        }
+        return true;
+    }
+    if (space.IsSeparationOrDeviceN() || space.kind() == PDFCSpace::kPattern ||
+        space.kind() == PDFCSpace::kUnset)
+        return true;
+    bool throughCMYK = false;
+    const int t = findTransform(space, intent, true, true, &throughCMYK, true);
+    if (t < 0 || throughCMYK)
+        return true;
+    const int n = space.components();
+    const int bits = rec.bits;
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)
+        return true;
+    const int64_t rowBytes = (int64_t(rec.width) * n * bits + 7) / 8;
+    if (rec.width <= 0 || rec.height <= 0 || rowBytes * rec.height > int64_t(rec.length) ||
+        rowBytes * rec.height > (int64_t(1) << 32)) {
+        addError(kInfoWarning, 1007, "Image");
+        return true;
+    }
+    std::vector<ASUns8> samples(rec.length);
+    if (!ximage.readSamples(samples.data())) {
+        addError(kInfoWarning, 1007, "Image");
+        return true;
+    }
+    double decode[2 * PDFCSpace::kMaxComponents];
+    const double* decodePtr = nullptr;
+    if (rec.hasDecode) {
+        for (int i = 0; i < 2 * n; ++i)
+            decode[i] = rec.decode[i] / 65536.0;
+        decodePtr = decode;
+    }
+    std::vector<uint8_t> converted;
+    if (!convertSamples(space, t, bits, rec.width, rec.height, decodePtr, samples.data(),
+                        converted)) {
+        addError(kInfoWarning, 1007, "Image");
+        return true;
+    }
+    ImageAttrs fresh = rec;
+    fresh.bits = 8;
+    fresh.hasDecode = false;
+    fresh.filter = CosNewNull();
+    fresh.decodeParms = CosNewNull();
+    if (target_->isDevice()) {
+        fresh.colorSpaceAtom = atom(target_->kind() == PDFCSpace::kDeviceCMYK  ? "DeviceCMYK"
+                                    : target_->kind() == PDFCSpace::kDeviceRGB ? "DeviceRGB"
+                                                                               : "DeviceGray");
+        fresh.colorSpace = CosNewNull();
+    } else {
+        fresh.colorSpaceAtom = ASAtomNull;
+        fresh.colorSpace = target_->object();
+    }
+    // A colour-key mask keys the old samples; it means nothing to the converted ones.
+    if (CosObjGetType(fresh.mask) == CosArray)
+        fresh.mask = CosNewNull();
+    PDFXImage made(cos_, &fresh, converted.data(), nullptr);
+    if (CosObjGetType(made.object()) != CosStream) {
+        addError(kInfoWarning, 1007, "Image");
+        return true;
+    }
+    for (const char* key : {"Interpolate", "SMask", "SMaskInData", "Metadata", "OC", "Name"}) {
+        CosObj v = pdfDictGet(image, key);
+        if (CosObjGetType(v) != CosNull)
+            pdfDictPut(made.object(), key, v);
+    }
+    *out = made.object();
+    *changed = true;
+    return true;
+}
+
+bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
+    try {
+        for (int32_t p = first; p <= last && !aborted(); ++p) {
+            PageHolder page(doc_, p);
+            if (!page.get() || pageSeparation(page.obj()) >= 0)
+                continue;
+            readDefaultColorSpaces(pdfPageResources(cos_, page.obj()));
+            PDFXObjSet set(20);
+            set.filter = xobjIsImage;
+            set.readPage(page.get(), false, true);
+            for (int i = 0; i < set.count() && !aborted(); ++i) {
+                PDFResObj* item = set.at(i);
+                CosObj obj = item->object();
+                if (CosObjGetType(obj) != CosStream || pdfDictKnown(obj, "KRVSCMMDone"))
+                    continue;
+                CosObj converted = CosNewNull();
+                bool changed = false;
+                if (!convertImage(obj, &converted, &changed))
+                    return false;
+                if (!changed)
+                    continue;
+                pdfDictPut(converted, "KRVSCMMDone", CosNewBoolean(cos_, false, true));
+                marked_.push_back(converted);
+                item->replaceInParents(converted);
+                ++imageCount_;
+                if (pageFlags_) {
+                    PDFCSpace t(*target_);
+                    noteUsedPlates(pageFlags_ + 4 * static_cast<size_t>(p), t, nullptr);
+                }
+            }
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        addError(kInfoError, 4, "CMMPage::CMMXObjects");
+    } catch (...) {
+        addError(kInfoError, 3, "CMMPage::CMMXObjects");
+    }
+    return false;
+}
+
+// ---- Inline images ----
+
+bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
+    PDFContentBuf& buf = run.buffer;
+    if (buf.freeRoom() < buf.capacity() / 2 && !buf.flush())
+        return false;
+    if (operands_.count > 0) {
+        std::vector<char> text(static_cast<size_t>(operands_.count) * 64 + 4096);
+        int len = 0;
+        if (!operands_.format(text.data(), static_cast<int>(text.size()), &len) ||
+            !buf.Write(text.data(), len))
+            return false;
+        operands_.count = 0;
+    }
+    std::vector<unsigned char> data;
+    CosObj dict = CosNewNull();
+    ASInt32 dataLength = 0;
+    CosObj res =
+        CosObjGetType(run.formResources) == CosDict ? run.formResources : run.pageResources;
+    const ASInt32 used = CosReadInlineImage(
+        stm, cos_, res,
+        [](const char* d, ASInt32 l, void* c) {
+            auto* v = static_cast<std::vector<unsigned char>*>(c);
+            v->insert(v->end(), d, d + l);
+        },
+        &data, &dict, &dataLength);
+    *offset += used;
+    ImageAttrs attrs;
+    pdfInitImageAttrs(&attrs);
+    const bool read = pdfReadImageAttrs(dict, res, run.pageResources, true, &attrs);
+    CosObjDestroy(dict);
+    if (!read || data.size() < attrs.length) {
+        addError(kInfoError, 200, "BI");
+        return false;
+    }
+    PDFCSpace space;
+    int components = 1;
+    bool convert = false;
+    std::vector<uint8_t> converted;
+    if (!attrs.imageMask && pdfImageColorSpace(attrs, space)) {
+        components = std::max(space.components(), 1);
+        PDFCSpace source(space);
+        if (PDFCSpace* def = getDefaultSpace(source))
+            source.CopyFrom(*def);
+        bool throughCMYK = false;
+        const int intent = attrs.intent != ASAtomNull ? pdfIntentFromAtom(attrs.intent) : 5;
+        const int t = source.IsSeparationOrDeviceN() || source.kind() == PDFCSpace::kIndexed
+                          ? -1
+                          : findTransform(source, intent, true, true, &throughCMYK, true);
+        const int bits = attrs.bits;
+        const int64_t rowBytes = (int64_t(attrs.width) * components * bits + 7) / 8;
+        if (t >= 0 && !throughCMYK &&
+            (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16) &&
+            rowBytes * attrs.height <= int64_t(attrs.length)) {
+            double decode[2 * PDFCSpace::kMaxComponents];
+            for (int i = 0; i < 2 * components && attrs.hasDecode; ++i)
+                decode[i] = attrs.decode[i] / 65536.0;
+            convert = convertSamples(source, t, bits, attrs.width, attrs.height,
+                                     attrs.hasDecode ? decode : nullptr, data.data(), converted);
+        }
+    }
+    if (convert) {
+        attrs.bits = 8;
+        attrs.hasDecode = false;
+        attrs.filter = CosNewNull();
+        attrs.decodeParms = CosNewNull();
+        components = target_->components();
+        attrs.length = static_cast<ASUns32>(converted.size());
+        if (target_->isDevice()) {
+            attrs.colorSpaceAtom = atom(components == 4 ? "CMYK" : components == 3 ? "RGB" : "G");
+            attrs.colorSpace = CosNewNull();
+        } else {
+            attrs.colorSpaceAtom = ASAtomNull;
+            attrs.colorSpace = target_->object();
+        }
+        ++run.changes;
+        ++imageCount_;
+    }
+    const unsigned char* samples = convert ? converted.data() : data.data();
+    const bool device = attrs.imageMask || !convert || target_->isDevice();
+    if (attrs.length <= 0x40000 && device &&
+        (convert || attrs.imageMask || space.isDevice() ||
+         CosObjGetType(attrs.colorSpace) == CosNull)) {
+        std::vector<char> text(attrs.length / 4 * 5 + 8192 + 16);
+        const size_t n =
+            pdfWriteInlineImage(&attrs, components, false, samples, text.data(), text.size());
+        if (n > 0)
+            return buf.Write(text.data(), static_cast<ASInt32>(n));
+    }
+    // Large images and images in named spaces become image XObjects.
+    if (!attrs.imageMask && CosObjGetType(attrs.colorSpace) == CosNull && !convert &&
+        !space.isDevice())
+        attrs.colorSpace = space.object();
+    if (!attrs.imageMask && CosObjGetType(attrs.colorSpace) == CosNull) {
+        attrs.colorSpaceAtom = atom(components == 4   ? "DeviceCMYK"
+                                    : components == 3 ? "DeviceRGB"
+                                                      : "DeviceGray");
+    }
+    PDFXImage image(cos_, &attrs, samples, nullptr);
+    if (!image.enterInResources(res, "IIma"))
+        return false;
+    pdfDictPut(image.object(), "KRVSCMMDone", CosNewBoolean(cos_, false, true));
+    marked_.push_back(image.object());
+    ++run.changes;
+    const char* text = pdfNameString(image.name());
+    return buf.Write("q ") && buf.Write("/") && buf.Write(text ? text : "") && buf.Write(" Do Q\n");
+}
+
+// ---- Shadings ----
+
+bool CMMPage::convertShading(PDFShade& shade, CosObj* out) {
+    *out = CosNewNull();
+    PDFCSpace* source = shade.colorSpace();
+    if (!source || !target_ || !apply_)
+        return true;
+    PDFCSpace space(*source);
+    if (PDFCSpace* def = getDefaultSpace(space))
+        space.CopyFrom(*def);
+    if (space.IsSeparationOrDeviceN() || space.kind() == PDFCSpace::kIndexed ||
+        space.kind() == PDFCSpace::kPattern || space.kind() == PDFCSpace::kUnset)
+        return true;
+    int intent = 5;
+    CosObj ri = pdfDictGet(shade.object(), "KRVS_RI");
+    if (CosObjGetType(ri) == CosName)
+        intent = pdfIntentFromAtom(CosNameValue(ri));
+    const bool blended = pdfDictKnown(shade.object(), "KRVS_BM");
+    if (blended)
+        pdfDictRemove(shade.object(), "KRVS_BM");
+    if (pdfDictKnown(shade.object(), "KRVS_RI"))
+        pdfDictRemove(shade.object(), "KRVS_RI");
+    bool throughCMYK = false;
+    const int t =
+        findTransform(space, intent, false, true, &throughCMYK, blended ? para_->blendCMM : true);
+    if (t < 0)
+        return true;
+    ShadeContext context{this, t, space.components(), target_->components(), throughCMYK};
+    PDFMapUser user(&context);
+    PDFCSpace target(*target_);
+    if (target.isDevice())
+        target.read(ASAtomNull, targetSpaceObject(cos_, target));
+    std::unique_ptr<PDFShade> fresh(
+        shade.convert(&target, shadingSampleConverter, user.value(), false));
+    if (!fresh || CosObjGetType(fresh->object()) == CosNull) {
+        const char* text = pdfNameString(shade.name());
+        addError(kInfoWarning, 1007, text ? text : "Shading");
+        return true;
+    }
+    *out = fresh->object();
+    ++shadingCount_;
+    return true;
+}
+
+bool CMMPage::Shadings(int32_t first, int32_t last) {
+    try {
+        const bool grayTarget = target_ && target_->kind() == PDFCSpace::kDeviceGray;
+        for (int32_t p = first; p <= last && !aborted(); ++p) {
+            PageHolder page(doc_, p);
+            if (!page.get() || (pageSeparation(page.obj()) >= 0 && !grayTarget))
+                continue;
+            readDefaultColorSpaces(pdfPageResources(cos_, page.obj()));
+            PDFShadeSet shades(20);
+            shades.readPage(page.get(), false, true);
+            for (int i = 0; i < shades.count(); ++i) {
+                PDFShade* shade = shades.shade(i);
+                if (pdfDictKnown(shade->object(), "KRVSCMMDone"))
+                    continue;
+                CosObj converted;
+                if (convertShading(*shade, &converted) && CosObjGetType(converted) != CosNull) {
+                    pdfDictPut(converted, "KRVSCMMDone", CosNewBoolean(cos_, false, true));
+                    marked_.push_back(converted);
+                    shade->replaceInParents(converted);
+                }
+            }
+            PDFPtrnSet patterns(20);
+            patterns.readPage(page.get(), false, true);
+            for (int i = 0; i < patterns.count(); ++i) {
+                CosObj pattern = patterns.at(i)->object();
+                if (pdfGetInt(pdfDictGet(pattern, "PatternType")) != 2 ||
+                    pdfDictKnown(pattern, "KRVSCMMDone"))
+                    continue;
+                CosObj shadingObj = pdfDictGet(pattern, "Shading");
+                std::unique_ptr<PDFShade> shade(PDFShade::create(ASAtomNull, shadingObj));
+                if (!shade)
+                    continue;
+                if (pdfDictKnown(pattern, "KRVS_BM"))
+                    pdfDictRemove(pattern, "KRVS_BM");
+                CosObj converted;
+                if (!convertShading(*shade, &converted) || CosObjGetType(converted) == CosNull)
+                    continue;
+                // A pattern that pages outside the run share keeps its own shading.
+                CosObj copy = pdfCloneObject(cos_, pattern);
+                pdfDictPut(copy, "Shading", converted);
+                pdfDictPut(copy, "KRVSCMMDone", CosNewBoolean(cos_, false, true));
+                marked_.push_back(copy);
+                patterns.at(i)->replaceInParents(copy);
+            }
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        addError(kInfoError, 4, "CMMPage::Shadings");
+    } catch (...) {
+        addError(kInfoError, 3, "CMMPage::Shadings");
+    }
+    return false;
+}

@@ -1,0 +1,43 @@
+// The content rewrite's working records: what the conversion keeps beside each graphics state,
+// and one stream run (output, state stack, resources, counters) of a page or a form.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "colormatch/cmm_page.h"
+#include "pdf/content/pdf_gstate.h"
+
+class PDFContentBuf;
+
+// Per graphics state, copied by q and restored by Q with it.
+struct ConvState {
+    // Colours set but not yet written: bit 0 fill, bit 1 stroke.
+    int pending = 0;
+    // A colour of a named space was dropped before being written.
+    bool pendingDropped = false;
+    // Painting that must not reach the plates: bit 0 fill, bit 1 stroke.
+    int suppress = 0;
+    int textMode = 0;
+    int writtenTextMode = -1;
+    // The atom of the last written rendering intent, -1 none.
+    int writtenIntent = -1;
+};
+
+struct CMMPage::StreamRun {
+    StreamRun(PDFContentBuf& b, PDFGStateStack& s, std::vector<ConvState>& e)
+        : buffer(b), stack(s), extras(e) {}
+    PDFContentBuf& buffer;
+    PDFGStateStack& stack;
+    // extras[0] belongs to the current state, extras[i] to saved state i.
+    std::vector<ConvState>& extras;
+    CosObj pageResources;
+    CosObj formResources;
+    uint8_t* plates = nullptr;
+    int changes = 0;
+    int stateLines = 0;
+    bool visible = false;
+    bool blended = false;
+    bool trapped = false;
+    bool whiteKO = false;
+};
