@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/file_path.h"
 #include "base/object.h"
@@ -21,9 +22,12 @@ class AnyInfo;
 class AnyAbort;
 class AnyProgress;
 class ConfigFile;
+class PageRange;
+class PDFObjSet;
 class PDFXObject;
 class SColor;
 class SColTable;
+struct TrapInk;
 
 struct CropMarkParams {
     int32_t page;
@@ -248,6 +252,54 @@ public:
     bool setOutputIntent(const char* profilePath, const char* identifier, bool replace);
     bool storePrivateOutputIntent(const char* profilePath);
 
+    // Ink reading and adaptation. The PageRange forms call the page forms per interval (per
+    // page in the even and odd modes), stopping at the first false.
+    bool adaptInks(SColTable* table, int32_t first, int32_t last);
+    bool adaptInks(SColTable* table, const PageRange& range);
+    // flag: the inks take the process output (SColTable::addColorSpaces).
+    bool fillColorTable(SColTable* table, int32_t first, int32_t last, bool flag);
+    bool fillColorTable(SColTable* table, const PageRange& range, bool flag);
+    // Replaces the tool's ink table by a copy whose inks have colour spaces in this document.
+    void setColorTable(const SColTable& table);
+    // Records of Cyan, Magenta, Yellow, Black (those a colour-matched page uses) and the page's
+    // spot inks; completeTable adds missing inks to the tool's own table.
+    bool readInks(int32_t n, int32_t* count, std::vector<TrapInk>* inks, const double densities[4],
+                  bool completeTable);
+    // Adds the inks pages first..last paint (process inks first); flags may be null.
+    bool getUsedColors(SColTable* table, int32_t first, int32_t last, bool* overprint,
+                       bool* knockout, bool* white, int mode);
+    bool getUsedColors(SColTable* table, int32_t first, int32_t last, bool* overprint,
+                       bool* knockout, int mode);
+    bool getUsedColors(SColTable* table, int32_t first, int32_t last);
+    // Whether page n paints Cyan, Magenta, Yellow, Black.
+    bool getPageProcessInks(int32_t n, bool inks[4]);
+    int countPageInks(int32_t n, bool usedColors);
+
+    // Spot-name mapping: old name i becomes new name i; "None", "KRVSNoneOP" and "KRVSNoneKO"
+    // remove the colorant.
+    bool mapSpotNames(int n, const char* const* oldNames, const char* const* newNames,
+                      int32_t first, int32_t last);
+    bool mapSpotNames(int n, const char* const* oldNames, const char* const* newNames,
+                      const PageRange& range);
+    // Maps the inks with an alias or output Ignore; n receives the number of pairs.
+    bool mapSpotNamesForRange(const SColTable& table, int* n, const PageRange& range);
+    bool mapSpotColors(const SColTable& table, int* n, int32_t first, int32_t last);
+
+    // Resource and content hygiene.
+    bool addResetExtGState(int32_t n);
+    bool removePageGroup(int32_t n);
+    bool removePageGroupKey(int32_t n, const char* key);
+    bool removeTransparency(int32_t n);
+    // keepOwn: halftones carrying this program's screening description stay.
+    void removeScreening(int32_t first, int32_t last, bool keepOwn);
+    int removePostScriptXObjects(int32_t first, int32_t last);
+    bool removeMarks(int32_t n);
+    // Puts the set's objects back under their names in their recorded parents.
+    bool restoreResources(int32_t n, std::unique_ptr<PDFObjSet> set);
+    int64_t getContentsSize(int32_t n, bool encoded);
+    int countImages(int32_t first, int32_t last, int* alternates);
+    int countReplacerForms(int32_t first, int32_t last);
+
     // Trap state, notes and private resources.
     bool hasSavedTrapContents(int32_t n);
     bool isPageTrapped(int32_t n);
@@ -285,6 +337,9 @@ protected:
     void reportRuntimeError(const char* operation);
     void addMessage(int severity, int code, const char* text);
     void addMessageW(int severity, int code, const std::wstring& text);
+    // Gives the range pages' own copies of forms and shadings that use one of the colorants
+    // and are shown by pages outside first..last as well.
+    void unshareRenamedResources(int32_t first, int32_t last, int n, const ASAtom* names);
     bool hasErrors() const;
 
     PDDoc doc_ = nullptr;

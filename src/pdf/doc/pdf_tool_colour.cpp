@@ -254,6 +254,9 @@ bool PDFTool::makeResourcesUnique(int32_t first, int32_t last) {
                                             "Pattern",    "Shading",   "XObject"};
         struct Record {
             CosObj page;
+            // The resources as read before any copy: the parent of the category copies, so
+            // pages given a copy of a shared resources dictionary keep sharing its categories.
+            CosObj resources;
             CosObj values[9];
             ASInt32 number = 0;
         };
@@ -263,11 +266,12 @@ bool PDFTool::makeResourcesUnique(int32_t first, int32_t last) {
             Record& r = records[static_cast<size_t>(i)];
             r.page = page.obj();
             r.values[1] = PDPageGetCosResources(page.get());
+            r.resources = r.values[1];
             r.values[2] = dictGet(r.page, "KRVS_Tools");
             for (int s = 3; s < 9; ++s)
                 r.values[s] = dictGet(r.values[1], keys[s]);
         }
-        auto parentOf = [&](Record& r, int slot) { return slot <= 2 ? r.page : r.values[1]; };
+        auto parentOf = [&](Record& r, int slot) { return slot <= 2 ? r.page : r.resources; };
         auto copyInto = [&](Record& r, int slot) {
             CosObj parent = parentOf(r, slot);
             if (CosObjGetType(parent) != CosDict)

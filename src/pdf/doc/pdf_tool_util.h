@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fpsdk/calls.h"
+#include "pdf/doc/page_range.h"
 
 class PDFFont;
 
@@ -69,4 +70,25 @@ bool dictKnown(CosObj dict, const char* key);
 // The atom of a key text.
 inline ASAtom atom(const char* text) {
     return ASAtomFromString(text);
+}
+
+// Calls the page form (first, last) of an operation over a range: once per interval, or per
+// page in the even and odd modes of a single span; stops at the first false. True when
+// nothing was called.
+template <typename PageForm>
+bool forPageRange(const PageRange& range, PageForm&& call) {
+    const int32_t first = range.first();
+    const int32_t last = range.last();
+    bool result = true;
+    if (range.intervalCount() < 2) {
+        if (range.mode() == PageRange::kEvenPages || range.mode() == PageRange::kOddPages) {
+            for (int32_t p = first; p <= last && result; p += 2)
+                result = call(p, p);
+            return result;
+        }
+        return call(first, last);
+    }
+    for (int32_t i = 0; i < range.intervalCount() && result; ++i)
+        result = call(range.intervalStart(i), range.intervalEnd(i));
+    return result;
 }

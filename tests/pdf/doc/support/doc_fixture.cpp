@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_cspace.h"
+#include "pdf/doc/pdf_tool_util.h"
 
 namespace fs = std::filesystem;
 using namespace costest;
@@ -139,6 +141,38 @@ std::string contentText(CosObj page) {
         out += streamData(CosArrayGet(contents, i));
     }
     return out;
+}
+
+} // namespace doctest
+
+namespace doctest {
+
+CosObj addSeparationSpace(TestDoc& doc, int page, const char* key, const char* ink,
+                          const double cmyk[4]) {
+    CosDoc c = doc.cos();
+    const ASAtom a = ASAtomFromString(ink);
+    PDFCSpace space;
+    space.makeDeviceN(c, ASAtomNull, 1, &a, &cmyk[0], &cmyk[1], &cmyk[2], &cmyk[3]);
+    CosObj res = pdfPageResources(c, doc.page(page));
+    CosObj spaces = pdfDictGetOrNewDict(c, res, ASAtomFromString("ColorSpace"), false, 2);
+    CosDictPutKeyString(spaces, key, space.object());
+    return space.object();
+}
+
+CosObj addForm(TestDoc& doc, int page, const char* key, const std::string& content,
+               CosObj resources) {
+    CosDoc c = doc.cos();
+    CosObj attrs = CosNewDict(c, false, 4);
+    CosDictPutKeyString(attrs, "Type", name(c, "XObject"));
+    CosDictPutKeyString(attrs, "Subtype", name(c, "Form"));
+    CosDictPutKeyString(attrs, "BBox", numbers(c, {0, 0, 612, 792}));
+    if (CosObjGetType(resources) == CosDict)
+        CosDictPutKeyString(attrs, "Resources", resources);
+    CosObj form = stream(c, content, attrs);
+    CosObj res = pdfPageResources(c, doc.page(page));
+    CosObj xs = pdfDictGetOrNewDict(c, res, ASAtomFromString("XObject"), false, 2);
+    CosDictPutKeyString(xs, key, form);
+    return form;
 }
 
 } // namespace doctest

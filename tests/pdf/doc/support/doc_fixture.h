@@ -53,3 +53,16 @@ std::string stringValue(CosObj obj);
 std::string contentText(CosObj page);
 
 } // namespace doctest
+
+namespace doctest {
+
+// A Separation of the ink over DeviceCMYK (cmyk at full tint), entered into page i's ColorSpace
+// resources under the key; the space object is returned.
+CosObj addSeparationSpace(costest::TestDoc& doc, int page, const char* key, const char* ink,
+                          const double cmyk[4]);
+// A form XObject of the content and its resources, entered into page i's XObject resources
+// under the key; the form is returned.
+CosObj addForm(costest::TestDoc& doc, int page, const char* key, const std::string& content,
+               CosObj resources);
+
+} // namespace doctest

@@ -1,0 +1,323 @@
+// Resource and content hygiene: a resetting graphics state, transparency groups and
+// attributes taken away, halftones, PostScript XObjects and printer's marks removed, resources
+// put back, and counts of what pages hold.
+#include "pdf/doc/pdf_tool.h"
+
+#include <memory>
+
+#include "base/any_info.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/gs_ext_params.h"
+#include "pdf/cos/pdf_ext_gs_obj_set.h"
+#include "pdf/cos/pdf_halftone.h"
+#include "pdf/cos/pdf_xobj_set.h"
+#include "pdf/cos/stream_data.h"
+#include "pdf/doc/pdf_tool_util.h"
+
+namespace {
+
+bool isTrue(CosObj obj) {
+    return CosObjGetType(obj) == CosBoolean && CosBooleanValue(obj);
+}
+
+// Keeps the document's needs-save flag as it was when the scope began clear.
+class NeedsSaveKept {
+public:
+    explicit NeedsSaveKept(PDDoc doc) : doc_(doc) {
+        DURING
+        clear_ = doc_ && (PDDocGetFlags(doc_) & PDDocNeedsSave) == 0;
+        HANDLER
+        clear_ = false;
+        END_HANDLER
+    }
+    ~NeedsSaveKept() {
+        if (!clear_)
+            return;
+        DURING
+        PDDocClearFlags(doc_, PDDocNeedsSave);
+        HANDLER
+        END_HANDLER
+    }
+    NeedsSaveKept(const NeedsSaveKept&) = delete;
+    NeedsSaveKept& operator=(const NeedsSaveKept&) = delete;
+
+private:
+    PDDoc doc_;
+    bool clear_ = false;
+};
+
+} // namespace
+
+bool PDFTool::addResetExtGState(int32_t n) {
+    if (!doc_)
+        return false;
+    NeedsSaveKept kept(doc_);
+    bool added = false;
+    DURING
+    PageHolder page(doc_, n);
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    PDFExtGSObjSet states(20);
+    states.readCategory(PDPageGetCosResources(page.get()));
+    bool overprinting = false;
+    for (int i = 0; i < states.count() && !overprinting; ++i) {
+        CosObj gs = states.at(i)->object();
+        overprinting = isTrue(dictGet(gs, "OP")) || isTrue(dictGet(gs, "op"));
+    }
+    if (!overprinting) {
+        CosObj gs = makeDefaultExtGState(cos, true);
+        CosObj res = pdfPageResources(cos, page.obj());
+        CosObj dict = pdfDictGetOrNewDict(cos, res, atom("ExtGState"), false, 1);
+        int counter = 1;
+        CosDictPut(dict, pdfUniqueKey(dict, "ho", counter), gs);
+        PDPageNotifyContentsDidChangeEx(page.get(), false);
+        added = true;
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return added;
+}
+
+bool PDFTool::removePageGroup(int32_t n) {
+    if (!doc_)
+        return false;
+    DURING
+    PageHolder page(doc_, n);
+    pdfDictRemove(page.obj(), "Group");
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return true;
+}
+
+bool PDFTool::removePageGroupKey(int32_t n, const char* key) {
+    if (!doc_)
+        return false;
+    DURING
+    PageHolder page(doc_, n);
+    CosObj group = dictGet(page.obj(), "Group");
+    if (CosObjGetType(group) == CosDict)
+        pdfDictRemove(group, key);
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return true;
+}
+
+bool PDFTool::removeTransparency(int32_t n) {
+    if (!doc_)
+        return false;
+    DURING
+    PageHolder page(doc_, n);
+    pdfDictRemove(page.obj(), "Group");
+    PDFExtGSObjSet states(20);
+    states.readPage(page.get(), false, true);
+    for (int i = 0; i < states.count(); ++i) {
+        CosObj gs = states.at(i)->object();
+        if (CosObjGetType(gs) != CosDict)
+            continue;
+        for (const char* key : {"SMask", "ca", "CA", "BM"})
+            pdfDictRemove(gs, key);
+    }
+    PDFXObjSet xs(20);
+    xs.readPage(page.get(), false, true);
+    for (int i = 0; i < xs.count(); ++i)
+        if (pdfIsDictOrStream(xs.at(i)->object()))
+            xs.xobject(i)->removeSMaskAndGroup();
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return true;
+}
+
+void PDFTool::removeScreening(int32_t first, int32_t last, bool keepOwn) {
+    if (!doc_)
+        return;
+    DURING
+    for (int32_t p = first; p <= last; ++p) {
+        PageHolder page(doc_, p);
+        PDFExtGSObjSet states(20);
+        states.readPage(page.get(), false, true);
+        for (int i = 0; i < states.count(); ++i) {
+            CosObj gs = states.at(i)->object();
+            if (CosObjGetType(gs) != CosDict)
+                continue;
+            CosObj ht = dictGet(gs, "HT");
+            const CosType t = CosObjGetType(ht);
+            if (t != CosNull) {
+                bool remove;
+                if (keepOwn && (t == CosDict || t == CosStream))
+                    remove = !PDFHalftone(ASAtomNull, ht).hasScreenInfo();
+                else
+                    remove = !pdfNameIs(ht, "Default");
+                if (remove)
+                    pdfDictRemove(gs, "HT");
+            }
+            pdfDictRemove(gs, "HTP");
+        }
+        if (!keepOwn) {
+            CosObj tools = dictGet(page.obj(), "KRVS_Tools");
+            if (CosObjGetType(tools) == CosDict && dictKnown(tools, "Screening")) {
+                pdfDictRemove(tools, "Screening");
+                if (pdfDictSize(tools) == 0)
+                    pdfDictRemove(page.obj(), "KRVS_Tools");
+            }
+        }
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    END_HANDLER
+}
+
+int PDFTool::removePostScriptXObjects(int32_t first, int32_t last) {
+    if (!doc_)
+        return 0;
+    int replaced = 0;
+    DURING
+    std::unique_ptr<PDFXObject> empty;
+    for (int32_t p = first; p <= last; ++p) {
+        PageHolder page(doc_, p);
+        PDFXObjSet xs(20);
+        xs.readPage(page.get(), false, true);
+        for (int i = 0; i < xs.count(); ++i) {
+            PDFXObject* x = xs.xobject(i);
+            if (!pdfIsDictOrStream(x->object()) || !x->isPostScript())
+                continue;
+            if (!empty)
+                empty = std::make_unique<PDFXObject>(PDDocGetCosDoc(doc_));
+            x->replaceInParents(empty->object());
+            ++replaced;
+        }
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    END_HANDLER
+    return replaced;
+}
+
+bool PDFTool::removeMarks(int32_t n) {
+    if (!doc_)
+        return false;
+    DURING
+    PageHolder page(doc_, n);
+    PDFXObjSet xs(20);
+    xs.readCategory(PDPageGetCosResources(page.get()));
+    if (xs.count() > 0) {
+        PDFXObject empty(PDDocGetCosDoc(doc_));
+        for (int i = 0; i < xs.count(); ++i) {
+            PDFXObject* x = xs.xobject(i);
+            if (!pdfIsDictOrStream(x->object()))
+                continue;
+            ASBool inspection = false;
+            if (x->getMarkType(&inspection) != 0 && !inspection)
+                x->replaceInParents(empty.object());
+        }
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    END_HANDLER
+    return !hasErrors();
+}
+
+bool PDFTool::restoreResources(int32_t n, std::unique_ptr<PDFObjSet> set) {
+    if (!doc_ || !set)
+        return false;
+    NeedsSaveKept kept(doc_);
+    bool any = false;
+    DURING
+    for (int i = 0; i < set->count(); ++i) {
+        PDFResObj* obj = set->at(i);
+        if (obj->parents().empty())
+            continue;
+        CosObj current = CosDictGet(obj->parents().front(), obj->name());
+        if (CosObjEqual(current, obj->object()))
+            continue;
+        obj->replaceInParents(obj->object());
+        any = true;
+    }
+    if (any) {
+        PageHolder page(doc_, n);
+        PDPageNotifyContentsDidChangeEx(page.get(), false);
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    END_HANDLER
+    return any;
+}
+
+int64_t PDFTool::getContentsSize(int32_t n, bool encoded) {
+    if (!doc_)
+        return 0;
+    int64_t total = 0;
+    DURING
+    PageHolder page(doc_, n);
+    CosObj contents = dictGet(page.obj(), "Contents");
+    auto sizeOf = [&](CosObj s) -> int64_t {
+        if (CosObjGetType(s) != CosStream)
+            return 0;
+        return encoded ? CosStreamLength(s) : pdfStreamLength(s);
+    };
+    if (CosObjGetType(contents) == CosArray) {
+        for (int i = 0; i < CosArrayLength(contents); ++i)
+            total += sizeOf(CosArrayGet(contents, i));
+    } else {
+        total = sizeOf(contents);
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    END_HANDLER
+    return total;
+}
+
+int PDFTool::countImages(int32_t first, int32_t last, int* alternates) {
+    if (alternates)
+        *alternates = 0;
+    if (!doc_)
+        return 0;
+    int images = 0;
+    DURING
+    for (int32_t p = first; p <= last; ++p) {
+        PageHolder page(doc_, p);
+        PDFXObjSet xs(20);
+        xs.readPage(page.get(), false, true);
+        for (int i = 0; i < xs.count(); ++i) {
+            PDFXObject* x = xs.xobject(i);
+            if (!pdfIsDictOrStream(x->object()) || !x->isImage() || x->isImageMask())
+                continue;
+            ++images;
+            if (alternates)
+                for (const char* key : {"KRVS_ViewAlternate", "DIRA_ViewAlternate", "Alternates"})
+                    *alternates += dictKnown(x->object(), key) ? 1 : 0;
+        }
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    END_HANDLER
+    return images;
+}
+
+int PDFTool::countReplacerForms(int32_t first, int32_t last) {
+    if (!doc_)
+        return 0;
+    int forms = 0;
+    DURING
+    for (int32_t p = first; p <= last; ++p) {
+        PageHolder page(doc_, p);
+        PDFXObjSet xs(20);
+        xs.readPage(page.get(), false, true);
+        for (int i = 0; i < xs.count(); ++i) {
+            char replacer[256];
+            if (pdfIsDictOrStream(xs.at(i)->object()) &&
+                xs.xobject(i)->getReplacer(replacer, sizeof replacer))
+                ++forms;
+        }
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    END_HANDLER
+    return forms;
+}

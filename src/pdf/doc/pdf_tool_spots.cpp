@@ -1,0 +1,264 @@
+// Spot-name mapping: colorants renamed or removed on pages, in their colour spaces, type-5
+// halftones, separation data, piece-info colorant lists and private trapping and varnish data;
+// resources shared with pages outside the range are unshared first.
+#include "pdf/doc/pdf_tool.h"
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "base/any_info.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_cspace_set.h"
+#include "pdf/cos/pdf_ext_gs_obj_set.h"
+#include "pdf/cos/pdf_halftone.h"
+#include "pdf/cos/pdf_shade.h"
+#include "pdf/cos/pdf_shade_set.h"
+#include "pdf/cos/pdf_xobj_set.h"
+#include "pdf/doc/page_range.h"
+#include "pdf/doc/pdf_tool_util.h"
+
+namespace {
+
+const char* const kResourceCategories[] = {"ColorSpace", "XObject", "Shading", "ExtGState",
+                                           "Pattern"};
+
+// Separation data names removal targets plainly "None".
+ASAtom plateName(ASAtom target) {
+    static const ASAtom op = atom("KRVSNoneOP"), ko = atom("KRVSNoneKO"), none = atom("None");
+    return target == op || target == ko ? none : target;
+}
+
+int indexOf(int n, const ASAtom* names, CosObj obj) {
+    const CosType t = CosObjGetType(obj);
+    ASAtom a = ASAtomNull;
+    if (t == CosName) {
+        a = CosNameValue(obj);
+    } else if (t == CosString) {
+        char text[128];
+        pdfGetText(obj, text, sizeof text);
+        a = atom(text);
+    } else {
+        return -1;
+    }
+    for (int i = 0; i < n; ++i)
+        if (names[i] == a)
+            return i;
+    return -1;
+}
+
+void rewritePageData(CosDoc doc, CosObj page, int n, const ASAtom* from, const ASAtom* to) {
+    CosObj sep = dictGet(page, "SeparationInfo");
+    if (CosObjGetType(sep) == CosDict) {
+        const int i = indexOf(n, from, dictGet(sep, "DeviceColorant"));
+        if (i >= 0) {
+            pdfDictPut(sep, "DeviceColorant", CosNewName(doc, false, plateName(to[i])));
+            CosObj space = dictGet(sep, "ColorSpace");
+            if (CosObjGetType(space) == CosArray && CosArrayLength(space) > 1)
+                CosArrayPut(space, 1, CosNewName(doc, false, plateName(to[i])));
+        }
+    } else {
+        const int i = indexOf(n, from, dictGet(page, "PlateColor"));
+        if (i >= 0)
+            pdfDictPut(page, "PlateColor", CosNewName(doc, false, plateName(to[i])));
+    }
+    CosObj priv = dictGet(dictGet(dictGet(page, "PieceInfo"), "KRVS_COLORANT"), "Private");
+    pdfArrayReplaceNames(doc, dictGet(priv, "KRVS_ColorantNames"), n, from, to);
+    pdfArrayReplaceNames(doc, dictGet(priv, "KRVS_ColorantOrder"), n, from, to);
+    CosObj tools = dictGet(page, "KRVS_Tools");
+    if (CosObjGetType(tools) != CosDict)
+        return;
+    pdfArrayReplaceNames(doc, dictGet(tools, "TO"), n, from, to);
+    CosObj cd = dictGet(tools, "CD");
+    if (CosObjGetType(cd) == CosDict)
+        for (int i = 0; i < n; ++i) {
+            CosObj entry = CosDictGet(cd, from[i]);
+            if (CosObjGetType(entry) != CosNull && from[i] != to[i])
+                CosDictPut(cd, to[i], pdfCopyObject(doc, entry));
+        }
+    pdfArrayReplaceNames(doc, dictGet(dictGet(tools, "Varnish"), "Inks"), n, from, to);
+}
+
+void remember(CosObj seen, CosObj obj) {
+    if (CosObjIsIndirect(obj))
+        CosDictPut(seen, pdfObjIdAtom(obj), obj);
+}
+
+bool isRemembered(CosObj seen, CosObj obj) {
+    return CosObjIsIndirect(obj) && CosDictKnown(seen, pdfObjIdAtom(obj));
+}
+
+} // namespace
+
+void PDFTool::unshareRenamedResources(int32_t first, int32_t last, int n, const ASAtom* names) {
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    const int32_t count = PDDocGetNumPages(doc_);
+    CosObj seen = CosNewDict(cos, false, 20);
+    // Resource dictionaries shared by reference with pages outside the range.
+    CosObj dicts = CosNewDict(cos, false, 20);
+    bool any = false;
+    for (int32_t p = 0; p < count; ++p) {
+        if (p >= first && p <= last)
+            continue;
+        PageHolder page(doc_, p);
+        PDFXObjSet xs(20);
+        xs.readPage(page.get(), false, true);
+        for (int i = 0; i < xs.count(); ++i) {
+            remember(seen, xs.at(i)->object());
+            any = true;
+        }
+        PDFShadeSet shades(20);
+        shades.readPage(page.get(), false, true);
+        for (int i = 0; i < shades.count(); ++i)
+            if (CosObjIsIndirect(shades.at(i)->object())) {
+                remember(seen, shades.at(i)->object());
+                any = true;
+            }
+        CosObj res = PDPageGetCosResources(page.get());
+        remember(dicts, res);
+        for (const char* key : kResourceCategories)
+            remember(dicts, dictGet(res, key));
+    }
+    // A page of the range whose resources are shared with pages outside it gets its own copies
+    // first, or replacing an entry in the shared dictionary would reach those pages too.
+    for (int32_t p = first; p <= last; ++p) {
+        PageHolder page(doc_, p);
+        CosObj res = PDPageGetCosResources(page.get());
+        if (CosObjGetType(res) != CosDict)
+            continue;
+        if (isRemembered(dicts, res)) {
+            res = pdfCopyDict(cos, res);
+            pdfDictPut(page.obj(), "Resources", res);
+        }
+        for (const char* key : kResourceCategories) {
+            CosObj category = dictGet(res, key);
+            if (CosObjGetType(category) == CosDict && isRemembered(dicts, category))
+                pdfDictPut(res, key, pdfCopyDict(cos, category));
+        }
+    }
+    if (any) {
+        pdfBeginCopyCache(cos);
+        try {
+            for (int32_t p = first; p <= last; ++p) {
+                PageHolder page(doc_, p);
+                CosObj res = PDPageGetCosResources(page.get());
+                PDFXObjSet xs(20);
+                xs.readCategory(res);
+                for (int i = 0; i < xs.count(); ++i) {
+                    PDFXObject* x = xs.xobject(i);
+                    CosObj c;
+                    x->copyForColorants(&c, names, n, seen);
+                    if (CosObjGetType(c) == CosStream && !CosObjEqual(c, x->object()))
+                        x->replaceInParents(c);
+                }
+                PDFShadeSet shades(20);
+                shades.readCategory(res);
+                for (int i = 0; i < shades.count(); ++i) {
+                    PDFShade* h = shades.shade(i);
+                    CosObj c;
+                    h->copyForColorants(&c, names, n, seen);
+                    if (CosObjGetType(c) != CosNull && !CosObjEqual(c, h->object()))
+                        h->replaceInParents(c);
+                }
+            }
+        } catch (...) {
+            pdfEndCopyCache();
+            throw;
+        }
+        pdfEndCopyCache();
+    }
+    CosObjDestroy(seen);
+    CosObjDestroy(dicts);
+}
+
+bool PDFTool::mapSpotNames(int n, const char* const* oldNames, const char* const* newNames,
+                           int32_t first, int32_t last) {
+    if (!doc_)
+        return false;
+    bool ok = true;
+    try {
+        std::vector<ASAtom> from(static_cast<size_t>(n)), to(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            from[static_cast<size_t>(i)] = atom(oldNames[i]);
+            to[static_cast<size_t>(i)] = atom(newNames[i]);
+        }
+        DURING
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        const int32_t c = PDDocGetNumPages(doc_);
+        const bool sheet = first >= 0 && first < c && isSheetPage(first) != 0;
+        const bool partial = first != 0 || last != c - 1 || (last == 0 && sheet);
+        if ((first != 0 || last != c - 1) && n >= 1 && !sheet)
+            unshareRenamedResources(first, last, n, from.data());
+        PDFCSpaceSet spaces(20);
+        PDFExtGSObjSet states(20);
+        for (int32_t p = first; p <= last && ok; ++p) {
+            PageHolder page(doc_, p);
+            ok = spaces.readPage(page.get(), false, true) &&
+                 states.readPage(page.get(), false, true);
+        }
+        if (ok) {
+            PDFObjSet halftones(atom("Halftone"), 20);
+            collectHalftones(states, halftones, false);
+            for (int i = 0; i < halftones.count(); ++i)
+                if (auto* ht = dynamic_cast<PDFHalftone*>(halftones.at(i)))
+                    ht->remapColorants(n, from.data(), to.data());
+            spaces.renameColorants(cos, n, from.data(), to.data(), partial);
+            for (int32_t p = first; p <= last; ++p) {
+                PageHolder page(doc_, p);
+                rewritePageData(cos, page.obj(), n, from.data(), to.data());
+            }
+        }
+        HANDLER
+        reportPDFLibError(ERRORCODE);
+        return false;
+        END_HANDLER
+    } catch (const std::exception&) {
+        addMessage(kInfoError, 3, "PDFTool::mapSpotNames");
+        return false;
+    }
+    return ok;
+}
+
+bool PDFTool::mapSpotNames(int n, const char* const* oldNames, const char* const* newNames,
+                           const PageRange& range) {
+    return forPageRange(
+        range, [&](int32_t a, int32_t b) { return mapSpotNames(n, oldNames, newNames, a, b); });
+}
+
+bool PDFTool::mapSpotNamesForRange(const SColTable& table, int* n, const PageRange& range) {
+    *n = 0;
+    if (table.getCount() == 0)
+        return true;
+    std::vector<std::string> oldNames, newNames;
+    for (int i = 0; i < table.getCount(); ++i) {
+        const SColor* ink = table.at(i);
+        const bool ignore = ink->getOutput() == 2;
+        const char* alias = ink->getAlias();
+        if (!ignore && !(alias && *alias))
+            continue;
+        oldNames.emplace_back(ink->getName() ? ink->getName() : "");
+        if (ignore)
+            newNames.emplace_back(ink->getOverprint() == 0   ? "KRVSNoneOP"
+                                  : ink->getOverprint() == 1 ? "KRVSNoneKO"
+                                                             : "None");
+        else
+            newNames.emplace_back(alias);
+    }
+    *n = static_cast<int>(oldNames.size());
+    if (*n == 0)
+        return true;
+    std::vector<const char*> from, to;
+    for (int i = 0; i < *n; ++i) {
+        from.push_back(oldNames[static_cast<size_t>(i)].c_str());
+        to.push_back(newNames[static_cast<size_t>(i)].c_str());
+    }
+    return mapSpotNames(*n, from.data(), to.data(), range);
+}
+
+bool PDFTool::mapSpotColors(const SColTable& table, int* n, int32_t first, int32_t last) {
+    const PageRange range(last + 1, PageRange::kPageList, first, last, 0);
+    return mapSpotNamesForRange(table, n, range);
+}

@@ -1,0 +1,232 @@
+#include "pdf/doc/pdf_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "color/neutral_density.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/doc/page_range.h"
+#include "pdf/doc/support/doc_fixture.h"
+#include "pdf/doc/trap_ink.h"
+
+using namespace costest;
+using namespace doctest;
+namespace fs = std::filesystem;
+
+namespace {
+
+const double kGold[4] = {0, 0.2, 0.8, 0.1};
+const double kTeal[4] = {0.9, 0, 0.4, 0};
+
+struct Fixture {
+    explicit Fixture(int pages)
+        : doc(pages), tool(doc.pd(), FilePath(), &info, nullptr, nullptr, FilePath()) {}
+    AnyInfo info;
+    TestDoc doc;
+    PDFTool tool;
+};
+
+// An ink-data dictionary of "CD": {CT, OP, PP, ND}; null texts are left out.
+CosObj inkData(CosDoc c, const char* ct, const char* op, const char* pp, double nd) {
+    CosObj d = dict(c);
+    if (ct)
+        CosDictPutKeyString(d, "CT", name(c, ct));
+    if (op)
+        CosDictPutKeyString(d, "OP", name(c, op));
+    if (pp)
+        CosDictPutKeyString(d, "PP", name(c, pp));
+    if (nd >= 0)
+        CosDictPutKeyString(d, "ND", real(c, nd));
+    return d;
+}
+
+CosObj tools(TestDoc& doc, int page) {
+    CosObj t = CosDictGetKeyString(doc.page(page), "KRVS_Tools");
+    if (CosObjGetType(t) != CosDict) {
+        t = dict(doc.cos());
+        CosDictPutKeyString(doc.page(page), "KRVS_Tools", t);
+    }
+    return t;
+}
+
+void setUsedCMYK(TestDoc& doc, int page, std::vector<bool> used) {
+    CosDoc c = doc.cos();
+    CosObj a = CosNewArray(c, false, 4);
+    for (size_t i = 0; i < used.size(); ++i)
+        CosArrayPut(a, static_cast<ASTArraySize>(i), CosNewBoolean(c, false, used[i]));
+    CosObj cm = dict(c);
+    CosDictPutKeyString(cm, "UsedCMYK", a);
+    CosDictPutKeyString(tools(doc, page), "ColorMatch", cm);
+}
+
+std::vector<std::string> names(const SColTable& t) {
+    std::vector<std::string> out;
+    for (int i = 0; i < t.getCount(); ++i)
+        out.emplace_back(t.at(i)->getName());
+    return out;
+}
+
+} // namespace
+
+TEST(PDFToolInks, TrapDataGivesTypeAndDensityThePageGivesOverprintAndPurpose) {
+    Fixture f(2);
+    CosDoc c = f.doc.cos();
+    CosObj cd = dict(c);
+    CosDictPutKeyString(cd, "Gold", inkData(c, "Opaque", "Knockout", "Varnish", 0.4));
+    CosDictPutKeyString(cd, "Teal", inkData(c, nullptr, "Overprint", nullptr, -1));
+    CosDictPutKeyString(tools(f.doc, 0), "CD", cd);
+    CosObj trapCD = dict(c);
+    CosDictPutKeyString(trapCD, "Gold", inkData(c, "Transparent", "Overprint", "Braille", 1.25));
+    CosObj trapInfo = dict(c);
+    CosDictPutKeyString(trapInfo, "CD", trapCD);
+    CosDictPutKeyString(tools(f.doc, 0), "TrapInfo", trapInfo);
+    // Page 1's KRVS_Tools is no dictionary: nothing changes there.
+    CosDictPutKeyString(f.doc.page(1), "KRVS_Tools", integer(c, 3));
+
+    SColTable table;
+    table.add(std::make_unique<SColor>("Gold", 0, 4, kGold, -1.0));
+    table.add(std::make_unique<SColor>("Teal", 0, 4, kTeal, -1.0));
+    table.add(std::make_unique<SColor>("Plain", 0, 4, kTeal, -1.0));
+    ASSERT_TRUE(f.tool.adaptInks(&table, 0, 1));
+    const SColor* gold = table.find("Gold");
+    EXPECT_EQ(gold->getType(), 1);
+    EXPECT_DOUBLE_EQ(gold->getNeutralDensity(), 1.25);
+    EXPECT_EQ(gold->getOverprint(), 1);
+    EXPECT_EQ(gold->getPurpose(), parseColorPurpose("Varnish"));
+    const SColor* teal = table.find("Teal");
+    EXPECT_EQ(teal->getOverprint(), 0);
+    EXPECT_EQ(teal->getType(), 0);
+    EXPECT_DOUBLE_EQ(teal->getNeutralDensity(), -1);
+    EXPECT_EQ(table.find("Plain")->getOverprint(), SColor("x", 0, 4, kTeal, -1).getOverprint());
+    EXPECT_EQ(f.info.count(), 0) << messages(f.info);
+}
+
+TEST(PDFToolInks, TrapRecordsFollowTheColourMatchedPlates) {
+    Fixture f(2);
+    for (int p = 0; p < 2; ++p) {
+        addSeparationSpace(f.doc, p, "CS0", "Gold", kGold);
+        setContents(f.doc, p, "/CS0 cs 1 scn 0 0 10 10 re f\n");
+    }
+    setUsedCMYK(f.doc, 0, {true, false, true, true});
+    const double densities[4] = {0.61, 0.76, 0.16, 1.7};
+    int32_t count = -1;
+    std::vector<TrapInk> inks;
+    f.tool.setColorTable(SColTable());
+    ASSERT_TRUE(f.tool.readInks(0, &count, &inks, densities, true));
+    ASSERT_EQ(count, 4);
+    std::vector<std::string> got;
+    for (const TrapInk& r : inks)
+        got.push_back(r.name);
+    EXPECT_EQ(got, (std::vector<std::string>{"Cyan", "Yellow", "Black", "Gold"}));
+    EXPECT_DOUBLE_EQ(inks[1].neutralDensity, 0.16);
+    EXPECT_EQ(inks[1].cmyk[2], 1);
+    for (int j = 0; j < 4; ++j)
+        EXPECT_NEAR(inks[3].cmyk[j], kGold[j], 1e-3);
+    double gold[4];
+    std::copy(inks[3].cmyk, inks[3].cmyk + 4, gold);
+    EXPECT_DOUBLE_EQ(inks[3].neutralDensity, cmykNeutralDensity(gold, densities));
+    // The tool's own table was completed with the ink and its computed density.
+    ASSERT_NE(f.tool.getColorTable()->find("Gold"), nullptr);
+    EXPECT_DOUBLE_EQ(f.tool.getColorTable()->find("Gold")->getNeutralDensity(),
+                     inks[3].neutralDensity);
+
+    // Counting: three process plates on the colour-matched page, four without UsedCMYK.
+    EXPECT_EQ(f.tool.countPageInks(0, false), 4);
+    EXPECT_EQ(f.tool.countPageInks(1, false), 5);
+    EXPECT_EQ(f.tool.countPageInks(1, true), 1);
+    ASSERT_TRUE(f.tool.readInks(1, &count, &inks, densities, false));
+    EXPECT_EQ(count, 5);
+}
+
+TEST(PDFToolInks, UsedColoursAreWhatThePagesPaint) {
+    Fixture f(3);
+    for (int p = 0; p < 3; ++p) {
+        addSeparationSpace(f.doc, p, "CS0", "Gold", kGold);
+        addSeparationSpace(f.doc, p, "CS1", "Teal", kTeal);
+    }
+    CosDoc c = f.doc.cos();
+    CosObj gs = dict(c);
+    CosDictPutKeyString(gs, "op", CosNewBoolean(c, false, true));
+    CosObj states = dict(c);
+    CosDictPutKeyString(states, "GS0", gs);
+    CosDictPutKeyString(CosDictGetKeyString(f.doc.page(1), "Resources"), "ExtGState", states);
+    setContents(f.doc, 0, "0 0 0 1 k 0 0 10 10 re f\n");
+    setContents(f.doc, 1, "/GS0 gs /CS1 cs 1 scn 0 0 10 10 re f\n");
+    setContents(f.doc, 2, "1 g 0 0 10 10 re f\n");
+    struct Case {
+        int first, last;
+        std::vector<std::string> inks;
+        bool overprint, knockout, white;
+    };
+    const Case cases[] = {
+        {0, 0, {"Black"}, false, true, false},
+        {1, 1, {"Teal"}, true, false, false},
+        {2, 2, {}, false, true, true},
+        {0, 2, {"Black", "Teal"}, true, true, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.first) + ".." + std::to_string(k.last));
+        SColTable table;
+        bool op = false, ko = false, white = false;
+        EXPECT_TRUE(f.tool.getUsedColors(&table, k.first, k.last, &op, &ko, &white, 0));
+        EXPECT_EQ(names(table), k.inks);
+        EXPECT_EQ(op, k.overprint);
+        EXPECT_EQ(ko, k.knockout);
+        EXPECT_EQ(white, k.white);
+    }
+    bool process[4];
+    ASSERT_TRUE(f.tool.getPageProcessInks(0, process));
+    EXPECT_EQ(std::vector<bool>(process, process + 4),
+              (std::vector<bool>{false, false, false, true}));
+}
+
+TEST(PDFToolInks, FillingFromColourSpacesReadsOnlyAndTakesSeparatedPages) {
+    fptest::TempDir dir;
+    {
+        TestDoc doc(4);
+        addSeparationSpace(doc, 0, "CS0", "Gold", kGold);
+        addSeparationSpace(doc, 2, "CS0", "Teal", kTeal);
+        CosDictPutKeyString(doc.page(3), "PlateColor", name(doc.cos(), "Orange"));
+        doc.save(dir / "in.pdf");
+    }
+    ToolOnFile t(dir / "in.pdf");
+    PDDoc pd = t.tool->getPDDoc();
+    ASSERT_EQ(PDDocGetFlags(pd) & PDDocNeedsSave, 0);
+    struct Case {
+        PageRange range;
+        std::vector<std::string> inks;
+    };
+    const Case cases[] = {
+        {PageRange(4, 0), {"Gold", "Teal", "Orange"}},
+        // Odd page numbers 1 and 3: indices 0 and 2.
+        {PageRange(4, PageRange::kOddPages, 0, 3, 0), {"Gold", "Teal"}},
+        {PageRange(4, PageRange::kEvenPages, 0, 3, 0), {"Orange"}},
+        {PageRange(4, PageRange::kPageList, 1, 2, 0), {"Teal"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.range.format().get());
+        SColTable table;
+        EXPECT_TRUE(t.tool->fillColorTable(&table, k.range, false));
+        EXPECT_EQ(names(table), k.inks);
+    }
+    EXPECT_EQ(PDDocGetFlags(pd) & PDDocNeedsSave, 0);
+    EXPECT_EQ(t.info.count(), 0) << messages(t.info);
+}
+
+TEST(PDFToolInks, ProcessTrapInks) {
+    TrapInk r[4];
+    const double d[4] = {0.5, 0.6, 0.1, 1.5};
+    fillProcessTrapInks(r, d);
+    const char* names[4] = {"Cyan", "Magenta", "Yellow", "Black"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(r[i].name, names[i]);
+        EXPECT_EQ(r[i].neutralDensity, d[i]);
+        EXPECT_EQ(r[i].type, 0);
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(r[i].cmyk[j], i == j ? 1 : 0);
+    }
+}
