@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/tool_factories.h"
+#include "graphics/mask_tracer.h"
 #include "infra/dbg_client.h"
 #include "jdf/xml_platform.h"
 #include "shell/acrobat_frame.h"
@@ -100,6 +101,8 @@ ASBool PluginImportReplaceAndRegister() {
 
 ASBool PluginInit() {
     DBG_TRACE_SCOPE("PluginInit");
+    // The geometry operations' last resort traces masks through the tracing engine.
+    installMaskTracer();
     try {
         bool withUI = InitApplication();
         CreateBatchWrapper();

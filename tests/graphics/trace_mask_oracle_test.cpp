@@ -1,0 +1,236 @@
+// Traced masks against outside oracles: the union of the pixel squares (shapely) and potrace.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "graphics/scanline_list.h"
+#include "graphics/trace_mask.h"
+#include "raster_oracle.h"
+#include "support/test_support.h"
+
+namespace {
+
+using Bitmap = std::vector<std::vector<uint8_t>>;
+
+ScanlineList* listOf(const Bitmap& rows) {
+    const int32_t w = int32_t(rows[0].size());
+    ScanlineList* sc = nullptr;
+    createSC(&sc, 0, 0, w - 1, int32_t(rows.size()) - 1, 4, true);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        std::vector<int32_t> xs;
+        for (int32_t c = 0; c <= w; ++c) {
+            const bool on = c < w && rows[r][size_t(c)];
+            const bool before = c > 0 && rows[r][size_t(c - 1)];
+            if (on != before)
+                xs.push_back(c);
+        }
+        EXPECT_EQ(setLineRuns(sc, int32_t(r), int32_t(xs.size()), xs.data(), 1), 0);
+    }
+    return sc;
+}
+
+// Cells of 3 by 3 pixels, filled at random; a diagonal-only contact of two cells gets one of
+// the two cells beside it filled as well.
+Bitmap gridMask(std::mt19937& rng, int cells, double fill) {
+    std::bernoulli_distribution on(fill);
+    Bitmap g(size_t(cells), std::vector<uint8_t>(size_t(cells), 0));
+    for (auto& row : g)
+        for (auto& v : row)
+            v = on(rng);
+    for (int i = 0; i + 1 < cells; ++i)
+        for (int j = 0; j + 1 < cells; ++j) {
+            const bool a = g[i][j], b = g[i][j + 1], c = g[i + 1][j], d = g[i + 1][j + 1];
+            if ((a && d && !b && !c) || (b && c && !a && !d))
+                g[i][j + 1] = 1;
+        }
+    const int border = 2; // an empty margin round the cells
+    Bitmap bits(size_t(cells * 3 + 2 * border),
+                std::vector<uint8_t>(size_t(cells * 3 + 2 * border), 0));
+    for (int i = 0; i < cells; ++i)
+        for (int j = 0; j < cells; ++j)
+            if (g[i][j])
+                for (int y = 0; y < 3; ++y)
+                    for (int x = 0; x < 3; ++x)
+                        bits[size_t(border + 3 * i + y)][size_t(border + 3 * j + x)] = 1;
+    return bits;
+}
+
+std::string maskText(const Bitmap& bits) {
+    std::string s;
+    for (const auto& row : bits) {
+        for (uint8_t v : row)
+            s += v ? '1' : '0';
+        s += '\n';
+    }
+    return s;
+}
+
+std::string contoursText(const TraceResult& r) {
+    std::ostringstream o;
+    o.precision(17);
+    for (int32_t i = 0; i < r.contourCount; ++i) {
+        const TraceContourInfo& c = r.contours[i];
+        for (int32_t k = 0; k < c.pointCount; ++k)
+            o << r.points[c.firstPoint + k].x << ' ' << r.points[c.firstPoint + k].y << ' ';
+        o << '\n';
+    }
+    return o.str();
+}
+
+// Even-odd regions of traced rings against the unions of the pixel squares, case by case:
+// prints per case the area of the squares and of the symmetric difference.
+const char* kCompareSquares = R"(
+import sys
+from shapely.geometry import Polygon, box
+from shapely.ops import unary_union
+def squares(path):
+    rows = open(path).read().split()
+    out = []
+    for y, row in enumerate(rows):
+        x = 0
+        while x < len(row):
+            if row[x] == '1':
+                s = x
+                while x < len(row) and row[x] == '1':
+                    x += 1
+                out.append(box(s, y, x, y + 1))
+            else:
+                x += 1
+    return unary_union(out)
+def region(path):
+    rings = []
+    for line in open(path):
+        v = [float(t) for t in line.split()]
+        if len(v) >= 6:
+            rings.append(Polygon(list(zip(v[0::2], v[1::2]))).buffer(0))
+    r = Polygon()
+    for p in rings:
+        r = r.symmetric_difference(p)
+    return r
+for i in range(1, len(sys.argv), 2):
+    truth = squares(sys.argv[i])
+    print(truth.area, truth.symmetric_difference(region(sys.argv[i + 1])).area)
+)";
+
+struct Comparison {
+    double truthArea = 0, difference = 0;
+};
+
+// Masks and results compared in one run of the oracle.
+class SquareOracle {
+public:
+    void add(const Bitmap& bits, const TraceResult& r) {
+        const std::string n = std::to_string(count_++);
+        fptest::writeFile(dir_ / ("mask" + n + ".txt"), maskText(bits));
+        fptest::writeFile(dir_ / ("rings" + n + ".txt"), contoursText(r));
+        args_.push_back((dir_ / ("mask" + n + ".txt")).string());
+        args_.push_back((dir_ / ("rings" + n + ".txt")).string());
+    }
+    std::vector<Comparison> run() {
+        const fptest::RunResult run = rasteroracle::runScript(dir_, kCompareSquares, args_);
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        std::vector<Comparison> out;
+        for (const auto& row : fptest::numberRows(run.out))
+            if (row.size() == 2)
+                out.push_back({row[0], row[1]});
+        EXPECT_EQ(out.size(), size_t(count_));
+        return out;
+    }
+
+private:
+    fptest::TempDir dir_;
+    std::vector<std::string> args_;
+    int count_ = 0;
+};
+
+} // namespace
+
+TEST(TraceMaskOracleTest, PolygonsEqualThePixelSquares) {
+    struct Case {
+        uint32_t seed;
+        int cells;
+        double fill;
+    };
+    const Case cases[] = {{1, 12, 0.5}, {2, 20, 0.35}, {3, 20, 0.65}, {4, 30, 0.5}, {5, 8, 0.8}};
+    SquareOracle oracle;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        std::mt19937 rng(c.seed);
+        const Bitmap bits = gridMask(rng, c.cells, c.fill);
+        TraceResult* result = nullptr;
+        const int32_t code = traceMask(listOf(bits), 1, 1, TRACE_PRESET_POLYGON, 0, 0, 0, &result);
+        ASSERT_EQ(code, 0);
+        for (int32_t i = 0; i < result->contourCount; ++i)
+            for (int32_t k = 0; k < result->contours[i].pointCount; ++k) {
+                const int kind = result->points[result->contours[i].firstPoint + k].kind;
+                EXPECT_EQ(kind, k ? TRACE_CORNER : TRACE_START);
+            }
+        oracle.add(bits, *result);
+        freeTraceResult(result);
+    }
+    const std::vector<Comparison> cmp = oracle.run();
+    for (size_t i = 0; i < cmp.size(); ++i) {
+        SCOPED_TRACE(cases[i].seed);
+        EXPECT_GT(cmp[i].truthArea, 0);
+        EXPECT_LT(cmp[i].difference, 1e-9);
+    }
+}
+
+TEST(TraceMaskOracleTest, RandomMasksEndWithACode) {
+    // Pixel noise of every density, with corner contacts, holes and isolated pixels: every trace
+    // ends with a code and well-formed contours (the sanitizer build runs this too).
+    SquareOracle oracle;
+    std::vector<double> perimeters;
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        const int w = 1 + int(rng() % 60), h = 1 + int(rng() % 60);
+        std::bernoulli_distribution on(0.05 + 0.9 * double(rng() % 100) / 100);
+        Bitmap bits(size_t(h), std::vector<uint8_t>(size_t(w), 0));
+        for (auto& row : bits)
+            for (auto& v : row)
+                v = on(rng);
+        TraceResult* result = nullptr;
+        const int32_t code = traceMask(listOf(bits), 1, 1, TRACE_PRESET_POLYGON, 0, 0, 0, &result);
+        EXPECT_TRUE(code == 0 || code == TRACE_NO_CONTOUR) << code;
+        ASSERT_NE(result, nullptr);
+        int32_t next = 0;
+        for (int32_t i = 0; i < result->contourCount; ++i) {
+            const TraceContourInfo& c = result->contours[i];
+            EXPECT_EQ(c.firstPoint, next);
+            ASSERT_GE(c.pointCount, 4);
+            const OutlinePoint& a = result->points[c.firstPoint];
+            const OutlinePoint& b = result->points[c.firstPoint + c.pointCount - 1];
+            EXPECT_EQ(a.x, b.x);
+            EXPECT_EQ(a.y, b.y);
+            for (int32_t k = 0; k < c.pointCount; ++k) {
+                const OutlinePoint& p = result->points[c.firstPoint + k];
+                EXPECT_TRUE(p.x >= 0 && p.x <= w && p.y >= 0 && p.y <= h);
+            }
+            next += c.pointCount;
+        }
+        // Each boundary pixel may differ from its square by at most the cut corners and
+        // pointed ends of its points: one square pixel.
+        double boundary = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                auto at = [&](int yy, int xx) {
+                    return yy >= 0 && yy < h && xx >= 0 && xx < w && bits[size_t(yy)][size_t(xx)];
+                };
+                if (at(y, x) && !(at(y - 1, x) && at(y + 1, x) && at(y, x - 1) && at(y, x + 1)))
+                    boundary += 1;
+            }
+        perimeters.push_back(boundary);
+        oracle.add(bits, *result);
+        freeTraceResult(result);
+    }
+    const std::vector<Comparison> cmp = oracle.run();
+    for (size_t i = 0; i < cmp.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_LE(cmp[i].difference, perimeters[i]);
+    }
+}

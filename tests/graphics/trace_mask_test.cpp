@@ -1,0 +1,329 @@
+#include "graphics/trace_mask.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/obj_rect.h"
+#include "graphics/contour_follow.h"
+#include "graphics/mask_tracer.h"
+#include "graphics/obj_graphic.h"
+#include "graphics/raster_route.h"
+#include "graphics/scanline_list.h"
+#include "raster_oracle.h"
+#include "support/test_support.h"
+
+namespace {
+
+using Bitmap = std::vector<std::string>; // '#' covered
+
+// A packed list over the bitmap's rows (columns from 0), as the rasteriser writes it.
+ScanlineList* listOf(const Bitmap& rows, int32_t x0 = 0, int32_t y0 = 0) {
+    const int32_t w = rows.empty() ? 1 : int32_t(rows[0].size());
+    ScanlineList* sc = nullptr;
+    createSC(&sc, x0, y0, x0 + w - 1, y0 + int32_t(rows.size()) - 1, 4, true);
+    EXPECT_NE(sc, nullptr);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        std::vector<int32_t> xs;
+        for (int32_t c = 0; c < w; ++c) {
+            const bool on = rows[r][size_t(c)] == '#';
+            const bool before = c > 0 && rows[r][size_t(c - 1)] == '#';
+            if (on && !before)
+                xs.push_back(x0 + c);
+            if (!on && before)
+                xs.push_back(x0 + c);
+        }
+        if (xs.size() % 2)
+            xs.push_back(x0 + w);
+        EXPECT_EQ(setLineRuns(sc, y0 + int32_t(r), int32_t(xs.size()), xs.data(), 1), 0);
+    }
+    return sc;
+}
+
+// A list built value by value: rows of raw run values.
+ScanlineList* rawList(const std::vector<std::vector<int32_t>>& rows) {
+    auto* sc = static_cast<ScanlineList*>(std::calloc(1, sizeof(ScanlineList)));
+    std::vector<int32_t> values, starts;
+    for (const auto& r : rows) {
+        starts.push_back(int32_t(values.size()));
+        values.insert(values.end(), r.begin(), r.end());
+        values.push_back(SC_ROW_END);
+    }
+    starts.push_back(int32_t(values.size()));
+    sc->isclen = int32_t(values.size());
+    values.push_back(SC_DATA_END);
+    sc->sclnanz = int32_t(rows.size());
+    sc->isc = static_cast<int32_t*>(std::malloc(values.size() * 4 + 20));
+    sc->isczei = static_cast<int32_t*>(std::malloc(starts.size() * 4 + 20));
+    std::copy(values.begin(), values.end(), sc->isc);
+    std::copy(starts.begin(), starts.end(), sc->isczei);
+    return sc;
+}
+
+struct Traced {
+    int32_t code = 0;
+    TraceResult* result = nullptr;
+    ~Traced() { freeTraceResult(result); }
+};
+
+void trace(Traced& t, ScanlineList* list, int16_t preset = TRACE_PRESET_POLYGON, double scale = 1,
+           double ox = 0, double oy = 0, int32_t dust = 0) {
+    t.code = traceMask(list, scale, scale, preset, dust, ox, oy, &t.result);
+}
+
+// The follower's records and steps of a bitmap.
+struct Followed {
+    int32_t code = 0;
+    std::vector<ContourRecord> records;
+    std::vector<std::vector<std::pair<int, int>>> steps; // (row, column) per contour
+};
+
+Followed follow(const Bitmap& rows, int32_t dust = 0) {
+    Followed f;
+    ScanlineList* sc = listOf(rows);
+    EXPECT_EQ(validateScanlineList(sc), 0);
+    f.code = extractContours(sc, dust);
+    const ContourSet& s = contourSet();
+    int32_t at = 0;
+    for (int32_t i = 0; i < s.count; ++i) {
+        f.records.push_back(s.records[i]);
+        std::vector<std::pair<int, int>> st;
+        for (int32_t k = 0; k < s.records[i].deltaCount; ++k, ++at)
+            st.emplace_back(s.rowDeltas[at], s.columnDeltas[at]);
+        f.steps.push_back(st);
+    }
+    freeContourSet();
+    freeSC(sc);
+    return f;
+}
+
+} // namespace
+
+TEST(TraceMaskTest, MalformedListsGetTheirCodes) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<int32_t>> rows;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"odd count", {{5, 9, 12}}, TRACE_ODD_ROW},
+        {"not increasing", {{5, 5}}, TRACE_NOT_INCREASING},
+        {"decreasing pair", {{2, 6, 4, 8}}, TRACE_NOT_INCREASING},
+        {"zero value", {{0, 3}}, TRACE_NOT_INCREASING},
+        {"negative value", {{-4, 3}}, TRACE_NOT_INCREASING},
+        {"beyond the mark range", {{3, 1 << 30}}, TRACE_NOT_INCREASING},
+        {"largest allowed", {{(1 << 30) - 3, (1 << 30) - 1}}, TRACE_OK},
+        {"empty and full rows", {{}, {2, 5}, {}}, TRACE_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanlineList* sc = rawList(c.rows);
+        EXPECT_EQ(validateScanlineList(sc), c.code);
+        freeSC(sc);
+    }
+    // More entries than the value count.
+    ScanlineList* sc = rawList({{2, 5}, {3, 4}});
+    sc->isclen = 4;
+    EXPECT_EQ(validateScanlineList(sc), TRACE_TOO_MANY_VALUES);
+    freeSC(sc);
+    // No rows: 5304 at validation and at the entry (which still hands back a result).
+    sc = rawList({});
+    EXPECT_EQ(validateScanlineList(sc), TRACE_NO_ROWS);
+    Traced t;
+    trace(t, sc);
+    EXPECT_EQ(t.code, TRACE_NO_ROWS);
+    ASSERT_NE(t.result, nullptr);
+    EXPECT_EQ(traceResultContourCount(t.result), 0);
+    // A refused list is released by the entry all the same (the sanitizer run sees no leak).
+    Traced odd;
+    trace(odd, rawList({{5, 9, 12}}));
+    EXPECT_EQ(odd.code, TRACE_ODD_ROW);
+}
+
+TEST(TraceMaskTest, MeasuresTheListForTheFit) {
+    ScanlineList* sc = rawList({{}, {3, 7}, {2, 9, 12, 15}, {}});
+    measureScanlineList(sc);
+    EXPECT_EQ(sc->xmin, 2);
+    EXPECT_EQ(sc->xmax, 14);
+    EXPECT_EQ(sc->dickte, 12);
+    EXPECT_EQ(sc->breite, 12);
+    EXPECT_EQ(sc->ymin, 1); // R - i for the largest i below R whose row i-1 holds runs
+    EXPECT_EQ(sc->ymax, 3); // R - i + 1 for the smallest such i from 1
+    freeSC(sc);
+}
+
+TEST(TraceMaskTest, FollowsTheBoundariesOfSmallMasks) {
+    // 3 by 3 block: one outer contour from the top-left corner, four merged steps.
+    Followed f = follow({"###", "###", "###"});
+    ASSERT_EQ(f.code, 0);
+    ASSERT_EQ(f.records.size(), 1u);
+    EXPECT_EQ(f.records[0].orientation, -1);
+    EXPECT_EQ(f.records[0].hole, 0);
+    EXPECT_EQ(f.records[0].startRow, 0);
+    EXPECT_EQ(f.records[0].startColumn, 0);
+    EXPECT_EQ(f.records[0].area, 144);
+    const std::vector<std::pair<int, int>> square = {{0, 12}, {12, 0}, {0, -12}, {-12, 0}};
+    EXPECT_EQ(f.steps[0], square);
+
+    // A one-row bar of five pixels has pointed ends: 3.5 square pixels.
+    f = follow({"#####"});
+    ASSERT_EQ(f.records.size(), 1u);
+    EXPECT_EQ(f.records[0].area, 56);
+    EXPECT_EQ(f.records[0].startRow, 2);
+    EXPECT_EQ(f.records[0].startColumn, 0);
+    const std::vector<std::pair<int, int>> bar = {{-2, 6}, {0, 8},  {2, 6},
+                                                  {2, -6}, {0, -8}, {-2, -6}};
+    EXPECT_EQ(f.steps[0], bar);
+
+    // 5 by 5 with a 3 by 3 hole: the outline and the hole, oriented apart.
+    f = follow({"#####", "#...#", "#...#", "#...#", "#####"});
+    ASSERT_EQ(f.records.size(), 2u);
+    EXPECT_EQ(f.records[0].area, 25 * 16);
+    EXPECT_EQ(f.records[0].orientation, -1);
+    EXPECT_EQ(f.records[1].area, 9 * 16);
+    EXPECT_EQ(f.records[1].orientation, 1);
+    EXPECT_EQ(f.records[1].hole, 1);
+
+    // A one-pixel hole encloses half a square pixel and goes with the dust area 0.
+    f = follow({"###", "#.#", "###"});
+    ASSERT_EQ(f.records.size(), 1u);
+    EXPECT_EQ(f.records[0].area, 9 * 16);
+
+    // Blocks touching at a corner are one 8-connected boundary.
+    f = follow({"###...", "###...", "###...", "...###", "...###", "...###"});
+    ASSERT_EQ(f.records.size(), 1u);
+    EXPECT_NEAR(f.records[0].area, 18 * 16, 8); // the contact point is cut by a sliver
+
+    // A long straight edge is one step.
+    f = follow({std::string(200, '#'), std::string(200, '#'), std::string(200, '#')});
+    ASSERT_EQ(f.records.size(), 1u);
+    EXPECT_EQ(f.steps[0].size(), 4u);
+    EXPECT_EQ(f.steps[0][0], std::make_pair(0, 800));
+
+    // What is dust leaves no record and no steps; only dust: code 5100.
+    f = follow({"###", "###", "###"}, 9);
+    EXPECT_EQ(f.code, TRACE_NO_CONTOUR);
+    EXPECT_TRUE(f.records.empty());
+    // A 2 by 2 block has no sound edge points: half a square pixel, dropped.
+    f = follow({"##", "##"});
+    EXPECT_EQ(f.code, TRACE_NO_CONTOUR);
+    // Isolated pixels only.
+    f = follow({"#..#", "....", ".#.."});
+    EXPECT_EQ(f.code, TRACE_NO_CONTOUR);
+}
+
+TEST(TraceMaskTest, WindowOffsetsPutPointsOnThePixelEdges) {
+    struct Case {
+        int c[4];
+        int row, column;
+    };
+    const Case cases[] = {
+        {{2, 2, 2, 2}, -2, 0},
+        {{4, 4, 4, 4}, 0, 2},
+        {{6, 6, 6, 6}, 2, 0},
+        {{8, 8, 8, 8}, 0, -2},
+        {{1, 1, 1, 1}, 0, -2},
+        {{3, 3, 3, 3}, -2, 0},
+        {{5, 5, 5, 5}, 2, 0},
+        {{7, 7, 7, 7}, 0, -2},
+        {{2, 2, 4, 4}, -2, 2},
+        {{4, 4, 6, 6}, 2, 2},
+        {{6, 6, 8, 8}, 2, -2},
+        {{8, 8, 2, 2}, -2, -2},
+        {{2, 4, 4, 4}, 0, 2},
+        {{8, 2, 2, 2}, -2, 0},
+        // The 2 by 2 block's windows fall back on the arriving code.
+        {{8, 2, 4, 6}, 2, -2},
+        {{2, 4, 6, 8}, -2, 2},
+        {{4, 6, 8, 2}, 0, 0},
+        {{6, 8, 2, 4}, 2, -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.c[0] << c.c[1] << c.c[2] << c.c[3]);
+        int a = 99, b = 99;
+        windowOffset(c.c[0], c.c[1], c.c[2], c.c[3], true, a, b);
+        EXPECT_EQ(a, c.row);
+        EXPECT_EQ(b, c.column);
+    }
+}
+
+TEST(TraceMaskTest, PolygonsInOutputUnits) {
+    // 3 by 3 block at columns 4.., rows 7..: five points, the last the start, in output units.
+    Bitmap rows = {"###", "###", "###"};
+    Traced t;
+    trace(t, listOf(rows), TRACE_PRESET_POLYGON, 10, 4, 7);
+    ASSERT_EQ(t.code, 0);
+    ASSERT_EQ(traceResultContourCount(t.result), 1);
+    ASSERT_EQ(t.result->contours[0].pointCount, 5);
+    const double want[5][2] = {{40, 70}, {70, 70}, {70, 100}, {40, 100}, {40, 70}};
+    for (int k = 0; k < 5; ++k) {
+        const OutlinePoint& p = t.result->points[k];
+        EXPECT_EQ(p.kind, k ? TRACE_CORNER : TRACE_START);
+        EXPECT_DOUBLE_EQ(p.x, want[k][0]);
+        EXPECT_DOUBLE_EQ(p.y, want[k][1]);
+    }
+    // A single isolated pixel: 5100.
+    Traced one;
+    trace(one, listOf({"#"}));
+    EXPECT_EQ(one.code, TRACE_NO_CONTOUR);
+    // Unknown presets are refused.
+    Traced bad;
+    trace(bad, listOf(rows), 3);
+    EXPECT_EQ(bad.code, TRACE_NO_MEMORY);
+}
+
+TEST(TraceMaskTest, DustFileIsReadOnlyByDebugBuilds) {
+    const fptest::TempDir dir;
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    fptest::writeFile(dir.path() / "mervadust", "25\n");
+    Bitmap rows(5, "#####"); // 25 square pixels
+    Traced t;
+    trace(t, listOf(rows));
+#ifdef NDEBUG
+    EXPECT_EQ(t.code, 0);
+#else
+    EXPECT_EQ(t.code, TRACE_NO_CONTOUR);
+#endif
+    EXPECT_EQ(traceDustArea(3),
+#ifdef NDEBUG
+              3
+#else
+              25
+#endif
+    );
+    std::filesystem::current_path(old);
+}
+
+TEST(TraceMaskTest, TracesTheRasterRouteOfTheGeometry) {
+    // Pixel-aligned rectangles (600 per cm: 1000 µm is 60 pixels) combined on the raster route
+    // come back as their exact union, difference and intersection.
+    struct Reset {
+        ~Reset() { setMaskTracer(nullptr); }
+    } reset;
+    setMaskTracer(traceMaskToGraphic);
+    ObjGraphic a(ObjRect(0, 0, 1000, 1000)), b(ObjRect(500, 500, 1500, 1500));
+    struct Case {
+        int code;
+        double area; // mm²
+    };
+    for (const Case& c : {Case{4, 1.75}, Case{2, 0.75}, Case{0, 0.25}}) {
+        SCOPED_TRACE(c.code);
+        ObjGraphic* out = nullptr;
+        ASSERT_EQ(rasterCombine(a, &b, c.code, 600, &out), 0);
+        ASSERT_NE(out, nullptr);
+        EXPECT_NEAR(out->area(true), c.area, 0.002);
+        Object::Release(out);
+    }
+    // Disjoint intersection: truly empty, no outline.
+    ObjGraphic far(ObjRect(3000, 3000, 4000, 4000));
+    ObjGraphic* out = nullptr;
+    EXPECT_EQ(rasterCombine(a, &far, 0, 600, &out), 0);
+    EXPECT_EQ(out, nullptr);
+}
