@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "base/object.h"
+#include "geometry/lc_bpath.h"
+#include "graphics/bezier_convert.h"
 #include "graphics/engine_version.h"
 #include "graphics/obj_graphic.h"
 #include "graphics/obj_path.h"
@@ -57,14 +59,56 @@ bool addPolygon(ObjGraphic& g, const OutlinePoint* pts, int32_t count) {
     return true;
 }
 
+// The Bezier path of a fitted contour; false when dropped or the conversion fails.
+bool addBezierPath(ObjGraphic& g, const OutlinePoint* pts, int32_t count) {
+    std::vector<BezierPoint> bez;
+    if (bezierPathOfContour(pts, count, bez) != 0 || bez.empty())
+        return false;
+    bool ok = false;
+    LC_BPath p(&ok, int32_t(bez.size()) + 2, nullptr);
+    if (!ok)
+        return false;
+    for (const BezierPoint& b : bez) {
+        const int32_t x = int32_t(roundAway(b.x)), y = int32_t(roundAway(b.y));
+        if (p._number > 0 && b.kind != PT_CURVE && p.x[p._number - 1] == x &&
+            p.y[p._number - 1] == y)
+            continue;
+        if (!p.appendPoint(x, y, p._number == 0 ? int(PT_START) : int(b.kind)))
+            return false;
+    }
+    if (p.x[p._number - 1] != p.x[0] || p.y[p._number - 1] != p.y[0])
+        if (!p.appendPoint(p.x[0], p.y[0], PT_CORNER))
+            return false;
+    if (p._number == 3) {
+        const double x0 = p.x[0], y0 = p.y[0], x1 = p.x[1], y1 = p.y[1], w = 10;
+        ObjRef<ObjPath> bar =
+            ObjRef<ObjPath>::adopt(new ObjPath(&x0, &y0, &x1, &y1, &w, &w, false, 0));
+        if (!bar->valid())
+            return false;
+        g.items().Add(bar.get());
+        return true;
+    }
+    if (p._number < 4)
+        return false;
+    p.computeEnclosing();
+    p.computeArea();
+    ObjRef<ObjPath> path = ObjRef<ObjPath>::adopt(new ObjPath(p));
+    if (!path->valid())
+        return false;
+    g.items().Add(path.get());
+    return true;
+}
+
 } // namespace
 
 ObjGraphic* graphicFromTrace(const TraceResult& result, int16_t preset) {
-    (void)preset;
     auto* g = new ObjGraphic();
     for (int32_t i = 0; i < traceResultContourCount(&result); ++i) {
         const TraceContourInfo& info = result.contours[i];
-        addPolygon(*g, result.points + info.firstPoint, info.pointCount);
+        if (preset == TRACE_PRESET_POLYGON)
+            addPolygon(*g, result.points + info.firstPoint, info.pointCount);
+        else
+            addBezierPath(*g, result.points + info.firstPoint, info.pointCount);
     }
     g->updateBounds();
     return g;
