@@ -1,7 +1,10 @@
 // Code pages of the language indexes and conversions between their narrow texts, wide text and
 // UTF-8. Conversions go through iconv with the Windows code page's tables, never through the
-// process locale; index 0 and unknown indexes use the ANSI code page setting (text_convert.h).
-// Nothing here fails: characters that do not convert become "?".
+// process locale; index 0 is code page 1252 and unknown indexes use the ANSI code page setting
+// (text_convert.h). The "current locale" of the program's narrow texts is UTF-8.
+//
+// Nothing here fails: characters that a code page cannot hold become "?" (no best-fit
+// substitutes), and bytes that are not valid in it become "?" one character at a time.
 #pragma once
 
 #include <cstddef>
@@ -21,12 +24,34 @@ std::wstring languageToWide(int langIndex, std::string_view text);
 std::string wideToLanguage(int langIndex, std::wstring_view text);
 
 // Buffer forms: capacity in output units including the terminator; the result is the number of
-// units written without it (0 for an empty text or no room).
+// units written without it (0 for an empty text or no room). Output that does not fit is cut at
+// a character boundary.
+int multiByteToWide(int langIndex, const char* text, int length, wchar_t* out, int capacity);
 int textToWide(int langIndex, const char* text, int length, wchar_t* out, int capacity);
 int textToNarrow(int langIndex, const wchar_t* text, int length, char* out, int capacity);
+// The same with the language index of a report language; a length of 0 means up to the
+// terminator.
+int textToWideForLanguage(int reportLanguage, const char* text, int length, wchar_t* out,
+                          int capacity);
+int textToNarrowForLanguage(int reportLanguage, const wchar_t* text, int length, char* out,
+                            int capacity);
 // A narrow text of the language's code page as UTF-8 (length 0: up to the terminator).
 int textToUTF8(int langIndex, const char* text, int length, char* out, int capacity);
+
+// Number of characters of the text that the language's code page cannot hold.
+int countUnmappable(int langIndex, const wchar_t* text, int length);
+// The language index of the single-byte code page (1252, 1250, 1257, 1251, 1253, 1254, tried
+// in that order) that loses the fewest characters of the text; 0 when none holds any.
+int bestSingleByteLanguage(const wchar_t* text, int length);
 
 // True when the text (length 0: up to the terminator) is well-formed UTF-8 holding at least one
 // multi-byte character.
 bool isValidUTF8(const char* text, size_t length);
+// True when the text holds a character of more than one byte in the current locale (UTF-8), or
+// is not valid there.
+bool hasMultiByteCharacters(const char* text);
+
+// The current locale's conversions: UTF-8 to wide text, widening byte by byte when the text is
+// not UTF-8; wide text to UTF-8, a character that cannot be written becoming "?".
+void WStringAssignMultiByte(std::wstring& out, std::string_view text);
+void StringAssignWide(std::string& out, std::wstring_view text);
