@@ -346,7 +346,7 @@ std::u16string fromFormat(const ASUns16* text, ASUnicodeFormat format) {
 std::u16string fromScript(const char* text, ASScript script) {
     if (!text)
         return {};
-    return script == kASEUnicodeScript ? utf8ToUtf16(text) : ansiToUtf16(text);
+    return script == kASEUnicodeScript ? utf8ToUtf16(text) : scriptToUtf16(text, script);
 }
 
 } // namespace
@@ -398,7 +398,7 @@ ASUns16* ASTextGetUnicodeCopy(ASText text, ASUnicodeFormat format) {
 
 char* ASTextGetScriptTextCopy(ASText text, ASScript script) {
     const std::u16string& u = checkText(text)->units;
-    return hostCopy(script == kASEUnicodeScript ? utf16ToUtf8(u) : utf16ToAnsi(u));
+    return hostCopy(script == kASEUnicodeScript ? utf16ToUtf8(u) : utf16ToScript(u, script));
 }
 
 ASBool ASTextIsEmpty(ASText text) {

@@ -1,5 +1,8 @@
 #include "core/text_codec.h"
 
+#include <cerrno>
+#include <iconv.h>
+
 namespace fphost {
 
 namespace {
@@ -114,6 +117,108 @@ std::string utf16ToAnsi(const std::u16string& s) {
         if (c >= 0x80 && c < 0xA0 && kCp1252High[c - 0x80] == 0) // undefined bytes round-trip
             mapped = static_cast<char>(c);
         out += mapped;
+    }
+    return out;
+}
+
+int codePageOfScript(int script) {
+    switch (script) {
+    case 1:
+        return 932;
+    case 2:
+        return 950;
+    case 3:
+        return 949;
+    case 25:
+        return 936;
+    case 7:
+        return 1251;
+    default:
+        return 0;
+    }
+}
+
+namespace {
+
+// Converts in one go; false (nothing usable) on any sequence the target or source lacks.
+bool convertAll(const char* to, const char* from, const char* in, size_t n, std::string& out) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == iconv_t(-1))
+        return false;
+    char* src = const_cast<char*>(in);
+    size_t left = n;
+    char buf[256];
+    bool ok = true;
+    while (left > 0 && ok) {
+        char* dst = buf;
+        size_t room = sizeof buf;
+        if (iconv(cd, &src, &left, &dst, &room) == size_t(-1) && errno != E2BIG)
+            ok = false;
+        out.append(buf, sizeof buf - room);
+    }
+    char* dst = buf;
+    size_t room = sizeof buf;
+    if (ok && iconv(cd, nullptr, nullptr, &dst, &room) == size_t(-1))
+        ok = false;
+    out.append(buf, sizeof buf - room);
+    iconv_close(cd);
+    return ok;
+}
+
+std::string iconvName(int codePage) {
+    return "CP" + std::to_string(codePage);
+}
+
+} // namespace
+
+std::u16string scriptToUtf16(const std::string& s, int script) {
+    const int cp = codePageOfScript(script);
+    if (cp == 0)
+        return ansiToUtf16(s);
+    const std::string name = iconvName(cp);
+    std::u16string out;
+    for (size_t i = 0; i < s.size();) {
+        // One character of one or two bytes at a time, so that a bad byte costs only itself.
+        size_t used = 0;
+        for (size_t n = 1; n <= 2 && i + n <= s.size() && !used; ++n) {
+            std::string units;
+            if (convertAll("UTF-16LE", name.c_str(), s.data() + i, n, units) && !units.empty()) {
+                for (size_t k = 0; k + 1 < units.size(); k += 2)
+                    out += char16_t(static_cast<unsigned char>(units[k]) |
+                                    (static_cast<unsigned char>(units[k + 1]) << 8));
+                used = n;
+            }
+        }
+        if (!used) {
+            out += u'\uFFFD';
+            used = 1;
+        }
+        i += used;
+    }
+    return out;
+}
+
+std::string utf16ToScript(const std::u16string& s, int script) {
+    const int cp = codePageOfScript(script);
+    if (cp == 0)
+        return utf16ToAnsi(s);
+    const std::string name = iconvName(cp);
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        size_t n = 1;
+        if (s[i] >= 0xD800 && s[i] <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+            s[i + 1] <= 0xDFFF)
+            n = 2;
+        const char* units = reinterpret_cast<const char*>(&s[i]);
+        std::string bytes, back;
+        // A mapping that does not come back as the same character is a best-fit stand-in.
+        if (!convertAll(name.c_str(), "UTF-16LE", units, n * sizeof(char16_t), bytes) ||
+            bytes.empty() ||
+            !convertAll("UTF-16LE", name.c_str(), bytes.data(), bytes.size(), back) ||
+            back != std::string(units, n * sizeof(char16_t)))
+            bytes = "?";
+        out += bytes;
+        i += n - 1;
     }
     return out;
 }

@@ -354,6 +354,42 @@ TEST_F(HostFixture, MemoryStreamReadsWholeItemsOnly) {
     EXPECT_THROW(fphost::ASStmRead(buf, 0, 1, nullptr), ASHostError);
 }
 
+TEST_F(HostFixture, TextScriptsUseTheirCodePages) {
+    struct Case {
+        ASScript script;
+        std::string text;
+        std::u16string units;
+    };
+    const Case cases[] = {
+        {ASScript(1),
+         "\x82\xa0"
+         "A",
+         u"\u3042A"},                                    // Japanese, 932
+        {ASScript(2), "\xa4\xa4", u"\u4e2d"},            // traditional Chinese, 950
+        {ASScript(3), "\xc7\xd1", u"\ud55c"},            // Korean, 949
+        {ASScript(25), "\xd6\xd0\x80", u"\u4e2d\u20ac"}, // simplified Chinese, 936
+        {ASScript(7), "\xc0\xe1", u"\u0410\u0431"},      // Cyrillic, 1251
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.script));
+        ASText t = fphost::ASTextFromScriptText(c.text.c_str(), c.script);
+        ASUns16* u = fphost::ASTextGetUnicodeCopy(t, kUTF16HostEndian);
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(u)), c.units);
+        fphost::ASfree(u);
+        EXPECT_EQ(takeString(fphost::ASTextGetScriptTextCopy(t, c.script)), c.text);
+        fphost::ASTextDestroy(t);
+    }
+    // A broken lead byte costs only itself; the yen sign has no place in 932 (no best fit).
+    ASText t = fphost::ASTextFromScriptText("\x82\xa0\x82", ASScript(1));
+    ASUns16* u = fphost::ASTextGetUnicodeCopy(t, kUTF16HostEndian);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(u)), u"\u3042\ufffd");
+    fphost::ASfree(u);
+    const ASUns16 yen[] = {0x00A5, 0x3042, 0};
+    fphost::ASTextSetUnicode(t, yen, kUTF16HostEndian);
+    EXPECT_EQ(takeString(fphost::ASTextGetScriptTextCopy(t, ASScript(1))), "?\x82\xa0");
+    fphost::ASTextDestroy(t);
+}
+
 TEST_F(HostFixture, TextScriptConversionsIgnoreTheLocale) {
     // Windows-1252: 0x80 is the euro sign, 0xE9 e-acute; 0x81 is undefined and round-trips.
     ASText t = fphost::ASTextFromScriptText("\x80\xE9\x81", kASRomanScript);
