@@ -1,0 +1,80 @@
+// SepRaster: an 8-bit raster of a rectangular page area with one channel per ink or colour
+// component, pixel-interleaved, rows from the top of the area down; with the difference and edge
+// maps, the Lab conversion and the channel means that the compare and preflight reports use.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class SColTable;
+
+class SepRaster {
+public:
+    static constexpr int kLabChannels = -3; // channel count of a Lab raster (L, a, b)
+    // Default cap of the pixel data; larger rasters are not made.
+    static constexpr uint64_t kDefaultMaxBytes = uint64_t(1) << 30;
+
+    struct EdgeMap {};
+
+    // Empty: no channels, 0 x 0, box (0, 0, -1, -1).
+    SepRaster();
+    // Copies width x height x channels bytes; the channels are named by a copy of the table, or
+    // by one colour "Black" without one. Empty when the sizes are not positive or the data would
+    // pass the cap.
+    SepRaster(int width, int height, const uint8_t* pixels, const double box[4],
+              const SColTable* channels);
+    // Plain gray, RGB or CMYK pixels (1, 3 or 4 channels) as a page rendering gives them: no
+    // channel table.
+    SepRaster(int width, int height, int channelCount, const uint8_t* pixels, const double box[4]);
+    // The difference map of two rasters of equal channel count and size: one channel "Black",
+    // the box of a. Empty when they differ.
+    SepRaster(const SepRaster& a, const SepRaster& b);
+    // The edge map of a raster: one channel "Black", same size and box.
+    SepRaster(const SepRaster& raster, EdgeMap);
+    SepRaster(const SepRaster&) = delete;
+    SepRaster& operator=(const SepRaster&) = delete;
+    ~SepRaster();
+
+    // The cap of every raster's pixel data, in bytes (a setting; sizes are computed in 64 bits).
+    static void setMaxBytes(uint64_t bytes);
+    static uint64_t maxBytes();
+
+    // Converts into a Lab raster through the profile file (UTF-8 path) or, without one, an RGB
+    // raster through the colour module's built-in profile; false (nothing changed) otherwise.
+    bool convertToLab(const char* profilePath, int option);
+    // Every byte less the other's, 0 where the other is larger; false (nothing changed) unless
+    // both have data of the same size and channel count.
+    bool subtract(const SepRaster& other);
+    // For each of the |channel count| channels its mean over all pixels, 0..1.
+    void channelMeans(double* out) const;
+    void reset();
+
+    int channelCount() const { return channelCount_; }
+    int channelsPerPixel() const { return channelCount_ < 0 ? -channelCount_ : channelCount_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    const double* box() const { return box_; }
+    const uint8_t* data() const { return data_.get(); }
+    uint8_t* data() { return data_.get(); }
+    const SColTable* channels() const { return channels_.get(); }
+    bool empty() const { return !data_ || channelCount_ == 0; }
+
+    // width x height x channels in 64 bits; 0 when a size is not positive or the cap is passed.
+    static uint64_t dataSize(int width, int height, int channels);
+
+private:
+    bool allocate(int width, int height, int channels);
+    void labDifference(const SepRaster& a, const SepRaster& b);
+    void channelDifference(const SepRaster& a, const SepRaster& b);
+    void labEdges(const SepRaster& r);
+    void channelEdges(const SepRaster& r);
+    void nameOneChannel();
+
+    std::unique_ptr<SColTable> channels_;
+    int channelCount_ = 0;
+    std::unique_ptr<uint8_t[]> data_;
+    int width_ = 0;
+    int height_ = 0;
+    double box_[4] = {0, 0, -1, -1};
+};

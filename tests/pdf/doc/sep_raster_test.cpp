@@ -1,0 +1,246 @@
+#include "pdf/doc/sep_raster.h"
+
+#include <climits>
+#include <cmath>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "support/test_support.h"
+
+namespace {
+
+const double kBox[4] = {10, 20, 110, 70};
+
+// Restores the cap when a test changed it.
+struct CapScope {
+    uint64_t old = SepRaster::maxBytes();
+    ~CapScope() { SepRaster::setMaxBytes(old); }
+};
+
+SColTable twoInks() {
+    SColTable t(2);
+    t.add(std::make_unique<SColor>("Black", kColorNormal, 0, nullptr, 0.0));
+    t.add(std::make_unique<SColor>("PANTONE 185 C", kColorNormal, 0, nullptr, 0.0));
+    return t;
+}
+
+} // namespace
+
+TEST(SepRaster, MadeFromPixels) {
+    const std::vector<uint8_t> px = {1, 2, 3, 4, 5, 6};
+    SepRaster gray(3, 2, px.data(), kBox, nullptr);
+    EXPECT_EQ(gray.channelCount(), 1);
+    ASSERT_NE(gray.channels(), nullptr);
+    EXPECT_STREQ(gray.channels()->at(0)->getName(), "Black");
+    EXPECT_EQ(std::vector<uint8_t>(gray.data(), gray.data() + 6), px);
+    EXPECT_EQ(gray.box()[2], 110);
+    const SColTable inks = twoInks();
+    SepRaster two(3, 1, px.data(), kBox, &inks);
+    EXPECT_EQ(two.channelCount(), 2);
+    EXPECT_STREQ(two.channels()->at(1)->getName(), "PANTONE 185 C");
+    SepRaster rgb(2, 1, 3, px.data(), kBox);
+    EXPECT_EQ(rgb.channelCount(), 3);
+    EXPECT_EQ(rgb.channels(), nullptr);
+    SepRaster empty;
+    EXPECT_TRUE(empty.empty());
+    EXPECT_EQ(empty.box()[2], -1);
+}
+
+// Sizes are computed in 64 bits and capped: an oversized raster is empty, nothing is read.
+TEST(SepRaster, OversizedRastersAreNotMade) {
+    CapScope cap;
+    const uint8_t px[16] = {};
+    struct Case {
+        const char* name;
+        int width, height;
+        uint64_t cap;
+    };
+    const Case cases[] = {
+        {"overflows 32 bits", INT_MAX, INT_MAX, SepRaster::kDefaultMaxBytes},
+        {"over the cap", 5000, 5000, 1000000},
+        {"negative", -4, 4, SepRaster::kDefaultMaxBytes},
+        {"zero", 0, 4, SepRaster::kDefaultMaxBytes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SepRaster::setMaxBytes(c.cap);
+        SepRaster r(c.width, c.height, px, kBox, nullptr);
+        EXPECT_TRUE(r.empty());
+        EXPECT_EQ(r.channelCount(), 0);
+        EXPECT_EQ(r.data(), nullptr);
+        SepRaster p(c.width, c.height, 4, px, kBox);
+        EXPECT_TRUE(p.empty());
+    }
+    EXPECT_EQ(SepRaster::dataSize(INT_MAX, INT_MAX, 4), 0u);
+    SepRaster::setMaxBytes(SepRaster::kDefaultMaxBytes);
+    EXPECT_EQ(SepRaster::dataSize(1000, 1000, 4), 4000000u);
+}
+
+TEST(SepRaster, DifferenceMaps) {
+    struct Case {
+        const char* name;
+        int channels; // -3: Lab
+        std::vector<uint8_t> a, b;
+        int value;
+    };
+    const Case cases[] = {
+        {"lab 10 in L", -3, {100, 128, 128}, {110, 128, 128}, 13},
+        {"lab 204 apart", -3, {0, 0, 0}, {204, 0, 0}, 255},
+        {"lab just under", -3, {0, 0, 0}, {203, 0, 0}, 254},
+        {"two channels", 2, {200, 0}, {0, 100}, 255},
+        {"two channels small", 2, {10, 20}, {15, 10}, 15},
+        {"same", 4, {1, 2, 3, 4}, {1, 2, 3, 4}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SepRaster a(1, 1, c.channels == -3 ? 3 : 4, c.a.data(), kBox);
+        SepRaster b(1, 1, c.channels == -3 ? 3 : 4, c.b.data(), kBox);
+        if (c.channels == -3) {
+            ASSERT_TRUE(a.convertToLab(nullptr, 0)); // any Lab raster will do; set the pixels
+            ASSERT_TRUE(b.convertToLab(nullptr, 0));
+            std::copy(c.a.begin(), c.a.end(), a.data());
+            std::copy(c.b.begin(), c.b.end(), b.data());
+        }
+        if (c.channels == 2) {
+            const SColTable inks = twoInks();
+            SepRaster a2(1, 1, c.a.data(), kBox, &inks), b2(1, 1, c.b.data(), kBox, &inks);
+            SepRaster d(a2, b2);
+            ASSERT_FALSE(d.empty());
+            EXPECT_EQ(d.data()[0], c.value);
+            continue;
+        }
+        SepRaster d(a, b);
+        ASSERT_FALSE(d.empty());
+        EXPECT_EQ(d.channelCount(), 1);
+        EXPECT_EQ(d.data()[0], c.value);
+        EXPECT_EQ(d.box()[3], 70);
+    }
+    // Mismatched rasters give an empty map.
+    const uint8_t px[12] = {};
+    SepRaster rgb(2, 2, 3, px, kBox), cmyk(1, 3, 4, px, kBox), wide(4, 1, 3, px, kBox);
+    EXPECT_TRUE(SepRaster(rgb, cmyk).empty());
+    EXPECT_TRUE(SepRaster(rgb, wide).empty());
+    EXPECT_TRUE(SepRaster(rgb, SepRaster()).empty());
+}
+
+// Edge maps against a straightforward numpy computation over a seeded random raster.
+TEST(SepRaster, EdgeMapsAgreeWithNumpy) {
+    const uint8_t one[3] = {9, 9, 9};
+    SepRaster single(1, 1, 3, one, kBox);
+    SepRaster e1(single, SepRaster::EdgeMap{});
+    ASSERT_FALSE(e1.empty());
+    EXPECT_EQ(e1.data()[0], 0);
+    if (!fptest::haveProgram(fptest::python3()))
+        GTEST_SKIP() << "no python3";
+    const int w = 23, h = 17;
+    std::mt19937 rng(8214);
+    std::vector<uint8_t> px(size_t(w) * h * 3);
+    for (uint8_t& v : px)
+        v = uint8_t(rng() % 64);
+    fptest::TempDir dir;
+    std::string raw(px.begin(), px.end());
+    fptest::writeFile(dir / "px.bin", raw);
+    fptest::writeFile(
+        dir / "e.py",
+        "import sys, numpy as np\n"
+        "a = np.fromfile(sys.argv[1], dtype=np.uint8).reshape(17, 23, 3)"
+        ".astype(np.int64)\n"
+        "h, w, _ = a.shape\n"
+        "for lab in (0, 1):\n"
+        "    out = np.zeros((h, w), dtype=np.int64)\n"
+        "    for y in range(h):\n"
+        "        for x in range(w):\n"
+        "            best = 0.0\n"
+        "            for dy in (-1, 0, 1):\n"
+        "                for dx in (-1, 0, 1):\n"
+        "                    ny, nx = y + dy, x + dx\n"
+        "                    if (dx or dy) and 0 <= ny < h and 0 <= nx < w:\n"
+        "                        d = a[y, x] - a[ny, nx]\n"
+        "                        v = np.sqrt((d * d).sum()) if lab else min(abs(d).sum(), 255)\n"
+        "                        best = max(best, v)\n"
+        "            out[y, x] = (255 if best >= 204 else int(best * 1.25 + 0.5)) if lab else "
+        "best\n"
+        "    print(' '.join(map(str, out.flatten())))\n");
+    const fptest::RunResult r =
+        fptest::runProgram({fptest::python3(), (dir / "e.py").string(), (dir / "px.bin").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::istringstream in(r.out);
+    SepRaster rgb(w, h, 3, px.data(), kBox);
+    SepRaster lab(w, h, 3, px.data(), kBox);
+    ASSERT_TRUE(lab.convertToLab(nullptr, 0));
+    std::copy(px.begin(), px.end(), lab.data()); // the same bytes, read as Lab
+    SepRaster channelEdges(rgb, SepRaster::EdgeMap{});
+    SepRaster labEdges(lab, SepRaster::EdgeMap{});
+    for (const SepRaster* e : {&channelEdges, &labEdges}) {
+        for (int i = 0; i < w * h; ++i) {
+            int want = -1;
+            in >> want;
+            ASSERT_EQ(int(e->data()[i]), want) << "pixel " << i;
+        }
+    }
+}
+
+TEST(SepRaster, SubtractAndMeans) {
+    const uint8_t a[4] = {10, 200, 0, 255}, b[4] = {20, 100, 0, 5};
+    SepRaster ra(2, 2, a, kBox, nullptr), rb(2, 2, b, kBox, nullptr);
+    ASSERT_TRUE(ra.subtract(rb));
+    EXPECT_EQ(std::vector<uint8_t>(ra.data(), ra.data() + 4),
+              (std::vector<uint8_t>{0, 100, 0, 250}));
+    SepRaster other(4, 1, a, kBox, nullptr);
+    EXPECT_FALSE(ra.subtract(other));
+    EXPECT_EQ(ra.data()[1], 100);
+    const uint8_t c[6] = {255, 0, 255, 51, 0, 0};
+    SepRaster rgb(2, 1, 3, c, kBox);
+    double means[3];
+    rgb.channelMeans(means);
+    EXPECT_DOUBLE_EQ(means[0], 306.0 / 510);
+    EXPECT_DOUBLE_EQ(means[1], 0.0);
+    EXPECT_DOUBLE_EQ(means[2], 255.0 / 510);
+}
+
+// RGB to Lab through the built-in sRGB profile against Little CMS's own transicc; CMYK needs a
+// profile file.
+TEST(SepRaster, LabConversionAgreesWithTransicc) {
+    if (!fptest::haveProgram("transicc"))
+        GTEST_SKIP() << "no transicc";
+    const std::vector<uint8_t> px = {255, 0,   0,   0,   255, 0,  0, 0, 255,
+                                     128, 128, 128, 250, 200, 30, 0, 0, 0};
+    SepRaster rgb(3, 2, 3, px.data(), kBox);
+    ASSERT_TRUE(rgb.convertToLab(nullptr, 0));
+    EXPECT_EQ(rgb.channelCount(), SepRaster::kLabChannels);
+    std::string input;
+    for (size_t i = 0; i < px.size(); i += 3)
+        input += std::to_string(px[i]) + " " + std::to_string(px[i + 1]) + " " +
+                 std::to_string(px[i + 2]) + "\n";
+    fptest::TempDir dir;
+    fptest::writeFile(dir / "in.txt", input);
+    const fptest::RunResult r = fptest::runProgram(
+        {"sh", "-c",
+         "transicc -i '*sRGB' -o '*Lab' -t 1 -n < '" + (dir / "in.txt").string() + "'"});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const auto rows = fptest::numberRows(r.out);
+    std::vector<std::vector<double>> lab;
+    for (const auto& row : rows)
+        if (row.size() == 3)
+            lab.push_back(row);
+    ASSERT_EQ(lab.size(), 6u) << r.out;
+    for (size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        // 8-bit Lab: L scaled by 2.55, a and b offset by 128.
+        EXPECT_NEAR(rgb.data()[3 * i] / 2.55, lab[i][0], 1.0);
+        EXPECT_NEAR(rgb.data()[3 * i + 1] - 128.0, lab[i][1], 1.5);
+        EXPECT_NEAR(rgb.data()[3 * i + 2] - 128.0, lab[i][2], 1.5);
+    }
+    SepRaster cmyk(1, 1, 4, px.data(), kBox);
+    EXPECT_FALSE(cmyk.convertToLab(nullptr, 0));
+    EXPECT_FALSE(cmyk.convertToLab("/nonexistent/profile.icc", 0));
+    EXPECT_EQ(cmyk.channelCount(), 4);
+    SepRaster withTable(1, 1, px.data(), kBox, nullptr);
+    EXPECT_FALSE(withTable.convertToLab(nullptr, 0));
+}
