@@ -301,3 +301,30 @@ TEST_F(Session, InjectedFaults) {
     EXPECT_EQ(status, "unchanged");
     MDSSettings::setSoapTimeouts(10, 30);
 }
+
+TEST_F(Session, NonASCIIItemContentTravelsInTheMDDataHeader) {
+    MDServerProcess server;
+    IMDServicePtr service = logon(server);
+    ASSERT_TRUE(service);
+    auto* md = service.as<MDService>();
+    // Latin-1 letters, a character beyond Latin-1, CJK, markup characters and a line break:
+    // the header carries the item, and the server must still find it by its ID.
+    const std::string name = "Gr\xC3\xBCn \xC3\x96kofarben \xE2\x82\xAC \xE8\x89\xB2 <&\"> a\nb";
+    MDDataPtr book;
+    ASSERT_EQ(service->create("ColorBook", book).errorID, 0);
+    book.as<MDColorBook>()->setName(name);
+    ASSERT_EQ(service->update(book).errorID, 0);
+    const std::string bytes("\x00\xFF binary \xE2\x82\xAC", 13);
+    std::istringstream up(bytes);
+    ASSERT_EQ(md->putContent(book.get(), up).errorID, 0);
+    std::ostringstream down;
+    ASSERT_EQ(md->getContent(book.get(), down).errorID, 0);
+    EXPECT_EQ(down.str(), bytes);
+    // The item itself is the server's, untouched by the header's transport.
+    std::string id, read;
+    ASSERT_TRUE(book->getID(id));
+    MDDataPtr again;
+    ASSERT_EQ(service->getByID("ColorBook", id, again).errorID, 0);
+    ASSERT_TRUE(again && again->getAttribute("Name", read));
+    EXPECT_EQ(read, name);
+}

@@ -408,3 +408,35 @@ TEST_F(SoapBinding, UnknownElementsAreTracedAtTestLevel) {
     ASSERT_EQ(MDS::soap_call_impl__getVersion(ctx(), stub.url().c_str(), "", v), SOAP_OK);
     EXPECT_EQ(quiet.count(L"TEST:"), 0u);
 }
+
+TEST_F(SoapBinding, InstantiationsAndIdsAreTracedAtTestLevel) {
+    const std::string body = "<impl:getByIDResponse><getByIDReturn href=\"#_1\"/>"
+                             "</impl:getByIDResponse><id id=\"_1\" xsi:type=\"impl:XMLData\">" +
+                             std::string(kXMLData) + "</id>";
+    MDS::impl__getByIDResponse out;
+    {
+        fptest::TraceRecorder trace{DBG::DEFAULT_LEVEL_MASK | DBG::LEVEL_TEST};
+        stub.answer(envelope(body));
+        ASSERT_EQ(getByID(out), SOAP_OK) << ctx()->error;
+        EXPECT_EQ(content(out.getByIDReturn), "<B/>");
+        EXPECT_GE(trace.count(L"TEST: soap_instantiate_impl__XMLData(-1, impl:XMLData, )"), 1u);
+        // The reference enters the id before the value it names is read.
+        EXPECT_EQ(trace.count(L"TEST: Class id enter id='#_1' t="), 1u);
+        EXPECT_GE(trace.count(L"type='impl:XMLData' arrayType=''"), 1u);
+
+        // The management binding: every class but the debug-level answer.
+        const std::size_t before = trace.count(L"TEST: soap_instantiate_");
+        soap* s = ctx();
+        ASSERT_TRUE(MDSManagement::soap_instantiate_impl__getDebugLevelResponse(s, -1, nullptr,
+                                                                                nullptr, nullptr));
+        EXPECT_EQ(trace.count(L"TEST: soap_instantiate_"), before);
+        ASSERT_TRUE(MDSManagement::soap_instantiate_impl__lockServerResponse(s, -1, nullptr,
+                                                                             nullptr, nullptr));
+        EXPECT_EQ(trace.count(L"TEST: soap_instantiate_impl__lockServerResponse(-1, , )"), 1u);
+    }
+    // With TEST off no record is made.
+    fptest::TraceRecorder quiet;
+    stub.answer(envelope(body));
+    ASSERT_EQ(getByID(out), SOAP_OK) << ctx()->error;
+    EXPECT_EQ(quiet.count(L"TEST:"), 0u);
+}
