@@ -6,6 +6,7 @@
 
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
+#include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_names.h"
 
 namespace {
@@ -142,6 +143,45 @@ bool PDFLineState::write(PDFContentBuf& buf, const PDFLineState* l) {
 }
 
 // ---- PDFColorState ----
+
+namespace {
+
+bool resolveOne(CosDoc doc, CosObj resources, PDFCSpace& space, ASFixed* values, int& counter) {
+    if (space.kind() != PDFCSpace::kIndexed)
+        return true;
+    PDFCSpace base;
+    const double v = values[0] / 65536.0;
+    const int index = static_cast<int>(std::lround(std::max(0.0, v)));
+    ASFixed entry[PDFCSpace::kMaxComponents];
+    if (!space.getAlternate(base) || base.kind() == PDFCSpace::kUnset ||
+        base.components() > PDFCSpace::kMaxComponents || !space.getIndexedColor(index, entry))
+        return false;
+    for (int i = 0; i < base.components(); ++i)
+        values[i] = entry[i];
+    if (!base.isDevice() && CosObjGetType(resources) == CosDict) {
+        CosObj dict = pdfDictGetOrNewDict(doc, resources, ASAtomFromString("ColorSpace"), false, 2);
+        if (CosObjGetType(dict) == CosDict) {
+            CosObj found;
+            ASAtom key = pdfDictKeyOfValue(dict, base.object(), &found);
+            if (key == ASAtomNull) {
+                found = pdfCopyObject(doc, base.object());
+                key = pdfUniqueKey(dict, "csi", counter);
+                CosDictPut(dict, key, found);
+            }
+            base.read(key, found);
+        }
+    }
+    space.CopyFrom(base);
+    return true;
+}
+
+} // namespace
+
+bool PDFColorState::resolveIndexed(CosDoc doc, CosObj resources) {
+    int counter = 1;
+    return resolveOne(doc, resources, fillSpace, fill, counter) &&
+           resolveOne(doc, resources, strokeSpace, stroke, counter);
+}
 
 void PDFColorState::reset() {
     fillSpace.setDeviceSpace(PDFCSpace::kDeviceGray);

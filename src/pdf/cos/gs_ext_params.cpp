@@ -5,6 +5,7 @@
 
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_halftone.h"
 
 namespace {
 
@@ -304,17 +305,176 @@ void PDFGSExtParams::removeTransparency(CosDoc doc) {
             has = has || CosDictKnownKeyString(d, k);
         if (!has)
             continue;
-        if (CosObjIsIndirect(d) && doc) {
-            // A shared dictionary: this state gets its own copy, entered under the same name by
-            // the writer, so other pages and states keep their transparency.
-            d = pdfCopyDict(doc, d);
-            appliedDicts_[i] = d;
-            appliedNames_[i] = ASAtomNull;
-        }
+        // A shared dictionary: this state gets its own copy, so other pages and states keep
+        // their transparency.
+        d = ownApplied(doc, i, false);
         for (const char* k : keys)
             CosDictRemoveKeyString(d, k);
     }
     objects_[kSMask] = objects_[kca] = objects_[kCA] = objects_[kBM] = CosNewNull();
+}
+
+namespace {
+
+bool isHalftoneObject(CosObj o) {
+    const CosType t = CosObjGetType(o);
+    return t == CosDict || t == CosStream;
+}
+
+} // namespace
+
+bool PDFGSExtParams::hasHalftone(bool anyType) const {
+    if (!isNull(objects_[kHTP]))
+        return true;
+    CosObj ht = objects_[kHT];
+    switch (CosObjGetType(ht)) {
+    case CosStream:
+        return true;
+    case CosDict: {
+        if (anyType)
+            return true;
+        CosObj type = CosDictGet(ht, ASAtomFromString("HalftoneType"));
+        if (CosObjGetType(type) != CosInteger)
+            return true;
+        const ASInt32 v = CosIntegerValue(type);
+        return v != 1 && v != 5;
+    }
+    case CosName:
+        return CosNameValue(ht) != ASAtomFromString("Default");
+    case CosNull:
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool PDFGSExtParams::hasTransfer(bool withHalftone) const {
+    CosObj tr = objects_[kTR];
+    if (CosObjGetType(tr) == CosName) {
+        const ASAtom n = CosNameValue(tr);
+        if (n != ASAtomFromString("Default") && n != ASAtomFromString("Identity"))
+            return true;
+    } else if (!isNull(tr)) {
+        return true;
+    }
+    if (!withHalftone || !isHalftoneObject(objects_[kHT]))
+        return false;
+    PDFHalftone ht(ASAtomNull, objects_[kHT]);
+    return ht.hasTransferFunction();
+}
+
+bool PDFGSExtParams::isNeutral() const {
+    return !isTransparent(true) && !hasTransfer(true) && !hasHalftone(false);
+}
+
+CosObj PDFGSExtParams::ownApplied(CosDoc doc, int i, bool always) {
+    CosObj d = appliedDicts_[i];
+    if ((always || CosObjIsIndirect(d)) && doc) {
+        // The writer enters the copy under a name of its own.
+        d = pdfCopyDict(doc, d);
+        appliedDicts_[i] = d;
+        appliedNames_[i] = ASAtomNull;
+    }
+    return d;
+}
+
+void PDFGSExtParams::removeHalftone(CosDoc doc) {
+    if (isNull(objects_[kHT]) && isNull(objects_[kHTP]))
+        return;
+    for (int i = 0; i < appliedCount_; ++i) {
+        if (!CosDictKnownKeyString(appliedDicts_[i], "HT") &&
+            !CosDictKnownKeyString(appliedDicts_[i], "HTP"))
+            continue;
+        CosObj d = ownApplied(doc, i, true);
+        CosDictRemoveKeyString(d, "HT");
+        CosDictRemoveKeyString(d, "HTP");
+    }
+    objects_[kHT] = objects_[kHTP] = CosNewNull();
+}
+
+void PDFGSExtParams::removeTransfer(CosDoc doc, bool withHalftone) {
+    const bool tr = !isNull(objects_[kTR]);
+    if (!tr && !(withHalftone && !isNull(objects_[kHT])))
+        return;
+    for (int i = 0; i < appliedCount_; ++i) {
+        CosObj d = appliedDicts_[i];
+        const bool hasTr =
+            tr && (CosDictKnownKeyString(d, "TR") || CosDictKnownKeyString(d, "TR2"));
+        bool dropHt = false;
+        if (withHalftone) {
+            CosObj ht = CosDictGet(d, ASAtomFromString("HT"));
+            dropHt = isHalftoneObject(ht) && PDFHalftone(ASAtomNull, ht).hasTransferFunction();
+        }
+        if (!hasTr && !dropHt)
+            continue;
+        d = ownApplied(doc, i, true);
+        if (hasTr) {
+            CosDictRemoveKeyString(d, "TR");
+            CosDictRemoveKeyString(d, "TR2");
+        }
+        if (dropHt)
+            CosDictRemoveKeyString(d, "HT");
+    }
+    objects_[kTR] = CosNewNull();
+    if (withHalftone && isHalftoneObject(objects_[kHT]) &&
+        PDFHalftone(ASAtomNull, objects_[kHT]).hasTransferFunction())
+        objects_[kHT] = CosNewNull();
+}
+
+void PDFGSExtParams::makeOpaque(CosDoc doc) {
+    CosObj sm = objects_[kSMask];
+    const CosType t = CosObjGetType(sm);
+    if (t == CosDict || t == CosStream ||
+        (t == CosName && CosNameValue(sm) != ASAtomFromString("None")))
+        objects_[kSMask] = CosNewName(doc, false, ASAtomFromString("None"));
+    for (Entry e : {kca, kCA}) {
+        const CosType at = CosObjGetType(objects_[e]);
+        if ((at == CosInteger || at == CosReal) && pdfGetNumber(objects_[e]) < 1.0)
+            objects_[e] = CosNewInteger(doc, false, 1);
+    }
+    CosObj bm = objects_[kBM];
+    if (!isNull(bm) &&
+        !(CosObjGetType(bm) == CosName && CosNameValue(bm) == ASAtomFromString("Normal")))
+        objects_[kBM] = CosNewName(doc, false, ASAtomFromString("Normal"));
+}
+
+bool PDFGSExtParams::moveTransferIntoHalftone(CosDoc doc, CosObj fallback, CosObj* extGState) {
+    CosObj tr = objects_[kTR];
+    if (isNull(tr) || !extGState)
+        return false;
+    CosObj source = isHalftoneObject(objects_[kHT]) ? objects_[kHT]
+                    : isHalftoneObject(fallback)    ? fallback
+                                                    : CosNewNull();
+    CosObj screen;
+    if (!isNull(source)) {
+        CosObj type = CosDictGet(source, ASAtomFromString("HalftoneType"));
+        if ((CosObjGetType(type) == CosInteger && CosIntegerValue(type) == 5) ||
+            CosDictKnownKeyString(source, "TransferFunction"))
+            return false;
+        screen = pdfCopyObject(doc, source);
+    } else {
+        screen = CosNewDict(doc, false, 5);
+        auto name = [doc](const char* n) { return CosNewName(doc, false, ASAtomFromString(n)); };
+        CosDictPutKeyString(screen, "Type", name("Halftone"));
+        CosDictPutKeyString(screen, "HalftoneType", CosNewInteger(doc, false, 1));
+        CosDictPutKeyString(screen, "Angle", CosNewFixed(doc, false, 45 << 16));
+        CosDictPutKeyString(screen, "Frequency", CosNewFixed(doc, false, 60 << 16));
+        CosDictPutKeyString(screen, "SpotFunction", name("SimpleDot"));
+    }
+    CosDictPutKeyString(screen, "TransferFunction",
+                        CosObjGetType(tr) == CosName
+                            ? CosNewName(doc, false, ASAtomFromString("Identity"))
+                            : pdfCopyObject(doc, tr));
+    CosObj set = CosNewDict(doc, true, 4);
+    CosDictPutKeyString(set, "Type", CosNewName(doc, false, ASAtomFromString("Halftone")));
+    CosDictPutKeyString(set, "HalftoneType", CosNewInteger(doc, false, 5));
+    CosDictPutKeyString(set, "Default", screen);
+    CosDictPutKeyString(set, "HalftoneName", CosNewString(doc, false, "KRVSTransfer", 12));
+    if (CosObjIsIndirect(*extGState))
+        *extGState = pdfCopyDict(doc, *extGState);
+    CosDictPutKeyString(*extGState, "HT", set);
+    objects_[kHT] = set;
+    return true;
 }
 
 CosObj makeDefaultExtGState(CosDoc doc, bool overprint) {

@@ -96,6 +96,26 @@ public:
     // With a dictionary applied: the mode value and the last applied dictionary's OPM.
     void setOverprintMode(CosDoc doc, int mode);
 
+    // Screens and transfer functions. anyType: a type 1 or 5 halftone dictionary counts too
+    // (without it only screens the tools cannot rewrite count).
+    bool hasHalftone(bool anyType) const;
+    // A transfer function other than Default and Identity; withHalftone: also one carried by
+    // the halftone.
+    bool hasTransfer(bool withHalftone) const;
+    // Neither transparent nor carrying transfer functions or unusual screens.
+    bool isNeutral() const;
+    // The edits below change copies of the applied dictionaries, which the writer enters under
+    // names of their own, so other users keep theirs.
+    void removeHalftone(CosDoc doc);
+    void removeTransfer(CosDoc doc, bool withHalftone);
+    // Only the stored objects change: no soft mask, alpha 1, blend mode Normal.
+    void makeOpaque(CosDoc doc);
+    // Puts the transfer function into a type 5 halftone ("KRVSTransfer") whose Default is the
+    // state's halftone (else the fallback, else a 60 line 45 degree screen) and makes it the
+    // HT of extGState (a copy when indirect; the caller enters the new one). False when there
+    // is no transfer function or the halftone is type 5 or has a transfer function already.
+    bool moveTransferIntoHalftone(CosDoc doc, CosObj fallback, CosObj* extGState);
+
     CosObj object(Entry e) const { return objects_[e]; }
     int appliedCount() const { return appliedCount_; }
     CosObj applied(int i) const { return appliedDicts_[i]; }
@@ -115,6 +135,10 @@ public:
     ASInt16 overprintMode = 0;
 
 private:
+    // Applied dictionary i, replaced by a copy first when it is indirect (always: also a direct
+    // one, which may sit in resources other pages share).
+    CosObj ownApplied(CosDoc doc, int i, bool always);
+
     double smaskMatrix_[6];
     int appliedCount_ = 0;
     ASAtom appliedNames_[kMaxApplied];

@@ -57,6 +57,8 @@ public:
     int removeOptionalContent() override;
     bool storeModified(CosDoc doc, WriteContext& ctx, bool flag) override;
     bool convertNestedColors(const PDFColorConversion& conversion) override;
+    bool applyTransfer(CosDoc doc, CosObj resources, TransferRecordList& records,
+                       const char* data) override;
     int flatten(CosObj resources, PDFObjSet* fonts, PDFLayerList& list, ASAtom prefix,
                 int& counter) override;
     // A form drawn as one group (transparency, isolated or knockout group, PostScript) stays.

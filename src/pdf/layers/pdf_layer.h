@@ -19,6 +19,9 @@ class PDFLayerList;
 class PDFObjSet;
 class RectangleSet;
 class PDFTokenList;
+class PDFShade;
+class TransferRecord;
+class TransferRecordList;
 struct PDFColorConversion;
 struct ImageAttrs;
 
@@ -175,6 +178,10 @@ public:
         return 0;
     }
     virtual bool needsRepair();
+    // Bakes the transfer functions of the effective ExtGState setting into the own colours
+    // (and what the kinds paint: shadings, samples, forms' layers); false stops the pass.
+    virtual bool applyTransfer(CosDoc doc, CosObj resources, TransferRecordList& records,
+                               const char* data);
     // Form layers run the list passes on their inner lists.
     virtual PDFLayerList* innerList() { return nullptr; }
     virtual void markModified() {}
@@ -231,6 +238,8 @@ public:
     static void registerColorSpace(CosDoc doc, CosObj resources, PDFCSpace& space);
     static bool removeColorants(const PDFColorConversion& cv, PDFCSpace& space, ASFixed* values,
                                 ASAtom pattern, bool overprint, bool opm1);
+    // A new shading whose colours went through the record (null: nothing to change).
+    static PDFShade* transferShading(TransferRecord& record, PDFShade& shading);
     static bool removeIndexedColorants(CosDoc doc, PDFCSpace& indexed, const ASAtom* colorants,
                                        int count, PDFCSpace& replacement);
     bool setColor(bool fill, PDFCSpace& space, const ASFixed* values);

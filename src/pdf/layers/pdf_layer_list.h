@@ -5,6 +5,7 @@
 
 #include "pdf/layers/pdf_layer.h"
 
+class HalftoneGroup;
 class PDFObjSet;
 class RectangleSet;
 
@@ -81,6 +82,18 @@ public:
     // Removes the layers that paint none of the inks (ASAtomNull: any ink).
     int keepOnlyColorants(CosObj resources, bool deep, int count, const ASAtom* inks, int option,
                           bool keepClips);
+
+    // Transfer functions: painting layers first take their own colours (a colour baked under
+    // one setting must not reach a layer drawn under another), then every layer bakes; false
+    // at the first failure.
+    bool applyTransfers(CosDoc doc, CosObj resources, TransferRecordList& records,
+                        const char* data);
+    // Removes the baked transfer functions from the layers' own ExtGState parts (forms' too);
+    // returns the number of parts changed.
+    int removeTransfers(CosDoc doc);
+    // Gives the painting layers (the selected ones) the group's screen for their class;
+    // returns the number of layers handled.
+    int applyHalftones(CosObj resources, const HalftoneGroup& group, bool selectedOnly);
 
     PDFLayer* first = nullptr;
     PDFLayer* last = nullptr;

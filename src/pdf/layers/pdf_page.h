@@ -71,6 +71,12 @@ public:
                       double threshold, int mode, bool allInks, bool coverage, int option);
     // Replaces every form of the main list by its layers; returns the number flattened.
     int flattenForms(PDPage page);
+    // Bakes the transfer functions of the ExtGState settings into colours, shadings and images
+    // and then drops them from the ExtGState parts, so they are not applied twice; records:
+    // the number of distinct settings met. True when the page has no resources.
+    bool applyTransfers(PDPage page, const char* data, int* records);
+    // Screens by object class; returns the number of layers handled.
+    int setHalftones(PDPage page, const HalftoneGroup& group, bool selectedOnly);
     // Removes the layers that paint none of the inks (count 0: that paint nothing).
     int keepOnlyColorants(bool deep, int count, const ASAtom* inks, int option, bool keepClips);
 

@@ -14,6 +14,8 @@ public:
     bool usesColorants(CosObj resources, const ASAtom* colorants, int count,
                        bool knockoutAware) override;
     bool convertColors(const PDFColorConversion& conversion) override;
+    bool applyTransfer(CosDoc doc, CosObj resources, TransferRecordList& records,
+                       const char* data) override;
     bool paintsColorant(ASAtom colorant, bool countAll, CosObj resources) override;
     bool isFilled() override { return true; }
     bool hasOwnColors() override { return true; }

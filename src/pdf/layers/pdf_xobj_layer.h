@@ -34,6 +34,8 @@ public:
     Kind getKind() override { return attrs_.imageMask ? kXImaMask : kXIma; }
     bool getFixedBBox(ASFixed out[4], bool withLineWidth) override;
     bool convertColors(const PDFColorConversion& conversion) override;
+    bool applyTransfer(CosDoc doc, CosObj resources, TransferRecordList& records,
+                       const char* data) override;
     bool paintsColorant(ASAtom colorant, bool countAll, CosObj resources) override;
     bool isFilled() override { return true; }
     bool usesColorState() override { return attrs_.imageMask != 0; }
