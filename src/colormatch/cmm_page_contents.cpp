@@ -574,11 +574,18 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
         if (pdfIsDictOrStream(obj)) {
             // Images and shadings are converted by their own steps; they learn here how they
             // are painted.
-            if (run.blended)
+            if (run.blended) {
                 pdfDictPut(obj, "KRVS_BM", CosNewBoolean(cos_, false, true));
-            if (state.color.intent != ASAtomNull && !pdfDictKnown(obj, "Intent") &&
-                !pdfDictKnown(obj, "KRVS_RI"))
-                pdfDictPut(obj, "KRVS_RI", CosNewName(cos_, false, state.color.intent));
+                marked_.push_back(obj);
+            }
+            // Only an intent the content chose is recorded; the initial one leaves the choice
+            // to the set.
+            if (conv.writtenIntent >= 0 && !pdfDictKnown(obj, "Intent") &&
+                !pdfDictKnown(obj, "KRVS_RI")) {
+                pdfDictPut(obj, "KRVS_RI",
+                           CosNewName(cos_, false, static_cast<ASAtom>(conv.writtenIntent)));
+                marked_.push_back(obj);
+            }
             run.visible = true;
         }
         return writeTokens(buf, operands_);

@@ -11,6 +11,7 @@
 #include "color/cmm_para.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_cspace.h"
+#include "pdf/cos/pdf_shade.h"
 #include "pdf/doc/pdf_col_match.h"
 #include "pdf/doc/support/doc_fixture.h"
 
@@ -331,4 +332,189 @@ TEST(CMMPage, TheDocumentRunUsesTheRegisteredEngine) {
     const fs::path out = e.dir / "out.pdf";
     e.doc.save(out);
     EXPECT_EQ(checkAll(out), "");
+}
+
+namespace {
+
+CosObj imageStream(CosDoc c, int w, int h, const char* space, const std::string& samples) {
+    CosObj attrs = dict(c);
+    CosDictPutKeyString(attrs, "Type", name(c, "XObject"));
+    CosDictPutKeyString(attrs, "Subtype", name(c, "Image"));
+    CosDictPutKeyString(attrs, "Width", integer(c, w));
+    CosDictPutKeyString(attrs, "Height", integer(c, h));
+    CosDictPutKeyString(attrs, "BitsPerComponent", integer(c, 8));
+    CosDictPutKeyString(attrs, "ColorSpace", name(c, space));
+    return stream(c, samples, attrs);
+}
+
+CosObj resourcesWith(TestDoc& doc, int page, const char* category, const char* key, CosObj obj) {
+    CosDoc c = doc.cos();
+    CosObj res = CosDictGetKeyString(doc.page(page), "Resources");
+    if (CosObjGetType(res) != CosDict) {
+        res = dict(c);
+        CosDictPutKeyString(doc.page(page), "Resources", res);
+    }
+    CosObj cat = CosDictGetKeyString(res, category);
+    if (CosObjGetType(cat) != CosDict) {
+        cat = dict(c);
+        CosDictPutKeyString(res, category, cat);
+    }
+    CosDictPutKeyString(cat, key, obj);
+    return res;
+}
+
+bool hasAnyMarker(CosObj obj) {
+    for (const char* key : {"KRVSCMM", "KRVSCMYK", "KRVSCMMDone", "KRVS_RI", "KRVS_BM", "KRVS_OP"})
+        if (pdfDictKnown(obj, key))
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(CMMPageObjects, RGBImageBecomesCMYKPixelByPixel) {
+    Engine e;
+    CosDoc c = e.doc.cos();
+    const std::vector<std::vector<double>> pixels = {
+        {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.5, 0.25, 0.75}};
+    std::string samples;
+    for (const auto& p : pixels)
+        for (double v : p)
+            samples += static_cast<char>(static_cast<int>(v * 255 + 0.5));
+    CosObj image = imageStream(c, 2, 2, "DeviceRGB", samples);
+    resourcesWith(e.doc, 0, "XObject", "Im0", image);
+    setContents(e.doc, 0, "q 100 0 0 100 0 0 cm /Im0 Do Q\n");
+    ASSERT_TRUE(e.run()) << messages(e.info);
+    EXPECT_EQ(e.images, 1);
+    EXPECT_TRUE(hasCode(e.info, 1004, "1"));
+    CosObj res = CosDictGetKeyString(e.doc.page(0), "Resources");
+    CosObj converted = CosDictGetKeyString(CosDictGetKeyString(res, "XObject"), "Im0");
+    ASSERT_FALSE(CosObjEqual(converted, image));
+    EXPECT_EQ(atomText(CosDictGetKeyString(converted, "ColorSpace")), "DeviceCMYK");
+    EXPECT_FALSE(hasAnyMarker(converted));
+    EXPECT_FALSE(hasAnyMarker(image));
+    const std::string data = streamData(converted);
+    ASSERT_EQ(data.size(), 16u);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        std::vector<double> got;
+        for (int k = 0; k < 4; ++k)
+            got.push_back(static_cast<unsigned char>(data[4 * i + k]) / 255.0);
+        SCOPED_TRACE(i);
+        // Samples of 8 bits: rounding on both sides.
+        expectNear(got, transicc(kSRGB, fogra(), 1, pixels[i]), 1.5 / 255);
+    }
+    // The old image stays in the document for whoever else paints it.
+    EXPECT_EQ(atomText(CosDictGetKeyString(image, "ColorSpace")), "DeviceRGB");
+    const fs::path out = e.dir / "image.pdf";
+    e.doc.save(out);
+    EXPECT_EQ(checkAll(out), "");
+}
+
+TEST(CMMPageObjects, InlineImageAndIndexedLookupConvert) {
+    Engine e;
+    CosDoc c = e.doc.cos();
+    CosObj indexed = CosNewArray(c, false, 4);
+    CosArrayPut(indexed, 0, name(c, "Indexed"));
+    CosArrayPut(indexed, 1, name(c, "DeviceRGB"));
+    CosArrayPut(indexed, 2, integer(c, 1));
+    const std::string table("\xff\x00\x00\x00\x00\xff", 6);
+    CosArrayPut(indexed, 3, CosNewString(c, false, table.data(), 6));
+    resourcesWith(e.doc, 0, "ColorSpace", "CS2", indexed);
+    setContents(e.doc, 0,
+                "/CS2 cs 1 sc 0 0 10 10 re f\nBI /W 1 /H 1 /CS /RGB /BPC 8 ID \xff\x10\x10 EI\n");
+    ASSERT_TRUE(e.run()) << messages(e.info);
+    CosObj res = CosDictGetKeyString(e.doc.page(0), "Resources");
+    CosObj space = CosDictGetKeyString(CosDictGetKeyString(res, "ColorSpace"), "CS2");
+    ASSERT_EQ(CosObjGetType(space), CosArray);
+    EXPECT_EQ(atomText(CosArrayGet(space, 1)), "DeviceCMYK");
+    ASTArraySize len = 0;
+    const char* lookup = CosStringValue(CosArrayGet(space, 3), &len);
+    ASSERT_EQ(len, 8);
+    const auto red = transicc(kSRGB, fogra(), 1, {1, 0, 0});
+    const auto blue = transicc(kSRGB, fogra(), 1, {0, 0, 1});
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(static_cast<unsigned char>(lookup[k]) / 255.0, red[k], 1.5 / 255);
+        EXPECT_NEAR(static_cast<unsigned char>(lookup[4 + k]) / 255.0, blue[k], 1.5 / 255);
+    }
+    const std::string out = e.content();
+    EXPECT_NE(out.find("/CS2 cs 1 scn"), std::string::npos) << out;
+    EXPECT_NE(out.find("/CMYK"), std::string::npos) << out;
+    EXPECT_EQ(out.find("/RGB"), std::string::npos) << out;
+    const fs::path file = e.dir / "inline.pdf";
+    e.doc.save(file);
+    EXPECT_EQ(checkAll(file), "");
+}
+
+TEST(CMMPageObjects, SharedFormIsConvertedOnceAndLeavesNoMarkers) {
+    Engine e(3);
+    CosDoc c = e.doc.cos();
+    CosObj attrs = dict(c);
+    CosDictPutKeyString(attrs, "Type", name(c, "XObject"));
+    CosDictPutKeyString(attrs, "Subtype", name(c, "Form"));
+    CosDictPutKeyString(attrs, "BBox", numbers(c, {0, 0, 100, 100}));
+    CosObj form = stream(c, "0 1 0 rg 0 0 50 50 re f\n", attrs);
+    CosObj xobjects = dict(c, true);
+    CosDictPutKeyString(xobjects, "Fm0", form);
+    for (int p = 0; p < 3; ++p) {
+        CosObj res = dict(c);
+        CosDictPutKeyString(
+            res, "XObject", p < 2 ? xobjects : [&] {
+                CosObj own = dict(c);
+                CosDictPutKeyString(own, "Fm0", form);
+                return own;
+            }());
+        CosDictPutKeyString(e.doc.page(p), "Resources", res);
+        setContents(e.doc, p, "/Fm0 Do\n");
+    }
+    ASSERT_TRUE(e.run(0, 1)) << messages(e.info);
+    CosObj copy = CosDictGetKeyString(xobjects, "Fm0");
+    ASSERT_FALSE(CosObjEqual(copy, form));
+    const auto fills = colours(streamData(copy), "k");
+    ASSERT_EQ(fills.size(), 1u) << streamData(copy);
+    expectNear(fills[0], transicc(kSRGB, fogra(), 1, {0, 1, 0}), kStep);
+    EXPECT_FALSE(hasAnyMarker(copy));
+    EXPECT_FALSE(hasAnyMarker(form));
+    // The page outside the range still paints the original.
+    EXPECT_TRUE(CosObjEqual(
+        CosDictGetKeyString(
+            CosDictGetKeyString(CosDictGetKeyString(e.doc.page(2), "Resources"), "XObject"), "Fm0"),
+        form));
+    EXPECT_EQ(streamData(form), "0 1 0 rg 0 0 50 50 re f\n");
+}
+
+TEST(CMMPageObjects, AxialRGBShadingBecomesCMYK) {
+    Engine e;
+    CosDoc c = e.doc.cos();
+    CosObj fn = dict(c);
+    CosDictPutKeyString(fn, "FunctionType", integer(c, 2));
+    CosDictPutKeyString(fn, "Domain", numbers(c, {0, 1}));
+    CosDictPutKeyString(fn, "C0", numbers(c, {1, 0, 0}));
+    CosDictPutKeyString(fn, "C1", numbers(c, {0, 0, 1}));
+    CosDictPutKeyString(fn, "N", integer(c, 1));
+    CosObj sh = dict(c, true);
+    CosDictPutKeyString(sh, "ShadingType", integer(c, 2));
+    CosDictPutKeyString(sh, "ColorSpace", name(c, "DeviceRGB"));
+    CosDictPutKeyString(sh, "Coords", numbers(c, {0, 0, 100, 0}));
+    CosDictPutKeyString(sh, "Function", fn);
+    resourcesWith(e.doc, 0, "Shading", "Sh0", sh);
+    setContents(e.doc, 0, "q 0 0 100 100 re W n /Sh0 sh Q\n");
+    ASSERT_TRUE(e.run()) << messages(e.info);
+    EXPECT_EQ(e.shadings, 1);
+    CosObj res = CosDictGetKeyString(e.doc.page(0), "Resources");
+    CosObj converted = CosDictGetKeyString(CosDictGetKeyString(res, "Shading"), "Sh0");
+    EXPECT_EQ(atomText(CosDictGetKeyString(converted, "ColorSpace")), "DeviceCMYK");
+    EXPECT_FALSE(hasAnyMarker(converted));
+    std::unique_ptr<PDFShade> shade(PDFShade::create(ASAtomNull, converted));
+    ASSERT_TRUE(shade);
+    for (double t : {0.0, 1.0}) {
+        double in[1] = {t};
+        double out[PDFShade::kMaxComponents] = {};
+        shade->evalColor(in, out);
+        SCOPED_TRACE(t);
+        expectNear({out[0], out[1], out[2], out[3]}, transicc(kSRGB, fogra(), 1, {1 - t, 0, t}),
+                   0.01);
+    }
+    const fs::path file = e.dir / "shading.pdf";
+    e.doc.save(file);
+    EXPECT_EQ(checkAll(file), "");
 }
