@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds Folioprep and runs the main job: fphost with the plug-in loaded on the sample document
-# made by the build. Without a display fphost runs headless and reports what it did.
+# Builds Folioprep and runs the main job: the colour-matching batch command of the plug-in
+# (KRVS_BATCH_CMM_21 with the set "Standard EURO"), headless under fphost, on the sample document
+# made by the build; it prints where the converted file went.
 #
-# usage: ./run.sh [--headless] [--debug] [-- FPHOST-ARGS...]
-#   --headless   no windows even when a display is available
+# usage: ./run.sh [--view] [--headless] [--debug] [-- FPHOST-ARGS...]
+#   --view       open the sample document in fphost with the plug-in instead
+#   --headless   with --view: no windows even when a display is available
 #   --debug      build without optimisation into build-debug/
-#   FPHOST-ARGS  passed to fphost instead of the sample document (see: ./run.sh -- --help)
+#   FPHOST-ARGS  passed to fphost instead (see: ./run.sh -- --help)
 # The embedded master-data server (mdserver) runs on 127.0.0.1:${FP_MDS_PORT:-6321} in the
 # background while the main job runs, with its data in the user's data folder.
 set -euo pipefail
@@ -16,9 +18,11 @@ dir=build
 cfg=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 host_args=()
 custom=0
+view=0
 while [ $# -gt 0 ]; do
     case "$1" in
-        -h|--help) sed -n 2,9p "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n 2,11p "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        --view) view=1 ;;
         --headless) host_args+=(--headless) ;;
         --debug) dir=build-debug; cfg=(-DCMAKE_BUILD_TYPE=Debug) ;;
         --) shift; custom=1; host_args+=("$@"); break ;;
@@ -32,9 +36,13 @@ export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
 scripts/configure.sh "$dir" "${cfg[@]}"
 cmake --build "$dir" -j "$(nproc)" --target fphost folioprep21 fp_sample_pdf mdserver
 
-if [ $custom -eq 0 ]; then
+if [ $custom -eq 0 ] && [ $view -eq 1 ]; then
     host_args+=("$dir/sample/sample.pdf")
     echo "main job: fphost with the Folioprep plug-in on $dir/sample/sample.pdf"
+elif [ $custom -eq 0 ]; then
+    host_args=(batch KRVS_BATCH_CMM_21 -o "$dir/main-job" "$dir/sample/sample.pdf")
+    echo "main job: colour conversion of $dir/sample/sample.pdf with the set \"Standard EURO\""
+    echo "converted file: $dir/main-job/sample.pdf"
 fi
 mds_pid=
 mds_log=$(mktemp)

@@ -1,0 +1,98 @@
+// The colour-matching batch command in the real plug-in under `fphost batch`.
+#include "tools/colour_management/pdf_batch_col_m.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "pdf/doc/support/doc_fixture.h"
+
+namespace fs = std::filesystem;
+using namespace costest;
+using namespace doctest;
+
+namespace {
+
+std::string fphostPath() {
+    return (fptest::binaryDir() / "bin" / "fphost").string();
+}
+
+// A page of RGB, gray and CMYK art.
+fs::path makeInput(const fptest::TempDir& dir) {
+    const fs::path file = dir / "art.pdf";
+    TestDoc doc(1);
+    setContents(doc, 0,
+                "0.5 0.5 0.5 rg 10 10 100 100 re f\n0 0 0 1 k 120 10 50 50 re f\n"
+                "0.2 g 200 10 50 50 re f\n");
+    doc.save(file);
+    return file;
+}
+
+struct BatchRun {
+    int exitCode;
+    std::string out;
+};
+
+BatchRun batch(const fptest::TempDir& dir, const fs::path& input, const char* params) {
+    std::vector<std::string> argv = {fphostPath(), "batch", "KRVS_BATCH_CMM_21"};
+    if (params) {
+        const fs::path p = dir / "params.txt";
+        std::ofstream(p) << params << "\n";
+        argv.push_back("--params");
+        argv.push_back(p.string());
+    }
+    argv.push_back("-o");
+    argv.push_back((dir / "out").string());
+    argv.push_back(input.string());
+    auto r = fptest::runProgram(argv);
+    return {r.exitCode, r.out};
+}
+
+} // namespace
+
+TEST(PDFBatchColM, SetNamesAnswerAsTheCommandSays) {
+    struct Case {
+        const char* params; // null: no parameter file, the command's own "Standard EURO"
+        int exitCode;
+        const char* says;
+        bool written;
+    };
+    const Case cases[] = {
+        {nullptr, 0, "done ->", true},
+        {"ColMSet = \"Standard EURO\"", 0, "done ->", true},
+        {"ColMSet = none", 0, "done ->", true},
+        {"ColMSet = Missing Set", 1, "could not be read: Missing Set", false},
+        {"ColMSet = ../ColorManagement/Standard EURO", 1, "could not be read: ../", false},
+        {"ColMSet = sub/Standard EURO", 1, "could not be read: sub/", false},
+        {"ColMSet = 5", 2, "refused the parameters", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.params ? c.params : "(none)");
+        fptest::TempDir dir;
+        const fs::path input = makeInput(dir);
+        const BatchRun r = batch(dir, input, c.params);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        const fs::path out = dir / "out" / "art.pdf";
+        EXPECT_EQ(fs::exists(out), c.written);
+        if (c.written) {
+            EXPECT_EQ(qpdfCheck(out), "");
+        }
+    }
+}
+
+TEST(PDFBatchColM, TheStandardSetTurnsNeutralRGBIntoGray) {
+    fptest::TempDir dir;
+    const fs::path input = makeInput(dir);
+    const BatchRun r = batch(dir, input, nullptr);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    TestDoc doc(dir / "out" / "art.pdf");
+    const std::string content = contentText(doc.page(0));
+    // "RGB2GRAY": a neutral RGB is gray; CMYK black and gray stay.
+    EXPECT_EQ(content.find(" rg"), std::string::npos) << content;
+    EXPECT_NE(content.find("0.5 g"), std::string::npos) << content;
+    EXPECT_NE(content.find("0 0 0 1 k"), std::string::npos) << content;
+    EXPECT_NE(r.out.find("converted"), std::string::npos) << r.out;
+    EXPECT_EQ(checkAll(dir / "out" / "art.pdf"), "");
+}
