@@ -537,8 +537,9 @@ bool CmmPara::readConfig(const ConfigFile& file, const char* folder) {
     };
     for (int slot = 0; slot < kSlots; ++slot) {
         const char* text = nullptr;
+        // Set files are outside input: a name beyond 255 characters is refused, not cut.
         if (file.GetString(kCmmSlotKeys[slot], &text) == 0 && text && *text &&
-            std::strcmp(text, "/") != 0) {
+            std::strcmp(text, "/") != 0 && std::strlen(text) <= 255) {
             std::string name, path;
             resolve(text, name, path);
             profileName[slot] = name;
@@ -569,9 +570,9 @@ bool CmmPara::readConfig(const ConfigFile& file, const char* folder) {
     if (file.GetString("CMYK_PROFILE", &text) == 0 && text && *text && std::strcmp(text, "/")) {
         std::string name, path;
         resolve(text, name, path);
-        defaultProfile = (!dir.empty() && !cmmFileExists(dir + name)) ? std::string(text) : path;
-        if (defaultProfile.size() > 255)
-            defaultProfile.resize(255);
+        std::string full = (!dir.empty() && !cmmFileExists(dir + name)) ? std::string(text) : path;
+        if (full.size() <= 255)
+            defaultProfile = std::move(full);
     }
     auto flag = [&](const char* key, std::initializer_list<bool*> fields) {
         if (file.GetLong(key, v) == 0)

@@ -8,11 +8,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class ConfigFile;
+class JSONDict;
+class JSONObject;
 class PDFCSpace;
 class SColTable;
 
@@ -50,6 +53,9 @@ public:
             int otherIntent, bool spotMap, int spotCount, const char* const* spotNames);
     // The cleared state, then the key file; ok is false for a file of another version.
     CmmPara(const ConfigFile& file, bool* ok, const char* folder);
+    // The cleared state, then the JSON form (the dictionary holding "ColorMatch", or the inner
+    // one); ok is false for anything but a dictionary.
+    CmmPara(const JSONObject* json, const char* folder, bool* ok);
     CmmPara(const CmmPara&) = default;
     CmmPara& operator=(const CmmPara&) = default;
     ~CmmPara();
@@ -89,6 +95,13 @@ public:
 
     bool writeConfig(ConfigFile& file) const;
     bool readConfig(const ConfigFile& file, const char* folder);
+    // The JSON form: a new dictionary holding "ColorMatch".
+    std::unique_ptr<JSONDict> toJSON() const;
+    bool readJSON(const JSONObject* json, const char* folder);
+    // One profile slot ("ICC", "Use") and one kind ("RI", "BPC"); a negative index leaves that
+    // half out.
+    std::unique_ptr<JSONDict> slotToJSON(int slot, int kind) const;
+    void slotFromJSON(const JSONObject* dict, int slot, int kind, const std::string& folder);
 
     // Names and paths (null when absent).
     const char* profileNameOf(int slot) const;
@@ -150,3 +163,7 @@ public:
 private:
     void clearState();
 };
+
+// The image filter code of a name: "Zip" 1, "Jpg" 2, "None" 3, "Fax" 4, "Jpx" 5; 0 for "Auto"
+// and every other text.
+int imageFilterFromName(const char* name);

@@ -1,0 +1,390 @@
+// The JSON form of a colour-matching parameter set: one dictionary with the member "ColorMatch".
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+#include "base/json_object.h"
+#include "base/text_convert.h"
+#include "color/cmm_para.h"
+
+namespace {
+
+// Set files are outside input: longer texts are refused, never cut.
+constexpr size_t kMaxText = 255;
+
+struct NamedIntent {
+    const wchar_t* name;
+    int intent;
+};
+const NamedIntent kIntentNames[] = {{L"RelativeColorimetric", 1},
+                                    {L"AbsoluteColorimetric", 0},
+                                    {L"Perceptual", 2},
+                                    {L"Saturation", 3},
+                                    {L"FromPDF", 4},
+                                    {L"Disabled", 9}};
+
+const wchar_t* intentText(int intent) {
+    switch (intent) {
+    case 0:
+        return L"AbsoluteColorimetric";
+    case 1:
+    case 6:
+        return L"RelativeColorimetric";
+    case 2:
+    case 7:
+        return L"Perceptual";
+    case 3:
+    case 8:
+        return L"Saturation";
+    case 4:
+        return L"FromPDF";
+    case 9:
+        return L"Disabled";
+    default:
+        return L"Unknown";
+    }
+}
+
+int intentFromText(const std::wstring& text) {
+    if (text.empty())
+        return 1;
+    for (const NamedIntent& n : kIntentNames)
+        if (text == n.name)
+            return n.intent;
+    return 5;
+}
+
+const wchar_t* const kFilterNames[] = {L"Auto", L"Zip", L"Jpg", L"None", L"Fax", L"Jpx"};
+
+std::unique_ptr<JSONObject> text(const std::string& utf8) {
+    return std::make_unique<JSONString>(std::string_view(utf8), false);
+}
+std::unique_ptr<JSONObject> text(const wchar_t* wide) {
+    return std::make_unique<JSONString>(std::wstring_view(wide));
+}
+std::unique_ptr<JSONObject> boolean(bool v) {
+    return std::make_unique<JSONBoolean>(v);
+}
+std::unique_ptr<JSONObject> number(double v) {
+    return std::make_unique<JSONNumber>(v);
+}
+
+JSONDict* subDict(JSONDict& parent, const wchar_t* key) {
+    if (auto* existing = dynamic_cast<JSONDict*>(parent.get(key)))
+        return existing;
+    auto d = std::make_unique<JSONDict>();
+    JSONDict* raw = d.get();
+    parent.insert(key, std::move(d));
+    return raw;
+}
+
+const JSONObject* member(const JSONObject* dict, const wchar_t* key) {
+    if (!dict || !dict->isDict())
+        return nullptr;
+    const JSONObject* v = dict->get(key);
+    return v && !v->isNull() ? v : nullptr;
+}
+
+const JSONObject* path(const JSONObject* dict, std::initializer_list<const wchar_t*> keys) {
+    const JSONObject* at = dict;
+    for (const wchar_t* k : keys)
+        at = member(at, k);
+    return at;
+}
+
+void readBool(const JSONObject* v, bool& field) {
+    if (v && (v->isBoolean() || v->isNumber()))
+        field = v->asBool();
+}
+
+// Numbers saturate at the ends of their field.
+template <typename T>
+void readNumber(const JSONObject* v, T& field) {
+    if (!v || !v->isNumber())
+        return;
+    const double d = v->asDouble();
+    if (d != d)
+        return;
+    const double lo = static_cast<double>(std::numeric_limits<T>::min());
+    const double hi = static_cast<double>(std::numeric_limits<T>::max());
+    field = static_cast<T>(std::clamp(d, lo, hi));
+}
+
+bool readText(const JSONObject* v, std::string& out) {
+    if (!v || !v->isString())
+        return false;
+    std::string t = wideToUtf8(v->asString());
+    if (t.empty() || t.size() > kMaxText)
+        return false;
+    out = std::move(t);
+    return true;
+}
+
+bool exists(const std::string& p) {
+    std::error_code ec;
+    return !p.empty() && std::filesystem::exists(p, ec);
+}
+
+std::string withSeparator(std::string folder) {
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
+        folder += '/';
+    return folder;
+}
+
+// Profile names are kept with "/" between folders.
+std::string slashes(std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+
+} // namespace
+
+int imageFilterFromName(const char* name) {
+    if (!name)
+        return 0;
+    const std::wstring wide = utf8ToWide(name);
+    for (int i = 1; i < 6; ++i)
+        if (wide == kFilterNames[i])
+            return i;
+    return 0;
+}
+
+CmmPara::CmmPara(const JSONObject* json, const char* folder, bool* ok) {
+    clearState();
+    const bool read = readJSON(json, folder);
+    if (ok)
+        *ok = read;
+}
+
+std::unique_ptr<JSONDict> CmmPara::slotToJSON(int slot, int kind) const {
+    auto d = std::make_unique<JSONDict>();
+    if (slot >= 0 && slot < kSlots && profileName[slot]) {
+        d->insert(L"ICC", text(slashes(*profileName[slot])));
+        d->insert(L"Use", boolean(profileUse[slot]));
+    }
+    if (kind >= 0 && kind < kKinds) {
+        d->insert(L"RI", text(intentText(intent[kind])));
+        d->insert(L"BPC", boolean(bpc[kind]));
+    }
+    return d;
+}
+
+void CmmPara::slotFromJSON(const JSONObject* dict, int slot, int kind, const std::string& folder) {
+    if (!dict || !dict->isDict())
+        return;
+    if (slot >= 0 && slot < kSlots) {
+        std::string name;
+        if (readText(member(dict, L"ICC"), name)) {
+            name = slashes(name);
+            std::string full = (folder.empty() || exists(name)) ? name : folder + name;
+            if (full.size() <= kMaxText) {
+                profileName[slot] = name;
+                profilePath[slot] = full;
+            }
+        }
+        profileUse[slot] = false;
+        readBool(member(dict, L"Use"), profileUse[slot]);
+    }
+    if (kind >= 0 && kind < kKinds) {
+        if (const JSONObject* ri = member(dict, L"RI"); ri && ri->isString())
+            intent[kind] = intentFromText(ri->asString());
+        readBool(member(dict, L"BPC"), bpc[kind]);
+    }
+}
+
+std::unique_ptr<JSONDict> CmmPara::toJSON() const {
+    auto root = std::make_unique<JSONDict>();
+    auto cm = std::make_unique<JSONDict>();
+    std::string rootFolder;
+    const bool hasRoot = getProfileRoot(rootFolder);
+    if (hasRoot)
+        cm->insert(L"Root", text(slashes(rootFolder)));
+    JSONDict* cmm = subDict(*cm, L"CMM");
+    {
+        JSONDict* rgbLab = subDict(*cmm, L"RGBLab");
+        rgbLab->insert(L"Ima", slotToJSON(-1, kKindCal));
+        rgbLab->insert(L"Gra", slotToJSON(-1, kKindCal + 1));
+        JSONDict* icc = subDict(*cmm, L"ICCCMYK");
+        icc->insert(L"Ima", slotToJSON(-1, kKindICC));
+        icc->insert(L"Gra", slotToJSON(-1, kKindICC + 1));
+        JSONDict* spot = subDict(*cmm, L"Spot");
+        spot->insert(L"Ima", slotToJSON(-1, kKindSpot));
+        spot->insert(L"Gra", slotToJSON(-1, kKindSpot + 1));
+    }
+    if (profileName[kOutput]) {
+        auto target = slotToJSON(kOutput, -1);
+        target->insert(L"CS", number(targetCS));
+        cmm->insert(L"Target", std::move(target));
+    }
+    if (profileName[kLab])
+        cmm->insert(L"Lab", slotToJSON(kLab, -1));
+    JSONDict* ignore = subDict(*cmm, L"Ignore");
+    ignore->insert(L"CMYK", boolean(ignoreCMYK));
+    ignore->insert(L"Gray", boolean(ignoreGray));
+    ignore->insert(L"RGB", boolean(ignoreRGB));
+    JSONDict* pdfx = subDict(*cmm, L"PDFX");
+    pdfx->insert(L"Target", boolean(pdfxTarget));
+    pdfx->insert(L"Source", boolean(pdfxSource));
+    pdfx->insert(L"Create", boolean(pdfxCreate));
+    if (defaultIntent != 1)
+        cmm->insert(L"DefaultIntent", text(intentText(defaultIntent)));
+
+    JSONDict* device = subDict(*cm, L"Device");
+    JSONDict* cmyk = subDict(*device, L"CMYK");
+    auto ima = slotToJSON(kCMYKImage, kKindCMYK);
+    ima->insert(L"KisK", number(kisKIma));
+    cmyk->insert(L"Ima", std::move(ima));
+    auto gra = slotToJSON(kCMYKGraphic, kKindCMYK + 1);
+    gra->insert(L"KisK", number(kisKGra));
+    cmyk->insert(L"Gra", std::move(gra));
+    if (!defaultProfile.empty()) {
+        std::string def = defaultProfile;
+        if (hasRoot && def.size() > rootFolder.size() &&
+            def.compare(0, rootFolder.size(), rootFolder) == 0)
+            def = def.substr(rootFolder.size());
+        cmyk->insert(L"Default", text(slashes(def)));
+    }
+    cmyk->insert(L"OvpCMM", boolean(ovpCMM));
+    cmyk->insert(L"PartCMM", boolean(partCMM));
+    cmyk->insert(L"BlendCMM", boolean(blendCMM));
+    cmyk->insert(L"SpotCMM", number(spotCMM));
+    JSONDict* rgb = subDict(*device, L"RGB");
+    rgb->insert(L"Ima", slotToJSON(kRGBImage, kKindRGB));
+    rgb->insert(L"Gra", slotToJSON(kRGBGraphic, kKindRGB + 1));
+    JSONDict* devN = subDict(*device, L"DevN");
+    devN->insert(L"Ima", slotToJSON(kDevNImage, kKindDevN));
+    devN->insert(L"Gra", slotToJSON(kDevNGraphic, kKindDevN + 1));
+    JSONDict* gray = subDict(*device, L"Gray");
+    auto gIma = slotToJSON(kGrayImage, kKindGray);
+    gIma->insert(L"UseCMYK", boolean(grayImaUseCMYK));
+    gray->insert(L"Ima", std::move(gIma));
+    auto gGra = slotToJSON(kGrayGraphic, kKindGray + 1);
+    gGra->insert(L"UseCMYK", boolean(grayGraUseCMYK));
+    gray->insert(L"Gra", std::move(gGra));
+
+    JSONDict* ovp = subDict(*cm, L"Overprint");
+    ovp->insert(L"ColorKO", boolean(colorKO));
+    ovp->insert(L"GrayKO", boolean(grayKO));
+    ovp->insert(L"BlackOvp", boolean(blackOvp));
+    ovp->insert(L"BlackLimit", number(blackLimit));
+    ovp->insert(L"BlackType", number(blackType));
+    ovp->insert(L"CMYKOPM", number(cmykOPM));
+    ovp->insert(L"WhiteKO", boolean(whiteKO));
+    ovp->insert(L"OvpGray", boolean(ovpGray));
+    ovp->insert(L"PaperBG", boolean(paperBG));
+
+    JSONDict* general = subDict(*cm, L"General");
+    general->insert(L"SpotMap", boolean(spotMap));
+    JSONDict* all = subDict(*general, L"All");
+    all->insert(L"Create", boolean(allCreate));
+    all->insert(L"Map", boolean(allMap));
+    all->insert(L"Delete", boolean(allDelete));
+    JSONDict* toGray = subDict(*general, L"ToGray");
+    toGray->insert(L"RGB", boolean(toGrayRGB));
+    toGray->insert(L"RGBDelta", number(rgbDelta));
+    toGray->insert(L"CMYK", boolean(toGrayCMYK));
+    toGray->insert(L"CMYKDelta", number(cmykDelta));
+    toGray->insert(L"BlackCMY", boolean(blackCMY));
+    toGray->insert(L"FatBlack", boolean(fatBlack));
+    general->insert(L"ForceZero", number(forceZero));
+    general->insert(L"Filter", text(filter >= 1 && filter <= 5 ? kFilterNames[filter] : L"Auto"));
+    general->insert(L"Quality", number(quality));
+
+    root->insert(L"ColorMatch", std::move(cm));
+    return root;
+}
+
+bool CmmPara::readJSON(const JSONObject* json, const char* folder) {
+    if (!json || !json->isDict())
+        return false;
+    const JSONObject* cm = member(json, L"ColorMatch");
+    if (!cm)
+        cm = json;
+    if (!cm->isDict())
+        return false;
+    std::string dir;
+    std::string rootText;
+    if (folder && *folder && exists(folder))
+        dir = folder;
+    else if (readText(member(cm, L"Root"), rootText) && exists(rootText))
+        dir = rootText;
+    dir = withSeparator(dir);
+    if (dir.size() > kMaxText)
+        dir.clear();
+
+    slotFromJSON(path(cm, {L"CMM", L"RGBLab", L"Ima"}), -1, kKindCal, dir);
+    slotFromJSON(path(cm, {L"CMM", L"RGBLab", L"Gra"}), -1, kKindCal + 1, dir);
+    slotFromJSON(path(cm, {L"CMM", L"ICCCMYK", L"Ima"}), -1, kKindICC, dir);
+    slotFromJSON(path(cm, {L"CMM", L"ICCCMYK", L"Gra"}), -1, kKindICC + 1, dir);
+    slotFromJSON(path(cm, {L"CMM", L"Spot", L"Ima"}), -1, kKindSpot, dir);
+    slotFromJSON(path(cm, {L"CMM", L"Spot", L"Gra"}), -1, kKindSpot + 1, dir);
+    if (const JSONObject* target = path(cm, {L"CMM", L"Target"})) {
+        slotFromJSON(target, kOutput, -1, dir);
+        readNumber(member(target, L"CS"), targetCS);
+    }
+    slotFromJSON(path(cm, {L"CMM", L"Lab"}), kLab, -1, dir);
+    readBool(path(cm, {L"CMM", L"Ignore", L"CMYK"}), ignoreCMYK);
+    readBool(path(cm, {L"CMM", L"Ignore", L"Gray"}), ignoreGray);
+    readBool(path(cm, {L"CMM", L"Ignore", L"RGB"}), ignoreRGB);
+    readBool(path(cm, {L"CMM", L"PDFX", L"Target"}), pdfxTarget);
+    readBool(path(cm, {L"CMM", L"PDFX", L"Source"}), pdfxSource);
+    readBool(path(cm, {L"CMM", L"PDFX", L"Create"}), pdfxCreate);
+    defaultIntent = 1;
+    if (const JSONObject* di = path(cm, {L"CMM", L"DefaultIntent"}); di && di->isString())
+        defaultIntent = intentFromText(di->asString());
+
+    const JSONObject* ima = path(cm, {L"Device", L"CMYK", L"Ima"});
+    slotFromJSON(ima, kCMYKImage, kKindCMYK, dir);
+    readNumber(member(ima, L"KisK"), kisKIma);
+    const JSONObject* gra = path(cm, {L"Device", L"CMYK", L"Gra"});
+    slotFromJSON(gra, kCMYKGraphic, kKindCMYK + 1, dir);
+    readNumber(member(gra, L"KisK"), kisKGra);
+    std::string def;
+    if (readText(path(cm, {L"Device", L"CMYK", L"Default"}), def)) {
+        def = slashes(def);
+        const std::string full = (dir.empty() || exists(def)) ? def : dir + def;
+        if (full.size() <= kMaxText)
+            defaultProfile = full;
+    }
+    readBool(path(cm, {L"Device", L"CMYK", L"OvpCMM"}), ovpCMM);
+    readBool(path(cm, {L"Device", L"CMYK", L"PartCMM"}), partCMM);
+    readBool(path(cm, {L"Device", L"CMYK", L"BlendCMM"}), blendCMM);
+    readNumber(path(cm, {L"Device", L"CMYK", L"SpotCMM"}), spotCMM);
+    slotFromJSON(path(cm, {L"Device", L"RGB", L"Ima"}), kRGBImage, kKindRGB, dir);
+    slotFromJSON(path(cm, {L"Device", L"RGB", L"Gra"}), kRGBGraphic, kKindRGB + 1, dir);
+    slotFromJSON(path(cm, {L"Device", L"DevN", L"Ima"}), kDevNImage, kKindDevN, dir);
+    slotFromJSON(path(cm, {L"Device", L"DevN", L"Gra"}), kDevNGraphic, kKindDevN + 1, dir);
+    const JSONObject* gIma = path(cm, {L"Device", L"Gray", L"Ima"});
+    slotFromJSON(gIma, kGrayImage, kKindGray, dir);
+    readBool(member(gIma, L"UseCMYK"), grayImaUseCMYK);
+    const JSONObject* gGra = path(cm, {L"Device", L"Gray", L"Gra"});
+    slotFromJSON(gGra, kGrayGraphic, kKindGray + 1, dir);
+    readBool(member(gGra, L"UseCMYK"), grayGraUseCMYK);
+
+    readBool(path(cm, {L"Overprint", L"ColorKO"}), colorKO);
+    readBool(path(cm, {L"Overprint", L"GrayKO"}), grayKO);
+    readBool(path(cm, {L"Overprint", L"BlackOvp"}), blackOvp);
+    readNumber(path(cm, {L"Overprint", L"BlackLimit"}), blackLimit);
+    readNumber(path(cm, {L"Overprint", L"BlackType"}), blackType);
+    readNumber(path(cm, {L"Overprint", L"CMYKOPM"}), cmykOPM);
+    readBool(path(cm, {L"Overprint", L"WhiteKO"}), whiteKO);
+    readBool(path(cm, {L"Overprint", L"OvpGray"}), ovpGray);
+    readBool(path(cm, {L"Overprint", L"PaperBG"}), paperBG);
+
+    readBool(path(cm, {L"General", L"SpotMap"}), spotMap);
+    readBool(path(cm, {L"General", L"All", L"Create"}), allCreate);
+    readBool(path(cm, {L"General", L"All", L"Map"}), allMap);
+    readBool(path(cm, {L"General", L"All", L"Delete"}), allDelete);
+    readBool(path(cm, {L"General", L"ToGray", L"RGB"}), toGrayRGB);
+    readNumber(path(cm, {L"General", L"ToGray", L"RGBDelta"}), rgbDelta);
+    readBool(path(cm, {L"General", L"ToGray", L"CMYK"}), toGrayCMYK);
+    readNumber(path(cm, {L"General", L"ToGray", L"CMYKDelta"}), cmykDelta);
+    readBool(path(cm, {L"General", L"ToGray", L"BlackCMY"}), blackCMY);
+    readBool(path(cm, {L"General", L"ToGray", L"FatBlack"}), fatBlack);
+    readNumber(path(cm, {L"General", L"ForceZero"}), forceZero);
+    if (const JSONObject* f = path(cm, {L"General", L"Filter"}); f && f->isString())
+        filter = static_cast<int16_t>(imageFilterFromName(wideToUtf8(f->asString()).c_str()));
+    readNumber(path(cm, {L"General", L"Quality"}), quality);
+    return true;
+}
