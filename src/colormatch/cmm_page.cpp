@@ -47,7 +47,10 @@ CMMPage::CMMPage(PDFTool* tool, const char* name, AnyInfo* info, AnyAbort* abort
                  AnyProgress* progress)
     : tool_(tool), name_(name ? name : ""), info_(info), abort_(abort), progress_(progress),
       doc_(tool ? tool->getPDDoc() : nullptr), cos_(doc_ ? PDDocGetCosDoc(doc_) : nullptr),
-      defaultsFor_(CosNewNull()), operands_(20) {}
+      defaultsFor_(CosNewNull()), operands_(20) {
+    for (CosObj& d : overprintDicts_)
+        d = CosNewNull();
+}
 
 CMMPage::~CMMPage() = default;
 

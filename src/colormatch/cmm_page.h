@@ -95,6 +95,9 @@ private:
     bool rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset);
     bool writePendingColors(StreamRun& run, bool fill, bool stroke, int objectClass);
     bool writeColor(StreamRun& run, bool stroke, bool* changed);
+    void refreshBlack(StreamRun& run, int objectClass);
+    bool decideOverprint(StreamRun& run, bool stroke, bool* blackFlag, bool blend, int objectClass);
+    ASAtom overprintGStateName(StreamRun& run, bool fill, bool stroke);
     bool operatorFailed(StreamRun& run);
     void noteUsedPlates(uint8_t* plates, PDFCSpace& space, const ASFixed* values);
     CosObj findNamed(StreamRun& run, const char* category, ASAtom name, CosObj* where);
@@ -140,6 +143,15 @@ private:
     bool apply_ = true;
     bool inkTableOption_ = true;
     bool aborted_ = false;
+    // The shared ExtGStates that only switch overprint, by fill overprint x 2 + stroke overprint.
+    CosObj overprintDicts_[4];
+    // Their names in resource dictionaries (a page's or a form's).
+    struct OverprintName {
+        CosObj resources;
+        int index;
+        ASAtom name;
+    };
+    std::vector<OverprintName> overprintNames_;
     // Objects that carry this run's markers (removed on every exit of the run).
     std::vector<CosObj> marked_;
     int objectClass_ = 0;

@@ -153,7 +153,7 @@ bool CMMPage::rewritePage(int32_t index, PDPage page, bool paperBackground, bool
         addError(kInfoWarning, 1007, "Contents");
         return false;
     }
-    if (run.changes == 0 && colorSpaceCount_ == spacesBefore)
+    if (run.changes == 0 && run.stateLines == 0 && colorSpaceCount_ == spacesBefore)
         return true;
     CosObj attrs = CosNewDict(cos_, false, 2);
     if (buffer.totalWritten() > 256)
@@ -378,6 +378,8 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
         if (state.color.strokeSpace.kind() == PDFCSpace::kUnset)
             flags &= ~2;
         conv.pending |= flags;
+        conv.writtenFillOP = state.ext.fillOverprint;
+        conv.writtenStrokeOP = state.ext.strokeOverprint;
         return writeTokens(buf, operands_);
     }
     if (a == o.k || a == o.K)
@@ -450,6 +452,7 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
     const bool text = a == o.Tj || a == o.TJ || a == o.quote || a == o.dquote;
     if (a == o.m || a == o.re || text) {
         const int objectClass = text ? 6 : 5;
+        refreshBlack(run, objectClass);
         if (conv.pending &&
             !writePendingColors(run, conv.pending & 1, conv.pending & 2, objectClass))
             return false;
@@ -533,6 +536,7 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
                             CosObjGetType(pdfDictGet(obj, "ImageMask")) == CosBoolean &&
                             CosBooleanValue(pdfDictGet(obj, "ImageMask"));
         if (isMask) {
+            refreshBlack(run, 64);
             if (conv.pending && !writePendingColors(run, true, conv.pending & 2, 64))
                 return false;
             if (run.plates)
@@ -595,6 +599,21 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
 
 // ---- Colour emission ----
 
+void CMMPage::refreshBlack(StreamRun& run, int objectClass) {
+    // The black-overprint decision depends on the object class: a black written for another
+    // class is decided again.
+    ConvState& conv = run.extras[0];
+    if (!para_->blackOvp || para_->blackType == 4095 || conv.pending == 3 ||
+        objectClass == objectClass_)
+        return;
+    PDFGState& state = run.stack.current();
+    const ASFixed limit = toFixed(para_->blackLimit / 10000.0);
+    if (state.color.fillSpace.isBlackValue(state.color.fill, limit))
+        conv.pending |= 1;
+    if (state.color.strokeSpace.isBlackValue(state.color.stroke, limit))
+        conv.pending |= 2;
+}
+
 bool CMMPage::writePendingColors(StreamRun& run, bool fill, bool stroke, int objectClass) {
     ConvState& conv = run.extras[0];
     PDFGState& state = run.stack.current();
@@ -604,7 +623,23 @@ bool CMMPage::writePendingColors(StreamRun& run, bool fill, bool stroke, int obj
     const PDFColorState saved(state.color);
     bool changed = false;
     bool ok = true;
-    if (fill)
+    // Overprint: both sides are decided, the pair goes out as a shared ExtGState when it differs
+    // from the one in force.
+    const bool blend = run.blended || state.ext.hasBlendMode();
+    bool fillBlack = false, strokeBlack = false;
+    run.fillOP = decideOverprint(run, false, &fillBlack, blend, objectClass);
+    run.strokeOP = decideOverprint(run, true, &strokeBlack, blend, objectClass);
+    if (run.fillOP != conv.writtenFillOP || run.strokeOP != conv.writtenStrokeOP) {
+        const ASAtom gs = overprintGStateName(run, run.fillOP, run.strokeOP);
+        const char* text = pdfNameString(gs);
+        if (gs != ASAtomNull && text) {
+            ok = run.buffer.Write("/") && run.buffer.Write(text) && run.buffer.Write(" gs\n");
+            conv.writtenFillOP = run.fillOP;
+            conv.writtenStrokeOP = run.strokeOP;
+            ++run.stateLines;
+        }
+    }
+    if (ok && fill)
         ok = writeColor(run, false, &changed);
     if (ok && stroke)
         ok = writeColor(run, true, &changed);
@@ -637,7 +672,7 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
     PDFCSpace space(stroke ? state.color.strokeSpace : state.color.fillSpace);
     const ASFixed* src = stroke ? state.color.stroke : state.color.fill;
     const ASAtom patternName = stroke ? state.color.strokePattern : state.color.fillPattern;
-    const bool overprint = stroke ? state.ext.strokeOverprint : state.ext.fillOverprint;
+    const bool overprint = stroke ? run.strokeOP : run.fillOP;
     const int opm = state.ext.overprintMode;
     double v[PDFCSpace::kMaxComponents] = {};
     int n = std::min(space.components(), static_cast<int>(PDFCSpace::kMaxComponents));
@@ -925,4 +960,132 @@ void CMMPage::noteUsedPlates(uint8_t* plates, PDFCSpace& space, const ASFixed* v
             plates[i] = 1;
         break;
     }
+}
+
+// ---- Overprint decisions ----
+
+bool CMMPage::decideOverprint(StreamRun& run, bool stroke, bool* blackFlag, bool blend,
+                              int objectClass) {
+    PDFGState& state = run.stack.current();
+    *blackFlag = false;
+    const double limit = para_->blackLimit / 10000.0 - 0.001;
+    const int type = para_->blackType;
+    const bool typeMatch = type == 4095 || (!stroke && (objectClass & type & ~4) != 0) ||
+                           (stroke && (type & 4) != 0 && (objectClass & 4) != 0);
+    const bool start = stroke ? state.ext.strokeOverprint : state.ext.fillOverprint;
+    if (blend || run.trapped)
+        return start;
+    PDFCSpace& space = stroke ? state.color.strokeSpace : state.color.fillSpace;
+    const ASFixed* src = stroke ? state.color.stroke : state.color.fill;
+    const int n = std::min(space.components(), static_cast<int>(PDFCSpace::kMaxComponents));
+    double v[PDFCSpace::kMaxComponents] = {};
+    for (int i = 0; i < n; ++i)
+        v[i] = fx(src[i]);
+    auto zero = [](double x) { return x <= 0.0019; };
+    const bool whiteKO = run.whiteKO && !keepGray_;
+    const bool blackOvp = para_->blackOvp && typeMatch;
+    if (space.IsSeparationOrDeviceN()) {
+        ASAtom names[PDFCSpace::kMaxComponents];
+        if (!space.getColorants(names))
+            return start;
+        const ASAtom black = atom("Black"), none = atom("None");
+        int blacks = 0, others = 0;
+        bool hasBlack = false;
+        for (int i = 0; i < n; ++i) {
+            hasBlack = hasBlack || names[i] == black;
+            if (v[i] <= 0)
+                continue;
+            if (names[i] == black)
+                ++blacks;
+            else if (names[i] != none)
+                ++others;
+        }
+        bool result = start;
+        if (others > 0)
+            result = start && !para_->colorKO;
+        else if (blacks > 0)
+            result = start && !para_->grayKO;
+        if (blackOvp) {
+            if (limit <= 0.0019) {
+                if (hasBlack) {
+                    *blackFlag = true;
+                    return true;
+                }
+            } else {
+                int first = -1;
+                for (int i = 0; i < n && first < 0; ++i)
+                    if (names[i] != none && (v[i] > 0 || names[i] == black))
+                        first = i;
+                bool onlyBlack = first >= 0 && names[first] == black && v[first] >= limit;
+                for (int i = first + 1; onlyBlack && i < n; ++i)
+                    if (names[i] != none && v[i] > 0)
+                        onlyBlack = false;
+                if (onlyBlack) {
+                    *blackFlag = true;
+                    return true;
+                }
+            }
+        }
+        if (result && space.isAllSeparation())
+            return false;
+        if (!result && para_->blackOvp && limit <= 0.0019) {
+            *blackFlag = space.isAllNone();
+            return *blackFlag;
+        }
+        return result;
+    }
+    if (space.isCMYK() && n >= 4) {
+        const bool cmy = !zero(v[0]) || !zero(v[1]) || !zero(v[2]);
+        bool result = start && !(cmy ? para_->colorKO : para_->grayKO);
+        if (whiteKO && !cmy && zero(v[3]))
+            return false;
+        if (blackOvp && (limit <= 0.0019 || (!cmy && v[3] >= limit))) {
+            *blackFlag = true;
+            return true;
+        }
+        return result;
+    }
+    if (space.isGray() && n >= 1) {
+        if (whiteKO && v[0] >= 0.9981)
+            return false;
+        if (blackOvp && limit <= 1 - v[0]) {
+            *blackFlag = true;
+            return true;
+        }
+        return start && !para_->grayKO;
+    }
+    if (space.isRGB() && n >= 3 && v[0] == v[1] && v[1] == v[2]) {
+        if (whiteKO && v[0] >= 0.9981)
+            return false;
+        if (blackOvp && limit <= 1 - v[0]) {
+            *blackFlag = true;
+            return true;
+        }
+        return start && !para_->grayKO;
+    }
+    return (start && !para_->colorKO) || (para_->blackOvp && limit <= 0.0019);
+}
+
+ASAtom CMMPage::overprintGStateName(StreamRun& run, bool fill, bool stroke) {
+    const int index = (fill ? 2 : 0) + (stroke ? 1 : 0);
+    CosObj res =
+        CosObjGetType(run.formResources) == CosDict ? run.formResources : run.pageResources;
+    if (CosObjGetType(res) != CosDict)
+        return ASAtomNull;
+    for (const OverprintName& e : overprintNames_)
+        if (e.index == index && CosObjEqual(e.resources, res))
+            return e.name;
+    if (CosObjGetType(overprintDicts_[index]) != CosDict) {
+        CosObj d = CosNewDict(cos_, true, 3);
+        CosDictPutKeyString(d, "Type", CosNewName(cos_, false, atom("ExtGState")));
+        CosDictPutKeyString(d, "op", CosNewBoolean(cos_, false, fill));
+        CosDictPutKeyString(d, "OP", CosNewBoolean(cos_, false, stroke));
+        overprintDicts_[index] = d;
+    }
+    CosObj states = pdfDictGetOrNewDict(cos_, res, atom("ExtGState"), true, 4);
+    int counter = 1;
+    const ASAtom key = pdfUniqueKey(states, "go", counter);
+    CosDictPut(states, key, overprintDicts_[index]);
+    overprintNames_.push_back({res, index, key});
+    return key;
 }

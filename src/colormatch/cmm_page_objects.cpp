@@ -232,7 +232,7 @@ bool CMMPage::convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj wh
         return true;
     }
     marked_.push_back(form);
-    if (run.changes == 0) {
+    if (run.changes == 0 && run.stateLines == 0) {
         pdfDictPut(form, "KRVSCMYK", platesArray());
         return true;
     }

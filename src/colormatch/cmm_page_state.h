@@ -22,6 +22,9 @@ struct ConvState {
     int writtenTextMode = -1;
     // The atom of the last written rendering intent, -1 none.
     int writtenIntent = -1;
+    // The overprint pair in force in the output.
+    bool writtenFillOP = false;
+    bool writtenStrokeOP = false;
 };
 
 struct CMMPage::StreamRun {
@@ -40,4 +43,7 @@ struct CMMPage::StreamRun {
     bool blended = false;
     bool trapped = false;
     bool whiteKO = false;
+    // The overprint decisions of the painting being written.
+    bool fillOP = false;
+    bool strokeOP = false;
 };

@@ -518,3 +518,58 @@ TEST(CMMPageObjects, AxialRGBShadingBecomesCMYK) {
     e.doc.save(file);
     EXPECT_EQ(checkAll(file), "");
 }
+
+namespace {
+
+// The fill overprint of each shared overprint state the page's content switches to, in order.
+std::vector<bool> fillOverprints(TestDoc& doc) {
+    const std::string text = contentText(doc.page(0));
+    CosObj states = CosDictGetKeyString(CosDictGetKeyString(doc.page(0), "Resources"), "ExtGState");
+    std::vector<bool> out;
+    std::regex re("/(go[0-9]+) gs");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+         ++it) {
+        CosObj gs = CosDictGetKeyString(states, (*it)[1].str().c_str());
+        out.push_back(CosBooleanValue(CosDictGetKeyString(gs, "op")));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(CMMPageOverprint, BlackOverprintFollowsTypeAndLimit) {
+    struct Case {
+        const char* what;
+        const char* content;
+        int limit;
+        int type;
+        bool whiteKO;
+        std::vector<bool> fills;
+    };
+    const Case cases[] = {
+        {"text only", "0 0 0 1 k BT (x) Tj ET 0 0 10 10 re f\n", 10000, 2, false, {true, false}},
+        {"all types, above the limit", "0 0 0 0.96 k 0 0 10 10 re f\n", 9500, 4095, false, {true}},
+        {"below the limit", "0 0 0 0.9 k 0 0 10 10 re f\n", 9500, 1, false, {}},
+        {"gray black", "0 g 0 0 10 10 re f\n", 10000, 4095, false, {true}},
+        {"rich black is no black", "0.5 0 0 1 k 0 0 10 10 re f\n", 9500, 1, false, {}},
+        {"white knocks out", "/GS0 gs 0 0 0 0 k 0 0 10 10 re f\n", 9500, 1, true, {false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        CosObj gs = dict(d);
+        CosDictPutKeyString(gs, "op", CosNewBoolean(d, false, true));
+        CosDictPutKeyString(gs, "OP", CosNewBoolean(d, false, true));
+        resourcesWith(e.doc, 0, "ExtGState", "GS0", gs);
+        setContents(e.doc, 0, c.content);
+        e.para.blackOvp = true;
+        e.para.blackLimit = static_cast<int16_t>(c.limit);
+        e.para.blackType = static_cast<uint16_t>(c.type);
+        e.para.whiteKO = c.whiteKO;
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        std::vector<bool> fills = fillOverprints(e.doc);
+        // The document's own GS0 switches overprint on: it is no decision of ours.
+        EXPECT_EQ(fills, c.fills) << e.content();
+    }
+}
