@@ -373,6 +373,10 @@ void absorb(TraceSegment& a, const TraceSegment& b) {
 
 } // namespace
 
+void removeSegment(int32_t s) {
+    unlinkSegment(s);
+}
+
 int32_t mergeSegments(int32_t a, int32_t b, int32_t& merged) {
     TraceWork& w = gWork;
     merged = -1;

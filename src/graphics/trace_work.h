@@ -128,6 +128,8 @@ int32_t growSegmentPool();
 // A new unlinked segment record; -1 (and 83) when the pool cannot grow.
 int32_t newSegment(int32_t& rc);
 void insertSegment(int32_t segment, int32_t reference, bool after);
+// Unlinks the segment and gives its record back to the pool.
+void removeSegment(int32_t segment);
 int32_t mergeSegments(int32_t a, int32_t b, int32_t& merged);
 void rotateClosedContour(int32_t k);
 // rotateClosedContour, then references that fell before the first point move up one lap.
