@@ -1,0 +1,138 @@
+// Glyph outlines of real font programs against FreeType's unscaled outlines and fontTools' pens
+// (tests/graphics/glyph_oracle.py), and the readers' edge cases on hand-made programs.
+#include "graphics/obj_char.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/obj_rect.h"
+#include "geometry/lc_bpath.h"
+#include "graphics/cff_reader.h"
+#include "graphics/font_store.h"
+#include "graphics/obj_graphic.h"
+#include "graphics/obj_path.h"
+#include "graphics/support/glyph_oracle.h"
+#include "graphics/truetype_reader.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+using namespace graphicstest;
+
+namespace {
+
+std::vector<uint8_t> readBytes(const fs::path& p) {
+    const std::string s = fptest::readFile(p);
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+struct FontCase {
+    const char* file;
+    int first, count;
+};
+
+class TrueTypeGlyphs : public ::testing::TestWithParam<FontCase> {};
+
+TEST_P(TrueTypeGlyphs, MatchFreeTypeAndFontTools) {
+    const FontCase c = GetParam();
+    const fs::path font = c.file;
+    if (!fs::exists(font))
+        GTEST_SKIP() << "font not installed: " << font;
+    const std::vector<uint8_t> program = readBytes(font);
+    bool ok = false;
+    TrueTypeReader reader(program.data(), int64_t(program.size()), &ok);
+    ASSERT_TRUE(ok);
+    const double scale = 100000.0 / reader.unitsPerEm;
+    const std::vector<OracleGlyph> oracle = runGlyphOracle(font, c.first, c.count);
+    ASSERT_FALSE(oracle.empty());
+    for (const OracleGlyph& g : oracle) {
+        bool built = false;
+        ObjRef<ObjChar> ch =
+            ObjRef<ObjChar>::adopt(new ObjChar(uint32_t(g.gid), 0, reader, &built, false));
+        ASSERT_TRUE(built) << g.name;
+        // fontTools and FreeType agree on every glyph but overlapping composites; compare
+        // areas where the outline is a plain set of contours.
+        expectSameGlyph(*ch, g, scale, std::fabs(g.ftArea - g.toolsArea) < 1.0, false);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, TrueTypeGlyphs,
+    ::testing::Values(FontCase{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, 900},
+                      FontCase{"/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf", 300, 400},
+                      FontCase{"/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf", 0,
+                               700}));
+
+class CffGlyphs : public ::testing::TestWithParam<FontCase> {};
+
+TEST_P(CffGlyphs, MatchFreeTypeAndFontTools) {
+    const FontCase c = GetParam();
+    const fs::path font = c.file;
+    if (!fs::exists(font))
+        GTEST_SKIP() << "font not installed: " << font;
+    const std::vector<uint8_t> program = readBytes(font);
+    // A collection's first font: its table directory starts at the offset in the header, and
+    // the CFF table is read on its own.
+    std::unique_ptr<CFFReader> own;
+    std::unique_ptr<TrueTypeReader> reader;
+    CFFReader* found = nullptr;
+    bool ok = false;
+    if (program.size() > 16 && std::memcmp(program.data(), "ttcf", 4) == 0) {
+        const uint8_t* p = program.data();
+        auto u32 = [&](size_t o) {
+            return uint32_t(p[o]) << 24 | uint32_t(p[o + 1]) << 16 | uint32_t(p[o + 2]) << 8 |
+                   p[o + 3];
+        };
+        const size_t dir = u32(12);
+        const uint32_t tables = uint32_t(p[dir + 4] << 8 | p[dir + 5]);
+        for (uint32_t t = 0; t < tables; ++t) {
+            const size_t rec = dir + 12 + 16 * t;
+            if (std::memcmp(p + rec, "CFF ", 4) == 0)
+                own = std::make_unique<CFFReader>(p + u32(rec + 8), int64_t(u32(rec + 12)), &ok);
+        }
+        found = own.get();
+    } else {
+        reader = std::make_unique<TrueTypeReader>(program.data(), int64_t(program.size()), &ok);
+        found = reader->cff();
+    }
+    ASSERT_TRUE(ok);
+    ASSERT_NE(found, nullptr);
+    CFFReader& cff = *found;
+    ObjRef<FontStore> store = ObjRef<FontStore>::adopt(new FontStore());
+    store->loadCFF(cff, false);
+    const std::vector<OracleGlyph> oracle = runGlyphOracle(font, c.first, c.count);
+    ASSERT_FALSE(oracle.empty());
+    for (const OracleGlyph& g : oracle) {
+        const uint8_t* data = nullptr;
+        const int32_t length = cff.charStrings().entry(uint32_t(g.gid), &data);
+        ASSERT_GT(length, 0);
+        const uint32_t key = cff.cidKeyed ? cff.sidOfGlyph(uint32_t(g.gid)) : uint32_t(g.gid);
+        bool built = false;
+        // CFF charstrings carry widths only as deltas: the advance comes from hmtx.
+        ObjRef<ObjChar> ch = ObjRef<ObjChar>::adopt(
+            new ObjChar(key, g.advance, data, length, *store, &built, false));
+        ASSERT_TRUE(built) << g.name;
+        expectSameGlyph(*ch, g, 100.0, true, true);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, CffGlyphs,
+    ::testing::Values(
+        FontCase{"/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", 0, 900},
+        FontCase{"/usr/share/fonts/opentype/urw-base35/NimbusRoman-Italic.otf", 0, 400},
+        FontCase{"/usr/share/fonts/opentype/urw-base35/C059-Bold.otf", 200, 300},
+        // CID-keyed, with Font DICT subroutines
+        FontCase{"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 0, 300},
+        FontCase{"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 20000, 600},
+        FontCase{"/usr/share/fonts/opentype/noto/NotoSerifCJK-Bold.ttc", 60000, 300}));
+
+} // namespace
