@@ -5,7 +5,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/any_info.h"
 #include "base/config_file.h"
+#include "color/cmm_hdl.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "pdf/cos/pdf_cspace.h"
@@ -224,6 +226,7 @@ void CmmPara::setSpotProfile(const char* folder) {
 
 void CmmPara::setColorTable(const SColTable& table) {
     spotNames.clear();
+    colorantMap.reset();
     spotMap = true;
     std::vector<std::string> devN;
     for (int i = 0; i < table.getCount(); ++i) {
@@ -241,12 +244,36 @@ void CmmPara::setColorTable(const SColTable& table) {
         const int code = ink->getOutput();
         if (code == kOutputProcess)
             continue;
-        if (const char* alias = ink->getAlias()) {
+        const char* alias = ink->getAlias();
+        bool mapped = false;
+        if (alias) {
             if (code != kOutputIgnore)
                 spotNames.emplace_back(alias);
+            mapped = true;
         } else if (code != kOutputIgnore) {
             if (!cmmIsProcessName(ink->getName()) && ink->getName())
                 spotNames.emplace_back(ink->getName());
+        } else {
+            mapped = true;
+        }
+        // A process ink that the table ignores or prints as another ink is redirected.
+        if (mapped && cmmIsProcessName(ink->getName())) {
+            if (!colorantMap)
+                colorantMap.emplace(4);
+            std::unique_ptr<SColor> target;
+            if (code == kOutputIgnore) {
+                target = std::make_unique<SColor>("None", 0, 0, nullptr, -1.0);
+            } else {
+                const bool plain = cmmIsProcessName(alias) || !std::strcmp(alias, "None") ||
+                                   !std::strcmp(alias, "All");
+                if (plain) {
+                    target = std::make_unique<SColor>(alias, 0, 0, nullptr, -1.0);
+                } else {
+                    target = std::make_unique<SColor>(*ink, true);
+                    target->setName(alias);
+                }
+            }
+            colorantMap->add(std::make_unique<ColorantMapEntry>(*ink, *target, 1.0, nullptr, 0.0));
         }
     }
     for (const std::string& n : devN)
@@ -630,4 +657,57 @@ bool CmmPara::readConfig(const ConfigFile& file, const char* folder) {
     if (file.GetLong("TRGCS", v) == 0)
         targetCS = v;
     return true;
+}
+
+void CmmPara::updateTargetCS(AnyInfo* info) {
+    const char* path = profilePathOf(kOutput);
+    if (!path || !*path)
+        return;
+    AnyInfo quiet;
+    ObjRef<CMM_Hdl> cmm = ObjRef<CMM_Hdl>::adopt(new CMM_Hdl(info ? info : &quiet, nullptr));
+    int kind = 12, pcs = 12;
+    bool link = false;
+    if (cmm->readProfileKinds(path, {}, &kind, &pcs, &link))
+        targetCS = kind;
+}
+
+void CmmPara::addTargetInks(SColTable& table, AnyInfo* info, const char* tempFolder, bool replace,
+                            bool withProcess) const {
+    auto addInk = [&](std::unique_ptr<SColor> ink) {
+        const char* name = ink->getName();
+        const int at = table.indexOf(name);
+        if (at >= 0 && !replace)
+            return;
+        if (at >= 0)
+            table.removeAt(at);
+        table.add(std::move(ink));
+    };
+    if (targetCS == 0 || targetCS == 2) {
+        if (!withProcess)
+            return;
+        for (const char* name : {"Cyan", "Magenta", "Yellow", "Black"})
+            if (targetCS == 0 || !std::strcmp(name, "Black"))
+                addInk(std::make_unique<SColor>(name, 0, 0, nullptr, -1.0));
+        return;
+    }
+    if (targetCS != 9)
+        return;
+    const char* path = profilePathOf(kOutput);
+    if (!path || !*path)
+        return;
+    AnyInfo quiet;
+    AnyInfo* sink = info ? info : &quiet;
+    ObjRef<CMM_Hdl> cmm = ObjRef<CMM_Hdl>::adopt(new CMM_Hdl(sink, tempFolder));
+    int count = 0;
+    std::vector<std::string> names;
+    cmm->getProfileColorants(path, &count, names);
+    const int n = static_cast<int>(names.size());
+    // The inks take their default values by name; their appearance through the profile is
+    // not computed yet.
+    for (int i = 0; i < n; ++i) {
+        const std::string& name = names[static_cast<size_t>(i)];
+        if (cmmIsProcessName(name.c_str()) && !withProcess)
+            continue;
+        addInk(std::make_unique<SColor>(name.c_str(), 0, 0, nullptr, -1.0));
+    }
 }

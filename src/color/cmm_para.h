@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "color/colorant_map.h"
+
+class AnyInfo;
 class ConfigFile;
 class JSONDict;
 class JSONObject;
@@ -78,8 +81,15 @@ public:
     void setDevNColorants(int count, const char* const* names);
     void setTargetColorants(int count, const char* const* names);
     void setSpotProfile(const char* folder);
-    // Takes the spot colours of the ink table and switches spot mapping on.
+    // Takes the spot colours of the ink table and switches spot mapping on; process inks that
+    // the table ignores or aliases go into the colorant map.
     void setColorTable(const SColTable& table);
+    // targetCS from the output profile's header; unchanged without a readable one.
+    void updateTargetCS(AnyInfo* info);
+    // The inks of the target into the table: the process inks of a CMYK or gray target (with
+    // withProcess), the colorants of an n-colour output profile.
+    void addTargetInks(SColTable& table, AnyInfo* info, const char* tempFolder, bool replace,
+                       bool withProcess) const;
 
     // The profile path for objects of the space, or null; viaCMYK tells that a gray object goes
     // through the CMYK profile.
@@ -116,6 +126,7 @@ public:
     std::array<int32_t, kKinds> intent{};
     std::array<bool, kKinds> bpc{};
     std::vector<std::string> spotNames;
+    std::optional<ColorantMap> colorantMap;
     bool spotMap = false;
     bool grayImaUseCMYK = false;
     bool grayGraUseCMYK = false;

@@ -1,0 +1,143 @@
+#include "color/colorant_map.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "base/any_info.h"
+#include "color/cmm_para.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "support/test_support.h"
+
+namespace {
+
+SColor ink(const char* name) {
+    return SColor(name, 0, 0, nullptr, -1.0);
+}
+
+} // namespace
+
+TEST(ColorantMap, GrowsFindsAndClamps) {
+    ColorantMap map(0);
+    EXPECT_EQ(map.capacity(), 5);
+    const char* names[] = {"A", "B", "C", "D", "E", "F"};
+    for (int i = 0; i < 5; ++i)
+        map.add(std::make_unique<ColorantMapEntry>(ink(names[i]), ink("T"), 1.0, nullptr, 0.0));
+    EXPECT_EQ(map.capacity(), 5);
+    map.add(ColorantMapEntry(ink(names[5]), ink("T"), 1.0, nullptr, 0.0));
+    EXPECT_EQ(map.capacity(), 10);
+    EXPECT_EQ(map.count(), 6);
+    ASSERT_NE(map.find("C"), nullptr);
+    EXPECT_STREQ(map.find("C")->source->getName(), "C");
+    EXPECT_EQ(map.find("T"), nullptr); // a target's name finds nothing
+    EXPECT_EQ(map.find(nullptr), nullptr);
+
+    struct Case {
+        double factor;
+        bool second;
+        bool identity;
+        int at128;
+    };
+    const Case cases[] = {{1.4, false, true, 128},
+                          {1.0, true, false, 128},
+                          {0.5, false, false, 64},
+                          {-1, false, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.factor);
+        const SColor second = ink("S");
+        ColorantMapEntry e(ink("X"), ink("Y"), c.factor, c.second ? &second : nullptr, 0.3);
+        EXPECT_EQ(e.isLinear(), c.identity);
+        EXPECT_EQ(e.curve[128], c.at128);
+        EXPECT_EQ(e.curve2[255], 77); // 255 x 0.3 rounded half up
+        ColorantMapEntry copy(e);
+        EXPECT_EQ(copy.curve, e.curve);
+        EXPECT_EQ(copy.isLinear(), e.isLinear());
+    }
+    ColorantMap copy(map);
+    map.clear();
+    EXPECT_EQ(copy.count(), 6);
+    EXPECT_EQ(map.count(), 0);
+}
+
+TEST(ColorantMap, DropsAllProcessOnlyWhenAllFourGoToNone) {
+    struct Case {
+        bool blackSecond;
+        const char* blackTarget;
+        bool drops;
+    };
+    const Case cases[] = {{false, "None", true}, {true, "None", false}, {false, "Cyan", false}};
+    for (const Case& c : cases) {
+        ColorantMap map;
+        for (const char* p : {"Cyan", "Magenta", "Yellow"})
+            map.add(ColorantMapEntry(ink(p), ink("None"), 1, nullptr, 0));
+        const SColor second = ink("Spot");
+        map.add(ColorantMapEntry(ink("Black"), ink(c.blackTarget), 1,
+                                 c.blackSecond ? &second : nullptr, 0));
+        EXPECT_EQ(map.dropsAllProcess(), c.drops);
+    }
+    ColorantMap three;
+    for (const char* p : {"Cyan", "Magenta", "Yellow"})
+        three.add(ColorantMapEntry(ink(p), ink("None"), 1, nullptr, 0));
+    EXPECT_FALSE(three.dropsAllProcess());
+}
+
+TEST(ColorantMap, TheColourTableFillsTheSetsMap) {
+    SColTable table;
+    auto add = [&](const char* name, int output, const char* alias) {
+        auto c = std::make_unique<SColor>(name, 0, 0, nullptr, -1.0);
+        c->setOutput(output);
+        if (alias)
+            c->setAlias(alias);
+        table.add(std::move(c));
+    };
+    add("Cyan", 2, nullptr);      // ignored: onto None
+    add("Magenta", 0, "Pantone"); // printed as another ink
+    add("Yellow", 0, nullptr);    // stays
+    add("Gold", 0, nullptr);
+    CmmPara para;
+    para.setColorTable(table);
+    ASSERT_TRUE(para.colorantMap);
+    EXPECT_EQ(para.colorantMap->count(), 2);
+    EXPECT_STREQ(para.colorantMap->find("Cyan")->target->getName(), "None");
+    EXPECT_STREQ(para.colorantMap->find("Magenta")->target->getName(), "Pantone");
+    EXPECT_EQ(para.colorantMap->find("Yellow"), nullptr);
+    EXPECT_EQ(para.spotNames, (std::vector<std::string>{"Pantone", "Gold"}));
+    CmmPara copy(para);
+    EXPECT_EQ(copy.colorantMap->count(), 2);
+}
+
+TEST(ColorantMap, TargetKindsAndInks) {
+    struct Case {
+        const char* profile;
+        int kind;
+        std::vector<std::string> inks;
+    };
+    const std::string fogra =
+        (fptest::binaryDir() / "resources/profiles/FOGRA39_coated.icc").string();
+    const Case cases[] = {
+        {fogra.c_str(), 0, {"Cyan", "Magenta", "Yellow", "Black"}},
+        {"/usr/share/color/icc/ghostscript/default_gray.icc", 2, {"Black"}},
+        {"/usr/share/color/icc/sRGB.icc", 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        CmmPara para;
+        para.setProfile(c.profile, nullptr, CmmPara::kOutput, false);
+        para.targetCS = 12;
+        AnyInfo info;
+        para.updateTargetCS(&info);
+        EXPECT_EQ(para.targetCS, c.kind);
+        SColTable table;
+        para.addTargetInks(table, &info, nullptr, false, true);
+        std::vector<std::string> names;
+        for (int i = 0; i < table.getCount(); ++i)
+            names.emplace_back(table.at(i)->getName());
+        EXPECT_EQ(names, c.inks);
+    }
+    CmmPara missing;
+    missing.setProfile("/nonexistent.icc", nullptr, CmmPara::kOutput, false);
+    missing.targetCS = 7;
+    missing.updateTargetCS(nullptr);
+    EXPECT_EQ(missing.targetCS, 7);
+}
