@@ -858,14 +858,20 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
     // Invisible colours: nothing of them may reach a plate.
     const int sideBit = stroke ? 2 : 1;
     bool suppressed = false;
-    if (space.IsSeparationOrDeviceN() && space.isAllNone()) {
-        if (overprint) {
+    const bool dropsProcess = para_->colorantMap && para_->colorantMap->dropsAllProcess() &&
+                              (space.isCMYK() || space.isRGB() || space.isLab() || space.isGray());
+    const bool invisible = dropsProcess || (space.IsSeparationOrDeviceN() && space.isAllNone()) ||
+                           (para_->allDelete && space.isAllSeparation());
+    if (invisible) {
+        // Nothing of it may reach a plate: painted white where that knocks out as it should,
+        // else not painted at all.
+        if (!overprint && run.whiteKO)
+            suppressed = false;
+        else
             suppressed = true;
-        } else {
-            space.setDeviceSpace(PDFCSpace::kDeviceGray);
-            n = 1;
-            written[0] = 0x10000;
-        }
+        space.setDeviceSpace(PDFCSpace::kDeviceGray);
+        n = 1;
+        written[0] = 0x10000;
     }
     if (suppressed)
         conv.suppress |= sideBit;

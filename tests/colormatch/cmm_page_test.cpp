@@ -9,6 +9,7 @@
 
 #include "base/any_abort.h"
 #include "color/cmm_para.h"
+#include "color/s_color.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_shade.h"
@@ -571,5 +572,34 @@ TEST(CMMPageOverprint, BlackOverprintFollowsTypeAndLimit) {
         std::vector<bool> fills = fillOverprints(e.doc);
         // The document's own GS0 switches overprint on: it is no decision of ours.
         EXPECT_EQ(fills, c.fills) << e.content();
+    }
+}
+
+TEST(CMMPageOverprint, ColoursOfDroppedInksPaintNothing) {
+    struct Case {
+        const char* content;
+        bool whiteKO;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"1 0 0 rg 0 0 10 10 re f\n", false, "re\nn\n"},
+        {"1 0 0 rg 0 0 10 10 re B*\n", false, "re\nn\n"},
+        {"0 0 1 rg BT (x) Tj ET\n", false, "3 Tr\n(x) Tj"},
+        {"1 0 0 rg 0 0 10 10 re f\n", true, "1 g\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        Engine e;
+        ColorantMap map(4);
+        for (const char* p : {"Cyan", "Magenta", "Yellow", "Black"})
+            map.add(ColorantMapEntry(SColor(p, 0, 0, nullptr, -1),
+                                     SColor("None", 0, 0, nullptr, -1), 1, nullptr, 0));
+        e.para.colorantMap = map;
+        e.para.whiteKO = c.whiteKO;
+        setContents(e.doc, 0, c.content);
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        const std::string out = e.content();
+        EXPECT_NE(out.find(c.expect), std::string::npos) << out;
+        EXPECT_EQ(colours(out, "k").size(), 0u) << out;
     }
 }
