@@ -10,6 +10,7 @@
 #include "geometry/geo_predicates.h"
 #include "geometry/geometry_helpers.h"
 #include "geometry/lc_bsegment.h"
+#include "geometry/locate_scope.h"
 
 namespace {
 
@@ -19,6 +20,26 @@ int sideOf(double y, double ray) {
 
 double sq(double v) {
     return v * v;
+}
+
+// The segments of a Bezier contour in walk order, with the height range of each (a curve's
+// control polygon holds it).
+void bezierSegmentSpans(const LC_Path* contour, std::vector<SegmentSpan>& spans) {
+    const LC_BPath& c = *static_cast<const LC_BPath*>(contour);
+    const int32_t* x = c.x;
+    const int32_t* y = c.y;
+    for (int32_t t = 0; t <= c._number - 2;) {
+        if (c.curveAt(t)) {
+            int32_t b[4];
+            controlPolygonBoundsInt(x[t], y[t], x[t + 1], y[t + 1], x[t + 2], y[t + 2], x[t + 3],
+                                    y[t + 3], &b[0], &b[1], &b[2], &b[3]);
+            spans.push_back({t, b[1], b[3]});
+            t += 3;
+        } else {
+            spans.push_back({t, std::min(y[t], y[t + 1]), std::max(y[t], y[t + 1])});
+            t += 1;
+        }
+    }
 }
 
 } // namespace
@@ -93,10 +114,11 @@ int LC_BPath::locatePoint(int32_t px, int32_t py) {
     };
     int64_t count = 0;
     bool on = false;
-    for (int32_t t = 0; t <= _number - 2 && !on;) {
+    // One segment starting at t; answers the start of the next.
+    auto visit = [&](int32_t t) -> int32_t {
         if (px == x[t] && py == y[t]) {
             on = true;
-            break;
+            return t + 1;
         }
         if (curveAt(t)) {
             double p[8];
@@ -132,8 +154,7 @@ int LC_BPath::locatePoint(int32_t px, int32_t py) {
             } else if (b[0] <= px) {
                 rayCount();
             }
-            t += 3;
-            continue;
+            return t + 3;
         }
         const int32_t ax = x[t], ay = y[t], bx = x[t + 1], by = y[t + 1];
         if (py == ay && py == by && ((ax < px && px < bx) || (bx < px && px < ax))) {
@@ -156,7 +177,17 @@ int LC_BPath::locatePoint(int32_t px, int32_t py) {
             if (arriving != 0 && arriving == -sideOf(by, fy))
                 ++count;
         }
-        t += 1;
+        return t + 1;
+    };
+    // A segment whose height range misses the ray adds nothing, so an index of the segments by
+    // height gives the walk's answer in any order.
+    thread_local std::vector<int32_t> starts;
+    if (segmentsAtHeight(this, py, starts, &bezierSegmentSpans)) {
+        for (size_t k = 0; k < starts.size() && !on; ++k)
+            visit(starts[k]);
+    } else {
+        for (int32_t t = 0; t <= _number - 2 && !on;)
+            t = visit(t);
     }
     if (on)
         return 2;

@@ -12,6 +12,7 @@
 #include "geometry/geo_pool.h"
 #include "geometry/lc_path.h"
 #include "geometry/lc_path_set.h"
+#include "geometry/locate_scope.h"
 
 namespace {
 
@@ -283,6 +284,8 @@ PtrList* LC_PathSet::splitIntoClusters(bool alongX) {
 }
 
 bool LC_PathSet::computeNesting(bool allowClusters) {
+    // Large contours are asked for many points here (every smaller contour in their box).
+    LocateScope locate;
     const int32_t n = count;
     const bool alongX = n > 1 && sweepAlongX();
     if (allowClusters && n > 99) {

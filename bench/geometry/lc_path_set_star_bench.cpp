@@ -1,0 +1,179 @@
+// Union, intersection and difference of two random stars of n vertices each (radii 0.2R..R
+// about nearly the same centre, so that the spikes cross all round), and of two sets of 2,000
+// small random stars, in the kernel's Bezier class. Clipper and GEOS combine the same polygons
+// in the same run; the counters give their times, the kernel's ratios to them and the kernel's
+// time per n log2 n, whose spread over 2,000 .. 20,000 vertices shows the growth.
+#include "geometry/lc_bpath.h"
+#include "geometry/lc_path_set.h"
+
+#include <benchmark/benchmark.h>
+#include <geos_c.h>
+#include <polyclipping/clipper.hpp>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <new>
+#include <random>
+#include <vector>
+
+namespace {
+
+using Poly = std::vector<std::pair<int32_t, int32_t>>;
+
+constexpr double kRadius = 1e6;
+
+Poly star(std::mt19937& rng, double cx, double cy, double rmin, double rmax, int n) {
+    std::uniform_real_distribution<double> rad(rmin, rmax);
+    Poly p;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n, r = rad(rng);
+        p.push_back({int32_t(std::lround(cx + r * std::cos(a))),
+                     int32_t(std::lround(cy + r * std::sin(a)))});
+    }
+    return p;
+}
+
+// Operands: (0) one star each, n vertices; (1) n small stars of 12 vertices each on a grid
+// (a set's own stars never meet), the second set half a cell off, so that each of its stars
+// crosses its neighbours of the first.
+std::vector<Poly> operand(int shape, int n, int which) {
+    std::mt19937 rng(uint32_t(17 + which));
+    std::vector<Poly> out;
+    if (shape == 0) {
+        out.push_back(which == 0 ? star(rng, 0, 0, 0.2 * kRadius, kRadius, n)
+                                 : star(rng, 3000, 2000, 0.2 * kRadius, kRadius, n));
+        return out;
+    }
+    const double cell = 0.15 * kRadius, shift = which == 0 ? 0 : cell / 2;
+    const int side = int(std::ceil(std::sqrt(double(n))));
+    for (int k = 0; k < n; ++k)
+        out.push_back(star(rng, (k % side) * cell + shift, (k / side) * cell + shift,
+                           0.02 * kRadius, 0.07 * kRadius, 12));
+    return out;
+}
+
+struct Pool {
+    explicit Pool(size_t bytes) : mem(new uint8_t[bytes]) {
+        pool.buffer = mem.get();
+        pool.capacity = int32_t(std::min<size_t>(bytes, INT32_MAX - 8));
+    }
+    std::unique_ptr<uint8_t[]> mem;
+    MemPool pool;
+};
+
+LC_PathSet* kernelSet(MemPool* pool, const std::vector<Poly>& polys) {
+    LC_PathSet* s = new (pool->take(sizeof(LC_PathSet))) LC_PathSet(pool);
+    for (const Poly& p : polys) {
+        bool ok = false;
+        LC_BPath* b = new (pool->take(sizeof(LC_BPath))) LC_BPath(&ok, int32_t(p.size()) + 2, pool);
+        for (size_t i = 0; i < p.size(); ++i)
+            b->addPoint(p[i].first, p[i].second, i == 0 ? PT_START : PT_CORNER, false, false);
+        b->addPoint(p[0].first, p[0].second, PT_CORNER, false, false);
+        b->computeEnclosing();
+        b->computeArea();
+        s->append(b);
+    }
+    return s;
+}
+
+double clipperSeconds(const std::vector<Poly>& a, const std::vector<Poly>& b, int kind) {
+    auto paths = [](const std::vector<Poly>& polys) {
+        ClipperLib::Paths out;
+        for (const Poly& p : polys) {
+            ClipperLib::Path q;
+            for (auto& v : p)
+                q.push_back({v.first, v.second});
+            out.push_back(q);
+        }
+        return out;
+    };
+    const ClipperLib::Paths pa = paths(a), pb = paths(b);
+    const auto t0 = std::chrono::steady_clock::now();
+    ClipperLib::Clipper c;
+    c.AddPaths(pa, ClipperLib::ptSubject, true);
+    c.AddPaths(pb, ClipperLib::ptClip, true);
+    ClipperLib::Paths r;
+    c.Execute(kind == 0   ? ClipperLib::ctUnion
+              : kind == 1 ? ClipperLib::ctIntersection
+                          : ClipperLib::ctDifference,
+              r, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+GEOSGeometry* geosSet(GEOSContextHandle_t h, const std::vector<Poly>& polys) {
+    std::vector<GEOSGeometry*> g;
+    for (const Poly& p : polys) {
+        GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, unsigned(p.size() + 1), 2);
+        for (size_t i = 0; i <= p.size(); ++i)
+            GEOSCoordSeq_setXY_r(h, seq, unsigned(i), p[i % p.size()].first,
+                                 p[i % p.size()].second);
+        g.push_back(GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0));
+    }
+    GEOSGeometry* all =
+        GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, g.data(), unsigned(g.size()));
+    // The small stars of one set may overlap each other: one valid region per set.
+    GEOSGeometry* region = GEOSUnaryUnion_r(h, all);
+    GEOSGeom_destroy_r(h, all);
+    return region;
+}
+
+double geosSeconds(const std::vector<Poly>& a, const std::vector<Poly>& b, int kind) {
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSGeometry* ga = geosSet(h, a);
+    GEOSGeometry* gb = geosSet(h, b);
+    const auto t0 = std::chrono::steady_clock::now();
+    GEOSGeometry* r = kind == 0   ? GEOSUnion_r(h, ga, gb)
+                      : kind == 1 ? GEOSIntersection_r(h, ga, gb)
+                                  : GEOSDifference_r(h, ga, gb);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    GEOSGeom_destroy_r(h, r);
+    GEOSGeom_destroy_r(h, ga);
+    GEOSGeom_destroy_r(h, gb);
+    GEOS_finish_r(h);
+    return s;
+}
+
+// Args: shape (0 two stars, 1 two sets of small stars), n, kind (0 union, 1 intersection,
+// 2 difference).
+void BM_StarCombine(benchmark::State& state) {
+    const int shape = int(state.range(0)), n = int(state.range(1)), kind = int(state.range(2));
+    const auto a = operand(shape, n, 0);
+    const auto b = operand(shape, n, 1);
+    Pool pool(size_t(1800) << 20);
+    int code = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pool.pool.used = 0;
+        LC_PathSet* sa = kernelSet(&pool.pool, a);
+        LC_PathSet* sb = kernelSet(&pool.pool, b);
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        LC_PathSet* r = nullptr;
+        code = sa->combine(*sb, kind, &r, &pool.pool, true, true, true, false, false);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    const double clipper = clipperSeconds(a, b, kind), geos = geosSeconds(a, b, kind);
+    const double vertices = shape == 0 ? 2.0 * n : 24.0 * n;
+    state.counters["code"] = code;
+    state.counters["clipper_ms"] = clipper * 1e3;
+    state.counters["geos_ms"] = geos * 1e3;
+    state.counters["x_clipper"] = clipper > 0 ? seconds / clipper : 0;
+    state.counters["x_geos"] = geos > 0 ? seconds / geos : 0;
+    state.counters["ns_per_nlogn"] = seconds * 1e9 / (vertices * std::log2(vertices));
+}
+
+void starArgs(benchmark::internal::Benchmark* b) {
+    for (int kind = 0; kind < 3; ++kind) {
+        for (int n : {2000, 5000, 10000, 20000})
+            b->Args({0, n, kind});
+        b->Args({1, 2000, kind});
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_StarCombine)->Apply(starArgs)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

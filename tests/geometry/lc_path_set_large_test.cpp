@@ -1,0 +1,179 @@
+// Booleans of large operands, judged by GEOS on the same polygons: two random stars of 10,000
+// and 20,000 vertices whose spikes cross all round, and two sets of 2,000 small stars; and the
+// point location index that keeps the nesting of such results affordable.
+#include <geos_c.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <random>
+#include <vector>
+
+#include "contour_fixtures.h"
+#include "geometry/lc_bpath.h"
+#include "geometry/lc_path_set.h"
+#include "geometry/locate_scope.h"
+#include "region_oracle.h"
+
+namespace {
+
+using geo_oracle::IntPts;
+using geo_oracle::PoolHolder;
+
+constexpr double kRadius = 1e6;
+
+// GEOS's area of a boolean of two regions, each the union of its polygons.
+double geosArea(const std::vector<IntPts>& a, const std::vector<IntPts>& b, int kind) {
+    GEOSContextHandle_t h = GEOS_init_r();
+    auto region = [h](const std::vector<IntPts>& polys) {
+        std::vector<GEOSGeometry*> g;
+        for (const IntPts& p : polys) {
+            GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, unsigned(p.size()), 2);
+            for (size_t i = 0; i < p.size(); ++i)
+                GEOSCoordSeq_setXY_r(h, seq, unsigned(i), p[i].first, p[i].second);
+            g.push_back(
+                GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0));
+        }
+        GEOSGeometry* all =
+            GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, g.data(), unsigned(g.size()));
+        GEOSGeometry* u = GEOSUnaryUnion_r(h, all);
+        GEOSGeom_destroy_r(h, all);
+        return u;
+    };
+    GEOSGeometry* ga = region(a);
+    GEOSGeometry* gb = region(b);
+    GEOSGeometry* r = kind == 0   ? GEOSUnion_r(h, ga, gb)
+                      : kind == 1 ? GEOSIntersection_r(h, ga, gb)
+                                  : GEOSDifference_r(h, ga, gb);
+    double area = -1;
+    if (r)
+        GEOSArea_r(h, r, &area);
+    GEOSGeom_destroy_r(h, r);
+    GEOSGeom_destroy_r(h, ga);
+    GEOSGeom_destroy_r(h, gb);
+    GEOS_finish_r(h);
+    return area;
+}
+
+// The region's area from the result's points: outlines counter-clockwise, holes clockwise.
+double shoelaceArea(const LC_PathSet* s) {
+    double sum = 0;
+    if (s)
+        s->forEach([&](LC_Path* p) {
+            for (int32_t i = 0; i + 1 < p->_number; ++i)
+                sum += double(p->x[i]) * p->y[i + 1] - double(p->x[i + 1]) * p->y[i];
+        });
+    return sum / 2;
+}
+
+LC_PathSet* bezierSet(PoolHolder& ph, const std::vector<IntPts>& polys) {
+    LC_PathSet* s = ph.newSet();
+    for (const IntPts& p : polys)
+        s->append(ph.bpolygon(p));
+    return s;
+}
+
+std::vector<IntPts> smallStars(std::mt19937& rng, int n, double shift) {
+    const double cell = 0.15 * kRadius;
+    const int side = int(std::ceil(std::sqrt(double(n))));
+    std::vector<IntPts> out;
+    for (int k = 0; k < n; ++k)
+        out.push_back(geo_fixture::star(rng, int32_t((k % side) * cell + shift),
+                                        int32_t((k / side) * cell + shift), 0.02 * kRadius,
+                                        0.07 * kRadius, 12));
+    return out;
+}
+
+struct LargeCase {
+    const char* name;
+    int shape; // 0: two stars of n vertices; 1: two sets of n small stars
+    int n;
+    int kind; // 0 union, 1 intersection, 2 difference
+    uint32_t seed;
+};
+
+void PrintTo(const LargeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LargeCombine : public ::testing::TestWithParam<LargeCase> {};
+
+} // namespace
+
+// Each case succeeds with GEOS's area within 0.1 %; the sum of the result's own point areas is
+// the kernel's answer (outlines counter-clockwise, holes clockwise).
+TEST_P(LargeCombine, LikeGeos) {
+    const LargeCase& c = GetParam();
+    std::mt19937 rng(c.seed);
+    std::vector<IntPts> a, b;
+    if (c.shape == 0) {
+        a = {geo_fixture::star(rng, 0, 0, 0.2 * kRadius, kRadius, c.n)};
+        b = {geo_fixture::star(rng, 3000, 2000, 0.2 * kRadius, kRadius, c.n)};
+    } else {
+        a = smallStars(rng, c.n, 0);
+        b = smallStars(rng, c.n, 0.075 * kRadius);
+    }
+    PoolHolder ph(1500 << 20);
+    LC_PathSet* sa = bezierSet(ph, a);
+    LC_PathSet* sb = bezierSet(ph, b);
+    LC_PathSet* out = nullptr;
+    ASSERT_EQ(sa->combine(*sb, c.kind, &out, ph.get(), true, true, true, false, false), 0);
+    ASSERT_NE(out, nullptr);
+    const double want = geosArea(a, b, c.kind);
+    ASSERT_GT(want, 0);
+    EXPECT_NEAR(shoelaceArea(out), want, 0.001 * want);
+}
+
+INSTANTIATE_TEST_SUITE_P(LC_PathSetLarge, LargeCombine,
+                         ::testing::Values(LargeCase{"stars10000_union", 0, 10000, 0, 7},
+                                           LargeCase{"stars10000_intersection", 0, 10000, 1, 7},
+                                           LargeCase{"stars10000_difference", 0, 10000, 2, 7},
+                                           LargeCase{"stars20000_union", 0, 20000, 0, 1},
+                                           LargeCase{"stars20000_intersection", 0, 20000, 1, 1},
+                                           LargeCase{"stars20000_difference", 0, 20000, 2, 1},
+                                           LargeCase{"polygons2x2000_union", 1, 2000, 0, 3},
+                                           LargeCase{"polygons2x2000_intersection", 1, 2000, 1, 3},
+                                           LargeCase{"polygons2x2000_difference", 1, 2000, 2, 3}),
+                         [](const ::testing::TestParamInfo<LargeCase>& info) {
+                             return info.param.name;
+                         });
+
+// Inside a scope a large contour answers its second and later questions through the height
+// index; every answer must equal the walk over all segments: points inside, outside, on
+// vertices, on edges and on the heights of vertices (where the arrival side decides).
+TEST(LC_PathSetLarge, IndexedPointLocationAnswersLikeTheWalk) {
+    std::mt19937 rng(11);
+    PoolHolder ph;
+    IntPts pts = geo_fixture::star(rng, 0, 0, 2000, 10000, 400);
+    LC_BPath* star = ph.bpolygon(pts);
+    // A curved contour too: an ellipse of Bezier curves.
+    LC_BPath* ellipse = ph.ellipse(0, 0, 20000, 9000, true);
+    for (LC_BPath* c : {star, ellipse}) {
+        std::vector<std::pair<int32_t, int32_t>> probes;
+        std::uniform_int_distribution<int32_t> coord(-11000, 11000);
+        for (int i = 0; i < 3000; ++i)
+            probes.push_back({coord(rng), coord(rng)});
+        for (int32_t i = 0; i < c->_number; ++i) {
+            probes.push_back({c->x[i], c->y[i]});
+            probes.push_back({c->x[i] - 7, c->y[i]});
+            probes.push_back({c->x[i] + 7, c->y[i]});
+            if (i + 1 < c->_number)
+                probes.push_back({int32_t((int64_t(c->x[i]) + c->x[i + 1]) / 2),
+                                  int32_t((int64_t(c->y[i]) + c->y[i + 1]) / 2)});
+        }
+        std::vector<int> walked;
+        for (const auto& p : probes)
+            walked.push_back(c->locatePoint(p.first, p.second));
+        LocateScope scope;
+        int inside = 0, on = 0;
+        for (size_t i = 0; i < probes.size(); ++i) {
+            const int indexed = c->locatePoint(probes[i].first, probes[i].second);
+            ASSERT_EQ(indexed, walked[i]) << probes[i].first << "," << probes[i].second;
+            inside += indexed == 0;
+            on += indexed == 2;
+        }
+        // The probes reach all three answers.
+        EXPECT_GT(inside, 100);
+        EXPECT_GT(on, 0);
+    }
+}
