@@ -303,6 +303,60 @@ public:
     // Trap state, notes and private resources.
     bool hasSavedTrapContents(int32_t n);
     bool isPageTrapped(int32_t n);
+    bool hasTrapNetAnnot(int32_t n);
+    // Another producer's traps; adds warning 325 when found.
+    bool hasForeignTraps(int32_t n);
+    // Whether the kept untrapped contents still belong to the trapped contents.
+    bool checkTrapData(int32_t n);
+    // False (page, trap notes and "Trapped" unchanged) when the traps cannot be taken off.
+    bool untrapPage(int32_t n, bool thumbnails, bool notify);
+    // 0 False, 1 True, other values Unknown.
+    bool setTrapped(int value);
+    void updateTrapped(bool fromPages, bool trapped);
+    // 0 /False, 1 /True, 2 anything else.
+    int getTrapped();
+    // Private page markers and document tests.
+    bool hasSeparations(int32_t n);
+    void removeSheetMarks(int32_t n);
+    // An empty tag removes the page's tag.
+    void setPageTag(int32_t n, const char* tag);
+    bool setPageOPCData(int32_t n, const char* bytes, int length);
+    bool hasCFF2Layers(int32_t n);
+    bool hasInformer(bool* hasParameters);
+    // The report file, relative to the document's folder when it has one; with updateLinks the
+    // links that named the previous report file follow.
+    bool setInformerFile(const FilePath& report, bool updateLinks);
+    // key: "DocID" when null or empty.
+    bool setDocID(uint32_t id, const char* key);
+    bool isPDFVT();
+    bool getPDFXVersion(char text[32]);
+
+    // Document metadata, PDF/X identification and output intents.
+    bool setDocInfo(const char* creator, const char* producer, const char* title);
+    bool removeDocMetadata(bool allPieceInfo);
+    bool removePageMetadata(int32_t first, int32_t last, bool allPieceInfo);
+    bool hasOutputIntents();
+    bool copyOutputIntents(PDFTool& source);
+    // -1 without output intents, 0 when the PDF/X intent's profile tells nothing.
+    int getOutputIntentComponents();
+    // description: 256 bytes or null.
+    bool getPrivateOutputIntent(char* description);
+    // Parks the PDF/X keys under private names (and back); the needs-save flag stays.
+    bool hidePDFXInfo();
+    void restorePDFXInfo();
+    // levels: 1 PDF/X-3, 2 PDF/X-1a, 4 PDF/X-4 allowed; true when the document conforms and is
+    // labelled.
+    bool makePDFX(int levels);
+    int getPrivateDocInt(int defaultValue, const char* key);
+    bool getPageTag(int32_t n, std::string& tag);
+    bool getInformerFile(std::string& file);
+    bool applyColorantInfo(int32_t n, SColTable& table);
+    bool hasReport();
+    bool hasColorMatch(int32_t n);
+
+    // Annotations and outlines.
+    bool addOutline(const char16_t* title, int32_t n, const double* color, bool show);
+    int flattenAnnots(int32_t n, bool widgets, bool stamps, bool others);
     bool addNote(int32_t n, const char* name, const char* title, const char* contents, int length,
                  const double color[3], const double rect[4]);
     bool addNoteBesideCropBox(int32_t n, const char* name, const char* title, const char* contents,
@@ -380,3 +434,17 @@ bool readICCProfileInfo(const char* path, int* colorSpace, int* profileClass, bo
 ASBool abortCancelProc(void* abort);
 // The ellipse inscribed in the radii around the centre as path text; answers its length.
 int makeEllipsePath(char* buffer, double cx, double cy, double rx, double ry);
+// Replaces the rectangle by the bounds of its corners transformed by the matrix.
+void pdfTransformRectBounds(double rect[4], const double matrix[6]);
+// Sets the document's "Trapped" (True, False or Unknown); Unknown, and hosts of major version 8
+// below minor 256, write the information dictionary directly. False after a host error.
+bool pdfSetTrapped(PDDoc doc, const char* name);
+// The length of a colorant name without its PANTONE or HKS book suffix.
+int pdfColorantNameLength(const char* name);
+// Whether the array holds the name, both compared without book suffix and case.
+bool pdfInDottedNameList(CosObj array, const char* name);
+// A piece-info key not of this program (not beginning with "KRVS").
+bool pdfIsForeignKey(ASAtom key);
+// The middle element of a three-element array, a new array without the outer elements of a
+// longer one, anything else unchanged.
+CosObj pdfStripOuterArrayItems(CosObj obj);

@@ -162,8 +162,11 @@ bool PDFTool::removeAnnots(int32_t n, const char* prefix) {
     PageHolder page(doc_, n);
     CosObj pageObj = page.obj();
     CosObj annots = dictGet(pageObj, "Annots");
+    std::vector<CosObj> gone;
     if (CosObjGetType(annots) == CosArray) {
         if (p.empty()) {
+            for (int i = 0; i < CosArrayLength(annots); ++i)
+                gone.push_back(CosArrayGet(annots, i));
             pdfDictRemove(pageObj, "Annots");
             removed = true;
         } else {
@@ -175,6 +178,7 @@ bool PDFTool::removeAnnots(int32_t n, const char* prefix) {
                 const bool match = (name.size() >= p.size() && name.compare(0, p.size(), p) == 0) ||
                                    (p == "*" && name.compare(0, 4, "KRVS") != 0);
                 if (match) {
+                    gone.push_back(annot);
                     PDPageRemoveAnnot(page.get(), i);
                     removed = true;
                 }
@@ -187,9 +191,27 @@ bool PDFTool::removeAnnots(int32_t n, const char* prefix) {
     if (p.empty() || p == "*") {
         if (dictKnown(pageObj, "AA"))
             pdfDictRemove(pageObj, "AA");
+        // The form keeps the fields of other pages: only those whose widgets went leave it.
         CosObj root = CosDocGetRoot(PDDocGetCosDoc(doc_));
-        if (dictKnown(root, "AcroForm"))
+        CosObj fields = dictGet(dictGet(root, "AcroForm"), "Fields");
+        if (CosObjGetType(fields) == CosArray) {
+            for (CosObj annot : gone) {
+                if (CosObjGetType(annot) != CosDict)
+                    continue;
+                pdfArrayRemoveAll(fields, annot);
+                CosObj parent = dictGet(annot, "Parent");
+                CosObj kids = dictGet(parent, "Kids");
+                if (CosObjGetType(kids) == CosArray) {
+                    pdfArrayRemoveAll(kids, annot);
+                    if (CosArrayLength(kids) == 0)
+                        pdfArrayRemoveAll(fields, parent);
+                }
+            }
+            if (CosArrayLength(fields) == 0)
+                pdfDictRemove(root, "AcroForm");
+        } else if (dictKnown(root, "AcroForm")) {
             pdfDictRemove(root, "AcroForm");
+        }
     }
     HANDLER
     reportPDFLibError(ERRORCODE);
@@ -214,30 +236,7 @@ bool PDFTool::hasSavedTrapContents(int32_t n) {
 }
 
 bool PDFTool::isPageTrapped(int32_t n) {
-    if (hasSavedTrapContents(n))
-        return true;
-    if (!doc_)
-        return false;
-    bool trapped = false;
-    DURING
-    PageHolder page(doc_, n);
-    CosObj annots = dictGet(page.obj(), "Annots");
-    if (CosObjGetType(annots) == CosArray && CosArrayLength(annots) > 0) {
-        CosObj last = CosArrayGet(annots, CosArrayLength(annots) - 1);
-        trapped = pdfNameIs(dictGet(last, "Subtype"), "TrapNet");
-    }
-    if (!trapped) {
-        CosObj dira = dictGet(page.obj(), "DIRA_Tools");
-        CosObj has = dictGet(dira, "HasTraps");
-        if (CosObjGetType(has) == CosBoolean && CosBooleanValue(has)) {
-            trapped = true;
-            addMessage(kInfoWarning, 325, nullptr);
-        }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    END_HANDLER
-    return trapped;
+    return hasSavedTrapContents(n) || hasTrapNetAnnot(n) || hasForeignTraps(n);
 }
 
 bool PDFTool::makeResourcesUnique(int32_t first, int32_t last) {

@@ -1,0 +1,321 @@
+// Private page markers and document tests: separation composites, imposed sheets, page tags,
+// marks-replacer data, CFF2 layers, the report ("Informer") and document identifiers, PDF/VT
+// and the PDF/X version, and the colorant-name matching of PDF/X colorant lists.
+#include "pdf/doc/pdf_tool.h"
+
+#include <cctype>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_xobject.h"
+#include "pdf/doc/pdf_tool_util.h"
+
+namespace {
+
+// "D:YYYYMMDDHHmm" of the local time; empty when the local time is not available.
+std::string localDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (!localtime_r(&now, &local))
+        return {};
+    std::string out;
+    appendFormat(out, "D:%04d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
+                 local.tm_mday, local.tm_hour, local.tm_min);
+    return out;
+}
+
+CosObj newString(CosDoc doc, const std::string& text, bool indirect = false) {
+    return CosNewString(doc, indirect, text.data(), static_cast<ASTArraySize>(text.size()));
+}
+
+std::string stringOf(CosObj obj) {
+    if (CosObjGetType(obj) != CosString)
+        return {};
+    ASTArraySize n = 0;
+    const char* bytes = CosStringValue(obj, &n);
+    return std::string(bytes, n);
+}
+
+struct CFF2Search {
+    bool found = false;
+};
+
+} // namespace
+
+int pdfColorantNameLength(const char* name) {
+    const int l = name ? static_cast<int>(std::strlen(name)) : 0;
+    const bool book = (l > 9 && std::strncmp(name, "PANTONE", 7) == 0) ||
+                      (l > 5 && std::strncmp(name, "HKS", 3) == 0);
+    if (!book)
+        return l;
+    auto digit = [&](int i) { return std::isdigit(static_cast<unsigned char>(name[i])) != 0; };
+    if (digit(l - 1))
+        return l;
+    if (name[l - 1] == ' ')
+        return l - 1;
+    if (name[l - 2] == ' ')
+        return l - 2;
+    if (name[l - 3] == ' ' && !digit(l - 2))
+        return l - 3;
+    if (name[l - 4] == ' ' && !digit(l - 3))
+        return l - 4;
+    return l;
+}
+
+bool pdfInDottedNameList(CosObj array, const char* name) {
+    if (CosObjGetType(array) != CosArray || !name)
+        return false;
+    const int n = pdfColorantNameLength(name);
+    for (int i = 0; i < CosArrayLength(array); ++i) {
+        CosObj e = CosArrayGet(array, i);
+        if (CosObjGetType(e) != CosName)
+            continue;
+        const char* text = ASAtomGetString(CosNameValue(e));
+        if (!text || pdfColorantNameLength(text) != n)
+            continue;
+        if (strncasecmp(text, name, static_cast<size_t>(n)) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool pdfIsForeignKey(ASAtom key) {
+    const char* text = ASAtomGetString(key);
+    return !text || std::strncmp(text, "KRVS", 4) != 0;
+}
+
+ASBool pdfIsCFF2LayerEnumProc(CosObj, CosObj value, void* flag) {
+    if (CosObjGetType(value) != CosDict)
+        return true;
+    const std::string name = stringOf(dictGet(value, "Name"));
+    if (name.size() >= 12 && name.compare(0, 12, "Tovanex CFF2") == 0) {
+        static_cast<CFF2Search*>(flag)->found = true;
+        return false;
+    }
+    return true;
+}
+
+bool PDFTool::hasSeparations(int32_t n) {
+    if (!doc_)
+        return false;
+    bool has = false;
+    DURING
+    PageHolder page(doc_, n);
+    CosObj tools = dictGet(page.obj(), "KRVS_Tools");
+    has = CosObjGetType(tools) == CosDict && dictKnown(tools, "Separations");
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return has;
+}
+
+void PDFTool::removeSheetMarks(int32_t n) {
+    if (!doc_)
+        return;
+    DURING
+    PageHolder page(doc_, n);
+    CosObj tools = dictGet(page.obj(), "KRVS_Tools");
+    if (CosObjGetType(tools) == CosDict)
+        pdfDictRemove(tools, "Sheet");
+    CosObj pieceInfo = dictGet(page.obj(), "PieceInfo");
+    if (CosObjGetType(pieceInfo) == CosDict)
+        pdfDictRemove(pieceInfo, "KRVS_Vendra");
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    END_HANDLER
+}
+
+void PDFTool::setPageTag(int32_t n, const char* tag) {
+    if (!doc_)
+        return;
+    DURING
+    PageHolder page(doc_, n);
+    pdfSetTagName(page.obj(), tag);
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    END_HANDLER
+}
+
+bool PDFTool::setPageOPCData(int32_t n, const char* bytes, int length) {
+    if (!doc_ || n < 0 || n >= numPages())
+        return false;
+    DURING
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    PageHolder page(doc_, n);
+    CosObj pieceInfo = dictGet(page.obj(), "PieceInfo");
+    if (CosObjGetType(pieceInfo) != CosDict) {
+        pieceInfo = CosNewDict(cos, true, 2);
+        pdfDictPut(page.obj(), "PieceInfo", pieceInfo);
+    }
+    CosObj opc = CosNewDict(cos, false, 2);
+    const std::string date = localDate();
+    if (!date.empty())
+        pdfDictPut(opc, "LastModified", newString(cos, date));
+    CosObj priv = CosNewDict(cos, false, 1);
+    pdfDictPut(priv, "KRVS_OPC",
+               pdfNewTextStream(cos, bytes ? bytes : "", static_cast<size_t>(length), false));
+    pdfDictPut(opc, "Private", priv);
+    pdfDictPut(pieceInfo, "KRVS_OPC", opc);
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return true;
+}
+
+bool PDFTool::hasCFF2Layers(int32_t n) {
+    if (!doc_)
+        return false;
+    const int groups = findVDPMarksOCG();
+    if (groups != 1 && groups != 3)
+        return false;
+    CFF2Search search;
+    DURING
+    PageHolder page(doc_, n);
+    CosObj properties = dictGet(PDPageGetCosResources(page.get()), "Properties");
+    if (CosObjGetType(properties) == CosDict)
+        CosObjEnum(properties, pdfIsCFF2LayerEnumProc, &search);
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return search.found;
+}
+
+bool PDFTool::hasInformer(bool* hasParameters) {
+    if (hasParameters)
+        *hasParameters = false;
+    if (!doc_ || numPages() < 1)
+        return false;
+    bool has = false;
+    DURING
+    PageHolder page(doc_, 0);
+    CosObj informer = dictGet(dictGet(page.obj(), "KRVS_Tools"), "Informer");
+    has = CosObjGetType(informer) == CosDict;
+    if (has && hasParameters)
+        *hasParameters = dictKnown(informer, "Para");
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return has;
+}
+
+bool PDFTool::setInformerFile(const FilePath& report, bool updateLinks) {
+    if (!doc_ || numPages() < 1)
+        return false;
+    std::string text = report.getUtf8();
+    std::string docPath;
+    if (getPathText(docPath) && !docPath.empty()) {
+        const std::filesystem::path folder = std::filesystem::path(docPath).parent_path();
+        const std::filesystem::path relative =
+            std::filesystem::path(report.getUtf8()).lexically_relative(folder);
+        // Relative paths begin with "." so that readers know to resolve them.
+        if (!relative.empty()) {
+            text = relative.generic_string();
+            if (text[0] != '.')
+                text = "./" + text;
+        }
+    }
+    bool set = false;
+    DURING
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    std::string previous;
+    {
+        PageHolder page(doc_, 0);
+        CosObj informer = dictGet(dictGet(page.obj(), "KRVS_Tools"), "Informer");
+        if (CosObjGetType(informer) == CosDict) {
+            previous = stringOf(dictGet(informer, "File"));
+            pdfDictPut(informer, "File", newString(cos, text, true));
+            set = true;
+        }
+    }
+    // Only links to the former report follow it; links to other files keep their targets.
+    if (set && updateLinks && !previous.empty()) {
+        CosObj value = newString(cos, text, true);
+        for (int32_t p = 0; p < numPages(); ++p) {
+            PageHolder page(doc_, p);
+            CosObj annots = dictGet(page.obj(), "Annots");
+            if (CosObjGetType(annots) != CosArray)
+                continue;
+            for (int i = 0; i < CosArrayLength(annots); ++i) {
+                CosObj action = dictGet(CosArrayGet(annots, i), "A");
+                if (CosObjGetType(action) == CosDict && stringOf(dictGet(action, "F")) == previous)
+                    pdfDictPut(action, "F", value);
+            }
+        }
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return set;
+}
+
+bool PDFTool::setDocID(uint32_t id, const char* key) {
+    if (!doc_)
+        return false;
+    const char* k = key && *key ? key : "DocID";
+    DURING
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    CosObj root = CosDocGetRoot(cos);
+    CosObj pieceInfo = dictGet(root, "PieceInfo");
+    if (CosObjGetType(pieceInfo) != CosDict) {
+        pieceInfo = CosNewDict(cos, false, 1);
+        pdfDictPut(root, "PieceInfo", pieceInfo);
+    }
+    CosObj tools = dictGet(pieceInfo, "KRVS_Tools");
+    if (CosObjGetType(tools) != CosDict) {
+        tools = CosNewDict(cos, false, 2);
+        pdfDictPut(pieceInfo, "KRVS_Tools", tools);
+    }
+    const std::string date = localDate();
+    if (!date.empty())
+        pdfDictPut(tools, "LastModified", newString(cos, date));
+    CosObj priv = dictGet(tools, "Private");
+    if (CosObjGetType(priv) != CosDict) {
+        priv = CosNewDict(cos, false, 1);
+        pdfDictPut(tools, "Private", priv);
+    }
+    pdfDictPut(priv, k, CosNewInteger(cos, false, static_cast<ASInt32>(id)));
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return true;
+}
+
+bool PDFTool::isPDFVT() {
+    if (!doc_)
+        return false;
+    bool vt = false;
+    DURING
+    CosObj root = CosDocGetRoot(PDDocGetCosDoc(doc_));
+    CosObj dpartRoot = dictGet(root, "DPartRoot");
+    vt = CosObjGetType(dpartRoot) == CosDict && dictKnown(dpartRoot, "RecordLevel");
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return vt;
+}
+
+bool PDFTool::getPDFXVersion(char text[32]) {
+    text[0] = 0;
+    if (!doc_)
+        return false;
+    DURING
+    CosObj v = dictGet(CosDocGetInfoDict(PDDocGetCosDoc(doc_)), "GTS_PDFXVersion");
+    if (CosObjGetType(v) == CosString || CosObjGetType(v) == CosName)
+        pdfGetText(v, text, 32);
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    text[0] = 0;
+    return false;
+    END_HANDLER
+    return text[0] != 0;
+}

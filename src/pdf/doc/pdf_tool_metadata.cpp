@@ -1,0 +1,444 @@
+// Document metadata, PDF/X identification and output intents: the information dictionary,
+// foreign metadata and piece info removed, output intents copied, counted and parked, the
+// PDF/X label decided, and small questions about the program's private data.
+#include "pdf/doc/pdf_tool.h"
+
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "base/any_info.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_xobject.h"
+#include "pdf/doc/pdf_tool_util.h"
+
+namespace {
+
+std::string localDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (!localtime_r(&now, &local))
+        return {};
+    std::string out;
+    appendFormat(out, "D:%04d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
+                 local.tm_mday, local.tm_hour, local.tm_min);
+    return out;
+}
+
+CosObj newString(CosDoc doc, const std::string& text) {
+    return CosNewString(doc, false, text.data(), static_cast<ASTArraySize>(text.size()));
+}
+
+std::string stringOf(CosObj obj) {
+    if (CosObjGetType(obj) != CosString)
+        return {};
+    ASTArraySize n = 0;
+    const char* bytes = CosStringValue(obj, &n);
+    return std::string(bytes, n);
+}
+
+// Removes the owner's "PieceInfo" (all) or its foreign entries, and the dictionary when empty.
+void removePieceInfo(CosObj owner, bool all) {
+    CosObj pieceInfo = dictGet(owner, "PieceInfo");
+    if (CosObjGetType(pieceInfo) != CosDict)
+        return;
+    if (all || pdfDictRemoveKeysIf(pieceInfo, pdfIsForeignKey) == 0)
+        pdfDictRemove(owner, "PieceInfo");
+}
+
+void moveKey(CosObj dict, const char* from, const char* to) {
+    CosObj v = dictGet(dict, from);
+    if (CosObjGetType(v) == CosNull)
+        return;
+    pdfDictPut(dict, to, v);
+    pdfDictRemove(dict, from);
+}
+
+} // namespace
+
+CosObj pdfStripOuterArrayItems(CosObj obj) {
+    if (CosObjGetType(obj) != CosArray)
+        return obj;
+    const int n = CosArrayLength(obj);
+    if (n == 3)
+        return CosArrayGet(obj, 1);
+    if (n < 3)
+        return obj;
+    CosObj inner = CosNewArray(CosObjGetDoc(obj), false, n - 2);
+    for (int i = 1; i < n - 1; ++i)
+        CosArrayPut(inner, i - 1, CosArrayGet(obj, i));
+    return inner;
+}
+
+bool PDFTool::setDocInfo(const char* creator, const char* producer, const char* title) {
+    if (!doc_)
+        return false;
+    DURING
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    CosObj info = CosDocGetInfoDict(cos);
+    if (CosObjGetType(info) != CosDict)
+        return false;
+    const char* keys[3] = {"Creator", "Producer", "Title"};
+    const char* values[3] = {creator, producer, title};
+    for (int i = 0; i < 3; ++i)
+        if (values[i] && *values[i])
+            pdfDictPut(info, keys[i], newString(cos, values[i]));
+    const std::string date = localDate();
+    if (!dictKnown(info, "CreationDate"))
+        pdfDictPut(info, "CreationDate", newString(cos, date));
+    pdfDictPut(info, "ModDate", newString(cos, date));
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return true;
+}
+
+bool PDFTool::removeDocMetadata(bool allPieceInfo) {
+    if (!doc_)
+        return false;
+    DURING
+    CosObj root = CosDocGetRoot(PDDocGetCosDoc(doc_));
+    pdfDictRemove(root, "Metadata");
+    removePieceInfo(root, allPieceInfo);
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return true;
+}
+
+bool PDFTool::removePageMetadata(int32_t first, int32_t last, bool allPieceInfo) {
+    if (!doc_)
+        return false;
+    DURING
+    for (int32_t p = first; p <= last; ++p) {
+        PageHolder page(doc_, p);
+        pdfDictRemove(page.obj(), "Metadata");
+        removePieceInfo(page.obj(), allPieceInfo);
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return true;
+}
+
+bool PDFTool::hasOutputIntents() {
+    if (!doc_)
+        return false;
+    bool has = false;
+    DURING
+    CosObj intents = dictGet(CosDocGetRoot(PDDocGetCosDoc(doc_)), "OutputIntents");
+    has = CosObjGetType(intents) == CosArray && CosArrayLength(intents) > 0;
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return has;
+}
+
+bool PDFTool::copyOutputIntents(PDFTool& source) {
+    if (!doc_ || !source.doc_)
+        return false;
+    bool copied = false;
+    DURING
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    CosObj root = CosDocGetRoot(cos);
+    CosObj sourceRoot = CosDocGetRoot(PDDocGetCosDoc(source.doc_));
+    CosObj intents = dictGet(sourceRoot, "OutputIntents");
+    if (CosObjGetType(root) == CosDict && CosObjGetType(sourceRoot) == CosDict &&
+        CosObjGetType(intents) == CosArray && CosArrayLength(intents) > 0) {
+        pdfDictPut(root, "OutputIntents", pdfCopyObject(cos, intents));
+        copied = true;
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return copied;
+}
+
+int PDFTool::getOutputIntentComponents() {
+    if (!hasOutputIntents())
+        return -1;
+    int n = 0;
+    DURING
+    CosObj profile = dictGet(getGTSOutputIntent(PDDocGetCosDoc(doc_)), "DestOutputProfile");
+    if (CosObjGetType(profile) == CosStream) {
+        CosObj count = dictGet(profile, "N");
+        if (CosObjGetType(count) == CosInteger && CosIntegerValue(count) != 0)
+            n = CosIntegerValue(count);
+        else if (pdfNameIs(dictGet(profile, "Alternate"), "DeviceCMYK"))
+            n = 4;
+        else if (pdfNameIs(dictGet(profile, "Alternate"), "DeviceGray"))
+            n = 1;
+        else if (pdfNameIs(dictGet(profile, "Alternate"), "DeviceRGB"))
+            n = 3;
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return 0;
+    END_HANDLER
+    return n;
+}
+
+bool PDFTool::getPrivateOutputIntent(char* description) {
+    if (description)
+        description[0] = 0;
+    if (!doc_)
+        return false;
+    bool has = false;
+    DURING
+    CosObj root = CosDocGetRoot(PDDocGetCosDoc(doc_));
+    CosObj stream = dictGet(dictGet(dictGet(root, "PieceInfo"), "KRVS_Tools"), "OutputIntents");
+    has = CosObjGetType(stream) == CosStream;
+    if (has && description)
+        pdfGetText(dictGet(stream, "DescrTag"), description, 256);
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return has;
+}
+
+bool PDFTool::hidePDFXInfo() {
+    if (!doc_)
+        return false;
+    const bool neededSave = (PDDocGetFlags(doc_) & PDDocNeedsSave) != 0;
+    bool moved = false;
+    DURING
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    CosObj root = CosDocGetRoot(cos);
+    if (CosObjGetType(dictGet(root, "OutputIntents")) != CosNull) {
+        moveKey(root, "OutputIntents", "KRVSOutputIntents");
+        moveKey(root, "Metadata", "KRVSMetadata");
+        moveKey(CosDocGetInfoDict(cos), "GTS_PDFXVersion", "KRVSGTS_PDFXVersion");
+        moved = true;
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    moved = false;
+    END_HANDLER
+    if (!neededSave)
+        PDDocClearFlags(doc_, PDDocNeedsSave);
+    return moved;
+}
+
+void PDFTool::restorePDFXInfo() {
+    if (!doc_)
+        return;
+    const bool neededSave = (PDDocGetFlags(doc_) & PDDocNeedsSave) != 0;
+    DURING
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    CosObj root = CosDocGetRoot(cos);
+    if (CosObjGetType(dictGet(root, "KRVSOutputIntents")) != CosNull) {
+        moveKey(root, "KRVSOutputIntents", "OutputIntents");
+        moveKey(root, "KRVSMetadata", "Metadata");
+        moveKey(CosDocGetInfoDict(cos), "KRVSGTS_PDFXVersion", "GTS_PDFXVersion");
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    END_HANDLER
+    if (!neededSave)
+        PDDocClearFlags(doc_, PDDocNeedsSave);
+}
+
+bool PDFTool::makePDFX(int levels) {
+    if (!doc_)
+        return false;
+    int16_t major = 0, minor = 0;
+    if (!getPDFVersion(&major, &minor))
+        return false;
+    bool conforms = false;
+    DURING
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    CosObj root = CosDocGetRoot(cos);
+    CosObj info = CosDocGetInfoDict(cos);
+    const int top = levels < 4 ? 4 : 6;
+    conforms = major == 1 && minor >= 3 && minor <= top && CosObjGetType(root) == CosDict;
+    if (conforms) {
+        CosObj outlines = dictGet(root, "Outlines");
+        CosObj count = dictGet(outlines, "Count");
+        if (CosObjGetType(outlines) == CosDict && CosObjGetType(count) == CosInteger &&
+            CosIntegerValue(count) != 0)
+            conforms = false;
+        else if (dictKnown(root, "OpenAction"))
+            conforms = false;
+    }
+    if (conforms) {
+        CosObj intents = dictGet(root, "OutputIntents");
+        int gts = 0;
+        if (CosObjGetType(intents) == CosArray)
+            for (int i = 0; i < CosArrayLength(intents); ++i) {
+                CosObj e = CosArrayGet(intents, i);
+                if (CosObjGetType(e) == CosDict && pdfNameIs(dictGet(e, "S"), "GTS_PDFX"))
+                    ++gts;
+            }
+        conforms = gts == 1;
+    }
+    conforms = conforms && CosObjGetType(info) == CosDict && dictKnown(info, "Title") &&
+               dictKnown(info, "CreationDate") && dictKnown(info, "ModDate");
+    if (conforms) {
+        CosObj trapped = dictGet(info, "Trapped");
+        if (!pdfNameIs(trapped, "True") && !pdfNameIs(trapped, "False")) {
+            bool sawTrapped = false, sawNeedingTraps = false;
+            const int32_t count = numPages();
+            for (int32_t p = 0; p < count && !(sawTrapped && sawNeedingTraps); ++p) {
+                if (isPageTrapped(p))
+                    sawTrapped = true;
+                else if (countPageInks(p, false) > 1)
+                    sawNeedingTraps = true;
+            }
+            if (sawTrapped && sawNeedingTraps)
+                conforms = false;
+            else
+                pdfSetTrapped(doc_, sawNeedingTraps ? "False" : "True");
+        }
+    }
+    if (conforms && levels == 0) {
+        // The PDF/X content level of pages needs the information parser, which this build
+        // does not have: the document is left as it is rather than labelled on a guess.
+        addMessage(kInfoError, 3, "PDFTool::makePDFX");
+        return false;
+    }
+    char current[32];
+    getPDFXVersion(current);
+    const std::string now = current;
+    if (conforms) {
+        const char* label;
+        if (minor > 4 || !(levels & 3) || ((levels & 4) && now.rfind("PDF/X-4", 0) == 0))
+            label = "PDF/X-4";
+        else if (!(levels & 2) || now.rfind("PDF/X-3", 0) == 0)
+            label = "PDF/X-3:2003";
+        else
+            label = "PDF/X-1a:2003";
+        if (now != label)
+            pdfDictPut(info, "GTS_PDFXVersion", newString(cos, label));
+    } else if (CosObjGetType(info) == CosDict && dictKnown(info, "GTS_PDFXVersion")) {
+        pdfDictRemove(info, "GTS_PDFXVersion");
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return conforms;
+}
+
+int PDFTool::getPrivateDocInt(int defaultValue, const char* key) {
+    if (!doc_)
+        return defaultValue;
+    int value = defaultValue;
+    DURING
+    CosObj root = CosDocGetRoot(PDDocGetCosDoc(doc_));
+    CosObj v = dictGet(dictGet(dictGet(dictGet(root, "PieceInfo"), "KRVS_Tools"), "Private"),
+                       key && *key ? key : "DocID");
+    if (CosObjGetType(v) == CosInteger)
+        value = CosIntegerValue(v);
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return defaultValue;
+    END_HANDLER
+    return value;
+}
+
+bool PDFTool::getPageTag(int32_t n, std::string& tag) {
+    tag.clear();
+    if (!doc_)
+        return false;
+    DURING
+    PageHolder page(doc_, n);
+    char text[128];
+    if (pdfGetTagName(page.obj(), text, sizeof text))
+        tag = text;
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return !tag.empty();
+}
+
+bool PDFTool::getInformerFile(std::string& file) {
+    file.clear();
+    if (!doc_ || numPages() < 1)
+        return false;
+    bool found = false;
+    DURING
+    PageHolder page(doc_, 0);
+    CosObj f = dictGet(dictGet(dictGet(page.obj(), "KRVS_Tools"), "Informer"), "File");
+    found = CosObjGetType(f) == CosString;
+    file = stringOf(f);
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    std::string docPath;
+    if (found && file.size() > 3 && file[0] == '.' && getPathText(docPath) && !docPath.empty())
+        file = (std::filesystem::path(docPath).parent_path() / file)
+                   .lexically_normal()
+                   .generic_string();
+    return found;
+}
+
+bool PDFTool::applyColorantInfo(int32_t n, SColTable& table) {
+    if (!doc_)
+        return false;
+    CosObj names, order;
+    DURING
+    PageHolder page(doc_, n);
+    CosObj priv = dictGet(dictGet(dictGet(page.obj(), "PieceInfo"), "KRVS_COLORANT"), "Private");
+    names = dictGet(priv, "KRVS_ColorantNames");
+    order = dictGet(priv, "KRVS_ColorantOrder");
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    if (CosObjGetType(names) != CosArray || CosObjGetType(order) != CosArray)
+        return false;
+    table.addProcessColors();
+    fillColorTable(&table, n, n, false);
+    for (int i = table.getCount() - 1; i >= 0; --i) {
+        SColor* ink = table.at(i);
+        ink->setOutput(pdfInDottedNameList(names, ink->getName()) ? 0 : 1);
+        if (ink->IsProcessColor() && ink->getOutput() == 1)
+            table.removeAt(i);
+    }
+    for (int i = 0; i < table.getCount(); ++i) {
+        SColor* ink = table.at(i);
+        if (ink->getOutput() == 0 && !pdfInDottedNameList(order, ink->getName()))
+            ink->setOutput(2);
+    }
+    return true;
+}
+
+bool PDFTool::hasReport() {
+    if (!doc_ || numPages() < 1)
+        return false;
+    bool has = false;
+    DURING
+    PageHolder page(doc_, 0);
+    has = CosObjGetType(dictGet(dictGet(page.obj(), "KRVS_Tools"), "Report")) == CosDict;
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return has;
+}
+
+bool PDFTool::hasColorMatch(int32_t n) {
+    if (!doc_)
+        return false;
+    bool has = false;
+    DURING
+    PageHolder page(doc_, n);
+    has = CosObjGetType(dictGet(dictGet(page.obj(), "KRVS_Tools"), "ColorMatch")) == CosDict;
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return has;
+}
