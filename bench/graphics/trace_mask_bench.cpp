@@ -1,0 +1,117 @@
+// Tracing a 10,000 x 10,000 scanned mask (text and line art rendered by Ghostscript, with seeded
+// scanner speckle) into polygons, beside potrace on the same bitmap (whole process: reading the
+// PBM, tracing, writing GeoJSON). Counters: contours and points written.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <string>
+
+#include "graphics/scanline_list.h"
+#include "graphics/trace_mask.h"
+#include "support/test_support.h"
+
+namespace {
+
+constexpr int32_t kSide = 10000;
+
+const char* kSheet = R"(%!PS
+/Times-Roman findfont 14 scalefont setfont
+0 1 38 { dup 18 mul 40 add 720 exch sub 30 exch moveto
+  (Folioprep traces scanned masks: text, hairlines, holes in o, e, a and 8 0 9 6.) show } for
+/Helvetica-Bold findfont 60 scalefont setfont 40 30 moveto (Aa8 Bb0) show
+0.5 setlinewidth
+0 1 40 { dup 12 mul 340 add 40 moveto 0 180 rlineto stroke pop } for
+1 1 12 { 520 120 3 -1 roll 8 mul 0 360 arc stroke } for
+showpage
+)";
+
+struct Sheet {
+    std::unique_ptr<fptest::TempDir> dir;
+    std::string pbm;
+    std::string bits; // rows of (kSide + 7) / 8 bytes, most significant bit first
+};
+
+Sheet& sheet() {
+    static Sheet s = [] {
+        Sheet q;
+        q.dir = std::make_unique<fptest::TempDir>();
+        fptest::writeFile(*q.dir / "sheet.ps", kSheet);
+        const std::string clean = (*q.dir / "clean.pbm").string();
+        // 600 by 600 points at 1200 dpi: 10,000 pixels a side.
+        fptest::runProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pbmraw",
+                            "-r1200", "-g" + std::to_string(kSide) + "x" + std::to_string(kSide),
+                            "-sOutputFile=" + clean, (*q.dir / "sheet.ps").string()});
+        const std::string file = fptest::readFile(clean);
+        // Header "P4\n<w> <h>\n", then the rows.
+        size_t at = 0;
+        for (int lines = 0; lines < 2 && at < file.size(); ++at)
+            if (file[at] == '\n')
+                ++lines;
+        q.bits = file.substr(at);
+        const size_t row = (kSide + 7) / 8;
+        q.bits.resize(row * kSide);
+        // Scanner speckle: isolated flips, small dots and pinholes.
+        std::mt19937 rng(30);
+        for (int i = 0; i < 200000; ++i) {
+            const size_t y = rng() % kSide, x = rng() % kSide;
+            const int r = int(rng() % 3);
+            for (int dy = 0; dy <= r && y + size_t(dy) < kSide; ++dy)
+                for (int dx = 0; dx <= r && x + size_t(dx) < kSide; ++dx) {
+                    const size_t b = (y + size_t(dy)) * row + (x + size_t(dx)) / 8;
+                    q.bits[b] = char(q.bits[b] ^ (0x80 >> ((x + size_t(dx)) % 8)));
+                }
+        }
+        q.pbm = (*q.dir / "sheet.pbm").string();
+        fptest::writeFile(q.pbm, "P4\n" + std::to_string(kSide) + " " + std::to_string(kSide) +
+                                     "\n" + q.bits);
+        return q;
+    }();
+    return s;
+}
+
+void BM_TracePolygons(benchmark::State& state) {
+    Sheet& s = sheet();
+    const size_t row = (kSide + 7) / 8;
+    int64_t contours = 0, points = 0;
+    for (auto _ : state) {
+        ScanlineList* list = nullptr;
+        createSC(&list, 0, 0, kSide - 1, kSide - 1, 21, true);
+        for (int32_t y = 0; y < kSide && list; ++y)
+            lineFromBits(list, y, kSide,
+                         reinterpret_cast<const uint8_t*>(s.bits.data()) + size_t(y) * row, false);
+        TraceResult* result = nullptr;
+        const int32_t code = traceMask(list, 1, 1, TRACE_PRESET_POLYGON, 0, 0, 0, &result);
+        if (code != 0)
+            state.SkipWithError(("trace code " + std::to_string(code)).c_str());
+        contours = traceResultContourCount(result);
+        points = 0;
+        for (int32_t i = 0; i < contours; ++i)
+            points += result->contours[i].pointCount;
+        freeTraceResult(result);
+    }
+    state.counters["contours"] = double(contours);
+    state.counters["points"] = double(points);
+}
+BENCHMARK(BM_TracePolygons)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Potrace(benchmark::State& state) {
+    Sheet& s = sheet();
+    const std::string out = (*s.dir / "potrace.json").string();
+    int64_t contours = 0;
+    for (auto _ : state) {
+        const fptest::RunResult r =
+            fptest::runProgram({"potrace", "-b", "geojson", "-o", out, s.pbm});
+        if (r.exitCode != 0)
+            state.SkipWithError("potrace failed");
+    }
+    const std::string json = fptest::readFile(out);
+    for (size_t at = json.find("[["); at != std::string::npos; at = json.find("[[", at + 2))
+        ++contours;
+    state.counters["contours"] = double(contours);
+}
+BENCHMARK(BM_Potrace)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();
