@@ -99,14 +99,6 @@ TEST(SepRaster, DifferenceMaps) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SepRaster a(1, 1, c.channels == -3 ? 3 : 4, c.a.data(), kBox);
-        SepRaster b(1, 1, c.channels == -3 ? 3 : 4, c.b.data(), kBox);
-        if (c.channels == -3) {
-            ASSERT_TRUE(a.convertToLab(nullptr, 0)); // any Lab raster will do; set the pixels
-            ASSERT_TRUE(b.convertToLab(nullptr, 0));
-            std::copy(c.a.begin(), c.a.end(), a.data());
-            std::copy(c.b.begin(), c.b.end(), b.data());
-        }
         if (c.channels == 2) {
             const SColTable inks = twoInks();
             SepRaster a2(1, 1, c.a.data(), kBox, &inks), b2(1, 1, c.b.data(), kBox, &inks);
@@ -114,6 +106,15 @@ TEST(SepRaster, DifferenceMaps) {
             ASSERT_FALSE(d.empty());
             EXPECT_EQ(d.data()[0], c.value);
             continue;
+        }
+        const int n = c.channels == -3 ? 3 : c.channels;
+        SepRaster a(1, 1, n, c.a.data(), kBox);
+        SepRaster b(1, 1, n, c.b.data(), kBox);
+        if (c.channels == -3) {
+            ASSERT_TRUE(a.convertToLab(nullptr, 0)); // any Lab raster will do; set the pixels
+            ASSERT_TRUE(b.convertToLab(nullptr, 0));
+            std::copy(c.a.begin(), c.a.end(), a.data());
+            std::copy(c.b.begin(), c.b.end(), b.data());
         }
         SepRaster d(a, b);
         ASSERT_FALSE(d.empty());
