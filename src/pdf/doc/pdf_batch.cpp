@@ -1,7 +1,14 @@
 #include "pdf/doc/pdf_batch.h"
 
+#include <cstring>
+#include <exception>
+#include <map>
+
 #include "base/any_abort.h"
+#include "base/any_info.h"
 #include "base/any_progress.h"
+#include "base/file_path.h"
+#include "pdf/doc/pdf_tool.h"
 
 namespace {
 
@@ -10,6 +17,16 @@ std::string gHostFolder;
 bool gTempSet = false;
 bool gHostSet = false;
 ASReportProc gReportTarget = nullptr;
+BatchLog* gLog = nullptr;
+
+// The commands made with initCommand, by name.
+std::map<ASAtom, PDFBatch*>& commands() {
+    static std::map<ASAtom, PDFBatch*> m;
+    return m;
+}
+
+const char* const kProps[] = {"GroupTitle",   "CanBatch", "CanDescribeParams", "CanShowDialog",
+                              "GenericTitle", "Title",    "ParamsDesc"};
 
 } // namespace
 
@@ -33,6 +50,15 @@ PDFBatch::PDFBatch(const char* tempFolder, const char* hostFolder) {
 }
 
 PDFBatch::~PDFBatch() {
+    auto it = commands().find(name_);
+    if (it != commands().end() && it->second == this)
+        commands().erase(it);
+    if (defaults_) {
+        DURING
+        ASCabDestroy(defaults_);
+        HANDLER
+        END_HANDLER
+    }
     gTempFolder.clear();
     gHostFolder.clear();
     gTempSet = gHostSet = false;
@@ -110,7 +136,14 @@ AVCommandStatus PDFBatch::beforeSequence(AVCommand command) {
     HANDLER
     gReportTarget = nullptr;
     END_HANDLER
-    return kAVCommandReady;
+    PDFBatch* batch = find(command);
+    if (!batch)
+        return kAVCommandReady;
+    try {
+        return batch->preflight(command);
+    } catch (...) {
+        return kAVCommandInError;
+    }
 }
 
 void PDFBatch::registerGlobal(ASAtom name, AVCommandHandler) {
@@ -120,4 +153,249 @@ void PDFBatch::registerGlobal(ASAtom name, AVCommandHandler) {
             AVAppRegisterGlobalCommand(c);
     HANDLER
     END_HANDLER
+}
+
+void PDFBatch::setGlobalPDFLog(BatchLog* log) {
+    gLog = log;
+}
+
+BatchLog* PDFBatch::globalPDFLog() {
+    return gLog;
+}
+
+void PDFBatch::putString(ASCab cab, const char* key, const char* text) {
+    const size_t n = text ? std::strlen(text) : 0;
+    char* copy = static_cast<char*>(ASmalloc(n + 1));
+    if (n)
+        std::memcpy(copy, text, n);
+    copy[n] = 0;
+    ASCabPutString(cab, key, copy);
+}
+
+void PDFBatch::initCommand(const char* commandName, const char* groupTitle,
+                           const char* genericTitle, const BatchHooks& hooks) {
+    record_.RegisterCommands = ASCallbackCreateProto(&PDFBatch::registerGlobal);
+    record_.SetParams = ASCallbackCreateProto(&PDFBatch::setParams);
+    record_.GetParams = ASCallbackCreateProto(&PDFBatch::getParams);
+    record_.GetProps = ASCallbackCreateProto(&PDFBatch::getProps);
+    record_.ShowDialog = ASCallbackCreateProto(&PDFBatch::showDialog);
+    record_.Work = ASCallbackCreateProto(&PDFBatch::work);
+    record_.PostflightSequence = ASCallbackCreateProto(&PDFBatch::afterSequence);
+    setDefaults();
+    DURING
+    defaults_ = ASCabNew();
+    writeParams(defaults_);
+    HANDLER
+    END_HANDLER
+    groupTitle_ = groupTitle ? groupTitle : "";
+    genericTitle_ = genericTitle ? genericTitle : "";
+    hooks_ = hooks;
+    DURING
+    name_ = ASAtomFromString(commandName);
+    commands()[name_] = this;
+    AVCommandRegisterCommandHandler(name_, &record_);
+    HANDLER
+    END_HANDLER
+}
+
+PDFBatch* PDFBatch::find(AVCommand command) {
+    PDFBatch* batch = nullptr;
+    DURING
+    auto it = commands().find(AVCommandGetName(command));
+    batch = it == commands().end() ? nullptr : it->second;
+    HANDLER
+    END_HANDLER
+    return batch;
+}
+
+AVCommandStatus PDFBatch::setParams(AVCommand command, ASCab params) {
+    PDFBatch* batch = find(command);
+    if (!batch || !params)
+        return kAVCommandInError;
+    AVCommandStatus status = kAVCommandInError;
+    DURING
+    ASCab copy = ASCabDup(params);
+    // Entries whose type the defaults do not share are dropped, so a read never meets them.
+    ASCabMunge(copy, batch->defaults_, kASMungeRemoveBadTypes);
+    ASCabMunge(copy, batch->defaults_, kASMungeCopyMissing);
+    AVCommandPutCab(command, "Params", copy);
+    AVCommandPutCab(command, "ParamsDesc", nullptr);
+    status = kAVCommandReady;
+    HANDLER
+    status = kAVCommandInError;
+    END_HANDLER
+    return status;
+}
+
+void PDFBatch::getParams(AVCommand command, ASCab params) {
+    PDFBatch* batch = find(command);
+    if (!batch || !params)
+        return;
+    DURING
+    ASCabMakeEmpty(params);
+    ASCab stored = AVCommandGetCab(command, "Params", true);
+    ASCabMunge(params, stored, kASMungeCopy);
+    ASCabMunge(params, batch->defaults_, kASMungeCopyMissing);
+    ASCabMunge(params, batch->defaults_, kASMungeRemoveUnknown);
+    HANDLER
+    DURING
+    ASCabMakeEmpty(params);
+    HANDLER
+    END_HANDLER
+    END_HANDLER
+}
+
+void PDFBatch::loadParams(AVCommand command) {
+    setDefaults();
+    ASCab params = ASCabNew();
+    DURING
+    AVCommandGetParams(command, params);
+    readParams(params);
+    HANDLER
+    END_HANDLER
+    ASCabDestroy(params);
+}
+
+ASCab PDFBatch::describeParams(AVCommand command) {
+    loadParams(command);
+    std::vector<std::string> lines;
+    if (hooks_.describe) {
+        try {
+            hooks_.describe(record(), hooks_.describeUser, lines);
+        } catch (const std::exception&) {
+            lines.clear();
+        }
+    }
+    ASCab desc = ASCabNew();
+    int key = 1;
+    for (const std::string& line : lines) {
+        if (line.empty() || line.size() >= kMaxDescriptionLine)
+            break;
+        ASCabPutText(desc, std::to_string(key++).c_str(), makeHostText(line.c_str()));
+    }
+    return desc;
+}
+
+void PDFBatch::getProps(AVCommand command, ASCab props) {
+    PDFBatch* batch = find(command);
+    if (!batch || !props)
+        return;
+    DURING
+    const bool all = ASCabNumEntries(props) == 0;
+    auto wanted = [&](const char* key) { return all || ASCabKnown(props, key); };
+    for (const char* key : kProps) {
+        if (!wanted(key))
+            continue;
+        if (!std::strcmp(key, "GroupTitle")) {
+            ASCabPutText(props, key, makeHostText(batch->groupTitle_.c_str()));
+        } else if (!std::strcmp(key, "GenericTitle")) {
+            ASCabPutText(props, key, makeHostText(batch->genericTitle_.c_str()));
+        } else if (!std::strcmp(key, "Title")) {
+            ASCabPutText(props, key, makeHostText("Title"));
+        } else if (!std::strcmp(key, "ParamsDesc")) {
+            ASCab cached = AVCommandGetCab(command, "ParamsDesc", false);
+            if (cached) {
+                ASCabPutCab(props, key, ASCabDup(cached));
+            } else {
+                ASCab desc = batch->describeParams(command);
+                AVCommandPutCab(command, "ParamsDesc", ASCabDup(desc));
+                ASCabPutCab(props, key, desc);
+            }
+        } else {
+            ASCabPutBool(props, key, true);
+        }
+    }
+    HANDLER
+    END_HANDLER
+}
+
+AVCommandStatus PDFBatch::showDialog(AVCommand command) {
+    PDFBatch* batch = find(command);
+    if (!batch || !batch->hooks_.dialog)
+        return kAVCommandInError;
+    AVCommandStatus status = kAVCommandInError;
+    DURING
+    batch->loadParams(command);
+    bool confirmed = false;
+    try {
+        confirmed = batch->hooks_.dialog(batch->record(), batch->hooks_.dialogUser);
+    } catch (const std::exception&) {
+        confirmed = false;
+    }
+    if (confirmed) {
+        ASCab params = ASCabNew();
+        batch->writeParams(params);
+        status = AVCommandSetParams(command, params);
+        ASCabDestroy(params);
+    } else {
+        status = kAVCommandCanceled;
+    }
+    HANDLER
+    status = kAVCommandInError;
+    END_HANDLER
+    return status;
+}
+
+AVCommandStatus PDFBatch::afterSequence(AVCommand command) {
+    PDFBatch* batch = find(command);
+    if (!batch)
+        return kAVCommandReady;
+    try {
+        return batch->postflight(command);
+    } catch (const std::exception&) {
+        return kAVCommandInError;
+    }
+}
+
+std::unique_ptr<PDFTool> PDFBatch::makeTool(PDDoc doc, const FilePath& temp, AnyInfo* info,
+                                            AnyAbort* abort, AnyProgress* progress) {
+    return std::make_unique<PDFTool>(doc, temp, info, abort, progress,
+                                     FilePath(hostFolder().c_str()));
+}
+
+bool PDFBatch::runWork(AVCommand command) {
+    AnyInfo info;
+    PDDoc doc = nullptr;
+    DURING
+    doc = AVCommandGetPDDoc(command);
+    HANDLER
+    doc = nullptr;
+    END_HANDLER
+    std::unique_ptr<AnyAbort> abort = makeBatchAbort(command);
+    std::unique_ptr<AnyProgress> progress = makeBatchProgress(command);
+    if (hooks_.start)
+        hooks_.start(hooks_.startUser);
+    BatchLog* log = gLog;
+    if (log)
+        log->writeStart(doc, logText(log->language()));
+    bool ok = false;
+    if (doc) {
+        loadParams(command);
+        const FilePath temp(tempFolder().c_str());
+        std::unique_ptr<PDFTool> tool = makeTool(doc, temp, &info, abort.get(), progress.get());
+        if (tool && !info.hasErrors())
+            ok = process(*tool, info, command);
+        const ASReportProc target = gReportTarget;
+        if (target && hooks_.report && info.count() > 0)
+            hooks_.report(-1, &info, hooks_.runContext, target, command);
+        tool.reset();
+    }
+    abort.reset();
+    progress.reset();
+    if (log)
+        log->writeEnd(true, nullptr);
+    if (hooks_.end)
+        hooks_.end(hooks_.endUser);
+    return ok;
+}
+
+AVCommandStatus PDFBatch::work(AVCommand command) {
+    PDFBatch* batch = find(command);
+    if (!batch)
+        return kAVCommandInError;
+    try {
+        return batch->runWork(command) ? kAVCommandDone : kAVCommandInError;
+    } catch (...) {
+        return kAVCommandInError;
+    }
 }

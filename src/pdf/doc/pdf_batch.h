@@ -2,19 +2,67 @@
 // command-handler record the host calls, fills the slots every command answers alike, and
 // bridges the host's cancel and progress services of a running command to AnyAbort and
 // AnyProgress. Each command exists once per process, on the host's user-interface thread.
+//
+// A command either fills its slots itself over the base slots, or hands its parameter record,
+// hooks and processing to initCommand, which enters the generic slots: parameters in the host's
+// "Params" cabinet merged with the command's defaults, properties with the parameter
+// description cached in "ParamsDesc", the dialog, and the frame of a work with the processing
+// log's start and end lines. Every host call runs in a host exception frame; no exception
+// leaves a callback. The process-wide state is unguarded.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fpsdk/calls.h"
 
 class AnyAbort;
 class AnyInfo;
 class AnyProgress;
+class FilePath;
+class PDFTool;
+
+// The processing log as a batch run writes into it: a start line per document, and an end line
+// that closes the run (saving the log).
+class BatchLog {
+public:
+    virtual ~BatchLog() = default;
+    virtual bool writeStart(PDDoc doc, const char* text) = 0;
+    virtual bool writeEnd(bool close, const char* text) = 0;
+    // Report language of the log's texts (1 German).
+    virtual int language() const = 0;
+};
+
+// The hooks of a command with their user values (any may be empty).
+struct BatchHooks {
+    // Passes the run's messages to the host's report procedure (page 1-based, -1 the document).
+    using Report = void (*)(int page, AnyInfo* info, void* runContext, ASReportProc target,
+                            AVCommand command);
+    // Shows the batch dialog on the command's parameter record; true when confirmed.
+    using Dialog = bool (*)(void* record, int32_t user);
+    // Appends the description lines of the parameter record.
+    using Describe = void (*)(const void* record, int32_t user, std::vector<std::string>& lines);
+    using StartEnd = void (*)(int32_t user);
+
+    Report report = nullptr;
+    void* runContext = nullptr;
+    Dialog dialog = nullptr;
+    int32_t dialogUser = 0;
+    Describe describe = nullptr;
+    int32_t describeUser = 0;
+    StartEnd start = nullptr;
+    int32_t startUser = 0;
+    StartEnd end = nullptr;
+    int32_t endUser = 0;
+};
 
 class PDFBatch {
 public:
+    // A description line this long or longer ends the description.
+    static constexpr size_t kMaxDescriptionLine = 256;
+
     // The first folder texts given to any command are kept for all of them (null: not given).
     PDFBatch(const char* tempFolder, const char* hostFolder);
     virtual ~PDFBatch();
@@ -28,6 +76,10 @@ public:
     // The report procedure of the current sequence's command (captured before the sequence).
     static ASReportProc reportTarget();
     static void setReportTarget(ASReportProc proc);
+    // The processing log of the runs (not owned); null: none.
+    static void setGlobalPDFLog(BatchLog* log);
+    static BatchLog* globalPDFLog();
+    ASAtom name() const { return name_; }
 
     // Bridges to the command's cancel procedure and progress monitor; null when the host gives
     // none.
@@ -47,5 +99,50 @@ public:
     static void registerGlobal(ASAtom name, AVCommandHandler handler);
 
 protected:
+    // Steps of a command's construction: enters the generic slots, builds the defaults cabinet
+    // from the record's defaults, keeps the titles and hooks, and registers the handler under
+    // the command's name.
+    void initCommand(const char* commandName, const char* groupTitle, const char* genericTitle,
+                     const BatchHooks& hooks);
+
+    // What a command made with initCommand provides: its parameter record (defaults, read from
+    // a cabinet holding the defaults already, written), the log's start text in a language, the
+    // document object of a run and the processing of one document (true on success), and its
+    // preparations before and after a sequence (a status).
+    virtual void setDefaults() {}
+    virtual void readParams(ASCab) {}
+    virtual void writeParams(ASCab) const {}
+    virtual void* record() { return nullptr; }
+    virtual const char* logText(int) const { return nullptr; }
+    virtual std::unique_ptr<PDFTool> makeTool(PDDoc doc, const FilePath& temp, AnyInfo* info,
+                                              AnyAbort* abort, AnyProgress* progress);
+    virtual bool process(PDFTool&, AnyInfo&, AVCommand) { return false; }
+    virtual AVCommandStatus preflight(AVCommand) { return kAVCommandReady; }
+    virtual AVCommandStatus postflight(AVCommand) { return kAVCommandReady; }
+
+    const BatchHooks& hooks() const { return hooks_; }
+    ASCab defaults() const { return defaults_; }
+    // Puts a copy of the text as a string entry (allocated for the cabinet).
+    static void putString(ASCab cab, const char* key, const char* text);
+
     AVCommandHandlerRec record_{};
+
+private:
+    static PDFBatch* find(AVCommand command);
+    static AVCommandStatus setParams(AVCommand command, ASCab params);
+    static void getParams(AVCommand command, ASCab params);
+    static void getProps(AVCommand command, ASCab props);
+    static AVCommandStatus showDialog(AVCommand command);
+    static AVCommandStatus work(AVCommand command);
+    static AVCommandStatus afterSequence(AVCommand command);
+
+    void loadParams(AVCommand command);
+    ASCab describeParams(AVCommand command);
+    bool runWork(AVCommand command);
+
+    ASAtom name_ = ASAtomNull;
+    std::string groupTitle_;
+    std::string genericTitle_;
+    BatchHooks hooks_;
+    ASCab defaults_ = nullptr;
 };
