@@ -6,11 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "base/file_path.h"
 #include "color/cs_index_card.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "pdf/cos/pdf_cspace.h"
+#include "pdf/cos/pdf_ximage.h"
+#include "pdf/doc/pdf_tool.h"
 
 namespace {
 
@@ -238,4 +242,42 @@ void SepRaster::channelMeans(double* out) const {
             sum += data_[i * c + k];
         out[k] = double(sum) / (double(n) * 255.0);
     }
+}
+
+std::unique_ptr<PDFXImage> SepRaster::makeImage(PDFTool& tool, bool dct, int quality) const {
+    if (empty())
+        return nullptr;
+    const CosDoc doc = tool.getCosDoc();
+    PDFCSpace space;
+    if (channelCount_ == kLabChannels) {
+        static const double white[3] = {0.9642, 1.0, 0.8249}; // D50
+        static const double range[4] = {-128, 127, -128, 127};
+        space.makeCIEBased(doc, 5, white, range);
+    } else if (channels_) {
+        const int n = channels_->getCount();
+        if (n != channelCount_ || n > 32)
+            return nullptr;
+        std::vector<ASAtom> names(size_t(n), ASAtomNull);
+        std::vector<double> c(static_cast<size_t>(n)), m(c), y(c), k(c);
+        for (int i = 0; i < n; ++i) {
+            const SColor* ink = channels_->at(i);
+            const char* name = ink ? ink->getName() : nullptr;
+            names[size_t(i)] = ASAtomFromString(name ? name : "Black");
+            double cmyk[4] = {0, 0, 0, 1};
+            if (ink)
+                ink->getCMYK(cmyk);
+            c[size_t(i)] = cmyk[0];
+            m[size_t(i)] = cmyk[1];
+            y[size_t(i)] = cmyk[2];
+            k[size_t(i)] = cmyk[3];
+        }
+        space.makeDeviceN(doc, ASAtomNull, n, names.data(), c.data(), m.data(), y.data(), k.data());
+    } else {
+        space.setDeviceSpace(channelCount_ == 1 ? 2 : channelCount_ == 4 ? 0 : 1);
+    }
+    auto image = std::make_unique<PDFXImage>(doc, width_, height_, data_.get(), &space, 8, true,
+                                             dct ? 2 : 1, quality);
+    if (CosObjGetType(image->object()) != CosStream)
+        return nullptr;
+    return image;
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+class PDFTool;
+class PDFXImage;
 class SColTable;
 
 class SepRaster {
@@ -46,6 +48,12 @@ public:
     // Every byte less the other's, 0 where the other is larger; false (nothing changed) unless
     // both have data of the same size and channel count.
     bool subtract(const SepRaster& other);
+    // An 8-bit image XObject of the raster in the tool's document: Lab for a Lab raster, a
+    // DeviceN (a Separation for one channel) over the channel names with the DeviceCMYK
+    // alternates of the channels' CMYK values, or DeviceGray, DeviceRGB or DeviceCMYK without a
+    // table; DCT at the quality when asked and the image allows it, Flate otherwise. Null for an
+    // empty raster or more than 32 channels.
+    std::unique_ptr<PDFXImage> makeImage(PDFTool& tool, bool dct, int quality) const;
     // For each of the |channel count| channels its mean over all pixels, 0..1.
     void channelMeans(double* out) const;
     void reset();

@@ -11,6 +11,9 @@
 
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "pdf/cos/pdf_ximage.h"
+#include "pdf/cos/support/cos_host.h"
+#include "pdf/doc/support/doc_fixture.h"
 #include "support/test_support.h"
 
 namespace {
@@ -244,4 +247,82 @@ TEST(SepRaster, LabConversionAgreesWithTransicc) {
     EXPECT_EQ(cmyk.channelCount(), 4);
     SepRaster withTable(1, 1, px.data(), kBox, nullptr);
     EXPECT_FALSE(withTable.convertToLab(nullptr, 0));
+}
+
+namespace {
+
+std::string csName(CosObj image) {
+    CosObj cs = CosDictGet(image, ASAtomFromString("ColorSpace"));
+    if (CosObjGetType(cs) == CosName)
+        return ASAtomGetString(CosNameValue(cs));
+    if (CosObjGetType(cs) == CosArray)
+        return ASAtomGetString(CosNameValue(CosArrayGet(cs, 0)));
+    return "?";
+}
+
+} // namespace
+
+// Images of rasters in a document: the colour space of each kind, the samples as they are, DCT
+// only where asked and possible.
+TEST(SepRaster, MakesImagesInTheToolsDocument) {
+    fptest::TempDir dir;
+    doctest::makePdf(dir / "a.pdf", 1);
+    doctest::ToolOnFile on(dir / "a.pdf");
+    ASSERT_TRUE(on.tool) << doctest::messages(on.info);
+    const int w = 64, h = 64;
+    std::vector<uint8_t> px(size_t(w) * h * 4);
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = uint8_t(i * 7);
+    const SColTable inks = twoInks();
+    SepRaster gray(w, h, px.data(), kBox, nullptr);
+    SepRaster two(w, h, px.data(), kBox, &inks);
+    SepRaster rgb(w, h, 3, px.data(), kBox);
+    SepRaster cmyk(w, h, 4, px.data(), kBox);
+    SepRaster lab(w, h, 3, px.data(), kBox);
+    ASSERT_TRUE(lab.convertToLab(nullptr, 0));
+    struct Case {
+        const char* name;
+        const SepRaster* raster;
+        bool dct;
+        std::string space;
+        std::string filter;
+    };
+    const Case cases[] = {
+        {"one ink", &gray, false, "Separation", "FlateDecode"},
+        {"two inks", &two, false, "DeviceN", "FlateDecode"},
+        {"rgb", &rgb, false, "DeviceRGB", "FlateDecode"},
+        {"rgb dct", &rgb, true, "DeviceRGB", "DCTDecode"},
+        {"cmyk", &cmyk, false, "DeviceCMYK", "FlateDecode"},
+        {"lab", &lab, false, "Lab", "FlateDecode"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<PDFXImage> image = c.raster->makeImage(*on.tool, c.dct, 80);
+        ASSERT_NE(image, nullptr);
+        CosObj obj = image->object();
+        EXPECT_EQ(CosIntegerValue(CosDictGet(obj, ASAtomFromString("Width"))), w);
+        EXPECT_EQ(CosIntegerValue(CosDictGet(obj, ASAtomFromString("BitsPerComponent"))), 8);
+        EXPECT_EQ(csName(obj), c.space);
+        CosObj filter = CosDictGet(obj, ASAtomFromString("Filter"));
+        const std::string f = CosObjGetType(filter) == CosName
+                                  ? ASAtomGetString(CosNameValue(filter))
+                                  : ASAtomGetString(CosNameValue(CosArrayGet(filter, 0)));
+        EXPECT_EQ(f, c.filter);
+        if (!c.dct) {
+            const std::string data = costest::streamData(obj);
+            const size_t n = size_t(w) * h * size_t(c.raster->channelsPerPixel());
+            ASSERT_EQ(data.size(), n);
+            EXPECT_EQ(data, std::string(c.raster->data(), c.raster->data() + n));
+        }
+    }
+    EXPECT_EQ(SepRaster().makeImage(*on.tool, false, 80), nullptr);
+    // More than 32 channels give no image.
+    SColTable many(40);
+    for (int i = 0; i < 33; ++i)
+        many.add(std::make_unique<SColor>(("Spot " + std::to_string(i)).c_str(), kColorNormal, 0,
+                                          nullptr, 0.0));
+    std::vector<uint8_t> wide(33 * 4, 9);
+    SepRaster tooMany(2, 2, wide.data(), kBox, &many);
+    ASSERT_FALSE(tooMany.empty());
+    EXPECT_EQ(tooMany.makeImage(*on.tool, false, 80), nullptr);
 }
