@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/obj_rect.h"
+#include "graphics/contour_fit.h"
 #include "graphics/contour_follow.h"
 #include "graphics/mask_tracer.h"
 #include "graphics/obj_graphic.h"
@@ -326,4 +327,74 @@ TEST(TraceMaskTest, TracesTheRasterRouteOfTheGeometry) {
     ObjGraphic* out = nullptr;
     EXPECT_EQ(rasterCombine(a, &far, 0, 600, &out), 0);
     EXPECT_EQ(out, nullptr);
+}
+
+TEST(TraceMaskTest, FitParametersOfTheDriver) {
+    // Preset 1's ranges for a 100 x 100 pixel square of perimeter 400.
+    TraceParams p;
+    p.fittingMode = 1;
+    p.tolerance[0] = 1.0;
+    p.tolerance[1] = 1.2;
+    p.minLength[0] = p.minLength[1] = 1.9;
+    p.lengthScale[0] = p.lengthScale[1] = 60;
+    p.cornerAngle[0] = p.cornerAngle[1] = 45;
+    computeFitParameters(p, 400, 100, 100);
+    const double m = (0.75 * 200 - 0.5 * 100) * 3.1415926535898 * 100 / 400, o = m / 1000;
+    const double t = 1.0 + 0.2 * o;
+    const double c = 2 * std::sqrt(2 * t * m - t * t) * 1.4;
+    const double line = 10.0 / 49 * (std::sqrt(2.0) * 100 - c) + c;
+    EXPECT_NEAR(fitParameters().tolerance, 4 * t, 1e-9);
+    EXPECT_NEAR(fitParameters().minLength, 7.6, 1e-12);
+    EXPECT_NEAR(fitParameters().lineLength, 4 * line, 1e-9);
+    EXPECT_NEAR(fitParameters().cornerAngle, 45 * 0.017453293 - 1e-5, 1e-12);
+
+    // Mode 2: fixed values, fitting off with a tolerance of 0.
+    TraceParams fixed;
+    fixed.fittingMode = 2;
+    fixed.fixedTolerance = 0.5;
+    fixed.fixedMinLength = 2;
+    fixed.fixedCornerAngle = 60;
+    setFitSwitch(fixed);
+    EXPECT_TRUE(fitParameters().fitting);
+    EXPECT_DOUBLE_EQ(fitParameters().tolerance, 2);
+    EXPECT_DOUBLE_EQ(fitParameters().minLength, 8);
+    fixed.fixedTolerance = 0;
+    setFitSwitch(fixed);
+    EXPECT_FALSE(fitParameters().fitting);
+
+    // The merge distance is one output unit, times the size class beyond 32767 units.
+    TraceFrame f;
+    f.scaleX = f.scaleY = 10000.0 / 600;
+    const int32_t small[8] = {100, 0, 100, 0, 1, 100, 1, 120};
+    std::copy(small, small + 8, f.extent);
+    EXPECT_NEAR(traceMergeDistance(f), 40 / (10 * f.scaleX), 1e-12);
+    const int32_t large[8] = {5000, 0, 5000, 0, 1, 5000, 1, 120};
+    std::copy(large, large + 8, f.extent);
+    EXPECT_NEAR(traceMergeDistance(f), 3 * 40 / (10 * f.scaleX), 1e-12);
+}
+
+TEST(TraceMaskTest, LoadsAContourAsThePolyline) {
+    ScanlineList* sc = listOf({"###", "###", "###"});
+    ASSERT_EQ(extractContours(sc, 0), 0);
+    double perimeter = 0, width = 0, height = 0;
+    ASSERT_EQ(loadContourVertices(0, perimeter, width, height), 0);
+    EXPECT_DOUBLE_EQ(perimeter, 12);
+    EXPECT_DOUBLE_EQ(width, 3);
+    EXPECT_DOUBLE_EQ(height, 3);
+    const TraceWork& w = traceWork();
+    EXPECT_TRUE(w.closed);
+    ASSERT_EQ(w.points.size(), 9u);      // start, four steps, the second lap
+    EXPECT_DOUBLE_EQ(w.points[1].y, 12); // column after the first step
+    EXPECT_DOUBLE_EQ(w.points[2].x, 12); // row after the second
+    // A polygon of the same contour: kind 12, four corners, back at the start.
+    traceWork().outline.clear();
+    traceWork().outlineAnchors.clear();
+    ASSERT_EQ(emitPolygon(0), 0);
+    ASSERT_EQ(traceWork().outline.size(), 5u);
+    EXPECT_EQ(traceWork().outline[4].x, traceWork().outline[0].x);
+    EXPECT_EQ(traceWork().outline[4].y, traceWork().outline[0].y);
+    traceWork().outline.clear();
+    traceWork().outlineAnchors.clear();
+    freeContourSet();
+    freeSC(sc);
 }
