@@ -161,9 +161,8 @@ void GEVScreenDC::makeBuffers(int width, int height) {
     s_->current = overlayCurrent ? s_->overlayGc : s_->contentGc;
 }
 
-void GEVScreenDC::SetClientRect(int x, int y, int width, int height) {
+void GEVScreenDC::ResizeBuffers(int width, int height) {
     OSSingleLock lock(lock_, true);
-    GEVDeviceContext::SetClientRect(x, y, width, height);
     makeBuffers(width, height);
 }
 

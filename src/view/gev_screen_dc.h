@@ -36,10 +36,11 @@ public:
     void CopyContentToOverlay() override;
     void Present() override;
     wxImage* Snapshot(int width, int height) override;
-    void SetClientRect(int x, int y, int width, int height) override;
     void SetZoom(double zoom) override;
     void SetBackground(const GEVColor& colour) override;
 
+    // Buffers of the client area's size (at least 1 x 1); kept when the size is unchanged.
+    void ResizeBuffers(int width, int height);
     // The Cairo context of the window's paint or client device context; Present draws into it.
     void AttachHDC(cairo_t* window);
     // The pixel of a layer (1 overlay, otherwise content) as red, green, blue; for tests and

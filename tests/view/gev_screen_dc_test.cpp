@@ -24,7 +24,7 @@ protected:
             GTEST_SKIP() << "no display";
         }
         dc = std::make_unique<GEVScreenDC>();
-        dc->SetClientRect(0, 0, 400, 300);
+        dc->ResizeBuffers(400, 300);
         dc->SetBackground(kWhite);
         dc->SelectLayer(2);
     }

@@ -1,0 +1,44 @@
+// The alignment request that the move and scale handlers fill and the object list answers:
+// which lines of the dragged rectangle to test, the tolerance, what matched, and the guide
+// lines that show it.
+#pragma once
+
+#include <memory>
+
+#include "view/gev_types.h"
+
+class GEVDeviceContext;
+class GOLine;
+
+class GEVAlignHelper {
+public:
+    GEVAlignHelper();
+    virtual ~GEVAlignHelper();
+    GEVAlignHelper(const GEVAlignHelper&) = delete;
+    GEVAlignHelper& operator=(const GEVAlignHelper&) = delete;
+
+    // Both found flags false, both tolerances = tolerance.
+    void Reset(double tolerance);
+    void DrawGuides(GEVDeviceContext& dc, const GEVRect& r);
+
+    // Per axis: centre line, minimum edge, maximum edge.
+    int xEnable[3] = {0, 0, 0};
+    int yEnable[3] = {0, 0, 0};
+    // 2 centre, 1 minimum edge, 3 maximum edge.
+    int xKind = 0;
+    int yKind = 0;
+    double xSnapped = 0;
+    double ySnapped = 0;
+    GEVRect dragged;
+    double xTolerance = 0;
+    double yTolerance = 0;
+    // Extent of the matched target across the axis: horizontal guide (x), vertical guide (y).
+    double hFrom = 0, hTo = 0;
+    double vFrom = 0, vTo = 0;
+    bool xFound = false;
+    bool yFound = false;
+
+private:
+    std::unique_ptr<GOLine> vertical_;
+    std::unique_ptr<GOLine> horizontal_;
+};

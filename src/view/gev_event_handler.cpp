@@ -1,0 +1,45 @@
+#include "view/gev_event_handler.h"
+
+#include "view/qvx_view.h"
+
+bool GEVEventHandler::OnMouseWheel(QVXView& view, const GEVPoint&, bool down, int modifiers) {
+    if (modifiers & 0xC) {
+        view.ZoomTo(down ? 9 : 8);
+    } else {
+        for (int i = 0; i < 3; ++i) {
+            view.ScrollLine(true, down);
+        }
+    }
+    return true;
+}
+
+void GEVEventHandler::Draw(QVXView& view) {
+    // Nothing of its own: the overlay is the content as it is.
+}
+
+bool GEVEventHandler::IsOnGrip(QVXView& view, const GEVPoint& c, const GEVPoint& p) {
+    double w = 0;
+    double h = 0;
+    view.get_DC().DeviceToPageSize(gripWidth, gripHeight, w, h);
+    const double x0 = c.x - w / 2;
+    const double y0 = c.y - h / 2;
+    return x0 <= p.x && p.x < x0 + w && y0 <= p.y && p.y < y0 + h;
+}
+
+int GEVEventHandler::GetGripAt(QVXView& view, const GEVRect& r, const GEVPoint& p) {
+    const double x = r.x, y = r.y, w = r.width, h = r.height;
+    const GEVPoint grips[8] = {
+        {x, y},         {x + w, y},         {x + w, y + h},     {x, y + h},
+        {x + w / 2, y}, {x + w, y + h / 2}, {x + w / 2, y + h}, {x, y + h / 2}};
+    for (int i = 0; i < 8; ++i) {
+        if (IsOnGrip(view, grips[i], p)) {
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
+void GEVEventHandler::StartTimer(QVXView& view, int milliseconds) {
+    timerWanted = true;
+    view.StartTimer(milliseconds);
+}

@@ -1,0 +1,60 @@
+// The interaction handler protocol of the page view: the view hands every key, mouse, wheel and
+// timer event and its overlay drawing to exactly one active handler. The base handler consumes
+// keys, ignores the mouse and scrolls or zooms on the wheel.
+#pragma once
+
+#include <string>
+
+#include "view/gev_types.h"
+
+class QVXView;
+
+// Key code (translated by the view), kind (1 letter, 2 other key, 3 F2..F12) and modifiers
+// (Shift 0x3, Control 0x4 | 0x10, Alt 0x8).
+struct GEVKeyRecord {
+    int code = 0;
+    int kind = 0;
+    int modifiers = 0;
+};
+
+// The owner of a handler learns through Event that the handler finished.
+class GEVNotify {
+public:
+    virtual ~GEVNotify() = default;
+    virtual void Event(const std::wstring& text, int a, int b, int flag) = 0;
+};
+
+class GEVEventHandler {
+public:
+    GEVEventHandler() = default;
+    virtual ~GEVEventHandler() = default;
+    GEVEventHandler(const GEVEventHandler&) = delete;
+    GEVEventHandler& operator=(const GEVEventHandler&) = delete;
+
+    // True when the event was consumed.
+    virtual bool OnKeyDown(QVXView& view, const GEVKeyRecord& key) { return true; }
+    virtual bool OnKeyUp(QVXView& view, const GEVKeyRecord& key) { return true; }
+    virtual bool OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) { return false; }
+    virtual bool OnMouseWheel(QVXView& view, const GEVPoint& p, bool down, int modifiers);
+    virtual bool OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) { return false; }
+    virtual bool OnButtonUp(QVXView& view, const GEVPoint& p, int modifiers) { return false; }
+    virtual bool OnDoubleClick(QVXView& view, const GEVPoint& p, int modifiers) { return false; }
+    virtual void OnTimer(QVXView& view) {}
+    virtual void Draw(QVXView& view);
+    virtual bool EndHandler(QVXView& view, bool cancelled) { return true; }
+    virtual void Spare() {}
+
+    // Whether the point lies in the grip square (grip size in device pixels) about the centre.
+    bool IsOnGrip(QVXView& view, const GEVPoint& centre, const GEVPoint& p);
+    // 1..4 corners (x,y), (x+w,y), (x+w,y+h), (x,y+h); 5..8 edge middles; 0 none.
+    int GetGripAt(QVXView& view, const GEVRect& r, const GEVPoint& p);
+    void StartTimer(QVXView& view, int milliseconds);
+
+    bool timerWanted = false;
+    int cursorId = 1;
+    double gripWidth = 10;
+    double gripHeight = 10;
+};
+
+// Escape as the view translates it.
+inline constexpr int kGEVKeyEscape = 8;

@@ -1,0 +1,161 @@
+#include "view/gev_grafic_object.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "view/gev_align_helper.h"
+#include "view/gev_device_context.h"
+
+void GEVGraficObject::DrawSelection(GEVDeviceContext& dc) {
+    dc.set_FillStyle({0, GEV::kBlack});
+    dc.set_LineStyle({1, 1, GEVColor{0, 97, 190, 255}});
+    dc.DrawRect(GetBounds());
+}
+
+void GEVGraficObject::Select(GEVDeviceContext&) {
+    if (selectable) {
+        selected = true;
+    }
+}
+
+void GEVGraficObject::Deselect(GEVDeviceContext&) {
+    if (selectable) {
+        selected = false;
+    }
+}
+
+GEVGraficObject* GEVGraficObject::OnSelect(GEVDeviceContext& dc, const GEVPoint&) {
+    Select(dc);
+    return this;
+}
+
+bool GEVGraficObject::TransformAbout(GEVDeviceContext&, const GEVMatrix& m, const GEVPoint& pivot) {
+    matrix_.e -= pivot.x;
+    matrix_.f -= pivot.y;
+    matrix_.Concat(m);
+    matrix_.e += pivot.x;
+    matrix_.f += pivot.y;
+    return true;
+}
+
+void GEVGraficObject::DrawTransformed(GEVDeviceContext& dc, const GEVRect&, const GEVMatrix& m,
+                                      const GEVPoint&) {
+    dc.set_FillStyle({0, GEV::kBlack});
+    dc.set_LineStyle(GEV::kLineDefault);
+    GEVRect r;
+    TransformRect(m, GetBounds(), r);
+    dc.DrawRect(r);
+}
+
+void GEVGraficObject::SetRotation(GEVDeviceContext& dc, int angle) {
+    const double current = matrix_.GetRotation();
+    GEVMatrix r;
+    MakeRotationMatrix(r, angle - current);
+    const GEVRect b = GetBounds();
+    r.e = b.x + b.width / 2;
+    r.f = b.y + b.height / 2;
+    TransformPivot(dc, r, false);
+}
+
+bool GEVGraficObject::TransformPivot(GEVDeviceContext&, const GEVMatrix& m, bool) {
+    matrix_.e -= m.e;
+    matrix_.f -= m.f;
+    matrix_.Concat(m);
+    return true;
+}
+
+bool GEVGraficObject::HitTest(GEVDeviceContext&, const GEVPoint& p) {
+    const GEVRect b = GetBounds();
+    return b.x <= p.x && p.x < b.x + b.width && b.y <= p.y && p.y < b.y + b.height;
+}
+
+namespace {
+
+// One axis of the snap: target lines of [tMin, tMin + tLen], dragged lines of [dMin, dMin + dLen].
+bool snapAxis(const int enable[3], double dMin, double dLen, double tMin, double tLen,
+              bool centreOnly, double tolerance, int& kindFound, double& snapped, bool& found) {
+    const double targets[3] = {tMin + tLen * 0.5, tMin, tMin + tLen};
+    double dragged[3] = {dMin + dLen * 0.5, dMin, dMin + dLen};
+    if (centreOnly) {
+        dragged[1] = dragged[2] = dragged[0];
+    }
+    const int kinds[3] = {2, 1, 3};
+    for (int i = 0; i < 3; ++i) {
+        if (!enable[i]) {
+            continue;
+        }
+        for (double t : targets) {
+            if (std::fabs(dragged[i] - t) < tolerance) {
+                snapped = t;
+                kindFound = kinds[i];
+                found = true;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool GEVGraficObject::SnapX(GEVDeviceContext&, GEVAlignHelper& req, bool centreOnly) {
+    const GEVRect t = GetBounds();
+    const GEVRect& d = req.dragged;
+    if (!snapAxis(req.xEnable, d.x, d.width, t.x, t.width, centreOnly, req.xTolerance, req.xKind,
+                  req.xSnapped, req.xFound)) {
+        return false;
+    }
+    req.vFrom = t.y;
+    req.vTo = t.y + t.height;
+    return true;
+}
+
+bool GEVGraficObject::SnapY(GEVDeviceContext&, GEVAlignHelper& req, bool centreOnly) {
+    const GEVRect t = GetBounds();
+    const GEVRect& d = req.dragged;
+    if (!snapAxis(req.yEnable, d.y, d.height, t.y, t.height, centreOnly, req.yTolerance, req.yKind,
+                  req.ySnapped, req.yFound)) {
+        return false;
+    }
+    req.hFrom = t.x;
+    req.hTo = t.x + t.width;
+    return true;
+}
+
+void GEVGraficObject::SetBounds(const GEVRect& r) {
+    SetOutline(
+        {{r.x + r.width, r.y}, {r.x, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}});
+}
+
+void GEVGraficObject::SetOutline(const std::vector<GEVPoint>& points) {
+    if (points.empty()) {
+        bounds_ = GEVRect();
+        return;
+    }
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        GEVPoint q;
+        matrix_.TransformPoint(points[i], q);
+        if (i == 0) {
+            x0 = x1 = q.x;
+            y0 = y1 = q.y;
+        } else {
+            x0 = std::min(x0, q.x);
+            x1 = std::max(x1, q.x);
+            y0 = std::min(y0, q.y);
+            y1 = std::max(y1, q.y);
+        }
+    }
+    bounds_ = {x0, y0, x1 - x0, y1 - y0};
+}
+
+void GEVGraficObject::ApplyMatrix(GEVDeviceContext& dc) {
+    saved_ = dc.get_Matrix();
+    GEVMatrix m;
+    MultiplyMatrix(m, matrix_, saved_);
+    dc.set_Matrix(m);
+}
+
+void GEVGraficObject::RestoreMatrix(GEVDeviceContext& dc) {
+    dc.set_Matrix(saved_);
+}

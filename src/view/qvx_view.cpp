@@ -1,0 +1,657 @@
+#include "view/qvx_view.h"
+
+#include <cairo.h>
+#include <cmath>
+#include <sstream>
+#include <wx/dcclient.h>
+#include <wx/log.h>
+
+#include "infra/dbg_client.h"
+#include "view/qvx_system.h"
+
+namespace {
+
+// The view's own image cursors, ids 11 to 17.
+struct CursorFile {
+    int id;
+    const wchar_t* file;
+    const wchar_t* fallback;
+    int hotX;
+    int hotY;
+};
+const CursorFile kCursorFiles[7] = {
+    {12, L"i16_zoom+_cursor_def.png", nullptr, 5, 5},
+    {13, L"i16_zoom-_cursor_def.png", nullptr, 5, 5},
+    {11, L"i16_crosshair_cursor_def.png", nullptr, 6, 6},
+    {14, L"16x16_BC_Pipette.png", L"16x16_Pipette.png", 1, 15},
+    {15, L"16x16_Brush.png", nullptr, 1, 15},
+    {16, L"16x16_Hand.png", nullptr, 6, 6},
+    {17, L"16x16_Drag.png", nullptr, 6, 6},
+};
+
+wxCursor loadCursor(const CursorFile& c) {
+    QVXSystem& sys = QVXSystem::Instance();
+    OSPath path = sys.GetImageFile(c.file);
+    if (!path.exists() && c.fallback) {
+        path = sys.GetImageFile(c.fallback);
+    }
+    if (!path.exists()) {
+        return wxCursor();
+    }
+    wxLogNull quiet;
+    wxImage image(wxString::FromUTF8(path.nativePath()), wxBITMAP_TYPE_PNG);
+    if (!image.IsOk()) {
+        return wxCursor();
+    }
+    image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_X, c.hotX);
+    image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_Y, c.hotY);
+    return wxCursor(image);
+}
+
+} // namespace
+
+wxBEGIN_EVENT_TABLE(QVXView, wxPanel) EVT_SIZE(QVXView::OnSize) EVT_SCROLLWIN(QVXView::OnScroll)
+    EVT_PAINT(QVXView::OnPaint) EVT_MOUSE_EVENTS(QVXView::OnMouseEvent)
+        EVT_KEY_DOWN(QVXView::OnKeyEvent) EVT_KEY_UP(QVXView::OnKeyEvent) EVT_CHAR(QVXView::OnChar)
+            EVT_TIMER(wxID_ANY, QVXView::OnTimer) wxEND_EVENT_TABLE()
+
+                QVXView::QVXView(wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                                 const wxSize& size, long style)
+    : default_(std::make_unique<GEVEventHandler>()), hScroll_((style & 0x40000000) != 0),
+      vScroll_((style & 0x80000000) != 0), timer_(this) {
+    // Background painted by the view itself; arrow keys reach the view.
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Create(parent, id, pos, size, style | wxWANTS_CHARS, "panel");
+    for (int i = 0; i < 7; ++i) {
+        cursors_[i] = loadCursor(kCursorFiles[i]);
+    }
+    int x = 0;
+    int y = 0;
+    UpdateScrollbars(x, y);
+    redrawPending_ = true;
+    dc_.set_Extent(0, 0, 8, 8);
+    active_ = default_.get();
+    const wxColour bg = GetBackgroundColour();
+    dc_.SetBackground(GEVColor{bg.Red(), bg.Green(), bg.Blue(), 255});
+    const wxSize client = GetClientSize();
+    dc_.SetClientRect(0, 0, client.x, client.y);
+    dc_.ResizeBuffers(client.x, client.y);
+}
+
+QVXView::~QVXView() {
+    DBG_TRACE_SCOPE("QVXView::~QVXView");
+    timer_.Stop();
+}
+
+void QVXView::GetExtent(GEVRect& r) {
+    r = dc_.get_Extent();
+}
+
+void QVXView::DrawContent(const GEVRect&) {
+    dc_.SelectLayer(2);
+}
+
+GEVEventHandler* QVXView::RegisterEventHandler(GEVEventHandler* handler) {
+    DBG_TRACE_SCOPE("QVXView::RegisterEventHandler");
+    GEVEventHandler* previous = active_;
+    if (active_) {
+        active_->EndHandler(*this, true);
+    }
+    active_ = handler;
+    SetCursorId(handler->cursorId);
+    return previous;
+}
+
+void QVXView::UnRegisterEventHandler(GEVEventHandler* handler) {
+    DBG_TRACE_SCOPE("QVXView::UnRegisterEventHandler");
+    active_ = handler ? handler : default_.get();
+    SetCursorId(active_->cursorId);
+}
+
+void QVXView::SetCursorId(int id) {
+    cursorId_ = id;
+    wxCursor cursor;
+    bool found = false;
+    for (int i = 0; i < 7; ++i) {
+        if (kCursorFiles[i].id == id) {
+            cursor = cursors_[i];
+            found = true;
+        }
+    }
+    if (!found) {
+        switch (id) {
+        case 6:
+            cursor = wxCursor(wxCURSOR_HAND);
+            break;
+        case 7:
+            cursor = wxCursor(wxCURSOR_SIZENWSE);
+            break;
+        case 8:
+            cursor = wxCursor(wxCURSOR_SIZENESW);
+            break;
+        case 9:
+            cursor = wxCursor(wxCURSOR_SIZEWE);
+            break;
+        case 10:
+            cursor = wxCursor(wxCURSOR_SIZENS);
+            break;
+        default:
+            cursor = wxCursor(wxCURSOR_ARROW);
+            break;
+        }
+    }
+    SetCursor(cursor);
+}
+
+void QVXView::StartTimer(int milliseconds) {
+    if (!timer_.IsRunning()) {
+        timer_.Start(milliseconds, wxTIMER_CONTINUOUS);
+    }
+}
+
+void QVXView::DrawHandler() {
+    dc_.SelectLayer(1);
+    active_->Draw(*this);
+    Refresh(false);
+}
+
+GEVScreenDC& QVXView::get_DC() {
+    DBG_TRACE_SCOPE("QVXView::get_DC");
+    return dc_;
+}
+
+void QVXView::DeviceToPagePoint(const GEVPoint& client, GEVPoint& page) {
+    dc_.DeviceToPagePoint(client, page);
+}
+
+void QVXView::ScreenToPagePoint(const wxPoint& screen, GEVPoint& page) {
+    const wxPoint c = ScreenToClient(screen);
+    dc_.DeviceToPagePoint({double(c.x), double(c.y)}, page);
+}
+
+void QVXView::GetMousePagePos(GEVPoint& p) {
+    dc_.DeviceToPagePoint({mouseX_, mouseY_}, p);
+}
+
+void QVXView::get_VisibleRect(GEVRect& r) {
+    const wxSize c = GetClientSize();
+    dc_.DeviceToPageRect({0, 0, double(c.x), double(c.y)}, r);
+}
+
+bool QVXView::IsScreenPointVisible(const wxPoint& screen) {
+    GEVPoint p;
+    ScreenToPagePoint(screen, p);
+    GEVRect v;
+    get_VisibleRect(v);
+    return v.x <= p.x && p.x < v.x + v.width && v.y <= p.y && p.y < v.y + v.height;
+}
+
+bool QVXView::IsZoomActive() {
+    DBG_TRACE_SCOPE("QVXView::IsZoomActive");
+    GEVRect v;
+    GEVRect e;
+    get_VisibleRect(v);
+    GetZoomExtent(e);
+    return (e.width > 0 && v.width / e.width < 1) || (e.height > 0 && v.height / e.height < 1);
+}
+
+void QVXView::SetExtent(const GEVRect& r, bool setMinSize) {
+    dc_.set_Extent(r.x, r.y, r.width, r.height);
+    if (setMinSize) {
+        SetMinSize(wxSize(int(dc_.PageToDeviceLenX(r.width) + 1),
+                          int(dc_.PageToDeviceLenY(r.height) + 1)));
+    }
+    int x = int(dc_.get_ScrollX());
+    int y = int(dc_.get_ScrollY());
+    UpdateScrollbars(x, y);
+    Invalidate(GEVRect());
+}
+
+void QVXView::Invalidate(const GEVRect& r) {
+    // A second request before the paint adds to the first: their union, or everything when
+    // either asks for everything.
+    if (redrawPending_ && !pending_.IsEmpty() && !r.IsEmpty()) {
+        UnionRect(pending_, r);
+    } else if (redrawPending_ && pending_.IsEmpty()) {
+        // Everything is pending already.
+    } else {
+        pending_ = r;
+    }
+    redrawPending_ = true;
+    Refresh(false);
+}
+
+void QVXView::Redraw(const GEVRect& r) {
+    Invalidate(r);
+    Update();
+}
+
+void QVXView::RedrawAll() {
+    pending_ = GEVRect();
+    Refresh(false);
+    Update();
+}
+
+void QVXView::UpdateScrollbars(int& x, int& y) {
+    const GEVRect& ext = dc_.GetDeviceExtent();
+    const wxSize client = GetClientSize();
+    x = std::max(0, std::min(x, int(ext.width) - client.x));
+    y = std::max(0, std::min(y, int(ext.height) - client.y));
+    dc_.set_ScrollOffset(x, y);
+    if (hScroll_) {
+        SetScrollbar(wxHORIZONTAL, x, client.x, int(ext.width), true);
+    }
+    if (vScroll_) {
+        SetScrollbar(wxVERTICAL, y, client.y, int(ext.height), true);
+    }
+    dc_.RepaintFlags() |= 2;
+}
+
+void QVXView::scrollBy(int orientation, wxEventType type, int position) {
+    int x = int(dc_.get_ScrollX());
+    int y = int(dc_.get_ScrollY());
+    const wxSize client = GetClientSize();
+    int& v = orientation == wxHORIZONTAL ? x : y;
+    const int page = orientation == wxHORIZONTAL ? client.x : client.y;
+    if (type == wxEVT_SCROLLWIN_LINEDOWN) {
+        v += 16;
+    } else if (type == wxEVT_SCROLLWIN_LINEUP) {
+        v -= 16;
+    } else if (type == wxEVT_SCROLLWIN_PAGEDOWN) {
+        v += page;
+    } else if (type == wxEVT_SCROLLWIN_PAGEUP) {
+        v -= page;
+    } else if (type == wxEVT_SCROLLWIN_THUMBTRACK || type == wxEVT_SCROLLWIN_THUMBRELEASE) {
+        v = position;
+    }
+    const double oldX = dc_.get_ScrollX();
+    const double oldY = dc_.get_ScrollY();
+    UpdateScrollbars(x, y);
+    if (dc_.get_ScrollX() != oldX || dc_.get_ScrollY() != oldY) {
+        Invalidate(GEVRect());
+    }
+}
+
+void QVXView::OnScroll(wxScrollWinEvent& event) {
+    scrollBy(event.GetOrientation(), event.GetEventType(), event.GetPosition());
+}
+
+void QVXView::ScrollLine(bool vertical, bool down) {
+    wxScrollWinEvent event(down ? wxEVT_SCROLLWIN_LINEDOWN : wxEVT_SCROLLWIN_LINEUP, 0,
+                           vertical ? wxVERTICAL : wxHORIZONTAL);
+    event.SetEventObject(this);
+    GetEventHandler()->ProcessEvent(event);
+}
+
+void QVXView::OnSize(wxSizeEvent&) {
+    const wxSize client = GetClientSize();
+    dc_.SetClientRect(0, 0, client.x, client.y);
+    dc_.ResizeBuffers(client.x, client.y);
+    int x = int(dc_.get_ScrollX());
+    int y = int(dc_.get_ScrollY());
+    UpdateScrollbars(x, y);
+    Invalidate(GEVRect());
+}
+
+void QVXView::ScrollTo(const GEVPoint& point, bool centre) {
+    GEVPoint p = point;
+    if (centre) {
+        GEVRect v;
+        get_VisibleRect(v);
+        p.x -= v.width / 2;
+        p.y -= v.height / 2;
+    }
+    GEVPoint d;
+    dc_.PageToDevicePoint(p, d);
+    int x = int(dc_.get_ScrollX()) + int(d.x);
+    int y = int(dc_.get_ScrollY()) + int(d.y);
+    const double oldX = dc_.get_ScrollX();
+    const double oldY = dc_.get_ScrollY();
+    UpdateScrollbars(x, y);
+    if (dc_.get_ScrollX() != oldX || dc_.get_ScrollY() != oldY) {
+        Invalidate(GEVRect());
+    }
+}
+
+bool QVXView::AutoScroll(GEVPoint& p) {
+    GetMousePagePos(p);
+    GEVRect v;
+    get_VisibleRect(v);
+    if (v.x <= p.x && p.x < v.x + v.width && v.y <= p.y && p.y < v.y + v.height) {
+        return false;
+    }
+    bool vertical = true;
+    bool down = true;
+    if (p.x < v.x) {
+        vertical = false;
+        down = false;
+    } else if (p.x >= v.x + v.width) {
+        vertical = false;
+    } else if (p.y < v.y) {
+        down = false;
+    }
+    ScrollLine(vertical, down);
+    return true;
+}
+
+void QVXView::SetZoom(int mode, double factor) {
+    DBG_TRACE_SCOPE("QVXView::SetZoom");
+    GEVRect v;
+    GEVRect e;
+    get_VisibleRect(v);
+    GetZoomExtent(e);
+    if (mode == 4) {
+        mode = e.width < e.height ? 6 : 5;
+    }
+    double z = dc_.get_Zoom();
+    switch (mode) {
+    case 1:
+        z = factor;
+        break;
+    case 2:
+        z *= 1.5;
+        break;
+    case 3:
+        z /= 1.5;
+        break;
+    case 5:
+        if (e.width > 0) {
+            z = v.width / e.width * z;
+        }
+        break;
+    case 6:
+        if (e.height > 0) {
+            z = v.height / e.height * z;
+        }
+        break;
+    default:
+        break;
+    }
+    dc_.SetZoom(std::clamp(z, 0.05, 40.0));
+}
+
+void QVXView::finishZoom(const GEVRect& v, double z0, bool changed) {
+    previousOrigin_ = {v.x, v.y};
+    previousZoom_ = z0;
+    if (changed) {
+        get_VisibleRect(dc_.LastVisibleRect());
+        Invalidate(GEVRect());
+    }
+    paintEnabled_ = true;
+}
+
+void QVXView::ZoomTo(int mode) {
+    DBG_TRACE_SCOPE("QVXView::ZoomTo");
+    GEVRect v;
+    get_VisibleRect(v);
+    const double z0 = dc_.get_Zoom();
+    paintEnabled_ = false;
+    GEVRect e;
+    GetZoomExtent(e);
+    bool changed = true;
+    if (mode == 4) {
+        mode = (e.height > 0 && v.height > 0 && e.width / e.height < v.width / v.height) ? 6 : 5;
+    }
+    switch (mode) {
+    case 7: {
+        const GEVPoint origin = previousOrigin_;
+        SetZoom(1, previousZoom_);
+        ScrollTo(origin, false);
+        break;
+    }
+    case 5:
+        SetZoom(5, 1);
+        ScrollTo({e.x + e.width * 0.5, v.y + v.height * 0.5}, true);
+        break;
+    case 6:
+        SetZoom(6, 1);
+        ScrollTo({v.x + v.width * 0.5, e.y + e.height * 0.5}, true);
+        break;
+    case 2: {
+        SetZoom(2, 1);
+        const double z1 = dc_.get_Zoom();
+        changed = z1 != z0;
+        const double r = z1 / z0;
+        GEVPoint target{v.x, v.y};
+        if (e.x > v.x && r * e.width > v.width - (e.x - v.x) * r) {
+            target.x = r * e.width > v.width ? e.x : e.x - (v.width - r * e.width - 0.09) * 0.5;
+        }
+        if (e.y > v.y && r * e.height > v.height - (e.y - v.y) * r) {
+            target.y = r * e.height > v.height ? e.y : e.y - (v.height - r * e.height) * 0.5;
+        }
+        ScrollTo(target, false);
+        break;
+    }
+    case 3:
+        SetZoom(3, 1);
+        changed = dc_.get_Zoom() != z0;
+        ScrollTo({v.x, v.y}, false);
+        break;
+    case 8:
+    case 9: {
+        GEVPoint p;
+        GetMousePagePos(p);
+        SetZoom(1, mode == 8 ? z0 * 1.3 : z0 / 1.3);
+        const double z1 = dc_.get_Zoom();
+        ScrollTo({p.x - (p.x - v.x) * z0 / z1, p.y - (p.y - v.y) * z0 / z1}, false);
+        break;
+    }
+    default:
+        break;
+    }
+    finishZoom(v, z0, changed);
+}
+
+void QVXView::ZoomTo(int mode, const GEVPoint& p, bool centre, double factor) {
+    DBG_TRACE_SCOPE("QVXView::ZoomTo");
+    GEVRect v;
+    get_VisibleRect(v);
+    const double z0 = dc_.get_Zoom();
+    paintEnabled_ = false;
+    SetZoom(mode, factor);
+    ScrollTo(p, centre);
+    finishZoom(v, z0, true);
+}
+
+int QVXView::Modifiers(const wxKeyboardState& state) {
+    int m = 0;
+    if (state.ShiftDown()) {
+        m |= 0x3;
+    }
+    if (state.RawControlDown()) {
+        m |= 0x4 | 0x10;
+    }
+    if (state.AltDown()) {
+        m |= 0x8;
+    }
+    return m;
+}
+
+void QVXView::TranslateKey(int k, int& code, int& kind) {
+    if (k >= 'A' && k <= 'Z') {
+        code = k;
+        kind = 1;
+        return;
+    }
+    if (k >= WXK_F2 && k <= WXK_F12) {
+        code = k - WXK_F1 + 1;
+        kind = 3;
+        return;
+    }
+    kind = 2;
+    switch (k) {
+    case WXK_RETURN:
+        code = 1;
+        return;
+    case WXK_HELP:
+    case WXK_F1:
+        code = 2;
+        return;
+    case WXK_UP:
+        code = 3;
+        return;
+    case WXK_DOWN:
+        code = 4;
+        return;
+    case WXK_LEFT:
+        code = 5;
+        return;
+    case WXK_RIGHT:
+        code = 6;
+        return;
+    case WXK_TAB:
+        code = 7;
+        return;
+    case WXK_ESCAPE:
+        code = 8;
+        return;
+    case WXK_INSERT:
+        code = 9;
+        return;
+    case WXK_DELETE:
+        code = 10;
+        return;
+    case WXK_BACK:
+        code = 11;
+        return;
+    case WXK_HOME:
+        code = 12;
+        return;
+    case WXK_END:
+        code = 13;
+        return;
+    case WXK_PAGEUP:
+        code = 14;
+        return;
+    case WXK_PAGEDOWN:
+        code = 15;
+        return;
+    case WXK_SPACE:
+        code = 16;
+        return;
+    case WXK_NUMPAD_ADD:
+        code = 43;
+        return;
+    case WXK_NUMPAD_SUBTRACT:
+        code = 45;
+        return;
+    default:
+        break;
+    }
+    if (k >= WXK_NUMPAD0 && k <= WXK_NUMPAD9) {
+        code = '0' + (k - WXK_NUMPAD0);
+        return;
+    }
+    code = k;
+}
+
+bool QVXView::HandleKeyEvent(wxKeyEvent& event) {
+    GEVKeyRecord key;
+    key.modifiers = Modifiers(event);
+    TranslateKey(event.GetKeyCode(), key.code, key.kind);
+    bool consumed = false;
+    if (event.GetEventType() == wxEVT_KEY_UP) {
+        consumed = active_->OnKeyUp(*this, key);
+    } else {
+        consumed = active_->OnKeyDown(*this, key);
+    }
+    return !consumed;
+}
+
+void QVXView::OnKeyEvent(wxKeyEvent& event) {
+    if (HandleKeyEvent(event)) {
+        event.Skip();
+    }
+}
+
+void QVXView::OnChar(wxKeyEvent& event) {
+    if (DBG_IS_ENABLED(DBG::LEVEL_INFO, "QVXView::OnChar")) {
+        std::wostringstream msg;
+        msg << L"Code = " << event.GetKeyCode() << L"  State = "
+            << ((event.AltDown() ? 8 : 0) + (event.RawControlDown() ? 20 : 0)) << L"  Type = " << 1;
+        DBG::DBG_Client2::instance().trace(DBG::LEVEL_INFO, "QVXView::OnChar", msg.str().c_str(),
+                                           __FILE__, __LINE__);
+    }
+}
+
+void QVXView::OnMouseEvent(wxMouseEvent& event) {
+    const int modifiers = Modifiers(event);
+    mouseX_ = event.GetX();
+    mouseY_ = event.GetY();
+    GEVPoint p;
+    dc_.DeviceToPagePoint({mouseX_, mouseY_}, p);
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_ENTER_WINDOW) {
+        mouseInside_ = true;
+    } else if (type == wxEVT_LEAVE_WINDOW) {
+        mouseInside_ = false;
+    }
+    bool consumed = false;
+    if (type == wxEVT_MOTION) {
+        consumed = active_->OnMouseMove(*this, p, modifiers);
+    } else if (type == wxEVT_LEFT_DOWN) {
+        SetFocus();
+        consumed = active_->OnButtonDown(*this, p, modifiers);
+    } else if (type == wxEVT_LEFT_UP) {
+        consumed = active_->OnButtonUp(*this, p, modifiers);
+    } else if (type == wxEVT_LEFT_DCLICK) {
+        consumed = active_->OnDoubleClick(*this, p, modifiers);
+    } else if (type == wxEVT_MOUSEWHEEL && mouseInside_) {
+        consumed = active_->OnMouseWheel(*this, p, event.GetWheelRotation() < 0, modifiers);
+    }
+    if (!consumed) {
+        event.Skip();
+    }
+}
+
+void QVXView::OnPaint(wxPaintEvent&) {
+    DBG_TRACE_SCOPE("QVXView::OnPaint");
+    wxPaintDC dc(this);
+    if (!paintEnabled_) {
+        return;
+    }
+    dc_.AttachHDC(static_cast<cairo_t*>(dc.GetImpl()->GetCairoContext()));
+    DoPaint();
+    dc_.AttachHDC(nullptr);
+}
+
+void QVXView::DoPaint() {
+    if (redrawPending_) {
+        GEVRect device;
+        const wxSize client = GetClientSize();
+        if (pending_.IsEmpty()) {
+            device = {0, 0, double(client.x), double(client.y)};
+            dc_.DeviceToPageRect(device, pending_);
+        } else {
+            dc_.PageToDeviceRect(pending_, device);
+        }
+        dc_.SetClientRect(int(device.x), int(device.y), int(device.width), int(device.height));
+        dc_.SelectLayer(2);
+        DrawContent(pending_);
+    }
+    dc_.SelectLayer(1);
+    active_->Draw(*this);
+    dc_.Present();
+    ++paintCount_;
+    if (dc_.RepaintFlags() != 0) {
+        StartTimer(10);
+    } else {
+        redrawPending_ = false;
+    }
+}
+
+void QVXView::HandleTimer() {
+    if (dc_.RepaintFlags() != 0) {
+        dc_.RepaintFlags() = 0;
+        Invalidate(GEVRect());
+    }
+    if (active_->timerWanted) {
+        active_->OnTimer(*this);
+    } else {
+        timer_.Stop();
+    }
+}
+
+void QVXView::OnTimer(wxTimerEvent&) {
+    HandleTimer();
+}

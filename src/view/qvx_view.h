@@ -1,0 +1,108 @@
+// The zoomable, scrollable page view of the framework: a panel showing a page-like drawing
+// through a double-buffered screen device, mapping between device pixels and page units
+// (inches; 72 pixels per inch at zoom 1), and handing every mouse, key, wheel and timer event
+// to exactly one active interaction handler. Tool views derive from it and draw their content
+// in DrawContent.
+#pragma once
+
+#include <memory>
+#include <wx/cursor.h>
+#include <wx/panel.h>
+#include <wx/timer.h>
+
+#include "view/gev_event_handler.h"
+#include "view/gev_screen_dc.h"
+
+class QVXPopupMenu;
+
+class QVXView : public wxPanel {
+public:
+    // Style bits 0x40000000 and 0x80000000 (wxHSCROLL, wxVSCROLL) keep the scroll bars.
+    QVXView(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style);
+    ~QVXView() override;
+
+    virtual void GetExtent(GEVRect& r);
+    virtual void GetZoomExtent(GEVRect& r) { GetExtent(r); }
+    virtual bool OnMenuCommand(const GEVPoint& p, int command) { return false; }
+    virtual bool FillContextMenu(const GEVPoint& p, QVXPopupMenu& menu) { return false; }
+    virtual void DrawContent(const GEVRect& pending);
+
+    GEVEventHandler* RegisterEventHandler(GEVEventHandler* handler);
+    void UnRegisterEventHandler(GEVEventHandler* handler);
+    GEVEventHandler* ActiveHandler() const { return active_; }
+    void SetCursorId(int id);
+    int CursorId() const { return cursorId_; }
+    void StartTimer(int milliseconds);
+    bool TimerRunning() const { return timer_.IsRunning(); }
+    // Draws the active handler's overlay now (into the overlay buffer) and asks for a paint.
+    void DrawHandler();
+
+    GEVScreenDC& get_DC();
+    void DeviceToPagePoint(const GEVPoint& client, GEVPoint& page);
+    void ScreenToPagePoint(const wxPoint& screen, GEVPoint& page);
+    void GetMousePagePos(GEVPoint& p);
+    void get_VisibleRect(GEVRect& r);
+    bool IsScreenPointVisible(const wxPoint& screen);
+    bool IsZoomActive();
+    void SetExtent(const GEVRect& r, bool setMinSize);
+
+    void Invalidate(const GEVRect& r);
+    void Redraw(const GEVRect& r);
+    void RedrawAll();
+
+    void UpdateScrollbars(int& x, int& y);
+    void ScrollTo(const GEVPoint& p, bool centre);
+    bool AutoScroll(GEVPoint& p);
+    // One line-scroll step, as a scroll-bar click would give it.
+    void ScrollLine(bool vertical, bool down);
+    void SetZoom(int mode, double factor);
+    void ZoomTo(int mode);
+    void ZoomTo(int mode, const GEVPoint& p, bool centre, double factor);
+
+    // Key translation and dispatch; true when the active handler did not consume the key.
+    bool HandleKeyEvent(wxKeyEvent& event);
+    // The paint steps without a window device: content (when pending), overlay, present.
+    void DoPaint();
+    // One tick of the view's timer.
+    void HandleTimer();
+    bool RedrawPending() const { return redrawPending_; }
+    const GEVRect& PendingRect() const { return pending_; }
+    int PaintCount() const { return paintCount_; }
+    // Builds the modifier bits of the view from the toolkit's keyboard state.
+    static int Modifiers(const wxKeyboardState& state);
+    // The view's own key code and kind for a toolkit key code.
+    static void TranslateKey(int toolkitCode, int& code, int& kind);
+
+protected:
+    void OnSize(wxSizeEvent& event);
+    void OnScroll(wxScrollWinEvent& event);
+    void OnPaint(wxPaintEvent& event);
+    void OnMouseEvent(wxMouseEvent& event);
+    void OnKeyEvent(wxKeyEvent& event);
+    void OnChar(wxKeyEvent& event);
+    void OnTimer(wxTimerEvent& event);
+
+private:
+    void scrollBy(int orientation, wxEventType type, int position);
+    void finishZoom(const GEVRect& visible, double z0, bool changed);
+
+    std::unique_ptr<GEVEventHandler> default_;
+    GEVEventHandler* active_ = nullptr;
+    bool paintEnabled_ = true;
+    bool hScroll_ = false;
+    bool vScroll_ = false;
+    bool mouseInside_ = false;
+    bool redrawPending_ = false;
+    GEVRect pending_;
+    GEVPoint previousOrigin_;
+    double previousZoom_ = 1.0;
+    wxCursor cursors_[7];
+    wxTimer timer_;
+    double mouseX_ = 0;
+    double mouseY_ = 0;
+    int cursorId_ = 1;
+    int paintCount_ = 0;
+    GEVScreenDC dc_;
+
+    wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,45 @@
+// The tape measure: a drag from a start point shows the distance in the user's length unit
+// beside the mouse; the previous handler comes back after one measurement.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "view/gev_event_handler.h"
+
+class GOIcon;
+class GOLabel;
+
+class TapeMeasure : public virtual GEVEventHandler {
+public:
+    TapeMeasure();
+    ~TapeMeasure() override;
+
+    virtual void Cancel(QVXView& view) { EndHandler(view, true); }
+    void Start(QVXView& view);
+
+    bool OnKeyDown(QVXView& view, const GEVKeyRecord& key) override;
+    bool OnKeyUp(QVXView& view, const GEVKeyRecord& key) override { return true; }
+    bool OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) override;
+    bool OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) override;
+    bool OnButtonUp(QVXView& view, const GEVPoint& p, int modifiers) override;
+    void OnTimer(QVXView& view) override;
+    void Draw(QVXView& view) override;
+    bool EndHandler(QVXView& view, bool cancelled) override;
+
+    // The distance text of a length in page units (inches) for a unit text.
+    static std::wstring FormatDistance(double inches, const std::wstring& unit);
+    const GOLabel* Label() const { return label_.get(); }
+    bool Measuring() const { return measuring_; }
+
+private:
+    std::wstring unit_;
+    int modifiers_ = 0;
+    bool measuring_ = false;
+    double fontSize_ = 14.0;
+    GEVPoint start_;
+    GEVPoint end_;
+    std::unique_ptr<GOIcon> crosshair_;
+    std::unique_ptr<GOLabel> label_;
+    GEVEventHandler* previous_ = nullptr;
+};

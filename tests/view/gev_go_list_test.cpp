@@ -1,0 +1,187 @@
+#include "view/gev_go_list.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "view/gev_align_helper.h"
+#include "view/gev_screen_dc.h"
+#include "view/gev_shapes.h"
+#include "view/view_toolkit.h"
+
+namespace {
+
+class GoList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!viewtest::toolkitReady()) {
+            GTEST_SKIP() << "no display";
+        }
+        dc = std::make_unique<GEVScreenDC>();
+        dc->ResizeBuffers(300, 300);
+    }
+    GORect* rect(double x, double y, double w, double h) {
+        return new GORect(*dc, GEV::kFillDefault, GEV::kLineDefault, {x, y, w, h}, 0);
+    }
+    std::unique_ptr<GEVScreenDC> dc;
+};
+
+// Counts its own destruction.
+struct Counted : GORect {
+    Counted(GEVDeviceContext& dc, int& deaths)
+        : GORect(dc, GEV::kFillDefault, GEV::kLineDefault, {0, 0, 1, 1}, 0), deaths_(deaths) {}
+    ~Counted() override { ++deaths_; }
+    int& deaths_;
+};
+
+} // namespace
+
+TEST_F(GoList, SelectionByPointFollowsTheModifiers) {
+    GEVGoList list;
+    GORect* a = rect(0, 0, 2, 2);
+    GORect* b = rect(1, 1, 2, 2);
+    GORect* c = rect(5, 5, 1, 1);
+    list.AddGraficObject(a, true);
+    list.AddGraficObject(b, true);
+    list.AddGraficObject(c, true);
+    EXPECT_EQ(list.Select(*dc, {1.5, 1.5}, 0), b); // the one on top
+    EXPECT_TRUE(b->selected);
+    EXPECT_EQ(list.Select(*dc, {5.5, 5.5}, 0x3), c); // Shift adds
+    EXPECT_TRUE(b->selected && c->selected);
+    EXPECT_EQ(list.Select(*dc, {5.5, 5.5}, 0x14), nullptr); // Control deselects
+    EXPECT_FALSE(c->selected);
+    EXPECT_EQ(list.Select(*dc, {9, 9}, 0), nullptr); // empty area deselects everything
+    EXPECT_FALSE(b->selected);
+
+    // Edges: left and top hit, right and bottom do not.
+    EXPECT_TRUE(c->HitTest(*dc, {5, 5}));
+    EXPECT_FALSE(c->HitTest(*dc, {6, 5.5}));
+    EXPECT_FALSE(c->HitTest(*dc, {5.5, 6}));
+
+    // Not selectable: Select leaves it alone.
+    c->selectable = false;
+    c->Select(*dc);
+    EXPECT_FALSE(c->selected);
+}
+
+TEST_F(GoList, SelectionByRectangleTouchOrInside) {
+    GEVGoList list;
+    GORect* a = rect(0, 0, 2, 2);
+    GORect* b = rect(1.9, 1.9, 1, 1);
+    GORect* c = rect(3, 3, 1, 1);
+    list.AddGraficObject(a, true);
+    list.AddGraficObject(b, true);
+    list.AddGraficObject(c, true);
+    list.Select(*dc, {1.95, 1.95, 1.5, 1.5}, true); // touches all three
+    EXPECT_TRUE(a->selected && b->selected && c->selected);
+    list.DeselectAll(*dc);
+    list.Select(*dc, {3, 3, 1, 1}, false); // bounds equal to the rectangle
+    EXPECT_FALSE(a->selected);
+    EXPECT_TRUE(c->selected);
+}
+
+TEST_F(GoList, ExtentsFindAndDelete) {
+    int deaths = 0;
+    {
+        GEVGoList list(1); // not owning
+        auto* a = new Counted(*dc, deaths);
+        auto* b = new Counted(*dc, deaths);
+        list.AddGraficObject(a, true);
+        list.AddGraficObject(b, false);
+        a->selectable = true;
+        a->Select(*dc);
+        a->Properties()[L"Page"] = 3;
+        EXPECT_EQ(list.FindObject(L"Rect", L"Page", 3), a);
+        EXPECT_EQ(list.FindObject(L"Rect", L"Page", 4), nullptr);
+        EXPECT_EQ(list.FindObject(L"Rect", {{L"Page", 3}, {L"Other", 1}}), a);
+        EXPECT_EQ(list.FindObject(L"Rect", {{L"Other", 1}}), nullptr);
+        list.DeleteSelected(); // deletes even when not owning
+        EXPECT_EQ(deaths, 1);
+        list.Clear();
+        EXPECT_EQ(deaths, 1);
+        delete b;
+    }
+    GEVGoList list;
+    EXPECT_TRUE(list.get_Extends().IsEmpty());
+    list.AddGraficObject(rect(1, 1, 2, 2), true);
+    list.AddGraficObject(rect(-1, 4, 1, 1), true);
+    const GEVRect e = list.get_Extends();
+    EXPECT_DOUBLE_EQ(e.x, -1);
+    EXPECT_DOUBLE_EQ(e.y, 1);
+    EXPECT_DOUBLE_EQ(e.width, 4);
+    EXPECT_DOUBLE_EQ(e.height, 4);
+}
+
+TEST_F(GoList, TransformsAndRotation) {
+    std::unique_ptr<GORect> r(rect(1, 1, 2, 1));
+    r->TransformAbout(*dc, GEVMatrix(), {7, 9});
+    GEVRect b = r->GetBounds();
+    EXPECT_DOUBLE_EQ(b.x, 1);
+    EXPECT_DOUBLE_EQ(b.width, 2);
+    r->SetRotation(*dc, 90);
+    b = r->GetBounds();
+    EXPECT_NEAR(b.x, 1.5, 1e-9); // turned about the centre (2, 1.5)
+    EXPECT_NEAR(b.width, 1, 1e-9);
+    EXPECT_NEAR(b.height, 2, 1e-9);
+    r->SetRotation(*dc, 90);
+    EXPECT_NEAR(r->GetBounds().x, 1.5, 1e-9);
+    // Scale by 2 about the origin corner.
+    std::unique_ptr<GORect> s(rect(1, 1, 1, 1));
+    s->TransformAbout(*dc, GEVMatrix{2, 0, 0, 2, 0, 0}, {1, 1});
+    EXPECT_DOUBLE_EQ(s->GetBounds().width, 2);
+    EXPECT_DOUBLE_EQ(s->GetBounds().x, 1);
+}
+
+TEST_F(GoList, ShapeBounds) {
+    GOLine flat(*dc, GEV::kLineDefault, {1, 2}, {3, 2});
+    EXPECT_DOUBLE_EQ(flat.GetBounds().height, 0.01);
+    GOLine dot(*dc, GEV::kLineDefault, {1, 2}, {1, 2});
+    EXPECT_DOUBLE_EQ(dot.GetBounds().width, 0.01);
+    EXPECT_DOUBLE_EQ(dot.GetBounds().height, 0);
+    GOPie pie(*dc, GEV::kFillDefault, GEV::kLineDefault, {2, 2}, 1, 0.5, 0, 90);
+    EXPECT_DOUBLE_EQ(pie.GetBounds().x, 1);
+    EXPECT_DOUBLE_EQ(pie.GetBounds().height, 1);
+    GEVFont small = GEV::kDefaultFont;
+    small.size = 12;
+    GOText text(*dc, small, {0, 0}, L"Text");
+    const double w = text.GetBounds().width;
+    GEVFont large = small;
+    large.size = 24;
+    text.SetFont(*dc, large);
+    EXPECT_GT(text.GetBounds().width, w * 1.5);
+    // A label with empty text still has its margins: 2 m h + 0.6 h wide.
+    GOLabel label(*dc, {0, 0}, 14, L"");
+    const GEVRect lb = label.GetBounds();
+    EXPECT_GT(lb.width, 0);
+    EXPECT_NEAR(lb.width, 2.6 * lb.height / 1.6, 1e-9);
+    EXPECT_FALSE(label.selectable);
+}
+
+TEST_F(GoList, AlignmentSnapsToTheNearestTargetLines) {
+    GEVGoList list;
+    GORect* moving = rect(0, 0, 1, 1);
+    GORect* target = rect(3, 3, 2, 2);
+    moving->selectable = true;
+    moving->Select(*dc);
+    list.AddGraficObject(moving, true);
+    list.AddGraficObject(target, true);
+    GEVAlignHelper req;
+    for (int i = 0; i < 3; ++i) {
+        req.xEnable[i] = req.yEnable[i] = 1;
+    }
+    // The dragged rectangle's left edge 0.03 from the target's left edge (tolerance 5/72).
+    req.dragged = {3.03, 0, 1, 1};
+    list.GetAlign(*dc, req, {0, 0, 10, 10});
+    EXPECT_TRUE(req.xFound);
+    EXPECT_EQ(req.xKind, 1);
+    EXPECT_DOUBLE_EQ(req.xSnapped, 3);
+    EXPECT_DOUBLE_EQ(req.vFrom, 3);
+    EXPECT_FALSE(req.yFound);
+    // Centre-only: the dragged centre snaps to the target's left edge.
+    GEVAlignHelper centre;
+    centre.xEnable[0] = 1;
+    centre.Reset(0.1);
+    centre.dragged = {2.46, 0, 1, 1};
+    EXPECT_TRUE(target->SnapX(*dc, centre, true));
+    EXPECT_EQ(centre.xKind, 2);
+    EXPECT_DOUBLE_EQ(centre.xSnapped, 3);
+}

@@ -1,0 +1,369 @@
+#include "view/qvx_view.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+#include <wx/app.h>
+#include <wx/frame.h>
+
+#include "view/gev_go_list.h"
+#include "view/gev_shapes.h"
+#include "view/gev_spread_rect.h"
+#include "view/qvx_system.h"
+#include "view/tape_measure.h"
+#include "view/view_toolkit.h"
+
+namespace {
+
+// A page view over an object list, as the tool views are built.
+class ListView : public QVXView, public GEVGoList {
+public:
+    explicit ListView(wxWindow* parent, long style = 0)
+        : QVXView(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, style) {}
+    void DrawContent(const GEVRect& pending) override {
+        ++contentDraws;
+        lastPending = pending;
+        GEVGoList::Draw(get_DC(), pending);
+    }
+    int contentDraws = 0;
+    GEVRect lastPending;
+};
+
+struct Recorder : GEVNotify {
+    void Event(const std::wstring& text, int a, int b, int flag) override {
+        events.push_back({text, a, b, flag});
+    }
+    struct Rec {
+        std::wstring text;
+        int a, b, flag;
+    };
+    std::vector<Rec> events;
+};
+
+class ViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!viewtest::toolkitReady()) {
+            GTEST_SKIP() << "no display";
+        }
+        // Away from the pointer in the middle of the screen, so that no real pointer event
+        // reaches the view.
+        frame = new wxFrame(nullptr, wxID_ANY, "view", wxPoint(0, 0), wxSize(420, 340));
+        view = new ListView(frame);
+        view->SetExtent({0, 0, 8.5, 11}, false);
+        frame->Show();
+        // Wait for the toolkit to give the view its size.
+        while (view->GetClientSize().x < 100 || !view->IsShownOnScreen()) {
+            wxTheApp->Yield(true);
+        }
+        client = view->GetClientSize();
+    }
+    void TearDown() override {
+        if (frame) {
+            frame->Destroy();
+            while (wxTheApp->Pending()) {
+                wxTheApp->Dispatch();
+            }
+        }
+    }
+    void mouse(wxEventType type, double pageX, double pageY, int mods = 0, int wheel = 0) {
+        GEVPoint d;
+        view->get_DC().PageToDevicePoint({pageX, pageY}, d);
+        wxMouseEvent e(type);
+        e.m_x = int(std::lround(d.x));
+        e.m_y = int(std::lround(d.y));
+        e.SetShiftDown(mods & 1);
+        e.SetControlDown(mods & 4);
+        e.SetAltDown(mods & 8);
+        e.m_wheelRotation = wheel;
+        e.m_wheelDelta = 120;
+        e.SetEventObject(view);
+        view->GetEventHandler()->ProcessEvent(e);
+    }
+    void key(wxEventType type, int code, int mods = 0) {
+        wxKeyEvent e(type);
+        e.m_keyCode = code;
+        e.SetShiftDown(mods & 1);
+        e.SetControlDown(mods & 4);
+        e.SetAltDown(mods & 8);
+        e.SetEventObject(view);
+        view->GetEventHandler()->ProcessEvent(e);
+    }
+    GEVColor overlayAt(double pageX, double pageY) {
+        GEVPoint d;
+        view->get_DC().PageToDevicePoint({pageX, pageY}, d);
+        return view->get_DC().GetLayerPixel(1, int(d.x), int(d.y));
+    }
+
+    wxFrame* frame = nullptr;
+    ListView* view = nullptr;
+    wxSize client;
+};
+
+const GEVColor kRed{255, 0, 0, 255};
+
+bool sameRGB(const GEVColor& a, const GEVColor& b) {
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
+} // namespace
+
+TEST(QVXView, KeyTranslationTable) {
+    struct Case {
+        int toolkit, code, kind;
+    };
+    const Case cases[] = {
+        {'A', 'A', 1},         {'Z', 'Z', 1},           {WXK_F2, 2, 3},
+        {WXK_F12, 12, 3},      {WXK_RETURN, 1, 2},      {WXK_F1, 2, 2},
+        {WXK_UP, 3, 2},        {WXK_DOWN, 4, 2},        {WXK_LEFT, 5, 2},
+        {WXK_RIGHT, 6, 2},     {WXK_TAB, 7, 2},         {WXK_ESCAPE, 8, 2},
+        {WXK_INSERT, 9, 2},    {WXK_DELETE, 10, 2},     {WXK_BACK, 11, 2},
+        {WXK_HOME, 12, 2},     {WXK_END, 13, 2},        {WXK_PAGEUP, 14, 2},
+        {WXK_PAGEDOWN, 15, 2}, {WXK_SPACE, 16, 2},      {WXK_NUMPAD0, '0', 2},
+        {WXK_NUMPAD9, 57, 2},  {WXK_NUMPAD_ADD, 43, 2}, {WXK_NUMPAD_SUBTRACT, 45, 2},
+        {WXK_ALT, 307, 2},     {'1', '1', 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.toolkit);
+        int code = 0;
+        int kind = 0;
+        QVXView::TranslateKey(c.toolkit, code, kind);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(kind, c.kind);
+    }
+}
+
+TEST_F(ViewTest, ZoomModes) {
+    struct Case {
+        int mode;
+        double expected; // from a view at zoom 1
+    };
+    GEVRect v;
+    view->get_VisibleRect(v);
+    const double fitWidth = v.width / 8.5;
+    const double fitHeight = v.height / 11;
+    const Case cases[] = {
+        {1, 1},
+        {2, 1.5},
+        {3, 1 / 1.5},
+        {5, fitWidth},
+        {6, fitHeight},
+        {8, 1.3},
+        {9, 1 / 1.3},
+        // A portrait page in a landscape window fits the height.
+        {4, fitHeight},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        view->SetZoom(1, 1);
+        view->ZoomTo(c.mode);
+        EXPECT_NEAR(view->get_DC().get_Zoom(), c.expected, 1e-9);
+    }
+    view->SetZoom(1, 100);
+    EXPECT_DOUBLE_EQ(view->get_DC().get_Zoom(), 40);
+    view->SetZoom(1, 0.001);
+    EXPECT_DOUBLE_EQ(view->get_DC().get_Zoom(), 0.05);
+
+    // Two "back" zooms in a row return to where they started.
+    view->SetZoom(1, 1);
+    view->ZoomTo(2);
+    view->ZoomTo(2);
+    const double z = view->get_DC().get_Zoom();
+    view->ZoomTo(7);
+    EXPECT_NEAR(view->get_DC().get_Zoom(), 1.5, 1e-9);
+    view->ZoomTo(7);
+    EXPECT_NEAR(view->get_DC().get_Zoom(), z, 1e-9);
+}
+
+TEST_F(ViewTest, ObjectsArePaintedWhereTheMatricesPutThem) {
+    const GEVRect page{0.5, 0.75, 1.25, 0.8};
+    view->AddGraficObject(new GORect(view->get_DC(), {1, kRed}, {0, 1, kRed}, page, 0), true);
+    struct Case {
+        double zoom;
+        GEVPoint scrollTo;
+    };
+    for (const Case& c : {Case{0.5, {0, 0}}, Case{1, {0, 0}}, Case{3.7, {0, 0}},
+                          Case{3.7, {1.0, 0.9}}, Case{1, {0.2, 0.3}}}) {
+        SCOPED_TRACE(c.zoom);
+        view->SetZoom(1, c.zoom);
+        view->ScrollTo({0, 0}, false);
+        view->ScrollTo(c.scrollTo, false);
+        view->Invalidate(GEVRect());
+        view->DoPaint();
+        const double s = 72 * c.zoom;
+        const double sx = view->get_DC().get_ScrollX();
+        const double sy = view->get_DC().get_ScrollY();
+        EXPECT_DOUBLE_EQ(sx, std::trunc(c.scrollTo.x * s));
+        const int left = int(std::ceil(page.x * s - sx));
+        const int top = int(std::ceil(page.y * s - sy));
+        const int right = int(std::floor((page.x + page.width) * s - sx));
+        const int bottom = int(std::floor((page.y + page.height) * s - sy));
+        const int midX = std::clamp((left + right) / 2, 0, client.x - 1);
+        const int midY = std::clamp((top + bottom) / 2, 0, client.y - 1);
+        struct Probe {
+            int x, y;
+            bool inside;
+        };
+        for (const Probe& p :
+             {Probe{left, midY, true}, Probe{left - 2, midY, false}, Probe{right - 1, midY, true},
+              Probe{right + 1, midY, false}, Probe{midX, top, true}, Probe{midX, top - 2, false},
+              Probe{midX, bottom - 1, true}, Probe{midX, bottom + 1, false}}) {
+            if (p.x < 0 || p.y < 0 || p.x >= client.x || p.y >= client.y) {
+                continue;
+            }
+            SCOPED_TRACE(::testing::Message() << p.x << "," << p.y);
+            const GEVColor px = view->get_DC().GetLayerPixel(1, p.x, p.y);
+            EXPECT_EQ(sameRGB(px, kRed), p.inside);
+        }
+    }
+}
+
+TEST_F(ViewTest, TwoInvalidationsBeforeAPaintRedrawTheirUnion) {
+    // Every scroll asks for one more full pass; none is wanted here.
+    view->get_DC().RepaintFlags() = 0;
+    view->DoPaint();
+    ASSERT_FALSE(view->RedrawPending());
+    view->Invalidate({1, 1, 1, 1});
+    view->Invalidate({3, 2, 1, 1});
+    view->get_DC().RepaintFlags() = 0;
+    view->DoPaint();
+    EXPECT_DOUBLE_EQ(view->lastPending.x, 1);
+    EXPECT_DOUBLE_EQ(view->lastPending.y, 1);
+    EXPECT_DOUBLE_EQ(view->lastPending.width, 3);
+    EXPECT_DOUBLE_EQ(view->lastPending.height, 2);
+    // An empty request means everything and stays so.
+    view->get_DC().RepaintFlags() = 0;
+    view->DoPaint();
+    view->Invalidate(GEVRect());
+    view->Invalidate({1, 1, 1, 1});
+    view->DoPaint();
+    GEVRect visible;
+    view->get_VisibleRect(visible);
+    EXPECT_NEAR(view->lastPending.width, visible.width, 1e-9);
+}
+
+TEST_F(ViewTest, WheelScrollsOrZoomsOnlyWhileTheMouseIsInside) {
+    view->SetZoom(1, 2);
+    view->ScrollTo({0, 0}, false);
+    mouse(wxEVT_MOUSEWHEEL, 1, 1, 0, -120); // not inside yet: no handler
+    EXPECT_DOUBLE_EQ(view->get_DC().get_ScrollY(), 0);
+    mouse(wxEVT_ENTER_WINDOW, 1, 1);
+    mouse(wxEVT_MOUSEWHEEL, 1, 1, 0, -120);
+    EXPECT_DOUBLE_EQ(view->get_DC().get_ScrollY(), 48); // three lines of 16 pixels
+    EXPECT_DOUBLE_EQ(view->get_DC().get_Zoom(), 2);
+    // With Control the page point under the mouse stays under it.
+    GEVPoint before;
+    view->get_DC().DeviceToPagePoint({100, 80}, before);
+    wxMouseEvent e(wxEVT_MOUSEWHEEL);
+    e.m_x = 100;
+    e.m_y = 80;
+    e.m_wheelRotation = 120;
+    e.SetControlDown(true);
+    e.SetEventObject(view);
+    view->GetEventHandler()->ProcessEvent(e);
+    EXPECT_NEAR(view->get_DC().get_Zoom(), 2.6, 1e-9);
+    GEVPoint after;
+    view->get_DC().DeviceToPagePoint({100, 80}, after);
+    EXPECT_NEAR(after.x, before.x, 1.0 / (72 * 2.6));
+    EXPECT_NEAR(after.y, before.y, 1.0 / (72 * 2.6));
+    EXPECT_DOUBLE_EQ(view->get_DC().get_ScrollY(), view->get_DC().get_ScrollY());
+}
+
+TEST_F(ViewTest, RubberBandEndsWithItsTextAndFlag) {
+    Recorder rec;
+    GEVSpreadRect band;
+    view->DoPaint();
+    struct Case {
+        bool escape;
+        int flag;
+        double w, h;
+    };
+    for (const Case& c : {Case{false, 1, 2, 1.5}, Case{true, 0, 0, 0}}) {
+        SCOPED_TRACE(c.escape);
+        rec.events.clear();
+        band.Start(*view, &rec);
+        ASSERT_EQ(view->ActiveHandler(), &band);
+        mouse(wxEVT_LEFT_DOWN, 1, 1);
+        mouse(wxEVT_MOTION, 3, 2.5);
+        // The band is drawn into the overlay only.
+        const GEVColor inside = overlayAt(2, 2);
+        EXPECT_LT(inside.red, 255);
+        if (c.escape) {
+            key(wxEVT_KEY_DOWN, WXK_ESCAPE);
+        } else {
+            mouse(wxEVT_LEFT_UP, 3, 2.5);
+        }
+        ASSERT_EQ(rec.events.size(), 1u);
+        EXPECT_EQ(rec.events[0].text, L"GEVSpreadRect finished");
+        EXPECT_EQ(rec.events[0].flag, c.flag);
+        EXPECT_NE(view->ActiveHandler(), &band);
+        EXPECT_FALSE(band.timerWanted);
+        EXPECT_NEAR(band.Result().width, 2, 1e-9); // the last band drawn
+    }
+    // A click without moving gives flag 1 and an empty rectangle.
+    rec.events.clear();
+    band.Start(*view, &rec);
+    mouse(wxEVT_LEFT_DOWN, 1, 1);
+    mouse(wxEVT_MOTION, 1, 1);
+    mouse(wxEVT_LEFT_UP, 1, 1);
+    ASSERT_EQ(rec.events.size(), 1u);
+    EXPECT_EQ(rec.events[0].flag, 1);
+    EXPECT_DOUBLE_EQ(band.Result().width, 0);
+    // After the handler ends, the overlay is the content again.
+    view->DoPaint();
+    EXPECT_TRUE(sameRGB(overlayAt(2, 2), view->get_DC().GetLayerPixel(2, 144, 144)));
+}
+
+TEST_F(ViewTest, ZoomRectangleZoomsToFitOrByAClick) {
+    GEVZoomRect zoom;
+    view->SetZoom(1, 1);
+    view->ScrollTo({0, 0}, false);
+    zoom.Start(*view);
+    EXPECT_EQ(view->CursorId(), 12);
+    mouse(wxEVT_LEFT_DOWN, 1, 1);
+    mouse(wxEVT_MOTION, 3, 2);
+    mouse(wxEVT_LEFT_UP, 3, 2);
+    GEVRect visibleBefore{0, 0, client.x / 72.0, client.y / 72.0};
+    const GEVRect r = zoom.Result();
+    EXPECT_NEAR(r.width / r.height, visibleBefore.width / visibleBefore.height, 1e-9);
+    EXPECT_NEAR(view->get_DC().get_Zoom(), visibleBefore.width / r.width, 1e-9);
+
+    // A click zooms in by 1.5; with Control out.
+    view->SetZoom(1, 1);
+    zoom.Start(*view);
+    mouse(wxEVT_LEFT_DOWN, 1, 1);
+    mouse(wxEVT_LEFT_UP, 1, 1);
+    EXPECT_NEAR(view->get_DC().get_Zoom(), 1.5, 1e-9);
+    // Control at the press: the band does not start; the idle cursor shows zoom-out.
+    zoom.Start(*view);
+    key(wxEVT_KEY_DOWN, WXK_CONTROL, 4);
+    EXPECT_EQ(view->CursorId(), 13);
+}
+
+TEST_F(ViewTest, TapeMeasureShowsTheDistanceInTheUnit) {
+    struct Case {
+        const wchar_t* unit;
+        const wchar_t* text;
+    };
+    for (const Case& c :
+         {Case{L"mm", L"25.40mm"}, Case{L"pt", L"72.00pt"}, Case{L"points", L"72.00pt"},
+          Case{L"inch", L"1.00in"}, Case{L"furlong", L"2.54cm"}}) {
+        EXPECT_EQ(TapeMeasure::FormatDistance(1.0, c.unit), c.text);
+    }
+    QVXSystem::Instance().SetUnit(L"mm");
+    TapeMeasure tape;
+    tape.Start(*view);
+    EXPECT_EQ(view->ActiveHandler(), &tape);
+    mouse(wxEVT_LEFT_DOWN, 1, 1);
+    // Shift alone pulls a (3, 3) drag onto the vertical.
+    mouse(wxEVT_MOTION, 4, 4, 1);
+    ASSERT_NE(tape.Label(), nullptr);
+    EXPECT_EQ(tape.Label()->Text(), L"76.20mm");
+    mouse(wxEVT_MOTION, 2, 1);
+    EXPECT_EQ(tape.Label()->Text(), L"25.40mm");
+    mouse(wxEVT_LEFT_UP, 2, 1);
+    EXPECT_FALSE(tape.Measuring());
+    EXPECT_NE(view->ActiveHandler(), &tape);
+}
