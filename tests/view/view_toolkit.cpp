@@ -1,5 +1,6 @@
 #include "view/view_toolkit.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -28,6 +29,9 @@ public:
         static char* argv[] = {name, nullptr};
         wxApp::SetInstance(new ToolkitApp());
         g_ready = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+        if (!g_ready) {
+            std::fprintf(stderr, "view_test: the toolkit did not start on display %s\n", display);
+        }
         if (g_ready) {
             wxInitAllImageHandlers();
         }
