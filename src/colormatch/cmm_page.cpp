@@ -99,6 +99,10 @@ bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, in
         return false;
     }
     ok = checkProfiles(first, last, links);
+    blackSeparation_.reset();
+    allSeparation_.reset();
+    if (ok && (para_->blackOvp || para_->allCreate))
+        preparePreservedSeparations(first, last);
     AnyProgress* progress = progress_;
     int32_t spanEnd = 0, quarter = 0;
     if (progress) {
@@ -287,6 +291,46 @@ void CMMPage::makeLabTarget(int32_t first, int32_t last) {
     lab->setName(name);
     addColorSpaceToResources(first, last, name, lab->object());
     target_ = std::move(lab);
+}
+
+void CMMPage::preparePreservedSeparations(int32_t first, int32_t last) {
+    struct Wanted {
+        bool on;
+        const char* colorant;
+        std::unique_ptr<PDFCSpace>* slot;
+        double cmy;
+    };
+    const Wanted wanted[2] = {{para_->blackOvp, "Black", &blackSeparation_, 0.0},
+                              {para_->allCreate, "All", &allSeparation_, 1.0}};
+    for (const Wanted& w : wanted) {
+        if (!w.on)
+            continue;
+        const ASAtom name = newColorSpaceName(first, last);
+        const ASAtom colorant = atom(w.colorant);
+        const double c = w.cmy, m = w.cmy, y = w.cmy, k = 1.0;
+        auto space = std::make_unique<PDFCSpace>();
+        if (!pdfTry([&] { space->makeDeviceN(cos_, name, 1, &colorant, &c, &m, &y, &k); }) ||
+            space->kind() != PDFCSpace::kSeparation)
+            continue;
+        space->setName(name);
+        addColorSpaceToResources(first, last, name, space->object());
+        *w.slot = std::move(space);
+    }
+}
+
+void CMMPage::removeHelperColorSpaces(CosObj resources, bool usedBlack, bool usedAll) {
+    if (!apply_ || CosObjGetType(resources) != CosDict)
+        return;
+    CosObj spaces = pdfDictGet(resources, "ColorSpace");
+    if (CosObjGetType(spaces) != CosDict)
+        return;
+    if (blackSeparation_ && !usedBlack && CosDictKnown(spaces, blackSeparation_->name()))
+        CosDictRemove(spaces, blackSeparation_->name());
+    if (allSeparation_ && !usedAll && CosDictKnown(spaces, allSeparation_->name()))
+        CosDictRemove(spaces, allSeparation_->name());
+    // A dictionary made only for them goes with them.
+    if (pdfDictSize(spaces) == 0)
+        pdfDictRemove(resources, "ColorSpace");
 }
 
 void CMMPage::reportProfiles(const uint8_t linkFlags[9]) {

@@ -85,6 +85,10 @@ private:
     const char* targetProfilePath() const;
     const char* cmykOverride() const;
     void makeLabTarget(int32_t first, int32_t last);
+    void preparePreservedSeparations(int32_t first, int32_t last);
+    // Removes the preserved separations from a page's colour spaces when its content did not
+    // use them.
+    void removeHelperColorSpaces(CosObj resources, bool usedBlack, bool usedAll);
     ASAtom newColorSpaceName(int32_t first, int32_t last);
     void addColorSpaceToResources(int32_t first, int32_t last, ASAtom name, CosObj space);
 
@@ -127,6 +131,9 @@ private:
     bool formNoResources_ = false;
     const char* targetProfilePath_ = nullptr;
     const char* targetProfileName_ = nullptr;
+    // The "Black" and "All" separations of the run (installed in the pages' resources).
+    std::unique_ptr<PDFCSpace> blackSeparation_;
+    std::unique_ptr<PDFCSpace> allSeparation_;
     std::unique_ptr<PDFCSpace> defaultCMYK_;
     std::unique_ptr<PDFCSpace> defaultRGB_;
     std::unique_ptr<PDFCSpace> defaultGray_;

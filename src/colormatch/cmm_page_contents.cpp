@@ -149,6 +149,7 @@ bool CMMPage::rewritePage(int32_t index, PDPage page, bool paperBackground, bool
         }
     }
     operands_.count = 0;
+    removeHelperColorSpaces(resources, ok && run.usedBlack, ok && run.usedAll);
     if (!ok) {
         addError(kInfoWarning, 1007, "Contents");
         return false;
@@ -626,9 +627,8 @@ bool CMMPage::writePendingColors(StreamRun& run, bool fill, bool stroke, int obj
     // Overprint: both sides are decided, the pair goes out as a shared ExtGState when it differs
     // from the one in force.
     const bool blend = run.blended || state.ext.hasBlendMode();
-    bool fillBlack = false, strokeBlack = false;
-    run.fillOP = decideOverprint(run, false, &fillBlack, blend, objectClass);
-    run.strokeOP = decideOverprint(run, true, &strokeBlack, blend, objectClass);
+    run.fillOP = decideOverprint(run, false, &run.fillBlack, blend, objectClass);
+    run.strokeOP = decideOverprint(run, true, &run.strokeBlack, blend, objectClass);
     if (run.fillOP != conv.writtenFillOP || run.strokeOP != conv.writtenStrokeOP) {
         const ASAtom gs = overprintGStateName(run, run.fillOP, run.strokeOP);
         const char* text = pdfNameString(gs);
@@ -712,8 +712,12 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
         v[3] = k;
         change = true;
     }
-    // Separations of process colorants are CMYK.
-    if (space.IsSeparationOrDeviceN() && space.isProcess() &&
+    // Separations of process colorants are CMYK; an overprinting black separation is already
+    // what the black rule below would make of it.
+    const bool blackFlag = stroke ? run.strokeBlack : run.fillBlack;
+    const bool keptBlack = overprint && blackFlag && blackSeparation_ &&
+                           space.kind() == PDFCSpace::kSeparation && space.isBlackOnly();
+    if (!keptBlack && space.IsSeparationOrDeviceN() && space.isProcess() &&
         space.countDuplicateColorants() == 0) {
         int idx[4];
         if (space.getProcessIndices(idx, false)) {
@@ -841,6 +845,24 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
             }
         }
     }
+    // A black that overprints goes onto the Black plate alone, whatever the overprint mode.
+    if (overprint && blackFlag && blackSeparation_) {
+        if (isCMYKDevice(space) && v[0] <= 0.005 && v[1] <= 0.005 && v[2] <= 0.005 &&
+            !(v[3] > 0.005 && opm == 1)) {
+            const double k = v[3];
+            space.CopyFrom(*blackSeparation_);
+            v[0] = k;
+            change = true;
+        } else if (space.kind() == PDFCSpace::kDeviceN && space.components() > 1) {
+            const int b = space.colorantIndex(atom("Black"));
+            if (b >= 0) {
+                const double k = v[b];
+                space.CopyFrom(*blackSeparation_);
+                v[0] = k;
+                change = true;
+            }
+        }
+    }
     if (target_ && target_->kind() == PDFCSpace::kDeviceGray && isCMYKDevice(space) && v[0] == 0 &&
         v[1] == 0 && v[2] == 0) {
         const double k = v[3];
@@ -884,6 +906,10 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
         space.kind() != PDFCSpace::kUnset && (csName == ASAtomNull || csName == 0xFFFF))
         csName = enterColorSpace(run, space);
 
+    if (blackSeparation_ && csName == blackSeparation_->name())
+        run.usedBlack = true;
+    if (allSeparation_ && csName == allSeparation_->name())
+        run.usedAll = true;
     PDFContentBuf& buf = run.buffer;
     bool ok = true;
     std::string line;

@@ -218,6 +218,8 @@ bool CMMPage::convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj wh
     if (parent.plates)
         for (int i = 0; i < 4; ++i)
             parent.plates[i] |= plates[i];
+    parent.usedBlack = parent.usedBlack || run.usedBlack;
+    parent.usedAll = parent.usedAll || run.usedAll;
     if (run.visible)
         parent.visible = true;
     auto platesArray = [&]() {

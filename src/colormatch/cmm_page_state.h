@@ -46,4 +46,9 @@ struct CMMPage::StreamRun {
     // The overprint decisions of the painting being written.
     bool fillOP = false;
     bool strokeOP = false;
+    bool fillBlack = false;
+    bool strokeBlack = false;
+    // The content painted with the preserved separations.
+    bool usedBlack = false;
+    bool usedAll = false;
 };

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -102,6 +103,13 @@ struct Engine {
     std::vector<uint8_t> flags;
 };
 
+std::string qpdfJsonOf(Engine& e) {
+    const fs::path file = e.dir / "state.pdf";
+    e.doc.save(file);
+    // Objects made and dropped again leave the trailer's size counter behind; nothing else.
+    return std::regex_replace(qpdfJson(file), std::regex("\"/Size\": [0-9]+"), "");
+}
+
 bool hasCode(const AnyInfo& info, int code, const char* text = nullptr) {
     for (int i = 0; i < info.count(); ++i) {
         int s = 0;
@@ -189,8 +197,11 @@ TEST(CMMPage, CMYKBlackAndUnconvertedSpacesStay) {
 
 TEST(CMMPage, SecondRunFindsNothingAndChangesNothing) {
     Engine e;
-    setContents(e.doc, 0, "1 0 0 rg 0 0 10 10 re f\n");
+    e.para.blackOvp = true;
+    e.para.blackLimit = 9500;
+    setContents(e.doc, 0, "1 0 0 rg 0 0 10 10 re f 0 0 0 1 k 20 20 5 5 re f 0 g 0 0 m 9 9 l S\n");
     ASSERT_TRUE(e.run());
+    const std::string json = qpdfJsonOf(e);
     const std::string first = e.content();
     CosObj contents = CosDictGetKeyString(e.doc.page(0), "Contents");
     e.info.clear();
@@ -199,6 +210,7 @@ TEST(CMMPage, SecondRunFindsNothingAndChangesNothing) {
     EXPECT_FALSE(hasCode(e.info, 1005));
     EXPECT_TRUE(CosObjEqual(contents, CosDictGetKeyString(e.doc.page(0), "Contents")));
     EXPECT_EQ(first, e.content());
+    EXPECT_EQ(json, qpdfJsonOf(e));
 }
 
 TEST(CMMPage, SpotColoursAreKeptAndPagesOutsideTheRangeUnchanged) {
@@ -601,5 +613,97 @@ TEST(CMMPageOverprint, ColoursOfDroppedInksPaintNothing) {
         const std::string out = e.content();
         EXPECT_NE(out.find(c.expect), std::string::npos) << out;
         EXPECT_EQ(colours(out, "k").size(), 0u) << out;
+    }
+}
+
+namespace {
+
+// Ink (0..1) of each Ghostscript tiffsep plate at the pixels, 36 dpi; a plate that Ghostscript
+// did not make is missing from the map.
+std::map<std::string, std::vector<double>> plates(const fs::path& pdf, const fs::path& dir,
+                                                  const std::vector<std::pair<int, int>>& at) {
+    std::map<std::string, std::vector<double>> out;
+    auto gs =
+        fptest::runProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=tiffsep",
+                            "-r36", "-sOutputFile=" + (dir / "sep.tif").string(), pdf.string()});
+    EXPECT_EQ(gs.exitCode, 0) << gs.out;
+    std::string script = "import sys,glob,re\nfrom PIL import Image\n"
+                         "for f in sorted(glob.glob(sys.argv[1]+'/sep(*).tif')):\n"
+                         "  im=Image.open(f); n=re.search(r'sep\\((.*)\\)\\.tif',f).group(1)\n"
+                         "  print(n+'|'+' '.join(str((255-im.getpixel((x,y)))/255) for x,y in [";
+    for (auto [x, y] : at)
+        script += "(" + std::to_string(x) + "," + std::to_string(y) + "),";
+    script += "]))\n";
+    auto py = fptest::runProgram({fptest::python3(), "-c", script, dir.string()});
+    EXPECT_EQ(py.exitCode, 0) << py.out;
+    std::istringstream lines(py.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t bar = line.find('|');
+        if (bar == std::string::npos)
+            continue;
+        std::istringstream values(line.substr(bar + 1));
+        double v;
+        while (values >> v)
+            out[line.substr(0, bar)].push_back(v);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(CMMPageRendered, TiffsepShowsKeptSpotsAndOverprintingBlack) {
+    struct Case {
+        bool spotMap;
+        bool goldPlate;
+    };
+    for (const Case& c : {Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(c.spotMap);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        CosObj fn = dict(d);
+        CosDictPutKeyString(fn, "FunctionType", integer(d, 2));
+        CosDictPutKeyString(fn, "Domain", numbers(d, {0, 1}));
+        CosDictPutKeyString(fn, "C0", numbers(d, {0, 0, 0, 0}));
+        CosDictPutKeyString(fn, "C1", numbers(d, {0, 0.5, 1, 0}));
+        CosDictPutKeyString(fn, "N", integer(d, 1));
+        CosObj sep = CosNewArray(d, false, 4);
+        CosArrayPut(sep, 0, name(d, "Separation"));
+        CosArrayPut(sep, 1, name(d, "Gold"));
+        CosArrayPut(sep, 2, name(d, "DeviceCMYK"));
+        CosArrayPut(sep, 3, fn);
+        resourcesWith(e.doc, 0, "ColorSpace", "CS0", sep);
+        setContents(e.doc, 0,
+                    "1 0 0 rg 36 36 144 144 re f\n/CS0 cs 0.8 scn 300 36 144 144 re f\n"
+                    "0 0.6 1 rg 20 380 220 220 re f\n0 0 0 1 k 36 400 144 144 re f\n");
+        e.para.blackOvp = true;
+        e.para.blackLimit = 9500;
+        e.para.spotMap = c.spotMap;
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        const fs::path file = e.dir / "sep.pdf";
+        e.doc.save(file);
+        ASSERT_EQ(checkAll(file), "");
+        // Pixels: red, gold, black over the blue, the blue beside the black.
+        const auto p = plates(file, e.dir.path(), {{54, 342}, {186, 342}, {54, 160}, {115, 110}});
+        EXPECT_EQ(p.count("Gold") == 1, c.goldPlate);
+        ASSERT_EQ(p.count("Cyan"), 1u);
+        const auto red = transicc(kSRGB, fogra(), 1, {1, 0, 0});
+        const char* process[4] = {"Cyan", "Magenta", "Yellow", "Black"};
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(p.at(process[k])[0], red[k], 2.5 / 255) << process[k];
+        if (c.goldPlate) {
+            EXPECT_NEAR(p.at("Gold")[1], 0.8, 2.5 / 255);
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(p.at(process[k])[1], 0, 1.0 / 255) << process[k];
+        } else {
+            // Converted through its alternate: 0.8 of (0, 0.5, 1, 0).
+            EXPECT_NEAR(p.at("Magenta")[1], 0.4, 2.5 / 255);
+            EXPECT_NEAR(p.at("Yellow")[1], 0.8, 2.5 / 255);
+        }
+        // The black overprints: the blue below stays on the other plates, Black is full.
+        EXPECT_NEAR(p.at("Black")[2], 1.0, 1.0 / 255);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(p.at(process[k])[2], p.at(process[k])[3], 1.5 / 255) << process[k];
+        EXPECT_GT(p.at("Cyan")[3], 0.3);
     }
 }
