@@ -89,10 +89,12 @@ TEST(PDFBatchColM, TheStandardSetTurnsNeutralRGBIntoGray) {
     ASSERT_EQ(r.exitCode, 0) << r.out;
     TestDoc doc(dir / "out" / "art.pdf");
     const std::string content = contentText(doc.page(0));
-    // "RGB2GRAY": a neutral RGB is gray; CMYK black and gray stay.
+    // "RGB2GRAY": a neutral RGB is gray; "BLACKOP": the CMYK black overprints in the preserved
+    // Black separation; the gray below the black limit stays.
     EXPECT_EQ(content.find(" rg"), std::string::npos) << content;
     EXPECT_NE(content.find("0.5 g"), std::string::npos) << content;
-    EXPECT_NE(content.find("0 0 0 1 k"), std::string::npos) << content;
+    EXPECT_NE(content.find("/cM1 cs 1 scn"), std::string::npos) << content;
+    EXPECT_NE(content.find("0.2 g"), std::string::npos) << content;
     EXPECT_NE(r.out.find("converted"), std::string::npos) << r.out;
     EXPECT_EQ(checkAll(dir / "out" / "art.pdf"), "");
 }
