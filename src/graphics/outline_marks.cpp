@@ -343,3 +343,147 @@ void subdivideBreakGaps(std::vector<BreakMark>& marks) {
         ++i;
     }
 }
+
+ContourAnchor breakToAnchor(const BreakMark& mark, const std::vector<SamplerStep>& steps,
+                            double stepLength) {
+    const int32_t j =
+        std::clamp<int32_t>(int32_t(std::floor(mark.position)), 0, int32_t(steps.size()) - 1);
+    const SamplerStep& st = steps[size_t(j)];
+    const double fraction = mark.position - j;
+    const double rest = st.length - fraction * stepLength;
+    if (rest < 1e-7)
+        return st.anchor;
+    ContourAnchor a = st.anchor;
+    double covered = 0;
+    while (a.point > 0) {
+        const TracePoint& p = tracePoint(a.point);
+        const double piece = p.step - a.offset;
+        const double c = std::cos(angleDiff(p.direction, st.direction));
+        const double projected = piece * c;
+        if (c > 1e-9 && covered + projected >= rest) {
+            a.offset += (rest - covered) / c;
+            return a;
+        }
+        if (projected > 0)
+            covered += projected;
+        a = ContourAnchor{0, a.point - 1};
+    }
+    return ContourAnchor{0, 0};
+}
+
+int32_t emitBreakPoint(const ContourAnchor& anchor, int32_t first, int32_t last, double length,
+                       bool closedSingle) {
+    const TraceWork& w = traceWork();
+    if (closedSingle) {
+        const int32_t half = (last - first + 1) / 2;
+        first = anchor.point - half;
+        last = anchor.point + half;
+        if (first < 1) {
+            first += w.stepCount;
+            last += w.stepCount;
+        }
+        last = std::min<int32_t>(last, int32_t(w.points.size()) - 1);
+    }
+    double x = 0, y = 0;
+    ContourAnchor at = anchor;
+    if (closedSingle && at.point < first)
+        at.point += w.stepCount;
+    curvePointAt(first, last, at, length, x, y);
+    return appendOutlinePoint(14, x, y, anchor, true);
+}
+
+int32_t curveSampler(int32_t segment) {
+    const TraceWork& w = traceWork();
+    const TraceSegment& s = traceSegment(segment);
+    const bool closedSingle = w.closed && w.head == w.tail && s.jointKind == 14;
+    const int32_t first = segmentFirstPoint(segment), last = s.lastPoint;
+    // The start: the previous segment's last polyline point after a smooth joint (and on a
+    // single closed curve), else its joint point; an open contour's first segment starts at
+    // the contour's start.
+    double x, y;
+    const int32_t prev = segmentPredecessor(segment);
+    if (closedSingle) {
+        x = tracePoint(last).x;
+        y = tracePoint(last).y;
+    } else if (prev < 0) {
+        x = w.openStartX;
+        y = w.openStartY;
+    } else if (traceSegment(prev).jointKind == 15) {
+        x = tracePoint(traceSegment(prev).lastPoint).x;
+        y = tracePoint(traceSegment(prev).lastPoint).y;
+    } else {
+        x = traceSegment(prev).jointX;
+        y = traceSegment(prev).jointY;
+    }
+    const double step = 2 * w.minLength;
+    std::vector<SamplerStep> steps;
+    std::vector<double> dirs = {0};
+    ContourAnchor anchor = s.startAnchor;
+    ContourAnchor limit = s.endAnchor;
+    double total = -1; // the stretch's own steps: s - 1 + the fraction of the last
+    int32_t extra = 0;
+    try {
+        while (step > 0 && steps.size() < 1000000) {
+            const double px = x, py = y;
+            const double fraction = stepAlongContour(1, limit, anchor, x, y, step);
+            const double dx = x - px, dy = y - py;
+            const double dir =
+                std::fabs(dx) < 1e-7 && std::fabs(dy) < 1e-7 ? 0 : safeDirection(dy, dx);
+            if (fraction > 0)
+                steps.push_back(SamplerStep{dir, step * fraction, anchor});
+            if (total >= 0) { // past the start of a single closed curve
+                if (++extra >= 4 || fraction < 1)
+                    break;
+                continue;
+            }
+            if (fraction < 1) {
+                total = steps.empty() ? 0 : double(steps.size()) - 1 + fraction;
+                if (!closedSingle)
+                    break;
+                // A single closed curve goes on past its start for up to four steps.
+                limit = ContourAnchor{0, int32_t(w.points.size()) - 1};
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return kTraceNoMemory;
+    }
+    if (steps.empty())
+        return 0;
+    if (total < 0)
+        total = double(steps.size());
+    for (const SamplerStep& st : steps)
+        dirs.push_back(st.direction);
+    if (total < 4) {
+        const ContourAnchor mid = pointBetweenAnchors(s.startAnchor, s.endAnchor, 1, 1);
+        int32_t rc = emitBreakPoint(mid, first, last, s.length, closedSingle);
+        if (rc == 0 && closedSingle) {
+            const ContourAnchor a = pointBetweenAnchors(s.startAnchor, mid, 1, 1);
+            const ContourAnchor b = pointBetweenAnchors(mid, s.endAnchor, 1, 1);
+            rc = emitBreakPoint(a, first, last, s.length, true);
+            if (rc == 0)
+                rc = emitBreakPoint(b, first, last, s.length, true);
+            if (rc == 0)
+                rc = emitBreakPoint(s.startAnchor, first, last, s.length, true);
+        }
+        return rc;
+    }
+    std::vector<BreakMark> marks;
+    try {
+        addInflectionBreaks(dirs, total, closedSingle, marks);
+        addDirectionBreaks(dirs, total, closedSingle, marks);
+        if (!closedSingle)
+            addDefaultBreaks(total, marks);
+        cleanBreakList(marks);
+        subdivideBreakGaps(marks);
+    } catch (const std::bad_alloc&) {
+        return kTraceNoMemory;
+    }
+    for (const BreakMark& m : marks) {
+        ContourAnchor a = breakToAnchor(m, steps, step);
+        if (closedSingle && a.point > w.stepCount)
+            a.point -= w.stepCount;
+        if (int32_t rc = emitBreakPoint(a, first, last, s.length, closedSingle))
+            return rc;
+    }
+    return 0;
+}

@@ -1,5 +1,5 @@
-// The output list of the contour being fitted (traceWork().outline with its anchors) and the
-// break marks that choose curve points along a sampled curved stretch.
+// The output list of the contour being fitted (traceWork().outline with its anchors), the curve
+// sampler of curved stretches and the break marks that choose their curve points.
 #pragma once
 
 #include <cstdint>
@@ -48,3 +48,23 @@ void addDirectionBreaks(const std::vector<double>& directions, double total, boo
 void addDefaultBreaks(double total, std::vector<BreakMark>& marks);
 void cleanBreakList(std::vector<BreakMark>& marks);
 void subdivideBreakGaps(std::vector<BreakMark>& marks);
+
+// The sampler's record of one step: its direction, its length (the last step only the part
+// reached) and the anchor where it ends.
+struct SamplerStep {
+    double direction = 0;
+    double length = 0;
+    ContourAnchor anchor;
+};
+
+// The polyline position of a break mark: back from the end of its step by what remains of the
+// step, measured along the step's direction.
+ContourAnchor breakToAnchor(const BreakMark& mark, const std::vector<SamplerStep>& steps,
+                            double stepLength);
+// The curve point at the anchor over the stretch first..last (a single closed curve is first
+// centred on the anchor), added as kind 14 in anchor order. 0 or 83.
+int32_t emitBreakPoint(const ContourAnchor& anchor, int32_t first, int32_t last, double length,
+                       bool closedSingle);
+// Samples the curved segment in straight steps of twice the minimum length and adds its curve
+// points at the break marks (one at the middle of a short stretch). 0 or 83.
+int32_t curveSampler(int32_t segment);

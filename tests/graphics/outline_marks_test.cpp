@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "trace_fixture.h"
+
 namespace {
 
 void clearOutline() {
@@ -171,5 +173,78 @@ TEST(OutlineMarksTest, OutputListOperations) {
     EXPECT_EQ(kinds(), (std::vector<int32_t>{12, 13, 13, 15, 13}));
     EXPECT_DOUBLE_EQ(traceWork().outline[2].x, 51);
     EXPECT_DOUBLE_EQ(traceWork().outline[3].x, 80.5);
+    clearOutline();
+}
+
+namespace {
+
+std::vector<std::pair<int, int>> arcSteps(double r, int count, int upTo) {
+    std::vector<std::pair<int, int>> st;
+    int px = int(std::lround(r)), py = 0;
+    for (int k = 1; k <= upTo; ++k) {
+        const double t = 2 * M_PI * k / count;
+        const int x = int(std::lround(r * std::cos(t))), y = int(std::lround(r * std::sin(t)));
+        if (x != px || y != py)
+            st.emplace_back(x - px, y - py);
+        px = x;
+        py = y;
+    }
+    return st;
+}
+
+// One curved segment over the whole polyline.
+int32_t wholeCurve(int16_t jointKind) {
+    TraceWork& w = traceWork();
+    int32_t rc;
+    const int32_t s = newSegment(rc);
+    TraceSegment& g = traceSegment(s);
+    g.lastPoint = w.lastPoint;
+    g.status = kSegmentCurved;
+    g.jointKind = jointKind;
+    g.startAnchor = ContourAnchor{0, 0};
+    g.endAnchor = ContourAnchor{0, w.lastPoint};
+    g.length = sumStepLengths(1, w.lastPoint);
+    insertSegment(s, -1, true);
+    return s;
+}
+
+} // namespace
+
+TEST(OutlineMarksTest, SamplesACircleAtItsThirtyDegreeCrossings) {
+    tracefixture::setSteps(200, 0, arcSteps(200, 160, 160));
+    tracefixture::setTolerances(4, 7.6);
+    ASSERT_TRUE(traceWork().closed);
+    clearOutline();
+    ASSERT_EQ(curveSampler(wholeCurve(14)), 0);
+    const std::vector<OutlinePoint>& o = traceWork().outline;
+    EXPECT_GE(o.size(), 11u);
+    EXPECT_LE(o.size(), 13u);
+    for (size_t i = 0; i < o.size(); ++i) {
+        EXPECT_EQ(o[i].kind, 14);
+        EXPECT_NEAR(std::hypot(o[i].x, o[i].y), 200, 2.5);
+        if (i > 0) {
+            EXPECT_TRUE(
+                anchorBefore(traceWork().outlineAnchors[i - 1], traceWork().outlineAnchors[i]));
+            // Thirty degrees apart, give or take the sampling.
+            const double a = std::atan2(o[i].y, o[i].x), b = std::atan2(o[i - 1].y, o[i - 1].x);
+            EXPECT_NEAR(std::fabs(angleDiff(a, b)), M_PI / 6, 0.12);
+        }
+    }
+    clearOutline();
+}
+
+TEST(OutlineMarksTest, AShortStretchGetsOneMiddlePoint) {
+    // An open arc of about 47 units: fewer than four sampler steps of 15.2.
+    tracefixture::setSteps(200, 0, arcSteps(200, 160, 6));
+    tracefixture::setTolerances(4, 7.6);
+    ASSERT_FALSE(traceWork().closed);
+    clearOutline();
+    ASSERT_EQ(curveSampler(wholeCurve(13)), 0);
+    const std::vector<OutlinePoint>& o = traceWork().outline;
+    ASSERT_EQ(o.size(), 1u);
+    EXPECT_EQ(o[0].kind, 14);
+    const double mid = std::atan2(o[0].y, o[0].x);
+    EXPECT_NEAR(mid, 2 * M_PI * 3 / 160, 0.03);
+    EXPECT_NEAR(std::hypot(o[0].x, o[0].y), 200, 2);
     clearOutline();
 }
