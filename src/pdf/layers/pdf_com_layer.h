@@ -88,6 +88,7 @@ public:
     PDFLayer* clone() override { return cloneAs<PDFBeginMarkLayer>(); }
     Kind getKind() override { return kBeginMark; }
     bool isTrapMark() override { return hasTagPrefix("KRVS_Trap"); }
+    bool isBleedMark() override { return hasTagPrefix("KRVS_Bleed"); }
     // The first operand is a name whose text after "/" begins with the prefix.
     bool hasTagPrefix(const char* prefix) const;
 };

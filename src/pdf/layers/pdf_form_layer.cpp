@@ -324,7 +324,7 @@ bool PDFFormLayer::transform(const double m[6], bool withClip) {
     PDFLayer::transform(m, withClip);
     list_.transformOwnParts(m, nullptr);
     double start[6];
-    MultiplyMatrixReversed(start, start_, m);
+    MultiplyMatrixReversed(start, m, start_);
     std::copy(start, start + 6, start_);
     return true;
 }
@@ -333,7 +333,7 @@ bool PDFFormLayer::transformOwnParts(const double m[6], const double* box) {
     PDFLayer::transformOwnParts(m, box);
     list_.transformOwnParts(m, box);
     double start[6];
-    MultiplyMatrixReversed(start, start_, m);
+    MultiplyMatrixReversed(start, m, start_);
     std::copy(start, start + 6, start_);
     return true;
 }

@@ -14,6 +14,7 @@
 
 #include "pdf/content/pdf_gstate.h"
 
+class BorderSpace;
 class PDFContentBuf;
 class PDFLayerList;
 class PDFObjSet;
@@ -178,6 +179,28 @@ public:
         return 0;
     }
     virtual bool needsRepair();
+    // Bleed. trim: the trim box x0, y0, x1, y1 in points; width: the bleed distance; limit: the
+    // box bleed may not leave (null: none). forms/depth: the enclosing form layers.
+    virtual bool needsBleed(const double trim[4], double width, const double* limit);
+    // Marks where the layer meets the border zone of the trim box.
+    virtual void registerBorderContacts(BorderSpace& space, const double trim[4], double width,
+                                        const double* limit);
+    virtual bool extendToBleed(const double trim[4], double width, const double* limit) {
+        return false;
+    }
+    virtual bool addBleed(BorderSpace& space, PDFLayerList& list, const double trim[4],
+                          double width, PDFLayer** forms, int depth, const double* limit,
+                          bool fullPage) {
+        return false;
+    }
+    virtual bool touchesBoxEdge(const double box[4], double distance);
+    // Stretched copies over the stretches of the border where bleed is missing (images).
+    bool bleedByStretching(BorderSpace& space, PDFLayerList& list, const double trim[4],
+                           double width, const double* limit);
+    // Inserts before `before`: BMC /KRVS_Bleed, q, the clip of the rectangles (points), this
+    // layer under matrix m moved by sx 0 0 sy tx ty, Q, EMC.
+    void insertBleedCopy(PDFLayerList& list, int count, const double* rects, double sx, double sy,
+                         double tx, double ty, const double m[6], PDFLayer* before);
     // Bakes the transfer functions of the effective ExtGState setting into the own colours
     // (and what the kinds paint: shadings, samples, forms' layers); false stops the pass.
     virtual bool applyTransfer(CosDoc doc, CosObj resources, TransferRecordList& records,

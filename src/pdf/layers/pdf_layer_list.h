@@ -83,6 +83,13 @@ public:
     int keepOnlyColorants(CosObj resources, bool deep, int count, const ASAtom* inks, int option,
                           bool keepClips);
 
+    // Bleed: every layer (forms' too) marks its border contacts; then the layers extend
+    // themselves over the stretches where bleed is missing. True when a layer changed.
+    void registerBorderContacts(BorderSpace& space, const double trim[4], double width,
+                                const double* limit);
+    bool addBleed(BorderSpace& space, const double trim[4], double width, PDFLayer** forms,
+                  int depth, const double* limit, bool fullPage);
+
     // Transfer functions: painting layers first take their own colours (a colour baked under
     // one setting must not reach a layer drawn under another), then every layer bakes; false
     // at the first failure.

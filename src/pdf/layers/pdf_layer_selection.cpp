@@ -160,7 +160,7 @@ bool PDFLayer::transform(const double t[6], bool withClip) {
     if (next && !next->matrix_)
         next->setMatrix(current, true);
     double product[6];
-    MultiplyMatrixReversed(product, current, t);
+    MultiplyMatrixReversed(product, t, current);
     setMatrix(product, true);
     if (withClip)
         transformClip(t);
@@ -172,7 +172,7 @@ bool PDFLayer::transform(const double t[6], bool withClip) {
         if (!ext_)
             setGSExtParams(e, false);
         double sm[6];
-        MultiplyMatrixReversed(sm, ext_->softMaskMatrix(), t);
+        MultiplyMatrixReversed(sm, t, ext_->softMaskMatrix());
         ext_->setSoftMaskMatrix(sm);
     }
     return true;
@@ -181,7 +181,7 @@ bool PDFLayer::transform(const double t[6], bool withClip) {
 bool PDFLayer::transformOwnParts(const double t[6], const double*) {
     if (matrix_) {
         double product[6];
-        MultiplyMatrixReversed(product, matrix_->data(), t);
+        MultiplyMatrixReversed(product, t, matrix_->data());
         setMatrix(product, false);
     }
     clipExact_ = clipExact_ && isAxisAligned(t);
@@ -189,7 +189,7 @@ bool PDFLayer::transformOwnParts(const double t[6], const double*) {
         transformFixedBox(clip_->data(), t);
     if (ext_ && CosObjGetType(ext_->object(PDFGSExtParams::kSMask)) == CosDict) {
         double sm[6];
-        MultiplyMatrixReversed(sm, ext_->softMaskMatrix(), t);
+        MultiplyMatrixReversed(sm, t, ext_->softMaskMatrix());
         ext_->setSoftMaskMatrix(sm);
     }
     return true;

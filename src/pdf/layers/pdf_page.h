@@ -75,6 +75,10 @@ public:
     // and then drops them from the ExtGState parts, so they are not applied twice; records:
     // the number of distinct settings met. True when the page has no resources.
     bool applyTransfers(PDPage page, const char* data, int* records);
+    // Extends the objects at the trim box's edges into the bleed (space: marked by the layers'
+    // registerBorderContacts and prepared). True when a layer changed.
+    bool addBleed(BorderSpace& space, const double trim[4], double width, const double* limit,
+                  bool fullPage);
     // Screens by object class; returns the number of layers handled.
     int setHalftones(PDPage page, const HalftoneGroup& group, bool selectedOnly);
     // Removes the layers that paint none of the inks (count 0: that paint nothing).

@@ -28,6 +28,13 @@ public:
     bool getColors(PDFColorState& out) override;
     bool getUsedComponents(ASUns8* flags, bool fill) override;
 
+    void registerBorderContacts(BorderSpace& space, const double trim[4], double width,
+                                const double* limit) override;
+    bool extendToBleed(const double trim[4], double width, const double* limit) override;
+    bool addBleed(BorderSpace& space, PDFLayerList& list, const double trim[4], double width,
+                  PDFLayer** forms, int depth, const double* limit, bool fullPage) override;
+    // A filled (or clipping) axis-aligned rectangle that is not stroked.
+    bool isRectangularRegion();
     ASInt32 paintFlags() const { return flags_; }
     const std::vector<ASInt32>& kinds() const { return kinds_; }
     const std::vector<double>& coords() const { return coords_; }

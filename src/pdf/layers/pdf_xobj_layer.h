@@ -32,6 +32,10 @@ public:
                  const ASFixed* clipBox, bool clipExact);
     PDFLayer* clone() override;
     Kind getKind() override { return attrs_.imageMask ? kXImaMask : kXIma; }
+    bool extendToBleed(const double trim[4], double width, const double* limit) override;
+    bool addBleed(BorderSpace& space, PDFLayerList& list, const double trim[4], double width,
+                  PDFLayer** forms, int depth, const double* limit, bool fullPage) override;
+    bool isRectangular() override;
     bool getFixedBBox(ASFixed out[4], bool withLineWidth) override;
     bool convertColors(const PDFColorConversion& conversion) override;
     bool applyTransfer(CosDoc doc, CosObj resources, TransferRecordList& records,
