@@ -1,0 +1,125 @@
+// The retry ladders proven by the cases they rescue: for each rung a seeded input on which it
+// fires, the operation succeeding and its area agreeing with GEOS. No input edge crosses
+// another properly (checked): grid polygons whose vertices fall on 1,000-unit steps (shared
+// vertices and collinear edges) and stars, about one centre, with snapped or random radii.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "contour_fixtures.h"
+#include "geometry/lc_bpath.h"
+#include "geometry/lc_path_set.h"
+#include "region_oracle.h"
+
+namespace {
+
+using geo_oracle::IntPts;
+using geo_oracle::PoolHolder;
+using geo_oracle::Region;
+using geo_oracle::Ring;
+
+enum Family { kGrid, kStar, kSnappedStar };
+
+IntPts polygon(Family f, std::mt19937& rng, int which) {
+    IntPts p;
+    switch (f) {
+    case kGrid: {
+        std::uniform_int_distribution<int> g(0, 8);
+        const int n = 3 + int(rng() % 5);
+        for (int i = 0; i < n; ++i)
+            p.push_back({g(rng) * 1000, g(rng) * 1000});
+        break;
+    }
+    case kStar:
+        return geo_fixture::star(rng, which ? 1 : 0, 0, 2000, 10000, 8 + int(rng() % 20));
+    case kSnappedStar: {
+        const int n = 6 + int(rng() % 10);
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * M_PI * i / n;
+            const int r = (1 + int(rng() % 4)) * 2500;
+            p.push_back({int(std::lround(r * std::cos(a))), int(std::lround(r * std::sin(a)))});
+        }
+        break;
+    }
+    }
+    p.push_back(p[0]);
+    return p;
+}
+
+Ring ring(const IntPts& p) {
+    Ring r;
+    for (const auto& q : p)
+        r.push_back({double(q.first), double(q.second)});
+    return r;
+}
+
+struct Rescue {
+    const char* name;
+    Family family;
+    uint32_t seed;
+    int op; // 0 union, 1 intersection, 2 difference, 3 offset by a seeded distance
+    SetOpStep rung;
+    double tolerance; // relative, of GEOS's area
+};
+
+void PrintTo(const Rescue& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class RescueLadder : public ::testing::TestWithParam<Rescue> {};
+
+} // namespace
+
+TEST_P(RescueLadder, RungFiresAndTheResultMatchesGeos) {
+    const Rescue& c = GetParam();
+    std::mt19937 rng(c.seed * 7 + uint32_t(c.family));
+    const IntPts pa = polygon(c.family, rng, 0), pb = polygon(c.family, rng, 1);
+    const int32_t d = 300 + int32_t(rng() % 3000);
+    const bool outward = rng() % 2;
+    ASSERT_FALSE(geo_oracle::ringsCross({ring(pa)}));
+    ASSERT_FALSE(geo_oracle::ringsCross({ring(pb)}));
+    PoolHolder ph(16 << 20);
+    LC_PathSet* a = ph.newSet();
+    LC_PathSet* b = ph.newSet();
+    a->append(ph.bpolygon(pa));
+    b->append(ph.bpolygon(pb));
+    geo_fixture::TraceScope trace;
+    LC_PathSet* out = nullptr;
+    double limit = 0;
+    const int code = c.op < 3 ? a->combine(*b, c.op, &out, ph.get(), true, true, true, false, false)
+                              : a->offset(d, d, outward, 0, &limit, &out, ph.get());
+    ASSERT_EQ(code, 0);
+    EXPECT_GT(trace.trace.steps[c.rung], 0) << "the rung did not fire";
+    const Region A({ring(pa)}), B({ring(pb)});
+    const double want = c.op == 0   ? A.unite(B).area()
+                        : c.op == 1 ? A.intersect(B).area()
+                        : c.op == 2 ? A.subtract(B).area()
+                                    : A.buffered(outward ? d : -d, true).area();
+    ASSERT_GT(want, 0);
+    ASSERT_NE(out, nullptr);
+    EXPECT_NEAR(geo_fixture::regionArea(out), want, c.tolerance * want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LC_PathSetRescue, RescueLadder,
+    ::testing::Values(
+        // grid polygons with shared vertices and collinear edges: the operands are cleaned and
+        // normalised, then combined again
+        Rescue{"operand_clean_union", kGrid, 41, 0, STEP_OPERAND_CLEAN, 0.005},
+        Rescue{"operand_clean_intersection", kGrid, 41, 1, STEP_OPERAND_CLEAN, 0.005},
+        Rescue{"operand_clean_difference", kGrid, 41, 2, STEP_OPERAND_CLEAN, 0.005},
+        // coincident spikes of snapped stars: the operands are moved apart and combined again
+        Rescue{"shifted_difference", kSnappedStar, 126, 2, STEP_SHIFTED, 0.005},
+        Rescue{"shifted_difference_2", kSnappedStar, 274, 2, STEP_SHIFTED, 0.005},
+        Rescue{"shifted_union", kGrid, 399, 0, STEP_SHIFTED, 0.005},
+        // a troubled single contour is normalised at 20 times the scale
+        Rescue{"normalised_at_scale_union", kGrid, 957, 0, STEP_NORM_SCALE, 0.005},
+        Rescue{"normalised_at_scale_difference", kGrid, 957, 2, STEP_NORM_SCALE, 0.005},
+        // star offsets whose crossings stay unresolved are made in two smaller steps
+        Rescue{"offset_halved_outward", kStar, 96, 3, STEP_OFFSET_HALVED, 0.01},
+        Rescue{"offset_halved_outward_2", kStar, 158, 3, STEP_OFFSET_HALVED, 0.01},
+        Rescue{"offset_halved_inward", kStar, 247, 3, STEP_OFFSET_HALVED, 0.01}),
+    [](const ::testing::TestParamInfo<Rescue>& info) { return info.param.name; });
