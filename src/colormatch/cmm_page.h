@@ -100,6 +100,11 @@ private:
     bool writePendingColors(StreamRun& run, bool fill, bool stroke, int objectClass);
     bool writeColor(StreamRun& run, bool stroke, bool* changed);
     void refreshBlack(StreamRun& run, int objectClass);
+    // The set's overprint-mode option on the ExtGStates of a resource dictionary.
+    void setOverprintMode(CosObj resources);
+    // Transparency groups of a page or form (and the soft masks of its ExtGStates) blend in the
+    // target's device space.
+    void retargetGroupSpaces(CosObj resources, CosObj holder);
     bool decideOverprint(StreamRun& run, bool stroke, bool* blackFlag, bool blend, int objectClass);
     ASAtom overprintGStateName(StreamRun& run, bool fill, bool stroke);
     bool operatorFailed(StreamRun& run);

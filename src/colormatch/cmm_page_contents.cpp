@@ -15,6 +15,7 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/image_attrs.h"
 #include "pdf/cos/pdf_content_buf.h"
+#include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_ext_gs_object.h"
 #include "pdf/cos/pdf_func.h"
 #include "pdf/cos/pdf_names.h"
@@ -134,6 +135,8 @@ bool CMMPage::rewritePage(int32_t index, PDPage page, bool paperBackground, bool
         para_->whiteKO && !(CosObjGetType(pdfDictGet(pageObj, "DIRA_S2CPage")) == CosBoolean &&
                             CosBooleanValue(pdfDictGet(pageObj, "DIRA_S2CPage")));
     run.trapped = tool_ && tool_->hasSavedTrapContents(index);
+    setOverprintMode(resources);
+    retargetGroupSpaces(resources, pageObj);
     operands_.count = 0;
     (void)paperBackground;
     bool ok = true;
@@ -1120,4 +1123,66 @@ ASAtom CMMPage::overprintGStateName(StreamRun& run, bool fill, bool stroke) {
     CosDictPut(states, key, overprintDicts_[index]);
     overprintNames_.push_back({res, index, key});
     return key;
+}
+
+// ---- ExtGStates and groups ----
+
+void CMMPage::setOverprintMode(CosObj resources) {
+    if (!apply_ || para_->cmykOPM == 0 || CosObjGetType(resources) != CosDict)
+        return;
+    CosObj states = pdfDictGet(resources, "ExtGState");
+    if (CosObjGetType(states) != CosDict)
+        return;
+    pdfTry([&] {
+        for (const PDFEntry& e : pdfEntries(states)) {
+            const char* key = ASAtomGetString(CosNameValue(e.key));
+            if (!key || std::strncmp(key, "go", 2) == 0 || !pdfIsDictOrStream(e.value))
+                continue;
+            CosObj opm = pdfDictGet(e.value, "OPM");
+            const bool hasOPM = CosObjGetType(opm) == CosInteger;
+            if (!pdfDictKnown(e.value, "OP") && !pdfDictKnown(e.value, "op") && !hasOPM)
+                continue;
+            int value = -1;
+            if (para_->cmykOPM == 2)
+                value = 0;
+            else if (para_->cmykOPM == 3 || !hasOPM)
+                value = 1;
+            if (value >= 0 && !(hasOPM && CosIntegerValue(opm) == value))
+                pdfDictPut(e.value, "OPM", CosNewInteger(cos_, false, value));
+        }
+    });
+}
+
+void CMMPage::retargetGroupSpaces(CosObj resources, CosObj holder) {
+    if (!apply_ || !target_ || target_->isLab())
+        return;
+    const char* device = target_->isGray()  ? "DeviceGray"
+                         : target_->isRGB() ? "DeviceRGB"
+                                            : "DeviceCMYK";
+    const ASInt32 deviceKind = target_->isGray()  ? PDFCSpace::kDeviceGray
+                               : target_->isRGB() ? PDFCSpace::kDeviceRGB
+                                                  : PDFCSpace::kDeviceCMYK;
+    // A group of another space gets a copy of its dictionary with the device space; gray groups
+    // stay gray.
+    auto retarget = [&](CosObj owner) {
+        CosObj group = pdfDictGet(owner, "Group");
+        if (CosObjGetType(group) != CosDict || !pdfDictKnown(group, "CS"))
+            return;
+        PDFCSpace cs(ASAtomNull, pdfDictGet(group, "CS"));
+        if (cs.isGray() || cs.kind() == deviceKind)
+            return;
+        CosObj copy = pdfCopyObject(cos_, group);
+        CosDictPutKeyString(copy, "CS", CosNewName(cos_, false, atom(device)));
+        pdfDictPut(owner, "Group", copy);
+    };
+    pdfTry([&] {
+        retarget(holder);
+        CosObj states = pdfDictGet(resources, "ExtGState");
+        for (const PDFEntry& e : pdfEntries(states)) {
+            CosObj mask = pdfDictGet(e.value, "SMask");
+            CosObj form = pdfDictGet(mask, "G");
+            if (CosObjGetType(form) == CosStream)
+                retarget(form);
+        }
+    });
 }

@@ -206,8 +206,10 @@ bool CMMPage::convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj wh
     run.trapped = parent.trapped;
     run.whiteKO = parent.whiteKO;
     const CosObj parentDefaults = defaultsFor_;
-    if (hasOwn)
+    if (hasOwn) {
         readDefaultColorSpaces(own);
+        setOverprintMode(own);
+    }
     PDFTokenList saved(operands_);
     operands_.count = 0;
     const bool ok = rewriteStream(run, form);
@@ -252,6 +254,7 @@ bool CMMPage::convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj wh
     if (!made)
         return false;
     marked_.push_back(fresh);
+    retargetGroupSpaces(hasOwn ? own : CosNewNull(), fresh);
     pdfDictPut(form, "KRVSCMM", fresh);
     objectCount_ += run.changes + run.stateLines;
     return true;

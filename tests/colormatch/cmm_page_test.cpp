@@ -707,3 +707,78 @@ TEST(CMMPageRendered, TiffsepShowsKeptSpotsAndOverprintingBlack) {
         EXPECT_GT(p.at("Cyan")[3], 0.3);
     }
 }
+
+TEST(CMMPageOverprint, OverprintModeOptionOnTheDocumentsExtGStates) {
+    struct Case {
+        int option;
+        const char* name;
+        bool op;
+        int opm;    // -1: none
+        int expect; // -1: none
+    };
+    const Case cases[] = {
+        {1, "GS0", true, -1, 1}, {1, "GS0", true, 0, 0},   {2, "GS0", true, 1, 0},
+        {3, "GS0", true, 0, 1},  {0, "GS0", true, -1, -1}, {1, "GS0", false, -1, -1},
+        {3, "go1", true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.option) + c.name + std::to_string(c.opm));
+        Engine e;
+        CosDoc d = e.doc.cos();
+        CosObj gs = dict(d);
+        CosDictPutKeyString(gs, "Type", name(d, "ExtGState"));
+        if (c.op)
+            CosDictPutKeyString(gs, "OP", CosNewBoolean(d, false, true));
+        else
+            CosDictPutKeyString(gs, "LW", integer(d, 2));
+        if (c.opm >= 0)
+            CosDictPutKeyString(gs, "OPM", integer(d, c.opm));
+        resourcesWith(e.doc, 0, "ExtGState", c.name, gs);
+        setContents(e.doc, 0, std::string("/") + c.name + " gs 1 0 0 rg 0 0 9 9 re f\n");
+        e.para.cmykOPM = static_cast<int16_t>(c.option);
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        CosObj opm = CosDictGetKeyString(gs, "OPM");
+        EXPECT_EQ(CosObjGetType(opm) == CosInteger ? CosIntegerValue(opm) : -1, c.expect);
+    }
+}
+
+TEST(CMMPageObjects, TransparencyGroupsBlendInTheTargetSpace) {
+    struct Case {
+        const char* groupSpace;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"DeviceRGB", "DeviceCMYK"}, {"DeviceGray", "DeviceGray"}, {"DeviceCMYK", "DeviceCMYK"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.groupSpace);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        auto group = [&]() {
+            CosObj g = dict(d);
+            CosDictPutKeyString(g, "S", name(d, "Transparency"));
+            CosDictPutKeyString(g, "CS", name(d, c.groupSpace));
+            return g;
+        };
+        CosObj pageGroup = group();
+        CosDictPutKeyString(e.doc.page(0), "Group", pageGroup);
+        CosObj attrs = dict(d);
+        CosDictPutKeyString(attrs, "Subtype", name(d, "Form"));
+        CosDictPutKeyString(attrs, "BBox", numbers(d, {0, 0, 10, 10}));
+        CosDictPutKeyString(attrs, "Group", group());
+        CosObj maskForm = stream(d, "1 g 0 0 10 10 re f\n", attrs);
+        CosObj smask = dict(d);
+        CosDictPutKeyString(smask, "S", name(d, "Luminosity"));
+        CosDictPutKeyString(smask, "G", maskForm);
+        CosObj gs = dict(d);
+        CosDictPutKeyString(gs, "SMask", smask);
+        resourcesWith(e.doc, 0, "ExtGState", "GS1", gs);
+        setContents(e.doc, 0, "/GS1 gs 1 0 0 rg 0 0 9 9 re f\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        EXPECT_EQ(atomText(CosDictGetKeyString(CosDictGetKeyString(e.doc.page(0), "Group"), "CS")),
+                  c.expect);
+        EXPECT_EQ(atomText(CosDictGetKeyString(CosDictGetKeyString(maskForm, "Group"), "CS")),
+                  c.expect);
+        // The group dictionary the document had is not changed in place.
+        EXPECT_EQ(atomText(CosDictGetKeyString(pageGroup, "CS")), c.groupSpace);
+    }
+}
