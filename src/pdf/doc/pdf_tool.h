@@ -22,6 +22,7 @@ class AnyInfo;
 class AnyAbort;
 class AnyProgress;
 class ConfigFile;
+class DPartNode;
 class PageRange;
 class PDFObjSet;
 class PDFXObject;
@@ -354,6 +355,26 @@ public:
     bool hasReport();
     bool hasColorMatch(int32_t n);
 
+    // PDF/VT records. readDPartTree answers null for a document of one record (or none); the
+    // document is never changed by reading except that empty parts leave the hierarchy.
+    std::unique_ptr<DPartNode> readDPartTree();
+    bool hasDPartIntent();
+    // Takes the hierarchy, the pages' DPart entries and the XMP identification away (with a
+    // CIP4 intent only RecordLevel and NodeNameList).
+    bool removePDFVTStructure();
+    bool createDPartRoot();
+    bool addDPartRange(int32_t first, int32_t last);
+    // ranges: count (first, last) pairs making one record.
+    bool addDPartRanges(int count, const int32_t* ranges);
+    bool splitIntoRecords(int32_t pagesPerRecord);
+    bool writePDFVTMetadata();
+    // The catalog's XMP metadata stream (/Type /Metadata /Subtype /XML).
+    bool setMetadata(const char* text, size_t length);
+    // The page form on the range, then on the same record-relative range of every further
+    // record of the tree (null: the range only).
+    bool removeRecordPageMetadata(DPartNode* tree, int32_t first, int32_t last, bool allPieceInfo);
+    bool removeRecordAnnots(DPartNode* tree, int32_t n, const char* prefix);
+
     // Annotations and outlines.
     bool addOutline(const char16_t* title, int32_t n, const double* color, bool show);
     int flattenAnnots(int32_t n, bool widgets, bool stamps, bool others);
@@ -448,3 +469,6 @@ bool pdfIsForeignKey(ASAtom key);
 // The middle element of a three-element array, a new array without the outer elements of a
 // longer one, anything else unchanged.
 CosObj pdfStripOuterArrayItems(CosObj obj);
+// A record's document part: a leaf for one range, a node of leaves for several, null for none.
+CosObj pdfNewDPartRecord(PDFTool& tool, int count, const int32_t* ranges, CosObj parent);
+CosObj pdfNewDPartLeaf(PDFTool& tool, int32_t first, int32_t last, CosObj parent);
