@@ -5,6 +5,12 @@
 #include "base/obj_string.h"
 
 #include <cstdint>
+#include <vector>
+
+class ObjFont;
+class ObjGraphic;
+class ObjRect;
+class ObjTrfm;
 
 // Placeholder markers: "$[" name [":" format] "]" unless a mark's settings say otherwise.
 struct PlaceholderMarks {
@@ -12,6 +18,23 @@ struct PlaceholderMarks {
     char separator = ':';
     char end = ']';
 };
+
+// The text parameters a glyph walk runs with: the text matrix M (a b c d e f), shared from run
+// to run and advanced by the walk, the font size s, horizontal scaling Th (Tz / 100), rise,
+// character and word spacing.
+struct GlyphWalk {
+    double m[6] = {1, 0, 0, 1, 0, 0};
+    double size = 1;
+    double hscale = 1;
+    double rise = 0;
+    double charSpacing = 0;
+    double wordSpacing = 0;
+};
+
+// Segment callbacks of an outline walk: the same types as the graphic objects' walkOutline.
+using TextLineFn = void (*)(double* x0, double* y0, double* x1, double* y1, void* data);
+using TextCurveFn = void (*)(double* x0, double* y0, double* x1, double* y1, double* x2, double* y2,
+                             double* x3, double* y3, void* data);
 
 class ObjTextStr : public ObjString {
 public:
@@ -44,8 +67,37 @@ public:
     // 0 for the smallest fitting size, else the preferred size.
     bool makeDataMatrix(int mode, int sizeIndex);
 
+    // --- glyph runs of text objects (defined with the graphic object model) ---
+    // A run of a font object (retained): its glyphs are collected when the font's outlines
+    // are available and loadGlyphs is set.
+    ObjTextStr(ObjFont* font, const char* data, int32_t count, double adjustment, bool loadGlyphs);
+    ObjTextStr(const ObjTextStr& other);
+    ObjFont* objFont() const;
+    // Bytes appended; glyph arrays concatenated when both have one, else this one's dropped.
+    void appendString(const ObjTextStr& other);
+    bool hasAllGlyphs() const;
+    void releaseGlyphs();
+    int32_t glyphCount() const { return int32_t(glyphs.size()); }
+    // Bounding box in text space (before the micrometre scale); null when nothing was found.
+    ObjRect* bounds(GlyphWalk& walk) const;
+    bool addOutline(ObjGraphic& target, GlyphWalk& walk, const ObjTrfm* pending, bool unite) const;
+    bool containsPoint(double x, double y, GlyphWalk& walk, bool exact) const;
+    double distanceTo(double x, double y, GlyphWalk& walk) const;
+    void walkPath(TextLineFn line, TextCurveFn curve, void* data, GlyphWalk& walk,
+                  const ObjTrfm* t) const;
+    bool isSame(const ObjTextStr& other) const;
+    // Advances the walk's matrix over the run without looking at glyphs.
+    void advance(GlyphWalk& walk) const;
+    int32_t glyphPointCount() const;
+    int32_t glyphItemCount() const;
+
     ObjRef<Object> font;
     int64_t textState = 0;
+    double adjustment = 0;
+    // One entry per code (ObjChar, retained), null where the program has no glyph; empty
+    // without glyphs. hasGlyphs tells an array of no entries from no array.
+    std::vector<ObjRef<Object>> glyphs;
+    bool hasGlyphs = false;
 
 private:
     int sheetIdBase(int sheet, int addend, bool sixDigits, bool hashMode) const;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "base/obj_list.h"
@@ -164,6 +165,12 @@ private:
     ObjList _items;
     std::vector<int32_t> _ranks;
 };
+
+// The trap colour writing of graphics (overprint states, colour spaces, ink values in order):
+// begin runs after the overprint states, paint writes the shape and its painting operator.
+bool writeTrapPaintings(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks,
+                        bool fill, const std::function<bool()>& begin,
+                        const std::function<bool()>& paint);
 
 // Clamps a point onto the square of one million points along its ray from the origin.
 void clampPoint(double* x, double* y);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "base/obj_rect.h"
 #include "graphics/obj_box.h"
@@ -79,10 +80,18 @@ bool writeComponents(PDFContentBuf& buffer, const double* values, int32_t n) {
 
 bool ObjGraphic::writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks,
                            bool fill, bool spare) {
+    const char* op = fill ? "f\n" : "S\n";
+    return writeTrapPaintings(
+        buffer, context, inks, fill, [] { return true; },
+        [&] { return writePath(buffer, fill, spare) && buffer.Write(op); });
+}
+
+bool writeTrapPaintings(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks,
+                        bool fill, const std::function<bool()>& begin,
+                        const std::function<bool()>& paint) {
     const int mode = fill ? 0 : 1;
     ObjOutputState& st = context.state();
     ObjOutputColor& col = st.color[mode];
-    const char* paint = fill ? "f\n" : "S\n";
     bool ok = buffer.ensureRoom(500);
     int32_t pos[4];
     context.processPositions(pos);
@@ -112,7 +121,7 @@ bool ObjGraphic::writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, con
             ok = buffer.Write(line);
         }
     }
-    if (!ok)
+    if (!ok || !begin())
         return false;
     auto setColour = [&](const char* space, bool cmyk, const double* comps, int32_t count,
                          const char* colorName) {
@@ -140,7 +149,7 @@ bool ObjGraphic::writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, con
             for (int32_t i = 0; i < count; ++i)
                 comps[i] /= 10000;
             setColour(space, cmyk, comps, count, nullptr);
-            return writeColour(true) && writePath(buffer, fill, spare) && buffer.Write(paint);
+            return writeColour(true) && paint();
         }
     }
     bool painted = false;
@@ -162,7 +171,7 @@ bool ObjGraphic::writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, con
                     return false;
                 setColour(space, false, comps, count, nullptr);
             }
-            if (!writeColour(true) || !writePath(buffer, fill, spare) || !buffer.Write(paint))
+            if (!writeColour(true) || !paint())
                 return false;
             painted = true;
             allNonPos = false;
@@ -193,8 +202,7 @@ bool ObjGraphic::writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, con
         setColour(space, false, &comp, 1, context.inkName(i));
         std::snprintf(line, sizeof line, fill ? "/%s cs " : "/%s CS ", space);
         if (!buffer.Write(line) || !writeComponents(buffer, &comp, 1) ||
-            !buffer.Write(fill ? "scn\n" : "SCN\n") || !writePath(buffer, fill, spare) ||
-            !buffer.Write(paint))
+            !buffer.Write(fill ? "scn\n" : "SCN\n") || !paint())
             return false;
         painted = true;
         allNonPos = false;

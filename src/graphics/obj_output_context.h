@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "pdf/content/pdf_text_state.h"
 
 class PDFContentBuf;
 class PDFLineState;
@@ -58,6 +61,31 @@ public:
                                        bool* cmyk) = 0;
     // Colour space of a subset of the process inks (1 cyan, 2 magenta, 4 yellow, 8 black).
     virtual const char* processSpace(int32_t flags) = 0;
+
+    // Current text state and transformation matrix of the output (text writers), with their
+    // stack of saved states (q and Q around text with a pending transform).
+    virtual PDFTextState& textState() { return _text; }
+    virtual double* matrix() { return _ctm; }
+    void pushTextState() {
+        _saved.push_back(Saved{_text, {_ctm[0], _ctm[1], _ctm[2], _ctm[3], _ctm[4], _ctm[5]}});
+    }
+    void popTextState() {
+        if (_saved.empty())
+            return;
+        _text = _saved.back().text;
+        for (int i = 0; i < 6; ++i)
+            _ctm[i] = _saved.back().ctm[i];
+        _saved.pop_back();
+    }
+
+private:
+    struct Saved {
+        PDFTextState text;
+        double ctm[6];
+    };
+    PDFTextState _text;
+    double _ctm[6] = {1, 0, 0, 1, 0, 0};
+    std::vector<Saved> _saved;
 };
 
 class ObjLayerColor {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -50,7 +51,60 @@ int differences(const Gray& a, const Gray& b) {
     return bad;
 }
 
+// Page `page` of the file rendered in gray at 144 dpi by mutool (0) or pdftoppm (1).
+Gray renderPage(const std::string& file, int page, int renderer, const std::string& out) {
+    fptest::RunResult run;
+    std::string pgm;
+    const std::string p = std::to_string(page);
+    if (renderer == 0) {
+        run = fptest::runProgram(
+            {"mutool", "draw", "-q", "-r", "144", "-c", "gray", "-o", out + ".pgm", file, p});
+        pgm = out + ".pgm";
+    } else {
+        run = fptest::runProgram(
+            {"pdftoppm", "-r", "144", "-gray", "-f", p, "-l", p, "-singlefile", file, out});
+        pgm = out + ".pgm";
+    }
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    return readPgm(fptest::readFile(pgm));
+}
+
 } // namespace
+
+void expectSamePages(const std::filesystem::path& pdf, int pageA, int pageB, int allowed) {
+    fptest::TempDir dir;
+    for (int r = 0; r < 2; ++r) {
+        const Gray a =
+            renderPage(pdf.string(), pageA, r, (dir / ("a" + std::to_string(r))).string());
+        const Gray b =
+            renderPage(pdf.string(), pageB, r, (dir / ("b" + std::to_string(r))).string());
+        ASSERT_GT(a.w, 0);
+        ASSERT_EQ(a.w, b.w);
+        ASSERT_EQ(a.h, b.h);
+        EXPECT_LE(differences(a, b), allowed)
+            << (r == 0 ? "mutool" : "pdftoppm") << " pages " << pageA << " and " << pageB;
+    }
+}
+
+std::array<int, 4> inkBounds(const std::filesystem::path& pdf, int page) {
+    fptest::TempDir dir;
+    const Gray g = renderPage(pdf.string(), page, 0, (dir / "ink").string());
+    std::array<int, 4> box = {-1, -1, -1, -1};
+    for (int y = 0; y < g.h; ++y)
+        for (int x = 0; x < g.w; ++x) {
+            if (g.px[size_t(y * g.w + x)] > 128)
+                continue;
+            if (box[0] < 0) {
+                box = {x, y, x, y};
+            } else {
+                box[0] = std::min(box[0], x);
+                box[1] = std::min(box[1], y);
+                box[2] = std::max(box[2], x);
+                box[3] = std::max(box[3], y);
+            }
+        }
+    return box;
+}
 
 void expectSameRender(const std::string& expected, const std::string& actual, double width,
                       double height) {

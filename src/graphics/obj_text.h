@@ -1,0 +1,106 @@
+// Text shown on a page: the runs of one or more strings that continue each other, with the
+// interpreter's text state of the first run and a chain of further text objects. Geometric
+// questions are answered from the glyph outlines of the fonts, falling back to glyph boxes or
+// the bounds where glyphs are missing.
+#pragma once
+
+#include <cstdint>
+
+#include "base/obj_list.h"
+#include "graphics/obj_mask.h"
+#include "pdf/content/pdf_text_state.h"
+
+class ObjFont;
+class ObjFontSet;
+class ObjTextStr;
+class PDFFont;
+struct GlyphWalk;
+
+class ObjText : public ObjMask {
+public:
+    ObjText(ObjFontSet& fonts, const uint8_t* bytes, int32_t count, const PDFTextState& state,
+            bool loadGlyphs);
+    // Deep copy: strings, transform, bounds and the rest of the chain (not the outline).
+    ObjText(const ObjText& other);
+    ~ObjText() override;
+
+    void appendText(ObjFontSet& fonts, const uint8_t* bytes, int32_t count,
+                    const PDFTextState& state, bool newObject, bool loadGlyphs);
+    // Bounding box of this object alone, in micrometres after the pending transform.
+    ObjRect* textBounds() const;
+    bool isChainTooLong() const;
+
+    // ObjMask
+    void transform(const ObjTrfm& t, bool dropEmpty) override;
+    void updateBounds() override;
+    bool isNear(ObjMask& other, double distance) override;
+    bool isSmall(double w, double h) override { return false; }
+    void walkPath(LineWalkFn line, CurveWalkFn curve, void* data, const ObjTrfm* t) override;
+    ObjMask* overlapShape(double margin) override;
+    bool isText() const override { return true; }
+    bool isType0Font() const override;
+    bool isType1Font() const override;
+    bool isType3Font() const override;
+    bool isTrueTypeFont() const override;
+    bool isMMType1Font() const override;
+    bool isFilled() const override;
+    bool isStroked() const override;
+    bool textFlag() const override { return (textFlags & 4) != 0; }
+    ObjMask* clone() const override { return new ObjText(*this); }
+    bool containsPoint(double x, double y, double tolerance) override;
+    double distanceTo(double x, double y) override;
+    bool hasOutline() const override;
+    double fontSize() const override;
+    int32_t charCount() const override;
+    ObjGraphic* toGraphic(bool append) override;
+    bool isSameGeometry(ObjMask& other, const ObjTrfm* t, double tolerance) override;
+    bool isSameGeometryExact(ObjMask& other, const ObjTrfm* t, double tolerance) override;
+    bool isThin(double a, double b) override;
+    void prepareOutline() override;
+    bool hasOverlappingGlyphs() override;
+    bool canOutline() const override;
+
+    // Output (text operators, or the cached outline).
+    bool shouldOutline() const;
+    bool writesNatively() const override;
+    bool beginOutput(PDFContentBuf& buffer, ObjOutputContext& context, bool fill, bool force,
+                     double lineWidth) override;
+    bool endOutput(PDFContentBuf& buffer, ObjOutputContext& context, bool fill,
+                   bool force) override;
+    bool writePainted(PDFContentBuf& buffer, ObjOutputContext& context, ObjLayerColor& color,
+                      bool fill, int32_t overprintOption, int32_t overprintModeOption, bool force,
+                      bool fillAndStroke) override;
+    bool writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks, bool fill,
+                   bool force) override;
+    bool writeClip(PDFContentBuf& buffer, ObjOutputContext& context, bool force) override;
+    bool isSameStyle(ObjMask& other) override;
+    bool writeTextRuns(PDFContentBuf& buffer, ObjOutputContext& context);
+
+    // Text-only operations.
+    PDFFont* getFont() const { return state.font; }
+    bool containsText(const char16_t* text, int32_t count);
+    // Merges runs that continue each other and splits the chain into independent objects
+    // appended to the list (retained); false for a single object.
+    bool regroup(ObjList& out);
+    bool isBarcodeFont() const;
+    // The strings as PDF strings with the operator, when the fonts agree; -1 when the buffer
+    // ran out.
+    int32_t writeStrings(char* buffer, int32_t capacity, const char* op, PDFFont* font);
+    bool anchorPoint(double* x, double* y);
+
+    ObjList& strings() { return _strings; }
+    ObjText* next() const { return _next; }
+    ObjGraphic* cachedOutline() const { return _outline; }
+
+    PDFTextState state;
+    uint16_t textFlags = 0;
+
+private:
+    GlyphWalk startWalk() const;
+    ObjTextStr* stringAt(int32_t i) const;
+    void allText(std::string& out) const;
+
+    ObjList _strings;
+    ObjGraphic* _outline = nullptr;
+    ObjText* _next = nullptr;
+};

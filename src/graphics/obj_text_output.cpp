@@ -1,0 +1,221 @@
+// Content output of text objects: text operators with their own fonts and strings, or the
+// filled outline of the glyphs where text operators would not give the wanted result.
+#include <cmath>
+#include <cstring>
+
+#include "base/obj_text_str.h"
+#include "base/obj_trfm.h"
+#include "graphics/obj_graphic.h"
+#include "graphics/obj_output_context.h"
+#include "graphics/obj_text.h"
+#include "pdf/cos/pdf_content_buf.h"
+#include "pdf/cos/pdf_writer.h"
+#include "pdf/fonts/pdf_font.h"
+
+namespace {
+
+// The pending transform in points (the new matrix for cm).
+void pointForm(const ObjTrfm& t, double out[6]) {
+    ObjTrfm p = t;
+    p.micronsToPoints();
+    out[0] = p.m00;
+    out[1] = p.m10;
+    out[2] = p.m01;
+    out[3] = p.m11;
+    out[4] = p.tx;
+    out[5] = p.ty;
+}
+
+// ctm := m followed by ctm.
+void concatInto(double* ctm, const double m[6]) {
+    const double r[6] = {
+        m[0] * ctm[0] + m[1] * ctm[2],          m[0] * ctm[1] + m[1] * ctm[3],
+        m[2] * ctm[0] + m[3] * ctm[2],          m[2] * ctm[1] + m[3] * ctm[3],
+        m[4] * ctm[0] + m[5] * ctm[2] + ctm[4], m[4] * ctm[1] + m[5] * ctm[3] + ctm[5]};
+    std::copy(r, r + 6, ctm);
+}
+
+bool writeMatrix(PDFContentBuf& buffer, const double m[6], int code) {
+    double v[6];
+    for (int i = 0; i < 6; ++i)
+        v[i] = m[i] + 0.0; // no "-0"
+    return buffer.putDoubles(v, 6, code) && buffer.Write("cm\n");
+}
+
+} // namespace
+
+bool ObjText::shouldOutline() const {
+    if (state.font && (state.font->isTrueTypeBased() || state.font->isType3()))
+        return true;
+    if (!_next)
+        return fontSize() >= 50;
+    return _next->shouldOutline();
+}
+
+bool ObjText::writesNatively() const {
+    return !(_outline && shouldOutline());
+}
+
+bool ObjText::beginOutput(PDFContentBuf& buffer, ObjOutputContext& context, bool fill, bool force,
+                          double w) {
+    if (!force && _outline && shouldOutline())
+        return _outline->beginOutput(buffer, context, fill, false, w);
+    bool ok = true;
+    if (fill && w > 0.001)
+        ok = ObjMask::beginOutput(buffer, context, fill, force, w);
+    if (_transform) {
+        double m[6];
+        pointForm(*_transform, m);
+        context.pushTextState();
+        bool q = false;
+        if (ok)
+            ok = q = buffer.Write("q\n");
+        concatInto(context.matrix(), m);
+        if (q)
+            ok = writeMatrix(buffer, m, 5);
+    }
+    context.textState().resetMatrices();
+    const bool bt = ok && buffer.Write("BT\n");
+    const int16_t mode = !fill ? 1 : w <= 0.001 ? 0 : 2;
+    if (context.textState().renderMode == mode &&
+        !(context.textState().unsetMask & PDFTextState::kUnsetRender))
+        return bt;
+    context.textState().renderMode = mode;
+    context.textState().unsetMask &= ASUns16(~PDFTextState::kUnsetRender);
+    if (!bt)
+        return false;
+    const char* op = mode == 1 ? "1 Tr\n" : mode == 0 ? "0 Tr\n" : "2 Tr\n";
+    return buffer.Write(op);
+}
+
+bool ObjText::endOutput(PDFContentBuf& buffer, ObjOutputContext& context, bool fill, bool force) {
+    if (!force && _outline && shouldOutline())
+        return _outline->endOutput(buffer, context, fill, false);
+    bool ok = buffer.Write("ET\n");
+    if (_transform) {
+        context.popTextState();
+        if (ok)
+            ok = buffer.Write("Q\n");
+    }
+    return ok;
+}
+
+bool ObjText::writePainted(PDFContentBuf& buffer, ObjOutputContext& context, ObjLayerColor& color,
+                           bool fill, int32_t o1, int32_t o2, bool force, bool fillAndStroke) {
+    if (!force && _outline && shouldOutline())
+        return _outline->writePainted(buffer, context, color, fill, o1, o2, false, false);
+    bool ok = color.writeColor(buffer, context, fill, o1, o2);
+    if (ok && fill && fillAndStroke)
+        ok = color.writeColor(buffer, context, false, o1, o2);
+    return ok && writeTextRuns(buffer, context);
+}
+
+bool ObjText::writeClip(PDFContentBuf& buffer, ObjOutputContext& context, bool force) {
+    if (!force && _outline && hasOutline() &&
+        (shouldOutline() || (_transform && _transform->getScale() >= 20))) {
+        ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(false));
+        return g && g->writeClip(buffer, context, false);
+    }
+    bool ok = true;
+    double m[6] = {1, 0, 0, 1, 0, 0};
+    bool invertible = true;
+    if (_transform) {
+        pointForm(*_transform, m);
+        const double det = m[0] * m[3] - m[1] * m[2];
+        invertible = det != 0 && std::isfinite(det);
+        if (!invertible) {
+            // No inverse would bring the page's matrix back: the clip is empty, the matrix
+            // stays as it is.
+            return buffer.Write("0 0 m h W n\n");
+        }
+        concatInto(context.matrix(), m);
+        ok = writeMatrix(buffer, m, 5);
+    }
+    context.textState().resetMatrices();
+    ok = ok && buffer.Write("BT\n");
+    context.textState().renderMode = 7;
+    context.textState().unsetMask &= ASUns16(~PDFTextState::kUnsetRender);
+    ok = ok && buffer.Write("7 Tr\n") && writeTextRuns(buffer, context) && buffer.Write("ET\n");
+    if (_transform) {
+        ObjTrfm p = *_transform;
+        p.micronsToPoints();
+        p.invert();
+        const double inv[6] = {p.m00, p.m10, p.m01, p.m11, p.tx, p.ty};
+        concatInto(context.matrix(), inv);
+        ok = writeMatrix(buffer, inv, 8) && ok;
+    }
+    return ok;
+}
+
+bool ObjText::writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks,
+                        bool fill, bool force) {
+    if (!force && _outline && shouldOutline())
+        return _outline->writeTrap(buffer, context, inks, fill, false);
+    const bool ok = writeTrapPaintings(
+        buffer, context, inks, fill, [&] { return beginOutput(buffer, context, fill, force, 0); },
+        [&] { return writeTextRuns(buffer, context); });
+    return ok && endOutput(buffer, context, fill, force);
+}
+
+bool ObjText::isSameStyle(ObjMask& other) {
+    if (!other.isText())
+        return false;
+    ObjText& o = static_cast<ObjText&>(other);
+    if ((_outline && shouldOutline()) || (o._outline && o.shouldOutline()))
+        return false;
+    if (!_transform && !o._transform)
+        return true;
+    if (!_transform || !o._transform)
+        return false;
+    return _transform->equalsWithin(*o._transform, 0.01);
+}
+
+bool ObjText::writeTextRuns(PDFContentBuf& buffer, ObjOutputContext& context) {
+    for (ObjText* x = this; x; x = x->_next) {
+        if (!buffer.ensureRoom(5000))
+            return false;
+        PDFTextState& current = context.textState();
+        // The render mode is the painting's (beginOutput, writeClip), not the source's.
+        if (!current.write(buffer, x->state, true, false))
+            return false;
+        auto writeString = [&](const ObjTextStr& s) {
+            char text[4096];
+            const bool hex = x->state.font && x->state.font->isType0();
+            const std::string& b = s.bytes;
+            for (size_t at = 0; at < b.size() || at == 0;) {
+                // Long runs are written in pieces inside the same array.
+                const size_t piece = std::min<size_t>(b.size() - at, 1000);
+                const size_t n = pdfWriteString(b.data() + at, piece, text, sizeof text, hex);
+                if (n == 0 || !buffer.Write(text, ASInt32(n)))
+                    return false;
+                at += piece;
+                if (at >= b.size())
+                    break;
+            }
+            current.showText(reinterpret_cast<const unsigned char*>(b.data()), int(b.size()));
+            return true;
+        };
+        const int32_t n = x->_strings.count();
+        if (n == 1) {
+            if (!writeString(*static_cast<ObjTextStr*>(x->_strings.at(0))) ||
+                !buffer.Write(" Tj\n"))
+                return false;
+            continue;
+        }
+        if (!buffer.Write("["))
+            return false;
+        for (int32_t i = 0; i < n; ++i) {
+            const ObjTextStr& s = *static_cast<ObjTextStr*>(x->_strings.at(i));
+            if (s.adjustment != 0) {
+                current.kern(s.adjustment);
+                if (!buffer.putDouble(s.adjustment, 5))
+                    return false;
+            }
+            if (!writeString(s) || !buffer.ensureRoom(5000))
+                return false;
+        }
+        if (!buffer.Write("] TJ\n"))
+            return false;
+    }
+    return true;
+}
