@@ -1,0 +1,155 @@
+#include "view/page_view_drawing.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "base/fixed_point.h"
+#include "geometry/geo_predicates.h"
+
+PageViewBand PageViewThickLineShape(int x1, int y1, int x2, int y2, int width, AVDevRect& rect,
+                                    AVDevPoint quad[4]) {
+    if (x1 == x2 && y1 == y2) {
+        return PageViewBand::None;
+    }
+    const int a = width / 2;
+    const int b = width - a;
+    if (x1 == x2) {
+        rect = {x1 - a, std::min(y1, y2), x1 + b, std::max(y1, y2)};
+        return PageViewBand::Rect;
+    }
+    if (y1 == y2) {
+        rect = {std::min(x1, x2), y1 - a, std::max(x1, x2), y1 + b};
+        return PageViewBand::Rect;
+    }
+    if (std::abs(y2 - y1) < std::abs(x2 - x1)) {
+        // Mostly horizontal: both ends moved up by a and down by b; the left end first.
+        const bool firstLeft = x1 <= x2;
+        const int lx = firstLeft ? x1 : x2, ly = firstLeft ? y1 : y2;
+        const int rx = firstLeft ? x2 : x1, ry = firstLeft ? y2 : y1;
+        quad[0] = {lx, ly - a};
+        quad[1] = {rx, ry - a};
+        quad[2] = {lx, ly + b};
+        quad[3] = {rx, ry + b};
+    } else {
+        // Mostly vertical: both ends moved left by a and right by b; the upper end first.
+        const bool firstTop = y1 <= y2;
+        const int tx = firstTop ? x1 : x2, ty = firstTop ? y1 : y2;
+        const int bx = firstTop ? x2 : x1, by = firstTop ? y2 : y1;
+        quad[0] = {tx - a, ty};
+        quad[1] = {tx + b, ty};
+        quad[2] = {bx - a, by};
+        quad[3] = {bx + b, by};
+    }
+    return PageViewBand::Quad;
+}
+
+bool PageViewSegmentOutside(const AVDevRect& ap, int x1, int y1, int x2, int y2) {
+    return (x1 < ap.left && x2 < ap.left) || (x1 > ap.right && x2 > ap.right) ||
+           (y1 < ap.top && y2 < ap.top) || (y1 > ap.bottom && y2 > ap.bottom);
+}
+
+void PageViewSetColor(AVPageView pageView, double red, double green, double blue) {
+    PDColorValueRec colour{PDDeviceRGB,
+                           {DoubleToFixed(red), DoubleToFixed(green), DoubleToFixed(blue), 0}};
+    AVPageViewSetColor(pageView, &colour);
+}
+
+namespace {
+
+AVDevRect deviceRect(AVPageView pageView, const double rect[4]) {
+    int32_t fixed[4];
+    DoubleRectToFixedRect(fixed, rect);
+    const ASFixedRect fr{fixed[0], fixed[1], fixed[2], fixed[3]};
+    AVDevRect dr{};
+    AVPageViewRectToDevice(pageView, &fr, &dr);
+    return dr;
+}
+
+} // namespace
+
+void PageViewDrawRect(const double rect[4], AVPageView pageView, int width) {
+    const AVDevRect dr = deviceRect(pageView, rect);
+    if (width < 1) {
+        AVPageViewDrawRect(pageView, &dr);
+    } else {
+        AVPageViewDrawRectOutline(pageView, &dr, width, nullptr, 0);
+    }
+}
+
+void PageViewInvalidateRect(AVPageView pageView, const double rect[4]) {
+    AVDevRect dr = deviceRect(pageView, rect);
+    dr.left -= 5;
+    dr.top -= 5;
+    dr.right += 5;
+    dr.bottom += 5;
+    AVPageViewInvalidateRect(pageView, &dr);
+}
+
+void PageViewDrawNow(AVPageView pageView) {
+    AVPageViewDrawNow(pageView);
+}
+
+void PageViewDrawLine(AVPageView pageView, int x1, int y1, int x2, int y2, int) {
+    AVDevRect aperture{};
+    AVPageViewGetAperture(pageView, &aperture);
+    if (PageViewSegmentOutside(aperture, x1, y1, x2, y2)) {
+        return;
+    }
+    const AVDevPoint pts[2] = {{x1, y1}, {x2, y2}};
+    AVPageViewDrawPolyline(pageView, pts, 2, false);
+}
+
+void PageViewInvertThickLine(AVPageView pageView, int x1, int y1, int x2, int y2, int width) {
+    AVDevRect aperture{};
+    AVPageViewGetAperture(pageView, &aperture);
+    if (PageViewSegmentOutside(aperture, x1, y1, x2, y2)) {
+        return;
+    }
+    AVDevRect rect{};
+    AVDevPoint quad[4];
+    switch (PageViewThickLineShape(x1, y1, x2, y2, width, rect, quad)) {
+    case PageViewBand::Rect:
+        AVPageViewInvertRect(pageView, &rect, true);
+        break;
+    case PageViewBand::Quad:
+        AVPageViewInvertQuad(pageView, quad, true);
+        break;
+    case PageViewBand::None:
+        break;
+    }
+}
+
+void PageViewDrawSegment(double x1, double y1, double x2, double y2, PageViewCurveContext& ctx) {
+    const ASFixedPoint p1{DoubleToFixed(x1), DoubleToFixed(y1)};
+    const ASFixedPoint p2{DoubleToFixed(x2), DoubleToFixed(y2)};
+    AVDevCoord dx1 = 0, dy1 = 0, dx2 = 0, dy2 = 0;
+    AVPageViewPointToDevice(ctx.pageView, &p1, &dx1, &dy1);
+    AVPageViewPointToDevice(ctx.pageView, &p2, &dx2, &dy2);
+    PageViewDrawLine(ctx.pageView, dx1, dy1, dx2, dy2, ctx.width);
+}
+
+namespace {
+
+void drawCurve(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
+               double y3, PageViewCurveContext& ctx, int depth) {
+    // A depth bound: 2^16 pieces are far below a point each on any page.
+    if (depth >= 16 || isBezierFlat(x0, y0, x1, y1, x2, y2, x3, y3, 0.15, 1.0)) {
+        PageViewDrawSegment(x0, y0, x3, y3, ctx);
+        return;
+    }
+    const double ax = (x0 + x1) / 2, ay = (y0 + y1) / 2;
+    const double bx = (x1 + x2) / 2, by = (y1 + y2) / 2;
+    const double cx = (x2 + x3) / 2, cy = (y2 + y3) / 2;
+    const double dx = (ax + bx) / 2, dy = (ay + by) / 2;
+    const double ex = (bx + cx) / 2, ey = (by + cy) / 2;
+    const double mx = (dx + ex) / 2, my = (dy + ey) / 2;
+    drawCurve(x0, y0, ax, ay, dx, dy, mx, my, ctx, depth + 1);
+    drawCurve(mx, my, ex, ey, cx, cy, x3, y3, ctx, depth + 1);
+}
+
+} // namespace
+
+void PageViewDrawCurve(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
+                       double y3, PageViewCurveContext& ctx) {
+    drawCurve(x0, y0, x1, y1, x2, y2, x3, y3, ctx, 0);
+}
