@@ -9,6 +9,7 @@
 #include <wx/frame.h>
 
 #include "view/gev_go_list.h"
+#include "view/gev_object_handlers.h"
 #include "view/gev_shapes.h"
 #include "view/gev_spread_rect.h"
 #include "view/qvx_system.h"
@@ -366,4 +367,116 @@ TEST_F(ViewTest, TapeMeasureShowsTheDistanceInTheUnit) {
     mouse(wxEVT_LEFT_UP, 2, 1);
     EXPECT_FALSE(tape.Measuring());
     EXPECT_NE(view->ActiveHandler(), &tape);
+}
+
+TEST_F(ViewTest, DragObjectMovesSnapsAndCancels) {
+    view->SetZoom(1, 1);
+    view->ScrollTo({0, 0}, false);
+    auto* moving = new GORect(view->get_DC(), {1, kRed}, {0, 1, kRed}, {1, 1, 1, 1}, 0);
+    moving->movable = moving->selectable = moving->copyable = true;
+    auto* target = new GORect(view->get_DC(), {1, kRed}, {0, 1, kRed}, {4, 3, 1, 1}, 0);
+    view->AddGraficObject(moving, true);
+    view->AddGraficObject(target, true);
+    moving->Select(view->get_DC());
+    Recorder rec;
+    GEVDragObj drag;
+    struct Case {
+        double dx, dy;
+        bool escape;
+        double x, y; // bounds afterwards
+        int events, moved;
+    };
+    const Case cases[] = {
+        {0.04, 0.04, false, 1, 1, 1, 0},    // 3 device pixels: unchanged, still notified
+        {1.5, 0.2, false, 2.5, 1.2, 1, 1},  // plain move
+        {1.0, 0.0, true, 2.5, 1.2, 0, 0},   // Escape: as it was, no notification
+        {1.47, 0.5, false, 4.0, 1.7, 1, 1}, // left edge 0.03 from the target's: snaps
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dx);
+        rec.events.clear();
+        const GEVRect b = moving->GetBounds();
+        mouse(wxEVT_MOTION, b.x + 0.5, b.y + 0.5);
+        GEVPoint p;
+        drag.Start(*view, &rec, view, moving, p);
+        EXPECT_FALSE(moving->visible);
+        mouse(wxEVT_MOTION, p.x + c.dx, p.y + c.dy);
+        if (c.escape) {
+            key(wxEVT_KEY_DOWN, WXK_ESCAPE);
+        } else {
+            mouse(wxEVT_LEFT_UP, p.x + c.dx, p.y + c.dy);
+        }
+        EXPECT_TRUE(moving->visible);
+        // Mouse positions are whole device pixels; a snapped edge is exact.
+        EXPECT_NEAR(moving->GetBounds().x, c.x, c.x == 4.0 ? 1e-9 : 1.0 / 72);
+        EXPECT_NEAR(moving->GetBounds().y, c.y, 1.0 / 72);
+        ASSERT_EQ(int(rec.events.size()), c.events);
+        if (c.events) {
+            EXPECT_EQ(rec.events[0].text, L"GEVDragObj finished");
+            EXPECT_EQ(rec.events[0].flag, c.moved);
+        }
+        EXPECT_NE(view->ActiveHandler(), &drag);
+    }
+}
+
+TEST_F(ViewTest, ScaleByCornerEdgeAndCancel) {
+    view->SetZoom(1, 1);
+    view->ScrollTo({0, 0}, false);
+    auto* r = new GORect(view->get_DC(), {1, kRed}, {0, 1, kRed}, {1, 1, 2, 1}, 0);
+    r->selectable = r->scalable = true;
+    view->AddGraficObject(r, true);
+    r->Select(view->get_DC());
+    Recorder rec;
+    GEVScaleObj scale;
+    struct Case {
+        int grip;
+        double dx, dy;
+        bool cancel;
+        double w, h;
+    };
+    const Case cases[] = {
+        {3, 1.0, 0.1, false, 3, 1.5},   // corner: the larger factor on both axes
+        {6, 1.5, 0.7, false, 4.5, 1.5}, // right edge: x only
+        {3, 2.0, 2.0, true, 4.5, 1.5},  // cancelled: unchanged, still notified
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.grip);
+        rec.events.clear();
+        const GEVRect b = r->GetBounds();
+        const GEVPoint grip = c.grip == 3 ? GEVPoint{b.x + b.width, b.y + b.height}
+                                          : GEVPoint{b.x + b.width, b.y + b.height / 2};
+        mouse(wxEVT_MOTION, grip.x, grip.y);
+        scale.Start(*view, &rec, view, c.grip);
+        mouse(wxEVT_MOTION, grip.x + c.dx, grip.y + c.dy);
+        if (c.cancel) {
+            key(wxEVT_KEY_DOWN, WXK_ESCAPE);
+        } else {
+            mouse(wxEVT_LEFT_UP, grip.x + c.dx, grip.y + c.dy);
+        }
+        EXPECT_TRUE(r->visible);
+        EXPECT_NEAR(r->GetBounds().x, 1, 1e-6); // the anchor stays
+        EXPECT_NEAR(r->GetBounds().width, c.w, 0.02);
+        EXPECT_NEAR(r->GetBounds().height, c.h, 0.02);
+        ASSERT_EQ(rec.events.size(), 1u);
+        EXPECT_EQ(rec.events[0].text, L"GEVScaleObj finished");
+    }
+}
+
+TEST_F(ViewTest, PanWithDragDoc) {
+    view->SetZoom(1, 3);
+    view->ScrollTo({2, 2}, false);
+    const double sx = view->get_DC().get_ScrollX();
+    Recorder rec;
+    GEVDragDoc pan;
+    pan.Start(*view, &rec);
+    mouse(wxEVT_MOTION, 2.5, 2.5);
+    GEVPoint p;
+    view->GetMousePagePos(p);
+    pan.StartHandler(*view, p, 0x8);
+    mouse(wxEVT_MOTION, p.x - 0.5, p.y);
+    EXPECT_NEAR(view->get_DC().get_ScrollX(), sx + 0.5 * 72 * 3, 1.0);
+    mouse(wxEVT_LEFT_UP, p.x - 0.5, p.y);
+    ASSERT_EQ(rec.events.size(), 1u);
+    EXPECT_EQ(rec.events[0].text, L"GEVDragDoc finished");
+    EXPECT_EQ(rec.events[0].flag, 1);
 }
