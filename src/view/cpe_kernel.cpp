@@ -185,14 +185,15 @@ bool cPE_Kernel::InsertVertexAt(const tGT_Point& model) {
     return true;
 }
 
-cPE_Point* cPE_Kernel::NearestPoint(const tGT_Point& m) {
+template <class T, class Find>
+T* cPE_Kernel::nearestOf(Find find) {
     const double limit =
         tolerance > 1.0 ? modelTolerance() : std::numeric_limits<double>::infinity();
-    cPE_Point* best = nullptr;
+    T* best = nullptr;
     double bestDistance = 0;
     for (auto& p : polygons_) {
         double d = 0;
-        cPE_Point* candidate = p->NearestPoint(m.x, m.y, d);
+        T* candidate = find(*p, d);
         if (candidate && d <= limit && (!best || d < bestDistance)) {
             best = candidate;
             bestDistance = d;
@@ -202,21 +203,14 @@ cPE_Point* cPE_Kernel::NearestPoint(const tGT_Point& m) {
     return best;
 }
 
+cPE_Point* cPE_Kernel::NearestPoint(const tGT_Point& m) {
+    return nearestOf<cPE_Point>(
+        [&](const cPE_Polygon& p, double& d) { return p.NearestPoint(m.x, m.y, d); });
+}
+
 cPE_Edge* cPE_Kernel::NearestEdge(const tGT_Point& m) {
-    const double limit =
-        tolerance > 1.0 ? modelTolerance() : std::numeric_limits<double>::infinity();
-    cPE_Edge* best = nullptr;
-    double bestDistance = 0;
-    for (auto& p : polygons_) {
-        double d = 0;
-        cPE_Edge* candidate = p->NearestEdge(m.x, m.y, d);
-        if (candidate && d <= limit && (!best || d < bestDistance)) {
-            best = candidate;
-            bestDistance = d;
-            nearest = p.get();
-        }
-    }
-    return best;
+    return nearestOf<cPE_Edge>(
+        [&](const cPE_Polygon& p, double& d) { return p.NearestEdge(m.x, m.y, d); });
 }
 
 cPE_Polygon* cPE_Kernel::NearestEdgePolygon(const tGT_Point& m) {

@@ -118,6 +118,11 @@ public:
 
 private:
     double modelTolerance();
+    // The nearest candidate over the polygons within the tolerance; the first wins ties.
+    template <class T, class Find>
+    T* nearestOf(Find find);
+    // Replaces the polygon of the same id (if any) by a copy of the saved one.
+    void putBack(const cPE_Polygon& saved);
     void removePolygon(cPE_Polygon* polygon);
     bool restore(UndoStep* step);
     // Undo without the count check: restores the step at the ring position and steps back.

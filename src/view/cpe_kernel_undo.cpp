@@ -81,6 +81,15 @@ cPE_Polygon* cPE_Kernel::polygonById(int32_t id) {
     return nullptr;
 }
 
+void cPE_Kernel::putBack(const cPE_Polygon& saved) {
+    if (cPE_Polygon* present = polygonById(saved.id)) {
+        removePolygon(present);
+    }
+    auto* copy = new cPE_Polygon(saved);
+    AddPolygonObject(copy);
+    RegisterSelected(copy);
+}
+
 bool cPE_Kernel::restore(UndoStep* step) {
     if (!step || step->type == 0) {
         return false;
@@ -116,12 +125,7 @@ bool cPE_Kernel::restore(UndoStep* step) {
         result = true;
     }
     for (const auto& saved : step->changed) {
-        if (cPE_Polygon* present = polygonById(saved->id)) {
-            removePolygon(present);
-        }
-        auto* copy = new cPE_Polygon(*saved);
-        AddPolygonObject(copy);
-        RegisterSelected(copy);
+        putBack(*saved);
         result = true;
     }
     RecomputeBounds();
@@ -177,12 +181,7 @@ bool cPE_Kernel::redoStep(UndoStep* step) {
         }
     }
     for (const auto& saved : step->after) {
-        if (cPE_Polygon* present = polygonById(saved->id)) {
-            removePolygon(present);
-        }
-        auto* copy = new cPE_Polygon(*saved);
-        AddPolygonObject(copy);
-        RegisterSelected(copy);
+        putBack(*saved);
         result = true;
     }
     RecomputeBounds();
