@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/obj_list.h"
+#include "fpsdk/pd_types.h"
 #include "geometry/lc_path.h"
 #include "graphics/obj_mask.h"
 
@@ -44,6 +45,9 @@ public:
     ObjGraphic(const ObjGraphic& source, bool deep);
     ObjGraphic(LC_PathSet& set, bool ranks);
     explicit ObjGraphic(const ObjRect& r);
+    // From a PDF array of polygons (x y numbers in points); normalised under the nonzero rule
+    // when asked (emptied when that fails).
+    ObjGraphic(CosObj polygons, bool normalise);
     ~ObjGraphic() override;
 
     // False when the coordinates run out, a point cannot be added, closing fails, a code is
@@ -55,6 +59,8 @@ public:
     // Appends every item as path operations; the counts are in/out fill counts.
     void getPathData(int32_t* codes, int32_t* codeCount, double* coords, int32_t* coordCount) const;
     int32_t totalPointCount() const;
+    // The items as a new array of polygons (16.16 numbers of points, within +-32767).
+    CosObj writePolygons(CosDoc doc, bool indirect) const;
     int32_t countRectangles() const;
     void translate(double dx, double dy);
     int32_t removeTinyItems(double limit);
