@@ -1,0 +1,163 @@
+// The font object's loading and reporting: standard 14 files, font folder files found by
+// listing (a BaseFont never chooses a path), broken programs, unsupported kinds, and font sets
+// that share a font object only for the same program.
+#include "graphics/obj_font.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "base/any_info.h"
+#include "graphics/obj_char.h"
+#include "graphics/obj_graphic.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/support/cos_host.h"
+#include "pdf/fonts/pdf_font.h"
+#include "pdf/fonts/support/font_test_support.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+using namespace fonttest;
+
+namespace {
+
+const char* const kNimbus = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
+
+// Widths and a descriptor, so that the font dictionary reads as a valid font.
+FontDict& complete(FontDict& f) {
+    CosDoc doc = f.doc;
+    f.put("Encoding", name(doc, "WinAnsiEncoding"))
+        .put("FirstChar", integer(doc, 32))
+        .put("LastChar", integer(doc, 126))
+        .put("Widths", numbers(doc, {}));
+    CosObj w = pdfDictGet(f.dict, "Widths");
+    for (int i = 32; i <= 126; ++i)
+        CosArrayPut(w, static_cast<ASTArraySize>(i - 32), integer(doc, 600));
+    CosObj desc = f.descriptor();
+    CosDictPutKeyString(desc, "Flags", integer(doc, 32));
+    CosDictPutKeyString(desc, "FontBBox", numbers(doc, {-200, -300, 1200, 1000}));
+    CosDictPutKeyString(desc, "ItalicAngle", integer(doc, 0));
+    CosDictPutKeyString(desc, "Ascent", integer(doc, 900));
+    CosDictPutKeyString(desc, "Descent", integer(doc, -300));
+    CosDictPutKeyString(desc, "CapHeight", integer(doc, 700));
+    CosDictPutKeyString(desc, "StemV", integer(doc, 80));
+    return f;
+}
+
+class ObjFontLoading : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { bindHost(); }
+    void SetUp() override {
+        if (!fs::exists(kNimbus))
+            GTEST_SKIP() << "fonts-urw-base35 not installed";
+    }
+    // Codes of the messages, in order.
+    static std::string codes(const AnyInfo& info) {
+        std::string out;
+        for (int i = 0; i < info.count(); ++i) {
+            int severity = 0;
+            uint16_t code = 0;
+            info.getMessage(i, &severity, &code);
+            out += std::to_string(code) + "/" + std::to_string(severity) + " ";
+        }
+        return out;
+    }
+};
+
+TEST_F(ObjFontLoading, StandardAndFolderFilesByListing) {
+    TestDoc d;
+    fptest::TempDir dir;
+    fs::create_directories(dir / "fonts" / "Folder");
+    fs::copy_file(kNimbus, dir / "fonts" / "MyFont");
+    struct Case {
+        const char* base;
+        bool glyphs;       // a file was found and read
+        const char* codes; // messages with missing-font reports on
+    };
+    const Case cases[] = {
+        {"Times-BoldItalic", true, ""}, // the standard file of fonts-urw-base35
+        {"MyFont", true, ""},           // a file of the font folder named as the BaseFont
+        {"Folder", false, "303/1 "},    // a folder is no font file
+        {"../fonts/MyFont", false, "303/1 "},
+        {"fonts/MyFont", false, "303/1 "},
+        {"Missing", false, "303/1 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
+        FontDict f(d.cos(), "Type1", c.base);
+        complete(f);
+        PDFFont font(ASAtomFromString("F1"), f.dict);
+        ASSERT_TRUE(font.valid);
+        AnyInfo info;
+        ObjRef<ObjFontSet> set = ObjRef<ObjFontSet>::adopt(
+            new ObjFontSet(nullptr, &info, dir.path().c_str(), true, true));
+        ObjFont* of = set->addFont(&font, &info, true, true);
+        ASSERT_NE(of, nullptr);
+        EXPECT_TRUE(of->outlinesOk()); // a missing program keeps the font usable, without glyphs
+        EXPECT_EQ(codes(info), c.codes);
+        const uint8_t a = 'A';
+        ObjChar* glyph = of->getChar(&a, 1, false);
+        EXPECT_EQ(glyph != nullptr && glyph->outline() != nullptr, c.glyphs);
+        // Without missing-font reports nothing is said.
+        AnyInfo quiet;
+        ObjRef<ObjFont> again = ObjRef<ObjFont>::adopt(new ObjFont(&font));
+        again->loadOutlines(set.get(), &quiet, false, true);
+        EXPECT_EQ(quiet.count(), 0);
+    }
+}
+
+TEST_F(ObjFontLoading, BrokenProgramsAndUnsupportedKinds) {
+    TestDoc d;
+    // An embedded Type 1 program that is no program: 304, outlines off.
+    FontDict f(d.cos(), "Type1", "Broken");
+    complete(f);
+    CosObj attrs = dict(d.cos());
+    CosDictPutKeyString(attrs, "Length1", integer(d.cos(), 20));
+    CosDictPutKeyString(attrs, "Length2", integer(d.cos(), 20));
+    CosDictPutKeyString(attrs, "Length3", integer(d.cos(), 0));
+    CosDictPutKeyString(f.descriptor(), "FontFile", stream(d.cos(), std::string(200, 'x'), attrs));
+    PDFFont broken(ASAtomFromString("F2"), f.dict);
+    AnyInfo info;
+    ObjRef<ObjFont> of = ObjRef<ObjFont>::adopt(new ObjFont(&broken));
+    EXPECT_FALSE(of->loadOutlines(nullptr, &info, true, true));
+    EXPECT_EQ(codes(info), "304/1 ");
+
+    // MMType1 warns only with missing-font reports; other kinds are errors.
+    FontDict mm(d.cos(), "MMType1", "Multi");
+    complete(mm);
+    PDFFont multi(ASAtomFromString("F3"), mm.dict);
+    AnyInfo mmInfo, mmQuiet;
+    ObjRef<ObjFont> m1 = ObjRef<ObjFont>::adopt(new ObjFont(&multi));
+    EXPECT_TRUE(m1->loadOutlines(nullptr, &mmInfo, true, true));
+    EXPECT_EQ(codes(mmInfo), "305/1 ");
+    ObjRef<ObjFont> m2 = ObjRef<ObjFont>::adopt(new ObjFont(&multi));
+    m2->loadOutlines(nullptr, &mmQuiet, false, true);
+    EXPECT_EQ(mmQuiet.count(), 0);
+    // updateWidths of a font that is neither Type1 nor TrueType does nothing.
+    EXPECT_FALSE(m1->updateWidths(128, 255));
+}
+
+TEST_F(ObjFontLoading, SetsShareFontObjectsOnlyForTheSameProgram) {
+    TestDoc d;
+    auto embedded = [&](const char* file) {
+        FontDict f(d.cos(), "Type1", "Same");
+        complete(f);
+        PDFFont font(ASAtomFromString("F1"), f.dict);
+        EXPECT_TRUE(font.embedFontFile(file));
+        return f.dict;
+    };
+    CosObj a = embedded(kNimbus);
+    CosObj b = embedded("/usr/share/fonts/type1/urw-base35/NimbusRoman-Regular.t1");
+    PDFFont fa(ASAtomFromString("F1"), a), fb(ASAtomFromString("F1"), b);
+    ObjRef<ObjFontSet> set =
+        ObjRef<ObjFontSet>::adopt(new ObjFontSet(nullptr, nullptr, nullptr, false, false));
+    ObjFont* oa = set->addFont(&fa, nullptr, false, false);
+    ObjFont* ob = set->addFont(&fb, nullptr, false, false);
+    EXPECT_NE(oa, ob); // equal names, different programs: two font objects
+    PDFFont fa2(ASAtomFromString("F1"), a);
+    EXPECT_EQ(set->addFont(&fa2, nullptr, false, false), oa); // one program: shared
+    EXPECT_EQ(set->count(), 2);
+}
+
+} // namespace
