@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "base/any_info.h"
@@ -25,17 +27,18 @@ namespace {
 const char* const kNimbus = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
 
 // Widths and a descriptor, so that the font dictionary reads as a valid font.
-FontDict& complete(FontDict& f) {
+FontDict& complete(FontDict& f, const char* encoding = "WinAnsiEncoding", int flags = 32) {
     CosDoc doc = f.doc;
-    f.put("Encoding", name(doc, "WinAnsiEncoding"))
-        .put("FirstChar", integer(doc, 32))
+    if (encoding)
+        f.put("Encoding", name(doc, encoding));
+    f.put("FirstChar", integer(doc, 32))
         .put("LastChar", integer(doc, 126))
         .put("Widths", numbers(doc, {}));
     CosObj w = pdfDictGet(f.dict, "Widths");
     for (int i = 32; i <= 126; ++i)
         CosArrayPut(w, static_cast<ASTArraySize>(i - 32), integer(doc, 600));
     CosObj desc = f.descriptor();
-    CosDictPutKeyString(desc, "Flags", integer(doc, 32));
+    CosDictPutKeyString(desc, "Flags", integer(doc, flags));
     CosDictPutKeyString(desc, "FontBBox", numbers(doc, {-200, -300, 1200, 1000}));
     CosDictPutKeyString(desc, "ItalicAngle", integer(doc, 0));
     CosDictPutKeyString(desc, "Ascent", integer(doc, 900));
@@ -158,6 +161,61 @@ TEST_F(ObjFontLoading, SetsShareFontObjectsOnlyForTheSameProgram) {
     PDFFont fa2(ASAtomFromString("F1"), a);
     EXPECT_EQ(set->addFont(&fa2, nullptr, false, false), oa); // one program: shared
     EXPECT_EQ(set->count(), 2);
+}
+
+TEST_F(ObjFontLoading, TrueTypeCharacterMapDecisions) {
+    const char* dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!fs::exists(dejavu))
+        GTEST_SKIP();
+    fptest::TempDir dir;
+    const fptest::RunResult made = fptest::runProgram(
+        {fptest::python3(), (fptest::sourceDir() / "tests/graphics/cmap_variants.py").string(),
+         dejavu, dir.path().string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    std::map<std::string, uint32_t> gid;
+    std::istringstream in(made.out);
+    std::string label;
+    uint32_t value = 0;
+    while (in >> label >> value)
+        gid[label] = value;
+    ASSERT_EQ(gid.size(), 3u);
+    struct Case {
+        const char* file;
+        bool symbolic;
+        const char* encoding; // null: none; "Differences": 65 /Euro over WinAnsi
+        uint32_t code;
+        uint32_t expected; // glyph index; UINT32_MAX: the code itself
+        const char* label;
+    };
+    const uint32_t A = gid["A"], euro = gid["Euro"], space = gid["space"];
+    const Case cases[] = {
+        {"unicode.ttf", false, "WinAnsiEncoding", 0x41, A, "Unicode table by WinAnsi"},
+        {"unicode.ttf", false, "WinAnsiEncoding", 0x80, euro, "WinAnsi 128 is the Euro"},
+        {"symbol.ttf", true, nullptr, 0x41, A, "symbolic (3,0) at F000 + code"},
+        {"symbol.ttf", true, nullptr, 0x80, euro, "symbolic (3,0) high code"},
+        {"mac.ttf", false, "WinAnsiEncoding", 0x41, A, "Mac table by WinAnsi"},
+        {"mac.ttf", false, "WinAnsiEncoding", 0x80, euro, "WinAnsi 128 is Mac Roman 219"},
+        {"mac.ttf", true, nullptr, 0x41, A, "symbolic with a Mac table"},
+        {"both.ttf", false, "WinAnsiEncoding", 0x20, space, "space in both tables"},
+        {"both.ttf", false, "Differences", 0x41, euro, "Differences name through Mac Roman"},
+        {"none.ttf", true, nullptr, 0x41, 0x41, "no tables: the code itself"},
+    };
+    TestDoc d;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        FontDict f(d.cos(), "TrueType", "CmapFont");
+        const bool diff = c.encoding && std::string(c.encoding) == "Differences";
+        complete(f, diff ? nullptr : c.encoding, c.symbolic ? 4 : 32);
+        if (diff)
+            f.put("Encoding",
+                  diffEncoding(d.cos(), "WinAnsiEncoding", mixed(d.cos(), {65, "Euro"})));
+        PDFFont font(ASAtomFromString("F1"), f.dict);
+        ASSERT_TRUE(font.embedFontFile((dir / c.file).c_str()));
+        AnyInfo info;
+        ObjRef<ObjFont> of = ObjRef<ObjFont>::adopt(new ObjFont(&font));
+        ASSERT_TRUE(of->loadOutlines(nullptr, &info, true, true)) << info.count();
+        EXPECT_EQ(of->trueTypeGlyph(c.code), c.expected);
+    }
 }
 
 } // namespace
