@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <cwchar>
 #include <cwctype>
 #include <iconv.h>
 #include <map>
@@ -372,29 +371,4 @@ std::string xmlEscape(std::string_view text) {
         }
     }
     return out;
-}
-
-void WStringAssignMultiByte(std::wstring& out, const char* source) {
-    out.clear();
-    if (!source || !*source) {
-        return;
-    }
-    std::mbstate_t state{};
-    const char* p = source;
-    const size_t n = std::strlen(source);
-    const char* end = source + n;
-    std::wstring converted;
-    while (p < end) {
-        wchar_t wc = 0;
-        const size_t used = std::mbrtowc(&wc, p, size_t(end - p), &state);
-        if (used == size_t(-1) || used == size_t(-2) || used == 0) {
-            for (const char* q = source; q < end; ++q) {
-                out.push_back(wchar_t(static_cast<unsigned char>(*q)));
-            }
-            return;
-        }
-        converted.push_back(wc);
-        p += used;
-    }
-    out = std::move(converted);
 }

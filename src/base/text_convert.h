@@ -52,8 +52,3 @@ std::string xmlEscape(std::string_view text);
 
 // True when *c is a decimal digit by the wide-character digit test; false for a null pointer.
 bool IsDigitChar(const wchar_t* c);
-
-// Empties `out`; a null or empty source leaves it empty. Otherwise the source is converted by
-// the C runtime's multi-byte conversion of the current character-type locale and, when that
-// meets an invalid sequence, widened byte by byte (each byte as an unsigned value).
-void WStringAssignMultiByte(std::wstring& out, const char* source);

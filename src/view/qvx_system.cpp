@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "base/text_convert.h"
+#include "base/code_page.h"
 #include "infra/os_sync.h"
 
 namespace {
@@ -53,5 +53,5 @@ int QVXSystem::GetConfigPath(OSPath& out) const {
 }
 
 void QVXSystem::SetLanguage(const char* code) {
-    WStringAssignMultiByte(language_, code);
+    WStringAssignMultiByte(language_, code ? std::string_view(code) : std::string_view());
 }

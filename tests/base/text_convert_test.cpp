@@ -78,19 +78,3 @@ TEST(TextConvert, IsDigitCharAcceptsOnlyDecimalDigits) {
     }
     EXPECT_FALSE(IsDigitChar(nullptr));
 }
-
-TEST(TextConvert, WStringAssignMultiByteWidensWhatDoesNotConvert) {
-    struct Case {
-        const char* source;
-        std::wstring expected;
-    };
-    // Under the C locale bytes above 0x7F are invalid, so the whole source widens byte by byte.
-    const Case cases[] = {
-        {nullptr, L""}, {"", L""}, {"IDS_DLG_OK", L"IDS_DLG_OK"}, {"\xC4pfel", L"\u00C4pfel"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.source ? c.source : "(null)");
-        std::wstring out = L"old";
-        WStringAssignMultiByte(out, c.source);
-        EXPECT_EQ(out, c.expected);
-    }
-}
