@@ -1,6 +1,7 @@
 #include "view/gev_object_handlers.h"
 
 #include <cmath>
+#include <string>
 #include <wx/utils.h>
 
 #include "view/gev_go_list.h"
@@ -545,5 +546,207 @@ bool GEVScaleObj::EndHandler(QVXView& view, bool cancelled) {
     if (target_) {
         target_->Event(L"GEVScaleObj finished", 0, 1, 1);
     }
+    return true;
+}
+
+// --- GEVRotateObj
+
+GEVRotateObj::GEVRotateObj()
+    : knob_(std::make_unique<GOIcon>(L"RotKnobbie.png", GEVPoint{0, 0}, 2)) {
+    if (knob_->PixelWidth() > 0) {
+        gripWidth = knob_->PixelWidth();
+        gripHeight = knob_->PixelHeight();
+    }
+}
+
+GEVRotateObj::~GEVRotateObj() = default;
+
+void GEVRotateObj::Start(QVXView& view, GEVNotify* target, GEVGoList* list) {
+    target_ = target;
+    list_ = list;
+    firstMove_ = false;
+    GEVDeviceContext& dc = view.get_DC();
+    label_ = std::make_unique<GOLabel>(dc, GEVPoint{0, 0}, fontSize_, L"");
+    label_->SetAlpha(dc, 150);
+    label_->SetMargin(dc, 0.3);
+    label_->SetOffset(dc, -1.5);
+    if (previous_) {
+        view.UnRegisterEventHandler(previous_);
+        previous_ = nullptr;
+    }
+    cursorId = 11;
+    previous_ = view.RegisterEventHandler(this);
+    objects_.clear();
+    box_ = GEVRect();
+    for (GEVGraficObject* o : list->Objects()) {
+        if (o->selected && o->rotatable) {
+            objects_.push_back(o);
+            UnionRect(box_, o->GetBounds());
+        }
+    }
+    if (objects_.empty()) {
+        EndHandler(view, false);
+        return;
+    }
+    view.DrawHandler();
+}
+
+double GEVRotateObj::AngleAt(const GEVPoint& p) const {
+    double a = std::atan2(p.y - pivot_.y, p.x - pivot_.x);
+    if (a < 0) {
+        a += 2 * M_PI;
+    }
+    return a * 180 / M_PI;
+}
+
+GEVMatrix GEVRotateObj::rotation() const {
+    GEVMatrix m;
+    MakeRotationMatrix(m, step_);
+    m.e = pivot_.x;
+    m.f = pivot_.y;
+    return m;
+}
+
+bool GEVRotateObj::OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) {
+    modifiers_ = modifiers;
+    current_ = p;
+    if (!rotating_) {
+        grip_ = GetGripAt(view, box_, p);
+        view.SetCursorId(grip_ != 0 ? cursorId : 1);
+        return false;
+    }
+    if (!firstMove_) {
+        list_->BeforeChange();
+        firstMove_ = true;
+    }
+    currentAngle_ = AngleAt(p);
+    step_ = int(currentAngle_ - startAngle_);
+    if (modifiers == 3) {
+        step_ = step_ / 5 * 5;
+    }
+    view.DrawHandler();
+    return true;
+}
+
+bool GEVRotateObj::OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) {
+    const double x = box_.x, y = box_.y, w = box_.width, h = box_.height;
+    switch (GetGripAt(view, box_, p)) {
+    case 1:
+        pivot_ = {x + w, y + h};
+        break;
+    case 2:
+        pivot_ = {x, y + h};
+        break;
+    case 3:
+        pivot_ = {x, y};
+        break;
+    case 4:
+        pivot_ = {x + w, y};
+        break;
+    default:
+        break; // edge grips keep the previous pivot
+    }
+    if (grip_ != 0) {
+        BeginRotate(view, p, modifiers);
+    } else {
+        EndHandler(view, false);
+    }
+    return true;
+}
+
+void GEVRotateObj::BeginRotate(QVXView& view, const GEVPoint& p, int modifiers) {
+    step_ = 0;
+    objectAngle_ = 0;
+    if (objects_.size() == 1) {
+        objectAngle_ = int(objects_[0]->get_Matrix().GetRotation() + 0.5);
+    }
+    modifiers_ = modifiers;
+    current_ = p;
+    GEVPoint mouse;
+    view.GetMousePagePos(mouse);
+    startAngle_ = currentAngle_ = AngleAt(mouse);
+    capture(view);
+    rotating_ = true;
+    StartTimer(view, 10);
+    view.SetCursorId(cursorId);
+    for (GEVGraficObject* o : objects_) {
+        o->visible = false;
+    }
+    view.Redraw(GEVRect());
+}
+
+bool GEVRotateObj::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
+    modifiers_ = key.modifiers;
+    if (key.code == kGEVKeyEscape) {
+        EndHandler(view, true);
+    }
+    return true;
+}
+
+bool GEVRotateObj::OnButtonUp(QVXView& view, const GEVPoint&, int modifiers) {
+    modifiers_ = modifiers;
+    return EndHandler(view, false);
+}
+
+void GEVRotateObj::OnTimer(QVXView& view) {
+    if (rotating_) {
+        GEVPoint p;
+        view.AutoScroll(p);
+    }
+}
+
+void GEVRotateObj::Draw(QVXView& view) {
+    GEVDeviceContext& dc = view.get_DC();
+    GEVRect all;
+    view.get_VisibleRect(all);
+    if (!rotating_) {
+        const double x = box_.x, y = box_.y, w = box_.width, h = box_.height;
+        for (const GEVPoint& c :
+             {GEVPoint{x, y}, GEVPoint{x + w, y}, GEVPoint{x + w, y + h}, GEVPoint{x, y + h}}) {
+            knob_->SetPosition(c, 2);
+            knob_->Draw(dc, all);
+        }
+        return;
+    }
+    const GEVMatrix m = rotation();
+    for (GEVGraficObject* o : objects_) {
+        o->DrawPivotTransformed(dc, all, m);
+    }
+    const int shown = ((step_ < 0 ? step_ + 360 : step_) + int(objectAngle_)) % 360;
+    const std::wstring text = std::to_wstring(shown) + L"\u00b0";
+    label_->SetFontSize(dc, fontSize_ / dc.get_Zoom());
+    label_->SetText(dc, text);
+    label_->SetPosition(dc, current_.x, current_.y);
+    label_->Draw(dc, all);
+}
+
+bool GEVRotateObj::EndHandler(QVXView& view, bool cancelled) {
+    timerWanted = false;
+    if (!rotating_) {
+        if (previous_) {
+            view.UnRegisterEventHandler(previous_);
+            previous_ = nullptr;
+        }
+        view.DrawHandler();
+        modifiers_ = 0;
+        return false;
+    }
+    rotating_ = false;
+    for (GEVGraficObject* o : objects_) {
+        o->visible = true;
+    }
+    release(view);
+    view.UnRegisterEventHandler(previous_);
+    previous_ = nullptr;
+    if (!cancelled) {
+        const GEVMatrix m = rotation();
+        for (GEVGraficObject* o : objects_) {
+            o->TransformPivot(view.get_DC(), m, false);
+        }
+        if (target_) {
+            target_->Event(L"GEVRotateObj finished", 0, 1, 1);
+        }
+    }
+    view.Redraw(GEVRect());
     return true;
 }

@@ -79,6 +79,51 @@ private:
     GEVAlignHelper align_;
 };
 
+class GOLabel;
+
+// Rotates the selected rotatable objects about the corner opposite the knob the user drags.
+class GEVRotateObj : public virtual GEVEventHandler {
+public:
+    GEVRotateObj();
+    ~GEVRotateObj() override;
+    virtual void Cancel(QVXView& view) { EndHandler(view, true); }
+    void Start(QVXView& view, GEVNotify* target, GEVGoList* list);
+    // Degrees from 0 to below 360 of the point about the pivot.
+    double AngleAt(const GEVPoint& p) const;
+    int AngleStep() const { return step_; }
+    const GOLabel* Label() const { return label_.get(); }
+
+    bool OnKeyDown(QVXView& view, const GEVKeyRecord& key) override;
+    bool OnKeyUp(QVXView& view, const GEVKeyRecord& key) override { return OnKeyDown(view, key); }
+    bool OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) override;
+    bool OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) override;
+    bool OnButtonUp(QVXView& view, const GEVPoint& p, int modifiers) override;
+    void OnTimer(QVXView& view) override;
+    void Draw(QVXView& view) override;
+    bool EndHandler(QVXView& view, bool cancelled) override;
+
+private:
+    void BeginRotate(QVXView& view, const GEVPoint& p, int modifiers);
+    GEVMatrix rotation() const;
+
+    bool rotating_ = false;
+    bool firstMove_ = false;
+    int modifiers_ = 0;
+    GEVPoint current_;
+    GEVPoint pivot_;
+    GEVRect box_;
+    double fontSize_ = 14.0;
+    double startAngle_ = 0, objectAngle_ = 0, currentAngle_ = 0;
+    int step_ = 0;
+    int grip_ = 0;
+    GEVNotify* target_ = nullptr;
+    GEVGoList* list_ = nullptr;
+    std::unique_ptr<GOLabel> label_;
+    std::unique_ptr<GOIcon> knob_;
+    std::vector<GEVGraficObject*> objects_;
+    GEVEventHandler* previous_ = nullptr;
+};
+
 class GEVScaleObj : public virtual GEVEventHandler {
 public:
     virtual void Cancel(QVXView& view) { EndHandler(view, true); }

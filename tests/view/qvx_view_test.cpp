@@ -480,3 +480,49 @@ TEST_F(ViewTest, PanWithDragDoc) {
     EXPECT_EQ(rec.events[0].text, L"GEVDragDoc finished");
     EXPECT_EQ(rec.events[0].flag, 1);
 }
+
+TEST_F(ViewTest, RotateAboutTheOppositeCorner) {
+    view->SetZoom(1, 1);
+    view->ScrollTo({0, 0}, false);
+    auto* r = new GORect(view->get_DC(), {1, kRed}, {0, 1, kRed}, {1, 1, 2, 1}, 0);
+    r->selectable = r->rotatable = true;
+    view->AddGraficObject(r, true);
+    Recorder rec;
+    GEVRotateObj rotate;
+    // Nothing selected: ends at once without a notification.
+    rotate.Start(*view, &rec, view);
+    EXPECT_NE(view->ActiveHandler(), &rotate);
+    EXPECT_TRUE(rec.events.empty());
+
+    r->Select(view->get_DC());
+    struct Case {
+        int mods;
+        bool cancel;
+        int step;
+    };
+    // The knob at (3, 2) turns about (1, 1); the mouse goes from angle 26.57 to 90 + 26.57.
+    for (const Case& c : {Case{0, true, 90}, Case{0, false, 90}}) {
+        rec.events.clear();
+        rotate.Start(*view, &rec, view);
+        const GEVRect b = r->GetBounds();
+        const GEVPoint knob{b.x + b.width, b.y + b.height};
+        mouse(wxEVT_MOTION, knob.x, knob.y);
+        mouse(wxEVT_LEFT_DOWN, knob.x, knob.y);
+        // Turn the start vector (2, 1) by 90 degrees: (-1, 2) about (1, 1).
+        mouse(wxEVT_MOTION, 1 - 1, 1 + 2, c.mods);
+        EXPECT_EQ(rotate.AngleStep(), c.step);
+        if (c.cancel) {
+            key(wxEVT_KEY_DOWN, WXK_ESCAPE);
+            EXPECT_NEAR(r->GetBounds().width, 2, 1e-9);
+            EXPECT_TRUE(rec.events.empty());
+        } else {
+            mouse(wxEVT_LEFT_UP, 0, 3, c.mods);
+            EXPECT_NEAR(r->GetBounds().width, 1, 0.02);
+            EXPECT_NEAR(r->GetBounds().height, 2, 0.02);
+            EXPECT_NEAR(r->GetBounds().x, 0, 0.02);
+            ASSERT_EQ(rec.events.size(), 1u);
+            EXPECT_EQ(rec.events[0].text, L"GEVRotateObj finished");
+        }
+        EXPECT_TRUE(r->visible);
+    }
+}
