@@ -89,6 +89,9 @@ public:
     // Advances the walk's matrix over the run without looking at glyphs.
     void advance(GlyphWalk& walk) const;
     int32_t glyphPointCount() const;
+    // Human-readable text of a barcode font of the supported family turned into the font's
+    // codes; dataMatrix is set for a DataMatrix font. The glyphs go with changed bytes.
+    bool encodeBarcode(bool* dataMatrix, bool c128Numeric);
     int32_t glyphItemCount() const;
 
     ObjRef<Object> font;

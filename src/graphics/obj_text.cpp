@@ -638,3 +638,41 @@ bool ObjText::anchorPoint(double* x, double* y) {
     *y = uy;
     return true;
 }
+
+int32_t ObjText::encodeBarcodes(bool c128Numeric) {
+    int32_t count = 0;
+    bool dataMatrix = false;
+    for (int32_t i = 0; i < _strings.count(); ++i)
+        count += stringAt(i)->encodeBarcode(&dataMatrix, c128Numeric) ? 1 : 0;
+    if (dataMatrix && count == 1 && _strings.count() == 1 && !_next) {
+        splitLines();
+        return count;
+    }
+    return count + (_next ? _next->encodeBarcodes(c128Numeric) : 0);
+}
+
+int32_t ObjText::splitLines() {
+    if (_strings.count() != 1)
+        return 0;
+    ObjTextStr* s = stringAt(0);
+    const std::string& b = s->bytes;
+    size_t i = 0;
+    while (i < b.size() && uint8_t(b[i]) > 31)
+        ++i;
+    if (i == b.size())
+        return 0;
+    size_t j = i;
+    while (j < b.size() && uint8_t(b[j]) <= 31)
+        ++j;
+    if (j == b.size()) {
+        s->bytes.resize(i);
+        return 0;
+    }
+    ObjText* copy = new ObjText(*this);
+    copy->stringAt(0)->bytes.erase(0, j);
+    copy->state.moveText(0, -state.fontSize);
+    s->bytes.resize(i);
+    Object::Release(_next);
+    _next = copy;
+    return 1 + copy->splitLines();
+}

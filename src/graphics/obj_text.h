@@ -16,6 +16,9 @@ class ObjTextStr;
 class PDFFont;
 struct GlyphWalk;
 
+// Index 0..23 of a square ECC 200 symbol size (10 to 144 modules); 11 (40 x 40) otherwise.
+int dataMatrixSizeIndex(int size);
+
 class ObjText : public ObjMask {
 public:
     ObjText(ObjFontSet& fonts, const uint8_t* bytes, int32_t count, const PDFTextState& state,
@@ -83,6 +86,12 @@ public:
     // appended to the list (retained); false for a single object.
     bool regroup(ObjList& out);
     bool isBarcodeFont() const;
+    // Every run in a barcode font encoded; a single DataMatrix run is split into its rows
+    // (one text object per row, a font size apart). The number of runs encoded.
+    int32_t encodeBarcodes(bool c128Numeric);
+    // Cuts the one run at its first control byte; the rest (after the control bytes) goes to
+    // a copy one line down, split in turn. The number of objects added.
+    int32_t splitLines();
     // The strings as PDF strings with the operator, when the fonts agree; -1 when the buffer
     // ran out.
     int32_t writeStrings(char* buffer, int32_t capacity, const char* op, PDFFont* font);

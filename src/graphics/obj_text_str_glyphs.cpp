@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/mac_roman.h"
 #include "base/obj_rect.h"
 #include "base/obj_text_str.h"
 #include "base/obj_trfm.h"
@@ -11,6 +12,7 @@
 #include "graphics/obj_char.h"
 #include "graphics/obj_font.h"
 #include "graphics/obj_graphic.h"
+#include "pdf/cos/cos_access.h"
 #include "pdf/fonts/pdf_cmap.h"
 #include "pdf/fonts/pdf_font.h"
 
@@ -364,4 +366,62 @@ int32_t ObjTextStr::glyphItemCount() const {
         if (g && static_cast<ObjChar*>(g.get())->outline())
             n += static_cast<ObjChar*>(g.get())->outline()->itemCount();
     return n;
+}
+
+// --- barcodes ---
+
+int dataMatrixSizeIndex(int size) {
+    static const int sizes[24] = {10, 12, 14, 16, 18, 20, 22, 24, 26,  32,  36,  40,
+                                  44, 48, 52, 64, 72, 80, 88, 96, 104, 120, 132, 144};
+    for (int i = 0; i < 24; ++i)
+        if (sizes[i] == size)
+            return i;
+    return 11;
+}
+
+bool ObjTextStr::encodeBarcode(bool* dataMatrix, bool c128Numeric) {
+    ObjFont* f = objFont();
+    PDFFont* pdf = f ? f->font() : nullptr;
+    if (!pdf || !pdf->isIDAutomationFont())
+        return false;
+    const std::string symbology = std::string(pdf->baseName.get()).substr(12);
+    const bool macRoman = pdf->encodingName != ASAtomNull &&
+                          std::strcmp(ASAtomGetString(pdf->encodingName), "MacRomanEncoding") == 0;
+    bool ok = false;
+    if (symbology.find("I25") != std::string::npos) {
+        ok = makeInterleaved2of5(!macRoman);
+        if (!ok) {
+            bytes += " (only digits allowed for 2/5 interleaved barcode)";
+            releaseGlyphs();
+            return false;
+        }
+    } else if (symbology.find("C128") != std::string::npos) {
+        ok = makeCode128(c128Numeric);
+        if (ok && macRoman) {
+            std::string converted(bytes.size() + 1, '\0');
+            ansiToMacRoman(bytes.c_str(), converted.data(), bytes.size());
+            converted.resize(bytes.size());
+            bytes = converted;
+        }
+    } else if (symbology.find("DMatrix") != std::string::npos) {
+        int sizeIndex = 11, encoding = 3;
+        pdfTry([&] {
+            CosObj dict = pdf->object();
+            if (CosObjGetType(dict) != CosDict)
+                return;
+            CosObj dim = pdfDictGet(dict, "DataMatrixDimension");
+            CosObj enc = pdfDictGet(dict, "DataMatrixEncoding");
+            if (CosObjGetType(dim) == CosInteger)
+                sizeIndex = dataMatrixSizeIndex(pdfGetInt(dim));
+            if (CosObjGetType(enc) == CosInteger)
+                encoding = pdfGetInt(enc);
+        });
+        *dataMatrix = true;
+        ok = makeDataMatrix(encoding, sizeIndex);
+    } else {
+        return false;
+    }
+    if (ok)
+        releaseGlyphs();
+    return ok;
 }

@@ -11,8 +11,10 @@
 #include <string>
 
 #include "base/any_info.h"
+#include "base/obj_text_str.h"
 #include "graphics/obj_char.h"
 #include "graphics/obj_graphic.h"
+#include "graphics/obj_text.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/support/cos_host.h"
 #include "pdf/fonts/pdf_font.h"
@@ -216,6 +218,42 @@ TEST_F(ObjFontLoading, TrueTypeCharacterMapDecisions) {
         ASSERT_TRUE(of->loadOutlines(nullptr, &info, true, true)) << info.count();
         EXPECT_EQ(of->trueTypeGlyph(c.code), c.expected);
     }
+}
+
+TEST_F(ObjFontLoading, BarcodeRuns) {
+    EXPECT_EQ(dataMatrixSizeIndex(10), 0);
+    EXPECT_EQ(dataMatrixSizeIndex(30), 11);
+    EXPECT_EQ(dataMatrixSizeIndex(144), 23);
+    TestDoc d;
+    FontDict f(d.cos(), "Type1", "IDAutomationI25");
+    complete(f);
+    PDFFont font(ASAtomFromString("F1"), f.dict);
+    ObjRef<ObjFontSet> set =
+        ObjRef<ObjFontSet>::adopt(new ObjFontSet(nullptr, nullptr, nullptr, false, false));
+    ASSERT_NE(set->addFont(&font, nullptr, false, false), nullptr);
+    PDFTextState s;
+    s.setFont(12, &font);
+    // Interleaved 2 of 5 with a letter: not encoded, the message appended.
+    ObjRef<ObjText> bad = ObjRef<ObjText>::adopt(
+        new ObjText(*set, reinterpret_cast<const uint8_t*>("12a4"), 4, s, true));
+    EXPECT_EQ(bad->encodeBarcodes(false), 0);
+    ObjTextStr* run = static_cast<ObjTextStr*>(bad->strings().at(0));
+    EXPECT_EQ(run->bytes, "12a4 (only digits allowed for 2/5 interleaved barcode)");
+    EXPECT_FALSE(run->hasGlyphs);
+    ObjRef<ObjText> good = ObjRef<ObjText>::adopt(
+        new ObjText(*set, reinterpret_cast<const uint8_t*>("1234"), 4, s, true));
+    EXPECT_EQ(good->encodeBarcodes(false), 1);
+    EXPECT_NE(static_cast<ObjTextStr*>(good->strings().at(0))->bytes, "1234");
+    // Rows of an encoded symbol: cut at control bytes, each further row a line down.
+    ObjRef<ObjText> rows = ObjRef<ObjText>::adopt(
+        new ObjText(*set, reinterpret_cast<const uint8_t*>("ab\r\ncd\ref"), 9, s, true));
+    EXPECT_EQ(rows->splitLines(), 2);
+    ASSERT_NE(rows->next(), nullptr);
+    ASSERT_NE(rows->next()->next(), nullptr);
+    EXPECT_EQ(static_cast<ObjTextStr*>(rows->strings().at(0))->bytes, "ab");
+    EXPECT_EQ(static_cast<ObjTextStr*>(rows->next()->strings().at(0))->bytes, "cd");
+    EXPECT_EQ(static_cast<ObjTextStr*>(rows->next()->next()->strings().at(0))->bytes, "ef");
+    EXPECT_NEAR(rows->next()->state.textMatrix[5], -12, 1e-9);
 }
 
 } // namespace
