@@ -43,24 +43,6 @@ const Ops& ops() {
     return o;
 }
 
-const char* skipBlanks(const char* p) {
-    for (;;) {
-        while (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t' || *p == '\f' || *p == 0x00)
-            if (*p == 0)
-                return p;
-            else
-                ++p;
-        if (*p != '%')
-            return p;
-        while (*p && *p != '\n' && *p != '\r')
-            ++p;
-    }
-}
-
-void appendChunk(const char* data, ASInt32 length, void* client) {
-    static_cast<std::string*>(client)->append(data, static_cast<size_t>(length));
-}
-
 double fx(ASFixed f) {
     return f / 65536.0;
 }
@@ -197,40 +179,20 @@ bool CMMPage::rewriteStream(StreamRun& run, CosObj stream) {
     ASStm source = ASMemStmRdOpen(block.data(), block.size() - 1);
     ASInt32 offset = 0;
     bool ok = true;
-    PDFLexToken record;
-    record.size = sizeof record;
     std::string collector;
     const Ops& o = ops();
     DURING
     for (;;) {
-        const char* at = block.data() + offset;
-        collector.clear();
-        const int n =
-            pdfReadToken(source, 0, appendChunk, &collector, &record, block.data() + offset);
-        if (n <= 0 || record.kind == kPDFLexNone) {
-            if (n < 0 && *skipBlanks(at) != 0) {
+        const int n = pdfPushContentToken(source, block.data() + offset, operands_, collector);
+        if (n <= 0) {
+            if (n < 0) {
                 addError(kInfoError, 204, "Contents");
                 ok = false;
             }
             break;
         }
-        const char* start = skipBlanks(at);
         offset += n;
-        PDFToken& t = operands_.push(record);
-        if (t.kind == PDFToken::kReal) {
-            char* endp = nullptr;
-            const double exact = strtodC(start, &endp);
-            if (endp != start)
-                t.real = exact;
-        }
-        if (record.kind == kPDFLexString) {
-            if (!collector.empty()) {
-                t.text.assign(collector);
-                t.value = static_cast<ASInt32>(t.text.size());
-            }
-            if (start[0] == '<' && start[1] != '<')
-                t.kind = PDFToken::kHexString;
-        }
+        const PDFToken& t = *operands_.last();
         if (t.kind != PDFToken::kOperator)
             continue;
         const ASAtom a = static_cast<ASAtom>(t.value);

@@ -32,17 +32,6 @@ ASAtom atom(const char* t) {
     return ASAtomFromString(t);
 }
 
-const char* skipBlanks(const char* p) {
-    for (;;) {
-        while (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t' || *p == '\f')
-            ++p;
-        if (*p != '%')
-            return p;
-        while (*p && *p != '\n' && *p != '\r')
-            ++p;
-    }
-}
-
 // Gray, RGB or CMYK by family and component count (device, calibrated, ICC-based).
 bool isDeviceLike(PDFCSpace& s) {
     return s.isGray() || s.isRGB() || s.isCMYK();
@@ -83,10 +72,6 @@ CosObj PDFSepWriter::marker(CosDoc doc) const {
     if (separationMode())
         return pdfCopyObject(doc, target_->object());
     return CosNewName(doc, false, atom("DeviceGray"));
-}
-
-void PDFSepWriter::appendString(const char* data, ASInt32 length, void* client) {
-    static_cast<PDFSepWriter*>(client)->collector_.append(data, static_cast<size_t>(length));
 }
 
 void PDFSepWriter::appendInline(const char* data, ASInt32 length, void* client) {
@@ -179,38 +164,18 @@ bool PDFSepWriter::rewriteContentStream(CosObj stream, CosObj resources) {
     ASStm source = ASMemStmRdOpen(block.data(), block.size() - 1);
     ASInt32 offset = 0;
     bool ok = true;
-    PDFLexToken record;
-    record.size = sizeof record;
     DURING
     for (;;) {
-        const char* at = block.data() + offset;
-        collector_.clear();
-        const int n = pdfReadToken(source, 0, &PDFSepWriter::appendString, this, &record,
-                                   block.data() + offset);
-        if (n <= 0 || record.kind == kPDFLexNone) {
-            if (n < 0 && *skipBlanks(at) != 0) {
+        const int n = pdfPushContentToken(source, block.data() + offset, operands_, collector_);
+        if (n <= 0) {
+            if (n < 0) {
                 error_ = "content token could not be read";
                 ok = false;
             }
             break;
         }
-        const char* start = skipBlanks(at);
         offset += n;
-        PDFToken& t = operands_.push(record);
-        if (t.kind == PDFToken::kReal) {
-            char* end = nullptr;
-            const double exact = strtodC(start, &end);
-            if (end != start)
-                t.real = exact;
-        }
-        if (record.kind == kPDFLexString) {
-            if (!collector_.empty()) {
-                t.text.assign(collector_);
-                t.value = static_cast<ASInt32>(t.text.size());
-            }
-            if (start[0] == '<' && start[1] != '<')
-                t.kind = PDFToken::kHexString;
-        }
+        const PDFToken& t = *operands_.last();
         if (t.kind != PDFToken::kOperator)
             continue;
         const ASAtom a = static_cast<ASAtom>(t.value);

@@ -51,7 +51,6 @@ private:
     // Whether an object's KRVS_Sep already matches the mode.
     bool isConverted(CosObj obj) const;
     CosObj marker(CosDoc doc) const;
-    static void appendString(const char* data, ASInt32 length, void* client);
     static void appendInline(const char* data, ASInt32 length, void* client);
 
     std::string folder_;

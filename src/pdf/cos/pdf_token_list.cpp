@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/c_locale.h"
+#include "pdf/cos/cos_access.h"
+
 namespace {
 
 int hexDigit(unsigned char c) {
@@ -427,4 +430,49 @@ bool PDFTokenList::format(char* buffer, int room, int* length) const {
 
 void PDFTokenList::pop(int n) {
     count = n >= count ? 0 : count - n;
+}
+
+namespace {
+
+const char* skipContentBlanks(const char* p) {
+    for (;;) {
+        while (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t' || *p == '\f')
+            ++p;
+        if (*p != '%')
+            return p;
+        while (*p && *p != '\n' && *p != '\r')
+            ++p;
+    }
+}
+
+void appendScratch(const char* data, ASInt32 length, void* client) {
+    static_cast<std::string*>(client)->append(data, static_cast<size_t>(length));
+}
+
+} // namespace
+
+int pdfPushContentToken(ASStm source, char* text, PDFTokenList& list, std::string& scratch) {
+    PDFLexToken record;
+    record.size = sizeof record;
+    scratch.clear();
+    const int n = pdfReadToken(source, 0, appendScratch, &scratch, &record, text);
+    if (n <= 0 || record.kind == kPDFLexNone)
+        return n < 0 && *skipContentBlanks(text) != 0 ? -1 : 0;
+    const char* start = skipContentBlanks(text);
+    PDFToken& t = list.push(record);
+    if (t.kind == PDFToken::kReal) {
+        char* end = nullptr;
+        const double exact = strtodC(start, &end);
+        if (end != start)
+            t.real = exact;
+    }
+    if (record.kind == kPDFLexString) {
+        if (!scratch.empty()) {
+            t.text.assign(scratch);
+            t.value = static_cast<ASInt32>(t.text.size());
+        }
+        if (start[0] == '<' && start[1] != '<')
+            t.kind = PDFToken::kHexString;
+    }
+    return n;
 }
