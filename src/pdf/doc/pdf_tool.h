@@ -375,6 +375,23 @@ public:
     bool removeRecordPageMetadata(DPartNode* tree, int32_t first, int32_t last, bool allPieceInfo);
     bool removeRecordAnnots(DPartNode* tree, int32_t n, const char* prefix);
 
+    // Navigation, labels and attachments. Attachment names and label prefixes are 8-bit
+    // (ANSI) texts.
+    bool embedFile(const FilePath& file, const char* name, const char* subtype, const char* created,
+                   const char* modified);
+    // False only on a host error or a cycle in the number tree; a page without label answers
+    // number 0 and empty texts.
+    bool getPageLabel(int32_t n, int32_t* number, std::string* style, std::string* prefix);
+    bool getPageLabelText(int32_t n, std::wstring& text, size_t capacity);
+    bool addPageLabel(int32_t start, int32_t firstNumber, const char* style, const char* prefix);
+    bool setOpenActionFit(int32_t n);
+    // targetDoc null or this: a link within the document, else a GoToR to its file.
+    bool addLinkAnnot(int32_t n, const double rect[4], int32_t target, const double* targetRect,
+                      PDFTool* targetDoc);
+    int setFieldValues(int32_t n, int count, const char* const* names,
+                       const std::u16string* values);
+    int64_t getFileSize();
+
     // Annotations and outlines.
     bool addOutline(const char16_t* title, int32_t n, const double* color, bool show);
     int flattenAnnots(int32_t n, bool widgets, bool stamps, bool others);
@@ -472,3 +489,12 @@ CosObj pdfStripOuterArrayItems(CosObj obj);
 // A record's document part: a leaf for one range, a node of leaves for several, null for none.
 CosObj pdfNewDPartRecord(PDFTool& tool, int count, const int32_t* ranges, CosObj parent);
 CosObj pdfNewDPartLeaf(PDFTool& tool, int32_t first, int32_t last, CosObj parent);
+
+// Replaces a name tree's Kids by one Names array of all its leaves' entries (throws
+// std::runtime_error on a cycle).
+void pdfFlattenNameTree(CosDoc doc, CosObj node);
+// The Nums array holding the key's range, or null (throws std::runtime_error on a cycle).
+CosObj pdfFindNumberTreeNums(CosObj node, int32_t key);
+// The label text of a number in the style (D, R, r, A, a) after the prefix.
+int pdfFormatPageLabel(int32_t number, ASAtom style, const char* prefix, std::wstring& out,
+                       size_t capacity);
