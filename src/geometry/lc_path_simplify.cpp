@@ -81,8 +81,10 @@ bool LC_Path::simplifyAt(int32_t i, int32_t tol, LC_PathSet* collector, bool) {
                             ((d1 * 5 <= d2 && kp != PT_CURVE) || (d2 * 5 <= d1 && kn != PT_CURVE));
             }
         }
-        // 3. Long arms: only a sliver thinner than 15 counts.
-        if (candidate && a >= 1.25 * kDeg && chebyshev(x[i], y[i], x[p], y[p]) > 300 &&
+        // 3. Long arms: only a sliver thinner than 15 counts, however narrow its angle: a spike
+        //    of 1 degree and 150,000 units is 2,600 units wide at its base, real area of the
+        //    region (the difference of two stars loses up to half its area without this).
+        if (candidate && chebyshev(x[i], y[i], x[p], y[p]) > 300 &&
             chebyshev(x[i], y[i], x[n], y[n]) > 300) {
             const double arm = std::sqrt(std::min(squaredDistance(x[i], y[i], x[p], y[p]),
                                                   squaredDistance(x[i], y[i], x[n], y[n])));

@@ -66,10 +66,10 @@ double shoelaceArea(const LC_PathSet* s) {
     return sum / 2;
 }
 
-LC_PathSet* bezierSet(PoolHolder& ph, const std::vector<IntPts>& polys) {
+LC_PathSet* kernelSet(PoolHolder& ph, const std::vector<IntPts>& polys, bool arcClass) {
     LC_PathSet* s = ph.newSet();
     for (const IntPts& p : polys)
-        s->append(ph.bpolygon(p));
+        s->append(arcClass ? ph.polygon(p) : static_cast<LC_Path*>(ph.bpolygon(p)));
     return s;
 }
 
@@ -90,6 +90,7 @@ struct LargeCase {
     int n;
     int kind; // 0 union, 1 intersection, 2 difference
     uint32_t seed;
+    bool arcClass = false; // straight contours of the line-and-arc class instead of Bezier ones
 };
 
 void PrintTo(const LargeCase& c, std::ostream* os) {
@@ -114,8 +115,8 @@ TEST_P(LargeCombine, LikeGeos) {
         b = smallStars(rng, c.n, 0.075 * kRadius);
     }
     PoolHolder ph(1500 << 20);
-    LC_PathSet* sa = bezierSet(ph, a);
-    LC_PathSet* sb = bezierSet(ph, b);
+    LC_PathSet* sa = kernelSet(ph, a, c.arcClass);
+    LC_PathSet* sb = kernelSet(ph, b, c.arcClass);
     LC_PathSet* out = nullptr;
     ASSERT_EQ(sa->combine(*sb, c.kind, &out, ph.get(), true, true, true, false, false), 0);
     ASSERT_NE(out, nullptr);
@@ -124,19 +125,24 @@ TEST_P(LargeCombine, LikeGeos) {
     EXPECT_NEAR(shoelaceArea(out), want, 0.001 * want);
 }
 
-INSTANTIATE_TEST_SUITE_P(LC_PathSetLarge, LargeCombine,
-                         ::testing::Values(LargeCase{"stars10000_union", 0, 10000, 0, 7},
-                                           LargeCase{"stars10000_intersection", 0, 10000, 1, 7},
-                                           LargeCase{"stars10000_difference", 0, 10000, 2, 7},
-                                           LargeCase{"stars20000_union", 0, 20000, 0, 1},
-                                           LargeCase{"stars20000_intersection", 0, 20000, 1, 1},
-                                           LargeCase{"stars20000_difference", 0, 20000, 2, 1},
-                                           LargeCase{"polygons2x2000_union", 1, 2000, 0, 3},
-                                           LargeCase{"polygons2x2000_intersection", 1, 2000, 1, 3},
-                                           LargeCase{"polygons2x2000_difference", 1, 2000, 2, 3}),
-                         [](const ::testing::TestParamInfo<LargeCase>& info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    LC_PathSetLarge, LargeCombine,
+    ::testing::Values(LargeCase{"stars10000_union", 0, 10000, 0, 7},
+                      LargeCase{"stars10000_intersection", 0, 10000, 1, 7},
+                      LargeCase{"stars10000_difference", 0, 10000, 2, 7},
+                      LargeCase{"stars20000_union", 0, 20000, 0, 1},
+                      LargeCase{"stars20000_intersection", 0, 20000, 1, 1},
+                      LargeCase{"stars20000_difference", 0, 20000, 2, 1},
+                      LargeCase{"polygons2x2000_union", 1, 2000, 0, 3},
+                      LargeCase{"polygons2x2000_intersection", 1, 2000, 1, 3},
+                      LargeCase{"polygons2x2000_difference", 1, 2000, 2, 3},
+                      // The arc class once cut every spike under 1.25 degrees off the result,
+                      // however wide: the six-vertex difference lost a sliver 3,000 units wide.
+                      LargeCase{"arc_stars6_difference", 0, 6, 2, 182, true},
+                      LargeCase{"arc_stars2000_union", 0, 2000, 0, 5, true},
+                      LargeCase{"arc_stars2000_intersection", 0, 2000, 1, 5, true},
+                      LargeCase{"arc_stars2000_difference", 0, 2000, 2, 5, true}),
+    [](const ::testing::TestParamInfo<LargeCase>& info) { return info.param.name; });
 
 // Inside a scope a large contour answers its second and later questions through the height
 // index; every answer must equal the walk over all segments: points inside, outside, on

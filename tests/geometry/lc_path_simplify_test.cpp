@@ -56,6 +56,12 @@ TEST(SimplifyAt, SpikeTable) {
          false},
         {"thin sliver far from both neighbours", 1.3, 600, 600, PT_CORNER, 0, true},
         {"thick sliver far from both neighbours", 3, 700, 700, PT_CORNER, 0, false},
+        // Below 1.25 degrees the width decides too: 1.1 degrees over 150,000 units is a sliver
+        // 2,900 units wide (a spike of a boolean's result, real area), 0.5 degrees over 1,000
+        // units one of 9.
+        {"narrow but long sliver far from both neighbours", 1.1, 150000, 150000, PT_CORNER, 0,
+         false},
+        {"narrow short sliver far from both neighbours", 0.5, 1000, 1000, PT_CORNER, 0, true},
     };
     for (const Case& c : cases) {
         const double a = c.angleDeg * M_PI / 180;
