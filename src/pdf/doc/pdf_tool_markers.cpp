@@ -15,28 +15,8 @@
 
 namespace {
 
-// "D:YYYYMMDDHHmm" of the local time; empty when the local time is not available.
-std::string localDate() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (!localtime_r(&now, &local))
-        return {};
-    std::string out;
-    appendFormat(out, "D:%04d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
-                 local.tm_mday, local.tm_hour, local.tm_min);
-    return out;
-}
-
 CosObj newString(CosDoc doc, const std::string& text, bool indirect = false) {
     return CosNewString(doc, indirect, text.data(), static_cast<ASTArraySize>(text.size()));
-}
-
-std::string stringOf(CosObj obj) {
-    if (CosObjGetType(obj) != CosString)
-        return {};
-    ASTArraySize n = 0;
-    const char* bytes = CosStringValue(obj, &n);
-    return std::string(bytes, n);
 }
 
 struct CFF2Search {
@@ -90,7 +70,7 @@ bool pdfIsForeignKey(ASAtom key) {
 ASBool pdfIsCFF2LayerEnumProc(CosObj, CosObj value, void* flag) {
     if (CosObjGetType(value) != CosDict)
         return true;
-    const std::string name = stringOf(dictGet(value, "Name"));
+    const std::string name = pdfStringBytes(dictGet(value, "Name"));
     if (name.size() >= 12 && name.compare(0, 12, "Tovanex CFF2") == 0) {
         static_cast<CFF2Search*>(flag)->found = true;
         return false;
@@ -152,7 +132,7 @@ bool PDFTool::setPageOPCData(int32_t n, const char* bytes, int length) {
         pdfDictPut(page.obj(), "PieceInfo", pieceInfo);
     }
     CosObj opc = CosNewDict(cos, false, 2);
-    const std::string date = localDate();
+    const std::string date = pdfLocalDate();
     if (!date.empty())
         pdfDictPut(opc, "LastModified", newString(cos, date));
     CosObj priv = CosNewDict(cos, false, 1);
@@ -229,7 +209,7 @@ bool PDFTool::setInformerFile(const FilePath& report, bool updateLinks) {
         PageHolder page(doc_, 0);
         CosObj informer = dictGet(dictGet(page.obj(), "KRVS_Tools"), "Informer");
         if (CosObjGetType(informer) == CosDict) {
-            previous = stringOf(dictGet(informer, "File"));
+            previous = pdfStringBytes(dictGet(informer, "File"));
             pdfDictPut(informer, "File", newString(cos, text, true));
             set = true;
         }
@@ -244,7 +224,8 @@ bool PDFTool::setInformerFile(const FilePath& report, bool updateLinks) {
                 continue;
             for (int i = 0; i < CosArrayLength(annots); ++i) {
                 CosObj action = dictGet(CosArrayGet(annots, i), "A");
-                if (CosObjGetType(action) == CosDict && stringOf(dictGet(action, "F")) == previous)
+                if (CosObjGetType(action) == CosDict &&
+                    pdfStringBytes(dictGet(action, "F")) == previous)
                     pdfDictPut(action, "F", value);
             }
         }
@@ -273,7 +254,7 @@ bool PDFTool::setDocID(uint32_t id, const char* key) {
         tools = CosNewDict(cos, false, 2);
         pdfDictPut(pieceInfo, "KRVS_Tools", tools);
     }
-    const std::string date = localDate();
+    const std::string date = pdfLocalDate();
     if (!date.empty())
         pdfDictPut(tools, "LastModified", newString(cos, date));
     CosObj priv = dictGet(tools, "Private");

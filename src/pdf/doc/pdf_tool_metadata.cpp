@@ -18,27 +18,8 @@
 
 namespace {
 
-std::string localDate() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (!localtime_r(&now, &local))
-        return {};
-    std::string out;
-    appendFormat(out, "D:%04d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
-                 local.tm_mday, local.tm_hour, local.tm_min);
-    return out;
-}
-
 CosObj newString(CosDoc doc, const std::string& text) {
     return CosNewString(doc, false, text.data(), static_cast<ASTArraySize>(text.size()));
-}
-
-std::string stringOf(CosObj obj) {
-    if (CosObjGetType(obj) != CosString)
-        return {};
-    ASTArraySize n = 0;
-    const char* bytes = CosStringValue(obj, &n);
-    return std::string(bytes, n);
 }
 
 // Removes the owner's "PieceInfo" (all) or its foreign entries, and the dictionary when empty.
@@ -87,7 +68,7 @@ bool PDFTool::setDocInfo(const char* creator, const char* producer, const char* 
     for (int i = 0; i < 3; ++i)
         if (values[i] && *values[i])
             pdfDictPut(info, keys[i], newString(cos, values[i]));
-    const std::string date = localDate();
+    const std::string date = pdfLocalDate();
     if (!dictKnown(info, "CreationDate"))
         pdfDictPut(info, "CreationDate", newString(cos, date));
     pdfDictPut(info, "ModDate", newString(cos, date));
@@ -371,7 +352,7 @@ bool PDFTool::getInformerFile(std::string& file) {
     PageHolder page(doc_, 0);
     CosObj f = dictGet(dictGet(dictGet(page.obj(), "KRVS_Tools"), "Informer"), "File");
     found = CosObjGetType(f) == CosString;
-    file = stringOf(f);
+    file = pdfStringBytes(f);
     HANDLER
     reportPDFLibError(ERRORCODE);
     return false;

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <locale.h>
 
 #include "pdf/cos/cos_access.h"
@@ -135,4 +136,23 @@ CosObj pdfContentsAfter(CosDoc doc, CosObj first, CosObj old, int extra) {
         for (int i = 0; i < count; ++i)
             CosArrayPut(array, i + 1, CosArrayGet(old, i));
     return array;
+}
+
+std::string pdfLocalDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (!localtime_r(&now, &local))
+        return {};
+    std::string out;
+    appendFormat(out, "D:%04d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
+                 local.tm_mday, local.tm_hour, local.tm_min);
+    return out;
+}
+
+std::string pdfStringBytes(CosObj obj) {
+    if (CosObjGetType(obj) != CosString)
+        return {};
+    ASTArraySize n = 0;
+    const char* bytes = CosStringValue(obj, &n);
+    return std::string(bytes, n);
 }

@@ -51,6 +51,11 @@ CosObj pdfPageResources(CosDoc doc, CosObj page);
 // `extra` more elements; null when `old` is neither a stream nor an array.
 CosObj pdfContentsAfter(CosDoc doc, CosObj first, CosObj old, int extra);
 
+// "D:YYYYMMDDHHmm" of the local time; empty when the local time is not available.
+std::string pdfLocalDate();
+// A string's bytes; empty for other objects.
+std::string pdfStringBytes(CosObj obj);
+
 // Appends printf-style text in the C locale.
 void appendFormat(std::string& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
