@@ -415,7 +415,7 @@ void PDFPathLayer::registerBorderContacts(BorderSpace& space, const double trim[
     double half = 0;
     if (isStroked()) {
         const PDFLineState* line = findLineState();
-        const double lw = line ? line->width / 65536.0 : 1;
+        const double lw = line ? line->width : 1;
         half = std::max(std::hypot(m[0] * lw, m[1] * lw), std::hypot(m[2] * lw, m[3] * lw)) / 2;
     }
     std::vector<Segment> segments;

@@ -29,6 +29,9 @@ public:
 
     // Writes every layer; true for an empty list.
     bool writeAll(PDFLayer::WriteContext& ctx);
+    // Wireframe (every object as outlines stroked with the caller's pen; no clips, no q/Q) or
+    // shape output (every object's area in the caller's colour); false at the first failure.
+    bool writeOutlines(PDFLayer::WriteContext& ctx, bool shape);
     // Writes the list into a new indirect FlateDecode stream of the document; the null object
     // when writing failed.
     CosObj writeStream(CosDoc doc, CosObj attributes, PDFLayer::WriteContext& ctx);

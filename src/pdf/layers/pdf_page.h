@@ -89,6 +89,14 @@ public:
     bool storeContents(CosDoc doc, PDPage page, PDFContentBuf& buffer, PDFGStateStack& output,
                        bool finish, bool notify, bool selectedOnly);
 
+    // The page as black hairline outlines, stored as its Contents (fonts entered as OX1, OX2
+    // ... in the page's Font resources). folder: for spill files.
+    bool writeWireframe(PDPage page, const char* folder, bool notify);
+    // The page's objects as areas of one colour (count 1 gray, 3 RGB, 4 CMYK), stored as its
+    // Contents.
+    bool writeSilhouette(PDPage page, const char* folder, const double* values, int count,
+                         bool notify);
+
     PDFLayerList* layers() { return main_.get(); }
     PDFLayerList* patternLayers() { return patterns_.get(); }
     const ASFixed* pageBox() const { return pageBox_; }

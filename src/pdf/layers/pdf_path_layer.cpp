@@ -17,9 +17,11 @@ PDFLayer* PDFPathLayer::clone() {
 }
 
 bool PDFPathLayer::write(WriteContext& ctx) {
-    if (!writeState(ctx) || !writeTextState(ctx, false))
-        return false;
-    PDFContentBuf& buf = *ctx.buffer;
+    return writeState(ctx) && writeTextState(ctx, false) && writePath(*ctx.buffer) &&
+           writePaint(*ctx.buffer);
+}
+
+bool PDFPathLayer::writePath(PDFContentBuf& buf) const {
     static const char* const ops[] = {"m\n", "l\n", "c\n", "y\n", "v\n", "h\n", "re\n"};
     static const int counts[] = {2, 2, 6, 4, 4, 0, 4};
     size_t c = 0;
@@ -33,6 +35,10 @@ bool PDFPathLayer::write(WriteContext& ctx) {
             return false;
         c += n;
     }
+    return true;
+}
+
+bool PDFPathLayer::writePaint(PDFContentBuf& buf) const {
     const char* clip = (flags_ & 32) ? "W* " : (flags_ & 16) ? "W " : "";
     const char* paint = "n\n";
     switch (flags_ & 14) {

@@ -5,6 +5,8 @@
 
 #include "pdf/layers/pdf_layer.h"
 
+class PDFContentBuf;
+
 class PDFPathLayer : public PDFLayer {
 public:
     PDFPathLayer(const ASInt32* kinds, int kindCount, const double* coords, int coordCount,
@@ -35,6 +37,9 @@ public:
                   PDFLayer** forms, int depth, const double* limit, bool fullPage) override;
     // A filled (or clipping) axis-aligned rectangle that is not stroked.
     bool isRectangularRegion();
+    // The path's operators, and its clip and painting operators.
+    bool writePath(PDFContentBuf& buffer) const;
+    bool writePaint(PDFContentBuf& buffer) const;
     ASInt32 paintFlags() const { return flags_; }
     const std::vector<ASInt32>& kinds() const { return kinds_; }
     const std::vector<double>& coords() const { return coords_; }
