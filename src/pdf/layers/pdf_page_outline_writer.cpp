@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <string>
 #include <vector>
 
 #include "base/fixed_point.h"
@@ -17,6 +16,7 @@
 #include "pdf/layers/pdf_page.h"
 #include "pdf/layers/pdf_path_layer.h"
 #include "pdf/layers/pdf_shade_layer.h"
+#include "pdf/layers/pdf_text_layer.h"
 #include "pdf/layers/pdf_xobj_layer.h"
 
 namespace {
@@ -30,10 +30,7 @@ void registerFont(const PDFTextState* text, CosObj resources) {
     text->font->enterInResources(fonts, nullptr);
 }
 
-bool writeText(PDFLayer& l, PDFLayer::WriteContext& ctx, bool shape) {
-    PDFTokenList* ops = l.getOperands();
-    if (!ops || ops->count < 1)
-        return false;
+bool writeText(PDFTextLayer& l, PDFLayer::WriteContext& ctx, bool shape) {
     const PDFTextState* own = l.ownTextState();
     registerFont(own, ctx.resources);
     PDFTextState& out = ctx.output->current().text;
@@ -50,13 +47,7 @@ bool writeText(PDFLayer& l, PDFLayer::WriteContext& ctx, bool shape) {
             return false;
         out.renderMode = 1;
     }
-    const PDFToken& t = ops->at(0);
-    std::string text(static_cast<size_t>(4 * t.getLength() + 64), '\0');
-    const int n = t.format(text.data(), static_cast<int>(text.size()));
-    if (n == 0 || !ctx.buffer->Write(text.data(), n) || !ctx.buffer->Write("Tj\n"))
-        return false;
-    out.showText(reinterpret_cast<const unsigned char*>(t.text.data()), t.getLength());
-    return true;
+    return l.writeShowText(ctx);
 }
 
 bool writeFormOutline(PDFFormLayer& f, PDFLayer::WriteContext& ctx, bool shape) {
@@ -133,7 +124,7 @@ bool writeOutline(PDFLayer& l, PDFLayer::WriteContext& ctx, bool shape) {
         return p.writePaint(*ctx.buffer);
     }
     case PDFLayer::kText:
-        return writeText(l, ctx, shape);
+        return writeText(static_cast<PDFTextLayer&>(l), ctx, shape);
     case PDFLayer::kShade: {
         if (!shape)
             return true;

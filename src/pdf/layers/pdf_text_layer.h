@@ -13,6 +13,8 @@ public:
     Kind getKind() override { return kText; }
     PDFTokenList* getOperands() override { return &operands_; }
     bool write(WriteContext& ctx) override;
+    // The string and Tj; the output position follows it.
+    bool writeShowText(WriteContext& ctx);
     bool paintsColorant(ASAtom colorant, bool countAll, CosObj resources) override;
     bool isPainted() override;
     bool isFilled() override;

@@ -120,11 +120,11 @@ TEST(PDFPageBleed, ObjectsAtTheTrimEdgeReachIntoTheBleed) {
         EXPECT_LE(contenttest::inkDifference(a, b), 1);
     }
     const auto& cyan = after.at("Cyan");
-    EXPECT_GT(inkIn(cyan, 11, 22, 19, 58), 100);               // left strip beside the rectangle
-    EXPECT_GT(inkIn(cyan, 22, 11, 98, 19), 100);               // bottom strip under it
-    EXPECT_GT(inkIn(cyan, 11, 11, 19, 19), 100);               // and the corner
-    EXPECT_EQ(inkIn(cyan, 11, 62, 19, 189), 0);                // nothing else on the left
-    EXPECT_EQ(inkIn(after.at("Yellow"), 181, 11, 189, 99), 0); // too far in: no bleed
+    EXPECT_GT(inkIn(cyan, 11, 22, 19, 58), 100);                 // left strip beside the rectangle
+    EXPECT_GT(inkIn(cyan, 22, 11, 98, 19), 100);                 // bottom strip under it
+    EXPECT_GT(inkIn(cyan, 11, 11, 19, 19), 100);                 // and the corner
+    EXPECT_EQ(inkIn(cyan, 11, 62, 19, 189), 0);                  // nothing else on the left
+    EXPECT_EQ(inkIn(after.at("Yellow"), 181, 11, 189, 99), 0);   // too far in: no bleed
     EXPECT_GT(inkIn(after.at("Black"), 181, 102, 189, 158), 20); // the image, stretched
     EXPECT_EQ(inkIn(after.at("Black"), 181, 162, 189, 189), 0);
     EXPECT_EQ(inkIn(after.at("Black"), 11, 11, 189, 19), 0); // bottom strip: no gray

@@ -17,23 +17,10 @@
 using contenttest::ContentPage;
 using contenttest::inkDifference;
 using contenttest::largestInk;
+using layerstest::runPass;
 using Plates = contenttest::InkPlates;
 
 namespace {
-
-// Parses the page, runs the pass, stores the page; the store's answer.
-template <typename Pass>
-bool runPass(ContentPage& page, Pass pass) {
-    PDFPage model(nullptr, 1, 1);
-    EXPECT_TRUE(model.setPage(page.page()));
-    EXPECT_TRUE(model.parseContents(page.contents())) << model.errorText();
-    if (!pass(model))
-        return false;
-    model.reset();
-    PDFContentBuf buffer(nullptr, 1 << 16);
-    PDFGStateStack output(20);
-    return model.storeContents(page.cos(), page.page(), buffer, output, true, false, false);
-}
 
 // Objects side by side (none overlaps another): a spot rectangle, CMYK fill and stroke, gray,
 // text, an axial CMYK shading and a shading-pattern fill.

@@ -15,11 +15,14 @@
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_ext_gs_object.h"
 #include "pdf/cos/pdf_halftone.h"
+#include "pdf/cos/support/image_pages.h"
 #include "pdf/layers/halftone_group.h"
 #include "pdf/layers/pdf_page.h"
+#include "pdf/layers/support/round_trip.h"
 #include "support/test_support.h"
 
 using contenttest::ContentPage;
+using layerstest::runPass;
 using Plates = contenttest::InkPlates;
 using namespace costest;
 
@@ -34,17 +37,6 @@ CosObj powerFunction(CosDoc c, double n, double c0 = 0, double c1 = 1) {
     CosDictPutKeyString(f, "C1", numbers(c, {c1}));
     CosDictPutKeyString(f, "N", real(c, n));
     return f;
-}
-
-CosObj image(CosDoc c, int w, int h, int bits, CosObj space, const std::string& samples) {
-    CosObj a = dict(c);
-    CosDictPutKeyString(a, "Type", name(c, "XObject"));
-    CosDictPutKeyString(a, "Subtype", name(c, "Image"));
-    CosDictPutKeyString(a, "Width", integer(c, w));
-    CosDictPutKeyString(a, "Height", integer(c, h));
-    CosDictPutKeyString(a, "BitsPerComponent", integer(c, bits));
-    CosDictPutKeyString(a, "ColorSpace", space);
-    return stream(c, samples, a);
 }
 
 // Objects side by side under a squaring transfer (G1) and a linear one (G2). Both leave no ink
@@ -85,7 +77,7 @@ void addTransferResources(ContentPage& page) {
     for (int i = 0; i < 16; ++i)
         ramp += static_cast<char>(i * 17);
     CosDictPutKeyString(page.category("XObject"), "Im0",
-                        image(c, 4, 4, 8, name(c, "DeviceGray"), ramp));
+                        imageStream(c, name(c, "DeviceGray"), 4, 4, 8, ramp));
     CosObj indexed = CosNewArray(c, false, 4);
     CosArrayInsert(indexed, 0, name(c, "Indexed"));
     CosArrayInsert(indexed, 1, name(c, "DeviceCMYK"));
@@ -93,23 +85,10 @@ void addTransferResources(ContentPage& page) {
     const char table[8] = {40, static_cast<char>(200), 0, 10, 0, 60, static_cast<char>(120), 0};
     CosArrayInsert(indexed, 3, CosNewString(c, false, table, 8));
     CosDictPutKeyString(page.category("XObject"), "Im1",
-                        image(c, 2, 2, 8, indexed, std::string("\0\1\1\0", 4)));
+                        imageStream(c, indexed, 2, 2, 8, std::string("\0\1\1\0", 4)));
     CosDictPutKeyString(page.category("XObject"), "Im2",
-                        image(c, 8, 2, 1, name(c, "DeviceGray"), std::string("\xA5\x3C", 2)));
+                        imageStream(c, name(c, "DeviceGray"), 8, 2, 1, std::string("\xA5\x3C", 2)));
     page.addForm("Fm0", "0.1 0.6 0.3 0 k 310 110 80 80 re f");
-}
-
-// Parses the page, runs the pass, stores the page; the store's answer.
-bool runPass(ContentPage& page, const std::function<bool(PDFPage&)>& pass) {
-    PDFPage model(nullptr, 1, 1);
-    EXPECT_TRUE(model.setPage(page.page()));
-    EXPECT_TRUE(model.parseContents(page.contents())) << model.errorText();
-    if (!pass(model))
-        return false;
-    model.reset();
-    PDFContentBuf buffer(nullptr, 1 << 16);
-    PDFGStateStack output(20);
-    return model.storeContents(page.cos(), page.page(), buffer, output, true, false, false);
 }
 
 } // namespace

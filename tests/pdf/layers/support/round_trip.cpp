@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf/content/support/content_page.h"
 #include "pdf/content/support/ink_plates.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/support/cos_host.h"
@@ -177,6 +178,22 @@ std::vector<std::string> checkRoundTrip(const std::filesystem::path& original,
         PDPageRelease(page);
     }
     return refused;
+}
+
+} // namespace layerstest
+
+namespace layerstest {
+
+bool runPass(contenttest::ContentPage& page, const std::function<bool(PDFPage&)>& pass) {
+    PDFPage model(nullptr, 1, 1);
+    EXPECT_TRUE(model.setPage(page.page()));
+    EXPECT_TRUE(model.parseContents(page.contents())) << model.errorText();
+    if (!pass(model))
+        return false;
+    model.reset();
+    PDFContentBuf buffer(nullptr, 1 << 16);
+    PDFGStateStack output(20);
+    return model.storeContents(page.cos(), page.page(), buffer, output, true, false, false);
 }
 
 } // namespace layerstest

@@ -5,13 +5,23 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "fpsdk/calls.h"
 #include "support/test_support.h"
 
+class PDFPage;
+namespace contenttest {
+class ContentPage;
+}
+
 namespace layerstest {
+
+// Parses the page into a model, runs the pass and stores the page; the store's answer (false
+// and nothing stored when the pass answers false).
+bool runPass(contenttest::ContentPage& page, const std::function<bool(PDFPage&)>& pass);
 
 // Parses the page into a model and stores it back; "" or the refusal's text.
 std::string roundTrip(PDDoc pd, PDPage page, std::string* stored = nullptr);
