@@ -80,6 +80,9 @@ public:
     // Bytes of packed samples the chunked passes hold at 8 and 16 bits (1, 2 and 4 bits scale
     // it so that a chunk unpacked stays within it); 100 MiB unless set. Tests set it low.
     static void setChunkLimit(size_t bytes);
+    // Pixels per chunk of the process conversion (20,000,000 unless set; at least one row is
+    // moved per chunk). Tests set it low.
+    static void setProcessChunkPixels(long long pixels);
 
     // The image's own entry: the first free "<prefix><n>" key of the XObject dictionary.
     bool enterInResources(CosObj resources, const char* prefix);

@@ -19,13 +19,17 @@ namespace {
 
 constexpr int kLookupRoom = 8192;
 constexpr size_t kIndexedPiece = 0x20000;
-constexpr long long kProcessChunkPixels = 20000000;
+long long processChunkPixels = 20000000;
 
 CosObj nameObj(CosDoc doc, const char* text) {
     return CosNewName(doc, false, ASAtomFromString(text));
 }
 
 } // namespace
+
+void PDFXImage::setProcessChunkPixels(long long pixels) {
+    processChunkPixels = std::max<long long>(pixels, 1);
+}
 
 bool PDFXImage::convertToProcess(const char* tempFolder, bool force) {
     if (!space_ || attrs_.imageMask || CosObjGetType(object_) != CosStream)
@@ -72,7 +76,7 @@ bool PDFXImage::convertToProcess(const char* tempFolder, bool force) {
     if (newLength > 0xFFFFFFFFull)
         return false;
     // Every chunk moves at least one row.
-    const int rows = static_cast<int>(std::clamp<long long>(kProcessChunkPixels / w, 1, h));
+    const int rows = static_cast<int>(std::clamp<long long>(processChunkPixels / w, 1, h));
     const size_t inRow = packedRowBytes(w, n, bpc);
     const size_t outChunk = static_cast<size_t>(rows) * ((bpc + 7) / 8) * w * 4;
     if (outChunk > 0x7FFFFFF0u)

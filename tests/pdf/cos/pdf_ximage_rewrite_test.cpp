@@ -73,6 +73,38 @@ TEST(PDFXImageRewrite, SpotImagesOfProcessColorantsToCMYK) {
     EXPECT_FALSE(spot.convertToProcess(nullptr, true));
 }
 
+TEST(PDFXImageRewrite, ProcessConversionOverManyChunksEqualsOneChunk) {
+    fptest::TempDir dir;
+    TestDoc d;
+    CosDoc c = d.cos();
+    const int w = 7, h = 10;
+    struct Case {
+        int bits;
+        long long chunkPixels; // 15: two rows a chunk; 3: less than a row, one row a chunk
+        bool throughFolder;
+    } cases[] = {{8, 15, false}, {8, 3, true}, {16, 15, true}, {1, 15, false}, {2, 3, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.bits << " bits, " << k.chunkPixels << " pixels");
+        const std::string data = ramp(packedRowBytes(w, 2, k.bits) * h, 29);
+        auto image = [&] {
+            return imageStream(c, deviceNSpace(c, {"Magenta", "Black"}), w, h, k.bits, data);
+        };
+        PDFXImage whole(ASAtomNull, image(), nullptr);
+        ASSERT_TRUE(whole.convertToProcess(nullptr, false));
+        PDFXImage chunked(ASAtomNull, image(), nullptr);
+        PDFXImage::setProcessChunkPixels(k.chunkPixels);
+        const bool ok =
+            chunked.convertToProcess(k.throughFolder ? dir.path().c_str() : nullptr, false);
+        PDFXImage::setProcessChunkPixels(20000000);
+        ASSERT_TRUE(ok);
+        const std::string got = streamData(chunked.object());
+        EXPECT_EQ(got.size(), packedRowBytes(w, 4, k.bits) * h);
+        EXPECT_EQ(got, streamData(whole.object()));
+        EXPECT_EQ(chunked.attrs().length, got.size());
+        EXPECT_TRUE(fs::is_empty(dir.path()));
+    }
+}
+
 TEST(PDFXImageRewrite, IndexedExpansion) {
     TestDoc d;
     CosDoc c = d.cos();
