@@ -48,10 +48,11 @@ void placeImage(CosDoc doc, CosObj page, CosObj image) {
 
 std::map<std::string, int> plateDifferences(const std::filesystem::path& first,
                                             const std::filesystem::path& second,
-                                            const std::filesystem::path& work) {
+                                            const std::filesystem::path& work,
+                                            const std::string& renames) {
     const auto script = fptest::sourceDir() / "tests/pdf/cos/support/plate_diff.py";
-    const auto r = fptest::runProgram(
-        {fptest::python3(), script.string(), first.string(), second.string(), work.string()});
+    const auto r = fptest::runProgram({fptest::python3(), script.string(), first.string(),
+                                       second.string(), work.string(), renames});
     std::map<std::string, int> out;
     if (r.exitCode != 0) {
         out["error: " + r.out] = -1;

@@ -25,9 +25,11 @@ void placeImage(CosDoc doc, CosObj page, CosObj image);
 
 // Ghostscript's plates of two saved files: for every ink on both its largest difference (0..255);
 // inks on one file only are listed under "only-first <ink>" / "only-second <ink>" with -1.
+// renames ("Spot1=Black,...") name the first file's plates as the second file's are named.
 std::map<std::string, int> plateDifferences(const std::filesystem::path& first,
                                             const std::filesystem::path& second,
-                                            const std::filesystem::path& work);
+                                            const std::filesystem::path& work,
+                                            const std::string& renames = "");
 
 // A separation or DeviceN space over DeviceCMYK for the colorant names (spot colorants get a
 // mid CMYK tint, process names their own).

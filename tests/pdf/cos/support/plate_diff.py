@@ -2,7 +2,8 @@
 
 Prints one line per ink: "<ink> <largest difference>" for inks on both, "only-first <ink>" or
 "only-second <ink>" for the others (an ink whose plate carries no ink counts as absent).
-Usage: plate_diff.py first.pdf second.pdf workdir
+Renames ("Spot1=Black,...") give the first file's plates the names they are compared under.
+Usage: plate_diff.py first.pdf second.pdf workdir [renames]
 """
 import os
 import re
@@ -31,6 +32,9 @@ def plates(pdf, out):
 
 def main():
     first = plates(sys.argv[1], os.path.join(sys.argv[3], "a"))
+    if len(sys.argv) > 4 and sys.argv[4]:
+        renames = dict(pair.split("=", 1) for pair in sys.argv[4].split(","))
+        first = {renames.get(ink, ink): plate for ink, plate in first.items()}
     second = plates(sys.argv[2], os.path.join(sys.argv[3], "b"))
     for ink in sorted(set(first) | set(second)):
         if ink not in second:
