@@ -16,6 +16,8 @@
 #include "pdf/cos/pdf_obj_set.h"
 #include "pdf/cos/pdf_ximage.h"
 #include "pdf/cos/support/cos_host.h"
+#include "pdf/cos/support/image_pages.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -241,10 +243,50 @@ void BM_ImageRemoveChannel(benchmark::State& state) {
     state.counters["peak_MB"] = peakMegabytes();
 }
 
+// Beside the spot-to-process conversion: Ghostscript converting the same image, placed on a
+// page of its size and saved, to CMYK (pdfwrite, ColorConversionStrategy CMYK, DeviceN not
+// preserved). Ghostscript reads and writes the whole file; the times are wall times (the work
+// is the child's) and the peak is that of the Ghostscript process.
+void BM_GhostscriptToCMYK(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    if (!fptest::haveProgram("gs")) {
+        state.SkipWithError("needs gs");
+        return;
+    }
+    fptest::TempDir dir;
+    const auto in = dir / "devicen.pdf", out = dir / "cmyk.pdf";
+    {
+        costest::TestDoc doc;
+        costest::placeImage(doc.cos(), doc.page(0), deviceNImage(doc.cos(), side, false));
+        doc.save(in);
+    }
+    for (auto _ : state) {
+        const fptest::RunResult r = fptest::runProgram(
+            {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
+             "-sColorConversionStrategy=CMYK", "-sProcessColorModel=DeviceCMYK",
+             // DeviceN spaces of process colorants are otherwise kept as they are.
+             "-dPreserveDeviceN=false", "-dPreserveSeparation=false",
+             "-sOutputFile=" + out.string(), in.string()});
+        if (r.exitCode != 0) {
+            state.SkipWithError("gs failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * side * static_cast<int64_t>(side));
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    state.counters["gs_peak_MB"] = u.ru_maxrss / 1024.0;
+}
+
 } // namespace
 
 // 20,000 x 20,000 is the size of a large poster plate: run it alone (--benchmark_filter=/20000).
 BENCHMARK(BM_ImageSpotToProcess)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GhostscriptToCMYK)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImageRemoveChannel)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
