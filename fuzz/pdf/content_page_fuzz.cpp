@@ -5,27 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/host.h"
 #include "fpsdk/calls.h"
+#include "fuzz_host_binding.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/layers/pdf_page.h"
-
-namespace {
-
-void bindHost() {
-    static bool bound = false;
-    if (bound)
-        return;
-    fphost::Host& host = fphost::Host::instance();
-#define FP_BIND_TABLE(Prefix, tableName, entries)                                                  \
-    g##Prefix##HFT = host.tableByName(tableName);                                                  \
-    g##Prefix##Version = host.tableVersion(g##Prefix##HFT);
-    FP_ALL_TABLES(FP_BIND_TABLE)
-#undef FP_BIND_TABLE
-    bound = true;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bindHost();

@@ -9,27 +9,14 @@
 #include <memory>
 #include <vector>
 
-#include "core/host.h"
 #include "fpsdk/calls.h"
+#include "fuzz_host_binding.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_shade.h"
 #include "pdf/cos/pdf_shade_mesh.h"
 #include "pdf/cos/pdf_view_image.h"
 
 namespace {
-
-void bindHost() {
-    static bool bound = false;
-    if (bound)
-        return;
-    fphost::Host& host = fphost::Host::instance();
-#define FP_BIND_TABLE(Prefix, tableName, entries)                                                  \
-    g##Prefix##HFT = host.tableByName(tableName);                                                  \
-    g##Prefix##Version = host.tableVersion(g##Prefix##HFT);
-    FP_ALL_TABLES(FP_BIND_TABLE)
-#undef FP_BIND_TABLE
-    bound = true;
-}
 
 // The parameter bytes, read from the front; 0 once they run out.
 struct Reader {

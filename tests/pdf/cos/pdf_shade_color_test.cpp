@@ -8,20 +8,11 @@
 #include "pdf/cos/pdf_shade_function.h"
 #include "pdf/cos/pdf_shade_mesh.h"
 #include "pdf/cos/support/cos_host.h"
+#include "pdf/cos/support/shade_support.h"
 
 using namespace costest;
 
 namespace {
-
-CosObj expFunc(CosDoc c, std::initializer_list<double> c0, std::initializer_list<double> c1) {
-    CosObj f = CosNewDict(c, false, 5);
-    CosDictPutKeyString(f, "FunctionType", integer(c, 2));
-    CosDictPutKeyString(f, "Domain", numbers(c, {0, 1}));
-    CosDictPutKeyString(f, "C0", numbers(c, c0));
-    CosDictPutKeyString(f, "C1", numbers(c, c1));
-    CosDictPutKeyString(f, "N", integer(c, 1));
-    return f;
-}
 
 CosObj shading(CosDoc c, int type, CosObj space, CosObj fn) {
     CosObj s = CosNewDict(c, true, 6);

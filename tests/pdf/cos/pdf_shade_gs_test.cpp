@@ -15,7 +15,9 @@
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_shade.h"
 #include "pdf/cos/support/cos_host.h"
+#include "pdf/cos/support/gray_probe.h"
 #include "pdf/cos/support/image_pages.h"
+#include "pdf/cos/support/shade_support.h"
 #include "support/test_support.h"
 
 using namespace costest;
@@ -24,16 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kSide = 100;
-
-CosObj expFunc(CosDoc c, std::initializer_list<double> c0, std::initializer_list<double> c1) {
-    CosObj f = CosNewDict(c, false, 5);
-    CosDictPutKeyString(f, "FunctionType", integer(c, 2));
-    CosDictPutKeyString(f, "Domain", numbers(c, {0, 1}));
-    CosDictPutKeyString(f, "C0", numbers(c, c0));
-    CosDictPutKeyString(f, "C1", numbers(c, c1));
-    CosDictPutKeyString(f, "N", integer(c, 1));
-    return f;
-}
 
 CosObj bools(CosDoc c, bool a, bool b) {
     CosObj e = CosNewArray(c, false, 2);
@@ -53,24 +45,6 @@ void shadingPage(TestDoc& d, CosObj shading) {
     CosDictPutKeyString(res, "Shading", shadings);
     CosDictPutKeyString(page, "Resources", res);
     CosDictPutKeyString(page, "Contents", stream(c, "/Sh0 sh\n", dict(c)));
-}
-
-// Ghostscript's 8-bit gray pixels of page 1 at 72 dpi, rows top down; empty on failure.
-std::vector<int> renderGray(const fs::path& pdf) {
-    const auto out = pdf.parent_path() / (pdf.stem().string() + ".pgm");
-    const auto r =
-        fptest::runProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pgmraw",
-                            "-r72", "-sOutputFile=" + out.string(), pdf.string()});
-    if (r.exitCode != 0)
-        return {};
-    const std::string data = fptest::readFile(out);
-    const size_t need = static_cast<size_t>(kSide) * kSide;
-    if (data.size() < need)
-        return {};
-    std::vector<int> px;
-    for (size_t i = data.size() - need; i < data.size(); ++i)
-        px.push_back(static_cast<unsigned char>(data[i]));
-    return px;
 }
 
 // Mean gray (0..1) of the pixels whose centres lie inside the rectangle (default space).
@@ -134,7 +108,7 @@ TEST(PDFShadeGhostscript, AreaColoursOfTypes1To3MatchTheRenderedMean) {
         shadingPage(d, s);
         d.save(file);
         ASSERT_EQ(qpdfCheck(file), "");
-        const std::vector<int> px = renderGray(file);
+        const std::vector<int> px = renderGray(file, kSide, kSide);
         ASSERT_EQ(px.size(), size_t(kSide) * kSide);
         TestDoc back(file);
         CosObj saved = CosDictGetKeyString(
@@ -152,22 +126,6 @@ TEST(PDFShadeGhostscript, AreaColoursOfTypes1To3MatchTheRenderedMean) {
 }
 
 namespace {
-
-// Big-endian bit fields, each vertex record padded to a byte.
-struct BitWriter {
-    std::string bytes;
-    int bit = 0;
-    void put(uint32_t v, int n) {
-        for (int i = n - 1; i >= 0; --i) {
-            if (bit == 0)
-                bytes.push_back(0);
-            if ((v >> i) & 1)
-                bytes.back() = static_cast<char>(bytes.back() | (0x80 >> bit));
-            bit = (bit + 1) & 7;
-        }
-    }
-    void align() { bit = 0; }
-};
 
 // Spot1 and Magenta mapped onto Black and Magenta of DeviceCMYK (in and out may be one array).
 void spotToBlack(const double* in, double* out, ASInt32) {

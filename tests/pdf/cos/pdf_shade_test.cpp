@@ -11,6 +11,7 @@
 #include "pdf/cos/pdf_shade_mesh.h"
 #include "pdf/cos/pdf_shade_set.h"
 #include "pdf/cos/support/cos_host.h"
+#include "pdf/cos/support/shade_support.h"
 
 using namespace costest;
 
@@ -21,17 +22,6 @@ CosObj boolean(CosDoc c, bool v) {
 }
 
 // FunctionType 2 from c0 to c1.
-CosObj expFunc(CosDoc c, std::initializer_list<double> c0, std::initializer_list<double> c1,
-               int inputs = 1) {
-    CosObj f = CosNewDict(c, false, 5);
-    CosDictPutKeyString(f, "FunctionType", integer(c, 2));
-    CosDictPutKeyString(f, "Domain", inputs == 1 ? numbers(c, {0, 1}) : numbers(c, {0, 1, 0, 1}));
-    CosDictPutKeyString(f, "C0", numbers(c, c0));
-    CosDictPutKeyString(f, "C1", numbers(c, c1));
-    CosDictPutKeyString(f, "N", integer(c, 1));
-    return f;
-}
-
 CosObj axial(CosDoc c, const char* space, CosObj fn, std::initializer_list<double> coords) {
     CosObj s = CosNewDict(c, true, 6);
     CosDictPutKeyString(s, "ShadingType", integer(c, 2));
@@ -45,22 +35,6 @@ ASFixedRect frect(double l, double b, double r, double t) {
     return ASFixedRect{static_cast<ASFixed>(l * 65536), static_cast<ASFixed>(t * 65536),
                        static_cast<ASFixed>(r * 65536), static_cast<ASFixed>(b * 65536)};
 }
-
-// Big-endian bit fields, each record padded to a byte.
-struct BitWriter {
-    std::string bytes;
-    int bit = 0;
-    void put(uint32_t v, int n) {
-        for (int i = n - 1; i >= 0; --i) {
-            if (bit == 0)
-                bytes.push_back(0);
-            if ((v >> i) & 1)
-                bytes.back() = static_cast<char>(bytes.back() | (0x80 >> bit));
-            bit = (bit + 1) & 7;
-        }
-    }
-    void align() { bit = 0; }
-};
 
 CosObj mesh(CosDoc c, int type, int bpf, int bpc, int bpk, const char* space,
             std::initializer_list<double> decode, const std::string& data) {

@@ -86,6 +86,10 @@ void writeProbePage(TestDoc& doc, CosObj function, int inputs) {
 
 std::vector<int> renderProbe(const std::filesystem::path& pdf, int inputs) {
     const Probe p = probeOf(inputs);
+    return renderGray(pdf, p.w, p.h);
+}
+
+std::vector<int> renderGray(const std::filesystem::path& pdf, int w, int h) {
     const auto out = pdf.parent_path() / (pdf.stem().string() + ".pgm");
     const auto r = fptest::runProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
                                        "-sDEVICE=pgmraw", "-r72", "-dInterpolateControl=0",
@@ -94,7 +98,7 @@ std::vector<int> renderProbe(const std::filesystem::path& pdf, int inputs) {
         return {};
     const std::string data = fptest::readFile(out);
     // The image is the last w x h bytes: the header may hold a comment line.
-    const size_t need = static_cast<size_t>(p.w) * p.h;
+    const size_t need = static_cast<size_t>(w) * h;
     if (data.size() < need)
         return {};
     std::vector<int> px;

@@ -22,6 +22,10 @@ void writeProbePage(TestDoc& doc, CosObj function, int inputs);
 // when Ghostscript fails.
 std::vector<int> renderProbe(const std::filesystem::path& pdf, int inputs);
 
+// Ghostscript's 8-bit gray pixels (72 dpi) of page 1 of a saved file of w x h points, rows top
+// down; empty when Ghostscript fails.
+std::vector<int> renderGray(const std::filesystem::path& pdf, int w, int h);
+
 // The tint transform of the probe image of page 0, as the document holds it.
 CosObj probeFunction(TestDoc& doc);
 
