@@ -430,6 +430,12 @@ bool MDColorBookCache::findBooks(const std::string& name, std::vector<MDDataPtr>
     return service_->query("ColorBook", query, books).ok();
 }
 
+bool MDColorBookCache::findServerBooks(int index, std::string& name,
+                                       std::vector<MDDataPtr>& books) {
+    name = bookName(index);
+    return !name.empty() && findBooks(name, books) && !books.empty();
+}
+
 int MDColorBookCache::editGuard() const {
     if (!service_)
         return -1;
@@ -576,9 +582,9 @@ bool MDColorBookCache::updateBook(int index) {
     DBG_TRACE_SCOPE(kName);
     if (const int g = editGuard(); g != 0)
         return g > 0;
-    const std::string name = bookName(index);
+    std::string name;
     std::vector<MDDataPtr> found;
-    if (name.empty() || !findBooks(name, found) || found.empty())
+    if (!findServerBooks(index, name, found))
         return false;
     auto* book = found.front().as<MDColorBook>();
     if (!book)
@@ -603,9 +609,9 @@ bool MDColorBookCache::removeBook(int index) {
     DBG_TRACE_SCOPE(kName);
     if (const int g = editGuard(); g != 0)
         return g > 0;
-    const std::string name = bookName(index);
+    std::string name;
     std::vector<MDDataPtr> found;
-    if (name.empty() || !findBooks(name, found) || found.empty())
+    if (!findServerBooks(index, name, found))
         return false;
     std::string serverName;
     // True only when a book was removed.

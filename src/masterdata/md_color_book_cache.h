@@ -74,6 +74,9 @@ private:
     bool findOrder(int kind, std::vector<MDDataPtr>& orders, std::vector<MDElementPtr>& items);
     // The "ColorBook" items named name.
     bool findBooks(const std::string& name, std::vector<MDDataPtr>& books);
+    // Cached book index's name and the server's books of that name; false when it has no name,
+    // the query fails or finds none.
+    bool findServerBooks(int index, std::string& name, std::vector<MDDataPtr>& books);
     // Cached book index's name in UTF-8; empty when it has none or index is outside the list.
     std::string bookName(int index) const;
     // Writes one item's content as file number of kind's folder.
