@@ -2,8 +2,7 @@
 // set offset by half a cell, so that every polygon crosses four of the other set twice; the
 // kernel's limit of 100,000 crossings per search is not reached), beside Clipper and GEOS on
 // the same input. Arg: polygons per set, 100 vertices each (10,000: a million vertices).
-#include "geometry/lc_bpath.h"
-#include "geometry/lc_path_set.h"
+#include "combine_bench_support.h"
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
@@ -17,7 +16,11 @@
 
 namespace {
 
-using Poly = std::vector<std::pair<int32_t, int32_t>>;
+using combine_bench::clipperPaths;
+using combine_bench::geosPolygons;
+using combine_bench::kernelSet;
+using combine_bench::Poly;
+using combine_bench::Pool;
 
 constexpr int kVertices = 100;
 constexpr int32_t kCell = 10000;
@@ -42,30 +45,6 @@ std::vector<Poly> polygons(int count, int32_t shift, uint32_t seed) {
     return out;
 }
 
-struct Pool {
-    explicit Pool(size_t bytes) : mem(new uint8_t[bytes]) {
-        pool.buffer = mem.get();
-        pool.capacity = int32_t(std::min<size_t>(bytes, INT32_MAX - 8));
-    }
-    std::unique_ptr<uint8_t[]> mem;
-    MemPool pool;
-};
-
-LC_PathSet* kernelSet(MemPool* pool, const std::vector<Poly>& polys) {
-    LC_PathSet* s = new (pool->take(sizeof(LC_PathSet))) LC_PathSet(pool);
-    for (const Poly& p : polys) {
-        bool ok = false;
-        LC_BPath* b = new (pool->take(sizeof(LC_BPath))) LC_BPath(&ok, kVertices + 2, pool);
-        for (size_t i = 0; i < p.size(); ++i)
-            b->addPoint(p[i].first, p[i].second, i == 0 ? PT_START : PT_CORNER, false, false);
-        b->addPoint(p[0].first, p[0].second, PT_CORNER, false, false);
-        b->computeEnclosing();
-        b->computeArea();
-        s->append(b);
-    }
-    return s;
-}
-
 void BM_KernelCombine(benchmark::State& state, int kind) {
     const auto a = polygons(int(state.range(0)), 0, 1);
     const auto b = polygons(int(state.range(0)), kCell / 2, 2);
@@ -86,17 +65,6 @@ void BM_KernelCombine(benchmark::State& state, int kind) {
     state.counters["contours"] = contours;
 }
 
-ClipperLib::Paths clipperPaths(const std::vector<Poly>& polys) {
-    ClipperLib::Paths out;
-    for (const Poly& p : polys) {
-        ClipperLib::Path q;
-        for (auto& v : p)
-            q.push_back({v.first, v.second});
-        out.push_back(q);
-    }
-    return out;
-}
-
 void BM_ClipperCombine(benchmark::State& state, ClipperLib::ClipType type) {
     const auto a = clipperPaths(polygons(int(state.range(0)), 0, 1));
     const auto b = clipperPaths(polygons(int(state.range(0)), kCell / 2, 2));
@@ -112,21 +80,10 @@ void BM_ClipperCombine(benchmark::State& state, ClipperLib::ClipType type) {
     state.counters["contours"] = double(rings);
 }
 
-GEOSGeometry* geosSet(GEOSContextHandle_t h, const std::vector<Poly>& polys) {
-    std::vector<GEOSGeometry*> g;
-    for (const Poly& p : polys) {
-        GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, p.size() + 1, 2);
-        for (size_t i = 0; i <= p.size(); ++i)
-            GEOSCoordSeq_setXY_r(h, seq, i, p[i % p.size()].first, p[i % p.size()].second);
-        g.push_back(GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0));
-    }
-    return GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, g.data(), unsigned(g.size()));
-}
-
 void BM_GeosCombine(benchmark::State& state, int kind) {
     GEOSContextHandle_t h = GEOS_init_r();
-    GEOSGeometry* a = geosSet(h, polygons(int(state.range(0)), 0, 1));
-    GEOSGeometry* b = geosSet(h, polygons(int(state.range(0)), kCell / 2, 2));
+    GEOSGeometry* a = geosPolygons(h, polygons(int(state.range(0)), 0, 1));
+    GEOSGeometry* b = geosPolygons(h, polygons(int(state.range(0)), kCell / 2, 2));
     for (auto _ : state) {
         GEOSGeometry* r = kind == 0   ? GEOSUnion_r(h, a, b)
                           : kind == 1 ? GEOSIntersection_r(h, a, b)

@@ -3,8 +3,7 @@
 // small random stars, in the kernel's Bezier class. Clipper and GEOS combine the same polygons
 // in the same run; the counters give their times, the kernel's ratios to them and the kernel's
 // time per n log2 n, whose spread over 2,000 .. 20,000 vertices shows the growth.
-#include "geometry/lc_bpath.h"
-#include "geometry/lc_path_set.h"
+#include "combine_bench_support.h"
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
@@ -19,7 +18,11 @@
 
 namespace {
 
-using Poly = std::vector<std::pair<int32_t, int32_t>>;
+using combine_bench::clipperPaths;
+using combine_bench::geosPolygons;
+using combine_bench::kernelSet;
+using combine_bench::Poly;
+using combine_bench::Pool;
 
 constexpr double kRadius = 1e6;
 
@@ -53,42 +56,8 @@ std::vector<Poly> operand(int shape, int n, int which) {
     return out;
 }
 
-struct Pool {
-    explicit Pool(size_t bytes) : mem(new uint8_t[bytes]) {
-        pool.buffer = mem.get();
-        pool.capacity = int32_t(std::min<size_t>(bytes, INT32_MAX - 8));
-    }
-    std::unique_ptr<uint8_t[]> mem;
-    MemPool pool;
-};
-
-LC_PathSet* kernelSet(MemPool* pool, const std::vector<Poly>& polys) {
-    LC_PathSet* s = new (pool->take(sizeof(LC_PathSet))) LC_PathSet(pool);
-    for (const Poly& p : polys) {
-        bool ok = false;
-        LC_BPath* b = new (pool->take(sizeof(LC_BPath))) LC_BPath(&ok, int32_t(p.size()) + 2, pool);
-        for (size_t i = 0; i < p.size(); ++i)
-            b->addPoint(p[i].first, p[i].second, i == 0 ? PT_START : PT_CORNER, false, false);
-        b->addPoint(p[0].first, p[0].second, PT_CORNER, false, false);
-        b->computeEnclosing();
-        b->computeArea();
-        s->append(b);
-    }
-    return s;
-}
-
 double clipperSeconds(const std::vector<Poly>& a, const std::vector<Poly>& b, int kind) {
-    auto paths = [](const std::vector<Poly>& polys) {
-        ClipperLib::Paths out;
-        for (const Poly& p : polys) {
-            ClipperLib::Path q;
-            for (auto& v : p)
-                q.push_back({v.first, v.second});
-            out.push_back(q);
-        }
-        return out;
-    };
-    const ClipperLib::Paths pa = paths(a), pb = paths(b);
+    const ClipperLib::Paths pa = clipperPaths(a), pb = clipperPaths(b);
     const auto t0 = std::chrono::steady_clock::now();
     ClipperLib::Clipper c;
     c.AddPaths(pa, ClipperLib::ptSubject, true);
@@ -102,16 +71,7 @@ double clipperSeconds(const std::vector<Poly>& a, const std::vector<Poly>& b, in
 }
 
 GEOSGeometry* geosSet(GEOSContextHandle_t h, const std::vector<Poly>& polys) {
-    std::vector<GEOSGeometry*> g;
-    for (const Poly& p : polys) {
-        GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, unsigned(p.size() + 1), 2);
-        for (size_t i = 0; i <= p.size(); ++i)
-            GEOSCoordSeq_setXY_r(h, seq, unsigned(i), p[i % p.size()].first,
-                                 p[i % p.size()].second);
-        g.push_back(GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0));
-    }
-    GEOSGeometry* all =
-        GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, g.data(), unsigned(g.size()));
+    GEOSGeometry* all = geosPolygons(h, polys);
     // The small stars of one set may overlap each other: one valid region per set.
     GEOSGeometry* region = GEOSUnaryUnion_r(h, all);
     GEOSGeom_destroy_r(h, all);
