@@ -555,16 +555,16 @@ bool MDColorBookCache::uploadBook(int index) {
         for (int i = 0; filled && i < process->getCount(); ++i) {
             MDElementPtr separation;
             deviceN->addSeparationSpec(error, separation);
-            auto* spec = separation.as<MDSeparationSpec>();
-            filled = error.ok() && spec;
+            auto* separationSpec = separation.as<MDSeparationSpec>();
+            filled = error.ok() && separationSpec;
             if (!filled)
                 break;
             std::string colorant;
             toUTF8(process->at(i)->getName(), colorant);
-            spec->setName(colorant);
+            separationSpec->setName(colorant);
             const std::vector<double> cmyk = cmykOf(*process->at(i));
             if (!cmyk.empty())
-                spec->setCMYK(cmyk);
+                separationSpec->setCMYK(cmyk);
         }
     }
     if (filled)

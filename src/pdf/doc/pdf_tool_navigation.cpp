@@ -248,15 +248,15 @@ bool PDFTool::embedFile(const FilePath& file, const char* name, const char* subt
         ASStm mem = ASMemStmRdOpen(data.get(), length);
         CosObj stream =
             pdfNewStreamFrom(cos, mem, true, attrs, CosNewNull(), static_cast<ASInt64>(length));
-        CosObj spec = CosNewDict(cos, true, 4);
-        pdfDictPut(spec, "Type", CosNewName(cos, false, atom("FileSpec")));
-        pdfDictPut(spec, "Desc", newString(cos, key));
-        pdfDictPut(spec, "F", newString(cos, wideToAnsi(utf8ToWide(fileName))));
+        CosObj fileSpec = CosNewDict(cos, true, 4);
+        pdfDictPut(fileSpec, "Type", CosNewName(cos, false, atom("FileSpec")));
+        pdfDictPut(fileSpec, "Desc", newString(cos, key));
+        pdfDictPut(fileSpec, "F", newString(cos, wideToAnsi(utf8ToWide(fileName))));
         CosObj ef = CosNewDict(cos, false, 1);
         pdfDictPut(ef, "F", stream);
-        pdfDictPut(spec, "EF", ef);
+        pdfDictPut(fileSpec, "EF", ef);
         CosArrayInsert(names, position, newString(cos, key));
-        CosArrayInsert(names, position + 1, spec);
+        CosArrayInsert(names, position + 1, fileSpec);
         HANDLER
         reportPDFLibError(ERRORCODE);
         return false;

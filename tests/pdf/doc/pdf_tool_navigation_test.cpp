@@ -56,9 +56,9 @@ TEST(PDFToolNavigation, AttachmentsOfOneNameAreNumberedInOrder) {
     EXPECT_EQ(keys(names),
               (std::vector<std::string>{utf16("a.txt"), utf16("report.pdf (1)"),
                                         utf16("report.pdf (2)"), utf16("report.pdf.bak")}));
-    CosObj spec = CosArrayGet(names, 3);
-    EXPECT_EQ(stringValue(CosDictGetKeyString(spec, "F")), "report.pdf");
-    CosObj stream = CosDictGetKeyString(CosDictGetKeyString(spec, "EF"), "F");
+    CosObj fileSpec = CosArrayGet(names, 3);
+    EXPECT_EQ(stringValue(CosDictGetKeyString(fileSpec, "F")), "report.pdf");
+    CosObj stream = CosDictGetKeyString(CosDictGetKeyString(fileSpec, "EF"), "F");
     EXPECT_EQ(streamData(stream), "%PDF-1.4 not really\n");
     CosObj params = CosDictGetKeyString(stream, "Params");
     EXPECT_EQ(pdfGetInt(CosDictGetKeyString(params, "Size")), 20);
