@@ -150,6 +150,54 @@ CosObj twoInkShading(CosDoc c, int type) {
         CosDictPutKeyString(s, "Extend", bools(c, true, true));
         return s;
     }
+    if (type >= 5) {
+        // The page's square as a lattice of two rows (5), a Coons patch (6) or a tensor patch
+        // (7): 12-bit coordinates, 8-bit inks, corners in the order each type reads them.
+        BitWriter w;
+        const uint32_t m = 4095, t1 = 1365, t2 = 2730;
+        const uint32_t corners[4][2] = {{255, 0}, {0, 255}, {200, 200}, {128, 64}};
+        auto point = [&](uint32_t x, uint32_t y) {
+            w.put(x, 12);
+            w.put(y, 12);
+        };
+        auto inks = [&](int k) {
+            w.put(corners[k][0], 8);
+            w.put(corners[k][1], 8);
+        };
+        if (type == 5) {
+            const uint32_t pts[4][2] = {{0, 0}, {m, 0}, {0, m}, {m, m}};
+            for (int i = 0; i < 4; ++i) {
+                point(pts[i][0], pts[i][1]);
+                inks(i);
+                w.align();
+            }
+        } else {
+            w.put(0, 8); // patches take 8-bit flags here
+            const uint32_t edge[12][2] = {{0, 0}, {0, t1}, {0, t2}, {0, m}, {t1, m}, {t2, m},
+                                          {m, m}, {m, t2}, {m, t1}, {m, 0}, {t2, 0}, {t1, 0}};
+            for (const auto& q : edge)
+                point(q[0], q[1]);
+            if (type == 7) {
+                const uint32_t inner[4][2] = {{t1, t1}, {t1, t2}, {t2, t2}, {t2, t1}};
+                for (const auto& q : inner)
+                    point(q[0], q[1]);
+            }
+            for (int k = 0; k < 4; ++k)
+                inks(k);
+            w.align();
+        }
+        CosObj a = CosNewDict(c, false, 8);
+        CosDictPutKeyString(a, "ShadingType", integer(c, type));
+        CosDictPutKeyString(a, "ColorSpace", space);
+        if (type == 5)
+            CosDictPutKeyString(a, "VerticesPerRow", integer(c, 2));
+        else
+            CosDictPutKeyString(a, "BitsPerFlag", integer(c, 8));
+        CosDictPutKeyString(a, "BitsPerCoordinate", integer(c, 12));
+        CosDictPutKeyString(a, "BitsPerComponent", integer(c, 8));
+        CosDictPutKeyString(a, "Decode", numbers(c, {0, 100, 0, 100, 0, 1, 0, 1}));
+        return stream(c, w.bytes, a);
+    }
     // Type 4 with BitsPerFlag 2 and 12-bit coordinates: two triangles over the page.
     BitWriter w;
     const uint32_t pts[6][2] = {{0, 0}, {4095, 0}, {0, 4095}, {4095, 0}, {4095, 4095}, {0, 4095}};
@@ -178,7 +226,7 @@ TEST(PDFShadeGhostscript, CopiesGiveThePlatesTheMappingPredicts) {
     if (!fptest::haveProgram("gs") || !fptest::haveProgram("qpdf"))
         GTEST_SKIP() << "needs gs and qpdf";
     fptest::TempDir dir;
-    for (int type : {2, 3, 4}) {
+    for (int type : {2, 3, 4, 5, 6, 7}) {
         SCOPED_TRACE(type);
         const fs::path source = dir / ("source" + std::to_string(type) + ".pdf");
         {
