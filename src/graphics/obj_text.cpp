@@ -108,8 +108,7 @@ bool ObjText::isChainTooLong() const {
     return false;
 }
 
-ObjRect* ObjText::textBounds() const {
-    GlyphWalk w = startWalk();
+ObjRect* ObjText::unitedStringBounds(GlyphWalk& w) const {
     ObjRect* box = nullptr;
     for (int32_t i = 0; i < _strings.count(); ++i) {
         ObjRect* b = stringAt(i)->bounds(w);
@@ -125,6 +124,12 @@ ObjRect* ObjText::textBounds() const {
             Object::Release(b);
         }
     }
+    return box;
+}
+
+ObjRect* ObjText::textBounds() const {
+    GlyphWalk w = startWalk();
+    ObjRect* box = unitedStringBounds(w);
     if (!box)
         return nullptr;
     const double xa = box->x0 * MICRONS, xb = box->x1 * MICRONS;
@@ -602,21 +607,7 @@ bool ObjText::anchorPoint(double* x, double* y) {
     GlyphWalk w = startWalk();
     std::fill(w.m, w.m + 6, 0.0);
     w.m[0] = w.m[3] = 1;
-    ObjRect* box = nullptr;
-    for (int32_t i = 0; i < _strings.count(); ++i) {
-        ObjRect* b = stringAt(i)->bounds(w);
-        if (!b)
-            continue;
-        if (!box) {
-            box = b;
-        } else {
-            box->x0 = std::min(box->x0, b->x0);
-            box->y0 = std::min(box->y0, b->y0);
-            box->x1 = std::max(box->x1, b->x1);
-            box->y1 = std::max(box->y1, b->y1);
-            Object::Release(b);
-        }
-    }
+    ObjRect* box = unitedStringBounds(w);
     if (!box)
         return false;
     double px = (box->x0 + box->x1) / 2, py = (box->y0 + box->y1) / 2;

@@ -107,6 +107,8 @@ public:
 private:
     GlyphWalk startWalk() const;
     ObjTextStr* stringAt(int32_t i) const;
+    // The union of the strings' bounds under the walk's matrix; null when none has bounds.
+    ObjRect* unitedStringBounds(GlyphWalk& w) const;
     void allText(std::string& out) const;
 
     ObjList _strings;
