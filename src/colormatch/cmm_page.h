@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ class CMM_Hdl_ID;
 class CmmPara;
 class PDFContentBuf;
 class PDFCSpace;
+class PDFFunc;
 class PDFShade;
 class PDFTool;
 class SColTable;
@@ -64,6 +66,30 @@ public:
                       bool cmykToCMYK);
     // Converts one colour through a transform; out receives the target's components.
     bool convertColor(int transform, const double* in, double* out);
+
+    // Colorant classes of a Separation/DeviceN space, one per colorant: -1 None, 0..31 converted,
+    // 32 and up a spot that keeps its own plate. Answers 0 (nothing converts), 1 (all convert)
+    // or 2 (some spots stay).
+    int mapColorants(PDFCSpace& space, const ASAtom* names, int* classes);
+    // The DeviceN of the process colorants followed by the spots that stay (a copy of the cached
+    // space; named in the current resources' ColorSpace dictionary when they have one).
+    void makePartialDeviceN(PDFCSpace& source, const ASAtom* names, const int* classes,
+                            PDFCSpace& result);
+    // One colour of a classified space: mode 1 through the tint transform into the alternate,
+    // mode 2 into the partial DeviceN (process values, then the kept spots).
+    bool convertColor(const int* classes, int components, int mode, PDFCSpace& alternate,
+                      PDFFunc* function, const double* in, double* out);
+    // Removes the converted Separation/DeviceN and device entries from the ColorSpace
+    // dictionary of a resource dictionary whose content was rewritten.
+    bool convertResourceColorSpaces(CosObj resources);
+
+    // How the colours of one Separation/DeviceN space convert (see cmm_page_state.h).
+    struct ColorantPlan;
+    // False (with 217) when the space's colorants convert but its tint transform cannot be
+    // evaluated; plan.mode 0 means the space stays.
+    bool planColorants(PDFCSpace& space, int intent, bool image, ColorantPlan& plan);
+    // A colour of the planned space in the plan's output space.
+    bool convertPlanned(ColorantPlan& plan, const double* in, double* out);
 
     void readDefaultColorSpaces(CosObj resources);
     PDFCSpace* getDefaultSpace(PDFCSpace& space);
@@ -119,6 +145,12 @@ private:
                         const double* decode, const uint8_t* source, std::vector<uint8_t>& dest);
     bool convertIndexed(PDFCSpace& space, int intent, bool image, bool* changed);
     bool convertShading(PDFShade& shade, CosObj* out);
+    // Samples of a planned Separation/DeviceN image as 8-bit samples of the plan's output space.
+    bool convertPlannedSamples(ColorantPlan& plan, int bits, int width, int height,
+                               const double* decode, const uint8_t* source,
+                               std::vector<uint8_t>& dest);
+    // The content of a coloured tiling pattern, as a form's.
+    bool convertTilingPattern(CosObj pattern, CosObj pageResources, CosObj* out);
 
     PDFTool* tool_;
     std::string name_;
@@ -131,6 +163,12 @@ private:
     CmmPara* para_ = nullptr;
     std::unique_ptr<PDFCSpace> target_;
     std::vector<ObjRef<CMM_Hdl_ID>> transforms_;
+    // Colour-space names the rewritten contents use, and the resource dictionaries of pages
+    // outside the range (whose entries stay).
+    std::set<ASAtom> writtenSpaces_;
+    std::vector<CosObj> outsideResources_;
+    // The partial DeviceN spaces of the run.
+    std::vector<std::unique_ptr<PDFCSpace>> composedSpaces_;
     SColTable* inks_ = nullptr;
     bool keepGray_ = false;
     bool formNoResources_ = false;

@@ -63,6 +63,22 @@ bool CMMPage::CMMContents(int32_t first, int32_t last) {
     try {
         const bool paper =
             (para_->grayGraUseCMYK && !para_->profileUse[CmmPara::kLab]) || para_->paperBG;
+        // Resource dictionaries that pages outside the range share keep their entries.
+        outsideResources_.clear();
+        const ASInt32 pageCount = PDDocGetNumPages(doc_);
+        for (ASInt32 j = 0; j < pageCount; ++j) {
+            if (j >= first && j <= last)
+                continue;
+            PageHolder other(doc_, j);
+            // Inherited resources count too: walk up the page tree.
+            CosObj node = other.get() ? other.obj() : CosNewNull();
+            for (int depth = 0; depth < 64 && CosObjGetType(node) == CosDict; ++depth) {
+                CosObj held = pdfDictGet(node, "Resources");
+                if (CosObjGetType(held) == CosDict)
+                    outsideResources_.push_back(held);
+                node = pdfDictGet(node, "Parent");
+            }
+        }
         const int32_t begin = progress_ ? progress_->spanBegin : 0;
         const int32_t end = progress_ ? progress_->spanEnd : 100;
         bool ok = true;
@@ -159,6 +175,8 @@ bool CMMPage::rewritePage(int32_t index, PDPage page, bool paperBackground, bool
     }
     CosDictPutKeyString(pageObj, "Contents", fresh);
     PDPageNotifyContentsDidChange(page);
+    if (!run.formFailed)
+        convertResourceColorSpaces(resources);
     CosObj tools = pdfDictGet(pageObj, "KRVS_Tools");
     if (pdfIsDictOrStream(tools) && pdfDictKnown(tools, "TrapMagicNumber"))
         pdfDictRemove(tools, "TrapMagicNumber");
@@ -649,6 +667,35 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
     if (PDFCSpace* def = getDefaultSpace(space))
         space.CopyFrom(*def);
 
+    // Separation and DeviceN colours whose colorants the set converts: through the tint
+    // transform into the alternate, or, when some spots keep their plates, into the DeviceN of
+    // the process colorants and those spots. Spaces of process colorants alone stay on their
+    // plates (below) rather than going through their tint transforms.
+    const bool blackFlag = stroke ? run.strokeBlack : run.fillBlack;
+    const bool keptBlack = overprint && blackFlag && blackSeparation_ &&
+                           space.kind() == PDFCSpace::kSeparation && space.isBlackOnly();
+    if (target_ && apply_ && space.IsSeparationOrDeviceN() && !space.isAllNone() && !keptBlack &&
+        !(space.isProcess() && space.countDuplicateColorants() == 0)) {
+        ColorantPlan plan;
+        if (para_->allMap && space.isAllSeparation()) {
+            const double t = v[0];
+            space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
+            v[0] = v[1] = v[2] = 0;
+            v[3] = t;
+            change = true;
+        } else if (planColorants(space, 4, false, plan) && plan.mode != 0) {
+            double out[PDFCSpace::kMaxComponents] = {};
+            if (convertColor(plan.classes, plan.components, plan.mode, plan.alternate,
+                             plan.function.get(), v, out)) {
+                space.CopyFrom(plan.space);
+                n = std::min(space.components(), static_cast<int>(PDFCSpace::kMaxComponents));
+                for (int i = 0; i < n; ++i)
+                    v[i] = std::clamp(out[i], 0.0, 1.0);
+                change = true;
+            }
+        }
+    }
+
     // Neutral colours and CMYK rules.
     const double rgbDelta = para_->rgbDelta / 10000.0;
     if (para_->toGrayRGB && space.kind() == PDFCSpace::kDeviceRGB &&
@@ -679,9 +726,6 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
     }
     // Separations of process colorants are CMYK; an overprinting black separation is already
     // what the black rule below would make of it.
-    const bool blackFlag = stroke ? run.strokeBlack : run.fillBlack;
-    const bool keptBlack = overprint && blackFlag && blackSeparation_ &&
-                           space.kind() == PDFCSpace::kSeparation && space.isBlackOnly();
     if (!keptBlack && space.IsSeparationOrDeviceN() && space.isProcess() &&
         space.countDuplicateColorants() == 0) {
         int idx[4];
@@ -725,34 +769,6 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
                    std::fabs(v[1] - v[0]) <= e && std::fabs(v[2] - v[0]) <= e) {
             v[0] = v[1] = v[2] = 0;
             change = true;
-        }
-    }
-
-    // Spot colours whose colorants the set converts go through their alternate.
-    if (target_ && apply_ && space.IsSeparationOrDeviceN() && !space.isAllNone()) {
-        ASAtom names[PDFCSpace::kMaxComponents];
-        bool convertAll = space.getColorants(names);
-        for (int i = 0; convertAll && i < n; ++i) {
-            const char* colorant = ASAtomGetString(names[i]);
-            convertAll = para_->convertsColorant(colorant, target_.get());
-        }
-        if (convertAll) {
-            PDFCSpace alternate;
-            PDFFunc* function = nullptr;
-            if (space.getTintTransform(names, alternate, &function) && function) {
-                double out[PDFCSpace::kMaxComponents] = {};
-                const bool evaluated = function->evaluate(v, out);
-                delete function;
-                if (evaluated) {
-                    space.CopyFrom(alternate);
-                    n = space.components();
-                    std::copy(out, out + n, v);
-                    change = true;
-                }
-            } else {
-                delete function;
-                addError(kInfoError, 217, nullptr);
-            }
         }
     }
 
@@ -880,6 +896,7 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
     std::string line;
     const bool device = space.isDevice();
     if (!device && space.kind() != PDFCSpace::kUnset && csName != ASAtomNull) {
+        writtenSpaces_.insert(csName);
         const char* text = pdfNameString(csName);
         line = std::string("/") + (text ? text : "") + (stroke ? " CS " : " cs ");
         ok = buf.Write(line.c_str());

@@ -48,12 +48,19 @@ struct ShadeContext {
     int inputs;
     int outputs;
     bool throughCMYK;
+    // Separation/DeviceN shadings: their colorants' conversion.
+    CMMPage::ColorantPlan* plan;
 };
 
 void shadingSampleConverter(const double* in, double* out, ASInt32 user) {
     auto* c = static_cast<ShadeContext*>(PDFMapUser::get(user));
     if (!c)
         return;
+    if (c->plan) {
+        if (!c->page->convertPlanned(*c->plan, in, out))
+            std::fill(out, out + c->outputs, 0.0);
+        return;
+    }
     double src[PDFCSpace::kMaxComponents] = {};
     std::copy(in, in + std::min(c->inputs, int(PDFCSpace::kMaxComponents)), src);
     if (c->throughCMYK && c->inputs == 1) {
@@ -230,6 +237,7 @@ bool CMMPage::convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj wh
             CosArrayPut(a, i, CosNewBoolean(cos_, false, plates[i] != 0));
         return a;
     };
+    parent.formFailed = parent.formFailed || run.formFailed || !ok;
     if (!ok) {
         const char* text = pdfNameString(name);
         addError(kInfoWarning, 1007, text ? text : "Form");
@@ -257,6 +265,31 @@ bool CMMPage::convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj wh
     retargetGroupSpaces(hasOwn ? own : CosNewNull(), fresh);
     pdfDictPut(form, "KRVSCMM", fresh);
     objectCount_ += run.changes + run.stateLines;
+    return true;
+}
+
+bool CMMPage::convertTilingPattern(CosObj pattern, CosObj pageResources, CosObj* out) {
+    *out = CosNewNull();
+    // The pattern's cell is painted in a graphics state of its own: a parent run without
+    // content stands for the page.
+    PDFContentBuf buffer(name_.c_str(), 4096);
+    PDFGStateStack stack(4);
+    std::vector<ConvState> extras(static_cast<size_t>(stack.capacity()));
+    StreamRun parent{buffer, stack, extras};
+    parent.pageResources = pageResources;
+    parent.formResources = pageResources;
+    parent.whiteKO = para_->whiteKO;
+    parent.blended = pdfDictKnown(pattern, "KRVS_BM");
+    if (parent.blended)
+        pdfDictRemove(pattern, "KRVS_BM");
+    const CosObj defaults = defaultsFor_;
+    const bool ok = convertForm(parent, pattern, atom("Pattern"), CosNewNull());
+    readDefaultColorSpaces(defaults);
+    if (!ok)
+        return false;
+    CosObj copy = pdfDictGet(pattern, "KRVSCMM");
+    if (CosObjGetType(copy) == CosStream && !CosObjEqual(copy, pattern))
+        *out = copy;
     return true;
 }
 
@@ -314,13 +347,20 @@ bool CMMPage::convertImage(CosObj image, CosObj* out, bool* changed) {
         }
         return true;
     }
-    if (space.IsSeparationOrDeviceN() || space.kind() == PDFCSpace::kPattern ||
-        space.kind() == PDFCSpace::kUnset)
+    if (space.kind() == PDFCSpace::kPattern || space.kind() == PDFCSpace::kUnset)
         return true;
-    bool throughCMYK = false;
-    const int t = findTransform(space, intent, true, true, &throughCMYK, true);
-    if (t < 0 || throughCMYK)
-        return true;
+    ColorantPlan plan;
+    int t = -1;
+    if (space.IsSeparationOrDeviceN()) {
+        if (!planColorants(space, intent, true, plan) || plan.mode == 0)
+            return true;
+    } else {
+        bool throughCMYK = false;
+        t = findTransform(space, intent, true, true, &throughCMYK, true);
+        if (t < 0 || throughCMYK)
+            return true;
+    }
+    PDFCSpace& output = plan.mode != 0 ? plan.output(*target_) : *target_;
     const int n = space.components();
     const int bits = rec.bits;
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)
@@ -344,8 +384,11 @@ bool CMMPage::convertImage(CosObj image, CosObj* out, bool* changed) {
         decodePtr = decode;
     }
     std::vector<uint8_t> converted;
-    if (!convertSamples(space, t, bits, rec.width, rec.height, decodePtr, samples.data(),
-                        converted)) {
+    const bool done = plan.mode != 0 ? convertPlannedSamples(plan, bits, rec.width, rec.height,
+                                                             decodePtr, samples.data(), converted)
+                                     : convertSamples(space, t, bits, rec.width, rec.height,
+                                                      decodePtr, samples.data(), converted);
+    if (!done) {
         addError(kInfoWarning, 1007, "Image");
         return true;
     }
@@ -354,14 +397,14 @@ bool CMMPage::convertImage(CosObj image, CosObj* out, bool* changed) {
     fresh.hasDecode = false;
     fresh.filter = CosNewNull();
     fresh.decodeParms = CosNewNull();
-    if (target_->isDevice()) {
-        fresh.colorSpaceAtom = atom(target_->kind() == PDFCSpace::kDeviceCMYK  ? "DeviceCMYK"
-                                    : target_->kind() == PDFCSpace::kDeviceRGB ? "DeviceRGB"
-                                                                               : "DeviceGray");
+    if (output.isDevice()) {
+        fresh.colorSpaceAtom = atom(output.kind() == PDFCSpace::kDeviceCMYK  ? "DeviceCMYK"
+                                    : output.kind() == PDFCSpace::kDeviceRGB ? "DeviceRGB"
+                                                                             : "DeviceGray");
         fresh.colorSpace = CosNewNull();
     } else {
         fresh.colorSpaceAtom = ASAtomNull;
-        fresh.colorSpace = target_->object();
+        fresh.colorSpace = output.object();
     }
     // A colour-key mask keys the old samples; it means nothing to the converted ones.
     if (CosObjGetType(fresh.mask) == CosArray)
@@ -452,6 +495,9 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
     pdfInitImageAttrs(&attrs);
     const bool read = pdfReadImageAttrs(dict, res, run.pageResources, true, &attrs);
     CosObjDestroy(dict);
+    // An inline image may name a colour-space resource; that name stays.
+    if (attrs.colorSpaceAtom != ASAtomNull)
+        writtenSpaces_.insert(attrs.colorSpaceAtom);
     if (!read || data.size() < attrs.length) {
         addError(kInfoError, 200, "BI");
         return false;
@@ -460,6 +506,7 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
     int components = 1;
     bool convert = false;
     std::vector<uint8_t> converted;
+    ColorantPlan plan;
     if (!attrs.imageMask && pdfImageColorSpace(attrs, space)) {
         components = std::max(space.components(), 1);
         PDFCSpace source(space);
@@ -467,40 +514,46 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
             source.CopyFrom(*def);
         bool throughCMYK = false;
         const int intent = attrs.intent != ASAtomNull ? pdfIntentFromAtom(attrs.intent) : 5;
-        const int t = source.IsSeparationOrDeviceN() || source.kind() == PDFCSpace::kIndexed
-                          ? -1
-                          : findTransform(source, intent, true, true, &throughCMYK, true);
+        int t = -1;
+        if (source.IsSeparationOrDeviceN())
+            planColorants(source, intent, true, plan);
+        else if (source.kind() != PDFCSpace::kIndexed)
+            t = findTransform(source, intent, true, true, &throughCMYK, true);
         const int bits = attrs.bits;
         const int64_t rowBytes = (int64_t(attrs.width) * components * bits + 7) / 8;
-        if (t >= 0 && !throughCMYK &&
+        if ((t >= 0 || plan.mode != 0) && !throughCMYK &&
             (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16) &&
             rowBytes * attrs.height <= int64_t(attrs.length)) {
             double decode[2 * PDFCSpace::kMaxComponents];
             for (int i = 0; i < 2 * components && attrs.hasDecode; ++i)
                 decode[i] = attrs.decode[i] / 65536.0;
-            convert = convertSamples(source, t, bits, attrs.width, attrs.height,
-                                     attrs.hasDecode ? decode : nullptr, data.data(), converted);
+            const double* decodePtr = attrs.hasDecode ? decode : nullptr;
+            convert = plan.mode != 0 ? convertPlannedSamples(plan, bits, attrs.width, attrs.height,
+                                                             decodePtr, data.data(), converted)
+                                     : convertSamples(source, t, bits, attrs.width, attrs.height,
+                                                      decodePtr, data.data(), converted);
         }
     }
+    PDFCSpace& output = plan.mode != 0 ? plan.output(*target_) : *target_;
     if (convert) {
         attrs.bits = 8;
         attrs.hasDecode = false;
         attrs.filter = CosNewNull();
         attrs.decodeParms = CosNewNull();
-        components = target_->components();
+        components = output.components();
         attrs.length = static_cast<ASUns32>(converted.size());
-        if (target_->isDevice()) {
+        if (output.isDevice()) {
             attrs.colorSpaceAtom = atom(components == 4 ? "CMYK" : components == 3 ? "RGB" : "G");
             attrs.colorSpace = CosNewNull();
         } else {
             attrs.colorSpaceAtom = ASAtomNull;
-            attrs.colorSpace = target_->object();
+            attrs.colorSpace = output.object();
         }
         ++run.changes;
         ++imageCount_;
     }
     const unsigned char* samples = convert ? converted.data() : data.data();
-    const bool device = attrs.imageMask || !convert || target_->isDevice();
+    const bool device = attrs.imageMask || !convert || output.isDevice();
     if (attrs.length <= 0x40000 && device &&
         (convert || attrs.imageMask || space.isDevice() ||
          CosObjGetType(attrs.colorSpace) == CosNull)) {
@@ -539,8 +592,8 @@ bool CMMPage::convertShading(PDFShade& shade, CosObj* out) {
     PDFCSpace space(*source);
     if (PDFCSpace* def = getDefaultSpace(space))
         space.CopyFrom(*def);
-    if (space.IsSeparationOrDeviceN() || space.kind() == PDFCSpace::kIndexed ||
-        space.kind() == PDFCSpace::kPattern || space.kind() == PDFCSpace::kUnset)
+    if (space.kind() == PDFCSpace::kIndexed || space.kind() == PDFCSpace::kPattern ||
+        space.kind() == PDFCSpace::kUnset)
         return true;
     int intent = 5;
     CosObj ri = pdfDictGet(shade.object(), "KRVS_RI");
@@ -551,14 +604,27 @@ bool CMMPage::convertShading(PDFShade& shade, CosObj* out) {
         pdfDictRemove(shade.object(), "KRVS_BM");
     if (pdfDictKnown(shade.object(), "KRVS_RI"))
         pdfDictRemove(shade.object(), "KRVS_RI");
+    ColorantPlan plan;
     bool throughCMYK = false;
-    const int t =
-        findTransform(space, intent, false, true, &throughCMYK, blended ? para_->blendCMM : true);
-    if (t < 0)
-        return true;
-    ShadeContext context{this, t, space.components(), target_->components(), throughCMYK};
+    int t = -1;
+    if (space.IsSeparationOrDeviceN()) {
+        // Spaces of process colorants alone stay on their plates.
+        if (space.isProcess() || !planColorants(space, intent, false, plan) || plan.mode == 0)
+            return true;
+    } else {
+        t = findTransform(space, intent, false, true, &throughCMYK,
+                          blended ? para_->blendCMM : true);
+        if (t < 0)
+            return true;
+    }
+    PDFCSpace target(plan.mode != 0 ? plan.output(*target_) : *target_);
+    ShadeContext context{this,
+                         t,
+                         space.components(),
+                         target.components(),
+                         throughCMYK,
+                         plan.mode != 0 ? &plan : nullptr};
     PDFMapUser user(&context);
-    PDFCSpace target(*target_);
     if (target.isDevice())
         target.read(ASAtomNull, targetSpaceObject(cos_, target));
     std::unique_ptr<PDFShade> fresh(
@@ -598,8 +664,24 @@ bool CMMPage::Shadings(int32_t first, int32_t last) {
             patterns.readPage(page.get(), false, true);
             for (int i = 0; i < patterns.count(); ++i) {
                 CosObj pattern = patterns.at(i)->object();
-                if (pdfGetInt(pdfDictGet(pattern, "PatternType")) != 2 ||
-                    pdfDictKnown(pattern, "KRVSCMMDone"))
+                if (pdfDictKnown(pattern, "KRVSCMMDone"))
+                    continue;
+                if (pdfGetInt(pdfDictGet(pattern, "PatternType")) == 1) {
+                    if (CosObjGetType(pattern) != CosStream ||
+                        pdfGetInt(pdfDictGet(pattern, "PaintType")) != 1)
+                        continue;
+                    CosObj converted = CosNewNull();
+                    if (!convertTilingPattern(pattern, pdfPageResources(cos_, page.obj()),
+                                              &converted))
+                        return false;
+                    if (CosObjGetType(converted) == CosStream) {
+                        pdfDictPut(converted, "KRVSCMMDone", CosNewBoolean(cos_, false, true));
+                        marked_.push_back(converted);
+                        patterns.at(i)->replaceInParents(converted);
+                    }
+                    continue;
+                }
+                if (pdfGetInt(pdfDictGet(pattern, "PatternType")) != 2)
                     continue;
                 CosObj shadingObj = pdfDictGet(pattern, "Shading");
                 std::unique_ptr<PDFShade> shade(PDFShade::create(ASAtomNull, shadingObj));

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "colormatch/cmm_page.h"
 #include "pdf/content/pdf_gstate.h"
+#include "pdf/cos/pdf_cspace.h"
+#include "pdf/cos/pdf_func.h"
 
 class PDFContentBuf;
 
@@ -51,4 +54,22 @@ struct CMMPage::StreamRun {
     // The content painted with the preserved separations.
     bool usedBlack = false;
     bool usedAll = false;
+    // A form kept its old content (its colour spaces are still named).
+    bool formFailed = false;
+};
+
+struct CMMPage::ColorantPlan {
+    // 0 the space stays, 1 every colorant converts, 2 some spots keep their plates.
+    int mode = 0;
+    int components = 0;
+    int classes[PDFCSpace::kMaxComponents] = {};
+    PDFCSpace alternate;
+    std::unique_ptr<PDFFunc> function;
+    // The colours after the tint transform: the alternate (mode 1) or the partial DeviceN.
+    PDFCSpace space;
+    // Onward from the alternate into the target (mode 1), -1 none.
+    int transform = -1;
+    bool throughCMYK = false;
+    // The space the converted colours end in.
+    PDFCSpace& output(PDFCSpace& target) { return transform >= 0 ? target : space; }
 };

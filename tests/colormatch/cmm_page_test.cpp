@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -13,6 +14,7 @@
 #include "color/s_color.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_cspace.h"
+#include "pdf/cos/pdf_func.h"
 #include "pdf/cos/pdf_shade.h"
 #include "pdf/doc/pdf_col_match.h"
 #include "pdf/doc/support/doc_fixture.h"
@@ -781,4 +783,218 @@ TEST(CMMPageObjects, TransparencyGroupsBlendInTheTargetSpace) {
         // The group dictionary the document had is not changed in place.
         EXPECT_EQ(atomText(CosDictGetKeyString(pageGroup, "CS")), c.groupSpace);
     }
+}
+
+namespace {
+
+// A Separation (one colorant) or DeviceN over DeviceCMYK; colorant i paints cmyk[i] at full tint.
+CosObj spotSpace(CosDoc c, const std::vector<const char*>& colorants,
+                 const std::vector<std::array<double, 4>>& cmyk) {
+    std::vector<ASAtom> names;
+    std::vector<double> cs, ms, ys, ks;
+    for (size_t i = 0; i < colorants.size(); ++i) {
+        names.push_back(ASAtomFromString(colorants[i]));
+        cs.push_back(cmyk[i][0]);
+        ms.push_back(cmyk[i][1]);
+        ys.push_back(cmyk[i][2]);
+        ks.push_back(cmyk[i][3]);
+    }
+    PDFCSpace space;
+    space.makeDeviceN(c, ASAtomNull, static_cast<int>(names.size()), names.data(), cs.data(),
+                      ms.data(), ys.data(), ks.data());
+    return space.object();
+}
+
+// The space's own tint transform: what its colorants paint in DeviceCMYK.
+std::vector<double> tintOf(CosObj space, const std::vector<double>& in) {
+    std::unique_ptr<PDFFunc> f(PDFFunc::create(CosArrayGet(space, 3)));
+    double out[4] = {};
+    EXPECT_TRUE(f && f->evaluate(in.data(), out));
+    return {out[0], out[1], out[2], out[3]};
+}
+
+std::vector<std::string> colorantNames(CosObj space) {
+    std::vector<std::string> out;
+    CosObj names = CosArrayGet(space, 1);
+    if (CosObjGetType(names) == CosName)
+        return {atomText(names)};
+    for (int i = 0; i < CosArrayLength(names); ++i)
+        out.push_back(atomText(CosArrayGet(names, i)));
+    return out;
+}
+
+const std::vector<std::string> kPartial = {"Cyan", "Magenta", "Yellow", "Black", "Gold"};
+
+} // namespace
+
+TEST(CMMPageSpots, KeptSpotsTravelInAPartialDeviceN) {
+    struct Case {
+        const char* label;
+        bool spotMap;
+        std::vector<const char*> colorants;
+        std::vector<double> values;
+        // Source values the process part is made of (kept spots at 0).
+        std::vector<double> converted;
+    };
+    const Case cases[] = {
+        // Process colorants convert into the target's own; the spot stays.
+        {"process and spot", false, {"Cyan", "Magenta", "Gold"}, {0.5, 0.2, 0.7}, {0.5, 0.2, 0}},
+        // A spot the set maps converts; the one it names stays.
+        {"mapped and kept", true, {"Orange", "Gold"}, {0.6, 0.7}, {0.6, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        e.para.spotMap = c.spotMap;
+        e.para.spotNames = {"Gold"};
+        std::vector<std::array<double, 4>> looks = {
+            {0.9, 0.1, 0, 0}, {0, 0.8, 0.1, 0}, {0, 0.3, 0.9, 0.1}};
+        if (c.colorants.size() == 2)
+            looks = {{0, 0.6, 1, 0}, {0, 0.3, 0.9, 0.1}};
+        CosObj space = spotSpace(d, c.colorants, looks);
+        resourcesWith(e.doc, 0, "ColorSpace", "CS0", space);
+        std::string text = "/CS0 cs";
+        for (double v : c.values)
+            text += " " + std::to_string(v);
+        text += " scn 36 36 144 144 re f\n";
+        setContents(e.doc, 0, text);
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        const std::string out = e.content();
+        ASSERT_NE(out.find("/xn1 cs "), std::string::npos) << out;
+        CosObj spaces =
+            CosDictGetKeyString(CosDictGetKeyString(e.doc.page(0), "Resources"), "ColorSpace");
+        CosObj partial = CosDictGetKeyString(spaces, "xn1");
+        ASSERT_EQ(CosObjGetType(partial), CosArray);
+        EXPECT_EQ(colorantNames(partial), kPartial);
+        // The converted source space left the resources; nothing names it any more.
+        EXPECT_EQ(CosObjGetType(CosDictGetKeyString(spaces, "CS0")), CosNull);
+        auto want = tintOf(space, c.converted);
+        want.push_back(c.values.back());
+        const auto written = colours(out, "scn");
+        ASSERT_EQ(written.size(), 1u) << out;
+        expectNear(written[0], want, 0.0006);
+
+        const fs::path file = e.dir / "partial.pdf";
+        e.doc.save(file);
+        ASSERT_EQ(checkAll(file), "");
+        const auto p = plates(file, e.dir.path(), {{54, 342}});
+        ASSERT_EQ(p.count("Gold"), 1u);
+        EXPECT_NEAR(p.at("Gold")[0], c.values.back(), 2.5 / 255);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(p.at(kPartial[k])[0], want[k], 2.5 / 255) << kPartial[k];
+    }
+}
+
+TEST(CMMPageSpots, SeparationAndDeviceNImagesAndShadings) {
+    Engine e;
+    CosDoc d = e.doc.cos();
+    e.para.spotMap = true;
+    e.para.spotNames = {"Gold"};
+    // A mapped Separation image becomes CMYK through its alternate.
+    CosObj orange = spotSpace(d, {"Orange"}, {{0, 0.6, 1, 0}});
+    CosObj sepImage = imageStream(d, 2, 1, "DeviceGray", std::string("\x00\xff", 2));
+    CosDictPutKeyString(sepImage, "ColorSpace", orange);
+    resourcesWith(e.doc, 0, "XObject", "Im0", sepImage);
+    // A DeviceN image with a kept spot becomes an image in the partial DeviceN.
+    CosObj mixed = spotSpace(d, {"Orange", "Gold"}, {{0, 0.6, 1, 0}, {0, 0.3, 0.9, 0.1}});
+    CosObj devnImage = imageStream(d, 2, 1, "DeviceGray", std::string("\xff\x00\x80\xcc", 4));
+    CosDictPutKeyString(devnImage, "ColorSpace", mixed);
+    resourcesWith(e.doc, 0, "XObject", "Im1", devnImage);
+    // A mapped Separation shading becomes a CMYK shading.
+    CosObj fn = dict(d);
+    CosDictPutKeyString(fn, "FunctionType", integer(d, 2));
+    CosDictPutKeyString(fn, "Domain", numbers(d, {0, 1}));
+    CosDictPutKeyString(fn, "C0", numbers(d, {0}));
+    CosDictPutKeyString(fn, "C1", numbers(d, {1}));
+    CosDictPutKeyString(fn, "N", integer(d, 1));
+    CosObj sh = dict(d, true);
+    CosDictPutKeyString(sh, "ShadingType", integer(d, 2));
+    CosDictPutKeyString(sh, "ColorSpace", orange);
+    CosDictPutKeyString(sh, "Coords", numbers(d, {0, 0, 100, 0}));
+    CosDictPutKeyString(sh, "Function", fn);
+    resourcesWith(e.doc, 0, "Shading", "Sh0", sh);
+    setContents(e.doc, 0,
+                "q 144 0 0 144 36 36 cm /Im0 Do Q q 144 0 0 144 36 300 cm /Im1 Do Q\n"
+                "q 300 36 100 100 re W n 1 0 0 1 300 36 cm /Sh0 sh Q\n");
+    ASSERT_TRUE(e.run()) << messages(e.info);
+    EXPECT_EQ(e.images, 2);
+    EXPECT_EQ(e.shadings, 1);
+    CosObj res = CosDictGetKeyString(e.doc.page(0), "Resources");
+    CosObj xobjects = CosDictGetKeyString(res, "XObject");
+
+    CosObj im0 = CosDictGetKeyString(xobjects, "Im0");
+    EXPECT_EQ(atomText(CosDictGetKeyString(im0, "ColorSpace")), "DeviceCMYK");
+    const std::string s0 = streamData(im0);
+    ASSERT_EQ(s0.size(), 8u);
+    const auto full = tintOf(orange, {1});
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(static_cast<unsigned char>(s0[k]), 0);
+        EXPECT_NEAR(static_cast<unsigned char>(s0[4 + k]) / 255.0, full[k], 0.6 / 255);
+    }
+
+    CosObj im1 = CosDictGetKeyString(xobjects, "Im1");
+    CosObj im1Space = CosDictGetKeyString(im1, "ColorSpace");
+    ASSERT_EQ(CosObjGetType(im1Space), CosArray);
+    EXPECT_EQ(colorantNames(im1Space), kPartial);
+    const std::string s1 = streamData(im1);
+    ASSERT_EQ(s1.size(), 10u);
+    const std::vector<std::vector<double>> pixels = {{1, 0}, {128 / 255.0, 0.8}};
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        auto want = tintOf(mixed, {pixels[i][0], 0});
+        want.push_back(pixels[i][1]);
+        for (int k = 0; k < 5; ++k)
+            EXPECT_NEAR(static_cast<unsigned char>(s1[5 * i + k]) / 255.0, want[k], 0.6 / 255)
+                << i << " " << k;
+    }
+
+    CosObj converted = CosDictGetKeyString(CosDictGetKeyString(res, "Shading"), "Sh0");
+    EXPECT_EQ(atomText(CosDictGetKeyString(converted, "ColorSpace")), "DeviceCMYK");
+    std::unique_ptr<PDFShade> shade(PDFShade::create(ASAtomNull, converted));
+    ASSERT_TRUE(shade);
+    for (double t : {0.0, 0.5, 1.0}) {
+        double in[1] = {t};
+        double out[PDFShade::kMaxComponents] = {};
+        shade->evalColor(in, out);
+        SCOPED_TRACE(t);
+        expectNear({out[0], out[1], out[2], out[3]}, tintOf(orange, {t}), 0.01);
+    }
+    const fs::path file = e.dir / "spots.pdf";
+    e.doc.save(file);
+    ASSERT_EQ(checkAll(file), "");
+    // Rendered: the kept spot has its plate under the DeviceN image, the mapped one has none.
+    const auto p = plates(file, e.dir.path(), {{72, 210}});
+    EXPECT_EQ(p.count("Orange"), 0u);
+    ASSERT_EQ(p.count("Gold"), 1u);
+    EXPECT_NEAR(p.at("Gold")[0], 0.8, 2.5 / 255);
+}
+
+TEST(CMMPageObjects, ColouredTilingPatternContentConverts) {
+    Engine e;
+    CosDoc c = e.doc.cos();
+    CosObj attrs = dict(c);
+    CosDictPutKeyString(attrs, "Type", name(c, "Pattern"));
+    CosDictPutKeyString(attrs, "PatternType", integer(c, 1));
+    CosDictPutKeyString(attrs, "PaintType", integer(c, 1));
+    CosDictPutKeyString(attrs, "TilingType", integer(c, 1));
+    CosDictPutKeyString(attrs, "BBox", numbers(c, {0, 0, 20, 20}));
+    CosDictPutKeyString(attrs, "XStep", integer(c, 20));
+    CosDictPutKeyString(attrs, "YStep", integer(c, 20));
+    CosDictPutKeyString(attrs, "Resources", dict(c));
+    CosObj pattern = stream(c, "1 0 0 rg 0 0 10 10 re f\n", attrs);
+    resourcesWith(e.doc, 0, "Pattern", "P0", pattern);
+    setContents(e.doc, 0, "/Pattern cs /P0 scn 0 0 100 100 re f\n");
+    ASSERT_TRUE(e.run()) << messages(e.info);
+    CosObj res = CosDictGetKeyString(e.doc.page(0), "Resources");
+    CosObj copy = CosDictGetKeyString(CosDictGetKeyString(res, "Pattern"), "P0");
+    ASSERT_FALSE(CosObjEqual(copy, pattern));
+    EXPECT_EQ(pdfGetInt(CosDictGetKeyString(copy, "PatternType")), 1);
+    const auto fills = colours(streamData(copy), "k");
+    ASSERT_EQ(fills.size(), 1u) << streamData(copy);
+    expectNear(fills[0], transicc(kSRGB, fogra(), 1, {1, 0, 0}), kStep);
+    EXPECT_FALSE(hasAnyMarker(copy));
+    EXPECT_EQ(streamData(pattern), "1 0 0 rg 0 0 10 10 re f\n");
+    const fs::path file = e.dir / "tiling.pdf";
+    e.doc.save(file);
+    EXPECT_EQ(checkAll(file), "");
 }
