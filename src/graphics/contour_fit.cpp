@@ -6,6 +6,10 @@
 #include <new>
 
 #include "graphics/contour_follow.h"
+#include "graphics/contour_outline.h"
+#include "graphics/segment_joints.h"
+#include "graphics/segment_split.h"
+#include "graphics/segment_tidy.h"
 
 namespace {
 
@@ -187,6 +191,29 @@ int32_t appendContourToResult(int32_t contour, const TraceFrame& f, TraceResult&
     return 0;
 }
 
+int32_t runCurveFit(double mergeDistance) {
+    TraceWork& w = traceWork();
+    w.tolerance = g_fit.tolerance;
+    w.minLength = g_fit.minLength;
+    w.lineLength = g_fit.lineLength;
+    w.cornerAngle = g_fit.cornerAngle;
+    int32_t rc = 0;
+    const int32_t s = newSegment(rc);
+    if (rc)
+        return rc;
+    // One segment over every point, both laps of a closed contour.
+    TraceSegment& seg = traceSegment(s);
+    seg.lastPoint = w.lastPoint + w.wrap;
+    seg.length = sumStepLengths(1, seg.lastPoint);
+    seg.status = kSegmentNew;
+    insertSegment(s, -1, true);
+    for (int32_t (*stage)() : {splitContour, shiftSegmentBoundaries, absorbShortSegments,
+                               classifySegments, rotateToCorner})
+        if ((rc = stage()) != 0)
+            return rc;
+    return emitContourOutline(mergeDistance);
+}
+
 int32_t fitContours(const TraceParams& preset, const TraceFrame& frame, TraceResult& result) {
     setFitSwitch(preset);
     const double merge = traceMergeDistance(frame);
@@ -196,8 +223,17 @@ int32_t fitContours(const TraceParams& preset, const TraceFrame& frame, TraceRes
     for (int32_t i = 0; i < s.count && rc == 0; ++i) {
         w.outline.clear();
         w.outlineAnchors.clear();
-        (void)merge;
-        rc = emitPolygon(i);
+        const ContourRecord& r = s.records[i];
+        if (g_fit.fitting && r.area / 16 >= preset.minFitArea && r.deltaCount >= 4) {
+            double perimeter = 0, width = 0, height = 0;
+            rc = loadContourVertices(i, perimeter, width, height);
+            if (rc == 0 && preset.fittingMode == 1)
+                computeFitParameters(preset, perimeter, width, height);
+            if (rc == 0)
+                rc = runCurveFit(merge);
+        } else {
+            rc = emitPolygon(i);
+        }
         if (rc == 0)
             rc = appendContourToResult(i, frame, result);
     }

@@ -447,6 +447,16 @@ int32_t splitContour() {
     // Close up: trailing unfinished segments go, then the overlap with the head.
     while (w.tail >= 0 && seg(w.tail).status < kSegmentCandidate && w.tail != w.head)
         removeSegment(w.tail);
+    // Behind a straight head the wrap copy only repeats the head: pieces that a corner split
+    // left there go, and a segment running into the copy ends at point n.
+    if (w.closed && w.head >= 0 && seg(w.head).status == kSegmentStraight) {
+        while (w.tail != w.head && segmentFirstPoint(w.tail) > n)
+            removeSegment(w.tail);
+        if (w.tail != w.head && seg(w.tail).lastPoint > n) {
+            seg(w.tail).lastPoint = n;
+            relength(w.tail);
+        }
+    }
     if (w.tail >= 0 && seg(w.tail).lastPoint > n) {
         if (w.tail == w.head) {
             seg(w.tail).lastPoint = n;

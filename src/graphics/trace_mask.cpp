@@ -56,6 +56,16 @@ void* traceResize(void* block, int64_t bytes) {
 
 bool tracePreset(int16_t index, TraceParams& out) {
     out = TraceParams{};
+    if (index == TRACE_PRESET_FITTED) {
+        out.fittingMode = 1;
+        out.minFitArea = 10;
+        out.tolerance[0] = 1.0;
+        out.tolerance[1] = 1.2;
+        out.minLength[0] = out.minLength[1] = 1.9;
+        out.lengthScale[0] = out.lengthScale[1] = 60;
+        out.cornerAngle[0] = out.cornerAngle[1] = 45;
+        return true;
+    }
     if (index == TRACE_PRESET_POLYGON) {
         out.fittingMode = 2;
         out.minFitArea = 10;
