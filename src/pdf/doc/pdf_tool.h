@@ -25,6 +25,7 @@ class ConfigFile;
 class DPartNode;
 class PageRange;
 class PDFObjSet;
+class PDFPage;
 class PDFXObject;
 class SColor;
 class SColTable;
@@ -407,6 +408,16 @@ public:
     bool getInfoDates(std::string& creation, std::string* modification);
     bool setPageGroup(int32_t page, const char* colorSpace, bool isolated, bool knockout);
     int isSheetPage(int32_t page);
+
+    // Wire-frame view of one page. While "KRVS_Wire" holds the page's real Contents and
+    // Resources, the page shows its objects as black hairlines.
+    bool isWireFramePage(int32_t n);
+    // Stashes the real Contents and Resources and writes the parsed model's layers as the
+    // wire frame. True also when there was nothing to do (no Contents, already a wire frame);
+    // a failed write puts the real page back at once.
+    bool putWireFrameOn(int32_t n, PDFPage& model, bool notify);
+    // Puts the stashed Contents and Resources back; nothing when the page is no wire frame.
+    bool takeWireFrameOff(int32_t n, bool notify);
 
     PDDoc getPDDoc() const { return doc_; }
     CosDoc getCosDoc() const;

@@ -20,32 +20,6 @@ bool isTrue(CosObj obj) {
     return CosObjGetType(obj) == CosBoolean && CosBooleanValue(obj);
 }
 
-// Keeps the document's needs-save flag as it was when the scope began clear.
-class NeedsSaveKept {
-public:
-    explicit NeedsSaveKept(PDDoc doc) : doc_(doc) {
-        DURING
-        clear_ = doc_ && (PDDocGetFlags(doc_) & PDDocNeedsSave) == 0;
-        HANDLER
-        clear_ = false;
-        END_HANDLER
-    }
-    ~NeedsSaveKept() {
-        if (!clear_)
-            return;
-        DURING
-        PDDocClearFlags(doc_, PDDocNeedsSave);
-        HANDLER
-        END_HANDLER
-    }
-    NeedsSaveKept(const NeedsSaveKept&) = delete;
-    NeedsSaveKept& operator=(const NeedsSaveKept&) = delete;
-
-private:
-    PDDoc doc_;
-    bool clear_ = false;
-};
-
 } // namespace
 
 bool PDFTool::addResetExtGState(int32_t n) {

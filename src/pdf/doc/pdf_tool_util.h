@@ -30,6 +30,33 @@ private:
     PDPage page_;
 };
 
+// Clears the document's needs-save flag again at the end of the scope when it was clear at its
+// start: view switches and previews are no change of the document.
+class NeedsSaveKept {
+public:
+    explicit NeedsSaveKept(PDDoc doc) : doc_(doc) {
+        DURING
+        clear_ = doc_ && (PDDocGetFlags(doc_) & PDDocNeedsSave) == 0;
+        HANDLER
+        clear_ = false;
+        END_HANDLER
+    }
+    ~NeedsSaveKept() {
+        if (!clear_)
+            return;
+        DURING
+        PDDocClearFlags(doc_, PDDocNeedsSave);
+        HANDLER
+        END_HANDLER
+    }
+    NeedsSaveKept(const NeedsSaveKept&) = delete;
+    NeedsSaveKept& operator=(const NeedsSaveKept&) = delete;
+
+private:
+    PDDoc doc_;
+    bool clear_ = false;
+};
+
 // A new indirect stream of the bytes; with flate the host stores them FlateDecode compressed.
 CosObj pdfNewTextStream(CosDoc doc, const char* bytes, size_t length, bool flate);
 inline CosObj pdfNewTextStream(CosDoc doc, const std::string& text, bool flate) {

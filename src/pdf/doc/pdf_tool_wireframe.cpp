@@ -1,0 +1,94 @@
+// The wire-frame view of one page: the page's real Contents and Resources wait under
+// "KRVS_Wire" while the page shows hairline outlines of its objects. The object editor's
+// history and the document-wide view both switch pages through these two operations.
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_copy.h"
+#include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/pdf_tool_util.h"
+#include "pdf/layers/pdf_page.h"
+
+namespace {
+
+const char* const kWireKey = "KRVS_Wire";
+
+// Puts the stashed value back under the page key; a page that had none gets none again.
+void restoreEntry(CosObj pageObj, CosObj wire, const char* key) {
+    CosObj saved = CosDictGetKeyString(wire, key);
+    CosDictRemoveKeyString(wire, key);
+    if (CosObjGetType(saved) == CosNull)
+        CosDictRemoveKeyString(pageObj, key);
+    else
+        CosDictPutKeyString(pageObj, key, saved);
+}
+
+} // namespace
+
+bool PDFTool::isWireFramePage(int32_t n) {
+    if (!doc_)
+        return false;
+    bool wire = false;
+    DURING
+    PageHolder page(doc_, n);
+    wire = CosDictKnownKeyString(page.obj(), kWireKey);
+    HANDLER
+    wire = false;
+    END_HANDLER
+    return wire;
+}
+
+bool PDFTool::putWireFrameOn(int32_t n, PDFPage& model, bool notify) {
+    if (!doc_)
+        return false;
+    bool ok = true;
+    bool switched = false;
+    DURING
+    PageHolder page(doc_, n);
+    CosObj pageObj = page.obj();
+    CosObj contents = CosDictGetKeyString(pageObj, "Contents");
+    if (CosObjGetType(contents) != CosNull && !CosDictKnownKeyString(pageObj, kWireKey)) {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        CosObj resources = PDPageGetCosResources(page.get());
+        CosObj wire = CosNewDict(cos, true, 2);
+        CosDictPutKeyString(wire, "Contents", pdfCopyObject(cos, contents));
+        CosDictPutKeyString(wire, "Resources", pdfCopyObject(cos, resources));
+        CosDictPutKeyString(pageObj, kWireKey, wire);
+        switched = true;
+        CosObj wireResources = CosNewDict(cos, true, 2);
+        CosObj procSet = CosNewArray(cos, false, 2);
+        CosArrayPut(procSet, 0, CosNewName(cos, false, atom("PDF")));
+        CosArrayPut(procSet, 1, CosNewName(cos, false, atom("Text")));
+        CosDictPutKeyString(wireResources, "ProcSet", procSet);
+        CosDictPutKeyString(pageObj, "Resources", wireResources);
+        const std::string folder = tempFolder_.osPath();
+        ok = model.writeWireframe(page.get(), folder.empty() ? nullptr : folder.c_str(), notify);
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    ok = false;
+    END_HANDLER
+    // The real page comes back at once: a half-made wire frame must never stay.
+    if (!ok && switched)
+        takeWireFrameOff(n, false);
+    return ok;
+}
+
+bool PDFTool::takeWireFrameOff(int32_t n, bool notify) {
+    if (!doc_)
+        return false;
+    DURING
+    PageHolder page(doc_, n);
+    CosObj pageObj = page.obj();
+    CosObj wire = CosDictGetKeyString(pageObj, kWireKey);
+    if (CosObjGetType(wire) == CosDict) {
+        restoreEntry(pageObj, wire, "Contents");
+        restoreEntry(pageObj, wire, "Resources");
+        CosDictRemoveKeyString(pageObj, kWireKey);
+        CosObjDestroy(wire);
+        PDPageNotifyContentsDidChangeEx(page.get(), notify);
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return true;
+}
