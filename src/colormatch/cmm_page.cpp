@@ -1,5 +1,7 @@
 #include "colormatch/cmm_page.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -251,8 +253,7 @@ bool CMMPage::checkProfiles(int32_t first, int32_t last, uint8_t linkFlags[9]) {
             target_ = std::make_unique<PDFCSpace>(PDFCSpace::kDeviceGray);
             break;
         case 9:
-            // An n-colour target needs the colorant appearances of its profile.
-            addError(kInfoWarning, 90, paths[0]);
+            makeDeviceNTarget(first, last);
             break;
         default:
             break;
@@ -291,6 +292,110 @@ void CMMPage::makeLabTarget(int32_t first, int32_t last) {
     lab->setName(name);
     addColorSpaceToResources(first, last, name, lab->object());
     target_ = std::move(lab);
+}
+
+void CMMPage::makeDeviceNTarget(int32_t first, int32_t last) {
+    const char* path = targetProfilePath();
+    // The profile that shows how the target's inks look: a CMYK one when the set has it, else
+    // an RGB one.
+    const char* process = nullptr;
+    bool processRGB = false;
+    auto usable = [&](int slot, int kind) {
+        const char* p = para_->profilePathOf(slot);
+        int k = 12, pcs = 12;
+        bool link = false;
+        return given(p) && cmm_ && cmm_->readProfileKinds(p, {}, &k, &pcs, &link) && k == kind &&
+               !link;
+    };
+    if (!para_->defaultProfile.empty()) {
+        process = para_->defaultProfile.c_str();
+    } else if (usable(CmmPara::kCMYKGraphic, 0)) {
+        process = para_->profilePathOf(CmmPara::kCMYKGraphic);
+    } else if (usable(CmmPara::kCMYKImage, 0)) {
+        process = para_->profilePathOf(CmmPara::kCMYKImage);
+    } else if (usable(CmmPara::kRGBGraphic, 1)) {
+        process = para_->profilePathOf(CmmPara::kRGBGraphic);
+        processRGB = true;
+    } else if (usable(CmmPara::kRGBImage, 1)) {
+        process = para_->profilePathOf(CmmPara::kRGBImage);
+        processRGB = true;
+    }
+    const ASAtom name = newColorSpaceName(first, last);
+    int count = 0;
+    std::vector<std::string> names;
+    if (!cmm_ || !cmm_->getProfileColorants(path, &count, names))
+        addError(kInfoWarning, 90, path);
+    const int n = std::min(static_cast<int>(names.size()), 32);
+    if (n <= 0)
+        return;
+    int card = -1;
+    if (process && cmm_)
+        card = cmm_->addCard(9, n, processRGB ? 1 : 0, processRGB ? 3 : 4, 1, path, {}, process, {},
+                             0, nullptr, {});
+    struct Look {
+        const char* name;
+        double cmyk[4];
+    };
+    static const Look kLooks[] = {
+        {"Cyan", {1, 0, 0, 0}},
+        {"Magenta", {0, 1, 0, 0}},
+        {"Yellow", {0, 0, 1, 0}},
+        {"Black", {0, 0, 0, 1}},
+        {"Red", {0, 1, 1, 0}},
+        {"Green", {1, 0, 1, 0}},
+        {"Blue", {1, 1, 0, 0}},
+        {"Orange", {0, 0.6, 1, 0}},
+        {"LightCyan", {0.5, 0, 0, 0}},
+        {"NSpaceProcessColor_LightCyan", {0.5, 0, 0, 0}},
+        {"LightMagenta", {0, 0.5, 0, 0}},
+        {"NSpaceProcessColor_LightMagenta", {0, 0.5, 0, 0}},
+        {"LightYellow", {0, 0, 0.5, 0}},
+        {"NSpaceProcessColor_LightYellow", {0, 0, 0.5, 0}},
+    };
+    std::vector<double> c(n), m(n), y(n), k(n);
+    std::vector<ASAtom> atoms(n);
+    std::vector<const char*> texts(n);
+    for (int i = 0; i < n; ++i) {
+        atoms[i] = atom(names[i].c_str());
+        texts[i] = names[i].c_str();
+        double look[4] = {0, 0, 0, 0};
+        bool known = false;
+        for (const Look& l : kLooks)
+            if (names[i] == l.name) {
+                std::copy(l.cmyk, l.cmyk + 4, look);
+                known = true;
+            }
+        if (!known && card >= 0) {
+            double in[32] = {}, out[32] = {};
+            in[i] = 1;
+            if (cmm_->transformColor(card, in, out) == 0) {
+                if (processRGB) {
+                    look[0] = 1 - out[0], look[1] = 1 - out[1], look[2] = 1 - out[2];
+                    if (std::fabs(look[0] - look[1]) <= 0.01 &&
+                        std::fabs(look[1] - look[2]) <= 0.01) {
+                        look[3] = look[0];
+                        look[0] = look[1] = look[2] = 0;
+                    }
+                } else {
+                    std::copy(out, out + 4, look);
+                }
+                known = true;
+            }
+        }
+        if (!known)
+            look[i % 4] = 1;
+        c[i] = look[0], m[i] = look[1], y[i] = look[2], k[i] = look[3];
+    }
+    auto space = std::make_unique<PDFCSpace>();
+    if (!pdfTry([&] {
+            space->makeDeviceN(cos_, name, n, atoms.data(), c.data(), m.data(), y.data(), k.data());
+        }) ||
+        !space->IsSeparationOrDeviceN())
+        return;
+    space->setName(name);
+    para_->setTargetColorants(n, texts.data());
+    addColorSpaceToResources(first, last, name, space->object());
+    target_ = std::move(space);
 }
 
 void CMMPage::preparePreservedSeparations(int32_t first, int32_t last) {

@@ -111,6 +111,7 @@ private:
     const char* targetProfilePath() const;
     const char* cmykOverride() const;
     void makeLabTarget(int32_t first, int32_t last);
+    void makeDeviceNTarget(int32_t first, int32_t last);
     void preparePreservedSeparations(int32_t first, int32_t last);
     // Removes the preserved separations from a page's colour spaces when its content did not
     // use them.

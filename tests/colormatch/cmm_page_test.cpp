@@ -998,3 +998,41 @@ TEST(CMMPageObjects, ColouredTilingPatternContentConverts) {
     e.doc.save(file);
     EXPECT_EQ(checkAll(file), "");
 }
+
+TEST(CMMPageTargets, SevenColourProfileGivesADeviceNTarget) {
+    Engine e;
+    const std::string seven = (fptest::binaryDir() / "resources/profiles/test_7CLR.icc").string();
+    e.para.setProfile(seven.c_str(), nullptr, CmmPara::kOutput, false);
+    e.para.setProfile(fogra().c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+    setContents(e.doc, 0, "0.2 0.6 0.9 rg 0 0 10 10 re f\n");
+    ASSERT_TRUE(e.run()) << messages(e.info);
+    CosObj spaces =
+        CosDictGetKeyString(CosDictGetKeyString(e.doc.page(0), "Resources"), "ColorSpace");
+    CosObj target = CosDictGetKeyString(spaces, "cM1");
+    ASSERT_EQ(CosObjGetType(target), CosArray);
+    const std::vector<std::string> inks = {"Cyan",   "Magenta", "Yellow", "Black",
+                                           "Orange", "Green",   "Blue"};
+    EXPECT_EQ(colorantNames(target), inks);
+    // Each ink shows in its alternate as the table of known ink names says.
+    std::unique_ptr<PDFFunc> f(PDFFunc::create(CosArrayGet(target, 3)));
+    ASSERT_TRUE(f);
+    const std::vector<std::vector<double>> looks = {{1, 0, 0, 0}, {0, 1, 0, 0},   {0, 0, 1, 0},
+                                                    {0, 0, 0, 1}, {0, 0.6, 1, 0}, {1, 0, 1, 0},
+                                                    {1, 1, 0, 0}};
+    for (int i = 0; i < 7; ++i) {
+        double in[7] = {}, out[4] = {};
+        in[i] = 1;
+        ASSERT_TRUE(f->evaluate(in, out));
+        SCOPED_TRACE(inks[i]);
+        expectNear({out[0], out[1], out[2], out[3]}, looks[i], 1e-4);
+    }
+    EXPECT_EQ(e.para.targetColorants.size(), 7u);
+    const std::string out = e.content();
+    ASSERT_NE(out.find("/cM1 cs "), std::string::npos) << out;
+    const auto fills = colours(out, "scn");
+    ASSERT_EQ(fills.size(), 1u) << out;
+    expectNear(fills[0], transicc(kSRGB, seven, 1, {0.2, 0.6, 0.9}), kStep);
+    const fs::path file = e.dir / "seven.pdf";
+    e.doc.save(file);
+    EXPECT_EQ(checkAll(file), "");
+}
