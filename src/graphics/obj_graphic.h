@@ -161,6 +161,9 @@ public:
     bool isSameGeometryExact(ObjMask& other, const ObjTrfm* t, double tolerance) override;
     bool containsRect(const ObjRect& r, double tolerance) override;
     bool isSimple() override;
+    bool exceedsLimits(int32_t maxItems, int32_t maxPoints) override {
+        return itemCount() > maxItems || totalPointCount() > maxPoints;
+    }
     bool allLinesOrRects(bool rects) override;
     bool allClosed() override;
     double coverage(const ObjRect& r) override;

@@ -14,6 +14,7 @@
 #include "graphics/engine_version.h"
 #include "graphics/obj_box.h"
 #include "graphics/obj_path.h"
+#include "graphics/obj_stroke.h"
 #include "graphics/raster_route.h"
 #include "pdf/doc/content_buffer.h"
 
@@ -507,12 +508,9 @@ int ObjGraphic::normalize(bool keepOpen, bool nonzero, int32_t, int32_t, const O
     if (A->itemCount() > 0 && code == 0) {
         // Thin pieces that resolving loses come back as a 16 µm band along their outlines.
         A->updateBounds();
-        const double w = 16, miter = 1.0;
-        ObjGraphic* band = nullptr;
-        if (A->offsetOutline(2, 2, &w, &w, &miter, 2, 0, nullptr, 0, true, false, &band, true) ==
-                0 &&
-            band) {
-            ObjRef<ObjGraphic> b = ObjRef<ObjGraphic>::adopt(band);
+        ObjRef<ObjStroke> stroke = ObjRef<ObjStroke>::adopt(
+            new ObjStroke(*A, 16, 1.0, engineVersion() < 46 ? 1 : 0, false));
+        if (ObjRef<ObjGraphic> b = ObjRef<ObjGraphic>::adopt(stroke->toGraphic(false))) {
             if (itemCount() > 0) {
                 ObjGraphic* u = nullptr;
                 if (booleanOp(*b, 0, &u, false, false, true, false) == 0 && u) {

@@ -126,7 +126,9 @@ double geosBufferArea(const Rings& a, double d, int join, double mitreLimit) {
     return area;
 }
 
-double geosLineBufferArea(const Ring& line, double d, int cap, int join, double mitreLimit) {
+namespace {
+
+GEOSGeometry* lineBuffer(const Ring& line, double d, int cap, int join, double mitreLimit) {
     GEOSContextHandle_t h = ctx();
     GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, unsigned(line.size()), 2);
     for (size_t i = 0; i < line.size(); ++i)
@@ -139,9 +141,40 @@ double geosLineBufferArea(const Ring& line, double d, int cap, int join, double 
                       : join == 1 ? GEOSBUF_JOIN_MITRE
                                   : GEOSBUF_JOIN_BEVEL;
     GEOSGeometry* r = GEOSBufferWithStyle_r(h, g, d, 32, capStyle, style, mitreLimit);
-    const double area = areaOf(r);
     GEOSGeom_destroy_r(h, g);
-    GEOSGeom_destroy_r(h, r);
+    return r;
+}
+
+} // namespace
+
+double geosLineBufferArea(const Ring& line, double d, int cap, int join, double mitreLimit) {
+    GEOSGeometry* r = lineBuffer(line, d, cap, join, mitreLimit);
+    const double area = areaOf(r);
+    GEOSGeom_destroy_r(ctx(), r);
+    return area;
+}
+
+double geosLineBufferMismatch(const Rings& result, const Rings& lines, double d, int cap, int join,
+                              double mitreLimit) {
+    GEOSContextHandle_t h = ctx();
+    GEOSGeometry* acc = nullptr;
+    for (const Ring& line : lines) {
+        GEOSGeometry* b = lineBuffer(line, d, cap, join, mitreLimit);
+        if (!acc) {
+            acc = b;
+            continue;
+        }
+        GEOSGeometry* u = GEOSUnion_r(h, acc, b);
+        GEOSGeom_destroy_r(h, acc);
+        GEOSGeom_destroy_r(h, b);
+        acc = u;
+    }
+    GEOSGeometry* ga = region(result);
+    GEOSGeometry* x = GEOSSymDifference_r(h, ga, acc);
+    const double area = areaOf(x);
+    GEOSGeom_destroy_r(h, ga);
+    GEOSGeom_destroy_r(h, acc);
+    GEOSGeom_destroy_r(h, x);
     return area;
 }
 

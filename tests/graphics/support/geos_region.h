@@ -22,6 +22,10 @@ double geosAreaWithHairlines(const Rings& a, double d);
 double geosMismatchWithHairlines(const Rings& result, const Rings& a, double d);
 // Area of an open polyline buffered by d: caps 0 round, 1 square, 2 flat; joins as above.
 double geosLineBufferArea(const Ring& line, double d, int cap, int join, double mitreLimit);
+// Area of the symmetric difference of a region and the union of the lines' buffers (a closed
+// line is buffered as a ring, joined at every corner).
+double geosLineBufferMismatch(const Rings& result, const Rings& lines, double d, int cap, int join,
+                              double mitreLimit);
 // Area of the symmetric difference of a region and a op b.
 double geosMismatchArea(const Rings& result, const Rings& a, const Rings& b, int op);
 // Area of the symmetric difference of two regions.

@@ -1,0 +1,134 @@
+// Content output of strokes: natively as the stroked path under the line-state operators, or as
+// the filled outline of the painted area.
+#include <algorithm>
+#include <cstdio>
+
+#include "base/obj_trfm.h"
+#include "graphics/obj_graphic.h"
+#include "graphics/obj_output_context.h"
+#include "graphics/obj_stroke.h"
+#include "pdf/content/pdf_gstate.h"
+#include "pdf/cos/pdf_content_buf.h"
+
+bool ObjStroke::writeLineState(PDFContentBuf& buffer, ObjOutputContext& context, double extra) {
+    PDFLineState& cur = context.lineState();
+    if (buffer.freeRoom() <= 5000 && !buffer.flush())
+        return false;
+    bool ok = true;
+    const double w = _width + extra;
+    if (w != cur.width || (cur.unsetMask & PDFLineState::kUnsetWidth)) {
+        cur.width = w;
+        cur.unsetMask &= ASUns16(~PDFLineState::kUnsetWidth);
+        ok = buffer.putDouble(w, 5) && buffer.Write(" w\n");
+    }
+    if (ok && (_miter != cur.miterLimit || (cur.unsetMask & PDFLineState::kUnsetMiter))) {
+        cur.miterLimit = _miter;
+        cur.unsetMask &= ASUns16(~PDFLineState::kUnsetMiter);
+        ok = buffer.putFixed(_miter, 3) && buffer.Write(" M\n");
+    }
+    char text[32];
+    if (_cap != cur.cap || (cur.unsetMask & PDFLineState::kUnsetCap)) {
+        cur.cap = _cap;
+        cur.unsetMask &= ASUns16(~PDFLineState::kUnsetCap);
+        std::snprintf(text, sizeof text, "%d J\n", int(_cap));
+        ok = buffer.Write(text) && ok;
+    }
+    if (_join != cur.join || (cur.unsetMask & PDFLineState::kUnsetJoin)) {
+        cur.join = _join;
+        cur.unsetMask &= ASUns16(~PDFLineState::kUnsetJoin);
+        std::snprintf(text, sizeof text, "%d j\n", int(_join));
+        ok = buffer.Write(text) && ok;
+    }
+    if (!ok)
+        return false; // a failed width or mitre write skips the dash
+    const int n = int(_dash.size());
+    if (cur.hasDash(_phase, n, _dash.data()) && !(cur.unsetMask & PDFLineState::kUnsetDash))
+        return true;
+    cur.setDash(_phase, n, _dash.data());
+    cur.unsetMask &= ASUns16(~PDFLineState::kUnsetDash);
+    if (n == 0)
+        return buffer.Write("[]0 d\n");
+    return buffer.Write("[") && buffer.putDoubles(_dash.data(), n, 4) && buffer.Write("]") &&
+           buffer.putDouble(_phase, 4) && buffer.Write(" d\n");
+}
+
+bool ObjStroke::openTransformedState(PDFContentBuf& buffer, ObjOutputContext& context) {
+    ObjTrfm p = *_transform;
+    p.micronsToPoints();
+    const double m[6] = {p.m00 + 0.0, p.m10 + 0.0, p.m01 + 0.0,
+                         p.m11 + 0.0, p.tx + 0.0,  p.ty + 0.0};
+    if (!context.saveState())
+        return false;
+    context.pushTextState();
+    double* c = context.matrix();
+    const double r[6] = {m[0] * c[0] + m[1] * c[2],        m[0] * c[1] + m[1] * c[3],
+                         m[2] * c[0] + m[3] * c[2],        m[2] * c[1] + m[3] * c[3],
+                         m[4] * c[0] + m[5] * c[2] + c[4], m[4] * c[1] + m[5] * c[3] + c[5]};
+    std::copy(r, r + 6, c);
+    return buffer.Write("q\n") && buffer.putDoubles(m, 6, 5) && buffer.Write("cm\n");
+}
+
+bool ObjStroke::closeTransformedState(PDFContentBuf& buffer, ObjOutputContext& context) {
+    context.popTextState();
+    context.restoreState();
+    return buffer.Write("Q\n");
+}
+
+bool ObjStroke::writePainted(PDFContentBuf& buffer, ObjOutputContext& context, ObjLayerColor& color,
+                             bool fill, int32_t op, int32_t opm, bool force, bool fillAndStroke) {
+    if (nativeFor(fill, force))
+        return _stroked->writePainted(buffer, context, color, false, op, opm, true, false);
+    if (!_outline)
+        buildOutline();
+    if (!_outline)
+        return true;
+    // A stroke that would have been written natively but for the clear fill flag keeps its
+    // outline from being written natively in turn.
+    const bool passForce = !fill && (force || writesNatively());
+    return _outline->writePainted(buffer, context, color, fill, op, opm, passForce, fillAndStroke);
+}
+
+bool ObjStroke::writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks,
+                          bool fill, bool force) {
+    if (!nativeFor(fill, force)) {
+        if (!_outline)
+            buildOutline();
+        return !_outline || _outline->writeTrap(buffer, context, inks, fill, false);
+    }
+    if (_transform && !openTransformedState(buffer, context))
+        return false;
+    const bool ok = writeLineState(buffer, context, 0) &&
+                    _stroked->writeTrap(buffer, context, inks, false, true);
+    if (_transform && !closeTransformedState(buffer, context))
+        return false;
+    return ok;
+}
+
+bool ObjStroke::beginOutput(PDFContentBuf& buffer, ObjOutputContext& context, bool paint,
+                            bool force, double extra) {
+    if (!nativeFor(paint, force)) {
+        if (!_outline)
+            buildOutline();
+        if (_outline)
+            _outline->beginOutput(buffer, context, paint, false, extra);
+        return true;
+    }
+    if (_transform && !openTransformedState(buffer, context))
+        return false;
+    if (!writeLineState(buffer, context, extra))
+        return false;
+    return _stroked->beginOutput(buffer, context, false, true, 0);
+}
+
+bool ObjStroke::endOutput(PDFContentBuf& buffer, ObjOutputContext& context, bool paint,
+                          bool force) {
+    if (!nativeFor(paint, force)) {
+        if (_outline)
+            _outline->endOutput(buffer, context, paint, false);
+        return true;
+    }
+    _stroked->endOutput(buffer, context, false, true);
+    if (_transform)
+        return closeTransformedState(buffer, context);
+    return true;
+}
