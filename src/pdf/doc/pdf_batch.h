@@ -24,12 +24,15 @@ class AnyProgress;
 class FilePath;
 class PDFTool;
 
-// The processing log as a batch run writes into it: a start line per document, and an end line
-// that closes the run (saving the log).
+// The processing log as a batch run writes into it: a start line per document, the run's
+// messages, and an end line that closes the run (saving the log).
 class BatchLog {
 public:
     virtual ~BatchLog() = default;
     virtual bool writeStart(PDDoc doc, const char* text) = 0;
+    // One message line of a run (severity 0 information, 1 warning, 2 error, 3 no marker);
+    // with onlyWhenStarted, nothing is written outside a started block (true).
+    virtual bool writeMessage(int severity, const char* text, bool onlyWhenStarted) = 0;
     virtual bool writeEnd(bool close, const char* text) = 0;
     // Report language of the log's texts (1 German).
     virtual int language() const = 0;

@@ -11,6 +11,7 @@
 #include "base/any_progress.h"
 #include "batch/batch_run.h"
 #include "pdf/cos/support/cos_host.h"
+#include "pdf/doc/pdf_log.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/support/doc_fixture.h"
 
@@ -39,6 +40,10 @@ public:
         gSeen.log.push_back(std::string("start ") + (text ? text : ""));
         return true;
     }
+    bool writeMessage(int severity, const char* text, bool) override {
+        gSeen.log.push_back("message " + std::to_string(severity) + " " + (text ? text : ""));
+        return true;
+    }
     bool writeEnd(bool close, const char*) override {
         gSeen.log.push_back(close ? "end close" : "end");
         return true;
@@ -52,6 +57,9 @@ void reportHook(int page, AnyInfo* info, void*, ASReportProc target, AVCommand c
         uint16_t code;
         const char* text = info->getMessage(i, &severity, &code);
         gSeen.reports.push_back(std::to_string(page) + " " + (text ? text : ""));
+        // As the tools' run context does: each message into the processing log of the run.
+        if (BatchLog* log = PDFBatch::globalPDFLog())
+            log->writeMessage(severity, text, true);
         target(severity == kInfoError ? kASReportError : kASReportWarning, 0,
                PDFBatch::makeHostText(text ? text : ""), command);
     }
@@ -287,7 +295,9 @@ TEST_F(PDFBatchTest, RunsUnderTheHostsBatchRunner) {
     EXPECT_TRUE(gSeen.hadProgress);
     EXPECT_NE(printed.find("count 7"), std::string::npos) << printed;
     EXPECT_EQ(gSeen.reports.size(), 2u);
-    EXPECT_EQ(gSeen.log.size(), 4u);
+    EXPECT_EQ(gSeen.log,
+              (std::vector<std::string>{"start Testlauf", "message 1 count 7", "end close",
+                                        "start Testlauf", "message 1 count 7", "end close"}));
     ASSERT_TRUE(std::filesystem::exists(dir / "out" / "a.pdf"));
     EXPECT_NE(fptest::readFile(dir / "out" / "a.pdf").find("batch-label"), std::string::npos);
     EXPECT_EQ(costest::qpdfCheck(dir / "out" / "b.pdf"), "");
@@ -297,7 +307,32 @@ TEST_F(PDFBatchTest, RunsUnderTheHostsBatchRunner) {
     EXPECT_EQ(run({(dir / "a.pdf").string()}, "Fail = true\n", printed), 1) << printed;
     EXPECT_NE(printed.find("asked to fail"), std::string::npos) << printed;
     EXPECT_FALSE(std::filesystem::exists(dir / "out" / "a.pdf"));
-    EXPECT_EQ(gSeen.log, (std::vector<std::string>{"start Testlauf", "end close"}));
+    EXPECT_EQ(gSeen.log, (std::vector<std::string>{"start Testlauf", "message 1 count 3",
+                                                   "message 2 asked to fail", "end close"}));
+}
+
+TEST_F(PDFBatchTest, TheProcessingLogRecordsEveryDocument) {
+    doctest::makePdf(dir / "a.pdf", 1);
+    doctest::makePdf(dir / "b.pdf", 1);
+    std::filesystem::create_directories(dir / "logs");
+    PDFLog log(FilePath(dir.path().c_str()), FilePath((dir / "logs").c_str()), "Test Tool", "2.1",
+               30, true, 0, nullptr, false, nullptr);
+    ASSERT_TRUE(log.isUsable());
+    PDFBatch::setGlobalPDFLog(&log);
+    std::string printed;
+    EXPECT_EQ(run({(dir / "a.pdf").string(), (dir / "b.pdf").string()}, "Count = 3\n", printed), 0)
+        << printed;
+    EXPECT_EQ(costest::qpdfCheck(log.filePath()), "");
+    const std::string text = fptest::runProgram({"pdftotext", "-layout", log.filePath(), "-"}).out;
+    for (const char* file : {"a.pdf", "b.pdf"}) {
+        const size_t at = text.find((dir / file).string());
+        ASSERT_NE(at, std::string::npos) << file << " in\n" << text;
+        const size_t start = text.find("(Start Processing) Test run", at);
+        const size_t message = text.find("count 3", at);
+        const size_t end = text.find("(End Processing)", at);
+        EXPECT_LT(start, message) << text;
+        EXPECT_LT(message, end) << text;
+    }
 }
 
 TEST(PDFBatch, BridgesTheHostsCancelAndProgress) {

@@ -1,0 +1,354 @@
+#include "pdf/doc/pdf_log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/code_page.h"
+#include "pdf/doc/pdf_page_writer.h"
+#include "pdf/doc/pdf_tool.h"
+
+namespace {
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+long daysFromCivil(long y, long m, long d) {
+    y -= m <= 2;
+    const long era = (y >= 0 ? y : y - 399) / 400;
+    const long yoe = y - era * 400;
+    const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+bool isLeap(long y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+bool isValidDate(int month, int day, int year) {
+    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1)
+        return false;
+    return day <= days[month - 1] + (month == 2 && isLeap(year) ? 1 : 0);
+}
+
+bool localNow(std::tm& out) {
+    const std::time_t now = reportNow();
+    return localtime_r(&now, &out) != nullptr;
+}
+
+std::string formatted(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string formatted(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    const int n = std::vsnprintf(nullptr, 0, fmt, ap);
+    va_end(ap);
+    if (n <= 0)
+        return std::string();
+    std::string out(static_cast<size_t>(n) + 1, '\0');
+    va_start(ap, fmt);
+    std::vsnprintf(out.data(), out.size(), fmt, ap);
+    va_end(ap);
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
+// Whether a byte is a lead byte of a two-byte character in the code page.
+bool isLeadByte(int codePage, unsigned char b) {
+    switch (codePage) {
+    case 932:
+        return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    case 936:
+    case 949:
+    case 950:
+        return b >= 0x81 && b <= 0xFE;
+    default:
+        return false;
+    }
+}
+
+// The largest character boundary at or before pos of a text in the code page (the text begins
+// at a boundary).
+size_t characterStart(int codePage, const char* text, size_t pos) {
+    const auto* b = reinterpret_cast<const unsigned char*>(text);
+    if (codePage == 65001) {
+        while (pos > 0 && (b[pos] & 0xC0) == 0x80)
+            --pos;
+        return pos;
+    }
+    if (codePage != 932 && codePage != 936 && codePage != 949 && codePage != 950)
+        return pos;
+    size_t i = 0;
+    while (i < pos) {
+        const size_t step = isLeadByte(codePage, b[i]) && b[i + 1] ? 2 : 1;
+        if (i + step > pos)
+            break;
+        i += step;
+    }
+    return i;
+}
+
+} // namespace
+
+PDFLog::PDFLog(const FilePath& tempFolder, const FilePath& logFolder, const char* title,
+               const char* subtitle, int32_t keepDays, bool a4, int32_t language,
+               const char* iconFile, bool alternativeHeader, const char* cjkFontFile)
+    : language_(language == 6 || language == 7 ? 0 : language), tempFolder_(tempFolder),
+      title_(title ? title : ""), subtitle_(subtitle ? subtitle : ""), keepDays_(keepDays),
+      pageWidth_(a4 ? 595.275 : 612), pageHeight_(a4 ? 841.89 : 792),
+      alternativeHeader_(alternativeHeader) {
+    logFolder_ = logFolder.osPath();
+    if (!logFolder_.empty() && logFolder_.back() != '/')
+        logFolder_.push_back('/');
+    for (char c : title_)
+        if (c != ' ' && c != ':')
+            prefix_.push_back(c);
+    selectReportFont(language_, encoding_, fontName_, emphasisName_);
+    open(iconFile, cjkFontFile);
+    removeOldLogs();
+}
+
+PDFLog::~PDFLog() {
+    // Unfinished page content is dropped; the document closes without saving.
+    writer_.reset();
+    doc_.reset();
+}
+
+bool PDFLog::open(const char* iconFile, const char* cjkFontFile) {
+    std::tm now{};
+    if (localNow(now)) {
+        day_ = now.tm_mday;
+        month_ = now.tm_mon + 1;
+        year_ = now.tm_year + 1900;
+    }
+    path_ = logFolder_ + formatted("%s%02d%02d%04d.pdf", prefix_.c_str(), month_, day_, year_);
+    messages_.clear();
+    const bool existing = access(path_.c_str(), R_OK | W_OK) == 0;
+    if (!existing)
+        writer_.reset();
+    const FilePath file(path_.c_str());
+    doc_ = std::make_unique<PDFTool>(existing ? file : FilePath(), file, tempFolder_, &messages_,
+                                     nullptr, nullptr, FilePath());
+    if (messages_.hasErrors()) {
+        writer_.reset();
+        doc_.reset();
+        return false;
+    }
+    if (writer_)
+        writer_->attach(doc_.get());
+    else
+        writer_ = std::make_unique<PDFPageWriter>(doc_.get(), pageWidth_, pageHeight_, 50, 50, 72,
+                                                  72, 36, 36);
+    struct stat st {};
+    if (iconFile && *iconFile && stat(iconFile, &st) == 0 &&
+        (!writer_->hasIcon(0) || !writer_->hasIcon(1) || !writer_->hasIcon(2)))
+        writer_->loadIcons(iconFile);
+    if (cjkFontFile && *cjkFontFile && stat(cjkFontFile, &st) == 0 && writer_->fontCount() == 0) {
+        if (language_ == 5 || language_ == 6 || language_ == 7)
+            writer_->loadCJKFont(cjkFontFile, language_);
+        else if (language_ >= 9 && language_ <= 12)
+            writer_->loadLanguageFont(cjkFontFile, language_);
+    }
+    writer_->setFont(fontName_, fontSize_, encoding_);
+    if (!existing) {
+        const char* company = alternativeHeader_ ? "Quorvel GmbH" : "Korvantis";
+        const std::string creator = formatted("%s / %s", company, title_.c_str());
+        const std::string docTitle = language_ == 1
+                                         ? formatted("%s %s Log %02d.%02d.%04d", title_.c_str(),
+                                                     subtitle_.c_str(), day_, month_, year_)
+                                         : formatted("%s %s Log %02d/%02d/%04d", title_.c_str(),
+                                                     subtitle_.c_str(), month_, day_, year_);
+        doc_->setDocInfo(creator.c_str(), "Adobe Acrobat", docTitle.c_str());
+    }
+    return true;
+}
+
+bool PDFLog::startPage() {
+    if (!writer_)
+        return false;
+    bool ok = true;
+    if (writer_->currentPage() >= 0)
+        ok = writer_->finishPage();
+    ok = writer_->newPage(10) && ok;
+    ok = writer_->setFont(fontName_, fontSize_, encoding_) && ok;
+    const std::string left = formatted("%s %s Log", title_.c_str(), subtitle_.c_str());
+    const std::string date = language_ == 1 ? formatted("%02d.%02d.%04d", day_, month_, year_)
+                                            : formatted("%02d/%02d/%04d", month_, day_, year_);
+    const char* company = alternativeHeader_ ? "Quorvel GmbH" : "Korvantis";
+    ok = writer_->writeColumns(left.c_str(), date.c_str(), company, true, 0.25) && ok;
+    const std::string footer = formatted("- %d -", writer_->currentPage() + 1);
+    ok = writer_->writeColumns(nullptr, footer.c_str(), nullptr, false, 0) && ok;
+    return ok;
+}
+
+bool PDFLog::makeRoom(int lines) {
+    if (writer_->currentPage() < 0)
+        return startPage();
+    const int free =
+        static_cast<int>((writer_->cursorY() - writer_->bottomLimit()) / (1.2 * fontSize_));
+    return free >= lines || startPage();
+}
+
+bool PDFLog::writeTimeLine(const char* label, const char* text, int newLines) {
+    std::tm now{};
+    if (!localNow(now))
+        return false;
+    const std::string line =
+        text && *text
+            ? formatted("%02d:%02d:%02d (%s)  %s", now.tm_hour, now.tm_min, now.tm_sec, label, text)
+            : formatted("%02d:%02d:%02d (%s)", now.tm_hour, now.tm_min, now.tm_sec, label);
+    return writer_->showText(line.c_str(), newLines, static_cast<int>(line.size()));
+}
+
+bool PDFLog::writeStart(PDDoc doc, const char* text) {
+    started_ = false;
+    if (!writer_)
+        return false;
+    std::string display;
+    FilePath path;
+    if (doc && getHostDocPath(doc, path)) {
+        std::wstring wide;
+        WStringAssignMultiByte(wide, path.getUtf8());
+        display = wideToLanguage(languageIndexOfReportLanguage(language_), wide);
+    }
+    bool ok = makeRoom(4);
+    if (!display.empty()) {
+        ok = writer_->setFont(emphasisName_, fontSize_, encoding_) && ok;
+        ok = writeMessage(3, display.c_str(), false) && ok;
+        ok = writer_->setFont(fontName_, fontSize_, encoding_) && ok;
+    }
+    ok = writeTimeLine(language_ == 1 ? "Programmstart" : "Start Processing", text, 1) && ok;
+    started_ = ok;
+    return ok;
+}
+
+bool PDFLog::writeMessage(int severity, const char* text, bool onlyWhenStarted) {
+    if (!writer_)
+        return false;
+    if (onlyWhenStarted && !started_)
+        return true;
+    const size_t length = text ? std::strlen(text) : 0;
+    makeRoom(static_cast<int>(length / 80) + 1);
+    const double size = 0.75 * fontSize_;
+    if (severity >= 0 && severity <= 2) {
+        if (writer_->hasIcon(0) && writer_->hasIcon(1) && writer_->hasIcon(2)) {
+            if (severity == 0)
+                writer_->drawIcon0(size);
+            else if (severity == 1)
+                writer_->drawIcon1(size);
+            else
+                writer_->drawIcon2(size);
+        } else {
+            writer_->setFillRGB(colours_[severity]);
+            writer_->drawCircle(size);
+            writer_->setFillGray(0);
+        }
+    }
+    if (length == 0)
+        return writer_->showText("", 1, 0);
+    const int codePage = codePageOfLanguage(languageIndexOfReportLanguage(language_));
+    size_t pos = 0;
+    bool ok = true;
+    while (pos < length) {
+        const size_t rest = length - pos;
+        if (rest <= 90)
+            return writer_->showText(text + pos, 1, static_cast<int>(rest));
+        size_t cut = 0;
+        for (size_t i = 89; i >= 60; --i)
+            if (text[pos + i] == ' ') {
+                cut = i;
+                break;
+            }
+        if (cut == 0) {
+            // A two-byte character or UTF-8 sequence is never split.
+            cut = characterStart(codePage, text + pos, 80);
+            if (cut == 0)
+                cut = 80;
+        }
+        ok = writer_->showText(text + pos, 1, static_cast<int>(cut));
+        if (!ok)
+            break;
+        pos += cut;
+    }
+    return ok;
+}
+
+bool PDFLog::writeEnd(bool close, const char* text) {
+    bool ok = false;
+    std::tm now{};
+    if (writer_ && localNow(now)) {
+        makeRoom(1);
+        ok = writeTimeLine(language_ == 1 ? "Programmende" : "End Processing", text, 2);
+        if (close)
+            ok = ok && saveAndReopen();
+    }
+    started_ = false;
+    return ok;
+}
+
+bool PDFLog::saveAndReopen() {
+    if (!doc_ || !writer_)
+        return false;
+    if (!writer_->finishPage())
+        return false;
+    const bool full = (saves_ + 3) % 5 == 0;
+    if (!doc_->save(!full))
+        return false;
+    ++saves_;
+    doc_.reset();
+    open(nullptr, nullptr);
+    return true;
+}
+
+bool PDFLog::parseFileDate(const char* text, int* month, int* day, int* year) {
+    for (int i = 0; i < 8; ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    auto number = [&](int from, int count) {
+        int v = 0;
+        for (int i = from; i < from + count; ++i)
+            v = v * 10 + (text[i] - '0');
+        return v;
+    };
+    *month = number(0, 2);
+    *day = number(2, 2);
+    *year = number(4, 4);
+    return true;
+}
+
+bool PDFLog::isOlderThanKeepDays(int month, int day, int year) const {
+    // Whole calendar days between the dates, so that no file goes before its keep period
+    // whatever the months in between; a date that cannot be is no log date.
+    if (!isValidDate(month, day, year) || !isValidDate(month_, day_, year_))
+        return false;
+    const long age = daysFromCivil(year_, month_, day_) - daysFromCivil(year, month, day);
+    return age > keepDays_;
+}
+
+int PDFLog::removeOldLogs() {
+    DIR* dir = opendir(logFolder_.empty() ? "." : logFolder_.c_str());
+    if (!dir)
+        return 0;
+    int removed = 0;
+    const size_t n = prefix_.size();
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != n + 12 || name.compare(0, n, prefix_) != 0 ||
+            name.compare(n + 8, 4, ".pdf") != 0)
+            continue;
+        const std::string full = logFolder_ + name;
+        struct stat st {};
+        if (lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        int month, day, year;
+        if (!parseFileDate(name.c_str() + n, &month, &day, &year))
+            continue;
+        if (isOlderThanKeepDays(month, day, year) && std::remove(full.c_str()) == 0)
+            ++removed;
+    }
+    closedir(dir);
+    return removed;
+}
