@@ -139,6 +139,25 @@ void spotToBlack(const double* in, double* out, ASInt32) {
 // The shadings of the plate test, all over DeviceN [Spot1 Magenta].
 CosObj twoInkShading(CosDoc c, int type) {
     CosObj space = deviceNSpace(c, {"Spot1", "Magenta"});
+    if (type == 1) {
+        // A sampled function of two inputs over the unit square, scaled onto the page: the
+        // corners (0,0), (1,0), (0,1), (1,1) in the order the samples are stored.
+        const std::string samples = {'\xff', '\x00', '\x00', '\xff',
+                                     '\x80', '\x40', '\xc8', '\xc8'};
+        CosObj fd = CosNewDict(c, false, 6);
+        CosDictPutKeyString(fd, "FunctionType", integer(c, 0));
+        CosDictPutKeyString(fd, "Domain", numbers(c, {0, 1, 0, 1}));
+        CosDictPutKeyString(fd, "Range", numbers(c, {0, 1, 0, 1}));
+        CosDictPutKeyString(fd, "Size", numbers(c, {2, 2}));
+        CosDictPutKeyString(fd, "BitsPerSample", integer(c, 8));
+        CosObj s = CosNewDict(c, true, 6);
+        CosDictPutKeyString(s, "ShadingType", integer(c, 1));
+        CosDictPutKeyString(s, "ColorSpace", space);
+        CosDictPutKeyString(s, "Domain", numbers(c, {0, 1, 0, 1}));
+        CosDictPutKeyString(s, "Matrix", numbers(c, {kSide, 0, 0, kSide, 0, 0}));
+        CosDictPutKeyString(s, "Function", stream(c, samples, fd));
+        return s;
+    }
     if (type == 2 || type == 3) {
         CosObj s = CosNewDict(c, true, 6);
         CosDictPutKeyString(s, "ShadingType", integer(c, type));
@@ -226,7 +245,7 @@ TEST(PDFShadeGhostscript, CopiesGiveThePlatesTheMappingPredicts) {
     if (!fptest::haveProgram("gs") || !fptest::haveProgram("qpdf"))
         GTEST_SKIP() << "needs gs and qpdf";
     fptest::TempDir dir;
-    for (int type : {2, 3, 4, 5, 6, 7}) {
+    for (int type : {1, 2, 3, 4, 5, 6, 7}) {
         SCOPED_TRACE(type);
         const fs::path source = dir / ("source" + std::to_string(type) + ".pdf");
         {
