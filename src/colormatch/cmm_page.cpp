@@ -12,9 +12,11 @@
 #include "color/cmm_para.h"
 #include "color/profile_inspection.h"
 #include "colormatch/cmm_hdl_id.h"
+#include "colormatch/cs_split.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_cspace.h"
+#include "pdf/cos/pdf_cspace_set.h"
 #include "pdf/cos/pdf_xobj_set.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
@@ -105,6 +107,8 @@ bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, in
     allSeparation_.reset();
     if (ok && (para_->blackOvp || para_->allCreate))
         preparePreservedSeparations(first, last);
+    if (ok)
+        prepareSplitColorSpaces(first, last);
     AnyProgress* progress = progress_;
     int32_t spanEnd = 0, quarter = 0;
     if (progress) {
@@ -396,6 +400,79 @@ void CMMPage::makeDeviceNTarget(int32_t first, int32_t last) {
     para_->setTargetColorants(n, texts.data());
     addColorSpaceToResources(first, last, name, space->object());
     target_ = std::move(space);
+}
+
+void CMMPage::prepareSplitColorSpaces(int32_t first, int32_t last) {
+    splits_.clear();
+    PDFCSpaceSet set(20);
+    for (int32_t p = first; p <= last; ++p) {
+        PageHolder page(doc_, p);
+        if (page.get() && pageSeparation(page.obj()) < 0)
+            set.readPage(page.get(), false, false);
+    }
+    const int read = set.count();
+    auto add = [&](auto make) {
+        const ASAtom name = newColorSpaceName(first, last);
+        ObjRef<CSSplit> split = make(name);
+        PDFCSpace* space = split ? split->finalTarget() : nullptr;
+        if (!space)
+            return;
+        for (const auto& s : splits_)
+            if (s.get() == split.get())
+                return;
+        if (space->name() == name)
+            addColorSpaceToResources(first, last, name, space->object());
+        splits_.push_back(split);
+    };
+    const ColorantMap* map = para_->colorantMap ? &*para_->colorantMap : nullptr;
+    if (map && map->count() > 0) {
+        PDFCSpace cmyk(PDFCSpace::kDeviceCMYK), gray(PDFCSpace::kDeviceGray);
+        for (int mask = 1; mask <= 15; ++mask)
+            add([&](ASAtom name) {
+                return ObjRef<CSSplit>::adopt(new CSSplit(cos_, cmyk, mask, map, name, &set));
+            });
+        add([&](ASAtom name) {
+            return ObjRef<CSSplit>::adopt(new CSSplit(cos_, gray, 15, map, name, &set));
+        });
+    }
+    for (int i = 0; i < read; ++i) {
+        PDFCSpace space(*set.space(i));
+        if (space.kind() == PDFCSpace::kIndexed) {
+            PDFCSpace base;
+            if (!space.getAlternate(base))
+                continue;
+            space.CopyFrom(base);
+        }
+        bool known = false;
+        for (const auto& s : splits_)
+            known = known || s->source().isEqual(space);
+        if (known)
+            continue;
+        if (map && map->count() > 0 &&
+            (space.kind() == PDFCSpace::kDeviceCMYK || space.IsSeparationOrDeviceN()))
+            add([&](ASAtom name) {
+                return ObjRef<CSSplit>::adopt(new CSSplit(cos_, space, 15, map, name, &set));
+            });
+        else if (space.kind() == PDFCSpace::kDeviceN && space.countDuplicateColorants() > 0)
+            add([&](ASAtom name) {
+                return ObjRef<CSSplit>::adopt(new CSSplit(cos_, space, name, &set));
+            });
+    }
+}
+
+CSSplit* CMMPage::findSplit(PDFCSpace& space, int mask, const double* values) {
+    for (const auto& s : splits_) {
+        if (s->mask() != mask && s->source().kind() == PDFCSpace::kDeviceCMYK)
+            continue;
+        if (!s->source().isEqual(space))
+            continue;
+        double low = 0, high = 1;
+        if (!s->tintRange(&low, &high))
+            return s.get();
+        if (!values ? low < 0.99 : values[0] >= low - 0.001 && values[0] <= high + 0.001)
+            return s.get();
+    }
+    return nullptr;
 }
 
 void CMMPage::preparePreservedSeparations(int32_t first, int32_t last) {

@@ -22,6 +22,7 @@ class AnyProgress;
 class CMM_Hdl;
 class CMM_Hdl_ID;
 class CmmPara;
+class CSSplit;
 class PDFContentBuf;
 class PDFCSpace;
 class PDFFunc;
@@ -90,6 +91,14 @@ public:
     bool planColorants(PDFCSpace& space, int intent, bool image, ColorantPlan& plan);
     // A colour of the planned space in the plan's output space.
     bool convertPlanned(ColorantPlan& plan, const double* in, double* out);
+
+    // The colorant map's splits of the range's colour spaces (process subsets, gray, the
+    // pages' spaces, repeated DeviceN colorants), installed under fresh names.
+    void prepareSplitColorSpaces(int32_t first, int32_t last);
+    // The split of a space and process subset mask; a tint-range split only for a tint
+    // (values[0]) in its range. Null for none.
+    CSSplit* findSplit(PDFCSpace& space, int mask, const double* values);
+    int splitCount() const { return static_cast<int>(splits_.size()); }
 
     void readDefaultColorSpaces(CosObj resources);
     PDFCSpace* getDefaultSpace(PDFCSpace& space);
@@ -168,6 +177,7 @@ private:
     // outside the range (whose entries stay).
     std::set<ASAtom> writtenSpaces_;
     std::vector<CosObj> outsideResources_;
+    std::vector<ObjRef<CSSplit>> splits_;
     // The partial DeviceN spaces of the run.
     std::vector<std::unique_ptr<PDFCSpace>> composedSpaces_;
     SColTable* inks_ = nullptr;

@@ -12,6 +12,7 @@
 #include "color/cmm_para.h"
 #include "colormatch/cmm_page.h"
 #include "colormatch/cmm_page_state.h"
+#include "colormatch/cs_split.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/image_attrs.h"
 #include "pdf/cos/pdf_content_buf.h"
@@ -824,6 +825,27 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
                     v[i] = target_->isLab() ? out[i] : std::clamp(out[i], 0.0, 1.0);
                 change = true;
             }
+        }
+    }
+    // Splits: the colorant map's inks replace the colorants they map. An overprinting CMYK
+    // colour under overprint mode 1 keeps to the plates it paints.
+    if (!splits_.empty() && space.kind() != PDFCSpace::kPattern &&
+        space.kind() != PDFCSpace::kUnset) {
+        int mask = 15;
+        const bool sideOP = stroke ? state.ext.strokeOverprint : state.ext.fillOverprint;
+        if (isCMYKDevice(space) && sideOP && opm == 1) {
+            mask = 0;
+            for (int p = 0; p < 4; ++p)
+                if (v[p] > 0)
+                    mask |= 1 << p;
+            if (mask == 0)
+                mask = keepGray_ || overprint ? 0 : 15;
+        }
+        if (CSSplit* split = mask ? findSplit(space, mask, v) : nullptr) {
+            split->convertValues(v, v);
+            space.CopyFrom(*split->finalTarget());
+            n = std::min(space.components(), static_cast<int>(PDFCSpace::kMaxComponents));
+            change = true;
         }
     }
     // A black that overprints goes onto the Black plate alone, whatever the overprint mode.

@@ -10,6 +10,7 @@
 #include "colormatch/cmm_hdl_id.h"
 #include "colormatch/cmm_page.h"
 #include "colormatch/cmm_page_state.h"
+#include "colormatch/cs_split.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/image_attrs.h"
 #include "pdf/cos/pdf_content_buf.h"
@@ -50,15 +51,31 @@ struct ShadeContext {
     bool throughCMYK;
     // Separation/DeviceN shadings: their colorants' conversion.
     CMMPage::ColorantPlan* plan;
+    // The colorant map's split of the converted colours, or null.
+    CSSplit* split;
 };
+
+void splitSample(ShadeContext* c, double* out) {
+    if (c->split)
+        c->split->convertValues(out, out);
+}
 
 void shadingSampleConverter(const double* in, double* out, ASInt32 user) {
     auto* c = static_cast<ShadeContext*>(PDFMapUser::get(user));
     if (!c)
         return;
+    double work[PDFCSpace::kMaxComponents] = {};
     if (c->plan) {
-        if (!c->page->convertPlanned(*c->plan, in, out))
-            std::fill(out, out + c->outputs, 0.0);
+        if (!c->page->convertPlanned(*c->plan, in, work))
+            std::fill(work, work + PDFCSpace::kMaxComponents, 0.0);
+        splitSample(c, work);
+        std::copy(work, work + c->outputs, out);
+        return;
+    }
+    if (c->transform < 0) {
+        std::copy(in, in + c->inputs, work);
+        splitSample(c, work);
+        std::copy(work, work + c->outputs, out);
         return;
     }
     double src[PDFCSpace::kMaxComponents] = {};
@@ -69,9 +86,12 @@ void shadingSampleConverter(const double* in, double* out, ASInt32 user) {
     }
     double res[PDFCSpace::kMaxComponents] = {};
     if (!c->page->convertColor(c->transform, src, res))
-        std::fill(res, res + c->outputs, 0.0);
-    for (int i = 0; i < c->outputs; ++i)
-        out[i] = c->page->target()->isLab() ? res[i] : std::clamp(res[i], 0.0, 1.0);
+        std::fill(res, res + PDFCSpace::kMaxComponents, 0.0);
+    const int converted = c->page->target()->components();
+    for (int i = 0; i < converted; ++i)
+        res[i] = c->page->target()->isLab() ? res[i] : std::clamp(res[i], 0.0, 1.0);
+    splitSample(c, res);
+    std::copy(res, res + c->outputs, out);
 }
 
 } // namespace
@@ -351,16 +371,31 @@ bool CMMPage::convertImage(CosObj image, CosObj* out, bool* changed) {
         return true;
     ColorantPlan plan;
     int t = -1;
+    bool throughCMYK = false;
     if (space.IsSeparationOrDeviceN()) {
-        if (!planColorants(space, intent, true, plan) || plan.mode == 0)
+        if (!planColorants(space, intent, true, plan))
             return true;
     } else {
-        bool throughCMYK = false;
         t = findTransform(space, intent, true, true, &throughCMYK, true);
-        if (t < 0 || throughCMYK)
-            return true;
+        if (throughCMYK)
+            t = -1;
     }
-    PDFCSpace& output = plan.mode != 0 ? plan.output(*target_) : *target_;
+    // The colorant map's split of the converted colours (or of the image's own space when
+    // nothing else converts).
+    const bool converts = t >= 0 || plan.mode != 0;
+    CSSplit* split = nullptr;
+    if (!splits_.empty())
+        split = findSplit(plan.mode != 0 ? plan.output(*target_)
+                          : converts     ? *target_
+                                         : space,
+                          15, nullptr);
+    if (split && !converts && rec.bits < 8 && !split->isPlainCopy(false))
+        split = nullptr;
+    if (!converts && !split)
+        return true;
+    PDFCSpace& output = split            ? *split->finalTarget()
+                        : plan.mode != 0 ? plan.output(*target_)
+                                         : *target_;
     const int n = space.components();
     const int bits = rec.bits;
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)
@@ -384,10 +419,21 @@ bool CMMPage::convertImage(CosObj image, CosObj* out, bool* changed) {
         decodePtr = decode;
     }
     std::vector<uint8_t> converted;
-    const bool done = plan.mode != 0 ? convertPlannedSamples(plan, bits, rec.width, rec.height,
-                                                             decodePtr, samples.data(), converted)
-                                     : convertSamples(space, t, bits, rec.width, rec.height,
-                                                      decodePtr, samples.data(), converted);
+    bool done = true;
+    if (plan.mode != 0)
+        done = convertPlannedSamples(plan, bits, rec.width, rec.height, decodePtr, samples.data(),
+                                     converted);
+    else if (t >= 0)
+        done = convertSamples(space, t, bits, rec.width, rec.height, decodePtr, samples.data(),
+                              converted);
+    if (done && split) {
+        std::vector<uint8_t> parted;
+        done = converts ? split->convertSamples(converted.data(), 8, rec.width, rec.height, nullptr,
+                                                parted) > 0
+                        : split->convertSamples(samples.data(), bits, rec.width, rec.height,
+                                                decodePtr, parted) > 0;
+        converted = std::move(parted);
+    }
     if (!done) {
         addError(kInfoWarning, 1007, "Image");
         return true;
@@ -609,21 +655,25 @@ bool CMMPage::convertShading(PDFShade& shade, CosObj* out) {
     int t = -1;
     if (space.IsSeparationOrDeviceN()) {
         // Spaces of process colorants alone stay on their plates.
-        if (space.isProcess() || !planColorants(space, intent, false, plan) || plan.mode == 0)
-            return true;
+        if (!space.isProcess())
+            planColorants(space, intent, false, plan);
     } else {
         t = findTransform(space, intent, false, true, &throughCMYK,
                           blended ? para_->blendCMM : true);
-        if (t < 0)
-            return true;
     }
-    PDFCSpace target(plan.mode != 0 ? plan.output(*target_) : *target_);
+    const bool converts = t >= 0 || plan.mode != 0;
+    PDFCSpace& converted = plan.mode != 0 ? plan.output(*target_) : converts ? *target_ : space;
+    CSSplit* split = splits_.empty() ? nullptr : findSplit(converted, 15, nullptr);
+    if (!converts && !split)
+        return true;
+    PDFCSpace target(split ? *split->finalTarget() : converted);
     ShadeContext context{this,
                          t,
                          space.components(),
                          target.components(),
                          throughCMYK,
-                         plan.mode != 0 ? &plan : nullptr};
+                         plan.mode != 0 ? &plan : nullptr,
+                         split};
     PDFMapUser user(&context);
     if (target.isDevice())
         target.read(ASAtomNull, targetSpaceObject(cos_, target));

@@ -1036,3 +1036,53 @@ TEST(CMMPageTargets, SevenColourProfileGivesADeviceNTarget) {
     e.doc.save(file);
     EXPECT_EQ(checkAll(file), "");
 }
+
+TEST(CMMPageSpots, ColorantMapSplitsContentAndImages) {
+    Engine e;
+    CosDoc d = e.doc.cos();
+    ColorantMap map(4);
+    const double teal[4] = {0.8, 0, 0.3, 0};
+    map.add(ColorantMapEntry(SColor("Cyan", 0, 0, nullptr, -1), SColor("Teal", 0, 4, teal, -1), 1,
+                             nullptr, 0));
+    map.add(ColorantMapEntry(SColor("Gold", 0, 0, nullptr, -1),
+                             SColor("Magenta", 0, 0, nullptr, -1), 1, nullptr, 0));
+    e.para.colorantMap = map;
+    CosObj gold = spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}});
+    resourcesWith(e.doc, 0, "ColorSpace", "CS0", gold);
+    CosObj image = imageStream(d, 1, 1, "DeviceCMYK", std::string("\x80\x40\x00\x00", 4));
+    resourcesWith(e.doc, 0, "XObject", "Im0", image);
+    setContents(e.doc, 0,
+                "0.5 0.2 0.3 0.1 k 36 36 144 144 re f\n/CS0 cs 0.7 scn 300 36 144 144 re f\n"
+                "1 0 0 rg 36 300 144 144 re f\nq 144 0 0 144 300 300 cm /Im0 Do Q\n");
+    ASSERT_TRUE(e.run()) << messages(e.info);
+    const std::string out = e.content();
+    // Colours no longer name Cyan or Gold: each went into its split's space.
+    EXPECT_EQ(colours(out, "k").size(), 0u) << out;
+    const auto written = colours(out, "scn");
+    ASSERT_EQ(written.size(), 3u) << out;
+    expectNear(written[0], {0.5, 0.2, 0.3, 0.1}, 0.0006);
+    expectNear(written[1], {0.7}, 0.0006);
+    expectNear(written[2], transicc(kSRGB, fogra(), 1, {1, 0, 0}), kStep);
+    CosObj res = CosDictGetKeyString(e.doc.page(0), "Resources");
+    CosObj converted = CosDictGetKeyString(CosDictGetKeyString(res, "XObject"), "Im0");
+    CosObj imageSpace = CosDictGetKeyString(converted, "ColorSpace");
+    ASSERT_EQ(CosObjGetType(imageSpace), CosArray);
+    EXPECT_EQ(colorantNames(imageSpace),
+              (std::vector<std::string>{"Teal", "Magenta", "Yellow", "Black"}));
+    EXPECT_EQ(streamData(converted), std::string("\x80\x40\x00\x00", 4));
+
+    const fs::path file = e.dir / "split.pdf";
+    e.doc.save(file);
+    ASSERT_EQ(checkAll(file), "");
+    const auto p = plates(file, e.dir.path(), {{54, 342}, {186, 342}, {54, 210}, {186, 210}});
+    ASSERT_EQ(p.count("Teal"), 1u);
+    EXPECT_EQ(p.count("Gold"), 0u);
+    const auto red = transicc(kSRGB, fogra(), 1, {1, 0, 0});
+    EXPECT_NEAR(p.at("Teal")[0], 0.5, 2.5 / 255);
+    EXPECT_NEAR(p.at("Teal")[2], red[0], 2.5 / 255);
+    EXPECT_NEAR(p.at("Teal")[3], 0x80 / 255.0, 2.5 / 255);
+    EXPECT_NEAR(p.at("Magenta")[1], 0.7, 2.5 / 255);
+    EXPECT_NEAR(p.at("Magenta")[3], 0x40 / 255.0, 2.5 / 255);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(p.at("Cyan")[static_cast<size_t>(i)], 0, 1.0 / 255) << i;
+}
