@@ -256,10 +256,16 @@ AVDevRect PageView::aperture() const {
 void PageView::scrollTo(double left, double top) {
     if (!scroller_)
         return;
-    gtk_adjustment_set_value(gtk_scrolled_window_get_hadjustment(GTK_SCROLLED_WINDOW(scroller_)),
-                             left);
-    gtk_adjustment_set_value(gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller_)),
-                             top);
+    GtkAdjustment* h = gtk_scrolled_window_get_hadjustment(GTK_SCROLLED_WINDOW(scroller_));
+    GtkAdjustment* v = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller_));
+    // Right after a zoom the adjustments still have the old canvas's range until the next
+    // layout; a scroll in the same call (zoom about a point) must reach the new canvas.
+    if (gtk_adjustment_get_upper(h) < canvasWidth())
+        gtk_adjustment_set_upper(h, canvasWidth());
+    if (gtk_adjustment_get_upper(v) < canvasHeight())
+        gtk_adjustment_set_upper(v, canvasHeight());
+    gtk_adjustment_set_value(h, left);
+    gtk_adjustment_set_value(v, top);
     Notifications::instance().notify(AVPageViewDidChangeNSEL, handle(),
                                      static_cast<ASInt16>(PAGEVIEW_UPDATE_SCROLL));
 }
