@@ -5,6 +5,7 @@
 #include "base/obj_string.h"
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 class ObjFont;
@@ -92,6 +93,12 @@ public:
     // Human-readable text of a barcode font of the supported family turned into the font's
     // codes; dataMatrix is set for a DataMatrix font. The glyphs go with changed bytes.
     bool encodeBarcode(bool* dataMatrix, bool c128Numeric);
+    // Fills in the placeholder `name` with `value` in the font's encoding: the sheet
+    // identification code "$[DRUV]", its details "$[DRUVDetailsC128]" / "$[DRUVDetailsI25]"
+    // (a second number of -2 stands for defaultNumber), or a text variable "$[Name]" with an
+    // optional format part. The number of replacements; the glyphs go with changed bytes.
+    int32_t replacePlaceholder(std::u16string_view name, std::u16string_view value,
+                               int defaultNumber, bool codeVariant);
     int32_t glyphItemCount() const;
 
     ObjRef<Object> font;

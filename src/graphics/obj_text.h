@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "base/obj_list.h"
 #include "graphics/obj_mask.h"
@@ -92,6 +93,11 @@ public:
     // Cuts the one run at its first control byte; the rest (after the control bytes) goes to
     // a copy one line down, split in turn. The number of objects added.
     int32_t splitLines();
+    // Every run of this object and of the chain fills in the placeholder; aligned text
+    // (textFlags bits 0-1: 2 right, else centred) moves its start by the growth so it stays
+    // aligned. The number of replacements; -1 for an empty name (plus the chain's counts).
+    int32_t replacePlaceholder(std::u16string_view name, std::u16string_view value,
+                               int defaultNumber, bool codeVariant);
     // The strings as PDF strings with the operator, when the fonts agree; -1 when the buffer
     // ran out.
     int32_t writeStrings(char* buffer, int32_t capacity, const char* op, PDFFont* font);

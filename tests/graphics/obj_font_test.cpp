@@ -256,4 +256,101 @@ TEST_F(ObjFontLoading, BarcodeRuns) {
     EXPECT_NEAR(rows->next()->state.textMatrix[5], -12, 1e-9);
 }
 
+TEST_F(ObjFontLoading, PlaceholdersAreFilledInInTheFontsCodes) {
+    TestDoc d;
+    FontDict f(d.cos(), "Type1", "Helvetica");
+    complete(f);
+    PDFFont font(ASAtomFromString("F1"), f.dict);
+    ObjRef<ObjFontSet> set =
+        ObjRef<ObjFontSet>::adopt(new ObjFontSet(nullptr, nullptr, nullptr, false, false));
+    ASSERT_NE(set->addFont(&font, nullptr, false, false), nullptr);
+    PDFTextState s;
+    s.setFont(10, &font);
+    auto sheetCode = [](const char* value, int a, int sheet, int addend, bool flag) {
+        ObjTextStr code{std::string_view(value)};
+        code.makeSheetIdCode(a, sheet, addend, flag, false, false);
+        return code.bytes;
+    };
+    auto details = [](const char* value, int a, int sheet, int addend, bool flag, bool c128) {
+        ObjTextStr code{std::string_view(value)};
+        code.makeSheetIdDetails(a, sheet, addend, flag, c128, false);
+        return code.bytes;
+    };
+    std::string twelve, twelveDone;
+    for (int i = 0; i < 12; ++i)
+        twelve += "<$[V]>", twelveDone += "<ab>";
+    struct Case {
+        const char* label;
+        std::string text;
+        std::u16string_view name;
+        std::u16string_view value;
+        int count;
+        std::string want;
+    } cases[] = {
+        {"a variable and its formatted form, one pass each", "Job $[Job] and $[Job:4]", u"$[Job]",
+         u"0123456789", 2, "Job 0123456789 and 0123"},
+        {"twelve in the first pass end the passes", twelve + "$[V:1]", u"$[V]", u"ab", 12,
+         twelveDone + "$[V:1]"},
+        {"an unknown variable", "No $[Other] here", u"$[V]", u"x", 0, "No $[Other] here"},
+        {"an empty value leaves the placeholder", "$[V]", u"$[V]", u"", 0, "$[V]"},
+        {"sheet code, -2 standing for the default number", "$[DRUV:3 -2 1 0]", u"$[DRUV]", u"4711",
+         1, sheetCode("4711", 3, 7, 0, true)},
+        {"sheet code with two numbers only", "$[DRUV:3 4]", u"$[DRUV]", u"4711", 0, "$[DRUV:3 4]"},
+        {"sheet code not at the start", "x$[DRUV:3 4 1 0]", u"$[DRUV]", u"4711", 0,
+         "x$[DRUV:3 4 1 0]"},
+        {"details of the 2 of 5 form run to the end without a bracket",
+         "Code: $[DRUVDetailsI25:3 -2 1 5", u"$[DRUVDetailsI25]", u"4711", 1,
+         "Code: " + details("4711", 3, 7, 5, true, false)},
+        {"every details placeholder of the Code 128 form",
+         "$[DRUVDetailsC128:1 2 0 0] / $[DRUVDetailsC128:1 2 0 0]", u"$[DRUVDetailsC128]", u"42", 2,
+         details("42", 1, 2, 0, false, true) + " / " + details("42", 1, 2, 0, false, true)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ObjRef<ObjText> text = ObjRef<ObjText>::adopt(
+            new ObjText(*set, reinterpret_cast<const uint8_t*>(c.text.data()),
+                        int32_t(c.text.size()), s, true));
+        EXPECT_EQ(text->replacePlaceholder(c.name, c.value, 7, false), c.count);
+        auto* run = static_cast<ObjTextStr*>(text->strings().at(0));
+        EXPECT_EQ(run->bytes, c.want);
+        if (c.count > 0) {
+            EXPECT_FALSE(run->hasGlyphs);
+        }
+    }
+    // No name visits nothing; a run without a font holds no placeholder it can fill in.
+    ObjRef<ObjText> any = ObjRef<ObjText>::adopt(
+        new ObjText(*set, reinterpret_cast<const uint8_t*>("$[V]"), 4, s, true));
+    EXPECT_EQ(any->replacePlaceholder(u"", u"x", 0, false), -1);
+    ObjTextStr bare{std::string_view("$[V]")};
+    EXPECT_EQ(bare.replacePlaceholder(u"$[V]", u"x", 0, false), 0);
+}
+
+TEST_F(ObjFontLoading, AlignedTextKeepsItsAlignmentWhenAPlaceholderGrows) {
+    TestDoc d;
+    FontDict f(d.cos(), "Type1", "Helvetica");
+    complete(f); // every width 600: 6 units per character at size 10
+    PDFFont font(ASAtomFromString("F1"), f.dict);
+    ObjRef<ObjFontSet> set =
+        ObjRef<ObjFontSet>::adopt(new ObjFontSet(nullptr, nullptr, nullptr, false, false));
+    ASSERT_NE(set->addFont(&font, nullptr, false, false), nullptr);
+    PDFTextState s;
+    s.setFont(10, &font);
+    const double m[6] = {1, 0, 0, 1, 100, 50};
+    s.setMatrix(m);
+    struct Case {
+        uint16_t flags;
+        double start;
+    } cases[] = {{0, 100}, {1, 82}, {2, 64}, {3, 82}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        ObjRef<ObjText> text = ObjRef<ObjText>::adopt(
+            new ObjText(*set, reinterpret_cast<const uint8_t*>("$[V]"), 4, s, true));
+        text->textFlags = c.flags;
+        // Four characters become ten: 36 units wider.
+        EXPECT_EQ(text->replacePlaceholder(u"$[V]", u"0123456789", 0, false), 1);
+        EXPECT_NEAR(text->state.textMatrix[4], c.start, 1e-9);
+        EXPECT_NEAR(text->state.lineMatrix[4], c.start, 1e-9);
+    }
+}
+
 } // namespace

@@ -1,0 +1,198 @@
+// Placeholders in shown text, filled in when marks and barcodes get their values: the sheet
+// identification code, its details and text variables, all in the bytes of the run's font.
+#include <cstring>
+#include <string>
+
+#include "base/obj_text_str.h"
+#include "base/obj_wstring.h"
+#include "graphics/obj_font.h"
+#include "graphics/obj_text.h"
+#include "pdf/fonts/pdf_font.h"
+
+namespace {
+
+constexpr std::u16string_view kSheetId = u"$[DRUV]";
+constexpr std::u16string_view kDetailsC128 = u"$[DRUVDetailsC128]";
+constexpr std::u16string_view kDetailsI25 = u"$[DRUVDetailsI25]";
+
+// The text in the font's codes; empty when the font cannot show it.
+std::string encode(PDFFont& font, std::u16string_view text) {
+    if (text.empty())
+        return {};
+    std::string out(4 * text.size() + 1, '\0');
+    const int n = font.encodeUnicode(text.data(), int(text.size()), out.data());
+    out.resize(n > 0 ? size_t(n) : 0);
+    return out;
+}
+
+// The marker characters as the font codes them (compared on the low byte of two-byte codes);
+// the plain characters where the font has no code for them.
+PlaceholderMarks marksOf(PDFFont& font) {
+    PlaceholderMarks marks;
+    auto code = [&](char16_t c, char& into) {
+        const std::string b = encode(font, std::u16string_view(&c, 1));
+        if (!b.empty())
+            into = b.back();
+    };
+    code(u'$', marks.start[0]);
+    code(u'[', marks.start[1]);
+    code(u':', marks.separator);
+    code(u']', marks.end);
+    return marks;
+}
+
+std::wstring toWide(std::u16string_view s) {
+    std::wstring out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char32_t u = s[i];
+        if (u >= 0xD800 && u < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+            s[i + 1] < 0xE000) {
+            out += wchar_t(0x10000 + ((u - 0xD800) << 10) + (s[i + 1] - 0xDC00));
+            ++i;
+        } else {
+            out += wchar_t(u);
+        }
+    }
+    return out;
+}
+
+std::u16string toUtf16(std::wstring_view s) {
+    std::u16string out;
+    out.reserve(s.size());
+    for (wchar_t w : s) {
+        const char32_t u = char32_t(w);
+        if (u >= 0x10000 && u <= 0x10FFFF) {
+            out += char16_t(0xD800 + ((u - 0x10000) >> 10));
+            out += char16_t(0xDC00 + ((u - 0x10000) & 0x3FF));
+        } else {
+            out += char16_t(u);
+        }
+    }
+    return out;
+}
+
+bool isC128BarcodeFont(const PDFFont& font) {
+    return font.isIDAutomationFont() && font.baseName &&
+           std::strstr(font.baseName.get() + 12, "C128") != nullptr;
+}
+
+} // namespace
+
+int32_t ObjTextStr::replacePlaceholder(std::u16string_view name, std::u16string_view value,
+                                       int defaultNumber, bool codeVariant) {
+    ObjFont* f = objFont();
+    PDFFont* font = f ? f->font() : nullptr;
+    if (!font || name.empty())
+        return 0;
+    const bool twoByte = font->isIdentityEncoded();
+    int32_t count = 0;
+    if (name == kSheetId) {
+        static const char prefix[] = "$[DRUV:";
+        int n[4] = {0, 0, 0, 0};
+        if (bytes.compare(0, sizeof prefix - 1, prefix) != 0 ||
+            scanInts(4, n, 0, sizeof prefix - 1) < 3)
+            return 0;
+        const std::string encoded = encode(*font, value);
+        if (encoded.empty())
+            return 0;
+        bytes = encoded;
+        if (n[1] == -2)
+            n[1] = defaultNumber;
+        makeSheetIdCode(n[0], n[1], n[3], n[2] != 0, isC128BarcodeFont(*font), codeVariant);
+        count = 1;
+    } else if (name == kDetailsC128 || name == kDetailsI25) {
+        const bool c128 = name == kDetailsC128;
+        const std::string prefix = c128 ? "$[DRUVDetailsC128:" : "$[DRUVDetailsI25:";
+        const size_t at = bytes.find(prefix);
+        if (at == std::string::npos)
+            return 0;
+        const size_t close = bytes.find(']', at);
+        const std::string placeholder =
+            bytes.substr(at, close == std::string::npos ? std::string::npos : close + 1 - at);
+        int n[4] = {0, 0, 0, 0};
+        if (ObjTextStr(placeholder).scanInts(4, n, 0, int32_t(prefix.size())) < 3)
+            return 0;
+        const std::string encoded = encode(*font, value);
+        if (encoded.empty())
+            return 0;
+        ObjTextStr details(encoded);
+        if (n[1] == -2)
+            n[1] = defaultNumber;
+        details.makeSheetIdDetails(n[0], n[1], n[3], n[2] != 0, c128, codeVariant);
+        count = replaceAll(placeholder.data(), int32_t(placeholder.size()), details.bytes.data(),
+                           int32_t(details.bytes.size()), twoByte);
+    } else {
+        const PlaceholderMarks marks = marksOf(*font);
+        const std::wstring wideName = toWide(name);
+        const std::wstring wideValue = toWide(value);
+        // The name's closing bracket: where a format part would begin.
+        const int32_t formatAt = int32_t(wideName.size()) - 1;
+        // A value holding its own placeholder cannot loop: ten replacements end the passes.
+        while (count < 10) {
+            const std::string pattern = encode(*font, name);
+            if (pattern.empty())
+                break;
+            int32_t length = int32_t(pattern.size());
+            const int32_t pos = findPlaceholder(pattern.data(), length, twoByte, &marks);
+            if (pos < 0 || length <= 0)
+                break;
+            const std::string matched = bytes.substr(size_t(pos), size_t(length));
+            ObjRef<ObjWString> formatted;
+            if (length > int32_t(pattern.size())) {
+                std::u16string decoded(matched.size() + 1, u'\0');
+                const int units =
+                    font->decodeToUnicode(reinterpret_cast<const unsigned char*>(matched.data()),
+                                          int(matched.size()), decoded.data());
+                decoded.resize(units > 0 ? size_t(units) : 0);
+                formatted = ObjWString::applyFormat(toWide(decoded), formatAt, wideValue);
+            } else {
+                formatted = ObjWString::applyFormat(wideName, formatAt, wideValue);
+            }
+            const std::string replacement =
+                encode(*font, formatted ? std::u16string_view(toUtf16(formatted->text)) : value);
+            const int32_t replaced =
+                replacement.empty()
+                    ? 0
+                    : replaceAll(matched.data(), int32_t(matched.size()), replacement.data(),
+                                 int32_t(replacement.size()), twoByte);
+            if (replaced == 0)
+                break;
+            count += replaced;
+        }
+    }
+    if (count > 0 && hasGlyphs)
+        releaseGlyphs();
+    return count;
+}
+
+int32_t ObjText::replacePlaceholder(std::u16string_view name, std::u16string_view value,
+                                    int defaultNumber, bool codeVariant) {
+    int32_t count = 0;
+    if (name.empty()) {
+        count = -1;
+    } else {
+        const int alignment = textFlags & 3;
+        PDFTextState before = state, after = state;
+        for (int32_t i = 0; i < _strings.count(); ++i) {
+            ObjTextStr* s = stringAt(i);
+            if (alignment) {
+                before.kern(s->adjustment);
+                before.showText(reinterpret_cast<const unsigned char*>(s->bytes.data()),
+                                int(s->bytes.size()));
+            }
+            count += s->replacePlaceholder(name, value, defaultNumber, codeVariant);
+            if (alignment) {
+                after.kern(s->adjustment);
+                after.showText(reinterpret_cast<const unsigned char*>(s->bytes.data()),
+                               int(s->bytes.size()));
+            }
+        }
+        if (count > 0 && alignment) {
+            const double growth = after.textMatrix[4] - before.textMatrix[4];
+            state.textMatrix[4] -= alignment == 2 ? growth : growth / 2;
+            state.lineMatrix[4] = state.textMatrix[4];
+        }
+    }
+    return count + (_next ? _next->replacePlaceholder(name, value, defaultNumber, codeVariant) : 0);
+}
