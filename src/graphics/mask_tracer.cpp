@@ -7,6 +7,7 @@
 #include "geometry/lc_bpath.h"
 #include "graphics/bezier_convert.h"
 #include "graphics/engine_version.h"
+#include "graphics/mask_2d.h"
 #include "graphics/obj_graphic.h"
 #include "graphics/obj_path.h"
 #include "graphics/raster_route.h"
@@ -123,7 +124,8 @@ int traceMaskToGraphic(const ScanlineList& mask, double pixelSize, ObjGraphic** 
     if (!copy)
         return TRACE_NO_MEMORY;
     const double originX = mask.xmin, originY = mask.ymin;
-    const int16_t preset = TRACE_PRESET_POLYGON;
+    // Polygons for small masks of current releases, fitted outlines otherwise.
+    const int16_t preset = Mask_2D::presetFor(engineVersion(), mask.isclen);
     ResultHolder result;
     const int32_t rc =
         traceMask(copy, pixelSize, pixelSize, preset, 0, originX, originY, &result.p);
