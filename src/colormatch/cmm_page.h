@@ -25,6 +25,7 @@ class CmmPara;
 class CSSplit;
 class PDFContentBuf;
 class PDFCSpace;
+class PDFCSpaceSet;
 class PDFFunc;
 class PDFShade;
 class PDFTool;
@@ -147,6 +148,14 @@ private:
     void noteUsedPlates(uint8_t* plates, PDFCSpace& space, const ASFixed* values);
     CosObj findNamed(StreamRun& run, const char* category, ASAtom name, CosObj* where);
     ASAtom enterColorSpace(StreamRun& run, PDFCSpace& space);
+
+    // The ink table.
+    bool mapInkTableSpots(int32_t first, int32_t last, PDFCSpaceSet& set, SColTable* inks,
+                          bool inkOption, bool separated);
+    bool writeTrapInks(int32_t first, int32_t last, SColTable* inks);
+    void describeSpotAlternate(PDFCSpace& space);
+    // Beside each named DeviceN with None colorants, the space of its real colorants.
+    void addCompanionSpaces(PDFCSpaceSet& set);
 
     // Forms, images, Indexed spaces, shadings.
     bool convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj where);

@@ -717,6 +717,26 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
             change = true;
         }
     }
+    // A Lab black or white is a neutral as well.
+    if (para_->toGrayRGB && space.kind() == PDFCSpace::kLab && std::fabs(v[1] - v[2]) <= rgbDelta &&
+        v[1] >= -1 && v[1] <= 1 && (v[0] <= rgbDelta || v[0] >= 100 - rgbDelta)) {
+        const double k = v[0] <= rgbDelta ? 1 : 0;
+        if (target_ && target_->kind() == PDFCSpace::kDeviceGray) {
+            space.setDeviceSpace(PDFCSpace::kDeviceGray);
+            v[0] = 1 - k;
+            change = true;
+        } else if (!(target_ && target_->kind() == PDFCSpace::kDeviceRGB)) {
+            if (overprint && para_->ovpGray) {
+                space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
+                v[0] = v[1] = v[2] = 0;
+                v[3] = k;
+            } else {
+                space.setDeviceSpace(PDFCSpace::kDeviceGray);
+                v[0] = 1 - k;
+            }
+            change = true;
+        }
+    }
     if (space.kind() == PDFCSpace::kDeviceGray && overprint && para_->ovpGray &&
         (!target_ || (!target_->isGray() && !target_->isRGB()))) {
         const double k = 1 - v[0];
@@ -873,7 +893,65 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
         v[0] = 1 - k;
         change = true;
     }
+    // A DeviceN with None colorants paints only its real ones: its companion space (installed
+    // beside it by the colour-space step) or a reduced copy carries them.
+    if (space.kind() == PDFCSpace::kDeviceN && !space.isAllNone() &&
+        space.countNoneColorants() > 0) {
+        ASAtom names[PDFCSpace::kMaxComponents];
+        if (space.getColorants(names)) {
+            const ASAtom none = atom("None");
+            int first = -1, kept = 0;
+            double real[PDFCSpace::kMaxComponents] = {};
+            for (int i = 0; i < n; ++i)
+                if (names[i] != none) {
+                    if (first < 0)
+                        first = i;
+                    real[kept++] = v[i];
+                }
+            PDFCSpace reduced;
+            const char* base = pdfNameString(space.name());
+            if (base && space.name() != 0xFFFF) {
+                char text[300];
+                std::snprintf(text, sizeof text, "%s_S%d", base, first);
+                CosObj where = CosNewNull();
+                CosObj held = findNamed(run, "ColorSpace", atom(text), &where);
+                if (CosObjGetType(held) != CosNull)
+                    reduced.read(atom(text), held);
+            }
+            if (reduced.components() != kept) {
+                reduced.CopyFrom(space);
+                reduced.setName(ASAtomNull);
+                reduced.removeNoneColorants(cos_);
+            }
+            if (reduced.IsSeparationOrDeviceN() && reduced.components() == kept) {
+                space.CopyFrom(reduced);
+                std::copy(real, real + kept, v);
+                change = true;
+            }
+        }
+    }
     n = std::min(space.components(), static_cast<int>(PDFCSpace::kMaxComponents));
+    // Minimum dot: tints below it print nothing, lights above its complement print white.
+    const double dot = para_->forceZero / 10000.0;
+    if (dot > 0 && !(overprint && isCMYKDevice(space) && opm == 1)) {
+        for (int i = 0; i < n; ++i) {
+            if ((space.IsSeparationOrDeviceN() || space.isCMYK()) && v[i] < dot && v[i] != 0) {
+                v[i] = 0;
+                change = true;
+            } else if ((space.isGray() || space.isRGB()) && v[i] > 1 - dot && v[i] != 1) {
+                v[i] = 1;
+                change = true;
+            }
+        }
+    }
+    // Tint scale: the press's spots and process inks print lighter by the set's factor.
+    const double scale = para_->spotTintScale / 10000.0;
+    if (scale < 0.99 && (space.isCMYK() || (space.IsSeparationOrDeviceN() &&
+                                            !space.isSingleColorant("ProofColor")))) {
+        for (int i = 0; i < n; ++i)
+            v[i] *= scale;
+        change = true;
+    }
     ASFixed written[PDFCSpace::kMaxComponents];
     for (int i = 0; i < n; ++i)
         written[i] = toFixed(v[i]);

@@ -99,10 +99,24 @@ void shadingSampleConverter(const double* in, double* out, ASInt32 user) {
 // ---- Colour-space resources ----
 
 bool CMMPage::colorSpaces(int32_t first, int32_t last, SColTable* inks, bool inkOption) {
-    (void)inks;
-    (void)inkOption;
     try {
         bool ok = true;
+        // The ink table first: it sees the spaces of every page of the range, separated ones
+        // included.
+        if (inks) {
+            PDFCSpaceSet all(20);
+            bool separated = false;
+            for (int32_t p = first; p <= last; ++p) {
+                PageHolder page(doc_, p);
+                if (!page.get())
+                    continue;
+                separated = separated || pageSeparation(page.obj()) >= 0;
+                all.readPage(page.get(), false, true);
+            }
+            ok = mapInkTableSpots(first, last, all, inks, inkOption, separated);
+            if (ok && inkOption)
+                writeTrapInks(first, last, inks);
+        }
         for (int32_t p = first; p <= last && ok; ++p) {
             PageHolder page(doc_, p);
             if (!page.get() || pageSeparation(page.obj()) >= 0)
@@ -125,6 +139,8 @@ bool CMMPage::colorSpaces(int32_t first, int32_t last, SColTable* inks, bool ink
                     ++colorSpaceCount_;
                 }
             }
+            if (ok && apply_)
+                addCompanionSpaces(set);
         }
         return ok;
     } catch (const std::bad_alloc&) {

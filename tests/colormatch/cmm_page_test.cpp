@@ -11,6 +11,7 @@
 
 #include "base/any_abort.h"
 #include "color/cmm_para.h"
+#include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_cspace.h"
@@ -84,10 +85,10 @@ struct Engine {
         para.setProfile(fogra().c_str(), nullptr, CmmPara::kOutput, false);
         para.defaultIntent = 1;
     }
-    bool run(int first = 0, int last = 0, AnyAbort* abort = nullptr) {
+    bool run(int first = 0, int last = 0, AnyAbort* abort = nullptr, SColTable* inks = nullptr) {
         CMMPage page(&tool, dir.path().c_str(), &info, abort, nullptr);
         flags.assign(4 * 8, 0);
-        const bool ok = page.convertPages(&para, &images, first, last, nullptr, true, flags.data(),
+        const bool ok = page.convertPages(&para, &images, first, last, inks, true, flags.data(),
                                           true, false, false, nullptr, nullptr);
         objects = page.objectCount();
         shadings = page.shadingCount();
@@ -1085,4 +1086,104 @@ TEST(CMMPageSpots, ColorantMapSplitsContentAndImages) {
     EXPECT_NEAR(p.at("Magenta")[3], 0x40 / 255.0, 2.5 / 255);
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR(p.at("Cyan")[static_cast<size_t>(i)], 0, 1.0 / 255) << i;
+}
+
+TEST(CMMPageRules, NoneColorantsMinimumDotTintScaleAndLabNeutrals) {
+    struct Case {
+        const char* label;
+        const char* content;
+        int forceZero;
+        int tintScale;
+        bool toGray;
+        const char* expect;
+    };
+    const Case cases[] = {
+        // The DeviceN's companion carries its one real colorant.
+        {"None colorants", "/CS1 cs 0.4 0.6 scn 0 0 10 10 re f\n", 0, 10000, false,
+         "/CS1_S1 cs 0.6 scn"},
+        {"minimum dot", "/CS1 cs 0.4 0.004 scn 0 0 10 10 re f\n", 50, 10000, false,
+         "/CS1_S1 cs 0 scn"},
+        {"tint scale", "/CS2 cs 0.8 scn 0 0 10 10 re f\n", 0, 5000, false, "/CS2 cs 0.4 scn"},
+        {"Lab black", "/CS3 cs 0 0 0 scn 0 0 10 10 re f\n", 0, 10000, true, "0 g\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        e.para.forceZero = static_cast<int16_t>(c.forceZero);
+        e.para.spotTintScale = static_cast<int16_t>(c.tintScale);
+        e.para.toGrayRGB = c.toGray;
+        resourcesWith(e.doc, 0, "ColorSpace", "CS1",
+                      spotSpace(d, {"None", "Gold"}, {{0, 0, 0, 0}, {0, 0.3, 0.9, 0.1}}));
+        resourcesWith(e.doc, 0, "ColorSpace", "CS2", spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
+        CosObj lab = CosNewArray(d, false, 2);
+        CosArrayPut(lab, 0, name(d, "Lab"));
+        CosObj params = dict(d);
+        CosDictPutKeyString(params, "WhitePoint", numbers(d, {0.9642, 1, 0.8249}));
+        CosArrayPut(lab, 1, params);
+        resourcesWith(e.doc, 0, "ColorSpace", "CS3", lab);
+        setContents(e.doc, 0, c.content);
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        const std::string out = e.content();
+        EXPECT_NE(out.find(c.expect), std::string::npos) << out;
+        CosObj spaces =
+            CosDictGetKeyString(CosDictGetKeyString(e.doc.page(0), "Resources"), "ColorSpace");
+        CosObj companion = CosDictGetKeyString(spaces, "CS1_S1");
+        ASSERT_EQ(CosObjGetType(companion), CosArray);
+        EXPECT_EQ(colorantNames(companion), std::vector<std::string>{"Gold"});
+        const fs::path file = e.dir / "rules.pdf";
+        e.doc.save(file);
+        EXPECT_EQ(checkAll(file), "");
+    }
+}
+
+TEST(CMMPageInks, DocumentSpotsJoinTheInkTableAndGoIntoThePages) {
+    Engine e(2);
+    CosDoc d = e.doc.cos();
+    CosObj gold = spotSpace(d, {"Gold"}, {{0, 0.5, 1, 0}});
+    for (int p = 0; p < 2; ++p) {
+        resourcesWith(e.doc, p, "ColorSpace", "CS0", gold);
+        setContents(e.doc, p, "/CS0 cs 0.5 scn 0 0 10 10 re f\n");
+    }
+    // The second page's trap data is its own.
+    CosObj tools = dict(d);
+    CosDictPutKeyString(tools, "TrapInfo", dict(d));
+    CosDictPutKeyString(e.doc.page(1), "KRVS_Tools", tools);
+    e.para.spotMap = true;
+    SColTable inks(4);
+    ASSERT_TRUE(e.run(0, 1, nullptr, &inks)) << messages(e.info);
+    // The spot is reported once, with the colour it stands for.
+    int reported = 0, described = 0;
+    for (int i = 0; i < e.info.count(); ++i) {
+        int sev = 0;
+        uint16_t code = 0;
+        const char* text = e.info.getMessage(i, &sev, &code);
+        if (code == 1013) {
+            ++reported;
+            EXPECT_STREQ(text, "Gold");
+        }
+        if (code == 1016) {
+            ++described;
+            EXPECT_STREQ(text, "CMYK (0.0 50.0 100.0 0.0)");
+        }
+    }
+    EXPECT_EQ(reported, 1) << messages(e.info);
+    EXPECT_EQ(described, 1) << messages(e.info);
+    ASSERT_NE(inks.find("Gold"), nullptr);
+    CosObj written = CosDictGetKeyString(e.doc.page(0), "KRVS_Tools");
+    ASSERT_EQ(CosObjGetType(written), CosDict);
+    CosObj order = CosDictGetKeyString(written, "TO");
+    ASSERT_EQ(CosObjGetType(order), CosArray);
+    ASSERT_EQ(CosArrayLength(order), 1);
+    EXPECT_EQ(atomText(CosArrayGet(order, 0)), "Gold");
+    CosObj entry = CosDictGetKeyString(CosDictGetKeyString(written, "CD"), "Gold");
+    ASSERT_EQ(CosObjGetType(entry), CosDict);
+    CosObj cmyk = CosDictGetKeyString(entry, "CMYK");
+    ASSERT_EQ(CosObjGetType(cmyk), CosArray);
+    EXPECT_NEAR(pdfGetNumber(CosArrayGet(cmyk, 1)), 0.5, 1e-3);
+    EXPECT_TRUE(pdfDictKnown(entry, "ND"));
+    EXPECT_FALSE(pdfDictKnown(tools, "TO"));
+    const fs::path file = e.dir / "inks.pdf";
+    e.doc.save(file);
+    EXPECT_EQ(checkAll(file), "");
 }

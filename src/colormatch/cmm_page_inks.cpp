@@ -1,0 +1,319 @@
+// The ink table in a conversion run: the document's spot colours are brought into the run's ink
+// table (and reported with the colour they stand for), inks of the table redefine the document's
+// colorants, the table goes into the composite pages as trap ink data, and DeviceN spaces with
+// None colorants get a companion space of their real colorants.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "base/any_info.h"
+#include "color/cmm_para.h"
+#include "color/neutral_density.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "colormatch/cmm_page.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_cspace_set.h"
+#include "pdf/cos/pdf_func.h"
+#include "pdf/cos/pdf_names.h"
+#include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/pdf_tool_util.h"
+
+namespace {
+
+constexpr int kMax = PDFCSpace::kMaxComponents;
+
+bool isReserved(const char* name) {
+    for (const char* r : {"All", "None", "Cyan", "Magenta", "Yellow", "Black"})
+        if (!std::strcmp(name, r))
+            return true;
+    return false;
+}
+
+bool isProcessName(ASAtom name) {
+    for (const char* p : {"Cyan", "Magenta", "Yellow", "Black"})
+        if (name == atom(p))
+            return true;
+    return false;
+}
+
+bool isMultiChannel(const SColor& ink) {
+    return ink.getComponentCount() >= 5 || ink.getColorants() != nullptr;
+}
+
+} // namespace
+
+void CMMPage::describeSpotAlternate(PDFCSpace& space) {
+    std::string text = "Unknown";
+    ASAtom names[kMax];
+    PDFCSpace alternate;
+    PDFFunc* raw = nullptr;
+    space.getTintTransform(names, alternate, &raw);
+    std::unique_ptr<PDFFunc> function(raw);
+    double in[kMax], out[kMax] = {};
+    std::fill(in, in + kMax, 1.0);
+    if (function && function->evaluate(in, out)) {
+        auto values = [&](const char* head, int n, bool spaced) {
+            std::string t = head;
+            char number[32];
+            for (int i = 0; i < n; ++i) {
+                std::snprintf(number, sizeof number, spaced ? "%.1f " : (i ? " %.1f" : "%.1f"),
+                              out[i] * 100);
+                t += number;
+            }
+            return t + ")";
+        };
+        if (alternate.isLab()) {
+            char t[96];
+            std::snprintf(t, sizeof t, "Lab (%.1f %.1f %.1f)", out[0], out[1], out[2]);
+            text = t;
+        } else {
+            switch (alternate.kind()) {
+            case PDFCSpace::kDeviceCMYK:
+                text = values("CMYK (", 4, false);
+                break;
+            case PDFCSpace::kDeviceRGB:
+                text = values("RGB (", 3, false);
+                break;
+            case PDFCSpace::kDeviceGray:
+                text = values("Gray (", 1, false);
+                break;
+            case PDFCSpace::kCalGray:
+                text = values("CalGray (", 1, false);
+                break;
+            case PDFCSpace::kCalRGB:
+                text = values("CalRGB (", 3, false);
+                break;
+            case PDFCSpace::kDeviceN:
+                text = values("Multicolor (", alternate.components(), true);
+                break;
+            case PDFCSpace::kICCBased:
+                text = values("ICCBased (", alternate.components(), true);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    // The same spot reported again: the name just added goes, the description stands once.
+    if (info_ && info_->count() >= 3) {
+        int severity = 0;
+        uint16_t code = 0;
+        const char* last = info_->getMessage(info_->count() - 1, &severity, &code);
+        for (int i = 0; last && i + 1 < info_->count() - 1; ++i) {
+            uint16_t c1 = 0, c2 = 0;
+            const char* t1 = info_->getMessage(i, &severity, &c1);
+            const char* t2 = info_->getMessage(i + 1, &severity, &c2);
+            if ((c1 == 1012 || c1 == 1013) && c2 == 1016 && t1 && t2 && !std::strcmp(t1, last) &&
+                text == t2) {
+                info_->removeLast();
+                return;
+            }
+        }
+    }
+    addError(kInfoInformation, 1016, text.c_str(), false);
+}
+
+bool CMMPage::mapInkTableSpots(int32_t first, int32_t last, PDFCSpaceSet& set, SColTable* inks,
+                               bool inkOption, bool separated) {
+    SColTable local(std::max(set.count(), 1));
+    for (int s = 0; s < set.count(); ++s) {
+        PDFCSpace space(*set.space(s));
+        if (space.kind() == PDFCSpace::kIndexed || space.kind() == PDFCSpace::kPattern) {
+            PDFCSpace base;
+            if (!space.getAlternate(base) || !base.IsSeparationOrDeviceN())
+                continue;
+            space.CopyFrom(base);
+        }
+        if (!space.IsSeparationOrDeviceN())
+            continue;
+        ASAtom names[kMax];
+        if (!space.getColorants(names))
+            continue;
+        const int n = std::min(space.components(), kMax);
+        for (int i = 0; i < n; ++i) {
+            const char* name = ASAtomGetString(names[i]);
+            if (!name || !std::strcmp(name, "None"))
+                continue;
+            const bool converts = para_->convertsColorant(name, target_.get());
+            SColor* ink = inks->find(name);
+            // The colorant alone, as the spot it is.
+            auto colorantSpace = [&]() {
+                return space.kind() == PDFCSpace::kSeparation
+                           ? std::make_unique<PDFCSpace>(space)
+                           : std::make_unique<PDFCSpace>(cos_, ASAtomNull, space, i);
+            };
+            bool report = converts;
+            if (ink && inkOption && ink->getColorSpace() && (converts || !isMultiChannel(*ink))) {
+                if (space.kind() == PDFCSpace::kDeviceN && n > 1 && isProcessName(names[i]))
+                    continue;
+                report = converts &&
+                         (!ink->getCreateColor() || ink->getColorSpace()->name() != space.name());
+                if (!isMultiChannel(*ink) && space.replaceColorant(cos_, i, *ink->getColorSpace()))
+                    ++inkColorantCount_;
+            } else if (ink) {
+                auto copy = ink->clone();
+                auto sep = colorantSpace();
+                copy->setColorSpace(*sep);
+                inks->remove(name);
+                if (!local.contains(name))
+                    local.add(std::move(copy));
+            } else if (*name && !isReserved(name) && !local.contains(name)) {
+                auto sep = colorantSpace();
+                local.add(std::make_unique<SColor>(name, 0, *sep, -1.0));
+            }
+            if (!report || !info_)
+                continue;
+            if (separated) {
+                addError(kInfoWarning, 1025, name, false);
+                continue;
+            }
+            addError(kInfoInformation, space.kind() == PDFCSpace::kSeparation ? 1013 : 1012, name,
+                     false);
+            auto sep = colorantSpace();
+            describeSpotAlternate(*sep);
+        }
+    }
+    if (local.getCount() > 0) {
+        if (tool_)
+            tool_->adaptInks(&local, first, last);
+        for (int i = 0; i < local.getCount(); ++i)
+            inks->add(local.at(i), true);
+    }
+    const bool deviceTarget = target_ && target_->isDevice();
+    if (inkTableOption_ && (deviceTarget || !para_->defaultProfile.empty())) {
+        PDFCSpace cmykSpace(PDFCSpace::kDeviceCMYK);
+        int intent = para_->getIntent(cmykSpace, false, false);
+        if (intent == 4)
+            intent = para_->defaultIntent;
+        for (int i = 0; i < inks->getCount(); ++i) {
+            SColor* ink = inks->at(i);
+            PDFCSpace* inkSpace = ink ? ink->getColorSpace() : nullptr;
+            if (!inkSpace || !deviceTarget)
+                continue;
+            ASAtom names[kMax];
+            PDFCSpace alternate;
+            PDFFunc* raw = nullptr;
+            inkSpace->getTintTransform(names, alternate, &raw);
+            std::unique_ptr<PDFFunc> function(raw);
+            double in[kMax] = {1}, alt[kMax] = {}, res[kMax] = {};
+            if (!function || !function->evaluate(in, alt) || !alternate.isDevice())
+                continue;
+            bool throughCMYK = false;
+            const int t = findTransform(alternate, intent, false, true, &throughCMYK, true);
+            if (t >= 0) {
+                if (!convertColor(t, alt, res))
+                    continue;
+            } else if (alternate.kind() == target_->kind()) {
+                std::copy(alt, alt + kMax, res);
+            } else {
+                continue;
+            }
+            double cmyk[4] = {0, 0, 0, 0};
+            if (target_->kind() == PDFCSpace::kDeviceGray)
+                cmyk[3] = 1 - res[0];
+            else if (target_->kind() == PDFCSpace::kDeviceRGB)
+                cmyk[0] = 1 - res[0], cmyk[1] = 1 - res[1], cmyk[2] = 1 - res[2];
+            else
+                std::copy(res, res + 4, cmyk);
+            ink->setCMYK(cmyk);
+        }
+    }
+    return !info_ || !info_->hasErrors();
+}
+
+bool CMMPage::writeTrapInks(int32_t first, int32_t last, SColTable* inks) {
+    if (!inks || inks->getCount() == 0)
+        return true;
+    bool ok = true;
+    const bool done = pdfTry([&] {
+        CosObj order = CosNewArray(cos_, true, inks->getCount());
+        CosObj data = CosNewDict(cos_, true, inks->getCount());
+        static const double kDensities[4] = {0.61, 0.76, 0.16, 1.7};
+        int count = 0;
+        for (int i = 0; i < inks->getCount(); ++i) {
+            SColor* ink = inks->at(i);
+            const char* name = ink ? ink->getName() : nullptr;
+            if (!name || ink->getAlias() || ink->getOutput() != 0 || !std::strcmp(name, "All") ||
+                !std::strcmp(name, "None"))
+                continue;
+            double cmyk[4];
+            if (!ink->getCMYK(cmyk)) {
+                ok = false;
+                return;
+            }
+            CosArrayPut(order, count++, CosNewName(cos_, false, atom(name)));
+            CosObj entry = CosNewDict(cos_, false, 5);
+            CosDictPutKeyString(entry, "CT",
+                                CosNewName(cos_, false, atom(getColorTypeName(ink->getType()))));
+            if (const char* purpose = getColorPurposeName(ink->getPurpose()); purpose && *purpose)
+                CosDictPutKeyString(entry, "PP", CosNewName(cos_, false, atom(purpose)));
+            if (ink->getOverprint() == 0 || ink->getOverprint() == 1)
+                CosDictPutKeyString(
+                    entry, "OP",
+                    CosNewName(cos_, false,
+                               atom(ink->getOverprint() == 0 ? "Overprint" : "Knockout")));
+            CosObj values = CosNewArray(cos_, false, 4);
+            for (int k = 0; k < 4; ++k)
+                CosArrayPut(values, k, CosNewDouble(cos_, false, cmyk[k]));
+            CosDictPutKeyString(entry, "CMYK", values);
+            const double nd = ink->getNeutralDensity() >= 0 ? ink->getNeutralDensity()
+                                                            : cmykNeutralDensity(cmyk, kDensities);
+            CosDictPutKeyString(entry, "ND", CosNewDouble(cos_, false, nd));
+            CosDictPut(data, atom(name), entry);
+        }
+        for (int32_t p = first; p <= last; ++p) {
+            PageHolder page(doc_, p);
+            if (!page.get() || pageSeparation(page.obj()) >= 0)
+                continue;
+            CosObj tools = pdfDictGetOrNewDict(cos_, page.obj(), atom("KRVS_Tools"), true, 4);
+            if (pdfDictKnown(tools, "TrapInfo"))
+                continue;
+            CosObj oldOrder = pdfDictGet(tools, "TO");
+            if (CosObjGetType(oldOrder) == CosArray)
+                pdfMergeArray(cos_, oldOrder, order);
+            else
+                CosDictPutKeyString(tools, "TO", order);
+            CosObj oldData = pdfDictGet(tools, "CD");
+            if (CosObjGetType(oldData) == CosDict)
+                pdfMergeDict(cos_, oldData, data, ASAtomNull, true);
+            else
+                CosDictPutKeyString(tools, "CD", data);
+        }
+    });
+    return done && ok;
+}
+
+void CMMPage::addCompanionSpaces(PDFCSpaceSet& set) {
+    const ASAtom none = atom("None");
+    for (int s = 0; s < set.count(); ++s) {
+        PDFCSpace* space = set.space(s);
+        if (space->kind() != PDFCSpace::kDeviceN || space->name() == ASAtomNull ||
+            space->name() == 0xFFFF || space->name() == atom("ColorSpace") ||
+            space->countNoneColorants() == 0 || space->isAllNone())
+            continue;
+        ASAtom names[kMax];
+        if (!space->getColorants(names))
+            continue;
+        int first = 0;
+        while (first < space->components() && names[first] == none)
+            ++first;
+        PDFCSpace companion(*space);
+        if (!companion.removeNoneColorants(cos_) || !companion.IsSeparationOrDeviceN())
+            continue;
+        const char* base = pdfNameString(space->name());
+        char text[300];
+        std::snprintf(text, sizeof text, "%s_S%d", base ? base : "", first);
+        const ASAtom key = atom(text);
+        for (CosObj parent : space->parents()) {
+            CosObj dict = pdfDictGet(parent, "ColorSpace");
+            if (CosObjGetType(dict) != CosDict)
+                dict = parent;
+            if (CosObjGetType(dict) == CosDict && !CosDictKnown(dict, key))
+                CosDictPut(dict, key, pdfCopyObject(cos_, companion.object()));
+        }
+    }
+}
