@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/fixed_point.h"
+
 namespace {
 
 double fx(ASFixed v) {
@@ -32,21 +34,19 @@ ASInt32 pdfDrawPageToMemory(PDPage page, const ASFixedMatrix* matrix, const ASFi
         return -1;
     const char* space =
         components == 4 ? "DeviceCMYK" : (components == 1 ? "DeviceGray" : "DeviceRGB");
-    // Device space has y up: flip the update rectangle's height into the caller's matrix.
+    // The host's device space has y up over the destination rectangle, as the caller's
+    // output pixel space has, so the matrix goes through unchanged; only the update rectangle,
+    // an area of the page, is taken into device space.
     const double m[6] = {fx(matrix->a), fx(matrix->b), fx(matrix->c),
                          fx(matrix->d), fx(matrix->h), fx(matrix->v)};
-    const double flip[6] = {1, 0, 0, -1, 0, fx(update->top) + fx(update->bottom)};
-    const double dm[6] = {
-        m[0] * flip[0] + m[1] * flip[2],           m[0] * flip[1] + m[1] * flip[3],
-        m[2] * flip[0] + m[3] * flip[2],           m[2] * flip[1] + m[3] * flip[3],
-        m[4] * flip[0] + m[5] * flip[2] + flip[4], m[4] * flip[1] + m[5] * flip[3] + flip[5]};
-    const ASRealMatrix rm{static_cast<float>(dm[0]), static_cast<float>(dm[1]),
-                          static_cast<float>(dm[2]), static_cast<float>(dm[3]),
-                          static_cast<float>(dm[4]), static_cast<float>(dm[5])};
+    const ASRealMatrix rm{static_cast<float>(m[0]), static_cast<float>(m[1]),
+                          static_cast<float>(m[2]), static_cast<float>(m[3]),
+                          static_cast<float>(m[4]), static_cast<float>(m[5])};
     const ASRealRect dest{0, static_cast<float>(height), static_cast<float>(width), 0};
-    const ASRealRect upd{static_cast<float>(fx(update->left)), static_cast<float>(fx(update->top)),
-                         static_cast<float>(fx(update->right)),
-                         static_cast<float>(fx(update->bottom))};
+    double area[4] = {fx(update->left), fx(update->bottom), fx(update->right), fx(update->top)};
+    TransformBBox(area, m);
+    const ASRealRect upd{static_cast<float>(area[0]), static_cast<float>(area[3]),
+                         static_cast<float>(area[2]), static_cast<float>(area[1])};
     if (background)
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)

@@ -3,6 +3,9 @@
 // Results: a positive byte count; 0 when the host renderer is not available; -1 when the
 // buffer is too small (nothing is drawn into it); -2 when the host raised an error; -3 when no
 // drawing surface was made or read.
+//
+// The matrix maps page space to the output pixels with y up (the buffer's first row is the top
+// row, y = height); the update rectangle is the area of the page to draw, in page space.
 #pragma once
 
 #include <cstddef>

@@ -403,6 +403,30 @@ public:
     bool removeAnnots(int32_t n, const char* prefix);
     bool makeResourcesUnique(int32_t first, int32_t last);
 
+    // View images and thumbnails in the page's "KRVS_Tools" (RGB, rendered by the host).
+    // Renders the page area rect (x0 y0 x1 y1, points) into width x height pixels of components
+    // bytes (1, 3 or 4), rows packed, top row first.
+    bool renderPageArea(int32_t n, const double rect[4], int width, int height, int components,
+                        uint8_t* buffer, size_t size, bool smooth, bool overprintPreview);
+    // maxPix: longer side at most, 100 at least; background: 3 bytes r g b or null (white key).
+    // force and composite change nothing. True when every page of the range was rendered.
+    bool makeViewImages(int32_t first, int32_t last, int32_t* count, double resolution, int maxPix,
+                        bool force, const uint8_t* background, bool composite,
+                        AnyProgress* progress, AnyAbort* abort);
+    // Fresh "ViewThumb" images of at most 512 pixels; the view images stay as they were.
+    bool makeThumbnails(int32_t first, int32_t last, int32_t* count, double resolution, bool force,
+                        bool background, bool ignored, AnyProgress* progress, AnyAbort* abort);
+    bool makeThumbnails(int32_t first, int32_t last, int32_t* count, double resolution, bool force,
+                        bool background, AnyProgress* progress, AnyAbort* abort);
+    bool makeThumbnailImages(int32_t first, int32_t last, int32_t* count, double resolution,
+                             bool force, const uint8_t* background, AnyProgress* progress,
+                             AnyAbort* abort);
+    bool removeViewImages(int32_t first, int32_t last, bool images, bool thumbnails);
+    bool removeViewImagesEx(int32_t first, int32_t last, bool images, bool thumbnails,
+                            bool separationImages);
+    // Replaces the page's contents by its view image (else thumbnail); false without one.
+    bool rasterisePage(int32_t n);
+
     // Later Parts this Part's operations call.
     bool reducePageLabels(bool removeAll);
     bool getInfoDates(std::string& creation, std::string* modification);
@@ -483,6 +507,14 @@ bool readICCProfileInfo(const char* path, int* colorSpace, int* profileClass, bo
 ASBool abortCancelProc(void* abort);
 // The ellipse inscribed in the radii around the centre as path text; answers its length.
 int makeEllipsePath(char* buffer, double cx, double cy, double rx, double ry);
+// Renders the page's crop box and stores it as the page's "KRVS_Tools" "ViewImage"; with
+// mask or a background the background colour is keyed out (white without one). False, with
+// warning 223 in the list, when the host could not render.
+bool pdfRenderViewImage(CosDoc doc, PDPage page, double resolution, int maxPix,
+                        const uint8_t* background, AnyInfo* info, bool mask);
+// True when the rendering result is above 0; else warning 223 naming the failure (list may be
+// null).
+bool pdfReportDrawResult(AnyInfo* info, int32_t result);
 // Replaces the rectangle by the bounds of its corners transformed by the matrix.
 void pdfTransformRectBounds(double rect[4], const double matrix[6]);
 // Sets the document's "Trapped" (True, False or Unknown); Unknown, and hosts of major version 8
