@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "graphics/bezier_convert.h"
+#include "fitted_ring.h"
 #include "graphics/curve_refine.h"
 #include "graphics/curve_tangents.h"
 #include "graphics/outline_marks.h"
@@ -64,28 +64,7 @@ void expectWellFormed(const std::vector<OutlinePoint>& pts) {
 
 // Area of the Bezier path of a fitted contour, its curves flattened.
 double bezierArea(const std::vector<OutlinePoint>& pts) {
-    std::vector<BezierPoint> bez;
-    EXPECT_EQ(bezierPathOfContour(pts.data(), int32_t(pts.size()), bez), 0);
-    std::vector<std::pair<double, double>> poly;
-    for (size_t i = 0; i < bez.size(); ++i) {
-        if (bez[i].kind == 14 && i + 2 < bez.size() && !poly.empty()) {
-            const auto [x0, y0] = poly.back();
-            for (int k = 1; k <= 16; ++k) {
-                const double t = k / 16.0, u = 1 - t;
-                poly.emplace_back(u * u * u * x0 + 3 * u * u * t * bez[i].x +
-                                      3 * u * t * t * bez[i + 1].x + t * t * t * bez[i + 2].x,
-                                  u * u * u * y0 + 3 * u * u * t * bez[i].y +
-                                      3 * u * t * t * bez[i + 1].y + t * t * t * bez[i + 2].y);
-            }
-            i += 2;
-            continue;
-        }
-        poly.emplace_back(bez[i].x, bez[i].y);
-    }
-    double a = 0;
-    for (size_t i = 0; i + 1 < poly.size(); ++i)
-        a += poly[i].first * poly[i + 1].second - poly[i + 1].first * poly[i].second;
-    return std::fabs(a) / 2;
+    return fittedring::ringArea(fittedring::ringOf(pts.data(), int32_t(pts.size())));
 }
 
 bool inDisc(double x, double y) {

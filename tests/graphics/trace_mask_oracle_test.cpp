@@ -1,12 +1,15 @@
 // Traced masks against outside oracles: the union of the pixel squares (shapely) and potrace.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "fitted_ring.h"
 #include "graphics/scanline_list.h"
 #include "graphics/trace_mask.h"
 #include "raster_oracle.h"
@@ -227,10 +230,209 @@ TEST(TraceMaskOracleTest, RandomMasksEndWithACode) {
         perimeters.push_back(boundary);
         oracle.add(bits, *result);
         freeTraceResult(result);
+        // The same mask fitted: a code, and closed contours near the mask.
+        TraceResult* fitted = nullptr;
+        const int32_t fitCode =
+            traceMask(listOf(bits), 1, 1, TRACE_PRESET_FITTED, 0, 0, 0, &fitted);
+        EXPECT_TRUE(fitCode == 0 || fitCode == TRACE_NO_CONTOUR) << fitCode;
+        ASSERT_NE(fitted, nullptr);
+        for (int32_t i = 0; i < fitted->contourCount; ++i) {
+            const TraceContourInfo& c = fitted->contours[i];
+            ASSERT_GE(c.pointCount, 3);
+            const OutlinePoint* p = fitted->points + c.firstPoint;
+            EXPECT_EQ(p[0].x, p[c.pointCount - 1].x);
+            EXPECT_EQ(p[0].y, p[c.pointCount - 1].y);
+            for (int32_t k = 0; k < c.pointCount; ++k)
+                EXPECT_TRUE(p[k].x >= -2 && p[k].x <= w + 2 && p[k].y >= -2 && p[k].y <= h + 2);
+        }
+        freeTraceResult(fitted);
     }
     const std::vector<Comparison> cmp = oracle.run();
     for (size_t i = 0; i < cmp.size(); ++i) {
         SCOPED_TRACE(i + 1);
         EXPECT_LE(cmp[i].difference, perimeters[i]);
+    }
+}
+
+namespace {
+
+// Text with holes and line art, rendered by Ghostscript at 600 dpi without anti-aliasing.
+struct Render {
+    const char* name;
+    const char* postscript;
+    int width, height; // pixels
+};
+
+const Render kRenders[] = {
+    {"serif text", R"(%!PS
+/Times-Roman findfont 40 scalefont setfont
+6 14 moveto (Bag8 oe%) show
+showpage
+)",
+     1500, 420},
+    {"bold sans text", R"(%!PS
+/Helvetica-Bold findfont 28 scalefont setfont
+6 10 moveto (PDF 4096 &) show
+showpage
+)",
+     1500, 320},
+    {"line art", R"(%!PS
+4 setlinewidth
+60 60 36 0 360 arc closepath stroke
+newpath 120 20 moveto 220 100 lineto 1.5 setlinewidth stroke
+newpath 130 80 moveto 200 80 lineto 200 20 lineto 130 20 lineto closepath
+150 60 moveto 150 40 lineto 180 40 lineto 180 60 lineto closepath eofill
+newpath 20 20 moveto 40 50 lineto 60 20 lineto 75 70 lineto 5 70 lineto closepath fill
+showpage
+)",
+     1900, 1000},
+};
+
+struct Bits {
+    int width = 0, height = 0;
+    Bitmap rows;
+};
+
+// A raw PBM file (1 = black) as rows of pixels.
+bool readPbm(const std::string& data, Bits& b) {
+    // Three header fields, each possibly after comment lines, then one white space.
+    size_t at = 0;
+    std::string fields[3];
+    for (std::string& f : fields) {
+        while (at < data.size() && (std::isspace(uint8_t(data[at])) || data[at] == '#')) {
+            if (data[at] == '#')
+                while (at < data.size() && data[at] != '\n')
+                    ++at;
+            else
+                ++at;
+        }
+        while (at < data.size() && !std::isspace(uint8_t(data[at])))
+            f += data[at++];
+    }
+    if (fields[0] != "P4" || at >= data.size())
+        return false;
+    b.width = std::atoi(fields[1].c_str());
+    b.height = std::atoi(fields[2].c_str());
+    if (b.width <= 0 || b.height <= 0)
+        return false;
+    const size_t stride = size_t(b.width + 7) / 8;
+    const size_t start = at + 1;
+    if (data.size() < start + stride * size_t(b.height))
+        return false;
+    b.rows.assign(size_t(b.height), std::vector<uint8_t>(size_t(b.width), 0));
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x)
+            b.rows[size_t(y)][size_t(x)] =
+                (uint8_t(data[start + size_t(y) * stride + size_t(x / 8)]) >> (7 - x % 8)) & 1;
+    return true;
+}
+
+// Per case: our outer rings and holes, potrace's, potrace's area, the area of the symmetric
+// difference, and the area of the pixel squares.
+const char* kCompareWithPotrace = R"(
+import json, sys
+from shapely.geometry import Polygon, box, shape
+from shapely.ops import unary_union
+from shapely.geometry.polygon import LinearRing
+def squares(path, height):
+    out = []
+    with open(path, 'rb') as f:
+        data = f.read()
+    rows = data.split(b'\n')
+    for y, row in enumerate(r for r in rows if r):
+        x = 0
+        row = row.decode()
+        while x < len(row):
+            if row[x] == '1':
+                s = x
+                while x < len(row) and row[x] == '1':
+                    x += 1
+                out.append(box(s, y, x, y + 1))
+            else:
+                x += 1
+    return unary_union(out)
+def ours(path):
+    rings = []
+    for line in open(path):
+        v = [float(t) for t in line.split()]
+        if len(v) >= 6:
+            rings.append(list(zip(v[0::2], v[1::2])))
+    areas = [abs(Polygon(r).area) for r in rings]
+    outer_ccw = LinearRing(rings[areas.index(max(areas))]).is_ccw
+    outers = sum(1 for r in rings if LinearRing(r).is_ccw == outer_ccw)
+    region = Polygon()
+    for r in rings:
+        region = region.symmetric_difference(Polygon(r).buffer(0))
+    return outers, len(rings) - outers, region
+def potrace(path, height):
+    polys = []
+    holes = 0
+    for f in json.load(open(path))['features']:
+        g = f['geometry']
+        rings = [[(x, height - y) for x, y in r] for r in g['coordinates']]
+        holes += len(rings) - 1
+        polys.append(Polygon(rings[0], rings[1:]).buffer(0))
+    return len(polys), holes, unary_union(polys)
+a = sys.argv[1:]
+for i in range(0, len(a), 4):
+    h = float(a[i + 3])
+    o, oh, region = ours(a[i + 1])
+    p, ph, theirs = potrace(a[i + 2], h)
+    truth = squares(a[i], h)
+    print(o, oh, p, ph, theirs.area, region.symmetric_difference(theirs).area,
+          region.symmetric_difference(truth).area, truth.area,
+          theirs.symmetric_difference(truth).area)
+)";
+
+} // namespace
+
+TEST(TraceMaskOracleTest, FittedOutlinesMatchPotraceOnGhostscriptRenders) {
+    const fptest::TempDir dir;
+    std::vector<std::string> args;
+    for (const Render& r : kRenders) {
+        SCOPED_TRACE(r.name);
+        const std::string base = (dir / r.name).string();
+        fptest::writeFile(base + ".ps", r.postscript);
+        const auto gs = fptest::runProgram(
+            {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pbmraw", "-r600",
+             "-g" + std::to_string(r.width) + "x" + std::to_string(r.height),
+             "-sOutputFile=" + base + ".pbm", base + ".ps"});
+        ASSERT_EQ(gs.exitCode, 0) << gs.out;
+        const auto pt =
+            fptest::runProgram({"potrace", "-b", "geojson", "-o", base + ".json", base + ".pbm"});
+        ASSERT_EQ(pt.exitCode, 0) << pt.out;
+        Bits bits;
+        ASSERT_TRUE(readPbm(fptest::readFile(base + ".pbm"), bits));
+        TraceResult* result = nullptr;
+        ASSERT_EQ(traceMask(listOf(bits.rows), 1, 1, TRACE_PRESET_FITTED, 0, 0, 0, &result), 0);
+        std::ostringstream rings;
+        rings.precision(10);
+        for (int32_t i = 0; i < result->contourCount; ++i) {
+            const TraceContourInfo& c = result->contours[i];
+            for (const auto& [x, y] :
+                 fittedring::ringOf(result->points + c.firstPoint, c.pointCount))
+                rings << x << ' ' << y << ' ';
+            rings << '\n';
+        }
+        freeTraceResult(result);
+        fptest::writeFile(base + ".rings", rings.str());
+        fptest::writeFile(base + ".txt", maskText(bits.rows));
+        args.insert(args.end(),
+                    {base + ".txt", base + ".rings", base + ".json", std::to_string(bits.height)});
+    }
+    const fptest::RunResult run = rasteroracle::runScript(dir, kCompareWithPotrace, args);
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    const auto rows = fptest::numberRows(run.out);
+    ASSERT_EQ(rows.size(), std::size(kRenders));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(kRenders[i].name);
+        const std::vector<double>& v = rows[i];
+        ASSERT_EQ(v.size(), 9u);
+        EXPECT_EQ(v[0], v[2]); // outer contours
+        EXPECT_EQ(v[1], v[3]); // holes
+        // Stated margins: the two fitted regions differ by less than 3 % of the area, and ours
+        // strays from the pixel squares no further than potrace's.
+        EXPECT_LT(v[5], 0.03 * v[4]);
+        EXPECT_LE(v[6], v[8]);
     }
 }
