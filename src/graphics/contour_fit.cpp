@@ -10,6 +10,7 @@
 #include "graphics/segment_joints.h"
 #include "graphics/segment_split.h"
 #include "graphics/segment_tidy.h"
+#include "graphics/trace_tolerance.h"
 
 namespace {
 
@@ -193,10 +194,6 @@ int32_t appendContourToResult(int32_t contour, const TraceFrame& f, TraceResult&
 
 int32_t runCurveFit(double mergeDistance) {
     TraceWork& w = traceWork();
-    w.tolerance = g_fit.tolerance;
-    w.minLength = g_fit.minLength;
-    w.lineLength = g_fit.lineLength;
-    w.cornerAngle = g_fit.cornerAngle;
     int32_t rc = 0;
     const int32_t s = newSegment(rc);
     if (rc)
@@ -229,6 +226,14 @@ int32_t fitContours(const TraceParams& preset, const TraceFrame& frame, TraceRes
             rc = loadContourVertices(i, perimeter, width, height);
             if (rc == 0 && preset.fittingMode == 1)
                 computeFitParameters(preset, perimeter, width, height);
+            if (rc == 0 && preset.fittingMode == 3) {
+                setAutoTolerances(4 * perimeter);
+            } else {
+                w.tolerance = g_fit.tolerance;
+                w.minLength = g_fit.minLength;
+                w.lineLength = g_fit.lineLength;
+                w.cornerAngle = g_fit.cornerAngle;
+            }
             if (rc == 0)
                 rc = runCurveFit(merge);
         } else {

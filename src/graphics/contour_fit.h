@@ -38,8 +38,9 @@ double traceMergeDistance(const TraceFrame& frame);
 
 // The contour's polyline into traceWork(); perimeter, width and height in pixels. 0 or 83.
 int32_t loadContourVertices(int32_t contour, double& perimeter, double& width, double& height);
-// Fits the loaded contour: one segment over all points through the segment stages, then the
-// outline's points into traceWork().outline, merged at the distance. 0 or a stage's code.
+// Fits the loaded contour with traceWork()'s tolerances: one segment over all points through
+// the segment stages, then the outline's points into traceWork().outline, merged at the
+// distance. 0 or a stage's code.
 int32_t runCurveFit(double mergeDistance);
 // Kind 12 at the start point, kind 13 after every step, into traceWork().outline. 0 or 83.
 int32_t emitPolygon(int32_t contour);

@@ -6,6 +6,7 @@
 
 #include "graphics/contour_fit.h"
 #include "graphics/contour_follow.h"
+#include "graphics/contour_smooth.h"
 #include "graphics/scanline_list.h"
 
 namespace {
@@ -64,6 +65,12 @@ bool tracePreset(int16_t index, TraceParams& out) {
         out.minLength[0] = out.minLength[1] = 1.9;
         out.lengthScale[0] = out.lengthScale[1] = 60;
         out.cornerAngle[0] = out.cornerAngle[1] = 45;
+        return true;
+    }
+    if (index == TRACE_PRESET_AUTOMATIC || index == TRACE_PRESET_SMOOTHED) {
+        out.fittingMode = 3;
+        out.minFitArea = 10;
+        out.smoothWidth = index == TRACE_PRESET_SMOOTHED ? 2 : 0;
         return true;
     }
     if (index == TRACE_PRESET_POLYGON) {
@@ -212,6 +219,8 @@ int32_t traceMask(ScanlineList* list, double scaleX, double scaleY, int16_t pres
                                    list->xmin,   list->xmax,      list->ymin,   list->ymax};
         std::copy(header, header + 8, frame.extent);
         rc = extractContours(list, preset.dustArea);
+        if (rc == TRACE_OK && preset.smoothWidth > 0)
+            rc = smoothContours(preset.smoothWidth);
     }
     freeScanlineList(list);
     if (rc == TRACE_OK)

@@ -24,6 +24,10 @@ inline constexpr int32_t TRACE_NO_ROWS = 5304;
 // Presets the coverage masks ask for.
 inline constexpr int16_t TRACE_PRESET_FITTED = 1;
 inline constexpr int16_t TRACE_PRESET_POLYGON = 6;
+// Further presets: tolerances measured on each contour's own noise, and the same on contours
+// smoothed first by a moving average (scans and other ragged masks).
+inline constexpr int16_t TRACE_PRESET_AUTOMATIC = 2;
+inline constexpr int16_t TRACE_PRESET_SMOOTHED = 3;
 
 // Run values must stay below this: marks invert the sign bit and comparisons double the values.
 inline constexpr int32_t TRACE_VALUE_LIMIT = 1 << 30;
@@ -35,7 +39,8 @@ inline constexpr int32_t TRACE_SMOOTH = 14;
 inline constexpr int32_t TRACE_TANGENT = 15;
 
 // One tracing parameter record. Mode 1 interpolates the ranges by the contour's shape; mode 2
-// takes the fixed values (a fixed tolerance of 0 switches fitting off).
+// takes the fixed values (a fixed tolerance of 0 switches fitting off); mode 3 measures the
+// tolerances on each contour. A positive smoothing width averages the contours' points first.
 struct TraceParams {
     int32_t dustArea = 0;   // square pixels
     int32_t minFitArea = 0; // square pixels
@@ -48,6 +53,7 @@ struct TraceParams {
     double fixedMinLength = 0;
     double fixedLineLength = 0;
     double fixedCornerAngle = 0;
+    int32_t smoothWidth = 0; // half width of the moving average, points
 };
 
 struct TraceContourInfo {

@@ -431,17 +431,45 @@ void rotateClosedContour(int32_t k) {
     }
 }
 
-void rotateClosedContourLifted(int32_t k) {
+void rotateClosedContourLifted(int32_t k, bool anchorsSet) {
     TraceWork& w = gWork;
-    rotateClosedContour(k);
     const int32_t n = w.stepCount;
-    for (int32_t s = w.head; s >= 0; s = w.pool[static_cast<size_t>(s)].next) {
+    if (!anchorsSet) {
+        rotateClosedContour(k);
+        for (int32_t s = w.head; s >= 0; s = w.pool[static_cast<size_t>(s)].next) {
+            TraceSegment& g = w.pool[static_cast<size_t>(s)];
+            if (g.lastPoint < 1)
+                g.lastPoint += n;
+            if ((g.startAnchor.point || g.startAnchor.offset) && g.startAnchor.point < 1)
+                g.startAnchor.point += n;
+            if ((g.endAnchor.point || g.endAnchor.offset) && g.endAnchor.point < 1)
+                g.endAnchor.point += n;
+        }
+        return;
+    }
+    if (k < 1 || !w.closed || n < 1)
+        return;
+    // After classification every anchor is set, the contour's start (point 0) included: all of
+    // them move, not only those that differ from point 0.
+    std::vector<std::pair<ContourAnchor, ContourAnchor>> anchors;
+    for (int32_t s = w.head; s >= 0; s = w.pool[static_cast<size_t>(s)].next)
+        anchors.emplace_back(w.pool[static_cast<size_t>(s)].startAnchor,
+                             w.pool[static_cast<size_t>(s)].endAnchor);
+    rotateClosedContour(k);
+    const int32_t shift = k % n == 0 ? n : k % n;
+    size_t i = 0;
+    for (int32_t s = w.head; s >= 0; s = w.pool[static_cast<size_t>(s)].next, ++i) {
         TraceSegment& g = w.pool[static_cast<size_t>(s)];
         if (g.lastPoint < 1)
             g.lastPoint += n;
-        if ((g.startAnchor.point || g.startAnchor.offset) && g.startAnchor.point < 1)
+        g.startAnchor = anchors[i].first;
+        g.endAnchor = anchors[i].second;
+        g.startAnchor.point -= shift;
+        g.endAnchor.point -= shift;
+        // A start may stay on point 0 (the start point); nothing lies on a step into it.
+        if (g.startAnchor.point < 0 || (g.startAnchor.point == 0 && g.startAnchor.offset > 0))
             g.startAnchor.point += n;
-        if ((g.endAnchor.point || g.endAnchor.offset) && g.endAnchor.point < 1)
+        if (g.endAnchor.point < 1)
             g.endAnchor.point += n;
     }
 }
@@ -526,7 +554,7 @@ int32_t rotateToCorner() {
     w.pool[static_cast<size_t>(newHead)].previous = -1;
     w.head = newHead;
     w.tail = cut;
-    rotateClosedContourLifted(k);
+    rotateClosedContourLifted(k, true);
     return 0;
 }
 

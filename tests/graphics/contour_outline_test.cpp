@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "fitted_ring.h"
+#include "graphics/contour_follow.h"
+#include "graphics/contour_smooth.h"
 #include "graphics/curve_refine.h"
 #include "graphics/curve_tangents.h"
 #include "graphics/outline_marks.h"
@@ -48,8 +50,8 @@ struct Fitted {
     }
 };
 
-void fit(Fitted& f, int w, int h, const Inside& inside) {
-    f.code = traceMask(maskOf(w, h, inside), 1, 1, TRACE_PRESET_FITTED, 0, 0, 0, &f.result);
+void fit(Fitted& f, int w, int h, const Inside& inside, int16_t preset = TRACE_PRESET_FITTED) {
+    f.code = traceMask(maskOf(w, h, inside), 1, 1, preset, 0, 0, 0, &f.result);
 }
 
 // Every contour closes on its start; kinds are those of fitted outlines.
@@ -94,35 +96,41 @@ TEST(ContourOutlineTest, FittedShapesFollowTheirPixels) {
              return r < 45 && r > 25;
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Fitted f;
-        fit(f, c.w, c.h, c.inside);
-        ASSERT_EQ(f.code, 0);
-        double pixels = 0;
-        for (int r = 0; r < c.h; ++r)
-            for (int k = 0; k < c.w; ++k)
-                pixels += c.inside(k + 0.5, r + 0.5);
-        double area = 0;
-        for (int32_t i = 0; i < f.result->contourCount; ++i) {
-            const std::vector<OutlinePoint> pts = f.contour(i);
-            expectWellFormed(pts);
-            // Every output point lies within the tolerance (and a half pixel of digitising) of
-            // the pixels' boundary.
-            for (const OutlinePoint& p : pts) {
-                bool near = false;
-                for (int dy = -2; dy <= 2 && !near; ++dy)
-                    for (int dx = -2; dx <= 2 && !near; ++dx) {
-                        const double x = std::floor(p.x) + dx + 0.5, y = std::floor(p.y) + dy + 0.5;
-                        near = c.inside(x, y) != c.inside(p.x * 2 - x, p.y * 2 - y);
-                    }
-                EXPECT_TRUE(near) << p.x << ' ' << p.y;
+    // Stated margins of the area per preset: the smoothed preset cuts corners by design.
+    const std::pair<int16_t, double> presets[] = {
+        {TRACE_PRESET_FITTED, 0.02}, {TRACE_PRESET_AUTOMATIC, 0.02}, {TRACE_PRESET_SMOOTHED, 0.03}};
+    for (const auto& [preset, margin] : presets)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(preset);
+            Fitted f;
+            fit(f, c.w, c.h, c.inside, preset);
+            ASSERT_EQ(f.code, 0);
+            double pixels = 0;
+            for (int r = 0; r < c.h; ++r)
+                for (int k = 0; k < c.w; ++k)
+                    pixels += c.inside(k + 0.5, r + 0.5);
+            double area = 0;
+            for (int32_t i = 0; i < f.result->contourCount; ++i) {
+                const std::vector<OutlinePoint> pts = f.contour(i);
+                expectWellFormed(pts);
+                // Every output point lies within the tolerance (and a half pixel of digitising) of
+                // the pixels' boundary.
+                for (const OutlinePoint& p : pts) {
+                    bool near = false;
+                    for (int dy = -2; dy <= 2 && !near; ++dy)
+                        for (int dx = -2; dx <= 2 && !near; ++dx) {
+                            const double x = std::floor(p.x) + dx + 0.5,
+                                         y = std::floor(p.y) + dy + 0.5;
+                            near = c.inside(x, y) != c.inside(p.x * 2 - x, p.y * 2 - y);
+                        }
+                    EXPECT_TRUE(near) << p.x << ' ' << p.y;
+                }
+                // The ring's second contour is its hole.
+                area += (i > 0 ? -1 : 1) * bezierArea(pts);
             }
-            // The ring's second contour is its hole.
-            area += (i > 0 ? -1 : 1) * bezierArea(pts);
+            EXPECT_NEAR(area, pixels, margin * pixels);
         }
-        EXPECT_NEAR(area, pixels, 0.02 * pixels);
-    }
 }
 
 TEST(ContourOutlineTest, SquareHasFourCornersAndSmallContoursStayPolygons) {
@@ -203,4 +211,51 @@ TEST(ContourOutlineTest, ExtremeDirectionsGetAPoint) {
         EXPECT_NEAR(std::hypot(p.x, p.y), 200, 4.5);
     }
     EXPECT_TRUE(at30);
+}
+
+TEST(ContourOutlineTest, MovingAverageOfContourPoints) {
+    EXPECT_EQ(roundHalfUp(2.5), 3);
+    EXPECT_EQ(roundHalfUp(-2.5), -2);
+    EXPECT_EQ(roundHalfUp(1.49), 1);
+    // An open contour of 8 steps with width 3 averages over half width 2, narrowed at the ends.
+    std::vector<int64_t> xs = {0, 10, 0, 10, 0, 10, 0, 10, 0}, ys(9, 0);
+    smoothPoints(xs, ys, false, 3);
+    const std::vector<int64_t> open = {0, 3, 4, 6, 4, 6, 4, 3, 0};
+    EXPECT_EQ(xs, open);
+    // A closed one wraps its window: every point is the mean of five.
+    std::vector<int64_t> cx = {0, 5, 10, 5, 0, 5, 10, 5}, cy(8, 0);
+    smoothPoints(cx, cy, true, 3);
+    const std::vector<int64_t> closed = {6, 5, 4, 5, 6, 5, 4, 5};
+    EXPECT_EQ(cx, closed);
+    // Narrow contours keep their points.
+    std::vector<int64_t> tx = {0, 4, 8}, ty(3, 0);
+    smoothPoints(tx, ty, false, 3);
+    EXPECT_EQ(tx, (std::vector<int64_t>{0, 4, 8}));
+}
+
+TEST(ContourOutlineTest, SmoothedContoursRoundTheirCorners) {
+    ScanlineList* sc =
+        maskOf(40, 40, [](double x, double y) { return x > 5 && x < 35 && y > 5 && y < 35; });
+    ASSERT_EQ(validateScanlineList(sc), 0);
+    ASSERT_EQ(extractContours(sc, 0), 0);
+    freeSC(sc);
+    ASSERT_EQ(smoothContours(2), 0);
+    const ContourSet& s = contourSet();
+    ASSERT_EQ(s.count, 1);
+    const ContourRecord& r = s.records[0];
+    // The steps still close the contour; the corners are cut, the sides stay.
+    int64_t row = 0, column = 0;
+    for (int32_t k = 0; k < r.deltaCount; ++k) {
+        row += s.rowDeltas[k];
+        column += s.columnDeltas[k];
+    }
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(column, 0);
+    EXPECT_EQ(s.totalDeltas, r.deltaCount);
+    EXPECT_GT(r.deltaCount, 4);
+    EXPECT_LT(r.area / 16, 900);
+    EXPECT_GT(r.area / 16, 880);
+    EXPECT_EQ(r.minRow, 4 * 5);
+    EXPECT_EQ(r.maxRow, 4 * 35);
+    freeContourSet();
 }

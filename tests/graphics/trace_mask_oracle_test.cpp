@@ -389,6 +389,7 @@ for i in range(0, len(a), 4):
 TEST(TraceMaskOracleTest, FittedOutlinesMatchPotraceOnGhostscriptRenders) {
     const fptest::TempDir dir;
     std::vector<std::string> args;
+    const int16_t presets[] = {TRACE_PRESET_FITTED, TRACE_PRESET_AUTOMATIC, TRACE_PRESET_SMOOTHED};
     for (const Render& r : kRenders) {
         SCOPED_TRACE(r.name);
         const std::string base = (dir / r.name).string();
@@ -403,36 +404,42 @@ TEST(TraceMaskOracleTest, FittedOutlinesMatchPotraceOnGhostscriptRenders) {
         ASSERT_EQ(pt.exitCode, 0) << pt.out;
         Bits bits;
         ASSERT_TRUE(readPbm(fptest::readFile(base + ".pbm"), bits));
-        TraceResult* result = nullptr;
-        ASSERT_EQ(traceMask(listOf(bits.rows), 1, 1, TRACE_PRESET_FITTED, 0, 0, 0, &result), 0);
-        std::ostringstream rings;
-        rings.precision(10);
-        for (int32_t i = 0; i < result->contourCount; ++i) {
-            const TraceContourInfo& c = result->contours[i];
-            for (const auto& [x, y] :
-                 fittedring::ringOf(result->points + c.firstPoint, c.pointCount))
-                rings << x << ' ' << y << ' ';
-            rings << '\n';
-        }
-        freeTraceResult(result);
-        fptest::writeFile(base + ".rings", rings.str());
         fptest::writeFile(base + ".txt", maskText(bits.rows));
-        args.insert(args.end(),
-                    {base + ".txt", base + ".rings", base + ".json", std::to_string(bits.height)});
+        for (int16_t preset : presets) {
+            TraceResult* result = nullptr;
+            ASSERT_EQ(traceMask(listOf(bits.rows), 1, 1, preset, 0, 0, 0, &result), 0);
+            std::ostringstream rings;
+            rings.precision(10);
+            for (int32_t i = 0; i < result->contourCount; ++i) {
+                const TraceContourInfo& c = result->contours[i];
+                for (const auto& [x, y] :
+                     fittedring::ringOf(result->points + c.firstPoint, c.pointCount))
+                    rings << x << ' ' << y << ' ';
+                rings << '\n';
+            }
+            freeTraceResult(result);
+            const std::string ringFile = base + std::to_string(preset) + ".rings";
+            fptest::writeFile(ringFile, rings.str());
+            args.insert(args.end(),
+                        {base + ".txt", ringFile, base + ".json", std::to_string(bits.height)});
+        }
     }
     const fptest::RunResult run = rasteroracle::runScript(dir, kCompareWithPotrace, args);
     ASSERT_EQ(run.exitCode, 0) << run.out;
     const auto rows = fptest::numberRows(run.out);
-    ASSERT_EQ(rows.size(), std::size(kRenders));
+    ASSERT_EQ(rows.size(), std::size(kRenders) * std::size(presets));
     for (size_t i = 0; i < rows.size(); ++i) {
-        SCOPED_TRACE(kRenders[i].name);
+        SCOPED_TRACE(kRenders[i / std::size(presets)].name);
+        SCOPED_TRACE(presets[i % std::size(presets)]);
         const std::vector<double>& v = rows[i];
         ASSERT_EQ(v.size(), 9u);
         EXPECT_EQ(v[0], v[2]); // outer contours
         EXPECT_EQ(v[1], v[3]); // holes
-        // Stated margins: the two fitted regions differ by less than 3 % of the area, and ours
-        // strays from the pixel squares no further than potrace's.
-        EXPECT_LT(v[5], 0.03 * v[4]);
-        EXPECT_LE(v[6], v[8]);
+        // Stated margins: preset 1 differs from potrace by less than 3 % of the area and strays
+        // from the pixel squares no further than potrace; the automatic presets, whose
+        // tolerances follow each contour's noise, by less than 5 % and 2.5 times potrace's.
+        const bool fitted = presets[i % std::size(presets)] == TRACE_PRESET_FITTED;
+        EXPECT_LT(v[5], (fitted ? 0.03 : 0.05) * v[4]);
+        EXPECT_LE(v[6], (fitted ? 1 : 2.5) * v[8]);
     }
 }

@@ -275,7 +275,7 @@ TEST(TraceMaskTest, PolygonsInOutputUnits) {
     EXPECT_EQ(one.code, TRACE_NO_CONTOUR);
     // Unknown presets are refused.
     Traced bad;
-    trace(bad, listOf(rows), 3);
+    trace(bad, listOf(rows), 4);
     EXPECT_EQ(bad.code, TRACE_NO_MEMORY);
 }
 
