@@ -195,6 +195,97 @@ void writeBmp(const std::string& path, cairo_surface_t* surface) {
 
 } // namespace
 
+// A cursor or handle image: the glyph drawn in black over a white halo on a transparent ground,
+// so it shows on light and dark pages alike.
+void writeCursor(const std::string& dir, const char* name, int size, const Glyph& glyph) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    for (int pass = 0; pass < 2; ++pass) {
+        cairo_save(cr);
+        cairo_new_path(cr);
+        glyph(cr, pass ? 0 : 2);
+        cairo_set_source_rgb(cr, pass ? 0 : 1, pass ? 0 : 1, pass ? 0 : 1);
+        cairo_stroke(cr);
+        cairo_restore(cr);
+    }
+    cairo_destroy(cr);
+    std::string path = dir + "/" + name;
+    if (cairo_surface_write_to_png(surface, path.c_str()) != CAIRO_STATUS_SUCCESS)
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    cairo_surface_destroy(surface);
+}
+
+// The view's cursors (hot spots as the views set them) and the handles of its object tools.
+void writeCursors(const std::string& dir) {
+    // Glyphs get the extra width of the halo pass; lines are drawn 1 pixel wide.
+    auto lens = [](cairo_t* cr, double halo, bool plus) {
+        cairo_set_line_width(cr, 1 + halo);
+        cairo_arc(cr, 5.5, 5.5, 4, 0, 2 * M_PI);
+        cairo_move_to(cr, 8.5, 8.5);
+        cairo_line_to(cr, 14, 14);
+        cairo_move_to(cr, 3.5, 5.5);
+        cairo_line_to(cr, 7.5, 5.5);
+        if (plus) {
+            cairo_move_to(cr, 5.5, 3.5);
+            cairo_line_to(cr, 5.5, 7.5);
+        }
+    };
+    writeCursor(dir, "i16_zoom+_cursor_def.png", 16,
+                [&](cairo_t* cr, double halo) { lens(cr, halo, true); });
+    writeCursor(dir, "i16_zoom-_cursor_def.png", 16,
+                [&](cairo_t* cr, double halo) { lens(cr, halo, false); });
+    writeCursor(dir, "i16_crosshair_cursor_def.png", 16, [](cairo_t* cr, double halo) {
+        cairo_set_line_width(cr, 1 + halo);
+        cairo_move_to(cr, 6.5, 0.5);
+        cairo_line_to(cr, 6.5, 12.5);
+        cairo_move_to(cr, 0.5, 6.5);
+        cairo_line_to(cr, 12.5, 6.5);
+    });
+    auto pipette = [](cairo_t* cr, double halo) {
+        cairo_set_line_width(cr, 1.5 + halo);
+        cairo_move_to(cr, 1.5, 14.5);
+        cairo_line_to(cr, 10, 6);
+        cairo_move_to(cr, 8, 4);
+        cairo_line_to(cr, 12, 8);
+        cairo_arc(cr, 12, 4, 2.2, 0, 2 * M_PI);
+    };
+    writeCursor(dir, "16x16_BC_Pipette.png", 16, pipette);
+    writeCursor(dir, "16x16_Pipette.png", 16, pipette);
+    writeCursor(dir, "16x16_Brush.png", 16, [](cairo_t* cr, double halo) {
+        cairo_set_line_width(cr, 1.5 + halo);
+        cairo_move_to(cr, 1.5, 14.5);
+        cairo_curve_to(cr, 3, 12, 4, 11, 6, 10);
+        cairo_move_to(cr, 7, 9);
+        cairo_line_to(cr, 14, 2);
+    });
+    auto hand = [](cairo_t* cr, double halo, bool closed) {
+        cairo_set_line_width(cr, 1 + halo);
+        for (int f = 0; f < 4; ++f) {
+            const double x = 3.5 + 2.5 * f;
+            cairo_move_to(cr, x, closed ? 6 : 2.5 + (f == 0 || f == 3 ? 1.5 : 0));
+            cairo_line_to(cr, x, 9);
+        }
+        cairo_rectangle(cr, 2.5, 8.5, 10, 5);
+    };
+    writeCursor(dir, "16x16_Hand.png", 16, [&](cairo_t* cr, double h) { hand(cr, h, false); });
+    writeCursor(dir, "16x16_Drag.png", 16, [&](cairo_t* cr, double h) { hand(cr, h, true); });
+    writeCursor(dir, "plus.png", 12, [](cairo_t* cr, double halo) {
+        cairo_set_line_width(cr, 2 + halo);
+        cairo_move_to(cr, 6, 2);
+        cairo_line_to(cr, 6, 10);
+        cairo_move_to(cr, 2, 6);
+        cairo_line_to(cr, 10, 6);
+    });
+    writeCursor(dir, "RotKnobbie.png", 12, [](cairo_t* cr, double halo) {
+        cairo_set_line_width(cr, 1.5 + halo);
+        cairo_arc(cr, 6, 6, 4, 0, 2 * M_PI);
+        cairo_move_to(cr, 6, 6);
+        cairo_line_to(cr, 6, 2);
+    });
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: fp_make_icons OUTDIR\n");
@@ -482,5 +573,6 @@ int main(int argc, char** argv) {
         writeBmp(dir + "/smicon.bmp", surface);
         cairo_surface_destroy(surface);
     }
+    writeCursors(dir);
     return 0;
 }

@@ -21,23 +21,6 @@ int hexValue(char c) {
     return c - 'A' + 10;
 }
 
-// Reads one line of at most maxLen bytes without its LF; the rest of a longer line is skipped.
-// A CR right before the LF is dropped, as text-mode reading does. False at the end of the file.
-bool readLine(FILE* file, std::string& line, size_t maxLen) {
-    line.clear();
-    int c = getc(file);
-    if (c == EOF)
-        return false;
-    while (c != EOF && c != '\n') {
-        if (line.size() < maxLen)
-            line.push_back(static_cast<char>(c));
-        c = getc(file);
-    }
-    if (c == '\n' && !line.empty() && line.back() == '\r' && line.size() <= maxLen)
-        line.pop_back();
-    return true;
-}
-
 // A value line: a CR at its end dropped, leading blanks and tabs dropped, trailing blanks kept.
 std::string prepareValueLine(const std::string& line) {
     std::string v = line;
@@ -109,6 +92,21 @@ void pushCodePoint(std::u16string& units, char32_t cp) {
 
 } // namespace
 
+bool FPStringTable::ReadLine(FILE* file, std::string& line, size_t maxLen) {
+    line.clear();
+    int c = getc(file);
+    if (c == EOF)
+        return false;
+    while (c != EOF && c != '\n') {
+        if (line.size() < maxLen)
+            line.push_back(static_cast<char>(c));
+        c = getc(file);
+    }
+    if (c == '\n' && !line.empty() && line.back() == '\r' && line.size() <= maxLen)
+        line.pop_back();
+    return true;
+}
+
 const char* setCharTypeLocaleForLanguage(int langIndex) {
     // Windows code-page locales "enu", "deu", ... become UTF-8 locales: narrow texts are UTF-8.
     static const char* const kLocales[] = {
@@ -145,7 +143,7 @@ bool FPStringTable::Load(const char* path, int langIndex) {
 void FPStringTable::parse(FILE* file) {
     std::string line;
     std::string next;
-    while (readLine(file, line, kMaxLine)) {
+    while (ReadLine(file, line, kMaxLine)) {
         if (line.size() < 2 || line[0] == '#' || line[1] == '#')
             continue;
         size_t pos = 0;
@@ -160,7 +158,7 @@ void FPStringTable::parse(FILE* file) {
         std::string value = prepareValueLine(line.substr(eq + 1));
         while (!value.empty() && value.back() == '\\') {
             value.pop_back();
-            if (!readLine(file, next, kMaxLine))
+            if (!ReadLine(file, next, kMaxLine))
                 break;
             std::string piece = prepareValueLine(next);
             value += piece;
@@ -172,7 +170,12 @@ void FPStringTable::parse(FILE* file) {
     }
 }
 
-std::wstring FPStringTable::DecodeValue(const std::string& raw) {
+std::wstring FPStringTable::DecodeValue(const std::string& raw,
+                                        const std::function<void(DecodeProblem)>& report) {
+    auto tell = [&](DecodeProblem p) {
+        if (report)
+            report(p);
+    };
     std::u16string units;
     const size_t n = raw.size();
     const auto* bytes = reinterpret_cast<const unsigned char*>(raw.data());
@@ -198,8 +201,10 @@ std::wstring FPStringTable::DecodeValue(const std::string& raw) {
             }
             continue;
         }
-        if (i + 1 >= n)
-            break; // a lone backslash at the end is dropped
+        if (i + 1 >= n) {
+            tell(DecodeProblem::LoneBackslashAtEnd); // dropped
+            break;
+        }
         char e = raw[i + 1];
         if (e == 'n' || e == 'r' || e == 't') {
             units.push_back(e == 'n' ? u'\n' : e == 'r' ? u'\r' : u'\t');
@@ -216,11 +221,14 @@ std::wstring FPStringTable::DecodeValue(const std::string& raw) {
         while (j < n && raw[j] == 'u')
             ++j;
         if (n - j < 4) {
+            tell(DecodeProblem::IncompleteUnicodeEscape);
             i = j; // too short: the escape is dropped, the digits stay as text
             continue;
         }
-        if (!isHex(raw[j]) || !isHex(raw[j + 1]) || !isHex(raw[j + 2]) || !isHex(raw[j + 3]))
+        if (!isHex(raw[j]) || !isHex(raw[j + 1]) || !isHex(raw[j + 2]) || !isHex(raw[j + 3])) {
+            tell(DecodeProblem::NonHexDigit);
             break; // a broken escape ends the text
+        }
         units.push_back(static_cast<char16_t>((hexValue(raw[j]) << 12) |
                                               (hexValue(raw[j + 1]) << 8) |
                                               (hexValue(raw[j + 2]) << 4) | hexValue(raw[j + 3])));

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -46,8 +48,19 @@ public:
 
     FPStringConvertProc convertProc = nullptr;
 
-    // Decodes one joined value by the file format's escape rules.
-    static std::wstring DecodeValue(const std::string& raw);
+    // Reads one line of at most maxLen bytes without its LF (and a CR before it); the rest of a
+    // longer line is skipped. False at the end of the file.
+    static bool ReadLine(FILE* file, std::string& line, size_t maxLen);
+
+    // What DecodeValue met that the format does not allow.
+    enum class DecodeProblem {
+        IncompleteUnicodeEscape, // fewer than four bytes after a backslash-u: they stay as text
+        NonHexDigit,             // a broken backslash-u escape: the text ends before it
+        LoneBackslashAtEnd,      // dropped
+    };
+    // Decodes one joined value by the file format's escape rules; problems are told to report.
+    static std::wstring DecodeValue(const std::string& raw,
+                                    const std::function<void(DecodeProblem)>& report = nullptr);
 
 private:
     void parse(FILE* file);

@@ -17,6 +17,7 @@
 #include "infra/dbg_client.h"
 #include "shell/base_frame_page_box.h"
 #include "shell/main_menu.h"
+#include "view/qvx_system.h"
 
 namespace {
 
@@ -29,7 +30,6 @@ _t_AVTool g_tool{};
 bool g_toolRegistered = false;
 uint32_t g_toolOwner = 0;
 std::unique_ptr<bool[]> g_placed;
-wxString g_lengthUnit = "mm";
 
 void* idData(uint32_t id) {
     return reinterpret_cast<void*>(static_cast<uintptr_t>(id));
@@ -213,12 +213,13 @@ bool* BaseFrame::PlacementFlags() {
     return g_placed.get();
 }
 
+// The unit lives in the view framework's settings, which its views and numeric controls read.
 wxString BaseFrame::GetLengthUnit() {
-    return g_lengthUnit;
+    return wxString(QVXSystem::Instance().GetUnit());
 }
 
 void BaseFrame::SetLengthUnit(const wxString& unit) {
-    g_lengthUnit = unit;
+    QVXSystem::Instance().SetUnit(unit.ToStdWstring());
 }
 
 BaseFrame* BaseFrame::FromId(uint32_t id) {

@@ -7,6 +7,7 @@
 #include "fpsdk/calls.h"
 #include "infra/dbg_client.h"
 #include "infra/os_sync.h"
+#include "shell/gev_page_bitmap.h"
 
 namespace {
 
@@ -17,7 +18,8 @@ OSCriticalSection& cacheLock() {
 [[maybe_unused]] OSCriticalSection& cacheLockAtLoad = cacheLock();
 
 CachedBitmap* g_cache = nullptr;
-CachedBitmap::Renderer g_renderer;
+// The view framework's off-screen bitmap unless a test sets another.
+CachedBitmap::Renderer g_renderer = RenderPageBitmap;
 
 double toDouble(ASFixed f) {
     return f / 65536.0;

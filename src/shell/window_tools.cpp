@@ -11,13 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "base/code_page.h"
 #include "base/preferences.h"
 #include "infra/dbg_client.h"
 #include "shell/acrobat_frame.h"
 #include "shell/base_frame.h"
 #include "shell/host_menus.h"
 #include "shell/imposition_hooks.h"
+#include "shell/language.h"
 #include "shell/shell_environment.h"
+#include "view/qvx_properties.h"
+#include "view/qvx_system.h"
 
 namespace {
 
@@ -326,7 +330,29 @@ void AddWindowToolMenus() {
     button(kToolVersioning, vAnchor == nullptr, vAnchor);
 }
 
+// The view framework's settings and language table, for the tool windows.
+void InitViewFramework() {
+    QVXSystem& sys = QVXSystem::Instance();
+    OSPath base;
+    base.assign(PluginFolder());
+    sys.SetBasePath(base);
+    std::wstring title;
+    WStringAssignMultiByte(title, kProductTitle);
+    sys.SetProductName(title);
+    sys.SetProductVersion(L"Folioprep 21.00.018");
+    sys.SetImagePath(OSPath(base, L"FPImages21"));
+    sys.SetAppName(L"Editor");
+    char code[4] = {};
+    AVAppGetLanguage(code);
+    MapLanguageCode(code);
+    sys.SetLanguage(code);
+    std::wstring wideCode;
+    WStringAssignMultiByte(wideCode, code);
+    QVXProperties::Instance().Load(wideCode);
+}
+
 ASBool InitAddons() {
+    InitViewFramework();
     BaseFrame::CreateSharedState();
     AddWindowToolMenus();
     AddImpositionEditorMenus();
@@ -352,5 +378,7 @@ ASBool ExitAddons() {
         Preferences::Instance()->Save();
         Preferences::Exit();
     }
+    QVXProperties::Release();
+    QVXSystem::Release();
     return true;
 }

@@ -5,6 +5,9 @@
 #include <thread>
 #include <vector>
 
+#include "pdf/cos/support/cos_host.h"
+#include "shell/gev_page_bitmap.h"
+
 namespace {
 
 class FakeBitmap : public PageBitmap {
@@ -176,5 +179,39 @@ TEST(CachedBitmap, ConcurrentFirstCallsShareOneInstance) {
         for (CachedBitmap* c : seen)
             EXPECT_EQ(c, seen.front());
     }
+    CachedBitmap::ReleaseInstance();
+}
+
+// A page drawn by the host into the view framework's bitmap at the cache's transform.
+TEST(CachedBitmap, PagesAreDrawnIntoTheFrameworksBitmap) {
+    costest::TestDoc doc(1);
+    CosObj content =
+        costest::stream(doc.cos(), "1 0 0 rg 100 100 200 100 re f", costest::dict(doc.cos()));
+    CosDictPut(doc.page(0), ASAtomFromString("Contents"), content);
+    CachedBitmap::ReleaseInstance();
+    CachedBitmap::SetRenderer(RenderPageBitmap);
+    // Half size, y down: the page's top at device y 4 (792 x 0.5 = 396 below 400).
+    BmpTransform t = scaled(0.5);
+    CachedBmpEntry e;
+    ASSERT_TRUE(
+        CachedBitmap::Instance()->CreateCachedBmp(e, t, doc.pd(), 1, 0xFFFFFFFF, nullptr, true));
+    ASSERT_EQ(e.width, 306);
+    ASSERT_EQ(e.height, 396);
+    auto* page = dynamic_cast<GEVPageBitmap*>(e.bitmap);
+    ASSERT_NE(page, nullptr);
+    std::vector<uint8_t> rgb(size_t(e.width) * size_t(e.height) * 3);
+    ASSERT_TRUE(page->bitmap().GetRGBPixels(rgb.data()));
+    // Rows come bottom first.
+    auto at = [&](int x, int yDown) {
+        const uint8_t* p = rgb.data() + (size_t(e.height - 1 - yDown) * size_t(e.width) + x) * 3;
+        return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    };
+    // The red rectangle: page (100..300, 100..200) -> device x 50..150, y 300..350, in the
+    // bitmap y 296..346; the rest shows the background.
+    EXPECT_EQ(at(100, 321), 0xFF0000u);
+    EXPECT_EQ(at(45, 321), 0xFFFFFFu);
+    EXPECT_EQ(at(155, 321), 0xFFFFFFu);
+    EXPECT_EQ(at(100, 290), 0xFFFFFFu);
+    EXPECT_EQ(at(100, 350), 0xFFFFFFu);
     CachedBitmap::ReleaseInstance();
 }
