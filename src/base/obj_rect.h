@@ -26,6 +26,10 @@ public:
     bool subtractRect(const ObjRect& o, double t);
     // Strictly contains o grown by the margin (a negative margin shrinks o).
     bool enclosesWithMargin(const ObjRect& o, double margin) const;
+    // Overlaps o by at least a horizontally and b vertically (edges included).
+    bool overlapsBy(const ObjRect& o, double a, double b) const {
+        return x0 <= o.x1 - a && x1 >= o.x0 + a && y0 <= o.y1 - b && y1 >= o.y0 + b;
+    }
     bool EqualsWithin(const ObjRect& o, double tolerance) const;
     // Bounding box of the transformed corners.
     void transform(const ObjTrfm& t);

@@ -7,6 +7,7 @@
 
 #include "base/mem_pool.h"
 #include "base/object.h"
+#include "fpsdk/calls.h"
 
 class FontStore;
 class LC_BPath;
@@ -23,6 +24,8 @@ public:
             const FontStore& store, bool* ok, bool normalise);
     // From a TrueType glyph of the reader.
     ObjChar(uint32_t glyph, double pdfWidth, TrueTypeReader& reader, bool* ok, bool normalise);
+    // From a Type 3 glyph procedure run with the font's resources.
+    ObjChar(CosObj fontDict, CosObj procedure, double pdfWidth, bool* ok, bool normalise);
     ~ObjChar() override;
     ObjChar(const ObjChar&) = delete;
     ObjChar& operator=(const ObjChar&) = delete;

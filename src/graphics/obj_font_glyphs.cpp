@@ -208,6 +208,19 @@ ObjChar* ObjFont::getChar(const uint8_t* bytes, int32_t count, bool normalise) {
         }
     } else if (_trueType) {
         glyph = new ObjChar(trueTypeGlyph(code), width, *_trueType, &ok, normalise);
+    } else if (_font->isType3()) {
+        pdfTry([&] {
+            CosObj procs = pdfDictGet(_font->object(), "CharProcs");
+            if (CosObjGetType(procs) != CosDict)
+                return;
+            CosObj proc = pdfDictGet(procs, glyphName(code));
+            if (CosObjGetType(proc) == CosStream) {
+                glyph = new ObjChar(_font->object(), proc, width, &ok, normalise);
+            } else {
+                glyph = new ObjChar(width);
+                ok = true;
+            }
+        });
     }
     if (glyph && !ok) {
         Object::Release(glyph);
