@@ -286,6 +286,11 @@ public:
     // Maps the inks with an alias or output Ignore; n receives the number of pairs.
     bool mapSpotNamesForRange(const SColTable& table, int* n, const PageRange& range);
     bool mapSpotColors(const SColTable& table, int* n, int32_t first, int32_t last);
+    // Applies the table's outputs and aliases to the pages: spot inks take their aliases (a
+    // process plate's name for the outputs printing onto one) or disappear when ignored
+    // (mapSpotColors), and ignored process inks leave the pages' content. False after the
+    // first failure; the caller restores a backup.
+    bool applyInkTable(const SColTable& table, int32_t first, int32_t last);
 
     // Resource and content hygiene.
     bool addResetExtGState(int32_t n);
