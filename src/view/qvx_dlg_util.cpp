@@ -1,0 +1,44 @@
+#include "view/qvx_dlg_util.h"
+
+#include <wx/cshelp.h>
+
+#include "view/qvx_properties.h"
+
+const wxString& QVXDlgUtil::GetText(const char* key) {
+    text = wxString(QVXProperties::Instance().GetString(key));
+    return text;
+}
+
+void QVXDlgUtil::SetToolTip(wxWindow* window, const char* key) {
+    if (!window)
+        return;
+    const wxString tip(QVXProperties::Instance().GetString(key));
+    window->SetHelpText(tip);
+    window->SetToolTip(tip);
+}
+
+void QVXDlgUtil::SelectChoice(wxChoice* choice, const wxString& entry, bool add) {
+    if (!choice)
+        return;
+    int at = choice->FindString(entry, false);
+    if (at == wxNOT_FOUND) {
+        if (!add)
+            return;
+        at = choice->Append(entry);
+    }
+    choice->SetSelection(at);
+}
+
+void QVXDlgUtil::SelectChoice(wxChoice* choice, const std::wstring& entry, bool add) {
+    SelectChoice(choice, wxString(entry), add);
+}
+
+void QVXDlgUtil::SelectChoice(wxChoice* choice, const char* key, bool add) {
+    SelectChoice(choice, wxString(QVXProperties::Instance().GetString(key)), add);
+}
+
+wxFont GetDialogFont(bool bold) {
+    return wxFont(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL,
+                  bold ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL, false, wxEmptyString,
+                  wxFONTENCODING_DEFAULT);
+}

@@ -1,0 +1,33 @@
+// Small services of the framework's dialogs and panels: language texts, tool tips, choice
+// selection, and the standard dialog font.
+#pragma once
+
+#include <wx/choice.h>
+#include <wx/font.h>
+#include <wx/string.h>
+#include <wx/window.h>
+
+#include <string>
+
+class QVXDlgUtil {
+public:
+    QVXDlgUtil() = default;
+    virtual ~QVXDlgUtil() = default;
+
+    // The language text of the key, in this object's buffer.
+    const wxString& GetText(const char* key);
+    // The window's help text, then its tool tip, become the key's language text.
+    void SetToolTip(wxWindow* window, const char* key);
+    // Selects the entry equal to the text (case-insensitive); a missing text is appended first
+    // with add, else nothing changes.
+    void SelectChoice(wxChoice* choice, const wxString& text, bool add);
+    void SelectChoice(wxChoice* choice, const std::wstring& text, bool add);
+    void SelectChoice(wxChoice* choice, const char* key, bool add);
+
+    wxString text;
+    int fieldWidth = 50;
+    int fieldHeight = -1;
+};
+
+// 8 points, default family, normal style, bold or normal weight.
+wxFont GetDialogFont(bool bold);

@@ -1,0 +1,37 @@
+// A text field for a length kept in points and shown in the user's length unit; the user may
+// type a unit suffix ("mm", "cm", "in", "pt") and a small sum evaluated left to right.
+#pragma once
+
+#include "view/qvx_double_ctrl.h"
+
+class QVXLenCtrl : public QVXNumberField {
+public:
+    explicit QVXLenCtrl(wxWindow* parent, wxWindowID id = wxID_ANY,
+                        const wxString& value = wxEmptyString,
+                        const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                        long style = 0, const wxValidator& validator = wxDefaultValidator,
+                        const wxString& name = wxTextCtrlNameStr);
+
+    void SetValue(double points);
+    // Points, or 1e-7 (no message when the text does not parse).
+    double GetValue();
+    void SetRange(double minimum, double maximum);
+    void SetDecimals(int decimals);
+
+    // The text as points in the unit given (the text's own suffix wins); false when it does not
+    // parse or its result is not finite.
+    static bool ParseLength(const std::string& text, const std::wstring& unit, double& points);
+
+    bool showUnit = false;
+
+protected:
+    bool Accepts(char c) override;
+
+private:
+    void show();
+
+    wxString inchFormat_ = "%.3lf", cmFormat_ = "%.3lf", mmFormat_ = "%.3lf", ptFormat_ = "%.2lf";
+    double value_ = 0;
+    double minimum_ = kQVXNoValue;
+    double maximum_ = kQVXNoValue;
+};

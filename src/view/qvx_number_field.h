@@ -1,0 +1,37 @@
+// What the framework's numeric entry fields share: the key filter frame (a character the
+// field's test refuses sounds the bell and is swallowed), the whole text selected on focus, and
+// showing a value without a text event.
+#pragma once
+
+#include <wx/textctrl.h>
+
+#include <string>
+
+class QVXNumberField : public wxTextCtrl {
+public:
+    QVXNumberField(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos,
+                   const wxSize& size, long style, const wxValidator& validator,
+                   const wxString& name);
+
+    void OnChar(wxKeyEvent& event);
+    // How often a refused key sounded the bell in this process.
+    static int BellCount() { return bells_; }
+    void OnSetFocus(wxFocusEvent& event);
+
+protected:
+    // The field's test of a typed character.
+    virtual bool Accepts(char c) = 0;
+    // Replaces the text without a text event; clears the modified flag.
+    void ShowText(const wxString& text) {
+        ChangeValue(text);
+        DiscardEdits();
+    }
+
+    static inline int bells_ = 0;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+// A decimal real number of the whole text (an exponent allowed); false for anything else,
+// including an empty text and a value that is not finite.
+bool ParseWholeReal(const std::string& text, double& out);
