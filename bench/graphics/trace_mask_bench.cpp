@@ -1,6 +1,7 @@
 // Tracing a 10,000 x 10,000 scanned mask (text and line art rendered by Ghostscript, with seeded
-// scanner speckle) into polygons, beside potrace on the same bitmap (whole process: reading the
-// PBM, tracing, writing GeoJSON). Counters: contours and points written.
+// scanner speckle) with each preset (6 polygons, 1 fitted outlines, 2 automatic tolerances,
+// 3 smoothed), beside potrace on the same bitmap (whole process: reading the PBM, tracing,
+// writing GeoJSON). Counters: contours and points written.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -70,7 +71,7 @@ Sheet& sheet() {
     return s;
 }
 
-void BM_TracePolygons(benchmark::State& state) {
+void BM_Trace(benchmark::State& state) {
     Sheet& s = sheet();
     const size_t row = (kSide + 7) / 8;
     int64_t contours = 0, points = 0;
@@ -81,7 +82,7 @@ void BM_TracePolygons(benchmark::State& state) {
             lineFromBits(list, y, kSide,
                          reinterpret_cast<const uint8_t*>(s.bits.data()) + size_t(y) * row, false);
         TraceResult* result = nullptr;
-        const int32_t code = traceMask(list, 1, 1, TRACE_PRESET_POLYGON, 0, 0, 0, &result);
+        const int32_t code = traceMask(list, 1, 1, int16_t(state.range(0)), 0, 0, 0, &result);
         if (code != 0)
             state.SkipWithError(("trace code " + std::to_string(code)).c_str());
         contours = traceResultContourCount(result);
@@ -93,7 +94,13 @@ void BM_TracePolygons(benchmark::State& state) {
     state.counters["contours"] = double(contours);
     state.counters["points"] = double(points);
 }
-BENCHMARK(BM_TracePolygons)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Trace)
+    ->Arg(TRACE_PRESET_POLYGON)
+    ->Arg(TRACE_PRESET_FITTED)
+    ->Arg(TRACE_PRESET_AUTOMATIC)
+    ->Arg(TRACE_PRESET_SMOOTHED)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BM_Potrace(benchmark::State& state) {
     Sheet& s = sheet();
