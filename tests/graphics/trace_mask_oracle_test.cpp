@@ -230,22 +230,29 @@ TEST(TraceMaskOracleTest, RandomMasksEndWithACode) {
         perimeters.push_back(boundary);
         oracle.add(bits, *result);
         freeTraceResult(result);
-        // The same mask fitted: a code, and closed contours near the mask.
-        TraceResult* fitted = nullptr;
-        const int32_t fitCode =
-            traceMask(listOf(bits), 1, 1, TRACE_PRESET_FITTED, 0, 0, 0, &fitted);
-        EXPECT_TRUE(fitCode == 0 || fitCode == TRACE_NO_CONTOUR) << fitCode;
-        ASSERT_NE(fitted, nullptr);
-        for (int32_t i = 0; i < fitted->contourCount; ++i) {
-            const TraceContourInfo& c = fitted->contours[i];
-            ASSERT_GE(c.pointCount, 3);
-            const OutlinePoint* p = fitted->points + c.firstPoint;
-            EXPECT_EQ(p[0].x, p[c.pointCount - 1].x);
-            EXPECT_EQ(p[0].y, p[c.pointCount - 1].y);
-            for (int32_t k = 0; k < c.pointCount; ++k)
-                EXPECT_TRUE(p[k].x >= -2 && p[k].x <= w + 2 && p[k].y >= -2 && p[k].y <= h + 2);
+        // The same mask with every fitting preset: a code, and closed contours near the mask
+        // (preset 1 within its tolerance and the digitising; the automatic presets take their
+        // tolerances from the noise, which random masks have plenty of).
+        for (int16_t preset :
+             {TRACE_PRESET_FITTED, TRACE_PRESET_AUTOMATIC, TRACE_PRESET_SMOOTHED}) {
+            SCOPED_TRACE(preset);
+            const double m = preset == TRACE_PRESET_FITTED ? 2 : 4;
+            TraceResult* fitted = nullptr;
+            const int32_t fitCode = traceMask(listOf(bits), 1, 1, preset, 0, 0, 0, &fitted);
+            EXPECT_TRUE(fitCode == 0 || fitCode == TRACE_NO_CONTOUR) << fitCode;
+            ASSERT_NE(fitted, nullptr);
+            for (int32_t i = 0; i < fitted->contourCount; ++i) {
+                const TraceContourInfo& c = fitted->contours[i];
+                ASSERT_GE(c.pointCount, 3);
+                const OutlinePoint* p = fitted->points + c.firstPoint;
+                EXPECT_EQ(p[0].x, p[c.pointCount - 1].x);
+                EXPECT_EQ(p[0].y, p[c.pointCount - 1].y);
+                for (int32_t k = 0; k < c.pointCount; ++k)
+                    EXPECT_TRUE(p[k].x >= -m && p[k].x <= w + m && p[k].y >= -m && p[k].y <= h + m)
+                        << p[k].x << ' ' << p[k].y;
+            }
+            freeTraceResult(fitted);
         }
-        freeTraceResult(fitted);
     }
     const std::vector<Comparison> cmp = oracle.run();
     for (size_t i = 0; i < cmp.size(); ++i) {
