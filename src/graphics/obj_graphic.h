@@ -177,9 +177,11 @@ private:
 
 // The trap colour writing of graphics (overprint states, colour spaces, ink values in order):
 // begin runs after the overprint states, paint writes the shape and its painting operator.
+// fill selects the overprint flag compared and set; the colour goes to the fill side of the
+// state with fill operators when fillColour is set, else to the side fill selects.
 bool writeTrapPaintings(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks,
                         bool fill, const std::function<bool()>& begin,
-                        const std::function<bool()>& paint);
+                        const std::function<bool()>& paint, bool fillColour = false);
 
 // Clamps a point onto the square of one million points along its ray from the origin.
 void clampPoint(double* x, double* y);

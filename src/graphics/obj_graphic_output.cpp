@@ -88,7 +88,9 @@ bool ObjGraphic::writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, con
 
 bool writeTrapPaintings(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks,
                         bool fill, const std::function<bool()>& begin,
-                        const std::function<bool()>& paint) {
+                        const std::function<bool()>& paint, bool fillColour) {
+    const bool overprintFill = fill;
+    fill = fill || fillColour; // from here on: the side the colour goes to
     const int mode = fill ? 0 : 1;
     ObjOutputState& st = context.state();
     ObjOutputColor& col = st.color[mode];
@@ -104,7 +106,7 @@ bool writeTrapPaintings(PDFContentBuf& buffer, ObjOutputContext& context, const 
         allNonPos = allNonPos && inks[i] <= 0;
     }
     char line[300];
-    bool& modeOverprint = fill ? st.fillOverprint : st.strokeOverprint;
+    bool& modeOverprint = overprintFill ? st.fillOverprint : st.strokeOverprint;
     if (ok && modeOverprint == allPos) {
         st.fillOverprint = st.strokeOverprint = !allPos;
         ok = context.overprintStates(true, false);

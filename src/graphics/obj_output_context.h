@@ -8,6 +8,7 @@
 
 #include "pdf/content/pdf_text_state.h"
 
+class ObjTrfm;
 class PDFContentBuf;
 class PDFLineState;
 
@@ -96,3 +97,10 @@ public:
     virtual bool writeColor(PDFContentBuf& buffer, ObjOutputContext& context, bool fill,
                             int32_t overprintOption, int32_t overprintModeOption) = 0;
 };
+
+// Opens the state an object with a placement (µm) is written in: the output state is saved, "q"
+// written and the placement, re-expressed in points, put before the context's matrix and
+// written with cm. False when the state cannot be saved or a write fails (the save stays).
+bool openPlacedState(PDFContentBuf& buffer, ObjOutputContext& context, const ObjTrfm& placement);
+// Restores what openPlacedState saved and writes "Q"; false when the write fails.
+bool closePlacedState(PDFContentBuf& buffer, ObjOutputContext& context);

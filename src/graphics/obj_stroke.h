@@ -99,8 +99,6 @@ private:
     bool sameLineParameters(const ObjStroke& o) const;
     // The stroked object's point of a page point (the inverse of the pending transform).
     void toStrokedSpace(double& x, double& y) const;
-    bool openTransformedState(PDFContentBuf& buffer, ObjOutputContext& context);
-    bool closeTransformedState(PDFContentBuf& buffer, ObjOutputContext& context);
     bool nativeFor(bool paint, bool forceNative) const {
         return paint && (forceNative || writesNatively());
     }

@@ -1,6 +1,5 @@
 // Content output of strokes: natively as the stroked path under the line-state operators, or as
 // the filled outline of the painted area.
-#include <algorithm>
 #include <cstdio>
 
 #include "base/obj_trfm.h"
@@ -52,28 +51,6 @@ bool ObjStroke::writeLineState(PDFContentBuf& buffer, ObjOutputContext& context,
            buffer.putDouble(_phase, 4) && buffer.Write(" d\n");
 }
 
-bool ObjStroke::openTransformedState(PDFContentBuf& buffer, ObjOutputContext& context) {
-    ObjTrfm p = *_transform;
-    p.micronsToPoints();
-    const double m[6] = {p.m00 + 0.0, p.m10 + 0.0, p.m01 + 0.0,
-                         p.m11 + 0.0, p.tx + 0.0,  p.ty + 0.0};
-    if (!context.saveState())
-        return false;
-    context.pushTextState();
-    double* c = context.matrix();
-    const double r[6] = {m[0] * c[0] + m[1] * c[2],        m[0] * c[1] + m[1] * c[3],
-                         m[2] * c[0] + m[3] * c[2],        m[2] * c[1] + m[3] * c[3],
-                         m[4] * c[0] + m[5] * c[2] + c[4], m[4] * c[1] + m[5] * c[3] + c[5]};
-    std::copy(r, r + 6, c);
-    return buffer.Write("q\n") && buffer.putDoubles(m, 6, 5) && buffer.Write("cm\n");
-}
-
-bool ObjStroke::closeTransformedState(PDFContentBuf& buffer, ObjOutputContext& context) {
-    context.popTextState();
-    context.restoreState();
-    return buffer.Write("Q\n");
-}
-
 bool ObjStroke::writePainted(PDFContentBuf& buffer, ObjOutputContext& context, ObjLayerColor& color,
                              bool fill, int32_t op, int32_t opm, bool force, bool fillAndStroke) {
     if (nativeFor(fill, force))
@@ -95,11 +72,11 @@ bool ObjStroke::writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, cons
             buildOutline();
         return !_outline || _outline->writeTrap(buffer, context, inks, fill, false);
     }
-    if (_transform && !openTransformedState(buffer, context))
+    if (_transform && !openPlacedState(buffer, context, *_transform))
         return false;
     const bool ok = writeLineState(buffer, context, 0) &&
                     _stroked->writeTrap(buffer, context, inks, false, true);
-    if (_transform && !closeTransformedState(buffer, context))
+    if (_transform && !closePlacedState(buffer, context))
         return false;
     return ok;
 }
@@ -113,7 +90,7 @@ bool ObjStroke::beginOutput(PDFContentBuf& buffer, ObjOutputContext& context, bo
             _outline->beginOutput(buffer, context, paint, false, extra);
         return true;
     }
-    if (_transform && !openTransformedState(buffer, context))
+    if (_transform && !openPlacedState(buffer, context, *_transform))
         return false;
     if (!writeLineState(buffer, context, extra))
         return false;
@@ -129,6 +106,6 @@ bool ObjStroke::endOutput(PDFContentBuf& buffer, ObjOutputContext& context, bool
     }
     _stroked->endOutput(buffer, context, false, true);
     if (_transform)
-        return closeTransformedState(buffer, context);
+        return closePlacedState(buffer, context);
     return true;
 }
