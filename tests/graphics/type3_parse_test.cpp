@@ -13,8 +13,13 @@
 #include "graphics/obj_char.h"
 #include "graphics/obj_font.h"
 #include "graphics/obj_graphic.h"
+#include "graphics/obj_text.h"
+#include "graphics/support/graphics_render.h"
+#include "pdf/content/pdf_text_state.h"
+#include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/support/cos_host.h"
 #include "pdf/fonts/pdf_font.h"
+#include "support/test_support.h"
 
 using namespace costest;
 
@@ -254,4 +259,84 @@ TEST(Type3Parse, TheFontObjectRunsTheProcedureOfACode) {
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->outline(), nullptr);
     EXPECT_FALSE(of->hasBitmapGlyph(&square, 1));
+}
+
+// Text in a Type 3 font whose glyphs fill through a clip, stroke a curve and paint an image
+// mask: its outline, written as a filled path, renders like the text itself.
+TEST(Type3Parse, TextOutlinesRenderLikeTheFontsOwnGlyphs) {
+    bindHost();
+    fptest::TempDir dir;
+    TestDoc d(2);
+    CosDoc c = d.cos();
+    CosObj font = dict(c, true);
+    CosDictPutKeyString(font, "Type", name(c, "Font"));
+    CosDictPutKeyString(font, "Subtype", name(c, "Type3"));
+    CosDictPutKeyString(font, "FontBBox", numbers(c, {0, 0, 1000, 1000}));
+    CosDictPutKeyString(font, "FontMatrix", numbers(c, {0.001, 0, 0, 0.001, 0, 0}));
+    CosObj encoding = dict(c);
+    CosObj diffs = CosNewArray(c, false, 4);
+    CosArrayPut(diffs, 0, integer(c, 65));
+    CosArrayPut(diffs, 1, name(c, "clipped"));
+    CosArrayPut(diffs, 2, name(c, "curve"));
+    CosArrayPut(diffs, 3, name(c, "mask"));
+    CosDictPutKeyString(encoding, "Differences", diffs);
+    CosDictPutKeyString(font, "Encoding", encoding);
+    CosDictPutKeyString(font, "FirstChar", integer(c, 65));
+    CosDictPutKeyString(font, "LastChar", integer(c, 67));
+    CosDictPutKeyString(font, "Widths", numbers(c, {900, 900, 900}));
+    std::string rows;
+    for (int i = 0; i < 8; ++i)
+        rows += i % 2 ? "\x0f" : "\xf0";
+    CosObj procs = dict(c);
+    CosDictPutKeyString(
+        procs, "clipped",
+        stream(c, "900 0 0 0 800 800 d1 q 0 0 m 800 0 l 0 800 l h W n 0 0 800 800 re f Q",
+               dict(c)));
+    CosDictPutKeyString(procs, "curve",
+                        stream(c,
+                               "900 0 0 0 800 800 d1 60 w 1 J 100 100 m 100 700 700 700 700 100 "
+                               "c S",
+                               dict(c)));
+    CosDictPutKeyString(procs, "mask",
+                        stream(c,
+                               "900 0 0 0 800 800 d1 q 800 0 0 800 0 0 cm BI /IM true /W 8 /H 8 "
+                               "/BPC 1 ID " +
+                                   rows + "\nEI Q",
+                               dict(c)));
+    CosDictPutKeyString(font, "CharProcs", procs);
+    CosDictPutKeyString(font, "Resources", dict(c));
+    auto setPage = [&](int index, const std::string& content) {
+        CosObj res = dict(c);
+        CosObj fonts = dict(c);
+        CosDictPutKeyString(fonts, "F1", font);
+        CosDictPutKeyString(res, "Font", fonts);
+        CosDictPutKeyString(d.page(index), "Resources", res);
+        CosDictPutKeyString(d.page(index), "Contents", stream(c, content, dict(c)));
+    };
+    setPage(0, "BT /F1 96 Tf 1 0 0 1 60 500 Tm (ABC) Tj ET");
+
+    PDFFont pdf(ASAtomFromString("F1"), font);
+    ObjRef<ObjFontSet> set =
+        ObjRef<ObjFontSet>::adopt(new ObjFontSet(nullptr, nullptr, nullptr, true, true));
+    ASSERT_NE(set->addFont(&pdf, nullptr, false, false), nullptr);
+    PDFTextState s;
+    s.setFont(96, &pdf);
+    const double m[6] = {1, 0, 0, 1, 60, 500};
+    s.setMatrix(m);
+    ObjRef<ObjText> text = ObjRef<ObjText>::adopt(
+        new ObjText(*set, reinterpret_cast<const uint8_t*>("ABC"), 3, s, true));
+    text->updateBounds();
+    ASSERT_TRUE(text->hasOutline());
+    ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(text->toGraphic(false));
+    ASSERT_TRUE(outline);
+    PDFContentBuf path(nullptr, 1 << 20);
+    ASSERT_TRUE(outline->writePath(path, true, false));
+    ASSERT_TRUE(path.Write("f\n"));
+    setPage(1, std::string(path.data(), size_t(path.totalWritten())));
+    const auto file = dir / "type3.pdf";
+    d.save(file);
+    EXPECT_EQ(qpdfCheck(file), "");
+    // mutool draws the outline exactly like the glyphs; pdftoppm paints Type 3 glyphs through its
+    // glyph cache, whose image-mask and curve pixels differ along about 230 edge-near pixels.
+    graphicstest::expectSamePages(file, 1, 2, 300);
 }
