@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/obj_list.h"
 #include "base/obj_rect.h"
@@ -72,6 +74,35 @@ ObjGraphic* rect(double x0, double y0, double x1, double y1) {
     return g;
 }
 
+// A Type 3 font of 1000-unit glyphs whose codes 65, 66, ... name the glyphs in order, each of
+// the width; a procedure that is empty text leaves its name without a CharProcs entry.
+CosObj type3Font(CosDoc c, double width,
+                 const std::vector<std::pair<const char*, std::string>>& glyphs) {
+    CosObj font = dict(c, true);
+    CosDictPutKeyString(font, "Type", name(c, "Font"));
+    CosDictPutKeyString(font, "Subtype", name(c, "Type3"));
+    CosDictPutKeyString(font, "FontBBox", numbers(c, {0, 0, 1000, 1000}));
+    CosDictPutKeyString(font, "FontMatrix", numbers(c, {0.001, 0, 0, 0.001, 0, 0}));
+    CosObj encoding = dict(c);
+    CosObj diffs = CosNewArray(c, false, ASInt32(glyphs.size() + 1));
+    CosArrayPut(diffs, 0, integer(c, 65));
+    CosObj widths = CosNewArray(c, false, ASInt32(glyphs.size()));
+    CosObj procs = dict(c);
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        CosArrayPut(diffs, ASTArraySize(i + 1), name(c, glyphs[i].first));
+        CosArrayPut(widths, ASTArraySize(i), real(c, width));
+        if (!glyphs[i].second.empty())
+            CosDictPutKeyString(procs, glyphs[i].first, stream(c, glyphs[i].second, dict(c)));
+    }
+    CosDictPutKeyString(encoding, "Differences", diffs);
+    CosDictPutKeyString(font, "Encoding", encoding);
+    CosDictPutKeyString(font, "FirstChar", integer(c, 65));
+    CosDictPutKeyString(font, "LastChar", integer(c, 64 + int(glyphs.size())));
+    CosDictPutKeyString(font, "Widths", widths);
+    CosDictPutKeyString(font, "CharProcs", procs);
+    CosDictPutKeyString(font, "Resources", dict(c));
+    return font;
+}
 } // namespace
 
 TEST(Type3Parse, GlyphProceduresGiveTheOutlinesTheyPaint) {
@@ -222,26 +253,8 @@ TEST(Type3Parse, TheFontObjectRunsTheProcedureOfACode) {
     bindHost();
     TestDoc d;
     CosDoc c = d.cos();
-    CosObj font = dict(c, true);
-    CosDictPutKeyString(font, "Type", name(c, "Font"));
-    CosDictPutKeyString(font, "Subtype", name(c, "Type3"));
-    CosDictPutKeyString(font, "FontBBox", numbers(c, {0, 0, 1000, 1000}));
-    CosDictPutKeyString(font, "FontMatrix", numbers(c, {0.001, 0, 0, 0.001, 0, 0}));
-    CosObj encoding = dict(c);
-    CosObj diffs = CosNewArray(c, false, 3);
-    CosArrayPut(diffs, 0, integer(c, 65));
-    CosArrayPut(diffs, 1, name(c, "square"));
-    CosArrayPut(diffs, 2, name(c, "nothing"));
-    CosDictPutKeyString(encoding, "Differences", diffs);
-    CosDictPutKeyString(font, "Encoding", encoding);
-    CosDictPutKeyString(font, "FirstChar", integer(c, 65));
-    CosDictPutKeyString(font, "LastChar", integer(c, 66));
-    CosDictPutKeyString(font, "Widths", numbers(c, {600, 600}));
-    CosObj procs = dict(c);
-    CosDictPutKeyString(procs, "square",
-                        stream(c, "600 0 0 0 500 500 d1 0 0 500 500 re f", dict(c)));
-    CosDictPutKeyString(font, "CharProcs", procs);
-    CosDictPutKeyString(font, "Resources", dict(c));
+    CosObj font =
+        type3Font(c, 600, {{"square", "600 0 0 0 500 500 d1 0 0 500 500 re f"}, {"nothing", ""}});
     PDFFont pdf(ASAtomFromString("T3"), font);
     ObjRef<ObjFont> of = ObjRef<ObjFont>::adopt(new ObjFont(&pdf));
     of->loadOutlines(nullptr, nullptr, false, false);
@@ -268,43 +281,15 @@ TEST(Type3Parse, TextOutlinesRenderLikeTheFontsOwnGlyphs) {
     fptest::TempDir dir;
     TestDoc d(2);
     CosDoc c = d.cos();
-    CosObj font = dict(c, true);
-    CosDictPutKeyString(font, "Type", name(c, "Font"));
-    CosDictPutKeyString(font, "Subtype", name(c, "Type3"));
-    CosDictPutKeyString(font, "FontBBox", numbers(c, {0, 0, 1000, 1000}));
-    CosDictPutKeyString(font, "FontMatrix", numbers(c, {0.001, 0, 0, 0.001, 0, 0}));
-    CosObj encoding = dict(c);
-    CosObj diffs = CosNewArray(c, false, 4);
-    CosArrayPut(diffs, 0, integer(c, 65));
-    CosArrayPut(diffs, 1, name(c, "clipped"));
-    CosArrayPut(diffs, 2, name(c, "curve"));
-    CosArrayPut(diffs, 3, name(c, "mask"));
-    CosDictPutKeyString(encoding, "Differences", diffs);
-    CosDictPutKeyString(font, "Encoding", encoding);
-    CosDictPutKeyString(font, "FirstChar", integer(c, 65));
-    CosDictPutKeyString(font, "LastChar", integer(c, 67));
-    CosDictPutKeyString(font, "Widths", numbers(c, {900, 900, 900}));
     std::string rows;
     for (int i = 0; i < 8; ++i)
         rows += i % 2 ? "\x0f" : "\xf0";
-    CosObj procs = dict(c);
-    CosDictPutKeyString(
-        procs, "clipped",
-        stream(c, "900 0 0 0 800 800 d1 q 0 0 m 800 0 l 0 800 l h W n 0 0 800 800 re f Q",
-               dict(c)));
-    CosDictPutKeyString(procs, "curve",
-                        stream(c,
-                               "900 0 0 0 800 800 d1 60 w 1 J 100 100 m 100 700 700 700 700 100 "
-                               "c S",
-                               dict(c)));
-    CosDictPutKeyString(procs, "mask",
-                        stream(c,
-                               "900 0 0 0 800 800 d1 q 800 0 0 800 0 0 cm BI /IM true /W 8 /H 8 "
-                               "/BPC 1 ID " +
-                                   rows + "\nEI Q",
-                               dict(c)));
-    CosDictPutKeyString(font, "CharProcs", procs);
-    CosDictPutKeyString(font, "Resources", dict(c));
+    CosObj font = type3Font(
+        c, 900,
+        {{"clipped", "900 0 0 0 800 800 d1 q 0 0 m 800 0 l 0 800 l h W n 0 0 800 800 re f Q"},
+         {"curve", "900 0 0 0 800 800 d1 60 w 1 J 100 100 m 100 700 700 700 700 100 c S"},
+         {"mask", "900 0 0 0 800 800 d1 q 800 0 0 800 0 0 cm BI /IM true /W 8 /H 8 /BPC 1 ID " +
+                      rows + "\nEI Q"}});
     auto setPage = [&](int index, const std::string& content) {
         CosObj res = dict(c);
         CosObj fonts = dict(c);
