@@ -6,6 +6,7 @@
 
 #include "base/config_file.h"
 #include "base/text_convert.h"
+#include "pdf/fonts/cjk_font_name.h"
 #include "pdf/fonts/font_encodings.h"
 #include "pdf/fonts/pdf_font.h"
 
@@ -81,26 +82,7 @@ bool BarcodeFont::IsBase14Name(const char* name) {
 }
 
 const char* BarcodeFont::DefaultFontName(int charSet) {
-    switch (charSet) {
-    case 0:
-        return "Helvetica";
-    case 1:
-        return "AdobeSongStd-Light";
-    case 2:
-        return "KozMinPr6N-Regular";
-    case 3:
-        return "AdobeMyungjoStd-Medium";
-    case 4:
-        return "ArialUnicodeMS";
-    case 5:
-        return "AdobeMingStd-Light";
-    case 6:
-        return "Wingdings";
-    case 15:
-        return "Leelawadee";
-    default:
-        return "Arial";
-    }
+    return GetCJKFontName(charSet);
 }
 
 bool BarcodeFont::LoadFont(PDDoc doc, const char* /*cjkFontPath*/, int charSet) {
