@@ -132,6 +132,7 @@ private:
     // Content rewrite.
     bool rewritePage(int32_t index, PDPage page, bool paperBackground, bool* changed);
     bool rewriteStream(StreamRun& run, CosObj stream);
+    bool writePaperBackground(StreamRun& run, CosObj page);
     bool rewriteOperator(StreamRun& run);
     bool rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset);
     bool writePendingColors(StreamRun& run, bool fill, bool stroke, int objectClass);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "base/any_info.h"
 #include "base/any_progress.h"
@@ -20,6 +21,7 @@
 #include "pdf/cos/pdf_ext_gs_object.h"
 #include "pdf/cos/pdf_func.h"
 #include "pdf/cos/pdf_names.h"
+#include "pdf/cos/page_boxes.h"
 #include "pdf/cos/pdf_ximage.h"
 #include "pdf/cos/stream_data.h"
 #include "pdf/doc/content_buffer.h"
@@ -137,12 +139,11 @@ bool CMMPage::rewritePage(int32_t index, PDPage page, bool paperBackground, bool
     setOverprintMode(resources);
     retargetGroupSpaces(resources, pageObj);
     operands_.count = 0;
-    (void)paperBackground;
-    bool ok = true;
+    bool ok = !paperBackground || writePaperBackground(run, pageObj);
     const int spacesBefore = colorSpaceCount_;
-    if (CosObjGetType(contents) == CosStream) {
+    if (ok && CosObjGetType(contents) == CosStream) {
         ok = rewriteStream(run, contents);
-    } else if (CosObjGetType(contents) == CosArray) {
+    } else if (ok && CosObjGetType(contents) == CosArray) {
         for (const PDFEntry& e : pdfEntries(contents)) {
             if (!ok)
                 break;
@@ -184,6 +185,82 @@ bool CMMPage::rewritePage(int32_t index, PDPage page, bool paperBackground, bool
     objectCount_ += run.changes + run.stateLines;
     *changed = true;
     return true;
+}
+
+// The paper colour under everything the page paints: white through the CMYK transform into the
+// target (a paper-simulating target gives its paper tone), through the colorant map's split.
+bool CMMPage::writePaperBackground(StreamRun& run, CosObj page) {
+    PDFCSpace space(PDFCSpace::kDeviceCMYK);
+    double v[PDFCSpace::kMaxComponents] = {};
+    if (target_ && apply_ && para_->grayGraUseCMYK) {
+        bool throughCMYK = false;
+        const int t = findTransform(space, 1, false, true, &throughCMYK, true);
+        double out[PDFCSpace::kMaxComponents] = {};
+        if (t >= 0 && convertColor(t, v, out)) {
+            space.CopyFrom(*target_);
+            std::copy(out, out + PDFCSpace::kMaxComponents, v);
+        }
+    }
+    if (!splits_.empty() && apply_)
+        if (CSSplit* split = findSplit(space, 15, v)) {
+            split->convertValues(v, v);
+            space.CopyFrom(*split->finalTarget());
+        }
+    const int n = std::min(space.components(), static_cast<int>(PDFCSpace::kMaxComponents));
+    bool some = false;
+    for (int i = 0; i < n; ++i)
+        some = some || v[i] >= 0.005;
+    std::string text;
+    char number[32];
+    auto values = [&] {
+        for (int i = 0; i < n; ++i) {
+            std::snprintf(number, sizeof number, "%.3f ", v[i]);
+            text += number;
+        }
+    };
+    switch (space.kind()) {
+    case PDFCSpace::kDeviceCMYK:
+        if (some) {
+            text = "q ";
+            values();
+            text += "k";
+        } else if (para_->paperBG) {
+            text = "q 1 g";
+        }
+        break;
+    case PDFCSpace::kDeviceRGB:
+        text = "q ";
+        values();
+        text += "rg";
+        break;
+    case PDFCSpace::kDeviceGray:
+        text = "q ";
+        values();
+        text += "g";
+        break;
+    default: {
+        const char* name = pdfNameString(space.name());
+        if (name && space.countNoneColorants() == 0 &&
+            (!space.IsSeparationOrDeviceN() || para_->paperBG || some)) {
+            text = std::string("q /") + name + " cs ";
+            values();
+            text += "scn";
+        }
+        break;
+    }
+    }
+    if (text.empty())
+        return true;
+    ASFixedRect box{};
+    pdfGetPageCropBox(page, &box);
+    const double left = fx(box.left), bottom = fx(box.bottom);
+    std::snprintf(number, sizeof number, " %.2f %.2f ", left, bottom);
+    text += number;
+    std::snprintf(number, sizeof number, "%.2f %.2f re f Q\n", fx(box.right) - left,
+                  fx(box.top) - bottom);
+    text += number;
+    ++run.stateLines;
+    return run.buffer.Write(text.c_str());
 }
 
 // ---- One stream ----

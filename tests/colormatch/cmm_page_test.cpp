@@ -1187,3 +1187,16 @@ TEST(CMMPageInks, DocumentSpotsJoinTheInkTableAndGoIntoThePages) {
     e.doc.save(file);
     EXPECT_EQ(checkAll(file), "");
 }
+
+TEST(CMMPage, PaperBackgroundComesFirst) {
+    Engine e;
+    e.para.paperBG = true;
+    setContents(e.doc, 0, "1 0 0 rg 0 0 10 10 re f\n");
+    ASSERT_TRUE(e.run()) << messages(e.info);
+    const std::string out = e.content();
+    EXPECT_EQ(out.rfind("q 1 g 0.00 0.00 612.00 792.00 re f Q\n", 0), 0u) << out;
+    EXPECT_EQ(colours(out, "k").size(), 1u) << out;
+    const fs::path file = e.dir / "paper.pdf";
+    e.doc.save(file);
+    EXPECT_EQ(checkAll(file), "");
+}
