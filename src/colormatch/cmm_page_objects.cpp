@@ -693,8 +693,10 @@ bool CMMPage::convertShading(PDFShade& shade, CosObj* out) {
     PDFMapUser user(&context);
     if (target.isDevice())
         target.read(ASAtomNull, targetSpaceObject(cos_, target));
+    // Colour transforms are not linear: the new functions sample the converted colours rather
+    // than joining converted end points.
     std::unique_ptr<PDFShade> fresh(
-        shade.convert(&target, shadingSampleConverter, user.value(), false));
+        shade.convert(&target, shadingSampleConverter, user.value(), true));
     if (!fresh || CosObjGetType(fresh->object()) == CosNull) {
         const char* text = pdfNameString(shade.name());
         addError(kInfoWarning, 1007, text ? text : "Shading");

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -1199,4 +1200,128 @@ TEST(CMMPage, PaperBackgroundComesFirst) {
     const fs::path file = e.dir / "paper.pdf";
     e.doc.save(file);
     EXPECT_EQ(checkAll(file), "");
+}
+
+namespace {
+
+// A Ghostscript-made page: RGB art, an axial RGB shading and an RGB image.
+const char* kRGBPage = R"(%!PS
+<< /PageSize [288 288] >> setpagedevice
+1 0 0 setrgbcolor 0 0 96 72 rectfill
+0.2 0.6 0.9 setrgbcolor 96 0 96 72 rectfill
+0.5 0.5 0.5 setrgbcolor 192 0 96 72 rectfill
+gsave 0 72 288 72 rectclip
+<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 288 0] /Extend [true true]
+   /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0.9 0.1] /C1 [0.1 0.3 0.8] /N 1 >> >> shfill
+grestore
+gsave 0 144 translate 288 144 scale
+4 2 8 [4 0 0 2 0 0] <ff0000 00ff00 0000ff ffff00 00ffff ff00ff 808080 402010> false 3 colorimage
+grestore
+showpage
+)";
+
+struct Stats {
+    double mean = 99, p99 = 99;
+};
+
+Stats deltaE(const std::string& press, const fs::path& ref, const fs::path& ours,
+             const fs::path& mask) {
+    auto r = fptest::runProgram({fptest::python3(),
+                                 (fptest::sourceDir() / "tests/colormatch/delta_e.py").string(),
+                                 press, mask.string(), ref.string(), ours.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    Stats s;
+    std::istringstream(r.out) >> s.mean >> s.p99;
+    return s;
+}
+
+fptest::RunResult gs(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-r36"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return fptest::runProgram(argv);
+}
+
+} // namespace
+
+TEST(CMMPageRendered, DeltaE2000AgainstTificcAndGhostscript) {
+    fptest::TempDir dir;
+    const fs::path ps = dir / "page.ps", src = dir / "page.pdf";
+    { std::ofstream(ps) << kRGBPage; }
+    ASSERT_EQ(gs({"-sDEVICE=pdfwrite", "-o", src.string(), ps.string()}).exitCode, 0);
+    struct Case {
+        int intent;
+        bool bpc;
+        std::string press;
+    };
+    const Case cases[] = {{1, false, fogra()},
+                          {1, true, fogra()},
+                          {2, false, "/usr/share/color/icc/ghostscript/ps_cmyk.icc"}};
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.intent) + (c.bpc ? " bpc " : " ") + c.press);
+        const std::string tag = std::to_string(++number);
+        Engine e;
+        TestDoc doc(src);
+        PDFColMatch tool(doc.pd(), FilePath(e.dir.path().c_str()), &e.info, nullptr, nullptr,
+                         FilePath());
+        e.para.defaultIntent = static_cast<int16_t>(c.intent);
+        e.para.setProfile(c.press.c_str(), nullptr, CmmPara::kOutput, false);
+        if (c.bpc)
+            e.para.bpc.fill(true);
+        CMMPage page(&tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
+        int32_t images = 0;
+        ASSERT_TRUE(page.convertPages(&e.para, &images, 0, 0, nullptr, true, nullptr, true, false,
+                                      false, nullptr, nullptr))
+            << messages(e.info);
+        const fs::path ours = dir / ("ours" + tag + ".pdf");
+        doc.save(ours);
+        ASSERT_EQ(checkAll(ours), "");
+
+        // Ghostscript renders; lcms2's tificc converts the RGB rendering with the same profiles.
+        const fs::path rgb = dir / ("src" + tag + ".tif"), ref = dir / ("ref" + tag + ".tif");
+        const fs::path ourTif = dir / ("ours" + tag + ".tif");
+        ASSERT_EQ(gs({"-sDEVICE=tiff24nc", "-o", rgb.string(), src.string()}).exitCode, 0);
+        std::vector<std::string> tificc = {
+            "tificc", "-i", kSRGB, "-o", c.press, "-t", std::to_string(c.intent == 2 ? 0 : 1)};
+        if (c.bpc)
+            tificc.push_back("-b");
+        tificc.push_back(rgb.string());
+        tificc.push_back(ref.string());
+        ASSERT_EQ(fptest::runProgram(tificc).exitCode, 0);
+        ASSERT_EQ(gs({"-sDEVICE=tiff32nc", "-o", ourTif.string(), ours.string()}).exitCode, 0);
+        const Stats t = deltaE(c.press, ref, ourTif, rgb);
+        std::printf("%s intent %d bpc %d: against tificc mean %.3f p99 %.3f\n",
+                    fs::path(c.press).filename().c_str(), c.intent, c.bpc, t.mean, t.p99);
+        EXPECT_LE(t.mean, 1.0);
+        EXPECT_LE(t.p99, 3.0);
+
+        // Ghostscript's own conversion of the same page, both through tiffsep. Its pdfwrite
+        // takes no output profile of its own: the profile folder it reads holds ours.
+        const fs::path gsPdf = dir / ("gs" + tag + ".pdf");
+        const fs::path icc = dir / ("icc" + tag);
+        fs::create_directories(icc);
+        for (const auto& f : fs::directory_iterator("/usr/share/color/icc/ghostscript"))
+            fs::copy_file(f.path(), icc / f.path().filename(),
+                          fs::copy_options::overwrite_existing);
+        fs::copy_file(c.press, icc / "default_cmyk.icc", fs::copy_options::overwrite_existing);
+        fs::copy_file(kSRGB, icc / "default_rgb.icc", fs::copy_options::overwrite_existing);
+        // Ghostscript counts perceptual 0, relative 1.
+        ASSERT_EQ(gs({"-sICCProfilesDir=" + icc.string() + "/", "-sDEVICE=pdfwrite",
+                      "-sColorConversionStrategy=CMYK",
+                      "-dRenderIntent=" + std::to_string(c.intent == 2 ? 0 : 1),
+                      std::string("-dBlackPtComp=") + (c.bpc ? "1" : "0"), "-o", gsPdf.string(),
+                      src.string()})
+                      .exitCode,
+                  0);
+        const fs::path gsSep = dir / ("gs" + tag), ourSep = dir / ("oursep" + tag);
+        ASSERT_EQ(
+            gs({"-sDEVICE=tiffsep", "-o", (gsSep.string() + ".tif"), gsPdf.string()}).exitCode, 0);
+        ASSERT_EQ(
+            gs({"-sDEVICE=tiffsep", "-o", (ourSep.string() + ".tif"), ours.string()}).exitCode, 0);
+        const Stats g = deltaE(c.press, gsSep, ourSep, rgb);
+        std::printf("%s intent %d bpc %d: against gs pdfwrite mean %.3f p99 %.3f\n",
+                    fs::path(c.press).filename().c_str(), c.intent, c.bpc, g.mean, g.p99);
+        EXPECT_LE(g.mean, 2.0);
+        EXPECT_LE(g.p99, 6.0);
+    }
 }
