@@ -335,7 +335,8 @@ bool readPbm(const std::string& data, Bits& b) {
 }
 
 // Per case: our outer rings and holes, potrace's, potrace's area, the area of the symmetric
-// difference, and the area of the pixel squares.
+// difference, our difference from the pixel squares, their area, potrace's difference from
+// them, and the number of our rings that cross themselves.
 const char* kCompareWithPotrace = R"(
 import json, sys
 from shapely.geometry import Polygon, box, shape
@@ -370,7 +371,7 @@ def ours(path):
     region = Polygon()
     for r in rings:
         region = region.symmetric_difference(Polygon(r).buffer(0))
-    return outers, len(rings) - outers, region
+    return outers, len(rings) - outers, region, sum(1 for r in rings if not Polygon(r).is_valid)
 def potrace(path, height):
     polys = []
     holes = 0
@@ -383,12 +384,12 @@ def potrace(path, height):
 a = sys.argv[1:]
 for i in range(0, len(a), 4):
     h = float(a[i + 3])
-    o, oh, region = ours(a[i + 1])
+    o, oh, region, crossed = ours(a[i + 1])
     p, ph, theirs = potrace(a[i + 2], h)
     truth = squares(a[i], h)
     print(o, oh, p, ph, theirs.area, region.symmetric_difference(theirs).area,
           region.symmetric_difference(truth).area, truth.area,
-          theirs.symmetric_difference(truth).area)
+          theirs.symmetric_difference(truth).area, crossed)
 )";
 
 } // namespace
@@ -439,7 +440,8 @@ TEST(TraceMaskOracleTest, FittedOutlinesMatchPotraceOnGhostscriptRenders) {
         SCOPED_TRACE(kRenders[i / std::size(presets)].name);
         SCOPED_TRACE(presets[i % std::size(presets)]);
         const std::vector<double>& v = rows[i];
-        ASSERT_EQ(v.size(), 9u);
+        ASSERT_EQ(v.size(), 10u);
+        EXPECT_EQ(v[9], 0);    // every ring is a simple polygon
         EXPECT_EQ(v[0], v[2]); // outer contours
         EXPECT_EQ(v[1], v[3]); // holes
         // Stated margins: preset 1 differs from potrace by less than 3 % of the area and strays
