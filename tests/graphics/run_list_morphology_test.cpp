@@ -5,6 +5,7 @@
 #include <random>
 #include <sstream>
 
+#include "graphics/centre_lines.h"
 #include "graphics/raster_oracle.h"
 
 namespace {
@@ -45,47 +46,24 @@ std::vector<const int32_t*> scanlines(const std::vector<int32_t>& list) {
     return lines;
 }
 
-enum class Pass { West, East, NextSide, PreviousSide };
+using Pass = ThinPass;
 
 // One sub-pass over a whole list, as the centre-line driver runs it.
 std::vector<int32_t> runPass(const std::vector<int32_t>& list, Pass pass,
                              bool* unchanged = nullptr) {
-    const auto lines = scanlines(list);
-    RunBuffer out;
-    bool all = true;
-    for (size_t k = 0; k < lines.size(); ++k) {
-        const int32_t* prev = k > 0 ? lines[k - 1] : nullptr;
-        const int32_t* next = k + 1 < lines.size() ? lines[k + 1] : nullptr;
-        bool same = true;
-        int32_t rc = 0;
-        switch (pass) {
-        case Pass::West:
-            rc = thinWestEnds(prev, lines[k], next, out, same);
-            break;
-        case Pass::East:
-            rc = thinEastEnds(prev, lines[k], next, out, same);
-            break;
-        case Pass::NextSide:
-            rc = thinNextSide(prev, lines[k], next, out);
-            break;
-        case Pass::PreviousSide:
-            rc = thinPreviousSide(prev, lines[k], next, out);
-            break;
-        }
-        EXPECT_EQ(rc, 0);
-        all = all && same;
-    }
-    EXPECT_EQ(endRunList(out), 0);
+    std::vector<int32_t> out;
+    bool same = true;
+    EXPECT_EQ(thinPass(list, pass, out, same), 0);
     if (unchanged)
-        *unchanged = all;
-    return std::vector<int32_t>(out.values.begin(), out.values.begin() + out.write);
+        *unchanged = same;
+    return out;
 }
 
 std::vector<int32_t> fullIteration(const std::vector<int32_t>& list) {
-    auto l = runPass(list, Pass::East);
+    auto l = runPass(list, Pass::EastEnds);
     l = runPass(l, Pass::NextSide);
     l = runPass(l, Pass::PreviousSide);
-    return runPass(l, Pass::West);
+    return runPass(l, Pass::WestEnds);
 }
 
 } // namespace
@@ -98,7 +76,7 @@ TEST(RunListMorphology, ThickBarThinsToItsMiddleScanline) {
 
 TEST(RunListMorphology, IsolatedPixelStays) {
     const auto dot = makeList({{}, {{5, 6}}, {}});
-    for (Pass p : {Pass::West, Pass::East, Pass::NextSide, Pass::PreviousSide})
+    for (Pass p : {Pass::WestEnds, Pass::EastEnds, Pass::NextSide, Pass::PreviousSide})
         EXPECT_EQ(readList(runPass(dot, p).data()), readList(dot.data()));
 }
 
@@ -204,7 +182,7 @@ TEST(RunListMorphology, PassesDilationAndIntersectionEqualBitmaps) {
             return s.str();
         };
         masks << "mask " << dump(list) << "\n";
-        for (Pass p : {Pass::West, Pass::East, Pass::NextSide, Pass::PreviousSide})
+        for (Pass p : {Pass::WestEnds, Pass::EastEnds, Pass::NextSide, Pass::PreviousSide})
             masks << "pass" << static_cast<int>(p) << " " << dump(runPass(list, p)) << "\n";
         // Dilation: h + 2 radius scanlines fed (the last ones empty), outputs from -radius.
         const int32_t size = 2 * radius + 1;

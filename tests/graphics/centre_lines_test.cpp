@@ -1,0 +1,136 @@
+#include "graphics/centre_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <sstream>
+
+#include "raster_oracle.h"
+
+namespace {
+
+using Bits = std::vector<std::vector<uint8_t>>;
+
+std::vector<int32_t> listOf(const Bits& bits) {
+    std::vector<int32_t> v;
+    for (const auto& row : bits) {
+        for (size_t x = 0; x < row.size(); ++x)
+            if (row[x] && (x == 0 || !row[x - 1])) {
+                size_t e = x;
+                while (e < row.size() && row[e])
+                    ++e;
+                v.push_back(int32_t(x));
+                v.push_back(int32_t(e));
+            }
+        v.push_back(kRunSeparator);
+    }
+    v.push_back(kRunListEnd);
+    return v;
+}
+
+std::string text(const std::vector<int32_t>& list) {
+    std::ostringstream s;
+    int y = 0;
+    for (size_t i = 0; i < list.size() && list[i] != kRunListEnd; ++i) {
+        if (list[i] == kRunSeparator) {
+            ++y;
+            continue;
+        }
+        s << y << ' ' << list[i] << ' ' << list[i + 1] << ';';
+        ++i;
+    }
+    return s.str();
+}
+
+} // namespace
+
+TEST(CentreLines, BarsThinToALineAndStayThere) {
+    // A bar five scanlines thick: the first pass leaves its middle scanline, the second sees
+    // no end move and stops.
+    Bits bar(7, std::vector<uint8_t>(40, 0));
+    for (int y = 1; y <= 5; ++y)
+        for (int x = 5; x < 35; ++x)
+            bar[size_t(y)][size_t(x)] = 1;
+    std::vector<int32_t> list = listOf(bar);
+    int32_t passes = 0;
+    ASSERT_EQ(thinRunList(list, 1000, passes), 0);
+    EXPECT_LE(passes, 4);
+    // One run left, on the middle scanline, inside the bar.
+    const std::string once = text(list);
+    int y = -1, a = -1, e = -1;
+    ASSERT_EQ(std::sscanf(once.c_str(), "%d %d %d;", &y, &a, &e), 3) << once;
+    EXPECT_EQ(once.find(';'), once.size() - 1) << once;
+    EXPECT_EQ(y, 3);
+    EXPECT_GE(a, 5);
+    EXPECT_LE(e, 35);
+    EXPECT_GT(e - a, 20);
+    // Thinning a thinned list again changes nothing and ends after one pass.
+    ASSERT_EQ(thinRunList(list, 1000, passes), 0);
+    EXPECT_EQ(passes, 1);
+    EXPECT_EQ(text(list), once);
+    // The pass limit ends the loop.
+    std::vector<int32_t> limited = listOf(bar);
+    ASSERT_EQ(thinRunList(limited, 1, passes), 0);
+    EXPECT_EQ(passes, 1);
+    // An empty list stays empty.
+    std::vector<int32_t> empty = listOf(Bits(3, std::vector<uint8_t>(5, 0)));
+    ASSERT_EQ(thinRunList(empty, 1000, passes), 0);
+    EXPECT_EQ(text(empty), "");
+}
+
+TEST(CentreLines, SkeletonsKeepTheirComponentsInsideTheMask) {
+    // Seeded blobs and strokes; scipy.ndimage counts the 8-connected components before and
+    // after and checks that the skeleton lies inside the mask and holds no 2 x 2 block.
+    fptest::TempDir dir;
+    std::mt19937 rng(30);
+    const int w = 64, h = 48;
+    std::ostringstream cases;
+    for (int m = 0; m < 8; ++m) {
+        Bits bits(h, std::vector<uint8_t>(w, 0));
+        for (int k = 0; k < 5; ++k) {
+            const int cx = 8 + int(rng() % (w - 16)), cy = 8 + int(rng() % (h - 16));
+            const int rx = 1 + int(rng() % 7), ry = 1 + int(rng() % 7);
+            for (int y = cy - ry; y <= cy + ry; ++y)
+                for (int x = cx - rx; x <= cx + rx; ++x)
+                    if ((x - cx) * (x - cx) * ry * ry + (y - cy) * (y - cy) * rx * rx <=
+                        rx * rx * ry * ry)
+                        bits[size_t(y)][size_t(x)] = 1;
+        }
+        std::vector<int32_t> list = listOf(bits);
+        const std::string before = text(list);
+        int32_t passes = 0;
+        ASSERT_EQ(thinRunList(list, 1000, passes), 0);
+        EXPECT_LT(passes, 1000);
+        cases << before << '\n' << text(list) << '\n';
+    }
+    fptest::writeFile(dir / "cases.txt", cases.str());
+    const auto r = rasteroracle::runScript(dir, R"(
+import sys, numpy as np, scipy.ndimage as nd
+w, h = 64, 48
+def bitmap(t):
+    b = np.zeros((h, w), dtype=bool)
+    for item in t.split(';'):
+        if item.strip():
+            y, a, e = map(int, item.split())
+            b[y, a:e] = True
+    return b
+lines = open(sys.argv[1] + '/cases.txt').read().split('\n')
+eight = np.ones((3, 3), dtype=int)
+for i in range(0, len(lines) - 1, 2):
+    a, s = bitmap(lines[i]), bitmap(lines[i + 1])
+    blocks = int((s[:-1, :-1] & s[1:, :-1] & s[:-1, 1:] & s[1:, 1:]).sum())
+    print(nd.label(a, eight)[1], nd.label(s, eight)[1], int((s & ~a).sum()), blocks, int(s.sum()))
+)",
+                                           {dir.path().string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const auto rows = fptest::numberRows(r.out);
+    ASSERT_EQ(rows.size(), 8u);
+    for (const auto& v : rows) {
+        ASSERT_EQ(v.size(), 5u);
+        EXPECT_EQ(v[0], v[1]); // components
+        EXPECT_EQ(v[2], 0);    // inside the mask
+        EXPECT_EQ(v[3], 0);    // one pixel wide
+        EXPECT_GT(v[4], 0);
+    }
+}
