@@ -119,6 +119,24 @@ public:
     bool removeItemsFoundIn(ObjGraphic& other, bool includeSlivers);
     bool simplifyOutside(const ObjRect& window);
     bool isFineDetail(double sizeLimit, double areaLimit);
+
+    // Splitting into parts that share this graphic's items (ranks copied): by gaps in y (or in
+    // x), by clusters of overlapping boxes, by nesting (each outer contour with its holes).
+    // Each answers whether it split; the parts are appended to out.
+    bool splitByBands(bool acrossX, ObjList& out);
+    bool splitByOverlap(ObjList& out);
+    bool splitByNesting(ObjList& out);
+    // Joins the smallest parts of the list while they stay within the limits.
+    static void mergeSmallParts(ObjList& list, int32_t maxItems, int32_t maxPoints);
+    // Every closed contour runs counter-clockwise (or clockwise) with holes the other way, and
+    // nothing crosses (itself too, when asked).
+    bool checkOrientation(bool ccw, bool checkCrossings);
+    // Appends item i of the source (shared) with its rank when the source has ranks.
+    void addItemFrom(const ObjGraphic& source, int32_t i) {
+        _items.Add(source.itemAt(i));
+        if (source.hasRanks())
+            _ranks.push_back(source._ranks[size_t(i)]);
+    }
     bool hasComplexClosedItem();
 
     ObjList& items() { return _items; }
@@ -164,6 +182,12 @@ public:
     bool exceedsLimits(int32_t maxItems, int32_t maxPoints) override {
         return itemCount() > maxItems || totalPointCount() > maxPoints;
     }
+    // The parts (an ObjList of graphics) within the limits as far as they can be split; true
+    // when there is more than one.
+    bool splitToLimits(void* outList, int32_t maxItems, int32_t maxPoints,
+                       bool mergeSmall) override;
+    // The length of outline that coincides with the other's within the tolerance reaches limit.
+    bool matches(ObjMask& other, double tolerance, int32_t limit) override;
     bool allLinesOrRects(bool rects) override;
     bool allClosed() override;
     double coverage(const ObjRect& r) override;

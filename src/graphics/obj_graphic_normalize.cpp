@@ -144,6 +144,21 @@ bool ObjGraphic::mergeBoxes(bool sameOrientation) {
 
 bool ObjGraphic::replaceByHulls(bool splitFirst) {
     _ranks.clear();
+    if (splitFirst && itemCount() > 1) {
+        ObjList clusters;
+        if (splitByOverlap(clusters)) {
+            // One hull per cluster of overlapping items.
+            _items.clear(true);
+            for (Object* o = clusters.first(); o; o = clusters.next()) {
+                auto* c = static_cast<ObjGraphic*>(o);
+                c->replaceByHulls(false);
+                appendFrom(*c, false, false);
+            }
+            _ranks.clear();
+            updateBounds();
+            return true;
+        }
+    }
     std::vector<int32_t> xs, ys;
     for (int32_t i = 0; i < itemCount(); ++i) {
         ObjRef<ObjPath> p = ObjRef<ObjPath>::adopt(itemAt(i)->asPath(false));
