@@ -188,6 +188,10 @@ private:
     std::set<ASAtom> writtenSpaces_;
     std::vector<CosObj> outsideResources_;
     std::vector<ObjRef<CSSplit>> splits_;
+    // Images, shadings and patterns converted so far, with what replaced them: an object that
+    // several pages share is converted once.
+    std::vector<std::pair<CosObj, CosObj>> replaced_;
+    CosObj replacementOf(CosObj original) const;
     // The partial DeviceN spaces of the run.
     std::vector<std::unique_ptr<PDFCSpace>> composedSpaces_;
     SColTable* inks_ = nullptr;

@@ -22,13 +22,6 @@ namespace {
 constexpr int kMax = PDFCSpace::kMaxComponents;
 const char* const kProcess[4] = {"Cyan", "Magenta", "Yellow", "Black"};
 
-bool isProcessName(ASAtom name) {
-    for (const char* p : kProcess)
-        if (name == atom(p))
-            return true;
-    return false;
-}
-
 // The tint transform answers for the all-zero input: a function that cannot even do that is
 // no usable definition of the colorants.
 bool evaluates(PDFFunc* function) {
@@ -39,6 +32,13 @@ bool evaluates(PDFFunc* function) {
 }
 
 } // namespace
+
+bool isProcessColorant(ASAtom name) {
+    for (const char* p : kProcess)
+        if (name == atom(p))
+            return true;
+    return false;
+}
 
 int CMMPage::mapColorants(PDFCSpace& space, const ASAtom* names, int* classes) {
     const int n = std::min(space.components(), kMax);
@@ -56,7 +56,7 @@ int CMMPage::mapColorants(PDFCSpace& space, const ASAtom* names, int* classes) {
         bool converts;
         if (named && target_->colorantIndex(names[i]) >= 0)
             converts = true;
-        else if (colorimetric && isProcessName(names[i]))
+        else if (colorimetric && isProcessColorant(names[i]))
             converts = true;
         else
             converts = para_->convertsColorant(ASAtomGetString(names[i]), target_.get());

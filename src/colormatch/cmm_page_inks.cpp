@@ -14,6 +14,7 @@
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "colormatch/cmm_page.h"
+#include "colormatch/cmm_page_state.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_cspace_set.h"
@@ -29,13 +30,6 @@ constexpr int kMax = PDFCSpace::kMaxComponents;
 bool isReserved(const char* name) {
     for (const char* r : {"All", "None", "Cyan", "Magenta", "Yellow", "Black"})
         if (!std::strcmp(name, r))
-            return true;
-    return false;
-}
-
-bool isProcessName(ASAtom name) {
-    for (const char* p : {"Cyan", "Magenta", "Yellow", "Black"})
-        if (name == atom(p))
             return true;
     return false;
 }
@@ -148,7 +142,7 @@ bool CMMPage::mapInkTableSpots(int32_t first, int32_t last, PDFCSpaceSet& set, S
             };
             bool report = converts;
             if (ink && inkOption && ink->getColorSpace() && (converts || !isMultiChannel(*ink))) {
-                if (space.kind() == PDFCSpace::kDeviceN && n > 1 && isProcessName(names[i]))
+                if (space.kind() == PDFCSpace::kDeviceN && n > 1 && isProcessColorant(names[i]))
                     continue;
                 report = converts &&
                          (!ink->getCreateColor() || ink->getColorSpace()->name() != space.name());

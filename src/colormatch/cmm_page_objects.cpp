@@ -304,6 +304,13 @@ bool CMMPage::convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj wh
     return true;
 }
 
+CosObj CMMPage::replacementOf(CosObj original) const {
+    for (const auto& [from, to] : replaced_)
+        if (CosObjEqual(from, original))
+            return to;
+    return CosNewNull();
+}
+
 bool CMMPage::convertTilingPattern(CosObj pattern, CosObj pageResources, CosObj* out) {
     *out = CosNewNull();
     // The pattern's cell is painted in a graphics state of its own: a parent run without
@@ -501,6 +508,14 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
                 CosObj obj = item->object();
                 if (CosObjGetType(obj) != CosStream || pdfDictKnown(obj, "KRVSCMMDone"))
                     continue;
+                if (CosObj done = replacementOf(obj); CosObjGetType(done) != CosNull) {
+                    item->replaceInParents(done);
+                    if (pageFlags_) {
+                        PDFCSpace t(*target_);
+                        noteUsedPlates(pageFlags_ + 4 * static_cast<size_t>(p), t, nullptr);
+                    }
+                    continue;
+                }
                 CosObj converted = CosNewNull();
                 bool changed = false;
                 if (!convertImage(obj, &converted, &changed))
@@ -510,6 +525,7 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
                 pdfDictPut(converted, "KRVSCMMDone", CosNewBoolean(cos_, false, true));
                 marked_.push_back(converted);
                 item->replaceInParents(converted);
+                replaced_.emplace_back(obj, converted);
                 ++imageCount_;
                 if (pageFlags_) {
                     PDFCSpace t(*target_);
@@ -721,11 +737,16 @@ bool CMMPage::Shadings(int32_t first, int32_t last) {
                 PDFShade* shade = shades.shade(i);
                 if (pdfDictKnown(shade->object(), "KRVSCMMDone"))
                     continue;
+                if (CosObj done = replacementOf(shade->object()); CosObjGetType(done) != CosNull) {
+                    shade->replaceInParents(done);
+                    continue;
+                }
                 CosObj converted;
                 if (convertShading(*shade, &converted) && CosObjGetType(converted) != CosNull) {
                     pdfDictPut(converted, "KRVSCMMDone", CosNewBoolean(cos_, false, true));
                     marked_.push_back(converted);
                     shade->replaceInParents(converted);
+                    replaced_.emplace_back(shade->object(), converted);
                 }
             }
             PDFPtrnSet patterns(20);
@@ -734,6 +755,10 @@ bool CMMPage::Shadings(int32_t first, int32_t last) {
                 CosObj pattern = patterns.at(i)->object();
                 if (pdfDictKnown(pattern, "KRVSCMMDone"))
                     continue;
+                if (CosObj done = replacementOf(pattern); CosObjGetType(done) != CosNull) {
+                    patterns.at(i)->replaceInParents(done);
+                    continue;
+                }
                 if (pdfGetInt(pdfDictGet(pattern, "PatternType")) == 1) {
                     if (CosObjGetType(pattern) != CosStream ||
                         pdfGetInt(pdfDictGet(pattern, "PaintType")) != 1)
@@ -746,6 +771,7 @@ bool CMMPage::Shadings(int32_t first, int32_t last) {
                         pdfDictPut(converted, "KRVSCMMDone", CosNewBoolean(cos_, false, true));
                         marked_.push_back(converted);
                         patterns.at(i)->replaceInParents(converted);
+                        replaced_.emplace_back(pattern, converted);
                     }
                     continue;
                 }
@@ -766,6 +792,7 @@ bool CMMPage::Shadings(int32_t first, int32_t last) {
                 pdfDictPut(copy, "KRVSCMMDone", CosNewBoolean(cos_, false, true));
                 marked_.push_back(copy);
                 patterns.at(i)->replaceInParents(copy);
+                replaced_.emplace_back(pattern, copy);
             }
         }
         return true;

@@ -58,6 +58,9 @@ struct CMMPage::StreamRun {
     bool formFailed = false;
 };
 
+// "Cyan", "Magenta", "Yellow" or "Black".
+bool isProcessColorant(ASAtom name);
+
 struct CMMPage::ColorantPlan {
     // 0 the space stays, 1 every colorant converts, 2 some spots keep their plates.
     int mode = 0;

@@ -1325,3 +1325,37 @@ TEST(CMMPageRendered, DeltaE2000AgainstTificcAndGhostscript) {
         EXPECT_LE(g.p99, 6.0);
     }
 }
+
+TEST(CMMPageObjects, ImagesAndShadingsSharedByPagesConvertOnce) {
+    Engine e(2);
+    CosDoc c = e.doc.cos();
+    CosObj image = imageStream(c, 1, 1, "DeviceRGB", std::string("\xff\x00\x00", 3));
+    CosObj fn = dict(c);
+    CosDictPutKeyString(fn, "FunctionType", integer(c, 2));
+    CosDictPutKeyString(fn, "Domain", numbers(c, {0, 1}));
+    CosDictPutKeyString(fn, "C0", numbers(c, {1, 0, 0}));
+    CosDictPutKeyString(fn, "C1", numbers(c, {0, 0, 1}));
+    CosDictPutKeyString(fn, "N", integer(c, 1));
+    CosObj sh = dict(c, true);
+    CosDictPutKeyString(sh, "ShadingType", integer(c, 2));
+    CosDictPutKeyString(sh, "ColorSpace", name(c, "DeviceRGB"));
+    CosDictPutKeyString(sh, "Coords", numbers(c, {0, 0, 100, 0}));
+    CosDictPutKeyString(sh, "Function", fn);
+    for (int p = 0; p < 2; ++p) {
+        resourcesWith(e.doc, p, "XObject", "Im0", image);
+        resourcesWith(e.doc, p, "Shading", "Sh0", sh);
+        setContents(e.doc, p, "q 10 0 0 10 0 0 cm /Im0 Do Q q 0 0 100 100 re W n /Sh0 sh Q\n");
+    }
+    ASSERT_TRUE(e.run(0, 1)) << messages(e.info);
+    EXPECT_EQ(e.images, 1);
+    EXPECT_EQ(e.shadings, 1);
+    auto held = [&](int p, const char* category, const char* key) {
+        return CosDictGetKeyString(
+            CosDictGetKeyString(CosDictGetKeyString(e.doc.page(p), "Resources"), category), key);
+    };
+    EXPECT_FALSE(CosObjEqual(held(0, "XObject", "Im0"), image));
+    EXPECT_TRUE(CosObjEqual(held(0, "XObject", "Im0"), held(1, "XObject", "Im0")));
+    EXPECT_FALSE(CosObjEqual(held(0, "Shading", "Sh0"), sh));
+    EXPECT_TRUE(CosObjEqual(held(0, "Shading", "Sh0"), held(1, "Shading", "Sh0")));
+    EXPECT_FALSE(hasAnyMarker(held(1, "XObject", "Im0")));
+}

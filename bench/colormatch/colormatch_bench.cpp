@@ -1,0 +1,225 @@
+// Colour conversion of a generated 200-page document (RGB and CMYK art and text, a spot colour,
+// axial shadings, a form shared by every page, a multi-megapixel RGB image on every tenth page)
+// into FOGRA39 by the engine, and by Ghostscript's pdfwrite (ColorConversionStrategy=CMYK, its
+// profile folder holding the same profiles) in the same run. Reported per run: wall time, pages
+// per second and peak memory (the engine's process; Ghostscript's child process).
+// FP_CM_BENCH_PAGES overrides the page count.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/any_info.h"
+#include "color/cmm_para.h"
+#include "colormatch/cmm_page.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/doc/pdf_col_match.h"
+#include "pdf/doc/support/doc_fixture.h"
+
+namespace fs = std::filesystem;
+using namespace costest;
+using namespace doctest;
+
+namespace {
+
+const char* kSRGB = "/usr/share/color/icc/sRGB.icc";
+
+fptest::TempDir& folder() {
+    static fptest::TempDir dir;
+    return dir;
+}
+
+int pageCount() {
+    const char* env = std::getenv("FP_CM_BENCH_PAGES");
+    return env && std::atoi(env) > 0 ? std::atoi(env) : 200;
+}
+
+std::string fogra() {
+    return (fptest::binaryDir() / "resources/profiles/FOGRA39_coated.icc").string();
+}
+
+const std::string& sourceFile() {
+    static std::string path = [] {
+        const int pages = pageCount();
+        TestDoc doc(pages);
+        CosDoc c = doc.cos();
+        // The spot colour and the shading, shared by every page.
+        CosObj tint = dict(c);
+        CosDictPutKeyString(tint, "FunctionType", integer(c, 2));
+        CosDictPutKeyString(tint, "Domain", numbers(c, {0, 1}));
+        CosDictPutKeyString(tint, "C0", numbers(c, {0, 0, 0, 0}));
+        CosDictPutKeyString(tint, "C1", numbers(c, {0, 0.5, 1, 0}));
+        CosDictPutKeyString(tint, "N", integer(c, 1));
+        CosObj gold = CosNewArray(c, true, 4);
+        CosArrayPut(gold, 0, name(c, "Separation"));
+        CosArrayPut(gold, 1, name(c, "Gold"));
+        CosArrayPut(gold, 2, name(c, "DeviceCMYK"));
+        CosArrayPut(gold, 3, tint);
+        CosObj ramp = dict(c);
+        CosDictPutKeyString(ramp, "FunctionType", integer(c, 2));
+        CosDictPutKeyString(ramp, "Domain", numbers(c, {0, 1}));
+        CosDictPutKeyString(ramp, "C0", numbers(c, {1, 0.9, 0.1}));
+        CosDictPutKeyString(ramp, "C1", numbers(c, {0.1, 0.3, 0.8}));
+        CosDictPutKeyString(ramp, "N", integer(c, 1));
+        CosObj shading = dict(c, true);
+        CosDictPutKeyString(shading, "ShadingType", integer(c, 2));
+        CosDictPutKeyString(shading, "ColorSpace", name(c, "DeviceRGB"));
+        CosDictPutKeyString(shading, "Coords", numbers(c, {0, 0, 500, 0}));
+        CosDictPutKeyString(shading, "Function", ramp);
+        // The form every page paints.
+        CosObj formAttrs = dict(c);
+        CosDictPutKeyString(formAttrs, "Type", name(c, "XObject"));
+        CosDictPutKeyString(formAttrs, "Subtype", name(c, "Form"));
+        CosDictPutKeyString(formAttrs, "BBox", numbers(c, {0, 0, 200, 50}));
+        CosObj form = stream(c,
+                             "0.1 0.2 0.7 rg 0 0 200 50 re f 0 0 0 1 k BT /F1 12 Tf 10 20 Td "
+                             "(Shared form) Tj ET\n",
+                             formAttrs);
+        CosObj font = dict(c, true);
+        CosDictPutKeyString(font, "Type", name(c, "Font"));
+        CosDictPutKeyString(font, "Subtype", name(c, "Type1"));
+        CosDictPutKeyString(font, "BaseFont", name(c, "Helvetica"));
+        CosObj fonts = dict(c, true);
+        CosDictPutKeyString(fonts, "F1", font);
+        CosObj formRes = dict(c);
+        CosDictPutKeyString(formRes, "Font", fonts);
+        CosDictPutKeyString(form, "Resources", formRes);
+        // Images: 1600 x 1200 RGB gradients, one per ten pages.
+        const int w = 1600, h = 1200;
+        std::vector<CosObj> images;
+        for (int i = 0; i < (pages + 9) / 10; ++i) {
+            std::string samples(static_cast<size_t>(w) * h * 3, '\0');
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const size_t o = (static_cast<size_t>(y) * w + x) * 3;
+                    samples[o] = static_cast<char>((x * 255 / w + i * 17) & 255);
+                    samples[o + 1] = static_cast<char>((y * 255 / h) & 255);
+                    samples[o + 2] = static_cast<char>(((x ^ y) + i * 31) & 255);
+                }
+            CosObj attrs = dict(c);
+            CosDictPutKeyString(attrs, "Type", name(c, "XObject"));
+            CosDictPutKeyString(attrs, "Subtype", name(c, "Image"));
+            CosDictPutKeyString(attrs, "Width", integer(c, w));
+            CosDictPutKeyString(attrs, "Height", integer(c, h));
+            CosDictPutKeyString(attrs, "BitsPerComponent", integer(c, 8));
+            CosDictPutKeyString(attrs, "ColorSpace", name(c, "DeviceRGB"));
+            images.push_back(stream(c, samples, attrs));
+        }
+        for (int p = 0; p < pages; ++p) {
+            CosObj res = dict(c);
+            CosObj spaces = dict(c);
+            CosDictPutKeyString(spaces, "CS0", gold);
+            CosDictPutKeyString(res, "ColorSpace", spaces);
+            CosObj shadings = dict(c);
+            CosDictPutKeyString(shadings, "Sh0", shading);
+            CosDictPutKeyString(res, "Shading", shadings);
+            CosObj xobjects = dict(c);
+            CosDictPutKeyString(xobjects, "Fm0", form);
+            std::string content;
+            char line[256];
+            for (int k = 0; k < 40; ++k) {
+                std::snprintf(line, sizeof line, "%.3f %.3f %.3f rg %d %d 60 30 re f\n",
+                              (k * 37 % 100) / 100.0, (k * 53 % 100) / 100.0,
+                              ((k + p) * 71 % 100) / 100.0, 30 + k % 8 * 70, 400 + k / 8 * 40);
+                content += line;
+                std::snprintf(line, sizeof line, "%.2f %.2f %.2f %.2f k %d %d 30 20 re f\n",
+                              (k * 13 % 100) / 100.0, (k * 29 % 100) / 100.0, 0.1, 0.2,
+                              40 + k % 8 * 70, 620 + k / 8 * 25);
+                content += line;
+            }
+            content += "/CS0 cs 0.8 scn 30 340 200 40 re f\n"
+                       "q 30 250 500 80 re W n /Sh0 sh Q\n"
+                       "q 1 0 0 1 300 340 cm /Fm0 Do Q\n"
+                       "0.9 0.1 0.1 rg BT /F1 18 Tf 30 760 Td (Colour conversion) Tj ET\n";
+            if (p % 10 == 0) {
+                CosDictPutKeyString(xobjects, "Im0", images[static_cast<size_t>(p / 10)]);
+                content += "q 400 0 0 300 100 20 cm /Im0 Do Q\n";
+            }
+            CosDictPutKeyString(res, "XObject", xobjects);
+            CosDictPutKeyString(res, "Font", fonts);
+            CosDictPutKeyString(doc.page(p), "Resources", res);
+            setContents(doc, p, content.c_str());
+        }
+        const auto file = folder() / "source.pdf";
+        doc.save(file);
+        std::printf("source: %s (%d pages)\n", file.c_str(), pages);
+        return file.string();
+    }();
+    return path;
+}
+
+long peakKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void BM_EngineConvert(benchmark::State& state) {
+    bindHost();
+    const std::string source = sourceFile();
+    const int pages = pageCount();
+    for (auto _ : state) {
+        AnyInfo info;
+        TestDoc doc{fs::path(source)};
+        PDFColMatch tool(doc.pd(), FilePath(folder().path().c_str()), &info, nullptr, nullptr,
+                         FilePath());
+        CmmPara para;
+        para.setProfile(kSRGB, nullptr, CmmPara::kRGBGraphic, false);
+        para.setProfile(kSRGB, nullptr, CmmPara::kRGBImage, false);
+        para.setProfile(fogra().c_str(), nullptr, CmmPara::kOutput, false);
+        para.defaultIntent = 1;
+        CMMPage page(&tool, folder().path().c_str(), &info, nullptr, nullptr);
+        int32_t images = 0;
+        if (!page.convertPages(&para, &images, 0, pages - 1, nullptr, true, nullptr, true, false,
+                               false, nullptr, nullptr))
+            state.SkipWithError("conversion failed");
+        doc.save(folder() / "engine.pdf");
+    }
+    state.counters["pages_per_s"] = benchmark::Counter(
+        static_cast<double>(pages) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["peak_MiB"] = static_cast<double>(peakKiB()) / 1024;
+}
+BENCHMARK(BM_EngineConvert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_GhostscriptConvert(benchmark::State& state) {
+    const std::string source = sourceFile();
+    const int pages = pageCount();
+    const fs::path icc = folder() / "icc";
+    fs::create_directories(icc);
+    for (const auto& f : fs::directory_iterator("/usr/share/color/icc/ghostscript"))
+        fs::copy_file(f.path(), icc / f.path().filename(), fs::copy_options::overwrite_existing);
+    fs::copy_file(fogra(), icc / "default_cmyk.icc", fs::copy_options::overwrite_existing);
+    fs::copy_file(kSRGB, icc / "default_rgb.icc", fs::copy_options::overwrite_existing);
+    long peak = 0;
+    for (auto _ : state) {
+        const std::string out = (folder() / "gs.pdf").string();
+        const std::string dir = "-sICCProfilesDir=" + icc.string() + "/";
+        const pid_t child = fork();
+        if (child == 0) {
+            execlp("gs", "gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", dir.c_str(),
+                   "-sDEVICE=pdfwrite", "-sColorConversionStrategy=CMYK", "-dRenderIntent=1",
+                   "-dBlackPtComp=0", "-o", out.c_str(), source.c_str(), nullptr);
+            _exit(127);
+        }
+        int status = 0;
+        rusage usage{};
+        wait4(child, &status, 0, &usage);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            state.SkipWithError("gs failed");
+        peak = std::max(peak, usage.ru_maxrss);
+    }
+    state.counters["pages_per_s"] = benchmark::Counter(
+        static_cast<double>(pages) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["peak_MiB"] = static_cast<double>(peak) / 1024;
+}
+BENCHMARK(BM_GhostscriptConvert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();
