@@ -25,6 +25,7 @@ class ConfigFile;
 class DPartNode;
 class PageRange;
 class PDFObjSet;
+class PDFViewImage;
 class PDFPage;
 class PDFXObject;
 class SColor;
@@ -431,6 +432,17 @@ public:
                             bool separationImages);
     // Replaces the page's contents by its view image (else thumbnail); false without one.
     bool rasterisePage(int32_t n);
+
+    // Rendered page comparison. True when the pages' view images and used colours are equal;
+    // mismatches are messages 1800 (box size, then nothing else is compared), 1801 (colours,
+    // always a warning) and 1802 (pixels); error makes 1800 and 1802 errors. With write the
+    // differing pixels go to page n's "KRVS_Tools" "Difference" as a stencil image.
+    bool compareRenderedPage(int32_t n, PDFTool& other, int32_t m, const char* box, bool error,
+                             bool write);
+    // The page's "ViewThumb", else "ViewImage", else "Thumb"; null without a readable one.
+    std::unique_ptr<PDFViewImage> loadViewImage(int32_t n);
+    static const uint8_t* getViewImageData(const PDFViewImage& image);
+    static void getViewImageSize(const PDFViewImage& image, int16_t* width, int16_t* height);
 
     // Later Parts this Part's operations call.
     bool reducePageLabels(bool removeAll);
