@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -443,6 +444,24 @@ public:
     std::unique_ptr<PDFViewImage> loadViewImage(int32_t n);
     static const uint8_t* getViewImageData(const PDFViewImage& image);
     static void getViewImageSize(const PDFViewImage& image, int16_t* width, int16_t* height);
+
+    // Separations to composite. The lookup gives a new ink for a separation name whose colour
+    // the page does not tell (null: none). Each set of separated pages becomes one page; count
+    // receives the composite pages made. guess: as getSeparationPages.
+    using InkLookup = std::function<std::unique_ptr<SColor>(const char* name)>;
+    bool SepsToComp(int32_t* count, const InkLookup& lookup, bool guess);
+
+    // Low-resolution view and view alternates; count receives the images changed. The view
+    // shows images' view alternates and keeps the full images as printing alternates.
+    bool hasLowResView();
+    // tree: the range is relative to record 0 and is applied to every record (null: as is).
+    bool applyViewAlternates(DPartNode* tree, int32_t first, int32_t last, int32_t* count,
+                             bool view, bool notify);
+    bool setLowResView(int32_t first, int32_t last, int32_t* count, bool view, bool notify);
+    bool replaceByViewAlternates(int32_t first, int32_t last, int32_t* count);
+    // The needs-save flag stays as it was.
+    bool restoreHighResImages(int32_t first, int32_t last, int32_t* count, bool notify);
+    bool removeViewAlternates(int32_t first, int32_t last, int32_t* count);
 
     // Later Parts this Part's operations call.
     bool reducePageLabels(bool removeAll);
