@@ -61,11 +61,11 @@ bool PDFTool::hasLowResView() {
 
 bool PDFTool::applyViewAlternates(DPartNode* tree, int32_t first, int32_t last, int32_t* count,
                                   bool view, bool notify) {
-    if (count)
-        *count = 0;
+    int32_t ignored = 0;
+    int32_t& changed = count ? *count : ignored;
+    changed = 0;
     if (!doc_)
         return false;
-    int32_t changed = 0;
     DURING
     CosDoc cos = PDDocGetCosDoc(doc_);
     const int32_t total = PDDocGetNumPages(doc_);
@@ -127,12 +127,8 @@ bool PDFTool::applyViewAlternates(DPartNode* tree, int32_t first, int32_t last, 
     }
     HANDLER
     reportPDFLibError(ERRORCODE);
-    if (count)
-        *count = changed;
     return false;
     END_HANDLER
-    if (count)
-        *count = changed;
     return true;
 }
 
@@ -145,13 +141,13 @@ bool PDFTool::replaceByViewAlternates(int32_t first, int32_t last, int32_t* coun
 }
 
 bool PDFTool::restoreHighResImages(int32_t first, int32_t last, int32_t* count, bool notify) {
-    if (count)
-        *count = 0;
+    int32_t ignored = 0;
+    int32_t& changed = count ? *count : ignored;
+    changed = 0;
     if (!doc_)
         return false;
     // Switching the view back is no change of the document.
     NeedsSaveKept kept(doc_);
-    int32_t changed = 0;
     DURING
     std::vector<std::unique_ptr<PageHolder>> pages;
     PDFXObjSet set(20);
@@ -196,21 +192,17 @@ bool PDFTool::restoreHighResImages(int32_t first, int32_t last, int32_t* count, 
     }
     HANDLER
     reportPDFLibError(ERRORCODE);
-    if (count)
-        *count = changed;
     return false;
     END_HANDLER
-    if (count)
-        *count = changed;
     return true;
 }
 
 bool PDFTool::removeViewAlternates(int32_t first, int32_t last, int32_t* count) {
-    if (count)
-        *count = 0;
+    int32_t ignored = 0;
+    int32_t& changed = count ? *count : ignored;
+    changed = 0;
     if (!doc_)
         return false;
-    int32_t changed = 0;
     DURING
     std::vector<std::unique_ptr<PageHolder>> pages;
     PDFXObjSet set(20);
@@ -241,11 +233,7 @@ bool PDFTool::removeViewAlternates(int32_t first, int32_t last, int32_t* count) 
     }
     HANDLER
     reportPDFLibError(ERRORCODE);
-    if (count)
-        *count = changed;
     return false;
     END_HANDLER
-    if (count)
-        *count = changed;
     return true;
 }

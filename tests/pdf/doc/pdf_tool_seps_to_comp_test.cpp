@@ -66,21 +66,6 @@ double meanDifference(const Plate& a, const Plate& b) {
     return sum / static_cast<double>(a.pixels.size());
 }
 
-CosObj goldSpace(CosDoc d) {
-    CosObj fn = dict(d);
-    CosDictPutKeyString(fn, "FunctionType", integer(d, 2));
-    CosDictPutKeyString(fn, "Domain", numbers(d, {0, 1}));
-    CosDictPutKeyString(fn, "C0", numbers(d, {0, 0, 0, 0}));
-    CosDictPutKeyString(fn, "C1", numbers(d, {0, 0.3, 0.9, 0.1}));
-    CosDictPutKeyString(fn, "N", integer(d, 1));
-    CosObj sep = CosNewArray(d, false, 4);
-    CosArrayPut(sep, 0, name(d, "Separation"));
-    CosArrayPut(sep, 1, name(d, "Gold"));
-    CosArrayPut(sep, 2, name(d, "DeviceCMYK"));
-    CosArrayPut(sep, 3, fn);
-    return sep;
-}
-
 // A page that shows a plate as a gray image over its whole media box.
 void platePage(TestDoc& doc, int page, const Plate& plate) {
     CosDoc c = doc.cos();
@@ -125,11 +110,8 @@ TEST(PDFToolSepsToComp, TiffsepPlatesSurviveTheRoundTrip) {
         TestDoc doc(1);
         CosDoc c = doc.cos();
         CosDictPutKeyString(doc.page(0), "MediaBox", numbers(c, {0, 0, 288, 216}));
-        CosObj spaces = dict(c);
-        CosDictPutKeyString(spaces, "CS0", goldSpace(c));
-        CosObj resources = dict(c);
-        CosDictPutKeyString(resources, "ColorSpace", spaces);
-        CosDictPutKeyString(doc.page(0), "Resources", resources);
+        const double gold[4] = {0, 0.3, 0.9, 0.1};
+        addSeparationSpace(doc, 0, "CS0", "Gold", gold);
         setContents(doc, 0,
                     "1 0 0 0 k 20 20 100 80 re f\n0 0.5 0 0 k 80 60 120 100 re f\n"
                     "0 0 1 0 k 150 10 60 60 re f\n0 0 0 0.8 k 10 150 260 40 re f\n"
