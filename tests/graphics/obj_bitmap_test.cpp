@@ -15,11 +15,14 @@
 #include "graphics/obj_output_context.h"
 #include "graphics/obj_path.h"
 #include "graphics/raster_oracle.h"
+#include "graphics/support/output_context.h"
 #include "pdf/content/pdf_gstate.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/support/cos_host.h"
 #include "support/test_support.h"
+
+using namespace graphicstest;
 
 namespace {
 
@@ -141,36 +144,6 @@ int keyCount(CosObj dict) {
     return n;
 }
 
-class Context : public ObjOutputContext {
-public:
-    ObjOutputState st;
-    PDFLineState line;
-    int saves = 0;
-    ObjOutputState& state() override { return st; }
-    PDFLineState& lineState() override { return line; }
-    bool saveState() override {
-        ++saves;
-        return true;
-    }
-    void restoreState() override { --saves; }
-    int32_t inkCount() const override { return 4; }
-    const char* inkName(int32_t i) const override {
-        static const char* n[] = {"Cyan", "Magenta", "Yellow", "Black"};
-        return n[i];
-    }
-    const char* inkSpaceName(int32_t) const override { return nullptr; }
-    void processPositions(int32_t p[4]) const override { p[0] = 0, p[1] = 1, p[2] = 2, p[3] = 3; }
-    bool processOnly() const override { return true; }
-    bool overprintStates(bool, bool) override { return true; }
-    const char* overprintName(bool on) const override { return on ? "go1" : "go0"; }
-    const char* overprintModeName(bool m1) const override { return m1 ? "go3" : "go2"; }
-    const char* colourSpaceFor(const int16_t*, double*, int32_t*, bool, bool, bool,
-                               bool*) override {
-        return nullptr;
-    }
-    const char* processSpace(int32_t) override { return "csP"; }
-};
-
 class Grey : public ObjLayerColor {
 public:
     bool writeColor(PDFContentBuf& buffer, ObjOutputContext&, bool fill, int32_t,
@@ -245,26 +218,26 @@ TEST_F(ObjBitmapTest, WritesDoInItsPlacementAndClip) {
     ObjTrfm t(72 * S / S, 0, 25400, 0, 36, 0); // 72 x 36 points, shifted by 72 points
     auto clip = own(new ObjGraphic(ObjRect(0, 0, 25400, 25400)));
     auto b = own(new ObjBitmap(img.attrs, img.image, "Im1", img.resources, &t, clip.get()));
-    Context ctx;
+    ProcessContext ctx;
     Grey grey;
     PDFContentBuf buf(nullptr, 1 << 16);
     ASSERT_TRUE(b->beginOutput(buf, ctx, true, false, 0));
-    EXPECT_EQ(ctx.saves, 2);
+    EXPECT_EQ(ctx.saves(), 2);
     ASSERT_TRUE(b->writePainted(buf, ctx, grey, false, 0, 0, false, false));
     ASSERT_TRUE(b->endOutput(buf, ctx, true, false));
-    EXPECT_EQ(ctx.saves, 0);
+    EXPECT_EQ(ctx.saves(), 0);
     EXPECT_EQ(written(buf), "q\n0 0 72 72 re\nW n\nq\n72 0 0 36 72 0 cm\n0.5 g\n/Im1 Do\nQ\nQ\n");
 
     // Trap inks: the colour is a fill colour whatever the mode, the image brackets itself.
     const int16_t inks[4] = {-1, 5000, -1, 10000};
     PDFContentBuf trap(nullptr, 1 << 16);
-    Context tc;
+    ProcessContext tc;
     ASSERT_TRUE(b->writeTrap(trap, tc, inks, false, false));
     const std::string text = written(trap);
     EXPECT_NE(text.find("/csP cs 0.5 1 scn\n/Im1 Do\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("SCN"), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 4), "Q\nQ\n");
-    EXPECT_EQ(tc.saves, 0);
+    EXPECT_EQ(tc.saves(), 0);
 }
 
 TEST_F(ObjBitmapTest, SpreadsAndChokesLikeScipy) {

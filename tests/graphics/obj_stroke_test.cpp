@@ -16,6 +16,7 @@
 #include "graphics/support/geos_region.h"
 #include "graphics/support/graphic_rings.h"
 #include "graphics/support/graphics_render.h"
+#include "graphics/support/output_context.h"
 #include "pdf/content/pdf_gstate.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/support/cos_host.h"
@@ -91,40 +92,6 @@ PDFLineState lineState(double width, int cap, int join, double miter, std::vecto
 std::string written(const PDFContentBuf& b) {
     return std::string(b.data(), size_t(b.totalWritten()));
 }
-
-class StrokeContext : public ObjOutputContext {
-public:
-    ObjOutputState st;
-    PDFLineState line;
-    std::vector<PDFLineState> saved;
-    StrokeContext() {
-        line.reset();
-        line.unsetMask = 0;
-    }
-    ObjOutputState& state() override { return st; }
-    PDFLineState& lineState() override { return line; }
-    bool saveState() override {
-        saved.push_back(line);
-        return true;
-    }
-    void restoreState() override {
-        line = saved.back();
-        saved.pop_back();
-    }
-    int32_t inkCount() const override { return 1; }
-    const char* inkName(int32_t) const override { return "Black"; }
-    const char* inkSpaceName(int32_t) const override { return "csK"; }
-    void processPositions(int32_t p[4]) const override { p[0] = p[1] = p[2] = -1, p[3] = 0; }
-    bool processOnly() const override { return true; }
-    bool overprintStates(bool, bool) override { return true; }
-    const char* overprintName(bool on) const override { return on ? "go1" : "go0"; }
-    const char* overprintModeName(bool m1) const override { return m1 ? "go3" : "go2"; }
-    const char* colourSpaceFor(const int16_t*, double*, int32_t*, bool, bool, bool,
-                               bool*) override {
-        return nullptr;
-    }
-    const char* processSpace(int32_t) override { return "csK"; }
-};
 
 // Black, written once per painting mode.
 class Black : public ObjLayerColor {
@@ -442,7 +409,7 @@ TEST_F(ObjStrokeTest, WritesTheLineStateOnce) {
     Path seg;
     seg.polyline({{0, 0}, {10, 0}}, false);
     auto g = seg.graphic();
-    StrokeContext ctx;
+    ProcessContext ctx;
     ctx.line = lineState(1, 0, 0, 10);
     auto s = own(new ObjStroke(*g, lineState(1.5, 1, 1, 10, {3, 2}), false, 0, false));
     PDFContentBuf buf(nullptr, 1 << 16);
@@ -462,7 +429,7 @@ TEST_F(ObjStrokeTest, WritesTheLineStateOnce) {
         {lineState(1, 2, 2, 10), 0, "2 J\n2 j\n"},
     };
     for (const Case& c : cases) {
-        StrokeContext fresh;
+        ProcessContext fresh;
         fresh.line = lineState(1, 0, 0, 10);
         auto t = own(new ObjStroke(*g, c.stroke, false, 0, false));
         PDFContentBuf b(nullptr, 1 << 16);
@@ -483,7 +450,7 @@ TEST_F(ObjStrokeTest, ChoosesNativeOrOutline) {
     Path tri;
     tri.polyline({{0, 0}, {7.2, 0}, {3.6, 5.76}}, true);
     auto write = [&](ObjStroke& s, bool fill, bool force) {
-        StrokeContext ctx;
+        ProcessContext ctx;
         PDFContentBuf b(nullptr, 1 << 16);
         EXPECT_TRUE(s.writePainted(b, ctx, black, fill, 0, 0, force, false));
         return written(b);
@@ -513,7 +480,7 @@ TEST_F(ObjStrokeTest, ChoosesNativeOrOutline) {
     // A pending transform: q, the matrix, the line state, the path, Q.
     auto m = own(new ObjStroke(*seg.graphic(), lineState(2, 0, 0, 10), false, 0, false));
     m->transform(ObjTrfm(25400, 0), false);
-    StrokeContext ctx;
+    ProcessContext ctx;
     ctx.line = lineState(1, 0, 0, 10);
     PDFContentBuf b(nullptr, 1 << 16);
     ASSERT_TRUE(m->beginOutput(b, ctx, true, false, 0));
@@ -553,7 +520,7 @@ TEST_F(ObjStrokeTest, NativeAndOutlinedStrokesRenderAlike) {
     };
     std::string native, outlined;
     int index = 0;
-    StrokeContext ctx; // the page's line state carries from one stroke to the next
+    ProcessContext ctx; // the page's line state carries from one stroke to the next
     Black black;
     for (const Case& c : cases) {
         const double oy = 100.0 * index++;
