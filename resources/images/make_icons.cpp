@@ -43,6 +43,14 @@ void white(cairo_t* cr, double w) {
 
 using Glyph = std::function<void(cairo_t*, double)>;
 
+// Writes the surface as dir/name and frees it.
+void savePng(cairo_surface_t* surface, const std::string& dir, const char* name) {
+    std::string path = dir + "/" + name;
+    if (cairo_surface_write_to_png(surface, path.c_str()) != CAIRO_STATUS_SUCCESS)
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    cairo_surface_destroy(surface);
+}
+
 void write(const std::string& dir, const char* name, int size, Rgb colour, const Glyph& glyph,
            bool disabled = false) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
@@ -55,10 +63,7 @@ void write(const std::string& dir, const char* name, int size, Rgb colour, const
     glyph(cr, 24);
     cairo_restore(cr);
     cairo_destroy(cr);
-    std::string path = dir + "/" + name;
-    if (cairo_surface_write_to_png(surface, path.c_str()) != CAIRO_STATUS_SUCCESS)
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-    cairo_surface_destroy(surface);
+    savePng(surface, dir, name);
 }
 
 // Glyphs on a 24-unit grid.
@@ -211,10 +216,7 @@ void writeCursor(const std::string& dir, const char* name, int size, const Glyph
         cairo_restore(cr);
     }
     cairo_destroy(cr);
-    std::string path = dir + "/" + name;
-    if (cairo_surface_write_to_png(surface, path.c_str()) != CAIRO_STATUS_SUCCESS)
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-    cairo_surface_destroy(surface);
+    savePng(surface, dir, name);
 }
 
 // The view's cursors (hot spots as the views set them) and the handles of its object tools.

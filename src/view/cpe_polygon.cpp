@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "view/cpe_dc.h"
 
@@ -42,11 +43,18 @@ cPE_Polygon::cPE_Polygon(const cPE_Polygon& other)
     bool isClosed = false;
     other.ExportPoints(pts, isClosed);
     build(int(pts.size()), pts.data(), isClosed);
-    // Same structure, so the same positions: the selection maps by index, in its own order.
+    // Same structure, so the same positions: the selection maps by index, in its own order
+    // (through one map of the source's vertices: a whole selection of a long outline would
+    // otherwise cost a search per vertex).
+    std::unordered_map<const cPE_Vertex*, size_t> at;
+    at.reserve(other.vertices_.size());
+    for (size_t i = 0; i < other.vertices_.size(); ++i) {
+        at.emplace(other.vertices_[i].get(), i);
+    }
     for (cPE_Vertex* v : other.selection) {
-        const size_t i = indexOf(other.vertices_, v);
-        if (i < vertices_.size()) {
-            selection.push_back(vertices_[i].get());
+        auto it = at.find(v);
+        if (it != at.end() && it->second < vertices_.size()) {
+            selection.push_back(vertices_[it->second].get());
         }
     }
     selBounds = other.selBounds;

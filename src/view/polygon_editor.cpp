@@ -304,6 +304,22 @@ void PolygonEditor::clickOnEmptySpace(AVDevCoord x, AVDevCoord y, int modifiers)
     }
 }
 
+namespace {
+
+// Hands every new mouse position to follow while the button is down, and the release position
+// last; mx, my end at the release position.
+template <typename Follow>
+void trackMouse(AVPageView pv, AVDevCoord& mx, AVDevCoord& my, Follow&& follow) {
+    while (AVSysMouseIsStillDown()) {
+        AVPageViewGetMousePosition(pv, &mx, &my);
+        follow(mx, my);
+    }
+    AVPageViewGetMousePosition(pv, &mx, &my);
+    follow(mx, my);
+}
+
+} // namespace
+
 void PolygonEditor::rubberBand(AVDevCoord x, AVDevCoord y, bool shift) {
     AVPageView pv = owner->pageView;
     auto band = [&](AVDevCoord bx, AVDevCoord by) {
@@ -323,12 +339,7 @@ void PolygonEditor::rubberBand(AVDevCoord x, AVDevCoord y, bool shift) {
         lastY = my;
     };
     AVDevCoord mx = x, my = y;
-    while (AVSysMouseIsStillDown()) {
-        AVPageViewGetMousePosition(pv, &mx, &my);
-        follow(mx, my);
-    }
-    AVPageViewGetMousePosition(pv, &mx, &my);
-    follow(mx, my);
+    trackMouse(pv, mx, my, follow);
     // The band goes whether or not it selects anything.
     if (!empty(shown))
         AVPageViewInvertRectOutline(pv, &shown);
@@ -382,12 +393,7 @@ void PolygonEditor::dragPoint(cPE_Point* hit, AVDevCoord x, AVDevCoord y) {
         lastY = my;
     };
     AVDevCoord mx = x, my = y;
-    while (AVSysMouseIsStillDown()) {
-        AVPageViewGetMousePosition(pv, &mx, &my);
-        follow(mx, my);
-    }
-    AVPageViewGetMousePosition(pv, &mx, &my);
-    follow(mx, my);
+    trackMouse(pv, mx, my, follow);
     kernel.toggleMode = 0;
     dc->xorMode = 0;
     InvalidateRect(captured);

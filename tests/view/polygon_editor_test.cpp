@@ -77,6 +77,11 @@ ObjGraphic* graphicOf(const std::vector<std::vector<std::array<int32_t, 3>>>& co
     return g;
 }
 
+// A closed outline whose second edge is a curve.
+const std::vector<std::array<int32_t, 3>> kCurvedOutline{{10000, 10000, 12}, {60000, 10000, 13},
+                                                         {70000, 30000, 14}, {50000, 50000, 14},
+                                                         {30000, 50000, 15}, {10000, 10000, 13}};
+
 std::vector<Outline> outlinesOf(cPE_Kernel& kernel) {
     std::vector<Outline> out;
     for (size_t i = 0; i < kernel.Polygons().size(); ++i) {
@@ -232,12 +237,7 @@ TEST_F(PolygonEditorTest, CommandTwoRemovesOnlyThePendingStartPoint) {
 
 TEST_F(PolygonEditorTest, VerticesAndControlPointsAreDraggedAndArrowKeysMoveTheSelection) {
     // A closed outline whose second edge is a curve.
-    owner.graphic = ObjRef<ObjGraphic>::adopt(graphicOf({{{10000, 10000, 12},
-                                                          {60000, 10000, 13},
-                                                          {70000, 30000, 14},
-                                                          {50000, 50000, 14},
-                                                          {30000, 50000, 15},
-                                                          {10000, 10000, 13}}}));
+    owner.graphic = ObjRef<ObjGraphic>::adopt(graphicOf({kCurvedOutline}));
     open();
     const std::vector<Outline> loaded = outlines();
     ASSERT_EQ(loaded.size(), 1u);
@@ -345,12 +345,7 @@ TEST_F(PolygonEditorTest, ModifierClicksToggleCurvesAndInsertVertices) {
 }
 
 TEST_F(PolygonEditorTest, InvertedFeedbackDrawnTwiceRestoresTheView) {
-    owner.graphic = ObjRef<ObjGraphic>::adopt(graphicOf({{{10000, 10000, 12},
-                                                          {60000, 10000, 13},
-                                                          {70000, 30000, 14},
-                                                          {50000, 50000, 14},
-                                                          {30000, 50000, 15},
-                                                          {10000, 10000, 13}}}));
+    owner.graphic = ObjRef<ObjGraphic>::adopt(graphicOf({kCurvedOutline}));
     open();
     kernel().SelectPolygon(kernel().Polygons()[0]);
     editor->SetColor(kGreen, true);
