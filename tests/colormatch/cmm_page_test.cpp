@@ -1276,6 +1276,16 @@ TEST(CMMPageRendered, DeltaE2000AgainstTificcAndGhostscript) {
         const fs::path ours = dir / ("ours" + tag + ".pdf");
         doc.save(ours);
         ASSERT_EQ(checkAll(ours), "");
+        // Only CMYK is left: the images (pdfimages) and everything painted (mutool trace).
+        const auto list = fptest::runProgram({"pdfimages", "-list", ours.string()});
+        ASSERT_EQ(list.exitCode, 0) << list.out;
+        EXPECT_NE(list.out.find(" cmyk "), std::string::npos) << list.out;
+        EXPECT_EQ(list.out.find(" rgb "), std::string::npos) << list.out;
+        const auto trace = fptest::runProgram({"mutool", "trace", ours.string()});
+        ASSERT_EQ(trace.exitCode, 0);
+        EXPECT_NE(trace.out.find("colorspace=\"DeviceCMYK\""), std::string::npos);
+        EXPECT_EQ(trace.out.find("colorspace=\"DeviceRGB\""), std::string::npos)
+            << trace.out.substr(0, 2000);
 
         // Ghostscript renders; lcms2's tificc converts the RGB rendering with the same profiles.
         const fs::path rgb = dir / ("src" + tag + ".tif"), ref = dir / ("ref" + tag + ".tif");
