@@ -213,6 +213,63 @@ struct Builder {
         return complete(fill);
     }
 
+    bool same(const LC_BPath& q, int32_t a, int32_t b) const {
+        return q.x[a] == q.x[b] && q.y[a] == q.y[b];
+    }
+
+    // With both alignment flags, an open path that has come back to one of its first points
+    // (or, before a line, to one of its last few) has its loop completed on its own. False only
+    // when a point cannot be added or closing fails.
+    bool splitLoops(int32_t nextCode) {
+        if (!path || !(alignH && alignV))
+            return true;
+        LC_BPath& q = *path;
+        const int32_t n = q._number, top = n - 1;
+        if (n > 2 && same(q, 0, top)) {
+            fresh = false;
+            return complete(fill); // the next code starts a new subpath here
+        }
+        if (!fill)
+            return true;
+        for (int32_t k : {1, 2}) {
+            // Back at point k after a straight start: the points before it are a lead-in.
+            if (n >= k + 3 && q.kindAt(k) == PT_CORNER && same(q, k, top)) {
+                const double lx[2] = {double(q.x[0]), double(q.x[1])};
+                const double ly[2] = {double(q.y[0]), double(q.y[1])};
+                q.removePoints(0, k - 1);
+                if (q.typ)
+                    q.typ[0] = PT_START;
+                fresh = false;
+                if (!complete(fill))
+                    return false;
+                const double cx = curX, cy = curY;
+                curX = lx[0], curY = ly[0];
+                if (!startPath() || (k == 2 && !add(lx[1], ly[1], PT_CORNER)) ||
+                    !add(cx, cy, PT_CORNER))
+                    return false;
+                curX = cx, curY = cy;
+                return true;
+            }
+        }
+        if (nextCode != PATH_LINE || n < 6)
+            return true;
+        for (int32_t k = top - 3; k >= std::max(1, top - 5); --k) {
+            if (q.kindAt(k) != PT_CORNER || !same(q, k, top))
+                continue;
+            LC_Path* loop = q.subPath(k, top, &pool);
+            if (!loop)
+                return false;
+            q.removePoints(k + 1, top);
+            LC_BPath* open = path;
+            path = static_cast<LC_BPath*>(loop);
+            fresh = false;
+            const bool ok = complete(fill);
+            path = open;
+            return ok;
+        }
+        return true;
+    }
+
     bool run(const int32_t* codes, int32_t codeCount, const double* c, int32_t coordCount) {
         int32_t ci = 0;
         auto take = [&](int32_t pairs, double* out) {
@@ -227,6 +284,8 @@ struct Builder {
         };
         double p[6];
         for (int32_t i = 0; i < codeCount; ++i) {
+            if (codes[i] >= PATH_LINE && codes[i] <= PATH_CURVE_V && !splitLoops(codes[i]))
+                return false;
             switch (codes[i]) {
             case PATH_MOVE:
                 if (path) {

@@ -381,3 +381,51 @@ TEST_F(ObjGraphicTest, WrittenBackFillsRenderLikeTheSource) {
     }
     graphicstest::expectSameRender(source, back, page, page);
 }
+
+TEST_F(ObjGraphicTest, AlignedBuildSplitsLoops) {
+    // With both alignment flags a filled path that comes back to a point it passed has the loop
+    // completed on its own; without them it stays one contour.
+    struct Case {
+        const char* name;
+        std::vector<int32_t> codes;
+        std::vector<double> coords;
+        int32_t alignedItems, plainItems;
+        double loopArea; // mm² of the square loop
+    } cases[] = {
+        {"back at the start, then on",
+         {PATH_MOVE, PATH_LINE, PATH_LINE, PATH_LINE, PATH_LINE, PATH_LINE},
+         {0, 0, 72, 0, 72, 72, 0, 72, 0, 0, 144, 144},
+         2,
+         1,
+         25.4 * 25.4},
+        {"a lead-in before the loop",
+         {PATH_MOVE, PATH_LINE, PATH_LINE, PATH_LINE, PATH_LINE, PATH_LINE, PATH_LINE},
+         {-36, -36, 0, 0, 72, 0, 72, 72, 0, 72, 0, 0, 36, -72},
+         2,
+         1,
+         25.4 * 25.4},
+        {"a loop at the end before a line",
+         {PATH_MOVE, PATH_LINE, PATH_LINE, PATH_LINE, PATH_LINE, PATH_LINE, PATH_LINE, PATH_LINE},
+         {-72, -72, -36, -36, 0, 0, 72, 0, 72, 72, 0, 72, 0, 0, 36, -72},
+         2,
+         1,
+         25.4 * 25.4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool aligned : {true, false}) {
+            auto g = own(new ObjGraphic());
+            ASSERT_TRUE(g->buildFromPath(c.codes.data(), int32_t(c.codes.size()), c.coords.data(),
+                                         int32_t(c.coords.size()), true, nullptr, nullptr, nullptr,
+                                         false, aligned, aligned, false, false));
+            EXPECT_EQ(g->itemCount(), aligned ? c.alignedItems : c.plainItems);
+            if (aligned) {
+                // The loop is one item of the square's area (its edges nudged out by 1 µm).
+                bool found = false;
+                for (int32_t i = 0; i < g->itemCount(); ++i)
+                    found = found || std::abs(std::abs(g->itemAt(i)->area()) - c.loopArea) < 0.2;
+                EXPECT_TRUE(found);
+            }
+        }
+    }
+}
