@@ -463,6 +463,15 @@ public:
     bool restoreHighResImages(int32_t first, int32_t last, int32_t* count, bool notify);
     bool removeViewAlternates(int32_t first, int32_t last, int32_t* count);
 
+    // Temporary page changes. Contents (and resources) are pushed on the page's "KRVSCR"
+    // stack and popped again; restoring answers false when nothing was saved. Categories are
+    // parked as copies under HX, HS, HF, HE, HC, HP. The needs-save flag stays as it was.
+    bool saveContentsAndResources(int32_t n, bool withResources);
+    bool restoreContentsAndResources(int32_t n, bool notify);
+    bool parkResourceCategories(int32_t first, int32_t last, bool forms, bool xobject, bool shading,
+                                bool font, bool extGState, bool colorSpace, bool pattern);
+    bool restoreResourceCategories(int32_t first, int32_t last, bool forms, bool notify);
+
     // Later Parts this Part's operations call.
     bool reducePageLabels(bool removeAll);
     bool getInfoDates(std::string& creation, std::string* modification);
@@ -548,6 +557,11 @@ int makeEllipsePath(char* buffer, double cx, double cy, double rx, double ry);
 // warning 223 in the list, when the host could not render.
 bool pdfRenderViewImage(CosDoc doc, PDPage page, double resolution, int maxPix,
                         const uint8_t* background, AnyInfo* info, bool mask);
+// Parks the selected categories of a resources dictionary as copies under HX, HS, HF, HE, HC,
+// HP (other values and objects are left alone); restoring puts the copies back.
+void pdfParkResourceCategories(CosDoc doc, CosObj resources, bool xobject, bool shading, bool font,
+                               bool extGState, bool colorSpace, bool pattern);
+void pdfRestoreResourceCategories(CosObj resources);
 // True when the rendering result is above 0; else warning 223 naming the failure (list may be
 // null).
 bool pdfReportDrawResult(AnyInfo* info, int32_t result);

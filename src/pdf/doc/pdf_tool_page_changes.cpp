@@ -1,0 +1,169 @@
+// Temporary page changes and their backups: a stack of saved contents and resources under the
+// page key "KRVSCR", and copies of whole resource categories parked under two-letter keys.
+// Every change leaves its backup in the document first, so the counterpart undoes it also after
+// the document was saved in between.
+#include "pdf/doc/pdf_tool.h"
+
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_xobj_set.h"
+#include "pdf/doc/pdf_tool_util.h"
+
+namespace {
+
+struct Parked {
+    const char* category;
+    const char* key;
+};
+constexpr Parked kParked[] = {{"XObject", "HX"},   {"Shading", "HS"},    {"Font", "HF"},
+                              {"ExtGState", "HE"}, {"ColorSpace", "HC"}, {"Pattern", "HP"}};
+
+// The page's resources and, with forms, those of every XObject reached from them that has some.
+template <typename Apply>
+void forPageResources(PDPage page, bool forms, Apply&& apply) {
+    CosObj resources = PDPageGetCosResources(page);
+    apply(resources);
+    if (!forms)
+        return;
+    PDFXObjSet set(20);
+    set.filter = xobjHasResources;
+    set.scanResources(resources);
+    for (int i = 0; i < set.count(); ++i)
+        apply(dictGet(set.xobject(i)->object(), "Resources"));
+}
+
+} // namespace
+
+void pdfParkResourceCategories(CosDoc doc, CosObj resources, bool xobject, bool shading, bool font,
+                               bool extGState, bool colorSpace, bool pattern) {
+    if (CosObjGetType(resources) != CosDict)
+        return;
+    const bool selected[6] = {xobject, shading, font, extGState, colorSpace, pattern};
+    for (int i = 0; i < 6; ++i) {
+        CosObj category = dictGet(resources, kParked[i].category);
+        if (selected[i] && CosObjGetType(category) == CosDict)
+            CosDictPutKeyString(resources, kParked[i].key, pdfCopyDict(doc, category));
+    }
+}
+
+void pdfRestoreResourceCategories(CosObj resources) {
+    if (CosObjGetType(resources) != CosDict)
+        return;
+    for (const Parked& p : kParked) {
+        CosObj parked = dictGet(resources, p.key);
+        if (CosObjGetType(parked) != CosDict)
+            continue;
+        CosDictRemoveKeyString(resources, p.key);
+        CosDictPutKeyString(resources, p.category, parked);
+    }
+}
+
+bool PDFTool::saveContentsAndResources(int32_t n, bool withResources) {
+    if (!doc_)
+        return false;
+    NeedsSaveKept kept(doc_);
+    DURING
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    PageHolder page(doc_, n);
+    CosObj pageObj = page.obj();
+    CosObj stack = pdfDictGetOrNewArray(cos, pageObj, atom("KRVSCR"), false, 2);
+    const int k = CosArrayLength(stack);
+    CosObj contents = dictGet(pageObj, "Contents");
+    if (CosObjGetType(contents) == CosArray)
+        contents = pdfCopyArray(cos, contents);
+    CosArrayPut(stack, k, contents);
+    if (withResources) {
+        CosObj resources = PDPageGetCosResources(page.get());
+        pdfDictRemove(pageObj, "Resources");
+        CosArrayPut(stack, k + 1, resources);
+        pdfBeginCopyCache(cos);
+        CosObj copy = CosNewNull();
+        try {
+            copy = pdfCloneObject(cos, resources);
+        } catch (...) {
+            pdfEndCopyCache();
+            throw;
+        }
+        pdfEndCopyCache();
+        CosDictPutKeyString(pageObj, "Resources", copy);
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return true;
+}
+
+bool PDFTool::restoreContentsAndResources(int32_t n, bool notify) {
+    if (!doc_)
+        return false;
+    NeedsSaveKept kept(doc_);
+    int k = 0;
+    DURING
+    PageHolder page(doc_, n);
+    CosObj pageObj = page.obj();
+    CosObj stack = dictGet(pageObj, "KRVSCR");
+    k = CosObjGetType(stack) == CosArray ? CosArrayLength(stack) : 0;
+    if (k >= 1) {
+        int index = k - 1;
+        CosObj entry = CosArrayGet(stack, index);
+        if (CosObjGetType(entry) == CosDict) {
+            CosArrayRemoveNth(stack, index);
+            CosDictPutKeyString(pageObj, "Resources", entry);
+            --index;
+        }
+        if (index >= 0) {
+            CosObj contents = CosArrayGet(stack, index);
+            CosArrayRemoveNth(stack, index);
+            pdfDictRemove(pageObj, "Contents");
+            if (CosObjGetType(contents) != CosNull)
+                CosDictPutKeyString(pageObj, "Contents", contents);
+        }
+        if (index <= 0)
+            pdfDictRemove(pageObj, "KRVSCR");
+        PDPageNotifyContentsDidChangeEx(page.get(), notify);
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return k > 0;
+}
+
+bool PDFTool::parkResourceCategories(int32_t first, int32_t last, bool forms, bool xobject,
+                                     bool shading, bool font, bool extGState, bool colorSpace,
+                                     bool pattern) {
+    if (!doc_)
+        return false;
+    DURING
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    for (int32_t p = first; p <= last; ++p) {
+        PageHolder page(doc_, p);
+        forPageResources(page.get(), forms, [&](CosObj resources) {
+            pdfParkResourceCategories(cos, resources, xobject, shading, font, extGState, colorSpace,
+                                      pattern);
+        });
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return true;
+}
+
+bool PDFTool::restoreResourceCategories(int32_t first, int32_t last, bool forms, bool notify) {
+    if (!doc_)
+        return false;
+    DURING
+    for (int32_t p = first; p <= last; ++p) {
+        PageHolder page(doc_, p);
+        forPageResources(page.get(), forms,
+                         [](CosObj resources) { pdfRestoreResourceCategories(resources); });
+        PDPageNotifyContentsDidChangeEx(page.get(), notify);
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return true;
+}

@@ -1,0 +1,149 @@
+#include "pdf/doc/pdf_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pdf/cos/cos_access.h"
+#include "pdf/doc/pdf_tool_util.h"
+#include "pdf/doc/support/doc_fixture.h"
+
+using namespace costest;
+using namespace doctest;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Fixture {
+    explicit Fixture(int pages)
+        : doc(pages), tool(doc.pd(), FilePath(), &info, nullptr, nullptr, FilePath()) {}
+    AnyInfo info;
+    TestDoc doc;
+    PDFTool tool;
+};
+
+CosObj resourcesWithXObject(CosDoc c, const char* key, CosObj value) {
+    CosObj x = dict(c);
+    CosDictPutKeyString(x, key, value);
+    CosObj res = dict(c, true);
+    CosDictPutKeyString(res, "XObject", x);
+    return res;
+}
+
+} // namespace
+
+TEST(PDFToolPageChanges, SavedContentsAndResourcesComeBackInOrder) {
+    Fixture f(1);
+    CosDoc c = f.doc.cos();
+    CosObj page = f.doc.page(0);
+    setContents(f.doc, 0, "first\n");
+    CosObj firstContents = CosDictGetKeyString(page, "Contents");
+    CosObj firstRes = resourcesWithXObject(c, "Im0", stream(c, "a", dict(c)));
+    CosDictPutKeyString(page, "Resources", firstRes);
+    ASSERT_TRUE(f.tool.saveContentsAndResources(0, true));
+    // The page goes on with a copy of its resources; the stack holds the original.
+    CosObj working = CosDictGetKeyString(page, "Resources");
+    EXPECT_FALSE(CosObjEqual(working, firstRes));
+    EXPECT_EQ(CosArrayLength(CosDictGetKeyString(page, "KRVSCR")), 2);
+    setContents(f.doc, 0, "second\n");
+    ASSERT_TRUE(f.tool.saveContentsAndResources(0, true));
+    setContents(f.doc, 0, "third\n");
+    EXPECT_EQ(CosArrayLength(CosDictGetKeyString(page, "KRVSCR")), 4);
+    ASSERT_TRUE(f.tool.restoreContentsAndResources(0, false));
+    EXPECT_EQ(contentText(page), "second\n");
+    EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(page, "Resources"), working));
+    ASSERT_TRUE(f.tool.restoreContentsAndResources(0, true));
+    EXPECT_EQ(contentText(page), "first\n");
+    EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(page, "Contents"), firstContents));
+    EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(page, "Resources"), firstRes));
+    EXPECT_FALSE(CosDictKnownKeyString(page, "KRVSCR"));
+    // Nothing left to restore: false and no change.
+    EXPECT_FALSE(f.tool.restoreContentsAndResources(0, false));
+    EXPECT_EQ(contentText(page), "first\n");
+    EXPECT_EQ(f.info.count(), 0);
+}
+
+TEST(PDFToolPageChanges, ContentsArraysAndMissingContents) {
+    Fixture f(2);
+    CosDoc c = f.doc.cos();
+    CosObj page = f.doc.page(0);
+    CosObj a = stream(c, "a\n", dict(c)), b = stream(c, "b\n", dict(c));
+    CosObj array = CosNewArray(c, false, 2);
+    CosArrayPut(array, 0, a);
+    CosArrayPut(array, 1, b);
+    CosDictPutKeyString(page, "Contents", array);
+    ASSERT_TRUE(f.tool.saveContentsAndResources(0, false));
+    // The page's array may change; the saved one holds the same streams.
+    CosArrayRemoveNth(array, 1);
+    ASSERT_TRUE(f.tool.restoreContentsAndResources(0, false));
+    EXPECT_EQ(contentText(page), "a\n|b\n");
+    // A page without Contents stays without.
+    CosObj other = f.doc.page(1);
+    CosDictRemoveKeyString(other, "Contents");
+    ASSERT_TRUE(f.tool.saveContentsAndResources(1, false));
+    setContents(f.doc, 1, "added\n");
+    ASSERT_TRUE(f.tool.restoreContentsAndResources(1, false));
+    EXPECT_FALSE(CosDictKnownKeyString(other, "Contents"));
+}
+
+TEST(PDFToolPageChanges, ParkedCategoriesOfPagesAndFormsReturn) {
+    fptest::TempDir dir;
+    const fs::path source = dir / "forms.pdf";
+    {
+        TestDoc doc(1);
+        CosDoc c = doc.cos();
+        CosObj inner = stream(c, "inner", dict(c));
+        CosObj formAttrs = dict(c);
+        CosDictPutKeyString(formAttrs, "Subtype", name(c, "Form"));
+        CosDictPutKeyString(formAttrs, "BBox", numbers(c, {0, 0, 10, 10}));
+        CosDictPutKeyString(formAttrs, "Resources", resourcesWithXObject(c, "Im2", inner));
+        CosObj form = stream(c, "/Im2 Do\n", formAttrs);
+        CosObj res = resourcesWithXObject(c, "Fm0", form);
+        CosDictPutKeyString(CosDictGetKeyString(res, "XObject"), "Im0", stream(c, "x", dict(c)));
+        CosDictPutKeyString(doc.page(0), "Resources", res);
+        // Stand-in streams, not drawn.
+        setContents(doc, 0, "q Q\n");
+        doc.save(source);
+    }
+    ToolOnFile t(source);
+    PageHolder page(t.tool->getPDDoc(), 0);
+    CosObj res = CosDictGetKeyString(page.obj(), "Resources");
+    CosObj x = CosDictGetKeyString(res, "XObject");
+    CosObj im0 = CosDictGetKeyString(x, "Im0");
+    CosObj form = CosDictGetKeyString(x, "Fm0");
+    CosObj formX = CosDictGetKeyString(CosDictGetKeyString(form, "Resources"), "XObject");
+    CosObj im2 = CosDictGetKeyString(formX, "Im2");
+    ASSERT_TRUE(
+        t.tool->parkResourceCategories(0, 0, true, true, false, false, false, false, false));
+    EXPECT_TRUE(CosDictKnownKeyString(res, "HX"));
+    EXPECT_FALSE(CosDictKnownKeyString(res, "HF"));
+    // The categories in place are changed, as the placeholders would.
+    CosDictPutKeyString(x, "Im0", stream(t.tool->getCosDoc(), "p", dict(t.tool->getCosDoc())));
+    CosDictRemoveKeyString(formX, "Im2");
+    ASSERT_TRUE(t.tool->restoreResourceCategories(0, 0, true, false));
+    CosObj backX = CosDictGetKeyString(res, "XObject");
+    EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(backX, "Im0"), im0));
+    EXPECT_FALSE(CosDictKnownKeyString(res, "HX"));
+    CosObj backFormX = CosDictGetKeyString(CosDictGetKeyString(form, "Resources"), "XObject");
+    EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(backFormX, "Im2"), im2));
+    const fs::path out = dir / "out.pdf";
+    saveCopy(*t.tool, out);
+    EXPECT_EQ(checkAll(out), "");
+}
+
+TEST(PDFToolPageChanges, SavingLeavesACleanDocumentClean) {
+    fptest::TempDir dir;
+    const fs::path source = dir / "plain.pdf";
+    makePdf(source, 1);
+    ToolOnFile t(source);
+    ASSERT_EQ(PDDocGetFlags(t.tool->getPDDoc()) & PDDocNeedsSave, 0);
+    ASSERT_TRUE(t.tool->saveContentsAndResources(0, true));
+    EXPECT_EQ(PDDocGetFlags(t.tool->getPDDoc()) & PDDocNeedsSave, 0);
+    ASSERT_TRUE(t.tool->restoreContentsAndResources(0, false));
+    EXPECT_EQ(PDDocGetFlags(t.tool->getPDDoc()) & PDDocNeedsSave, 0);
+    // A document saved with its backup on the stack is sound.
+    ASSERT_TRUE(t.tool->saveContentsAndResources(0, true));
+    const fs::path out = dir / "out.pdf";
+    saveCopy(*t.tool, out);
+    EXPECT_EQ(checkAll(out), "");
+}
