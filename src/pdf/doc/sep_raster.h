@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class PDFTool;
 class PDFXImage;
@@ -29,6 +30,20 @@ public:
     // Plain gray, RGB or CMYK pixels (1, 3 or 4 channels) as a page rendering gives them: no
     // channel table.
     SepRaster(int width, int height, int channelCount, const uint8_t* pixels, const double box[4]);
+    // Rendering flags.
+    static constexpr int kRenderSmooth = 1;
+    static constexpr int kRenderOverprint = 2;
+    // The box (points, snapped to the pixel grid of the resolution in dots per inch) of page n
+    // rendered by the host as gray, RGB or CMYK (1, 3 or 4 channels); empty on failure, which
+    // the renderer reports into the tool's message list.
+    SepRaster(PDFTool& tool, int32_t page, int channelCount, const double box[4], double resolution,
+              int flags);
+    // The separations of the box for the inks of the table: the used process inks in the order
+    // Cyan, Magenta, Yellow, Black, then the spot inks that print as themselves, rendered four
+    // at a time on the process plates. The page is changed only for the renderings: every exit
+    // restores it, and an unchanged document stays unchanged. Empty on failure.
+    SepRaster(PDFTool& tool, int32_t page, const SColTable& inks, const double box[4],
+              double resolution, int flags);
     // The difference map of two rasters of equal channel count and size: one channel "Black",
     // the box of a. Empty when they differ.
     SepRaster(const SepRaster& a, const SepRaster& b);
@@ -73,6 +88,13 @@ public:
 
 private:
     bool allocate(int width, int height, int channels);
+    // The pixel grid of a rendering: snaps the box, sets width and height.
+    bool setGrid(const double box[4], double resolution);
+    bool renderProcess(PDFTool& tool, int32_t page, std::vector<uint8_t>& out, int flags);
+    bool renderSeparations(PDFTool& tool, int32_t page, const SColTable& inks, int flags);
+    bool buildChannels(const SColTable& inks, bool used[4]);
+    bool keepProcessChannels(const std::vector<uint8_t>& cmyk, const bool used[4]);
+    bool insertChannels(const std::vector<uint8_t>& cmyk, int n);
     void labDifference(const SepRaster& a, const SepRaster& b);
     void channelDifference(const SepRaster& a, const SepRaster& b);
     void labEdges(const SepRaster& r);
@@ -85,4 +107,6 @@ private:
     int width_ = 0;
     int height_ = 0;
     double box_[4] = {0, 0, -1, -1};
+    // Channels filled so far while the separations are rendered.
+    int currentChannels_ = 0;
 };
