@@ -3,9 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/fixed_point.h"
+#include "pdf/cos/color_math.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_halftone.h"
+#include "pdf/cos/pdf_names.h"
 
 namespace {
 
@@ -502,4 +505,153 @@ bool PDFGSExtParams::softMaskHasFonts() const {
         return false;
     CosObj res = CosDictGetKeyString(CosStreamDict(g), "Resources");
     return CosObjGetType(res) == CosDict && CosDictKnownKeyString(res, "Font");
+}
+
+bool PDFGSExtParams::isOnly(bool fillOp, bool strokeOp, int opm, bool sa, bool ignoreSA,
+                            bool ignoreOverprint) const {
+    if (!ignoreSA && (CosObjGetType(objects_[kSA]) != CosBoolean || (strokeAdjust != 0) != sa))
+        return false;
+    if (!ignoreOverprint) {
+        if (CosObjGetType(objects_[kOP]) != CosBoolean ||
+            CosObjGetType(objects_[kop]) != CosBoolean ||
+            CosObjGetType(objects_[kOPM]) != CosInteger)
+            return false;
+        if (CosBooleanValue(objects_[kop]) != fillOp ||
+            CosBooleanValue(objects_[kOP]) != strokeOp || CosIntegerValue(objects_[kOPM]) != opm)
+            return false;
+    }
+    for (int e = kBG; e < kEntryCount; ++e)
+        if (!isNull(objects_[e]))
+            return false;
+    return true;
+}
+
+bool PDFGSExtParams::overprintMatches(bool fill) const {
+    return (fill ? fillOverprint : strokeOverprint) == getOverprint(fill);
+}
+
+bool PDFGSExtParams::alphasEqual() const {
+    if (CosObjEqual(objects_[kca], objects_[kCA]))
+        return true;
+    return getAlpha(true) == getAlpha(false);
+}
+
+bool PDFGSExtParams::convertSoftMaskGroup(CosDoc doc, ASAtom space, int n) {
+    CosObj sm = objects_[kSMask];
+    if (CosObjGetType(sm) != CosDict)
+        return false;
+    CosObj g = CosDictGetKeyString(sm, "G");
+    if (CosObjGetType(g) != CosStream)
+        return false;
+    CosObj group = CosDictGetKeyString(CosStreamDict(g), "Group");
+    if (CosObjGetType(group) != CosDict)
+        return false;
+    CosObj bc = CosDictGetKeyString(sm, "BC");
+    const int m = CosObjGetType(bc) == CosArray ? CosArrayLength(bc) : 0;
+    CosObj cs = CosDictGetKeyString(group, "CS");
+    const ASAtom current = CosObjGetType(cs) == CosName ? CosNameValue(cs) : ASAtomNull;
+    const bool bcDiffers = CosObjGetType(bc) == CosArray && m != n;
+    if (m <= 1 && current == ASAtomFromString("DeviceGray"))
+        return false;
+    if ((current == ASAtomNull || current == space) && !bcDiffers)
+        return false;
+    if (current != ASAtomNull && current != space) {
+        CosObj copy = pdfCopyDict(doc, group);
+        CosDictPutKeyString(copy, "CS", CosNewName(doc, false, space));
+        CosDictPutKeyString(CosStreamDict(g), "Group", copy);
+    }
+    if (bcDiffers) {
+        auto known = [](int k) { return k == 1 || k == 3 || k == 4; };
+        if (!known(m) || !known(n)) {
+            CosDictRemoveKeyString(sm, "BC");
+            return true;
+        }
+        double in[4] = {0, 0, 0, 0}, out[4] = {0, 0, 0, 0};
+        for (int i = 0; i < m; ++i)
+            in[i] = pdfGetNumber(CosArrayGet(bc, i));
+        if (n == 4 && m == 1) {
+            out[3] = 1.0 - in[0];
+        } else if (n == 4) {
+            rgbToCmyk(in, out);
+        } else if (n == 3 && m == 1) {
+            out[0] = out[1] = out[2] = in[0];
+        } else if (n == 3) {
+            cmykToRgb(in, out);
+        } else {
+            out[0] = m == 3 ? rgbToGray(in) : cmykToGray(in);
+        }
+        CosObj a = CosNewArray(doc, false, n);
+        for (int i = 0; i < n; ++i)
+            CosArrayInsert(a, i, CosNewFixed(doc, false, DoubleToFixed(out[i])));
+        CosDictPutKeyString(sm, "BC", a);
+    }
+    return true;
+}
+
+void PDFGSExtParams::setOverprint(CosDoc doc, bool fillOp, bool strokeOp, bool opm1) {
+    if ((fillOverprint != 0) == fillOp && (strokeOverprint != 0) == strokeOp &&
+        (overprintMode == 1) == opm1)
+        return;
+    CosObj d = CosNewDict(doc, true, 4);
+    CosDictPutKeyString(d, "Type", CosNewName(doc, false, ASAtomFromString("ExtGState")));
+    CosDictPutKeyString(d, "OP", CosNewBoolean(doc, false, strokeOp));
+    CosDictPutKeyString(d, "op", CosNewBoolean(doc, false, fillOp));
+    CosDictPutKeyString(d, "OPM", CosNewInteger(doc, false, opm1 ? 1 : 0));
+    apply(ASAtomNull, d, nullptr);
+}
+
+void PDFGSExtParams::setTransparency(CosDoc doc, ASFixed ca, ASFixed CA, int blendMode,
+                                     bool smaskNone) {
+    CosObj d = CosNewDict(doc, true, 5);
+    CosDictPutKeyString(d, "Type", CosNewName(doc, false, ASAtomFromString("ExtGState")));
+    // CosNewFixed saturates at the fixed range.
+    CosDictPutKeyString(d, "ca", CosNewFixed(doc, false, ca));
+    CosDictPutKeyString(d, "CA", CosNewFixed(doc, false, CA));
+    const char* bm = blendMode >= 0 ? blendModeName(blendMode) : nullptr;
+    if (bm && *bm)
+        CosDictPutKeyString(d, "BM", CosNewName(doc, false, ASAtomFromString(bm)));
+    if (smaskNone)
+        CosDictPutKeyString(d, "SMask", CosNewName(doc, false, ASAtomFromString("None")));
+    apply(ASAtomNull, d, nullptr);
+}
+
+ASAtom PDFGSExtParams::useOverprintModeState(CosObj resources) {
+    const int mode = overprintMode != 0 ? 1 : 0;
+    if (CosObjGetType(objects_[kOPM]) == CosInteger && CosIntegerValue(objects_[kOPM]) == mode &&
+        !(unsetMask_ & kUnsetOPM))
+        return ASAtomNull;
+    if (CosObjGetType(resources) != CosDict)
+        return ASAtomNull;
+    CosDoc doc = CosObjGetDoc(resources);
+    CosObj dict = pdfDictGetOrNewDict(doc, resources, ASAtomFromString("ExtGState"), false, 2);
+    const ASAtom key = ASAtomFromString(mode ? "KVX1" : "KVX0");
+    CosObj gs = CosDictGet(dict, key);
+    if (CosObjGetType(gs) != CosDict) {
+        gs = CosNewDict(doc, true, 2);
+        CosDictPutKeyString(gs, "Type", CosNewName(doc, false, ASAtomFromString("ExtGState")));
+        CosDictPutKeyString(gs, "OPM", CosNewInteger(doc, false, mode));
+        CosDictPut(dict, key, gs);
+    }
+    apply(key, gs, nullptr);
+    return key;
+}
+
+ASAtom addDefaultExtGStateResource(CosDoc doc, CosObj resources) {
+    CosObj made = makeDefaultExtGState(doc, false);
+    CosObj dict = pdfDictGetOrNewDict(doc, resources, ASAtomFromString("ExtGState"), false, 2);
+    const ASAtom gd1 = ASAtomFromString("GD1");
+    ASAtom key = ASAtomNull;
+    CosObj existing = CosDictGet(dict, gd1);
+    if (CosObjGetType(existing) != CosNull && pdfObjEqual(existing, made))
+        key = gd1;
+    else
+        key = pdfDictKeyOfValue(dict, made, nullptr);
+    if (key != ASAtomNull) {
+        CosObjDestroy(made);
+        return key;
+    }
+    int counter = 1;
+    key = pdfUniqueKey(dict, "GD", counter);
+    CosDictPut(dict, key, made);
+    return key;
 }

@@ -70,6 +70,14 @@ public:
     bool isEqual(const PDFGSExtParams& other, bool ignoreSA, bool ignoreOverprint) const;
     // False when other sets an entry this part does not set.
     bool setsAllOf(const PDFGSExtParams& other) const;
+    // Sets nothing but SA (with sa, unless ignored) and OP, op and OPM (all three set, with the
+    // given values, unless ignored).
+    bool isOnly(bool fillOp, bool strokeOp, int opm, bool sa, bool ignoreSA,
+                bool ignoreOverprint) const;
+    // The stored overprint value equals getOverprint.
+    bool overprintMatches(bool fill) const;
+    // ca and CA are one object or have equal values (1 when unset).
+    bool alphasEqual() const;
     // A default ExtGState dictionary (makeDefaultExtGState, overprint off) in front of the applied
     // list, so that what later entries introduce ends here; nothing when 20 are applied.
     void prependDefault(CosDoc doc);
@@ -115,6 +123,19 @@ public:
     // HT of extGState (a copy when indirect; the caller enters the new one). False when there
     // is no transfer function or the halftone is type 5 or has a transfer function already.
     bool moveTransferIntoHalftone(CosDoc doc, CosObj fallback, CosObj* extGState);
+    // Gives the soft mask's group the colour space (a device space name with n components),
+    // converting its backdrop colour BC; false when nothing changes.
+    bool convertSoftMaskGroup(CosDoc doc, ASAtom space, int n);
+
+    // New indirect dictionaries applied without a name. setOverprint makes none when op, OP
+    // and OPM 1 already hold the given values.
+    void setOverprint(CosDoc doc, bool fillOp, bool strokeOp, bool opm1);
+    // Alphas as 16.16 numbers; blendMode a number of blendModeName (negative: no BM).
+    void setTransparency(CosDoc doc, ASFixed ca, ASFixed CA, int blendMode, bool smaskNone);
+    // Makes the stored overprint mode available as the resource "KVX0"/"KVX1" of the
+    // resources' ExtGState dictionary and applies it (nothing when OPM is already in force);
+    // the resource name, or ASAtomNull when nothing was applied. The caller writes the gs.
+    ASAtom useOverprintModeState(CosObj resources);
 
     CosObj object(Entry e) const { return objects_[e]; }
     int appliedCount() const { return appliedCount_; }
@@ -122,6 +143,11 @@ public:
     ASAtom appliedName(int i) const { return appliedNames_[i]; }
     // The writer names a dictionary applied without a name when it enters it in the resources.
     void setAppliedName(int i, ASAtom name) { appliedNames_[i] = name; }
+    // The entry now stands for dict under name (a copy of it in another document).
+    void setApplied(int i, ASAtom name, CosObj dict) {
+        appliedNames_[i] = name;
+        appliedDicts_[i] = dict;
+    }
     ASUns16 unsetMask() const { return unsetMask_; }
     const double* softMaskMatrix() const { return smaskMatrix_; }
     void setSoftMaskMatrix(const double m[6]) {
@@ -150,3 +176,6 @@ private:
 // A new indirect ExtGState dictionary that resets what the tools change: OP and op (the flag),
 // OPM 0, HT and TR2 Default, ca and CA 1, SMask None, BM Normal.
 CosObj makeDefaultExtGState(CosDoc doc, bool overprint);
+// Enters a default ExtGState (overprint off) in the resources - GD1 or any equal entry when
+// one exists, else the first free "GD<n>" - and returns its name.
+ASAtom addDefaultExtGStateResource(CosDoc doc, CosObj resources);

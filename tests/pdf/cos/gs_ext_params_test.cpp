@@ -4,6 +4,7 @@
 #include "pdf/cos/gs_ext_params.h"
 
 #include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -150,5 +151,150 @@ TEST(PDFGSExtParams, MovesTheTransferFunctionIntoATypeFiveHalftone) {
         if (!k.screenType) {
             EXPECT_NEAR(pdfGetNumber(pdfDictGet(def, "Angle")), 45, 1e-6);
         }
+    }
+}
+
+TEST(PDFGSExtParams, OverprintAndAlphaQuestions) {
+    TestDoc doc;
+    CosDoc c = doc.cos();
+    auto part = [&](std::function<void(CosObj)> fill) {
+        PDFGSExtParams p;
+        CosObj d = dict(c);
+        fill(d);
+        p.read(ASAtomFromString("G"), d);
+        return p;
+    };
+    const PDFGSExtParams onlyOverprint = part([&](CosObj d) {
+        CosDictPutKeyString(d, "OP", CosNewBoolean(c, false, true));
+        CosDictPutKeyString(d, "op", CosNewBoolean(c, false, false));
+        CosDictPutKeyString(d, "OPM", integer(c, 1));
+    });
+    EXPECT_TRUE(onlyOverprint.isOnly(false, true, 1, false, true, false));
+    EXPECT_FALSE(onlyOverprint.isOnly(true, true, 1, false, true, false));
+    EXPECT_FALSE(onlyOverprint.isOnly(false, true, 1, false, false, false)); // SA not set
+    const PDFGSExtParams withAlpha = part([&](CosObj d) {
+        CosDictPutKeyString(d, "OP", CosNewBoolean(c, false, true));
+        CosDictPutKeyString(d, "ca", real(c, 0.5));
+    });
+    EXPECT_FALSE(withAlpha.isOnly(true, true, 0, false, true, true));
+    EXPECT_FALSE(withAlpha.alphasEqual());
+    EXPECT_TRUE(onlyOverprint.alphasEqual()); // both unset
+    EXPECT_TRUE(part([&](CosObj d) {
+                    CosDictPutKeyString(d, "ca", real(c, 0.5));
+                    CosDictPutKeyString(d, "CA", real(c, 0.5));
+                }).alphasEqual());
+    EXPECT_TRUE(onlyOverprint.overprintMatches(true));
+    EXPECT_TRUE(onlyOverprint.overprintMatches(false));
+}
+
+TEST(PDFGSExtParams, NewDictionariesAndOverprintModeResources) {
+    TestDoc doc;
+    CosDoc c = doc.cos();
+    PDFGSExtParams p;
+    p.setOverprint(c, false, false, false); // already so: nothing made
+    EXPECT_EQ(p.appliedCount(), 0);
+    p.setOverprint(c, true, true, true);
+    ASSERT_EQ(p.appliedCount(), 1);
+    EXPECT_EQ(p.appliedName(0), ASAtomNull);
+    EXPECT_TRUE(CosObjIsIndirect(p.applied(0)));
+    EXPECT_TRUE(p.getOverprint(true) && p.isOverprintMode1());
+
+    p.setTransparency(c, 0x8000, 0x10000, 2, true);
+    EXPECT_DOUBLE_EQ(p.getAlpha(true), 0.5);
+    EXPECT_TRUE(p.hasBlendMode());
+    EXPECT_TRUE(p.isTransparent(false));
+
+    // The wanted mode in force: nothing; a mode set only as a value: the KVX resource.
+    CosObj res = dict(c);
+    EXPECT_EQ(p.useOverprintModeState(res), ASAtomNull);
+    p.overprintMode = 0;
+    EXPECT_EQ(p.useOverprintModeState(res), ASAtomFromString("KVX0"));
+    CosObj kvx = CosDictGetKeyString(CosDictGetKeyString(res, "ExtGState"), "KVX0");
+    ASSERT_EQ(CosObjGetType(kvx), CosDict);
+    EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(kvx, "OPM")), 0);
+    EXPECT_FALSE(p.isOverprintMode1());
+    EXPECT_EQ(p.useOverprintModeState(res), ASAtomNull);
+
+    // The default resource: GD1 once, found again, beside an unequal entry.
+    CosObj r2 = dict(c);
+    CosObj gs = dict(c);
+    CosDictPutKeyString(r2, "ExtGState", gs);
+    CosObj other = dict(c);
+    CosDictPutKeyString(other, "OP", CosNewBoolean(c, false, true));
+    CosDictPutKeyString(gs, "GD1", other);
+    EXPECT_EQ(addDefaultExtGStateResource(c, r2), ASAtomFromString("GD2"));
+    EXPECT_EQ(addDefaultExtGStateResource(c, r2), ASAtomFromString("GD2"));
+    CosObj r3 = dict(c);
+    EXPECT_EQ(addDefaultExtGStateResource(c, r3), ASAtomFromString("GD1"));
+    EXPECT_EQ(addDefaultExtGStateResource(c, r3), ASAtomFromString("GD1"));
+    EXPECT_EQ(CosObjGetType(CosDictGetKeyString(gs, "GD3")), CosNull);
+}
+
+TEST(PDFGSExtParams, SoftMaskGroupTakesTheSpaceAndItsBackdrop) {
+    TestDoc doc;
+    CosDoc c = doc.cos();
+    struct Case {
+        const char* name;
+        const char* cs;
+        std::initializer_list<double> bc;
+        const char* wanted;
+        int n;
+        bool changed;
+        std::vector<double> expectBC; // empty: BC absent
+        const char* expectCS;
+    };
+    const Case cases[] = {
+        {"gray backdrop to CMYK", "", {0.25}, "DeviceCMYK", 4, true, {0, 0, 0, 0.75}, ""},
+        {"gray group with one backdrop value stays",
+         "DeviceGray",
+         {0.25},
+         "DeviceCMYK",
+         4,
+         false,
+         {0.25},
+         "DeviceGray"},
+        {"RGB to gray", "DeviceRGB", {1, 1, 1}, "DeviceGray", 1, true, {1}, "DeviceGray"},
+        {"already the space",
+         "DeviceCMYK",
+         {0, 0, 0, 1},
+         "DeviceCMYK",
+         4,
+         false,
+         {0, 0, 0, 1},
+         "DeviceCMYK"},
+        {"two components removed", "DeviceCMYK", {0.5, 0.5}, "DeviceRGB", 3, true, {}, "DeviceRGB"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CosObj group = dict(c);
+        CosDictPutKeyString(group, "S", name(c, "Transparency"));
+        if (*k.cs)
+            CosDictPutKeyString(group, "CS", name(c, k.cs));
+        CosObj attrs = dict(c);
+        CosDictPutKeyString(attrs, "Group", group);
+        CosObj g = stream(c, "0 g 0 0 1 1 re f", attrs);
+        CosObj sm = dict(c);
+        CosDictPutKeyString(sm, "S", name(c, "Luminosity"));
+        CosDictPutKeyString(sm, "G", g);
+        if (k.bc.size() > 0)
+            CosDictPutKeyString(sm, "BC", numbers(c, k.bc));
+        CosObj gs = dict(c);
+        CosDictPutKeyString(gs, "SMask", sm);
+        PDFGSExtParams p;
+        p.read(ASAtomFromString("G"), gs);
+        EXPECT_EQ(p.convertSoftMaskGroup(c, ASAtomFromString(k.wanted), k.n), k.changed);
+        CosObj bc = CosDictGetKeyString(sm, "BC");
+        if (k.expectBC.empty() && k.bc.size() != 0) {
+            EXPECT_EQ(CosObjGetType(bc), CosNull);
+        } else if (!k.expectBC.empty()) {
+            ASSERT_EQ(CosObjGetType(bc), CosArray);
+            ASSERT_EQ(CosArrayLength(bc), static_cast<int>(k.expectBC.size()));
+            for (size_t i = 0; i < k.expectBC.size(); ++i)
+                EXPECT_NEAR(pdfGetNumber(CosArrayGet(bc, int(i))), k.expectBC[i], 1e-3);
+        }
+        CosObj newGroup = CosDictGetKeyString(CosStreamDict(g), "Group");
+        EXPECT_EQ(atomText(CosDictGetKeyString(newGroup, "CS")), k.expectCS);
+        // The group dictionary other users share stays.
+        EXPECT_EQ(atomText(CosDictGetKeyString(group, "CS")), k.cs);
     }
 }
