@@ -605,3 +605,26 @@ bool BBoxParse::XForm(const char* name, CosObj form) {
     const bool closed = endForm();
     return ok && closed && PDFParse::XForm(name, form);
 }
+
+void getSubpathLength(const ASInt32* kinds, int kindCount, int start, int* ops, int* coords) {
+    static const int counts[] = {2, 2, 6, 4, 4, 0, 4};
+    auto count = [](ASInt32 k) { return k >= 0 && k <= 6 ? counts[k] : 0; };
+    *ops = 0;
+    *coords = 0;
+    if (start < 0 || start >= kindCount)
+        return;
+    const ASInt32 first = kinds[start];
+    *ops = 1;
+    *coords = count(first);
+    if (first == PDFParse::kRectangle || first == PDFParse::kClosePath)
+        return;
+    for (int i = start + 1; i < kindCount; ++i) {
+        const ASInt32 k = kinds[i];
+        if (k == PDFParse::kMoveTo || k == PDFParse::kRectangle)
+            break;
+        ++*ops;
+        *coords += count(k);
+        if (k == PDFParse::kClosePath)
+            break;
+    }
+}

@@ -77,6 +77,10 @@ bool getTextFixedBBox(const PDFGState& state, const PDFLineState* line, const PD
 double getStrokeHalfWidth(const double* m, const PDFLineState* line, bool corner);
 // Grows box (x0 y0 x1 y1) by the box of the cubic curve p0..p3 (each x, y).
 void bezierBBox(const double p[8], double box[4]);
+// The operators and coordinates of the subpath starting at operator start: a rectangle alone;
+// a moveto with its segments up to and including a closepath, ending before the next moveto or
+// rectangle; a closepath standing first alone.
+void getSubpathLength(const ASInt32* kinds, int kindCount, int start, int* ops, int* coords);
 bool isRectanglePath(const ASInt32* kinds, int kindCount, const double* coords, int coordCount);
 bool isIdentityLinear(const double m[6]);
 void transformFixedPoint(const double m[6], ASFixed x, ASFixed y, ASFixed* outX, ASFixed* outY);

@@ -1,5 +1,6 @@
 #include "pdf/content/pdf_gstate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -338,4 +339,15 @@ void PDFGStateStack::grow(int n) {
         bigger[i].copy(states_[i]);
     states_ = std::move(bigger);
     capacity_ += n;
+}
+
+bool PDFColorState::isFillSameAsStroke() const {
+    PDFCSpace f(fillSpace), s(strokeSpace);
+    if (!f.isEqual(s) || fillPattern != strokePattern)
+        return false;
+    const int n = std::min(fillSpace.components(), kMaxComponents);
+    for (int i = 0; i < n; ++i)
+        if (fill[i] != stroke[i])
+            return false;
+    return true;
 }

@@ -69,6 +69,8 @@ public:
     bool isEqualFill(const PDFColorState& other) const;
     bool isEqualStroke(const PDFColorState& other) const;
     bool isEqual(const PDFColorState& other) const;
+    // Fill and stroke use one space, pattern and component values.
+    bool isFillSameAsStroke() const;
     // Indexed fill and stroke colours become their table entries in the base space (the index
     // rounded and held within the table); a base that is no device space is entered in the
     // resources' ColorSpace dictionary. False when an entry cannot be read.

@@ -551,6 +551,8 @@ CosObj PDFSepWriter::makePageForm(PDPage page) {
     states.setOverprint(separationMode(), separationMode());
     if (convertResourcesToSeparation(doc, res))
         result = writeSeparationContent(attrs, res, CosDictGetKeyString(pageObj, "Contents"), true);
+    if (CosObjGetType(result) == CosStream)
+        moveTransferToHalftone(result, target_);
     HANDLER
     result = CosNewNull();
     END_HANDLER
@@ -711,4 +713,54 @@ void PDFSepWriter::removeFormKeys(CosObj form) {
     for (const char* key :
          {"Matrix", "BBox", "Type", "Subtype", "FormType", "KRVS_Sep", "KRVS_Tools", "Resources"})
         CosDictRemoveKeyString(d, key);
+}
+
+bool PDFSepWriter::moveTransferToHalftone(CosObj form, PDFCSpace* target) {
+    if (CosObjGetType(form) != CosStream)
+        return false;
+    PDFCSpace own;
+    if (!target) {
+        if (pdfNameIs(pdfDictGet(form, "Subtype2"), "PS"))
+            return false;
+        CosObj sep = pdfDictGet(form, "KRVS_Sep");
+        if (CosObjGetType(sep) != CosArray)
+            return false;
+        own.read(ASAtomNull, sep);
+        target = &own;
+    }
+    ASAtom names[PDFCSpace::kMaxComponents];
+    if (target->kind() != PDFCSpace::kSeparation || !target->getColorants(names))
+        return false;
+    for (const char* process : {"Cyan", "Magenta", "Yellow", "Black"})
+        if (names[0] == atom(process))
+            return false;
+    CosObj res = pdfDictGet(form, "Resources");
+    if (CosObjGetType(res) != CosDict)
+        return false;
+    PDFExtGSObjSet states(20);
+    states.scanResources(res);
+    bool transfer = false;
+    CosObj fallback = CosNewNull();
+    for (int i = 0; i < states.count(); ++i) {
+        const PDFGSExtParams& p = states.gs(i)->params();
+        transfer = transfer || p.hasTransfer(true);
+        if (CosObjGetType(fallback) == CosNull && p.hasHalftone(true))
+            fallback = p.object(PDFGSExtParams::kHT);
+    }
+    if (!transfer)
+        return false;
+    CosDoc doc = CosObjGetDoc(form);
+    bool changed = false;
+    for (int i = 0; i < states.count(); ++i) {
+        PDFExtGSObject* gs = states.gs(i);
+        CosObj dict = gs->object();
+        if (!gs->params().moveTransferIntoHalftone(doc, fallback, &dict))
+            continue;
+        if (!CosObjEqual(dict, gs->object())) {
+            gs->replaceInParents(dict);
+            gs->setObject(dict);
+        }
+        changed = true;
+    }
+    return changed;
 }

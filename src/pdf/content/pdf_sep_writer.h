@@ -35,6 +35,10 @@ public:
     // Whether a form's content holds a painting operator.
     static bool hasPaintingOperator(CosObj form);
     static void removeFormKeys(CosObj form);
+    // Spot plates: moves the transfer functions of a form's ExtGStates into type 5 halftones
+    // ("KRVSTransfer"), entered where the ExtGStates were. target null: the form's own
+    // KRVS_Sep. True when an ExtGState was replaced.
+    static bool moveTransferToHalftone(CosObj form, PDFCSpace* target);
 
     // Steps, public for the tools that convert single streams.
     CosObj writeSeparationContent(CosObj templ, CosObj resources, CosObj contents, bool prologue);

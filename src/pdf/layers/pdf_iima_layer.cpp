@@ -5,6 +5,7 @@
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_obj_set.h"
 #include "pdf/cos/pdf_token_list.h"
+#include "pdf/cos/pdf_ximage.h"
 #include "pdf/layers/pdf_xobj_layer.h"
 
 PDFIImaLayer::PDFIImaLayer(const ImageAttrs& attrs, const unsigned char* data, int length,
@@ -27,6 +28,18 @@ bool PDFIImaLayer::write(WriteContext& ctx) {
     std::vector<unsigned char> samples(data_);
     if (samples.size() < attrs_.length)
         samples.resize(attrs_.length, 0);
+    // Large images, and spaces an inline image cannot name by itself, go into an XObject of
+    // their own.
+    PDFCSpace space;
+    const bool device = attrs_.imageMask || (pdfImageColorSpace(attrs_, space) && space.isDevice());
+    if ((samples.size() > kMaxInlineBytes || !device) && CosObjGetType(ctx.resources) == CosDict) {
+        PDFXImage image(CosObjGetDoc(ctx.resources), &attrs_, samples.data(), nullptr);
+        if (!image.enterInResources(ctx.resources, "IIma"))
+            return false;
+        const char* name = ASAtomGetString(image.name());
+        return ctx.buffer->ensureRoom(64) && ctx.buffer->Write("/") && ctx.buffer->Write(name) &&
+               ctx.buffer->Write(" Do\n");
+    }
     std::vector<char> text(samples.size() / 4 * 5 + 8192 + 16);
     const size_t n =
         pdfWriteInlineImage(&attrs_, components, false, samples.data(), text.data(), text.size());

@@ -10,6 +10,9 @@
 
 class PDFIImaLayer : public PDFLayer {
 public:
+    // Larger images are written as an XObject "IIma<n>".
+    static constexpr size_t kMaxInlineBytes = 2048;
+
     PDFIImaLayer(const ImageAttrs& attrs, const unsigned char* data, int length,
                  const ASFixed* clipBox, bool clipExact);
     PDFLayer* clone() override;

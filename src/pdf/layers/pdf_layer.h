@@ -173,6 +173,33 @@ public:
     // Moves the layer's resources into target, renaming names bound there to other objects.
     virtual bool mergeResources(CosObj target, CosObj source, PDFObjSet* fonts, ASAtom prefix,
                                 int& counter);
+    // Enters the layer's resources (named in source) into target, which may belong to another
+    // document: equal objects are reused, others copied under "cc", "pc", "fc" and "ce" names.
+    virtual bool copyResourcesTo(CosObj source, CosObj target, PDFObjSet* fonts);
+    // Wraps a painting layer in BDC /OC /groupNames[i] ... EMC for the first listed colorant it
+    // uses; 1 when wrapped.
+    virtual int wrapInOptionalContent(PDFLayerList& list, const ASAtom* colorants, int count,
+                                      const ASAtom* groupNames);
+    // Geometry edits (paths; other kinds answer false or 10000).
+    // Splits the layer into layers inserted before it; true when a layer was made.
+    virtual bool split(PDFLayerList& list) { return false; }
+    virtual bool canSplit() { return false; }
+    // Takes over the other layer's content (the caller removes the other layer).
+    virtual bool mergeWith(PDFLayer* other) { return false; }
+    // Removes thin and degenerate parts; true when something changed.
+    virtual bool removeThinLines(double tolerance) { return false; }
+    // The thinnest painted feature in page space.
+    virtual double getThinnestLine() { return 10000; }
+    // Widens what is thinner than the minimum (page space); true when something changed.
+    virtual bool setMinLineWidth(double minimum) { return false; }
+    virtual int getPointCount() { return 0; }
+    // Text: follows a move of the end of the text before it (from, to: x y in user space);
+    // box (x0 y0 x1 y1, may be null) grows by the changed area. True when it followed.
+    virtual bool followTextMove(const double from[2], const double to[2], double* box) {
+        return false;
+    }
+    // Sets the overprint mode from this layer on, up to the next layer that sets its own.
+    virtual bool setOverprintMode(CosObj resources, int mode);
     // Forms: replaces the form layer in list by q, its BBox clip, its layers and Q.
     virtual int flatten(CosObj resources, PDFObjSet* fonts, PDFLayerList& list, ASAtom prefix,
                         int& counter) {
@@ -297,6 +324,9 @@ public:
     bool selected = false;
 
 protected:
+    // Raises the stroke width to the page-space minimum here, the layers after keeping the old
+    // width; false when the width already reaches it.
+    bool raiseLineWidth(double minimum);
     // Copies own parts and clip into a clone.
     void copyBaseInto(PDFLayer* copy) const;
 

@@ -13,7 +13,10 @@
 #include "pdf/cos/pdf_obj_set.h"
 #include "pdf/cos/pdf_pattern.h"
 #include "pdf/cos/pdf_shade.h"
+#include "pdf/cos/pdf_token_list.h"
 #include "pdf/fonts/pdf_font.h"
+#include "pdf/layers/pdf_com_layer.h"
+#include "pdf/layers/pdf_layer_list.h"
 
 namespace {
 
@@ -698,5 +701,116 @@ bool PDFLayer::usedComponentsWith(bool painted, bool fill, ASUns8* flags) {
         else
             flags[i] = 1;
     }
+    return true;
+}
+
+// ---- Copying resources, optional content, overprint mode ----
+
+namespace {
+
+// The key of an equal object in the category, else a copy of obj entered under a new key made
+// of the prefix and the shared counter.
+ASAtom findOrCopyInto(CosObj category, CosObj obj, const char* prefix, int& counter,
+                      CosObj* placed) {
+    CosObj found = CosNewNull();
+    ASAtom key = pdfDictKeyOfValue(category, obj, &found);
+    if (key != ASAtomNull) {
+        *placed = found;
+        return key;
+    }
+    *placed = pdfCopyObject(CosObjGetDoc(category), obj);
+    key = pdfUniqueKey(category, prefix, counter);
+    CosDictPut(category, key, *placed);
+    return key;
+}
+
+} // namespace
+
+bool PDFLayer::copyResourcesTo(CosObj source, CosObj target, PDFObjSet* fonts) {
+    if (CosObjGetType(target) != CosDict)
+        return false;
+    int counter = 1;
+    if (color_) {
+        for (PDFCSpace* s : {&color_->fillSpace, &color_->strokeSpace}) {
+            if (s->isDevice() || CosObjGetType(s->object()) == CosNull)
+                continue;
+            CosObj placed;
+            const ASAtom key = findOrCopyInto(categoryOf(target, "ColorSpace"), s->object(), "cc",
+                                              counter, &placed);
+            s->read(key, placed);
+        }
+        for (ASAtom* p : {&color_->fillPattern, &color_->strokePattern}) {
+            CosObj obj = patternObject(source, *p);
+            if (*p == ASAtomNull || CosObjGetType(obj) == CosNull)
+                continue;
+            CosObj placed;
+            *p = findOrCopyInto(categoryOf(target, "Pattern"), obj, "pc", counter, &placed);
+        }
+    }
+    PDFFont* font = text_ ? text_->font : nullptr;
+    if (font && fonts && CosObjGetType(font->object()) != CosNull) {
+        CosObj dict = categoryOf(target, "Font");
+        CosObj placed;
+        const ASAtom key = findOrCopyInto(dict, font->object(), "fc", counter, &placed);
+        PDFResObj* found = fonts->find(key, placed);
+        if (!found) {
+            auto* made = new PDFFont(key, placed);
+            made->addParent(dict);
+            fonts->append(made);
+            found = made;
+        }
+        text_->font = static_cast<PDFFont*>(found);
+    }
+    if (ext_) {
+        CosObj gs = categoryOf(target, "ExtGState");
+        for (int i = 0; i < ext_->appliedCount(); ++i) {
+            CosObj placed;
+            const ASAtom key = findOrCopyInto(gs, ext_->applied(i), "ce", counter, &placed);
+            ext_->setApplied(i, key, placed);
+        }
+    }
+    return true;
+}
+
+int PDFLayer::wrapInOptionalContent(PDFLayerList& list, const ASAtom* colorants, int count,
+                                    const ASAtom* groupNames) {
+    if (!isPainted() || isMarker() || isOperatorLayer())
+        return 0;
+    for (int i = 0; i < count; ++i) {
+        if (!usesColorants(CosNewNull(), colorants + i, 1, false))
+            continue;
+        PDFTokenList operands(20);
+        operands.pushName(atom("OC"));
+        operands.pushName(groupNames[i]);
+        list.insert(new PDFBeginMarkLayer(atom("BDC"), &operands), this);
+        list.insert(new PDFEndMarkLayer(), next);
+        return 1;
+    }
+    return 0;
+}
+
+bool PDFLayer::setOverprintMode(CosObj resources, int mode) {
+    PDFGSExtParams* effective = findGSExtParams();
+    if (!effective || effective->overprintMode == (mode != 0 ? 1 : 0))
+        return false;
+    if (getKind() == kText && CosObjGetType(effective->object(PDFGSExtParams::kTK)) == CosBoolean)
+        return false;
+    const PDFGSExtParams old(*effective);
+    if (!ext_)
+        setGSExtParams(&old, false);
+    if (next && !next->hasOwnGSExtParams())
+        next->setGSExtParams(&old, false);
+    // Where the next layer does not set the mode itself, every later layer that writes its own
+    // ExtGState part states its present mode, so the change ends here.
+    if (next) {
+        const PDFGSExtParams* n = next->ownGSExtParams();
+        if (CosObjGetType(n->object(PDFGSExtParams::kOPM)) != CosInteger ||
+            (n->unsetMask() & PDFGSExtParams::kUnsetOPM))
+            for (PDFLayer* l = next; l; l = l->next)
+                if (l->hasOwnGSExtParams())
+                    l->ownGSExtParams()->useOverprintModeState(resources);
+    }
+    ext_->overprintMode = mode != 0 ? 1 : 0;
+    ext_->useOverprintModeState(resources);
     return true;
 }

@@ -105,6 +105,18 @@ public:
     // returns the number of layers handled.
     int applyHalftones(CosObj resources, const HalftoneGroup& group, bool selectedOnly);
 
+    // Editing passes.
+    // Neighbours that can take over the next layer do so (forms' lists too); returns the number
+    // of layers removed.
+    int mergeAdjacent();
+    // Selected layers split into their shapes; true when one was split.
+    bool splitSelected();
+    // Every layer is wrapped in the optional-content group of its first listed colorant; with
+    // remove, painting layers wrapped in none go. Returns the number wrapped.
+    int wrapInOptionalContent(const ASAtom* colorants, int count, const ASAtom* groupNames,
+                              bool remove);
+    void copyResourcesTo(CosObj source, CosObj target, PDFObjSet* fonts);
+
     PDFLayer* first = nullptr;
     PDFLayer* last = nullptr;
     int count = 0;

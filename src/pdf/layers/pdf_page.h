@@ -81,6 +81,12 @@ public:
                   bool fullPage);
     // Screens by object class; returns the number of layers handled.
     int setHalftones(PDPage page, const HalftoneGroup& group, bool selectedOnly);
+    // Wraps every layer in the optional-content group of the first listed colorant it uses
+    // (BDC /OC /group ... EMC) and makes the groups (entered in the page's Properties under
+    // their names; stepTypes may be null); with remove, painting layers in no group go.
+    // Returns the number wrapped.
+    int wrapInOptionalContent(CosDoc doc, PDPage page, int count, const ASAtom* colorants,
+                              const ASAtom* groups, const ASAtom* stepTypes, bool remove);
     // Removes the layers that paint none of the inks (count 0: that paint nothing).
     int keepOnlyColorants(bool deep, int count, const ASAtom* inks, int option, bool keepClips);
 

@@ -30,7 +30,8 @@ void registerFont(const PDFTextState* text, CosObj resources) {
     text->font->enterInResources(fonts, nullptr);
 }
 
-bool writeText(PDFTextLayer& l, PDFLayer::WriteContext& ctx, bool shape) {
+// The layer and the strings after it that continue its line, as one TJ.
+bool writeText(PDFTextLayer& l, PDFLayer::WriteContext& ctx, bool shape, PDFLayer* stop) {
     const PDFTextState* own = l.ownTextState();
     registerFont(own, ctx.resources);
     PDFTextState& out = ctx.output->current().text;
@@ -47,7 +48,7 @@ bool writeText(PDFTextLayer& l, PDFLayer::WriteContext& ctx, bool shape) {
             return false;
         out.renderMode = 1;
     }
-    return l.writeShowText(ctx);
+    return l.writeShowText(ctx, stop);
 }
 
 bool writeFormOutline(PDFFormLayer& f, PDFLayer::WriteContext& ctx, bool shape) {
@@ -124,7 +125,7 @@ bool writeOutline(PDFLayer& l, PDFLayer::WriteContext& ctx, bool shape) {
         return p.writePaint(*ctx.buffer);
     }
     case PDFLayer::kText:
-        return writeText(static_cast<PDFTextLayer&>(l), ctx, shape);
+        return writeText(static_cast<PDFTextLayer&>(l), ctx, shape, l.next);
     case PDFLayer::kShade: {
         if (!shape)
             return true;
@@ -205,9 +206,20 @@ bool storeWritten(PDPage page, PDFContentBuf& buffer, bool notify) {
 } // namespace
 
 bool PDFLayerList::writeOutlines(PDFLayer::WriteContext& ctx, bool shape) {
-    for (PDFLayer* l = first; l; l = l->next)
+    for (PDFLayer* l = first; l;) {
+        if (l->getKind() == PDFLayer::kText) {
+            auto* text = static_cast<PDFTextLayer*>(l);
+            PDFLayer* stop = text->runEnd();
+            if (!text->writeMatrix(ctx) || !ctx.buffer->ensureRoom(200) ||
+                !writeText(*text, ctx, shape, stop))
+                return false;
+            l = stop;
+            continue;
+        }
         if (!writeOutline(*l, ctx, shape))
             return false;
+        l = l->next;
+    }
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_obj_set.h"
+#include "pdf/cos/pdf_optional_content.h"
 #include "pdf/fonts/pdf_font_set.h"
 #include "pdf/layers/rectangle_set.h"
 
@@ -87,4 +88,19 @@ int PDFPage::flattenForms(PDPage page) {
     HANDLER
     END_HANDLER
     return flattened;
+}
+
+int PDFPage::wrapInOptionalContent(CosDoc doc, PDPage page, int count, const ASAtom* colorants,
+                                   const ASAtom* groups, const ASAtom* stepTypes, bool remove) {
+    const int sum = main_->wrapInOptionalContent(colorants, count, groups, remove);
+    if (sum <= 0)
+        return sum;
+    CosObj resources = PDPageGetCosResources(page);
+    if (CosObjGetType(resources) != CosDict)
+        return sum;
+    // The marked content names the group by its Properties key: the group's name.
+    for (int i = 0; i < count; ++i)
+        pdfFindOrMakeOCG(doc, resources, groups[i], stepTypes ? stepTypes[i] : ASAtomNull,
+                         groups[i]);
+    return sum;
 }

@@ -7,13 +7,8 @@ PDFPathLayer::PDFPathLayer(const ASInt32* kinds, int kindCount, const double* co
                            int coordCount, ASInt32 paintFlags, const ASFixed* clipBox,
                            bool clipExact)
     : PDFLayer(clipBox, clipExact), kinds_(kinds, kinds + kindCount),
-      coords_(coords, coords + coordCount), flags_(paintFlags) {}
-
-PDFLayer* PDFPathLayer::clone() {
-    auto* copy = new PDFPathLayer(kinds_.data(), static_cast<int>(kinds_.size()), coords_.data(),
-                                  static_cast<int>(coords_.size()), flags_, nullptr, false);
-    copyBaseInto(copy);
-    return copy;
+      coords_(coords, coords + coordCount), flags_(paintFlags) {
+    dropTrailingMoves();
 }
 
 bool PDFPathLayer::write(WriteContext& ctx) {

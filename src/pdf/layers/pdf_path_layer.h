@@ -11,7 +11,39 @@ class PDFPathLayer : public PDFLayer {
 public:
     PDFPathLayer(const ASInt32* kinds, int kindCount, const double* coords, int coordCount,
                  ASInt32 paintFlags, const ASFixed* clipBox, bool clipExact);
+    // From fixed-point operands (16.16).
+    PDFPathLayer(const ASInt32* kinds, int kindCount, const ASFixed* coords, int coordCount,
+                 ASInt32 paintFlags, const ASFixed* clipBox, bool clipExact);
+    // Shapes made by tools; rectangles are x0 y0 x1 y1.
+    static PDFPathLayer* ellipse(double cx, double cy, double rx, double ry, ASInt32 paintFlags,
+                                 const ASFixed* clipBox, bool clipExact);
+    static PDFPathLayer* rectangles(const double* rects, int n, ASInt32 paintFlags,
+                                    const ASFixed* clipBox, bool clipExact);
+    static PDFPathLayer* roundedRectangle(const double rect[4], double radius, ASInt32 paintFlags,
+                                          const ASFixed* clipBox, bool clipExact);
+
     PDFLayer* clone() override;
+    bool absorbMatrix() override;
+    bool split(PDFLayerList& list) override;
+    bool canSplit() override { return !isClip() && countSubpaths() >= 2; }
+    bool mergeWith(PDFLayer* other) override;
+    bool removeThinLines(double tolerance) override;
+    double getThinnestLine() override;
+    bool setMinLineWidth(double minimum) override;
+    int getPointCount() override;
+
+    void appendPath(const ASInt32* kinds, int kindCount, const double* coords, int coordCount);
+    // Rectangles x0 y0 x1 y1 through the matrix (may be null).
+    void addRect(const double rect[4], const double* m);
+    void addRects(const double* rects, int n, const double* m);
+    int expandRects();
+    void removeRange(int opIndex, int opCount, int coordIndex, int coordCount);
+    int countSubpaths() const;
+    int countSubpathsAndPoints(int* points) const;
+    // Replaces the path; a clip recomputes the clip boxes of the layers it governs.
+    void setPath(const ASInt32* kinds, int kindCount, const double* coords, int coordCount);
+    // A framed rectangle becomes the filled rectangle the frame covers.
+    bool frameToFill();
     Kind getKind() override { return kPath; }
     bool write(WriteContext& ctx) override;
     bool intersectsBox(const ASFixed box[4]) override;
@@ -45,6 +77,9 @@ public:
     const std::vector<double>& coords() const { return coords_; }
 
 private:
+    // While more than one operator and two coordinates remain, a final moveto is dropped.
+    void dropTrailingMoves();
+
     std::vector<ASInt32> kinds_;
     std::vector<double> coords_;
     ASInt32 flags_;

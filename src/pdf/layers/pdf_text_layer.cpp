@@ -38,18 +38,6 @@ bool PDFTextLayer::write(WriteContext& ctx) {
     return writeShowText(ctx);
 }
 
-bool PDFTextLayer::writeShowText(WriteContext& ctx) {
-    const PDFToken& t = operands_.at(0);
-    std::string text(static_cast<size_t>(4 * t.getLength() + 64), '\0');
-    const int n = t.format(text.data(), static_cast<int>(text.size()));
-    if (n == 0 || !ctx.buffer->Write(text.data(), n) || !ctx.buffer->Write("Tj\n"))
-        return false;
-    // The output position follows the shown string, as a reader's does.
-    ctx.output->current().text.showText(reinterpret_cast<const unsigned char*>(t.text.data()),
-                                        t.getLength());
-    return true;
-}
-
 namespace {
 
 int renderModeOf(const PDFLayer& layer) {

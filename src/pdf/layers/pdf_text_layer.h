@@ -13,8 +13,49 @@ public:
     Kind getKind() override { return kText; }
     PDFTokenList* getOperands() override { return &operands_; }
     bool write(WriteContext& ctx) override;
-    // The string and Tj; the output position follows it.
+    // Following strings that continue the line right after this one join its TJ array.
+    bool writeAndAdvance(WriteContext& ctx, PDFLayer** next) override;
+    // The string and Tj, or with the following layers up to stop one TJ array; the output
+    // position follows them.
     bool writeShowText(WriteContext& ctx);
+    bool writeShowText(WriteContext& ctx, PDFLayer* stop);
+    // The first layer after this one that cannot join its TJ array.
+    PDFLayer* runEnd();
+    // This layer continues the previous text layer's line, displaced only by its TJ number.
+    bool canJoinPrevious();
+
+    // Gives the layer a text state of its own (a copy of its effective one), and the next layer
+    // its state after this string when it has none, so changes here stay here. False without
+    // any effective text state.
+    bool makeOwnTextState();
+    // Text position (user space) before and after the string.
+    void startPosition(double out[2]);
+    void endPosition(double out[2]);
+    const unsigned char* bytes() const;
+    int length() const;
+
+    void removeFill() override;
+    void removeStroke() override;
+    void removeClip() override;
+    double getThinnestLine() override;
+    bool setMinLineWidth(double minimum) override;
+    bool removeThinLines(double tolerance) override;
+    bool split(PDFLayerList& list) override;
+    bool canSplit() override;
+    bool followTextMove(const double from[2], const double to[2], double* box) override;
+    bool touchesBoxEdge(const double box[4], double distance) override;
+    bool needsBleed(const double trim[4], double width, const double* limit) override {
+        return false;
+    }
+    // Font size in page space.
+    double getFontSize();
+    double getStemWidth();
+    // Setters that keep the following text of the line in place; box (may be null) grows by
+    // the changed area. setFontSize: a page-space size.
+    bool setFontSize(double size, double* box);
+    bool setCharSpacing(double spacing, double* box);
+    bool setWordSpacing(double spacing, double* box);
+    bool setFont(PDFFont* font, double* box);
     bool paintsColorant(ASAtom colorant, bool countAll, CosObj resources) override;
     bool isPainted() override;
     bool isFilled() override;
@@ -31,6 +72,12 @@ public:
     bool firstOfRun = false;
 
 private:
+    // Runs the change on the own state and moves the following text by the end's move.
+    template <typename Change>
+    bool changeKeepingLine(Change change, double* box);
+    // A new layer of bytes [from, to) placed before this one (the first takes the state parts).
+    void splitOff(PDFLayerList& list, int from, int to, bool first);
+
     // The shown string as one token.
     PDFTokenList operands_;
 };

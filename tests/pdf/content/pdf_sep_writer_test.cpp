@@ -207,3 +207,54 @@ TEST(PDFSepWriter, IndexedTablesAreReadWithinTheirBytes) {
         EXPECT_EQ(lookup[2], 0);
     }
 }
+
+// A spot plate's transfer functions go into type 5 halftones of the page form, entered under
+// the ExtGStates' names; process plates and pages without transfer keep theirs.
+TEST(PDFSepWriter, MovesTransferFunctionsOfSpotPlatesIntoHalftones) {
+    struct Case {
+        const char* name;
+        const char* ink;
+        bool withTransfer;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"spot plate with a transfer function", "Spot9", true, true},
+        {"process plate", "Magenta", true, false},
+        {"no transfer function", "Spot9", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fptest::TempDir dir;
+        ContentPage page("/GS0 gs 0.5 g 10 10 60 60 re f");
+        CosDoc doc = page.cos();
+        CosObj gs = CosNewDict(doc, true, 2);
+        if (c.withTransfer)
+            CosDictPutKeyString(gs, "TR", contenttest::exponentialFunction(doc, {0}, {1}));
+        CosDictPutKeyString(gs, "LW", costest::integer(doc, 2));
+        CosDictPutKeyString(page.category("ExtGState"), "GS0", gs);
+        PDFCSpace target(ASAtomFromString("Sep0"),
+                         contenttest::separationSpace(doc, c.ink, {0, 0, 1, 0}));
+        PDFSepWriter writer(dir.path().c_str(), &target);
+        CosObj form = writer.makePageForm(page.page());
+        ASSERT_EQ(CosObjGetType(form), CosStream) << writer.errorText();
+        CosObj states =
+            CosDictGetKeyString(CosDictGetKeyString(CosStreamDict(form), "Resources"), "ExtGState");
+        CosObj entry = CosDictGetKeyString(states, "GS0");
+        CosObj ht = CosDictGetKeyString(entry, "HT");
+        EXPECT_EQ(CosObjGetType(ht) == CosDict, c.moved);
+        if (c.moved) {
+            EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(ht, "HalftoneType")), 5);
+            CosObj screen = CosDictGetKeyString(ht, "Default");
+            EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(screen, "HalftoneType")), 1);
+            EXPECT_EQ(CosObjGetType(CosDictGetKeyString(screen, "TransferFunction")), CosDict);
+            // The page's own ExtGState stays as it was.
+            EXPECT_EQ(CosObjGetType(CosDictGetKeyString(gs, "HT")), CosNull);
+        }
+        // Once moved, a second run finds the halftone type 5 and changes nothing.
+        EXPECT_FALSE(PDFSepWriter::moveTransferToHalftone(form, nullptr));
+        CosDictPutKeyString(page.category("XObject"), "PF", form);
+        page.setContent("/PF Do");
+        page.save(dir / "after.pdf");
+        EXPECT_EQ(costest::qpdfCheck(dir / "after.pdf"), "");
+    }
+}

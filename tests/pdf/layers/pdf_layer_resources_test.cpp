@@ -1,0 +1,158 @@
+// Resource operations of single layers: copying a layer's resources into another document,
+// wrapping a layer in the optional-content group of its first colorant, and changing the
+// overprint mode from one layer up to the next.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "pdf/content/support/content_page.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_content_buf.h"
+#include "pdf/fonts/pdf_font_set.h"
+#include "pdf/layers/pdf_layer_list.h"
+#include "pdf/layers/pdf_page.h"
+#include "pdf/layers/support/round_trip.h"
+#include "support/test_support.h"
+
+using contenttest::ContentPage;
+
+namespace {
+
+ASAtom atom(const char* t) {
+    return ASAtomFromString(t);
+}
+
+std::vector<PDFLayer*> painting(PDFPage& model) {
+    std::vector<PDFLayer*> out;
+    for (PDFLayer* l = model.layers()->first; l; l = l->next)
+        if (l->isPainted() && !l->isMarker() && !l->isOperatorLayer())
+            out.push_back(l);
+    return out;
+}
+
+std::string storedContent(ContentPage& page) {
+    return costest::streamData(page.contents());
+}
+
+} // namespace
+
+TEST(PDFLayerResources, CopiesResourcesIntoAnotherDocumentOnce) {
+    ContentPage page("/GS0 gs /CS0 cs 1 scn 0 0 10 10 re f 0 0 20 20 re f "
+                     "BT /F1 12 Tf (a) Tj ET");
+    CosDoc doc = page.cos();
+    CosDictPutKeyString(page.category("ColorSpace"), "CS0",
+                        contenttest::separationSpace(doc, "Spot1", {0, 1, 0, 0}));
+    CosObj gs = CosNewDict(doc, true, 1);
+    CosDictPutKeyString(gs, "OP", CosNewBoolean(doc, false, true));
+    CosDictPutKeyString(page.category("ExtGState"), "GS0", gs);
+    page.addHelvetica("F1");
+    PDFPage model(nullptr, 1, 1);
+    ASSERT_TRUE(model.setPage(page.page()));
+    ASSERT_TRUE(model.parseContents(page.contents())) << model.errorText();
+    const auto layers = painting(model);
+    ASSERT_EQ(layers.size(), 3u);
+
+    costest::TestDoc other;
+    CosObj target = CosNewDict(other.cos(), false, 4);
+    PDFFontSet fonts(4);
+    for (PDFLayer* l : layers) {
+        // Every layer carries what it paints with, as when it is copied alone.
+        l->materializeState();
+        ASSERT_TRUE(l->copyResourcesTo(page.resources(), target, &fonts));
+    }
+    CosObj spaces = CosDictGetKeyString(target, "ColorSpace");
+    ASSERT_EQ(CosObjGetType(spaces), CosDict);
+    EXPECT_EQ(pdfDictSize(spaces), 1);
+    CosObj cc1 = CosDictGetKeyString(spaces, "cc1");
+    ASSERT_EQ(CosObjGetType(cc1), CosArray);
+    EXPECT_EQ(CosObjGetDoc(cc1), other.cos());
+    EXPECT_EQ(layers[0]->ownColorState()->fillSpace.name(), atom("cc1"));
+    EXPECT_EQ(pdfDictSize(CosDictGetKeyString(target, "ExtGState")), 1);
+    EXPECT_EQ(CosObjGetDoc(layers[1]->findGSExtParams()->applied(0)), other.cos());
+    ASSERT_EQ(fonts.count(), 1);
+    EXPECT_EQ(fonts.font(0)->name(), atom("fc1"));
+    EXPECT_EQ(layers[2]->findTextState()->font, fonts.font(0));
+}
+
+TEST(PDFLayerResources, WrapsALayerInTheGroupOfItsFirstColorant) {
+    struct Case {
+        const char* name;
+        const char* content;
+        const char* expected; // in the stored content
+        int wrapped;
+    };
+    const Case cases[] = {
+        {"second and third colorant: the second's group", "0 0.5 0.5 0 k 0 0 10 10 re f",
+         "/OC /OCm BDC", 1},
+        {"no listed colorant", "0 0 0 1 k 0 0 10 10 re f", "", 0},
+        {"clip only paints nothing", "0 0 10 10 re W n", "", 0},
+    };
+    const ASAtom colorants[3] = {atom("Cyan"), atom("Magenta"), atom("Yellow")};
+    const ASAtom groups[3] = {atom("OCc"), atom("OCm"), atom("OCy")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContentPage page(c.content);
+        int wrapped = 0;
+        EXPECT_TRUE(layerstest::runPass(page, [&](PDFPage& model) {
+            PDFLayerList& list = *model.layers();
+            for (PDFLayer* l = list.first; l;) {
+                PDFLayer* after = l->next;
+                wrapped += l->wrapInOptionalContent(list, colorants, 3, groups);
+                l = after;
+            }
+            return true;
+        }));
+        EXPECT_EQ(wrapped, c.wrapped);
+        const std::string text = storedContent(page);
+        if (*c.expected) {
+            EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+            EXPECT_NE(text.find("EMC"), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(text.find("BDC"), std::string::npos) << text;
+        }
+    }
+}
+
+TEST(PDFLayerResources, OverprintModeChangesUpToTheNextLayer) {
+    ContentPage page("/GS0 gs 0 0 0 1 k 0 0 10 10 re f 0 0 20 20 re f");
+    CosDoc doc = page.cos();
+    CosObj gs = CosNewDict(doc, true, 3);
+    CosDictPutKeyString(gs, "op", CosNewBoolean(doc, false, true));
+    CosDictPutKeyString(gs, "OPM", costest::integer(doc, 0));
+    CosDictPutKeyString(page.category("ExtGState"), "GS0", gs);
+    bool changed = false, again = true;
+    EXPECT_TRUE(layerstest::runPass(page, [&](PDFPage& model) {
+        const auto layers = painting(model);
+        if (layers.size() != 2)
+            return false;
+        changed = layers[0]->setOverprintMode(page.resources(), 1);
+        again = layers[0]->setOverprintMode(page.resources(), 1);
+        return true;
+    }));
+    EXPECT_TRUE(changed);
+    EXPECT_FALSE(again);
+    const std::string text = storedContent(page);
+    SCOPED_TRACE(text);
+    // The mode in force at each fill: the OPM of the last ExtGState set before it.
+    CosObj dict = CosDictGetKeyString(page.resources(), "ExtGState");
+    std::vector<int> modes;
+    int mode = -1;
+    std::istringstream tokens(text);
+    std::string previous;
+    for (std::string t; tokens >> t; previous = t) {
+        if (t == "gs") {
+            CosObj opm =
+                CosDictGetKeyString(CosDictGetKeyString(dict, previous.c_str() + 1), "OPM");
+            if (CosObjGetType(opm) == CosInteger)
+                mode = CosIntegerValue(opm);
+        } else if (t == "f") {
+            modes.push_back(mode);
+        }
+    }
+    EXPECT_EQ(modes, (std::vector<int>{1, 0}));
+    // The dictionary of other users keeps its mode.
+    EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(gs, "OPM")), 0);
+    fptest::TempDir dir;
+    page.save(dir / "p.pdf");
+    EXPECT_EQ(costest::qpdfCheck(dir / "p.pdf"), "");
+}
