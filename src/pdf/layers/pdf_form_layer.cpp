@@ -211,6 +211,15 @@ int PDFFormLayer::keepOnlyColorants(CosObj resources, bool deep, int count, cons
     return removed;
 }
 
+int PDFFormLayer::removeRegistrationPaint(const ASFixed* box, bool flag) {
+    if (!open_)
+        return 0;
+    const int removed = list_.removeRegistrationPaint(box, flag);
+    if (removed > 0)
+        modified_ = true;
+    return removed;
+}
+
 bool PDFFormLayer::convertNestedColors(const PDFColorConversion& cv) {
     if (!open_)
         return true;

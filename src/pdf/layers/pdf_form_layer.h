@@ -54,6 +54,7 @@ public:
                                bool patterns, bool shadings, bool extGStates) override;
     int keepOnlyColorants(CosObj resources, bool deep, int count, const ASAtom* inks, int option,
                           bool keepClips) override;
+    int removeRegistrationPaint(const ASFixed* box, bool flag) override;
     int removeOptionalContent() override;
     bool storeModified(CosDoc doc, WriteContext& ctx, bool flag) override;
     bool convertNestedColors(const PDFColorConversion& conversion) override;

@@ -45,3 +45,10 @@ void PDFLayerList::copyResourcesTo(CosObj source, CosObj target, PDFObjSet* font
     for (PDFLayer* l = first; l; l = l->next)
         l->copyResourcesTo(source, target, fonts);
 }
+
+int PDFLayerList::removeRegistrationPaint(const ASFixed* box, bool flag) {
+    int n = 0;
+    for (PDFLayer* l = first; l; l = l->next)
+        n += l->removeRegistrationPaint(box, flag);
+    return n;
+}

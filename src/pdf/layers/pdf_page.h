@@ -87,6 +87,12 @@ public:
     // Returns the number wrapped.
     int wrapInOptionalContent(CosDoc doc, PDPage page, int count, const ASAtom* colorants,
                               const ASAtom* groups, const ASAtom* stepTypes, bool remove);
+    // Fills and strokes in "All" outside the box (null: anywhere; text only with flag), forms
+    // included; returns the number removed.
+    int removeRegistrationPaint(const ASFixed* box, bool flag);
+    // The union of the selected layers' boxes (x0 y0 x1 y1, points; zeros when none has one);
+    // returns the number of selected layers with a box.
+    int getSelectionBBox(double out[4], bool clipped);
     // Removes the layers that paint none of the inks (count 0: that paint nothing).
     int keepOnlyColorants(bool deep, int count, const ASAtom* inks, int option, bool keepClips);
 

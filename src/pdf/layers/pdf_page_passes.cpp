@@ -1,6 +1,8 @@
 // The page rewriting passes that run over the page model between parsing and writing.
 #include "pdf/layers/pdf_page.h"
 
+#include <algorithm>
+
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_obj_set.h"
 #include "pdf/cos/pdf_optional_content.h"
@@ -103,4 +105,28 @@ int PDFPage::wrapInOptionalContent(CosDoc doc, PDPage page, int count, const ASA
         pdfFindOrMakeOCG(doc, resources, groups[i], stepTypes ? stepTypes[i] : ASAtomNull,
                          groups[i]);
     return sum;
+}
+
+int PDFPage::removeRegistrationPaint(const ASFixed* box, bool flag) {
+    return main_->removeRegistrationPaint(box, flag);
+}
+
+int PDFPage::getSelectionBBox(double out[4], bool clipped) {
+    int n = 0;
+    for (int i = 0; i < 4; ++i)
+        out[i] = 0;
+    for (PDFLayer* l = main_->first; l; l = l->next) {
+        double b[4];
+        if (!l->selected || !l->getBBox(b, clipped, true))
+            continue;
+        if (n++ == 0) {
+            std::copy(b, b + 4, out);
+        } else {
+            out[0] = std::min(out[0], b[0]);
+            out[1] = std::min(out[1], b[1]);
+            out[2] = std::max(out[2], b[2]);
+            out[3] = std::max(out[3], b[3]);
+        }
+    }
+    return n;
 }

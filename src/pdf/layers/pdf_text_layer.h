@@ -65,6 +65,8 @@ public:
     bool isRectangular() override { return false; }
     bool getFixedBBox(ASFixed out[4], bool withLineWidth) override;
     bool getColors(PDFColorState& out) override;
+    // Only with flag set: text in the registration colour loses that fill or stroke.
+    int removeRegistrationPaint(const ASFixed* box, bool flag) override;
     bool getUsedComponents(ASUns8* flags, bool fill) override;
     int countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects, PDFObjSet* shadings,
                           PDFObjSet* fonts, PDFObjSet* patterns, PDFObjSet* extGStates) override;

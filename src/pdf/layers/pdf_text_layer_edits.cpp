@@ -119,6 +119,10 @@ void PDFTextLayer::removeClip() {
     text_->renderMode = map[std::clamp<int>(text_->renderMode, 0, 7)];
 }
 
+int PDFTextLayer::removeRegistrationPaint(const ASFixed* box, bool flag) {
+    return flag ? removeRegistrationWith(isFilled(), isStroked(), box) : 0;
+}
+
 // ---- Sizes and widths ----
 
 double PDFTextLayer::getFontSize() {

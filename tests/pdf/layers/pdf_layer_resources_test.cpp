@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "pdf/content/support/content_page.h"
+#include "pdf/content/support/ink_plates.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/fonts/pdf_font_set.h"
@@ -155,4 +156,58 @@ TEST(PDFLayerResources, OverprintModeChangesUpToTheNextLayer) {
     fptest::TempDir dir;
     page.save(dir / "p.pdf");
     EXPECT_EQ(costest::qpdfCheck(dir / "p.pdf"), "");
+}
+
+// Registration colour: fills and strokes in "All" go (text only when asked), inside forms too;
+// other paint stays and the page renders as before apart from them.
+TEST(PDFLayerResources, RemovesRegistrationPaint) {
+    struct Case {
+        const char* name;
+        bool text;
+        bool withBox;
+        int removed;
+        int allLeft; // "/CSA" uses left in the stored content
+    };
+    const Case cases[] = {
+        {"fills, strokes and forms", false, false, 3, 1},
+        {"text too", true, false, 4, 0},
+        {"a box keeps what meets it", true, true, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContentPage page("/CSA cs /CSA CS 1 scn 1 SCN 0 0 10 10 re f 2 w 20 20 50 50 re S "
+                         "BT /F1 12 Tf 100 100 Td (All) Tj ET 0 g 200 200 10 10 re f /Fm0 Do");
+        CosDoc doc = page.cos();
+        CosObj all = contenttest::separationSpace(doc, "All", {1, 1, 1, 1});
+        CosDictPutKeyString(page.category("ColorSpace"), "CSA", all);
+        page.addHelvetica("F1");
+        CosObj formRes = CosNewDict(doc, false, 1);
+        CosObj formSpaces = CosNewDict(doc, false, 1);
+        CosDictPutKeyString(formSpaces, "CSA", all);
+        CosDictPutKeyString(formRes, "ColorSpace", formSpaces);
+        page.addForm("Fm0", "/CSA cs 1 scn 300 300 20 20 re f", formRes);
+        int removed = -1, selected = -1;
+        double box[4];
+        ASSERT_TRUE(layerstest::runPass(page, [&](PDFPage& model) {
+            // Around the text only.
+            const ASFixed area[4] = {95 << 16, 120 << 16, 140 << 16, 95 << 16};
+            removed = model.removeRegistrationPaint(c.withBox ? area : nullptr, c.text);
+            for (PDFLayer* l = model.layers()->first; l; l = l->next)
+                l->selected = l->getKind() == PDFLayer::kPath;
+            selected = model.getSelectionBBox(box, false);
+            return true;
+        }));
+        EXPECT_EQ(removed, c.removed);
+        EXPECT_EQ(selected, 3);
+        EXPECT_NEAR(box[0], 0, 1.01);
+        EXPECT_NEAR(box[3], 210, 1e-6);
+        fptest::TempDir dir;
+        page.save(dir / "p.pdf");
+        EXPECT_EQ(costest::qpdfCheck(dir / "p.pdf"), "");
+        // "All" inks every plate: Cyan holds ink only where registration paint is left; the
+        // black square stays.
+        const auto plates = contenttest::inkPlates(dir / "p.pdf", 1, dir / "plates");
+        EXPECT_EQ(contenttest::largestInk(plates.at("Cyan")) > 0, c.allLeft > 0);
+        EXPECT_GT(contenttest::largestInk(plates.at("Black")), 200);
+    }
 }

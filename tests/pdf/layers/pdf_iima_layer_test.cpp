@@ -1,0 +1,118 @@
+// Inline images written back: small device-space images stay inline, larger ones and those in
+// other spaces become IIma XObjects - with the size, depth and colour space pdfimages reports,
+// rendering as before; huge sizes are refused.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "pdf/content/support/content_page.h"
+#include "pdf/cos/pdf_content_buf.h"
+#include "pdf/layers/pdf_page.h"
+#include "pdf/layers/support/round_trip.h"
+#include "support/test_support.h"
+
+using contenttest::ContentPage;
+
+namespace {
+
+std::string inlineImage(int width, int height, const char* space, int components) {
+    std::string data;
+    for (int i = 0; i < width * height * components; ++i)
+        data += static_cast<char>((i * 37) % 251);
+    return "q 100 0 0 100 50 50 cm BI /W " + std::to_string(width) + " /H " +
+           std::to_string(height) + " /BPC 8 /CS " + space + " ID " + data + " EI Q ";
+}
+
+// pdfimages -list rows: width, height, colour, bits.
+std::vector<std::vector<std::string>> listImages(const std::filesystem::path& pdf) {
+    const auto r = fptest::runProgram({"pdfimages", "-list", pdf.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(r.out);
+    int n = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (n++ < 2)
+            continue;
+        std::istringstream fields(line);
+        std::vector<std::string> f;
+        for (std::string w; fields >> w;)
+            f.push_back(w);
+        if (f.size() > 8)
+            rows.push_back({f[3], f[4], f[5], f[7]});
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST(PDFIImaLayer, SmallImagesStayInlineOthersBecomeXObjects) {
+    struct Case {
+        const char* name;
+        std::string content;
+        bool indexed;
+        const char* expected; // in the stored content
+        const char* color;    // pdfimages colour
+    };
+    const Case cases[] = {
+        {"2048 gray bytes stay inline", inlineImage(64, 32, "/G", 1), false, "BI", "gray"},
+        {"2049 gray bytes", inlineImage(2049, 1, "/G", 1), false, "/IIma1 Do", "gray"},
+        {"small Indexed", inlineImage(5, 2, "/CS0", 1), true, "/IIma1 Do", "index"},
+        {"small RGB stays inline", inlineImage(4, 4, "/RGB", 3), false, "BI", "rgb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContentPage page(c.content);
+        CosDoc doc = page.cos();
+        if (c.indexed) {
+            std::string table;
+            for (int i = 0; i < 256; ++i)
+                table += {static_cast<char>(i), static_cast<char>(255 - i), 0};
+            CosObj a = CosNewArray(doc, false, 4);
+            CosArrayInsert(a, 0, costest::name(doc, "Indexed"));
+            CosArrayInsert(a, 1, costest::name(doc, "DeviceRGB"));
+            CosArrayInsert(a, 2, costest::integer(doc, 255));
+            CosArrayInsert(a, 3, CosNewString(doc, false, table.data(), 768));
+            CosDictPutKeyString(page.category("ColorSpace"), "CS0", a);
+        }
+        fptest::TempDir dir;
+        page.save(dir / "before.pdf");
+        const auto before = listImages(dir / "before.pdf");
+        ASSERT_TRUE(layerstest::runPass(page, [](PDFPage&) { return true; }));
+        const std::string text = costest::streamData(page.contents());
+        EXPECT_NE(text.find(c.expected), std::string::npos) << text.substr(0, 200);
+        page.save(dir / "after.pdf");
+        EXPECT_EQ(costest::qpdfCheck(dir / "after.pdf"), "");
+        const auto after = listImages(dir / "after.pdf");
+        ASSERT_EQ(after.size(), 1u);
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(after[0][2], c.color);
+        EXPECT_LE(layerstest::renderDifference(dir / "before.pdf", dir / "after.pdf", 1, "rgb"), 1);
+    }
+}
+
+TEST(PDFIImaLayer, EachWriteMakesAFreshXObjectName) {
+    ContentPage page(inlineImage(3000, 1, "/G", 1));
+    PDFPage model(nullptr, 1, 1);
+    ASSERT_TRUE(model.setPage(page.page()));
+    ASSERT_TRUE(model.parseContents(page.contents()));
+    model.reset();
+    for (const char* name : {"/IIma1 Do", "/IIma2 Do"}) {
+        PDFContentBuf buffer(nullptr, 1 << 16);
+        PDFGStateStack output(20);
+        ASSERT_TRUE(
+            model.storeContents(page.cos(), page.page(), buffer, output, true, false, false));
+        EXPECT_NE(costest::streamData(page.contents()).find(name), std::string::npos) << name;
+    }
+}
+
+TEST(PDFIImaLayer, HugeInlineSizesAreRefused) {
+    for (const char* size : {"/W 100000 /H 100000", "/W -5 /H 2", "/W 2 /H 99999999999"}) {
+        SCOPED_TRACE(size);
+        ContentPage page(std::string("BI ") + size + " /BPC 8 /CS /G ID \x01\x02\x03 EI");
+        PDFPage model(nullptr, 1, 1);
+        ASSERT_TRUE(model.setPage(page.page()));
+        EXPECT_FALSE(model.parseContents(page.contents()));
+        EXPECT_NE(model.errorCode(), 0);
+        EXPECT_NE(std::string(model.errorText()), "");
+    }
+}
