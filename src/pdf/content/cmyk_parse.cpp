@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "pdf/content/walker_resources.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
 
@@ -68,20 +69,7 @@ bool CMYKParse::setPage(PDPage page) {
     usesCyan = usesMagenta = usesYellow = usesBlack = false;
     watchedFound.assign(watchedColorants.size(), false);
     stoppedEarly_ = false;
-    defaultCMYK_.reset();
-    defaultRGB_.reset();
-    defaultGray_.reset();
-    CosObj spaces = CosDictGetKeyString(PDPageGetCosResources(page), "ColorSpace");
-    if (CosObjGetType(spaces) == CosDict) {
-        auto read = [&](const char* key, std::unique_ptr<PDFCSpace>& out) {
-            CosObj obj = CosDictGetKeyString(spaces, key);
-            if (CosObjGetType(obj) != CosNull)
-                out = std::make_unique<PDFCSpace>(atom(key), obj);
-        };
-        read("DefaultCMYK", defaultCMYK_);
-        read("DefaultRGB", defaultRGB_);
-        read("DefaultGray", defaultGray_);
-    }
+    readPageDefaultSpaces(page, defaultCMYK_, defaultRGB_, defaultGray_);
     return PDFParse::setPage(page);
 }
 
@@ -99,18 +87,7 @@ bool CMYKParse::parseContents(CosObj contents) {
 }
 
 CosObj CMYKParse::patternOf(ASAtom name) {
-    if (name == ASAtomNull)
-        return CosNewNull();
-    for (CosObj res : {getLevelResources(), pageResources()}) {
-        CosObj patterns =
-            CosObjGetType(res) == CosDict ? CosDictGetKeyString(res, "Pattern") : CosNewNull();
-        if (CosObjGetType(patterns) == CosDict) {
-            CosObj p = CosDictGet(patterns, name);
-            if (CosObjGetType(p) != CosNull)
-                return p;
-        }
-    }
-    return CosNewNull();
+    return findPatternResource(*this, name);
 }
 
 bool CMYKParse::classifyColor(const PDFCSpace& given, bool overprint, bool opmOne, CosObj pattern,

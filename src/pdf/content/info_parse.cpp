@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "pdf/content/image_coverage.h"
+#include "pdf/content/walker_resources.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_ext_gs_obj_set.h"
 #include "pdf/cos/pdf_shade.h"
@@ -111,37 +112,12 @@ bool InfoParse::setPage(PDPage page) {
     hasPostScript = inTrapContent = false;
     trapDepth_ = 0;
     skipPathSegments = skipRectangles = false;
-    defaultCMYK.reset();
-    defaultRGB.reset();
-    defaultGray.reset();
-    CosObj res = PDPageGetCosResources(page);
-    CosObj spaces =
-        CosObjGetType(res) == CosDict ? CosDictGetKeyString(res, "ColorSpace") : CosNewNull();
-    if (CosObjGetType(spaces) == CosDict) {
-        auto read = [&](const char* key, std::unique_ptr<PDFCSpace>& out) {
-            CosObj obj = CosDictGetKeyString(spaces, key);
-            if (CosObjGetType(obj) != CosNull)
-                out = std::make_unique<PDFCSpace>(atom(key), obj);
-        };
-        read("DefaultCMYK", defaultCMYK);
-        read("DefaultRGB", defaultRGB);
-        read("DefaultGray", defaultGray);
-    }
+    readPageDefaultSpaces(page, defaultCMYK, defaultRGB, defaultGray);
     return PDFParse::setPage(page);
 }
 
 CosObj InfoParse::patternOf(ASAtom name) {
-    if (name == ASAtomNull)
-        return CosNewNull();
-    for (CosObj res : {getLevelResources(), pageResources()}) {
-        CosObj patterns = valueOf(res, "Pattern");
-        if (CosObjGetType(patterns) == CosDict) {
-            CosObj p = CosDictGet(patterns, name);
-            if (CosObjGetType(p) != CosNull)
-                return p;
-        }
-    }
-    return CosNewNull();
+    return findPatternResource(*this, name);
 }
 
 void InfoParse::classifyColor(const PDFCSpace& given, bool op, CosObj pattern,

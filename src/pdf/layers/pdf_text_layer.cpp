@@ -26,18 +26,6 @@ PDFLayer* PDFTextLayer::clone() {
     return copy;
 }
 
-bool PDFTextLayer::write(WriteContext& ctx) {
-    if (!writeState(ctx))
-        return false;
-    PDFTextState& out = ctx.output->current().text;
-    // Without a part of its own the layer continues where the text before it ended, which is
-    // where the output position already stands.
-    const PDFTextState* own = ownTextState();
-    if (own && !out.write(*ctx.buffer, *own, true, true))
-        return false;
-    return writeShowText(ctx);
-}
-
 namespace {
 
 int renderModeOf(const PDFLayer& layer) {

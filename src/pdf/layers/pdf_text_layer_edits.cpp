@@ -40,6 +40,28 @@ void growBox(double* box, const double b[4]) {
     box[3] = std::max(box[3], b[3]);
 }
 
+// The effective text state (a copy of the nearest owner's, advanced to the layer); false when
+// no layer up to this one owns a text state.
+bool effectiveState(const PDFLayer& layer, PDFTextState& out) {
+    const PDFLayer* owner = &layer;
+    while (owner && !owner->hasOwnTextState())
+        owner = owner->previous;
+    if (!owner)
+        return false;
+    layer.textPosition(out);
+    return true;
+}
+
+// The layer's own state parts and text state, as the output needs them before its string.
+bool writeStateAndText(PDFTextLayer& layer, PDFLayer::WriteContext& ctx) {
+    if (!layer.writeState(ctx))
+        return false;
+    // Without a part of its own the layer continues where the text before it ended, which is
+    // where the output position already stands.
+    const PDFTextState* own = layer.ownTextState();
+    return !own || ctx.output->current().text.write(*ctx.buffer, *own, true, true);
+}
+
 } // namespace
 
 const unsigned char* PDFTextLayer::bytes() const {
@@ -52,13 +74,9 @@ int PDFTextLayer::length() const {
 
 bool PDFTextLayer::makeOwnTextState() {
     if (!text_) {
-        const PDFLayer* owner = this;
-        while (owner && !owner->hasOwnTextState())
-            owner = owner->previous;
-        if (!owner)
-            return false;
         PDFTextState s;
-        textPosition(s);
+        if (!effectiveState(*this, s))
+            return false;
         setTextState(&s, true);
     }
     if (next && !next->hasOwnTextState()) {
@@ -71,26 +89,18 @@ bool PDFTextLayer::makeOwnTextState() {
 
 void PDFTextLayer::startPosition(double out[2]) {
     out[0] = out[1] = 0;
-    const PDFLayer* owner = this;
-    while (owner && !owner->hasOwnTextState())
-        owner = owner->previous;
-    if (!owner)
-        return;
     PDFTextState s;
-    textPosition(s);
+    if (!effectiveState(*this, s))
+        return;
     out[0] = s.textMatrix[4];
     out[1] = s.textMatrix[5];
 }
 
 void PDFTextLayer::endPosition(double out[2]) {
     out[0] = out[1] = 0;
-    const PDFLayer* owner = this;
-    while (owner && !owner->hasOwnTextState())
-        owner = owner->previous;
-    if (!owner)
-        return;
     PDFTextState s;
-    textPosition(s);
+    if (!effectiveState(*this, s))
+        return;
     s.showText(bytes(), length());
     out[0] = s.textMatrix[4];
     out[1] = s.textMatrix[5];
@@ -377,16 +387,14 @@ PDFLayer* PDFTextLayer::runEnd() {
     return l;
 }
 
+bool PDFTextLayer::write(WriteContext& ctx) {
+    return writeStateAndText(*this, ctx) && writeShowText(ctx, next);
+}
+
 bool PDFTextLayer::writeAndAdvance(WriteContext& ctx, PDFLayer** nextLayer) {
     PDFLayer* stop = runEnd();
     *nextLayer = stop;
-    if (!writeState(ctx))
-        return false;
-    PDFTextState& out = ctx.output->current().text;
-    const PDFTextState* own = ownTextState();
-    if (own && !out.write(*ctx.buffer, *own, true, true))
-        return false;
-    return writeShowText(ctx, stop);
+    return writeStateAndText(*this, ctx) && writeShowText(ctx, stop);
 }
 
 bool PDFTextLayer::writeShowText(WriteContext& ctx) {
