@@ -88,6 +88,7 @@ TEST(PDFLayerResources, WrapsALayerInTheGroupOfItsFirstColorant) {
         {"no listed colorant", "0 0 0 1 k 0 0 10 10 re f", "", 0},
         {"clip only paints nothing", "0 0 10 10 re W n", "", 0},
     };
+    costest::bindHost(); // atoms before the first page
     const ASAtom colorants[3] = {atom("Cyan"), atom("Magenta"), atom("Yellow")};
     const ASAtom groups[3] = {atom("OCc"), atom("OCm"), atom("OCy")};
     for (const Case& c : cases) {
@@ -209,5 +210,54 @@ TEST(PDFLayerResources, RemovesRegistrationPaint) {
         const auto plates = contenttest::inkPlates(dir / "p.pdf", 1, dir / "plates");
         EXPECT_EQ(contenttest::largestInk(plates.at("Cyan")) > 0, c.allLeft > 0);
         EXPECT_GT(contenttest::largestInk(plates.at("Black")), 200);
+    }
+}
+
+// An Indexed table is read only within its bytes: a table shorter than (hival + 1) entries
+// fails the ink removal before any byte past it is read; a whole one loses the ink's column.
+TEST(PDFLayerResources, IndexedInkRemovalReadsOnlyTheTable) {
+    costest::TestDoc doc;
+    CosDoc c = doc.cos();
+    CosObj names = CosNewArray(c, false, 2);
+    CosArrayInsert(names, 0, costest::name(c, "Spot1"));
+    CosArrayInsert(names, 1, costest::name(c, "Spot2"));
+    CosObj devn = CosNewArray(c, false, 4);
+    CosArrayInsert(devn, 0, costest::name(c, "DeviceN"));
+    CosArrayInsert(devn, 1, names);
+    CosArrayInsert(devn, 2, costest::name(c, "DeviceCMYK"));
+    CosArrayInsert(devn, 3, contenttest::exponentialFunction(c, {0, 0, 0, 0}, {0, 1, 0, 0}));
+    struct Case {
+        const char* name;
+        std::string table;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"whole table", std::string("\x10\x20\x30\x40\x50\x60\x70\x80", 8), true},
+        {"half the entries", std::string("\x10\x20\x30\x40", 4), false},
+        {"one byte short", std::string("\x10\x20\x30\x40\x50\x60\x70", 7), false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CosObj indexed = CosNewArray(c, false, 4);
+        CosArrayInsert(indexed, 0, costest::name(c, "Indexed"));
+        CosArrayInsert(indexed, 1, devn);
+        CosArrayInsert(indexed, 2, costest::integer(c, 3));
+        CosArrayInsert(
+            indexed, 3,
+            CosNewString(c, false, k.table.data(), static_cast<ASTArraySize>(k.table.size())));
+        PDFCSpace space(ASAtomNull, indexed);
+        PDFCSpace replacement(PDFCSpace::kDeviceCMYK);
+        const ASAtom spot1 = ASAtomFromString("Spot1");
+        EXPECT_EQ(PDFLayer::removeIndexedColorants(c, space, &spot1, 1, replacement), k.ok);
+        if (k.ok) {
+            ASSERT_EQ(space.kind(), PDFCSpace::kIndexed);
+            PDFCSpace base;
+            ASSERT_TRUE(space.getAlternate(base));
+            EXPECT_EQ(base.components(), 1);
+            ASUns8 lookup[8192];
+            ASSERT_EQ(space.getLookup(lookup), 4);
+            EXPECT_EQ(lookup[0], 0x20);
+            EXPECT_EQ(lookup[3], 0x80);
+        }
     }
 }
