@@ -471,6 +471,9 @@ public:
     bool parkResourceCategories(int32_t first, int32_t last, bool forms, bool xobject, bool shading,
                                 bool font, bool extGState, bool colorSpace, bool pattern);
     bool restoreResourceCategories(int32_t first, int32_t last, bool forms, bool notify);
+    // alpha below 0.99: fill-overprinting graphics states of the page draw with that alpha (the
+    // old "ca" kept under "KRVSBM"); 0.99 or more undoes it.
+    bool simulateOverprint(int32_t n, double alpha);
 
     // Later Parts this Part's operations call.
     bool reducePageLabels(bool removeAll);

@@ -4,8 +4,12 @@
 // the document was saved in between.
 #include "pdf/doc/pdf_tool.h"
 
+#include "base/any_info.h"
+#include "base/fixed_point.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/gs_ext_params.h"
 #include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_ext_gs_obj_set.h"
 #include "pdf/cos/pdf_xobj_set.h"
 #include "pdf/doc/pdf_tool_util.h"
 
@@ -30,6 +34,17 @@ void forPageResources(PDPage page, bool forms, Apply&& apply) {
     set.scanResources(resources);
     for (int i = 0; i < set.count(); ++i)
         apply(dictGet(set.xobject(i)->object(), "Resources"));
+}
+
+bool isBoolean(CosObj obj) {
+    return CosObjGetType(obj) == CosBoolean;
+}
+
+// Soft mask, alpha below 1 or a blend mode other than Normal and Compatible.
+bool isTransparentState(CosObj state) {
+    PDFGSExtParams params;
+    params.read(ASAtomNull, state);
+    return params.isTransparent(true);
 }
 
 } // namespace
@@ -166,4 +181,62 @@ bool PDFTool::restoreResourceCategories(int32_t first, int32_t last, bool forms,
     return false;
     END_HANDLER
     return true;
+}
+
+bool PDFTool::simulateOverprint(int32_t n, double alpha) {
+    if (!doc_)
+        return false;
+    NeedsSaveKept kept(doc_);
+    DURING
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    PageHolder page(doc_, n);
+    PDFExtGSObjSet states(20);
+    states.readCategory(PDPageGetCosResources(page.get()));
+    if (alpha < 0.99) {
+        bool anyTransparent = false;
+        for (int i = 0; i < states.count(); ++i)
+            anyTransparent = anyTransparent || isTransparentState(states.at(i)->object());
+        for (int i = 0; i < states.count(); ++i) {
+            CosObj state = states.at(i)->object();
+            if (CosObjGetType(state) != CosDict || dictKnown(state, "KRVSBM"))
+                continue;
+            // On a page that already blends, only opaque states without their own alpha.
+            if (anyTransparent && (isTransparentState(state) || dictKnown(state, "ca")))
+                continue;
+            CosObj op = dictGet(state, "op"), OP = dictGet(state, "OP");
+            const bool fillOverprint =
+                isBoolean(op) ? CosBooleanValue(op) : isBoolean(OP) && CosBooleanValue(OP);
+            CosObj value = CosNewNull();
+            if (fillOverprint)
+                value = CosNewFixed(cos, false, DoubleToFixed(alpha));
+            else if (isBoolean(op) || isBoolean(OP))
+                value = CosNewInteger(cos, false, 1);
+            if (CosObjGetType(value) == CosNull)
+                continue;
+            CosObj old = dictGet(state, "ca");
+            CosDictPutKeyString(state, "KRVSBM",
+                                CosObjGetType(old) == CosNull ? CosNewBoolean(cos, false, true)
+                                                              : old);
+            CosDictPutKeyString(state, "ca", value);
+        }
+    } else {
+        for (int i = 0; i < states.count(); ++i) {
+            CosObj state = states.at(i)->object();
+            CosObj saved = dictGet(state, "KRVSBM");
+            if (CosObjGetType(saved) == CosNull)
+                continue;
+            CosDictRemoveKeyString(state, "KRVSBM");
+            if (isBoolean(saved))
+                pdfDictRemove(state, "ca");
+            else
+                CosDictPutKeyString(state, "ca", saved);
+        }
+    }
+    states.clear();
+    PDPageNotifyContentsDidChangeEx(page.get(), true);
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return !hasErrors();
 }

@@ -147,3 +147,62 @@ TEST(PDFToolPageChanges, SavingLeavesACleanDocumentClean) {
     saveCopy(*t.tool, out);
     EXPECT_EQ(checkAll(out), "");
 }
+
+TEST(PDFToolPageChanges, OverprintSimulationAndBack) {
+    struct Case {
+        const char* what;
+        const char* entries; // op, OP, ca of the state under test: 1 true, 0 false, - none
+        bool otherTransparent;
+        const char* caAfter;    // "-" none, else the value
+        const char* savedAfter; // KRVSBM: "-" none, "true", or the value
+    };
+    const Case cases[] = {
+        {"op true", "1--", false, "0.5", "true"},
+        {"OP true, ca 1", "-11", false, "0.5", "1"},
+        {"op false", "0--", false, "1", "true"},
+        {"no overprint keys", "--1", false, "1", "-"},
+        {"beside transparency, no ca", "1--", true, "0.5", "true"},
+        {"beside transparency, with ca", "-11", true, "1", "-"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Fixture f(1);
+        CosDoc c = f.doc.cos();
+        CosObj state = dict(c);
+        if (k.entries[0] != '-')
+            CosDictPutKeyString(state, "op", CosNewBoolean(c, false, k.entries[0] == '1'));
+        if (k.entries[1] != '-')
+            CosDictPutKeyString(state, "OP", CosNewBoolean(c, false, k.entries[1] == '1'));
+        if (k.entries[2] != '-')
+            CosDictPutKeyString(state, "ca", integer(c, 1));
+        CosObj states = dict(c);
+        CosDictPutKeyString(states, "GS0", state);
+        if (k.otherTransparent) {
+            CosObj glass = dict(c);
+            CosDictPutKeyString(glass, "ca", real(c, 0.3));
+            CosDictPutKeyString(states, "GS1", glass);
+        }
+        CosObj res = dict(c);
+        CosDictPutKeyString(res, "ExtGState", states);
+        CosDictPutKeyString(f.doc.page(0), "Resources", res);
+        auto text = [](CosObj v) -> std::string {
+            if (CosObjGetType(v) == CosNull)
+                return "-";
+            if (CosObjGetType(v) == CosBoolean)
+                return CosBooleanValue(v) ? "true" : "false";
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%g", pdfGetNumber(v));
+            return buf;
+        };
+        const std::string caBefore = text(CosDictGetKeyString(state, "ca"));
+        ASSERT_TRUE(f.tool.simulateOverprint(0, 0.5));
+        EXPECT_EQ(text(CosDictGetKeyString(state, "ca")), k.caAfter);
+        EXPECT_EQ(text(CosDictGetKeyString(state, "KRVSBM")), k.savedAfter);
+        // Applying again changes nothing; undoing puts the state back.
+        ASSERT_TRUE(f.tool.simulateOverprint(0, 0.5));
+        EXPECT_EQ(text(CosDictGetKeyString(state, "ca")), k.caAfter);
+        ASSERT_TRUE(f.tool.simulateOverprint(0, 1));
+        EXPECT_EQ(text(CosDictGetKeyString(state, "ca")), caBefore);
+        EXPECT_FALSE(CosDictKnownKeyString(state, "KRVSBM"));
+    }
+}
