@@ -46,6 +46,9 @@ public:
                   int d, const char* reportName, int reportIndex);
     bool run(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t last, int a, bool b, bool c,
              int d, const char* reportName, int reportIndex);
+    // Matches pages first..last to the inks of the table (spot names mapped after its aliases,
+    // inks printed onto another ink take that ink's values) with a default parameter set.
+    bool matchToInkTable(const SColTable& table, int32_t first, int32_t last);
 
     // The page record "KRVS_Tools"/"ColorMatch"; false when the page does not exist.
     bool writePageColorMatch(int32_t page, const CmmPara* para, const uint8_t* used,
