@@ -242,6 +242,9 @@ public:
                              const double* cmyks);
     bool separatePagesByInks(const SColTable& inks);
     bool regroupSeparationPages(int count, const int32_t* pages);
+    // Replaces page n by one page per separation form it shows (each form's content in gray,
+    // the pages one set); answers the number of pages made, 0 on failure.
+    int splitSeparationForms(int32_t n, AnyProgress* progress);
 
     // Output intents, PDF/X marks and profiles.
     static CosObj getGTSOutputIntent(CosDoc doc);
