@@ -50,6 +50,17 @@ public:
     // inks printed onto another ink take that ink's values) with a default parameter set.
     bool matchToInkTable(const SColTable& table, int32_t first, int32_t last);
 
+    // Measurement charts for the automatic chart reader: new pages after the document's, and per
+    // chart page a CGATS measurement file and a chart definition file beside the document.
+    // Lengths in points; unit: the unit of the page texts (0 mm, 1 cm, 2 pt, 3 inch, 4 um).
+    bool createTestChart(const SColTable& colors, const char* title, const char* outputProfile,
+                         double width, double height, double patch, int unit, bool asLab,
+                         bool ownSpaces, bool wide);
+    // Colour sheets: the colours as labelled patches on new pages after the document's.
+    bool createColorSheet(const SColTable& colors, const char* title, double width, double height,
+                          double patch, double gap, double labelSize, int unit, bool asLab,
+                          bool ownSpaces, bool nameLabels, bool valueLabels);
+
     // The page record "KRVS_Tools"/"ColorMatch"; false when the page does not exist.
     bool writePageColorMatch(int32_t page, const CmmPara* para, const uint8_t* used,
                              const char* outputIntent, bool removeThumbnails);

@@ -1,0 +1,282 @@
+// Test charts for the automatic chart reader and colour sheets of a colour list.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "base/any_info.h"
+#include "color/cs_index_card.h"
+#include "color/s_col_table.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_content_buf.h"
+#include "pdf/cos/pdf_cspace.h"
+#include "pdf/doc/chart_page.h"
+#include "pdf/doc/pdf_col_match.h"
+#include "pdf/doc/pdf_tool_util.h"
+#include "pdf/fonts/pdf_font.h"
+
+namespace {
+
+const ChartFont kTitleFont = {"F1", "Helvetica-Bold"};
+const ChartFont kSmallFont = {"F2", "Helvetica"};
+
+int ceilDiv(int a, int b) {
+    return b > 0 ? (a + b - 1) / b : 0;
+}
+
+// The two fonts of the chart pages, made in the document.
+struct ChartFonts {
+    explicit ChartFonts(CosDoc doc)
+        : title(doc, kTitleFont.baseName, "WinAnsiEncoding", nullptr, 0, -1),
+          small(doc, kSmallFont.baseName, "WinAnsiEncoding", nullptr, 0, -1) {
+        title.setName(ASAtomFromString(kTitleFont.resource));
+        small.setName(ASAtomFromString(kSmallFont.resource));
+    }
+    PDFFont title;
+    PDFFont small;
+};
+
+// The colour's own colour space entered as "CS<number>" in the page's colour spaces; the
+// resource name, or empty when the space cannot be built.
+std::string enterOwnSpace(CosDoc doc, CosObj spaces, const SColor& color, bool asLab, int number) {
+    std::unique_ptr<SColor> copy = color.clone();
+    if (asLab)
+        copy->makeLab();
+    if (!copy->makeColorSpace(doc) || !copy->getColorSpace())
+        return {};
+    std::string key;
+    appendFormat(key, "CS%d", number);
+    pdfDictPut(spaces, key.c_str(), copy->getColorSpace()->object());
+    return key;
+}
+
+bool isPantone(const SColor& color) {
+    const char* name = color.getName();
+    return name && std::strncmp(name, "PANTONE", 7) == 0;
+}
+
+// Lab through a card of the output profile.
+bool convert(CS_IndexCard* card, const double* in, double* out) {
+    return card && card->transformColor(in, out) == 0;
+}
+
+} // namespace
+
+bool PDFColMatch::createColorSheet(const SColTable& colors, const char* title, double width,
+                                   double height, double patch, double gap, double labelSize,
+                                   int unit, bool asLab, bool ownSpaces, bool nameLabels,
+                                   bool valueLabels) {
+    if (!doc_ || patch <= 0 || gap < 0)
+        return false;
+    const int n = colors.getCount();
+    const double labelHeight = nameLabels && valueLabels ? 2 * labelSize : labelSize;
+    const double cell = patch + gap;
+    const double pitch = labelHeight + cell;
+    int columns = static_cast<int>((width - 3 * gap) / cell);
+    if (columns <= 0) {
+        columns = 1;
+        width = 4 * gap + patch;
+    }
+    int rows = static_cast<int>((labelHeight + height + gap - chartMM(20) - chartMM(10)) / pitch);
+    if (rows <= 0) {
+        rows = 1;
+        height = patch + chartMM(30) + labelHeight;
+    }
+    const int pages = ceilDiv(n, columns * rows);
+    int rowsPerPage = pages > 0 ? ceilDiv(ceilDiv(n, columns), pages) : 0;
+    bool ok = true;
+    DURING
+    CosDoc cos = getCosDoc();
+    ChartFonts fonts(cos);
+    PDFCSpace placeholder;
+    const std::string folder = tempFolder_.osPath();
+    PDFContentBuf buffer(folder.c_str(),
+                         static_cast<ASInt32>(((columns + 2) * rowsPerPage) * 192 + 2048));
+    const double box[4] = {0, 0, width, height};
+    int32_t after = numPages() - 1;
+    int drawn = 0;
+    for (int p = 0; p < pages && ok; ++p) {
+        const int32_t at = createPage(box, after);
+        if (at < 0) {
+            ok = false;
+            break;
+        }
+        after = at;
+        if (pages > 1 && p == pages - 1)
+            rowsPerPage = ceilDiv(n - drawn, columns);
+        CosObj spaces;
+        {
+            PageHolder page(doc_, at);
+            spaces = pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()),
+                                         ASAtomFromString("ColorSpace"), false, 4);
+        }
+        std::string frame;
+        appendFormat(frame, "%.4lf w [%.4lf] 0 d\n", chartMM(1), chartMM(2.5));
+        appendFormat(frame, "0 g %.2lf %.2lf %.2lf %.2lf re S\n", 0.0, 0.0, width, height);
+        ok = buffer.Write(frame.data(), static_cast<ASInt32>(frame.size()));
+        bool pantone = false;
+        int onPage = 0;
+        const double left = (width - patch * columns - gap * (columns - 1)) / 2;
+        double y = height - chartMM(20) + gap - pitch;
+        for (int r = 0; r < rowsPerPage && drawn < n && ok; ++r, y -= pitch) {
+            for (int c = 0; c < columns && drawn < n && ok; ++c) {
+                SColor* color = colors.at(drawn++);
+                ++onPage;
+                pantone = pantone || isPantone(*color);
+                std::string own;
+                if (ownSpaces)
+                    own = enterOwnSpace(cos, spaces, *color, asLab, onPage);
+                ok = drawChartPatch(buffer, *color, left + c * cell, y, patch, placeholder, asLab,
+                                    cos, &kSmallFont, labelSize,
+                                    own.empty() ? nullptr : own.c_str(), nameLabels, valueLabels);
+            }
+        }
+        ok = ok &&
+             writeChartPageText(buffer, title, kTitleFont, kSmallFont, width, height, chartMM(0.5),
+                                rowsPerPage, columns, onPage, p, pages, unit, pantone);
+        ok = ok && finishChartPage(buffer, doc_, at, fonts.title, fonts.small, placeholder, columns,
+                                   rowsPerPage, onPage, patch, gap, false);
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    ok = false;
+    END_HANDLER
+    return ok;
+}
+
+bool PDFColMatch::createTestChart(const SColTable& colors, const char* title,
+                                  const char* outputProfile, double width, double height,
+                                  double patch, int unit, bool asLab, bool ownSpaces, bool wide) {
+    if (!doc_)
+        return false;
+    width = std::clamp(width, chartMM(60), chartMM(wide ? 318 : 218) + chartMM(3.5));
+    height = std::clamp(height, chartMM(170), chartMM(660));
+    patch = std::clamp(patch, chartMM(6), chartMM(20));
+    const int n = colors.getCount();
+    int columns = std::max(1, static_cast<int>((width + 0.5 - chartMM(23)) / patch));
+    double chartWidth = patch * columns + chartMM(23);
+    if (chartWidth < chartMM(60)) {
+        ++columns;
+        chartWidth += patch;
+    }
+    const int rowsFit = std::max(1, static_cast<int>((height + 0.5 - chartMM(84)) / patch));
+    const int pages = std::max(1, ceilDiv(n, columns * rowsFit));
+    int rows = ceilDiv(ceilDiv(n, columns), pages);
+    const double chartHeight = patch * rows + chartMM(84);
+
+    // Beside the document: its target, else its source, without extension.
+    FilePath base = target_.empty() ? source_ : target_;
+    base.removeExtension();
+    // Conversions between Lab and the output's CMYK, used only when both open.
+    auto toCMYK = ObjRef<CS_IndexCard>::adopt(new CS_IndexCard(5, 3, 0, 4, 1, 0));
+    auto toLab = ObjRef<CS_IndexCard>::adopt(new CS_IndexCard(0, 4, 5, 3, 1, 0));
+    const bool conversions = outputProfile && *outputProfile &&
+                             toCMYK->openProfile(outputProfile) == 0 &&
+                             toLab->openProfile(outputProfile) == 0;
+    SColTable pageInks;
+    bool ok = true;
+    DURING
+    CosDoc cos = getCosDoc();
+    ChartFonts fonts(cos);
+    PDFCSpace placeholder;
+    const std::string folder = tempFolder_.osPath();
+    PDFContentBuf buffer(folder.c_str(), static_cast<ASInt32>(((columns + 2) * rows) * 128 + 2048));
+    const double box[4] = {0, 0, chartWidth, chartHeight};
+    int32_t after = numPages() - 1;
+    int drawn = 0;
+    for (int p = 0; p < pages && ok; ++p) {
+        const int32_t at = createPage(box, after);
+        if (at < 0) {
+            ok = false;
+            break;
+        }
+        after = at;
+        if (pages > 1 && p == pages - 1)
+            rows = ceilDiv(n - drawn, columns);
+        CosObj spaces;
+        {
+            PageHolder page(doc_, at);
+            spaces = pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()),
+                                         ASAtomFromString("ColorSpace"), true, 4);
+        }
+        std::string marks;
+        appendFormat(marks, "%.4lf w [%.4lf] 0 d\n", chartMM(1), chartMM(2.5));
+        appendFormat(marks, "0 g %.2lf %.2lf %.2lf %.2lf re S\n", 0.0, 0.0, chartWidth,
+                     chartHeight);
+        appendFormat(marks, "%.2lf %.2lf %.2lf %.2lf re f\n", chartMM(11.5),
+                     chartHeight - chartMM(38.5), patch * columns, chartMM(6));
+        ok = buffer.Write(marks.data(), static_cast<ASInt32>(marks.size()));
+        bool pantone = false;
+        int onPage = 0;
+        double bottom = chartHeight - chartMM(48.5) - patch;
+        for (int r = 0; r < rows && drawn < n && ok; ++r, bottom -= patch) {
+            const double c = bottom + patch / 2;
+            auto diamond = [&](double cx) {
+                std::string d;
+                appendFormat(d, "0 g %.2lf %.2lf m %.2lf %.2lf l %.2lf %.2lf l %.2lf %.2lf l h f\n",
+                             cx + chartMM(2.5), c, cx, c + chartMM(1.25), cx - chartMM(2.5), c, cx,
+                             c - chartMM(1.25));
+                return buffer.Write(d.data(), static_cast<ASInt32>(d.size()));
+            };
+            ok = diamond(chartMM(6));
+            for (int k = 0; k < columns && drawn < n && ok; ++k) {
+                std::unique_ptr<SColor> color = colors.at(drawn++)->clone();
+                ++onPage;
+                pantone = pantone || isPantone(*color);
+                bool lab = asLab;
+                double values[4];
+                if (conversions && color->IsLab() && !color->getColorants()) {
+                    lab = true;
+                    double l[3];
+                    color->getLab(l);
+                    if (convert(toCMYK.get(), l, values)) {
+                        color->setCMYK(values);
+                        color->setLabValue(l);
+                    }
+                } else if (conversions && !color->getLabParams() && color->getLabValue()[0] < 0) {
+                    lab = false;
+                    double l[3];
+                    if (color->getCMYK(values) && convert(toLab.get(), values, l))
+                        color->setLabValue(l);
+                }
+                std::string own;
+                if (ownSpaces)
+                    own = enterOwnSpace(cos, spaces, *color, lab, onPage);
+                ok = drawChartPatch(buffer, *color, chartMM(11.5) + k * patch, bottom, patch,
+                                    placeholder, lab, cos, nullptr, 0,
+                                    own.empty() ? nullptr : own.c_str(), false, false);
+                pageInks.add(std::move(color));
+            }
+            ok = ok && diamond(patch * columns + chartMM(17));
+        }
+        ok =
+            ok && writeChartPageText(buffer, title, kTitleFont, kSmallFont, chartWidth, chartHeight,
+                                     chartMM(0.5), rows, columns, onPage, p, pages, unit, pantone);
+        ok = ok && finishChartPage(buffer, doc_, at, fonts.title, fonts.small, placeholder, columns,
+                                   rows, onPage, patch, 0, true);
+        if (!ok)
+            break;
+        // The measurement and chart definition files of the page.
+        std::string stem = base.getUtf8();
+        if (pages > 1)
+            appendFormat(stem, "_%d", p + 1);
+        const FilePath measurement((stem + ".txt").c_str());
+        const FilePath definition((stem + ".ini").c_str());
+        const FilePath profile(outputProfile ? outputProfile : "");
+        if (base.empty() || !pageInks.writeCGATS(measurement, profile, 0, columns)) {
+            addMessage(kInfoError, 57, measurement.getUtf8().c_str());
+            ok = false;
+        } else if (!writeChartDefinition(definition, columns, rows, patch, chartWidth, chartMM(6),
+                                         chartMM(32.5), chartMM(10), chartMM(5), chartMM(3))) {
+            addMessage(kInfoError, 57, definition.getUtf8().c_str());
+            ok = false;
+        }
+        pageInks.clear();
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    ok = false;
+    END_HANDLER
+    return ok;
+}
