@@ -66,7 +66,8 @@ int drawWithEngine(pdf_document* pdf, int pageNumber, const PageRenderRequest& r
                 seps = fz_new_separations(ctx, 0);
             for (int i = 0; i < fz_count_separations(ctx, seps); ++i)
                 fz_set_separation_behavior(ctx, seps, i, FZ_SEPARATION_COMPOSITE);
-            work = fz_new_pixmap_with_bbox(ctx, fz_device_cmyk(ctx), clip, seps, 0);
+            // Transparent where nothing paints, so the caller's paper shows through below.
+            work = fz_new_pixmap_with_bbox(ctx, fz_device_cmyk(ctx), clip, seps, 1);
             fz_clear_pixmap(ctx, work);
             dev = fz_new_draw_device(ctx, fz_identity, work);
         } else {
@@ -86,13 +87,20 @@ int drawWithEngine(pdf_document* pdf, int pageNumber, const PageRenderRequest& r
                     nullptr);
                 src = converted;
             }
-            // src covers exactly the clip rectangle with the target's components.
+            // src covers exactly the clip rectangle with the target's components and alpha,
+            // premultiplied: it is laid over what the buffer holds.
             const unsigned char* from = fz_pixmap_samples(ctx, src);
             const ptrdiff_t fromStride = fz_pixmap_stride(ctx, src);
-            const size_t rowBytes = static_cast<size_t>(clip.x1 - clip.x0) * n;
-            for (int y = clip.y0; y < clip.y1; ++y)
-                memcpy(buffer + static_cast<ptrdiff_t>(y) * r.stride + clip.x0 * n,
-                       from + (y - clip.y0) * fromStride, rowBytes);
+            const int sn = fz_pixmap_components(ctx, src);
+            for (int y = clip.y0; y < clip.y1; ++y) {
+                const unsigned char* s = from + (y - clip.y0) * fromStride;
+                unsigned char* d = buffer + static_cast<ptrdiff_t>(y) * r.stride + clip.x0 * n;
+                for (int x = clip.x0; x < clip.x1; ++x, s += sn, d += n) {
+                    const int keep = 255 - (sn > n ? s[n] : 255);
+                    for (int c = 0; c < n; ++c)
+                        d[c] = static_cast<unsigned char>(s[c] + (d[c] * keep + 127) / 255);
+                }
+            }
         }
     }
     fz_always(ctx) {

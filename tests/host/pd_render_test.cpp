@@ -83,6 +83,16 @@ TEST_F(Drawing, OverprintedMagentaOverCyanIsBlueOnlyInThePreview) {
     EXPECT_LT(c[0], 100) << "cyan alone stays cyan";
     EXPECT_GT(c[2], 180);
 
+    // The caller's paper stays where nothing paints, in the preview as without it.
+    std::vector<unsigned char> tinted(stride * h);
+    for (size_t i = 0; i < tinted.size(); i += 3)
+        tinted[i] = 252, tinted[i + 1] = 242, tinted[i + 2] = 247;
+    ASSERT_EQ(draw("DeviceRGB", w, h, tinted, true), stride * h);
+    const unsigned char* paper = pixel(tinted, stride, 3, 95, 5);
+    EXPECT_EQ(std::vector<int>(paper, paper + 3), (std::vector<int>{252, 242, 247}));
+    const unsigned char* mixed = pixel(tinted, stride, 3, 50, 50);
+    EXPECT_EQ(std::vector<int>(mixed, mixed + 3), std::vector<int>(b, b + 3));
+
     std::vector<unsigned char> cmyk(400 * h, 0);
     ASSERT_EQ(draw("DeviceCMYK", w, h, cmyk, true), 400 * h);
     const unsigned char* k = pixel(cmyk, 400, 4, 50, 50);
