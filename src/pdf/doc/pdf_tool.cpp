@@ -570,7 +570,7 @@ bool PDFTool::usesFullTextFonts(int32_t first, int32_t last) {
             if (CosObjGetType(e.value) != CosDict)
                 continue;
             PDFFont font(CosNameValue(e.key), e.value);
-            if (isFullTextFont(font)) {
+            if (font.isFullTextFont()) {
                 found = true;
                 break;
             }

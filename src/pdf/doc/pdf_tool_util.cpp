@@ -60,31 +60,6 @@ void appendFormat(std::string& out, const char* fmt, ...) {
     uselocale(old);
 }
 
-bool isFullTextFont(const PDFFont& font) {
-    if (CosObjGetType(font.privateInfo) == CosDict)
-        return true;
-    if (font.baseName && std::strstr(font.baseName.get(), "ArialUnicode"))
-        return true;
-    const char* encoding =
-        font.encodingName != ASAtomNull ? ASAtomGetString(font.encodingName) : nullptr;
-    if (font.isType0()) {
-        const bool identity = !encoding || std::strcmp(encoding, "Identity-H") == 0 ||
-                              std::strcmp(encoding, "Identity-V") == 0;
-        if (identity && !font.codeToUnicodeMap && !font.unicodeToCode)
-            return false;
-    } else if (font.isType1Based() || font.isTrueTypeBased()) {
-        const bool known = !encoding || std::strcmp(encoding, "WinAnsiEncoding") == 0 ||
-                           std::strcmp(encoding, "MacRomanEncoding") == 0 ||
-                           std::strcmp(encoding, "MacExpertEncoding") == 0 ||
-                           font.glyphNames != nullptr;
-        if (!known)
-            return false;
-    } else {
-        return false;
-    }
-    return !font.isSubset();
-}
-
 CosObj dictGet(CosObj dict, const char* key) {
     const CosType t = CosObjGetType(dict);
     if (t != CosDict && t != CosStream)

@@ -86,9 +86,6 @@ std::string pdfStringBytes(CosObj obj);
 // Appends printf-style text in the C locale.
 void appendFormat(std::string& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
-// The font test of the full-text checks: a font whose text can be read back as Unicode.
-bool isFullTextFont(const PDFFont& font);
-
 // a = d = 1 and b = c = e = f = 0 exactly.
 inline bool isIdentityMatrix(const double* m) {
     return m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1 && m[4] == 0 && m[5] == 0;

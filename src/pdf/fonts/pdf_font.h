@@ -77,6 +77,10 @@ public:
     bool isBarcodeFont() const;
     bool isIDAutomationFont() const;
     bool isMarkedEmbedded() const;
+    // Whether the text can be edited as characters: a font with private text data or a Unicode
+    // font, or a simple font of a known encoding or a Type 0 font whose codes map to Unicode,
+    // when it is not an embedded subset.
+    bool isFullTextFont() const;
     bool hasWidths() const;
 
     // Descriptor values (of the descendant for Type0 fonts).
