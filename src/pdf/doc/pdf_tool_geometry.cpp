@@ -15,6 +15,7 @@
 #include "pdf/cos/page_boxes.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_res_obj.h"
+#include "pdf/cos/pdf_view_image.h"
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
@@ -302,6 +303,22 @@ bool PDFTool::applyPageRotation(int32_t n, int32_t* former) {
     DURING
     PageHolder page(doc_, n);
     CosDoc cos = PDDocGetCosDoc(doc_);
+    // The page's view images picture its content: they turn with it.
+    CosObj tools = dictGet(page.obj(), "KRVS_Tools");
+    if (CosObjGetType(tools) == CosDict)
+        for (const char* key : {"ViewThumb", "ViewImage"}) {
+            CosObj stream = dictGet(tools, key);
+            bool read = false;
+            if (CosObjGetType(stream) != CosStream)
+                continue;
+            PDFViewImage view(stream, &read);
+            if (!read)
+                continue;
+            view.rotate(r);
+            CosObj turned = view.write(cos);
+            if (CosObjGetType(turned) == CosStream)
+                CosDictPutKeyString(tools, key, turned);
+        }
     CosObj annots = dictGet(page.obj(), "Annots");
     if (CosObjGetType(annots) == CosArray)
         for (int i = 0; i < CosArrayLength(annots); ++i) {

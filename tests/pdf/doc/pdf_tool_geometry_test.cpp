@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_view_image.h"
 #include "pdf/doc/support/doc_fixture.h"
 
 namespace fs = std::filesystem;
@@ -107,9 +108,29 @@ TEST(PDFToolGeometry, RotationIsBakedIntoTheContent) {
     CosDictPutKeyString(page, "Annots", annots);
     const fs::path before = dir / "before.pdf";
     f.doc.save(before);
+    int32_t made = 0;
+    ASSERT_TRUE(
+        f.tool.makeViewImages(0, 0, &made, 36, 100, true, nullptr, false, nullptr, nullptr));
+    const std::unique_ptr<PDFViewImage> unturned = f.tool.loadViewImage(0);
+    ASSERT_TRUE(unturned);
 
     int32_t former = 0;
     ASSERT_TRUE(f.tool.applyPageRotation(0, &former));
+    // The stored view image turned with the content: it equals a fresh one of the baked page.
+    const std::unique_ptr<PDFViewImage> turned = f.tool.loadViewImage(0);
+    ASSERT_TRUE(turned);
+    ASSERT_TRUE(
+        f.tool.makeViewImages(0, 0, &made, 36, 100, true, nullptr, false, nullptr, nullptr));
+    const std::unique_ptr<PDFViewImage> fresh = f.tool.loadViewImage(0);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(unturned->width(), turned->height());
+    EXPECT_EQ(turned->width(), fresh->width());
+    EXPECT_EQ(turned->height(), fresh->height());
+    ASSERT_EQ(turned->pixels().size(), fresh->pixels().size());
+    int viewWorst = 0;
+    for (size_t i = 0; i < fresh->pixels().size(); ++i)
+        viewWorst = std::max(viewWorst, std::abs(turned->pixels()[i] - fresh->pixels()[i]));
+    EXPECT_LE(viewWorst, 2);
     EXPECT_EQ(former, 90);
     EXPECT_EQ(f.tool.getPageRotate(0), 0);
     EXPECT_EQ(f.box(0, "MediaBox"), v(0, 0, 100, 200));
