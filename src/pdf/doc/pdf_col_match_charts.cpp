@@ -51,6 +51,25 @@ std::string enterOwnSpace(CosDoc doc, CosObj spaces, const SColor& color, bool a
     return key;
 }
 
+// Starts a chart page after `after`: the new page's number (-1 when it cannot be made), its
+// ColorSpace resources, and in `text` the dashed frame round the page.
+int32_t startChartPage(PDFTool& tool, int32_t after, const double box[4], bool indirectSpaces,
+                       CosObj& spaces, std::string& text) {
+    const int32_t at = tool.createPage(box, after);
+    if (at < 0)
+        return -1;
+    CosDoc cos = tool.getCosDoc();
+    {
+        PageHolder page(tool.getPDDoc(), at);
+        spaces = pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()),
+                                     ASAtomFromString("ColorSpace"), indirectSpaces, 4);
+    }
+    text.clear();
+    appendFormat(text, "%.4lf w [%.4lf] 0 d\n", chartMM(1), chartMM(2.5));
+    appendFormat(text, "0 g %.2lf %.2lf %.2lf %.2lf re S\n", 0.0, 0.0, box[2], box[3]);
+    return at;
+}
+
 bool isPantone(const SColor& color) {
     const char* name = color.getName();
     return name && std::strncmp(name, "PANTONE", 7) == 0;
@@ -97,7 +116,9 @@ bool PDFColMatch::createColorSheet(const SColTable& colors, const char* title, d
     int32_t after = numPages() - 1;
     int drawn = 0;
     for (int p = 0; p < pages && ok; ++p) {
-        const int32_t at = createPage(box, after);
+        CosObj spaces;
+        std::string frame;
+        const int32_t at = startChartPage(*this, after, box, false, spaces, frame);
         if (at < 0) {
             ok = false;
             break;
@@ -105,15 +126,6 @@ bool PDFColMatch::createColorSheet(const SColTable& colors, const char* title, d
         after = at;
         if (pages > 1 && p == pages - 1)
             rowsPerPage = ceilDiv(n - drawn, columns);
-        CosObj spaces;
-        {
-            PageHolder page(doc_, at);
-            spaces = pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()),
-                                         ASAtomFromString("ColorSpace"), false, 4);
-        }
-        std::string frame;
-        appendFormat(frame, "%.4lf w [%.4lf] 0 d\n", chartMM(1), chartMM(2.5));
-        appendFormat(frame, "0 g %.2lf %.2lf %.2lf %.2lf re S\n", 0.0, 0.0, width, height);
         ok = buffer.Write(frame.data(), static_cast<ASInt32>(frame.size()));
         bool pantone = false;
         int onPage = 0;
@@ -186,7 +198,9 @@ bool PDFColMatch::createTestChart(const SColTable& colors, const char* title,
     int32_t after = numPages() - 1;
     int drawn = 0;
     for (int p = 0; p < pages && ok; ++p) {
-        const int32_t at = createPage(box, after);
+        CosObj spaces;
+        std::string marks;
+        const int32_t at = startChartPage(*this, after, box, true, spaces, marks);
         if (at < 0) {
             ok = false;
             break;
@@ -194,16 +208,6 @@ bool PDFColMatch::createTestChart(const SColTable& colors, const char* title,
         after = at;
         if (pages > 1 && p == pages - 1)
             rows = ceilDiv(n - drawn, columns);
-        CosObj spaces;
-        {
-            PageHolder page(doc_, at);
-            spaces = pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()),
-                                         ASAtomFromString("ColorSpace"), true, 4);
-        }
-        std::string marks;
-        appendFormat(marks, "%.4lf w [%.4lf] 0 d\n", chartMM(1), chartMM(2.5));
-        appendFormat(marks, "0 g %.2lf %.2lf %.2lf %.2lf re S\n", 0.0, 0.0, chartWidth,
-                     chartHeight);
         appendFormat(marks, "%.2lf %.2lf %.2lf %.2lf re f\n", chartMM(11.5),
                      chartHeight - chartMM(38.5), patch * columns, chartMM(6));
         ok = buffer.Write(marks.data(), static_cast<ASInt32>(marks.size()));
