@@ -174,15 +174,14 @@ int32_t VDPCSVReader::scanLines(int32_t from, int32_t* out) const {
 
 void VDPCSVReader::indexLines() {
     const int32_t from = startsWithBOM(text_, length_) ? 3 : 0;
-    if (offsets_.empty()) {
-        lines_ = scanLines(from, nullptr);
-        offsets_.assign(size_t(lines_), 0);
-    }
     const int32_t found = scanLines(from, nullptr);
     // A re-indexing keeps the count; a conversion never adds or removes line breaks.
+    if (offsets_.empty())
+        lines_ = found;
     std::vector<int32_t> starts(size_t(std::max(found, lines_)), 0);
     scanLines(from, starts.data());
-    std::copy(starts.begin(), starts.begin() + lines_, offsets_.begin());
+    starts.resize(size_t(lines_));
+    offsets_.swap(starts);
     columns_ = lines_ > 0 ? countFields(offsets_[0]) : 0;
 }
 
