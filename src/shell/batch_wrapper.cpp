@@ -1,47 +1,129 @@
 // The batch wrapper: makes the plug-in's host batch commands when the plug-in starts (with or
 // without user interface) and deletes them at unload. Their messages reach the host's report
-// procedure as sentences of the application's text table.
+// procedure as sentences of the application's text table, and the processing log of the run
+// when the colour-management settings ask for one ("CMM_WRITELOG").
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "base/any_info.h"
+#include "base/config_file.h"
+#include "base/file_path.h"
 #include "base/tool_factories.h"
+#include "pdf/doc/pdf_log.h"
+#include "shell/language.h"
 #include "shell/shell_environment.h"
 #include "tools/colour_management/pdf_batch_col_m.h"
 
 namespace {
 
-void hostReport(int page, const AnyInfo& info, void*, ASReportProc target, AVCommand command) {
-    std::unique_ptr<AnyInfo> sentences(info.translate(AppStringTable(), page, false, false));
-    const AnyInfo& list = sentences ? *sentences : info;
+// The run's messages to the host and, while a log block is open, into the processing log.
+void hostReport(int page, AnyInfo* info, void*, ASReportProc target, AVCommand command) {
+    if (!info)
+        return;
+    std::unique_ptr<AnyInfo> sentences(info->translate(AppStringTable(), page, false, false));
+    const AnyInfo& list = sentences ? *sentences : *info;
+    BatchLog* log = PDFBatch::globalPDFLog();
     for (int i = 0; i < list.count(); ++i) {
         int severity = 0;
         uint16_t code = 0;
         const char* text = list.getMessage(i, &severity, &code);
-        ASText t = PDFBatch::makeHostText(text ? text : "");
-        target(severity == kInfoError     ? kASReportError
-               : severity == kInfoWarning ? kASReportWarning
-                                          : kASReportNote,
-               0, t, command);
-        ASTextDestroy(t);
+        if (target) {
+            ASText t = PDFBatch::makeHostText(text ? text : "");
+            target(severity == kInfoError     ? kASReportError
+                   : severity == kInfoWarning ? kASReportWarning
+                                              : kASReportNote,
+                   0, t, command);
+            ASTextDestroy(t);
+        }
+        if (log)
+            log->writeMessage(severity <= kInfoError ? severity : 3, text ? text : "", true);
     }
+}
+
+// One line: the local set and its name, or "none".
+void describeSet(const void* record, int32_t, std::vector<std::string>& lines) {
+    const auto* name = static_cast<const std::string*>(record);
+    if (!name || name->empty())
+        lines.push_back(AppText("IDS_CMM_NONE"));
+    else
+        lines.push_back(AppText("IDS_STAT_LOCAL_SET") + ": " + *name);
+}
+
+int32_t settingInt(const char* key, int32_t fallback) {
+    int32_t value = fallback;
+    if (ConfigFile* settings = GlobalSettings())
+        if (settings->GetLong(key, value) != ConfigFile::kOk)
+            value = fallback;
+    return value;
 }
 
 class BatchWrapper : public BatchEvents {
 public:
     BatchWrapper() {
+        gWrapper = this;
         std::error_code ec;
-        std::string temp = std::filesystem::temp_directory_path(ec).string();
+        temp_ = std::filesystem::temp_directory_path(ec).string();
         const std::string& plugin = PluginFolder();
         const std::string profiles = plugin.empty() ? std::string() : plugin + "profiles/";
         const std::string sets = plugin.empty() ? std::string() : plugin + "ColorManagement/";
-        colourMatching_ = createCmmBatchCommand(temp.c_str(), profiles.c_str(), sets.c_str(),
-                                                &hostReport, nullptr);
+        BatchHooks hooks;
+        hooks.report = &hostReport;
+        hooks.describe = &describeSet;
+        hooks.start = &startRun;
+        hooks.end = &endRun;
+        colourMatching_ =
+            createCmmBatchCommand(temp_.c_str(), profiles.c_str(), sets.c_str(), hooks);
+    }
+    ~BatchWrapper() override {
+        PDFBatch::setGlobalPDFLog(nullptr);
+        colourMatching_.reset();
+        log_.reset();
+        if (gWrapper == this)
+            gWrapper = nullptr;
     }
     void UnregisterNotifications() override {}
 
 private:
+    // With "CMM_WRITELOG" on, the first run opens the colour-management log; every run writes
+    // into it.
+    static void startRun(int32_t) {
+        if (!gWrapper)
+            return;
+        if (!gWrapper->log_ && settingInt("CMM_WRITELOG", 0) != 0)
+            gWrapper->openLog();
+        PDFBatch::setGlobalPDFLog(gWrapper->log_.get());
+    }
+    static void endRun(int32_t) { PDFBatch::setGlobalPDFLog(nullptr); }
+
+    void openLog() {
+        std::string folder;
+        const char* stored = nullptr;
+        std::error_code ec;
+        if (ConfigFile* settings = GlobalSettings())
+            if (settings->GetString("CMM_LOGDIR", &stored) == ConfigFile::kOk && stored &&
+                std::filesystem::is_directory(stored, ec))
+                folder = stored;
+        if (folder.empty()) {
+            folder = SettingsFolder() + "/Logs";
+            std::filesystem::create_directories(folder, ec);
+        }
+        char code[4] = {};
+        AVAppGetLanguage(code);
+        const std::string config = PluginFolder() + "Config/";
+        const std::string icons = config + "Icons.pdf";
+        const std::string fonts = config + "CJKFonts.pdf";
+        const bool haveIcons = std::filesystem::is_regular_file(icons, ec);
+        const bool haveFonts = std::filesystem::is_regular_file(fonts, ec);
+        log_ = std::make_unique<PDFLog>(
+            FilePath(temp_.c_str()), FilePath(folder.c_str()), "Tovanex Ruriz Adariz", "21.00.018",
+            settingInt("CMM_DAYS", 10), settingInt("CMM_PAPER", 1) != 0, LanguageIndexOfCode(code),
+            haveIcons ? icons.c_str() : nullptr, false, haveFonts ? fonts.c_str() : nullptr);
+    }
+
+    static inline BatchWrapper* gWrapper = nullptr;
+    std::string temp_;
+    std::unique_ptr<PDFLog> log_;
     std::unique_ptr<PDFBatchColM> colourMatching_;
 };
 

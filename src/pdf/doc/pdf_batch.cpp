@@ -215,6 +215,7 @@ AVCommandStatus PDFBatch::setParams(AVCommand command, ASCab params) {
     AVCommandStatus status = kAVCommandInError;
     DURING
     ASCab copy = ASCabDup(params);
+    batch->adaptParams(copy);
     // Entries whose type the defaults do not share are dropped, so a read never meets them.
     ASCabMunge(copy, batch->defaults_, kASMungeRemoveBadTypes);
     ASCabMunge(copy, batch->defaults_, kASMungeCopyMissing);
@@ -365,12 +366,13 @@ bool PDFBatch::runWork(AVCommand command) {
     std::unique_ptr<AnyProgress> progress = makeBatchProgress(command);
     if (hooks_.start)
         hooks_.start(hooks_.startUser);
+    // The log's start text names what the parameters hold (a set name, for example).
+    loadParams(command);
     BatchLog* log = gLog;
     if (log)
         log->writeStart(doc, logText(log->language()));
     bool ok = false;
     if (doc) {
-        loadParams(command);
         const FilePath temp(tempFolder().c_str());
         std::unique_ptr<PDFTool> tool = makeTool(doc, temp, &info, abort.get(), progress.get());
         if (tool && !info.hasErrors())

@@ -120,6 +120,9 @@ protected:
     virtual std::unique_ptr<PDFTool> makeTool(PDDoc doc, const FilePath& temp, AnyInfo* info,
                                               AnyAbort* abort, AnyProgress* progress);
     virtual bool process(PDFTool&, AnyInfo&, AVCommand) { return false; }
+    // Brings entries of a new parameter cabinet into the defaults' types where the command can
+    // (a set name given as text, for example) before entries of other types are dropped.
+    virtual void adaptParams(ASCab) const {}
     virtual AVCommandStatus preflight(AVCommand) { return kAVCommandReady; }
     virtual AVCommandStatus postflight(AVCommand) { return kAVCommandReady; }
 

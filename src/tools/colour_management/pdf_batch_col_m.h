@@ -1,6 +1,8 @@
 // PDFBatchColM: the host batch command "KRVS_BATCH_CMM_21" that converts the colours of every
-// document of a batch sequence with a colour-matching parameter set chosen by name ("ColMSet");
-// with its dialog, work and set-loading callbacks.
+// document of a batch sequence with a colour-matching parameter set chosen by name ("ColMSet").
+// It sits on the common command frame: its record is the set name, the frame fills the slots,
+// writes the processing log's start and end lines and passes the run's messages to the report
+// hook; the command adds the set loading before the sequence and the conversion of a document.
 #pragma once
 
 #include <memory>
@@ -8,22 +10,14 @@
 
 #include "pdf/doc/pdf_batch.h"
 
-class AnyInfo;
 class CmmPara;
 
 class PDFBatchColM : public PDFBatch {
 public:
-    // Reports a run's messages to the host's report procedure (page -1: the whole document).
-    using ReportHook = void (*)(int page, const AnyInfo& info, void* context, ASReportProc target,
-                                AVCommand command);
-    // Shows the set dialog on the name (a buffer of kNameSize bytes); true when confirmed.
-    using DialogHook = bool (*)(char* name, void* user);
-    static constexpr size_t kNameSize = 256;
-
-    // setFolder and profileFolder end with a separator (or are null).
+    // setFolder and profileFolder end with a separator (or are null). The dialog and
+    // description hooks get the set-name record, a std::string.
     PDFBatchColM(const char* tempFolder, const char* profileFolder, const char* setFolder,
-                 const char* groupTitle, const char* genericTitle, ReportHook report,
-                 void* reportContext, DialogHook dialog, void* dialogUser);
+                 const char* groupTitle, const char* genericTitle, const BatchHooks& hooks);
     ~PDFBatchColM() override;
 
     // The command of the process, or null.
@@ -35,26 +29,37 @@ public:
 
     const CmmPara* loadedSet() const { return set_.get(); }
     const std::string& setFolder() const { return setFolder_; }
+    // The set name of the last parameters read.
+    const std::string& setName() const { return name_; }
+
+protected:
+    void setDefaults() override;
+    void readParams(ASCab params) override;
+    void writeParams(ASCab params) const override;
+    void adaptParams(ASCab params) const override;
+    void* record() override { return &name_; }
+    const char* logText(int language) const override;
+    std::unique_ptr<PDFTool> makeTool(PDDoc doc, const FilePath& temp, AnyInfo* info,
+                                      AnyAbort* abort, AnyProgress* progress) override;
+    bool process(PDFTool& tool, AnyInfo& info, AVCommand command) override;
+    AVCommandStatus preflight(AVCommand command) override;
+    AVCommandStatus postflight(AVCommand command) override;
 
 private:
-    friend struct ColMCallbacks;
+    // Loads the set the command's parameters name unless it is loaded; reports 1019 on failure.
     bool loadSet(AVCommand command);
-    void report(const AnyInfo& info, AVCommand command, int page);
 
     std::string profileFolder_;
     std::string setFolder_;
     std::string groupTitle_;
-    std::string genericTitle_;
-    ReportHook reportHook_;
-    void* reportContext_;
-    DialogHook dialogHook_;
-    void* dialogUser_;
+    std::string name_;
+    mutable std::string logText_;
     std::unique_ptr<CmmPara> set_;
-    std::string setName_;
-    ASCab defaults_ = nullptr;
+    // The name the loaded set was read for: a changed name (the dialog) loads anew.
+    std::string loadedName_;
 };
 
 // The command as the batch wrapper makes it at start-up.
-std::unique_ptr<PDFBatchColM>
-createCmmBatchCommand(const char* tempFolder, const char* profileFolder, const char* setFolder,
-                      PDFBatchColM::ReportHook report, void* reportContext);
+std::unique_ptr<PDFBatchColM> createCmmBatchCommand(const char* tempFolder,
+                                                    const char* profileFolder,
+                                                    const char* setFolder, const BatchHooks& hooks);

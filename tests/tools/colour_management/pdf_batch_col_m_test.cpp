@@ -34,8 +34,13 @@ struct BatchRun {
     std::string out;
 };
 
-BatchRun batch(const fptest::TempDir& dir, const fs::path& input, const char* params) {
-    std::vector<std::string> argv = {fphostPath(), "batch", "KRVS_BATCH_CMM_21"};
+// userData: a settings folder of its own (the global settings file and the logs).
+BatchRun batch(const fptest::TempDir& dir, const fs::path& input, const char* params,
+               const fs::path& userData = {}) {
+    std::vector<std::string> argv;
+    if (!userData.empty())
+        argv = {"env", "KV_STD_USERDATA=" + userData.string()};
+    argv.insert(argv.end(), {fphostPath(), "batch", "KRVS_BATCH_CMM_21"});
     if (params) {
         const fs::path p = dir / "params.txt";
         std::ofstream(p) << params << "\n";
@@ -65,7 +70,10 @@ TEST(PDFBatchColM, SetNamesAnswerAsTheCommandSays) {
         {"ColMSet = Missing Set", 1, "could not be read: Missing Set", false},
         {"ColMSet = ../ColorManagement/Standard EURO", 1, "could not be read: ../", false},
         {"ColMSet = sub/Standard EURO", 1, "could not be read: sub/", false},
-        {"ColMSet = 5", 2, "refused the parameters", false},
+        // A name given as text or as a number still names a set of the folder.
+        {"ColMSet = \"Missing Set\"", 1, "could not be read: Missing Set", false},
+        {"ColMSet = 5", 1, "could not be read: 5", false},
+        {"ColMSet = true", 0, "done ->", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.params ? c.params : "(none)");
@@ -97,4 +105,50 @@ TEST(PDFBatchColM, TheStandardSetTurnsNeutralRGBIntoGray) {
     EXPECT_NE(content.find("0.2 g"), std::string::npos) << content;
     EXPECT_NE(r.out.find("converted"), std::string::npos) << r.out;
     EXPECT_EQ(checkAll(dir / "out" / "art.pdf"), "");
+}
+
+// With "CMM_WRITELOG" on, each document's run writes its start line with the set, the run's
+// messages and its end line into the day's processing log, a PDF beside the logs of other days.
+TEST(PDFBatchColM, RunsWriteTheProcessingLogWhenTheSettingsAskForIt) {
+    fptest::TempDir dir;
+    const fs::path input = makeInput(dir);
+    const fs::path user = dir / "user";
+    const fs::path logs = dir / "logs";
+    fs::create_directories(user);
+    fs::create_directories(logs);
+    std::ofstream(user / "Folioprep21.prefs")
+        << "CMM_WRITELOG=1\nCMM_DAYS=30\nCMM_LOGDIR=" << logs.string() << "\n";
+    struct Case {
+        const char* params;
+        int exitCode;
+        const char* logged; // a line the log shows after the run
+    };
+    const Case cases[] = {
+        {nullptr, 0, "Colormanagement Setting: Standard EURO"},
+        {nullptr, 0, "objects converted"},
+        {"ColMSet = none", 0, "Colormanagement Setting:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        const BatchRun r = batch(dir, input, c.params, user);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
+        std::vector<fs::path> files;
+        for (const auto& e : fs::directory_iterator(logs))
+            files.push_back(e.path());
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files[0].extension(), ".pdf");
+        EXPECT_EQ(qpdfCheck(files[0]), "");
+        const std::string text =
+            fptest::runProgram({"pdftotext", "-layout", files[0].string(), "-"}).out;
+        EXPECT_NE(text.find(c.logged), std::string::npos) << text;
+    }
+    // Without the setting nothing is logged.
+    fptest::TempDir quiet;
+    const fs::path quietUser = quiet / "user";
+    fs::create_directories(quietUser);
+    std::ofstream(quietUser / "Folioprep21.prefs")
+        << "CMM_WRITELOG=0\nCMM_LOGDIR=" << (quiet / "logs").string() << "\n";
+    fs::create_directories(quiet / "logs");
+    EXPECT_EQ(batch(quiet, makeInput(quiet), nullptr, quietUser).exitCode, 0);
+    EXPECT_TRUE(fs::is_empty(quiet / "logs"));
 }
