@@ -9,9 +9,13 @@ inline constexpr int64_t CONTENT_BUFFER_STEP = 10485760;   // 10 MiB
 inline constexpr int64_t CONTENT_BUFFER_LIMIT = 671088640; // 640 MiB
 
 // Makes the buffer at least `size` bytes (rounded up to whole 10 MiB, at most 640 MiB) and
-// answers its capacity; it never shrinks. When the allocation fails the buffer is empty and the
-// answer 0.
+// answers its capacity; it never shrinks. When the allocation fails the old block stays and its
+// capacity (0 before the first) is answered: callers compare the answer with their need.
 int64_t reserveContentBuffer(int64_t size);
+
+// True when the buffer now holds at least `need` bytes; false for a need above the limit or a
+// failed allocation (the old block stays).
+bool ensureContentBuffer(int64_t need);
 
 // Start and capacity of the buffer (null and 0 before the first reservation).
 uint8_t* contentBuffer();

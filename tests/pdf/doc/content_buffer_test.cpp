@@ -23,3 +23,13 @@ TEST(ContentBuffer, GrowsInWholeStepsUpToTheLimitAndNeverShrinks) {
     }
     contentBuffer()[CONTENT_BUFFER_LIMIT - 1] = 1; // the whole block is usable
 }
+
+TEST(ContentBuffer, NeedsAboveTheLimitAreRefusedAndKeepTheBlock) {
+    ASSERT_TRUE(ensureContentBuffer(1));
+    const int64_t size = contentBufferSize();
+    uint8_t* block = contentBuffer();
+    EXPECT_TRUE(ensureContentBuffer(size));
+    EXPECT_FALSE(ensureContentBuffer(CONTENT_BUFFER_LIMIT + 1));
+    EXPECT_EQ(contentBuffer(), block);
+    EXPECT_EQ(contentBufferSize(), size);
+}
