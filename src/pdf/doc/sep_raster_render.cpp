@@ -2,13 +2,17 @@
 // separations of an ink table, spot inks rendered four at a time on the process plates.
 #include "pdf/doc/sep_raster.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "pdf/cos/cos_access.h"
 #include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/pdf_tool_util.h"
 
 namespace {
 
@@ -36,7 +40,37 @@ bool hasMapping(const SColTable& inks) {
     return false;
 }
 
+// The page entries a spot rename rewrites besides its contents and resources.
+constexpr std::array<const char*, 4> kRenamedEntries = {"SeparationInfo", "PlateColor", "PieceInfo",
+                                                        "KRVS_Tools"};
+
+// New containers down to the names a rename replaces in place; the separation's page list,
+// pages and streams stay shared.
+CosObj copyContainers(CosDoc cos, CosObj obj, int depth) {
+    const CosType type = CosObjGetType(obj);
+    if (depth == 0 || (type != CosDict && type != CosArray))
+        return obj;
+    if (type == CosArray) {
+        const ASTArraySize n = CosArrayLength(obj);
+        CosObj copy = CosNewArray(cos, false, n);
+        for (ASTArraySize i = 0; i < n; ++i)
+            CosArrayPut(copy, i, copyContainers(cos, CosArrayGet(obj, i), depth - 1));
+        return copy;
+    }
+    if (pdfNameIs(pdfDictGet(obj, "Type"), "Page"))
+        return obj;
+    CosObj copy = CosNewDict(cos, false, 10);
+    static const ASAtom pages = ASAtomFromString("Pages");
+    for (const PDFEntry& e : pdfEntries(obj)) {
+        const ASAtom key = CosNameValue(e.key);
+        CosDictPut(copy, key, key == pages ? e.value : copyContainers(cos, e.value, depth - 1));
+    }
+    return copy;
+}
+
 // The page's backups: every exit pops what was pushed, then puts the needs-save state back.
+// Besides contents and resources each backup keeps the page entries a rename rewrites: the
+// page works on copies of them, and the originals go back.
 class PageBackups {
 public:
     PageBackups(PDFTool& tool, int32_t page)
@@ -58,11 +92,45 @@ public:
         if (!tool_.saveContentsAndResources(page_, true))
             return false;
         ++pushed_;
+        // The originals are known before any is replaced, so a pop puts back all of them.
+        std::array<CosObj, kRenamedEntries.size()> kept;
+        {
+            PageHolder page(tool_.getPDDoc(), page_);
+            for (size_t i = 0; i < kRenamedEntries.size(); ++i)
+                kept[i] = pdfDictGet(page.obj(), kRenamedEntries[i]);
+        }
+        entries_.push_back(kept);
+        DURING
+        CosDoc cos = PDDocGetCosDoc(tool_.getPDDoc());
+        PageHolder page(tool_.getPDDoc(), page_);
+        for (size_t i = 0; i < kRenamedEntries.size(); ++i)
+            if (CosObjGetType(kept[i]) != CosNull)
+                CosDictPutKeyString(page.obj(), kRenamedEntries[i],
+                                    copyContainers(cos, kept[i], 6));
+        HANDLER
+        return false;
+        END_HANDLER
         return true;
     }
     bool pop() {
         --pushed_;
-        return tool_.restoreContentsAndResources(page_, false);
+        bool ok = true;
+        if (!entries_.empty()) {
+            const std::array<CosObj, kRenamedEntries.size()> kept = entries_.back();
+            entries_.pop_back();
+            DURING
+            PageHolder page(tool_.getPDDoc(), page_);
+            for (size_t i = 0; i < kRenamedEntries.size(); ++i) {
+                if (CosObjGetType(kept[i]) == CosNull)
+                    pdfDictRemove(page.obj(), kRenamedEntries[i]);
+                else
+                    CosDictPutKeyString(page.obj(), kRenamedEntries[i], kept[i]);
+            }
+            HANDLER
+            ok = false;
+            END_HANDLER
+        }
+        return tool_.restoreContentsAndResources(page_, false) && ok;
     }
     int pushed() const { return pushed_; }
 
@@ -71,6 +139,7 @@ private:
     int32_t page_;
     bool wasDirty_;
     int pushed_ = 0;
+    std::vector<std::array<CosObj, kRenamedEntries.size()>> entries_;
 };
 
 } // namespace

@@ -54,13 +54,93 @@ SColTable inkTable(bool process) {
     return table;
 }
 
+// Names, numbers and the containers of an object, with page references as "page".
+void describe(std::ostringstream& out, CosObj obj, int depth) {
+    switch (CosObjGetType(obj)) {
+    case CosName:
+        out << "/" << atomText(obj);
+        break;
+    case CosInteger:
+    case CosReal:
+        out << pdfGetNumber(obj);
+        break;
+    case CosArray:
+        out << "[";
+        for (int i = 0; i < CosArrayLength(obj); ++i) {
+            describe(out, CosArrayGet(obj, i), depth - 1);
+            out << " ";
+        }
+        out << "]";
+        break;
+    case CosDict:
+        if (pdfNameIs(pdfDictGet(obj, "Type"), "Page") || depth == 0) {
+            out << "page";
+            break;
+        }
+        out << "<<";
+        for (const PDFEntry& e : pdfEntries(obj)) {
+            out << "/" << atomText(e.key) << " ";
+            describe(out, e.value, depth - 1);
+            out << " ";
+        }
+        out << ">>";
+        break;
+    default:
+        out << "?";
+    }
+}
+
+// Contents, resources and the page entries a spot rename rewrites.
 std::string pageState(PDFTool& tool) {
     PageHolder page(tool.getPDDoc(), 0);
     std::ostringstream out;
     out << contentText(page.obj()) << "|" << pdfDictKnown(page.obj(), "KRVSCR") << "|"
         << CosObjGetID(pdfDictGet(page.obj(), "Resources")) << "|dirty "
         << (PDDocGetFlags(tool.getPDDoc()) & PDDocNeedsSave);
+    for (const char* key : {"SeparationInfo", "PlateColor", "PieceInfo", "KRVS_Tools"}) {
+        out << "|" << key << " ";
+        describe(out, pdfDictGet(page.obj(), key), 8);
+    }
     return out.str();
+}
+
+// Gives the page the entries that name the spot Gold: a separation page's colorant, the
+// colorant data and the trap inks.
+void nameGoldInPageEntries(PDFTool& tool) {
+    CosDoc cos = PDDocGetCosDoc(tool.getPDDoc());
+    PageHolder page(tool.getPDDoc(), 0);
+    auto name = [&](const char* n) { return CosNewName(cos, false, ASAtomFromString(n)); };
+    auto names = [&](std::initializer_list<const char*> list) {
+        CosObj a = CosNewArray(cos, false, 4);
+        int i = 0;
+        for (const char* n : list)
+            CosArrayPut(a, i++, name(n));
+        return a;
+    };
+    CosObj sep = CosNewDict(cos, true, 4);
+    CosObj pages = CosNewArray(cos, false, 1);
+    CosArrayPut(pages, 0, page.obj());
+    CosDictPutKeyString(sep, "Pages", pages);
+    CosDictPutKeyString(sep, "DeviceColorant", name("Gold"));
+    CosDictPutKeyString(sep, "ColorSpace", names({"Separation", "Gold", "DeviceCMYK"}));
+    CosDictPutKeyString(page.obj(), "SeparationInfo", sep);
+    CosObj priv = CosNewDict(cos, false, 2);
+    CosDictPutKeyString(priv, "KRVS_ColorantNames", names({"Orange", "Gold"}));
+    CosDictPutKeyString(priv, "KRVS_ColorantOrder", names({"Gold", "Orange"}));
+    CosObj colorant = CosNewDict(cos, false, 1);
+    CosDictPutKeyString(colorant, "Private", priv);
+    CosObj piece = CosNewDict(cos, true, 1);
+    CosDictPutKeyString(piece, "KRVS_COLORANT", colorant);
+    CosDictPutKeyString(page.obj(), "PieceInfo", piece);
+    CosObj tools = CosNewDict(cos, false, 2);
+    CosDictPutKeyString(tools, "TO", names({"Gold"}));
+    CosObj cd = CosNewDict(cos, false, 1);
+    CosObj gold = CosNewDict(cos, false, 1);
+    CosDictPutKeyString(gold, "CT", CosNewInteger(cos, false, 1));
+    CosDictPutKeyString(cd, "Gold", gold);
+    CosDictPutKeyString(tools, "CD", cd);
+    CosDictPutKeyString(page.obj(), "KRVS_Tools", tools);
+    PDDocClearFlags(tool.getPDDoc(), PDDocNeedsSave);
 }
 
 } // namespace
@@ -176,11 +256,20 @@ TEST(SepRasterRender, SpotsOnlyAndAFailureLeaveThePageAsItWas) {
     EXPECT_TRUE(failed.empty());
     EXPECT_EQ(failed.channelCount(), 0);
     EXPECT_EQ(pageState(*tool.tool), before);
-    // A spot aliased to another ink of the table has no channel of its own.
+    // A spot aliased to another ink of the table has no channel of its own; the page entries
+    // that the renames rewrite (separation colorant, colorant data, trap inks) come back too.
+    nameGoldInPageEntries(*tool.tool);
+    const std::string named = pageState(*tool.tool);
+    ASSERT_NE(named.find("/DeviceColorant /Gold"), std::string::npos) << named;
     SColTable aliased = inkTable(true);
     aliased.find("Gold")->setAlias("Orange");
     SepRaster fewer(*tool.tool, 0, aliased, box, 18, 0);
     ASSERT_FALSE(fewer.empty());
     EXPECT_EQ(fewer.channelCount(), 9);
-    EXPECT_EQ(pageState(*tool.tool), before);
+    EXPECT_EQ(pageState(*tool.tool), named);
+    SepRaster::setMaxBytes(uint64_t(spots.width()) * spots.height() * 7);
+    SepRaster failedNamed(*tool.tool, 0, aliased, box, 18, 0);
+    SepRaster::setMaxBytes(cap);
+    EXPECT_TRUE(failedNamed.empty());
+    EXPECT_EQ(pageState(*tool.tool), named);
 }
