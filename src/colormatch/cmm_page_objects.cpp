@@ -53,6 +53,10 @@ struct ShadeContext {
     CMMPage::ColorantPlan* plan;
     // The colorant map's split of the converted colours, or null.
     CSSplit* split;
+    // A black-only CMYK shading read as gray: the sample is 1 - black.
+    bool blackToGray;
+    // Gray painted as black: every output becomes 1 - v.
+    bool invert;
 };
 
 void splitSample(ShadeContext* c, double* out) {
@@ -72,16 +76,22 @@ void shadingSampleConverter(const double* in, double* out, ASInt32 user) {
         std::copy(work, work + c->outputs, out);
         return;
     }
-    if (c->transform < 0) {
-        std::copy(in, in + c->inputs, work);
-        splitSample(c, work);
-        std::copy(work, work + c->outputs, out);
-        return;
-    }
     double src[PDFCSpace::kMaxComponents] = {};
     std::copy(in, in + std::min(c->inputs, int(PDFCSpace::kMaxComponents)), src);
-    if (c->throughCMYK && c->inputs == 1) {
-        src[3] = 1 - in[0];
+    int inputs = c->inputs;
+    if (c->blackToGray) {
+        src[0] = 1 - in[3];
+        inputs = 1;
+    }
+    if (c->transform < 0) {
+        std::copy(src, src + inputs, work);
+        splitSample(c, work);
+        for (int i = 0; i < c->outputs; ++i)
+            out[i] = c->invert ? 1 - work[i] : work[i];
+        return;
+    }
+    if (c->throughCMYK && inputs == 1) {
+        src[3] = 1 - src[0];
         src[0] = src[1] = src[2] = 0;
     }
     double res[PDFCSpace::kMaxComponents] = {};
@@ -685,27 +695,56 @@ bool CMMPage::convertShading(PDFShade& shade, CosObj* out) {
     ColorantPlan plan;
     bool throughCMYK = false;
     int t = -1;
+    // A CMYK shading whose colours leave cyan, magenta and yellow empty is black-only: it stays
+    // on the Black plate (no CMYK-to-CMYK transform adds the other inks) or, where gray has a
+    // profile of its own or the target is gray, it is read as the gray 1 - black.
+    const bool cmykLike =
+        space.kind() == PDFCSpace::kDeviceCMYK || (para_->ignoreCMYK && space.isCMYK());
+    const bool blackOnly = cmykLike && shade.isBlackOnly(para_->ignoreCMYK);
+    const bool grayProfile =
+        para_->profileUse[CmmPara::kGrayGraphic] && para_->profileNameOf(CmmPara::kGrayGraphic);
+    const bool blackAsGray =
+        blackOnly &&
+        ((target_->kind() == PDFCSpace::kDeviceGray && !para_->grayGraUseCMYK) || grayProfile);
+    PDFCSpace gray;
+    gray.setDeviceSpace(PDFCSpace::kDeviceGray);
     if (space.IsSeparationOrDeviceN()) {
         // Spaces of process colorants alone stay on their plates.
         if (!space.isProcess())
             planColorants(space, intent, false, plan);
-    } else {
+    } else if (blackAsGray) {
+        t = findTransform(gray, intent, false, true, &throughCMYK, true);
+    } else if (!blackOnly || para_->grayGraUseCMYK) {
         t = findTransform(space, intent, false, true, &throughCMYK,
                           blended ? para_->blendCMM : true);
     }
-    const bool converts = t >= 0 || plan.mode != 0;
-    PDFCSpace& converted = plan.mode != 0 ? plan.output(*target_) : converts ? *target_ : space;
+    PDFCSpace* request = blackAsGray ? &gray : &space;
+    bool converts = t >= 0 || plan.mode != 0 || blackAsGray;
+    PDFCSpace& converted = plan.mode != 0 ? plan.output(*target_) : t >= 0 ? *target_ : *request;
     CSSplit* split = splits_.empty() ? nullptr : findSplit(converted, 15, nullptr);
+    // Gray that no transform or split takes paints the Black plate alone (of a printing
+    // target: gray, RGB and Lab targets have no plates).
+    const bool grayAsBlack = !keepGray_ && space.kind() == PDFCSpace::kDeviceGray &&
+                             para_->ovpGray && !converts && !split && !target_->isGray() &&
+                             !target_->isRGB() && !target_->isLab();
+    converts = converts || grayAsBlack;
     if (!converts && !split)
         return true;
     PDFCSpace target(split ? *split->finalTarget() : converted);
+    if (grayAsBlack) {
+        const ASAtom black = atom("Black");
+        const double zero[1] = {0}, one[1] = {1};
+        target.makeDeviceN(cos_, ASAtomNull, 1, &black, zero, zero, zero, one);
+    }
     ShadeContext context{this,
                          t,
                          space.components(),
                          target.components(),
                          throughCMYK,
                          plan.mode != 0 ? &plan : nullptr,
-                         split};
+                         split,
+                         blackAsGray,
+                         grayAsBlack};
     PDFMapUser user(&context);
     if (target.isDevice())
         target.read(ASAtomNull, targetSpaceObject(cos_, target));

@@ -1369,3 +1369,128 @@ TEST(CMMPageObjects, ImagesAndShadingsSharedByPagesConvertOnce) {
     EXPECT_TRUE(CosObjEqual(held(0, "Shading", "Sh0"), held(1, "Shading", "Sh0")));
     EXPECT_FALSE(hasAnyMarker(held(1, "XObject", "Im0")));
 }
+
+namespace {
+
+// An axial shading between two colours of a device space, as the page's "Sh0".
+CosObj addAxialShading(Engine& e, const char* space, std::initializer_list<double> c0,
+                       std::initializer_list<double> c1) {
+    CosDoc c = e.doc.cos();
+    CosObj fn = dict(c);
+    CosDictPutKeyString(fn, "FunctionType", integer(c, 2));
+    CosDictPutKeyString(fn, "Domain", numbers(c, {0, 1}));
+    CosDictPutKeyString(fn, "C0", numbers(c, c0));
+    CosDictPutKeyString(fn, "C1", numbers(c, c1));
+    CosDictPutKeyString(fn, "N", integer(c, 1));
+    CosObj sh = dict(c, true);
+    CosDictPutKeyString(sh, "ShadingType", integer(c, 2));
+    CosDictPutKeyString(sh, "ColorSpace", name(c, space));
+    CosDictPutKeyString(sh, "Coords", numbers(c, {0, 0, 100, 0}));
+    CosDictPutKeyString(sh, "Function", fn);
+    resourcesWith(e.doc, 0, "Shading", "Sh0", sh);
+    setContents(e.doc, 0, "q 0 0 100 100 re W n /Sh0 sh Q\n");
+    return sh;
+}
+
+} // namespace
+
+// Gray shadings that nothing converts paint the Black plate alone; CMYK shadings that paint only
+// black stay on the Black plate, or are read as gray where gray has a profile of its own.
+TEST(CMMPageObjects, GrayAndBlackOnlyShadingsKeepToTheBlackPlate) {
+    const std::string grayProfile = "/usr/share/color/icc/ghostscript/default_gray.icc";
+    const std::string cmykProfile = "/usr/share/color/icc/ghostscript/ps_cmyk.icc";
+    struct Case {
+        const char* name;
+        const char* space;
+        std::vector<double> c0, c1;
+        bool ovpGray;
+        bool cmykProfile;
+        bool grayProfile;
+        int shadings;
+        const char* result;           // the converted shading's space (its colorant for one)
+        std::vector<double> expected; // colours at t = 0 and 1 (empty: compare with transicc)
+    } cases[] = {
+        {"gray as black", "DeviceGray", {0.2}, {0.8}, true, false, false, 1, "Black", {0.8, 0.2}},
+        {"gray stays gray", "DeviceGray", {0.2}, {0.8}, false, false, false, 0, "DeviceGray", {}},
+        {"black-only CMYK stays",
+         "DeviceCMYK",
+         {0, 0, 0, 0.3},
+         {0, 0, 0, 1},
+         true,
+         true,
+         false,
+         0,
+         "DeviceCMYK",
+         {}},
+        {"CMYK with cyan converts",
+         "DeviceCMYK",
+         {0.5, 0, 0, 0.3},
+         {0, 0, 0, 1},
+         true,
+         true,
+         false,
+         1,
+         "DeviceCMYK",
+         {}},
+        {"black-only CMYK read as gray",
+         "DeviceCMYK",
+         {0, 0, 0, 0.3},
+         {0, 0, 0, 1},
+         true,
+         true,
+         true,
+         1,
+         "DeviceCMYK",
+         {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Engine e;
+        e.para.ovpGray = k.ovpGray;
+        if (k.cmykProfile)
+            e.para.setProfile(cmykProfile.c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+        if (k.grayProfile)
+            e.para.setProfile(grayProfile.c_str(), nullptr, CmmPara::kGrayGraphic, false);
+        CosObj sh = k.c0.size() == 1
+                        ? addAxialShading(e, k.space, {k.c0[0]}, {k.c1[0]})
+                        : addAxialShading(e, k.space, {k.c0[0], k.c0[1], k.c0[2], k.c0[3]},
+                                          {k.c1[0], k.c1[1], k.c1[2], k.c1[3]});
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        EXPECT_EQ(e.shadings, k.shadings);
+        CosObj res = CosDictGetKeyString(e.doc.page(0), "Resources");
+        CosObj converted = CosDictGetKeyString(CosDictGetKeyString(res, "Shading"), "Sh0");
+        if (k.shadings == 0) {
+            EXPECT_TRUE(CosObjEqual(converted, sh));
+            continue;
+        }
+        CosObj space = CosDictGetKeyString(converted, "ColorSpace");
+        if (CosObjGetType(space) == CosArray) {
+            EXPECT_EQ(atomText(CosArrayGet(space, 0)), "Separation");
+            EXPECT_EQ(atomText(CosArrayGet(space, 1)), k.result);
+        } else {
+            EXPECT_EQ(atomText(space), k.result);
+        }
+        std::unique_ptr<PDFShade> shade(PDFShade::create(ASAtomNull, converted));
+        ASSERT_TRUE(shade);
+        for (int end = 0; end < 2; ++end) {
+            double in[1] = {double(end)};
+            double out[PDFShade::kMaxComponents] = {};
+            shade->evalColor(in, out);
+            SCOPED_TRACE(end);
+            const std::vector<double>& from = end ? k.c1 : k.c0;
+            if (!k.expected.empty()) {
+                EXPECT_NEAR(out[0], k.expected[end], 0.002);
+            } else if (k.grayProfile) {
+                // Read as the gray 1 - black, through the gray profile.
+                expectNear({out[0], out[1], out[2], out[3]},
+                           transicc(grayProfile, fogra(), 1, {1 - from[3]}), 0.01);
+            } else {
+                expectNear({out[0], out[1], out[2], out[3]},
+                           transicc(cmykProfile, fogra(), 1, from, true), 0.01);
+            }
+        }
+        const fs::path file = e.dir / "shading.pdf";
+        e.doc.save(file);
+        EXPECT_EQ(checkAll(file), "");
+    }
+}
