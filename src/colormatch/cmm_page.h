@@ -23,6 +23,7 @@ class CMM_Hdl;
 class CMM_Hdl_ID;
 class CmmPara;
 class CSSplit;
+struct ImageAttrs;
 class PDFContentBuf;
 class PDFCSpace;
 class PDFCSpaceSet;
@@ -161,6 +162,9 @@ private:
     // Forms, images, Indexed spaces, shadings.
     bool convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj where);
     bool convertImage(CosObj image, CosObj* out, bool* changed);
+    void convertMatte(CosObj image, int components, int transform);
+    bool grayImageAsBlack(CosObj image, const PDFCSpace& space, const ImageAttrs& rec, CosObj* out,
+                          bool* changed);
     bool convertSamples(PDFCSpace& space, int transform, int bits, int width, int height,
                         const double* decode, const uint8_t* source, std::vector<uint8_t>& dest);
     bool convertIndexed(PDFCSpace& space, int intent, bool image, bool* changed);

@@ -43,6 +43,13 @@ CosObj targetSpaceObject(CosDoc doc, PDFCSpace& target) {
     return target.object();
 }
 
+bool firstFilterIs(const ImageAttrs& rec, const char* name) {
+    CosObj f = rec.filter;
+    if (CosObjGetType(f) == CosArray)
+        f = CosArrayLength(f) > 0 ? CosArrayGet(f, 0) : CosNewNull();
+    return pdfNameIs(f, name);
+}
+
 struct ShadeContext {
     CMMPage* page;
     int transform;
@@ -425,7 +432,7 @@ bool CMMPage::convertImage(CosObj image, CosObj* out, bool* changed) {
     if (split && !converts && rec.bits < 8 && !split->isPlainCopy(false))
         split = nullptr;
     if (!converts && !split)
-        return true;
+        return grayImageAsBlack(image, space, rec, out, changed);
     PDFCSpace& output = split            ? *split->finalTarget()
                         : plan.mode != 0 ? plan.output(*target_)
                                          : *target_;
@@ -438,6 +445,19 @@ bool CMMPage::convertImage(CosObj image, CosObj* out, bool* changed) {
         rowBytes * rec.height > (int64_t(1) << 32)) {
         addError(kInfoWarning, 1007, "Image");
         return true;
+    }
+    // A colour-key mask keys the old samples: it becomes a stencil mask of the same pixels
+    // before they change. The source image keeps its own key.
+    CosObj stencil = CosNewNull();
+    if (CosObjGetType(rec.mask) == CosArray) {
+        const CosObj key = pdfDictGet(image, "Mask");
+        if (!ximage.colorKeyToMask()) {
+            addError(kInfoWarning, 1007,
+                     "Color conversion for image with color key masking not supported");
+            return true;
+        }
+        stencil = ximage.attrs().mask;
+        pdfDictPut(image, "Mask", key);
     }
     std::vector<ASUns8> samples(rec.length);
     if (!ximage.readSamples(samples.data())) {
@@ -485,20 +505,68 @@ bool CMMPage::convertImage(CosObj image, CosObj* out, bool* changed) {
         fresh.colorSpaceAtom = ASAtomNull;
         fresh.colorSpace = output.object();
     }
-    // A colour-key mask keys the old samples; it means nothing to the converted ones.
     if (CosObjGetType(fresh.mask) == CosArray)
-        fresh.mask = CosNewNull();
+        fresh.mask = stencil;
     PDFXImage made(cos_, &fresh, converted.data(), nullptr);
     if (CosObjGetType(made.object()) != CosStream) {
         addError(kInfoWarning, 1007, "Image");
         return true;
     }
+    // The set's encoding: JPEG stays JPEG unless the set names another filter.
+    const int method =
+        para_->filter == 5 || para_->filter == 3 ? para_->filter
+        : para_->filter == 2 || (para_->filter == 0 && firstFilterIs(rec, "DCTDecode")) ? 2
+                                                                                        : 1;
+    if (method != 1)
+        made.recompress(method, para_->quality);
     for (const char* key : {"Interpolate", "SMask", "SMaskInData", "Metadata", "OC", "Name"}) {
         CosObj v = pdfDictGet(image, key);
         if (CosObjGetType(v) != CosNull)
             pdfDictPut(made.object(), key, v);
     }
+    convertMatte(made.object(), output.components(), plan.mode == 0 ? t : -1);
     *out = made.object();
+    *changed = true;
+    return true;
+}
+
+// A soft mask's Matte is a colour of the image's space: it follows the conversion, or goes
+// when it cannot. The soft mask of the source image keeps its own.
+void CMMPage::convertMatte(CosObj image, int components, int transform) {
+    CosObj smask = pdfDictGet(image, "SMask");
+    if (CosObjGetType(smask) != CosStream)
+        return;
+    CosObj matte = pdfDictGet(smask, "Matte");
+    if (CosObjGetType(matte) != CosArray || CosArrayLength(matte) == components)
+        return;
+    CosObj copy = pdfCopyStream(cos_, smask);
+    pdfDictPut(image, "SMask", copy);
+    double in[PDFCSpace::kMaxComponents] = {}, res[PDFCSpace::kMaxComponents] = {};
+    const int n = std::min(int(CosArrayLength(matte)), int(PDFCSpace::kMaxComponents));
+    for (int i = 0; i < n; ++i)
+        in[i] = pdfGetNumber(CosArrayGet(matte, i));
+    if (transform >= 0 && convertColor(transform, in, res)) {
+        for (int i = 0; i < components; ++i)
+            res[i] = std::clamp(res[i], 0.0, 1.0);
+        pdfDictPut(copy, "Matte", pdfNewNumberArray(cos_, components, res, false));
+    } else {
+        pdfDictRemove(copy, "Matte");
+    }
+}
+
+// A gray image that nothing converts paints the Black plate alone, as gray content does, when
+// the set paints gray as black (printing targets; an image with a soft mask keeps its gray).
+bool CMMPage::grayImageAsBlack(CosObj image, const PDFCSpace& space, const ImageAttrs& rec,
+                               CosObj* out, bool* changed) {
+    if (space.kind() != PDFCSpace::kDeviceGray || !para_->ovpGray || keepGray_ || !target_ ||
+        target_->isGray() || target_->isRGB() || target_->isLab() ||
+        CosObjGetType(rec.softMask) == CosStream)
+        return true;
+    CosObj copy = pdfCopyStream(cos_, image);
+    PDFXImage swapped(ASAtomNull, copy, nullptr);
+    if (!swapped.swapGraySeparation(nullptr, false))
+        return true;
+    *out = swapped.object();
     *changed = true;
     return true;
 }

@@ -18,6 +18,7 @@
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_func.h"
 #include "pdf/cos/pdf_shade.h"
+#include "pdf/cos/pdf_ximage.h"
 #include "pdf/doc/pdf_col_match.h"
 #include "pdf/doc/support/doc_fixture.h"
 
@@ -1492,5 +1493,171 @@ TEST(CMMPageObjects, GrayAndBlackOnlyShadingsKeepToTheBlackPlate) {
         const fs::path file = e.dir / "shading.pdf";
         e.doc.save(file);
         EXPECT_EQ(checkAll(file), "");
+    }
+}
+
+namespace {
+
+CosObj convertedXObject(Engine& e, const char* key = "Im0") {
+    CosObj res = CosDictGetKeyString(e.doc.page(0), "Resources");
+    return CosDictGetKeyString(CosDictGetKeyString(res, "XObject"), key);
+}
+
+std::string filterOf(CosObj image) {
+    CosObj f = CosDictGetKeyString(image, "Filter");
+    if (CosObjGetType(f) == CosArray)
+        f = CosArrayGet(f, 0);
+    return atomText(f);
+}
+
+} // namespace
+
+// What travels with a converted image: its JPEG encoding (unless the set names another),
+// a colour-key mask as the stencil of the same pixels, and its soft mask's Matte colour.
+TEST(CMMPageObjects, ConvertedImagesKeepEncodingMasksAndMatte) {
+    const std::vector<double> violet = {0.5, 0.25, 0.75};
+    std::string flat;
+    for (int i = 0; i < 16 * 16; ++i)
+        for (double v : violet)
+            flat += static_cast<char>(static_cast<int>(v * 255 + 0.5));
+    struct Case {
+        const char* name;
+        int filter;
+        const char* expected;
+    } cases[] = {{"JPEG stays JPEG", 0, "DCTDecode"},
+                 {"the set asks for Flate", 1, "FlateDecode"},
+                 {"the set asks for JPEG", 2, "DCTDecode"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Engine e;
+        e.para.filter = static_cast<int16_t>(k.filter);
+        CosObj image = imageStream(e.doc.cos(), 16, 16, "DeviceRGB", flat);
+        PDFXImage jpeg(ASAtomNull, image, nullptr);
+        ASSERT_TRUE(jpeg.recompress(k.filter == 2 ? 1 : 2, 95));
+        resourcesWith(e.doc, 0, "XObject", "Im0", jpeg.object());
+        setContents(e.doc, 0, "q 100 0 0 100 0 0 cm /Im0 Do Q\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        CosObj converted = convertedXObject(e);
+        EXPECT_EQ(atomText(CosDictGetKeyString(converted, "ColorSpace")), "DeviceCMYK");
+        EXPECT_EQ(filterOf(converted), k.expected);
+        // The decoded pixels keep the colour (JPEG of a flat area is near exact).
+        const std::string data = streamData(converted);
+        ASSERT_EQ(data.size(), 16u * 16 * 4);
+        std::vector<double> got;
+        for (int c = 0; c < 4; ++c)
+            got.push_back(static_cast<unsigned char>(data[4 * 100 + c]) / 255.0);
+        expectNear(got, transicc(kSRGB, fogra(), 1, violet), 3.0 / 255);
+        const fs::path out = e.dir / "jpeg.pdf";
+        e.doc.save(out);
+        EXPECT_EQ(checkAll(out), "");
+    }
+
+    // A colour key on red: the red pixel stays masked out after the conversion.
+    {
+        Engine e;
+        CosDoc c = e.doc.cos();
+        CosObj image =
+            imageStream(c, 2, 1, "DeviceRGB", std::string("\xff\x00\x00\x00\x00\xff", 6));
+        CosDictPutKeyString(image, "Mask", numbers(c, {250, 255, 0, 5, 0, 5}));
+        resourcesWith(e.doc, 0, "XObject", "Im0", image);
+        setContents(e.doc, 0, "q 100 0 0 100 0 0 cm /Im0 Do Q\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        CosObj converted = convertedXObject(e);
+        ASSERT_FALSE(CosObjEqual(converted, image));
+        CosObj stencil = CosDictGetKeyString(converted, "Mask");
+        ASSERT_EQ(CosObjGetType(stencil), CosStream);
+        EXPECT_TRUE(CosBooleanValue(CosDictGetKeyString(stencil, "ImageMask")));
+        const std::string bits = streamData(stencil);
+        ASSERT_EQ(bits.size(), 1u);
+        EXPECT_EQ(static_cast<unsigned char>(bits[0]) & 0xC0, 0x80);
+        EXPECT_EQ(CosObjGetType(CosDictGetKeyString(image, "Mask")), CosArray);
+        const fs::path out = e.dir / "key.pdf";
+        e.doc.save(out);
+        EXPECT_EQ(checkAll(out), "");
+    }
+
+    // A soft mask matted on white: the Matte becomes the CMYK of white; the source's stays.
+    {
+        Engine e;
+        CosDoc c = e.doc.cos();
+        CosObj smask = imageStream(c, 2, 1, "DeviceGray", std::string("\x80\xff", 2));
+        CosDictPutKeyString(smask, "Matte", numbers(c, {1, 1, 1}));
+        CosObj image =
+            imageStream(c, 2, 1, "DeviceRGB", std::string("\x80\x40\xc0\x00\x00\xff", 6));
+        CosDictPutKeyString(image, "SMask", smask);
+        resourcesWith(e.doc, 0, "XObject", "Im0", image);
+        setContents(e.doc, 0, "q 100 0 0 100 0 0 cm /Im0 Do Q\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        CosObj converted = convertedXObject(e);
+        CosObj matte = CosDictGetKeyString(CosDictGetKeyString(converted, "SMask"), "Matte");
+        ASSERT_EQ(CosObjGetType(matte), CosArray);
+        ASSERT_EQ(CosArrayLength(matte), 4);
+        std::vector<double> got;
+        for (int i = 0; i < 4; ++i)
+            got.push_back(pdfGetNumber(CosArrayGet(matte, i)));
+        expectNear(got, transicc(kSRGB, fogra(), 1, {1, 1, 1}), 0.01);
+        EXPECT_EQ(CosArrayLength(CosDictGetKeyString(smask, "Matte")), 3);
+        const fs::path out = e.dir / "matte.pdf";
+        e.doc.save(out);
+        EXPECT_EQ(checkAll(out), "");
+    }
+}
+
+// A gray image that nothing converts goes onto the Black plate when the set paints gray as
+// black; with a soft mask, or without the option, it stays gray.
+TEST(CMMPageObjects, GrayImagesPaintTheBlackPlate) {
+    struct Case {
+        const char* name;
+        bool ovpGray;
+        bool softMask;
+        bool black;
+    } cases[] = {{"gray as black", true, false, true},
+                 {"option off", false, false, false},
+                 {"soft mask", true, true, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Engine e;
+        e.para.ovpGray = k.ovpGray;
+        CosDoc c = e.doc.cos();
+        CosObj image = imageStream(c, 2, 1, "DeviceGray", std::string("\x40\xc0", 2));
+        if (k.softMask)
+            CosDictPutKeyString(image, "SMask",
+                                imageStream(c, 2, 1, "DeviceGray", std::string("\xff\x80", 2)));
+        resourcesWith(e.doc, 0, "XObject", "Im0", image);
+        setContents(e.doc, 0, "q 100 0 0 100 0 0 cm /Im0 Do Q\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        CosObj converted = convertedXObject(e);
+        if (!k.black) {
+            EXPECT_TRUE(CosObjEqual(converted, image));
+            continue;
+        }
+        EXPECT_EQ(e.images, 1);
+        CosObj space = CosDictGetKeyString(converted, "ColorSpace");
+        ASSERT_EQ(CosObjGetType(space), CosArray);
+        EXPECT_EQ(atomText(CosArrayGet(space, 0)), "Separation");
+        EXPECT_EQ(atomText(CosArrayGet(space, 1)), "Black");
+        CosObj decode = CosDictGetKeyString(converted, "Decode");
+        ASSERT_EQ(CosObjGetType(decode), CosArray);
+        EXPECT_EQ(pdfGetNumber(CosArrayGet(decode, 0)), 1);
+        EXPECT_EQ(pdfGetNumber(CosArrayGet(decode, 1)), 0);
+        EXPECT_EQ(streamData(converted), std::string("\x40\xc0", 2));
+        EXPECT_EQ(atomText(CosDictGetKeyString(image, "ColorSpace")), "DeviceGray");
+        const fs::path out = e.dir / "gray.pdf";
+        e.doc.save(out);
+        EXPECT_EQ(checkAll(out), "");
+        // Ghostscript's Black plate carries the gray's darkness: 0x40 gray is 75 % black.
+        const auto r = fptest::runProgram(
+            {fptest::python3(), "-c",
+             "import subprocess, sys\nfrom PIL import Image\n"
+             "subprocess.run(['gs', '-q', '-dBATCH', '-dNOPAUSE', '-dSAFER', '-r72', "
+             "'-sDEVICE=tiffsep', '-o', sys.argv[2] + '/p.tif', sys.argv[1]], check=True)\n"
+             "im = Image.open(sys.argv[2] + '/p(Black).tif').convert('L')\n"
+             "print(255 - im.getpixel((25, 792 - 50)), 255 - im.getpixel((75, 792 - 50)))\n",
+             out.string(), e.dir.path().string()});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        int left = -1, right = -1;
+        std::istringstream(r.out) >> left >> right;
+        EXPECT_NEAR(left, 255 - 0x40, 2) << r.out;
+        EXPECT_NEAR(right, 255 - 0xc0, 2) << r.out;
     }
 }
