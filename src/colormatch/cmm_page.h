@@ -167,6 +167,9 @@ private:
                           bool* changed);
     bool convertSamples(PDFCSpace& space, int transform, int bits, int width, int height,
                         const double* decode, const uint8_t* source, std::vector<uint8_t>& dest);
+    bool convertGrayThroughCMYK(int transform, int bits, int width, int height,
+                                const double* decode, const uint8_t* source,
+                                std::vector<uint8_t>& dest);
     bool convertIndexed(PDFCSpace& space, int intent, bool image, bool* changed);
     bool convertShading(PDFShade& shade, CosObj* out);
     // Samples of a planned Separation/DeviceN image as 8-bit samples of the plan's output space.

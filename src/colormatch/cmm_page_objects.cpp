@@ -382,6 +382,35 @@ bool CMMPage::convertSamples(PDFCSpace& space, int transform, int bits, int widt
     return true;
 }
 
+// Gray samples converted through the CMYK profile: each gray g is the CMYK black 1 - g.
+bool CMMPage::convertGrayThroughCMYK(int transform, int bits, int width, int height,
+                                     const double* decode, const uint8_t* source,
+                                     std::vector<uint8_t>& dest) {
+    const int64_t rowBytes = (int64_t(width) * bits + 7) / 8;
+    if (width <= 0 || height <= 0 || int64_t(width) * height * 4 > (int64_t(1) << 32))
+        return false;
+    const double d0 = decode ? decode[0] : 0, d1 = decode ? decode[1] : 1;
+    const int max = (1 << std::min(bits, 16)) - 1;
+    std::vector<uint8_t> cmyk(static_cast<size_t>(width) * height * 4, 0);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = source + y * rowBytes;
+        for (int x = 0; x < width; ++x) {
+            int v = 0;
+            if (bits == 16)
+                v = row[2 * x] << 8 | row[2 * x + 1];
+            else if (bits == 8)
+                v = row[x];
+            else
+                v = (row[x * bits / 8] >> (8 - bits - (x * bits) % 8)) & max;
+            const double g = std::clamp(d0 + (d1 - d0) * v / max, 0.0, 1.0);
+            cmyk[(size_t(y) * width + x) * 4 + 3] = static_cast<uint8_t>((1 - g) * 255 + 0.5);
+        }
+    }
+    PDFCSpace process;
+    process.setDeviceSpace(PDFCSpace::kDeviceCMYK);
+    return convertSamples(process, transform, 8, width, height, nullptr, cmyk.data(), dest);
+}
+
 // ---- Images ----
 
 bool CMMPage::convertImage(CosObj image, CosObj* out, bool* changed) {
@@ -417,7 +446,7 @@ bool CMMPage::convertImage(CosObj image, CosObj* out, bool* changed) {
             return true;
     } else {
         t = findTransform(space, intent, true, true, &throughCMYK, true);
-        if (throughCMYK)
+        if (throughCMYK && space.kind() != PDFCSpace::kDeviceGray)
             t = -1;
     }
     // The colorant map's split of the converted colours (or of the image's own space when
@@ -476,6 +505,9 @@ bool CMMPage::convertImage(CosObj image, CosObj* out, bool* changed) {
     if (plan.mode != 0)
         done = convertPlannedSamples(plan, bits, rec.width, rec.height, decodePtr, samples.data(),
                                      converted);
+    else if (t >= 0 && throughCMYK)
+        done = convertGrayThroughCMYK(t, bits, rec.width, rec.height, decodePtr, samples.data(),
+                                      converted);
     else if (t >= 0)
         done = convertSamples(space, t, bits, rec.width, rec.height, decodePtr, samples.data(),
                               converted);
@@ -677,17 +709,23 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
             t = findTransform(source, intent, true, true, &throughCMYK, true);
         const int bits = attrs.bits;
         const int64_t rowBytes = (int64_t(attrs.width) * components * bits + 7) / 8;
-        if ((t >= 0 || plan.mode != 0) && !throughCMYK &&
+        const bool grayThroughCMYK = throughCMYK && source.kind() == PDFCSpace::kDeviceGray;
+        if ((t >= 0 || plan.mode != 0) && (!throughCMYK || grayThroughCMYK) &&
             (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16) &&
             rowBytes * attrs.height <= int64_t(attrs.length)) {
             double decode[2 * PDFCSpace::kMaxComponents];
             for (int i = 0; i < 2 * components && attrs.hasDecode; ++i)
                 decode[i] = attrs.decode[i] / 65536.0;
             const double* decodePtr = attrs.hasDecode ? decode : nullptr;
-            convert = plan.mode != 0 ? convertPlannedSamples(plan, bits, attrs.width, attrs.height,
-                                                             decodePtr, data.data(), converted)
-                                     : convertSamples(source, t, bits, attrs.width, attrs.height,
-                                                      decodePtr, data.data(), converted);
+            if (plan.mode != 0)
+                convert = convertPlannedSamples(plan, bits, attrs.width, attrs.height, decodePtr,
+                                                data.data(), converted);
+            else if (grayThroughCMYK)
+                convert = convertGrayThroughCMYK(t, bits, attrs.width, attrs.height, decodePtr,
+                                                 data.data(), converted);
+            else
+                convert = convertSamples(source, t, bits, attrs.width, attrs.height, decodePtr,
+                                         data.data(), converted);
         }
     }
     PDFCSpace& output = plan.mode != 0 ? plan.output(*target_) : *target_;

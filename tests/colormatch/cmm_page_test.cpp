@@ -1661,3 +1661,51 @@ TEST(CMMPageObjects, GrayImagesPaintTheBlackPlate) {
         EXPECT_NEAR(right, 255 - 0xc0, 2) << r.out;
     }
 }
+
+// With gray converted through the CMYK profile, gray images (XObject and inline, 8 and 4 bits,
+// with a Decode array) become the CMYK of the profile's black 1 - gray.
+TEST(CMMPageObjects, GrayImagesConvertThroughTheCMYKProfile) {
+    const std::string cmykProfile = "/usr/share/color/icc/ghostscript/ps_cmyk.icc";
+    Engine e;
+    e.para.setProfile(cmykProfile.c_str(), nullptr, CmmPara::kCMYKImage, false);
+    e.para.grayImaUseCMYK = true;
+    CosDoc c = e.doc.cos();
+    CosObj image = imageStream(c, 2, 1, "DeviceGray", std::string("\x40\xc0", 2));
+    resourcesWith(e.doc, 0, "XObject", "Im0", image);
+    CosObj four = imageStream(c, 2, 1, "DeviceGray", std::string("\x3c", 1));
+    CosDictPutKeyString(four, "BitsPerComponent", integer(c, 4));
+    CosDictPutKeyString(four, "Decode", numbers(c, {1, 0}));
+    resourcesWith(e.doc, 0, "XObject", "Im1", four);
+    setContents(e.doc, 0,
+                "q 100 0 0 100 0 0 cm /Im0 Do Q q 100 0 0 100 200 0 cm /Im1 Do Q\n"
+                "q 100 0 0 100 0 200 cm BI /W 2 /H 1 /BPC 8 /CS /G ID \x40\xc0 EI Q\n");
+    ASSERT_TRUE(e.run()) << messages(e.info);
+    EXPECT_EQ(e.images, 3); // the inline image counts too
+    struct Pixel {
+        std::string data;
+        size_t index;
+        double gray;
+    };
+    const std::string im0 = streamData(convertedXObject(e, "Im0"));
+    const std::string im1 = streamData(convertedXObject(e, "Im1"));
+    EXPECT_EQ(atomText(CosDictGetKeyString(convertedXObject(e, "Im1"), "ColorSpace")),
+              "DeviceCMYK");
+    // Im1: 4-bit samples 3 and 12 through Decode [1 0]: gray 1 - 3/15 and 1 - 12/15.
+    const Pixel pixels[] = {{im0, 0, 0x40 / 255.0},
+                            {im0, 1, 0xc0 / 255.0},
+                            {im1, 0, 1 - 3 / 15.0},
+                            {im1, 1, 1 - 12 / 15.0}};
+    for (const Pixel& p : pixels) {
+        SCOPED_TRACE(p.gray);
+        ASSERT_GE(p.data.size(), 4 * (p.index + 1));
+        std::vector<double> got;
+        for (int k = 0; k < 4; ++k)
+            got.push_back(static_cast<unsigned char>(p.data[4 * p.index + k]) / 255.0);
+        expectNear(got, transicc(cmykProfile, fogra(), 1, {0, 0, 0, 1 - p.gray}, true), 1.5 / 255);
+    }
+    const std::string content = e.content();
+    EXPECT_NE(content.find("/CS /CMYK"), std::string::npos) << content;
+    const fs::path out = e.dir / "gray.pdf";
+    e.doc.save(out);
+    EXPECT_EQ(checkAll(out), "");
+}
