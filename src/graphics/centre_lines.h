@@ -19,3 +19,16 @@ int32_t thinPass(const std::vector<int32_t>& list, ThinPass pass, std::vector<in
 // before wrote, until both end passes report no change or passLimit passes are done; passes
 // gives the number done. 0 or 5000 (the list is then left as it was).
 int32_t thinRunList(std::vector<int32_t>& list, int32_t passLimit, int32_t& passes);
+
+struct ScanlineList;
+
+// A run list whose scanlines do not match the list it replaces (the tracer's 5101).
+inline constexpr int32_t kRunListMismatch = 5101;
+
+// The rows of a tracer's list (pairs (s, e) covering pixels s + 1 .. e) as a run list (runs
+// (s + 1, e + 1)), and back into the list's own arrays.
+int32_t runListOfScanlines(const ScanlineList* list, std::vector<int32_t>& out);
+int32_t replaceScanlineRuns(ScanlineList* list, const std::vector<int32_t>& runs);
+
+// The centre-line driver's thinning of a tracer's list in place: 0 or 5000.
+int32_t thinScanlineList(ScanlineList* list, int32_t passLimit, int32_t& passes);

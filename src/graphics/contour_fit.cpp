@@ -180,6 +180,7 @@ int32_t appendContourToResult(int32_t contour, const TraceFrame& f, TraceResult&
     info.label = contourSet().records[contour].label;
     info.pointCount = count;
     info.firstPoint = int32_t(g_pointTotal);
+    info.open = contourSet().records[contour].orientation == 0;
     OutlinePoint* dst = result.points + g_pointTotal;
     for (int32_t k = 0; k < count; ++k) {
         dst[k] = OutlinePoint{};
@@ -187,6 +188,9 @@ int32_t appendContourToResult(int32_t contour, const TraceFrame& f, TraceResult&
         dst[k].y = (out[size_t(k)].x / 4 + f.originY) * f.scaleY;
         dst[k].kind = out[size_t(k)].kind;
     }
+    // An open path that comes back to its start stays open by a unit.
+    if (info.open && count > 1 && dst[count - 1].x == dst[0].x && dst[count - 1].y == dst[0].y)
+        dst[count - 1].x -= 1;
     g_pointTotal += count;
     result.contourCount = contour + 1;
     return 0;
@@ -211,13 +215,21 @@ int32_t runCurveFit(double mergeDistance) {
     return emitContourOutline(mergeDistance);
 }
 
-int32_t fitContours(const TraceParams& preset, const TraceFrame& frame, TraceResult& result) {
+int32_t fitContours(const TraceParams& preset, const TraceFrame& frame, TraceResult& result,
+                    const TraceCallbacks* callbacks) {
     setFitSwitch(preset);
     const double merge = traceMergeDistance(frame);
     const ContourSet& s = contourSet();
     TraceWork& w = traceWork();
     int32_t rc = 0;
     for (int32_t i = 0; i < s.count && rc == 0; ++i) {
+        if (callbacks && callbacks->progress)
+            callbacks->progress(callbacks->data,
+                                30 + int32_t(70 * int64_t(i) / std::max<int32_t>(1, s.count)));
+        if (callbacks && callbacks->abort && callbacks->abort(callbacks->data) == TRACE_ABORTED) {
+            rc = TRACE_ABORTED;
+            break;
+        }
         w.outline.clear();
         w.outlineAnchors.clear();
         const ContourRecord& r = s.records[i];
@@ -242,6 +254,8 @@ int32_t fitContours(const TraceParams& preset, const TraceFrame& frame, TraceRes
         if (rc == 0)
             rc = appendContourToResult(i, frame, result);
     }
+    if (rc == 0 && callbacks && callbacks->progress)
+        callbacks->progress(callbacks->data, 100);
     // The stage's buffers go with the call.
     std::vector<OutlinePoint>().swap(w.outline);
     std::vector<ContourAnchor>().swap(w.outlineAnchors);

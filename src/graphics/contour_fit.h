@@ -25,9 +25,11 @@ struct FitParameters {
 };
 FitParameters& fitParameters();
 
-// Fits and appends every contour of contourSet() to the result: 0, 83, 5000, 5101 or a code of
+// Fits and appends every contour of contourSet() to the result, reporting 30 plus each
+// contour's share of 70 and polling abort before each: 0, 83, 1015, 5000, 5101 or a code of
 // the fitting stages.
-int32_t fitContours(const TraceParams& preset, const TraceFrame& frame, TraceResult& result);
+int32_t fitContours(const TraceParams& preset, const TraceFrame& frame, TraceResult& result,
+                    const TraceCallbacks* callbacks = nullptr);
 
 // Fitting on; mode 2 takes the fixed values (off when the fixed tolerance is 0).
 void setFitSwitch(const TraceParams& preset);

@@ -78,15 +78,18 @@ bool neighbourOccupied(const Rows& rows, int32_t r, int32_t p, int code) {
     return rows.occupied(r + kRowStep[code], p + kColumnStep[code]);
 }
 
+} // namespace
+
 // Grows both delta arrays of the set (one block) to at least `need` entries; false when the
 // budget refuses or the allocation fails.
-bool growDeltas(int32_t need) {
+bool growContourSteps(int32_t need) {
     ContourSet& s = g_set;
     if (need <= s.deltaCapacity)
         return true;
-    int64_t cap = int64_t(s.deltaCapacity) + s.deltaGrowth;
-    while (cap < need)
-        cap += s.deltaGrowth;
+    const int64_t growth = std::max<int64_t>(s.deltaGrowth, 1);
+    int64_t cap = int64_t(s.deltaCapacity) + growth;
+    if (cap < need)
+        cap += (need - cap + growth - 1) / growth * growth;
     if (cap > INT32_MAX)
         return false;
     auto* block = static_cast<int16_t*>(traceAlloc(cap * 2 * int64_t(sizeof(int16_t))));
@@ -103,7 +106,34 @@ bool growDeltas(int32_t need) {
     return true;
 }
 
-} // namespace
+ContourRecord* newContourRecord() {
+    ContourSet& s = g_set;
+    if (s.count >= s.recordCapacity) {
+        const int64_t cap = int64_t(s.recordCapacity) + 500;
+        auto* grown = static_cast<ContourRecord*>(traceAlloc(cap * int64_t(sizeof(ContourRecord))));
+        if (!grown)
+            return nullptr;
+        if (s.records)
+            std::memcpy(grown, s.records, size_t(s.count) * sizeof(ContourRecord));
+        traceFree(s.records);
+        s.records = grown;
+        s.recordCapacity = int32_t(cap);
+    }
+    ContourRecord& rec = s.records[s.count++];
+    rec = ContourRecord{};
+    return &rec;
+}
+
+int64_t contourArea(int32_t firstStep, int32_t lastStep) {
+    const ContourSet& s = g_set;
+    int64_t area = 0, column = 0;
+    for (int32_t i = firstStep; i <= lastStep; ++i) {
+        const int32_t dr = s.rowDeltas[i], dc = s.columnDeltas[i];
+        area += int64_t(dr) * (column + dc / 2);
+        column += dc;
+    }
+    return area;
+}
 
 ContourSet& contourSet() {
     return g_set;
@@ -112,7 +142,7 @@ ContourSet& contourSet() {
 void freeContourSet() {
     traceFree(g_set.records);
     traceFree(g_set.rowDeltas);
-    traceFree(g_set.box);
+    traceFree(g_set.bounds);
     g_set = ContourSet{};
 }
 
@@ -253,42 +283,28 @@ void markRunTraced(ScanlineList* list, int32_t row, int32_t pixel, int32_t& cont
 int32_t keepContour(int32_t& stepCursor, int32_t firstStep, int32_t stepCount, int32_t startRow,
                     int32_t startColumn, int32_t dustArea, int32_t upperAreaLimit,
                     int32_t& contourCounter, int16_t orientation, bool clip, int32_t label) {
-    ContourSet& s = g_set;
-    int64_t area = 0;
+    const ContourSet& s = g_set;
+    const int64_t area = stepCount >= 3 ? contourArea(firstStep, firstStep + stepCount - 1) : 0;
     int64_t r = startRow, c = startColumn;
-    int64_t minR = r, maxR = r, minC = c, maxC = c, col = 0;
+    int64_t minR = r, maxR = r, minC = c, maxC = c;
     for (int32_t i = 0; i < stepCount; ++i) {
-        const int32_t dr = s.rowDeltas[firstStep + i], dc = s.columnDeltas[firstStep + i];
-        area += int64_t(dr) * (col + dc / 2);
-        col += dc;
-        r += dr;
-        c += dc;
+        r += s.rowDeltas[firstStep + i];
+        c += s.columnDeltas[firstStep + i];
         minR = std::min(minR, r);
         maxR = std::max(maxR, r);
         minC = std::min(minC, c);
         maxC = std::max(maxC, c);
     }
-    if (stepCount < 3)
-        area = 0;
     const int64_t whole = area / 16 < 0 ? -(area / 16) : area / 16;
     if (whole <= dustArea || whole >= upperAreaLimit || (clip && (minR < 0 || minC < 0))) {
         stepCursor = firstStep;
         --contourCounter;
         return FOLLOW_OK;
     }
-    if (s.count >= s.recordCapacity) {
-        const int64_t cap = int64_t(s.recordCapacity) + 500;
-        auto* grown = static_cast<ContourRecord*>(traceAlloc(cap * int64_t(sizeof(ContourRecord))));
-        if (!grown)
-            return FOLLOW_NO_MEMORY;
-        if (s.records)
-            std::memcpy(grown, s.records, size_t(s.count) * sizeof(ContourRecord));
-        traceFree(s.records);
-        s.records = grown;
-        s.recordCapacity = int32_t(cap);
-    }
-    ContourRecord& rec = s.records[s.count++];
-    rec = ContourRecord{};
+    ContourRecord* kept = newContourRecord();
+    if (!kept)
+        return FOLLOW_NO_MEMORY;
+    ContourRecord& rec = *kept;
     rec.endPosition = stepCursor;
     rec.orientation = orientation;
     rec.hole = orientation == 1 ? 1 : 0;
@@ -305,21 +321,25 @@ int32_t keepContour(int32_t& stepCursor, int32_t firstStep, int32_t stepCount, i
     return FOLLOW_OK;
 }
 
-int32_t finishContourSet() {
+int32_t resultBounds() {
     ContourSet& s = g_set;
-    if (!s.box) {
-        s.box = static_cast<ContourBox*>(traceAlloc(sizeof(ContourBox)));
-        if (!s.box)
+    if (!s.bounds) {
+        s.bounds = static_cast<double*>(traceAlloc(8 * int64_t(sizeof(double))));
+        if (!s.bounds)
             return FOLLOW_NO_MEMORY;
     }
-    *s.box = ContourBox{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
+    int32_t minRow = INT32_MAX, maxRow = INT32_MIN, minColumn = INT32_MAX, maxColumn = INT32_MIN;
     for (int32_t i = 0; i < s.count; ++i) {
         const ContourRecord& r = s.records[i];
-        s.box->minRow = std::min(s.box->minRow, r.minRow);
-        s.box->maxRow = std::max(s.box->maxRow, r.maxRow);
-        s.box->minColumn = std::min(s.box->minColumn, r.minColumn);
-        s.box->maxColumn = std::max(s.box->maxColumn, r.maxColumn);
+        minRow = std::min(minRow, r.minRow);
+        maxRow = std::max(maxRow, r.maxRow);
+        minColumn = std::min(minColumn, r.minColumn);
+        maxColumn = std::max(maxColumn, r.maxColumn);
     }
+    const double width = s.count ? double(maxRow) - double(minRow) : 0;
+    const double record[8] = {
+        width, 0, width, 0, double(minRow), double(maxRow), double(minColumn), double(maxColumn)};
+    std::copy(record, record + 8, s.bounds);
     return FOLLOW_OK;
 }
 
@@ -331,7 +351,7 @@ int32_t followContours(ScanlineList* list, int32_t dustArea, int32_t upperAreaLi
     s.deltaCapacity = 0;
     const int32_t growth = s.deltaGrowth;
     s.deltaGrowth = room;
-    if (!growDeltas(room))
+    if (!growContourSteps(room))
         return FOLLOW_NO_MEMORY;
     s.deltaGrowth = growth;
     s.records = static_cast<ContourRecord*>(traceAlloc(500 * int64_t(sizeof(ContourRecord))));
@@ -418,7 +438,7 @@ int32_t followContours(ScanlineList* list, int32_t dustArea, int32_t upperAreaLi
         auto offsets = [&](int32_t k, int& a, int& b) {
             windowOffset(c(k - 2), c(k - 1), c(k), c(k + 1), backFreeAt(k - 1), a, b);
         };
-        if (int64_t(cursor) + n > INT32_MAX - 1 || !growDeltas(cursor + n))
+        if (int64_t(cursor) + n > INT32_MAX - 1 || !growContourSteps(cursor + n))
             return FOLLOW_NO_MEMORY;
         const int32_t firstStep = cursor;
         int a0, b0;
@@ -456,7 +476,7 @@ int32_t followContours(ScanlineList* list, int32_t dustArea, int32_t upperAreaLi
     if (cursor == 0)
         return FOLLOW_NOTHING_KEPT;
     s.totalDeltas += cursor;
-    return finishContourSet();
+    return resultBounds();
 }
 
 int32_t extractContours(ScanlineList* list, int32_t dustArea) {

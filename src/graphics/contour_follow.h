@@ -24,10 +24,6 @@ struct ContourRecord {
     int32_t area = 0; // sixteenths of a square pixel
 };
 
-struct ContourBox {
-    int32_t minRow = 0, maxRow = 0, minColumn = 0, maxColumn = 0;
-};
-
 struct ContourSet {
     int32_t totalDeltas = 0;
     int32_t count = 0;
@@ -37,12 +33,21 @@ struct ContourSet {
     int16_t* columnDeltas = nullptr;
     int32_t deltaCapacity = 0;
     int32_t deltaGrowth = 0;
-    ContourBox* box = nullptr;
+    // The result's bounds: width, 0 (or the list's fourth header word), width, 0, then the
+    // smallest and largest row and column (quarter pixels for contours, pixels for the list).
+    double* bounds = nullptr;
 };
 
 // The process-wide contour set of the running trace.
 ContourSet& contourSet();
 void freeContourSet();
+// Grows both step arrays (one block) to at least `need` entries; false when the budget refuses.
+bool growContourSteps(int32_t need);
+// A new zeroed record at the end of the set, or none when the budget refuses.
+ContourRecord* newContourRecord();
+// The signed area sum of the steps firstStep..lastStep: row step times (half the column step
+// plus the column reached so far), sixteenths of a square pixel.
+int64_t contourArea(int32_t firstStep, int32_t lastStep);
 
 // Frames the list, follows its boundaries with the dust area and maps the follower's codes to
 // the entry's (0, 5000, 5100, 5101).
@@ -63,8 +68,8 @@ void markRunTraced(ScanlineList* list, int32_t row, int32_t pixel, int32_t& cont
 int32_t keepContour(int32_t& stepCursor, int32_t firstStep, int32_t stepCount, int32_t startRow,
                     int32_t startColumn, int32_t dustArea, int32_t upperAreaLimit,
                     int32_t& contourCounter, int16_t orientation, bool clip, int32_t label);
-// The box of all stored contours; 0 or 3.
-int32_t finishContourSet();
+// The bounds record from the box of all stored contours; 0 or 3.
+int32_t resultBounds();
 
 // Offsets (row, column) in quarter pixels of the boundary point at a pixel reached by c1 and
 // left by c2 of the window (c0, c1, c2, c3), from (4 r + 2, 4 v - 6); backFree tells whether the

@@ -80,14 +80,27 @@ int32_t smoothContours(int32_t halfWidth) {
         int32_t read = 0;
         for (int32_t i = 0; i < s.count; ++i) {
             ContourRecord& r = s.records[i];
-            unitPoints(r, s.rowDeltas + read, s.columnDeltas + read, rows, columns);
+            // Boundaries close on themselves; centre lines (kind 0) are open paths.
+            const bool closed = r.orientation != 0;
+            if (closed)
+                unitPoints(r, s.rowDeltas + read, s.columnDeltas + read, rows, columns);
+            else
+                contourPoints(r.startRow, r.startColumn, s.rowDeltas + read, s.columnDeltas + read,
+                              r.deltaCount, rows, columns);
             read += r.deltaCount;
-            smoothPoints(rows, columns, true, halfWidth);
+            smoothPoints(rows, columns, closed, halfWidth);
             const size_t n = rows.size();
             const size_t first = newRows.size();
             r.minRow = r.maxRow = int32_t(rows[0]);
             r.minColumn = r.maxColumn = int32_t(columns[0]);
             for (size_t k = 0; k < n; ++k) {
+                if (!closed && k + 1 == n) {
+                    r.minRow = std::min(r.minRow, int32_t(rows[k]));
+                    r.maxRow = std::max(r.maxRow, int32_t(rows[k]));
+                    r.minColumn = std::min(r.minColumn, int32_t(columns[k]));
+                    r.maxColumn = std::max(r.maxColumn, int32_t(columns[k]));
+                    break;
+                }
                 const size_t next = (k + 1) % n;
                 const int64_t dr = rows[next] - rows[k], dc = columns[next] - columns[k];
                 r.minRow = std::min(r.minRow, int32_t(rows[k]));
@@ -120,7 +133,10 @@ int32_t smoothContours(int32_t halfWidth) {
             r.startColumn = int32_t(columns[0]);
             r.deltaCount = int32_t(newRows.size() - first);
             r.endPosition = int32_t(newRows.size());
-            r.area = int32_t(std::min<int64_t>(r.deltaCount < 3 ? 0 : std::llabs(area), INT32_MAX));
+            // An open path's size is its length class, which smoothing keeps.
+            if (closed)
+                r.area =
+                    int32_t(std::min<int64_t>(r.deltaCount < 3 ? 0 : std::llabs(area), INT32_MAX));
         }
     } catch (const std::bad_alloc&) {
         return TRACE_NO_MEMORY;

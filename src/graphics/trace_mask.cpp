@@ -7,6 +7,7 @@
 #include "graphics/contour_fit.h"
 #include "graphics/contour_follow.h"
 #include "graphics/contour_smooth.h"
+#include "graphics/extraction_dispatch.h"
 #include "graphics/scanline_list.h"
 
 namespace {
@@ -71,6 +72,13 @@ bool tracePreset(int16_t index, TraceParams& out) {
         out.fittingMode = 3;
         out.minFitArea = 10;
         out.smoothWidth = index == TRACE_PRESET_SMOOTHED ? 2 : 0;
+        return true;
+    }
+    if (index == TRACE_PRESET_CENTRE_LINES) {
+        // Polylines through the pixel centres: fitting off.
+        out.fittingMode = 2;
+        out.minFitArea = 10;
+        out.centreLineMode = 1;
         return true;
     }
     if (index == TRACE_PRESET_POLYGON) {
@@ -195,6 +203,13 @@ void freeScanlineList(ScanlineList* list) {
 
 int32_t traceMask(ScanlineList* list, double scaleX, double scaleY, int16_t presetIndex,
                   int32_t dustDefault, double originX, double originY, TraceResult** result) {
+    return traceMask(list, scaleX, scaleY, presetIndex, dustDefault, originX, originY, result,
+                     TraceCallbacks{});
+}
+
+int32_t traceMask(ScanlineList* list, double scaleX, double scaleY, int16_t presetIndex,
+                  int32_t dustDefault, double originX, double originY, TraceResult** result,
+                  const TraceCallbacks& callbacks) {
     TraceFrame frame;
     frame.scaleX = scaleX;
     frame.scaleY = scaleY;
@@ -218,13 +233,11 @@ int32_t traceMask(ScanlineList* list, double scaleX, double scaleY, int16_t pres
         const int32_t header[8] = {list->dickte, list->vorbreite, list->breite, list->nachbreite,
                                    list->xmin,   list->xmax,      list->ymin,   list->ymax};
         std::copy(header, header + 8, frame.extent);
-        rc = extractContours(list, preset.dustArea);
-        if (rc == TRACE_OK && preset.smoothWidth > 0)
-            rc = smoothContours(preset.smoothWidth);
+        rc = dispatchExtraction(list, preset, callbacks);
     }
     freeScanlineList(list);
     if (rc == TRACE_OK)
-        rc = fitContours(preset, frame, **result);
+        rc = fitContours(preset, frame, **result, &callbacks);
     freeContourSet();
     return rc;
 }

@@ -20,6 +20,15 @@ inline constexpr int32_t TRACE_NOT_INCREASING = 5300;
 inline constexpr int32_t TRACE_ODD_ROW = 5301;
 inline constexpr int32_t TRACE_TOO_MANY_VALUES = 5302;
 inline constexpr int32_t TRACE_NO_ROWS = 5304;
+inline constexpr int32_t TRACE_ABORTED = 1015;
+
+// Progress (0 .. 100: extraction up to 30, then each contour its share of 70) and the abort
+// poll of a trace; an abort callback answering 1015 stops the trace with that code.
+struct TraceCallbacks {
+    void (*progress)(void* data, int32_t percent) = nullptr;
+    int32_t (*abort)(void* data) = nullptr;
+    void* data = nullptr;
+};
 
 // Presets the coverage masks ask for.
 inline constexpr int16_t TRACE_PRESET_FITTED = 1;
@@ -28,6 +37,9 @@ inline constexpr int16_t TRACE_PRESET_POLYGON = 6;
 // smoothed first by a moving average (scans and other ragged masks).
 inline constexpr int16_t TRACE_PRESET_AUTOMATIC = 2;
 inline constexpr int16_t TRACE_PRESET_SMOOTHED = 3;
+// Centre lines: the mask thinned to lines one pixel wide, each followed from end to end
+// through the pixel centres into an open polyline.
+inline constexpr int16_t TRACE_PRESET_CENTRE_LINES = 7;
 
 // Run values must stay below this: marks invert the sign bit and comparisons double the values.
 inline constexpr int32_t TRACE_VALUE_LIMIT = 1 << 30;
@@ -54,12 +66,18 @@ struct TraceParams {
     double fixedLineLength = 0;
     double fixedCornerAngle = 0;
     int32_t smoothWidth = 0; // half width of the moving average, points
+    // 0 outlines of the boundary follower; 1 centre lines of the thinned mask.
+    int16_t centreLineMode = 0;
+    int32_t thinPassLimit = 1000;
 };
 
 struct TraceContourInfo {
     int32_t label = 0;
     int32_t pointCount = 0;
     int32_t firstPoint = 0;
+    // A centre line: the points are a path that is not closed (a last point on the first is
+    // moved by one unit so that the two stay apart).
+    bool open = false;
 };
 
 // Owned by the caller, released with freeTraceResult.
@@ -76,6 +94,10 @@ struct TraceResult {
 // possibly partly filled); it stays null only when the result itself cannot be allocated.
 int32_t traceMask(ScanlineList* list, double scaleX, double scaleY, int16_t presetIndex,
                   int32_t dustDefault, double originX, double originY, TraceResult** result);
+// The same with progress reports and abort polls (1015).
+int32_t traceMask(ScanlineList* list, double scaleX, double scaleY, int16_t presetIndex,
+                  int32_t dustDefault, double originX, double originY, TraceResult** result,
+                  const TraceCallbacks& callbacks);
 
 void freeTraceResult(TraceResult* result);
 int32_t traceResultContourCount(const TraceResult* result);
@@ -95,7 +117,7 @@ void traceFree(void* block);
 // None for a block of none; frees the block on a size of 0 or less and on failure.
 void* traceResize(void* block, int64_t bytes);
 
-// The preset of that index (1 or 6), or false.
+// The preset of that index (1, 2, 3, 6 or 7), or false.
 bool tracePreset(int16_t index, TraceParams& out);
 
 // The dust area of a call: the default, or in debug builds the number in a file "mervadust" of
