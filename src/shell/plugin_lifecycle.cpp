@@ -7,6 +7,7 @@
 
 #include "base/tool_factories.h"
 #include "graphics/mask_tracer.h"
+#include "graphics/obj_page_graphics.h"
 #include "infra/dbg_client.h"
 #include "jdf/xml_platform.h"
 #include "shell/acrobat_frame.h"
@@ -103,6 +104,8 @@ ASBool PluginInit() {
     DBG_TRACE_SCOPE("PluginInit");
     // The geometry operations' last resort traces masks through the tracing engine.
     installMaskTracer();
+    // The document services' page operations reach glyph outlines and areas through it.
+    installPageGraphics();
     try {
         bool withUI = InitApplication();
         CreateBatchWrapper();

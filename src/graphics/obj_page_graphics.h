@@ -1,0 +1,30 @@
+// The graphic object model's answer to the document services' PageGraphics: text outlines
+// through object font sets and text objects, areas as normalised graphics, their booleans,
+// offsets and 1-bit rasterisation.
+#pragma once
+
+#include "pdf/doc/page_graphics.h"
+
+class ObjGraphic;
+
+class ObjPageGraphics : public PageGraphics {
+public:
+    std::unique_ptr<TextOutliner> newTextOutliner(AnyInfo* info, const char* fontFolder,
+                                                  const char* cmapFolder) override;
+    std::unique_ptr<PageArea> areaOfPath(const PagePath& path, const double* m,
+                                         bool nonzero) override;
+    std::unique_ptr<PageArea> areaOfRect(const double rect[4], const double* m) override;
+    int combine(const PageArea& a, const PageArea& b, Combine op,
+                std::unique_ptr<PageArea>& out) override;
+    int offset(const PageArea& a, double distance, bool grow, bool roundCorners,
+               std::unique_ptr<PageArea>& out) override;
+    int rasterize(const PageArea& a, double resolution, PageMaskBits& out) override;
+};
+
+// The area over a graphic (retained), for callers of the object model that hold one.
+std::unique_ptr<PageArea> pageAreaOf(ObjGraphic* graphic);
+// The graphic of an area made by ObjPageGraphics (not a new reference).
+ObjGraphic* graphicOfArea(const PageArea& area);
+
+// Registers the model's page graphics with the document services (once per process).
+void installPageGraphics();
