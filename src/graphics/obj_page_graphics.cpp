@@ -148,6 +148,7 @@ public:
         if (text_)
             text_->transform(trfmOf(m), false);
     }
+    bool hasAllGlyphs() override { return text_ && text_->hasOutline(); }
     std::unique_ptr<PageArea> outline() override {
         // Without every glyph the object answers its bounds: no outline then.
         if (!text_ || !text_->hasOutline())

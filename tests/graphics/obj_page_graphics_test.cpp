@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/any_info.h"
+#include "graphics/support/simple_font_dict.h"
 #include "pdf/content/pdf_text_state.h"
 #include "pdf/cos/support/cos_host.h"
 #include "pdf/fonts/pdf_font.h"
@@ -185,14 +186,7 @@ TEST_F(ObjPageGraphicsTest, TextOutlinesOfAnEmbeddedFont) {
         GTEST_SKIP() << file;
     TestDoc d(1);
     fonttest::FontDict f(d.cos(), "Type1", "EmbedMe");
-    f.put("Encoding", name(d.cos(), "WinAnsiEncoding"))
-        .put("FirstChar", integer(d.cos(), 32))
-        .put("LastChar", integer(d.cos(), 32))
-        .put("Widths", numbers(d.cos(), {600}));
-    CosObj desc = f.descriptor();
-    CosDictPutKeyString(desc, "Flags", integer(d.cos(), 32));
-    CosDictPutKeyString(desc, "FontBBox", numbers(d.cos(), {-200, -300, 1200, 1000}));
-    CosDictPutKeyString(desc, "FontName", name(d.cos(), "EmbedMe"));
+    graphicstest::describeSimpleFont(d.cos(), f);
     PDFFont font(ASAtomFromString("F1"), f.dict);
     ASSERT_TRUE(font.embedFontFile(file));
     AnyInfo info;
@@ -226,10 +220,12 @@ TEST_F(ObjPageGraphicsTest, TextOutlinesOfAnEmbeddedFont) {
 
     // Spaces give no outline; an unknown font no text.
     ASSERT_TRUE(t->begin(s, reinterpret_cast<const unsigned char*>("  "), 2));
+    EXPECT_TRUE(t->hasAllGlyphs());
     EXPECT_FALSE(t->outline());
     PDFFont broken(ASAtomFromString("F2"), fonttest::FontDict(d.cos(), "Type1", "NoSuchFont").dict);
     EXPECT_FALSE(t->hasOutlines(&broken));
     s.setFont(20, &broken);
     EXPECT_FALSE(t->begin(s, reinterpret_cast<const unsigned char*>("HH"), 2));
+    EXPECT_FALSE(t->hasAllGlyphs());
     EXPECT_FALSE(t->outline());
 }

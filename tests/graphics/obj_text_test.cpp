@@ -20,6 +20,7 @@
 #include "graphics/obj_graphic.h"
 #include "graphics/obj_output_context.h"
 #include "graphics/support/graphics_render.h"
+#include "graphics/support/simple_font_dict.h"
 #include "pdf/content/pdf_gstate.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/support/cos_host.h"
@@ -82,22 +83,7 @@ struct EmbeddedFont {
 
     EmbeddedFont(const char* file, const char* subtype, int pages)
         : d(pages), f(d.cos(), subtype, "EmbedMe") {
-        f.put("Encoding", name(d.cos(), "WinAnsiEncoding"))
-            .put("FirstChar", integer(d.cos(), 32))
-            .put("LastChar", integer(d.cos(), 126))
-            .put("Widths", numbers(d.cos(), {}));
-        CosObj w = pdfDictGet(f.dict, "Widths");
-        for (int i = 32; i <= 126; ++i)
-            CosArrayPut(w, static_cast<ASTArraySize>(i - 32), integer(d.cos(), 600));
-        CosObj desc = f.descriptor();
-        CosDictPutKeyString(desc, "Flags", integer(d.cos(), 32));
-        CosDictPutKeyString(desc, "FontBBox", numbers(d.cos(), {-200, -300, 1200, 1000}));
-        CosDictPutKeyString(desc, "FontName", name(d.cos(), "EmbedMe"));
-        CosDictPutKeyString(desc, "ItalicAngle", integer(d.cos(), 0));
-        CosDictPutKeyString(desc, "Ascent", integer(d.cos(), 900));
-        CosDictPutKeyString(desc, "Descent", integer(d.cos(), -300));
-        CosDictPutKeyString(desc, "CapHeight", integer(d.cos(), 700));
-        CosDictPutKeyString(desc, "StemV", integer(d.cos(), 80));
+        graphicstest::describeSimpleFont(d.cos(), f);
         font = std::make_unique<PDFFont>(ASAtomFromString("F1"), f.dict);
         if (!font->embedFontFile(file))
             return;

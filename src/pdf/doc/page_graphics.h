@@ -64,8 +64,10 @@ public:
     virtual bool append(const PDFTextState& state, const unsigned char* bytes, int length) = 0;
     // Maps the text by a matrix applied after its own (a layer's current transformation).
     virtual void transform(const double m[6]) = 0;
+    // Every glyph of the text so far has an outline (spaces have empty ones).
+    virtual bool hasAllGlyphs() = 0;
     // The filled glyph outline of the text so far (without stroke widening), in the text's
-    // user space; null when no glyph gives an outline.
+    // user space; null when a glyph is missing or no glyph has contours.
     virtual std::unique_ptr<PageArea> outline() = 0;
     // The font's program was loaded and gives glyph outlines.
     virtual bool hasOutlines(PDFFont* font) = 0;

@@ -30,6 +30,31 @@ public:
     // failed allocation (the old block stays) adds error 4 with `operation` and answers false.
     bool reserveScratch(int64_t need, const char* operation);
 
+    // --- Optimisation page operations (pdf_tool_x_optimize.cpp) ---
+    // They need the registered PageGraphics; without one they add error 3 and change nothing.
+    // Text of the chosen font kinds (Type 1 based, TrueType based, with a FontFile3 program)
+    // becomes glyph outlines on pages first..last (0-based, last -1: to the end), each page
+    // given its own resources first. True when a page changed and the run ended without errors
+    // or abort (abort and progress may be null: the tool's own are used).
+    bool outlineText(int32_t first, int32_t last, bool type1, bool trueType, bool fontFile3,
+                     AnyAbort* abort, AnyProgress* progress);
+    // One page; fontFolder and cmapFolder: where programs of fonts that are not embedded and
+    // predefined CMaps are found (null: the defaults). True when the page changed.
+    bool outlinePageText(int32_t page, const char* fontFolder, const char* cmapFolder, bool type1,
+                         bool trueType, bool fontFile3);
+    // Filled shapes (fill only) whose subpaths are all within maxWidth x maxHeight points and
+    // whose fill colour reaches the density (with an ink table and a threshold above 0.001)
+    // become 1-bit image masks "HIM<n>" at the resolution (dots per inch) in the same colour.
+    // Returns the number of shapes converted.
+    int32_t rasterizeSmallFills(int32_t page, double densityThreshold, const SColTable* inks,
+                                double maxWidth, double maxHeight, double resolution);
+    // Dark strokes lose `amount` points of width, dark filled paths are shrunk by half of it on
+    // every side. Returns the number of layers changed.
+    int32_t thinDarkObjects(int32_t first, int32_t last, double amount, double densityThreshold,
+                            const SColTable& inks, AnyAbort* abort, AnyProgress* progress);
+    int32_t thinPageDarkObjects(int32_t page, double amount, double densityThreshold,
+                                const SColTable& inks);
+
 private:
     // The part every constructor ends with: 10 MiB of scratch buffer and the shared
     // font-encoding tables.
