@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/tool_factories.h"
+#include "graphics/document_resampler.h"
 #include "graphics/mask_tracer.h"
 #include "graphics/obj_page_graphics.h"
 #include "infra/dbg_client.h"
@@ -106,6 +107,8 @@ ASBool PluginInit() {
     installMaskTracer();
     // The document services' page operations reach glyph outlines and areas through it.
     installPageGraphics();
+    // The document runs resample images through the image scaler.
+    installDocumentResampler();
     try {
         bool withUI = InitApplication();
         CreateBatchWrapper();

@@ -10,6 +10,14 @@
 
 #include "pdf/doc/pdf_tool.h"
 
+class AnyAbort;
+class AnyProgress;
+class DPartNode;
+struct OptimizePara;
+
+// Receives the code of each optimise step before it runs, with the caller's data.
+using OptimizeStepCallback = void (*)(int32_t step, void* data);
+
 class PDFToolX : public PDFTool {
 public:
     // Opens the source document like PDFTool's seven-argument constructor, without abort or
@@ -54,6 +62,28 @@ public:
                             const SColTable& inks, AnyAbort* abort, AnyProgress* progress);
     int32_t thinPageDarkObjects(int32_t page, double amount, double densityThreshold,
                                 const SColTable& inks);
+
+    // --- Image resampling and the optimise run (pdf_tool_x_optimize_run.cpp) ---
+    // Lowers the resolution of the images of pages first..last (every record's pages with a
+    // PDF/VT tree) and, in optimise mode (view false), re-encodes and replaces them; in view
+    // mode the new images become view alternates. count receives the images given a new
+    // stream. Through the registered image resampler; without one: error, false.
+    bool resampleImages(DPartNode* tree, int32_t first, int32_t last, bool view, int32_t* count,
+                        int32_t colorMode, int32_t grayMode, int32_t bitmapMode, double colorTarget,
+                        double colorThreshold, double grayTarget, double grayThreshold,
+                        double bitmapTarget, double bitmapThreshold, int32_t colorCompression,
+                        int32_t colorQuality, int32_t grayCompression, int32_t grayQuality,
+                        int32_t bitmapCompression, AnyAbort* abort, AnyProgress* progress);
+    bool resampleImages(int32_t first, int32_t last, bool view, int32_t* count, int32_t colorMode,
+                        int32_t grayMode, int32_t bitmapMode, double colorTarget,
+                        double colorThreshold, double grayTarget, double grayThreshold,
+                        double bitmapTarget, double bitmapThreshold, int32_t colorCompression,
+                        int32_t colorQuality, int32_t grayCompression, int32_t grayQuality,
+                        int32_t bitmapCompression, AnyAbort* abort, AnyProgress* progress);
+    // The optimise tool's settings on pages first..last; step receives each step's code before
+    // it runs. True when no step left an error.
+    bool optimize(int32_t first, int32_t last, const OptimizePara& para, AnyProgress* progress,
+                  AnyAbort* abort, DPartNode* tree, OptimizeStepCallback step, void* data);
 
 private:
     // The part every constructor ends with: 10 MiB of scratch buffer and the shared

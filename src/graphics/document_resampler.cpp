@@ -1,0 +1,488 @@
+#include "graphics/document_resampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "base/any_abort.h"
+#include "base/any_info.h"
+#include "base/any_progress.h"
+#include "base/fixed_point.h"
+#include "graphics/image_scaler.h"
+#include "pdf/content/info_parse.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/image_attrs.h"
+#include "pdf/cos/pdf_cspace.h"
+#include "pdf/cos/pdf_ximage.h"
+#include "pdf/cos/pdf_xobj_set.h"
+#include "pdf/cos/pdf_xobject.h"
+#include "pdf/cos/stream_data.h"
+#include "pdf/doc/pdf_tool_util.h"
+#include "pdf/doc/pdf_tool_x.h"
+
+namespace {
+
+ASAtom atom(const char* s) {
+    return ASAtomFromString(s);
+}
+
+// The first name of an image's Filter (a name or an array of names).
+const char* filterName(CosObj filter) {
+    if (CosObjGetType(filter) == CosArray)
+        filter = CosArrayLength(filter) > 0 ? CosArrayGet(filter, 0) : CosNewNull();
+    return CosObjGetType(filter) == CosName ? ASAtomGetString(CosNameValue(filter)) : "";
+}
+
+void scalerMessage(AnyInfo* info, int32_t code) {
+    if (!info)
+        return;
+    char text[64];
+    std::snprintf(text, sizeof text, "Image Scaler (%x)", unsigned(code));
+    if (code >= kScalerNoMethod && code <= kScalerBadSize)
+        info->addMessage(kInfoInformation, 1701, text, true);
+    else
+        info->addMessage(kInfoWarning, 1700, text, true);
+}
+
+// Component count of the attributes (1 for masks), 0 when the space cannot be read.
+int componentsOf(const ImageAttrs& a) {
+    if (a.imageMask)
+        return 1;
+    return pdfImageComponents(a.colorSpaceAtom, a.colorSpace);
+}
+
+bool isIndexed(const ImageAttrs& a) {
+    if (a.imageMask)
+        return false;
+    PDFCSpace space;
+    return pdfImageColorSpace(a, space) && space.kind() == PDFCSpace::kIndexed;
+}
+
+bool isBlackOnly(const ImageAttrs& a) {
+    PDFCSpace space;
+    return pdfImageColorSpace(a, space) && space.isBlackOnly();
+}
+
+// The filter (and encoder parameters) of a new image stream: JPEG 2000, JPEG, CCITT, none
+// or Flate by compression and the source's own filter.
+CosObj setFilter(CosDoc doc, CosObj dict, int32_t compression, int32_t quality, const ImageAttrs& a,
+                 int components, const char* sourceFilter) {
+    const bool lab = !a.imageMask && a.colorSpaceAtom == atom("Lab");
+    if (compression == 5)
+        return pdfSetJPXFilter(doc, dict, quality, lab, components, a.width, a.height, a.bits);
+    if (compression == 2 || (compression == 0 && std::strcmp(sourceFilter, "DCTDecode") == 0))
+        return pdfSetDCTFilter(doc, dict, quality, false, components, a.width, a.height, a.bits);
+    if (a.bits == 1 && components == 1 && a.width <= 64999 &&
+        (compression == 4 ||
+         (compression == 0 && *sourceFilter && std::strcmp(sourceFilter, "FlateDecode") != 0)))
+        return pdfSetCCITTFilter(doc, dict, components, a.width, a.height);
+    if (compression != 3)
+        CosDictPutKeyString(dict, "Filter", CosNewName(doc, false, atom("FlateDecode")));
+    return CosNewNull();
+}
+
+// A new image stream from decoded samples with the attributes' dictionary.
+CosObj newImageStream(CosDoc doc, const ImageAttrs& a, int components, int32_t compression,
+                      int32_t quality, const char* sourceFilter, const uint8_t* data,
+                      size_t length) {
+    CosObj dict = pdfNewImageDict(doc, &a, ASAtomNull, components, false);
+    const CosObj parms = setFilter(doc, dict, compression, quality, a, components, sourceFilter);
+    ASStm stm = ASMemStmRdOpen(reinterpret_cast<const char*>(data), length);
+    return pdfNewStreamFrom(doc, stm, true, dict, parms, ASInt64(length));
+}
+
+// Colour-key ranges of a 16-bit image keep their meaning at 8 bits (the high byte is kept).
+void scaleKeyRanges(CosDoc doc, ImageAttrs& a) {
+    if (CosObjGetType(a.mask) != CosArray)
+        return;
+    const int n = int(CosArrayLength(a.mask));
+    CosObj scaled = CosNewArray(doc, false, n);
+    for (int i = 0; i < n; ++i)
+        CosArrayPut(scaled, i, CosNewInteger(doc, false, pdfGetInt(CosArrayGet(a.mask, i)) >> 8));
+    a.mask = scaled;
+}
+
+struct ClassSet {
+    ImageClassSettings color, gray, bitmap;
+};
+
+} // namespace
+
+int32_t scalerKindFor(int32_t mode, double s, bool oneBit) {
+    switch (mode) {
+    case 1:
+        return oneBit ? 0 : s < 0.5 ? 1 : 3;
+    case 5:
+        return s < 0.1 ? 1 : s < 0.5 ? 5 : 3;
+    case 7:
+        return s < 0.1 ? 1 : 5;
+    default:
+        return mode - 2;
+    }
+}
+
+int32_t markImageResolutions(AnyInfo* info, PDPage page, double colorThreshold,
+                             double grayThreshold, double bitmapThreshold,
+                             std::vector<CosObj>& marked) {
+    InfoParse walker(false);
+    CosObj pageObj = PDPageGetCosObj(page);
+    if (!walker.setPage(page) || !walker.parseContents(pdfDictGet(pageObj, "Contents"))) {
+        if (info)
+            info->addMessage(kInfoWarning, 200, walker.errorText(), true);
+        return 0;
+    }
+    int32_t count = 0;
+    CosDoc doc = CosObjGetDoc(pageObj);
+    for (int i = 0; i < walker.imageCount; ++i) {
+        const PDFImageInfo& placed = walker.image(i);
+        CosObj image = placed.image;
+        if (CosObjGetType(image) == CosNull)
+            continue;
+        ImageAttrs a;
+        pdfInitImageAttrs(&a);
+        if (!pdfReadImageAttrs(image, CosNewNull(), CosNewNull(), false, &a))
+            continue;
+        const bool bitmap = a.imageMask || a.bits == 1;
+        const int minimum = bitmap ? 20 : 5;
+        if (a.width < minimum || a.height < minimum)
+            continue;
+        if (a.bits == 2 || a.bits == 4)
+            continue;
+        double x = 0, y = 0;
+        const_cast<PDFImageInfo&>(placed).getResolution(&x, &y);
+        const double threshold = bitmap           ? bitmapThreshold
+                                 : isBlackOnly(a) ? grayThreshold
+                                                  : colorThreshold;
+        if (pdfDictKnown(image, "KRVS_ViewAlternate") || pdfDictKnown(image, "DIRA_ViewAlternate"))
+            continue;
+        // Fixed-point numbers: resolutions saturate at 32767.
+        x = std::min(x, 32767.0);
+        y = std::min(y, 32767.0);
+        CosObj res = pdfDictGet(image, "KRVSRes");
+        if (CosObjGetType(res) == CosArray && CosArrayLength(res) == 3) {
+            if (x < pdfGetNumber(CosArrayGet(res, 0)))
+                CosArrayPut(res, 0, CosNewFixed(doc, false, DoubleToFixed(x)));
+            if (y < pdfGetNumber(CosArrayGet(res, 1)))
+                CosArrayPut(res, 1, CosNewFixed(doc, false, DoubleToFixed(y)));
+            continue;
+        }
+        CosObj fresh = CosNewArray(doc, false, 3);
+        CosArrayPut(fresh, 0, CosNewFixed(doc, false, DoubleToFixed(x)));
+        CosArrayPut(fresh, 1, CosNewFixed(doc, false, DoubleToFixed(y)));
+        CosArrayPut(fresh, 2, CosNewFixed(doc, false, DoubleToFixed(std::min(threshold, 32767.0))));
+        pdfDictPut(image, "KRVSRes", fresh);
+        marked.push_back(image);
+        ++count;
+    }
+    return count;
+}
+
+CosObj resampleImage(AnyInfo* info, CosDoc doc, const ImageAttrs& source, double scaleX,
+                     double scaleY, int32_t mode, int32_t compression, int32_t quality,
+                     CosObj image, ImageScaler& scaler) {
+    ImageAttrs a = source;
+    const int components = componentsOf(a);
+    const int sourceBits = a.bits;
+    int32_t code = 0;
+    CosObj result = CosNewNull();
+    if (components <= 0 || a.width <= 0 || a.height <= 0 ||
+        (sourceBits != 1 && sourceBits != 8 && sourceBits != 16)) {
+        scalerMessage(info, components <= 0 ? kScalerBadChannels : kScalerBadBits);
+        return result;
+    }
+    const int outBits = sourceBits == 16 ? 8 : sourceBits;
+    const bool colorKey = CosObjGetType(a.mask) == CosArray;
+    if (a.width * scaleX < 3)
+        scaleX = 3.0 / a.width;
+    if (a.height * scaleY < 3)
+        scaleY = 3.0 / a.height;
+    scaleX = std::clamp(scaleX, 0.001, 100.0);
+    scaleY = std::clamp(scaleY, 0.001, 100.0);
+    const double s = std::max(scaleX, scaleY);
+    // Colour-keyed samples must stay exact keys: averaging would unmask or mask new areas.
+    const int32_t kind = colorKey ? 0 : scalerKindFor(mode, s, sourceBits == 1);
+    ScalerParams p;
+    p.srcWidth = a.width;
+    p.srcHeight = a.height;
+    p.bits = outBits;
+    p.channels = components;
+    p.kind = kind;
+    p.scaleX = p.scaleY = float(s);
+    code = scaler.setup(p);
+    // Sizes in 64 bits before anything is allocated.
+    const int64_t inRow = (int64_t(a.width) * sourceBits * components + 7) / 8;
+    const int64_t rowBytes = (int64_t(a.width) * outBits * components + 7) / 8;
+    const int64_t outRow = (int64_t(p.dstWidth) * outBits * components + 7) / 8;
+    const int64_t inTotal = inRow * a.height;
+    const int64_t outTotal = outRow * int64_t(p.dstHeight);
+    if (code == 0 && (p.dstWidth <= 1 || p.dstHeight <= 1))
+        code = kScalerBadSize;
+    if (code == 0 && (inTotal > (int64_t(1) << 32) || outTotal > (int64_t(1) << 31)))
+        code = kScalerNoMemory;
+    std::vector<char> data;
+    std::vector<uint8_t> out;
+    if (code == 0) {
+        if (!pdfReadStreamData(image, data, size_t(inTotal)) || int64_t(data.size()) < inTotal) {
+            scalerMessage(info, 0);
+            scaler.releaseWeights();
+            return result;
+        }
+        if (sourceBits == 16) {
+            // The high byte of every sample.
+            for (int64_t r = 0; r < a.height; ++r) {
+                const char* from = data.data() + r * inRow;
+                char* to = data.data() + r * rowBytes;
+                for (int64_t k = 0; k < rowBytes; ++k)
+                    to[k] = from[2 * k];
+            }
+        }
+        try {
+            out.assign(size_t(outTotal), 0);
+        } catch (const std::bad_alloc&) {
+            code = kScalerNoMemory;
+        }
+    }
+    if (code == 0) {
+        const int32_t perStrip =
+            std::clamp<int32_t>(int32_t(int64_t(p.dstHeight) * 1024 / a.height), 1, p.dstHeight);
+        std::vector<const uint8_t*> inRows;
+        std::vector<uint8_t*> outRows;
+        for (int32_t y = 0; y < p.dstHeight && code == 0; y += perStrip) {
+            ScalerStrip strip{0, y, p.dstWidth, std::min(perStrip, p.dstHeight - y)};
+            ScalerStrip region;
+            code = scaler.requestStrip(region, strip);
+            if (code)
+                break;
+            inRows.resize(size_t(region.rows));
+            for (int32_t r = 0; r < region.rows; ++r)
+                inRows[size_t(r)] = reinterpret_cast<const uint8_t*>(data.data()) +
+                                    int64_t(region.y + r) * rowBytes +
+                                    int64_t(region.x) * components * outBits / 8;
+            outRows.resize(size_t(strip.rows));
+            for (int32_t r = 0; r < strip.rows; ++r)
+                outRows[size_t(r)] = out.data() + int64_t(strip.y + r) * outRow;
+            code = scaler.scaleStrip(region, strip, inRows.data(), outRows.data());
+        }
+    }
+    if (code == 0) {
+        ImageAttrs n = a;
+        n.width = p.dstWidth;
+        n.height = p.dstHeight;
+        n.bits = outBits;
+        n.filter = CosNewNull();
+        n.decodeParms = CosNewNull();
+        if (sourceBits == 16)
+            scaleKeyRanges(doc, n);
+        const char* src = filterName(a.filter);
+        const bool made = pdfTry([&] {
+            result = newImageStream(doc, n, components, compression, quality, src, out.data(),
+                                    out.size());
+        });
+        if (!made)
+            result = CosNewNull();
+    }
+    scaler.releaseWeights();
+    if (code || CosObjGetType(result) == CosNull)
+        scalerMessage(info, code);
+    return result;
+}
+
+CosObj recompressImage(AnyInfo* info, CosDoc doc, const ImageAttrs& a, int32_t compression,
+                       int32_t quality, CosObj image) {
+    (void)info;
+    const int components = componentsOf(a);
+    if (components <= 0)
+        return CosNewNull();
+    const bool indexed = isIndexed(a);
+    const bool suitsJpeg =
+        a.bits == 8 && !indexed && (components == 1 || components == 3 || components == 4);
+    const bool suitsFax = a.bits == 1 && components == 1 && a.width < 65000;
+    const std::string src = filterName(a.filter);
+    const bool flate = src == "FlateDecode";
+    int32_t method = 0;
+    switch (compression) {
+    case 1:
+        if (!flate && src != "DCTDecode" && src != "JPXDecode")
+            method = 1;
+        break;
+    case 2:
+    case 5:
+        if (src != "DCTDecode" && src != "JPXDecode")
+            method = suitsJpeg ? compression : flate ? 0 : 1;
+        break;
+    case 4:
+        if (src != "CCITTFaxDecode")
+            method = suitsFax ? 4 : flate ? 0 : 1;
+        break;
+    default:
+        break;
+    }
+    if (method == 0)
+        return CosNewNull();
+    std::vector<char> data;
+    const int64_t expected = (int64_t(a.width) * a.bits * components + 7) / 8 * a.height;
+    if (expected <= 0 || expected > (int64_t(1) << 32) ||
+        !pdfReadStreamData(image, data, size_t(expected)) || int64_t(data.size()) < expected)
+        return CosNewNull();
+    ImageAttrs n = a;
+    n.filter = CosNewNull();
+    n.decodeParms = CosNewNull();
+    CosObj result = CosNewNull();
+    if (!pdfTry([&] {
+            result =
+                newImageStream(doc, n, components, method, quality, src.c_str(),
+                               reinterpret_cast<const uint8_t*>(data.data()), size_t(expected));
+        }))
+        return CosNewNull();
+    return result;
+}
+
+bool DocumentResampler::resampleImages(PDFToolX& tool, const ResampleRequest& request,
+                                       int32_t& count) {
+    count = 0;
+    AnyInfo* info = tool.getInfo();
+    PDDoc pd = tool.getPDDoc();
+    if (!pd)
+        return false;
+    CosDoc doc = PDDocGetCosDoc(pd);
+    int32_t first = request.first, last = request.last;
+    const int32_t pages = tool.numPages();
+    if (request.tree) {
+        first = 0;
+        last = pages - 1;
+    }
+    first = std::max(first, 0);
+    last = std::min(last, pages - 1);
+    bool ok = true;
+    if (!request.view)
+        ok = tool.removeViewAlternates(first, last, nullptr);
+    ClassSet c{request.color, request.gray, request.bitmap};
+    for (ImageClassSettings* k : {&c.color, &c.gray, &c.bitmap}) {
+        if (k->mode == 0)
+            k->target = k->threshold = 1e9;
+        k->target = std::max(k->target, k == &c.bitmap ? 24.0 : 6.0);
+    }
+    const bool anyRecompress =
+        !request.view && ((c.color.compression != 0 && c.color.compression != 3) ||
+                          (c.gray.compression != 0 && c.gray.compression != 3) ||
+                          (c.bitmap.compression != 0 && c.bitmap.compression != 3));
+    ImageScaler scaler;
+    scaler.clear();
+    PDFXObjSet set(20);
+    set.filter = xobjIsImage;
+    std::vector<CosObj> marked;
+    const int32_t spanBegin = request.progress ? request.progress->spanBegin : 0;
+    const int32_t spanEnd = request.progress ? request.progress->spanEnd : 100;
+    auto report = [&](double share) {
+        if (request.progress)
+            request.progress->setProgress(spanBegin + int32_t((spanEnd - spanBegin) * share));
+    };
+    bool aborted = false;
+    bool failed = false;
+    const bool walked = pdfTry([&] {
+        for (int32_t n = first; n <= last && !aborted; ++n) {
+            PageHolder page(pd, n);
+            const int32_t newly = markImageResolutions(
+                info, page.get(), c.color.threshold, c.gray.threshold, c.bitmap.threshold, marked);
+            if (newly > 0 || anyRecompress)
+                set.readPage(page.get(), true, false);
+            aborted = isAborted(request.abort);
+            report((n - first + 1) / 3.0 / std::max(1, last - first + 1));
+        }
+        for (int i = 0; i < set.count() && !aborted; ++i) {
+            PDFXObject* x = set.xobject(i);
+            CosObj image = x->object();
+            if (!x->isImage())
+                continue;
+            ImageAttrs a;
+            pdfInitImageAttrs(&a);
+            if (!pdfReadImageAttrs(image, CosNewNull(), CosNewNull(), false, &a))
+                continue;
+            bool candidate = false;
+            double rx = 0, ry = 0;
+            CosObj res = pdfDictGet(image, "KRVSRes");
+            if (CosObjGetType(res) == CosArray && CosArrayLength(res) == 3) {
+                rx = pdfGetNumber(CosArrayGet(res, 0));
+                ry = pdfGetNumber(CosArrayGet(res, 1));
+                const double threshold = pdfGetNumber(CosArrayGet(res, 2));
+                pdfDictRemove(image, "KRVSRes");
+                candidate = threshold + 0.1 < rx && threshold + 0.1 < ry;
+            }
+            if (candidate && CosObjGetType(a.softMask) != CosNull &&
+                pdfDictKnown(a.softMask, "Matte"))
+                candidate = false;
+            const bool bitmap = a.imageMask || a.bits == 1;
+            bool indexed = !bitmap && isIndexed(a);
+            const ImageClassSettings& k = bitmap ? c.bitmap : isBlackOnly(a) ? c.gray : c.color;
+            const double t = k.target;
+            const bool resample = candidate && a.bits != 2 && a.bits != 4 && rx > t + 5 &&
+                                  ry > t + 5 && rx > t * 1.05 && ry > t * 1.05;
+            if (pdfDictKnown(image, "KRVS_ViewAlternate"))
+                continue;
+            if (indexed && resample && !request.view && k.mode != 2) {
+                PDFXImage expanded(ASAtomNull, image, &a);
+                if (expanded.expandIndexed()) {
+                    CosObj fresh = expanded.object();
+                    for (int j = i; j < set.count(); ++j)
+                        if (CosObjEqual(set.at(j)->object(), image)) {
+                            set.at(j)->replaceInParents(fresh);
+                            set.at(j)->setObject(fresh);
+                        }
+                    image = fresh;
+                    pdfInitImageAttrs(&a);
+                    if (!pdfReadImageAttrs(image, CosNewNull(), CosNewNull(), false, &a))
+                        continue;
+                    indexed = false;
+                }
+            }
+            CosObj fresh = CosNewNull();
+            if (!resample || (indexed && !request.view)) {
+                if (!request.view && !indexed && k.compression != 0 && k.compression != 3)
+                    fresh = recompressImage(info, doc, a, k.compression, k.quality, image);
+            } else {
+                const int32_t mode = indexed ? 2 : k.mode;
+                const int32_t compression = indexed ? 1 : k.compression;
+                fresh = resampleImage(info, doc, a, t / rx, t / ry, mode, compression, k.quality,
+                                      image, scaler);
+            }
+            if (CosObjGetType(fresh) != CosNull) {
+                pdfDictRemove(image, "DIRA_ViewAlternate");
+                pdfDictPut(image, "KRVS_ViewAlternate", fresh);
+                ++count;
+            }
+            aborted = aborted || isAborted(request.abort);
+            report(1.0 / 3 + 2.0 / 3 * (i + 1) / std::max(1, set.count()));
+        }
+    });
+    if (!walked) {
+        failed = true;
+        ok = false;
+        if (info)
+            info->addMessage(kInfoError, 3, "PDFToolX::resampleImages", true);
+    }
+    scaler.release();
+    // No marker outlives the run: a later run would judge by a stale threshold.
+    pdfTry([&] {
+        for (CosObj image : marked)
+            if (pdfDictKnown(image, "KRVSRes"))
+                pdfDictRemove(image, "KRVSRes");
+    });
+    if (!request.view && ok && !failed && set.count() > 0) {
+        int32_t applied = 0;
+        ok = tool.applyViewAlternates(request.tree, first, last, &applied, false, false);
+    }
+    report(1.0);
+    return ok;
+}
+
+namespace {
+
+DocumentResampler g_resampler;
+
+} // namespace
+
+void installDocumentResampler() {
+    setImageResampler(&g_resampler);
+}

@@ -1,0 +1,44 @@
+// The document layer's image resampler: measures how large every image is drawn on the pages,
+// resamples the images drawn at more than their class's threshold through the image scaler,
+// re-encodes others, and either attaches the new streams as view alternates (view mode) or
+// replaces the images by them (optimise mode).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "fpsdk/calls.h"
+#include "pdf/doc/image_resampling.h"
+
+class AnyInfo;
+struct ImageAttrs;
+struct ImageScaler;
+
+class DocumentResampler : public ImageResampler {
+public:
+    bool resampleImages(PDFToolX& tool, const ResampleRequest& request, int32_t& count) override;
+};
+
+// Marks the images the page draws with "KRVSRes" [x, y, threshold] (their lowest effective
+// resolutions so far); the number of newly marked images, 0 on a page that does not parse
+// (warning 200). marked collects every image given a marker, for the run's clean-up.
+int32_t markImageResolutions(AnyInfo* info, PDPage page, double colorThreshold,
+                             double grayThreshold, double bitmapThreshold,
+                             std::vector<CosObj>& marked);
+
+// The resampled stream of one image (scales per axis, a mode 1 .. 7, a compression 0 .. 5), or
+// the null object with "Image Scaler (%x)" in info.
+CosObj resampleImage(AnyInfo* info, CosDoc doc, const ImageAttrs& attrs, double scaleX,
+                     double scaleY, int32_t mode, int32_t compression, int32_t quality,
+                     CosObj image, ImageScaler& scaler);
+
+// The image re-encoded with the compression (1 Flate, 2 JPEG, 4 CCITT, 5 JPEG 2000), or the
+// null object when that would change nothing.
+CosObj recompressImage(AnyInfo* info, CosDoc doc, const ImageAttrs& attrs, int32_t compression,
+                       int32_t quality, CosObj image);
+
+// The filter kind of the scaler for a mode at scale s (1-bit images: nearest in mode 1).
+int32_t scalerKindFor(int32_t mode, double scale, bool oneBit);
+
+// Registers the resampler with the document layer (at plug-in start).
+void installDocumentResampler();

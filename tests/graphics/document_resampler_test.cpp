@@ -1,0 +1,315 @@
+#include "graphics/document_resampler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/any_abort.h"
+#include "graphics/obj_page_graphics.h"
+#include "pdf/doc/optimize_para.h"
+#include "pdf/doc/pdf_tool_x.h"
+#include "pdf/doc/support/doc_fixture.h"
+#include "raster_oracle.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Page 1: a JPEG RGB photo and a Flate gray ramp drawn at 300 ppi, a 4-pixel image, the gray
+// ramp again at 150 ppi. Page 2: an RGB image with a colour key (its white disc shows the black
+// square beneath) at 300 ppi. Made by reportlab from Pillow images.
+void makeImageDocument(const fptest::TempDir& dir, const fs::path& file) {
+    const auto r = rasteroracle::runScript(dir, R"(
+import sys, numpy as np
+from PIL import Image
+from reportlab import rl_config
+rl_config.useA85 = 0
+from reportlab.pdfgen import canvas
+from reportlab.lib.utils import ImageReader
+d, out = sys.argv[1], sys.argv[2]
+x = np.linspace(0, 255, 600)
+rgb = np.zeros((600, 600, 3), np.uint8)
+rgb[..., 0] = x[None, :]
+rgb[..., 1] = x[:, None]
+rgb[..., 2] = 128
+Image.fromarray(rgb).save(d + '/photo.jpg', quality=92)
+gray = Image.fromarray(((x[None, :] + x[:, None]) / 2).astype(np.uint8), 'L')
+tiny = Image.fromarray(np.full((4, 4), 90, np.uint8), 'L')
+keyed = rgb.copy()
+yy, xx = np.mgrid[0:600, 0:600]
+keyed[(xx - 300) ** 2 + (yy - 300) ** 2 < 150 ** 2] = 255
+c = canvas.Canvas(out, pagesize=(612, 792))
+c.drawImage(d + '/photo.jpg', 36, 500, width=144, height=144)
+ramp = ImageReader(gray)
+c.drawImage(ramp, 300, 500, width=144, height=144)
+c.drawImage(ImageReader(tiny), 500, 500, width=20, height=20)
+c.drawImage(ramp, 36, 100, width=288, height=288)
+c.showPage()
+c.setFillColorRGB(0, 0, 0)
+c.rect(36, 400, 144, 144, fill=1, stroke=0)
+c.drawImage(ImageReader(Image.fromarray(keyed)), 36, 400, width=144, height=144,
+            mask=[250, 255, 250, 255, 250, 255])
+c.showPage()
+c.save()
+)",
+                                           {dir.path().string(), file.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+}
+
+struct ListedImage {
+    int page = 0, width = 0, height = 0, bpc = 0;
+    std::string enc;
+};
+
+std::vector<ListedImage> listImages(const fs::path& file) {
+    const auto r = fptest::runProgram({"pdfimages", "-list", file.string()});
+    std::vector<ListedImage> out;
+    std::istringstream in(r.out);
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+        if (++n <= 2)
+            continue; // header and rule
+        std::istringstream f(line);
+        ListedImage i;
+        std::string num, type, color, comp;
+        f >> i.page >> num >> type >> i.width >> i.height >> color >> comp >> i.bpc >> i.enc;
+        if (type == "image")
+            out.push_back(i);
+    }
+    return out;
+}
+
+double meanDifference(const doctest::Gray& a, const doctest::Gray& b) {
+    if (a.width != b.width || a.height != b.height || a.pixels.empty())
+        return 1e9;
+    double sum = 0;
+    for (size_t k = 0; k < a.pixels.size(); ++k)
+        sum += std::abs(int(a.pixels[k]) - int(b.pixels[k]));
+    return sum / double(a.pixels.size());
+}
+
+struct ResampleRun {
+    explicit ResampleRun(const fs::path& source) : on(source) {
+        installDocumentResampler();
+        x = std::make_unique<PDFToolX>(*on.tool);
+    }
+    doctest::ToolOnFile on;
+    std::unique_ptr<PDFToolX> x;
+    // Box to 150 ppi above 225 ppi for colour and gray, bitmaps off.
+    bool resample(bool view, int32_t* count, int32_t compression = 0, AnyAbort* abort = nullptr) {
+        return x->resampleImages(0, x->numPages() - 1, view, count, 3, 3, 0, 150, 225, 150, 225,
+                                 1200, 1800, compression, 80, compression, 80, 0, abort, nullptr);
+    }
+};
+
+} // namespace
+
+TEST(DocumentResampler, OptimiseModeReplacesTheImagesByResampledOnes) {
+    fptest::TempDir dir;
+    const fs::path source = dir / "images.pdf", result = dir / "optimised.pdf";
+    makeImageDocument(dir, source);
+    const std::vector<ListedImage> before = listImages(source);
+    ASSERT_GE(before.size(), 4u);
+    ResampleRun run(source);
+    int32_t count = 0;
+    ASSERT_TRUE(run.resample(false, &count)) << doctest::messages(run.on.info);
+    // The photo, the ramp (judged by its 150 ppi placement: not resampled) and the keyed image.
+    EXPECT_EQ(count, 2) << doctest::messages(run.on.info);
+    doctest::saveCopy(*run.on.tool, result);
+    EXPECT_EQ(doctest::checkAll(result), "");
+    const std::vector<ListedImage> after = listImages(result);
+    ASSERT_EQ(after.size(), before.size());
+    std::multiset<std::string> sizes;
+    for (size_t k = 0; k < after.size(); ++k) {
+        SCOPED_TRACE(k);
+        sizes.insert(std::to_string(after[k].width) + "x" + std::to_string(after[k].height) + " " +
+                     after[k].enc);
+        EXPECT_EQ(after[k].bpc, 8);
+    }
+    // 600 pixels at 300 ppi to 150 ppi: 300; the JPEG source stays JPEG (compression auto), the
+    // keyed one Flate; the ramp (listed per placement) drawn at 150 ppi too and the tiny image
+    // keep their size.
+    EXPECT_EQ(sizes.count("300x300 jpeg"), 1u);
+    EXPECT_EQ(sizes.count("300x300 image"), 1u);
+    EXPECT_EQ(sizes.count("600x600 image"), 2u);
+    EXPECT_EQ(sizes.count("4x4 image"), 1u);
+    // No marker and no alternate stays behind.
+    const std::string json = doctest::qpdfJson(result);
+    EXPECT_EQ(json.find("KRVSRes"), std::string::npos);
+    EXPECT_EQ(json.find("KRVS_ViewAlternate"), std::string::npos);
+    // The pages look as before; the keyed disc still shows the black square beneath.
+    for (int page = 1; page <= 2; ++page) {
+        SCOPED_TRACE(page);
+        const doctest::Gray a = doctest::renderGray(source, page, 72);
+        const doctest::Gray b = doctest::renderGray(result, page, 72);
+        EXPECT_LT(meanDifference(a, b), 1.5);
+    }
+    const doctest::Gray keyed = doctest::renderGray(result, 2, 72);
+    ASSERT_GT(keyed.width, 100);
+    // The disc's centre: (36 + 72, 792 - 400 - 72) points.
+    EXPECT_LT(keyed.at(108, 792 - 472), 40);
+}
+
+TEST(DocumentResampler, ViewModeAddsAlternatesAndKeepsTheImages) {
+    fptest::TempDir dir;
+    const fs::path source = dir / "images.pdf", result = dir / "view.pdf";
+    makeImageDocument(dir, source);
+    ResampleRun run(source);
+    int32_t count = 0;
+    ASSERT_TRUE(run.resample(true, &count)) << doctest::messages(run.on.info);
+    EXPECT_EQ(count, 2);
+    doctest::saveCopy(*run.on.tool, result);
+    EXPECT_EQ(doctest::checkAll(result), "");
+    const std::string json = doctest::qpdfJson(result);
+    EXPECT_EQ(json.find("KRVSRes"), std::string::npos);
+    EXPECT_NE(json.find("KRVS_ViewAlternate"), std::string::npos);
+    // The page images keep their full size.
+    std::multiset<int> widths;
+    for (const ListedImage& i : listImages(result))
+        widths.insert(i.width);
+    EXPECT_GE(widths.count(600), 3u);
+}
+
+TEST(DocumentResampler, FailuresAndAbortLeaveNoMarkers) {
+    fptest::TempDir dir;
+    const fs::path source = dir / "images.pdf", result = dir / "aborted.pdf";
+    makeImageDocument(dir, source);
+    {
+        // Without an engine the run is an error, never a success.
+        ResampleRun run(source);
+        setImageResampler(nullptr);
+        int32_t count = 7;
+        EXPECT_FALSE(run.resample(false, &count));
+        EXPECT_EQ(count, 0);
+        EXPECT_TRUE(run.on.info.hasErrors());
+        installDocumentResampler();
+    }
+    // Stopped after the first page: what was marked goes again.
+    ResampleRun run(source);
+    AnyAbort abort([](void*) -> uint16_t { return 1; }, nullptr);
+    int32_t count = 0;
+    run.resample(false, &count, 0, &abort);
+    EXPECT_EQ(count, 0);
+    doctest::saveCopy(*run.on.tool, result);
+    EXPECT_EQ(doctest::qpdfJson(result).find("KRVSRes"), std::string::npos);
+    EXPECT_EQ(doctest::checkAll(result), "");
+}
+
+TEST(DocumentResampler, FilterKindsAndRecompression) {
+    struct Case {
+        int32_t mode;
+        double scale;
+        bool oneBit;
+        int32_t kind;
+    };
+    const Case cases[] = {
+        {5, 0.05, false, 1}, {5, 0.3, false, 5}, {5, 0.6, false, 3}, {7, 0.05, false, 1},
+        {7, 0.3, false, 5},  {1, 0.4, false, 1}, {1, 0.6, false, 3}, {1, 0.6, true, 0},
+        {2, 0.6, false, 0},  {3, 0.6, false, 1}, {4, 0.6, false, 2}, {6, 0.6, false, 4},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(scalerKindFor(c.mode, c.scale, c.oneBit), c.kind)
+            << c.mode << ' ' << c.scale << ' ' << c.oneBit;
+    // Optimise mode with Flate for everything: the JPEG photo stays JPEG (never recompressed
+    // from DCT), the 150 ppi ramp is not recompressed either (already Flate).
+    fptest::TempDir dir;
+    const fs::path source = dir / "images.pdf", result = dir / "flate.pdf";
+    makeImageDocument(dir, source);
+    ResampleRun run(source);
+    int32_t count = 0;
+    ASSERT_TRUE(run.resample(false, &count, 1)) << doctest::messages(run.on.info);
+    doctest::saveCopy(*run.on.tool, result);
+    EXPECT_EQ(doctest::checkAll(result), "");
+    int jpeg = 0;
+    for (const ListedImage& i : listImages(result))
+        jpeg += i.enc == "jpeg";
+    EXPECT_EQ(jpeg, 0); // resampled with Flate asked for
+}
+
+TEST(DocumentResampler, OptimizeRunsTheImageStep) {
+    fptest::TempDir dir;
+    const fs::path source = dir / "images.pdf", result = dir / "run.pdf";
+    makeImageDocument(dir, source);
+    ResampleRun run(source);
+    OptimizePara para;
+    para.removeInvisible = para.removeOutside = false;
+    para.colorMode = para.grayMode = 3;
+    para.colorReso = para.grayReso = 150;
+    para.colorThresh = para.grayThresh = 225;
+    para.colorRefilter = para.grayRefilter = false;
+    para.bitmapRefilter = false;
+    std::vector<int32_t> steps;
+    const bool ok = run.x->optimize(
+        0, run.x->numPages() - 1, para, nullptr, nullptr, nullptr,
+        [](int32_t step, void* data) { static_cast<std::vector<int32_t>*>(data)->push_back(step); },
+        &steps);
+    EXPECT_TRUE(ok) << doctest::messages(run.on.info);
+    EXPECT_EQ(steps, std::vector<int32_t>{100100});
+    doctest::saveCopy(*run.on.tool, result);
+    EXPECT_EQ(doctest::checkAll(result), "");
+    // Resample on, refilter off: resampled images are written without a filter.
+    int unfiltered = 0;
+    for (const ListedImage& i : listImages(result))
+        unfiltered += i.width == 300 && i.enc == "image";
+    EXPECT_GE(unfiltered, 1);
+
+    // The big steps in their order, each announced; a PDF/VT tree would leave the page steps
+    // out (none here). Thumbnails go first.
+    installPageGraphics();
+    ResampleRun again(source);
+    OptimizePara all = para;
+    all.removeThumbnails = true;
+    all.convertOn = true;
+    all.shrinkOn = true;
+    all.textType1 = true;
+    steps.clear();
+    EXPECT_TRUE(again.x->optimize(
+        0, again.x->numPages() - 1, all, nullptr, nullptr, nullptr,
+        [](int32_t step, void* data) { static_cast<std::vector<int32_t>*>(data)->push_back(step); },
+        &steps))
+        << doctest::messages(again.on.info);
+    EXPECT_EQ(steps, (std::vector<int32_t>{100106, 100100, 100104, 100103, 100102}));
+}
+
+TEST(DocumentResampler, OptimizeParaJSON) {
+    OptimizePara d;
+    const std::string text = d.toText();
+    // Groups and members in key order; numbers in their short form.
+    EXPECT_EQ(text.find("{\"Optimize\":{\"Bitmap\":{\"Filter\":\"Fax\",\n\"Mode\":\"Nearest\""), 0u)
+        << text;
+    EXPECT_NE(text.find("\"Reso\":300,\"Thresh\":450"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Width\":0.1"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Thumbnails\":false,\"TovanexComments\":false"), std::string::npos);
+    OptimizePara back;
+    back.colorReso = 1;
+    ASSERT_TRUE(back.readText(text));
+    EXPECT_EQ(back, d);
+    // Every field round-trips; unknown names read as 0.
+    OptimizePara e;
+    e.colorMode = 7;
+    e.grayFilter = 5;
+    e.bitmapFilter = 3;
+    e.outBox = 4;
+    e.clipBox = 0;
+    e.shrinkWidth = 0.25;
+    e.removePrivateData = true;
+    e.textOpenType = true;
+    OptimizePara f;
+    ASSERT_TRUE(f.readText(e.toText()));
+    EXPECT_EQ(f, e);
+    ASSERT_TRUE(f.readText(R"({"Optimize":{"ColorIma":{"Mode":"bicubic","Filter":"Zap"},)"
+                           R"("Content":{"OutBox":"Nowhere"}}})"));
+    EXPECT_EQ(f.colorMode, 0);
+    EXPECT_EQ(f.colorFilter, 0);
+    EXPECT_EQ(f.outBox, 0);
+    EXPECT_FALSE(f.readText("{\"Optimize\":"));
+    EXPECT_EQ(optimizeModeName(9), std::string("None"));
+    EXPECT_EQ(optimizeBoxName(7), std::string(""));
+}
