@@ -381,86 +381,113 @@ bool DocumentResampler::resampleImages(PDFToolX& tool, const ResampleRequest& re
     };
     bool aborted = false;
     bool failed = false;
-    const bool walked = pdfTry([&] {
-        for (int32_t n = first; n <= last && !aborted; ++n) {
-            PageHolder page(pd, n);
-            const int32_t newly = markImageResolutions(
-                info, page.get(), c.color.threshold, c.gray.threshold, c.bitmap.threshold, marked);
-            if (newly > 0 || anyRecompress)
-                set.readPage(page.get(), true, false);
-            aborted = isAborted(request.abort);
-            report((n - first + 1) / 3.0 / std::max(1, last - first + 1));
-        }
-        for (int i = 0; i < set.count() && !aborted; ++i) {
-            PDFXObject* x = set.xobject(i);
-            CosObj image = x->object();
-            if (!x->isImage())
-                continue;
-            ImageAttrs a;
-            pdfInitImageAttrs(&a);
-            if (!pdfReadImageAttrs(image, CosNewNull(), CosNewNull(), false, &a))
-                continue;
-            bool candidate = false;
-            double rx = 0, ry = 0;
-            CosObj res = pdfDictGet(image, "KRVSRes");
-            if (CosObjGetType(res) == CosArray && CosArrayLength(res) == 3) {
-                rx = pdfGetNumber(CosArrayGet(res, 0));
-                ry = pdfGetNumber(CosArrayGet(res, 1));
-                const double threshold = pdfGetNumber(CosArrayGet(res, 2));
-                pdfDictRemove(image, "KRVSRes");
-                candidate = threshold + 0.1 < rx && threshold + 0.1 < ry;
-            }
-            if (candidate && CosObjGetType(a.softMask) != CosNull &&
-                pdfDictKnown(a.softMask, "Matte"))
-                candidate = false;
-            const bool bitmap = a.imageMask || a.bits == 1;
-            bool indexed = !bitmap && isIndexed(a);
-            const ImageClassSettings& k = bitmap ? c.bitmap : isBlackOnly(a) ? c.gray : c.color;
-            const double t = k.target;
-            const bool resample = candidate && a.bits != 2 && a.bits != 4 && rx > t + 5 &&
-                                  ry > t + 5 && rx > t * 1.05 && ry > t * 1.05;
-            if (pdfDictKnown(image, "KRVS_ViewAlternate"))
-                continue;
-            if (indexed && resample && !request.view && k.mode != 2) {
-                PDFXImage expanded(ASAtomNull, image, &a);
-                if (expanded.expandIndexed()) {
-                    CosObj fresh = expanded.object();
-                    for (int j = i; j < set.count(); ++j)
-                        if (CosObjEqual(set.at(j)->object(), image)) {
-                            set.at(j)->replaceInParents(fresh);
-                            set.at(j)->setObject(fresh);
-                        }
-                    image = fresh;
-                    pdfInitImageAttrs(&a);
-                    if (!pdfReadImageAttrs(image, CosNewNull(), CosNewNull(), false, &a))
-                        continue;
-                    indexed = false;
+    ASErrorCode hostError = 0;
+    bool walked = false;
+    try {
+        walked = pdfTry(
+            [&] {
+                for (int32_t n = first; n <= last && !aborted; ++n) {
+                    PageHolder page(pd, n);
+                    const int32_t newly =
+                        markImageResolutions(info, page.get(), c.color.threshold, c.gray.threshold,
+                                             c.bitmap.threshold, marked);
+                    if (newly > 0 || anyRecompress)
+                        set.readPage(page.get(), true, false);
+                    aborted = isAborted(request.abort);
+                    report((n - first + 1) / 3.0 / std::max(1, last - first + 1));
                 }
-            }
-            CosObj fresh = CosNewNull();
-            if (!resample || (indexed && !request.view)) {
-                if (!request.view && !indexed && k.compression != 0 && k.compression != 3)
-                    fresh = recompressImage(info, doc, a, k.compression, k.quality, image);
-            } else {
-                const int32_t mode = indexed ? 2 : k.mode;
-                const int32_t compression = indexed ? 1 : k.compression;
-                fresh = resampleImage(info, doc, a, t / rx, t / ry, mode, compression, k.quality,
-                                      image, scaler);
-            }
-            if (CosObjGetType(fresh) != CosNull) {
-                pdfDictRemove(image, "DIRA_ViewAlternate");
-                pdfDictPut(image, "KRVS_ViewAlternate", fresh);
-                ++count;
-            }
-            aborted = aborted || isAborted(request.abort);
-            report(1.0 / 3 + 2.0 / 3 * (i + 1) / std::max(1, set.count()));
-        }
-    });
+                for (int i = 0; i < set.count() && !aborted; ++i) {
+                    // A host error on one image is reported; the run goes on with the next.
+                    ASErrorCode imageError = 0;
+                    if (!pdfTry(
+                            [&] {
+                                PDFXObject* x = set.xobject(i);
+                                CosObj image = x->object();
+                                if (!x->isImage())
+                                    return;
+                                ImageAttrs a;
+                                pdfInitImageAttrs(&a);
+                                if (!pdfReadImageAttrs(image, CosNewNull(), CosNewNull(), false,
+                                                       &a))
+                                    return;
+                                bool candidate = false;
+                                double rx = 0, ry = 0;
+                                CosObj res = pdfDictGet(image, "KRVSRes");
+                                if (CosObjGetType(res) == CosArray && CosArrayLength(res) == 3) {
+                                    rx = pdfGetNumber(CosArrayGet(res, 0));
+                                    ry = pdfGetNumber(CosArrayGet(res, 1));
+                                    const double threshold = pdfGetNumber(CosArrayGet(res, 2));
+                                    pdfDictRemove(image, "KRVSRes");
+                                    candidate = threshold + 0.1 < rx && threshold + 0.1 < ry;
+                                }
+                                if (candidate && CosObjGetType(a.softMask) != CosNull &&
+                                    pdfDictKnown(a.softMask, "Matte"))
+                                    candidate = false;
+                                const bool bitmap = a.imageMask || a.bits == 1;
+                                bool indexed = !bitmap && isIndexed(a);
+                                const ImageClassSettings& k = bitmap           ? c.bitmap
+                                                              : isBlackOnly(a) ? c.gray
+                                                                               : c.color;
+                                const double t = k.target;
+                                const bool resample = candidate && a.bits != 2 && a.bits != 4 &&
+                                                      rx > t + 5 && ry > t + 5 && rx > t * 1.05 &&
+                                                      ry > t * 1.05;
+                                if (pdfDictKnown(image, "KRVS_ViewAlternate"))
+                                    return;
+                                if (indexed && resample && !request.view && k.mode != 2) {
+                                    PDFXImage expanded(ASAtomNull, image, &a);
+                                    if (expanded.expandIndexed()) {
+                                        CosObj fresh = expanded.object();
+                                        for (int j = i; j < set.count(); ++j)
+                                            if (CosObjEqual(set.at(j)->object(), image)) {
+                                                set.at(j)->replaceInParents(fresh);
+                                                set.at(j)->setObject(fresh);
+                                            }
+                                        image = fresh;
+                                        pdfInitImageAttrs(&a);
+                                        if (!pdfReadImageAttrs(image, CosNewNull(), CosNewNull(),
+                                                               false, &a))
+                                            return;
+                                        indexed = false;
+                                    }
+                                }
+                                CosObj fresh = CosNewNull();
+                                if (!resample || (indexed && !request.view)) {
+                                    if (!request.view && !indexed && k.compression != 0 &&
+                                        k.compression != 3)
+                                        fresh = recompressImage(info, doc, a, k.compression,
+                                                                k.quality, image);
+                                } else {
+                                    const int32_t mode = indexed ? 2 : k.mode;
+                                    const int32_t compression = indexed ? 1 : k.compression;
+                                    fresh = resampleImage(info, doc, a, t / rx, t / ry, mode,
+                                                          compression, k.quality, image, scaler);
+                                }
+                                if (CosObjGetType(fresh) != CosNull) {
+                                    pdfDictRemove(image, "DIRA_ViewAlternate");
+                                    pdfDictPut(image, "KRVS_ViewAlternate", fresh);
+                                    ++count;
+                                }
+                            },
+                            &imageError)) {
+                        tool.reportPDFLibError(imageError);
+                        ok = false;
+                    }
+                    aborted = aborted || isAborted(request.abort);
+                    report(1.0 / 3 + 2.0 / 3 * (i + 1) / std::max(1, set.count()));
+                }
+            },
+            &hostError);
+        if (!walked)
+            tool.reportPDFLibError(hostError);
+    } catch (const std::exception&) {
+        walked = false;
+        if (info)
+            info->addMessage(kInfoError, 3, "PDFToolX::resampleImages", true);
+    }
     if (!walked) {
         failed = true;
         ok = false;
-        if (info)
-            info->addMessage(kInfoError, 3, "PDFToolX::resampleImages", true);
     }
     scaler.release();
     // No marker outlives the run: a later run would judge by a stale threshold.

@@ -313,3 +313,127 @@ TEST(DocumentResampler, OptimizeParaJSON) {
     EXPECT_EQ(optimizeModeName(9), std::string("None"));
     EXPECT_EQ(optimizeBoxName(7), std::string(""));
 }
+
+namespace {
+
+// A 600 x 600 image stream of the given dictionary entries and samples.
+CosObj imageStream(CosDoc c, const std::string& data, int bits, CosObj space, bool mask = false) {
+    using namespace costest;
+    CosObj attrs = dict(c);
+    CosDictPutKeyString(attrs, "Type", name(c, "XObject"));
+    CosDictPutKeyString(attrs, "Subtype", name(c, "Image"));
+    CosDictPutKeyString(attrs, "Width", integer(c, 600));
+    CosDictPutKeyString(attrs, "Height", integer(c, 600));
+    CosDictPutKeyString(attrs, "BitsPerComponent", integer(c, bits));
+    if (mask)
+        CosDictPutKeyString(attrs, "ImageMask", CosNewBoolean(c, false, true));
+    else
+        CosDictPutKeyString(attrs, "ColorSpace", space);
+    return stream(c, data, attrs);
+}
+
+bool inDisc(int x, int y) {
+    return (x - 300) * (x - 300) + (y - 300) * (y - 300) < 150 * 150;
+}
+
+// One page with an image of every class: 16-bit gray, an image mask, 1-bit gray, RGB with an
+// SMask carrying Matte, 16-bit RGB with a colour key over a black square. (An Indexed image
+// made here with the host's Cos calls stops the page walker with "Bad parameter"; Indexed
+// images are left to a later test.)
+void makeClassDocument(const fs::path& file) {
+    using namespace costest;
+    bindHost();
+    TestDoc doc(1);
+    CosDoc c = doc.cos();
+    std::string gray16, bits, rgb, alpha, rgb16;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 600; ++x) {
+            const int v = (x + y) * 65535 / 1198;
+            gray16 += char(v >> 8);
+            gray16 += char(v & 255);
+            rgb += char(x * 255 / 599);
+            rgb += char(y * 255 / 599);
+            rgb += char(128);
+            alpha += char(inDisc(x, y) ? 255 : 128);
+            for (int k = 0; k < 3; ++k) {
+                const int s = inDisc(x, y) ? 65535 : (k == 0 ? x : y) * 60000 / 599;
+                rgb16 += char(s >> 8);
+                rgb16 += char(s & 255);
+            }
+        }
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 600; x += 8) {
+            int byte = 0;
+            for (int b = 0; b < 8; ++b)
+                byte = byte << 1 | (inDisc(x + b, y) ? 0 : 1);
+            bits += char(byte);
+        }
+    CosObj smask = imageStream(c, alpha, 8, name(c, "DeviceGray"));
+    CosDictPutKeyString(smask, "Matte", numbers(c, {0, 0, 0}));
+    CosObj matte = imageStream(c, rgb, 8, name(c, "DeviceRGB"));
+    CosDictPutKeyString(matte, "SMask", smask);
+    CosObj keyed = imageStream(c, rgb16, 16, name(c, "DeviceRGB"));
+    CosDictPutKeyString(keyed, "Mask", numbers(c, {65000, 65535, 65000, 65535, 65000, 65535}));
+    CosObj xobjects = dict(c);
+    CosDictPutKeyString(xobjects, "G16", imageStream(c, gray16, 16, name(c, "DeviceGray")));
+    CosDictPutKeyString(xobjects, "Mk", imageStream(c, bits, 1, CosNewNull(), true));
+    CosDictPutKeyString(xobjects, "Bw", imageStream(c, bits, 1, name(c, "DeviceGray")));
+    CosDictPutKeyString(xobjects, "Mt", matte);
+    CosDictPutKeyString(xobjects, "Ky", keyed);
+    CosObj resources = dict(c);
+    CosDictPutKeyString(resources, "XObject", xobjects);
+    CosDictPutKeyString(doc.page(0), "Resources", resources);
+    // Colour and gray at 300 ppi (600 pixels over 144 points), bitmaps at 600 ppi.
+    doctest::setContents(doc, 0,
+                         "q 144 0 0 144 36 600 cm /G16 Do Q "
+                         "0 0 1 rg q 72 0 0 72 380 600 cm /Mk Do Q q 72 0 0 72 470 600 cm /Bw Do Q "
+                         "q 144 0 0 144 36 400 cm /Mt Do Q 0 g 200 400 144 144 re f "
+                         "q 144 0 0 144 200 400 cm /Ky Do Q");
+    doc.save(file);
+}
+
+} // namespace
+
+TEST(DocumentResampler, EveryImageClass) {
+    fptest::TempDir dir;
+    const fs::path source = dir / "classes.pdf", result = dir / "classes-out.pdf";
+    makeClassDocument(source);
+    ASSERT_EQ(doctest::checkAll(source), "");
+    ResampleRun run(source);
+    int32_t count = 0;
+    // Colour and gray bicubic to 150 ppi above 225; bitmaps nearest to 300 above 450.
+    ASSERT_TRUE(run.x->resampleImages(0, 0, false, &count, 5, 5, 2, 150, 225, 150, 225, 300, 450, 0,
+                                      80, 0, 80, 0, nullptr, nullptr))
+        << doctest::messages(run.on.info);
+    EXPECT_EQ(count, 4) << doctest::messages(run.on.info);
+    doctest::saveCopy(*run.on.tool, result);
+    EXPECT_EQ(doctest::checkAll(result), "");
+    const auto r = fptest::runProgram({"pdfimages", "-list", result.string()});
+    // page num type width height color comp bpc ...: in drawing order.
+    std::vector<std::string> rows;
+    std::istringstream in(r.out);
+    std::string line;
+    for (int n = 0; std::getline(in, line); ++n)
+        if (n >= 2) {
+            std::istringstream f(line);
+            std::string page, num, type, width, height, color, comp, bpc;
+            f >> page >> num >> type >> width >> height >> color >> comp >> bpc;
+            rows.push_back(type + " " + width + "x" + height + " " + color + " " + bpc);
+        }
+    const std::vector<std::string> want = {
+        "image 300x300 gray 8", // 16 bits to 8
+        "stencil 300x300 - 1",  // image mask, nearest
+        "image 300x300 gray 1", // 1-bit gray
+        "image 600x600 rgb 8",  // Matte: never resampled
+        "smask 600x600 gray 8",
+        "image 300x300 rgb 8", // colour-keyed, 16 to 8 bits
+    };
+    EXPECT_EQ(rows, want) << r.out;
+    // The keyed disc still shows the black square; the rest looks as before.
+    const doctest::Gray a = doctest::renderGray(source, 1, 72);
+    const doctest::Gray b = doctest::renderGray(result, 1, 72);
+    EXPECT_LT(meanDifference(a, b), 2.0);
+    ASSERT_GT(b.width, 300);
+    EXPECT_LT(b.at(272, 792 - 472), 40);
+    EXPECT_EQ(doctest::qpdfJson(result).find("KRVSRes"), std::string::npos);
+}
