@@ -104,6 +104,109 @@ void scaleKeyRanges(CosDoc doc, ImageAttrs& a) {
     a.mask = scaled;
 }
 
+// The decoded rows of a source image, 16-bit samples reduced to their high byte: read whole for
+// images of fewer than 2304 rows, else in two alternating bands of 1152 rows read in sequence,
+// so that a tall image is never held whole.
+class SourceRows {
+public:
+    static constexpr int32_t kBand = 1152;
+
+    SourceRows(CosObj image, int64_t inRow, int64_t rowBytes, int32_t height, bool sixteen)
+        : image_(image), inRow_(inRow), rowBytes_(rowBytes), height_(height), sixteen_(sixteen) {}
+    ~SourceRows() {
+        if (stm_)
+            pdfTry([&] { ASStmClose(stm_); });
+    }
+    SourceRows(const SourceRows&) = delete;
+    SourceRows& operator=(const SourceRows&) = delete;
+
+    bool banded() const { return height_ >= 2 * kBand; }
+
+    bool open() {
+        if (!banded()) {
+            const int64_t total = inRow_ * height_;
+            if (!pdfReadStreamData(image_, whole_, size_t(total)) || int64_t(whole_.size()) < total)
+                return false;
+            for (int32_t r = 0; r < height_; ++r)
+                reduce(whole_.data() + r * inRow_, whole_.data() + r * rowBytes_);
+            return true;
+        }
+        try {
+            for (auto& b : bands_)
+                b.assign(size_t(inRow_ * kBand), 0);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return pdfTry([&] { stm_ = CosStreamOpenStm(image_, cosOpenFiltered); }) && stm_;
+    }
+
+    // Makes rows first .. first + count - 1 readable; false on a short read or a span wider
+    // than the two bands.
+    bool ensure(int32_t first, int32_t count) {
+        if (!banded())
+            return true;
+        const int32_t last = first + count - 1;
+        if (last / kBand - first / kBand > 1)
+            return false;
+        for (int32_t band = first / kBand; band <= last / kBand; ++band)
+            while (loaded_[band % 2] != band)
+                if (!readNext())
+                    return false;
+        return true;
+    }
+
+    const uint8_t* row(int32_t y) const {
+        const char* base = banded()
+                               ? bands_[(y / kBand) % 2].data() + int64_t(y % kBand) * rowBytes_
+                               : whole_.data() + int64_t(y) * rowBytes_;
+        return reinterpret_cast<const uint8_t*>(base);
+    }
+
+private:
+    void reduce(const char* from, char* to) const {
+        if (sixteen_)
+            for (int64_t k = 0; k < rowBytes_; ++k)
+                to[k] = from[2 * k];
+    }
+
+    // The next band in sequence into its buffer.
+    bool readNext() {
+        const int32_t band = next_++;
+        const int32_t rows = std::min(kBand, height_ - band * kBand);
+        if (rows <= 0)
+            return false;
+        std::vector<char>& b = bands_[band % 2];
+        const int64_t want = inRow_ * rows;
+        int64_t got = 0;
+        if (!pdfTry([&] {
+                while (got < want) {
+                    const ASTArraySize n =
+                        ASStmRead(b.data() + got, 1,
+                                  ASTArraySize(std::min<int64_t>(want - got, 1 << 20)), stm_);
+                    if (n <= 0)
+                        break;
+                    got += n;
+                }
+            }) ||
+            got < want)
+            return false;
+        for (int32_t r = 0; r < rows; ++r)
+            reduce(b.data() + r * inRow_, b.data() + r * rowBytes_);
+        loaded_[band % 2] = band;
+        return true;
+    }
+
+    CosObj image_;
+    int64_t inRow_, rowBytes_;
+    int32_t height_;
+    bool sixteen_;
+    std::vector<char> whole_;
+    std::vector<char> bands_[2];
+    int32_t loaded_[2] = {-1, -1};
+    int32_t next_ = 0;
+    ASStm stm_ = nullptr;
+};
+
 struct ClassSet {
     ImageClassSettings color, gray, bitmap;
 };
@@ -221,22 +324,13 @@ CosObj resampleImage(AnyInfo* info, CosDoc doc, const ImageAttrs& source, double
         code = kScalerBadSize;
     if (code == 0 && (inTotal > (int64_t(1) << 32) || outTotal > (int64_t(1) << 31)))
         code = kScalerNoMemory;
-    std::vector<char> data;
+    SourceRows rows(image, inRow, rowBytes, a.height, sourceBits == 16);
     std::vector<uint8_t> out;
     if (code == 0) {
-        if (!pdfReadStreamData(image, data, size_t(inTotal)) || int64_t(data.size()) < inTotal) {
+        if (!rows.open()) {
             scalerMessage(info, 0);
             scaler.releaseWeights();
             return result;
-        }
-        if (sourceBits == 16) {
-            // The high byte of every sample.
-            for (int64_t r = 0; r < a.height; ++r) {
-                const char* from = data.data() + r * inRow;
-                char* to = data.data() + r * rowBytes;
-                for (int64_t k = 0; k < rowBytes; ++k)
-                    to[k] = from[2 * k];
-            }
         }
         try {
             out.assign(size_t(outTotal), 0);
@@ -244,6 +338,7 @@ CosObj resampleImage(AnyInfo* info, CosDoc doc, const ImageAttrs& source, double
             code = kScalerNoMemory;
         }
     }
+    bool shortRead = false;
     if (code == 0) {
         const int32_t perStrip =
             std::clamp<int32_t>(int32_t(int64_t(p.dstHeight) * 1024 / a.height), 1, p.dstHeight);
@@ -255,16 +350,24 @@ CosObj resampleImage(AnyInfo* info, CosDoc doc, const ImageAttrs& source, double
             code = scaler.requestStrip(region, strip);
             if (code)
                 break;
+            if (!rows.ensure(region.y, region.rows)) {
+                shortRead = true;
+                break;
+            }
             inRows.resize(size_t(region.rows));
             for (int32_t r = 0; r < region.rows; ++r)
-                inRows[size_t(r)] = reinterpret_cast<const uint8_t*>(data.data()) +
-                                    int64_t(region.y + r) * rowBytes +
-                                    int64_t(region.x) * components * outBits / 8;
+                inRows[size_t(r)] =
+                    rows.row(region.y + r) + int64_t(region.x) * components * outBits / 8;
             outRows.resize(size_t(strip.rows));
             for (int32_t r = 0; r < strip.rows; ++r)
                 outRows[size_t(r)] = out.data() + int64_t(strip.y + r) * outRow;
             code = scaler.scaleStrip(region, strip, inRows.data(), outRows.data());
         }
+    }
+    if (shortRead) {
+        scaler.releaseWeights();
+        scalerMessage(info, 0);
+        return result;
     }
     if (code == 0) {
         ImageAttrs n = a;

@@ -437,3 +437,69 @@ TEST(DocumentResampler, EveryImageClass) {
     EXPECT_LT(b.at(272, 792 - 472), 40);
     EXPECT_EQ(doctest::qpdfJson(result).find("KRVSRes"), std::string::npos);
 }
+
+TEST(DocumentResampler, TallImagesAreReadInBands) {
+    // 200 x 5000 pixels (8 and 16 bits) drawn at 300 ppi: read in bands of 1152 rows, the
+    // box to 150 ppi equals numpy-style 2 x 2 block means within a level.
+    for (const int bits : {8, 16}) {
+        SCOPED_TRACE(bits);
+        using namespace costest;
+        bindHost();
+        fptest::TempDir dir;
+        const fs::path source = dir / "tall.pdf";
+        const int w = 200, h = 5000;
+        auto level = [](int x, int y) { return (x * 7 + y * 3) % 256; };
+        {
+            TestDoc doc(1);
+            CosDoc c = doc.cos();
+            std::string data;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    data += char(level(x, y));
+                    if (bits == 16)
+                        data += char(level(x, y));
+                }
+            CosObj attrs = dict(c);
+            CosDictPutKeyString(attrs, "Type", name(c, "XObject"));
+            CosDictPutKeyString(attrs, "Subtype", name(c, "Image"));
+            CosDictPutKeyString(attrs, "Width", integer(c, w));
+            CosDictPutKeyString(attrs, "Height", integer(c, h));
+            CosDictPutKeyString(attrs, "BitsPerComponent", integer(c, bits));
+            CosDictPutKeyString(attrs, "ColorSpace", name(c, "DeviceGray"));
+            CosObj xobjects = dict(c);
+            CosDictPutKeyString(xobjects, "Tall", stream(c, data, attrs));
+            CosObj resources = dict(c);
+            CosDictPutKeyString(resources, "XObject", xobjects);
+            CosDictPutKeyString(doc.page(0), "Resources", resources);
+            doctest::setContents(doc, 0, "q 48 0 0 1200 36 36 cm /Tall Do Q");
+            doc.save(source);
+        }
+        ResampleRun run(source);
+        int32_t count = 0;
+        ASSERT_TRUE(run.x->resampleImages(0, 0, true, &count, 3, 3, 0, 150, 225, 150, 225, 1200,
+                                          1800, 3, 80, 3, 80, 0, nullptr, nullptr))
+            << doctest::messages(run.on.info);
+        ASSERT_EQ(count, 1);
+        PDPage pd = PDDocAcquirePage(run.on.tool->getPDDoc(), 0);
+        CosObj image = CosDictGetKeyString(
+            CosDictGetKeyString(CosDictGetKeyString(PDPageGetCosObj(pd), "Resources"), "XObject"),
+            "Tall");
+        PDPageRelease(pd);
+        CosObj alternate = CosDictGetKeyString(image, "KRVS_ViewAlternate");
+        ASSERT_EQ(CosObjGetType(alternate), CosStream);
+        EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(alternate, "Width")), w / 2);
+        EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(alternate, "Height")), h / 2);
+        const std::string out = streamData(alternate);
+        ASSERT_EQ(out.size(), size_t(w / 2) * (h / 2));
+        int worst = 0;
+        for (int y = 0; y < h / 2; ++y)
+            for (int x = 0; x < w / 2; ++x) {
+                const double mean = (level(2 * x, 2 * y) + level(2 * x + 1, 2 * y) +
+                                     level(2 * x, 2 * y + 1) + level(2 * x + 1, 2 * y + 1)) /
+                                    4.0;
+                const int got = uint8_t(out[size_t(y) * (w / 2) + size_t(x)]);
+                worst = std::max(worst, int(std::lround(std::abs(got - mean))));
+            }
+        EXPECT_LE(worst, 1);
+    }
+}
