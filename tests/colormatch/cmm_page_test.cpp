@@ -1226,10 +1226,15 @@ struct Stats {
 };
 
 Stats deltaE(const std::string& press, const fs::path& ref, const fs::path& ours,
-             const fs::path& mask) {
-    auto r = fptest::runProgram({fptest::python3(),
-                                 (fptest::sourceDir() / "tests/colormatch/delta_e.py").string(),
-                                 press, mask.string(), ref.string(), ours.string()});
+             const fs::path& mask, const std::vector<std::string>& excluded = {}) {
+    std::vector<std::string> argv = {fptest::python3(),
+                                     (fptest::sourceDir() / "tests/colormatch/delta_e.py").string(),
+                                     press,
+                                     mask.string(),
+                                     ref.string(),
+                                     ours.string()};
+    argv.insert(argv.end(), excluded.begin(), excluded.end());
+    auto r = fptest::runProgram(argv);
     EXPECT_EQ(r.exitCode, 0) << r.out;
     Stats s;
     std::istringstream(r.out) >> s.mean >> s.p99;
@@ -1708,4 +1713,368 @@ TEST(CMMPageObjects, GrayImagesConvertThroughTheCMYKProfile) {
     const fs::path out = e.dir / "gray.pdf";
     e.doc.save(out);
     EXPECT_EQ(checkAll(out), "");
+}
+
+namespace {
+
+// A cairo-made page: RGB art, linear and radial gradients, a transparency group and a soft
+// mask (python3-cairo).
+const char* kCairoPage = R"(import cairo, sys
+s = cairo.PDFSurface(sys.argv[1], 612, 792)
+c = cairo.Context(s)
+for i, rgb in enumerate([(1, 0, 0), (0.2, 0.6, 0.9), (0.9, 0.8, 0.1), (0.4, 0.2, 0.6)]):
+    c.set_source_rgb(*rgb)
+    c.rectangle(40 + 130 * i, 40, 120, 120)
+    c.fill()
+g = cairo.LinearGradient(40, 0, 560, 0)
+g.add_color_stop_rgb(0, 1, 0.9, 0.1)
+g.add_color_stop_rgb(1, 0.1, 0.3, 0.8)
+c.set_source(g)
+c.rectangle(40, 200, 520, 120)
+c.fill()
+r = cairo.RadialGradient(300, 460, 10, 300, 460, 110)
+r.add_color_stop_rgb(0, 0.9, 0.2, 0.3)
+r.add_color_stop_rgb(1, 0.2, 0.8, 0.4)
+c.set_source(r)
+c.rectangle(190, 350, 220, 220)
+c.fill()
+c.push_group()
+c.set_source_rgb(0.1, 0.7, 0.3)
+c.rectangle(60, 600, 200, 150)
+c.fill()
+c.set_source_rgb(0.8, 0.3, 0.1)
+c.rectangle(160, 620, 200, 110)
+c.fill()
+c.pop_group_to_source()
+c.paint_with_alpha(0.6)
+m = cairo.LinearGradient(380, 0, 560, 0)
+m.add_color_stop_rgba(0, 0, 0, 0, 1)
+m.add_color_stop_rgba(1, 0, 0, 0, 0.2)
+c.set_source_rgb(0.3, 0.3, 0.9)
+c.rectangle(380, 600, 180, 150)
+c.clip()
+c.mask(m)
+s.finish()
+)";
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Pages of the colour spaces content, images and shadings come in: CalRGB, Lab and ICC-based
+// fills; Separation and DeviceN; Indexed, 16-bit and JPEG images; radial and mesh shadings.
+void makeSpacesDocument(const fs::path& file) {
+    TestDoc doc(6);
+    CosDoc c = doc.cos();
+    auto array = [&](std::initializer_list<CosObj> items) {
+        CosObj a = CosNewArray(c, false, static_cast<ASTArraySize>(items.size()));
+        int i = 0;
+        for (CosObj o : items)
+            CosArrayPut(a, i++, o);
+        return a;
+    };
+    const char* rgbFills = "/CS0 cs 1 0 0 sc 40 40 160 160 re f 0 1 0 sc 220 40 160 160 re f\n"
+                           "0 0 1 sc 400 40 160 160 re f 0.2 0.6 0.9 sc 40 300 160 160 re f\n"
+                           "0.9 0.8 0.1 sc 220 300 160 160 re f 0.4 0.2 0.6 sc 400 300 160 160 "
+                           "re f\n";
+    // 1: CalRGB with sRGB's primaries.
+    CosObj cal = dict(c);
+    CosDictPutKeyString(cal, "WhitePoint", numbers(c, {0.9505, 1, 1.089}));
+    CosDictPutKeyString(cal, "Gamma", numbers(c, {2.2, 2.2, 2.2}));
+    CosDictPutKeyString(
+        cal, "Matrix",
+        numbers(c, {0.4124, 0.2126, 0.0193, 0.3576, 0.7152, 0.1192, 0.1805, 0.0722, 0.9505}));
+    resourcesWith(doc, 0, "ColorSpace", "CS0", array({name(c, "CalRGB"), cal}));
+    setContents(doc, 0, rgbFills);
+    // 2: Lab.
+    CosObj lab = dict(c);
+    CosDictPutKeyString(lab, "WhitePoint", numbers(c, {0.9642, 1, 0.8249}));
+    CosDictPutKeyString(lab, "Range", numbers(c, {-128, 127, -128, 127}));
+    resourcesWith(doc, 1, "ColorSpace", "CS0", array({name(c, "Lab"), lab}));
+    setContents(doc, 1,
+                "/CS0 cs 50 60 40 sc 40 40 160 160 re f 70 -40 50 sc 220 40 160 160 re f\n"
+                "40 10 -50 sc 400 40 160 160 re f 85 5 5 sc 40 300 160 160 re f\n"
+                "30 40 20 sc 220 300 160 160 re f 60 -20 -30 sc 400 300 160 160 re f\n");
+    // 3: ICC-based sRGB.
+    CosObj iccAttrs = dict(c);
+    CosDictPutKeyString(iccAttrs, "N", integer(c, 3));
+    CosObj icc = stream(c, readBytes(kSRGB), iccAttrs);
+    resourcesWith(doc, 2, "ColorSpace", "CS0", array({name(c, "ICCBased"), icc}));
+    setContents(doc, 2, rgbFills);
+    // 4: a Separation and a DeviceN of process inks and the spot.
+    const double orange[4] = {0, 0.5, 1, 0};
+    addSeparationSpace(doc, 3, "CS0", "Orange", orange);
+    CosObj fnAttrs = dict(c);
+    CosDictPutKeyString(fnAttrs, "FunctionType", integer(c, 4));
+    CosDictPutKeyString(fnAttrs, "Domain", numbers(c, {0, 1, 0, 1, 0, 1}));
+    CosDictPutKeyString(fnAttrs, "Range", numbers(c, {0, 1, 0, 1, 0, 1, 0, 1}));
+    CosObj fn = stream(c, "{ dup 0.5 mul 3 -1 roll add exch 0 }", fnAttrs);
+    resourcesWith(
+        doc, 3, "ColorSpace", "CS1",
+        array({name(c, "DeviceN"), array({name(c, "Cyan"), name(c, "Magenta"), name(c, "Orange")}),
+               name(c, "DeviceCMYK"), fn}));
+    setContents(doc, 3,
+                "/CS0 cs 1 sc 40 40 160 160 re f 0.5 sc 220 40 160 160 re f\n"
+                "/CS1 cs 0.6 0.1 0 sc 400 40 160 160 re f 0.2 0.3 0.7 sc 40 300 160 160 re f\n"
+                "0.8 0.8 0.2 0 k 220 300 160 160 re f\n");
+    // 5: an Indexed RGB image, a 16-bit RGB image and an RGB JPEG.
+    CosObj indexed = imageStream(c, 4, 2, "DeviceRGB", std::string("\0\1\2\3\4\5\6\7", 8));
+    CosDictPutKeyString(
+        indexed, "ColorSpace",
+        array({name(c, "Indexed"), name(c, "DeviceRGB"), integer(c, 7),
+               CosNewString(c, false,
+                            "\xff\0\0\0\xff\0\0\0\xff\xff\xff\0\0\xff\xff\xff\0\xff\x80\x80\x80"
+                            "\x40\x20\x10",
+                            24)}));
+    resourcesWith(doc, 4, "XObject", "Im0", indexed);
+    std::string wide;
+    for (int i = 0; i < 8; ++i)
+        for (int k = 0; k < 3; ++k) {
+            const int v = (i * 9000 + k * 20000) % 65536;
+            wide += static_cast<char>(v >> 8);
+            wide += static_cast<char>(v & 255);
+        }
+    CosObj deep = imageStream(c, 4, 2, "DeviceRGB", wide);
+    CosDictPutKeyString(deep, "BitsPerComponent", integer(c, 16));
+    resourcesWith(doc, 4, "XObject", "Im1", deep);
+    std::string smooth;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            smooth += static_cast<char>(x * 8);
+            smooth += static_cast<char>(y * 8);
+            smooth += static_cast<char>(128);
+        }
+    PDFXImage jpeg(ASAtomNull, imageStream(c, 32, 32, "DeviceRGB", smooth), nullptr);
+    jpeg.recompress(2, 95);
+    resourcesWith(doc, 4, "XObject", "Im2", jpeg.object());
+    setContents(doc, 4,
+                "q 240 0 0 120 40 40 cm /Im0 Do Q q 240 0 0 120 320 40 cm /Im1 Do Q\n"
+                "q 240 0 0 240 40 300 cm /Im2 Do Q\n");
+    // 6: a radial shading and a free-form triangle mesh.
+    CosObj fn2 = dict(c);
+    CosDictPutKeyString(fn2, "FunctionType", integer(c, 2));
+    CosDictPutKeyString(fn2, "Domain", numbers(c, {0, 1}));
+    CosDictPutKeyString(fn2, "C0", numbers(c, {0.9, 0.2, 0.3}));
+    CosDictPutKeyString(fn2, "C1", numbers(c, {0.2, 0.8, 0.4}));
+    CosDictPutKeyString(fn2, "N", integer(c, 1));
+    CosObj radial = dict(c, true);
+    CosDictPutKeyString(radial, "ShadingType", integer(c, 3));
+    CosDictPutKeyString(radial, "ColorSpace", name(c, "DeviceRGB"));
+    CosDictPutKeyString(radial, "Coords", numbers(c, {300, 200, 10, 300, 200, 150}));
+    CosDictPutKeyString(radial, "Function", fn2);
+    resourcesWith(doc, 5, "Shading", "Sh0", radial);
+    CosObj meshAttrs = dict(c);
+    CosDictPutKeyString(meshAttrs, "ShadingType", integer(c, 4));
+    CosDictPutKeyString(meshAttrs, "ColorSpace", name(c, "DeviceRGB"));
+    CosDictPutKeyString(meshAttrs, "BitsPerCoordinate", integer(c, 16));
+    CosDictPutKeyString(meshAttrs, "BitsPerComponent", integer(c, 8));
+    CosDictPutKeyString(meshAttrs, "BitsPerFlag", integer(c, 8));
+    CosDictPutKeyString(meshAttrs, "Decode", numbers(c, {0, 612, 0, 792, 0, 1, 0, 1, 0, 1}));
+    // Vertex colours are converted and joined linearly inside each triangle, so the mesh is
+    // fine-grained, as meshes of real artwork are: a lattice of 8 x 6 cells, two triangles each.
+    auto vertex = [](int i, int j) {
+        const double x = 60 + 60.0 * i, y = 400 + 60.0 * j;
+        const int ix = static_cast<int>(x / 612 * 65535), iy = static_cast<int>(y / 792 * 65535);
+        const int r = 255 - 28 * i, g = 40 + 35 * j, b = 60 + 12 * i + 15 * j;
+        return std::string{char(0),        char(ix >> 8), char(ix & 255), char(iy >> 8),
+                           char(iy & 255), char(r),       char(g),        char(b)};
+    };
+    std::string mesh;
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 6; ++j)
+            mesh += vertex(i, j) + vertex(i + 1, j) + vertex(i, j + 1) + vertex(i + 1, j) +
+                    vertex(i + 1, j + 1) + vertex(i, j + 1);
+    resourcesWith(doc, 5, "Shading", "Sh1", stream(c, mesh, meshAttrs));
+    setContents(doc, 5, "q 40 40 520 320 re W n /Sh0 sh Q q 40 380 520 380 re W n /Sh1 sh Q\n");
+    doc.save(file);
+}
+
+} // namespace
+
+namespace {
+
+// The trace of what a page paints, without the contents of soft masks (whose colours make
+// only a mask).
+std::string paintedTrace(const fs::path& file) {
+    std::string text = fptest::runProgram({"mutool", "trace", file.string()}).out;
+    std::string out;
+    int depth = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t open = text.find("<clip_mask", at), close = text.find("</clip_mask>", at);
+        const size_t next = std::min(open, close);
+        if (depth == 0)
+            out += text.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        if (next == std::string::npos)
+            break;
+        depth += next == open ? 1 : -1;
+        at = next + 1;
+    }
+    return out;
+}
+
+// The CMYK (0..1) of a pixel of a tiff32nc rendering.
+std::vector<double> pixelCMYK(const fs::path& tif, int x, int y) {
+    const auto r = fptest::runProgram(
+        {fptest::python3(), "-c",
+         "import sys\nfrom PIL import Image\n"
+         "print(*Image.open(sys.argv[1]).convert('CMYK').getpixel((int(sys.argv[2]), "
+         "int(sys.argv[3]))))\n",
+         tif.string(), std::to_string(x), std::to_string(y)});
+    std::vector<double> v;
+    std::istringstream in(r.out);
+    for (double d; in >> d;)
+        v.push_back(d / 255);
+    return v;
+}
+
+} // namespace
+
+// Ghostscript's conversion of the same pages (and, where the source is sRGB, lcms2's tificc of
+// Ghostscript's rendering) against ours, page by page, through the press profile: CalRGB, Lab,
+// ICC-based, Separation/DeviceN, Indexed, 16-bit and JPEG images, radial and mesh shadings, and
+// a cairo page with gradients, a transparency group and a soft mask.
+TEST(CMMPageRendered, DeltaE2000OfMorePageKinds) {
+    fptest::TempDir dir;
+    const fs::path spaces = dir / "spaces.pdf", cairoPdf = dir / "cairo.pdf";
+    makeSpacesDocument(spaces);
+    {
+        const fs::path script = dir / "make_cairo_page.py";
+        std::ofstream(script) << kCairoPage;
+        const auto r = fptest::runProgram({fptest::python3(), script.string(), cairoPdf.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+    }
+    const fs::path icc = dir / "icc";
+    fs::create_directories(icc);
+    for (const auto& f : fs::directory_iterator("/usr/share/color/icc/ghostscript"))
+        fs::copy_file(f.path(), icc / f.path().filename(), fs::copy_options::overwrite_existing);
+    fs::copy_file(fogra(), icc / "default_cmyk.icc", fs::copy_options::overwrite_existing);
+    fs::copy_file(kSRGB, icc / "default_rgb.icc", fs::copy_options::overwrite_existing);
+    struct Page {
+        const char* kind;
+        bool srgb;    // sRGB colours: tificc of Ghostscript's RGB rendering judges them
+        bool gs;      // Ghostscript's own conversion judges them
+        double gsP99; // its 99th percentile limit
+    };
+    // Ghostscript converts ICC-based and calibrated colours through its own colour management:
+    // its 99th percentile there lies above 6 while lcms2's tificc agrees with ours within 0.3.
+    // cairo's page is a transparency group in DeviceRGB, which Ghostscript's pdfwrite keeps, so
+    // its rendering blends in RGB: tificc judges that page, and the blend is checked below.
+    struct Source {
+        fs::path file;
+        std::vector<Page> pages;
+        std::vector<std::string> excluded; // pixel boxes outside the tificc comparison
+    };
+    const Source sources[] = {
+        {spaces,
+         {{"CalRGB", false, true, 8},
+          {"Lab", false, true, 6},
+          {"ICC sRGB", true, true, 8},
+          {"Separation/DeviceN", false, true, 6},
+          {"images", true, true, 6},
+          {"shadings", true, true, 6}},
+         {}},
+        // The transparency group and the soft mask blend in CMYK now, not in RGB as tificc's
+        // rendering did: that area is checked pixel by pixel below.
+        {cairoPdf, {{"cairo", true, false, 6}}, {"28:298:282:378"}},
+    };
+    int number = 0;
+    for (const Source& s : sources) {
+        const int pages = static_cast<int>(s.pages.size());
+        const std::string tag = std::to_string(++number);
+        Engine e;
+        TestDoc doc(s.file);
+        PDFColMatch tool(doc.pd(), FilePath(e.dir.path().c_str()), &e.info, nullptr, nullptr,
+                         FilePath());
+        CMMPage page(&tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
+        int32_t images = 0;
+        ASSERT_TRUE(page.convertPages(&e.para, &images, 0, pages - 1, nullptr, true, nullptr, true,
+                                      false, false, nullptr, nullptr))
+            << messages(e.info);
+        const fs::path ours = dir / ("ours" + tag + ".pdf");
+        doc.save(ours);
+        ASSERT_EQ(checkAll(ours), "");
+        const fs::path gsPdf = dir / ("gs" + tag + ".pdf");
+        ASSERT_EQ(gs({"-sICCProfilesDir=" + icc.string() + "/", "-sDEVICE=pdfwrite",
+                      "-sColorConversionStrategy=CMYK", "-dRenderIntent=1", "-o", gsPdf.string(),
+                      s.file.string()})
+                      .exitCode,
+                  0);
+        // Every page at once: the source in RGB, both conversions' plates, ours in CMYK.
+        const std::string src = (dir / ("src" + tag + "-")).string();
+        const std::string gsSep = (dir / ("gs" + tag + "-")).string();
+        const std::string ourSep = (dir / ("oursep" + tag + "-")).string();
+        const std::string ourTif = (dir / ("ours" + tag + "-")).string();
+        ASSERT_EQ(gs({"-sDEVICE=tiff24nc", "-o", src + "%d.tif", s.file.string()}).exitCode, 0);
+        ASSERT_EQ(gs({"-sDEVICE=tiffsep", "-o", gsSep + "%d.tif", gsPdf.string()}).exitCode, 0);
+        ASSERT_EQ(gs({"-sDEVICE=tiffsep", "-o", ourSep + "%d.tif", ours.string()}).exitCode, 0);
+        ASSERT_EQ(gs({"-sDEVICE=tiff32nc", "-o", ourTif + "%d.tif", ours.string()}).exitCode, 0);
+        for (int p = 1; p <= pages; ++p) {
+            const Page& kind = s.pages[static_cast<size_t>(p - 1)];
+            SCOPED_TRACE(kind.kind);
+            const std::string n = std::to_string(p);
+            const fs::path rgb = src + n + ".tif";
+            if (kind.gs) {
+                const Stats g = deltaE(fogra(), gsSep + n, ourSep + n, rgb);
+                std::printf("%s: against gs pdfwrite mean %.3f p99 %.3f\n", kind.kind, g.mean,
+                            g.p99);
+                EXPECT_LE(g.mean, 2.0);
+                EXPECT_LE(g.p99, kind.gsP99);
+            }
+            if (kind.srgb) {
+                const fs::path ref = dir / ("ref" + tag + "-" + n + ".tif");
+                ASSERT_EQ(fptest::runProgram({"tificc", "-i", kSRGB, "-o", fogra(), "-t", "1",
+                                              rgb.string(), ref.string()})
+                              .exitCode,
+                          0);
+                const Stats t = deltaE(fogra(), ref, ourTif + n + ".tif", rgb, s.excluded);
+                std::printf("%s: against tificc mean %.3f p99 %.3f\n", kind.kind, t.mean, t.p99);
+                EXPECT_LE(t.mean, 1.0);
+                EXPECT_LE(t.p99, 3.0);
+            }
+            // A kept spot stays a plate of its own in both, within 2/255.
+            if (std::string(kind.kind) == "Separation/DeviceN") {
+                const auto r = fptest::runProgram(
+                    {fptest::python3(), "-c",
+                     "import sys\nimport numpy as np\nfrom PIL import Image\n"
+                     "a = np.asarray(Image.open(sys.argv[1] + '(Orange).tif').convert('L'), "
+                     "dtype=int)\n"
+                     "b = np.asarray(Image.open(sys.argv[2] + '(Orange).tif').convert('L'), "
+                     "dtype=int)\n"
+                     "print(np.abs(a - b).max(), (255 - b).max())\n",
+                     gsSep + n, ourSep + n});
+                ASSERT_EQ(r.exitCode, 0) << r.out;
+                int diff = 99, most = 0;
+                std::istringstream(r.out) >> diff >> most;
+                EXPECT_LE(diff, 2) << r.out;
+                EXPECT_GE(most, 250) << r.out;
+            }
+        }
+        if (s.file == cairoPdf) {
+            // Blends in CMYK over white paper: the group at opacity 0.6 is 0.6 x the CMYK of its
+            // colours, the masked fill its colour times the mask's alpha (0.6 half-way).
+            struct Blend {
+                int x, y;
+                std::vector<double> rgb;
+                double alpha;
+            } blends[] = {{50, 340, {0.1, 0.7, 0.3}, 0.6},
+                          {150, 340, {0.8, 0.3, 0.1}, 0.6},
+                          {235, 340, {0.3, 0.3, 0.9}, 0.6}};
+            for (const Blend& b : blends) {
+                SCOPED_TRACE(b.x);
+                std::vector<double> want = transicc(kSRGB, fogra(), 1, b.rgb);
+                for (double& v : want)
+                    v *= b.alpha;
+                expectNear(pixelCMYK(ourTif + "1.tif", b.x, b.y), want, 5.0 / 255);
+            }
+        }
+        // What the pages paint is CMYK, gray or the kept spot; images are CMYK or gray.
+        const std::string trace = paintedTrace(ours);
+        for (const char* rgbLike : {"DeviceRGB", "ICCBased", "CalRGB", "Lab\""})
+            EXPECT_EQ(trace.find(std::string("colorspace=\"") + rgbLike), std::string::npos)
+                << rgbLike;
+        const auto list = fptest::runProgram({"pdfimages", "-list", ours.string()});
+        EXPECT_EQ(list.out.find(" rgb "), std::string::npos) << list.out;
+        EXPECT_EQ(list.out.find(" icc "), std::string::npos) << list.out;
+    }
 }

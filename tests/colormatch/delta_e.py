@@ -1,10 +1,11 @@
 """CIEDE2000 between two CMYK renderings of one page, seen through the press profile.
 
-Usage: delta_e.py PROFILE MASK REFERENCE OURS
+Usage: delta_e.py PROFILE MASK REFERENCE OURS [X0:Y0:X1:Y1 ...]
 REFERENCE and OURS are a CMYK TIFF, or the prefix of Ghostscript tiffsep plates
 (PREFIX(Cyan).tif ...). MASK is an RGB or CMYK rendering of the source page: pixels at colour
 edges in it (a 3x3 neighbourhood that differs by more than 6 levels) are left out, where
-resampling differs between renderers. Prints "mean p99 count".
+resampling differs between renderers; so are the pixels of the boxes given after OURS (pixel
+columns X0 to X1 and rows Y0 to Y1, ends excluded). Prints "mean p99 count".
 """
 import os
 import sys
@@ -74,6 +75,9 @@ def main():
             edge |= np.abs(shifted - m).max(axis=2) > 6
     edge[0, :] = edge[-1, :] = True
     edge[:, 0] = edge[:, -1] = True
+    for box in sys.argv[5:]:
+        x0, y0, x1, y1 = (int(v) for v in box.split(":"))
+        edge[y0:y1, x0:x1] = True
     d = de2000(*lab(ref, profile), *lab(ours, profile))[~edge]
     print("%.3f %.3f %d" % (d.mean(), np.percentile(d, 99), d.size))
     return 0
