@@ -1378,16 +1378,23 @@ TEST(CMMPageObjects, ImagesAndShadingsSharedByPagesConvertOnce) {
 
 namespace {
 
-// An axial shading between two colours of a device space, as the page's "Sh0".
-CosObj addAxialShading(Engine& e, const char* space, std::initializer_list<double> c0,
-                       std::initializer_list<double> c1) {
-    CosDoc c = e.doc.cos();
+// A linear (type 2) function from one colour to another.
+CosObj linearFunction(CosDoc c, std::initializer_list<double> c0,
+                      std::initializer_list<double> c1) {
     CosObj fn = dict(c);
     CosDictPutKeyString(fn, "FunctionType", integer(c, 2));
     CosDictPutKeyString(fn, "Domain", numbers(c, {0, 1}));
     CosDictPutKeyString(fn, "C0", numbers(c, c0));
     CosDictPutKeyString(fn, "C1", numbers(c, c1));
     CosDictPutKeyString(fn, "N", integer(c, 1));
+    return fn;
+}
+
+// An axial shading between two colours of a device space, as the page's "Sh0".
+CosObj addAxialShading(Engine& e, const char* space, std::initializer_list<double> c0,
+                       std::initializer_list<double> c1) {
+    CosDoc c = e.doc.cos();
+    CosObj fn = linearFunction(c, c0, c1);
     CosObj sh = dict(c, true);
     CosDictPutKeyString(sh, "ShadingType", integer(c, 2));
     CosDictPutKeyString(sh, "ColorSpace", name(c, space));
@@ -1852,12 +1859,7 @@ void makeSpacesDocument(const fs::path& file) {
                 "q 240 0 0 120 40 40 cm /Im0 Do Q q 240 0 0 120 320 40 cm /Im1 Do Q\n"
                 "q 240 0 0 240 40 300 cm /Im2 Do Q\n");
     // 6: a radial shading and a free-form triangle mesh.
-    CosObj fn2 = dict(c);
-    CosDictPutKeyString(fn2, "FunctionType", integer(c, 2));
-    CosDictPutKeyString(fn2, "Domain", numbers(c, {0, 1}));
-    CosDictPutKeyString(fn2, "C0", numbers(c, {0.9, 0.2, 0.3}));
-    CosDictPutKeyString(fn2, "C1", numbers(c, {0.2, 0.8, 0.4}));
-    CosDictPutKeyString(fn2, "N", integer(c, 1));
+    CosObj fn2 = linearFunction(c, {0.9, 0.2, 0.3}, {0.2, 0.8, 0.4});
     CosObj radial = dict(c, true);
     CosDictPutKeyString(radial, "ShadingType", integer(c, 3));
     CosDictPutKeyString(radial, "ColorSpace", name(c, "DeviceRGB"));

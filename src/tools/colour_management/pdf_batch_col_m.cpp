@@ -157,14 +157,8 @@ bool PDFBatchColM::loadSet(AVCommand command) {
 }
 
 bool PDFBatchColM::process(PDFTool& tool, AnyInfo& info, AVCommand command) {
-    PDDoc doc = nullptr;
-    DURING
-    doc = AVCommandGetPDDoc(command);
-    HANDLER
-    doc = nullptr;
-    END_HANDLER
     const int32_t pages = tool.numPages();
-    if (!doc || pages <= 0)
+    if (pages <= 0)
         return false;
     // A work outside a sequence (or after the dialog named another set) loads the set itself
     // and drops it again afterwards.
