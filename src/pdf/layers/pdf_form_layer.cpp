@@ -74,6 +74,23 @@ bool PDFFormLayer::write(WriteContext& ctx) {
     return PDFXObjLayer::write(ctx);
 }
 
+namespace {
+
+// A copy of a resource dictionary whose category dictionaries are copies too (the resources
+// themselves stay shared), so that pruning it leaves the original alone.
+CosObj copyResourceCategories(CosDoc doc, CosObj resources) {
+    CosObj copy = pdfCopyDict(doc, resources);
+    for (const char* key :
+         {"ExtGState", "ColorSpace", "Pattern", "Shading", "XObject", "Font", "Properties"}) {
+        CosObj category = pdfDictGet(copy, key);
+        if (CosObjGetType(category) == CosDict && CosObjIsIndirect(category))
+            CosDictPutKeyString(copy, key, pdfCopyDict(doc, category));
+    }
+    return copy;
+}
+
+} // namespace
+
 bool PDFFormLayer::writeModifiedForm(WriteContext& ctx) {
     CosDoc doc = CosObjGetDoc(object_);
     CosObj oldDict = CosStreamDict(object_);
@@ -95,6 +112,12 @@ bool PDFFormLayer::writeModifiedForm(WriteContext& ctx) {
         bboxStale_ = false;
     }
     CosObj formResources = pdfDictGet(object_, "Resources");
+    if (CosObjGetType(formResources) == CosDict) {
+        // The new form prunes resources of its own: the form it replaces may still be shown by
+        // other pages and forms, with everything its resources hold.
+        formResources = copyResourceCategories(doc, formResources);
+        CosDictPutKeyString(attrs, "Resources", formResources);
+    }
     PDFContentBuf buffer(ctx.folder, 1 << 20);
     PDFGStateStack output(20);
     // The form's content starts from what the Do inherits: nothing it does not set is written.

@@ -9,6 +9,7 @@
 #include "pdf/content/support/ink_plates.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
+#include "pdf/cos/pdf_copy.h"
 #include "pdf/fonts/pdf_font_set.h"
 #include "pdf/layers/pdf_layer_list.h"
 #include "pdf/layers/pdf_page.h"
@@ -260,4 +261,43 @@ TEST(PDFLayerResources, IndexedInkRemovalReadsOnlyTheTable) {
             EXPECT_EQ(lookup[3], 0x80);
         }
     }
+}
+
+TEST(PDFLayerResources, AFormWrittenAnewPrunesResourcesOfItsOwn) {
+    // The form's text goes and the form is written anew with resource categories of its own:
+    // pruning them leaves the form it replaces (shown elsewhere) its font.
+    ContentPage page("/Fm1 Do");
+    CosDoc doc = page.cos();
+    CosObj formRes = CosNewDict(doc, false, 1);
+    CosObj fonts = CosNewDict(doc, true, 1);
+    CosDictPutKeyString(formRes, "Font", fonts);
+    CosObj form = page.addForm("Fm1", "0 0 10 10 re f BT /F1 12 Tf (a) Tj ET", formRes);
+    ContentPage helper("");
+    helper.addHelvetica("F1");
+    CosDictPutKeyString(fonts, "F1",
+                        pdfCopyObject(doc, CosDictGetKeyString(helper.category("Font"), "F1")));
+    PDFPage model(nullptr, 1, 1);
+    ASSERT_TRUE(model.setPage(page.page()));
+    ASSERT_TRUE(model.parseContents(page.contents())) << model.errorText();
+    PDFLayer* formLayer = model.layers()->first;
+    while (formLayer && formLayer->getKind() != PDFLayer::kForm)
+        formLayer = formLayer->next;
+    ASSERT_NE(formLayer, nullptr);
+    PDFLayerList* inner = formLayer->innerList();
+    ASSERT_NE(inner, nullptr);
+    for (PDFLayer* l = inner->first; l;)
+        l = l->getKind() == PDFLayer::kText ? inner->remove(l) : l->next;
+    formLayer->markModified();
+    model.reset();
+    PDFContentBuf buffer(nullptr, 1 << 20);
+    PDFGStateStack output(20);
+    ASSERT_TRUE(model.storeContents(doc, page.page(), buffer, output, true, false, false));
+    model.removeUnusedResources(page.page(), true, true, true, true, true, true, true);
+    EXPECT_EQ(CosObjGetType(CosDictGetKeyString(fonts, "F1")), CosDict);
+    CosObj written = CosDictGetKeyString(page.category("XObject"), "x1");
+    ASSERT_EQ(CosObjGetType(written), CosStream);
+    CosObj ownFonts = pdfDictGet(pdfDictGet(written, "Resources"), "Font");
+    ASSERT_EQ(CosObjGetType(ownFonts), CosDict);
+    EXPECT_FALSE(CosObjEqual(ownFonts, fonts));
+    EXPECT_EQ(CosObjGetType(pdfDictGet(form, "Resources")), CosDict);
 }
