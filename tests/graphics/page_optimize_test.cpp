@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/any_abort.h"
 #include "base/any_info.h"
 #include "color/s_col_table.h"
 #include "graphics/obj_font.h"
@@ -315,4 +316,55 @@ TEST_F(PageOptimize, DarkFillsShrinkByHalfTheAmountOnEverySide) {
     const fs::path pdf = dir / "thin.pdf";
     d.save(pdf);
     EXPECT_EQ(qpdfCheck(pdf), "");
+}
+
+TEST_F(PageOptimize, FormsAndEmptyClipsAreOutlinedAndAbortStopsTheRun) {
+    if (!fs::exists(kType1))
+        GTEST_SKIP() << kType1;
+    fptest::TempDir dir;
+    TestDoc d(3);
+    CosObj font = embeddedFont(d, kType1, "Type1");
+    ASSERT_EQ(CosObjGetType(font), CosDict);
+    // A form showing text with its own font resources, drawn twice; a clip of spaces only,
+    // which hides what follows it.
+    CosObj formRes = CosNewDict(d.cos(), false, 1);
+    CosObj formFonts = CosNewDict(d.cos(), false, 1);
+    CosDictPutKeyString(formFonts, "F1", font);
+    CosDictPutKeyString(formRes, "Font", formFonts);
+    CosObj attrs = dict(d.cos());
+    CosDictPutKeyString(attrs, "Type", name(d.cos(), "XObject"));
+    CosDictPutKeyString(attrs, "Subtype", name(d.cos(), "Form"));
+    CosDictPutKeyString(attrs, "BBox", numbers(d.cos(), {0, 0, 400, 100}));
+    CosDictPutKeyString(attrs, "Resources", formRes);
+    CosObj form = stream(d.cos(), "BT /F1 36 Tf 10 20 Td (In a form) Tj ET\n", attrs);
+    const std::string content = "q 1 0 0 1 40 600 cm /Fm1 Do Q q 0.8 0 0 0.8 60 450 cm /Fm1 Do Q\n"
+                                "q BT /F1 30 Tf 7 Tr 40 300 Td (   ) Tj ET 0 0 1 rg 0 0 612 792 "
+                                "re f Q\n0 1 0 rg 40 100 200 100 re f\n";
+    for (int i = 0; i < 3; ++i) {
+        setPage(d, i, font, content);
+        CosObj xobjects = CosNewDict(d.cos(), false, 1);
+        CosDictPutKeyString(xobjects, "Fm1", form);
+        CosDictPutKeyString(pdfDictGet(d.page(i), "Resources"), "XObject", xobjects);
+    }
+    // The abort query stops after the first page of the run.
+    struct Stop {
+        static uint16_t ask(void* n) { return ++*static_cast<int*>(n) >= 1; }
+    };
+    int asked = 0;
+    AnyAbort abort(Stop::ask, &asked);
+    AnyInfo info;
+    PDFToolX tool(d.pd(), FilePath(), &info, "");
+    EXPECT_FALSE(tool.outlineText(1, 2, true, false, false, &abort, nullptr));
+    EXPECT_FALSE(info.hasErrors());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(contentOf(d, 1).find("Tj"), std::string::npos) << contentOf(d, 1);
+    EXPECT_NE(contentOf(d, 2).find("Tj"), std::string::npos);
+    const fs::path pdf = dir / "forms.pdf";
+    d.save(pdf);
+    EXPECT_EQ(qpdfCheck(pdf), "");
+    graphicstest::expectSamePages(pdf, 1, 2, 4);
+    EXPECT_EQ(fontsOnPage(pdf, 2), 0);
+    // The form the other pages show keeps its font.
+    EXPECT_EQ(fontsOnPage(pdf, 1), 1);
+    EXPECT_EQ(fontsOnPage(pdf, 3), 1);
 }
