@@ -17,11 +17,14 @@
 #include "graphics/obj_page_graphics.h"
 #include "graphics/support/graphics_render.h"
 #include "graphics/support/simple_font_dict.h"
+#include "pdf/content/pdf_text_state.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/support/cos_host.h"
+#include "pdf/doc/outline_text_layers.h"
 #include "pdf/doc/pdf_tool_x.h"
 #include "pdf/fonts/pdf_font.h"
 #include "pdf/fonts/support/font_test_support.h"
+#include "pdf/layers/pdf_path_layer.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -367,4 +370,79 @@ TEST_F(PageOptimize, FormsAndEmptyClipsAreOutlinedAndAbortStopsTheRun) {
     // The form the other pages show keeps its font.
     EXPECT_EQ(fontsOnPage(pdf, 1), 1);
     EXPECT_EQ(fontsOnPage(pdf, 3), 1);
+}
+
+TEST_F(PageOptimize, BareType1CProgramsAreOutlinedAsFontFile3) {
+    const char* otf = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+    if (!fs::exists(otf))
+        GTEST_SKIP() << otf;
+    fptest::TempDir dir;
+    const fs::path cff = dir / "font.cff";
+    const fptest::RunResult r = fptest::runProgram(
+        {fptest::python3(), "-c",
+         "import sys\nfrom fontTools.ttLib import TTFont\n"
+         "open(sys.argv[2], 'wb').write(TTFont(sys.argv[1]).getTableData('CFF '))",
+         otf, cff.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    TestDoc d(2);
+    FontDict f(d.cos(), "Type1", "EmbedMe");
+    graphicstest::describeSimpleFont(d.cos(), f);
+    CosObj attrs = dict(d.cos());
+    CosDictPutKeyString(attrs, "Subtype", name(d.cos(), "Type1C"));
+    CosDictPutKeyString(f.descriptor(), "FontFile3", stream(d.cos(), fptest::readFile(cff), attrs));
+    {
+        PDFFont font(ASAtomFromString("F1"), f.dict);
+        ASSERT_TRUE(font.embedded);
+        AnyInfo info;
+        ObjRef<ObjFontSet> set =
+            ObjRef<ObjFontSet>::adopt(new ObjFontSet(nullptr, &info, nullptr, true, true));
+        ObjFont* of = set->addFont(&font, &info, true, true);
+        ASSERT_TRUE(of && of->outlinesOk()) << info.count();
+        ASSERT_TRUE(of->updateWidths(32, 126));
+    }
+    const std::string content = "BT /F1 40 Tf 40 700 Td (Bare Type1C) Tj 0 -60 Td [(Ke) 80 "
+                                "(rning)] TJ ET\n";
+    setPage(d, 0, f.dict, content);
+    setPage(d, 1, f.dict, content);
+    AnyInfo info;
+    PDFToolX tool(d.pd(), FilePath(), &info, "");
+    EXPECT_FALSE(tool.outlinePageText(1, nullptr, nullptr, false, true, false));
+    EXPECT_TRUE(tool.outlinePageText(1, nullptr, nullptr, false, false, true));
+    EXPECT_FALSE(info.hasErrors());
+    const fs::path pdf = dir / "type1c.pdf";
+    d.save(pdf);
+    EXPECT_EQ(qpdfCheck(pdf), "");
+    graphicstest::expectSamePages(pdf, 1, 2, 4);
+    EXPECT_EQ(fontsOnPage(pdf, 2), 0);
+}
+
+TEST_F(PageOptimize, ReportTextLayersFillAndClipEvenOdd) {
+    if (!fs::exists(kType1))
+        GTEST_SKIP() << kType1;
+    TestDoc d(1);
+    CosObj dictFont = embeddedFont(d, kType1, "Type1");
+    ASSERT_EQ(CosObjGetType(dictFont), CosDict);
+    PDFFont font(ASAtomFromString("F1"), dictFont);
+    AnyInfo info;
+    std::unique_ptr<TextOutliner> outliner =
+        pageGraphics()->newTextOutliner(&info, nullptr, nullptr);
+    PDFTextState s;
+    s.setFont(12, &font);
+    const unsigned char* text = reinterpret_cast<const unsigned char*>("Report");
+    struct Case {
+        int mode;
+        ASInt32 flags;
+    };
+    for (const Case& c : {Case{0, 8}, Case{1, 2}, Case{7, 32}, Case{6, 42}}) {
+        SCOPED_TRACE(c.mode);
+        s.renderMode = int16_t(c.mode);
+        std::unique_ptr<PDFPathLayer> layer(createReportTextLayer(*outliner, text, 6, s, &info));
+        ASSERT_TRUE(layer);
+        EXPECT_EQ(layer->paintFlags(), c.flags);
+        EXPECT_GT(layer->getPointCount(), 20);
+    }
+    // No glyph source: no layer.
+    PDFFont missing(ASAtomFromString("F2"), FontDict(d.cos(), "Type1", "NoSuchFont").dict);
+    s.setFont(12, &missing);
+    EXPECT_FALSE(createReportTextLayer(*outliner, text, 6, s, &info));
 }
