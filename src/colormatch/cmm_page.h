@@ -163,6 +163,7 @@ private:
     bool convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj where);
     bool convertImage(CosObj image, CosObj* out, bool* changed);
     void convertMatte(CosObj image, int components, int transform);
+    void scaleImageTints(CosObj image, CosObj* out, bool* changed);
     bool grayImageAsBlack(CosObj image, const PDFCSpace& space, const ImageAttrs& rec, CosObj* out,
                           bool* changed);
     bool convertSamples(PDFCSpace& space, int transform, int bits, int width, int height,

@@ -1,6 +1,7 @@
 // The object steps of a conversion run: colour-space resources (Indexed lookups), forms painted
 // by the content, image XObjects and inline images, shadings and shading patterns.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -562,6 +563,39 @@ bool CMMPage::convertImage(CosObj image, CosObj* out, bool* changed) {
     return true;
 }
 
+// The set's tint scale prints an image's inks lighter, as it does content colours, through the
+// image's Decode array; a Decode array already scaled below 1 is left as it is, so a second
+// run does not scale again. An image of the source document gets a scaled copy.
+void CMMPage::scaleImageTints(CosObj image, CosObj* out, bool* changed) {
+    const double scale = para_->spotTintScale / 10000.0;
+    if (scale >= 0.99)
+        return;
+    PDFXImage ximage(ASAtomNull, image, nullptr);
+    const ImageAttrs& rec = ximage.attrs();
+    PDFCSpace* space = ximage.colorSpace();
+    if (rec.imageMask || !space ||
+        !(space->isCMYK() ||
+          (space->IsSeparationOrDeviceN() && !space->isSingleColorant("ProofColor"))))
+        return;
+    if (rec.hasDecode && rec.decode[0] < 65536 && rec.decode[1] < 65536)
+        return;
+    const int n = std::min(space->components(), int(PDFCSpace::kMaxComponents));
+    double decode[2 * PDFCSpace::kMaxComponents];
+    for (int i = 0; i < 2 * n; ++i) {
+        const double v = rec.hasDecode ? rec.decode[i] / 65536.0 : (i % 2 ? 1.0 : 0.0);
+        decode[i] = std::round(v * scale * 65536) / 65536;
+    }
+    if (!*changed) {
+        PDFXImage copy(ASAtomNull, pdfCopyStream(cos_, image), nullptr);
+        if (!copy.setDecode(decode))
+            return;
+        *out = copy.object();
+        *changed = true;
+        return;
+    }
+    ximage.setDecode(decode);
+}
+
 // A soft mask's Matte is a colour of the image's space: it follows the conversion, or goes
 // when it cannot. The soft mask of the source image keeps its own.
 void CMMPage::convertMatte(CosObj image, int components, int transform) {
@@ -630,6 +664,7 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
                 bool changed = false;
                 if (!convertImage(obj, &converted, &changed))
                     return false;
+                scaleImageTints(changed ? converted : obj, &converted, &changed);
                 if (!changed)
                     continue;
                 pdfDictPut(converted, "KRVSCMMDone", CosNewBoolean(cos_, false, true));

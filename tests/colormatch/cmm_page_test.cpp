@@ -2080,3 +2080,44 @@ TEST(CMMPageRendered, DeltaE2000OfMorePageKinds) {
         EXPECT_EQ(list.out.find(" icc "), std::string::npos) << list.out;
     }
 }
+
+// The tint scale prints images lighter through their Decode arrays: a kept spot image and a
+// converted RGB image alike; a second run finds them scaled and leaves them.
+TEST(CMMPageObjects, TintScaleReachesImagesOnce) {
+    Engine e;
+    e.para.spotTintScale = 9500;
+    CosDoc c = e.doc.cos();
+    const double gold[4] = {0, 0.2, 0.8, 0.3};
+    addSeparationSpace(e.doc, 0, "CS0", "Gold", gold);
+    CosObj spot = imageStream(c, 2, 1, "DeviceGray", std::string("\x40\xc0", 2));
+    CosDictPutKeyString(
+        spot, "ColorSpace",
+        CosDictGetKeyString(
+            CosDictGetKeyString(CosDictGetKeyString(e.doc.page(0), "Resources"), "ColorSpace"),
+            "CS0"));
+    resourcesWith(e.doc, 0, "XObject", "Im0", spot);
+    resourcesWith(e.doc, 0, "XObject", "Im1",
+                  imageStream(c, 1, 1, "DeviceRGB", std::string("\xff\x00\x00", 3)));
+    setContents(e.doc, 0, "q 100 0 0 100 0 0 cm /Im0 Do Q q 100 0 0 100 200 0 cm /Im1 Do Q\n");
+    ASSERT_TRUE(e.run()) << messages(e.info);
+    const double scaled = std::round(0.95 * 65536) / 65536;
+    auto decodeOf = [&](const char* key) {
+        std::vector<double> v;
+        CosObj d = CosDictGetKeyString(convertedXObject(e, key), "Decode");
+        for (int i = 0; CosObjGetType(d) == CosArray && i < CosArrayLength(d); ++i)
+            v.push_back(pdfGetNumber(CosArrayGet(d, i)));
+        return v;
+    };
+    expectNear(decodeOf("Im0"), {0, scaled}, 1e-4);
+    EXPECT_FALSE(CosObjEqual(convertedXObject(e, "Im0"), spot));
+    EXPECT_FALSE(pdfDictKnown(spot, "Decode"));
+    expectNear(decodeOf("Im1"), {0, scaled, 0, scaled, 0, scaled, 0, scaled}, 1e-4);
+    const CosObj first = convertedXObject(e, "Im0");
+    ASSERT_TRUE(e.run()) << messages(e.info);
+    EXPECT_TRUE(CosObjEqual(convertedXObject(e, "Im0"), first));
+    expectNear(decodeOf("Im0"), {0, scaled}, 1e-4);
+    expectNear(decodeOf("Im1"), {0, scaled, 0, scaled, 0, scaled, 0, scaled}, 1e-4);
+    const fs::path out = e.dir / "scaled.pdf";
+    e.doc.save(out);
+    EXPECT_EQ(checkAll(out), "");
+}
