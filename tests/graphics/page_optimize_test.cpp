@@ -446,3 +446,44 @@ TEST_F(PageOptimize, ReportTextLayersFillAndClipEvenOdd) {
     s.setFont(12, &missing);
     EXPECT_FALSE(createReportTextLayer(*outliner, text, 6, s, &info));
 }
+
+TEST_F(PageOptimize, TextCairoEmbedsIncludingCIDKeyedCFFIsOutlined) {
+    // Subsets as cairo writes them: TrueType, Type 1C and, for the CJK font, a Type0 font over
+    // a CID-keyed CFF program; the same drawing on two pages.
+    fptest::TempDir dir;
+    const fs::path source = dir / "cairo.pdf";
+    const fptest::RunResult r = fptest::runProgram(
+        {fptest::python3(), "-c",
+         "import sys, cairo\n"
+         "s = cairo.PDFSurface(sys.argv[1], 612, 792)\n"
+         "c = cairo.Context(s)\n"
+         "for page in range(2):\n"
+         "    y = 80\n"
+         "    for fam in ['DejaVu Sans', 'Nimbus Sans', 'Noto Sans CJK JP']:\n"
+         "        c.select_font_face(fam)\n"
+         "        c.set_font_size(28)\n"
+         "        c.move_to(40, y)\n"
+         "        c.show_text('Hamburg \\u6f22\\u5b57' if 'CJK' in fam else 'Hamburgefonts')\n"
+         "        y += 60\n"
+         "    s.show_page()\n"
+         "s.finish()\n",
+         source.string()});
+    if (r.exitCode != 0)
+        GTEST_SKIP() << r.out;
+    const std::string fonts = run({"pdffonts", source.string()});
+    if (fonts.find("CID Type 0C") == std::string::npos)
+        GTEST_SKIP() << "no CID-keyed CFF font installed:\n" << fonts;
+    TestDoc d(source);
+    AnyInfo info;
+    PDFToolX tool(d.pd(), FilePath(), &info, "");
+    EXPECT_TRUE(tool.outlinePageText(1, nullptr, nullptr, true, true, true));
+    EXPECT_FALSE(info.hasErrors());
+    EXPECT_EQ(info.count(), 0);
+    const fs::path pdf = dir / "outlined.pdf";
+    d.save(pdf);
+    EXPECT_EQ(qpdfCheck(pdf), "");
+    // pdftoppm rasterises the subset glyphs with its own font engine: a few more pixels apart.
+    graphicstest::expectSamePages(pdf, 1, 2, 12);
+    EXPECT_EQ(fontsOnPage(pdf, 1), 3);
+    EXPECT_EQ(fontsOnPage(pdf, 2), 0);
+}
