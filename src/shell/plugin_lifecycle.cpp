@@ -11,6 +11,7 @@
 #include "graphics/obj_page_graphics.h"
 #include "infra/dbg_client.h"
 #include "jdf/xml_platform.h"
+#include "marks/mark_form_settings.h"
 #include "shell/acrobat_frame.h"
 #include "shell/cached_bitmap.h"
 #include "shell/dlg_tool_main.h"
@@ -109,6 +110,8 @@ ASBool PluginInit() {
     installPageGraphics();
     // The document runs resample images through the image scaler.
     installDocumentResampler();
+    // The document services' VDP marks layer asks the marks layer which forms are marks.
+    installMarkFormReader();
     try {
         bool withUI = InitApplication();
         CreateBatchWrapper();

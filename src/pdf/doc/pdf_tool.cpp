@@ -26,21 +26,6 @@ namespace {
 
 void (*gGeometryReleaseHook)() = nullptr;
 
-// The name of the optional-content group that the variable-data marks are drawn in.
-constexpr char kVDPMarksName[] = "Tovanex VDP Marks";
-constexpr int kVDPMarksLength = 17;
-
-bool isVDPMarksGroup(CosObj group) {
-    if (CosObjGetType(group) != CosDict)
-        return false;
-    CosObj name = dictGet(group, "Name");
-    if (CosObjGetType(name) != CosString)
-        return false;
-    ASTArraySize length = 0;
-    const char* bytes = CosStringValue(name, &length);
-    return length == kVDPMarksLength && std::memcmp(bytes, kVDPMarksName, kVDPMarksLength) == 0;
-}
-
 } // namespace
 
 PDFTool::PDFTool(const FilePath& source, const FilePath& target, const FilePath& tempFolder,
@@ -419,41 +404,6 @@ int PDFTool::findVDPMarksOCG() {
 bool PDFTool::usesLayers(int32_t, int32_t) {
     const int found = findVDPMarksOCG();
     return found == 1 || found == 3;
-}
-
-bool PDFTool::removeVDPMarksOCG() {
-    if (!doc_)
-        return false;
-    bool removed = false;
-    DURING
-    CosObj catalog = CosDocGetRoot(PDDocGetCosDoc(doc_));
-    CosObj props = dictGet(catalog, "OCProperties");
-    if (CosObjGetType(props) == CosDict) {
-        CosObj groups = dictGet(props, "OCGs");
-        if (CosObjGetType(groups) == CosArray) {
-            for (int i = CosArrayLength(groups) - 1; i >= 0; --i)
-                if (isVDPMarksGroup(CosArrayGet(groups, i))) {
-                    CosArrayRemoveNth(groups, i);
-                    removed = true;
-                }
-            if (removed && CosArrayLength(groups) == 0) {
-                pdfDictRemove(catalog, "OCProperties");
-                return true;
-            }
-        }
-        CosObj on = dictGet(dictGet(props, "D"), "ON");
-        if (CosObjGetType(on) == CosArray)
-            for (int i = CosArrayLength(on) - 1; i >= 0; --i)
-                if (isVDPMarksGroup(CosArrayGet(on, i))) {
-                    CosArrayRemoveNth(on, i);
-                    removed = true;
-                }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return removed;
-    END_HANDLER
-    return removed;
 }
 
 bool PDFTool::usesTransparency(int32_t first, int32_t last) {

@@ -92,7 +92,6 @@ public:
     // Turns the host error into message 204 (severity 2, merged).
     void reportPDFLibError(ASErrorCode code);
     int removeDefaultColorSpaces(int32_t first, int32_t last, bool cmyk, bool gray, bool rgb);
-    bool removeVDPMarksOCG();
     int findVDPMarksOCG();
     bool usesLayers(int32_t first, int32_t last);
     bool usesTransparency(int32_t first, int32_t last);
@@ -118,6 +117,14 @@ public:
     bool fillPageBackground(int32_t page, int model, const double* values, bool redraw);
     bool encloseContents(int32_t page);
     bool clipContentsToRect(int32_t page, const double* rect);
+
+    // Variable-data marks layer: the mark forms with variable content (and then the free text
+    // marks) of a page go into the group "Tovanex VDP Marks"; answers the forms in the group.
+    int assignVDPMarksOCG(int32_t n);
+    int assignVDPMarksOCGAll();
+    // Removes the group and the optional content of every mark form that had some; answers
+    // the forms cleared.
+    int removeVDPMarksOCG();
 
     // Page placement as forms and the form cache.
     bool placePage(int32_t n, PDFTool* source, int32_t m, const double* rect, const double* matrix,

@@ -96,6 +96,9 @@ inline bool isIdentityMatrix(const double* m) {
 CosObj dictGet(CosObj dict, const char* key);
 bool dictKnown(CosObj dict, const char* key);
 
+// The optional-content group of the variable-data marks: Name is exactly "Tovanex VDP Marks".
+bool isVDPMarksGroup(CosObj group);
+
 // The atom of a key text.
 inline ASAtom atom(const char* text) {
     return ASAtomFromString(text);

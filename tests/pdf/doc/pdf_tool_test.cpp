@@ -176,14 +176,14 @@ TEST(PDFTool, VariableDataMarksGroup) {
     CosArrayPut(ocgs, 1, group("Tovanex VDP Marks 2"));
     EXPECT_EQ(tool.findVDPMarksOCG(), 3);
     EXPECT_TRUE(tool.usesLayers(0, 0));
-    EXPECT_TRUE(tool.removeVDPMarksOCG());
+    EXPECT_EQ(tool.removeVDPMarksOCG(), 0); // no mark forms to clear
     EXPECT_EQ(CosArrayLength(ocgs), 1);
     EXPECT_EQ(CosArrayLength(on), 0);
     EXPECT_EQ(tool.findVDPMarksOCG(), 1);
     // The only group: OCProperties goes altogether.
     CosArrayRemoveNth(ocgs, 0);
     CosArrayPut(ocgs, 0, marks);
-    EXPECT_TRUE(tool.removeVDPMarksOCG());
+    EXPECT_EQ(tool.removeVDPMarksOCG(), 0);
     EXPECT_FALSE(CosDictKnownKeyString(CosDocGetRoot(c), "OCProperties"));
     EXPECT_EQ(info.count(), 0) << messages(info);
 }

@@ -1,0 +1,157 @@
+// The optional-content group of the variable-data marks: placed mark forms whose content
+// changes per record (and then the free text marks beside them) are put into the group
+// "Tovanex VDP Marks", so a viewer or a print run can hide them; removing the group clears the
+// forms' optional content again.
+#include "pdf/doc/pdf_tool.h"
+
+#include <cstring>
+#include <set>
+
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_xobj_set.h"
+#include "pdf/doc/mark_form_reader.h"
+#include "pdf/doc/pdf_tool_util.h"
+
+namespace {
+
+constexpr char kVDPMarksName[] = "Tovanex VDP Marks";
+constexpr int kVDPMarksLength = 17;
+
+CosObj findVDPGroup(CosObj groups) {
+    const int n = CosObjGetType(groups) == CosArray ? CosArrayLength(groups) : 0;
+    for (int i = 0; i < n; ++i)
+        if (isVDPMarksGroup(CosArrayGet(groups, i)))
+            return CosArrayGet(groups, i);
+    return CosNewNull();
+}
+
+void appendToArray(CosDoc cos, CosObj dict, const char* key, CosObj value) {
+    CosObj array = pdfDictGetOrNewArray(cos, dict, atom(key), false, 1);
+    if (!pdfArrayContains(array, value))
+        CosArrayInsert(array, CosArrayLength(array), value);
+}
+
+} // namespace
+
+bool isVDPMarksGroup(CosObj group) {
+    if (CosObjGetType(group) != CosDict)
+        return false;
+    CosObj name = dictGet(group, "Name");
+    if (CosObjGetType(name) != CosString)
+        return false;
+    ASTArraySize length = 0;
+    const char* bytes = CosStringValue(name, &length);
+    return length == kVDPMarksLength && std::memcmp(bytes, kVDPMarksName, kVDPMarksLength) == 0;
+}
+
+int PDFTool::assignVDPMarksOCG(int32_t n) {
+    if (!doc_)
+        return 0;
+    int count = 0;
+    DURING
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    CosObj catalog = CosDocGetRoot(cos);
+    if (CosObjGetType(catalog) != CosDict)
+        return 0;
+    PageHolder page(doc_, n);
+    PDFXObjSet xs(20);
+    xs.readPage(page.get(), false, true);
+    if (xs.count() == 0)
+        return 0;
+    const bool hadProperties = CosObjGetType(dictGet(catalog, "OCProperties")) == CosDict;
+    CosObj properties = pdfDictGetOrNewDict(cos, catalog, atom("OCProperties"), false, 3);
+    const bool hadGroups = CosObjGetType(dictGet(properties, "OCGs")) == CosArray;
+    CosObj groups = pdfDictGetOrNewArray(cos, properties, atom("OCGs"), false, 1);
+    const bool groupsWereEmpty = CosArrayLength(groups) == 0;
+    CosObj group = findVDPGroup(groups);
+    const bool isNew = CosObjGetType(group) != CosDict;
+    if (isNew) {
+        group = CosNewDict(cos, true, 2);
+        CosDictPutKeyString(group, "Type", CosNewName(cos, false, atom("OCG")));
+        CosDictPutKeyString(group, "Name",
+                            CosNewString(cos, false, kVDPMarksName, kVDPMarksLength));
+    }
+    std::set<ASInt32> counted;
+    // First the marks whose content varies; free text marks join them only when there are any.
+    for (int pass = 0; pass < 2 && (pass == 0 || count > 0); ++pass) {
+        for (int i = 0; i < xs.count(); ++i) {
+            CosObj form = xs.at(i)->object();
+            if (!pdfIsDictOrStream(form) || counted.count(CosObjGetID(form)))
+                continue;
+            MarkFormInfo info;
+            if (CosObjEqual(dictGet(form, "OC"), group)) {
+                counted.insert(CosObjGetID(form));
+                ++count;
+            } else if (readMarkForm(form, info) && (pass == 0 ? info.variable : info.freeText)) {
+                pdfDictPut(form, "OC", group);
+                counted.insert(CosObjGetID(form));
+                ++count;
+            }
+        }
+    }
+    if (isNew && count > 0) {
+        CosArrayInsert(groups, CosArrayLength(groups), group);
+        CosObj defaults = pdfDictGetOrNewDict(cos, properties, atom("D"), false, 2);
+        appendToArray(cos, defaults, "ON", group);
+        appendToArray(cos, defaults, "Order", group);
+    } else if (count == 0 && groupsWereEmpty) {
+        if (!hadProperties)
+            pdfDictRemove(catalog, "OCProperties");
+        else if (!hadGroups)
+            pdfDictRemove(properties, "OCGs");
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return 0;
+    END_HANDLER
+    return count;
+}
+
+int PDFTool::assignVDPMarksOCGAll() {
+    int sum = 0;
+    const int32_t pages = numPages();
+    for (int32_t n = 0; n < pages; ++n)
+        sum += assignVDPMarksOCG(n);
+    return sum;
+}
+
+int PDFTool::removeVDPMarksOCG() {
+    if (!doc_)
+        return 0;
+    int cleared = 0;
+    DURING
+    CosObj catalog = CosDocGetRoot(PDDocGetCosDoc(doc_));
+    CosObj properties = dictGet(catalog, "OCProperties");
+    CosObj groups = dictGet(properties, "OCGs");
+    CosObj group = findVDPGroup(groups);
+    if (CosObjGetType(group) == CosDict) {
+        pdfArrayRemoveAll(groups, group);
+        if (CosArrayLength(groups) == 0) {
+            pdfDictRemove(catalog, "OCProperties");
+        } else {
+            CosObj defaults = dictGet(properties, "D");
+            for (const char* key : {"ON", "Order"}) {
+                CosObj array = dictGet(defaults, key);
+                if (CosObjGetType(array) == CosArray)
+                    pdfArrayRemoveAll(array, group);
+            }
+        }
+    }
+    const int32_t pages = numPages();
+    for (int32_t n = 0; n < pages; ++n) {
+        PageHolder page(doc_, n);
+        PDFXObjSet xs(20);
+        xs.readPage(page.get(), false, true);
+        for (int i = 0; i < xs.count(); ++i) {
+            CosObj form = xs.at(i)->object();
+            MarkFormInfo info;
+            if (pdfIsDictOrStream(form) && dictKnown(form, "OC") && readMarkForm(form, info) &&
+                xs.at(i)->removeOptionalContent() > 0)
+                ++cleared;
+        }
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    END_HANDLER
+    return cleared;
+}
