@@ -85,6 +85,17 @@ public:
     bool optimize(int32_t first, int32_t last, const OptimizePara& para, AnyProgress* progress,
                   AnyAbort* abort, DPartNode* tree, OptimizeStepCallback step, void* data);
 
+    // --- CFF2 die lines on sheets and their layers ---
+    // Places the CFF2 streams stored in page n's "PieceInfo" "KRVS_Vendra" "Private" "CFF2"
+    // (one or an array) onto the page and moves the entry to "CFFX".
+    bool importSheetCFF2(int32_t n);
+    // Converts one stored CFF2 stream and places its main page onto page n by the stream's
+    // Matrix; every page the conversion made is deleted again. An invalid stream is skipped.
+    bool placeCFF2Stream(int32_t n, CosObj stream);
+    // Puts the drawing in each CFF2 ink of page n into a layer of its own ("cff1", ...).
+    // Without CFF2 inks the page is emptied when clearIfNone is set.
+    bool assignCFF2Layers(int32_t n, bool clearIfNone);
+
 private:
     // The part every constructor ends with: 10 MiB of scratch buffer and the shared
     // font-encoding tables.
