@@ -126,6 +126,15 @@ public:
     // the forms cleared.
     int removeVDPMarksOCG();
 
+    // CFF2 page export: the strokes of page n in the table's inks as a CFF2 file (line type
+    // from the ink's die-line purpose, else the default). False without records; a file that
+    // cannot be written adds error 57 and keeps any old file. rect: the box of what was
+    // written, in points.
+    bool writePageToFile(int32_t n, const SColTable& inks, const FilePath& file, double pointage,
+                         int defaultLineType, const char* name);
+    bool writePageCFF2(int32_t n, const SColTable& inks, const FilePath& file, double pointage,
+                       int defaultLineType, const char* name, double rect[4]);
+
     // Page placement as forms and the form cache.
     bool placePage(int32_t n, PDFTool* source, int32_t m, const double* rect, const double* matrix,
                    const char* clipPath, const char* prefix, const char* suffix, bool beginCache,

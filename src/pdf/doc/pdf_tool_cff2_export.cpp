@@ -1,0 +1,384 @@
+// CFF2 page export: the strokes of a page in the die-line inks of an ink table become the
+// records of a CFF2 file (lines, and arcs fitted to the Beziers), framed as one subroutine that
+// the main block calls once.
+#include "pdf/doc/pdf_tool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "base/any_info.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "geometry/geo_predicates.h"
+#include "geometry/geometry_helpers.h"
+#include "pdf/content/pdf_parse.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_cspace.h"
+#include "pdf/doc/cff2_writer.h"
+#include "pdf/doc/content_buffer.h"
+#include "pdf/doc/pdf_tool_util.h"
+#include "pdf/layers/pdf_layer.h"
+#include "pdf/layers/pdf_layer_list.h"
+#include "pdf/layers/pdf_page.h"
+#include "pdf/layers/pdf_path_layer.h"
+
+namespace {
+
+constexpr double kToMm = 25.4 / 72;
+constexpr int kRecordRoom = 100;
+constexpr int64_t kGrowLimit = 83886080; // 80 MiB
+
+int put(char* out, int64_t room, const std::string& text) {
+    if (int64_t(text.size()) > room)
+        return -1;
+    std::memcpy(out, text.data(), text.size());
+    return int(text.size());
+}
+
+int arcRecord(char* out, int64_t room, double x0, double y0, double x1, double y1, double cx,
+              double cy, bool clockwise, double pointage, int lineType) {
+    std::string text;
+    appendFormat(text, "A,%.1lf,%d,0,%.2lf,%.2lf,%.2lf,%.2lf,%.2lf,%.2lf,%c1,0,0\n", pointage,
+                 lineType, x0 * kToMm, y0 * kToMm, x1 * kToMm, y1 * kToMm, cx * kToMm, cy * kToMm,
+                 clockwise ? '-' : '+');
+    return put(out, room, text);
+}
+
+// The centre of a circular arc drawn as one cubic lies where the normals at its two ends meet;
+// the three-point fits of the halves only come near it, as a cubic is never quite a circle.
+// The fitted centre (cx, cy) is replaced when the normals meet within 0.2 plus 1 % of the
+// radius of it.
+void arcCentreFromTangents(const double* p, double r, double& cx, double& cy) {
+    const double t0x = p[2] - p[0], t0y = p[3] - p[1];
+    const double t1x = p[6] - p[4], t1y = p[7] - p[5];
+    // P0 + s * n0 = P3 + u * n1 with the normals n = (-ty, tx).
+    const double det = (-t0y) * (t1x) - (t0x) * (-t1y);
+    if (std::fabs(det) < 1e-9 || std::hypot(t0x, t0y) < 1e-6 || std::hypot(t1x, t1y) < 1e-6)
+        return;
+    const double dx = p[6] - p[0], dy = p[7] - p[1];
+    const double s = (dx * t1x - dy * (-t1y)) / det;
+    const double x = p[0] - s * t0y, y = p[1] + s * t0x;
+    const double tol = 0.2 + 0.01 * std::fabs(r);
+    if (std::fabs(x - cx) <= tol && std::fabs(y - cy) <= tol) {
+        cx = x;
+        cy = y;
+    }
+}
+
+// One half: an arc around its fitted centre (a negative radius turns counterclockwise), a
+// line when flat.
+int writeHalf(char* out, int64_t room, const double* h, double cx, double cy, double r,
+              double pointage, int lineType) {
+    if (r == 0)
+        return writeCFF2Line(nullptr, out, room, h[0], h[1], h[6], h[7], pointage, lineType);
+    return arcRecord(out, room, h[0], h[1], h[6], h[7], cx, cy, r > 0, pointage, lineType);
+}
+
+// The subroutine name: the caller's, else the file name without its extension; 8 characters
+// at most, others than letters and digits as "_".
+std::string subroutineName(const char* name, const FilePath& file) {
+    std::string text = name && *name ? name : std::filesystem::path(file.narrow()).stem().string();
+    if (text.size() > 8)
+        text.resize(8);
+    for (char& c : text)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            c = '_';
+    return text;
+}
+
+struct ExportWalk {
+    const std::vector<ASAtom>& inks;
+    const std::vector<int>& lineTypes;
+    double pointage;
+    char* out;
+    int64_t room;
+    int64_t used = 0;
+    int records = 0;
+    bool full = false;
+    double box[4] = {1e9, 1e9, -1e9, -1e9};
+
+    void grow(double x, double y) {
+        box[0] = std::min(box[0], x);
+        box[1] = std::min(box[1], y);
+        box[2] = std::max(box[2], x);
+        box[3] = std::max(box[3], y);
+    }
+    void emit(int n) {
+        if (n < 0)
+            full = true;
+        else if (n > 0) {
+            used += n;
+            ++records;
+        }
+    }
+    int lineTypeOf(PDFLayer& layer) {
+        PDFColorState* colors = layer.findColorState();
+        if (!colors)
+            return -1;
+        ASAtom names[32];
+        std::fill(names, names + 32, ASAtomNull);
+        if (!colors->strokeSpace.getColorants(names))
+            return -1;
+        for (size_t i = 0; i < inks.size(); ++i)
+            if (names[0] == inks[i])
+                return lineTypes[i];
+        return -1;
+    }
+    void path(PDFPathLayer& layer, int lineType) {
+        const double* m = layer.findMatrix();
+        const double identity[6] = {1, 0, 0, 1, 0, 0};
+        if (!m)
+            m = identity;
+        auto map = [&](double x, double y, double* px, double* py) {
+            *px = m[0] * x + m[2] * y + m[4];
+            *py = m[1] * x + m[3] * y + m[5];
+        };
+        const std::vector<ASInt32>& kinds = layer.kinds();
+        const std::vector<double>& c = layer.coords();
+        size_t k = 0;
+        double cur[2] = {0, 0}, start[2] = {0, 0};
+        auto line = [&](double x, double y) {
+            emit(writeCFF2Line(nullptr, out + used, room - used, cur[0], cur[1], x, y, pointage,
+                               lineType));
+            grow(cur[0], cur[1]);
+            grow(x, y);
+            cur[0] = x;
+            cur[1] = y;
+        };
+        auto curve = [&](double x1, double y1, double x2, double y2, double x3, double y3) {
+            const double p[8] = {cur[0], cur[1], x1, y1, x2, y2, x3, y3};
+            emit(writeCFF2Curve(nullptr, out + used, room - used, p, pointage, lineType));
+            for (int i = 0; i < 8; i += 2)
+                grow(p[i], p[i + 1]);
+            cur[0] = x3;
+            cur[1] = y3;
+        };
+        for (ASInt32 kind : kinds) {
+            if (full)
+                return;
+            double a[6] = {0, 0, 0, 0, 0, 0};
+            auto take = [&](int n) {
+                for (int i = 0; i < n && k + 1 < c.size() + 1; i += 2) {
+                    map(c[k], c[k + 1], &a[i], &a[i + 1]);
+                    k += 2;
+                }
+            };
+            switch (kind) {
+            case PDFParse::kMoveTo:
+                take(2);
+                cur[0] = start[0] = a[0];
+                cur[1] = start[1] = a[1];
+                break;
+            case PDFParse::kLineTo:
+                take(2);
+                line(a[0], a[1]);
+                break;
+            case PDFParse::kCurveTo:
+                take(6);
+                curve(a[0], a[1], a[2], a[3], a[4], a[5]);
+                break;
+            case PDFParse::kCurveY: // x1 y1 x3 y3: the second control point is the end
+                take(4);
+                curve(a[0], a[1], a[2], a[3], a[2], a[3]);
+                break;
+            case PDFParse::kCurveV: // x2 y2 x3 y3: the first control point is the start
+                take(4);
+                curve(cur[0], cur[1], a[0], a[1], a[2], a[3]);
+                break;
+            case PDFParse::kClosePath:
+                line(start[0], start[1]);
+                cur[0] = start[0];
+                cur[1] = start[1];
+                break;
+            case PDFParse::kRectangle: {
+                const double x = c[k], y = c[k + 1], w = c[k + 2], h = c[k + 3];
+                k += 4;
+                double px[4], py[4];
+                map(x, y, &px[0], &py[0]);
+                map(x + w, y, &px[1], &py[1]);
+                map(x + w, y + h, &px[2], &py[2]);
+                map(x, y + h, &px[3], &py[3]);
+                cur[0] = start[0] = px[0];
+                cur[1] = start[1] = py[0];
+                for (int i = 1; i <= 4; ++i)
+                    line(px[i % 4], py[i % 4]);
+                break;
+            }
+            default:
+                return;
+            }
+        }
+    }
+    void walk(PDFLayerList* list) {
+        for (PDFLayer* l = list ? list->first : nullptr; l && !full; l = l->next) {
+            if (PDFLayerList* inner = l->innerList()) {
+                walk(inner);
+            } else if (l->getKind() == PDFLayer::kPath && l->isStroked()) {
+                const int lineType = lineTypeOf(*l);
+                if (lineType >= 0)
+                    path(static_cast<PDFPathLayer&>(*l), lineType);
+            }
+        }
+    }
+};
+
+} // namespace
+
+int writeCFF2Line(void*, char* out, int64_t room, double x1, double y1, double x2, double y2,
+                  double pointage, int lineType) {
+    if (isNearPoint(x1, y1, x2, y2, 0.01))
+        return 0;
+    if (room < kRecordRoom)
+        return -1;
+    std::string text;
+    appendFormat(text, "L,%.1lf,%d,0,%.2lf,%.2lf,%.2lf,%.2lf,0,0\n", pointage, lineType, x1 * kToMm,
+                 y1 * kToMm, x2 * kToMm, y2 * kToMm);
+    return put(out, room, text);
+}
+
+int writeCFF2Curve(void* context, char* out, int64_t room, const double p[8], double pointage,
+                   int lineType) {
+    if (isBezierFlat(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], 0.3, 3.0))
+        return writeCFF2Line(context, out, room, p[0], p[1], p[6], p[7], pointage, lineType);
+    // Halves by de Casteljau.
+    const double ax = (p[0] + p[2]) / 2, ay = (p[1] + p[3]) / 2;
+    const double bx = (p[2] + p[4]) / 2, by = (p[3] + p[5]) / 2;
+    const double cx = (p[4] + p[6]) / 2, cy = (p[5] + p[7]) / 2;
+    const double dx = (ax + bx) / 2, dy = (ay + by) / 2;
+    const double ex = (bx + cx) / 2, ey = (by + cy) / 2;
+    const double mx = (dx + ex) / 2, my = (dy + ey) / 2;
+    const double left[8] = {p[0], p[1], ax, ay, dx, dy, mx, my};
+    const double right[8] = {mx, my, ex, ey, cx, cy, p[6], p[7]};
+    if (!isBezierSimple(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], 0)) {
+        const int a = writeCFF2Curve(context, out, room, left, pointage, lineType);
+        if (a < 0)
+            return a;
+        const int b = writeCFF2Curve(context, out + a, room - a, right, pointage, lineType);
+        return b < 0 ? b : a + b;
+    }
+    double lcx, lcy, lr, rcx, rcy, rr;
+    bezierArcFit(left[0], left[1], left[2], left[3], left[4], left[5], left[6], left[7], &lcx, &lcy,
+                 &lr, 0.3, 3);
+    bezierArcFit(right[0], right[1], right[2], right[3], right[4], right[5], right[6], right[7],
+                 &rcx, &rcy, &rr, 0.3, 3);
+    if (room < kRecordRoom)
+        return -1;
+    if (std::fabs(lcx - rcx) <= 0.2 && std::fabs(lcy - rcy) <= 0.2 && lr != 0 && rr != 0 &&
+        (lr > 0) == (rr > 0)) {
+        double cx = (lcx + rcx) / 2, cy = (lcy + rcy) / 2;
+        arcCentreFromTangents(p, lr, cx, cy);
+        return arcRecord(out, room, p[0], p[1], p[6], p[7], cx, cy, lr > 0, pointage, lineType);
+    }
+    const int a = writeHalf(out, room, left, lcx, lcy, lr, pointage, lineType);
+    if (a < 0 || room - a < kRecordRoom)
+        return -1;
+    const int b = writeHalf(out + a, room - a, right, rcx, rcy, rr, pointage, lineType);
+    return b < 0 ? b : a + b;
+}
+
+bool PDFTool::writePageToFile(int32_t n, const SColTable& inks, const FilePath& file,
+                              double pointage, int defaultLineType, const char* name) {
+    double rect[4];
+    return writePageCFF2(n, inks, file, pointage, defaultLineType, name, rect);
+}
+
+bool PDFTool::writePageCFF2(int32_t n, const SColTable& inks, const FilePath& file, double pointage,
+                            int defaultLineType, const char* name, double rect[4]) {
+    if (!doc_)
+        return false;
+    std::vector<ASAtom> names;
+    std::vector<int> lineTypes;
+    for (int i = 0; i < inks.getCount(); ++i) {
+        const SColor* ink = inks.at(i);
+        if (!ink->getName())
+            continue;
+        names.push_back(atom(ink->getName()));
+        lineTypes.push_back(ink->getPurpose() > 100 ? ink->getPurpose() - 100 : defaultLineType);
+    }
+    if (!ensureContentBuffer(CONTENT_BUFFER_STEP)) {
+        addMessage(kInfoError, 4, "PDFTool::writePageCFF2");
+        return false;
+    }
+    double crop[4];
+    getPageBox(n, "CropBox", crop); // the MediaBox when the page has no CropBox
+    std::copy(crop, crop + 4, rect);
+    int64_t length = -1;
+    DURING
+    const std::string sub = subroutineName(name, file);
+    PageHolder page(doc_, n);
+    PDFPage model(resourceFolder_.osPath().c_str(), 1, 1);
+    if (!model.setPage(page.get()) || !model.parseContents(dictGet(page.obj(), "Contents"))) {
+        model.reset();
+        return false;
+    }
+    model.reset();
+    for (;;) {
+        std::string head;
+        appendFormat(head,
+                     "$BOF\nV2\nORDER\nEND\nMAIN,Layout\nUM\nLL,%.2lf,%.2lf\nUR,%.2lf,%.2lf\n"
+                     "SCALE,1,1\nC,%s,0.0,0.0,0.0,1.0,1.0\nEND\nSUB,%s\n",
+                     crop[0] * kToMm, crop[1] * kToMm, crop[2] * kToMm, crop[3] * kToMm,
+                     sub.c_str(), sub.c_str());
+        const std::string tail = "END\n$EOF\n";
+        char* out = reinterpret_cast<char*>(contentBuffer());
+        const int64_t size = contentBufferSize();
+        ExportWalk walk{names, lineTypes, pointage, out + head.size(),
+                        size - int64_t(head.size() + tail.size())};
+        if (walk.room > 0)
+            walk.walk(model.layers());
+        if (walk.room > 0 && !walk.full) {
+            if (walk.records == 0) {
+                length = 0;
+                break;
+            }
+            std::memcpy(out, head.data(), head.size());
+            std::memcpy(out + head.size() + walk.used, tail.data(), tail.size());
+            length = int64_t(head.size()) + walk.used + int64_t(tail.size());
+            std::copy(walk.box, walk.box + 4, rect);
+            break;
+        }
+        // Too small: the whole page again into a buffer of twice the size, up to 80 MiB.
+        if (size >= kGrowLimit)
+            break;
+        if (!ensureContentBuffer(std::min<int64_t>(2 * size, CONTENT_BUFFER_LIMIT))) {
+            addMessage(kInfoError, 4, "PDFTool::writePageCFF2");
+            break;
+        }
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    if (length <= 0)
+        return false;
+    // Written beside the target and renamed over it: a failed write keeps the old file.
+    const std::string target = file.osPath();
+    std::string temp = target + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    bool written = fd >= 0;
+    if (written) {
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+        const char* data = reinterpret_cast<const char*>(contentBuffer());
+        for (int64_t done = 0; written && done < length;) {
+            const ssize_t w = ::write(fd, data + done, size_t(length - done));
+            written = w > 0;
+            done += w > 0 ? w : 0;
+        }
+        written = ::close(fd) == 0 && written;
+        written = written && std::rename(temp.c_str(), target.c_str()) == 0;
+        if (!written)
+            std::remove(temp.c_str());
+    }
+    if (!written)
+        addMessageW(kInfoError, 57, file.wide());
+    return written;
+}
