@@ -16,6 +16,7 @@
 #include "base/any_info.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "geometry/bezier_segment.h"
 #include "geometry/geo_predicates.h"
 #include "geometry/geometry_helpers.h"
 #include "pdf/content/pdf_parse.h"
@@ -247,15 +248,8 @@ int writeCFF2Curve(void* context, char* out, int64_t room, const double p[8], do
                    int lineType) {
     if (isBezierFlat(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], 0.3, 3.0))
         return writeCFF2Line(context, out, room, p[0], p[1], p[6], p[7], pointage, lineType);
-    // Halves by de Casteljau.
-    const double ax = (p[0] + p[2]) / 2, ay = (p[1] + p[3]) / 2;
-    const double bx = (p[2] + p[4]) / 2, by = (p[3] + p[5]) / 2;
-    const double cx = (p[4] + p[6]) / 2, cy = (p[5] + p[7]) / 2;
-    const double dx = (ax + bx) / 2, dy = (ay + by) / 2;
-    const double ex = (bx + cx) / 2, ey = (by + cy) / 2;
-    const double mx = (dx + ex) / 2, my = (dy + ey) / 2;
-    const double left[8] = {p[0], p[1], ax, ay, dx, dy, mx, my};
-    const double right[8] = {mx, my, ex, ey, cx, cy, p[6], p[7]};
+    double left[8], right[8];
+    halveBezier(p, left, right);
     if (!isBezierSimple(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], 0)) {
         const int a = writeCFF2Curve(context, out, room, left, pointage, lineType);
         if (a < 0)
