@@ -510,6 +510,23 @@ public:
     // Puts the stashed Contents and Resources back; nothing when the page is no wire frame.
     bool takeWireFrameOff(int32_t n, bool notify);
 
+    // Optional content flattening and object unsharing. flattenOptionalContent flattens the
+    // layers as they print, or with perLayer into one page per layer of the default
+    // configuration's order; the catalog's "OCProperties" goes only when the run ended well.
+    bool flattenOptionalContent(bool perLayer, int32_t* pageCount, AnyProgress* progress,
+                                AnyAbort* abort);
+    // The host's flattening under the current states; false when nothing was to be done.
+    bool flattenPageOC(int32_t n);
+    bool usesOCMembership(int32_t n, bool onPolicy, bool offPolicy);
+    bool separateOCXObjects(int32_t first, int32_t last);
+    // Answer the number of copies made.
+    int unshareForms(int32_t first, int32_t last);
+    int unshareIndexedImages(int32_t first, int32_t last);
+    int countPageXObjects();
+    // A page whose content only calls its one form (identity matrix, no PostScript XObject)
+    // takes the form's content and resources; any other page stays as it is (true).
+    bool unwrapSingleFormPage(int32_t n);
+
     PDDoc getPDDoc() const { return doc_; }
     CosDoc getCosDoc() const;
     AnyInfo* getInfo() const { return info_; }
@@ -535,6 +552,12 @@ protected:
     // and are shown by pages outside first..last as well.
     void unshareRenamedResources(int32_t first, int32_t last, int n, const ASAtom* names);
     bool hasErrors() const;
+    // Optional content: whether a page shows a hidden group; the host's flattening (warning
+    // 1734 when hidden content stayed) followed by the removal of the layer markings, which
+    // goes through the page model.
+    bool flattensHiddenContent(int32_t n);
+    bool flattenPageOCReported(int32_t n);
+    bool removePageOCMarkings(int32_t n);
 
     PDDoc doc_ = nullptr;
     FilePath source_;
@@ -613,3 +636,8 @@ CosObj pdfFindNumberTreeNums(CosObj node, int32_t key);
 // The label text of a number in the style (D, R, r, A, a) after the prefix.
 int pdfFormatPageLabel(int32_t number, ASAtom style, const char* prefix, std::wstring& out,
                        size_t capacity);
+
+// The document's groups that its default configuration's "Order" lists (nested arrays
+// included), in the host's order; null without groups. Free with ASfree.
+PDOCG* pdfGetOrderedOCGs(PDDoc doc, int* count);
+bool pdfArrayContainsDeep(CosObj array, CosObj obj);
