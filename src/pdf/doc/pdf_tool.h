@@ -22,6 +22,8 @@
 class AnyInfo;
 class AnyAbort;
 class AnyProgress;
+class HalftoneGroup;
+class ScreeningParams;
 class ConfigFile;
 class DPartNode;
 class PageRange;
@@ -49,6 +51,19 @@ struct RegisterMarkParams {
     double lineWidth;
     bool leftRight;
     bool topBottom;
+};
+
+// What makeVersionViews prepares and renders: pages first..last, the box compared, the view
+// images' resolution, the (242, 217, 230) background as key colour, images as placeholders.
+struct VersionViewParams {
+    int32_t first;
+    int32_t last;
+    const char* box;
+    double resolution;
+    bool background;
+    bool placeholders;
+    AnyProgress* progress;
+    AnyAbort* abort;
 };
 
 // One piece of composePage: a clipped, transformed page of a source tool.
@@ -526,6 +541,26 @@ public:
     // A page whose content only calls its one form (identity matrix, no PostScript XObject)
     // takes the form's content and resources; any other page stays as it is (true).
     bool unwrapSingleFormPage(int32_t n);
+
+    // Screening. The six groups are Default, Image, Bitmap, Blend, Graphic and Text; a null
+    // parameter pointer leaves the group out. Answers the painting operations screened.
+    int applyScreening(int32_t first, int32_t last, const ScreeningParams* const params[6],
+                       const SColTable* const tables[6], AnyAbort* abort, AnyProgress* progress);
+    // Parses the page (the tool's resource folder gives fonts and CMaps) and applies the group;
+    // 0 with error 200 when the page does not parse.
+    int screenPage(int32_t n, const HalftoneGroup& group);
+    bool writeScreeningInfo(int32_t n, const ScreeningParams* const params[6],
+                            const SColTable* const tables[6]);
+
+    // Version views: the page's "KRVS_Tools" is parked as "KRVS_Save" while the versioning
+    // tool compares view images of the named box; restoreSavedTools puts it back.
+    bool makeVersionViews(VersionViewParams params);
+    bool restoreSavedTools(int32_t first, int32_t last);
+    // True when the page has a "Version" dictionary (in "KRVS_Save", else "KRVS_Tools"); the
+    // table's inks named in "BInks" get layer 0, those in "VInks" layer 1.
+    bool readVersionInfo(int32_t n, SColTable* table, int* textMode, bool* base);
+    bool readVersionInfo(int32_t n, SColTable* table, bool* textModeOne, bool* base);
+    bool hasVersionInfo(int32_t n, bool* base);
 
     PDDoc getPDDoc() const { return doc_; }
     CosDoc getCosDoc() const;
