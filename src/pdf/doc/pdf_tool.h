@@ -561,6 +561,10 @@ public:
     bool readVersionInfo(int32_t n, SColTable* table, int* textMode, bool* base);
     bool readVersionInfo(int32_t n, SColTable* table, bool* textModeOne, bool* base);
     bool hasVersionInfo(int32_t n, bool* base);
+    // Every image of the pages (forms included) that is no mask is replaced in its parents by a
+    // 1 x 1 gray placeholder in its colour family; the caller parks the XObject categories
+    // first. Answers the images replaced, -1 after a host error.
+    int replaceImagesByPlaceholders(int32_t first, int32_t last, bool notify);
 
     PDDoc getPDDoc() const { return doc_; }
     CosDoc getCosDoc() const;
