@@ -14,6 +14,7 @@ class AnyAbort;
 class AnyProgress;
 class DPartNode;
 struct OptimizePara;
+class VersionOptions;
 
 // Receives the code of each optimise step before it runs, with the caller's data.
 using OptimizeStepCallback = void (*)(int32_t step, void* data);
@@ -95,6 +96,28 @@ public:
     // Puts the drawing in each CFF2 ink of page n into a layer of its own ("cff1", ...).
     // Without CFF2 inks the page is emptied when clearIfNone is set.
     bool assignCFF2Layers(int32_t n, bool clearIfNone);
+
+    // --- Version documents (pdf_tool_x_version.cpp) ---
+    // Pages first..last become version pages (base false) or base pages of the table: inks
+    // whose layer is 1 are the version inks, the others base inks. A version page keeps its
+    // version inks, in the text modes (1, 2) the base inks as well; a base page keeps the base
+    // inks; what a page loses knocks out what it covered unless overprint is set. Inks with an
+    // alias are renamed and matched to the table afterwards. order -1: no "Ord".
+    bool makeVersion(int32_t first, int32_t last, const VersionOptions& options, SColTable& table,
+                     bool base, const char* versionName, int order, AnyAbort* abort,
+                     AnyProgress* progress);
+    bool makeVersionWithOptions(int32_t first, int32_t last, SColTable& table, uint8_t mode,
+                                bool base, const char* versionName, int order, AnyAbort* abort,
+                                AnyProgress* progress);
+    bool makeVersionPage(int32_t n, const VersionOptions& options, SColTable& table, bool base,
+                         const char* versionName, int order);
+
+    // --- Composite to separations (pdf_tool_x_seps.cpp) ---
+    // Each composite page is replaced (keepComposite: followed) by one page per ink it paints,
+    // the pages one separation set labelled "<n> - <ink>"; answers the pages made.
+    int CompDocToSeps(AnyProgress* progress, AnyAbort* abort, bool keepComposite);
+    int CompDocToSeps(AnyProgress* progress, AnyAbort* abort);
+    int separatePage(int32_t n, AnyProgress* progress, bool keepComposite);
 
 private:
     // The part every constructor ends with: 10 MiB of scratch buffer and the shared

@@ -1,0 +1,213 @@
+// Version documents: pages reduced to the inks of one version (or to the base inks), with what
+// was done recorded under "KRVS_Tools" "Version".
+#include "pdf/doc/pdf_tool_x.h"
+
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "base/any_info.h"
+#include "base/any_progress.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "pdf/content/pdf_gstate.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_content_buf.h"
+#include "pdf/doc/content_buffer.h"
+#include "pdf/doc/pdf_col_match.h"
+#include "pdf/doc/pdf_tool_util.h"
+#include "pdf/doc/version_options.h"
+#include "pdf/layers/pdf_page.h"
+
+namespace {
+
+// One ink of the version transform.
+struct VersionInk {
+    std::string name;
+    bool counted = false; // listed in VInks or BInks
+    bool version = false;
+    bool keep = false;
+    double cmyk[4] = {0, 0, 0, 0};
+};
+
+CosObj nameArray(CosDoc doc, const std::vector<std::string>& names) {
+    CosObj a = CosNewArray(doc, false, static_cast<ASTArraySize>(names.size()));
+    for (const std::string& n : names)
+        CosArrayInsert(a, CosArrayLength(a), CosNewName(doc, false, atom(n.c_str())));
+    return a;
+}
+
+} // namespace
+
+bool PDFToolX::makeVersionWithOptions(int32_t first, int32_t last, SColTable& table, uint8_t mode,
+                                      bool base, const char* versionName, int order,
+                                      AnyAbort* abort, AnyProgress* progress) {
+    VersionOptions options(mode, 0, 1.0);
+    return makeVersion(first, last, options, table, base, versionName, order, abort, progress);
+}
+
+bool PDFToolX::makeVersion(int32_t first, int32_t last, const VersionOptions& options,
+                           SColTable& table, bool base, const char* versionName, int order,
+                           AnyAbort* abort, AnyProgress* progress) {
+    if (!getPDDoc() || last < first)
+        return false;
+    bool ok = true;
+    try {
+        ProgressSpan span(progress, last - first + 1);
+        if (getInfo() && usesTransparency(first, last))
+            addMessage(kInfoWarning, 225, "PDFToolX::makeVersion");
+        ok = makeResourcesUnique(first, last);
+        for (int32_t n = first; n <= last && ok; ++n) {
+            ok = makeVersionPage(n, options, table, base, versionName, order) && !hasErrors();
+            if (progress)
+                progress->setProgress(span.valueAt(n - first + 1));
+            if (isAborted(abort)) {
+                ok = false;
+                break;
+            }
+            if (order >= 0)
+                ++order;
+        }
+        if (ok && !(base && options.mode == 0)) {
+            bool aliases = false;
+            for (int i = 0; i < table.getCount() && !aliases; ++i)
+                aliases = table.at(i)->getAlias() != nullptr;
+            // Inks with an alias take its name and colour: the colour-matching run renames
+            // them after the aliases and matches the pages to the table.
+            if (aliases) {
+                PDFColMatch match(getPDDoc(), getTempFolder(), getInfo(), abort, progress,
+                                  getResourceFolder());
+                ok = match.matchToInkTable(table, first, last);
+            }
+        }
+        reserveScratch(CONTENT_BUFFER_STEP, "PDFToolX::makeVersion");
+    } catch (const std::bad_alloc&) {
+        addMessage(kInfoError, 4, "PDFToolX::makeVersion");
+        return false;
+    } catch (...) {
+        addMessage(kInfoError, 3, "PDFToolX::makeVersion");
+        return false;
+    }
+    return ok;
+}
+
+bool PDFToolX::makeVersionPage(int32_t n, const VersionOptions& options, SColTable& table,
+                               bool base, const char* versionName, int order) {
+    SColTable used;
+    bool ok = fillColorTable(&used, n, n, false);
+    // The inks that count on the page (the table's), then those the page paints that no
+    // table ink names: these leave the page.
+    std::vector<VersionInk> inks;
+    std::vector<std::string> versionNames, baseNames;
+    bool anyVersion = false;
+    for (int i = 0; i < table.getCount() && ok; ++i) {
+        const SColor* ink = table.at(i);
+        if (!ink->getName())
+            continue;
+        const bool onPage = used.find(ink->getName()) != nullptr;
+        if (!ink->isProcessName() && !onPage && !(!base && options.option4))
+            continue;
+        VersionInk v;
+        v.name = ink->getName();
+        v.counted = true;
+        v.version = ink->getLayer() == 1;
+        ink->getCMYK(v.cmyk);
+        (v.version ? versionNames : baseNames).push_back(v.name);
+        anyVersion = anyVersion || (v.version && onPage);
+        inks.push_back(v);
+    }
+    for (int i = 0; i < used.getCount() && ok; ++i) {
+        const SColor* ink = used.at(i);
+        if (!ink->getName() || table.find(ink->getName()))
+            continue;
+        VersionInk v;
+        v.name = ink->getName();
+        ink->getCMYK(v.cmyk);
+        inks.push_back(v);
+    }
+    int mode = options.mode;
+    if (mode == 2 && !anyVersion)
+        mode = 0;
+    // A base page keeps the base inks; a version page its version inks, and in the text modes
+    // (1 and 2) the base inks as well.
+    for (VersionInk& v : inks)
+        v.keep = v.counted && (base ? !v.version : (v.version || mode != 0));
+    if (inks.size() > 32) {
+        addMessage(kInfoError, 1810, "Version creation failed (general error)");
+        return false;
+    }
+
+    DURING
+    CosDoc cos = PDDocGetCosDoc(getPDDoc());
+    PageHolder page(getPDDoc(), n);
+    PDFPage model(getResourceFolder().osPath().c_str(), 1, 1);
+    if (ok &&
+        (!model.setPage(page.get()) || !model.parseContents(dictGet(page.obj(), "Contents")))) {
+        if (model.errorCode() == 11)
+            addMessage(kInfoError, 204, model.errorText());
+        else
+            addMessage(kInfoError, 200, model.errorText());
+        ok = false;
+    }
+    if (ok) {
+        std::vector<ASAtom> atoms;
+        std::vector<ASInt16> keep;
+        std::vector<double> alternates;
+        for (const VersionInk& v : inks) {
+            atoms.push_back(atom(v.name.c_str()));
+            keep.push_back(v.keep ? 1 : 0);
+            alternates.insert(alternates.end(), v.cmyk, v.cmyk + 4);
+        }
+        // Without overprint what leaves the page still knocks out what it covered, as on the
+        // printed plates; with it, objects of removed inks from the limit on vanish whole.
+        const bool overprint = options.overprint != 0;
+        ok = model.separateInks(cos, page.get(), nullptr, atoms.data(), keep.data(),
+                                alternates.data(), static_cast<int>(atoms.size()), overprint,
+                                overprint ? options.limitFraction() : 0.0, 0, false, false, 0);
+    }
+    if (ok) {
+        model.reset();
+        PDFContentBuf buffer(getTempFolder().osPath().c_str(), 4 << 20);
+        PDFGStateStack output(20);
+        ok = model.storeContents(cos, page.get(), buffer, output, true, false, false);
+        if (ok) {
+            model.removeUnusedResources(page.get(), false, true, true, true, true, true, true);
+            PDPageNotifyContentsDidChangeEx(page.get(), true);
+        }
+    }
+    if (ok) {
+        pdfDictRemove(page.obj(), "Thumb");
+        CosObj tools = pdfDictGetOrNewDict(cos, page.obj(), atom("KRVS_Tools"), false, 4);
+        for (const char* key : {"ViewImage", "ViewThumb", "Thumbs"})
+            pdfDictRemove(tools, key);
+        CosObj version = CosNewDict(cos, false, 9);
+        pdfDictPut(version, "Pos", CosNewInteger(cos, false, base ? 0 : 1));
+        pdfDictPut(version, "VText", CosNewInteger(cos, false, mode));
+        if (options.overprint) {
+            pdfDictPut(version, "VOvp", CosNewBoolean(cos, false, true));
+            pdfDictPut(version, "VOpL", CosNewDouble(cos, false, options.limitFraction()));
+        }
+        if (order >= 0)
+            pdfDictPut(version, "Ord", CosNewInteger(cos, false, order));
+        pdfDictPut(version, "VInks", nameArray(cos, versionNames));
+        pdfDictPut(version, "BInks", nameArray(cos, baseNames));
+        if (versionName && *versionName)
+            pdfDictPut(version, "VName",
+                       CosNewString(cos, false, versionName,
+                                    static_cast<ASTArraySize>(std::strlen(versionName))));
+        pdfDictPut(version, "Version", CosNewString(cos, false, "21.00.018", 9));
+        pdfDictPut(tools, "Version", version);
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    ok = false;
+    END_HANDLER
+    if (!ok && !hasErrors()) {
+        addMessage(kInfoError, 229,
+                   "Version creation failed (Device-independent or RGB colors are used)");
+        addMessage(kInfoError, 1810, "Version creation failed (general error)");
+    }
+    return ok;
+}

@@ -1,0 +1,272 @@
+#include "pdf/doc/pdf_tool_x.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/doc/pdf_tool_util.h"
+#include "pdf/doc/support/doc_fixture.h"
+#include "pdf/doc/version_options.h"
+
+using namespace costest;
+using namespace doctest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Overlapping areas of the four process inks and of spot inks; what lies on top knocks out.
+const char* const kProcess = "1 0 0 0 k 50 50 200 200 re f\n"
+                             "0 1 0 0 k 150 150 200 200 re f\n"
+                             "0 0 1 0 k 300 300 100 100 re f\n"
+                             "0 0 0 1 k 60 450 100 100 re f\n";
+
+const double kGold[4] = {0, 0.3, 0.9, 0.1};
+const double kBlue[4] = {1, 0.6, 0, 0};
+
+// Pages painting the process inks and the given spot inks (each a square of its own).
+void makeComposite(const fs::path& file, int pages, const std::vector<std::string>& spots) {
+    TestDoc doc(pages);
+    for (int i = 0; i < pages; ++i) {
+        std::string content = kProcess;
+        for (size_t s = 0; s < spots.size(); ++s) {
+            const std::string key = "CS" + std::to_string(s);
+            addSeparationSpace(doc, i, key.c_str(), spots[s].c_str(), s == 0 ? kGold : kBlue);
+            content +=
+                "/" + key + " cs 0.8 scn " + std::to_string(100 + 150 * s) + " 120 80 80 re f\n";
+        }
+        // Page i differs from the others by a black bar of its own length.
+        content += "0 0 0 1 k 400 600 " + std::to_string(40 + 30 * i) + " 20 re f\n";
+        setContents(doc, i, content);
+    }
+    doc.save(file);
+}
+
+using Plates = std::map<std::string, std::vector<unsigned char>>;
+
+// Ghostscript's tiffsep plates of every page at 18 dpi (255: no ink), by ink name.
+std::vector<Plates> tiffsepPlates(const fs::path& pdf, const fs::path& dir) {
+    fs::create_directories(dir);
+    auto gs =
+        fptest::runProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=tiffsep",
+                            "-r18", "-sOutputFile=" + (dir / "sep%d.tif").string(), pdf.string()});
+    EXPECT_EQ(gs.exitCode, 0) << gs.out;
+    const std::string script = "import sys,glob,re\nfrom PIL import Image\n"
+                               "for f in sorted(glob.glob(sys.argv[1]+'/sep*(*).tif')):\n"
+                               "  m=re.search(r'sep(\\d+)\\((.*)\\)\\.tif',f)\n"
+                               "  r=m.group(1)+'-'+m.group(2)\n"
+                               "  open(sys.argv[1]+'/'+r+'.raw','wb').write("
+                               "Image.open(f).convert('L').tobytes())\n"
+                               "  print(r)\n";
+    auto py = fptest::runProgram({fptest::python3(), "-c", script, dir.string()});
+    EXPECT_EQ(py.exitCode, 0) << py.out;
+    std::vector<Plates> out;
+    std::istringstream names(py.out);
+    std::string line;
+    while (std::getline(names, line)) {
+        const size_t dash = line.find('-');
+        const size_t page = std::stoul(line.substr(0, dash));
+        if (out.size() < page)
+            out.resize(page);
+        const std::string bytes = fptest::readFile(dir / (line + ".raw"));
+        out[page - 1][line.substr(dash + 1)] =
+            std::vector<unsigned char>(bytes.begin(), bytes.end());
+    }
+    return out;
+}
+
+double meanDiff(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+    if (a.size() != b.size() || a.empty())
+        return 1e9;
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        sum += std::abs(a[i] - b[i]);
+    return sum / a.size();
+}
+
+bool blank(const std::vector<unsigned char>& plate) {
+    for (unsigned char v : plate)
+        if (v < 250)
+            return false;
+    return true;
+}
+
+std::string label(PDFTool& tool, int n) {
+    std::wstring text;
+    tool.getPageLabelText(n, text, 128);
+    return std::string(text.begin(), text.end());
+}
+
+CosObj versionDict(PDFTool& tool, int n) {
+    PageHolder page(tool.getPDDoc(), n);
+    return dictGet(dictGet(page.obj(), "KRVS_Tools"), "Version");
+}
+
+std::vector<std::string> nameTexts(CosObj array) {
+    std::vector<std::string> out;
+    for (int i = 0; CosObjGetType(array) == CosArray && i < CosArrayLength(array); ++i)
+        out.push_back(atomText(CosArrayGet(array, i)));
+    return out;
+}
+
+} // namespace
+
+TEST(PDFToolXSeparations, EachInkBecomesAPageLikeItsPlate) {
+    fptest::TempDir dir;
+    makeComposite(dir / "in.pdf", 2, {"Gold"});
+    ToolOnFile open(dir / "in.pdf");
+    PDFToolX tool(*open.tool);
+    const int made = tool.CompDocToSeps(nullptr, nullptr);
+    EXPECT_EQ(made, 10) << messages(open.info);
+    ASSERT_EQ(tool.numPages(), 10);
+    EXPECT_FALSE(open.info.hasErrors()) << messages(open.info);
+    const std::vector<std::string> inks = {"Cyan", "Magenta", "Yellow", "Black", "Gold"};
+    for (int p = 0; p < 10; ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_TRUE(tool.isSeparatedPage(p));
+        char plate[256] = "";
+        EXPECT_TRUE(tool.getPageSeparation(p, plate, nullptr));
+        EXPECT_EQ(plate, inks[p % 5]);
+        EXPECT_EQ(label(tool, p), std::to_string(p / 5 + 1) + " - " + inks[p % 5]);
+    }
+    saveCopy(tool, dir / "out.pdf");
+    EXPECT_EQ(checkAll(dir / "out.pdf"), "");
+    const std::string json = qpdfJson(dir / "out.pdf");
+    for (const char* l : {"1 - Cyan", "1 - Gold", "2 - Magenta", "2 - Black"})
+        EXPECT_NE(json.find(std::string("\"/P\": \"u:") + l + "\""), std::string::npos) << l;
+
+    const std::vector<Plates> originals = tiffsepPlates(dir / "in.pdf", dir / "a");
+    const std::vector<Plates> pages = tiffsepPlates(dir / "out.pdf", dir / "b");
+    ASSERT_EQ(originals.size(), 2u);
+    ASSERT_EQ(pages.size(), 10u);
+    for (int p = 0; p < 10; ++p) {
+        SCOPED_TRACE(p);
+        const Plates& original = originals[p / 5];
+        const Plates& page = pages[p];
+        const std::string& ink = inks[p % 5];
+        ASSERT_TRUE(original.count(ink) && page.count(ink));
+        EXPECT_LT(meanDiff(page.at(ink), original.at(ink)), 1.0) << ink;
+        for (const auto& [name, pixels] : page) {
+            if (name != ink) {
+                EXPECT_TRUE(blank(pixels)) << name << " on the " << ink << " page";
+            }
+        }
+    }
+}
+
+TEST(PDFToolXSeparations, KeptCompositesShareTheirNumber) {
+    fptest::TempDir dir;
+    makeComposite(dir / "in.pdf", 2, {"Gold"});
+    ToolOnFile open(dir / "in.pdf");
+    PDFToolX tool(*open.tool);
+    EXPECT_EQ(tool.CompDocToSeps(nullptr, nullptr, true), 10) << messages(open.info);
+    ASSERT_EQ(tool.numPages(), 12);
+    EXPECT_EQ(label(tool, 0), "1");
+    EXPECT_EQ(label(tool, 1), "1 - Cyan");
+    EXPECT_EQ(label(tool, 6), "2");
+    EXPECT_EQ(label(tool, 11), "2 - Gold");
+    EXPECT_FALSE(tool.isSeparatedPage(0));
+    saveCopy(tool, dir / "out.pdf");
+    EXPECT_EQ(checkAll(dir / "out.pdf"), "");
+    // The composite pages still render as before.
+    EXPECT_EQ(renderGray(dir / "out.pdf", 7, 18).pixels, renderGray(dir / "in.pdf", 2, 18).pixels);
+
+    // A document already separated keeps its pages; only the labels are written.
+    ToolOnFile again(dir / "out.pdf");
+    PDFToolX second(*again.tool);
+    second.deletePages(0, 0);
+    second.deletePages(5, 5);
+    EXPECT_EQ(second.CompDocToSeps(nullptr, nullptr), 0);
+    EXPECT_EQ(second.numPages(), 10);
+    EXPECT_EQ(label(second, 9), "2 - Gold");
+}
+
+TEST(PDFToolXVersion, RecordsWhatEachPageBecame) {
+    struct Case {
+        const char* name;
+        bool base;
+        int mode;
+        int order;
+        const char* versionName;
+        int wantText;
+    };
+    const Case cases[] = {
+        {"version, ordered", false, 1, 0, "Deutsch", 1},
+        {"base", true, 0, -1, "", 0},
+        {"text mode 2 without the version ink on the page", false, 2, 5, nullptr, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        fptest::TempDir dir;
+        makeComposite(dir / "in.pdf", 3, {"Gold"});
+        ToolOnFile open(dir / "in.pdf");
+        PDFToolX tool(*open.tool);
+        SColTable table;
+        table.addProcessColors();
+        table.add(std::make_unique<SColor>("Gold", 0, 0, nullptr, -1.0));
+        auto text = std::make_unique<SColor>("Text DE", 0, 0, nullptr, -1.0);
+        text->setLayer(1);
+        table.add(std::move(text));
+        VersionOptions options(k.mode, 0, 1.0, 0, 0, 0, 0);
+        ASSERT_TRUE(tool.makeVersion(0, 2, options, table, k.base, k.versionName, k.order, nullptr,
+                                     nullptr))
+            << messages(open.info);
+        for (int p = 0; p < 3; ++p) {
+            SCOPED_TRACE(p);
+            CosObj v = versionDict(tool, p);
+            ASSERT_EQ(CosObjGetType(v), CosDict);
+            EXPECT_EQ(CosIntegerValue(dictGet(v, "Pos")), k.base ? 0 : 1);
+            EXPECT_EQ(CosIntegerValue(dictGet(v, "VText")), k.wantText);
+            if (k.order < 0) {
+                EXPECT_FALSE(dictKnown(v, "Ord"));
+            } else {
+                EXPECT_EQ(CosIntegerValue(dictGet(v, "Ord")), k.order + p);
+            }
+            EXPECT_EQ(dictKnown(v, "VName"), k.versionName && *k.versionName);
+            EXPECT_FALSE(dictKnown(v, "VOvp"));
+            EXPECT_EQ(nameTexts(dictGet(v, "BInks")),
+                      (std::vector<std::string>{"Cyan", "Magenta", "Yellow", "Black", "Gold"}));
+            EXPECT_TRUE(nameTexts(dictGet(v, "VInks")).empty()) << "Text DE is not on the page";
+        }
+        bool base = !k.base;
+        EXPECT_TRUE(tool.hasVersionInfo(1, &base));
+        EXPECT_EQ(base, k.base);
+        saveCopy(tool, dir / "out.pdf");
+        EXPECT_EQ(checkAll(dir / "out.pdf"), "");
+    }
+}
+
+TEST(PDFToolXVersion, VersionPagesKeepTheBasePlatesAndTheirOwnText) {
+    fptest::TempDir dir;
+    makeComposite(dir / "in.pdf", 1, {"Text DE", "Text FR"});
+    ToolOnFile open(dir / "in.pdf");
+    PDFToolX tool(*open.tool);
+    SColTable table;
+    table.addProcessColors();
+    auto de = std::make_unique<SColor>("Text DE", 0, 0, nullptr, -1.0);
+    de->setLayer(1);
+    table.add(std::move(de));
+    VersionOptions options(1, 0, 1.0);
+    ASSERT_TRUE(tool.makeVersion(0, 0, options, table, false, "DE", -1, nullptr, nullptr))
+        << messages(open.info);
+    CosObj v = versionDict(tool, 0);
+    EXPECT_EQ(nameTexts(dictGet(v, "VInks")), (std::vector<std::string>{"Text DE"}));
+    saveCopy(tool, dir / "out.pdf");
+    EXPECT_EQ(checkAll(dir / "out.pdf"), "");
+    const Plates before = tiffsepPlates(dir / "in.pdf", dir / "a").at(0);
+    const Plates after = tiffsepPlates(dir / "out.pdf", dir / "b").at(0);
+    for (const char* ink : {"Cyan", "Magenta", "Yellow", "Black", "Text DE"}) {
+        SCOPED_TRACE(ink);
+        ASSERT_TRUE(before.count(ink) && after.count(ink));
+        EXPECT_LT(meanDiff(after.at(ink), before.at(ink)), 1.0);
+    }
+    ASSERT_TRUE(before.count("Text FR"));
+    EXPECT_TRUE(!after.count("Text FR") || blank(after.at("Text FR")))
+        << "the other version's text plate leaves";
+}
