@@ -127,6 +127,13 @@ bool InvertMatrixChecked(double m[6]) {
     return true;
 }
 
+bool isAxisAlignedMatrix(const double m[6]) {
+    const auto zero = [](double v) { return std::fabs(v) <= 0.0001; };
+    const auto unit = [](double v) { return std::fabs(v) >= 0.9999 && std::fabs(v) <= 1.0001; };
+    return (zero(m[1]) && zero(m[2]) && unit(m[0]) && unit(m[3])) ||
+           (zero(m[0]) && zero(m[3]) && unit(m[1]) && unit(m[2]));
+}
+
 void MultiplyMatrixReversed(double out[6], const double m1[6], const double m2[6]) {
     // out = m2 x m1: a point goes through m2 first, then m1.
     const double r[6] = {

@@ -39,6 +39,8 @@ bool isMatrixNear(const double m1[6], const double m2[6], double offsetTolerance
 bool InvertMatrixChecked(double m[6]);
 // out := m2 x m1 (m2 applied first); out may be one of the inputs.
 void MultiplyMatrixReversed(double out[6], const double m1[6], const double m2[6]);
+// A right-angle rotation or mirror without scaling (each value within 1e-4).
+bool isAxisAlignedMatrix(const double m[6]);
 // Enlarges the rectangle x0 y0 x1 y1 so that it also covers the second one.
 void UniteRect(double r[4], const double other[4]);
 // Host fixed rectangles (left, top, right, bottom): each coordinate within tolerance units.

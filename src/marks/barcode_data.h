@@ -14,6 +14,7 @@
 class BarcodeBitmap;
 class ConfigFile;
 class PDFTool;
+class PDFXObject;
 class VDPMarkSet;
 
 // True when "$[" occurs in the text.
@@ -171,6 +172,14 @@ public:
     virtual double GetBinaryValue() const { return 0; }
     virtual void SetBinaryValue(double /*value*/) {}
     virtual bool FitToFixedSize() { return false; }
+    // Image marks: the picture and where it comes from.
+    virtual void PrepareForDocument(PDFTool* /*tool*/) {}
+    virtual PDFXObject* GetImageXObject(PDFTool* /*tool*/) { return nullptr; }
+    virtual void SetImageXObject(CosObj /*obj*/) {}
+    virtual void SetMarkSet(VDPMarkSet* /*markSet*/) {}
+    virtual int GetImageIndex() const { return 0; }
+    virtual bool SelectImage(int /*index*/, bool /*dropSource*/) { return false; }
+    virtual int GetImageCount() const { return 1; }
     virtual bool GetEditorFlag() const { return false; }
     virtual bool FillPlaceholderContent();
     virtual bool ReadSettings(const ConfigFile& settings);

@@ -51,6 +51,10 @@ bool VDPCSVReader::closesQuote(int32_t at) const {
     return next >= length_ || text_[size_t(next)] == separator_ || isControl(next);
 }
 
+bool VDPCSVReader::isDoubledQuote(int32_t at) const {
+    return at + 1 < length_ && text_[size_t(at) + 1] == '"';
+}
+
 void VDPCSVReader::detectSeparator() {
     int semicolons = 0, commas = 0, tabs = 0;
     for (int32_t i = 0; i < length_; ++i) {
@@ -157,7 +161,9 @@ int32_t VDPCSVReader::scanLines(int32_t from, int32_t* out) const {
         for (; i < length_; ++i) {
             const char c = text_[size_t(i)];
             if (quoted) {
-                if (c == '"' && closesQuote(i))
+                if (c == '"' && isDoubledQuote(i))
+                    ++i; // an escaped quote never ends the section
+                else if (c == '"' && closesQuote(i))
                     quoted = false;
                 continue;
             }
@@ -195,7 +201,8 @@ int32_t VDPCSVReader::walkFields(int32_t lineStart, int32_t n, const char** fiel
         } else if (text_[size_t(i)] == '"') {
             start = ++i;
             while (i < length_ && !(text_[size_t(i)] == '"' && closesQuote(i)))
-                ++i;
+                i += text_[size_t(i)] == '"' && isDoubledQuote(i) ? 2 : 1;
+            i = std::min(i, length_);
             end = i;
             if (i < length_)
                 ++i; // the closing quote
@@ -234,6 +241,23 @@ const char* VDPCSVReader::getField(int32_t record, int32_t column, int32_t* leng
         return "";
     }
     return fieldAt(offsets_[size_t(record) + 1], column, length);
+}
+
+std::string VDPCSVReader::getFieldText(int32_t record, int32_t column) const {
+    int32_t length = 0;
+    const char* field = getField(record, column, &length);
+    std::string out(field, size_t(length));
+    // Content of a quoted field: each doubled quote stands for one quote character.
+    if (length > 0 && field > text_.data() && field[-1] == '"') {
+        size_t w = 0;
+        for (size_t r = 0; r < out.size(); ++r) {
+            out[w++] = out[r];
+            if (out[r] == '"' && r + 1 < out.size() && out[r + 1] == '"')
+                ++r;
+        }
+        out.resize(w);
+    }
+    return out;
 }
 
 const char* VDPCSVReader::getColumnName(int32_t column, int32_t* length) const {

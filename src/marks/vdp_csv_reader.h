@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/file_path.h"
@@ -48,10 +49,13 @@ public:
 
     int32_t countFields(int32_t lineStart) const;
     // Field n (0-based) of the line starting at that offset: its content and length; the empty
-    // text when the line has fewer fields. Quoted content keeps doubled quotes as they stand.
+    // text when the line has fewer fields. Quoted content keeps doubled quotes as
+    // they stand (getFieldText reduces them).
     const char* fieldAt(int32_t lineStart, int32_t n, int32_t* length) const;
     // The caller keeps record below recordCount().
     const char* getField(int32_t record, int32_t column, int32_t* length) const;
+    // The field's value: a quoted field's doubled quotes become one quote each.
+    std::string getFieldText(int32_t record, int32_t column) const;
     const char* getColumnName(int32_t column, int32_t* length) const;
     // The first header field equal to the name's first `length` bytes; -1 when none.
     int32_t findColumn(const char* name, int32_t length) const;
@@ -79,6 +83,8 @@ private:
     // A quote that closes quoted content: followed by the separator, a control character or
     // the end of the text.
     bool closesQuote(int32_t at) const;
+    // Two quotes in a row inside quoted content: one escaped quote character.
+    bool isDoubledQuote(int32_t at) const;
 
     std::vector<char> source_; // the bytes as read, kept once a conversion changed them
     std::vector<char> text_;   // UTF-8 after conversion, zero-terminated

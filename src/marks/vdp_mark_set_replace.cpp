@@ -1,0 +1,464 @@
+// Replacement per record: the marks take each record's values, every variable barcode of the
+// template pages is drawn again with its placeholders filled and swapped for its form; the
+// sheets become the records of a PDF/VT document, in one file or in files of n records.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/any_abort.h"
+#include "base/any_info.h"
+#include "base/any_progress.h"
+#include "base/text_convert.h"
+#include "marks/barcode_data.h"
+#include "marks/barcode_generator.h"
+#include "marks/vdp_csv_reader.h"
+#include "marks/vdp_mark.h"
+#include "marks/vdp_mark_set.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_xobj_set.h"
+#include "pdf/doc/dpart_node.h"
+#include "pdf/doc/pdf_collector.h"
+#include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/pdf_tool_util.h"
+
+namespace {
+
+enum : uint16_t {
+    kAborted = 5,
+    kFileOpen = 53,
+    kFileFormat = 61,
+    kReplaceFailed = 1830,
+    kClipped = 1832,
+    kClippedW = 1833,
+    kClippedH = 1834,
+    kSymbolSize = 1835,
+};
+
+void report(PDFTool& tool, int severity, uint16_t code, const std::string& text) {
+    if (AnyInfo* info = tool.getInfo())
+        info->addMessageUTF8(severity, code, text.c_str(), false);
+}
+
+struct ReleaseBarcodes {
+    std::vector<BarcodeData*>& list;
+    ~ReleaseBarcodes() {
+        for (BarcodeData*& b : list) {
+            Object::Release(b);
+            b = nullptr;
+        }
+    }
+};
+
+// Deletes the pages a generator left behind from `from` on, on every way out.
+class TemporaryPages {
+public:
+    TemporaryPages(PDFTool& tool, int32_t from) : tool_(tool), from_(from) {}
+    ~TemporaryPages() { drop(); }
+    bool drop() {
+        const int32_t n = tool_.numPages();
+        return n <= from_ || tool_.deletePages(from_, n - 1);
+    }
+    int32_t from() const { return from_; }
+
+private:
+    PDFTool& tool_;
+    int32_t from_;
+};
+
+int32_t pageCountOfFirstRecord(DPartNode* tree) {
+    if (!tree || tree->countRecords() < 1 || !tree->getRecord(0))
+        return -1;
+    return tree->getRecord(0)->countPages();
+}
+
+void setProgress(AnyProgress* progress, int64_t value) {
+    if (progress)
+        progress->setProgress(static_cast<int32_t>(value));
+}
+
+} // namespace
+
+std::string VDPMarkSet::recordFileSuffix(int32_t a, int32_t b, int32_t last) {
+    char text[64];
+    if (a == b) {
+        std::snprintf(text, sizeof text, "_r%d.pdf", a + 1);
+    } else if (b < 9 || (a == 1 && b == last)) {
+        std::snprintf(text, sizeof text, "_r%d_%d.pdf", a + 1, b + 1);
+    } else {
+        const int width = last < 99       ? 2
+                          : last < 999    ? 3
+                          : last < 9999   ? 4
+                          : last < 99999  ? 5
+                          : last < 999999 ? 6
+                                          : 7;
+        std::snprintf(text, sizeof text, "_r%0*d_%0*d.pdf", width, a + 1, width, b + 1);
+    }
+    return text;
+}
+
+int32_t VDPMarkSet::update(PDFTool& tool, const char* const* monthNames) {
+    int32_t records = 0;
+    if (tool.isPDFVT()) {
+        std::unique_ptr<DPartNode> tree = tool.readDPartTree();
+        records = tree ? tree->countRecords() : 1;
+    } else if (hasFieldMarks() && recordCount() == 0) {
+        records = 0;
+    } else if (!hasFieldMarks() || recordCount() == 1) {
+        records = 1;
+        PDFXObjSet set(20);
+        DURING
+        for (int32_t p = 0; p < tool.numPages(); ++p) {
+            PageHolder page(tool.getPDDoc(), p);
+            set.readCategory(PDPageGetCosResources(page.get()));
+        }
+        HANDLER
+        END_HANDLER
+        for (int i = 0; i < set.count(); ++i) {
+            BarcodeData* b = BarcodeData::CreateFromXObject(set.at(i)->object());
+            if (!b)
+                continue;
+            b->SetMarkSet(this);
+            if (b->HasPlaceholders())
+                records = std::max<int32_t>(records, b->GetImageCount());
+            Object::Release(b);
+        }
+    } else {
+        records = recordCount();
+    }
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    for (int32_t i = 0; i < count_; ++i)
+        marks_[size_t(i)]->evaluate(this, now, monthNames);
+    return records;
+}
+
+bool VDPMarkSet::selectRecord(int32_t record) {
+    if (hasFieldMarks() && !getReader(0) && !getReader(1))
+        return false;
+    for (int32_t i = 0; i < count_; ++i)
+        marks_[size_t(i)]->setRecord(record, this);
+    return true;
+}
+
+BarcodeData* VDPMarkSet::makePreview(const BarcodeData& barcode) const {
+    if (previewRecord_ < 0 || !barcode.HasPlaceholders())
+        return nullptr;
+    BarcodeData* copy = barcode.Clone();
+    if (copy->SelectImage(previewRecord_, true))
+        return copy;
+    for (int32_t i = 0; i < count_; ++i) {
+        const VDPMark* m = marks_[size_t(i)];
+        if (m->hasValidValue())
+            copy->ReplacePlaceholder(m->name() ? m->name() : "", m->value() ? m->value() : "");
+    }
+    copy->FitToFixedSize();
+    return copy;
+}
+
+bool VDPMarkSet::replaceMarks(PDFTool& tool, int32_t p, int32_t r, int32_t k) {
+    int32_t t = tool.numPages();
+    PDFXObjSet forms(20);
+    bool read = false;
+    DURING
+    PageHolder page(tool.getPDDoc(), p);
+    read = forms.readCategory(PDPageGetCosResources(page.get()));
+    HANDLER
+    report(tool, kInfoError, 204, "VDPMarkSet::replaceMarks");
+    return false;
+    END_HANDLER(void) read;
+    const int n = forms.count();
+    std::vector<BarcodeData*> barcodes(size_t(n), nullptr);
+    ReleaseBarcodes release{barcodes};
+    std::vector<std::array<double, 6>> matrices(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        PDFXObject* form = forms.xobject(i);
+        BarcodeData* b = BarcodeData::CreateFromXObject(form->object());
+        if (b && (!b->HasPlaceholders() || b->GetRecordId() != k)) {
+            Object::Release(b);
+            b = nullptr;
+        }
+        if (b)
+            b->SetMarkSet(this);
+        barcodes[size_t(i)] = b;
+        double* m = matrices[size_t(i)].data();
+        if (!form->getMatrix(m)) {
+            static const double identity[6] = {1, 0, 0, 1, 0, 0};
+            std::copy(identity, identity + 6, m);
+        }
+    }
+    for (BarcodeData* b : barcodes) {
+        if (!b || b->SelectImage(r, true))
+            continue;
+        for (int32_t i = 0; i < count_; ++i) {
+            const VDPMark* m = marks_[size_t(i)];
+            if (m->hasValidValue())
+                b->ReplacePlaceholder(m->name() ? m->name() : "", m->value() ? m->value() : "");
+        }
+        b->FitToFixedSize();
+    }
+    bool failed = false, changed = false;
+    for (int i = 0; i < n && !failed; ++i) {
+        BarcodeData* b = barcodes[size_t(i)];
+        if (!b)
+            continue;
+        std::unique_ptr<BarcodeGenerator> generator(BarcodeGenerator::Create(b));
+        const bool drawn = generator && generator->generate(tool, nullptr, false);
+        failed = !drawn;
+        if (drawn) {
+            DURING
+            PageHolder temp(tool.getPDDoc(), t);
+            PDFXObject form(tool.getCosDoc(), temp.get(), tool.getTempFolder().osPath().c_str(),
+                            nullptr);
+            form.setMatrix(matrices[size_t(i)].data());
+            forms.xobject(i)->replaceInParents(form.object());
+            changed = true;
+            HANDLER
+            report(tool, kInfoError, 204, "VDPMarkSet::replaceMarks");
+            failed = true;
+            END_HANDLER
+            ++t;
+        }
+        // Checks: what did not fit or could not be filled is reported with the record.
+        const bool incomplete = b->HasPlaceholders() && !b->IsPlaceholderOnly();
+        const bool widthFits = b->GetClippingAllowed() || b->FitsFixedWidth();
+        const bool heightFits = b->GetClippingAllowed() || b->FitsFixedHeight();
+        std::string text = std::to_string(r + 1) + " - ";
+        if (b->GetType() != 70)
+            text += "<" + b->GetTypeName() + "> ";
+        if (failed || incomplete || !widthFits || !heightFits) {
+            const char* shown = b->GetMarkText();
+            if (shown && *shown && (std::strlen(shown) <= 48 || !incomplete)) {
+                text += shown;
+            } else if (incomplete) {
+                char summary[257] = {0};
+                b->GetPlaceholderSummary(summary, 256);
+                text += summary;
+            }
+            const int severity = failed ? kInfoError : kInfoWarning;
+            if (failed || incomplete)
+                report(tool, severity, kReplaceFailed, text);
+            else if (!widthFits && heightFits)
+                report(tool, severity, kClippedW, text);
+            else if (widthFits && !heightFits)
+                report(tool, severity, kClippedH, text);
+            else
+                report(tool, severity, kClipped, text);
+        }
+        if (drawn) {
+            char refusal[512] = {0};
+            if (!b->CheckSymbolSize(refusal, sizeof refusal))
+                report(tool, kInfoWarning, kSymbolSize, std::to_string(r + 1) + " - " + refusal);
+        }
+    }
+    if (changed)
+        tool.notifyPageChanged(p, false);
+    return !failed;
+}
+
+bool VDPMarkSet::replaceRecords(PDFTool& tool, int32_t first, int32_t last, AnyProgress* progress,
+                                AnyAbort* abort, int32_t nUp) {
+    nUp = std::max<int32_t>(nUp, 1);
+    int32_t n = tool.numPages();
+    const int32_t copies = (last - first + nUp) / nUp;
+    const bool vt = tool.isPDFVT();
+    std::unique_ptr<DPartNode> tree = vt ? tool.readDPartTree() : nullptr;
+    std::string invalid;
+    if (first < 0 || last < first)
+        invalid = "no records";
+    else if (hasFieldMarks() && last >= recordCount())
+        invalid = "records " + std::to_string(first + 1) + " to " + std::to_string(last + 1) +
+                  ", the data holds " + std::to_string(recordCount());
+    else if (vt && (!tree || copies != tree->countRecords()))
+        invalid = std::to_string(copies) + " sheets for " +
+                  std::to_string(tree ? tree->countRecords() : 1) + " records";
+    if (invalid.empty() && vt)
+        n = pageCountOfFirstRecord(tree.get());
+    if (!invalid.empty() || n < 1) {
+        report(tool, kInfoError, kReplaceFailed, invalid.empty() ? "no pages" : invalid);
+        return false;
+    }
+    int32_t begin = progress ? progress->spanBegin : 0;
+    const int32_t end = progress ? progress->spanEnd : 100;
+    bool ok = true, aborted = false;
+    if (!vt) {
+        // Each sheet's barcode forms must be its own: the copies otherwise share the
+        // dictionaries a replacement changes.
+        for (int32_t i = 1; ok && i < copies; ++i) {
+            ok = tool.addPage(&tool, 0, n - 1, nullptr, nullptr, i == 1, i == copies - 1);
+            aborted = abort && abort->isAborted();
+            if (aborted)
+                break;
+            setProgress(progress, begin + int64_t(end - begin) * i / (4 * copies - 4));
+        }
+        if (ok && !aborted && copies > 1) {
+            ok = tool.makeResourcesUnique(0, tool.numPages() - 1);
+            begin += (end - begin) / 4;
+        }
+    }
+    TemporaryPages temporary(tool, tool.numPages());
+    const int32_t e = temporary.from();
+    for (int32_t i = 0; ok && !aborted && i < copies; ++i) {
+        for (int32_t k = 0; ok && k < nUp; ++k) {
+            const int32_t h = cutAndStack_ ? first + i + k * copies : first + i * nUp + k;
+            if (h < first || h > last)
+                continue;
+            for (int32_t m = 0; m < count_; ++m)
+                marks_[size_t(m)]->setRecord(h, this);
+            for (int32_t l = 0; ok && l < n; ++l)
+                ok = replaceMarks(tool, i * n + l, h, k);
+        }
+        aborted = abort && abort->isAborted();
+        setProgress(progress, begin + int64_t(end - begin) * (i + 1) / copies);
+        if (tool.numPages() > e + 2000 || (i == copies - 1 && tool.numPages() > e))
+            ok = ok && temporary.drop();
+    }
+    if (!temporary.drop())
+        ok = false;
+    if (ok && !aborted && copies >= 2 && !vt) {
+        PDFCollector collector(tool.getPDDoc(), tool.getTempFolder(), tool.getInfo());
+        ok = !(tool.getInfo() && tool.getInfo()->hasErrors()) && collector.createDPartRoot();
+        for (int32_t i = 0; ok && i < copies; ++i)
+            ok = collector.addDPartRange(i * n, i * n + n - 1);
+        if (!ok)
+            report(tool, kInfoError, kReplaceFailed, "the PDF/VT records could not be written");
+    }
+    if (ok) {
+        if (aborted)
+            report(tool, kInfoWarning, kAborted, "");
+        else
+            tool.removeVDPMarksOCG();
+    }
+    setProgress(progress, end);
+    return ok;
+}
+
+bool VDPMarkSet::replaceToFiles(PDFTool& tool, int32_t first, int32_t last, int32_t perFile,
+                                bool openInHost, AnyProgress* progress, AnyAbort* abort,
+                                bool intoTempFolder, int32_t nUp) {
+    perFile = std::max<int32_t>(perFile, 1);
+    const int32_t files = (last - first + perFile) / perFile;
+    FilePath path;
+    if (!tool.getPath(path) || path.empty()) {
+        report(tool, kInfoError, kFileOpen, "the document has no file path for the output");
+        return false;
+    }
+    if (last < first || first < 0) {
+        report(tool, kInfoError, kReplaceFailed, "no records");
+        return false;
+    }
+    FilePath base;
+    if (intoTempFolder) {
+        base = tool.getTempFolder();
+        base.addSeparator();
+        FilePath name = path.getFileName();
+        name.removeExtension();
+        base.append(name);
+    } else {
+        base = path;
+        base.removeExtension();
+    }
+    const int32_t n = tool.numPages();
+    const int32_t spanBegin = progress ? progress->spanBegin : 0;
+    const int32_t spanEnd = progress ? progress->spanEnd : 100;
+    bool ok = true, aborted = false;
+    for (int32_t a = first, j = 0; ok && !aborted && a <= last; ++j) {
+        const int32_t b = std::min(last, a + perFile - 1);
+        if (progress) {
+            progress->spanBegin = spanBegin + int32_t(int64_t(spanEnd - spanBegin) * j / files);
+            progress->spanEnd = spanBegin + int32_t(int64_t(spanEnd - spanBegin) * (j + 1) / files);
+        }
+        FilePath target = base;
+        target.set((base.narrow() + recordFileSuffix(a, b, last)).c_str());
+        // Written beside the target and renamed when whole, so a failed chunk leaves no
+        // half-written file and a file of an earlier run stays.
+        FilePath partial;
+        partial.set((target.narrow() + ".part").c_str());
+        {
+            PDFTool out(tool, partial, 0, n - 1, abort, nullptr, true);
+            ok = !(tool.getInfo() && tool.getInfo()->hasErrors());
+            aborted = abort && abort->isAborted();
+            if (ok && !aborted) {
+                if (beforeFile_)
+                    beforeFile_(&out, callbackData_);
+                ok = replaceRecords(out, a, b, progress, abort, nUp);
+                if (afterFile_)
+                    afterFile_(callbackData_);
+                aborted = abort && abort->isAborted();
+                if (ok && !aborted)
+                    ok = out.save(false);
+            }
+        }
+        if (ok && !aborted) {
+            ok = partial.rename(target);
+            if (!ok)
+                report(tool, kInfoError, kFileOpen, target.getUtf8());
+        }
+        partial.remove();
+        if (ok && !aborted && openInHost) {
+            ASPathName pathName =
+                pdfPathFromCString(ASGetDefaultFileSys(), target.osPath().c_str());
+            DURING
+            AVDocOpenFromFile(pathName, ASGetDefaultFileSys(), nullptr);
+            HANDLER
+            END_HANDLER
+            ASFileSysReleasePath(ASGetDefaultFileSys(), pathName);
+        }
+        a = b + 1;
+    }
+    if (progress) {
+        progress->spanBegin = spanBegin;
+        progress->spanEnd = spanEnd;
+    }
+    return ok;
+}
+
+PDFXObject* VDPMarkSet::createImageForm(const FilePath& path, PDFTool& tool) {
+    if (path.exists() && path.hasExtension("pdf")) {
+        PDFXObject* form = nullptr;
+        PDFTool image(path, tool.getInfo());
+        if (tool.getInfo() && tool.getInfo()->hasErrors())
+            return nullptr;
+        if (image.numPages() < 1) {
+            report(tool, kInfoError, kFileFormat, path.getUtf8());
+            return nullptr;
+        }
+        image.applyUserUnit(0);
+        int32_t former = 0;
+        image.applyPageRotation(0, &former);
+        double crop[4] = {0, 0, 0, 0};
+        if (image.getPageBox(0, "CropBox", crop)) {
+            const double dx = -crop[0], dy = -crop[1];
+            image.translatePage(0, &dx, &dy);
+        }
+        DURING
+        PageHolder page(image.getPDDoc(), 0);
+        form = new PDFXObject(tool.getCosDoc(), page.get(), tool.getTempFolder().osPath().c_str(),
+                              nullptr);
+        HANDLER
+        delete form;
+        form = nullptr;
+        report(tool, kInfoError, 204, "VDPMarkSet::createImageForm");
+        END_HANDLER
+        if (form && tool.getInfo() && tool.getInfo()->hasErrors()) {
+            delete form;
+            return nullptr;
+        }
+        return form;
+    }
+    if (path.exists()) {
+        PDFXObject* form =
+            imageCallback_ ? imageCallback_(path, &tool, imageResolution_, callbackData_) : nullptr;
+        if (!form)
+            report(tool, kInfoError, kFileFormat, path.getUtf8());
+        return form;
+    }
+    if (path.narrow() == " ")
+        return new PDFXObject(tool.getCosDoc());
+    if (!path.empty())
+        report(tool, kInfoError, kFileOpen, path.getUtf8());
+    return nullptr;
+}

@@ -1,0 +1,280 @@
+// Variable-data runs end to end: a template with placeholder barcodes placed as forms, a CSV
+// written by Python's csv module, the records filled into one PDF/VT document and into files
+// of n records. Every output passes qpdf --check; the rendered symbols are read by zbarimg.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/any_info.h"
+#include "base/file_path.h"
+#include "marks/barcode_data.h"
+#include "marks/barcode_generator.h"
+#include "marks/vdp_mark.h"
+#include "marks/vdp_mark_set.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_xobject.h"
+#include "pdf/cos/support/cos_host.h"
+#include "pdf/doc/dpart_node.h"
+#include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/pdf_tool_util.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+using namespace costest;
+
+namespace {
+
+// Draws the barcode on a page of its own and places that page as form "BC<n>" on page 0.
+void placeBarcode(PDFTool& tool, int type, const char* content, int slot, double x, double y,
+                  double module) {
+    ObjRef<BarcodeData> d = ObjRef<BarcodeData>::adopt(BarcodeData::Create(type));
+    ASSERT_TRUE(d->SetContent(content)) << content;
+    d->SetModuleWidth(module);
+    d->SetRecordId(slot);
+    d->SetShowText(false);
+    std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(d.get()));
+    ASSERT_TRUE(g && g->generate(tool, nullptr, false));
+    const int32_t temp = tool.numPages() - 1;
+    CosDoc cos = tool.getCosDoc();
+    {
+        PageHolder tp(tool.getPDDoc(), temp);
+        PDFXObject form(cos, tp.get(), tool.getTempFolder().osPath().c_str(), nullptr);
+        const double m[6] = {1, 0, 0, 1, x, y};
+        form.setMatrix(m);
+        PageHolder page(tool.getPDDoc(), 0);
+        CosObj xobjects =
+            pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()), atom("XObject"), true, 4);
+        char name[16];
+        int n = 1;
+        for (; pdfDictKnown(xobjects, (std::snprintf(name, sizeof name, "BC%d", n), name)); ++n) {
+        }
+        pdfDictPut(xobjects, name, form.object());
+        const std::string draw = std::string("/") + name + " Do\n";
+        ASSERT_TRUE(PDFTool::appendContentStream(cos, page.get(), draw.data(), draw.size(), nullptr,
+                                                 false));
+    }
+    ASSERT_TRUE(tool.deletePages(temp, temp));
+}
+
+// All symbols zbarimg reads on the page, sorted.
+std::vector<std::string> symbols(const fs::path& pdf, int page, const fs::path& stem) {
+    const std::string n = std::to_string(page + 1);
+    fptest::runProgram({"pdftoppm", "-r", "300", "-gray", "-f", n, "-l", n, "-singlefile",
+                        pdf.string(), stem.string()});
+    // stderr apart: the decoder's diagnostics are no symbols.
+    const auto run = fptest::runProgram(
+        {"sh", "-c", "zbarimg -q --raw \"$0\" 2>/dev/null", stem.string() + ".pgm"});
+    std::vector<std::string> out;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            out.push_back(line);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Writes the CSV with Python's csv module and answers the records as Python reads them.
+std::vector<std::vector<std::string>> writeCsv(const fs::path& file) {
+    const std::string script = R"(
+import csv, sys
+rows = [["Name", "Note"],
+        ['Anna "A" Smith', "one"],
+        ["Bern;Zurich", "line\nbreak"],
+        ["x,y", 'say "hi";'],
+        ["Plain", ""],
+        ["Fifth", "end"]]
+with open(sys.argv[1], "w", newline="", encoding="utf-8-sig") as f:
+    csv.writer(f, delimiter=";", quoting=csv.QUOTE_MINIMAL).writerows(rows)
+with open(sys.argv[1], newline="", encoding="utf-8-sig") as f:
+    for row in csv.reader(f, delimiter=";"):
+        sys.stdout.write("\x1f".join(row).replace("\n", "\x1e") + "\x1d")
+)";
+    const auto run = fptest::runProgram({"/usr/bin/python3", "-c", script, file.string()});
+    std::vector<std::vector<std::string>> rows;
+    std::string row;
+    std::istringstream in(run.out);
+    while (std::getline(in, row, '\x1d')) {
+        std::vector<std::string> fields;
+        std::string f;
+        std::istringstream fin(row);
+        while (std::getline(fin, f, '\x1f'))
+            fields.push_back(f);
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+struct Template {
+    fptest::TempDir dir;
+    AnyInfo info;
+    std::unique_ptr<TestDoc> doc;
+    std::unique_ptr<PDFTool> tool;
+    VDPMarkSet set{20};
+    std::vector<std::vector<std::string>> rows;
+
+    // Two n-up slots, each with a QR of the name and a Code 128 of the counter.
+    explicit Template(bool cutAndStack) {
+        bindHost();
+        rows = writeCsv(dir / "data.csv");
+        doc = std::make_unique<TestDoc>(1);
+        tool = std::make_unique<PDFTool>(doc->pd(), FilePath(dir.path().c_str()), &info, nullptr,
+                                         nullptr, FilePath());
+        for (int slot = 0; slot < 2; ++slot) {
+            placeBarcode(*tool, 32, "$[Name]", slot, 60 + 280 * slot, 560, 2.0);
+            placeBarcode(*tool, 6, "$[Counter]", slot, 60 + 280 * slot, 400, 1.0);
+        }
+        set.append(new VDPMarkCounter("Counter", 5, 1, 1, 0));
+        EXPECT_TRUE(set.setSource(FilePath((dir / "data.csv").c_str()), 0, 0, nullptr));
+        set.setCutAndStack(cutAndStack);
+    }
+
+    std::string name(int record) const { return rows[size_t(record) + 1][0]; }
+    static std::string counter(int record) {
+        char t[16];
+        std::snprintf(t, sizeof t, "%05d", record + 1);
+        return t;
+    }
+    std::vector<std::string> expected(int a, int b) const {
+        std::vector<std::string> want;
+        for (int r : {a, b})
+            if (r >= 0) {
+                want.push_back(name(r));
+                want.push_back(counter(r));
+            }
+        std::sort(want.begin(), want.end());
+        return want;
+    }
+};
+
+} // namespace
+
+TEST(VDPReplace, RecordsIntoOnePDFVTDocument) {
+    if (!fptest::haveProgram("zbarimg") || !fptest::haveProgram("pdftoppm"))
+        GTEST_SKIP() << "zbarimg or pdftoppm missing";
+    struct Case {
+        bool cutAndStack;
+        // Records per sheet (-1: the slot keeps its template).
+        int records[3][2];
+    } cases[] = {{false, {{0, 1}, {2, 3}, {4, -1}}}, {true, {{0, 3}, {1, 4}, {2, -1}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cutAndStack ? "cut and stack" : "in order");
+        Template t(c.cutAndStack);
+        ASSERT_EQ(t.rows.size(), 6u);
+        EXPECT_EQ(t.rows[2][1], "line\x1e"
+                                "break"); // the record with a line break is one
+        ASSERT_EQ(t.set.update(*t.tool, nullptr), 5);
+        ASSERT_TRUE(t.set.replaceRecords(*t.tool, 0, 4, nullptr, nullptr, 2));
+        EXPECT_FALSE(t.info.hasErrors());
+        EXPECT_EQ(t.tool->numPages(), 3); // no temporary page left
+        const fs::path pdf = t.dir / "run.pdf";
+        t.doc->save(pdf);
+        EXPECT_EQ(qpdfCheck(pdf), "");
+        for (int sheet = 0; sheet < 3; ++sheet) {
+            SCOPED_TRACE(sheet);
+            std::vector<std::string> got =
+                symbols(pdf, sheet, t.dir / ("sheet" + std::to_string(sheet)));
+            const int a = c.records[sheet][0], b = c.records[sheet][1];
+            std::vector<std::string> want = t.expected(a, b);
+            if (b < 0) { // the unfilled slot still shows its placeholder symbols
+                want.push_back("$[Counter]");
+                want.push_back("$[Name]");
+                std::sort(want.begin(), want.end());
+            }
+            EXPECT_EQ(got, want);
+        }
+        // One record per sheet in the PDF/VT structure.
+        TestDoc reopened(pdf);
+        AnyInfo info;
+        PDFTool check(reopened.pd(), FilePath(t.dir.path().c_str()), &info, nullptr, nullptr,
+                      FilePath());
+        EXPECT_TRUE(check.isPDFVT());
+        std::unique_ptr<DPartNode> tree = check.readDPartTree();
+        ASSERT_TRUE(tree);
+        EXPECT_EQ(tree->countRecords(), 3);
+        const auto json = fptest::runProgram({"qpdf", "--json", pdf.string()});
+        EXPECT_NE(json.out.find("DPartRoot"), std::string::npos);
+    }
+}
+
+TEST(VDPReplace, RecordsIntoFiles) {
+    if (!fptest::haveProgram("zbarimg") || !fptest::haveProgram("pdftoppm"))
+        GTEST_SKIP() << "zbarimg or pdftoppm missing";
+    Template t(false);
+    const fs::path templ = t.dir / "card.pdf";
+    t.doc->save(templ);
+    AnyInfo info;
+    PDFTool tool(FilePath(templ.c_str()), FilePath(), FilePath(t.dir.path().c_str()), &info,
+                 nullptr, nullptr, FilePath());
+    ASSERT_EQ(t.set.update(tool, nullptr), 5);
+    ASSERT_TRUE(t.set.replaceToFiles(tool, 0, 4, 2, false, nullptr, nullptr, false, 2));
+    EXPECT_FALSE(info.hasErrors());
+    struct File {
+        const char* name;
+        int a, b;
+    } files[] = {{"card_r1_2.pdf", 0, 1}, {"card_r3_4.pdf", 2, 3}, {"card_r5.pdf", 4, -1}};
+    for (const File& f : files) {
+        SCOPED_TRACE(f.name);
+        const fs::path out = t.dir / f.name;
+        ASSERT_TRUE(fs::exists(out));
+        EXPECT_EQ(qpdfCheck(out), "");
+        std::vector<std::string> want = t.expected(f.a, f.b);
+        if (f.b < 0) {
+            want.push_back("$[Counter]");
+            want.push_back("$[Name]");
+            std::sort(want.begin(), want.end());
+        }
+        EXPECT_EQ(symbols(out, 0, t.dir / "file"), want);
+    }
+    // No leftovers beside the outputs; the template is unchanged.
+    for (const auto& e : fs::directory_iterator(t.dir.path()))
+        EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
+    EXPECT_EQ(tool.numPages(), 1);
+}
+
+TEST(VDPReplace, FileNamesAndBadInput) {
+    struct Case {
+        int a, b, last;
+        const char* want;
+    } names[] = {{0, 0, 249, "_r1.pdf"},           {0, 99, 249, "_r001_100.pdf"},
+                 {100, 199, 249, "_r101_200.pdf"}, {200, 249, 249, "_r201_250.pdf"},
+                 {2, 5, 7, "_r3_6.pdf"},           {1, 20, 20, "_r2_21.pdf"},
+                 {10, 19, 50, "_r11_20.pdf"},      {1000, 1999, 12000, "_r01001_02000.pdf"}};
+    for (const Case& c : names)
+        EXPECT_EQ(VDPMarkSet::recordFileSuffix(c.a, c.b, c.last), c.want);
+
+    Template t(false);
+    // A range beyond the data: a message, nothing changed.
+    EXPECT_FALSE(t.set.replaceRecords(*t.tool, 0, 9, nullptr, nullptr, 2));
+    EXPECT_TRUE(t.info.hasErrors());
+    EXPECT_EQ(t.tool->numPages(), 1);
+    // A document without a path cannot be written into files.
+    AnyInfo info;
+    PDFTool pathless(t.doc->pd(), FilePath(t.dir.path().c_str()), &info, nullptr, nullptr,
+                     FilePath());
+    EXPECT_FALSE(t.set.replaceToFiles(pathless, 0, 1, 1, false, nullptr, nullptr, false, 1));
+    EXPECT_TRUE(info.hasErrors());
+    // Image forms: a missing file is error 53, an unreadable one 61, the blank an empty form.
+    AnyInfo images;
+    PDFTool imageTool(t.doc->pd(), FilePath(t.dir.path().c_str()), &images, nullptr, nullptr,
+                      FilePath());
+    EXPECT_EQ(t.set.createImageForm(FilePath((t.dir / "none.pdf").c_str()), imageTool), nullptr);
+    std::ofstream(t.dir / "pic.png") << "not a picture";
+    EXPECT_EQ(t.set.createImageForm(FilePath((t.dir / "pic.png").c_str()), imageTool), nullptr);
+    std::unique_ptr<PDFXObject> blank(t.set.createImageForm(FilePath(" "), imageTool));
+    EXPECT_NE(blank, nullptr);
+    std::vector<int> codes;
+    for (int i = 0; i < images.count(); ++i) {
+        int severity = 0;
+        uint16_t code = 0;
+        images.getMessage(i, &severity, &code);
+        codes.push_back(code);
+    }
+    EXPECT_EQ(codes, (std::vector<int>{53, 61}));
+}
