@@ -13,6 +13,7 @@
 
 class BarcodeBitmap;
 class ConfigFile;
+class PDFContentBuf;
 class PDFTool;
 class PDFXObject;
 class VDPMarkSet;
@@ -184,6 +185,18 @@ public:
     virtual bool FillPlaceholderContent();
     virtual bool ReadSettings(const ConfigFile& settings);
     virtual bool WriteSettings(ConfigFile& settings) const;
+
+    // Descriptions for the external verification system. WriteVDPObject refuses (false,
+    // nothing written) when the buffer has fewer than 8192 free bytes.
+    virtual void WriteDescription(ConfigFile& settings) const;
+    virtual bool WriteVDPObject(PDFContentBuf& buf, int id, const double box[4],
+                                const double matrix[6], const VDPMarkSet* markSet,
+                                bool withBackground) const;
+    virtual bool WriteColorXML(PDFContentBuf& buf, bool withBackground) const;
+    virtual bool WriteSymbolXML(PDFContentBuf& buf) const;
+    virtual bool WriteTextElementsXML(PDFContentBuf& buf, const VDPMarkSet* markSet) const;
+    bool WriteColorAttributes(PDFContentBuf& buf, const MarkColor& color, const MarkColor* second,
+                              const char* nameAttr, const char* cmykAttr) const;
 
     // Content and placeholders.
     void SetMarkText(const char* text);

@@ -11,6 +11,7 @@
 #include "marks/barcode_data_ean.h"
 #include "marks/barcode_data_free_text.h"
 #include "marks/barcode_data_i25.h"
+#include "marks/barcode_data_image.h"
 #include "marks/barcode_generator.h"
 
 const char* GetBarcodeTypeName(int type) {
@@ -111,6 +112,8 @@ BarcodeData* makeData(int type) {
         return new (std::nothrow) BarcodeDataQR();
     case 33:
         return new (std::nothrow) BarcodeDataZentrik();
+    case 60:
+        return new (std::nothrow) BarcodeDataImage();
     case 70:
         return new (std::nothrow) BarcodeDataFreeText();
     default:

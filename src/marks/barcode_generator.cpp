@@ -23,6 +23,7 @@
 #include "pdf/cos/pdf_ext_gs_object.h"
 #include "pdf/cos/pdf_res_obj.h"
 #include "pdf/cos/pdf_writer.h"
+#include "pdf/cos/pdf_xobject.h"
 #include "pdf/cos/stream_data.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
@@ -543,6 +544,8 @@ BarcodeGenerator* BarcodeGenerator::Create(BarcodeData* data) {
     const int type = data->GetType();
     if (type >= 70)
         return new (std::nothrow) BarcodeGeneratorText(data);
+    if (type >= 60 && type <= 69)
+        return new (std::nothrow) BarcodeGeneratorXObject(data);
     switch (type) {
     case 0:
         return new (std::nothrow) BarcodeGeneratorEAN_8(data);
@@ -588,4 +591,12 @@ BarcodeGenerator* BarcodeGenerator::Create(BarcodeData* data) {
     default:
         return nullptr;
     }
+}
+
+bool BarcodeGeneratorXObject::generate(PDFTool& tool, const char*, bool) {
+    PDFXObject* form = data_->GetImageXObject(&tool);
+    if (!form || CosObjGetType(form->object()) == CosNull)
+        return false;
+    const int32_t page = tool.createPageFromForm(*form, tool.numPages() - 1);
+    return page >= 0 && saveSettings(tool, page);
 }

@@ -100,6 +100,13 @@ public:
     bool drawCode(PDFTool&, int32_t, PDFContentBuf&, const char*) override { return true; }
 };
 
+// Image marks: the picture's form becomes the barcode page, with the stored settings.
+class BarcodeGeneratorXObject : public BarcodeGenerator {
+public:
+    using BarcodeGenerator::BarcodeGenerator;
+    bool generate(PDFTool& tool, const char* fontPath, bool report) override;
+};
+
 // The generator classes of the type table; the element sequences tell the symbologies apart.
 class BarcodeGeneratorEAN_8 : public BarcodeGeneratorEAN {
     using BarcodeGeneratorEAN::BarcodeGeneratorEAN;

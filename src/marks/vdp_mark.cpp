@@ -21,7 +21,7 @@ const char* const kEnglishMonths[12] = {"January",   "February", "March",    "Ap
                                         "May",       "June",     "July",     "August",
                                         "September", "October",  "November", "December"};
 
-std::mt19937& generator() {
+std::mt19937& randomGenerator() {
     static std::mt19937 g{std::random_device{}()};
     return g;
 }
@@ -78,11 +78,11 @@ const char* languageCode(int index) {
 } // namespace
 
 void vdpSeedRandom(uint32_t seed) {
-    generator().seed(seed);
+    randomGenerator().seed(seed);
 }
 
 int vdpRandom() {
-    return static_cast<int>(generator()() % 32768u);
+    return static_cast<int>(randomGenerator()() % 32768u);
 }
 
 void appendXmlEscaped(std::string& out, const char* text) {

@@ -10,6 +10,7 @@
 #include "marks/barcode_data.h"
 #include "marks/vdp_csv_reader.h"
 #include "marks/vdp_mark.h"
+#include "marks/vdp_messages.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_xobj_set.h"
 #include "pdf/doc/dpart_node.h"
@@ -19,11 +20,10 @@
 namespace {
 
 constexpr size_t kStoredTextSize = 262144;
-constexpr uint16_t kLibException = 204;
 
-void reportException(PDFTool& tool, const char* operation) {
+void reportMarkSetException(PDFTool& tool, const char* operation) {
     if (AnyInfo* info = tool.getInfo())
-        info->addMessage(kInfoError, kLibException, operation, true);
+        info->addMessage(kInfoError, kVDPLibException, operation, true);
 }
 
 // Sort rank of a type code: counter, random, date, time, field, job data.
@@ -260,7 +260,7 @@ int32_t VDPMarkSet::pruneUnreferenced(PDFTool& tool) {
         set.readCategory(PDPageGetCosResources(page.get()));
     }
     HANDLER
-    reportException(tool, "VDPMarkSet::pruneUnreferenced");
+    reportMarkSetException(tool, "VDPMarkSet::pruneUnreferenced");
     END_HANDLER
     if (set.count() == 0) {
         clear();
@@ -298,10 +298,6 @@ void VDPMarkSet::setNUpOrder(int order) {
         else if (m->getType() == VDPMark::kField)
             static_cast<VDPMarkField*>(m)->setOrder(order);
     }
-}
-
-void VDPMarkSet::addJobDataKeys() {
-    // The verification configuration names the job-data keys; without one there are none.
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -465,7 +461,7 @@ bool VDPMarkSet::save(PDFTool& tool, int32_t page) {
     pdfDictPut(CosStreamDict(stream), "Version", CosNewString(cos, false, "21.00.018", 9));
     pdfDictPut(tools, "VDPMarks", stream);
     HANDLER
-    reportException(tool, "VDPMarkSet::save");
+    reportMarkSetException(tool, "VDPMarkSet::save");
     return false;
     END_HANDLER
     return true;
@@ -488,7 +484,7 @@ bool VDPMarkSet::read(PDFTool& tool, int32_t page) {
         text.insert(text.end(), chunk, chunk + n);
     ASStmClose(stm);
     HANDLER
-    reportException(tool, "VDPMarkSet::read");
+    reportMarkSetException(tool, "VDPMarkSet::read");
     return false;
     END_HANDLER
     if (text.size() > kStoredTextSize)
@@ -508,7 +504,7 @@ bool VDPMarkSet::remove(PDFTool& tool, int32_t page) {
     if (CosObjGetType(tools) == CosDict && pdfDictKnown(tools, "VDPMarks"))
         CosDictRemove(tools, atom("VDPMarks"));
     HANDLER
-    reportException(tool, "VDPMarkSet::remove");
+    reportMarkSetException(tool, "VDPMarkSet::remove");
     return false;
     END_HANDLER
     return true;

@@ -12,6 +12,8 @@
 #include "fpsdk/calls.h"
 
 class AnyAbort;
+class AnyInfo;
+class BarcodeFont;
 class AnyProgress;
 class BarcodeData;
 class ConfigFile;
@@ -99,6 +101,24 @@ public:
     // The output file name of a chunk (records 0-based, last the run's highest record).
     static std::string recordFileSuffix(int32_t a, int32_t b, int32_t last);
 
+    // Verification configuration and record check.
+    bool loadConfig(const FilePath& path);
+    void addJobDataKeys();
+    void readDsVersion();
+    void getDsVersionNumbers(int* major, int* minor) const;
+    bool isDsVersionAbove20() const;
+    const char* getDsVersion() const { return dataSourceVersion_; }
+    bool isFontAllowed(const BarcodeFont& font) const;
+    bool isFontNameAllowed(const char* name) const;
+    bool clearDelimiters();
+    bool prepareCheck(PDFTool& tool, bool verificationMode);
+    bool checkRecord(int32_t record, AnyInfo& messages);
+    void clearCheck();
+    int32_t checkCount() const { return int32_t(checkBarcodes_.size()); }
+    BarcodeData* checkBarcode(int32_t i) const { return checkBarcodes_[size_t(i)]; }
+    BarcodeData* longestResult(int32_t i) const { return longest_[size_t(i)]; }
+    int32_t longestRecord(int32_t i) const { return longestRecord_[size_t(i)]; }
+
     // Settings of the set.
     int getLanguage() const { return language_; }
     void setLanguage(int language) { language_ = language; }
@@ -119,8 +139,6 @@ public:
 
 private:
     void grow(int32_t by);
-    // Puts the configuration's job-data marks at the end again (none without configuration).
-    void addJobDataKeys();
     bool hasFieldMarks() const { return countType(0) > 0; }
 
     FilePath sourcePaths_[2];
@@ -146,4 +164,7 @@ private:
     BeforeFileCallback beforeFile_ = nullptr;
     AfterFileCallback afterFile_ = nullptr;
     void* callbackData_ = nullptr;
+    std::vector<BarcodeData*> checkBarcodes_;
+    std::vector<BarcodeData*> longest_;
+    std::vector<int32_t> longestRecord_;
 };

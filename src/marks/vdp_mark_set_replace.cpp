@@ -19,6 +19,7 @@
 #include "marks/vdp_csv_reader.h"
 #include "marks/vdp_mark.h"
 #include "marks/vdp_mark_set.h"
+#include "marks/vdp_messages.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_xobj_set.h"
 #include "pdf/doc/dpart_node.h"
@@ -28,18 +29,7 @@
 
 namespace {
 
-enum : uint16_t {
-    kAborted = 5,
-    kFileOpen = 53,
-    kFileFormat = 61,
-    kReplaceFailed = 1830,
-    kClipped = 1832,
-    kClippedW = 1833,
-    kClippedH = 1834,
-    kSymbolSize = 1835,
-};
-
-void report(PDFTool& tool, int severity, uint16_t code, const std::string& text) {
+void reportVDP(PDFTool& tool, int severity, uint16_t code, const std::string& text) {
     if (AnyInfo* info = tool.getInfo())
         info->addMessageUTF8(severity, code, text.c_str(), false);
 }
@@ -167,7 +157,7 @@ bool VDPMarkSet::replaceMarks(PDFTool& tool, int32_t p, int32_t r, int32_t k) {
     PageHolder page(tool.getPDDoc(), p);
     read = forms.readCategory(PDPageGetCosResources(page.get()));
     HANDLER
-    report(tool, kInfoError, 204, "VDPMarkSet::replaceMarks");
+    reportVDP(tool, kInfoError, kVDPLibException, "VDPMarkSet::replaceMarks");
     return false;
     END_HANDLER(void) read;
     const int n = forms.count();
@@ -217,7 +207,7 @@ bool VDPMarkSet::replaceMarks(PDFTool& tool, int32_t p, int32_t r, int32_t k) {
             forms.xobject(i)->replaceInParents(form.object());
             changed = true;
             HANDLER
-            report(tool, kInfoError, 204, "VDPMarkSet::replaceMarks");
+            reportVDP(tool, kInfoError, kVDPLibException, "VDPMarkSet::replaceMarks");
             failed = true;
             END_HANDLER
             ++t;
@@ -240,18 +230,19 @@ bool VDPMarkSet::replaceMarks(PDFTool& tool, int32_t p, int32_t r, int32_t k) {
             }
             const int severity = failed ? kInfoError : kInfoWarning;
             if (failed || incomplete)
-                report(tool, severity, kReplaceFailed, text);
+                reportVDP(tool, severity, kVDPReplaceFailed, text);
             else if (!widthFits && heightFits)
-                report(tool, severity, kClippedW, text);
+                reportVDP(tool, severity, kVDPClippedW, text);
             else if (widthFits && !heightFits)
-                report(tool, severity, kClippedH, text);
+                reportVDP(tool, severity, kVDPClippedH, text);
             else
-                report(tool, severity, kClipped, text);
+                reportVDP(tool, severity, kVDPClipped, text);
         }
         if (drawn) {
             char refusal[512] = {0};
             if (!b->CheckSymbolSize(refusal, sizeof refusal))
-                report(tool, kInfoWarning, kSymbolSize, std::to_string(r + 1) + " - " + refusal);
+                reportVDP(tool, kInfoWarning, kVDPSymbolSize,
+                          std::to_string(r + 1) + " - " + refusal);
         }
     }
     if (changed)
@@ -278,7 +269,7 @@ bool VDPMarkSet::replaceRecords(PDFTool& tool, int32_t first, int32_t last, AnyP
     if (invalid.empty() && vt)
         n = pageCountOfFirstRecord(tree.get());
     if (!invalid.empty() || n < 1) {
-        report(tool, kInfoError, kReplaceFailed, invalid.empty() ? "no pages" : invalid);
+        reportVDP(tool, kInfoError, kVDPReplaceFailed, invalid.empty() ? "no pages" : invalid);
         return false;
     }
     int32_t begin = progress ? progress->spanBegin : 0;
@@ -324,11 +315,12 @@ bool VDPMarkSet::replaceRecords(PDFTool& tool, int32_t first, int32_t last, AnyP
         for (int32_t i = 0; ok && i < copies; ++i)
             ok = collector.addDPartRange(i * n, i * n + n - 1);
         if (!ok)
-            report(tool, kInfoError, kReplaceFailed, "the PDF/VT records could not be written");
+            reportVDP(tool, kInfoError, kVDPReplaceFailed,
+                      "the PDF/VT records could not be written");
     }
     if (ok) {
         if (aborted)
-            report(tool, kInfoWarning, kAborted, "");
+            reportVDP(tool, kInfoWarning, kVDPAborted, "");
         else
             tool.removeVDPMarksOCG();
     }
@@ -343,11 +335,11 @@ bool VDPMarkSet::replaceToFiles(PDFTool& tool, int32_t first, int32_t last, int3
     const int32_t files = (last - first + perFile) / perFile;
     FilePath path;
     if (!tool.getPath(path) || path.empty()) {
-        report(tool, kInfoError, kFileOpen, "the document has no file path for the output");
+        reportVDP(tool, kInfoError, kVDPFileOpen, "the document has no file path for the output");
         return false;
     }
     if (last < first || first < 0) {
-        report(tool, kInfoError, kReplaceFailed, "no records");
+        reportVDP(tool, kInfoError, kVDPReplaceFailed, "no records");
         return false;
     }
     FilePath base;
@@ -395,7 +387,7 @@ bool VDPMarkSet::replaceToFiles(PDFTool& tool, int32_t first, int32_t last, int3
         if (ok && !aborted) {
             ok = partial.rename(target);
             if (!ok)
-                report(tool, kInfoError, kFileOpen, target.getUtf8());
+                reportVDP(tool, kInfoError, kVDPFileOpen, target.getUtf8());
         }
         partial.remove();
         if (ok && !aborted && openInHost) {
@@ -423,7 +415,7 @@ PDFXObject* VDPMarkSet::createImageForm(const FilePath& path, PDFTool& tool) {
         if (tool.getInfo() && tool.getInfo()->hasErrors())
             return nullptr;
         if (image.numPages() < 1) {
-            report(tool, kInfoError, kFileFormat, path.getUtf8());
+            reportVDP(tool, kInfoError, kVDPFileFormat, path.getUtf8());
             return nullptr;
         }
         image.applyUserUnit(0);
@@ -441,7 +433,7 @@ PDFXObject* VDPMarkSet::createImageForm(const FilePath& path, PDFTool& tool) {
         HANDLER
         delete form;
         form = nullptr;
-        report(tool, kInfoError, 204, "VDPMarkSet::createImageForm");
+        reportVDP(tool, kInfoError, kVDPLibException, "VDPMarkSet::createImageForm");
         END_HANDLER
         if (form && tool.getInfo() && tool.getInfo()->hasErrors()) {
             delete form;
@@ -453,12 +445,12 @@ PDFXObject* VDPMarkSet::createImageForm(const FilePath& path, PDFTool& tool) {
         PDFXObject* form =
             imageCallback_ ? imageCallback_(path, &tool, imageResolution_, callbackData_) : nullptr;
         if (!form)
-            report(tool, kInfoError, kFileFormat, path.getUtf8());
+            reportVDP(tool, kInfoError, kVDPFileFormat, path.getUtf8());
         return form;
     }
     if (path.narrow() == " ")
         return new PDFXObject(tool.getCosDoc());
     if (!path.empty())
-        report(tool, kInfoError, kFileOpen, path.getUtf8());
+        reportVDP(tool, kInfoError, kVDPFileOpen, path.getUtf8());
     return nullptr;
 }

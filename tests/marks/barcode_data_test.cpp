@@ -227,7 +227,7 @@ TEST(BarcodeData, TypeNamesAndFactory) {
         const char* name;
         bool created;
     } cases[] = {{0, "EAN-8", true},    {11, "2/5 Industrial", false}, {27, "Data Matrix", true},
-                 {33, "Zentrik", true}, {34, "Unknown", false},        {60, "Image", false},
+                 {33, "Zentrik", true}, {34, "Unknown", false},        {60, "Image", true},
                  {70, "Text", true},    {71, "Text", false},           {-1, "Unknown", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "base/any_info.h"
+#include "base/config_file.h"
 #include "base/file_path.h"
 #include "marks/barcode_data.h"
+#include "marks/barcode_data_image.h"
 #include "marks/barcode_generator.h"
 #include "marks/vdp_mark.h"
 #include "marks/vdp_mark_set.h"
@@ -277,4 +279,126 @@ TEST(VDPReplace, FileNamesAndBadInput) {
         codes.push_back(code);
     }
     EXPECT_EQ(codes, (std::vector<int>{53, 61}));
+}
+
+namespace {
+
+// A one-page PDF showing a Code 128 symbol of the text, as an image file for image marks.
+void writeSymbolPdf(const fs::path& file, const char* text) {
+    AnyInfo info;
+    TestDoc doc(1);
+    PDFTool tool(doc.pd(), FilePath(file.parent_path().c_str()), &info, nullptr, nullptr,
+                 FilePath());
+    ObjRef<BarcodeData> d = ObjRef<BarcodeData>::adopt(BarcodeData::Create(6));
+    ASSERT_TRUE(d->SetContent(text));
+    d->SetShowText(false);
+    std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(d.get()));
+    ASSERT_TRUE(g->generate(tool, nullptr, false));
+    ASSERT_TRUE(tool.deletePages(0, 0));
+    doc.save(file);
+}
+
+} // namespace
+
+TEST(VDPReplace, ImageMarksNamedByAField) {
+    if (!fptest::haveProgram("zbarimg") || !fptest::haveProgram("pdftoppm"))
+        GTEST_SKIP() << "zbarimg or pdftoppm missing";
+    bindHost();
+    fptest::TempDir dir;
+    fs::create_directories(dir / "img");
+    writeSymbolPdf(dir / "img" / "a.pdf", "IMG-A");
+    writeSymbolPdf(dir / "img" / "b.pdf", "IMG-B");
+    std::ofstream(dir / "logos.csv") << "Logo;Id\na.pdf;1\nb.pdf;2\nmissing.pdf;3\n";
+    AnyInfo info;
+    TestDoc doc(1);
+    PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+    VDPMarkSet set(20);
+    ASSERT_TRUE(set.setSource(FilePath((dir / "logos.csv").c_str()), 0, 0, nullptr));
+    ASSERT_TRUE(set.setImageFolder(FilePath((dir / "img").c_str())));
+
+    // The template: the image mark drawn for record 0 and placed as form BC1.
+    ObjRef<BarcodeData> image = ObjRef<BarcodeData>::adopt(BarcodeData::Create(60));
+    ASSERT_TRUE(image);
+    auto* img = static_cast<BarcodeDataImage*>(image.get());
+    img->SetFieldSource("Logo");
+    img->SetMarkSet(&set);
+    EXPECT_EQ(img->GetSource(), BarcodeDataImage::kSourceField);
+    EXPECT_EQ(img->GetImageCount(), 3);
+    EXPECT_TRUE(img->UsesPlaceholder("Logo"));
+    std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(image.get()));
+    ASSERT_TRUE(g->generate(tool, nullptr, false));
+    {
+        const int32_t temp = tool.numPages() - 1;
+        CosDoc cos = tool.getCosDoc();
+        {
+            PageHolder tp(tool.getPDDoc(), temp);
+            PDFXObject form(cos, tp.get(), dir.path().c_str(), nullptr);
+            const double m[6] = {1, 0, 0, 1, 100, 400};
+            form.setMatrix(m);
+            PageHolder page(tool.getPDDoc(), 0);
+            CosObj xo = pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()), atom("XObject"),
+                                            true, 4);
+            pdfDictPut(xo, "BC1", form.object());
+            const std::string draw = "/BC1 Do\n";
+            ASSERT_TRUE(PDFTool::appendContentStream(cos, page.get(), draw.data(), draw.size(),
+                                                     nullptr, false));
+        }
+        ASSERT_TRUE(tool.deletePages(temp, temp));
+    }
+    ASSERT_EQ(set.update(tool, nullptr), 3);
+    // Records 1 and 2 only: the third names a missing file.
+    ASSERT_TRUE(set.replaceRecords(tool, 0, 1, nullptr, nullptr, 1));
+    EXPECT_FALSE(info.hasErrors());
+    const fs::path pdf = dir / "images.pdf";
+    doc.save(pdf);
+    EXPECT_EQ(qpdfCheck(pdf), "");
+    EXPECT_EQ(symbols(pdf, 0, dir / "p0"), (std::vector<std::string>{"IMG-A"}));
+    EXPECT_EQ(symbols(pdf, 1, dir / "p1"), (std::vector<std::string>{"IMG-B"}));
+}
+
+TEST(BarcodeDataImage, SourcesAndSettings) {
+    fptest::TempDir dir;
+    fs::create_directories(dir / "pics");
+    for (const char* name : {"a.PDF", "b.jpeg", "c.png", "x.jpg", ".jpg"})
+        std::ofstream(dir / "pics" / name) << "x";
+    VDPMarkSet set(20);
+    BarcodeDataImage img;
+    img.SetMarkSet(&set);
+    ASSERT_TRUE(img.SetFolder(FilePath((dir / "pics").c_str())));
+    EXPECT_EQ(img.GetFileList(), (std::vector<std::string>{"a.PDF", "b.jpeg", "x.jpg"}));
+    img.SelectImage(7, false);
+    EXPECT_EQ(img.GetImageIndex(), 1);
+    EXPECT_EQ(img.GetImagePath().narrow(), (dir / "pics" / "b.jpeg").string());
+    img.SelectImage(-2, false);
+    EXPECT_EQ(img.GetImageIndex(), 0);
+    EXPECT_TRUE(img.MakeVDPCompatible(&set));
+    EXPECT_EQ(img.GetSource(), BarcodeDataImage::kSourceFile);
+    EXPECT_EQ(img.GetImagePath().narrow(), (dir / "pics" / "a.PDF").string());
+
+    img.SetFieldSource("Photo");
+    EXPECT_EQ(std::string(img.GetMarkTextField()), "$[Photo]");
+    img.SetFieldSource("$[Photo]");
+    EXPECT_EQ(std::string(img.GetMarkTextField()), "$[Photo]");
+    EXPECT_EQ(img.GetFieldName(), "Photo");
+
+    std::ofstream(dir / "ten.csv") << "Photo\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n";
+    std::ofstream(dir / "none.csv") << "Photo\n";
+    ASSERT_TRUE(set.setSource(FilePath((dir / "ten.csv").c_str()), 0, 0, nullptr));
+    EXPECT_EQ(img.GetImageCount(), 10);
+    ASSERT_TRUE(set.setSource(FilePath((dir / "none.csv").c_str()), 0, 0, nullptr));
+    EXPECT_EQ(img.GetImageCount(), 1);
+
+    // Settings: the folder from the UNC key when it gives a path, the image from the ANSI key.
+    ObjRef<ConfigFile> cfg = ObjRef<ConfigFile>::adopt(new ConfigFile());
+    BarcodeDataImage stored;
+    ASSERT_TRUE(stored.SetImageFile(FilePath((dir / "pics" / "x.jpg").c_str())));
+    stored.WriteSettings(*cfg);
+    EXPECT_EQ(cfg->Find("BIIUCx60"), cfg->Count()); // the plain path needs no UNC form here
+    cfg->SetString("BIFUCx60", (dir / "pics").c_str());
+    cfg->SetString("BIFPAx60", "/elsewhere");
+    BarcodeDataImage back;
+    ASSERT_TRUE(back.ReadSettings(*cfg));
+    EXPECT_EQ(back.GetFolderPath().narrow(), (dir / "pics").string() + "/");
+    EXPECT_EQ(back.GetImagePath().narrow(), (dir / "pics" / "x.jpg").string());
+    EXPECT_TRUE(back.IsEqual(stored) == false); // the folder differs
 }

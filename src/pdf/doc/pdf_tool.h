@@ -353,6 +353,9 @@ public:
     bool checkTrapData(int32_t n);
     // False (page, trap notes and "Trapped" unchanged) when the traps cannot be taken off.
     bool untrapPage(int32_t n, bool thumbnails, bool notify);
+    // The page shows its untrapped contents for a while (callers back it up around this); true
+    // also when there are no traps of this program to take out.
+    bool stripTrapLayers(int32_t n);
     // 0 False, 1 True, other values Unknown.
     bool setTrapped(int value);
     void updateTrapped(bool fromPages, bool trapped);

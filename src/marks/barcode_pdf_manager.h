@@ -1,0 +1,81 @@
+// The two concrete mark-forms managers. BarcodePDFManager serves the barcode editor: its marks
+// are the page's barcode forms, each with the barcode it was drawn from, and it holds the
+// page's variable-data mark set with one copy per n-up slot, so that the copies of a barcode
+// placed several times on a sheet show different records. PagePDFManager serves the page
+// assembly tool: its marks are the forms that tool places, ordinary artwork forms stay alone.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/file_path.h"
+#include "marks/forms_pdf_manager.h"
+
+class BarcodeData;
+class VDPMarkSet;
+
+class BarcodePDFManager : public FormsPDFManager {
+public:
+    BarcodePDFManager(PDFTool& other, int32_t page);
+    ~BarcodePDFManager() override;
+
+    void ChangePage(int32_t page) override;
+    bool ItemFlag(int index) override;
+
+    // The barcode is drawn on page scratchPage of the scratch document (its generator's page).
+    int AddBarcode(const BarcodeData& barcode, PDFTool& scratch, const double placement[6],
+                   int32_t scratchPage);
+    bool ReplaceBarcode(int index, const BarcodeData& barcode, PDFTool& scratch,
+                        const double placement[6], int32_t scratchPage);
+    bool RemoveBarcode(int index);
+    bool MoveBarcode(int index, const double placement[6]);
+    int RegenerateBarcodes();
+    int StepAndRepeat(int columns, double dx, int rows, double dy, int numbering);
+
+    bool LoadMarkSet(const FilePath* settings, bool addDefaults, bool prune,
+                     const FilePath* defaultImage);
+    void SetMarkSet(const VDPMarkSet* set);
+    bool SaveMarkSet(const FilePath* settings);
+    int32_t RebuildMarkSets(const char* const* monthNames, bool takeCount);
+    bool UpdateMarkSets();
+    void SetRecord(int32_t record);
+    int32_t GetRecordCount();
+    int32_t GetRecordLimit();
+    bool HasRecord() const;
+    int CountVariableBarcodes() const;
+    int GetMaxNUpSlot(bool selectedOnly) const;
+    int GetSelectedNUpSlot() const;
+    void SetSelectedNUpSlot(int slot);
+    bool CompactNUpSlots();
+    void CompleteFixedSizes();
+    void ReloadPageMarkSettings();
+
+    PDFBarcodeList* barcodes() const { return static_cast<PDFBarcodeList*>(list_.get()); }
+    VDPMarkSet* markSet() const { return markSet_.get(); }
+    VDPMarkSet* slotSet(int i) const {
+        return i >= 0 && i < int(slotSets_.size()) ? slotSets_[size_t(i)].get() : nullptr;
+    }
+    int slotSetCount() const { return int(slotSets_.size()); }
+
+private:
+    // Draws the barcode on a fresh page of a scratch document; -1 when drawing fails.
+    int32_t drawScratch(PDFTool& scratch, BarcodeData& barcode);
+    void giveMarkSet();
+
+    std::unique_ptr<VDPMarkSet> markSet_;
+    std::vector<std::unique_ptr<VDPMarkSet>> slotSets_;
+    int32_t recordCount_ = 1;
+    std::vector<std::string> monthNames_;
+};
+
+class PagePDFManager : public FormsPDFManager {
+public:
+    PagePDFManager(PDFTool& other, int32_t page);
+
+    void ChangePage(int32_t page) override;
+    bool ItemFlag(int index) override;
+};
+
+bool IsBarcodeForm(PDFXObject& form, PDFTool* tool, int32_t page);
+bool IsPageForm(PDFXObject& form, PDFTool* tool, int32_t page);

@@ -1,0 +1,497 @@
+#include "marks/forms_pdf_manager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/fixed_point.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_names.h"
+#include "pdf/cos/pdf_xobject.h"
+#include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/pdf_tool_util.h"
+
+namespace {
+
+// Keeps a document's needs-saving flag clear when it was clear on entry.
+class SaveFlagGuard {
+public:
+    explicit SaveFlagGuard(PDDoc doc)
+        : doc_(doc), clear_(doc && (PDDocGetFlags(doc) & PDDocNeedsSave) == 0) {}
+    ~SaveFlagGuard() {
+        if (clear_) {
+            try {
+                PDDocClearFlags(doc_, PDDocNeedsSave);
+            } catch (...) {
+            }
+        }
+    }
+
+private:
+    PDDoc doc_;
+    bool clear_;
+};
+
+// A copy of an array or dictionary whose indirect elements stay shared and whose direct ones
+// are copied; any other object is copied whole (an indirect one is shared).
+CosObj shallowCopy(CosDoc cos, CosObj obj) {
+    const CosType type = CosObjGetType(obj);
+    const bool indirect = CosObjIsIndirect(obj);
+    const auto element = [&](CosObj e) { return CosObjIsIndirect(e) ? e : pdfCopyObject(cos, e); };
+    if (type == CosArray) {
+        const int n = CosArrayLength(obj);
+        CosObj out = CosNewArray(cos, indirect, n);
+        for (int i = 0; i < n; ++i)
+            CosArrayPut(out, i, element(CosArrayGet(obj, i)));
+        return out;
+    }
+    if (type == CosDict) {
+        CosObj out = CosNewDict(cos, indirect, std::max(1, pdfDictSize(obj)));
+        for (const PDFEntry& e : pdfEntries(obj))
+            CosDictPut(out, CosNameValue(e.key), element(e.value));
+        return out;
+    }
+    return indirect || type == CosNull ? obj : pdfCopyObject(cos, obj);
+}
+
+} // namespace
+
+CosObj BuildTransparencyGState(CosDoc doc, double opacity, int blendMode) {
+    CosObj gs = CosNewDict(doc, true, 6);
+    pdfDictPut(gs, "Type", CosNewName(doc, false, atom("ExtGState")));
+    pdfDictPut(gs, "CA", pdfNewFixedNumber(doc, opacity));
+    pdfDictPut(gs, "ca", pdfNewFixedNumber(doc, opacity));
+    pdfDictPut(gs, "BM", CosNewName(doc, false, atom(blendModeName(blendMode))));
+    pdfDictPut(gs, "AIS", CosNewBoolean(doc, false, false));
+    pdfDictPut(gs, "SMask", CosNewName(doc, false, atom("None")));
+    return gs;
+}
+
+FormsPDFManager::FormsPDFManager(PDFTool& other, int32_t page) : page_(page) {
+    tool_ = std::make_unique<PDFTool>(other.getPDDoc(), other.getTempFolder(), &info_, nullptr,
+                                      nullptr, other.getResourceFolder());
+    // Marks added to one page never appear on another.
+    if (!info_.hasErrors() && !tool_->isPDFVT() && tool_->numPages() > 1)
+        tool_->makeResourcesUnique(0, tool_->numPages() - 1);
+    NormalizePage(nullptr, page_, false);
+}
+
+FormsPDFManager::~FormsPDFManager() = default;
+
+bool FormsPDFManager::NormalizePage(PDFTool* document, int32_t page, bool offOrigin) {
+    PDFTool& t = document ? *document : *tool_;
+    SaveFlagGuard flag(t.getPDDoc());
+    double box[4] = {0, 0, 0, 0};
+    bool ownCrop = false;
+    DURING
+    PageHolder holder(t.getPDDoc(), page);
+    CosObj crop = pdfDictGet(holder.obj(), "CropBox");
+    ownCrop = CosObjGetType(crop) == CosArray && CosArrayLength(crop) == 4;
+    if (ownCrop)
+        pdfGetNumberArray(crop, box);
+    HANDLER
+    return false;
+    END_HANDLER
+    if (ownCrop) {
+        if (box[0] > box[2])
+            std::swap(box[0], box[2]);
+        if (box[1] > box[3])
+            std::swap(box[1], box[3]);
+        // The media box made from the crop box never cuts the page's bleed or trim.
+        double media[4];
+        std::copy(box, box + 4, media);
+        for (const char* name : {"BleedBox", "TrimBox"}) {
+            double other[4];
+            DURING
+            PageHolder holder(t.getPDDoc(), page);
+            CosObj b = pdfDictGet(holder.obj(), name);
+            if (CosObjGetType(b) == CosArray && CosArrayLength(b) == 4) {
+                pdfGetNumberArray(b, other);
+                if (other[0] > other[2])
+                    std::swap(other[0], other[2]);
+                if (other[1] > other[3])
+                    std::swap(other[1], other[3]);
+                UniteRect(media, other);
+            }
+            HANDLER
+            END_HANDLER
+        }
+        t.removePageKey(page, "CropBox");
+        t.setPageBox(page, "MediaBox", media);
+        std::copy(media, media + 4, box);
+    } else {
+        t.getPageBox(page, "CropBox", box);
+    }
+    int32_t rotation = t.getPageRotate(page);
+    if (offOrigin && rotation == 0 && (box[0] != 0 || box[1] != 0)) {
+        t.setPageRotate(page, 360);
+        rotation = 360;
+    }
+    if (rotation != 0) {
+        int32_t former = 0;
+        return t.applyPageRotation(page, &former);
+    }
+    return true;
+}
+
+bool FormsPDFManager::ScanPage(Filter filter) {
+    SaveFlagGuard flag(tool_->getPDDoc());
+    bool ok = true;
+    DURING
+    PageHolder page(tool_->getPDDoc(), page_);
+    xobjects_.clear();
+    xobjects_.readCategory(PDPageGetCosResources(page.get()));
+    bool any = false;
+    for (int i = 0; i < xobjects_.count() && !any; ++i)
+        any = filter(*xobjects_.xobject(i), tool_.get(), page_);
+    if (any) {
+        filter_ = filter;
+        ok = setPage(page.get());
+        ok = ok && parseContents(pdfDictGet(page.obj(), "Contents"));
+        reset();
+        filter_ = nullptr;
+    }
+    HANDLER
+    filter_ = nullptr;
+    ok = false;
+    END_HANDLER
+    if (list_)
+        list_->SelectAll(false);
+    xobjects_.clear();
+    return ok;
+}
+
+bool FormsPDFManager::XForm(const char* name, CosObj form) {
+    if (!filter_ || !list_)
+        return true;
+    const char* bare = name && name[0] == '/' ? name + 1 : (name ? name : "");
+    const ASAtom key = atom(bare);
+    for (int i = 0; i < list_->count(); ++i) {
+        PDFXObject* f = list_->form(i);
+        if (f && f->name() == key && CosObjEqual(f->object(), form))
+            return true; // listed with its first use
+    }
+    auto* found = static_cast<PDFXObject*>(xobjects_.find(key, form));
+    if (!found || !filter_(*found, tool_.get(), page_))
+        return true;
+    auto* entry = new PDFXObject(key, form);
+    entry->copyParents(*found);
+    double own[6];
+    entry->getMatrix(own);
+    const int i = list_->Add(entry, own, nullptr);
+    const double* ctm = state().matrix;
+    list_->setBase(i, ctm);
+    double placement[6];
+    MultiplyMatrixReversed(placement, ctm, own);
+    list_->setPlacement(i, placement);
+    return true;
+}
+
+bool FormsPDFManager::HasItem(int index) const {
+    return list_ && list_->form(index) != nullptr;
+}
+
+bool FormsPDFManager::PlaceForm(PDFXObject& form, int32_t page) {
+    CosDoc cos = tool_->getCosDoc();
+    char name[32] = {0};
+    const double opacity = form.getToolTransparency();
+    const int blend = form.getToolBlendMode();
+    const bool transparent = opacity < 0.99 || blend != 0;
+    DURING
+    PageHolder holder(tool_->getPDDoc(), page);
+    CosObj resources = pdfPageResources(cos, holder.obj());
+    CosObj xobjects = pdfDictGetOrNewDict(cos, resources, atom("XObject"), true, 4);
+    for (int n = 1;; ++n) {
+        std::snprintf(name, sizeof name, "%s%d", "BC", n);
+        if (!pdfDictKnown(xobjects, name))
+            break;
+    }
+    pdfDictPut(xobjects, name, form.object());
+    form.setName(atom(name));
+    form.addParent(xobjects);
+    if (transparent) {
+        CosObj states = pdfDictGetOrNewDict(cos, resources, atom("ExtGState"), true, 2);
+        char stateName[40];
+        std::snprintf(stateName, sizeof stateName, "%sTra", name);
+        pdfDictPut(states, stateName, BuildTransparencyGState(cos, opacity, blend));
+    }
+    HANDLER
+    return false;
+    END_HANDLER
+    tool_->encloseContents(page);
+    std::string text = transparent ? std::string("q /") + name + "Tra gs /" + name + " Do Q\n"
+                                   : std::string("/") + name + " Do\n";
+    DURING
+    PageHolder holder(tool_->getPDDoc(), page);
+    CosObj stream = pdfNewTextStream(cos, text, false);
+    CosObj contents = pdfDictGet(holder.obj(), "Contents");
+    if (CosObjGetType(contents) == CosArray)
+        CosArrayInsert(contents, CosArrayLength(contents), stream);
+    else
+        pdfDictPut(holder.obj(), "Contents", stream);
+    HANDLER
+    return false;
+    END_HANDLER
+    return true;
+}
+
+bool FormsPDFManager::Detach(PDFXObject& form) {
+    if (!emptyForm_)
+        emptyForm_ = std::make_unique<PDFXObject>(tool_->getCosDoc());
+    DURING
+    for (CosObj parent : form.parents())
+        CosDictPut(parent, form.name(), emptyForm_->object());
+    HANDLER
+    END_HANDLER
+    return true;
+}
+
+bool FormsPDFManager::Remove(int index) {
+    PDFXObject* f = list_ ? list_->form(index) : nullptr;
+    if (!f)
+        return false;
+    Detach(*f);
+    return list_->Remove(index);
+}
+
+bool FormsPDFManager::HideAll(bool flag, bool notify) {
+    SaveFlagGuard guard(tool_->getPDDoc());
+    for (int i = 0; list_ && i < list_->count(); ++i)
+        if (PDFXObject* f = list_->form(i))
+            Detach(*f);
+    if (notify)
+        tool_->notifyPageChanged(page_, flag);
+    return true;
+}
+
+bool FormsPDFManager::ShowAll(bool flag, bool notify) {
+    SaveFlagGuard guard(tool_->getPDDoc());
+    for (int i = 0; list_ && i < list_->count(); ++i)
+        if (PDFXObject* f = list_->form(i)) {
+            DURING
+            for (CosObj parent : f->parents())
+                CosDictPut(parent, f->name(), f->object());
+            HANDLER
+            END_HANDLER
+        }
+    if (notify)
+        tool_->notifyPageChanged(page_, flag);
+    return true;
+}
+
+int FormsPDFManager::BringToFront(int index) {
+    PDFXObject* f = list_ ? list_->form(index) : nullptr;
+    if (!f)
+        return -1;
+    Detach(*f);
+    const int moved = list_->MoveToEnd(index);
+    if (moved < 0 || !PlaceForm(*list_->form(moved), page_))
+        return -1;
+    return moved;
+}
+
+bool FormsPDFManager::SetMatrix(int index, const double placement[6]) {
+    return list_ && list_->SetMatrix(index, placement);
+}
+
+double FormsPDFManager::GetOpacity(int index) const {
+    PDFXObject* f = list_ ? list_->form(index) : nullptr;
+    return f ? f->getToolTransparency() : 1.0;
+}
+
+bool FormsPDFManager::HasMarkID(int index) const {
+    PDFXObject* f = list_ ? list_->form(index) : nullptr;
+    return f && f->getKRVSID() != 0;
+}
+
+int FormsPDFManager::TransferPosition(int index) {
+    PDFXObject* f = list_ ? list_->form(index) : nullptr;
+    if (!f || f->getKRVSID() == 0)
+        return 0;
+    const ASInt32 id = f->getKRVSID();
+    double m[6];
+    f->getMatrix(m);
+    int changed = 0;
+    for (int32_t p = 0; p < tool_->numPages(); ++p) {
+        if (p == page_)
+            continue;
+        PDFXObjSet set(20);
+        DURING
+        PageHolder holder(tool_->getPDDoc(), p);
+        set.readCategory(PDPageGetCosResources(holder.get()));
+        HANDLER
+        continue;
+        END_HANDLER
+        for (int i = 0; i < set.count(); ++i)
+            if (set.xobject(i)->getKRVSID() == id) {
+                set.xobject(i)->setMatrix(m);
+                tool_->notifyPageChanged(p, false);
+                ++changed;
+            }
+    }
+    return changed;
+}
+
+bool FormsPDFManager::Copy() {
+    if (!tool_ || !list_ || page_ < 0 || page_ >= tool_->numPages())
+        return false;
+    clipboard_.reset(list_->Clone());
+    double trim[4] = {0, 0, 0, 0};
+    tool_->getPageBox(page_, "TrimBox", trim);
+    for (int i = 0; i < clipboard_->count(); ++i)
+        clipboard_->offsetPlacement(i, -trim[0], -trim[1]);
+    return true;
+}
+
+bool FormsPDFManager::Paste() {
+    if (!clipboard_ || !tool_ || !list_)
+        return false;
+    list_->SelectAll(false);
+    double trim[4] = {0, 0, 0, 0};
+    tool_->getPageBox(page_, "TrimBox", trim);
+    bool result = true;
+    CosDoc cos = tool_->getCosDoc();
+    for (int i = 0; i < clipboard_->count(); ++i) {
+        PDFXObject* source = clipboard_->form(i);
+        if (!source || !clipboard_->selected(i))
+            continue;
+        CosObj copy;
+        DURING
+        copy = pdfCopyStream(cos, source->object());
+        HANDLER
+        result = false;
+        continue;
+        END_HANDLER
+        auto form = std::make_unique<PDFXObject>(ASAtomNull, copy);
+        double placement[6];
+        std::copy(clipboard_->placement(i), clipboard_->placement(i) + 6, placement);
+        placement[4] += trim[0];
+        placement[5] += trim[1];
+        form->setMatrix(placement);
+        result = PlaceForm(*form, page_);
+        if (result) {
+            const int added = list_->Add(form.release(), placement, nullptr);
+            list_->CopyItemData(added, *clipboard_, i);
+        }
+    }
+    RefreshPage();
+    return result;
+}
+
+bool FormsPDFManager::ExtractToPage(PDFTool& other, int index) {
+    PDFXObject* f = list_ ? list_->form(index) : nullptr;
+    if (!f)
+        return false;
+    const int32_t page = other.createPageFromForm(*f, other.numPages() - 1);
+    if (page < 0)
+        return false;
+    DURING
+    PageHolder holder(other.getPDDoc(), page);
+    CosDoc cos = other.getCosDoc();
+    CosObj tools = pdfDictGet(f->object(), "KRVS_Tools");
+    if (CosObjGetType(tools) == CosDict)
+        pdfDictPut(holder.obj(), "KRVS_Tools", pdfCopyObject(cos, tools));
+    double m[6];
+    if (f->getMatrix(m))
+        pdfDictPut(holder.obj(), "KRVS_Matrix", pdfNewNumberArray(cos, 6, m, false));
+    HANDLER
+    return false;
+    END_HANDLER
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// History
+
+void FormsPDFManager::SetUndoDepth(int n) {
+    if (n <= depth_)
+        return;
+    undo_.clear();
+    redo_.clear();
+    undo_.resize(size_t(n));
+    redo_.resize(size_t(n));
+    depth_ = n;
+}
+
+void FormsPDFManager::ClearUndo() {
+    for (UndoEntry& e : undo_)
+        e = UndoEntry{};
+    for (UndoEntry& e : redo_)
+        e = UndoEntry{};
+}
+
+void FormsPDFManager::SaveUndoState() {
+    if (depth_ > 0 && list_) {
+        CosDoc cos = tool_->getCosDoc();
+        DURING
+        PageHolder holder(tool_->getPDDoc(), page_);
+        CosObj resources = pdfPageResources(cos, holder.obj());
+        for (UndoEntry& e : redo_)
+            e = UndoEntry{};
+        undo_.pop_back();
+        undo_.insert(undo_.begin(), UndoEntry{});
+        list_->PrepareSnapshot(tool_.get());
+        UndoEntry& entry = undo_.front();
+        entry.snapshot.reset(list_->Clone());
+        entry.contents = shallowCopy(cos, pdfDictGet(holder.obj(), "Contents"));
+        entry.xobjects = shallowCopy(cos, pdfDictGet(resources, "XObject"));
+        entry.snapshot->SetParents(entry.xobjects);
+        HANDLER
+        END_HANDLER
+    }
+    if (list_)
+        list_->setChangedEmpty();
+}
+
+bool FormsPDFManager::moveHistory(std::vector<UndoEntry>& from, std::vector<UndoEntry>& to,
+                                  double area[4]) {
+    if (from.empty() || !from.front().snapshot)
+        return false;
+    CosDoc cos = tool_->getCosDoc();
+    DURING
+    PageHolder holder(tool_->getPDDoc(), page_);
+    CosObj resources = pdfPageResources(cos, holder.obj());
+    to.pop_back();
+    to.insert(to.begin(), UndoEntry{});
+    list_->PrepareSnapshot(tool_.get());
+    UndoEntry& pushed = to.front();
+    pushed.contents = pdfDictGet(holder.obj(), "Contents");
+    pushed.xobjects = pdfDictGet(resources, "XObject");
+    pushed.snapshot = std::move(list_);
+    UndoEntry taken = std::move(from.front());
+    list_ = std::move(taken.snapshot);
+    list_->SyncMatrices();
+    if (CosObjGetType(taken.contents) != CosNull)
+        pdfDictPut(holder.obj(), "Contents", taken.contents);
+    else
+        pdfDictRemove(holder.obj(), "Contents");
+    if (CosObjGetType(taken.xobjects) != CosNull)
+        pdfDictPut(resources, "XObject", taken.xobjects);
+    else
+        pdfDictRemove(resources, "XObject");
+    from.erase(from.begin());
+    from.emplace_back();
+    list_->widenChanged(pushed.snapshot->changedArea());
+    HANDLER
+    return false;
+    END_HANDLER
+    if (area)
+        std::copy(list_->changedArea(), list_->changedArea() + 4, area);
+    RefreshPage();
+    return true;
+}
+
+bool FormsPDFManager::Undo(double area[4]) {
+    return moveHistory(undo_, redo_, area);
+}
+
+bool FormsPDFManager::Redo(double area[4]) {
+    return moveHistory(redo_, undo_, area);
+}
+
+void FormsPDFManager::RefreshPage() {
+    tool_->notifyPageChanged(page_, true);
+}

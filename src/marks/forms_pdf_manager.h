@@ -1,0 +1,123 @@
+// FormsPDFManager: the mark forms (barcodes, placed pages, rectangles, colour strips) of one
+// page. Each mark is a form XObject drawn by a small content stream of its own appended to the
+// page's Contents, so it can be found, moved, raised or taken away without touching the page's
+// own drawing. The manager lists the marks its filter accepts (a walk of the page content),
+// places new ones, keeps an undo and redo history of the page's marks and reports the area of
+// the page that changed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/any_info.h"
+#include "marks/pdf_forms_list.h"
+#include "pdf/content/pdf_parse.h"
+#include "pdf/cos/pdf_xobj_set.h"
+
+class MarkColor;
+class PDFTool;
+
+class FormsPDFManager : public PDFParse {
+public:
+    using Filter = bool (*)(PDFXObject& form, PDFTool* tool, int32_t page);
+
+    // On the document of another tool and the given page, without host view.
+    FormsPDFManager(PDFTool& other, int32_t page);
+    ~FormsPDFManager() override;
+
+    bool XForm(const char* name, CosObj form) override;
+    virtual void ChangePage(int32_t /*page*/) {}
+    virtual bool ItemFlag(int index) { return HasItem(index); }
+    virtual bool HasItem(int index) const;
+    virtual bool ExtractToPage(PDFTool& other, int index);
+    virtual bool Copy();
+    virtual bool Paste();
+    virtual bool HasSelection() const { return list_ && list_->CountSelected() > 0; }
+    virtual bool HasClipboard() const { return clipboard_ != nullptr; }
+
+    bool ScanPage(Filter filter);
+    bool NormalizePage(PDFTool* document, int32_t page, bool offOrigin);
+
+    bool PlaceForm(PDFXObject& form, int32_t page);
+    bool Remove(int index);
+    bool Detach(PDFXObject& form);
+    int BringToFront(int index);
+    bool SetMatrix(int index, const double placement[6]);
+    int TransferPosition(int index);
+    bool HideAll(bool flag, bool notify);
+    bool ShowAll(bool flag, bool notify);
+    double GetOpacity(int index) const;
+    bool HasMarkID(int index) const;
+
+    void SetUndoDepth(int n);
+    void SaveUndoState();
+    bool Undo(double area[4]);
+    bool Redo(double area[4]);
+    void ClearUndo();
+    // Without a page view the changed area is only reported (changedArea of the list).
+    void RefreshPage();
+    void FreeColorData() {}
+
+    // Page placement and rectangles.
+    static void AlignBoxes(const double dstCrop[4], const double srcCrop[4], const double dst[4],
+                           const double src[4], int horizontal, int vertical, double placement[6],
+                           double unionBox[4], double dstClip[4], double srcClip[4]);
+    int PlacePageAligned(PDFTool& source, int32_t sourcePage, int32_t destination, int horizontal,
+                         int vertical, double opacity, int boxKind, bool trap, int32_t markId,
+                         int blendMode);
+    int PlacePageOnPage(PDFTool& source, int32_t sourcePage, int32_t destination,
+                        const double placement[6], double opacity, const double* bbox, bool trap,
+                        int32_t markId, int blendMode);
+    int AddPageForm(PDFTool& source, const double placement[6], int32_t sourcePage, double opacity,
+                    const double* bbox, bool trap, int32_t markId, int blendMode);
+    PDFXObject* CreatePageForm(PDFTool& source, const double placement[6], int32_t sourcePage,
+                               double opacity, bool trap, int32_t markId, int blendMode);
+    bool ReplacePageForm(int index, PDFTool& source, const double placement[6], int32_t sourcePage);
+    int AddRectangle(double width, double height, const double placement[6], const MarkColor& color,
+                     double opacity);
+    PDFXObject* CreateRectangleForm(double width, double height, const double placement[6],
+                                    const MarkColor& color, double opacity);
+    bool RecolorRectangle(int index, double width, double height, const double placement[6],
+                          const MarkColor& color);
+    // A new colour of the slot's rectangle, null without one.
+    MarkColor* GetMarkColor(int index) const;
+    bool GetRectangleSize(int index, double* width, double* height) const;
+    // Colour picking needs the trapping engine's page model, which this build does not have:
+    // both answer false with a message and the colour stays CMYK 0 0 0 0.
+    bool BuildColorPage();
+    bool PickColor(double x, double y, bool resume, MarkColor& color);
+    int GetMarkKind(int index) const;
+    void SetMarkKind(int index, int kind);
+
+    PDFTool* tool() const { return tool_.get(); }
+    PDFFormsList* list() const { return list_.get(); }
+    int32_t currentPage() const { return page_; }
+    AnyInfo& info() { return info_; }
+
+protected:
+    struct UndoEntry {
+        std::unique_ptr<PDFFormsList> snapshot;
+        CosObj contents;
+        CosObj xobjects;
+    };
+
+    // Puts the form under the old form's name into its parents and replaces the slot.
+    bool swapSlotForm(int index, PDFXObject* form, const double placement[6]);
+    bool moveHistory(std::vector<UndoEntry>& from, std::vector<UndoEntry>& to, double area[4]);
+
+    AnyInfo info_;
+    std::unique_ptr<PDFTool> tool_;
+    int32_t page_ = 0;
+    std::unique_ptr<PDFXObject> emptyForm_;
+    PDFXObjSet xobjects_{20};
+    Filter filter_ = nullptr;
+    std::unique_ptr<PDFFormsList> list_;
+    std::unique_ptr<PDFFormsList> clipboard_;
+    std::vector<UndoEntry> undo_;
+    std::vector<UndoEntry> redo_;
+    int depth_ = 0;
+};
+
+// ExtGState of a transparent mark: CA and ca the opacity, BM the blend mode.
+CosObj BuildTransparencyGState(CosDoc doc, double opacity, int blendMode);

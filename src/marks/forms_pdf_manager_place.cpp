@@ -1,0 +1,328 @@
+// New marks made from other material: pages of other (or the same) documents aligned by a pair
+// of page boxes, filled rectangles, and the mark kinds recorded as form tags.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "marks/forms_pdf_manager.h"
+#include "marks/mark_color.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_cspace.h"
+#include "pdf/cos/pdf_xobject.h"
+#include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/pdf_tool_util.h"
+
+namespace {
+
+const char* boxName(int kind) {
+    static const char* const names[] = {"MediaBox", "CropBox", "BleedBox", "TrimBox", "ArtBox"};
+    return kind >= 0 && kind <= 4 ? names[kind] : "";
+}
+
+bool differs(const double a[4], const double b[4]) {
+    for (int i = 0; i < 4; ++i)
+        if (std::fabs(a[i] - b[i]) > 0.5)
+            return true;
+    return false;
+}
+
+// Offset along one axis for the alignment (0 centred, 1 low edges, 2 high edges, 3 outside
+// low, 4 outside high).
+double alignOffset(int how, double dstLow, double dstSize, double srcLow, double srcSize) {
+    double t = dstLow - srcLow;
+    switch (how) {
+    case 0:
+        t += (dstSize - srcSize) / 2;
+        break;
+    case 2:
+        t += dstSize - srcSize;
+        break;
+    case 3:
+        t -= srcSize;
+        break;
+    case 4:
+        t += dstSize;
+        break;
+    default:
+        break;
+    }
+    return t;
+}
+
+} // namespace
+
+void FormsPDFManager::AlignBoxes(const double dstCrop[4], const double srcCrop[4],
+                                 const double dst[4], const double src[4], int horizontal,
+                                 int vertical, double placement[6], double unionBox[4],
+                                 double dstClip[4], double srcClip[4]) {
+    const double tx = alignOffset(horizontal, dst[0], dst[2] - dst[0], src[0], src[2] - src[0]);
+    const double ty = alignOffset(vertical, dst[1], dst[3] - dst[1], src[1], src[3] - src[1]);
+    const double m[6] = {1, 0, 0, 1, tx, ty};
+    std::copy(m, m + 6, placement);
+    std::copy(dstCrop, dstCrop + 4, unionBox);
+    const double moved[4] = {srcCrop[0] + tx, srcCrop[1] + ty, srcCrop[2] + tx, srcCrop[3] + ty};
+    UniteRect(unionBox, moved);
+    std::copy(dstCrop, dstCrop + 4, dstClip);
+    std::copy(srcCrop, srcCrop + 4, srcClip);
+    if (horizontal == 4) {
+        dstClip[2] = dst[2];
+        srcClip[0] = src[0];
+    } else if (horizontal == 3) {
+        dstClip[0] = dst[0];
+        srcClip[2] = src[2];
+    }
+    if (vertical == 4) {
+        dstClip[3] = dst[3];
+        srcClip[1] = src[1];
+    } else if (vertical == 3) {
+        dstClip[1] = dst[1];
+        srcClip[3] = src[3];
+    }
+}
+
+int FormsPDFManager::PlacePageAligned(PDFTool& source, int32_t sourcePage, int32_t destination,
+                                      int horizontal, int vertical, double opacity, int boxKind,
+                                      bool trap, int32_t markId, int blendMode) {
+    ClearUndo();
+    if (destination != page_)
+        NormalizePage(nullptr, destination, false);
+    NormalizePage(&source, sourcePage, true);
+    double dstCrop[4], dst[4], srcCrop[4], src[4];
+    tool_->getPageBox(destination, "CropBox", dstCrop);
+    tool_->getPageBox(destination, boxName(boxKind), dst);
+    source.getPageBox(sourcePage, "CropBox", srcCrop);
+    source.getPageBox(sourcePage, boxName(boxKind), src);
+    double placement[6], unionBox[4], dstClip[4], srcClip[4];
+    AlignBoxes(dstCrop, srcCrop, dst, src, horizontal, vertical, placement, unionBox, dstClip,
+               srcClip);
+    if (differs(unionBox, dstCrop) || differs(dstClip, dstCrop)) {
+        tool_->clipContentsToRect(destination, dstClip);
+        tool_->encloseContents(destination);
+    }
+    const bool clipSource = differs(srcClip, srcCrop);
+    const int result = PlacePageOnPage(source, sourcePage, destination, placement, opacity,
+                                       clipSource ? srcClip : nullptr, trap, markId, blendMode);
+    if (result != -1 && differs(unionBox, dstCrop))
+        tool_->setPageBox(destination, "MediaBox", unionBox);
+    return result;
+}
+
+int FormsPDFManager::PlacePageOnPage(PDFTool& source, int32_t sourcePage, int32_t destination,
+                                     const double placement[6], double opacity, const double* bbox,
+                                     bool trap, int32_t markId, int blendMode) {
+    ClearUndo();
+    if (destination == page_)
+        return AddPageForm(source, placement, sourcePage, opacity, bbox, trap, markId, blendMode);
+    NormalizePage(&source, sourcePage, true);
+    std::unique_ptr<PDFXObject> form(
+        CreatePageForm(source, placement, sourcePage, opacity, trap, markId, blendMode));
+    if (!form)
+        return -1;
+    if (bbox)
+        form->setBBox(bbox);
+    return PlaceForm(*form, destination) ? -2 : -1;
+}
+
+int FormsPDFManager::AddPageForm(PDFTool& source, const double placement[6], int32_t sourcePage,
+                                 double opacity, const double* bbox, bool trap, int32_t markId,
+                                 int blendMode) {
+    NormalizePage(&source, sourcePage, true);
+    std::unique_ptr<PDFXObject> form(
+        CreatePageForm(source, placement, sourcePage, opacity, trap, markId, blendMode));
+    if (!form || !list_)
+        return -1;
+    if (bbox)
+        form->setBBox(bbox);
+    if (!PlaceForm(*form, page_))
+        return -1;
+    return list_->Add(form.release(), placement, nullptr);
+}
+
+PDFXObject* FormsPDFManager::CreatePageForm(PDFTool& source, const double placement[6],
+                                            int32_t sourcePage, double opacity, bool trap,
+                                            int32_t markId, int blendMode) {
+    if (trap) {
+        source.saveContentsAndResources(sourcePage, true);
+        source.stripTrapLayers(sourcePage);
+    }
+    PDFXObject* form = nullptr;
+    DURING
+    PageHolder holder(source.getPDDoc(), sourcePage);
+    form = new PDFXObject(tool_->getCosDoc(), holder.get(), tool_->getTempFolder().osPath().c_str(),
+                          nullptr);
+    HANDLER
+    delete form;
+    form = nullptr;
+    END_HANDLER
+    if (trap)
+        source.restoreContentsAndResources(sourcePage, false);
+    if (!form || CosObjGetType(form->object()) == CosNull) {
+        delete form;
+        return nullptr;
+    }
+    form->setMontage("21.00.018");
+    if (markId != 0)
+        form->setKRVSID(markId);
+    if (opacity < 0.99 || blendMode != 0) {
+        form->setToolTransparency(opacity);
+        form->setToolBlendMode(blendMode);
+        form->setTransparencyGroup(ASAtomNull, true, false);
+    }
+    form->setMatrix(placement);
+    return form;
+}
+
+bool FormsPDFManager::swapSlotForm(int index, PDFXObject* form, const double placement[6]) {
+    PDFXObject* old = list_ ? list_->form(index) : nullptr;
+    if (!old) {
+        delete form;
+        return false;
+    }
+    form->setName(old->name());
+    DURING
+    for (CosObj parent : old->parents())
+        CosDictPut(parent, old->name(), form->object());
+    HANDLER
+    END_HANDLER
+    form->copyParents(*old);
+    return list_->Replace(index, form, placement);
+}
+
+bool FormsPDFManager::ReplacePageForm(int index, PDFTool& source, const double placement[6],
+                                      int32_t sourcePage) {
+    PDFXObject* old = list_ ? list_->form(index) : nullptr;
+    if (!old)
+        return false;
+    PDFXObject* form =
+        CreatePageForm(source, placement, sourcePage, old->getToolTransparency(), false, 0, 0);
+    return form && swapSlotForm(index, form, placement);
+}
+
+PDFXObject* FormsPDFManager::CreateRectangleForm(double width, double height,
+                                                 const double placement[6], const MarkColor& color,
+                                                 double opacity) {
+    CosDoc cos = tool_->getCosDoc();
+    PDFXObject* form = nullptr;
+    DURING
+    if (*color.GetName()) {
+        PDFCSpace space(PDFCSpace::kDeviceCMYK);
+        const ASAtom name = atom(color.GetName());
+        const double c = color.cyan(), m = color.magenta(), y = color.yellow(), k = color.black();
+        space.makeDeviceN(cos, ASAtomNull, 1, &name, &c, &m, &y, &k);
+        const double tint = color.tint();
+        form = new PDFXObject(cos, width, height, space, &tint);
+    } else {
+        PDFCSpace space(PDFCSpace::kDeviceCMYK);
+        form = new PDFXObject(cos, width, height, space, color.cmyk());
+    }
+    HANDLER
+    delete form;
+    return nullptr;
+    END_HANDLER
+    if (opacity < 0.99) {
+        form->setToolTransparency(opacity);
+        form->setTransparencyGroup(ASAtomNull, true, false);
+    }
+    form->setMatrix(placement);
+    return form;
+}
+
+int FormsPDFManager::AddRectangle(double width, double height, const double placement[6],
+                                  const MarkColor& color, double opacity) {
+    std::unique_ptr<PDFXObject> form(CreateRectangleForm(width, height, placement, color, opacity));
+    if (!form || !list_ || !PlaceForm(*form, page_))
+        return -1;
+    return list_->Add(form.release(), placement, nullptr);
+}
+
+int FormsPDFManager::GetMarkKind(int index) const {
+    PDFXObject* f = list_ ? list_->form(index) : nullptr;
+    char tag[64] = {0};
+    if (!f || !f->getTagName(tag, sizeof tag) || !*tag)
+        return 0;
+    if (std::strcmp(tag, "Security") == 0)
+        return 1;
+    if (std::strcmp(tag, "Register") == 0)
+        return 2;
+    if (std::strcmp(tag, "Barcode") == 0)
+        return 3;
+    return 4;
+}
+
+void FormsPDFManager::SetMarkKind(int index, int kind) {
+    PDFXObject* f = list_ ? list_->form(index) : nullptr;
+    if (!f)
+        return;
+    static const char* const names[] = {"", "Security", "Register", "Barcode"};
+    f->setTagName(kind >= 0 && kind <= 3 ? names[kind] : "Unknown");
+}
+
+bool FormsPDFManager::RecolorRectangle(int index, double width, double height,
+                                       const double placement[6], const MarkColor& color) {
+    PDFXObject* old = list_ ? list_->form(index) : nullptr;
+    if (!old)
+        return false;
+    PDFXObject* form =
+        CreateRectangleForm(width, height, placement, color, old->getToolTransparency());
+    return form && swapSlotForm(index, form, placement);
+}
+
+MarkColor* FormsPDFManager::GetMarkColor(int index) const {
+    PDFXObject* f = list_ ? list_->form(index) : nullptr;
+    if (!f)
+        return nullptr;
+    MarkColor* out = nullptr;
+    DURING
+    CosObj rect = pdfDictGet(pdfDictGet(f->object(), "KRVS_Tools"), "Rectangle");
+    CosObj values = pdfDictGet(rect, "CV");
+    if (CosObjGetType(rect) != CosDict || CosObjGetType(values) != CosArray)
+        return nullptr;
+    double v[PDFCSpace::kMaxComponents] = {0};
+    const int n = std::min<int>(CosArrayLength(values), PDFCSpace::kMaxComponents);
+    for (int i = 0; i < n; ++i)
+        v[i] = pdfGetNumber(CosArrayGet(values, i));
+    PDFCSpace space(ASAtomNull, pdfDictGet(rect, "CS"));
+    double cmyk[4] = {0, 0, 0, 0};
+    ASAtom names[PDFCSpace::kMaxComponents];
+    if ((space.kind() == PDFCSpace::kSeparation || space.kind() == PDFCSpace::kDeviceN) &&
+        space.components() == 1 && space.getColorants(names)) {
+        const double full = 1.0;
+        space.toCMYK(&full, cmyk);
+        out = new MarkColor(ASAtomGetString(names[0]), cmyk, v[0]);
+    } else {
+        space.toCMYK(v, cmyk);
+        out = new MarkColor(cmyk);
+    }
+    HANDLER
+    delete out;
+    return nullptr;
+    END_HANDLER
+    return out;
+}
+
+bool FormsPDFManager::GetRectangleSize(int index, double* width, double* height) const {
+    PDFXObject* f = list_ ? list_->form(index) : nullptr;
+    if (!f)
+        return false;
+    CosObj tools = pdfDictGet(f->object(), "KRVS_Tools");
+    CosObj rect = CosObjGetType(tools) == CosDict ? pdfDictGet(tools, "Rectangle") : CosNewNull();
+    if (CosObjGetType(rect) != CosDict)
+        return false;
+    *width = pdfGetNumber(pdfDictGet(rect, "W"));
+    *height = pdfGetNumber(pdfDictGet(rect, "H"));
+    return true;
+}
+
+bool FormsPDFManager::BuildColorPage() {
+    info_.addMessageUTF8(kInfoWarning, 0,
+                         "Picking colours needs the trapping engine's page model, which is not "
+                         "part of this build.",
+                         true);
+    return false;
+}
+
+bool FormsPDFManager::PickColor(double, double, bool, MarkColor& color) {
+    const double none[4] = {0, 0, 0, 0};
+    color.SetCMYK(none);
+    return BuildColorPage();
+}

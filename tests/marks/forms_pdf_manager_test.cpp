@@ -1,0 +1,426 @@
+// Mark forms managers on real documents: names and drawing streams of placed marks, the undo
+// history back to the start (rendered by mutool draw, Contents and XObjects read back), copy
+// and paste across pages with other TrimBox origins, page alignment, n-up slots and records.
+#include "marks/barcode_pdf_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/any_info.h"
+#include "marks/barcode_data.h"
+#include "marks/barcode_generator.h"
+#include "marks/mark_color.h"
+#include "marks/vdp_mark.h"
+#include "marks/vdp_mark_set.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_xobject.h"
+#include "pdf/cos/support/cos_host.h"
+#include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/pdf_tool_util.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+using namespace costest;
+
+namespace {
+
+const double kIdentity[6] = {1, 0, 0, 1, 0, 0};
+
+struct Doc {
+    fptest::TempDir dir;
+    AnyInfo info;
+    TestDoc doc;
+    PDFTool tool;
+    explicit Doc(int pages)
+        : doc(pages),
+          tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath()) {
+        bindHost();
+        // Some artwork on every page, so the page has something to keep.
+        for (int p = 0; p < pages; ++p) {
+            const std::string art = "0 0 1 0 k 100 100 200 150 re f\n";
+            PageHolder page(doc.pd(), p);
+            PDFTool::appendContentStream(doc.cos(), page.get(), art.data(), art.size(), nullptr,
+                                         false);
+        }
+    }
+};
+
+// What the page shows and holds: its content text and its XObject names with their objects.
+std::string pageState(CosObj page) {
+    std::string out;
+    CosObj contents = pdfDictGet(page, "Contents");
+    if (CosObjGetType(contents) == CosArray)
+        for (int i = 0; i < CosArrayLength(contents); ++i)
+            out += streamData(CosArrayGet(contents, i)) + "|";
+    else if (CosObjGetType(contents) == CosStream)
+        out += streamData(contents);
+    CosObj xobjects = pdfDictGet(pdfDictGet(page, "Resources"), "XObject");
+    if (CosObjGetType(xobjects) == CosDict)
+        for (const PDFEntry& e : pdfEntries(xobjects))
+            out += std::string(" ") + ASAtomGetString(CosNameValue(e.key)) + "=" +
+                   std::to_string(CosObjGetID(e.value));
+    return out;
+}
+
+// The page rendered by mutool as PNM bytes.
+std::string render(TestDoc& doc, const fs::path& dir, int page) {
+    const fs::path pdf = dir / "render.pdf";
+    doc.save(pdf);
+    const fs::path out = dir / "render.pnm";
+    fptest::runProgram({"mutool", "draw", "-q", "-r", "36", "-o", out.string(), pdf.string(),
+                        std::to_string(page + 1)});
+    std::ifstream in(out, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A small source document: one 200 x 300 page with a cyan frame.
+struct Source {
+    AnyInfo info;
+    TestDoc doc{1};
+    PDFTool tool;
+    explicit Source(const fs::path& dir)
+        : tool(doc.pd(), FilePath(dir.c_str()), &info, nullptr, nullptr, FilePath()) {
+        const double box[4] = {0, 0, 200, 300};
+        tool.setPageBox(0, "MediaBox", box);
+        const std::string art = "1 0 0 0 k 10 10 180 280 re f\n";
+        PageHolder page(doc.pd(), 0);
+        PDFTool::appendContentStream(doc.cos(), page.get(), art.data(), art.size(), nullptr, false);
+    }
+};
+
+} // namespace
+
+TEST(FormsPDFManager, PlacedNamesAndDrawingStreams) {
+    Doc d(1);
+    {
+        // The page already uses BC1 and BC3.
+        PageHolder page(d.doc.pd(), 0);
+        CosObj xo = pdfDictGetOrNewDict(d.doc.cos(), pdfPageResources(d.doc.cos(), page.obj()),
+                                        atom("XObject"), true, 4);
+        PDFXObject empty(d.doc.cos());
+        pdfDictPut(xo, "BC1", empty.object());
+        pdfDictPut(xo, "BC3", empty.object());
+    }
+    PagePDFManager m(d.tool, 0);
+    const double cmyk[4] = {0, 1, 0, 0};
+    MarkColor magenta(cmyk);
+    std::vector<std::string> names;
+    for (double opacity : {1.0, 0.5, 0.995}) {
+        const int i = m.AddRectangle(20, 10, kIdentity, magenta, opacity);
+        ASSERT_GE(i, 0);
+        names.push_back(ASAtomGetString(m.list()->form(i)->name()));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"BC2", "BC4", "BC5"}));
+    CosObj contents = pdfDictGet(d.doc.page(0), "Contents");
+    ASSERT_EQ(CosObjGetType(contents), CosArray);
+    ASSERT_EQ(CosArrayLength(contents), 6); // [q, art, Q, mark, mark, mark]: bracketed once
+    EXPECT_EQ(streamData(CosArrayGet(contents, 0)), "q\n");
+    EXPECT_EQ(streamData(CosArrayGet(contents, 2)), "Q\n");
+    EXPECT_EQ(streamData(CosArrayGet(contents, 3)), "/BC2 Do\n");
+    EXPECT_EQ(streamData(CosArrayGet(contents, 4)), "q /BC4Tra gs /BC4 Do Q\n");
+    EXPECT_EQ(streamData(CosArrayGet(contents, 5)), "/BC5 Do\n");
+    CosObj gs =
+        pdfDictGet(pdfDictGet(pdfDictGet(d.doc.page(0), "Resources"), "ExtGState"), "BC4Tra");
+    EXPECT_DOUBLE_EQ(pdfGetNumber(pdfDictGet(gs, "CA")), 0.5);
+    EXPECT_DOUBLE_EQ(pdfGetNumber(pdfDictGet(gs, "ca")), 0.5);
+    // Removing leaves the drawing stream, which now draws the empty form.
+    ASSERT_TRUE(m.Remove(0));
+    EXPECT_EQ(CosArrayLength(pdfDictGet(d.doc.page(0), "Contents")), 6);
+    CosObj bc2 = pdfDictGet(pdfDictGet(pdfDictGet(d.doc.page(0), "Resources"), "XObject"), "BC2");
+    EXPECT_EQ(streamData(bc2), "q Q\n");
+    EXPECT_FALSE(m.Remove(0));
+
+    // A new manager lists the page's marks once, with their placements.
+    PagePDFManager again(d.tool, 0);
+    int listed = 0;
+    for (int i = 0; i < again.list()->count(); ++i)
+        listed += again.list()->form(i) != nullptr;
+    EXPECT_EQ(listed, 2); // BC4 and BC5; BC2 now draws the empty form, BC1 and BC3 are not used
+    d.doc.save(d.dir / "named.pdf");
+    EXPECT_EQ(qpdfCheck(d.dir / "named.pdf"), "");
+}
+
+TEST(FormsPDFManager, UndoReturnsToTheStart) {
+    if (!fptest::haveProgram("mutool"))
+        GTEST_SKIP() << "mutool missing";
+    Doc d(2);
+    Source src(d.dir.path());
+    {
+        const double trim1[4] = {40, 60, 540, 760};
+        d.tool.setPageBox(1, "TrimBox", trim1);
+    }
+    PagePDFManager m(d.tool, 0);
+    m.SetUndoDepth(10);
+    const std::string startState = pageState(d.doc.page(0));
+    const std::string startImage = render(d.doc, d.dir.path(), 0);
+    const std::string startState1 = pageState(d.doc.page(1));
+    const std::string startImage1 = render(d.doc, d.dir.path(), 1);
+
+    const double at[6] = {1, 0, 0, 1, 300, 400};
+    const double cmyk[4] = {0, 0, 1, 0};
+    int steps = 0;
+    m.SaveUndoState();
+    ASSERT_GE(m.AddRectangle(50, 40, at, MarkColor(cmyk), 1.0), 0);
+    ++steps;
+    m.SaveUndoState();
+    const double place[6] = {1, 0, 0, 1, 100, 420};
+    const int page = m.AddPageForm(src.tool, place, 0, 0.5, nullptr, false, 0, 0);
+    ASSERT_GE(page, 0);
+    ++steps;
+    m.SaveUndoState();
+    const double moved[6] = {0, 1, -1, 0, 500, 100};
+    ASSERT_TRUE(m.SetMatrix(page, moved));
+    ++steps;
+    m.SaveUndoState();
+    const int front = m.BringToFront(0);
+    ASSERT_GE(front, 0);
+    ++steps;
+    m.SaveUndoState();
+    ASSERT_TRUE(m.Remove(page));
+    ++steps;
+    EXPECT_NE(render(d.doc, d.dir.path(), 0), startImage);
+    for (int i = 0; i < steps; ++i) {
+        double area[4];
+        ASSERT_TRUE(m.Undo(area)) << i;
+    }
+    EXPECT_FALSE(m.Undo(nullptr));
+    EXPECT_EQ(pageState(d.doc.page(0)), startState);
+    EXPECT_EQ(render(d.doc, d.dir.path(), 0), startImage);
+    // Redo brings the last state back; undo again returns to the start.
+    for (int i = 0; i < steps; ++i)
+        ASSERT_TRUE(m.Redo(nullptr)) << i;
+    EXPECT_NE(render(d.doc, d.dir.path(), 0), startImage);
+    for (int i = 0; i < steps; ++i)
+        ASSERT_TRUE(m.Undo(nullptr));
+    EXPECT_EQ(render(d.doc, d.dir.path(), 0), startImage);
+
+    // Copy on page 0, paste on page 1 whose TrimBox starts elsewhere: the distance to the
+    // TrimBox corner stays; undo on page 1 returns it to the start.
+    m.SaveUndoState();
+    ASSERT_GE(m.AddRectangle(30, 30, at, MarkColor(cmyk), 1.0), 0);
+    m.list()->SelectAll(true);
+    ASSERT_TRUE(m.Copy());
+    m.ChangePage(1);
+    m.SaveUndoState();
+    ASSERT_TRUE(m.Paste());
+    int pasted = -1;
+    for (int i = 0; i < m.list()->count(); ++i)
+        if (m.list()->form(i))
+            pasted = i;
+    ASSERT_GE(pasted, 0);
+    EXPECT_DOUBLE_EQ(m.list()->placement(pasted)[4], 300 + 40);
+    EXPECT_DOUBLE_EQ(m.list()->placement(pasted)[5], 400 + 60);
+    EXPECT_NE(render(d.doc, d.dir.path(), 1), startImage1);
+    ASSERT_TRUE(m.Undo(nullptr));
+    EXPECT_EQ(pageState(d.doc.page(1)), startState1);
+    EXPECT_EQ(render(d.doc, d.dir.path(), 1), startImage1);
+    d.doc.save(d.dir / "final.pdf");
+    EXPECT_EQ(qpdfCheck(d.dir / "final.pdf"), "");
+}
+
+TEST(FormsPDFManager, HistoryDepth) {
+    Doc d(1);
+    PagePDFManager m(d.tool, 0);
+    const double cmyk[4] = {0, 0, 0, 1};
+    m.SaveUndoState(); // depth 0: nothing kept
+    EXPECT_FALSE(m.Undo(nullptr));
+    m.SetUndoDepth(10);
+    for (int i = 0; i < 11; ++i) {
+        m.SaveUndoState();
+        const double at[6] = {1, 0, 0, 1, 10.0 * i, 10};
+        ASSERT_GE(m.AddRectangle(5, 5, at, MarkColor(cmyk), 1.0), 0);
+    }
+    int undone = 0;
+    while (m.Undo(nullptr))
+        ++undone;
+    EXPECT_EQ(undone, 10);
+    ASSERT_TRUE(m.Redo(nullptr));
+    m.SaveUndoState(); // a new save empties the redo stack
+    EXPECT_FALSE(m.Redo(nullptr));
+    m.SetUndoDepth(10); // not deeper: the history stays
+    EXPECT_TRUE(m.Undo(nullptr));
+}
+
+TEST(FormsPDFManager, AlignBoxes) {
+    struct Case {
+        int h, v;
+        double want[2];
+    } cases[] = {{0, 0, {197.5, 271}},
+                 {1, 1, {0, 0}},
+                 {2, 2, {395, 542}},
+                 {3, 3, {-200, -300}},
+                 {4, 4, {595, 842}}};
+    const double dst[4] = {0, 0, 595, 842}, src[4] = {0, 0, 200, 300};
+    for (const Case& c : cases) {
+        double m[6], u[4], dc[4], sc[4];
+        FormsPDFManager::AlignBoxes(dst, src, dst, src, c.h, c.v, m, u, dc, sc);
+        EXPECT_DOUBLE_EQ(m[4], c.want[0]) << c.h;
+        EXPECT_DOUBLE_EQ(m[5], c.want[1]) << c.v;
+    }
+    // Outside right by trim box: clips at the trim edges, the union takes the source in.
+    const double dTrim[4] = {20, 20, 575, 822}, sTrim[4] = {10, 10, 190, 290};
+    double m[6], u[4], dc[4], sc[4];
+    FormsPDFManager::AlignBoxes(dst, src, dTrim, sTrim, 4, 0, m, u, dc, sc);
+    EXPECT_DOUBLE_EQ(m[4], 565);
+    EXPECT_DOUBLE_EQ(dc[2], 575);
+    EXPECT_DOUBLE_EQ(sc[0], 10);
+    EXPECT_DOUBLE_EQ(u[2], 765);
+}
+
+TEST(FormsPDFManager, PlacedPageRendersLikeItsSource) {
+    if (!fptest::haveProgram("mutool"))
+        GTEST_SKIP() << "mutool missing";
+    Doc d(1);
+    Source src(d.dir.path());
+    PagePDFManager m(d.tool, 0);
+    ASSERT_EQ(m.PlacePageAligned(src.tool, 0, 0, 0, 0, 1.0, 1, false, 0, 0), 0);
+    const double* p = m.list()->placement(0);
+    EXPECT_DOUBLE_EQ(p[4], (612 - 200) / 2.0);
+    EXPECT_DOUBLE_EQ(p[5], (792 - 300) / 2.0);
+    // The same picture drawn straight into a page: the cyan frame moved by the placement.
+    Doc expect(1);
+    const std::string art = "q 1 0 0 1 206 246 cm 1 0 0 0 k 10 10 180 280 re f Q\n";
+    {
+        PageHolder page(expect.doc.pd(), 0);
+        PDFTool::appendContentStream(expect.doc.cos(), page.get(), art.data(), art.size(), nullptr,
+                                     false);
+    }
+    EXPECT_EQ(render(d.doc, d.dir.path(), 0), render(expect.doc, expect.dir.path(), 0));
+}
+
+TEST(BarcodePDFManager, SlotsRecordsAndRepeats) {
+    Doc d(1);
+    std::ofstream(d.dir / "ten.csv") << "Lot\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n";
+    BarcodePDFManager m(d.tool, 0);
+    AnyInfo scratchInfo;
+    PDFTool scratch(nullptr, d.tool.getTempFolder(), &scratchInfo, nullptr, nullptr, FilePath());
+    const auto add = [&](int slot, double x) {
+        ObjRef<BarcodeData> b = ObjRef<BarcodeData>::adopt(BarcodeData::Create(6));
+        EXPECT_TRUE(b->SetContent("$[Lot]"));
+        b->SetRecordId(slot);
+        std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(b.get()));
+        EXPECT_TRUE(g->generate(scratch, nullptr, false));
+        const double at[6] = {1, 0, 0, 1, x, 500};
+        return m.AddBarcode(*b, scratch, at, scratch.numPages() - 1);
+    };
+    ASSERT_GE(add(0, 50), 0);
+    ASSERT_GE(add(1, 300), 0);
+    ASSERT_TRUE(m.LoadMarkSet(nullptr, false, false, nullptr));
+    ASSERT_TRUE(m.markSet()->setSource(FilePath((d.dir / "ten.csv").c_str()), 0, 0, nullptr));
+    EXPECT_EQ(m.RebuildMarkSets(nullptr, true), 10);
+    ASSERT_EQ(m.slotSetCount(), 2);
+    struct Case {
+        bool cut;
+        int record;
+        int want[2];
+    } cases[] = {{true, 3, {3, 8}}, {false, 3, {2, 3}}, {false, 0, {0, 1}}};
+    for (const Case& c : cases) {
+        m.markSet()->setCutAndStack(c.cut);
+        m.SetRecord(c.record);
+        EXPECT_EQ(m.slotSet(0)->getPreviewRecord(), c.want[0]);
+        EXPECT_EQ(m.slotSet(1)->getPreviewRecord(), c.want[1]);
+        EXPECT_EQ(std::string(m.slotSet(1)->findMark("Lot", 0)->value()),
+                  std::to_string(c.want[1] + 1));
+    }
+    // The set is stored with the page while it has variable barcodes.
+    ASSERT_TRUE(m.SaveMarkSet(nullptr));
+    VDPMarkSet stored(20);
+    EXPECT_TRUE(stored.read(d.tool, 0));
+
+    // Step and repeat of the slot-0 barcode, 3 columns and 2 rows, numbering 1: slots 1..5.
+    m.list()->SelectAll(false);
+    m.list()->select(0, true);
+    EXPECT_EQ(m.StepAndRepeat(3, 100, 2, -100, 1), 5);
+    const auto slots = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < m.list()->count(); ++i)
+            if (BarcodeData* b = m.barcodes()->GetBarcodeData(i))
+                out.push_back(b->GetRecordId());
+        return out;
+    };
+    EXPECT_EQ(slots(), (std::vector<int>{0, 1, 1, 2, 3, 4, 5}));
+    EXPECT_FALSE(m.CompactNUpSlots());
+    // Slots 0, 2 and 5 compact to 0, 1 and 2.
+    for (int i = 0; i < m.list()->count(); ++i)
+        m.barcodes()->GetBarcodeData(i)->SetRecordId(i == 0 ? 0 : i == 1 ? 2 : 5);
+    EXPECT_TRUE(m.CompactNUpSlots());
+    EXPECT_EQ(slots(), (std::vector<int>{0, 1, 2, 2, 2, 2, 2}));
+    EXPECT_EQ(m.slotSetCount(), 3);
+
+    // A manager opened later finds the barcodes with their data again.
+    BarcodePDFManager again(d.tool, 0);
+    EXPECT_EQ(again.CountVariableBarcodes(), 7);
+    d.doc.save(d.dir / "barcodes.pdf");
+    EXPECT_EQ(qpdfCheck(d.dir / "barcodes.pdf"), "");
+}
+
+TEST(PagePDFManager, WhichFormsAreMarks) {
+    Doc d(1);
+    CosDoc cos = d.doc.cos();
+    struct Case {
+        const char* what;
+        double w, h, opacity;
+        bool montage;
+        bool listed;
+    } cases[] = {{"artwork of twice the crop box", 900, 1100, 1.0, false, false},
+                 {"artwork of the page's size", 612, 792, 1.0, false, true},
+                 {"large but transparent", 900, 1100, 0.5, false, true},
+                 {"smaller than 5 mm", 10, 200, 1.0, false, false},
+                 {"a placed page of any size", 2000, 2000, 1.0, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double box[4] = {0, 0, c.w, c.h};
+        const std::string art = "0 0 1 rg 0 0 100 100 re f\n";
+        PDFXObject form(cos, art.data(), ASInt64(art.size()), CosNewNull(), box, nullptr, nullptr);
+        if (c.opacity < 1)
+            form.setToolTransparency(c.opacity);
+        if (c.montage)
+            form.setMontage("21.00.018");
+        EXPECT_EQ(IsPageForm(form, &d.tool, 0), c.listed);
+    }
+}
+
+TEST(FormsPDFManager, RectanglesKindsAndColours) {
+    Doc d(1);
+    PagePDFManager m(d.tool, 0);
+    const double cmyk[4] = {0, 0.8, 0.9, 0.1};
+    MarkColor red("Spot Red", cmyk, 0.6);
+    const double at[6] = {1, 0, 0, 1, 50, 60};
+    const int i = m.AddRectangle(70, 20, at, red, 1.0);
+    ASSERT_GE(i, 0);
+    std::unique_ptr<MarkColor> back(m.GetMarkColor(i));
+    ASSERT_TRUE(back);
+    EXPECT_STREQ(back->GetName(), "Spot Red");
+    EXPECT_NEAR(back->tint(), 0.6, 1e-4);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(back->cmyk()[k], cmyk[k], 1e-3) << k;
+    double w = 0, h = 0;
+    ASSERT_TRUE(m.GetRectangleSize(i, &w, &h));
+    EXPECT_DOUBLE_EQ(w, 70);
+    EXPECT_DOUBLE_EQ(h, 20);
+    const double cyan[4] = {1, 0, 0, 0};
+    ASSERT_TRUE(m.RecolorRectangle(i, 70, 20, at, MarkColor(cyan)));
+    back.reset(m.GetMarkColor(i));
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->HasStoredName()); // a process colour, no spot
+    EXPECT_NEAR(back->cyan(), 1, 1e-4);
+
+    struct Kind {
+        int set;
+        int want;
+    } kinds[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {7, 4}};
+    for (const Kind& k : kinds) {
+        m.SetMarkKind(i, k.set);
+        EXPECT_EQ(m.GetMarkKind(i), k.want) << k.set;
+    }
+    // No colour engine here: picking answers false and the colour stays blank.
+    MarkColor picked(cmyk);
+    EXPECT_FALSE(m.PickColor(100, 100, false, picked));
+    EXPECT_DOUBLE_EQ(picked.magenta(), 0);
+    d.doc.save(d.dir / "rect.pdf");
+    EXPECT_EQ(qpdfCheck(d.dir / "rect.pdf"), "");
+}
