@@ -63,6 +63,11 @@ public:
     static void AlignBoxes(const double dstCrop[4], const double srcCrop[4], const double dst[4],
                            const double src[4], int horizontal, int vertical, double placement[6],
                            double unionBox[4], double dstClip[4], double srcClip[4]);
+    // mode 0 the current page, 1 every page of the range, 2 every second from the first odd
+    // index, 3 from the first even one; sourcePage -1 cycles through all source pages.
+    int PlacePages(PDFTool& source, int32_t sourcePage, int32_t first, int32_t last, int mode,
+                   int horizontal, int vertical, double opacity, int boxKind, bool trap,
+                   int blendMode);
     int PlacePageAligned(PDFTool& source, int32_t sourcePage, int32_t destination, int horizontal,
                          int vertical, double opacity, int boxKind, bool trap, int32_t markId,
                          int blendMode);
@@ -88,6 +93,8 @@ public:
     bool BuildColorPage();
     bool PickColor(double x, double y, bool resume, MarkColor& color);
     int GetMarkKind(int index) const;
+    int GetPageMarkKind() const;
+    void SetPageMarkKind(int kind);
     void SetMarkKind(int index, int kind);
 
     PDFTool* tool() const { return tool_.get(); }

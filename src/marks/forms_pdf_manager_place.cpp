@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
 
 #include "marks/forms_pdf_manager.h"
 #include "marks/mark_color.h"
+#include "marks/vdp_mark.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_xobject.h"
@@ -78,6 +82,52 @@ void FormsPDFManager::AlignBoxes(const double dstCrop[4], const double srcCrop[4
         dstClip[1] = dst[1];
         srcClip[3] = src[3];
     }
+}
+
+int FormsPDFManager::PlacePages(PDFTool& source, int32_t sourcePage, int32_t first, int32_t last,
+                                int mode, int horizontal, int vertical, double opacity, int boxKind,
+                                bool trap, int blendMode) {
+    const int32_t n = source.numPages();
+    int32_t t = tool_->numPages();
+    if (n < 1 || t < 1)
+        return -1;
+    // One id for all forms of this call: a random high half, the time in the low half.
+    const int32_t random = vdpRandom();
+    const int32_t markId =
+        int32_t((uint32_t(random != 0 ? random : 1) << 16) | uint32_t(std::time(nullptr) % 65536));
+    std::vector<int32_t> sources;
+    if (sourcePage < 0)
+        for (int32_t p = 0; p < n; ++p)
+            sources.push_back(p);
+    else
+        sources.push_back(std::min(sourcePage, n - 1));
+    if (last >= t && t < n) {
+        if (!tool_->duplicatePages((t + last) / t - 1) || !tool_->splitIntoRecords(t))
+            return -1;
+        t = tool_->numPages();
+        // The copies must not share the dictionaries the placements write into.
+        tool_->makeResourcesUnique(0, t - 1);
+    }
+    first = std::max(first, 0);
+    last = std::min(last, t - 1);
+    if (mode == 0)
+        return PlacePageAligned(source, sources[0], page_, horizontal, vertical, opacity, boxKind,
+                                trap, 0, blendMode);
+    int32_t start = first;
+    if ((mode == 2 && start % 2 == 0) || (mode == 3 && start % 2 == 1))
+        ++start;
+    const int32_t step = mode == 1 ? 1 : 2;
+    int result = -2;
+    size_t next = 0;
+    for (int32_t d = start; d <= last; d += step) {
+        const int r = PlacePageAligned(source, sources[next], d, horizontal, vertical, opacity,
+                                       boxKind, trap, markId, blendMode);
+        next = (next + 1) % sources.size();
+        if (r == -1)
+            return -1;
+        result = std::max(result, r);
+    }
+    return result;
 }
 
 int FormsPDFManager::PlacePageAligned(PDFTool& source, int32_t sourcePage, int32_t destination,
@@ -247,6 +297,18 @@ int FormsPDFManager::GetMarkKind(int index) const {
     if (std::strcmp(tag, "Barcode") == 0)
         return 3;
     return 4;
+}
+
+int FormsPDFManager::GetPageMarkKind() const {
+    std::string tag;
+    if (!tool_->getPageTag(page_, tag) || tag.empty())
+        return 0;
+    return tag == "Security" ? 1 : tag == "Register" ? 2 : tag == "Barcode" ? 3 : 4;
+}
+
+void FormsPDFManager::SetPageMarkKind(int kind) {
+    static const char* const names[] = {"", "Security", "Register", "Barcode"};
+    tool_->setPageTag(page_, kind >= 0 && kind <= 3 ? names[kind] : "Unknown");
 }
 
 void FormsPDFManager::SetMarkKind(int index, int kind) {

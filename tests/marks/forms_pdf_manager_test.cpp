@@ -19,6 +19,7 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/cos/support/cos_host.h"
+#include "pdf/doc/dpart_node.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "support/test_support.h"
@@ -423,4 +424,76 @@ TEST(FormsPDFManager, RectanglesKindsAndColours) {
     EXPECT_DOUBLE_EQ(picked.magenta(), 0);
     d.doc.save(d.dir / "rect.pdf");
     EXPECT_EQ(qpdfCheck(d.dir / "rect.pdf"), "");
+}
+
+// Ghostscript's separations: a spot rectangle paints its own plate and no process plate.
+TEST(FormsPDFManager, SpotRectangleOnItsOwnPlate) {
+    if (!fptest::haveProgram("gs"))
+        GTEST_SKIP() << "ghostscript missing";
+    AnyInfo info;
+    fptest::TempDir dir;
+    TestDoc doc(1);
+    bindHost();
+    PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+    PagePDFManager m(tool, 0);
+    const double cmyk[4] = {0, 0.8, 0.9, 0};
+    const double at[6] = {1, 0, 0, 1, 100, 100};
+    ASSERT_GE(m.AddRectangle(200, 100, at, MarkColor("Spot Red", cmyk, 1.0), 1.0), 0);
+    const fs::path pdf = dir / "spot.pdf";
+    doc.save(pdf);
+    fptest::runProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffsep", "-r36",
+                        "-sOutputFile=" + (dir / "sep.tif").string(), pdf.string()});
+    const std::string script =
+        "import sys, glob, PIL.Image as I\n"
+        "for f in sorted(glob.glob(sys.argv[1] + '/sep(*).tif')):\n"
+        "    im = I.open(f).convert('L'); px = list(im.getdata())\n"
+        "    print(f[f.index('(') + 1:f.rindex(')')] + '=' + str(sum(1 for p in px if p < 128)))\n";
+    const std::string out =
+        fptest::runProgram({fptest::python3(), "-c", script, dir.path().string()}).out;
+    const auto inked = [&](const std::string& plate) {
+        const size_t found = out.find(plate + "=");
+        return found == std::string::npos ? -1 : std::atoi(out.c_str() + found + plate.size() + 1);
+    };
+    EXPECT_GT(inked("Spot Red"), 0) << out;
+    for (const char* plate : {"Cyan", "Magenta", "Yellow", "Black"})
+        EXPECT_EQ(inked(plate), 0) << plate << "\n" << out;
+}
+
+TEST(FormsPDFManager, PlacePagesModes) {
+    struct Case {
+        int mode;
+        std::vector<int> pages;
+    } cases[] = {{2, {1, 3, 5}}, {3, {0, 2, 4}}, {1, {0, 1, 2, 3, 4, 5}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Doc d(6);
+        Source src(d.dir.path());
+        PagePDFManager m(d.tool, 0);
+        const int result = m.PlacePages(src.tool, 0, 0, 5, c.mode, 0, 0, 1.0, 1, false, 0);
+        EXPECT_EQ(result, c.mode == 2 ? -2 : 0); // page 0 is the current page in modes 1 and 3
+        std::vector<int> placed;
+        for (int p = 0; p < 6; ++p) {
+            CosObj xo = pdfDictGet(pdfDictGet(d.doc.page(p), "Resources"), "XObject");
+            if (CosObjGetType(xo) == CosDict && pdfDictKnown(xo, "BC1"))
+                placed.push_back(p);
+        }
+        EXPECT_EQ(placed, c.pages);
+    }
+    // Three source pages on destination pages 0..6 of a two-page document: the document grows
+    // to 8 pages in 4 records of 2, the forms of one call share a mark id.
+    Doc d(2);
+    TestDoc three(3);
+    AnyInfo info;
+    PDFTool source(three.pd(), FilePath(d.dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+    PagePDFManager m(d.tool, 0);
+    EXPECT_GE(m.PlacePages(source, -1, 0, 6, 1, 0, 0, 1.0, 1, false, 0), 0);
+    EXPECT_EQ(d.tool.numPages(), 8);
+    std::unique_ptr<DPartNode> tree = d.tool.readDPartTree();
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->countRecords(), 4);
+    EXPECT_TRUE(m.HasMarkID(0));
+    m.SetPageMarkKind(2);
+    EXPECT_EQ(m.GetPageMarkKind(), 2);
+    m.SetPageMarkKind(0);
+    EXPECT_EQ(m.GetPageMarkKind(), 0);
 }
