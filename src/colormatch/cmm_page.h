@@ -163,6 +163,7 @@ private:
     bool convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj where);
     bool convertImage(CosObj image, CosObj* out, bool* changed);
     void convertMatte(CosObj image, int components, int transform);
+    bool tintScaledDecode(PDFCSpace& space, const ImageAttrs& rec, double* decode) const;
     void scaleImageTints(CosObj image, CosObj* out, bool* changed);
     bool grayImageAsBlack(CosObj image, const PDFCSpace& space, const ImageAttrs& rec, CosObj* out,
                           bool* changed);

@@ -563,28 +563,32 @@ bool CMMPage::convertImage(CosObj image, CosObj* out, bool* changed) {
     return true;
 }
 
-// The set's tint scale prints an image's inks lighter, as it does content colours, through the
-// image's Decode array; a Decode array already scaled below 1 is left as it is, so a second
-// run does not scale again. An image of the source document gets a scaled copy.
-void CMMPage::scaleImageTints(CosObj image, CosObj* out, bool* changed) {
+// The Decode pairs of an image printed lighter by the set's tint scale, as content colours
+// are; false when the scale or the space leaves it alone, or its Decode array is already scaled
+// below 1 (so a second run does not scale again).
+bool CMMPage::tintScaledDecode(PDFCSpace& space, const ImageAttrs& rec, double* decode) const {
     const double scale = para_->spotTintScale / 10000.0;
-    if (scale >= 0.99)
-        return;
-    PDFXImage ximage(ASAtomNull, image, nullptr);
-    const ImageAttrs& rec = ximage.attrs();
-    PDFCSpace* space = ximage.colorSpace();
-    if (rec.imageMask || !space ||
-        !(space->isCMYK() ||
-          (space->IsSeparationOrDeviceN() && !space->isSingleColorant("ProofColor"))))
-        return;
+    if (scale >= 0.99 || rec.imageMask ||
+        !(space.isCMYK() ||
+          (space.IsSeparationOrDeviceN() && !space.isSingleColorant("ProofColor"))))
+        return false;
     if (rec.hasDecode && rec.decode[0] < 65536 && rec.decode[1] < 65536)
-        return;
-    const int n = std::min(space->components(), int(PDFCSpace::kMaxComponents));
-    double decode[2 * PDFCSpace::kMaxComponents];
+        return false;
+    const int n = std::min(space.components(), int(PDFCSpace::kMaxComponents));
     for (int i = 0; i < 2 * n; ++i) {
         const double v = rec.hasDecode ? rec.decode[i] / 65536.0 : (i % 2 ? 1.0 : 0.0);
         decode[i] = std::round(v * scale * 65536) / 65536;
     }
+    return true;
+}
+
+// An image XObject converted in the run takes the scaled Decode array in place; an image of
+// the source gets a scaled copy.
+void CMMPage::scaleImageTints(CosObj image, CosObj* out, bool* changed) {
+    PDFXImage ximage(ASAtomNull, image, nullptr);
+    double decode[2 * PDFCSpace::kMaxComponents];
+    if (!ximage.colorSpace() || !tintScaledDecode(*ximage.colorSpace(), ximage.attrs(), decode))
+        return;
     if (!*changed) {
         PDFXImage copy(ASAtomNull, pdfCopyStream(cos_, image), nullptr);
         if (!copy.setDecode(decode))
@@ -780,6 +784,13 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
         }
         ++run.changes;
         ++imageCount_;
+    }
+    double scaled[2 * PDFCSpace::kMaxComponents];
+    if (!attrs.imageMask && tintScaledDecode(convert ? output : space, attrs, scaled)) {
+        attrs.hasDecode = 1;
+        for (int i = 0; i < 2 * std::min(components, int(PDFCSpace::kMaxComponents)); ++i)
+            attrs.decode[i] = static_cast<ASFixed>(std::lround(scaled[i] * 65536));
+        ++run.changes;
     }
     const unsigned char* samples = convert ? converted.data() : data.data();
     const bool device = attrs.imageMask || !convert || output.isDevice();

@@ -2098,9 +2098,22 @@ TEST(CMMPageObjects, TintScaleReachesImagesOnce) {
     resourcesWith(e.doc, 0, "XObject", "Im0", spot);
     resourcesWith(e.doc, 0, "XObject", "Im1",
                   imageStream(c, 1, 1, "DeviceRGB", std::string("\xff\x00\x00", 3)));
-    setContents(e.doc, 0, "q 100 0 0 100 0 0 cm /Im0 Do Q q 100 0 0 100 200 0 cm /Im1 Do Q\n");
+    setContents(e.doc, 0,
+                "q 100 0 0 100 0 0 cm /Im0 Do Q q 100 0 0 100 200 0 cm /Im1 Do Q\n"
+                "q 100 0 0 100 0 200 cm BI /W 1 /H 1 /BPC 8 /CS /CMYK ID \x10\x20\x30\x40 EI Q\n");
     ASSERT_TRUE(e.run()) << messages(e.info);
     const double scaled = std::round(0.95 * 65536) / 65536;
+    // The inline CMYK image stays CMYK with a scaled Decode array.
+    {
+        const std::string content = e.content();
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(content, m, std::regex("/D \\[([^\\]]*)\\]"))) << content;
+        std::istringstream in(m[1].str());
+        std::vector<double> d;
+        for (double v; in >> v;)
+            d.push_back(v);
+        expectNear(d, {0, scaled, 0, scaled, 0, scaled, 0, scaled}, 1e-4);
+    }
     auto decodeOf = [&](const char* key) {
         std::vector<double> v;
         CosObj d = CosDictGetKeyString(convertedXObject(e, key), "Decode");
