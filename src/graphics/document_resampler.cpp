@@ -495,7 +495,8 @@ bool DocumentResampler::resampleImages(PDFToolX& tool, const ResampleRequest& re
                         markImageResolutions(info, page.get(), c.color.threshold, c.gray.threshold,
                                              c.bitmap.threshold, marked);
                     if (newly > 0 || anyRecompress)
-                        set.readPage(page.get(), true, false);
+                        set.readPage(page.get(), true,
+                                     true); // parents: for replacing expanded images
                     aborted = isAborted(request.abort);
                     report((n - first + 1) / 3.0 / std::max(1, last - first + 1));
                 }

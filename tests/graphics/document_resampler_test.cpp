@@ -336,21 +336,20 @@ bool inDisc(int x, int y) {
     return (x - 300) * (x - 300) + (y - 300) * (y - 300) < 150 * 150;
 }
 
-// One page with an image of every class: 16-bit gray, an image mask, 1-bit gray, RGB with an
-// SMask carrying Matte, 16-bit RGB with a colour key over a black square. (An Indexed image
-// made here with the host's Cos calls stops the page walker with "Bad parameter"; Indexed
-// images are left to a later test.)
+// One page with an image of every class: 16-bit gray, Indexed, an image mask, 1-bit gray, RGB
+// with an SMask carrying Matte, 16-bit RGB with a colour key over a black square.
 void makeClassDocument(const fs::path& file) {
     using namespace costest;
     bindHost();
     TestDoc doc(1);
     CosDoc c = doc.cos();
-    std::string gray16, bits, rgb, alpha, rgb16;
+    std::string gray16, indexed, bits, rgb, alpha, rgb16;
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 600; ++x) {
             const int v = (x + y) * 65535 / 1198;
             gray16 += char(v >> 8);
             gray16 += char(v & 255);
+            indexed += char((x / 150 + y / 150) % 4);
             rgb += char(x * 255 / 599);
             rgb += char(y * 255 / 599);
             rgb += char(128);
@@ -368,6 +367,12 @@ void makeClassDocument(const fs::path& file) {
                 byte = byte << 1 | (inDisc(x + b, y) ? 0 : 1);
             bits += char(byte);
         }
+    CosObj palette = CosNewArray(c, false, 4);
+    CosArrayPut(palette, 0, name(c, "Indexed"));
+    CosArrayPut(palette, 1, name(c, "DeviceRGB"));
+    CosArrayPut(palette, 2, integer(c, 3));
+    CosArrayPut(palette, 3,
+                CosNewString(c, false, "\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\x00", 12));
     CosObj smask = imageStream(c, alpha, 8, name(c, "DeviceGray"));
     CosDictPutKeyString(smask, "Matte", numbers(c, {0, 0, 0}));
     CosObj matte = imageStream(c, rgb, 8, name(c, "DeviceRGB"));
@@ -376,6 +381,7 @@ void makeClassDocument(const fs::path& file) {
     CosDictPutKeyString(keyed, "Mask", numbers(c, {65000, 65535, 65000, 65535, 65000, 65535}));
     CosObj xobjects = dict(c);
     CosDictPutKeyString(xobjects, "G16", imageStream(c, gray16, 16, name(c, "DeviceGray")));
+    CosDictPutKeyString(xobjects, "Ix", imageStream(c, indexed, 8, palette));
     CosDictPutKeyString(xobjects, "Mk", imageStream(c, bits, 1, CosNewNull(), true));
     CosDictPutKeyString(xobjects, "Bw", imageStream(c, bits, 1, name(c, "DeviceGray")));
     CosDictPutKeyString(xobjects, "Mt", matte);
@@ -385,7 +391,7 @@ void makeClassDocument(const fs::path& file) {
     CosDictPutKeyString(doc.page(0), "Resources", resources);
     // Colour and gray at 300 ppi (600 pixels over 144 points), bitmaps at 600 ppi.
     doctest::setContents(doc, 0,
-                         "q 144 0 0 144 36 600 cm /G16 Do Q "
+                         "q 144 0 0 144 36 600 cm /G16 Do Q q 144 0 0 144 200 600 cm /Ix Do Q "
                          "0 0 1 rg q 72 0 0 72 380 600 cm /Mk Do Q q 72 0 0 72 470 600 cm /Bw Do Q "
                          "q 144 0 0 144 36 400 cm /Mt Do Q 0 g 200 400 144 144 re f "
                          "q 144 0 0 144 200 400 cm /Ky Do Q");
@@ -405,7 +411,7 @@ TEST(DocumentResampler, EveryImageClass) {
     ASSERT_TRUE(run.x->resampleImages(0, 0, false, &count, 5, 5, 2, 150, 225, 150, 225, 300, 450, 0,
                                       80, 0, 80, 0, nullptr, nullptr))
         << doctest::messages(run.on.info);
-    EXPECT_EQ(count, 4) << doctest::messages(run.on.info);
+    EXPECT_EQ(count, 5) << doctest::messages(run.on.info);
     doctest::saveCopy(*run.on.tool, result);
     EXPECT_EQ(doctest::checkAll(result), "");
     const auto r = fptest::runProgram({"pdfimages", "-list", result.string()});
@@ -422,13 +428,14 @@ TEST(DocumentResampler, EveryImageClass) {
         }
     const std::vector<std::string> want = {
         "image 300x300 gray 8", // 16 bits to 8
+        "image 300x300 rgb 8",  // Indexed, expanded for bicubic
         "stencil 300x300 - 1",  // image mask, nearest
         "image 300x300 gray 1", // 1-bit gray
         "image 600x600 rgb 8",  // Matte: never resampled
         "smask 600x600 gray 8",
         "image 300x300 rgb 8", // colour-keyed, 16 to 8 bits
     };
-    EXPECT_EQ(rows, want) << r.out;
+    EXPECT_EQ(rows, want) << r.out << count << doctest::messages(run.on.info);
     // The keyed disc still shows the black square; the rest looks as before.
     const doctest::Gray a = doctest::renderGray(source, 1, 72);
     const doctest::Gray b = doctest::renderGray(result, 1, 72);

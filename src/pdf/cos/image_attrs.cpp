@@ -303,7 +303,9 @@ size_t pdfWriteInlineImage(const ImageAttrs* a, int components, bool integerDeco
 bool pdfImageColorSpace(const ImageAttrs& attrs, PDFCSpace& out) {
     if (attrs.imageMask)
         return false;
-    const char* n = ASAtomGetString(attrs.colorSpaceAtom);
+    // An array space leaves the name unset; the host refuses to spell the null atom.
+    const char* n =
+        attrs.colorSpaceAtom != ASAtomNull ? ASAtomGetString(attrs.colorSpaceAtom) : nullptr;
     const std::string name = n ? n : "";
     if (CosObjGetType(attrs.colorSpace) == CosNull && (name == "G" || name == "DeviceGray"))
         out.setDeviceSpace(PDFCSpace::kDeviceGray);
