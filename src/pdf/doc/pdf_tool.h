@@ -66,6 +66,17 @@ struct VersionViewParams {
     AnyAbort* abort;
 };
 
+// What filterPageContents keeps of a page (rect: x0 y0 x1 y1 in user space, or null).
+struct PageFilterParams {
+    int32_t page;
+    bool keepColorants;
+    bool clipToBox;
+    const double* rect;
+    bool noUnsharing;
+    const char* colorant;
+    bool filterFlag;
+};
+
 // One piece of composePage: a clipped, transformed page of a source tool.
 struct PagePiece {
     class PDFTool* source;
@@ -569,6 +580,21 @@ public:
     // first. Answers the images replaced, -1 after a host error.
     int replaceImagesByPlaceholders(int32_t first, int32_t last, bool notify);
 
+    // Page contents rewrite through the page model. Counts are of objects removed (0 also on
+    // failure; the page is then unchanged).
+    int rewritePageContents(int32_t n, bool keepColorants, bool clipToBox, const double* clip,
+                            const double* bound, bool noUnsharing, bool flagC, bool flagD,
+                            int count, const char* const* names);
+    int filterPageContents(PageFilterParams params);
+    int filterPageContentsInRect(int32_t n, bool keepColorants, bool clipToBox, const double* rect,
+                                 bool noUnsharing, bool flagC, bool flagD, int count,
+                                 const char* const* names);
+    int removeRegistrationMarks(int32_t n, bool everywhere, bool layerFlag);
+    int removeSelectedObjects(int32_t n, bool flag);
+    // Barcode forms leave the page's content and are called again by a trailing content stream
+    // ("BC1", "BC2" ...); the rest of the page becomes a single form call.
+    bool moveBarcodeFormsToEnd(int32_t n);
+
     PDDoc getPDDoc() const { return doc_; }
     CosDoc getCosDoc() const;
     AnyInfo* getInfo() const { return info_; }
@@ -683,3 +709,7 @@ int pdfFormatPageLabel(int32_t number, ASAtom style, const char* prefix, std::ws
 // included), in the host's order; null without groups. Free with ASfree.
 PDOCG* pdfGetOrderedOCGs(PDDoc doc, int* count);
 bool pdfArrayContainsDeep(CosObj array, CosObj obj);
+
+// Narrows the host fixed rectangle (left, top, right, bottom) to its intersection with the
+// rectangle x0 y0 x1 y1 in points.
+void intersectFixedRect(ASFixed fixed[4], const double rect[4]);

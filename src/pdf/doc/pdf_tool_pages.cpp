@@ -19,6 +19,17 @@
 
 namespace {
 
+// Whether the text holds the letters right after a blank, tab, line feed or return.
+bool followsWhiteSpace(const std::string& text, const char* letters) {
+    for (size_t at = text.find(letters, 1); at != std::string::npos;
+         at = text.find(letters, at + 1)) {
+        const char before = text[at - 1];
+        if (before == ' ' || before == '\n' || before == '\r' || before == '\t')
+            return true;
+    }
+    return false;
+}
+
 CosObj procSet(CosDoc doc, bool full) {
     CosObj a = CosNewArray(doc, false, 3);
     CosArrayPut(a, 0, CosNewName(doc, false, atom("PDF")));
@@ -380,9 +391,13 @@ bool PDFTool::isSingleFormPage(int32_t n) {
             std::vector<char> data;
             pdfReadStreamData(contents, data, 255);
             const std::string text(data.begin(), data.end());
-            single = text.size() < 255 && text.find(" Do") != std::string::npos;
-            for (const char* op : {"BT", " f", " F", " s", " S", " b", " B"})
-                if (text.find(op) != std::string::npos)
+            // The page model writes each operator on a line of its own: any white space
+            // before an operator counts, not only a blank.
+            single = text.size() < 255 && followsWhiteSpace(text, "Do");
+            if (text.find("BT") != std::string::npos)
+                single = false;
+            for (const char* op : {"f", "F", "s", "S", "b", "B"})
+                if (followsWhiteSpace(text, op))
                     single = false;
         }
     }

@@ -1,0 +1,298 @@
+// Page contents rewritten through the page model: the colorant and box filters, removal of
+// registration-colour paint and of objects that paint no ink, and the move of barcode forms
+// into a trailing content stream of their own (the variable-data marks replace them there).
+#include "pdf/doc/pdf_tool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/any_info.h"
+#include "base/fixed_point.h"
+#include "pdf/content/bbox_parse.h"
+#include "pdf/content/pdf_gstate.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/page_boxes.h"
+#include "pdf/cos/pdf_content_buf.h"
+#include "pdf/cos/pdf_xobject.h"
+#include "pdf/doc/pdf_tool_util.h"
+#include "pdf/fonts/pdf_font_set.h"
+#include "pdf/layers/pdf_page.h"
+#include "pdf/layers/pdf_xobj_layer.h"
+
+namespace {
+
+constexpr ASInt32 kFilterBuffer = 0x400000;
+constexpr ASInt32 kBarcodeBuffer = 0x800000;
+constexpr int kStateStack = 20;
+
+std::string fontFolder(const FilePath& resourceFolder) {
+    std::string fonts, cmaps;
+    const std::string base = resourceFolder.osPath();
+    findFontResourceFolders(base.c_str(), fonts, cmaps);
+    return fonts;
+}
+
+const char* folderArg(const std::string& folder) {
+    return folder.empty() ? nullptr : folder.c_str();
+}
+
+// Reads the page into the model (its parse state stays for the passes until storePage). A page
+// whose content does not parse adds error 200 with the parser's text (204 for a host error inside
+// the parse), so a caller that judges its run by the message list sees it.
+bool readPage(PDFPage& model, PDPage page, AnyInfo* info) {
+    const bool ok =
+        model.setPage(page) && model.parseContents(dictGet(PDPageGetCosObj(page), "Contents"));
+    if (!ok && info)
+        info->addMessage(2, model.errorCode() == 11 ? 204 : 200, model.errorText(), true);
+    return ok;
+}
+
+// Writes the model's layers back as the page's one content stream.
+bool storePage(PDFPage& model, CosDoc cos, PDPage page, const std::string& temp, ASInt32 size) {
+    model.removeEmptyGroups(true);
+    model.reset();
+    PDFContentBuf buffer(folderArg(temp), size);
+    PDFGStateStack output(kStateStack);
+    if (!model.storeContents(cos, page, buffer, output, true, false, false))
+        return false;
+    model.removeUnusedResources(page, true, true, true, true, true, true, true);
+    return true;
+}
+
+// Layers that paint nothing at all: paths ended without painting or clipping, invisible text
+// (only with text), images and shadings never qualify.
+bool paintsNoInk(PDFLayer* layer, bool withText, CosObj resources) {
+    const PDFLayer::Kind kind = layer->getKind();
+    if (kind == PDFLayer::kText && !withText)
+        return false;
+    if (kind != PDFLayer::kPath && kind != PDFLayer::kText)
+        return false;
+    if (layer->isClip())
+        return false;
+    return !layer->isPainted() || !layer->paintsColorant(ASAtomNull, true, resources);
+}
+
+struct BarcodeForm {
+    CosObj form;
+    double matrix[6];
+};
+
+std::string barcodeLine(const char* name, const double* m) {
+    std::string line;
+    if (isIdentityMatrix(m)) {
+        appendFormat(line, "/%s Do\n", name);
+    } else if (m[0] > 0.99999 && m[0] < 1.00001 && m[3] > 0.99999 && m[3] < 1.00001 &&
+               m[1] > -0.00001 && m[1] < 0.00001 && m[2] > -0.00001 && m[2] < 0.00001) {
+        appendFormat(line, "q 1 0 0 1 %.3lf %.3lf cm /%s Do Q\n", m[4], m[5], name);
+    } else {
+        appendFormat(line, "q %.3lf %.3lf %.3lf %.3lf %.3lf %.3lf cm /%s Do Q\n", m[0], m[1], m[2],
+                     m[3], m[4], m[5], name);
+    }
+    return line;
+}
+
+} // namespace
+
+void intersectFixedRect(ASFixed fixed[4], const double rect[4]) {
+    ASFixed other[4];
+    DoubleRectToFixedRect(other, rect);
+    intersectFixedRect(fixed, static_cast<const ASFixed*>(other));
+}
+
+int PDFTool::rewritePageContents(int32_t n, bool keepColorants, bool clipToBox, const double* clip,
+                                 const double* bound, bool noUnsharing, bool flagC, bool flagD,
+                                 int count, const char* const* names) {
+    if (!doc_)
+        return 0;
+    std::vector<ASAtom> atoms;
+    for (int i = 0; i < count && names; ++i)
+        if (names[i] && names[i][0])
+            atoms.push_back(atom(names[i]));
+    if (!noUnsharing && !makeResourcesUnique(n, n))
+        return 0;
+    int removed = 0;
+    bool ok = false;
+    DURING
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    PageHolder page(doc_, n);
+    const std::string fonts = fontFolder(resourceFolder_);
+    PDFPage model(folderArg(fonts), noUnsharing ? 0 : 1, 0);
+    ok = readPage(model, page.get(), info_);
+    if (ok && clip) {
+        ASFixed box[4];
+        DoubleRectToFixedRect(box, clip);
+        model.prependClipRect(box);
+    }
+    if (ok && keepColorants) {
+        removed +=
+            model.keepOnlyColorants(true, static_cast<int>(atoms.size()),
+                                    atoms.empty() ? nullptr : atoms.data(), flagC ? 1 : 0, flagD);
+        removed += model.removeOutside(model.pageBox(), true);
+    }
+    if (ok && clipToBox) {
+        ASFixedRect media;
+        pdfGetPageMediaBox(page.obj(), &media);
+        ASFixed box[4] = {media.left, media.top, media.right, media.bottom};
+        if (bound)
+            intersectFixedRect(box, bound);
+        removed += model.removeOutside(box, true);
+    }
+    if (ok && (removed > 0 || clip)) {
+        ok = storePage(model, cos, page.get(), tempFolder_.osPath(), kFilterBuffer);
+        if (ok)
+            PDPageNotifyContentsDidChangeEx(page.get(), false);
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return 0;
+    END_HANDLER
+    return ok ? removed : 0;
+}
+
+int PDFTool::filterPageContents(PageFilterParams params) {
+    const bool named = params.colorant && params.colorant[0];
+    const char* const names[1] = {params.colorant};
+    return rewritePageContents(params.page, params.keepColorants, params.clipToBox, params.rect,
+                               params.rect, params.noUnsharing, params.filterFlag, true,
+                               named ? 1 : 0, named ? names : nullptr);
+}
+
+int PDFTool::filterPageContentsInRect(int32_t n, bool keepColorants, bool clipToBox,
+                                      const double* rect, bool noUnsharing, bool flagC, bool flagD,
+                                      int count, const char* const* names) {
+    return rewritePageContents(n, keepColorants, clipToBox, rect, rect, noUnsharing, flagC, flagD,
+                               count, names);
+}
+
+int PDFTool::removeRegistrationMarks(int32_t n, bool everywhere, bool layerFlag) {
+    if (!doc_)
+        return 0;
+    int removed = 0;
+    DURING
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    PageHolder page(doc_, n);
+    const std::string fonts = fontFolder(resourceFolder_);
+    PDFPage model(folderArg(fonts), 1, 0);
+    if (!readPage(model, page.get(), info_))
+        return 0;
+    ASFixed trim[4];
+    if (!everywhere) {
+        double box[4];
+        if (!getPageBox(n, "TrimBox", box))
+            return 0;
+        DoubleRectToFixedRect(trim, box);
+    }
+    removed = model.removeRegistrationPaint(everywhere ? nullptr : trim, layerFlag);
+    if (removed > 0) {
+        // A path whose fill and stroke both went paints nothing any more.
+        model.keepOnlyColorants(true, 0, nullptr, 1, true);
+        if (!storePage(model, cos, page.get(), tempFolder_.osPath(), kFilterBuffer))
+            return 0;
+        PDPageNotifyContentsDidChangeEx(page.get(), false);
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return 0;
+    END_HANDLER
+    return removed;
+}
+
+int PDFTool::removeSelectedObjects(int32_t n, bool flag) {
+    if (!doc_)
+        return 0;
+    int removed = 0;
+    DURING
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    PageHolder page(doc_, n);
+    const std::string fonts = fontFolder(resourceFolder_);
+    PDFPage model(folderArg(fonts), 0, 0);
+    if (!readPage(model, page.get(), info_))
+        return 0;
+    CosObj resources = PDPageGetCosResources(page.get());
+    PDFLayerList* list = model.layers();
+    for (PDFLayer* l = list->first; l;) {
+        if (paintsNoInk(l, flag, resources)) {
+            l = list->remove(l);
+            ++removed;
+        } else {
+            l = l->next;
+        }
+    }
+    if (removed > 0) {
+        if (!storePage(model, cos, page.get(), tempFolder_.osPath(), kFilterBuffer))
+            return 0;
+        PDPageNotifyContentsDidChangeEx(page.get(), false);
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return 0;
+    END_HANDLER
+    return removed;
+}
+
+bool PDFTool::moveBarcodeFormsToEnd(int32_t n) {
+    if (!doc_)
+        return false;
+    std::vector<BarcodeForm> forms;
+    DURING
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    {
+        PageHolder page(doc_, n);
+        const std::string fonts = fontFolder(resourceFolder_);
+        PDFPage model(folderArg(fonts), 0, 0);
+        if (!readPage(model, page.get(), info_))
+            return false;
+        PDFLayerList* list = model.layers();
+        for (PDFLayer* l = list->first; l;) {
+            if (l->getKind() == PDFLayer::kForm) {
+                auto* layer = static_cast<PDFXObjLayer*>(l);
+                PDFXObject xobject(layer->name(), layer->object());
+                if (xobject.getReplacer(nullptr, 0)) {
+                    BarcodeForm f{layer->object(), {1, 0, 0, 1, 0, 0}};
+                    if (const double* m = l->findMatrix())
+                        std::copy(m, m + 6, f.matrix);
+                    forms.push_back(f);
+                    l = list->remove(l);
+                    continue;
+                }
+            } else if (l->getKind() == PDFLayer::kPath && !l->isPainted() && !l->isClip()) {
+                l = list->remove(l);
+                continue;
+            }
+            l = l->next;
+        }
+        if (!forms.empty() &&
+            !storePage(model, cos, page.get(), tempFolder_.osPath(), kBarcodeBuffer))
+            return false;
+    }
+    if (!isSingleFormPage(n) && !wrapContentsInForm(n))
+        return false;
+    PageHolder page(doc_, n);
+    CosObj resources = pdfPageResources(cos, page.obj());
+    CosObj xobjects = dictGet(resources, "XObject");
+    if (CosObjGetType(xobjects) != CosDict) {
+        xobjects = CosNewDict(cos, false, static_cast<ASInt32>(forms.size()));
+        CosDictPutKeyString(resources, "XObject", xobjects);
+    }
+    pdfContentsArray(cos, page.obj(), 1);
+    if (!forms.empty()) {
+        std::string lines;
+        for (size_t k = 0; k < forms.size(); ++k) {
+            char name[32];
+            std::snprintf(name, sizeof name, "BC%d", static_cast<int>(k + 1));
+            CosDictPutKeyString(xobjects, name, forms[k].form);
+            lines += barcodeLine(name, forms[k].matrix);
+        }
+        CosObj contents = dictGet(page.obj(), "Contents");
+        CosArrayInsert(contents, CosArrayLength(contents),
+                       pdfNewTextStream(cos, lines, lines.size() >= 100));
+        PDPageNotifyContentsDidChangeEx(page.get(), false);
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return true;
+}

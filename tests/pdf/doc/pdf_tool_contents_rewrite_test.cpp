@@ -1,0 +1,243 @@
+#include "pdf/doc/pdf_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pdf/cos/cos_access.h"
+#include "pdf/doc/pdf_tool_util.h"
+#include "pdf/doc/support/doc_fixture.h"
+
+using namespace costest;
+using namespace doctest;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Fixture {
+    explicit Fixture(int pages = 1)
+        : doc(pages), tool(doc.pd(), FilePath(), &info, nullptr, nullptr, FilePath()) {}
+    fptest::TempDir dir;
+    AnyInfo info;
+    TestDoc doc;
+    PDFTool tool;
+};
+
+// Gray at a point of the page in user space (72 dpi, page 612 x 792).
+int grayAt(const Gray& g, int x, int y) {
+    return g.at(x, 792 - y);
+}
+
+void addFont(TestDoc& doc, int page) {
+    CosDoc c = doc.cos();
+    CosObj font = dict(c);
+    CosDictPutKeyString(font, "Type", name(c, "Font"));
+    CosDictPutKeyString(font, "Subtype", name(c, "Type1"));
+    CosDictPutKeyString(font, "BaseFont", name(c, "Helvetica"));
+    CosObj res = pdfPageResources(c, doc.page(page));
+    CosObj fonts = dict(c);
+    CosDictPutKeyString(fonts, "F1", font);
+    CosDictPutKeyString(res, "Font", fonts);
+}
+
+// A barcode form (its "KRVS_Tools" "Barcode" entry marks it) drawing a black bar.
+CosObj addBarcodeForm(TestDoc& doc, int page, const char* key) {
+    CosDoc c = doc.cos();
+    CosObj form = addForm(doc, page, key, "0 0 0 1 k 0 0 30 10 re f\n", CosNewNull());
+    CosObj tools = dict(c);
+    CosObj barcode = dict(c);
+    CosDictPutKeyString(barcode, "Replacer", CosNewString(c, false, "VDP", 3));
+    CosDictPutKeyString(tools, "Barcode", barcode);
+    CosDictPutKeyString(form, "KRVS_Tools", tools);
+    return form;
+}
+
+TEST(PageContentsRewrite, KeepsOnlyTheNamedColorantAndDropsStalePageData) {
+    Fixture f;
+    addFont(f.doc, 0);
+    const double cyan[4] = {1, 0, 0, 0}, black[4] = {0, 0, 0, 1};
+    addSeparationSpace(f.doc, 0, "CSC", "Cyan", cyan);
+    addSeparationSpace(f.doc, 0, "CSK", "Black", black);
+    setContents(f.doc, 0,
+                "BT /F1 48 Tf /CSC cs 1 scn 100 600 Td (Cyan) Tj ET\n"
+                "/CSK cs 1 scn 100 400 300 10 re f\n");
+    CosDoc c = f.doc.cos();
+    CosObj tools = dict(c);
+    for (const char* key : {"TrapInfo", "ColorMatch", "ViewImage", "Varnish"})
+        CosDictPutKeyString(tools, key, dict(c));
+    CosDictPutKeyString(tools, "Sheet", integer(c, 1));
+    CosDictPutKeyString(f.doc.page(0), "KRVS_Tools", tools);
+    CosDictPutKeyString(f.doc.page(0), "Thumb", stream(c, "x", dict(c)));
+
+    PageFilterParams params{0, true, false, nullptr, false, "Black", false};
+    EXPECT_EQ(f.tool.filterPageContents(params), 1) << messages(f.info);
+    CosObj page = f.doc.page(0);
+    EXPECT_FALSE(CosDictKnownKeyString(page, "Thumb"));
+    CosObj after = CosDictGetKeyString(page, "KRVS_Tools");
+    for (const char* key : {"TrapInfo", "ColorMatch", "ViewImage", "Varnish"})
+        EXPECT_FALSE(CosDictKnownKeyString(after, key)) << key;
+    EXPECT_TRUE(CosDictKnownKeyString(after, "Sheet"));
+    EXPECT_EQ(contentText(page).find("Tj"), std::string::npos) << contentText(page);
+
+    const fs::path file = f.dir / "filter_black.pdf";
+    saveCopy(f.tool, file);
+    EXPECT_EQ(checkAll(file), "");
+    const Gray g = renderGray(file, 1, 72);
+    ASSERT_FALSE(g.pixels.empty());
+    EXPECT_LT(grayAt(g, 200, 405), 60);
+    int darkest = 255;
+    for (int x = 100; x < 220; ++x)
+        for (int y = 600; y < 640; ++y)
+            darkest = std::min(darkest, grayAt(g, x, y));
+    EXPECT_GT(darkest, 250);
+}
+
+TEST(PageContentsRewrite, BoxesAndClipRectangles) {
+    struct Case {
+        const char* label;
+        bool clipToBox;
+        bool withRect;
+        int removed;
+        bool rewritten;
+        int grayInside;  // at (150, 150)
+        int grayOutside; // at (400, 150): inside the page, outside the rectangle
+    };
+    const Case cases[] = {
+        {"clip to MediaBox", true, false, 1, true, 0, 0},
+        {"clip to box and rectangle", true, true, 2, true, 0, 255},
+        {"rectangle alone", false, true, 0, true, 0, 255},
+        {"nothing asked", false, false, 0, false, 0, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        Fixture f;
+        // One square beyond the MediaBox, one wide bar, one square right of the rectangle.
+        const std::string original = "0 g 700 900 50 50 re f\n"
+                                     "100 100 400 100 re f\n"
+                                     "450 300 50 50 re f\n";
+        setContents(f.doc, 0, original);
+        const double rect[4] = {50, 50, 300, 400};
+        const int removed =
+            f.tool.rewritePageContents(0, false, k.clipToBox, k.withRect ? rect : nullptr,
+                                       k.withRect ? rect : nullptr, false, false, true, 0, nullptr);
+        EXPECT_EQ(removed, k.removed) << messages(f.info);
+        EXPECT_EQ(contentText(f.doc.page(0)) != original, k.rewritten);
+        const fs::path file = f.dir / "filter_box.pdf";
+        saveCopy(f.tool, file);
+        EXPECT_EQ(checkAll(file), "");
+        const Gray g = renderGray(file, 1, 72);
+        ASSERT_FALSE(g.pixels.empty());
+        EXPECT_NEAR(grayAt(g, 150, 150), k.grayInside, 10);
+        EXPECT_NEAR(grayAt(g, 400, 150), k.grayOutside, 10);
+    }
+}
+
+TEST(PageContentsRewrite, UnparsablePageStaysAsItWas) {
+    Fixture f;
+    const std::string broken = "0 g 100 100 50 50 re f\nBI /W 100 /H 100 /BPC 8 /CS /G ID ab EI\n";
+    setContents(f.doc, 0, broken);
+    const double rect[4] = {0, 0, 10, 10};
+    PageFilterParams params{0, false, true, rect, false, nullptr, false};
+    const int removed = f.tool.filterPageContents(params);
+    EXPECT_EQ(removed, 0);
+    EXPECT_EQ(contentText(f.doc.page(0)), broken);
+    EXPECT_EQ(codes(f.info), std::vector<int>{200});
+}
+
+TEST(PageContentsRewrite, RegistrationPaintOutsideTrimOrEverywhere) {
+    for (bool everywhere : {false, true}) {
+        SCOPED_TRACE(everywhere ? "everywhere" : "outside trim");
+        Fixture f;
+        const double all[4] = {1, 1, 1, 1};
+        addSeparationSpace(f.doc, 0, "CSA", "All", all);
+        const double trim[4] = {50, 50, 562, 742};
+        ASSERT_TRUE(f.tool.setPageBox(0, "TrimBox", trim));
+        setContents(f.doc, 0,
+                    "/CSA cs 1 scn 10 10 20 20 re f\n"   // a mark outside the trim box
+                    "/CSA cs 1 scn 300 300 20 20 re f\n" // registration paint inside
+                    "0 0 0 1 k 200 200 20 20 re f\n");   // ordinary black
+        const int removed = f.tool.removeRegistrationMarks(0, everywhere, false);
+        EXPECT_EQ(removed, everywhere ? 2 : 1) << messages(f.info);
+        const fs::path file = f.dir / "registration.pdf";
+        saveCopy(f.tool, file);
+        EXPECT_EQ(checkAll(file), "");
+        const Gray g = renderGray(file, 1, 72);
+        ASSERT_FALSE(g.pixels.empty());
+        EXPECT_GT(grayAt(g, 20, 20), 245);
+        EXPECT_EQ(grayAt(g, 310, 310) > 245, everywhere);
+        EXPECT_LT(grayAt(g, 210, 210), 60);
+    }
+}
+
+TEST(PageContentsRewrite, ObjectsPaintingNoInk) {
+    for (bool withText : {false, true}) {
+        SCOPED_TRACE(withText ? "text too" : "paths only");
+        Fixture f;
+        addFont(f.doc, 0);
+        setContents(f.doc, 0,
+                    "0 g 100 100 50 50 re f\n"
+                    "200 200 50 50 re n\n"
+                    "BT /F1 24 Tf 3 Tr 100 500 Td (Hidden) Tj ET\n");
+        const int removed = f.tool.removeSelectedObjects(0, withText);
+        EXPECT_EQ(removed, withText ? 2 : 1) << messages(f.info);
+        const std::string text = contentText(f.doc.page(0));
+        EXPECT_EQ(text.find("Hidden") == std::string::npos, withText) << text;
+        EXPECT_NE(text.find("re"), std::string::npos);
+    }
+}
+
+TEST(PageContentsRewrite, BarcodeFormsMoveToATrailingStream) {
+    Fixture f;
+    addBarcodeForm(f.doc, 0, "Bar");
+    addBarcodeForm(f.doc, 0, "Bar2");
+    addForm(f.doc, 0, "Plain", "1 0 0 0 k 300 300 40 40 re f\n", CosNewNull());
+    setContents(f.doc, 0,
+                "0 g 50 50 100 20 re f\n"
+                "q 1.000004 0 0 1 120 300 cm /Bar Do Q\n"
+                "/Plain Do\n"
+                "q 2 0 0 2 400 600 cm /Bar2 Do Q\n"
+                "/Bar Do\n");
+    const fs::path before = f.dir / "barcode_before.pdf";
+    saveCopy(f.tool, before);
+    ASSERT_TRUE(f.tool.moveBarcodeFormsToEnd(0)) << messages(f.info);
+
+    CosObj page = f.doc.page(0);
+    CosObj contents = CosDictGetKeyString(page, "Contents");
+    ASSERT_EQ(CosObjGetType(contents), CosArray);
+    ASSERT_EQ(CosArrayLength(contents), 2);
+    EXPECT_EQ(streamData(CosArrayGet(contents, 0)), "/Fm1 Do\n");
+    EXPECT_EQ(streamData(CosArrayGet(contents, 1)),
+              "q 1 0 0 1 120.000 300.000 cm /BC1 Do Q\n"
+              "q 2.000 0.000 0.000 2.000 400.000 600.000 cm /BC2 Do Q\n"
+              "/BC3 Do\n");
+    CosObj xobjects = CosDictGetKeyString(CosDictGetKeyString(page, "Resources"), "XObject");
+    for (const char* key : {"Fm1", "BC1", "BC2", "BC3"})
+        EXPECT_TRUE(CosDictKnownKeyString(xobjects, key)) << key;
+    EXPECT_TRUE(
+        CosObjEqual(CosDictGetKeyString(xobjects, "BC1"), CosDictGetKeyString(xobjects, "BC3")));
+
+    const fs::path after = f.dir / "barcode_after.pdf";
+    saveCopy(f.tool, after);
+    EXPECT_EQ(checkAll(after), "");
+    // Only the order of painting changed, and nothing overlaps (the translation-only line
+    // drops a scale of 1.000004: antialiased edge pixels may move a little).
+    const Gray a = renderGray(before, 1, 72), b = renderGray(after, 1, 72);
+    ASSERT_EQ(a.pixels.size(), b.pixels.size());
+    int differing = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        differing += std::abs(a.pixels[i] - b.pixels[i]) > 24;
+    EXPECT_EQ(differing, 0);
+    EXPECT_LT(grayAt(b, 130, 305), 60);
+}
+
+TEST(PageContentsRewrite, PageWithoutBarcodesBecomesASingleFormCall) {
+    Fixture f;
+    setContents(f.doc, 0, "0 g 50 50 100 20 re f\n");
+    ASSERT_TRUE(f.tool.moveBarcodeFormsToEnd(0)) << messages(f.info);
+    CosObj contents = CosDictGetKeyString(f.doc.page(0), "Contents");
+    ASSERT_EQ(CosObjGetType(contents), CosArray);
+    EXPECT_EQ(CosArrayLength(contents), 1);
+    EXPECT_EQ(contentText(f.doc.page(0)), "/Fm1 Do\n");
+}
+
+} // namespace
