@@ -538,6 +538,13 @@ public:
     bool putWireFrameOn(int32_t n, PDFPage& model, bool notify);
     // Puts the stashed Contents and Resources back; nothing when the page is no wire frame.
     bool takeWireFrameOff(int32_t n, bool notify);
+    // The document-wide view: page n parsed and shown as wire frame, the first page marked
+    // "KRVS_WireDoc" (also when there was nothing to switch). A page that cannot be parsed is
+    // put back and the mark is not set.
+    bool makeWireFrame(int32_t n, bool notify);
+    // Puts pages first..last back; over the whole document the mark goes too.
+    bool removeWireFrame(int32_t first, int32_t last, bool notify);
+    bool isWireFrame();
 
     // Optional content flattening and object unsharing. flattenOptionalContent flattens the
     // layers as they print, or with perLayer into one page per layer of the default

@@ -1,15 +1,22 @@
-// The wire-frame view of one page: the page's real Contents and Resources wait under
-// "KRVS_Wire" while the page shows hairline outlines of its objects. The object editor's
-// history and the document-wide view both switch pages through these two operations.
+// The wire-frame view: the page's real Contents and Resources wait under "KRVS_Wire" while
+// the page shows hairline outlines of its objects; the first page's "KRVS_WireDoc" marks a
+// document shown as wire frame. The object editor's history and the document-wide view both
+// switch pages through putWireFrameOn and takeWireFrameOff.
+#include "pdf/doc/pdf_tool.h"
+
+#include <string>
+
+#include "base/any_info.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
-#include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
+#include "pdf/fonts/pdf_font_set.h"
 #include "pdf/layers/pdf_page.h"
 
 namespace {
 
 const char* const kWireKey = "KRVS_Wire";
+const char* const kWireDocKey = "KRVS_WireDoc";
 
 // Puts the stashed value back under the page key; a page that had none gets none again.
 void restoreEntry(CosObj pageObj, CosObj wire, const char* key) {
@@ -85,6 +92,77 @@ bool PDFTool::takeWireFrameOff(int32_t n, bool notify) {
         CosDictRemoveKeyString(pageObj, kWireKey);
         CosObjDestroy(wire);
         PDPageNotifyContentsDidChangeEx(page.get(), notify);
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return true;
+}
+
+bool PDFTool::isWireFrame() {
+    if (!doc_)
+        return false;
+    bool wire = false;
+    DURING
+    if (PDDocGetNumPages(doc_) > 0) {
+        PageHolder page(doc_, 0);
+        wire = CosDictKnownKeyString(page.obj(), kWireDocKey);
+    }
+    HANDLER
+    wire = false;
+    END_HANDLER
+    return wire;
+}
+
+bool PDFTool::makeWireFrame(int32_t n, bool notify) {
+    if (!doc_)
+        return false;
+    std::string fonts, cmaps;
+    const std::string base = resourceFolder_.osPath();
+    findFontResourceFolders(base.c_str(), fonts, cmaps);
+    bool ok = false;
+    DURING {
+        PageHolder page(doc_, n);
+        CosObj pageObj = page.obj();
+        CosObj contents = CosDictGetKeyString(pageObj, "Contents");
+        if (CosObjGetType(contents) == CosNull || CosDictKnownKeyString(pageObj, kWireKey)) {
+            ok = true;
+        } else {
+            PDFPage model(fonts.empty() ? nullptr : fonts.c_str(), 1, 0);
+            ok = model.setPage(page.get()) && model.parseContents(contents);
+            if (!ok && info_)
+                info_->addMessage(2, model.errorCode() == 11 ? 204 : 200, model.errorText(), true);
+            model.reset();
+            ok = ok && putWireFrameOn(n, model, notify);
+        }
+    }
+    if (ok) {
+        PageHolder first(doc_, 0);
+        CosDictPutKeyString(first.obj(), kWireDocKey,
+                            CosNewBoolean(PDDocGetCosDoc(doc_), false, true));
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    ok = false;
+    END_HANDLER
+    if (!ok)
+        removeWireFrame(n, n, false);
+    return ok;
+}
+
+bool PDFTool::removeWireFrame(int32_t first, int32_t last, bool notify) {
+    if (!doc_)
+        return false;
+    DURING
+    const bool whole = first == 0 && last == PDDocGetNumPages(doc_) - 1;
+    for (int32_t n = first; n <= last; ++n) {
+        if (whole) {
+            PageHolder page(doc_, n);
+            CosDictRemoveKeyString(page.obj(), kWireDocKey);
+        }
+        if (!takeWireFrameOff(n, notify))
+            return false;
     }
     HANDLER
     reportPDFLibError(ERRORCODE);
