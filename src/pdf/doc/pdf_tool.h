@@ -602,6 +602,21 @@ public:
     // ("BC1", "BC2" ...); the rest of the page becomes a single form call.
     bool moveBarcodeFormsToEnd(int32_t n);
 
+    // Sheet order and sheet queries. The outputs of getSheetOrder hold the page number when
+    // the page has no usable "SheetOrder".
+    bool getSheetOrder(int32_t n, int32_t* first, int32_t* second);
+    bool getSheetInfo(int32_t n, int32_t* count, int32_t* negative, int32_t* lowest,
+                      int32_t* highest, bool* front, int32_t* fold);
+    bool getSheetInfo(int32_t n, int32_t* count, int32_t* lowest, int32_t* highest, bool* front);
+    bool sheetSideHasContent(int32_t n);
+    bool sheetHasTransparency(int32_t n, int32_t lowestLayer);
+    // Empty backs (the front's MediaBox and TrimBox) after pages whose next page is not their
+    // back by sheet order.
+    bool insertBlankBacks();
+    // Nothing is sorted (false) when a page has no "SheetOrder".
+    bool sortPagesBySheetOrder();
+    bool sortSheetPages();
+
     PDDoc getPDDoc() const { return doc_; }
     CosDoc getCosDoc() const;
     AnyInfo* getInfo() const { return info_; }
