@@ -617,6 +617,20 @@ public:
     bool sortPagesBySheetOrder();
     bool sortSheetPages();
 
+    // Spreads and page pairs. Joined pages are placed as forms onto a new page that takes
+    // their place; the sources are deleted.
+    bool joinPagePairs(int32_t first, int32_t last, bool checkOrders, bool vertical);
+    bool joinAllPagePairs();
+    // kind: the pairing kind of the sheets the pages were cut from (2 without one).
+    bool joinPagesBySheetOrder(bool vertical, bool fourUp, int32_t largestGroup, int kind);
+    bool joinPagesBySheetOrder(bool vertical, bool fourUp, int32_t largestGroup);
+    // Cuts page a at cut points from the TrimBox's x0 (verticalCut) or y0; false, nothing
+    // changed, closer than 5 points to its far edge.
+    bool splitSpread(int32_t a, double cut, bool verticalCut);
+    bool reorderFromBooklet();
+    // 1 L2R, 2 R2L, 0 neither.
+    int getReadingDirection();
+
     PDDoc getPDDoc() const { return doc_; }
     CosDoc getCosDoc() const;
     AnyInfo* getInfo() const { return info_; }
