@@ -77,6 +77,16 @@ struct PageFilterParams {
     bool filterFlag;
 };
 
+// How far a page cut from a sheet reaches beyond its box (left, right, bottom, top of the
+// upright page), and whether the box is the trim box rather than the clip box.
+struct SheetCutMargins {
+    double m1;
+    double m2;
+    double m3;
+    double m4;
+    bool trimOnly;
+};
+
 // One piece of composePage: a clipped, transformed page of a source tool.
 struct PagePiece {
     class PDFTool* source;
@@ -630,6 +640,22 @@ public:
     bool reorderFromBooklet();
     // 1 L2R, 2 R2L, 0 neither.
     int getReadingDirection();
+
+    // Imposed sheets cut into pages (pages 0 .. n - 1 are the sheets; the cut pages replace
+    // them). Margins m1..m4 grow a cut page's MediaBox (left, right, bottom, top of the upright
+    // page); trimOnly starts from the trim box instead of the clip box. A failed cut deletes
+    // the pages it made and keeps the sheets.
+    bool splitSheetsIntoSpreads(double m1, double m2, double m3, double m4, bool doubleSided,
+                                bool trimOnly);
+    bool splitSheetsByFold(const SheetCutMargins& margins);
+    bool splitSheetsByOrder(double m1, double m2, double m3, double m4, bool fillMissing,
+                            bool trimOnly, bool keepTrimInsideClip);
+    // A copy of the sheet at the end with the boxes, turned upright by the rotation and
+    // filtered to its MediaBox; its index, or -1.
+    int32_t cutSheetPage(int32_t sheet, const double clip[4], const double trim[4], int rotation,
+                         const SheetCutMargins& margins, bool withBleed);
+    bool shapeSheetPage(int32_t page, const double clip[4], const double trim[4], int rotation,
+                        const SheetCutMargins& margins, bool withBleed);
 
     PDDoc getPDDoc() const { return doc_; }
     CosDoc getCosDoc() const;

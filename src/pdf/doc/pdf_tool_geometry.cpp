@@ -278,6 +278,9 @@ bool PDFTool::applyPageRotation(int32_t n, int32_t* former) {
     // Rotation by -r degrees; multiples of 90 exactly.
     double c, s;
     switch (((r % 360) + 360) % 360) {
+    case 0: // 360 and its multiples: exactly no turn
+        c = 1, s = 0;
+        break;
     case 90:
         c = 0, s = -1;
         break;
