@@ -1,12 +1,35 @@
 #include "pdf/layers/pdf_iima_layer.h"
 
 #include <algorithm>
+#include <string>
 
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_obj_set.h"
 #include "pdf/cos/pdf_token_list.h"
 #include "pdf/cos/pdf_ximage.h"
 #include "pdf/layers/pdf_xobj_layer.h"
+
+namespace {
+
+// A record an image XObject can carry: full device names, a resource's object instead of its
+// name.
+ImageAttrs xobjectRecord(const ImageAttrs& attrs) {
+    ImageAttrs rec = attrs;
+    const char* n =
+        rec.colorSpaceAtom == ASAtomNull ? nullptr : ASAtomGetString(rec.colorSpaceAtom);
+    const std::string name = n ? n : "";
+    if (name == "G")
+        rec.colorSpaceAtom = ASAtomFromString("DeviceGray");
+    else if (name == "RGB")
+        rec.colorSpaceAtom = ASAtomFromString("DeviceRGB");
+    else if (name == "CMYK")
+        rec.colorSpaceAtom = ASAtomFromString("DeviceCMYK");
+    else if (CosObjGetType(rec.colorSpace) != CosNull && CosObjGetType(rec.colorSpace) != CosName)
+        rec.colorSpaceAtom = ASAtomNull;
+    return rec;
+}
+
+} // namespace
 
 PDFIImaLayer::PDFIImaLayer(const ImageAttrs& attrs, const unsigned char* data, int length,
                            const ASFixed* clipBox, bool clipExact)
@@ -33,7 +56,8 @@ bool PDFIImaLayer::write(WriteContext& ctx) {
     PDFCSpace space;
     const bool device = attrs_.imageMask || (pdfImageColorSpace(attrs_, space) && space.isDevice());
     if ((samples.size() > kMaxInlineBytes || !device) && CosObjGetType(ctx.resources) == CosDict) {
-        PDFXImage image(CosObjGetDoc(ctx.resources), &attrs_, samples.data(), nullptr);
+        const ImageAttrs rec = xobjectRecord(attrs_);
+        PDFXImage image(CosObjGetDoc(ctx.resources), &rec, samples.data(), nullptr);
         if (!image.enterInResources(ctx.resources, "IIma"))
             return false;
         const char* name = ASAtomGetString(image.name());
@@ -79,10 +103,6 @@ bool PDFPSLayer::write(WriteContext& ctx) {
     std::string text(4 * bytes_.size() + 64, '\0');
     const int n = t.format(text.data(), static_cast<int>(text.size()));
     return n > 0 && ctx.buffer->Write(text.data(), n) && ctx.buffer->Write("PS\n");
-}
-
-bool PDFIImaLayer::convertColors(const PDFColorConversion& cv) {
-    return imageConvertColors(*this, attrs_, cv);
 }
 
 bool PDFIImaLayer::paintsColorant(ASAtom colorant, bool countAll, CosObj resources) {

@@ -30,8 +30,22 @@ public:
     const ImageAttrs& attrs() const { return attrs_; }
     int countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects, PDFObjSet* shadings,
                           PDFObjSet* fonts, PDFObjSet* patterns, PDFObjSet* extGStates) override;
+    bool applyTransfer(CosDoc doc, CosObj resources, TransferRecordList& records,
+                       const char* data) override;
+    bool isWhiteImage() override;
+    bool getUsedComponents(ASUns8* flags, bool fill) override;
+    bool replaceImageColorSpace(CosDoc doc, PDFCSpace& space) override;
+    const std::vector<unsigned char>& data() const { return data_; }
 
 private:
+    // The packed sample bytes the record asks for, when the data holds them all.
+    bool hasAllSamples() const;
+    // A 1 x 1 image of zero samples in the space (entered in the resources unless a device
+    // space).
+    void makeBlank(CosDoc doc, CosObj resources, PDFCSpace& space);
+    // The colour space of the record from a space (named in the resources unless a device one).
+    void takeSpace(CosDoc doc, CosObj resources, PDFCSpace& space);
+
     ImageAttrs attrs_;
     std::vector<unsigned char> data_;
 };

@@ -167,6 +167,16 @@ public:
     virtual bool getImageColorSpace(PDFCSpace& out) { return false; }
     virtual bool paintsWhite(bool noneIsWhite);
     virtual bool isWhiteImage() { return false; }
+    // Images: a space of as many components replaces the image's (for Indexed: the base).
+    virtual bool replaceImageColorSpace(CosDoc doc, PDFCSpace& space) { return false; }
+    // Image XObjects: an Indexed image rebuilt in its base space, a colour-key Mask made a
+    // stencil; re-encoding the samples (method as PDFXImage::recompress).
+    virtual bool convertColorKeyMask(const char* folder) { return false; }
+    virtual bool recompress(int method, int quality) { return false; }
+    // Image XObjects: a colour-key Mask that leaves samples putting no ink on any plate
+    // unpainted (force: also under a text clip); 1 when written.
+    virtual int maskWhitePixels(bool force) { return 0; }
+    virtual bool canMaskWhite() { return false; }
     virtual const ImageAttrs* getImageInfo() { return nullptr; }
     // One flag per colorant of the fill (or stroke) colour: inked or not.
     virtual bool getUsedComponents(ASUns8* flags, bool fill) { return false; }
@@ -370,6 +380,8 @@ bool fixedBoxContains(const ASFixed outer[4], const ASFixed inner[4], ASFixed t)
 void transformFixedBox(ASFixed box[4], const double m[6]);
 // |a| and |d| below 1e-5 (a quarter turn) or |b| and |c| below 1e-5.
 bool isAxisAligned(const double m[6]);
+// Spaces without colorant names whose colours are made of all four process inks.
+bool isNamelessProcessLike(ASInt32 kind);
 // How many of the atoms are process colorants (stops at 4).
 int countProcessColorants(const ASAtom* colorants, int count);
 

@@ -35,12 +35,6 @@ bool inList(ASAtom a, const ASAtom* list, int count) {
     return false;
 }
 
-// Spaces without colorant names whose colours are made of all four process inks.
-bool isNamelessProcessLike(ASInt32 kind) {
-    return kind == PDFCSpace::kDeviceRGB || kind == PDFCSpace::kCalGray ||
-           kind == PDFCSpace::kCalRGB || kind == PDFCSpace::kLab || kind == PDFCSpace::kICCBased;
-}
-
 CosObj patternObject(CosObj resources, ASAtom name) {
     if (CosObjGetType(resources) != CosDict || name == ASAtomNull)
         return CosNewNull();
@@ -165,6 +159,11 @@ int markMatchingColorants(const ASAtom* names, int n, const ASAtom* colorants, i
         }
     }
     return flagged;
+}
+
+bool isNamelessProcessLike(ASInt32 kind) {
+    return kind == PDFCSpace::kDeviceRGB || kind == PDFCSpace::kCalGray ||
+           kind == PDFCSpace::kCalRGB || kind == PDFCSpace::kLab || kind == PDFCSpace::kICCBased;
 }
 
 int countProcessColorants(const ASAtom* colorants, int count) {

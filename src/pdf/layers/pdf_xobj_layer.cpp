@@ -73,17 +73,6 @@ bool PDFXImaLayer::getFixedBBox(ASFixed out[4], bool) {
     return unitSquareBox(*this, out);
 }
 
-bool imageConvertColors(PDFLayer& layer, const ImageAttrs& attrs, const PDFColorConversion& cv) {
-    if (attrs.imageMask)
-        return layer.PDFLayer::convertColors(cv);
-    PDFCSpace space;
-    if (!pdfImageColorSpace(attrs, space))
-        return false;
-    if (!space.usesAnyInk(cv.inks, cv.count, false, CosNewNull()))
-        return true;
-    return false;
-}
-
 bool imagePaintsColorant(PDFLayer& layer, const ImageAttrs& attrs, ASAtom colorant, bool countAll,
                          CosObj resources) {
     if (attrs.imageMask)
@@ -96,10 +85,6 @@ bool imagePaintsColorant(PDFLayer& layer, const ImageAttrs& attrs, ASAtom colora
     if (colorant == ASAtomNull)
         return !space.isAllNone();
     return space.usesInk(colorant, false, CosNewNull());
-}
-
-bool PDFXImaLayer::convertColors(const PDFColorConversion& cv) {
-    return imageConvertColors(*this, attrs_, cv);
 }
 
 bool PDFXImaLayer::paintsColorant(ASAtom colorant, bool countAll, CosObj resources) {

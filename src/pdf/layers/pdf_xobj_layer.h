@@ -5,6 +5,8 @@
 #include "pdf/cos/image_attrs.h"
 #include "pdf/layers/pdf_layer.h"
 
+class PDFXImage;
+
 class PDFXObjLayer : public PDFLayer {
 public:
     // name: the resource name without "/"; dict: the XObject dictionary it was found in.
@@ -48,15 +50,25 @@ public:
     bool getImageColorSpace(PDFCSpace& out) override;
     const ImageAttrs* getImageInfo() override { return &attrs_; }
     const ImageAttrs& attrs() const { return attrs_; }
+    bool isWhiteImage() override;
+    bool getUsedComponents(ASUns8* flags, bool fill) override;
+    bool replaceImageColorSpace(CosDoc doc, PDFCSpace& space) override;
+    bool convertColorKeyMask(const char* folder) override;
+    bool recompress(int method, int quality) override;
+    int maskWhitePixels(bool force) override;
+    bool canMaskWhite() override;
 
 private:
+    // The layer takes the image and enters it into the XObject dictionary of the resources
+    // under its name plus the suffix (or an equal entry's key); the old name keeps the old image.
+    bool takeImage(CosObj resources, PDFXImage& image, const char* suffix);
+    // The image replaces the old one under the layer's name in the dictionary it was found in.
+    void replaceInPlace(PDFXImage& image);
+
     ImageAttrs attrs_;
 };
 
-// Image colours: masks are painted with the fill colour, other images with their samples,
-// which these layers cannot rewrite yet: an image that uses one of the inks fails.
-bool imageConvertColors(PDFLayer& layer, const ImageAttrs& attrs,
-                        const PDFColorConversion& conversion);
+// Image colours: masks are painted with the fill colour, other images with their samples.
 bool imagePaintsColorant(PDFLayer& layer, const ImageAttrs& attrs, ASAtom colorant, bool countAll,
                          CosObj resources);
 

@@ -39,16 +39,20 @@ CosObj powerFunction(CosDoc c, double n, double c0 = 0, double c1 = 1) {
     return f;
 }
 
-// Objects side by side under a squaring transfer (G1) and a linear one (G2). Both leave no ink
-// at no ink: Ghostscript transfers every plate, also those an object does not paint. The
-// shading pattern keeps its look (patterns paint with their own graphics state).
+// Objects side by side (inline images among them) under a squaring transfer (G1) and a linear
+// one (G2). Both leave no ink at no ink: Ghostscript transfers every plate, also those an
+// object does not paint. The shading pattern keeps its look (patterns paint with their own
+// graphics state).
 const char* const kTransferPage =
     "/G1 gs 0.2 0.5 0 0.1 k 10 10 80 80 re f 0.3 g 110 10 80 80 re f "
     "/CS0 cs 0.4 scn 210 10 80 80 re f "
     "q 410 10 80 180 re W n /Sh0 sh Q /Pattern cs /P0 scn 10 210 80 180 re f "
     "q 80 0 0 80 110 110 cm /Im0 Do Q q 80 0 0 80 210 110 cm /Im1 Do Q /Fm0 Do "
+    "q 80 0 0 80 310 10 cm BI /W 2 /H 2 /BPC 8 /CS /CMYK /F /AHx ID "
+    "20406080 a0c0e0ff 10305070 90b0d0f0 > EI Q "
     "/G2 gs 0.6 0.1 0.3 0 k 110 210 80 80 re f q 80 0 0 80 210 210 cm /Im2 Do Q "
-    "q 80 0 0 80 310 210 cm /Im0 Do Q";
+    "q 80 0 0 80 310 210 cm /Im0 Do Q "
+    "q 80 0 0 80 410 210 cm BI /W 8 /H 2 /BPC 1 /CS /G /F /AHx ID a53c > EI Q";
 
 void addTransferResources(ContentPage& page) {
     CosDoc c = page.cos();
