@@ -65,6 +65,8 @@ public:
     // A form drawn as one group (transparency, isolated or knockout group, PostScript) stays.
     bool canFlatten();
     PDFLayerList* innerList() override { return open_ ? &list_ : nullptr; }
+    int vectorize(double box[4], char* out, int room, const CFF2Output& cff2,
+                  double width) override;
     void markModified() override { modified_ = true; }
 
     PDFLayerList* patternList() { return patterns_.get(); }

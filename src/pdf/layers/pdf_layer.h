@@ -26,6 +26,25 @@ class TransferRecordList;
 struct PDFColorConversion;
 struct ImageAttrs;
 
+// Die-line output (CFF2): a segment or a Bezier curve (x0 y0 x1 y1 x2 y2 x3 y3) in page space
+// handed to the writer with its output position and room; answers the bytes written, 0 for
+// nothing, or a negative error that stops the walk.
+using CFF2LineCallback = int (*)(void* data, char* out, int room, double x1, double y1, double x2,
+                                 double y2, double width, ASInt32 value);
+using CFF2CurveCallback = int (*)(void* data, char* out, int room, const double points[8],
+                                  double width, ASInt32 value);
+
+// The callbacks and inks of one die-line output.
+struct CFF2Output {
+    const ASAtom* colorants;
+    const ASInt32* values;
+    int count;
+    CFF2LineCallback line;
+    void* lineData;
+    CFF2CurveCallback curve;
+    void* curveData;
+};
+
 class PDFLayer {
 public:
     enum Kind : ASInt32 {
@@ -242,6 +261,13 @@ public:
     // (and what the kinds paint: shadings, samples, forms' layers); false stops the pass.
     virtual bool applyTransfer(CosDoc doc, CosObj resources, TransferRecordList& records,
                                const char* data);
+    // Hands the painted outline, per listed colorant it paints, to the callbacks (page space);
+    // box (x0 y0 x1 y1) grows by every point handed out. Returns the bytes written, 0 for
+    // nothing, or the callbacks' negative error.
+    virtual int vectorize(double box[4], char* out, int room, const CFF2Output& cff2,
+                          double width) {
+        return 0;
+    }
     // Form layers run the list passes on their inner lists.
     virtual PDFLayerList* innerList() { return nullptr; }
     virtual void markModified() {}

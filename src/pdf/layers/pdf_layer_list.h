@@ -32,6 +32,9 @@ public:
     // Wireframe (every object as outlines stroked with the caller's pen; no clips, no q/Q) or
     // shape output (every object's area in the caller's colour); false at the first failure.
     bool writeOutlines(PDFLayer::WriteContext& ctx, bool shape);
+    // The die lines of the layers (PDFLayer::vectorize) one after the other; a negative answer
+    // stops the walk.
+    int writeCFF2(double box[4], char* out, int room, const CFF2Output& cff2, double width);
     // Writes the list into a new indirect FlateDecode stream of the document; the null object
     // when writing failed.
     CosObj writeStream(CosDoc doc, CosObj attributes, PDFLayer::WriteContext& ctx);

@@ -109,6 +109,13 @@ public:
     bool writeSilhouette(PDPage page, const char* folder, const double* values, int count,
                          bool notify);
 
+    // The page's paths as a CFF2 die-line text in buffer: header (bounds x0 y0 x1 y1 in points,
+    // written in millimetres), the subroutine of the layers' records, trailer. box receives
+    // the records' extent. Returns the length, 0 when no layer wrote anything, -1 when the
+    // buffer is too small, or a callback's negative error.
+    int writeCFF2(const char* name, const double bounds[4], double box[4], char* buffer,
+                  int capacity, const CFF2Output& cff2, double width);
+
     PDFLayerList* layers() { return main_.get(); }
     PDFLayerList* patternLayers() { return patterns_.get(); }
     const ASFixed* pageBox() const { return pageBox_; }

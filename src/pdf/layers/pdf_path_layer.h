@@ -31,6 +31,8 @@ public:
     double getThinnestLine() override;
     bool setMinLineWidth(double minimum) override;
     int getPointCount() override;
+    int vectorize(double box[4], char* out, int room, const CFF2Output& cff2,
+                  double width) override;
 
     void appendPath(const ASInt32* kinds, int kindCount, const double* coords, int coordCount);
     // Rectangles x0 y0 x1 y1 through the matrix (may be null).
