@@ -252,6 +252,18 @@ bool PDFFormLayer::convertNestedColors(const PDFColorConversion& cv) {
     return list_.convertColors(inner, false);
 }
 
+bool PDFFormLayer::knocksOut() {
+    const PDFGSExtParams* e = findGSExtParams();
+    if (e && e->isTransparent(true))
+        return false;
+    if (!open_)
+        return false;
+    for (PDFLayer* l = list_.first; l; l = l->next)
+        if (l->isPainted() && !l->knocksOut())
+            return false;
+    return true;
+}
+
 bool PDFFormLayer::canFlatten() {
     if (!open_ || isPostScript())
         return false;

@@ -42,6 +42,7 @@ public:
     void selectByMode(int mode, CosObj resources, const ASAtom* colorants, int count,
                       RectangleSet* set, bool clear) override;
     bool isTransparent(bool withBlendMode) override;
+    bool knocksOut() override;
     bool write(WriteContext& ctx) override;
     bool usesColorants(CosObj resources, const ASAtom* colorants, int count,
                        bool knockoutAware) override;

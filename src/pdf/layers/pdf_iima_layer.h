@@ -33,6 +33,7 @@ public:
     bool applyTransfer(CosDoc doc, CosObj resources, TransferRecordList& records,
                        const char* data) override;
     bool isWhiteImage() override;
+    bool knocksOut() override { return !attrs_.imageMask && knocksOutWithoutOverprint(); }
     bool getUsedComponents(ASUns8* flags, bool fill) override;
     bool replaceImageColorSpace(CosDoc doc, PDFCSpace& space) override;
     const std::vector<unsigned char>& data() const { return data_; }

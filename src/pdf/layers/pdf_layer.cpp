@@ -307,13 +307,24 @@ bool PDFLayer::isTransparent(bool withBlendMode) {
 }
 
 bool PDFLayer::knocksOut() {
+    if (!isPainted())
+        return false;
     const PDFGSExtParams* e = findGSExtParams();
     if (e && e->isTransparent(true))
         return false;
     const PDFColorState* c = findColorState();
-    if (c && (c->fillSpace.kind() == PDFCSpace::kPattern))
+    if (isFilled() &&
+        ((e && e->getOverprint(true)) || (c && c->fillSpace.kind() == PDFCSpace::kPattern)))
         return false;
-    return !(e && e->getOverprint(true));
+    if (isStroked() &&
+        ((e && e->getOverprint(false)) || (c && c->strokeSpace.kind() == PDFCSpace::kPattern)))
+        return false;
+    return true;
+}
+
+bool PDFLayer::knocksOutWithoutOverprint() {
+    const PDFGSExtParams* e = findGSExtParams();
+    return !(e && (e->isTransparent(true) || e->getOverprint(true)));
 }
 
 int PDFLayer::countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects, PDFObjSet* shadings,

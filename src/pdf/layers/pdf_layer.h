@@ -164,6 +164,8 @@ public:
     virtual bool isClip() { return false; }
     virtual bool isRectangular() { return clipExact_; }
     virtual bool knocksOut();
+    // Painted opaque by its ExtGState part: not transparent, no fill overprint.
+    bool knocksOutWithoutOverprint();
     virtual bool getFixedBBox(ASFixed out[4], bool withLineWidth) { return false; }
     virtual bool removeEmptyGroups(bool deep) { return false; }
     virtual bool removeUnusedResources(bool deep, bool colorSpaces, bool xobjects, bool fonts,

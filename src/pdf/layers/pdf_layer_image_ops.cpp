@@ -315,6 +315,14 @@ bool PDFXImaLayer::convertColorKeyMask(const char*) {
     return true;
 }
 
+bool PDFXImaLayer::knocksOut() {
+    const CosType smask = CosObjGetType(attrs_.softMask);
+    if (attrs_.imageMask || smask == CosDict || smask == CosStream ||
+        CosObjGetType(attrs_.mask) != CosNull)
+        return false;
+    return knocksOutWithoutOverprint();
+}
+
 bool PDFXImaLayer::canMaskWhite() {
     return !attrs_.imageMask && attrs_.bits == 8 && CosObjGetType(attrs_.mask) == CosNull;
 }

@@ -389,6 +389,66 @@ int PDFLayerList::removeCovered(RectangleSet& set, bool deep) {
     return n;
 }
 
+int PDFLayerList::removeUnprinted(CosObj resources, const ASAtom* inks, int count, bool text) {
+    auto skipsText = [text](PDFLayer* l) { return !text && l->getKind() == PDFLayer::kText; };
+    auto prints = [&](PDFLayer* l) {
+        if (count > 0)
+            return l->usesColorants(resources, inks, count, true);
+        return skipsText(l) || !l->paintsWhite(false);
+    };
+    // Text the flag leaves out is never removed.
+    auto candidate = [&](PDFLayer* l) { return !skipsText(l) && !prints(l); };
+    int removed = 0;
+    // Leading layers print over nothing but paper.
+    PDFLayer* l = first;
+    while (l) {
+        PDFLayer* next = l->next;
+        if (l->isPainted()) {
+            if (!candidate(l)) {
+                l->maskWhitePixels(text);
+                l = next;
+                break;
+            }
+            remove(l);
+            ++removed;
+        }
+        l = next;
+    }
+    while (l) {
+        PDFLayer* next = l->next;
+        const bool isCandidate = l->isPainted() && candidate(l);
+        if (l->isPainted() && (isCandidate || l->canMaskWhite())) {
+            ASFixed box[4];
+            if (l->getFixedBBox(box, true)) {
+                if (const ASFixed* clip = l->clipBox()) {
+                    box[0] = std::max(box[0], clip[0]);
+                    box[1] = std::min(box[1], clip[1]);
+                    box[2] = std::min(box[2], clip[2]);
+                    box[3] = std::max(box[3], clip[3]);
+                }
+                box[0] += 0x4000;
+                box[1] -= 0x4000;
+                box[2] -= 0x4000;
+                box[3] += 0x4000;
+                bool underneath = false;
+                if (box[0] < box[2] && box[3] < box[1])
+                    for (PDFLayer* b = l->previous; b && !underneath; b = b->previous)
+                        underneath = b->isPainted() && b->intersectsBox(box) && prints(b);
+                if (!underneath) {
+                    if (isCandidate) {
+                        remove(l);
+                        ++removed;
+                    } else {
+                        l->maskWhitePixels(text);
+                    }
+                }
+            }
+        }
+        l = next;
+    }
+    return removed;
+}
+
 void PDFLayerList::prependClipRect(const ASFixed box[4]) {
     const ASInt32 kinds[1] = {6};
     const double coords[4] = {box[0] / 65536.0, box[3] / 65536.0, (box[2] - box[0]) / 65536.0,

@@ -49,6 +49,10 @@ public:
     int removeMarkedSections(const char* prefix, bool deep);
     int removeOutside(const ASFixed box[4], bool deep);
     int removeCovered(RectangleSet& set, bool deep);
+    // Removes drawing layers that print nothing (with inks: paint none of them; without: paint
+    // white over nothing printed) and masks unprinted samples of images over nothing printed.
+    // text: text layers take part too. Returns the number removed.
+    int removeUnprinted(CosObj resources, const ASAtom* inks, int count, bool text);
     // A clip rectangle in front of every layer.
     void prependClipRect(const ASFixed box[4]);
     bool getFixedBBox(ASFixed out[4], bool clipped);

@@ -63,6 +63,7 @@ public:
     int removeMarkedSections(const char* prefix, bool deep);
     int removeOutside(const ASFixed box[4], bool deep);
     int removeCovered(bool deep);
+    int removeUnprinted(const ASAtom* inks, int count, bool text);
     void prependClipRect(const ASFixed box[4]);
     // Keeps the inks whose keep flag is set (alternates: four CMYK values per ink) and removes
     // the others from every selected layer; unselected layers go unless allInks.

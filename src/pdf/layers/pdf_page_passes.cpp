@@ -79,6 +79,10 @@ int PDFPage::removeCovered(bool deep) {
     return main_->removeCovered(set, deep);
 }
 
+int PDFPage::removeUnprinted(const ASAtom* inks, int count, bool text) {
+    return main_->removeUnprinted(pageResources_, inks, count, text);
+}
+
 void PDFPage::prependClipRect(const ASFixed box[4]) {
     main_->prependClipRect(box);
 }

@@ -22,6 +22,7 @@ public:
     bool getFixedBBox(ASFixed out[4], bool withLineWidth) override;
     bool getImageColorSpace(PDFCSpace& out) override;
     bool isWhiteImage() override;
+    bool knocksOut() override { return knocksOutWithoutOverprint(); }
     int countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects, PDFObjSet* shadings,
                           PDFObjSet* fonts, PDFObjSet* patterns, PDFObjSet* extGStates) override;
     bool mergeResources(CosObj target, CosObj source, PDFObjSet* fonts, ASAtom prefix,

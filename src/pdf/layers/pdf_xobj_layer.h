@@ -57,6 +57,7 @@ public:
     bool recompress(int method, int quality) override;
     int maskWhitePixels(bool force) override;
     bool canMaskWhite() override;
+    bool knocksOut() override;
 
 private:
     // The layer takes the image and enters it into the XObject dictionary of the resources
