@@ -66,6 +66,10 @@ public:
     // A form drawn as one group (transparency, isolated or knockout group, PostScript) stays.
     bool canFlatten();
     PDFLayerList* innerList() override { return open_ ? &list_ : nullptr; }
+    PDFLayer* visit(PDFLayerList& list, double a, double b, LayerVisitCallback callback, void* data,
+                    int& count) override;
+    PDFLayer* visitText(PDFLayerList& list, TextVisitCallback callback, void* data,
+                        int& count) override;
     int vectorize(double box[4], char* out, int room, const CFF2Output& cff2,
                   double width) override;
     void markModified() override { modified_ = true; }

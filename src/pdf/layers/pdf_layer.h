@@ -45,6 +45,15 @@ struct CFF2Output {
     void* curveData;
 };
 
+class PDFLayerList;
+class PDFLayer;
+
+// A tool's replacement of a layer: the callback answers a new layer or null (keep the layer).
+using LayerVisitCallback = PDFLayer* (*)(PDFLayer* layer, double a, double b, void* data);
+// The same for text, from its own text state and shown bytes.
+using TextVisitCallback = PDFLayer* (*)(void* data, PDFTextState& state, const unsigned char* bytes,
+                                        int length);
+
 class PDFLayer {
 public:
     enum Kind : ASInt32 {
@@ -269,6 +278,16 @@ public:
     virtual int vectorize(double box[4], char* out, int room, const CFF2Output& cff2,
                           double width) {
         return 0;
+    }
+    // Takes the state g in effect here as its own parts; the next layer keeps its look.
+    virtual void setGraphicsState(const PDFGState& g, CosDoc doc);
+    // Replaces the layer by the callback's layer (an own matrix of it kept inside q ... Q when
+    // layers follow); count grows per replacement. Answers the layer in the list now.
+    virtual PDFLayer* visit(PDFLayerList& list, double a, double b, LayerVisitCallback callback,
+                            void* data, int& count);
+    virtual PDFLayer* visitText(PDFLayerList& list, TextVisitCallback callback, void* data,
+                                int& count) {
+        return this;
     }
     // Form layers run the list passes on their inner lists.
     virtual PDFLayerList* innerList() { return nullptr; }

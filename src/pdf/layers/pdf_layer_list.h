@@ -49,6 +49,10 @@ public:
     int removeMarkedSections(const char* prefix, bool deep);
     int removeOutside(const ASFixed box[4], bool deep);
     int removeCovered(RectangleSet& set, bool deep);
+    // Every layer (visitText: every selected layer) offered to the callback for replacement;
+    // returns the number replaced. resources: those of the list's content.
+    int visit(CosObj resources, double a, double b, LayerVisitCallback callback, void* data);
+    int visitText(TextVisitCallback callback, void* data);
     // Removes drawing layers that print nothing (with inks: paint none of them; without: paint
     // white over nothing printed) and masks unprinted samples of images over nothing printed.
     // text: text layers take part too. Returns the number removed.

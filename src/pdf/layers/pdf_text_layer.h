@@ -44,6 +44,13 @@ public:
     bool canSplit() override;
     bool followTextMove(const double from[2], const double to[2], double* box) override;
     bool touchesBoxEdge(const double box[4], double distance) override;
+    // Moves the text in its text matrix (no cm).
+    bool transform(const double m[6], bool withClip) override;
+    void setGraphicsState(const PDFGState& g, CosDoc doc) override;
+    PDFLayer* visit(PDFLayerList& list, double a, double b, LayerVisitCallback callback, void* data,
+                    int& count) override;
+    PDFLayer* visitText(PDFLayerList& list, TextVisitCallback callback, void* data,
+                        int& count) override;
     bool needsBleed(const double trim[4], double width, const double* limit) override {
         return false;
     }
@@ -74,6 +81,9 @@ public:
     bool firstOfRun = false;
 
 private:
+    // Puts the replacement where this layer was, outside any text object (inside q ... Q when
+    // enclose and layers follow), and removes this layer.
+    PDFLayer* replaceBy(PDFLayerList& list, PDFLayer* replacement, bool enclose, int& count);
     // Runs the change on the own state and moves the following text by the end's move.
     template <typename Change>
     bool changeKeepingLine(Change change, double* box);

@@ -1,0 +1,232 @@
+// Tools working on the layers from outside: a graphics state taken over at a layer, layers
+// replaced by what a visitor makes of them (text moved out of its text object), and text moved
+// within its text matrix.
+#include <algorithm>
+#include <cmath>
+
+#include "base/fixed_point.h"
+#include "pdf/layers/pdf_com_layer.h"
+#include "pdf/layers/pdf_form_layer.h"
+#include "pdf/layers/pdf_layer_list.h"
+#include "pdf/layers/pdf_text_layer.h"
+
+namespace {
+
+bool colourDiffers(const PDFColorState& a, const PDFColorState& b) {
+    return !a.isEqualFill(b) || !a.isEqualStroke(b) || a.intent != b.intent ||
+           a.unsetMask != b.unsetMask;
+}
+
+} // namespace
+
+void PDFLayer::setGraphicsState(const PDFGState& g, CosDoc doc) {
+    static const double identity[6] = {1, 0, 0, 1, 0, 0};
+    const double* m = findMatrix();
+    double oldMatrix[6];
+    std::copy(m ? m : identity, (m ? m : identity) + 6, oldMatrix);
+    const PDFLineState* l = findLineState();
+    const PDFColorState* k = findColorState();
+    const PDFGSExtParams* e = findGSExtParams();
+    // Copies: the effective parts may be this layer's own, which change below.
+    PDFLineState oldLine;
+    if (l)
+        oldLine = *l;
+    PDFColorState oldColour;
+    if (k)
+        oldColour = *k;
+    PDFGSExtParams oldExt;
+    if (e)
+        oldExt = *e;
+    const bool matrixChanged = !isMatrixNear(oldMatrix, g.matrix, 1e-4, 1e-4);
+    const bool lineChanged = !l || !oldLine.isEqual(g.line);
+    const bool colourChanged = !k || colourDiffers(oldColour, g.color);
+    const bool extChanged = !e || !oldExt.isEqual(g.ext, false, false);
+    if (next) {
+        if (matrixChanged && !next->matrix_)
+            next->setMatrix(oldMatrix, true);
+        if (lineChanged && !next->line_ && l)
+            next->setLineState(&oldLine, false);
+        if (colourChanged && !next->color_ && k)
+            next->setColorState(&oldColour, false);
+        if (extChanged) {
+            if (!next->ext_ && e)
+                next->setGSExtParams(&oldExt, false);
+            // What the new state introduces ends before the next layer.
+            if (next->ext_ && !oldExt.setsAllOf(g.ext))
+                next->ext_->prependDefault(doc);
+        }
+    }
+    const bool first = !previous;
+    if (matrixChanged || (first && !matrix_))
+        setMatrix(g.matrix, false);
+    if (lineChanged || (first && !line_))
+        setLineState(&g.line, false);
+    if (colourChanged || (first && !color_)) {
+        if (color_) {
+            color_->fillSpace.CopyFrom(g.color.fillSpace);
+            color_->strokeSpace.CopyFrom(g.color.strokeSpace);
+            std::copy(g.color.fill, g.color.fill + PDFCSpace::kMaxComponents, color_->fill);
+            std::copy(g.color.stroke, g.color.stroke + PDFCSpace::kMaxComponents, color_->stroke);
+            color_->fillPattern = g.color.fillPattern;
+            color_->strokePattern = g.color.strokePattern;
+            color_->intent = g.color.intent;
+            color_->intentNumber = g.color.intentNumber;
+            color_->unsetMask = g.color.unsetMask;
+        } else {
+            setColorState(&g.color, false);
+        }
+    }
+    if (extChanged || (first && !ext_)) {
+        setGSExtParams(&g.ext, false);
+        // What the old state set and the new one does not ends here.
+        if (extChanged && !g.ext.setsAllOf(oldExt))
+            ext_->prependDefault(doc);
+    }
+}
+
+PDFLayer* PDFLayer::visit(PDFLayerList& list, double a, double b, LayerVisitCallback callback,
+                          void* data, int& count) {
+    PDFLayer* replacement = callback ? callback(this, a, b, data) : nullptr;
+    if (!replacement)
+        return this;
+    if (next && replacement->hasOwnMatrix()) {
+        auto* save = new PDFSaveLayer();
+        list.insert(save, this);
+        save->takeStateParts(this, false);
+        save->materializeState();
+        auto* restore = new PDFRestoreLayer();
+        list.insert(restore, next);
+        restore->adoptMissingParts(save);
+    }
+    list.insert(replacement, next);
+    replacement->selected = selected;
+    list.remove(this);
+    ++count;
+    return replacement;
+}
+
+bool PDFTextLayer::transform(const double t[6], bool withClip) {
+    if (!makeOwnTextState())
+        return false;
+    static const double identity[6] = {1, 0, 0, 1, 0, 0};
+    const double* found = findMatrix();
+    double c[6], inverse[6], u[6];
+    std::copy(found ? found : identity, (found ? found : identity) + 6, c);
+    std::copy(c, c + 6, inverse);
+    // A singular matrix stands in for its own inverse.
+    InvertMatrixChecked(inverse);
+    MultiplyMatrixReversed(u, t, c);
+    MultiplyMatrixReversed(u, inverse, u);
+    text_->transform(u);
+    if (withClip) {
+        clip_.reset();
+        if (previous && previous->isOperatorLayer())
+            transformClip(t);
+    }
+    return true;
+}
+
+void PDFTextLayer::setGraphicsState(const PDFGState& g, CosDoc doc) {
+    PDFLayer::setGraphicsState(g, doc);
+    PDFTextState* current = findTextState();
+    const bool differs = !current || !current->isEqual(g.text, true, true, 1e-4, 1e-4);
+    if (differs && next && !next->hasOwnTextState() && current) {
+        PDFTextState after(*current);
+        after.showText(bytes(), length());
+        next->setTextState(&after, false);
+    }
+    if (differs || (!text_ && !previous))
+        setTextState(&g.text, false);
+}
+
+PDFLayer* PDFTextLayer::replaceBy(PDFLayerList& list, PDFLayer* replacement, bool enclose,
+                                  int& count) {
+    if (previous && previous->getKind() == kBeginText)
+        list.remove(previous);
+    else if (previous)
+        list.insert(new PDFEndTextLayer(), this);
+    if (next && next->getKind() == kEndText)
+        list.remove(next);
+    else if (next)
+        list.insert(new PDFBeginTextLayer(), next);
+    const bool follows = next != nullptr;
+    list.insert(replacement, next);
+    if (enclose && follows && replacement->hasOwnMatrix()) {
+        auto* save = new PDFSaveLayer();
+        list.insert(save, this);
+        save->takeStateParts(this, false);
+        save->materializeState();
+        auto* restore = new PDFRestoreLayer();
+        list.insert(restore, replacement->next);
+        restore->adoptMissingParts(save);
+    }
+    replacement->selected = selected;
+    list.remove(this);
+    ++count;
+    return replacement;
+}
+
+PDFLayer* PDFTextLayer::visitText(PDFLayerList& list, TextVisitCallback callback, void* data,
+                                  int& count) {
+    if (!callback || !makeOwnTextState())
+        return this;
+    PDFLayer* replacement = callback(data, *text_, bytes(), length());
+    if (!replacement)
+        return this;
+    if (next && next->getKind() == kText)
+        static_cast<PDFTextLayer*>(next)->makeOwnTextState();
+    return replaceBy(list, replacement, false, count);
+}
+
+PDFLayer* PDFTextLayer::visit(PDFLayerList& list, double a, double b, LayerVisitCallback callback,
+                              void* data, int& count) {
+    PDFLayer* replacement = callback ? callback(this, a, b, data) : nullptr;
+    if (!replacement)
+        return this;
+    makeOwnTextState();
+    if (next && next->getKind() == kText)
+        static_cast<PDFTextLayer*>(next)->makeOwnTextState();
+    return replaceBy(list, replacement, true, count);
+}
+
+PDFLayer* PDFFormLayer::visit(PDFLayerList& list, double a, double b, LayerVisitCallback callback,
+                              void* data, int& count) {
+    if (!open_)
+        return this;
+    const int n = list_.visit(object_, a, b, callback, data);
+    if (n > 0)
+        modified_ = true;
+    count += n;
+    return this;
+}
+
+PDFLayer* PDFFormLayer::visitText(PDFLayerList& list, TextVisitCallback callback, void* data,
+                                  int& count) {
+    if (!open_)
+        return this;
+    const int n = list_.visitText(callback, data);
+    if (n > 0)
+        modified_ = true;
+    count += n;
+    return this;
+}
+
+int PDFLayerList::visit(CosObj resources, double a, double b, LayerVisitCallback callback,
+                        void* data) {
+    int count = 0;
+    for (PDFLayer* l = first; l;) {
+        PDFLayer* now = l->visit(*this, a, b, callback, data, count);
+        l = now->next;
+    }
+    return count;
+}
+
+int PDFLayerList::visitText(TextVisitCallback callback, void* data) {
+    int count = 0;
+    for (PDFLayer* l = first; l;) {
+        PDFLayer* now =
+            l->selected || l->innerList() ? l->visitText(*this, callback, data, count) : l;
+        l = now->next;
+    }
+    return count;
+}
