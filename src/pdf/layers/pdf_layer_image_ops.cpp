@@ -607,13 +607,11 @@ bool PDFIImaLayer::applyTransfer(CosDoc doc, CosObj resources, TransferRecordLis
     if (!record || !pdfImageColorSpace(attrs_, space))
         return true;
     int indices[PDFCSpace::kMaxComponents];
-    const int n = record->mapComponents(space, indices);
-    if (n <= 0 || record->isIdentityFor(n, indices))
+    const ASUns8* tables[PDFCSpace::kMaxComponents] = {};
+    const int n = record->sampleTablesFor(space, indices, tables);
+    if (n == 0)
         return true;
     const bool subtractive = TransferRecord::isSubtractive(space);
-    const ASUns8* tables[PDFCSpace::kMaxComponents] = {};
-    for (int i = 0; i < n; ++i)
-        tables[i] = record->isIdentity(indices[i]) ? nullptr : record->getSampleTable(indices[i]);
     if (space.kind() == PDFCSpace::kIndexed) {
         PDFCSpace base;
         if (!space.getAlternate(base) || base.isLab())

@@ -138,13 +138,11 @@ bool PDFXImaLayer::applyTransfer(CosDoc doc, CosObj resources, TransferRecordLis
     if (!space)
         return true;
     int indices[PDFCSpace::kMaxComponents];
-    const int n = record->mapComponents(*space, indices);
-    if (n <= 0 || record->isIdentityFor(n, indices))
+    const ASUns8* tables[PDFCSpace::kMaxComponents] = {};
+    const int n = record->sampleTablesFor(*space, indices, tables);
+    if (n == 0)
         return true;
     const bool subtractive = TransferRecord::isSubtractive(*space);
-    const ASUns8* tables[PDFCSpace::kMaxComponents] = {};
-    for (int i = 0; i < n; ++i)
-        tables[i] = record->isIdentity(indices[i]) ? nullptr : record->getSampleTable(indices[i]);
     std::unique_ptr<PDFXImage> fresh;
     if (space->kind() == PDFCSpace::kIndexed) {
         PDFCSpace base;

@@ -230,6 +230,15 @@ bool TransferRecord::apply(int n, const int* indices, bool subtractive, const do
     return true;
 }
 
+int TransferRecord::sampleTablesFor(PDFCSpace& space, int* indices, const ASUns8** tables) {
+    const int n = mapComponents(space, indices);
+    if (n <= 0 || isIdentityFor(n, indices))
+        return 0;
+    for (int i = 0; i < n; ++i)
+        tables[i] = isIdentity(indices[i]) ? nullptr : getSampleTable(indices[i]);
+    return n;
+}
+
 const ASUns8* TransferRecord::getSampleTable(int index) {
     if (!valid(index) || !entries_[index].function)
         return nullptr;

@@ -41,6 +41,9 @@ public:
     bool apply(int count, const int* indices, bool subtractive, const double* in, double* out);
     // byte i = f(i / 255) x 255; null without a function.
     const ASUns8* getSampleTable(int index);
+    // The entries and 256-byte tables (null for identities) of the space's components; the
+    // component count, or 0 when nothing changes.
+    int sampleTablesFor(PDFCSpace& space, int* indices, const ASUns8** tables);
 
     int count() const { return static_cast<int>(entries_.size()); }
     ASAtom colorant(int index) const { return entries_[index].colorant; }

@@ -34,6 +34,14 @@ std::string bytes(std::initializer_list<int> values) {
     return s;
 }
 
+// A 4 x 4 CMYK image of varied samples.
+CosObj cmykRamp(CosDoc c) {
+    std::string cmyk;
+    for (int i = 0; i < 16; ++i)
+        cmyk += bytes({i * 16, 255 - i * 16, (i * 40) % 256, i % 4 * 60});
+    return imageStream(c, name(c, "DeviceCMYK"), 4, 4, 8, cmyk);
+}
+
 // Images side by side: a CMYK XObject, a CMYK inline image, a Spot1 XObject, an Indexed CMYK
 // XObject, a 2-bit DeviceN (Cyan, Magenta) inline image and a gray XObject.
 const char* const kImagePage =
@@ -46,11 +54,7 @@ const char* const kImagePage =
 
 void addImageResources(ContentPage& page) {
     CosDoc c = page.cos();
-    std::string cmyk;
-    for (int i = 0; i < 16; ++i)
-        cmyk += bytes({i * 16, 255 - i * 16, (i * 40) % 256, i % 4 * 60});
-    CosDictPutKeyString(page.category("XObject"), "ImC",
-                        imageStream(c, name(c, "DeviceCMYK"), 4, 4, 8, cmyk));
+    CosDictPutKeyString(page.category("XObject"), "ImC", cmykRamp(c));
     std::string spot;
     for (int i = 0; i < 16; ++i)
         spot += static_cast<char>(i * 17);
@@ -298,11 +302,7 @@ TEST(PDFLayerImageOps, RecompressAndColorKeyConversionRenderAsBefore) {
     const char* content = "q 80 0 0 80 10 10 cm /ImC Do Q q 80 0 0 80 110 10 cm /ImK Do Q";
     auto build = [](ContentPage& page) {
         CosDoc c = page.cos();
-        std::string cmyk;
-        for (int i = 0; i < 16; ++i)
-            cmyk += bytes({i * 16, 255 - i * 16, (i * 40) % 256, i % 4 * 60});
-        CosDictPutKeyString(page.category("XObject"), "ImC",
-                            imageStream(c, name(c, "DeviceCMYK"), 4, 4, 8, cmyk));
+        CosDictPutKeyString(page.category("XObject"), "ImC", cmykRamp(c));
         CosObj indexed = CosNewArray(c, false, 4);
         CosArrayInsert(indexed, 0, name(c, "Indexed"));
         CosArrayInsert(indexed, 1, name(c, "DeviceRGB"));
