@@ -357,6 +357,10 @@ public:
     // keepOwn: halftones carrying this program's screening description stay.
     void removeScreening(int32_t first, int32_t last, bool keepOwn);
     int removePostScriptXObjects(int32_t first, int32_t last);
+    // Puts the separation prologue of the ink table in front of every PostScript XObject (or
+    // its form's PS stream) of the pages that does not carry it yet; returns the number of
+    // streams changed.
+    int addSeparationPrologue(int32_t first, int32_t last, const SColTable& table);
     bool removeMarks(int32_t n);
     // Puts the set's objects back under their names in their recorded parents.
     bool restoreResources(int32_t n, std::unique_ptr<PDFObjSet> set);
