@@ -361,6 +361,15 @@ public:
     // its form's PS stream) of the pages that does not carry it yet; returns the number of
     // streams changed.
     int addSeparationPrologue(int32_t first, int32_t last, const SColTable& table);
+
+    // Font embedding. The locator (font kind 0 Type 1 based, 3 TrueType based; font name; path
+    // found; context) names a font file for a font that nothing else could embed.
+    using FontLocator = bool (*)(int kind, const char* fontName, std::string& path, void* context);
+    // Embeds the fonts of the pages that have no program yet; returns the number embedded.
+    int embedFonts(int32_t first, int32_t last, const char* const* folders, int folderCount,
+                   FontLocator locator, void* context, const char* substitute);
+    int embedFonts(int32_t first, int32_t last, const char* const* folders, int folderCount,
+                   const char* substitute);
     bool removeMarks(int32_t n);
     // Puts the set's objects back under their names in their recorded parents.
     bool restoreResources(int32_t n, std::unique_ptr<PDFObjSet> set);

@@ -506,6 +506,10 @@ bool PDFFont::isIDAutomationFont() const {
     return std::string_view(baseName.get()).substr(0, 12) == "IDAutomation";
 }
 
+bool PDFFont::isMMType1() const {
+    return isSubtype("MMType1");
+}
+
 bool PDFFont::isMarkedEmbedded() const {
     bool answer = false;
     pdfTry([&] {

@@ -77,6 +77,7 @@ public:
     bool isBarcodeFont() const;
     bool isIDAutomationFont() const;
     bool isMarkedEmbedded() const;
+    bool isMMType1() const;
     // Whether the text can be edited as characters: a font with private text data or a Unicode
     // font, or a simple font of a known encoding or a Type 0 font whose codes map to Unicode,
     // when it is not an embedded subset.
@@ -134,6 +135,10 @@ public:
     bool setType1Lengths(CosObj stream, size_t length);
     bool unembed();
     void markEmbedded(bool flag);
+    // Takes over the embedding of another font object of the same Subtype (Type1 or
+    // TrueType) and name: the widths this font lacks (same known encoding) and the other's
+    // descriptor (merged, present entries staying). True when this font is embedded after it.
+    bool takeOverEmbedding(const PDFFont& other);
     bool mergeFrom(PDFFont& other);
 
     // System fonts (own frames): embeds the installed program of a font that has none.

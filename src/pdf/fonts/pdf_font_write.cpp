@@ -476,6 +476,36 @@ void PDFFont::markEmbedded(bool flag) {
         pdfDictPut(desc, "KRVSEmbed", CosNewBoolean(CosObjGetDoc(desc), false, flag));
 }
 
+bool PDFFont::takeOverEmbedding(const PDFFont& other) {
+    if (!valid || !other.valid || CosObjEqual(object_, other.object_) || !baseName ||
+        !other.baseName || !*baseName.get() || std::strcmp(baseName.get(), other.baseName.get()))
+        return false;
+    if (subtype != other.subtype || !(isSubtype("Type1") || isSubtype("TrueType")))
+        return false;
+    bool ok = pdfTry([&] {
+        CosDoc doc = CosObjGetDoc(object_);
+        // Widths only where both fonts code the same known encoding; other codes would
+        // measure wrong.
+        if (!hasWidths() && other.hasWidths() && encodingName != ASAtomNull &&
+            encodingName == other.encodingName) {
+            for (const char* key : {"FirstChar", "LastChar", "Widths"})
+                pdfDictPut(object_, key, pdfCopyObject(doc, pdfDictGet(other.object_, key)));
+            readWidths();
+        }
+        CosObj theirs = pdfDictGet(other.object_, "FontDescriptor");
+        if (CosObjGetType(theirs) != CosDict)
+            return;
+        CosObj mine = pdfDictGet(object_, "FontDescriptor");
+        if (CosObjGetType(mine) == CosDict)
+            pdfMergeDict(doc, mine, theirs, ASAtomNull, false);
+        else
+            pdfDictPut(object_, "FontDescriptor", pdfCopyObject(doc, theirs));
+        readFontBBox();
+        detectFontFile();
+    });
+    return ok && embedded;
+}
+
 bool PDFFont::mergeFrom(PDFFont& other) {
     if (CosObjEqual(object_, other.object_) || subtype != other.subtype || !baseName ||
         !other.baseName || std::strcmp(baseName.get(), other.baseName.get()) != 0 ||

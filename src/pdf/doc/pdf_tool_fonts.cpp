@@ -1,0 +1,125 @@
+// Embedding the fonts of a page range: an equal font embedded before the range, the host's
+// installed fonts, font folders, the caller's locator, and a substitute name as a last resort.
+#include "pdf/doc/pdf_tool.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/any_info.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/doc/pdf_tool_util.h"
+#include "pdf/fonts/pdf_font.h"
+#include "pdf/fonts/pdf_font_set.h"
+
+namespace {
+
+// The locator's kinds: Type 1 based and TrueType based fonts.
+constexpr int kLocatorType1 = 0;
+constexpr int kLocatorTrueType = 3;
+
+bool canLendEmbedding(const PDFFont& font) {
+    return font.embedded && !font.isSubset() && font.baseName && *font.baseName.get() &&
+           !font.isType0() && (font.isType1Based() || font.isTrueTypeBased());
+}
+
+PDFFont* findKnown(const std::vector<PDFFont*>& known, const PDFFont& font) {
+    for (PDFFont* k : known)
+        if (k->baseName && std::strcmp(k->baseName.get(), font.baseName.get()) == 0 &&
+            !CosObjEqual(k->object(), font.object()))
+            return k;
+    return nullptr;
+}
+
+// The host's installed fonts, widths and descriptor taken over.
+bool embedThroughHost(PDFFont& font) {
+    return font.embedSystemFont(true, false, true);
+}
+
+} // namespace
+
+int PDFTool::embedFonts(int32_t first, int32_t last, const char* const* folders, int folderCount,
+                        const char* substitute) {
+    return embedFonts(first, last, folders, folderCount, nullptr, nullptr, substitute);
+}
+
+int PDFTool::embedFonts(int32_t first, int32_t last, const char* const* folders, int folderCount,
+                        FontLocator locator, void* context, const char* substitute) {
+    if (!doc_ || first < 0 || last < first)
+        return 0;
+    int count = 0;
+    DURING
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    // Fonts of the page before the range can lend their embedding to equal fonts inside it.
+    PDFFontSet before(20);
+    std::vector<PDFFont*> known;
+    if (first > 0) {
+        PageHolder page(doc_, first - 1);
+        before.readPage(page.get(), false, true);
+        for (int i = 0; i < before.count(); ++i)
+            if (canLendEmbedding(*before.font(i)))
+                known.push_back(before.font(i));
+    }
+    PDFFontSet fonts(40);
+    for (int32_t p = first; p <= last; ++p) {
+        PageHolder page(doc_, p);
+        fonts.readPage(page.get(), false, true);
+    }
+    // Fonts embedded here join the known ones; the set owns them.
+    for (int i = 0; i < fonts.count(); ++i) {
+        PDFFont& font = *fonts.font(i);
+        if (!font.valid)
+            continue;
+        // An earlier step may have embedded a font object shared with this one.
+        if (count >= 1 && !font.embedded)
+            font.detectFontFile();
+        if (font.embedded)
+            continue;
+        const bool named = font.baseName && *font.baseName.get();
+        if (named) {
+            if (PDFFont* lender = findKnown(known, font);
+                lender && font.takeOverEmbedding(*lender)) {
+                font.markEmbedded(true);
+                ++count;
+                continue;
+            }
+        }
+        bool done = embedThroughHost(font);
+        bool addKnown = false;
+        if (!done && folderCount >= 1 && folders)
+            done = addKnown = font.embedFromFolders(folders, folderCount);
+        if (!done && locator && named && !font.isType0() &&
+            (font.isType1Based() || font.isTrueTypeBased())) {
+            std::string path;
+            const int kind = font.isTrueTypeBased() ? kLocatorTrueType : kLocatorType1;
+            if (locator(kind, font.baseName.get(), path, context) && !path.empty())
+                done = addKnown = font.embedFontFile(path.c_str());
+        }
+        if (done) {
+            font.markEmbedded(true);
+            if (addKnown)
+                known.push_back(&font);
+            addMessage(kInfoInformation, 309, font.baseName ? font.baseName.get() : "");
+            ++count;
+            continue;
+        }
+        // Last resort: the substitute's program under the substitute's name.
+        if (substitute && *substitute && named && std::strcmp(substitute, font.baseName.get()) &&
+            font.renameFont(substitute, false)) {
+            bool embedded = embedThroughHost(font);
+            if (!embedded && folderCount >= 1 && folders)
+                embedded = font.embedFromFolders(folders, folderCount);
+            if (embedded) {
+                font.markEmbedded(true);
+                ++count;
+            }
+        }
+    }
+    if (count > 0)
+        fonts.checkFont(cos, false);
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    END_HANDLER
+    return count;
+}
