@@ -545,6 +545,12 @@ public:
     // alpha below 0.99: fill-overprinting graphics states of the page draw with that alpha (the
     // old "ca" kept under "KRVSBM"); 0.99 or more undoes it.
     bool simulateOverprint(int32_t n, double alpha);
+    // Every image of the pages (not image masks) becomes a one-pixel placeholder of its kind
+    // of colour space; returns the count, -1 on a host error.
+    int replaceImagesByPlaceholders(int32_t first, int32_t last, bool notify);
+    // A full-page fill of tint 0 for every ink of the table that is not output; true when
+    // every fill was made.
+    bool addZeroTintInkFills(int32_t n, SColTable& table, bool notify);
 
     // Later Parts this Part's operations call.
     bool reducePageLabels(bool removeAll);
@@ -605,10 +611,6 @@ public:
     bool readVersionInfo(int32_t n, SColTable* table, int* textMode, bool* base);
     bool readVersionInfo(int32_t n, SColTable* table, bool* textModeOne, bool* base);
     bool hasVersionInfo(int32_t n, bool* base);
-    // Every image of the pages (forms included) that is no mask is replaced in its parents by a
-    // 1 x 1 gray placeholder in its colour family; the caller parks the XObject categories
-    // first. Answers the images replaced, -1 after a host error.
-    int replaceImagesByPlaceholders(int32_t first, int32_t last, bool notify);
 
     // Page contents rewrite through the page model. Counts are of objects removed (0 also on
     // failure; the page is then unchanged).

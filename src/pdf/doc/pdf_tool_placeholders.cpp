@@ -1,9 +1,12 @@
-// Images replaced by one-pixel placeholders for a rendering (the caller parks the XObject
-// categories first and restores them afterwards).
+// Changes made only for a rendering: images shown as one-pixel placeholders, and full-page
+// fills of tint 0 for inks that are not output (so that a renderer lists their plates).
 #include "pdf/doc/pdf_tool.h"
 
 #include <string>
 
+#include "base/any_info.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_cspace.h"
@@ -12,17 +15,57 @@
 
 namespace {
 
-// A 1 x 1 image of 8-bit samples, every one 127, in the colour space.
+// A 1 x 1 image of 8 bits per component with every sample 127, in the space.
 CosObj newPlaceholder(CosDoc doc, CosObj space, int components) {
     CosObj attrs = CosNewDict(doc, false, 7);
-    pdfDictPut(attrs, "Type", CosNewName(doc, false, atom("XObject")));
-    pdfDictPut(attrs, "Subtype", CosNewName(doc, false, atom("Image")));
-    pdfDictPut(attrs, "Width", CosNewInteger(doc, false, 1));
-    pdfDictPut(attrs, "Height", CosNewInteger(doc, false, 1));
-    pdfDictPut(attrs, "BitsPerComponent", CosNewInteger(doc, false, 8));
-    pdfDictPut(attrs, "ColorSpace", space);
+    CosDictPutKeyString(attrs, "Type", CosNewName(doc, false, atom("XObject")));
+    CosDictPutKeyString(attrs, "Subtype", CosNewName(doc, false, atom("Image")));
+    CosDictPutKeyString(attrs, "Width", CosNewInteger(doc, false, 1));
+    CosDictPutKeyString(attrs, "Height", CosNewInteger(doc, false, 1));
+    CosDictPutKeyString(attrs, "BitsPerComponent", CosNewInteger(doc, false, 8));
+    CosDictPutKeyString(attrs, "ColorSpace", space);
     return pdfNewTextStreamWith(doc, std::string(static_cast<size_t>(components), '\x7f'), attrs);
 }
+
+CosObj deviceSpace(CosDoc doc, const char* name) {
+    return CosNewName(doc, false, atom(name));
+}
+
+bool isImageMask(CosObj image) {
+    CosObj mask = dictGet(image, "ImageMask");
+    return CosObjGetType(mask) == CosBoolean && CosBooleanValue(mask);
+}
+
+struct Placeholders {
+    CosObj cmyk, gray, rgb;
+    bool haveCMYK = false, haveGray = false, haveRGB = false;
+
+    CosObj device(CosDoc doc, const char* name, int n, CosObj& slot, bool& have) {
+        if (!have) {
+            slot = newPlaceholder(doc, deviceSpace(doc, name), n);
+            have = true;
+        }
+        return slot;
+    }
+
+    // The placeholder standing for an image of the colour space.
+    CosObj forSpace(CosDoc doc, PDFCSpace& space) {
+        PDFCSpace base;
+        PDFCSpace* s = &space;
+        if (space.kind() == PDFCSpace::kIndexed && space.getAlternate(base))
+            s = &base;
+        if (s->IsSeparationOrDeviceN())
+            return newPlaceholder(doc, pdfCopyObject(doc, s->object()), s->components());
+        const int kind = s->kind();
+        const int n = s->components();
+        if (kind == PDFCSpace::kDeviceCMYK || (kind == PDFCSpace::kICCBased && n == 4))
+            return device(doc, "DeviceCMYK", 4, cmyk, haveCMYK);
+        if (kind == PDFCSpace::kDeviceGray || kind == PDFCSpace::kCalGray ||
+            (kind == PDFCSpace::kICCBased && n == 1))
+            return device(doc, "DeviceGray", 1, gray, haveGray);
+        return device(doc, "DeviceRGB", 3, rgb, haveRGB);
+    }
+};
 
 } // namespace
 
@@ -32,51 +75,68 @@ int PDFTool::replaceImagesByPlaceholders(int32_t first, int32_t last, bool notif
     int replaced = 0;
     DURING
     CosDoc cos = PDDocGetCosDoc(doc_);
-    CosObj device[3]; // CMYK, gray, RGB: made at their first use
-    const char* const deviceNames[3] = {"DeviceCMYK", "DeviceGray", "DeviceRGB"};
-    const int deviceComponents[3] = {4, 1, 3};
-    bool made[3] = {false, false, false};
+    Placeholders placeholders;
     for (int32_t p = first; p <= last; ++p) {
         PageHolder page(doc_, p);
-        PDFXObjSet set(20);
-        set.readPage(page.get(), false, true);
-        for (int i = 0; i < set.count(); ++i) {
-            CosObj image = set.at(i)->object();
-            if (!xobjIsImage(image, 0) || CosObjGetType(dictGet(image, "ImageMask")) == CosBoolean)
+        PDFXObjSet images(20);
+        images.filter = xobjIsImage;
+        images.scanResources(PDPageGetCosResources(page.get()));
+        int onPage = 0;
+        for (int i = 0; i < images.count(); ++i) {
+            PDFXObject* image = images.xobject(i);
+            if (CosObjGetType(image->object()) != CosStream || isImageMask(image->object()))
                 continue;
             PDFCSpace space;
-            space.read(ASAtomNull, dictGet(image, "ColorSpace"));
-            if (space.kind() == PDFCSpace::kIndexed) {
-                CosObj array = space.object();
-                space.read(ASAtomNull, CosObjGetType(array) == CosArray && CosArrayLength(array) > 1
-                                           ? CosArrayGet(array, 1)
-                                           : CosNewNull());
-            }
-            CosObj placeholder;
-            if (space.kind() == PDFCSpace::kSeparation || space.kind() == PDFCSpace::kDeviceN) {
-                CosObj spaceObj = space.object();
-                const int n = space.kind() == PDFCSpace::kSeparation
-                                  ? 1
-                                  : std::max<int>(1, CosArrayLength(CosArrayGet(spaceObj, 1)));
-                placeholder = newPlaceholder(cos, pdfCopyObject(cos, spaceObj), n);
-            } else {
-                const int d = space.isCMYK() ? 0 : space.isGray() ? 1 : 2;
-                if (!made[d]) {
-                    device[d] = newPlaceholder(cos, CosNewName(cos, false, atom(deviceNames[d])),
-                                               deviceComponents[d]);
-                    made[d] = true;
-                }
-                placeholder = device[d];
-            }
-            set.at(i)->replaceInParents(placeholder);
-            ++replaced;
+            space.read(ASAtomNull, dictGet(image->object(), "ColorSpace"));
+            image->replaceInParents(placeholders.forSpace(cos, space));
+            ++onPage;
         }
-        if (notify)
+        if (onPage > 0 && notify)
             PDPageNotifyContentsDidChangeEx(page.get(), true);
+        replaced += onPage;
     }
     HANDLER
     reportPDFLibError(ERRORCODE);
     return -1;
     END_HANDLER
     return replaced;
+}
+
+bool PDFTool::addZeroTintInkFills(int32_t n, SColTable& table, bool notify) {
+    if (!doc_)
+        return false;
+    NeedsSaveKept kept(doc_);
+    bool ok = true;
+    int made = 0;
+    if (!encloseContents(n))
+        return false;
+    // The answer tells whether the page has a box of its own; the rectangle falls back.
+    double crop[4];
+    getPageBox(n, "CropBox", crop);
+    if (crop[2] <= crop[0] || crop[3] <= crop[1])
+        return false;
+    const double tint = 0, width = 0, dash = 2;
+    for (int i = 0; i < table.getCount() && ok; ++i) {
+        SColor* ink = table.at(i);
+        if (!ink || ink->getOutput() != kOutputIgnore)
+            continue;
+        const int overprint = ink->getOverprint();
+        ink->setOverprint(0);
+        ok = addRectToContents(n, ink, crop, nullptr, &tint, &width, &dash);
+        ink->setOverprint(overprint);
+        // The space's resource name belongs to this page only.
+        if (ink->getColorSpace())
+            ink->getColorSpace()->setName(ASAtomNull);
+        made += ok;
+    }
+    if (ok && made > 0 && notify) {
+        DURING
+        PageHolder page(doc_, n);
+        PDPageNotifyContentsDidChangeEx(page.get(), true);
+        HANDLER
+        reportPDFLibError(ERRORCODE);
+        return false;
+        END_HANDLER
+    }
+    return ok;
 }
