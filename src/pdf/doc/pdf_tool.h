@@ -470,6 +470,8 @@ public:
     int setFieldValues(int32_t n, int count, const char* const* names,
                        const std::u16string* values);
     int64_t getFileSize();
+    // The document's size when written, from the sizes of its objects.
+    int64_t estimateFileSize();
 
     // Annotations and outlines.
     bool addOutline(const char16_t* title, int32_t n, const double* color, bool show);

@@ -15,6 +15,7 @@
 #include "base/doc_helpers.h"
 #include "base/text_convert.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_writer.h"
 #include "pdf/cos/stream_data.h"
 #include "pdf/doc/pdf_tool_util.h"
 
@@ -480,6 +481,29 @@ int PDFTool::setFieldValues(int32_t n, int count, const char* const* names,
     return 0;
     END_HANDLER
     return set;
+}
+
+namespace {
+
+ASBool addWrittenSize(CosObj obj, CosObj, void* total) {
+    // The object as written, plus its cross-reference entry and line ends.
+    *static_cast<int64_t*>(total) += static_cast<int64_t>(pdfObjTextSize(obj, true)) + 19;
+    return true;
+}
+
+} // namespace
+
+int64_t PDFTool::estimateFileSize() {
+    if (!doc_)
+        return 0;
+    int64_t total = 0;
+    DURING
+    CosDocEnumIndirect(PDDocGetCosDoc(doc_), addWrittenSize, &total);
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    END_HANDLER
+    // Header, trailer and the cross-reference section's head.
+    return total + 150;
 }
 
 int64_t PDFTool::getFileSize() {

@@ -197,3 +197,18 @@ TEST(PDFToolNavigation, LinksOpenActionAndFieldValues) {
     EXPECT_NE(json.find("/FitR"), std::string::npos);
     EXPECT_GT(a.tool->getFileSize(), 0);
 }
+
+TEST(PDFToolNavigation, FileSizeEstimateFollowsTheWrittenFile) {
+    fptest::TempDir dir;
+    for (int pages : {1, 20, 300}) {
+        SCOPED_TRACE(pages);
+        const fs::path file = dir / ("p" + std::to_string(pages) + ".pdf");
+        makePdf(file, pages);
+        ToolOnFile t(file);
+        ASSERT_NE(t.tool->getPDDoc(), nullptr);
+        const double estimate = static_cast<double>(t.tool->estimateFileSize());
+        const double actual = static_cast<double>(fs::file_size(file));
+        EXPECT_NEAR(estimate, actual, 0.2 * actual);
+        EXPECT_FALSE(t.info.hasErrors());
+    }
+}
