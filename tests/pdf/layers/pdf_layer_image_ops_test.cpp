@@ -172,11 +172,12 @@ TEST(PDFLayerImageOps, RGBImageCannotLoseSingleProcessInks) {
 TEST(PDFLayerImageOps, InlineSamplesLoseTheirComponentsPacked) {
     const char* content = "q 80 0 0 80 10 110 cm BI /W 5 /H 2 /BPC 2 /CS /DN0 /F /AHx ID "
                           "1b6c90 e4c6c0 > EI Q";
-    const ASAtom magenta = ASAtomFromString("Magenta"),
-                 both[2] = {ASAtomFromString("Cyan"), magenta};
     for (int count : {1, 2}) {
         SCOPED_TRACE(count);
+        // Atoms only once the page has started the host.
         ContentPage page(content);
+        const ASAtom magenta = ASAtomFromString("Magenta"),
+                     both[2] = {ASAtomFromString("Cyan"), magenta};
         CosDoc c = page.cos();
         CosDictPutKeyString(page.category("ColorSpace"), "DN0",
                             deviceNSpace(c, {"Cyan", "Magenta"}));
