@@ -83,18 +83,18 @@ size_t writeCJKFontSpec(std::string& out) {
     const std::string locale = prologueLocaleName();
     if (locale.size() < 2)
         return 0;
-    const char* spec = nullptr;
+    const char* fontSpec = nullptr;
     const char* prefix = locale.c_str();
     if (strncasecmp(prefix, "ja", 2) == 0 || strncasecmp(prefix, "jp", 2) == 0)
-        spec = " /FontSpec [/90ms-RKSJ-H /KozMinPr6N-Regular]";
+        fontSpec = " /FontSpec [/90ms-RKSJ-H /KozMinPr6N-Regular]";
     else if (strncasecmp(prefix, "ch", 2) == 0 || strncasecmp(prefix, "zh", 2) == 0)
-        spec = " /FontSpec [/GBKp-EUC-H /AdobeSongStd-Light]";
+        fontSpec = " /FontSpec [/GBKp-EUC-H /AdobeSongStd-Light]";
     else if (strncasecmp(prefix, "ko", 2) == 0)
-        spec = " /FontSpec [/KSCms-UHC-H /AdobeMyungjoStd-Medium]";
-    if (!spec)
+        fontSpec = " /FontSpec [/KSCms-UHC-H /AdobeMyungjoStd-Medium]";
+    if (!fontSpec)
         return 0;
-    out += spec;
-    return std::strlen(spec);
+    out += fontSpec;
+    return std::strlen(fontSpec);
 }
 
 size_t writeSeparationPrologue(std::string& out, const SColTable& table) {

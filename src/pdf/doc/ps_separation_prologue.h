@@ -10,7 +10,7 @@ class SColTable;
 // Appends the prologue made from the job's ink table; returns the number of bytes appended.
 size_t writeSeparationPrologue(std::string& out, const SColTable& table);
 
-// Appends the font specification of the current CJK locale (nothing for other locales);
+// Appends the /FontSpec entry of the current CJK locale (nothing for other locales);
 // returns the number of bytes appended.
 size_t writeCJKFontSpec(std::string& out);
 

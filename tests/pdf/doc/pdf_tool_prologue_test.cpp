@@ -119,7 +119,7 @@ TEST(SeparationPrologue, FontSpecificationFollowsTheLocaleForNonAsciiAliases) {
         makeTable({{"X", "\xE9\x87\x91", kOutputSeparate}, {"Z", "Plain", kOutputSeparate}});
     struct Case {
         const char* locale;
-        const char* spec;
+        const char* fontSpec;
     };
     const Case cases[] = {
         {"ja_JP.UTF-8", " /FontSpec [/90ms-RKSJ-H /KozMinPr6N-Regular]"},
@@ -136,7 +136,8 @@ TEST(SeparationPrologue, FontSpecificationFollowsTheLocaleForNonAsciiAliases) {
         std::string prologue;
         writeSeparationPrologue(prologue, table);
         const std::string colors = colorEntries(prologue);
-        EXPECT_NE(colors.find(std::string("<< /InkCode (X)") + c.spec + " >>\n"), std::string::npos)
+        EXPECT_NE(colors.find(std::string("<< /InkCode (X)") + c.fontSpec + " >>\n"),
+                  std::string::npos)
             << colors;
         // Only the alias outside printable ASCII gets one.
         EXPECT_NE(colors.find("(Plain) << /InkCode (Z) >>\n"), std::string::npos) << colors;
