@@ -24,19 +24,7 @@ const fs::path kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 struct FontsFixture {
     FontsFixture() : doc(3), tool(doc.pd(), FilePath(), &info, nullptr, nullptr, FilePath()) {}
-    CosObj fonts(int page) {
-        CosObj res = CosDictGetKeyString(doc.page(page), "Resources");
-        if (CosObjGetType(res) != CosDict) {
-            res = dict(doc.cos());
-            CosDictPutKeyString(doc.page(page), "Resources", res);
-        }
-        CosObj d = CosDictGetKeyString(res, "Font");
-        if (CosObjGetType(d) != CosDict) {
-            d = dict(doc.cos());
-            CosDictPutKeyString(res, "Font", d);
-        }
-        return d;
-    }
+    CosObj fonts(int page) { return pageCategory(doc, page, "Font"); }
     // A new simple font dictionary of the name and subtype, without program or widths.
     CosObj simpleFont(const char* base, const char* subtype) {
         CosDoc c = doc.cos();

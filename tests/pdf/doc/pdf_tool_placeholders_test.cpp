@@ -22,19 +22,7 @@ namespace {
 struct Fixture {
     explicit Fixture(int pages)
         : doc(pages), tool(doc.pd(), FilePath(), &info, nullptr, nullptr, FilePath()) {}
-    CosObj xobjects(int page) {
-        CosObj res = CosDictGetKeyString(doc.page(page), "Resources");
-        if (CosObjGetType(res) != CosDict) {
-            res = dict(doc.cos());
-            CosDictPutKeyString(doc.page(page), "Resources", res);
-        }
-        CosObj d = CosDictGetKeyString(res, "XObject");
-        if (CosObjGetType(d) != CosDict) {
-            d = dict(doc.cos());
-            CosDictPutKeyString(res, "XObject", d);
-        }
-        return d;
-    }
+    CosObj xobjects(int page) { return pageCategory(doc, page, "XObject"); }
     // A 2 x 2 image of the space's component count, samples 0.
     CosObj image(CosObj space, int components, bool mask = false) {
         CosDoc c = doc.cos();

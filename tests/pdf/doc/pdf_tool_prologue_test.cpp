@@ -148,19 +148,7 @@ namespace {
 
 struct PrologueFixture {
     PrologueFixture() : doc(2), tool(doc.pd(), FilePath(), &info, nullptr, nullptr, FilePath()) {}
-    CosObj xobjects(int page) {
-        CosObj res = CosDictGetKeyString(doc.page(page), "Resources");
-        if (CosObjGetType(res) != CosDict) {
-            res = dict(doc.cos());
-            CosDictPutKeyString(doc.page(page), "Resources", res);
-        }
-        CosObj d = CosDictGetKeyString(res, "XObject");
-        if (CosObjGetType(d) != CosDict) {
-            d = dict(doc.cos());
-            CosDictPutKeyString(res, "XObject", d);
-        }
-        return d;
-    }
+    CosObj xobjects(int page) { return pageCategory(doc, page, "XObject"); }
     CosObj psXObject(const std::string& data, bool flate) {
         CosDoc c = doc.cos();
         CosObj attrs = dict(c);

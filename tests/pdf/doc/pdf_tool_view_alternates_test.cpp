@@ -46,17 +46,7 @@ CosObj imageWithAlternate(CosDoc c, int size, const char* key = "KRVS_ViewAltern
 }
 
 CosObj xobjects(TestDoc& doc, int page) {
-    CosObj res = CosDictGetKeyString(doc.page(page), "Resources");
-    if (CosObjGetType(res) != CosDict) {
-        res = dict(doc.cos());
-        CosDictPutKeyString(doc.page(page), "Resources", res);
-    }
-    CosObj x = CosDictGetKeyString(res, "XObject");
-    if (CosObjGetType(x) != CosDict) {
-        x = dict(doc.cos());
-        CosDictPutKeyString(res, "XObject", x);
-    }
-    return x;
+    return pageCategory(doc, page, "XObject");
 }
 
 // Page p shows Im0 (with alternate), Im1 (without) and a form whose own image has one.

@@ -175,4 +175,10 @@ CosObj addForm(TestDoc& doc, int page, const char* key, const std::string& conte
     return form;
 }
 
+CosObj pageCategory(costest::TestDoc& doc, int page, const char* key) {
+    CosDoc c = doc.cos();
+    CosObj res = pdfDictGetOrNewDict(c, doc.page(page), ASAtomFromString("Resources"), false, 4);
+    return pdfDictGetOrNewDict(c, res, ASAtomFromString(key), false, 4);
+}
+
 } // namespace doctest

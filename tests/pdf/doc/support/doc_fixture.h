@@ -60,6 +60,8 @@ namespace doctest {
 // resources under the key; the space object is returned.
 CosObj addSeparationSpace(costest::TestDoc& doc, int page, const char* key, const char* ink,
                           const double cmyk[4]);
+// The category dictionary (XObject, Font, ...) of page i's Resources, both made when missing.
+CosObj pageCategory(costest::TestDoc& doc, int page, const char* key);
 // A form XObject of the content and its resources, entered into page i's XObject resources
 // under the key; the form is returned.
 CosObj addForm(costest::TestDoc& doc, int page, const char* key, const std::string& content,
