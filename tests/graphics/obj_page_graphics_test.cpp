@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -228,4 +229,56 @@ TEST_F(ObjPageGraphicsTest, TextOutlinesOfAnEmbeddedFont) {
     EXPECT_FALSE(t->begin(s, reinterpret_cast<const unsigned char*>("HH"), 2));
     EXPECT_FALSE(t->hasAllGlyphs());
     EXPECT_FALSE(t->outline());
+}
+
+// Type 3 glyph procedures give outlines as the program fonts' glyphs do: filled and stroked
+// paths by their geometry, a name without a procedure as an empty glyph; a procedure that may
+// not set its colour leaves the text without an outline.
+TEST_F(ObjPageGraphicsTest, TextOutlinesOfAType3Font) {
+    TestDoc d(1);
+    CosDoc c = d.cos();
+    CosObj dict =
+        graphicstest::type3Font(c, 600,
+                                {{"square", "600 0 0 0 500 500 d1 0 0 500 500 re f"},
+                                 {"bar", "600 0 0 0 500 500 d1 100 w 0 250 m 500 250 l S"},
+                                 {"blank", ""},
+                                 {"coloured", "600 0 0 0 500 500 d0 1 0 0 rg 0 0 500 500 re f"}});
+    PDFFont font(ASAtomFromString("T3"), dict);
+    AnyInfo info;
+    std::unique_ptr<TextOutliner> t = g.newTextOutliner(&info, nullptr, nullptr);
+    ASSERT_TRUE(t->hasOutlines(&font));
+    PDFTextState s;
+    s.setFont(20, &font);
+    const double tm[6] = {1, 0, 0, 1, 100, 200};
+    s.setMatrix(tm);
+    struct Case {
+        const char* text;
+        bool all;
+        double area;      // square points; 0: no outline
+        double bounds[4]; // when there is one
+    };
+    // At 20 points a glyph unit is 0.02 points: the square is 10 wide, the bar 10 by 2, the
+    // advance 12.
+    const Case cases[] = {
+        {"A", true, 100, {100, 200, 110, 210}},
+        {"AB", true, 120, {100, 200, 122, 210}},
+        {"CB", true, 20, {112, 204, 122, 206}},
+        {"C", true, 0, {}},
+        {"AD", false, 0, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(k.text);
+        ASSERT_TRUE(t->begin(s, bytes, int(std::strlen(k.text))));
+        EXPECT_EQ(t->hasAllGlyphs(), k.all);
+        std::unique_ptr<PageArea> a = t->outline();
+        if (k.area == 0) {
+            EXPECT_FALSE(a);
+            continue;
+        }
+        ASSERT_TRUE(a);
+        EXPECT_NEAR(a->area(), k.area, 0.01 * k.area);
+        expectBounds(*a, k.bounds[0], k.bounds[1], k.bounds[2], k.bounds[3], 0.02);
+    }
+    EXPECT_EQ(info.count(), 0);
 }

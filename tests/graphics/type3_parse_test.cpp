@@ -17,6 +17,7 @@
 #include "graphics/obj_graphic.h"
 #include "graphics/obj_text.h"
 #include "graphics/support/graphics_render.h"
+#include "graphics/support/simple_font_dict.h"
 #include "pdf/content/pdf_text_state.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/support/cos_host.h"
@@ -24,6 +25,7 @@
 #include "support/test_support.h"
 
 using namespace costest;
+using graphicstest::type3Font;
 
 namespace {
 
@@ -74,35 +76,6 @@ ObjGraphic* rect(double x0, double y0, double x1, double y1) {
     return g;
 }
 
-// A Type 3 font of 1000-unit glyphs whose codes 65, 66, ... name the glyphs in order, each of
-// the width; a procedure that is empty text leaves its name without a CharProcs entry.
-CosObj type3Font(CosDoc c, double width,
-                 const std::vector<std::pair<const char*, std::string>>& glyphs) {
-    CosObj font = dict(c, true);
-    CosDictPutKeyString(font, "Type", name(c, "Font"));
-    CosDictPutKeyString(font, "Subtype", name(c, "Type3"));
-    CosDictPutKeyString(font, "FontBBox", numbers(c, {0, 0, 1000, 1000}));
-    CosDictPutKeyString(font, "FontMatrix", numbers(c, {0.001, 0, 0, 0.001, 0, 0}));
-    CosObj encoding = dict(c);
-    CosObj diffs = CosNewArray(c, false, ASInt32(glyphs.size() + 1));
-    CosArrayPut(diffs, 0, integer(c, 65));
-    CosObj widths = CosNewArray(c, false, ASInt32(glyphs.size()));
-    CosObj procs = dict(c);
-    for (size_t i = 0; i < glyphs.size(); ++i) {
-        CosArrayPut(diffs, ASTArraySize(i + 1), name(c, glyphs[i].first));
-        CosArrayPut(widths, ASTArraySize(i), real(c, width));
-        if (!glyphs[i].second.empty())
-            CosDictPutKeyString(procs, glyphs[i].first, stream(c, glyphs[i].second, dict(c)));
-    }
-    CosDictPutKeyString(encoding, "Differences", diffs);
-    CosDictPutKeyString(font, "Encoding", encoding);
-    CosDictPutKeyString(font, "FirstChar", integer(c, 65));
-    CosDictPutKeyString(font, "LastChar", integer(c, 64 + int(glyphs.size())));
-    CosDictPutKeyString(font, "Widths", widths);
-    CosDictPutKeyString(font, "CharProcs", procs);
-    CosDictPutKeyString(font, "Resources", dict(c));
-    return font;
-}
 } // namespace
 
 TEST(Type3Parse, GlyphProceduresGiveTheOutlinesTheyPaint) {
