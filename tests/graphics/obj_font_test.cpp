@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "graphics/obj_char.h"
 #include "graphics/obj_graphic.h"
 #include "graphics/obj_text.h"
+#include "graphics/support/simple_font_dict.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/support/cos_host.h"
 #include "pdf/fonts/pdf_font.h"
@@ -354,3 +356,117 @@ TEST_F(ObjFontLoading, AlignedTextKeepsItsAlignmentWhenAPlaceholderGrows) {
 }
 
 } // namespace
+
+// The string checks a preflight runs against a font, on a Type 1 program made with t1utils
+// (an "a" without contours, a clockwise "period", "B" renamed to a second "A"), a TrueType
+// program with a Unicode table of A, B, Euro and space only, and a Type 3 font.
+TEST_F(ObjFontLoading, StringChecksFindTheGlyphsThatFail) {
+    if (!fptest::haveProgram("t1asm"))
+        GTEST_SKIP() << "t1utils not installed";
+    const char* dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    fptest::TempDir dir;
+    fptest::RunResult made = fptest::runProgram(
+        {fptest::python3(), (fptest::sourceDir() / "tests/graphics/t1_variants.py").string(),
+         kNimbus, dir.path().string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    const bool haveTrueType = fs::exists(dejavu);
+    if (haveTrueType) {
+        made = fptest::runProgram(
+            {fptest::python3(), (fptest::sourceDir() / "tests/graphics/cmap_variants.py").string(),
+             dejavu, dir.path().string()});
+        ASSERT_EQ(made.exitCode, 0) << made.out;
+    }
+    TestDoc d;
+    CosDoc c = d.cos();
+    FontDict t1(c, "Type1", "Checks");
+    complete(t1, nullptr);
+    t1.put("Encoding",
+           diffEncoding(c, "WinAnsiEncoding", mixed(c, {1, "nosuchglyph", 0xA0, "uni00A0"})));
+    PDFFont type1(ASAtomFromString("F1"), t1.dict);
+    ASSERT_TRUE(type1.embedFontFile((dir / "checks.pfb").c_str()));
+    FontDict tt(c, "TrueType", "Checks");
+    complete(tt);
+    PDFFont trueType(ASAtomFromString("F2"), tt.dict);
+    if (haveTrueType) {
+        ASSERT_TRUE(trueType.embedFontFile((dir / "unicode.ttf").c_str()));
+    }
+    std::string rows;
+    for (int i = 0; i < 8; ++i)
+        rows += "\xf0";
+    PDFFont type3(ASAtomFromString("F3"),
+                  graphicstest::type3Font(
+                      c, 600,
+                      {{"square", "600 0 0 0 500 500 d1 0 0 500 500 re f"},
+                       {"blank", ""},
+                       {"mask", "600 0 0 0 500 500 d1 500 0 0 500 0 0 cm BI /IM true /W 8 /H 8 "
+                                "/BPC 1 ID " +
+                                    rows + "\nEI"},
+                       {"coloured", "600 0 0 0 500 500 d0 1 0 0 rg 0 0 500 500 re f"}}));
+    ObjRef<ObjFontSet> set =
+        ObjRef<ObjFontSet>::adopt(new ObjFontSet(nullptr, nullptr, nullptr, false, false));
+    ObjFont* f1 = set->addFont(&type1, nullptr, false, false);
+    ObjFont* f2 = haveTrueType ? set->addFont(&trueType, nullptr, false, false) : nullptr;
+    ObjFont* f3 = set->addFont(&type3, nullptr, false, false);
+    ASSERT_TRUE(f1 && f1->outlinesOk() && f3 && f3->outlinesOk());
+    enum Check { kMissing, kEmpty, kBad, kMultiple, kBitmap };
+    struct Case {
+        ObjFont* font;
+        Check check;
+        const char* bytes;
+        bool expected;
+        const char* label;
+    };
+    const Case cases[] = {
+        {f1, kMissing, "AC", false, "Type 1: glyphs in the program"},
+        {f1, kMissing, "A\x01", true, "Type 1: a name the program lacks"},
+        {f1, kMissing, "", false, "empty string"},
+        {f1, kEmpty, "  ", false, "spaces"},
+        {f1, kEmpty, "\xa0", false, "a no-break space named uni00A0"},
+        {f1, kEmpty, "Aa", true, "an outline-less a"},
+        {f1, kEmpty, "\x01", true, "the empty .notdef of a missing name"},
+        {f1, kBad, "AC", false, "outer contours anticlockwise"},
+        {f1, kBad, "A.", true, "a clockwise square"},
+        {f1, kBad, "\x01", false, "a missing glyph is not a bad one"},
+        {f1, kMultiple, "CA", true, "A defined twice"},
+        {f1, kMultiple, "C.", false, "each once"},
+        {f1, kBitmap, "A", false, "only Type 3 glyphs are images"},
+        {f2, kMissing, "AB ", false, "TrueType: in the Unicode table"},
+        {f2, kMissing, "AZ", true, "TrueType: Z has no entry"},
+        {f2, kEmpty, "A ", false, "TrueType: space"},
+        {f2, kMultiple, "A", false, "TrueType: no store"},
+        {f3, kMissing, "AB", true, "Type 3: a name without a procedure"},
+        {f3, kMissing, "AC", false, "Type 3: procedures"},
+        {f3, kMissing, "A\x01", true, "Type 3: a code without a name"},
+        {f3, kBitmap, "AB", false, "Type 3: outlines and an empty glyph"},
+        {f3, kBitmap, "C", true, "Type 3: an image mask"},
+        {f3, kBitmap, "D", true, "Type 3: a glyph that fails"},
+        {f3, kEmpty, "B", false, "Type 3 is not asked about empty glyphs"},
+        {f3, kBad, "A", false, "nor about orientation"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        if (!k.font)
+            continue;
+        const auto* b = reinterpret_cast<const uint8_t*>(k.bytes);
+        const int32_t n = int32_t(std::strlen(k.bytes));
+        bool got = false;
+        switch (k.check) {
+        case kMissing:
+            got = k.font->hasMissingGlyph(b, n);
+            break;
+        case kEmpty:
+            got = k.font->hasEmptyNonSpaceGlyph(b, n);
+            break;
+        case kBad:
+            got = k.font->hasBadGlyph(b, n);
+            break;
+        case kMultiple:
+            got = k.font->hasMultipleGlyph(b, n);
+            break;
+        case kBitmap:
+            got = k.font->hasBitmapGlyph(b, n);
+            break;
+        }
+        EXPECT_EQ(got, k.expected);
+    }
+}

@@ -4,7 +4,8 @@
 Usage: t1_variants.py FONT OUTDIR
 Writes hex.pfa (hexadecimal eexec), bin.pfb (segments), leniv0.pfa and lenivm1.pfa (lenIV 0
 and -1), seac.pfa (Aacute as a seac of A and acute, the accent beyond the right edge) and custom.pfa (an /Encoding array with
-its own codes, "A" at 200).
+its own codes, "A" at 200) and checks.pfb (for the string checks: "a" without contours, "period"
+a clockwise square, "B" renamed to a second "A").
 """
 import os
 import re
@@ -37,6 +38,13 @@ def main():
                           '/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n'
                           'dup 200 /A put\ndup 201 /acute put\ndup 65 /B put\nreadonly def', 1)
     assemble(custom, os.path.join(out, 'custom.pfa'))
+    checks = re.sub(r'/a \{.*?\}ND', '/a {\n\t0 556 hsbw\n\tendchar\n\t}ND', text, count=1,
+                    flags=re.S)
+    checks = re.sub(r'/period \{.*?\}ND',
+                    '/period {\n\t0 278 hsbw\n\t80 0 rmoveto\n\t0 100 rlineto\n\t100 0 rlineto\n'
+                    '\t0 -100 rlineto\n\tclosepath\n\tendchar\n\t}ND', checks, count=1, flags=re.S)
+    checks = checks.replace('\n/B {', '\n/A {', 1)
+    assemble(checks, os.path.join(out, 'checks.pfb'), binary=True)
 
 
 if __name__ == '__main__':

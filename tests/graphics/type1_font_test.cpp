@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,6 +36,99 @@ ObjRef<ObjFont> readFile(const fs::path& path) {
     if (f)
         std::fclose(f);
     return ok ? font : ObjRef<ObjFont>();
+}
+
+// The text of a decrypted Type 1 charstring as t1disasm prints it: each operator on a line of
+// its own after its operands.
+std::string disassemble(const uint8_t* p, int32_t length) {
+    static const char* const one[32] = {
+        nullptr,   "hstem",     nullptr,     "vstem",    "vmoveto", "rlineto", "hlineto",
+        "vlineto", "rrcurveto", "closepath", "callsubr", "return",  nullptr,   "hsbw",
+        "endchar", nullptr,     nullptr,     nullptr,    nullptr,   nullptr,   nullptr,
+        "rmoveto", "hmoveto",   nullptr,     nullptr,    nullptr,   nullptr,   nullptr,
+        nullptr,   nullptr,     "vhcurveto", "hvcurveto"};
+    auto escaped = [](int op) -> std::string {
+        switch (op) {
+        case 0:
+            return "dotsection";
+        case 1:
+            return "vstem3";
+        case 2:
+            return "hstem3";
+        case 6:
+            return "seac";
+        case 7:
+            return "sbw";
+        case 12:
+            return "div";
+        case 16:
+            return "callothersubr";
+        case 17:
+            return "pop";
+        case 33:
+            return "setcurrentpoint";
+        default:
+            return "escape_" + std::to_string(op);
+        }
+    };
+    std::string out, line;
+    for (int32_t i = 0; i < length;) {
+        const int v = p[i++];
+        if (v >= 32) {
+            long n = 0;
+            if (v <= 246) {
+                n = v - 139;
+            } else if (v <= 250) {
+                n = (v - 247) * 256 + (i < length ? p[i++] : 0) + 108;
+            } else if (v <= 254) {
+                n = -(v - 251) * 256 - (i < length ? p[i++] : 0) - 108;
+            } else {
+                uint32_t u = 0;
+                for (int k = 0; k < 4; ++k)
+                    u = (u << 8) | (i < length ? p[i++] : 0);
+                n = int32_t(u);
+            }
+            line += std::to_string(n) + " ";
+            continue;
+        }
+        std::string op;
+        if (v == 12)
+            op = escaped(i < length ? p[i++] : -1);
+        else
+            op = one[v] ? one[v] : "UNKNOWN_" + std::to_string(v);
+        out += line + op + "\n";
+        line.clear();
+    }
+    return out + line;
+}
+
+// Charstrings ("/name {" ... "}ND") and subroutines ("dup n {" ... "}NP") of t1disasm's text.
+void readDisassembly(const std::string& text, std::map<std::string, std::string>& glyphs,
+                     std::map<int, std::string>& subrs) {
+    std::istringstream in(text);
+    std::string line, key, body;
+    bool inside = false, isSubr = false;
+    while (std::getline(in, line)) {
+        if (!inside) {
+            if (line.size() > 3 && line[0] == '/' && line.compare(line.size() - 2, 2, " {") == 0) {
+                key = line.substr(1, line.size() - 3), isSubr = false, inside = true;
+            } else if (line.rfind("dup ", 0) == 0 && line.size() > 6 &&
+                       line.compare(line.size() - 2, 2, " {") == 0) {
+                key = line.substr(4, line.size() - 6), isSubr = true, inside = true;
+            }
+            body.clear();
+            continue;
+        }
+        if (line == "\t}ND" || line == "\t}NP" || line == "\t} ND" || line == "\t} NP") {
+            if (isSubr)
+                subrs[std::stoi(key)] = body;
+            else
+                glyphs[key] = body;
+            inside = false;
+            continue;
+        }
+        body += line.substr(line.find_first_not_of('\t')) + "\n";
+    }
 }
 
 void expectGlyphsMatch(ObjFont& font, const fs::path& path, int first, int count) {
@@ -93,6 +187,53 @@ TEST(Type1Font, T1utilsVariantsMatchFreeType) {
     EXPECT_EQ(custom->codeNames()[201], "acute");
     EXPECT_EQ(custom->codeNames()[65], "B");
     EXPECT_EQ(custom->codeNames()[0], ".notdef");
+}
+
+// Every decrypted charstring and subroutine the reader stores, in t1disasm's words.
+TEST(Type1Font, DecryptedCharstringsEqualT1disasm) {
+    if (!fptest::haveProgram("t1disasm") || !fs::exists(kNimbusSans))
+        GTEST_SKIP() << "t1utils or fonts-urw-base35 not installed";
+    fptest::TempDir dir;
+    const fptest::RunResult made = fptest::runProgram(
+        {fptest::python3(), (fptest::sourceDir() / "tests/graphics/t1_variants.py").string(),
+         kNimbusSans, dir.path().string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    struct Case {
+        fs::path file;
+    };
+    for (const Case& c :
+         {Case{kNimbusSans}, Case{"/usr/share/fonts/type1/urw-base35/NimbusRoman-Italic.t1"},
+          Case{dir / "lenivm1.pfa"}, Case{dir / "leniv0.pfa"}}) {
+        SCOPED_TRACE(c.file.string());
+        const fptest::RunResult text = fptest::runProgram({"t1disasm", c.file.string()});
+        ASSERT_EQ(text.exitCode, 0);
+        std::map<std::string, std::string> glyphs;
+        std::map<int, std::string> subrs;
+        readDisassembly(text.out, glyphs, subrs);
+        ASSERT_GT(glyphs.size(), 200u);
+        ASSERT_FALSE(subrs.empty());
+        ObjRef<ObjFont> font = readFile(c.file);
+        ASSERT_TRUE(font);
+        FontStore& store = *font->store();
+        EXPECT_EQ(store.glyphCount(), int32_t(glyphs.size()));
+        int compared = 0;
+        for (const auto& [name, body] : glyphs) {
+            const uint8_t* data = nullptr;
+            const int32_t length =
+                store.findByName(name.c_str(), int32_t(name.size()), &data, nullptr);
+            ASSERT_GT(length, 0) << name;
+            EXPECT_EQ(disassemble(data, length), body) << name;
+            ++compared;
+        }
+        EXPECT_EQ(store.subrCount(), int32_t(subrs.size()));
+        for (const auto& [index, body] : subrs) {
+            const uint8_t* data = nullptr;
+            const int32_t length = store.getSubr(index, &data, 0);
+            ASSERT_GT(length, 0) << index;
+            EXPECT_EQ(disassemble(data, length), body) << "subr " << index;
+        }
+        EXPECT_EQ(compared, int(glyphs.size()));
+    }
 }
 
 } // namespace
