@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/fixed_point.h"
+#include "color/s_col_table.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_names.h"

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/any_info.h"
@@ -17,6 +18,20 @@
 
 class MarkColor;
 class PDFTool;
+class SColTable;
+
+// How a colour strip looks: square patches of the given side, in a column (vertical) or a row,
+// labelled in a standard font (empty font, size 0.1 or less or content 0: no labels). Label
+// position 1: left of a column or below a row, else right or above. Label content 2: the
+// ink's alias when it has one, else its name; any other non-zero value: the name.
+struct ColorStripStyle {
+    double patch = 14.173228;
+    bool vertical = true;
+    std::string font = "Helvetica";
+    double fontSize = 4;
+    int labelPosition = 2;
+    int labelContent = 2;
+};
 
 class FormsPDFManager : public PDFParse {
 public:
@@ -57,7 +72,8 @@ public:
     void ClearUndo();
     // Without a page view the changed area is only reported (changedArea of the list).
     void RefreshPage();
-    void FreeColorData() {}
+    // Drops the page's ink table (built again on the next request).
+    void FreeColorData();
 
     // Page placement and rectangles.
     static void AlignBoxes(const double dstCrop[4], const double srcCrop[4], const double dst[4],
@@ -97,6 +113,19 @@ public:
     void SetPageMarkKind(int kind);
     void SetMarkKind(int index, int kind);
 
+    // Colour strips: one patch per ink printed as its own separation, in table order.
+    static void GetColorStripSize(const SColTable& inks, const ColorStripStyle& style,
+                                  double rect[4]);
+    int AddColorStrip(SColTable& inks, const double placement[6], const ColorStripStyle& style);
+    PDFXObject* CreateColorStripForm(SColTable& inks, const double placement[6],
+                                     const ColorStripStyle& style);
+    // The inks of the current page (process inks first, knockout), built once per page.
+    SColTable* GetPageInks();
+    // The page's inks with the slot's strip inks marked Separate (when the strip lists them)
+    // and the strip's style; a slot that holds no strip leaves the defaults.
+    SColTable* GetColorStripSettings(int index, ColorStripStyle& style);
+    bool IsColorStrip(int index) const;
+
     PDFTool* tool() const { return tool_.get(); }
     PDFFormsList* list() const { return list_.get(); }
     int32_t currentPage() const { return page_; }
@@ -124,7 +153,14 @@ protected:
     std::vector<UndoEntry> undo_;
     std::vector<UndoEntry> redo_;
     int depth_ = 0;
+    std::unique_ptr<SColTable> pageInks_;
 };
+
+// Draws the strip on a new first page of the scratch tool's document and records its settings
+// there; false when no ink gets a patch or a patch or label cannot be drawn.
+bool DrawColorStrip(PDFTool& scratch, SColTable& inks, const ColorStripStyle& style);
+void WriteColorStripInfo(PDFTool& scratch, int32_t page, const SColTable& inks,
+                         const ColorStripStyle& style);
 
 // ExtGState of a transparent mark: CA and ca the opacity, BM the blend mode.
 CosObj BuildTransparencyGState(CosDoc doc, double opacity, int blendMode);
