@@ -278,6 +278,165 @@ TEST(DocumentResampler, OptimizeRunsTheImageStep) {
     EXPECT_EQ(steps, (std::vector<int32_t>{100106, 100100, 100104, 100103, 100102}));
 }
 
+namespace {
+
+// One page by reportlab (a gray square on the page, a black square far outside it), then
+// pikepdf adds comments named "KRVS:Mine" and "Other" and one without a name, Metadata on the
+// catalog and the page, and PieceInfo with an entry of ours and a foreign one on both.
+void makeCommentedDocument(const fptest::TempDir& dir, const fs::path& file) {
+    const auto r = rasteroracle::runScript(dir, R"(
+import sys, pikepdf
+from reportlab import rl_config
+rl_config.useA85 = 0
+rl_config.pageCompression = 0
+from reportlab.pdfgen import canvas
+d, out = sys.argv[1], sys.argv[2]
+c = canvas.Canvas(d + '/plain.pdf', pagesize=(612, 792))
+c.setFillGray(0.5)
+c.rect(100, 100, 200, 200, fill=1, stroke=0)
+c.setFillGray(0)
+c.rect(2000, 2000, 50, 50, fill=1, stroke=0)
+c.showPage()
+c.save()
+pdf = pikepdf.open(d + '/plain.pdf')
+def note(name):
+    a = pikepdf.Dictionary(Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.Text,
+                           Rect=[400, 600, 420, 620], Contents=pikepdf.String('note'))
+    if name:
+        a.NM = pikepdf.String(name)
+    return pdf.make_indirect(a)
+page = pdf.pages[0].obj
+page.Annots = pikepdf.Array([note('KRVS:Mine'), note('Other'), note(None)])
+def piece():
+    return pikepdf.Dictionary(KRVS_Tools=pikepdf.Dictionary(LastModified=pikepdf.String('D:2026')),
+                              Foreign=pikepdf.Dictionary(LastModified=pikepdf.String('D:2026')))
+for owner in (pdf.Root, page):
+    owner.Metadata = pdf.make_stream(b'<x:xmpmeta xmlns:x="adobe:ns:meta/"/>')
+    owner.PieceInfo = piece()
+pdf.save(out)
+)",
+                                           {dir.path().string(), file.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+}
+
+// What pikepdf sees of the page: comment names ("-" for none), whether Metadata is on the
+// catalog and the page, the PieceInfo keys of both, and whether the content still draws at
+// 2000.
+std::string commentedState(const fptest::TempDir& dir, const fs::path& file) {
+    const auto r = rasteroracle::runScript(dir, R"(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+page = pdf.pages[0].obj
+names = [str(a.NM) if '/NM' in a else '-' for a in page.get('/Annots', [])]
+def keys(o):
+    return ','.join(sorted(k[1:] for k in o.PieceInfo.keys())) if '/PieceInfo' in o else '-'
+contents = page.Contents
+content = b''.join(c.read_bytes() for c in contents) if isinstance(contents, pikepdf.Array) \
+    else contents.read_bytes()
+print(' '.join(names) or 'none', '/Metadata' in pdf.Root, '/Metadata' in page,
+      keys(pdf.Root), keys(page), b'2000' in content)
+)",
+                                           {file.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::string out = r.out;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+} // namespace
+
+TEST(DocumentResampler, OptimizeRemovesCommentsPrivateDataAndOutsideObjects) {
+    fptest::TempDir dir;
+    const fs::path source = dir / "commented.pdf";
+    makeCommentedDocument(dir, source);
+    ASSERT_EQ(commentedState(dir, source),
+              "KRVS:Mine Other - True True Foreign,KRVS_Tools Foreign,KRVS_Tools True");
+    struct Case {
+        bool ours, others, privateData, outside;
+        std::vector<int32_t> steps;
+        const char* state;
+    };
+    const Case cases[] = {
+        // Ours only: names beginning with "KRVS:" go.
+        {true,
+         false,
+         false,
+         false,
+         {100105},
+         "Other - True True Foreign,KRVS_Tools "
+         "Foreign,KRVS_Tools True"},
+        // The others only: foreign and unnamed comments go.
+        {false,
+         true,
+         false,
+         false,
+         {100105},
+         "KRVS:Mine True True Foreign,KRVS_Tools "
+         "Foreign,KRVS_Tools True"},
+        // Both: every comment.
+        {true,
+         true,
+         false,
+         false,
+         {100105},
+         "none True True Foreign,KRVS_Tools "
+         "Foreign,KRVS_Tools True"},
+        // Private data: Metadata and the foreign PieceInfo entries of catalog and page.
+        {false,
+         false,
+         true,
+         false,
+         {100108},
+         "KRVS:Mine Other - False False KRVS_Tools "
+         "KRVS_Tools True"},
+        // Objects outside the page leave the content; the page looks the same.
+        {false,
+         false,
+         false,
+         true,
+         {100101},
+         "KRVS:Mine Other - True True Foreign,KRVS_Tools "
+         "Foreign,KRVS_Tools False"},
+        {true,
+         true,
+         true,
+         true,
+         {100105, 100108, 100101},
+         "none False False KRVS_Tools "
+         "KRVS_Tools False"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        ResampleRun run(source);
+        OptimizePara para;
+        para.colorResample = para.grayResample = para.bitmapResample = false;
+        para.colorRefilter = para.grayRefilter = para.bitmapRefilter = false;
+        para.removeTovanexComments = c.ours;
+        para.removeThirdPartyComments = c.others;
+        para.removePrivateData = c.privateData;
+        para.removeInvisible = false;
+        para.removeOutside = c.outside;
+        std::vector<int32_t> steps;
+        EXPECT_TRUE(run.x->optimize(
+            0, 0, para, nullptr, nullptr, nullptr,
+            [](int32_t step, void* data) {
+                static_cast<std::vector<int32_t>*>(data)->push_back(step);
+            },
+            &steps))
+            << doctest::messages(run.on.info);
+        EXPECT_EQ(doctest::codes(run.on.info), std::vector<int>{});
+        EXPECT_EQ(steps, c.steps);
+        const fs::path result = dir / "result.pdf";
+        doctest::saveCopy(*run.on.tool, result);
+        EXPECT_EQ(doctest::checkAll(result), "");
+        EXPECT_EQ(commentedState(dir, result), c.state);
+        const doctest::Gray a = doctest::renderGray(source, 1, 36);
+        const doctest::Gray b = doctest::renderGray(result, 1, 36);
+        EXPECT_LT(meanDifference(a, b), 0.5);
+    }
+}
+
 TEST(DocumentResampler, OptimizeParaJSON) {
     OptimizePara d;
     const std::string text = d.toText();

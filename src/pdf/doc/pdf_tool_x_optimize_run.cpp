@@ -102,19 +102,17 @@ bool PDFToolX::optimize(int32_t first, int32_t last, const OptimizePara& para,
         if (step)
             step(code, data);
     };
-    // Steps whose document operations this build does not have: said, and left out.
-    auto unavailable = [&](int32_t code) {
-        if (info)
-            info->addMessage(kInfoWarning, 3,
-                             code == kStepComments  ? "Optimize: comment removal not available"
-                             : code == kStepPrivate ? "Optimize: private data removal not available"
-                                                    : "Optimize: content rewriting not available",
-                             true);
-    };
     // The inks of the pages with the process colours, for the density tests.
     auto inkTable = [&](SColTable& inks) {
         inks.addProcessColors();
         return fillColorTable(&inks, first, last, false);
+    };
+    // Progress of a per-page step: its share of the span in proportion to the pages done.
+    auto reportPages = [&](int32_t page) {
+        if (progress)
+            progress->setProgress(progress->spanBegin + (progress->spanEnd - progress->spanBegin) *
+                                                            (page - first + 1) /
+                                                            std::max(1, last - first + 1));
     };
     bool ok = clean();
     bool done = false;
@@ -148,12 +146,22 @@ bool PDFToolX::optimize(int32_t first, int32_t last, const OptimizePara& para,
     }
     if (para.removeTovanexComments || para.removeThirdPartyComments) {
         announce(kStepComments);
-        unavailable(kStepComments);
+        // Both kinds: every comment; ours only: "KRVS:"; the others only: "*".
+        const char* prefix = para.removeTovanexComments && para.removeThirdPartyComments ? ""
+                             : para.removeTovanexComments                                ? "KRVS:"
+                                                                                         : "*";
+        for (int32_t page = first; page <= last && ok; ++page) {
+            removeRecordAnnots(tree, page, prefix);
+            ok = clean();
+        }
+        done = true;
     }
     if (ok && para.removePrivateData) {
         announce(kStepPrivate);
-        unavailable(kStepPrivate);
+        removeDocMetadata(false);
+        removeRecordPageMetadata(tree, first, last, false);
         done = true;
+        ok = clean();
     }
     if (progress && n > 0 && done) {
         begin += (end - begin) / 20;
@@ -180,7 +188,15 @@ bool PDFToolX::optimize(int32_t first, int32_t last, const OptimizePara& para,
         ok = result && clean();
     };
     bigStep(contentStep, kStepContent, [&] {
-        unavailable(kStepContent);
+        for (int32_t page = first; page <= last && clean() && !isAborted(abort); ++page) {
+            double clip[4] = {}, out[4] = {};
+            getPageBox(page, optimizeBoxName(para.clipBox), clip);
+            getPageBox(page, optimizeBoxName(para.outBox), out);
+            rewritePageContents(page, para.removeInvisible, para.removeOutside,
+                                para.clipObjects ? clip : nullptr, out, false, true, true, 0,
+                                nullptr);
+            reportPages(page);
+        }
         return true;
     });
     bigStep(anyImages, kStepImages, [&] {
@@ -211,10 +227,7 @@ bool PDFToolX::optimize(int32_t first, int32_t last, const OptimizePara& para,
         for (int32_t page = first; page <= last && clean() && !isAborted(abort); ++page) {
             rasterizeSmallFills(page, para.convertDensity, &inks, para.convertSize,
                                 para.convertSize, para.convertReso);
-            if (progress)
-                progress->setProgress(progress->spanBegin +
-                                      (progress->spanEnd - progress->spanBegin) *
-                                          (page - first + 1) / std::max(1, last - first + 1));
+            reportPages(page);
         }
         return true;
     });
