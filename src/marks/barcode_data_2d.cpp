@@ -4,9 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/any_info.h"
 #include "base/config_file.h"
 #include "base/text_convert.h"
+#include "color/s_col_table.h"
 #include "marks/barcode_bitmap.h"
+#include "pdf/doc/pdf_tool_x.h"
+#include "pdf/doc/screening_params.h"
 #include "pdf/fonts/font_encodings.h"
 
 namespace {
@@ -613,20 +617,94 @@ bool BarcodeDataQR::WriteSettings(ConfigFile& s) const {
 
 // Zentrik ----------------------------------------------------------------------------------------
 
-BarcodeDataZentrik::BarcodeDataZentrik() : BarcodeData2D(33, "0") {
+BarcodeDataZentrik::BarcodeDataZentrik()
+    : BarcodeData2D(33, "0"), screening_(std::make_unique<ScreeningParams>()),
+      inks_(std::make_unique<SColTable>(20)) {
     moduleWidth_ = 4;
     showText_ = false;
     backgroundColor_.setTransparent(true);
+    font_.SetCharRange('0', '9');
+    screening_->setZentrikDefaults(*inks_);
 }
 
-unsigned long long BarcodeDataZentrik::GetNumber(const char* text) {
+BarcodeDataZentrik::BarcodeDataZentrik(const BarcodeDataZentrik& other)
+    : BarcodeData2D(other), screening_(std::make_unique<ScreeningParams>(*other.screening_)),
+      inks_(std::make_unique<SColTable>(*other.inks_)) {}
+
+BarcodeDataZentrik::~BarcodeDataZentrik() = default;
+
+namespace {
+
+template <typename Char>
+unsigned long long leadingNumber(const Char* text) {
     unsigned long long v = 0;
-    for (const char* p = text; p && *p >= '0' && *p <= '9'; ++p) {
+    for (const Char* p = text; p && *p >= '0' && *p <= '9'; ++p) {
         v = v * 10 + unsigned(*p - '0');
         if (v >= (1ULL << 40))
             break;
     }
     return v;
+}
+
+} // namespace
+
+unsigned long long BarcodeDataZentrik::GetNumber(const char* text) {
+    return leadingNumber(text);
+}
+
+unsigned long long BarcodeDataZentrik::GetNumberW(const wchar_t* text) {
+    return leadingNumber(text);
+}
+
+bool BarcodeDataZentrik::IsEqual(const BarcodeData& other) const {
+    if (!BarcodeData2D::IsEqual(other))
+        return false;
+    const auto& o = static_cast<const BarcodeDataZentrik&>(other);
+    return *screening_ == *o.screening_ && inks_->isEqual(*o.inks_);
+}
+
+void BarcodeDataZentrik::SetScreening(const ScreeningParams* screening, const SColTable* inks) {
+    if (screening)
+        screening_ = std::make_unique<ScreeningParams>(*screening);
+    if (inks)
+        inks_ = std::make_unique<SColTable>(*inks);
+}
+
+bool BarcodeDataZentrik::FinishOnPage(PDFTool* tool, int32_t page) {
+    if (!tool || !tool->getPDDoc() || page < 0 || page >= tool->numPages())
+        return false;
+    int32_t screened = 0;
+    {
+        PDFToolX second(*tool);
+        const ScreeningParams* params[6] = {screening_.get()};
+        const SColTable* tables[6] = {inks_.get()};
+        screened = second.applyScreening(page, page, params, tables, nullptr, nullptr);
+    }
+    const AnyInfo* info = tool->getInfo();
+    return screened > 0 && !(info && info->hasErrors());
+}
+
+bool BarcodeDataZentrik::ReadSettings(const ConfigFile& s) {
+    if (!BarcodeData2D::ReadSettings(s))
+        return false;
+    bool ok = false;
+    ScreeningParams screening(s, &ok);
+    if (!ok)
+        return false;
+    // An absent table is no table: without its count the reader would give an empty one.
+    int32_t count = 0;
+    if (s.GetLong("SCT_NUM", count) != ConfigFile::kOk)
+        return false;
+    SColTable inks(20);
+    if (!inks.readConfig(s))
+        return false;
+    SetScreening(&screening, &inks);
+    return true;
+}
+
+bool BarcodeDataZentrik::WriteSettings(ConfigFile& s) const {
+    const bool ok = BarcodeData2D::WriteSettings(s);
+    return screening_->write(s) && inks_->writeConfig(s) && ok;
 }
 
 bool BarcodeDataZentrik::IsValidContent(const char* text) const {

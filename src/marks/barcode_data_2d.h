@@ -10,6 +10,9 @@
 #include "marks/barcode_dmatrix_encoder.h"
 #include "marks/barcode_qr_encoder.h"
 
+class ScreeningParams;
+class SColTable;
+
 class BarcodeData2D : public BarcodeData {
 public:
     enum BinaryToText { kNone = 0, kCtrl = 1, kHexa = 2, kHexPrefixed = 3, kDecimal = 4 };
@@ -134,9 +137,13 @@ private:
     bool tooLarge_ = false;
 };
 
+// Besides its number the Zentrik holds the screening it applies to the page it is drawn on: one
+// screening record and the inks it covers, owned and copied deeply.
 class BarcodeDataZentrik : public BarcodeData2D {
 public:
     BarcodeDataZentrik();
+    BarcodeDataZentrik(const BarcodeDataZentrik& other);
+    ~BarcodeDataZentrik() override;
     BarcodeData* Clone() const override { return new BarcodeDataZentrik(*this); }
 
     int GetMaxLength() const override { return 10; }
@@ -156,6 +163,24 @@ public:
     double GetQuietZone() const override { return 0; }
     bool CanShowText() const override { return false; }
     BarcodeBitmap* CreateModuleMatrix() const override;
+    bool IsEqual(const BarcodeData& other) const override;
+    // Applies the held screening to the page through a second tool over the tool's document;
+    // false when nothing was screened or the tool's messages hold an error.
+    bool FinishOnPage(PDFTool* tool, int32_t page) override;
+    // Reads the screening and its inks besides the 2D keys; both replace the held ones only when
+    // both were read, and the result says whether they were.
+    bool ReadSettings(const ConfigFile& settings) override;
+    bool WriteSettings(ConfigFile& settings) const override;
+
+    // Each given object replaces the held one by a copy; null keeps it.
+    void SetScreening(const ScreeningParams* screening, const SColTable* inks);
+    const ScreeningParams& GetScreening() const { return *screening_; }
+    const SColTable& GetInks() const { return *inks_; }
 
     static unsigned long long GetNumber(const char* text);
+    static unsigned long long GetNumberW(const wchar_t* text);
+
+private:
+    std::unique_ptr<ScreeningParams> screening_;
+    std::unique_ptr<SColTable> inks_;
 };

@@ -11,7 +11,10 @@
 
 #include "base/config_file.h"
 #include "base/object.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
 #include "marks/barcode_bitmap.h"
+#include "pdf/doc/screening_params.h"
 #include "support/barcode_decoders.h"
 #include "support/test_support.h"
 
@@ -300,6 +303,109 @@ TEST(BarcodeDataZentrik, ModuleLayout) {
             EXPECT_EQ(full->Get(c, r), !(r == 5 && c == 5)) << r << " " << c;
     EXPECT_FALSE(z.SetContent("1073741824"));
     EXPECT_FALSE(z.SetContent("12345678901"));
+}
+
+TEST(BarcodeDataZentrik, ScreeningDefaultsCopiesAndEquality) {
+    BarcodeDataZentrik z;
+    const ScreeningParams& s = z.GetScreening();
+    EXPECT_FALSE(s.isFM());
+    EXPECT_STREQ(s.system(), "Velour Classic");
+    EXPECT_STREQ(s.spotFunction(), "KVX_MultiDot_24x24_B");
+    EXPECT_EQ(s.linesPerCm(), 60);
+    EXPECT_EQ(s.linesPerInch(), 150);
+    EXPECT_EQ(s.featureSize(), 0);
+    EXPECT_EQ(s.minDot(), 25);
+    struct Ink {
+        const char* name;
+        double angle;
+        const char* alias;
+    } inks[] = {{"Cyan", 165, nullptr},
+                {"Magenta", 45, nullptr},
+                {"Yellow", 0, nullptr},
+                {"Black", 105, nullptr},
+                {"Default", 45, "Magenta"}};
+    ASSERT_EQ(z.GetInks().getCount(), 5);
+    EXPECT_STREQ(z.GetInks().at(4)->getName(), "Default");
+    for (const Ink& i : inks) {
+        SCOPED_TRACE(i.name);
+        const SColor* ink = z.GetInks().find(i.name);
+        ASSERT_TRUE(ink);
+        EXPECT_NEAR(ScreeningParams::inkAngle(*ink), i.angle, 1e-6);
+        if (i.alias) {
+            EXPECT_STREQ(ink->getAlias(), i.alias);
+        }
+    }
+    EXPECT_FALSE(z.CanShowText());
+    EXPECT_EQ(z.GetModuleWidth(), 4);
+
+    // Copies are deep: changing the copy's inks leaves the original alone.
+    ObjRef<BarcodeData> copy = ObjRef<BarcodeData>::adopt(z.Clone());
+    auto* zc = static_cast<BarcodeDataZentrik*>(copy.get());
+    EXPECT_TRUE(zc->IsEqual(z));
+    SColTable turned(z.GetInks());
+    ScreeningParams::setInkAngle(*turned.find("Magenta"), 75);
+    zc->SetScreening(nullptr, &turned);
+    EXPECT_FALSE(zc->IsEqual(z)) << "same number, other inks";
+    EXPECT_NEAR(ScreeningParams::inkAngle(*z.GetInks().find("Magenta")), 45, 1e-6);
+    zc->SetScreening(nullptr, &z.GetInks());
+    EXPECT_TRUE(zc->IsEqual(z));
+    const ScreeningParams fm(true, "Velour Stochastic", "KVX_Round", 0, 0, 21, 0);
+    zc->SetScreening(&fm, nullptr);
+    EXPECT_FALSE(zc->IsEqual(z)) << "same number and inks, other screening";
+    EXPECT_EQ(BarcodeDataZentrik::GetNumberW(L"4711x"), 4711u);
+    EXPECT_EQ(BarcodeDataZentrik::GetNumber(""), 0u);
+    EXPECT_EQ(BarcodeDataZentrik::GetNumber(nullptr), 0u);
+}
+
+TEST(BarcodeDataZentrik, ScreeningSettingsRoundTripAndRefusals) {
+    BarcodeDataZentrik written;
+    ASSERT_TRUE(written.SetContent("4711"));
+    const ScreeningParams fm(true, "Velour Stochastic", "KVX_Round", 48, 120, 21, 3);
+    SColTable inks(20);
+    inks.addProcessColors();
+    const double orange[4] = {0, 0.5, 1, 0};
+    inks.add(std::make_unique<SColor>("Spot Orange", 0, 4, orange, 0.6));
+    ScreeningParams::setInkAngle(*inks.find("Spot Orange"), 75);
+    written.SetScreening(&fm, &inks);
+    auto keys = [&] {
+        ObjRef<ConfigFile> cfg = ObjRef<ConfigFile>::adopt(new ConfigFile());
+        EXPECT_TRUE(written.WriteSettings(*cfg));
+        return cfg;
+    };
+    ObjRef<ConfigFile> cfg = keys();
+    int32_t version = 0;
+    EXPECT_EQ(cfg->GetLong("SCR_VERS", version), ConfigFile::kOk);
+    EXPECT_EQ(version, 1);
+    BarcodeDataZentrik read;
+    EXPECT_TRUE(read.ReadSettings(*cfg));
+    EXPECT_TRUE(read.IsEqual(written));
+    EXPECT_TRUE(read.GetScreening() == written.GetScreening());
+    EXPECT_TRUE(read.GetInks().isEqual(written.GetInks()));
+    EXPECT_TRUE(read.BarcodeData2D::IsEqual(written));
+    EXPECT_EQ(read.GetInks().getCount(), 5);
+    EXPECT_TRUE(read.GetScreening().isFM());
+
+    // Wrong or missing screening or ink keys: false, and the held screening and inks stay.
+    struct Case {
+        const char* name;
+        void (*spoil)(ConfigFile&);
+    } cases[] = {
+        {"screening version 2", [](ConfigFile& c) { c.SetLong("SCR_VERS", 2); }},
+        {"no screening version", [](ConfigFile& c) { c.Remove("SCR_VERS"); }},
+        {"no ink table", [](ConfigFile& c) { c.Remove("SCT_NUM"); }},
+        {"ink table cut short", [](ConfigFile& c) { c.Remove("SCT_NAME3"); }},
+        {"ink table version 2", [](ConfigFile& c) { c.SetLong("SCT_VERS", 2); }},
+    };
+    const BarcodeDataZentrik untouched;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjRef<ConfigFile> spoilt = keys();
+        c.spoil(*spoilt);
+        BarcodeDataZentrik z;
+        EXPECT_FALSE(z.ReadSettings(*spoilt));
+        EXPECT_TRUE(z.GetScreening() == untouched.GetScreening());
+        EXPECT_TRUE(z.GetInks().isEqual(untouched.GetInks()));
+    }
 }
 
 TEST(BarcodeDataDMatrix, SymbolsReadBack) {

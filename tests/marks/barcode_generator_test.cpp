@@ -5,12 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "base/any_info.h"
 #include "base/file_path.h"
 #include "base/object.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "marks/barcode_bitmap.h"
 #include "marks/barcode_data_2d.h"
 #include "marks/barcode_data_binary.h"
 #include "marks/barcode_data_ean.h"
@@ -57,6 +64,72 @@ ObjRef<BarcodeData> make(int type, const char* content) {
     ObjRef<BarcodeData> d = ObjRef<BarcodeData>::adopt(BarcodeData::Create(type));
     EXPECT_TRUE(d->SetContent(content)) << type << " " << content;
     return d;
+}
+
+std::string stringValue(CosObj obj) {
+    if (CosObjGetType(obj) != CosString)
+        return "";
+    ASTArraySize n = 0;
+    const char* bytes = CosStringValue(obj, &n);
+    return std::string(bytes, n);
+}
+
+// A binary PGM (P5, 8 bits); width 0 when the file is none.
+struct Pgm {
+    int width = 0;
+    int height = 0;
+    std::string px;
+    bool dark(int x, int y) const { return static_cast<unsigned char>(px[y * width + x]) < 128; }
+};
+
+Pgm readPgm(const fs::path& file) {
+    Pgm img;
+    const std::string data = fptest::readFile(file);
+    // Header: "P5", width, height, maximum, each after white space or "#" comment lines.
+    size_t at = 2;
+    int fields[3] = {};
+    for (int& f : fields) {
+        while (at < data.size() &&
+               (std::isspace(static_cast<unsigned char>(data[at])) || data[at] == '#')) {
+            if (data[at] == '#')
+                at = data.find('\n', at);
+            else
+                ++at;
+        }
+        if (at >= data.size() || !std::isdigit(static_cast<unsigned char>(data[at])))
+            return Pgm();
+        f = std::atoi(data.c_str() + at);
+        while (at < data.size() && std::isdigit(static_cast<unsigned char>(data[at])))
+            ++at;
+    }
+    ++at;
+    const size_t size = size_t(fields[0]) * size_t(fields[1]);
+    if (data.compare(0, 2, "P5") != 0 || fields[2] != 255 || data.size() < at + size)
+        return Pgm();
+    img.width = fields[0];
+    img.height = fields[1];
+    img.px = data.substr(at, size);
+    return img;
+}
+
+// The n x n module grid of a rendered square symbol whose dark pixels span the symbol (the
+// first row, first column and last column hold dark modules), row 0 at the top.
+std::vector<bool> readGrid(const Pgm& img, int n) {
+    int x0 = img.width, y0 = img.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            if (img.dark(x, y)) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+                y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+    std::vector<bool> grid;
+    if (x1 < 0)
+        return grid;
+    const double mx = double(x1 - x0 + 1) / n, my = double(y1 - y0 + 1) / n;
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+            grid.push_back(img.dark(x0 + int((c + 0.5) * mx), y0 + int((r + 0.5) * my)));
+    return grid;
 }
 
 } // namespace
@@ -377,4 +450,70 @@ TEST(BarcodeGenerator, SeparationsCarryTheMarkColours) {
     EXPECT_GT(inked("Varnish"), 0) << out;
     EXPECT_EQ(inked("Black"), 0) << out;
     EXPECT_EQ(inked("Cyan"), 0) << out;
+}
+
+// The screen-dot code screens the page it is drawn on: the page's graphics states take the
+// code's halftone, the page records the screening, and the page still renders the code's grid
+// (pdftoppm and Ghostscript) with its settings intact.
+TEST(BarcodeGenerator, ZentrikScreensItsPage) {
+    if (!fptest::haveProgram("pdftoppm") || !fptest::haveProgram("gs") ||
+        !fptest::haveProgram("qpdf"))
+        GTEST_SKIP() << "pdftoppm, gs or qpdf missing";
+    bindHost();
+    fptest::TempDir dir;
+    AnyInfo info;
+    TestDoc doc(1);
+    PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+    ObjRef<BarcodeData> d = make(33, "123456789");
+    auto* z = static_cast<BarcodeDataZentrik*>(d.get());
+    SColTable inks(z->GetInks());
+    const double orange[4] = {0, 0.5, 1, 0};
+    inks.add(std::make_unique<SColor>("Spot Orange", 0, 4, orange, 0.6));
+    z->SetScreening(nullptr, &inks);
+    const Drawn drawn = draw(tool, d.get());
+    ASSERT_TRUE(drawn.ok);
+    EXPECT_EQ(info.count(), 0);
+    CosObj page = doc.page(drawn.page);
+    CosObj screening = CosDictGetKeyString(CosDictGetKeyString(page, "KRVS_Tools"), "Screening");
+    ASSERT_EQ(CosObjGetType(screening), CosDict) << "the page records its screening";
+    CosObj group = CosDictGetKeyString(screening, "Default");
+    EXPECT_EQ(stringValue(CosDictGetKeyString(group, "Sys")), "Velour Classic");
+    EXPECT_EQ(stringValue(CosDictGetKeyString(group, "Func")), "KVX_MultiDot_24x24_B");
+    EXPECT_EQ(atomText(CosDictGetKeyString(CosDictGetKeyString(group, "Angles"), "Default")),
+              "Magenta");
+
+    // The stored barcode settings survive the rewrite of the page, screening included.
+    ObjRef<BarcodeData> back = ObjRef<BarcodeData>::adopt(BarcodeGenerator::ReadSettings(page));
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->IsEqual(*d));
+
+    const fs::path pdf = dir / "zentrik.pdf";
+    doc.save(pdf);
+    EXPECT_EQ(qpdfCheck(pdf), "");
+    const std::string json =
+        fptest::runProgram({"qpdf", "--json=2", "--json-key=qpdf", pdf.string()}).out;
+    EXPECT_NE(json.find("\"/HalftoneType\": 5"), std::string::npos);
+    EXPECT_NE(json.find("\"/Spot Orange\""), std::string::npos) << "the spot ink's screen";
+    EXPECT_NE(json.find("SpotFunction=\\\"KVX_MultiDot_24x24_B\\\""), std::string::npos);
+    EXPECT_NE(json.find("\"/HT\""), std::string::npos) << "a graphics state takes the halftone";
+
+    // Both renderers show the code's grid.
+    std::unique_ptr<BarcodeBitmap> m(z->CreateModuleMatrix());
+    std::vector<bool> want;
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 6; ++c)
+            want.push_back(m->Get(c, r));
+    const std::string n = std::to_string(drawn.page + 1);
+    const Pgm poppler = readPgm(render(pdf, drawn.page, dir / "poppler"));
+    EXPECT_EQ(readGrid(poppler, 6), want);
+    fptest::runProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pgmraw", "-r600",
+                        "-dFirstPage=" + n, "-dLastPage=" + n,
+                        "-sOutputFile=" + (dir / "gs.pgm").string(), pdf.string()});
+    EXPECT_EQ(readGrid(readPgm(dir / "gs.pgm"), 6), want);
+
+    // A page with nothing to screen, or no page at all, reports false.
+    EXPECT_FALSE(z->FinishOnPage(&tool, 0));
+    EXPECT_FALSE(z->FinishOnPage(&tool, tool.numPages()));
+    EXPECT_FALSE(z->FinishOnPage(nullptr, drawn.page));
+    EXPECT_TRUE(z->FinishOnPage(&tool, drawn.page)) << "a second run replaces the first";
 }

@@ -45,6 +45,8 @@ public:
     // The screening tool's defaults; the table becomes the four process inks with their table
     // angles and a "Default" ink (a copy of Magenta) with the alias "Magenta".
     void setDefault(SColTable& table);
+    // The screen-dot code's screening is the tool's default one.
+    void setZentrikDefaults(SColTable& table) { setDefault(table); }
     bool isDefault(const SColTable& table) const;
     // A new type-5 halftone in the document (table null: a "Default" ink taking Black's screen
     // and the four process inks).
