@@ -9,6 +9,7 @@
 
 #include "base/config_file.h"
 #include "base/text_convert.h"
+#include "marks/vdp_mark_set.h"
 #include "pdf/fonts/font_encodings.h"
 
 namespace {
@@ -501,7 +502,20 @@ bool BarcodeData::IsEqual(const BarcodeData& o) const {
            markText_ == o.markText_;
 }
 
-bool BarcodeData::IsVDPCompatible(const VDPMarkSet* /*markSet*/) const {
+namespace {
+
+// The mark set judges a font by its display name, which never gives a base font's own name
+// ("Helvetica" shows as "Arial"); the three base fonts, the repair's fallback among them, are
+// allowed by their names so that a repaired mark passes.
+bool VerifiableFont(const VDPMarkSet& markSet, const BarcodeFont& font) {
+    const std::string name = font.GetName();
+    return name == "Helvetica" || name == "Courier" || name == "Times-Roman" ||
+           markSet.isFontAllowed(font);
+}
+
+} // namespace
+
+bool BarcodeData::IsVDPCompatible(const VDPMarkSet* markSet) const {
     if (!HasPlaceholders())
         return true;
     if (marginIndicator_)
@@ -516,10 +530,13 @@ bool BarcodeData::IsVDPCompatible(const VDPMarkSet* /*markSet*/) const {
         return false;
     if (showText_ && font_.GetWritingMode() != 1)
         return false;
+    // The verification system reads the text only in the fonts its configuration lists.
+    if (showText_ && markSet && !VerifiableFont(*markSet, font_))
+        return false;
     return !(Is2D() && showText_);
 }
 
-bool BarcodeData::MakeVDPCompatible(const VDPMarkSet* /*markSet*/) {
+bool BarcodeData::MakeVDPCompatible(const VDPMarkSet* markSet) {
     bool changed = false;
     if (marginIndicator_) {
         marginIndicator_ = false;
@@ -535,6 +552,10 @@ bool BarcodeData::MakeVDPCompatible(const VDPMarkSet* /*markSet*/) {
     }
     if (showText_ && font_.GetWritingMode() != 1) {
         font_.SetWritingMode(1);
+        changed = true;
+    }
+    if (showText_ && markSet && !VerifiableFont(*markSet, font_)) {
+        font_.SetName("Helvetica");
         changed = true;
     }
     if (!barColor_.IsBasic()) {

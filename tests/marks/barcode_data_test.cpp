@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <memory>
 
 #include "base/config_file.h"
@@ -10,6 +11,8 @@
 #include "marks/barcode_bitmap.h"
 #include "marks/barcode_data_free_text.h"
 #include "marks/barcode_data_i25.h"
+#include "marks/mark_color.h"
+#include "marks/vdp_mark_set.h"
 #include "support/test_support.h"
 
 namespace {
@@ -260,4 +263,58 @@ TEST(BarcodeData, HostileSettingsReadCleanly) {
         EXPECT_LT(std::strlen(pattern), 32u);
         delete d->CreateModuleMatrix();
     }
+}
+
+// A variable mark is printable only in the options the verification system knows; a given mark
+// set adds its configured fonts to them, and the repair falls back to Helvetica.
+TEST(BarcodeData, VDPCompatibilityAndItsRepair) {
+    fptest::TempDir dir;
+    std::ofstream(dir / "config.xml") << "<Config><FontNames><Font name=\"Arial\"/></FontNames>"
+                                         "<DsInfo><Name>vdp</Name></DsInfo></Config>";
+    VDPMarkSet bare(10), configured(10);
+    ASSERT_TRUE(configured.loadConfig(FilePath((dir / "config.xml").c_str())));
+    struct Case {
+        const char* name;
+        void (*spoil)(BarcodeData&);
+        bool alone, bare, configured; // compatible without a mark set, with each set
+    } cases[] = {
+        {"as repaired", [](BarcodeData&) {}, true, true, true},
+        {"margin indicator", [](BarcodeData& d) { d.SetMarginIndicator(true); }, false, false,
+         false},
+        {"text on the left", [](BarcodeData& d) { d.SetTextPosition(2); }, false, false, false},
+        {"spot bars", [](BarcodeData& d) { d.SetBarColor(MarkColor("Spot", nullptr, 1), false); },
+         false, false, false},
+        {"configured font", [](BarcodeData& d) { d.GetFont().SetName("Arial"); }, true, false,
+         true},
+        {"unlisted font", [](BarcodeData& d) { d.GetFont().SetName("Courier-Bold"); }, true, false,
+         false},
+        {"unlisted font, text hidden",
+         [](BarcodeData& d) {
+             d.GetFont().SetName("Courier-Bold");
+             d.SetShowText(false);
+         },
+         true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjRef<BarcodeData> d = ObjRef<BarcodeData>::adopt(BarcodeData::Create(6));
+        ASSERT_TRUE(d->SetContent("Sheet $[n]"));
+        EXPECT_FALSE(d->IsVDPCompatible(nullptr)) << "no fixed size yet";
+        EXPECT_TRUE(d->MakeVDPCompatible(nullptr));
+        ASSERT_TRUE(d->IsVDPCompatible(nullptr));
+        c.spoil(*d);
+        EXPECT_EQ(d->IsVDPCompatible(nullptr), c.alone);
+        EXPECT_EQ(d->IsVDPCompatible(&bare), c.bare);
+        EXPECT_EQ(d->IsVDPCompatible(&configured), c.configured);
+        ObjRef<BarcodeData> copy = ObjRef<BarcodeData>::adopt(d->Clone());
+        EXPECT_EQ(copy->MakeVDPCompatible(&bare), !c.bare);
+        EXPECT_TRUE(copy->IsVDPCompatible(&bare));
+        if (!c.bare && c.alone) {
+            EXPECT_STREQ(copy->GetFont().GetName(), "Helvetica");
+        }
+    }
+    ObjRef<BarcodeData> fixed = ObjRef<BarcodeData>::adopt(BarcodeData::Create(6));
+    ASSERT_TRUE(fixed->SetContent("Sheet 42"));
+    fixed->GetFont().SetName("Courier-Bold");
+    EXPECT_TRUE(fixed->IsVDPCompatible(&bare)) << "no placeholders, nothing to verify";
 }
