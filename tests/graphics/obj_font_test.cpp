@@ -8,11 +8,15 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/any_info.h"
+#include "base/obj_rect.h"
 #include "base/obj_text_str.h"
+#include "graphics/font_store.h"
 #include "graphics/obj_char.h"
 #include "graphics/obj_graphic.h"
 #include "graphics/obj_text.h"
@@ -468,5 +472,81 @@ TEST_F(ObjFontLoading, StringChecksFindTheGlyphsThatFail) {
             break;
         }
         EXPECT_EQ(got, k.expected);
+    }
+}
+
+// Bare CFF programs whose charsets and encodings are the predefined Expert and ExpertSubset
+// ones or their own (names from the String INDEX): each code reaches the glyph fontTools put
+// under its name, told apart by width.
+TEST_F(ObjFontLoading, CffCharsetsAndEncodingsNameTheGlyphs) {
+    fptest::TempDir dir;
+    const fptest::RunResult made = fptest::runProgram(
+        {fptest::python3(), (fptest::sourceDir() / "tests/graphics/cff_variants.py").string(),
+         dir.path().string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    std::map<std::string, int> glyphOf; // "file name" → glyph index
+    {
+        std::istringstream in(made.out);
+        std::string file, glyph;
+        int index = 0;
+        while (in >> file >> glyph >> index)
+            glyphOf[file + " " + glyph] = index;
+    }
+    ASSERT_EQ(glyphOf.size(), 40u + 30u + 5u);
+    struct Case {
+        const char* file;
+        uint8_t code;
+        const char* name; // the glyph name of the code; the glyph is the charset's
+    };
+    const Case cases[] = {
+        {"expert.cff", 0x31, "oneoldstyle"}, {"expert.cff", 0x21, "exclamsmall"},
+        {"expert.cff", 0x2c, "comma"},       {"expert.cff", 0x20, "space"},
+        {"expert.cff", 0x61, "Asmall"}, // beyond the charset's 40 names: .notdef's glyph
+        {"subset.cff", 0x2c, "comma"},       {"subset.cff", 0x2e, "period"},
+        {"subset.cff", 0x41, "A"},           {"custom.cff", 65, "variantA"},
+        {"custom.cff", 66, "variantB"},      {"custom.cff", 67, "variantC"},
+        {"custom.cff", 68, ".notdef"},
+    };
+    TestDoc d;
+    CosDoc c = d.cos();
+    std::map<std::string, ObjRef<ObjFont>> fonts;
+    std::vector<std::unique_ptr<PDFFont>> pdfFonts;
+    for (const char* file : {"expert.cff", "subset.cff", "custom.cff"}) {
+        FontDict f(c, "Type1", "Variant");
+        complete(f, nullptr, 4);
+        CosObj attrs = dict(c);
+        CosDictPutKeyString(attrs, "Subtype", name(c, "Type1C"));
+        CosDictPutKeyString(f.descriptor(), "FontFile3",
+                            stream(c, fptest::readFile(dir / file), attrs));
+        pdfFonts.push_back(std::make_unique<PDFFont>(ASAtomFromString("F1"), f.dict));
+        AnyInfo info;
+        ObjRef<ObjFont> of = ObjRef<ObjFont>::adopt(new ObjFont(pdfFonts.back().get()));
+        ASSERT_TRUE(of->loadOutlines(nullptr, &info, true, true)) << file << codes(info);
+        fonts[file] = of;
+    }
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.file << " " << int(k.code));
+        ObjFont& of = *fonts[k.file];
+        EXPECT_STREQ(of.glyphName(k.code), k.name);
+        const auto found = glyphOf.find(std::string(k.file) + " " + k.name);
+        const int glyph = found == glyphOf.end() ? 0 : found->second;
+        ObjChar* ch = of.getChar(&k.code, 1, false);
+        ASSERT_NE(ch, nullptr);
+        ASSERT_NE(ch->outline(), nullptr);
+        ch->outline()->updateBounds();
+        const ObjRect* b = ch->outline()->bounds();
+        ASSERT_NE(b, nullptr);
+        // Outlines are in hundredths of a glyph unit.
+        EXPECT_NEAR(b->x1, 100.0 * 10 * (glyph + 1), 1) << "glyph " << glyph;
+    }
+    // Names of the predefined charsets find their charstrings in the store.
+    for (const auto& [key, glyph] : glyphOf) {
+        const std::string file = key.substr(0, key.find(' ')),
+                          glyphName = key.substr(key.find(' ') + 1);
+        SCOPED_TRACE(key);
+        const uint8_t* data = nullptr;
+        EXPECT_GT(fonts[file]->store()->findByName(glyphName.c_str(), int32_t(glyphName.size()),
+                                                   &data, nullptr),
+                  0);
     }
 }
