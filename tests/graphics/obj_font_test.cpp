@@ -226,6 +226,72 @@ TEST_F(ObjFontLoading, TrueTypeCharacterMapDecisions) {
     }
 }
 
+// Every branch of the character map decision for a simple TrueType font: symbolic or not, by
+// the encoding (WinAnsi, MacRoman, Differences, none), by the one table the program has (Mac
+// byte, trimmed or segments, Windows byte, Unicode, symbol), for code 128: WinAnsi's Euro,
+// Mac Roman's Adieresis (the Differences name it Adieresis too). Each table maps the two glyphs
+// in its own code space; a table that cannot answer for the encoding gives glyph 0.
+TEST_F(ObjFontLoading, TrueTypeCharacterMapMatrix) {
+    const char* dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!fs::exists(dejavu))
+        GTEST_SKIP();
+    fptest::TempDir dir;
+    const fptest::RunResult made = fptest::runProgram(
+        {fptest::python3(), (fptest::sourceDir() / "tests/graphics/cmap_variants.py").string(),
+         dejavu, dir.path().string(), "matrix"});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    std::map<std::string, uint32_t> gid;
+    std::istringstream in(made.out);
+    std::string label;
+    uint32_t value = 0;
+    while (in >> label >> value)
+        gid[label] = value;
+    ASSERT_EQ(gid.size(), 2u);
+    const uint32_t E = gid["Euro"], A = gid["Adieresis"];
+    enum Encoding { kWin, kMac, kDiff, kNone };
+    struct Case {
+        const char* file;
+        // Expected glyph by encoding, not symbolic then symbolic.
+        uint32_t plain[4];
+        uint32_t symbolic[4];
+    };
+    const Case cases[] = {
+        // Mac tables answer through Mac Roman codes: WinAnsi 128 is Mac Roman 219.
+        {"macbyte.ttf", {E, A, A, A}, {A, A, A, A}},
+        {"mactrim.ttf", {E, A, A, A}, {A, A, A, A}},
+        {"macseg.ttf", {E, A, A, A}, {A, A, A, A}},
+        // The Windows byte table serves WinAnsi only.
+        {"winbyte.ttf", {E, 0, 0, 0}, {E, 0, 0, 0}},
+        // Unicode by the encoding's meaning; a symbolic font asks for the code itself, then
+        // for the WinAnsi code of its glyph name.
+        {"unicode.ttf", {E, A, A, 0}, {0, A, A, 0}},
+        // The symbol table at U+F000 + code serves symbolic fonts only.
+        {"symbol.ttf", {0, 0, 0, 0}, {E, E, E, E}},
+    };
+    TestDoc d;
+    for (const Case& c : cases) {
+        for (int symbolic = 0; symbolic < 2; ++symbolic) {
+            for (int e = kWin; e <= kNone; ++e) {
+                SCOPED_TRACE(testing::Message()
+                             << c.file << (symbolic ? " symbolic" : "") << " encoding " << e);
+                FontDict f(d.cos(), "TrueType", "CmapFont");
+                static const char* const names[] = {"WinAnsiEncoding", "MacRomanEncoding", nullptr,
+                                                    nullptr};
+                complete(f, names[e], symbolic ? 4 : 32);
+                if (e == kDiff)
+                    f.put("Encoding",
+                          diffEncoding(d.cos(), nullptr, mixed(d.cos(), {128, "Adieresis"})));
+                PDFFont font(ASAtomFromString("F1"), f.dict);
+                ASSERT_TRUE(font.embedFontFile((dir / c.file).c_str()));
+                AnyInfo info;
+                ObjRef<ObjFont> of = ObjRef<ObjFont>::adopt(new ObjFont(&font));
+                ASSERT_TRUE(of->loadOutlines(nullptr, &info, true, true)) << codes(info);
+                EXPECT_EQ(of->trueTypeGlyph(128), symbolic ? c.symbolic[e] : c.plain[e]);
+            }
+        }
+    }
+}
+
 TEST_F(ObjFontLoading, BarcodeRuns) {
     EXPECT_EQ(dataMatrixSizeIndex(10), 0);
     EXPECT_EQ(dataMatrixSizeIndex(30), 11);
