@@ -343,3 +343,39 @@ TEST_F(ObjBitmapTest, SpreadFaults) {
     ASSERT_TRUE(choked);
     EXPECT_NEAR(d4, -2 * S, 1e-9);
 }
+
+// Results 65,000 pixels wide or more are written with Flate (the fax coder takes narrower
+// rows); both decode to scipy's dilation.
+TEST_F(ObjBitmapTest, VeryWideSpreadsAreFlateEncoded) {
+    costest::TestDoc doc;
+    fptest::TempDir dir;
+    struct Case {
+        int32_t width;
+        const char* filter;
+    };
+    for (const Case& c : {Case{64990, "CCITTFaxDecode"}, Case{65000, "FlateDecode"}}) {
+        SCOPED_TRACE(c.width);
+        MaskImage img(doc.cos(), c.width, 3, false,
+                      [](int32_t x, int32_t y) { return y == 1 && x % 997 == 0; });
+        ObjTrfm t = img.placement();
+        auto b = own(new ObjBitmap(img.attrs, img.image, "Im1", img.resources, &t, nullptr));
+        AnyInfo info;
+        double d = 1 * S;
+        ObjRef<ObjBitmap> out = own(b->offsetMask(&info, dir.path().c_str(), false, &d));
+        ASSERT_TRUE(out) << info.count();
+        const ImageAttrs& a = out->attrs();
+        ASSERT_EQ(a.width, c.width + 4);
+        ASSERT_EQ(a.height, 3 + 4);
+        CosObj filter = CosDictGet(CosStreamDict(out->image()), ASAtomFromString("Filter"));
+        EXPECT_EQ(costest::nameList(filter), std::vector<std::string>{c.filter});
+        const Expected e = scipyPasses(img.painted, c.width, 3, {1});
+        const std::vector<uint8_t> got = unpaintedOf(out->image(), a.width, a.height);
+        ASSERT_EQ(got.size(), e.unpainted.size());
+        int apart = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+            if (got[i] != e.unpainted[i] && !e.edge[i])
+                ++apart;
+        EXPECT_EQ(apart, 0);
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    }
+}
