@@ -20,6 +20,9 @@ namespace {
 
 constexpr double kSquarePointsPerSquareMm = (72.0 / 25.4) * (72.0 / 25.4);
 
+// The most of the scratch buffer an outline may take; tests lower it.
+int64_t gPathBufferLimit = CONTENT_BUFFER_LIMIT;
+
 // A matrix of points (a b c d e f) as a transform of micrometres.
 ObjTrfm trfmOf(const double m[6]) {
     return ObjTrfm(m[0], m[2], m[4] * MICRONS_PER_POINT, m[1], m[3], m[5] * MICRONS_PER_POINT);
@@ -102,19 +105,20 @@ bool ObjPageArea::toPath(PagePath& out, AnyInfo* info) const {
     // The oriented outline (holes against their islands, so the nonzero rule fills it as
     // the even-odd one) is written into the scratch buffer, which grows until it holds it.
     int64_t need = (int64_t(pointCount()) + 2 * int64_t(contourCount())) * 40 + 4096;
+    const int64_t limit = gPathBufferLimit;
     for (;;) {
-        if (need > CONTENT_BUFFER_LIMIT || reserveContentBuffer(need) < need)
+        if (need > limit || reserveContentBuffer(need) < need)
             break;
-        const int64_t capacity = std::min<int64_t>(contentBufferSize(), CONTENT_BUFFER_LIMIT);
+        const int64_t capacity = std::min<int64_t>(contentBufferSize(), limit);
         PDFContentBuf buffer(nullptr, reinterpret_cast<char*>(contentBuffer()),
                              static_cast<ASInt32>(capacity));
         if (g_->writePath(buffer, true, false) && buffer.totalWritten() < capacity) {
             const char* text = buffer.data();
             return parsePathText(text, text + buffer.totalWritten(), out);
         }
-        if (capacity >= CONTENT_BUFFER_LIMIT)
+        if (capacity >= limit)
             break;
-        need = std::min<int64_t>(capacity * 2, CONTENT_BUFFER_LIMIT);
+        need = std::min<int64_t>(capacity * 2, limit);
     }
     if (info)
         info->addMessage(kInfoError, 4, "reserveContentBuffer", true);
@@ -291,6 +295,12 @@ int ObjPageGraphics::rasterize(const PageArea& a, double resolution, PageMaskBit
     out.rows.assign(size_t(bytes), 0);
     mask->renderRows(out.rows.data(), false, out.width, y0, y1, true, x0);
     return 0;
+}
+
+int64_t limitPathBufferForTest(int64_t bytes) {
+    const int64_t previous = gPathBufferLimit;
+    gPathBufferLimit = std::clamp<int64_t>(bytes, 4096, CONTENT_BUFFER_LIMIT);
+    return previous;
 }
 
 void installPageGraphics() {

@@ -26,5 +26,9 @@ std::unique_ptr<PageArea> pageAreaOf(ObjGraphic* graphic);
 // The graphic of an area made by ObjPageGraphics (not a new reference).
 ObjGraphic* graphicOfArea(const PageArea& area);
 
+// Lowers the most of the scratch buffer PageArea::toPath may take (at most 640 MiB, the
+// default), so that tests reach its refusal without that much memory; answers the previous one.
+int64_t limitPathBufferForTest(int64_t bytes);
+
 // Registers the model's page graphics with the document services (once per process).
 void installPageGraphics();

@@ -282,3 +282,51 @@ TEST_F(ObjPageGraphicsTest, TextOutlinesOfAType3Font) {
     }
     EXPECT_EQ(info.count(), 0);
 }
+
+// An outline that does not fit the most of the scratch buffer it may take is refused with
+// error 4 (the limit lowered from 640 MiB for the test); a mask beyond it is refused alike.
+TEST_F(ObjPageGraphicsTest, OutlinesAndMasksBeyondTheScratchLimitAreRefused) {
+    PagePath ring;
+    for (int i = 0; i < 3000; ++i) {
+        const double a = 2 * M_PI * i / 3000;
+        ring.kinds.push_back(i == 0 ? 0 : 1);
+        ring.coords.push_back(300 + 200 * std::cos(a));
+        ring.coords.push_back(300 + 200 * std::sin(a));
+    }
+    ring.kinds.push_back(5);
+    std::unique_ptr<PageArea> a = g.areaOfPath(ring, nullptr, true);
+    ASSERT_TRUE(a);
+    ASSERT_GT(a->pointCount(), 2900);
+    struct Limit {
+        int64_t bytes;
+        bool fits;
+    };
+    for (const Limit& l : {Limit{16384, false}, Limit{1 << 20, true}}) {
+        SCOPED_TRACE(l.bytes);
+        const int64_t previous = limitPathBufferForTest(l.bytes);
+        PagePath back;
+        AnyInfo info;
+        const bool ok = a->toPath(back, &info);
+        limitPathBufferForTest(previous);
+        EXPECT_EQ(ok, l.fits);
+        if (l.fits) {
+            EXPECT_EQ(info.count(), 0);
+            std::unique_ptr<PageArea> again = g.areaOfPath(back, nullptr, true);
+            ASSERT_TRUE(again);
+            EXPECT_NEAR(again->area(), a->area(), 1e-4 * a->area());
+            continue;
+        }
+        ASSERT_EQ(info.count(), 1);
+        int severity = 0;
+        uint16_t code = 0;
+        info.getMessage(0, &severity, &code);
+        EXPECT_EQ(code, 4);
+        EXPECT_EQ(severity, kInfoError);
+    }
+    // A 10,000 point square at 5,000 dpi would need 60 GB of mask rows.
+    std::unique_ptr<PageArea> huge = g.areaOfPath(rectPath(0, 0, 10000, 10000), nullptr, true);
+    ASSERT_TRUE(huge);
+    PageMaskBits bits;
+    EXPECT_EQ(g.rasterize(*huge, 5000, bits), 1);
+    EXPECT_TRUE(bits.rows.empty());
+}
