@@ -6,17 +6,40 @@
 
 #include "graphics/run_list_morphology.h"
 #include "graphics/scanline_list.h"
+#include "graphics/trace_mask.h"
 
-int32_t thinPass(const std::vector<int32_t>& list, ThinPass pass, std::vector<int32_t>& out,
-                 bool& unchanged) {
-    unchanged = true;
-    std::vector<const int32_t*> lines;
+namespace {
+
+int32_t scanlinesOf(const std::vector<int32_t>& list, std::vector<const int32_t*>& lines) {
     try {
+        lines.clear();
         for (const int32_t* p = list.empty() ? nullptr : list.data(); p; p = nextScanline(p))
             lines.push_back(p);
     } catch (const std::bad_alloc&) {
         return kRunOutOfMemory;
     }
+    return 0;
+}
+
+int32_t takeList(RunBuffer& buffer, std::vector<int32_t>& out) {
+    if (int32_t rc = endRunList(buffer))
+        return rc;
+    try {
+        out.assign(buffer.values.begin(), buffer.values.begin() + std::ptrdiff_t(buffer.write));
+    } catch (const std::bad_alloc&) {
+        return kRunOutOfMemory;
+    }
+    return 0;
+}
+
+} // namespace
+
+int32_t thinPass(const std::vector<int32_t>& list, ThinPass pass, std::vector<int32_t>& out,
+                 bool& unchanged) {
+    unchanged = true;
+    std::vector<const int32_t*> lines;
+    if (int32_t rc = scanlinesOf(list, lines))
+        return rc;
     RunBuffer buffer;
     for (size_t k = 0; k < lines.size(); ++k) {
         const int32_t* previous = k > 0 ? lines[k - 1] : nullptr;
@@ -41,14 +64,7 @@ int32_t thinPass(const std::vector<int32_t>& list, ThinPass pass, std::vector<in
             return rc;
         unchanged = unchanged && same;
     }
-    if (int32_t rc = endRunList(buffer))
-        return rc;
-    try {
-        out.assign(buffer.values.begin(), buffer.values.begin() + std::ptrdiff_t(buffer.write));
-    } catch (const std::bad_alloc&) {
-        return kRunOutOfMemory;
-    }
-    return 0;
+    return takeList(buffer, out);
 }
 
 int32_t thinRunList(std::vector<int32_t>& list, int32_t passLimit, int32_t& passes) {
@@ -128,4 +144,125 @@ int32_t thinScanlineList(ScanlineList* list, int32_t passLimit, int32_t& passes)
     if (int32_t rc = thinRunList(runs, passLimit, passes))
         return rc;
     return replaceScanlineRuns(list, runs);
+}
+
+int32_t separateThickParts(const std::vector<int32_t>& mask, int32_t radius,
+                           std::vector<int32_t>& lines, std::vector<int32_t>& thick) {
+    std::vector<const int32_t*> maskLines;
+    if (int32_t rc = scanlinesOf(mask, maskLines))
+        return rc;
+    const size_t count = maskLines.size();
+    // Erosion by the square of side 2 radius + 1: each scanline's runs narrowed by the radius,
+    // then intersected over the scanlines within the radius (none beyond the list's ends).
+    RunBuffer narrowed;
+    for (const int32_t* line : maskLines) {
+        for (const int32_t* p = line; *p != kRunSeparator && *p != kRunListEnd; p += 2)
+            if (int32_t rc = appendRun(narrowed, p[0] + radius, p[1] - radius))
+                return rc;
+        if (int32_t rc = endScanline(narrowed))
+            return rc;
+    }
+    std::vector<int32_t> narrowList;
+    std::vector<const int32_t*> narrowLines;
+    if (int32_t rc = takeList(narrowed, narrowList))
+        return rc;
+    if (int32_t rc = scanlinesOf(narrowList, narrowLines))
+        return rc;
+    RunBuffer eroded;
+    std::vector<int32_t> acc, next;
+    for (size_t k = 0; k < count; ++k) {
+        const bool inside = k >= size_t(radius) && k + size_t(radius) < count;
+        acc.assign(1, kRunSeparator);
+        if (inside) {
+            const int32_t* first = narrowLines[k - size_t(radius)];
+            const int32_t* end = first;
+            while (*end != kRunSeparator)
+                ++end;
+            acc.assign(first, end + 1);
+            for (size_t j = k - size_t(radius) + 1; j <= k + size_t(radius); ++j) {
+                RunBuffer both;
+                if (int32_t rc = intersectScanline(acc.data(), narrowLines[j], both))
+                    return rc;
+                acc.assign(both.values.begin(), both.values.begin() + std::ptrdiff_t(both.write));
+            }
+        }
+        for (const int32_t* p = acc.data(); *p != kRunSeparator; p += 2)
+            if (int32_t rc = appendRun(eroded, p[0], p[1]))
+                return rc;
+        if (int32_t rc = endScanline(eroded))
+            return rc;
+    }
+    std::vector<int32_t> erodedList;
+    std::vector<const int32_t*> erodedLines;
+    if (int32_t rc = takeList(eroded, erodedList))
+        return rc;
+    if (int32_t rc = scanlinesOf(erodedList, erodedLines))
+        return rc;
+    // Grown back by the same square and clipped to the mask: the parts a square fits in. Fed
+    // scanline i, the dilation completes scanline i - radius.
+    const int32_t ringSize = 2 * radius + 1;
+    std::vector<std::vector<int32_t>> ring;
+    try {
+        ring.resize(size_t(ringSize));
+    } catch (const std::bad_alloc&) {
+        return kRunOutOfMemory;
+    }
+    RunBuffer grown;
+    const int32_t empty[1] = {kRunSeparator};
+    for (int32_t i = 0; i < int32_t(count) + radius; ++i) {
+        const int32_t* line = i < int32_t(count) ? erodedLines[size_t(i)] : empty;
+        if (int32_t rc = dilateScanline(line, ring, ringSize, radius, i % ringSize, grown))
+            return rc;
+    }
+    std::vector<int32_t> grownList;
+    std::vector<const int32_t*> grownLines;
+    if (int32_t rc = takeList(grown, grownList))
+        return rc;
+    if (int32_t rc = scanlinesOf(grownList, grownLines))
+        return rc;
+    RunBuffer parts, rest;
+    for (size_t k = 0; k < count; ++k) {
+        if (int32_t rc = intersectScanline(maskLines[k], grownLines[k + size_t(radius)], parts))
+            return rc;
+        if (int32_t rc = subtractScanline(maskLines[k], grownLines[k + size_t(radius)], rest))
+            return rc;
+    }
+    if (int32_t rc = takeList(parts, thick))
+        return rc;
+    if (int32_t rc = takeList(rest, lines))
+        return rc;
+    // What the square does not fit in is thinned to lines one pixel wide.
+    int32_t passes = 0;
+    return thinRunList(lines, 1000, passes);
+}
+
+int32_t separateScanlineList(ScanlineList* list, int32_t radius, ScanlineList** lines) {
+    *lines = nullptr;
+    std::vector<int32_t> mask, strokes, thick;
+    if (int32_t rc = runListOfScanlines(list, mask))
+        return rc;
+    if (int32_t rc = separateThickParts(mask, radius, strokes, thick))
+        return rc;
+    auto* out = static_cast<ScanlineList*>(std::calloc(1, sizeof(ScanlineList)));
+    if (!out)
+        return kRunOutOfMemory;
+    out->dickte = list->dickte;
+    out->vorbreite = list->vorbreite;
+    out->breite = list->breite;
+    out->nachbreite = list->nachbreite;
+    out->xmin = list->xmin;
+    out->xmax = list->xmax;
+    out->ymin = list->ymin;
+    out->ymax = list->ymax;
+    out->sclnanz = list->sclnanz;
+    out->rowLength = list->rowLength;
+    int32_t rc = replaceScanlineRuns(out, strokes);
+    if (rc == 0)
+        rc = replaceScanlineRuns(list, thick);
+    if (rc) {
+        freeScanlineList(out);
+        return rc;
+    }
+    *lines = out;
+    return 0;
 }

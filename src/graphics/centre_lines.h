@@ -20,6 +20,12 @@ int32_t thinPass(const std::vector<int32_t>& list, ThinPass pass, std::vector<in
 // gives the number done. 0 or 5000 (the list is then left as it was).
 int32_t thinRunList(std::vector<int32_t>& list, int32_t passLimit, int32_t& passes);
 
+// The road that keeps thick parts whole: `thick` is the part of the mask that a square of side
+// 2 radius + 1 fits in (erosion, then dilation, by that square); the rest of the mask, thinned
+// to lines one pixel wide, gives `lines`. Both keep the mask's scanlines. 0 or 5000.
+int32_t separateThickParts(const std::vector<int32_t>& mask, int32_t radius,
+                           std::vector<int32_t>& lines, std::vector<int32_t>& thick);
+
 struct ScanlineList;
 
 // A run list whose scanlines do not match the list it replaces (the tracer's 5101).
@@ -32,3 +38,8 @@ int32_t replaceScanlineRuns(ScanlineList* list, const std::vector<int32_t>& runs
 
 // The centre-line driver's thinning of a tracer's list in place: 0 or 5000.
 int32_t thinScanlineList(ScanlineList* list, int32_t passLimit, int32_t& passes);
+
+// The same on a tracer's list: the list keeps the thick parts, *lines receives a new list
+// (the same header and scanlines) of the thinned strokes, to be released with
+// freeScanlineList. 0 or 5000.
+int32_t separateScanlineList(ScanlineList* list, int32_t radius, ScanlineList** lines);

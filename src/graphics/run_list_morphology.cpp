@@ -254,6 +254,26 @@ int32_t intersectScanline(const int32_t* current, const int32_t* other, RunBuffe
     return endScanline(output);
 }
 
+int32_t subtractScanline(const int32_t* current, const int32_t* other, RunBuffer& output) {
+    const std::vector<Run> a = runsOf(current), b = runsOf(other);
+    size_t j = 0;
+    for (const Run& r : a) {
+        while (j < b.size() && b[j].e <= r.a)
+            ++j;
+        int32_t from = r.a;
+        for (size_t k = j; k < b.size() && b[k].a < r.e; ++k) {
+            if (b[k].a > from)
+                if (int32_t rc = appendRun(output, from, b[k].a))
+                    return rc;
+            from = std::max(from, b[k].e);
+        }
+        if (from < r.e)
+            if (int32_t rc = appendRun(output, from, r.e))
+                return rc;
+    }
+    return endScanline(output);
+}
+
 int32_t removeThickParts(const int32_t* current, const std::vector<const int32_t*>& otherLines,
                          int32_t line, int32_t limit, RunBuffer& output) {
     std::vector<Run> wide;

@@ -41,6 +41,8 @@ int32_t dilateScanline(const int32_t* current, std::vector<std::vector<int32_t>>
 
 // current AND other.
 int32_t intersectScanline(const int32_t* current, const int32_t* other, RunBuffer& output);
+// current AND NOT other.
+int32_t subtractScanline(const int32_t* current, const int32_t* other, RunBuffer& output);
 
 // Cuts the runs of current against the runs of at least `limit` pixels of scanline `line` of
 // the other list (whose scanline starts the table gives), dropping the parts that reach

@@ -58,7 +58,8 @@ void* traceResize(void* block, int64_t bytes) {
 
 bool tracePreset(int16_t index, TraceParams& out) {
     out = TraceParams{};
-    if (index == TRACE_PRESET_FITTED) {
+    if (index == TRACE_PRESET_FITTED || index == TRACE_PRESET_FITTED_CENTRE_LINES ||
+        index == TRACE_PRESET_STROKES) {
         out.fittingMode = 1;
         out.minFitArea = 10;
         out.tolerance[0] = 1.0;
@@ -66,6 +67,10 @@ bool tracePreset(int16_t index, TraceParams& out) {
         out.minLength[0] = out.minLength[1] = 1.9;
         out.lengthScale[0] = out.lengthScale[1] = 60;
         out.cornerAngle[0] = out.cornerAngle[1] = 45;
+        if (index == TRACE_PRESET_FITTED_CENTRE_LINES)
+            out.centreLineMode = 1;
+        if (index == TRACE_PRESET_STROKES)
+            out.centreLineMode = 2;
         return true;
     }
     if (index == TRACE_PRESET_AUTOMATIC || index == TRACE_PRESET_SMOOTHED) {

@@ -40,6 +40,11 @@ inline constexpr int16_t TRACE_PRESET_SMOOTHED = 3;
 // Centre lines: the mask thinned to lines one pixel wide, each followed from end to end
 // through the pixel centres into an open polyline.
 inline constexpr int16_t TRACE_PRESET_CENTRE_LINES = 7;
+// The same centre lines fitted into lines and curves.
+inline constexpr int16_t TRACE_PRESET_FITTED_CENTRE_LINES = 8;
+// Line art: strokes up to about eight pixels wide become fitted centre lines, thicker parts
+// keep their fitted outlines.
+inline constexpr int16_t TRACE_PRESET_STROKES = 9;
 
 // Run values must stay below this: marks invert the sign bit and comparisons double the values.
 inline constexpr int32_t TRACE_VALUE_LIMIT = 1 << 30;
@@ -66,9 +71,11 @@ struct TraceParams {
     double fixedLineLength = 0;
     double fixedCornerAngle = 0;
     int32_t smoothWidth = 0; // half width of the moving average, points
-    // 0 outlines of the boundary follower; 1 centre lines of the thinned mask.
+    // 0 outlines of the boundary follower; 1 centre lines of the thinned mask; 2 outlines of
+    // the parts a square of side 2 thickRadius + 1 fits in, centre lines of the rest.
     int16_t centreLineMode = 0;
     int32_t thinPassLimit = 1000;
+    int32_t thickRadius = 4;
 };
 
 struct TraceContourInfo {
@@ -117,7 +124,7 @@ void traceFree(void* block);
 // None for a block of none; frees the block on a size of 0 or less and on failure.
 void* traceResize(void* block, int64_t bytes);
 
-// The preset of that index (1, 2, 3, 6 or 7), or false.
+// The preset of that index (1, 2, 3, 6, 7, 8 or 9), or false.
 bool tracePreset(int16_t index, TraceParams& out);
 
 // The dust area of a call: the default, or in debug builds the number in a file "mervadust" of

@@ -134,3 +134,94 @@ for i in range(0, len(lines) - 1, 2):
         EXPECT_GT(v[4], 0);
     }
 }
+
+namespace {
+
+Bits bitsOf(const std::vector<int32_t>& list, size_t w, size_t h) {
+    Bits b(h, std::vector<uint8_t>(w, 0));
+    size_t y = 0;
+    for (size_t i = 0; i < list.size() && list[i] != kRunListEnd; ++i) {
+        if (list[i] == kRunSeparator) {
+            ++y;
+            continue;
+        }
+        for (int32_t x = list[i]; x < list[i + 1]; ++x)
+            b.at(y).at(size_t(x)) = 1;
+        ++i;
+    }
+    return b;
+}
+
+void fill(Bits& b, int x0, int y0, int x1, int y1) {
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            b[size_t(y)][size_t(x)] = 1;
+}
+
+int count(const Bits& b, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            n += b[size_t(y)][size_t(x)];
+    return n;
+}
+
+} // namespace
+
+TEST(CentreLines, ThickPartsStayWholeAndStrokesThin) {
+    // A 30 x 30 square with a stroke three pixels high leaving it to the right, and apart a
+    // stroke five pixels wide; a square of 9 x 9 pixels fits only in the first.
+    const size_t w = 80, h = 62;
+    struct Case {
+        const char* name;
+        bool square, strokes;
+    } cases[] = {{"square and strokes", true, true},
+                 {"square alone", true, false},
+                 {"strokes alone", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bits mask(h, std::vector<uint8_t>(w, 0));
+        if (c.square)
+            fill(mask, 10, 10, 40, 40);
+        if (c.strokes) {
+            fill(mask, 40, 24, 76, 27);
+            fill(mask, 60, 42, 65, 59);
+        }
+        const std::vector<int32_t> list = listOf(mask);
+        std::vector<int32_t> lines, thick;
+        ASSERT_EQ(separateThickParts(list, 4, lines, thick), 0);
+        const Bits l = bitsOf(lines, w, h), t = bitsOf(thick, w, h);
+        for (size_t y = 0; y < h; ++y)
+            for (size_t x = 0; x < w; ++x) {
+                EXPECT_LE(l[y][x], mask[y][x]) << x << ',' << y;
+                EXPECT_LE(t[y][x], mask[y][x]) << x << ',' << y;
+            }
+        // The square comes back whole, with at most the start of the stroke; no line
+        // runs through its inside.
+        EXPECT_EQ(count(t, 10, 10, 40, 40), c.square ? 900 : 0);
+        EXPECT_EQ(count(t, 40, 0, 80, 62), 0);
+        EXPECT_EQ(count(l, 13, 13, 37, 37), 0);
+        if (!c.strokes) {
+            EXPECT_EQ(count(l, 0, 0, 80, 62), 0);
+            continue;
+        }
+        // The strokes are lines one pixel wide along their middles.
+        for (int x = 50; x < 72; ++x) {
+            SCOPED_TRACE(x);
+            EXPECT_EQ(count(l, x, 24, x + 1, 27), 1);
+            EXPECT_EQ(l[25][size_t(x)], 1);
+        }
+        for (int y = 45; y < 56; ++y) {
+            SCOPED_TRACE(y);
+            EXPECT_EQ(count(l, 60, y, 65, y + 1), 1);
+            EXPECT_EQ(l[size_t(y)][62], 1);
+        }
+        if (!c.square) {
+            std::vector<int32_t> thinned = list;
+            int32_t n = 0;
+            ASSERT_EQ(thinRunList(thinned, 1000, n), 0);
+            EXPECT_EQ(text(lines), text(thinned));
+            EXPECT_EQ(count(t, 0, 0, 80, 62), 0);
+        }
+    }
+}

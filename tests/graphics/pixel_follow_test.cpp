@@ -434,3 +434,107 @@ while i < len(lines) and lines[i]:
         EXPECT_GE(v[3], 0.8);  // most points at the middle
     }
 }
+
+namespace {
+
+// Points of a result's contours: open ones and closed ones apart.
+struct Traced {
+    std::vector<std::vector<OutlinePoint>> open, closed;
+};
+
+Traced tracedOf(const TraceResult* result) {
+    Traced t;
+    for (int32_t i = 0; i < traceResultContourCount(result); ++i) {
+        const TraceContourInfo& info = result->contours[i];
+        std::vector<OutlinePoint> points(result->points + info.firstPoint,
+                                         result->points + info.firstPoint + info.pointCount);
+        (info.open ? t.open : t.closed).push_back(points);
+    }
+    return t;
+}
+
+} // namespace
+
+TEST(PixelFollow, FittedCentreLinesFollowTheStrokesWithFewPoints) {
+    // A ring seven pixels wide round the radius 30, and a straight bar.
+    Bitmap rows(110, std::string(100, '.'));
+    for (int r = 0; r < 110; ++r)
+        for (int c = 0; c < 100; ++c) {
+            const double d = std::hypot(r + 0.5 - 50, c + 0.5 - 50);
+            if (d >= 26.5 && d <= 33.5)
+                rows[size_t(r)][size_t(c)] = '#';
+        }
+    for (int r = 95; r < 102; ++r)
+        for (int c = 10; c < 90; ++c)
+            rows[size_t(r)][size_t(c)] = '#';
+    Result poly, fitted;
+    poly.code = traceMask(listOf(rows), 1, 1, TRACE_PRESET_CENTRE_LINES, 0, 0, 0, &poly.result);
+    fitted.code =
+        traceMask(listOf(rows), 1, 1, TRACE_PRESET_FITTED_CENTRE_LINES, 0, 0, 0, &fitted.result);
+    ASSERT_EQ(poly.code, TRACE_OK);
+    ASSERT_EQ(fitted.code, TRACE_OK);
+    const Traced p = tracedOf(poly.result), f = tracedOf(fitted.result);
+    EXPECT_TRUE(f.closed.empty());
+    ASSERT_EQ(f.open.size(), p.open.size());
+    size_t polyPoints = 0, fittedPoints = 0, curvePoints = 0;
+    for (const auto& c : p.open)
+        polyPoints += c.size();
+    for (const auto& c : f.open) {
+        fittedPoints += c.size();
+        for (const OutlinePoint& q : c) {
+            SCOPED_TRACE(testing::Message() << q.x << ',' << q.y);
+            curvePoints += q.kind == TRACE_SMOOTH || q.kind == TRACE_TANGENT;
+            if (q.y < 90) // the ring's middle
+                EXPECT_NEAR(std::hypot(q.x - 50, q.y - 50), 30, 1.6);
+            else // the bar's middle row
+                EXPECT_NEAR(q.y, 98.5, 1.1);
+        }
+    }
+    EXPECT_GT(curvePoints, 3u);
+    EXPECT_LT(fittedPoints * 4, polyPoints);
+}
+
+TEST(PixelFollow, StrokePresetOutlinesThickPartsAndFollowsStrokes) {
+    // A 30 x 30 square with a stroke three pixels high leaving it, and apart a stroke five
+    // pixels wide: the square is one closed outline, the strokes open centre lines.
+    Bitmap rows(62, std::string(80, '.'));
+    auto fill = [&](int c0, int r0, int c1, int r1) {
+        for (int r = r0; r < r1; ++r)
+            for (int c = c0; c < c1; ++c)
+                rows[size_t(r)][size_t(c)] = '#';
+    };
+    fill(10, 10, 40, 40);
+    fill(40, 24, 76, 27);
+    fill(60, 42, 65, 59);
+    Result t;
+    t.code = traceMask(listOf(rows), 1, 1, TRACE_PRESET_STROKES, 0, 0, 0, &t.result);
+    ASSERT_EQ(t.code, TRACE_OK);
+    const Traced s = tracedOf(t.result);
+    ASSERT_EQ(s.closed.size(), 1u);
+    double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+    for (const OutlinePoint& q : s.closed[0]) {
+        minX = std::min(minX, q.x);
+        maxX = std::max(maxX, q.x);
+        minY = std::min(minY, q.y);
+        maxY = std::max(maxY, q.y);
+    }
+    EXPECT_NEAR(minX, 10, 0.6);
+    EXPECT_NEAR(minY, 10, 0.6);
+    EXPECT_NEAR(maxY, 40, 0.6);
+    EXPECT_GE(maxX, 40 - 0.6);
+    EXPECT_NEAR(maxX, 40, 0.6);
+    ASSERT_GE(s.open.size(), 2u);
+    bool horizontal = false, vertical = false;
+    for (const auto& c : s.open)
+        for (const OutlinePoint& q : c) {
+            SCOPED_TRACE(testing::Message() << q.x << ',' << q.y);
+            const int col = int(std::floor(q.x)), row = int(std::floor(q.y));
+            ASSERT_TRUE(row >= 0 && row < 62 && col >= 0 && col < 80);
+            EXPECT_EQ(rows[size_t(row)][size_t(col)], '#');
+            EXPECT_FALSE(q.x > 13 && q.x < 37 && q.y > 13 && q.y < 37);
+            horizontal = horizontal || (q.x > 70 && std::fabs(q.y - 25.5) < 1.1);
+            vertical = vertical || (q.y > 55 && std::fabs(q.x - 62.5) < 1.1);
+        }
+    EXPECT_TRUE(horizontal);
+    EXPECT_TRUE(vertical);
+}
