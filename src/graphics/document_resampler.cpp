@@ -211,6 +211,61 @@ struct ClassSet {
     ImageClassSettings color, gray, bitmap;
 };
 
+// DeviceCMYK and DeviceN split into one colorant per plane and join again.
+bool hasColorantPlanes(const ImageAttrs& a) {
+    PDFCSpace space;
+    return !a.imageMask && pdfImageColorSpace(a, space) &&
+           (space.kind() == PDFCSpace::kDeviceCMYK || space.kind() == PDFCSpace::kDeviceN);
+}
+
+bool bitAt(const uint8_t* row, int64_t i) {
+    return (row[i >> 3] >> (7 - (i & 7))) & 1;
+}
+
+void setBit(uint8_t* row, int64_t i, bool on) {
+    const uint8_t m = uint8_t(0x80 >> (i & 7));
+    row[i >> 3] = on ? uint8_t(row[i >> 3] | m) : uint8_t(row[i >> 3] & ~m);
+}
+
+// One strip of a 1-bit image of n colorants through a scaler set up for one 1-bit channel:
+// each colorant's plane is taken out of the interleaved rows, scaled, and put back.
+int32_t scalePlanes(ImageScaler& scaler, const ScalerStrip& region, const ScalerStrip& strip, int n,
+                    const std::vector<const uint8_t*>& in, std::vector<uint8_t*>& out,
+                    int32_t srcWidth, int32_t dstWidth) {
+    // Full-width strips only: the interleaved rows start at column 0.
+    if (region.x != 0 || strip.x != 0)
+        return kScalerBadStrip;
+    srcWidth = std::min(srcWidth, region.width);
+    dstWidth = std::min(dstWidth, strip.width);
+    const int64_t inBytes = (int64_t(srcWidth) + 7) / 8, outBytes = (int64_t(dstWidth) + 7) / 8;
+    std::vector<uint8_t> planeIn, planeOut;
+    std::vector<const uint8_t*> inRows(size_t(region.rows));
+    std::vector<uint8_t*> outRows(size_t(strip.rows));
+    try {
+        planeIn.assign(size_t(inBytes * region.rows), 0);
+        planeOut.assign(size_t(outBytes * strip.rows), 0);
+    } catch (const std::bad_alloc&) {
+        return kScalerNoMemory;
+    }
+    for (int32_t r = 0; r < region.rows; ++r)
+        inRows[size_t(r)] = planeIn.data() + r * inBytes;
+    for (int32_t r = 0; r < strip.rows; ++r)
+        outRows[size_t(r)] = planeOut.data() + r * outBytes;
+    for (int c = 0; c < n; ++c) {
+        for (int32_t r = 0; r < region.rows; ++r) {
+            uint8_t* row = planeIn.data() + r * inBytes;
+            for (int32_t x = 0; x < srcWidth; ++x)
+                setBit(row, x, bitAt(in[size_t(r)], int64_t(x) * n + c));
+        }
+        if (int32_t rc = scaler.scaleStrip(region, strip, inRows.data(), outRows.data()))
+            return rc;
+        for (int32_t r = 0; r < strip.rows; ++r)
+            for (int32_t x = 0; x < dstWidth; ++x)
+                setBit(out[size_t(r)], int64_t(x) * n + c, bitAt(outRows[size_t(r)], x));
+    }
+    return 0;
+}
+
 } // namespace
 
 int32_t scalerKindFor(int32_t mode, double s, bool oneBit) {
@@ -306,11 +361,14 @@ CosObj resampleImage(AnyInfo* info, CosDoc doc, const ImageAttrs& source, double
     const double s = std::max(scaleX, scaleY);
     // Colour-keyed samples must stay exact keys: averaging would unmask or mask new areas.
     const int32_t kind = colorKey ? 0 : scalerKindFor(mode, s, sourceBits == 1);
+    // 1-bit pixels of several colorants are scaled one colorant at a time; other 1-bit
+    // spaces go to the scaler whole, which has no method for them.
+    const bool planes = sourceBits == 1 && components > 1 && hasColorantPlanes(a);
     ScalerParams p;
     p.srcWidth = a.width;
     p.srcHeight = a.height;
     p.bits = outBits;
-    p.channels = components;
+    p.channels = planes ? 1 : components;
     p.kind = kind;
     p.scaleX = p.scaleY = float(s);
     code = scaler.setup(p);
@@ -361,7 +419,9 @@ CosObj resampleImage(AnyInfo* info, CosDoc doc, const ImageAttrs& source, double
             outRows.resize(size_t(strip.rows));
             for (int32_t r = 0; r < strip.rows; ++r)
                 outRows[size_t(r)] = out.data() + int64_t(strip.y + r) * outRow;
-            code = scaler.scaleStrip(region, strip, inRows.data(), outRows.data());
+            code = planes ? scalePlanes(scaler, region, strip, components, inRows, outRows, a.width,
+                                        p.dstWidth)
+                          : scaler.scaleStrip(region, strip, inRows.data(), outRows.data());
         }
     }
     if (shortRead) {

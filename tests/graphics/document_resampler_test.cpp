@@ -669,3 +669,184 @@ TEST(DocumentResampler, TallImagesAreReadInBands) {
         EXPECT_LE(worst, 1);
     }
 }
+
+TEST(DocumentResampler, OneBitImagesOfSeveralColorantsAreScaledPlaneByPlane) {
+    // 600 x 600 1-bit images at 600 ppi in DeviceCMYK, in a two-colorant DeviceN and in
+    // DeviceRGB. Each plane is made of 2 x 2 blocks, so nearest sampling to 300 ppi must give
+    // one pixel per block whatever its phase; pikepdf reads the samples back and numpy
+    // compares them. RGB has no colorant planes: the scaler refuses it (4096) and the image
+    // stays.
+    using namespace costest;
+    bindHost();
+    fptest::TempDir dir;
+    const fs::path source = dir / "bits.pdf", result = dir / "bits-out.pdf";
+    auto plane = [](int c, int x, int y) {
+        return ((x / 2) * (c + 1) + (y / 2) * (5 - c)) / 9 % 2;
+    };
+    auto packed = [&](int n) {
+        std::string data;
+        for (int y = 0; y < 600; ++y) {
+            int bits = 0, used = 0;
+            for (int x = 0; x < 600; ++x)
+                for (int c = 0; c < n; ++c) {
+                    bits = bits << 1 | plane(c, x, y);
+                    if (++used == 8) {
+                        data += char(bits);
+                        bits = used = 0;
+                    }
+                }
+            if (used)
+                data += char(bits << (8 - used));
+        }
+        return data;
+    };
+    {
+        TestDoc doc(1);
+        CosDoc c = doc.cos();
+        CosObj fnAttrs = dict(c);
+        CosDictPutKeyString(fnAttrs, "FunctionType", integer(c, 4));
+        CosDictPutKeyString(fnAttrs, "Domain", numbers(c, {0, 1, 0, 1}));
+        CosDictPutKeyString(fnAttrs, "Range", numbers(c, {0, 1, 0, 1, 0, 1, 0, 1}));
+        CosObj names = CosNewArray(c, false, 2);
+        CosArrayPut(names, 0, name(c, "Spot1"));
+        CosArrayPut(names, 1, name(c, "Spot2"));
+        CosObj deviceN = CosNewArray(c, false, 4);
+        CosArrayPut(deviceN, 0, name(c, "DeviceN"));
+        CosArrayPut(deviceN, 1, names);
+        CosArrayPut(deviceN, 2, name(c, "DeviceCMYK"));
+        CosArrayPut(deviceN, 3, stream(c, "{0 0}", fnAttrs));
+        CosObj xobjects = dict(c);
+        CosDictPutKeyString(xobjects, "K4", imageStream(c, packed(4), 1, name(c, "DeviceCMYK")));
+        CosDictPutKeyString(xobjects, "N2", imageStream(c, packed(2), 1, deviceN));
+        CosDictPutKeyString(xobjects, "R3", imageStream(c, packed(3), 1, name(c, "DeviceRGB")));
+        CosObj resources = dict(c);
+        CosDictPutKeyString(resources, "XObject", xobjects);
+        CosDictPutKeyString(doc.page(0), "Resources", resources);
+        doctest::setContents(doc, 0,
+                             "q 72 0 0 72 36 600 cm /K4 Do Q q 72 0 0 72 136 600 cm /N2 Do Q "
+                             "q 72 0 0 72 236 600 cm /R3 Do Q");
+        doc.save(source);
+    }
+    ASSERT_EQ(doctest::checkAll(source), "");
+    ResampleRun run(source);
+    int32_t count = 0;
+    run.x->resampleImages(0, 0, false, &count, 0, 0, 2, 150, 225, 150, 225, 300, 450, 0, 80, 0, 80,
+                          0, nullptr, nullptr);
+    EXPECT_EQ(count, 2) << doctest::messages(run.on.info);
+    EXPECT_EQ(doctest::codes(run.on.info), std::vector<int>{1701})
+        << doctest::messages(run.on.info);
+    EXPECT_NE(doctest::messages(run.on.info).find("Image Scaler (1000)"), std::string::npos);
+    doctest::saveCopy(*run.on.tool, result);
+    EXPECT_EQ(doctest::checkAll(result), "");
+    const auto r = rasteroracle::runScript(dir, R"(
+import sys, numpy as np, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+xobjects = pdf.pages[0].Resources.XObject
+for key, n in (('/K4', 4), ('/N2', 2), ('/R3', 3)):
+    im = xobjects[key]
+    w, h = int(im.Width), int(im.Height)
+    bits = np.unpackbits(np.frombuffer(im.read_bytes(), np.uint8).reshape(h, -1), axis=1)
+    samples = bits[:, :w * n].reshape(h, w, n)
+    y, x = np.mgrid[0:h, 0:w]
+    scale = 600 // w
+    wrong = 0
+    for c in range(n):
+        X, Y = x * scale, y * scale
+        want = ((X // 2) * (c + 1) + (Y // 2) * (5 - c)) // 9 % 2
+        wrong += int((samples[:, :, c] != want).sum())
+    print(key[1:], w, h, int(im.BitsPerComponent), wrong)
+)",
+                                           {result.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out, "K4 300 300 1 0\nN2 300 300 1 0\nR3 600 600 1 0\n");
+    const doctest::Gray a = doctest::renderGray(source, 1, 72);
+    const doctest::Gray b = doctest::renderGray(result, 1, 72);
+    EXPECT_LT(meanDifference(a, b), 2.0);
+}
+
+TEST(DocumentResampler, GhostscriptAndJpeg2000SourcesOfEveryFilter) {
+    // Ghostscript distils a CMYK photo as DCT and a 1-bit drawing as CCITT G4; pikepdf adds a
+    // page with a JPEG 2000 image that Pillow encoded. All at 300 ppi (bitmaps 600), boxed to
+    // 150 (bitmaps nearest to 300): JPEG stays JPEG and CCITT stays CCITT when no filter is
+    // asked for; with Flate asked for, every one is rewritten with it. The pages look as
+    // before.
+    fptest::TempDir dir;
+    const fs::path source = dir / "gs.pdf", result = dir / "gs-out.pdf";
+    const auto made = rasteroracle::runScript(dir, R"(
+import sys, subprocess, numpy as np, pikepdf
+from PIL import Image
+d = sys.argv[1]
+y, x = np.mgrid[0:600, 0:600]
+cmyk = np.stack([x * 255 // 599, y * 255 // 599, (x + y) * 255 // 1198,
+                 ((x // 100 + y // 100) % 2) * 60], axis=-1).astype(np.uint8)
+open(d + '/cmyk.raw', 'wb').write(cmyk.tobytes())
+bits = ((x - 300) ** 2 + (y - 300) ** 2 < 200 ** 2) ^ ((x // 40 + y // 40) % 2 == 0)
+open(d + '/bits.raw', 'wb').write(np.packbits(bits, axis=1).tobytes())
+open(d + '/page.ps', 'w').write('''%!PS
+<< /PageSize [612 792] >> setpagedevice
+gsave 36 500 translate 144 144 scale /DeviceCMYK setcolorspace
+<< /ImageType 1 /Width 600 /Height 600 /BitsPerComponent 8 /Decode [0 1 0 1 0 1 0 1]
+   /ImageMatrix [600 0 0 -600 0 600] /DataSource (''' + d + '''/cmyk.raw) (r) file >> image
+grestore
+gsave 300 500 translate 72 72 scale /DeviceGray setcolorspace
+<< /ImageType 1 /Width 600 /Height 600 /BitsPerComponent 1 /Decode [0 1]
+   /ImageMatrix [600 0 0 -600 0 600] /DataSource (''' + d + '''/bits.raw) (r) file >> image
+grestore
+showpage
+''')
+subprocess.run(['gs', '-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '--permit-file-read=' + d + '/',
+                '-sDEVICE=pdfwrite', '-dAutoFilterColorImages=false',
+                '-dColorImageFilter=/DCTEncode', '-dDownsampleColorImages=false',
+                '-dColorConversionStrategy=/LeaveColorUnchanged',
+                '-dMonoImageFilter=/CCITTFaxEncode', '-dDownsampleMonoImages=false',
+                '-sOutputFile=' + d + '/distilled.pdf', d + '/page.ps'], check=True)
+rgb = np.stack([x * 255 // 599, y * 255 // 599, np.full_like(x, 128)], axis=-1).astype(np.uint8)
+Image.fromarray(rgb).save(d + '/photo.jp2', quality_mode='dB', quality_layers=[45])
+pdf = pikepdf.open(d + '/distilled.pdf')
+page = pdf.add_blank_page(page_size=(612, 792))
+jpx = pikepdf.Stream(pdf, open(d + '/photo.jp2', 'rb').read())
+jpx.Type, jpx.Subtype = pikepdf.Name.XObject, pikepdf.Name.Image
+jpx.Width, jpx.Height, jpx.Filter = 600, 600, pikepdf.Name.JPXDecode
+jpx.ColorSpace, jpx.BitsPerComponent = pikepdf.Name.DeviceRGB, 8
+page.obj.Resources = pikepdf.Dictionary(XObject=pikepdf.Dictionary(J=jpx))
+page.obj.Contents = pdf.make_stream(b'q 144 0 0 144 36 500 cm /J Do Q')
+pdf.save(sys.argv[2])
+)",
+                                              {dir.path().string(), source.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    ASSERT_EQ(doctest::checkAll(source), "");
+    std::vector<std::string> before;
+    for (const ListedImage& i : listImages(source))
+        before.push_back(std::to_string(i.width) + " " + std::to_string(i.bpc) + " " + i.enc);
+    ASSERT_EQ(before, (std::vector<std::string>{"600 8 jpeg", "600 1 ccitt", "600 8 jpx"}));
+    struct Case {
+        int32_t compression;
+        std::vector<std::string> after;
+    } cases[] = {
+        // The JPEG 2000 image keeps its own filter at compression 0; that encoder's output
+        // is judged elsewhere, here only its size.
+        {0, {"300 8 jpeg", "300 1 ccitt", "300 8"}},
+        {1, {"300 8 image", "300 1 image", "300 8 image"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.compression);
+        ResampleRun run(source);
+        int32_t count = 0;
+        EXPECT_TRUE(run.x->resampleImages(0, 1, false, &count, 3, 3, 2, 150, 225, 150, 225, 300,
+                                          450, c.compression, 80, c.compression, 80,
+                                          c.compression == 0 ? 0 : 1, nullptr, nullptr))
+            << doctest::messages(run.on.info);
+        doctest::saveCopy(*run.on.tool, result);
+        EXPECT_EQ(doctest::checkAll(result), "");
+        std::vector<std::string> after;
+        for (const ListedImage& i : listImages(result))
+            after.push_back(std::to_string(i.width) + " " + std::to_string(i.bpc) +
+                            (after.size() == 2 && c.compression == 0 ? "" : " " + i.enc));
+        EXPECT_EQ(after, c.after) << count << doctest::messages(run.on.info);
+        for (int page : {1, 2}) {
+            const doctest::Gray a = doctest::renderGray(source, page, 72);
+            const doctest::Gray b = doctest::renderGray(result, page, 72);
+            EXPECT_LT(meanDifference(a, b), 2.0) << page;
+        }
+    }
+}
