@@ -674,6 +674,22 @@ public:
     bool shapeSheetPage(int32_t page, const double clip[4], const double trim[4], int rotation,
                         const SheetCutMargins& margins, bool withBleed);
 
+    // Imposed sheets (pages 0 .. a - 1) taken apart into one page per placed form, in
+    // placement order, and put back. The caller's arrays: a sheet dictionaries; placedCount in:
+    // the capacity of sheetIndex and names, out: the pages made. Errors 1640 and 1641; a failed
+    // or aborted run deletes the pages it made.
+    bool extractImposedPages(int32_t a, CosObj* sheetDicts, int32_t* placedCount,
+                             int32_t* sheetIndex, ASAtom* names, AnyProgress* progress,
+                             AnyAbort* abort);
+    // putBack: one flag per placed page, or null for all.
+    bool replaceImposedPages(int32_t a, const CosObj* sheetDicts, int32_t b,
+                             const int32_t* sheetIndex, const ASAtom* names, const bool* putBack,
+                             AnyProgress* progress, AnyAbort* abort);
+    bool copyPagePieceInfo(int32_t n, PDFTool& source, int32_t m, bool keepImposition);
+    // The front's or the back's part of the sheet's CIP3 text ("KRVS_CIP3Orig" keeps the whole
+    // one); true when new data was written.
+    bool splitSheetCIP3(int32_t p, bool isFront);
+
     PDDoc getPDDoc() const { return doc_; }
     CosDoc getCosDoc() const;
     AnyInfo* getInfo() const { return info_; }

@@ -1,0 +1,408 @@
+// Imposed documents taken apart into one page per placed form and put back into their sheets,
+// the piece info of a page copied from another document, and a sheet's CIP3 data split between
+// its front and back page.
+#include "pdf/doc/pdf_tool.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/any_abort.h"
+#include "base/any_info.h"
+#include "base/any_progress.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_xobject.h"
+#include "pdf/cos/stream_data.h"
+#include "pdf/doc/content_buffer.h"
+#include "pdf/doc/pdf_tool_util.h"
+
+namespace {
+
+constexpr ASAtom kNoName = 0xFFFF;
+
+struct ImposedItem {
+    CosObj object;
+    ASAtom name;
+    int32_t sheet;
+    int32_t order;
+    int32_t layer;
+};
+
+bool compareImposedItems(const ImposedItem& a, const ImposedItem& b) {
+    if (a.order != b.order)
+        return a.order < b.order;
+    return a.layer < b.layer;
+}
+
+// The placements of a sheet: its "KRVS_Tools" "Sheet", else the one the imposition program kept
+// under "PieceInfo" "KRVS_Vendra" "Private".
+CosObj sheetInformation(CosObj page) {
+    CosObj sheet = dictGet(dictGet(page, "KRVS_Tools"), "Sheet");
+    if (CosObjGetType(sheet) == CosNull)
+        sheet = dictGet(dictGet(dictGet(dictGet(page, "PieceInfo"), "KRVS_Vendra"), "Private"),
+                        "Sheet");
+    return sheet;
+}
+
+bool usableSheetInformation(CosObj sheet, CosObj xobjects) {
+    if (CosObjGetType(sheet) != CosArray || CosObjGetType(xobjects) != CosDict)
+        return false;
+    for (int i = 0; i < CosArrayLength(sheet); ++i) {
+        CosObj entry = CosArrayGet(sheet, i);
+        if (CosObjGetType(entry) != CosDict)
+            return false;
+        CosObj name = dictGet(entry, "XObject");
+        if (CosObjGetType(name) == CosName && !CosDictKnown(xobjects, CosNameValue(name)))
+            return false;
+    }
+    return true;
+}
+
+int32_t progressAt(int32_t begin, int32_t end, size_t done, size_t total) {
+    return total == 0 ? end
+                      : begin + static_cast<int32_t>(static_cast<int64_t>(done) * (end - begin) /
+                                                     static_cast<int64_t>(total));
+}
+
+// Text between two markers of the CIP3 text (from `from`, up to `to` or the end).
+size_t findFrom(const std::string& text, const char* marker, size_t from) {
+    return text.find(marker, from);
+}
+
+} // namespace
+
+bool PDFTool::extractImposedPages(int32_t a, CosObj* sheetDicts, int32_t* placedCount,
+                                  int32_t* sheetIndex, ASAtom* names, AnyProgress* progress,
+                                  AnyAbort* abort) {
+    if (!doc_ || a < 0)
+        return false;
+    const int32_t capacity = std::max(*placedCount, 0);
+    for (int32_t g = 0; g < a; ++g)
+        sheetDicts[g] = CosNewNull();
+    for (int32_t i = 0; i < capacity; ++i) {
+        sheetIndex[i] = -1;
+        names[i] = kNoName;
+    }
+    *placedCount = 0;
+    const int32_t begin = progress ? progress->spanBegin : 0;
+    const int32_t end = progress ? progress->spanEnd : 100;
+    NeedsSaveKept kept(doc_);
+    std::vector<ImposedItem> items;
+    bool ok = true, aborted = false;
+    int32_t made = 0;
+    DURING
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    if (a > PDDocGetNumPages(doc_))
+        ok = false;
+    for (int32_t g = 0; g < a && ok; ++g) {
+        PageHolder page(doc_, g);
+        CosObj pageObj = page.obj();
+        sheetDicts[g] = pdfCopyDict(cos, pageObj);
+        CosObj xobjects = dictGet(PDPageGetCosResources(page.get()), "XObject");
+        CosObj sheet = sheetInformation(pageObj);
+        if (usableSheetInformation(sheet, xobjects)) {
+            for (int i = 0; i < CosArrayLength(sheet); ++i) {
+                CosObj entry = CosArrayGet(sheet, i);
+                CosObj mark = dictGet(entry, "Mark");
+                CosObj name = CosObjGetType(mark) == CosBoolean && !CosBooleanValue(mark)
+                                  ? dictGet(entry, "XObject")
+                                  : mark;
+                if (CosObjGetType(name) != CosName)
+                    continue;
+                CosObj order = dictGet(entry, "Order"), layer = dictGet(entry, "LayID");
+                items.push_back({CosDictGet(xobjects, CosNameValue(name)), CosNameValue(name), g,
+                                 CosObjGetType(order) == CosInteger
+                                     ? CosIntegerValue(order)
+                                     : static_cast<int32_t>(items.size()),
+                                 CosObjGetType(layer) == CosInteger ? CosIntegerValue(layer) : 0});
+            }
+        } else {
+            for (const PDFEntry& e : pdfEntries(xobjects)) {
+                PDFXObject xobject(CosNameValue(e.key), e.value);
+                if (CosObjGetType(e.value) != CosStream || !xobject.isForm() ||
+                    xobject.isPostScript())
+                    continue;
+                items.push_back(
+                    {e.value, CosNameValue(e.key), g, static_cast<int32_t>(items.size()), 0});
+            }
+        }
+    }
+    std::stable_sort(items.begin(), items.end(), compareImposedItems);
+    // The caller's arrays hold `capacity` placed pages: more is not written past their end.
+    if (static_cast<int64_t>(items.size()) > capacity)
+        ok = false;
+    for (size_t r = 0; r < items.size() && ok; ++r) {
+        if (abort && abort->isAborted()) {
+            aborted = true;
+            break;
+        }
+        const ImposedItem& item = items[r];
+        names[r] = item.name;
+        sheetIndex[r] = item.sheet;
+        PDFXObject form(item.name, item.object);
+        const int32_t page = createPageFromForm(form, PDDocGetNumPages(doc_) - 1);
+        if (page < a) {
+            ok = false;
+            break;
+        }
+        ++made;
+        *placedCount = static_cast<int32_t>(r + 1);
+        PageHolder holder(doc_, page);
+        CosObj tools = dictGet(item.object, "KRVS_Tools");
+        if (CosObjGetType(tools) == CosDict) {
+            CosObj copy = pdfCopyDict(cos, tools);
+            pdfDictRemove(copy, "XCache");
+            pdfDictPut(holder.obj(), "KRVS_Tools", copy);
+        }
+        CosObj matrix = dictGet(item.object, "Matrix");
+        if (CosObjGetType(matrix) == CosArray)
+            pdfDictPut(holder.obj(), "KRVS_Matrix", pdfCopyObject(cos, matrix));
+        if (progress)
+            progress->setProgress(progressAt(begin, end, r + 1, items.size()));
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    ok = false;
+    END_HANDLER
+    if (!ok && !hasErrors())
+        addMessage(kInfoError, 1640, nullptr);
+    if (items.empty())
+        return ok;
+    if (!ok || aborted) {
+        if (made > 0)
+            deletePages(a, a + made - 1);
+        *placedCount = 0;
+        return false;
+    }
+    return deletePages(0, a - 1);
+}
+
+bool PDFTool::replaceImposedPages(int32_t a, const CosObj* sheetDicts, int32_t b,
+                                  const int32_t* sheetIndex, const ASAtom* names,
+                                  const bool* putBack, AnyProgress* progress, AnyAbort* abort) {
+    if (!doc_ || a < 0 || b < 0)
+        return false;
+    const int32_t begin = progress ? progress->spanBegin : 0;
+    const int32_t end = progress ? progress->spanEnd : 100;
+    NeedsSaveKept kept(doc_);
+    bool ok = true, aborted = false;
+    int32_t madeSheets = 0;
+    DURING
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    ok = PDDocGetNumPages(doc_) == b;
+    const std::string temp = tempFolder_.osPath();
+    for (int32_t v = 0; v < b && ok; ++v) {
+        if (abort && abort->isAborted()) {
+            aborted = true;
+            break;
+        }
+        if (putBack && !putBack[v])
+            continue;
+        if (sheetIndex[v] < 0 || sheetIndex[v] >= a || names[v] == kNoName) {
+            ok = false;
+            break;
+        }
+        // The form takes the matrix it was placed with back from "KRVS_Matrix".
+        PageHolder page(doc_, v);
+        PDFXObject form(cos, page.get(), temp.empty() ? nullptr : temp.c_str(), nullptr);
+        if (CosObjGetType(form.object()) != CosStream) {
+            ok = false;
+            break;
+        }
+        CosObj sheet = sheetDicts[sheetIndex[v]];
+        CosObj resources = pdfDictGetOrNewDict(cos, sheet, atom("Resources"), true, 2);
+        CosObj xobjects = pdfDictGetOrNewDict(cos, resources, atom("XObject"), false, 4);
+        CosDictPut(xobjects, names[v], form.object());
+        if (progress)
+            progress->setProgress(
+                progressAt(begin, end, static_cast<size_t>(v + 1), static_cast<size_t>(b)));
+    }
+    for (int32_t s = 0; s < a && ok && !aborted; ++s) {
+        if (abort && abort->isAborted()) {
+            aborted = true;
+            break;
+        }
+        CosObj sheet = sheetDicts[s];
+        double media[4] = {0, 0, 612, 792};
+        CosObj box = dictGet(sheet, "MediaBox");
+        if (CosObjGetType(box) == CosArray && CosArrayLength(box) == 4)
+            pdfGetNumberArray(box, media);
+        if (createPage(media, s + b - 1) != s + b) {
+            ok = false;
+            break;
+        }
+        ++madeSheets;
+        for (const char* key : {"MediaBox", "Parent", "Type"})
+            pdfDictRemove(sheet, key);
+        PageHolder page(doc_, s + b);
+        pdfMergeDict(cos, page.obj(), sheet, ASAtomNull, true);
+        PDPageNotifyContentsDidChangeEx(page.get(), false);
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    ok = false;
+    END_HANDLER
+    if (!ok && !hasErrors())
+        addMessage(kInfoError, 1641, nullptr);
+    // Only the sheets made here go again: a page the caller added since the extraction (the
+    // count then differs and no sheet is made) is the caller's and stays.
+    if (!ok || aborted) {
+        if (madeSheets > 0)
+            deletePages(b, b + madeSheets - 1);
+        return false;
+    }
+    return b == 0 || deletePages(0, b - 1);
+}
+
+bool PDFTool::copyPagePieceInfo(int32_t n, PDFTool& source, int32_t m, bool keepImposition) {
+    if (!doc_ || !source.doc_)
+        return false;
+    DURING
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    PageHolder from(source.doc_, m);
+    CosObj piece = dictGet(from.obj(), "PieceInfo");
+    if (CosObjGetType(piece) == CosDict) {
+        PageHolder page(doc_, n);
+        CosObj own = dictGet(page.obj(), "PieceInfo");
+        if (CosObjGetType(own) == CosDict) {
+            pdfMergeDict(cos, own, piece, ASAtomNull, false);
+        } else {
+            own = pdfCopyObject(cos, piece);
+            pdfDictPut(page.obj(), "PieceInfo", own);
+        }
+        if (!keepImposition) {
+            pdfDictRemove(own, "KRVS_Vendra");
+            pdfDictRemove(own, "KRVS_COLORANT");
+        }
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return true;
+}
+
+bool PDFTool::splitSheetCIP3(int32_t p, bool isFront) {
+    if (!doc_)
+        return false;
+    // The scratch buffer is shared by every document object: one user, the host's thread.
+    static const std::thread::id hostThread = std::this_thread::get_id();
+    assert(std::this_thread::get_id() == hostThread);
+    (void)hostThread;
+    bool written = false;
+    DURING
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    const int32_t count = PDDocGetNumPages(doc_);
+    auto cip3Of = [&](int32_t n) {
+        PageHolder page(doc_, n);
+        return dictGet(dictGet(page.obj(), "PieceInfo"), "KRVS_CIP3");
+    };
+    auto isDict = [](CosObj o) { return CosObjGetType(o) == CosDict; };
+    int32_t front = -1, back = -1;
+    if (isFront) {
+        if (p < 0 || p >= count - 1 || !isDict(cip3Of(p)))
+            return false;
+        front = p;
+        if (CosObjGetType(cip3Of(p + 1)) == CosNull)
+            back = p + 1;
+        else if (p < count - 2 && CosObjGetType(cip3Of(p + 2)) == CosNull)
+            back = p + 2;
+    } else {
+        if (p <= 0 || p >= count || CosObjGetType(cip3Of(p)) != CosNull)
+            return false;
+        back = p;
+        if (isDict(cip3Of(p - 1)))
+            front = p - 1;
+        else if (p >= 2 && isDict(cip3Of(p - 2)))
+            front = p - 2;
+    }
+    if (front < 0 || back < 0)
+        return false;
+    CosObj cip3 = cip3Of(front);
+    CosObj priv = dictGet(cip3, "Private");
+    CosObj data = dictGet(priv, "KRVS_CIP3Data");
+    if (!isDict(priv) || CosObjGetType(data) != CosStream)
+        return false;
+    CosObj orig = dictGet(priv, "KRVS_CIP3Orig");
+    CosObj sourceStream = data;
+    if (CosObjGetType(orig) == CosStream)
+        sourceStream = orig;
+    else
+        pdfDictPut(priv, "KRVS_CIP3Orig", data);
+    std::vector<char> bytes;
+    if (!pdfReadStreamData(sourceStream, bytes))
+        return false;
+    // Source and new text side by side in the shared buffer: the new text is at most the source
+    // and "#F" long.
+    const int64_t need = 2 * static_cast<int64_t>(bytes.size()) + 16;
+    if (!ensureContentBuffer(need)) {
+        addMessage(kInfoError, 4, "PDFTool::splitSheetCIP3");
+        return false;
+    }
+    char* buffer = reinterpret_cast<char*>(contentBuffer());
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    buffer[bytes.size()] = 0;
+    const std::string text(buffer, bytes.size());
+    char* out = buffer + bytes.size() + 5;
+    size_t length = 0;
+    auto put = [&](const std::string& piece) {
+        std::memcpy(out + length, piece.data(), piece.size());
+        length += piece.size();
+    };
+    const size_t beginFront = findFrom(text, "% CIP3BeginFront", 0);
+    const size_t beginBack = beginFront == std::string::npos
+                                 ? std::string::npos
+                                 : findFrom(text, "% CIP3BeginBack", beginFront);
+    const size_t endSheet = beginBack == std::string::npos
+                                ? std::string::npos
+                                : findFrom(text, "% CIP3EndSheet", beginBack);
+    if (endSheet == std::string::npos)
+        return false;
+    size_t at = 0;
+    const char* const nameMarker = "% /CIP3AdmSheetName (";
+    const size_t name = text.find(nameMarker);
+    if (name != std::string::npos && name < beginFront) {
+        const size_t nameStart = name + std::strlen(nameMarker);
+        const size_t close = text.find(") def", nameStart);
+        if (close != std::string::npos && close < beginFront) {
+            put(text.substr(0, close));
+            put(isFront ? "#F" : "#B");
+            at = close;
+        }
+    }
+    put(text.substr(at, beginFront - at));
+    if (isFront)
+        put(text.substr(beginFront, beginBack - beginFront));
+    else
+        put(text.substr(beginBack, endSheet - beginBack));
+    put(text.substr(endSheet));
+    CosObj stream = pdfNewTextStream(cos, out, length, true);
+    if (isFront) {
+        pdfDictPut(priv, "KRVS_CIP3Data", stream);
+    } else {
+        PageHolder page(doc_, back);
+        CosObj piece = dictGet(page.obj(), "PieceInfo");
+        if (CosObjGetType(piece) != CosDict) {
+            piece = CosNewDict(cos, false, 1);
+            pdfDictPut(page.obj(), "PieceInfo", piece);
+        }
+        CosObj own = CosNewDict(cos, false, 2);
+        CosObj modified = dictGet(cip3, "LastModified");
+        if (CosObjGetType(modified) != CosNull)
+            pdfDictPut(own, "LastModified", pdfCopyObject(cos, modified));
+        CosObj ownPrivate = CosNewDict(cos, false, 1);
+        pdfDictPut(ownPrivate, "KRVS_CIP3Data", stream);
+        pdfDictPut(own, "Private", ownPrivate);
+        pdfDictPut(piece, "KRVS_CIP3", own);
+    }
+    written = true;
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return written;
+}
