@@ -2,10 +2,20 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "base/any_info.h"
+#include "base/code_page.h"
 #include "base/config_file.h"
+#include "base/file_path.h"
 #include "base/text_convert.h"
+#include "pdf/content/pdf_text_state.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/stream_data.h"
+#include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/pdf_tool_util.h"
 #include "pdf/fonts/cjk_font_name.h"
 #include "pdf/fonts/font_encodings.h"
 #include "pdf/fonts/pdf_font.h"
@@ -38,7 +48,68 @@ std::string toCodePage(int codePage, std::string_view utf8) {
     return out;
 }
 
+// The two-byte codes' single UTF-16 units of a Type 0 font's ToUnicode map (bfchar and
+// bfrange entries; a section ends early at a range onto an array or a multi-unit target) into
+// unicode (room for 65536 codes); 65536, or 0 without a readable map.
+int readToUnicode(CosObj font, std::vector<char16_t>& unicode) {
+    std::vector<char> data;
+    bool read = false;
+    DURING
+    const CosObj map = dictGet(font, "ToUnicode");
+    read = CosObjGetType(map) == CosStream && pdfReadStreamData(map, data, 4u << 20);
+    HANDLER
+    read = false;
+    END_HANDLER
+    if (!read)
+        return 0;
+    const std::string text(data.begin(), data.end());
+    auto hex = [&](size_t& at, long& value) {
+        at = text.find_first_not_of(" \t\r\n", at);
+        if (at == std::string::npos || text[at] != '<')
+            return false;
+        const size_t end = text.find('>', at);
+        if (end == std::string::npos || end - at > 9)
+            return false;
+        value = std::strtol(text.substr(at + 1, end - at - 1).c_str(), nullptr, 16);
+        at = end + 1;
+        return true;
+    };
+    for (const bool ranges : {false, true}) {
+        const std::string begin = ranges ? "beginbfrange" : "beginbfchar";
+        const std::string end = ranges ? "endbfrange" : "endbfchar";
+        for (size_t at = text.find(begin); at != std::string::npos; at = text.find(begin, at)) {
+            at += begin.size();
+            const size_t stop = std::min(text.find(end, at), text.size());
+            long lo = 0, hi = 0, to = 0;
+            while (at < stop && hex(at, lo) && (!ranges || hex(at, hi)) && hex(at, to)) {
+                if (!ranges)
+                    hi = lo;
+                for (long code = lo; code <= hi && code < 0x10000 && to + (code - lo) < 0x10000;
+                     ++code)
+                    unicode[size_t(code)] = char16_t(to + (code - lo));
+            }
+            at = stop;
+        }
+    }
+    return 0x10000;
+}
+
+const unsigned char* bytesOf(const std::string& s) {
+    return reinterpret_cast<const unsigned char*>(s.data());
+}
+
 } // namespace
+
+std::vector<std::u16string> splitLines(const std::u16string& text) {
+    std::vector<std::u16string> lines;
+    for (size_t start = 0;;) {
+        const size_t end = text.find(u'\n', start);
+        lines.push_back(text.substr(start, end == std::u16string::npos ? end : end - start));
+        if (end == std::u16string::npos)
+            return lines;
+        start = end + 1;
+    }
+}
 
 int BarcodeCharSetCodePage(int charSet) {
     if (charSet == 0 || charSet == 6)
@@ -85,14 +156,20 @@ const char* BarcodeFont::DefaultFontName(int charSet) {
     return GetCJKFontName(charSet);
 }
 
-bool BarcodeFont::LoadFont(PDDoc doc, const char* /*cjkFontPath*/, int charSet) {
-    int c = charSet == 99 ? (charSet_ == 99 ? 0 : charSet_) : charSet;
+bool BarcodeFont::LoadFont(PDDoc doc, const char* cjkFontPath, int charSet) {
+    if (!doc)
+        return false;
+    const int c = charSet == 99 ? (charSet_ == 99 ? 0 : charSet_) : charSet;
+    if (charSet_ == 99 && pdfFont_ && pdfFont_->getCJKEncoding() != c)
+        pdfFont_.reset();
     CosDoc cos = PDDocGetCosDoc(doc);
-    if (pdfFont_ && fontDoc_ == cos)
+    const std::string fallback = DefaultFontName(c);
+    const bool standard = c == 0 && IsBase14Name(name_.c_str());
+    const bool cjk = c >= 1 && c <= 4 && name_ == fallback;
+    if (GetFontForDocument(doc))
         return true;
-    pdfFont_.reset();
     fontDoc_ = cos;
-    if (c == 0 && IsBase14Name(name_.c_str())) {
+    if (standard) {
         int16_t widths[256];
         initFontEncodings().getStandardWidths(name_.c_str(), widths);
         const int first = std::clamp(first_, 0, 255), last = std::clamp(last_, first, 255);
@@ -102,18 +179,133 @@ bool BarcodeFont::LoadFont(PDDoc doc, const char* /*cjkFontPath*/, int charSet) 
             pdfFont_ = f;
         return bool(pdfFont_);
     }
-    // An installed font of the name, else the set's default font.
-    for (const std::string& name : {name_, std::string(DefaultFontName(c))}) {
-        try {
-            auto f = std::make_shared<PDFFont>(cos, name.c_str(), c, GetWritingMode() != 0);
-            if (f->valid) {
-                pdfFont_ = f;
-                return true;
+    if (cjk && cjkFontPath && *cjkFontPath && LoadCJKFont(cos, cjkFontPath, c))
+        return true;
+    try {
+        auto f = std::make_shared<PDFFont>(cos, name_.c_str(), c, GetWritingMode() != 0);
+        if (f->valid) {
+            pdfFont_ = f;
+            return true;
+        }
+    } catch (...) {
+    }
+    // The set's default font stands in for a font that is not installed.
+    if (name_ == fallback)
+        return false;
+    name_ = fallback;
+    return LoadFont(doc, cjkFontPath, 99);
+}
+
+bool BarcodeFont::LoadCJKFont(CosDoc cos, const char* path, int c) {
+    AnyInfo info;
+    PDFTool source(FilePath(path), &info);
+    if (!source.getPDDoc() || info.hasErrors() || source.numPages() < c)
+        return false;
+    std::shared_ptr<PDFFont> font;
+    DURING
+    PageHolder page(source.getPDDoc(), c - 1);
+    for (const PDFEntry& e : pdfEntries(dictGet(PDPageGetCosResources(page.get()), "Font"))) {
+        if (CosObjGetType(e.value) != CosDict)
+            continue;
+        CosObj copy = pdfCopyObject(cos, e.value);
+        // The file's fonts are horizontal; vertical writing takes the CMap's vertical twin.
+        const CosObj encoding = dictGet(copy, "Encoding");
+        if (c <= 3 && !IsHorizontal() && CosObjGetType(encoding) == CosName) {
+            std::string cmap = ASAtomGetString(CosNameValue(encoding));
+            if (cmap.size() > 2 && cmap.compare(cmap.size() - 2, 2, "-H") == 0) {
+                cmap.back() = 'V';
+                CosDictPutKeyString(copy, "Encoding",
+                                    CosNewName(cos, false, ASAtomFromString(cmap.c_str())));
             }
-        } catch (...) {
+        }
+        font = std::make_shared<PDFFont>(ASAtomNull, copy);
+        break;
+    }
+    HANDLER
+    font.reset();
+    END_HANDLER
+    if (!font || !font->valid)
+        return false;
+    pdfFont_ = font;
+    fontDoc_ = cos;
+    return true;
+}
+
+PDFFont* BarcodeFont::GetFontForDocument(PDDoc doc) {
+    if (!pdfFont_ || !doc)
+        return pdfFont_.get();
+    CosDoc cos = PDDocGetCosDoc(doc);
+    if (CosObjGetDoc(pdfFont_->object()) == cos) {
+        fontDoc_ = cos;
+        return pdfFont_.get();
+    }
+    std::shared_ptr<PDFFont> font;
+    DURING
+    CosObj copy = pdfCopyObject(cos, pdfFont_->object());
+    if (CosObjGetType(copy) == CosDict)
+        font = std::make_shared<PDFFont>(ASAtomNull, copy);
+    HANDLER
+    font.reset();
+    END_HANDLER
+    pdfFont_ = font && font->valid ? font : nullptr;
+    fontDoc_ = cos;
+    return pdfFont_.get();
+}
+
+const std::vector<uint16_t>& BarcodeFont::InverseToUnicode() const {
+    if (inverseFont_ == pdfFont_.get() && inverse_)
+        return *inverse_;
+    auto inverse = std::make_shared<std::vector<uint16_t>>(0x10000, 0);
+    std::vector<unsigned char> all(2 * 0x10000);
+    for (size_t code = 0; code < 0x10000; ++code) {
+        all[2 * code] = static_cast<unsigned char>(code >> 8);
+        all[2 * code + 1] = static_cast<unsigned char>(code & 0xFF);
+    }
+    std::vector<char16_t> unicode(0x10000 + 1, 0);
+    int n = pdfFont_->decodeToUnicode(all.data(), int(all.size()), unicode.data());
+    if (n <= 0)
+        n = readToUnicode(pdfFont_->object(), unicode);
+    for (int code = n; code-- > 1;) // the lowest code wins
+        if (unicode[size_t(code)])
+            (*inverse)[unicode[size_t(code)]] = uint16_t(code);
+    inverse_ = inverse;
+    inverseFont_ = pdfFont_.get();
+    return *inverse_;
+}
+
+bool BarcodeFont::HasMacRomanEuro() const {
+    return charSet_ == 0 && pdfFont_ && pdfFont_->hasMacRomanEuro();
+}
+
+std::string BarcodeFont::EncodeMultiByte(const std::u16string& line, int set) const {
+    if (line.empty())
+        return {};
+    if (pdfFont_ && pdfFont_->canEncodeUnicode()) {
+        std::string out(4 * line.size() + 1, '\0');
+        const int n = pdfFont_->encodeUnicode(line.data(), int(line.size()), out.data());
+        if (n > 0) {
+            out.resize(size_t(n));
+            return out;
         }
     }
-    return false;
+    // A two-byte font without a Unicode encoding of its own, such as the Unicode page of the CJK
+    // font file: its ToUnicode map read backwards. Its codes are no code page's bytes.
+    if (pdfFont_ && pdfFont_->isType0() && pdfFont_->isIdentityEncoded()) {
+        const std::vector<uint16_t>& codes = InverseToUnicode();
+        const uint16_t missing = codes['?'];
+        std::string out;
+        for (char16_t u : line) {
+            const uint16_t code = codes[u] ? codes[u] : missing;
+            out += char(code >> 8);
+            out += char(code & 0xFF);
+        }
+        return out;
+    }
+    const std::wstring wide(line.begin(), line.end());
+    std::string out(4 * line.size() + 1, '\0');
+    const int n = textToNarrow(set, wide.c_str(), int(wide.size()), out.data(), int(out.size()));
+    out.resize(size_t(std::max(n, 0)));
+    return out;
 }
 
 void BarcodeFont::SetFromPDFFont(const PDFFont& font) {
@@ -235,14 +427,27 @@ int BarcodeFont::DetectCharSet(const std::u16string& text) {
     return best;
 }
 
-double BarcodeFont::GetTextWidth(double size, const char* text, int length,
-                                 double /*spacing*/) const {
+double BarcodeFont::GetTextWidth(double size, const char* text, int length, double spacing) const {
     if (!text)
         return 0;
     std::string_view t(text, length > 0 ? size_t(length) : std::strlen(text));
     int set = charSet_;
     if (set == 99)
         set = DetectCharSet(utf8ToUtf16(t));
+    if (set >= 1 && set <= 5) {
+        if (!pdfFont_)
+            return 0;
+        // Vertical columns stand side by side, one per line.
+        if (!IsHorizontal())
+            return size + size * spacing * double(std::count(t.begin(), t.end(), '\n'));
+        double widest = 0;
+        for (const std::u16string& line : splitLines(utf8ToUtf16(t))) {
+            const std::string codes = EncodeMultiByte(line, set);
+            widest = std::max(
+                widest, getTextWidth(pdfFont_.get(), bytesOf(codes), int(codes.size()), size));
+        }
+        return widest;
+    }
     const bool standard = set == 0 && IsBase14Name(name_.c_str());
     const bool loaded = pdfFont_ && !(set >= 1 && set <= 5);
     // Without a loaded PDF font only the standard fonts of the Western set have widths.
@@ -276,11 +481,22 @@ double BarcodeFont::GetTextWidth(double size, const char* text, int length,
 }
 
 double BarcodeFont::GetTextHeight(double size, const char* text, int length, double spacing) const {
-    if (!IsHorizontal())
-        return size;
     const size_t n = text ? (length > 0 ? size_t(length) : std::strlen(text)) : 0;
-    const auto feeds = n ? std::count(text, text + n, '\n') : 0;
-    return size + size * spacing * double(feeds);
+    if (IsHorizontal()) {
+        const auto feeds = n ? std::count(text, text + n, '\n') : 0;
+        return size + size * spacing * double(feeds);
+    }
+    if (!pdfFont_ || n == 0)
+        return size;
+    const std::u16string u = utf8ToUtf16(std::string_view(text, n));
+    const int set = charSet_ == 99 ? DetectCharSet(u) : charSet_;
+    double longest = 0;
+    for (const std::u16string& line : splitLines(u)) {
+        const std::string codes = EncodeMultiByte(line, set);
+        longest = std::max(longest,
+                           getTextHeight(pdfFont_.get(), bytesOf(codes), int(codes.size()), size));
+    }
+    return longest;
 }
 
 void BarcodeFont::ReadSettings(const ConfigFile& settings, int type) {

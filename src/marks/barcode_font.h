@@ -2,8 +2,10 @@
 // (name, character set, writing direction) and how wide and high a text set in it is.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fpsdk/calls.h"
 
@@ -46,6 +48,14 @@ public:
     // The loaded PDF font (of the document LoadFont was last given), or null.
     PDFFont* GetPDFFont() const { return pdfFont_.get(); }
     void DropFont() { pdfFont_.reset(); }
+    // The loaded font, brought into the document first when it belongs to another one (a deep
+    // copy of its dictionary; dropped when the copy fails).
+    PDFFont* GetFontForDocument(PDDoc doc);
+    // Western text whose loaded font uses MacRoman with a Euro entry.
+    bool HasMacRomanEuro() const;
+    // A line of a multi-byte set (1 to 5) as the loaded font's codes: through its Unicode
+    // encoding when it has one, else the set's code page.
+    std::string EncodeMultiByte(const std::u16string& line, int set) const;
     // Takes over a font found in a document: its character set (CJK class), its base name
     // without subset prefix and encoding suffix, a copy of it as the loaded font and its
     // FirstChar and LastChar.
@@ -61,6 +71,12 @@ public:
     static int DetectCharSet(const std::u16string& text);
 
 private:
+    // The first font of the set's page of the CJK font file, copied into the document.
+    bool LoadCJKFont(CosDoc cos, const char* path, int c);
+    // Unicode to code of the loaded two-byte font, from its ToUnicode map (0: none), kept
+    // until another font is loaded.
+    const std::vector<uint16_t>& InverseToUnicode() const;
+
     int charSet_ = 0;
     std::string name_;
     int first_ = 32;
@@ -68,7 +84,12 @@ private:
     int writingMode_ = 1;
     std::shared_ptr<PDFFont> pdfFont_;
     CosDoc fontDoc_ = nullptr;
+    mutable std::shared_ptr<const std::vector<uint16_t>> inverse_;
+    mutable const PDFFont* inverseFont_ = nullptr;
 };
+
+// The lines of a text split at line feeds (an empty text is one empty line).
+std::vector<std::u16string> splitLines(const std::u16string& text);
 
 // Code-page index of a barcode character set (0 and 6: 0; 7 to 15: themselves), -1 for the
 // multi-byte sets 1 to 5.

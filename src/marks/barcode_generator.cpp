@@ -11,12 +11,14 @@
 
 #include "base/any_info.h"
 #include "base/config_file.h"
+#include "base/mac_roman.h"
 #include "base/text_convert.h"
 #include "marks/barcode_bitmap.h"
 #include "marks/barcode_data.h"
 #include "marks/barcode_data_binary.h"
 #include "marks/barcode_data_ean.h"
 #include "marks/barcode_elements.h"
+#include "pdf/content/pdf_text_state.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_cspace.h"
@@ -451,6 +453,48 @@ bool BarcodeGenerator::addFontResource(PDFTool& tool, int32_t page, const char* 
 
 // The text block ---------------------------------------------------------------------------------
 
+// Lines of a block of several are aligned: along the line in horizontal writing, along the
+// column in vertical writing, where each further line is the next column to the left.
+bool BarcodeGenerator::drawMultiByteLines(PDFContentBuf& buf, int set, const std::string& text,
+                                          double fs, double ls, double B, double D) {
+    const BarcodeFont& font = data_->GetFont();
+    const int alignment = data_->GetHorizontalAlignment();
+    const int columnAlignment = data_->GetVerticalAlignment();
+    PDFFont* pdf = font.GetPDFFont();
+    const bool vertical = !font.IsHorizontal();
+    const std::vector<std::u16string> lines = splitLines(utf8ToUtf16(text));
+    std::vector<char> str;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string codes = font.EncodeMultiByte(lines[i], set);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(codes.data());
+        double R = 0, Q = 0;
+        if (lines.size() > 1 && !codes.empty()) {
+            if (!vertical && alignment != 0) {
+                const double w = getTextWidth(pdf, bytes, int(codes.size()), fs);
+                R = alignment == 2 ? (B - w) / fs : (B - w) / 2 / fs;
+                if (R != 0 && !print(buf, 64, "%.2lf %.2lf Td\n", R, 0.0))
+                    return false;
+            } else if (vertical && columnAlignment != 2) {
+                const double h = getTextHeight(pdf, bytes, int(codes.size()), fs);
+                Q = columnAlignment == 0 ? (D - h) / fs : (D - h) / 2 / fs;
+                if (Q != 0 && !print(buf, 64, "%.2lf %.2lf Td\n", 0.0, -Q))
+                    return false;
+            }
+        }
+        str.resize(2 * codes.size() + 8);
+        const size_t n = pdfWriteString(codes.data(), codes.size(), str.data(), str.size(), true);
+        if (!buf.ensureRoom(int(n) + 8) || !buf.Write(str.data(), int(n)) || !buf.Write(" Tj\n"))
+            return false;
+        if (i + 1 == lines.size())
+            break;
+        const bool moved = vertical ? print(buf, 64, "%.2lf %.2lf Td\n", -ls, Q)
+                                    : print(buf, 64, "%.2lf %.2lf Td\n", -R, -ls);
+        if (!moved)
+            return false;
+    }
+    return true;
+}
+
 bool BarcodeGenerator::drawText(PDFTool& tool, int32_t page, PDFContentBuf& buf) {
     BarcodeData& d = *data_;
     if (!buf.ensureRoom(1024) || !addFontResource(tool, page, "bf"))
@@ -483,12 +527,18 @@ bool BarcodeGenerator::drawText(PDFTool& tool, int32_t page, PDFContentBuf& buf)
         Y = y0 + (y1 - y0 - c) / 2 + (D - fs) / 2;
         break;
     }
+    const int set = d.GetTextCharSet();
+    const bool vertical = !font.IsHorizontal();
+    // Vertical columns start at the block's right, their first glyph's top at the cap line.
+    const double tx = vertical ? X + B - fs / 2 : X, ty = vertical ? Y + c : Y;
     if (!print(buf, 1024, "BT 0 Tr\n") || !print(buf, 1024, "/bf 1 Tf\n") ||
-        !print(buf, 1024, "%.2lf 0 0 %.2lf %.2lf %.2lf Tm\n", fs, fs, X, Y))
+        !print(buf, 1024, "%.2lf 0 0 %.2lf %.2lf %.2lf Tm\n", fs, fs, tx, ty))
         return false;
+    if (set >= 1 && set <= 5)
+        return drawMultiByteLines(buf, set, text, fs, ls, B, D) && print(buf, 16, "ET\n");
     // Single-byte text: the character set's code page.
     std::string codes = text;
-    const int page0 = BarcodeCharSetCodePage(d.GetTextCharSet());
+    const int page0 = BarcodeCharSetCodePage(set);
     if (page0 >= 0 && !isPlainAscii(text)) {
         const std::u16string u = utf8ToUtf16(text);
         codes.assign(u.size(), '?');
@@ -496,6 +546,8 @@ bool BarcodeGenerator::drawText(PDFTool& tool, int32_t page, PDFContentBuf& buf)
         std::vector<unsigned char> out(u.size() + 1);
         initFontEncodings().unicodeToCodePage(page0, units.data(), int(units.size()), out.data());
         codes.assign(reinterpret_cast<const char*>(out.data()), u.size());
+        if (font.HasMacRomanEuro())
+            ansiToMacRoman(codes.c_str(), codes.data(), codes.size());
     }
     std::vector<std::string> lines;
     for (size_t start = 0;;) {

@@ -60,6 +60,10 @@ protected:
     // guardExtra, two-track bars take their half.
     bool drawRuns(PDFContentBuf& buf, const BarcodeElementRun* runs, size_t count,
                   double guardExtra, double guardY);
+    // The text block's lines in a multi-byte character set (1 to 5), as hexadecimal strings of
+    // the font's codes; fs font size, ls line spacing, B and D the block's width and height.
+    bool drawMultiByteLines(PDFContentBuf& buf, int set, const std::string& text, double fs,
+                            double ls, double B, double D);
 
     BarcodeData* data_;
     double trim_[4] = {0, 0, 0, 0};

@@ -24,6 +24,7 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/support/cos_host.h"
 #include "pdf/doc/pdf_tool.h"
+#include "pdf/fonts/pdf_font.h"
 #include "support/barcode_decoders.h"
 #include "support/test_support.h"
 
@@ -516,4 +517,69 @@ TEST(BarcodeGenerator, ZentrikScreensItsPage) {
     EXPECT_FALSE(z->FinishOnPage(&tool, tool.numPages()));
     EXPECT_FALSE(z->FinishOnPage(nullptr, drawn.page));
     EXPECT_TRUE(z->FinishOnPage(&tool, drawn.page)) << "a second run replaces the first";
+}
+
+// East Asian and Unicode text takes its font from the CJK font file (the set's page), is written
+// as hexadecimal strings of the font's codes, aligned per line, and reads back with pdftotext;
+// vertical writing takes the CMap's vertical twin and stacks its columns right to left.
+TEST(BarcodeGenerator, MultiByteTextFromTheCJKFontFile) {
+    const fs::path cjk = fptest::binaryDir() / "resources/CJKFonts.pdf";
+    if (!fptest::haveProgram("pdftotext") || !fs::exists(cjk))
+        GTEST_SKIP() << "pdftotext or the CJK font file missing";
+    bindHost();
+    fptest::TempDir dir;
+    AnyInfo info;
+    TestDoc doc(1);
+    PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+    struct Case {
+        int set;
+        int writingMode;
+        const char* content;
+        const char* cmap;     // the font's encoding
+        const char* expected; // pdftotext's text, blanks and line ends removed
+    } cases[] = {
+        {1, 1, "中文 2026", "UniGB-UCS2-H", "中文2026"},
+        {2, 1, "日本語\nテキスト", "UniJIS-UCS2-H", "日本語テキスト"},
+        {3, 1, "한국어", "UniKS-UCS2-H", "한국어"},
+        {4, 1, "Unicode ÄÖÜ €", "Identity-H", "UnicodeÄÖÜ€"},
+        {2, 0, "日本語\n縦書き", "UniJIS-UCS2-V", "日本語縦書き"},
+    };
+    std::vector<int> pages;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        ObjRef<BarcodeData> d = ObjRef<BarcodeData>::adopt(BarcodeData::Create(70));
+        d->GetFont().SetCharSet(c.set);
+        d->GetFont().SetWritingMode(c.writingMode);
+        d->SetFontSize(12);
+        d->SetHorizontalAlignment(2);
+        ASSERT_TRUE(d->SetContent(c.content));
+        std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(d.get()));
+        ASSERT_TRUE(g->generate(tool, cjk.c_str(), false)) << c.set;
+        pages.push_back(tool.numPages() - 1);
+        PDFFont* font = d->GetFont().GetPDFFont();
+        ASSERT_TRUE(font);
+        EXPECT_STREQ(ASAtomGetString(font->encodingName), c.cmap);
+        const std::string content = contents(doc.page(pages.back()));
+        EXPECT_NE(content.find("> Tj"), std::string::npos) << content;
+        EXPECT_GT(d->GetFont().GetTextWidth(12, c.content, 0, 1.2), 0);
+        if (c.writingMode == 0) {
+            // The second column stands one line spacing to the left.
+            EXPECT_NE(content.find("-1.20 "), std::string::npos) << content;
+            EXPECT_GT(d->GetFont().GetTextHeight(12, c.content, 0, 1.2), 12 * 2.5);
+        } else if (std::strchr(c.content, '\n')) {
+            EXPECT_NE(content.find(" 0.00 Td"), std::string::npos) << "the shorter line moves";
+        }
+    }
+    EXPECT_EQ(info.count(), 0);
+    const fs::path pdf = dir / "cjk-marks.pdf";
+    doc.save(pdf);
+    EXPECT_EQ(qpdfCheck(pdf), "");
+    for (size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(cases[i].content);
+        const std::string n = std::to_string(pages[i] + 1);
+        std::string text =
+            fptest::runProgram({"pdftotext", "-f", n, "-l", n, pdf.string(), "-"}).out;
+        std::erase_if(text, [](char ch) { return ch == ' ' || ch == '\n' || ch == '\f'; });
+        EXPECT_EQ(text, cases[i].expected);
+    }
 }
