@@ -4,6 +4,7 @@
 #include "pdf/doc/pdf_tool.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -19,16 +20,12 @@
 #include "geometry/bezier_segment.h"
 #include "geometry/geo_predicates.h"
 #include "geometry/geometry_helpers.h"
-#include "pdf/content/pdf_parse.h"
 #include "pdf/cos/cos_access.h"
-#include "pdf/cos/pdf_cspace.h"
 #include "pdf/doc/cff2_writer.h"
 #include "pdf/doc/content_buffer.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/layers/pdf_layer.h"
-#include "pdf/layers/pdf_layer_list.h"
 #include "pdf/layers/pdf_page.h"
-#include "pdf/layers/pdf_path_layer.h"
 
 namespace {
 
@@ -94,141 +91,22 @@ std::string subroutineName(const char* name, const FilePath& file) {
     return text;
 }
 
-struct ExportWalk {
-    const std::vector<ASAtom>& inks;
-    const std::vector<int>& lineTypes;
+// The page model's writer reports every segment with the room as int and the line width it
+// found; the records carry the caller's pointage and the ink's line type.
+struct RecordContext {
     double pointage;
-    char* out;
-    int64_t room;
-    int64_t used = 0;
-    int records = 0;
-    bool full = false;
-    double box[4] = {1e9, 1e9, -1e9, -1e9};
-
-    void grow(double x, double y) {
-        box[0] = std::min(box[0], x);
-        box[1] = std::min(box[1], y);
-        box[2] = std::max(box[2], x);
-        box[3] = std::max(box[3], y);
-    }
-    void emit(int n) {
-        if (n < 0)
-            full = true;
-        else if (n > 0) {
-            used += n;
-            ++records;
-        }
-    }
-    int lineTypeOf(PDFLayer& layer) {
-        PDFColorState* colors = layer.findColorState();
-        if (!colors)
-            return -1;
-        ASAtom names[32];
-        std::fill(names, names + 32, ASAtomNull);
-        if (!colors->strokeSpace.getColorants(names))
-            return -1;
-        for (size_t i = 0; i < inks.size(); ++i)
-            if (names[0] == inks[i])
-                return lineTypes[i];
-        return -1;
-    }
-    void path(PDFPathLayer& layer, int lineType) {
-        const double* m = layer.findMatrix();
-        const double identity[6] = {1, 0, 0, 1, 0, 0};
-        if (!m)
-            m = identity;
-        auto map = [&](double x, double y, double* px, double* py) {
-            *px = m[0] * x + m[2] * y + m[4];
-            *py = m[1] * x + m[3] * y + m[5];
-        };
-        const std::vector<ASInt32>& kinds = layer.kinds();
-        const std::vector<double>& c = layer.coords();
-        size_t k = 0;
-        double cur[2] = {0, 0}, start[2] = {0, 0};
-        auto line = [&](double x, double y) {
-            emit(writeCFF2Line(nullptr, out + used, room - used, cur[0], cur[1], x, y, pointage,
-                               lineType));
-            grow(cur[0], cur[1]);
-            grow(x, y);
-            cur[0] = x;
-            cur[1] = y;
-        };
-        auto curve = [&](double x1, double y1, double x2, double y2, double x3, double y3) {
-            const double p[8] = {cur[0], cur[1], x1, y1, x2, y2, x3, y3};
-            emit(writeCFF2Curve(nullptr, out + used, room - used, p, pointage, lineType));
-            for (int i = 0; i < 8; i += 2)
-                grow(p[i], p[i + 1]);
-            cur[0] = x3;
-            cur[1] = y3;
-        };
-        for (ASInt32 kind : kinds) {
-            if (full)
-                return;
-            double a[6] = {0, 0, 0, 0, 0, 0};
-            auto take = [&](int n) {
-                for (int i = 0; i < n && k + 1 < c.size() + 1; i += 2) {
-                    map(c[k], c[k + 1], &a[i], &a[i + 1]);
-                    k += 2;
-                }
-            };
-            switch (kind) {
-            case PDFParse::kMoveTo:
-                take(2);
-                cur[0] = start[0] = a[0];
-                cur[1] = start[1] = a[1];
-                break;
-            case PDFParse::kLineTo:
-                take(2);
-                line(a[0], a[1]);
-                break;
-            case PDFParse::kCurveTo:
-                take(6);
-                curve(a[0], a[1], a[2], a[3], a[4], a[5]);
-                break;
-            case PDFParse::kCurveY: // x1 y1 x3 y3: the second control point is the end
-                take(4);
-                curve(a[0], a[1], a[2], a[3], a[2], a[3]);
-                break;
-            case PDFParse::kCurveV: // x2 y2 x3 y3: the first control point is the start
-                take(4);
-                curve(cur[0], cur[1], a[0], a[1], a[2], a[3]);
-                break;
-            case PDFParse::kClosePath:
-                line(start[0], start[1]);
-                cur[0] = start[0];
-                cur[1] = start[1];
-                break;
-            case PDFParse::kRectangle: {
-                const double x = c[k], y = c[k + 1], w = c[k + 2], h = c[k + 3];
-                k += 4;
-                double px[4], py[4];
-                map(x, y, &px[0], &py[0]);
-                map(x + w, y, &px[1], &py[1]);
-                map(x + w, y + h, &px[2], &py[2]);
-                map(x, y + h, &px[3], &py[3]);
-                cur[0] = start[0] = px[0];
-                cur[1] = start[1] = py[0];
-                for (int i = 1; i <= 4; ++i)
-                    line(px[i % 4], py[i % 4]);
-                break;
-            }
-            default:
-                return;
-            }
-        }
-    }
-    void walk(PDFLayerList* list) {
-        for (PDFLayer* l = list ? list->first : nullptr; l && !full; l = l->next) {
-            if (PDFLayerList* inner = l->innerList()) {
-                walk(inner);
-            } else if (l->getKind() == PDFLayer::kPath && l->isStroked()) {
-                const int lineType = lineTypeOf(*l);
-                if (lineType >= 0)
-                    path(static_cast<PDFPathLayer&>(*l), lineType);
-            }
-        }
-    }
 };
+
+int lineRecord(void* data, char* out, int room, double x1, double y1, double x2, double y2, double,
+               ASInt32 lineType) {
+    return writeCFF2Line(data, out, room, x1, y1, x2, y2,
+                         static_cast<RecordContext*>(data)->pointage, lineType);
+}
+
+int curveRecord(void* data, char* out, int room, const double p[8], double, ASInt32 lineType) {
+    return writeCFF2Curve(data, out, room, p, static_cast<RecordContext*>(data)->pointage,
+                          lineType);
+}
 
 } // namespace
 
@@ -288,7 +166,7 @@ bool PDFTool::writePageCFF2(int32_t n, const SColTable& inks, const FilePath& fi
     if (!doc_)
         return false;
     std::vector<ASAtom> names;
-    std::vector<int> lineTypes;
+    std::vector<ASInt32> lineTypes;
     for (int i = 0; i < inks.getCount(); ++i) {
         const SColor* ink = inks.at(i);
         if (!ink->getName())
@@ -313,29 +191,21 @@ bool PDFTool::writePageCFF2(int32_t n, const SColTable& inks, const FilePath& fi
         return false;
     }
     model.reset();
+    RecordContext context{pointage};
+    const CFF2Output cff2{names.data(), lineTypes.data(), static_cast<int>(names.size()),
+                          lineRecord,   &context,         curveRecord,
+                          &context};
     for (;;) {
-        std::string head;
-        appendFormat(head,
-                     "$BOF\nV2\nORDER\nEND\nMAIN,Layout\nUM\nLL,%.2lf,%.2lf\nUR,%.2lf,%.2lf\n"
-                     "SCALE,1,1\nC,%s,0.0,0.0,0.0,1.0,1.0\nEND\nSUB,%s\n",
-                     crop[0] * kToMm, crop[1] * kToMm, crop[2] * kToMm, crop[3] * kToMm,
-                     sub.c_str(), sub.c_str());
-        const std::string tail = "END\n$EOF\n";
-        char* out = reinterpret_cast<char*>(contentBuffer());
         const int64_t size = contentBufferSize();
-        ExportWalk walk{names, lineTypes, pointage, out + head.size(),
-                        size - int64_t(head.size() + tail.size())};
-        if (walk.room > 0)
-            walk.walk(model.layers());
-        if (walk.room > 0 && !walk.full) {
-            if (walk.records == 0) {
-                length = 0;
-                break;
-            }
-            std::memcpy(out, head.data(), head.size());
-            std::memcpy(out + head.size() + walk.used, tail.data(), tail.size());
-            length = int64_t(head.size()) + walk.used + int64_t(tail.size());
-            std::copy(walk.box, walk.box + 4, rect);
+        const int capacity = static_cast<int>(std::min<int64_t>(size, INT_MAX));
+        double box[4];
+        // Width 0: only strokes are die lines, filled areas are not.
+        const int got = model.writeCFF2(
+            sub.c_str(), crop, box, reinterpret_cast<char*>(contentBuffer()), capacity, cff2, 0);
+        if (got >= 0) {
+            length = got;
+            if (got > 0)
+                std::copy(box, box + 4, rect);
             break;
         }
         // Too small: the whole page again into a buffer of twice the size, up to 80 MiB.

@@ -218,3 +218,52 @@ TEST(PDFToolCFF2Export, BeziersBecomeLinesAndArcs) {
     }
     EXPECT_EQ(writeCFF2Curve(nullptr, out, 50, cases[2].p, 1, 1), -1);
 }
+
+TEST(PDFToolCFF2Export, StrokesOfTheDieInksWithTheCallersPointage) {
+    bindHost();
+    fptest::TempDir dir;
+    AnyInfo info;
+    TestDoc doc(1);
+    const double red[4] = {0, 1, 1, 0};
+    addSeparationSpace(doc, 0, "CS0", "CFF2-Cutting", red);
+    // A stroke, a fill in the same ink (no die line) and a stroke under a scale.
+    setContents(doc, 0,
+                "/CS0 CS 1 SCN /CS0 cs 1 scn 2 w 72 72 m 144 72 l S\n200 200 50 50 re f\n"
+                "q 2 0 0 2 0 0 cm 100 100 m 100 150 l S Q\n");
+    PDFTool tool(doc.pd(), FilePath(), &info, nullptr, nullptr, FilePath());
+    SColTable inks = dieInks();
+    const fs::path file = dir / "die.cf2";
+    double rect[4];
+    ASSERT_TRUE(tool.writePageCFF2(0, inks, FilePath(file.c_str()), 2.5, 0, "die", rect))
+        << messages(info);
+    const std::string text = fptest::readFile(file);
+    const double mm = 25.4 / 72;
+    const std::vector<Record> got = readRecords(file);
+    ASSERT_EQ(got.size(), 2u) << text;
+    const std::vector<double> want[2] = {{72 * mm, 72 * mm, 144 * mm, 72 * mm},
+                                         {200 * mm, 200 * mm, 200 * mm, 300 * mm}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].kind, 'L');
+        ASSERT_EQ(got[i].v.size(), 4u);
+        for (size_t k = 0; k < 4; ++k)
+            EXPECT_NEAR(got[i].v[k], want[i][k], 0.01);
+    }
+    EXPECT_NE(text.find("\nL,2.5,1,0,"), std::string::npos) << text;
+    // The box of what was written, in points.
+    EXPECT_NEAR(rect[0], 72, 0.01);
+    EXPECT_NEAR(rect[2], 200, 0.01);
+    EXPECT_NEAR(rect[3], 300, 0.01);
+    // The file reads back into a page drawing the same lines.
+    PDFTool back(nullptr, FilePath(), &info, nullptr, nullptr, FilePath());
+    CFF2Converter converter(text.data(), text.size());
+    ASSERT_TRUE(converter.isValid());
+    ASSERT_TRUE(converter.convert(back, -1)) << messages(info);
+    const fs::path again = dir / "again.cf2";
+    ASSERT_TRUE(back.writePageCFF2(0, inks, FilePath(again.c_str()), 2.5, 0, "die", rect));
+    const std::vector<Record> twice = readRecords(again);
+    ASSERT_EQ(twice.size(), got.size());
+    for (size_t i = 0; i < got.size(); ++i)
+        for (size_t k = 0; k < 4; ++k)
+            EXPECT_NEAR(twice[i].v[k], got[i].v[k], 0.01) << i;
+}
