@@ -54,12 +54,11 @@ int PDFToolX::CompDocToSeps(AnyProgress* progress, AnyAbort* abort) {
 int PDFToolX::CompDocToSeps(AnyProgress* progress, AnyAbort* abort, bool keepComposite) {
     if (!getPDDoc())
         return 0;
-    ProgressSpan span(progress, 100);
-    const int32_t begin = span.begin();
-    const int32_t end = span.end();
     int made = 0;
     try {
         const int32_t n = numPages();
+        // Each page of the document as it was gets its share of the span.
+        ProgressSpan span(progress, n);
         if (n > 0)
             removePostScriptXObjects(0, n - 1);
         bool ok = true;
@@ -67,10 +66,9 @@ int PDFToolX::CompDocToSeps(AnyProgress* progress, AnyAbort* abort, bool keepCom
         int32_t offset = 0;
         for (int32_t i = 0; i < n && ok && !aborted; ++i) {
             const int32_t p = i + offset;
-            const int32_t from = begin + static_cast<int32_t>(int64_t(end - begin) * i / n);
-            const int32_t to = begin + static_cast<int32_t>(int64_t(end - begin) * (i + 1) / n);
+            span.enter(i, 1);
             if (progress)
-                progress->setProgress(from);
+                progress->setProgress(span.valueAt(i));
             int b = 0;
             if (hasSeparations(p)) {
                 int32_t page = p;
@@ -85,8 +83,6 @@ int PDFToolX::CompDocToSeps(AnyProgress* progress, AnyAbort* abort, bool keepCom
                 }
                 b = splitSeparationForms(page, progress);
             } else if (!isSeparatedPage(p)) {
-                SubSpan sub(progress, from, to);
-                (void)sub;
                 b = separatePage(p, progress, keepComposite);
             }
             if (hasErrors()) {
@@ -96,7 +92,7 @@ int PDFToolX::CompDocToSeps(AnyProgress* progress, AnyAbort* abort, bool keepCom
                 offset += keepComposite ? b : b - 1;
             }
             if (progress)
-                progress->setProgress(to);
+                progress->setProgress(span.valueAt(i + 1));
             aborted = isAborted(abort);
         }
         if (!ok || aborted)

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/any_abort.h"
+#include "base/any_progress.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "pdf/cos/cos_access.h"
@@ -185,6 +188,88 @@ TEST(PDFToolXSeparations, KeptCompositesShareTheirNumber) {
     EXPECT_EQ(second.CompDocToSeps(nullptr, nullptr), 0);
     EXPECT_EQ(second.numPages(), 10);
     EXPECT_EQ(label(second, 9), "2 - Gold");
+}
+
+// A page without ink stays composite and shares its number with the set after it; a
+// Separation shading shared by two pages is copied before the first is separated, so the second
+// keeps its plate; the progress runs forward to the span's end.
+TEST(PDFToolXSeparations, InklessPagesAndSharedShadings) {
+    fptest::TempDir dir;
+    {
+        TestDoc doc(3);
+        setContents(doc, 0, "");
+        CosDoc c = doc.cos();
+        CosObj fn = dict(c);
+        CosDictPutKeyString(fn, "FunctionType", integer(c, 2));
+        CosObj domain = CosNewArray(c, false, 2);
+        CosArrayInsert(domain, 0, integer(c, 0));
+        CosArrayInsert(domain, 1, integer(c, 1));
+        CosDictPutKeyString(fn, "Domain", domain);
+        CosDictPutKeyString(fn, "N", integer(c, 1));
+        CosObj shading = CosNewDict(c, true, 4);
+        CosDictPutKeyString(shading, "ShadingType", integer(c, 2));
+        CosObj coords = CosNewArray(c, false, 4);
+        for (int v : {100, 0, 300, 0})
+            CosArrayInsert(coords, CosArrayLength(coords), integer(c, v));
+        CosDictPutKeyString(shading, "Coords", coords);
+        CosDictPutKeyString(shading, "Function", fn);
+        for (int p = 1; p < 3; ++p) {
+            CosObj space = addSeparationSpace(doc, p, "CS0", "Gold", kGold);
+            CosDictPutKeyString(shading, "ColorSpace", space);
+            CosDictPutKeyString(pageCategory(doc, p, "Shading"), "Sh1", shading);
+            setContents(doc, p,
+                        "1 0 0 0 k 50 400 100 100 re f\nq 100 100 200 200 re W n /Sh1 sh Q\n");
+        }
+        doc.save(dir / "in.pdf");
+    }
+    ToolOnFile open(dir / "in.pdf");
+    PDFToolX tool(*open.tool);
+    std::vector<int32_t> values;
+    AnyProgress progress(
+        nullptr, nullptr, nullptr,
+        [](int32_t v, void* d) { static_cast<std::vector<int32_t>*>(d)->push_back(v); }, &values,
+        1000);
+    EXPECT_EQ(tool.CompDocToSeps(&progress, nullptr), 4) << messages(open.info);
+    ASSERT_EQ(tool.numPages(), 5);
+    EXPECT_FALSE(tool.isSeparatedPage(0));
+    EXPECT_EQ(label(tool, 0), "1");
+    EXPECT_EQ(label(tool, 1), "1 - Cyan");
+    EXPECT_EQ(label(tool, 2), "1 - Gold");
+    EXPECT_EQ(label(tool, 4), "2 - Gold");
+    ASSERT_FALSE(values.empty());
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_EQ(values.back(), 1000);
+    EXPECT_EQ(progress.spanEnd, 1000) << "the span is given back";
+    saveCopy(tool, dir / "out.pdf");
+    EXPECT_EQ(checkAll(dir / "out.pdf"), "");
+    const std::vector<Plates> originals = tiffsepPlates(dir / "in.pdf", dir / "a");
+    const std::vector<Plates> pages = tiffsepPlates(dir / "out.pdf", dir / "b");
+    ASSERT_EQ(originals.size(), 3u);
+    ASSERT_EQ(pages.size(), 5u);
+    for (int p : {2, 4}) {
+        SCOPED_TRACE(p);
+        const Plates& original = originals[p == 2 ? 1 : 2];
+        ASSERT_TRUE(original.count("Gold") && pages[p].count("Gold"));
+        EXPECT_FALSE(blank(original.at("Gold")));
+        EXPECT_LT(meanDiff(pages[p].at("Gold"), original.at("Gold")), 1.0);
+    }
+}
+
+// An abort stops the run after the current page: the pages done stay separated, the others
+// composite, and no labels are written.
+TEST(PDFToolXSeparations, AnAbortStopsAfterThePage) {
+    fptest::TempDir dir;
+    makeComposite(dir / "in.pdf", 2, {"Gold"});
+    ToolOnFile open(dir / "in.pdf");
+    PDFToolX tool(*open.tool);
+    AnyAbort abort([](void*) -> uint16_t { return 1; }, nullptr);
+    EXPECT_EQ(tool.CompDocToSeps(nullptr, &abort), 5);
+    ASSERT_EQ(tool.numPages(), 6);
+    EXPECT_TRUE(tool.isSeparatedPage(4));
+    EXPECT_FALSE(tool.isSeparatedPage(5));
+    saveCopy(tool, dir / "out.pdf");
+    EXPECT_EQ(checkAll(dir / "out.pdf"), "");
+    EXPECT_EQ(qpdfJson(dir / "out.pdf").find("/PageLabels"), std::string::npos);
 }
 
 TEST(PDFToolXVersion, RecordsWhatEachPageBecame) {
