@@ -16,8 +16,10 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/doc/content_buffer.h"
+#include "pdf/doc/page_graphics.h"
 #include "pdf/doc/pdf_col_match.h"
 #include "pdf/doc/pdf_tool_util.h"
+#include "pdf/doc/version_layers.h"
 #include "pdf/doc/version_options.h"
 #include "pdf/layers/pdf_page.h"
 
@@ -151,6 +153,45 @@ bool PDFToolX::makeVersionPage(int32_t n, const VersionOptions& options, SColTab
             addMessage(kInfoError, 200, model.errorText());
         ok = false;
     }
+    // The page's layers decide whether holes may be cut into what lies under removed objects.
+    const int analysis = ok && options.option7 ? analyseVersionLayers(*model.layers()) : 0;
+    CosObj resources = PDPageGetCosResources(page.get());
+    std::vector<ASAtom> versionAtoms, baseAtoms;
+    for (const std::string& name : versionNames)
+        versionAtoms.push_back(atom(name.c_str()));
+    for (const std::string& name : baseNames)
+        baseAtoms.push_back(atom(name.c_str()));
+    // The objects of the version inks go; what they covered is cut out of the layers under
+    // them. Without page graphics the page fails rather than keep them.
+    auto knockOut = [&](int marked) {
+        bool done = true;
+        if (marked > 0) {
+            PageGraphics* graphics = pageGraphics();
+            if (!graphics) {
+                addMessage(kInfoError, 3, "PDFToolX::makeVersion: no page graphics");
+                return false;
+            }
+            done = knockOutMarkedLayers(*model.layers(), *graphics, getInfo());
+        }
+        model.removeEmptyGroups(true);
+        return done;
+    };
+    auto knockOutVersionInks = [&]() {
+        selectInkLayers(*model.layers(), resources, versionAtoms.data(),
+                        static_cast<int>(versionAtoms.size()), options.option6 != 0);
+        return knockOut(markVersionInkLayers(*model.layers()));
+    };
+    if (ok && (mode == 2 || (!base && options.option5)))
+        prepareVersionPage(model, page.get());
+    if (ok && mode == 2 && !base && analysis == 0) {
+        selectInkLayers(*model.layers(), resources, versionAtoms.data(),
+                        static_cast<int>(versionAtoms.size()), true);
+        ok = knockOut(markMixedInkLayers(resources, *model.layers(), versionAtoms.data(),
+                                         static_cast<int>(versionAtoms.size()), baseAtoms.data(),
+                                         static_cast<int>(baseAtoms.size())));
+    }
+    if (ok && !base && options.option5 && options.option4)
+        ok = knockOutVersionInks();
     if (ok) {
         std::vector<ASAtom> atoms;
         std::vector<ASInt16> keep;
@@ -167,6 +208,8 @@ bool PDFToolX::makeVersionPage(int32_t n, const VersionOptions& options, SColTab
                                 alternates.data(), static_cast<int>(atoms.size()), overprint,
                                 overprint ? options.limitFraction() : 0.0, 0, false, false, 0);
     }
+    if (ok && !base && options.option5 && !options.option4)
+        ok = knockOutVersionInks();
     if (ok) {
         model.reset();
         PDFContentBuf buffer(getTempFolder().osPath().c_str(), 4 << 20);
