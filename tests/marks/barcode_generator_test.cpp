@@ -583,3 +583,48 @@ TEST(BarcodeGenerator, MultiByteTextFromTheCJKFontFile) {
         EXPECT_EQ(text, cases[i].expected);
     }
 }
+
+// A mark that took over a font of another document brings a copy of it over when drawn; Western
+// text in a MacRoman font with a Euro entry is written in Mac Roman codes.
+TEST(BarcodeGenerator, FontsOfOtherDocumentsAndMacRomanText) {
+    if (!fptest::haveProgram("pdftotext"))
+        GTEST_SKIP() << "pdftotext missing";
+    bindHost();
+    fptest::TempDir dir;
+    AnyInfo info;
+    TestDoc doc(1), other(1);
+    PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+    CosObj encoding = dict(other.cos());
+    CosDictPutKeyString(encoding, "BaseEncoding", name(other.cos(), "MacRomanEncoding"));
+    CosObj differences = CosNewArray(other.cos(), false, 2);
+    CosArrayInsert(differences, 0, integer(other.cos(), 219));
+    CosArrayInsert(differences, 1, name(other.cos(), "Euro"));
+    CosDictPutKeyString(encoding, "Differences", differences);
+    CosObj font = dict(other.cos(), true);
+    CosDictPutKeyString(font, "Type", name(other.cos(), "Font"));
+    CosDictPutKeyString(font, "Subtype", name(other.cos(), "Type1"));
+    CosDictPutKeyString(font, "BaseFont", name(other.cos(), "Helvetica"));
+    CosDictPutKeyString(font, "Encoding", encoding);
+
+    ObjRef<BarcodeData> d = ObjRef<BarcodeData>::adopt(BarcodeData::Create(70));
+    d->SetFontSize(12);
+    ASSERT_TRUE(d->SetContent("Preis 10 € à"));
+    d->GetFont().SetFromPDFFont(PDFFont(ASAtomNull, font));
+    d->GetFont().SetCharRange(32, 255);
+    EXPECT_TRUE(d->GetFont().HasMacRomanEuro());
+    std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(d.get()));
+    ASSERT_TRUE(g->generate(tool, nullptr, false));
+    PDFFont* loaded = d->GetFont().GetPDFFont();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(CosObjGetDoc(loaded->object()), doc.cos()) << "a copy in the drawn document";
+    const std::string content = contents(doc.page(tool.numPages() - 1));
+    EXPECT_NE(content.find("\\333"), std::string::npos) << content; // Mac Roman Euro, 0xDB
+    EXPECT_EQ(info.count(), 0);
+    const fs::path pdf = dir / "macroman.pdf";
+    doc.save(pdf);
+    EXPECT_EQ(qpdfCheck(pdf), "");
+    const std::string n = std::to_string(tool.numPages());
+    std::string text = fptest::runProgram({"pdftotext", "-f", n, "-l", n, pdf.string(), "-"}).out;
+    std::erase_if(text, [](char ch) { return ch == ' ' || ch == '\n' || ch == '\f'; });
+    EXPECT_EQ(text, "Preis10€à");
+}
