@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include "base/any_info.h"
@@ -627,4 +628,63 @@ TEST(BarcodeGenerator, FontsOfOtherDocumentsAndMacRomanText) {
     std::string text = fptest::runProgram({"pdftotext", "-f", n, "-l", n, pdf.string(), "-"}).out;
     std::erase_if(text, [](char ch) { return ch == ' ' || ch == '\n' || ch == '\f'; });
     EXPECT_EQ(text, "Preis10€à");
+}
+
+// Text of the single-byte sets beyond Western in installed fonts (Debian's DejaVu, Liberation
+// and TLWG fonts) is written in the set's code page and reads back with pdftotext.
+TEST(BarcodeGenerator, CodePageTextInInstalledFonts) {
+    if (!fptest::haveProgram("pdftotext"))
+        GTEST_SKIP() << "pdftotext missing";
+    bindHost();
+    fptest::TempDir dir;
+    AnyInfo info;
+    TestDoc doc(1);
+    PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+    struct Case {
+        int set;
+        const char* font;
+        const char* content;
+        const char* expected; // pdftotext's text, blanks and line ends removed
+    } cases[] = {
+        {7, "DejaVuSans", "Łódź Žluťoučký", "ŁódźŽluťoučký"},
+        {8, "LiberationSans", "Привет мир", "Приветмир"},
+        {9, "DejaVuSans", "Ελλάδα", "Ελλάδα"},
+        {10, "DejaVuSans", "İstanbul ğüş", "İstanbulğüş"},
+        {13, "LiberationSans", "Rīga Šiauliai", "RīgaŠiauliai"},
+        {15, "Garuda", "ภาษาไทย", "ภาษาไทย"},
+    };
+    std::vector<int> pages;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        ObjRef<BarcodeData> d = ObjRef<BarcodeData>::adopt(BarcodeData::Create(70));
+        d->GetFont().SetCharSet(c.set, c.font);
+        d->SetFontSize(12);
+        ASSERT_TRUE(d->SetContent(c.content));
+        std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(d.get()));
+        ASSERT_TRUE(g->generate(tool, nullptr, false));
+        pages.push_back(tool.numPages() - 1);
+        EXPECT_TRUE(d->GetFont().GetPDFFont());
+    }
+    EXPECT_EQ(info.count(), 0);
+    const fs::path pdf = dir / "code-pages.pdf";
+    doc.save(pdf);
+    EXPECT_EQ(qpdfCheck(pdf), "");
+    // The glyphs of the code pages' upper halves are drawn from embedded programs.
+    const std::string fonts = fptest::runProgram({"pdffonts", pdf.string()}).out;
+    for (const char* f : {"DejaVuSans", "LiberationSans", "Garuda"})
+        EXPECT_NE(fonts.find(f), std::string::npos) << fonts;
+    std::istringstream lines(fonts);
+    int embedded = 0;
+    for (std::string line; std::getline(lines, line);)
+        embedded +=
+            line.find(" Custom ") != std::string::npos && line.find(" yes ") != std::string::npos;
+    EXPECT_EQ(embedded, 6) << fonts;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(cases[i].content);
+        const std::string n = std::to_string(pages[i] + 1);
+        std::string text =
+            fptest::runProgram({"pdftotext", "-f", n, "-l", n, pdf.string(), "-"}).out;
+        std::erase_if(text, [](char ch) { return ch == ' ' || ch == '\n' || ch == '\f'; });
+        EXPECT_EQ(text, cases[i].expected);
+    }
 }
