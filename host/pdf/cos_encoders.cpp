@@ -40,6 +40,16 @@ double realParam(pdf_obj* params, const char* key, double def) {
     return v;
 }
 
+bool boolParam(pdf_obj* params, const char* key, bool def) {
+    bool v = def;
+    fzCall(cosErrGeneral, [&] {
+        pdf_obj* o = pdf_dict_gets(fzContext(), params, key);
+        if (pdf_is_bool(fzContext(), o))
+            v = pdf_to_bool(fzContext(), o);
+    });
+    return v;
+}
+
 bool is(const char* f, const char* full, const char* abbrev) {
     return std::strcmp(f, full) == 0 || (abbrev && std::strcmp(f, abbrev) == 0);
 }
@@ -311,10 +321,21 @@ std::string jpx(const std::string& data, const EncodeParams& p) {
         params.irreversible = 0;
         params.tcp_rates[0] = 0; // lossless
     } else {
+        // Below 100 the quality is a compression ratio of the samples (2:1 to 50:1). Markers and
+        // packet headers get bytes of their own on top: within the ratio's budget alone a small
+        // image had none left for its samples and decoded mid-grey.
         params.irreversible = 1;
-        params.tcp_rates[0] = static_cast<float>(1 + (100 - std::max(p.quality, 1)) / 2);
+        const double raw = double(w) * h * n;
+        const double ratio = 1 + (100 - std::clamp(p.quality, 1, 99)) / 2;
+        const double tiles =
+            p.tileWidth > 0 && p.tileHeight > 0
+                ? std::ceil(double(w) / p.tileWidth) * std::ceil(double(h) / p.tileHeight)
+                : 1.0;
+        const double headers = 120 + 40.0 * n * tiles;
+        params.tcp_rates[0] = static_cast<float>(std::max(1.0, raw / (raw / ratio + headers)));
     }
-    params.tcp_mct = n == 3 ? 1 : 0;
+    // Lab data (ColorTransform false) keeps its components apart.
+    params.tcp_mct = n == 3 && p.colorTransform ? 1 : 0;
     if (p.tileWidth > 0 && p.tileHeight > 0) {
         params.tile_size_on = OPJ_TRUE;
         params.cp_tdx = p.tileWidth;
@@ -371,12 +392,16 @@ EncodeParams readEncodeParams(pdf_obj* params) {
         return p;
     p.colors = intParam(params, "Colors", p.colors);
     p.bitsPerComponent = intParam(params, "BitsPerComponent", p.bitsPerComponent);
-    p.columns = intParam(params, "Columns", p.columns);
-    p.rows = intParam(params, "Rows", p.rows);
+    // The JPEG 2000 encoder's parameters name the image size Width and Height.
+    p.columns = intParam(params, "Columns", intParam(params, "Width", p.columns));
+    p.rows = intParam(params, "Rows", intParam(params, "Height", p.rows));
     p.predictor = intParam(params, "Predictor", p.predictor);
     p.k = intParam(params, "K", p.k);
     p.qFactor = realParam(params, "QFactor", p.qFactor);
     p.quality = intParam(params, "Quality", p.quality);
+    if (boolParam(params, "EncodeLosslessly", false))
+        p.quality = 100;
+    p.colorTransform = boolParam(params, "ColorTransform", p.colorTransform);
     p.tileWidth = intParam(params, "TileWidth", p.tileWidth);
     p.tileHeight = intParam(params, "TileHeight", p.tileHeight);
     return p;

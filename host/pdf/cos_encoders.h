@@ -19,6 +19,7 @@ struct EncodeParams {
     int quality = 100;    // JPX: 100 lossless, below that a compression ratio
     int tileWidth = 0;    // JPX tiles, 0 for one tile
     int tileHeight = 0;
+    bool colorTransform = true; // JPX: RGB through the component transform
 };
 
 // Reads the settings of a parameter dictionary (null gives the defaults).

@@ -550,8 +550,13 @@ bool CMMPage::convertImage(CosObj image, CosObj* out, bool* changed) {
         para_->filter == 5 || para_->filter == 3 ? para_->filter
         : para_->filter == 2 || (para_->filter == 0 && firstFilterIs(rec, "DCTDecode")) ? 2
                                                                                         : 1;
-    if (method != 1)
-        made.recompress(method, para_->quality);
+    // An encoder that fails on an image it takes (8-bit gray, RGB or CMYK) is reported: the
+    // image is kept, Flate-encoded, rather than silently not in the asked encoding.
+    const bool encodable = output.isCMYK() || output.isRGB() || output.isGray();
+    if (method != 1 && !made.recompress(method, para_->quality) && method != 3 && encodable)
+        addError(kInfoWarning, 1007,
+                 method == 5 ? "Image: JPEG 2000 encoding failed, kept as Flate"
+                             : "Image: JPEG encoding failed, kept as Flate");
     for (const char* key : {"Interpolate", "SMask", "SMaskInData", "Metadata", "OC", "Name"}) {
         CosObj v = pdfDictGet(image, key);
         if (CosObjGetType(v) != CosNull)

@@ -1538,7 +1538,8 @@ TEST(CMMPageObjects, ConvertedImagesKeepEncodingMasksAndMatte) {
         const char* expected;
     } cases[] = {{"JPEG stays JPEG", 0, "DCTDecode"},
                  {"the set asks for Flate", 1, "FlateDecode"},
-                 {"the set asks for JPEG", 2, "DCTDecode"}};
+                 {"the set asks for JPEG", 2, "DCTDecode"},
+                 {"the set asks for JPEG 2000", 5, "JPXDecode"}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         Engine e;
@@ -1562,6 +1563,15 @@ TEST(CMMPageObjects, ConvertedImagesKeepEncodingMasksAndMatte) {
         const fs::path out = e.dir / "jpeg.pdf";
         e.doc.save(out);
         EXPECT_EQ(checkAll(out), "");
+        if (k.filter == 5) {
+            // Ghostscript's own decoder gives the same samples back.
+            const auto p = plates(out, e.dir.path(), {{25, 370}});
+            const char* names[] = {"Cyan", "Magenta", "Yellow", "Black"};
+            for (int c = 0; c < 4; ++c) {
+                ASSERT_EQ(p.count(names[c]), 1u) << names[c];
+                EXPECT_NEAR(p.at(names[c])[0], got[size_t(c)], 2.0 / 255) << names[c];
+            }
+        }
     }
 
     // A colour key on red: the red pixel stays masked out after the conversion.

@@ -215,6 +215,51 @@ TEST_F(CosStreams, JpxTilesAreWritten) {
     EXPECT_EQ((b[0] << 24) | (b[1] << 16) | (b[2] << 8) | b[3], 32);
 }
 
+// The plug-in's JPEG 2000 parameters name the size Width and Height. A small flat image keeps its
+// colour at a lossy quality (a byte budget by ratio left it mid-grey); lossless is exact; an
+// image without a size is refused, not written.
+TEST_F(CosStreams, JpxTakesWidthHeightAndKeepsSmallImages) {
+    struct Case {
+        int colors, size, quality;
+        bool lossless;
+        double tolerance; // largest difference per sample
+    } cases[] = {{4, 16, 90, false, 3},
+                 {3, 16, 1, false, 12},
+                 {1, 8, 60, false, 3},
+                 {4, 20, 90, true, 0},
+                 {3, 300, 95, false, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("colors " + std::to_string(c.colors) + " size " + std::to_string(c.size) +
+                     " quality " + std::to_string(c.quality));
+        std::string data;
+        for (int i = 0; i < c.size * c.size; ++i)
+            for (int k = 0; k < c.colors; ++k)
+                data += static_cast<char>(178 - 60 * k);
+        CosObj parms = CosNewDict(doc, false, 6);
+        CosDictPutKeyString(parms, "Colors", integer(c.colors));
+        CosDictPutKeyString(parms, "Width", integer(c.size));
+        CosDictPutKeyString(parms, "Height", integer(c.size));
+        CosDictPutKeyString(parms, "TileWidth", integer(256));
+        CosDictPutKeyString(parms, "TileHeight", integer(256));
+        CosDictPutKeyString(parms, "Quality", integer(c.quality));
+        CosDictPutKeyString(parms, "EncodeLosslessly", CosNewBoolean(doc, false, c.lossless));
+        CosObj s = newStream(doc, data, attrsWith("JPXDecode"), true, parms);
+        const std::string back = streamData(s);
+        ASSERT_EQ(back.size(), data.size());
+        double worst = 0;
+        for (size_t i = 0; i < data.size(); ++i)
+            worst = std::max(worst, std::abs(double(static_cast<unsigned char>(back[i])) -
+                                             static_cast<unsigned char>(data[i])));
+        EXPECT_LE(worst, c.tolerance);
+    }
+    CosObj parms = CosNewDict(doc, false, 1);
+    CosDictPutKeyString(parms, "Colors", integer(3));
+    EXPECT_EQ(errorOf([&] {
+                  newStream(doc, std::string(300, 'x'), attrsWith("JPXDecode"), true, parms);
+              }),
+              cosErrBadFilter);
+}
+
 TEST_F(CosStreams, CcittGroup4RoundTrips) {
     const int w = 100, h = 40;
     std::string bits(static_cast<size_t>((w + 7) / 8) * h, '\xFF');

@@ -115,6 +115,92 @@ TEST(PDFXImage, BuildsImagesWhoseSamplesReadBackThroughPdfimages) {
     }
 }
 
+// JPEG 2000 re-encoding: pdfimages (Poppler's decoder) and the host give the samples back within
+// the codec's loss (none at quality 100); a failing encoder leaves the image as it was.
+TEST(PDFXImage, JpegTwoThousandDecodesToTheSamples) {
+    if (!fptest::haveProgram("pdfimages"))
+        GTEST_SKIP() << "needs pdfimages";
+    fptest::TempDir dir;
+    struct Case {
+        const char* space;
+        int n, w, h, quality;
+        int worst;   // largest sample difference
+        double mean; // mean sample difference
+    } cases[] = {
+        {"DeviceGray", 1, 40, 30, 90, 10, 1.5}, {"DeviceRGB", 3, 80, 60, 90, 10, 1.5},
+        {"DeviceRGB", 3, 300, 20, 100, 0, 0},   {"DeviceCMYK", 4, 16, 16, 90, 10, 1.5},
+        {"DeviceRGB", 3, 9, 7, 50, 16, 4},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.space) + " " + std::to_string(k.w) + "x" + std::to_string(k.h) +
+                     " quality " + std::to_string(k.quality));
+        TestDoc d;
+        CosDoc c = d.cos();
+        PDFCSpace space(ASAtomFromString(k.space), CosNewNull());
+        const auto samples = pattern(k.w, k.h, k.n);
+        PDFXImage img(c, k.w, k.h, samples.data(), &space, 8, true, 1, 0);
+        ASSERT_TRUE(img.recompress(5, k.quality));
+        EXPECT_EQ(atomText(CosDictGetKeyString(CosStreamDict(img.object()), "Filter")),
+                  "JPXDecode");
+        std::vector<ASUns8> back(samples.size());
+        ASSERT_TRUE(img.readSamples(back.data()));
+        std::vector<ASUns8> got = back;
+        if (k.n != 4) {
+            // CMYK is checked through the host alone: pdfimages writes it as RGB.
+            CosObj res = CosNewDict(c, false, 1);
+            ASSERT_TRUE(img.enterInResources(res, "Im"));
+            CosDictPutKeyString(d.page(0), "Resources", res);
+            CosDictPutKeyString(
+                d.page(0), "Contents",
+                stream(c, "q 10 0 0 10 0 0 cm /Im1 Do Q\n", CosNewDict(c, false, 0)));
+            d.save(dir / "jpx.pdf");
+            EXPECT_EQ(qpdfCheck(dir / "jpx.pdf"), "");
+            const auto r =
+                fptest::runProgram({"pdfimages", (dir / "jpx.pdf").string(), (dir / "j").string()});
+            ASSERT_EQ(r.exitCode, 0) << r.out;
+            fs::path out;
+            for (const auto& e : fs::directory_iterator(dir.path()))
+                if (e.path().filename().string().rfind("j-", 0) == 0)
+                    out = e.path();
+            ASSERT_FALSE(out.empty()) << r.out;
+            got = pnmSamples(out);
+            if (k.n == 1 && out.extension() == ".ppm") { // gray written as three equal samples
+                for (size_t i = 0; i < got.size() / 3; ++i)
+                    got[i] = got[3 * i];
+                got.resize(got.size() / 3);
+            }
+            fs::remove(out);
+        }
+        ASSERT_EQ(got.size(), samples.size());
+        int worst = 0;
+        for (size_t i = 0; i < got.size(); ++i) {
+            worst = std::max(worst, std::abs(int(got[i]) - int(samples[i])));
+            worst = std::max(worst, std::abs(int(back[i]) - int(samples[i])));
+        }
+        EXPECT_LE(worst, k.worst);
+        double sum = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+            sum += std::abs(int(got[i]) - int(samples[i]));
+        EXPECT_LE(sum / double(got.size()), k.mean);
+    }
+
+    // Samples shorter than the image's size cannot be encoded: false, the image unchanged.
+    TestDoc d;
+    CosDoc c = d.cos();
+    CosObj attrs = CosNewDict(c, false, 5);
+    CosDictPutKeyString(attrs, "Type", CosNewName(c, false, ASAtomFromString("XObject")));
+    CosDictPutKeyString(attrs, "Subtype", CosNewName(c, false, ASAtomFromString("Image")));
+    CosDictPutKeyString(attrs, "Width", CosNewInteger(c, false, 16));
+    CosDictPutKeyString(attrs, "Height", CosNewInteger(c, false, 16));
+    CosDictPutKeyString(attrs, "ColorSpace", CosNewName(c, false, ASAtomFromString("DeviceGray")));
+    CosDictPutKeyString(attrs, "BitsPerComponent", CosNewInteger(c, false, 8));
+    CosObj shortImage = stream(c, std::string(100, '\x40'), attrs);
+    PDFXImage img(ASAtomNull, shortImage, nullptr);
+    EXPECT_FALSE(img.recompress(5, 90));
+    EXPECT_TRUE(CosObjEqual(img.object(), shortImage));
+    EXPECT_FALSE(CosDictKnownKeyString(CosStreamDict(shortImage), "Filter"));
+}
+
 TEST(PDFXImage, DecodeMasksIntentsAndRecompression) {
     TestDoc d;
     CosDoc c = d.cos();
