@@ -276,9 +276,15 @@ bool VDPMarkSet::replaceRecords(PDFTool& tool, int32_t first, int32_t last, AnyP
     const int32_t end = progress ? progress->spanEnd : 100;
     bool ok = true, aborted = false;
     if (!vt) {
+        // The template's barcodes are drawn by a stream of their own at the end of each page,
+        // so every copy is filled by swapping forms without reading page content again.
+        for (int32_t p = 0; ok && !aborted && p < n; ++p) {
+            ok = tool.moveBarcodeFormsToEnd(p);
+            aborted = abort && abort->isAborted();
+        }
         // Each sheet's barcode forms must be its own: the copies otherwise share the
         // dictionaries a replacement changes.
-        for (int32_t i = 1; ok && i < copies; ++i) {
+        for (int32_t i = 1; ok && !aborted && i < copies; ++i) {
             ok = tool.addPage(&tool, 0, n - 1, nullptr, nullptr, i == 1, i == copies - 1);
             aborted = abort && abort->isAborted();
             if (aborted)

@@ -205,6 +205,57 @@ TEST(VDPReplace, RecordsIntoOnePDFVTDocument) {
     }
 }
 
+// A template written by another program: the barcode form is drawn in the middle of the
+// page's own content, under its own name, between artwork. The run draws it from a stream of
+// its own at the end of each sheet and fills every copy.
+TEST(VDPReplace, BarcodeInsideThePageContent) {
+    if (!fptest::haveProgram("zbarimg") || !fptest::haveProgram("pdftoppm"))
+        GTEST_SKIP() << "zbarimg or pdftoppm missing";
+    Template t(false);
+    // Only one page: a fresh template whose page draws the Code 128 form as /Fm7.
+    t.doc = std::make_unique<TestDoc>(1);
+    t.tool = std::make_unique<PDFTool>(t.doc->pd(), FilePath(t.dir.path().c_str()), &t.info,
+                                       nullptr, nullptr, FilePath());
+    ObjRef<BarcodeData> d = ObjRef<BarcodeData>::adopt(BarcodeData::Create(6));
+    ASSERT_TRUE(d->SetContent("$[Name]"));
+    d->SetShowText(false);
+    std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(d.get()));
+    ASSERT_TRUE(g && g->generate(*t.tool, nullptr, false));
+    CosDoc cos = t.tool->getCosDoc();
+    {
+        PageHolder tp(t.tool->getPDDoc(), 1);
+        PDFXObject form(cos, tp.get(), t.tool->getTempFolder().osPath().c_str(), nullptr);
+        PageHolder page(t.tool->getPDDoc(), 0);
+        CosObj xobjects =
+            pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()), atom("XObject"), true, 4);
+        pdfDictPut(xobjects, "Fm7", form.object());
+        const std::string art = "0 0 1 0 k 20 20 100 60 re f\n"
+                                "q 1 0 0 1 80 300 cm /Fm7 Do Q\n"
+                                "0 1 0 0 k 20 700 100 60 re f\n";
+        ASSERT_TRUE(
+            PDFTool::appendContentStream(cos, page.get(), art.data(), art.size(), nullptr, false));
+    }
+    ASSERT_TRUE(t.tool->deletePages(1, 1));
+    ASSERT_EQ(t.set.update(*t.tool, nullptr), 5);
+    ASSERT_TRUE(t.set.replaceRecords(*t.tool, 0, 2, nullptr, nullptr, 1));
+    EXPECT_FALSE(t.info.hasErrors());
+    ASSERT_EQ(t.tool->numPages(), 3);
+    for (int sheet = 0; sheet < 3; ++sheet) {
+        CosObj contents = pdfDictGet(t.doc->page(sheet), "Contents");
+        ASSERT_EQ(CosObjGetType(contents), CosArray);
+        EXPECT_EQ(streamData(CosArrayGet(contents, CosArrayLength(contents) - 1)),
+                  "q 1 0 0 1 80.000 300.000 cm /BC1 Do Q\n");
+    }
+    const fs::path pdf = t.dir / "inside.pdf";
+    t.doc->save(pdf);
+    EXPECT_EQ(qpdfCheck(pdf), "");
+    for (int sheet = 0; sheet < 3; ++sheet) {
+        SCOPED_TRACE(sheet);
+        EXPECT_EQ(symbols(pdf, sheet, t.dir / ("inside" + std::to_string(sheet))),
+                  std::vector<std::string>{t.name(sheet)});
+    }
+}
+
 TEST(VDPReplace, RecordsIntoFiles) {
     if (!fptest::haveProgram("zbarimg") || !fptest::haveProgram("pdftoppm"))
         GTEST_SKIP() << "zbarimg or pdftoppm missing";
