@@ -8,12 +8,14 @@
 
 #include "base/fixed_point.h"
 #include "color/s_col_table.h"
+#include "marks/mark_color.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_names.h"
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
+#include "trapping/page.h"
 
 namespace {
 
@@ -81,6 +83,85 @@ FormsPDFManager::FormsPDFManager(PDFTool& other, int32_t page) : page_(page) {
 }
 
 FormsPDFManager::~FormsPDFManager() = default;
+
+void FormsPDFManager::FreeColorData() {
+    pageInks_.reset();
+    colorPage_.reset();
+    lastHit_ = nullptr;
+}
+
+bool FormsPDFManager::BuildColorPage() {
+    SaveFlagGuard flag(tool_->getPDDoc());
+    // The colours picked are those of the page without its marks.
+    HideAll(false, false);
+    AnyInfo modelInfo;
+    const std::string folder = tool_->getResourceFolder().osPath();
+    auto model = std::make_unique<Page>(tool_->getPDDoc(), page_, &modelInfo,
+                                        folder.empty() ? nullptr : folder.c_str());
+    ShowAll(false, false);
+    lastHit_ = nullptr;
+    if (model->failed()) {
+        colorPage_.reset();
+        info_.append(modelInfo);
+        return false;
+    }
+    colorPage_ = std::move(model);
+    info_.clear();
+    return true;
+}
+
+void FormsPDFManager::HitLayer(double x, double y, bool resume) {
+    constexpr double kTolerance = 0.001;
+    Layer* from = resume && lastHit_ ? lastHit_->next()
+                  : colorPage_       ? colorPage_->firstLayer()
+                                     : nullptr;
+    lastHit_ = nullptr;
+    for (Layer* l = from; l; l = l->next())
+        if (l->hitTest(x * Page::kMicrometresPerPoint, y * Page::kMicrometresPerPoint,
+                       kTolerance)) {
+            lastHit_ = l;
+            return;
+        }
+}
+
+bool FormsPDFManager::PickColor(double x, double y, bool resume, MarkColor& color) {
+    const double none[4] = {0, 0, 0, 0};
+    color.SetCMYK(none);
+    SaveFlagGuard flag(tool_->getPDDoc());
+    if (!colorPage_ && !BuildColorPage())
+        return false;
+    HitLayer(x, y, resume);
+    std::unique_ptr<LayerColor> c =
+        lastHit_ ? lastHit_->getColorAt(x * Page::kMicrometresPerPoint,
+                                        y * Page::kMicrometresPerPoint, 0.001)
+                 : nullptr;
+    if (!c)
+        return true;
+    double values[LayerColor::kMaxComponents] = {0};
+    const double scale = c->isLabLike() ? 100 : 10000;
+    for (int i = 0; i < c->count(); ++i)
+        values[i] = c->component(i) / scale;
+    PDFCSpace& space = c->space();
+    double cmyk[4] = {0, 0, 0, 0};
+    DURING
+    ASAtom names[PDFCSpace::kMaxComponents];
+    const bool oneColorant =
+        (space.kind() == PDFCSpace::kSeparation || space.kind() == PDFCSpace::kDeviceN) &&
+        c->count() == 1 && space.getColorants(names);
+    const char* name = oneColorant ? ASAtomGetString(names[0]) : "";
+    if (oneColorant && std::strcmp(name, "None") != 0 && std::strcmp(name, "All") != 0) {
+        const double full = 1.0;
+        space.toCMYK(&full, cmyk);
+        color.Set(name, cmyk, values[0]);
+    } else {
+        space.toCMYK(values, cmyk);
+        color.SetCMYK(cmyk);
+    }
+    HANDLER
+    color.SetCMYK(none);
+    END_HANDLER
+    return true;
+}
 
 bool FormsPDFManager::NormalizePage(PDFTool* document, int32_t page, bool offOrigin) {
     PDFTool& t = document ? *document : *tool_;

@@ -16,7 +16,9 @@
 #include "pdf/content/pdf_parse.h"
 #include "pdf/cos/pdf_xobj_set.h"
 
+class Layer;
 class MarkColor;
+class Page;
 class PDFTool;
 class SColTable;
 
@@ -104,9 +106,11 @@ public:
     // A new colour of the slot's rectangle, null without one.
     MarkColor* GetMarkColor(int index) const;
     bool GetRectangleSize(int index, double* width, double* height) const;
-    // Colour picking needs the trapping engine's page model, which this build does not have:
-    // both answer false with a message and the colour stays CMYK 0 0 0 0.
+    // Colour picking reads the page without its marks (the trapping page model, built once
+    // and kept until the page changes). Points are in PDF units; resume goes on below the
+    // layer hit last.
     bool BuildColorPage();
+    void HitLayer(double x, double y, bool resume);
     bool PickColor(double x, double y, bool resume, MarkColor& color);
     int GetMarkKind(int index) const;
     int GetPageMarkKind() const;
@@ -154,6 +158,8 @@ protected:
     std::vector<UndoEntry> redo_;
     int depth_ = 0;
     std::unique_ptr<SColTable> pageInks_;
+    std::unique_ptr<Page> colorPage_;
+    Layer* lastHit_ = nullptr;
 };
 
 // Draws the strip on a new first page of the scratch tool's document and records its settings

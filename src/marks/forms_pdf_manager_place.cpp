@@ -374,17 +374,3 @@ bool FormsPDFManager::GetRectangleSize(int index, double* width, double* height)
     *height = pdfGetNumber(pdfDictGet(rect, "H"));
     return true;
 }
-
-bool FormsPDFManager::BuildColorPage() {
-    info_.addMessageUTF8(kInfoWarning, 0,
-                         "Picking colours needs the trapping engine's page model, which is not "
-                         "part of this build.",
-                         true);
-    return false;
-}
-
-bool FormsPDFManager::PickColor(double, double, bool, MarkColor& color) {
-    const double none[4] = {0, 0, 0, 0};
-    color.SetCMYK(none);
-    return BuildColorPage();
-}

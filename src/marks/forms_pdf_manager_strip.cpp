@@ -209,10 +209,6 @@ int FormsPDFManager::AddColorStrip(SColTable& inks, const double placement[6],
     return list_->Add(form.release(), placement, nullptr);
 }
 
-void FormsPDFManager::FreeColorData() {
-    pageInks_.reset();
-}
-
 SColTable* FormsPDFManager::GetPageInks() {
     if (pageInks_)
         return pageInks_.get();

@@ -35,12 +35,13 @@ std::unique_ptr<SColTable> fiveInks() {
     return inks;
 }
 
-struct Page {
+struct StripPage {
     fptest::TempDir dir;
     AnyInfo info;
     TestDoc doc{1};
     PDFTool tool;
-    Page() : tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath()) {
+    StripPage()
+        : tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath()) {
         bindHost();
     }
 };
@@ -96,7 +97,7 @@ TEST(ColorStrip, Sizes) {
 }
 
 TEST(ColorStrip, SettingsStoredAndReadBack) {
-    Page p;
+    StripPage p;
     PagePDFManager m(p.tool, 0);
     auto inks = fiveInks();
     inks->at(4)->setAlias("Red");
@@ -151,7 +152,7 @@ TEST(ColorStrip, SettingsStoredAndReadBack) {
 }
 
 TEST(ColorStrip, VarnishListSelectsTheInks) {
-    Page p;
+    StripPage p;
     PagePDFManager m(p.tool, 0);
     auto inks = fiveInks();
     ColorStripStyle style;
@@ -180,7 +181,7 @@ TEST(ColorStrip, VarnishListSelectsTheInks) {
 }
 
 TEST(ColorStrip, NoPrintedInkNoStrip) {
-    Page p;
+    StripPage p;
     PagePDFManager m(p.tool, 0);
     auto inks = fiveInks();
     for (int i = 0; i < inks->getCount(); ++i)
@@ -194,7 +195,7 @@ TEST(ColorStrip, NoPrintedInkNoStrip) {
 TEST(ColorStrip, PatchesOnTheirOwnPlates) {
     if (!fptest::haveProgram("gs") || !fptest::haveProgram("pdftotext"))
         GTEST_SKIP() << "ghostscript or poppler missing";
-    Page p;
+    StripPage p;
     PagePDFManager m(p.tool, 0);
     auto inks = fiveInks();
     ColorStripStyle style;

@@ -418,10 +418,13 @@ TEST(FormsPDFManager, RectanglesKindsAndColours) {
         m.SetMarkKind(i, k.set);
         EXPECT_EQ(m.GetMarkKind(i), k.want) << k.set;
     }
-    // No colour engine here: picking answers false and the colour stays blank.
+    // Picking under the mark gives the page's own yellow artwork.
     MarkColor picked(cmyk);
-    EXPECT_FALSE(m.PickColor(100, 100, false, picked));
+    EXPECT_TRUE(m.PickColor(100, 70, false, picked));
     EXPECT_DOUBLE_EQ(picked.magenta(), 0);
+    EXPECT_DOUBLE_EQ(picked.yellow(), 0);
+    EXPECT_TRUE(m.PickColor(120, 110, false, picked));
+    EXPECT_DOUBLE_EQ(picked.yellow(), 1);
     d.doc.save(d.dir / "rect.pdf");
     EXPECT_EQ(qpdfCheck(d.dir / "rect.pdf"), "");
 }

@@ -1,0 +1,195 @@
+// The trapping page model as the colour pickers read it: which object a point hits (outlines,
+// fill rules, stroke widths, clips, forms and their matrices), in which order, and the colour
+// painted there.
+#include "trapping/page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/any_info.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/support/cos_host.h"
+
+using namespace costest;
+
+namespace {
+
+constexpr double kUm = Page::kMicrometresPerPoint;
+
+// One page with the content and, when given, resources.
+struct ContentPage {
+    TestDoc doc{1};
+    explicit ContentPage(const std::string& content, CosObj resources = CosNewNull()) {
+        CosObj page = doc.page(0);
+        pdfDictPut(page, "Contents", stream(doc.cos(), content, CosNewNull()));
+        if (CosObjGetType(resources) == CosDict)
+            pdfDictPut(page, "Resources", resources);
+    }
+};
+
+// The index (0 = topmost) of the first layer hit at the point in points, -1 for none.
+int firstHit(const Page& page, double x, double y) {
+    int i = 0;
+    for (Layer* l = page.firstLayer(); l; l = l->next(), ++i)
+        if (l->hitTest(x * kUm, y * kUm, 0.001))
+            return i;
+    return -1;
+}
+
+// Bezier circle around (cx, cy).
+std::string circle(double cx, double cy, double r) {
+    const double k = 0.5523 * r;
+    char t[512];
+    std::snprintf(t, sizeof t,
+                  "%g %g m %g %g %g %g %g %g c %g %g %g %g %g %g c %g %g %g %g %g %g c %g %g %g "
+                  "%g %g %g c h\n",
+                  cx + r, cy, cx + r, cy + k, cx + k, cy + r, cx, cy + r, cx - k, cy + r, cx - r,
+                  cy + k, cx - r, cy, cx - r, cy - k, cx - k, cy - r, cx, cy - r, cx + k, cy - r,
+                  cx + r, cy - k, cx + r, cy);
+    return t;
+}
+
+} // namespace
+
+TEST(TrappingPage, WhatAPointHits) {
+    struct Case {
+        const char* what;
+        std::string content;
+        double x, y;
+        int hit; // index of the layer hit, topmost first; -1 none
+    } cases[] = {
+        {"circle centre", "0 0 0 1 k " + circle(200, 200, 50) + "f\n", 200, 200, 0},
+        {"circle's box corner", "0 0 0 1 k " + circle(200, 200, 50) + "f\n", 155, 155, -1},
+        {"even-odd hole", "1 0 0 0 k 100 100 200 200 re 150 150 100 100 re f*\n", 200, 200, -1},
+        {"even-odd ring", "1 0 0 0 k 100 100 200 200 re 150 150 100 100 re f*\n", 120, 120, 0},
+        {"non-zero hole filled", "1 0 0 0 k 100 100 200 200 re 150 150 100 100 re f\n", 200, 200,
+         0},
+        {"stroke within its width", "10 w 100 100 m 300 100 l S\n", 200, 104, 0},
+        {"stroke beside its width", "10 w 100 100 m 300 100 l S\n", 200, 106, -1},
+        {"stroke scaled by the matrix", "q 2 0 0 2 0 0 cm 10 w 50 50 m 150 50 l S Q\n", 200, 108,
+         0},
+        {"clipped away", "q 0 0 100 100 re W n 0 1 0 0 k 0 0 300 300 re f Q\n", 150, 150, -1},
+        {"inside the clip", "q 0 0 100 100 re W n 0 1 0 0 k 0 0 300 300 re f Q\n", 50, 50, 0},
+        {"topmost first", "1 0 0 0 k 0 0 400 400 re f 0 1 0 0 k 100 100 50 50 re f\n", 120, 120, 0},
+        {"below the top one", "1 0 0 0 k 0 0 400 400 re f 0 1 0 0 k 100 100 50 50 re f\n", 300, 300,
+         1},
+        {"unpainted path", "100 100 50 50 re n\n", 120, 120, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bindHost();
+        ContentPage p(c.content);
+        AnyInfo info;
+        Page page(p.doc.pd(), 0, &info, nullptr);
+        ASSERT_FALSE(page.failed());
+        EXPECT_EQ(firstHit(page, c.x, c.y), c.hit);
+    }
+}
+
+TEST(TrappingPage, FormsOpenedWithTheirMatrices) {
+    bindHost();
+    TestDoc doc(1);
+    CosDoc cos = doc.cos();
+    CosObj attrs = dict(cos);
+    pdfDictPut(attrs, "Type", name(cos, "XObject"));
+    pdfDictPut(attrs, "Subtype", name(cos, "Form"));
+    pdfDictPut(attrs, "BBox", numbers(cos, {0, 0, 20, 20}));
+    pdfDictPut(attrs, "Matrix", numbers(cos, {2, 0, 0, 2, 100, 100}));
+    CosObj form = stream(cos, "0 0 1 0 k 0 0 10 10 re f\n", attrs);
+    CosObj xobjects = dict(cos);
+    pdfDictPut(xobjects, "Fm1", form);
+    CosObj resources = dict(cos);
+    pdfDictPut(resources, "XObject", xobjects);
+    pdfDictPut(doc.page(0), "Resources", resources);
+    pdfDictPut(doc.page(0), "Contents", stream(cos, "q 1 0 0 1 50 0 cm /Fm1 Do Q\n", CosNewNull()));
+    AnyInfo info;
+    Page page(doc.pd(), 0, &info, nullptr);
+    ASSERT_FALSE(page.failed());
+    // The square covers 150..170 x 100..120 on the page.
+    EXPECT_EQ(firstHit(page, 160, 110), 0);
+    EXPECT_EQ(firstHit(page, 105, 105), -1);
+    EXPECT_EQ(firstHit(page, 175, 110), -1);
+    std::unique_ptr<LayerColor> c = page.firstLayer()->getColorAt(160 * kUm, 110 * kUm, 0.001);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->space().kind(), PDFCSpace::kDeviceCMYK);
+    EXPECT_EQ(c->count(), 4);
+    EXPECT_EQ(c->component(2), 10000);
+    EXPECT_EQ(c->component(0), 0);
+}
+
+TEST(TrappingPage, ColoursAtAPoint) {
+    bindHost();
+    TestDoc doc(1);
+    CosDoc cos = doc.cos();
+    // A Separation over CMYK and a Lab space.
+    CosObj fn = dict(cos);
+    pdfDictPut(fn, "FunctionType", integer(cos, 2));
+    pdfDictPut(fn, "Domain", numbers(cos, {0, 1}));
+    pdfDictPut(fn, "C0", numbers(cos, {0, 0, 0, 0}));
+    pdfDictPut(fn, "C1", numbers(cos, {0, 0.8, 0.9, 0}));
+    pdfDictPut(fn, "N", integer(cos, 1));
+    CosObj sep = CosNewArray(cos, false, 4);
+    CosArrayPut(sep, 0, name(cos, "Separation"));
+    CosArrayPut(sep, 1, name(cos, "Spot Red"));
+    CosArrayPut(sep, 2, name(cos, "DeviceCMYK"));
+    CosArrayPut(sep, 3, fn);
+    CosObj labDict = dict(cos);
+    pdfDictPut(labDict, "WhitePoint", numbers(cos, {0.9505, 1, 1.089}));
+    CosObj lab = CosNewArray(cos, false, 2);
+    CosArrayPut(lab, 0, name(cos, "Lab"));
+    CosArrayPut(lab, 1, labDict);
+    CosObj spaces = dict(cos);
+    pdfDictPut(spaces, "CS0", sep);
+    pdfDictPut(spaces, "CS1", lab);
+    CosObj resources = dict(cos);
+    pdfDictPut(resources, "ColorSpace", spaces);
+    pdfDictPut(doc.page(0), "Resources", resources);
+    pdfDictPut(doc.page(0), "Contents",
+               stream(cos,
+                      "/CS0 cs 0.5 scn 0 0 100 100 re f\n"
+                      "/CS1 cs 50 -20 30 scn 200 0 100 100 re f\n"
+                      "0.2 0.4 0.6 rg 1 0 0 RG 20 w 400 0 100 100 re B\n",
+                      CosNewNull()));
+    AnyInfo info;
+    Page page(doc.pd(), 0, &info, nullptr);
+    ASSERT_FALSE(page.failed());
+    ASSERT_EQ(page.layerCount(), 3);
+    struct Case {
+        const char* what;
+        double x, y;
+        PDFCSpace::Kind kind;
+        std::vector<int> components;
+    } cases[] = {
+        {"separation at half", 50, 50, PDFCSpace::kSeparation, {5000}},
+        {"Lab in hundredths", 250, 50, PDFCSpace::kLab, {5000, -2000, 3000}},
+        {"fill inside", 450, 50, PDFCSpace::kDeviceRGB, {2000, 4000, 6000}},
+        {"stroke outside the fill", 395, 50, PDFCSpace::kDeviceRGB, {10000, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<LayerColor> color;
+        for (Layer* l = page.firstLayer(); l && !color; l = l->next())
+            if (l->hitTest(c.x * kUm, c.y * kUm, 0.001))
+                color = l->getColorAt(c.x * kUm, c.y * kUm, 0.001);
+        ASSERT_TRUE(color);
+        EXPECT_EQ(color->space().kind(), c.kind);
+        std::vector<int> got;
+        for (int i = 0; i < color->count(); ++i)
+            got.push_back(color->component(i));
+        EXPECT_EQ(got, c.components);
+    }
+}
+
+TEST(TrappingPage, BrokenContentIsAMessage) {
+    bindHost();
+    // "k" with three operands: the content cannot be read.
+    ContentPage p("0 0 1 0 k 0 0 10 10 re f 1 2 3 k 0 0 5 5 re f\n");
+    AnyInfo info;
+    Page page(p.doc.pd(), 0, &info, nullptr);
+    EXPECT_TRUE(page.failed());
+    EXPECT_TRUE(info.hasErrors());
+    EXPECT_EQ(page.firstLayer(), nullptr);
+    EXPECT_EQ(page.layerCount(), 0);
+}
