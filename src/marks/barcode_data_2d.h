@@ -46,6 +46,8 @@ public:
     static std::u16string ExpandGS1Escapes(const std::u16string& text);
     static std::u16string DecodeBinaryToText(const std::u16string& text, int setting);
     bool HasControlEscapes() const;
+    // The BinaryToTextEncoding attribute of the BarCode element, when one is due.
+    bool WriteBinaryToTextXML(PDFContentBuf& buf) const;
 
 protected:
     BarcodeData2D(int type, const char* content);
@@ -71,6 +73,8 @@ public:
     bool UpdateSymbol() override;
     bool ReadSettings(const ConfigFile& settings) override;
     bool WriteSettings(ConfigFile& settings) const override;
+    void WriteDescription(ConfigFile& settings) const override;
+    bool WriteSymbolXML(PDFContentBuf& buf) const override;
 
     void SetDMatrixType(int type);
     void SetDimension(int dimension);
@@ -114,6 +118,8 @@ public:
     bool UpdateSymbol() override;
     bool ReadSettings(const ConfigFile& settings) override;
     bool WriteSettings(ConfigFile& settings) const override;
+    void WriteDescription(ConfigFile& settings) const override;
+    bool WriteSymbolXML(PDFContentBuf& buf) const override;
 
     void SetQRType(int type);
     void SetErrorLevel(int level);

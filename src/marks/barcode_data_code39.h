@@ -30,6 +30,7 @@ public:
     double GetQuietZone() const override { return std::max(10 * moduleWidth_, 7.2); }
     bool ReadSettings(const ConfigFile& settings) override;
     bool WriteSettings(ConfigFile& settings) const override;
+    void WriteDescription(ConfigFile& settings) const override;
 
     void SetShowStartStop(bool on) { showStartStop_ = on; }
     bool GetShowStartStop() const { return showStartStop_; }

@@ -37,6 +37,7 @@ public:
     bool IsVDPCompatible(const VDPMarkSet* markSet) const override;
     bool ReadSettings(const ConfigFile& settings) override;
     bool WriteSettings(ConfigFile& settings) const override;
+    void WriteDescription(ConfigFile& settings) const override;
 
     bool SetAddOnDistance(double modules);
     void SetAddOnLength(int length);

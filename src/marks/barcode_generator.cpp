@@ -29,6 +29,7 @@
 #include "pdf/cos/stream_data.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
+#include "pdf/fonts/font_encodings.h"
 #include "pdf/fonts/pdf_font.h"
 
 namespace {
