@@ -11,6 +11,7 @@
 
 #include "base/any_abort.h"
 #include "graphics/obj_page_graphics.h"
+#include "pdf/doc/dpart_node.h"
 #include "pdf/doc/optimize_para.h"
 #include "pdf/doc/pdf_tool_x.h"
 #include "pdf/doc/support/doc_fixture.h"
@@ -848,5 +849,74 @@ pdf.save(sys.argv[2])
             const doctest::Gray b = doctest::renderGray(result, page, 72);
             EXPECT_LT(meanDifference(a, b), 2.0) << page;
         }
+    }
+}
+
+TEST(DocumentResampler, RecordsOfAPdfVtDocumentAreReachedThroughTheirTree) {
+    // Four pages by reportlab, each a gray ramp at 300 ppi, in two records of two pages; a
+    // comment "KRVS:Note" on the first page of each record. The optimise run over the first
+    // page with the record tree: every record's images are resampled, the comment goes from
+    // the same page of both records, and the page steps (content, bitmaps) are left out.
+    fptest::TempDir dir;
+    const fs::path source = dir / "vt.pdf", result = dir / "vt-out.pdf";
+    const auto made = rasteroracle::runScript(dir, R"(
+import sys, numpy as np
+from PIL import Image
+from reportlab import rl_config
+rl_config.useA85 = 0
+from reportlab.pdfgen import canvas
+from reportlab.lib.utils import ImageReader
+c = canvas.Canvas(sys.argv[1], pagesize=(612, 792))
+x = np.linspace(0, 255, 600)
+for p in range(4):
+    ramp = ((x[None, :] + x[:, None] * (p + 1) / 4) / 2).astype(np.uint8)
+    c.drawImage(ImageReader(Image.fromarray(ramp, 'L')), 36, 500, width=144, height=144)
+    c.showPage()
+c.save()
+)",
+                                              {source.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    ResampleRun run(source);
+    PDFTool& tool = *run.on.tool;
+    ASSERT_TRUE(tool.createDPartRoot());
+    ASSERT_TRUE(tool.addDPartRange(0, 1));
+    ASSERT_TRUE(tool.addDPartRange(2, 3));
+    const double color[3] = {1, 0, 0}, rect[4] = {400, 600, 420, 620};
+    for (int32_t page : {0, 2})
+        ASSERT_TRUE(tool.addNote(page, "KRVS:Note", "t", "note", 4, color, rect));
+    std::unique_ptr<DPartNode> tree = tool.readDPartTree();
+    ASSERT_NE(tree, nullptr);
+    OptimizePara para;
+    para.colorMode = para.grayMode = 3;
+    para.colorReso = para.grayReso = 150;
+    para.colorThresh = para.grayThresh = 225;
+    para.removeTovanexComments = true;
+    para.removeInvisible = true;
+    para.convertOn = true;
+    std::vector<int32_t> steps;
+    EXPECT_TRUE(run.x->optimize(
+        0, 0, para, nullptr, nullptr, tree.get(),
+        [](int32_t step, void* data) { static_cast<std::vector<int32_t>*>(data)->push_back(step); },
+        &steps))
+        << doctest::messages(run.on.info);
+    EXPECT_EQ(steps, (std::vector<int32_t>{100105, 100100}));
+    doctest::saveCopy(tool, result);
+    EXPECT_EQ(doctest::checkAll(result), "");
+    std::vector<int> widths;
+    for (const ListedImage& i : listImages(result))
+        widths.push_back(i.width);
+    EXPECT_EQ(widths, (std::vector<int>{300, 300, 300, 300}));
+    const auto r = rasteroracle::runScript(dir, R"(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+print(' '.join(str(len(p.obj.get('/Annots', []))) for p in pdf.pages), '/DPartRoot' in pdf.Root)
+)",
+                                           {result.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out, "0 0 0 0 True\n");
+    for (int page = 1; page <= 4; ++page) {
+        const doctest::Gray a = doctest::renderGray(source, page, 72);
+        const doctest::Gray b = doctest::renderGray(result, page, 72);
+        EXPECT_LT(meanDifference(a, b), 1.5) << page;
     }
 }

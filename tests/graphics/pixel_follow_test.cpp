@@ -538,3 +538,45 @@ TEST(PixelFollow, StrokePresetOutlinesThickPartsAndFollowsStrokes) {
     EXPECT_TRUE(horizontal);
     EXPECT_TRUE(vertical);
 }
+
+TEST(PixelFollow, RandomMasksEndWithACodeInTheLinePresets) {
+    // Noise of every density with blobs and strokes: the centre-line presets end with a code
+    // and points inside the frame (the sanitizer build runs this too).
+    for (uint32_t seed = 1; seed <= 30; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        const int w = 1 + int(rng() % 70), h = 1 + int(rng() % 70);
+        std::bernoulli_distribution on(0.02 + 0.9 * double(rng() % 100) / 100);
+        Bitmap rows(size_t(h), std::string(size_t(w), '.'));
+        for (auto& row : rows)
+            for (char& v : row)
+                v = on(rng) ? '#' : '.';
+        for (int k = 0; k < 3; ++k) {
+            const int x0 = int(rng() % uint32_t(w)), y0 = int(rng() % uint32_t(h));
+            const int x1 = std::min(w, x0 + 1 + int(rng() % 20));
+            const int y1 = std::min(h, y0 + 1 + int(rng() % 20));
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
+                    rows[size_t(y)][size_t(x)] = '#';
+        }
+        for (const int16_t preset :
+             {TRACE_PRESET_CENTRE_LINES, TRACE_PRESET_FITTED_CENTRE_LINES, TRACE_PRESET_STROKES}) {
+            SCOPED_TRACE(preset);
+            Result t;
+            t.code = traceMask(listOf(rows), 1, 1, preset, 0, 0, 0, &t.result);
+            EXPECT_TRUE(t.code == TRACE_OK || t.code == TRACE_NO_CONTOUR ||
+                        t.code == TRACE_INCONSISTENT)
+                << t.code;
+            ASSERT_NE(t.result, nullptr);
+            for (int32_t i = 0; i < traceResultContourCount(t.result); ++i) {
+                const TraceContourInfo& c = t.result->contours[i];
+                ASSERT_GE(c.pointCount, 2);
+                for (int32_t k = 0; k < c.pointCount; ++k) {
+                    const OutlinePoint& q = t.result->points[c.firstPoint + k];
+                    EXPECT_TRUE(q.x >= -1 && q.x <= w + 1 && q.y >= -1 && q.y <= h + 1)
+                        << q.x << ',' << q.y;
+                }
+            }
+        }
+    }
+}
