@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "base/any_abort.h"
@@ -19,6 +21,7 @@
 #include "pdf/cos/pdf_xobj_set.h"
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/cos/stream_data.h"
+#include "pdf/cos/temp_file.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/pdf_tool_x.h"
 
@@ -92,6 +95,35 @@ CosObj newImageStream(CosDoc doc, const ImageAttrs& a, int components, int32_t c
     ASStm stm = ASMemStmRdOpen(reinterpret_cast<const char*>(data), length);
     return pdfNewStreamFrom(doc, stm, true, dict, parms, ASInt64(length));
 }
+
+// The same from decoded samples spilled to a file; the null object when the file cannot be
+// read back.
+CosObj newImageStreamFromFile(CosDoc doc, const ImageAttrs& a, int components, int32_t compression,
+                              int32_t quality, const char* sourceFilter, const std::string& path,
+                              ASInt64 length) {
+    ASFileSys fs = ASGetDefaultFileSys();
+    ASPathName name = pdfPathFromCString(fs, path.c_str());
+    if (!name)
+        return CosNewNull();
+    ASFile file = nullptr;
+    CosObj result = CosNewNull();
+    if (ASFileSysOpenFile(fs, name, ASFILE_READ, &file) == 0 && file) {
+        if (!pdfTry([&] {
+                CosObj dict = pdfNewImageDict(doc, &a, ASAtomNull, components, false);
+                const CosObj parms =
+                    setFilter(doc, dict, compression, quality, a, components, sourceFilter);
+                // The stream is closed by the call on every path.
+                result =
+                    pdfNewStreamFrom(doc, ASFileStmRdOpen(file, 65536), true, dict, parms, length);
+            }))
+            result = CosNewNull();
+        ASFileClose(file);
+    }
+    ASFileSysReleasePath(fs, name);
+    return result;
+}
+
+int64_t g_spillLimit = kResampleSpillLimit;
 
 // Colour-key ranges of a 16-bit image keep their meaning at 8 bits (the high byte is kept).
 void scaleKeyRanges(CosDoc doc, ImageAttrs& a) {
@@ -339,7 +371,7 @@ int32_t markImageResolutions(AnyInfo* info, PDPage page, double colorThreshold,
 
 CosObj resampleImage(AnyInfo* info, CosDoc doc, const ImageAttrs& source, double scaleX,
                      double scaleY, int32_t mode, int32_t compression, int32_t quality,
-                     CosObj image, ImageScaler& scaler) {
+                     CosObj image, ImageScaler& scaler, const char* spillFolder) {
     ImageAttrs a = source;
     const int components = componentsOf(a);
     const int sourceBits = a.bits;
@@ -383,6 +415,12 @@ CosObj resampleImage(AnyInfo* info, CosDoc doc, const ImageAttrs& source, double
     if (code == 0 && (inTotal > (int64_t(1) << 32) || outTotal > (int64_t(1) << 31)))
         code = kScalerNoMemory;
     SourceRows rows(image, inRow, rowBytes, a.height, sourceBits == 16);
+    // Large results go strip by strip to a scratch file, not into memory whole.
+    const bool spill = outTotal > g_spillLimit;
+    std::unique_ptr<PDFTempFile> file;
+    const int32_t perStrip =
+        code ? 0
+             : std::clamp<int32_t>(int32_t(int64_t(p.dstHeight) * 1024 / a.height), 1, p.dstHeight);
     std::vector<uint8_t> out;
     if (code == 0) {
         if (!rows.open()) {
@@ -391,15 +429,18 @@ CosObj resampleImage(AnyInfo* info, CosDoc doc, const ImageAttrs& source, double
             return result;
         }
         try {
-            out.assign(size_t(outTotal), 0);
+            out.assign(size_t(spill ? outRow * perStrip : outTotal), 0);
+            if (spill)
+                file = std::make_unique<PDFTempFile>(
+                    spillFolder && *spillFolder ? spillFolder : ".", "KRVSRes_");
         } catch (const std::bad_alloc&) {
             code = kScalerNoMemory;
         }
+        if (code == 0 && spill && !file->ok())
+            code = kScalerNoMemory;
     }
     bool shortRead = false;
     if (code == 0) {
-        const int32_t perStrip =
-            std::clamp<int32_t>(int32_t(int64_t(p.dstHeight) * 1024 / a.height), 1, p.dstHeight);
         std::vector<const uint8_t*> inRows;
         std::vector<uint8_t*> outRows;
         for (int32_t y = 0; y < p.dstHeight && code == 0; y += perStrip) {
@@ -418,11 +459,17 @@ CosObj resampleImage(AnyInfo* info, CosDoc doc, const ImageAttrs& source, double
                     rows.row(region.y + r) + int64_t(region.x) * components * outBits / 8;
             outRows.resize(size_t(strip.rows));
             for (int32_t r = 0; r < strip.rows; ++r)
-                outRows[size_t(r)] = out.data() + int64_t(strip.y + r) * outRow;
+                outRows[size_t(r)] = out.data() + int64_t(spill ? r : strip.y + r) * outRow;
             code = planes ? scalePlanes(scaler, region, strip, components, inRows, outRows, a.width,
                                         p.dstWidth)
                           : scaler.scaleStrip(region, strip, inRows.data(), outRows.data());
+            if (code == 0 && spill &&
+                !file->write(reinterpret_cast<const char*>(out.data()),
+                             size_t(outRow * strip.rows)))
+                code = kScalerNoMemory;
         }
+        if (code == 0 && spill && !file->finish())
+            code = kScalerNoMemory;
     }
     if (shortRead) {
         scaler.releaseWeights();
@@ -439,12 +486,17 @@ CosObj resampleImage(AnyInfo* info, CosDoc doc, const ImageAttrs& source, double
         if (sourceBits == 16)
             scaleKeyRanges(doc, n);
         const char* src = filterName(a.filter);
-        const bool made = pdfTry([&] {
-            result = newImageStream(doc, n, components, compression, quality, src, out.data(),
-                                    out.size());
-        });
-        if (!made)
-            result = CosNewNull();
+        if (spill) {
+            result = newImageStreamFromFile(doc, n, components, compression, quality, src,
+                                            file->path(), ASInt64(outTotal));
+        } else {
+            const bool made = pdfTry([&] {
+                result = newImageStream(doc, n, components, compression, quality, src, out.data(),
+                                        out.size());
+            });
+            if (!made)
+                result = CosNewNull();
+        }
     }
     scaler.releaseWeights();
     if (code || CosObjGetType(result) == CosNull)
@@ -533,6 +585,7 @@ bool DocumentResampler::resampleImages(PDFToolX& tool, const ResampleRequest& re
                           (c.bitmap.compression != 0 && c.bitmap.compression != 3));
     ImageScaler scaler;
     scaler.clear();
+    const std::string spillFolder = tool.getTempFolder().osPath();
     PDFXObjSet set(20);
     set.filter = xobjIsImage;
     std::vector<CosObj> marked;
@@ -625,7 +678,8 @@ bool DocumentResampler::resampleImages(PDFToolX& tool, const ResampleRequest& re
                                     const int32_t mode = indexed ? 2 : k.mode;
                                     const int32_t compression = indexed ? 1 : k.compression;
                                     fresh = resampleImage(info, doc, a, t / rx, t / ry, mode,
-                                                          compression, k.quality, image, scaler);
+                                                          compression, k.quality, image, scaler,
+                                                          spillFolder.c_str());
                                 }
                                 if (CosObjGetType(fresh) != CosNull) {
                                     pdfDictRemove(image, "DIRA_ViewAlternate");
@@ -673,6 +727,10 @@ namespace {
 DocumentResampler g_resampler;
 
 } // namespace
+
+void setResampleSpillLimit(int64_t bytes) {
+    g_spillLimit = bytes;
+}
 
 void installDocumentResampler() {
     setImageResampler(&g_resampler);

@@ -27,10 +27,15 @@ int32_t markImageResolutions(AnyInfo* info, PDPage page, double colorThreshold,
                              std::vector<CosObj>& marked);
 
 // The resampled stream of one image (scales per axis, a mode 1 .. 7, a compression 0 .. 5), or
-// the null object with "Image Scaler (%x)" in info.
+// the null object with "Image Scaler (%x)" in info. Results larger than the spill limit are
+// written through a scratch file in spillFolder (none: the current folder).
 CosObj resampleImage(AnyInfo* info, CosDoc doc, const ImageAttrs& attrs, double scaleX,
                      double scaleY, int32_t mode, int32_t compression, int32_t quality,
-                     CosObj image, ImageScaler& scaler);
+                     CosObj image, ImageScaler& scaler, const char* spillFolder = nullptr);
+
+// Decoded result size above which resampled images go through a scratch file.
+inline constexpr int64_t kResampleSpillLimit = int64_t(128) << 20;
+void setResampleSpillLimit(int64_t bytes);
 
 // The image re-encoded with the compression (1 Flate, 2 JPEG, 4 CCITT, 5 JPEG 2000), or the
 // null object when that would change nothing.

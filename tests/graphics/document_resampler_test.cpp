@@ -920,3 +920,46 @@ print(' '.join(str(len(p.obj.get('/Annots', []))) for p in pdf.pages), '/DPartRo
         EXPECT_LT(meanDifference(a, b), 1.5) << page;
     }
 }
+
+TEST(DocumentResampler, LargeResultsGoThroughAScratchFile) {
+    // With a spill limit of 20,000 bytes every result of the class document is written strip
+    // by strip to a scratch file: the images decode to the same samples as when held in
+    // memory, and no scratch file is left.
+    fptest::TempDir dir;
+    const fs::path source = dir / "classes.pdf";
+    makeClassDocument(source);
+    std::vector<std::string> decoded;
+    for (const int64_t limit : {kResampleSpillLimit, int64_t(20000)}) {
+        SCOPED_TRACE(limit);
+        setResampleSpillLimit(limit);
+        ResampleRun run(source);
+        const fs::path temp = run.on.tool->getTempFolder().osPath();
+        int32_t count = 0;
+        const bool ok = run.x->resampleImages(0, 0, false, &count, 5, 5, 2, 150, 225, 150, 225, 300,
+                                              450, 0, 80, 0, 80, 0, nullptr, nullptr);
+        setResampleSpillLimit(kResampleSpillLimit);
+        EXPECT_TRUE(ok) << doctest::messages(run.on.info);
+        EXPECT_EQ(count, 5);
+        const fs::path result = dir / ("spill" + std::to_string(limit) + ".pdf");
+        doctest::saveCopy(*run.on.tool, result);
+        EXPECT_EQ(doctest::checkAll(result), "");
+        const auto r = rasteroracle::runScript(dir, R"(
+import sys, hashlib, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+for key, im in sorted(pdf.pages[0].Resources.XObject.items()):
+    print(key, int(im.Width), hashlib.md5(im.read_bytes()).hexdigest())
+)",
+                                               {result.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        decoded.push_back(r.out);
+        if (!temp.empty() && fs::exists(temp)) {
+            for (const auto& e : fs::directory_iterator(temp)) {
+                EXPECT_EQ(e.path().filename().string().rfind("KRVSRes_", 0), std::string::npos)
+                    << e.path();
+            }
+        }
+    }
+    ASSERT_EQ(decoded.size(), 2u);
+    EXPECT_EQ(decoded[0], decoded[1]);
+    EXPECT_NE(decoded[0].find("/G16 300"), std::string::npos) << decoded[0];
+}
