@@ -31,6 +31,8 @@ PDFLayer* PDFFormLayer::clone() {
         inner->count = 0;
     }
     copy->modified_ = modified_;
+    if (bbox_)
+        copy->bbox_ = std::make_unique<std::array<double, 4>>(*bbox_);
     copy->setStartMatrix(start_);
     return copy;
 }
@@ -46,12 +48,22 @@ bool PDFFormLayer::isTransparent(bool withBlendMode) {
     return CosObjGetType(pdfDictGet(object_, "Group")) == CosDict;
 }
 
-bool PDFFormLayer::getFixedBBox(ASFixed out[4], bool) {
+bool PDFFormLayer::formBBox(double out[4]) const {
+    if (bbox_) {
+        std::copy(bbox_->begin(), bbox_->end(), out);
+        return true;
+    }
     CosObj bbox = pdfDictGet(object_, "BBox");
     if (CosObjGetType(bbox) != CosArray || CosArrayLength(bbox) != 4)
         return false;
+    pdfGetNumberArray(bbox, out);
+    return true;
+}
+
+bool PDFFormLayer::getFixedBBox(ASFixed out[4], bool) {
     double b[4];
-    pdfGetNumberArray(bbox, b);
+    if (!formBBox(b))
+        return false;
     double m[6] = {1, 0, 0, 1, 0, 0};
     if (const double* own = findMatrix())
         std::memcpy(m, own, sizeof m);
@@ -110,7 +122,10 @@ bool PDFFormLayer::writeModifiedForm(WriteContext& ctx) {
             CosDictPutKeyString(attrs, "BBox", pdfNewNumberArray(doc, 4, box, false));
         }
         bboxStale_ = false;
+    } else if (bbox_) {
+        CosDictPutKeyString(attrs, "BBox", pdfNewNumberArray(doc, 4, bbox_->data(), false));
     }
+    bbox_.reset();
     CosObj formResources = pdfDictGet(object_, "Resources");
     if (CosObjGetType(formResources) == CosDict) {
         // The new form prunes resources of its own: the form it replaces may still be shown by
@@ -343,10 +358,8 @@ int PDFFormLayer::flatten(CosObj resources, PDFObjSet* fonts, PDFLayerList& list
     save->adoptMissingParts(this);
     list.insert(save, this);
     save->materializeState();
-    CosObj bbox = pdfDictGet(object_, "BBox");
-    if (CosObjGetType(bbox) == CosArray && CosArrayLength(bbox) == 4) {
-        double b[4];
-        pdfGetNumberArray(bbox, b);
+    double b[4];
+    if (formBBox(b)) {
         const ASInt32 kinds[1] = {6};
         const double rect[4] = {b[0], b[1], b[2] - b[0], b[3] - b[1]};
         auto* clip = new PDFPathLayer(kinds, 1, rect, 4, 16, clipBox(), clipExact_);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "pdf/layers/pdf_layer_list.h"
@@ -50,6 +51,12 @@ public:
     bool isPainted() override;
     bool isRectangular() override { return false; }
     bool getFixedBBox(ASFixed out[4], bool withLineWidth) override;
+    int dropRedundantClipBox(const ASFixed* pageBox) override;
+    // The BBox reaches out to the bleed edge where the form meets a trim edge, then the inner
+    // layers extend themselves (addBleed: over the border space's missing stretches).
+    bool extendToBleed(const double trim[4], double width, const double* limit) override;
+    bool addBleed(BorderSpace& space, PDFLayerList& list, const double trim[4], double width,
+                  PDFLayer** forms, int depth, const double* limit, bool fullPage) override;
     bool removeEmptyGroups(bool deep) override;
     bool removeUnusedResources(bool deep, bool colorSpaces, bool xobjects, bool fonts,
                                bool patterns, bool shadings, bool extGStates) override;
@@ -82,8 +89,13 @@ public:
     bool isPatternCell() const;
     // The resources the form's content uses (its own, else those it was drawn with).
     CosObj formResources(CosObj outer) const;
+    // The form's BBox (x0 y0 x1 y1, form space): a grown one waiting to be written, else the
+    // dictionary's.
+    bool formBBox(double out[4]) const;
 
 private:
+    // Moves the BBox's sides near the trim edges out to the bleed edge; true when one moved.
+    bool extendBBoxToBleed(const double trim[4], double width, const double* limit);
     // Writes the inner list into a new form stream entered into the XObject resources.
     bool writeModifiedForm(WriteContext& ctx);
 
@@ -94,4 +106,6 @@ private:
     // Selected inner layers moved: the BBox is recomputed when the form is written.
     bool bboxStale_ = false;
     double start_[6] = {1, 0, 0, 1, 0, 0};
+    // A BBox grown for bleed: written with the new form, the shared one stays.
+    std::unique_ptr<std::array<double, 4>> bbox_;
 };

@@ -289,7 +289,7 @@ void PDFLayer::setClipBox(const ASFixed box[4]) {
     intersectFixedRect(clip_->data(), box);
 }
 
-bool PDFLayer::intersectsBox(const ASFixed box[4]) {
+bool PDFLayer::intersectsBox(const ASFixed box[4], bool) {
     if (isOperatorLayer() || isClip())
         return true;
     ASFixed b[4];

@@ -148,7 +148,9 @@ public:
                                  LayerCallback filter, void* data, ASFixed t);
     virtual bool write(WriteContext& ctx);
     virtual bool writeAndAdvance(WriteContext& ctx, PDFLayer** next);
-    virtual bool intersectsBox(const ASFixed box[4]);
+    // The box (within the clip box) meets the given box; perSubpath: paths test their shapes
+    // one by one.
+    virtual bool intersectsBox(const ASFixed box[4], bool perSubpath);
     virtual int countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects, PDFObjSet* shadings,
                                   PDFObjSet* fonts, PDFObjSet* patterns, PDFObjSet* extGStates);
     // Appends an ExtGState resource to an own ExtGState part; false when it is the last one.
@@ -176,6 +178,17 @@ public:
     // Painted opaque by its ExtGState part: not transparent, no fill overprint.
     bool knocksOutWithoutOverprint();
     virtual bool getFixedBBox(ASFixed out[4], bool withLineWidth) { return false; }
+    // Box analyses (paths; false in the base). Every shape fits w x h (points, +0.05).
+    virtual bool isSmallerThan(double w, double h) { return false; }
+    // A rectangular shape cut to a box in points, or to a fixed box (then also forgetting a
+    // clip box the new shape lies in); true when the layer was cut (cropToClip: or fits).
+    virtual bool cropToBox(const double box[4]) { return false; }
+    virtual bool cropToClip(const ASFixed box[4]) { return false; }
+    // A clip that cuts nothing of what it governs (pageBox: the page's box, fixed).
+    virtual bool isRedundantClip(const ASFixed pageBox[4]) { return false; }
+    // Forgets a clip box that the layer's box lies in (forms: their lists drop redundant
+    // clips); returns the number of changes.
+    virtual int dropRedundantClipBox(const ASFixed* pageBox);
     virtual bool removeEmptyGroups(bool deep) { return false; }
     virtual bool removeUnusedResources(bool deep, bool colorSpaces, bool xobjects, bool fonts,
                                        bool patterns, bool shadings, bool extGStates) {
@@ -246,6 +259,8 @@ public:
         return 0;
     }
     virtual bool needsRepair();
+    // Enclosing forms a bleed pass follows (the parser opens no deeper).
+    static constexpr int kMaxBleedDepth = 40;
     // Bleed. trim: the trim box x0, y0, x1, y1 in points; width: the bleed distance; limit: the
     // box bleed may not leave (null: none). forms/depth: the enclosing form layers.
     virtual bool needsBleed(const double trim[4], double width, const double* limit);

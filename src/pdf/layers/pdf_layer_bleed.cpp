@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/fixed_point.h"
+#include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_token_list.h"
 #include "pdf/layers/border_space.h"
 #include "pdf/layers/pdf_com_layer.h"
@@ -394,10 +395,6 @@ void boxView(const SideView& v, const double box[4], double& lo, double& hi, dou
 
 } // namespace
 
-bool PDFPathLayer::isRectangularRegion() {
-    return !isStroked() && (isFilled() || isClip()) && isRectangular();
-}
-
 void PDFPathLayer::registerBorderContacts(BorderSpace& space, const double trim[4], double w,
                                           const double* limit) {
     double o[4];
@@ -411,7 +408,7 @@ void PDFPathLayer::registerBorderContacts(BorderSpace& space, const double trim[
     double clip[4] = {-1e30, -1e30, 1e30, 1e30};
     if (clipBox())
         clipPoints(clipBox(), clip);
-    const bool fills = isFilled() || (isClip() && !isRectangularRegion());
+    const bool fills = isFilled() || (isClip() && !isRectangular());
     double half = 0;
     if (isStroked()) {
         const PDFLineState* line = findLineState();
@@ -508,7 +505,7 @@ void PDFPathLayer::registerBorderContacts(BorderSpace& space, const double trim[
 
 bool PDFPathLayer::extendToBleed(const double trim[4], double w, const double* limit) {
     ASFixed fb[4];
-    if (!isRectangularRegion() || !getFixedBBox(fb, true))
+    if (!isRectangular() || !getFixedBBox(fb, true))
         return false;
     double o[4] = {fb[0] / 65536.0, fb[3] / 65536.0, fb[2] / 65536.0, fb[1] / 65536.0};
     const BleedZone z(trim, w, limit);
@@ -538,8 +535,10 @@ bool PDFPathLayer::extendToBleed(const double trim[4], double w, const double* l
 
 bool PDFPathLayer::addBleed(BorderSpace& space, PDFLayerList&, const double trim[4], double w,
                             PDFLayer**, int, const double* limit, bool) {
-    if (isClip() && isRectangularRegion())
+    if (isClip() && isRectangular())
         return extendToBleed(trim, w, limit);
+    // An evenly framed rectangle is a plain fill, which can take bleed.
+    frameToFill();
     double o[4];
     if (isStroked() || !paintsSomething(*this) || !getBBox(o, false, true))
         return false;
@@ -692,10 +691,10 @@ bool PDFXImaLayer::addBleed(BorderSpace& space, PDFLayerList& list, const double
                 static_cast<ASFixed>(trim[0] * 65536), static_cast<ASFixed>(trim[3] * 65536),
                 static_cast<ASFixed>(trim[2] * 65536), static_cast<ASFixed>(trim[1] * 65536)};
             for (PDFLayer* l = next; l && alone; l = l->next)
-                alone = !(l->isPainted() && l->intersectsBox(t));
+                alone = !(l->isPainted() && l->intersectsBox(t, false));
             for (int d = depth - 1; d >= 0 && alone; --d)
                 for (PDFLayer* l = forms[d] ? forms[d]->next : nullptr; l && alone; l = l->next)
-                    alone = !(l->isPainted() && l->intersectsBox(t));
+                    alone = !(l->isPainted() && l->intersectsBox(t, false));
             if (reaches && alone && bw > 0 && bh > 0 && std::max(bw, bh) <= 1.5 * std::min(bw, bh))
                 return extendToBleed(trim, w, limit);
         }
@@ -703,7 +702,72 @@ bool PDFXImaLayer::addBleed(BorderSpace& space, PDFLayerList& list, const double
     return bleedByStretching(space, list, trim, w, limit);
 }
 
+// ---- Forms ----
+
+bool PDFFormLayer::extendBBoxToBleed(const double trim[4], double w, const double* limit) {
+    double b[4], f[6];
+    CosObj fm = pdfDictGet(object_, "Matrix");
+    if (isPostScript() || !formBBox(b) || CosObjGetType(fm) != CosArray || CosArrayLength(fm) != 6)
+        return false;
+    pdfGetNumberArray(fm, f);
+    const double* mp = findMatrix();
+    const double* m = mp ? mp : kIdentity;
+    if (!isAxisAligned(m) || !isAxisAligned(f))
+        return false;
+    double p[4] = {std::min(b[0], b[2]), std::min(b[1], b[3]), std::max(b[0], b[2]),
+                   std::max(b[1], b[3])};
+    TransformBBox(p, f);
+    TransformBBox(p, m);
+    const BleedZone z(trim, w, limit);
+    const double cx = (p[0] + p[2]) / 2, cy = (p[1] + p[3]) / 2;
+    if (!(cx > z.b[0] + z.mL && cx < z.b[2] - z.mR && cy > z.b[1] + z.mB && cy < z.b[3] - z.mT))
+        return false;
+    bool moved = false;
+    if (z.mL > 0 && p[0] > z.g[0] && p[0] < z.b[0] + z.mL)
+        p[0] = z.g[0], moved = true;
+    if (z.mB > 0 && p[1] > z.g[1] && p[1] < z.b[1] + z.mB)
+        p[1] = z.g[1], moved = true;
+    if (z.mR > 0 && p[2] < z.g[2] && p[2] > z.b[2] - z.mR)
+        p[2] = z.g[2], moved = true;
+    if (z.mT > 0 && p[3] < z.g[3] && p[3] > z.b[3] - z.mT)
+        p[3] = z.g[3], moved = true;
+    if (!moved || !toUserSpace(m, p) || !toUserSpace(f, p))
+        return false;
+    bbox_ = std::make_unique<std::array<double, 4>>(std::array<double, 4>{p[0], p[1], p[2], p[3]});
+    return true;
+}
+
+bool PDFFormLayer::extendToBleed(const double trim[4], double w, const double* limit) {
+    // Only an open form is written anew; a closed one keeps its stream and its box.
+    if (!isOpen())
+        return false;
+    bool changed = extendBBoxToBleed(trim, w, limit);
+    changed = list_.extendToBleed(trim, w, limit) || changed;
+    if (changed)
+        markModified();
+    return changed;
+}
+
+bool PDFFormLayer::addBleed(BorderSpace& space, PDFLayerList&, const double trim[4], double w,
+                            PDFLayer** forms, int depth, const double* limit, bool fullPage) {
+    if (!isOpen() || depth < 0 || depth >= kMaxBleedDepth)
+        return false;
+    bool changed = extendBBoxToBleed(trim, w, limit);
+    forms[depth] = this;
+    changed = list_.addBleed(space, trim, w, forms, depth + 1, limit, fullPage) || changed;
+    if (changed)
+        markModified();
+    return changed;
+}
+
 // ---- List and page ----
+
+bool PDFLayerList::extendToBleed(const double trim[4], double w, const double* limit) {
+    bool changed = false;
+    for (PDFLayer* l = first; l; l = l->next)
+        changed = l->extendToBleed(trim, w, limit) || changed;
+    return changed;
+}
 
 void PDFLayerList::registerBorderContacts(BorderSpace& space, const double trim[4], double w,
                                           const double* limit) {
@@ -727,6 +791,10 @@ bool PDFLayerList::addBleed(BorderSpace& space, const double trim[4], double w, 
 
 bool PDFPage::addBleed(BorderSpace& space, const double trim[4], double w, const double* limit,
                        bool fullPage) {
-    PDFLayer* forms[40] = {};
+    PDFLayer* forms[PDFLayer::kMaxBleedDepth] = {};
     return main_->addBleed(space, trim, w, forms, 0, limit, fullPage);
+}
+
+bool PDFPage::extendToBleed(const double trim[4], double w, const double* limit) {
+    return main_->extendToBleed(trim, w, limit);
 }

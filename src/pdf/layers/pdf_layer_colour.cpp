@@ -241,7 +241,7 @@ bool PDFLayer::isWhiteFor(CosObj resources, const ASAtom* list, int count, const
         return false;
     if (count > 0 && !usesColorants(resources, list, count, true))
         return false;
-    if (box && !intersectsBox(box))
+    if (box && !intersectsBox(box, false))
         return false;
     return paintsWhite(false) || isWhiteImage();
 }
@@ -668,7 +668,7 @@ int PDFLayer::removeRegistrationWith(bool filled, bool stroked, const ASFixed* b
     const bool strokeAll = stroked && c.strokeSpace.isAllSeparation();
     if (!fillAll && !strokeAll)
         return 0;
-    if (box && intersectsBox(box))
+    if (box && intersectsBox(box, true))
         return 0;
     int removed = 0;
     if (fillAll) {

@@ -346,7 +346,7 @@ int PDFLayerList::removeOutside(const ASFixed box[4], bool deep) {
                 l->markModified();
             n += k;
         }
-        if (!l->intersectsBox(box)) {
+        if (!l->intersectsBox(box, true)) {
             l = remove(l);
             ++n;
         } else {
@@ -433,7 +433,7 @@ int PDFLayerList::removeUnprinted(CosObj resources, const ASAtom* inks, int coun
                 bool underneath = false;
                 if (box[0] < box[2] && box[3] < box[1])
                     for (PDFLayer* b = l->previous; b && !underneath; b = b->previous)
-                        underneath = b->isPainted() && b->intersectsBox(box) && prints(b);
+                        underneath = b->isPainted() && b->intersectsBox(box, false) && prints(b);
                 if (!underneath) {
                     if (isCandidate) {
                         remove(l);

@@ -49,6 +49,9 @@ public:
     int removeMarkedSections(const char* prefix, bool deep);
     int removeOutside(const ASFixed box[4], bool deep);
     int removeCovered(RectangleSet& set, bool deep);
+    // Layers forget clip boxes that cut nothing of them; then clipping paths that cut nothing
+    // (pageBox: the page's box, fixed) are removed until none is left. Returns the changes.
+    int removeRedundantClips(const ASFixed pageBox[4]);
     // Every layer (visitText: every selected layer) offered to the callback for replacement;
     // returns the number replaced. resources: those of the list's content.
     int visit(CosObj resources, double a, double b, LayerVisitCallback callback, void* data);
@@ -103,6 +106,8 @@ public:
                                 const double* limit);
     bool addBleed(BorderSpace& space, const double trim[4], double width, PDFLayer** forms,
                   int depth, const double* limit, bool fullPage);
+    // Rectangular objects at the trim edges reach out to the bleed edge; true when one did.
+    bool extendToBleed(const double trim[4], double width, const double* limit);
 
     // Transfer functions: painting layers first take their own colours (a colour baked under
     // one setting must not reach a layer drawn under another), then every layer bakes; false

@@ -65,6 +65,9 @@ public:
     int removeCovered(bool deep);
     int removeUnprinted(const ASAtom* inks, int count, bool text);
     void prependClipRect(const ASFixed box[4]);
+    // Drops clip boxes and clipping paths that cut nothing (the page's box counts as the
+    // page); returns the number of changes.
+    int removeRedundantClips();
     // Keeps the inks whose keep flag is set (alternates: four CMYK values per ink) and removes
     // the others from every selected layer; unselected layers go unless allInks.
     bool separateInks(CosDoc doc, PDPage page, const char* data, const ASAtom* inks,
@@ -80,6 +83,8 @@ public:
     // registerBorderContacts and prepared). True when a layer changed.
     bool addBleed(BorderSpace& space, const double trim[4], double width, const double* limit,
                   bool fullPage);
+    // Rectangular objects (and forms' boxes) near the trim edges reach out to the bleed edge.
+    bool extendToBleed(const double trim[4], double width, const double* limit);
     // Screens by object class; returns the number of layers handled.
     int setHalftones(PDPage page, const HalftoneGroup& group, bool selectedOnly);
     // Wraps every layer in the optional-content group of the first listed colorant it uses

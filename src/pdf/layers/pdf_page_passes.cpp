@@ -72,6 +72,10 @@ int PDFPage::removeOutside(const ASFixed box[4], bool deep) {
     return main_->removeOutside(box, deep);
 }
 
+int PDFPage::removeRedundantClips() {
+    return main_->removeRedundantClips(pageBox_);
+}
+
 int PDFPage::removeCovered(bool deep) {
     const double area[4] = {pageBox_[0] / 65536.0, pageBox_[3] / 65536.0, pageBox_[2] / 65536.0,
                             pageBox_[1] / 65536.0};

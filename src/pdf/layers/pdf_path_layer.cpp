@@ -67,18 +67,6 @@ bool PDFPathLayer::getFixedBBox(ASFixed out[4], bool withLineWidth) {
     return !isEmptyFixedRect(out);
 }
 
-bool PDFPathLayer::isRectangular() {
-    const double* m = findMatrix();
-    const bool axisParallel = !m || (std::abs(m[1]) < 1e-5 && std::abs(m[2]) < 1e-5) ||
-                              (std::abs(m[0]) < 1e-5 && std::abs(m[3]) < 1e-5);
-    return axisParallel && isRectanglePath(kinds_.data(), static_cast<int>(kinds_.size()),
-                                           coords_.data(), static_cast<int>(coords_.size()));
-}
-
-bool PDFPathLayer::intersectsBox(const ASFixed box[4]) {
-    return PDFLayer::intersectsBox(box);
-}
-
 bool PDFPathLayer::paintsColorant(ASAtom colorant, bool countAll, CosObj resources) {
     if ((flags_ & 62) == 0)
         return false;

@@ -1,6 +1,7 @@
 // PDFPathLayer: a path with its painting or clipping operator.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "pdf/layers/pdf_layer.h"
@@ -48,7 +49,7 @@ public:
     bool frameToFill();
     Kind getKind() override { return kPath; }
     bool write(WriteContext& ctx) override;
-    bool intersectsBox(const ASFixed box[4]) override;
+    bool intersectsBox(const ASFixed box[4], bool perSubpath) override;
     bool paintsColorant(ASAtom colorant, bool countAll, CosObj resources) override;
     bool isPainted() override { return (flags_ & 14) != 0; }
     bool isFilled() override { return (flags_ & 12) != 0; }
@@ -60,6 +61,13 @@ public:
     bool isClip() override { return (flags_ & 48) != 0; }
     bool isRectangular() override;
     bool getFixedBBox(ASFixed out[4], bool withLineWidth) override;
+    void addBBoxTo(RectangleSet& set) override;
+    bool isCoveredBy(RectangleSet& set) override;
+    bool isSmallerThan(double w, double h) override;
+    bool cropToBox(const double box[4]) override;
+    bool cropToClip(const ASFixed box[4]) override;
+    bool isRedundantClip(const ASFixed pageBox[4]) override;
+    bool touchesBoxEdge(const double box[4], double distance) override;
     int removeRegistrationPaint(const ASFixed* box, bool flag) override;
     bool getColors(PDFColorState& out) override;
     bool getUsedComponents(ASUns8* flags, bool fill) override;
@@ -69,8 +77,6 @@ public:
     bool extendToBleed(const double trim[4], double width, const double* limit) override;
     bool addBleed(BorderSpace& space, PDFLayerList& list, const double trim[4], double width,
                   PDFLayer** forms, int depth, const double* limit, bool fullPage) override;
-    // A filled (or clipping) axis-aligned rectangle that is not stroked.
-    bool isRectangularRegion();
     // The path's operators, and its clip and painting operators.
     bool writePath(PDFContentBuf& buffer) const;
     bool writePaint(PDFContentBuf& buffer) const;
@@ -79,6 +85,13 @@ public:
     const std::vector<double>& coords() const { return coords_; }
 
 private:
+    // The box of every subpath through the matrix (fixed; line: with its stroke, null: none).
+    std::vector<std::array<ASFixed, 4>> subpathBoxes(const PDFLineState* line) const;
+    // The path is one axis-aligned rectangle under a scale or quarter turn (or no matrix).
+    bool isPlainRectangle();
+    // The path becomes the rectangle x0 y0 x1 y1 given in page space.
+    bool setRectangleFromPage(double box[4]);
+
     // While more than one operator and two coordinates remain, a final moveto is dropped.
     void dropTrailingMoves();
 

@@ -132,3 +132,125 @@ TEST(PDFPageBleed, ObjectsAtTheTrimEdgeReachIntoTheBleed) {
     EXPECT_EQ(inkIn(after.at("Spot1"), 82, 181, 189, 189), 0);
     EXPECT_EQ(contenttest::inkDifference(after.at("Spot1"), before.at("Spot1")), 0);
 }
+
+namespace {
+
+// The page after a bleed pass, and its plates beside the original's.
+struct BleedRun {
+    contenttest::InkPlates before, after;
+    std::string stored;
+};
+
+template <typename Prepare, typename Pass>
+BleedRun runBleed(const char* content, Prepare prepare, Pass pass, const fptest::TempDir& dir) {
+    BleedRun run;
+    ContentPage original(content);
+    prepare(original);
+    original.save(dir / "original.pdf");
+    ContentPage page(content);
+    prepare(page);
+    PDFPage model(nullptr, 1, 1);
+    EXPECT_TRUE(model.setPage(page.page()));
+    EXPECT_TRUE(model.parseContents(page.contents())) << model.errorText();
+    EXPECT_TRUE(pass(model));
+    model.reset();
+    PDFContentBuf buffer(nullptr, 1 << 16);
+    PDFGStateStack output(20);
+    EXPECT_TRUE(model.storeContents(page.cos(), page.page(), buffer, output, true, false, false));
+    page.save(dir / "bleed.pdf");
+    EXPECT_EQ(qpdfCheck(dir / "bleed.pdf"), "");
+    run.stored = streamData(page.contents());
+    run.before = contenttest::inkPlates(dir / "original.pdf", 1, dir / "b", 72);
+    run.after = contenttest::inkPlates(dir / "bleed.pdf", 1, dir / "a", 72);
+    return run;
+}
+
+// Every plate inside the trim box 20..180 as before.
+void expectTrimAsBefore(const BleedRun& run) {
+    for (const auto& [ink, plate] : run.before) {
+        SCOPED_TRACE(ink);
+        ASSERT_TRUE(run.after.count(ink));
+        std::vector<unsigned char> a = run.after.at(ink), b = plate;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (x < 20 || x >= 180 || y < 20 || y >= 180)
+                    a[y * 200 + x] = b[y * 200 + x] = 0;
+        EXPECT_LE(contenttest::inkDifference(a, b), 1) << run.stored;
+    }
+}
+
+} // namespace
+
+TEST(PDFPageBleed, FormsAtTheTrimEdgeGrowTheirBoxIntoTheBleed) {
+    // One form used twice: at the bottom-left trim corner and well inside the page.
+    const char* content = "q 1 0 0 1 20 20 cm /Fm0 Do Q q 1 0 0 1 100 100 cm /Fm0 Do Q";
+    auto prepare = [](ContentPage& page) {
+        build(page);
+        CosObj form = page.addForm("Fm0", "0 0 1 0 k 0 0 60 60 re f");
+        CosDictPutKeyString(CosStreamDict(form), "Matrix", page.numbers("1 0 0 1 0 0"));
+    };
+    const double trim[4] = {20, 20, 180, 180}, outer[4] = {11, 11, 189, 189};
+    struct Case {
+        const char* name;
+        bool border;
+    };
+    for (const Case& c : {Case{"extendToBleed", false}, Case{"addBleed", true}}) {
+        SCOPED_TRACE(c.name);
+        fptest::TempDir dir;
+        const BleedRun run = runBleed(
+            content, prepare,
+            [&](PDFPage& model) {
+                if (!c.border)
+                    return model.extendToBleed(trim, 9, nullptr);
+                BorderSpace space(trim, outer);
+                model.layers()->registerBorderContacts(space, trim, 9, nullptr);
+                space.prepare();
+                return model.addBleed(space, trim, 9, nullptr, false);
+            },
+            dir);
+        expectTrimAsBefore(run);
+        const auto& yellow = run.after.at("Yellow");
+        EXPECT_GT(inkIn(yellow, 11, 25, 19, 80), 100); // left strip
+        EXPECT_GT(inkIn(yellow, 25, 11, 80, 19), 100); // bottom strip
+        EXPECT_EQ(inkIn(yellow, 11, 90, 19, 189), 0);
+        EXPECT_EQ(inkIn(yellow, 181, 11, 189, 189), 0); // the other use did not move
+        EXPECT_EQ(inkIn(yellow, 11, 181, 189, 189), 0);
+        // The edited use names a new form; the other keeps the shared one.
+        EXPECT_NE(run.stored.find("/Fm0 Do"), std::string::npos) << run.stored;
+        EXPECT_NE(run.stored.find("x1 Do"), std::string::npos) << run.stored;
+    }
+}
+
+TEST(PDFPageBleed, AFramedRectangleBecomesAFillThatTakesBleed) {
+    const char* content = "0 0 1 0 K 0 0 1 0 k 4 w /GS0 gs 22 60 60 60 re B";
+    auto prepare = [](ContentPage& page) {
+        build(page);
+        CosObj gs = CosNewDict(page.cos(), false, 2);
+        CosDictPutKeyString(gs, "CA", real(page.cos(), 1));
+        CosDictPutKeyString(gs, "ca", real(page.cos(), 1));
+        CosDictPutKeyString(page.category("ExtGState"), "GS0", gs);
+    };
+    const double trim[4] = {20, 20, 180, 180}, outer[4] = {11, 11, 189, 189};
+    fptest::TempDir dir;
+    const BleedRun run = runBleed(
+        content, prepare,
+        [&](PDFPage& model) {
+            // Another object left the whole left border without bleed.
+            BorderSpace space(trim, outer);
+            space.mark(0, 1, 20, 180);
+            space.prepare();
+            return model.addBleed(space, trim, 9, nullptr, false);
+        },
+        dir);
+    // Ghostscript strokes cover the pixels their edge touches, fills only those whose centre
+    // they cover: the outline's pixels may differ, the rest of the trim box may not.
+    const auto& yellow = run.after.at("Yellow");
+    const auto& was = run.before.at("Yellow");
+    EXPECT_EQ(inkIn(yellow, 21, 59, 83, 121), inkIn(was, 21, 59, 83, 121));
+    EXPECT_EQ(inkIn(yellow, 86, 20, 180, 180), 0);
+    EXPECT_EQ(inkIn(yellow, 20, 20, 180, 56), 0);
+    EXPECT_EQ(inkIn(yellow, 20, 124, 180, 180), 0);
+    EXPECT_GT(inkIn(yellow, 11, 62, 19, 118), 100) << run.stored;
+    EXPECT_EQ(inkIn(yellow, 11, 125, 19, 189), 0);
+    EXPECT_EQ(run.stored.find(" B\n"), std::string::npos) << run.stored; // no stroke left
+}
