@@ -17,6 +17,7 @@
 #include "pdf/cos/pdf_writer.h"
 #include "pdf/cos/pdf_ximage.h"
 #include "pdf/cos/pdf_xobj_set.h"
+#include "pdf/cos/sample_packing.h"
 #include "pdf/cos/stream_data.h"
 
 namespace {
@@ -45,6 +46,57 @@ bool isOneColorant(PDFCSpace& s) {
 CosObj bytesStream(CosDoc doc, const void* bytes, size_t length, CosObj dict) {
     ASStm stm = ASMemStmRdOpen(static_cast<const char*>(bytes), length);
     return pdfNewStreamFrom(doc, stm, false, dict, CosNewNull(), static_cast<ASInt64>(length));
+}
+
+// The tints an RGB or CMYK image puts on the single plate, one byte a sample: the black of
+// CMYK samples, one minus the gray value of RGB samples (through Decode), as the operators'
+// colours go. False for other images and for data shorter than the image.
+bool plateTints(const ImageAttrs& a, PDFCSpace& s, const ASUns8* data, size_t length,
+                std::vector<ASUns8>& out) {
+    const int n = s.components();
+    const bool cmyk = s.isCMYK() && n == 4, rgb = s.isRGB() && n == 3;
+    const int bpc = a.bits;
+    if (!(cmyk || rgb) || a.width <= 0 || a.height <= 0 ||
+        !(bpc == 1 || bpc == 2 || bpc == 4 || bpc == 8 || bpc == 16) ||
+        length < packedRowBytes(a.width, n, bpc) * static_cast<size_t>(a.height))
+        return false;
+    const size_t pixels = static_cast<size_t>(a.width) * a.height;
+    std::vector<ASUns8> unpacked(pixels * n);
+    unpackSamples(data, unpacked.data(), a.width, a.height, bpc, n);
+    const double top = bpc < 8 ? (1 << bpc) - 1 : 255;
+    double lo[4], span[4];
+    for (int i = 0; i < n; ++i) {
+        lo[i] = a.hasDecode ? a.decode[2 * i] / 65536.0 : 0;
+        span[i] = (a.hasDecode ? a.decode[2 * i + 1] / 65536.0 : 1) - lo[i];
+    }
+    out.resize(pixels);
+    for (size_t p = 0; p < pixels; ++p) {
+        double v[4];
+        for (int i = 0; i < n; ++i)
+            v[i] = std::clamp(lo[i] + span[i] * unpacked[p * n + i] / top, 0.0, 1.0);
+        const double tint = cmyk ? v[3] : 1 - rgbToGray(v);
+        out[p] = static_cast<ASUns8>(std::lround(std::clamp(tint, 0.0, 1.0) * 255));
+    }
+    return true;
+}
+
+// The record of an 8-bit image of the target's tints made from an RGB or CMYK one: colour keys
+// of the old components no longer apply, and a soft mask's Matte in the old space goes (on a
+// copy of the mask; the old image keeps its own).
+void makeTintRecord(CosDoc doc, ImageAttrs& a, const PDFCSpace& target) {
+    a.bits = 8;
+    a.hasDecode = 0;
+    a.length = static_cast<ASUns32>(static_cast<size_t>(a.width) * a.height);
+    a.colorSpaceAtom = ASAtomNull;
+    a.colorSpace = pdfCopyObject(doc, target.object());
+    a.alternates = CosNewNull(); // alternates in the old space would show it again
+    if (CosObjGetType(a.mask) == CosArray)
+        a.mask = CosNewNull();
+    if (CosObjGetType(a.softMask) == CosStream &&
+        CosObjGetType(CosDictGetKeyString(CosStreamDict(a.softMask), "Matte")) != CosNull) {
+        a.softMask = pdfCloneObject(doc, a.softMask);
+        CosDictRemoveKeyString(CosStreamDict(a.softMask), "Matte");
+    }
 }
 
 bool writeFixed3(PDFContentBuf& buf, double value) {
@@ -328,6 +380,18 @@ bool PDFSepWriter::rewriteInlineImageForSeparation(ASStm stm, ASInt32* offset, C
     if (!attrs.imageMask) {
         pdfImageColorSpace(attrs, space);
         const bool convert = separationMode() ? space.isGray() : isOneColorant(space);
+        std::vector<ASUns8> tints;
+        if (separationMode() && !convert &&
+            plateTints(attrs, space, inline_.data(), inline_.size(), tints)) {
+            // RGB and CMYK samples go onto the plate as tints, an image XObject in its space.
+            makeTintRecord(doc_, attrs, *target_);
+            PDFXImage image(doc_, &attrs, tints.data(), nullptr);
+            if (!image.enterInResources(resources, "IIma"))
+                return false;
+            const char* name = pdfNameString(image.name());
+            return buffer_->Write("/") && buffer_->Write(name ? name : "") &&
+                   buffer_->Write(" Do\n");
+        }
         if (convert) {
             for (size_t i = 0; i < attrs.length; ++i)
                 inline_[i] = static_cast<unsigned char>(255 - inline_[i]);
@@ -393,6 +457,28 @@ bool PDFSepWriter::convertResourcesToSeparation(CosDoc doc, CosObj resources) {
                     return false;
                 PDFCSpace s;
                 s.read(a.colorSpaceAtom, a.colorSpace);
+                if (sep && (s.isCMYK() || s.isRGB()) && s.kind() != PDFCSpace::kIndexed) {
+                    // The samples' black (CMYK) or darkness (RGB) as tints of the target, on
+                    // a new image: other users keep theirs.
+                    PDFXImage image(x->name(), obj, &a);
+                    std::vector<ASUns8> data;
+                    std::vector<ASUns8> tints;
+                    try {
+                        data.resize(a.length);
+                    } catch (const std::bad_alloc&) {
+                        return false;
+                    }
+                    if (!image.readSamples(data.data()) ||
+                        !plateTints(a, s, data.data(), data.size(), tints))
+                        return false;
+                    ImageAttrs record = a;
+                    makeTintRecord(doc, record, *target_);
+                    PDFXImage plate(doc, &record, tints.data(), nullptr);
+                    if (CosObjGetType(plate.object()) != CosStream)
+                        return false;
+                    x->replaceInParents(plate.object());
+                    continue;
+                }
                 const bool swap = sep ? s.isGray() : isOneColorant(s);
                 if (!swap)
                     continue;
@@ -469,7 +555,8 @@ bool PDFSepWriter::convertResourcesToSeparation(CosDoc doc, CosObj resources) {
         PDFCSpace s(CosNameValue(e.key), e.value);
         PDFCSpace base;
         if (s.kind() == PDFCSpace::kIndexed && s.getAlternate(base)) {
-            const bool convert = sep ? (base.isGray() || base.isRGB()) : isOneColorant(base);
+            const bool convert =
+                sep ? (base.isGray() || base.isRGB() || base.isCMYK()) : isOneColorant(base);
             if (!convert)
                 continue;
             const int hival = s.getHival();
@@ -484,6 +571,8 @@ bool PDFSepWriter::convertResourcesToSeparation(CosDoc doc, CosObj resources) {
                     const double rgb[3] = {old[j * nb] / 255.0, old[j * nb + 1] / 255.0,
                                            old[j * nb + 2] / 255.0};
                     table[j] = static_cast<ASUns8>(255 - std::lround(rgbToGray(rgb) * 255));
+                } else if (base.isCMYK() && nb == 4) {
+                    table[j] = old[j * nb + 3]; // the black, as CMYK colours go
                 } else {
                     table[j] = static_cast<ASUns8>(255 - old[j * nb]);
                 }

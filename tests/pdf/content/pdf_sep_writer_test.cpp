@@ -2,10 +2,13 @@
 // page before and after, and by the operators it writes.
 #include "pdf/content/pdf_sep_writer.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "pdf/content/support/content_page.h"
 #include "pdf/content/support/ink_plates.h"
+#include "pdf/cos/color_math.h"
 #include "support/test_support.h"
 
 using contenttest::ContentPage;
@@ -257,4 +260,112 @@ TEST(PDFSepWriter, MovesTransferFunctionsOfSpotPlatesIntoHalftones) {
         page.save(dir / "after.pdf");
         EXPECT_EQ(costest::qpdfCheck(dir / "after.pdf"), "");
     }
+}
+
+namespace {
+
+// An 8-bit image XObject of the space entered under the name.
+void addImage(ContentPage& page, const char* name, const char* space, int w, int h,
+              const std::string& samples, CosObj extra = CosNewNull()) {
+    CosDoc doc = page.cos();
+    CosObj attrs = CosNewDict(doc, false, 8);
+    CosDictPutKeyString(attrs, "Subtype", costest::name(doc, "Image"));
+    CosDictPutKeyString(attrs, "Width", costest::integer(doc, w));
+    CosDictPutKeyString(attrs, "Height", costest::integer(doc, h));
+    CosDictPutKeyString(attrs, "BitsPerComponent", costest::integer(doc, 8));
+    CosDictPutKeyString(attrs, "ColorSpace", costest::name(doc, space));
+    if (CosObjGetType(extra) == CosArray)
+        CosDictPutKeyString(attrs, "Decode", extra);
+    CosDictPutKeyString(page.category("XObject"), name, costest::stream(doc, samples, attrs));
+}
+
+const std::string kCmykSamples("\x00\x00\x00\x00\x20\x00\x00\x40\x00\x80\x00\x80\x00\x00\xff"
+                               "\xff\x10\x20\x30\xc0\xff\x00\x00\x20\x00\x00\x00\x60\x40\x40"
+                               "\x40\xa0",
+                               32);
+const std::string kRgbSamples("\x00\x00\x00\xff\xff\xff\xff\x00\x00\x00\xff\x00\x00\x00\xff\x80"
+                              "\x80\x80\x20\x60\xa0\xc0\x40\x10",
+                              24);
+
+// The content with the RGB image replaced by the gray image of its gray values: the page whose
+// black plate the target plate must equal.
+std::string grayOf(const std::string& rgb) {
+    std::string gray;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        const double v[3] = {static_cast<unsigned char>(rgb[i]) / 255.0,
+                             static_cast<unsigned char>(rgb[i + 1]) / 255.0,
+                             static_cast<unsigned char>(rgb[i + 2]) / 255.0};
+        gray += static_cast<char>(std::lround(rgbToGray(v) * 255));
+    }
+    return gray;
+}
+
+} // namespace
+
+TEST(PDFSepWriter, SeparationModePutsProcessImagesOnTheTargetPlate) {
+    // CMYK and RGB image XObjects (one with Decode inverted), a CMYK inline image and an
+    // inline image in a named Indexed CMYK space.
+    const std::string content =
+        "q 80 0 0 40 10 10 cm /Im1 Do Q q 80 0 0 40 100 10 cm /Im2 Do Q "
+        "q 80 0 0 40 190 10 cm /Im3 Do Q "
+        "q 40 0 0 40 10 100 cm BI /W 2 /H 1 /BPC 8 /CS /CMYK ID \x10\x20\x30\x90\x05\x05\x05\x40 "
+        "EI Q "
+        "q 40 0 0 40 100 100 cm BI /W 3 /H 1 /BPC 8 /CS /CS2 ID \x02\x01\x02 EI Q";
+    auto build = [](ContentPage& page, bool asGray) {
+        addImage(page, "Im1", "DeviceCMYK", 4, 2, kCmykSamples);
+        if (asGray) {
+            addImage(page, "Im2", "DeviceGray", 4, 2, grayOf(kRgbSamples));
+            addImage(page, "Im3", "DeviceGray", 4, 2, grayOf(kRgbSamples),
+                     costest::numbers(page.cos(), {1, 0}));
+        } else {
+            addImage(page, "Im2", "DeviceRGB", 4, 2, kRgbSamples);
+            addImage(page, "Im3", "DeviceRGB", 4, 2, kRgbSamples,
+                     costest::numbers(page.cos(), {1, 0, 1, 0, 1, 0}));
+        }
+        CosDoc doc = page.cos();
+        CosObj indexed = CosNewArray(doc, false, 4);
+        CosArrayPut(indexed, 0, costest::name(doc, "Indexed"));
+        CosArrayPut(indexed, 1, costest::name(doc, "DeviceCMYK"));
+        CosArrayPut(indexed, 2, costest::integer(doc, 2));
+        CosArrayPut(indexed, 3,
+                    costest::stream(
+                        doc, std::string("\x00\x00\x00\x30\xff\x00\x00\x00\x00\x00\x00\xc0", 12),
+                        CosNewDict(doc, false, 1)));
+        CosDictPutKeyString(page.category("ColorSpace"), "CS2", indexed);
+    };
+    fptest::TempDir dir;
+    ContentPage page(content);
+    build(page, false);
+    page.save(dir / "before.pdf");
+    const Plates before = contenttest::inkPlates(dir / "before.pdf", 1, dir / "b");
+    // The inverted RGB image is dark where its samples are light: its gray image is inverted
+    // the same way.
+    ContentPage reference(content);
+    build(reference, true);
+    reference.save(dir / "reference.pdf");
+    const Plates expected = contenttest::inkPlates(dir / "reference.pdf", 1, dir / "r");
+
+    CosDoc doc = page.cos();
+    PDFCSpace target(ASAtomFromString("Sep0"),
+                     contenttest::separationSpace(doc, "Spot9", {0, 0, 1, 0}));
+    PDFSepWriter writer(dir.path().c_str(), &target);
+    CosObj form = writer.makePageForm(page.page());
+    ASSERT_EQ(CosObjGetType(form), CosStream) << writer.errorText();
+    CosDictPutKeyString(page.category("XObject"), "PF", form);
+    page.setContent("/PF Do");
+    page.save(dir / "after.pdf");
+    EXPECT_EQ(costest::qpdfCheck(dir / "after.pdf"), "");
+    const Plates after = contenttest::inkPlates(dir / "after.pdf", 1, dir / "a");
+    ASSERT_TRUE(after.count("Spot9"));
+    EXPECT_LE(inkDifference(after.at("Spot9"), expected.at("Black")), 2);
+    EXPECT_GT(contenttest::largestInk(after.at("Spot9")), 200);
+    for (const char* other : {"Cyan", "Magenta", "Yellow", "Black"}) {
+        auto it = after.find(other);
+        EXPECT_TRUE(it == after.end() || contenttest::largestInk(it->second) == 0) << other;
+    }
+    // The page's own images keep their spaces (only the form's resources point elsewhere).
+    CosObj im1 = CosDictGetKeyString(page.category("XObject"), "Im1");
+    EXPECT_EQ(costest::atomText(CosDictGetKeyString(CosStreamDict(im1), "ColorSpace")),
+              "DeviceCMYK");
+    EXPECT_TRUE(before.count("Black"));
 }
