@@ -20,6 +20,7 @@
 #include "pdf/cos/pdf_token_list.h"
 
 class PDFFontSet;
+class PDFPattern;
 
 // Limits that keep crafted content from exhausting memory or time; past one the parse stops
 // with an error. Callers may change them before a parse.
@@ -135,6 +136,9 @@ public:
     int coordinateCount() const { return coordCount_; }
     PDFFontSet* fonts() { return fonts_.get(); }
     PDFObjSet* shadings() { return shadings_.get(); }
+    // The pattern of the current fill (or stroke) colour, from the innermost resources that
+    // name it; null unless the colour is a named pattern found there.
+    std::unique_ptr<PDFPattern> getPattern(bool fill) const;
     bool compatibility() const { return compat_; }
 
     PDFParseLimits limits;

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "pdf/content/pdf_parse_ops.h"
+#include "pdf/content/walker_resources.h"
 #include "pdf/cos/pdf_names.h"
+#include "pdf/cos/pdf_pattern.h"
 #include "pdf/fonts/pdf_font_set.h"
 
 namespace {
@@ -554,6 +556,18 @@ bool PDFParse::setFontOp() {
     state().text.setFont(size, static_cast<PDFFont*>(font));
     state().text.unsetMask &= ~(PDFTextState::kUnsetFont | PDFTextState::kUnsetFontSize);
     return true;
+}
+
+std::unique_ptr<PDFPattern> PDFParse::getPattern(bool fill) const {
+    const PDFColorState& c = stack_.current().color;
+    const PDFCSpace& space = fill ? c.fillSpace : c.strokeSpace;
+    const ASAtom name = fill ? c.fillPattern : c.strokePattern;
+    if (space.kind() != PDFCSpace::kPattern)
+        return nullptr;
+    CosObj pattern = findPatternResource(*this, name);
+    if (CosObjGetType(pattern) != CosDict && CosObjGetType(pattern) != CosStream)
+        return nullptr;
+    return std::make_unique<PDFPattern>(name, pattern);
 }
 
 bool PDFParse::doShading() {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "pdf/content/support/content_page.h"
+#include "pdf/cos/pdf_pattern.h"
 
 using contenttest::ContentPage;
 using contenttest::RecordingParse;
@@ -132,7 +133,12 @@ TEST(PDFParse, ColourOperatorsSetSpacesAndClampValues) {
         {"0 0.5 0 1 k", true, PDFCSpace::kDeviceCMYK, 4, 0, nullptr},
         {"/Pattern cs /P1 scn", true, PDFCSpace::kPattern, 0, 0, "P1"},
         {"/CS2 cs 0.2 0.3 0.4 /P1 scn", true, PDFCSpace::kPattern, 3, 0x3333, "P1"},
+        {"/Pattern cs /P9 scn", true, PDFCSpace::kPattern, 0, 0, "P9"}, // not in the resources
     };
+    CosObj p1 = CosNewDict(doc, true, 2);
+    CosDictPutKeyString(p1, "PatternType", costest::integer(doc, 2));
+    CosDictPutKeyString(p1, "Shading", CosNewDict(doc, false, 1));
+    CosDictPutKeyString(page.category("Pattern"), "P1", p1);
     for (const ColourCase& c : cases) {
         SCOPED_TRACE(c.content);
         CosObj attrs = CosNewDict(doc, false, 1);
@@ -148,6 +154,15 @@ TEST(PDFParse, ColourOperatorsSetSpacesAndClampValues) {
             EXPECT_STREQ(ASAtomGetString(col.fillPattern), c.pattern);
         }
         EXPECT_EQ(col.unsetMask & (c.fill ? 1 : 2), 0);
+        // The colour's pattern object, only where the resources name it.
+        const std::unique_ptr<PDFPattern> pattern = parse.getPattern(c.fill);
+        const bool named = c.pattern && std::string(c.pattern) == "P1";
+        ASSERT_EQ(pattern != nullptr, named);
+        if (pattern) {
+            EXPECT_EQ(pattern->getPatternType(), 2);
+            EXPECT_TRUE(CosObjEqual(pattern->object(), p1));
+        }
+        EXPECT_EQ(parse.getPattern(!c.fill), nullptr);
     }
 }
 
