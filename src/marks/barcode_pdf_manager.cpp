@@ -47,6 +47,12 @@ bool IsPageForm(PDFXObject& form, PDFTool* tool, int32_t page) {
 
 // ---------------------------------------------------------------------------------------------
 
+BarcodePDFManager::BarcodePDFManager(const FilePath& folder) : FormsPDFManager(folder) {
+    list_ = std::make_unique<PDFBarcodeList>(10);
+    ScanPage(IsBarcodeForm);
+    barcodes()->LoadBarcodeData();
+}
+
 BarcodePDFManager::BarcodePDFManager(PDFTool& other, int32_t page) : FormsPDFManager(other, page) {
     list_ = std::make_unique<PDFBarcodeList>(10);
     ScanPage(IsBarcodeForm);
@@ -415,6 +421,11 @@ void BarcodePDFManager::CompleteFixedSizes() {
 }
 
 // ---------------------------------------------------------------------------------------------
+
+PagePDFManager::PagePDFManager() : FormsPDFManager(FilePath()) {
+    list_ = std::make_unique<PDFFormsList>(10);
+    ScanPage(IsPageForm);
+}
 
 PagePDFManager::PagePDFManager(PDFTool& other, int32_t page) : FormsPDFManager(other, page) {
     list_ = std::make_unique<PDFFormsList>(10);

@@ -17,6 +17,8 @@ class VDPMarkSet;
 
 class BarcodePDFManager : public FormsPDFManager {
 public:
+    // On the host's active document (folder: the tool's resource folder).
+    explicit BarcodePDFManager(const FilePath& folder);
     BarcodePDFManager(PDFTool& other, int32_t page);
     ~BarcodePDFManager() override;
 
@@ -71,6 +73,8 @@ private:
 
 class PagePDFManager : public FormsPDFManager {
 public:
+    // On the host's active document.
+    PagePDFManager();
     PagePDFManager(PDFTool& other, int32_t page);
 
     void ChangePage(int32_t page) override;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/file_path.h"
 #include "base/fixed_point.h"
 #include "color/s_col_table.h"
 #include "marks/mark_color.h"
@@ -73,13 +74,72 @@ CosObj BuildTransparencyGState(CosDoc doc, double opacity, int blendMode) {
     return gs;
 }
 
+FormsPDFManager::DocReference::~DocReference() {
+    if (doc) {
+        try {
+            PDDocRelease(doc);
+        } catch (...) {
+        }
+    }
+}
+
+FormsPDFManager::FormsPDFManager(const FilePath& folder) {
+    PDDoc doc = nullptr;
+    DURING
+    avDoc_ = AVAppGetActiveDoc();
+    if (avDoc_) {
+        doc = AVDocGetPDDoc(avDoc_);
+        pageView_ = AVDocGetPageView(avDoc_);
+        if (pageView_)
+            page_ = AVPageViewGetPageNum(pageView_);
+    }
+    HANDLER
+    doc = nullptr;
+    END_HANDLER
+    if (!doc) {
+        avDoc_ = nullptr;
+        pageView_ = nullptr;
+        page_ = -1;
+        info_.addMessageUTF8(kInfoError, 0, "There is no active document.", true);
+    }
+    // Without a document the tool holds an empty one of its own, so nothing is ever touched.
+    tool_ = std::make_unique<PDFTool>(doc, FilePath(getTempDir().c_str()), &info_, nullptr, nullptr,
+                                      folder);
+    if (doc)
+        attach();
+}
+
 FormsPDFManager::FormsPDFManager(PDFTool& other, int32_t page) : page_(page) {
     tool_ = std::make_unique<PDFTool>(other.getPDDoc(), other.getTempFolder(), &info_, nullptr,
                                       nullptr, other.getResourceFolder());
+    attach();
+}
+
+void FormsPDFManager::attach() {
+    DURING
+    PDDocAcquire(tool_->getPDDoc());
+    reference_.doc = tool_->getPDDoc();
+    HANDLER
+    END_HANDLER
     // Marks added to one page never appear on another.
     if (!info_.hasErrors() && !tool_->isPDFVT() && tool_->numPages() > 1)
         tool_->makeResourcesUnique(0, tool_->numPages() - 1);
     NormalizePage(nullptr, page_, false);
+}
+
+bool FormsPDFManager::UpdateCurrentPage() {
+    if (!pageView_)
+        return false;
+    int32_t current = -1;
+    DURING
+    current = AVPageViewGetPageNum(pageView_);
+    HANDLER
+    return false;
+    END_HANDLER
+    if (current < 0 || current >= tool_->numPages() || current == page_)
+        return false;
+    ChangePage(current);
+    return true;
 }
 
 FormsPDFManager::~FormsPDFManager() = default;
@@ -220,6 +280,8 @@ bool FormsPDFManager::NormalizePage(PDFTool* document, int32_t page, bool offOri
 }
 
 bool FormsPDFManager::ScanPage(Filter filter) {
+    if (page_ < 0 || page_ >= tool_->numPages())
+        return false;
     SaveFlagGuard flag(tool_->getPDDoc());
     bool ok = true;
     DURING
@@ -576,4 +638,19 @@ bool FormsPDFManager::Redo(double area[4]) {
 
 void FormsPDFManager::RefreshPage() {
     tool_->notifyPageChanged(page_, true);
+    const double* area = list_ ? list_->changedArea() : nullptr;
+    if (!pageView_ || !area || area[0] >= area[2] || area[1] >= area[3])
+        return;
+    DURING
+    const ASFixedRect rect{DoubleToFixed(area[0]), DoubleToFixed(area[3]), DoubleToFixed(area[2]),
+                           DoubleToFixed(area[1])};
+    AVDevRect device;
+    AVPageViewRectToDevice(pageView_, &rect, &device);
+    device.left -= 1;
+    device.top -= 1;
+    device.right += 1;
+    device.bottom += 1;
+    AVPageViewInvalidateRect(pageView_, &device);
+    HANDLER
+    END_HANDLER
 }

@@ -16,6 +16,7 @@
 #include "pdf/content/pdf_parse.h"
 #include "pdf/cos/pdf_xobj_set.h"
 
+class FilePath;
 class Layer;
 class MarkColor;
 class Page;
@@ -39,6 +40,10 @@ class FormsPDFManager : public PDFParse {
 public:
     using Filter = bool (*)(PDFXObject& form, PDFTool* tool, int32_t page);
 
+    // On the host's active document and the current page of its page view; the folder is
+    // the tool's resource folder. Without an active document the info holds an error and the
+    // manager has no page.
+    explicit FormsPDFManager(const FilePath& folder);
     // On the document of another tool and the given page, without host view.
     FormsPDFManager(PDFTool& other, int32_t page);
     ~FormsPDFManager() override;
@@ -54,6 +59,8 @@ public:
     virtual bool HasClipboard() const { return clipboard_ != nullptr; }
 
     bool ScanPage(Filter filter);
+    // Follows the page view: a valid current page other than this one becomes the page.
+    bool UpdateCurrentPage();
     bool NormalizePage(PDFTool* document, int32_t page, bool offOrigin);
 
     bool PlaceForm(PDFXObject& form, int32_t page);
@@ -146,7 +153,19 @@ protected:
     bool swapSlotForm(int index, PDFXObject* form, const double placement[6]);
     bool moveHistory(std::vector<UndoEntry>& from, std::vector<UndoEntry>& to, double area[4]);
 
+    // One reference on the host document while the manager lives (given back after the
+    // tool is gone).
+    struct DocReference {
+        PDDoc doc = nullptr;
+        ~DocReference();
+    };
+    // The common end of both constructors.
+    void attach();
+
     AnyInfo info_;
+    DocReference reference_;
+    AVDoc avDoc_ = nullptr;
+    AVPageView pageView_ = nullptr;
     std::unique_ptr<PDFTool> tool_;
     int32_t page_ = 0;
     std::unique_ptr<PDFXObject> emptyForm_;
