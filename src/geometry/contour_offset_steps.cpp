@@ -259,6 +259,9 @@ int filterStrokePieces(LC_PathSet** pieces, MemPool* pool, double minArea,
 
 int finishStroke(LC_Path& c, int code, LC_PathSet* S, const StrokeCall& call, double outlineArea,
                  double lossArea, int32_t capSize, int growJoin) {
+    if (call.whole)
+        code = attemptCode(call.left == call.right ? STEP_STROKE_NO_TRIM : STEP_STROKE_TWO_SIDED,
+                           code);
     if (code == 0) {
         if (!S || S->count == 0) {
             S = nullptr;

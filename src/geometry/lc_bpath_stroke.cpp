@@ -131,7 +131,7 @@ int LC_BPath::offset(int32_t dx, int32_t dy, bool outward, int join, double* lim
         return 5;
     if (!pool || dx < 0 || dy < 0)
         return 1;
-    int code = offsetOnce(dx, dy, outward, join, limit, set, pool);
+    int code = attemptCode(STEP_OFFSET_REDONE, offsetOnce(dx, dy, outward, join, limit, set, pool));
     if (code == 0 && checkOffsetBounds(dx, dy, outward, join, limit, *set))
         return 0;
     if (code != 0 && code != 2)

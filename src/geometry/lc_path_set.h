@@ -138,10 +138,20 @@ enum SetOpStep : int32_t {
 };
 struct SetOpTrace {
     int32_t steps[STEP_COUNT];
+    // For tests of the ladders: the next failCount first attempts that lead to the rung
+    // failRung (a contour offset: STEP_OFFSET_REDONE; a set offset: STEP_SET_OFFSET_REDONE,
+    // whose code 3 goes on to the clamp; a one- or two-sided stroke: STEP_STROKE_TWO_SIDED or
+    // STEP_STROKE_NO_TRIM) answer failCode instead of their own code.
+    SetOpStep failRung = STEP_COUNT;
+    int32_t failCode = 0;
+    int32_t failCount = 0;
 };
 // Installs the counter block (or null); returns the previous one.
 SetOpTrace* setSetOpTrace(SetOpTrace* trace);
 void countSetOpStep(SetOpStep step);
+// The code of a first attempt before the rung: the installed block's failCode while it has
+// failures left for that rung, else the attempt's own.
+int attemptCode(SetOpStep rung, int code);
 
 // Collects the area of loops that contact resolution cuts off: starts empty (min above max).
 struct LoopBox {

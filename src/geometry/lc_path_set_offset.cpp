@@ -247,6 +247,7 @@ int LC_PathSet::offset(int32_t dx, int32_t dy, bool outward, int join, double* l
     }
     if (code == 0 && !checkOffset(dx, dy, outward, join, *limit, R))
         code = 3;
+    code = attemptCode(STEP_SET_OFFSET_REDONE, code);
     if (code != 2 && code != 3) {
         *result = code == 0 && !isEmpty(R) ? R : nullptr;
         return code;

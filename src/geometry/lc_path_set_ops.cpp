@@ -43,6 +43,13 @@ void countSetOpStep(SetOpStep step) {
         ++gTrace->steps[step];
 }
 
+int attemptCode(SetOpStep rung, int code) {
+    if (!gTrace || gTrace->failRung != rung || gTrace->failCount <= 0)
+        return code;
+    --gTrace->failCount;
+    return gTrace->failCode;
+}
+
 SetOpTrace* setSetOpTrace(SetOpTrace* trace) {
     SetOpTrace* old = gTrace;
     gTrace = trace;

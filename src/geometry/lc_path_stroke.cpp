@@ -81,7 +81,8 @@ int LC_Path::offset(int32_t dx, int32_t dy, bool outward, int join, double* limi
         return 5;
     if (!pool || dx < 0 || dy < 0)
         return 1;
-    int code = offsetAttempt(dx, dy, outward, join, limit, set, pool);
+    int code =
+        attemptCode(STEP_OFFSET_REDONE, offsetAttempt(dx, dy, outward, join, limit, set, pool));
     if (code != 2)
         return code;
     return retryClosedOffset(*this, code, dx, dy, outward, join, limit, set, pool,

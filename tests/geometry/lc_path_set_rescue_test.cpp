@@ -123,3 +123,119 @@ INSTANTIATE_TEST_SUITE_P(
         Rescue{"offset_halved_outward_2", kStar, 158, 3, STEP_OFFSET_HALVED, 0.01},
         Rescue{"offset_halved_inward", kStar, 247, 3, STEP_OFFSET_HALVED, 0.01}),
     [](const ::testing::TestParamInfo<Rescue>& info) { return info.param.name; });
+
+namespace {
+
+enum Operation { kContourOffset, kBezierOffset, kSetOffset, kStroke };
+
+struct Injected {
+    const char* name;
+    Operation op;
+    SetOpStep failRung; // the first attempt before this rung answers failCode
+    int failCode;
+    SetOpStep rung; // the rung that must then fire
+    // A spike out of an edge, for the clean-ups to take out.
+    bool extra;
+    bool outward; // offsets: grow; strokes: both sides
+};
+
+void PrintTo(const Injected& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class InjectedFailure : public ::testing::TestWithParam<Injected> {};
+
+// An L-shaped hexagon, 8,000 units wide; when asked, with a spike 200 units long and 2 wide
+// out of its bottom edge (the clean-ups take it out).
+IntPts lShape(bool spike) {
+    IntPts p{{0, 0}};
+    if (spike)
+        p.insert(p.end(), {{4000, 0}, {4001, -200}, {4002, 0}});
+    p.insert(p.end(), {{8000, 0}, {8000, 3000}, {3000, 3000}, {3000, 7000}, {0, 7000}, {0, 0}});
+    return p;
+}
+
+} // namespace
+
+// The rungs no input was found for, reached by failing the first attempt on purpose: each
+// must still end with the region the operation asks for, as GEOS buffers it.
+TEST_P(InjectedFailure, TheRungGivesTheRegionTheOperationAsksFor) {
+    const Injected& c = GetParam();
+    PoolHolder ph(16 << 20);
+    geo_fixture::TraceScope trace;
+    trace.trace.failRung = c.failRung;
+    trace.trace.failCode = c.failCode;
+    trace.trace.failCount = 1;
+    const int32_t d = 600;
+    double limit = 0;
+    LC_PathSet* out = nullptr;
+    int code = -1;
+    Region want;
+    if (c.op == kStroke) {
+        // An open zigzag stroked with flat caps and round joins: a band d wide, one-sided or
+        // not (a one-sided stroke repeated as a band is the band).
+        const IntPts line{{0, 0}, {4000, 3000}, {8000, 0}, {12000, 3000}};
+        LC_Path* p = geo_fixture::openLine(ph, line);
+        code = p->offsetOpen(d, d, true, c.outward, 0, &limit, 2, 2, 0, p->_number - 1, &out,
+                             ph.get(), true);
+        want = geo_oracle::strokedLine(ring(line), d / 2.0, 2);
+    } else {
+        const IntPts shape = lShape(c.extra);
+        // A contour's retry simplifies the spike away; a set's keeps its outline as a band.
+        const Region source({ring(lShape(c.extra && c.op == kSetOffset))});
+        want = source.buffered(c.outward ? d : -d, true);
+        if (c.op == kSetOffset) {
+            LC_PathSet* s = ph.newSet();
+            s->append(ph.bpolygon(shape));
+            code = s->offset(d, d, c.outward, 0, &limit, &out, ph.get());
+        } else if (c.op == kBezierOffset) {
+            code = ph.bpolygon(shape)->offset(d, d, c.outward, 0, &limit, &out, ph.get());
+        } else {
+            code = ph.polygon(shape)->offset(d, d, c.outward, 0, &limit, &out, ph.get());
+        }
+    }
+    std::string fired;
+    for (int k = 0; k < STEP_COUNT; ++k)
+        if (trace.trace.steps[k] > 0)
+            fired += " " + std::to_string(k);
+    EXPECT_EQ(trace.trace.failCount, 0) << "the first attempt was not made";
+    ASSERT_EQ(code, 0) << "rungs fired:" << fired;
+    EXPECT_GT(trace.trace.steps[c.rung], 0) << "rungs fired:" << fired;
+    ASSERT_NE(out, nullptr);
+    const Region got(geo_oracle::flattenSet(*out));
+    ASSERT_TRUE(got.valid());
+    EXPECT_EQ(got.pieces(), want.pieces());
+    EXPECT_LT(geo_oracle::differenceArea(got, want), 0.005 * want.area());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LC_PathSetRescue, InjectedFailure,
+    ::testing::Values(
+        // A contour whose offset failed is offset again in its simplified, normalised form, or
+        // in two smaller steps when simplifying changes nothing.
+        Injected{"contour_redone", kContourOffset, STEP_OFFSET_REDONE, 2, STEP_OFFSET_REDONE, true,
+                 true},
+        Injected{"contour_redone_inward", kContourOffset, STEP_OFFSET_REDONE, 2, STEP_OFFSET_REDONE,
+                 true, false},
+        Injected{"contour_halved", kContourOffset, STEP_OFFSET_REDONE, 2, STEP_OFFSET_HALVED, false,
+                 true},
+        Injected{"bezier_contour_redone", kBezierOffset, STEP_OFFSET_REDONE, 2, STEP_OFFSET_REDONE,
+                 true, true},
+        // A set offset that failed is made again after clean-up and normalisation; one found
+        // implausible with nothing to clean is clamped against the operand (united with it
+        // when growing, cut by it when shrinking).
+        Injected{"set_redone", kSetOffset, STEP_SET_OFFSET_REDONE, 2, STEP_SET_OFFSET_REDONE, true,
+                 true},
+        Injected{"set_redone_inward", kSetOffset, STEP_SET_OFFSET_REDONE, 2, STEP_SET_OFFSET_REDONE,
+                 true, false},
+        Injected{"set_clamped_outward", kSetOffset, STEP_SET_OFFSET_REDONE, 3,
+                 STEP_SET_OFFSET_CLAMPED, false, true},
+        Injected{"set_clamped_inward", kSetOffset, STEP_SET_OFFSET_REDONE, 3,
+                 STEP_SET_OFFSET_CLAMPED, false, false},
+        // A failed one-sided stroke is repeated as a band; a failed band without cutting its
+        // corner loops first.
+        Injected{"stroke_two_sided", kStroke, STEP_STROKE_TWO_SIDED, 2, STEP_STROKE_TWO_SIDED,
+                 false, false},
+        Injected{"stroke_no_trim", kStroke, STEP_STROKE_NO_TRIM, 3, STEP_STROKE_NO_TRIM, false,
+                 true}),
+    [](const ::testing::TestParamInfo<Injected>& info) { return info.param.name; });
