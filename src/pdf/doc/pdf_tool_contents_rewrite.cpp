@@ -61,6 +61,26 @@ bool storePage(PDFPage& model, CosDoc cos, PDPage page, const std::string& temp,
     return true;
 }
 
+// Reads page n into a page model (forms opened by the default answer), lets edit change its
+// layers and, when edit answers a positive count, stores the page. Answers the count, or 0 when
+// the page could not be read or stored. Inside the caller's host exception frame.
+template <typename Edit>
+int editPageLayers(PDDoc doc, int32_t n, const std::string& fonts, const std::string& temp,
+                   AnyInfo* info, ASInt32 defaultAnswer, Edit edit) {
+    CosDoc cos = PDDocGetCosDoc(doc);
+    PageHolder page(doc, n);
+    PDFPage model(folderArg(fonts), defaultAnswer, 0);
+    if (!readPage(model, page.get(), info))
+        return 0;
+    const int changed = edit(model, page.get());
+    if (changed > 0) {
+        if (!storePage(model, cos, page.get(), temp, kFilterBuffer))
+            return 0;
+        PDPageNotifyContentsDidChangeEx(page.get(), false);
+    }
+    return changed;
+}
+
 // Layers that paint nothing at all: paths ended without painting or clipping, invisible text
 // (only with text), images and shadings never qualify.
 bool paintsNoInk(PDFLayer* layer, bool withText, CosObj resources) {
@@ -171,27 +191,22 @@ int PDFTool::removeRegistrationMarks(int32_t n, bool everywhere, bool layerFlag)
         return 0;
     int removed = 0;
     DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    PageHolder page(doc_, n);
-    const std::string fonts = fontFolder(resourceFolder_);
-    PDFPage model(folderArg(fonts), 1, 0);
-    if (!readPage(model, page.get(), info_))
-        return 0;
-    ASFixed trim[4];
-    if (!everywhere) {
-        double box[4];
-        if (!getPageBox(n, "TrimBox", box))
-            return 0;
-        DoubleRectToFixedRect(trim, box);
-    }
-    removed = model.removeRegistrationPaint(everywhere ? nullptr : trim, layerFlag);
-    if (removed > 0) {
-        // A path whose fill and stroke both went paints nothing any more.
-        model.keepOnlyColorants(true, 0, nullptr, 1, true);
-        if (!storePage(model, cos, page.get(), tempFolder_.osPath(), kFilterBuffer))
-            return 0;
-        PDPageNotifyContentsDidChangeEx(page.get(), false);
-    }
+    removed = editPageLayers(doc_, n, fontFolder(resourceFolder_), tempFolder_.osPath(), info_, 1,
+                             [&](PDFPage& model, PDPage) {
+                                 ASFixed trim[4];
+                                 if (!everywhere) {
+                                     double box[4];
+                                     if (!getPageBox(n, "TrimBox", box))
+                                         return 0;
+                                     DoubleRectToFixedRect(trim, box);
+                                 }
+                                 const int count = model.removeRegistrationPaint(
+                                     everywhere ? nullptr : trim, layerFlag);
+                                 // A path whose fill and stroke both went paints nothing any more.
+                                 if (count > 0)
+                                     model.keepOnlyColorants(true, 0, nullptr, 1, true);
+                                 return count;
+                             });
     HANDLER
     reportPDFLibError(ERRORCODE);
     return 0;
@@ -204,27 +219,21 @@ int PDFTool::removeSelectedObjects(int32_t n, bool flag) {
         return 0;
     int removed = 0;
     DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    PageHolder page(doc_, n);
-    const std::string fonts = fontFolder(resourceFolder_);
-    PDFPage model(folderArg(fonts), 0, 0);
-    if (!readPage(model, page.get(), info_))
-        return 0;
-    CosObj resources = PDPageGetCosResources(page.get());
-    PDFLayerList* list = model.layers();
-    for (PDFLayer* l = list->first; l;) {
-        if (paintsNoInk(l, flag, resources)) {
-            l = list->remove(l);
-            ++removed;
-        } else {
-            l = l->next;
-        }
-    }
-    if (removed > 0) {
-        if (!storePage(model, cos, page.get(), tempFolder_.osPath(), kFilterBuffer))
-            return 0;
-        PDPageNotifyContentsDidChangeEx(page.get(), false);
-    }
+    removed = editPageLayers(doc_, n, fontFolder(resourceFolder_), tempFolder_.osPath(), info_, 0,
+                             [&](PDFPage& model, PDPage page) {
+                                 CosObj resources = PDPageGetCosResources(page);
+                                 PDFLayerList* list = model.layers();
+                                 int count = 0;
+                                 for (PDFLayer* l = list->first; l;) {
+                                     if (paintsNoInk(l, flag, resources)) {
+                                         l = list->remove(l);
+                                         ++count;
+                                     } else {
+                                         l = l->next;
+                                     }
+                                 }
+                                 return count;
+                             });
     HANDLER
     reportPDFLibError(ERRORCODE);
     return 0;
