@@ -18,34 +18,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kPages = 4;
+constexpr int kPages = ImposedJob::kPages;
 
 // Sheets made with our own page placement; each placement is a "Sheet" entry naming its form.
-struct Imposed {
+struct Imposed : ImposedJob {
     explicit Imposed(int sheetCount)
-        : source(kPages), sheets(sheetCount),
-          sourceTool(source.pd(), FilePath(), &info, nullptr, nullptr, FilePath()),
-          tool(sheets.pd(), FilePath(), &info, nullptr, nullptr, FilePath()) {
-        for (int i = 0; i < kPages; ++i) {
-            const double media[4] = {0, 0, 300, 400};
-            sourceTool.setPageBox(i, "MediaBox", media);
-            char content[200];
-            std::snprintf(content, sizeof content,
-                          "0 g 20 %d %d 30 re f 0.5 g 200 300 %d 60 re f 2 w 10 10 280 380 re S\n",
-                          40 + 60 * i, 40 + 50 * i, 20 + 20 * i);
-            setContents(source, i, content);
-        }
-        for (int s = 0; s < sheetCount; ++s) {
-            const double media[4] = {0, 0, 700, 500};
-            tool.setPageBox(s, "MediaBox", media);
-            setContents(sheets, s, "0 0 1 0 k 690 490 5 5 re f\n");
-            entries.push_back(CosNewArray(sheets.cos(), false, 4));
-            CosObj t = dict(sheets.cos());
-            CosDictPutKeyString(t, "Sheet", entries.back());
-            CosDictPutKeyString(sheets.page(s), "KRVS_Tools", t);
-        }
-        source.save(dir / "source.pdf");
-    }
+        : ImposedJob(sheetCount, 700, 500, "0 0 1 0 k 690 490 5 5 re f\n") {}
 
     std::vector<std::string> formNames(int sheet) {
         CosObj xs =
@@ -80,14 +58,6 @@ struct Imposed {
         ASSERT_EQ(CosObjGetType(named), CosName);
         ASSERT_EQ(std::string(ASAtomGetString(CosNameValue(named))), added);
     }
-
-    fptest::TempDir dir;
-    AnyInfo info;
-    TestDoc source;
-    TestDoc sheets;
-    PDFTool sourceTool;
-    PDFTool tool;
-    std::vector<CosObj> entries;
 };
 
 double meanDiff(const Gray& a, const Gray& b) {

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kPages = 4;
+constexpr int kPages = ImposedJob::kPages;
 
 // One placement of a source page (300 x 400) on a sheet.
 struct Placement {
@@ -30,31 +30,8 @@ struct Placement {
 
 // A job of four distinct pages and sheets imposed from it with our own page placement, each
 // placement described in the sheet's "Sheet" array.
-struct Job {
-    explicit Job(int sheetCount)
-        : source(kPages), sheets(sheetCount),
-          sourceTool(source.pd(), FilePath(), &info, nullptr, nullptr, FilePath()),
-          tool(sheets.pd(), FilePath(), &info, nullptr, nullptr, FilePath()) {
-        for (int i = 0; i < kPages; ++i) {
-            const double media[4] = {0, 0, 300, 400};
-            sourceTool.setPageBox(i, "MediaBox", media);
-            char content[200];
-            std::snprintf(content, sizeof content,
-                          "0 g 20 %d %d 30 re f 0.5 g 200 300 %d 60 re f 2 w 10 10 280 380 re S\n",
-                          40 + 60 * i, 40 + 50 * i, 20 + 20 * i);
-            setContents(source, i, content);
-        }
-        for (int s = 0; s < sheetCount; ++s) {
-            const double media[4] = {0, 0, 1300, 900};
-            tool.setPageBox(s, "MediaBox", media);
-            setContents(sheets, s, "");
-            entries.push_back(CosNewArray(sheets.cos(), false, 4));
-            CosObj t = dict(sheets.cos());
-            CosDictPutKeyString(t, "Sheet", entries.back());
-            CosDictPutKeyString(sheets.page(s), "KRVS_Tools", t);
-        }
-        source.save(dir / "source.pdf");
-    }
+struct Job : ImposedJob {
+    explicit Job(int sheetCount) : ImposedJob(sheetCount, 1300, 900, "") {}
 
     void place(const Placement& p) {
         const bool quarter = p.rotate == 90 || p.rotate == 270;
@@ -85,14 +62,6 @@ struct Job {
     }
 
     std::string contents(int sheet) { return contentText(sheets.page(sheet)); }
-
-    fptest::TempDir dir;
-    AnyInfo info;
-    TestDoc source;
-    TestDoc sheets;
-    PDFTool sourceTool;
-    PDFTool tool;
-    std::vector<CosObj> entries;
 };
 
 // Mean difference of the page area w x h at (ax, ay) and (bx, by) (72 dpi pixels).

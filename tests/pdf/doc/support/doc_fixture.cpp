@@ -181,4 +181,29 @@ CosObj pageCategory(costest::TestDoc& doc, int page, const char* key) {
     return pdfDictGetOrNewDict(c, res, ASAtomFromString(key), false, 4);
 }
 
+ImposedJob::ImposedJob(int sheetCount, double width, double height, const std::string& sheetContent)
+    : source(kPages), sheets(sheetCount),
+      sourceTool(source.pd(), FilePath(), &info, nullptr, nullptr, FilePath()),
+      tool(sheets.pd(), FilePath(), &info, nullptr, nullptr, FilePath()) {
+    for (int i = 0; i < kPages; ++i) {
+        const double media[4] = {0, 0, 300, 400};
+        sourceTool.setPageBox(i, "MediaBox", media);
+        char content[200];
+        std::snprintf(content, sizeof content,
+                      "0 g 20 %d %d 30 re f 0.5 g 200 300 %d 60 re f 2 w 10 10 280 380 re S\n",
+                      40 + 60 * i, 40 + 50 * i, 20 + 20 * i);
+        setContents(source, i, content);
+    }
+    for (int s = 0; s < sheetCount; ++s) {
+        const double media[4] = {0, 0, width, height};
+        tool.setPageBox(s, "MediaBox", media);
+        setContents(sheets, s, sheetContent);
+        entries.push_back(CosNewArray(sheets.cos(), false, 4));
+        CosObj t = dict(sheets.cos());
+        CosDictPutKeyString(t, "Sheet", entries.back());
+        CosDictPutKeyString(sheets.page(s), "KRVS_Tools", t);
+    }
+    source.save(dir / "source.pdf");
+}
+
 } // namespace doctest

@@ -67,4 +67,20 @@ CosObj pageCategory(costest::TestDoc& doc, int page, const char* key);
 CosObj addForm(costest::TestDoc& doc, int page, const char* key, const std::string& content,
                CosObj resources);
 
+// Four distinct 300 x 400 pages (saved as source.pdf in dir) and sheets of the given size and
+// content for imposing them with our own page placement; each sheet's "KRVS_Tools" "Sheet"
+// array (entries) describes its placements.
+struct ImposedJob {
+    static constexpr int kPages = 4;
+    ImposedJob(int sheetCount, double width, double height, const std::string& sheetContent);
+
+    fptest::TempDir dir;
+    AnyInfo info;
+    costest::TestDoc source;
+    costest::TestDoc sheets;
+    PDFTool sourceTool;
+    PDFTool tool;
+    std::vector<CosObj> entries;
+};
+
 } // namespace doctest
