@@ -69,6 +69,34 @@ void addHalfAlpha(TestDoc& doc, int page) {
     CosDictPutKeyString(pageCategory(doc, page, "ExtGState"), "GS1", gs);
 }
 
+// The one-page input: a version-ink box over a cyan square, or a mixed-ink image over a magenta
+// one; with transparency a half-transparent black square apart from them.
+void makeInput(const fs::path& file, bool mixedImage, bool transparency) {
+    TestDoc doc(1);
+    std::string content;
+    if (mixedImage) {
+        addMixedImage(doc, 0);
+        content = "0 1 0 0 k 100 100 200 200 re f\nq 100 0 0 100 200 200 cm /Im1 Do Q\n";
+    } else {
+        addSeparationSpace(doc, 0, "CS0", "Text DE", kBlue);
+        content = "1 0 0 0 k 100 100 200 200 re f\n/CS0 cs 1 scn 200 200 100 100 re f\n";
+    }
+    if (transparency) {
+        addHalfAlpha(doc, 0);
+        content += "q /GS1 gs 0 0 0 1 k 450 600 50 50 re f Q\n";
+    }
+    setContents(doc, 0, content);
+    doc.save(file);
+}
+
+// The process inks as base inks and "Text DE" as the version ink.
+void addVersionInks(SColTable& table) {
+    table.addProcessColors();
+    auto de = std::make_unique<SColor>("Text DE", 0, 0, nullptr, -1.0);
+    de->setLayer(1);
+    table.add(std::move(de));
+}
+
 struct Case {
     const char* name;
     int mode;
@@ -97,30 +125,11 @@ int grayAt(const Gray& g, int x, int y) {
 TEST_P(VersionKnockOut, HolesWhereTheVersionObjectsLay) {
     const Case k = GetParam();
     fptest::TempDir dir;
-    {
-        TestDoc doc(1);
-        std::string content;
-        if (k.mixedImage) {
-            addMixedImage(doc, 0);
-            content = "0 1 0 0 k 100 100 200 200 re f\nq 100 0 0 100 200 200 cm /Im1 Do Q\n";
-        } else {
-            addSeparationSpace(doc, 0, "CS0", "Text DE", kBlue);
-            content = "1 0 0 0 k 100 100 200 200 re f\n/CS0 cs 1 scn 200 200 100 100 re f\n";
-        }
-        if (k.transparency) {
-            addHalfAlpha(doc, 0);
-            content += "q /GS1 gs 0 0 0 1 k 450 600 50 50 re f Q\n";
-        }
-        setContents(doc, 0, content);
-        doc.save(dir / "in.pdf");
-    }
+    makeInput(dir / "in.pdf", k.mixedImage, k.transparency);
     ToolOnFile open(dir / "in.pdf");
     PDFToolX tool(*open.tool);
     SColTable table;
-    table.addProcessColors();
-    auto de = std::make_unique<SColor>("Text DE", 0, 0, nullptr, -1.0);
-    de->setLayer(1);
-    table.add(std::move(de));
+    addVersionInks(table);
     VersionOptions options(k.mode, 0, 1.0, k.option4, k.option5, 0, 0);
     options.option7 = k.option7;
     ASSERT_TRUE(tool.makeVersion(0, 0, options, table, false, "DE", -1, nullptr, nullptr))
@@ -164,19 +173,11 @@ TEST(VersionKnockOutWithoutGraphics, FailsWithAMessage) {
     bindHost();
     registerPageGraphics(nullptr);
     fptest::TempDir dir;
-    {
-        TestDoc doc(1);
-        addSeparationSpace(doc, 0, "CS0", "Text DE", kBlue);
-        setContents(doc, 0, "1 0 0 0 k 100 100 200 200 re f\n/CS0 cs 1 scn 200 200 100 100 re f\n");
-        doc.save(dir / "in.pdf");
-    }
+    makeInput(dir / "in.pdf", false, false);
     ToolOnFile open(dir / "in.pdf");
     PDFToolX tool(*open.tool);
     SColTable table;
-    table.addProcessColors();
-    auto de = std::make_unique<SColor>("Text DE", 0, 0, nullptr, -1.0);
-    de->setLayer(1);
-    table.add(std::move(de));
+    addVersionInks(table);
     VersionOptions options(1, 0, 1.0, 1, 1, 0, 0);
     EXPECT_FALSE(tool.makeVersion(0, 0, options, table, false, "DE", -1, nullptr, nullptr));
     EXPECT_EQ(codes(open.info), std::vector<int>{3});
