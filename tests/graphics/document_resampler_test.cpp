@@ -963,3 +963,52 @@ for key, im in sorted(pdf.pages[0].Resources.XObject.items()):
     EXPECT_EQ(decoded[0], decoded[1]);
     EXPECT_NE(decoded[0].find("/G16 300"), std::string::npos) << decoded[0];
 }
+
+TEST(DocumentResampler, AbortStopsTheOptimiseRunBetweenBigSteps) {
+    // The abort answers stop from the moment the step callback has seen a given step: that
+    // step is the last one announced, and no "KRVSRes" marker is left.
+    fptest::TempDir dir;
+    const fs::path source = dir / "images.pdf";
+    makeImageDocument(dir, source);
+    installPageGraphics();
+    struct Case {
+        int32_t stopAt;
+        std::vector<int32_t> steps;
+    } cases[] = {
+        {100101, {100101}},
+        {100100, {100101, 100100}},
+        {100104, {100101, 100100, 100104}},
+        {0, {100101, 100100, 100104, 100103, 100102}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stopAt);
+        ResampleRun run(source);
+        OptimizePara para;
+        para.colorMode = para.grayMode = 3;
+        para.colorReso = para.grayReso = 150;
+        para.colorThresh = para.grayThresh = 225;
+        para.textType1 = true;
+        para.convertOn = true;
+        para.shrinkOn = true;
+        struct State {
+            int32_t stopAt = 0;
+            bool stop = false;
+            std::vector<int32_t> steps;
+        } state{c.stopAt, false, {}};
+        AnyAbort abort([](void* d) { return uint16_t(static_cast<State*>(d)->stop ? 1 : 0); },
+                       &state);
+        run.x->optimize(
+            0, run.x->numPages() - 1, para, nullptr, &abort, nullptr,
+            [](int32_t step, void* d) {
+                auto* s = static_cast<State*>(d);
+                s->steps.push_back(step);
+                s->stop = s->stop || step == s->stopAt;
+            },
+            &state);
+        EXPECT_EQ(state.steps, c.steps) << doctest::messages(run.on.info);
+        const fs::path result = dir / "aborted.pdf";
+        doctest::saveCopy(*run.on.tool, result);
+        EXPECT_EQ(doctest::checkAll(result), "");
+        EXPECT_EQ(doctest::qpdfJson(result).find("KRVSRes"), std::string::npos);
+    }
+}
