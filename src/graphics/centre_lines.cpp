@@ -32,6 +32,14 @@ int32_t takeList(RunBuffer& buffer, std::vector<int32_t>& out) {
     return 0;
 }
 
+// The finished buffer as a list and its scanline starts.
+int32_t takeLines(RunBuffer& buffer, std::vector<int32_t>& list,
+                  std::vector<const int32_t*>& lines) {
+    if (int32_t rc = takeList(buffer, list))
+        return rc;
+    return scanlinesOf(list, lines);
+}
+
 } // namespace
 
 int32_t thinPass(const std::vector<int32_t>& list, ThinPass pass, std::vector<int32_t>& out,
@@ -164,12 +172,10 @@ int32_t separateThickParts(const std::vector<int32_t>& mask, int32_t radius,
     }
     std::vector<int32_t> narrowList;
     std::vector<const int32_t*> narrowLines;
-    if (int32_t rc = takeList(narrowed, narrowList))
-        return rc;
-    if (int32_t rc = scanlinesOf(narrowList, narrowLines))
+    if (int32_t rc = takeLines(narrowed, narrowList, narrowLines))
         return rc;
     RunBuffer eroded;
-    std::vector<int32_t> acc, next;
+    std::vector<int32_t> acc;
     for (size_t k = 0; k < count; ++k) {
         const bool inside = k >= size_t(radius) && k + size_t(radius) < count;
         acc.assign(1, kRunSeparator);
@@ -194,9 +200,7 @@ int32_t separateThickParts(const std::vector<int32_t>& mask, int32_t radius,
     }
     std::vector<int32_t> erodedList;
     std::vector<const int32_t*> erodedLines;
-    if (int32_t rc = takeList(eroded, erodedList))
-        return rc;
-    if (int32_t rc = scanlinesOf(erodedList, erodedLines))
+    if (int32_t rc = takeLines(eroded, erodedList, erodedLines))
         return rc;
     // Grown back by the same square and clipped to the mask: the parts a square fits in. Fed
     // scanline i, the dilation completes scanline i - radius.
@@ -216,9 +220,7 @@ int32_t separateThickParts(const std::vector<int32_t>& mask, int32_t radius,
     }
     std::vector<int32_t> grownList;
     std::vector<const int32_t*> grownLines;
-    if (int32_t rc = takeList(grown, grownList))
-        return rc;
-    if (int32_t rc = scanlinesOf(grownList, grownLines))
+    if (int32_t rc = takeLines(grown, grownList, grownLines))
         return rc;
     RunBuffer parts, rest;
     for (size_t k = 0; k < count; ++k) {

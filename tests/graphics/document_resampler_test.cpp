@@ -110,6 +110,15 @@ struct ResampleRun {
     }
 };
 
+// Optimise settings: colour and gray boxed to 150 ppi above 225 ppi.
+OptimizePara boxedTo150() {
+    OptimizePara para;
+    para.colorMode = para.grayMode = 3;
+    para.colorReso = para.grayReso = 150;
+    para.colorThresh = para.grayThresh = 225;
+    return para;
+}
+
 } // namespace
 
 TEST(DocumentResampler, OptimiseModeReplacesTheImagesByResampledOnes) {
@@ -239,11 +248,8 @@ TEST(DocumentResampler, OptimizeRunsTheImageStep) {
     const fs::path source = dir / "images.pdf", result = dir / "run.pdf";
     makeImageDocument(dir, source);
     ResampleRun run(source);
-    OptimizePara para;
+    OptimizePara para = boxedTo150();
     para.removeInvisible = para.removeOutside = false;
-    para.colorMode = para.grayMode = 3;
-    para.colorReso = para.grayReso = 150;
-    para.colorThresh = para.grayThresh = 225;
     para.colorRefilter = para.grayRefilter = false;
     para.bitmapRefilter = false;
     std::vector<int32_t> steps;
@@ -886,10 +892,7 @@ c.save()
         ASSERT_TRUE(tool.addNote(page, "KRVS:Note", "t", "note", 4, color, rect));
     std::unique_ptr<DPartNode> tree = tool.readDPartTree();
     ASSERT_NE(tree, nullptr);
-    OptimizePara para;
-    para.colorMode = para.grayMode = 3;
-    para.colorReso = para.grayReso = 150;
-    para.colorThresh = para.grayThresh = 225;
+    OptimizePara para = boxedTo150();
     para.removeTovanexComments = true;
     para.removeInvisible = true;
     para.convertOn = true;
@@ -983,10 +986,7 @@ TEST(DocumentResampler, AbortStopsTheOptimiseRunBetweenBigSteps) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stopAt);
         ResampleRun run(source);
-        OptimizePara para;
-        para.colorMode = para.grayMode = 3;
-        para.colorReso = para.grayReso = 150;
-        para.colorThresh = para.grayThresh = 225;
+        OptimizePara para = boxedTo150();
         para.textType1 = true;
         para.convertOn = true;
         para.shrinkOn = true;
