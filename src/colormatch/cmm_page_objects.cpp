@@ -647,6 +647,18 @@ bool CMMPage::grayImageAsBlack(CosObj image, const PDFCSpace& space, const Image
 }
 
 bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
+    // The plates a converted image paints: the target's, or, in a run without target (an ink
+    // table's split alone), the image's own space.
+    auto notePlatesOf = [&](int32_t p, CosObj image) {
+        if (!pageFlags_)
+            return;
+        PDFCSpace t;
+        if (target_)
+            t.CopyFrom(*target_);
+        else if (!pdfTry([&] { t.read(ASAtomNull, pdfDictGet(image, "ColorSpace")); }))
+            return;
+        noteUsedPlates(pageFlags_ + 4 * static_cast<size_t>(p), t, nullptr);
+    };
     try {
         for (int32_t p = first; p <= last && !aborted(); ++p) {
             PageHolder page(doc_, p);
@@ -663,10 +675,7 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
                     continue;
                 if (CosObj done = replacementOf(obj); CosObjGetType(done) != CosNull) {
                     item->replaceInParents(done);
-                    if (pageFlags_) {
-                        PDFCSpace t(*target_);
-                        noteUsedPlates(pageFlags_ + 4 * static_cast<size_t>(p), t, nullptr);
-                    }
+                    notePlatesOf(p, done);
                     continue;
                 }
                 CosObj converted = CosNewNull();
@@ -681,10 +690,7 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
                 item->replaceInParents(converted);
                 replaced_.emplace_back(obj, converted);
                 ++imageCount_;
-                if (pageFlags_) {
-                    PDFCSpace t(*target_);
-                    noteUsedPlates(pageFlags_ + 4 * static_cast<size_t>(p), t, nullptr);
-                }
+                notePlatesOf(p, converted);
             }
         }
         return true;

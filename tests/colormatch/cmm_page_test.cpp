@@ -20,6 +20,7 @@
 #include "pdf/cos/pdf_shade.h"
 #include "pdf/cos/pdf_ximage.h"
 #include "pdf/doc/pdf_col_match.h"
+#include "pdf/doc/sep_raster.h"
 #include "pdf/doc/support/doc_fixture.h"
 
 namespace fs = std::filesystem;
@@ -2143,4 +2144,72 @@ TEST(CMMPageObjects, TintScaleReachesImagesOnce) {
     const fs::path out = e.dir / "scaled.pdf";
     e.doc.save(out);
     EXPECT_EQ(checkAll(out), "");
+}
+
+// An ink table printing Cyan on the Magenta plate: the pages' cyan (fills, mixed with magenta,
+// images) lies on Magenta afterwards; a separated raster with that table shows it on its Magenta
+// channel and leaves the page as it was.
+TEST(CMMPageInkTable, ProcessInkPrintedAsAnotherMovesToItsPlate) {
+    const std::string page = "0.6 0 0 0 k 0 0 100 100 re f 0.5 0.5 0 0 k 100 0 100 100 re f\n"
+                             "0 0.3 0 0.2 k 200 0 100 100 re f q 100 0 0 100 300 0 cm /Im0 Do Q\n";
+    auto makePage = [&](Engine& e) {
+        std::string samples;
+        for (int i = 0; i < 4; ++i)
+            samples += std::string("\xCC\x00\x00\x00", 4);
+        resourcesWith(e.doc, 0, "XObject", "Im0",
+                      imageStream(e.doc.cos(), 2, 2, "DeviceCMYK", samples));
+        setContents(e.doc, 0, page);
+    };
+    auto table = [](bool all) {
+        SColTable t;
+        const char* names[4] = {"Cyan", "Magenta", "Yellow", "Black"};
+        for (int p = 0; p < 4; ++p) {
+            double v[4] = {0, 0, 0, 0};
+            v[p] = 1;
+            auto ink = std::make_unique<SColor>(names[p], kColorNormal, 4, v, 0.0);
+            if (p == 0)
+                ink->setAlias("Magenta");
+            if (p == 0 || all)
+                t.add(std::move(ink));
+        }
+        return t;
+    };
+    // Inks at the centres of the four areas (36 dpi: the page is 396 pixels high).
+    const std::vector<std::pair<int, int>> at = {{25, 370}, {75, 370}, {125, 370}, {175, 370}};
+    {
+        Engine e;
+        makePage(e);
+        ASSERT_TRUE(e.tool.applyInkTable(table(false), 0, 0)) << messages(e.info);
+        const fs::path out = e.dir / "moved.pdf";
+        e.doc.save(out);
+        EXPECT_EQ(checkAll(out), "");
+        const auto p = plates(out, e.dir.path(), at);
+        const std::vector<double> magenta = {0.6, 0.5, 0.3, 0.8};
+        ASSERT_EQ(p.count("Magenta"), 1u);
+        for (size_t i = 0; i < magenta.size(); ++i)
+            EXPECT_NEAR(p.at("Magenta")[i], magenta[i], 2.0 / 255) << i;
+        if (p.count("Cyan")) {
+            for (double v : p.at("Cyan"))
+                EXPECT_EQ(v, 0.0);
+        }
+        ASSERT_EQ(p.count("Black"), 1u);
+        EXPECT_NEAR(p.at("Black")[2], 0.2, 2.0 / 255);
+    }
+    {
+        Engine e;
+        makePage(e);
+        const std::string before = e.content();
+        const double box[4] = {0, 0, 400, 100};
+        SepRaster raster(e.tool, 0, table(true), box, 36, 0);
+        ASSERT_FALSE(raster.empty()) << messages(e.info);
+        ASSERT_EQ(raster.channelCount(), 3); // Magenta, Yellow, Black
+        EXPECT_STREQ(raster.channels()->at(0)->getName(), "Magenta");
+        const int y = raster.height() / 2;
+        const std::vector<int> magenta = {153, 128, 77, 204};
+        for (size_t i = 0; i < magenta.size(); ++i) {
+            const int x = int(25 + 50 * i);
+            EXPECT_NEAR(raster.data()[(size_t(y) * raster.width() + x) * 3], magenta[i], 2) << i;
+        }
+        EXPECT_EQ(e.content(), before);
+    }
 }

@@ -1,5 +1,6 @@
 // Applying an ink table's outputs and aliases to pages, as the separated rendering of report
-// rasters needs them: spot inks renamed or suppressed, ignored process inks removed.
+// rasters needs them: spot inks renamed or suppressed, process inks printed as other inks moved
+// onto those plates, ignored process inks removed.
 #include "pdf/doc/pdf_tool.h"
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "color/s_color.h"
 #include "pdf/content/pdf_gstate.h"
 #include "pdf/cos/pdf_content_buf.h"
+#include "pdf/doc/pdf_col_match.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/layers/pdf_page.h"
 
@@ -19,6 +21,41 @@ bool PDFTool::applyInkTable(const SColTable& table, int32_t first, int32_t last)
     if (!mapSpotColors(table, &mapped, first, last))
         return false;
     static const char* const process[4] = {"Cyan", "Magenta", "Yellow", "Black"};
+    auto isProcess = [&](const char* name) {
+        for (const char* p : process)
+            if (name && !std::strcmp(name, p))
+                return true;
+        return false;
+    };
+    // A process ink printed as another ink (Cyan on the Magenta plate) cannot be kept or removed
+    // as a whole: the colour engine's ink-table run rewrites the process components of the
+    // pages' colours, images and shadings onto the other plate.
+    SColTable moved;
+    bool moving = false;
+    for (int i = 0; i < table.getCount(); ++i) {
+        const SColor* ink = table.at(i);
+        if (!isProcess(ink->getName()))
+            continue;
+        const char* alias = ink->getAlias();
+        moving = moving || (alias && ink->getOutput() != kOutputIgnore &&
+                            std::strcmp(alias, ink->getName()) != 0);
+        moved.add(ink->clone());
+    }
+    if (moving) {
+        AnyInfo local;
+        PDFColMatch match(doc_, tempFolder_, &local, abort_, nullptr, resourceFolder_);
+        if (!match.matchToInkTable(moved, first, last)) {
+            for (int i = 0; i < local.count(); ++i) {
+                int severity = 0;
+                uint16_t code = 0;
+                const char* text = local.getMessage(i, &severity, &code);
+                if (severity >= kInfoError)
+                    addMessage(severity, code, text);
+            }
+            addMessage(kInfoError, 3, "PDFTool::applyInkTable");
+            return false;
+        }
+    }
     ASInt16 keep[4] = {1, 1, 1, 1};
     bool removing = false;
     for (int i = 0; i < table.getCount(); ++i) {

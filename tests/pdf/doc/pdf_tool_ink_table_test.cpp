@@ -5,8 +5,10 @@
 #include <map>
 #include <sstream>
 
+#include "color/cmm_para.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "pdf/doc/pdf_col_match.h"
 #include "pdf/doc/support/doc_fixture.h"
 
 namespace fs = std::filesystem;
@@ -149,4 +151,85 @@ TEST(PDFToolInkTable, AProcessInkCannotLeaveRGBContent) {
     plain.add(std::make_unique<SColor>("Cyan", 0, 0, nullptr, 0.0));
     ToolOnFile again(original);
     EXPECT_TRUE(again.tool->applyInkTable(plain, 0, 0)) << messages(again.info);
+}
+
+namespace {
+
+// What the page colour engine was asked: the run's inks with their aliases.
+struct EngineCall {
+    int calls = 0;
+    std::vector<std::string> inks;
+    bool answer = true;
+};
+EngineCall gCall;
+
+class RecordingEngine : public CMMPageEngine {
+public:
+    bool matchPages(CmmPara*, int32_t*, int32_t, int32_t, SColTable* inks, int, uint8_t*, bool, int,
+                    bool, const char*, const char*) override {
+        ++gCall.calls;
+        for (int i = 0; inks && i < inks->getCount(); ++i)
+            gCall.inks.push_back(inks->at(i)->getName());
+        return gCall.answer;
+    }
+};
+
+std::unique_ptr<CMMPageEngine> makeRecordingEngine(PDFTool&, const char*, AnyInfo*, AnyAbort*,
+                                                   AnyProgress*) {
+    return std::make_unique<RecordingEngine>();
+}
+
+} // namespace
+
+// A process ink printed as another ink is moved by the colour engine's ink-table run with the
+// process inks alone (the spots were renamed before); other tables never start the engine; an
+// engine failure fails the application.
+TEST(PDFToolInkTable, AProcessInkPrintedAsAnotherGoesThroughTheColourEngine) {
+    fptest::TempDir dir;
+    const fs::path original = dir / "cmyk.pdf";
+    {
+        TestDoc doc(1);
+        const double orange[4] = {0, 0.5, 1, 0};
+        addSeparationSpace(doc, 0, "CS1", "Orange Spot", orange);
+        setContents(doc, 0, "1 0 0 0 k 100 100 50 50 re f /CS1 cs 1 scn 200 100 50 50 re f\n");
+        doc.save(original);
+    }
+    struct Case {
+        const char* name;
+        const char* cyanAlias;
+        int cyanOutput;
+        bool answer;
+        int calls;
+        bool ok;
+    } cases[] = {
+        {"cyan printed as magenta", "Magenta", kOutputSeparate, true, 1, true},
+        {"cyan printed as a spot", "Orange Spot", kOutputSeparate, true, 1, true},
+        {"cyan under its own name", "Cyan", kOutputSeparate, true, 0, true},
+        {"cyan ignored", "Magenta", kOutputIgnore, true, 0, true},
+        {"no alias", nullptr, kOutputSeparate, true, 0, true},
+        {"the engine fails", "Magenta", kOutputSeparate, false, 1, false},
+    };
+    registerCMMPageFactory(makeRecordingEngine);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gCall = EngineCall{};
+        gCall.answer = c.answer;
+        ToolOnFile tool(original);
+        SColTable table;
+        auto cyan = std::make_unique<SColor>("Cyan", 0, 0, nullptr, 0.0);
+        cyan->setOutput(c.cyanOutput);
+        if (c.cyanAlias)
+            cyan->setAlias(c.cyanAlias);
+        table.add(std::move(cyan));
+        table.add(std::make_unique<SColor>("Magenta", 0, 0, nullptr, 0.0));
+        auto spot = std::make_unique<SColor>("Orange Spot", 0, 0, nullptr, 0.0);
+        spot->setAlias("Gold");
+        table.add(std::move(spot));
+        EXPECT_EQ(tool.tool->applyInkTable(table, 0, 0), c.ok) << messages(tool.info);
+        EXPECT_EQ(gCall.calls, c.calls);
+        EXPECT_EQ(tool.info.hasErrors(), !c.ok);
+        for (const std::string& ink : gCall.inks)
+            EXPECT_TRUE(ink == "Cyan" || ink == "Magenta" || ink == "Orange Spot") << ink;
+    }
+    registerCMMPageFactory(nullptr);
 }
