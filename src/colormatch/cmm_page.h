@@ -145,6 +145,10 @@ private:
     // target's device space.
     void retargetGroupSpaces(CosObj resources, CosObj holder);
     bool decideOverprint(StreamRun& run, bool stroke, bool* blackFlag, bool blend, int objectClass);
+    // The ink table's overprint setting of an ink: 0 overprint, 1 knockout, -1 none.
+    int inkOverprint(const char* name) const;
+    // An overprinting DeviceN side without its colorants that paint nothing; true when replaced.
+    bool reduceDeviceN(StreamRun& run, bool stroke);
     ASAtom overprintGStateName(StreamRun& run, bool fill, bool stroke);
     bool operatorFailed(StreamRun& run);
     void noteUsedPlates(uint8_t* plates, PDFCSpace& space, const ASFixed* values);
@@ -203,6 +207,13 @@ private:
     CosObj replacementOf(CosObj original) const;
     // The partial DeviceN spaces of the run.
     std::vector<std::unique_ptr<PDFCSpace>> composedSpaces_;
+    // DeviceN spaces reduced to their painting colorants: source space, dropped colorants.
+    struct ReducedSpace {
+        CosObj source;
+        uint32_t dropped;
+        std::unique_ptr<PDFCSpace> space;
+    };
+    std::vector<ReducedSpace> reducedSpaces_;
     SColTable* inks_ = nullptr;
     bool keepGray_ = false;
     bool formNoResources_ = false;

@@ -1,6 +1,7 @@
 // The content step of a conversion run: page (and form) content streams are rewritten so that
 // every colour they set is written, converted, just before something is painted with it.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,8 @@
 #include "base/any_progress.h"
 #include "base/c_locale.h"
 #include "color/cmm_para.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
 #include "colormatch/cmm_page.h"
 #include "colormatch/cmm_page_state.h"
 #include "colormatch/cs_split.h"
@@ -688,6 +691,10 @@ bool CMMPage::writePendingColors(StreamRun& run, bool fill, bool stroke, int obj
     // Overprint: both sides are decided, the pair goes out as a shared ExtGState when it differs
     // from the one in force.
     const bool blend = run.blended || state.ext.hasBlendMode();
+    if (fill)
+        reduceDeviceN(run, false);
+    if (stroke)
+        reduceDeviceN(run, true);
     run.fillOP = decideOverprint(run, false, &run.fillBlack, blend, objectClass);
     run.strokeOP = decideOverprint(run, true, &run.strokeBlack, blend, objectClass);
     if (run.fillOP != conv.writtenFillOP || run.strokeOP != conv.writtenStrokeOP) {
@@ -1155,6 +1162,90 @@ void CMMPage::noteUsedPlates(uint8_t* plates, PDFCSpace& space, const ASFixed* v
 
 // ---- Overprint decisions ----
 
+int CMMPage::inkOverprint(const char* name) const {
+    const SColor* ink = inks_ && name ? inks_->find(name) : nullptr;
+    if (!ink)
+        return -1;
+    const int setting = ink->getOverprint();
+    return setting == 0 || setting == 1 ? setting : -1;
+}
+
+bool CMMPage::reduceDeviceN(StreamRun& run, bool stroke) {
+    PDFGState& state = run.stack.current();
+    PDFCSpace& space = stroke ? state.color.strokeSpace : state.color.fillSpace;
+    ASFixed* values = stroke ? state.color.stroke : state.color.fill;
+    const int n = std::min(space.components(), static_cast<int>(PDFCSpace::kMaxComponents));
+    if (space.kind() != PDFCSpace::kDeviceN || n < 2 || n > 32)
+        return false;
+    ASAtom names[PDFCSpace::kMaxComponents];
+    if (!space.getColorants(names))
+        return false;
+    // Overprinting paints a DeviceN's zero colorants too (overprint mode 1 spares only
+    // DeviceCMYK zeros): they go when a kept ink overprints and none knocks out.
+    const ASAtom black = atom("Black"), none = atom("None");
+    const double limit = para_->blackLimit / 10000.0 - 0.001;
+    ASInt16 drop[PDFCSpace::kMaxComponents] = {};
+    uint32_t dropped = 0;
+    bool overprints = false, knocksOut = false;
+    for (int i = 0; i < n; ++i) {
+        if (values[i] <= 0 || names[i] == none) {
+            drop[i] = 1;
+            dropped |= 1u << i;
+            continue;
+        }
+        const int setting = inkOverprint(ASAtomGetString(names[i]));
+        if (names[i] == black && para_->blackOvp && fx(values[i]) >= limit)
+            overprints = true;
+        else if (setting == 0)
+            overprints = true;
+        if (setting == 1 || (names[i] == black && para_->grayKO))
+            knocksOut = true;
+    }
+    if (!overprints || knocksOut || dropped == 0 || dropped == (1u << n) - 1)
+        return false;
+    PDFCSpace* reduced = nullptr;
+    for (const ReducedSpace& r : reducedSpaces_)
+        if (r.dropped == dropped && CosObjEqual(r.source, space.object()))
+            reduced = r.space.get();
+    if (!reduced) {
+        auto made = std::make_unique<PDFCSpace>(space);
+        made->setName(ASAtomNull);
+        if (!pdfTry([&] { made->removeColorants(cos_, drop); }) ||
+            made->components() != n - std::popcount(dropped))
+            return false;
+        reducedSpaces_.push_back({space.object(), dropped, std::move(made)});
+        reduced = reducedSpaces_.back().space.get();
+    }
+    // Found by value in the resources in force, else entered under a name made from the
+    // source's.
+    CosObj res =
+        CosObjGetType(run.formResources) == CosDict ? run.formResources : run.pageResources;
+    if (CosObjGetType(res) != CosDict)
+        return false;
+    ASAtom key = ASAtomNull;
+    if (!pdfTry([&] {
+            CosObj dict = pdfDictGetOrNewDict(cos_, res, atom("ColorSpace"), false, 4);
+            for (const PDFEntry& e : pdfEntries(dict))
+                if (CosObjEqual(e.value, reduced->object()))
+                    key = CosNameValue(e.key);
+            if (key == ASAtomNull) {
+                const char* base = pdfNameString(space.name());
+                int counter = 1;
+                key = pdfUniqueKey(dict, base && space.name() != 0xFFFF ? base : "csr", counter);
+                CosDictPut(dict, key, reduced->object());
+            }
+        }) ||
+        key == ASAtomNull)
+        return false;
+    int kept = 0;
+    for (int i = 0; i < n; ++i)
+        if (!drop[i])
+            values[kept++] = values[i];
+    space.CopyFrom(*reduced);
+    space.setName(key);
+    return true;
+}
+
 bool CMMPage::decideOverprint(StreamRun& run, bool stroke, bool* blackFlag, bool blend,
                               int objectClass) {
     PDFGState& state = run.stack.current();
@@ -1219,6 +1310,22 @@ bool CMMPage::decideOverprint(StreamRun& run, bool stroke, bool* blackFlag, bool
         }
         if (result && space.isAllSeparation())
             return false;
+        // The ink of a single real colorant decides with its own setting.
+        int real = -1, reals = 0;
+        for (int i = 0; i < n; ++i)
+            if (names[i] != none) {
+                real = i;
+                ++reals;
+            }
+        if (reals == 1) {
+            const int setting = inkOverprint(ASAtomGetString(names[real]));
+            if (setting == 1) {
+                result = false;
+            } else if (setting == 0) {
+                *blackFlag = names[real] == black;
+                return true;
+            }
+        }
         if (!result && para_->blackOvp && limit <= 0.0019) {
             *blackFlag = space.isAllNone();
             return *blackFlag;
@@ -1234,6 +1341,23 @@ bool CMMPage::decideOverprint(StreamRun& run, bool stroke, bool* blackFlag, bool
             *blackFlag = true;
             return true;
         }
+        // One process component alone: that ink's own setting decides.
+        static const char* const kProcess[4] = {"Cyan", "Magenta", "Yellow", "Black"};
+        int only = -1, count = 0;
+        for (int i = 0; i < 4; ++i)
+            if (!zero(v[i])) {
+                only = i;
+                ++count;
+            }
+        if (count == 1) {
+            const int setting = inkOverprint(kProcess[only]);
+            if (setting == 1)
+                return false;
+            if (setting == 0) {
+                *blackFlag = only == 3;
+                return true;
+            }
+        }
         return result;
     }
     if (space.isGray() && n >= 1) {
@@ -1242,6 +1366,15 @@ bool CMMPage::decideOverprint(StreamRun& run, bool stroke, bool* blackFlag, bool
         if (blackOvp && limit <= 1 - v[0]) {
             *blackFlag = true;
             return true;
+        }
+        if (v[0] < 0.9981) {
+            const int setting = inkOverprint("Black");
+            if (setting == 1)
+                return false;
+            if (setting == 0) {
+                *blackFlag = true;
+                return true;
+            }
         }
         return start && !para_->grayKO;
     }

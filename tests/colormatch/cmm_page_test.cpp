@@ -2213,3 +2213,73 @@ TEST(CMMPageInkTable, ProcessInkPrintedAsAnotherMovesToItsPlate) {
         EXPECT_EQ(e.content(), before);
     }
 }
+
+// The ink table's overprint settings on the page: a DeviceN over an overprinting ink loses the
+// colorant that paints nothing (so the plate below shows through), a colour of one process ink
+// knocks out or overprints as its ink says. Without the table the document's overprint holds.
+TEST(CMMPageOverprint, InkSettingsReduceDeviceNAndDecideProcessInks) {
+    struct Case {
+        const char* label;
+        bool table;
+        // Silver under the DeviceN, Yellow under the cyan, Yellow under the black.
+        double silver, yellowUnderCyan, yellowUnderBlack;
+    };
+    const Case cases[] = {{"ink table", true, 0.5, 0, 1}, {"no ink table", false, 0, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        resourcesWith(e.doc, 0, "ColorSpace", "CS0",
+                      spotSpace(d, {"Silver", "Gold"}, {{0, 0, 0, 0.3}, {0, 0.3, 0.9, 0.1}}));
+        resourcesWith(e.doc, 0, "ColorSpace", "Sv", spotSpace(d, {"Silver"}, {{0, 0, 0, 0.3}}));
+        for (const bool on : {false, true}) {
+            CosObj gs = dict(d);
+            CosDictPutKeyString(gs, "op", CosNewBoolean(d, false, on));
+            CosDictPutKeyString(gs, "OP", CosNewBoolean(d, false, on));
+            CosDictPutKeyString(gs, "OPM", integer(d, 1));
+            resourcesWith(e.doc, 0, "ExtGState", on ? "GS1" : "GS0", gs);
+        }
+        setContents(e.doc, 0,
+                    "0 0 1 0 k 0 0 300 100 re f /Sv cs 0.5 scn 0 0 100 100 re f\n"
+                    "/GS1 gs /CS0 cs 0 0.7 scn 0 0 100 100 re f\n"
+                    "0.6 0 0 0 k 100 0 100 100 re f\n"
+                    "/GS0 gs 0 0 0 0.6 k 200 0 100 100 re f\n");
+        SColTable inks;
+        const double goldLook[4] = {0, 0.3, 0.9, 0.1}, cyan[4] = {1, 0, 0, 0},
+                     black[4] = {0, 0, 0, 1};
+        auto gold = std::make_unique<SColor>("Gold", kColorNormal, 4, goldLook, 0.0);
+        gold->setOverprint(0);
+        inks.add(std::move(gold));
+        auto c1 = std::make_unique<SColor>("Cyan", kColorNormal, 4, cyan, 0.0);
+        c1->setOverprint(1);
+        inks.add(std::move(c1));
+        auto k1 = std::make_unique<SColor>("Black", kColorNormal, 4, black, 0.0);
+        k1->setOverprint(0);
+        inks.add(std::move(k1));
+        ASSERT_TRUE(e.run(0, 0, nullptr, c.table ? &inks : nullptr)) << messages(e.info);
+        const std::string out = e.content();
+        const fs::path file = e.dir / "inks.pdf";
+        e.doc.save(file);
+        ASSERT_EQ(checkAll(file), "");
+        const auto p = plates(file, e.dir.path(), {{25, 371}, {75, 371}, {125, 371}});
+        ASSERT_EQ(p.count("Silver"), 1u) << out;
+        ASSERT_EQ(p.count("Gold"), 1u) << out;
+        EXPECT_NEAR(p.at("Silver")[0], c.silver, 2.0 / 255) << out;
+        EXPECT_NEAR(p.at("Gold")[0], 0.7, 2.0 / 255) << out;
+        EXPECT_NEAR(p.at("Cyan")[1], 0.6, 2.0 / 255) << out;
+        EXPECT_NEAR(p.at("Yellow")[1], c.yellowUnderCyan, 2.0 / 255) << out;
+        EXPECT_NEAR(p.at("Black")[2], 0.6, 2.0 / 255) << out;
+        EXPECT_NEAR(p.at("Yellow")[2], c.yellowUnderBlack, 2.0 / 255) << out;
+        if (c.table) {
+            // The reduced space is a resource of its own, the document's stays.
+            CosObj spaces =
+                CosDictGetKeyString(CosDictGetKeyString(e.doc.page(0), "Resources"), "ColorSpace");
+            bool goldAlone = false;
+            for (const PDFEntry& entry : pdfEntries(spaces))
+                if (CosObjGetType(entry.value) == CosArray &&
+                    colorantNames(entry.value) == std::vector<std::string>{"Gold"})
+                    goldAlone = true;
+            EXPECT_TRUE(goldAlone) << out;
+        }
+    }
+}
