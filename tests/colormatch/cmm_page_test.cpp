@@ -1884,8 +1884,7 @@ void makeSpacesDocument(const fs::path& file) {
     CosDictPutKeyString(meshAttrs, "BitsPerComponent", integer(c, 8));
     CosDictPutKeyString(meshAttrs, "BitsPerFlag", integer(c, 8));
     CosDictPutKeyString(meshAttrs, "Decode", numbers(c, {0, 612, 0, 792, 0, 1, 0, 1, 0, 1}));
-    // Vertex colours are converted and joined linearly inside each triangle, so the mesh is
-    // fine-grained, as meshes of real artwork are: a lattice of 8 x 6 cells, two triangles each.
+    // A lattice of 8 x 6 cells, two triangles each, as meshes of real artwork are.
     auto vertex = [](int i, int j) {
         const double x = 60 + 60.0 * i, y = 400 + 60.0 * j;
         const int ix = static_cast<int>(x / 612 * 65535), iy = static_cast<int>(y / 792 * 65535);
@@ -1968,6 +1967,9 @@ TEST(CMMPageRendered, DeltaE2000OfMorePageKinds) {
         bool srgb;    // sRGB colours: tificc of Ghostscript's RGB rendering judges them
         bool gs;      // Ghostscript's own conversion judges them
         double gsP99; // its 99th percentile limit
+        // Pixel boxes outside the Ghostscript comparison: its pdfwrite converts mesh corners and
+        // joins them linearly, while ours splits the triangles (tificc judges those).
+        const char* gsExcluded = nullptr;
     };
     // Ghostscript converts ICC-based and calibrated colours through its own colour management:
     // its 99th percentile there lies above 6 while lcms2's tificc agrees with ours within 0.3.
@@ -1985,7 +1987,7 @@ TEST(CMMPageRendered, DeltaE2000OfMorePageKinds) {
           {"ICC sRGB", true, true, 8},
           {"Separation/DeviceN", false, true, 6},
           {"images", true, true, 6},
-          {"shadings", true, true, 6}},
+          {"shadings", true, true, 6, "30:16:270:196"}},
          {}},
         // The transparency group and the soft mask blend in CMYK now, not in RGB as tificc's
         // rendering did: that area is checked pixel by pixel below.
@@ -2028,7 +2030,10 @@ TEST(CMMPageRendered, DeltaE2000OfMorePageKinds) {
             const std::string n = std::to_string(p);
             const fs::path rgb = src + n + ".tif";
             if (kind.gs) {
-                const Stats g = deltaE(fogra(), gsSep + n, ourSep + n, rgb);
+                std::vector<std::string> gsExcluded;
+                if (kind.gsExcluded)
+                    gsExcluded.push_back(kind.gsExcluded);
+                const Stats g = deltaE(fogra(), gsSep + n, ourSep + n, rgb, gsExcluded);
                 std::printf("%s: against gs pdfwrite mean %.3f p99 %.3f\n", kind.kind, g.mean,
                             g.p99);
                 EXPECT_LE(g.mean, 2.0);
@@ -2281,5 +2286,73 @@ TEST(CMMPageOverprint, InkSettingsReduceDeviceNAndDecideProcessInks) {
                     goldAlone = true;
             EXPECT_TRUE(goldAlone) << out;
         }
+    }
+}
+
+// A mesh of a few large triangles of far-apart RGB colours: joined linearly in CMYK, the
+// converted corners alone leave the colours between them far from lcms2's; the converted mesh
+// is split finely enough to agree with tificc of Ghostscript's RGB rendering.
+TEST(CMMPageRendered, LargeMeshTrianglesAreSplitBeforeConversion) {
+    struct Case {
+        const char* label;
+        int type;
+        // Corners: x, y (0..255 of the page), r, g, b (0..255).
+        std::vector<std::array<int, 5>> corners;
+    };
+    const Case cases[] = {
+        {"free-form triangle",
+         4,
+         {{20, 20, 255, 0, 0}, {235, 40, 0, 255, 255}, {120, 235, 255, 255, 0}}},
+        {"lattice",
+         5,
+         {{20, 20, 255, 0, 0},
+          {235, 20, 0, 0, 255},
+          {20, 235, 0, 255, 0},
+          {235, 235, 255, 255, 255}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        std::string data;
+        for (const auto& v : c.corners) {
+            if (c.type == 4)
+                data += '\0';
+            for (int x : v)
+                data += static_cast<char>(x);
+        }
+        CosObj attrs = dict(d);
+        CosDictPutKeyString(attrs, "ShadingType", integer(d, c.type));
+        CosDictPutKeyString(attrs, "ColorSpace", name(d, "DeviceRGB"));
+        CosDictPutKeyString(attrs, "BitsPerCoordinate", integer(d, 8));
+        CosDictPutKeyString(attrs, "BitsPerComponent", integer(d, 8));
+        if (c.type == 4)
+            CosDictPutKeyString(attrs, "BitsPerFlag", integer(d, 8));
+        else
+            CosDictPutKeyString(attrs, "VerticesPerRow", integer(d, 2));
+        CosDictPutKeyString(attrs, "Decode", numbers(d, {0, 612, 0, 792, 0, 1, 0, 1, 0, 1}));
+        resourcesWith(e.doc, 0, "Shading", "Sh0", stream(d, data, attrs));
+        setContents(e.doc, 0, "/Sh0 sh\n");
+        const fs::path src = e.dir / "mesh-src.pdf";
+        e.doc.save(src);
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        CosObj converted = CosDictGetKeyString(
+            CosDictGetKeyString(CosDictGetKeyString(e.doc.page(0), "Resources"), "Shading"), "Sh0");
+        EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(converted, "ShadingType")), c.type);
+        EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(converted, "BitsPerCoordinate")), 32);
+        const fs::path ours = e.dir / "mesh.pdf";
+        e.doc.save(ours);
+        ASSERT_EQ(checkAll(ours), "");
+        const fs::path rgb = e.dir / "src.tif", ref = e.dir / "ref.tif", our = e.dir / "our.tif";
+        ASSERT_EQ(gs({"-sDEVICE=tiff24nc", "-o", rgb.string(), src.string()}).exitCode, 0);
+        ASSERT_EQ(fptest::runProgram(
+                      {"tificc", "-i", kSRGB, "-o", fogra(), "-t", "1", rgb.string(), ref.string()})
+                      .exitCode,
+                  0);
+        ASSERT_EQ(gs({"-sDEVICE=tiff32nc", "-o", our.string(), ours.string()}).exitCode, 0);
+        const Stats s = deltaE(fogra(), ref, our, rgb);
+        std::printf("%s: against tificc mean %.3f p99 %.3f\n", c.label, s.mean, s.p99);
+        EXPECT_LE(s.mean, 1.0);
+        EXPECT_LE(s.p99, 3.0);
     }
 }

@@ -1,6 +1,7 @@
 #include "pdf/cos/pdf_shade_mesh.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "pdf/cos/cos_access.h"
@@ -307,6 +308,230 @@ PDFShade* PDFShade47::extractColorant(PDFCSpace& space) {
     return copyForColorant(fresh.release(), space);
 }
 
+namespace {
+
+// A mesh corner: coordinates in units of the 32-bit raw scale, colour decoded.
+struct Corner {
+    double x = 0, y = 0;
+    std::vector<double> colour;
+};
+
+Corner between(const Corner& a, const Corner& b) {
+    Corner m;
+    m.x = (a.x + b.x) / 2;
+    m.y = (a.y + b.y) / 2;
+    m.colour.resize(a.colour.size());
+    for (size_t k = 0; k < a.colour.size(); ++k)
+        m.colour[k] = (a.colour[k] + b.colour[k]) / 2;
+    return m;
+}
+
+// Converted colours within this of the straight line between converted corners need no split
+// (about one 8-bit step of the result).
+constexpr double kTolerance = 1.0 / 255;
+constexpr int kMaxDepth = 4;
+// Beyond this many triangles the mesh keeps its own triangles.
+constexpr size_t kMaxTriangles = 1 << 18;
+
+} // namespace
+
+bool PDFShade47::subdivideConverted(PDFShade47* fresh, int nTo, PDFMapProc proc, ASInt32 user,
+                                    const std::function<uint32_t(int k, double v)>& byte) {
+    const int n = components();
+    if (n < 1 || n > kMaxComponents || bitsPerCoordinate < 1 || bitsPerCoordinate > 32)
+        return false;
+    // Raw coordinates onto the 32-bit scale of the same Decode range.
+    const double scale = 4294967295.0 / (std::ldexp(1.0, bitsPerCoordinate) - 1);
+    std::vector<Corner> corners;
+    walk([&](const MeshRecord& r) {
+        Corner c;
+        c.x = r.x[0] * scale;
+        c.y = r.y[0] * scale;
+        c.colour.resize(static_cast<size_t>(n));
+        decodeColor(r.color[0], c.colour.data());
+        corners.push_back(std::move(c));
+        return corners.size() <= kMaxTriangles;
+    });
+    if (corners.size() > kMaxTriangles)
+        return false;
+    // The triangles the mesh paints.
+    std::vector<std::array<size_t, 3>> triangles;
+    if (type_ == 5) {
+        const size_t v = static_cast<size_t>(verticesPerRow);
+        const size_t rows = corners.size() / v;
+        for (size_t i = 0; i + 1 < rows; ++i)
+            for (size_t j = 0; j + 1 < v; ++j) {
+                const size_t a = i * v + j;
+                triangles.push_back({a, a + 1, a + v});
+                triangles.push_back({a + 1, a + v + 1, a + v});
+            }
+    } else {
+        std::vector<uint32_t> flags;
+        walk([&](const MeshRecord& r) {
+            flags.push_back(r.flag);
+            return flags.size() < corners.size();
+        });
+        size_t i = 0;
+        std::array<size_t, 3> prev{};
+        bool have = false;
+        while (i < corners.size()) {
+            const uint32_t f = flags[i];
+            if (f == 0 || !have) {
+                if (i + 3 > corners.size())
+                    break;
+                prev = {i, i + 1, i + 2};
+                i += 3;
+            } else if (f == 1) {
+                prev = {prev[1], prev[2], i++};
+            } else if (f == 2) {
+                prev = {prev[0], prev[2], i++};
+            } else {
+                break;
+            }
+            have = true;
+            triangles.push_back(prev);
+        }
+    }
+    std::vector<double> out(kMaxComponents), mid(kMaxComponents);
+    auto convert = [&](const Corner& c, std::vector<double>& to) {
+        double in[kMaxComponents] = {};
+        std::copy(c.colour.begin(), c.colour.end(), in);
+        std::fill(to.begin(), to.end(), 0.0);
+        proc(in, to.data(), user);
+    };
+    // How far the converted midpoints of the edges lie from the straight line.
+    std::vector<double> ca(kMaxComponents), cb(kMaxComponents), cc(kMaxComponents);
+    auto bends = [&](const Corner& a, const Corner& b, const Corner& c) {
+        convert(a, ca);
+        convert(b, cb);
+        convert(c, cc);
+        const std::vector<double>* ends[3][2] = {{&ca, &cb}, {&cb, &cc}, {&cc, &ca}};
+        const Corner* pts[3][2] = {{&a, &b}, {&b, &c}, {&c, &a}};
+        for (int e = 0; e < 3; ++e) {
+            convert(between(*pts[e][0], *pts[e][1]), mid);
+            for (int k = 0; k < nTo; ++k) {
+                const double span = fresh->decode[5 + 2 * k] - fresh->decode[4 + 2 * k];
+                const double straight = ((*ends[e][0])[k] + (*ends[e][1])[k]) / 2;
+                if (std::fabs(mid[k] - straight) > kTolerance * std::fabs(span))
+                    return true;
+            }
+        }
+        return false;
+    };
+    // The split depth each triangle needs, within what the size of the mesh allows.
+    int allowed = 0;
+    while (allowed < kMaxDepth && triangles.size() << (2 * (allowed + 1)) <= kMaxTriangles)
+        ++allowed;
+    auto depthOf = [&](const Corner& a, const Corner& b, const Corner& c) {
+        int depth = 0;
+        std::vector<std::array<Corner, 3>> level = {{a, b, c}};
+        while (depth < allowed) {
+            bool any = false;
+            std::vector<std::array<Corner, 3>> next;
+            for (const auto& t : level) {
+                any = any || bends(t[0], t[1], t[2]);
+                const Corner ab = between(t[0], t[1]), bc = between(t[1], t[2]),
+                             ca2 = between(t[2], t[0]);
+                next.push_back({t[0], ab, ca2});
+                next.push_back({ab, t[1], bc});
+                next.push_back({ca2, bc, t[2]});
+                next.push_back({ab, bc, ca2});
+            }
+            if (!any)
+                break;
+            ++depth;
+            level = std::move(next);
+        }
+        return depth;
+    };
+    int deepest = 0;
+    std::vector<int> depths;
+    for (const auto& t : triangles) {
+        depths.push_back(depthOf(corners[t[0]], corners[t[1]], corners[t[2]]));
+        deepest = std::max(deepest, depths.back());
+    }
+    if (deepest == 0)
+        return false;
+    fresh->bitsPerCoordinate = 32;
+    fresh->data.clear();
+    BitWriter w(fresh->data);
+    std::vector<double> converted(kMaxComponents);
+    auto emit = [&](const Corner& c, uint32_t flag, int flagBits) {
+        if (flagBits > 0)
+            w.write(flagBits, flag);
+        w.write(32, static_cast<uint32_t>(std::clamp(std::round(c.x), 0.0, 4294967295.0)));
+        w.write(32, static_cast<uint32_t>(std::clamp(std::round(c.y), 0.0, 4294967295.0)));
+        convert(c, converted);
+        for (int k = 0; k < nTo; ++k)
+            w.write(8, byte(k, converted[k]));
+        w.align();
+    };
+    if (type_ == 5) {
+        // A lattice is refined as a whole: every cell in 2^depth steps along both sides, each
+        // new corner on the cell's own triangles.
+        const size_t steps = size_t(1) << deepest;
+        const size_t v = static_cast<size_t>(verticesPerRow);
+        const size_t rows = corners.size() / v;
+        const size_t newV = (v - 1) * steps + 1, newRows = (rows - 1) * steps + 1;
+        if (newV * newRows > kMaxTriangles)
+            return false;
+        for (size_t r = 0; r < newRows; ++r)
+            for (size_t col = 0; col < newV; ++col) {
+                const size_t i = std::min(r / steps, rows - 2), j = std::min(col / steps, v - 2);
+                const double u = double(col - j * steps) / steps, t = double(r - i * steps) / steps;
+                const Corner& c00 = corners[i * v + j];
+                const Corner& c01 = corners[i * v + j + 1];
+                const Corner& c10 = corners[(i + 1) * v + j];
+                const Corner& c11 = corners[(i + 1) * v + j + 1];
+                Corner p;
+                p.colour.resize(static_cast<size_t>(n));
+                auto mix = [&](double a, double b, double c, double wb, double wc) {
+                    return a + wb * (b - a) + wc * (c - a);
+                };
+                if (u + t <= 1) {
+                    p.x = mix(c00.x, c01.x, c10.x, u, t);
+                    p.y = mix(c00.y, c01.y, c10.y, u, t);
+                    for (int k = 0; k < n; ++k)
+                        p.colour[k] = mix(c00.colour[k], c01.colour[k], c10.colour[k], u, t);
+                } else {
+                    p.x = mix(c11.x, c10.x, c01.x, 1 - u, 1 - t);
+                    p.y = mix(c11.y, c10.y, c01.y, 1 - u, 1 - t);
+                    for (int k = 0; k < n; ++k)
+                        p.colour[k] =
+                            mix(c11.colour[k], c10.colour[k], c01.colour[k], 1 - u, 1 - t);
+                }
+                emit(p, 0, 0);
+            }
+        fresh->verticesPerRow = static_cast<int>(newV);
+        return true;
+    }
+    // Free-form triangles: each piece as a triangle of its own (flag 0).
+    size_t pieces = 0;
+    for (size_t ti = 0; ti < triangles.size(); ++ti)
+        pieces += size_t(1) << (2 * depths[ti]);
+    if (pieces > kMaxTriangles)
+        return false;
+    std::function<void(const Corner&, const Corner&, const Corner&, int)> split =
+        [&](const Corner& a, const Corner& b, const Corner& c, int depth) {
+            if (depth == 0) {
+                emit(a, 0, bitsPerFlag);
+                emit(b, 0, bitsPerFlag);
+                emit(c, 0, bitsPerFlag);
+                return;
+            }
+            const Corner ab = between(a, b), bc = between(b, c), ca2 = between(c, a);
+            split(a, ab, ca2, depth - 1);
+            split(ab, b, bc, depth - 1);
+            split(ca2, bc, c, depth - 1);
+            split(ab, bc, ca2, depth - 1);
+        };
+    for (size_t ti = 0; ti < triangles.size(); ++ti) {
+        const auto& t = triangles[ti];
+        split(corners[t[0]], corners[t[1]], corners[t[2]], depths[ti]);
+    }
+    return true;
+}
+
 PDFShade* PDFShade47::convert(PDFCSpace* target, PDFMapProc proc, ASInt32 user, bool exact) {
     if (!valid_ || !space_)
         return nullptr;
@@ -334,6 +559,14 @@ PDFShade* PDFShade47::convert(PDFCSpace* target, PDFMapProc proc, ASInt32 user, 
             fresh->decode.push_back(lo);
             fresh->decode.push_back(hi);
         }
+        auto byte = [&](int k, double value) {
+            const double lo = fresh->decode[4 + 2 * k], hi = fresh->decode[5 + 2 * k];
+            double v = lab && hi != lo ? (value - lo) / (hi - lo) : value;
+            return static_cast<uint32_t>(std::clamp(v, 0.0, 1.0) * 255 + 0.5);
+        };
+        if (exact && (type_ == 4 || type_ == 5) &&
+            subdivideConverted(fresh.get(), nTo, proc, user, byte))
+            return copyConverted(fresh.release(), target, proc, user, exact);
         double in[kMaxComponents], out[kMaxComponents];
         repack(fresh.get(), 8, nTo, [&](const uint32_t* raw, uint32_t* bytes) {
             decodeColor(raw, in);

@@ -53,6 +53,12 @@ public:
     std::vector<uint8_t> data;
 
 protected:
+    // Triangle meshes (types 4 and 5) with direct colours converted through proc: triangles
+    // whose converted colour leaves the straight line between converted corners are split
+    // (midpoints interpolated in the source space, as the mesh paints) until it stays within
+    // tolerance; the result has 32-bit coordinates. False to convert the corners alone.
+    bool subdivideConverted(PDFShade47* fresh, int nTo, PDFMapProc proc, ASInt32 user,
+                            const std::function<uint32_t(int k, double v)>& byte);
     bool meshValid();
     PDFShade47* emptyCopy() const;
     // Packs the records again with new colour values (bits per value, values per colour).
