@@ -16,6 +16,7 @@
 #include "base/config_file.h"
 #include "base/file_path.h"
 #include "marks/barcode_data.h"
+#include "marks/barcode_data_ean.h"
 #include "marks/barcode_data_image.h"
 #include "marks/barcode_generator.h"
 #include "marks/vdp_mark.h"
@@ -26,6 +27,7 @@
 #include "pdf/doc/dpart_node.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
+#include "support/barcode_decoders.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -253,6 +255,127 @@ TEST(VDPReplace, BarcodeInsideThePageContent) {
         SCOPED_TRACE(sheet);
         EXPECT_EQ(symbols(pdf, sheet, t.dir / ("inside" + std::to_string(sheet))),
                   std::vector<std::string>{t.name(sheet)});
+    }
+}
+
+// EAN-13 with a placeholder add-on, GS1-128 and Data Matrix filled from a CSV converted to
+// Latin-1 by iconv: each sheet's symbols decode (zbarimg, ZXingReader, dmtxread) to the values
+// Python's csv reads.
+TEST(VDPReplace, MoreSymbologiesFromALatin1Source) {
+    if (!fptest::haveDecoders() || !fptest::haveProgram("pdftoppm") ||
+        !fptest::haveProgram("iconv"))
+        GTEST_SKIP() << "decoders, pdftoppm or iconv missing";
+    bindHost();
+    fptest::TempDir dir;
+    const std::string script = R"(
+import csv, sys
+rows = [["Ean", "Add", "Gtin", "Name"],
+        ["400638133393", "12", "09501101530003", "Zoë; \"Müller\""],
+        ["501234567890", "47", "04012345678901", "Ångström"],
+        ["871234567890", "05", "00012345600012", "Café, crème"]]
+with open(sys.argv[1], "w", newline="", encoding="utf-8") as f:
+    csv.writer(f, delimiter=";").writerows(rows)
+)";
+    const fs::path utf8 = dir / "data-utf8.csv", latin1 = dir / "data.csv";
+    ASSERT_EQ(fptest::runProgram({"/usr/bin/python3", "-c", script, utf8.string()}).exitCode, 0);
+    ASSERT_EQ(fptest::runProgram({"sh", "-c", "iconv -f UTF-8 -t ISO-8859-1 \"$0\" > \"$1\"",
+                                  utf8.string(), latin1.string()})
+                  .exitCode,
+              0);
+    AnyInfo info;
+    TestDoc doc(1);
+    PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+    VDPMarkSet set(20);
+    ASSERT_TRUE(set.setSource(FilePath(latin1.c_str()), 0, 0, nullptr));
+    set.setEncoding(3, 0); // Latin-1
+    {
+        ObjRef<BarcodeData> ean = ObjRef<BarcodeData>::adopt(BarcodeData::Create(1));
+        ASSERT_TRUE(ean->SetContent("$[Ean]"));
+        ASSERT_TRUE(ean->SetAddOnText("$[Add]", false));
+        static_cast<BarcodeDataEAN&>(*ean).SetAddOnLength(2);
+        ean->SetModuleWidth(1.0);
+        ean->SetShowText(false);
+        std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(ean.get()));
+        ASSERT_TRUE(g && g->generate(tool, nullptr, false));
+    }
+    for (int k = 1; k <= 1; ++k) {
+        CosDoc cos = tool.getCosDoc();
+        PageHolder tp(tool.getPDDoc(), k);
+        PDFXObject form(cos, tp.get(), tool.getTempFolder().osPath().c_str(), nullptr);
+        const double m[6] = {1, 0, 0, 1, 60, 560};
+        form.setMatrix(m);
+        PageHolder page(tool.getPDDoc(), 0);
+        CosObj xobjects =
+            pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()), atom("XObject"), true, 4);
+        pdfDictPut(xobjects, "BC1", form.object());
+        ASSERT_TRUE(PDFTool::appendContentStream(cos, page.get(), "/BC1 Do\n", 8, nullptr, false));
+    }
+    ASSERT_TRUE(tool.deletePages(1, 1));
+    placeBarcode(tool, 7, "(01)$[Gtin]", 0, 60, 380, 1.0);
+    placeBarcode(tool, 27, "$[Name]", 0, 60, 150, 3.0);
+    ASSERT_EQ(set.update(tool, nullptr), 3);
+    ASSERT_TRUE(set.replaceRecords(tool, 0, 2, nullptr, nullptr, 1)) << info.count();
+    EXPECT_FALSE(info.hasErrors());
+    ASSERT_EQ(tool.numPages(), 3);
+    const fs::path pdf = dir / "more.pdf";
+    doc.save(pdf);
+    EXPECT_EQ(qpdfCheck(pdf), "");
+    // What Python's csv reads from the converted file.
+    const std::string read =
+        fptest::runProgram(
+            {"/usr/bin/python3", "-c",
+             "import csv, sys\n"
+             "for r in list(csv.reader(open(sys.argv[1], newline='', encoding='latin-1'), "
+             "delimiter=';'))[1:]: print('\\x1f'.join(r))",
+             latin1.string()})
+            .out;
+    // Latin-1 bytes of UTF-8 text (two-byte sequences only here).
+    const auto latin1Of = [](const std::string& u) {
+        std::string out;
+        for (size_t i = 0; i < u.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(u[i]);
+            if (c >= 0xC0 && i + 1 < u.size())
+                out += static_cast<char>(((c & 0x1F) << 6) | (u[++i] & 0x3F));
+            else
+                out += static_cast<char>(c);
+        }
+        return out;
+    };
+    std::istringstream lines(read);
+    for (int sheet = 0; sheet < 3; ++sheet) {
+        SCOPED_TRACE(sheet);
+        std::string line;
+        ASSERT_TRUE(std::getline(lines, line));
+        std::vector<std::string> f;
+        std::istringstream fin(line);
+        for (std::string x; std::getline(fin, x, '\x1f');)
+            f.push_back(x);
+        ASSERT_EQ(f.size(), 4u);
+        const std::string n = std::to_string(sheet + 1);
+        const fs::path stem = dir / ("more" + n);
+        fptest::runProgram({"pdftoppm", "-r", "200", "-gray", "-f", n, "-l", n, "-singlefile",
+                            pdf.string(), stem.string()});
+        const fs::path pgm = stem.string() + ".pgm";
+        // The main symbol with its check digit, then the add-on.
+        const std::string ean =
+            fptest::runProgram({"sh", "-c",
+                                "zbarimg --raw -q -Sdisable -Sean13.enable -Sean2.enable "
+                                "\"$0\" 2>/dev/null",
+                                pgm.string()})
+                .out;
+        std::vector<std::string> eanLines;
+        std::istringstream eanIn(ean);
+        for (std::string l; std::getline(eanIn, l);)
+            eanLines.push_back(l);
+        std::sort(eanLines.begin(), eanLines.end(),
+                  [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+        ASSERT_EQ(eanLines.size(), 2u) << ean;
+        EXPECT_EQ(eanLines[0], f[1]);
+        EXPECT_EQ(eanLines[1].substr(0, 12), f[0]);
+        EXPECT_EQ(eanLines[1].size(), 13u);
+        EXPECT_NE(fptest::zxing(pgm, "Code128").find(f[2]), std::string::npos) << f[2];
+        // The Data Matrix carries the name in its default character set, Latin-1.
+        EXPECT_EQ(fptest::dmtx(pgm), latin1Of(f[3]));
     }
 }
 
