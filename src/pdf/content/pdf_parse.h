@@ -139,6 +139,9 @@ public:
     // The pattern of the current fill (or stroke) colour, from the innermost resources that
     // name it; null unless the colour is a named pattern found there.
     std::unique_ptr<PDFPattern> getPattern(bool fill) const;
+    // While shading() runs: the shading's colour space, a device space replaced by the level's
+    // default of its family when default colour spaces are used.
+    const PDFCSpace& shadingSpace() const { return shadingSpace_; }
     bool compatibility() const { return compat_; }
 
     PDFParseLimits limits;
@@ -202,6 +205,7 @@ protected:
     // A beginForm that failed before entering a level: its endForm has nothing to undo.
     bool failedForm_ = false;
     long operatorCount_ = 0;
+    PDFCSpace shadingSpace_;
 
 private:
     bool runPathOperator(int op, bool* handled);

@@ -6,6 +6,7 @@
 
 #include "pdf/content/pdf_parse_ops.h"
 #include "pdf/content/walker_resources.h"
+#include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_names.h"
 #include "pdf/cos/pdf_pattern.h"
 #include "pdf/fonts/pdf_font_set.h"
@@ -580,5 +581,7 @@ bool PDFParse::doShading() {
         setError(4, "Shading Resource %s missing", name);
         return false;
     }
+    shadingSpace_.read(ASAtomNull, pdfDictGet(shade->object(), "ColorSpace"));
+    useDefaultSpace(shadingSpace_);
     return shading(shade);
 }

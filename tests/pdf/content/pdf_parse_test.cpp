@@ -319,3 +319,45 @@ TEST(PDFParse, AStreamBeyondTheMemoryLimitStops) {
     RecordingParse unlimited;
     EXPECT_TRUE(run(page, unlimited).ok);
 }
+
+namespace {
+
+// Records the colour space each sh hands over.
+class ShadingSpaces : public RecordingParse {
+public:
+    bool shading(PDFResObj* shade) override {
+        kinds.push_back(shadingSpace().kind());
+        return RecordingParse::shading(shade);
+    }
+    std::vector<ASInt32> kinds;
+};
+
+} // namespace
+
+TEST(PDFParse, ShadingsTakeTheDefaultSpaceOfTheirFamily) {
+    ContentPage page("/Sh0 sh /Sh1 sh");
+    CosDoc doc = page.cos();
+    CosObj calRGB = CosNewArray(doc, false, 2);
+    CosArrayInsert(calRGB, 0, costest::name(doc, "CalRGB"));
+    CosObj white = CosNewDict(doc, false, 1);
+    CosDictPutKeyString(white, "WhitePoint", page.numbers("0.9505 1 1.089"));
+    CosArrayInsert(calRGB, 1, white);
+    CosDictPutKeyString(page.category("ColorSpace"), "DefaultRGB", calRGB);
+    int i = 0;
+    for (const char* space : {"DeviceRGB", "DeviceCMYK"}) {
+        CosObj sh = CosNewDict(doc, true, 4);
+        CosDictPutKeyString(sh, "ShadingType", costest::integer(doc, 2));
+        CosDictPutKeyString(sh, "ColorSpace", costest::name(doc, space));
+        CosDictPutKeyString(sh, "Coords", page.numbers("0 0 100 0"));
+        CosDictPutKeyString(page.category("Shading"), ("Sh" + std::to_string(i++)).c_str(), sh);
+    }
+    for (bool defaults : {false, true}) {
+        SCOPED_TRACE(defaults);
+        ShadingSpaces parse;
+        parse.useDefaultColorSpaces = defaults;
+        ASSERT_TRUE(run(page, parse).ok) << parse.errorText();
+        const std::vector<ASInt32> expected = {
+            defaults ? PDFCSpace::kCalRGB : PDFCSpace::kDeviceRGB, PDFCSpace::kDeviceCMYK};
+        EXPECT_EQ(parse.kinds, expected);
+    }
+}
