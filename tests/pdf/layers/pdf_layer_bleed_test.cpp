@@ -82,57 +82,6 @@ int inkIn(const std::vector<unsigned char>& plate, double x0, double y0, double 
 
 } // namespace
 
-TEST(PDFPageBleed, ObjectsAtTheTrimEdgeReachIntoTheBleed) {
-    fptest::TempDir dir;
-    ContentPage original(kBleedPage);
-    build(original);
-    original.save(dir / "original.pdf");
-    ContentPage page(kBleedPage);
-    build(page);
-    PDFPage model(nullptr, 1, 1);
-    ASSERT_TRUE(model.setPage(page.page()));
-    ASSERT_TRUE(model.parseContents(page.contents())) << model.errorText();
-    const double trim[4] = {20, 20, 180, 180}, outer[4] = {11, 11, 189, 189};
-    BorderSpace space(trim, outer);
-    model.layers()->registerBorderContacts(space, trim, 9, nullptr);
-    space.prepare();
-    EXPECT_TRUE(model.addBleed(space, trim, 9, nullptr, false));
-    model.reset();
-    PDFContentBuf buffer(nullptr, 1 << 16);
-    PDFGStateStack output(20);
-    ASSERT_TRUE(model.storeContents(page.cos(), page.page(), buffer, output, true, false, false));
-    page.save(dir / "bleed.pdf");
-    EXPECT_EQ(qpdfCheck(dir / "bleed.pdf"), "");
-    const std::string stored = streamData(page.contents());
-    EXPECT_NE(stored.find("/KRVS_Bleed BMC"), std::string::npos) << stored;
-
-    const auto before = contenttest::inkPlates(dir / "original.pdf", 1, dir / "b", 72);
-    const auto after = contenttest::inkPlates(dir / "bleed.pdf", 1, dir / "a", 72);
-    for (const auto& [ink, plate] : before) {
-        SCOPED_TRACE(ink);
-        ASSERT_TRUE(after.count(ink));
-        // The trim box prints as before.
-        std::vector<unsigned char> a = after.at(ink), b = plate;
-        for (int y = 0; y < 200; ++y)
-            for (int x = 0; x < 200; ++x)
-                if (x < 20 || x >= 180 || y < 20 || y >= 180)
-                    a[y * 200 + x] = b[y * 200 + x] = 0;
-        EXPECT_LE(contenttest::inkDifference(a, b), 1);
-    }
-    const auto& cyan = after.at("Cyan");
-    EXPECT_GT(inkIn(cyan, 11, 22, 19, 58), 100);                 // left strip beside the rectangle
-    EXPECT_GT(inkIn(cyan, 22, 11, 98, 19), 100);                 // bottom strip under it
-    EXPECT_GT(inkIn(cyan, 11, 11, 19, 19), 100);                 // and the corner
-    EXPECT_EQ(inkIn(cyan, 11, 62, 19, 189), 0);                  // nothing else on the left
-    EXPECT_EQ(inkIn(after.at("Yellow"), 181, 11, 189, 99), 0);   // too far in: no bleed
-    EXPECT_GT(inkIn(after.at("Black"), 181, 102, 189, 158), 20); // the image, stretched
-    EXPECT_EQ(inkIn(after.at("Black"), 181, 162, 189, 189), 0);
-    EXPECT_EQ(inkIn(after.at("Black"), 11, 11, 189, 19), 0); // bottom strip: no gray
-    // The spot rectangle bleeds already; nothing new at the top beside it.
-    EXPECT_EQ(inkIn(after.at("Spot1"), 82, 181, 189, 189), 0);
-    EXPECT_EQ(contenttest::inkDifference(after.at("Spot1"), before.at("Spot1")), 0);
-}
-
 namespace {
 
 // The page after a bleed pass, and its plates beside the original's.
@@ -180,6 +129,36 @@ void expectTrimAsBefore(const BleedRun& run) {
 }
 
 } // namespace
+
+TEST(PDFPageBleed, ObjectsAtTheTrimEdgeReachIntoTheBleed) {
+    fptest::TempDir dir;
+    const double trim[4] = {20, 20, 180, 180}, outer[4] = {11, 11, 189, 189};
+    const BleedRun run = runBleed(
+        kBleedPage, build,
+        [&](PDFPage& model) {
+            BorderSpace space(trim, outer);
+            model.layers()->registerBorderContacts(space, trim, 9, nullptr);
+            space.prepare();
+            return model.addBleed(space, trim, 9, nullptr, false);
+        },
+        dir);
+    EXPECT_NE(run.stored.find("/KRVS_Bleed BMC"), std::string::npos) << run.stored;
+    expectTrimAsBefore(run);
+    const auto& before = run.before;
+    const auto& after = run.after;
+    const auto& cyan = after.at("Cyan");
+    EXPECT_GT(inkIn(cyan, 11, 22, 19, 58), 100);                 // left strip beside the rectangle
+    EXPECT_GT(inkIn(cyan, 22, 11, 98, 19), 100);                 // bottom strip under it
+    EXPECT_GT(inkIn(cyan, 11, 11, 19, 19), 100);                 // and the corner
+    EXPECT_EQ(inkIn(cyan, 11, 62, 19, 189), 0);                  // nothing else on the left
+    EXPECT_EQ(inkIn(after.at("Yellow"), 181, 11, 189, 99), 0);   // too far in: no bleed
+    EXPECT_GT(inkIn(after.at("Black"), 181, 102, 189, 158), 20); // the image, stretched
+    EXPECT_EQ(inkIn(after.at("Black"), 181, 162, 189, 189), 0);
+    EXPECT_EQ(inkIn(after.at("Black"), 11, 11, 189, 19), 0); // bottom strip: no gray
+    // The spot rectangle bleeds already; nothing new at the top beside it.
+    EXPECT_EQ(inkIn(after.at("Spot1"), 82, 181, 189, 189), 0);
+    EXPECT_EQ(contenttest::inkDifference(after.at("Spot1"), before.at("Spot1")), 0);
+}
 
 TEST(PDFPageBleed, FormsAtTheTrimEdgeGrowTheirBoxIntoTheBleed) {
     // One form used twice: at the bottom-left trim corner and well inside the page.
