@@ -15,6 +15,11 @@ void DoubleRectToFixedRect(int32_t out[4], const double r[4]);
 // out = a, b, c, d, e, f each by DoubleToFixed.
 void MakeFixedMatrix(int32_t out[6], double a, double b, double c, double d, double e, double f);
 
+// Exactly 1 0 0 1 0 0, without tolerance.
+inline bool isIdentityMatrix(const double m[6]) {
+    return m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1 && m[4] == 0 && m[5] == 0;
+}
+
 // Length unit codes of ConvertLength.
 enum LengthUnit : int { kUnitMM = 0, kUnitCM = 1, kUnitPoint = 2, kUnitInch = 3, kUnitMicron = 4 };
 

@@ -333,6 +333,11 @@ public:
     // Whether page n paints Cyan, Magenta, Yellow, Black.
     bool getPageProcessInks(int32_t n, bool inks[4]);
     int countPageInks(int32_t n, bool usedColors);
+    // Empties table and fills it with the inks (process inks included) painted inside the named
+    // page box of pages first..last; flags may be null. With layerFlag, inks get layer 1 when
+    // white paint was met in the box.
+    bool getInksInBox(int32_t first, int32_t last, SColTable* table, bool* overprint,
+                      bool* knockout, bool* transparency, const char* box, bool layerFlag);
 
     // Spot-name mapping: old name i becomes new name i; "None", "KRVSNoneOP" and "KRVSNoneKO"
     // remove the colorant.
@@ -721,6 +726,9 @@ protected:
     bool flattensHiddenContent(int32_t n);
     bool flattenPageOCReported(int32_t n);
     bool removePageOCMarkings(int32_t n);
+    // The lowest PDF/X content level of the pages (2 PDF/X-1a, 1 PDF/X-3); conforms is cleared
+    // at the first page that cannot be read or fits neither.
+    int pdfxContentLevel(bool* conforms);
 
     PDDoc doc_ = nullptr;
     FilePath source_;

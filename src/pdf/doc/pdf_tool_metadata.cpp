@@ -3,6 +3,7 @@
 // PDF/X label decided, and small questions about the program's private data.
 #include "pdf/doc/pdf_tool.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "base/any_info.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "pdf/content/info_parse.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_xobject.h"
@@ -229,6 +231,26 @@ void PDFTool::restorePDFXInfo() {
         PDDocClearFlags(doc_, PDDocNeedsSave);
 }
 
+int PDFTool::pdfxContentLevel(bool* conforms) {
+    int level = 2;
+    const int32_t count = numPages();
+    for (int32_t p = 0; p < count && *conforms; ++p) {
+        PageHolder page(doc_, p);
+        InfoParse parser(false);
+        if (!parser.setPage(page.get()) || !parser.parseContents(dictGet(page.obj(), "Contents")) ||
+            parser.errorCode() != 0) {
+            addMessage(kInfoError, parser.errorCode() == 11 ? 204 : 200, parser.errorText());
+            *conforms = false;
+            break;
+        }
+        const int pageLevel = parser.checkPDFX(page.get(), false);
+        if (pageLevel == 0)
+            *conforms = false;
+        level = std::min(level, pageLevel);
+    }
+    return level;
+}
+
 bool PDFTool::makePDFX(int levels) {
     if (!doc_)
         return false;
@@ -281,12 +303,8 @@ bool PDFTool::makePDFX(int levels) {
                 pdfSetTrapped(doc_, sawNeedingTraps ? "False" : "True");
         }
     }
-    if (conforms && levels == 0) {
-        // The PDF/X content level of pages needs the information parser, which this build
-        // does not have: the document is left as it is rather than labelled on a guess.
-        addMessage(kInfoError, 3, "PDFTool::makePDFX");
-        return false;
-    }
+    if (conforms && levels == 0)
+        levels = pdfxContentLevel(&conforms);
     char current[32];
     getPDFXVersion(current);
     const std::string now = current;

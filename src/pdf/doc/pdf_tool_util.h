@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/fixed_point.h"
 #include "fpsdk/calls.h"
 #include "pdf/doc/page_range.h"
 
@@ -85,11 +86,6 @@ std::string pdfStringBytes(CosObj obj);
 
 // Appends printf-style text in the C locale.
 void appendFormat(std::string& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-
-// a = d = 1 and b = c = e = f = 0 exactly.
-inline bool isIdentityMatrix(const double* m) {
-    return m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1 && m[4] == 0 && m[5] == 0;
-}
 
 // Lookups that take any object: a container that is not a dictionary (or stream) has no
 // entries, instead of raising.

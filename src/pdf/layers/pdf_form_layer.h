@@ -7,13 +7,9 @@
 #include <array>
 #include <memory>
 
+#include "base/fixed_point.h"
 #include "pdf/layers/pdf_layer_list.h"
 #include "pdf/layers/pdf_xobj_layer.h"
-
-// Exactly 1 0 0 1 0 0, without tolerance.
-inline bool isIdentityMatrix(const double m[6]) {
-    return m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1 && m[4] == 0 && m[5] == 0;
-}
 
 class PDFFormLayer : public PDFXObjLayer {
 public:

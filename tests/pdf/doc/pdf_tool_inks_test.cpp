@@ -230,3 +230,78 @@ TEST(PDFToolInks, ProcessTrapInks) {
             EXPECT_EQ(r[i].cmyk[j], i == j ? 1 : 0);
     }
 }
+
+TEST(PDFToolInks, InksInABoxAreThoseItsContentPaints) {
+    Fixture f(2);
+    CosDoc c = f.doc.cos();
+    for (int p = 0; p < 2; ++p) {
+        addSeparationSpace(f.doc, p, "CS0", "Gold", kGold);
+        addSeparationSpace(f.doc, p, "CS1", "Teal", kTeal);
+        CosDictPutKeyString(f.doc.page(p), "TrimBox", numbers(c, {100, 100, 300, 300}));
+    }
+    CosObj overprint = dict(c);
+    CosDictPutKeyString(overprint, "op", CosNewBoolean(c, false, true));
+    CosObj half = dict(c);
+    CosDictPutKeyString(half, "ca", real(c, 0.5));
+    CosObj states = pageCategory(f.doc, 0, "ExtGState");
+    CosDictPutKeyString(states, "GS0", overprint);
+    CosDictPutKeyString(states, "GS1", half);
+    // Gold and the transparent Magenta lie outside the trim box; Teal overprints inside it, the
+    // form paints Black inside it and a white fill knocks out there.
+    addForm(f.doc, 0, "Fm0", "0 0 0 1 k 200 200 20 20 re f\n", CosNewNull());
+    setContents(f.doc, 0,
+                "/CS0 cs 1 scn 0 0 50 50 re f\n"
+                "q /GS1 gs 0 1 0 0 k 400 400 50 50 re f Q\n"
+                "q /GS0 gs /CS1 cs 1 scn 150 150 20 20 re f Q\n"
+                "/Fm0 Do\n"
+                "1 g 250 250 10 10 re f\n");
+    setContents(f.doc, 1, "/CS0 cs 1 scn 120 120 20 20 re f\n");
+    struct Case {
+        int first, last;
+        const char* box;
+        std::vector<std::string> inks;
+        bool overprint, knockout, transparency;
+    };
+    const Case cases[] = {
+        {0, 0, "TrimBox", {"Black", "Teal"}, true, true, false},
+        {0, 0, "MediaBox", {"Magenta", "Black", "Gold", "Teal"}, true, true, true},
+        {1, 1, "TrimBox", {"Gold"}, false, true, false},
+        {0, 1, "TrimBox", {"Black", "Gold", "Teal"}, true, true, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.box) + " " + std::to_string(k.first) + ".." +
+                     std::to_string(k.last));
+        SColTable table;
+        table.add(std::make_unique<SColor>("Stale", 0, 4, kGold, -1.0));
+        bool op = false, ko = false, tr = false;
+        EXPECT_TRUE(f.tool.getInksInBox(k.first, k.last, &table, &op, &ko, &tr, k.box, true));
+        EXPECT_EQ(names(table), k.inks);
+        EXPECT_EQ(op, k.overprint);
+        EXPECT_EQ(ko, k.knockout);
+        EXPECT_EQ(tr, k.transparency);
+        // White paint met in the box puts the inks on layer 1.
+        const int layer = k.first == 0 ? 1 : 0;
+        for (int i = 0; i < table.getCount(); ++i)
+            EXPECT_EQ(table.at(i)->getLayer(), layer) << table.at(i)->getName();
+    }
+    // Without the layer flag every ink stays on layer 0; flags may be left unasked.
+    SColTable table;
+    EXPECT_TRUE(f.tool.getInksInBox(0, 0, &table, nullptr, nullptr, nullptr, "TrimBox", false));
+    EXPECT_EQ(names(table), (std::vector<std::string>{"Black", "Teal"}));
+    for (int i = 0; i < table.getCount(); ++i)
+        EXPECT_EQ(table.at(i)->getLayer(), 0);
+    EXPECT_EQ(f.info.count(), 0) << messages(f.info);
+}
+
+TEST(PDFToolInks, InksInABoxOfAnUnreadablePageFail) {
+    Fixture f(2);
+    setContents(f.doc, 0, "0 0 0 1 k 0 0 10 10 re f\nBI /W 100 /H 100 /BPC 8 /CS /G ID ab EI\n");
+    setContents(f.doc, 1, "0 1 0 0 k 0 0 10 10 re f\n");
+    SColTable table;
+    bool op = true;
+    // The unreadable page is reported; the next page is still read.
+    EXPECT_FALSE(f.tool.getInksInBox(0, 1, &table, &op, nullptr, nullptr, "MediaBox", false));
+    EXPECT_EQ(codes(f.info), std::vector<int>{200});
+    EXPECT_EQ(names(table), std::vector<std::string>{"Magenta"});
+    EXPECT_FALSE(op);
+}

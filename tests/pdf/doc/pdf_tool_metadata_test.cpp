@@ -360,3 +360,64 @@ TEST(PDFToolMarkers, ReportFileAndItsLinks) {
     ASSERT_TRUE(tool.getInformerFile(file));
     EXPECT_EQ(file, (dir / "new.pdf").string());
 }
+
+TEST(PDFToolMetadata, PDFXLevelFromThePageContent) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> pages; // page contents; "Lab" paints in a Lab space CS0
+        const char* label;              // expected label ("" when not conforming)
+        std::vector<int> codes;
+    };
+    const Case cases[] = {
+        {"CMYK and gray",
+         {"0 0 0 1 k 0 0 10 10 re f\n", "0.5 g 0 0 10 10 re f\n"},
+         "PDF/X-1a:2003",
+         {}},
+        {"Lab on the second page",
+         {"0 0 0 1 k 0 0 10 10 re f\n", "/CS0 cs 50 0 0 sc 0 0 10 10 re f\n"},
+         "PDF/X-3:2003",
+         {}},
+        {"RGB", {"0 0 0 1 k 0 0 10 10 re f\n", "1 0 0 rg 0 0 10 10 re f\n"}, "", {}},
+        {"unreadable page",
+         {"0 g 0 0 10 10 re f 1 2 3 k 0 0 5 5 re f\n", "0 0 0 1 k 0 0 10 10 re f\n"},
+         "",
+         {200}},
+    };
+    fptest::TempDir dir;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const fs::path made = dir / "made.pdf", file = dir / "in.pdf";
+        {
+            TestDoc doc(static_cast<int>(k.pages.size()));
+            CosDoc c = doc.cos();
+            for (size_t p = 0; p < k.pages.size(); ++p) {
+                const int page = static_cast<int>(p);
+                setContents(doc, page, k.pages[p]);
+                CosDictPutKeyString(doc.page(page), "TrimBox", numbers(c, {10, 10, 500, 700}));
+                CosObj lab = CosNewArray(c, false, 2);
+                CosArrayPut(lab, 0, name(c, "Lab"));
+                CosObj params = dict(c);
+                CosDictPutKeyString(params, "WhitePoint", numbers(c, {0.9505, 1, 1.089}));
+                CosArrayPut(lab, 1, params);
+                CosDictPutKeyString(pageCategory(doc, page, "ColorSpace"), "CS0", lab);
+            }
+            doc.save(made);
+        }
+        fptest::runProgram({"qpdf", "--force-version=1.4", made.string(), file.string()});
+        ToolOnFile t(file);
+        CosDoc c = t.tool->getCosDoc();
+        CosObj info = CosDocGetInfoDict(c);
+        CosObj a = CosNewArray(c, false, 1);
+        CosArrayPut(a, 0, gtsIntent(c, true));
+        CosDictPutKeyString(CosDocGetRoot(c), "OutputIntents", a);
+        for (const char* key : {"Title", "CreationDate", "ModDate"})
+            CosDictPutKeyString(info, key, str(c, "D:202601011200"));
+        CosDictPutKeyString(info, "Trapped", name(c, "True"));
+        CosDictPutKeyString(info, "GTS_PDFXVersion", str(c, "PDF/X-1a:2001"));
+        EXPECT_EQ(t.tool->makePDFX(0), *k.label != 0);
+        char text[32];
+        t.tool->getPDFXVersion(text);
+        EXPECT_EQ(std::string(text), k.label);
+        EXPECT_EQ(codes(t.info), k.codes) << messages(t.info);
+    }
+}
