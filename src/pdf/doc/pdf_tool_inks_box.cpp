@@ -58,7 +58,7 @@ bool collectInksInRect(CosObj resources, PDFLayerList& list, InkBoxWalk walk) {
             continue;
         }
         if (!l->isPainted() || l->isClip() || l->isOperatorLayer() || l->isMarker() ||
-            !l->intersectsBox(walk.rect))
+            !l->intersectsBox(walk.rect, false))
             continue;
         for (size_t i = 0; i < walk.atoms->size(); ++i)
             if (!(*walk.used)[i] && l->usesColorants(resources, &(*walk.atoms)[i], 1, false))
