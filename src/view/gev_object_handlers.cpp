@@ -7,6 +7,7 @@
 #include "view/gev_go_list.h"
 #include "view/gev_grafic_object.h"
 #include "view/gev_shapes.h"
+#include "view/qvx_properties.h"
 #include "view/qvx_view.h"
 
 namespace {
@@ -713,7 +714,8 @@ void GEVRotateObj::Draw(QVXView& view) {
         o->DrawPivotTransformed(dc, all, m);
     }
     const int shown = ((step_ < 0 ? step_ + 360 : step_) + int(objectAngle_)) % 360;
-    const std::wstring text = std::to_wstring(shown) + L"\u00b0";
+    const std::wstring text =
+        std::to_wstring(shown) + QVXProperties::Instance().GetString("IDS_DLG_DEG");
     label_->SetFontSize(dc, fontSize_ / dc.get_Zoom());
     label_->SetText(dc, text);
     label_->SetPosition(dc, current_.x, current_.y);

@@ -12,6 +12,7 @@
 #include "view/gev_object_handlers.h"
 #include "view/gev_shapes.h"
 #include "view/gev_spread_rect.h"
+#include "view/qvx_properties.h"
 #include "view/qvx_system.h"
 #include "view/tape_measure.h"
 #include "view/view_toolkit.h"
@@ -511,6 +512,11 @@ TEST_F(ViewTest, RotateAboutTheOppositeCorner) {
         // Turn the start vector (2, 1) by 90 degrees: (-1, 2) about (1, 1).
         mouse(wxEVT_MOTION, 1 - 1, 1 + 2, c.mods);
         EXPECT_EQ(rotate.AngleStep(), c.step);
+        // The label shows the angle with the language table's degree sign.
+        view->DrawHandler();
+        ASSERT_NE(rotate.Label(), nullptr);
+        EXPECT_EQ(rotate.Label()->Text(),
+                  std::to_wstring(c.step) + QVXProperties::Instance().GetString("IDS_DLG_DEG"));
         if (c.cancel) {
             key(wxEVT_KEY_DOWN, WXK_ESCAPE);
             EXPECT_NEAR(r->GetBounds().width, 2, 1e-9);
