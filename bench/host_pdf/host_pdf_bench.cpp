@@ -1,15 +1,18 @@
 // The host's PDF layer against plain MuPDF and the command-line tools on the same files: open,
 // walk every object and save a generated 2,000-page document (qpdf in out), open alone that
 // document and a 20,000-page file, open the large file and reach its first or its last page,
-// draw a dense page at 300 dpi (mutool draw), and start fphost on a one-page file beside
-// mutool. The tools' times include starting the process. The counter "ratio" of the open, walk
-// and save is the host's time over plain MuPDF's, both measured in the same run.
+// draw a dense page at 300 dpi (mutool draw), and start fphost on a one-page file (headless, and
+// with a window when there is a display) beside mutool. The tools' times include starting the
+// process; "cpu_ms" is the started program's CPU time. The counter "ratio" of the open, walk and
+// save is the host's time over plain MuPDF's, both measured in the same run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 extern "C" {
@@ -505,25 +508,39 @@ BENCHMARK(BM_MutoolDraw300)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // --- starting the programs on a one-page file ---
 
-// A program run on the small file, its start-up and exit included.
+// CPU time of the children waited for so far, in milliseconds.
+double childCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// A program run on the small file, its start-up and exit included. Beside the wall time, the
+// counter "cpu_ms" gives the program's own CPU time per run, which a loaded machine disturbs
+// far less.
 void runOnSmallFile(benchmark::State& state, std::vector<std::string> args) {
     if (files().small.empty()) {
         state.SkipWithError("no file");
         return;
     }
     args.push_back(files().small);
+    const double before = childCpuMs();
     for (auto _ : state) {
         if (fptest::runProgram(args).exitCode != 0) {
             state.SkipWithError("the program failed");
             break;
         }
     }
+    state.counters["cpu_ms"] =
+        benchmark::Counter((childCpuMs() - before) / static_cast<double>(state.iterations()));
 }
 
 std::string fphostPath() {
     return (fptest::binaryDir() / "bin" / "fphost").string();
 }
 
+// Headless fphost loads no window toolkit.
 void BM_FphostStartHeadless(benchmark::State& state) {
     runOnSmallFile(state, {fphostPath(), "--headless", "--no-plugin"});
 }
@@ -534,6 +551,19 @@ void BM_FphostStartHeadlessWithPlugIn(benchmark::State& state) {
 }
 BENCHMARK(BM_FphostStartHeadlessWithPlugIn)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// With a display: the window module and GTK load, the document opens in a window, and the run
+// ends once the (empty) script has played.
+void BM_FphostStartWindow(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("needs a display");
+        return;
+    }
+    runOnSmallFile(state,
+                   {fphostPath(), "--no-plugin", "--exit-after-script", "--script", "/dev/null"});
+}
+BENCHMARK(BM_FphostStartWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// mutool's own start-up and the file's open, for the comparison.
 void BM_MutoolInfo(benchmark::State& state) {
     runOnSmallFile(state, {"mutool", "info"});
 }

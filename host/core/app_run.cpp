@@ -15,8 +15,8 @@
 #include "core/notifications.h"
 #include "core/plugin_loader.h"
 #include "pdf/pd_open.h"
-#include "views/scripted_input.h"
 #include "views/view_state.h"
+#include "views/window_kit.h"
 
 namespace fphost {
 
@@ -221,8 +221,8 @@ int runHost(const RunOptions& options) {
     }
 
     if (!options.scriptFile.empty()) {
-        std::string error;
-        if (!playScriptFile(options.scriptFile, error)) {
+        std::string error = "scripted input needs a display";
+        if (!views.hasUI() || !windowKit().playScriptFile(options.scriptFile, error)) {
             std::fprintf(stderr, "fphost: script %s: %s\n", options.scriptFile.c_str(),
                          error.c_str());
             exitCode = 1;

@@ -4,8 +4,8 @@
 #include "core/host_entries.h"
 #include "core/host_objects.h"
 #include "core/notifications.h"
-#include "views/page_view.h"
 #include "views/view_state.h"
+#include "views/window_kit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -49,7 +49,9 @@ AVConversionToPDFHandler handlerFor(const std::string& path) {
     return best;
 }
 
-void activate(AVDoc d) {
+} // namespace
+
+void activateDoc(AVDoc d) {
     Views& v = Views::instance();
     if (v.activeDoc == d || (d && d->closing))
         return;
@@ -60,48 +62,7 @@ void activate(AVDoc d) {
         Notifications::instance().notify(AVDocDidActivateNSEL, d);
 }
 
-gboolean onDocFocus(GtkWidget*, GdkEvent*, gpointer data) {
-    atCallbackEdge("document activation", [&] {
-        auto d = static_cast<AVDoc>(data);
-        auto& docs = Views::instance().docs;
-        if (std::find(docs.begin(), docs.end(), d) != docs.end() && !d->closing)
-            activate(d);
-    });
-    return FALSE;
-}
-
-gboolean onDocDelete(GtkWidget*, GdkEvent*, gpointer data) {
-    atCallbackEdge("document close", [&] { AVDocClose(static_cast<AVDoc>(data), true); });
-    return TRUE; // the close destroys the window itself
-}
-
-// Document windows open below the main window, each a step further down and right, and fit the
-// screen's work area, so none hides the menus and toolbars (also with no window manager).
-void placeDocWindow(GtkWidget* window) {
-    Views& v = Views::instance();
-    int x = 0, y = 0, w = 700, h = 800;
-    GdkRectangle area{0, 0, 1024, 768};
-    GdkDisplay* display = gdk_display_get_default();
-    if (GdkMonitor* mon = display ? gdk_display_get_primary_monitor(display) : nullptr)
-        gdk_monitor_get_workarea(mon, &area);
-    else if (display && gdk_display_get_n_monitors(display) > 0)
-        gdk_monitor_get_workarea(gdk_display_get_monitor(display, 0), &area);
-    if (v.mainWindow) {
-        int mh = 0, mw = 0;
-        gtk_window_get_position(GTK_WINDOW(v.mainWindow), &x, &y);
-        gtk_window_get_size(GTK_WINDOW(v.mainWindow), &mw, &mh);
-        y += mh + 8;
-    }
-    int open = static_cast<int>(
-        std::count_if(v.docs.begin(), v.docs.end(), [](AVDoc d) { return d->window != nullptr; }));
-    int step = 28 * (open % 8);
-    x += step;
-    y += step;
-    h = std::clamp(area.y + area.height - y - 40, 200, h);
-    w = std::clamp(area.x + area.width - x - 20, 300, w);
-    gtk_window_set_default_size(GTK_WINDOW(window), w, h);
-    gtk_window_move(GTK_WINDOW(window), x, y);
-}
+namespace {
 
 AVDoc openDoc(PDDoc pdDoc, const std::string& path, const std::string& title,
               AVDocOpenParams params) {
@@ -114,22 +75,12 @@ AVDoc openDoc(PDDoc pdDoc, const std::string& path, const std::string& title,
     d->title = title.empty() ? std::filesystem::path(path).filename().string() : title;
     d->external = !visible || !v.hasUI();
     d->activeTool = v.activeTool;
-    if (!d->external) {
-        d->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        gtk_window_set_title(GTK_WINDOW(d->window), d->title.c_str());
-        placeDocWindow(d->window);
-        g_signal_connect(d->window, "focus-in-event", G_CALLBACK(onDocFocus), d);
-        g_signal_connect(d->window, "delete-event", G_CALLBACK(onDocDelete), d);
-        d->view = std::make_unique<PageView>(d, d->window);
-        if (params && params->size >= sizeof(AVDocOpenParamsRec) && params->usePageNum)
-            d->view->goTo(params->pageNum);
-        gtk_widget_show_all(d->window);
-        gtk_widget_grab_focus(d->view->area());
-    }
+    if (!d->external)
+        windowKit().openDocWindow(d, params);
     v.docs.push_back(d);
     Notifications::instance().notify(AVDocDidOpenNSEL, d, static_cast<ASInt32>(0));
     if (!d->external)
-        activate(d);
+        activateDoc(d);
     return d;
 }
 
@@ -239,13 +190,8 @@ ASBool AVDocClose(AVDoc doc, ASBool) {
     Notifications& n = Notifications::instance();
     n.notify(AVDocWillCloseNSEL, doc);
     n.notify(AVDocWillCloseFinalNSEL, doc);
-    doc->view.reset();
-    if (doc->window) {
-        gtk_widget_destroy(doc->window);
-        doc->window = nullptr;
-        if (doc->avWindow)
-            doc->avWindow->widget = nullptr;
-    }
+    if (doc->view || doc->window)
+        windowKit().destroyDocWindow(doc);
     auto& docs = v.docs;
     docs.erase(std::remove(docs.begin(), docs.end(), doc), docs.end());
     // A closed document is never left active, whatever its listeners do.
@@ -267,7 +213,7 @@ ASBool AVDocClose(AVDoc doc, ASBool) {
     if (wasActive && !v.activeDoc) {
         for (auto it = docs.rbegin(); it != docs.rend(); ++it) {
             if (!(*it)->external && !(*it)->closing) {
-                activate(*it);
+                activateDoc(*it);
                 break;
             }
         }
@@ -319,8 +265,8 @@ void AVDocBringToFront(AVDoc doc) {
     checkDoc(doc);
     Views::instance().requireUI();
     if (doc->window)
-        gtk_window_present(GTK_WINDOW(doc->window));
-    activate(doc);
+        windowKit().presentDocWindow(doc);
+    activateDoc(doc);
 }
 
 void AVDocSetViewModeName(AVDoc doc, ASAtom mode) {

@@ -1,12 +1,12 @@
 // Page-view event handlers of the plug-ins (clicks, right clicks, cursor, keys), asked before
-// the active tool; annotations under a point; selection server records.
+// the active tool; drawing procedures, the mouse state and standard cursors; selection server
+// records.
 #include "views/page_view_events.h"
 
 #include <algorithm>
 
 #include "core/host.h"
 #include "core/host_entries.h"
-#include "views/page_view.h"
 
 namespace fphost {
 
@@ -43,15 +43,6 @@ bool walk(std::vector<ClientProc> PageViewHandlers::*list, const char* where, As
             return true;
     }
     return false;
-}
-
-double number(CosObj o) {
-    CosType t = CosObjGetType(o);
-    if (t == CosInteger)
-        return CosIntegerValue(o);
-    if (t == CosReal)
-        return CosFloatValue(o);
-    return 0;
 }
 
 } // namespace
@@ -110,41 +101,6 @@ void AVAppUnregisterForPageViewRightClicks(ASCallback proc, void* clientData) {
     remove(Views::instance().handlers.rightClicks, proc, clientData);
 }
 
-ASBool AVPageViewIsAnnotAtPoint(AVPageView pageView, AVDevCoord x, AVDevCoord y, CosObj* annot) {
-    PageView& pv = PageView::from(pageView);
-    if (annot)
-        *annot = CosNewNull();
-    PDPage page = pv.page();
-    if (!page)
-        return false;
-    ASAtom rectKey = ASAtomFromString("Rect"), flagsKey = ASAtomFromString("F");
-    // The last annotation is drawn last, so it is the one on top.
-    for (ASInt32 i = PDPageGetNumAnnots(page) - 1; i >= 0; --i) {
-        CosObj a = PDPageGetAnnot(page, i);
-        if (CosObjGetType(a) != CosDict)
-            continue;
-        CosObj f = CosDictGet(a, flagsKey);
-        if (CosObjGetType(f) == CosInteger && (CosIntegerValue(f) & 2))
-            continue; // hidden
-        CosObj r = CosDictGet(a, rectKey);
-        if (CosObjGetType(r) != CosArray || CosArrayLength(r) < 4)
-            continue;
-        double v[4];
-        for (int k = 0; k < 4; ++k)
-            v[k] = number(CosArrayGet(r, k));
-        double x1, y1, x2, y2;
-        pv.pageToDevice(v[0], v[1], &x1, &y1);
-        pv.pageToDevice(v[2], v[3], &x2, &y2);
-        if (x >= std::min(x1, x2) && x <= std::max(x1, x2) && y >= std::min(y1, y2) &&
-            y <= std::max(y1, y2)) {
-            if (annot)
-                *annot = a;
-            return true;
-        }
-    }
-    return false;
-}
-
 namespace {
 
 ASInt32 serverKind(AVDocSelectionServer server) {
@@ -153,6 +109,92 @@ ASInt32 serverKind(AVDocSelectionServer server) {
 }
 
 } // namespace
+
+void pumpWhileMouseDown() {
+    Views& v = Views::instance();
+    if (!v.hasUI())
+        return;
+    if (g_main_context_pending(nullptr))
+        g_main_context_iteration(nullptr, FALSE);
+    else if (v.mouseDown)
+        g_main_context_iteration(nullptr, TRUE);
+}
+
+void AVAppRegisterForPageViewDrawing(ASCallback proc, void* clientData) {
+    Views::instance().drawProcs.push_back(ClientProc{callbackEntry(proc), clientData, proc});
+}
+
+// One registration goes: the one made with this callback handle (each handle the plug-in makes
+// is its own), so other registrations of the same function stay.
+void AVAppUnregisterForPageViewDrawing(ASCallback proc) {
+    auto& procs = Views::instance().drawProcs;
+    auto it = std::find_if(procs.begin(), procs.end(),
+                           [&](const ClientProc& p) { return p.handle == proc; });
+    if (it != procs.end())
+        procs.erase(it);
+}
+
+void AVAppUnregisterForPageViewDrawingEx(ASCallback proc, void* clientData) {
+    HFTEntry e = proc ? Host::instance().callbackProc(proc) : nullptr;
+    auto& procs = Views::instance().drawProcs;
+    auto it = std::find_if(procs.begin(), procs.end(), [&](const ClientProc& p) {
+        return (p.handle == proc || p.proc == e) && p.clientData == clientData;
+    });
+    if (it != procs.end())
+        procs.erase(it);
+}
+
+ASBool AVSysMouseIsStillDown() {
+    pumpWhileMouseDown();
+    return Views::instance().mouseDown;
+}
+
+void AVPageViewGetMousePosition(AVPageView pageView, AVDevCoord* x, AVDevCoord* y) {
+    if (!pageView)
+        fphost::raise(genErrBadParm);
+    if (!x || !y)
+        fphost::raise(genErrBadParm);
+    Views& v = Views::instance();
+    *x = v.mouseX;
+    *y = v.mouseY;
+}
+
+AVCursor AVSysGetStandardCursor(ASInt32 cursorId) {
+    Views& v = Views::instance();
+    AVCursor c = v.make<_t_AVCursor>();
+    switch (cursorId) {
+    case CROSS_CURSOR_ID:
+        c->standard = GDK_CROSSHAIR;
+        break;
+    case MOVE_CURSOR_ID:
+        c->standard = GDK_FLEUR;
+        break;
+    case RESIZE_CURSOR_ID:
+        c->standard = GDK_SIZING;
+        break;
+    case IBEAM_CURSOR:
+        c->standard = GDK_XTERM;
+        break;
+    case CROSSHAIR_CURSOR:
+        c->standard = GDK_CROSSHAIR;
+        break;
+    case WAIT_CURSOR:
+        c->standard = GDK_WATCH;
+        break;
+    case HAND_CURSOR:
+        c->standard = GDK_HAND2;
+        break;
+    case MOVE_CURSOR:
+        c->standard = GDK_FLEUR;
+        break;
+    case RESIZE_CURSOR:
+        c->standard = GDK_SIZING;
+        break;
+    default:
+        c->standard = GDK_LEFT_PTR;
+    }
+    return c;
+}
 
 ASBool AVDocRegisterSelectionServer(AVDocSelectionServer server) {
     if (!server || server->size < sizeof(AVDocSelectionServerRec) || !server->GetType)

@@ -1,5 +1,5 @@
 // The host's cancel procedure and document progress monitor (a progress bar in the main
-// window's status area, or lines on standard error headless), and its alerts.
+// window's status area, or lines on standard error headless).
 #include <algorithm>
 #include <cstdio>
 
@@ -7,6 +7,7 @@
 #include "core/host_entries.h"
 #include "views/progress.h"
 #include "views/view_state.h"
+#include "views/window_kit.h"
 
 namespace fphost {
 
@@ -29,17 +30,15 @@ void beginOperation(void*) {
     p.current = 0;
     p.lastPercent = -1;
     p.cancelRequested = false;
-    if (p.bar) {
-        gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(p.bar), 0);
-        gtk_widget_show(p.bar);
-    }
+    if (p.bar)
+        windowKit().showProgress(p.bar, 0, true);
 }
 
 void endOperation(void*) {
     ProgressState& p = Views::instance().progress;
     p.active = false;
     if (p.bar)
-        gtk_widget_hide(p.bar);
+        windowKit().showProgress(p.bar, -1, false);
 }
 
 void showValue() {
@@ -52,7 +51,7 @@ void showValue() {
         return; // at most one step per percent
     p.lastPercent = percent;
     if (p.bar) {
-        gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(p.bar), fraction);
+        windowKit().showProgress(p.bar, fraction, false);
         while (g_main_context_pending(nullptr))
             g_main_context_iteration(nullptr, FALSE);
     } else if (!v.hasUI()) {
@@ -105,24 +104,6 @@ ASProgressMonitor AVAppGetDocProgressMonitor(void** clientData) {
     if (clientData)
         *clientData = nullptr;
     return &gMonitor;
-}
-
-void AVAlertNote(const char* message) {
-    if (!message)
-        fphost::raise(genErrBadParm);
-    Views& v = Views::instance();
-    if (!v.hasUI()) {
-        std::fprintf(stderr, "%s\n", message);
-        std::fflush(stderr);
-        return;
-    }
-    GtkWidget* dlg =
-        gtk_message_dialog_new(v.mainWindow ? GTK_WINDOW(v.mainWindow) : nullptr, GTK_DIALOG_MODAL,
-                               GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", message);
-    v.alert = dlg;
-    gtk_dialog_run(GTK_DIALOG(dlg));
-    v.alert = nullptr;
-    gtk_widget_destroy(dlg);
 }
 
 // Entries whose effect the host leaves open: they note their call, so callers run.

@@ -95,8 +95,22 @@ struct _t_AVWindow {
 };
 
 namespace fphost {
-class PageView;
-}
+
+// What the host's model asks of a document's page view; the view itself belongs to the window
+// module.
+class DocView {
+public:
+    virtual ~DocView() = default;
+    virtual AVPageView handle() = 0;
+    virtual int pageNum() const = 0;
+    virtual GtkWidget* area() const = 0;
+    virtual void goTo(int pageNum) = 0;
+    // The page's contents changed: render again now, or at the next invalidation.
+    virtual void contentsChanged(bool redraw = true) = 0;
+    virtual void pagesChanged() = 0; // pages were added, moved or deleted: take the page anew
+};
+
+} // namespace fphost
 
 struct _t_AVDoc {
     PDDoc pdDoc = nullptr;
@@ -108,7 +122,7 @@ struct _t_AVDoc {
     ASAtom viewMode = ASAtomNull;
     GtkWidget* window = nullptr;
     AVWindow avWindow = nullptr; // made on request
-    std::unique_ptr<fphost::PageView> view;
+    std::unique_ptr<fphost::DocView> view;
 };
 
 namespace fphost {
@@ -222,7 +236,6 @@ private:
     void buildHostMenus();
     void buildHostToolbars();
     void buildHostTools();
-    void buildMainWindow();
     void destroyWidgets();
 
     bool ui_ = false;
@@ -240,6 +253,9 @@ AVDoc openDocumentThroughTable(const std::string& path, AVDocOpenParams params =
 // Asks for the password of `path` in a modal dialog (refused: passwords refused so far); false
 // when the user cancels. The host's password source in window mode.
 bool askPasswordInDialog(const std::string& path, int refused, std::string& password);
+
+// Makes a document the active one (no change for a closing one) and notifies.
+void activateDoc(AVDoc doc);
 
 // The host's own handlers that keep views in step with their documents.
 void registerViewNotifications();
@@ -273,6 +289,10 @@ void atCallbackEdge(const char* where, F&& f) {
         g_warning("%s: unknown exception", where);
     }
 }
+
+// Pumps pending events (a drag loop polls this); blocks for the next event while the mouse is
+// down and nothing is pending.
+void pumpWhileMouseDown();
 
 // Execute, enabled and marked procedures of menu items and buttons.
 void runExecute(const ClientProc& p);

@@ -2,14 +2,11 @@
 // main window that holds the menu bar and the toolbars.
 #include "views/view_state.h"
 
-#include <algorithm>
-#include <clocale>
-
 #include "batch/batch_commands.h"
 #include "core/host.h"
 #include "core/host_entries.h"
 #include "core/notifications.h"
-#include "views/page_view.h"
+#include "views/window_kit.h"
 
 namespace fphost {
 
@@ -20,13 +17,12 @@ std::unique_ptr<Views>& viewsSlot() {
     return slot;
 }
 
-bool gtkStarted() {
+// The window module is loaded and the display opened once per process.
+bool windowsStarted() {
     static int state = -1; // -1 not tried, 0 failed, 1 started
     if (state < 0) {
-        state = gtk_init_check(nullptr, nullptr) ? 1 : 0;
-        // The toolkit takes the user's locale for its texts; numbers the host and the plug-in
-        // write into PDF files and reports must keep the C locale's decimal point.
-        std::setlocale(LC_NUMERIC, "C");
+        WindowKit* kit = findWindowKit();
+        state = kit && kit->start() ? 1 : 0;
     }
     return state == 1;
 }
@@ -90,20 +86,9 @@ _t_AVTool gZoomTool{sizeof(_t_AVTool), nullptr,   nullptr,        &zoomClick, nu
 // ---- The host's own menu commands ------------------------------------------------------------
 
 void openFileDialog(void*) {
-    Views& v = Views::instance();
-    GtkWidget* dlg = gtk_file_chooser_dialog_new(
-        "Open", GTK_WINDOW(v.mainWindow), GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
-        GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
-    if (gtk_dialog_run(GTK_DIALOG(dlg)) == GTK_RESPONSE_ACCEPT) {
-        char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dlg));
-        std::string path = name ? name : "";
-        g_free(name);
-        gtk_widget_destroy(dlg);
-        if (!path.empty())
-            openDocumentThroughTable(path);
-        return;
-    }
-    gtk_widget_destroy(dlg);
+    const std::string path = windowKit().chooseFileToOpen(Views::instance());
+    if (!path.empty())
+        openDocumentThroughTable(path);
 }
 
 void closeActive(void*) {
@@ -164,12 +149,12 @@ void Views::reset(bool withUI) {
     Notifications::instance().clear();
     BatchCommands::reset();
     registerViewNotifications();
-    slot->ui_ = withUI && gtkStarted();
+    slot->ui_ = withUI && windowsStarted();
     slot->buildHostMenus();
     slot->buildHostToolbars();
     slot->buildHostTools();
     if (slot->ui_)
-        slot->buildMainWindow();
+        windowKit().buildMainWindow(*slot);
 }
 
 Views::~Views() = default;
@@ -294,68 +279,14 @@ void Views::buildHostTools() {
     lastTool = &gHandTool;
 }
 
-void Views::buildMainWindow() {
-    mainWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(mainWindow), "fphost");
-    // Wide enough for the host's and the plug-ins' toolbars side by side, within the screen.
-    int width = 1000;
-    GdkDisplay* display = gdk_display_get_default();
-    if (GdkMonitor* mon = display && gdk_display_get_n_monitors(display) > 0
-                              ? gdk_display_get_monitor(display, 0)
-                              : nullptr) {
-        GdkRectangle area;
-        gdk_monitor_get_workarea(mon, &area);
-        width = std::clamp(area.width - 40, 400, width);
-    }
-    gtk_window_set_default_size(GTK_WINDOW(mainWindow), width, -1);
-    g_signal_connect(mainWindow, "delete-event",
-                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
-                         atCallbackEdge("main window close", [] { requestQuit(); });
-                         return TRUE; // the quit closes the window in the host's order
-                     }),
-                     nullptr);
-    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    gtk_container_add(GTK_CONTAINER(mainWindow), box);
-    menubar.widget = gtk_menu_bar_new();
-    gtk_box_pack_start(GTK_BOX(box), menubar.widget, FALSE, FALSE, 0);
-    toolbarBox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
-    gtk_box_pack_start(GTK_BOX(box), toolbarBox, FALSE, FALSE, 0);
-    // The status area: the document progress monitor's bar, shown while an operation runs.
-    progress.bar = gtk_progress_bar_new();
-    gtk_progress_bar_set_show_text(GTK_PROGRESS_BAR(progress.bar), TRUE);
-    gtk_box_pack_end(GTK_BOX(box), progress.bar, FALSE, FALSE, 0);
-    gtk_widget_set_no_show_all(progress.bar, TRUE);
-    g_signal_connect(mainWindow, "key-press-event",
-                     G_CALLBACK(+[](GtkWidget*, GdkEventKey* e, gpointer) -> gboolean {
-                         if (e->keyval == GDK_KEY_Escape)
-                             noteCancelKey();
-                         return FALSE;
-                     }),
-                     nullptr);
-    mainAVWindow = make<_t_AVWindow>();
-    mainAVWindow->widget = mainWindow;
-    mainAVWindow->isMain = true;
-    syncMenus();
-    syncToolbars();
-    gtk_widget_show_all(mainWindow);
-}
-
 void Views::destroyWidgets() {
-    for (AVDoc d : docs) {
-        d->view.reset();
-        if (d->window)
-            gtk_widget_destroy(d->window);
-        d->window = nullptr;
-    }
-    if (mainWindow)
-        gtk_widget_destroy(mainWindow);
-    mainWindow = nullptr;
-    progress.bar = nullptr;
+    if (ui_)
+        windowKit().destroyWindows(*this);
     for (auto& rec : idleProcs)
         if (rec->source && !rec->removed)
             g_source_remove(rec->source);
     idleProcs.clear();
-    // Let GTK finish the destruction before the next state builds its widgets.
+    // Let the toolkit finish the destruction before the next state builds its widgets.
     while (g_main_context_pending(nullptr))
         g_main_context_iteration(nullptr, FALSE);
 }

@@ -1,8 +1,10 @@
-// fphost's run: documents opened headless and into windows, scripted input from a file, and
-// failures reported with the exit code.
+// fphost's run: documents opened headless and into windows, scripted input from a file,
+// failures reported with the exit code, and the toolkit loaded only for windows.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "view_test_support.h"
 
@@ -35,6 +37,74 @@ TEST_F(FphostRun, HeadlessItOpensDocumentsAndReportsTheOnesItCannot) {
         {"/usr/bin/env", "-u", "DISPLAY", FP_FPHOST, "--no-plugin", (dir_ / "bad.pdf").string()});
     EXPECT_EQ(r.exitCode, 1) << r.out;
     EXPECT_NE(r.out.find("cannot open"), std::string::npos) << r.out;
+}
+
+// The libraries of the toolkit and the drawing stack under it, by the start of their names.
+bool namesAToolkitLibrary(const std::string& text, std::string& which) {
+    for (const char* lib :
+         {"libgtk-3", "libgdk-3", "libgdk_pixbuf", "libcairo", "libpango", "libatk", "libepoxy"}) {
+        if (text.find(lib) != std::string::npos) {
+            which = lib;
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(FphostRun, WithoutWindowsTheToolkitIsNeverLoaded) {
+    // What the program needs at start: the dynamic loader lists it without running the program.
+    auto r = fptest::runProgram({"/usr/bin/env", "LD_TRACE_LOADED_OBJECTS=1", FP_FPHOST});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    ASSERT_NE(r.out.find("libglib-2.0"), std::string::npos) << r.out;
+    std::string which;
+    EXPECT_FALSE(namesAToolkitLibrary(r.out, which)) << which << " in\n" << r.out;
+
+    // And what headless runs load while they work: opening a document, a batch run.
+    fphost_test::writeTestPdf((dir_ / "doc.pdf").string(), 2);
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"--headless", {"--headless", "--no-plugin", (dir_ / "doc.pdf").string()}},
+        {"no display", {"--no-plugin", (dir_ / "doc.pdf").string()}},
+        {"batch", {"batch", "--no-plugin", "--list"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> argv{"/usr/bin/env",  "-u",     "DISPLAY", "-u", "WAYLAND_DISPLAY",
+                                      "LD_DEBUG=libs", FP_FPHOST};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        r = fptest::runProgram(argv);
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        ASSERT_NE(r.out.find("calling init"), std::string::npos) << "no loader trace\n" << r.out;
+        EXPECT_EQ(r.out.find("fphost_windows"), std::string::npos) << r.out;
+        EXPECT_FALSE(namesAToolkitLibrary(r.out, which)) << which << " in\n" << r.out;
+    }
+}
+
+TEST_F(FphostRun, WithADisplayAWindowModuleThatCannotLoadIsNamedAndTheRunGoesOnHeadless) {
+    if (!fphost_test::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    fphost_test::writeTestPdf((dir_ / "doc.pdf").string(), 1);
+    fptest::writeFile(dir_ / "not_a_module.so", "not a shared object");
+    for (const std::string& module :
+         {(dir_ / "missing.so").string(), (dir_ / "not_a_module.so").string()}) {
+        SCOPED_TRACE(module);
+        auto r = fptest::runProgram({"/usr/bin/env", "FPHOST_WINDOW_MODULE=" + module, FP_FPHOST,
+                                     "--no-plugin", (dir_ / "doc.pdf").string()});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_NE(r.out.find("fphost: cannot load the window module " + module + ": "),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("fphost: headless mode"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("document opened: "), std::string::npos) << r.out;
+    }
+    // The module that was built loads, and the document opens in a window.
+    auto r = fptest::runProgram({FP_FPHOST, "--no-plugin", "--exit-after-script", "--script",
+                                 "/dev/null", (dir_ / "doc.pdf").string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("fphost: window mode"), std::string::npos) << r.out;
 }
 
 TEST_F(FphostRun, HeadlessItReportsThePlugInItsTablesWhatItRegisteredAndTheDocuments) {

@@ -9,8 +9,8 @@
 #include "pdf/pd_open.h"
 #include "pdf_test_support.h"
 #include "view_test_support.h"
-#include "views/page_view.h"
-#include "views/scripted_input.h"
+#include "views/gtk/page_view.h"
+#include "views/gtk/scripted_input.h"
 
 using namespace fphost;
 using fphost_test::PluginHost;

@@ -11,7 +11,7 @@
 #include "in_process_session.h"
 #include "pdf/doc/pdf_tool.h"
 #include "support/test_support.h"
-#include "views/page_view.h"
+#include "views/gtk/page_view.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "core/host.h"
 #include "pdf/cos/support/cos_host.h"
 #include "support/test_support.h"
-#include "views/page_view.h"
-#include "views/scripted_input.h"
+#include "views/gtk/page_view.h"
+#include "views/gtk/scripted_input.h"
 #include "views/view_state.h"
 
 namespace viewtest {

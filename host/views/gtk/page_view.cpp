@@ -1,6 +1,6 @@
 // Page views: geometry, rendering through the PDF layer, drawing for the plug-in, and the
 // mouse and keys that go to the active tool.
-#include "views/page_view.h"
+#include "views/gtk/page_view.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +8,7 @@
 #include "core/host.h"
 #include "core/host_entries.h"
 #include "core/notifications.h"
+#include "views/gtk/window_parts.h"
 #include "views/page_view_events.h"
 
 namespace fphost {
@@ -494,17 +495,9 @@ void PageView::key(ASUns16 k, ASUns32 modifiers) {
         goTo(pageNum_ - 1);
 }
 
-void pumpWhileMouseDown() {
-    Views& v = Views::instance();
-    if (!v.hasUI())
-        return;
-    if (g_main_context_pending(nullptr))
-        g_main_context_iteration(nullptr, FALSE);
-    else if (v.mouseDown)
-        g_main_context_iteration(nullptr, TRUE);
-}
-
 // ---- Entries ----
+
+namespace gtk {
 
 AVDoc AVPageViewGetAVDoc(AVPageView pageView) {
     return PageView::from(pageView).doc();
@@ -791,44 +784,6 @@ void AVPageViewInvertQuad(AVPageView pageView, const AVDevPoint* quad, ASBool hi
         highlight != 0);
 }
 
-void AVAppRegisterForPageViewDrawing(ASCallback proc, void* clientData) {
-    Views::instance().drawProcs.push_back(ClientProc{callbackEntry(proc), clientData, proc});
-}
-
-// One registration goes: the one made with this callback handle (each handle the plug-in makes
-// is its own), so other registrations of the same function stay.
-void AVAppUnregisterForPageViewDrawing(ASCallback proc) {
-    auto& procs = Views::instance().drawProcs;
-    auto it = std::find_if(procs.begin(), procs.end(),
-                           [&](const ClientProc& p) { return p.handle == proc; });
-    if (it != procs.end())
-        procs.erase(it);
-}
-
-void AVAppUnregisterForPageViewDrawingEx(ASCallback proc, void* clientData) {
-    HFTEntry e = proc ? Host::instance().callbackProc(proc) : nullptr;
-    auto& procs = Views::instance().drawProcs;
-    auto it = std::find_if(procs.begin(), procs.end(), [&](const ClientProc& p) {
-        return (p.handle == proc || p.proc == e) && p.clientData == clientData;
-    });
-    if (it != procs.end())
-        procs.erase(it);
-}
-
-ASBool AVSysMouseIsStillDown() {
-    pumpWhileMouseDown();
-    return Views::instance().mouseDown;
-}
-
-void AVPageViewGetMousePosition(AVPageView pageView, AVDevCoord* x, AVDevCoord* y) {
-    PageView::from(pageView);
-    if (!x || !y)
-        fphost::raise(genErrBadParm);
-    Views& v = Views::instance();
-    *x = v.mouseX;
-    *y = v.mouseY;
-}
-
 AVMenuItem AVPageViewDoPopupMenu(AVPageView pageView, AVMenu menu, AVDevCoord x, AVDevCoord y,
                                  ASBool, ASInt32) {
     PageView& pv = PageView::from(pageView);
@@ -873,43 +828,6 @@ AVMenuItem AVPageViewDoPopupMenu(AVPageView pageView, AVMenu menu, AVDevCoord x,
     return choice.chosen;
 }
 
-AVCursor AVSysGetStandardCursor(ASInt32 cursorId) {
-    Views& v = Views::instance();
-    AVCursor c = v.make<_t_AVCursor>();
-    switch (cursorId) {
-    case CROSS_CURSOR_ID:
-        c->standard = GDK_CROSSHAIR;
-        break;
-    case MOVE_CURSOR_ID:
-        c->standard = GDK_FLEUR;
-        break;
-    case RESIZE_CURSOR_ID:
-        c->standard = GDK_SIZING;
-        break;
-    case IBEAM_CURSOR:
-        c->standard = GDK_XTERM;
-        break;
-    case CROSSHAIR_CURSOR:
-        c->standard = GDK_CROSSHAIR;
-        break;
-    case WAIT_CURSOR:
-        c->standard = GDK_WATCH;
-        break;
-    case HAND_CURSOR:
-        c->standard = GDK_HAND2;
-        break;
-    case MOVE_CURSOR:
-        c->standard = GDK_FLEUR;
-        break;
-    case RESIZE_CURSOR:
-        c->standard = GDK_SIZING;
-        break;
-    default:
-        c->standard = GDK_LEFT_PTR;
-    }
-    return c;
-}
-
 AVCursor AVSysCreateCursorFromPNG(const void* data, ASSize_t length, ASInt32 hotX, ASInt32 hotY) {
     if (!data || !length)
         fphost::raise(genErrBadParm);
@@ -949,5 +867,55 @@ void AVSysSetCursor(AVCursor cursor) {
     }
     v.currentCursor = cursor;
 }
+
+namespace {
+
+double number(CosObj o) {
+    CosType t = CosObjGetType(o);
+    if (t == CosInteger)
+        return CosIntegerValue(o);
+    if (t == CosReal)
+        return CosFloatValue(o);
+    return 0;
+}
+
+} // namespace
+
+ASBool AVPageViewIsAnnotAtPoint(AVPageView pageView, AVDevCoord x, AVDevCoord y, CosObj* annot) {
+    PageView& pv = PageView::from(pageView);
+    if (annot)
+        *annot = CosNewNull();
+    PDPage page = pv.page();
+    if (!page)
+        return false;
+    ASAtom rectKey = ASAtomFromString("Rect"), flagsKey = ASAtomFromString("F");
+    // The last annotation is drawn last, so it is the one on top.
+    for (ASInt32 i = PDPageGetNumAnnots(page) - 1; i >= 0; --i) {
+        CosObj a = PDPageGetAnnot(page, i);
+        if (CosObjGetType(a) != CosDict)
+            continue;
+        CosObj f = CosDictGet(a, flagsKey);
+        if (CosObjGetType(f) == CosInteger && (CosIntegerValue(f) & 2))
+            continue; // hidden
+        CosObj r = CosDictGet(a, rectKey);
+        if (CosObjGetType(r) != CosArray || CosArrayLength(r) < 4)
+            continue;
+        double v[4];
+        for (int k = 0; k < 4; ++k)
+            v[k] = number(CosArrayGet(r, k));
+        double x1, y1, x2, y2;
+        pv.pageToDevice(v[0], v[1], &x1, &y1);
+        pv.pageToDevice(v[2], v[3], &x2, &y2);
+        if (x >= std::min(x1, x2) && x <= std::max(x1, x2) && y >= std::min(y1, y2) &&
+            y <= std::max(y1, y2)) {
+            if (annot)
+                *annot = a;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace gtk
 
 } // namespace fphost

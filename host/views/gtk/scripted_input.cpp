@@ -1,11 +1,11 @@
-#include "views/scripted_input.h"
+#include "views/gtk/scripted_input.h"
 
 #include <fstream>
 #include <sstream>
 
 #include "core/host.h"
 #include "core/host_entries.h"
-#include "views/page_view.h"
+#include "views/gtk/page_view.h"
 
 namespace fphost {
 

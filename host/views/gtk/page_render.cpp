@@ -1,6 +1,6 @@
 // Rendering for the views: pages through the PDF layer's drawing entry into cairo surfaces and
 // pixbufs, and Cos form XObjects drawn into a page view.
-#include "views/page_view.h"
+#include "views/gtk/page_view.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +12,7 @@
 #include "core/host_objects.h"
 #include "pdf/cos_doc.h"
 #include "pdf/fz_engine.h"
+#include "views/gtk/window_parts.h"
 
 namespace fphost {
 
@@ -181,6 +182,8 @@ fz_pixmap* drawForm(pdf_document* pdf, pdf_obj* form, int w, int h, int ox, int 
 
 } // namespace
 
+namespace gtk {
+
 void AVPageViewDrawCosObj(AVPageView pageView, CosObj xobject, const AVDevRect* rect) {
     PageView& pv = PageView::from(pageView);
     Views::instance().requireUI();
@@ -235,5 +238,7 @@ void AVPageViewDrawCosObj(AVPageView pageView, CosObj xobject, const AVDevRect* 
     }
     cairo_surface_destroy(img);
 }
+
+} // namespace gtk
 
 } // namespace fphost

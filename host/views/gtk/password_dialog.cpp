@@ -3,11 +3,11 @@
 #include <gtk/gtk.h>
 #include <string>
 
-#include "views/view_state.h"
+#include "views/gtk/window_parts.h"
 
 namespace fphost {
 
-bool askPasswordInDialog(const std::string& path, int refused, std::string& password) {
+bool runPasswordDialog(const std::string& path, int refused, std::string& password) {
     Views& v = Views::instance();
     GtkWidget* dialog = gtk_dialog_new_with_buttons(
         "Password", v.mainWindow ? GTK_WINDOW(v.mainWindow) : nullptr,

@@ -11,25 +11,25 @@
 
 namespace fphost {
 
-class PageView {
+class PageView : public DocView {
 public:
     // Builds the widget into `window` (a GtkWindow) when there is one.
     PageView(AVDoc doc, GtkWidget* window);
-    ~PageView();
+    ~PageView() override;
     PageView(const PageView&) = delete;
     PageView& operator=(const PageView&) = delete;
 
-    AVPageView handle() { return reinterpret_cast<AVPageView>(this); }
+    AVPageView handle() override { return reinterpret_cast<AVPageView>(this); }
     static PageView& from(AVPageView pv); // raises genErrBadParm for null
 
     AVDoc doc() const { return doc_; }
     PDDoc pdDoc() const { return pdDoc_; }
     PDPage page() const { return page_; }
-    int pageNum() const { return pageNum_; }
+    int pageNum() const override { return pageNum_; }
     double zoom() const { return zoom_; }
-    GtkWidget* area() const { return area_; }
+    GtkWidget* area() const override { return area_; }
 
-    void goTo(int pageNum);
+    void goTo(int pageNum) override;
     PDLayoutMode layoutMode() const { return layout_; }
     void setLayoutMode(PDLayoutMode mode);
     // Operations gather invalidations until the outermost ends.
@@ -51,9 +51,8 @@ public:
     void endDraw(cairo_t* cr);
     void invalidate(const AVDevRect* rect);
     void drawNow();
-    // The page's contents changed: render again now, or at the next invalidation.
-    void contentsChanged(bool redraw = true);
-    void pagesChanged(); // pages were added, moved or deleted: take the page anew
+    void contentsChanged(bool redraw = true) override;
+    void pagesChanged() override;
 
     // The rendered page (without plug-in drawing) and the shown image, for tests.
     cairo_surface_t* pageImage() const { return pageImage_; }
@@ -105,9 +104,5 @@ void pageToDeviceMatrix(const ASFixedRect& box, int rotate, double zoom, double 
 cairo_surface_t* renderPageSurface(PDPage page, double zoom);
 // Renders the first page of a PDF file into a square pixbuf of `pixels`, or null.
 GdkPixbuf* renderFirstPageToPixbuf(const std::string& path, int pixels);
-
-// Pumps pending events (a drag loop polls this); blocks for the next event while the mouse is
-// down and nothing is pending.
-void pumpWhileMouseDown();
 
 } // namespace fphost

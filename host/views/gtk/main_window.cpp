@@ -1,0 +1,195 @@
+// The host's windows: the toolkit's start, the main window with the menu bar, the toolbars and
+// the progress bar, the document windows with their page views, and the host's own dialogs.
+#include "views/gtk/window_parts.h"
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+
+#include "core/host.h"
+#include "views/gtk/page_view.h"
+
+namespace fphost {
+
+namespace {
+
+gboolean onDocFocus(GtkWidget*, GdkEvent*, gpointer data) {
+    atCallbackEdge("document activation", [&] {
+        auto d = static_cast<AVDoc>(data);
+        auto& docs = Views::instance().docs;
+        if (std::find(docs.begin(), docs.end(), d) != docs.end() && !d->closing)
+            activateDoc(d);
+    });
+    return FALSE;
+}
+
+gboolean onDocDelete(GtkWidget*, GdkEvent*, gpointer data) {
+    atCallbackEdge("document close", [&] { AVDocClose(static_cast<AVDoc>(data), true); });
+    return TRUE; // the close destroys the window itself
+}
+
+// Document windows open below the main window, each a step further down and right, and fit the
+// screen's work area, so none hides the menus and toolbars (also with no window manager).
+void placeDocWindow(GtkWidget* window) {
+    Views& v = Views::instance();
+    int x = 0, y = 0, w = 700, h = 800;
+    GdkRectangle area{0, 0, 1024, 768};
+    GdkDisplay* display = gdk_display_get_default();
+    if (GdkMonitor* mon = display ? gdk_display_get_primary_monitor(display) : nullptr)
+        gdk_monitor_get_workarea(mon, &area);
+    else if (display && gdk_display_get_n_monitors(display) > 0)
+        gdk_monitor_get_workarea(gdk_display_get_monitor(display, 0), &area);
+    if (v.mainWindow) {
+        int mh = 0, mw = 0;
+        gtk_window_get_position(GTK_WINDOW(v.mainWindow), &x, &y);
+        gtk_window_get_size(GTK_WINDOW(v.mainWindow), &mw, &mh);
+        y += mh + 8;
+    }
+    int open = static_cast<int>(
+        std::count_if(v.docs.begin(), v.docs.end(), [](AVDoc d) { return d->window != nullptr; }));
+    int step = 28 * (open % 8);
+    x += step;
+    y += step;
+    h = std::clamp(area.y + area.height - y - 40, 200, h);
+    w = std::clamp(area.x + area.width - x - 20, 300, w);
+    gtk_window_set_default_size(GTK_WINDOW(window), w, h);
+    gtk_window_move(GTK_WINDOW(window), x, y);
+}
+
+} // namespace
+
+bool startToolkit() {
+    const bool started = gtk_init_check(nullptr, nullptr);
+    // The toolkit takes the user's locale for its texts; numbers the host and the plug-in write
+    // into PDF files and reports must keep the C locale's decimal point.
+    std::setlocale(LC_NUMERIC, "C");
+    return started;
+}
+
+void buildMainWindow(Views& v) {
+    v.mainWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(v.mainWindow), "fphost");
+    // Wide enough for the host's and the plug-ins' toolbars side by side, within the screen.
+    int width = 1000;
+    GdkDisplay* display = gdk_display_get_default();
+    if (GdkMonitor* mon = display && gdk_display_get_n_monitors(display) > 0
+                              ? gdk_display_get_monitor(display, 0)
+                              : nullptr) {
+        GdkRectangle area;
+        gdk_monitor_get_workarea(mon, &area);
+        width = std::clamp(area.width - 40, 400, width);
+    }
+    gtk_window_set_default_size(GTK_WINDOW(v.mainWindow), width, -1);
+    g_signal_connect(v.mainWindow, "delete-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
+                         atCallbackEdge("main window close", [] { requestQuit(); });
+                         return TRUE; // the quit closes the window in the host's order
+                     }),
+                     nullptr);
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(v.mainWindow), box);
+    v.menubar.widget = gtk_menu_bar_new();
+    gtk_box_pack_start(GTK_BOX(box), v.menubar.widget, FALSE, FALSE, 0);
+    v.toolbarBox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
+    gtk_box_pack_start(GTK_BOX(box), v.toolbarBox, FALSE, FALSE, 0);
+    // The status area: the document progress monitor's bar, shown while an operation runs.
+    v.progress.bar = gtk_progress_bar_new();
+    gtk_progress_bar_set_show_text(GTK_PROGRESS_BAR(v.progress.bar), TRUE);
+    gtk_box_pack_end(GTK_BOX(box), v.progress.bar, FALSE, FALSE, 0);
+    gtk_widget_set_no_show_all(v.progress.bar, TRUE);
+    g_signal_connect(v.mainWindow, "key-press-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEventKey* e, gpointer) -> gboolean {
+                         if (e->keyval == GDK_KEY_Escape)
+                             noteCancelKey();
+                         return FALSE;
+                     }),
+                     nullptr);
+    v.mainAVWindow = v.make<_t_AVWindow>();
+    v.mainAVWindow->widget = v.mainWindow;
+    v.mainAVWindow->isMain = true;
+    v.syncMenus();
+    v.syncToolbars();
+    gtk_widget_show_all(v.mainWindow);
+}
+
+void destroyWindows(Views& v) {
+    for (AVDoc d : v.docs) {
+        d->view.reset();
+        if (d->window)
+            gtk_widget_destroy(d->window);
+        d->window = nullptr;
+    }
+    if (v.mainWindow)
+        gtk_widget_destroy(v.mainWindow);
+    v.mainWindow = nullptr;
+    v.progress.bar = nullptr;
+}
+
+void openDocWindow(AVDoc d, AVDocOpenParams params) {
+    d->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(d->window), d->title.c_str());
+    placeDocWindow(d->window);
+    g_signal_connect(d->window, "focus-in-event", G_CALLBACK(onDocFocus), d);
+    g_signal_connect(d->window, "delete-event", G_CALLBACK(onDocDelete), d);
+    d->view = std::make_unique<PageView>(d, d->window);
+    if (params && params->size >= sizeof(AVDocOpenParamsRec) && params->usePageNum)
+        d->view->goTo(params->pageNum);
+    gtk_widget_show_all(d->window);
+    gtk_widget_grab_focus(d->view->area());
+}
+
+void destroyDocWindow(AVDoc doc) {
+    doc->view.reset();
+    if (doc->window) {
+        gtk_widget_destroy(doc->window);
+        doc->window = nullptr;
+        if (doc->avWindow)
+            doc->avWindow->widget = nullptr;
+    }
+}
+
+void presentDocWindow(AVDoc doc) {
+    if (doc->window)
+        gtk_window_present(GTK_WINDOW(doc->window));
+}
+
+void showProgress(GtkWidget* bar, double fraction, bool show) {
+    if (fraction < 0) {
+        gtk_widget_hide(bar);
+        return;
+    }
+    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(bar), fraction);
+    if (show)
+        gtk_widget_show(bar);
+}
+
+std::string chooseFileToOpen(Views& v) {
+    GtkWidget* dlg = gtk_file_chooser_dialog_new(
+        "Open", GTK_WINDOW(v.mainWindow), GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+        GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+    std::string path;
+    if (gtk_dialog_run(GTK_DIALOG(dlg)) == GTK_RESPONSE_ACCEPT) {
+        char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dlg));
+        path = name ? name : "";
+        g_free(name);
+    }
+    gtk_widget_destroy(dlg);
+    return path;
+}
+
+namespace gtk {
+
+void AVAlertNote(const char* message) {
+    Views& v = Views::instance();
+    GtkWidget* dlg =
+        gtk_message_dialog_new(v.mainWindow ? GTK_WINDOW(v.mainWindow) : nullptr, GTK_DIALOG_MODAL,
+                               GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", message);
+    v.alert = dlg;
+    gtk_dialog_run(GTK_DIALOG(dlg));
+    v.alert = nullptr;
+    gtk_widget_destroy(dlg);
+}
+
+} // namespace gtk
+
+} // namespace fphost

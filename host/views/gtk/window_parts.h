@@ -1,0 +1,44 @@
+// The parts of the window module (GTK) and the table entries it answers for the host; the
+// module's kit (window_kit_gtk.cpp) hands them to the host. Module-internal.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+#include "core/host_entries.h"
+#include "views/view_state.h"
+#include "views/window_kit.h"
+
+namespace fphost {
+
+// The main window and the document windows.
+bool startToolkit();
+void buildMainWindow(Views& v);
+void destroyWindows(Views& v);
+void openDocWindow(AVDoc doc, AVDocOpenParams params);
+void destroyDocWindow(AVDoc doc);
+void presentDocWindow(AVDoc doc);
+void showProgress(GtkWidget* bar, double fraction, bool show);
+std::string chooseFileToOpen(Views& v);
+
+// Menus and toolbars mirrored into widgets.
+void syncMenuWidgets(Views& v);
+void showMenuItemTitle(AVMenuItem item);
+void syncToolbarWidgets(Views& v);
+void showButtonIcon(AVToolButton button, AVIcon icon);
+void showButtonTexts(AVToolButton button);
+
+// Asks for the password of `path` in a modal dialog (refused: passwords refused so far); false
+// when the user cancels.
+bool runPasswordDialog(const std::string& path, int refused, std::string& password);
+
+// The module's side of the entries the host forwards.
+namespace gtk {
+#define FP_DECLARE_GTK_ENTRY(ret, name, params, args) ret name params;
+FP_PAGE_VIEW_KIT_ENTRIES(FP_DECLARE_GTK_ENTRY)
+FP_WINDOW_KIT_ENTRIES(FP_DECLARE_GTK_ENTRY)
+#undef FP_DECLARE_GTK_ENTRY
+} // namespace gtk
+
+} // namespace fphost

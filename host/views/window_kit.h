@@ -1,0 +1,147 @@
+// The host's windows (GTK) live in a module of their own, loaded when the first window is
+// needed, so a run without windows never loads the toolkit. The host reaches the module through
+// this interface: the table entries only a window can answer and the window work of the model's
+// operations. Host-internal.
+#pragma once
+
+#include <string>
+
+#include "fpsdk/tables.h"
+#include "views/view_state.h"
+
+// Page-view entries: without windows no page view exists, so headless they refuse the handle.
+#define FP_PAGE_VIEW_KIT_ENTRIES(X)                                                                \
+    X(AVDoc, AVPageViewGetAVDoc, (AVPageView pageView), (pageView))                                \
+    X(PDPage, AVPageViewGetPage, (AVPageView pageView), (pageView))                                \
+    X(ASInt32, AVPageViewGetPageNum, (AVPageView pageView), (pageView))                            \
+    X(void, AVPageViewGoTo, (AVPageView pageView, ASInt32 pageNum), (pageView, pageNum))           \
+    X(ASFixed, AVPageViewGetZoom, (AVPageView pageView), (pageView))                               \
+    X(void, AVPageViewZoomTo, (AVPageView pageView, ASInt32 zoomType, ASFixed scale),              \
+      (pageView, zoomType, scale))                                                                 \
+    X(void, AVPageViewGetAperture, (AVPageView pageView, AVDevRect * rect), (pageView, rect))      \
+    X(void, AVPageViewScrollToRect,                                                                \
+      (AVPageView pageView, const AVDevRect* rect, ASBool favorHoriz, ASBool favorVert,            \
+       ASInt16 margin),                                                                            \
+      (pageView, rect, favorHoriz, favorVert, margin))                                             \
+    X(void, AVPageViewRectToDevice,                                                                \
+      (AVPageView pageView, const ASFixedRect* rect, AVDevRect* devRect),                          \
+      (pageView, rect, devRect))                                                                   \
+    X(void, AVPageViewDevicePointToPage,                                                           \
+      (AVPageView pageView, AVDevCoord x, AVDevCoord y, ASFixedPoint * point),                     \
+      (pageView, x, y, point))                                                                     \
+    X(void, AVPageViewPointToDevice,                                                               \
+      (AVPageView pageView, const ASFixedPoint* point, AVDevCoord* x, AVDevCoord* y),              \
+      (pageView, point, x, y))                                                                     \
+    X(void, AVPageViewDeviceRectToPage,                                                            \
+      (AVPageView pageView, const AVDevRect* devRect, ASFixedRect* rect),                          \
+      (pageView, devRect, rect))                                                                   \
+    X(PDLayoutMode, AVPageViewGetLayoutMode, (AVPageView pageView), (pageView))                    \
+    X(void, AVPageViewSetLayoutMode, (AVPageView pageView, PDLayoutMode mode), (pageView, mode))   \
+    X(void, AVPageViewGetScroll, (AVPageView pageView, AVDevCoord * x, AVDevCoord * y),            \
+      (pageView, x, y))                                                                            \
+    X(void, AVPageViewScrollTo, (AVPageView pageView, AVDevCoord x, AVDevCoord y),                 \
+      (pageView, x, y))                                                                            \
+    X(void, AVPageViewBeginOperation, (AVPageView pageView), (pageView))                           \
+    X(void, AVPageViewEndOperation, (AVPageView pageView), (pageView))                             \
+    X(void, AVPageViewInvalidateRect, (AVPageView pageView, const AVDevRect* area),                \
+      (pageView, area))                                                                            \
+    X(void, AVPageViewDrawNow, (AVPageView pageView), (pageView))                                  \
+    X(void, AVPageViewSetColor, (AVPageView pageView, PDColorValue color), (pageView, color))      \
+    X(void, AVPageViewDrawPolyline,                                                                \
+      (AVPageView pageView, const AVDevPoint* points, ASInt32 count, ASBool closed),               \
+      (pageView, points, count, closed))                                                           \
+    X(void, AVPageViewDrawPolylineWidth,                                                           \
+      (AVPageView pageView, const AVDevPoint* points, ASInt32 count, ASBool closed,                \
+       AVDevCoord width),                                                                          \
+      (pageView, points, count, closed, width))                                                    \
+    X(void, AVPageViewDrawRect, (AVPageView pageView, const AVDevRect* rect), (pageView, rect))    \
+    X(void, AVPageViewDrawRectOutline,                                                             \
+      (AVPageView pageView, const AVDevRect* rect, AVDevCoord lineWidth, const ASFixed* dashArray, \
+       ASInt32 dashCount),                                                                         \
+      (pageView, rect, lineWidth, dashArray, dashCount))                                           \
+    X(void, AVPageViewInvertRect, (AVPageView pageView, const AVDevRect* rect, ASBool highlight),  \
+      (pageView, rect, highlight))                                                                 \
+    X(void, AVPageViewInvertRectOutline, (AVPageView pageView, const AVDevRect* rect),             \
+      (pageView, rect))                                                                            \
+    X(void, AVPageViewInvertQuad, (AVPageView pageView, const AVDevPoint* quad, ASBool highlight), \
+      (pageView, quad, highlight))                                                                 \
+    X(void, AVPageViewDrawCosObj, (AVPageView pageView, CosObj xobject, const AVDevRect* rect),    \
+      (pageView, xobject, rect))                                                                   \
+    X(AVMenuItem, AVPageViewDoPopupMenu,                                                           \
+      (AVPageView pageView, AVMenu menu, AVDevCoord x, AVDevCoord y, ASBool rightMouse,            \
+       ASInt32 choice),                                                                            \
+      (pageView, menu, x, y, rightMouse, choice))                                                  \
+    X(ASBool, AVPageViewIsAnnotAtPoint,                                                            \
+      (AVPageView pageView, AVDevCoord x, AVDevCoord y, CosObj * annot), (pageView, x, y, annot))
+
+// Entries whose window work the module does; the host answers them itself without windows
+// (a display-bound call raises genErrNoUI there). Images are decoded by the module's image
+// library in every mode.
+#define FP_WINDOW_KIT_ENTRIES(X)                                                                   \
+    X(ASUns32, AVSysGetModifiers, (), ())                                                          \
+    X(AVWindow, AVWindowNewFromPlatformThing,                                                      \
+      (ASInt32 layer, ASUns32 flags, ExtensionID owner, void* platformThing),                      \
+      (layer, flags, owner, platformThing))                                                        \
+    X(void, AVWindowBringToFront, (AVWindow window), (window))                                     \
+    X(ASBool, AVAppBeginModal, (AVWindow window), (window))                                        \
+    X(void, AVAppEndModal, (), ())                                                                 \
+    X(void*, WinAppGetModalParent, (AVWindow window), (window))                                    \
+    X(void, WinAppRegisterModelessDialog, (void* dialog), (dialog))                                \
+    X(void, WinAppUnRegisterModelessDialog, (void* dialog), (dialog))                              \
+    X(void, AVSysSetCursor, (AVCursor cursor), (cursor))                                           \
+    X(void, AVAlertNote, (const char* message), (message))                                         \
+    X(AVIcon, AVIconNewFromPNG, (const void* data, ASSize_t length), (data, length))               \
+    X(AVIcon, AVIconNewFromPNGFile, (ASPathName path), (path))                                     \
+    X(AVIcon, AVIconNewFromPDFFile, (ASPathName path, ASInt32 pixelSize), (path, pixelSize))       \
+    X(AVCursor, AVSysCreateCursorFromPNG,                                                          \
+      (const void* data, ASSize_t length, ASInt32 hotX, ASInt32 hotY), (data, length, hotX, hotY))
+
+namespace fphost {
+
+class WindowKit {
+public:
+    virtual ~WindowKit() = default;
+
+    // Opens the display; false when it cannot be opened.
+    virtual bool start() = 0;
+
+    // The main window with the menu bar, the toolbars and the progress bar.
+    virtual void buildMainWindow(Views& v) = 0;
+    // Destroys the document windows (their views first) and the main window.
+    virtual void destroyWindows(Views& v) = 0;
+    virtual void syncMenus(Views& v) = 0;
+    virtual void showMenuItemTitle(AVMenuItem item) = 0;
+    virtual void syncToolbars(Views& v) = 0;
+    virtual void showButtonIcon(AVToolButton button, AVIcon icon) = 0;
+    virtual void showButtonTexts(AVToolButton button) = 0;
+
+    // A document's window and page view; the window is destroyed with its view.
+    virtual void openDocWindow(AVDoc doc, AVDocOpenParams params) = 0;
+    virtual void destroyDocWindow(AVDoc doc) = 0;
+    virtual void presentDocWindow(AVDoc doc) = 0;
+
+    // The progress bar of the main window: shown at 0 (`show`), set, or hidden (`fraction` < 0).
+    virtual void showProgress(GtkWidget* bar, double fraction, bool show) = 0;
+    // The file to open, chosen in a dialog; empty when none was chosen.
+    virtual std::string chooseFileToOpen(Views& v) = 0;
+    virtual bool askPassword(const std::string& path, int refused, std::string& password) = 0;
+    virtual bool playScriptFile(const std::string& path, std::string& error) = 0;
+
+#define FP_WINDOW_KIT_METHOD(ret, name, params, args) virtual ret name params = 0;
+    FP_PAGE_VIEW_KIT_ENTRIES(FP_WINDOW_KIT_METHOD)
+    FP_WINDOW_KIT_ENTRIES(FP_WINDOW_KIT_METHOD)
+#undef FP_WINDOW_KIT_METHOD
+};
+
+// The module's kit, loaded on first use (an error on standard error names the module and why
+// it could not be loaded); null when it cannot be loaded.
+WindowKit* findWindowKit();
+// The kit; raises genErrNoUI when the module cannot be loaded.
+WindowKit& windowKit();
+// Called by the module as it loads (or by the windows linked into a program).
+void registerWindowKit(WindowKit* kit);
+// Where the host looks for the module: FPHOST_WINDOW_MODULE, else lib/fphost_windows.so beside
+// the program's bin/ folder.
+std::string windowModulePath();
+
+} // namespace fphost
