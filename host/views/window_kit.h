@@ -11,62 +11,8 @@
 
 // Page-view entries: without windows no page view exists, so headless they refuse the handle.
 #define FP_PAGE_VIEW_KIT_ENTRIES(X)                                                                \
-    X(AVDoc, AVPageViewGetAVDoc, (AVPageView pageView), (pageView))                                \
-    X(PDPage, AVPageViewGetPage, (AVPageView pageView), (pageView))                                \
-    X(ASInt32, AVPageViewGetPageNum, (AVPageView pageView), (pageView))                            \
-    X(void, AVPageViewGoTo, (AVPageView pageView, ASInt32 pageNum), (pageView, pageNum))           \
-    X(ASFixed, AVPageViewGetZoom, (AVPageView pageView), (pageView))                               \
-    X(void, AVPageViewZoomTo, (AVPageView pageView, ASInt32 zoomType, ASFixed scale),              \
-      (pageView, zoomType, scale))                                                                 \
-    X(void, AVPageViewGetAperture, (AVPageView pageView, AVDevRect * rect), (pageView, rect))      \
-    X(void, AVPageViewScrollToRect,                                                                \
-      (AVPageView pageView, const AVDevRect* rect, ASBool favorHoriz, ASBool favorVert,            \
-       ASInt16 margin),                                                                            \
-      (pageView, rect, favorHoriz, favorVert, margin))                                             \
-    X(void, AVPageViewRectToDevice,                                                                \
-      (AVPageView pageView, const ASFixedRect* rect, AVDevRect* devRect),                          \
-      (pageView, rect, devRect))                                                                   \
-    X(void, AVPageViewDevicePointToPage,                                                           \
-      (AVPageView pageView, AVDevCoord x, AVDevCoord y, ASFixedPoint * point),                     \
-      (pageView, x, y, point))                                                                     \
-    X(void, AVPageViewPointToDevice,                                                               \
-      (AVPageView pageView, const ASFixedPoint* point, AVDevCoord* x, AVDevCoord* y),              \
-      (pageView, point, x, y))                                                                     \
-    X(void, AVPageViewDeviceRectToPage,                                                            \
-      (AVPageView pageView, const AVDevRect* devRect, ASFixedRect* rect),                          \
-      (pageView, devRect, rect))                                                                   \
-    X(PDLayoutMode, AVPageViewGetLayoutMode, (AVPageView pageView), (pageView))                    \
-    X(void, AVPageViewSetLayoutMode, (AVPageView pageView, PDLayoutMode mode), (pageView, mode))   \
-    X(void, AVPageViewGetScroll, (AVPageView pageView, AVDevCoord * x, AVDevCoord * y),            \
-      (pageView, x, y))                                                                            \
-    X(void, AVPageViewScrollTo, (AVPageView pageView, AVDevCoord x, AVDevCoord y),                 \
-      (pageView, x, y))                                                                            \
-    X(void, AVPageViewBeginOperation, (AVPageView pageView), (pageView))                           \
-    X(void, AVPageViewEndOperation, (AVPageView pageView), (pageView))                             \
-    X(void, AVPageViewInvalidateRect, (AVPageView pageView, const AVDevRect* area),                \
-      (pageView, area))                                                                            \
-    X(void, AVPageViewDrawNow, (AVPageView pageView), (pageView))                                  \
-    X(void, AVPageViewSetColor, (AVPageView pageView, PDColorValue color), (pageView, color))      \
-    X(void, AVPageViewDrawPolyline,                                                                \
-      (AVPageView pageView, const AVDevPoint* points, ASInt32 count, ASBool closed),               \
-      (pageView, points, count, closed))                                                           \
-    X(void, AVPageViewDrawPolylineWidth,                                                           \
-      (AVPageView pageView, const AVDevPoint* points, ASInt32 count, ASBool closed,                \
-       AVDevCoord width),                                                                          \
-      (pageView, points, count, closed, width))                                                    \
-    X(void, AVPageViewDrawRect, (AVPageView pageView, const AVDevRect* rect), (pageView, rect))    \
-    X(void, AVPageViewDrawRectOutline,                                                             \
-      (AVPageView pageView, const AVDevRect* rect, AVDevCoord lineWidth, const ASFixed* dashArray, \
-       ASInt32 dashCount),                                                                         \
-      (pageView, rect, lineWidth, dashArray, dashCount))                                           \
-    X(void, AVPageViewInvertRect, (AVPageView pageView, const AVDevRect* rect, ASBool highlight),  \
-      (pageView, rect, highlight))                                                                 \
-    X(void, AVPageViewInvertRectOutline, (AVPageView pageView, const AVDevRect* rect),             \
-      (pageView, rect))                                                                            \
-    X(void, AVPageViewInvertQuad, (AVPageView pageView, const AVDevPoint* quad, ASBool highlight), \
-      (pageView, quad, highlight))                                                                 \
-    X(void, AVPageViewDrawCosObj, (AVPageView pageView, CosObj xobject, const AVDevRect* rect),    \
-      (pageView, xobject, rect))                                                                   \
+    FP_ACROVIEW_PAGEVIEW_VIEW_ENTRIES(X)                                                           \
+    FP_ACROVIEW_PAGEVIEW_EXTRA_ENTRIES(X)                                                          \
     X(AVMenuItem, AVPageViewDoPopupMenu,                                                           \
       (AVPageView pageView, AVMenu menu, AVDevCoord x, AVDevCoord y, ASBool rightMouse,            \
        ASInt32 choice),                                                                            \

@@ -181,7 +181,8 @@
     X(ASAtom, AVToolGetType, (AVTool tool), (tool))                                                \
     X(ASBool, AVToolIsPersistent, (AVTool tool), (tool))
 
-#define FP_ACROVIEW_PAGEVIEW_ENTRIES(X)                                                            \
+// The page-view entries only a shown view answers.
+#define FP_ACROVIEW_PAGEVIEW_VIEW_ENTRIES(X)                                                       \
     X(AVDoc, AVPageViewGetAVDoc, (AVPageView pageView), (pageView))                                \
     X(PDPage, AVPageViewGetPage, (AVPageView pageView), (pageView))                                \
     X(ASInt32, AVPageViewGetPageNum, (AVPageView pageView), (pageView))                            \
@@ -222,7 +223,10 @@
     X(void, AVPageViewInvertQuad, (AVPageView pageView, const AVDevPoint* quad, ASBool highlight), \
       (pageView, quad, highlight))                                                                 \
     X(void, AVPageViewDrawCosObj, (AVPageView pageView, CosObj xobject, const AVDevRect* rect),    \
-      (pageView, xobject, rect))                                                                   \
+      (pageView, xobject, rect))
+
+#define FP_ACROVIEW_PAGEVIEW_ENTRIES(X)                                                            \
+    FP_ACROVIEW_PAGEVIEW_VIEW_ENTRIES(X)                                                           \
     X(void, AVAppRegisterForPageViewDrawing, (ASCallback proc, void* clientData),                  \
       (proc, clientData))                                                                          \
     X(void, AVAppUnregisterForPageViewDrawing, (ASCallback proc), (proc))                          \

@@ -22,17 +22,6 @@ ASFixed toFixed(double v) {
     return static_cast<ASFixed>(std::lround(v * 65536.0));
 }
 
-ASUns32 modifiersOf(guint state) {
-    ASUns32 m = 0;
-    if (state & GDK_SHIFT_MASK)
-        m |= AV_SHIFT;
-    if (state & GDK_CONTROL_MASK)
-        m |= AV_CONTROL;
-    if (state & GDK_MOD1_MASK)
-        m |= AV_OPTION;
-    return m;
-}
-
 void colorToRGB(const PDColorValueRec& c, double* r, double* g, double* b) {
     auto v = [&](int i) { return std::clamp(fx(c.value[i]), 0.0, 1.0); };
     switch (c.space) {
@@ -144,6 +133,17 @@ gboolean onKeyPress(GtkWidget*, GdkEventKey* e, gpointer data) {
 }
 
 } // namespace
+
+ASUns32 modifiersOf(guint state) {
+    ASUns32 m = 0;
+    if (state & GDK_SHIFT_MASK)
+        m |= AV_SHIFT;
+    if (state & GDK_CONTROL_MASK)
+        m |= AV_CONTROL;
+    if (state & GDK_MOD1_MASK)
+        m |= AV_OPTION;
+    return m;
+}
 
 PageView::PageView(AVDoc doc, GtkWidget* window) : doc_(doc), pdDoc_(PDDocAcquire(doc->pdDoc)) {
     try {
@@ -829,16 +829,8 @@ AVMenuItem AVPageViewDoPopupMenu(AVPageView pageView, AVMenu menu, AVDevCoord x,
 }
 
 AVCursor AVSysCreateCursorFromPNG(const void* data, ASSize_t length, ASInt32 hotX, ASInt32 hotY) {
-    if (!data || !length)
-        fphost::raise(genErrBadParm);
-    GInputStream* in =
-        g_memory_input_stream_new_from_data(data, static_cast<gssize>(length), nullptr);
-    GdkPixbuf* pb = gdk_pixbuf_new_from_stream(in, nullptr, nullptr);
-    g_object_unref(in);
-    if (!pb)
-        fphost::raise(genErrResourceLoadFailed);
     AVCursor c = Views::instance().make<_t_AVCursor>();
-    c->image = pb;
+    c->image = pixbufFromPNG(data, length);
     c->hotX = hotX;
     c->hotY = hotY;
     return c;

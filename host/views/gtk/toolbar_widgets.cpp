@@ -124,6 +124,16 @@ void syncToolbarWidgets(Views& v) {
     refreshButtons(nullptr);
 }
 
+GdkPixbuf* pixbufFromPNG(const void* data, ASSize_t length) {
+    GInputStream* in =
+        g_memory_input_stream_new_from_data(data, static_cast<gssize>(length), nullptr);
+    GdkPixbuf* pb = gdk_pixbuf_new_from_stream(in, nullptr, nullptr);
+    g_object_unref(in);
+    if (!pb)
+        fphost::raise(genErrResourceLoadFailed);
+    return pb;
+}
+
 void showButtonIcon(AVToolButton button, AVIcon icon) {
     showIcon(button, icon);
 }
@@ -137,13 +147,7 @@ void showButtonTexts(AVToolButton button) {
 namespace gtk {
 
 AVIcon AVIconNewFromPNG(const void* data, ASSize_t length) {
-    GInputStream* in =
-        g_memory_input_stream_new_from_data(data, static_cast<gssize>(length), nullptr);
-    GdkPixbuf* pb = gdk_pixbuf_new_from_stream(in, nullptr, nullptr);
-    g_object_unref(in);
-    if (!pb)
-        fphost::raise(genErrResourceLoadFailed);
-    return iconFromPixbuf(pb);
+    return iconFromPixbuf(pixbufFromPNG(data, length));
 }
 
 AVIcon AVIconNewFromPNGFile(ASPathName path) {

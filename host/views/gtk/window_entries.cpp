@@ -33,15 +33,8 @@ ASUns32 AVSysGetModifiers() {
     GdkDisplay* display = gdk_display_get_default();
     GdkKeymap* keymap = display ? gdk_keymap_get_for_display(display) : nullptr;
     ASUns32 m = v.modifiers;
-    if (keymap) {
-        guint state = gdk_keymap_get_modifier_state(keymap);
-        if (state & GDK_SHIFT_MASK)
-            m |= AV_SHIFT;
-        if (state & GDK_CONTROL_MASK)
-            m |= AV_CONTROL;
-        if (state & GDK_MOD1_MASK)
-            m |= AV_OPTION;
-    }
+    if (keymap)
+        m |= modifiersOf(gdk_keymap_get_modifier_state(keymap));
     return m;
 }
 

@@ -29,6 +29,11 @@ void syncToolbarWidgets(Views& v);
 void showButtonIcon(AVToolButton button, AVIcon icon);
 void showButtonTexts(AVToolButton button);
 
+// The host's modifier flags of a GDK modifier state.
+ASUns32 modifiersOf(guint state);
+// The image of PNG data; raises genErrResourceLoadFailed when it cannot be decoded.
+GdkPixbuf* pixbufFromPNG(const void* data, ASSize_t length);
+
 // Asks for the password of `path` in a modal dialog (refused: passwords refused so far); false
 // when the user cancels.
 bool runPasswordDialog(const std::string& path, int refused, std::string& password);
