@@ -147,6 +147,57 @@ TEST_F(ScreenDC, ClipRectangleLimitsDrawing) {
     EXPECT_TRUE(sameRGB(dc->GetLayerPixel(2, 100, 100), kRed));
 }
 
+TEST_F(ScreenDC, ClipPathLimitsDrawingToItsSubpaths) {
+    // At zoom 1 an inch is 72 pixels: a triangle (0, 0) (144, 0) (0, 144) and a square
+    // (180, 36) .. (216, 72), two subpaths of one clip.
+    const GEVPoint points[] = {{0, 0}, {2, 0}, {0, 2}, {2.5, 0.5}, {3, 0.5}, {3, 1}, {2.5, 1}};
+    const int kinds[] = {12, 13, 13, 12, 13, 13, 13};
+    dc->SetClipPath(points, kinds, 7);
+    dc->set_FillStyle({1, kRed});
+    dc->set_LineStyle({0, 1, kRed});
+    dc->DrawRect({0, 0, 5, 4});
+    struct Case {
+        int x, y;
+        bool inside;
+    };
+    for (const Case& c : {Case{20, 20, true}, Case{100, 30, true}, Case{30, 100, true},
+                          Case{80, 80, false}, Case{120, 120, false}, Case{198, 54, true},
+                          Case{230, 54, false}, Case{198, 90, false}, Case{160, 20, false}}) {
+        SCOPED_TRACE(c.x);
+        SCOPED_TRACE(c.y);
+        EXPECT_TRUE(sameRGB(dc->GetLayerPixel(2, c.x, c.y), c.inside ? kRed : kWhite));
+    }
+    dc->ResetClip();
+    dc->DrawRect({0, 0, 5, 4});
+    EXPECT_TRUE(sameRGB(dc->GetLayerPixel(2, 120, 120), kRed));
+}
+
+TEST_F(ScreenDC, ShadowFallsRightAndBelowAndFadesOutward) {
+    // At zoom 3.7 an inch is 266.4 pixels: the rectangle covers x 66.6 .. 333 and y 66.6 ..
+    // 226.4; the shadow is a thirtieth of its shorter side wide (0.02 inch, 5.3 pixels).
+    dc->SetZoom(3.7);
+    dc->set_ScrollOffset(0, 0);
+    dc->SelectLayer(2);
+    dc->DrawShadow({0.25, 0.25, 1, 0.6});
+    auto grey = [&](int x, int y) { return int(dc->GetLayerPixel(2, x, y).red); };
+    // Inside the rectangle and beyond the shadow nothing is drawn.
+    EXPECT_EQ(grey(200, 150), 255);
+    EXPECT_EQ(grey(345, 150), 255);
+    EXPECT_EQ(grey(200, 240), 255);
+    // Left of and above the rectangle: no shadow.
+    EXPECT_EQ(grey(60, 150), 255);
+    EXPECT_EQ(grey(200, 60), 255);
+    // The right and bottom strips darken next to the edge and lighten outward.
+    EXPECT_LT(grey(334, 150), 230);
+    EXPECT_LT(grey(334, 150), grey(337, 150));
+    EXPECT_LT(grey(200, 227), 230);
+    EXPECT_LT(grey(200, 227), grey(200, 230));
+    // The shadow is grey: no colour.
+    const GEVColor c = dc->GetLayerPixel(2, 334, 150);
+    EXPECT_EQ(c.red, c.green);
+    EXPECT_EQ(c.green, c.blue);
+}
+
 TEST_F(ScreenDC, TextIsMeasuredInPageUnits) {
     GEVFont font;
     font.size = 36;
