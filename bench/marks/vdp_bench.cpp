@@ -1,0 +1,93 @@
+// Record runs: a 2-up template of a QR code, a Code 128 and a free-text mark filled from a CSV
+// into one PDF/VT document (records per minute at 1,000 and 10,000 records).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "base/any_info.h"
+#include "base/file_path.h"
+#include "base/object.h"
+#include "marks/barcode_data.h"
+#include "marks/barcode_generator.h"
+#include "marks/vdp_mark.h"
+#include "marks/vdp_mark_set.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_xobject.h"
+#include "pdf/cos/support/cos_host.h"
+#include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/pdf_tool_util.h"
+#include "support/test_support.h"
+
+namespace {
+
+// Draws the mark on a scratch page and places that page as form BC<n> on page 0.
+bool placeMark(PDFTool& tool, int type, const char* content, int slot, double x, double y) {
+    ObjRef<BarcodeData> d = ObjRef<BarcodeData>::adopt(BarcodeData::Create(type));
+    if (!d || !d->SetContent(content))
+        return false;
+    d->SetRecordId(slot);
+    std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(d.get()));
+    if (!g || !g->generate(tool, nullptr, false))
+        return false;
+    const int32_t temp = tool.numPages() - 1;
+    CosDoc cos = tool.getCosDoc();
+    {
+        PageHolder tp(tool.getPDDoc(), temp);
+        PDFXObject form(cos, tp.get(), tool.getTempFolder().osPath().c_str(), nullptr);
+        const double m[6] = {1, 0, 0, 1, x, y};
+        form.setMatrix(m);
+        PageHolder page(tool.getPDDoc(), 0);
+        CosObj xobjects =
+            pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()), atom("XObject"), true, 4);
+        char name[16];
+        int n = 1;
+        while (pdfDictKnown(xobjects, (std::snprintf(name, sizeof name, "BC%d", n), name)))
+            ++n;
+        pdfDictPut(xobjects, name, form.object());
+        const std::string draw = std::string("/") + name + " Do\n";
+        PDFTool::appendContentStream(cos, page.get(), draw.data(), draw.size(), nullptr, false);
+    }
+    return tool.deletePages(temp, temp);
+}
+
+void BM_RecordRun(benchmark::State& state) {
+    const int records = static_cast<int>(state.range(0));
+    costest::bindHost();
+    for (auto _ : state) {
+        state.PauseTiming();
+        fptest::TempDir dir;
+        {
+            std::ofstream csv(dir / "data.csv");
+            csv << "Name;Code\n";
+            for (int r = 0; r < records; ++r)
+                csv << "Customer " << r << ";C" << 100000 + r << "\n";
+        }
+        AnyInfo info;
+        costest::TestDoc doc(1);
+        PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+        VDPMarkSet set(20);
+        set.setSource(FilePath((dir / "data.csv").c_str()), 0, 0, nullptr);
+        bool ok = true;
+        for (int slot = 0; slot < 2; ++slot) {
+            ok = ok && placeMark(tool, 32, "$[Name]", slot, 60 + 280 * slot, 560);
+            ok = ok && placeMark(tool, 6, "$[Code]", slot, 60 + 280 * slot, 400);
+            ok = ok && placeMark(tool, 70, "Dear $[Name]", slot, 60 + 280 * slot, 300);
+        }
+        set.update(tool, nullptr);
+        state.ResumeTiming();
+        ok = ok && set.replaceRecords(tool, 0, records - 1, nullptr, nullptr, 2);
+        if (!ok)
+            state.SkipWithError("the record run failed");
+    }
+    state.counters["records_per_minute"] =
+        benchmark::Counter(records * 60.0, benchmark::Counter::kIsRate);
+}
+
+} // namespace
+
+BENCHMARK(BM_RecordRun)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK_MAIN();
