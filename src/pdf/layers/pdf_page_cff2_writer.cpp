@@ -38,7 +38,8 @@ public:
                         : 0);
     }
     bool curve(const double p[8]) {
-        double b[4];
+        // bezierBBox grows a box: start from the curve's first point.
+        double b[4] = {p[0], p[1], p[0], p[1]};
         bezierBBox(p, b);
         growBox(box_, b[0], b[1]);
         growBox(box_, b[2], b[3]);
