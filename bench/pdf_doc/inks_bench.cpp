@@ -11,6 +11,7 @@
 #include "base/any_info.h"
 #include "color/s_col_table.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/support/cos_host.h"
 #include "pdf/doc/pdf_tool.h"
 #include "support/test_support.h"
@@ -33,19 +34,12 @@ const std::string& sharedFile(int n) {
         return it->second;
     TestDoc doc(n);
     CosDoc c = doc.cos();
-    CosObj tint = dict(c, true);
-    CosDictPutKeyString(tint, "FunctionType", integer(c, 2));
-    CosDictPutKeyString(tint, "Domain", numbers(c, {0, 1}));
-    CosDictPutKeyString(tint, "C0", numbers(c, {0, 0, 0, 0}));
-    CosDictPutKeyString(tint, "C1", numbers(c, {0, 0.2, 0.8, 0.1}));
-    CosDictPutKeyString(tint, "N", integer(c, 1));
-    CosObj sep = CosNewArray(c, true, 4);
-    CosArrayPut(sep, 0, name(c, "Separation"));
-    CosArrayPut(sep, 1, name(c, "Gold"));
-    CosArrayPut(sep, 2, name(c, "DeviceCMYK"));
-    CosArrayPut(sep, 3, tint);
+    const double gold[4] = {0, 0.2, 0.8, 0.1};
+    const ASAtom ink = ASAtomFromString("Gold");
+    PDFCSpace sep;
+    sep.makeDeviceN(c, ASAtomNull, 1, &ink, &gold[0], &gold[1], &gold[2], &gold[3]);
     CosObj spaces = dict(c);
-    CosDictPutKeyString(spaces, "CS0", sep);
+    CosDictPutKeyString(spaces, "CS0", sep.object());
     CosObj resources = dict(c, true);
     CosDictPutKeyString(resources, "ColorSpace", spaces);
     for (int i = 0; i < n; ++i) {
