@@ -192,12 +192,13 @@ TEST(RefineAtPointInfos, LeavesContoursUnchanged) {
         int32_t d;
         bool fourPoints;
         bool staleInfo;
+        bool asked; // the junction reaches the callback
     };
     const Case cases[] = {
-        {"callback answers 0", 0, 100, false, false},
-        {"area at most 2 (dx/1000)(dy/1000)", 3, 5100, false, false},
-        {"four points", 3, 100, true, false},
-        {"point-info list no longer matches", 3, 100, false, true},
+        {"callback answers 0", 0, 100, false, false, true},
+        {"area at most 2 (dx/1000)(dy/1000)", 3, 5100, false, false, false},
+        {"four points", 3, 100, true, false, false},
+        {"point-info list no longer matches", 3, 100, false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,6 +212,7 @@ TEST(RefineAtPointInfos, LeavesContoursUnchanged) {
         CallbackLog log;
         log.answer = c.answer;
         EXPECT_EQ(s.refine(log, c.d), 0);
+        EXPECT_EQ(log.calls > 0, c.asked) << log.calls << " calls";
         EXPECT_EQ(std::vector<int32_t>(s.traced->x, s.traced->x + s.traced->_number), xs);
         EXPECT_EQ(std::vector<int32_t>(s.traced->y, s.traced->y + s.traced->_number), ys);
     }

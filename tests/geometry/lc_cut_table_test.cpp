@@ -11,6 +11,7 @@
 #include "contour_fixtures.h"
 #include "geometry/lc_bpath.h"
 #include "geometry/lc_path.h"
+#include "geometry/tangent_relations.h"
 
 namespace {
 
@@ -279,4 +280,145 @@ TEST(LC_CutTable, PoolTablesFailCleanlyWhenThePoolRunsOut) {
     while (pool.take(8)) {
     }
     EXPECT_FALSE(recordCrossings(a, 1, b, 0, 1000, 500, 1, 0, 0, 0));
+}
+
+// Two contours that cross straight through a vertex both share: the four segment pairs about
+// it each report the crossing; snapping books them all on the two segments that end there,
+// and they fold into one cut point.
+TEST(LC_CutTable, CrossingAtASharedVertexFoldsIntoOneCutPoint) {
+    auto a = heapPolygon({{0, 0}, {500, 500}, {1000, 1000}});
+    auto b = heapPolygon({{0, 1000}, {500, 500}, {1000, 0}});
+    crossPairs(*a, *b);
+    ASSERT_NE(a->_table, nullptr);
+    EXPECT_EQ(a->_table->size(), 1);
+    EXPECT_EQ(b->_table->size(), 1);
+    LC_CutPt* p = a->_table->heads[0];
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(b->_table->heads[0], p);
+    EXPECT_EQ(p->hits, 4);
+    EXPECT_DOUBLE_EQ(p->x, 500);
+    EXPECT_DOUBLE_EQ(p->y, 500);
+    a->_table->classifyAll(0);
+    b->_table->classifyAll(0);
+    EXPECT_EQ(p->kind, CUT_CROSSING);
+    EXPECT_EQ(a->_table->size(), 1);
+}
+
+// A report 0.015 from a vertex of B, inside a segment of A, finds the cut point booked on
+// B's neighbouring segment and merges with it instead of making a second one.
+TEST(LC_CutTable, ReportBesideAVertexMergesAcrossTheNeighbouringSegment) {
+    auto a = heapPolygon({{0, 0}, {10000, 0}});
+    auto b = heapPolygon({{5000, -1000}, {5000, 0}, {5000, 1000}});
+    ASSERT_TRUE(recordCrossings(a.get(), 0, b.get(), 0, 5000, 0, CUT_CROSSING, 0, 0, 0));
+    ASSERT_TRUE(recordCrossings(a.get(), 0, b.get(), 1, 5000, 0.015, CUT_CROSSING, 0, 0, 0));
+    EXPECT_EQ(a->_table->size(), 1);
+    EXPECT_EQ(b->_table->size(), 1);
+    LC_CutPt* p = a->_table->heads[0];
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(b->_table->heads[0], p);
+    EXPECT_EQ(b->_table->heads[1], nullptr);
+    EXPECT_EQ(p->hits, 2);
+    EXPECT_DOUBLE_EQ(p->y, 0.0075);
+}
+
+// A crossing reported once near a segment's end is kept only when it lies within both
+// segments' boxes; outside one of them it is a touch and goes at classification.
+TEST(LC_CutTable, SingleReportNearASegmentEndStaysOnlyInsideBothBoxes) {
+    struct Case {
+        const char* name;
+        double x;
+        bool kept;
+    };
+    const Case cases[] = {{"0.005 short of A's end", 999.995, true},
+                          {"0.005 beyond A's end", 1000.005, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = heapPolygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}});
+        auto b = heapPolygon({{999, -500}, {1001, 500}});
+        ASSERT_TRUE(recordCrossings(a.get(), 0, b.get(), 0, c.x, 0, CUT_CROSSING, 0, 0, 0));
+        ASSERT_EQ(a->_table->size(), 1);
+        EXPECT_EQ(a->_table->heads[0]->hits, 1);
+        a->_table->classifyAll(0);
+        EXPECT_EQ(a->_table->size(), c.kept ? 1 : 0);
+        EXPECT_EQ(b->_table->size(), c.kept ? 1 : 0);
+        if (c.kept) {
+            EXPECT_EQ(a->_table->heads[0]->kind, CUT_CROSSING);
+        }
+    }
+}
+
+// Two contours crossing a third at one point: both cut points share the third's list, judged
+// the same crossing, in an order that the tangents give whichever arrives first.
+TEST(LC_CutTable, CoincidentCrossingsOfTwoContoursOrderByTheirTangents) {
+    std::vector<int> orders;
+    for (bool steepFirst : {true, false}) {
+        SCOPED_TRACE(steepFirst);
+        auto a = heapPolygon({{0, 0}, {10000, 0}});
+        auto steep = heapPolygon({{5000, -1000}, {5000, 1000}});
+        auto slant = heapPolygon({{4000, -1000}, {6000, 1000}});
+        LC_Path* first = steepFirst ? steep.get() : slant.get();
+        LC_Path* second = steepFirst ? slant.get() : steep.get();
+        ASSERT_TRUE(recordCrossings(a.get(), 0, first, 0, 5000, 0, CUT_CROSSING, 0, 0, 0));
+        EXPECT_FALSE(a->_table->coincidentFlag);
+        ASSERT_TRUE(recordCrossings(a.get(), 0, second, 0, 5000, 0, CUT_CROSSING, 0, 0, 0));
+        EXPECT_TRUE(a->_table->coincidentFlag);
+        EXPECT_TRUE(a->_table->nearFlag);
+        ASSERT_EQ(a->_table->size(), 2);
+        LC_CutPt* head = a->_table->heads[0];
+        LC_CutPt* next = a->_table->successor(head, 0);
+        ASSERT_NE(next, nullptr);
+        EXPECT_TRUE(head->sameCrossing(*next, a.get(), 0));
+        orders.push_back(head->sideOf(steep.get(), 0) >= 0 ? 0 : 1);
+    }
+    EXPECT_EQ(orders[0], orders[1]) << "the order followed the arrival";
+}
+
+// Cut points as far from the segment's start but not the same crossing keep their arrival
+// order.
+TEST(LC_CutTable, EqualDistancesKeepTheArrivalOrder) {
+    for (bool upperFirst : {true, false}) {
+        SCOPED_TRACE(upperFirst);
+        auto a = heapPolygon({{0, 0}, {10000, 0}});
+        auto b = heapPolygon({{5000, -1000}, {5000, 1000}});
+        auto c = heapPolygon({{4000, -1000}, {6000, 1000}});
+        const double y1 = upperFirst ? 0.02 : -0.02;
+        ASSERT_TRUE(recordCrossings(a.get(), 0, b.get(), 0, 5000, y1, CUT_CROSSING, 0, 0, 0));
+        ASSERT_TRUE(recordCrossings(a.get(), 0, c.get(), 0, 5000, -y1, CUT_CROSSING, 0, 0, 0));
+        EXPECT_FALSE(a->_table->coincidentFlag);
+        ASSERT_EQ(a->_table->size(), 2);
+        LC_CutPt* head = a->_table->heads[0];
+        EXPECT_EQ(head->sideOf(b.get(), 0), 1);
+        EXPECT_DOUBLE_EQ(head->y, y1);
+        EXPECT_EQ(a->_table->successor(head, 0)->sideOf(c.get(), 0), 1);
+    }
+}
+
+// The walkers on a table with one cut point come back to it, at its own list.
+TEST(LC_CutTable, WalkingTheOnlyCutPointReturnsIt) {
+    auto a = heapPolygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}});
+    auto b = heapPolygon({{500, 500}, {500, 1500}});
+    ASSERT_TRUE(recordCrossings(a.get(), 2, b.get(), 0, 500, 1000, CUT_CROSSING, 0, 0, 0));
+    LC_CutPt* p = a->_table->heads[2];
+    ASSERT_NE(p, nullptr);
+    int32_t i = 2;
+    EXPECT_EQ(a->_table->nextCut(p, &i), p);
+    EXPECT_EQ(i, 2);
+    EXPECT_EQ(a->_table->prevCut(p, &i), p);
+    EXPECT_EQ(i, 2);
+    // a side marked used is walked the same way
+    p->markUsed(p->sideOf(a.get(), 2));
+    EXPECT_EQ(a->_table->prevCut(p, &i), p);
+    EXPECT_EQ(i, 2);
+}
+
+TEST(TangentRelations, ParallelArcsAndTheSectorFromAQuarterTurn) {
+    const Tangent east{1, 0, 0};
+    // same direction, curvature tells: the tighter turn first
+    EXPECT_EQ(turnRelation(Tangent{1, 0, 100}, Tangent{1, 0, 200}, 1e-7, 0.01), -1);
+    EXPECT_EQ(turnRelation(Tangent{1, 0, 200}, Tangent{1, 0, 100}, 1e-7, 0.01), 1);
+    // angle(d) = atan2(-dy, dx): pi/2 is (0, -1)
+    const Tangent quarter{0, -1, 0}, half{-1, 0, 0};
+    const Tangent eighth{std::sqrt(0.5), -std::sqrt(0.5), 0};
+    EXPECT_TRUE(sectorContains(east, quarter, half, 1e-7));
+    EXPECT_FALSE(sectorContains(east, quarter, eighth, 1e-7));
 }
