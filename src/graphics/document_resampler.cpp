@@ -505,8 +505,7 @@ CosObj resampleImage(AnyInfo* info, CosDoc doc, const ImageAttrs& source, double
 }
 
 CosObj recompressImage(AnyInfo* info, CosDoc doc, const ImageAttrs& a, int32_t compression,
-                       int32_t quality, CosObj image) {
-    (void)info;
+                       int32_t quality, CosObj image, RecompressFailure* failure) {
     const int components = componentsOf(a);
     if (components <= 0)
         return CosNewNull();
@@ -536,21 +535,34 @@ CosObj recompressImage(AnyInfo* info, CosDoc doc, const ImageAttrs& a, int32_t c
     }
     if (method == 0)
         return CosNewNull();
+    // From here on the image was due for re-encoding: not doing it is a failure, reported.
+    auto fail = [&](ASErrorCode hostError) {
+        if (info)
+            info->addMessage(kInfoError, 3, "PDFToolX::recompressImage", true);
+        if (failure) {
+            failure->failed = true;
+            failure->hostError = hostError;
+        }
+        return CosNewNull();
+    };
     std::vector<char> data;
     const int64_t expected = (int64_t(a.width) * a.bits * components + 7) / 8 * a.height;
     if (expected <= 0 || expected > (int64_t(1) << 32) ||
         !pdfReadStreamData(image, data, size_t(expected)) || int64_t(data.size()) < expected)
-        return CosNewNull();
+        return fail(0);
     ImageAttrs n = a;
     n.filter = CosNewNull();
     n.decodeParms = CosNewNull();
     CosObj result = CosNewNull();
-    if (!pdfTry([&] {
-            result =
-                newImageStream(doc, n, components, method, quality, src.c_str(),
-                               reinterpret_cast<const uint8_t*>(data.data()), size_t(expected));
-        }))
-        return CosNewNull();
+    ASErrorCode hostError = 0;
+    if (!pdfTry(
+            [&] {
+                result =
+                    newImageStream(doc, n, components, method, quality, src.c_str(),
+                                   reinterpret_cast<const uint8_t*>(data.data()), size_t(expected));
+            },
+            &hostError))
+        return fail(hostError);
     return result;
 }
 
@@ -597,6 +609,8 @@ bool DocumentResampler::resampleImages(PDFToolX& tool, const ResampleRequest& re
     };
     bool aborted = false;
     bool failed = false;
+    // A re-encoding that failed keeps its image; the others are still replaced.
+    bool encodeFailed = false;
     ASErrorCode hostError = 0;
     bool walked = false;
     try {
@@ -671,9 +685,17 @@ bool DocumentResampler::resampleImages(PDFToolX& tool, const ResampleRequest& re
                                 CosObj fresh = CosNewNull();
                                 if (!resample || (indexed && !request.view)) {
                                     if (!request.view && !indexed && k.compression != 0 &&
-                                        k.compression != 3)
+                                        k.compression != 3) {
+                                        RecompressFailure failure;
                                         fresh = recompressImage(info, doc, a, k.compression,
-                                                                k.quality, image);
+                                                                k.quality, image, &failure);
+                                        if (failure.failed) {
+                                            // The image stays as it is; the run is no success.
+                                            if (failure.hostError)
+                                                tool.reportPDFLibError(failure.hostError);
+                                            encodeFailed = true;
+                                        }
+                                    }
                                 } else {
                                     const int32_t mode = indexed ? 2 : k.mode;
                                     const int32_t compression = indexed ? 1 : k.compression;
@@ -719,7 +741,7 @@ bool DocumentResampler::resampleImages(PDFToolX& tool, const ResampleRequest& re
         ok = tool.applyViewAlternates(request.tree, first, last, &applied, false, false);
     }
     report(1.0);
-    return ok;
+    return ok && !encodeFailed;
 }
 
 namespace {

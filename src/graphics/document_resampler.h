@@ -37,10 +37,18 @@ CosObj resampleImage(AnyInfo* info, CosDoc doc, const ImageAttrs& attrs, double 
 inline constexpr int64_t kResampleSpillLimit = int64_t(128) << 20;
 void setResampleSpillLimit(int64_t bytes);
 
+// Why a re-encoding that was due did not happen: the image's data did not decode whole, or
+// the host refused to encode them (its error code, 0 for the former).
+struct RecompressFailure {
+    bool failed = false;
+    ASErrorCode hostError = 0;
+};
+
 // The image re-encoded with the compression (1 Flate, 2 JPEG, 4 CCITT, 5 JPEG 2000), or the
-// null object when that would change nothing.
+// null object when that would change nothing or failed. A failure is added to info (error 3,
+// "PDFToolX::recompressImage") and noted in failure; the image is left as it was.
 CosObj recompressImage(AnyInfo* info, CosDoc doc, const ImageAttrs& attrs, int32_t compression,
-                       int32_t quality, CosObj image);
+                       int32_t quality, CosObj image, RecompressFailure* failure = nullptr);
 
 // The filter kind of the scaler for a mode at scale s (1-bit images: nearest in mode 1).
 int32_t scalerKindFor(int32_t mode, double scale, bool oneBit);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <set>
@@ -1011,4 +1012,73 @@ TEST(DocumentResampler, AbortStopsTheOptimiseRunBetweenBigSteps) {
         EXPECT_EQ(doctest::checkAll(result), "");
         EXPECT_EQ(doctest::qpdfJson(result).find("KRVSRes"), std::string::npos);
     }
+}
+
+TEST(DocumentResampler, ARecompressionThatFailsIsReportedAndKeepsItsImage) {
+    // Three unscaled gray images to be re-encoded as JPEG (gray resampling off): a plain one
+    // that encodes, one 66,000 pixels wide (beyond JPEG's size limit, the host's encoder
+    // refuses it) and one whose Flate data are garbage. The run answers false with the
+    // failures in the messages; the failed images keep their streams byte for byte, the good
+    // one is replaced all the same.
+    fptest::TempDir dir;
+    const fs::path source = dir / "encode.pdf", result = dir / "encode-out.pdf";
+    const auto made = rasteroracle::runScript(dir, R"(
+import sys, zlib, numpy as np, pikepdf
+pdf = pikepdf.new()
+page = pdf.add_blank_page(page_size=(612, 792))
+def image(width, height, data, flate):
+    s = pikepdf.Stream(pdf, data)
+    s.Type, s.Subtype = pikepdf.Name.XObject, pikepdf.Name.Image
+    s.Width, s.Height, s.BitsPerComponent = width, height, 8
+    s.ColorSpace = pikepdf.Name.DeviceGray
+    if flate:
+        s.Filter = pikepdf.Name.FlateDecode
+    return s
+y, x = np.mgrid[0:100, 0:100]
+plain = ((x + y) * 255 // 198).astype(np.uint8).tobytes()
+wide = zlib.compress((np.arange(66000 * 2) % 251).astype(np.uint8).tobytes())
+page.obj.Resources = pikepdf.Dictionary(XObject=pikepdf.Dictionary(
+    P=image(100, 100, plain, False), W=image(66000, 2, wide, True),
+    B=image(100, 100, b'\x78\x9c' + bytes(range(7, 250)), True)))
+page.obj.Contents = pdf.make_stream(
+    b'q 100 0 0 100 36 600 cm /P Do Q q 540 0 0 20 36 500 cm /W Do Q'
+    b' q 100 0 0 100 36 300 cm /B Do Q')
+pdf.save(sys.argv[2])
+)",
+                                              {dir.path().string(), source.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    ResampleRun run(source);
+    int32_t count = 0;
+    EXPECT_FALSE(run.x->resampleImages(0, 0, false, &count, 0, 0, 0, 150, 225, 150, 225, 300, 450,
+                                       2, 80, 2, 80, 0, nullptr, nullptr));
+    EXPECT_EQ(count, 1) << doctest::messages(run.on.info);
+    const std::vector<int> codes = doctest::codes(run.on.info);
+    // Error 3 of the re-encoding (merged, both failures), 204 with the host's encoder error.
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 3), 1) << doctest::messages(run.on.info);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 204), 1) << doctest::messages(run.on.info);
+    EXPECT_NE(doctest::messages(run.on.info).find("PDFToolX::recompressImage"), std::string::npos);
+    doctest::saveCopy(*run.on.tool, result);
+    std::vector<std::string> after;
+    for (const ListedImage& i : listImages(result))
+        after.push_back(std::to_string(i.width) + " " + i.enc);
+    EXPECT_EQ(after, (std::vector<std::string>{"100 jpeg", "66000 image", "100 image"}));
+    // The failed images' stored bytes are those of the source.
+    const auto raw = rasteroracle::runScript(dir, R"(
+import sys, hashlib, pikepdf
+for f in sys.argv[1:3]:
+    pdf = pikepdf.open(f)
+    x = pdf.pages[0].Resources.XObject
+    print(' '.join(hashlib.md5(x[k].read_raw_bytes()).hexdigest() + str(x[k].get('/Filter'))
+                   for k in ('/W', '/B')))
+)",
+                                             {source.string(), result.string()});
+    ASSERT_EQ(raw.exitCode, 0) << raw.out;
+    const std::string lines = raw.out;
+    const size_t cut = lines.find('\n');
+    ASSERT_NE(cut, std::string::npos);
+    EXPECT_EQ(lines.substr(0, cut), lines.substr(cut + 1, lines.find('\n', cut + 1) - cut - 1));
+    EXPECT_EQ(doctest::qpdfJson(result).find("KRVS_ViewAlternate"), std::string::npos);
+    const auto check = fptest::runProgram({"qpdf", "--check", result.string()});
+    EXPECT_NE(check.out.find("No syntax or stream encoding errors"), std::string::npos)
+        << check.out;
 }
