@@ -9,6 +9,7 @@
 #include "graphics/document_resampler.h"
 #include "graphics/mask_tracer.h"
 #include "graphics/obj_page_graphics.h"
+#include "graphics/report_font.h"
 #include "infra/dbg_client.h"
 #include "jdf/xml_platform.h"
 #include "marks/mark_form_settings.h"
@@ -110,6 +111,8 @@ ASBool PluginInit() {
     installPageGraphics();
     // The document runs resample images through the image scaler.
     installDocumentResampler();
+    // Report pages prepare their language fonts through the glyph outlines.
+    installReportFontPreparer();
     // The document services' VDP marks layer asks the marks layer which forms are marks.
     installMarkFormReader();
     try {
