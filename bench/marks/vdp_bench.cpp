@@ -1,5 +1,7 @@
 // Record runs: a 2-up template of a QR code, a Code 128 and a free-text mark filled from a CSV
-// into one PDF/VT document (records per minute at 1,000 and 10,000 records).
+// into one PDF/VT document (records per minute at 1,000 and 10,000 records); beside them the
+// floor of stamping that template with qpdf --overlay onto 10,000 pages already holding the
+// variable text, and opening a forms manager on a 500-page document.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include "base/object.h"
 #include "marks/barcode_data.h"
 #include "marks/barcode_generator.h"
+#include "marks/barcode_pdf_manager.h"
 #include "marks/vdp_mark.h"
 #include "marks/vdp_mark_set.h"
 #include "pdf/cos/cos_access.h"
@@ -53,6 +56,37 @@ bool placeMark(PDFTool& tool, int type, const char* content, int slot, double x,
     return tool.deletePages(temp, temp);
 }
 
+// The 2-up template of the record run, its marks described in the set.
+bool makeTemplate(PDFTool& tool, VDPMarkSet& set) {
+    bool ok = true;
+    for (int slot = 0; slot < 2; ++slot) {
+        ok = ok && placeMark(tool, 32, "$[Name]", slot, 60 + 280 * slot, 560);
+        ok = ok && placeMark(tool, 6, "$[Code]", slot, 60 + 280 * slot, 400);
+        ok = ok && placeMark(tool, 70, "Dear $[Name]", slot, 60 + 280 * slot, 300);
+    }
+    set.update(tool, nullptr);
+    return ok;
+}
+
+// A page of the shared resources drawing the page's own text.
+void putTextPage(CosDoc cos, CosObj page, CosObj resources, const std::string& text) {
+    CosDictPutKeyString(page, "Resources", resources);
+    const std::string data = "BT /F1 12 Tf 60 200 Td (" + text + ") Tj ET\n";
+    CosDictPutKeyString(page, "Contents", costest::stream(cos, data, costest::dict(cos)));
+}
+
+CosObj helveticaResources(CosDoc cos) {
+    CosObj font = costest::dict(cos, true);
+    CosDictPutKeyString(font, "Type", costest::name(cos, "Font"));
+    CosDictPutKeyString(font, "Subtype", costest::name(cos, "Type1"));
+    CosDictPutKeyString(font, "BaseFont", costest::name(cos, "Helvetica"));
+    CosObj fonts = costest::dict(cos);
+    CosDictPutKeyString(fonts, "F1", font);
+    CosObj resources = costest::dict(cos, true);
+    CosDictPutKeyString(resources, "Font", fonts);
+    return resources;
+}
+
 void BM_RecordRun(benchmark::State& state) {
     const int records = static_cast<int>(state.range(0));
     costest::bindHost();
@@ -70,13 +104,7 @@ void BM_RecordRun(benchmark::State& state) {
         PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
         VDPMarkSet set(20);
         set.setSource(FilePath((dir / "data.csv").c_str()), 0, 0, nullptr);
-        bool ok = true;
-        for (int slot = 0; slot < 2; ++slot) {
-            ok = ok && placeMark(tool, 32, "$[Name]", slot, 60 + 280 * slot, 560);
-            ok = ok && placeMark(tool, 6, "$[Code]", slot, 60 + 280 * slot, 400);
-            ok = ok && placeMark(tool, 70, "Dear $[Name]", slot, 60 + 280 * slot, 300);
-        }
-        set.update(tool, nullptr);
+        bool ok = makeTemplate(tool, set);
         state.ResumeTiming();
         ok = ok && set.replaceRecords(tool, 0, records - 1, nullptr, nullptr, 2);
         if (!ok)
@@ -86,8 +114,85 @@ void BM_RecordRun(benchmark::State& state) {
         benchmark::Counter(records * 60.0, benchmark::Counter::kIsRate);
 }
 
+// The floor: the variable text is already on 10,000 pages and only the template is stamped on
+// each of them, without filling any symbol.
+void BM_QpdfOverlayFloor(benchmark::State& state) {
+    const int pages = static_cast<int>(state.range(0));
+    costest::bindHost();
+    fptest::TempDir dir;
+    {
+        AnyInfo info;
+        costest::TestDoc doc(1);
+        PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+        VDPMarkSet set(20);
+        if (!makeTemplate(tool, set)) {
+            state.SkipWithError("the template could not be made");
+            return;
+        }
+        doc.save(dir / "template.pdf");
+    }
+    {
+        costest::TestDoc doc(pages);
+        CosObj resources = helveticaResources(doc.cos());
+        for (int p = 0; p < pages; ++p)
+            putTextPage(doc.cos(), doc.page(p), resources, "Dear Customer " + std::to_string(p));
+        doc.save(dir / "records.pdf");
+    }
+    const std::vector<std::string> argv = {"qpdf",      (dir / "records.pdf").string(),
+                                           "--overlay", (dir / "template.pdf").string(),
+                                           "--from=1",  "--repeat=1",
+                                           "--",        (dir / "stamped.pdf").string()};
+    for (auto _ : state) {
+        const fptest::RunResult r = fptest::runProgram(argv);
+        if (r.exitCode != 0)
+            state.SkipWithError(("qpdf --overlay failed: " + r.out).c_str());
+    }
+    state.counters["pages_per_minute"] =
+        benchmark::Counter(pages * 60.0, benchmark::Counter::kIsRate);
+}
+
+// Opening the barcode editor's forms manager makes every page's resources its own and reads the
+// page's marks.
+void BM_OpenFormsManager(benchmark::State& state) {
+    const int pages = static_cast<int>(state.range(0));
+    costest::bindHost();
+    for (auto _ : state) {
+        state.PauseTiming();
+        fptest::TempDir dir;
+        AnyInfo info;
+        costest::TestDoc doc(pages);
+        CosObj resources = helveticaResources(doc.cos());
+        for (int p = 0; p < pages; ++p)
+            putTextPage(doc.cos(), doc.page(p), resources, "Page " + std::to_string(p));
+        PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+        VDPMarkSet set(20);
+        bool ok = makeTemplate(tool, set);
+        state.ResumeTiming();
+        BarcodePDFManager manager(tool, 0);
+        ok = ok && !manager.info().hasErrors() && manager.list()->count() == 6;
+        if (!ok)
+            state.SkipWithError("the forms manager did not find the page's six barcodes");
+    }
+}
+
 } // namespace
 
-BENCHMARK(BM_RecordRun)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Wall time throughout: the floor's work is done by a child process.
+BENCHMARK(BM_RecordRun)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_QpdfOverlayFloor)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_OpenFormsManager)
+    ->Arg(500)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();
