@@ -56,11 +56,28 @@ int clampDigits(int digits) {
     return std::clamp(digits, 0, kMaxDigits);
 }
 
-void setOrRemoveLong(ConfigFile& settings, const char* key, int32_t value, bool write) {
+// Settings keys are the base name followed by the mark's number.
+std::string keyOf(const char* base, int k) {
+    return base + std::to_string(k);
+}
+
+bool readLong(const ConfigFile& settings, const char* base, int k, int32_t& value) {
+    return settings.GetLong(keyOf(base, k).c_str(), value) == 0;
+}
+
+// The date's and the time's format and offset.
+void readFormatAndOffset(const ConfigFile& settings, int k, int& format, int& offset) {
+    readLong(settings, "VDPFormat", k, format);
+    readLong(settings, "VDPOffset", k, offset);
+}
+
+// Written when `write`, else removed, so a default value leaves no key.
+void writeLong(ConfigFile& settings, const char* base, int k, int32_t value, bool write = true) {
+    const std::string key = keyOf(base, k);
     if (write)
-        settings.SetLong(key, value);
+        settings.SetLong(key.c_str(), value);
     else
-        settings.Remove(key);
+        settings.Remove(key.c_str());
 }
 
 const char* nUpMode(int order) {
@@ -127,6 +144,13 @@ VDPMark::VDPMark(const char* name, int32_t length) {
 
 VDPMark::VDPMark(const VDPMark& other) : name_(other.name_) {}
 
+VDPMark::VDPMark(const VDPMark& other, bool withValue) : name_(other.name_) {
+    if (withValue) {
+        value_ = other.value_;
+        hasValue_ = other.hasValue_;
+    }
+}
+
 VDPMark::~VDPMark() = default;
 
 VDPMark* VDPMark::create(int type) {
@@ -160,25 +184,18 @@ void VDPMark::evaluate(VDPMarkSet*, int64_t, const char* const*) {}
 
 void VDPMark::setRecord(int32_t, VDPMarkSet*) {}
 
-void VDPMark::keyName(char* key, const char* base, int k) {
-    std::sprintf(key, "%s%d", base, k);
-}
-
 void VDPMark::readSettings(const ConfigFile& settings, int k) {
-    char key[40];
-    keyName(key, "VDPName", k);
     const char* text = nullptr;
-    if (settings.GetString(key, &text) == 0 && text)
+    if (settings.GetString(keyOf("VDPName", k).c_str(), &text) == 0 && text)
         setName(text);
 }
 
 void VDPMark::writeSettings(ConfigFile& settings, int k) const {
-    char key[40];
-    keyName(key, "VDPName", k);
+    const std::string key = keyOf("VDPName", k);
     if (hasName())
-        settings.SetString(key, name_.c_str());
+        settings.SetString(key.c_str(), name_.c_str());
     else
-        settings.Remove(key);
+        settings.Remove(key.c_str());
 }
 
 void VDPMark::writeXml(std::string& out, const VDPMarkSet&) const {
@@ -233,10 +250,8 @@ VDPMarkDate::VDPMarkDate(const char* name, int format, int offsetDays, const wch
 }
 
 VDPMarkDate::VDPMarkDate(const VDPMarkDate& other)
-    : VDPMark(other), format_(other.format_), offset_(other.offset_), pattern_(other.pattern_) {
-    value_ = other.value_;
-    hasValue_ = other.hasValue_;
-}
+    : VDPMark(other, true), format_(other.format_), offset_(other.offset_),
+      pattern_(other.pattern_) {}
 
 VDPMark* VDPMarkDate::clone() const {
     return new VDPMarkDate(*this);
@@ -333,17 +348,9 @@ void VDPMarkDate::evaluate(VDPMarkSet*, int64_t time, const char* const* monthNa
 
 void VDPMarkDate::readSettings(const ConfigFile& settings, int k) {
     VDPMark::readSettings(settings, k);
-    char key[40];
-    int32_t v = 0;
-    keyName(key, "VDPFormat", k);
-    if (settings.GetLong(key, v) == 0)
-        format_ = v;
-    keyName(key, "VDPOffset", k);
-    if (settings.GetLong(key, v) == 0)
-        offset_ = v;
-    keyName(key, "VDPFText", k);
+    readFormatAndOffset(settings, k, format_, offset_);
     const char* text = nullptr;
-    if (settings.GetString(key, &text) == 0 && text && *text)
+    if (settings.GetString(keyOf("VDPFText", k).c_str(), &text) == 0 && text && *text)
         pattern_ = utf8ToWide(text);
     if (format_ == 8 && pattern_.empty())
         pattern_ = L"dd.MM.yyyy - HH:mm:ss";
@@ -351,16 +358,13 @@ void VDPMarkDate::readSettings(const ConfigFile& settings, int k) {
 
 void VDPMarkDate::writeSettings(ConfigFile& settings, int k) const {
     VDPMark::writeSettings(settings, k);
-    char key[40];
-    keyName(key, "VDPFormat", k);
-    settings.SetLong(key, format_);
-    keyName(key, "VDPOffset", k);
-    setOrRemoveLong(settings, key, offset_, offset_ != 0);
-    keyName(key, "VDPFText", k);
+    writeLong(settings, "VDPFormat", k, format_);
+    writeLong(settings, "VDPOffset", k, offset_, offset_ != 0);
+    const std::string key = keyOf("VDPFText", k);
     if (format_ == 8 && !pattern_.empty())
-        settings.SetString(key, wideToUtf8(pattern_).c_str());
+        settings.SetString(key.c_str(), wideToUtf8(pattern_).c_str());
     else
-        settings.Remove(key);
+        settings.Remove(key.c_str());
 }
 
 void VDPMarkDate::writeXml(std::string& out, const VDPMarkSet& set) const {
@@ -412,10 +416,7 @@ VDPMarkTime::VDPMarkTime(const char* name, int format, int offsetSeconds)
     : VDPMark(name), format_(format), offset_(offsetSeconds) {}
 
 VDPMarkTime::VDPMarkTime(const VDPMarkTime& other)
-    : VDPMark(other), format_(other.format_), offset_(other.offset_) {
-    value_ = other.value_;
-    hasValue_ = other.hasValue_;
-}
+    : VDPMark(other, true), format_(other.format_), offset_(other.offset_) {}
 
 VDPMark* VDPMarkTime::clone() const {
     return new VDPMarkTime(*this);
@@ -436,23 +437,13 @@ void VDPMarkTime::evaluate(VDPMarkSet*, int64_t time, const char* const*) {
 
 void VDPMarkTime::readSettings(const ConfigFile& settings, int k) {
     VDPMark::readSettings(settings, k);
-    char key[40];
-    int32_t v = 0;
-    keyName(key, "VDPFormat", k);
-    if (settings.GetLong(key, v) == 0)
-        format_ = v;
-    keyName(key, "VDPOffset", k);
-    if (settings.GetLong(key, v) == 0)
-        offset_ = v;
+    readFormatAndOffset(settings, k, format_, offset_);
 }
 
 void VDPMarkTime::writeSettings(ConfigFile& settings, int k) const {
     VDPMark::writeSettings(settings, k);
-    char key[40];
-    keyName(key, "VDPFormat", k);
-    settings.SetLong(key, format_);
-    keyName(key, "VDPOffset", k);
-    setOrRemoveLong(settings, key, offset_, offset_ != 0);
+    writeLong(settings, "VDPFormat", k, format_);
+    writeLong(settings, "VDPOffset", k, offset_, offset_ != 0);
 }
 
 void VDPMarkTime::writeXml(std::string& out, const VDPMarkSet&) const {
@@ -470,10 +461,7 @@ VDPMarkRandom::VDPMarkRandom(const char* name, int digits)
     : VDPMark(name), digits_(clampDigits(digits)) {}
 
 VDPMarkRandom::VDPMarkRandom(const VDPMarkRandom& other)
-    : VDPMark(other), digits_(other.digits_), delimiter_(other.delimiter_) {
-    value_ = other.value_;
-    hasValue_ = other.hasValue_;
-}
+    : VDPMark(other, true), digits_(other.digits_), delimiter_(other.delimiter_) {}
 
 VDPMark* VDPMarkRandom::clone() const {
     return new VDPMarkRandom(*this);
@@ -536,23 +524,16 @@ bool VDPMarkRandom::takeDelimiter() {
 
 void VDPMarkRandom::readSettings(const ConfigFile& settings, int k) {
     VDPMark::readSettings(settings, k);
-    char key[40];
     int32_t v = 0;
-    keyName(key, "VDPDigits", k);
-    if (settings.GetLong(key, v) == 0)
+    if (readLong(settings, "VDPDigits", k, v))
         digits_ = clampDigits(v);
-    keyName(key, "VDPDelim", k);
-    if (settings.GetLong(key, v) == 0)
-        delimiter_ = v;
+    readLong(settings, "VDPDelim", k, delimiter_);
 }
 
 void VDPMarkRandom::writeSettings(ConfigFile& settings, int k) const {
     VDPMark::writeSettings(settings, k);
-    char key[40];
-    keyName(key, "VDPDigits", k);
-    setOrRemoveLong(settings, key, digits_, digits_ != 0);
-    keyName(key, "VDPDelim", k);
-    setOrRemoveLong(settings, key, delimiter_, delimiter_ != 0);
+    writeLong(settings, "VDPDigits", k, digits_, digits_ != 0);
+    writeLong(settings, "VDPDelim", k, delimiter_, delimiter_ != 0);
 }
 
 void VDPMarkRandom::writeXml(std::string& out, const VDPMarkSet&) const {
@@ -590,32 +571,22 @@ void VDPMarkCounter::setRecord(int32_t record, VDPMarkSet*) {
 
 void VDPMarkCounter::readSettings(const ConfigFile& settings, int k) {
     VDPMarkRandom::readSettings(settings, k);
-    char key[40];
-    int32_t v = 0;
     int64_t start = 0;
-    keyName(key, "VDPStart", k);
-    if (settings.GetLongLong(key, start) == 0)
+    if (settings.GetLongLong(keyOf("VDPStart", k).c_str(), start) == 0)
         start_ = start;
-    keyName(key, "VDPIncr", k);
-    if (settings.GetLong(key, v) == 0)
-        increment_ = v;
-    keyName(key, "VDPOrder", k);
-    if (settings.GetLong(key, v) == 0)
-        order_ = v;
+    readLong(settings, "VDPIncr", k, increment_);
+    readLong(settings, "VDPOrder", k, order_);
 }
 
 void VDPMarkCounter::writeSettings(ConfigFile& settings, int k) const {
     VDPMarkRandom::writeSettings(settings, k);
-    char key[40];
-    keyName(key, "VDPStart", k);
+    const std::string key = keyOf("VDPStart", k);
     if (start_ != 1)
-        settings.SetLongLong(key, start_);
+        settings.SetLongLong(key.c_str(), start_);
     else
-        settings.Remove(key);
-    keyName(key, "VDPIncr", k);
-    setOrRemoveLong(settings, key, increment_, increment_ != 1);
-    keyName(key, "VDPOrder", k);
-    setOrRemoveLong(settings, key, order_, order_ != 0);
+        settings.Remove(key.c_str());
+    writeLong(settings, "VDPIncr", k, increment_, increment_ != 1);
+    writeLong(settings, "VDPOrder", k, order_, order_ != 0);
 }
 
 void VDPMarkCounter::writeXml(std::string& out, const VDPMarkSet&) const {
@@ -634,11 +605,8 @@ VDPMarkField::VDPMarkField(const char* name, int32_t length, int order, bool emp
     : VDPMark(name, length), order_(order), emptyAllowed_(emptyAllowed) {}
 
 VDPMarkField::VDPMarkField(const VDPMarkField& other)
-    : VDPMark(other), order_(other.order_), column_(other.column_),
-      emptyAllowed_(other.emptyAllowed_) {
-    value_ = other.value_;
-    hasValue_ = other.hasValue_;
-}
+    : VDPMark(other, true), order_(other.order_), column_(other.column_),
+      emptyAllowed_(other.emptyAllowed_) {}
 
 VDPMark* VDPMarkField::clone() const {
     return new VDPMarkField(*this);
@@ -670,23 +638,16 @@ void VDPMarkField::setRecord(int32_t record, VDPMarkSet* set) {
 
 void VDPMarkField::readSettings(const ConfigFile& settings, int k) {
     VDPMark::readSettings(settings, k);
-    char key[40];
+    readLong(settings, "VDPOrder", k, order_);
     int32_t v = 0;
-    keyName(key, "VDPOrder", k);
-    if (settings.GetLong(key, v) == 0)
-        order_ = v;
-    keyName(key, "VDPEmptyOK", k);
-    if (settings.GetLong(key, v) == 0)
+    if (readLong(settings, "VDPEmptyOK", k, v))
         emptyAllowed_ = v != 0;
 }
 
 void VDPMarkField::writeSettings(ConfigFile& settings, int k) const {
     VDPMark::writeSettings(settings, k);
-    char key[40];
-    keyName(key, "VDPOrder", k);
-    setOrRemoveLong(settings, key, order_, order_ != 0);
-    keyName(key, "VDPEmptyOK", k);
-    setOrRemoveLong(settings, key, 1, emptyAllowed_);
+    writeLong(settings, "VDPOrder", k, order_, order_ != 0);
+    writeLong(settings, "VDPEmptyOK", k, 1, emptyAllowed_);
 }
 
 void VDPMarkField::writeXml(std::string& out, const VDPMarkSet&) const {

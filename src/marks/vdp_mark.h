@@ -55,7 +55,8 @@ public:
     const wchar_t* valueW() const;
 
 protected:
-    static void keyName(char* key, const char* base, int k);
+    // Copies the name and, when withValue, the value.
+    VDPMark(const VDPMark& other, bool withValue);
     void storeValue(const std::string& text) {
         value_ = text;
         hasValue_ = true;
