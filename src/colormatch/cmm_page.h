@@ -138,6 +138,12 @@ private:
     bool rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset);
     bool writePendingColors(StreamRun& run, bool fill, bool stroke, int objectClass);
     bool writeColor(StreamRun& run, bool stroke, bool* changed);
+    // Writes the intent line after the colours: the intent (4 or 9: the document's own) when
+    // it differs from the one in force in the output.
+    bool writeIntent(StreamRun& run, int intent);
+    // Rounds a colour converted to CMYK under overprint mode 1 so that it paints the plates
+    // its source painted (source: the values before conversion).
+    static void keepOverprintPlates(bool fromCMYK, const double* source, double* cmyk);
     void refreshBlack(StreamRun& run, int objectClass);
     // The set's overprint-mode option on the ExtGStates of a resource dictionary.
     void setOverprintMode(CosObj resources);

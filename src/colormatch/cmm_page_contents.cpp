@@ -691,6 +691,7 @@ bool CMMPage::writePendingColors(StreamRun& run, bool fill, bool stroke, int obj
     // Overprint: both sides are decided, the pair goes out as a shared ExtGState when it differs
     // from the one in force.
     const bool blend = run.blended || state.ext.hasBlendMode();
+    run.inkIntent = 4;
     if (fill)
         reduceDeviceN(run, false);
     if (stroke)
@@ -713,10 +714,72 @@ bool CMMPage::writePendingColors(StreamRun& run, bool fill, bool stroke, int obj
         ok = writeColor(run, true, &changed);
     if (changed)
         ++run.changes;
+    // The intent an ink asks for; without a target, calibrated and ICC spaces take the set's
+    // intent for them.
+    int intent = run.inkIntent;
+    if (intent == 4 && !target_) {
+        auto calibrated = [](const PDFCSpace& s) {
+            return s.kind() == PDFCSpace::kCalGray || s.kind() == PDFCSpace::kCalRGB ||
+                   s.kind() == PDFCSpace::kLab || s.kind() == PDFCSpace::kICCBased;
+        };
+        if (fill && calibrated(saved.fillSpace))
+            intent = para_->getIntent(state.color.fillSpace, false, false);
+        else if (stroke && calibrated(saved.strokeSpace))
+            intent = para_->getIntent(state.color.strokeSpace, false, false);
+    }
     state.color.copy(saved);
+    if (ok)
+        ok = writeIntent(run, intent);
     conv.pending = 0;
     conv.pendingDropped = false;
     return ok;
+}
+
+bool CMMPage::writeIntent(StreamRun& run, int intent) {
+    ConvState& conv = run.extras[0];
+    const PDFGState& state = run.stack.current();
+    ASAtom wanted = ASAtomNull;
+    const bool named = (intent >= 0 && intent <= 3) || (intent >= 6 && intent <= 8);
+    if (!named) {
+        // Back to the document's own intent once another was written; before that, the one
+        // in force is the document's.
+        if (conv.writtenIntent >= 0 && state.color.intent != ASAtomNull &&
+            static_cast<int>(state.color.intent) != conv.writtenIntent)
+            wanted = state.color.intent;
+    } else {
+        const ASAtom a = pdfIntentAtom(intent);
+        const int inForce =
+            conv.writtenIntent >= 0 ? conv.writtenIntent : static_cast<int>(state.color.intent);
+        if (a != ASAtomNull && static_cast<int>(a) != inForce) {
+            wanted = a;
+            ++run.changes;
+        }
+    }
+    const char* text = wanted != ASAtomNull ? pdfNameString(wanted) : nullptr;
+    if (!text)
+        return true;
+    conv.writtenIntent = static_cast<int>(wanted);
+    return run.buffer.Write("/") && run.buffer.Write(text) && run.buffer.Write(" ri\n");
+}
+
+void CMMPage::keepOverprintPlates(bool fromCMYK, const double* source, double* cmyk) {
+    // Under overprint mode 1 a zero CMYK component leaves its plate alone: a plate the source
+    // spared stays spared unless the conversion really puts ink there, and a plate the source
+    // painted keeps a trace of ink so that it still knocks out.
+    if (fromCMYK) {
+        for (int i = 0; i < 4; ++i) {
+            if (source[i] < 0.002) {
+                if (cmyk[i] <= 0.02)
+                    cmyk[i] = source[i];
+            } else if (cmyk[i] < 0.002) {
+                cmyk[i] = 0.002;
+            }
+        }
+    } else if (cmyk[3] < 0.95) {
+        // Other sources knock out every plate, as they would print.
+        for (int i = 0; i < 4; ++i)
+            cmyk[i] = std::max(cmyk[i], 0.002);
+    }
 }
 
 ASAtom CMMPage::enterColorSpace(StreamRun& run, PDFCSpace& space) {
@@ -757,6 +820,7 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
     // the process colorants and those spots. Spaces of process colorants alone stay on their
     // plates (below) rather than going through their tint transforms.
     const bool blackFlag = stroke ? run.strokeBlack : run.fillBlack;
+    bool mappedFromOne = false;
     const bool keptBlack = overprint && blackFlag && blackSeparation_ &&
                            space.kind() == PDFCSpace::kSeparation && space.isBlackOnly();
     if (target_ && apply_ && space.IsSeparationOrDeviceN() && !space.isAllNone() && !keptBlack &&
@@ -770,8 +834,10 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
             change = true;
         } else if (planColorants(space, 4, false, plan) && plan.mode != 0) {
             double out[PDFCSpace::kMaxComponents] = {};
+            const int before = space.components();
             if (convertColor(plan.classes, plan.components, plan.mode, plan.alternate,
                              plan.function.get(), v, out)) {
+                mappedFromOne = before == 1;
                 space.CopyFrom(plan.space);
                 n = std::min(space.components(), static_cast<int>(PDFCSpace::kMaxComponents));
                 for (int i = 0; i < n; ++i)
@@ -781,9 +847,13 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
         }
     }
 
-    // Neutral colours and CMYK rules.
+    // Neutral colours and CMYK rules. Calibrated and ICC RGB count as neutral only at black
+    // and white, where their profiles cannot tint them.
     const double rgbDelta = para_->rgbDelta / 10000.0;
-    if (para_->toGrayRGB && space.kind() == PDFCSpace::kDeviceRGB &&
+    const bool blend = run.blended || state.ext.hasBlendMode();
+    const bool deviceRGB = space.kind() == PDFCSpace::kDeviceRGB;
+    if (para_->toGrayRGB && space.isRGB() && n >= 3 && !blend &&
+        (deviceRGB || (para_->ignoreGray && (v[0] >= 1 - rgbDelta || v[0] <= rgbDelta))) &&
         std::fabs(v[1] - v[0]) <= rgbDelta && std::fabs(v[2] - v[0]) <= rgbDelta) {
         if (target_ && target_->kind() == PDFCSpace::kDeviceGray) {
             space.setDeviceSpace(PDFCSpace::kDeviceGray);
@@ -829,6 +899,15 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
         v[3] = k;
         change = true;
     }
+    // A black-only spot goes through the gray profile when the set gives one.
+    if (space.IsSeparationOrDeviceN() && space.components() == 1 && space.isBlackOnly() &&
+        para_->profileUse[CmmPara::kGrayGraphic] && para_->profileNameOf(CmmPara::kGrayGraphic) &&
+        (!overprint || para_->ovpCMM)) {
+        const double t = v[0];
+        space.setDeviceSpace(PDFCSpace::kDeviceGray);
+        v[0] = 1 - t;
+        change = true;
+    }
     // Separations of process colorants are CMYK; an overprinting black separation is already
     // what the black rule below would make of it.
     if (!keptBlack && space.IsSeparationOrDeviceN() && space.isProcess() &&
@@ -849,6 +928,12 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
                 change = true;
             }
         }
+    }
+    // An ICC black of a set that ignores grays is a plain CMYK black.
+    if (space.kind() == PDFCSpace::kICCBased && space.components() == 4 && v[0] == 0 && v[1] == 0 &&
+        v[2] == 0 && !para_->grayGraUseCMYK && para_->ignoreGray) {
+        space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
+        change = true;
     }
     if (target_ && isCMYKDevice(space) && v[0] == 0 && v[1] == 0 && v[2] == 0 &&
         ((target_->kind() == PDFCSpace::kDeviceGray && !para_->grayGraUseCMYK) ||
@@ -908,6 +993,7 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
                 convert = false;
         }
     }
+    bool converted = false;
     if (convert) {
         bool throughCMYK = false;
         const int intentNumber = conv.writtenIntent >= 0
@@ -922,14 +1008,28 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
                 in[0] = in[1] = in[2] = 0;
             }
             double out[PDFCSpace::kMaxComponents] = {};
+            const bool fromCMYK = isCMYKDevice(space);
             if (convertColor(t, in, out)) {
                 space.CopyFrom(*target_);
                 n = space.components();
                 for (int i = 0; i < n; ++i)
                     v[i] = target_->isLab() ? out[i] : std::clamp(out[i], 0.0, 1.0);
+                if (overprint && opm == 1 && isCMYKDevice(*target_))
+                    keepOverprintPlates(fromCMYK, in, v);
                 change = true;
+                converted = true;
             }
         }
+    }
+    // A spot mapped onto gray that no profile converted prints on Black.
+    if (!converted && change && mappedFromOne && space.kind() == PDFCSpace::kDeviceGray &&
+        para_->profileUse[CmmPara::kGrayGraphic] && target_ &&
+        target_->kind() != PDFCSpace::kDeviceGray) {
+        const double k = 1 - v[0];
+        space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
+        v[0] = v[1] = v[2] = 0;
+        v[3] = k;
+        n = 4;
     }
     // Splits: the colorant map's inks replace the colorants they map. An overprinting CMYK
     // colour under overprint mode 1 keeps to the plates it paints.
@@ -1318,6 +1418,9 @@ bool CMMPage::decideOverprint(StreamRun& run, bool stroke, bool* blackFlag, bool
                 ++reals;
             }
         if (reals == 1) {
+            const SColor* ink = inks_ ? inks_->find(ASAtomGetString(names[real])) : nullptr;
+            if (ink && run.inkIntent == 4)
+                run.inkIntent = ink->getIntent();
             const int setting = inkOverprint(ASAtomGetString(names[real]));
             if (setting == 1) {
                 result = false;

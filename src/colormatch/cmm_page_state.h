@@ -51,6 +51,8 @@ struct CMMPage::StreamRun {
     bool strokeOP = false;
     bool fillBlack = false;
     bool strokeBlack = false;
+    // The rendering intent an ink of the ink table gives the painting, 4 none.
+    int inkIntent = 4;
     // The content painted with the preserved separations.
     bool usedBlack = false;
     bool usedAll = false;

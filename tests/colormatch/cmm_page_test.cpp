@@ -2356,3 +2356,148 @@ TEST(CMMPageRendered, LargeMeshTrianglesAreSplitBeforeConversion) {
         EXPECT_LE(s.p99, 3.0);
     }
 }
+
+// The colour rules around the transform: neutrals (not under blending; calibrated RGB only at
+// black and white), ICC blacks, black spots through the gray profile, overprinting colours
+// under overprint mode 1 keeping to their plates, and the intent an ink asks for.
+TEST(CMMPageRules, NeutralsBlackSpotsOverprintPlatesAndInkIntents) {
+    const std::string grayProfile = "/usr/share/color/icc/ghostscript/default_gray.icc";
+    const std::string cmykProfile = "/usr/share/color/icc/ghostscript/ps_cmyk.icc";
+    const auto srgbGray = transicc(kSRGB, fogra(), 1, {0.5, 0.5, 0.5});
+    const auto red = transicc(kSRGB, fogra(), 1, {1, 0, 0});
+    const auto black = transicc(grayProfile, fogra(), 1, {0.4});
+    const auto cyan = transicc(cmykProfile, fogra(), 1, {0.5, 0, 0, 0}, true);
+    enum : int {
+        kToGray = 1,
+        kIgnoreGray = 2,
+        kGrayProfile = 4,
+        kCMYKProfile = 8,
+        kOvpCMM = 16,
+        kInks = 32,
+        kSpotMap = 64,
+        kGrayInUse = 128
+    };
+    struct Case {
+        const char* label;
+        const char* content;
+        int set;
+        // Expected fill in k (empty: none), or a text the content must hold.
+        std::vector<double> fill;
+        const char* text;
+    };
+    auto plate = [](double v) { return v <= 0.02 ? 0 : v; };
+    const Case cases[] = {
+        {"RGB neutral", "0.5 0.5 0.5 rg 0 0 10 10 re f\n", kToGray, {}, "0.5 g\n"},
+        {"RGB neutral under blending", "/GB gs 0.5 0.5 0.5 rg 0 0 10 10 re f\n", kToGray, srgbGray,
+         nullptr},
+        {"ICC mid gray is a colour", "/IR cs 0.5 0.5 0.5 sc 0 0 10 10 re f\n",
+         kToGray | kIgnoreGray, srgbGray, nullptr},
+        {"ICC white ignoring grays",
+         "/IR cs 1 1 1 sc 0 0 10 10 re f\n",
+         kToGray | kIgnoreGray,
+         {},
+         "1 g\n"},
+        {"ICC white converted", "/IR cs 1 1 1 sc 0 0 10 10 re f\n", kToGray, {0, 0, 0, 0}, nullptr},
+        {"ICC CMYK black ignoring grays",
+         "/IK cs 0 0 0 0.7 sc 0 0 10 10 re f\n",
+         kIgnoreGray,
+         {0, 0, 0, 0.7},
+         nullptr},
+        {"black spot through the gray profile", "/Bk cs 0.6 scn 0 0 10 10 re f\n", kGrayProfile,
+         black, nullptr},
+        {"black spot on its plate", "/Bk cs 0.6 scn 0 0 10 10 re f\n", 0, {0, 0, 0, 0.6}, nullptr},
+        {"overprinting RGB knocks out",
+         "/GO gs 1 0 0 rg 0 0 10 10 re f\n",
+         0,
+         {red[0], red[1], red[2], 0.002},
+         nullptr},
+        {"overprinting CMYK keeps its plates",
+         "/GO gs 0.5 0 0 0 k 0 0 10 10 re f\n",
+         kCMYKProfile | kOvpCMM,
+         {cyan[0], plate(cyan[1]), plate(cyan[2]), plate(cyan[3])},
+         nullptr},
+        {"ink intent",
+         "/Gd cs 0.5 scn 0 0 10 10 re f 0.3 0.6 0.1 rg 10 0 10 10 re f\n",
+         kInks,
+         {},
+         "/Perceptual ri\n0 0 10 10 re"},
+        // The gray slot is in use without a profile: nothing converts the mapped gray.
+        {"spot mapped onto gray",
+         "/Sg cs 0.5 scn 0 0 10 10 re f\n",
+         kSpotMap | kGrayInUse,
+         {0, 0, 0, 0.4},
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        e.para.toGrayRGB = (c.set & kToGray) != 0;
+        e.para.ignoreGray = (c.set & kIgnoreGray) != 0;
+        e.para.ovpCMM = (c.set & kOvpCMM) != 0;
+        e.para.spotMap = (c.set & kSpotMap) != 0;
+        if (c.set & kGrayProfile)
+            e.para.setProfile(grayProfile.c_str(), nullptr, CmmPara::kGrayGraphic, false);
+        if (c.set & kCMYKProfile)
+            e.para.setProfile(cmykProfile.c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+        if (c.set & kGrayInUse)
+            e.para.profileUse[CmmPara::kGrayGraphic] = true;
+        CosObj blend = dict(d);
+        CosDictPutKeyString(blend, "BM", name(d, "Multiply"));
+        resourcesWith(e.doc, 0, "ExtGState", "GB", blend);
+        CosObj op = dict(d);
+        CosDictPutKeyString(op, "op", CosNewBoolean(d, false, true));
+        CosDictPutKeyString(op, "OP", CosNewBoolean(d, false, true));
+        CosDictPutKeyString(op, "OPM", integer(d, 1));
+        resourcesWith(e.doc, 0, "ExtGState", "GO", op);
+        for (const auto& [key, file, comps] :
+             {std::tuple{"IR", std::string(kSRGB), 3}, std::tuple{"IK", cmykProfile, 4}}) {
+            CosObj attrs = dict(d);
+            CosDictPutKeyString(attrs, "N", integer(d, comps));
+            CosObj icc = CosNewArray(d, false, 2);
+            CosArrayPut(icc, 0, name(d, "ICCBased"));
+            CosArrayPut(icc, 1, stream(d, readBytes(file), attrs));
+            resourcesWith(e.doc, 0, "ColorSpace", key, icc);
+        }
+        resourcesWith(e.doc, 0, "ColorSpace", "Bk", spotSpace(d, {"Black"}, {{0, 0, 0, 1}}));
+        resourcesWith(e.doc, 0, "ColorSpace", "Gd", spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
+        // Silver over gray: 1 - 0.8 t.
+        CosObj fn = dict(d);
+        CosDictPutKeyString(fn, "FunctionType", integer(d, 2));
+        CosDictPutKeyString(fn, "Domain", numbers(d, {0, 1}));
+        CosDictPutKeyString(fn, "C0", numbers(d, {1}));
+        CosDictPutKeyString(fn, "C1", numbers(d, {0.2}));
+        CosDictPutKeyString(fn, "N", integer(d, 1));
+        CosObj silver = CosNewArray(d, false, 4);
+        CosArrayPut(silver, 0, name(d, "Separation"));
+        CosArrayPut(silver, 1, name(d, "Silver"));
+        CosArrayPut(silver, 2, name(d, "DeviceGray"));
+        CosArrayPut(silver, 3, fn);
+        resourcesWith(e.doc, 0, "ColorSpace", "Sg", silver);
+        SColTable inks;
+        const double goldLook[4] = {0, 0.3, 0.9, 0.1};
+        auto gold = std::make_unique<SColor>("Gold", kColorNormal, 4, goldLook, 0.0);
+        gold->setIntent(2);
+        inks.add(std::move(gold));
+        setContents(e.doc, 0, c.content);
+        ASSERT_TRUE(e.run(0, 0, nullptr, (c.set & kInks) ? &inks : nullptr)) << messages(e.info);
+        const std::string out = e.content();
+        if (!c.fill.empty()) {
+            const auto fills = colours(out, "k");
+            ASSERT_EQ(fills.size(), 1u) << out;
+            expectNear(fills[0], c.fill, kStep);
+        }
+        if (c.text) {
+            EXPECT_NE(out.find(c.text), std::string::npos) << out;
+        }
+        if (c.set & kInks) {
+            // The next colour, of no ink, goes back to the document's intent.
+            const size_t back = out.find("/RelativeColorimetric ri\n");
+            EXPECT_NE(back, std::string::npos) << out;
+            EXPECT_LT(out.find("/Perceptual ri"), back) << out;
+        }
+        const fs::path file = e.dir / "rules.pdf";
+        e.doc.save(file);
+        EXPECT_EQ(checkAll(file), "");
+    }
+}
