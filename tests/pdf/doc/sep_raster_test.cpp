@@ -249,6 +249,65 @@ TEST(SepRaster, LabConversionAgreesWithTransicc) {
     EXPECT_FALSE(withTable.convertToLab(nullptr, 0));
 }
 
+// Gray, RGB and CMYK rasters to Lab through profile files (a matrix-shaper gray and RGB, the
+// project's FOGRA39 press profile made by Argyll) against transicc with the same profile and
+// the absolute intent of option 0.
+TEST(SepRaster, LabConversionThroughProfileFilesAgreesWithTransicc) {
+    if (!fptest::haveProgram("transicc"))
+        GTEST_SKIP() << "no transicc";
+    struct Case {
+        std::string profile;
+        int channels;
+        std::vector<uint8_t> pixels;
+        double scale; // transicc's device scale: 255 for gray and RGB, 100 % for CMYK
+    };
+    const Case cases[] = {
+        {"/usr/share/color/icc/Gray.icc", 1, {0, 64, 128, 200, 255, 17}, 255},
+        {"/usr/share/color/icc/compatibleWithAdobeRGB1998.icc",
+         3,
+         {255, 0, 0, 0, 255, 0, 0, 0, 255, 128, 128, 128, 250, 200, 30, 0, 0, 0},
+         255},
+        {(fptest::binaryDir() / "resources/profiles/FOGRA39_coated.icc").string(),
+         4,
+         {0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 128, 64, 30, 10,
+          255, 255, 255, 255},
+         100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        const int n = int(c.pixels.size()) / c.channels;
+        SepRaster raster(n, 1, c.channels, c.pixels.data(), kBox);
+        ASSERT_TRUE(raster.convertToLab(c.profile.c_str(), 0));
+        ASSERT_EQ(raster.channelCount(), SepRaster::kLabChannels);
+        std::string input;
+        for (int i = 0; i < n; ++i) {
+            for (int k = 0; k < c.channels; ++k)
+                input += std::to_string(c.pixels[size_t(i * c.channels + k)] * c.scale / 255) +
+                         " ";
+            input += "\n";
+        }
+        fptest::TempDir dir;
+        fptest::writeFile(dir / "in.txt", input);
+        const fptest::RunResult r =
+            fptest::runProgram({"sh", "-c",
+                                "transicc -i '" + c.profile + "' -o '*Lab' -t 3 -n < '" +
+                                    (dir / "in.txt").string() + "'"});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        std::vector<std::vector<double>> lab;
+        for (const auto& row : fptest::numberRows(r.out))
+            if (row.size() == 3)
+                lab.push_back(row);
+        ASSERT_EQ(lab.size(), size_t(n)) << r.out;
+        for (int i = 0; i < n; ++i) {
+            SCOPED_TRACE(i);
+            // 8-bit Lab: L scaled by 2.55, a and b offset by 128; one level of rounding each.
+            EXPECT_NEAR(raster.data()[3 * i] / 2.55, lab[size_t(i)][0], 1.0);
+            EXPECT_NEAR(raster.data()[3 * i + 1] - 128.0, lab[size_t(i)][1], 1.5);
+            EXPECT_NEAR(raster.data()[3 * i + 2] - 128.0, lab[size_t(i)][2], 1.5);
+        }
+    }
+}
+
 namespace {
 
 std::string csName(CosObj image) {
