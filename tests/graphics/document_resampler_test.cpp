@@ -1082,3 +1082,95 @@ for f in sys.argv[1:3]:
     EXPECT_NE(check.out.find("No syntax or stream encoding errors"), std::string::npos)
         << check.out;
 }
+
+TEST(DocumentResampler, CairoImagesOptimisedRenderLikeTheOriginalsInGhostscript) {
+    // cairo writes an opaque RGB photo (Flate RGB), a photo with an alpha ramp (an SMask) and
+    // a gray ramp drawn twice, at 300 and at 600 ppi, all 600 x 600. Optimised to 150 ppi
+    // (box, above 225): the photos halve, the ramp is judged by its 300 ppi placement and
+    // halves too; the soft mask, no placed image of its own, keeps its size (a mask of
+    // another size than its image is valid). Ghostscript and mutool render the page as
+    // before: mean differences 0.015 and 0.011 levels, worst 8 x 8 blocks 0.3 and 0.5.
+    fptest::TempDir dir;
+    const fs::path source = dir / "cairo.pdf", result = dir / "cairo-out.pdf";
+    const auto made = rasteroracle::runScript(dir, R"(
+import sys, cairo, numpy as np
+y, x = np.mgrid[0:600, 0:600]
+def surface(fmt, argb):
+    s = cairo.ImageSurface(fmt, 600, 600)
+    a = np.ndarray((600, s.get_stride() // 4), np.uint32, s.get_data())
+    a[:, :600] = argb
+    s.mark_dirty()
+    return s
+r, g = (x * 255 // 599).astype(np.uint32), (y * 255 // 599).astype(np.uint32)
+photo = surface(cairo.FORMAT_RGB24, (0xFF << 24) | (r << 16) | (g << 8) | 128)
+alpha = (255 - x * 200 // 599).astype(np.uint32)
+pre = lambda c: c * alpha // 255
+faded = surface(cairo.FORMAT_ARGB32, (alpha << 24) | (pre(255 - r) << 16) | (pre(g) << 8) | pre(60))
+v = ((x + y) * 255 // 1198).astype(np.uint32)
+ramp = surface(cairo.FORMAT_RGB24, (0xFF << 24) | (v << 16) | (v << 8) | v)
+pdf = cairo.PDFSurface(sys.argv[1], 612, 792)
+cr = cairo.Context(pdf)
+def draw(s, px, py, size):
+    cr.save()
+    cr.translate(px, py)
+    cr.scale(size / 600.0, size / 600.0)
+    cr.set_source_surface(s, 0, 0)
+    cr.paint()
+    cr.restore()
+cr.set_source_rgb(0, 0, 0.5)
+cr.rectangle(300, 36, 200, 200)
+cr.fill()
+draw(photo, 36, 36, 144)
+draw(faded, 320, 56, 144)
+draw(ramp, 36, 400, 144)
+draw(ramp, 300, 400, 72)
+pdf.show_page()
+pdf.finish()
+)",
+                                              {source.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    // cairo names the image drawn twice twice in one dictionary: qpdf warns (exit 3), no error.
+    ASSERT_NE(fptest::runProgram({"qpdf", "--check", source.string()}).exitCode, 2);
+    ResampleRun run(source);
+    int32_t count = 0;
+    ASSERT_TRUE(run.resample(false, &count)) << doctest::messages(run.on.info);
+    doctest::saveCopy(*run.on.tool, result);
+    EXPECT_EQ(doctest::checkAll(result), "");
+    std::multiset<std::string> sizes;
+    for (const ListedImage& i : listImages(result))
+        sizes.insert(std::to_string(i.width) + "x" + std::to_string(i.height));
+    EXPECT_EQ(sizes.count("600x600"), 0u) << count << doctest::messages(run.on.info);
+    EXPECT_GE(sizes.count("300x300"), 3u);
+    const std::string listed = fptest::runProgram({"pdfimages", "-list", result.string()}).out;
+    EXPECT_NE(listed.find("smask"), std::string::npos) << listed;
+    EXPECT_EQ(doctest::qpdfJson(result).find("KRVSRes"), std::string::npos);
+    // Mean and largest-block differences of Ghostscript's and mutool's renders at 72 dpi.
+    const auto renders = rasteroracle::runScript(dir, R"(
+import sys, subprocess, numpy as np
+from PIL import Image
+def gs(f):
+    out = f + '.png'
+    subprocess.run(['gs', '-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=png16m', '-r72',
+                    '-sOutputFile=' + out, f], check=True)
+    return np.asarray(Image.open(out).convert('RGB'), np.float64)
+def mu(f):
+    out = f + '.mu.png'
+    subprocess.run(['mutool', 'draw', '-q', '-r', '72', '-o', out, f, '1'], check=True)
+    return np.asarray(Image.open(out).convert('RGB'), np.float64)
+for render in (gs, mu):
+    a, b = render(sys.argv[1]), render(sys.argv[2])
+    d = np.abs(a - b)
+    h, w = d.shape[0] // 8 * 8, d.shape[1] // 8 * 8
+    blocks = d[:h, :w].reshape(h // 8, 8, w // 8, 8, 3).mean(axis=(1, 3, 4))
+    print(round(d.mean(), 3), round(blocks.max(), 3))
+)",
+                                                 {source.string(), result.string()});
+    ASSERT_EQ(renders.exitCode, 0) << renders.out;
+    const auto rows = fptest::numberRows(renders.out);
+    ASSERT_EQ(rows.size(), 2u) << renders.out;
+    for (const auto& row : rows) {
+        ASSERT_EQ(row.size(), 2u) << renders.out;
+        EXPECT_LT(row[0], 1.5) << renders.out;  // mean over the page
+        EXPECT_LT(row[1], 6.0) << renders.out;  // worst 8 x 8 block
+    }
+}
