@@ -1174,3 +1174,66 @@ for render in (gs, mu):
         EXPECT_LT(row[1], 6.0) << renders.out;  // worst 8 x 8 block
     }
 }
+
+TEST(DocumentResampler, Jpeg2000ImagesWithoutAColourSpaceTakeItFromTheirCodestream) {
+    // Pillow's JPEG 2000 files (a JP2 in RGB, a bare codestream in gray, a JP2 with an alpha
+    // channel) placed by pikepdf without ColorSpace and BitsPerComponent, at 300 ppi. Boxed
+    // to 150 ppi: the RGB and gray ones are judged by their codestream's components and
+    // halve, written with their space; the one whose data carry an alpha channel
+    // (SMaskInData) is left as it is. The page renders as before.
+    fptest::TempDir dir;
+    const fs::path source = dir / "jpx.pdf", result = dir / "jpx-out.pdf";
+    const auto made = rasteroracle::runScript(dir, R"(
+import sys, io, numpy as np, pikepdf
+from PIL import Image
+y, x = np.mgrid[0:600, 0:600]
+rgb = np.stack([x * 255 // 599, y * 255 // 599, np.full_like(x, 90)], -1).astype(np.uint8)
+def encoded(img, **kw):
+    b = io.BytesIO()
+    img.save(b, format='JPEG2000', quality_mode='dB', quality_layers=[48], **kw)
+    return b.getvalue()
+pdf = pikepdf.new()
+page = pdf.add_blank_page(page_size=(612, 792))
+def jpx(data, alpha=False):
+    s = pikepdf.Stream(pdf, data)
+    s.Type, s.Subtype, s.Filter = pikepdf.Name.XObject, pikepdf.Name.Image, pikepdf.Name.JPXDecode
+    s.Width, s.Height = 600, 600
+    if alpha:
+        s.SMaskInData = 1
+    return s
+rgba = np.dstack([rgb, (x * 255 // 599).astype(np.uint8)])
+page.obj.Resources = pikepdf.Dictionary(XObject=pikepdf.Dictionary(
+    C=jpx(encoded(Image.fromarray(rgb))),
+    G=jpx(encoded(Image.fromarray(rgb[..., 0]), no_jp2=True)),
+    A=jpx(encoded(Image.fromarray(rgba, 'RGBA')), True)))
+page.obj.Contents = pdf.make_stream(
+    b'q 144 0 0 144 36 600 cm /C Do Q q 144 0 0 144 236 600 cm /G Do Q'
+    b' q 144 0 0 144 36 400 cm /A Do Q')
+pdf.save(sys.argv[1])
+)",
+                                              {source.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    ASSERT_EQ(doctest::checkAll(source), "");
+    ResampleRun run(source);
+    int32_t count = 0;
+    ASSERT_TRUE(run.resample(false, &count)) << doctest::messages(run.on.info);
+    EXPECT_EQ(count, 2) << doctest::messages(run.on.info);
+    doctest::saveCopy(*run.on.tool, result);
+    EXPECT_EQ(doctest::checkAll(result), "");
+    std::vector<std::string> rows;
+    std::istringstream in(fptest::runProgram({"pdfimages", "-list", result.string()}).out);
+    std::string line;
+    for (int n = 0; std::getline(in, line); ++n)
+        if (n >= 2) {
+            std::istringstream f(line);
+            std::string page, num, type, width, height, color, comp, bpc, enc;
+            f >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc;
+            rows.push_back(type + " " + width + " " + color + " " + bpc + " " + enc);
+        }
+    EXPECT_EQ(rows, (std::vector<std::string>{"image 300 rgb 8 image", "image 300 gray 8 image",
+                                              "image 600 rgb 8 jpx"}));
+    const doctest::Gray a = doctest::renderGray(source, 1, 72);
+    const doctest::Gray b = doctest::renderGray(result, 1, 72);
+    EXPECT_LT(meanDifference(a, b), 1.5);
+    EXPECT_EQ(doctest::qpdfJson(result).find("KRVSRes"), std::string::npos);
+}
