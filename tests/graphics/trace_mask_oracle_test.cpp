@@ -452,3 +452,69 @@ TEST(TraceMaskOracleTest, FittedOutlinesMatchPotraceOnGhostscriptRenders) {
         EXPECT_LE(v[6], (fitted ? 1 : 2.5) * v[8]);
     }
 }
+
+// The region of traced rings against the pixel squares of a mask, with the squares' perimeter:
+// "area difference perimeter".
+const char* kCompareSquaresAndEdges = R"(
+import sys
+from shapely.geometry import Polygon, box
+from shapely.ops import unary_union
+rows = open(sys.argv[1]).read().split()
+squares = []
+for y, row in enumerate(rows):
+    x = 0
+    while x < len(row):
+        if row[x] == '1':
+            s = x
+            while x < len(row) and row[x] == '1':
+                x += 1
+            squares.append(box(s, y, x, y + 1))
+        else:
+            x += 1
+truth = unary_union(squares)
+region = Polygon()
+for line in open(sys.argv[2]):
+    v = [float(t) for t in line.split()]
+    if len(v) >= 6:
+        region = region.symmetric_difference(Polygon(list(zip(v[0::2], v[1::2]))).buffer(0))
+print(truth.area, truth.symmetric_difference(region).area, truth.length)
+)";
+
+TEST(TraceMaskOracleTest, PolygonsOfGhostscriptRendersFollowThePixelSquares) {
+    // The same 600 dpi renders (text, bold text, line art with holes) traced as polygons.
+    // Where the edge runs in steps of one pixel the follower cuts the step's corner (a single
+    // diagonal step goes from corner to corner), so the region equals the union of the pixel
+    // squares up to half a pixel per unit step (at most a quarter of the perimeter). Stated
+    // margins: below 5 % of the squares' perimeter and 1 % of their area; measured 3.4, 2.5
+    // and 3.8 % of the perimeter, 0.44, 0.20 and 0.09 % of the area. Exact equality for
+    // features of 3 x 3 pixels and more is the seeded grid test's.
+    for (const Render& r : kRenders) {
+        SCOPED_TRACE(r.name);
+        const fptest::TempDir dir;
+        const std::string base = (dir / r.name).string();
+        fptest::writeFile(base + ".ps", r.postscript);
+        const auto gs = fptest::runProgram(
+            {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pbmraw", "-r600",
+             "-g" + std::to_string(r.width) + "x" + std::to_string(r.height),
+             "-sOutputFile=" + base + ".pbm", base + ".ps"});
+        ASSERT_EQ(gs.exitCode, 0) << gs.out;
+        Bits bits;
+        ASSERT_TRUE(readPbm(fptest::readFile(base + ".pbm"), bits));
+        TraceResult* result = nullptr;
+        ASSERT_EQ(traceMask(listOf(bits.rows), 1, 1, TRACE_PRESET_POLYGON, 0, 0, 0, &result), 0);
+        EXPECT_GT(result->contourCount, 3);
+        fptest::writeFile(base + ".txt", maskText(bits.rows));
+        fptest::writeFile(base + ".rings", contoursText(*result));
+        freeTraceResult(result);
+        const auto run =
+            rasteroracle::runScript(dir, kCompareSquaresAndEdges, {base + ".txt", base + ".rings"});
+        ASSERT_EQ(run.exitCode, 0) << run.out;
+        const auto rows = fptest::numberRows(run.out);
+        ASSERT_EQ(rows.size(), 1u) << run.out;
+        ASSERT_EQ(rows[0].size(), 3u) << run.out;
+        const double area = rows[0][0], difference = rows[0][1], perimeter = rows[0][2];
+        EXPECT_GT(area, 1000);
+        EXPECT_LT(difference, 0.05 * perimeter);
+        EXPECT_LT(difference, 0.01 * area);
+    }
+}
