@@ -146,11 +146,14 @@ bool PDFLog::open(const char* iconFile, const char* cjkFontFile) {
     if (iconFile && *iconFile && stat(iconFile, &st) == 0 &&
         (!writer_->hasIcon(0) || !writer_->hasIcon(1) || !writer_->hasIcon(2)))
         writer_->loadIcons(iconFile);
-    if (cjkFontFile && *cjkFontFile && stat(cjkFontFile, &st) == 0 && writer_->fontCount() == 0) {
-        if (language_ == 5 || language_ == 6 || language_ == 7)
+    const bool fontFile = cjkFontFile && *cjkFontFile && stat(cjkFontFile, &st) == 0;
+    if (writer_->fontCount() == 0) {
+        if (fontFile && (language_ == 5 || language_ == 6 || language_ == 7))
             writer_->loadCJKFont(cjkFontFile, language_);
         else if (language_ >= 9 && language_ <= 12)
-            writer_->loadLanguageFont(cjkFontFile, language_);
+            // The system font comes first; the font file is only its stand-in, so a missing
+            // file must not leave these logs without a font (they would not be written).
+            writer_->loadLanguageFont(fontFile ? cjkFontFile : nullptr, language_);
     }
     writer_->setFont(fontName_, fontSize_, encoding_);
     if (!existing) {

@@ -390,3 +390,21 @@ TEST_F(PDFLogTest, RussianAndThaiLogsUseTheirLanguageFonts) {
         EXPECT_NE(text.find(c.utf8), std::string::npos) << text;
     }
 }
+
+TEST_F(PDFLogTest, LanguageFontLogsNeedNoFontFile) {
+    // Without the font file (an installation that lacks it) Russian and Hungarian logs still
+    // get their system font: the file is only its stand-in. (They had no font at all and
+    // wrote nothing.)
+    for (int language : {9, 12}) {
+        SCOPED_TRACE(language);
+        fs::remove_all(logs());
+        fs::create_directories(logs());
+        auto log = makeLog(language);
+        ASSERT_TRUE(log->isUsable());
+        ASSERT_TRUE(log->writeStart(nullptr, "run"));
+        ASSERT_TRUE(log->writeEnd(true, nullptr));
+        EXPECT_EQ(qpdfCheck(log->filePath()), "");
+        const std::string listed = fptest::runProgram({"pdffonts", log->filePath()}).out;
+        EXPECT_NE(listed.find("LiberationSans"), std::string::npos) << listed;
+    }
+}

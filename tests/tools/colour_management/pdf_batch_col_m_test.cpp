@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "pdf/doc/support/doc_fixture.h"
 
@@ -151,4 +153,68 @@ TEST(PDFBatchColM, RunsWriteTheProcessingLogWhenTheSettingsAskForIt) {
     fs::create_directories(quiet / "logs");
     EXPECT_EQ(batch(quiet, makeInput(quiet), nullptr, quietUser).exitCode, 0);
     EXPECT_TRUE(fs::is_empty(quiet / "logs"));
+}
+
+// On a Russian or Hungarian host the day's log is written (the plug-in folder has no font
+// file, so only the system font can serve) in the installed stand-in for the language's
+// system font, embedded, and the plug-in's font preparation gives the code page's letters
+// (codes 128 to 255) the widths of their glyphs (FreeType by the Differences' glyph names).
+TEST(PDFBatchColM, LogsOfRussianAndHungarianHostsTakeTheirFontsWidthsFromTheGlyphs) {
+    struct Case {
+        const char* language;
+        int letters; // codes of 128..255 with a named glyph, at least
+    };
+    for (const Case& c : {Case{"RUS", 100}, Case{"HUN", 20}}) {
+        SCOPED_TRACE(c.language);
+        fptest::TempDir dir;
+        const fs::path input = makeInput(dir);
+        const fs::path user = dir / "user";
+        const fs::path logs = dir / "logs";
+        fs::create_directories(user);
+        fs::create_directories(logs);
+        std::ofstream(user / "Folioprep21.prefs")
+            << "CMM_WRITELOG=1\nCMM_LOGDIR=" << logs.string() << "\n";
+        const auto r = fptest::runProgram({"env", "KV_STD_USERDATA=" + user.string(), fphostPath(),
+                                           "batch", "--language", c.language, "KRVS_BATCH_CMM_21",
+                                           "-o", (dir / "out").string(), input.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        std::vector<fs::path> files;
+        for (const auto& e : fs::directory_iterator(logs))
+            files.push_back(e.path());
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(qpdfCheck(files[0]), "");
+        const std::string fonts = fptest::runProgram({"pdffonts", files[0].string()}).out;
+        EXPECT_NE(fonts.find("LiberationSans"), std::string::npos) << fonts;
+        fptest::writeFile(dir / "widths.py", R"(
+import sys, io, pikepdf, freetype
+pdf = pikepdf.open(sys.argv[1])
+checked, worst = 0, 0
+for page in pdf.pages:
+    for key, font in page.Resources.Font.items():
+        if font.get('/Subtype') != '/TrueType' or '/Differences' not in font.Encoding:
+            continue
+        face = freetype.Face(io.BytesIO(font.FontDescriptor.FontFile2.read_bytes()))
+        code = 0
+        for item in font.Encoding.Differences:
+            if isinstance(item, int):
+                code = item
+                continue
+            index = face.get_name_index(str(item)[1:].encode())
+            if 128 <= code <= int(font.LastChar) and index:
+                face.load_glyph(index, freetype.FT_LOAD_NO_SCALE)
+                expected = face.glyph.advance.x * 1000.0 / face.units_per_EM
+                worst = max(worst, abs(float(font.Widths[code - int(font.FirstChar)]) - expected))
+                checked += 1
+            code += 1
+print(checked, worst)
+)");
+        const auto w = fptest::runProgram(
+            {fptest::python3(), (dir / "widths.py").string(), files[0].string()});
+        ASSERT_EQ(w.exitCode, 0) << w.out;
+        int checked = 0;
+        double worst = 1e9;
+        ASSERT_EQ(std::sscanf(w.out.c_str(), "%d %lf", &checked, &worst), 2) << w.out;
+        EXPECT_GE(checked, c.letters) << w.out;
+        EXPECT_LE(worst, 1.0) << w.out;
+    }
 }
