@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "base/any_abort.h"
@@ -2500,4 +2501,70 @@ TEST(CMMPageRules, NeutralsBlackSpotsOverprintPlatesAndInkIntents) {
         e.doc.save(file);
         EXPECT_EQ(checkAll(file), "");
     }
+}
+
+// Every source slot holds a profile of its own: whatever converts, the pages paint only CMYK,
+// gray and the kept spot, and their images are CMYK or gray.
+TEST(CMMPageObjects, EverySourceSlotSetLeavesOnlyCMYKGrayAndSpots) {
+    if (!fptest::haveProgram("pdfimages") || !fptest::haveProgram("mutool"))
+        GTEST_SKIP() << "pdfimages or mutool missing";
+    fptest::TempDir dir;
+    const fs::path spaces = dir / "spaces.pdf", ours = dir / "ours.pdf";
+    makeSpacesDocument(spaces);
+    const std::string gsIcc = "/usr/share/color/icc/ghostscript/";
+    // The DeviceN slots take an n-colour profile: the build's seven-colour test profile.
+    const std::string seven = (fptest::binaryDir() / "resources/profiles/test_7CLR.icc").string();
+    const std::pair<int, std::string> slots[] = {
+        {CmmPara::kCMYKImage, gsIcc + "ps_cmyk.icc"},
+        {CmmPara::kCMYKGraphic, gsIcc + "ps_cmyk.icc"},
+        {CmmPara::kRGBImage, kAdobeRGB},
+        {CmmPara::kRGBGraphic, kAdobeRGB},
+        {CmmPara::kDevNImage, seven},
+        {CmmPara::kDevNGraphic, seven},
+        {CmmPara::kGrayImage, gsIcc + "default_gray.icc"},
+        {CmmPara::kGrayGraphic, gsIcc + "default_gray.icc"},
+        {CmmPara::kLab, gsIcc + "lab.icc"}};
+    Engine e;
+    for (const auto& [slot, file] : slots)
+        e.para.setProfile(file.c_str(), nullptr, slot, false);
+    TestDoc doc(spaces);
+    PDFColMatch tool(doc.pd(), FilePath(e.dir.path().c_str()), &e.info, nullptr, nullptr,
+                     FilePath());
+    CMMPage page(&tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
+    int32_t images = 0;
+    ASSERT_TRUE(page.convertPages(&e.para, &images, 0, 5, nullptr, true, nullptr, true, false,
+                                  false, nullptr, nullptr))
+        << messages(e.info);
+    doc.save(ours);
+    ASSERT_EQ(checkAll(ours), "");
+    const std::string trace = paintedTrace(ours);
+    std::set<std::string> painted;
+    // An Indexed space counts by its base: "Indexed(7,DeviceCMYK)".
+    const std::regex space("colorspace=\"(?:Indexed\\([0-9]+,)?([A-Za-z]+)");
+    for (auto it = std::sregex_iterator(trace.begin(), trace.end(), space);
+         it != std::sregex_iterator(); ++it)
+        painted.insert((*it)[1].str());
+    for (const std::string& s : painted)
+        EXPECT_TRUE(s == "DeviceCMYK" || s == "DeviceGray" || s == "Separation" || s == "DeviceN")
+            << s << "\n"
+            << trace;
+    EXPECT_TRUE(painted.count("DeviceCMYK")) << trace;
+    const auto list = fptest::runProgram({"pdfimages", "-list", ours.string()});
+    ASSERT_EQ(list.exitCode, 0) << list.out;
+    std::istringstream lines(list.out);
+    std::string line;
+    int listed = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string pageNo, num, type, width, height, color;
+        if (!(fields >> pageNo >> num >> type >> width >> height >> color) ||
+            pageNo.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        ++listed;
+        // Indexed images ("index") are judged by their base in the trace above.
+        EXPECT_TRUE(color == "cmyk" || color == "gray" || color == "sep" || color == "devn" ||
+                    color == "index")
+            << line;
+    }
+    EXPECT_EQ(listed, 3) << list.out;
 }
