@@ -78,6 +78,41 @@ std::string render(TestDoc& doc, const fs::path& dir, int page) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// qpdf's reading of a page: its decoded content streams and, by name, the decoded data of the
+// forms its resources hold (object numbers left out, as a save may renumber).
+const char* kQpdfPageState = R"(import json, sys
+j = json.load(open(sys.argv[1]))
+objects = j["qpdf"][1]
+def resolve(v):
+    if isinstance(v, str) and v.endswith(" R"):
+        o = objects["obj:" + v]
+        return o["stream"] if "stream" in o else o["value"]
+    return v
+page = resolve(j["pages"][int(sys.argv[2])]["object"])
+contents = resolve(page.get("/Contents", []))
+if isinstance(contents, dict):
+    contents = [page["/Contents"]]
+out = [resolve(c).get("data", "") for c in contents]
+xobjects = resolve(resolve(page.get("/Resources", {})).get("/XObject", {}))
+for name in sorted(xobjects):
+    form = resolve(xobjects[name])
+    out.append(name + "=" + form.get("data", "") + json.dumps(form.get("dict", {}).get("/Matrix")))
+print(chr(10).join(out))
+)";
+
+std::string qpdfPageState(TestDoc& doc, const fs::path& dir, int page) {
+    const fs::path pdf = dir / "state.pdf", json = dir / "state.json", script = dir / "state.py";
+    doc.save(pdf);
+    std::ofstream(script) << kQpdfPageState;
+    const auto r = fptest::runProgram({"qpdf", "--json=2", "--json-stream-data=inline",
+                                       "--decode-level=generalized", pdf.string(), json.string()});
+    if (r.exitCode != 0)
+        return "qpdf failed: " + r.out;
+    const auto state = fptest::runProgram(
+        {fptest::python3(), script.string(), json.string(), std::to_string(page)});
+    return state.exitCode == 0 ? state.out : "qpdf failed: " + state.out;
+}
+
 // A small source document: one 200 x 300 page with a cyan frame.
 struct Source {
     AnyInfo info;
@@ -160,6 +195,9 @@ TEST(FormsPDFManager, UndoReturnsToTheStart) {
     const std::string startImage = render(d.doc, d.dir.path(), 0);
     const std::string startState1 = pageState(d.doc.page(1));
     const std::string startImage1 = render(d.doc, d.dir.path(), 1);
+    const std::string startJson = qpdfPageState(d.doc, d.dir.path(), 0);
+    const std::string startJson1 = qpdfPageState(d.doc, d.dir.path(), 1);
+    ASSERT_EQ(startJson.find("qpdf failed"), std::string::npos) << startJson;
 
     const double at[6] = {1, 0, 0, 1, 300, 400};
     const double cmyk[4] = {0, 0, 1, 0};
@@ -184,6 +222,7 @@ TEST(FormsPDFManager, UndoReturnsToTheStart) {
     ASSERT_TRUE(m.Remove(page));
     ++steps;
     EXPECT_NE(render(d.doc, d.dir.path(), 0), startImage);
+    EXPECT_NE(qpdfPageState(d.doc, d.dir.path(), 0), startJson);
     for (int i = 0; i < steps; ++i) {
         double area[4];
         ASSERT_TRUE(m.Undo(area)) << i;
@@ -191,6 +230,7 @@ TEST(FormsPDFManager, UndoReturnsToTheStart) {
     EXPECT_FALSE(m.Undo(nullptr));
     EXPECT_EQ(pageState(d.doc.page(0)), startState);
     EXPECT_EQ(render(d.doc, d.dir.path(), 0), startImage);
+    EXPECT_EQ(qpdfPageState(d.doc, d.dir.path(), 0), startJson);
     // Redo brings the last state back; undo again returns to the start.
     for (int i = 0; i < steps; ++i)
         ASSERT_TRUE(m.Redo(nullptr)) << i;
@@ -219,6 +259,7 @@ TEST(FormsPDFManager, UndoReturnsToTheStart) {
     ASSERT_TRUE(m.Undo(nullptr));
     EXPECT_EQ(pageState(d.doc.page(1)), startState1);
     EXPECT_EQ(render(d.doc, d.dir.path(), 1), startImage1);
+    EXPECT_EQ(qpdfPageState(d.doc, d.dir.path(), 1), startJson1);
     d.doc.save(d.dir / "final.pdf");
     EXPECT_EQ(qpdfCheck(d.dir / "final.pdf"), "");
 }
