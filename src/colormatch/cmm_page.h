@@ -146,7 +146,12 @@ private:
     static void keepOverprintPlates(bool fromCMYK, const double* source, double* cmyk);
     void refreshBlack(StreamRun& run, int objectClass);
     // The set's overprint-mode option on the ExtGStates of a resource dictionary.
+    // Applies the set's overprint-mode option to the ExtGStates of the resources and finds
+    // those that only switch overprint, for the content rewrite to name.
     void setOverprintMode(CosObj resources);
+    // Notes a state that only switches overprint; false once all four pairs are known.
+    bool findOverprintStates(CosObj resources, ASAtom name, CosObj gs);
+    void copyOverprintExtGStates(CosObj source, CosObj target);
     // Transparency groups of a page or form (and the soft masks of its ExtGStates) blend in the
     // target's device space.
     void retargetGroupSpaces(CosObj resources, CosObj holder);

@@ -88,6 +88,7 @@ bool CMMPage::CMMContents(int32_t first, int32_t last) {
         const int32_t begin = progress_ ? progress_->spanBegin : 0;
         const int32_t end = progress_ ? progress_->spanEnd : 100;
         bool ok = true;
+        CosObj previousResources = CosNewNull();
         for (int32_t j = first; j <= last && ok && !aborted(); ++j) {
             objectClass_ = 0;
             PageHolder page(doc_, j);
@@ -102,8 +103,14 @@ bool CMMPage::CMMContents(int32_t first, int32_t last) {
                 addError(kInfoInformation, 216, text);
                 continue;
             }
+            // A form without resources of its own, converted once, names the overprint states
+            // it was given in the page before: they come over into this page's resources.
+            CosObj resources = pdfPageResources(cos_, page.obj());
+            if (formNoResources_)
+                copyOverprintExtGStates(previousResources, resources);
             bool changed = false;
             ok = rewritePage(j, page.get(), paper, &changed);
+            previousResources = resources;
             if (progress_ && last > first)
                 progress_->setProgress(begin +
                                        static_cast<int32_t>(int64_t(end - begin) * (j - first + 1) /
@@ -1520,28 +1527,93 @@ ASAtom CMMPage::overprintGStateName(StreamRun& run, bool fill, bool stroke) {
 // ---- ExtGStates and groups ----
 
 void CMMPage::setOverprintMode(CosObj resources) {
-    if (!apply_ || para_->cmykOPM == 0 || CosObjGetType(resources) != CosDict)
+    if (CosObjGetType(resources) != CosDict)
         return;
     CosObj states = pdfDictGet(resources, "ExtGState");
     if (CosObjGetType(states) != CosDict)
         return;
+    bool looking = true;
     pdfTry([&] {
         for (const PDFEntry& e : pdfEntries(states)) {
             const char* key = ASAtomGetString(CosNameValue(e.key));
-            if (!key || std::strncmp(key, "go", 2) == 0 || !pdfIsDictOrStream(e.value))
+            if (!key || !pdfIsDictOrStream(e.value))
                 continue;
-            CosObj opm = pdfDictGet(e.value, "OPM");
-            const bool hasOPM = CosObjGetType(opm) == CosInteger;
-            if (!pdfDictKnown(e.value, "OP") && !pdfDictKnown(e.value, "op") && !hasOPM)
-                continue;
-            int value = -1;
-            if (para_->cmykOPM == 2)
-                value = 0;
-            else if (para_->cmykOPM == 3 || !hasOPM)
-                value = 1;
-            if (value >= 0 && !(hasOPM && CosIntegerValue(opm) == value))
-                pdfDictPut(e.value, "OPM", CosNewInteger(cos_, false, value));
+            // The content rewrite's own states keep their overprint mode.
+            if (apply_ && para_->cmykOPM != 0 && std::strncmp(key, "go", 2) != 0) {
+                CosObj opm = pdfDictGet(e.value, "OPM");
+                const bool hasOPM = CosObjGetType(opm) == CosInteger;
+                if (pdfDictKnown(e.value, "OP") || pdfDictKnown(e.value, "op") || hasOPM) {
+                    int value = -1;
+                    if (para_->cmykOPM == 2)
+                        value = 0;
+                    else if (para_->cmykOPM == 3 || !hasOPM)
+                        value = 1;
+                    if (value >= 0 && !(hasOPM && CosIntegerValue(opm) == value))
+                        pdfDictPut(e.value, "OPM", CosNewInteger(cos_, false, value));
+                }
+            }
+            if (looking)
+                looking = findOverprintStates(resources, CosNameValue(e.key), e.value);
         }
+    });
+}
+
+namespace {
+
+// An ExtGState that only switches overprint: "Type", "OP" and "op", perhaps "OPM".
+bool isPureOverprintState(CosObj gs, bool checkTypes) {
+    if (CosObjGetType(gs) != CosDict || !pdfDictKnown(gs, "Type"))
+        return false;
+    CosObj op = pdfDictGet(gs, "op"), OP = pdfDictGet(gs, "OP");
+    if (checkTypes && (CosObjGetType(op) != CosBoolean || CosObjGetType(OP) != CosBoolean))
+        return false;
+    if (!checkTypes && (CosObjGetType(op) == CosNull || CosObjGetType(OP) == CosNull))
+        return false;
+    const int keys = pdfDictSize(gs);
+    if (keys == 3)
+        return true;
+    CosObj opm = pdfDictGet(gs, "OPM");
+    return keys == 4 &&
+           (checkTypes ? CosObjGetType(opm) == CosInteger : CosObjGetType(opm) != CosNull);
+}
+
+} // namespace
+
+bool CMMPage::findOverprintStates(CosObj resources, ASAtom name, CosObj gs) {
+    if (name != ASAtomNull && isPureOverprintState(gs, true)) {
+        const bool fill = CosBooleanValue(pdfDictGet(gs, "op"));
+        const bool stroke = CosBooleanValue(pdfDictGet(gs, "OP"));
+        int index = (fill ? 2 : 0) + (stroke ? 1 : 0);
+        // With a mode of its own it serves only to switch everything off under mode 0.
+        CosObj opm = pdfDictGet(gs, "OPM");
+        if (CosObjGetType(opm) == CosInteger && (index != 0 || CosIntegerValue(opm) != 0))
+            index = -1;
+        bool known = false;
+        for (const OverprintName& e : overprintNames_)
+            known = known || (e.index == index && CosObjEqual(e.resources, resources));
+        if (index >= 0 && !known)
+            overprintNames_.push_back({resources, index, name});
+    }
+    int found = 0;
+    for (const OverprintName& e : overprintNames_)
+        if (CosObjEqual(e.resources, resources))
+            ++found;
+    return found < 4;
+}
+
+void CMMPage::copyOverprintExtGStates(CosObj source, CosObj target) {
+    if (CosObjGetType(source) != CosDict || CosObjGetType(target) != CosDict)
+        return;
+    CosObj from = pdfDictGet(source, "ExtGState");
+    if (CosObjGetType(from) != CosDict)
+        return;
+    pdfTry([&] {
+        CosObj to = pdfDictGetOrNewDict(cos_, target, atom("ExtGState"), false, 4);
+        for (const PDFEntry& e : pdfEntries(from))
+            if (CosObjGetType(e.key) == CosName &&
+                !pdfDictKnown(to, ASAtomGetString(CosNameValue(e.key))) &&
+                isPureOverprintState(e.value, false))
+                CosDictPut(to, CosNameValue(e.key), pdfCopyObject(cos_, e.value));
     });
 }
 

@@ -2568,3 +2568,77 @@ TEST(CMMPageObjects, EverySourceSlotSetLeavesOnlyCMYKGrayAndSpots) {
     }
     EXPECT_EQ(listed, 3) << list.out;
 }
+
+// The page's own states that only switch overprint serve the rewrite instead of new ones; a
+// form without resources, converted once, finds the states it names on every page drawing it.
+TEST(CMMPageOverprint, PureOverprintStatesAreReusedAndFollowSharedForms) {
+    struct Case {
+        const char* label;
+        const char* extraKey; // besides Type, op and OP
+        int extraValue;
+        const char* expect;
+    };
+    const Case cases[] = {{"pure", nullptr, 0, "/P gs"},
+                          {"with a line width", "LW", 2, "/go1 gs"},
+                          {"with overprint mode 1", "OPM", 1, "/go1 gs"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        CosObj gs = dict(d);
+        CosDictPutKeyString(gs, "Type", name(d, "ExtGState"));
+        CosDictPutKeyString(gs, "op", CosNewBoolean(d, false, true));
+        CosDictPutKeyString(gs, "OP", CosNewBoolean(d, false, true));
+        if (c.extraKey)
+            CosDictPutKeyString(gs, c.extraKey, integer(d, c.extraValue));
+        resourcesWith(e.doc, 0, "ExtGState", "P", gs);
+        setContents(e.doc, 0, "0 0 0 1 k 0 0 10 10 re f\n");
+        e.para.blackOvp = true;
+        e.para.blackLimit = 10000;
+        e.para.blackType = 4095;
+        e.para.cmykOPM = 0;
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        const std::string out = e.content();
+        EXPECT_NE(out.find(c.expect), std::string::npos) << out;
+        CosObj states =
+            CosDictGetKeyString(CosDictGetKeyString(e.doc.page(0), "Resources"), "ExtGState");
+        EXPECT_EQ(CosObjGetType(CosDictGetKeyString(states, "go1")) == CosDict,
+                  std::string(c.expect) == "/go1 gs");
+    }
+
+    Engine e(2);
+    CosDoc c = e.doc.cos();
+    CosObj attrs = dict(c);
+    CosDictPutKeyString(attrs, "Type", name(c, "XObject"));
+    CosDictPutKeyString(attrs, "Subtype", name(c, "Form"));
+    CosDictPutKeyString(attrs, "BBox", numbers(c, {0, 0, 100, 100}));
+    CosObj xobjects = dict(c, true);
+    CosDictPutKeyString(xobjects, "Fm0", stream(c, "1 0 0 0 k 0 0 50 50 re f\n", attrs));
+    for (int p = 0; p < 2; ++p) {
+        CosObj res = dict(c);
+        CosDictPutKeyString(res, "XObject", xobjects);
+        CosDictPutKeyString(e.doc.page(p), "Resources", res);
+        setContents(e.doc, p, "0 0 1 0 k 0 0 1 1 re f /Fm0 Do\n");
+    }
+    // The Cyan ink overprints: the form's cyan switches overprint on, the pages' yellow not.
+    SColTable inks;
+    const double cyan[4] = {1, 0, 0, 0};
+    auto ink = std::make_unique<SColor>("Cyan", kColorNormal, 4, cyan, 0.0);
+    ink->setOverprint(0);
+    inks.add(std::move(ink));
+    ASSERT_TRUE(e.run(0, 1, nullptr, &inks)) << messages(e.info);
+    const std::string formText = streamData(CosDictGetKeyString(xobjects, "Fm0"));
+    std::smatch named;
+    ASSERT_TRUE(std::regex_search(formText, named, std::regex("/(go[0-9]+) gs"))) << formText;
+    for (int p = 0; p < 2; ++p) {
+        SCOPED_TRACE(p);
+        CosObj states = pdfDictGet(pdfDictGet(e.doc.page(p), "Resources"), "ExtGState");
+        ASSERT_EQ(CosObjGetType(states), CosDict);
+        CosObj state = CosDictGetKeyString(states, named[1].str().c_str());
+        ASSERT_EQ(CosObjGetType(state), CosDict);
+        EXPECT_TRUE(CosBooleanValue(CosDictGetKeyString(state, "op")));
+    }
+    const fs::path file = e.dir / "shared.pdf";
+    e.doc.save(file);
+    EXPECT_EQ(checkAll(file), "");
+}
