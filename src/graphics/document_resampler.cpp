@@ -123,70 +123,6 @@ CosObj newImageStreamFromFile(CosDoc doc, const ImageAttrs& a, int components, i
     return result;
 }
 
-// Components and bits per component of a JPEG 2000 stream, from the image header of a JP2
-// file or the SIZ marker of a bare codestream; false when they cannot be told or the samples
-// are no plain device colours (a palette, subsampled components).
-bool jpxSampleFormat(const uint8_t* p, size_t n, int& components, int& bits) {
-    auto u16 = [&](size_t at) { return at + 2 <= n ? (p[at] << 8) | p[at + 1] : -1; };
-    auto u32 = [&](size_t at) -> int64_t {
-        return at + 4 <= n ? (int64_t(p[at]) << 24) | (p[at + 1] << 16) | (p[at + 2] << 8) | p[at + 3]
-                           : -1;
-    };
-    size_t at = 0;
-    // A JP2 file: walk its boxes to the codestream, refusing palettes.
-    if (n >= 12 && u32(0) == 12 && std::memcmp(p + 4, "jP  ", 4) == 0) {
-        size_t end = n;
-        for (at = 0; at + 8 <= end;) {
-            int64_t length = u32(at);
-            size_t header = 8;
-            if (length == 1) {
-                if (u32(at + 8) != 0)
-                    return false; // a box beyond 4 GiB
-                length = u32(at + 12);
-                header = 16;
-            } else if (length == 0) {
-                length = int64_t(end - at);
-            }
-            if (length < int64_t(header))
-                return false;
-            const char* type = reinterpret_cast<const char*>(p + at + 4);
-            if (std::memcmp(type, "pclr", 4) == 0)
-                return false;
-            if (std::memcmp(type, "jp2h", 4) == 0) {
-                // Its sub-boxes are walked as boxes of the file.
-                at += header;
-                continue;
-            }
-            if (std::memcmp(type, "jp2c", 4) == 0) {
-                at += header;
-                break;
-            }
-            at += size_t(length);
-        }
-    }
-    // SOC, then SIZ: Lsiz Rsiz Xsiz Ysiz XOsiz YOsiz XTsiz YTsiz XTOsiz YTOsiz Csiz, then per
-    // component Ssiz XRsiz YRsiz.
-    if (u16(at) != 0xFF4F || u16(at + 2) != 0xFF51)
-        return false;
-    const size_t siz = at + 4;
-    const int count = u16(siz + 36);
-    if (count != 1 && count != 3 && count != 4)
-        return false;
-    int depth = 0;
-    for (int c = 0; c < count; ++c) {
-        const size_t k = siz + 38 + size_t(c) * 3;
-        if (k + 3 > n || p[k + 1] != 1 || p[k + 2] != 1)
-            return false;
-        const int d = (p[k] & 0x7F) + 1;
-        if ((p[k] & 0x80) || (c > 0 && d != depth))
-            return false; // signed or mixed depths
-        depth = d;
-    }
-    components = count;
-    bits = depth;
-    return true;
-}
-
 // Attributes of an image for this run. A JPEG 2000 image that leaves its colour space and
 // depth to its data gets them from its codestream (8-bit gray, RGB or CMYK without an alpha
 // channel in the data), so that it can be judged and resampled like others.
@@ -395,6 +331,68 @@ int32_t scalePlanes(ImageScaler& scaler, const ScalerStrip& region, const Scaler
 }
 
 } // namespace
+
+bool jpxSampleFormat(const uint8_t* p, size_t n, int& components, int& bits) {
+    auto u16 = [&](size_t at) { return at + 2 <= n ? (p[at] << 8) | p[at + 1] : -1; };
+    auto u32 = [&](size_t at) -> int64_t {
+        return at + 4 <= n ? (int64_t(p[at]) << 24) | (p[at + 1] << 16) | (p[at + 2] << 8) | p[at + 3]
+                           : -1;
+    };
+    size_t at = 0;
+    // A JP2 file: walk its boxes to the codestream, refusing palettes.
+    if (n >= 12 && u32(0) == 12 && std::memcmp(p + 4, "jP  ", 4) == 0) {
+        size_t end = n;
+        for (at = 0; at + 8 <= end;) {
+            int64_t length = u32(at);
+            size_t header = 8;
+            if (length == 1) {
+                if (u32(at + 8) != 0)
+                    return false; // a box beyond 4 GiB
+                length = u32(at + 12);
+                header = 16;
+            } else if (length == 0) {
+                length = int64_t(end - at);
+            }
+            if (length < int64_t(header))
+                return false;
+            const char* type = reinterpret_cast<const char*>(p + at + 4);
+            if (std::memcmp(type, "pclr", 4) == 0)
+                return false;
+            if (std::memcmp(type, "jp2h", 4) == 0) {
+                // Its sub-boxes are walked as boxes of the file.
+                at += header;
+                continue;
+            }
+            if (std::memcmp(type, "jp2c", 4) == 0) {
+                at += header;
+                break;
+            }
+            at += size_t(length);
+        }
+    }
+    // SOC, then SIZ: Lsiz Rsiz Xsiz Ysiz XOsiz YOsiz XTsiz YTsiz XTOsiz YTOsiz Csiz, then per
+    // component Ssiz XRsiz YRsiz.
+    if (u16(at) != 0xFF4F || u16(at + 2) != 0xFF51)
+        return false;
+    const size_t siz = at + 4;
+    const int count = u16(siz + 36);
+    if (count != 1 && count != 3 && count != 4)
+        return false;
+    int depth = 0;
+    for (int c = 0; c < count; ++c) {
+        const size_t k = siz + 38 + size_t(c) * 3;
+        if (k + 3 > n || p[k + 1] != 1 || p[k + 2] != 1)
+            return false;
+        const int d = (p[k] & 0x7F) + 1;
+        if ((p[k] & 0x80) || (c > 0 && d != depth))
+            return false; // signed or mixed depths
+        depth = d;
+    }
+    components = count;
+    bits = depth;
+    return true;
+}
+
 
 int32_t scalerKindFor(int32_t mode, double s, bool oneBit) {
     switch (mode) {

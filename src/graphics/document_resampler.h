@@ -4,6 +4,7 @@
 // replaces the images by them (optimise mode).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -49,6 +50,12 @@ struct RecompressFailure {
 // "PDFToolX::recompressImage") and noted in failure; the image is left as it was.
 CosObj recompressImage(AnyInfo* info, CosDoc doc, const ImageAttrs& attrs, int32_t compression,
                        int32_t quality, CosObj image, RecompressFailure* failure = nullptr);
+
+// Components and bits per component of a JPEG 2000 stream's leading bytes, from the image
+// header of a JP2 file or the SIZ marker of a bare codestream; false when they cannot be told
+// from these bytes or the samples are no plain device colours (a palette, subsampled, signed
+// or mixed-depth components, other than 1, 3 or 4 components).
+bool jpxSampleFormat(const uint8_t* bytes, size_t length, int& components, int& bits);
 
 // The filter kind of the scaler for a mode at scale s (1-bit images: nearest in mode 1).
 int32_t scalerKindFor(int32_t mode, double scale, bool oneBit);

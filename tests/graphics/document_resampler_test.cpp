@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -1236,4 +1237,85 @@ pdf.save(sys.argv[1])
     const doctest::Gray b = doctest::renderGray(result, 1, 72);
     EXPECT_LT(meanDifference(a, b), 1.5);
     EXPECT_EQ(doctest::qpdfJson(result).find("KRVSRes"), std::string::npos);
+}
+
+TEST(DocumentResampler, Jpeg2000HeadersAreReadWithinTheirBytes) {
+    // Pillow's JP2 and bare codestreams give their components and depth; every prefix of
+    // them gives the same answer or none (never a wrong one); a palette box, a box shorter
+    // than its header and seeded garbage give none or a plain answer, reading nothing past
+    // the bytes (the sanitizer build runs this too).
+    fptest::TempDir dir;
+    const auto made = rasteroracle::runScript(dir, R"(
+import sys, io, numpy as np
+from PIL import Image
+d = sys.argv[1]
+y, x = np.mgrid[0:40, 0:50]
+g = (x * 5).astype(np.uint8)
+rgb = np.dstack([g, g[::-1], g])
+def save(name, img, **kw):
+    img.save(d + '/' + name, format='JPEG2000', **kw)
+save('rgb.jp2', Image.fromarray(rgb))
+save('gray.j2k', Image.fromarray(g), no_jp2=True)
+save('rgba.jp2', Image.fromarray(np.dstack([rgb, g]), 'RGBA'))
+save('deep.j2k', Image.fromarray((x * 1000).astype(np.uint16), 'I;16'), no_jp2=True)
+data = open(d + '/rgb.jp2', 'rb').read()
+# A palette box ("pclr") put at the start of the header box's contents.
+at = data.index(b'jp2h') - 4
+length = int.from_bytes(data[at:at + 4], 'big')
+pclr = (11).to_bytes(4, 'big') + b'pclr' + b'\0\0\0'
+open(d + '/palette.jp2', 'wb').write(data[:at] + (length + 11).to_bytes(4, 'big') + b'jp2h' +
+                                      pclr + data[at + 8:])
+open(d + '/short-box.jp2', 'wb').write(data[:12] + (4).to_bytes(4, 'big') + b'ftyp' + data[20:])
+)",
+                                              {dir.path().string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    struct Case {
+        const char* file;
+        bool known;
+        int components, bits;
+    };
+    const Case cases[] = {
+        {"rgb.jp2", true, 3, 8},     {"gray.j2k", true, 1, 8},      {"rgba.jp2", true, 4, 8},
+        {"deep.j2k", true, 1, 16},   {"palette.jp2", false, 0, 0}, {"short-box.jp2", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string text = fptest::readFile(dir / c.file);
+        const std::vector<uint8_t> data(text.begin(), text.end());
+        ASSERT_FALSE(data.empty());
+        int components = -1, bits = -1;
+        EXPECT_EQ(jpxSampleFormat(data.data(), data.size(), components, bits), c.known);
+        if (c.known) {
+            EXPECT_EQ(components, c.components);
+            EXPECT_EQ(bits, c.bits);
+        }
+        // Every prefix, copied so that a read past it is caught.
+        int answered = 0;
+        for (size_t n = 0; n <= std::min<size_t>(data.size(), 400); ++n) {
+            const std::vector<uint8_t> prefix(data.begin(), data.begin() + std::ptrdiff_t(n));
+            int k = -1, b = -1;
+            if (jpxSampleFormat(prefix.data(), prefix.size(), k, b)) {
+                ++answered;
+                EXPECT_TRUE(c.known) << n;
+                EXPECT_EQ(k, c.components) << n;
+                EXPECT_EQ(b, c.bits) << n;
+            }
+        }
+        EXPECT_EQ(answered > 0, c.known);
+    }
+    std::mt19937 rng(7);
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<uint8_t> junk(size_t(rng() % 120));
+        for (uint8_t& v : junk)
+            v = uint8_t(rng());
+        if (junk.size() >= 4 && round % 2) {
+            // Half of them start like a codestream, so that the SIZ reading is exercised.
+            junk[0] = 0xFF, junk[1] = 0x4F, junk[2] = 0xFF, junk[3] = 0x51;
+        }
+        int k = -1, b = -1;
+        if (jpxSampleFormat(junk.data(), junk.size(), k, b)) {
+            EXPECT_TRUE(k == 1 || k == 3 || k == 4);
+            EXPECT_TRUE(b >= 1 && b <= 38);
+        }
+    }
 }
