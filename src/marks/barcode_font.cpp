@@ -9,7 +9,9 @@
 #include "base/code_page.h"
 #include "base/config_file.h"
 #include "base/file_path.h"
+#include "base/object.h"
 #include "base/text_convert.h"
+#include "graphics/obj_font.h"
 #include "pdf/content/pdf_text_state.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
@@ -181,19 +183,36 @@ bool BarcodeFont::LoadFont(PDDoc doc, const char* cjkFontPath, int charSet) {
     }
     if (cjk && cjkFontPath && *cjkFontPath && LoadCJKFont(cos, cjkFontPath, c))
         return true;
-    try {
-        auto f = std::make_shared<PDFFont>(cos, name_.c_str(), c, GetWritingMode() != 0);
-        if (f->valid) {
-            pdfFont_ = f;
-            return true;
-        }
-    } catch (...) {
-    }
+    if (LoadSystemFont(cos, name_.c_str(), c))
+        return true;
+    // A name the system lacks (Arial, Leelawadee, Wingdings) is drawn in its installed stand-in;
+    // the stored name stays, so settings and descriptions keep the user's choice.
+    if (const char* stand = substituteFontName(name_.c_str());
+        stand && LoadSystemFont(cos, stand, c))
+        return true;
     // The set's default font stands in for a font that is not installed.
     if (name_ == fallback)
         return false;
     name_ = fallback;
     return LoadFont(doc, cjkFontPath, 99);
+}
+
+bool BarcodeFont::LoadSystemFont(CosDoc cos, const char* name, int c) {
+    try {
+        auto f = std::make_shared<PDFFont>(cos, name, c, GetWritingMode() != 0);
+        if (!f->valid)
+            return false;
+        // The upper half of a code page takes its widths from the glyphs the font draws there.
+        if (c > 6 && last_ >= 128) {
+            ObjRef<ObjFont> outlines = ObjRef<ObjFont>::adopt(new ObjFont(f.get()));
+            if (outlines->loadOutlines(nullptr, nullptr, true, true))
+                outlines->updateWidths(128, 255);
+        }
+        pdfFont_ = f;
+        return true;
+    } catch (...) {
+    }
+    return false;
 }
 
 bool BarcodeFont::LoadCJKFont(CosDoc cos, const char* path, int c) {

@@ -630,8 +630,52 @@ TEST(BarcodeGenerator, FontsOfOtherDocumentsAndMacRomanText) {
     EXPECT_EQ(text, "Preis10€à");
 }
 
+namespace {
+
+// Per page of the file, the steps between glyphs that MuPDF draws one after another, each
+// beside the drawn glyph's own advance (both in text space units of a size-1 font).
+struct GlyphStep {
+    std::string glyph;
+    double step;
+    double advance;
+};
+std::vector<std::vector<GlyphStep>> glyphSteps(const fs::path& pdf, double size) {
+    const std::string trace = fptest::runProgram({"mutool", "trace", pdf.string()}).out;
+    std::vector<std::vector<GlyphStep>> pages;
+    std::istringstream lines(trace);
+    auto attr = [](const std::string& line, const std::string& name) {
+        const size_t at = line.find(" " + name + "=\"");
+        if (at == std::string::npos)
+            return std::string();
+        const size_t from = at + name.size() + 3;
+        return line.substr(from, line.find('"', from) - from);
+    };
+    bool inSpan = false;
+    double lastX = 0, lastAdvance = 0;
+    std::string lastGlyph;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("<page ") != std::string::npos)
+            pages.emplace_back();
+        if (line.find("<span ") != std::string::npos)
+            inSpan = false;
+        if (line.find("<g ") == std::string::npos || pages.empty())
+            continue;
+        const double x = std::atof(attr(line, "x").c_str());
+        if (inSpan)
+            pages.back().push_back({lastGlyph, (x - lastX) / size, lastAdvance});
+        inSpan = true;
+        lastX = x;
+        lastAdvance = std::atof(attr(line, "adv").c_str());
+        lastGlyph = attr(line, "glyph");
+    }
+    return pages;
+}
+
+} // namespace
+
 // Text of the single-byte sets beyond Western in installed fonts (Debian's DejaVu, Liberation
-// and TLWG fonts) is written in the set's code page and reads back with pdftotext.
+// and TLWG fonts) is written in the set's code page and reads back with pdftotext. The sets'
+// default names, which Debian does not install, are drawn in their stand-ins and stay stored.
 TEST(BarcodeGenerator, CodePageTextInInstalledFonts) {
     if (!fptest::haveProgram("pdftotext"))
         GTEST_SKIP() << "pdftotext missing";
@@ -642,28 +686,38 @@ TEST(BarcodeGenerator, CodePageTextInInstalledFonts) {
     PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
     struct Case {
         int set;
-        const char* font;
+        const char* font; // null: the set's default name
         const char* content;
         const char* expected; // pdftotext's text, blanks and line ends removed
+        const char* drawnIn;  // the embedded program
     } cases[] = {
-        {7, "DejaVuSans", "Łódź Žluťoučký", "ŁódźŽluťoučký"},
-        {8, "LiberationSans", "Привет мир", "Приветмир"},
-        {9, "DejaVuSans", "Ελλάδα", "Ελλάδα"},
-        {10, "DejaVuSans", "İstanbul ğüş", "İstanbulğüş"},
-        {13, "LiberationSans", "Rīga Šiauliai", "RīgaŠiauliai"},
-        {15, "Garuda", "ภาษาไทย", "ภาษาไทย"},
+        {7, "DejaVuSans", "Łódź Žluťoučký", "ŁódźŽluťoučký", "DejaVuSans"},
+        {8, "LiberationSans", "Привет мир", "Приветмир", "LiberationSans"},
+        {9, "DejaVuSans", "Ελλάδα", "Ελλάδα", "DejaVuSans"},
+        {10, "DejaVuSans", "İstanbul ğüş", "İstanbulğüş", "DejaVuSans"},
+        {13, "LiberationSans", "Rīga Šiauliai", "RīgaŠiauliai", "LiberationSans"},
+        {15, "Garuda", "ภาษาไทย", "ภาษาไทย", "Garuda"},
+        {7, nullptr, "Kraków", "Kraków", "LiberationSans"},
+        {8, nullptr, "Дом", "Дом", "LiberationSans"},
+        {9, "Arial,Bold", "Αθήνα 5µm", "Αθήνα5µm", "LiberationSans-Bold"},
+        {15, nullptr, "ภาษา", "ภาษา", "Loma"},
     };
     std::vector<int> pages;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content);
         ObjRef<BarcodeData> d = ObjRef<BarcodeData>::adopt(BarcodeData::Create(70));
         d->GetFont().SetCharSet(c.set, c.font);
+        const std::string stored = d->GetFont().GetName();
         d->SetFontSize(12);
         ASSERT_TRUE(d->SetContent(c.content));
         std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(d.get()));
         ASSERT_TRUE(g->generate(tool, nullptr, false));
         pages.push_back(tool.numPages() - 1);
         EXPECT_TRUE(d->GetFont().GetPDFFont());
+        EXPECT_EQ(d->GetFont().GetName(), stored);
+        if (!c.font) {
+            EXPECT_EQ(stored, c.set == 15 ? "Leelawadee" : "Arial");
+        }
     }
     EXPECT_EQ(info.count(), 0);
     const fs::path pdf = dir / "code-pages.pdf";
@@ -671,14 +725,26 @@ TEST(BarcodeGenerator, CodePageTextInInstalledFonts) {
     EXPECT_EQ(qpdfCheck(pdf), "");
     // The glyphs of the code pages' upper halves are drawn from embedded programs.
     const std::string fonts = fptest::runProgram({"pdffonts", pdf.string()}).out;
-    for (const char* f : {"DejaVuSans", "LiberationSans", "Garuda"})
-        EXPECT_NE(fonts.find(f), std::string::npos) << fonts;
     std::istringstream lines(fonts);
     int embedded = 0;
+    std::vector<std::string> embeddedNames;
     for (std::string line; std::getline(lines, line);)
-        embedded +=
-            line.find(" Custom ") != std::string::npos && line.find(" yes ") != std::string::npos;
-    EXPECT_EQ(embedded, 6) << fonts;
+        if (line.find(" Custom ") != std::string::npos && line.find(" yes ") != std::string::npos) {
+            ++embedded;
+            embeddedNames.push_back(line.substr(0, line.find(' ')));
+        }
+    EXPECT_EQ(embedded, static_cast<int>(std::size(cases))) << fonts;
+    for (const Case& c : cases) {
+        const std::string want = c.drawnIn;
+        EXPECT_TRUE(std::any_of(embeddedNames.begin(), embeddedNames.end(),
+                                [&](const std::string& n) {
+                                    const size_t plus = n.find('+');
+                                    return n.substr(plus == std::string::npos ? 0 : plus + 1) ==
+                                           want;
+                                }))
+            << want << "\n"
+            << fonts;
+    }
     for (size_t i = 0; i < pages.size(); ++i) {
         SCOPED_TRACE(cases[i].content);
         const std::string n = std::to_string(pages[i] + 1);
@@ -686,5 +752,17 @@ TEST(BarcodeGenerator, CodePageTextInInstalledFonts) {
             fptest::runProgram({"pdftotext", "-f", n, "-l", n, pdf.string(), "-"}).out;
         std::erase_if(text, [](char ch) { return ch == ' ' || ch == '\n' || ch == '\f'; });
         EXPECT_EQ(text, cases[i].expected);
+    }
+    // Each glyph moves the text on by the advance of the glyph MuPDF draws: the upper halves'
+    // widths are those of the glyphs their names reach.
+    if (!fptest::haveProgram("mutool"))
+        return;
+    const auto steps = glyphSteps(pdf, 12);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(cases[i].content);
+        ASSERT_LT(size_t(pages[i]), steps.size());
+        EXPECT_GE(steps[size_t(pages[i])].size(), 2u);
+        for (const GlyphStep& g : steps[size_t(pages[i])])
+            EXPECT_NEAR(g.step, g.advance, 0.002) << g.glyph;
     }
 }

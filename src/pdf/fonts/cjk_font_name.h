@@ -5,6 +5,7 @@
 // 4 "ArialUnicodeMS", 5 "AdobeMingStd-Light", 6 "Wingdings", 15 "Leelawadee", any other
 // "Arial".
 const char* GetCJKFontName(int set);
-// The installed font that stands in for a default font name the system lacks (Liberation Sans
-// for Arial, Loma for Leelawadee), or null.
+// The installed font that stands in for a default font name the system lacks, in the name's
+// style (Liberation Sans for Arial, "Arial,Bold" -> "LiberationSans-Bold"; Loma for Leelawadee;
+// D050000L for Wingdings), or null.
 const char* substituteFontName(const char* name);
