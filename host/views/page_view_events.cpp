@@ -16,14 +16,22 @@ void add(std::vector<ClientProc>& procs, ASCallback proc, void* clientData) {
     procs.push_back(ClientProc{callbackEntry(proc), clientData});
 }
 
-// Only the registration made with this procedure and client data goes.
-void remove(std::vector<ClientProc>& procs, ASCallback proc, void* clientData) {
-    HFTEntry e = proc ? Host::instance().callbackProc(proc) : nullptr;
-    auto it = std::find_if(procs.begin(), procs.end(), [&](const ClientProc& p) {
-        return p.proc == e && p.clientData == clientData;
-    });
+bool sameRegistration(const ClientProc& a, const ClientProc& b) {
+    return a.proc == b.proc && a.clientData == b.clientData;
+}
+
+// Takes out the first registration that matches: one registration goes per call.
+template <typename Match>
+void removeFirst(std::vector<ClientProc>& procs, Match match) {
+    auto it = std::find_if(procs.begin(), procs.end(), match);
     if (it != procs.end())
         procs.erase(it);
+}
+
+// Only the registration made with this procedure and client data goes.
+void remove(std::vector<ClientProc>& procs, ASCallback proc, void* clientData) {
+    const ClientProc wanted{proc ? Host::instance().callbackProc(proc) : nullptr, clientData};
+    removeFirst(procs, [&](const ClientProc& p) { return sameRegistration(p, wanted); });
 }
 
 // Asks the handlers in order until one answers handled. A copy is walked: a handler may
@@ -33,9 +41,8 @@ bool walk(std::vector<ClientProc> PageViewHandlers::*list, const char* where, As
     auto procs = Views::instance().handlers.*list;
     for (const ClientProc& p : procs) {
         auto& now = Views::instance().handlers.*list;
-        if (std::none_of(now.begin(), now.end(), [&](const ClientProc& q) {
-                return q.proc == p.proc && q.clientData == p.clientData;
-            }))
+        if (std::none_of(now.begin(), now.end(),
+                         [&](const ClientProc& q) { return sameRegistration(q, p); }))
             continue;
         bool handled = false;
         atCallbackEdge(where, [&] { handled = ask(p); });
@@ -127,21 +134,14 @@ void AVAppRegisterForPageViewDrawing(ASCallback proc, void* clientData) {
 // One registration goes: the one made with this callback handle (each handle the plug-in makes
 // is its own), so other registrations of the same function stay.
 void AVAppUnregisterForPageViewDrawing(ASCallback proc) {
-    auto& procs = Views::instance().drawProcs;
-    auto it = std::find_if(procs.begin(), procs.end(),
-                           [&](const ClientProc& p) { return p.handle == proc; });
-    if (it != procs.end())
-        procs.erase(it);
+    removeFirst(Views::instance().drawProcs, [&](const ClientProc& p) { return p.handle == proc; });
 }
 
 void AVAppUnregisterForPageViewDrawingEx(ASCallback proc, void* clientData) {
     HFTEntry e = proc ? Host::instance().callbackProc(proc) : nullptr;
-    auto& procs = Views::instance().drawProcs;
-    auto it = std::find_if(procs.begin(), procs.end(), [&](const ClientProc& p) {
+    removeFirst(Views::instance().drawProcs, [&](const ClientProc& p) {
         return (p.handle == proc || p.proc == e) && p.clientData == clientData;
     });
-    if (it != procs.end())
-        procs.erase(it);
 }
 
 ASBool AVSysMouseIsStillDown() {
@@ -160,39 +160,21 @@ void AVPageViewGetMousePosition(AVPageView pageView, AVDevCoord* x, AVDevCoord* 
 }
 
 AVCursor AVSysGetStandardCursor(ASInt32 cursorId) {
-    Views& v = Views::instance();
-    AVCursor c = v.make<_t_AVCursor>();
-    switch (cursorId) {
-    case CROSS_CURSOR_ID:
-        c->standard = GDK_CROSSHAIR;
-        break;
-    case MOVE_CURSOR_ID:
-        c->standard = GDK_FLEUR;
-        break;
-    case RESIZE_CURSOR_ID:
-        c->standard = GDK_SIZING;
-        break;
-    case IBEAM_CURSOR:
-        c->standard = GDK_XTERM;
-        break;
-    case CROSSHAIR_CURSOR:
-        c->standard = GDK_CROSSHAIR;
-        break;
-    case WAIT_CURSOR:
-        c->standard = GDK_WATCH;
-        break;
-    case HAND_CURSOR:
-        c->standard = GDK_HAND2;
-        break;
-    case MOVE_CURSOR:
-        c->standard = GDK_FLEUR;
-        break;
-    case RESIZE_CURSOR:
-        c->standard = GDK_SIZING;
-        break;
-    default:
-        c->standard = GDK_LEFT_PTR;
-    }
+    static const struct {
+        ASInt32 id;
+        GdkCursorType standard;
+    } kCursors[] = {
+        {CROSS_CURSOR_ID, GDK_CROSSHAIR},  {MOVE_CURSOR_ID, GDK_FLEUR},
+        {RESIZE_CURSOR_ID, GDK_SIZING},    {IBEAM_CURSOR, GDK_XTERM},
+        {CROSSHAIR_CURSOR, GDK_CROSSHAIR}, {WAIT_CURSOR, GDK_WATCH},
+        {HAND_CURSOR, GDK_HAND2},          {MOVE_CURSOR, GDK_FLEUR},
+        {RESIZE_CURSOR, GDK_SIZING},
+    };
+    AVCursor c = Views::instance().make<_t_AVCursor>();
+    c->standard = GDK_LEFT_PTR;
+    for (const auto& k : kCursors)
+        if (k.id == cursorId)
+            c->standard = k.standard;
     return c;
 }
 
