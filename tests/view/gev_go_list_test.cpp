@@ -1,11 +1,17 @@
 #include "view/gev_go_list.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 
+#include "support/test_support.h"
 #include "view/gev_align_helper.h"
 #include "view/gev_screen_dc.h"
 #include "view/gev_shapes.h"
+#include "view/qvx_system.h"
 #include "view/view_toolkit.h"
 
 namespace {
@@ -184,4 +190,116 @@ TEST_F(GoList, AlignmentSnapsToTheNearestTargetLines) {
     EXPECT_TRUE(target->SnapX(*dc, centre, true));
     EXPECT_EQ(centre.xKind, 2);
     EXPECT_DOUBLE_EQ(centre.xSnapped, 3);
+}
+
+namespace {
+
+// A w x h PNG of one colour written by Python's zlib, not by the toolkit that reads it back.
+void writePng(const std::filesystem::path& file, int w, int h, int r, int g, int b) {
+    static const char* kScript = R"(
+import struct, sys, zlib
+path, w, h, r, g, b = sys.argv[1], *map(int, sys.argv[2:])
+def chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+rows = b"".join(b"\x00" + bytes([r, g, b]) * w for _ in range(h))
+png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+png += chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
+open(path, "wb").write(png)
+)";
+    fptest::runProgram({"/usr/bin/python3", "-c", kScript, file.string(), std::to_string(w),
+                        std::to_string(h), std::to_string(r), std::to_string(g),
+                        std::to_string(b)});
+}
+
+bool isColour(const GEVColor& c, int r, int g, int b) {
+    return std::abs(c.red - r) <= 8 && std::abs(c.green - g) <= 8 && std::abs(c.blue - b) <= 8;
+}
+
+} // namespace
+
+// Pictures of the image folder: a bitmap covers its pixels at 72 to the page unit, an icon its
+// own pixels at its truncated device position (centred for anchor 2); pixels one inside and
+// one outside every edge lie where the test's own arithmetic puts them. A missing file draws
+// nothing.
+TEST_F(GoList, PicturesOfTheImageFolderLieWhereTheirPixelsGo) {
+    fptest::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "Images");
+    writePng(dir.path() / "Images" / "blue.png", 18, 12, 0, 0, 255);
+    const OSPath savedImages = QVXSystem::Instance().GetImagePath();
+    OSPath images;
+    images.assign((dir.path() / "Images").string());
+    QVXSystem::Instance().SetImagePath(images);
+    const GEVColor white{255, 255, 255, 255};
+    dc->SetBackground(white);
+    struct Case {
+        double zoom, scrollX, scrollY;
+    };
+    const GEVPoint at{0.5, 0.75};
+    GOBitmap bitmap(*dc, L"blue.png", at);
+    GOIcon icon(L"blue.png", {2.5, 1.5}, 0);
+    GOIcon centred(L"blue.png", {2.5, 2.5}, 2);
+    GOBitmap missing(*dc, L"none.png", at);
+    EXPECT_DOUBLE_EQ(bitmap.GetBounds().width, 18 / 72.0);
+    EXPECT_DOUBLE_EQ(bitmap.GetBounds().height, 12 / 72.0);
+    EXPECT_DOUBLE_EQ(icon.PixelWidth(), 18);
+    EXPECT_DOUBLE_EQ(icon.PixelHeight(), 12);
+    EXPECT_DOUBLE_EQ(missing.GetBounds().width, 0);
+    struct Probe {
+        int x, y;
+        bool inside;
+    };
+    auto probeBox = [&](int left, int top, int right, int bottom, bool strict) {
+        // right and bottom are exclusive; a bitmap's scaled edges may blend their edge pixel.
+        const int in = strict ? 0 : 1, out = strict ? 1 : 2;
+        const int midX = (left + right) / 2, midY = (top + bottom) / 2;
+        const Probe probes[] = {
+            {left + in, midY, true},       {left - out, midY, false},
+            {right - 1 - in, midY, true},  {right - 1 + out, midY, false},
+            {midX, top + in, true},        {midX, top - out, false},
+            {midX, bottom - 1 - in, true}, {midX, bottom - 1 + out, false},
+        };
+        for (const Probe& p : probes) {
+            if (p.x < 0 || p.y < 0 || p.x >= 300 || p.y >= 300)
+                continue;
+            SCOPED_TRACE(::testing::Message() << p.x << "," << p.y);
+            const GEVColor c = dc->GetLayerPixel(2, p.x, p.y);
+            EXPECT_TRUE(p.inside ? isColour(c, 0, 0, 255) : isColour(c, 255, 255, 255))
+                << int(c.red) << " " << int(c.green) << " " << int(c.blue);
+        }
+    };
+    for (const Case& c :
+         {Case{0.5, 0, 0}, Case{1, 0, 0}, Case{3.7, 0, 0}, Case{1, 13, 27}, Case{3.7, 101, 55}}) {
+        SCOPED_TRACE(::testing::Message() << c.zoom << " " << c.scrollX << " " << c.scrollY);
+        dc->SetZoom(c.zoom);
+        dc->set_ScrollOffset(c.scrollX, c.scrollY);
+        dc->SelectLayer(2);
+        dc->SetBackground(white);
+        const double s = 72 * c.zoom;
+        {
+            SCOPED_TRACE("bitmap");
+            bitmap.Draw(*dc, bitmap.GetBounds());
+            missing.Draw(*dc, bitmap.GetBounds());
+            probeBox(int(std::ceil(at.x * s - c.scrollX)), int(std::ceil(at.y * s - c.scrollY)),
+                     int(std::floor((at.x + 18 / 72.0) * s - c.scrollX)),
+                     int(std::floor((at.y + 12 / 72.0) * s - c.scrollY)), false);
+        }
+        dc->SetBackground(white);
+        {
+            SCOPED_TRACE("icon");
+            icon.Draw(*dc, icon.GetBounds());
+            const int x = int(std::trunc(2.5 * s - c.scrollX)),
+                      y = int(std::trunc(1.5 * s - c.scrollY));
+            probeBox(x, y, x + 18, y + 12, true);
+        }
+        dc->SetBackground(white);
+        {
+            SCOPED_TRACE("centred icon");
+            centred.Draw(*dc, centred.GetBounds());
+            const int x = int(std::trunc(2.5 * s - c.scrollX - 9));
+            const int y = int(std::trunc(2.5 * s - c.scrollY - 6));
+            probeBox(x, y, x + 18, y + 12, true);
+        }
+    }
+    QVXSystem::Instance().SetImagePath(savedImages);
 }
