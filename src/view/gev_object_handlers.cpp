@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 #include <wx/utils.h>
 
 #include "view/gev_go_list.h"
@@ -22,6 +23,26 @@ void release(QVXView& view) {
     if (view.HasCapture()) {
         view.ReleaseMouse();
     }
+}
+
+// Gives the view back to the handler that was active before, when there was one.
+void backToPrevious(QVXView& view, GEVEventHandler*& previous) {
+    if (previous) {
+        view.UnRegisterEventHandler(previous);
+        previous = nullptr;
+    }
+}
+
+// The end of a drag, scale or rotation that ran: the objects show again, the mouse is released
+// and the view goes back to the previous handler.
+void endObjectTransform(QVXView& view, const std::vector<GEVGraficObject*>& objects,
+                        GEVEventHandler*& previous) {
+    for (GEVGraficObject* o : objects) {
+        o->visible = true;
+    }
+    release(view);
+    view.UnRegisterEventHandler(previous);
+    previous = nullptr;
 }
 
 bool insideRect(const GEVRect& r, const GEVPoint& p) {
@@ -159,10 +180,7 @@ void GEVDragObj::Start(QVXView& view, GEVNotify* target, GEVGoList* list, GEVGra
     modifiers_ = 0;
     offset_ = GEVPoint();
     align_.xFound = align_.yFound = false;
-    if (previous_) {
-        view.UnRegisterEventHandler(previous_);
-        previous_ = nullptr;
-    }
+    backToPrevious(view, previous_);
     previous_ = view.RegisterEventHandler(this);
     dragging_ = true;
     StartTimer(view, 10);
@@ -312,20 +330,12 @@ bool GEVDragObj::EndHandler(QVXView& view, bool cancelled) {
     confineRect = GEVRect();
     alignArea = GEVRect();
     if (!dragging_) {
-        if (previous_) {
-            view.UnRegisterEventHandler(previous_);
-            previous_ = nullptr;
-        }
+        backToPrevious(view, previous_);
         return false;
     }
     const double devX = std::fabs(view.get_DC().PageToDeviceLenX(offset_.x));
     const double devY = std::fabs(view.get_DC().PageToDeviceLenY(offset_.y));
-    for (GEVGraficObject* o : objects_) {
-        o->visible = true;
-    }
-    release(view);
-    view.UnRegisterEventHandler(previous_);
-    previous_ = nullptr;
+    endObjectTransform(view, objects_, previous_);
     if (!cancelled) {
         const bool moved = devX > 5 || devY > 5;
         if (moved) {
@@ -362,10 +372,7 @@ void GEVScaleObj::Start(QVXView& view, GEVNotify* target, GEVGoList* list, int g
     if (objects_.empty()) {
         return;
     }
-    if (previous_) {
-        view.UnRegisterEventHandler(previous_);
-        previous_ = nullptr;
-    }
+    backToPrevious(view, previous_);
     previous_ = view.RegisterEventHandler(this);
     capture(view);
     StartTimer(view, 10);
@@ -520,21 +527,13 @@ void GEVScaleObj::Draw(QVXView& view) {
 bool GEVScaleObj::EndHandler(QVXView& view, bool cancelled) {
     timerWanted = false;
     if (!scaling_) {
-        if (previous_) {
-            view.UnRegisterEventHandler(previous_);
-            previous_ = nullptr;
-        }
+        backToPrevious(view, previous_);
         view.DrawHandler();
         modifiers_ = 0;
         return false;
     }
     scaling_ = false;
-    for (GEVGraficObject* o : objects_) {
-        o->visible = true;
-    }
-    release(view);
-    view.UnRegisterEventHandler(previous_);
-    previous_ = nullptr;
+    endObjectTransform(view, objects_, previous_);
     if (!cancelled) {
         const GEVMatrix m = ComputeScale();
         for (GEVGraficObject* o : objects_) {
@@ -571,10 +570,7 @@ void GEVRotateObj::Start(QVXView& view, GEVNotify* target, GEVGoList* list) {
     label_->SetAlpha(dc, 150);
     label_->SetMargin(dc, 0.3);
     label_->SetOffset(dc, -1.5);
-    if (previous_) {
-        view.UnRegisterEventHandler(previous_);
-        previous_ = nullptr;
-    }
+    backToPrevious(view, previous_);
     cursorId = 11;
     previous_ = view.RegisterEventHandler(this);
     objects_.clear();
@@ -725,21 +721,13 @@ void GEVRotateObj::Draw(QVXView& view) {
 bool GEVRotateObj::EndHandler(QVXView& view, bool cancelled) {
     timerWanted = false;
     if (!rotating_) {
-        if (previous_) {
-            view.UnRegisterEventHandler(previous_);
-            previous_ = nullptr;
-        }
+        backToPrevious(view, previous_);
         view.DrawHandler();
         modifiers_ = 0;
         return false;
     }
     rotating_ = false;
-    for (GEVGraficObject* o : objects_) {
-        o->visible = true;
-    }
-    release(view);
-    view.UnRegisterEventHandler(previous_);
-    previous_ = nullptr;
+    endObjectTransform(view, objects_, previous_);
     if (!cancelled) {
         const GEVMatrix m = rotation();
         for (GEVGraficObject* o : objects_) {
