@@ -43,18 +43,27 @@ cPE_Polygon::cPE_Polygon(const cPE_Polygon& other)
     bool isClosed = false;
     other.ExportPoints(pts, isClosed);
     build(int(pts.size()), pts.data(), isClosed);
-    // Same structure, so the same positions: the selection maps by index, in its own order
-    // (through one map of the source's vertices: a whole selection of a long outline would
-    // otherwise cost a search per vertex).
-    std::unordered_map<const cPE_Vertex*, size_t> at;
-    at.reserve(other.vertices_.size());
-    for (size_t i = 0; i < other.vertices_.size(); ++i) {
-        at.emplace(other.vertices_[i].get(), i);
-    }
-    for (cPE_Vertex* v : other.selection) {
-        auto it = at.find(v);
-        if (it != at.end() && it->second < vertices_.size()) {
-            selection.push_back(vertices_[it->second].get());
+    // Same structure, so the same positions: the selection maps by index, in its own order.
+    // One pass over the source's vertices looks each up among the selected ones (a search per
+    // selected vertex would cost a whole selection of a long outline n squared; a map of all
+    // vertices would cost an allocation per vertex on every copy the undo makes).
+    if (!other.selection.empty()) {
+        std::unordered_map<const cPE_Vertex*, size_t> order;
+        order.reserve(other.selection.size());
+        for (size_t k = 0; k < other.selection.size(); ++k) {
+            order.emplace(other.selection[k], k);
+        }
+        std::vector<cPE_Vertex*> mapped(other.selection.size(), nullptr);
+        for (size_t i = 0; i < other.vertices_.size() && i < vertices_.size(); ++i) {
+            auto it = order.find(other.vertices_[i].get());
+            if (it != order.end()) {
+                mapped[it->second] = vertices_[i].get();
+            }
+        }
+        for (cPE_Vertex* v : mapped) {
+            if (v) {
+                selection.push_back(v);
+            }
         }
     }
     selBounds = other.selBounds;
@@ -76,10 +85,12 @@ void cPE_Polygon::clear() {
 
 void cPE_Polygon::syncViews() {
     vertexView_.clear();
+    vertexView_.reserve(vertices_.size());
     for (auto& v : vertices_) {
         vertexView_.push_back(v.get());
     }
     edgeView_.clear();
+    edgeView_.reserve(edges_.size());
     for (auto& e : edges_) {
         edgeView_.push_back(e.get());
     }
@@ -113,6 +124,9 @@ void cPE_Polygon::build(int count, const tPE_Point* pts, bool isClosed) {
     clear();
     closed = isClosed;
     std::vector<int> controlsAfter; // index of the first control point after each vertex, or -1
+    controlsAfter.reserve(size_t(vertexCount));
+    vertices_.reserve(size_t(vertexCount));
+    edges_.reserve(size_t(vertexCount));
     for (int i = 0; i < count; ++i) {
         if (pts[i].kind == 0) {
             vertices_.push_back(std::make_unique<cPE_Vertex>(pts[i].x, pts[i].y));
@@ -168,6 +182,7 @@ void cPE_Polygon::RecomputeBounds() {
 
 int cPE_Polygon::ExportPoints(std::vector<tPE_Point>& out, bool& closedOut) const {
     out.clear();
+    out.reserve(size_t(PointCount()));
     for (const auto& v : vertices_) {
         out.push_back(tPE_Point{{v->x, v->y}, 0});
         if (v->nextEdge && v->nextEdge->IsCurve()) {

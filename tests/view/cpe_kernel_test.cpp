@@ -121,6 +121,17 @@ TEST(cPE_Polygon, PointArraysRoundTripAndCopiesKeepTheirId) {
     EXPECT_EQ(copy.userValue, 3);
     ASSERT_EQ(copy.selection.size(), 1u);
     EXPECT_DOUBLE_EQ(copy.selection[0]->x, 4);
+    // A selection made in another order than the outline's keeps its order in a copy.
+    p.ToggleSelected(p.Vertices()[2], false);
+    p.ToggleSelected(p.Vertices()[0], false);
+    cPE_Polygon ordered(p);
+    ASSERT_EQ(ordered.selection.size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_NE(ordered.selection[k], p.selection[k]);
+        EXPECT_DOUBLE_EQ(ordered.selection[k]->x, p.selection[k]->x);
+        EXPECT_DOUBLE_EQ(ordered.selection[k]->y, p.selection[k]->y);
+    }
+    EXPECT_DOUBLE_EQ(ordered.selection[1]->y, -4);
     cPE_Polygon other(int(pts.size()), pts.data(), false);
     EXPECT_NE(other.id, p.id);
     EXPECT_EQ(other.Edges().size(), 2u); // open: one edge fewer
