@@ -6,18 +6,24 @@
 // rectangles into an image of the same size.
 //
 // Kernel: hit tests, vertex inserts and undo steps on closed outlines of 5,000 and 50,000
-// points such as tracing yields (a wobbly circle, one vertex per point).
+// points traced by potrace (as polygons) from a bitmap of a disc with 650 lobes: the traced
+// outline's shape at evenly spread positions along it; without potrace, a wobbly circle.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "support/test_support.h"
 #include "view/cpe_dc.h"
 #include "view/cpe_kernel.h"
 #include "view/gev_go_list.h"
@@ -132,7 +138,7 @@ struct Identity : cPE_CoordTrans {
 };
 
 // A closed outline of n vertices around a circle of radius 100,000 with a seeded wobble.
-std::vector<tPE_Point> outline(int n) {
+std::vector<tPE_Point> wobblyCircle(int n) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> wobble(-40, 40);
     std::vector<tPE_Point> pts(static_cast<size_t>(n));
@@ -144,23 +150,114 @@ std::vector<tPE_Point> outline(int n) {
     return pts;
 }
 
+// The longest ring of potrace's polygons (GeoJSON, corners only) of a 2,400-pixel bitmap of a
+// disc whose edge has 650 lobes (about 10,000 points), 50 units to the pixel; empty without
+// potrace.
+std::vector<tPE_Point> tracedRing() {
+    if (!fptest::haveProgram("potrace"))
+        return {};
+    constexpr int kSize = 2400;
+    fptest::TempDir dir;
+    const auto pbm = dir.path() / "lobes.pbm";
+    {
+        std::ofstream out(pbm, std::ios::binary);
+        out << "P4\n" << kSize << " " << kSize << "\n";
+        std::vector<unsigned char> row((kSize + 7) / 8);
+        for (int y = 0; y < kSize; ++y) {
+            std::fill(row.begin(), row.end(), 0);
+            for (int x = 0; x < kSize; ++x) {
+                const double dx = x - kSize / 2.0, dy = y - kSize / 2.0;
+                const double r = 0.4 * kSize * (1 + 0.1 * std::sin(650 * std::atan2(dy, dx)));
+                if (dx * dx + dy * dy < r * r)
+                    row[size_t(x / 8)] |= static_cast<unsigned char>(0x80 >> (x % 8));
+            }
+            out.write(reinterpret_cast<const char*>(row.data()), std::streamsize(row.size()));
+        }
+    }
+    const std::string json =
+        fptest::runProgram({"potrace", "-b", "geojson", "-a", "0", "-n", "-o", "-", pbm.string()})
+            .out;
+    // A ring is a run of [x, y] pairs that opens with "[[" and ends where a pair is followed
+    // by "]" instead of ",".
+    std::vector<tPE_Point> longest, ring;
+    const char* text = json.c_str();
+    for (const char* at = std::strstr(text, "[["); at; at = std::strstr(at, "[[")) {
+        ring.clear();
+        const char* p = at + 1;
+        for (;;) {
+            char* next = nullptr;
+            const double x = std::strtod(p + 1, &next);
+            if (*next != ',')
+                break;
+            const double y = std::strtod(next + 1, &next);
+            ring.push_back(tPE_Point{{x * 50, y * 50}, 0});
+            p = next + 1; // past the pair's "]"
+            while (*p == ' ' || *p == '\n' || *p == '\r')
+                ++p;
+            if (*p != ',')
+                break;
+            ++p;
+            while (*p == ' ' || *p == '\n' || *p == '\r')
+                ++p;
+            if (*p != '[')
+                break;
+        }
+        if (ring.size() > longest.size())
+            longest = ring;
+        at = p;
+    }
+    if (longest.size() > 1)
+        longest.pop_back(); // GeoJSON closes a ring by repeating its first point
+    return longest;
+}
+
+const std::vector<tPE_Point>& traced() {
+    static const std::vector<tPE_Point> ring = tracedRing();
+    return ring;
+}
+
+// n vertices at evenly spread positions along the traced ring (between its points where n is
+// larger than the ring); the wobbly circle when no ring is at hand.
+std::vector<tPE_Point> outline(int n) {
+    const std::vector<tPE_Point>& ring = traced();
+    if (ring.size() < 3)
+        return wobblyCircle(n);
+    std::vector<tPE_Point> pts;
+    pts.reserve(size_t(n));
+    const double m = double(ring.size());
+    for (int i = 0; i < n; ++i) {
+        const double t = i * m / n;
+        const size_t k = size_t(t);
+        const double f = t - double(k);
+        const tPE_Point& a = ring[k];
+        const tPE_Point& b = ring[(k + 1) % ring.size()];
+        pts.push_back(tPE_Point{{a.x + f * (b.x - a.x), a.y + f * (b.y - a.y)}, 0});
+    }
+    return pts;
+}
+
 struct Editor {
     Identity conv;
     cPE_Kernel kernel{&conv, 10};
-    explicit Editor(int n) {
-        const std::vector<tPE_Point> pts = outline(n);
+    std::vector<tPE_Point> pts;
+    explicit Editor(int n) : pts(outline(n)) {
         kernel.AddPolygon(n, pts.data(), true);
         kernel.tolerance = 5;
+    }
+    // A point 2 units off the middle of a random edge of the outline as it was built.
+    tGT_Point nearEdge(std::mt19937& rng) const {
+        const size_t i = std::uniform_int_distribution<size_t>(0, pts.size() - 1)(rng);
+        const tPE_Point& a = pts[i];
+        const tPE_Point& b = pts[(i + 1) % pts.size()];
+        return {(a.x + b.x) / 2 + 2, (a.y + b.y) / 2};
     }
 };
 
 void BM_KernelHitTest(benchmark::State& state) {
     Editor e(int(state.range(0)));
     std::mt19937 rng(3);
-    std::uniform_real_distribution<double> angle(0, 2 * M_PI);
     for (auto _ : state) {
-        const double a = angle(rng);
-        const tGT_Point p{100000 * std::cos(a), 100000 * std::sin(a)};
+        const tGT_Point p = e.nearEdge(rng);
         benchmark::DoNotOptimize(e.kernel.NearestPoint(p));
         benchmark::DoNotOptimize(e.kernel.NearestEdge(p));
     }
@@ -170,12 +267,14 @@ BENCHMARK(BM_KernelHitTest)->Arg(5000)->Arg(50000)->Unit(benchmark::kMicrosecond
 void BM_KernelInsertVertex(benchmark::State& state) {
     Editor e(int(state.range(0)));
     std::mt19937 rng(5);
-    std::uniform_real_distribution<double> angle(0, 2 * M_PI);
+    int64_t inserted = 0;
     for (auto _ : state) {
-        const double a = angle(rng);
-        benchmark::DoNotOptimize(
-            e.kernel.InsertVertexAt({100000 * std::cos(a), 100000 * std::sin(a)}));
+        const bool done = e.kernel.InsertVertexAt(e.nearEdge(rng));
+        inserted += done ? 1 : 0;
+        benchmark::DoNotOptimize(done);
     }
+    state.counters["inserted"] = double(inserted) / double(state.iterations());
+    state.counters["traced"] = double(traced().size());
 }
 BENCHMARK(BM_KernelInsertVertex)->Arg(5000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
