@@ -766,3 +766,35 @@ TEST(BarcodeGenerator, CodePageTextInInstalledFonts) {
             EXPECT_NEAR(g.step, g.advance, 0.002) << g.glyph;
     }
 }
+
+// The symbol set's default font, Wingdings, is not installed: its stand-in D050000L draws the
+// mark, embedded, and the stored name stays Wingdings.
+TEST(BarcodeGenerator, SymbolSetDrawsInItsStandIn) {
+    bindHost();
+    fptest::TempDir dir;
+    AnyInfo info;
+    TestDoc doc(1);
+    PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+    ObjRef<BarcodeData> d = ObjRef<BarcodeData>::adopt(BarcodeData::Create(70));
+    d->GetFont().SetCharSet(6, nullptr);
+    EXPECT_STREQ(d->GetFont().GetName(), "Wingdings");
+    d->SetFontSize(12);
+    ASSERT_TRUE(d->SetContent("abc"));
+    const Drawn drawn = draw(tool, d.get());
+    ASSERT_TRUE(drawn.ok);
+    ASSERT_TRUE(d->GetFont().GetPDFFont());
+    EXPECT_STREQ(d->GetFont().GetName(), "Wingdings");
+    EXPECT_EQ(info.count(), 0);
+    const fs::path pdf = dir / "symbols.pdf";
+    doc.save(pdf);
+    EXPECT_EQ(qpdfCheck(pdf), "");
+    if (!fptest::haveProgram("pdffonts"))
+        return;
+    const std::string fonts = fptest::runProgram({"pdffonts", pdf.string()}).out;
+    std::istringstream lines(fonts);
+    bool embedded = false;
+    for (std::string line; std::getline(lines, line);)
+        embedded = embedded || (line.find("D050000L") != std::string::npos &&
+                                line.find(" yes ") != std::string::npos);
+    EXPECT_TRUE(embedded) << fonts;
+}
