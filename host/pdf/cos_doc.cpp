@@ -212,4 +212,15 @@ void markDirty(CosDoc doc) {
         doc->pd->flags |= PDDocNeedsSave | PDDocIsModified;
 }
 
+void markEdited(CosDoc doc, pdf_obj* obj, const char* key) {
+    if (doc->pd && editMayMovePages(doc->pd, obj, key))
+        ++doc->treeEdits;
+    markDirty(doc);
+}
+
+void markPageTreeEdited(CosDoc doc) {
+    ++doc->treeEdits;
+    ++doc->edits;
+}
+
 } // namespace fphost

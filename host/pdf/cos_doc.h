@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -29,7 +30,8 @@ struct _t_CosDoc {
     std::unordered_map<uint64_t, pdf_obj*> refs; // indirect references made, kept
     std::set<ASStm> openStreams;                 // closed with the document
     bool dirty = false;
-    uint64_t edits = 0; // changes made through the host, counted to tell when a cache is stale
+    uint64_t edits = 0;     // changes made through the host, counted to tell when a cache is stale
+    uint64_t treeEdits = 0; // those of `edits` that may have changed the page tree
     struct _t_PDDoc* pd = nullptr;
 
     ~_t_CosDoc();
@@ -57,10 +59,19 @@ struct _t_PDDoc {
     bool pageTreeWhole = false;
     long pageTreeKidsChecked = 0; // by lookups of pages while it was not
     // The pages of a whole tree in order (object number, generation), valid while the document
-    // has had no edit since it was taken (`pageMapEdits`); empty when the tree is not as the
-    // engine's lookup expects it, so lookups go through the engine.
+    // has had no edit that may have changed the tree since it was taken (`pageMapEdits`, against
+    // the CosDoc's `treeEdits`); empty when the tree is not as the engine's lookup expects it,
+    // so lookups go through the engine.
     std::vector<std::pair<int, int>> pageMap;
     uint64_t pageMapEdits = ~uint64_t{0};
+    // The objects of a mapped tree: numbers of its indirect objects (nodes, pages, the catalog,
+    // Kids arrays of their own), and the engine objects holding its entries (their
+    // dictionaries, direct Kids arrays). An edit of any other object leaves the map as it is.
+    std::unordered_set<int> pageMapObjects;
+    std::unordered_set<const pdf_obj*> pageMapContainers;
+    // The page number of each page of a mapped tree that is typed and linked by Parents
+    // throughout, as the engine would count it; -1 for a page listed twice. Empty otherwise.
+    std::unordered_map<int, int> pageMapNumbers;
     bool pageMapRepaired = false; // the engine had rebuilt its table when the map was taken
 
     ~_t_PDDoc();
@@ -95,8 +106,17 @@ CosObj handleOf(CosDoc doc, pdf_obj* obj);
 pdf_obj* objOf(CosObj obj, CosDoc* doc = nullptr);
 CosDoc docOf(CosObj obj); // null for the null object
 
-// Notes a change for the needs-save flag.
+// Notes a change that leaves the page tree alone (contents, annotations, information) for the
+// needs-save flag; Cos edits go through `markEdited`, edits of the tree through
+// `markPageTreeEdited`.
 void markDirty(CosDoc doc);
+// Notes a change of `obj` (borrowed: an indirect reference or a direct object; a dictionary's
+// entry `key`, or with a null key an array's items or the whole object) like `markDirty`, and
+// for the page map when the object and key may be part of the page tree.
+void markEdited(CosDoc doc, pdf_obj* obj, const char* key);
+// Notes a change that may have changed the page tree (pages inserted, deleted, moved, the tree
+// repaired); the needs-save flag is the caller's.
+void markPageTreeEdited(CosDoc doc);
 
 // Flags the document repaired and keeps `note` (once) for its report.
 void noteRepair(PDDoc doc, const std::string& note);
@@ -115,5 +135,8 @@ void checkWholePageTree(PDDoc doc);
 bool lookupPage(PDDoc doc, int index, int* num, int* gen);
 // The page number of a page object, -1 when it is not in the tree.
 int pageNumberOf(PDDoc doc, pdf_obj* page);
+// Whether an edit of `obj` at `key` (as `markEdited` takes them) may change the page tree the
+// document's page map was taken from; false when the map is out of date anyway.
+bool editMayMovePages(PDDoc doc, pdf_obj* obj, const char* key);
 
 } // namespace fphost

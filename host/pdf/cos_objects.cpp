@@ -166,7 +166,7 @@ void CosObjDestroy(CosObj obj) {
     if (pdf_is_indirect(C(), o)) {
         int num = pdf_to_num(C(), o);
         fzCall(cosErrGeneral, [&] { pdf_delete_object(C(), doc->pdf, num); });
-        markDirty(doc);
+        markEdited(doc, o, nullptr);
         return;
     }
     // A direct object is released from the handles; containers still holding it keep it.
@@ -420,7 +420,7 @@ void CosDictPutKeyString(CosObj dict, const char* key, CosObj value) {
         else
             pdf_dict_dels(C(), d, key); // storing the null object removes the entry
     });
-    markDirty(doc);
+    markEdited(doc, d, key);
 }
 
 void CosDictPut(CosObj dict, ASAtom key, CosObj value) {
@@ -433,7 +433,7 @@ void CosDictRemoveKeyString(CosObj dict, const char* key) {
     CosDoc doc = nullptr;
     pdf_obj* d = expect(dict, CosDict, cosErrExpectedDict, &doc);
     fzCall(cosErrGeneral, [&] { pdf_dict_dels(C(), d, key); });
-    markDirty(doc);
+    markEdited(doc, d, key);
 }
 
 void CosDictRemove(CosObj dict, ASAtom key) {
@@ -493,7 +493,7 @@ void CosArrayPut(CosObj array, ASTArraySize index, CosObj value) {
         else
             pdf_array_put(C(), a, index, stored);
     });
-    markDirty(doc);
+    markEdited(doc, a, nullptr);
 }
 
 void CosArrayInsert(CosObj array, ASTArraySize index, CosObj value) {
@@ -503,7 +503,7 @@ void CosArrayInsert(CosObj array, ASTArraySize index, CosObj value) {
         raise(cosErrArrayBounds);
     pdf_obj* v = valueFor(doc, value);
     fzCall(cosErrGeneral, [&] { pdf_array_insert(C(), a, v ? v : PDF_NULL, index); });
-    markDirty(doc);
+    markEdited(doc, a, nullptr);
 }
 
 void CosArrayRemoveNth(CosObj array, ASTArraySize index) {
@@ -512,7 +512,7 @@ void CosArrayRemoveNth(CosObj array, ASTArraySize index) {
     if (index < 0 || index >= CosArrayLength(array))
         raise(cosErrArrayBounds);
     fzCall(cosErrGeneral, [&] { pdf_array_delete(C(), a, index); });
-    markDirty(doc);
+    markEdited(doc, a, nullptr);
 }
 
 // ---- Document ----

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -111,7 +112,7 @@ void checkWholePageTree(PDDoc doc) {
     pdf_document* pdf = doc->cos->pdf;
     fzCall(pdErrBadFile, [&] { changes = repairPageTree(C(), pdf); });
     doc->pageTreeWhole = true;
-    ++doc->cos->edits;
+    markPageTreeEdited(doc->cos.get());
     if (changes > 0)
         doc->flags |= PDDocWasRepaired;
 }
@@ -120,27 +121,61 @@ namespace {
 
 constexpr int kMaxMapDepth = 64;
 
+// The objects a page map was taken from: the numbers of the indirect ones (nodes, pages, the
+// catalog, Kids arrays of their own) and the engine objects that hold entries (their
+// dictionaries and the direct Kids arrays), as engine calls see them.
+struct TreeObjects {
+    std::unordered_set<int>& numbers;
+    std::unordered_set<const pdf_obj*>& containers;
+
+    void add(fz_context* ctx, pdf_obj* obj) {
+        if (pdf_is_indirect(ctx, obj))
+            numbers.insert(pdf_to_num(ctx, obj));
+        containers.insert(pdf_resolve_indirect(ctx, obj));
+    }
+};
+
+// The keys of a tree's dictionaries that the map depends on (Parent for the engine's own look-ups
+// of page numbers; Root of the trailer).
+bool isPageTreeKey(const char* key) {
+    for (const char* k : {"Kids", "Count", "Type", "Parent", "Pages", "Root"})
+        if (std::strcmp(key, k) == 0)
+            return true;
+    return false;
+}
+
 // Appends the pages below `node` to `out` when the node is as the engine's lookup expects it:
 // every kid an indirect dictionary, either a node (Kids, Type Pages or none) seen once, or a page
 // (no Kids, Type Page or none), and the node's Count the number of pages below it. Under that
-// rule the order of `out` is the order in which the engine finds pages. Engine calls only.
+// rule the order of `out` is the order in which the engine finds pages. Notes the objects passed
+// in `objects`; `strict` stays true while every kid is typed and names its node as its Parent, as
+// the engine's count of the pages before a page expects. Engine calls only.
 bool mapNode(fz_context* ctx, pdf_obj* node, int depth, std::unordered_set<int>& nodes,
-             std::vector<std::pair<int, int>>& out) {
+             std::vector<std::pair<int, int>>& out, TreeObjects& objects, bool& strict) {
     const size_t before = out.size();
+    const int nodeNum = pdf_to_num(ctx, node);
     pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+    objects.add(ctx, kids);
     for (int i = 0, n = pdf_array_len(ctx, kids); i < n; ++i) {
         pdf_obj* kid = pdf_array_get(ctx, kids, i);
         if (!pdf_is_indirect(ctx, kid) || !pdf_is_dict(ctx, kid))
             return false;
         pdf_obj* type = pdf_dict_get(ctx, kid, PDF_NAME(Type));
+        pdf_obj* parent = pdf_dict_get(ctx, kid, PDF_NAME(Parent));
+        strict = strict && pdf_is_indirect(ctx, parent) && pdf_to_num(ctx, parent) == nodeNum;
         if (pdf_is_array(ctx, pdf_dict_get(ctx, kid, PDF_NAME(Kids)))) {
             if ((type && !pdf_name_eq(ctx, type, PDF_NAME(Pages))) || depth >= kMaxMapDepth ||
-                !nodes.insert(pdf_to_num(ctx, kid)).second ||
-                !mapNode(ctx, kid, depth + 1, nodes, out))
+                !nodes.insert(pdf_to_num(ctx, kid)).second)
+                return false;
+            strict = strict && type;
+            objects.add(ctx, kid);
+            if (!mapNode(ctx, kid, depth + 1, nodes, out, objects, strict))
                 return false;
         } else {
             if (type && !pdf_name_eq(ctx, type, PDF_NAME(Page)))
                 return false;
+            strict = strict && type;
+            objects.add(ctx, kid);
             out.emplace_back(pdf_to_num(ctx, kid), pdf_to_gen(ctx, kid));
         }
     }
@@ -153,27 +188,61 @@ bool mapNode(fz_context* ctx, pdf_obj* node, int depth, std::unordered_set<int>&
 // or cannot be read.
 void mapPages(PDDoc doc) {
     doc->pageMap.clear();
-    doc->pageMapEdits = doc->cos->edits;
+    doc->pageMapObjects.clear();
+    doc->pageMapContainers.clear();
+    doc->pageMapNumbers.clear();
+    doc->pageMapEdits = doc->cos->treeEdits;
     doc->pageMapRepaired = pdf_was_repaired(C(), doc->cos->pdf);
     std::vector<std::pair<int, int>> pages;
+    std::unordered_set<int> numbers;
+    std::unordered_set<const pdf_obj*> containers;
+    TreeObjects objects{numbers, containers};
     bool sound = false;
+    bool strict = false;
     try {
         fzCall(pdErrBadPageNumber, [&] {
             fz_context* ctx = C();
-            pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc->cos->pdf), "Root/Pages");
+            pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, doc->cos->pdf), PDF_NAME(Root));
+            objects.add(ctx, catalog);
+            pdf_obj* root = pdf_dict_get(ctx, catalog, PDF_NAME(Pages));
             std::unordered_set<int> nodes;
             sound = pdf_is_indirect(ctx, root) && pdf_is_dict(ctx, root) &&
                     pdf_is_array(ctx, pdf_dict_get(ctx, root, PDF_NAME(Kids))) &&
-                    nodes.insert(pdf_to_num(ctx, root)).second &&
-                    mapNode(ctx, root, 0, nodes, pages);
+                    nodes.insert(pdf_to_num(ctx, root)).second;
+            if (sound) {
+                objects.add(ctx, root);
+                // The engine counts up a page's Parents until one is no dictionary.
+                strict = !pdf_is_dict(ctx, pdf_dict_get(ctx, root, PDF_NAME(Parent)));
+                sound = mapNode(ctx, root, 0, nodes, pages, objects, strict);
+            }
         });
     } catch (const ASHostError& e) {
         if (e.code() == genErrNoMemory)
             throw;
         sound = false;
     }
-    if (sound && static_cast<ASInt32>(pages.size()) == pageCount(doc))
-        doc->pageMap = std::move(pages);
+    if (!sound || static_cast<ASInt32>(pages.size()) != pageCount(doc))
+        return;
+    doc->pageMap = std::move(pages);
+    doc->pageMapObjects = std::move(numbers);
+    doc->pageMapContainers = std::move(containers);
+    if (strict) {
+        // A page listed twice is left to the engine, which places it by its Parent.
+        for (size_t i = 0; i < doc->pageMap.size(); ++i) {
+            auto [it, added] =
+                doc->pageMapNumbers.emplace(doc->pageMap[i].first, static_cast<int>(i));
+            if (!added)
+                it->second = -1;
+        }
+    }
+}
+
+// Maps a whole tree when it has changed since it was last mapped. The engine rebuilding its
+// cross-reference table on the way to an object may renumber.
+void updatePageMap(PDDoc doc) {
+    if (doc->pageMapEdits != doc->cos->treeEdits ||
+        pdf_was_repaired(C(), doc->cos->pdf) != doc->pageMapRepaired)
+        mapPages(doc);
 }
 
 } // namespace
@@ -205,11 +274,9 @@ bool lookupPage(PDDoc doc, int index, int* num, int* gen) {
         if (index >= pageCount(doc))
             raise(pdErrBadPageNumber);
     }
-    // A whole tree is mapped once per state of the document: walking the pages one after
+    // A whole tree is mapped once per state of its page tree: walking the pages one after
     // another then costs one pass over the tree, not one per page.
-    // The engine rebuilding its cross-reference table on the way to an object may renumber.
-    if (doc->pageMapEdits != doc->cos->edits || pdf_was_repaired(C(), pdf) != doc->pageMapRepaired)
-        mapPages(doc);
+    updatePageMap(doc);
     if (index >= 0 && static_cast<size_t>(index) < doc->pageMap.size()) {
         *num = doc->pageMap[index].first;
         *gen = doc->pageMap[index].second;
@@ -223,9 +290,30 @@ bool lookupPage(PDDoc doc, int index, int* num, int* gen) {
     return true;
 }
 
+bool editMayMovePages(PDDoc doc, pdf_obj* obj, const char* key) {
+    if (doc->pageMapEdits != doc->cos->treeEdits)
+        return false; // the next lookup maps the tree anew
+    if (doc->pageMap.empty())
+        return true; // lookups go through the engine; any edit may make the tree mappable
+    if (key && !isPageTreeKey(key))
+        return false;
+    fz_context* ctx = C();
+    // Direct objects are found as the engine holds them, wherever else they were put too.
+    if (pdf_is_indirect(ctx, obj))
+        return doc->pageMapObjects.count(pdf_to_num(ctx, obj)) > 0;
+    return doc->pageMapContainers.count(obj) > 0 || (key && obj == pdf_trailer(ctx, doc->cos->pdf));
+}
+
 int pageNumberOf(PDDoc doc, pdf_obj* page) {
     pdf_document* pdf = doc->cos->pdf;
     int n = -1;
+    // The engine counts the pages before this one in every node up to the root, each time.
+    if (doc->pageTreeWhole) {
+        updatePageMap(doc);
+        auto it = doc->pageMapNumbers.find(pdf_to_num(C(), page));
+        if (it != doc->pageMapNumbers.end() && it->second >= 0)
+            return it->second;
+    }
     try {
         fzCall(pdErrNotAPage, [&] { n = pdf_lookup_page_number(C(), pdf, page); });
     } catch (const ASHostError&) {
@@ -393,7 +481,7 @@ PDPage PDDocCreatePage(PDDoc doc, ASInt32 afterPage, ASFixedRect mediaBox) {
     pdf_document* pdf = doc->cos->pdf;
     pdf_obj* page = nullptr;
     pagesWillChange(doc, pdOpInsertPages, afterPage + 1, afterPage + 1);
-    ++doc->cos->edits; // the tree changes even when the edit fails half-way
+    markPageTreeEdited(doc->cos.get()); // the tree changes even when the edit fails half-way
     fzCall(cosErrGeneral, [&] {
         fz_context* ctx = C();
         pdf_obj* res = pdf_new_dict(ctx, pdf, 1);
@@ -433,7 +521,7 @@ void PDDocInsertPages(PDDoc doc, ASInt32 afterPage, PDDoc srcDoc, ASInt32 srcFro
     if (dst == src)
         raise(genErrBadParm); // inserting a document into itself: copy it first
     pagesWillChange(doc, pdOpInsertPages, afterPage + 1, afterPage + numPages);
-    ++doc->cos->edits; // the tree changes even when the edit fails half-way
+    markPageTreeEdited(doc->cos.get()); // the tree changes even when the edit fails half-way
     fzCall(cosErrGeneral, [&] {
         fz_context* ctx = C();
         // One map for the run: resources shared by the pages are copied once.
@@ -459,7 +547,7 @@ void PDDocDeletePages(PDDoc doc, ASInt32 firstPage, ASInt32 lastPage) {
     if (firstPage < 0 || lastPage < firstPage || lastPage >= n)
         raise(pdErrBadPageNumber);
     pagesWillChange(doc, pdOpDeletePages, firstPage, lastPage);
-    ++doc->cos->edits; // the tree changes even when the edit fails half-way
+    markPageTreeEdited(doc->cos.get()); // the tree changes even when the edit fails half-way
     fzCall(cosErrGeneral,
            [&] { pdf_delete_page_range(C(), doc->cos->pdf, firstPage, lastPage + 1); });
     pagesDidChange(doc, pdOpDeletePages, firstPage, lastPage);
@@ -476,7 +564,7 @@ void PDDocMovePage(PDDoc doc, ASInt32 moveAfterPage, ASInt32 pageToMove) {
     pdf_document* pdf = doc->cos->pdf;
     int at = moveAfterPage < pageToMove ? moveAfterPage + 1 : moveAfterPage;
     pagesWillChange(doc, pdOpMovePages, std::min(pageToMove, at), std::max(pageToMove, at));
-    ++doc->cos->edits; // the tree changes even when the edit fails half-way
+    markPageTreeEdited(doc->cos.get()); // the tree changes even when the edit fails half-way
     fzCall(cosErrGeneral, [&] {
         fz_context* ctx = C();
         pdf_obj* page = pdf_keep_obj(ctx, pdf_lookup_page_obj(ctx, pdf, pageToMove));

@@ -511,3 +511,238 @@ TEST_F(PageTree, LookupsFollowEveryEditOfAWholeTree) {
     EXPECT_EQ(acquiredPages(again), qpdfPages(out));
     PDDocClose(again);
 }
+
+namespace {
+
+// The engine's own number of the page object `num`, -1 when it cannot place it.
+int engineNumber(PDDoc doc, int num) {
+    fz_context* ctx = fzContext();
+    pdf_obj* ref = nullptr;
+    int n = -1;
+    fz_var(ref);
+    fz_try(ctx) {
+        ref = pdf_new_indirect(ctx, doc->cos->pdf, num, 0);
+        n = pdf_lookup_page_number(ctx, doc->cos->pdf, ref);
+    }
+    fz_always(ctx) {
+        pdf_drop_obj(ctx, ref);
+    }
+    fz_catch(ctx) {
+        n = -1;
+    }
+    return n;
+}
+
+// Every page's number as the host gives it against the engine's (-1 where either refuses).
+void expectEngineNumbers(PDDoc doc) {
+    for (ASInt32 i = 0, n = PDDocGetNumPages(doc); i < n; ++i) {
+        PDPage p = PDDocAcquirePage(doc, i);
+        const int num = objNum(PDPageGetCosObj(p));
+        ASInt32 host = -1;
+        errorOf([&] { host = PDPageGetNumber(p); });
+        EXPECT_EQ(host, engineNumber(doc, num)) << "page " << i << " (object " << num << ")";
+        PDPageRelease(p);
+    }
+}
+
+} // namespace
+
+// Edits that leave the page tree alone (contents, resources, boxes, new objects, the catalog's
+// other entries) keep the page map; pages and their numbers still come from it.
+TEST_F(PageTree, EditsBesideTheTreeKeepItsMap) {
+    fptest::TempDir t;
+    const std::string path = (t / "flat.pdf").string();
+    fptest::writeFile(path, flat(40).bytes());
+    PDDoc doc = open(path);
+    ASSERT_TRUE(doc->pageTreeWhole);
+    CosDoc cd = PDDocGetCosDoc(doc);
+    PDPage page = PDDocAcquirePage(doc, 7);
+    CosObj obj = PDPageGetCosObj(page);
+    struct Step {
+        const char* what;
+        std::function<void()> edit;
+    } steps[] = {
+        {"contents replaced",
+         [&] { CosDictPutKeyString(obj, "Contents", newStream(cd, "0 g\n", CosNewNull())); }},
+        {"resources of its own",
+         [&] {
+             CosObj res = CosNewDict(cd, false, 2);
+             CosDictPutKeyString(obj, "Resources", res);
+             CosObj fonts = CosNewDict(cd, false, 1);
+             CosDictPutKeyString(res, "Font", fonts);
+             CosDictPutKeyString(fonts, "Type", CosNewName(cd, false, atom("Font")));
+         }},
+        {"a box edited in place",
+         [&] {
+             CosObj box = CosNewArray(cd, false, 4);
+             for (int i = 0; i < 4; ++i)
+                 CosArrayPut(box, i, CosNewInteger(cd, false, i == 2 ? 100 : i * 10));
+             CosDictPutKeyString(obj, "TrimBox", box);
+             CosArrayPut(CosDictGetKeyString(obj, "TrimBox"), 3, CosNewInteger(cd, false, 90));
+             CosArrayRemoveNth(CosDictGetKeyString(obj, "TrimBox"), 3);
+         }},
+        {"new objects typed and thrown away",
+         [&] {
+             CosObj x = CosNewDict(cd, true, 2);
+             CosDictPutKeyString(x, "Type", CosNewName(cd, false, atom("Pages")));
+             CosDictPutKeyString(x, "Kids", CosNewArray(cd, false, 1));
+             CosArrayInsert(CosDictGetKeyString(x, "Kids"), 0, obj);
+             CosObjDestroy(x);
+         }},
+        {"the catalog's other entries",
+         [&] {
+             CosDictPutKeyString(CosDocGetRoot(cd), "PageMode",
+                                 CosNewName(cd, false, atom("UseNone")));
+         }},
+        {"contents announced", [&] { PDPageNotifyContentsDidChange(page); }},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        acquiredPages(doc);
+        const uint64_t mapped = doc->pageMapEdits;
+        s.edit();
+        EXPECT_EQ(doc->pageMapEdits, doc->cos->treeEdits);
+        EXPECT_EQ(acquiredPages(doc), enginePages(doc));
+        EXPECT_EQ(doc->pageMapEdits, mapped); // not taken again
+        EXPECT_EQ(PDPageGetNumber(page), 7);
+    }
+    PDPageRelease(page);
+    PDDocClose(doc);
+}
+
+// Every Cos edit of the tree's own objects, read from a file (its nodes' Kids arrays direct
+// objects of the nodes) or made here, is seen by the next lookup and the next page number, and
+// numbers agree with the engine's also where it counts differently from the kids (a node
+// without Type, a page listed twice, a Parent that names another node).
+TEST_F(PageTree, CosEditsOfTheTreeReachLookupsAndNumbers) {
+    fptest::TempDir t;
+    const std::string path = (t / "nodes.pdf").string();
+    fptest::writeFile(path, balanced(4, 30).bytes());
+    PDDoc doc = open(path);
+    checkWholePageTree(doc);
+    ASSERT_EQ(acquiredPages(doc), qpdfPages(path));
+    CosDoc cd = PDDocGetCosDoc(doc);
+    CosObj root = CosDictGetKeyString(CosDocGetRoot(cd), "Pages");
+    auto node = [&](int g) { return CosArrayGet(CosDictGetKeyString(root, "Kids"), g); };
+    auto setCount = [&](CosObj n, int count) {
+        CosDictPutKeyString(n, "Count", CosNewInteger(cd, false, count));
+    };
+    PDPage held = nullptr;
+    struct Step {
+        const char* what;
+        std::function<void()> edit;
+        bool pagesReadable = true;
+    } steps[] = {
+        {"kids of a node read from the file swapped",
+         [&] {
+             CosObj kids = CosDictGetKeyString(node(1), "Kids");
+             CosObj a = CosArrayGet(kids, 0);
+             CosArrayPut(kids, 0, CosArrayGet(kids, 29));
+             CosArrayPut(kids, 29, a);
+         }},
+        {"a node's Kids array kept in another dictionary too, edited through there",
+         [&] {
+             CosObj keep = CosNewDict(cd, true, 1);
+             CosDictPutKeyString(keep, "Kids", CosDictGetKeyString(node(1), "Kids"));
+             CosObj kids = CosDictGetKeyString(keep, "Kids");
+             CosObj a = CosArrayGet(kids, 1);
+             CosArrayPut(kids, 1, CosArrayGet(kids, 2));
+             CosArrayPut(kids, 2, a);
+         }},
+        {"a node's kids moved into an indirect array, reversed",
+         [&] {
+             CosObj old = CosDictGetKeyString(node(2), "Kids");
+             CosObj kids = CosNewArray(cd, true, 30);
+             for (int i = 0; i < 30; ++i)
+                 CosArrayPut(kids, i, CosArrayGet(old, 29 - i));
+             CosDictPutKeyString(node(2), "Kids", kids);
+         }},
+        {"the indirect array edited",
+         [&] {
+             CosObj kids = CosDictGetKeyString(node(2), "Kids");
+             CosObj last = CosArrayGet(kids, 29);
+             CosArrayRemoveNth(kids, 29);
+             CosArrayInsert(kids, 3, last);
+         }},
+        {"a page destroyed while still listed (its number refused, as by the engine)",
+         [&] {
+             held = PDDocAcquirePage(doc, 4);
+             CosObjDestroy(PDPageGetCosObj(held));
+         },
+         false},
+        {"its entry taken out, Counts mended",
+         [&] {
+             CosArrayRemoveNth(CosDictGetKeyString(node(0), "Kids"), 4);
+             setCount(node(0), 29);
+             setCount(root, 119);
+         }},
+        {"a node without Type", [&] { CosDictRemoveKeyString(node(0), "Type"); }},
+        {"the Type back",
+         [&] { CosDictPutKeyString(node(0), "Type", CosNewName(cd, false, atom("Pages"))); }},
+        {"a page listed twice, Counts mended",
+         [&] {
+             CosObj kids = CosDictGetKeyString(node(3), "Kids");
+             CosArrayInsert(kids, 0, CosArrayGet(kids, 10));
+             setCount(node(3), 31);
+             setCount(root, 120);
+         }},
+        {"a Parent naming another node",
+         [&] {
+             CosDictPutKeyString(CosArrayGet(CosDictGetKeyString(node(1), "Kids"), 5), "Parent",
+                                 node(2));
+         }},
+        {"a Count that disagrees with the kids (the root's agreeing)",
+         [&] {
+             setCount(node(1), 7);
+             setCount(root, 97);
+         }},
+        {"a new root over the nodes in reverse order, the faults mended",
+         [&] {
+             setCount(node(1), 30);
+             CosDictPutKeyString(CosArrayGet(CosDictGetKeyString(node(1), "Kids"), 5), "Parent",
+                                 node(1));
+             CosArrayRemoveNth(CosDictGetKeyString(node(3), "Kids"), 0);
+             setCount(node(3), 30);
+             setCount(root, 119);
+             CosObj fresh = CosNewDict(cd, true, 4);
+             CosDictPutKeyString(fresh, "Type", CosNewName(cd, false, atom("Pages")));
+             CosDictPutKeyString(fresh, "MediaBox", CosDictGetKeyString(root, "MediaBox"));
+             CosObj kids = CosNewArray(cd, false, 4);
+             for (int g = 0; g < 4; ++g) {
+                 CosObj n = node(3 - g);
+                 CosDictPutKeyString(n, "Parent", fresh);
+                 CosArrayPut(kids, g, n);
+             }
+             CosDictPutKeyString(fresh, "Kids", kids);
+             CosDictPutKeyString(fresh, "Count", CosDictGetKeyString(root, "Count"));
+             CosDictPutKeyString(CosDocGetRoot(cd), "Pages", fresh);
+             root = fresh;
+         }},
+    };
+    bool readable = true;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (readable) {
+            acquiredPages(doc); // the pages as they were, mapped before the edit
+            expectEngineNumbers(doc);
+        } else {
+            ASSERT_NE(held, nullptr);
+            EXPECT_EQ(errorOf([&] { PDPageGetNumber(held); }), pdErrNotAPage);
+            EXPECT_EQ(engineNumber(doc, held->num), -1);
+        }
+        s.edit();
+        EXPECT_NE(doc->pageMapEdits, doc->cos->treeEdits);
+        readable = s.pagesReadable;
+        if (readable) {
+            EXPECT_EQ(acquiredPages(doc), enginePages(doc));
+            expectEngineNumbers(doc);
+        }
+    }
+    PDPageRelease(held);
+    const std::string out = (t / "edited.pdf").string();
+    std::vector<int> last = acquiredPages(doc);
+    saveAs(doc, out);
+    PDDocClose(doc);
+    EXPECT_TRUE(qpdfChecks(out));
+    EXPECT_EQ(last, qpdfPages(out));
+}
