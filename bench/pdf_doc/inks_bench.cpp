@@ -1,5 +1,6 @@
 // Ink services over long documents: renaming a spot ink on every page, giving every page its own
-// resources when all share one dictionary, and collecting the inks painted inside the trim box.
+// resources when all share one dictionary, and collecting the inks painted inside the trim box,
+// over 1,000 and 10,000 pages ("per_page" is the time per page: flat when the work is linear).
 // Each page paints a Separation and a process fill; the pages share one Resources dictionary, as
 // documents imposed or exported page by page often do.
 #include <benchmark/benchmark.h>
@@ -55,6 +56,12 @@ const std::string& sharedFile(int n) {
     return files[n] = file.string();
 }
 
+void perPage(benchmark::State& state, int n) {
+    state.SetComplexityN(n);
+    state.counters["per_page"] = benchmark::Counter(
+        n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void BM_MapSpotNames(benchmark::State& state) {
     bindHost();
     AnyInfo info;
@@ -67,9 +74,9 @@ void BM_MapSpotNames(benchmark::State& state) {
         state.ResumeTiming();
         benchmark::DoNotOptimize(tool.mapSpotNames(1, &oldName, &newName, 0, n - 1));
     }
-    state.SetComplexityN(n);
+    perPage(state, n);
 }
-BENCHMARK(BM_MapSpotNames)->Arg(1000)->Arg(4000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapSpotNames)->Arg(1000)->Arg(10000)->Complexity()->Unit(benchmark::kMillisecond);
 
 void BM_MakeResourcesUnique(benchmark::State& state) {
     bindHost();
@@ -81,11 +88,11 @@ void BM_MakeResourcesUnique(benchmark::State& state) {
         state.ResumeTiming();
         benchmark::DoNotOptimize(tool.makeResourcesUnique(0, n - 1));
     }
-    state.SetComplexityN(n);
+    perPage(state, n);
 }
 BENCHMARK(BM_MakeResourcesUnique)
     ->Arg(1000)
-    ->Arg(4000)
+    ->Arg(10000)
     ->Complexity()
     ->Unit(benchmark::kMillisecond);
 
@@ -100,9 +107,9 @@ void BM_InksInTrimBox(benchmark::State& state) {
         tool.getInksInBox(0, n - 1, &table, &overprint, &knockout, nullptr, "TrimBox", false);
         benchmark::DoNotOptimize(table.getCount());
     }
-    state.SetComplexityN(n);
+    perPage(state, n);
 }
-BENCHMARK(BM_InksInTrimBox)->Arg(1000)->Arg(4000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InksInTrimBox)->Arg(1000)->Arg(10000)->Complexity()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
