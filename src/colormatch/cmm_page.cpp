@@ -506,9 +506,12 @@ void CMMPage::removeHelperColorSpaces(CosObj resources, bool usedBlack, bool use
     CosObj spaces = pdfDictGet(resources, "ColorSpace");
     if (CosObjGetType(spaces) != CosDict)
         return;
-    if (blackSeparation_ && !usedBlack && CosDictKnown(spaces, blackSeparation_->name()))
+    // Forms without resources of their own may name them on pages that did not.
+    if (blackSeparation_ && !usedBlack && CosDictKnown(spaces, blackSeparation_->name()) &&
+        !sharedFormSpaces_.count(blackSeparation_->name()))
         CosDictRemove(spaces, blackSeparation_->name());
-    if (allSeparation_ && !usedAll && CosDictKnown(spaces, allSeparation_->name()))
+    if (allSeparation_ && !usedAll && CosDictKnown(spaces, allSeparation_->name()) &&
+        !sharedFormSpaces_.count(allSeparation_->name()))
         CosDictRemove(spaces, allSeparation_->name());
     // A dictionary made only for them goes with them.
     if (pdfDictSize(spaces) == 0)

@@ -152,6 +152,8 @@ private:
     // Notes a state that only switches overprint; false once all four pairs are known.
     bool findOverprintStates(CosObj resources, ASAtom name, CosObj gs);
     void copyOverprintExtGStates(CosObj source, CosObj target);
+    // Copies the colour spaces that resource-less forms name into the target's resources.
+    void copySharedFormSpaces(CosObj source, CosObj target);
     // Transparency groups of a page or form (and the soft masks of its ExtGStates) blend in the
     // target's device space.
     void retargetGroupSpaces(CosObj resources, CosObj holder);
@@ -210,6 +212,8 @@ private:
     // Colour-space names the rewritten contents use, and the resource dictionaries of pages
     // outside the range (whose entries stay).
     std::set<ASAtom> writtenSpaces_;
+    // Colour-space names written into forms without resources (they resolve in each page).
+    std::set<ASAtom> sharedFormSpaces_;
     std::vector<CosObj> outsideResources_;
     std::vector<ObjRef<CSSplit>> splits_;
     // Images, shadings and patterns converted so far, with what replaced them: an object that

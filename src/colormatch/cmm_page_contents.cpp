@@ -106,8 +106,10 @@ bool CMMPage::CMMContents(int32_t first, int32_t last) {
             // A form without resources of its own, converted once, names the overprint states
             // it was given in the page before: they come over into this page's resources.
             CosObj resources = pdfPageResources(cos_, page.obj());
-            if (formNoResources_)
+            if (formNoResources_) {
                 copyOverprintExtGStates(previousResources, resources);
+                copySharedFormSpaces(previousResources, resources);
+            }
             bool changed = false;
             ok = rewritePage(j, page.get(), paper, &changed);
             previousResources = resources;
@@ -1188,6 +1190,8 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
     const bool device = space.isDevice();
     if (!device && space.kind() != PDFCSpace::kUnset && csName != ASAtomNull) {
         writtenSpaces_.insert(csName);
+        if (run.sharedForm)
+            sharedFormSpaces_.insert(csName);
         const char* text = pdfNameString(csName);
         line = std::string("/") + (text ? text : "") + (stroke ? " CS " : " cs ");
         ok = buf.Write(line.c_str());
@@ -1599,6 +1603,27 @@ bool CMMPage::findOverprintStates(CosObj resources, ASAtom name, CosObj gs) {
         if (CosObjEqual(e.resources, resources))
             ++found;
     return found < 4;
+}
+
+void CMMPage::copySharedFormSpaces(CosObj source, CosObj target) {
+    if (sharedFormSpaces_.empty() || CosObjGetType(source) != CosDict ||
+        CosObjGetType(target) != CosDict)
+        return;
+    CosObj from = pdfDictGet(source, "ColorSpace");
+    if (CosObjGetType(from) != CosDict)
+        return;
+    pdfTry([&] {
+        CosObj to = CosNewNull();
+        for (const ASAtom name : sharedFormSpaces_) {
+            const char* key = ASAtomGetString(name);
+            if (!key || !pdfDictKnown(from, key))
+                continue;
+            if (CosObjGetType(to) != CosDict)
+                to = pdfDictGetOrNewDict(cos_, target, atom("ColorSpace"), false, 4);
+            if (!pdfDictKnown(to, key))
+                CosDictPut(to, name, pdfCopyObject(cos_, pdfDictGet(from, key)));
+        }
+    });
 }
 
 void CMMPage::copyOverprintExtGStates(CosObj source, CosObj target) {

@@ -266,6 +266,7 @@ bool CMMPage::convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj wh
     run.blended = parent.blended;
     run.trapped = parent.trapped;
     run.whiteKO = parent.whiteKO;
+    run.sharedForm = !hasOwn && CosObjGetType(resources) != CosDict;
     const CosObj parentDefaults = defaultsFor_;
     if (hasOwn) {
         readDefaultColorSpaces(own);
@@ -734,8 +735,11 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
     const bool read = pdfReadImageAttrs(dict, res, run.pageResources, true, &attrs);
     CosObjDestroy(dict);
     // An inline image may name a colour-space resource; that name stays.
-    if (attrs.colorSpaceAtom != ASAtomNull)
+    if (attrs.colorSpaceAtom != ASAtomNull) {
         writtenSpaces_.insert(attrs.colorSpaceAtom);
+        if (run.sharedForm)
+            sharedFormSpaces_.insert(attrs.colorSpaceAtom);
+    }
     if (!read || data.size() < attrs.length) {
         addError(kInfoError, 200, "BI");
         return false;

@@ -58,6 +58,9 @@ struct CMMPage::StreamRun {
     bool usedAll = false;
     // A form kept its old content (its colour spaces are still named).
     bool formFailed = false;
+    // A form without resources whose names resolve in the page's: converted once, it draws
+    // on other pages too.
+    bool sharedForm = false;
 };
 
 // "Cyan", "Magenta", "Yellow" or "Black".

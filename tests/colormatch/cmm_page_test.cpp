@@ -2642,3 +2642,42 @@ TEST(CMMPageOverprint, PureOverprintStatesAreReusedAndFollowSharedForms) {
     e.doc.save(file);
     EXPECT_EQ(checkAll(file), "");
 }
+
+// The colour spaces a resource-less form's converted content names are in every page drawing
+// it, not only in the one where it was converted.
+TEST(CMMPageObjects, SharedFormsFindTheirColourSpacesOnEveryPage) {
+    Engine e(3);
+    CosDoc c = e.doc.cos();
+    CosObj attrs = dict(c);
+    CosDictPutKeyString(attrs, "Type", name(c, "XObject"));
+    CosDictPutKeyString(attrs, "Subtype", name(c, "Form"));
+    CosDictPutKeyString(attrs, "BBox", numbers(c, {0, 0, 100, 100}));
+    CosObj xobjects = dict(c, true);
+    CosDictPutKeyString(xobjects, "Fm0", stream(c, "0 0 0 1 k 0 0 50 50 re f\n", attrs));
+    for (int p = 0; p < 3; ++p) {
+        CosObj res = dict(c);
+        CosDictPutKeyString(res, "XObject", xobjects);
+        CosDictPutKeyString(e.doc.page(p), "Resources", res);
+        setContents(e.doc, p, "0 0 1 0 k 0 0 1 1 re f /Fm0 Do\n");
+    }
+    // An overprinting black fill goes onto the preserved Black separation, a space of the
+    // run's own; the pages themselves paint no black fill.
+    e.para.blackOvp = true;
+    e.para.blackLimit = 10000;
+    e.para.blackType = 1;
+    ASSERT_TRUE(e.run(0, 2)) << messages(e.info);
+    const std::string formText = streamData(CosDictGetKeyString(xobjects, "Fm0"));
+    std::smatch named;
+    ASSERT_TRUE(std::regex_search(formText, named, std::regex("/([A-Za-z0-9_]+) cs"))) << formText;
+    for (int p = 0; p < 3; ++p) {
+        SCOPED_TRACE(p);
+        CosObj spaces = pdfDictGet(pdfDictGet(e.doc.page(p), "Resources"), "ColorSpace");
+        ASSERT_EQ(CosObjGetType(spaces), CosDict);
+        CosObj space = CosDictGetKeyString(spaces, named[1].str().c_str());
+        ASSERT_EQ(CosObjGetType(space), CosArray);
+        EXPECT_EQ(colorantNames(space), std::vector<std::string>{"Black"});
+    }
+    const fs::path file = e.dir / "shared.pdf";
+    e.doc.save(file);
+    EXPECT_EQ(checkAll(file), "");
+}
