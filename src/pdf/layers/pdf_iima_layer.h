@@ -36,6 +36,20 @@ public:
     bool knocksOut() override { return !attrs_.imageMask && knocksOutWithoutOverprint(); }
     bool getUsedComponents(ASUns8* flags, bool fill) override;
     bool replaceImageColorSpace(CosDoc doc, PDFCSpace& space) override;
+    // Masks paint white; other images become one white DeviceGray pixel.
+    void removeFill() override;
+    PDFLayer* getColorAt(PDFCSpace& space, ASFixed* components, const ASFixed point[2],
+                         LayerCallback filter, void* data, ASFixed t) override;
+    // A named array colour space moves into the target's ColorSpace resources (prefixed).
+    bool mergeResources(CosObj target, CosObj source, PDFObjSet* fonts, ASAtom prefix,
+                        int& counter) override;
+    // Filters copied; a non-device space under an equal entry or "ic<n>" of the target.
+    bool copyResourcesTo(CosObj source, CosObj target, PDFObjSet* fonts) override;
+    bool needsRepair() override;
+    bool isRectangular() override;
+    bool extendToBleed(const double trim[4], double width, const double* limit) override;
+    bool addBleed(BorderSpace& space, PDFLayerList& list, const double trim[4], double width,
+                  PDFLayer** forms, int depth, const double* limit, bool fullPage) override;
     const std::vector<unsigned char>& data() const { return data_; }
 
 private:

@@ -229,6 +229,11 @@ public:
     // Enters the layer's resources (named in source) into target, which may belong to another
     // document: equal objects are reused, others copied under "cc", "pc", "fc" and "ce" names.
     virtual bool copyResourcesTo(CosObj source, CosObj target, PDFObjSet* fonts);
+    // Gives the layer's XObject or shading a resource name of its own before an edit (the old
+    // name keeps the object for its other users).
+    virtual bool makeResourceUnique() { return false; }
+    // Image XObjects: the Intent entry (ASAtomNull removes it); true when changed.
+    virtual bool setRenderingIntent(ASAtom intent) { return false; }
     // Wraps a painting layer in BDC /OC /groupNames[i] ... EMC for the first listed colorant it
     // uses; 1 when wrapped.
     virtual int wrapInOptionalContent(PDFLayerList& list, const ASAtom* colorants, int count,
@@ -276,6 +281,10 @@ public:
         return false;
     }
     virtual bool touchesBoxEdge(const double box[4], double distance);
+    // Images: the unit square stretched so that sides near the trim edge reach the bleed edge
+    // (fullDistance: a side anywhere within the distance moves, no margin needed).
+    bool stretchImageToBleed(const double trim[4], double width, const double* limit,
+                             bool fullDistance);
     // Stretched copies over the stretches of the border where bleed is missing (images).
     bool bleedByStretching(BorderSpace& space, PDFLayerList& list, const double trim[4],
                            double width, const double* limit);
@@ -436,6 +445,10 @@ int markMatchingColorants(const ASAtom* names, int n, const ASAtom* colorants, i
 // prefixed name, else the prefixed name with "N" and the counter; a copy is entered when the
 // key was free.
 ASAtom placeResource(CosObj category, ASAtom name, CosObj obj, ASAtom prefix, int& counter);
+// The key of an object equal to obj in the category, else a copy of obj (into the category's
+// document) entered under the first free key of the prefix and the counter.
+ASAtom layerFindOrCopyInto(CosObj category, CosObj obj, const char* prefix, int& counter,
+                           CosObj* placed);
 // Inner within outer, with a tolerance.
 bool fixedBoxContains(const ASFixed outer[4], const ASFixed inner[4], ASFixed t);
 // The bounds of the box's corners mapped by the matrix (saturated at +-32767 points).

@@ -9,6 +9,7 @@
 #include "pdf/layers/border_space.h"
 #include "pdf/layers/pdf_com_layer.h"
 #include "pdf/layers/pdf_form_layer.h"
+#include "pdf/layers/pdf_iima_layer.h"
 #include "pdf/layers/pdf_layer_list.h"
 #include "pdf/layers/pdf_page.h"
 #include "pdf/layers/pdf_path_layer.h"
@@ -627,12 +628,43 @@ bool PDFPathLayer::addBleed(BorderSpace& space, PDFLayerList&, const double trim
 
 // ---- Images ----
 
+namespace {
+
+// Images fill a rectangle when the clip is one and the matrix keeps axes.
+bool imageIsRectangular(const PDFLayer& layer, bool clipExact, const ImageAttrs& attrs) {
+    const double* m = layer.findMatrix();
+    return clipExact && !attrs.imageMask && (!m || isAxisAligned(m));
+}
+
+} // namespace
+
 bool PDFXImaLayer::isRectangular() {
-    const double* m = findMatrix();
-    return !m || isAxisAligned(m);
+    return imageIsRectangular(*this, clipExact_, attrs_);
+}
+
+bool PDFIImaLayer::isRectangular() {
+    return imageIsRectangular(*this, clipExact_, attrs_);
 }
 
 bool PDFXImaLayer::extendToBleed(const double trim[4], double w, const double* limit) {
+    return stretchImageToBleed(trim, w, limit, false);
+}
+
+// Inline images move a side lying anywhere within the full distance of the trim edge, also
+// where the limit leaves no margin.
+bool PDFIImaLayer::extendToBleed(const double trim[4], double w, const double* limit) {
+    return stretchImageToBleed(trim, w, limit, true);
+}
+
+bool PDFIImaLayer::addBleed(BorderSpace& space, PDFLayerList& list, const double trim[4], double w,
+                            PDFLayer**, int, const double* limit, bool) {
+    if (attrs_.imageMask || isTransparent(false))
+        return false;
+    return bleedByStretching(space, list, trim, w, limit);
+}
+
+bool PDFLayer::stretchImageToBleed(const double trim[4], double w, const double* limit,
+                                   bool fullDistance) {
     ASFixed fb[4];
     const double* mp = findMatrix();
     if (!needsBleed(trim, w, limit) || !isRectangular() || !getFixedBBox(fb, false))
@@ -652,7 +684,8 @@ bool PDFXImaLayer::extendToBleed(const double trim[4], double w, const double* l
     for (int s = 0; s < 4; ++s) {
         const SideView v = sideView(z, s);
         const double edge = v.at(o[s]);
-        if (v.band > 0 && edge > v.eLo && edge < v.iLo + v.band) {
+        const double inwards = fullDistance ? w : v.band;
+        if ((fullDistance || v.band > 0) && edge > v.eLo && edge < v.iLo + inwards) {
             o[s] = v.at(v.eLo);
             moved = true;
         }

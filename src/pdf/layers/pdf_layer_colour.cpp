@@ -705,12 +705,8 @@ bool PDFLayer::usedComponentsWith(bool painted, bool fill, ASUns8* flags) {
 
 // ---- Copying resources, optional content, overprint mode ----
 
-namespace {
-
-// The key of an equal object in the category, else a copy of obj entered under a new key made
-// of the prefix and the shared counter.
-ASAtom findOrCopyInto(CosObj category, CosObj obj, const char* prefix, int& counter,
-                      CosObj* placed) {
+ASAtom layerFindOrCopyInto(CosObj category, CosObj obj, const char* prefix, int& counter,
+                           CosObj* placed) {
     CosObj found = CosNewNull();
     ASAtom key = pdfDictKeyOfValue(category, obj, &found);
     if (key != ASAtomNull) {
@@ -723,8 +719,6 @@ ASAtom findOrCopyInto(CosObj category, CosObj obj, const char* prefix, int& coun
     return key;
 }
 
-} // namespace
-
 bool PDFLayer::copyResourcesTo(CosObj source, CosObj target, PDFObjSet* fonts) {
     if (CosObjGetType(target) != CosDict)
         return false;
@@ -734,8 +728,8 @@ bool PDFLayer::copyResourcesTo(CosObj source, CosObj target, PDFObjSet* fonts) {
             if (s->isDevice() || CosObjGetType(s->object()) == CosNull)
                 continue;
             CosObj placed;
-            const ASAtom key = findOrCopyInto(categoryOf(target, "ColorSpace"), s->object(), "cc",
-                                              counter, &placed);
+            const ASAtom key = layerFindOrCopyInto(categoryOf(target, "ColorSpace"), s->object(),
+                                                   "cc", counter, &placed);
             s->read(key, placed);
         }
         for (ASAtom* p : {&color_->fillPattern, &color_->strokePattern}) {
@@ -743,14 +737,14 @@ bool PDFLayer::copyResourcesTo(CosObj source, CosObj target, PDFObjSet* fonts) {
             if (*p == ASAtomNull || CosObjGetType(obj) == CosNull)
                 continue;
             CosObj placed;
-            *p = findOrCopyInto(categoryOf(target, "Pattern"), obj, "pc", counter, &placed);
+            *p = layerFindOrCopyInto(categoryOf(target, "Pattern"), obj, "pc", counter, &placed);
         }
     }
     PDFFont* font = text_ ? text_->font : nullptr;
     if (font && fonts && CosObjGetType(font->object()) != CosNull) {
         CosObj dict = categoryOf(target, "Font");
         CosObj placed;
-        const ASAtom key = findOrCopyInto(dict, font->object(), "fc", counter, &placed);
+        const ASAtom key = layerFindOrCopyInto(dict, font->object(), "fc", counter, &placed);
         PDFResObj* found = fonts->find(key, placed);
         if (!found) {
             auto* made = new PDFFont(key, placed);
@@ -764,7 +758,7 @@ bool PDFLayer::copyResourcesTo(CosObj source, CosObj target, PDFObjSet* fonts) {
         CosObj gs = categoryOf(target, "ExtGState");
         for (int i = 0; i < ext_->appliedCount(); ++i) {
             CosObj placed;
-            const ASAtom key = findOrCopyInto(gs, ext_->applied(i), "ce", counter, &placed);
+            const ASAtom key = layerFindOrCopyInto(gs, ext_->applied(i), "ce", counter, &placed);
             ext_->setApplied(i, key, placed);
         }
     }

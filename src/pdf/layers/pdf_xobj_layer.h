@@ -19,6 +19,10 @@ public:
                           PDFObjSet* fonts, PDFObjSet* patterns, PDFObjSet* extGStates) override;
     bool mergeResources(CosObj target, CosObj source, PDFObjSet* fonts, ASAtom prefix,
                         int& counter) override;
+    // The XObject under an equal entry of the target's XObjects, else copied under "xc<n>".
+    bool copyResourcesTo(CosObj source, CosObj target, PDFObjSet* fonts) override;
+    // The first eight characters of the name, "x" and the first free number.
+    bool makeResourceUnique() override;
     ASAtom name() const { return name_; }
     CosObj object() const { return object_; }
 
@@ -58,6 +62,13 @@ public:
     int maskWhitePixels(bool force) override;
     bool canMaskWhite() override;
     bool knocksOut() override;
+    // Masks paint white; other images become the 1 x 1 white placeholder KRVS0.
+    void removeFill() override;
+    PDFLayer* getColorAt(PDFCSpace& space, ASFixed* components, const ASFixed point[2],
+                         LayerCallback filter, void* data, ASFixed t) override;
+    int removeOptionalContent() override;
+    bool setRenderingIntent(ASAtom intent) override;
+    bool copyResourcesTo(CosObj source, CosObj target, PDFObjSet* fonts) override;
 
 private:
     // The layer takes the image and enters it into the XObject dictionary of the resources

@@ -233,3 +233,39 @@ TEST(PDFPageBleed, AFramedRectangleBecomesAFillThatTakesBleed) {
     EXPECT_EQ(inkIn(yellow, 11, 125, 19, 189), 0);
     EXPECT_EQ(run.stored.find(" B\n"), std::string::npos) << run.stored; // no stroke left
 }
+
+TEST(PDFPageBleed, InlineImagesReachForTheBleedFromTheFullDistance) {
+    // Images 1 point inside the left and bottom trim edges and 4 points inside the right and
+    // top ones; the limit leaves 3 points of bleed. Both kinds move the near sides to the
+    // limit; only the inline image also moves the far ones, which lie within the full 9
+    // points but not within the 3-point margin.
+    const std::string gray(16, '\x80');
+    struct Case {
+        const char* name;
+        std::string content;
+        bool farSides;
+    };
+    const Case cases[] = {
+        {"inline image", "q 155 0 0 155 21 21 cm BI /W 4 /H 4 /BPC 8 /CS /G ID " + gray + " EI Q",
+         true},
+        {"image XObject", "q 155 0 0 155 21 21 cm /Im1 Do Q", false},
+    };
+    const double trim[4] = {20, 20, 180, 180}, limit[4] = {17, 17, 183, 183};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fptest::TempDir dir;
+        auto prepare = [&](ContentPage& page) {
+            build(page);
+            page.addGrayImage("Im1", 4, 4, gray);
+        };
+        const BleedRun run = runBleed(
+            c.content.c_str(), prepare,
+            [&](PDFPage& model) { return model.extendToBleed(trim, 9, limit); }, dir);
+        const auto& black = run.after.at("Black");
+        EXPECT_GT(inkIn(black, 17, 30, 19.9, 170), 100) << run.stored;  // left strip
+        EXPECT_GT(inkIn(black, 30, 17, 170, 19.9), 100);                // bottom strip
+        EXPECT_EQ(inkIn(black, 180.1, 30, 183, 170) > 100, c.farSides); // right strip
+        EXPECT_EQ(inkIn(black, 30, 180.1, 170, 183) > 100, c.farSides); // top strip
+        EXPECT_EQ(inkIn(black, 11, 11, 16.9, 189) + inkIn(black, 183.1, 11, 189, 189), 0);
+    }
+}
