@@ -1,9 +1,11 @@
 #include "pdf/layers/pdf_shade_layer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "base/fixed_point.h"
 #include "pdf/content/bbox_parse.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
@@ -23,8 +25,42 @@ PDFLayer* PDFShadeLayer::clone() {
     return copy;
 }
 
+namespace {
+
+ASFixed toFixed(double v) {
+    const double r = std::clamp(v, -32767.0, 32767.0) * 65536.0;
+    return static_cast<ASFixed>(r < 0 ? r - 0.5 : r + 0.5);
+}
+
+// The first four characters of the name and "x": the stem of renamed shadings.
+std::string renameStem(ASAtom name) {
+    const char* text = ASAtomGetString(name);
+    return std::string(text ? text : "").substr(0, 4) + "x";
+}
+
+} // namespace
+
 bool PDFShadeLayer::write(WriteContext& ctx) {
     if (!writeState(ctx) || !writeTextState(ctx, false))
+        return false;
+    // The written content finds its shading under the name; a name that the resources bind to
+    // another shading takes a fresh one, so the page never draws someone else's shading.
+    if (CosObjGetType(ctx.resources) == CosDict && CosObjGetType(shading_) != CosNull &&
+        !pdfTry([&] {
+            CosDoc doc = CosObjGetDoc(ctx.resources);
+            CosObj dict =
+                pdfDictGetOrNewDict(doc, ctx.resources, ASAtomFromString("Shading"), true, 1);
+            CosObj there = CosDictGet(dict, name_);
+            if (CosObjGetType(there) == CosNull) {
+                CosDictPut(dict, name_,
+                           CosObjGetDoc(shading_) == doc ? shading_ : pdfCopyObject(doc, shading_));
+            } else if (!CosObjEqual(there, shading_) && !pdfObjEqual(there, shading_)) {
+                int counter = 1;
+                name_ = pdfUniqueKey(dict, renameStem(name_).c_str(), counter);
+                CosDictPut(dict, name_,
+                           CosObjGetDoc(shading_) == doc ? shading_ : pdfCopyObject(doc, shading_));
+            }
+        }))
         return false;
     // pdfNameString's buffer is shared: the name is taken after the state is written.
     const char* name = pdfNameString(name_);
@@ -160,4 +196,93 @@ bool PDFShadeLayer::mergeResources(CosObj target, CosObj source, PDFObjSet* font
         pdfDictGetOrNewDict(CosObjGetDoc(target), target, ASAtomFromString("Shading"), true, 2);
     name_ = placeResource(dict, name_, shading_, prefix, counter);
     return true;
+}
+
+bool PDFShadeLayer::transformOwnParts(const double m[6], const double* box) {
+    if (!PDFLayer::transformOwnParts(m, box))
+        return false;
+    if (box)
+        DoubleRectToFixedRect(area_, box);
+    return true;
+}
+
+void PDFShadeLayer::removeFill() {
+    std::unique_ptr<PDFShade> shade(PDFShade::create(name_, shading_));
+    if (!shade)
+        return;
+    PDFCSpace gray(PDFCSpace::kDeviceGray);
+    std::unique_ptr<PDFShade> white(shade->makeBlank(gray));
+    if (!white || CosObjGetType(white->object()) == CosNull)
+        return;
+    shading_ = white->object();
+    // Entered by the write under the first free name of the stem.
+    name_ = ASAtomFromString((renameStem(ASAtomFromString("KRVS0")) + "1").c_str());
+}
+
+PDFLayer* PDFShadeLayer::getColorAt(PDFCSpace& space, ASFixed* components, const ASFixed point[2],
+                                    LayerCallback filter, void* data, ASFixed t) {
+    PDFLayer* hit = hitTest(point, filter, data, t, false);
+    if (!hit)
+        return nullptr;
+    std::unique_ptr<PDFShade> shade(PDFShade::create(name_, shading_));
+    if (!shade || !shade->colorSpace())
+        return nullptr;
+    double x = point[0] / 65536.0, y = point[1] / 65536.0;
+    if (const double* m = findMatrix()) {
+        double inv[6];
+        std::copy(m, m + 6, inv);
+        if (!InvertMatrixChecked(inv))
+            return nullptr;
+        const double px = x, py = y;
+        x = inv[0] * px + inv[2] * py + inv[4];
+        y = inv[1] * px + inv[3] * py + inv[5];
+    }
+    double color[PDFShade::kMaxComponents] = {};
+    double x0 = x - 0.01, y0 = y - 0.01, x1 = x + 0.01, y1 = y + 0.01;
+    if (!shade->getAreaColor(color, x0, y0, x1, y1))
+        return nullptr;
+    space.CopyFrom(*shade->colorSpace());
+    const int n = std::clamp(shade->components(), 1, PDFShade::kMaxComponents);
+    for (int i = 0; i < n; ++i)
+        components[i] = toFixed(color[i]);
+    return hit;
+}
+
+bool PDFShadeLayer::isRectangular() {
+    if (!clipExact_)
+        return false;
+    std::unique_ptr<PDFShade> shade(PDFShade::create(name_, shading_));
+    if (!shade)
+        return false;
+    const ASFixed* c = clipBox() ? clipBox() : area_;
+    const ASFixedRect rect{c[0], c[1], c[2], c[3]};
+    return shade->coversRect(rect, rect, findMatrix());
+}
+
+bool PDFShadeLayer::replaceImageColorSpace(CosDoc doc, PDFCSpace& space) {
+    std::unique_ptr<PDFShade> shade(PDFShade::create(name_, shading_));
+    (void)doc;
+    return shade && shade->setColorSpace(space);
+}
+
+bool PDFShadeLayer::copyResourcesTo(CosObj source, CosObj target, PDFObjSet* fonts) {
+    if (!PDFLayer::copyResourcesTo(source, target, fonts))
+        return false;
+    return pdfTry([&] {
+        CosObj dict =
+            pdfDictGetOrNewDict(CosObjGetDoc(target), target, ASAtomFromString("Shading"), true, 1);
+        int counter = 1;
+        CosObj placed;
+        name_ = layerFindOrCopyInto(dict, shading_, "sc", counter, &placed);
+        shading_ = placed;
+    });
+}
+
+bool PDFShadeLayer::makeResourceUnique() {
+    if (CosObjGetType(shading_) == CosNull)
+        return false;
+    return pdfTry([&] {
+        shading_ = pdfCloneObject(CosObjGetDoc(shading_), shading_);
+        name_ = ASAtomFromString((renameStem(name_) + "1").c_str());
+    });
 }

@@ -27,6 +27,19 @@ public:
                           PDFObjSet* fonts, PDFObjSet* patterns, PDFObjSet* extGStates) override;
     bool mergeResources(CosObj target, CosObj source, PDFObjSet* fonts, ASAtom prefix,
                         int& counter) override;
+    // The area follows a new page box.
+    bool transformOwnParts(const double m[6], const double* box) override;
+    // The shading replaced by a copy in DeviceGray painting white (a fresh KRVSx name).
+    void removeFill() override;
+    PDFLayer* getColorAt(PDFCSpace& space, ASFixed* components, const ASFixed point[2],
+                         LayerCallback filter, void* data, ASFixed t) override;
+    bool isRectangular() override;
+    bool replaceImageColorSpace(CosDoc doc, PDFCSpace& space) override;
+    // The shading under an equal entry of the target's Shading resources, else copied under
+    // "sc<n>".
+    bool copyResourcesTo(CosObj source, CosObj target, PDFObjSet* fonts) override;
+    // An own copy of the shading under the first four characters of the name, "x" and a number.
+    bool makeResourceUnique() override;
     ASAtom name() const { return name_; }
     CosObj shading() const { return shading_; }
 
