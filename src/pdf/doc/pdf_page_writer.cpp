@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <locale.h>
+#include <string>
 #include <vector>
 
 #include "base/any_info.h"
@@ -357,11 +358,18 @@ PDFFont* PDFPageWriter::findFont(const char* fontName, const char* encoding) {
     if (usesLanguageFont(language_))
         return n > 0 ? fonts_->font(0) : nullptr;
     const ASAtom enc = isEmpty(encoding) ? ASAtomNull : atom(encoding);
+    // A composite font read back from a written page names itself "<font>-<encoding>", as
+    // Type 0 fonts do: it is the same font, or every reopened log would add another copy.
+    const std::string composite = isEmpty(fontName) || isEmpty(encoding)
+                                      ? std::string()
+                                      : std::string(fontName) + "-" + encoding;
     for (int i = n - 1; i >= 0; --i) {
         PDFFont* f = fonts_->font(i);
         if (f->encodingName != enc)
             continue;
-        if (!isEmpty(fontName) && (!f->baseName || std::strcmp(f->baseName.get(), fontName)))
+        if (!isEmpty(fontName) &&
+            (!f->baseName || (std::strcmp(f->baseName.get(), fontName) != 0 &&
+                              !(f->isType0() && composite == f->baseName.get()))))
             continue;
         return f;
     }

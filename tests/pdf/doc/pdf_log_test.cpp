@@ -408,3 +408,26 @@ TEST_F(PDFLogTest, LanguageFontLogsNeedNoFontFile) {
         EXPECT_NE(listed.find("LiberationSans"), std::string::npos) << listed;
     }
 }
+
+TEST_F(PDFLogTest, ReopenedLogsKeepUsingTheirFont) {
+    // Every save reopens the log and binds the writer to it again: the font written so far
+    // serves the next lines, so a day of runs adds no font per save. Japanese without the
+    // font file takes the standard CJK font (unembedded, with its CMap).
+    for (int language : {0, 5, 9}) {
+        SCOPED_TRACE(language);
+        fs::remove_all(logs());
+        fs::create_directories(logs());
+        auto log = makeLog(language);
+        ASSERT_TRUE(log->isUsable());
+        for (int run = 0; run < 4; ++run) {
+            ASSERT_TRUE(log->writeStart(nullptr, "run"));
+            ASSERT_TRUE(log->writeMessage(0, "line", true));
+            ASSERT_TRUE(log->writeEnd(true, nullptr));
+        }
+        EXPECT_EQ(qpdfCheck(log->filePath()), "");
+        const std::string listed = fptest::runProgram({"pdffonts", log->filePath()}).out;
+        // Header, rule and one line per font: the log font and, in Latin logs, the bold one.
+        const auto lines = std::count(listed.begin(), listed.end(), '\n');
+        EXPECT_LE(lines, language == 0 ? 4 : 3) << listed;
+    }
+}
