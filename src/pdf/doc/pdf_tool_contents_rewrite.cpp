@@ -15,10 +15,12 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/page_boxes.h"
 #include "pdf/cos/pdf_content_buf.h"
+#include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/fonts/pdf_font_set.h"
 #include "pdf/layers/pdf_page.h"
+#include "pdf/layers/pdf_path_layer.h"
 #include "pdf/layers/pdf_xobj_layer.h"
 
 namespace {
@@ -94,10 +96,87 @@ bool paintsNoInk(PDFLayer* layer, bool withText, CosObj resources) {
     return !layer->isPainted() || !layer->paintsColorant(ASAtomNull, true, resources);
 }
 
+// A barcode form as drawn: its object, the matrix, the ExtGState dictionaries in force, the
+// clip paths governing it (as content text, ending in the matrix clipMatrix they were drawn
+// under) and the soft-mask matrix when one of the dictionaries carries a soft mask.
 struct BarcodeForm {
     CosObj form;
     double matrix[6];
+    std::vector<CosObj> states;
+    std::string clips;
+    double clipMatrix[6];
+    bool softMask;
+    double maskMatrix[6];
 };
+
+const double kIdentity[6] = {1, 0, 0, 1, 0, 0};
+
+// m x inverse(c): what a cm must add to c to reach m (m itself when c is singular).
+void relativeTo(double out[6], const double m[6], const double c[6]) {
+    double inv[6];
+    std::copy(c, c + 6, inv);
+    if (!InvertMatrixChecked(inv)) {
+        std::copy(m, m + 6, out);
+        return;
+    }
+    MultiplyMatrixReversed(out, inv, m);
+}
+
+void appendCm(std::string& out, const double* m) {
+    if (!isIdentityMatrix(m))
+        appendFormat(out, "%.6f %.6f %.6f %.6f %.6f %.6f cm ", m[0], m[1], m[2], m[3], m[4], m[5]);
+}
+
+// The clip paths governing the layer, outermost first, each under its own matrix; false when a
+// clip cannot be written here (text used as a clip).
+bool collectClips(PDFLayer* layer, BarcodeForm& f) {
+    std::vector<PDFLayer*> clips;
+    bool writable = true;
+    auto take = [&](PDFLayer* l) {
+        if (l->getKind() != PDFLayer::kPath)
+            writable = false;
+        clips.push_back(l);
+        return writable;
+    };
+    layer->forEachGoverningClip(
+        [](void* data, PDFLayer* l) { return (*static_cast<decltype(take)*>(data))(l); }, &take);
+    if (!writable)
+        return false;
+    std::copy(kIdentity, kIdentity + 6, f.clipMatrix);
+    for (auto it = clips.rbegin(); it != clips.rend(); ++it) {
+        auto* path = static_cast<PDFPathLayer*>(*it);
+        double m[6];
+        const double* own = path->findMatrix();
+        relativeTo(m, own ? own : kIdentity, f.clipMatrix);
+        appendCm(f.clips, m);
+        std::copy(own ? own : kIdentity, (own ? own : kIdentity) + 6, f.clipMatrix);
+        // Room for every coordinate at its widest, so the buffer never needs a spill file.
+        const ASInt32 room =
+            static_cast<ASInt32>(path->coords().size() * 24 + path->kinds().size() * 4 + 64);
+        PDFContentBuf text(nullptr, room);
+        PDFContentBuf paint(nullptr, 64);
+        if (!path->writePath(text) || !path->writePaint(paint))
+            return false;
+        f.clips.append(text.data(), static_cast<size_t>(text.used()));
+        const std::string op(paint.data(), static_cast<size_t>(paint.used()));
+        f.clips += op.compare(0, 2, "W*") == 0 ? "W* n " : "W n ";
+    }
+    return true;
+}
+
+void collectStates(PDFLayer* layer, BarcodeForm& f) {
+    f.softMask = false;
+    std::copy(kIdentity, kIdentity + 6, f.maskMatrix);
+    const PDFGSExtParams* ext = layer->findGSExtParams();
+    if (!ext)
+        return;
+    for (int i = 0; i < ext->appliedCount(); ++i)
+        f.states.push_back(ext->applied(i));
+    if (ext->hasSoftMask()) {
+        f.softMask = true;
+        std::copy(ext->softMaskMatrix(), ext->softMaskMatrix() + 6, f.maskMatrix);
+    }
+}
 
 std::string barcodeLine(const char* name, const double* m) {
     std::string line;
@@ -110,6 +189,35 @@ std::string barcodeLine(const char* name, const double* m) {
         appendFormat(line, "q %.3lf %.3lf %.3lf %.3lf %.3lf %.3lf cm /%s Do Q\n", m[0], m[1], m[2],
                      m[3], m[4], m[5], name);
     }
+    return line;
+}
+
+// A barcode drawn under clips or ExtGState dictionaries: q, the clips, the dictionaries (a soft
+// mask under the matrix it was set with), the form's matrix, the call and Q. The dictionaries
+// are entered into the page's ExtGState resources.
+std::string barcodeLineWithState(const char* name, const BarcodeForm& f, CosObj gsDict) {
+    std::string line = "q " + f.clips;
+    double current[6];
+    std::copy(f.clipMatrix, f.clipMatrix + 6, current);
+    double m[6];
+    if (f.softMask) {
+        relativeTo(m, f.maskMatrix, current);
+        appendCm(line, m);
+        std::copy(f.maskMatrix, f.maskMatrix + 6, current);
+    }
+    for (CosObj state : f.states) {
+        CosObj found;
+        ASAtom key = pdfDictKeyOfValue(gsDict, state, &found);
+        if (key == ASAtomNull) {
+            int counter = 1;
+            key = pdfUniqueKey(gsDict, "BCgs", counter);
+            CosDictPut(gsDict, key, state);
+        }
+        appendFormat(line, "/%s gs ", ASAtomGetString(key));
+    }
+    relativeTo(m, f.matrix, current);
+    appendCm(line, m);
+    appendFormat(line, "/%s Do Q\n", name);
     return line;
 }
 
@@ -258,11 +366,13 @@ bool PDFTool::moveBarcodeFormsToEnd(int32_t n) {
             if (l->getKind() == PDFLayer::kForm) {
                 auto* layer = static_cast<PDFXObjLayer*>(l);
                 PDFXObject xobject(layer->name(), layer->object());
-                if (xobject.getReplacer(nullptr, 0)) {
-                    BarcodeForm f{layer->object(), {1, 0, 0, 1, 0, 0}};
+                // A barcode under a text clip cannot take that clip along: it stays.
+                BarcodeForm f{layer->object(), {1, 0, 0, 1, 0, 0}, {}, {}, {}, false, {}};
+                if (xobject.getReplacer(nullptr, 0) && collectClips(l, f)) {
                     if (const double* m = l->findMatrix())
                         std::copy(m, m + 6, f.matrix);
-                    forms.push_back(f);
+                    collectStates(l, f);
+                    forms.push_back(std::move(f));
                     l = list->remove(l);
                     continue;
                 }
@@ -292,7 +402,13 @@ bool PDFTool::moveBarcodeFormsToEnd(int32_t n) {
             char name[32];
             std::snprintf(name, sizeof name, "BC%d", static_cast<int>(k + 1));
             CosDictPutKeyString(xobjects, name, forms[k].form);
-            lines += barcodeLine(name, forms[k].matrix);
+            if (forms[k].states.empty() && forms[k].clips.empty()) {
+                lines += barcodeLine(name, forms[k].matrix);
+            } else {
+                CosObj gsDict =
+                    pdfDictGetOrNewDict(cos, resources, ASAtomFromString("ExtGState"), false, 2);
+                lines += barcodeLineWithState(name, forms[k], gsDict);
+            }
         }
         CosObj contents = dictGet(page.obj(), "Contents");
         CosArrayInsert(contents, CosArrayLength(contents),

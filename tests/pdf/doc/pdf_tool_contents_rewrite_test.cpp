@@ -230,6 +230,94 @@ TEST(PageContentsRewrite, BarcodeFormsMoveToATrailingStream) {
     EXPECT_LT(grayAt(b, 130, 305), 60);
 }
 
+// Barcodes drawn under an ExtGState, a clip or both keep them in the trailing stream: the page
+// renders as before. One under a text clip cannot take it along and stays where it is.
+TEST(PageContentsRewrite, BarcodeFormsMoveWithTheirGraphicsState) {
+    struct Case {
+        const char* name;
+        const char* content;
+        bool moved;
+        const char* expectedOps; // operators the trailing stream must show
+    };
+    const Case cases[] = {
+        {"opacity inside nested groups",
+         "0 g 50 50 100 20 re f\n"
+         "q /Half gs q 1 0 0 1 120 300 cm /Bar Do Q Q\n"
+         "0 g 300 300 20 20 re f\n",
+         true, "gs"},
+        {"opacity set at the top level, scaled",
+         "/Half gs 2 0 0 2 200 400 cm /Bar Do\n"
+         "1 0 0 1 50 50 cm 0 g 0 0 20 20 re f\n",
+         true, "gs"},
+        {"clipped inside a group",
+         "q 100 100 20 5 re W n 1 0 0 1 100 100 cm /Bar Do Q\n"
+         "0 g 300 300 20 20 re f\n",
+         true, "W n"},
+        {"clip under its own matrix, then opacity",
+         "q 2 0 0 2 0 0 cm 50 50 10 3 re W* n 0.5 0 0 0.5 0 0 cm /Half gs "
+         "1 0 0 1 100 100 cm /Bar Do Q\n",
+         true, "W* n"},
+        {"soft mask set under another matrix",
+         "q 1 0 0 1 120 300 cm /Masked gs 1 0 0 1 5 0 cm /Bar Do Q\n"
+         "0 g 300 300 20 20 re f\n",
+         true, "gs"},
+        {"text clip keeps the barcode in place",
+         "q BT /F1 40 Tf 7 Tr 100 300 Td (WWW) Tj ET 1 0 0 1 100 300 cm /Bar Do Q\n", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        CosDoc cos = f.doc.cos();
+        addFont(f.doc, 0);
+        addBarcodeForm(f.doc, 0, "Bar");
+        CosObj states = pageCategory(f.doc, 0, "ExtGState");
+        CosObj half = dict(cos);
+        CosDictPutKeyString(half, "ca", real(cos, 0.5));
+        CosDictPutKeyString(half, "CA", real(cos, 0.5));
+        CosDictPutKeyString(states, "Half", half);
+        // Luminosity mask white over 0..15 x 0..10 of the space the gs was given in.
+        CosObj group = dict(cos);
+        CosDictPutKeyString(group, "S", name(cos, "Transparency"));
+        CosDictPutKeyString(group, "CS", name(cos, "DeviceGray"));
+        CosObj maskForm = addForm(f.doc, 0, "MaskForm", "1 g 0 0 15 10 re f\n", CosNewNull());
+        CosDictPutKeyString(maskForm, "Group", group);
+        CosDictRemoveKeyString(pageCategory(f.doc, 0, "XObject"), "MaskForm");
+        CosObj mask = dict(cos);
+        CosDictPutKeyString(mask, "S", name(cos, "Luminosity"));
+        CosDictPutKeyString(mask, "G", maskForm);
+        CosObj masked = dict(cos);
+        CosDictPutKeyString(masked, "SMask", mask);
+        CosDictPutKeyString(states, "Masked", masked);
+        setContents(f.doc, 0, c.content);
+        const fs::path before = f.dir / "state_before.pdf";
+        saveCopy(f.tool, before);
+        ASSERT_TRUE(f.tool.moveBarcodeFormsToEnd(0)) << messages(f.info);
+
+        CosObj contents = CosDictGetKeyString(f.doc.page(0), "Contents");
+        ASSERT_EQ(CosObjGetType(contents), CosArray);
+        ASSERT_EQ(CosArrayLength(contents), c.moved ? 2 : 1);
+        if (c.moved) {
+            const std::string trailing = streamData(CosArrayGet(contents, 1));
+            EXPECT_EQ(trailing.rfind("q ", 0), 0u) << trailing;
+            EXPECT_NE(trailing.find("/BC1 Do Q\n"), std::string::npos) << trailing;
+            EXPECT_NE(trailing.find(c.expectedOps), std::string::npos) << trailing;
+        }
+        const fs::path after = f.dir / "state_after.pdf";
+        saveCopy(f.tool, after);
+        EXPECT_EQ(checkAll(after), "");
+        const Gray a = renderGray(before, 1, 72), b = renderGray(after, 1, 72);
+        ASSERT_EQ(a.pixels.size(), b.pixels.size());
+        ASSERT_FALSE(a.pixels.empty());
+        int differing = 0, inked = 0;
+        for (size_t i = 0; i < a.pixels.size(); ++i) {
+            differing += std::abs(a.pixels[i] - b.pixels[i]) > 8;
+            inked += a.pixels[i] < 250;
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(inked, 0);
+    }
+}
+
 TEST(PageContentsRewrite, PageWithoutBarcodesBecomesASingleFormCall) {
     Fixture f;
     setContents(f.doc, 0, "0 g 50 50 100 20 re f\n");
