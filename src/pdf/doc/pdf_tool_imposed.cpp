@@ -68,6 +68,12 @@ int32_t progressAt(int32_t begin, int32_t end, size_t done, size_t total) {
                                                      static_cast<int64_t>(total));
 }
 
+// Sets aborted once the user asked to stop; answers it.
+bool abortRequested(AnyAbort* abort, bool& aborted) {
+    aborted = aborted || (abort && abort->isAborted());
+    return aborted;
+}
+
 // Text between two markers of the CIP3 text (from `from`, up to `to` or the end).
 size_t findFrom(const std::string& text, const char* marker, size_t from) {
     return text.find(marker, from);
@@ -136,10 +142,8 @@ bool PDFTool::extractImposedPages(int32_t a, CosObj* sheetDicts, int32_t* placed
     if (static_cast<int64_t>(items.size()) > capacity)
         ok = false;
     for (size_t r = 0; r < items.size() && ok; ++r) {
-        if (abort && abort->isAborted()) {
-            aborted = true;
+        if (abortRequested(abort, aborted))
             break;
-        }
         const ImposedItem& item = items[r];
         names[r] = item.name;
         sheetIndex[r] = item.sheet;
@@ -196,10 +200,8 @@ bool PDFTool::replaceImposedPages(int32_t a, const CosObj* sheetDicts, int32_t b
     ok = PDDocGetNumPages(doc_) == b;
     const std::string temp = tempFolder_.osPath();
     for (int32_t v = 0; v < b && ok; ++v) {
-        if (abort && abort->isAborted()) {
-            aborted = true;
+        if (abortRequested(abort, aborted))
             break;
-        }
         if (putBack && !putBack[v])
             continue;
         if (sheetIndex[v] < 0 || sheetIndex[v] >= a || names[v] == kNoName) {
@@ -222,10 +224,8 @@ bool PDFTool::replaceImposedPages(int32_t a, const CosObj* sheetDicts, int32_t b
                 progressAt(begin, end, static_cast<size_t>(v + 1), static_cast<size_t>(b)));
     }
     for (int32_t s = 0; s < a && ok && !aborted; ++s) {
-        if (abort && abort->isAborted()) {
-            aborted = true;
+        if (abortRequested(abort, aborted))
             break;
-        }
         CosObj sheet = sheetDicts[s];
         double media[4] = {0, 0, 612, 792};
         CosObj box = dictGet(sheet, "MediaBox");
@@ -385,11 +385,7 @@ bool PDFTool::splitSheetCIP3(int32_t p, bool isFront) {
         pdfDictPut(priv, "KRVS_CIP3Data", stream);
     } else {
         PageHolder page(doc_, back);
-        CosObj piece = dictGet(page.obj(), "PieceInfo");
-        if (CosObjGetType(piece) != CosDict) {
-            piece = CosNewDict(cos, false, 1);
-            pdfDictPut(page.obj(), "PieceInfo", piece);
-        }
+        CosObj piece = pdfDictGetOrNewDict(cos, page.obj(), atom("PieceInfo"), false, 1);
         CosObj own = CosNewDict(cos, false, 2);
         CosObj modified = dictGet(cip3, "LastModified");
         if (CosObjGetType(modified) != CosNull)

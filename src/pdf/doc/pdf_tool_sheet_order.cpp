@@ -225,29 +225,22 @@ bool PDFTool::sortPagesBySheetOrder() {
     DURING
     const int32_t count = PDDocGetNumPages(doc_);
     struct Record {
-        CosObj copy;
         int32_t first;
         int32_t second;
     };
     std::vector<Record> records;
     for (int32_t j = 0; j < count; ++j) {
         PageHolder page(doc_, j);
-        Record r{CosNewNull(), 0, 0};
+        Record r{0, 0};
         if (!plainSheetOrder(dictGet(dictGet(page.obj(), "KRVS_Tools"), "SheetOrder"), &r.first,
                              &r.second))
             return false;
         records.push_back(r);
     }
-    const std::vector<CosObj> copies = pdfCopyPageDicts(doc_);
-    for (size_t j = 0; j < records.size(); ++j)
-        records[j].copy = copies[j];
-    std::stable_sort(records.begin(), records.end(), [](const Record& x, const Record& y) {
-        return compareSheetOrders(x.first, x.second, y.first, y.second) < 0;
-    });
-    std::vector<CosObj> sorted;
-    for (const Record& r : records)
-        sorted.push_back(r.copy);
-    pdfPutPageDictsInOrder(doc_, sorted);
+    pdfReorderPageDicts(doc_, stableOrder(records.size(), [&](size_t x, size_t y) {
+                            return compareSheetOrders(records[x].first, records[x].second,
+                                                      records[y].first, records[y].second) < 0;
+                        }));
     HANDLER
     reportPDFLibError(ERRORCODE);
     return false;
@@ -261,24 +254,16 @@ bool PDFTool::sortSheetPages() {
     std::vector<SheetPageRecord> records;
     const int32_t count = numPages();
     for (int32_t j = 0; j < count; ++j) {
-        SheetPageRecord r{CosNewNull(), 0, j + 1, 0, 0, true};
+        SheetPageRecord r{0, j + 1, 0, 0, true};
         int32_t pages = 0, negative = 0;
         if (!getSheetInfo(j, &pages, &negative, &r.lowest, &r.highest, &r.front, &r.fold))
             return false;
         records.push_back(r);
     }
     DURING
-    const std::vector<CosObj> copies = pdfCopyPageDicts(doc_);
-    for (size_t j = 0; j < records.size(); ++j)
-        records[j].copy = copies[j];
-    std::stable_sort(records.begin(), records.end(),
-                     [](const SheetPageRecord& x, const SheetPageRecord& y) {
-                         return compareSheetPages(x, y) < 0;
-                     });
-    std::vector<CosObj> sorted;
-    for (const SheetPageRecord& r : records)
-        sorted.push_back(r.copy);
-    pdfPutPageDictsInOrder(doc_, sorted);
+    pdfReorderPageDicts(doc_, stableOrder(records.size(), [&](size_t x, size_t y) {
+                            return compareSheetPages(records[x], records[y]) < 0;
+                        }));
     HANDLER
     reportPDFLibError(ERRORCODE);
     return false;

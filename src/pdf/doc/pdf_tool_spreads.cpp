@@ -331,33 +331,27 @@ bool PDFTool::reorderFromBooklet() {
         return false;
     DURING
     const int32_t n = PDDocGetNumPages(doc_);
-    std::vector<CosObj> copies = pdfCopyPageDicts(doc_);
-    std::vector<std::pair<int32_t, CosObj>> keyed;
+    // Page r of the booklet holds page keys[r] of the reading order.
+    std::vector<int32_t> keys;
     for (int32_t r = 0; r < n; ++r) {
         const int32_t k = r / 4;
-        int32_t key = 0;
         switch (r % 4) {
         case 0:
-            key = n - 1 - 2 * k;
+            keys.push_back(n - 1 - 2 * k);
             break;
         case 1:
-            key = 2 * k;
+            keys.push_back(2 * k);
             break;
         case 2:
-            key = 2 * k + 1;
+            keys.push_back(2 * k + 1);
             break;
         default:
-            key = n - 2 - 2 * k;
+            keys.push_back(n - 2 - 2 * k);
             break;
         }
-        keyed.emplace_back(key, copies[static_cast<size_t>(r)]);
     }
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& x, const auto& y) { return x.first < y.first; });
-    std::vector<CosObj> sorted;
-    for (const auto& k : keyed)
-        sorted.push_back(k.second);
-    pdfPutPageDictsInOrder(doc_, sorted);
+    pdfReorderPageDicts(
+        doc_, stableOrder(keys.size(), [&](size_t x, size_t y) { return keys[x] < keys[y]; }));
     HANDLER
     reportPDFLibError(ERRORCODE);
     return false;

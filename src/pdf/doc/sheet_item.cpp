@@ -64,6 +64,15 @@ void pdfPutPageDictsInOrder(PDDoc doc, const std::vector<CosObj>& copies) {
     }
 }
 
+void pdfReorderPageDicts(PDDoc doc, const std::vector<size_t>& order) {
+    const std::vector<CosObj> copies = pdfCopyPageDicts(doc);
+    std::vector<CosObj> sorted;
+    sorted.reserve(order.size());
+    for (size_t j : order)
+        sorted.push_back(copies.at(j));
+    pdfPutPageDictsInOrder(doc, sorted);
+}
+
 namespace {
 
 bool readRect(CosObj array, double out[4]) {

@@ -4,6 +4,8 @@
 // the sheet sorts.
 #pragma once
 
+#include <algorithm>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -51,7 +53,6 @@ void limitFoldGroup(SheetItem* items, int count, int index);
 // The sort orderings: a single order after a pair, then the lower, then the higher order.
 int compareSheetOrders(int32_t a1, int32_t a2, int32_t b1, int32_t b2);
 struct SheetPageRecord {
-    CosObj copy;
     int32_t fold;
     int32_t position;
     int32_t lowest;
@@ -66,3 +67,14 @@ std::vector<CosObj> pdfCopyPageDicts(PDDoc doc);
 // Page j takes the entries of copies[j] (its own go first, "Parent" stays); the host is told
 // that the page changed.
 void pdfPutPageDictsInOrder(PDDoc doc, const std::vector<CosObj>& copies);
+// Page j takes the entries page order[j] had (order: a permutation of the pages).
+void pdfReorderPageDicts(PDDoc doc, const std::vector<size_t>& order);
+// The indexes 0 .. count - 1 in the order less gives them, equal ones as they were.
+template <typename Less>
+std::vector<size_t> stableOrder(size_t count, Less less) {
+    std::vector<size_t> order(count);
+    for (size_t i = 0; i < count; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), less);
+    return order;
+}
