@@ -92,6 +92,63 @@ TEST(PageContentsRewrite, KeepsOnlyTheNamedColorantAndDropsStalePageData) {
     EXPECT_GT(darkest, 250);
 }
 
+// Filtering to one colorant, on the page and inside a form: Ghostscript's plate of that colorant
+// stays as it was, the plates of the other spot inks are blank (or not made at all). The filter
+// judges colour spaces: keeping a process ink keeps every DeviceCMYK object, so the process
+// plates are blank only when a spot ink is kept.
+TEST(PageContentsRewrite, FilterToOneColorantKeepsOnlyItsPlate) {
+    const double gold[4] = {0, 0.3, 0.9, 0.1}, blue[4] = {1, 0.6, 0, 0};
+    auto isProcess = [](const std::string& plate) {
+        return plate == "Cyan" || plate == "Magenta" || plate == "Yellow" || plate == "Black";
+    };
+    for (const char* ink : {"Gold", "Blue", "Black"}) {
+        SCOPED_TRACE(ink);
+        const bool keepsProcess = isProcess(ink);
+        Fixture f;
+        CosDoc c = f.doc.cos();
+        CosObj goldSpace = addSeparationSpace(f.doc, 0, "CSG", "Gold", gold);
+        addSeparationSpace(f.doc, 0, "CSB", "Blue", blue);
+        CosObj formSpaces = dict(c);
+        CosDictPutKeyString(formSpaces, "CSG", goldSpace);
+        CosObj formResources = dict(c);
+        CosDictPutKeyString(formResources, "ColorSpace", formSpaces);
+        addForm(f.doc, 0, "Inks",
+                "/CSG cs 0.6 scn 400 200 60 60 re f\n"
+                "1 0 0 0 k 400 300 60 60 re f\n",
+                formResources);
+        // Nothing overlaps: a kept object has no knock-out of a removed one to lose.
+        setContents(f.doc, 0,
+                    "1 0 0 0 k 50 50 100 100 re f\n"
+                    "0 1 0 0 k 200 50 100 100 re f\n"
+                    "0 0 1 0 k 350 50 100 100 re f\n"
+                    "0 0 0 1 k 50 600 200 20 re f\n"
+                    "/CSG cs 1 scn 50 400 80 80 re f\n"
+                    "/CSB cs 0.7 scn 200 400 80 80 re f\n"
+                    "q 1 0 0 1 0 100 cm /Inks Do Q\n");
+        const fs::path before = f.dir / "plates_before.pdf";
+        saveCopy(f.tool, before);
+        PageFilterParams params{0, true, false, nullptr, false, ink, false};
+        EXPECT_GT(f.tool.filterPageContents(params), 0) << messages(f.info);
+        const fs::path after = f.dir / "plates_after.pdf";
+        saveCopy(f.tool, after);
+        EXPECT_EQ(checkAll(after), "");
+
+        const SepPlates a = readTiffsepPlates(before, f.dir / "a").at(0);
+        const SepPlates b = readTiffsepPlates(after, f.dir / "b").at(0);
+        ASSERT_TRUE(a.count(ink) && b.count(ink));
+        EXPECT_FALSE(blank(a.at(ink)));
+        EXPECT_LT(meanDiff(b.at(ink), a.at(ink)), 0.5);
+        for (const auto& [plate, pixels] : b) {
+            if (plate == ink)
+                continue;
+            if (keepsProcess && isProcess(plate))
+                EXPECT_LT(meanDiff(pixels, a.at(plate)), 0.5) << plate;
+            else
+                EXPECT_TRUE(blank(pixels)) << plate;
+        }
+    }
+}
+
 TEST(PageContentsRewrite, BoxesAndClipRectangles) {
     struct Case {
         const char* label;

@@ -356,6 +356,7 @@ TEST(SheetCut, PairingHeuristicOnSyntheticSheets) {
         int order;
         double x, y;
         int rotate;
+        double width = 300;
     };
     struct Case {
         const char* label;
@@ -369,6 +370,14 @@ TEST(SheetCut, PairingHeuristicOnSyntheticSheets) {
         {"two spreads, a third page alone",
          {{0, 0, 0, 0}, {1, 300, 0, 0}, {2, 600, 0, 0}, {3, 900, 0, 0}, {4, 0, 450, 0}},
          {{0, 1, 1}, {2, 3, 1}, {4, 4, 1}}},
+        // 4 is the middle page of both 5 (narrower, first partner) and 3: the partner of 4's
+        // size stays, 5 stands alone.
+        {"two sizes around a middle page",
+         {{4, 300, 0, 0}, {5, 100, 0, 0, 200}, {3, 0, 0, 0}},
+         {{3, 4, 0}, {5, 5, 0}}},
+        {"the same with both of the middle page's size: the lower order goes",
+         {{4, 300, 0, 0}, {5, 0, 0, 0}, {3, 0, 0, 0}},
+         {{4, 5, 0}, {3, 3, 0}}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.label);
@@ -385,7 +394,7 @@ TEST(SheetCut, PairingHeuristicOnSyntheticSheets) {
             CosObj d = dict(c);
             CosDictPutKeyString(d, "Mark", CosNewBoolean(c, false, false));
             CosDictPutKeyString(d, "Order", integer(c, e.order));
-            CosDictPutKeyString(d, "Clip", numbers(c, {e.x, e.y, e.x + 300, e.y + 400}));
+            CosDictPutKeyString(d, "Clip", numbers(c, {e.x, e.y, e.x + e.width, e.y + 400}));
             CosDictPutKeyString(d, "Rotate", integer(c, e.rotate));
             CosArrayInsert(sheet, static_cast<ASInt32>(i), d);
         }

@@ -51,55 +51,6 @@ void makeComposite(const fs::path& file, int pages, const std::vector<std::strin
     doc.save(file);
 }
 
-using Plates = std::map<std::string, std::vector<unsigned char>>;
-
-// Ghostscript's tiffsep plates of every page at 18 dpi (255: no ink), by ink name.
-std::vector<Plates> tiffsepPlates(const fs::path& pdf, const fs::path& dir) {
-    fs::create_directories(dir);
-    auto gs =
-        fptest::runProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=tiffsep",
-                            "-r18", "-sOutputFile=" + (dir / "sep%d.tif").string(), pdf.string()});
-    EXPECT_EQ(gs.exitCode, 0) << gs.out;
-    const std::string script = "import sys,glob,re\nfrom PIL import Image\n"
-                               "for f in sorted(glob.glob(sys.argv[1]+'/sep*(*).tif')):\n"
-                               "  m=re.search(r'sep(\\d+)\\((.*)\\)\\.tif',f)\n"
-                               "  r=m.group(1)+'-'+m.group(2)\n"
-                               "  open(sys.argv[1]+'/'+r+'.raw','wb').write("
-                               "Image.open(f).convert('L').tobytes())\n"
-                               "  print(r)\n";
-    auto py = fptest::runProgram({fptest::python3(), "-c", script, dir.string()});
-    EXPECT_EQ(py.exitCode, 0) << py.out;
-    std::vector<Plates> out;
-    std::istringstream names(py.out);
-    std::string line;
-    while (std::getline(names, line)) {
-        const size_t dash = line.find('-');
-        const size_t page = std::stoul(line.substr(0, dash));
-        if (out.size() < page)
-            out.resize(page);
-        const std::string bytes = fptest::readFile(dir / (line + ".raw"));
-        out[page - 1][line.substr(dash + 1)] =
-            std::vector<unsigned char>(bytes.begin(), bytes.end());
-    }
-    return out;
-}
-
-double meanDiff(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
-    if (a.size() != b.size() || a.empty())
-        return 1e9;
-    double sum = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        sum += std::abs(a[i] - b[i]);
-    return sum / a.size();
-}
-
-bool blank(const std::vector<unsigned char>& plate) {
-    for (unsigned char v : plate)
-        if (v < 250)
-            return false;
-    return true;
-}
-
 std::string label(PDFTool& tool, int n) {
     std::wstring text;
     tool.getPageLabelText(n, text, 128);
@@ -144,14 +95,14 @@ TEST(PDFToolXSeparations, EachInkBecomesAPageLikeItsPlate) {
     for (const char* l : {"1 - Cyan", "1 - Gold", "2 - Magenta", "2 - Black"})
         EXPECT_NE(json.find(std::string("\"/P\": \"u:") + l + "\""), std::string::npos) << l;
 
-    const std::vector<Plates> originals = tiffsepPlates(dir / "in.pdf", dir / "a");
-    const std::vector<Plates> pages = tiffsepPlates(dir / "out.pdf", dir / "b");
+    const std::vector<SepPlates> originals = readTiffsepPlates(dir / "in.pdf", dir / "a");
+    const std::vector<SepPlates> pages = readTiffsepPlates(dir / "out.pdf", dir / "b");
     ASSERT_EQ(originals.size(), 2u);
     ASSERT_EQ(pages.size(), 10u);
     for (int p = 0; p < 10; ++p) {
         SCOPED_TRACE(p);
-        const Plates& original = originals[p / 5];
-        const Plates& page = pages[p];
+        const SepPlates& original = originals[p / 5];
+        const SepPlates& page = pages[p];
         const std::string& ink = inks[p % 5];
         ASSERT_TRUE(original.count(ink) && page.count(ink));
         EXPECT_LT(meanDiff(page.at(ink), original.at(ink)), 1.0) << ink;
@@ -242,13 +193,13 @@ TEST(PDFToolXSeparations, InklessPagesAndSharedShadings) {
     EXPECT_EQ(progress.spanEnd, 1000) << "the span is given back";
     saveCopy(tool, dir / "out.pdf");
     EXPECT_EQ(checkAll(dir / "out.pdf"), "");
-    const std::vector<Plates> originals = tiffsepPlates(dir / "in.pdf", dir / "a");
-    const std::vector<Plates> pages = tiffsepPlates(dir / "out.pdf", dir / "b");
+    const std::vector<SepPlates> originals = readTiffsepPlates(dir / "in.pdf", dir / "a");
+    const std::vector<SepPlates> pages = readTiffsepPlates(dir / "out.pdf", dir / "b");
     ASSERT_EQ(originals.size(), 3u);
     ASSERT_EQ(pages.size(), 5u);
     for (int p : {2, 4}) {
         SCOPED_TRACE(p);
-        const Plates& original = originals[p == 2 ? 1 : 2];
+        const SepPlates& original = originals[p == 2 ? 1 : 2];
         ASSERT_TRUE(original.count("Gold") && pages[p].count("Gold"));
         EXPECT_FALSE(blank(original.at("Gold")));
         EXPECT_LT(meanDiff(pages[p].at("Gold"), original.at("Gold")), 1.0);
@@ -344,8 +295,8 @@ TEST(PDFToolXVersion, VersionPagesKeepTheBasePlatesAndTheirOwnText) {
     EXPECT_EQ(nameTexts(dictGet(v, "VInks")), (std::vector<std::string>{"Text DE"}));
     saveCopy(tool, dir / "out.pdf");
     EXPECT_EQ(checkAll(dir / "out.pdf"), "");
-    const Plates before = tiffsepPlates(dir / "in.pdf", dir / "a").at(0);
-    const Plates after = tiffsepPlates(dir / "out.pdf", dir / "b").at(0);
+    const SepPlates before = readTiffsepPlates(dir / "in.pdf", dir / "a").at(0);
+    const SepPlates after = readTiffsepPlates(dir / "out.pdf", dir / "b").at(0);
     for (const char* ink : {"Cyan", "Magenta", "Yellow", "Black", "Text DE"}) {
         SCOPED_TRACE(ink);
         ASSERT_TRUE(before.count(ink) && after.count(ink));

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "pdf/cos/cos_access.h"
@@ -141,6 +142,55 @@ std::string contentText(CosObj page) {
         out += streamData(CosArrayGet(contents, i));
     }
     return out;
+}
+
+// Ghostscript's tiffsep plates of every page at 18 dpi (255: no ink), by ink name.
+std::vector<SepPlates> readTiffsepPlates(const fs::path& pdf, const fs::path& dir) {
+    fs::create_directories(dir);
+    auto gs =
+        fptest::runProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=tiffsep",
+                            "-r18", "-sOutputFile=" + (dir / "sep%d.tif").string(), pdf.string()});
+    if (gs.exitCode != 0)
+        return {};
+    const std::string script = "import sys,glob,re\nfrom PIL import Image\n"
+                               "for f in sorted(glob.glob(sys.argv[1]+'/sep*(*).tif')):\n"
+                               "  m=re.search(r'sep(\\d+)\\((.*)\\)\\.tif',f)\n"
+                               "  r=m.group(1)+'-'+m.group(2)\n"
+                               "  open(sys.argv[1]+'/'+r+'.raw','wb').write("
+                               "Image.open(f).convert('L').tobytes())\n"
+                               "  print(r)\n";
+    auto py = fptest::runProgram({fptest::python3(), "-c", script, dir.string()});
+    if (py.exitCode != 0)
+        return {};
+    std::vector<SepPlates> out;
+    std::istringstream names(py.out);
+    std::string line;
+    while (std::getline(names, line)) {
+        const size_t dash = line.find('-');
+        const size_t page = std::stoul(line.substr(0, dash));
+        if (out.size() < page)
+            out.resize(page);
+        const std::string bytes = fptest::readFile(dir / (line + ".raw"));
+        out[page - 1][line.substr(dash + 1)] =
+            std::vector<unsigned char>(bytes.begin(), bytes.end());
+    }
+    return out;
+}
+
+double meanDiff(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+    if (a.size() != b.size() || a.empty())
+        return 1e9;
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        sum += std::abs(a[i] - b[i]);
+    return sum / a.size();
+}
+
+bool blank(const std::vector<unsigned char>& plate) {
+    for (unsigned char v : plate)
+        if (v < 250)
+            return false;
+    return true;
 }
 
 } // namespace doctest

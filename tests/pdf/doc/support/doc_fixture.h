@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,15 @@ struct Gray {
     int at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 Gray renderGray(const std::filesystem::path& file, int page, int dpi);
+// Ghostscript's tiffsep plates by ink name (gray, 255: no ink) of every page at 18 dpi; the
+// plate files are made in dir. None when Ghostscript or the conversion failed.
+using SepPlates = std::map<std::string, std::vector<unsigned char>>;
+std::vector<SepPlates> readTiffsepPlates(const std::filesystem::path& pdf,
+                                         const std::filesystem::path& dir);
+// Mean difference of two plates (1e9 when their sizes differ or they are empty).
+double meanDiff(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b);
+// No pixel of the plate carries ink.
+bool blank(const std::vector<unsigned char>& plate);
 // The message list as lines "severity code text" for failure output.
 std::string messages(const AnyInfo& info);
 // Codes of the messages, in order.
