@@ -76,6 +76,10 @@ public:
     int vectorize(double box[4], char* out, int room, const CFF2Output& cff2,
                   double width) override;
     void markModified() override { modified_ = true; }
+    // A tagged form with a BBox reports it under Matrix x the matrix in effect, then its inner
+    // layers follow.
+    int countTagged() override;
+    void forEachTagged(TaggedCallback callback, int& index, void* data) override;
 
     PDFLayerList* patternList() { return patterns_.get(); }
     // The matrix in force at the start of the form's content (the form's own space).

@@ -48,6 +48,11 @@ struct CFF2Output {
 class PDFLayerList;
 class PDFLayer;
 
+// A tagged object: its running index, tag name, box (x0 y0 x1 y1 in its own space) and the
+// matrix that places that space on the page.
+using TaggedCallback = void (*)(void* data, int index, const char* tag, const double box[4],
+                                const double matrix[6]);
+
 // A tool's replacement of a layer: the callback answers a new layer or null (keep the layer).
 using LayerVisitCallback = PDFLayer* (*)(PDFLayer* layer, double a, double b, void* data);
 // The same for text, from its own text state and shown bytes.
@@ -234,6 +239,11 @@ public:
     virtual bool makeResourceUnique() { return false; }
     // Image XObjects: the Intent entry (ASAtomNull removes it); true when changed.
     virtual bool setRenderingIntent(ASAtom intent) { return false; }
+    // Image XObjects and forms carrying a tag name (forms with their inner layers).
+    virtual int countTagged() { return 0; }
+    virtual void forEachTagged(TaggedCallback callback, int& index, void* data) {}
+    // XObjects: the form carries a barcode replacer text.
+    virtual bool hasReplacer() { return false; }
     // Wraps a painting layer in BDC /OC /groupNames[i] ... EMC for the first listed colorant it
     // uses; 1 when wrapped.
     virtual int wrapInOptionalContent(PDFLayerList& list, const ASAtom* colorants, int count,

@@ -132,6 +132,9 @@ public:
     int wrapInOptionalContent(const ASAtom* colorants, int count, const ASAtom* groupNames,
                               bool remove);
     void copyResourcesTo(CosObj source, CosObj target, PDFObjSet* fonts);
+    // Tagged images and forms (with their inner layers), in content order.
+    int countTagged();
+    void forEachTagged(TaggedCallback callback, int& index, void* data);
     // Fills and strokes in the registration colour "All" outside the box (null: anywhere) are
     // removed (text only with flag); returns the number removed.
     int removeRegistrationPaint(const ASFixed* box, bool flag);

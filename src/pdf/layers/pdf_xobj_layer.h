@@ -23,6 +23,7 @@ public:
     bool copyResourcesTo(CosObj source, CosObj target, PDFObjSet* fonts) override;
     // The first eight characters of the name, "x" and the first free number.
     bool makeResourceUnique() override;
+    bool hasReplacer() override;
     ASAtom name() const { return name_; }
     CosObj object() const { return object_; }
 
@@ -69,6 +70,9 @@ public:
     int removeOptionalContent() override;
     bool setRenderingIntent(ASAtom intent) override;
     bool copyResourcesTo(CosObj source, CosObj target, PDFObjSet* fonts) override;
+    // Tagged images report the unit square under the matrix in effect.
+    int countTagged() override;
+    void forEachTagged(TaggedCallback callback, int& index, void* data) override;
 
 private:
     // The layer takes the image and enters it into the XObject dictionary of the resources

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "pdf/content/support/content_page.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_xobject.h"
 #include "pdf/fonts/pdf_font_set.h"
 #include "pdf/layers/border_space.h"
 #include "pdf/layers/pdf_layer_list.h"
@@ -375,4 +378,59 @@ TEST(PDFImageLayerEdits, InlineImagesAskForRepairAsTheirSizeAndSpaceSay) {
         ASSERT_NE(l, nullptr);
         EXPECT_EQ(l->needsRepair(), c.repair);
     }
+}
+
+TEST(PDFImageLayerEdits, TaggedImagesAndFormsAreReportedInContentOrder) {
+    ContentPage page("q 100 0 0 50 10 20 cm /Im0 Do Q /Im1 Do q 2 0 0 2 5 5 cm /Fm0 Do Q");
+    CosDoc doc = page.cos();
+    CosObj im0 = imageStream(doc, 1, 1, costest::name(doc, "DeviceGray"), 8, "\x10");
+    CosObj im1 = imageStream(doc, 1, 1, costest::name(doc, "DeviceGray"), 8, "\x20");
+    CosDictPutKeyString(page.category("XObject"), "Im0", im0);
+    CosDictPutKeyString(page.category("XObject"), "Im1", im1);
+    CosObj inner = CosNewDict(doc, false, 1);
+    CosDictPutKeyString(inner, "XObject", page.category("XObject"));
+    CosObj form = page.addForm("Fm0", "q 10 0 0 10 0 0 cm /Im0 Do Q", inner, "0 0 40 30");
+    CosDictPutKeyString(CosStreamDict(form), "Matrix", page.numbers("1 0 0 1 3 4"));
+    PDFXObject(ASAtomFromString("Im0"), im0).setTagName("Photo");
+    PDFXObject(ASAtomFromString("Fm0"), form).setTagName("Logo");
+    // A barcode replacer text marks the form.
+    CosObj barcode = CosNewDict(doc, false, 1);
+    CosDictPutKeyString(barcode, "Replacer", CosNewString(doc, false, "123", 3));
+    CosObj tools = CosNewDict(doc, false, 1);
+    CosDictPutKeyString(tools, "Barcode", barcode);
+    CosDictPutKeyString(CosStreamDict(form), "KRVS_Tools", tools);
+
+    PDFPage model(nullptr, 1, 1);
+    ASSERT_TRUE(model.setPage(page.page()));
+    ASSERT_TRUE(model.parseContents(page.contents())) << model.errorText();
+    // Im0 on the page, the form, Im0 inside the form; Im1 carries no tag.
+    EXPECT_EQ(model.layers()->countTagged(), 3);
+    struct Seen {
+        int index;
+        std::string tag;
+        std::vector<double> box, matrix;
+    };
+    std::vector<Seen> seen;
+    int index = 0;
+    model.layers()->forEachTagged(
+        [](void* data, int i, const char* tag, const double box[4], const double m[6]) {
+            static_cast<std::vector<Seen>*>(data)->push_back({i, tag, {box, box + 4}, {m, m + 6}});
+        },
+        index, &seen);
+    EXPECT_EQ(index, 3);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].tag, "Photo");
+    EXPECT_EQ(seen[0].box, (std::vector<double>{0, 0, 1, 1}));
+    EXPECT_EQ(seen[0].matrix, (std::vector<double>{100, 0, 0, 50, 10, 20}));
+    EXPECT_EQ(seen[1].tag, "Logo");
+    EXPECT_EQ(seen[1].box, (std::vector<double>{0, 0, 40, 30}));
+    // The form's Matrix, then the matrix in effect.
+    EXPECT_EQ(seen[1].matrix, (std::vector<double>{2, 0, 0, 2, 11, 13}));
+    EXPECT_EQ(seen[2].tag, "Photo");
+    EXPECT_EQ(seen[2].index, 2);
+
+    int replacers = 0;
+    for (PDFLayer* l = model.layers()->first; l; l = l->next)
+        replacers += l->hasReplacer() ? 1 : 0;
+    EXPECT_EQ(replacers, 1);
 }
