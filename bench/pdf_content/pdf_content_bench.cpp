@@ -1,15 +1,18 @@
 // The content interpreter alone and the page model with storeContents on generated pages:
 // 500,000 path operators, 100,000 TJ strings, a form used 1,000 times and a 50 MB stream.
-// Reports MB of content per second; compare with `mutool clean -s` and
-// `qpdf --coalesce-contents` on the saved file (bench/pdf_content/README in the closing note).
+// Reports MB of content per second and the peak resident size so far; `mutool clean -s` and
+// `qpdf --coalesce-contents` run on the same pages saved to a file (wall time).
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/support/cos_host.h"
 #include "pdf/layers/pdf_page.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -75,6 +78,43 @@ Page makePage(const std::string& content) {
     return p;
 }
 
+double peakRssMb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+// The page saved once per content, for the outside programs.
+const std::filesystem::path& savedPage(const std::string& key, const std::string& content) {
+    static fptest::TempDir dir;
+    static std::map<std::string, std::filesystem::path> files;
+    auto it = files.find(key);
+    if (it != files.end())
+        return it->second;
+    Page p = makePage(content);
+    const auto file = dir / (key + ".pdf");
+    p.doc->save(file);
+    PDPageRelease(p.page);
+    return files.emplace(key, file).first->second;
+}
+
+void outside(benchmark::State& state, const std::string& key, const std::string& content,
+             bool qpdf) {
+    const auto& in = savedPage(key, content);
+    const std::string out = in.string() + (qpdf ? ".qpdf.pdf" : ".mutool.pdf");
+    const std::vector<std::string> argv =
+        qpdf ? std::vector<std::string>{"qpdf", "--coalesce-contents", in.string(), out}
+             : std::vector<std::string>{"mutool", "clean", "-s", in.string(), out};
+    for (auto _ : state) {
+        const auto r = fptest::runProgram(argv);
+        if (r.exitCode != 0 && !(qpdf && r.exitCode == 3))
+            state.SkipWithError(r.out.c_str());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * content.size()));
+}
+
 void run(benchmark::State& state, const std::string& content, bool store) {
     Page p = makePage(content);
     CosObj contents = CosDictGetKeyString(PDPageGetCosObj(p.page), "Contents");
@@ -94,6 +134,7 @@ void run(benchmark::State& state, const std::string& content, bool store) {
         }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * p.bytes));
+    state.counters["peak_rss_mb"] = peakRssMb();
     PDPageRelease(p.page);
 }
 
@@ -110,31 +151,15 @@ void interpreterOnly(benchmark::State& state, const std::string& content) {
     PDPageRelease(p.page);
 }
 
-void BM_Paths_Interpret(benchmark::State& s) {
+const std::string& pathsPage() {
     static const std::string c = paths(500000);
-    interpreterOnly(s, c);
+    return c;
 }
-void BM_Paths_Model(benchmark::State& s) {
-    static const std::string c = paths(500000);
-    run(s, c, false);
-}
-void BM_Paths_Store(benchmark::State& s) {
-    static const std::string c = paths(500000);
-    run(s, c, true);
-}
-void BM_TJ_Interpret(benchmark::State& s) {
+const std::string& textPage() {
     static const std::string c = texts(100000);
-    interpreterOnly(s, c);
+    return c;
 }
-void BM_TJ_Store(benchmark::State& s) {
-    static const std::string c = texts(100000);
-    run(s, c, true);
-}
-void BM_Form1000_Store(benchmark::State& s) {
-    static const std::string c = forms(1000);
-    run(s, c, true);
-}
-void BM_50MB_Interpret(benchmark::State& s) {
+const std::string& bigPage() {
     static const std::string c = [] {
         std::string one = paths(40000);
         std::string all;
@@ -142,7 +167,52 @@ void BM_50MB_Interpret(benchmark::State& s) {
             all += one;
         return all;
     }();
-    interpreterOnly(s, c);
+    return c;
+}
+
+void BM_Paths_MutoolClean(benchmark::State& s) {
+    outside(s, "paths", pathsPage(), false);
+}
+void BM_Paths_QpdfCoalesce(benchmark::State& s) {
+    outside(s, "paths", pathsPage(), true);
+}
+void BM_TJ_MutoolClean(benchmark::State& s) {
+    outside(s, "tj", textPage(), false);
+}
+void BM_TJ_QpdfCoalesce(benchmark::State& s) {
+    outside(s, "tj", textPage(), true);
+}
+void BM_50MB_Store(benchmark::State& s) {
+    run(s, bigPage(), true);
+}
+void BM_50MB_MutoolClean(benchmark::State& s) {
+    outside(s, "big", bigPage(), false);
+}
+void BM_50MB_QpdfCoalesce(benchmark::State& s) {
+    outside(s, "big", bigPage(), true);
+}
+
+void BM_Paths_Interpret(benchmark::State& s) {
+    interpreterOnly(s, pathsPage());
+}
+void BM_Paths_Model(benchmark::State& s) {
+    run(s, pathsPage(), false);
+}
+void BM_Paths_Store(benchmark::State& s) {
+    run(s, pathsPage(), true);
+}
+void BM_TJ_Interpret(benchmark::State& s) {
+    interpreterOnly(s, textPage());
+}
+void BM_TJ_Store(benchmark::State& s) {
+    run(s, textPage(), true);
+}
+void BM_Form1000_Store(benchmark::State& s) {
+    static const std::string c = forms(1000);
+    run(s, c, true);
+}
+void BM_50MB_Interpret(benchmark::State& s) {
+    interpreterOnly(s, bigPage());
 }
 
 BENCHMARK(BM_Paths_Interpret)->Unit(benchmark::kMillisecond);
@@ -152,6 +222,13 @@ BENCHMARK(BM_TJ_Interpret)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TJ_Store)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Form1000_Store)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_50MB_Interpret)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_50MB_Store)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Paths_MutoolClean)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Paths_QpdfCoalesce)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_TJ_MutoolClean)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_TJ_QpdfCoalesce)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_50MB_MutoolClean)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_50MB_QpdfCoalesce)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 
