@@ -153,20 +153,12 @@ int PDFTool::removePostScriptXObjects(int32_t first, int32_t last) {
     int replaced = 0;
     DURING
     std::unique_ptr<PDFXObject> empty;
-    for (int32_t p = first; p <= last; ++p) {
-        PageHolder page(doc_, p);
-        PDFXObjSet xs(20);
-        xs.readPage(page.get(), false, true);
-        for (int i = 0; i < xs.count(); ++i) {
-            PDFXObject* x = xs.xobject(i);
-            if (!pdfIsDictOrStream(x->object()) || !x->isPostScript())
-                continue;
-            if (!empty)
-                empty = std::make_unique<PDFXObject>(PDDocGetCosDoc(doc_));
-            x->replaceInParents(empty->object());
-            ++replaced;
-        }
-    }
+    forEachPostScriptXObject(doc_, first, last, [&](PDFXObject* x) {
+        if (!empty)
+            empty = std::make_unique<PDFXObject>(PDDocGetCosDoc(doc_));
+        x->replaceInParents(empty->object());
+        ++replaced;
+    });
     HANDLER
     reportPDFLibError(ERRORCODE);
     END_HANDLER

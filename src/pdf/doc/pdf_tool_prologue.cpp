@@ -44,41 +44,33 @@ int PDFTool::addSeparationPrologue(int32_t first, int32_t last, const SColTable&
     std::map<ASUns64, CosObj> replaced;
     DURING
     CosDoc cos = PDDocGetCosDoc(doc_);
-    for (int32_t p = first; p <= last; ++p) {
-        PageHolder page(doc_, p);
-        PDFXObjSet xs(20);
-        xs.readPage(page.get(), false, true);
-        for (int i = 0; i < xs.count(); ++i) {
-            PDFXObject* x = xs.xobject(i);
-            if (!pdfIsDictOrStream(x->object()) || !x->isPostScript())
-                continue;
-            CosObj ps = pdfDictGet(x->object(), "PS");
-            const bool formPS = CosObjGetType(ps) == CosStream;
-            CosObj stream = formPS ? ps : x->object();
-            if (!formPS) {
-                auto done = replaced.find(stream.id);
-                if (done != replaced.end()) {
-                    x->replaceInParents(done->second);
-                    continue;
-                }
+    forEachPostScriptXObject(doc_, first, last, [&](PDFXObject* x) {
+        CosObj ps = pdfDictGet(x->object(), "PS");
+        const bool formPS = CosObjGetType(ps) == CosStream;
+        CosObj stream = formPS ? ps : x->object();
+        if (!formPS) {
+            auto done = replaced.find(stream.id);
+            if (done != replaced.end()) {
+                x->replaceInParents(done->second);
+                return;
             }
-            if (CosObjGetType(stream) != CosStream ||
-                pdfDictKnown(CosStreamDict(stream), kPrologueMark))
-                continue;
-            if (prologue.empty())
-                writeSeparationPrologue(prologue, table);
-            CosObj replacement = makePrologueStream(cos, stream, prologue);
-            if (CosObjGetType(replacement) != CosStream)
-                continue;
-            if (formPS)
-                pdfDictPut(x->object(), "PS", replacement);
-            else {
-                replaced.emplace(stream.id, replacement);
-                x->replaceInParents(replacement);
-            }
-            ++changed;
         }
-    }
+        if (CosObjGetType(stream) != CosStream ||
+            pdfDictKnown(CosStreamDict(stream), kPrologueMark))
+            return;
+        if (prologue.empty())
+            writeSeparationPrologue(prologue, table);
+        CosObj replacement = makePrologueStream(cos, stream, prologue);
+        if (CosObjGetType(replacement) != CosStream)
+            return;
+        if (formPS)
+            pdfDictPut(x->object(), "PS", replacement);
+        else {
+            replaced.emplace(stream.id, replacement);
+            x->replaceInParents(replacement);
+        }
+        ++changed;
+    });
     HANDLER
     reportPDFLibError(ERRORCODE);
     END_HANDLER

@@ -9,6 +9,7 @@
 
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/page_boxes.h"
+#include "pdf/cos/pdf_xobj_set.h"
 #include "pdf/fonts/pdf_font.h"
 
 CosObj pdfNewTextStream(CosDoc doc, const char* bytes, size_t length, bool flate) {
@@ -130,4 +131,18 @@ std::string pdfStringBytes(CosObj obj) {
     ASTArraySize n = 0;
     const char* bytes = CosStringValue(obj, &n);
     return std::string(bytes, n);
+}
+
+void forEachPostScriptXObject(PDDoc doc, int32_t first, int32_t last,
+                              const std::function<void(PDFXObject*)>& visit) {
+    for (int32_t p = first; p <= last; ++p) {
+        PageHolder page(doc, p);
+        PDFXObjSet xs(20);
+        xs.readPage(page.get(), false, true);
+        for (int i = 0; i < xs.count(); ++i) {
+            PDFXObject* x = xs.xobject(i);
+            if (pdfIsDictOrStream(x->object()) && x->isPostScript())
+                visit(x);
+        }
+    }
 }

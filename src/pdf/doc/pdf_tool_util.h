@@ -2,6 +2,7 @@
 // page's Contents as an array, and text formatting in the C locale.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "base/fixed_point.h"
@@ -9,6 +10,7 @@
 #include "pdf/doc/page_range.h"
 
 class PDFFont;
+class PDFXObject;
 
 // A page acquired from the host for the holder's lifetime (released on every path).
 class PageHolder {
@@ -94,6 +96,12 @@ bool dictKnown(CosObj dict, const char* key);
 
 // The optional-content group of the variable-data marks: Name is exactly "Tovanex VDP Marks".
 bool isVDPMarksGroup(CosObj group);
+
+// Calls visit with every PostScript XObject (a dictionary or stream, forms searched) of pages
+// first..last, page by page; a set shared by pages is visited again on each. Host errors reach
+// the caller.
+void forEachPostScriptXObject(PDDoc doc, int32_t first, int32_t last,
+                              const std::function<void(PDFXObject*)>& visit);
 
 // The atom of a key text.
 inline ASAtom atom(const char* text) {
