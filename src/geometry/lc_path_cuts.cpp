@@ -75,7 +75,31 @@ constexpr size_t kDirectSortEvents = 512;
 struct SweepRecord {
     int32_t xmin, ymin, xmax, ymax;
     int32_t index;
+    bool straight; // a straight piece (set by the Bezier searches only)
 };
+
+// Two straight pieces each of which lies wholly on one side of the other's line, more than
+// this many units from it, meet nowhere the segment intersection could report: its point on
+// one line lies that far beyond the other piece's end (outside its box by more than the
+// intersection's tolerance), and the near-parallel branch needs an end or a midpoint within
+// that tolerance of the other line.
+constexpr double kClearlyApart = 2.0;
+
+// Every point of the straight piece c-d lies on one side of the line through a-b, more than
+// kClearlyApart from it. Doubles carry the integer differences; the margin dwarfs their
+// rounding.
+bool pieceBesideLine(const double* a, const double* b, const double* c, const double* d) {
+    const double ux = b[0] - a[0], uy = b[1] - a[1];
+    const double len2 = ux * ux + uy * uy;
+    if (len2 == 0)
+        return false;
+    const double o1 = ux * (c[1] - a[1]) - uy * (c[0] - a[0]);
+    const double o2 = ux * (d[1] - a[1]) - uy * (d[0] - a[0]);
+    if ((o1 > 0) != (o2 > 0) || o1 == 0 || o2 == 0)
+        return false;
+    const double m = std::min(std::fabs(o1), std::fabs(o2));
+    return m * m > kClearlyApart * kClearlyApart * len2;
+}
 
 // The records of one sweep and the events over them. An event is one 64-bit key: the
 // coordinate (less the lowest start) in the top 32 bits, then 1 for an end, then the record
@@ -88,6 +112,9 @@ struct Sweep {
     LC_Path* paths[2] = {nullptr, nullptr};
     size_t split = SIZE_MAX; // first record of paths[1]
     bool alongX = true;
+    // Pairs of straight pieces that lie clearly apart are not handed to the pair function
+    // (the Bezier crossing searches, whose intersection would report nothing for them).
+    bool skipApart = false;
 
     // False when memory runs out.
     bool reserve(size_t n) {
@@ -105,7 +132,24 @@ struct Sweep {
         const Seg g(paths[side], index);
         if (window && !boxesMeet(GeoBox{g.xmin, g.ymin, g.xmax, g.ymax}, *window, margin))
             return;
-        records.push_back(SweepRecord{g.xmin, g.ymin, g.xmax, g.ymax, index});
+        records.push_back(SweepRecord{g.xmin, g.ymin, g.xmax, g.ymax, index, isStraight(g)});
+    }
+
+    static bool isStraight(const LC_BSegment& g) { return !g.isCurve(); }
+    static bool isStraight(const LC_Segment&) { return false; }
+
+    bool clearlyApart(size_t r1, size_t r2) const {
+        const SweepRecord& a = records[r1];
+        const SweepRecord& b = records[r2];
+        if (!a.straight || !b.straight)
+            return false;
+        const LC_Path* pa = paths[r1 >= split ? 1 : 0];
+        const LC_Path* pb = paths[r2 >= split ? 1 : 0];
+        const double a0[2] = {double(pa->x[a.index]), double(pa->y[a.index])};
+        const double a1[2] = {double(pa->x[a.index + 1]), double(pa->y[a.index + 1])};
+        const double b0[2] = {double(pb->x[b.index]), double(pb->y[b.index])};
+        const double b1[2] = {double(pb->x[b.index + 1]), double(pb->y[b.index + 1])};
+        return pieceBesideLine(a0, a1, b0, b1) && pieceBesideLine(b0, b1, a0, a1);
     }
 
     Seg segment(size_t r) const {
@@ -159,51 +203,82 @@ struct Sweep {
     template <typename Pair>
     void run(int32_t margin, bool across, bool* ok, Pair pair) {
         // An active record with its box across the sweep, so that the walk reads no record
-        // whose box does not come near.
+        // whose box does not come near. Records of each contour are kept apart when only
+        // pairs across are wanted, so that an ending record reads the other contour's only.
+        // An ended record is struck out where it stands (its list keeps its order) and the
+        // list is closed up once half of it is struck out.
         struct Active {
             int32_t lo, hi;
             uint32_t rec;
         };
-        std::vector<Active> active;
-        std::vector<uint32_t> near; // records to pair with the ending one, in list order
+        constexpr uint32_t kGone = UINT32_MAX;
+        std::vector<Active> active[2];
+        size_t gone[2] = {0, 0};
+        std::vector<uint32_t> place; // each record's index in its list while active
+        std::vector<uint32_t> near;  // records to pair with the ending one, in list order
         bool go = true;
         const size_t count = 2 * records.size();
+        try {
+            place.resize(records.size());
+        } catch (const std::bad_alloc&) {
+            *ok = false;
+            return;
+        }
         for (size_t e = 0; e < count && go && *ok; ++e) {
             const uint32_t si = uint32_t(events[e] & 0x7fffffffu);
             const SweepRecord& sr = records[si];
             const int32_t lo = alongX ? sr.ymin : sr.xmin;
             const int32_t hi = alongX ? sr.ymax : sr.xmax;
             const int64_t lowEdge = int64_t(lo) - margin, highEdge = int64_t(hi) + margin;
-            const bool sFirst = si < split;
+            const int own = across && si >= split ? 1 : 0;
+            std::vector<Active>& mine = active[own];
+            size_t nearCount = 0;
             try {
                 if (!(events[e] & 0x80000000u)) {
-                    active.push_back(Active{lo, hi, si});
+                    place[si] = uint32_t(mine.size());
+                    mine.push_back(Active{lo, hi, si});
                     continue;
                 }
-                // One pass unlinks the ending record and picks the records near it; the
-                // pairs are intersected after it.
-                near.clear();
-                Active* list = active.data();
-                const size_t n = active.size();
-                size_t w = 0;
+                mine[place[si]].rec = kGone;
+                if (2 * ++gone[own] > mine.size()) {
+                    size_t w = 0;
+                    for (const Active& a : mine)
+                        if (a.rec != kGone) {
+                            place[a.rec] = uint32_t(w);
+                            mine[w++] = a;
+                        }
+                    mine.resize(w);
+                    gone[own] = 0;
+                }
+                // The records near the ending one, picked without a branch per record; the
+                // pairs are intersected after the pass.
+                const std::vector<Active>& other = active[across ? 1 - own : 0];
+                const size_t n = other.size();
+                if (near.size() < n)
+                    near.resize(n);
+                const Active* list = other.data();
+                uint32_t* out = near.data();
                 for (size_t r = 0; r < n; ++r) {
                     const Active a = list[r];
-                    if (a.rec == si)
-                        continue;
-                    list[w++] = a;
-                    if (a.hi >= lowEdge && a.lo <= highEdge &&
-                        (!across || (a.rec < split) != sFirst))
-                        near.push_back(a.rec);
+                    out[nearCount] = a.rec;
+                    nearCount += size_t(a.rec != kGone) & size_t(a.hi >= lowEdge) &
+                                 size_t(a.lo <= highEdge);
                 }
-                active.resize(w);
             } catch (const std::bad_alloc&) {
                 *ok = false;
                 break;
             }
-            if (near.empty())
+            if (skipApart) {
+                size_t w = 0;
+                for (size_t k = 0; k < nearCount; ++k)
+                    if (!clearlyApart(si, near[k]))
+                        near[w++] = near[k];
+                nearCount = w;
+            }
+            if (nearCount == 0)
                 continue;
             Seg s = segment(si);
-            for (size_t k = 0; k < near.size() && go && *ok; ++k) {
+            for (size_t k = 0; k < nearCount && go && *ok; ++k) {
                 Seg t = segment(near[k]);
                 go = pair(s, t);
             }
@@ -427,6 +502,7 @@ int32_t LC_BPath::findSelfCuts(bool findAll, bool* ok, int32_t limit) {
     Sweep<LC_BSegment> sw;
     sw.paths[0] = this;
     sw.alongX = w >= h;
+    sw.skipApart = true;
     if (!sw.reserve(size_t(_number) - 1)) {
         *ok = false;
         return 0;
@@ -476,6 +552,7 @@ int32_t LC_BPath::findCutsWith(bool findAll, LC_Path& other, bool* ok, int32_t l
     sw.paths[0] = this;
     sw.paths[1] = &other;
     sw.alongX = int64_t(w.xmax) - w.xmin >= int64_t(w.ymax) - w.ymin;
+    sw.skipApart = true;
     if (!sw.reserve(size_t(_number) + size_t(other._number) - 2)) {
         *ok = false;
         return 0;
