@@ -2,7 +2,8 @@
 // about nearly the same centre, so that the spikes cross all round), and of two sets of 2,000
 // small random stars, in the kernel's Bezier class. Clipper and GEOS combine the same polygons
 // in the same run; the counters give their times, the kernel's ratios to them and the kernel's
-// time per n log2 n, whose spread over 2,000 .. 20,000 vertices shows the growth.
+// time per n log2 n, whose spread over 2,000 .. 20,000 vertices shows the growth. The 50
+// seeded keyhole pairs of the normalisation tests are combined beside them the same way.
 #include "combine_bench_support.h"
 
 #include <benchmark/benchmark.h>
@@ -134,6 +135,93 @@ void starArgs(benchmark::internal::Benchmark* b) {
 
 } // namespace
 
+// A keyhole: a star outline and a star hole on the same n rays, joined by a bridge along ray k
+// drawn twice (outline, bridge, hole reversed, bridge back), as many producers write a glyph.
+struct Keyhole {
+    Poly contour;       // the keyhole contour itself (kernel and Clipper)
+    Poly outline, hole; // the same region as a polygon with a hole (GEOS)
+};
+
+Keyhole keyhole(std::mt19937& rng, double cx, double cy, double R, int n) {
+    const int k = int(rng() % uint32_t(n));
+    const Poly o = star(rng, cx, cy, 0.7 * R, R, n);
+    const Poly h = star(rng, cx, cy, 0.2 * R, 0.5 * R, n);
+    Keyhole kh{{}, o, h};
+    for (int i = 0; i <= n; ++i)
+        kh.contour.push_back(o[(k + i) % n]);
+    for (int i = 0; i <= n; ++i)
+        kh.contour.push_back(h[(k - i + n) % n]);
+    return kh;
+}
+
+GEOSGeometry* geosWithHole(GEOSContextHandle_t h, const Poly& outline, const Poly& hole) {
+    auto ring = [h](const Poly& p) {
+        GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, unsigned(p.size() + 1), 2);
+        for (size_t i = 0; i <= p.size(); ++i)
+            GEOSCoordSeq_setXY_r(h, seq, unsigned(i), p[i % p.size()].first,
+                                 p[i % p.size()].second);
+        return GEOSGeom_createLinearRing_r(h, seq);
+    };
+    GEOSGeometry* holes[1] = {ring(hole)};
+    return GEOSGeom_createPolygon_r(h, ring(outline), holes, 1);
+}
+
+// 50 seeded pairs of keyholes of 5..24 rays each, from glyph size to page size, combined one
+// pair after the other (Args: kind). The kernel drops both copies of each bridge first.
+void BM_KeyholeCombine(benchmark::State& state) {
+    const int kind = int(state.range(0));
+    std::vector<std::pair<Keyhole, Keyhole>> cases;
+    for (uint32_t seed = 1; seed <= 50; ++seed) {
+        std::mt19937 rng(seed);
+        const double R = std::pow(10.0, 3 + (seed % 3));
+        const int n = 5 + int(rng() % 20);
+        Keyhole a = keyhole(rng, 0, 0, R, n);
+        Keyhole b = keyhole(rng, 0.6 * R, 0.3 * R, R, n + 3);
+        cases.emplace_back(std::move(a), std::move(b));
+    }
+    Pool pool(size_t(64) << 20);
+    int failed = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        failed = 0;
+        seconds = 0;
+        for (const auto& [a, b] : cases) {
+            state.PauseTiming();
+            pool.pool.used = 0;
+            LC_PathSet* sa = kernelSet(&pool.pool, {a.contour});
+            LC_PathSet* sb = kernelSet(&pool.pool, {b.contour});
+            state.ResumeTiming();
+            const auto t0 = std::chrono::steady_clock::now();
+            LC_PathSet* r = nullptr;
+            failed += sa->combine(*sb, kind, &r, &pool.pool, true, true, true, false, false) != 0;
+            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        }
+    }
+    double clipper = 0, geos = 0;
+    GEOSContextHandle_t h = GEOS_init_r();
+    for (const auto& [a, b] : cases) {
+        clipper += clipperSeconds({a.contour}, {b.contour}, kind);
+        GEOSGeometry* ga = geosWithHole(h, a.outline, a.hole);
+        GEOSGeometry* gb = geosWithHole(h, b.outline, b.hole);
+        const auto t0 = std::chrono::steady_clock::now();
+        GEOSGeometry* r = kind == 0   ? GEOSUnion_r(h, ga, gb)
+                          : kind == 1 ? GEOSIntersection_r(h, ga, gb)
+                                      : GEOSDifference_r(h, ga, gb);
+        geos += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        GEOSGeom_destroy_r(h, r);
+        GEOSGeom_destroy_r(h, ga);
+        GEOSGeom_destroy_r(h, gb);
+    }
+    GEOS_finish_r(h);
+    state.counters["failed"] = failed;
+    state.counters["kernel_ms"] = seconds * 1e3;
+    state.counters["clipper_ms"] = clipper * 1e3;
+    state.counters["geos_ms"] = geos * 1e3;
+    state.counters["x_clipper"] = clipper > 0 ? seconds / clipper : 0;
+    state.counters["x_geos"] = geos > 0 ? seconds / geos : 0;
+}
+
 BENCHMARK(BM_StarCombine)->Apply(starArgs)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyholeCombine)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
