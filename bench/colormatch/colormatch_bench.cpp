@@ -50,17 +50,7 @@ const std::string& sourceFile() {
         TestDoc doc(pages);
         CosDoc c = doc.cos();
         // The spot colour and the shading, shared by every page.
-        CosObj tint = dict(c);
-        CosDictPutKeyString(tint, "FunctionType", integer(c, 2));
-        CosDictPutKeyString(tint, "Domain", numbers(c, {0, 1}));
-        CosDictPutKeyString(tint, "C0", numbers(c, {0, 0, 0, 0}));
-        CosDictPutKeyString(tint, "C1", numbers(c, {0, 0.5, 1, 0}));
-        CosDictPutKeyString(tint, "N", integer(c, 1));
-        CosObj gold = CosNewArray(c, true, 4);
-        CosArrayPut(gold, 0, name(c, "Separation"));
-        CosArrayPut(gold, 1, name(c, "Gold"));
-        CosArrayPut(gold, 2, name(c, "DeviceCMYK"));
-        CosArrayPut(gold, 3, tint);
+        CosObj gold = separationSpace(c, "Gold", {0, 0.5, 1, 0});
         CosObj ramp = dict(c);
         CosDictPutKeyString(ramp, "FunctionType", integer(c, 2));
         CosDictPutKeyString(ramp, "Domain", numbers(c, {0, 1}));

@@ -124,17 +124,7 @@ TEST(TrappingPage, ColoursAtAPoint) {
     TestDoc doc(1);
     CosDoc cos = doc.cos();
     // A Separation over CMYK and a Lab space.
-    CosObj fn = dict(cos);
-    pdfDictPut(fn, "FunctionType", integer(cos, 2));
-    pdfDictPut(fn, "Domain", numbers(cos, {0, 1}));
-    pdfDictPut(fn, "C0", numbers(cos, {0, 0, 0, 0}));
-    pdfDictPut(fn, "C1", numbers(cos, {0, 0.8, 0.9, 0}));
-    pdfDictPut(fn, "N", integer(cos, 1));
-    CosObj sep = CosNewArray(cos, false, 4);
-    CosArrayPut(sep, 0, name(cos, "Separation"));
-    CosArrayPut(sep, 1, name(cos, "Spot Red"));
-    CosArrayPut(sep, 2, name(cos, "DeviceCMYK"));
-    CosArrayPut(sep, 3, fn);
+    CosObj sep = separationSpace(cos, "Spot Red", {0, 0.8, 0.9, 0});
     CosObj labDict = dict(cos);
     pdfDictPut(labDict, "WhitePoint", numbers(cos, {0.9505, 1, 1.089}));
     CosObj lab = CosNewArray(cos, false, 2);

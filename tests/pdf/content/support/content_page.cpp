@@ -56,26 +56,6 @@ void ContentPage::addGrayImage(const char* name, int width, int height,
     CosDictPutKeyString(category("XObject"), name, costest::stream(doc, samples, attrs));
 }
 
-CosObj exponentialFunction(CosDoc doc, std::initializer_list<double> c0,
-                           std::initializer_list<double> c1) {
-    CosObj f = CosNewDict(doc, false, 5);
-    CosDictPutKeyString(f, "FunctionType", costest::integer(doc, 2));
-    CosDictPutKeyString(f, "Domain", costest::numbers(doc, {0, 1}));
-    CosDictPutKeyString(f, "C0", costest::numbers(doc, c0));
-    CosDictPutKeyString(f, "C1", costest::numbers(doc, c1));
-    CosDictPutKeyString(f, "N", costest::integer(doc, 1));
-    return f;
-}
-
-CosObj separationSpace(CosDoc doc, const char* ink, std::initializer_list<double> cmyk) {
-    CosObj a = CosNewArray(doc, true, 4);
-    CosArrayInsert(a, 0, costest::name(doc, "Separation"));
-    CosArrayInsert(a, 1, costest::name(doc, ink));
-    CosArrayInsert(a, 2, costest::name(doc, "DeviceCMYK"));
-    CosArrayInsert(a, 3, exponentialFunction(doc, {0, 0, 0, 0}, cmyk));
-    return a;
-}
-
 CosObj ContentPage::numbers(const char* text) {
     std::istringstream in(text);
     CosObj a = CosNewArray(doc_.cos(), false, 6);

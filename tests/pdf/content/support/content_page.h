@@ -48,11 +48,9 @@ private:
     CosObj resources_;
 };
 
-// A type 2 function (Domain 0 1, N 1) from c0 to c1.
-CosObj exponentialFunction(CosDoc doc, std::initializer_list<double> c0,
-                           std::initializer_list<double> c1);
-// An indirect [/Separation /ink /DeviceCMYK f] whose full tint is the CMYK alternate.
-CosObj separationSpace(CosDoc doc, const char* ink, std::initializer_list<double> cmyk);
+// Made by the object layer's test support; named here too for the tests that use this namespace.
+using costest::exponentialFunction;
+using costest::separationSpace;
 
 // Records the events of a parse as text lines ("path 4 ...", "q", "Q", ...).
 class RecordingParse : public PDFParse {

@@ -95,6 +95,26 @@ CosObj dict(CosDoc doc, bool indirect) {
     return CosNewDict(doc, indirect, 4);
 }
 
+CosObj exponentialFunction(CosDoc doc, std::initializer_list<double> c0,
+                           std::initializer_list<double> c1) {
+    CosObj f = CosNewDict(doc, false, 5);
+    CosDictPutKeyString(f, "FunctionType", integer(doc, 2));
+    CosDictPutKeyString(f, "Domain", numbers(doc, {0, 1}));
+    CosDictPutKeyString(f, "C0", numbers(doc, c0));
+    CosDictPutKeyString(f, "C1", numbers(doc, c1));
+    CosDictPutKeyString(f, "N", integer(doc, 1));
+    return f;
+}
+
+CosObj separationSpace(CosDoc doc, const char* ink, std::initializer_list<double> cmyk) {
+    CosObj a = CosNewArray(doc, true, 4);
+    CosArrayInsert(a, 0, name(doc, "Separation"));
+    CosArrayInsert(a, 1, name(doc, ink));
+    CosArrayInsert(a, 2, name(doc, "DeviceCMYK"));
+    CosArrayInsert(a, 3, exponentialFunction(doc, {0, 0, 0, 0}, cmyk));
+    return a;
+}
+
 CosObj stream(CosDoc doc, const std::string& data, CosObj attrs) {
     ASStm mem = ASMemStmRdOpen(data.data(), data.size());
     CosObj s = CosNewStream(doc, true, mem, 0, false, attrs, CosNewNull(),

@@ -41,6 +41,11 @@ CosObj integer(CosDoc doc, int v);
 CosObj real(CosDoc doc, double v);
 CosObj numbers(CosDoc doc, std::initializer_list<double> values);
 CosObj dict(CosDoc doc, bool indirect = false);
+// A type 2 function (Domain 0 1, N 1) from c0 to c1.
+CosObj exponentialFunction(CosDoc doc, std::initializer_list<double> c0,
+                           std::initializer_list<double> c1);
+// An indirect [/Separation /ink /DeviceCMYK f] whose full tint is the CMYK alternate.
+CosObj separationSpace(CosDoc doc, const char* ink, std::initializer_list<double> cmyk);
 // A stream holding the bytes as they are (no filter).
 CosObj stream(CosDoc doc, const std::string& data, CosObj attrs);
 // Decoded bytes of a stream.
