@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "base/obj_rect.h"
@@ -231,14 +232,37 @@ bool ObjGraphic::fixTinyItems() {
 }
 
 bool ObjGraphic::removeItemsFoundIn(ObjGraphic& other, bool includeSlivers) {
+    // The other items by point count, in order of their left edges: an equal item lies within
+    // the tolerance of the item's bounds, so a page of glyphs is not compared item by item.
+    constexpr double kTolerance = 10, kReach = kTolerance + 1;
+    struct Candidate {
+        ObjGeom* geom;
+        ObjRect box;
+    };
+    std::unordered_map<int32_t, std::vector<Candidate>> byCount;
+    for (PtrNode* n = other._items.ptrList().first; n->item; n = n->next) {
+        auto* o = static_cast<ObjGeom*>(n->item);
+        byCount[o->pointCount()].push_back({o, itemBounds(o)});
+    }
+    for (auto& [count, list] : byCount)
+        std::sort(list.begin(), list.end(),
+                  [](const Candidate& a, const Candidate& b) { return a.box.x0 < b.box.x0; });
     bool removed = false;
     PtrList& l = _items.ptrList();
     for (l.cursor = l.first; l.cursor->item;) {
         auto* item = static_cast<ObjGeom*>(l.cursor->item);
         bool found = false;
-        for (int32_t j = 0; j < other.itemCount() && !found; ++j) {
-            ObjGeom* o = other.itemAt(j);
-            found = o->pointCount() == item->pointCount() && item->isSameGeometry(o, nullptr, 10);
+        auto group = byCount.find(item->pointCount());
+        if (group != byCount.end()) {
+            const ObjRect b = itemBounds(item);
+            const std::vector<Candidate>& list = group->second;
+            auto c = std::lower_bound(list.begin(), list.end(), b.x0 - kReach,
+                                      [](const Candidate& a, double x) { return a.box.x0 < x; });
+            for (; c != list.end() && c->box.x0 <= b.x0 + kReach && !found; ++c)
+                found = std::abs(c->box.y0 - b.y0) <= kReach &&
+                        std::abs(c->box.x1 - b.x1) <= kReach &&
+                        std::abs(c->box.y1 - b.y1) <= kReach &&
+                        item->isSameGeometry(c->geom, nullptr, kTolerance);
         }
         if (found && (includeSlivers || !item->isSliver(10))) {
             _items.removeCurrent(true);

@@ -245,3 +245,55 @@ TEST_F(ObjGraphicNormalizeTest, EveryResolveFailingEndsInTheTracedMask) {
     EXPECT_EQ(h->normalize(false, true, 0, 0, nullptr), 3);
     EXPECT_EQ(h->itemCount(), 1);
 }
+
+// Items equal to one of the other graphic's within 10 µm go (slivers only when asked), found
+// among many items of the same point count.
+TEST_F(ObjGraphicNormalizeTest, RemovesItemsFoundInAnotherGraphic) {
+    auto square = [](double x, double y, double side) {
+        return Ring{{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}, {x, y}};
+    };
+    // The other graphic: a 60 x 50 grid of 1 mm squares, a triangle and a sliver.
+    Rings others;
+    for (int i = 0; i < 60; ++i)
+        for (int j = 0; j < 50; ++j)
+            others.push_back(square(i * 2000.0, j * 2000.0, 1000));
+    const Ring triangle = {{0, 200000}, {5000, 200000}, {2500, 204000}, {0, 200000}};
+    const Ring sliver = {
+        {0, 300000}, {5000, 300000}, {5000, 8 + 300000}, {0, 8 + 300000}, {0, 300000}};
+    others.push_back(triangle);
+    others.push_back(sliver);
+    auto other = graphicOf(others);
+    ASSERT_EQ(other->itemCount(), 60 * 50 + 2);
+    struct Case {
+        const char* name;
+        Ring ring;
+        bool includeSlivers;
+        bool removed;
+    } cases[] = {
+        {"equal square at the grid's far end", square(59 * 2000.0, 49 * 2000.0, 1000), false, true},
+        {"square 9 µm off", square(2000 + 9, 4000 - 9, 1000), false, true},
+        {"square 30 µm off", square(2000 + 30, 4000, 1000), false, false},
+        {"square between the grid's", square(1000, 1000, 1000), false, false},
+        {"larger square at a grid place", square(0, 0, 1100), false, false},
+        {"triangle", triangle, false, true},
+        {"triangle with a fifth point",
+         {{0, 200000}, {2500, 200000}, {5000, 200000}, {2500, 204000}, {0, 200000}},
+         false,
+         false},
+        {"sliver kept", sliver, false, false},
+        {"sliver removed when asked", sliver, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto g = graphicOf({c.ring, square(-50000, -50000, 3000)});
+        ASSERT_EQ(g->itemCount(), 2);
+        EXPECT_EQ(g->removeItemsFoundIn(*other, c.includeSlivers), c.removed);
+        EXPECT_EQ(g->itemCount(), c.removed ? 1 : 2);
+        EXPECT_EQ(g->itemAt(g->itemCount() - 1)->pointCount(), 5);
+    }
+    // Every item of a copy of the grid is found.
+    Rings grid(others.begin(), others.end() - 2);
+    auto copy = graphicOf(grid);
+    EXPECT_TRUE(copy->removeItemsFoundIn(*other, false));
+    EXPECT_EQ(copy->itemCount(), 0);
+}
