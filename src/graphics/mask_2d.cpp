@@ -297,8 +297,8 @@ int32_t Mask_2D::pathsFromTrace(LC_PathSet& set, int16_t preset, const TraceResu
                                 MemPool* pool) {
     // Closed contours of more than three points, two-point hairlines as 10 µm bars.
     ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(graphicFromTrace(result, preset));
-    for (int32_t i = 0; i < g->itemCount(); ++i) {
-        LC_Path* p = g->itemAt(i)->toLCPath(true, pool);
+    for (ObjGeom* item : g->itemVector()) {
+        LC_Path* p = item->toLCPath(true, pool);
         if (!p || !set.append(p))
             break;
     }

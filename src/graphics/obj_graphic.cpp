@@ -441,9 +441,10 @@ bool ObjGraphic::compareItems(ObjMask& other, const ObjTrfm* t, double tol, bool
     auto& g = static_cast<ObjGraphic&>(other);
     if (g.itemCount() != itemCount())
         return false;
-    for (int32_t i = 0; i < itemCount(); ++i) {
-        ObjGeom* a = itemAt(i);
-        ObjGeom* b = g.itemAt(i);
+    const std::vector<ObjGeom*> mine = itemVector(), theirs = g.itemVector();
+    for (size_t i = 0; i < mine.size(); ++i) {
+        ObjGeom* a = mine[i];
+        ObjGeom* b = theirs[i];
         if (exact ? !a->isSameShape(b, t, tol) : !a->isSameGeometry(b, t, tol))
             return false;
     }

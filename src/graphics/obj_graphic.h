@@ -133,7 +133,11 @@ public:
     bool checkOrientation(bool ccw, bool checkCrossings);
     // Appends item i of the source (shared) with its rank when the source has ranks.
     void addItemFrom(const ObjGraphic& source, int32_t i) {
-        _items.Add(source.itemAt(i));
+        addItemFrom(source, i, source.itemAt(i));
+    }
+    // The same with the item already at hand (from itemVector).
+    void addItemFrom(const ObjGraphic& source, int32_t i, ObjGeom* item) {
+        _items.Add(item);
         if (source.hasRanks())
             _ranks.push_back(source._ranks[size_t(i)]);
     }
@@ -143,6 +147,15 @@ public:
     const ObjList& items() const { return const_cast<ObjList&>(_items); }
     int32_t itemCount() const { return _items.count(); }
     ObjGeom* itemAt(int32_t i) const { return static_cast<ObjGeom*>(_items.at(i)); }
+    // The items in order, borrowed: loops over many items index this, since itemAt walks the
+    // list from its nearer end.
+    std::vector<ObjGeom*> itemVector() const {
+        std::vector<ObjGeom*> v;
+        v.reserve(size_t(itemCount()));
+        for (PtrNode* n = const_cast<ObjList&>(_items).ptrList().first; n->item; n = n->next)
+            v.push_back(static_cast<ObjGeom*>(n->item));
+        return v;
+    }
     const std::vector<int32_t>& ranks() const { return _ranks; }
     bool hasRanks() const { return !_ranks.empty(); }
 

@@ -75,8 +75,9 @@ void scaleGraphic(ObjGraphic& g, double f, bool dropEmpty) {
 
 void ObjGraphic::splitByWindow(ObjGraphic& outside, ObjGraphic& inside, const ObjRect& w) {
     std::vector<int32_t> inRanks, outRanks;
-    for (int32_t i = 0; i < itemCount(); ++i) {
-        ObjGeom* item = itemAt(i);
+    const std::vector<ObjGeom*> all = itemVector();
+    for (int32_t i = 0; i < int32_t(all.size()); ++i) {
+        ObjGeom* item = all[size_t(i)];
         ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(item->getBounds());
         const bool meets = b && b->x0 <= w.x1 + 0.001 && b->x1 >= w.x0 - 0.001 &&
                            b->y0 <= w.y1 + 0.001 && b->y1 >= w.y0 - 0.001;

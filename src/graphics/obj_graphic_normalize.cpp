@@ -61,8 +61,8 @@ bool ObjGraphic::removeDuplicatePairs(ObjGraphic* opposite, ObjGraphic* equal,
         bool gone;
     };
     std::vector<Rec> recs;
-    for (int32_t i = 0; i < itemCount(); ++i)
-        recs.push_back({itemAt(i), std::abs(itemAt(i)->area()), false});
+    for (ObjGeom* item : itemVector())
+        recs.push_back({item, std::abs(item->area()), false});
     std::stable_sort(recs.begin(), recs.end(),
                      [](const Rec& a, const Rec& b) { return a.area < b.area; });
     std::vector<ObjGeom*> removed;
@@ -109,8 +109,8 @@ bool ObjGraphic::mergeBoxes(bool sameOrientation) {
     if (itemCount() < 2 || countRectangles() < 2)
         return false;
     std::vector<ObjRef<ObjGeom>> items;
-    for (int32_t i = 0; i < itemCount(); ++i)
-        items.push_back(ObjRef<ObjGeom>::retain(itemAt(i)));
+    for (ObjGeom* item : itemVector())
+        items.push_back(ObjRef<ObjGeom>::retain(item));
     bool merged = false;
     for (int pass = 0; pass < 2; ++pass) {
         std::stable_sort(items.begin(), items.end(), [pass](const auto& a, const auto& b) {
@@ -161,8 +161,8 @@ bool ObjGraphic::replaceByHulls(bool splitFirst) {
         }
     }
     std::vector<int32_t> xs, ys;
-    for (int32_t i = 0; i < itemCount(); ++i) {
-        ObjRef<ObjPath> p = ObjRef<ObjPath>::adopt(itemAt(i)->asPath(false));
+    for (ObjGeom* item : itemVector()) {
+        ObjRef<ObjPath> p = ObjRef<ObjPath>::adopt(item->asPath(false));
         if (!p || !p->valid())
             continue;
         const LC_BPath& k = *p->path();
@@ -278,8 +278,8 @@ bool ObjGraphic::removeItemsFoundIn(ObjGraphic& other, bool includeSlivers) {
 
 bool ObjGraphic::simplifyOutside(const ObjRect& window) {
     bool changed = false;
-    for (int32_t i = 0; i < itemCount(); ++i)
-        changed = itemAt(i)->simplifyOutside(window) || changed;
+    for (ObjGeom* item : itemVector())
+        changed = item->simplifyOutside(window) || changed;
     return changed;
 }
 
@@ -288,8 +288,7 @@ bool ObjGraphic::isFineDetail(double s, double a) {
         return false;
     const int32_t ev = engineVersion();
     double size = 0, area = 0;
-    for (int32_t i = 0; i < itemCount(); ++i) {
-        ObjGeom* item = itemAt(i);
+    for (ObjGeom* item : itemVector()) {
         if (ev != 47 && item->pointCount() >= 10)
             return false;
         const ObjRect b = itemBounds(item);
@@ -300,8 +299,8 @@ bool ObjGraphic::isFineDetail(double s, double a) {
 }
 
 bool ObjGraphic::hasComplexClosedItem() {
-    for (int32_t i = 0; i < itemCount(); ++i)
-        if (itemAt(i)->isClosed() && itemAt(i)->pointCount() > 5)
+    for (ObjGeom* item : itemVector())
+        if (item->isClosed() && item->pointCount() > 5)
             return true;
     return false;
 }
@@ -387,9 +386,9 @@ int ObjGraphic::resolve(bool cutSelf, bool cutPairs, int32_t maxRank, bool nonze
                     if (collector && collector->itemCount() > 1 && itemCount() > 0)
                         collector->removeItemsFoundIn(*this, false);
                 } else if (collector) {
-                    for (int32_t i = 0; i < itemCount(); ++i)
-                        if (itemAt(i)->isSliver(10))
-                            collector->items().Add(itemAt(i));
+                    for (ObjGeom* item : itemVector())
+                        if (item->isSliver(10))
+                            collector->items().Add(item);
                 }
                 if (!keepOpen) {
                     PtrList& l = _items.ptrList();

@@ -156,8 +156,7 @@ bool ObjGraphic::canOffsetDirectly(int join, int mode, double miterLimit, int en
 }
 
 void ObjGraphic::splitClosedOpen(ObjGraphic& open, ObjGraphic& closed) {
-    for (int32_t i = 0; i < itemCount(); ++i) {
-        ObjGeom* item = itemAt(i);
+    for (ObjGeom* item : itemVector()) {
         (item->isClosed() ? closed : open).items().Add(item);
     }
     open.updateBounds();
@@ -173,8 +172,9 @@ int ObjGraphic::offsetOpen(int join, int mode, const double* pdx, const double* 
     if (n >= 11 && totalPointCount() >= 251) {
         ObjRef<ObjGraphic> first = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
         ObjRef<ObjGraphic> second = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
+        const std::vector<ObjGeom*> all = itemVector();
         for (int32_t i = 0; i < n; ++i)
-            (i < n / 2 ? first : second)->items().Add(itemAt(i));
+            (i < n / 2 ? first : second)->items().Add(all[size_t(i)]);
         first->updateBounds();
         second->updateBounds();
         ObjGraphic *r1 = nullptr, *r2 = nullptr;

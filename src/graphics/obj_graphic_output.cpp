@@ -14,8 +14,9 @@ bool ObjGraphic::writePath(PDFContentBuf& buffer, bool orient, bool spare) {
     if (orient && itemCount() > 1)
         computeRanks();
     const bool oriented = orient && itemCount() > 1 && hasRanks();
-    for (int32_t i = 0; i < itemCount(); ++i) {
-        ObjGeom* item = itemAt(i);
+    const std::vector<ObjGeom*> all = itemVector();
+    for (int32_t i = 0; i < int32_t(all.size()); ++i) {
+        ObjGeom* item = all[size_t(i)];
         bool reverse = false;
         if (oriented)
             reverse = (ranks()[size_t(i)] % 2 == 1) != (item->area() > 0);

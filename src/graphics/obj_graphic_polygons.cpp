@@ -50,8 +50,8 @@ ObjGraphic::ObjGraphic(CosObj array, bool normalise) {
 
 CosObj ObjGraphic::writePolygons(CosDoc doc, bool indirect) const {
     CosObj outer = CosNewArray(doc, indirect, ASTArraySize(itemCount()));
-    for (int32_t i = 0; i < itemCount(); ++i) {
-        ObjRef<ObjPath> path = ObjRef<ObjPath>::adopt(itemAt(i)->asPath(false));
+    for (ObjGeom* item : itemVector()) {
+        ObjRef<ObjPath> path = ObjRef<ObjPath>::adopt(item->asPath(false));
         if (!path || !path->valid())
             continue;
         const LC_BPath& p = *path->path();

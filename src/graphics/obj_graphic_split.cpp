@@ -2,6 +2,7 @@
 // clusters and nesting), merging small parts again, and the comparisons of outlines: coincident
 // length and orientation.
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "base/obj_rect.h"
@@ -39,8 +40,9 @@ bool ObjGraphic::splitByBands(bool acrossX, ObjList& out) {
         int32_t index;
     };
     std::vector<Key> keys;
+    const std::vector<ObjGeom*> all = itemVector();
     for (int32_t i = 0; i < n; ++i) {
-        const ObjRect r = itemBox(*itemAt(i));
+        const ObjRect r = itemBox(*all[size_t(i)]);
         keys.push_back(acrossX ? Key{r.x0, r.x1, i} : Key{r.y0, r.y1, i});
     }
     std::stable_sort(keys.begin(), keys.end(),
@@ -50,7 +52,7 @@ bool ObjGraphic::splitByBands(bool acrossX, ObjList& out) {
     for (const Key& k : keys) {
         if (k.start > e || parts.empty())
             parts.push_back(ObjRef<ObjGraphic>::adopt(new ObjGraphic()));
-        parts.back()->addItemFrom(*this, k.index);
+        parts.back()->addItemFrom(*this, k.index, all[size_t(k.index)]);
         e = std::max(e, k.end);
     }
     if (parts.size() < 2)
@@ -71,8 +73,9 @@ bool ObjGraphic::splitByOverlap(ObjList& out) {
         ObjRect box;
     };
     std::vector<Group> groups;
+    const std::vector<ObjGeom*> all = itemVector();
     for (int32_t i = 0; i < n; ++i) {
-        const ObjRect r = itemBox(*itemAt(i));
+        const ObjRect r = itemBox(*all[size_t(i)]);
         auto overlaps = [&](const ObjRect& b) {
             return b.x0 <= r.x1 - 0.001 && b.x1 >= r.x0 + 0.001 && b.y0 <= r.y1 - 0.001 &&
                    b.y1 >= r.y0 + 0.001;
@@ -85,7 +88,7 @@ bool ObjGraphic::splitByOverlap(ObjList& out) {
             }
             if (first == groups.size()) {
                 first = k;
-                groups[k].g->addItemFrom(*this, i);
+                groups[k].g->addItemFrom(*this, i, all[size_t(i)]);
                 groups[k].box.unite(r);
                 ++k;
                 continue;
@@ -100,7 +103,7 @@ bool ObjGraphic::splitByOverlap(ObjList& out) {
         }
         if (first == groups.size()) {
             groups.push_back(Group{ObjRef<ObjGraphic>::adopt(new ObjGraphic()), r});
-            groups.back().g->addItemFrom(*this, i);
+            groups.back().g->addItemFrom(*this, i, all[size_t(i)]);
         }
     }
     if (groups.size() < 2)
@@ -128,15 +131,19 @@ bool ObjGraphic::splitByNesting(ObjList& out) {
     set->computeNesting();
     ranksFromPathSet(*set);
     std::vector<LC_Path*> paths;
-    for (int32_t i = 0; i < set->count; ++i)
-        paths.push_back(static_cast<LC_Path*>(set->at(i)));
+    for (PtrNode* node = set->first; node->item; node = node->next)
+        paths.push_back(static_cast<LC_Path*>(node->item));
+    const std::vector<ObjGeom*> all = itemVector();
+    std::unordered_map<const LC_Path*, size_t> indexOf;
+    for (size_t i = 0; i < paths.size(); ++i)
+        indexOf.emplace(paths[i], i);
     std::vector<ObjRef<ObjGraphic>> parts;
     std::vector<int32_t> partOf(size_t(n), -1);
     for (int32_t i = 0; i < n && i < int32_t(paths.size()); ++i)
         if (paths[size_t(i)]->_rank % 2 == 1) {
             partOf[size_t(i)] = int32_t(parts.size());
             parts.push_back(ObjRef<ObjGraphic>::adopt(new ObjGraphic()));
-            parts.back()->items().Add(itemAt(i));
+            parts.back()->items().Add(all[size_t(i)]);
         }
     const bool split = parts.size() >= 2;
     if (split) {
@@ -145,10 +152,10 @@ bool ObjGraphic::splitByNesting(ObjList& out) {
                 continue;
             // A hole joins the part of the contour directly around it.
             const LC_Path* around = paths[size_t(i)]->_enclosing;
-            const auto at = std::find(paths.begin(), paths.end(), around);
-            const int32_t k = at == paths.end() ? -1 : partOf[size_t(at - paths.begin())];
+            const auto at = indexOf.find(around);
+            const int32_t k = at == indexOf.end() ? -1 : partOf[at->second];
             if (k >= 0)
-                parts[size_t(k)]->items().Add(itemAt(i));
+                parts[size_t(k)]->items().Add(all[size_t(i)]);
         }
         for (auto& p : parts) {
             if (p->itemCount() > 1) {

@@ -181,12 +181,13 @@ void ObjStroke::buildOutline() {
         code = strokeOf(*g, &result);
     } else if (g && g->itemCount() >= 2) {
         // Batches: an item with the short items (at most 2 points) that follow it.
-        const int32_t n = g->itemCount();
+        const std::vector<ObjGeom*> all = g->itemVector();
+        const int32_t n = int32_t(all.size());
         for (int32_t i = 0; i < n && code == 0;) {
             ObjRef<ObjGraphic> batch = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
-            batch->items().Add(g->itemAt(i++));
-            while (i < n && batch->itemCount() < 1000 && g->itemAt(i)->pointCount() <= 2)
-                batch->items().Add(g->itemAt(i++));
+            batch->items().Add(all[size_t(i++)]);
+            while (i < n && batch->itemCount() < 1000 && all[size_t(i)]->pointCount() <= 2)
+                batch->items().Add(all[size_t(i++)]);
             batch->updateBounds();
             ObjGraphic* piece = nullptr;
             code = strokeOf(*batch, &piece);
@@ -541,14 +542,13 @@ bool ObjStroke::splitToLimits(void* outList, int32_t maxItems, int32_t maxPoints
             Object::Release(s);
     };
     std::vector<ObjGeom*> rest;
-    for (int32_t i = 0; i < g.itemCount(); ++i) {
-        ObjGeom* item = g.itemAt(i);
+    for (ObjGeom* item : g.itemVector()) {
         if (v >= 75 && item->pointCount() > p) {
             ObjRef<ObjGraphic> pieces = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
             item->addTo(*pieces, p);
-            for (int32_t k = 0; k < pieces->itemCount(); ++k) {
+            for (ObjGeom* piece : pieces->itemVector()) {
                 ObjRef<ObjGraphic> one = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
-                one->items().Add(pieces->itemAt(k));
+                one->items().Add(piece);
                 one->updateBounds();
                 append(*one);
             }
