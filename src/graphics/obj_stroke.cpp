@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "base/obj_rect.h"
 #include "base/obj_trfm.h"
@@ -183,6 +185,7 @@ void ObjStroke::buildOutline() {
         // Batches: an item with the short items (at most 2 points) that follow it.
         const std::vector<ObjGeom*> all = g->itemVector();
         const int32_t n = int32_t(all.size());
+        std::vector<ObjRef<ObjGraphic>> pieces;
         for (int32_t i = 0; i < n && code == 0;) {
             ObjRef<ObjGraphic> batch = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
             batch->items().Add(all[size_t(i++)]);
@@ -192,18 +195,28 @@ void ObjStroke::buildOutline() {
             ObjGraphic* piece = nullptr;
             code = strokeOf(*batch, &piece);
             ObjRef<ObjGraphic> p = ObjRef<ObjGraphic>::adopt(piece);
-            if (code != 0 || !p)
-                continue;
-            if (!result) {
-                result = p.get();
-                result->Retain();
-                continue;
-            }
-            ObjGraphic* u = nullptr;
-            code = result->booleanOp(*p, 0, &u, false, false, false, true);
-            Object::Release(result);
-            result = u;
+            if (code == 0 && p)
+                pieces.push_back(p);
         }
+        // United pairwise, round by round: uniting each piece into one growing outline would
+        // copy that outline once per piece.
+        while (code == 0 && pieces.size() > 1) {
+            std::vector<ObjRef<ObjGraphic>> next;
+            for (size_t k = 0; k < pieces.size() && code == 0; k += 2) {
+                if (k + 1 == pieces.size()) {
+                    next.push_back(pieces[k]);
+                    break;
+                }
+                ObjGraphic* u = nullptr;
+                code = pieces[k]->booleanOp(*pieces[k + 1], 0, &u, false, false, false, true);
+                ObjRef<ObjGraphic> united = ObjRef<ObjGraphic>::adopt(u);
+                if (code == 0 && united)
+                    next.push_back(united);
+            }
+            pieces = std::move(next);
+        }
+        if (code == 0 && !pieces.empty())
+            result = pieces.front().release();
     }
     if (code != 0) {
         Object::Release(result);
