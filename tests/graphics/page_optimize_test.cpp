@@ -487,3 +487,51 @@ TEST_F(PageOptimize, TextCairoEmbedsIncludingCIDKeyedCFFIsOutlined) {
     EXPECT_EQ(fontsOnPage(pdf, 1), 3);
     EXPECT_EQ(fontsOnPage(pdf, 2), 0);
 }
+
+TEST_F(PageOptimize, TextGhostscriptEmbedsIsOutlined) {
+    // Subsets as Ghostscript's pdfwrite writes them from Type 1 programs: Type 1C with
+    // WinAnsiEncoding (accented letters of a font re-encoded to ISO Latin 1 among them) and, for
+    // the symbol font, an encoding of Differences; shown plainly, with extra letter and word
+    // spacing (TJ adjustments) and rotated, beside a stroked charpath (written as paths). The
+    // same page twice.
+    fptest::TempDir dir;
+    const fs::path ps = dir / "text.ps";
+    fptest::writeFile(ps, R"(%!PS
+/latin /NimbusRoman-Italic findfont dup length dict begin
+  { 1 index /FID ne { def } { pop pop } ifelse } forall
+  /Encoding ISOLatin1Encoding def currentdict end definefont pop
+2 {
+  /NimbusSans-Regular findfont 32 scalefont setfont 40 720 moveto (Hamburgefonts) show
+  /latin findfont 30 scalefont setfont 40 660 moveto (\311t\351 \340 Z\374rich, na\357ve) show
+  /StandardSymbolsPS findfont 30 scalefont setfont 40 600 moveto (abgdp\245\326) show
+  /NimbusSans-Bold findfont 24 scalefont setfont
+  40 540 moveto 2 0 (Spaced out) ashow 40 500 moveto 8 0 32 (and wide words) widthshow
+  gsave 300 300 translate 25 rotate 0 0 moveto /latin findfont 36 scalefont setfont (R\366tated)
+  show grestore
+  gsave 1 0 0 setrgbcolor 0.8 setlinewidth 40 120 moveto
+  /NimbusSans-Bold findfont 48 scalefont setfont (Stroked) false charpath stroke grestore
+  showpage
+} repeat
+)");
+    const fs::path source = dir / "gs.pdf";
+    const fptest::RunResult r =
+        fptest::runProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
+                            "-sOutputFile=" + source.string(), ps.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::string fonts = run({"pdffonts", source.string()});
+    ASSERT_NE(fonts.find("Type 1C"), std::string::npos) << fonts;
+    const int sourceFonts = fontsOnPage(source, 1);
+    ASSERT_GE(sourceFonts, 4) << fonts;
+    TestDoc d(source);
+    AnyInfo info;
+    PDFToolX tool(d.pd(), FilePath(), &info, "");
+    EXPECT_TRUE(tool.outlinePageText(1, nullptr, nullptr, true, true, true));
+    EXPECT_FALSE(info.hasErrors());
+    EXPECT_EQ(info.count(), 0);
+    const fs::path pdf = dir / "outlined.pdf";
+    d.save(pdf);
+    EXPECT_EQ(qpdfCheck(pdf), "");
+    graphicstest::expectSamePages(pdf, 1, 2, 12);
+    EXPECT_EQ(fontsOnPage(pdf, 1), sourceFonts);
+    EXPECT_EQ(fontsOnPage(pdf, 2), 0);
+}
