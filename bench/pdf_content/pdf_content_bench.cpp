@@ -4,7 +4,6 @@
 // `qpdf --coalesce-contents` run on the same pages saved to a file (wall time).
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +12,7 @@
 #include "pdf/cos/support/cos_host.h"
 #include "pdf/layers/pdf_page.h"
 #include "support/test_support.h"
+#include "peak_memory.h"
 
 namespace {
 
@@ -78,14 +78,6 @@ Page makePage(const std::string& content) {
     return p;
 }
 
-double peakRssMb() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
-
 // The page saved once per content, for the outside programs.
 const std::filesystem::path& savedPage(const std::string& key, const std::string& content) {
     static fptest::TempDir dir;
@@ -134,7 +126,7 @@ void run(benchmark::State& state, const std::string& content, bool store) {
         }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * p.bytes));
-    state.counters["peak_rss_mb"] = peakRssMb();
+    state.counters["peak_rss_mb"] = fpbench::peakRssMb();
     PDPageRelease(p.page);
 }
 

@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,16 +18,9 @@
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/support/cos_host.h"
 #include "support/test_support.h"
+#include "peak_memory.h"
 
 namespace {
-
-double peakRssMb() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
 
 void outsideProgram(benchmark::State& state, const std::vector<std::string>& argv) {
     for (auto _ : state) {
@@ -157,7 +149,7 @@ void everyPage(benchmark::State& state, Walk walk) {
         }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * d.contentBytes));
-    state.counters["peak_rss_mb"] = peakRssMb();
+    state.counters["peak_rss_mb"] = fpbench::peakRssMb();
 }
 
 void BM_InfoParse_1000Pages(benchmark::State& s) {
@@ -261,7 +253,7 @@ void BM_ImageCoverage_300MP(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 20000LL * 15000 * 4));
     state.counters["coverage"] = result;
-    state.counters["peak_rss_mb"] = peakRssMb();
+    state.counters["peak_rss_mb"] = fpbench::peakRssMb();
 }
 
 void BM_GsInkcov_300MP(benchmark::State& s) {
@@ -331,7 +323,7 @@ void sepWriter(benchmark::State& state, bool separation) {
         PDPageRelease(page);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * p.bytes));
-    state.counters["peak_rss_mb"] = peakRssMb();
+    state.counters["peak_rss_mb"] = fpbench::peakRssMb();
 }
 
 void BM_SepWriter_Separation_500k(benchmark::State& s) {
