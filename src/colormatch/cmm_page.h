@@ -190,7 +190,12 @@ private:
                                 const double* decode, const uint8_t* source,
                                 std::vector<uint8_t>& dest);
     bool convertIndexed(PDFCSpace& space, int intent, bool image, bool* changed);
-    bool convertShading(PDFShade& shade, CosObj* out);
+    // pattern: the shading pattern that paints the shading, or null for a shading resource;
+    // patternOP: the pattern is to overprint.
+    bool convertShading(PDFShade& shade, CosObj pattern, CosObj* out, bool* patternOP);
+    // The Separation of one plate in which an object that paints no ink is painted again at
+    // tint 0 (its "KRVS_OP" decides); false for none.
+    bool chooseOverprintInk(PDFCSpace& space, CosObj object, PDFCSpace& ink);
     // Samples of a planned Separation/DeviceN image as 8-bit samples of the plan's output space.
     bool convertPlannedSamples(ColorantPlan& plan, int bits, int width, int height,
                                const double* decode, const uint8_t* source,

@@ -65,6 +65,15 @@ struct ShadeContext {
     bool blackToGray;
     // Gray painted as black: every output becomes 1 - v.
     bool invert;
+    // Positions of cyan, magenta, yellow and black in a Separation/DeviceN source, -1 absent.
+    int positions[4];
+    // The process colorants gathered into CMYK order (a missing one is 0).
+    bool reorder;
+    // A black-only Separation/DeviceN read as the gray 1 - black.
+    bool grayFromPosition;
+    // A DeviceN of all four process colorants and spots: the process values go through the
+    // transform and back to their places, the spots stay as they are.
+    bool processInPlace;
 };
 
 void splitSample(ShadeContext* c, double* out) {
@@ -90,12 +99,31 @@ void shadingSampleConverter(const double* in, double* out, ASInt32 user) {
     if (c->blackToGray) {
         src[0] = 1 - in[3];
         inputs = 1;
+    } else if (c->grayFromPosition) {
+        src[0] = 1 - in[c->positions[3]];
+        inputs = 1;
+    } else if (c->reorder) {
+        for (int p = 0; p < 4; ++p)
+            src[p] = c->positions[p] >= 0 ? in[c->positions[p]] : 0;
+        inputs = 4;
     }
     if (c->transform < 0) {
         std::copy(src, src + inputs, work);
         splitSample(c, work);
         for (int i = 0; i < c->outputs; ++i)
             out[i] = c->invert ? 1 - work[i] : work[i];
+        return;
+    }
+    if (c->processInPlace) {
+        double cmyk[4], res[PDFCSpace::kMaxComponents] = {};
+        for (int p = 0; p < 4; ++p)
+            cmyk[p] = in[c->positions[p]];
+        if (!c->page->convertColor(c->transform, cmyk, res))
+            std::copy(cmyk, cmyk + 4, res);
+        for (int p = 0; p < 4; ++p)
+            src[c->positions[p]] = std::clamp(res[p], 0.0, 1.0);
+        splitSample(c, src);
+        std::copy(src, src + c->outputs, out);
         return;
     }
     if (c->throughCMYK && inputs == 1) {
@@ -110,6 +138,11 @@ void shadingSampleConverter(const double* in, double* out, ASInt32 user) {
         res[i] = c->page->target()->isLab() ? res[i] : std::clamp(res[i], 0.0, 1.0);
     splitSample(c, res);
     std::copy(res, res + c->outputs, out);
+}
+
+// A shading repainted in the colour of a plate at tint 0.
+void zeroSampleConverter(const double*, double* out, ASInt32) {
+    out[0] = 0;
 }
 
 } // namespace
@@ -839,8 +872,44 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
 
 // ---- Shadings ----
 
-bool CMMPage::convertShading(PDFShade& shade, CosObj* out) {
+bool CMMPage::chooseOverprintInk(PDFCSpace& space, CosObj object, PDFCSpace& ink) {
+    CosObj op = pdfDictGet(object, "KRVS_OP");
+    const bool present = CosObjGetType(op) == CosBoolean;
+    const bool forced = present && CosBooleanValue(op);
+    const char* name = nullptr;
+    if (present && !forced) {
+        if (space.kind() == PDFCSpace::kSeparation)
+            return false;
+        name = "None";
+    } else {
+        // The first process plate the colorant map leaves alone: painting it at tint 0 knocks
+        // out (or, overprinted, leaves) what lies below as the original painting would.
+        for (const char* p : {"Black", "Yellow", "Magenta", "Cyan"})
+            if (!para_->colorantMap || !para_->colorantMap->find(p)) {
+                name = p;
+                break;
+            }
+        if (!name && forced) {
+            if (space.kind() == PDFCSpace::kSeparation)
+                return false;
+            name = "None";
+        } else if (!name) {
+            name = "All";
+        }
+    }
+    const std::string text(name);
+    double c[1] = {text == "Cyan" || text == "All" ? 1.0 : 0.0};
+    double m[1] = {text == "Magenta" || text == "All" ? 1.0 : 0.0};
+    double y[1] = {text == "Yellow" || text == "All" ? 1.0 : 0.0};
+    double k[1] = {text == "Black" || text == "All" ? 1.0 : 0.0};
+    const ASAtom colorant = atom(name);
+    ink.makeDeviceN(cos_, ASAtomNull, 1, &colorant, c, m, y, k);
+    return ink.kind() == PDFCSpace::kSeparation;
+}
+
+bool CMMPage::convertShading(PDFShade& shade, CosObj pattern, CosObj* out, bool* patternOP) {
     *out = CosNewNull();
+    *patternOP = false;
     PDFCSpace* source = shade.colorSpace();
     if (!source || !target_ || !apply_)
         return true;
@@ -859,6 +928,7 @@ bool CMMPage::convertShading(PDFShade& shade, CosObj* out) {
         pdfDictRemove(shade.object(), "KRVS_BM");
     if (pdfDictKnown(shade.object(), "KRVS_RI"))
         pdfDictRemove(shade.object(), "KRVS_RI");
+    const bool overprint = !para_->ovpCMM && pdfDictKnown(shade.object(), "KRVS_OP");
     ColorantPlan plan;
     bool throughCMYK = false;
     int t = -1;
@@ -870,24 +940,74 @@ bool CMMPage::convertShading(PDFShade& shade, CosObj* out) {
     const bool blackOnly = cmykLike && shade.isBlackOnly(para_->ignoreCMYK);
     const bool grayProfile =
         para_->profileUse[CmmPara::kGrayGraphic] && para_->profileNameOf(CmmPara::kGrayGraphic);
+    const bool grayTarget = target_->kind() == PDFCSpace::kDeviceGray;
     const bool blackAsGray =
-        blackOnly &&
-        ((target_->kind() == PDFCSpace::kDeviceGray && !para_->grayGraUseCMYK) || grayProfile);
+        blackOnly && ((grayTarget && !para_->grayGraUseCMYK) || grayProfile);
     PDFCSpace gray;
     gray.setDeviceSpace(PDFCSpace::kDeviceGray);
-    if (space.IsSeparationOrDeviceN()) {
+    const bool cmykToCMYK = blended ? para_->blendCMM : true;
+
+    // Separation/DeviceN shadings that hold process colorants: a black-only one reads as gray,
+    // one of process colorants alone is gathered into CMYK for the CMYK profile, and one with
+    // all four process colorants beside spots converts its process values in place, so that its
+    // spots keep their plates.
+    int positions[4] = {-1, -1, -1, -1};
+    bool grayFromPosition = false, reorder = false, processInPlace = false;
+    PDFCSpace process;
+    process.setDeviceSpace(PDFCSpace::kDeviceCMYK);
+    if (space.IsSeparationOrDeviceN() && space.getProcessIndices(positions, false)) {
+        const bool blackSpace = space.isBlackOnly();
+        const bool all4 = positions[0] >= 0 && positions[1] >= 0 && positions[2] >= 0 &&
+                          positions[3] >= 0;
+        if (blackSpace && ((grayTarget && !para_->grayGraUseCMYK) || (grayProfile && !overprint))) {
+            grayFromPosition = true;
+        } else if (para_->profileUse[CmmPara::kCMYKGraphic] &&
+                   (!blackSpace || para_->grayGraUseCMYK)) {
+            bool wanted = (para_->partCMM && !overprint) || all4 || grayTarget ||
+                          target_->kind() == PDFCSpace::kDeviceRGB;
+            PDFCSpace named;
+            if (wanted && space.kind() == PDFCSpace::kDeviceN &&
+                space.getNChannelProcess(&named, nullptr) && named.kind() != PDFCSpace::kUnset) {
+                if (named.isCMYK() && named.components() == 4)
+                    process.CopyFrom(named);
+                else
+                    wanted = false;
+            }
+            if (wanted && space.isProcess()) {
+                reorder = true;
+            } else if (wanted && all4 && target_->isCMYK() && target_->components() == 4) {
+                // Spots the set converts go with the rest through their tint transform.
+                planColorants(space, intent, false, plan);
+                processInPlace = plan.mode != 1;
+                if (processInPlace) {
+                    plan.mode = 0;
+                    plan.transform = -1;
+                }
+            }
+        }
+    }
+    if (grayFromPosition) {
+        t = findTransform(gray, intent, false, true, &throughCMYK, true);
+    } else if (reorder || processInPlace) {
+        t = findTransform(process, intent, false, true, &throughCMYK, cmykToCMYK);
+        // Without a transform nothing changes: the process colorants stay on their plates.
+        if (t < 0)
+            reorder = processInPlace = false;
+    } else if (space.IsSeparationOrDeviceN()) {
         // Spaces of process colorants alone stay on their plates.
-        if (!space.isProcess())
+        if (!space.isProcess() && plan.mode == 0)
             planColorants(space, intent, false, plan);
     } else if (blackAsGray) {
         t = findTransform(gray, intent, false, true, &throughCMYK, true);
     } else if (!blackOnly || para_->grayGraUseCMYK) {
-        t = findTransform(space, intent, false, true, &throughCMYK,
-                          blended ? para_->blendCMM : true);
+        t = findTransform(space, intent, false, true, &throughCMYK, cmykToCMYK);
     }
-    PDFCSpace* request = blackAsGray ? &gray : &space;
-    bool converts = t >= 0 || plan.mode != 0 || blackAsGray;
-    PDFCSpace& converted = plan.mode != 0 ? plan.output(*target_) : t >= 0 ? *target_ : *request;
+    PDFCSpace* request = blackAsGray || grayFromPosition ? &gray : &space;
+    bool converts = t >= 0 || plan.mode != 0 || blackAsGray || grayFromPosition;
+    PDFCSpace& converted = plan.mode != 0  ? plan.output(*target_)
+                           : processInPlace ? space
+                           : t >= 0         ? *target_
+                                            : *request;
     CSSplit* split = splits_.empty() ? nullptr : findSplit(converted, 15, nullptr);
     // Gray that no transform or split takes paints the Black plate alone (of a printing
     // target: gray, RGB and Lab targets have no plates).
@@ -895,35 +1015,73 @@ bool CMMPage::convertShading(PDFShade& shade, CosObj* out) {
                              para_->ovpGray && !converts && !split && !target_->isGray() &&
                              !target_->isRGB() && !target_->isLab();
     converts = converts || grayAsBlack;
-    if (!converts && !split)
-        return true;
-    PDFCSpace target(split ? *split->finalTarget() : converted);
-    if (grayAsBlack) {
-        const ASAtom black = atom("Black");
-        const double zero[1] = {0}, one[1] = {1};
-        target.makeDeviceN(cos_, ASAtomNull, 1, &black, zero, zero, zero, one);
+    std::unique_ptr<PDFShade> fresh;
+    if (converts || split) {
+        PDFCSpace target(split ? *split->finalTarget() : converted);
+        if (grayAsBlack) {
+            const ASAtom black = atom("Black");
+            const double zero[1] = {0}, one[1] = {1};
+            target.makeDeviceN(cos_, ASAtomNull, 1, &black, zero, zero, zero, one);
+        }
+        ShadeContext context{this,
+                             t,
+                             space.components(),
+                             target.components(),
+                             throughCMYK,
+                             plan.mode != 0 ? &plan : nullptr,
+                             split,
+                             blackAsGray,
+                             grayAsBlack,
+                             {positions[0], positions[1], positions[2], positions[3]},
+                             reorder,
+                             grayFromPosition,
+                             processInPlace};
+        PDFMapUser user(&context);
+        if (target.isDevice())
+            target.read(ASAtomNull, targetSpaceObject(cos_, target));
+        // Colour transforms are not linear: the new functions sample the converted colours
+        // rather than joining converted end points.
+        fresh.reset(shade.convert(&target, shadingSampleConverter, user.value(), true));
+        if (!fresh || CosObjGetType(fresh->object()) == CosNull) {
+            const char* text = pdfNameString(shade.name());
+            addError(kInfoWarning, 1007, text ? text : "Shading");
+            pdfDictRemove(shade.object(), "KRVS_OP");
+            return true;
+        }
     }
-    ShadeContext context{this,
-                         t,
-                         space.components(),
-                         target.components(),
-                         throughCMYK,
-                         plan.mode != 0 ? &plan : nullptr,
-                         split,
-                         blackAsGray,
-                         grayAsBlack};
-    PDFMapUser user(&context);
-    if (target.isDevice())
-        target.read(ASAtomNull, targetSpaceObject(cos_, target));
-    // Colour transforms are not linear: the new functions sample the converted colours rather
-    // than joining converted end points.
-    std::unique_ptr<PDFShade> fresh(
-        shade.convert(&target, shadingSampleConverter, user.value(), true));
-    if (!fresh || CosObjGetType(fresh->object()) == CosNull) {
-        const char* text = pdfNameString(shade.name());
-        addError(kInfoWarning, 1007, text ? text : "Shading");
-        return true;
+
+    // Shadings that paint no ink (all None, or process colours the colorant map drops) are
+    // painted again at tint 0 of one plate, so that they still knock out what lies below.
+    PDFShade* current = fresh ? fresh.get() : &shade;
+    PDFCSpace painted(*current->colorSpace());
+    bool decision = false, own = false;
+    if (pdfIsDictOrStream(pattern)) {
+        PDFPattern p(ASAtomNull, pattern);
+        own = p.getOverprint(true);
+        decision = !own && para_->blackOvp && para_->blackLimit < 150 &&
+                   painted.IsSeparationOrDeviceN() &&
+                   (painted.isBlackOnly() || painted.isAllNone());
     }
+    const bool dropsProcess = para_->colorantMap && para_->colorantMap->dropsAllProcess() &&
+                              (painted.isRGB() || painted.isLab() || painted.isGray() ||
+                               painted.isCMYK());
+    if ((painted.IsSeparationOrDeviceN() && painted.isAllNone()) || dropsProcess) {
+        if (pdfIsDictOrStream(pattern) && (decision || decision != own)) {
+            pdfDictPut(shade.object(), "KRVS_OP", CosNewBoolean(cos_, false, decision));
+            marked_.push_back(shade.object());
+        }
+        PDFCSpace ink;
+        if (chooseOverprintInk(painted, shade.object(), ink)) {
+            std::unique_ptr<PDFShade> blank(
+                current->convert(&ink, zeroSampleConverter, 0, false));
+            if (blank && CosObjGetType(blank->object()) != CosNull)
+                fresh = std::move(blank);
+        }
+    }
+    pdfDictRemove(shade.object(), "KRVS_OP");
+    *patternOP = decision;
+    if (!fresh)
+        return true;
     *out = fresh->object();
     ++shadingCount_;
     return true;
@@ -948,7 +1106,9 @@ bool CMMPage::Shadings(int32_t first, int32_t last) {
                     continue;
                 }
                 CosObj converted;
-                if (convertShading(*shade, &converted) && CosObjGetType(converted) != CosNull) {
+                bool overprint = false;
+                if (convertShading(*shade, CosNewNull(), &converted, &overprint) &&
+                    CosObjGetType(converted) != CosNull) {
                     pdfDictPut(converted, "KRVSCMMDone", CosNewBoolean(cos_, false, true));
                     marked_.push_back(converted);
                     shade->replaceInParents(converted);
@@ -990,11 +1150,21 @@ bool CMMPage::Shadings(int32_t first, int32_t last) {
                 if (pdfDictKnown(pattern, "KRVS_BM"))
                     pdfDictRemove(pattern, "KRVS_BM");
                 CosObj converted;
-                if (!convertShading(*shade, &converted) || CosObjGetType(converted) == CosNull)
+                bool overprint = false;
+                if (!convertShading(*shade, pattern, &converted, &overprint) ||
+                    (CosObjGetType(converted) == CosNull && !overprint))
                     continue;
                 // A pattern that pages outside the run share keeps its own shading.
                 CosObj copy = pdfCloneObject(cos_, pattern);
-                pdfDictPut(copy, "Shading", converted);
+                if (CosObjGetType(converted) != CosNull)
+                    pdfDictPut(copy, "Shading", converted);
+                if (overprint) {
+                    // The copy's overprint state is its own.
+                    CosObj gs = pdfDictGet(copy, "ExtGState");
+                    if (CosObjGetType(gs) == CosDict)
+                        pdfDictPut(copy, "ExtGState", pdfCloneObject(cos_, gs));
+                    PDFPattern(ASAtomNull, copy).setOverprint(true, true);
+                }
                 pdfDictPut(copy, "KRVSCMMDone", CosNewBoolean(cos_, false, true));
                 marked_.push_back(copy);
                 patterns.at(i)->replaceInParents(copy);

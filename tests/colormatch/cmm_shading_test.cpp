@@ -1,0 +1,261 @@
+// Shadings of process colorants (gathered into CMYK, read as gray from their black, converted
+// in place beside spots) and shadings that paint no ink (painted again at tint 0 of a plate).
+// Oracles: lcms2's transicc, qpdf/mutool/Ghostscript checks, Ghostscript's tiffsep plates.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "color/colorant_map.h"
+#include "color/s_color.h"
+#include "colormatch/cmm_test_support.h"
+#include "pdf/cos/pdf_shade.h"
+
+using namespace costest;
+using namespace doctest;
+using namespace cmmtest;
+
+namespace {
+
+CosObj numberArray(CosDoc d, const std::vector<double>& v) {
+    CosObj a = CosNewArray(d, false, static_cast<ASTArraySize>(v.size()));
+    for (size_t i = 0; i < v.size(); ++i)
+        CosArrayPut(a, static_cast<ASTArraySize>(i), CosNewDouble(d, false, v[i]));
+    return a;
+}
+
+// An axial shading from c0 to c1 over x 0..100 in the given space.
+CosObj axialShading(CosDoc d, CosObj space, const std::vector<double>& c0,
+                    const std::vector<double>& c1) {
+    CosObj fn = dict(d);
+    CosDictPutKeyString(fn, "FunctionType", integer(d, 2));
+    CosDictPutKeyString(fn, "Domain", numbers(d, {0, 1}));
+    CosDictPutKeyString(fn, "C0", numberArray(d, c0));
+    CosDictPutKeyString(fn, "C1", numberArray(d, c1));
+    CosDictPutKeyString(fn, "N", integer(d, 1));
+    CosObj sh = dict(d, true);
+    CosDictPutKeyString(sh, "ShadingType", integer(d, 2));
+    CosDictPutKeyString(sh, "ColorSpace", space);
+    CosDictPutKeyString(sh, "Coords", numbers(d, {0, 0, 100, 0}));
+    CosDictPutKeyString(sh, "Function", fn);
+    return sh;
+}
+
+std::vector<double> colourAt(CosObj shading, double t, int n) {
+    std::unique_ptr<PDFShade> shade(PDFShade::create(ASAtomNull, shading));
+    EXPECT_TRUE(shade);
+    double in[1] = {t}, out[PDFShade::kMaxComponents] = {};
+    if (shade)
+        shade->evalColor(in, out);
+    return std::vector<double>(out, out + n);
+}
+
+void expectNear(const std::vector<double>& got, const std::vector<double>& want, double tol) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_NEAR(got[i], want[i], tol) << "component " << i;
+}
+
+} // namespace
+
+TEST(CMMShadings, ProcessColorantShadingsGoThroughTheProcessProfiles) {
+    const std::string cmyk = gsProfile("ps_cmyk.icc"), gray = gsProfile("default_gray.icc");
+    struct Case {
+        const char* label;
+        std::vector<const char*> colorants;
+        std::vector<double> c0, c1;
+        bool cmykSlot, graySlot, partCMM;
+        int shadings;
+        std::vector<std::string> result;
+        // The source colour gathered as CMYK (or gray) for transicc, per end; empty: unchanged.
+        std::vector<std::vector<double>> through;
+        bool fromGray;
+    };
+    const std::vector<Case> cases = {
+        {"process DeviceN in another order",
+         {"Black", "Cyan", "Magenta", "Yellow"},
+         {0.1, 0.2, 0.3, 0.4},
+         {0.9, 0.7, 0.1, 0.0},
+         true, false, false, 1,
+         {"DeviceCMYK"},
+         {{0.2, 0.3, 0.4, 0.1}, {0.7, 0.1, 0.0, 0.9}},
+         false},
+        {"two process colorants under partCMM",
+         {"Magenta", "Black"},
+         {0.2, 0.5},
+         {1.0, 0.1},
+         true, false, true, 1,
+         {"DeviceCMYK"},
+         {{0, 0.2, 0, 0.5}, {0, 1.0, 0, 0.1}},
+         false},
+        {"two process colorants stay without partCMM",
+         {"Magenta", "Black"},
+         {0.2, 0.5},
+         {1.0, 0.1},
+         true, false, false, 0,
+         {"Magenta", "Black"},
+         {},
+         false},
+        {"process DeviceN stays without a CMYK profile",
+         {"Cyan", "Magenta", "Yellow", "Black"},
+         {0.1, 0.2, 0.3, 0.4},
+         {0.9, 0.7, 0.1, 0.0},
+         false, false, false, 0,
+         {"Cyan", "Magenta", "Yellow", "Black"},
+         {},
+         false},
+        {"black separation through the gray profile",
+         {"Black"},
+         {0.2},
+         {0.9},
+         false, true, false, 1,
+         {"DeviceCMYK"},
+         {{0.8}, {0.1}},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        e.para.partCMM = c.partCMM;
+        if (c.cmykSlot)
+            e.para.setProfile(cmyk.c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+        if (c.graySlot)
+            e.para.setProfile(gray.c_str(), nullptr, CmmPara::kGrayGraphic, false);
+        std::vector<std::array<double, 4>> defs;
+        for (const char* n : c.colorants)
+            defs.push_back({std::string(n) == "Cyan" ? 1.0 : 0, std::string(n) == "Magenta" ? 1.0 : 0,
+                            std::string(n) == "Yellow" ? 1.0 : 0, std::string(n) == "Black" ? 1.0 : 0});
+        CosObj space = spotSpace(d, c.colorants, defs);
+        resourcesWith(e.doc, 0, "Shading", "Sh0", axialShading(d, space, c.c0, c.c1));
+        setContents(e.doc, 0, "q 0 0 100 100 re W n /Sh0 sh Q\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        EXPECT_EQ(e.shadings, c.shadings);
+        CosObj sh = resourceOf(e.doc, 0, "Shading", "Sh0");
+        EXPECT_EQ(colorantNames(CosDictGetKeyString(sh, "ColorSpace")), c.result);
+        EXPECT_FALSE(pdfDictKnown(sh, "KRVSCMMDone"));
+        for (size_t end = 0; end < c.through.size(); ++end) {
+            SCOPED_TRACE(end);
+            const auto want = transicc(c.fromGray ? gray : cmyk, fogra(), 1, c.through[end],
+                                       !c.fromGray);
+            expectNear(colourAt(sh, double(end), 4), want, 0.01);
+        }
+        if (c.through.empty())
+            expectNear(colourAt(sh, 1, int(c.c1.size())), c.c1, 1e-4);
+        const fs::path file = e.dir / "process.pdf";
+        e.doc.save(file);
+        EXPECT_EQ(checkAll(file), "");
+    }
+}
+
+TEST(CMMShadings, ProcessValuesBesideSpotsConvertInPlace) {
+    const std::string cmyk = gsProfile("ps_cmyk.icc");
+    Engine e;
+    CosDoc d = e.doc.cos();
+    e.para.setProfile(cmyk.c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+    e.para.spotMap = false;
+    CosObj space = spotSpace(d, {"Yellow", "Gold", "Cyan", "Magenta", "Black"},
+                             {{0, 0, 1, 0}, {0, 0.3, 0.9, 0.1}, {1, 0, 0, 0}, {0, 1, 0, 0},
+                              {0, 0, 0, 1}});
+    const std::vector<double> c0 = {0.3, 0.25, 0.6, 0.1, 0.2}, c1 = {0.0, 1.0, 0.2, 0.8, 0.5};
+    resourcesWith(e.doc, 0, "Shading", "Sh0", axialShading(d, space, c0, c1));
+    setContents(e.doc, 0, "q 0 0 100 100 re W n /Sh0 sh Q\n");
+    ASSERT_TRUE(e.run()) << messages(e.info);
+    EXPECT_EQ(e.shadings, 1);
+    CosObj sh = resourceOf(e.doc, 0, "Shading", "Sh0");
+    EXPECT_EQ(colorantNames(CosDictGetKeyString(sh, "ColorSpace")),
+              (std::vector<std::string>{"Yellow", "Gold", "Cyan", "Magenta", "Black"}));
+    for (int end = 0; end < 2; ++end) {
+        SCOPED_TRACE(end);
+        const auto& c = end ? c1 : c0;
+        const auto want = transicc(cmyk, fogra(), 1, {c[2], c[3], c[0], c[4]}, true);
+        const auto got = colourAt(sh, end, 5);
+        expectNear({got[2], got[3], got[0], got[4]}, want, 0.01);
+        // The spot keeps its value and its plate.
+        EXPECT_NEAR(got[1], c[1], 1.0 / 255);
+    }
+    const fs::path file = e.dir / "inplace.pdf";
+    e.doc.save(file);
+    EXPECT_EQ(checkAll(file), "");
+}
+
+TEST(CMMShadings, ShadingsPaintingNoInkArePaintedAgainAtTintZero) {
+    struct Case {
+        const char* label;
+        bool pattern;
+        bool rgb;                     // an RGB shading (else all None)
+        std::vector<const char*> map; // process inks the colorant map drops
+        bool blackOvp;
+        const char* ink;              // the plate painted at tint 0, null: unchanged
+        bool overprint;               // the pattern overprints
+        // Cyan plate under the shading, rendered; -1: not looked at (Ghostscript paints a
+        // shading pattern without its own ExtGState).
+        double cyanUnder;
+    };
+    const Case cases[] = {
+        {"all None resource", false, false, {}, false, "Black", false, 0},
+        {"all None pattern", true, false, {}, false, "Black", false, 0},
+        {"all None pattern, black overprint", true, false, {}, true, "Black", true, -1},
+        {"black mapped: yellow plate", false, false, {"Black"}, false, "Yellow", false, 0},
+        {"all process dropped: All", false, true, {"Cyan", "Magenta", "Yellow", "Black"}, false,
+         "All", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        if (!c.map.empty()) {
+            ColorantMap map(4);
+            for (const char* p : c.map)
+                map.add(ColorantMapEntry(SColor(p, 0, 0, nullptr, -1),
+                                         SColor("None", 0, 0, nullptr, -1), 1, nullptr, 0));
+            e.para.colorantMap = map;
+        }
+        e.para.blackOvp = c.blackOvp;
+        e.para.blackLimit = 100;
+        CosObj space = c.rgb ? name(d, "DeviceRGB")
+                             : spotSpace(d, {"None", "None"}, {{0, 0, 0, 0}, {0, 0, 0, 0}});
+        CosObj sh = c.rgb ? axialShading(d, space, {1, 0, 0}, {0, 0, 1})
+                          : axialShading(d, space, {0.2, 0.3}, {1, 1});
+        std::string content = "0.6 0 0 0 k 0 0 200 200 re f\n";
+        if (c.pattern) {
+            CosObj pattern = dict(d, true);
+            CosDictPutKeyString(pattern, "PatternType", integer(d, 2));
+            CosDictPutKeyString(pattern, "Shading", sh);
+            resourcesWith(e.doc, 0, "Pattern", "P0", pattern);
+            content += "/Pattern cs /P0 scn 0 0 100 100 re f\n";
+        } else {
+            resourcesWith(e.doc, 0, "Shading", "Sh0", sh);
+            content += "q 0 0 100 100 re W n /Sh0 sh Q\n";
+        }
+        setContents(e.doc, 0, content);
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        CosObj painted = sh;
+        CosObj pattern = CosNewNull();
+        if (c.pattern) {
+            pattern = resourceOf(e.doc, 0, "Pattern", "P0");
+            painted = CosDictGetKeyString(pattern, "Shading");
+        } else {
+            painted = resourceOf(e.doc, 0, "Shading", "Sh0");
+        }
+        CosObj result = CosDictGetKeyString(painted, "ColorSpace");
+        EXPECT_EQ(colorantNames(result), std::vector<std::string>{c.ink});
+        EXPECT_EQ(atomText(CosArrayGet(result, 0)), "Separation");
+        EXPECT_NEAR(colourAt(painted, 0.5, 1)[0], 0, 1e-6);
+        EXPECT_FALSE(pdfDictKnown(painted, "KRVS_OP"));
+        EXPECT_FALSE(pdfDictKnown(sh, "KRVS_OP"));
+        if (c.pattern) {
+            CosObj gs = CosDictGetKeyString(pattern, "ExtGState");
+            EXPECT_EQ(CosObjGetType(gs) == CosDict && CosDictKnownKeyString(gs, "OP") &&
+                          CosBooleanValue(CosDictGetKeyString(gs, "OP")),
+                      c.overprint);
+        }
+        const fs::path file = e.dir / "noink.pdf";
+        e.doc.save(file);
+        ASSERT_EQ(checkAll(file), "");
+        // Rendered: what lies below is knocked out, or kept under an overprinting pattern.
+        const auto p = platesAt(file, e.dir.path(), {{25, 371}});
+        ASSERT_EQ(p.count("Cyan"), 1u);
+        if (c.cyanUnder >= 0)
+            EXPECT_NEAR(p.at("Cyan")[0], c.cyanUnder, 2.5 / 255);
+    }
+}

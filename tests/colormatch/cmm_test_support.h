@@ -1,0 +1,174 @@
+// What the conversion tests of shadings, images and rendered pages share: a one-document
+// engine, lcms2's own answers through transicc, resource and space makers, and the plates of a
+// page as Ghostscript's tiffsep separates them.
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/any_info.h"
+#include "color/cmm_para.h"
+#include "colormatch/cmm_page.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_cspace.h"
+#include "pdf/doc/pdf_col_match.h"
+#include "pdf/doc/support/doc_fixture.h"
+
+namespace cmmtest {
+
+namespace fs = std::filesystem;
+
+inline const char* const kSRGB = "/usr/share/color/icc/sRGB.icc";
+inline const char* const kGsIcc = "/usr/share/color/icc/ghostscript/";
+
+inline std::string fogra() {
+    return (fptest::binaryDir() / "resources/profiles/FOGRA39_coated.icc").string();
+}
+
+inline std::string gsProfile(const char* file) { return std::string(kGsIcc) + file; }
+
+// lcms2's own answer: device values 0..1 in (CMYK in percent on the command line), 0..1 out.
+// Our intents 0..3 are absolute, relative, perceptual, saturation.
+inline std::vector<double> transicc(const std::string& in, const std::string& out, int intent,
+                                    const std::vector<double>& values, bool cmykIn = false,
+                                    bool bpc = false) {
+    static const int kLcmsIntent[4] = {3, 1, 0, 2};
+    std::ostringstream cmd;
+    cmd << "printf '";
+    for (double v : values)
+        cmd << (cmykIn ? v * 100 : v * 255) << " ";
+    cmd << "\\n' | transicc -i " << in << " -o " << out << " -t " << kLcmsIntent[intent & 3]
+        << (bpc ? " -b" : "") << " -n 2>/dev/null";
+    FILE* p = popen(cmd.str().c_str(), "r");
+    std::vector<double> result;
+    char line[512];
+    std::string last;
+    while (p && fgets(line, sizeof line, p))
+        last = line;
+    if (p)
+        pclose(p);
+    std::istringstream s(last);
+    double v;
+    while (s >> v)
+        result.push_back(v / 100);
+    return result;
+}
+
+struct Engine {
+    explicit Engine(int pages = 1)
+        : doc(pages),
+          tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath()) {
+        para.setProfile(kSRGB, nullptr, CmmPara::kRGBGraphic, false);
+        para.setProfile(kSRGB, nullptr, CmmPara::kRGBImage, false);
+        para.setProfile(fogra().c_str(), nullptr, CmmPara::kOutput, false);
+        para.defaultIntent = 1;
+    }
+    bool run(int first = 0, int last = 0) {
+        CMMPage page(&tool, dir.path().c_str(), &info, nullptr, nullptr);
+        flags.assign(4 * 8, 0);
+        const bool ok = page.convertPages(&para, &images, first, last, nullptr, true,
+                                          flags.data(), true, false, false, nullptr, nullptr);
+        shadings = page.shadingCount();
+        return ok;
+    }
+    fptest::TempDir dir;
+    AnyInfo info;
+    costest::TestDoc doc;
+    PDFColMatch tool;
+    CmmPara para;
+    int32_t images = -1;
+    int shadings = 0;
+    std::vector<uint8_t> flags;
+};
+
+inline CosObj resourcesWith(costest::TestDoc& doc, int page, const char* category,
+                            const char* key, CosObj obj) {
+    CosDoc c = doc.cos();
+    CosObj res = CosDictGetKeyString(doc.page(page), "Resources");
+    if (CosObjGetType(res) != CosDict) {
+        res = costest::dict(c);
+        CosDictPutKeyString(doc.page(page), "Resources", res);
+    }
+    CosObj cat = CosDictGetKeyString(res, category);
+    if (CosObjGetType(cat) != CosDict) {
+        cat = costest::dict(c);
+        CosDictPutKeyString(res, category, cat);
+    }
+    CosDictPutKeyString(cat, key, obj);
+    return res;
+}
+
+inline CosObj resourceOf(costest::TestDoc& doc, int page, const char* category, const char* key) {
+    CosObj res = CosDictGetKeyString(doc.page(page), "Resources");
+    return CosDictGetKeyString(CosDictGetKeyString(res, category), key);
+}
+
+// A Separation (one colorant) or DeviceN over DeviceCMYK: colorant i paints cmyk[i] at full tint.
+inline CosObj spotSpace(CosDoc c, const std::vector<const char*>& colorants,
+                        const std::vector<std::array<double, 4>>& cmyk) {
+    std::vector<ASAtom> names;
+    std::vector<double> cs, ms, ys, ks;
+    for (size_t i = 0; i < colorants.size(); ++i) {
+        names.push_back(ASAtomFromString(colorants[i]));
+        cs.push_back(cmyk[i][0]);
+        ms.push_back(cmyk[i][1]);
+        ys.push_back(cmyk[i][2]);
+        ks.push_back(cmyk[i][3]);
+    }
+    PDFCSpace space;
+    space.makeDeviceN(c, ASAtomNull, static_cast<int>(names.size()), names.data(), cs.data(),
+                      ms.data(), ys.data(), ks.data());
+    return space.object();
+}
+
+// The colorant names of a Separation/DeviceN space, or the name of a device space.
+inline std::vector<std::string> colorantNames(CosObj space) {
+    if (CosObjGetType(space) == CosName)
+        return {costest::atomText(space)};
+    std::vector<std::string> out;
+    CosObj names = CosArrayGet(space, 1);
+    if (CosObjGetType(names) == CosName)
+        return {costest::atomText(names)};
+    for (int i = 0; i < CosArrayLength(names); ++i)
+        out.push_back(costest::atomText(CosArrayGet(names, i)));
+    return out;
+}
+
+// Ink (0..1) of each Ghostscript tiffsep plate at the pixels (36 dpi); a plate that Ghostscript
+// did not make is missing from the map.
+inline std::map<std::string, std::vector<double>>
+platesAt(const fs::path& pdf, const fs::path& dir, const std::vector<std::pair<int, int>>& at) {
+    std::map<std::string, std::vector<double>> out;
+    auto gs =
+        fptest::runProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=tiffsep",
+                            "-r36", "-sOutputFile=" + (dir / "sep.tif").string(), pdf.string()});
+    if (gs.exitCode != 0)
+        return out;
+    std::string script = "import sys,glob,re\nfrom PIL import Image\n"
+                         "for f in sorted(glob.glob(sys.argv[1]+'/sep(*).tif')):\n"
+                         "  im=Image.open(f); n=re.search(r'sep\\((.*)\\)\\.tif',f).group(1)\n"
+                         "  print(n+'|'+' '.join(str((255-im.getpixel((x,y)))/255) for x,y in [";
+    for (auto [x, y] : at)
+        script += "(" + std::to_string(x) + "," + std::to_string(y) + "),";
+    script += "]))\n";
+    auto py = fptest::runProgram({fptest::python3(), "-c", script, dir.string()});
+    std::istringstream lines(py.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t bar = line.find('|');
+        if (bar == std::string::npos)
+            continue;
+        std::istringstream values(line.substr(bar + 1));
+        double v;
+        while (values >> v)
+            out[line.substr(0, bar)].push_back(v);
+    }
+    return out;
+}
+
+} // namespace cmmtest
