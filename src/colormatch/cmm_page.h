@@ -178,7 +178,16 @@ private:
 
     // Forms, images, Indexed spaces, shadings.
     bool convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj where);
-    bool convertImage(CosObj image, CosObj* out, bool* changed);
+    // plate: -1 a composite page, 0..3 a page of that process plate.
+    bool convertImage(CosObj image, int plate, CosObj* out, bool* changed);
+    // A copy of a Separation/DeviceN image of process colorants as a DeviceCMYK image, when the
+    // set's CMYK image profile is to take it; null otherwise.
+    CosObj gatherProcessImage(CosObj image);
+    bool convertImageSamples(CosObj image, int plate, CosObj* out, bool* changed);
+    void finalImageColours(CosObj image, CosObj* out, bool* changed);
+    // The converted image's view alternate from its 8-bit samples in space.
+    void makeViewAlternate(CosObj image, CosObj made, PDFCSpace& space,
+                           const std::vector<uint8_t>& samples, int width, int height);
     void convertMatte(CosObj image, int components, int transform);
     bool tintScaledDecode(PDFCSpace& space, const ImageAttrs& rec, double* decode) const;
     void scaleImageTints(CosObj image, CosObj* out, bool* changed);

@@ -448,7 +448,53 @@ bool CMMPage::convertGrayThroughCMYK(int transform, int bits, int width, int hei
 
 // ---- Images ----
 
-bool CMMPage::convertImage(CosObj image, CosObj* out, bool* changed) {
+bool CMMPage::convertImage(CosObj image, int plate, CosObj* out, bool* changed) {
+    *changed = false;
+    *out = CosNewNull();
+    // Images of process colorants alone are gathered into CMYK samples by their colorant names
+    // first, so that they go through the CMYK image profile rather than their tint transforms.
+    CosObj gathered = plate < 0 ? gatherProcessImage(image) : CosNewNull();
+    if (CosObjGetType(gathered) != CosStream)
+        return convertImageSamples(image, plate, out, changed);
+    const bool ok = convertImageSamples(gathered, plate, out, changed);
+    if (!*changed) {
+        *out = gathered;
+        *changed = true;
+    }
+    return ok;
+}
+
+CosObj CMMPage::gatherProcessImage(CosObj image) {
+    PDFXImage ximage(ASAtomNull, image, nullptr);
+    const ImageAttrs& rec = ximage.attrs();
+    PDFCSpace* space = ximage.colorSpace();
+    if (rec.imageMask || !space || !space->IsSeparationOrDeviceN() || !space->isProcess() ||
+        rec.bits < 8 || CosObjGetType(rec.mask) == CosArray || !target_ || !apply_ ||
+        !para_->profileUse[CmmPara::kCMYKImage] || !para_->profileNameOf(CmmPara::kCMYKImage))
+        return CosNewNull();
+    ASAtom names[PDFCSpace::kMaxComponents];
+    PDFCSpace alternate;
+    PDFFunc* raw = nullptr;
+    space->getTintTransform(names, alternate, &raw);
+    std::unique_ptr<PDFFunc> function(raw);
+    if (!function)
+        return CosNewNull();
+    int idx[4];
+    space->getProcessIndices(idx, false);
+    const bool all4 = space->kind() == PDFCSpace::kDeviceN && space->components() >= 4 &&
+                      idx[0] >= 0 && idx[1] >= 0 && idx[2] >= 0 && idx[3] >= 0;
+    const bool overprint = !para_->ovpCMM && pdfDictKnown(image, "KRVS_OP");
+    const bool force = para_->partCMM && !overprint;
+    if (!all4 && !force)
+        return CosNewNull();
+    // The source may be shared with pages outside the run: the gathering works on a copy.
+    PDFXImage copy(ASAtomNull, pdfCopyStream(cos_, image), nullptr);
+    if (!copy.convertToProcess(name_.c_str(), force))
+        return CosNewNull();
+    return copy.object();
+}
+
+bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* changed) {
     *changed = false;
     PDFXImage ximage(ASAtomNull, image, nullptr);
     ImageAttrs rec = ximage.attrs();
@@ -463,6 +509,12 @@ bool CMMPage::convertImage(CosObj image, CosObj* out, bool* changed) {
         intent = pdfIntentFromAtom(rec.intent);
     else if (CosObjGetType(ri) == CosName)
         intent = pdfIntentFromAtom(CosNameValue(ri));
+    // A page of one process plate (plate 0..3) takes that plate's channel of the converted
+    // image as gray; its Indexed and gray images stay.
+    const bool platePage = plate >= 0;
+    if (platePage && (plate > 3 || space.kind() == PDFCSpace::kIndexed || space.isGray() ||
+                      target_->kind() != PDFCSpace::kDeviceCMYK))
+        return true;
     if (space.kind() == PDFCSpace::kIndexed) {
         if (convertIndexed(space, intent, true, changed) && *changed) {
             CosObj copy = pdfCloneObject(cos_, image);
@@ -486,9 +538,11 @@ bool CMMPage::convertImage(CosObj image, CosObj* out, bool* changed) {
     }
     // The colorant map's split of the converted colours (or of the image's own space when
     // nothing else converts).
+    if (platePage && (plan.mode != 0 ? plan.transform < 0 : t < 0))
+        return true;
     const bool converts = t >= 0 || plan.mode != 0;
     CSSplit* split = nullptr;
-    if (!splits_.empty())
+    if (!splits_.empty() && !platePage)
         split = findSplit(plan.mode != 0 ? plan.output(*target_)
                           : converts     ? *target_
                                          : space,
@@ -497,9 +551,9 @@ bool CMMPage::convertImage(CosObj image, CosObj* out, bool* changed) {
         split = nullptr;
     if (!converts && !split)
         return grayImageAsBlack(image, space, rec, out, changed);
-    PDFCSpace& output = split            ? *split->finalTarget()
-                        : plan.mode != 0 ? plan.output(*target_)
-                                         : *target_;
+    PDFCSpace& converting = split            ? *split->finalTarget()
+                            : plan.mode != 0 ? plan.output(*target_)
+                                             : *target_;
     const int n = space.components();
     const int bits = rec.bits;
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)
@@ -558,6 +612,20 @@ bool CMMPage::convertImage(CosObj image, CosObj* out, bool* changed) {
         addError(kInfoWarning, 1007, "Image");
         return true;
     }
+    PDFCSpace plateGray;
+    plateGray.setDeviceSpace(PDFCSpace::kDeviceGray);
+    if (platePage) {
+        // The plate's ink, stored as gray (1 - ink) as the page's other content is.
+        const size_t pixels = size_t(rec.width) * size_t(rec.height);
+        if (converted.size() < pixels * 4) {
+            addError(kInfoWarning, 1007, "Image");
+            return true;
+        }
+        for (size_t i = 0; i < pixels; ++i)
+            converted[i] = static_cast<uint8_t>(255 - converted[4 * i + size_t(plate)]);
+        converted.resize(pixels);
+    }
+    PDFCSpace& output = platePage ? plateGray : converting;
     ImageAttrs fresh = rec;
     fresh.bits = 8;
     fresh.hasDecode = false;
@@ -596,10 +664,51 @@ bool CMMPage::convertImage(CosObj image, CosObj* out, bool* changed) {
         if (CosObjGetType(v) != CosNull)
             pdfDictPut(made.object(), key, v);
     }
-    convertMatte(made.object(), output.components(), plan.mode == 0 ? t : -1);
+    convertMatte(made.object(), output.components(), plan.mode == 0 && !platePage ? t : -1);
+    makeViewAlternate(image, made.object(), output, converted, rec.width, rec.height);
     *out = made.object();
     *changed = true;
     return true;
+}
+
+// The lower-resolution copy that viewers show in place of a large image follows the
+// conversion: the converted samples averaged down to its size. Beyond 200 MiB of converted
+// samples it is left out rather than rebuilt.
+void CMMPage::makeViewAlternate(CosObj image, CosObj made, PDFCSpace& space,
+                                const std::vector<uint8_t>& samples, int width, int height) {
+    CosObj view = pdfDictGet(image, "KRVS_ViewAlternate");
+    if (CosObjGetType(view) != CosStream)
+        view = pdfDictGet(image, "DIRA_ViewAlternate");
+    if (CosObjGetType(view) != CosStream)
+        return;
+    const int n = space.components();
+    const int64_t w = pdfGetInt(pdfDictGet(view, "Width"));
+    const int64_t h = pdfGetInt(pdfDictGet(view, "Height"));
+    const size_t total = size_t(width) * size_t(height) * size_t(std::max(n, 0));
+    if (n <= 0 || w <= 0 || h <= 0 || w > width || h > height || samples.size() < total ||
+        total > (size_t(200) << 20))
+        return;
+    std::vector<ASUns8> small(size_t(w) * size_t(h) * size_t(n));
+    for (int64_t y = 0; y < h; ++y) {
+        const int64_t y0 = y * height / h, y1 = std::max(y0 + 1, (y + 1) * height / h);
+        for (int64_t x = 0; x < w; ++x) {
+            const int64_t x0 = x * width / w, x1 = std::max(x0 + 1, (x + 1) * width / w);
+            for (int c = 0; c < n; ++c) {
+                uint64_t sum = 0;
+                for (int64_t sy = y0; sy < y1; ++sy)
+                    for (int64_t sx = x0; sx < x1; ++sx)
+                        sum += samples[size_t((sy * width + sx) * n + c)];
+                const uint64_t count = uint64_t((y1 - y0) * (x1 - x0));
+                small[size_t((y * w + x) * n + c)] = ASUns8((sum + count / 2) / count);
+            }
+        }
+    }
+    PDFCSpace copy(space);
+    if (copy.isDevice())
+        copy.read(ASAtomNull, targetSpaceObject(cos_, copy));
+    PDFXImage alternate(cos_, int(w), int(h), small.data(), &copy, 8, true, 1, 0);
+    if (CosObjGetType(alternate.object()) == CosStream)
+        pdfDictPut(made, "KRVS_ViewAlternate", alternate.object());
 }
 
 // The Decode pairs of an image printed lighter by the set's tint scale, as content colours
@@ -680,6 +789,61 @@ bool CMMPage::grayImageAsBlack(CosObj image, const PDFCSpace& space, const Image
     return true;
 }
 
+// An image that paints no ink (all None, or process colours the colorant map drops) becomes
+// an image at tint 0 of one plate, so that it still knocks out what lies below; an "All" image
+// of a set that maps All paints Black.
+void CMMPage::finalImageColours(CosObj image, CosObj* out, bool* changed) {
+    CosObj current = *changed ? *out : image;
+    PDFXImage ximage(ASAtomNull, current, nullptr);
+    const ImageAttrs& rec = ximage.attrs();
+    PDFCSpace* space = ximage.colorSpace();
+    if (rec.imageMask || !space) {
+        pdfDictRemove(current, "KRVS_OP");
+        return;
+    }
+    CosObj made = CosNewNull();
+    if (para_->allMap && space->kind() == PDFCSpace::kSeparation && space->isAllSeparation()) {
+        const ASAtom black = atom("Black");
+        const double zero[1] = {0}, one[1] = {1};
+        PDFCSpace sep;
+        sep.makeDeviceN(cos_, ASAtomNull, 1, &black, zero, zero, zero, one);
+        made = *changed ? current : pdfCopyStream(cos_, current);
+        pdfDictPut(made, "ColorSpace", sep.object());
+    } else {
+        const bool dropsProcess = para_->colorantMap && para_->colorantMap->dropsAllProcess() &&
+                                  (space->isRGB() || space->isLab() || space->isGray() ||
+                                   space->isCMYK());
+        PDFCSpace ink;
+        if (((space->IsSeparationOrDeviceN() && space->isAllNone()) || dropsProcess) &&
+            rec.width > 0 && rec.height > 0 && chooseOverprintInk(*space, current, ink)) {
+            const size_t rowBytes = (size_t(rec.width) + 7) / 8;
+            std::vector<ASUns8> zero(rowBytes * size_t(rec.height), 0);
+            PDFXImage blank(cos_, rec.width, rec.height, zero.data(), &ink, 1, true, 1, 0);
+            made = blank.object();
+            if (CosObjGetType(made) == CosStream) {
+                for (const char* key : {"Interpolate", "Mask", "Metadata", "OC", "Name"}) {
+                    CosObj v = pdfDictGet(current, key);
+                    if (CosObjGetType(v) != CosNull)
+                        pdfDictPut(made, key, v);
+                }
+                CosObj smask = pdfDictGet(current, "SMask");
+                if (CosObjGetType(smask) == CosStream) {
+                    if (pdfDictKnown(smask, "Matte")) {
+                        smask = pdfCopyStream(cos_, smask);
+                        pdfDictRemove(smask, "Matte");
+                    }
+                    pdfDictPut(made, "SMask", smask);
+                }
+            }
+        }
+    }
+    pdfDictRemove(current, "KRVS_OP");
+    if (CosObjGetType(made) != CosStream)
+        return;
+    *out = made;
+    *changed = true;
+}
+
 bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
     // The plates a converted image paints: the target's, or, in a run without target (an ink
     // table's split alone), the image's own space.
@@ -714,9 +878,10 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
                 }
                 CosObj converted = CosNewNull();
                 bool changed = false;
-                if (!convertImage(obj, &converted, &changed))
+                if (!convertImage(obj, -1, &converted, &changed))
                     return false;
                 scaleImageTints(changed ? converted : obj, &converted, &changed);
+                finalImageColours(obj, &converted, &changed);
                 if (!changed)
                     continue;
                 pdfDictPut(converted, "KRVSCMMDone", CosNewBoolean(cos_, false, true));
@@ -726,6 +891,52 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
                 ++imageCount_;
                 notePlatesOf(p, converted);
             }
+        }
+        // Pages of one process plate: their images become gray images of that plate's ink.
+        if (target_ && apply_ && target_->kind() == PDFCSpace::kDeviceCMYK) {
+            const int before = imageCount_;
+            struct PlateImage {
+                CosObj source;
+                int plate;
+                CosObj made;
+            };
+            std::vector<PlateImage> done;
+            for (int32_t p = first; p <= last && !aborted(); ++p) {
+                PageHolder page(doc_, p);
+                const int plate = page.get() ? pageSeparation(page.obj()) : -1;
+                if (plate < 0 || plate > 3)
+                    continue;
+                readDefaultColorSpaces(pdfPageResources(cos_, page.obj()));
+                PDFXObjSet set(20);
+                set.filter = xobjIsImage;
+                set.readPage(page.get(), false, true);
+                for (int i = 0; i < set.count() && !aborted(); ++i) {
+                    PDFResObj* item = set.at(i);
+                    CosObj obj = item->object();
+                    if (CosObjGetType(obj) != CosStream || pdfDictKnown(obj, "KRVSCMMDone"))
+                        continue;
+                    auto known = std::find_if(done.begin(), done.end(), [&](const PlateImage& d) {
+                        return d.plate == plate && CosObjEqual(d.source, obj);
+                    });
+                    if (known != done.end()) {
+                        item->replaceInParents(known->made);
+                        continue;
+                    }
+                    CosObj converted = CosNewNull();
+                    bool changed = false;
+                    if (!convertImage(obj, plate, &converted, &changed))
+                        return false;
+                    if (!changed)
+                        continue;
+                    pdfDictPut(converted, "KRVSCMMDone", CosNewBoolean(cos_, false, true));
+                    marked_.push_back(converted);
+                    item->replaceInParents(converted);
+                    done.push_back({obj, plate, converted});
+                    ++imageCount_;
+                }
+            }
+            if (imageCount_ != before)
+                addError(kInfoWarning, 1008, nullptr);
         }
         return true;
     } catch (const std::bad_alloc&) {

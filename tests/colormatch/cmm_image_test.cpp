@@ -1,0 +1,257 @@
+// Images of process colorants gathered into CMYK, images of pages that hold one process
+// plate, and images that paint no ink. Oracles: lcms2's transicc, qpdf/mutool/Ghostscript
+// checks, Ghostscript's tiffsep plates.
+#include <gtest/gtest.h>
+
+#include "color/colorant_map.h"
+#include "color/s_color.h"
+#include "colormatch/cmm_test_support.h"
+#include "pdf/cos/pdf_ximage.h"
+
+using namespace costest;
+using namespace doctest;
+using namespace cmmtest;
+
+namespace {
+
+CosObj imageStream(CosDoc c, int w, int h, CosObj space, const std::string& samples) {
+    CosObj attrs = dict(c);
+    CosDictPutKeyString(attrs, "Type", name(c, "XObject"));
+    CosDictPutKeyString(attrs, "Subtype", name(c, "Image"));
+    CosDictPutKeyString(attrs, "Width", integer(c, w));
+    CosDictPutKeyString(attrs, "Height", integer(c, h));
+    CosDictPutKeyString(attrs, "BitsPerComponent", integer(c, 8));
+    CosDictPutKeyString(attrs, "ColorSpace", space);
+    return stream(c, samples, attrs);
+}
+
+// A process colorant whose tint transform paints a little of another ink: the gathering goes
+// by the colorant's name, not by its tint transform.
+std::array<double, 4> processOf(const char* colorant) {
+    const std::string n(colorant);
+    return {n == "Cyan" ? 0.9 : 0.1, n == "Magenta" ? 0.9 : 0, n == "Yellow" ? 0.9 : 0,
+            n == "Black" ? 0.9 : 0};
+}
+
+std::vector<double> bytes(const std::string& s) {
+    std::vector<double> v;
+    for (unsigned char c : s)
+        v.push_back(c / 255.0);
+    return v;
+}
+
+} // namespace
+
+TEST(CMMImages, ProcessColorantImagesGoThroughTheCMYKImageProfile) {
+    const std::string cmyk = gsProfile("ps_cmyk.icc");
+    struct Case {
+        const char* label;
+        std::vector<const char*> colorants;
+        std::string samples; // one pixel
+        bool partCMM;
+        std::vector<double> asCMYK; // the pixel gathered in C, M, Y, K order
+    };
+    const Case cases[] = {
+        {"DeviceN in another order", {"Black", "Cyan", "Magenta", "Yellow"},
+         std::string("\x20\xc0\x40\x80", 4), false, bytes(std::string("\xc0\x40\x80\x20", 4))},
+        {"Separation under partCMM", {"Magenta"}, std::string("\x99", 1), true,
+         {0, 0x99 / 255.0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        e.para.partCMM = c.partCMM;
+        e.para.setProfile(cmyk.c_str(), nullptr, CmmPara::kCMYKImage, false);
+        std::vector<std::array<double, 4>> defs;
+        for (const char* n : c.colorants)
+            defs.push_back(processOf(n));
+        CosObj image = imageStream(d, 1, 1, spotSpace(d, c.colorants, defs), c.samples);
+        resourcesWith(e.doc, 0, "XObject", "Im0", image);
+        setContents(e.doc, 0, "q 100 0 0 100 0 0 cm /Im0 Do Q\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        EXPECT_EQ(e.images, 1);
+        CosObj converted = resourceOf(e.doc, 0, "XObject", "Im0");
+        EXPECT_EQ(atomText(CosDictGetKeyString(converted, "ColorSpace")), "DeviceCMYK");
+        const auto want = transicc(cmyk, fogra(), 1, c.asCMYK, true);
+        const auto got = bytes(streamData(converted));
+        ASSERT_EQ(got.size(), 4u);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(got[k], want[k], 1.0 / 255 + 0.006) << k;
+        // The source image is left as it was.
+        EXPECT_EQ(streamData(image), c.samples);
+        EXPECT_EQ(CosObjGetType(CosDictGetKeyString(image, "ColorSpace")), CosArray);
+        const fs::path file = e.dir / "process.pdf";
+        e.doc.save(file);
+        EXPECT_EQ(checkAll(file), "");
+    }
+}
+
+TEST(CMMImages, PagesOfOneProcessPlateTakeThatPlatesInk) {
+    struct Case {
+        const char* plate;
+        int channel;
+    };
+    const Case cases[] = {{"Cyan", 0}, {"Black", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plate);
+        Engine e(2);
+        CosDoc d = e.doc.cos();
+        const std::string rgb("\xff\x00\x00\x20\x60\xa0", 6);
+        // The plate page and a composite page; each has its own image.
+        CosObj plateImage = imageStream(d, 2, 1, name(d, "DeviceRGB"), rgb);
+        CosObj grayImage = imageStream(d, 1, 1, name(d, "DeviceGray"), std::string("\x80", 1));
+        CosObj composite = imageStream(d, 2, 1, name(d, "DeviceRGB"), rgb);
+        CosDictPutKeyString(e.doc.page(0), "PlateColor", name(d, c.plate));
+        resourcesWith(e.doc, 0, "XObject", "Im0", plateImage);
+        resourcesWith(e.doc, 0, "XObject", "Im1", grayImage);
+        resourcesWith(e.doc, 1, "XObject", "Im0", composite);
+        setContents(e.doc, 0, "q 100 0 0 100 0 0 cm /Im0 Do Q q 10 0 0 10 0 200 cm /Im1 Do Q\n");
+        setContents(e.doc, 1, "q 100 0 0 100 0 0 cm /Im0 Do Q\n");
+        ASSERT_TRUE(e.run(0, 1)) << messages(e.info);
+        EXPECT_EQ(e.images, 2);
+        bool warned = false;
+        for (int i = 0; i < e.info.count(); ++i) {
+            int s = 0;
+            uint16_t code = 0;
+            e.info.getMessage(i, &s, &code);
+            warned = warned || code == 1008;
+        }
+        EXPECT_TRUE(warned) << messages(e.info);
+        CosObj onPlate = resourceOf(e.doc, 0, "XObject", "Im0");
+        EXPECT_EQ(atomText(CosDictGetKeyString(onPlate, "ColorSpace")), "DeviceGray");
+        const auto gray = bytes(streamData(onPlate));
+        ASSERT_EQ(gray.size(), 2u);
+        for (int px = 0; px < 2; ++px) {
+            const auto cmyk =
+                transicc(kSRGB, fogra(), 1, {bytes(rgb)[3 * px], bytes(rgb)[3 * px + 1],
+                                             bytes(rgb)[3 * px + 2]});
+            EXPECT_NEAR(gray[px], 1 - cmyk[c.channel], 1.0 / 255 + 0.006) << px;
+        }
+        // The plate page's gray image stays; the composite page's image is CMYK.
+        EXPECT_TRUE(CosObjEqual(resourceOf(e.doc, 0, "XObject", "Im1"), grayImage));
+        EXPECT_EQ(atomText(CosDictGetKeyString(resourceOf(e.doc, 1, "XObject", "Im0"),
+                                               "ColorSpace")),
+                  "DeviceCMYK");
+        const fs::path file = e.dir / "plate.pdf";
+        e.doc.save(file);
+        EXPECT_EQ(checkAll(file), "");
+    }
+}
+
+TEST(CMMImages, ImagesPaintingNoInkArePaintedAgainAtTintZero) {
+    struct Case {
+        const char* label;
+        const char* space;            // "None", "RGB", "All"
+        std::vector<const char*> map; // process inks the colorant map drops
+        bool allMap;
+        const char* ink;              // the result's colorant
+        bool blank;                   // samples at tint 0
+        double cyanUnder;             // cyan plate under the image, rendered
+    };
+    const Case cases[] = {
+        {"all None", "None", {}, false, "Black", true, 0},
+        {"all None, black mapped", "None", {"Black"}, false, "Yellow", true, 0},
+        {"process dropped", "RGB", {"Cyan", "Magenta", "Yellow", "Black"}, false, "All", true, 0},
+        {"All mapped to Black", "All", {}, true, "Black", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        if (!c.map.empty()) {
+            ColorantMap map(4);
+            for (const char* p : c.map)
+                map.add(ColorantMapEntry(SColor(p, 0, 0, nullptr, -1),
+                                         SColor("None", 0, 0, nullptr, -1), 1, nullptr, 0));
+            e.para.colorantMap = map;
+        }
+        e.para.allMap = c.allMap;
+        const std::string space(c.space);
+        CosObj image;
+        if (space == "RGB")
+            image = imageStream(d, 2, 1, name(d, "DeviceRGB"), std::string("\xff\x00\x00\x00\x00\xff", 6));
+        else if (space == "All")
+            image = imageStream(d, 2, 1, spotSpace(d, {"All"}, {{1, 1, 1, 1}}),
+                                std::string("\x40\xc0", 2));
+        else
+            image = imageStream(d, 2, 1, spotSpace(d, {"None", "None"}, {{0, 0, 0, 0}, {0, 0, 0, 0}}),
+                                std::string("\x40\xc0\x10\x20", 4));
+        // A soft mask with a Matte: moved over, without the Matte.
+        CosObj smask = imageStream(d, 2, 1, name(d, "DeviceGray"), std::string("\xff\xff", 2));
+        CosDictPutKeyString(smask, "Matte", numbers(d, {0, 0}));
+        if (space != "All")
+            CosDictPutKeyString(image, "SMask", smask);
+        resourcesWith(e.doc, 0, "XObject", "Im0", image);
+        setContents(e.doc, 0,
+                    "0.6 0 0 0 k 0 0 200 200 re f q 100 0 0 100 0 0 cm /Im0 Do Q\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        EXPECT_EQ(e.images, 1);
+        CosObj made = resourceOf(e.doc, 0, "XObject", "Im0");
+        CosObj result = CosDictGetKeyString(made, "ColorSpace");
+        ASSERT_EQ(CosObjGetType(result), CosArray);
+        EXPECT_EQ(atomText(CosArrayGet(result, 0)), "Separation");
+        EXPECT_EQ(colorantNames(result), std::vector<std::string>{c.ink});
+        PDFXImage x(ASAtomNull, made, nullptr);
+        if (c.blank) {
+            std::vector<ASUns8> samples(x.attrs().length);
+            ASSERT_TRUE(x.readSamples(samples.data()));
+            for (ASUns8 v : samples)
+                EXPECT_EQ(v, 0);
+            CosObj movedMask = CosDictGetKeyString(made, "SMask");
+            ASSERT_EQ(CosObjGetType(movedMask), CosStream);
+            EXPECT_FALSE(CosDictKnownKeyString(movedMask, "Matte"));
+            EXPECT_TRUE(CosDictKnownKeyString(smask, "Matte"));
+        } else {
+            EXPECT_EQ(streamData(made), std::string("\x40\xc0", 2));
+        }
+        EXPECT_FALSE(CosDictKnownKeyString(made, "KRVS_OP"));
+        const fs::path file = e.dir / "noink.pdf";
+        e.doc.save(file);
+        ASSERT_EQ(checkAll(file), "");
+        const auto p = platesAt(file, e.dir.path(), {{12, 371}});
+        ASSERT_EQ(p.count("Cyan"), 1u);
+        EXPECT_NEAR(p.at("Cyan")[0], c.cyanUnder, 2.5 / 255);
+    }
+}
+
+TEST(CMMImages, ViewAlternatesFollowTheConversion) {
+    for (const char* key : {"KRVS_ViewAlternate", "DIRA_ViewAlternate"}) {
+        SCOPED_TRACE(key);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        // 4 x 2 RGB pixels; the view alternate holds 2 x 1 (each the average of a 2 x 2 block).
+        const std::string rgb("\xff\x00\x00\xff\x00\x00\x00\x00\xff\x00\x00\xff"
+                              "\xff\x00\x00\xff\x00\x00\x00\x00\xff\x00\x00\xff",
+                              24);
+        CosObj image = imageStream(d, 4, 2, name(d, "DeviceRGB"), rgb);
+        CosObj view = imageStream(d, 2, 1, name(d, "DeviceRGB"),
+                                  std::string("\xff\x00\x00\x00\x00\xff", 6));
+        CosDictPutKeyString(image, key, view);
+        resourcesWith(e.doc, 0, "XObject", "Im0", image);
+        setContents(e.doc, 0, "q 100 0 0 100 0 0 cm /Im0 Do Q\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        CosObj made = resourceOf(e.doc, 0, "XObject", "Im0");
+        EXPECT_EQ(atomText(CosDictGetKeyString(made, "ColorSpace")), "DeviceCMYK");
+        CosObj alt = CosDictGetKeyString(made, "KRVS_ViewAlternate");
+        ASSERT_EQ(CosObjGetType(alt), CosStream);
+        EXPECT_EQ(atomText(CosDictGetKeyString(alt, "ColorSpace")), "DeviceCMYK");
+        EXPECT_EQ(pdfGetInt(CosDictGetKeyString(alt, "Width")), 2);
+        EXPECT_EQ(pdfGetInt(CosDictGetKeyString(alt, "Height")), 1);
+        PDFXImage x(ASAtomNull, alt, nullptr);
+        std::vector<ASUns8> samples(x.attrs().length);
+        ASSERT_TRUE(x.readSamples(samples.data()));
+        ASSERT_EQ(samples.size(), 8u);
+        const std::vector<std::vector<double>> px = {{1, 0, 0}, {0, 0, 1}};
+        for (int p = 0; p < 2; ++p) {
+            const auto want = transicc(kSRGB, fogra(), 1, px[p]);
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(samples[4 * p + k] / 255.0, want[k], 1.0 / 255 + 0.006) << p << k;
+        }
+        // The source keeps its own alternate.
+        EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(image, key), view));
+        const fs::path file = e.dir / "view.pdf";
+        e.doc.save(file);
+        EXPECT_EQ(checkAll(file), "");
+    }
+}
