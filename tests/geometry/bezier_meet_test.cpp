@@ -1,6 +1,5 @@
 #include "geometry/bezier_meet.h"
 
-#include <geos_c.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +14,7 @@
 #include "geometry/lc_bsegment.h"
 #include "geometry/tangent_relations.h"
 #include "oracles.h"
+#include "support/geos_oracle.h"
 
 namespace {
 
@@ -221,18 +221,17 @@ TEST(BezierMeet, RandomCurveLineMeetingsMatchSympyRoots) {
 TEST(BezierMeet, RandomCurveCurveMeetingsMatchGeosOnFlattenedCurves) {
     std::mt19937 rng(91552);
     std::uniform_int_distribution<int> c(-1000, 1000);
-    GEOSContextHandle_t h = GEOS_init_r();
-    auto flatten = [&](const double* p) {
-        GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, 2001, 2);
+    auto flatten = [](const double* p) {
+        fptest::geos::Ring line;
         for (int i = 0; i <= 2000; ++i) {
             const double t = i / 2000.0, u = 1 - t;
             const double x =
                 u * u * u * p[0] + 3 * u * u * t * p[2] + 3 * u * t * t * p[4] + t * t * t * p[6];
             const double y =
                 u * u * u * p[1] + 3 * u * u * t * p[3] + 3 * u * t * t * p[5] + t * t * t * p[7];
-            GEOSCoordSeq_setXY_r(h, seq, i, x, y);
+            line.push_back({x, y});
         }
-        return GEOSGeom_createLineString_r(h, seq);
+        return line;
     };
     auto arch = [&](double* p) {
         for (;;) {
@@ -258,23 +257,7 @@ TEST(BezierMeet, RandomCurveCurveMeetingsMatchGeosOnFlattenedCurves) {
         double a[8], b[8];
         arch(a);
         arch(b);
-        GEOSGeometry* ga = flatten(a);
-        GEOSGeometry* gb = flatten(b);
-        GEOSGeometry* x = GEOSIntersection_r(h, ga, gb);
-        std::vector<std::pair<double, double>> pts;
-        const int parts = GEOSGetNumGeometries_r(h, x);
-        for (int i = 0; i < parts; ++i) {
-            const GEOSGeometry* g = GEOSGetGeometryN_r(h, x, i);
-            if (GEOSGeomTypeId_r(h, g) != GEOS_POINT)
-                continue;
-            double px, py;
-            GEOSGeomGetX_r(h, g, &px);
-            GEOSGeomGetY_r(h, g, &py);
-            pts.push_back({px, py});
-        }
-        GEOSGeom_destroy_r(h, x);
-        GEOSGeom_destroy_r(h, ga);
-        GEOSGeom_destroy_r(h, gb);
+        const fptest::geos::Ring pts = fptest::geos::lineMeetings(flatten(a), flatten(b));
         bool nearEnd = false;
         for (const auto& q : pts)
             for (const double* e : {a, a + 6, b, b + 6})
@@ -296,7 +279,6 @@ TEST(BezierMeet, RandomCurveCurveMeetingsMatchGeosOnFlattenedCurves) {
             EXPECT_LT(best, 8.0) << n;
         }
     }
-    GEOS_finish_r(h);
     EXPECT_GT(checked, 40);
 }
 

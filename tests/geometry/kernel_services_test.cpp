@@ -1128,6 +1128,6 @@ TEST(KernelServices, SelfCrossingCountMatchesGeos) {
         bool ok = false;
         const int32_t count = s.set.countSelfCrossings(100000, &ok);
         EXPECT_TRUE(ok);
-        EXPECT_EQ(count, int32_t(geo_oracle::geosSelfCrossings(ring).size()));
+        EXPECT_EQ(count, int32_t(fptest::geos::selfCrossings(ring).size()));
     }
 }

@@ -84,7 +84,7 @@ TEST(LC_BPathMeasures, RandomLocatePointAgreesWithGeosOnAFlattenedCopy) {
             if (distanceToRing(ring, x, y) <= 3)
                 continue;
             ++tested;
-            ASSERT_EQ(p->locatePoint(x, y), geo_oracle::geosLocate(ring, x, y))
+            ASSERT_EQ(p->locatePoint(x, y), fptest::geos::polygonLocate(ring, x, y))
                 << "run " << run << " at " << x << "," << y;
         }
         for (int32_t i = 0; i < p->_number; ++i)

@@ -311,8 +311,8 @@ TEST(LC_BPathTrace, OverlappingEllipsesTraceToUnionAndIntersection) {
         // every stretch of both outlines is used once
         const double sum = ringArea(ra) + ringArea(rb);
         EXPECT_NEAR(traced, sum, 1e-3 * std::fabs(sum));
-        const double uni = geo_oracle::geosUnionArea(ra, rb);
-        const double inter = geo_oracle::geosIntersectionArea(ra, rb);
+        const double uni = fptest::geos::polygonUnionArea(ra, rb);
+        const double inter = fptest::geos::polygonIntersectionArea(ra, rb);
         std::sort(areas.begin(), areas.end());
         ASSERT_GE(areas.size(), 2u);
         EXPECT_NEAR(areas.back(), uni, 2e-3 * uni);

@@ -352,8 +352,7 @@ TEST(LC_BPathCuts, CurvedFigureEightStopsAtTheFirstCrossing) {
     ASSERT_TRUE(p->createCutTable());
     const int32_t pairs = p->findSelfCuts(true, &ok, 1000);
     EXPECT_GE(pairs, 1);
-    expectSamePoints(positions(cutsOf(*p)), geo_oracle::geosSelfCrossings(flattenAsKernel(*p)),
-                     1.0);
+    expectSamePoints(positions(cutsOf(*p)), fptest::geos::selfCrossings(flattenAsKernel(*p)), 1.0);
 }
 
 TEST(LC_BPathCuts, CrossingsOfTwoBezierContoursMatchGeosNoding) {
@@ -371,10 +370,10 @@ TEST(LC_BPathCuts, CrossingsOfTwoBezierContoursMatchGeosNoding) {
         EXPECT_TRUE(ok);
         // The kernel takes a curve as its chord once it is flat within its tolerance: GEOS
         // on that flattening agrees within 1 unit, on a fine one within the flatness.
-        const auto expected = geo_oracle::geosLineMeetings(flattenAsKernel(a), flattenAsKernel(b));
+        const auto expected = fptest::geos::lineMeetings(flattenAsKernel(a), flattenAsKernel(b));
         EXPECT_GE(size_t(pairs) * 2, expected.size());
         expectSamePoints(positions(cutsOf(a)), expected, 1.0);
-        expectSamePoints(positions(cutsOf(a)), geo_oracle::geosLineMeetings(flatten(a), flatten(b)),
+        expectSamePoints(positions(cutsOf(a)), fptest::geos::lineMeetings(flatten(a), flatten(b)),
                          6.0);
     }
 }
@@ -491,7 +490,7 @@ TEST(LC_BPathCuts, SharedCurveIsReportedAsAnOverlapAtItsEnds) {
     EXPECT_TRUE(opposite);
     // GEOS sees the shared run as a line part of the intersection and no isolated meeting
     // point away from its ends
-    const auto meet = geo_oracle::geosLineMeetings(flattenAsKernel(*a), flattenAsKernel(*b));
+    const auto meet = fptest::geos::lineMeetings(flattenAsKernel(*a), flattenAsKernel(*b));
     for (const auto& [x, y] : meet)
         EXPECT_TRUE((std::fabs(x) < 1 && std::fabs(y) < 1) ||
                     (std::fabs(x - 1000) < 1 && std::fabs(y) < 1))

@@ -90,7 +90,7 @@ TEST(LC_PathMeasures, RandomLocatePointAgreesWithGeos) {
             int32_t idx;
             if (p->nearestSegment(x, y, &idx) <= 9.0 * 9)
                 continue; // closer than 9 units to the outline: the edge tolerance may apply
-            const int expected = geo_oracle::geosLocate(r, x, y);
+            const int expected = fptest::geos::polygonLocate(r, x, y);
             ASSERT_EQ(p->locatePoint(x, y), expected) << run << " " << x << "," << y;
         }
         for (int32_t i = 0; i + 1 < p->_number; ++i)

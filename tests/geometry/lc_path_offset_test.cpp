@@ -230,7 +230,7 @@ TEST(OffsetStretch, SquareOutwardRoundJoins) {
     const Ring ring = flatten(*o.path);
     const double exact = 102000.0 * 102000.0 - (4 - M_PI) * 1000.0 * 1000.0;
     // Half a hundredth of a unit along the outline, the seam corner included.
-    EXPECT_NEAR(geo_oracle::geosArea(ring), exact, 0.005 * 4 * 102000);
+    EXPECT_NEAR(fptest::geos::polygonArea(ring), exact, 0.005 * 4 * 102000);
 }
 
 TEST(OffsetStretch, SquareInwardAndVanishing) {

@@ -1,7 +1,6 @@
 // Booleans of large operands, judged by GEOS on the same polygons: two random stars of 10,000
 // and 20,000 vertices whose spikes cross all round, and two sets of 2,000 small stars; and the
 // point location index that keeps the nesting of such results affordable.
-#include <geos_c.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +13,7 @@
 #include "geometry/lc_path_set.h"
 #include "geometry/locate_scope.h"
 #include "region_oracle.h"
+#include "support/geos_oracle.h"
 
 namespace {
 
@@ -24,35 +24,16 @@ constexpr double kRadius = 1e6;
 
 // GEOS's area of a boolean of two regions, each the union of its polygons.
 double geosArea(const std::vector<IntPts>& a, const std::vector<IntPts>& b, int kind) {
-    GEOSContextHandle_t h = GEOS_init_r();
-    auto region = [h](const std::vector<IntPts>& polys) {
-        std::vector<GEOSGeometry*> g;
+    auto region = [](const std::vector<IntPts>& polys) {
+        fptest::geos::Rings rings;
         for (const IntPts& p : polys) {
-            GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, unsigned(p.size()), 2);
-            for (size_t i = 0; i < p.size(); ++i)
-                GEOSCoordSeq_setXY_r(h, seq, unsigned(i), p[i].first, p[i].second);
-            g.push_back(
-                GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0));
+            rings.emplace_back();
+            for (const auto& q : p)
+                rings.back().push_back({double(q.first), double(q.second)});
         }
-        GEOSGeometry* all =
-            GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, g.data(), unsigned(g.size()));
-        GEOSGeometry* u = GEOSUnaryUnion_r(h, all);
-        GEOSGeom_destroy_r(h, all);
-        return u;
+        return fptest::geos::Region::unionOf(rings);
     };
-    GEOSGeometry* ga = region(a);
-    GEOSGeometry* gb = region(b);
-    GEOSGeometry* r = kind == 0   ? GEOSUnion_r(h, ga, gb)
-                      : kind == 1 ? GEOSIntersection_r(h, ga, gb)
-                                  : GEOSDifference_r(h, ga, gb);
-    double area = -1;
-    if (r)
-        GEOSArea_r(h, r, &area);
-    GEOSGeom_destroy_r(h, r);
-    GEOSGeom_destroy_r(h, ga);
-    GEOSGeom_destroy_r(h, gb);
-    GEOS_finish_r(h);
-    return area;
+    return region(a).combined(region(b), fptest::geos::Op(kind)).area();
 }
 
 // The region's area from the result's points: outlines counter-clockwise, holes clockwise.

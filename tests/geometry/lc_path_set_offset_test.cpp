@@ -203,8 +203,8 @@ TEST(LC_PathSetOffset, OneSidedStrokeOfSmallContoursLeavesThemAlone) {
             for (const auto& q : pts)
                 ring.push_back({double(q.first), double(q.second)});
             const Region r({ring});
-            outward = outward.unite(r.buffered(6, true).subtract(r));
-            inward = inward.unite(r.subtract(r.buffered(-6, true)));
+            outward = outward.unite(r.buffered(6, geo_oracle::Join::round).subtract(r));
+            inward = inward.unite(r.subtract(r.buffered(-6, geo_oracle::Join::round)));
             inside += r.area();
         }
         double limit = 0;

@@ -62,7 +62,7 @@ TEST(LC_PathSetOffsetUnion, RandomSetsMatchGeosBuffers) {
                 expected = expected.unite(strokedLine(flatten(*p), d / 2.0, 0));
             });
         } else {
-            expected = region.buffered(what == 0 ? d : -d, true);
+            expected = region.buffered(what == 0 ? d : -d, Join::round);
         }
         double limit = 0.2;
         LC_PathSet* out = nullptr;

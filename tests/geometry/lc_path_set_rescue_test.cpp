@@ -97,7 +97,7 @@ TEST_P(RescueLadder, RungFiresAndTheResultMatchesGeos) {
     const double want = c.op == 0   ? A.unite(B).area()
                         : c.op == 1 ? A.intersect(B).area()
                         : c.op == 2 ? A.subtract(B).area()
-                                    : A.buffered(outward ? d : -d, true).area();
+                                    : A.buffered(outward ? d : -d, geo_oracle::Join::round).area();
     ASSERT_GT(want, 0);
     ASSERT_NE(out, nullptr);
     EXPECT_NEAR(geo_fixture::regionArea(out), want, c.tolerance * want);
@@ -183,7 +183,7 @@ TEST_P(InjectedFailure, TheRungGivesTheRegionTheOperationAsksFor) {
         const IntPts shape = lShape(c.extra);
         // A contour's retry simplifies the spike away; a set's keeps its outline as a band.
         const Region source({ring(lShape(c.extra && c.op == kSetOffset))});
-        want = source.buffered(c.outward ? d : -d, true);
+        want = source.buffered(c.outward ? d : -d, geo_oracle::Join::round);
         if (c.op == kSetOffset) {
             LC_PathSet* s = ph.newSet();
             s->append(ph.bpolygon(shape));

@@ -163,8 +163,8 @@ TEST(LC_PathTrace, TracedContoursOfConvexPolygonsMatchGeos) {
         // the crossings to integers.
         EXPECT_NEAR(traced, sum, 1e-4 * std::fabs(sum) + 200);
         // Two convex polygons that cross give their union and their intersection.
-        const double uni = geo_oracle::geosUnionArea(ring(pa), ring(pb));
-        const double inter = geo_oracle::geosIntersectionArea(ring(pa), ring(pb));
+        const double uni = fptest::geos::polygonUnionArea(ring(pa), ring(pb));
+        const double inter = fptest::geos::polygonIntersectionArea(ring(pa), ring(pb));
         ASSERT_EQ(got.size(), 2u);
         std::vector<double> areas{std::fabs(shoelace(*got[0])), std::fabs(shoelace(*got[1]))};
         std::sort(areas.begin(), areas.end());
@@ -384,9 +384,10 @@ TEST(LC_PathTrace, CrossingArcCirclesTraceToRoundResults) {
             areas.push_back(std::fabs(arcArea(*p)));
         }
         std::sort(areas.begin(), areas.end());
-        const double uni = geo_oracle::geosUnionArea(ring(0, 0, 10000), ring(c.dx, c.dy, c.r2));
+        const double uni =
+            fptest::geos::polygonUnionArea(ring(0, 0, 10000), ring(c.dx, c.dy, c.r2));
         const double inter =
-            geo_oracle::geosIntersectionArea(ring(0, 0, 10000), ring(c.dx, c.dy, c.r2));
+            fptest::geos::polygonIntersectionArea(ring(0, 0, 10000), ring(c.dx, c.dy, c.r2));
         EXPECT_NEAR(areas[0], inter, 0.005 * inter);
         EXPECT_NEAR(areas[1], uni, 0.005 * uni);
         set.clear(true);

@@ -286,7 +286,10 @@ Region expectedRegion(Shape s, const Ring& source, int32_t a, int32_t b, bool ou
     // Stretch the axis with the smaller distance, so that no rounding of the result shrinks.
     const double sx = a < b ? double(b) / a : 1, sy = b < a ? double(a) / b : 1;
     const double d = std::max(a, b);
-    return Region(rings).scaled(sx, sy).buffered(outward ? d : -d, false).scaled(1 / sx, 1 / sy);
+    return Region(rings)
+        .scaled(sx, sy)
+        .buffered(outward ? d : -d, geo_oracle::Join::mitre)
+        .scaled(1 / sx, 1 / sy);
 }
 
 } // namespace

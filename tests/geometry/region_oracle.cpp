@@ -1,43 +1,10 @@
 #include "region_oracle.h"
 
-#include <geos_c.h>
-
 #include <algorithm>
 #include <cmath>
 #include <new>
 
 namespace geo_oracle {
-
-namespace {
-
-void quiet(const char*, void*) {}
-
-GEOSContextHandle_t ctx() {
-    static GEOSContextHandle_t h = [] {
-        GEOSContextHandle_t c = GEOS_init_r();
-        GEOSContext_setNoticeMessageHandler_r(c, quiet, nullptr);
-        GEOSContext_setErrorMessageHandler_r(c, quiet, nullptr);
-        return c;
-    }();
-    return h;
-}
-
-GEOSGeometry* ringPolygon(const Ring& ring) {
-    GEOSContextHandle_t h = ctx();
-    Ring closed = ring;
-    if (closed.empty())
-        return GEOSGeom_createEmptyPolygon_r(h);
-    if (closed.front() != closed.back())
-        closed.push_back(closed.front());
-    while (closed.size() < 4)
-        closed.push_back(closed.front());
-    GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, closed.size(), 2);
-    for (size_t i = 0; i < closed.size(); ++i)
-        GEOSCoordSeq_setXY_r(h, seq, i, closed[i].first, closed[i].second);
-    return GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0);
-}
-
-} // namespace
 
 PoolHolder::PoolHolder(int32_t bytes) : buffer_(new uint8_t[size_t(bytes)]) {
     pool_.buffer = buffer_.get();
@@ -162,177 +129,6 @@ std::vector<Ring> flattenSet(const LC_PathSet& s) {
     return rings;
 }
 
-Region::Region() : g_(GEOSGeom_createEmptyPolygon_r(ctx())) {}
-
-Region::Region(const std::vector<Ring>& rings) : Region() {
-    GEOSContextHandle_t h = ctx();
-    for (const Ring& r : rings) {
-        GEOSGeometry* p = ringPolygon(r);
-        GEOSGeometry* next =
-            g_ ? GEOSSymDifference_r(h, static_cast<GEOSGeometry*>(g_), p) : nullptr;
-        GEOSGeom_destroy_r(h, p);
-        if (g_)
-            GEOSGeom_destroy_r(h, static_cast<GEOSGeometry*>(g_));
-        g_ = next;
-    }
-}
-
-Region::Region(Region&& o) noexcept : g_(o.g_), prepared_(o.prepared_), boundary_(o.boundary_) {
-    o.g_ = nullptr;
-    o.prepared_ = nullptr;
-    o.boundary_ = nullptr;
-}
-
-Region& Region::operator=(Region&& o) noexcept {
-    if (this != &o) {
-        release();
-        g_ = o.g_;
-        prepared_ = o.prepared_;
-        boundary_ = o.boundary_;
-        o.g_ = nullptr;
-        o.prepared_ = nullptr;
-        o.boundary_ = nullptr;
-    }
-    return *this;
-}
-
-void Region::release() {
-    GEOSContextHandle_t h = ctx();
-    if (prepared_)
-        GEOSPreparedGeom_destroy_r(h, static_cast<GEOSPreparedGeometry*>(prepared_));
-    if (boundary_)
-        GEOSGeom_destroy_r(h, static_cast<GEOSGeometry*>(boundary_));
-    if (g_)
-        GEOSGeom_destroy_r(h, static_cast<GEOSGeometry*>(g_));
-    prepared_ = boundary_ = g_ = nullptr;
-}
-
-Region::~Region() {
-    release();
-}
-
-double Region::area() const {
-    double a = -1;
-    if (g_)
-        GEOSArea_r(ctx(), static_cast<const GEOSGeometry*>(g_), &a);
-    return a;
-}
-
-template <typename F>
-Region Region::combined(const Region& o, F f) const {
-    GEOSGeometry* g =
-        (g_ && o.g_) ? f(ctx(), static_cast<GEOSGeometry*>(g_), static_cast<GEOSGeometry*>(o.g_))
-                     : nullptr;
-    return Region(Adopt{}, g);
-}
-
-Region Region::unite(const Region& o) const {
-    return combined(o, GEOSUnion_r);
-}
-Region Region::intersect(const Region& o) const {
-    return combined(o, GEOSIntersection_r);
-}
-Region Region::subtract(const Region& o) const {
-    return combined(o, GEOSDifference_r);
-}
-
-int Region::locate(double x, double y, double dist) const {
-    GEOSContextHandle_t h = ctx();
-    const GEOSGeometry* g = static_cast<const GEOSGeometry*>(g_);
-    if (!g)
-        return -1;
-    if (!prepared_) {
-        prepared_ = const_cast<GEOSPreparedGeometry*>(GEOSPrepare_r(h, g));
-        boundary_ = GEOSBoundary_r(h, g);
-    }
-    const GEOSPreparedGeometry* pg = static_cast<const GEOSPreparedGeometry*>(prepared_);
-    GEOSGeometry* p = GEOSGeom_createPointFromXY_r(h, x, y);
-    int result = 1;
-    if (GEOSPreparedContains_r(h, pg, p) == 1)
-        result = 0;
-    else if (GEOSPreparedIntersects_r(h, pg, p) == 1)
-        result = 2;
-    if (result != 2 && dist > 0 && boundary_ &&
-        !GEOSisEmpty_r(h, static_cast<GEOSGeometry*>(boundary_))) {
-        double d = 1e300;
-        GEOSDistance_r(h, static_cast<GEOSGeometry*>(boundary_), p, &d);
-        if (d <= dist)
-            result = 2;
-    }
-    GEOSGeom_destroy_r(h, p);
-    return result;
-}
-
-namespace {
-
-int scaleXY(double* x, double* y, void* userdata) {
-    const double* s = static_cast<const double*>(userdata);
-    *x *= s[0];
-    *y *= s[1];
-    return 1;
-}
-
-} // namespace
-
-Region Region::scaled(double sx, double sy) const {
-    double s[2] = {sx, sy};
-    GEOSGeometry* g =
-        g_ ? GEOSGeom_transformXY_r(ctx(), static_cast<const GEOSGeometry*>(g_), scaleXY, s)
-           : nullptr;
-    return Region(Adopt{}, g);
-}
-
-Region Region::buffered(double d, bool round) const {
-    GEOSGeometry* g =
-        g_ ? GEOSBufferWithStyle_r(ctx(), static_cast<const GEOSGeometry*>(g_), d, 256,
-                                   GEOSBUF_CAP_FLAT,
-                                   round ? GEOSBUF_JOIN_ROUND : GEOSBUF_JOIN_MITRE, 10.0)
-           : nullptr;
-    return Region(Adopt{}, g);
-}
-
-double Region::boundaryDistance(const Region& o) const {
-    GEOSContextHandle_t h = ctx();
-    if (!g_ || !o.g_)
-        return -1;
-    GEOSGeometry* b1 = GEOSBoundary_r(h, static_cast<const GEOSGeometry*>(g_));
-    GEOSGeometry* b2 = GEOSBoundary_r(h, static_cast<const GEOSGeometry*>(o.g_));
-    double d = -1;
-    if (b1 && b2 && GEOSHausdorffDistanceDensify_r(h, b1, b2, 0.02, &d) != 1)
-        d = -1;
-    if (b1)
-        GEOSGeom_destroy_r(h, b1);
-    if (b2)
-        GEOSGeom_destroy_r(h, b2);
-    return d;
-}
-
-int Region::pieces() const {
-    const GEOSGeometry* g = static_cast<const GEOSGeometry*>(g_);
-    if (!g)
-        return -1;
-    return GEOSisEmpty_r(ctx(), g) == 1 ? 0 : GEOSGetNumGeometries_r(ctx(), g);
-}
-
-Region strokedLine(const Ring& line, double halfWidth, int cap) {
-    GEOSContextHandle_t h = ctx();
-    GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, line.size(), 2);
-    for (size_t i = 0; i < line.size(); ++i)
-        GEOSCoordSeq_setXY_r(h, seq, i, line[i].first, line[i].second);
-    GEOSGeometry* l = GEOSGeom_createLineString_r(h, seq);
-    const int style =
-        cap == 0 ? GEOSBUF_CAP_ROUND : (cap == 1 ? GEOSBUF_CAP_SQUARE : GEOSBUF_CAP_FLAT);
-    GEOSGeometry* g = GEOSBufferWithStyle_r(h, l, halfWidth, 256, style, GEOSBUF_JOIN_ROUND, 10.0);
-    GEOSGeom_destroy_r(h, l);
-    return Region(Region::Adopt{}, g);
-}
-
-double differenceArea(const Region& a, const Region& b) {
-    if (!a.valid() || !b.valid())
-        return -1;
-    return a.subtract(b).area() + b.subtract(a).area();
-}
-
 int parityAt(const std::vector<Ring>& rings, double x, double y) {
     int parity = 0;
     for (const Ring& r : rings)
@@ -344,21 +140,6 @@ int parityAt(const std::vector<Ring>& rings, double x, double y) {
                 parity ^= 1;
         }
     return parity;
-}
-
-std::vector<int> containmentDepths(const std::vector<Ring>& rings) {
-    GEOSContextHandle_t h = ctx();
-    std::vector<GEOSGeometry*> polys;
-    for (const Ring& r : rings)
-        polys.push_back(ringPolygon(r));
-    std::vector<int> depth(rings.size(), 1);
-    for (size_t i = 0; i < rings.size(); ++i)
-        for (size_t j = 0; j < rings.size(); ++j)
-            if (i != j && GEOSContains_r(h, polys[j], polys[i]) == 1)
-                ++depth[i];
-    for (GEOSGeometry* g : polys)
-        GEOSGeom_destroy_r(h, g);
-    return depth;
 }
 
 namespace {

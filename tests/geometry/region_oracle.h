@@ -1,5 +1,5 @@
-// Helpers of the path-set tests: contours and sets in a pool, flattened rings, and GEOS as the
-// judge of regions (even-odd union of rings, areas, booleans, membership, containment depth).
+// Helpers of the path-set tests: contours and sets in a pool, flattened rings, and GEOS (from
+// support/geos_oracle.h) as the judge of regions.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "geometry/lc_path.h"
 #include "geometry/lc_path_set.h"
 #include "oracles.h"
+#include "support/geos_oracle.h"
 
 namespace geo_oracle {
 
@@ -42,57 +43,25 @@ private:
 Ring flatten(const LC_Path& p, int curveSamples = 64);
 std::vector<Ring> flattenSet(const LC_PathSet& s);
 
-// A region held by GEOS, built as the even-odd union of rings (rings must be simple).
-class Region {
-public:
-    Region();
-    explicit Region(const std::vector<Ring>& rings);
-    Region(Region&& o) noexcept;
-    Region& operator=(Region&& o) noexcept;
-    ~Region();
-    Region(const Region&) = delete;
-    double area() const;
-    Region unite(const Region& o) const;
-    Region intersect(const Region& o) const;
-    Region subtract(const Region& o) const;
-    // 0 inside, 1 outside, 2 within dist of the boundary; -1 when GEOS could not build the
-    // region (crossing rings).
-    int locate(double x, double y, double dist) const;
-    bool valid() const { return g_ != nullptr; }
-    // The region scaled by (sx, sy) about the origin.
-    Region scaled(double sx, double sy) const;
-    // GEOS buffer by d (negative shrinks), with round or mitre joins.
-    Region buffered(double d, bool round) const;
-    // Number of polygons (connected pieces) of the region.
-    int pieces() const;
-    // Largest distance from a point of either boundary to the other boundary (GEOS Hausdorff
-    // distance of the boundaries, densified).
-    double boundaryDistance(const Region& o) const;
-
-private:
-    friend Region strokedLine(const Ring& line, double halfWidth, int cap);
-    struct Adopt {};
-    void release();
-    Region(Adopt, void* g) : g_(g) {}
-    template <typename F>
-    Region combined(const Region& o, F f) const;
-    void* g_ = nullptr;
-    mutable void* prepared_ = nullptr; // made on the first locate
-    mutable void* boundary_ = nullptr;
-};
+// GEOS regions (rings read as simple) and their measures.
+using fptest::geos::Cap;
+using fptest::geos::containmentDepths;
+using fptest::geos::differenceArea;
+using fptest::geos::Join;
+using fptest::geos::Region;
 
 // GEOS buffer of an open polyline by half the width with round joins and the kernel's cap
 // (0 round, 1 square, 2 butt): the band a two-sided stroke must cover.
-Region strokedLine(const Ring& line, double halfWidth, int cap);
-// Area of the symmetric difference of two regions (-1 when either could not be built).
-double differenceArea(const Region& a, const Region& b);
+inline Region strokedLine(const Ring& line, double halfWidth, int cap) {
+    return Region::lineBuffer(line, halfWidth,
+                              cap == 0 ? Cap::round : (cap == 1 ? Cap::square : Cap::flat),
+                              Join::round, 10.0, 256);
+}
 
 // Even-odd parity of the rings at (x, y) by a ray to the right (1 inside); unlike a GEOS
 // region it also reads rings that touch themselves at a vertex.
 int parityAt(const std::vector<Ring>& rings, double x, double y);
 
-// Containment depth of each ring (1 + the number of other rings whose polygon contains it).
-std::vector<int> containmentDepths(const std::vector<Ring>& rings);
 // Some two segments of the rings (of one ring or of two) cross properly; touching vertices and
 // shared edges do not count.
 bool ringsCross(const std::vector<Ring>& rings);

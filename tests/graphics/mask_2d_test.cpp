@@ -11,7 +11,6 @@
 #include "graphics/mask_tracer.h"
 #include "graphics/obj_graphic.h"
 #include "graphics/scanline_list.h"
-#include "graphics/support/geos_region.h"
 #include "graphics/support/graphic_rings.h"
 #include "graphics/trace_mask.h"
 #include "pdf/cos/support/cos_host.h"

@@ -119,12 +119,13 @@ TEST_F(ObjGraphicBooleanTest, AreasMatchGeosAndTheInclusionExclusionIdentity) {
             ASSERT_EQ(a->booleanOp(*b, op, &out, false, false, false, true), 0) << op;
             ObjRef<ObjGraphic> r = own(out);
             got[op] = r ? r->area(true) : 0;
-            const double want = geosCombinedArea(ra, rb, op) / 1e6;
+            const double want = geosCombinedArea(ra, rb, Op(op)) / 1e6;
             // Integer micrometres, and slivers of scaled results grown back by the kernel's
             // repair: a few parts in ten thousand.
             EXPECT_NEAR(got[op], want, std::max(5e-4 * (A + B), 1e-5)) << "op " << op;
             // Not only the area: the region itself.
-            const double mismatch = geosMismatchArea(r ? ringsOf(*r) : Rings{}, ra, rb, op) / 1e6;
+            const double mismatch =
+                geosMismatchArea(r ? ringsOf(*r) : Rings{}, ra, rb, Op(op)) / 1e6;
             EXPECT_LT(mismatch, std::max(1e-3 * (A + B), 2e-5)) << "op " << op;
         }
         EXPECT_NEAR(got[0] + got[1], A + B, 1e-3 * (A + B));
@@ -139,7 +140,7 @@ TEST_F(ObjGraphicBooleanTest, EveryRungGivesTheSameGeometry) {
     auto a = graphicOf(ra), b = graphicOf(rb);
     for (int op = 0; op < 3; ++op) {
         SCOPED_TRACE(op);
-        const double want = geosCombinedArea(ra, rb, op) / 1e6;
+        const double want = geosCombinedArea(ra, rb, Op(op)) / 1e6;
         // The first kernel call fails with precision trouble: the scaled copies answer.
         geometryTestHooks() = {2, 1};
         ObjGraphic* out = nullptr;

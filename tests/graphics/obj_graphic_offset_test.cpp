@@ -50,16 +50,16 @@ TEST_F(ObjGraphicOffsetTest, ClosedOutlinesMatchGeosBuffers) {
             ASSERT_TRUE(r);
             const double got = areaOf(r.get());
             if (c.mode == 1) {
-                const double want = geosBufferArea(rings, c.d, 0, 10) / 1e6;
+                const double want = geosBufferArea(rings, c.d, Join::round, 10) / 1e6;
                 EXPECT_NEAR(got, want, 0.005 * want);
             } else if (c.mode == 0) {
-                const double want = geosBufferArea(rings, -c.d, 0, 10) / 1e6;
+                const double want = geosBufferArea(rings, -c.d, Join::round, 10) / 1e6;
                 EXPECT_NEAR(got, want, 0.005 * want + 0.05);
             } else {
                 // Both ways by half: the grown and the shrunk outline, combined even-odd, is the
                 // band around the edge.
-                const double want = (geosBufferArea(rings, c.d / 2, 0, 10) -
-                                     geosBufferArea(rings, -c.d / 2, 0, 10)) /
+                const double want = (geosBufferArea(rings, c.d / 2, Join::round, 10) -
+                                     geosBufferArea(rings, -c.d / 2, Join::round, 10)) /
                                     1e6;
                 EXPECT_NEAR(got, want, 0.01 * want);
             }
@@ -76,13 +76,14 @@ TEST_F(ObjGraphicOffsetTest, MitreJoinsAndTheSourceBand) {
     ObjGraphic* out = nullptr;
     ASSERT_EQ(g->offset(2, 1, &d, &d, &miter, true, false, &out), 0);
     ObjRef<ObjGraphic> grown = own(out);
-    EXPECT_NEAR(areaOf(grown.get()), geosBufferArea(l, d, 1, 10) / 1e6, 0.01);
+    EXPECT_NEAR(areaOf(grown.get()), geosBufferArea(l, d, Join::mitre, 10) / 1e6, 0.01);
 
     // Without force: the grown outline with the source, the band a spread paints.
     ASSERT_EQ(g->offset(2, 1, &d, &d, &miter, false, false, &out), 0);
     ObjRef<ObjGraphic> band = own(out);
     EXPECT_EQ(band->itemCount(), grown->itemCount() + 1);
-    EXPECT_NEAR(areaOf(band.get()), (geosBufferArea(l, d, 1, 10) - geosArea(l)) / 1e6, 0.01);
+    EXPECT_NEAR(areaOf(band.get()), (geosBufferArea(l, d, Join::mitre, 10) - geosArea(l)) / 1e6,
+                0.01);
 
     // Distances below 10 are raised to 10 without force: the same outline as a forced 10.
     const double four = 4, tenUm = 10;
@@ -116,14 +117,16 @@ TEST_F(ObjGraphicOffsetTest, OpenPathsAndSimpleItems) {
               0);
     ObjRef<ObjGraphic> stroke = own(out);
     ASSERT_TRUE(stroke);
-    EXPECT_NEAR(stroke->area(true), geosLineBufferArea(line, w / 2, 0, 0, 10) / 1e6, 0.01 * 60);
+    EXPECT_NEAR(stroke->area(true),
+                geosLineBufferArea(line, w / 2, Cap::round, Join::round, 10) / 1e6, 0.01 * 60);
 
     // Butt caps and mitre joins.
     ASSERT_EQ(g->offsetOutline(2, 2, &w, &w, &miter, 2, 0, nullptr, 0, true, false, &out, false),
               0);
     ObjRef<ObjGraphic> butt = own(out);
     ASSERT_TRUE(butt);
-    EXPECT_NEAR(butt->area(true), geosLineBufferArea(line, w / 2, 2, 1, 10) / 1e6, 0.01 * 60);
+    EXPECT_NEAR(butt->area(true), geosLineBufferArea(line, w / 2, Cap::flat, Join::mitre, 10) / 1e6,
+                0.01 * 60);
 
     // A single rectangle offsets itself without the kernel.
     auto r = own(new ObjGraphic(ObjRect(0, 0, 15, 100)));

@@ -10,7 +10,6 @@
 #include "graphics/obj_box.h"
 #include "graphics/obj_graphic.h"
 #include "graphics/obj_path.h"
-#include "graphics/support/geos_region.h"
 #include "graphics/support/graphic_rings.h"
 #include "pdf/cos/support/cos_host.h"
 

@@ -13,7 +13,6 @@
 #include "graphics/engine_version.h"
 #include "graphics/obj_graphic.h"
 #include "graphics/obj_output_context.h"
-#include "graphics/support/geos_region.h"
 #include "graphics/support/graphic_rings.h"
 #include "graphics/support/graphics_render.h"
 #include "graphics/support/output_context.h"
@@ -235,8 +234,8 @@ TEST_F(ObjStrokeTest, OutlinesMatchGeosBuffers) {
         ObjRef<ObjGraphic> out = own(s->toGraphic(false));
         ASSERT_TRUE(out);
         ASSERT_TRUE(s->outline());
-        const int geosCap = c.cap == 0 ? 2 : c.cap == 1 ? 0 : 1;
-        const int geosJoin = c.join == 0 ? 1 : c.join == 1 ? 0 : 2;
+        const Cap geosCap = c.cap == 0 ? Cap::flat : c.cap == 1 ? Cap::round : Cap::square;
+        const Join geosJoin = c.join == 0 ? Join::mitre : c.join == 1 ? Join::round : Join::bevel;
         const double d = c.width * kUm / 2;
         Rings lines = c.path.lines;
         const double area = out->area(true) * 1e6; // mm² to µm²

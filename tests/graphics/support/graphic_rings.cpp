@@ -8,6 +8,61 @@
 
 namespace graphicstest {
 
+namespace {
+
+constexpr int kQuadrantSegments = 32;
+
+Region withHairlines(const Rings& a, double d) {
+    Region acc = regionOf(a);
+    for (const Ring& r : a)
+        acc = acc.unite(Region::lineBuffer(r, d, Cap::flat, Join::bevel, 1, 8));
+    return acc;
+}
+
+// The symmetric difference's area; a region GEOS could not build never passes as a match.
+double mismatch(const Region& a, const Region& b) {
+    const double x = fptest::geos::differenceArea(a, b);
+    return x < 0 ? HUGE_VAL : x;
+}
+
+} // namespace
+
+double geosArea(const Rings& region) {
+    return regionOf(region).area();
+}
+
+double geosCombinedArea(const Rings& a, const Rings& b, Op op) {
+    return regionOf(a).combined(regionOf(b), op).area();
+}
+
+double geosMismatchArea(const Rings& result, const Rings& a, const Rings& b, Op op) {
+    return mismatch(regionOf(result), regionOf(a).combined(regionOf(b), op));
+}
+
+double geosBufferArea(const Rings& a, double d, Join join, double mitreLimit) {
+    return regionOf(a).buffered(d, join, mitreLimit, kQuadrantSegments).area();
+}
+
+double geosLineBufferArea(const Ring& line, double d, Cap cap, Join join, double mitreLimit) {
+    return Region::lineBuffer(line, d, cap, join, mitreLimit, kQuadrantSegments).area();
+}
+
+double geosLineBufferMismatch(const Rings& result, const Rings& lines, double d, Cap cap, Join join,
+                              double mitreLimit) {
+    Region acc;
+    for (const Ring& line : lines)
+        acc = acc.unite(Region::lineBuffer(line, d, cap, join, mitreLimit, kQuadrantSegments));
+    return mismatch(regionOf(result), acc);
+}
+
+double geosAreaWithHairlines(const Rings& a, double d) {
+    return withHairlines(a, d).area();
+}
+
+double geosMismatchWithHairlines(const Rings& result, const Rings& a, double d) {
+    return mismatch(regionOf(result), withHairlines(a, d));
+}
+
 Rings ringsOf(const ObjGraphic& g) {
     Rings out;
     for (int32_t i = 0; i < g.itemCount(); ++i) {
