@@ -200,6 +200,8 @@ const int32_t* scanRow(const ScanlineList* list, int32_t y) {
 }
 
 void dumpSC(const ScanlineList* list) {
+    if (!list)
+        return; // a mask whose rows failed has no list to show
     std::printf("xmin         = %d\n", list->xmin);
     std::printf("ymin         = %d\n", list->ymin);
     std::printf("xmax         = %d\n", list->xmax);

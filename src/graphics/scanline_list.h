@@ -81,6 +81,7 @@ void freeSC(ScanlineList* list);
 // New capacity (packed) or stride (fixed); on failure isc becomes null and dickte 0.
 void growSC(ScanlineList* list, int32_t capacity);
 bool isEmptySC(const ScanlineList* list);
+// Prints the list to standard output; prints nothing for no list.
 void dumpSC(const ScanlineList* list);
 int32_t rowCapacity(const ScanlineList* list);
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "base/obj_rect.h"
@@ -326,4 +328,43 @@ TEST_F(Mask2DTest, TwoPointHairlinesBecomeBars) {
     ASSERT_EQ(set->count, 1);
     auto* bar = static_cast<LC_Path*>(set->at(0));
     EXPECT_NEAR(std::abs(bar->_area) * 1e6, 800.0 * 10, 200); // ends a little beyond the points
+}
+
+TEST_F(Mask2DTest, DumpPrintsTheBannerTheRowsTheResolutionAndTheObject) {
+    // Two rows of 10 pixels: columns 2-4 set in the first, none in the second.
+    const Bits rows = {0x38, 0x00, 0x00, 0x00};
+    bool ok = false;
+    ObjRef<Mask_2D> m = own(new Mask_2D(40, 10, 2, rows.data(), false, &ok, 0));
+    ASSERT_TRUE(ok);
+    testing::internal::CaptureStdout();
+    m->dump();
+    const std::string out = testing::internal::GetCapturedStdout();
+    // The banner first, then the list, the resolution and the object, in that order.
+    const size_t banner = out.find("=============== Mask_2D ===============\n");
+    const size_t list = out.find("xmin         = 0\n");
+    const size_t runs = out.find("LINE   0 ->      3     6  SCEND  SCEND DATEND");
+    const size_t res = out.find("_res       = 40\n");
+    char object[64];
+    std::snprintf(object, sizeof object, "Object = %p  _refCount= 1\n",
+                  static_cast<const void*>(static_cast<const Object*>(m.get())));
+    const size_t obj = out.find(object);
+    EXPECT_EQ(banner, 0u) << out;
+    EXPECT_NE(list, std::string::npos) << out;
+    EXPECT_NE(runs, std::string::npos) << out;
+    EXPECT_NE(res, std::string::npos) << out;
+    EXPECT_NE(obj, std::string::npos) << out;
+    EXPECT_LT(banner, list);
+    EXPECT_LT(list, runs);
+    EXPECT_LT(runs, res);
+    EXPECT_LT(res, obj);
+
+    // A mask that never got rows (no pixels to convert) prints the rest without a list.
+    ObjRef<Mask_2D> none = own(new Mask_2D(40, 0, 0, nullptr, false, &ok, 0));
+    EXPECT_FALSE(ok);
+    testing::internal::CaptureStdout();
+    none->dump();
+    const std::string empty = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(empty.find("=============== Mask_2D ===============\n"), 0u) << empty;
+    EXPECT_EQ(empty.find("xmin"), std::string::npos) << empty;
+    EXPECT_NE(empty.find("_res       = 40\n"), std::string::npos) << empty;
 }
