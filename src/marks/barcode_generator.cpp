@@ -21,6 +21,7 @@
 #include "pdf/content/pdf_text_state.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
+#include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_ext_gs_object.h"
 #include "pdf/cos/pdf_res_obj.h"
@@ -77,6 +78,36 @@ bool BarcodeGenerator::print(PDFContentBuf& buf, int room, const char* fmt, ...)
 
 // Page and boxes ---------------------------------------------------------------------------------
 
+int32_t BarcodeGenerator::ClearScratchPage(PDFTool& tool, int32_t page, const double media[4]) {
+    DURING
+    CosDoc cos = tool.getCosDoc();
+    PageHolder holder(tool.getPDDoc(), page);
+    CosObj obj = holder.obj();
+    const ASAtom type = atom("Type"), parent = atom("Parent");
+    pdfDictRemoveKeysIf(obj, [&](ASAtom key) { return key != type && key != parent; });
+    pdfDictPut(obj, "Rotate", CosNewInteger(cos, false, 0));
+    // A new dictionary, never the old one cleared: the forms made from earlier drawings may
+    // share what it held.
+    CosObj resources = CosNewDict(cos, true, 2);
+    CosObj procSet = CosNewArray(cos, false, 3);
+    CosArrayPut(procSet, 0, CosNewName(cos, false, atom("PDF")));
+    CosArrayPut(procSet, 1, CosNewName(cos, false, atom("Text")));
+    CosArrayPut(procSet, 2, CosNewName(cos, false, atom("ImageC")));
+    pdfDictPut(resources, "ProcSet", procSet);
+    pdfDictPut(obj, "Resources", resources);
+    HANDLER
+    reportException(tool, "BarcodeGenerator::ClearScratchPage");
+    return -1;
+    END_HANDLER
+    return tool.setPageBox(page, "MediaBox", media) ? page : -1;
+}
+
+int32_t BarcodeGenerator::newPage(PDFTool& tool, const double media[4]) {
+    if (scratch_ >= 0)
+        return ClearScratchPage(tool, scratch_, media);
+    return tool.createPage(media, tool.numPages() - 1);
+}
+
 int32_t BarcodeGenerator::beginDrawing(PDFTool& tool) {
     const BarcodeData& d = *data_;
     const double fw = d.GetFixedWidth(), fh = d.GetFixedHeight();
@@ -87,7 +118,7 @@ int32_t BarcodeGenerator::beginDrawing(PDFTool& tool) {
     const double W = fw > 0 ? fw : l + w + r + 2 * f;
     const double H = fh > 0 ? fh : b + h + t + 2 * f;
     const double media[4] = {0, 0, W, H};
-    const int32_t page = tool.createPage(media, tool.numPages() - 1);
+    const int32_t page = newPage(tool, media);
     if (page < 0)
         return page;
     trim_[0] = f;
@@ -650,6 +681,30 @@ bool BarcodeGeneratorXObject::generate(PDFTool& tool, const char*, bool) {
     PDFXObject* form = data_->GetImageXObject(&tool);
     if (!form || CosObjGetType(form->object()) == CosNull)
         return false;
-    const int32_t page = tool.createPageFromForm(*form, tool.numPages() - 1);
-    return page >= 0 && saveSettings(tool, page);
+    if (scratch_ < 0) {
+        const int32_t page = tool.createPageFromForm(*form, tool.numPages() - 1);
+        return page >= 0 && saveSettings(tool, page);
+    }
+    // As a page made from the form: its resources merged in, its stream the contents.
+    double box[4];
+    if (!form->getBBox(box) || newPage(tool, box) < 0)
+        return false;
+    DURING
+    CosDoc cos = tool.getCosDoc();
+    PageHolder page(tool.getPDDoc(), scratch_);
+    CosObj formResources = pdfDictGet(form->object(), "Resources");
+    if (CosObjGetType(formResources) == CosDict)
+        pdfMergeResources(cos, pdfDictGet(page.obj(), "Resources"), formResources, ASAtomNull,
+                          true);
+    CosObj contents = pdfCopyStream(cos, form->object());
+    CosObj dict = CosStreamDict(contents);
+    for (const char* key :
+         {"Matrix", "BBox", "Type", "Subtype", "FormType", "KRVS_Sep", "KRVS_Tools", "Resources"})
+        pdfDictRemove(dict, key);
+    pdfDictPut(page.obj(), "Contents", contents);
+    HANDLER
+    reportException(tool, "BarcodeGeneratorXObject::generate");
+    return false;
+    END_HANDLER
+    return saveSettings(tool, scratch_);
 }

@@ -1,4 +1,4 @@
-// A barcode generator draws one barcode as a new last page of a document: page and boxes from
+// A barcode generator draws one barcode as a new last page of a document (or on a scratch page): page and boxes from
 // the barcode's geometry, background, frame and marks, the symbol in the mark colours, the
 // human-readable text, and the barcode's settings stored in the page.
 #pragma once
@@ -29,6 +29,12 @@ public:
     static BarcodeData* ReadSettings(CosObj dict);
 
     virtual bool generate(PDFTool& tool, const char* fontPath, bool report);
+    // Draws on the given page of the document, cleared first, instead of a new last page: a run
+    // of many barcodes keeps one scratch page rather than editing the page tree per barcode.
+    void useScratchPage(int32_t page) { scratch_ = page; }
+    // Gives the page the state of a freshly created one with the media box (page, rotation and
+    // an empty resource dictionary only); the page, -1 on failure.
+    static int32_t ClearScratchPage(PDFTool& tool, int32_t page, const double media[4]);
     virtual int32_t beginDrawing(PDFTool& tool);
     virtual bool drawBackground(PDFTool& tool, int32_t page, PDFContentBuf& buf);
     virtual bool enterForeground(PDFTool& tool, int32_t page, PDFContentBuf& buf);
@@ -64,8 +70,11 @@ protected:
     // the font's codes; fs font size, ls line spacing, B and D the block's width and height.
     bool drawMultiByteLines(PDFContentBuf& buf, int set, const std::string& text, double fs,
                             double ls, double B, double D);
+    // The page the barcode is drawn on: the scratch page cleared, or a new last page.
+    int32_t newPage(PDFTool& tool, const double media[4]);
 
     BarcodeData* data_;
+    int32_t scratch_ = -1;
     double trim_[4] = {0, 0, 0, 0};
     double art_[4] = {0, 0, 0, 0};
 };

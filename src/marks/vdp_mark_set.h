@@ -91,7 +91,10 @@ public:
     int32_t update(PDFTool& tool, const char* const* monthNames);
     bool selectRecord(int32_t record);
     BarcodeData* makePreview(const BarcodeData& barcode) const;
-    bool replaceMarks(PDFTool& tool, int32_t page, int32_t record, int32_t slot);
+    // Every barcode is drawn on the scratch page, a page at the end of the document that is
+    // cleared for each; without one (-1) a scratch page is made and removed again.
+    bool replaceMarks(PDFTool& tool, int32_t page, int32_t record, int32_t slot,
+                      int32_t scratchPage = -1);
     bool replaceRecords(PDFTool& tool, int32_t first, int32_t last, AnyProgress* progress,
                         AnyAbort* abort, int32_t nUp);
     bool replaceToFiles(PDFTool& tool, int32_t first, int32_t last, int32_t perFile,

@@ -44,20 +44,28 @@ struct ReleaseBarcodes {
     }
 };
 
-// Deletes the pages a generator left behind from `from` on, on every way out.
-class TemporaryPages {
+// The scratch page the generators draw on, made as the document's new last page and deleted
+// with whatever follows it on every way out.
+class ScratchPage {
 public:
-    TemporaryPages(PDFTool& tool, int32_t from) : tool_(tool), from_(from) {}
-    ~TemporaryPages() { drop(); }
+    explicit ScratchPage(PDFTool& tool) : tool_(tool), from_(tool.numPages()) {
+        static const double box[4] = {0, 0, 72, 72};
+        page_ = tool_.createPage(box, from_ - 1);
+    }
+    ~ScratchPage() { drop(); }
+    ScratchPage(const ScratchPage&) = delete;
+    ScratchPage& operator=(const ScratchPage&) = delete;
     bool drop() {
         const int32_t n = tool_.numPages();
         return n <= from_ || tool_.deletePages(from_, n - 1);
     }
-    int32_t from() const { return from_; }
+    // The page, -1 when it could not be made.
+    int32_t page() const { return page_ == from_ ? page_ : -1; }
 
 private:
     PDFTool& tool_;
     int32_t from_;
+    int32_t page_;
 };
 
 int32_t pageCountOfFirstRecord(DPartNode* tree) {
@@ -149,8 +157,18 @@ BarcodeData* VDPMarkSet::makePreview(const BarcodeData& barcode) const {
     return copy;
 }
 
-bool VDPMarkSet::replaceMarks(PDFTool& tool, int32_t p, int32_t r, int32_t k) {
-    int32_t t = tool.numPages();
+bool VDPMarkSet::replaceMarks(PDFTool& tool, int32_t p, int32_t r, int32_t k,
+                              int32_t scratchPage) {
+    std::unique_ptr<ScratchPage> own;
+    if (scratchPage < 0) {
+        own = std::make_unique<ScratchPage>(tool);
+        scratchPage = own->page();
+        if (scratchPage < 0) {
+            reportVDP(tool, kInfoError, kVDPReplaceFailed, "no scratch page");
+            return false;
+        }
+    }
+    const int32_t t = scratchPage;
     PDFXObjSet forms(20);
     bool read = false;
     DURING
@@ -196,6 +214,8 @@ bool VDPMarkSet::replaceMarks(PDFTool& tool, int32_t p, int32_t r, int32_t k) {
         if (!b)
             continue;
         std::unique_ptr<BarcodeGenerator> generator(BarcodeGenerator::Create(b));
+        if (generator)
+            generator->useScratchPage(t);
         const bool drawn = generator && generator->generate(tool, nullptr, false);
         failed = !drawn;
         if (drawn) {
@@ -210,7 +230,6 @@ bool VDPMarkSet::replaceMarks(PDFTool& tool, int32_t p, int32_t r, int32_t k) {
             reportVDP(tool, kInfoError, kVDPLibException, "VDPMarkSet::replaceMarks");
             failed = true;
             END_HANDLER
-            ++t;
         }
         // Checks: what did not fit or could not be filled is reported with the record.
         const bool incomplete = b->HasPlaceholders() && !b->IsPlaceholderOnly();
@@ -296,8 +315,18 @@ bool VDPMarkSet::replaceRecords(PDFTool& tool, int32_t first, int32_t last, AnyP
             begin += (end - begin) / 4;
         }
     }
-    TemporaryPages temporary(tool, tool.numPages());
-    const int32_t e = temporary.from();
+    // One scratch page for the whole run: a page made and deleted per barcode costs a walk of
+    // the page tree each time, which grows with the sheets.
+    std::unique_ptr<ScratchPage> scratch;
+    int32_t s = -1;
+    if (ok && !aborted) {
+        scratch = std::make_unique<ScratchPage>(tool);
+        s = scratch->page();
+        if (s < 0) {
+            reportVDP(tool, kInfoError, kVDPReplaceFailed, "no scratch page");
+            ok = false;
+        }
+    }
     for (int32_t i = 0; ok && !aborted && i < copies; ++i) {
         for (int32_t k = 0; ok && k < nUp; ++k) {
             const int32_t h = cutAndStack_ ? first + i + k * copies : first + i * nUp + k;
@@ -306,14 +335,12 @@ bool VDPMarkSet::replaceRecords(PDFTool& tool, int32_t first, int32_t last, AnyP
             for (int32_t m = 0; m < count_; ++m)
                 marks_[size_t(m)]->setRecord(h, this);
             for (int32_t l = 0; ok && l < n; ++l)
-                ok = replaceMarks(tool, i * n + l, h, k);
+                ok = replaceMarks(tool, i * n + l, h, k, s);
         }
         aborted = abort && abort->isAborted();
         setProgress(progress, begin + int64_t(end - begin) * (i + 1) / copies);
-        if (tool.numPages() > e + 2000 || (i == copies - 1 && tool.numPages() > e))
-            ok = ok && temporary.drop();
     }
-    if (!temporary.drop())
+    if (scratch && !scratch->drop())
         ok = false;
     if (ok && !aborted && copies >= 2 && !vt) {
         PDFCollector collector(tool.getPDDoc(), tool.getTempFolder(), tool.getInfo());

@@ -207,6 +207,30 @@ TEST(VDPReplace, RecordsIntoOnePDFVTDocument) {
     }
 }
 
+// One record's marks filled on their own: the symbols are drawn on a scratch page that is gone
+// again afterwards, also when the call fails.
+TEST(VDPReplace, MarksOfOneRecordLeaveNoPageBehind) {
+    if (!fptest::haveProgram("zbarimg") || !fptest::haveProgram("pdftoppm"))
+        GTEST_SKIP() << "zbarimg or pdftoppm missing";
+    Template t(false);
+    ASSERT_EQ(t.set.update(*t.tool, nullptr), 5);
+    struct Case {
+        int32_t page, record, slot;
+        bool ok;
+    } cases[] = {{0, 3, 0, true}, {0, 1, 1, true}, {7, 0, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        ASSERT_TRUE(t.set.selectRecord(c.record));
+        EXPECT_EQ(t.set.replaceMarks(*t.tool, c.page, c.record, c.slot), c.ok);
+        EXPECT_EQ(t.info.hasErrors(), !c.ok);
+        EXPECT_EQ(t.tool->numPages(), 1);
+    }
+    const fs::path pdf = t.dir / "one.pdf";
+    t.doc->save(pdf);
+    EXPECT_EQ(qpdfCheck(pdf), "");
+    EXPECT_EQ(symbols(pdf, 0, t.dir / "one"), t.expected(3, 1));
+}
+
 // A template written by another program: the barcode form is drawn in the middle of the
 // page's own content, under its own name, between artwork. The run draws it from a stream of
 // its own at the end of each sheet and fills every copy.
