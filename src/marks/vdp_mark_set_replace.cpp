@@ -157,8 +157,7 @@ BarcodeData* VDPMarkSet::makePreview(const BarcodeData& barcode) const {
     return copy;
 }
 
-bool VDPMarkSet::replaceMarks(PDFTool& tool, int32_t p, int32_t r, int32_t k,
-                              int32_t scratchPage) {
+bool VDPMarkSet::replaceMarks(PDFTool& tool, int32_t p, int32_t r, int32_t k, int32_t scratchPage) {
     std::unique_ptr<ScratchPage> own;
     if (scratchPage < 0) {
         own = std::make_unique<ScratchPage>(tool);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -436,6 +437,137 @@ TEST(VDPReplace, RecordsIntoFiles) {
     for (const auto& e : fs::directory_iterator(t.dir.path()))
         EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
     EXPECT_EQ(tool.numPages(), 1);
+}
+
+// Cut and stack into files of four records, two up: each file is stacked on its own (its
+// first sheet holds its first and third record), the last file holds the rest.
+TEST(VDPReplace, CutAndStackIntoFiles) {
+    if (!fptest::haveProgram("zbarimg") || !fptest::haveProgram("pdftoppm"))
+        GTEST_SKIP() << "zbarimg or pdftoppm missing";
+    Template t(true);
+    const fs::path templ = t.dir / "stack.pdf";
+    t.doc->save(templ);
+    AnyInfo info;
+    PDFTool tool(FilePath(templ.c_str()), FilePath(), FilePath(t.dir.path().c_str()), &info,
+                 nullptr, nullptr, FilePath());
+    ASSERT_EQ(t.set.update(tool, nullptr), 5);
+    ASSERT_TRUE(t.set.replaceToFiles(tool, 0, 4, 4, false, nullptr, nullptr, false, 2));
+    EXPECT_FALSE(info.hasErrors());
+    struct File {
+        const char* name;
+        int sheets;
+        int records[2][2];
+    } files[] = {{"stack_r1_4.pdf", 2, {{0, 2}, {1, 3}}}, {"stack_r5.pdf", 1, {{4, -1}, {}}}};
+    for (const File& f : files) {
+        SCOPED_TRACE(f.name);
+        const fs::path out = t.dir / f.name;
+        ASSERT_TRUE(fs::exists(out));
+        EXPECT_EQ(qpdfCheck(out), "");
+        TestDoc reopened(out);
+        ASSERT_EQ(PDDocGetNumPages(reopened.pd()), f.sheets);
+        for (int sheet = 0; sheet < f.sheets; ++sheet) {
+            SCOPED_TRACE(sheet);
+            const int a = f.records[sheet][0], b = f.records[sheet][1];
+            std::vector<std::string> want = t.expected(a, b);
+            if (b < 0) {
+                want.push_back("$[Counter]");
+                want.push_back("$[Name]");
+                std::sort(want.begin(), want.end());
+            }
+            EXPECT_EQ(symbols(out, sheet, t.dir / "stacked"), want);
+        }
+    }
+    EXPECT_EQ(tool.numPages(), 1);
+}
+
+// Sources in the single- and multi-byte code pages of the reader, written by Python's codecs:
+// the text marks of every record read back (mutool) as Python decodes the file.
+TEST(VDPReplace, TextMarksFromSourcesInOtherEncodings) {
+    if (!fptest::haveProgram("mutool"))
+        GTEST_SKIP() << "mutool missing";
+    const fs::path cjk = fptest::binaryDir() / "resources/CJKFonts.pdf";
+    struct Case {
+        const char* codec; // Python's name of the file's encoding
+        int32_t encoding;  // the reader's code
+        int charSet;       // the text mark's character set
+        const char* names[2];
+    } cases[] = {
+        {"cp1252", 3, 0, {"Müller; \"Ærø\"", "Façade €"}},
+        {"cp1250", 9, 7, {"Łódź", "Žluťoučký kůň"}},
+        {"cp1251", 10, 8, {"Привет, мир", "Дом"}},
+        {"cp1253", 11, 9, {"Ελλάδα", "Αθήνα"}},
+        {"cp932", 6, 2, {"日本語", "東京都"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codec);
+        if (c.charSet == 2 && !fs::exists(cjk))
+            continue; // no CJK font file
+        bindHost();
+        fptest::TempDir dir;
+        const std::string script = R"(
+import csv, sys
+rows = [["Name", "Id"], [sys.argv[3], "1"], [sys.argv[4], "2"]]
+with open(sys.argv[1], "w", newline="", encoding=sys.argv[2]) as f:
+    csv.writer(f, delimiter=";").writerows(rows)
+with open(sys.argv[1], newline="", encoding=sys.argv[2]) as f:
+    for row in list(csv.reader(f, delimiter=";"))[1:]:
+        sys.stdout.buffer.write(row[0].encode("utf-8") + b"\x1d")
+)";
+        const fs::path csv = dir / "data.csv";
+        const auto written = fptest::runProgram(
+            {"/usr/bin/python3", "-c", script, csv.string(), c.codec, c.names[0], c.names[1]});
+        ASSERT_EQ(written.exitCode, 0) << written.out;
+        std::vector<std::string> names;
+        std::istringstream in(written.out);
+        for (std::string n; std::getline(in, n, '\x1d');)
+            names.push_back(n);
+        ASSERT_EQ(names, (std::vector<std::string>{c.names[0], c.names[1]}));
+
+        AnyInfo info;
+        TestDoc doc(1);
+        PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+        VDPMarkSet set(20);
+        ASSERT_TRUE(set.setSource(FilePath(csv.c_str()), c.encoding, 0, nullptr));
+        EXPECT_EQ(set.getEncoding(0), c.encoding);
+        ObjRef<BarcodeData> d = ObjRef<BarcodeData>::adopt(BarcodeData::Create(70));
+        d->GetFont().SetCharSet(c.charSet);
+        d->SetFontSize(14);
+        ASSERT_TRUE(d->SetContent("$[Name]"));
+        std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(d.get()));
+        ASSERT_TRUE(g->generate(tool, c.charSet == 2 ? cjk.c_str() : nullptr, false));
+        {
+            CosDoc cos = tool.getCosDoc();
+            PageHolder tp(tool.getPDDoc(), 1);
+            PDFXObject form(cos, tp.get(), tool.getTempFolder().osPath().c_str(), nullptr);
+            const double m[6] = {1, 0, 0, 1, 60, 500};
+            form.setMatrix(m);
+            PageHolder page(tool.getPDDoc(), 0);
+            CosObj xobjects = pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()),
+                                                  atom("XObject"), true, 4);
+            pdfDictPut(xobjects, "BC1", form.object());
+            ASSERT_TRUE(
+                PDFTool::appendContentStream(cos, page.get(), "/BC1 Do\n", 8, nullptr, false));
+        }
+        ASSERT_TRUE(tool.deletePages(1, 1));
+        ASSERT_EQ(set.update(tool, nullptr), 2);
+        ASSERT_TRUE(set.replaceRecords(tool, 0, 1, nullptr, nullptr, 1));
+        EXPECT_FALSE(info.hasErrors());
+        ASSERT_EQ(tool.numPages(), 2);
+        const fs::path pdf = dir / "text.pdf";
+        doc.save(pdf);
+        EXPECT_EQ(qpdfCheck(pdf), "");
+        for (int r = 0; r < 2; ++r) {
+            const fs::path txt = dir / ("page" + std::to_string(r) + ".txt");
+            fptest::runProgram({"mutool", "draw", "-q", "-F", "txt", "-o", txt.string(),
+                                pdf.string(), std::to_string(r + 1)});
+            std::ifstream f(txt);
+            std::string text((std::istreambuf_iterator<char>(f)), {});
+            while (!text.empty() &&
+                   (text.back() == '\n' || text.back() == ' ' || text.back() == '\f'))
+                text.pop_back();
+            EXPECT_EQ(text, names[size_t(r)]) << r;
+        }
+    }
 }
 
 TEST(VDPReplace, FileNamesAndBadInput) {
