@@ -1,6 +1,7 @@
 // Tracing a 10,000 x 10,000 scanned mask (text and line art rendered by Ghostscript, with seeded
 // scanner speckle) with each preset (6 polygons, 1 fitted outlines, 2 automatic tolerances,
-// 3 smoothed, 7 centre lines, 8 fitted centre lines, 9 strokes and thick parts), beside potrace on
+// 3 smoothed, 7 centre lines, 8 fitted centre lines, 9 strokes and thick parts by an opening,
+// 10 the same by the centre-line driver's bar road), beside potrace on
 // the same bitmap (whole process: reading the PBM, tracing, writing GeoJSON). Counters: contours
 // and points written.
 #include <benchmark/benchmark.h>
@@ -103,6 +104,7 @@ BENCHMARK(BM_Trace)
     ->Arg(TRACE_PRESET_CENTRE_LINES)
     ->Arg(TRACE_PRESET_FITTED_CENTRE_LINES)
     ->Arg(TRACE_PRESET_STROKES)
+    ->Arg(TRACE_PRESET_BARS)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

@@ -40,6 +40,33 @@ int32_t takeLines(RunBuffer& buffer, std::vector<int32_t>& list,
     return scanlinesOf(list, lines);
 }
 
+// The scanlines dilated by the square of side 2 radius + 1, one per input scanline (what grows
+// beyond the first and last is dropped). Fed scanline i, the ring completes scanline
+// i - radius.
+int32_t dilateList(const std::vector<const int32_t*>& lines, int32_t radius,
+                   std::vector<int32_t>& grownList, std::vector<const int32_t*>& grownLines) {
+    const int32_t count = int32_t(lines.size());
+    const int32_t ringSize = 2 * radius + 1;
+    std::vector<std::vector<int32_t>> ring;
+    try {
+        ring.resize(size_t(ringSize));
+    } catch (const std::bad_alloc&) {
+        return kRunOutOfMemory;
+    }
+    RunBuffer grown;
+    const int32_t empty[1] = {kRunSeparator};
+    for (int32_t i = 0; i < count + radius; ++i) {
+        const int32_t* line = i < count ? lines[size_t(i)] : empty;
+        if (int32_t rc = dilateScanline(line, ring, ringSize, radius, i % ringSize, grown))
+            return rc;
+    }
+    if (int32_t rc = takeLines(grown, grownList, grownLines))
+        return rc;
+    grownLines.erase(grownLines.begin(),
+                     grownLines.begin() + std::min(ptrdiff_t(radius), ptrdiff_t(grownLines.size())));
+    return 0;
+}
+
 } // namespace
 
 int32_t thinPass(const std::vector<int32_t>& list, ThinPass pass, std::vector<int32_t>& out,
@@ -202,31 +229,16 @@ int32_t separateThickParts(const std::vector<int32_t>& mask, int32_t radius,
     std::vector<const int32_t*> erodedLines;
     if (int32_t rc = takeLines(eroded, erodedList, erodedLines))
         return rc;
-    // Grown back by the same square and clipped to the mask: the parts a square fits in. Fed
-    // scanline i, the dilation completes scanline i - radius.
-    const int32_t ringSize = 2 * radius + 1;
-    std::vector<std::vector<int32_t>> ring;
-    try {
-        ring.resize(size_t(ringSize));
-    } catch (const std::bad_alloc&) {
-        return kRunOutOfMemory;
-    }
-    RunBuffer grown;
-    const int32_t empty[1] = {kRunSeparator};
-    for (int32_t i = 0; i < int32_t(count) + radius; ++i) {
-        const int32_t* line = i < int32_t(count) ? erodedLines[size_t(i)] : empty;
-        if (int32_t rc = dilateScanline(line, ring, ringSize, radius, i % ringSize, grown))
-            return rc;
-    }
+    // Grown back by the same square and clipped to the mask: the parts a square fits in.
     std::vector<int32_t> grownList;
     std::vector<const int32_t*> grownLines;
-    if (int32_t rc = takeLines(grown, grownList, grownLines))
+    if (int32_t rc = dilateList(erodedLines, radius, grownList, grownLines))
         return rc;
     RunBuffer parts, rest;
     for (size_t k = 0; k < count; ++k) {
-        if (int32_t rc = intersectScanline(maskLines[k], grownLines[k + size_t(radius)], parts))
+        if (int32_t rc = intersectScanline(maskLines[k], grownLines[k], parts))
             return rc;
-        if (int32_t rc = subtractScanline(maskLines[k], grownLines[k + size_t(radius)], rest))
+        if (int32_t rc = subtractScanline(maskLines[k], grownLines[k], rest))
             return rc;
     }
     if (int32_t rc = takeList(parts, thick))
@@ -238,13 +250,75 @@ int32_t separateThickParts(const std::vector<int32_t>& mask, int32_t radius,
     return thinRunList(lines, 1000, passes);
 }
 
-int32_t separateScanlineList(ScanlineList* list, int32_t radius, ScanlineList** lines) {
-    *lines = nullptr;
-    std::vector<int32_t> mask, strokes, thick;
-    if (int32_t rc = runListOfScanlines(list, mask))
+int32_t separateBars(const std::vector<int32_t>& mask, int32_t passLimit,
+                     std::vector<int32_t>& lines, std::vector<int32_t>& thick, int32_t& passes) {
+    passes = 0;
+    std::vector<int32_t> thinned = mask;
+    if (int32_t rc = thinRunList(thinned, passLimit, passes))
         return rc;
-    if (int32_t rc = separateThickParts(mask, radius, strokes, thick))
+    // Strokes up to about twice the passes wide are lines now; what is still thicker comes out
+    // as runs with both ends on an edge. extractBars marks those it takes in place, reading the
+    // scanline before by size.
+    std::vector<int32_t*> rows;
+    try {
+        for (int32_t* p = thinned.empty() ? nullptr : thinned.data(); p;
+             p = const_cast<int32_t*>(nextScanline(p)))
+            rows.push_back(p);
+    } catch (const std::bad_alloc&) {
+        return kRunOutOfMemory;
+    }
+    RunBuffer bars;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const int32_t* previous = k > 0 ? rows[k - 1] : nullptr;
+        const int32_t* next = k + 1 < rows.size() ? rows[k + 1] : nullptr;
+        if (int32_t rc = extractBars(previous, rows[k], next, bars))
+            return rc;
+    }
+    RunBuffer rest;
+    for (int32_t* row : rows) {
+        for (const int32_t* p = row; *p != kRunSeparator && *p != kRunListEnd; p += 2)
+            if (p[0] > 0)
+                if (int32_t rc = appendRun(rest, p[0], p[1]))
+                    return rc;
+        if (int32_t rc = endScanline(rest))
+            return rc;
+    }
+    std::vector<int32_t> barList, restList;
+    std::vector<const int32_t*> barLines, restLines, maskLines;
+    if (int32_t rc = takeLines(bars, barList, barLines))
         return rc;
+    if (int32_t rc = takeLines(rest, restList, restLines))
+        return rc;
+    if (int32_t rc = scanlinesOf(mask, maskLines))
+        return rc;
+    // The thinning took up to `passes` pixels off every side; growing by twice that and
+    // clipping to the mask gives the thick parts back with their corners.
+    const int32_t limit = 2 * passes;
+    std::vector<int32_t> grownList;
+    std::vector<const int32_t*> grownLines;
+    if (int32_t rc = dilateList(barLines, limit, grownList, grownLines))
+        return rc;
+    RunBuffer parts;
+    for (size_t k = 0; k < maskLines.size(); ++k)
+        if (int32_t rc = intersectScanline(maskLines[k], grownLines[k], parts))
+            return rc;
+    std::vector<const int32_t*> thickLines;
+    if (int32_t rc = takeLines(parts, thick, thickLines))
+        return rc;
+    // The lines that run on inside a thick part end at its edge.
+    RunBuffer strokes;
+    for (size_t k = 0; k < restLines.size(); ++k)
+        if (int32_t rc = removeThickParts(restLines[k], thickLines, int32_t(k), limit, strokes))
+            return rc;
+    return takeList(strokes, lines);
+}
+
+namespace {
+
+// A new list with the header and scanlines of `list` holding `strokes`, while `list` takes
+// `thick`.
+int32_t splitScanlineList(ScanlineList* list, const std::vector<int32_t>& strokes,
+                          const std::vector<int32_t>& thick, ScanlineList** lines) {
     auto* out = static_cast<ScanlineList*>(std::calloc(1, sizeof(ScanlineList)));
     if (!out)
         return kRunOutOfMemory;
@@ -267,4 +341,27 @@ int32_t separateScanlineList(ScanlineList* list, int32_t radius, ScanlineList** 
     }
     *lines = out;
     return 0;
+}
+
+} // namespace
+
+int32_t separateScanlineList(ScanlineList* list, int32_t radius, ScanlineList** lines) {
+    *lines = nullptr;
+    std::vector<int32_t> mask, strokes, thick;
+    if (int32_t rc = runListOfScanlines(list, mask))
+        return rc;
+    if (int32_t rc = separateThickParts(mask, radius, strokes, thick))
+        return rc;
+    return splitScanlineList(list, strokes, thick, lines);
+}
+
+int32_t separateBarScanlineList(ScanlineList* list, int32_t passLimit, ScanlineList** lines) {
+    *lines = nullptr;
+    std::vector<int32_t> mask, strokes, thick;
+    if (int32_t rc = runListOfScanlines(list, mask))
+        return rc;
+    int32_t passes = 0;
+    if (int32_t rc = separateBars(mask, passLimit, strokes, thick, passes))
+        return rc;
+    return splitScanlineList(list, strokes, thick, lines);
 }

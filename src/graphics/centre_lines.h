@@ -26,6 +26,14 @@ int32_t thinRunList(std::vector<int32_t>& list, int32_t passLimit, int32_t& pass
 int32_t separateThickParts(const std::vector<int32_t>& mask, int32_t radius,
                            std::vector<int32_t>& lines, std::vector<int32_t>& thick);
 
+// The bar road of the centre-line driver: the mask thinned by at most passLimit passes
+// (passes gives the number done); the runs still thicker than a line after them are taken out
+// by extractBars, grown by twice the passes and clipped to the mask: that is `thick`. The
+// thinned rest, less what lies in the wide and tall parts of `thick` (removeThickParts, limit
+// twice the passes), gives `lines`. Both keep the mask's scanlines. 0 or 5000.
+int32_t separateBars(const std::vector<int32_t>& mask, int32_t passLimit,
+                     std::vector<int32_t>& lines, std::vector<int32_t>& thick, int32_t& passes);
+
 struct ScanlineList;
 
 // A run list whose scanlines do not match the list it replaces (the tracer's 5101).
@@ -43,3 +51,6 @@ int32_t thinScanlineList(ScanlineList* list, int32_t passLimit, int32_t& passes)
 // (the same header and scanlines) of the thinned strokes, to be released with
 // freeScanlineList. 0 or 5000.
 int32_t separateScanlineList(ScanlineList* list, int32_t radius, ScanlineList** lines);
+
+// The bar road on a tracer's list, handing back the list and the lines as above.
+int32_t separateBarScanlineList(ScanlineList* list, int32_t passLimit, ScanlineList** lines);

@@ -45,6 +45,11 @@ int32_t dispatchExtraction(ScanlineList* list, const TraceParams& preset,
         if (const int32_t rc = separateScanlineList(list, preset.thickRadius, &lines))
             return rc;
         strokes.reset(lines);
+    } else if (preset.centreLineMode == 3) {
+        ScanlineList* lines = nullptr;
+        if (const int32_t rc = separateBarScanlineList(list, preset.thinPassLimit, &lines))
+            return rc;
+        strokes.reset(lines);
     }
     if (!frameScanlineList(list) || (strokes && !frameScanlineList(strokes.get())))
         return TRACE_NO_MEMORY;

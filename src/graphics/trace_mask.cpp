@@ -59,7 +59,7 @@ void* traceResize(void* block, int64_t bytes) {
 bool tracePreset(int16_t index, TraceParams& out) {
     out = TraceParams{};
     if (index == TRACE_PRESET_FITTED || index == TRACE_PRESET_FITTED_CENTRE_LINES ||
-        index == TRACE_PRESET_STROKES) {
+        index == TRACE_PRESET_STROKES || index == TRACE_PRESET_BARS) {
         out.fittingMode = 1;
         out.minFitArea = 10;
         out.tolerance[0] = 1.0;
@@ -71,6 +71,10 @@ bool tracePreset(int16_t index, TraceParams& out) {
             out.centreLineMode = 1;
         if (index == TRACE_PRESET_STROKES)
             out.centreLineMode = 2;
+        if (index == TRACE_PRESET_BARS) {
+            out.centreLineMode = 3;
+            out.thinPassLimit = 4;
+        }
         return true;
     }
     if (index == TRACE_PRESET_AUTOMATIC || index == TRACE_PRESET_SMOOTHED) {

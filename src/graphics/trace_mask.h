@@ -45,6 +45,10 @@ inline constexpr int16_t TRACE_PRESET_FITTED_CENTRE_LINES = 8;
 // Line art: strokes up to about eight pixels wide become fitted centre lines, thicker parts
 // keep their fitted outlines.
 inline constexpr int16_t TRACE_PRESET_STROKES = 9;
+// The same split by the centre-line driver's own road: strokes that four thinning passes
+// reduce to lines become fitted centre lines; the parts still thicker, grown back, keep their
+// fitted outlines.
+inline constexpr int16_t TRACE_PRESET_BARS = 10;
 
 // Run values must stay below this: marks invert the sign bit and comparisons double the values.
 inline constexpr int32_t TRACE_VALUE_LIMIT = 1 << 30;
@@ -72,7 +76,8 @@ struct TraceParams {
     double fixedCornerAngle = 0;
     int32_t smoothWidth = 0; // half width of the moving average, points
     // 0 outlines of the boundary follower; 1 centre lines of the thinned mask; 2 outlines of
-    // the parts a square of side 2 thickRadius + 1 fits in, centre lines of the rest.
+    // the parts a square of side 2 thickRadius + 1 fits in, centre lines of the rest; 3 the
+    // same split after thinPassLimit passes: outlines of what stays thicker than a line.
     int16_t centreLineMode = 0;
     int32_t thinPassLimit = 1000;
     int32_t thickRadius = 4;
@@ -124,7 +129,7 @@ void traceFree(void* block);
 // None for a block of none; frees the block on a size of 0 or less and on failure.
 void* traceResize(void* block, int64_t bytes);
 
-// The preset of that index (1, 2, 3, 6, 7, 8 or 9), or false.
+// The preset of that index (1, 2, 3, 6, 7, 8, 9 or 10), or false.
 bool tracePreset(int16_t index, TraceParams& out);
 
 // The dust area of a call: the default, or in debug builds the number in a file "mervadust" of

@@ -225,3 +225,89 @@ TEST(CentreLines, ThickPartsStayWholeAndStrokesThin) {
         }
     }
 }
+
+TEST(CentreLines, BarRoadKeepsThickPartsAndThinsBars) {
+    // Four passes: bars up to about eight pixels wide become lines along their middles; a
+    // 30 x 30 square (alone, with a bar three pixels high leaving it, or with a bar four pixels
+    // wide crossing it) and a bar twelve pixels wide stay whole.
+    const size_t w = 90, h = 70;
+    struct Bar {
+        int x0, y0, x1, y1;
+    };
+    const Bar attached{40, 24, 76, 27}, crossing{20, 2, 24, 68}, wide{50, 20, 62, 60};
+    const Bar apart[] = {{60, 42, 65, 66}, {44, 4, 86, 11}, {4, 50, 6, 68}};
+    struct Case {
+        const char* name;
+        bool square, attached, apart, crossing, wide;
+    } cases[] = {{"square and bars", true, true, true, false, false},
+                 {"square alone", true, false, false, false, false},
+                 {"bars alone", false, false, true, false, false},
+                 {"bar crossing the square", true, false, false, true, false},
+                 {"wide bar", false, false, false, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bits mask(h, std::vector<uint8_t>(w, 0));
+        std::vector<Bar> bars;
+        if (c.square)
+            fill(mask, 10, 10, 40, 40);
+        if (c.attached)
+            bars.push_back(attached);
+        if (c.apart)
+            bars.insert(bars.end(), std::begin(apart), std::end(apart));
+        if (c.crossing)
+            bars.push_back(crossing);
+        for (const Bar& b : bars)
+            fill(mask, b.x0, b.y0, b.x1, b.y1);
+        if (c.wide)
+            fill(mask, wide.x0, wide.y0, wide.x1, wide.y1);
+        const std::vector<int32_t> list = listOf(mask);
+        std::vector<int32_t> lines, thick;
+        int32_t passes = 0;
+        ASSERT_EQ(separateBars(list, 4, lines, thick, passes), 0);
+        EXPECT_EQ(passes, 4); // the last one finds nothing to take
+        const Bits l = bitsOf(lines, w, h), t = bitsOf(thick, w, h);
+        for (size_t y = 0; y < h; ++y)
+            for (size_t x = 0; x < w; ++x) {
+                EXPECT_LE(l[y][x], mask[y][x]) << x << ',' << y;
+                EXPECT_LE(t[y][x], mask[y][x]) << x << ',' << y;
+            }
+        // The thick parts come back whole; of a bar touching one, at most `passes` pixels
+        // beyond its edge go with it. No line runs inside.
+        const int thickAll = count(t, 0, 0, int(w), int(h));
+        EXPECT_EQ(count(t, 10, 10, 40, 40), c.square ? 900 : 0);
+        EXPECT_EQ(count(t, wide.x0, wide.y0, wide.x1, wide.y1), c.wide ? 480 : 0);
+        EXPECT_EQ(count(l, 10, 10, 40, 40), 0);
+        if (c.wide) {
+            EXPECT_EQ(count(l, 0, 0, int(w), int(h)), 0);
+        }
+        if (c.square) {
+            EXPECT_EQ(count(t, 10 - passes, 10 - passes, 40 + passes, 40 + passes), thickAll);
+        }
+        if (!c.square && !c.wide) {
+            EXPECT_EQ(thickAll, 0);
+        }
+        // Each bar: one line pixel across it at every step along it, in its middle, except up
+        // to `passes` pixels at its free ends and where it meets the square.
+        for (const Bar& b : bars) {
+            const bool across = b.x1 - b.x0 > b.y1 - b.y0; // runs along x
+            const int len0 = across ? b.x0 : b.y0, len1 = across ? b.x1 : b.y1;
+            const int w0 = across ? b.y0 : b.x0, w1 = across ? b.y1 : b.x1;
+            const double middle = (w0 + w1 - 1) / 2.0;
+            for (int k = len0 + passes; k < len1 - passes; ++k) {
+                const bool inSquare = c.square && k >= 10 - passes && k < 40 + passes &&
+                                      (across ? (b.y0 < 40 && b.y1 > 10) : (b.x0 < 40 && b.x1 > 10));
+                if (inSquare)
+                    continue;
+                SCOPED_TRACE(k);
+                int n = 0, at = -1;
+                for (int q = w0; q < w1; ++q)
+                    if (across ? l[size_t(q)][size_t(k)] : l[size_t(k)][size_t(q)]) {
+                        ++n;
+                        at = q;
+                    }
+                EXPECT_EQ(n, 1);
+                EXPECT_LE(std::abs(at - middle), 0.5);
+            }
+        }
+    }
+}

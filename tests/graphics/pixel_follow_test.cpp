@@ -560,7 +560,8 @@ TEST(PixelFollow, RandomMasksEndWithACodeInTheLinePresets) {
                     rows[size_t(y)][size_t(x)] = '#';
         }
         for (const int16_t preset :
-             {TRACE_PRESET_CENTRE_LINES, TRACE_PRESET_FITTED_CENTRE_LINES, TRACE_PRESET_STROKES}) {
+             {TRACE_PRESET_CENTRE_LINES, TRACE_PRESET_FITTED_CENTRE_LINES, TRACE_PRESET_STROKES,
+              TRACE_PRESET_BARS}) {
             SCOPED_TRACE(preset);
             Result t;
             t.code = traceMask(listOf(rows), 1, 1, preset, 0, 0, 0, &t.result);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -517,4 +518,132 @@ TEST(TraceMaskOracleTest, PolygonsOfGhostscriptRendersFollowThePixelSquares) {
         EXPECT_LT(difference, 0.05 * perimeter);
         EXPECT_LT(difference, 0.01 * area);
     }
+}
+
+namespace {
+
+// Thick shapes and bars apart, traced by the bar preset, against potrace's polygons of the same
+// bitmap. Prints: our closed rings, potrace's polygons meeting them, the area of those, the
+// symmetric difference; then per bar polygon of potrace (one meeting no closed ring): its
+// length (the long side of its smallest rotated rectangle), its width, the length of our lines
+// inside it, and the mean and largest distance of our line points from its middle line (the
+// long axis of that rectangle). Last: the length of our lines outside every bar polygon.
+const char* kBarsAgainstPotrace = R"(
+import json, sys
+from shapely.geometry import Polygon, LineString, Point
+from shapely.ops import unary_union
+height = float(sys.argv[3])
+closed, lines = [], []
+for line in open(sys.argv[1]):
+    kind, *v = line.split()
+    v = [float(t) for t in v]
+    pts = list(zip(v[0::2], v[1::2]))
+    (closed if kind == 'c' else lines).append(pts)
+ours = unary_union([Polygon(r).buffer(0) for r in closed])
+polys = []
+for f in json.load(open(sys.argv[2]))['features']:
+    rings = [[(x, height - y) for x, y in r] for r in f['geometry']['coordinates']]
+    polys.append(Polygon(rings[0], rings[1:]).buffer(0))
+thick = [p for p in polys if p.intersection(ours).area > 0]
+bars = [p for p in polys if p.intersection(ours).area == 0]
+theirs = unary_union(thick)
+print(len(closed), len(thick), theirs.area, ours.symmetric_difference(theirs).area)
+paths = [LineString(l) for l in lines if len(l) >= 2]
+for b in bars:
+    rect = b.minimum_rotated_rectangle
+    c = list(rect.exterior.coords)
+    s1, s2 = LineString(c[0:2]).length, LineString(c[1:3]).length
+    if s1 >= s2:
+        axis = LineString([((c[1][0] + c[2][0]) / 2, (c[1][1] + c[2][1]) / 2),
+                           ((c[3][0] + c[0][0]) / 2, (c[3][1] + c[0][1]) / 2)])
+    else:
+        axis = LineString([((c[0][0] + c[1][0]) / 2, (c[0][1] + c[1][1]) / 2),
+                           ((c[2][0] + c[3][0]) / 2, (c[2][1] + c[3][1]) / 2)])
+    inside = sum(p.intersection(b.buffer(0.75)).length for p in paths)
+    d = [axis.distance(Point(q)) for l in lines for q in l if b.buffer(0.75).contains(Point(q))]
+    print(max(s1, s2), min(s1, s2), inside, sum(d) / max(1, len(d)), max(d + [0]))
+allbars = unary_union([b.buffer(0.75) for b in bars])
+print(sum(p.difference(allbars).length for p in paths))
+)";
+
+void fillBox(Bitmap& b, int x0, int y0, int x1, int y1) {
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            b[size_t(y)][size_t(x)] = 1;
+}
+
+} // namespace
+
+TEST(TraceMaskOracleTest, BarPresetAgreesWithPotrace) {
+    // A 60 x 60 square and a disc of radius 35 (thick), and bars of widths 2 to 7 across, down
+    // and at 45 degrees.
+    const int w = 300, h = 240;
+    Bitmap bits(size_t(h), std::vector<uint8_t>(size_t(w), 0));
+    fillBox(bits, 20, 20, 80, 80);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (std::hypot(x + 0.5 - 160, y + 0.5 - 60) <= 35)
+                bits[size_t(y)][size_t(x)] = 1;
+    fillBox(bits, 20, 110, 120, 113); // 3 x 100
+    fillBox(bits, 20, 130, 140, 137); // 7 x 120
+    fillBox(bits, 220, 20, 225, 120); // 5 x 100
+    fillBox(bits, 250, 20, 252, 110); // 2 x 90
+    // 45 degrees, about 4.2 pixels across: pixels within 2.1 of the line x - y = 0.
+    for (int y = 150; y < 230; ++y)
+        for (int x = 0; x < w; ++x)
+            if (std::fabs((x + 0.5 - 150) - (y + 0.5 - 150)) / std::sqrt(2.0) <= 2.1 &&
+                x >= 150 && x < 230)
+                bits[size_t(y)][size_t(x)] = 1;
+    const fptest::TempDir dir;
+    std::string pbm = "P4\n" + std::to_string(w) + " " + std::to_string(h) + "\n";
+    for (const auto& row : bits)
+        for (int x = 0; x < w; x += 8) {
+            uint8_t byte = 0;
+            for (int k = 0; k < 8 && x + k < w; ++k)
+                byte = uint8_t(byte | (row[size_t(x + k)] << (7 - k)));
+            pbm += char(byte);
+        }
+    fptest::writeFile(dir / "bars.pbm", pbm);
+    const auto pt = fptest::runProgram({"potrace", "-b", "geojson", "-o",
+                                        (dir / "bars.json").string(), (dir / "bars.pbm").string()});
+    ASSERT_EQ(pt.exitCode, 0) << pt.out;
+    TraceResult* result = nullptr;
+    ASSERT_EQ(traceMask(listOf(bits), 1, 1, TRACE_PRESET_BARS, 0, 0, 0, &result), 0);
+    std::ostringstream paths;
+    paths.precision(10);
+    int open = 0;
+    for (int32_t i = 0; i < result->contourCount; ++i) {
+        const TraceContourInfo& c = result->contours[i];
+        open += c.open;
+        paths << (c.open ? "o " : "c ");
+        for (const auto& [x, y] : fittedring::ringOf(result->points + c.firstPoint, c.pointCount))
+            paths << x << ' ' << y << ' ';
+        paths << '\n';
+    }
+    freeTraceResult(result);
+    fptest::writeFile(dir / "ours.txt", paths.str());
+    const auto run = rasteroracle::runScript(
+        dir, kBarsAgainstPotrace,
+        {(dir / "ours.txt").string(), (dir / "bars.json").string(), std::to_string(h)});
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    const auto rows = fptest::numberRows(run.out);
+    ASSERT_EQ(rows.size(), 7u); // thick parts, five bars, lines outside
+    ASSERT_EQ(rows[0].size(), 4u);
+    EXPECT_EQ(rows[0][0], 2); // our closed rings: the square and the disc
+    EXPECT_EQ(rows[0][1], 2);
+    // The thick parts' outlines as close to potrace's as preset 1's (3 % of the area).
+    EXPECT_LT(rows[0][3], 0.03 * rows[0][2]);
+    EXPECT_GE(open, 5);
+    for (size_t i = 1; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(rows[i].size(), 5u);
+        const double length = rows[i][0], width = rows[i][1];
+        // A centre line along the bar's whole length but the thinned ends (4 passes each) ...
+        EXPECT_GT(rows[i][2], length - 2 * 4 - 2);
+        EXPECT_LT(rows[i][2], length + 1);
+        // ... along potrace's middle line (half a pixel off it across an even width).
+        EXPECT_LE(rows[i][3], 0.5 + 1e-9);
+        EXPECT_LT(rows[i][4], std::max(1.0, width / 2));
+    }
+    EXPECT_LT(rows[6][0], 1.0); // no line strays outside the bars
 }
