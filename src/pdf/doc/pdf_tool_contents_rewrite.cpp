@@ -16,6 +16,7 @@
 #include "pdf/cos/page_boxes.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_token_list.h"
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/fonts/pdf_font_set.h"
@@ -96,9 +97,19 @@ bool paintsNoInk(PDFLayer* layer, bool withText, CosObj resources) {
     return !layer->isPainted() || !layer->paintsColorant(ASAtomNull, true, resources);
 }
 
+// A marked-content section around a barcode: its tag as content text, then either the inline
+// property list as text, or the property list the page's Properties resources named (written
+// under a name of the trailing stream's resources), or neither (BMC).
+struct MarkedSection {
+    std::string tag;
+    std::string inlineProperties;
+    CosObj properties;
+};
+
 // A barcode form as drawn: its object, the matrix, the ExtGState dictionaries in force, the
 // clip paths governing it (as content text, ending in the matrix clipMatrix they were drawn
-// under) and the soft-mask matrix when one of the dictionaries carries a soft mask.
+// under), the soft-mask matrix when one of the dictionaries carries a soft mask and the
+// marked-content sections enclosing it, outermost first.
 struct BarcodeForm {
     CosObj form;
     double matrix[6];
@@ -107,6 +118,7 @@ struct BarcodeForm {
     double clipMatrix[6];
     bool softMask;
     double maskMatrix[6];
+    std::vector<MarkedSection> sections;
 };
 
 const double kIdentity[6] = {1, 0, 0, 1, 0, 0};
@@ -176,6 +188,93 @@ void collectStates(PDFLayer* layer, BarcodeForm& f) {
         f.softMask = true;
         std::copy(ext->softMaskMatrix(), ext->softMaskMatrix() + 6, f.maskMatrix);
     }
+}
+
+// The list's tokens from first on as content text; false when one cannot be written.
+bool formatTokens(const PDFTokenList& list, int first, std::string& out) {
+    for (int i = first; i < list.count; ++i) {
+        const PDFToken& t = list.at(i);
+        std::string text(static_cast<size_t>(4 * t.getLength() + 64), '\0');
+        const int n = t.format(text.data(), static_cast<int>(text.size()));
+        if (n == 0)
+            return false;
+        out.append(text.data(), static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// The BMC and BDC sections the layer lies in, outermost first. Sections opened and closed
+// before it are skipped by their EMC. A property list named but missing from the page's
+// Properties cannot travel: its section goes as BMC with the tag, so the nesting stays.
+bool collectSections(PDFLayer* layer, CosObj resources, BarcodeForm& f) {
+    std::vector<MarkedSection> inner;
+    int closed = 0;
+    for (PDFLayer* l = layer->previous; l; l = l->previous) {
+        if (l->getKind() == PDFLayer::kEndMark) {
+            ++closed;
+            continue;
+        }
+        if (l->getKind() != PDFLayer::kBeginMark)
+            continue;
+        if (closed > 0) {
+            --closed;
+            continue;
+        }
+        const PDFTokenList& operands = *l->getOperands();
+        if (operands.count < 1 || operands.at(0).kind != PDFToken::kName)
+            return false;
+        MarkedSection section;
+        section.properties = CosNewNull();
+        PDFTokenList tag(1);
+        tag.pushCopy(operands.at(0));
+        if (!formatTokens(tag, 0, section.tag))
+            return false;
+        const bool named = operands.count == 2 && operands.at(1).kind == PDFToken::kName &&
+                           operands.at(1).text.size() > 1 && operands.at(1).text[0] == '/';
+        if (named) {
+            CosObj list =
+                dictGet(dictGet(resources, "Properties"), operands.at(1).text.c_str() + 1);
+            if (CosObjGetType(list) == CosDict)
+                section.properties = list;
+        } else if (operands.count > 1 && !formatTokens(operands, 1, section.inlineProperties)) {
+            return false;
+        }
+        inner.push_back(std::move(section));
+    }
+    f.sections.assign(inner.rbegin(), inner.rend());
+    return true;
+}
+
+// Puts the barcode's line (ending in a line feed) inside its marked-content sections; named
+// property lists are entered into the page's Properties resources.
+std::string withinSections(const std::string& line, const BarcodeForm& f, CosDoc cos,
+                           CosObj resources) {
+    if (f.sections.empty())
+        return line;
+    std::string text;
+    for (const MarkedSection& section : f.sections) {
+        text += section.tag;
+        if (!section.inlineProperties.empty()) {
+            text += section.inlineProperties + "BDC ";
+        } else if (CosObjGetType(section.properties) == CosDict) {
+            CosObj properties =
+                pdfDictGetOrNewDict(cos, resources, ASAtomFromString("Properties"), false, 2);
+            CosObj found;
+            ASAtom key = pdfDictKeyOfValue(properties, section.properties, &found);
+            if (key == ASAtomNull) {
+                int counter = 1;
+                key = pdfUniqueKey(properties, "BCmc", counter);
+                CosDictPut(properties, key, section.properties);
+            }
+            appendFormat(text, "/%s BDC ", ASAtomGetString(key));
+        } else {
+            text += "BMC ";
+        }
+    }
+    text.append(line, 0, line.size() - 1);
+    for (size_t k = 0; k < f.sections.size(); ++k)
+        text += " EMC";
+    return text + "\n";
 }
 
 std::string barcodeLine(const char* name, const double* m) {
@@ -366,9 +465,11 @@ bool PDFTool::moveBarcodeFormsToEnd(int32_t n) {
             if (l->getKind() == PDFLayer::kForm) {
                 auto* layer = static_cast<PDFXObjLayer*>(l);
                 PDFXObject xobject(layer->name(), layer->object());
-                // A barcode under a text clip cannot take that clip along: it stays.
-                BarcodeForm f{layer->object(), {1, 0, 0, 1, 0, 0}, {}, {}, {}, false, {}};
-                if (xobject.getReplacer(nullptr, 0) && collectClips(l, f)) {
+                // A barcode under a text clip, or in a section without a tag name, cannot take
+                // them along: it stays.
+                BarcodeForm f{layer->object(), {1, 0, 0, 1, 0, 0}, {}, {}, {}, false, {}, {}};
+                if (xobject.getReplacer(nullptr, 0) && collectClips(l, f) &&
+                    collectSections(l, PDPageGetCosResources(page.get()), f)) {
                     if (const double* m = l->findMatrix())
                         std::copy(m, m + 6, f.matrix);
                     collectStates(l, f);
@@ -402,13 +503,15 @@ bool PDFTool::moveBarcodeFormsToEnd(int32_t n) {
             char name[32];
             std::snprintf(name, sizeof name, "BC%d", static_cast<int>(k + 1));
             CosDictPutKeyString(xobjects, name, forms[k].form);
+            std::string line;
             if (forms[k].states.empty() && forms[k].clips.empty()) {
-                lines += barcodeLine(name, forms[k].matrix);
+                line = barcodeLine(name, forms[k].matrix);
             } else {
                 CosObj gsDict =
                     pdfDictGetOrNewDict(cos, resources, ASAtomFromString("ExtGState"), false, 2);
-                lines += barcodeLineWithState(name, forms[k], gsDict);
+                line = barcodeLineWithState(name, forms[k], gsDict);
             }
+            lines += withinSections(line, forms[k], cos, resources);
         }
         CosObj contents = dictGet(page.obj(), "Contents");
         CosArrayInsert(contents, CosArrayLength(contents),

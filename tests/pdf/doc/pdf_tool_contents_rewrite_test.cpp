@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "pdf/cos/cos_access.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/support/doc_fixture.h"
+#include "support/barcode_decoders.h"
 
 using namespace costest;
 using namespace doctest;
@@ -40,10 +44,11 @@ void addFont(TestDoc& doc, int page) {
     CosDictPutKeyString(res, "Font", fonts);
 }
 
-// A barcode form (its "KRVS_Tools" "Barcode" entry marks it) drawing a black bar.
-CosObj addBarcodeForm(TestDoc& doc, int page, const char* key) {
+// A barcode form (its "KRVS_Tools" "Barcode" entry marks it), by default drawing a black bar.
+CosObj addBarcodeForm(TestDoc& doc, int page, const char* key,
+                      const std::string& content = "0 0 0 1 k 0 0 30 10 re f\n") {
     CosDoc c = doc.cos();
-    CosObj form = addForm(doc, page, key, "0 0 0 1 k 0 0 30 10 re f\n", CosNewNull());
+    CosObj form = addForm(doc, page, key, content, CosNewNull());
     CosObj tools = dict(c);
     CosObj barcode = dict(c);
     CosDictPutKeyString(barcode, "Replacer", CosNewString(c, false, "VDP", 3));
@@ -372,6 +377,172 @@ TEST(PageContentsRewrite, BarcodeFormsMoveWithTheirGraphicsState) {
         }
         EXPECT_EQ(differing, 0);
         EXPECT_GT(inked, 0);
+    }
+}
+
+// An EAN-8 symbol of the eight digits (check digit included) as filled bars one unit per
+// module, 30 units high, from the origin.
+std::string ean8Content(const std::string& digits) {
+    static const char* const left[10] = {"0001101", "0011001", "0010011", "0111101", "0100011",
+                                         "0110001", "0101111", "0111011", "0110111", "0001011"};
+    std::string bits = "101";
+    for (size_t i = 0; i < 8; ++i) {
+        std::string code = left[digits[i] - '0'];
+        if (i >= 4) // right-hand digits are the left codes inverted
+            for (char& b : code)
+                b = b == '1' ? '0' : '1';
+        bits += code;
+        if (i == 3)
+            bits += "01010";
+    }
+    bits += "101";
+    std::string content = "0 g\n";
+    for (size_t x = 0; x < bits.size();) {
+        if (bits[x] == '0') {
+            ++x;
+            continue;
+        }
+        size_t end = x;
+        while (end < bits.size() && bits[end] == '1')
+            ++end;
+        content += std::to_string(x) + " 0 " + std::to_string(end - x) + " 30 re\n";
+        x = end;
+    }
+    return content + "f\n";
+}
+
+// mutool trace of page 1: every filled path as the marked-content and optional-content layers
+// open around it (outermost first, joined by "/") and its first point.
+std::multiset<std::string> tracedFills(const fs::path& file) {
+    const auto r = fptest::runProgram({"mutool", "trace", file.string(), "1"});
+    std::multiset<std::string> fills;
+    std::vector<std::string> open;
+    std::istringstream in(r.out);
+    const std::regex layer("<layer name=\"([^\"]*)\""),
+        point("<moveto x=\"([^\"]*)\" y=\"([^\"]*)\"");
+    bool inFill = false;
+    std::smatch m;
+    for (std::string line; std::getline(in, line);) {
+        if (std::regex_search(line, m, layer)) {
+            open.push_back(m[1]);
+        } else if (line.find("<end_layer") != std::string::npos && !open.empty()) {
+            open.pop_back();
+        } else if (line.find("<fill_path") != std::string::npos) {
+            inFill = true;
+        } else if (inFill && std::regex_search(line, m, point)) {
+            std::string stack;
+            for (const std::string& n : open)
+                stack += (stack.empty() ? "" : "/") + n;
+            fills.insert(stack + "@" + m[1].str() + "," + m[2].str());
+            inFill = false;
+        }
+    }
+    return fills;
+}
+
+// The text zbar reads on page 1 rendered at 144 dpi ("" for none).
+std::string zbarOfPage(const fs::path& file, const fs::path& dir) {
+    const Gray g = renderGray(file, 1, 144);
+    if (g.pixels.empty())
+        return "render failed";
+    const fs::path image = dir / (file.stem().string() + ".pgm");
+    fptest::writePgm(image, g.width, g.height, g.pixels);
+    return fptest::zbar(image);
+}
+
+// A barcode inside marked content keeps its sections in the trailing stream: the optional
+// content group it belongs to still shows or hides it, its tagged span still encloses it. The
+// sections' tags and property lists travel (named ones through the page's Properties); a
+// section closed before the barcode is not taken along.
+TEST(PageContentsRewrite, BarcodeFormsMoveWithTheirMarkedContent) {
+    if (!fptest::haveProgram("zbarimg"))
+        GTEST_SKIP() << "zbarimg is missing";
+    struct Case {
+        const char* name;
+        const char* content;
+        bool groupOff;
+        const char* trailing; // the trailing stream's line
+        const char* read;     // what zbar reads on the page before and after
+    };
+    const Case cases[] = {
+        {"optional content shown",
+         "0 g 50 50 100 20 re f\n/OC /oc1 BDC q 2 0 0 2 100 300 cm /Bar Do Q EMC\n"
+         "0 g 300 600 20 20 re f\n",
+         false, "/OC /BCmc1 BDC q 2.000 0.000 0.000 2.000 100.000 300.000 cm /BC1 Do Q EMC\n",
+         "96385074"},
+        {"optional content hidden",
+         "0 g 50 50 100 20 re f\n/OC /oc1 BDC q 2 0 0 2 100 300 cm /Bar Do Q EMC\n", true,
+         "/OC /BCmc1 BDC q 2.000 0.000 0.000 2.000 100.000 300.000 cm /BC1 Do Q EMC\n", ""},
+        {"tagged span after a closed paragraph",
+         "/P <</MCID 0>> BDC 0 g 50 50 100 20 re f EMC\n"
+         "/Span <</MCID 1>> BDC q 2 0 0 2 100 300 cm /Bar Do Q EMC\n",
+         false,
+         "/Span << /MCID 1 >> BDC q 2.000 0.000 0.000 2.000 100.000 300.000 cm /BC1 Do Q EMC\n",
+         "96385074"},
+        {"span in a group, clipped, after an artifact",
+         "/Artifact BMC 0 g 50 50 100 20 re f EMC\n"
+         "/OC /oc1 BDC /Span <</MCID 2 /ActualText (96385074)>> BDC q 90 290 200 100 re\nW n "
+         "2 0 0 2 100 300 cm /Bar Do Q EMC EMC\n",
+         false,
+         "/OC /BCmc1 BDC /Span << /MCID 2 /ActualText (96385074) >> BDC q 90 290 200 100 re\nW n "
+         "2.000000 0.000000 0.000000 2.000000 100.000000 300.000000 cm /BC1 Do Q EMC EMC\n",
+         "96385074"},
+        {"section keeping other content",
+         "/OC /oc1 BDC 0 g 50 50 100 20 re f q 2 0 0 2 100 300 cm /Bar Do Q EMC\n", false,
+         "/OC /BCmc1 BDC q 2.000 0.000 0.000 2.000 100.000 300.000 cm /BC1 Do Q EMC\n", "96385074"},
+        {"unbalanced end before the section", "EMC /Tag BMC q 2 0 0 2 100 300 cm /Bar Do Q EMC\n",
+         false, "/Tag BMC q 2.000 0.000 0.000 2.000 100.000 300.000 cm /BC1 Do Q EMC\n",
+         "96385074"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        CosDoc cos = f.doc.cos();
+        addBarcodeForm(f.doc, 0, "Bar", ean8Content("96385074"));
+        CosObj group = dict(cos, true);
+        CosDictPutKeyString(group, "Type", name(cos, "OCG"));
+        CosDictPutKeyString(group, "Name", CosNewString(cos, false, "Codes", 5));
+        CosDictPutKeyString(pageCategory(f.doc, 0, "Properties"), "oc1", group);
+        CosObj groups = CosNewArray(cos, false, 1), off = CosNewArray(cos, false, 1);
+        CosArrayInsert(groups, 0, group);
+        if (c.groupOff)
+            CosArrayInsert(off, 0, group);
+        CosObj config = dict(cos);
+        CosDictPutKeyString(config, "OFF", off);
+        CosObj properties = dict(cos);
+        CosDictPutKeyString(properties, "OCGs", groups);
+        CosDictPutKeyString(properties, "D", config);
+        CosDictPutKeyString(CosDocGetRoot(cos), "OCProperties", properties);
+        setContents(f.doc, 0, c.content);
+        const fs::path before = f.dir / "marked_before.pdf";
+        saveCopy(f.tool, before);
+        ASSERT_TRUE(f.tool.moveBarcodeFormsToEnd(0)) << messages(f.info);
+
+        CosObj page = f.doc.page(0);
+        CosObj contents = CosDictGetKeyString(page, "Contents");
+        ASSERT_EQ(CosObjGetType(contents), CosArray);
+        ASSERT_EQ(CosArrayLength(contents), 2);
+        EXPECT_EQ(streamData(CosArrayGet(contents, 1)), c.trailing);
+        if (std::string(c.trailing).find("BCmc1") != std::string::npos) {
+            CosObj named =
+                dictGet(dictGet(CosDictGetKeyString(page, "Resources"), "Properties"), "BCmc1");
+            EXPECT_TRUE(CosObjGetType(named) == CosDict && CosObjEqual(named, group));
+        }
+        const fs::path after = f.dir / "marked_after.pdf";
+        saveCopy(f.tool, after);
+        EXPECT_EQ(checkAll(after), "");
+        // Every filled path lies in the same layers as before (only the order changed).
+        const std::multiset<std::string> fillsBefore = tracedFills(before);
+        EXPECT_FALSE(fillsBefore.empty());
+        EXPECT_EQ(tracedFills(after), fillsBefore);
+        EXPECT_EQ(zbarOfPage(before, f.dir.path()), c.read);
+        EXPECT_EQ(zbarOfPage(after, f.dir.path()), c.read);
+        const Gray a = renderGray(before, 1, 72), b = renderGray(after, 1, 72);
+        ASSERT_EQ(a.pixels.size(), b.pixels.size());
+        int differing = 0;
+        for (size_t i = 0; i < a.pixels.size(); ++i)
+            differing += std::abs(a.pixels[i] - b.pixels[i]) > 8;
+        EXPECT_EQ(differing, 0);
     }
 }
 
