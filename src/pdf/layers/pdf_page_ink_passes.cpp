@@ -130,7 +130,7 @@ int PDFLayerList::keepOnlyColorants(CosObj resources, bool deep, int n, const AS
             removed += l->keepOnlyColorants(resources, true, n, inks, option, keepClips);
         bool stays = false;
         for (int i = 0; i < n && !stays; ++i)
-            stays = l->paintsColorant(inks[i], option != 0, resources);
+            stays = l->putsInkOn(inks[i], option != 0, resources);
         if (stays && !keepClips && l->isClip() && !l->isPainted())
             stays = false;
         if (stays) {

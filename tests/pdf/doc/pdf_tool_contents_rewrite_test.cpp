@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "pdf/cos/cos_access.h"
 #include "pdf/doc/pdf_tool_util.h"
@@ -98,17 +100,20 @@ TEST(PageContentsRewrite, KeepsOnlyTheNamedColorantAndDropsStalePageData) {
 }
 
 // Filtering to one colorant, on the page and inside a form: Ghostscript's plate of that colorant
-// stays as it was, the plates of the other spot inks are blank (or not made at all). The filter
-// judges colour spaces: keeping a process ink keeps every DeviceCMYK object, so the process
-// plates are blank only when a spot ink is kept.
+// stays as it was, the plates of the other inks are blank (or not made at all). A process ink
+// keeps only the CMYK objects whose component of it is above zero; a kept object mixing two
+// process inks keeps its other ink too (expected mixes).
 TEST(PageContentsRewrite, FilterToOneColorantKeepsOnlyItsPlate) {
     const double gold[4] = {0, 0.3, 0.9, 0.1}, blue[4] = {1, 0.6, 0, 0};
-    auto isProcess = [](const std::string& plate) {
-        return plate == "Cyan" || plate == "Magenta" || plate == "Yellow" || plate == "Black";
+    struct Case {
+        const char* ink;
+        std::vector<std::string> mixed; // plates a kept object also inks
     };
-    for (const char* ink : {"Gold", "Blue", "Black"}) {
-        SCOPED_TRACE(ink);
-        const bool keepsProcess = isProcess(ink);
+    const Case cases[] = {
+        {"Gold", {}}, {"Blue", {}}, {"Black", {"Cyan"}}, {"Cyan", {"Black"}}, {"Magenta", {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.ink);
         Fixture f;
         CosDoc c = f.doc.cos();
         CosObj goldSpace = addSeparationSpace(f.doc, 0, "CSG", "Gold", gold);
@@ -127,12 +132,14 @@ TEST(PageContentsRewrite, FilterToOneColorantKeepsOnlyItsPlate) {
                     "0 1 0 0 k 200 50 100 100 re f\n"
                     "0 0 1 0 k 350 50 100 100 re f\n"
                     "0 0 0 1 k 50 600 200 20 re f\n"
+                    "0.4 0 0 0.6 k 300 600 100 20 re f\n"
+                    "0 0 0 0 k 450 600 100 20 re f\n"
                     "/CSG cs 1 scn 50 400 80 80 re f\n"
                     "/CSB cs 0.7 scn 200 400 80 80 re f\n"
                     "q 1 0 0 1 0 100 cm /Inks Do Q\n");
         const fs::path before = f.dir / "plates_before.pdf";
         saveCopy(f.tool, before);
-        PageFilterParams params{0, true, false, nullptr, false, ink, false};
+        PageFilterParams params{0, true, false, nullptr, false, k.ink, false};
         EXPECT_GT(f.tool.filterPageContents(params), 0) << messages(f.info);
         const fs::path after = f.dir / "plates_after.pdf";
         saveCopy(f.tool, after);
@@ -140,16 +147,14 @@ TEST(PageContentsRewrite, FilterToOneColorantKeepsOnlyItsPlate) {
 
         const SepPlates a = readTiffsepPlates(before, f.dir / "a").at(0);
         const SepPlates b = readTiffsepPlates(after, f.dir / "b").at(0);
-        ASSERT_TRUE(a.count(ink) && b.count(ink));
-        EXPECT_FALSE(blank(a.at(ink)));
-        EXPECT_LT(meanDiff(b.at(ink), a.at(ink)), 0.5);
+        ASSERT_TRUE(a.count(k.ink) && b.count(k.ink));
+        EXPECT_FALSE(blank(a.at(k.ink)));
+        EXPECT_LT(meanDiff(b.at(k.ink), a.at(k.ink)), 0.5);
         for (const auto& [plate, pixels] : b) {
-            if (plate == ink)
+            if (plate == k.ink)
                 continue;
-            if (keepsProcess && isProcess(plate))
-                EXPECT_LT(meanDiff(pixels, a.at(plate)), 0.5) << plate;
-            else
-                EXPECT_TRUE(blank(pixels)) << plate;
+            const bool mixed = std::find(k.mixed.begin(), k.mixed.end(), plate) != k.mixed.end();
+            EXPECT_EQ(blank(pixels), !mixed) << plate;
         }
     }
 }
