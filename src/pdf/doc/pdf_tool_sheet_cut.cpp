@@ -63,6 +63,63 @@ void markCutPage(CosDoc cos, CosObj page, bool keepSheet, const int32_t* pair, i
         pdfDictRemove(piece, "KRVS_CIP3");
 }
 
+// What markCutPage writes on a cut page.
+struct CutMark {
+    bool keepSheet;
+    const int32_t* pair;
+    int32_t order;
+    int fold;
+};
+
+// The pages a cut adds after the sheets, each cut and marked in one step. Unless the cut is
+// kept they are deleted again, so a failed cut leaves the sheets as they were.
+class CutPages {
+public:
+    explicit CutPages(PDFTool& tool) : tool_(tool), first_(tool.numPages()) {}
+    ~CutPages() {
+        if (!kept_ && made_ > 0)
+            tool_.deletePages(first_, first_ + made_ - 1);
+    }
+    CutPages(const CutPages&) = delete;
+    CutPages& operator=(const CutPages&) = delete;
+
+    // A page cut from the sheet (PDFTool::cutSheetPage) and marked; false when either failed
+    // (a host error is reported).
+    bool cut(int32_t sheet, const double clip[4], const double trim[4], int rotation,
+             const SheetCutMargins& margins, bool withBleed, const CutMark& mark) {
+        const int32_t page = tool_.cutSheetPage(sheet, clip, trim, rotation, margins, withBleed);
+        if (page < 0)
+            return false;
+        ++made_;
+        bool ok = true;
+        DURING
+        PageHolder holder(tool_.getPDDoc(), page);
+        markCutPage(PDDocGetCosDoc(tool_.getPDDoc()), holder.obj(), mark.keepSheet, mark.pair,
+                    mark.order, mark.fold);
+        HANDLER
+        tool_.reportPDFLibError(ERRORCODE);
+        ok = false;
+        END_HANDLER
+        return ok;
+    }
+    // A blank page of the boxes at the end (an order no sheet places).
+    bool blank(const double media[4], const double trim[4]) {
+        const int32_t page = tool_.createPage(media, tool_.numPages() - 1);
+        if (page < 0)
+            return false;
+        ++made_;
+        return tool_.setPageBox(page, "TrimBox", trim);
+    }
+    int32_t made() const { return made_; }
+    void keep() { kept_ = true; }
+
+private:
+    PDFTool& tool_;
+    const int32_t first_;
+    int32_t made_ = 0;
+    bool kept_ = false;
+};
+
 } // namespace
 
 int32_t PDFTool::cutSheetPage(int32_t sheet, const double clip[4], const double trim[4],
@@ -140,7 +197,7 @@ bool PDFTool::splitSheetsIntoSpreads(double m1, double m2, double m3, double m4,
 
     const SheetCutMargins margins{m1, m2, m3, m4, trimOnly};
     int kind = 1;
-    int32_t made = 0;
+    CutPages cut(*this);
     bool single = false;
     std::set<int32_t> output;
     for (int32_t s = 0; s < n && ok; ++s) {
@@ -313,32 +370,18 @@ bool PDFTool::splitSheetsIntoSpreads(double m1, double m2, double m3, double m4,
                 single = true;
             if (!item.use && (p < 0 || !items[p].use))
                 continue;
-            const int32_t page = cutSheetPage(s, bc, bt, item.rotate, margins, false);
-            if (page < 0) {
-                ok = false;
-                break;
-            }
-            ++made;
             const int32_t pair[3] = {std::min(item.order, other), std::max(item.order, other),
                                      kind};
-            DURING
-            PageHolder holder(doc_, page);
-            markCutPage(PDDocGetCosDoc(doc_), holder.obj(), false, pair, 0, 0);
-            HANDLER
-            reportPDFLibError(ERRORCODE);
-            ok = false;
-            END_HANDLER
+            ok = cut.cut(s, bc, bt, item.rotate, margins, false, {false, pair, 0, 0});
             if (!ok)
                 break;
         }
     }
-    if (!ok || hasErrors()) {
-        if (made > 0)
-            deletePages(n, n + made - 1);
+    if (!ok || hasErrors())
         return false;
-    }
-    if (made == 0)
+    if (cut.made() == 0)
         return true;
+    cut.keep();
     if (!deletePages(0, n - 1))
         return false;
     sortPagesBySheetOrder();
@@ -357,7 +400,7 @@ bool PDFTool::splitSheetsByFold(const SheetCutMargins& margins) {
     const int32_t n = numPages();
     removeFormCache();
     bool ok = true;
-    int32_t made = 0;
+    CutPages cut(*this);
     int frontRotation = 0;
     for (int32_t s = 0; s < n && ok; ++s) {
         SheetItems sheet;
@@ -422,28 +465,15 @@ bool PDFTool::splitSheetsByFold(const SheetCutMargins& margins) {
                 const bool quarter = frontRotation == 90 || frontRotation == 270;
                 rotation = quarter != (frontRotation == chosen.rotate) ? 360 : 180;
             }
-            const int32_t page = cutSheetPage(s, clip, trim, rotation, margins, !margins.trimOnly);
-            if (page < 0) {
-                ok = false;
-                break;
-            }
-            ++made;
-            DURING
-            PageHolder holder(doc_, page);
-            markCutPage(PDDocGetCosDoc(doc_), holder.obj(), true, nullptr, 0, chosen.fold);
-            HANDLER
-            reportPDFLibError(ERRORCODE);
-            ok = false;
-            END_HANDLER
+            ok = cut.cut(s, clip, trim, rotation, margins, !margins.trimOnly,
+                         {true, nullptr, 0, chosen.fold});
             if (!ok)
                 break;
         }
     }
-    if (!ok || hasErrors()) {
-        if (made > 0)
-            deletePages(n, n + made - 1);
+    if (!ok || hasErrors())
         return false;
-    }
+    cut.keep();
     return deletePages(0, n - 1) && sortSheetPages();
 }
 
@@ -519,15 +549,12 @@ bool PDFTool::splitSheetsByOrder(double m1, double m2, double m3, double m4, boo
         }
     }
     const SheetCutMargins margins{m1, m2, m3, m4, trimOnly};
-    int32_t made = 0;
+    CutPages cut(*this);
     for (int32_t o = lowest; o <= highest && ok; ++o) {
         const Slot& slot = table[static_cast<size_t>(o - lowest)];
         if (!slot.item) {
-            if (!fillMissing)
-                continue;
-            const int32_t page = createPage(blankMedia, numPages() - 1);
-            ok = page >= 0 && setPageBox(page, "TrimBox", blankTrim);
-            made += page >= 0 ? 1 : 0;
+            if (fillMissing)
+                ok = cut.blank(blankMedia, blankTrim);
             continue;
         }
         const SheetItem& it = *slot.item;
@@ -547,24 +574,10 @@ bool PDFTool::splitSheetsByOrder(double m1, double m2, double m3, double m4, boo
                 trim[k + 2] = std::min(trim[k + 2], it.clip[k + 2]);
             }
         }
-        const int32_t page = cutSheetPage(slot.sheet, it.clip, trim, it.rotate, margins, true);
-        if (page < 0) {
-            ok = false;
-            break;
-        }
-        ++made;
-        DURING
-        PageHolder holder(doc_, page);
-        markCutPage(PDDocGetCosDoc(doc_), holder.obj(), false, nullptr, o, 0);
-        HANDLER
-        reportPDFLibError(ERRORCODE);
-        ok = false;
-        END_HANDLER
+        ok = cut.cut(slot.sheet, it.clip, trim, it.rotate, margins, true, {false, nullptr, o, 0});
     }
-    if (!ok || hasErrors()) {
-        if (made > 0)
-            deletePages(n, n + made - 1);
+    if (!ok || hasErrors())
         return false;
-    }
-    return made == 0 || deletePages(0, n - 1);
+    cut.keep();
+    return cut.made() == 0 || deletePages(0, n - 1);
 }
