@@ -5,7 +5,9 @@
 // the same bitmap (whole process: reading the PBM, tracing, writing GeoJSON). Counters: contours
 // and points written.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -112,12 +114,22 @@ void BM_Potrace(benchmark::State& state) {
     Sheet& s = sheet();
     const std::string out = (*s.dir / "potrace.json").string();
     int64_t contours = 0;
+    // potrace's own processor time (user and system), beside our CPU column.
+    auto childSeconds = [] {
+        rusage u{};
+        getrusage(RUSAGE_CHILDREN, &u);
+        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+    };
+    const double before = childSeconds();
     for (auto _ : state) {
         const fptest::RunResult r =
             fptest::runProgram({"potrace", "-b", "geojson", "-o", out, s.pbm});
         if (r.exitCode != 0)
             state.SkipWithError("potrace failed");
     }
+    state.counters["potrace_cpu_ms"] =
+        1000 * (childSeconds() - before) / double(std::max<int64_t>(1, state.iterations()));
     const std::string json = fptest::readFile(out);
     for (size_t at = json.find("[["); at != std::string::npos; at = json.find("[[", at + 2))
         ++contours;
