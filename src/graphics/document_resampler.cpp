@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "base/any_abort.h"
@@ -123,30 +125,40 @@ CosObj newImageStreamFromFile(CosDoc doc, const ImageAttrs& a, int components, i
     return result;
 }
 
-// Attributes of an image for this run. A JPEG 2000 image that leaves its colour space and
-// depth to its data gets them from its codestream (8-bit gray, RGB or CMYK without an alpha
-// channel in the data), so that it can be judged and resampled like others.
+// Attributes of an image for this run. The host hands out JPEG 2000 data decoded to 8-bit
+// samples of the colorants whatever the codestream's depth (BitsPerComponent does not apply to
+// them), so such an image is read as 8-bit. One that leaves its colour space to its data gets
+// it from the data (gray, RGB or CMYK without an alpha channel), so that it can be judged and
+// resampled like others.
 bool readImageAttrs(CosObj image, ImageAttrs* a) {
     if (!pdfReadImageAttrs(image, CosNewNull(), CosNewNull(), false, a))
         return false;
-    if (a->imageMask || CosObjGetType(a->colorSpace) != CosNull ||
-        std::strcmp(filterName(a->filter), "JPXDecode") != 0 ||
+    if (a->imageMask || std::strcmp(filterName(a->filter), "JPXDecode") != 0 ||
         (CosObjGetType(a->filter) == CosArray && CosArrayLength(a->filter) != 1) ||
         pdfGetInt(pdfDictGet(image, "SMaskInData")) != 0)
         return true;
-    std::vector<uint8_t> head(65536);
-    ASTArraySize got = 0;
+    if (CosObjGetType(a->colorSpace) != CosNull) {
+        a->bits = 8;
+        return true;
+    }
+    int components = 0, bits = 0;
+    bool known = false;
     if (!pdfTry([&] {
             ASStm raw = pdfOpenRawStream(image);
             if (!raw)
                 return;
-            got = ASStmRead(reinterpret_cast<char*>(head.data()), 1, ASTArraySize(head.size()), raw);
-            ASStmClose(raw);
+            // Closed also when a read raises.
+            std::unique_ptr<std::remove_pointer_t<ASStm>, void (*)(ASStm)> hold(
+                raw, [](ASStm stm) { pdfTry([&] { ASStmClose(stm); }); });
+            known = jpxStreamFormat(
+                [raw](uint8_t* to, size_t n) {
+                    const ASTArraySize got =
+                        ASStmRead(reinterpret_cast<char*>(to), 1, ASTArraySize(n), raw);
+                    return got > 0 ? size_t(got) : size_t(0);
+                },
+                components, bits);
         }) ||
-        got <= 0)
-        return true;
-    int components = 0, bits = 0;
-    if (!jpxSampleFormat(head.data(), size_t(got), components, bits) || bits != 8)
+        !known)
         return true;
     static const char* const kSpaces[5] = {"", "DeviceGray", "", "DeviceRGB", "DeviceCMYK"};
     a->colorSpaceAtom = ASAtomFromString(kSpaces[components]);
@@ -393,6 +405,108 @@ bool jpxSampleFormat(const uint8_t* p, size_t n, int& components, int& bits) {
     return true;
 }
 
+
+bool jpxStreamFormat(const std::function<size_t(uint8_t*, size_t)>& read, int& components,
+                     int& bits) {
+    // Up to n bytes, fewer only at the end of the stream.
+    auto take = [&](uint8_t* to, size_t n) {
+        size_t got = 0;
+        while (got < n) {
+            const size_t k = read(to + got, n - got);
+            if (k == 0)
+                break;
+            got += k;
+        }
+        return got;
+    };
+    auto skip = [&](uint64_t n) {
+        uint8_t scratch[16384];
+        while (n > 0) {
+            const size_t k = read(scratch, size_t(std::min<uint64_t>(n, sizeof scratch)));
+            if (k == 0)
+                return false;
+            n -= k;
+        }
+        return true;
+    };
+    auto be = [](const uint8_t* p, int bytes) {
+        uint64_t v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v = v << 8 | p[i];
+        return v;
+    };
+    constexpr size_t kHead = 65536; // the SIZ marker of up to 16,384 components fits
+    std::vector<uint8_t> head(kHead);
+    size_t got = take(head.data(), 12);
+    const bool jp2 = got == 12 && be(head.data(), 4) == 12 && std::memcmp(&head[4], "jP  ", 4) == 0;
+    int colourCount = 0; // components the colour specification names; -1 none of ours
+    if (jp2) {
+        for (;;) {
+            uint8_t box[16];
+            if (take(box, 8) != 8)
+                return false;
+            uint64_t length = be(box, 4);
+            uint64_t header = 8;
+            if (length == 1) {
+                if (take(box + 8, 8) != 8)
+                    return false;
+                length = be(box + 8, 8);
+                header = 16;
+            }
+            const bool toEnd = length == 0;
+            if (!toEnd && length < header)
+                return false;
+            const uint64_t body = toEnd ? UINT64_MAX : length - header;
+            const char* type = reinterpret_cast<const char*>(box + 4);
+            if (std::memcmp(type, "pclr", 4) == 0)
+                return false;
+            if (std::memcmp(type, "jp2h", 4) == 0)
+                continue; // its sub-boxes are walked as boxes of the file
+            if (std::memcmp(type, "jp2c", 4) == 0)
+                break;
+            if (toEnd)
+                return false; // the last box, and no codestream
+            if (std::memcmp(type, "colr", 4) == 0 && colourCount == 0) {
+                // METH, PREC, APPROX, then an enumerated space for method 1.
+                uint8_t c[7] = {};
+                const size_t n = size_t(std::min<uint64_t>(body, 7));
+                if (take(c, n) != n)
+                    return false;
+                const uint64_t space = n == 7 && c[0] == 1 ? be(c + 3, 4) : 0;
+                colourCount = space == 16 || space == 18 ? 3 : space == 17 ? 1 : space == 12 ? 4 : -1;
+                if (!skip(body - n))
+                    return false;
+                continue;
+            }
+            if (std::memcmp(type, "cdef", 4) == 0) {
+                // N, then per channel its index, type and association: type 0 is a colour.
+                uint8_t n[2];
+                if (body < 2 || take(n, 2) != 2)
+                    return false;
+                const uint64_t channels = be(n, 2);
+                if (body < 2 + 6 * channels)
+                    return false;
+                for (uint64_t k = 0; k < channels; ++k) {
+                    uint8_t c[6];
+                    if (take(c, 6) != 6)
+                        return false;
+                    if (be(c + 2, 2) != 0)
+                        return false;
+                }
+                if (!skip(body - 2 - 6 * channels))
+                    return false;
+                continue;
+            }
+            if (!skip(body))
+                return false;
+        }
+        got = 0;
+    }
+    got += take(head.data() + got, kHead - got);
+    if (!jpxSampleFormat(head.data(), got, components, bits))
+        return false;
+    return colourCount == 0 || colourCount == components;
+}
 
 int32_t scalerKindFor(int32_t mode, double s, bool oneBit) {
     switch (mode) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "fpsdk/calls.h"
@@ -56,6 +57,14 @@ CosObj recompressImage(AnyInfo* info, CosDoc doc, const ImageAttrs& attrs, int32
 // from these bytes or the samples are no plain device colours (a palette, subsampled, signed
 // or mixed-depth components, other than 1, 3 or 4 components).
 bool jpxSampleFormat(const uint8_t* bytes, size_t length, int& components, int& bits);
+
+// The same for a whole stream read through `read` (fills up to n bytes, returns how many; 0 at
+// the end): the boxes of a JP2 file ahead of the codestream are read past however long they
+// are (metadata, ICC profiles). A JP2 file is also refused when its header says the samples
+// are no plain device colours: a palette, a channel that is not a colour (opacity), or a
+// colour specification other than sRGB, sYCC, greyscale or CMYK with as many components.
+bool jpxStreamFormat(const std::function<size_t(uint8_t*, size_t)>& read, int& components,
+                     int& bits);
 
 // The filter kind of the scaler for a mode at scale s (1-bit images: nearest in mode 1).
 int32_t scalerKindFor(int32_t mode, double scale, bool oneBit);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -1318,4 +1319,168 @@ open(d + '/short-box.jp2', 'wb').write(data[:12] + (4).to_bytes(4, 'big') + b'ft
             EXPECT_TRUE(b >= 1 && b <= 38);
         }
     }
+}
+
+namespace {
+
+// JPEG 2000 files for the stream reader and the run: Pillow's images, and boxes written here
+// around them. Writes into the directory: deep.j2k (16-bit gray codestream), deep.jp2, rgb.jp2,
+// rgba.jp2, long.jp2 (rgb.jp2 with 100 KiB of XML and a 70 KiB box of the 64-bit length form
+// ahead of its header box), icc.jp2 (rgb.jp2 with a real sRGB ICC profile as its colour
+// specification, behind 100 KiB of XML), palette.jp2 (a palette box in its header), cut.jp2
+// (long.jp2 cut within the XML) and tail.jp2 (a last XML box of length 0, no codestream).
+const char* kJpxFiles = R"(
+import sys, io, numpy as np
+from PIL import Image
+d = sys.argv[1]
+y, x = np.mgrid[0:600, 0:600]
+rgb = np.stack([x * 255 // 599, y * 255 // 599, np.full_like(x, 90)], -1).astype(np.uint8)
+g16 = (x * 65535 // 599).astype(np.uint16)
+def encoded(img, **kw):
+    b = io.BytesIO()
+    img.save(b, format='JPEG2000', quality_mode='dB', quality_layers=[48], **kw)
+    return b.getvalue()
+def box(kind, body):
+    return (len(body) + 8).to_bytes(4, 'big') + kind + body
+def xlbox(kind, body):
+    return (1).to_bytes(4, 'big') + kind + (len(body) + 16).to_bytes(8, 'big') + body
+def ahead(data, *boxes):
+    at = data.index(b'jp2h') - 4
+    return data[:at] + b''.join(boxes) + data[at:]
+def header_edit(data, edit):
+    at = data.index(b'jp2h') - 4
+    n = int.from_bytes(data[at:at + 4], 'big')
+    return data[:at] + box(b'jp2h', edit(data[at + 8:at + n])) + data[at + n:]
+def with_icc(header):
+    c = header.index(b'colr') - 4
+    n = int.from_bytes(header[c:c + 4], 'big')
+    profile = open('/usr/share/color/icc/sRGB.icc', 'rb').read()
+    return header[:c] + box(b'colr', b'\x02\x00\x00' + profile) + header[c + n:]
+xml = box(b'xml ', b'<x>' + b'a' * 100000 + b'</x>')
+files = {
+    'deep.j2k': encoded(Image.fromarray(g16, 'I;16'), no_jp2=True),
+    'deep.jp2': encoded(Image.fromarray(g16, 'I;16')),
+    'rgb.jp2': encoded(Image.fromarray(rgb)),
+    'rgba.jp2': encoded(Image.fromarray(np.dstack([rgb, rgb[..., 0]]), 'RGBA')),
+}
+files['long.jp2'] = ahead(files['rgb.jp2'], xml, xlbox(b'uuid', bytes(16) + b'\x01' * 70000))
+files['icc.jp2'] = header_edit(ahead(files['rgb.jp2'], xml), with_icc)
+files['palette.jp2'] = header_edit(files['rgb.jp2'],
+                                   lambda h: box(b'pclr', b'\0\0\0') + h)
+files['cut.jp2'] = files['long.jp2'][:50000]
+files['tail.jp2'] = files['rgb.jp2'][:files['rgb.jp2'].index(b'jp2h') - 4] + \
+    (0).to_bytes(4, 'big') + b'xml ' + b'<x/>'
+for name, data in files.items():
+    open(d + '/' + name, 'wb').write(data)
+)";
+
+} // namespace
+
+TEST(DocumentResampler, Jpeg2000StreamsAreJudgedPastLongBoxes) {
+    // Read in pieces of 1 to 9 bytes: the reader walks past boxes of any length to the
+    // codestream, and refuses what the host's 8-bit colorant samples cannot stand for.
+    fptest::TempDir dir;
+    const auto made = rasteroracle::runScript(dir, kJpxFiles, {dir.path().string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    struct Case {
+        const char* file;
+        bool known;
+        int components, bits;
+    } cases[] = {
+        {"deep.j2k", true, 1, 16},     {"deep.jp2", true, 1, 16},    {"rgb.jp2", true, 3, 8},
+        {"long.jp2", true, 3, 8},      {"rgba.jp2", false, 0, 0},    {"icc.jp2", false, 0, 0},
+        {"palette.jp2", false, 0, 0},  {"cut.jp2", false, 0, 0},     {"tail.jp2", false, 0, 0},
+    };
+    std::mt19937 rng(30);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string data = fptest::readFile(dir / c.file);
+        size_t at = 0;
+        auto read = [&](uint8_t* to, size_t n) {
+            const size_t k = std::min({n, data.size() - at, size_t(1 + rng() % 9)});
+            std::memcpy(to, data.data() + at, k);
+            at += k;
+            return k;
+        };
+        int components = -1, bits = -1;
+        EXPECT_EQ(jpxStreamFormat(read, components, bits), c.known);
+        if (c.known) {
+            EXPECT_EQ(components, c.components);
+            EXPECT_EQ(bits, c.bits);
+        }
+    }
+    // The old reader of the first 64 KiB could not tell the long file.
+    const std::string longFile = fptest::readFile(dir / "long.jp2");
+    int k = 0, b = 0;
+    EXPECT_FALSE(jpxSampleFormat(reinterpret_cast<const uint8_t*>(longFile.data()), 65536, k, b));
+}
+
+TEST(DocumentResampler, Jpeg2000ImagesOfSixteenBitsAndLongHeadersAreResampled) {
+    // At 300 ppi, boxed to 150 ppi: a 16-bit gray codestream without ColorSpace, a 16-bit JP2
+    // saying DeviceGray and BitsPerComponent 16 (which JPEG 2000 data ignore), and an RGB JP2
+    // whose header lies behind 170 KiB of other boxes are read as the 8-bit samples the host
+    // decodes them to and halve. An RGB JP2 with an ICC profile and an RGBA one (no
+    // SMaskInData), both without ColorSpace, stay as they are, without an error. The page
+    // renders as before.
+    fptest::TempDir dir;
+    const auto made = rasteroracle::runScript(dir, kJpxFiles, {dir.path().string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    const fs::path source = dir / "jpx.pdf", result = dir / "jpx-out.pdf";
+    const auto placed = rasteroracle::runScript(dir, R"(
+import sys, pikepdf
+d = sys.argv[1]
+pdf = pikepdf.new()
+page = pdf.add_blank_page(page_size=(612, 792))
+def jpx(name, **extra):
+    s = pikepdf.Stream(pdf, open(d + '/' + name, 'rb').read())
+    s.Type, s.Subtype, s.Filter = pikepdf.Name.XObject, pikepdf.Name.Image, pikepdf.Name.JPXDecode
+    s.Width, s.Height = 600, 600
+    for k, v in extra.items():
+        s[pikepdf.Name('/' + k)] = v
+    return s
+page.obj.Resources = pikepdf.Dictionary(XObject=pikepdf.Dictionary(
+    D=jpx('deep.j2k'),
+    E=jpx('deep.jp2', ColorSpace=pikepdf.Name.DeviceGray, BitsPerComponent=16),
+    L=jpx('long.jp2'), I=jpx('icc.jp2'), A=jpx('rgba.jp2')))
+page.obj.Contents = pdf.make_stream(
+    b'q 144 0 0 144 36 600 cm /D Do Q q 144 0 0 144 236 600 cm /E Do Q'
+    b' q 144 0 0 144 436 600 cm /L Do Q q 144 0 0 144 36 400 cm /I Do Q'
+    b' q 144 0 0 144 236 400 cm /A Do Q')
+pdf.save(sys.argv[2])
+)",
+                                                {dir.path().string(), source.string()});
+    ASSERT_EQ(placed.exitCode, 0) << placed.out;
+    ASSERT_EQ(doctest::checkAll(source), "");
+    auto listed = [](const fs::path& file) {
+        std::vector<std::string> rows;
+        std::istringstream in(fptest::runProgram({"pdfimages", "-list", file.string()}).out);
+        std::string line;
+        for (int n = 0; std::getline(in, line); ++n)
+            if (n >= 2) {
+                std::istringstream f(line);
+                std::string page, num, type, width, height, color, comp, bpc, enc;
+                f >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc;
+                // poppler's own complaints about bare codestreams come between the rows.
+                if (page == "1")
+                    rows.push_back(type + " " + width + " " + color + " " + bpc + " " + enc);
+            }
+        return rows;
+    };
+    const std::vector<std::string> before = listed(source);
+    ASSERT_EQ(before.size(), 5u);
+    ResampleRun run(source);
+    int32_t count = 0;
+    ASSERT_TRUE(run.resample(false, &count)) << doctest::messages(run.on.info);
+    EXPECT_EQ(count, 3) << doctest::messages(run.on.info);
+    EXPECT_EQ(doctest::messages(run.on.info), "");
+    doctest::saveCopy(*run.on.tool, result);
+    EXPECT_EQ(doctest::checkAll(result), "");
+    EXPECT_EQ(listed(result), (std::vector<std::string>{"image 300 gray 8 image",
+                                                        "image 300 gray 8 image",
+                                                        "image 300 rgb 8 image", before[3],
+                                                        before[4]}));
+    const doctest::Gray a = doctest::renderGray(source, 1, 72);
+    const doctest::Gray b = doctest::renderGray(result, 1, 72);
+    EXPECT_LT(meanDifference(a, b), 1.5);
+    EXPECT_EQ(doctest::qpdfJson(result).find("KRVSRes"), std::string::npos);
 }
