@@ -183,6 +183,9 @@ private:
     // A copy of a Separation/DeviceN image of process colorants as a DeviceCMYK image, when the
     // set's CMYK image profile is to take it; null otherwise.
     CosObj gatherProcessImage(CosObj image);
+    // A copy of the image in the device space that the ignore options put for its space; null
+    // when they leave the space.
+    CosObj replaceImageSpace(CosObj image);
     bool convertImageSamples(CosObj image, int plate, CosObj* out, bool* changed);
     void finalImageColours(CosObj image, CosObj* out, bool* changed);
     // The converted image's view alternate from its 8-bit samples in space.
@@ -205,6 +208,10 @@ private:
     // The Separation of one plate in which an object that paints no ink is painted again at
     // tint 0 (its "KRVS_OP" decides); false for none.
     bool chooseOverprintInk(PDFCSpace& space, CosObj object, PDFCSpace& ink);
+    // Under the set's ignore options a calibrated, Lab or ICC-based space (or such a space one
+    // level down: a DeviceN's process space, a Separation/DeviceN alternate, an Indexed base)
+    // becomes the device space of its kind, in new arrays; true when anything was replaced.
+    bool replaceByDeviceSpace(PDFCSpace& space);
     // Samples of a planned Separation/DeviceN image as 8-bit samples of the plan's output space.
     bool convertPlannedSamples(ColorantPlan& plan, int bits, int width, int height,
                                const double* decode, const uint8_t* source,

@@ -145,6 +145,38 @@ void zeroSampleConverter(const double*, double* out, ASInt32) {
     out[0] = 0;
 }
 
+// The device space that stands for a calibrated, Lab or ICC-based space under the set's ignore
+// options, or kUnset.
+ASInt32 ignoredAs(const CmmPara& para, PDFCSpace& s) {
+    const ASInt32 k = s.kind();
+    if (k != PDFCSpace::kCalGray && k != PDFCSpace::kCalRGB && k != PDFCSpace::kICCBased &&
+        k != PDFCSpace::kLab)
+        return PDFCSpace::kUnset;
+    if (para.ignoreRGB && s.isRGB())
+        return PDFCSpace::kDeviceRGB;
+    if (para.ignoreGray && s.isGray())
+        return PDFCSpace::kDeviceGray;
+    if (para.ignoreCMYK && s.isCMYK())
+        return PDFCSpace::kDeviceCMYK;
+    return PDFCSpace::kUnset;
+}
+
+CosObj deviceName(CosDoc doc, ASInt32 kind) {
+    return CosNewName(doc, false,
+                      atom(kind == PDFCSpace::kDeviceCMYK  ? "DeviceCMYK"
+                           : kind == PDFCSpace::kDeviceRGB ? "DeviceRGB"
+                                                           : "DeviceGray"));
+}
+
+// A new array holding the elements of a, element i replaced by value.
+CosObj arrayWith(CosDoc doc, CosObj a, int i, CosObj value) {
+    const int n = CosArrayLength(a);
+    CosObj copy = CosNewArray(doc, false, n);
+    for (int k = 0; k < n; ++k)
+        CosArrayPut(copy, k, k == i ? value : CosArrayGet(a, k));
+    return copy;
+}
+
 } // namespace
 
 // ---- Colour-space resources ----
@@ -451,17 +483,45 @@ bool CMMPage::convertGrayThroughCMYK(int transform, int bits, int width, int hei
 bool CMMPage::convertImage(CosObj image, int plate, CosObj* out, bool* changed) {
     *changed = false;
     *out = CosNewNull();
+    // Under the set's ignore options calibrated and ICC-based spaces are read as device spaces:
+    // a copy of the image carries the device space (and so does its view alternate).
+    const CosObj replaced = replaceImageSpace(image);
+    if (CosObjGetType(replaced) == CosStream)
+        image = replaced;
     // Images of process colorants alone are gathered into CMYK samples by their colorant names
     // first, so that they go through the CMYK image profile rather than their tint transforms.
     CosObj gathered = plate < 0 ? gatherProcessImage(image) : CosNewNull();
-    if (CosObjGetType(gathered) != CosStream)
-        return convertImageSamples(image, plate, out, changed);
-    const bool ok = convertImageSamples(gathered, plate, out, changed);
-    if (!*changed) {
-        *out = gathered;
+    if (CosObjGetType(gathered) == CosStream)
+        image = gathered;
+    const bool ok = convertImageSamples(image, plate, out, changed);
+    if (!*changed && (CosObjGetType(gathered) == CosStream || CosObjGetType(replaced) == CosStream)) {
+        *out = image;
         *changed = true;
     }
     return ok;
+}
+
+CosObj CMMPage::replaceImageSpace(CosObj image) {
+    PDFXImage ximage(ASAtomNull, image, nullptr);
+    if (ximage.attrs().imageMask || !ximage.colorSpace())
+        return CosNewNull();
+    PDFCSpace space(*ximage.colorSpace());
+    if (!replaceByDeviceSpace(space))
+        return CosNewNull();
+    const CosObj value = space.isDevice() ? deviceName(cos_, space.kind()) : space.object();
+    const CosObj old = pdfDictGet(image, "ColorSpace");
+    CosObj copy = pdfCopyStream(cos_, image);
+    pdfDictPut(copy, "ColorSpace", value);
+    for (const char* key : {"KRVS_ViewAlternate", "DIRA_ViewAlternate"}) {
+        CosObj view = pdfDictGet(image, key);
+        if (CosObjGetType(view) != CosStream ||
+            !CosObjEqual(pdfDictGet(view, "ColorSpace"), old))
+            continue;
+        CosObj viewCopy = pdfCopyStream(cos_, view);
+        pdfDictPut(viewCopy, "ColorSpace", value);
+        pdfDictPut(copy, key, viewCopy);
+    }
+    return copy;
 }
 
 CosObj CMMPage::gatherProcessImage(CosObj image) {
@@ -1083,6 +1143,58 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
 
 // ---- Shadings ----
 
+bool CMMPage::replaceByDeviceSpace(PDFCSpace& space) {
+    if (!para_->ignoreCMYK && !para_->ignoreRGB && !para_->ignoreGray)
+        return false;
+    const ASInt32 own = ignoredAs(*para_, space);
+    if (own != PDFCSpace::kUnset) {
+        space.setDeviceSpace(own);
+        space.read(ASAtomNull, deviceName(cos_, own));
+        return true;
+    }
+    CosObj array = space.object();
+    if (CosObjGetType(array) != CosArray)
+        return false;
+    // One level down: the process space a DeviceN names, the alternate of a Separation or
+    // DeviceN, the base of an Indexed space; the source's arrays stay as they are.
+    PDFCSpace inner;
+    CosObj fresh = CosNewNull();
+    if (space.kind() == PDFCSpace::kDeviceN && space.getNChannelProcess(&inner, nullptr) &&
+        inner.kind() != PDFCSpace::kUnset) {
+        const ASInt32 k = ignoredAs(*para_, inner);
+        CosObj attrs = CosArrayLength(array) > 4 ? CosArrayGet(array, 4) : CosNewNull();
+        CosObj process = pdfDictGet(attrs, "Process");
+        if (k != PDFCSpace::kUnset && CosObjGetType(process) == CosDict) {
+            CosObj newProcess = pdfCopyDict(cos_, process);
+            pdfDictPut(newProcess, "ColorSpace", deviceName(cos_, k));
+            CosObj newAttrs = pdfCopyDict(cos_, attrs);
+            pdfDictPut(newAttrs, "Process", newProcess);
+            fresh = arrayWith(cos_, array, 4, newAttrs);
+        }
+    }
+    if (CosObjGetType(fresh) == CosNull && space.IsSeparationOrDeviceN() &&
+        CosArrayLength(array) > 2) {
+        PDFCSpace alternate;
+        alternate.read(ASAtomNull, CosArrayGet(array, 2));
+        const ASInt32 k = ignoredAs(*para_, alternate);
+        if (k != PDFCSpace::kUnset)
+            fresh = arrayWith(cos_, array, 2, deviceName(cos_, k));
+    }
+    if (CosObjGetType(fresh) == CosNull && space.kind() == PDFCSpace::kIndexed &&
+        CosArrayLength(array) > 1) {
+        PDFCSpace base;
+        if (space.getAlternate(base)) {
+            const ASInt32 k = ignoredAs(*para_, base);
+            if (k != PDFCSpace::kUnset)
+                fresh = arrayWith(cos_, array, 1, deviceName(cos_, k));
+        }
+    }
+    if (CosObjGetType(fresh) == CosNull)
+        return false;
+    space.read(ASAtomNull, fresh);
+    return true;
+}
+
 bool CMMPage::chooseOverprintInk(PDFCSpace& space, CosObj object, PDFCSpace& ink) {
     CosObj op = pdfDictGet(object, "KRVS_OP");
     const bool present = CosObjGetType(op) == CosBoolean;
@@ -1127,9 +1239,18 @@ bool CMMPage::convertShading(PDFShade& shade, CosObj pattern, CosObj* out, bool*
     PDFCSpace space(*source);
     if (PDFCSpace* def = getDefaultSpace(space))
         space.CopyFrom(*def);
+    // Under the set's ignore options calibrated and ICC-based spaces are read as device spaces.
+    const bool replacedSpace = replaceByDeviceSpace(space);
     if (space.kind() == PDFCSpace::kIndexed || space.kind() == PDFCSpace::kPattern ||
-        space.kind() == PDFCSpace::kUnset)
+        space.kind() == PDFCSpace::kUnset) {
+        if (replacedSpace) {
+            *out = CosObjGetType(shade.object()) == CosStream ? pdfCopyStream(cos_, shade.object())
+                                                              : pdfCopyDict(cos_, shade.object());
+            pdfDictPut(*out, "ColorSpace", space.object());
+            ++shadingCount_;
+        }
         return true;
+    }
     int intent = 5;
     CosObj ri = pdfDictGet(shade.object(), "KRVS_RI");
     if (CosObjGetType(ri) == CosName)
@@ -1259,6 +1380,15 @@ bool CMMPage::convertShading(PDFShade& shade, CosObj pattern, CosObj* out, bool*
             pdfDictRemove(shade.object(), "KRVS_OP");
             return true;
         }
+    }
+
+    if (!fresh && replacedSpace) {
+        CosObj copy = CosObjGetType(shade.object()) == CosStream
+                          ? pdfCopyStream(cos_, shade.object())
+                          : pdfCopyDict(cos_, shade.object());
+        pdfDictPut(copy, "ColorSpace",
+                   space.isDevice() ? deviceName(cos_, space.kind()) : space.object());
+        fresh.reset(PDFShade::create(ASAtomNull, copy));
     }
 
     // Shadings that paint no ink (all None, or process colours the colorant map drops) are

@@ -259,3 +259,116 @@ TEST(CMMShadings, ShadingsPaintingNoInkArePaintedAgainAtTintZero) {
             EXPECT_NEAR(p.at("Cyan")[0], c.cyanUnder, 2.5 / 255);
     }
 }
+
+namespace {
+
+CosObj iccSpace(CosDoc d, const char* file, int n) {
+    std::string bytes = fptest::readFile(file);
+    CosObj attrs = dict(d);
+    CosDictPutKeyString(attrs, "N", integer(d, n));
+    CosObj icc = CosNewArray(d, false, 2);
+    CosArrayPut(icc, 0, name(d, "ICCBased"));
+    CosArrayPut(icc, 1, stream(d, bytes, attrs));
+    return icc;
+}
+
+} // namespace
+
+// Under the ignore options an ICC-based space is read as the device space of its kind: its
+// colours go through the set's profile for that kind, not the embedded one; a space that does
+// not convert otherwise still gets the device space (one level down too).
+TEST(CMMShadings, IgnoreOptionsReadICCSpacesAsDeviceSpaces) {
+    const char* adobe = "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc";
+    const std::string gray = gsProfile("default_gray.icc");
+    struct Case {
+        const char* label;
+        bool ignoreRGB, ignoreGray;
+        const char* through; // the profile the colours go through; null: not converted
+        const char* result;  // the shading's and image's space, or their alternate
+    };
+    const Case cases[] = {
+        {"embedded profile", false, false, adobe, "DeviceCMYK"},
+        {"ignoreRGB", true, false, kSRGB, "DeviceCMYK"},
+        {"ignoreGray, spot alternate", false, true, nullptr, "DeviceGray"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        e.para.ignoreRGB = c.ignoreRGB;
+        e.para.ignoreGray = c.ignoreGray;
+        e.para.spotMap = true;
+        e.para.spotNames = {"Gold"};
+        const bool spot = c.through == nullptr;
+        CosObj space;
+        if (spot) {
+            // A kept spot over an ICC gray alternate.
+            space = CosNewArray(d, false, 4);
+            CosArrayPut(space, 0, name(d, "Separation"));
+            CosArrayPut(space, 1, name(d, "Gold"));
+            CosArrayPut(space, 2, iccSpace(d, gray.c_str(), 1));
+            CosObj fn = dict(d);
+            CosDictPutKeyString(fn, "FunctionType", integer(d, 2));
+            CosDictPutKeyString(fn, "Domain", numbers(d, {0, 1}));
+            CosDictPutKeyString(fn, "C0", numbers(d, {1}));
+            CosDictPutKeyString(fn, "C1", numbers(d, {0.3}));
+            CosDictPutKeyString(fn, "N", integer(d, 1));
+            CosArrayPut(space, 3, fn);
+        } else {
+            space = iccSpace(d, adobe, 3);
+        }
+        const std::vector<double> c0 = spot ? std::vector<double>{0.2}
+                                            : std::vector<double>{0.3, 0.8, 0.1};
+        const std::vector<double> c1 = spot ? std::vector<double>{0.9}
+                                            : std::vector<double>{0.9, 0.2, 0.6};
+        resourcesWith(e.doc, 0, "Shading", "Sh0", axialShading(d, space, c0, c1));
+        CosObj imageAttrs = dict(d);
+        CosDictPutKeyString(imageAttrs, "Type", name(d, "XObject"));
+        CosDictPutKeyString(imageAttrs, "Subtype", name(d, "Image"));
+        CosDictPutKeyString(imageAttrs, "Width", integer(d, 1));
+        CosDictPutKeyString(imageAttrs, "Height", integer(d, 1));
+        CosDictPutKeyString(imageAttrs, "BitsPerComponent", integer(d, 8));
+        CosDictPutKeyString(imageAttrs, "ColorSpace", space);
+        const std::string pixel = spot ? std::string("\x33", 1) : std::string("\x4d\xcc\x1a", 3);
+        CosObj image = stream(d, pixel, imageAttrs);
+        resourcesWith(e.doc, 0, "XObject", "Im0", image);
+        setContents(e.doc, 0,
+                    "q 0 0 100 100 re W n /Sh0 sh Q q 100 0 0 100 200 0 cm /Im0 Do Q\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        EXPECT_EQ(e.shadings, 1);
+        EXPECT_EQ(e.images, 1);
+        CosObj sh = resourceOf(e.doc, 0, "Shading", "Sh0");
+        CosObj im = resourceOf(e.doc, 0, "XObject", "Im0");
+        for (CosObj made : {sh, im}) {
+            CosObj result = CosDictGetKeyString(made, "ColorSpace");
+            if (spot) {
+                ASSERT_EQ(CosObjGetType(result), CosArray);
+                EXPECT_EQ(atomText(CosArrayGet(result, 1)), "Gold");
+                EXPECT_EQ(atomText(CosArrayGet(result, 2)), c.result);
+            } else {
+                EXPECT_EQ(atomText(result), c.result);
+            }
+        }
+        // The sources keep their own spaces.
+        EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(image, "ColorSpace"), space));
+        if (!spot) {
+            for (int end = 0; end < 2; ++end) {
+                SCOPED_TRACE(end);
+                expectNear(colourAt(sh, end, 4), transicc(c.through, fogra(), 1, end ? c1 : c0),
+                           0.01);
+            }
+            const std::string samples = streamData(im);
+            ASSERT_EQ(samples.size(), 4u);
+            const auto want = transicc(c.through, fogra(), 1,
+                                       {0x4d / 255.0, 0xcc / 255.0, 0x1a / 255.0});
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(static_cast<unsigned char>(samples[k]) / 255.0, want[k],
+                            1.0 / 255 + 0.006);
+        } else {
+            EXPECT_EQ(streamData(im), pixel);
+        }
+        const fs::path file = e.dir / "ignore.pdf";
+        e.doc.save(file);
+        EXPECT_EQ(checkAll(file), "");
+    }
+}
