@@ -372,3 +372,92 @@ TEST(CMMShadings, IgnoreOptionsReadICCSpacesAsDeviceSpaces) {
         EXPECT_EQ(checkAll(file), "");
     }
 }
+
+namespace {
+
+// Mean and 99th percentile of CIEDE2000 between two CMYK renderings (delta_e.py).
+std::pair<double, double> deltaE(const std::string& press, const fs::path& ref,
+                                 const fs::path& ours, const fs::path& mask) {
+    auto r = fptest::runProgram({fptest::python3(),
+                                 (fptest::sourceDir() / "tests/colormatch/delta_e.py").string(),
+                                 press, mask.string(), ref.string(), ours.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    double mean = 99, p99 = 99;
+    std::istringstream(r.out) >> mean >> p99;
+    return {mean, p99};
+}
+
+fptest::RunResult gs36(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-r36"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return fptest::runProgram(argv);
+}
+
+} // namespace
+
+// Patch meshes whose corners lie far apart in colour: converted corners blended bilinearly
+// would leave the converted colours inside; the patches are split (exactly) before conversion
+// and come out as tensor patches.
+TEST(CMMShadings, LargePatchesAreSplitBeforeConversion) {
+    struct Case {
+        const char* label;
+        int type;
+        // Each record: flag, then points (x, y in 0..255 of the page), then colours (r, g, b).
+        std::vector<std::vector<int>> records;
+    };
+    const Case cases[] = {
+        {"Coons patch with curved edges",
+         6,
+         {{0,   20, 20,  5,   92,  35,  163, 20,  235, 92,  250, 163, 235, 235, 235, 235, 163,
+           250, 92,  235, 20,  163, 20,  92,  5,   255, 0,   0,   0,   255, 255, 255, 255, 0,
+           0,   0,   255}}},
+        {"tensor patches sharing an edge",
+         7,
+         {{0,   20,  20,  56,  20, 92,  20,  128, 20,  128, 92,  128, 163, 128, 235,
+           92,  235, 56,  235, 20, 235, 20,  163, 20,  92,  56,  92,  92,  92,  92,
+           163, 56,  163, 255, 0,  0,   0,   255, 255, 255, 255, 0,   0,   0,   255},
+          {1,   164, 235, 199, 235, 235, 235, 235, 163, 235, 92,  235, 20,  199, 20,  164, 20,
+           164, 92,  164, 163, 199, 163, 199, 92,  255, 0,   255, 0,   255, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        std::string data;
+        for (const auto& r : c.records)
+            for (int v : r)
+                data += static_cast<char>(v);
+        CosObj attrs = dict(d);
+        CosDictPutKeyString(attrs, "ShadingType", integer(d, c.type));
+        CosDictPutKeyString(attrs, "ColorSpace", name(d, "DeviceRGB"));
+        CosDictPutKeyString(attrs, "BitsPerCoordinate", integer(d, 8));
+        CosDictPutKeyString(attrs, "BitsPerComponent", integer(d, 8));
+        CosDictPutKeyString(attrs, "BitsPerFlag", integer(d, 8));
+        CosDictPutKeyString(attrs, "Decode", numbers(d, {0, 612, 0, 792, 0, 1, 0, 1, 0, 1}));
+        resourcesWith(e.doc, 0, "Shading", "Sh0", stream(d, data, attrs));
+        setContents(e.doc, 0, "/Sh0 sh\n");
+        const fs::path src = e.dir / "patch-src.pdf";
+        e.doc.save(src);
+        ASSERT_EQ(checkAll(src), "");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        EXPECT_EQ(e.shadings, 1);
+        CosObj converted = resourceOf(e.doc, 0, "Shading", "Sh0");
+        EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(converted, "ShadingType")), 7);
+        EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(converted, "BitsPerCoordinate")), 32);
+        EXPECT_EQ(atomText(CosDictGetKeyString(converted, "ColorSpace")), "DeviceCMYK");
+        const fs::path ours = e.dir / "patch.pdf";
+        e.doc.save(ours);
+        ASSERT_EQ(checkAll(ours), "");
+        const fs::path rgb = e.dir / "src.tif", ref = e.dir / "ref.tif", our = e.dir / "our.tif";
+        ASSERT_EQ(gs36({"-sDEVICE=tiff24nc", "-o", rgb.string(), src.string()}).exitCode, 0);
+        ASSERT_EQ(fptest::runProgram(
+                      {"tificc", "-i", kSRGB, "-o", fogra(), "-t", "1", rgb.string(), ref.string()})
+                      .exitCode,
+                  0);
+        ASSERT_EQ(gs36({"-sDEVICE=tiff32nc", "-o", our.string(), ours.string()}).exitCode, 0);
+        const auto [mean, p99] = deltaE(fogra(), ref, our, rgb);
+        std::printf("%s: against tificc mean %.3f p99 %.3f\n", c.label, mean, p99);
+        EXPECT_LE(mean, 1.0);
+        EXPECT_LE(p99, 3.0);
+    }
+}

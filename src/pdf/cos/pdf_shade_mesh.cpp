@@ -532,6 +532,223 @@ bool PDFShade47::subdivideConverted(PDFShade47* fresh, int nTo, PDFMapProc proc,
     return true;
 }
 
+namespace {
+
+// A tensor-product patch in user space: p[i][j] weighs B_i(u) B_j(v); colours at (u, v) =
+// (0, 0), (0, 1), (1, 1), (1, 0).
+struct Patch {
+    double x[4][4] = {}, y[4][4] = {};
+    std::vector<double> c[4];
+};
+
+// The order in which a patch record lists its points (row, column of p).
+constexpr int kSeq[16][2] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 3}, {2, 3}, {3, 3}, {3, 2},
+                             {3, 1}, {3, 0}, {2, 0}, {1, 0}, {1, 1}, {1, 2}, {2, 2}, {2, 1}};
+
+std::vector<double> bilinear(const Patch& p, double u, double v) {
+    std::vector<double> out(p.c[0].size());
+    for (size_t k = 0; k < out.size(); ++k)
+        out[k] = (1 - u) * (1 - v) * p.c[0][k] + (1 - u) * v * p.c[1][k] + u * v * p.c[2][k] +
+                 u * (1 - v) * p.c[3][k];
+    return out;
+}
+
+// De Casteljau at 1/2 of four control values: the first and second halves.
+void halve(const double* a, double* lo, double* hi) {
+    const double ab = (a[0] + a[1]) / 2, bc = (a[1] + a[2]) / 2, cd = (a[2] + a[3]) / 2;
+    const double abc = (ab + bc) / 2, bcd = (bc + cd) / 2, m = (abc + bcd) / 2;
+    lo[0] = a[0], lo[1] = ab, lo[2] = abc, lo[3] = m;
+    hi[0] = m, hi[1] = bcd, hi[2] = cd, hi[3] = a[3];
+}
+
+// The four quarters of a patch, exactly: (u half, v half) = (0,0), (0,1), (1,0), (1,1).
+std::array<Patch, 4> quarters(const Patch& p) {
+    std::array<Patch, 4> q;
+    for (int coord = 0; coord < 2; ++coord) {
+        const double(&src)[4][4] = coord ? p.y : p.x;
+        double vLo[4][4], vHi[4][4];
+        for (int i = 0; i < 4; ++i)
+            halve(src[i], vLo[i], vHi[i]);
+        for (int half = 0; half < 2; ++half) {
+            const double(&g)[4][4] = half ? vHi : vLo;
+            for (int j = 0; j < 4; ++j) {
+                const double col[4] = {g[0][j], g[1][j], g[2][j], g[3][j]};
+                double uLo[4], uHi[4];
+                halve(col, uLo, uHi);
+                for (int i = 0; i < 4; ++i) {
+                    (coord ? q[half].y : q[half].x)[i][j] = uLo[i];
+                    (coord ? q[2 + half].y : q[2 + half].x)[i][j] = uHi[i];
+                }
+            }
+        }
+    }
+    for (int a = 0; a < 2; ++a)
+        for (int b = 0; b < 2; ++b) {
+            Patch& t = q[2 * a + b];
+            const double u0 = a * 0.5, v0 = b * 0.5;
+            t.c[0] = bilinear(p, u0, v0);
+            t.c[1] = bilinear(p, u0, v0 + 0.5);
+            t.c[2] = bilinear(p, u0 + 0.5, v0 + 0.5);
+            t.c[3] = bilinear(p, u0 + 0.5, v0);
+        }
+    return q;
+}
+
+// Patch meshes (types 6 and 7) with direct colours converted through proc: patches whose
+// converted colour leaves the bilinear blend of their converted corners are split into exact
+// quarters until it stays within tolerance, written as tensor patches (type 7) with 32-bit
+// coordinates over a Decode range holding every point. False to convert the corners alone.
+bool subdividePatches(PDFShade47& mesh, PDFShade47* fresh, int nTo, PDFMapProc proc,
+                      ASInt32 user, const std::function<uint32_t(int k, double v)>& byte) {
+    const int n = mesh.components();
+    const int type = mesh.shadingType();
+    const int bitsPerCoordinate = mesh.bitsPerCoordinate;
+    const std::vector<double>& decode = mesh.decode;
+    constexpr int kMaxComponents = PDFShade::kMaxComponents;
+    if ((type != 6 && type != 7) || n < 1 || n > kMaxComponents || bitsPerCoordinate < 1 ||
+        bitsPerCoordinate > 32 || decode.size() < 4)
+        return false;
+    const double maxRaw = std::ldexp(1.0, bitsPerCoordinate) - 1;
+    auto ux = [&](uint32_t r) { return decode[0] + r * (decode[1] - decode[0]) / maxRaw; };
+    auto uy = [&](uint32_t r) { return decode[2] + r * (decode[3] - decode[2]) / maxRaw; };
+    // The patches as the mesh paints them, shared edges resolved, Coons patches in tensor form.
+    std::vector<Patch> patches;
+    bool broken = false;
+    mesh.walk([&](const MeshRecord& r) {
+        Patch p;
+        int first = 0;
+        if (r.flag != 0) {
+            if (patches.empty() || r.flag > 3) {
+                broken = true;
+                return false;
+            }
+            const Patch& prev = patches.back();
+            static const int kEdge[4][4] = {{0, 0, 0, 0}, {3, 4, 5, 6}, {6, 7, 8, 9}, {9, 10, 11, 0}};
+            static const int kColours[4][2] = {{0, 0}, {1, 2}, {2, 3}, {3, 0}};
+            for (int e = 0; e < 4; ++e) {
+                const auto [i, j] = kSeq[kEdge[r.flag][e]];
+                p.x[kSeq[e][0]][kSeq[e][1]] = prev.x[i][j];
+                p.y[kSeq[e][0]][kSeq[e][1]] = prev.y[i][j];
+            }
+            p.c[0] = prev.c[kColours[r.flag][0]];
+            p.c[1] = prev.c[kColours[r.flag][1]];
+            first = 4;
+        }
+        for (int k = 0; k < r.points; ++k) {
+            const auto [i, j] = kSeq[first + k];
+            p.x[i][j] = ux(r.x[k]);
+            p.y[i][j] = uy(r.y[k]);
+        }
+        for (int k = 0; k < r.colors; ++k) {
+            std::vector<double>& c = p.c[4 - r.colors + k];
+            c.resize(static_cast<size_t>(n));
+            mesh.decodeColor(r.color[k], c.data());
+        }
+        if (type == 6)
+            for (auto* g : {&p.x, &p.y}) {
+                auto& q = *g;
+                q[1][1] = (-4 * q[0][0] + 6 * (q[0][1] + q[1][0]) - 2 * (q[0][3] + q[3][0]) +
+                           3 * (q[3][1] + q[1][3]) - q[3][3]) / 9;
+                q[1][2] = (-4 * q[0][3] + 6 * (q[0][2] + q[1][3]) - 2 * (q[0][0] + q[3][3]) +
+                           3 * (q[3][2] + q[1][0]) - q[3][0]) / 9;
+                q[2][2] = (-4 * q[3][3] + 6 * (q[3][2] + q[2][3]) - 2 * (q[3][0] + q[0][3]) +
+                           3 * (q[2][0] + q[0][2]) - q[0][0]) / 9;
+                q[2][1] = (-4 * q[3][0] + 6 * (q[3][1] + q[2][0]) - 2 * (q[3][3] + q[0][0]) +
+                           3 * (q[2][3] + q[0][1]) - q[0][3]) / 9;
+            }
+        patches.push_back(std::move(p));
+        return patches.size() <= kMaxTriangles;
+    });
+    if (broken || patches.empty() || patches.size() > kMaxTriangles)
+        return false;
+    std::vector<double> out(kMaxComponents), mid(kMaxComponents);
+    auto convert = [&](const std::vector<double>& colour, std::vector<double>& to) {
+        double in[kMaxComponents] = {};
+        std::copy(colour.begin(), colour.end(), in);
+        std::fill(to.begin(), to.end(), 0.0);
+        proc(in, to.data(), user);
+    };
+    // Whether the converted colour inside the patch leaves the bilinear blend of the converted
+    // corners (the patch blends its corner colours bilinearly).
+    std::vector<double> corner[4];
+    for (auto& c : corner)
+        c.resize(kMaxComponents);
+    auto bends = [&](const Patch& p) {
+        for (int k = 0; k < 4; ++k)
+            convert(p.c[k], corner[k]);
+        static const double kAt[5][2] = {{0.5, 0}, {1, 0.5}, {0.5, 1}, {0, 0.5}, {0.5, 0.5}};
+        for (const auto& at : kAt) {
+            const double u = at[0], v = at[1];
+            convert(bilinear(p, u, v), mid);
+            for (int k = 0; k < nTo; ++k) {
+                const double span = fresh->decode[5 + 2 * k] - fresh->decode[4 + 2 * k];
+                const double blend = (1 - u) * (1 - v) * corner[0][k] + (1 - u) * v * corner[1][k] +
+                                     u * v * corner[2][k] + u * (1 - v) * corner[3][k];
+                if (std::fabs(mid[k] - blend) > kTolerance * std::fabs(span))
+                    return true;
+            }
+        }
+        return false;
+    };
+    int allowed = 0;
+    while (allowed < kMaxDepth && patches.size() << (2 * (allowed + 1)) <= kMaxTriangles)
+        ++allowed;
+    std::vector<Patch> pieces;
+    bool split = false;
+    std::function<void(const Patch&, int)> refine = [&](const Patch& p, int depth) {
+        if (depth < allowed && bends(p)) {
+            split = true;
+            for (const Patch& q : quarters(p))
+                refine(q, depth + 1);
+            return;
+        }
+        pieces.push_back(p);
+    };
+    for (const Patch& p : patches)
+        refine(p, 0);
+    if (!split || pieces.size() > kMaxTriangles)
+        return false;
+    // Sub-patch points stay within their patch's control points, but the tensor form of a
+    // Coons patch may reach beyond the Decode range: the new range holds every point.
+    double box[4] = {pieces[0].x[0][0], pieces[0].x[0][0], pieces[0].y[0][0], pieces[0].y[0][0]};
+    for (const Patch& p : pieces)
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) {
+                box[0] = std::min(box[0], p.x[i][j]), box[1] = std::max(box[1], p.x[i][j]);
+                box[2] = std::min(box[2], p.y[i][j]), box[3] = std::max(box[3], p.y[i][j]);
+            }
+    if (box[1] <= box[0])
+        box[1] = box[0] + 1;
+    if (box[3] <= box[2])
+        box[3] = box[2] + 1;
+    std::copy(box, box + 4, fresh->decode.begin());
+    fresh->bitsPerCoordinate = 32;
+    fresh->bitsPerFlag = std::max(mesh.bitsPerFlag, 2);
+    fresh->data.clear();
+    BitWriter w(fresh->data);
+    std::vector<double> converted(kMaxComponents);
+    auto coord = [&](double v, double lo, double hi) {
+        return static_cast<uint32_t>(
+            std::clamp(std::round((v - lo) / (hi - lo) * 4294967295.0), 0.0, 4294967295.0));
+    };
+    for (const Patch& p : pieces) {
+        w.write(fresh->bitsPerFlag, 0);
+        for (const auto& ij : kSeq) {
+            w.write(32, coord(p.x[ij[0]][ij[1]], box[0], box[1]));
+            w.write(32, coord(p.y[ij[0]][ij[1]], box[2], box[3]));
+        }
+        for (const auto& c : p.c) {
+            convert(c, converted);
+            for (int k = 0; k < nTo; ++k)
+                w.write(8, byte(k, converted[k]));
+        }
+        w.align();
+    }
+    return true;
+}
+
+} // namespace
+
 PDFShade* PDFShade47::convert(PDFCSpace* target, PDFMapProc proc, ASInt32 user, bool exact) {
     if (!valid_ || !space_)
         return nullptr;
@@ -567,6 +784,18 @@ PDFShade* PDFShade47::convert(PDFCSpace* target, PDFMapProc proc, ASInt32 user, 
         if (exact && (type_ == 4 || type_ == 5) &&
             subdivideConverted(fresh.get(), nTo, proc, user, byte))
             return copyConverted(fresh.release(), target, proc, user, exact);
+        if (exact && (type_ == 6 || type_ == 7) &&
+            subdividePatches(*this, fresh.get(), nTo, proc, user, byte)) {
+            // Split Coons patches are tensor patches.
+            auto* made =
+                static_cast<PDFShade47*>(copyConverted(fresh.release(), target, proc, user, exact));
+            if (made && type_ == 6) {
+                made->type_ = 7;
+                pdfDictPut(made->object(), "ShadingType",
+                           CosNewInteger(CosObjGetDoc(made->object()), false, 7));
+            }
+            return made;
+        }
         double in[kMaxComponents], out[kMaxComponents];
         repack(fresh.get(), 8, nTo, [&](const uint32_t* raw, uint32_t* bytes) {
             decodeColor(raw, in);
