@@ -1435,15 +1435,27 @@ bool CMMPage::Shadings(int32_t first, int32_t last) {
             PageHolder page(doc_, p);
             if (!page.get() || (pageSeparation(page.obj()) >= 0 && !grayTarget))
                 continue;
+            // The plates the page's shadings paint, in the spaces they end in.
+            auto notePlates = [&](CosObj shading) {
+                if (!pageFlags_)
+                    return;
+                std::unique_ptr<PDFShade> s(PDFShade::create(ASAtomNull, shading));
+                if (s && s->colorSpace())
+                    noteUsedPlates(pageFlags_ + 4 * static_cast<size_t>(p), *s->colorSpace(),
+                                   nullptr);
+            };
             readDefaultColorSpaces(pdfPageResources(cos_, page.obj()));
             PDFShadeSet shades(20);
             shades.readPage(page.get(), false, true);
             for (int i = 0; i < shades.count(); ++i) {
                 PDFShade* shade = shades.shade(i);
-                if (pdfDictKnown(shade->object(), "KRVSCMMDone"))
+                if (pdfDictKnown(shade->object(), "KRVSCMMDone")) {
+                    notePlates(shade->object());
                     continue;
+                }
                 if (CosObj done = replacementOf(shade->object()); CosObjGetType(done) != CosNull) {
                     shade->replaceInParents(done);
+                    notePlates(done);
                     continue;
                 }
                 CosObj converted;
@@ -1454,16 +1466,22 @@ bool CMMPage::Shadings(int32_t first, int32_t last) {
                     marked_.push_back(converted);
                     shade->replaceInParents(converted);
                     replaced_.emplace_back(shade->object(), converted);
+                    notePlates(converted);
+                } else {
+                    notePlates(shade->object());
                 }
             }
             PDFPtrnSet patterns(20);
             patterns.readPage(page.get(), false, true);
             for (int i = 0; i < patterns.count(); ++i) {
                 CosObj pattern = patterns.at(i)->object();
-                if (pdfDictKnown(pattern, "KRVSCMMDone"))
+                if (pdfDictKnown(pattern, "KRVSCMMDone")) {
+                    notePlates(pdfDictGet(pattern, "Shading"));
                     continue;
+                }
                 if (CosObj done = replacementOf(pattern); CosObjGetType(done) != CosNull) {
                     patterns.at(i)->replaceInParents(done);
+                    notePlates(pdfDictGet(done, "Shading"));
                     continue;
                 }
                 if (pdfGetInt(pdfDictGet(pattern, "PatternType")) == 1) {
@@ -1493,8 +1511,11 @@ bool CMMPage::Shadings(int32_t first, int32_t last) {
                 CosObj converted;
                 bool overprint = false;
                 if (!convertShading(*shade, pattern, &converted, &overprint) ||
-                    (CosObjGetType(converted) == CosNull && !overprint))
+                    (CosObjGetType(converted) == CosNull && !overprint)) {
+                    notePlates(shadingObj);
                     continue;
+                }
+                notePlates(CosObjGetType(converted) != CosNull ? converted : shadingObj);
                 // A pattern that pages outside the run share keeps its own shading.
                 CosObj copy = pdfCloneObject(cos_, pattern);
                 if (CosObjGetType(converted) != CosNull)

@@ -461,3 +461,39 @@ TEST(CMMShadings, LargePatchesAreSplitBeforeConversion) {
         EXPECT_LE(p99, 3.0);
     }
 }
+
+// The per-page plate flags of the run (cyan, magenta, yellow, black in use) hold the plates the
+// page's shadings paint in the spaces they end in.
+TEST(CMMShadings, PlateFlagsHoldWhatShadingsPaint) {
+    struct Case {
+        const char* label;
+        bool pattern;
+        bool gray; // a DeviceGray shading painted as black, else an RGB one
+        std::vector<uint8_t> plates;
+    };
+    const Case cases[] = {
+        {"RGB shading", false, false, {1, 1, 1, 1}},
+        {"RGB shading pattern", true, false, {1, 1, 1, 1}},
+        {"gray shading as black", false, true, {0, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        e.para.ovpGray = true;
+        CosObj sh = c.gray ? axialShading(d, name(d, "DeviceGray"), {0.2}, {0.9})
+                           : axialShading(d, name(d, "DeviceRGB"), {1, 0, 0}, {0, 0, 1});
+        if (c.pattern) {
+            CosObj pattern = dict(d, true);
+            CosDictPutKeyString(pattern, "PatternType", integer(d, 2));
+            CosDictPutKeyString(pattern, "Shading", sh);
+            resourcesWith(e.doc, 0, "Pattern", "P0", pattern);
+            setContents(e.doc, 0, "/Pattern cs /P0 scn 0 0 100 100 re f\n");
+        } else {
+            resourcesWith(e.doc, 0, "Shading", "Sh0", sh);
+            setContents(e.doc, 0, "q 0 0 100 100 re W n /Sh0 sh Q\n");
+        }
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        EXPECT_EQ(std::vector<uint8_t>(e.flags.begin(), e.flags.begin() + 4), c.plates);
+    }
+}
