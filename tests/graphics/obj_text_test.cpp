@@ -1,12 +1,14 @@
 // Text objects of embedded fonts: their outlines written as filled paths, their text written
 // back natively and as a clip render in mutool and pdftoppm like the page's own text; bounds
-// hold the rendered ink; written pages pass qpdf --check.
+// hold the rendered ink; written pages pass qpdf --check. Every branch of the TrueType
+// character map decision is drawn against both renderers.
 #include "graphics/obj_text.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -60,6 +62,16 @@ public:
 std::string contentOf(PDFContentBuf& buf) {
     return std::string(buf.data(), size_t(buf.totalWritten()));
 }
+
+// A file's pages as mutool (0) and pdftoppm (1) draw them.
+struct RenderedPagesPair {
+    graphicstest::RenderedPages mutool, pdftoppm;
+    RenderedPagesPair(const fs::path& pdf, int pages)
+        : mutool(pdf, pages, 0), pdftoppm(pdf, pages, 1) {}
+    const graphicstest::RenderedPages& operator[](int r) const {
+        return r == 0 ? mutool : pdftoppm;
+    }
+};
 
 void setPage(TestDoc& doc, int index, CosObj font, const std::string& content) {
     CosObj page = doc.page(index);
@@ -391,5 +403,168 @@ TEST_F(TextEdges, SameGeometryAndAnchors) {
     ASSERT_TRUE(box);
     EXPECT_NEAR(x, box->x1 - (box->x1 - box->x0) / 10, 1.0);
 }
+
+// A TrueType font dictionary showing code 128 only: the encoding by name, as Differences
+// naming Adieresis for 128, or none (null); symbolic or not.
+CosObj cmapFont(CosDoc c, const char* encoding, bool symbolic) {
+    FontDict f(c, "TrueType", "CmapFont");
+    if (encoding && std::strcmp(encoding, "Differences") == 0)
+        f.put("Encoding", diffEncoding(c, nullptr, mixed(c, {128, "Adieresis"})));
+    else if (encoding)
+        f.put("Encoding", name(c, encoding));
+    f.put("FirstChar", integer(c, 128))
+        .put("LastChar", integer(c, 128))
+        .put("Widths", numbers(c, {1000}));
+    CosObj desc = f.descriptor();
+    CosDictPutKeyString(desc, "Flags", integer(c, symbolic ? 4 : 32));
+    CosDictPutKeyString(desc, "FontBBox", numbers(c, {-200, -300, 1200, 1000}));
+    CosDictPutKeyString(desc, "FontName", name(c, "CmapFont"));
+    CosDictPutKeyString(desc, "ItalicAngle", integer(c, 0));
+    CosDictPutKeyString(desc, "Ascent", integer(c, 900));
+    CosDictPutKeyString(desc, "Descent", integer(c, -300));
+    CosDictPutKeyString(desc, "CapHeight", integer(c, 700));
+    CosDictPutKeyString(desc, "StemV", integer(c, 80));
+    return f.dict;
+}
+
+constexpr const char* kCode128Page = "BT /F1 200 Tf 1 0 0 1 40 60 Tm <80> Tj ET\n";
+
+void smallPage(TestDoc& d, int index, CosObj font, const std::string& content) {
+    setPage(d, index, font, content);
+    CosDictPutKeyString(d.page(index), "MediaBox", numbers(d.cos(), {0, 0, 300, 300}));
+}
+
+// The TrueType character map decision drawn branch by branch: for a program holding one kind
+// of table (Mac byte, trimmed or segments, Windows byte, Unicode, symbol at F000), symbolic or
+// not, under WinAnsi, MacRoman, Differences or no encoding, the outline of code 128 written as
+// a filled path and the page's own text are drawn by mutool and pdftoppm and each is matched
+// against the renderer's drawing of the candidates: the Euro (WinAnsi's 128), Adieresis (Mac
+// Roman's 128, and the Differences'), and glyph 0, the box a table that cannot answer gives.
+// Where a renderer's own choice differs from the decision, the table records its choice.
+struct CmapCase {
+    const char* file;
+    // By symbolic (0, 1) and encoding (WinAnsi, MacRoman, Differences, none): the glyph of the
+    // decision, then the glyph mutool and pdftoppm draw for the page's text.
+    const char* ours[2];
+    const char* mutool[2];
+    const char* pdftoppm[2];
+};
+
+class CmapBranches : public ::testing::TestWithParam<CmapCase> {
+protected:
+    static void SetUpTestSuite() { bindHost(); }
+};
+
+TEST_P(CmapBranches, OutlineOfEachBranchRendersLikeThePage) {
+    const CmapCase& k = GetParam();
+    const char* dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!fs::exists(dejavu))
+        GTEST_SKIP() << dejavu;
+    fptest::TempDir dir;
+    const fptest::RunResult made = fptest::runProgram(
+        {fptest::python3(), (fptest::sourceDir() / "tests/graphics/cmap_variants.py").string(),
+         dejavu, dir.path().string(), "matrix"});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+
+    // The candidates as the renderers draw them: the Unicode table under WinAnsi, MacRoman and
+    // no encoding (code 128 is not a Unicode value the table holds) in a font that is not
+    // symbolic.
+    const char* const glyphs = "EA0";
+    const fs::path refPdf = dir / "candidates.pdf";
+    {
+        TestDoc ref(3);
+        const char* encodings[] = {"WinAnsiEncoding", "MacRomanEncoding", nullptr};
+        std::vector<std::unique_ptr<PDFFont>> keep;
+        for (int i = 0; i < 3; ++i) {
+            CosObj font = cmapFont(ref.cos(), encodings[i], false);
+            keep.push_back(std::make_unique<PDFFont>(ASAtomFromString("F1"), font));
+            ASSERT_TRUE(keep.back()->embedFontFile((dir / "unicode.ttf").c_str()));
+            smallPage(ref, i, font, kCode128Page);
+        }
+        ref.save(refPdf);
+    }
+    const RenderedPagesPair refs(refPdf, 3);
+    for (int r = 0; r < 2; ++r)
+        for (int i = 1; i <= 3; ++i)
+            for (int j = i + 1; j <= 3; ++j)
+                ASSERT_GT(refs[r].apart(i, j), 0) << refs[r].rendererName() << " " << i << j;
+    // The candidate a page matches beyond edge pixels ('?' for none).
+    auto drawn = [&](int r, const graphicstest::RenderedPages& pages, int page) {
+        for (int i = 0; i < 3; ++i)
+            if (refs[r].apart(i + 1, pages, page) == 0)
+                return glyphs[i];
+        return '?';
+    };
+
+    const char* const encodings[] = {"WinAnsiEncoding", "MacRomanEncoding", "Differences", nullptr};
+    for (int symbolic = 0; symbolic < 2; ++symbolic) {
+        for (int e = 0; e < 4; ++e) {
+            SCOPED_TRACE(testing::Message() << k.file << (symbolic ? " symbolic " : " ")
+                                            << (encodings[e] ? encodings[e] : "no encoding"));
+            TestDoc d(2);
+            CosObj dict = cmapFont(d.cos(), encodings[e], symbolic);
+            PDFFont font(ASAtomFromString("F1"), dict);
+            ASSERT_TRUE(font.embedFontFile((dir / k.file).c_str()));
+            AnyInfo info;
+            ObjRef<ObjFontSet> set =
+                ObjRef<ObjFontSet>::adopt(new ObjFontSet(nullptr, &info, nullptr, true, true));
+            ObjFont* of = set->addFont(&font, &info, true, true);
+            ASSERT_NE(of, nullptr);
+            ASSERT_TRUE(of->outlinesOk());
+            PDFTextState s;
+            s.setFont(200, &font);
+            const double m[6] = {1, 0, 0, 1, 40, 60};
+            s.setMatrix(m);
+            ObjRef<ObjText> t = ObjRef<ObjText>::adopt(
+                new ObjText(*set, reinterpret_cast<const uint8_t*>("\x80"), 1, s, true));
+            ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(t->toGraphic(false));
+            ASSERT_TRUE(outline);
+            PDFContentBuf buf(nullptr, 1 << 20);
+            ASSERT_TRUE(outline->writePath(buf, true, false));
+            ASSERT_TRUE(buf.Write("f\n"));
+            smallPage(d, 0, dict, kCode128Page);
+            smallPage(d, 1, dict, contentOf(buf));
+            const fs::path pdf = dir / "branch.pdf";
+            d.save(pdf);
+            EXPECT_EQ(qpdfCheck(pdf), "");
+
+            const RenderedPagesPair pages(pdf, 2);
+            for (int r = 0; r < 2; ++r) {
+                SCOPED_TRACE(pages[r].rendererName());
+                const char want = k.ours[symbolic][e];
+                const char rendered = (r == 0 ? k.mutool : k.pdftoppm)[symbolic][e];
+                // The outline is the decision's glyph, the page's text the renderer's.
+                EXPECT_EQ(drawn(r, pages[r], 2), want);
+                EXPECT_EQ(drawn(r, pages[r], 1), rendered);
+                if (want == rendered)
+                    EXPECT_EQ(pages[r].apart(1, 2), 0);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, CmapBranches,
+    ::testing::Values(
+        // Mac tables answer through Mac Roman codes: WinAnsi 128 is Mac Roman 219.
+        // pdftoppm's Mac Roman has the currency sign at 219, finds no code for the Euro and
+        // draws glyph 0.
+        CmapCase{"macbyte.ttf", {"EAAA", "AAAA"}, {"EAAA", "AAAA"}, {"0AAA", "AAAA"}},
+        CmapCase{"mactrim.ttf", {"EAAA", "AAAA"}, {"EAAA", "AAAA"}, {"0AAA", "AAAA"}},
+        CmapCase{"macseg.ttf", {"EAAA", "AAAA"}, {"EAAA", "AAAA"}, {"0AAA", "AAAA"}},
+        // The Windows byte table serves WinAnsi only. mutool takes it for any encoding;
+        // pdftoppm reads it only without an encoding.
+        CmapCase{"winbyte.ttf", {"E000", "E000"}, {"EEEE", "EEEE"}, {"000E", "000E"}},
+        // Unicode by the encoding's meaning; a symbolic font asks for the code itself, then
+        // for the WinAnsi code of its glyph name. mutool asks a symbolic font only for the
+        // code; pdftoppm reads the encoding's meaning for it too.
+        CmapCase{"unicode.ttf", {"EAA0", "0AA0"}, {"EAA0", "0000"}, {"EAA0", "EAA0"}},
+        // The symbol table at U+F000 + code serves symbolic fonts only; both renderers take it
+        // whatever the flags say.
+        CmapCase{"symbol.ttf", {"0000", "EEEE"}, {"EEEE", "EEEE"}, {"EEEE", "EEEE"}}),
+    [](const testing::TestParamInfo<CmapCase>& p) {
+        const std::string n = p.param.file;
+        return n.substr(0, n.find('.'));
+    });
 
 } // namespace

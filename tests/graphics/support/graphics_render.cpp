@@ -71,6 +71,34 @@ Gray renderPage(const std::string& file, int page, int renderer, const std::stri
 
 } // namespace
 
+struct RenderedPages::Pages {
+    std::vector<Gray> page;
+};
+
+RenderedPages::RenderedPages(const std::filesystem::path& pdf, int pages, int renderer)
+    : pages_(std::make_unique<Pages>()), renderer_(renderer) {
+    fptest::TempDir dir;
+    for (int i = 1; i <= pages; ++i)
+        pages_->page.push_back(
+            renderPage(pdf.string(), i, renderer, (dir / ("p" + std::to_string(i))).string()));
+}
+
+RenderedPages::~RenderedPages() = default;
+
+int RenderedPages::apart(int a, const RenderedPages& other, int b) const {
+    if (a < 1 || b < 1 || a > int(pages_->page.size()) || b > int(other.pages_->page.size()))
+        return -1;
+    const Gray& ga = pages_->page[size_t(a - 1)];
+    const Gray& gb = other.pages_->page[size_t(b - 1)];
+    if (ga.w == 0 || ga.w != gb.w || ga.h != gb.h)
+        return -1;
+    return differences(ga, gb);
+}
+
+const char* RenderedPages::rendererName() const {
+    return renderer_ == 0 ? "mutool" : "pdftoppm";
+}
+
 void expectSamePages(const std::filesystem::path& pdf, int pageA, int pageB, int allowed) {
     fptest::TempDir dir;
     for (int r = 0; r < 2; ++r) {
