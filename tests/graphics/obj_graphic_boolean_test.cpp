@@ -203,3 +203,73 @@ TEST_F(ObjGraphicBooleanTest, OperandListsFoldInOrder) {
     EXPECT_EQ(a->booleanOpList(2, ops2, codes4, &out, false, false), 2);
     EXPECT_EQ(out, nullptr);
 }
+
+// relation and coverage against GEOS on seeded pairs of stars (apart, overlapping, one inside
+// the other) at three sizes, the smallest below 1 mm² so that relation scales both by 20, and
+// a square beside the same square cut into two triangles. relation's answer follows from GEOS's
+// areas by its rules: 0 for an intersection of at most 0.01 mm², 2 when it holds the other (at
+// least 98 %), 3 when it also holds this one, 1 otherwise; pairs near one of those thresholds
+// are left out. coverage is GEOS's intersection with the rectangle over the rectangle's area.
+TEST_F(ObjGraphicBooleanTest, RelationAndCoverageAgreeWithGeos) {
+    std::mt19937 rng(2829);
+    std::uniform_real_distribution<double> unit(0, 1);
+    int seen[4] = {};
+    const double radii[] = {450, 20000, 400000};
+    for (int trial = 0; trial < 90; ++trial) {
+        const double r = radii[trial % 3];
+        const double r2 = r * (trial % 2 ? 0.25 : 0.9);
+        const double angle = 2 * M_PI * unit(rng), dist = 2.2 * r * unit(rng);
+        const Rings ra = {starRing(rng, 0, 0, r, 11, true)};
+        const Rings rb = {starRing(rng, std::round(dist * std::cos(angle)),
+                                   std::round(dist * std::sin(angle)), r2, 7, rng() % 2)};
+        auto a = graphicOf(ra), b = graphicOf(rb);
+        double A1 = geosArea(ra) / 1e6, A2 = geosArea(rb) / 1e6;
+        double B = geosCombinedArea(ra, rb, Op::intersect) / 1e6;
+        if (A1 < 1 || A2 < 1) {
+            A1 *= 400;
+            A2 *= 400;
+            B *= 400;
+        }
+        const bool near = std::abs(B - 0.01) < 0.01 || std::abs(B / A2 - 0.98) < 0.01 ||
+                          std::abs(B / A1 - 0.98) < 0.01;
+        if (!near) {
+            SCOPED_TRACE(testing::Message()
+                         << "trial " << trial << " B " << B << " A1 " << A1 << " A2 " << A2);
+            const bool holdsOther = std::abs(B - A2) <= 0.01 || B >= 0.98 * A2;
+            const bool holdsThis = std::abs(B - A1) <= 0.01 || B >= 0.98 * A1;
+            const int want = B <= 0.01 ? 0 : holdsOther ? (holdsThis ? 3 : 2) : 1;
+            EXPECT_EQ(a->relation(*b), want);
+            ++seen[want];
+        }
+        // Rectangles about the star: inside, across its edge, beyond it.
+        for (int k = 0; k < 3; ++k) {
+            const double cx = (unit(rng) - 0.5) * 2.4 * r, cy = (unit(rng) - 0.5) * 2.4 * r;
+            const double w = r * (0.05 + unit(rng)), h = r * (0.05 + unit(rng));
+            const ObjRect R(std::round(cx), std::round(cy), std::round(cx + w), std::round(cy + h));
+            const Ring box = {{R.x0, R.y0}, {R.x1, R.y0}, {R.x1, R.y1}, {R.x0, R.y1}, {R.x0, R.y0}};
+            const double want =
+                std::min(1.0, geosCombinedArea(ra, {box}, Op::intersect) / geosArea({box}));
+            // The kernel leaves out intersection slivers (one of about 0.001 mm² across a
+            // spike's tip) and rounds to micrometres.
+            const double rArea = geosArea({box});
+            EXPECT_NEAR(a->coverage(R) * rArea, want * rArea, 1100 + 1e-3 * rArea)
+                << "trial " << trial << " rectangle " << k;
+        }
+    }
+    // The answers 0, 1 and 2 each came up; 3 below.
+    EXPECT_GT(seen[0], 5);
+    EXPECT_GT(seen[1], 5);
+    EXPECT_GT(seen[2], 5);
+
+    // The same square as one item and as two triangles: the same area, other items, so the
+    // areas decide: 3 both ways (a square does not enclose its own bounds). A copy of the same
+    // items is the same geometry: 2.
+    const Rings square = {{{0, 0}, {30000, 0}, {30000, 30000}, {0, 30000}, {0, 0}}};
+    const Rings halves = {{{0, 0}, {30000, 0}, {30000, 30000}, {0, 0}},
+                          {{0, 0}, {30000, 30000}, {0, 30000}, {0, 0}}};
+    ASSERT_NEAR(geosArea(halves), geosArea(square), 1e-6);
+    auto whole = graphicOf(square), split = graphicOf(halves);
+    EXPECT_EQ(split->relation(*whole), 3);
+    EXPECT_EQ(whole->relation(*split), 3);
+    EXPECT_EQ(whole->relation(*graphicOf(square)), 2);
+}
