@@ -170,8 +170,9 @@ public:
     // colorant ASAtomNull: any colorant; countAll: registration colour counts.
     virtual bool paintsColorant(ASAtom colorant, bool countAll, CosObj resources) { return true; }
     // paintsColorant narrowed for a process plate: a CMYK colour (device or ICC) whose component
-    // of that ink is zero, or a white gray for Black, puts no ink there; images in a CMYK family
-    // answer by their samples. Clips always answer true.
+    // of that ink is zero, or a white gray for Black, puts no ink there; CMYK axial and radial
+    // shadings (also as patterns) answer by their colour stops, images in a CMYK family by their
+    // samples. Clips always answer true.
     bool putsInkOn(ASAtom plate, bool countAll, CosObj resources);
     virtual bool isPainted() { return true; }
     virtual bool isFilled() { return false; }

@@ -22,7 +22,8 @@ using contenttest::largestInk;
 namespace {
 
 // Resources every case may use: Gold (Separation), Cyan and Gold (DeviceN), ICC CMYK (the press
-// profile the build makes), All (registration), Helvetica, a CMYK image painting only black.
+// profile the build makes), All (registration), Helvetica, axial CMYK shadings (cyan and
+// magenta, also as a pattern; cyan to black), a CMYK image painting only black.
 void addResources(ContentPage& page) {
     CosDoc doc = page.cos();
     CosObj spaces = page.category("ColorSpace");
@@ -58,6 +59,21 @@ void addResources(ContentPage& page) {
     CosDictPutKeyString(image, "Height", costest::integer(doc, 1));
     CosDictPutKeyString(image, "ColorSpace", costest::name(doc, "DeviceCMYK"));
     CosDictPutKeyString(image, "BitsPerComponent", costest::integer(doc, 8));
+    auto axial = [&](std::initializer_list<double> c0, std::initializer_list<double> c1) {
+        CosObj sh = CosNewDict(doc, true, 4);
+        CosDictPutKeyString(sh, "ShadingType", costest::integer(doc, 2));
+        CosDictPutKeyString(sh, "ColorSpace", costest::name(doc, "DeviceCMYK"));
+        CosDictPutKeyString(sh, "Coords", costest::numbers(doc, {10, 0, 90, 0}));
+        CosDictPutKeyString(sh, "Function", contenttest::exponentialFunction(doc, c0, c1));
+        return sh;
+    };
+    CosObj cyanMagenta = axial({0, 0, 0, 0}, {0.8, 0.4, 0, 0});
+    CosDictPutKeyString(page.category("Shading"), "CM", cyanMagenta);
+    CosDictPutKeyString(page.category("Shading"), "CK", axial({1, 0, 0, 0}, {0, 0, 0, 1}));
+    CosObj pattern = CosNewDict(doc, true, 2);
+    CosDictPutKeyString(pattern, "PatternType", costest::integer(doc, 2));
+    CosDictPutKeyString(pattern, "Shading", cyanMagenta);
+    CosDictPutKeyString(page.category("Pattern"), "P", pattern);
     CosDictPutKeyString(page.category("XObject"), "Im",
                         costest::stream(doc, std::string("\0\0\0\xff\0\0\0\x80", 8), image));
 }
@@ -113,6 +129,14 @@ TEST(PDFLayerInkUse, KeepingOneInkKeepsOnlyWhatPutsItOnItsPlate) {
          true},
         {"black image, keeping Black", "q 40 0 0 40 10 10 cm /Im Do Q", "Black", 0, true},
         {"black image, keeping Cyan", "q 40 0 0 40 10 10 cm /Im Do Q", "Cyan", 0, false},
+        {"cyan-magenta shading, keeping Black", "q 10 10 80 80 re W n /CM sh Q", "Black", 0, false},
+        {"cyan-magenta shading, keeping Magenta", "q 10 10 80 80 re W n /CM sh Q", "Magenta", 0,
+         true},
+        {"cyan to black shading, keeping Black", "q 10 10 80 80 re W n /CK sh Q", "Black", 0, true},
+        {"shading pattern fill, keeping Yellow", "/Pattern cs /P scn 10 10 80 80 re f", "Yellow", 0,
+         false},
+        {"shading pattern fill, keeping Cyan", "/Pattern cs /P scn 10 10 80 80 re f", "Cyan", 0,
+         true},
         {"cyan inline image, keeping Cyan", cyanImage.c_str(), "Cyan", 0, true},
         {"cyan inline image, keeping Yellow", cyanImage.c_str(), "Yellow", 0, false},
     };
