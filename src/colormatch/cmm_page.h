@@ -183,6 +183,9 @@ private:
     // A copy of a Separation/DeviceN image of process colorants as a DeviceCMYK image, when the
     // set's CMYK image profile is to take it; null otherwise.
     CosObj gatherProcessImage(CosObj image);
+    // A new DeviceGray image for an 8-bit Indexed image over DeviceGray (default Decode, no
+    // colour-key mask); null otherwise.
+    CosObj expandIndexedGray(CosObj image);
     // A copy of the image in the device space that the ignore options put for its space; null
     // when they leave the space.
     CosObj replaceImageSpace(CosObj image);

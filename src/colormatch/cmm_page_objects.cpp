@@ -488,13 +488,18 @@ bool CMMPage::convertImage(CosObj image, int plate, CosObj* out, bool* changed) 
     const CosObj replaced = replaceImageSpace(image);
     if (CosObjGetType(replaced) == CosStream)
         image = replaced;
+    // An 8-bit Indexed image over DeviceGray is a plain gray image, under the gray rules.
+    const CosObj expanded = plate < 0 ? expandIndexedGray(image) : CosNewNull();
+    if (CosObjGetType(expanded) == CosStream)
+        image = expanded;
     // Images of process colorants alone are gathered into CMYK samples by their colorant names
     // first, so that they go through the CMYK image profile rather than their tint transforms.
     CosObj gathered = plate < 0 ? gatherProcessImage(image) : CosNewNull();
     if (CosObjGetType(gathered) == CosStream)
         image = gathered;
     const bool ok = convertImageSamples(image, plate, out, changed);
-    if (!*changed && (CosObjGetType(gathered) == CosStream || CosObjGetType(replaced) == CosStream)) {
+    if (!*changed && (CosObjGetType(gathered) == CosStream || CosObjGetType(replaced) == CosStream ||
+                      CosObjGetType(expanded) == CosStream)) {
         *out = image;
         *changed = true;
     }
@@ -522,6 +527,23 @@ CosObj CMMPage::replaceImageSpace(CosObj image) {
         pdfDictPut(copy, key, viewCopy);
     }
     return copy;
+}
+
+CosObj CMMPage::expandIndexedGray(CosObj image) {
+    PDFXImage ximage(ASAtomNull, image, nullptr);
+    const ImageAttrs& rec = ximage.attrs();
+    PDFCSpace* space = ximage.colorSpace();
+    PDFCSpace base;
+    if (rec.imageMask || rec.bits != 8 || !space || space->kind() != PDFCSpace::kIndexed ||
+        !space->getAlternate(base) || base.kind() != PDFCSpace::kDeviceGray ||
+        CosObjGetType(rec.mask) == CosArray || !target_ || !apply_)
+        return CosNewNull();
+    if (rec.hasDecode && (rec.decode[0] != 0 || rec.decode[1] != 255 * 65536))
+        return CosNewNull();
+    PDFXImage gray(ASAtomNull, image, nullptr);
+    if (!gray.expandIndexed() || CosObjEqual(gray.object(), image))
+        return CosNewNull();
+    return gray.object();
 }
 
 CosObj CMMPage::gatherProcessImage(CosObj image) {

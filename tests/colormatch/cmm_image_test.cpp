@@ -255,3 +255,40 @@ TEST(CMMImages, ViewAlternatesFollowTheConversion) {
         EXPECT_EQ(checkAll(file), "");
     }
 }
+
+// An 8-bit Indexed image over DeviceGray becomes a plain gray image and then follows the gray
+// rules: painted as black where the set paints gray as black.
+TEST(CMMImages, IndexedGrayImagesBecomeGrayImages) {
+    for (bool ovpGray : {false, true}) {
+        SCOPED_TRACE(ovpGray);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        e.para.ovpGray = ovpGray;
+        CosObj indexed = CosNewArray(d, false, 4);
+        CosArrayPut(indexed, 0, name(d, "Indexed"));
+        CosArrayPut(indexed, 1, name(d, "DeviceGray"));
+        CosArrayPut(indexed, 2, integer(d, 1));
+        CosArrayPut(indexed, 3, CosNewString(d, false, "\x20\xe0", 2));
+        CosObj image = imageStream(d, 3, 1, indexed, std::string("\x00\x01\x01", 3));
+        resourcesWith(e.doc, 0, "XObject", "Im0", image);
+        setContents(e.doc, 0, "q 100 0 0 100 0 0 cm /Im0 Do Q\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        EXPECT_EQ(e.images, 1);
+        CosObj made = resourceOf(e.doc, 0, "XObject", "Im0");
+        CosObj space = CosDictGetKeyString(made, "ColorSpace");
+        PDFXImage x(ASAtomNull, made, nullptr);
+        std::vector<ASUns8> samples(x.attrs().length);
+        ASSERT_TRUE(x.readSamples(samples.data()));
+        EXPECT_EQ(std::string(samples.begin(), samples.end()), std::string("\x20\xe0\xe0", 3));
+        if (ovpGray) {
+            ASSERT_EQ(CosObjGetType(space), CosArray);
+            EXPECT_EQ(colorantNames(space), std::vector<std::string>{"Black"});
+        } else {
+            EXPECT_EQ(atomText(space), "DeviceGray");
+        }
+        EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(image, "ColorSpace"), indexed));
+        const fs::path file = e.dir / "indexed.pdf";
+        e.doc.save(file);
+        EXPECT_EQ(checkAll(file), "");
+    }
+}
