@@ -372,6 +372,40 @@ TEST_F(PageOptimize, FormsAndEmptyClipsAreOutlinedAndAbortStopsTheRun) {
     EXPECT_EQ(fontsOnPage(pdf, 3), 1);
 }
 
+// An outline that does not fit the scratch buffer (its limit lowered from 640 MiB) fails the
+// page with error 4, and the page keeps all its text: the short text outlined before the long
+// one was refused is not stored either.
+TEST_F(PageOptimize, AnOutlineBeyondTheScratchLimitLeavesThePageAsItWas) {
+    if (!fs::exists(kType1))
+        GTEST_SKIP() << kType1;
+    TestDoc d(1);
+    CosObj font = embeddedFont(d, kType1, "Type1");
+    ASSERT_EQ(CosObjGetType(font), CosDict);
+    setPage(d, 0, font,
+            "BT /F1 20 Tf 40 700 Td (Hi) Tj ET\n"
+            "BT /F1 20 Tf 40 600 Td (A longer line whose outline has many points) Tj ET\n");
+    const std::string before = contentOf(d, 0);
+    AnyInfo info;
+    PDFToolX tool(d.pd(), FilePath(), &info, "");
+    const int64_t previous = limitPathBufferForTest(16384);
+    const bool changed = tool.outlinePageText(0, nullptr, nullptr, true, false, false);
+    limitPathBufferForTest(previous);
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(contentOf(d, 0), before);
+    ASSERT_GE(info.count(), 1);
+    int severity = 0;
+    uint16_t code = 0;
+    info.getMessage(info.count() - 1, &severity, &code);
+    EXPECT_EQ(code, 4);
+    EXPECT_EQ(severity, kInfoError);
+    // With the limit back the same page is outlined whole.
+    AnyInfo again;
+    PDFToolX whole(d.pd(), FilePath(), &again, "");
+    EXPECT_TRUE(whole.outlinePageText(0, nullptr, nullptr, true, false, false));
+    EXPECT_EQ(contentOf(d, 0).find("Tj"), std::string::npos);
+    EXPECT_FALSE(again.hasErrors());
+}
+
 TEST_F(PageOptimize, BareType1CProgramsAreOutlinedAsFontFile3) {
     const char* otf = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
     if (!fs::exists(otf))

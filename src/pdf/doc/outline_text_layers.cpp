@@ -115,6 +115,8 @@ int outlineList(PDFLayerList& list, AnyInfo* info, TextOutliner& outliner,
             auto* form = static_cast<PDFFormLayer*>(l);
             if (PDFLayerList* inner = form->innerList()) {
                 const int n = outlineList(*inner, info, outliner, kinds, outside, false);
+                if (n < 0)
+                    return n;
                 if (n > 0)
                     form->markModified();
                 count += n;
@@ -165,8 +167,9 @@ int outlineList(PDFLayerList& list, AnyInfo* info, TextOutliner& outliner,
         std::unique_ptr<PageArea> outline = outliner.outline();
         PagePath path;
         if (outline) {
+            // The list is half converted now: the caller must not store it.
             if (!outline->toPath(path, info))
-                return count;
+                return -1;
         } else if (clips(mode)) {
             // Nothing to clip to: a square outside the page hides what the clip governs.
             path = outsideSquare(outside, applied ? nullptr : former.data());

@@ -22,7 +22,9 @@ bool fontEmbedsFontFile3(const PDFFont& font);
 // changed are marked for writing. Fonts of the kinds without outlines add warning 303 (program
 // not embedded), 305 (a kind without outlines here) or 304 (unreadable), merged, with the
 // font's name. outsideClip: a point outside everything drawn (points, list space) where a clip
-// without outline is placed. Returns the number of texts converted.
+// without outline is placed. Returns the number of texts converted, or -1 when an outline
+// could not be written out (its error is in info; the list is then half converted and must not
+// be stored).
 int outlineTextLayers(PDFLayerList& list, AnyInfo* info, TextOutliner& outliner,
                       const OutlineFontKinds& kinds, const double outsideClip[2]);
 

@@ -244,6 +244,9 @@ bool PDFToolX::outlinePageText(int32_t n, const char* fontFolder, const char* cm
         kinds.fontFile3 = fontFile3;
         converted = outlineTextLayers(*model.layers(), info_, *outliner, kinds, outside);
     }
+    // An outline beyond the scratch buffer fails the page, which stays as it was.
+    if (converted < 0)
+        return false;
     model.reset();
     if (converted > 0 && reserveScratch(CONTENT_BUFFER_STEP, "PDFToolX::outlinePageText")) {
         model.removeEmptyGroups(true);
