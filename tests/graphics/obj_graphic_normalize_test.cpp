@@ -15,6 +15,7 @@
 #include "graphics/scanline_list.h"
 #include "graphics/support/graphic_rings.h"
 #include "graphics/support/graphics_render.h"
+#include "graphics/support/output_context.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/support/cos_host.h"
 
@@ -75,6 +76,57 @@ int runTracer(const ScanlineList& mask, double pixel, ObjGraphic** out) {
     return 0;
 }
 
+// Test shape `shape` (0 to 5) about (cx, cy) in points: a pentagram, a subpath drawn twice,
+// overlapping squares (one reversed), a random self-crossing polygon, nested rings in one
+// direction, a hairline beside a box.
+PathText testShape(int shape, double cx, double cy, std::mt19937& rng) {
+    PathText p;
+    switch (shape) {
+    case 0: { // pentagram
+        std::vector<std::pair<double, double>> pts;
+        for (int i = 0; i < 5; ++i)
+            pts.push_back({cx + 50 * std::cos(M_PI / 2 + 4 * M_PI * i / 5),
+                           cy + 50 * std::sin(M_PI / 2 + 4 * M_PI * i / 5)});
+        p.polygon(pts);
+        break;
+    }
+    case 1: { // a subpath drawn twice, the same way
+        std::vector<std::pair<double, double>> pts = {
+            {cx - 40, cy - 40}, {cx + 40, cy - 30}, {cx, cy + 45}};
+        p.polygon(pts);
+        p.polygon(pts);
+        break;
+    }
+    case 2: { // overlapping squares, one of them reversed
+        p.polygon({{cx - 50, cy - 50}, {cx + 20, cy - 50}, {cx + 20, cy + 20}, {cx - 50, cy + 20}});
+        p.polygon({{cx - 20, cy - 20}, {cx - 20, cy + 50}, {cx + 50, cy + 50}, {cx + 50, cy - 20}});
+        break;
+    }
+    case 3: { // random self-crossing polygon
+        std::vector<std::pair<double, double>> pts;
+        for (int i = 0; i < 9; ++i)
+            pts.push_back({cx - 50 + double(rng() % 100), cy - 50 + double(rng() % 100)});
+        p.polygon(pts);
+        break;
+    }
+    case 4: { // nested rings in one direction
+        for (double r : {50.0, 35.0, 20.0}) {
+            std::vector<std::pair<double, double>> pts;
+            for (int i = 0; i < 12; ++i)
+                pts.push_back(
+                    {cx + r * std::cos(2 * M_PI * i / 12), cy + r * std::sin(2 * M_PI * i / 12)});
+            p.polygon(pts);
+        }
+        break;
+    }
+    default: // a hairline and a box
+        p.move(cx - 50, cy - 40);
+        p.line(cx + 50, cy + 40);
+        p.polygon({{cx - 30, cy + 10}, {cx + 10, cy + 10}, {cx + 10, cy + 40}, {cx - 30, cy + 40}});
+    }
+    return p;
+}
+
 } // namespace
 
 class ObjGraphicNormalizeTest : public testing::Test {
@@ -95,60 +147,8 @@ TEST_F(ObjGraphicNormalizeTest, NormalisedFillsRenderLikeTheSource) {
         SCOPED_TRACE(nonzero ? "nonzero" : "even-odd");
         std::string source, back;
         for (int shape = 0; shape < 6; ++shape) {
-            PathText p;
             const double cx = 60 + (shape % 3) * 120, cy = 70 + (shape / 3) * 130;
-            switch (shape) {
-            case 0: { // pentagram
-                std::vector<std::pair<double, double>> pts;
-                for (int i = 0; i < 5; ++i)
-                    pts.push_back({cx + 50 * std::cos(M_PI / 2 + 4 * M_PI * i / 5),
-                                   cy + 50 * std::sin(M_PI / 2 + 4 * M_PI * i / 5)});
-                p.polygon(pts);
-                break;
-            }
-            case 1: { // a subpath drawn twice, the same way
-                std::vector<std::pair<double, double>> pts = {
-                    {cx - 40, cy - 40}, {cx + 40, cy - 30}, {cx, cy + 45}};
-                p.polygon(pts);
-                p.polygon(pts);
-                break;
-            }
-            case 2: { // overlapping squares, one of them reversed
-                p.polygon({{cx - 50, cy - 50},
-                           {cx + 20, cy - 50},
-                           {cx + 20, cy + 20},
-                           {cx - 50, cy + 20}});
-                p.polygon({{cx - 20, cy - 20},
-                           {cx - 20, cy + 50},
-                           {cx + 50, cy + 50},
-                           {cx + 50, cy - 20}});
-                break;
-            }
-            case 3: { // random self-crossing polygon
-                std::vector<std::pair<double, double>> pts;
-                for (int i = 0; i < 9; ++i)
-                    pts.push_back({cx - 50 + double(rng() % 100), cy - 50 + double(rng() % 100)});
-                p.polygon(pts);
-                break;
-            }
-            case 4: { // nested rings in one direction
-                for (double r : {50.0, 35.0, 20.0}) {
-                    std::vector<std::pair<double, double>> pts;
-                    for (int i = 0; i < 12; ++i)
-                        pts.push_back({cx + r * std::cos(2 * M_PI * i / 12),
-                                       cy + r * std::sin(2 * M_PI * i / 12)});
-                    p.polygon(pts);
-                }
-                break;
-            }
-            default: // a hairline and a box
-                p.move(cx - 50, cy - 40);
-                p.line(cx + 50, cy + 40);
-                p.polygon({{cx - 30, cy + 10},
-                           {cx + 10, cy + 10},
-                           {cx + 10, cy + 40},
-                           {cx - 30, cy + 40}});
-            }
+            const PathText p = testShape(shape, cx, cy, rng);
             source += p.content + (nonzero ? "f\n" : "f*\n");
             auto g = own(new ObjGraphic(p.codes.data(), int32_t(p.codes.size()), p.coords.data(),
                                         int32_t(p.coords.size()), true, nullptr, nullptr, nullptr,
@@ -157,6 +157,41 @@ TEST_F(ObjGraphicNormalizeTest, NormalisedFillsRenderLikeTheSource) {
             back += written(*g) + "f\n";
         }
         expectSameRender(source, back, 380, 280);
+    }
+}
+
+TEST_F(ObjGraphicNormalizeTest, NormalisedClipsAndInverseClipsRenderLikeTheSource) {
+    // The same shapes as clips: the page filled through each normalised shape's clip renders
+    // like the page filled through the source path's clip under its rule; and through the
+    // inverse clips of all six, like the page painted black with the shapes painted white.
+    const double w = 380, h = 280, um = 25400.0 / 72;
+    std::mt19937 rng(3);
+    for (bool nonzero : {true, false}) {
+        SCOPED_TRACE(nonzero ? "nonzero" : "even-odd");
+        std::string clipSource, clipBack;
+        std::string inverseSource = "0 g\n0 0 380 280 re f\n1 g\n", inverseBack = "q\n";
+        for (int shape = 0; shape < 6; ++shape) {
+            const double cx = 60 + (shape % 3) * 120, cy = 70 + (shape / 3) * 130;
+            const PathText p = testShape(shape, cx, cy, rng);
+            auto g = own(new ObjGraphic(p.codes.data(), int32_t(p.codes.size()), p.coords.data(),
+                                        int32_t(p.coords.size()), true, nullptr, nullptr, nullptr,
+                                        false, false, false, true, false));
+            ASSERT_EQ(g->normalize(false, nonzero, 0, 0, nullptr), 0) << shape;
+            clipSource +=
+                "q\n" + p.content + (nonzero ? "W n\n" : "W* n\n") + "0 0 380 280 re f\nQ\n";
+            ProcessContext ctx;
+            PDFContentBuf clip(nullptr, 1 << 22);
+            ASSERT_TRUE(g->writeClip(clip, ctx, false));
+            clipBack += "q\n" + std::string(clip.data(), size_t(clip.totalWritten())) +
+                        "0 0 380 280 re f\nQ\n";
+            inverseSource += p.content + (nonzero ? "f\n" : "f*\n");
+            PDFContentBuf inverse(nullptr, 1 << 22);
+            ASSERT_TRUE(g->writeInverseClip(ObjRect(0, 0, w * um, h * um), inverse, false));
+            inverseBack += std::string(inverse.data(), size_t(inverse.totalWritten()));
+        }
+        inverseBack += "0 g\n0 0 380 280 re f\nQ\n";
+        expectSameRender(clipSource, clipBack, w, h);
+        expectSameRender(inverseSource, inverseBack, w, h);
     }
 }
 
