@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/fonts/pdf_font_set.h"
+#include "pdf/layers/pdf_form_layer.h"
 #include "pdf/layers/pdf_page.h"
 #include "pdf/layers/pdf_path_layer.h"
 #include "pdf/layers/pdf_xobj_layer.h"
@@ -139,9 +141,29 @@ void appendCm(std::string& out, const double* m) {
         appendFormat(out, "%.6f %.6f %.6f %.6f %.6f %.6f cm ", m[0], m[1], m[2], m[3], m[4], m[5]);
 }
 
-// The clip paths governing the layer, outermost first, each under its own matrix; false when a
+// Writes one clip path of the page model (under its own matrix) to the barcode's clips.
+bool appendClipPath(PDFPathLayer* path, BarcodeForm& f) {
+    double m[6];
+    const double* own = path->findMatrix();
+    relativeTo(m, own ? own : kIdentity, f.clipMatrix);
+    appendCm(f.clips, m);
+    std::copy(own ? own : kIdentity, (own ? own : kIdentity) + 6, f.clipMatrix);
+    // Room for every coordinate at its widest, so the buffer never needs a spill file.
+    const ASInt32 room =
+        static_cast<ASInt32>(path->coords().size() * 24 + path->kinds().size() * 4 + 64);
+    PDFContentBuf text(nullptr, room);
+    PDFContentBuf paint(nullptr, 64);
+    if (!path->writePath(text) || !path->writePaint(paint))
+        return false;
+    f.clips.append(text.data(), static_cast<size_t>(text.used()));
+    const std::string op(paint.data(), static_cast<size_t>(paint.used()));
+    f.clips += op.compare(0, 2, "W*") == 0 ? "W* n " : "W n ";
+    return true;
+}
+
+// Appends the clip paths governing the layer in its own list, outermost first; false when a
 // clip cannot be written here (text used as a clip).
-bool collectClips(PDFLayer* layer, BarcodeForm& f) {
+bool appendGoverningClips(PDFLayer* layer, BarcodeForm& f) {
     std::vector<PDFLayer*> clips;
     bool writable = true;
     auto take = [&](PDFLayer* l) {
@@ -154,26 +176,17 @@ bool collectClips(PDFLayer* layer, BarcodeForm& f) {
         [](void* data, PDFLayer* l) { return (*static_cast<decltype(take)*>(data))(l); }, &take);
     if (!writable)
         return false;
-    std::copy(kIdentity, kIdentity + 6, f.clipMatrix);
-    for (auto it = clips.rbegin(); it != clips.rend(); ++it) {
-        auto* path = static_cast<PDFPathLayer*>(*it);
-        double m[6];
-        const double* own = path->findMatrix();
-        relativeTo(m, own ? own : kIdentity, f.clipMatrix);
-        appendCm(f.clips, m);
-        std::copy(own ? own : kIdentity, (own ? own : kIdentity) + 6, f.clipMatrix);
-        // Room for every coordinate at its widest, so the buffer never needs a spill file.
-        const ASInt32 room =
-            static_cast<ASInt32>(path->coords().size() * 24 + path->kinds().size() * 4 + 64);
-        PDFContentBuf text(nullptr, room);
-        PDFContentBuf paint(nullptr, 64);
-        if (!path->writePath(text) || !path->writePaint(paint))
+    for (auto it = clips.rbegin(); it != clips.rend(); ++it)
+        if (!appendClipPath(static_cast<PDFPathLayer*>(*it), f))
             return false;
-        f.clips.append(text.data(), static_cast<size_t>(text.used()));
-        const std::string op(paint.data(), static_cast<size_t>(paint.used()));
-        f.clips += op.compare(0, 2, "W*") == 0 ? "W* n " : "W n ";
-    }
     return true;
+}
+
+// The clip paths governing the layer, outermost first, each under its own matrix; false when a
+// clip cannot be written here (text used as a clip).
+bool collectClips(PDFLayer* layer, BarcodeForm& f) {
+    std::copy(kIdentity, kIdentity + 6, f.clipMatrix);
+    return appendGoverningClips(layer, f);
 }
 
 void collectStates(PDFLayer* layer, BarcodeForm& f) {
@@ -320,6 +333,117 @@ std::string barcodeLineWithState(const char* name, const BarcodeForm& f, CosObj 
     return line;
 }
 
+// Forms without a barcode are opened, so that barcodes drawn inside them are found.
+bool opensPlainForm(ASInt32, CosObj form) {
+    PDFXObject xobject(ASAtomNull, form);
+    return !xobject.getReplacer(nullptr, 0);
+}
+
+// A form a barcode can be taken out of: drawn as plain content (no group of its own, no
+// optional content, no PostScript), so that the barcode drawn after the page paints as before.
+bool canLeaveForm(PDFLayer* layer) {
+    if (layer->getKind() != PDFLayer::kForm || !layer->innerList())
+        return false;
+    auto* form = static_cast<PDFFormLayer*>(layer);
+    return form->canFlatten() && CosObjGetType(pdfDictGet(form->object(), "OC")) == CosNull;
+}
+
+// The page-space matrix a form's content starts with: its Matrix after the matrix at its call.
+void formStart(PDFLayer* form, double out[6]) {
+    const double* at = form->findMatrix();
+    double m[6] = {1, 0, 0, 1, 0, 0};
+    CosObj matrix = pdfDictGet(static_cast<PDFFormLayer*>(form)->object(), "Matrix");
+    if (CosObjGetType(matrix) == CosArray && CosArrayLength(matrix) == 6)
+        pdfGetNumberArray(matrix, m);
+    MultiplyMatrixReversed(out, at ? at : kIdentity, m);
+}
+
+// A barcode inside forms: the clips of every enclosing list and each form's BBox, outermost
+// first. False when a clip cannot be taken along or graphics state dictionaries are in effect
+// (their effect inside the forms is not the page's): the barcode then stays.
+bool collectNestedClips(const std::vector<PDFLayer*>& forms, PDFLayer* layer, BarcodeForm& f) {
+    std::copy(kIdentity, kIdentity + 6, f.clipMatrix);
+    for (PDFLayer* form : forms) {
+        if (!appendGoverningClips(form, f))
+            return false;
+        double box[4], start[6], m[6];
+        CosObj bbox = pdfDictGet(static_cast<PDFFormLayer*>(form)->object(), "BBox");
+        if (CosObjGetType(bbox) != CosArray || CosArrayLength(bbox) != 4)
+            return false;
+        pdfGetNumberArray(bbox, box);
+        formStart(form, start);
+        relativeTo(m, start, f.clipMatrix);
+        appendCm(f.clips, m);
+        std::copy(start, start + 6, f.clipMatrix);
+        appendFormat(f.clips, "%.6f %.6f %.6f %.6f re W n ", std::min(box[0], box[2]),
+                     std::min(box[1], box[3]), std::fabs(box[2] - box[0]),
+                     std::fabs(box[3] - box[1]));
+    }
+    if (!appendGoverningClips(layer, f))
+        return false;
+    const PDFGSExtParams* ext = layer->findGSExtParams();
+    return !ext || (ext->appliedCount() == 0 && !ext->hasSoftMask());
+}
+
+// A barcode inside forms: the marked-content sections around each enclosing form (named
+// property lists looked up in the resources that form was drawn with) and around the barcode,
+// outermost first.
+bool collectNestedSections(const std::vector<PDFLayer*>& forms, PDFLayer* layer,
+                           CosObj pageResources, BarcodeForm& f) {
+    std::vector<MarkedSection> all;
+    CosObj resources = pageResources;
+    BarcodeForm level{};
+    for (PDFLayer* form : forms) {
+        if (!collectSections(form, resources, level))
+            return false;
+        all.insert(all.end(), level.sections.begin(), level.sections.end());
+        CosObj own = pdfDictGet(static_cast<PDFFormLayer*>(form)->object(), "Resources");
+        if (CosObjGetType(own) == CosDict)
+            resources = own;
+    }
+    if (!collectSections(layer, resources, level))
+        return false;
+    all.insert(all.end(), level.sections.begin(), level.sections.end());
+    f.sections = std::move(all);
+    return true;
+}
+
+// Takes the barcodes out of the list of a form's content (and of forms inside it), each with
+// its page-space matrix, the clips and the marked-content sections it was drawn in. A form that
+// lost one is marked, so the page is written with a new form in its place.
+bool takeNestedBarcodes(std::vector<PDFLayer*>& forms, CosObj pageResources,
+                        std::vector<BarcodeForm>& out) {
+    PDFLayerList* list = forms.back()->innerList();
+    bool taken = false;
+    for (PDFLayer* l = list->first; l;) {
+        if (l->getKind() == PDFLayer::kForm) {
+            auto* layer = static_cast<PDFXObjLayer*>(l);
+            PDFXObject xobject(layer->name(), layer->object());
+            BarcodeForm f{layer->object(), {1, 0, 0, 1, 0, 0}, {}, {}, {}, false, {}, {}};
+            if (xobject.getReplacer(nullptr, 0)) {
+                if (collectNestedClips(forms, l, f) &&
+                    collectNestedSections(forms, l, pageResources, f)) {
+                    if (const double* m = l->findMatrix())
+                        std::copy(m, m + 6, f.matrix);
+                    out.push_back(std::move(f));
+                    l = list->remove(l);
+                    taken = true;
+                    continue;
+                }
+            } else if (canLeaveForm(l)) {
+                forms.push_back(l);
+                if (takeNestedBarcodes(forms, pageResources, out)) {
+                    l->markModified();
+                    taken = true;
+                }
+                forms.pop_back();
+            }
+        }
+        l = l->next;
+    }
+    return taken;
+}
+
 } // namespace
 
 void intersectFixedRect(ASFixed fixed[4], const double rect[4]) {
@@ -457,10 +581,21 @@ bool PDFTool::moveBarcodeFormsToEnd(int32_t n) {
     {
         PageHolder page(doc_, n);
         const std::string fonts = fontFolder(resourceFolder_);
-        PDFPage model(folderArg(fonts), 0, 0);
-        if (!readPage(model, page.get(), info_))
-            return false;
+        // Forms are opened to reach barcodes inside them; a page whose forms do not read is
+        // taken with its forms closed, its top-level barcodes only.
+        std::unique_ptr<PDFPage> opened =
+            std::make_unique<PDFPage>(folderArg(fonts), opensPlainForm, 0, 0);
+        if (!readPage(*opened, page.get(), nullptr))
+            opened.reset();
+        std::unique_ptr<PDFPage> closed;
+        if (!opened) {
+            closed = std::make_unique<PDFPage>(folderArg(fonts), 0, 0);
+            if (!readPage(*closed, page.get(), info_))
+                return false;
+        }
+        PDFPage& model = opened ? *opened : *closed;
         PDFLayerList* list = model.layers();
+        bool nested = false;
         for (PDFLayer* l = list->first; l;) {
             if (l->getKind() == PDFLayer::kForm) {
                 auto* layer = static_cast<PDFXObjLayer*>(l);
@@ -477,13 +612,20 @@ bool PDFTool::moveBarcodeFormsToEnd(int32_t n) {
                     l = list->remove(l);
                     continue;
                 }
+                if (canLeaveForm(l)) {
+                    std::vector<PDFLayer*> chain{l};
+                    if (takeNestedBarcodes(chain, PDPageGetCosResources(page.get()), forms)) {
+                        l->markModified();
+                        nested = true;
+                    }
+                }
             } else if (l->getKind() == PDFLayer::kPath && !l->isPainted() && !l->isClip()) {
                 l = list->remove(l);
                 continue;
             }
             l = l->next;
         }
-        if (!forms.empty() &&
+        if ((!forms.empty() || nested) &&
             !storePage(model, cos, page.get(), tempFolder_.osPath(), kBarcodeBuffer))
             return false;
     }

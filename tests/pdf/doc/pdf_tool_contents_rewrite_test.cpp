@@ -551,6 +551,175 @@ TEST(PageContentsRewrite, BarcodeFormsMoveWithTheirMarkedContent) {
     }
 }
 
+// How often the content (drawing with the resources) calls the target form, inside forms too.
+int callsOf(CosObj target, CosObj resources, const std::string& content, int depth = 0) {
+    if (depth > 8)
+        return 0;
+    int calls = 0;
+    CosObj xobjects = CosDictGetKeyString(resources, "XObject");
+    std::istringstream in(content);
+    std::string previous;
+    for (std::string token; in >> token; previous = token) {
+        if (token != "Do" || previous.size() < 2 || previous[0] != '/')
+            continue;
+        CosObj x = CosDictGetKeyString(xobjects, previous.substr(1).c_str());
+        if (CosObjEqual(x, target))
+            ++calls;
+        else if (CosObjGetType(x) == CosStream)
+            calls += callsOf(target, CosDictGetKeyString(x, "Resources"), streamData(x), depth + 1);
+    }
+    return calls;
+}
+
+// Barcodes drawn inside other forms (and forms inside those) move to the trailing stream with
+// the matrices, clips and form boxes they were drawn under, and the forms lose them: the page
+// renders as before. Inside a group of its own or under an ExtGState of the form a barcode
+// stays where it is.
+TEST(PageContentsRewrite, BarcodesInsideFormsMoveToo) {
+    struct Case {
+        const char* name;
+        const char* page;
+        const char* outer;
+        const char* middle;        // a form inside the outer one, or none
+        double matrix[6];          // the outer form's
+        double bbox[4];            // the outer form's
+        bool group;                // the outer form is an isolated transparency group
+        int moved;                 // barcode calls in the trailing stream
+        int calls;                 // barcode calls on the page, before and after
+        const char* sections = ""; // the marked-content sections the trailing stream opens
+    } cases[] = {
+        {"a form under a matrix, drawn twice",
+         "0 g 50 50 100 20 re f\nq 1 0 0 1 100 200 cm /Outer Do Q\n"
+         "q 1 0 0 1 100 500 cm /Outer Do Q\n",
+         "0 g 0 0 20 20 re f\nq 1 0 0 1 30 40 cm /Bar Do Q\n0 g 80 0 10 10 re f\n",
+         nullptr,
+         {2, 0, 0, 2, 10, 10},
+         {0, 0, 612, 792},
+         false,
+         2,
+         2},
+        {"two forms deep, clipped in the inner one",
+         "q 1 0 0 1 200 300 cm /Outer Do Q\n0 g 20 20 10 10 re f\n",
+         "q 1 0 0 1 10 10 cm /Middle Do Q\n",
+         "0 0 25 8 re W n /Bar Do\n",
+         {1, 0, 0, 1, 0, 0},
+         {0, 0, 612, 792},
+         false,
+         1,
+         1},
+        {"cut by the form's BBox",
+         "q 1 0 0 1 100 100 cm /Outer Do Q\n",
+         "q 1 0 0 1 5 5 cm /Bar Do Q\n",
+         nullptr,
+         {1.5, 0, 0, 1.5, 0, 0},
+         {0, 0, 20, 20},
+         false,
+         1,
+         1},
+        {"inside an isolated group it stays",
+         "q 1 0 0 1 100 100 cm /Outer Do Q\n",
+         "q 1 0 0 1 5 5 cm /Bar Do Q\n",
+         nullptr,
+         {1, 0, 0, 1, 0, 0},
+         {0, 0, 612, 792},
+         true,
+         0,
+         1},
+        {"under the form's opacity it stays",
+         "q 1 0 0 1 100 100 cm /Outer Do Q\n",
+         "/Half gs q 1 0 0 1 5 5 cm /Bar Do Q\n",
+         nullptr,
+         {1, 0, 0, 1, 0, 0},
+         {0, 0, 612, 792},
+         false,
+         0,
+         1},
+        {"in sections on the page and in the form",
+         "/Art <</MCID 4>> BDC q 1 0 0 1 100 100 cm /Outer Do Q EMC\n",
+         "/OC /oc1 BDC /Span <</MCID 3>> BDC q 1 0 0 1 5 5 cm /Bar Do Q EMC EMC\n",
+         nullptr,
+         {1, 0, 0, 1, 0, 0},
+         {0, 0, 612, 792},
+         false,
+         1,
+         1,
+         "/Art << /MCID 4 >> BDC /OC /BCmc1 BDC /Span << /MCID 3 >> BDC "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        CosDoc cos = f.doc.cos();
+        CosObj bar = addBarcodeForm(f.doc, 0, "Bar");
+        CosDictRemoveKeyString(pageCategory(f.doc, 0, "XObject"), "Bar");
+        CosObj outerXObjects = dict(cos);
+        CosDictPutKeyString(outerXObjects, "Bar", bar);
+        CosObj outerResources = dict(cos);
+        CosDictPutKeyString(outerResources, "XObject", outerXObjects);
+        CosObj half = dict(cos);
+        CosDictPutKeyString(half, "ca", real(cos, 0.5));
+        CosObj states = dict(cos);
+        CosDictPutKeyString(states, "Half", half);
+        CosDictPutKeyString(outerResources, "ExtGState", states);
+        CosObj group = dict(cos, true);
+        CosDictPutKeyString(group, "Type", name(cos, "OCG"));
+        CosDictPutKeyString(group, "Name", CosNewString(cos, false, "Marks", 5));
+        CosObj properties = dict(cos);
+        CosDictPutKeyString(properties, "oc1", group);
+        CosDictPutKeyString(outerResources, "Properties", properties);
+        if (c.middle) {
+            CosObj middleXObjects = dict(cos);
+            CosDictPutKeyString(middleXObjects, "Bar", bar);
+            CosObj middleResources = dict(cos);
+            CosDictPutKeyString(middleResources, "XObject", middleXObjects);
+            CosObj middle = addForm(f.doc, 0, "Middle", c.middle, middleResources);
+            CosDictRemoveKeyString(pageCategory(f.doc, 0, "XObject"), "Middle");
+            CosDictPutKeyString(outerXObjects, "Middle", middle);
+        }
+        CosObj outer = addForm(f.doc, 0, "Outer", c.outer, outerResources);
+        CosDictPutKeyString(outer, "Matrix",
+                            numbers(cos, {c.matrix[0], c.matrix[1], c.matrix[2], c.matrix[3],
+                                          c.matrix[4], c.matrix[5]}));
+        CosDictPutKeyString(outer, "BBox",
+                            numbers(cos, {c.bbox[0], c.bbox[1], c.bbox[2], c.bbox[3]}));
+        if (c.group) {
+            CosObj group = dict(cos);
+            CosDictPutKeyString(group, "S", name(cos, "Transparency"));
+            CosDictPutKeyString(group, "I", CosNewBoolean(cos, false, true));
+            CosDictPutKeyString(outer, "Group", group);
+        }
+        setContents(f.doc, 0, c.page);
+        CosObj page = f.doc.page(0);
+        EXPECT_EQ(callsOf(bar, CosDictGetKeyString(page, "Resources"), contentText(page)), c.calls);
+        const fs::path before = f.dir / "nested_before.pdf";
+        saveCopy(f.tool, before);
+        ASSERT_TRUE(f.tool.moveBarcodeFormsToEnd(0)) << messages(f.info);
+
+        CosObj contents = CosDictGetKeyString(page, "Contents");
+        ASSERT_EQ(CosObjGetType(contents), CosArray);
+        ASSERT_EQ(CosArrayLength(contents), c.moved > 0 ? 2 : 1);
+        CosObj resources = CosDictGetKeyString(page, "Resources");
+        EXPECT_EQ(callsOf(bar, resources, contentText(page)), c.calls);
+        if (c.moved > 0) {
+            const std::string trailing = streamData(CosArrayGet(contents, 1));
+            EXPECT_EQ(callsOf(bar, resources, trailing), c.moved) << trailing;
+            EXPECT_EQ(trailing.find(c.sections), 0u) << trailing;
+        }
+        const fs::path after = f.dir / "nested_after.pdf";
+        saveCopy(f.tool, after);
+        EXPECT_EQ(checkAll(after), "");
+        const Gray a = renderGray(before, 1, 72), b = renderGray(after, 1, 72);
+        ASSERT_EQ(a.pixels.size(), b.pixels.size());
+        ASSERT_FALSE(a.pixels.empty());
+        int differing = 0, inked = 0;
+        for (size_t i = 0; i < a.pixels.size(); ++i) {
+            differing += std::abs(a.pixels[i] - b.pixels[i]) > 8;
+            inked += a.pixels[i] < 250;
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(inked, 0);
+    }
+}
+
 TEST(PageContentsRewrite, PageWithoutBarcodesBecomesASingleFormCall) {
     Fixture f;
     setContents(f.doc, 0, "0 g 50 50 100 20 re f\n");
