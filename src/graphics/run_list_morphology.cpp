@@ -117,29 +117,45 @@ int32_t thinSide(const int32_t* previous, const int32_t* current, const int32_t*
         c |= covers(nextRuns, x - 1) ? 128 : 0;
         return c;
     };
+    // Covered stretches and the inner pixels kept are written as whole runs: the cost follows
+    // the run boundaries, not the pixels.
+    size_t f = 0, o = 0;
     for (const Run& run : runsOf(current)) {
         int32_t x = run.a;
         while (x < run.e) {
-            if (covers(facing, x)) {
-                if (int32_t rc = appendRun(output, x, x + 1))
+            while (f < facing.size() && facing[f].e <= x)
+                ++f;
+            if (f < facing.size() && facing[f].a <= x) {
+                const int32_t c = std::min(run.e, facing[f].e);
+                if (int32_t rc = appendRun(output, x, c))
                     return rc;
-                ++x;
+                x = c;
                 continue;
             }
-            int32_t s = x;
-            while (x < run.e && !covers(facing, x))
-                ++x;
+            const int32_t s = x;
+            x = f < facing.size() ? std::min(run.e, facing[f].a) : run.e;
             const int32_t last = x - 1;
-            for (int32_t p = s; p <= last; ++p) {
-                bool keep;
-                if (p == s || p == last)
-                    keep = table[static_cast<size_t>(code(p, run))] == 0;
-                else
-                    keep = !covers(opposite, p);
-                if (keep)
-                    if (int32_t rc = appendRun(output, p, p + 1))
+            if (table[static_cast<size_t>(code(s, run))] == 0)
+                if (int32_t rc = appendRun(output, s, s + 1))
+                    return rc;
+            if (last == s)
+                continue;
+            // Inner pixels s + 1 .. last - 1 stay where the opposite side has none.
+            int32_t from = s + 1;
+            while (o < opposite.size() && opposite[o].e <= from)
+                ++o;
+            for (size_t k = o; from < last; ++k) {
+                const int32_t gap = k < opposite.size() ? std::min(last, opposite[k].a) : last;
+                if (gap > from)
+                    if (int32_t rc = appendRun(output, from, gap))
                         return rc;
+                if (k >= opposite.size() || opposite[k].a >= last)
+                    break;
+                from = std::max(from, opposite[k].e);
             }
+            if (table[static_cast<size_t>(code(last, run))] == 0)
+                if (int32_t rc = appendRun(output, last, last + 1))
+                    return rc;
         }
     }
     return endScanline(output);
