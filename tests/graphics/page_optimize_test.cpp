@@ -321,6 +321,46 @@ TEST_F(PageOptimize, DarkFillsShrinkByHalfTheAmountOnEverySide) {
     EXPECT_EQ(qpdfCheck(pdf), "");
 }
 
+// A shrunk outline that does not fit the scratch buffer (its limit lowered from 640 MiB) fails
+// the page with error 4: the square thinned before it is not stored either.
+TEST_F(PageOptimize, AThinnedFillBeyondTheScratchLimitLeavesThePageAsItWas) {
+    std::string content = "0 0 0 1 k 100 100 10 10 re f\n0 0 0 1 k\n";
+    // Ten rings of 100 points each: their shrunk outline needs more than 16 KiB of path text.
+    for (int r = 0; r < 10; ++r) {
+        for (int i = 0; i < 100; ++i) {
+            const double a = 2 * M_PI * i / 100;
+            std::ostringstream p;
+            p << 300 + 40 * r + 15 * std::cos(a) << " " << 400 + 15 * std::sin(a)
+              << (i == 0 ? " m\n" : " l\n");
+            content += p.str();
+        }
+        content += "h\n";
+    }
+    content += "f\n";
+    TestDoc d(1);
+    setPage(d, 0, CosNewNull(), content);
+    const std::string before = contentOf(d, 0);
+    SColTable inks;
+    inks.addProcessColors();
+    AnyInfo info;
+    PDFToolX tool(d.pd(), FilePath(), &info, "");
+    const int64_t previous = limitPathBufferForTest(16384);
+    const int32_t thinned = tool.thinPageDarkObjects(0, 0.2, 0.5, inks);
+    limitPathBufferForTest(previous);
+    EXPECT_EQ(thinned, 0);
+    EXPECT_EQ(contentOf(d, 0), before);
+    ASSERT_GE(info.count(), 1);
+    int severity = 0;
+    uint16_t code = 0;
+    info.getMessage(info.count() - 1, &severity, &code);
+    EXPECT_EQ(code, 4);
+    EXPECT_EQ(severity, kInfoError);
+    AnyInfo again;
+    PDFToolX whole(d.pd(), FilePath(), &again, "");
+    EXPECT_EQ(whole.thinPageDarkObjects(0, 0.2, 0.5, inks), 2);
+    EXPECT_FALSE(again.hasErrors());
+}
+
 TEST_F(PageOptimize, FormsAndEmptyClipsAreOutlinedAndAbortStopsTheRun) {
     if (!fs::exists(kType1))
         GTEST_SKIP() << kType1;

@@ -389,8 +389,9 @@ int32_t PDFToolX::thinPageDarkObjects(int32_t n, double amount, double densityTh
     PDFPage model(resourceFolder_.osPath().c_str(), 1, 1);
     if (!parsePage(model, page, info_))
         return 0;
+    bool refused = false;
     auto visit = [&](PDFLayerList& list, PDFLayer*& layer, CosObj) -> int {
-        if (layer->isClip())
+        if (refused || layer->isClip())
             return 0;
         const bool stroked = layer->isStroked();
         const bool filledPath = layer->getKind() == PDFLayer::kPath && layer->isFilled();
@@ -435,9 +436,12 @@ int32_t PDFToolX::thinPageDarkObjects(int32_t n, double amount, double densityTh
             return 0;
         std::unique_ptr<PageArea> shrunk;
         PagePath path;
-        if (graphics->offset(*area, own / 2, false, true, shrunk) != 0 || !shrunk ||
-            !shrunk->toPath(path, info_))
+        if (graphics->offset(*area, own / 2, false, true, shrunk) != 0 || !shrunk)
             return 0;
+        if (!shrunk->toPath(path, info_)) {
+            refused = true;
+            return 0;
+        }
         // The shrunk outline, filled nonzero, takes the layer's place with its state.
         auto* thin = new PDFPathLayer(path.kinds.data(), int(path.kinds.size()), path.coords.data(),
                                       int(path.coords.size()), 4, p->clipBox(), false);
@@ -449,7 +453,9 @@ int32_t PDFToolX::thinPageDarkObjects(int32_t n, double amount, double densityTh
     };
     changed = visitPageLayers(*model.layers(), model.pageResources(), visit);
     model.reset();
-    if (changed == 0 || !reserveScratch(CONTENT_BUFFER_STEP, "PDFToolX::thinPageDarkObjects") ||
+    // An outline beyond the scratch buffer fails the page, which stays as it was.
+    if (refused || changed == 0 ||
+        !reserveScratch(CONTENT_BUFFER_STEP, "PDFToolX::thinPageDarkObjects") ||
         !storePage(model, cos, page.get(), tempFolder_, false))
         changed = 0;
     HANDLER
