@@ -11,6 +11,7 @@
 #include "marks/mark_color.h"
 #include "marks/vdp_mark.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/doc/pdf_tool.h"
@@ -113,6 +114,19 @@ int FormsPDFManager::PlacePages(PDFTool& source, int32_t sourcePage, int32_t fir
     if (mode == 0)
         return PlacePageAligned(source, sources[0], page_, horizontal, vertical, opacity, boxKind,
                                 trap, 0, blendMode);
+    // A page of another document placed many times is copied once: the placements' forms
+    // share the copies of its fonts, images and other indirect objects.
+    struct CopyRun {
+        bool opened = false;
+        ~CopyRun() {
+            if (opened)
+                pdfEndCopyCache();
+        }
+    } run;
+    if (source.getCosDoc() != tool_->getCosDoc() && !pdfCopyCacheOpen()) {
+        pdfBeginCopyCache(tool_->getCosDoc());
+        run.opened = true;
+    }
     int32_t start = first;
     if ((mode == 2 && start % 2 == 0) || (mode == 3 && start % 2 == 1))
         ++start;

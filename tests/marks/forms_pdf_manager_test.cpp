@@ -17,6 +17,7 @@
 #include "marks/vdp_mark.h"
 #include "marks/vdp_mark_set.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/cos/support/cos_host.h"
 #include "pdf/doc/dpart_node.h"
@@ -501,6 +502,59 @@ TEST(FormsPDFManager, SpotRectangleOnItsOwnPlate) {
     EXPECT_GT(inked("Spot Red"), 0) << out;
     for (const char* plate : {"Cyan", "Magenta", "Yellow", "Black"})
         EXPECT_EQ(inked(plate), 0) << plate << "\n" << out;
+}
+
+// A page of another document placed on every page is copied once: the forms share the copies
+// of its font and image, and the source's pages keep theirs.
+TEST(FormsPDFManager, PlacePagesCopiesTheSourceOnce) {
+    Doc d(4);
+    Source src(d.dir.path());
+    CosDoc cos = src.doc.cos();
+    CosObj font = dict(cos, true);
+    CosDictPutKeyString(font, "Type", name(cos, "Font"));
+    CosDictPutKeyString(font, "Subtype", name(cos, "Type1"));
+    CosDictPutKeyString(font, "BaseFont", name(cos, "Helvetica"));
+    CosObj fonts = dict(cos);
+    CosDictPutKeyString(fonts, "F1", font);
+    CosObj image = stream(cos, std::string(4, '\x80'), dict(cos));
+    CosDictPutKeyString(image, "Type", name(cos, "XObject"));
+    CosDictPutKeyString(image, "Subtype", name(cos, "Image"));
+    CosDictPutKeyString(image, "Width", integer(cos, 2));
+    CosDictPutKeyString(image, "Height", integer(cos, 2));
+    CosDictPutKeyString(image, "ColorSpace", name(cos, "DeviceGray"));
+    CosDictPutKeyString(image, "BitsPerComponent", integer(cos, 8));
+    CosObj images = dict(cos);
+    CosDictPutKeyString(images, "Im1", image);
+    CosObj resources = pdfPageResources(cos, src.doc.page(0));
+    CosDictPutKeyString(resources, "Font", fonts);
+    CosDictPutKeyString(resources, "XObject", images);
+    const std::string art = "BT /F1 12 Tf 20 20 Td (Copy) Tj ET q 50 0 0 50 20 60 cm /Im1 Do Q\n";
+    {
+        PageHolder page(src.doc.pd(), 0);
+        ASSERT_TRUE(
+            PDFTool::appendContentStream(cos, page.get(), art.data(), art.size(), nullptr, false));
+    }
+    PagePDFManager m(d.tool, 0);
+    ASSERT_GE(m.PlacePages(src.tool, 0, 0, 3, 1, 0, 0, 1.0, 1, false, 0), -2);
+    std::vector<CosObj> placedFonts, placedImages;
+    for (int p = 0; p < 4; ++p) {
+        SCOPED_TRACE(p);
+        CosObj form =
+            pdfDictGet(pdfDictGet(pdfDictGet(d.doc.page(p), "Resources"), "XObject"), "BC1");
+        ASSERT_EQ(CosObjGetType(form), CosStream);
+        CosObj own = pdfDictGet(form, "Resources");
+        placedFonts.push_back(pdfDictGet(pdfDictGet(own, "Font"), "F1"));
+        placedImages.push_back(pdfDictGet(pdfDictGet(own, "XObject"), "Im1"));
+        ASSERT_EQ(CosObjGetType(placedFonts.back()), CosDict);
+        ASSERT_EQ(CosObjGetType(placedImages.back()), CosStream);
+        EXPECT_EQ(CosObjGetDoc(placedFonts.back()), d.doc.cos());
+        EXPECT_TRUE(CosObjEqual(placedFonts.back(), placedFonts.front()));
+        EXPECT_TRUE(CosObjEqual(placedImages.back(), placedImages.front()));
+    }
+    EXPECT_FALSE(pdfCopyCacheOpen());
+    const fs::path pdf = d.dir / "placed.pdf";
+    d.doc.save(pdf);
+    EXPECT_EQ(qpdfCheck(pdf), "");
 }
 
 TEST(FormsPDFManager, PlacePagesModes) {
