@@ -497,3 +497,43 @@ TEST(CMMShadings, PlateFlagsHoldWhatShadingsPaint) {
         EXPECT_EQ(std::vector<uint8_t>(e.flags.begin(), e.flags.begin() + 4), c.plates);
     }
 }
+
+// A shading on a page that holds one separated plate is converted only for a gray target (a
+// plate page is gray content already).
+TEST(CMMShadings, ShadingsOfSeparatedPagesConvertOnlyToGray) {
+    struct Case {
+        const char* label;
+        bool grayTarget;
+        int shadings;
+        const char* result;
+    };
+    const Case cases[] = {{"CMYK target", false, 0, "DeviceRGB"},
+                          {"gray target", true, 2, "DeviceGray"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        if (c.grayTarget)
+            e.para.setProfile(gsProfile("default_gray.icc").c_str(), nullptr, CmmPara::kOutput,
+                              false);
+        CosDictPutKeyString(e.doc.page(0), "PlateColor", name(d, "Cyan"));
+        resourcesWith(e.doc, 0, "Shading", "Sh0",
+                      axialShading(d, name(d, "DeviceRGB"), {1, 0, 0}, {0, 0, 1}));
+        CosObj pattern = dict(d, true);
+        CosDictPutKeyString(pattern, "PatternType", integer(d, 2));
+        CosDictPutKeyString(pattern, "Shading",
+                            axialShading(d, name(d, "DeviceRGB"), {0, 1, 0}, {1, 1, 0}));
+        resourcesWith(e.doc, 0, "Pattern", "P0", pattern);
+        setContents(e.doc, 0,
+                    "q 0 0 100 100 re W n /Sh0 sh Q /Pattern cs /P0 scn 0 100 100 100 re f\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        EXPECT_EQ(e.shadings, c.shadings);
+        CosObj sh = resourceOf(e.doc, 0, "Shading", "Sh0");
+        CosObj inPattern = CosDictGetKeyString(resourceOf(e.doc, 0, "Pattern", "P0"), "Shading");
+        EXPECT_EQ(atomText(CosDictGetKeyString(sh, "ColorSpace")), c.result);
+        EXPECT_EQ(atomText(CosDictGetKeyString(inPattern, "ColorSpace")), c.result);
+        const fs::path file = e.dir / "plate.pdf";
+        e.doc.save(file);
+        EXPECT_EQ(checkAll(file), "");
+    }
+}
