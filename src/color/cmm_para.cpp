@@ -419,8 +419,11 @@ bool CmmPara::convertsColorant(const char* name, PDFCSpace* targetSpace) const {
         return false;
     if (!std::strcmp(name, "Cyan") || !std::strcmp(name, "Magenta") || !std::strcmp(name, "Yellow"))
         return targetCS == 1 || targetCS == 2;
+    // A target that has the colorant (or an "All" colorant) prints it. usesColorant("All")
+    // answers for every space, so the "All" colorant is looked up by name.
     if (targetSpace && targetSpace->IsSeparationOrDeviceN() &&
-        (targetSpace->usesColorant(name) || targetSpace->usesColorant("All")))
+        (targetSpace->usesColorant(name) ||
+         targetSpace->colorantIndex(ASAtomFromString("All")) >= 0))
         return false;
     for (const std::string& s : spotNames)
         if (s == name)

@@ -8,6 +8,7 @@
 
 class AnyInfo;
 class CMM_Hdl;
+class SColTable;
 
 class CMM_Hdl_ID : public Object {
 public:
@@ -18,9 +19,16 @@ public:
     // Separation/DeviceN given with its process plates converts as 4-component CMYK. The paths
     // may be null; labProfile is the Lab slot's profile (a CMYK source converts even into its
     // own profile when one is given).
+    // A Separation/DeviceN given with an ink table and a folder of paper profiles converts its
+    // colorants as the inks they are: each by its Lab value (the ink's, or a stand-in from its
+    // name or tint transform) over its paper, into the target profile (Lab without one). map:
+    // one class per colorant (0..31 the converted ones' channels, 32 and up passed through
+    // after the target's components, -1 left out), or null for all in order.
     CMM_Hdl_ID(AnyInfo* info, PDFCSpace& source, PDFCSpace& target, int intent, int classBits,
                bool processMap, const char* sourceProfile, const char* targetProfile, CMM_Hdl* cmm,
-               int options, bool grayAsCMYK, const char* labProfile);
+               int options, bool grayAsCMYK, const char* labProfile,
+               const SColTable* inks = nullptr, const char* nColorFolder = nullptr,
+               const int* map = nullptr);
     ~CMM_Hdl_ID() override;
 
     PDFCSpace& space() { return space_; }
@@ -33,6 +41,10 @@ public:
     static int moduleKind(PDFCSpace& space);
 
 private:
+    void makeInkTransform(AnyInfo* info, PDFCSpace& source, PDFCSpace& target,
+                          const char* targetProfile, CMM_Hdl* cmm, const SColTable* inks,
+                          const char* folder, const int* map);
+
     PDFCSpace space_;
     int intent_;
     int transform_ = -1;

@@ -11,6 +11,7 @@
 #include "color/cmm_hdl.h"
 #include "color/cmm_para.h"
 #include "color/profile_inspection.h"
+#include "color/s_col_table.h"
 #include "colormatch/cmm_hdl_id.h"
 #include "colormatch/cs_split.h"
 #include "pdf/cos/cos_access.h"
@@ -166,6 +167,20 @@ bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, in
         *imageCount = imageCount_;
     para_ = nullptr;
     return ok;
+}
+
+bool CMMPage::prepareRun(CmmPara* para, int32_t first, int32_t last, SColTable* inks) {
+    para_ = para;
+    inks_ = inks;
+    if (!cmm_) {
+        try {
+            cmm_ = ObjRef<CMM_Hdl>::adopt(new (std::nothrow) CMM_Hdl(info_, name_.c_str()));
+        } catch (...) {
+            cmm_ = ObjRef<CMM_Hdl>();
+        }
+    }
+    uint8_t links[9] = {};
+    return para_ && doc_ && checkProfiles(first, last, links);
 }
 
 // ---- Profiles ----
@@ -732,18 +747,20 @@ PDFCSpace* CMMPage::getDefaultSpace(PDFCSpace& space) {
 // ---- Transforms ----
 
 int CMMPage::findTransform(PDFCSpace& space, int intent, bool image, bool create, bool* throughCMYK,
-                           bool cmykToCMYK) {
+                           bool cmykToCMYK, const int* classes) {
     if (throughCMYK)
         *throughCMYK = false;
     if (!para_ || !target_)
         return -1;
-    int use = para_->getIntent(space, image, false);
+    // The spot engine converts the colorants of a Separation/DeviceN as inks by their Lab values.
+    const bool spotEngine = classes && para_->spotProfileOf() && space.IsSeparationOrDeviceN();
+    int use = para_->getIntent(space, image, spotEngine);
     if (use == 4 || use == 5) {
         use = intent;
         if (use == 4 || use == 5)
             use = para_->defaultIntent;
     }
-    if (use >= 1 && use <= 3 && para_->getBPC(space, image, false))
+    if (use >= 1 && use <= 3 && para_->getBPC(space, image, spotEngine))
         use += 5;
     const char* sourceProfile = nullptr;
     bool viaCMYK = false;
@@ -758,16 +775,19 @@ int CMMPage::findTransform(PDFCSpace& space, int intent, bool image, bool create
         sourceProfile = para_->getSourceProfile(space, image, &viaCMYK, cmykOverride());
         break;
     case PDFCSpace::kDeviceN:
-        sourceProfile = para_->getSourceProfile(space, image, &viaCMYK, nullptr);
+        if (!spotEngine)
+            sourceProfile = para_->getSourceProfile(space, image, &viaCMYK, nullptr);
         break;
     default:
         break;
     }
+    if (spotEngine)
+        sourceProfile = nullptr;
     if (use == 9)
         return -1;
     const ASInt32 kind = space.kind();
     if (!sourceProfile && kind != PDFCSpace::kCalGray && kind != PDFCSpace::kCalRGB &&
-        kind != PDFCSpace::kLab && kind != PDFCSpace::kICCBased)
+        kind != PDFCSpace::kLab && kind != PDFCSpace::kICCBased && !spotEngine)
         return -1;
     if (space.isLab() && target_->isLab())
         return -1;
@@ -799,14 +819,18 @@ int CMMPage::findTransform(PDFCSpace& space, int intent, bool image, bool create
     if (!create || !cmm_)
         return -1;
     const char* targetProfile = targetProfilePath();
-    if (!given(targetProfile))
+    if (!given(targetProfile) && !spotEngine)
         return -1;
     const int classBits =
-        para_->sameForImageAndGraphics(space, false) ? CMM_Hdl_ID::kBoth : requestClass;
+        para_->sameForImageAndGraphics(space, spotEngine) ? CMM_Hdl_ID::kBoth : requestClass;
+    // Without a run ink table the spot engine still knows the colorants by name.
+    SColTable empty(1);
     auto record = ObjRef<CMM_Hdl_ID>::adopt(new CMM_Hdl_ID(
         info_, space, *target_, searchIntent, classBits, false, sourceProfile, targetProfile,
         cmm_.get(), image ? para_->kisKIma : para_->kisKGra, viaCMYK,
-        para_->profileUse[CmmPara::kLab] ? para_->profilePathOf(CmmPara::kLab) : nullptr));
+        para_->profileUse[CmmPara::kLab] ? para_->profilePathOf(CmmPara::kLab) : nullptr,
+        spotEngine ? (inks_ ? inks_ : &empty) : nullptr,
+        spotEngine ? para_->spotProfileOf() : nullptr, spotEngine ? classes : nullptr));
     const int number = record->transform();
     transforms_.push_back(std::move(record));
     return number;
@@ -815,15 +839,8 @@ int CMMPage::findTransform(PDFCSpace& space, int intent, bool image, bool create
 bool CMMPage::convertColor(int transform, const double* in, double* out) {
     if (!cmm_ || transform < 0)
         return false;
-    if (cmm_->transformColor(transform, in, out) != 0)
-        return false;
-    if (target_ && target_->isLab() && target_->kind() == PDFCSpace::kLab) {
-        // The module answers Lab in its 0..1 encoding.
-        out[0] *= 100;
-        out[1] = out[1] * 255 - 128;
-        out[2] = out[2] * 255 - 128;
-    }
-    return true;
+    // Lab comes back from the colour handle as L 0..100, a and b -128..127.
+    return cmm_->transformColor(transform, in, out) == 0;
 }
 
 // ---- Registration ----

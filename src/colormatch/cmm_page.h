@@ -64,20 +64,30 @@ public:
     // 0..3 process plate, 4 other plate, 1000 + n listed separations, -1 composite page.
     static int pageSeparation(CosObj page);
 
-    // The transform for a source space, or -1 when it is not to be converted.
+    // The run prepared for single queries (profile check, target): false when the profiles do
+    // not fit. convertPages prepares its own run.
+    bool prepareRun(CmmPara* para, int32_t first, int32_t last, SColTable* inks);
+
+    // The transform for a source space, or -1 when it is not to be converted. classes: the
+    // colorant classes of a Separation/DeviceN (mapColorants); with them and the set's spot
+    // profile folder the spot engine converts its colorants as inks by their Lab values.
     int findTransform(PDFCSpace& space, int intent, bool image, bool create, bool* throughCMYK,
-                      bool cmykToCMYK);
+                      bool cmykToCMYK, const int* classes = nullptr);
     // Converts one colour through a transform; out receives the target's components.
     bool convertColor(int transform, const double* in, double* out);
 
     // Colorant classes of a Separation/DeviceN space, one per colorant: -1 None, 0..31 converted,
     // 32 and up a spot that keeps its own plate. Answers 0 (nothing converts), 1 (all convert)
-    // or 2 (some spots stay).
-    int mapColorants(PDFCSpace& space, const ASAtom* names, int* classes);
-    // The DeviceN of the process colorants followed by the spots that stay (a copy of the cached
-    // space; named in the current resources' ColorSpace dictionary when they have one).
+    // or 2 (some spots stay). labSpots: set when converted spots are inks defined by Lab values
+    // that the spot engine converts. table: an ink table whose output modes decide the spots
+    // (Process converts); without one the set decides.
+    int mapColorants(PDFCSpace& space, const ASAtom* names, int* classes, bool* labSpots = nullptr,
+                     SColTable* table = nullptr);
+    // The DeviceN of the process colorants (the target's own with targetColorants, else those
+    // of DeviceCMYK) followed by the spots that stay (a copy of the cached space; named in the
+    // current resources' ColorSpace dictionary when they have one).
     void makePartialDeviceN(PDFCSpace& source, const ASAtom* names, const int* classes,
-                            PDFCSpace& result);
+                            bool targetColorants, PDFCSpace& result);
     // One colour of a classified space: mode 1 through the tint transform into the alternate,
     // mode 2 into the partial DeviceN (process values, then the kept spots).
     bool convertColor(const int* classes, int components, int mode, PDFCSpace& alternate,

@@ -9,6 +9,8 @@
 
 #include "base/any_info.h"
 #include "color/cmm_para.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
 #include "colormatch/cmm_page.h"
 #include "colormatch/cmm_page_state.h"
 #include "pdf/cos/cos_access.h"
@@ -40,12 +42,20 @@ bool isProcessColorant(ASAtom name) {
     return false;
 }
 
-int CMMPage::mapColorants(PDFCSpace& space, const ASAtom* names, int* classes) {
+int CMMPage::mapColorants(PDFCSpace& space, const ASAtom* names, int* classes, bool* labSpots,
+                          SColTable* table) {
+    if (labSpots)
+        *labSpots = false;
     const int n = std::min(space.components(), kMax);
+    const bool spotEngine = para_ && para_->spotProfileOf() && target_;
     const bool named = target_ && (target_->isCMYK() || target_->IsSeparationOrDeviceN());
     const bool colorimetric = !target_ || target_->isLab();
+    // An n-colour target carries its own inks beside the spots that stay.
+    int width = 4;
+    if (named && spotEngine && target_->components() >= 5)
+        width = target_->components();
     const ASAtom all = atom("All"), none = atom("None");
-    int converted = 0, retained = 0;
+    int converted = 0, retained = 0, labCount = 0;
     for (int i = 0; i < n; ++i) {
         if (names[i] == none) {
             classes[i] = -1;
@@ -53,32 +63,59 @@ int CMMPage::mapColorants(PDFCSpace& space, const ASAtom* names, int* classes) {
         }
         if (names[i] == all)
             return 0;
+        const char* text = ASAtomGetString(names[i]);
         bool converts;
-        if (named && target_->colorantIndex(names[i]) >= 0)
+        const SColor* ink = nullptr;
+        if (named && target_->colorantIndex(names[i]) >= 0) {
             converts = true;
-        else if (colorimetric && isProcessColorant(names[i]))
+        } else if (colorimetric && isProcessColorant(names[i])) {
             converts = true;
-        else
-            converts = para_->convertsColorant(ASAtomGetString(names[i]), target_.get());
+        } else if (table) {
+            ink = table->find(text);
+            converts = (ink ? ink->getOutput() : table->output) == kOutputProcess;
+        } else {
+            converts = para_->convertsColorant(text, target_.get());
+            ink = inks_ ? inks_->find(text) : nullptr;
+        }
+        if (converts && ink && spotEngine) {
+            // Alone in its space, only a Lab ink without a tint table is one the engine prints.
+            const bool counts =
+                n == 1 ? ink->IsLab() && ink->hasLab() && !ink->getTintTable() : ink->hasLab();
+            if (counts)
+                ++labCount;
+        }
         classes[i] = converts ? converted++ : 32 + retained++;
     }
     if (converted == 0)
         return 0;
-    if (retained == 0 || 4 + retained > 31 || (!named && !colorimetric)) {
+    int result = 2;
+    if (retained == 0 || width + retained > 31 || (!named && !colorimetric))
+        result = 1;
+    if (labSpots)
+        *labSpots = labCount > 0 && !(!named && retained > 0);
+    if (result == 1 && classes[n - 1] != n - 1)
         for (int i = 0; i < n; ++i)
             classes[i] = i;
-        return 1;
-    }
-    return 2;
+    return result;
 }
 
 void CMMPage::makePartialDeviceN(PDFCSpace& source, const ASAtom* names, const int* classes,
-                                 PDFCSpace& result) {
+                                 bool targetColorants, PDFCSpace& result) {
     const int n = std::min(source.components(), kMax);
+    const bool own = targetColorants && target_ && target_->IsSeparationOrDeviceN();
     ASAtom list[kMax];
     int count = 0;
-    for (const char* p : kProcess)
-        list[count++] = atom(p);
+    int processCount = 4;
+    if (own) {
+        if (!target_->getColorants(list)) {
+            result.setDeviceSpace(PDFCSpace::kDeviceCMYK);
+            return;
+        }
+        processCount = count = std::min(target_->components(), kMax);
+    } else {
+        for (const char* p : kProcess)
+            list[count++] = atom(p);
+    }
     std::vector<int> kept;
     for (int i = 0; i < n; ++i)
         if (classes[i] >= 32)
@@ -87,31 +124,47 @@ void CMMPage::makePartialDeviceN(PDFCSpace& source, const ASAtom* names, const i
     for (int i : kept)
         if (count < kMax)
             list[count++] = names[i];
+    // Nothing stays beside the process colorants: their own space.
+    if (count <= processCount) {
+        if (own || targetColorants) {
+            if (target_)
+                result.CopyFrom(*target_);
+        } else if (!source.getAlternate(result)) {
+            result.setDeviceSpace(PDFCSpace::kDeviceCMYK);
+        }
+        return;
+    }
     PDFCSpace* chosen = nullptr;
     for (auto& s : composedSpaces_)
         if (s->hasColorants(count, list))
             chosen = s.get();
     if (!chosen) {
-        // The process colorants stand for themselves; a kept spot looks as its own definition
-        // paints it alone at full tint.
+        // A process colorant looks as its own space paints it at full tint; a kept spot as its
+        // own definition paints it alone at full tint.
         double c[kMax] = {}, m[kMax] = {}, y[kMax] = {}, k[kMax] = {};
-        for (int p = 0; p < 4; ++p)
-            (p == 0 ? c : p == 1 ? m : p == 2 ? y : k)[p] = 1;
-        PDFCSpace alternate;
-        ASAtom sourceNames[kMax];
-        PDFFunc* raw = nullptr;
-        source.getTintTransform(sourceNames, alternate, &raw);
-        std::unique_ptr<PDFFunc> function(raw);
-        for (size_t j = 0; j < kept.size() && 4 + j < static_cast<size_t>(kMax); ++j) {
+        auto look = [&](PDFCSpace& space, int index, int at) {
+            ASAtom spaceNames[kMax];
+            PDFCSpace alternate;
+            PDFFunc* raw = nullptr;
+            space.getTintTransform(spaceNames, alternate, &raw);
+            std::unique_ptr<PDFFunc> function(raw);
             double in[kMax] = {}, out[kMax] = {}, cmyk[4] = {};
-            in[kept[j]] = 1;
+            in[index] = 1;
             if (function && function->evaluate(in, out)) {
                 if (alternate.kind() == PDFCSpace::kUnset)
                     alternate.setDeviceSpace(PDFCSpace::kDeviceGray);
                 alternate.toCMYK(out, cmyk);
             }
-            c[4 + j] = cmyk[0], m[4 + j] = cmyk[1], y[4 + j] = cmyk[2], k[4 + j] = cmyk[3];
-        }
+            c[at] = cmyk[0], m[at] = cmyk[1], y[at] = cmyk[2], k[at] = cmyk[3];
+        };
+        if (own)
+            for (int p = 0; p < processCount; ++p)
+                look(*target_, p, p);
+        else
+            for (int p = 0; p < 4; ++p)
+                (p == 0 ? c : p == 1 ? m : p == 2 ? y : k)[p] = 1;
+        for (size_t j = 0; j < kept.size() && processCount + j < static_cast<size_t>(kMax); ++j)
+            look(source, kept[j], processCount + static_cast<int>(j));
         auto made = std::make_unique<PDFCSpace>();
         made->makeDeviceN(cos_, ASAtomNull, count, list, c, m, y, k);
         if (made->kind() != PDFCSpace::kDeviceN) {
@@ -172,13 +225,15 @@ bool CMMPage::convertColor(const int* classes, int components, int mode, PDFCSpa
 bool CMMPage::planColorants(PDFCSpace& space, int intent, bool image, ColorantPlan& plan) {
     plan.mode = 0;
     plan.transform = -1;
+    plan.labSpots = false;
     if (!target_ || !apply_ || !space.IsSeparationOrDeviceN() || space.isAllNone())
         return true;
     ASAtom names[kMax];
     if (!space.getColorants(names))
         return true;
     plan.components = std::min(space.components(), kMax);
-    const int mode = mapColorants(space, names, plan.classes);
+    bool labSpots = false;
+    const int mode = mapColorants(space, names, plan.classes, &labSpots);
     if (mode == 0)
         return true;
     PDFFunc* raw = nullptr;
@@ -186,6 +241,30 @@ bool CMMPage::planColorants(PDFCSpace& space, int intent, bool image, ColorantPl
     plan.function.reset(raw);
     if (plan.alternate.kind() == PDFCSpace::kUnset)
         plan.alternate.setDeviceSpace(PDFCSpace::kDeviceGray);
+    if (labSpots) {
+        // The spot engine takes the colorants themselves into the target (and the spots that
+        // stay beside the target's own colorants); the tint transform is not needed.
+        if (mode == 2)
+            makePartialDeviceN(space, names, plan.classes, true, plan.space);
+        else
+            plan.space.CopyFrom(*target_);
+        if (mode == 1 || plan.space.kind() == PDFCSpace::kDeviceN) {
+            plan.transform =
+                findTransform(space, intent, image, true, nullptr, false, plan.classes);
+            if (plan.transform >= 0) {
+                plan.labSpots = true;
+                plan.mode = mode;
+                return true;
+            }
+        }
+        // The engine could not make it: the colorants' own definitions stand in.
+        plan.space.setDeviceSpace(PDFCSpace::kUnset);
+        plan.transform = -1;
+        if (mode == 1) {
+            for (int i = 0; i < plan.components; ++i)
+                plan.classes[i] = i;
+        }
+    }
     if (!evaluates(plan.function.get()) || plan.alternate.kind() == PDFCSpace::kPattern ||
         plan.alternate.kind() == PDFCSpace::kIndexed || plan.alternate.IsSeparationOrDeviceN()) {
         addError(kInfoError, 217, nullptr);
@@ -193,7 +272,7 @@ bool CMMPage::planColorants(PDFCSpace& space, int intent, bool image, ColorantPl
         return false;
     }
     if (mode == 2) {
-        makePartialDeviceN(space, names, plan.classes, plan.space);
+        makePartialDeviceN(space, names, plan.classes, false, plan.space);
         // More colorants than a space may hold: the spot stays as it is.
         if (plan.space.kind() != PDFCSpace::kDeviceN)
             return true;
@@ -209,6 +288,14 @@ bool CMMPage::planColorants(PDFCSpace& space, int intent, bool image, ColorantPl
 }
 
 bool CMMPage::convertPlanned(ColorantPlan& plan, const double* in, double* out) {
+    if (plan.labSpots) {
+        if (!convertColor(plan.transform, in, out))
+            return false;
+        if (!plan.space.isLab())
+            for (int i = 0; i < plan.space.components(); ++i)
+                out[i] = std::clamp(out[i], 0.0, 1.0);
+        return true;
+    }
     double mid[kMax] = {};
     if (!convertColor(plan.classes, plan.components, plan.mode, plan.alternate, plan.function.get(),
                       in, mid))

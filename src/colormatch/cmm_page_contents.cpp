@@ -61,6 +61,8 @@ bool isCMYKDevice(const PDFCSpace& s) {
     return s.kind() == PDFCSpace::kDeviceCMYK;
 }
 
+const char* const kProcessNames[4] = {"Cyan", "Magenta", "Yellow", "Black"};
+
 } // namespace
 
 // ---- The step ----
@@ -830,6 +832,10 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
     // plates (below) rather than going through their tint transforms.
     const bool blackFlag = stroke ? run.strokeBlack : run.fillBlack;
     bool mappedFromOne = false;
+    // The process plates a Separation/DeviceN converted whole painted (bits 1 C .. 8 K).
+    int mappedPlates = 0;
+    // The spot engine took the colour into the target already.
+    bool inkConverted = false;
     const bool keptBlack = overprint && blackFlag && blackSeparation_ &&
                            space.kind() == PDFCSpace::kSeparation && space.isBlackOnly();
     if (target_ && apply_ && space.IsSeparationOrDeviceN() && !space.isAllNone() && !keptBlack &&
@@ -844,13 +850,25 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
         } else if (planColorants(space, 4, false, plan) && plan.mode != 0) {
             double out[PDFCSpace::kMaxComponents] = {};
             const int before = space.components();
-            if (convertColor(plan.classes, plan.components, plan.mode, plan.alternate,
-                             plan.function.get(), v, out)) {
+            if (plan.mode == 1 && before > 1) {
+                ASAtom names[PDFCSpace::kMaxComponents];
+                if (space.getColorants(names))
+                    for (int i = 0; i < n; ++i)
+                        for (int p = 0; p < 4; ++p)
+                            if (v[i] > 0.0019 && names[i] == atom(kProcessNames[p]))
+                                mappedPlates |= 1 << p;
+            }
+            const bool done = plan.labSpots
+                                  ? convertPlanned(plan, v, out)
+                                  : convertColor(plan.classes, plan.components, plan.mode,
+                                                 plan.alternate, plan.function.get(), v, out);
+            if (done) {
+                inkConverted = plan.labSpots;
                 mappedFromOne = before == 1;
                 space.CopyFrom(plan.space);
                 n = std::min(space.components(), static_cast<int>(PDFCSpace::kMaxComponents));
                 for (int i = 0; i < n; ++i)
-                    v[i] = std::clamp(out[i], 0.0, 1.0);
+                    v[i] = space.isLab() ? out[i] : std::clamp(out[i], 0.0, 1.0);
                 change = true;
             }
         }
@@ -972,7 +990,7 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
     }
 
     // Conversion through the transform.
-    bool convert = target_ && apply_ && space.kind() != PDFCSpace::kPattern &&
+    bool convert = target_ && apply_ && !inkConverted && space.kind() != PDFCSpace::kPattern &&
                    !space.IsSeparationOrDeviceN() && space.kind() != PDFCSpace::kIndexed &&
                    space.kind() != PDFCSpace::kUnset;
     if (convert && target_->kind() == PDFCSpace::kDeviceRGB) {
@@ -1029,6 +1047,15 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
                 converted = true;
             }
         }
+    }
+    // A Separation/DeviceN converted whole into CMYK under overprint mode 1 still knocks out
+    // the process plates it painted: a zero would leave them to show through.
+    if (mappedPlates && isCMYKDevice(space) && para_->targetCS != PDFCSpace::kDeviceGray &&
+        (stroke ? state.ext.strokeOverprint : state.ext.fillOverprint) && opm == 1) {
+        for (int p = 0; p < 4; ++p)
+            if (mappedPlates & (1 << p))
+                v[p] = std::max(v[p], 0.002);
+        change = true;
     }
     // A spot mapped onto gray that no profile converted prints on Black.
     if (!converted && change && mappedFromOne && space.kind() == PDFCSpace::kDeviceGray &&

@@ -75,9 +75,12 @@ struct CMMPage::ColorantPlan {
     std::unique_ptr<PDFFunc> function;
     // The colours after the tint transform: the alternate (mode 1) or the partial DeviceN.
     PDFCSpace space;
-    // Onward from the alternate into the target (mode 1), -1 none.
+    // Onward from the alternate into the target (mode 1), -1 none; with labSpots the spot
+    // engine's transform of the source colorants themselves into space.
     int transform = -1;
     bool throughCMYK = false;
+    // Converted spots are inks defined by Lab values: the spot engine converts the colours.
+    bool labSpots = false;
     // The space the converted colours end in.
-    PDFCSpace& output(PDFCSpace& target) { return transform >= 0 ? target : space; }
+    PDFCSpace& output(PDFCSpace& target) { return transform >= 0 && !labSpots ? target : space; }
 };

@@ -1,0 +1,474 @@
+// Spot colours as inks in a conversion run: the classification of colorants by an ink table,
+// inks defined by Lab values that the spot engine converts over their paper, n-colour targets
+// that carry their own inks beside the spots that stay, and overprint-mode-1 plates of spaces
+// converted whole. Oracles: lcms2's transicc for the written numbers, Ghostscript's tiffsep for
+// the plates, qpdf/mutool for the saved files.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/any_info.h"
+#include "color/cmm_para.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "colormatch/cmm_page.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_cspace.h"
+#include "pdf/cos/pdf_func.h"
+#include "pdf/doc/pdf_col_match.h"
+#include "pdf/doc/support/doc_fixture.h"
+
+namespace fs = std::filesystem;
+using namespace costest;
+using namespace doctest;
+
+namespace {
+
+const char* kSRGB = "/usr/share/color/icc/sRGB.icc";
+
+fs::path profiles() {
+    return fptest::binaryDir() / "resources/profiles";
+}
+
+std::string fogra() {
+    return (profiles() / "FOGRA39_coated.icc").string();
+}
+
+std::string sevenColour() {
+    return (profiles() / "test_7CLR.icc").string();
+}
+
+// lcms2's separation of a Lab value (D50) into a profile's device values 0..1, relative
+// colorimetric.
+std::vector<double> labThrough(const std::string& profile, const double lab[3]) {
+    std::ostringstream cmd;
+    cmd << "printf '" << lab[0] << " " << lab[1] << " " << lab[2] << "\\n' | transicc -i '*Lab' -o "
+        << profile << " -t 1 -n 2>/dev/null";
+    FILE* p = popen(cmd.str().c_str(), "r");
+    std::string last;
+    char line[512];
+    while (p && fgets(line, sizeof line, p))
+        last = line;
+    if (p)
+        pclose(p);
+    std::istringstream s(last);
+    std::vector<double> out;
+    double v;
+    while (s >> v)
+        out.push_back(v / 100);
+    return out;
+}
+
+// The numbers written before each colour operator of the content.
+std::vector<std::vector<double>> colours(const std::string& text, const std::string& op) {
+    std::vector<std::vector<double>> out;
+    std::regex re("((?:-?[0-9.]+ +)+)" + op + "\\b");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+         ++it) {
+        std::istringstream s((*it)[1].str());
+        std::vector<double> v;
+        double x;
+        while (s >> x)
+            v.push_back(x);
+        out.push_back(v);
+    }
+    return out;
+}
+
+// A Separation (one colorant) or DeviceN over DeviceCMYK; colorant i paints cmyk[i] at full tint.
+CosObj spotSpace(CosDoc c, const std::vector<const char*>& colorants,
+                 const std::vector<std::array<double, 4>>& cmyk) {
+    std::vector<ASAtom> names;
+    std::vector<double> cs, ms, ys, ks;
+    for (size_t i = 0; i < colorants.size(); ++i) {
+        names.push_back(ASAtomFromString(colorants[i]));
+        cs.push_back(cmyk[i][0]);
+        ms.push_back(cmyk[i][1]);
+        ys.push_back(cmyk[i][2]);
+        ks.push_back(cmyk[i][3]);
+    }
+    PDFCSpace space;
+    space.makeDeviceN(c, ASAtomNull, static_cast<int>(names.size()), names.data(), cs.data(),
+                      ms.data(), ys.data(), ks.data());
+    return space.object();
+}
+
+std::vector<std::string> colorantNames(CosObj space) {
+    std::vector<std::string> out;
+    CosObj names = CosArrayGet(space, 1);
+    if (CosObjGetType(names) == CosName)
+        return {atomText(names)};
+    for (int i = 0; i < CosArrayLength(names); ++i)
+        out.push_back(atomText(CosArrayGet(names, i)));
+    return out;
+}
+
+void putResource(TestDoc& doc, int page, const char* category, const char* key, CosObj obj) {
+    CosDoc c = doc.cos();
+    CosObj res = CosDictGetKeyString(doc.page(page), "Resources");
+    if (CosObjGetType(res) != CosDict) {
+        res = dict(c);
+        CosDictPutKeyString(doc.page(page), "Resources", res);
+    }
+    CosObj cat = CosDictGetKeyString(res, category);
+    if (CosObjGetType(cat) != CosDict) {
+        cat = dict(c);
+        CosDictPutKeyString(res, category, cat);
+    }
+    CosDictPutKeyString(cat, key, obj);
+}
+
+CosObj pageSpace(TestDoc& doc, const char* key) {
+    return CosDictGetKeyString(
+        CosDictGetKeyString(CosDictGetKeyString(doc.page(0), "Resources"), "ColorSpace"), key);
+}
+
+// Ink (0..1) of each Ghostscript tiffsep plate at the pixels, 36 dpi.
+std::map<std::string, std::vector<double>> plates(const fs::path& pdf, const fs::path& dir,
+                                                  const std::vector<std::pair<int, int>>& at) {
+    std::map<std::string, std::vector<double>> out;
+    auto gs =
+        fptest::runProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=tiffsep",
+                            "-r36", "-sOutputFile=" + (dir / "sep.tif").string(), pdf.string()});
+    EXPECT_EQ(gs.exitCode, 0) << gs.out;
+    std::string script = "import sys,glob,re\nfrom PIL import Image\n"
+                         "for f in sorted(glob.glob(sys.argv[1]+'/sep(*).tif')):\n"
+                         "  im=Image.open(f); n=re.search(r'sep\\((.*)\\)\\.tif',f).group(1)\n"
+                         "  print(n+'|'+' '.join(str((255-im.getpixel((x,y)))/255) for x,y in [";
+    for (auto [x, y] : at)
+        script += "(" + std::to_string(x) + "," + std::to_string(y) + "),";
+    script += "]))\n";
+    auto py = fptest::runProgram({fptest::python3(), "-c", script, dir.string()});
+    EXPECT_EQ(py.exitCode, 0) << py.out;
+    std::istringstream lines(py.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t bar = line.find('|');
+        if (bar == std::string::npos)
+            continue;
+        std::istringstream values(line.substr(bar + 1));
+        double v;
+        while (values >> v)
+            out[line.substr(0, bar)].push_back(v);
+    }
+    return out;
+}
+
+struct Engine {
+    explicit Engine(int pages = 1)
+        : doc(pages),
+          tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath()) {
+        para.setProfile(kSRGB, nullptr, CmmPara::kRGBGraphic, false);
+        para.setProfile(kSRGB, nullptr, CmmPara::kRGBImage, false);
+        para.setProfile(fogra().c_str(), nullptr, CmmPara::kOutput, false);
+        para.defaultIntent = 1;
+    }
+    bool run(SColTable* table = nullptr) {
+        CMMPage page(&tool, dir.path().c_str(), &info, nullptr, nullptr);
+        flags.assign(4 * 8, 0);
+        return page.convertPages(&para, &images, 0, 0, table, true, flags.data(), true, false,
+                                 false, nullptr, nullptr);
+    }
+    std::string content() { return contentText(doc.page(0)); }
+    fptest::TempDir dir;
+    AnyInfo info;
+    TestDoc doc;
+    PDFColMatch tool;
+    CmmPara para;
+    int32_t images = -1;
+    std::vector<uint8_t> flags;
+};
+
+// An ink defined by its Lab value, with its Separation made in the document.
+void addLabInk(SColTable& table, CosDoc doc, const char* name, const double lab[3],
+               int type = kColorNormal) {
+    auto ink = std::make_unique<SColor>();
+    ink->setName(name);
+    ink->setLab(lab);
+    ink->setType(type);
+    ASSERT_TRUE(ink->makeColorSpace(doc)) << name;
+    table.add(std::move(ink));
+}
+
+constexpr double kRed[3] = {48, 72, 42};
+// The paper of the gloss container profile that inks without a paper name print on.
+constexpr double kGlossPaper[3] = {95, 0, -2};
+
+} // namespace
+
+TEST(CMMPageInkClasses, InkTableOutputModesDecideTheSpots) {
+    struct Case {
+        const char* label;
+        std::vector<const char*> colorants;
+        int tableOutput;
+        bool rgbTarget;
+        int result;
+        std::vector<int> classes;
+    };
+    const Case cases[] = {
+        // Target colorants convert; a Process ink converts; a Separate ink and an unknown name
+        // under a Separate default stay; None takes no part.
+        {"mixed",
+         {"Cyan", "Orange", "Gold", "Violet", "None"},
+         kOutputSeparate,
+         false,
+         2,
+         {0, 1, 32, 33, -1}},
+        // The table's default output decides names it does not hold.
+        {"default process",
+         {"Cyan", "Orange", "Gold", "Violet"},
+         kOutputProcess,
+         false,
+         2,
+         {0, 1, 32, 2}},
+        // Nothing stays: all convert, in order.
+        {"all convert", {"Orange", "Magenta"}, kOutputSeparate, false, 1, {0, 1}},
+        // Only spots that stay: nothing to convert.
+        {"only kept", {"Gold", "Silver"}, kOutputSeparate, false, 0, {32, 33}},
+        // "All" ends the walk: nothing to convert.
+        {"all colorant", {"Orange", "All"}, kOutputSeparate, false, 0, {0}},
+        // An RGB target has no plates for the spots: everything converts.
+        {"rgb target", {"Orange", "Gold"}, kOutputSeparate, true, 1, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        if (c.rgbTarget)
+            e.para.setProfile(kSRGB, nullptr, CmmPara::kOutput, false);
+        SColTable table(4);
+        table.output = c.tableOutput;
+        for (const char* name : {"Orange", "Gold", "Silver"}) {
+            auto ink = std::make_unique<SColor>(name, kColorNormal, 0, nullptr, -1.0);
+            ink->setOutput(std::string(name) == "Orange" ? kOutputProcess : kOutputSeparate);
+            table.add(std::move(ink));
+        }
+        CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
+        ASSERT_TRUE(page.prepareRun(&e.para, 0, 0, nullptr)) << messages(e.info);
+        std::vector<std::array<double, 4>> looks(c.colorants.size(), {0, 0.5, 1, 0});
+        PDFCSpace space(ASAtomNull, spotSpace(e.doc.cos(), c.colorants, looks));
+        ASAtom names[PDFCSpace::kMaxComponents];
+        ASSERT_TRUE(space.getColorants(names));
+        int classes[PDFCSpace::kMaxComponents] = {};
+        bool labSpots = true;
+        EXPECT_EQ(page.mapColorants(space, names, classes, &labSpots, &table), c.result);
+        EXPECT_FALSE(labSpots);
+        for (size_t i = 0; i < c.classes.size(); ++i)
+            EXPECT_EQ(classes[i], c.classes[i]) << c.colorants[i];
+    }
+}
+
+TEST(CMMPageInkClasses, ANColourTargetKeepsTheColorantsItPrints) {
+    TestDoc doc(1);
+    CmmPara para;
+    para.spotMap = true;
+    struct Case {
+        std::vector<const char*> target;
+        const char* colorant;
+        bool converts;
+    };
+    const Case cases[] = {
+        {{"Cyan", "Magenta", "Yellow", "Black", "Orange"}, "Orange", false},
+        {{"Cyan", "Magenta", "Yellow", "Black", "Orange"}, "Gold", true},
+        {{"Cyan", "Magenta", "Yellow", "Black", "All"}, "Gold", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colorant);
+        std::vector<std::array<double, 4>> looks(c.target.size(), {0, 0, 0, 1});
+        PDFCSpace target(ASAtomNull, spotSpace(doc.cos(), c.target, looks));
+        EXPECT_EQ(para.convertsColorant(c.colorant, &target), c.converts);
+    }
+}
+
+TEST(CMMPageInkClasses, ManyKeptSpotsConvertWhole) {
+    // Four process plates and 28 spots fit into 32 colorants; 30 spots do not.
+    for (int spots : {27, 28}) {
+        SCOPED_TRACE(spots);
+        Engine e;
+        e.para.spotMap = true;
+        std::vector<std::string> owned;
+        std::vector<const char*> colorants = {"Orange"};
+        for (int i = 0; i < spots; ++i)
+            owned.push_back("Spot" + std::to_string(i));
+        for (const std::string& s : owned) {
+            colorants.push_back(s.c_str());
+            e.para.spotNames.push_back(s);
+        }
+        CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
+        ASSERT_TRUE(page.prepareRun(&e.para, 0, 0, nullptr)) << messages(e.info);
+        std::vector<std::array<double, 4>> looks(colorants.size(), {0, 0.5, 1, 0});
+        PDFCSpace space(ASAtomNull, spotSpace(e.doc.cos(), colorants, looks));
+        ASAtom names[PDFCSpace::kMaxComponents];
+        ASSERT_TRUE(space.getColorants(names));
+        int classes[PDFCSpace::kMaxComponents] = {};
+        EXPECT_EQ(page.mapColorants(space, names, classes), spots + 4 > 31 ? 1 : 2);
+        EXPECT_EQ(classes[1], spots + 4 > 31 ? 1 : 32);
+    }
+}
+
+// A spot whose ink is defined by Lab converts over its paper into the press profile: at full
+// tint it is lcms2's separation of the ink's Lab, whatever its document alternate says.
+TEST(CMMPageLabSpots, LabInksConvertThroughTheSpotEngine) {
+    Engine e;
+    CosDoc d = e.doc.cos();
+    e.para.spotMap = true;
+    e.para.setSpotProfile(profiles().c_str());
+    SColTable inks(4);
+    addLabInk(inks, d, "PANTONE 185 C", kRed);
+    // The document's own definition is far from the ink's.
+    putResource(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, {"PANTONE 185 C"}, {{0.9, 0, 0, 0}}));
+    setContents(e.doc, 0,
+                "/CS0 cs 1 scn 0 0 100 100 re f\n/CS0 cs 0.4 scn 100 0 100 100 re f\n"
+                "/CS0 cs 0 scn 200 0 100 100 re f\n");
+    ASSERT_TRUE(e.run(&inks)) << messages(e.info);
+    const std::string out = e.content();
+    const auto fills = colours(out, "k");
+    ASSERT_EQ(fills.size(), 3u) << out;
+    const std::vector<double> full = labThrough(fogra(), kRed);
+    ASSERT_EQ(full.size(), 4u);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(fills[0][k], full[k], 0.012) << "full tint, component " << k;
+    // No ink is the gloss paper the ink is printed on; a lighter tint lies between the two.
+    const std::vector<double> paper = labThrough(fogra(), kGlossPaper);
+    ASSERT_EQ(paper.size(), 4u);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(fills[2][k], paper[k], 0.012) << "no ink, component " << k;
+    EXPECT_GT(fills[1][1], paper[1] + 0.2) << out;
+    EXPECT_LT(fills[1][1], full[1] - 0.2) << out;
+    const fs::path file = e.dir / "lab-spot.pdf";
+    e.doc.save(file);
+    EXPECT_EQ(checkAll(file), "");
+}
+
+// Without an output profile the spot engine's target is Lab: the ink's own Lab is written.
+TEST(CMMPageLabSpots, WithoutOutputProfileTheTargetIsLab) {
+    Engine e;
+    CosDoc d = e.doc.cos();
+    e.para.setProfile(nullptr, nullptr, CmmPara::kOutput, false);
+    e.para.spotMap = true;
+    e.para.setSpotProfile(profiles().c_str());
+    SColTable inks(4);
+    addLabInk(inks, d, "PANTONE 185 C", kRed);
+    putResource(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, {"PANTONE 185 C"}, {{0.9, 0, 0, 0}}));
+    setContents(e.doc, 0, "/CS0 cs 1 scn 0 0 100 100 re f\n");
+    ASSERT_TRUE(e.run(&inks)) << messages(e.info);
+    const std::string out = e.content();
+    CosObj target = pageSpace(e.doc, "cM1");
+    ASSERT_EQ(CosObjGetType(target), CosArray) << out;
+    EXPECT_EQ(atomText(CosArrayGet(target, 0)), "Lab");
+    ASSERT_NE(out.find("/cM1 cs "), std::string::npos) << out;
+    const auto fills = colours(out, "scn");
+    ASSERT_EQ(fills.size(), 1u) << out;
+    ASSERT_EQ(fills[0].size(), 3u);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(fills[0][k], kRed[k], 1.0) << k;
+    const fs::path file = e.dir / "lab-target.pdf";
+    e.doc.save(file);
+    EXPECT_EQ(checkAll(file), "");
+}
+
+// A DeviceN of a Lab ink and a spot that stays: the ink converts into the target's own inks
+// (an n-colour press) and the spot rides along as a plate of its own.
+TEST(CMMPageLabSpots, NColourTargetCarriesItsInksBesideKeptSpots) {
+    struct Case {
+        const char* label;
+        bool sevenColour;
+        std::vector<std::string> colorants;
+    };
+    const Case cases[] = {
+        {"CMYK press", false, {"Cyan", "Magenta", "Yellow", "Black", "Gold"}},
+        {"seven-colour press",
+         true,
+         {"Cyan", "Magenta", "Yellow", "Black", "Orange", "Green", "Blue", "Gold"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        const std::string press = c.sevenColour ? sevenColour() : fogra();
+        if (c.sevenColour) {
+            e.para.setProfile(press.c_str(), nullptr, CmmPara::kOutput, false);
+            e.para.setProfile(fogra().c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+        }
+        e.para.spotMap = true;
+        e.para.spotNames = {"Gold"};
+        e.para.setSpotProfile(profiles().c_str());
+        SColTable inks(4);
+        addLabInk(inks, d, "PANTONE 185 C", kRed);
+        putResource(e.doc, 0, "ColorSpace", "CS0",
+                    spotSpace(d, {"PANTONE 185 C", "Gold"}, {{0.9, 0, 0, 0}, {0, 0.3, 0.9, 0.1}}));
+        setContents(e.doc, 0, "/CS0 cs 1 0.6 scn 36 36 144 144 re f\n");
+        ASSERT_TRUE(e.run(&inks)) << messages(e.info);
+        const std::string out = e.content();
+        ASSERT_NE(out.find("/xn1 cs "), std::string::npos) << out << messages(e.info);
+        CosObj partial = pageSpace(e.doc, "xn1");
+        ASSERT_EQ(CosObjGetType(partial), CosArray) << out;
+        EXPECT_EQ(colorantNames(partial), c.colorants);
+        const auto fills = colours(out, "scn");
+        ASSERT_EQ(fills.size(), 1u) << out;
+        ASSERT_EQ(fills[0].size(), c.colorants.size());
+        std::vector<double> want = labThrough(press, kRed);
+        ASSERT_EQ(want.size(), c.colorants.size() - 1);
+        want.push_back(0.6);
+        for (size_t k = 0; k < want.size(); ++k)
+            EXPECT_NEAR(fills[0][k], want[k], 0.012) << c.colorants[k];
+
+        const fs::path file = e.dir / "n-colour.pdf";
+        e.doc.save(file);
+        ASSERT_EQ(checkAll(file), "");
+        // Every colorant of the partial space is a plate of its own with the written tint.
+        const auto p = plates(file, e.dir.path(), {{54, 342}});
+        for (size_t k = 0; k < want.size(); ++k) {
+            ASSERT_EQ(p.count(c.colorants[k]), 1u) << c.colorants[k];
+            EXPECT_NEAR(p.at(c.colorants[k])[0], fills[0][k], 2.5 / 255) << c.colorants[k];
+        }
+    }
+}
+
+// A DeviceN converted whole into CMYK under overprint mode 1 keeps a trace of ink on the
+// process plates its colorants painted, so that they still knock out.
+TEST(CMMPageOverprintPlates, WholeConvertedDeviceNKeepsItsProcessPlates) {
+    struct Case {
+        const char* label;
+        bool overprint;
+        int mode;
+        double magenta;
+    };
+    const Case cases[] = {
+        {"overprint, mode 1", true, 1, 0.002},
+        {"overprint, mode 0", true, 0, 0},
+        {"knockout, mode 1", false, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        // Orange is mapped; its definition paints yellow alone, and magenta adds nothing.
+        e.para.spotMap = true;
+        e.para.setProfile(fogra().c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+        putResource(e.doc, 0, "ColorSpace", "CS0",
+                    spotSpace(d, {"Magenta", "Orange"}, {{0, 0, 0, 0}, {0, 0, 1, 0}}));
+        CosObj gs = dict(d);
+        CosDictPutKeyString(gs, "op", CosNewBoolean(d, false, c.overprint));
+        CosDictPutKeyString(gs, "OP", CosNewBoolean(d, false, c.overprint));
+        CosDictPutKeyString(gs, "OPM", integer(d, c.mode));
+        putResource(e.doc, 0, "ExtGState", "GS0", gs);
+        setContents(e.doc, 0, "/GS0 gs /CS0 cs 0.5 0.8 scn 36 36 144 144 re f\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        const std::string out = e.content();
+        const auto fills = colours(out, "k");
+        ASSERT_EQ(fills.size(), 1u) << out;
+        EXPECT_NEAR(fills[0][1], c.magenta, 1e-9) << out;
+        EXPECT_NEAR(fills[0][2], 0.8, 0.02) << out;
+        const fs::path file = e.dir / "opm.pdf";
+        e.doc.save(file);
+        EXPECT_EQ(checkAll(file), "");
+    }
+}
