@@ -12,6 +12,7 @@
 #include "color/cmm_para.h"
 #include "color/profile_inspection.h"
 #include "color/s_col_table.h"
+#include "color/s_color.h"
 #include "colormatch/cmm_hdl_id.h"
 #include "colormatch/cs_split.h"
 #include "pdf/cos/cos_access.h"
@@ -110,6 +111,8 @@ bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, in
         preparePreservedSeparations(first, last);
     if (ok)
         prepareSplitColorSpaces(first, last);
+    if (ok)
+        prepareReplacementInks(first, last);
     AnyProgress* progress = progress_;
     int32_t spanEnd = 0, quarter = 0;
     if (progress) {
@@ -144,6 +147,7 @@ bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, in
                     pdfDictRemove(obj, key);
         });
     marked_.clear();
+    releaseReplacementInks();
     if (ok && !aborted() && apply_ && info_ && !info_->hasErrors() && target_)
         reportProfiles(links);
     if (aborted()) {
@@ -450,6 +454,26 @@ void CMMPage::prepareSplitColorSpaces(int32_t first, int32_t last) {
             return ObjRef<CSSplit>::adopt(new CSSplit(cos_, gray, 15, map, name, &set));
         });
     }
+    // Spots of the ink table with a background block paint that CMYK beside themselves within
+    // the block's tint range.
+    bool background = false;
+    for (int i = 0; inks_ && i < inks_->getCount(); ++i)
+        background = background || inks_->at(i)->getCMYKBG();
+    for (int i = 0; background && i < read; ++i) {
+        PDFCSpace space(*set.space(i));
+        ASAtom colorant;
+        if (!space.IsSeparationOrDeviceN() || space.components() != 1 ||
+            !space.getColorants(&colorant))
+            continue;
+        const SColor* ink = inks_->find(ASAtomGetString(colorant));
+        const double* block = ink ? ink->getCMYKBG() : nullptr;
+        if (!block)
+            continue;
+        add([&](ASAtom name) {
+            return ObjRef<CSSplit>::adopt(
+                new CSSplit(cos_, space, block, block[4], block[5], name, &set));
+        });
+    }
     for (int i = 0; i < read; ++i) {
         PDFCSpace space(*set.space(i));
         if (space.kind() == PDFCSpace::kIndexed) {
@@ -473,6 +497,49 @@ void CMMPage::prepareSplitColorSpaces(int32_t first, int32_t last) {
                 return ObjRef<CSSplit>::adopt(new CSSplit(cos_, space, name, &set));
             });
     }
+}
+
+bool CMMPage::prepareReplacementInks(int32_t first, int32_t last) {
+    spotsMapped_ = allSeparation_ != nullptr;
+    for (int i = 0; inks_ && i < inks_->getCount(); ++i) {
+        SColor* ink = inks_->at(i);
+        if (!ink->getCreateColor())
+            continue;
+        if (!ink->getColorSpace()) {
+            if (!ink->makeColorSpace(cos_))
+                continue;
+            madeInkSpaces_.push_back(ink);
+        } else {
+            namedInkSpaces_.emplace_back(ink, ink->getColorSpace()->name());
+        }
+        PDFCSpace* space = ink->getColorSpace();
+        const ASAtom name = newColorSpaceName(first, last);
+        space->setName(name);
+        addColorSpaceToResources(first, last, name, space->object());
+        spotsMapped_ = true;
+    }
+    return spotsMapped_;
+}
+
+void CMMPage::releaseReplacementInks() {
+    // The Separations made here belong to this document; the ink table outlives it. The
+    // colour-space step may have replaced an ink by the document's copy: only inks still in
+    // the table are touched.
+    auto held = [&](const SColor* ink) {
+        for (int i = 0; inks_ && i < inks_->getCount(); ++i)
+            if (inks_->at(i) == ink)
+                return true;
+        return false;
+    };
+    for (SColor* ink : madeInkSpaces_)
+        if (held(ink))
+            ink->setColorSpaceCache(nullptr);
+    for (auto& [ink, name] : namedInkSpaces_)
+        if (held(ink) && ink->getColorSpace())
+            ink->getColorSpace()->setName(name);
+    madeInkSpaces_.clear();
+    namedInkSpaces_.clear();
+    spotsMapped_ = false;
 }
 
 CSSplit* CMMPage::findSplit(PDFCSpace& space, int mask, const double* values) {
@@ -528,6 +595,15 @@ void CMMPage::removeHelperColorSpaces(CosObj resources, bool usedBlack, bool use
     if (allSeparation_ && !usedAll && CosDictKnown(spaces, allSeparation_->name()) &&
         !sharedFormSpaces_.count(allSeparation_->name()))
         CosDictRemove(spaces, allSeparation_->name());
+    // Replacement inks that no colour of the run has matched so far.
+    for (int i = 0; spotsMapped_ && inks_ && i < inks_->getCount(); ++i) {
+        SColor* ink = inks_->at(i);
+        const SColor* create = ink->getCreateColor();
+        PDFCSpace* space = ink->getColorSpace();
+        if (create && space && create->getOutput() == kOutputIgnore &&
+            CosDictKnown(spaces, space->name()) && !sharedFormSpaces_.count(space->name()))
+            CosDictRemove(spaces, space->name());
+    }
     // A dictionary made only for them goes with them.
     if (pdfDictSize(spaces) == 0)
         pdfDictRemove(resources, "ColorSpace");

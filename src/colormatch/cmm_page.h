@@ -168,6 +168,12 @@ private:
     // target's device space.
     void retargetGroupSpaces(CosObj resources, CosObj holder);
     bool decideOverprint(StreamRun& run, bool stroke, bool* blackFlag, bool blend, int objectClass);
+    // A side whose colour is the colour an ink of the ink table replaces takes that ink's
+    // Separation at the matching tint; a CMYK 100 % in all four becomes the "All" separation.
+    bool matchInkTable(StreamRun& run, bool stroke);
+    // The inks that replace colours, installed under fresh names; false when there are none.
+    bool prepareReplacementInks(int32_t first, int32_t last);
+    void releaseReplacementInks();
     // The ink table's overprint setting of an ink: 0 overprint, 1 knockout, -1 none.
     int inkOverprint(const char* name) const;
     // An overprinting DeviceN side without its colorants that paint nothing; true when replaced.
@@ -264,6 +270,12 @@ private:
     };
     std::vector<ReducedSpace> reducedSpaces_;
     SColTable* inks_ = nullptr;
+    // Colours of the content may be replaced by inks (matchInkTable).
+    bool spotsMapped_ = false;
+    // The inks whose Separation this run made (dropped at its end), and the names the others'
+    // Separations had before the run named them.
+    std::vector<SColor*> madeInkSpaces_;
+    std::vector<std::pair<SColor*, ASAtom>> namedInkSpaces_;
     bool keepGray_ = false;
     bool formNoResources_ = false;
     const char* targetProfilePath_ = nullptr;

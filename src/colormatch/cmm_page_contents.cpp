@@ -703,6 +703,12 @@ bool CMMPage::writePendingColors(StreamRun& run, bool fill, bool stroke, int obj
     // from the one in force.
     const bool blend = run.blended || state.ext.hasBlendMode();
     run.inkIntent = 4;
+    if (spotsMapped_) {
+        if (fill && matchInkTable(run, false))
+            changed = true;
+        if (stroke && matchInkTable(run, true))
+            changed = true;
+    }
     if (fill)
         reduceDeviceN(run, false);
     if (stroke)
@@ -1459,9 +1465,11 @@ bool CMMPage::decideOverprint(StreamRun& run, bool stroke, bool* blackFlag, bool
             const SColor* ink = inks_ ? inks_->find(ASAtomGetString(names[real])) : nullptr;
             if (ink && run.inkIntent == 4)
                 run.inkIntent = ink->getIntent();
-            const int setting = inkOverprint(ASAtomGetString(names[real]));
+            const char* inkName = ASAtomGetString(names[real]);
+            const int setting = inkOverprint(inkName);
             if (setting == 1) {
-                result = false;
+                // A knocking-out ink still overprints text that names it (a plate caption).
+                result = result && inkName && operands_.containsString(inkName, 0);
             } else if (setting == 0) {
                 *blackFlag = names[real] == black;
                 return true;
@@ -1529,6 +1537,39 @@ bool CMMPage::decideOverprint(StreamRun& run, bool stroke, bool* blackFlag, bool
         return start && !para_->grayKO;
     }
     return (start && !para_->colorKO) || (para_->blackOvp && limit <= 0.0019);
+}
+
+bool CMMPage::matchInkTable(StreamRun& run, bool stroke) {
+    PDFGState& state = run.stack.current();
+    PDFCSpace& space = stroke ? state.color.strokeSpace : state.color.fillSpace;
+    ASFixed* values = stroke ? state.color.stroke : state.color.fill;
+    // Pattern colours keep their patterns.
+    if (space.kind() == PDFCSpace::kPattern || space.kind() == PDFCSpace::kUnset)
+        return false;
+    const int n = std::min(space.components(), static_cast<int>(PDFCSpace::kMaxComponents));
+    double v[PDFCSpace::kMaxComponents] = {};
+    for (int i = 0; i < n; ++i)
+        v[i] = fx(values[i]);
+    for (int i = 0; inks_ && i < inks_->getCount(); ++i) {
+        SColor* ink = inks_->at(i);
+        SColor* create = ink->getCreateColor();
+        PDFCSpace* inkSpace = ink->getColorSpace();
+        double tint = 0;
+        if (!create || !inkSpace || !create->matchValue(space, v, &tint, 0.01))
+            continue;
+        create->setOutput(kOutputSeparate);
+        space.CopyFrom(*inkSpace);
+        values[0] = toFixed(std::clamp(tint, 0.0, 1.0));
+        return true;
+    }
+    const bool cmyk =
+        space.kind() == PDFCSpace::kDeviceCMYK || (space.kind() == PDFCSpace::kICCBased && n == 4);
+    if (cmyk && allSeparation_ && v[0] == 1 && v[1] == 1 && v[2] == 1 && v[3] == 1) {
+        space.CopyFrom(*allSeparation_);
+        values[0] = 0x10000;
+        return true;
+    }
+    return false;
 }
 
 ASAtom CMMPage::overprintGStateName(StreamRun& run, bool fill, bool stroke) {

@@ -116,12 +116,17 @@ bool CMMPage::mapInkTableSpots(int32_t first, int32_t last, PDFCSpaceSet& set, S
     SColTable local(std::max(set.count(), 1));
     for (int s = 0; s < set.count(); ++s) {
         PDFCSpace space(*set.space(s));
-        if (space.kind() == PDFCSpace::kIndexed || space.kind() == PDFCSpace::kPattern) {
-            PDFCSpace base;
-            if (!space.getAlternate(base) || !base.IsSeparationOrDeviceN())
+        const bool base =
+            space.kind() == PDFCSpace::kIndexed || space.kind() == PDFCSpace::kPattern;
+        if (base) {
+            PDFCSpace under;
+            if (!space.getAlternate(under) || !under.IsSeparationOrDeviceN())
                 continue;
-            space.CopyFrom(base);
+            space.CopyFrom(under);
         }
+        // A multi-channel ink redefines its colorant in a copy of the space that only the
+        // range's resources name: other pages and objects keep the document's definition.
+        bool privateCopy = false;
         if (!space.IsSeparationOrDeviceN())
             continue;
         ASAtom names[kMax];
@@ -146,7 +151,20 @@ bool CMMPage::mapInkTableSpots(int32_t first, int32_t last, PDFCSpaceSet& set, S
                     continue;
                 report = converts &&
                          (!ink->getCreateColor() || ink->getColorSpace()->name() != space.name());
-                if (!isMultiChannel(*ink) && space.replaceColorant(cos_, i, *ink->getColorSpace()))
+                bool apply = true;
+                if (isMultiChannel(*ink) && !privateCopy) {
+                    // Spaces under an Indexed or Pattern space keep their definition.
+                    CosObj copy = base || set.space(s)->parents().empty()
+                                      ? CosNewNull()
+                                      : pdfCloneObject(cos_, space.object());
+                    apply = CosObjGetType(copy) == CosArray;
+                    if (apply) {
+                        set.space(s)->replaceInParents(copy);
+                        space.read(space.name(), copy);
+                        privateCopy = true;
+                    }
+                }
+                if (apply && space.replaceColorant(cos_, i, *ink->getColorSpace()))
                     ++inkColorantCount_;
             } else if (ink) {
                 auto copy = ink->clone();

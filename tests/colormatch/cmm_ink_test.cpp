@@ -67,6 +67,27 @@ std::vector<double> labThrough(const std::string& profile, const double lab[3]) 
     return out;
 }
 
+// lcms2's conversion of a CMYK colour (0..1) from one profile into another's device values,
+// relative colorimetric.
+std::vector<double> cmykThrough(const std::string& from, const std::string& to,
+                                const double cmyk[4]) {
+    std::ostringstream cmd;
+    cmd << "printf '" << cmyk[0] * 100 << " " << cmyk[1] * 100 << " " << cmyk[2] * 100 << " "
+        << cmyk[3] * 100 << "\\n' | transicc -i " << from << " -o " << to << " -t 1 -n 2>/dev/null";
+    FILE* p = popen(cmd.str().c_str(), "r");
+    std::string last;
+    char line[512];
+    while (p && fgets(line, sizeof line, p))
+        last = line;
+    if (p)
+        pclose(p);
+    std::istringstream s(last);
+    std::vector<double> out;
+    for (double v; s >> v;)
+        out.push_back(v / 100);
+    return out;
+}
+
 // The numbers written before each colour operator of the content.
 std::vector<std::vector<double>> colours(const std::string& text, const std::string& op) {
     std::vector<std::vector<double>> out;
@@ -471,4 +492,217 @@ TEST(CMMPageOverprintPlates, WholeConvertedDeviceNKeepsItsProcessPlates) {
         e.doc.save(file);
         EXPECT_EQ(checkAll(file), "");
     }
+}
+
+namespace {
+
+// An ink printed instead of a colour: its create colour is the colour it replaces.
+std::unique_ptr<SColor> replacingInk(const char* name, const std::array<double, 4>& look,
+                                     const std::array<double, 4>& replaces) {
+    auto ink = std::make_unique<SColor>(name, kColorNormal, 4, look.data(), -1.0);
+    auto create = new SColor("", kColorNormal, 4, replaces.data(), -1.0);
+    create->setOutput(kOutputIgnore);
+    ink->setCreateColor(create, false);
+    return ink;
+}
+
+// The fill overprint in force at each text and fill operator of the page's content, in order.
+std::vector<bool> paintedOverprints(TestDoc& doc) {
+    const std::string text = contentText(doc.page(0));
+    CosObj states = CosDictGetKeyString(CosDictGetKeyString(doc.page(0), "Resources"), "ExtGState");
+    std::vector<bool> out;
+    bool op = false;
+    std::regex re("/([A-Za-z0-9]+) gs|\\b(Tj|TJ|f)\\b");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+         ++it) {
+        if ((*it)[1].matched)
+            op = CosBooleanValue(
+                CosDictGetKeyString(CosDictGetKeyString(states, (*it)[1].str().c_str()), "op"));
+        else
+            out.push_back(op);
+    }
+    return out;
+}
+
+} // namespace
+
+// Colours that an ink replaces are painted with that ink at the matching tint; the CMYK
+// registration colour goes onto every plate through the "All" separation.
+TEST(CMMPageInkTable, ReplacementInksTakeTheColoursTheyReplace) {
+    Engine e;
+    e.para.allCreate = true;
+    SColTable inks(4);
+    inks.add(replacingInk("Gold", {0, 0.3, 0.9, 0.1}, {0, 0.5, 1, 0}));
+    inks.add(replacingInk("Silver", {0, 0, 0, 0.4}, {0.7, 0.1, 0, 0}));
+    setContents(e.doc, 0,
+                "0 0.5 1 0 k 36 36 72 72 re f\n0 0.25 0.5 0 k 144 36 72 72 re f\n"
+                "0.2 0.5 1 0 k 252 36 72 72 re f\n1 1 1 1 k 360 36 72 72 re f\n");
+    ASSERT_TRUE(e.run(&inks)) << messages(e.info);
+    const std::string out = e.content();
+    CosObj spaces =
+        CosDictGetKeyString(CosDictGetKeyString(e.doc.page(0), "Resources"), "ColorSpace");
+    std::string gold, all;
+    for (const PDFEntry& entry : pdfEntries(spaces)) {
+        const std::vector<std::string> names = colorantNames(entry.value);
+        if (names == std::vector<std::string>{"Gold"})
+            gold = atomText(entry.key);
+        if (names == std::vector<std::string>{"All"})
+            all = atomText(entry.key);
+        // The ink nothing matched left no name behind.
+        EXPECT_NE(names, std::vector<std::string>{"Silver"}) << atomText(entry.key);
+    }
+    ASSERT_FALSE(gold.empty()) << out;
+    ASSERT_FALSE(all.empty()) << out;
+    EXPECT_NE(out.find("/" + gold + " cs 1 scn"), std::string::npos) << out;
+    EXPECT_NE(out.find("/" + gold + " cs 0.5 scn"), std::string::npos) << out;
+    EXPECT_NE(out.find("/" + all + " cs 1 scn"), std::string::npos) << out;
+    // The matched ink's create colour now prints; the table keeps no space of this document.
+    EXPECT_EQ(inks.find("Gold")->getCreateColor()->getOutput(), kOutputSeparate);
+    EXPECT_EQ(inks.find("Silver")->getCreateColor()->getOutput(), kOutputIgnore);
+    EXPECT_EQ(inks.find("Gold")->getColorSpace(), nullptr);
+
+    const fs::path file = e.dir / "replaced.pdf";
+    e.doc.save(file);
+    ASSERT_EQ(checkAll(file), "");
+    const auto p = plates(file, e.dir.path(), {{36, 360}, {90, 360}, {144, 360}, {198, 360}});
+    ASSERT_EQ(p.count("Gold"), 1u);
+    EXPECT_NEAR(p.at("Gold")[0], 1, 2.5 / 255);
+    EXPECT_NEAR(p.at("Gold")[1], 0.5, 2.5 / 255);
+    EXPECT_NEAR(p.at("Gold")[2], 0, 2.5 / 255);
+    EXPECT_NEAR(p.at("Gold")[3], 1, 2.5 / 255);
+    const char* process[4] = {"Cyan", "Magenta", "Yellow", "Black"};
+    for (const char* plate : process) {
+        SCOPED_TRACE(plate);
+        // The ink knocks the process plates out; the unmatched orange converts onto them;
+        // registration is on every plate.
+        EXPECT_NEAR(p.at(plate)[0], 0, 2.5 / 255);
+        EXPECT_NEAR(p.at(plate)[1], 0, 2.5 / 255);
+        EXPECT_NEAR(p.at(plate)[3], 1, 2.5 / 255);
+    }
+    EXPECT_GT(p.at("Yellow")[2], 0.5);
+}
+
+// A spot of the ink table with a background block also paints that CMYK within its tint range.
+TEST(CMMPageInkTable, BackgroundBlockPaintsWithinItsTintRange) {
+    Engine e;
+    CosDoc d = e.doc.cos();
+    SColTable inks(4);
+    const double gold[4] = {0, 0.3, 0.9, 0.1};
+    auto ink = std::make_unique<SColor>("Gold", kColorNormal, 4, gold, -1.0);
+    const double block[4] = {0.4, 0, 0, 0};
+    ink->setCMYKBG(block, 0.3, 0.8);
+    inks.add(std::move(ink));
+    putResource(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
+    setContents(e.doc, 0,
+                "/CS0 cs 0.5 scn 36 36 72 72 re f\n/CS0 cs 0.9 scn 144 36 72 72 re f\n"
+                "/CS0 cs 0.2 scn 252 36 72 72 re f\n");
+    CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
+    e.flags.assign(32, 0);
+    ASSERT_TRUE(page.convertPages(&e.para, &e.images, 0, 0, &inks, false, e.flags.data(), true,
+                                  false, false, nullptr, nullptr))
+        << messages(e.info);
+    EXPECT_GE(page.splitCount(), 1);
+    const fs::path file = e.dir / "background.pdf";
+    e.doc.save(file);
+    ASSERT_EQ(checkAll(file), "");
+    const auto p = plates(file, e.dir.path(), {{36, 360}, {90, 360}, {144, 360}});
+    ASSERT_EQ(p.count("Gold"), 1u) << e.content();
+    EXPECT_NEAR(p.at("Gold")[0], 0.5, 2.5 / 255);
+    EXPECT_NEAR(p.at("Gold")[1], 0.9, 2.5 / 255);
+    EXPECT_NEAR(p.at("Gold")[2], 0.2, 2.5 / 255);
+    // Cyan only inside 0.3 .. 0.8, as much as the block at that tint.
+    EXPECT_NEAR(p.at("Cyan")[0], 0.4 * 0.5, 2.5 / 255) << e.content();
+    EXPECT_NEAR(p.at("Cyan")[1], 0, 2.5 / 255);
+    EXPECT_NEAR(p.at("Cyan")[2], 0, 2.5 / 255);
+}
+
+// An ink that knocks out still overprints text that names it, such as a plate caption.
+TEST(CMMPageOverprint, KnockoutInkOverprintsTextNamingIt) {
+    struct Case {
+        const char* label;
+        const char* text;
+        std::vector<bool> fills;
+    };
+    const Case cases[] = {
+        {"caption", "(Gold plate) Tj", {true, false}},
+        {"other text", "(Silver) Tj", {false, false}},
+        {"no string", "[(G) 10 (old)] TJ", {false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        SColTable inks(4);
+        const double gold[4] = {0, 0.3, 0.9, 0.1};
+        auto ink = std::make_unique<SColor>("Gold", kColorNormal, 4, gold, -1.0);
+        ink->setOverprint(1);
+        inks.add(std::move(ink));
+        putResource(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
+        CosObj gs = dict(d);
+        CosDictPutKeyString(gs, "op", CosNewBoolean(d, false, true));
+        CosDictPutKeyString(gs, "OP", CosNewBoolean(d, false, true));
+        putResource(e.doc, 0, "ExtGState", "GS0", gs);
+        setContents(e.doc, 0,
+                    std::string("/GS0 gs /CS0 cs 1 scn BT ") + c.text +
+                        " ET /CS0 cs 1 scn 0 0 10 10 re f\n");
+        ASSERT_TRUE(e.run(&inks)) << messages(e.info);
+        EXPECT_EQ(paintedOverprints(e.doc), c.fills) << e.content();
+    }
+}
+
+// A multi-channel ink redefines its colorant only where the run converts: the range's pages
+// print the ink's own mix through the press profile into an n-colour press, while a page
+// outside the range that shares the space keeps the document's definition.
+TEST(CMMPageInkTable, MultiChannelInksRedefineTheRangesCopyOnly) {
+    Engine e(2);
+    CosDoc d = e.doc.cos();
+    const std::string press = sevenColour();
+    e.para.setProfile(press.c_str(), nullptr, CmmPara::kOutput, false);
+    e.para.setProfile(fogra().c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+    e.para.spotMap = true;
+    SColTable inks(4);
+    // Cyan, magenta, yellow, black, orange and green channels.
+    const double channels[6] = {0, 0.2, 0.3, 0, 0.9, 0};
+    auto ink = std::make_unique<SColor>("Flame", kColorNormal, 6, channels, -1.0);
+    ASSERT_TRUE(ink->isCMYKOG());
+    ASSERT_TRUE(ink->makeColorSpace(d));
+    double mix[4] = {};
+    ASSERT_TRUE(ink->getCMYK(mix));
+    inks.add(std::move(ink));
+    // The document says the spot is a plain cyan.
+    CosObj shared = spotSpace(d, {"Flame"}, {{1, 0, 0, 0}});
+    for (int p = 0; p < 2; ++p) {
+        putResource(e.doc, p, "ColorSpace", "CS0", shared);
+        setContents(e.doc, p, "/CS0 cs 1 scn 36 36 144 144 re f\n");
+    }
+    const std::string before = contentText(e.doc.page(1));
+    CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
+    e.flags.assign(32, 0);
+    ASSERT_TRUE(page.convertPages(&e.para, &e.images, 0, 0, &inks, true, e.flags.data(), true,
+                                  false, false, nullptr, nullptr))
+        << messages(e.info);
+    const std::string out = e.content();
+    const auto fills = colours(out, "scn");
+    ASSERT_EQ(fills.size(), 1u) << out;
+    ASSERT_EQ(fills[0].size(), 7u) << out;
+    // lcms2: the ink's CMYK mix from the press's CMYK profile into the seven-colour press.
+    const std::vector<double> want = cmykThrough(fogra(), press, mix);
+    ASSERT_EQ(want.size(), 7u);
+    for (int k = 0; k < 7; ++k)
+        EXPECT_NEAR(fills[0][k], want[k], 1.0 / 255 + 0.0006) << k;
+    // The page outside the range: same content, same space, same definition.
+    EXPECT_EQ(contentText(e.doc.page(1)), before);
+    EXPECT_TRUE(CosObjEqual(
+        CosDictGetKeyString(
+            CosDictGetKeyString(CosDictGetKeyString(e.doc.page(1), "Resources"), "ColorSpace"),
+            "CS0"),
+        shared));
+    std::unique_ptr<PDFFunc> f(PDFFunc::create(CosArrayGet(shared, 3)));
+    double one = 1, cmyk[4] = {};
+    ASSERT_TRUE(f && f->evaluate(&one, cmyk));
+    EXPECT_EQ(cmyk[0], 1);
+    EXPECT_EQ(cmyk[1], 0);
+    const fs::path file = e.dir / "multi-channel.pdf";
+    e.doc.save(file);
+    EXPECT_EQ(checkAll(file), "");
 }
