@@ -191,6 +191,12 @@ private:
     void describeSpotAlternate(PDFCSpace& space);
     // Beside each named DeviceN with None colorants, the space of its real colorants.
     void addCompanionSpaces(PDFCSpaceSet& set);
+    // The plate page of a spot that does not say what it is gets the ink's Separation as its
+    // SeparationInfo's ColorSpace; one that says so brings that space into the set.
+    void readPlateSpace(PDPage page, PDFCSpaceSet& set, SColTable* inks);
+    // ICC spaces without an alternate, and the alternates of Separation/DeviceN spaces, get
+    // one; an ICC alternate that stands for Lab is replaced by that Lab space.
+    void completeAlternates(PDFCSpaceSet& set);
 
     // Forms, images, Indexed spaces, shadings.
     bool convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj where);

@@ -22,6 +22,7 @@
 #include "pdf/cos/pdf_names.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
+#include "pdf/doc/profile_services.h"
 
 namespace {
 
@@ -297,6 +298,34 @@ bool CMMPage::writeTrapInks(int32_t first, int32_t last, SColTable* inks) {
         }
     });
     return done && ok;
+}
+
+void CMMPage::readPlateSpace(PDPage page, PDFCSpaceSet& set, SColTable* inks) {
+    CosObj obj = PDPageGetCosObj(page);
+    if (pageSeparation(obj) != 4)
+        return;
+    CosObj info = pdfDictGet(obj, "SeparationInfo");
+    if (CosObjGetType(info) == CosDict && !pdfDictKnown(info, "ColorSpace")) {
+        CosObj colorant = pdfDictGet(info, "DeviceColorant");
+        const SColor* ink = inks && CosObjGetType(colorant) == CosName
+                                ? inks->find(ASAtomGetString(CosNameValue(colorant)))
+                                : nullptr;
+        if (ink && ink->getColorSpace()) {
+            pdfDictPut(info, "ColorSpace", pdfCopyObject(cos_, ink->getColorSpace()->object()));
+            return;
+        }
+    }
+    set.readSeparationInfo(page);
+}
+
+void CMMPage::completeAlternates(PDFCSpaceSet& set) {
+    for (int i = 0; i < set.count(); ++i) {
+        PDFCSpace* space = set.space(i);
+        if (space->kind() == PDFCSpace::kICCBased || space->IsSeparationOrDeviceN())
+            addMissingAlternate(*space);
+        if (space->IsSeparationOrDeviceN())
+            space->replaceICCLabAlternate(cos_);
+    }
 }
 
 void CMMPage::addCompanionSpaces(PDFCSpaceSet& set) {

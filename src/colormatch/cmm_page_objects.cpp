@@ -195,6 +195,7 @@ bool CMMPage::colorSpaces(int32_t first, int32_t last, SColTable* inks, bool ink
                     continue;
                 separated = separated || pageSeparation(page.obj()) >= 0;
                 all.readPage(page.get(), false, true);
+                readPlateSpace(page.get(), all, inks);
             }
             ok = mapInkTableSpots(first, last, all, inks, inkOption, separated);
             if (ok && inkOption)
@@ -206,6 +207,7 @@ bool CMMPage::colorSpaces(int32_t first, int32_t last, SColTable* inks, bool ink
                 continue;
             PDFCSpaceSet set(20);
             set.readPage(page.get(), false, true);
+            completeAlternates(set);
             for (int i = 0; i < set.count() && ok; ++i) {
                 PDFCSpace* space = set.space(i);
                 if (space->kind() != PDFCSpace::kIndexed || space->parents().empty())

@@ -8,6 +8,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <regex>
@@ -703,6 +705,130 @@ TEST(CMMPageInkTable, MultiChannelInksRedefineTheRangesCopyOnly) {
     EXPECT_EQ(cmyk[0], 1);
     EXPECT_EQ(cmyk[1], 0);
     const fs::path file = e.dir / "multi-channel.pdf";
+    e.doc.save(file);
+    EXPECT_EQ(checkAll(file), "");
+}
+
+namespace {
+
+CosObj oneToThree(CosDoc c, std::initializer_list<double> c0, std::initializer_list<double> c1) {
+    CosObj fn = dict(c);
+    CosDictPutKeyString(fn, "FunctionType", integer(c, 2));
+    CosDictPutKeyString(fn, "Domain", numbers(c, {0, 1}));
+    CosDictPutKeyString(fn, "C0", numbers(c, c0));
+    CosDictPutKeyString(fn, "C1", numbers(c, c1));
+    CosDictPutKeyString(fn, "N", integer(c, 1));
+    return fn;
+}
+
+// A Separation over an embedded profile; with an Alternate (Lab) the tint transform paints Lab.
+CosObj separationOverICC(CosDoc c, const char* ink, CosObj alternate) {
+    std::ifstream in(kSRGB, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CosObj attrs = dict(c);
+    CosDictPutKeyString(attrs, "N", integer(c, 3));
+    if (CosObjGetType(alternate) != CosNull)
+        CosDictPutKeyString(attrs, "Alternate", alternate);
+    CosObj icc = CosNewArray(c, false, 2);
+    CosArrayPut(icc, 0, name(c, "ICCBased"));
+    CosArrayPut(icc, 1, stream(c, bytes, attrs));
+    CosObj sep = CosNewArray(c, true, 4);
+    CosArrayPut(sep, 0, name(c, "Separation"));
+    CosArrayPut(sep, 1, name(c, ink));
+    CosArrayPut(sep, 2, icc);
+    const bool lab = CosObjGetType(alternate) != CosNull;
+    CosArrayPut(sep, 3,
+                lab ? oneToThree(c, {100, 0, 0}, {50, 60, 30})
+                    : oneToThree(c, {1, 1, 1}, {0.6, 0.4, 0.2}));
+    return sep;
+}
+
+} // namespace
+
+// The colour-space step completes what the document leaves out: plate pages of spots learn
+// their ink's Separation (or bring their own into the ink table), ICC alternates get their own
+// alternate, and an ICC alternate that stands for Lab gives way to that Lab space.
+TEST(CMMPageInks, PlatePagesAndAlternatesAreCompleted) {
+    Engine e(3);
+    CosDoc d = e.doc.cos();
+    CosObj lab = CosNewArray(d, false, 2);
+    CosArrayPut(lab, 0, name(d, "Lab"));
+    CosObj labDict = dict(d);
+    CosDictPutKeyString(labDict, "WhitePoint", numbers(d, {0.9642, 1, 0.8249}));
+    CosDictPutKeyString(labDict, "Range", numbers(d, {-128, 127, -128, 127}));
+    CosArrayPut(lab, 1, labDict);
+    CosObj silver = separationOverICC(d, "Silver", CosNewNull());
+    CosObj copper = separationOverICC(d, "Copper", lab);
+    putResource(e.doc, 0, "ColorSpace", "CS0", silver);
+    putResource(e.doc, 0, "ColorSpace", "CS1", copper);
+    setContents(e.doc, 0, "/CS0 cs 0.5 scn 0 0 10 10 re f /CS1 cs 1 scn 20 0 10 10 re f\n");
+    // Page 1 is the Gold plate and says nothing more; page 2 is the Violet plate with its space.
+    CosObj goldInfo = dict(d);
+    CosDictPutKeyString(goldInfo, "DeviceColorant", name(d, "Gold"));
+    CosDictPutKeyString(e.doc.page(1), "SeparationInfo", goldInfo);
+    CosObj violetInfo = dict(d);
+    CosDictPutKeyString(violetInfo, "DeviceColorant", name(d, "Violet"));
+    CosDictPutKeyString(violetInfo, "ColorSpace", spotSpace(d, {"Violet"}, {{0.6, 0.9, 0, 0}}));
+    CosDictPutKeyString(e.doc.page(2), "SeparationInfo", violetInfo);
+    SColTable inks(4);
+    const double gold[4] = {0, 0.3, 0.9, 0.1};
+    auto ink = std::make_unique<SColor>("Gold", kColorNormal, 4, gold, -1.0);
+    ASSERT_TRUE(ink->makeColorSpace(d));
+    inks.add(std::move(ink));
+    CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
+    e.flags.assign(32, 0);
+    ASSERT_TRUE(page.convertPages(&e.para, &e.images, 0, 2, &inks, true, e.flags.data(), true,
+                                  false, false, nullptr, nullptr))
+        << messages(e.info);
+    CosObj given = CosDictGetKeyString(goldInfo, "ColorSpace");
+    ASSERT_EQ(CosObjGetType(given), CosArray);
+    EXPECT_EQ(colorantNames(given), std::vector<std::string>{"Gold"});
+    EXPECT_NE(inks.find("Violet"), nullptr);
+    // The kept spots: Silver's profile has an alternate now, Copper paints through Lab.
+    CosObj silverICC = CosArrayGet(CosArrayGet(silver, 2), 1);
+    EXPECT_EQ(atomText(CosDictGetKeyString(CosStreamDict(silverICC), "Alternate")), "DeviceRGB");
+    CosObj copperAlternate = CosArrayGet(copper, 2);
+    ASSERT_EQ(CosObjGetType(copperAlternate), CosArray);
+    EXPECT_EQ(atomText(CosArrayGet(copperAlternate, 0)), "Lab");
+    const fs::path file = e.dir / "completed.pdf";
+    e.doc.save(file);
+    EXPECT_EQ(checkAll(file), "");
+}
+
+// Images of a Lab-defined spot convert sample by sample through the same spot engine.
+TEST(CMMPageLabSpots, ImagesOfLabInksConvertThroughTheSpotEngine) {
+    Engine e;
+    CosDoc d = e.doc.cos();
+    e.para.spotMap = true;
+    e.para.setSpotProfile(profiles().c_str());
+    SColTable inks(4);
+    addLabInk(inks, d, "PANTONE 185 C", kRed);
+    CosObj attrs = dict(d);
+    CosDictPutKeyString(attrs, "Type", name(d, "XObject"));
+    CosDictPutKeyString(attrs, "Subtype", name(d, "Image"));
+    CosDictPutKeyString(attrs, "Width", integer(d, 2));
+    CosDictPutKeyString(attrs, "Height", integer(d, 1));
+    CosDictPutKeyString(attrs, "BitsPerComponent", integer(d, 8));
+    CosDictPutKeyString(attrs, "ColorSpace", spotSpace(d, {"PANTONE 185 C"}, {{0.9, 0, 0, 0}}));
+    CosObj image = stream(d, std::string("\xff\x00", 2), attrs);
+    putResource(e.doc, 0, "XObject", "Im0", image);
+    setContents(e.doc, 0, "q 100 0 0 100 0 0 cm /Im0 Do Q\n");
+    ASSERT_TRUE(e.run(&inks)) << messages(e.info);
+    EXPECT_EQ(e.images, 1);
+    CosObj converted = CosDictGetKeyString(
+        CosDictGetKeyString(CosDictGetKeyString(e.doc.page(0), "Resources"), "XObject"), "Im0");
+    ASSERT_FALSE(CosObjEqual(converted, image));
+    EXPECT_EQ(atomText(CosDictGetKeyString(converted, "ColorSpace")), "DeviceCMYK");
+    const std::string data = streamData(converted);
+    ASSERT_EQ(data.size(), 8u);
+    const std::vector<double> full = labThrough(fogra(), kRed);
+    const std::vector<double> paper = labThrough(fogra(), kGlossPaper);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(static_cast<unsigned char>(data[k]) / 255.0, full[k], 0.012 + 0.5 / 255) << k;
+        EXPECT_NEAR(static_cast<unsigned char>(data[4 + k]) / 255.0, paper[k], 0.012 + 0.5 / 255)
+            << k;
+    }
+    const fs::path file = e.dir / "lab-image.pdf";
     e.doc.save(file);
     EXPECT_EQ(checkAll(file), "");
 }
