@@ -1,9 +1,13 @@
 // The content interpreter alone and the page model with storeContents on generated pages:
-// 500,000 path operators, 100,000 TJ strings, a form used 1,000 times and a 50 MB stream.
-// Reports MB of content per second and the peak resident size so far; `mutool clean -s` and
-// `qpdf --coalesce-contents` run on the same pages saved to a file (wall time).
+// 500,000 path operators, 100,000 TJ strings, a form used 1,000 times and a 50 MB stream; and
+// on content-heavy pages written by other producers in the set-up (Ghostscript's pdfwrite,
+// cairo through pdftocairo, ReportLab). Reports MB of content per second and the peak resident
+// size so far; `mutool clean -s` and `qpdf --coalesce-contents` run on the same pages saved to
+// a file (wall time, and their CPU time as child_cpu_ms, comparable with ours on a busy machine).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,8 +15,8 @@
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/support/cos_host.h"
 #include "pdf/layers/pdf_page.h"
-#include "support/test_support.h"
 #include "peak_memory.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -92,19 +96,33 @@ const std::filesystem::path& savedPage(const std::string& key, const std::string
     return files.emplace(key, file).first->second;
 }
 
-void outside(benchmark::State& state, const std::string& key, const std::string& content,
-             bool qpdf) {
-    const auto& in = savedPage(key, content);
+double childrenCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+void outsideOnFile(benchmark::State& state, const std::filesystem::path& in, size_t bytes,
+                   bool qpdf) {
     const std::string out = in.string() + (qpdf ? ".qpdf.pdf" : ".mutool.pdf");
     const std::vector<std::string> argv =
         qpdf ? std::vector<std::string>{"qpdf", "--coalesce-contents", in.string(), out}
              : std::vector<std::string>{"mutool", "clean", "-s", in.string(), out};
+    const double cpu = childrenCpuMs();
     for (auto _ : state) {
         const auto r = fptest::runProgram(argv);
         if (r.exitCode != 0 && !(qpdf && r.exitCode == 3))
             state.SkipWithError(r.out.c_str());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * content.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.counters["child_cpu_ms"] =
+        (childrenCpuMs() - cpu) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+}
+
+void outside(benchmark::State& state, const std::string& key, const std::string& content,
+             bool qpdf) {
+    outsideOnFile(state, savedPage(key, content), content.size(), qpdf);
 }
 
 void run(benchmark::State& state, const std::string& content, bool store) {
@@ -160,6 +178,144 @@ const std::string& bigPage() {
         return all;
     }();
     return c;
+}
+
+// ---- Other producers' pages ----
+
+// 50,000 short strokes and 20,000 words on one page, as each producer writes them.
+const char* const kProducerPs = R"(%!PS
+0.4 setlinewidth
+0 1 49999 { /i exch def
+  i 250 mod 2.4 mul 6 add i 250 idiv 3.9 mul 6 add moveto 1.5 2 rlineto stroke } for
+/Helvetica findfont 6 scalefont setfont
+0 1 19999 { /i exch def
+  i 50 mod 12 mul 6 add i 50 idiv 1.95 mul 4 add moveto (word) show } for
+showpage
+)";
+
+const char* const kProducerPy = R"(import sys
+from reportlab.pdfgen import canvas
+c = canvas.Canvas(sys.argv[1], pagesize=(612, 792), invariant=1)
+c.setLineWidth(0.4)
+for i in range(50000):
+    x, y = 6 + (i % 250) * 2.4, 6 + (i // 250) * 3.9
+    c.line(x, y, x + 1.5, y + 2)
+c.setFont("Helvetica", 6)
+for i in range(20000):
+    c.drawString(6 + (i % 50) * 12, 4 + (i // 50) * 1.95, "word")
+c.showPage()
+c.save()
+)";
+
+const char* const kProducers[] = {"gs", "cairo", "reportlab"};
+
+// The producer's file, made once; empty when the producer failed.
+const std::filesystem::path& producerFile(int which) {
+    static fptest::TempDir dir;
+    static std::map<int, std::filesystem::path> files;
+    auto it = files.find(which);
+    if (it != files.end())
+        return it->second;
+    const auto gs = dir / "gs.pdf";
+    const auto file = dir / (std::string(kProducers[which]) + ".pdf");
+    bool ok = false;
+    if (which == 0 || which == 1) {
+        if (!std::filesystem::exists(gs)) {
+            std::ofstream(dir / "page.ps") << kProducerPs;
+            fptest::runProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
+                                "-sOutputFile=" + gs.string(), (dir / "page.ps").string()});
+        }
+        ok = std::filesystem::exists(gs);
+        if (ok && which == 1)
+            ok = fptest::runProgram({"pdftocairo", "-pdf", gs.string(), file.string()}).exitCode ==
+                 0;
+    } else {
+        std::ofstream(dir / "page.py") << kProducerPy;
+        ok = fptest::runProgram({fptest::python3(), (dir / "page.py").string(), file.string()})
+                 .exitCode == 0;
+    }
+    return files.emplace(which, ok ? file : std::filesystem::path()).first->second;
+}
+
+// The page's content bytes (decoded, all streams of Contents).
+size_t contentBytes(CosObj contents) {
+    size_t n = 0;
+    if (CosObjGetType(contents) == CosArray) {
+        for (int i = 0; i < CosArrayLength(contents); ++i)
+            n += costest::streamData(CosArrayGet(contents, i)).size();
+        return n;
+    }
+    return costest::streamData(contents).size();
+}
+
+// The content bytes of the producer's page (for the outside programs' rates).
+size_t producerContentBytes(const std::filesystem::path& file) {
+    costest::TestDoc doc(file);
+    PDPage page = PDDocAcquirePage(doc.pd(), 0);
+    const size_t n = contentBytes(CosDictGetKeyString(PDPageGetCosObj(page), "Contents"));
+    PDPageRelease(page);
+    return n;
+}
+
+void producer(benchmark::State& state, bool store) {
+    const int which = static_cast<int>(state.range(0));
+    state.SetLabel(kProducers[which]);
+    const auto& file = producerFile(which);
+    if (file.empty()) {
+        state.SkipWithError("the producer wrote no file");
+        return;
+    }
+    costest::TestDoc doc(file);
+    PDPage page = PDDocAcquirePage(doc.pd(), 0);
+    CosObj contents = CosDictGetKeyString(PDPageGetCosObj(page), "Contents");
+    const size_t bytes = contentBytes(contents);
+    for (auto _ : state) {
+        if (!store) {
+            PDFParse walker;
+            walker.setPage(page);
+            if (!walker.parseContents(contents))
+                state.SkipWithError(walker.errorText());
+            continue;
+        }
+        PDFPage model(nullptr, 1, 0);
+        model.setPage(page);
+        if (!model.parseContents(contents))
+            state.SkipWithError(model.errorText());
+        {
+            model.reset();
+            PDFContentBuf buffer(nullptr, 6 << 20);
+            PDFGStateStack output(20);
+            model.storeContents(doc.cos(), page, buffer, output, true, false, false);
+            CosDictPutKeyString(PDPageGetCosObj(page), "Contents", contents);
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.counters["content_kb"] = static_cast<double>(bytes) / 1024;
+    state.counters["peak_rss_mb"] = fpbench::peakRssMb();
+    PDPageRelease(page);
+}
+
+void BM_Producer_Interpret(benchmark::State& s) {
+    producer(s, false);
+}
+void BM_Producer_Store(benchmark::State& s) {
+    producer(s, true);
+}
+void BM_Producer_MutoolClean(benchmark::State& s) {
+    s.SetLabel(kProducers[s.range(0)]);
+    const auto& file = producerFile(static_cast<int>(s.range(0)));
+    if (file.empty())
+        s.SkipWithError("the producer wrote no file");
+    else
+        outsideOnFile(s, file, producerContentBytes(file), false);
+}
+void BM_Producer_QpdfCoalesce(benchmark::State& s) {
+    s.SetLabel(kProducers[s.range(0)]);
+    const auto& file = producerFile(static_cast<int>(s.range(0)));
+    if (file.empty())
+        s.SkipWithError("the producer wrote no file");
+    else
+        outsideOnFile(s, file, producerContentBytes(file), true);
 }
 
 void BM_Paths_MutoolClean(benchmark::State& s) {
@@ -221,6 +377,18 @@ BENCHMARK(BM_TJ_MutoolClean)->Unit(benchmark::kMillisecond)->Iterations(3)->UseR
 BENCHMARK(BM_TJ_QpdfCoalesce)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_50MB_MutoolClean)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_50MB_QpdfCoalesce)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Producer_Interpret)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Producer_Store)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Producer_MutoolClean)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK(BM_Producer_QpdfCoalesce)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 } // namespace
 
