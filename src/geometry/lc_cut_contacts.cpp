@@ -280,6 +280,11 @@ bool LC_CutTable::resolveReversal(LC_CutPt* p, bool rev0, bool rev1, int* status
     auto make = [&](double x, double y, int32_t s, int32_t t) -> LC_CutPt* {
         if (!k1->createCutTable())
             return nullptr;
+        // A run that ends where an earlier resolution ended its own (the two loops share
+        // that end) finds the cut point it left there: a second one at the same place would
+        // stop the loop walk.
+        if (LC_CutPt* there = t0->findInList(s, k1, t, x, y, 0.01, nullptr))
+            return there;
         LC_CutPt* n = t0->makeCut(k0, s, k1, t, x, y, CUT_CROSSING);
         if (n) {
             t0->insert(n, s);

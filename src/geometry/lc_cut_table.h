@@ -56,6 +56,9 @@ public:
     LC_CutPt* after[2] = {nullptr, nullptr};
     int32_t hits = 1;
     LC_Path* tracedBy = nullptr;
+    // The tracing walk that last passed this cut point. Its working contour's address cannot
+    // tell: a walk whose contour was dropped leaves its address to the next one.
+    uint64_t walk = 0;
     // Heap cut points only: the number of tables that hold the cut point; the last one to go
     // frees it (pool cut points go with their pool).
     int32_t holders = 0;

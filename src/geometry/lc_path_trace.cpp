@@ -192,17 +192,20 @@ int LC_Path::walkCutPoints(LC_CutPt* start, int side, bool keepPoints, int* last
     LC_CutPt* p = start;
     int s = side;
     int result = -1;
+    thread_local uint64_t walks = 0;
+    const uint64_t walk = ++walks;
     while (result < 0) {
         if (!appendCutPoint(p, s, false, keepPoints)) {
             result = 1;
             break;
         }
-        if (p->usedOn(s) || p->tracedBy == this) {
+        if (p->usedOn(s) || p->walk == walk) {
             result = 2;
             break;
         }
         p->markUsed(s);
         p->tracedBy = this;
+        p->walk = walk;
         const int t = (p->kind == CUT_CROSSING || p->kind == CUT_OVERLAP_OPPOSITE) ? 1 - s : s;
         LC_Path* k = p->path[t];
         int32_t i = p->seg[t];

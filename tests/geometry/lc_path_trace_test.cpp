@@ -271,6 +271,33 @@ TEST(LC_PathTrace, ExhaustedPoolGivesOne) {
     }
 }
 
+// The walks through a crossing on its two sides give the two contours that meet there, also
+// when both are traced into the same working contour (as happens when a walk's contour is
+// dropped and the next walk is given the same memory): a walk knows the cut points it passed
+// by its own mark, not by its contour's address.
+TEST(LC_PathTrace, WalksIntoTheSameWorkingContourPassTheSameCrossing) {
+    auto a = polygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}});
+    auto b = polygon({{500, 500}, {1500, 500}, {1500, 1500}, {500, 1500}, {500, 500}});
+    cut(*a, *b);
+    int32_t i = -1;
+    LC_CutPt* p = a->_table->nextListHead(&i);
+    ASSERT_NE(p, nullptr);
+    const int side = p->sideOf(a.get(), i);
+    bool ok = false;
+    LC_Path w(false, &ok, 64, nullptr);
+    std::vector<double> areas;
+    for (int s : {side, 1 - side}) {
+        SCOPED_TRACE(s);
+        w._number = 0;
+        ASSERT_EQ(w.traceCutContour(p, s, true), 0);
+        EXPECT_TRUE(w.isClosed());
+        areas.push_back(std::fabs(shoelace(w)));
+    }
+    std::sort(areas.begin(), areas.end());
+    // the overlap and the union's outline
+    EXPECT_EQ(areas, (std::vector<double>{250000, 1750000}));
+}
+
 TEST(LC_PathTrace, WalkBackOnTheOtherSideGivesTwo) {
     // A figure-eight traced from its crossing: a crossing leaves on the other side, so the
     // walk comes back to the start on the side it did not start from.
