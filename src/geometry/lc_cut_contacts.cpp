@@ -319,11 +319,14 @@ bool LC_CutTable::resolveContacts(int* status, GeoBox* box) {
             if (side >= 0 && !p->usedOn(side)) {
                 const bool rev0 = !p->usedOn(0) && p->crossDirection(0, false) == -2;
                 const bool rev1 = !p->usedOn(1) && p->crossDirection(1, false) == -2;
-                if ((rev0 || rev1) && resolveReversal(p, rev0, rev1, status, box))
+                if ((rev0 || rev1) && resolveReversal(p, rev0, rev1, status, box)) {
                     any = true;
-                // the resolution may have unlinked the successor noted before
-                if (side >= 0 && p->after[side])
-                    next = p->after[side];
+                    // The loop cut off may have held the successor noted before, or p itself:
+                    // an unlinked cut point keeps its sides unused, and resolving it again
+                    // would cut real crossings away. Go on from p while it is listed, else
+                    // from the head (what is resolved has its sides used).
+                    next = listsOn(p, i) ? p->after[side] : heads[i];
+                }
             }
             p = next;
         }

@@ -246,6 +246,11 @@ LC_CutPt* LC_CutTable::successor(const LC_CutPt* p, int32_t i) const {
     return s < 0 ? nullptr : p->after[s];
 }
 
+bool LC_CutTable::listsOn(const LC_CutPt* p, int32_t i) const {
+    const int s = p->sideOf(owner, i);
+    return s >= 0 && i >= 0 && i < count && (p->before[s] || heads[i] == p);
+}
+
 bool LC_CutTable::addCrossing(int32_t s, LC_Path* b, int32_t t, int32_t kind, double x, double y) {
     LC_Path* a = owner;
     if (!b || s < 0 || t < 0 || s + 1 >= a->_number || t + 1 >= b->_number)

@@ -89,6 +89,8 @@ public:
     LC_CutPt* prevCut(LC_CutPt* p, int32_t* i) const;
     // Successor of p in list i (null at the end).
     LC_CutPt* successor(const LC_CutPt* p, int32_t i) const;
+    // Whether p is still listed in list i (an unlinked cut point is in no list).
+    bool listsOn(const LC_CutPt* p, int32_t i) const;
     void classifyAll(int mode);
     bool isEmpty() const;
     bool hasForeignHead() const;

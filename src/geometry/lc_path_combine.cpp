@@ -283,6 +283,12 @@ int LC_PathSet::combineSteps(LC_PathSet& B, int kind, LC_PathSet** result, MemPo
     AttemptOut at;
     bool resolve = resolveContacts;
     int code = combineAttempt(A, B, kind, pool, matchIdentical, &resolve, shifted, markOwners, &at);
+    if (!shifted) {
+        // Tests of the ladder fail unshifted attempts on purpose (inert without a trace).
+        if (resolve)
+            code = attemptCode(STEP_NO_CONTACTS, code);
+        code = attemptCode(STEP_SHIFTED, code);
+    }
     LC_PathSet* R = at.result;
     bool trouble = at.trouble;
 

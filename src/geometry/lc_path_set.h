@@ -141,7 +141,9 @@ struct SetOpTrace {
     // For tests of the ladders: the next failCount first attempts that lead to the rung
     // failRung (a contour offset: STEP_OFFSET_REDONE; a set offset: STEP_SET_OFFSET_REDONE,
     // whose code 3 goes on to the clamp; a one- or two-sided stroke: STEP_STROKE_TWO_SIDED or
-    // STEP_STROKE_NO_TRIM) answer failCode instead of their own code.
+    // STEP_STROKE_NO_TRIM; a combination's attempts with contact resolution: STEP_NO_CONTACTS,
+    // its unshifted ones: STEP_SHIFTED; a single contour's normalisation: STEP_NORM_SCALE)
+    // answer failCode instead of their own code.
     SetOpStep failRung = STEP_COUNT;
     int32_t failCode = 0;
     int32_t failCount = 0;

@@ -470,6 +470,8 @@ int LC_PathSet::normalize(LC_PathSet** out, MemPool* pool, bool selfCuts, bool m
     deleteCutTables();
     if (!ok && code == 0)
         code = 1;
+    if (code == 0 && !shifted && count == 1) // a test of the ladder may fail it on purpose
+        code = attemptCode(STEP_NORM_SCALE, code);
     if (code == 0 && result == this) {
         *out = this;
         return 0;

@@ -81,6 +81,34 @@ TEST(LC_CutContacts, OppositeRunAlongASharedEdgeIsResolved) {
     EXPECT_EQ(resolved, used > 0);
 }
 
+TEST(LC_CutContacts, ACutPointInsideALoopCutOffIsNotResolvedAgain) {
+    // A triangle runs up x = 0 and right along y = 2000; a square on its upper half runs
+    // back along both. The shared run turns at (0, 2000), whose cut point lies inside the loop
+    // the first resolution cuts off. The triangle's diagonal crosses the square's bottom edge
+    // at (500, 1000): that crossing stays listed and unused.
+    auto t = polygon({{0, 0}, {0, 2000}, {1000, 2000}, {0, 0}});
+    auto s = polygon({{0, 1000}, {1000, 1000}, {1000, 2000}, {0, 2000}, {0, 1000}});
+    crossPairs(*t, *s);
+    ASSERT_NE(t->_table, nullptr);
+    t->_table->classifyAll(0);
+    s->_table->classifyAll(0);
+    int status = -1;
+    GeoBox box{0, 1000, 0, 1000};
+    EXPECT_TRUE(t->_table->resolveContacts(&status, &box));
+    EXPECT_EQ(status, 0);
+    int crossings = 0, turns = 0;
+    for (int32_t i = 0; i < t->_table->count; ++i)
+        for (LC_CutPt* q = t->_table->heads[i]; q; q = t->_table->successor(q, i)) {
+            if (q->x == 500 && q->y == 1000) {
+                ++crossings;
+                EXPECT_FALSE(q->usedOn(0) || q->usedOn(1));
+            }
+            turns += q->x == 0 && q->y == 2000;
+        }
+    EXPECT_EQ(crossings, 1);
+    EXPECT_EQ(turns, 0);
+}
+
 TEST(LC_CutContacts, FindNearestCutLooksWithinTheRadius) {
     auto a = polygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}});
     auto b = polygon({{500, 500}, {1500, 500}, {1500, 1500}, {500, 1500}, {500, 500}});

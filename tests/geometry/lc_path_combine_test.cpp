@@ -427,18 +427,29 @@ TEST(LC_PathSetCombine, RecoveryStepsRescueTheirCases) {
         expectCleanResult(o.result);
     }
     for (int kind = 0; kind < 2; ++kind) {
-        // a shared edge: contact resolution loses the trace, the repeat without it succeeds
-        PoolHolder ph;
-        LC_PathSet* a = ph.newSet();
-        LC_PathSet* b = ph.newSet();
-        a->append(ph.bpolygon(R(0, 0, 10000, 10000)));
-        b->append(ph.bpolygon(R(10000, 0, 20000, 10000)));
-        const Outcome o = runTraced(ph, a, b, kind, &t);
-        SCOPED_TRACE(stepsText(t));
-        ASSERT_EQ(o.code, 0);
-        EXPECT_GT(t.steps[STEP_NO_CONTACTS], 0);
-        EXPECT_EQ(t.steps[STEP_SHIFTED], 0);
-        EXPECT_NEAR(o.area, kind == 0 ? 2e8 : 0, 1);
+        for (const bool failFirst : {false, true}) {
+            // a shared edge: contact resolution cuts the run off and the walk closes on the
+            // first attempt; when that attempt fails (on purpose), the repeat without contact
+            // resolution succeeds
+            PoolHolder ph;
+            LC_PathSet* a = ph.newSet();
+            LC_PathSet* b = ph.newSet();
+            a->append(ph.bpolygon(R(0, 0, 10000, 10000)));
+            b->append(ph.bpolygon(R(10000, 0, 20000, 10000)));
+            t = SetOpTrace{};
+            t.failRung = STEP_NO_CONTACTS;
+            t.failCode = 2;
+            t.failCount = failFirst ? 1 : 0;
+            SetOpTrace* old = setSetOpTrace(&t);
+            const Outcome o = run(ph, a, b, kind);
+            setSetOpTrace(old);
+            SCOPED_TRACE(stepsText(t) + (failFirst ? " first attempt failed" : ""));
+            ASSERT_EQ(o.code, 0);
+            EXPECT_EQ(t.failCount, 0);
+            EXPECT_EQ(t.steps[STEP_NO_CONTACTS] > 0, failFirst);
+            EXPECT_EQ(t.steps[STEP_SHIFTED], 0);
+            EXPECT_NEAR(o.area, kind == 0 ? 2e8 : 0, 1);
+        }
     }
     {
         // an operand whose stored area has the wrong sign is oriented wrongly, the result is
@@ -460,12 +471,17 @@ TEST(LC_PathSetCombine, RecoveryStepsRescueTheirCases) {
 
 // Rectangles and triangles on a coarse grid share edges, vertices and collinear runs in every
 // way: each combination either fails with 2 or 3 and no result, or matches GEOS.
+// Each is combined twice: as it comes, and with an attempt that resolves contacts failed on
+// purpose, so that the repeat without contact resolution is judged on all of them.
 TEST(LC_PathSetCombine, SnappedGridOperandsMatchGeos) {
     int steps[STEP_COUNT] = {0};
-    int failed = 0;
+    int failed = 0, failedRepeated = 0;
     for (uint32_t seed = 1; seed <= 200; ++seed) {
-        for (int kind = 0; kind < 3; ++kind) {
-            SCOPED_TRACE("seed " + std::to_string(seed) + " kind " + std::to_string(kind));
+        for (int pass = 0; pass < 6; ++pass) {
+            const int kind = pass % 3;
+            const bool failFirst = pass >= 3;
+            SCOPED_TRACE("seed " + std::to_string(seed) + " kind " + std::to_string(kind) +
+                         (failFirst ? " first attempt failed" : ""));
             std::mt19937 rng(seed);
             std::uniform_int_distribution<int> g(0, 8);
             auto cell = [&]() {
@@ -492,14 +508,19 @@ TEST(LC_PathSetCombine, SnappedGridOperandsMatchGeos) {
             const Region want = kind == 0   ? ra.unite(rb)
                                 : kind == 1 ? ra.intersect(rb)
                                             : ra.subtract(rb);
-            SetOpTrace t;
-            const Outcome o = runTraced(ph, a, b, kind, &t);
+            SetOpTrace t{};
+            t.failRung = STEP_NO_CONTACTS;
+            t.failCode = 2;
+            t.failCount = failFirst ? 1 : 0;
+            SetOpTrace* old = setSetOpTrace(&t);
+            const Outcome o = run(ph, a, b, kind);
+            setSetOpTrace(old);
             for (int k = 0; k < STEP_COUNT; ++k)
                 steps[k] += t.steps[k] ? 1 : 0;
             if (o.code != 0) {
                 EXPECT_TRUE(o.code == 2 || o.code == 3) << o.code;
                 EXPECT_EQ(o.result, nullptr);
-                ++failed;
+                ++(failFirst ? failedRepeated : failed);
                 continue;
             }
             // nudges move edges of the 1,000-unit cells by at most 6 units
@@ -507,6 +528,7 @@ TEST(LC_PathSetCombine, SnappedGridOperandsMatchGeos) {
         }
     }
     EXPECT_LE(failed, 6);
+    EXPECT_LE(failedRepeated, 6);
     EXPECT_GT(steps[STEP_CUT_NUDGE], 0);
     EXPECT_GT(steps[STEP_RESULT_NORMALIZE], 0);
     EXPECT_GT(steps[STEP_NO_CONTACTS], 0);

@@ -141,6 +141,24 @@ TEST(LC_PathSetNormalize, EdgeCases) {
     EXPECT_EQ(removed, 1);
     EXPECT_NEAR(out->area(false), 175.0, 1e-6);
 
+    // a triangle and a square on its upper half that run back along each other around a
+    // corner: the two pieces of their even-odd parity on the first attempt (the corner's cut
+    // point is cut off with the loop, and resolving it again cut the crossing away)
+    LC_PathSet* corner =
+        setOf(ph, {{{0, 0}, {0, 2000}, {1000, 2000}, {0, 0}},
+                   {{0, 1000}, {1000, 1000}, {1000, 2000}, {0, 2000}, {0, 1000}}});
+    SetOpTrace trace{};
+    SetOpTrace* old = setSetOpTrace(&trace);
+    const int cornerCode = corner->normalize(&out, ph.get(), true, true, true, false, false);
+    setSetOpTrace(old);
+    ASSERT_EQ(cornerCode, 0);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->count, 2);
+    for (int k = 0; k < STEP_COUNT; ++k)
+        EXPECT_EQ(trace.steps[k], 0) << k;
+    EXPECT_NEAR(out->area(false), 0.5, 1e-6); // two triangles of 250,000 square units
+    expectNoCrossing(out);
+
     // a closed spike without crossings is passed on and dropped; when it spanned more than
     // 500 units, losing it fails the plausibility test
     LC_PathSet* spike = setOf(ph, {{{0, 0}, {400, 0}, {0, 0}}});

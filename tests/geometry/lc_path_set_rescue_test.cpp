@@ -63,6 +63,10 @@ struct Rescue {
     int op; // 0 union, 1 intersection, 2 difference, 3 offset by a seeded distance
     SetOpStep rung;
     double tolerance; // relative, of GEOS's area
+    // Inputs that no longer reach their rung by themselves (the kernel mended on the way)
+    // keep proving it: the first attempts before the rung fail on purpose.
+    SetOpStep failRung = STEP_COUNT;
+    int32_t failCount = 0;
 };
 
 void PrintTo(const Rescue& r, std::ostream* os) {
@@ -87,11 +91,15 @@ TEST_P(RescueLadder, RungFiresAndTheResultMatchesGeos) {
     a->append(ph.bpolygon(pa));
     b->append(ph.bpolygon(pb));
     geo_fixture::TraceScope trace;
+    trace.trace.failRung = c.failRung;
+    trace.trace.failCode = 2;
+    trace.trace.failCount = c.failCount;
     LC_PathSet* out = nullptr;
     double limit = 0;
     const int code = c.op < 3 ? a->combine(*b, c.op, &out, ph.get(), true, true, true, false, false)
                               : a->offset(d, d, outward, 0, &limit, &out, ph.get());
     ASSERT_EQ(code, 0);
+    EXPECT_EQ(trace.trace.failCount, 0) << "the attempts to fail were not made";
     EXPECT_GT(trace.trace.steps[c.rung], 0) << "the rung did not fire";
     const Region A({ring(pa)}), B({ring(pb)});
     const double want = c.op == 0   ? A.unite(B).area()
@@ -111,17 +119,31 @@ INSTANTIATE_TEST_SUITE_P(
         Rescue{"operand_clean_union", kGrid, 41, 0, STEP_OPERAND_CLEAN, 0.005},
         Rescue{"operand_clean_intersection", kGrid, 41, 1, STEP_OPERAND_CLEAN, 0.005},
         Rescue{"operand_clean_difference", kGrid, 41, 2, STEP_OPERAND_CLEAN, 0.005},
+        // coincident spikes of snapped stars: the combination is repeated without contact
+        // resolution
+        Rescue{"no_contacts_difference", kSnappedStar, 2430, 2, STEP_NO_CONTACTS, 0.005},
         // coincident spikes of snapped stars: the operands are moved apart and combined again
-        Rescue{"shifted_difference", kSnappedStar, 126, 2, STEP_SHIFTED, 0.005},
-        Rescue{"shifted_difference_2", kSnappedStar, 274, 2, STEP_SHIFTED, 0.005},
+        // (since the contact resolution reuses the cut points of shared run ends, only after
+        // the first attempt fails on purpose; with nothing resolved, the repeat without contact
+        // resolution is skipped)
+        Rescue{"shifted_difference", kSnappedStar, 126, 2, STEP_SHIFTED, 0.005, STEP_SHIFTED, 1},
+        Rescue{"shifted_difference_2", kSnappedStar, 274, 2, STEP_SHIFTED, 0.005, STEP_SHIFTED,
+               1},
         Rescue{"shifted_union", kGrid, 399, 0, STEP_SHIFTED, 0.005},
-        // a troubled single contour is normalised at 20 times the scale
-        Rescue{"normalised_at_scale_union", kGrid, 957, 0, STEP_NORM_SCALE, 0.005},
-        Rescue{"normalised_at_scale_difference", kGrid, 957, 2, STEP_NORM_SCALE, 0.005},
-        // star offsets whose crossings stay unresolved are made in two smaller steps
-        Rescue{"offset_halved_outward", kStar, 96, 3, STEP_OFFSET_HALVED, 0.01},
-        Rescue{"offset_halved_outward_2", kStar, 158, 3, STEP_OFFSET_HALVED, 0.01},
-        Rescue{"offset_halved_inward", kStar, 247, 3, STEP_OFFSET_HALVED, 0.01}),
+        // a troubled single contour is normalised at 20 times the scale (the combination's
+        // first attempt and the operand's normalisation fail on purpose)
+        Rescue{"normalised_at_scale_union", kGrid, 957, 0, STEP_NORM_SCALE, 0.005,
+               STEP_NORM_SCALE, 1},
+        Rescue{"normalised_at_scale_difference", kGrid, 957, 2, STEP_NORM_SCALE, 0.005,
+               STEP_NORM_SCALE, 1},
+        // star offsets whose crossings stay unresolved are made in two smaller steps (the
+        // first attempt fails on purpose)
+        Rescue{"offset_halved_outward", kStar, 96, 3, STEP_OFFSET_HALVED, 0.01,
+               STEP_OFFSET_REDONE, 1},
+        Rescue{"offset_halved_outward_2", kStar, 158, 3, STEP_OFFSET_HALVED, 0.01,
+               STEP_OFFSET_REDONE, 1},
+        Rescue{"offset_halved_inward", kStar, 247, 3, STEP_OFFSET_HALVED, 0.01,
+               STEP_OFFSET_REDONE, 1}),
     [](const ::testing::TestParamInfo<Rescue>& info) { return info.param.name; });
 
 namespace {

@@ -364,7 +364,9 @@ TEST(LC_PathOffset, SeededRandomRunsEndWithACode) {
 }
 
 TEST(LC_PathOffset, EachRetryRescuesItsCase) {
-    // Scribbles found by seeded search; each ends well only through the named rung.
+    // Scribbles found by seeded search; each ended well only through the named rung. Since each
+    // tracing walk knows its own cut points they reach it by themselves no more: their first
+    // attempt fails on purpose.
     struct Case {
         const char* name;
         IntPts pts;
@@ -374,6 +376,7 @@ TEST(LC_PathOffset, EachRetryRescuesItsCase) {
         int join;
         int startCap, endCap;
         SetOpStep rung;
+        SetOpStep failRung; // the first attempt before this rung fails
     };
     const std::vector<Case> cases{
         {"closed, simplified and normalised",
@@ -392,25 +395,19 @@ TEST(LC_PathOffset, EachRetryRescuesItsCase) {
          1,
          0,
          0,
+         STEP_OFFSET_REDONE,
          STEP_OFFSET_REDONE},
+        // an L without crossings: simplifying and normalising change nothing
         {"closed, two steps",
-         {{506, 2572},
-          {115, 2389},
-          {3650, 33},
-          {3551, 1716},
-          {3163, 873},
-          {3099, 3746},
-          {2188, 3051},
-          {2982, 1041},
-          {3822, 3761},
-          {120, 117}},
+         {{0, 0}, {4000, 0}, {4000, 1500}, {2000, 1500}, {2000, 4000}, {0, 4000}},
          true,
          278,
          false,
          2,
          0,
          0,
-         STEP_OFFSET_HALVED},
+         STEP_OFFSET_HALVED,
+         STEP_OFFSET_REDONE},
         {"one side, stroked as a band instead",
          {{2863, 2826},
           {2702, 853},
@@ -430,6 +427,7 @@ TEST(LC_PathOffset, EachRetryRescuesItsCase) {
          2,
          1,
          0,
+         STEP_STROKE_TWO_SIDED,
          STEP_STROKE_TWO_SIDED},
         {"one side with round joins, stroked as a band instead",
          {{1625, 2623},
@@ -446,11 +444,15 @@ TEST(LC_PathOffset, EachRetryRescuesItsCase) {
          0,
          0,
          2,
+         STEP_STROKE_TWO_SIDED,
          STEP_STROKE_TWO_SIDED},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TraceScope trace;
+        trace.trace.failRung = c.failRung;
+        trace.trace.failCode = 2;
+        trace.trace.failCount = 1;
         PoolHolder ph;
         LC_Path* src = c.closed ? ph.polygon(c.pts) : openLine(ph, c.pts);
         double limit = 0.5;
@@ -461,6 +463,7 @@ TEST(LC_PathOffset, EachRetryRescuesItsCase) {
             ASSERT_EQ(src->offsetOpen(c.d, c.d, true, c.outward, c.join, &limit, c.startCap,
                                       c.endCap, 0, src->_number - 1, &set, ph.get(), true),
                       0);
+        EXPECT_EQ(trace.trace.failCount, 0);
         EXPECT_GT(trace.trace.steps[c.rung], 0);
         ASSERT_NE(set, nullptr);
         EXPECT_FALSE(geo_oracle::ringsCross(geo_oracle::flattenSet(*set)));
@@ -486,15 +489,25 @@ TEST(LC_PathOffset, EachRetryRescuesItsCase) {
 }
 
 TEST(LC_PathOffset, TwentyTimesTheScaleRescuesWhatTheRetriesCannot) {
-    // The caller's last rung: code 2 at the given size, a result at 20 times the scale.
+    // The caller's last rung: code 2 at the given size, a result at 20 times the scale. The
+    // scribble failed at its size until each tracing walk knew its own cut points; now every
+    // attempt at its size fails on purpose, and the region it gives unforced is the one at 20
+    // times the scale.
     const IntPts pts{{1594, 1796}, {2084, 2402}, {846, 3578}, {1166, 2389}, {2248, 2839},
                      {3324, 975},  {2010, 970},  {150, 2258}, {2067, 1024}};
     PoolHolder ph;
     LC_Path* src = ph.polygon(pts);
     double limit = 0.5;
     LC_PathSet* set = nullptr;
-    EXPECT_EQ(src->offset(24, 24, false, 2, &limit, &set, ph.get()), 2);
-    EXPECT_EQ(set, nullptr);
+    {
+        TraceScope trace;
+        trace.trace.failRung = STEP_OFFSET_REDONE;
+        trace.trace.failCode = 2;
+        trace.trace.failCount = 1000;
+        EXPECT_EQ(src->offset(24, 24, false, 2, &limit, &set, ph.get()), 2);
+        EXPECT_EQ(set, nullptr);
+        EXPECT_LT(trace.trace.failCount, 1000);
+    }
     LC_Path* big = ph.polygon(pts);
     big->scale(20);
     big->computeEnclosing();
@@ -502,4 +515,12 @@ TEST(LC_PathOffset, TwentyTimesTheScaleRescuesWhatTheRetriesCannot) {
     ASSERT_EQ(big->offset(480, 480, false, 2, &limit, &set, ph.get()), 0);
     ASSERT_NE(set, nullptr);
     EXPECT_GT(set->count, 0);
+    LC_PathSet* small = nullptr;
+    ASSERT_EQ(src->offset(24, 24, false, 2, &limit, &small, ph.get()), 0);
+    ASSERT_NE(small, nullptr);
+    set->scale(0.05);
+    const Region scaledBack(geo_oracle::flattenSet(*set));
+    const Region atSize(geo_oracle::flattenSet(*small));
+    ASSERT_GT(atSize.area(), 0);
+    EXPECT_LT(geo_oracle::differenceArea(scaledBack, atSize), 0.01 * atSize.area());
 }
