@@ -188,6 +188,15 @@ void PDFShade::evalColor(const double* in, double* color) {
         space_->clampValues(color);
 }
 
+void PDFShade::widenTintRange(const double* color, double* lowest, double* highest,
+                              bool first) const {
+    const int n = std::min(components(), kMaxComponents);
+    for (int i = 0; i < n; ++i) {
+        lowest[i] = first ? color[i] : std::min(lowest[i], color[i]);
+        highest[i] = first ? color[i] : std::max(highest[i], color[i]);
+    }
+}
+
 int PDFShade::getInputCount() {
     return !functions_.empty() && functions_[0] ? functions_[0]->inputs() : 0;
 }

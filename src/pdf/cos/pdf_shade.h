@@ -32,6 +32,10 @@ public:
     virtual bool isWhite();
     virtual bool isConvertible();
     virtual double getMaxCoverage() { return 0.0; }
+    // The smallest and largest value of each component over the colours the shading paints
+    // (functions sampled finely, mesh colours at every vertex); false when unknown (invalid
+    // shading, no colour space).
+    virtual bool getTintRange(double* lowest, double* highest) { return false; }
     virtual bool hasValidFunctions();
     virtual PDFShade* clone();
     virtual bool isEqual(PDFShade* other);
@@ -98,6 +102,8 @@ protected:
     // The answer for a box already intersected with the clip.
     static bool finishBox(ASFixedRect* box, const ASFixedRect& clip, const double r[4]);
     void clearFields();
+    // Widens the per-component range by one colour (first: the range starts there).
+    void widenTintRange(const double* color, double* lowest, double* highest, bool first) const;
     PDFShade* copyConverted(PDFShade* fresh, PDFCSpace* target, PDFMapProc proc, ASInt32 user,
                             bool exact);
     PDFShade* copyForColorant(PDFShade* fresh, PDFCSpace& space);

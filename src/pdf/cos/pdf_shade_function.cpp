@@ -154,6 +154,20 @@ double PDFShade1::getMaxCoverage() {
     return best;
 }
 
+bool PDFShade1::getTintRange(double* lowest, double* highest) {
+    if (!valid_ || !space_)
+        return false;
+    double c[kMaxComponents];
+    for (int i = 0; i <= 32; ++i)
+        for (int j = 0; j <= 32; ++j) {
+            const double p[2] = {domain[0] + i * (domain[1] - domain[0]) / 32,
+                                 domain[2] + j * (domain[3] - domain[2]) / 32};
+            evalColor(p, c);
+            widenTintRange(c, lowest, highest, i == 0 && j == 0);
+        }
+    return true;
+}
+
 bool PDFShade1::getAreaColor(double* color, double& x0, double& y0, double& x1, double& y1) {
     const int n = std::max(components(), 1);
     std::fill(color, color + n, 0.0);
@@ -317,6 +331,17 @@ double PDFShadeT::getMaxCoverage() {
         best = std::max(best, ink(c));
     }
     return best;
+}
+
+bool PDFShadeT::getTintRange(double* lowest, double* highest) {
+    if (!valid_ || !space_)
+        return false;
+    double c[kMaxComponents];
+    for (int i = 0; i <= 256; ++i) {
+        colorAt(domain[0] + i * (domain[1] - domain[0]) / 256, c);
+        widenTintRange(c, lowest, highest, i == 0);
+    }
+    return true;
 }
 
 bool PDFShadeT::isEqual(PDFShade* other) {

@@ -15,6 +15,8 @@ public:
     void getAverageColor(double* color) override;
     bool getAreaColor(double* color, double& x0, double& y0, double& x1, double& y1) override;
     double getMaxCoverage() override;
+    // 33 x 33 points over the Domain.
+    bool getTintRange(double* lowest, double* highest) override;
     PDFShade* clone() override;
     bool isEqual(PDFShade* other) override;
     bool getDeviceBBox(ASFixedRect* box, const ASFixedRect& clip, const double* matrix) override;
@@ -32,6 +34,8 @@ public:
     void write(CosDoc doc) override;
     void getAverageColor(double* color) override;
     double getMaxCoverage() override;
+    // 257 values of t over the Domain (the extensions repeat the end colours).
+    bool getTintRange(double* lowest, double* highest) override;
     bool isEqual(PDFShade* other) override;
     PDFShade* extractColorant(PDFCSpace& space) override;
     PDFShade* convert(PDFCSpace* target, PDFMapProc proc, ASInt32 user, bool exact) override;

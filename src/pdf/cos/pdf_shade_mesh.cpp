@@ -200,6 +200,37 @@ double PDFShade47::getMaxCoverage() {
     return best;
 }
 
+bool PDFShade47::getTintRange(double* lowest, double* highest) {
+    if (!valid_ || !space_)
+        return false;
+    double c[kMaxComponents];
+    bool first = true;
+    const double maxValue = bitsPerComponent == 16 ? 65535.0 : 255.0;
+    double t0 = 0, t1 = 0;
+    walk([&](const MeshRecord& r) {
+        for (int i = 0; i < r.colors; ++i) {
+            decodeColor(r.color[i], c);
+            if (!functions_.empty() && decode.size() >= 6) {
+                const double t = decode[4] + r.color[i][0] * (decode[5] - decode[4]) / maxValue;
+                t0 = first ? t : std::min(t0, t);
+                t1 = first ? t : std::max(t1, t);
+            }
+            widenTintRange(c, lowest, highest, first);
+            first = false;
+        }
+        return true;
+    });
+    if (first)
+        return false;
+    if (!functions_.empty() && t1 > t0)
+        for (int i = 1; i < 256; ++i) {
+            const double t = t0 + i * (t1 - t0) / 256;
+            evalColor(&t, c);
+            widenTintRange(c, lowest, highest, false);
+        }
+    return true;
+}
+
 int PDFShade47::getPoints(std::vector<int32_t>& xs, std::vector<int32_t>& ys) {
     xs.clear();
     ys.clear();

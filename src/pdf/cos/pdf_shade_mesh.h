@@ -28,6 +28,9 @@ public:
     void write(CosDoc doc) override;
     void getAverageColor(double* color) override;
     double getMaxCoverage() override;
+    // Every vertex colour; with a Function, also t sampled 257 times between the vertices'
+    // smallest and largest t (the function applies to the interpolated t).
+    bool getTintRange(double* lowest, double* highest) override;
     PDFShade* clone() override;
     bool isEqual(PDFShade* other) override;
     bool isFunctionShading() override { return false; }

@@ -57,6 +57,30 @@ bool PDFBeginTextLayer::write(WriteContext& ctx) {
     return true;
 }
 
+bool PDFSaveLayer::writeShape(WriteContext& ctx) {
+    if (!writeMatrix(ctx) || !ctx.buffer->ensureRoom(2) || !ctx.buffer->Write("q\n"))
+        return false;
+    ctx.output->push();
+    return true;
+}
+
+bool PDFRestoreLayer::writeShape(WriteContext& ctx) {
+    ctx.output->pop();
+    return ctx.buffer->ensureRoom(2) && ctx.buffer->Write("Q\n") && writeMatrix(ctx);
+}
+
+bool PDFBeginTextLayer::writeWireframe(WriteContext& ctx) {
+    if (!writeMatrix(ctx) || !ctx.buffer->ensureRoom(11) || !ctx.buffer->Write("BT\n"))
+        return false;
+    ctx.output->current().text.resetMatrices();
+    return true;
+}
+
+// The matrix follows ET: cm is not allowed inside a text object.
+bool PDFEndTextLayer::writeWireframe(WriteContext& ctx) {
+    return ctx.buffer->ensureRoom(11) && ctx.buffer->Write("ET\n") && writeMatrix(ctx);
+}
+
 bool PDFMarkerLayer::write(WriteContext& ctx) {
     // writeState hands the marker's parts to the next layer.
     return writeState(ctx) && writeOperator(ctx);

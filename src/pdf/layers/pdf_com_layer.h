@@ -39,6 +39,8 @@ public:
     PDFLayer* clone() override { return cloneAs<PDFSaveLayer>(); }
     Kind getKind() override { return kSave; }
     bool write(WriteContext& ctx) override;
+    // Nothing clips in a wireframe: q and Q are left out there.
+    bool writeShape(WriteContext& ctx) override;
 };
 
 class PDFRestoreLayer : public PDFComLayer {
@@ -48,6 +50,8 @@ public:
     PDFLayer* clone() override { return cloneAs<PDFRestoreLayer>(); }
     Kind getKind() override { return kRestore; }
     bool write(WriteContext& ctx) override;
+    // Nothing clips in a wireframe: q and Q are left out there.
+    bool writeShape(WriteContext& ctx) override;
 };
 
 class PDFBeginTextLayer : public PDFComLayer {
@@ -57,6 +61,8 @@ public:
     PDFLayer* clone() override { return cloneAs<PDFBeginTextLayer>(); }
     Kind getKind() override { return kBeginText; }
     bool write(WriteContext& ctx) override;
+    bool writeWireframe(WriteContext& ctx) override;
+    bool writeShape(WriteContext& ctx) override { return writeWireframe(ctx); }
 };
 
 class PDFEndTextLayer : public PDFComLayer {
@@ -65,6 +71,8 @@ public:
     PDFEndTextLayer(ASAtom op, const PDFTokenList*) : PDFEndTextLayer() {}
     PDFLayer* clone() override { return cloneAs<PDFEndTextLayer>(); }
     Kind getKind() override { return kEndText; }
+    bool writeWireframe(WriteContext& ctx) override;
+    bool writeShape(WriteContext& ctx) override { return writeWireframe(ctx); }
 };
 
 // Marked-content and compatibility markers write no state of their own.

@@ -88,6 +88,55 @@ bool PDFFormLayer::write(WriteContext& ctx) {
 
 namespace {
 
+// The BBox corners (x0 y0, x0 y1, x1 y1, x1 y0) mapped by the form's Matrix, as a closed path
+// ending in the operator.
+bool writeBBoxPath(PDFContentBuf& buf, CosObj form, const char* end) {
+    double box[4] = {0, 0, 0, 0}, m[6] = {1, 0, 0, 1, 0, 0};
+    CosObj bbox = pdfDictGet(form, "BBox");
+    if (CosObjGetType(bbox) == CosArray && CosArrayLength(bbox) == 4)
+        pdfGetNumberArray(bbox, box);
+    CosObj matrix = pdfDictGet(form, "Matrix");
+    if (CosObjGetType(matrix) == CosArray && CosArrayLength(matrix) == 6)
+        pdfGetNumberArray(matrix, m);
+    const double corners[4][2] = {
+        {box[0], box[1]}, {box[0], box[3]}, {box[2], box[3]}, {box[2], box[1]}};
+    for (int i = 0; i < 4; ++i) {
+        const double p[2] = {m[0] * corners[i][0] + m[2] * corners[i][1] + m[4],
+                             m[1] * corners[i][0] + m[3] * corners[i][1] + m[5]};
+        if (!buf.putDoubles(p, 2, 5) || !buf.Write(i == 0 ? "m\n" : "l\n"))
+            return false;
+    }
+    return buf.Write(end);
+}
+
+} // namespace
+
+bool PDFFormLayer::writeWireframe(WriteContext& ctx) {
+    PDFLayerList* inner = innerList();
+    if (!writeMatrix(ctx) || !ctx.buffer->ensureRoom(200))
+        return false;
+    if (!isPostScript() && !writeBBoxPath(*ctx.buffer, object_, "h S\n"))
+        return false;
+    return !inner || inner->writeWireframe(ctx);
+}
+
+bool PDFFormLayer::writeShape(WriteContext& ctx) {
+    PDFLayerList* inner = innerList();
+    if (!writeMatrix(ctx) || !ctx.buffer->ensureRoom(200))
+        return false;
+    if (isPostScript())
+        return !inner || inner->writeSilhouette(ctx);
+    if (!ctx.buffer->Write("q\n") || !writeBBoxPath(*ctx.buffer, object_, "h W n\n"))
+        return false;
+    ctx.output->push();
+    if (inner && !inner->writeSilhouette(ctx))
+        return false;
+    ctx.output->pop();
+    return ctx.buffer->ensureRoom(2) && ctx.buffer->Write("Q\n");
+}
+
+namespace {
+
 // A copy of a resource dictionary whose category dictionaries are copies too (the resources
 // themselves stay shared), so that pruning it leaves the original alone.
 CosObj copyResourceCategories(CosDoc doc, CosObj resources) {

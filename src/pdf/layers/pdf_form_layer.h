@@ -41,6 +41,10 @@ public:
     bool isTransparent(bool withBlendMode) override;
     bool knocksOut() override;
     bool write(WriteContext& ctx) override;
+    // The BBox outline stroked, then the inner layers' wireframe.
+    bool writeWireframe(WriteContext& ctx) override;
+    // The inner layers' shapes inside q, the BBox clip and Q.
+    bool writeShape(WriteContext& ctx) override;
     bool usesColorants(CosObj resources, const ASAtom* colorants, int count,
                        bool knockoutAware) override;
     bool paintsColorant(ASAtom colorant, bool countAll, CosObj resources) override;

@@ -64,10 +64,30 @@ bool PDFIImaLayer::write(WriteContext& ctx) {
         return ctx.buffer->ensureRoom(64) && ctx.buffer->Write("/") && ctx.buffer->Write(name) &&
                ctx.buffer->Write(" Do\n");
     }
+    return writeInline(ctx, components, samples);
+}
+
+bool PDFIImaLayer::writeInline(WriteContext& ctx, int components,
+                               const std::vector<unsigned char>& samples) {
     std::vector<char> text(samples.size() / 4 * 5 + 8192 + 16);
     const size_t n =
         pdfWriteInlineImage(&attrs_, components, false, samples.data(), text.data(), text.size());
     return n > 0 && ctx.buffer->Write(text.data(), static_cast<ASInt32>(n));
+}
+
+bool PDFIImaLayer::writeWireframe(WriteContext& ctx) {
+    return writeCrossedUnitSquare(*this, ctx);
+}
+
+bool PDFIImaLayer::writeShape(WriteContext& ctx) {
+    if (!writeMatrix(ctx) || !ctx.buffer->ensureRoom(0x58000))
+        return false;
+    if (!attrs_.imageMask)
+        return ctx.buffer->Write("0 0 1 1 re f\n");
+    std::vector<unsigned char> samples(data_);
+    if (samples.size() < attrs_.length)
+        samples.resize(attrs_.length, 0);
+    return writeInline(ctx, 1, samples);
 }
 
 bool PDFIImaLayer::getFixedBBox(ASFixed out[4], bool) {

@@ -18,6 +18,11 @@ public:
     PDFLayer* clone() override;
     Kind getKind() override { return attrs_.imageMask ? kIImaMask : kIIma; }
     bool write(WriteContext& ctx) override;
+    // The unit square stroked with both diagonals.
+    bool writeWireframe(WriteContext& ctx) override;
+    // A mask written inline in full (its shape in the caller's colour); other images fill the
+    // unit square.
+    bool writeShape(WriteContext& ctx) override;
     bool getFixedBBox(ASFixed out[4], bool withLineWidth) override;
     bool convertColors(const PDFColorConversion& conversion) override;
     bool paintsColorant(ASAtom colorant, bool countAll, CosObj resources) override;
@@ -53,6 +58,8 @@ public:
     const std::vector<unsigned char>& data() const { return data_; }
 
 private:
+    // BI ... ID samples EI of the samples (padded when short), components as the record says.
+    bool writeInline(WriteContext& ctx, int components, const std::vector<unsigned char>& samples);
     // The packed sample bytes the record asks for, when the data holds them all.
     bool hasAllSamples() const;
     // A 1 x 1 image of zero samples in the space (entered in the resources unless a device

@@ -357,6 +357,16 @@ bool PDFLayer::writeAndAdvance(WriteContext& ctx, PDFLayer** nextLayer) {
     return write(ctx);
 }
 
+bool PDFLayer::writeWireframeAndAdvance(WriteContext& ctx, PDFLayer** nextLayer) {
+    *nextLayer = next;
+    return writeWireframe(ctx);
+}
+
+bool PDFLayer::writeShapeAndAdvance(WriteContext& ctx, PDFLayer** nextLayer) {
+    *nextLayer = next;
+    return writeShape(ctx);
+}
+
 void PDFLayer::materializeFrom(const PDFLayer* other) {
     setMatrix(other->findMatrix(), false);
     setLineState(other->findLineState(), false);

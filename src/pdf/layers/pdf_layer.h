@@ -153,6 +153,13 @@ public:
                                  LayerCallback filter, void* data, ASFixed t);
     virtual bool write(WriteContext& ctx);
     virtual bool writeAndAdvance(WriteContext& ctx, PDFLayer** next);
+    // Wireframe output: the geometry as outlines stroked with the caller's pen, no clips and no
+    // colour, line or ExtGState operators. Shape output: the area the layer paints (clips kept),
+    // in the colour the caller has set. The base writes only an own matrix.
+    virtual bool writeWireframe(WriteContext& ctx) { return writeMatrix(ctx); }
+    virtual bool writeWireframeAndAdvance(WriteContext& ctx, PDFLayer** next);
+    virtual bool writeShape(WriteContext& ctx) { return writeMatrix(ctx); }
+    virtual bool writeShapeAndAdvance(WriteContext& ctx, PDFLayer** next);
     // The box (within the clip box) meets the given box; perSubpath: paths test their shapes
     // one by one.
     virtual bool intersectsBox(const ASFixed box[4], bool perSubpath);

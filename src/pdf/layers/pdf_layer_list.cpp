@@ -120,6 +120,26 @@ bool PDFLayerList::writeAll(PDFLayer::WriteContext& ctx) {
     return true;
 }
 
+bool PDFLayerList::writeWireframe(PDFLayer::WriteContext& ctx) {
+    for (PDFLayer* l = first; l;) {
+        PDFLayer* nextLayer = nullptr;
+        if (!l->writeWireframeAndAdvance(ctx, &nextLayer))
+            return false;
+        l = nextLayer;
+    }
+    return true;
+}
+
+bool PDFLayerList::writeSilhouette(PDFLayer::WriteContext& ctx) {
+    for (PDFLayer* l = first; l;) {
+        PDFLayer* nextLayer = nullptr;
+        if (!l->writeShapeAndAdvance(ctx, &nextLayer))
+            return false;
+        l = nextLayer;
+    }
+    return true;
+}
+
 CosObj PDFLayerList::writeStream(CosDoc doc, CosObj attributes, PDFLayer::WriteContext& ctx) {
     if (!writeAll(ctx))
         return CosNewNull();

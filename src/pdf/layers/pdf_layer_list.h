@@ -29,9 +29,11 @@ public:
 
     // Writes every layer; true for an empty list.
     bool writeAll(PDFLayer::WriteContext& ctx);
-    // Wireframe (every object as outlines stroked with the caller's pen; no clips, no q/Q) or
-    // shape output (every object's area in the caller's colour); false at the first failure.
-    bool writeOutlines(PDFLayer::WriteContext& ctx, bool shape);
+    // Wireframe (every object as outlines stroked with the caller's pen; no clips, no q/Q) and
+    // silhouette output (every object's area in the caller's colour); false at the first
+    // failure, true for an empty list.
+    bool writeWireframe(PDFLayer::WriteContext& ctx);
+    bool writeSilhouette(PDFLayer::WriteContext& ctx);
     // The die lines of the layers (PDFLayer::vectorize) one after the other; a negative answer
     // stops the walk.
     int writeCFF2(double box[4], char* out, int room, const CFF2Output& cff2, double width);

@@ -16,6 +16,21 @@ bool PDFPathLayer::write(WriteContext& ctx) {
            writePaint(*ctx.buffer);
 }
 
+bool PDFPathLayer::writeWireframe(WriteContext& ctx) {
+    return writeMatrix(ctx) && writePath(*ctx.buffer) && ctx.buffer->Write("S\n");
+}
+
+bool PDFPathLayer::writeShape(WriteContext& ctx) {
+    if (!writeMatrix(ctx))
+        return false;
+    // The effective line state: an earlier layer that set it may have been a fill, which
+    // writes none here.
+    const PDFLineState* line = isStroked() ? findLineState() : nullptr;
+    if (line && !ctx.output->current().line.write(*ctx.buffer, line))
+        return false;
+    return writePath(*ctx.buffer) && writePaint(*ctx.buffer);
+}
+
 bool PDFPathLayer::writePath(PDFContentBuf& buf) const {
     static const char* const ops[] = {"m\n", "l\n", "c\n", "y\n", "v\n", "h\n", "re\n"};
     static const int counts[] = {2, 2, 6, 4, 4, 0, 4};

@@ -49,6 +49,11 @@ public:
     bool frameToFill();
     Kind getKind() override { return kPath; }
     bool write(WriteContext& ctx) override;
+    // The outline stroked with the caller's pen, clips included.
+    bool writeWireframe(WriteContext& ctx) override;
+    // The path with its own clip and paint; strokes keep their line state (width, caps, dashes),
+    // so a silhouette covers what the stroke covers.
+    bool writeShape(WriteContext& ctx) override;
     bool intersectsBox(const ASFixed box[4], bool perSubpath) override;
     bool paintsColorant(ASAtom colorant, bool countAll, CosObj resources) override;
     bool isPainted() override { return (flags_ & 14) != 0; }

@@ -1,6 +1,8 @@
 #include "pdf/layers/pdf_shade_layer.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -66,6 +68,55 @@ bool PDFShadeLayer::write(WriteContext& ctx) {
     const char* name = pdfNameString(name_);
     return ctx.buffer->Write("/") && ctx.buffer->Write(name ? name : "") &&
            ctx.buffer->Write(" sh\n");
+}
+
+bool PDFShadeLayer::writeShape(WriteContext& ctx) {
+    double box[4] = {0, 0, 0, 0};
+    CosObj bbox = pdfDictGet(shading_, "BBox");
+    if (CosObjGetType(bbox) == CosArray && CosArrayLength(bbox) == 4)
+        pdfGetNumberArray(bbox, box);
+    const bool hasBBox = box[0] != 0 || box[1] != 0 || box[2] != 0 || box[3] != 0;
+    if (hasBBox) {
+        if (!writeMatrix(ctx))
+            return false;
+    } else {
+        // The area is in page space: the identity takes the layer's place for the call.
+        static const double identity[6] = {1, 0, 0, 1, 0, 0};
+        std::unique_ptr<std::array<double, 6>> own = std::move(matrix_);
+        matrix_ = std::make_unique<std::array<double, 6>>();
+        std::copy(identity, identity + 6, matrix_->begin());
+        const bool ok = writeMatrix(ctx);
+        matrix_ = std::move(own);
+        if (!ok)
+            return false;
+        box[0] = area_[0] / 65536.0, box[1] = area_[3] / 65536.0;
+        box[2] = area_[2] / 65536.0, box[3] = area_[1] / 65536.0;
+    }
+    char text[200];
+    std::snprintf(text, sizeof text, "%.4f %.4f %.4f %.4f re f\n", box[0], box[1], box[2] - box[0],
+                  box[3] - box[1]);
+    return ctx.buffer->ensureRoom(200) && ctx.buffer->Write(text);
+}
+
+bool PDFShadeLayer::getUsedComponents(ASUns8* flags, bool fill) {
+    if (!fill)
+        return false;
+    std::unique_ptr<PDFShade> shade(PDFShade::create(name_, shading_));
+    PDFCSpace* space = shade ? shade->colorSpace() : nullptr;
+    if (!space)
+        return false;
+    const int n = std::min(shade->components(), PDFCSpace::kMaxComponents);
+    double lowest[PDFShade::kMaxComponents], highest[PDFShade::kMaxComponents];
+    const bool known = shade->getTintRange(lowest, highest);
+    for (int i = 0; i < n; ++i) {
+        if (known && (space->IsSeparationOrDeviceN() || space->isCMYK()))
+            flags[i] = highest[i] > 0.004;
+        else if (known && space->isGray())
+            flags[i] = lowest[i] < 0.996;
+        else
+            flags[i] = 1;
+    }
+    return true;
 }
 
 bool PDFShadeLayer::getFixedBBox(ASFixed out[4], bool) {

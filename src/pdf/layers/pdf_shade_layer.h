@@ -11,6 +11,12 @@ public:
     PDFLayer* clone() override;
     Kind getKind() override { return kShade; }
     bool write(WriteContext& ctx) override;
+    // The shading's BBox under the layer's matrix, or without one the area in page space, as a
+    // filled rectangle (a shading has no outline: the wireframe writes only the matrix).
+    bool writeShape(WriteContext& ctx) override;
+    // Inked components: the highest tint of a Separation, DeviceN or CMYK component above
+    // 0.004, the lightest gray below 0.996; every component of other spaces.
+    bool getUsedComponents(ASUns8* flags, bool fill) override;
     bool usesColorants(CosObj resources, const ASAtom* colorants, int count,
                        bool knockoutAware) override;
     bool convertColors(const PDFColorConversion& conversion) override;

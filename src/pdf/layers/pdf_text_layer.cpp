@@ -1,6 +1,7 @@
 #include "pdf/layers/pdf_text_layer.h"
 
 #include "pdf/content/bbox_parse.h"
+#include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_obj_set.h"
 #include "pdf/fonts/pdf_font.h"
@@ -92,4 +93,53 @@ int PDFTextLayer::countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects,
     if (fonts && t && t->font && fonts->removeByName(t->font->name()))
         ++n;
     return n;
+}
+
+bool PDFTextLayer::writeOutlineText(WriteContext& ctx, bool shape, PDFLayer* stop) {
+    if (!writeMatrix(ctx) || !ctx.buffer->ensureRoom(200))
+        return false;
+    const PDFTextState* own = ownTextState();
+    // The font enters the target resources under its name, so Tf finds it there whatever
+    // resources the text came from.
+    if (own && own->font && CosObjGetType(ctx.resources) == CosDict) {
+        CosObj fonts = pdfDictGetOrNewDict(CosObjGetDoc(ctx.resources), ctx.resources,
+                                           ASAtomFromString("Font"), false, 4);
+        own->font->enterInResources(fonts, nullptr);
+    }
+    PDFTextState& out = ctx.output->current().text;
+    if (own) {
+        PDFTextState state = *own;
+        if (!shape) {
+            // Every part compared with the output: the outline shows the text as it stands.
+            state.renderMode = 1;
+            state.unsetMask = 0;
+        }
+        if (!out.write(*ctx.buffer, state, true, true))
+            return false;
+    } else if (!shape && out.renderMode != 1) {
+        if (!ctx.buffer->Write("1 Tr\n"))
+            return false;
+        out.renderMode = 1;
+    }
+    return writeShowText(ctx, stop);
+}
+
+bool PDFTextLayer::writeWireframe(WriteContext& ctx) {
+    return writeOutlineText(ctx, false, next);
+}
+
+bool PDFTextLayer::writeWireframeAndAdvance(WriteContext& ctx, PDFLayer** nextLayer) {
+    PDFLayer* stop = runEnd();
+    *nextLayer = stop;
+    return writeOutlineText(ctx, false, stop);
+}
+
+bool PDFTextLayer::writeShape(WriteContext& ctx) {
+    return writeOutlineText(ctx, true, next);
+}
+
+bool PDFTextLayer::writeShapeAndAdvance(WriteContext& ctx, PDFLayer** nextLayer) {
+    PDFLayer* stop = runEnd();
+    *nextLayer = stop;
+    return writeOutlineText(ctx, true, stop);
 }

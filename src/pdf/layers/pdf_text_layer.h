@@ -15,6 +15,12 @@ public:
     bool write(WriteContext& ctx) override;
     // Following strings that continue the line right after this one join its TJ array.
     bool writeAndAdvance(WriteContext& ctx, PDFLayer** next) override;
+    // The text outlined (render mode 1) or painted as it is; both enter the font into the
+    // target resources, and the AndAdvance forms join following strings of the line.
+    bool writeWireframe(WriteContext& ctx) override;
+    bool writeWireframeAndAdvance(WriteContext& ctx, PDFLayer** next) override;
+    bool writeShape(WriteContext& ctx) override;
+    bool writeShapeAndAdvance(WriteContext& ctx, PDFLayer** next) override;
     // The string and Tj, or with the following layers up to stop one TJ array; the output
     // position follows them.
     bool writeShowText(WriteContext& ctx);
@@ -81,6 +87,8 @@ public:
     bool firstOfRun = false;
 
 private:
+    // Wireframe or shape output of the strings from this layer up to stop.
+    bool writeOutlineText(WriteContext& ctx, bool shape, PDFLayer* stop);
     // Puts the replacement where this layer was, outside any text object (inside q ... Q when
     // enclose and layers follow), and removes this layer.
     PDFLayer* replaceBy(PDFLayerList& list, PDFLayer* replacement, bool enclose, int& count);

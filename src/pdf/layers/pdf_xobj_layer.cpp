@@ -7,6 +7,7 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_obj_set.h"
+#include "pdf/cos/pdf_res_obj.h"
 
 bool unitSquareBox(const PDFLayer& layer, ASFixed out[4]) {
     static const double identity[6] = {1, 0, 0, 1, 0, 0};
@@ -45,6 +46,33 @@ bool PDFXObjLayer::write(WriteContext& ctx) {
         return false;
     // pdfNameString's buffer is shared: the name is taken after the state is written.
     const char* name = pdfNameString(name_);
+    return ctx.buffer->Write("/") && ctx.buffer->Write(name ? name : "") &&
+           ctx.buffer->Write(" Do\n");
+}
+
+bool writeCrossedUnitSquare(PDFLayer& layer, PDFLayer::WriteContext& ctx) {
+    return layer.writeMatrix(ctx) && ctx.buffer->ensureRoom(100) &&
+           ctx.buffer->Write("0 0 1 1 re 0 0 m 1 1 l 0 1 m 1 0 l S\n");
+}
+
+bool PDFXObjLayer::writeWireframe(WriteContext& ctx) {
+    return writeCrossedUnitSquare(*this, ctx);
+}
+
+bool PDFXObjLayer::writeShape(WriteContext& ctx) {
+    const ImageAttrs* attrs = getImageInfo();
+    if (!writeMatrix(ctx) || !ctx.buffer->ensureRoom(100))
+        return false;
+    if (!attrs)
+        return true;
+    if (!attrs->imageMask)
+        return ctx.buffer->Write("0 0 1 1 re f\n");
+    PDFResObj entry(name_, object_);
+    if (CosObjGetType(ctx.resources) == CosDict)
+        entry.enterInResources(pdfDictGetOrNewDict(CosObjGetDoc(ctx.resources), ctx.resources,
+                                                   ASAtomFromString("XObject"), false, 1),
+                               nullptr);
+    const char* name = pdfNameString(entry.name());
     return ctx.buffer->Write("/") && ctx.buffer->Write(name ? name : "") &&
            ctx.buffer->Write(" Do\n");
 }

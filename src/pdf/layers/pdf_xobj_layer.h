@@ -15,6 +15,12 @@ public:
     Kind getKind() override { return kXObj; }
     bool isPostScript() override;
     bool write(WriteContext& ctx) override;
+    // The unit square stroked with both diagonals.
+    bool writeWireframe(WriteContext& ctx) override;
+    // An image mask keeps its shape (the real Do, in the caller's colour); other images fill
+    // the unit square; an XObject that is no image (PostScript) writes only its matrix, as it
+    // paints nothing where PDF is drawn.
+    bool writeShape(WriteContext& ctx) override;
     int countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects, PDFObjSet* shadings,
                           PDFObjSet* fonts, PDFObjSet* patterns, PDFObjSet* extGStates) override;
     bool mergeResources(CosObj target, CosObj source, PDFObjSet* fonts, ASAtom prefix,
@@ -90,3 +96,5 @@ bool imagePaintsColorant(PDFLayer& layer, const ImageAttrs& attrs, ASAtom colora
 
 // The box of the unit square under the layer's matrix.
 bool unitSquareBox(const PDFLayer& layer, ASFixed out[4]);
+// The layer's own matrix, then the unit square stroked with both diagonals (images' wireframe).
+bool writeCrossedUnitSquare(PDFLayer& layer, PDFLayer::WriteContext& ctx);

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+#include <vector>
+
 #include "pdf/content/support/content_page.h"
+#include "pdf/content/support/ink_plates.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_copy.h"
@@ -191,4 +196,142 @@ TEST(PDFShadeLayer, MadeUniqueBeforeAnEditTheOtherUseKeepsTheOriginal) {
     CosDictPutKeyString(reference.category("Shading"), "A",
                         axial(reference.cos(), 20, 120, {0, 0.8, 0, 0}));
     EXPECT_EQ(renderDifference(page, reference), 0);
+}
+
+namespace {
+
+CosObj shadingDict(CosDoc doc, int type, CosObj space, CosObj function) {
+    CosObj sh = CosNewDict(doc, true, 5);
+    CosDictPutKeyString(sh, "ShadingType", costest::integer(doc, type));
+    CosDictPutKeyString(sh, "ColorSpace", space);
+    if (type == 2)
+        CosDictPutKeyString(sh, "Coords", costest::numbers(doc, {10, 0, 90, 0}));
+    if (CosObjGetType(function) != CosNull)
+        CosDictPutKeyString(sh, "Function", function);
+    return sh;
+}
+
+// A stitching function over two exponential parts meeting at 0.5.
+CosObj peak(CosDoc doc, std::initializer_list<double> zero, std::initializer_list<double> top) {
+    CosObj f = CosNewDict(doc, false, 5);
+    CosDictPutKeyString(f, "FunctionType", costest::integer(doc, 3));
+    CosDictPutKeyString(f, "Domain", costest::numbers(doc, {0, 1}));
+    CosObj parts = CosNewArray(doc, false, 2);
+    CosArrayInsert(parts, 0, contenttest::exponentialFunction(doc, zero, top));
+    CosArrayInsert(parts, 1, contenttest::exponentialFunction(doc, top, zero));
+    CosDictPutKeyString(f, "Functions", parts);
+    CosDictPutKeyString(f, "Bounds", costest::numbers(doc, {0.5}));
+    CosDictPutKeyString(f, "Encode", costest::numbers(doc, {0, 1, 0, 1}));
+    return f;
+}
+
+// A free-form triangle mesh (type 4, one byte per field) in DeviceCMYK.
+CosObj triangle(CosDoc doc, const std::vector<std::array<int, 4>>& colours) {
+    CosObj attrs = CosNewDict(doc, false, 6);
+    CosDictPutKeyString(attrs, "ShadingType", costest::integer(doc, 4));
+    CosDictPutKeyString(attrs, "ColorSpace", costest::name(doc, "DeviceCMYK"));
+    CosDictPutKeyString(attrs, "BitsPerCoordinate", costest::integer(doc, 8));
+    CosDictPutKeyString(attrs, "BitsPerComponent", costest::integer(doc, 8));
+    CosDictPutKeyString(attrs, "BitsPerFlag", costest::integer(doc, 8));
+    CosDictPutKeyString(attrs, "Decode",
+                        costest::numbers(doc, {0, 255, 0, 255, 0, 1, 0, 1, 0, 1, 0, 1}));
+    const int corners[3][2] = {{0, 0}, {100, 0}, {50, 100}};
+    std::string data;
+    for (int v = 0; v < 3; ++v) {
+        data += '\0';
+        data += static_cast<char>(corners[v][0]);
+        data += static_cast<char>(corners[v][1]);
+        for (int k = 0; k < 4; ++k)
+            data += static_cast<char>(colours[v][k]);
+    }
+    return costest::stream(doc, data, attrs);
+}
+
+} // namespace
+
+// The inked components of a shading layer agree with the plates Ghostscript separates it into:
+// a flag is set exactly where the plate of that component carries ink.
+TEST(PDFShadeLayer, UsedComponentsAreThePlatesItInks) {
+    struct Case {
+        const char* name;
+        std::function<CosObj(CosDoc)> make;
+        std::vector<const char*> plates; // per component; null: no plate to judge by
+        std::vector<int> want;
+    };
+    const std::vector<const char*> cmyk = {"Cyan", "Magenta", "Yellow", "Black"};
+    const Case cases[] = {
+        {"axial CMYK ramp",
+         [](CosDoc d) {
+             return shadingDict(
+                 d, 2, costest::name(d, "DeviceCMYK"),
+                 contenttest::exponentialFunction(d, {0, 0, 0, 0}, {0.8, 0.4, 0, 0}));
+         },
+         cmyk,
+         {1, 1, 0, 0}},
+        {"yellow only between the ends",
+         [](CosDoc d) {
+             return shadingDict(d, 2, costest::name(d, "DeviceCMYK"),
+                                peak(d, {0, 0, 0, 0}, {0, 0, 0.6, 0}));
+         },
+         cmyk,
+         {0, 0, 1, 0}},
+        {"spot tints",
+         [](CosDoc d) {
+             return shadingDict(d, 2, contenttest::separationSpace(d, "Spot", {0, 0.5, 1, 0}),
+                                contenttest::exponentialFunction(d, {0.2}, {0.6}));
+         },
+         {"Spot"},
+         {1}},
+        {"white gray",
+         [](CosDoc d) {
+             return shadingDict(d, 2, costest::name(d, "DeviceGray"),
+                                contenttest::exponentialFunction(d, {1}, {1}));
+         },
+         {"Black"},
+         {0}},
+        {"gray ramp to white",
+         [](CosDoc d) {
+             return shadingDict(d, 2, costest::name(d, "DeviceGray"),
+                                contenttest::exponentialFunction(d, {0.5}, {1}));
+         },
+         {"Black"},
+         {1}},
+        {"mesh in magenta and black",
+         [](CosDoc d) {
+             return triangle(d, {{0, 0, 0, 0}, {0, 128, 0, 0}, {0, 0, 0, 255}});
+         },
+         cmyk,
+         {0, 1, 0, 1}},
+        {"RGB: every component",
+         [](CosDoc d) {
+             return shadingDict(d, 2, costest::name(d, "DeviceRGB"),
+                                contenttest::exponentialFunction(d, {1, 1, 1}, {1, 1, 1}));
+         },
+         {nullptr, nullptr, nullptr},
+         {1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fptest::TempDir dir;
+        ContentPage page("q 0 0 100 100 re W n /Sh0 sh Q");
+        CosDictPutKeyString(page.pageObj(), "MediaBox",
+                            costest::numbers(page.cos(), {0, 0, 100, 100}));
+        CosDictPutKeyString(page.category("Shading"), "Sh0", c.make(page.cos()));
+        Model m(page);
+        ASSERT_EQ(m.shadings.size(), 1u);
+        ASUns8 flags[PDFCSpace::kMaxComponents] = {};
+        EXPECT_FALSE(m.shadings[0]->getUsedComponents(flags, false));
+        ASSERT_TRUE(m.shadings[0]->getUsedComponents(flags, true));
+        page.save(dir / "page.pdf");
+        const auto plates = contenttest::inkPlates(dir / "page.pdf", 1, dir / "p", 36);
+        for (size_t i = 0; i < c.want.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(flags[i], c.want[i]);
+            if (!c.plates[i])
+                continue;
+            const auto it = plates.find(c.plates[i]);
+            const bool inked = it != plates.end() && contenttest::largestInk(it->second) > 0;
+            EXPECT_EQ(inked, c.want[i] != 0) << c.plates[i];
+        }
+    }
 }
