@@ -364,7 +364,11 @@ void PDFFont::readPrivateEncoding() {
 // ---- kinds ----
 
 bool PDFFont::isType0() const {
-    return isSubtype("Type0");
+    if (subtype != type0Subtype_) {
+        type0_ = isSubtype("Type0");
+        type0Subtype_ = subtype;
+    }
+    return type0_;
 }
 
 bool PDFFont::isType3() const {

@@ -174,6 +174,12 @@ protected:
     CosObj descriptorDict() const;
     bool isSubtype(const char* name) const;
     bool encodingIs(const char* name) const;
+
+private:
+    // isType0 is asked for every shown string: its answer is kept for the subtype it was
+    // found for.
+    mutable ASAtom type0Subtype_ = ASAtomNull;
+    mutable bool type0_ = false;
 };
 
 // The name of a code-page index's encoding or CMap: "GBK-EUC-H", "90ms-RKSJ-V", ...

@@ -9,6 +9,7 @@
 #include "pdf/cos/pdf_obj_set.h"
 #include "pdf/cos/pdf_token_list.h"
 #include "pdf/fonts/pdf_font.h"
+#include "pdf/layers/pdf_text_layer.h"
 
 namespace {
 
@@ -100,9 +101,8 @@ void PDFLayer::textPosition(PDFTextState& out) const {
     out = *owner->text_;
     for (const PDFLayer* l = owner; l && l != this; l = l->next) {
         if (const_cast<PDFLayer*>(l)->getKind() == kText) {
-            const std::string& bytes = const_cast<PDFLayer*>(l)->getOperands()->at(0).text;
-            out.showText(reinterpret_cast<const unsigned char*>(bytes.data()),
-                         static_cast<int>(bytes.size()));
+            const auto* t = static_cast<const PDFTextLayer*>(l);
+            out.showText(t->bytes(), t->length());
         }
     }
 }
@@ -212,12 +212,8 @@ void PDFLayer::takeStateParts(PDFLayer* o, bool withText) {
     // Advance over the text shown from the owner up to this layer.
     for (PDFLayer* l = owner; l && l != this; l = l->next) {
         if (l->getKind() == kText) {
-            PDFTokenList* ops = l->getOperands();
-            if (ops && ops->count > 0) {
-                const std::string& bytes = ops->at(0).text;
-                text_->showText(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                static_cast<int>(bytes.size()));
-            }
+            const auto* t = static_cast<const PDFTextLayer*>(l);
+            text_->showText(t->bytes(), t->length());
         }
     }
 }

@@ -8,18 +8,14 @@
 
 PDFTextLayer::PDFTextLayer(const unsigned char* bytes, int length, bool hex, const ASFixed* clipBox,
                            bool clipExact)
-    : PDFLayer(clipBox, clipExact), operands_(10) {
-    PDFLexToken record{};
-    record.size = sizeof record;
-    record.kind = kPDFLexString;
-    PDFToken& t = operands_.push(record);
-    t.text.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
-    t.value = length;
-    t.kind = hex ? PDFToken::kHexString : PDFToken::kString;
+    : PDFLayer(clipBox, clipExact) {
+    string_.text.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+    string_.value = length;
+    string_.kind = hex ? PDFToken::kHexString : PDFToken::kString;
 }
 
 PDFLayer* PDFTextLayer::clone() {
-    const PDFToken& t = operands_.at(0);
+    const PDFToken& t = string_;
     auto* copy = new PDFTextLayer(reinterpret_cast<const unsigned char*>(t.text.data()),
                                   t.getLength(), t.kind == PDFToken::kHexString, nullptr, false);
     copy->firstOfRun = firstOfRun;
@@ -78,7 +74,7 @@ bool PDFTextLayer::getFixedBBox(ASFixed out[4], bool withLineWidth) {
     PDFGState state;
     getGraphicsState(state);
     textPosition(state.text);
-    const PDFToken& t = operands_.at(0);
+    const PDFToken& t = string_;
     return getTextFixedBBox(state, &state.line, state.text,
                             reinterpret_cast<const unsigned char*>(t.text.data()), t.getLength(),
                             out, withLineWidth);

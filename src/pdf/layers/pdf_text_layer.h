@@ -11,7 +11,6 @@ public:
                  bool clipExact);
     PDFLayer* clone() override;
     Kind getKind() override { return kText; }
-    PDFTokenList* getOperands() override { return &operands_; }
     bool write(WriteContext& ctx) override;
     // Following strings that continue the line right after this one join its TJ array.
     bool writeAndAdvance(WriteContext& ctx, PDFLayer** next) override;
@@ -37,8 +36,10 @@ public:
     // Text position (user space) before and after the string.
     void startPosition(double out[2]);
     void endPosition(double out[2]);
-    const unsigned char* bytes() const;
-    int length() const;
+    const unsigned char* bytes() const {
+        return reinterpret_cast<const unsigned char*>(string_.text.data());
+    }
+    int length() const { return static_cast<int>(string_.text.size()); }
 
     void removeFill() override;
     void removeStroke() override;
@@ -98,6 +99,7 @@ private:
     // A new layer of bytes [from, to) placed before this one (the first takes the state parts).
     void splitOff(PDFLayerList& list, int from, int to, bool first);
 
-    // The shown string as one token.
-    PDFTokenList operands_;
+    // The shown string as one token (hexadecimal or literal, as it was shown). A layer per
+    // string makes this the model's most numerous object: it holds no operand list.
+    PDFToken string_;
 };

@@ -64,14 +64,6 @@ bool writeStateAndText(PDFTextLayer& layer, PDFLayer::WriteContext& ctx) {
 
 } // namespace
 
-const unsigned char* PDFTextLayer::bytes() const {
-    return reinterpret_cast<const unsigned char*>(operands_.at(0).text.data());
-}
-
-int PDFTextLayer::length() const {
-    return static_cast<int>(operands_.at(0).text.size());
-}
-
 bool PDFTextLayer::makeOwnTextState() {
     if (!text_) {
         PDFTextState s;
@@ -264,7 +256,7 @@ bool PDFTextLayer::canSplit() {
 }
 
 void PDFTextLayer::splitOff(PDFLayerList& list, int from, int to, bool first) {
-    const bool hex = operands_.at(0).kind == PDFToken::kHexString;
+    const bool hex = string_.kind == PDFToken::kHexString;
     auto* piece = new PDFTextLayer(bytes() + from, to - from, hex, clipBox(), clipExact_);
     piece->selected = selected;
     if (first) {
@@ -313,8 +305,8 @@ bool PDFTextLayer::split(PDFLayerList& list) {
         splitOff(list, start, cuts[c], c == 0);
         start = cuts[c];
     }
-    operands_.at(0).text.erase(0, static_cast<size_t>(start));
-    operands_.at(0).value = length();
+    string_.text.erase(0, static_cast<size_t>(start));
+    string_.value = length();
     return true;
 }
 
@@ -417,7 +409,7 @@ bool PDFTextLayer::writeShowText(WriteContext& ctx, PDFLayer* stop) {
         return false;
     for (PDFLayer* l = this; l && l != stop; l = l->next) {
         auto* t = static_cast<PDFTextLayer*>(l);
-        const PDFToken& token = t->operands_.at(0);
+        const PDFToken& token = t->string_;
         if (!buf.ensureRoom(4 * t->length() + 20))
             return false;
         if (l != this) {
