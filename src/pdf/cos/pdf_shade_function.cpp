@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/fixed_point.h"
+#include "base/inverse_map.h"
 #include "pdf/cos/cos_access.h"
 
 namespace {
@@ -174,17 +175,8 @@ bool PDFShade1::getAreaColor(double* color, double& x0, double& y0, double& x1, 
     if (!space_)
         return false;
     double box[4] = {x0, y0, x1, y1};
-    static const double identity[6] = {1, 0, 0, 1, 0, 0};
-    const double det = matrix[0] * matrix[3] - matrix[1] * matrix[2];
-    if (!std::equal(matrix, matrix + 6, identity) && (det < -1e-20 || det > 1e-20)) {
-        const double inv[6] = {matrix[3] / det,
-                               -matrix[1] / det,
-                               -matrix[2] / det,
-                               matrix[0] / det,
-                               (matrix[2] * matrix[5] - matrix[3] * matrix[4]) / det,
-                               (matrix[1] * matrix[4] - matrix[0] * matrix[5]) / det};
-        TransformBBox(box, inv);
-    }
+    // A singular Matrix leaves the box in the shading's space as given.
+    InverseMapBBox(matrix, box);
     const double boxArea = (box[2] - box[0]) * (box[3] - box[1]);
     if (!(boxArea > 0))
         return false;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/fixed_point.h"
+#include "base/inverse_map.h"
 #include "pdf/content/bbox_parse.h"
 #include "pdf/content/pdf_sep_writer.h"
 #include "pdf/cos/cos_access.h"
@@ -164,12 +165,8 @@ bool PDFFormLayer::writeModifiedForm(WriteContext& ctx) {
         // The layers' union box, back in the form's space.
         double box[4] = {united[0] / 65536.0, united[3] / 65536.0, united[2] / 65536.0,
                          united[1] / 65536.0};
-        double inverse[6];
-        std::copy(start_, start_ + 6, inverse);
-        if (InvertMatrixChecked(inverse)) {
-            TransformBBox(box, inverse);
+        if (InverseMapBBox(start_, box))
             CosDictPutKeyString(attrs, "BBox", pdfNewNumberArray(doc, 4, box, false));
-        }
         bboxStale_ = false;
     } else if (bbox_) {
         CosDictPutKeyString(attrs, "BBox", pdfNewNumberArray(doc, 4, bbox_->data(), false));

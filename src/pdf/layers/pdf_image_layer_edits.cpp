@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/fixed_point.h"
+#include "base/inverse_map.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/image_attrs.h"
 #include "pdf/cos/pdf_copy.h"
@@ -28,17 +29,7 @@ ASFixed toFixed(double v) {
 bool unitPosition(const PDFLayer& layer, const ASFixed point[2], double& u, double& v) {
     u = point[0] / 65536.0;
     v = point[1] / 65536.0;
-    const double* m = layer.findMatrix();
-    if (!m)
-        return true;
-    double inv[6];
-    std::copy(m, m + 6, inv);
-    if (!InvertMatrixChecked(inv))
-        return false;
-    const double x = u, y = v;
-    u = inv[0] * x + inv[2] * y + inv[4];
-    v = inv[1] * x + inv[3] * y + inv[5];
-    return true;
+    return InverseMapPoint(layer.findMatrix(), u, v);
 }
 
 // Column and row of a unit-square position; rows run top to bottom.

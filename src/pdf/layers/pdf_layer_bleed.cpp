@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/fixed_point.h"
+#include "base/inverse_map.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_token_list.h"
 #include "pdf/layers/border_space.h"
@@ -55,14 +56,7 @@ bool clippedBox(PDFLayer& l, double o[4]) {
 
 // The box mapped back through the inverse of m (when m is not the identity).
 bool toUserSpace(const double* m, double box[4]) {
-    if (!m || std::equal(m, m + 6, kIdentity))
-        return true;
-    double inv[6];
-    std::copy(m, m + 6, inv);
-    if (!InvertMatrixChecked(inv))
-        return false;
-    TransformBBox(box, inv);
-    return true;
+    return InverseMapBBox(m, box);
 }
 
 } // namespace

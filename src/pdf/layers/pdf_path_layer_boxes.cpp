@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/fixed_point.h"
+#include "base/inverse_map.h"
 #include "pdf/content/bbox_parse.h"
 #include "pdf/layers/pdf_form_layer.h"
 #include "pdf/layers/pdf_layer_list.h"
@@ -63,14 +64,8 @@ bool PDFPathLayer::isRectangular() {
 }
 
 bool PDFPathLayer::setRectangleFromPage(double box[4]) {
-    const double* m = findMatrix();
-    if (m && !std::equal(m, m + 6, kIdentity)) {
-        double inverse[6];
-        std::copy(m, m + 6, inverse);
-        if (!InvertMatrixChecked(inverse))
-            return false;
-        TransformBBox(box, inverse);
-    }
+    if (!InverseMapBBox(findMatrix(), box))
+        return false;
     const ASInt32 kind = PDFParse::kRectangle;
     const double rect[4] = {box[0], box[1], box[2] - box[0], box[3] - box[1]};
     setPath(&kind, 1, rect, 4);

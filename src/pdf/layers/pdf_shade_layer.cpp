@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/fixed_point.h"
+#include "base/inverse_map.h"
 #include "pdf/content/bbox_parse.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
@@ -279,15 +280,8 @@ PDFLayer* PDFShadeLayer::getColorAt(PDFCSpace& space, ASFixed* components, const
     if (!shade || !shade->colorSpace())
         return nullptr;
     double x = point[0] / 65536.0, y = point[1] / 65536.0;
-    if (const double* m = findMatrix()) {
-        double inv[6];
-        std::copy(m, m + 6, inv);
-        if (!InvertMatrixChecked(inv))
-            return nullptr;
-        const double px = x, py = y;
-        x = inv[0] * px + inv[2] * py + inv[4];
-        y = inv[1] * px + inv[3] * py + inv[5];
-    }
+    if (!InverseMapPoint(findMatrix(), x, y))
+        return nullptr;
     double color[PDFShade::kMaxComponents] = {};
     double x0 = x - 0.01, y0 = y - 0.01, x1 = x + 0.01, y1 = y + 0.01;
     if (!shade->getAreaColor(color, x0, y0, x1, y1))
