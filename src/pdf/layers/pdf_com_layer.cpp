@@ -5,7 +5,9 @@
 #include "pdf/cos/pdf_content_buf.h"
 
 PDFComLayer::PDFComLayer(ASAtom op, const PDFTokenList* operands)
-    : PDFLayer(nullptr, false), op_(op), operands_(operands ? *operands : PDFTokenList(10)) {}
+    : PDFLayer(nullptr, false), op_(op),
+      operands_(operands && operands->count > 0 ? std::make_unique<PDFTokenList>(*operands)
+                                                : nullptr) {}
 
 PDFLayer* PDFComLayer::clone() {
     return cloneAs<PDFComLayer>();
@@ -14,8 +16,8 @@ PDFLayer* PDFComLayer::clone() {
 bool PDFComLayer::writeOperator(WriteContext& ctx) {
     PDFContentBuf& buf = *ctx.buffer;
     char text[512];
-    for (int i = 0; i < operands_.count; ++i) {
-        const PDFToken& t = operands_.at(i);
+    for (int i = 0; operands_ && i < operands_->count; ++i) {
+        const PDFToken& t = operands_->at(i);
         const int need = 4 * t.getLength() + 64;
         if (need <= static_cast<int>(sizeof text)) {
             const int n = t.format(text, sizeof text);
@@ -87,9 +89,9 @@ bool PDFMarkerLayer::write(WriteContext& ctx) {
 }
 
 bool PDFBeginMarkLayer::hasTagPrefix(const char* prefix) const {
-    if (operands_.count < 1)
+    if (!operands_ || operands_->count < 1)
         return false;
-    const PDFToken& t = operands_.at(0);
+    const PDFToken& t = operands_->at(0);
     return t.kind == PDFToken::kName && t.text.size() > 1 && t.text[0] == '/' &&
            t.text.compare(1, std::strlen(prefix), prefix) == 0;
 }

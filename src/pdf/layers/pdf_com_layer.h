@@ -3,6 +3,8 @@
 // sections (BX, EX). Markers paint nothing; q/Q and BT/ET keep the output state in step.
 #pragma once
 
+#include <memory>
+
 #include "pdf/cos/pdf_token_list.h"
 #include "pdf/layers/pdf_layer.h"
 
@@ -14,7 +16,8 @@ public:
     Kind getKind() override { return kCom; }
     bool isOperatorLayer() override { return true; }
     bool isPainted() override { return false; }
-    PDFTokenList* getOperands() override { return &operands_; }
+    // Null for an operator without operands.
+    PDFTokenList* getOperands() override { return operands_.get(); }
     bool write(WriteContext& ctx) override;
     ASAtom op() const { return op_; }
 
@@ -23,13 +26,14 @@ protected:
     bool writeOperator(WriteContext& ctx);
     template <typename T>
     PDFLayer* cloneAs() {
-        auto* copy = new T(op_, &operands_);
+        auto* copy = new T(op_, operands_.get());
         copyBaseInto(copy);
         return copy;
     }
 
     ASAtom op_;
-    PDFTokenList operands_;
+    // Only operators with operands keep a list: q, Q, BT and ET are as many as the paths.
+    std::unique_ptr<PDFTokenList> operands_;
 };
 
 class PDFSaveLayer : public PDFComLayer {
