@@ -233,9 +233,11 @@ bool collectSections(PDFLayer* layer, CosObj resources, BarcodeForm& f) {
             --closed;
             continue;
         }
-        const PDFTokenList& operands = *l->getOperands();
-        if (operands.count < 1 || operands.at(0).kind != PDFToken::kName)
+        // Operator layers without operands hold no list.
+        const PDFTokenList* list = l->getOperands();
+        if (!list || list->count < 1 || list->at(0).kind != PDFToken::kName)
             return false;
+        const PDFTokenList& operands = *list;
         MarkedSection section;
         section.properties = CosNewNull();
         PDFTokenList tag(1);
