@@ -246,6 +246,42 @@ LC_CutPt* LC_CutTable::successor(const LC_CutPt* p, int32_t i) const {
     return s < 0 ? nullptr : p->after[s];
 }
 
+size_t LC_CutTable::WalkStateHash::operator()(const WalkState& k) const {
+    uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(k.other)) * 0x9E3779B97F4A7C15ull;
+    h ^= ((uint64_t(uint32_t(k.a)) << 32) | uint32_t(k.b)) * 0xC2B2AE3D27D4EB4Full + (h >> 29);
+    return size_t(h ^ uint64_t(k.directions));
+}
+
+const std::vector<int32_t>& LC_CutTable::walkOrder(bool forward) {
+    std::vector<int32_t>& order = order_[forward];
+    if (ordered_[forward])
+        return order;
+    ordered_[forward] = true;
+    if (owner->_number < 2)
+        return order;
+    std::vector<int32_t>& place = place_[forward];
+    place.assign(size_t(owner->_number), -1);
+    // From the first point on the cycle, as far as the walk goes before it comes back; a
+    // walk that does not come back to where it began has no order (nothing is remembered).
+    int32_t i = forward ? owner->next(owner->_number - 1) : owner->prev(0);
+    while (i >= 0 && i < owner->_number && place[size_t(i)] < 0) {
+        place[size_t(i)] = int32_t(order.size());
+        order.push_back(i);
+        i = forward ? owner->next(i) : owner->prev(i);
+    }
+    if (order.empty() || i != order.front()) {
+        order.clear();
+        place.assign(place.size(), -1);
+    }
+    return order;
+}
+
+int32_t LC_CutTable::walkPlace(bool forward, int32_t i) {
+    walkOrder(forward);
+    const std::vector<int32_t>& place = place_[forward];
+    return i >= 0 && size_t(i) < place.size() ? place[size_t(i)] : -1;
+}
+
 bool LC_CutTable::listsOn(const LC_CutPt* p, int32_t i) const {
     const int s = p->sideOf(owner, i);
     return s >= 0 && i >= 0 && i < count && (p->before[s] || heads[i] == p);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "base/mem_pool.h"
@@ -122,8 +123,31 @@ public:
     uint8_t contactFlag = 0;    // a touch or overlap end was linked or unlinked
     int32_t listed = 0;         // listings over all lists
 
+    // Memory of the tangent walks (LC_Path::tangentsMatch) where the owner and another contour
+    // go together point by point: without it a contour whose laps coincide is walked round
+    // once for every cut point listed on it.
+    struct WalkState {
+        const LC_Path* other;
+        int32_t a, b;       // the owner's index and the other contour's
+        int32_t directions; // 2: the owner walked forwards; 1: the other one
+        bool operator==(const WalkState& o) const {
+            return other == o.other && a == o.a && b == o.b && directions == o.directions;
+        }
+    };
+    struct WalkStateHash {
+        size_t operator()(const WalkState& k) const;
+    };
+    // Steps in step known to pass from a state (the walk parts, or runs out, later).
+    std::unordered_map<WalkState, int32_t, WalkStateHash> passingSteps;
+    // The points a walk of the owner visits, in its order, per direction (made on first
+    // use), and each point's place in it (-1: never visited, as the seam's other copy).
+    const std::vector<int32_t>& walkOrder(bool forward);
+    int32_t walkPlace(bool forward, int32_t i);
+
 private:
     std::vector<LC_CutPt*> held_; // heap cut points this table holds
+    std::vector<int32_t> order_[2], place_[2];
+    bool ordered_[2] = {false, false};
 };
 
 // Unlinks the cut points between a and b along the contour on a's side and marks the ends'

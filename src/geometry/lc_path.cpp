@@ -526,6 +526,8 @@ bool LC_Path::createCutTable() {
 void LC_Path::deleteCutTable() {
     if (_table && !_mem)
         delete _table;
+    else if (_table)
+        _table->~LC_CutTable(); // the pool keeps the table's bytes; its walk memory is heap
     _table = nullptr;
 }
 

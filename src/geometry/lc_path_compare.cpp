@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "geometry/bezier_segment.h"
 #include "geometry/geo_predicates.h"
+#include "geometry/lc_cut_table.h"
 
 namespace {
 
@@ -275,10 +278,54 @@ bool LC_Path::tangentsMatch(double px, double py, int32_t i, bool fA, LC_Path& o
         return false;
     }
     int32_t cA = 0, cB = 0;
+    // Where both go together point by point the walk remembers, per state, how many steps in
+    // step pass, and jumps over what it knows; the states of the current run of such steps
+    // wait with the count of passes before them until the run ends.
+    LC_CutTable* ta0 = _table;
+    LC_CutTable* tb0 = other._table;
+    const bool memo =
+        ta0 && tb0 && !ta0->walkOrder(fA).empty() && !tb0->walkOrder(fB).empty();
+    const int32_t directions = (fA ? 2 : 0) | (fB ? 1 : 0);
+    std::vector<std::pair<LC_CutTable::WalkState, int32_t>> run;
+    int32_t passes = 0;
+    auto endRun = [&]() {
+        for (const auto& [state, before] : run)
+            ta0->passingSteps[state] = passes - before;
+        run.clear();
+        passes = 0;
+    };
+    // k steps on from point i, in the order the walk visits the points (either direction).
+    auto jump = [](LC_CutTable& t, bool forward, int32_t i, int32_t k) {
+        const std::vector<int32_t>& order = t.walkOrder(forward);
+        return order[size_t((int64_t(t.walkPlace(forward, i)) + k) % int64_t(order.size()))];
+    };
     for (;;) {
         if (!wa.valid(a) || !wb.valid(b)) {
+            if (memo)
+                endRun();
             emit();
             return false;
+        }
+        if (memo && coincide(x[a], y[a], other.x[b], other.y[b]) &&
+            ta0->walkPlace(fA, a) >= 0 && tb0->walkPlace(fB, b) >= 0) {
+            const LC_CutTable::WalkState state{&other, a, b, directions};
+            const auto known = ta0->passingSteps.find(state);
+            // Jumps stop one step short of where the walk runs out, so that the step that
+            // ends it is taken (and its tangents given) as without the memory.
+            const int32_t room = std::min(_number - 1 - cA, other._number - 1 - cB);
+            if (known != ta0->passingSteps.end() && known->second > 0 && room > 0) {
+                const int32_t k = std::min(known->second, room);
+                run.push_back({state, passes});
+                a = jump(*ta0, fA, a, k);
+                b = jump(*tb0, fB, b, k);
+                cA += k;
+                cB += k;
+                passes += k;
+                continue;
+            }
+            run.push_back({state, passes});
+        } else if (memo && !run.empty()) {
+            endRun();
         }
         const double ax = x[a], ay = y[a], bx = other.x[b], by = other.y[b];
         if (coincide(ax, ay, bx, by)) {
@@ -324,10 +371,19 @@ bool LC_Path::tangentsMatch(double px, double py, int32_t i, bool fA, LC_Path& o
         const bool equal = std::fabs(adx - bdx) < 1e-7 && std::fabs(ady - bdy) < 1e-7 &&
                            std::fabs(ar - br) <= 0.01;
         if (!equal) {
+            if (memo) {
+                if (!run.empty())
+                    run.pop_back(); // the step from the last state failed: it passes none
+                endRun();
+            }
             emit();
             return true;
         }
+        if (memo && !run.empty())
+            ++passes;
         if (cA >= _number || cB >= other._number) {
+            if (memo)
+                endRun();
             emit();
             return false;
         }

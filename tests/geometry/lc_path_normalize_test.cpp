@@ -205,6 +205,68 @@ TEST(LC_PathSetNormalize, CleanUp) {
     EXPECT_EQ(rect->_number, 5);
 }
 
+// A contour whose laps coincide exactly (drawn three times over, as some producers write
+// a bold outline): every cut point on it was ordered by a walk once round all its laps, so
+// 3,000 points took minutes before the search gave up with code 6. The walks now remember
+// the stretches they went together, and the answer comes at once.
+TEST(LC_PathSetNormalize, ContoursWhoseLapsCoincide) {
+    auto laps = [](int n, int count, int32_t r) {
+        IntPts one, pts;
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * M_PI * i / n;
+            one.push_back({int32_t(std::lround(r * std::cos(a))),
+                           int32_t(std::lround(r * std::sin(a)))});
+        }
+        for (int l = 0; l < count; ++l)
+            pts.insert(pts.end(), one.begin(), one.end());
+        pts.push_back(one[0]);
+        return pts;
+    };
+    // A rectangle three times and 200 points three times: laps running the same way do not
+    // cross, and the result keeps the even-odd parity of the input.
+    const std::vector<IntPts> small{{{0, 0},
+                                     {4000, 0},
+                                     {4000, 3000},
+                                     {0, 3000},
+                                     {0, 0},
+                                     {4000, 0},
+                                     {4000, 3000},
+                                     {0, 3000},
+                                     {0, 0},
+                                     {4000, 0},
+                                     {4000, 3000},
+                                     {0, 3000},
+                                     {0, 0}},
+                                    laps(200, 3, 10000)};
+    for (const IntPts& p : small) {
+        SCOPED_TRACE(p.size());
+        PoolHolder ph(64 << 20);
+        LC_PathSet* s = setOf(ph, {p});
+        LC_PathSet* out = nullptr;
+        ASSERT_EQ(s->normalize(&out, ph.get(), true, true, true, false, false), 0);
+        ASSERT_NE(out, nullptr);
+        const std::vector<geo_oracle::Ring> have = geo_oracle::flattenSet(*out);
+        int inside = 0, wrong = 0;
+        for (int i = -11; i <= 11; ++i)
+            for (int j = -11; j <= 11; ++j) {
+                const double x = i * 1000 + 37, y = j * 1000 + 61;
+                const auto [parity, nearest] = parityAndClearance({p}, x, y);
+                if (nearest < 10)
+                    continue;
+                inside += parity;
+                wrong += geo_oracle::parityAt(have, x, y) != parity;
+            }
+        EXPECT_GT(inside, 0);
+        EXPECT_EQ(wrong, 0);
+    }
+    // 3,000 points three times: more cut points than the search takes, told promptly
+    PoolHolder ph(256 << 20);
+    LC_PathSet* s = setOf(ph, {laps(3000, 3, 100000)});
+    LC_PathSet* out = nullptr;
+    EXPECT_EQ(s->normalize(&out, ph.get(), true, true, true, false, false), 6);
+    EXPECT_EQ(out, nullptr);
+}
+
 // Seeded scribbles and overlapping polygons: the result has no crossing, and its membership
 // on a grid is the even-odd parity of the input computed exactly.
 TEST(LC_PathSetNormalize, SeededScribblesGiveCleanSetsWithTheInputsParity) {
