@@ -439,7 +439,7 @@ bool jpxStreamFormat(const std::function<size_t(uint8_t*, size_t)>& read, int& c
     std::vector<uint8_t> head(kHead);
     size_t got = take(head.data(), 12);
     const bool jp2 = got == 12 && be(head.data(), 4) == 12 && std::memcmp(&head[4], "jP  ", 4) == 0;
-    int colourCount = 0; // components the colour specification names; -1 none of ours
+    int colourCount = 0; // components the colour ("colr") box names; -1 none of ours
     if (jp2) {
         for (;;) {
             uint8_t box[16];

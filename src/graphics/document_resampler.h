@@ -62,7 +62,7 @@ bool jpxSampleFormat(const uint8_t* bytes, size_t length, int& components, int& 
 // the end): the boxes of a JP2 file ahead of the codestream are read past however long they
 // are (metadata, ICC profiles). A JP2 file is also refused when its header says the samples
 // are no plain device colours: a palette, a channel that is not a colour (opacity), or a
-// colour specification other than sRGB, sYCC, greyscale or CMYK with as many components.
+// colour ("colr") box other than sRGB, sYCC, greyscale or CMYK with as many components.
 bool jpxStreamFormat(const std::function<size_t(uint8_t*, size_t)>& read, int& components,
                      int& bits);
 

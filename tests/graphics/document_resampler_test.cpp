@@ -1326,8 +1326,8 @@ namespace {
 // JPEG 2000 files for the stream reader and the run: Pillow's images, and boxes written here
 // around them. Writes into the directory: deep.j2k (16-bit gray codestream), deep.jp2, rgb.jp2,
 // rgba.jp2, long.jp2 (rgb.jp2 with 100 KiB of XML and a 70 KiB box of the 64-bit length form
-// ahead of its header box), icc.jp2 (rgb.jp2 with a real sRGB ICC profile as its colour
-// specification, behind 100 KiB of XML), palette.jp2 (a palette box in its header), cut.jp2
+// ahead of its header box), icc.jp2 (rgb.jp2 with a real sRGB ICC profile in its colour
+// ("colr") box, behind 100 KiB of XML), palette.jp2 (a palette box in its header), cut.jp2
 // (long.jp2 cut within the XML) and tail.jp2 (a last XML box of length 0, no codestream).
 const char* kJpxFiles = R"(
 import sys, io, numpy as np
