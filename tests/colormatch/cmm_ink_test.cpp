@@ -27,6 +27,7 @@
 #include "pdf/cos/pdf_func.h"
 #include "pdf/doc/pdf_col_match.h"
 #include "pdf/doc/support/doc_fixture.h"
+#include "cmm_test_support.h"
 
 namespace fs = std::filesystem;
 using namespace costest;
@@ -34,14 +35,12 @@ using namespace doctest;
 
 namespace {
 
-const char* kSRGB = "/usr/share/color/icc/sRGB.icc";
+using cmmtest::colorantNames;
+using cmmtest::fogra;
+using cmmtest::kSRGB;
 
 fs::path profiles() {
     return fptest::binaryDir() / "resources/profiles";
-}
-
-std::string fogra() {
-    return (profiles() / "FOGRA39_coated.icc").string();
 }
 
 std::string sevenColour() {
@@ -124,16 +123,6 @@ CosObj spotSpace(CosDoc c, const std::vector<const char*>& colorants,
     return space.object();
 }
 
-std::vector<std::string> colorantNames(CosObj space) {
-    std::vector<std::string> out;
-    CosObj names = CosArrayGet(space, 1);
-    if (CosObjGetType(names) == CosName)
-        return {atomText(names)};
-    for (int i = 0; i < CosArrayLength(names); ++i)
-        out.push_back(atomText(CosArrayGet(names, i)));
-    return out;
-}
-
 void putResource(TestDoc& doc, int page, const char* category, const char* key, CosObj obj) {
     CosDoc c = doc.cos();
     CosObj res = CosDictGetKeyString(doc.page(page), "Resources");
@@ -152,37 +141,6 @@ void putResource(TestDoc& doc, int page, const char* category, const char* key, 
 CosObj pageSpace(TestDoc& doc, const char* key) {
     return CosDictGetKeyString(
         CosDictGetKeyString(CosDictGetKeyString(doc.page(0), "Resources"), "ColorSpace"), key);
-}
-
-// Ink (0..1) of each Ghostscript tiffsep plate at the pixels, 36 dpi.
-std::map<std::string, std::vector<double>> plates(const fs::path& pdf, const fs::path& dir,
-                                                  const std::vector<std::pair<int, int>>& at) {
-    std::map<std::string, std::vector<double>> out;
-    auto gs =
-        fptest::runProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=tiffsep",
-                            "-r36", "-sOutputFile=" + (dir / "sep.tif").string(), pdf.string()});
-    EXPECT_EQ(gs.exitCode, 0) << gs.out;
-    std::string script = "import sys,glob,re\nfrom PIL import Image\n"
-                         "for f in sorted(glob.glob(sys.argv[1]+'/sep(*).tif')):\n"
-                         "  im=Image.open(f); n=re.search(r'sep\\((.*)\\)\\.tif',f).group(1)\n"
-                         "  print(n+'|'+' '.join(str((255-im.getpixel((x,y)))/255) for x,y in [";
-    for (auto [x, y] : at)
-        script += "(" + std::to_string(x) + "," + std::to_string(y) + "),";
-    script += "]))\n";
-    auto py = fptest::runProgram({fptest::python3(), "-c", script, dir.string()});
-    EXPECT_EQ(py.exitCode, 0) << py.out;
-    std::istringstream lines(py.out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const size_t bar = line.find('|');
-        if (bar == std::string::npos)
-            continue;
-        std::istringstream values(line.substr(bar + 1));
-        double v;
-        while (values >> v)
-            out[line.substr(0, bar)].push_back(v);
-    }
-    return out;
 }
 
 struct Engine {
@@ -447,7 +405,7 @@ TEST(CMMPageLabSpots, NColourTargetCarriesItsInksBesideKeptSpots) {
         e.doc.save(file);
         ASSERT_EQ(checkAll(file), "");
         // Every colorant of the partial space is a plate of its own with the written tint.
-        const auto p = plates(file, e.dir.path(), {{54, 342}});
+        const auto p = cmmtest::platesAt(file, e.dir.path(), {{54, 342}});
         for (size_t k = 0; k < want.size(); ++k) {
             ASSERT_EQ(p.count(c.colorants[k]), 1u) << c.colorants[k];
             EXPECT_NEAR(p.at(c.colorants[k])[0], fills[0][k], 2.5 / 255) << c.colorants[k];
@@ -566,7 +524,7 @@ TEST(CMMPageInkTable, ReplacementInksTakeTheColoursTheyReplace) {
     const fs::path file = e.dir / "replaced.pdf";
     e.doc.save(file);
     ASSERT_EQ(checkAll(file), "");
-    const auto p = plates(file, e.dir.path(), {{36, 360}, {90, 360}, {144, 360}, {198, 360}});
+    const auto p = cmmtest::platesAt(file, e.dir.path(), {{36, 360}, {90, 360}, {144, 360}, {198, 360}});
     ASSERT_EQ(p.count("Gold"), 1u);
     EXPECT_NEAR(p.at("Gold")[0], 1, 2.5 / 255);
     EXPECT_NEAR(p.at("Gold")[1], 0.5, 2.5 / 255);
@@ -607,7 +565,7 @@ TEST(CMMPageInkTable, BackgroundBlockPaintsWithinItsTintRange) {
     const fs::path file = e.dir / "background.pdf";
     e.doc.save(file);
     ASSERT_EQ(checkAll(file), "");
-    const auto p = plates(file, e.dir.path(), {{36, 360}, {90, 360}, {144, 360}});
+    const auto p = cmmtest::platesAt(file, e.dir.path(), {{36, 360}, {90, 360}, {144, 360}});
     ASSERT_EQ(p.count("Gold"), 1u) << e.content();
     EXPECT_NEAR(p.at("Gold")[0], 0.5, 2.5 / 255);
     EXPECT_NEAR(p.at("Gold")[1], 0.9, 2.5 / 255);

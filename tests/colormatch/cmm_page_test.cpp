@@ -23,6 +23,7 @@
 #include "pdf/doc/pdf_col_match.h"
 #include "pdf/doc/sep_raster.h"
 #include "pdf/doc/support/doc_fixture.h"
+#include "cmm_test_support.h"
 
 namespace fs = std::filesystem;
 using namespace costest;
@@ -623,42 +624,6 @@ TEST(CMMPageOverprint, ColoursOfDroppedInksPaintNothing) {
     }
 }
 
-namespace {
-
-// Ink (0..1) of each Ghostscript tiffsep plate at the pixels, 36 dpi; a plate that Ghostscript
-// did not make is missing from the map.
-std::map<std::string, std::vector<double>> plates(const fs::path& pdf, const fs::path& dir,
-                                                  const std::vector<std::pair<int, int>>& at) {
-    std::map<std::string, std::vector<double>> out;
-    auto gs =
-        fptest::runProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=tiffsep",
-                            "-r36", "-sOutputFile=" + (dir / "sep.tif").string(), pdf.string()});
-    EXPECT_EQ(gs.exitCode, 0) << gs.out;
-    std::string script = "import sys,glob,re\nfrom PIL import Image\n"
-                         "for f in sorted(glob.glob(sys.argv[1]+'/sep(*).tif')):\n"
-                         "  im=Image.open(f); n=re.search(r'sep\\((.*)\\)\\.tif',f).group(1)\n"
-                         "  print(n+'|'+' '.join(str((255-im.getpixel((x,y)))/255) for x,y in [";
-    for (auto [x, y] : at)
-        script += "(" + std::to_string(x) + "," + std::to_string(y) + "),";
-    script += "]))\n";
-    auto py = fptest::runProgram({fptest::python3(), "-c", script, dir.string()});
-    EXPECT_EQ(py.exitCode, 0) << py.out;
-    std::istringstream lines(py.out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const size_t bar = line.find('|');
-        if (bar == std::string::npos)
-            continue;
-        std::istringstream values(line.substr(bar + 1));
-        double v;
-        while (values >> v)
-            out[line.substr(0, bar)].push_back(v);
-    }
-    return out;
-}
-
-} // namespace
-
 TEST(CMMPageRendered, TiffsepShowsKeptSpotsAndOverprintingBlack) {
     struct Case {
         bool spotMap;
@@ -691,7 +656,7 @@ TEST(CMMPageRendered, TiffsepShowsKeptSpotsAndOverprintingBlack) {
         e.doc.save(file);
         ASSERT_EQ(checkAll(file), "");
         // Pixels: red, gold, black over the blue, the blue beside the black.
-        const auto p = plates(file, e.dir.path(), {{54, 342}, {186, 342}, {54, 160}, {115, 110}});
+        const auto p = cmmtest::platesAt(file, e.dir.path(), {{54, 342}, {186, 342}, {54, 160}, {115, 110}});
         EXPECT_EQ(p.count("Gold") == 1, c.goldPlate);
         ASSERT_EQ(p.count("Cyan"), 1u);
         const auto red = transicc(kSRGB, fogra(), 1, {1, 0, 0});
@@ -883,7 +848,7 @@ TEST(CMMPageSpots, KeptSpotsTravelInAPartialDeviceN) {
         const fs::path file = e.dir / "partial.pdf";
         e.doc.save(file);
         ASSERT_EQ(checkAll(file), "");
-        const auto p = plates(file, e.dir.path(), {{54, 342}});
+        const auto p = cmmtest::platesAt(file, e.dir.path(), {{54, 342}});
         ASSERT_EQ(p.count("Gold"), 1u);
         EXPECT_NEAR(p.at("Gold")[0], c.values.back(), 2.5 / 255);
         for (int k = 0; k < 4; ++k)
@@ -968,7 +933,7 @@ TEST(CMMPageSpots, SeparationAndDeviceNImagesAndShadings) {
     e.doc.save(file);
     ASSERT_EQ(checkAll(file), "");
     // Rendered: the kept spot has its plate under the DeviceN image, the mapped one has none.
-    const auto p = plates(file, e.dir.path(), {{72, 210}});
+    const auto p = cmmtest::platesAt(file, e.dir.path(), {{72, 210}});
     EXPECT_EQ(p.count("Orange"), 0u);
     ASSERT_EQ(p.count("Gold"), 1u);
     EXPECT_NEAR(p.at("Gold")[0], 0.8, 2.5 / 255);
@@ -1079,7 +1044,7 @@ TEST(CMMPageSpots, ColorantMapSplitsContentAndImages) {
     const fs::path file = e.dir / "split.pdf";
     e.doc.save(file);
     ASSERT_EQ(checkAll(file), "");
-    const auto p = plates(file, e.dir.path(), {{54, 342}, {186, 342}, {54, 210}, {186, 210}});
+    const auto p = cmmtest::platesAt(file, e.dir.path(), {{54, 342}, {186, 342}, {54, 210}, {186, 210}});
     ASSERT_EQ(p.count("Teal"), 1u);
     EXPECT_EQ(p.count("Gold"), 0u);
     const auto red = transicc(kSRGB, fogra(), 1, {1, 0, 0});
@@ -1567,7 +1532,7 @@ TEST(CMMPageObjects, ConvertedImagesKeepEncodingMasksAndMatte) {
         EXPECT_EQ(checkAll(out), "");
         if (k.filter == 5) {
             // Ghostscript's own decoder gives the same samples back.
-            const auto p = plates(out, e.dir.path(), {{25, 370}});
+            const auto p = cmmtest::platesAt(out, e.dir.path(), {{25, 370}});
             const char* names[] = {"Cyan", "Magenta", "Yellow", "Black"};
             for (int c = 0; c < 4; ++c) {
                 ASSERT_EQ(p.count(names[c]), 1u) << names[c];
@@ -2189,7 +2154,7 @@ TEST(CMMPageInkTable, ProcessInkPrintedAsAnotherMovesToItsPlate) {
         const fs::path out = e.dir / "moved.pdf";
         e.doc.save(out);
         EXPECT_EQ(checkAll(out), "");
-        const auto p = plates(out, e.dir.path(), at);
+        const auto p = cmmtest::platesAt(out, e.dir.path(), at);
         const std::vector<double> magenta = {0.6, 0.5, 0.3, 0.8};
         ASSERT_EQ(p.count("Magenta"), 1u);
         for (size_t i = 0; i < magenta.size(); ++i)
@@ -2267,7 +2232,7 @@ TEST(CMMPageOverprint, InkSettingsReduceDeviceNAndDecideProcessInks) {
         const fs::path file = e.dir / "inks.pdf";
         e.doc.save(file);
         ASSERT_EQ(checkAll(file), "");
-        const auto p = plates(file, e.dir.path(), {{25, 371}, {75, 371}, {125, 371}});
+        const auto p = cmmtest::platesAt(file, e.dir.path(), {{25, 371}, {75, 371}, {125, 371}});
         ASSERT_EQ(p.count("Silver"), 1u) << out;
         ASSERT_EQ(p.count("Gold"), 1u) << out;
         EXPECT_NEAR(p.at("Silver")[0], c.silver, 2.0 / 255) << out;
