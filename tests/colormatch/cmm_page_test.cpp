@@ -31,6 +31,9 @@ using namespace doctest;
 
 namespace {
 
+using cmmtest::colours;
+using cmmtest::spotSpace;
+
 const char* kSRGB = "/usr/share/color/icc/sRGB.icc";
 const char* kAdobeRGB = "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc";
 
@@ -63,22 +66,6 @@ std::vector<double> transicc(const std::string& in, const std::string& out, int 
     while (s >> v)
         result.push_back(v / 100);
     return result;
-}
-
-// The numbers written before each colour operator of the content.
-std::vector<std::vector<double>> colours(const std::string& text, const std::string& op) {
-    std::vector<std::vector<double>> out;
-    std::regex re("((?:-?[0-9.]+ +)+)" + op + "\\b");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
-         ++it) {
-        std::istringstream s((*it)[1].str());
-        std::vector<double> v;
-        double x;
-        while (s >> x)
-            v.push_back(x);
-        out.push_back(v);
-    }
-    return out;
 }
 
 struct Engine {
@@ -756,24 +743,6 @@ TEST(CMMPageObjects, TransparencyGroupsBlendInTheTargetSpace) {
 }
 
 namespace {
-
-// A Separation (one colorant) or DeviceN over DeviceCMYK; colorant i paints cmyk[i] at full tint.
-CosObj spotSpace(CosDoc c, const std::vector<const char*>& colorants,
-                 const std::vector<std::array<double, 4>>& cmyk) {
-    std::vector<ASAtom> names;
-    std::vector<double> cs, ms, ys, ks;
-    for (size_t i = 0; i < colorants.size(); ++i) {
-        names.push_back(ASAtomFromString(colorants[i]));
-        cs.push_back(cmyk[i][0]);
-        ms.push_back(cmyk[i][1]);
-        ys.push_back(cmyk[i][2]);
-        ks.push_back(cmyk[i][3]);
-    }
-    PDFCSpace space;
-    space.makeDeviceN(c, ASAtomNull, static_cast<int>(names.size()), names.data(), cs.data(),
-                      ms.data(), ys.data(), ks.data());
-    return space.object();
-}
 
 // The space's own tint transform: what its colorants paint in DeviceCMYK.
 std::vector<double> tintOf(CosObj space, const std::vector<double>& in) {

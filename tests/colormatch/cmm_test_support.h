@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -106,6 +107,21 @@ inline CosObj resourcesWith(costest::TestDoc& doc, int page, const char* categor
 inline CosObj resourceOf(costest::TestDoc& doc, int page, const char* category, const char* key) {
     CosObj res = CosDictGetKeyString(doc.page(page), "Resources");
     return CosDictGetKeyString(CosDictGetKeyString(res, category), key);
+}
+
+// The numbers written before each colour operator of the content.
+inline std::vector<std::vector<double>> colours(const std::string& text, const std::string& op) {
+    std::vector<std::vector<double>> out;
+    std::regex re("((?:-?[0-9.]+ +)+)" + op + "\\b");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+         ++it) {
+        std::istringstream s((*it)[1].str());
+        std::vector<double> v;
+        for (double x; s >> x;)
+            v.push_back(x);
+        out.push_back(v);
+    }
+    return out;
 }
 
 // A Separation (one colorant) or DeviceN over DeviceCMYK: colorant i paints cmyk[i] at full tint.
