@@ -125,11 +125,29 @@ CosObj newImageStreamFromFile(CosDoc doc, const ImageAttrs& a, int components, i
     return result;
 }
 
+// Colour-key ranges of samples of `bits` bits for the same samples brought to 8 bits the way
+// they are read here and by the host: deeper samples keep their high 8 bits, shallower ones are
+// shifted up. A sample inside a range stays inside it, so masked areas stay masked; a bound
+// beyond the depth's largest sample stays beyond 255.
+CosObj keyRangesAt8Bits(CosDoc doc, CosObj mask, int bits) {
+    const int n = int(CosArrayLength(mask));
+    CosObj scaled = CosNewArray(doc, false, n);
+    for (int i = 0; i < n; ++i) {
+        const int64_t v = pdfGetInt(CosArrayGet(mask, i));
+        const int64_t w = bits > 8 ? v >> (bits - 8) : v * (int64_t(1) << (8 - bits));
+        CosArrayPut(scaled, i,
+                    CosNewInteger(doc, false, ASInt32(std::clamp<int64_t>(w, INT32_MIN, INT32_MAX))));
+    }
+    return scaled;
+}
+
 // Attributes of an image for this run. The host hands out JPEG 2000 data decoded to 8-bit
 // samples of the colorants whatever the codestream's depth (BitsPerComponent does not apply to
 // them), so such an image is read as 8-bit. One that leaves its colour space to its data gets
 // it from the data (gray, RGB or CMYK without an alpha channel), so that it can be judged and
-// resampled like others.
+// resampled like others. Colour-key ranges count in the codestream's sample units and are
+// brought to 8 bits with the samples; an image whose codestream depth cannot be told is left
+// out when it has them (its keys would mask other areas).
 bool readImageAttrs(CosObj image, ImageAttrs* a) {
     if (!pdfReadImageAttrs(image, CosNewNull(), CosNewNull(), false, a))
         return false;
@@ -137,7 +155,9 @@ bool readImageAttrs(CosObj image, ImageAttrs* a) {
         (CosObjGetType(a->filter) == CosArray && CosArrayLength(a->filter) != 1) ||
         pdfGetInt(pdfDictGet(image, "SMaskInData")) != 0)
         return true;
-    if (CosObjGetType(a->colorSpace) != CosNull) {
+    const bool keyed = CosObjGetType(a->mask) == CosArray;
+    const bool spaced = CosObjGetType(a->colorSpace) != CosNull;
+    if (spaced && !keyed) {
         a->bits = 8;
         return true;
     }
@@ -157,28 +177,22 @@ bool readImageAttrs(CosObj image, ImageAttrs* a) {
                     return got > 0 ? size_t(got) : size_t(0);
                 },
                 components, bits);
-        }) ||
-        !known)
-        return true;
-    static const char* const kSpaces[5] = {"", "DeviceGray", "", "DeviceRGB", "DeviceCMYK"};
-    a->colorSpaceAtom = ASAtomFromString(kSpaces[components]);
-    a->colorSpace = CosNewName(CosObjGetDoc(image), false, a->colorSpaceAtom);
+        }))
+        known = false;
+    if (!known)
+        return !keyed;
+    if (!spaced) {
+        static const char* const kSpaces[5] = {"", "DeviceGray", "", "DeviceRGB", "DeviceCMYK"};
+        a->colorSpaceAtom = ASAtomFromString(kSpaces[components]);
+        a->colorSpace = CosNewName(CosObjGetDoc(image), false, a->colorSpaceAtom);
+    }
+    if (keyed && bits != 8)
+        a->mask = keyRangesAt8Bits(CosObjGetDoc(image), a->mask, bits);
     a->bits = 8;
     return true;
 }
 
 int64_t g_spillLimit = kResampleSpillLimit;
-
-// Colour-key ranges of a 16-bit image keep their meaning at 8 bits (the high byte is kept).
-void scaleKeyRanges(CosDoc doc, ImageAttrs& a) {
-    if (CosObjGetType(a.mask) != CosArray)
-        return;
-    const int n = int(CosArrayLength(a.mask));
-    CosObj scaled = CosNewArray(doc, false, n);
-    for (int i = 0; i < n; ++i)
-        CosArrayPut(scaled, i, CosNewInteger(doc, false, pdfGetInt(CosArrayGet(a.mask, i)) >> 8));
-    a.mask = scaled;
-}
 
 // The decoded rows of a source image, 16-bit samples reduced to their high byte: read whole for
 // images of fewer than 2304 rows, else in two alternating bands of 1152 rows read in sequence,
@@ -691,8 +705,8 @@ CosObj resampleImage(AnyInfo* info, CosDoc doc, const ImageAttrs& source, double
         n.bits = outBits;
         n.filter = CosNewNull();
         n.decodeParms = CosNewNull();
-        if (sourceBits == 16)
-            scaleKeyRanges(doc, n);
+        if (sourceBits == 16 && colorKey)
+            n.mask = keyRangesAt8Bits(doc, n.mask, 16);
         const char* src = filterName(a.filter);
         if (spill) {
             result = newImageStreamFromFile(doc, n, components, compression, quality, src,

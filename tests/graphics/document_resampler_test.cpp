@@ -1484,3 +1484,121 @@ pdf.save(sys.argv[2])
     EXPECT_LT(meanDifference(a, b), 1.5);
     EXPECT_EQ(doctest::qpdfJson(result).find("KRVSRes"), std::string::npos);
 }
+
+TEST(DocumentResampler, ColourKeysOfDeepJpeg2000ImagesAreBroughtToEightBits) {
+    // Gray ramps (16-bit JPEG 2000, kept clear of the keys) with a disc of one value under a
+    // colour-key Mask array, each over a black square, at 300 ppi, boxed to 150 ppi. The keys of
+    // a 16-bit codestream count in its units (39800 .. 40200 around the disc's 40000); after
+    // the run the samples are 8-bit and so are the keys (155 .. 157), whether the image says
+    // DeviceGray (K) or leaves its space to the codestream (N); an 8-bit JPEG 2000 image keeps
+    // its keys (B). An RGBA JPEG 2000 image with keys, whose samples the reader refuses to
+    // judge, stays as it is (U). Rendered by mutool and Ghostscript the discs show the black
+    // beneath, the ramps are as before.
+    fptest::TempDir dir;
+    const fs::path source = dir / "keyed.pdf", result = dir / "keyed-out.pdf";
+    const auto made = rasteroracle::runScript(dir, R"(
+import sys, io, numpy as np, pikepdf
+from PIL import Image
+y, x = np.mgrid[0:600, 0:600]
+disc = (x - 300) ** 2 + (y - 300) ** 2 < 150 ** 2
+deep = (x * 30000 // 599).astype(np.uint16)
+deep[disc] = 40000
+shallow = (x * 117 // 599).astype(np.uint8)
+shallow[disc] = 156
+rgb = np.stack([x * 255 // 599, y * 255 // 599, np.full_like(x, 90), np.full_like(x, 255)],
+               -1).astype(np.uint8)
+def encoded(img, **kw):
+    b = io.BytesIO()
+    img.save(b, format='JPEG2000', **kw)
+    return b.getvalue()
+pdf = pikepdf.new()
+page = pdf.add_blank_page(page_size=(612, 792))
+def jpx(data, keys, **extra):
+    s = pikepdf.Stream(pdf, data)
+    s.Type, s.Subtype, s.Filter = pikepdf.Name.XObject, pikepdf.Name.Image, pikepdf.Name.JPXDecode
+    s.Width, s.Height, s.Mask = 600, 600, pikepdf.Array(keys)
+    for k, v in extra.items():
+        s[pikepdf.Name('/' + k)] = v
+    return s
+page.obj.Resources = pikepdf.Dictionary(XObject=pikepdf.Dictionary(
+    K=jpx(encoded(Image.fromarray(deep, 'I;16')), [39800, 40200],
+          ColorSpace=pikepdf.Name.DeviceGray),
+    N=jpx(encoded(Image.fromarray(deep, 'I;16'), no_jp2=True), [39800, 40200]),
+    B=jpx(encoded(Image.fromarray(shallow, 'L')), [150, 160], ColorSpace=pikepdf.Name.DeviceGray),
+    U=jpx(encoded(Image.fromarray(rgb, 'RGBA')), [0, 10, 0, 10, 0, 255],
+          ColorSpace=pikepdf.Name.DeviceRGB)))
+page.obj.Contents = pdf.make_stream(
+    b'0 g 36 600 144 144 re 236 600 144 144 re 436 600 144 144 re f'
+    b' q 144 0 0 144 36 600 cm /K Do Q q 144 0 0 144 236 600 cm /N Do Q'
+    b' q 144 0 0 144 436 600 cm /B Do Q q 144 0 0 144 36 400 cm /U Do Q')
+pdf.save(sys.argv[1])
+)",
+                                              {source.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    ASSERT_EQ(doctest::checkAll(source), "");
+    const std::vector<ListedImage> before = listImages(source);
+    ASSERT_EQ(before.size(), 4u);
+    ResampleRun run(source);
+    int32_t count = 0;
+    ASSERT_TRUE(run.resample(false, &count)) << doctest::messages(run.on.info);
+    EXPECT_EQ(count, 3) << doctest::messages(run.on.info);
+    EXPECT_EQ(doctest::messages(run.on.info), "");
+    doctest::saveCopy(*run.on.tool, result);
+    EXPECT_EQ(doctest::checkAll(result), "");
+    EXPECT_EQ(doctest::qpdfJson(result).find("KRVSRes"), std::string::npos);
+    const std::vector<ListedImage> after = listImages(result);
+    ASSERT_EQ(after.size(), 4u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(after[i].width, 300) << i;
+        EXPECT_EQ(after[i].bpc, 8) << i;
+        EXPECT_EQ(after[i].enc, "image") << i;
+    }
+    EXPECT_EQ(after[3].width, 600);
+    EXPECT_EQ(after[3].enc, "jpx");
+    // Keys as stored, then per renderer and keyed image: the share of disc pixels (3 pixels in
+    // from its edge) that show the black beneath, and the mean difference to the original's
+    // render outside it (3 pixels out; inside the image's edge). The original is judged by
+    // mutool's render: neither renderer applies colour keys to JPEG 2000 data of 16 bits, and
+    // Ghostscript misreads a bare codestream without ColorSpace.
+    const auto judged = rasteroracle::runScript(dir, R"(
+import sys, subprocess, numpy as np, pikepdf
+from PIL import Image
+src, out = sys.argv[1], sys.argv[2]
+kept = pikepdf.open(out)
+res = kept.pages[0].obj.Resources.XObject
+for name in ('/K', '/N', '/B', '/U'):
+    print(' '.join(str(int(v)) for v in res[name].Mask))
+def gs(f):
+    subprocess.run(['gs', '-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=pnggray', '-r72',
+                    '-sOutputFile=' + f + '.png', f], check=True)
+    return np.asarray(Image.open(f + '.png').convert('L'), np.float64)
+def mu(f):
+    subprocess.run(['mutool', 'draw', '-q', '-r', '72', '-c', 'gray', '-o', f + '.mu.png', f, '1'],
+                   check=True)
+    return np.asarray(Image.open(f + '.mu.png').convert('L'), np.float64)
+yy, xx = np.mgrid[0:792, 0:612]
+a = mu(src)
+for render in (mu, gs):
+    b = render(out)
+    for left in (36, 236, 436):
+        cx, cy = left + 72, 792 - 672
+        d = np.hypot(xx + 0.5 - cx, yy + 0.5 - cy)
+        inside = d < 33
+        box = (np.abs(xx + 0.5 - cx) < 70) & (np.abs(yy + 0.5 - cy) < 70)
+        outside = box & (d > 39)
+        print((b[inside] < 16).mean(), np.abs(a - b)[outside].mean())
+)",
+                                               {source.string(), result.string()});
+    ASSERT_EQ(judged.exitCode, 0) << judged.out;
+    const auto rows = fptest::numberRows(judged.out);
+    ASSERT_EQ(rows.size(), 10u) << judged.out;
+    EXPECT_EQ(rows[0], (std::vector<double>{155, 157})) << judged.out;
+    EXPECT_EQ(rows[1], (std::vector<double>{155, 157})) << judged.out;
+    EXPECT_EQ(rows[2], (std::vector<double>{150, 160})) << judged.out;
+    EXPECT_EQ(rows[3], (std::vector<double>{0, 10, 0, 10, 0, 255})) << judged.out;
+    for (size_t r = 4; r < rows.size(); ++r) {
+        ASSERT_EQ(rows[r].size(), 2u) << judged.out;
+        EXPECT_GT(rows[r][0], 0.999) << "row " << r << "\n" << judged.out;
+        EXPECT_LT(rows[r][1], 1.5) << "row " << r << "\n" << judged.out;
+    }
+}
