@@ -51,10 +51,33 @@ bool firstFilterIs(const ImageAttrs& rec, const char* name) {
     return pdfNameIs(f, name);
 }
 
+// A DeviceN paints nothing with its None and unnamed colorants, nor with a colorant named again
+// (the first of a name paints): their flags, one per component. False when there are none, and
+// for a space that paints nothing at all (it is painted again at tint 0 instead).
+bool colorantsToDrop(PDFCSpace& space, ASInt16* flags) {
+    const int n = space.components();
+    if (space.kind() != PDFCSpace::kDeviceN || n < 2 || n > PDFCSpace::kMaxComponents ||
+        space.isAllNone())
+        return false;
+    ASAtom names[PDFCSpace::kMaxComponents];
+    if (!space.getColorants(names))
+        return false;
+    const ASAtom none = atom("None");
+    int dropped = 0;
+    for (int i = 0; i < n; ++i) {
+        flags[i] = names[i] == ASAtomNull || names[i] == none;
+        for (int j = 0; j < i && !flags[i]; ++j)
+            flags[i] = names[j] == names[i];
+        dropped += flags[i] ? 1 : 0;
+    }
+    return dropped > 0 && dropped < n;
+}
+
 struct ShadeContext {
     CMMPage* page;
     int transform;
     int inputs;
+    // Components the conversion gives, and those written after the dropped ones went.
     int outputs;
     bool throughCMYK;
     // Separation/DeviceN shadings: their colorants' conversion.
@@ -74,6 +97,9 @@ struct ShadeContext {
     // A DeviceN of all four process colorants and spots: the process values go through the
     // transform and back to their places, the spots stay as they are.
     bool processInPlace;
+    // Output components flagged here are removed from every sample (null: none).
+    const ASInt16* drop;
+    int written;
 };
 
 void splitSample(ShadeContext* c, double* out) {
@@ -81,10 +107,7 @@ void splitSample(ShadeContext* c, double* out) {
         c->split->convertValues(out, out);
 }
 
-void shadingSampleConverter(const double* in, double* out, ASInt32 user) {
-    auto* c = static_cast<ShadeContext*>(PDFMapUser::get(user));
-    if (!c)
-        return;
+void convertShadingSample(ShadeContext* c, const double* in, double* out) {
     double work[PDFCSpace::kMaxComponents] = {};
     if (c->plan) {
         if (!c->page->convertPlanned(*c->plan, in, work))
@@ -138,6 +161,21 @@ void shadingSampleConverter(const double* in, double* out, ASInt32 user) {
         res[i] = c->page->target()->isLab() ? res[i] : std::clamp(res[i], 0.0, 1.0);
     splitSample(c, res);
     std::copy(res, res + c->outputs, out);
+}
+
+void shadingSampleConverter(const double* in, double* out, ASInt32 user) {
+    auto* c = static_cast<ShadeContext*>(PDFMapUser::get(user));
+    if (!c)
+        return;
+    if (!c->drop) {
+        convertShadingSample(c, in, out);
+        return;
+    }
+    double full[PDFCSpace::kMaxComponents] = {};
+    convertShadingSample(c, in, full);
+    for (int i = 0, k = 0; i < c->outputs && k < c->written; ++i)
+        if (!c->drop[i])
+            out[k++] = full[i];
 }
 
 // A shading repainted in the colour of a plate at tint 0.
@@ -921,6 +959,28 @@ void CMMPage::finalImageColours(CosObj image, CosObj* out, bool* changed) {
             }
         }
     }
+    // A DeviceN image keeps only the channels of the colorants that paint.
+    ASInt16 drop[PDFCSpace::kMaxComponents] = {};
+    if (CosObjGetType(made) != CosStream && colorantsToDrop(*space, drop)) {
+        // The channels go on the image the run made, or on the source through a copy of its
+        // dictionary, so that pages outside the run keep the source as it was.
+        const bool own = *changed;
+        PDFXImage reduced(ASAtomNull, current, nullptr);
+        const bool hadCache = pdfDictKnown(current, "KRVS_Ext");
+        if (reduced.removeChannels(drop, name_.c_str()) &&
+            CosObjGetType(reduced.object()) == CosStream &&
+            !CosObjEqual(reduced.object(), current)) {
+            made = reduced.object();
+            for (const char* key : {"Metadata", "OC"}) {
+                CosObj v = pdfDictGet(current, key);
+                if (CosObjGetType(v) != CosNull && !pdfDictKnown(made, key))
+                    pdfDictPut(made, key, v);
+            }
+        } else
+            addError(kInfoWarning, 1007, "Image");
+        if (!own && !hadCache)
+            pdfDictRemove(current, "KRVS_Ext");
+    }
     pdfDictRemove(current, "KRVS_OP");
     if (CosObjGetType(made) != CosStream)
         return;
@@ -1371,18 +1431,30 @@ bool CMMPage::convertShading(PDFShade& shade, CosObj pattern, CosObj* out, bool*
                              para_->ovpGray && !converts && !split && !target_->isGray() &&
                              !target_->isRGB() && !target_->isLab();
     converts = converts || grayAsBlack;
+    // A DeviceN result keeps only the colorants that paint: the others leave every sample.
+    PDFCSpace target(split ? *split->finalTarget() : converted);
+    ASInt16 drop[PDFCSpace::kMaxComponents] = {};
+    const bool dropping = !grayAsBlack && colorantsToDrop(target, drop);
     std::unique_ptr<PDFShade> fresh;
-    if (converts || split) {
-        PDFCSpace target(split ? *split->finalTarget() : converted);
+    if (converts || split || dropping) {
+        const int full = target.components();
         if (grayAsBlack) {
             const ASAtom black = atom("Black");
             const double zero[1] = {0}, one[1] = {1};
             target.makeDeviceN(cos_, ASAtomNull, 1, &black, zero, zero, zero, one);
+        } else if (dropping) {
+            target.setName(ASAtomNull);
+            if (!target.removeColorants(cos_, drop)) {
+                const char* text = pdfNameString(shade.name());
+                addError(kInfoWarning, 1007, text ? text : "Shading");
+                pdfDictRemove(shade.object(), "KRVS_OP");
+                return true;
+            }
         }
         ShadeContext context{this,
                              t,
                              space.components(),
-                             target.components(),
+                             grayAsBlack ? 1 : full,
                              throughCMYK,
                              plan.mode != 0 ? &plan : nullptr,
                              split,
@@ -1391,7 +1463,9 @@ bool CMMPage::convertShading(PDFShade& shade, CosObj pattern, CosObj* out, bool*
                              {positions[0], positions[1], positions[2], positions[3]},
                              reorder,
                              grayFromPosition,
-                             processInPlace};
+                             processInPlace,
+                             dropping ? drop : nullptr,
+                             target.components()};
         PDFMapUser user(&context);
         if (target.isDevice())
             target.read(ASAtomNull, targetSpaceObject(cos_, target));

@@ -292,3 +292,108 @@ TEST(CMMImages, IndexedGrayImagesBecomeGrayImages) {
         EXPECT_EQ(checkAll(file), "");
     }
 }
+
+// A DeviceN image keeps the channels of the colorants that paint: None channels and a colorant
+// named a second time go, the soft mask's Matte follows, and the source stays as it was.
+TEST(CMMImages, DeviceNImagesDropChannelsThatPaintNothing) {
+    struct Case {
+        const char* label;
+        std::vector<const char*> colorants;
+        int bits;
+        std::string samples; // two pixels
+        std::vector<std::string> result;
+        std::string kept;
+        std::vector<double> matte, keptMatte;
+        double goldLeft; // Gold ink of the left pixel
+    };
+    const Case cases[] = {
+        {"None among spots",
+         {"Gold", "None", "Silver"},
+         8,
+         std::string("\x10\x20\x30\x50\x60\x70", 6),
+         {"Gold", "Silver"},
+         std::string("\x10\x30\x50\x70", 4),
+         {0.1, 0.2, 0.3},
+         {0.1, 0.3},
+         0x10 / 255.0},
+        {"one spot beside None, 4 bits",
+         {"None", "Gold"},
+         4,
+         std::string("\x3a\x5c", 2),
+         {"Gold"},
+         std::string("\xac", 1),
+         {0.5, 0.25},
+         {0.25},
+         10 / 15.0},
+        // Repeated colorants are merged (the largest value) by the split of such spaces; the
+        // Matte of the old colorants goes.
+        {"a repeated spot beside None",
+         {"Gold", "None", "Gold"},
+         8,
+         std::string("\x10\x20\x40\x90\x20\x50", 6),
+         {"Gold"},
+         std::string("\x40\x90", 2),
+         {0.1, 0.2, 0.3},
+         {},
+         0x40 / 255.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        std::vector<std::array<double, 4>> defs;
+        for (const char* n : c.colorants)
+            defs.push_back({0, std::string(n) == "Gold" ? 0.3 : 0.1, 0.9, 0});
+        CosObj space = spotSpace(d, c.colorants, defs);
+        CosObj image = imageStream(d, 2, 1, space, c.samples);
+        CosDictPutKeyString(image, "BitsPerComponent", integer(d, c.bits));
+        CosObj smask = imageStream(d, 2, 1, name(d, "DeviceGray"), std::string("\xff\xff", 2));
+        CosObj matteIn = CosNewArray(d, false, static_cast<ASTArraySize>(c.matte.size()));
+        for (size_t i = 0; i < c.matte.size(); ++i)
+            CosArrayPut(matteIn, static_cast<ASTArraySize>(i), CosNewDouble(d, false, c.matte[i]));
+        CosDictPutKeyString(smask, "Matte", matteIn);
+        CosDictPutKeyString(image, "SMask", smask);
+        resourcesWith(e.doc, 0, "XObject", "Im0", image);
+        setContents(e.doc, 0, "q 100 0 0 100 0 0 cm /Im0 Do Q\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        EXPECT_EQ(e.images, 1);
+        CosObj made = resourceOf(e.doc, 0, "XObject", "Im0");
+        ASSERT_FALSE(CosObjEqual(made, image));
+        CosObj result = CosDictGetKeyString(made, "ColorSpace");
+        ASSERT_EQ(CosObjGetType(result), CosArray);
+        EXPECT_EQ(atomText(CosArrayGet(result, 0)),
+                  c.result.size() == 1 ? "Separation" : "DeviceN");
+        EXPECT_EQ(colorantNames(result), c.result);
+        EXPECT_EQ(pdfGetInt(CosDictGetKeyString(made, "BitsPerComponent")),
+                  c.keptMatte.empty() ? 8 : c.bits);
+        EXPECT_EQ(streamData(made), c.kept);
+        CosObj madeMask = CosDictGetKeyString(made, "SMask");
+        ASSERT_EQ(CosObjGetType(madeMask), CosStream);
+        CosObj matte = CosDictGetKeyString(madeMask, "Matte");
+        if (c.keptMatte.empty())
+            EXPECT_EQ(CosObjGetType(matte), CosNull);
+        else
+            ASSERT_EQ(CosArrayLength(matte), static_cast<int>(c.keptMatte.size()));
+        for (size_t i = 0; i < c.keptMatte.size(); ++i)
+            EXPECT_NEAR(pdfGetNumber(CosArrayGet(matte, static_cast<int>(i))), c.keptMatte[i],
+                        1e-4);
+        EXPECT_FALSE(CosDictKnownKeyString(made, "KRVSCMMDone"));
+        // The source image keeps its space, samples and dictionary.
+        EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(image, "ColorSpace"), space));
+        EXPECT_EQ(streamData(image), c.samples);
+        EXPECT_FALSE(CosDictKnownKeyString(image, "KRVS_Ext"));
+        EXPECT_EQ(CosArrayLength(CosDictGetKeyString(smask, "Matte")),
+                  static_cast<int>(c.matte.size()));
+        const fs::path file = e.dir / "dropped.pdf";
+        e.doc.save(file);
+        ASSERT_EQ(checkAll(file), "");
+        // Rendered (without the soft mask: Ghostscript paints spot images under a Matte
+        // blank): the spot keeps its plate.
+        CosDictRemoveKeyString(made, "SMask");
+        const fs::path plain = e.dir / "dropped-plain.pdf";
+        e.doc.save(plain);
+        const auto p = platesAt(plain, e.dir.path(), {{12, 371}});
+        ASSERT_EQ(p.count("Gold"), 1u);
+        EXPECT_NEAR(p.at("Gold")[0], c.goldLeft, 2.5 / 255);
+    }
+}

@@ -537,3 +537,111 @@ TEST(CMMShadings, ShadingsOfSeparatedPagesConvertOnlyToGray) {
         EXPECT_EQ(checkAll(file), "");
     }
 }
+
+// A DeviceN result paints with its real colorants only: None colorants leave the space and
+// every colour, whether the shading converts or not; repeated colorants are merged (the
+// largest value) by the split of such spaces before.
+TEST(CMMShadings, DeviceNResultsDropColorantsThatPaintNothing) {
+    const std::string cmyk = gsProfile("ps_cmyk.icc");
+    struct Case {
+        const char* label;
+        std::vector<const char*> colorants;
+        std::vector<double> c0, c1;
+        bool cmykSlot;
+        std::vector<std::string> result;
+        bool processInPlace; // the first four are C, M, Y, K converted in place
+        // The result's values of the other colorants at either end.
+        std::vector<double> spots0, spots1;
+    };
+    const std::vector<Case> cases = {
+        {"None among spots",
+         {"Gold", "None", "Silver"},
+         {0.2, 0.5, 0.4},
+         {0.8, 0.1, 0.7},
+         false,
+         {"Gold", "Silver"},
+         false,
+         {0.2, 0.4},
+         {0.8, 0.7}},
+        {"one spot beside None",
+         {"None", "Gold"},
+         {0.6, 0.3},
+         {0.2, 0.9},
+         false,
+         {"Gold"},
+         false,
+         {0.3},
+         {0.9}},
+        {"a repeated spot beside None",
+         {"Gold", "None", "Gold"},
+         {0.2, 0.5, 0.9},
+         {0.3, 0.1, 0.95},
+         false,
+         {"Gold"},
+         false,
+         {0.9},
+         {0.95}},
+        {"process values in place beside None",
+         {"Cyan", "Magenta", "Yellow", "Black", "None", "Gold"},
+         {0.1, 0.2, 0.3, 0.4, 0.5, 0.6},
+         {0.9, 0.7, 0.1, 0.0, 0.2, 0.25},
+         true,
+         {"Cyan", "Magenta", "Yellow", "Black", "Gold"},
+         true,
+         {0.6},
+         {0.25}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        if (c.cmykSlot)
+            e.para.setProfile(cmyk.c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+        std::vector<std::array<double, 4>> defs;
+        for (const char* n : c.colorants) {
+            const std::string s(n);
+            defs.push_back({s == "Cyan"   ? 1.0
+                            : s == "Gold" ? 0.0
+                                          : 0.2,
+                            s == "Magenta" ? 1.0 : 0.3, s == "Yellow" || s == "Gold" ? 1.0 : 0,
+                            s == "Black" ? 1.0 : 0.1});
+        }
+        CosObj space = spotSpace(d, c.colorants, defs);
+        CosObj source = axialShading(d, space, c.c0, c.c1);
+        resourcesWith(e.doc, 0, "Shading", "Sh0", source);
+        setContents(e.doc, 0, "q 0 0 100 100 re W n /Sh0 sh Q\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        EXPECT_EQ(e.shadings, 1);
+        CosObj sh = resourceOf(e.doc, 0, "Shading", "Sh0");
+        CosObj result = CosDictGetKeyString(sh, "ColorSpace");
+        ASSERT_EQ(CosObjGetType(result), CosArray);
+        EXPECT_EQ(atomText(CosArrayGet(result, 0)),
+                  c.result.size() == 1 ? "Separation" : "DeviceN");
+        EXPECT_EQ(colorantNames(result), c.result);
+        // The source keeps its space.
+        EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(source, "ColorSpace"), space));
+        const size_t first = c.processInPlace ? 4 : 0;
+        for (int end = 0; end < 2; ++end) {
+            SCOPED_TRACE(end);
+            const auto& in = end ? c.c1 : c.c0;
+            const auto& spots = end ? c.spots1 : c.spots0;
+            const auto got = colourAt(sh, end, int(c.result.size()));
+            if (c.processInPlace)
+                expectNear({got[0], got[1], got[2], got[3]},
+                           transicc(cmyk, fogra(), 1, {in[0], in[1], in[2], in[3]}, true), 0.01);
+            for (size_t k = first; k < c.result.size(); ++k)
+                EXPECT_NEAR(got[k], spots[k - first], 1.0 / 255) << k;
+        }
+        const fs::path file = e.dir / "dropped.pdf";
+        e.doc.save(file);
+        ASSERT_EQ(checkAll(file), "");
+        // Rendered: the spots keep their plates at the shading's middle colour.
+        const auto p = platesAt(file, e.dir.path(), {{25, 371}});
+        for (size_t k = first; k < c.result.size(); ++k) {
+            const std::string& plate = c.result[k];
+            ASSERT_EQ(p.count(plate), 1u) << plate;
+            EXPECT_NEAR(p.at(plate)[0], (c.spots0[k - first] + c.spots1[k - first]) / 2, 0.03)
+                << plate;
+        }
+    }
+}
