@@ -47,6 +47,9 @@ bool given(const char* text) {
     return text && *text;
 }
 
+// The ink layer of the version inks (the others print on the base).
+constexpr int kLayerVersion = 1;
+
 } // namespace
 
 CMMPage::CMMPage(PDFTool* tool, const char* name, AnyInfo* info, AnyAbort* abort,
@@ -823,24 +826,43 @@ PDFCSpace* CMMPage::getDefaultSpace(PDFCSpace& space) {
 // ---- Transforms ----
 
 int CMMPage::findTransform(PDFCSpace& space, int intent, bool image, bool create, bool* throughCMYK,
-                           bool cmykToCMYK, const int* classes) {
+                           bool cmykToCMYK, const int* classes, int spotUse,
+                           const ASAtom* colorants, int* positions) {
     if (throughCMYK)
         *throughCMYK = false;
+    if (positions)
+        std::fill(positions, positions + 4, -1);
     if (!para_ || !target_)
         return -1;
     // The spot engine converts the colorants of a Separation/DeviceN as inks by their Lab values.
     const bool spotEngine = classes && para_->spotProfileOf() && space.IsSeparationOrDeviceN();
-    int use = para_->getIntent(space, image, spotEngine);
+    // The colours of spots (their alternates) go from one CMYK to another only as the set's spot
+    // mode says: never with 0; with 2 a single ink of the run's table only on a version layer.
+    if (spotUse > 0 && !spotEngine) {
+        const SColor* ink = spotUse == 1 && inks_ && para_->spotCMM == 2 && colorants
+                                ? inks_->find(ASAtomGetString(colorants[0]))
+                                : nullptr;
+        if (ink)
+            cmykToCMYK = cmykToCMYK && ink->getLayer() == kLayerVersion;
+        else
+            cmykToCMYK = cmykToCMYK && para_->spotCMM != 0;
+    }
+    int use = para_->getIntent(space, image, spotUse > 0 || spotEngine);
     if (use == 4 || use == 5) {
         use = intent;
         if (use == 4 || use == 5)
             use = para_->defaultIntent;
     }
-    if (use >= 1 && use <= 3 && para_->getBPC(space, image, spotEngine))
+    if (use >= 1 && use <= 3 && para_->getBPC(space, image, spotUse > 0 || spotEngine))
         use += 5;
     const char* sourceProfile = nullptr;
     bool viaCMYK = false;
     const bool targetCMYK = target_->kind() == PDFCSpace::kDeviceCMYK;
+    // The space whose transform is asked for: a DeviceN whose process colorants are painted
+    // through a CMYK alternate converts them as that CMYK, at their plate positions.
+    PDFCSpace* request = &space;
+    PDFCSpace processAlternate;
+    bool platesFound = false;
     switch (space.kind()) {
     case PDFCSpace::kDeviceCMYK:
     case PDFCSpace::kDeviceGray:
@@ -851,8 +873,23 @@ int CMMPage::findTransform(PDFCSpace& space, int intent, bool image, bool create
         sourceProfile = para_->getSourceProfile(space, image, &viaCMYK, cmykOverride());
         break;
     case PDFCSpace::kDeviceN:
-        if (!spotEngine)
-            sourceProfile = para_->getSourceProfile(space, image, &viaCMYK, nullptr);
+        if (spotEngine)
+            break;
+        sourceProfile = para_->getSourceProfile(space, image, &viaCMYK, nullptr);
+        if (!sourceProfile && positions && targetCMYK && cmykToCMYK) {
+            int at[4];
+            PDFCSpace alternate;
+            const bool read = space.getAlternate(alternate);
+            if (space.getProcessIndices(at, false) && at[0] >= 0 && at[1] >= 0 && at[2] >= 0 &&
+                (!read || alternate.kind() == PDFCSpace::kDeviceCMYK)) {
+                processAlternate.setDeviceSpace(PDFCSpace::kDeviceCMYK);
+                sourceProfile =
+                    para_->getSourceProfile(processAlternate, image, &viaCMYK, cmykOverride());
+                request = &processAlternate;
+                std::copy(at, at + 4, positions);
+                platesFound = true;
+            }
+        }
         break;
     default:
         break;
@@ -861,11 +898,11 @@ int CMMPage::findTransform(PDFCSpace& space, int intent, bool image, bool create
         sourceProfile = nullptr;
     if (use == 9)
         return -1;
-    const ASInt32 kind = space.kind();
+    const ASInt32 kind = request->kind();
     if (!sourceProfile && kind != PDFCSpace::kCalGray && kind != PDFCSpace::kCalRGB &&
         kind != PDFCSpace::kLab && kind != PDFCSpace::kICCBased && !spotEngine)
         return -1;
-    if (space.isLab() && target_->isLab())
+    if (request->isLab() && target_->isLab())
         return -1;
     if (throughCMYK)
         *throughCMYK = viaCMYK;
@@ -888,7 +925,7 @@ int CMMPage::findTransform(PDFCSpace& space, int intent, bool image, bool create
         else if (made <= PDFCSpace::kDeviceGray || kind <= PDFCSpace::kDeviceGray)
             match = false;
         else
-            match = t.space().isEqual(space);
+            match = t.space().isEqual(*request);
         if (match)
             return t.transform();
     }
@@ -898,12 +935,12 @@ int CMMPage::findTransform(PDFCSpace& space, int intent, bool image, bool create
     if (!given(targetProfile) && !spotEngine)
         return -1;
     const int classBits =
-        para_->sameForImageAndGraphics(space, spotEngine) ? CMM_Hdl_ID::kBoth : requestClass;
+        para_->sameForImageAndGraphics(*request, spotEngine) ? CMM_Hdl_ID::kBoth : requestClass;
     // Without a run ink table the spot engine still knows the colorants by name.
     SColTable empty(1);
     auto record = ObjRef<CMM_Hdl_ID>::adopt(new CMM_Hdl_ID(
-        info_, space, *target_, searchIntent, classBits, false, sourceProfile, targetProfile,
-        cmm_.get(), image ? para_->kisKIma : para_->kisKGra, viaCMYK,
+        info_, *request, *target_, searchIntent, classBits, platesFound, sourceProfile,
+        targetProfile, cmm_.get(), image ? para_->kisKIma : para_->kisKGra, viaCMYK,
         para_->profileUse[CmmPara::kLab] ? para_->profilePathOf(CmmPara::kLab) : nullptr,
         spotEngine ? (inks_ ? inks_ : &empty) : nullptr,
         spotEngine ? para_->spotProfileOf() : nullptr, spotEngine ? classes : nullptr));

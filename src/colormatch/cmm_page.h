@@ -71,8 +71,14 @@ public:
     // The transform for a source space, or -1 when it is not to be converted. classes: the
     // colorant classes of a Separation/DeviceN (mapColorants); with them and the set's spot
     // profile folder the spot engine converts its colorants as inks by their Lab values.
+    // spotUse: the number of spot colorants whose colour (an alternate) is asked for, with
+    // their names in colorants; the set's spot mode then decides CMYK-to-CMYK conversion and
+    // the spot intents apply. positions (four, -1 absent): asked for, a DeviceN of Cyan,
+    // Magenta and Yellow (and Black) over a CMYK alternate gets the CMYK transform and the
+    // plates of its process colorants, which are to be converted in place.
     int findTransform(PDFCSpace& space, int intent, bool image, bool create, bool* throughCMYK,
-                      bool cmykToCMYK, const int* classes = nullptr);
+                      bool cmykToCMYK, const int* classes = nullptr, int spotUse = 0,
+                      const ASAtom* colorants = nullptr, int* positions = nullptr);
     // Converts one colour through a transform; out receives the target's components.
     bool convertColor(int transform, const double* in, double* out);
 

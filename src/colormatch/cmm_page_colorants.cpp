@@ -281,7 +281,9 @@ bool CMMPage::planColorants(PDFCSpace& space, int intent, bool image, ColorantPl
         PDFCSpace request(plan.alternate);
         if (PDFCSpace* def = getDefaultSpace(request))
             request.CopyFrom(*def);
-        plan.transform = findTransform(request, intent, image, true, &plan.throughCMYK, true);
+        // The alternate colour of spots: the set's spot mode and spot intents apply.
+        plan.transform = findTransform(request, intent, image, true, &plan.throughCMYK, true,
+                                       nullptr, plan.components, names);
     }
     plan.mode = mode;
     return true;

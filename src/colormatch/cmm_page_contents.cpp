@@ -1054,6 +1054,29 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
             }
         }
     }
+    // A DeviceN of process colorants beside spots that stay, over a CMYK alternate: its process
+    // values convert in place as CMYK colours do; the spots and the space stay.
+    if (!converted && target_ && apply_ && !inkConverted && space.kind() == PDFCSpace::kDeviceN &&
+        target_->kind() == PDFCSpace::kDeviceCMYK) {
+        const int intentNumber = conv.writtenIntent >= 0
+                                     ? pdfIntentFromAtom(static_cast<ASAtom>(conv.writtenIntent))
+                                     : 4;
+        int at[4];
+        const int t =
+            findTransform(space, intentNumber, false, true, nullptr, true, nullptr, 0, nullptr, at);
+        if (t >= 0 && at[0] >= 0) {
+            double cmyk[PDFCSpace::kMaxComponents] = {}, out[PDFCSpace::kMaxComponents] = {};
+            for (int p = 0; p < 4; ++p)
+                cmyk[p] = at[p] >= 0 && at[p] < n ? v[at[p]] : 0;
+            if (convertColor(t, cmyk, out)) {
+                for (int p = 0; p < 4; ++p)
+                    if (at[p] >= 0 && at[p] < n)
+                        v[at[p]] = std::clamp(out[p], 0.0, 1.0);
+                change = true;
+                converted = true;
+            }
+        }
+    }
     // A Separation/DeviceN converted whole into CMYK under overprint mode 1 still knocks out
     // the process plates it painted: a zero would leave them to show through.
     if (mappedPlates && isCMYKDevice(space) && para_->targetCS != PDFCSpace::kDeviceGray &&

@@ -759,3 +759,135 @@ TEST(CMMPageLabSpots, ImagesOfLabInksConvertThroughTheSpotEngine) {
     e.doc.save(file);
     EXPECT_EQ(checkAll(file), "");
 }
+
+// The alternate colour of a spot image goes from the CMYK image profile into the press only
+// as the set's spot mode says: never with mode 0, always with 1, and with 2 for an ink of the
+// run's table only when the ink prints on the version layer.
+TEST(CMMPageSpotModes, SpotModeDecidesCMYKConversionOfSpotImages) {
+    const std::string cmyk = cmmtest::gsProfile("ps_cmyk.icc");
+    const double alternate[4] = {0, 0.6, 0.9, 0};
+    struct Case {
+        const char* label;
+        int spotCMM;
+        bool table;
+        int inkLayer; // -1: no ink of that name in the table
+        bool converted;
+    };
+    const Case cases[] = {
+        {"mode 0", 0, true, -1, false},
+        {"mode 1", 1, true, -1, true},
+        {"mode 2 without a table", 2, false, -1, true},
+        {"mode 2, base ink", 2, true, 0, false},
+        {"mode 2, version ink", 2, true, 1, true},
+        // The run takes the document's spot into its table, on the base layer.
+        {"mode 2, spot new to the table", 2, true, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        e.para.spotMap = true;
+        e.para.spotCMM = c.spotCMM;
+        e.para.setProfile(cmyk.c_str(), nullptr, CmmPara::kCMYKImage, false);
+        SColTable inks(4);
+        inks.add(std::make_unique<SColor>("Gold", kColorNormal, 0, nullptr, -1.0));
+        if (c.inkLayer >= 0) {
+            auto ink = std::make_unique<SColor>("Orange", kColorNormal, 0, nullptr, -1.0);
+            ink->setLayer(c.inkLayer);
+            inks.add(std::move(ink));
+        }
+        CosObj attrs = dict(d);
+        CosDictPutKeyString(attrs, "Type", name(d, "XObject"));
+        CosDictPutKeyString(attrs, "Subtype", name(d, "Image"));
+        CosDictPutKeyString(attrs, "Width", integer(d, 1));
+        CosDictPutKeyString(attrs, "Height", integer(d, 1));
+        CosDictPutKeyString(attrs, "BitsPerComponent", integer(d, 8));
+        CosDictPutKeyString(attrs, "ColorSpace",
+                            spotSpace(d, {"Orange"}, {{alternate[0], alternate[1], alternate[2],
+                                                       alternate[3]}}));
+        putResource(e.doc, 0, "XObject", "Im0", stream(d, std::string("\xff", 1), attrs));
+        setContents(e.doc, 0, "q 100 0 0 100 0 0 cm /Im0 Do Q\n");
+        ASSERT_TRUE(e.run(c.table ? &inks : nullptr)) << messages(e.info);
+        CosObj converted = CosDictGetKeyString(
+            CosDictGetKeyString(CosDictGetKeyString(e.doc.page(0), "Resources"), "XObject"),
+            "Im0");
+        EXPECT_EQ(atomText(CosDictGetKeyString(converted, "ColorSpace")), "DeviceCMYK");
+        const std::string data = streamData(converted);
+        ASSERT_EQ(data.size(), 4u);
+        std::vector<double> want(alternate, alternate + 4);
+        if (c.converted)
+            want = cmykThrough(cmyk, fogra(), alternate);
+        ASSERT_EQ(want.size(), 4u);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(static_cast<unsigned char>(data[k]) / 255.0, want[k], 1.0 / 255 + 0.006)
+                << k;
+        const fs::path file = e.dir / "spot-mode.pdf";
+        e.doc.save(file);
+        EXPECT_EQ(checkAll(file), "");
+    }
+}
+
+// A DeviceN of the process colorants and a spot that stays: the spot keeps its plate and the
+// process values go from the CMYK graphics profile into the press as DeviceCMYK colours do.
+TEST(CMMPageSpots, ProcessValuesBesideKeptSpotsConvertInPlace) {
+    const std::string cmyk = cmmtest::gsProfile("ps_cmyk.icc");
+    struct Case {
+        const char* label;
+        std::vector<const char*> colorants;
+        std::vector<double> values;
+        bool cmykProfile;
+        std::vector<double> process; // the process values before conversion, C M Y K
+        double gold;
+    };
+    const Case cases[] = {
+        {"CMYK and Gold", {"Cyan", "Magenta", "Yellow", "Black", "Gold"},
+         {0.2, 0.5, 0.1, 0.3, 0.7}, true, {0.2, 0.5, 0.1, 0.3}, 0.7},
+        {"reordered, no Black", {"Gold", "Yellow", "Cyan", "Magenta"},
+         {0.4, 0.6, 0.3, 0.2}, true, {0.3, 0.2, 0.6, 0}, 0.4},
+        // Without a CMYK source profile the process values stay as the tint transform gives.
+        {"no CMYK profile", {"Cyan", "Magenta", "Yellow", "Black", "Gold"},
+         {0.2, 0.5, 0.1, 0.3, 0.7}, false, {0.2, 0.5, 0.1, 0.3}, 0.7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        if (c.cmykProfile)
+            e.para.setProfile(cmyk.c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+        std::vector<std::array<double, 4>> looks;
+        for (const char* n : c.colorants) {
+            const std::string s(n);
+            looks.push_back({s == "Cyan" ? 1.0 : 0.0, s == "Magenta" ? 1.0 : 0.0,
+                             s == "Yellow" ? 1.0 : 0.0, s == "Black" ? 1.0 : s == "Gold" ? 0.2 : 0.0});
+        }
+        putResource(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, c.colorants, looks));
+        std::string ops = "/CS0 cs ";
+        for (double v : c.values)
+            ops += std::to_string(v) + " ";
+        setContents(e.doc, 0, ops + "scn 36 36 144 144 re f\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        const std::string out = e.content();
+        ASSERT_NE(out.find("/xn1 cs "), std::string::npos) << out << messages(e.info);
+        EXPECT_EQ(colorantNames(pageSpace(e.doc, "xn1")),
+                  (std::vector<std::string>{"Cyan", "Magenta", "Yellow", "Black", "Gold"}));
+        const auto fills = colours(out, "scn");
+        ASSERT_EQ(fills.size(), 1u) << out;
+        ASSERT_EQ(fills[0].size(), 5u);
+        std::vector<double> want = c.process;
+        if (c.cmykProfile)
+            want = cmykThrough(cmyk, fogra(), c.process.data());
+        ASSERT_EQ(want.size(), 4u);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(fills[0][k], want[k], 1.0 / 255 + 0.001) << k;
+        EXPECT_NEAR(fills[0][4], c.gold, 0.001);
+        const fs::path file = e.dir / "in-place.pdf";
+        e.doc.save(file);
+        ASSERT_EQ(checkAll(file), "");
+        // Gold is a plate of its own with its tint; the process plates hold the converted values.
+        const auto p = cmmtest::platesAt(file, e.dir.path(), {{54, 342}});
+        ASSERT_EQ(p.count("Gold"), 1u);
+        EXPECT_NEAR(p.at("Gold")[0], c.gold, 2.5 / 255);
+        ASSERT_EQ(p.count("Magenta"), 1u);
+        EXPECT_NEAR(p.at("Magenta")[0], fills[0][1], 2.5 / 255);
+    }
+}
