@@ -195,6 +195,9 @@ private:
                           bool inkOption, bool separated);
     bool writeTrapInks(int32_t first, int32_t last, SColTable* inks);
     void describeSpotAlternate(PDFCSpace& space);
+    // A named space (or an uncoloured pattern's underlying space) that the set's ignore options
+    // read as a device space becomes that device space in every resource dictionary holding it.
+    void replaceIgnoredSpace(PDFCSpace& space);
     // Beside each named DeviceN with None colorants, the space of its real colorants.
     void addCompanionSpaces(PDFCSpaceSet& set);
     // The plate page of a spot that does not say what it is gets the ink's Separation as its

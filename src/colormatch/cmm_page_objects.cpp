@@ -248,9 +248,11 @@ bool CMMPage::colorSpaces(int32_t first, int32_t last, SColTable* inks, bool ink
             completeAlternates(set);
             for (int i = 0; i < set.count() && ok; ++i) {
                 PDFCSpace* space = set.space(i);
-                if (space->kind() != PDFCSpace::kIndexed || space->parents().empty())
+                // Spaces known only under an image's or shading's "ColorSpace" are theirs.
+                if (space->parents().empty() || space->name() == atom("ColorSpace"))
                     continue;
-                if (space->name() == atom("ColorSpace"))
+                replaceIgnoredSpace(*space);
+                if (space->kind() != PDFCSpace::kIndexed)
                     continue;
                 readDefaultColorSpaces(pdfPageResources(cos_, page.obj()));
                 bool changed = false;
@@ -272,6 +274,34 @@ bool CMMPage::colorSpaces(int32_t first, int32_t last, SColTable* inks, bool ink
         addError(kInfoError, 3, "CMMPage::colorSpaces");
     }
     return false;
+}
+
+void CMMPage::replaceIgnoredSpace(PDFCSpace& space) {
+    if (space.isDevice() || space.kind() == PDFCSpace::kUnset)
+        return;
+    // A default space must stay a calibrated or ICC-based space; content conversion reads
+    // around it under the ignore options.
+    const char* key = ASAtomGetString(space.name());
+    if (key && (!std::strcmp(key, "DefaultCMYK") || !std::strcmp(key, "DefaultRGB") ||
+                !std::strcmp(key, "DefaultGray")))
+        return;
+    PDFCSpace copy(space);
+    CosObj replacement = CosNewNull();
+    if (space.kind() == PDFCSpace::kPattern) {
+        // An uncoloured pattern's space: its underlying space.
+        PDFCSpace base;
+        if (CosObjGetType(space.object()) != CosArray || CosArrayLength(space.object()) < 2 ||
+            !space.getAlternate(base) || !replaceByDeviceSpace(base))
+            return;
+        replacement = arrayWith(cos_, space.object(), 1, base.object());
+    } else if (replaceByDeviceSpace(copy)) {
+        replacement = copy.object();
+    } else {
+        return;
+    }
+    space.replaceInParents(replacement);
+    space.read(space.name(), replacement);
+    ++colorSpaceCount_;
 }
 
 bool CMMPage::convertIndexed(PDFCSpace& space, int intent, bool image, bool* changed) {

@@ -891,3 +891,113 @@ TEST(CMMPageSpots, ProcessValuesBesideKeptSpotsConvertInPlace) {
         EXPECT_NEAR(p.at("Magenta")[0], fills[0][1], 2.5 / 255);
     }
 }
+
+namespace {
+
+CosObj iccProfileSpace(CosDoc d, const std::string& file, int n) {
+    CosObj attrs = dict(d);
+    CosDictPutKeyString(attrs, "N", integer(d, n));
+    CosObj icc = CosNewArray(d, false, 2);
+    CosArrayPut(icc, 0, name(d, "ICCBased"));
+    CosArrayPut(icc, 1, stream(d, fptest::readFile(file), attrs));
+    return icc;
+}
+
+CosObj twoElements(CosDoc d, const char* family, CosObj second) {
+    CosObj a = CosNewArray(d, false, 2);
+    CosArrayPut(a, 0, name(d, family));
+    CosArrayPut(a, 1, second);
+    return a;
+}
+
+// An uncoloured tiling pattern (its colour comes with scn).
+CosObj uncolouredPattern(CosDoc d) {
+    CosObj attrs = dict(d);
+    CosDictPutKeyString(attrs, "Type", name(d, "Pattern"));
+    CosDictPutKeyString(attrs, "PatternType", integer(d, 1));
+    CosDictPutKeyString(attrs, "PaintType", integer(d, 2));
+    CosDictPutKeyString(attrs, "TilingType", integer(d, 1));
+    CosDictPutKeyString(attrs, "BBox", numbers(d, {0, 0, 10, 10}));
+    CosDictPutKeyString(attrs, "XStep", integer(d, 10));
+    CosDictPutKeyString(attrs, "YStep", integer(d, 10));
+    CosDictPutKeyString(attrs, "Resources", dict(d));
+    return stream(d, "0 0 5 5 re f\n", attrs);
+}
+
+} // namespace
+
+// Under the ignore options the named ICC-based spaces of the pages (an uncoloured pattern's
+// underlying space and a spot's alternate too) become device spaces in every resource
+// dictionary that holds them, so that their colours go through the set's own profiles.
+TEST(CMMPageColorSpaces, IgnoredProfilesBecomeDeviceSpacesInEveryParent) {
+    const char* adobe = "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc";
+    const std::string gray = cmmtest::gsProfile("default_gray.icc");
+    for (const bool ignore : {false, true}) {
+        SCOPED_TRACE(ignore ? "ignored" : "embedded profiles");
+        Engine e;
+        CosDoc d = e.doc.cos();
+        e.para.ignoreRGB = ignore;
+        e.para.ignoreGray = ignore;
+        e.para.spotMap = true;
+        e.para.spotNames = {"Gold"};
+        CosObj rgb = iccProfileSpace(d, adobe, 3);
+        CosObj gold = CosNewArray(d, false, 4);
+        CosArrayPut(gold, 0, name(d, "Separation"));
+        CosArrayPut(gold, 1, name(d, "Gold"));
+        CosArrayPut(gold, 2, iccProfileSpace(d, gray, 1));
+        CosArrayPut(gold, 3, exponentialFunction(d, {1}, {0.3}));
+        putResource(e.doc, 0, "ColorSpace", "CS0", rgb);
+        putResource(e.doc, 0, "ColorSpace", "CS1", gold);
+        putResource(e.doc, 0, "ColorSpace", "P0", twoElements(d, "Pattern", rgb));
+        putResource(e.doc, 0, "Pattern", "Pat0", uncolouredPattern(d));
+        // A form holds the same RGB space under its own resources.
+        CosObj formRes = dict(d);
+        CosObj formSpaces = dict(d);
+        CosDictPutKeyString(formSpaces, "CS0", rgb);
+        CosDictPutKeyString(formRes, "ColorSpace", formSpaces);
+        CosObj formAttrs = dict(d);
+        CosDictPutKeyString(formAttrs, "Type", name(d, "XObject"));
+        CosDictPutKeyString(formAttrs, "Subtype", name(d, "Form"));
+        CosDictPutKeyString(formAttrs, "BBox", numbers(d, {0, 0, 600, 800}));
+        CosDictPutKeyString(formAttrs, "Resources", formRes);
+        CosObj form = stream(d, "/CS0 cs 0.9 0.2 0.6 scn 0 300 50 50 re f\n", formAttrs);
+        putResource(e.doc, 0, "XObject", "Fm0", form);
+        setContents(e.doc, 0,
+                    "/CS0 cs 0.3 0.8 0.1 scn 0 0 50 50 re f\n/CS1 cs 0.5 scn 100 0 50 50 re f\n"
+                    "/P0 cs 0.3 0.8 0.1 /Pat0 scn 200 0 50 50 re f\n/Fm0 Do\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        const std::string out = e.content();
+        const auto fills = colours(out, "k");
+        ASSERT_EQ(fills.size(), 1u) << out;
+        const auto want = cmmtest::transicc(ignore ? kSRGB : adobe, fogra(), 1, {0.3, 0.8, 0.1});
+        ASSERT_EQ(want.size(), 4u);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(fills[0][k], want[k], 1.0 / 255 + 0.001) << k;
+        CosObj convertedForm = CosDictGetKeyString(
+            CosDictGetKeyString(CosDictGetKeyString(e.doc.page(0), "Resources"), "XObject"),
+            "Fm0");
+        const auto formOut = colours(streamData(convertedForm), "k");
+        ASSERT_EQ(formOut.size(), 1u) << streamData(convertedForm);
+        const auto formWant =
+            cmmtest::transicc(ignore ? kSRGB : adobe, fogra(), 1, {0.9, 0.2, 0.6});
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(formOut[0][k], formWant[k], 1.0 / 255 + 0.001) << k;
+        // The pattern's underlying space and the kept spot's alternate.
+        CosObj pattern = pageSpace(e.doc, "P0");
+        ASSERT_EQ(CosObjGetType(pattern), CosArray);
+        CosObj base = CosArrayGet(pattern, 1);
+        CosObj spot = pageSpace(e.doc, "CS1");
+        ASSERT_EQ(CosObjGetType(spot), CosArray) << out;
+        CosObj alternate = CosArrayGet(spot, 2);
+        if (ignore) {
+            EXPECT_EQ(atomText(base), "DeviceRGB");
+            EXPECT_EQ(atomText(alternate), "DeviceGray");
+        } else {
+            EXPECT_EQ(CosObjGetType(base), CosArray);
+            EXPECT_EQ(CosObjGetType(alternate), CosArray);
+        }
+        const fs::path file = e.dir / "ignored.pdf";
+        e.doc.save(file);
+        EXPECT_EQ(checkAll(file), "");
+    }
+}
