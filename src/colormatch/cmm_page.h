@@ -189,6 +189,9 @@ private:
     void noteUsedPlates(uint8_t* plates, PDFCSpace& space, const ASFixed* values);
     CosObj findNamed(StreamRun& run, const char* category, ASAtom name, CosObj* where);
     ASAtom enterColorSpace(StreamRun& run, PDFCSpace& space);
+    // The run's Pattern space (an indirect array, made once) over base: uncoloured patterns
+    // whose colour changed space are painted through it.
+    CosObj patternSpaceOver(PDFCSpace& base);
 
     // The ink table.
     bool mapInkTableSpots(int32_t first, int32_t last, PDFCSpaceSet& set, SColTable* inks,
@@ -275,6 +278,12 @@ private:
     // several pages share is converted once.
     std::vector<std::pair<CosObj, CosObj>> replaced_;
     CosObj replacementOf(CosObj original) const;
+    struct PatternOver {
+        ASInt32 kind;
+        CosObj base;
+        CosObj pattern;
+    };
+    std::vector<PatternOver> patternSpaces_;
     // The partial DeviceN spaces of the run.
     std::vector<std::unique_ptr<PDFCSpace>> composedSpaces_;
     // DeviceN spaces reduced to their painting colorants: source space, dropped colorants.

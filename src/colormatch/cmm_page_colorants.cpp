@@ -393,6 +393,7 @@ bool CMMPage::convertResourceColorSpaces(CosObj resources) {
     if (CosObjGetType(spaces) != CosDict)
         return true;
     std::vector<ASAtom> remove;
+    std::vector<std::pair<ASAtom, CosObj>> replaced;
     int read = 0, counted = 0;
     for (const PDFEntry& e : pdfEntries(spaces)) {
         if (CosObjGetType(e.key) != CosName)
@@ -409,8 +410,35 @@ bool CMMPage::convertResourceColorSpaces(CosObj resources) {
                      (para_->ignoreGray && !std::strcmp(text, "DefaultGray"))))
             continue;
         PDFCSpace space(key, e.value);
-        if (space.kind() == PDFCSpace::kUnset || space.kind() == PDFCSpace::kPattern ||
-            space.kind() == PDFCSpace::kIndexed)
+        if (space.kind() == PDFCSpace::kPattern) {
+            // Uncoloured patterns that the content no longer paints through this space: a
+            // base that converts whole becomes the target.
+            PDFCSpace base;
+            if (!space.getAlternate(base) || base.kind() == PDFCSpace::kUnset ||
+                base.kind() == PDFCSpace::kPattern || base.kind() == PDFCSpace::kIndexed ||
+                base.kind() == target_->kind())
+                continue;
+            bool converts = false;
+            if (base.IsSeparationOrDeviceN()) {
+                ASAtom names[kMax];
+                int classes[kMax];
+                if (!base.isAllNone() && base.getColorants(names) &&
+                    mapColorants(base, names, classes) == 1) {
+                    PDFCSpace alternate;
+                    PDFFunc* raw = nullptr;
+                    base.getTintTransform(names, alternate, &raw);
+                    std::unique_ptr<PDFFunc> function(raw);
+                    converts = evaluates(function.get());
+                }
+            } else {
+                bool throughCMYK = false;
+                converts = findTransform(base, 5, false, true, &throughCMYK, true) >= 0;
+            }
+            if (converts)
+                replaced.push_back({key, patternSpaceOver(*target_)});
+            continue;
+        }
+        if (space.kind() == PDFCSpace::kUnset || space.kind() == PDFCSpace::kIndexed)
             continue;
         // The run's own spaces (target, partial DeviceN, kept separations) stay.
         if (CosObjEqual(target_->object(), e.value) ||
@@ -445,6 +473,8 @@ bool CMMPage::convertResourceColorSpaces(CosObj resources) {
     (void)counted;
     for (ASAtom key : remove)
         CosDictRemove(spaces, key);
+    for (const auto& [key, pattern] : replaced)
+        CosDictPut(spaces, key, pattern);
     if (read > 0 && pdfDictSize(spaces) == 0)
         pdfDictRemove(resources, "ColorSpace");
     return true;

@@ -814,6 +814,20 @@ ASAtom CMMPage::enterColorSpace(StreamRun& run, PDFCSpace& space) {
     return key;
 }
 
+CosObj CMMPage::patternSpaceOver(PDFCSpace& base) {
+    for (const PatternOver& p : patternSpaces_)
+        if (p.kind == base.kind() && (base.isDevice() || CosObjEqual(p.base, base.object())))
+            return p.pattern;
+    CosObj made = CosNewArray(cos_, true, 2);
+    CosArrayPut(made, 0, CosNewName(cos_, false, atom("Pattern")));
+    const char* device = base.kind() == PDFCSpace::kDeviceCMYK  ? "DeviceCMYK"
+                         : base.kind() == PDFCSpace::kDeviceRGB ? "DeviceRGB"
+                                                                : "DeviceGray";
+    CosArrayPut(made, 1, base.isDevice() ? CosNewName(cos_, false, atom(device)) : base.object());
+    patternSpaces_.push_back({base.kind(), base.object(), made});
+    return made;
+}
+
 bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
     PDFGState& state = run.stack.current();
     ConvState& conv = run.extras[0];
@@ -827,6 +841,22 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
     for (int i = 0; i < n; ++i)
         v[i] = fx(src[i]);
     bool change = false;
+
+    // An uncoloured pattern's colour is a colour of its underlying space: the rules and the
+    // conversion apply to that space, and a colour that changed space is painted through a
+    // Pattern space over its new one.
+    PDFCSpace patternSpace;
+    PDFCSpace underlying;
+    bool underPattern = false;
+    if (space.kind() == PDFCSpace::kPattern && n > 0 && space.getAlternate(underlying) &&
+        underlying.components() == n && underlying.kind() != PDFCSpace::kPattern &&
+        underlying.kind() != PDFCSpace::kUnset) {
+        patternSpace.CopyFrom(space);
+        if (!underlying.isDevice())
+            underlying.setName(ASAtomNull);
+        space.CopyFrom(underlying);
+        underPattern = true;
+    }
 
     // 1. A default colour space stands for the device space.
     if (PDFCSpace* def = getDefaultSpace(space))
@@ -1230,9 +1260,21 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
     else
         conv.suppress &= ~sideBit;
 
+    if (underPattern) {
+        const bool same = space.kind() == underlying.kind() &&
+                          (space.isDevice() || CosObjEqual(space.object(), underlying.object()));
+        if (same) {
+            space.CopyFrom(patternSpace);
+        } else {
+            space.read(ASAtomNull, patternSpaceOver(space));
+            change = true;
+        }
+        space.setComponents(n);
+    }
+
     // An unnamed non-device result space gets a resource name.
     ASAtom csName = space.name();
-    if (!space.isDevice() && space.kind() != PDFCSpace::kPattern &&
+    if (!space.isDevice() && (space.kind() != PDFCSpace::kPattern || underPattern) &&
         space.kind() != PDFCSpace::kUnset && (csName == ASAtomNull || csName == 0xFFFF))
         csName = enterColorSpace(run, space);
 
@@ -1424,12 +1466,22 @@ bool CMMPage::decideOverprint(StreamRun& run, bool stroke, bool* blackFlag, bool
     const bool start = stroke ? state.ext.strokeOverprint : state.ext.fillOverprint;
     if (blend || run.trapped)
         return start;
-    PDFCSpace& space = stroke ? state.color.strokeSpace : state.color.fillSpace;
+    PDFCSpace space(stroke ? state.color.strokeSpace : state.color.fillSpace);
     const ASFixed* src = stroke ? state.color.stroke : state.color.fill;
-    const int n = std::min(space.components(), static_cast<int>(PDFCSpace::kMaxComponents));
+    int n = std::min(space.components(), static_cast<int>(PDFCSpace::kMaxComponents));
     double v[PDFCSpace::kMaxComponents] = {};
     for (int i = 0; i < n; ++i)
         v[i] = fx(src[i]);
+    // The colour as the colorant map prints it: the inks it is split into decide.
+    if (!splits_.empty() && space.kind() != PDFCSpace::kPattern &&
+        space.kind() != PDFCSpace::kUnset) {
+        CSSplit* split = findSplit(space, 15, v);
+        if (split && split->finalTarget()) {
+            split->convertValues(v, v);
+            space.CopyFrom(*split->finalTarget());
+            n = std::min(space.components(), static_cast<int>(PDFCSpace::kMaxComponents));
+        }
+    }
     auto zero = [](double x) { return x <= 0.0019; };
     const bool whiteKO = run.whiteKO && !keepGray_;
     const bool blackOvp = para_->blackOvp && typeMatch;
@@ -1566,10 +1618,16 @@ bool CMMPage::matchInkTable(StreamRun& run, bool stroke) {
     PDFGState& state = run.stack.current();
     PDFCSpace& space = stroke ? state.color.strokeSpace : state.color.fillSpace;
     ASFixed* values = stroke ? state.color.stroke : state.color.fill;
-    // Pattern colours keep their patterns.
-    if (space.kind() == PDFCSpace::kPattern || space.kind() == PDFCSpace::kUnset)
+    if (space.kind() == PDFCSpace::kUnset)
         return false;
     const int n = std::min(space.components(), static_cast<int>(PDFCSpace::kMaxComponents));
+    // An uncoloured pattern's colour is matched in its underlying space, and a match paints
+    // the pattern through a Pattern space over the ink.
+    PDFCSpace underlying;
+    const bool pattern = space.kind() == PDFCSpace::kPattern;
+    if (pattern && (n == 0 || !space.getAlternate(underlying) || underlying.components() != n))
+        return false;
+    PDFCSpace& colour = pattern ? underlying : space;
     double v[PDFCSpace::kMaxComponents] = {};
     for (int i = 0; i < n; ++i)
         v[i] = fx(values[i]);
@@ -1578,13 +1636,21 @@ bool CMMPage::matchInkTable(StreamRun& run, bool stroke) {
         SColor* create = ink->getCreateColor();
         PDFCSpace* inkSpace = ink->getColorSpace();
         double tint = 0;
-        if (!create || !inkSpace || !create->matchValue(space, v, &tint, 0.01))
+        if (!create || !inkSpace || !create->matchValue(colour, v, &tint, 0.01))
             continue;
         create->setOutput(kOutputSeparate);
-        space.CopyFrom(*inkSpace);
+        if (pattern) {
+            space.read(ASAtomNull, patternSpaceOver(*inkSpace));
+            space.setComponents(1);
+        } else {
+            space.CopyFrom(*inkSpace);
+        }
         values[0] = toFixed(std::clamp(tint, 0.0, 1.0));
         return true;
     }
+    // A pattern's underlying colour never becomes the registration colour.
+    if (pattern)
+        return false;
     const bool cmyk =
         space.kind() == PDFCSpace::kDeviceCMYK || (space.kind() == PDFCSpace::kICCBased && n == 4);
     if (cmyk && allSeparation_ && v[0] == 1 && v[1] == 1 && v[2] == 1 && v[3] == 1) {

@@ -19,6 +19,7 @@
 
 #include "base/any_info.h"
 #include "color/cmm_para.h"
+#include "color/colorant_map.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "colormatch/cmm_page.h"
@@ -911,7 +912,7 @@ CosObj twoElements(CosDoc d, const char* family, CosObj second) {
 }
 
 // An uncoloured tiling pattern (its colour comes with scn).
-CosObj uncolouredPattern(CosDoc d) {
+CosObj uncolouredPattern(CosDoc d, const char* tile = "0 0 5 5 re f\n") {
     CosObj attrs = dict(d);
     CosDictPutKeyString(attrs, "Type", name(d, "Pattern"));
     CosDictPutKeyString(attrs, "PatternType", integer(d, 1));
@@ -921,7 +922,7 @@ CosObj uncolouredPattern(CosDoc d) {
     CosDictPutKeyString(attrs, "XStep", integer(d, 10));
     CosDictPutKeyString(attrs, "YStep", integer(d, 10));
     CosDictPutKeyString(attrs, "Resources", dict(d));
-    return stream(d, "0 0 5 5 re f\n", attrs);
+    return stream(d, tile, attrs);
 }
 
 } // namespace
@@ -982,22 +983,139 @@ TEST(CMMPageColorSpaces, IgnoredProfilesBecomeDeviceSpacesInEveryParent) {
             cmmtest::transicc(ignore ? kSRGB : adobe, fogra(), 1, {0.9, 0.2, 0.6});
         for (int k = 0; k < 4; ++k)
             EXPECT_NEAR(formOut[0][k], formWant[k], 1.0 / 255 + 0.001) << k;
-        // The pattern's underlying space and the kept spot's alternate.
-        CosObj pattern = pageSpace(e.doc, "P0");
-        ASSERT_EQ(CosObjGetType(pattern), CosArray);
-        CosObj base = CosArrayGet(pattern, 1);
+        // The uncoloured pattern's colour converts through its underlying space's profile.
+        const auto patternFills = colours(out, "/Pat0 scn");
+        ASSERT_EQ(patternFills.size(), 1u) << out;
+        ASSERT_EQ(patternFills[0].size(), 4u) << out;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(patternFills[0][k], want[k], 1.0 / 255 + 0.001) << k;
+        // The kept spot's alternate.
         CosObj spot = pageSpace(e.doc, "CS1");
         ASSERT_EQ(CosObjGetType(spot), CosArray) << out;
         CosObj alternate = CosArrayGet(spot, 2);
-        if (ignore) {
-            EXPECT_EQ(atomText(base), "DeviceRGB");
+        if (ignore)
             EXPECT_EQ(atomText(alternate), "DeviceGray");
-        } else {
-            EXPECT_EQ(CosObjGetType(base), CosArray);
+        else
             EXPECT_EQ(CosObjGetType(alternate), CosArray);
-        }
         const fs::path file = e.dir / "ignored.pdf";
         e.doc.save(file);
         EXPECT_EQ(checkAll(file), "");
+    }
+}
+
+// The colour of an uncoloured pattern is a colour of its underlying space: it converts there
+// and is painted through a Pattern space over the result; a colour that an ink replaces is
+// painted through a Pattern space over the ink; the registration rule leaves it alone.
+TEST(CMMPagePatterns, UncolouredPatternColoursConvertAndTakeInks) {
+    Engine e;
+    CosDoc d = e.doc.cos();
+    e.para.allCreate = true;
+    SColTable inks(4);
+    inks.add(replacingInk("Gold", {0, 0.3, 0.9, 0.1}, {0, 0.5, 1, 0}));
+    putResource(e.doc, 0, "ColorSpace", "P0", twoElements(d, "Pattern", name(d, "DeviceRGB")));
+    putResource(e.doc, 0, "ColorSpace", "P1", twoElements(d, "Pattern", name(d, "DeviceCMYK")));
+    putResource(e.doc, 0, "Pattern", "Pat0", uncolouredPattern(d, "0 0 10 10 re f\n"));
+    setContents(e.doc, 0,
+                "/P0 cs 0.3 0.8 0.1 /Pat0 scn 36 36 72 72 re f\n"
+                "/P1 cs 0 0.5 1 0 /Pat0 scn 144 36 72 72 re f\n"
+                "/P1 cs 0.2 0.5 1 0 /Pat0 scn 252 36 72 72 re f\n"
+                "/P1 cs 1 1 1 1 /Pat0 scn 360 36 72 72 re f\n");
+    ASSERT_TRUE(e.run(&inks)) << messages(e.info);
+    const std::string out = e.content();
+    struct Painted {
+        std::string space;
+        std::vector<double> values;
+    };
+    std::vector<Painted> painted;
+    std::regex re("/([A-Za-z0-9_]+) cs ((?:-?[0-9.]+ +)+)/Pat0 scn");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), re); it != std::sregex_iterator();
+         ++it) {
+        std::istringstream values((*it)[2].str());
+        Painted p{(*it)[1].str(), {}};
+        for (double v; values >> v;)
+            p.values.push_back(v);
+        painted.push_back(p);
+    }
+    ASSERT_EQ(painted.size(), 4u) << out;
+    // RGB converts into the press; the space over it is the run's Pattern space over CMYK.
+    CosObj first = pageSpace(e.doc, painted[0].space.c_str());
+    ASSERT_EQ(CosObjGetType(first), CosArray) << out;
+    EXPECT_EQ(atomText(CosArrayGet(first, 1)), "DeviceCMYK");
+    const auto want = cmmtest::transicc(kSRGB, fogra(), 1, {0.3, 0.8, 0.1});
+    ASSERT_EQ(painted[0].values.size(), 4u);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(painted[0].values[k], want[k], 1.0 / 255 + 0.001) << k;
+    // The ink replaces the colour it was made for.
+    CosObj second = pageSpace(e.doc, painted[1].space.c_str());
+    ASSERT_EQ(CosObjGetType(second), CosArray) << out;
+    EXPECT_EQ(colorantNames(CosArrayGet(second, 1)), std::vector<std::string>{"Gold"});
+    EXPECT_EQ(painted[1].values, std::vector<double>{1});
+    // Other CMYK colours and the four-times-100 % colour stay as they are.
+    EXPECT_EQ(painted[2].space, "P1");
+    EXPECT_EQ(painted[2].values, (std::vector<double>{0.2, 0.5, 1, 0}));
+    EXPECT_EQ(painted[3].space, "P1");
+    EXPECT_EQ(painted[3].values, (std::vector<double>{1, 1, 1, 1}));
+    // Nothing paints through RGB any more: the unused pattern space is over the target too.
+    EXPECT_EQ(atomText(CosArrayGet(pageSpace(e.doc, "P0"), 1)), "DeviceCMYK");
+
+    const fs::path file = e.dir / "patterns.pdf";
+    e.doc.save(file);
+    ASSERT_EQ(checkAll(file), "");
+    const auto p = cmmtest::platesAt(file, e.dir.path(), {{36, 360}, {90, 360}, {144, 360}});
+    ASSERT_EQ(p.count("Gold"), 1u);
+    EXPECT_NEAR(p.at("Gold")[0], 0, 2.5 / 255);
+    EXPECT_NEAR(p.at("Gold")[1], 1, 2.5 / 255);
+    EXPECT_NEAR(p.at("Gold")[2], 0, 2.5 / 255);
+    const char* process[4] = {"Cyan", "Magenta", "Yellow", "Black"};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(process[k]);
+        ASSERT_EQ(p.count(process[k]), 1u);
+        EXPECT_NEAR(p.at(process[k])[0], want[k], 2.5 / 255);
+        EXPECT_NEAR(p.at(process[k])[1], 0, 2.5 / 255);
+        EXPECT_NEAR(p.at(process[k])[2], painted[2].values[k], 2.5 / 255);
+    }
+}
+
+// Where the colorant map prints a process colour as another ink, that ink decides the
+// overprint: the knockout setting of the process ink it replaces no longer applies.
+TEST(CMMPageOverprint, SplitColoursAreDecidedByTheInksTheyPrintAs) {
+    for (const bool mapped : {false, true}) {
+        SCOPED_TRACE(mapped ? "Cyan printed as Teal" : "no colorant map");
+        Engine e;
+        CosDoc d = e.doc.cos();
+        if (mapped) {
+            ColorantMap map(4);
+            const double teal[4] = {0.8, 0, 0.3, 0};
+            map.add(ColorantMapEntry(SColor("Cyan", 0, 0, nullptr, -1),
+                                     SColor("Teal", 0, 4, teal, -1), 1, nullptr, 0));
+            e.para.colorantMap = map;
+        }
+        SColTable inks(4);
+        auto cyan = std::make_unique<SColor>("Cyan", kColorNormal, 0, nullptr, -1.0);
+        cyan->setOverprint(1);
+        inks.add(std::move(cyan));
+        CosObj gs = dict(d);
+        CosDictPutKeyString(gs, "op", CosNewBoolean(d, false, true));
+        CosDictPutKeyString(gs, "OP", CosNewBoolean(d, false, true));
+        putResource(e.doc, 0, "ExtGState", "GS0", gs);
+        // A spot below (it keeps its plate), the cyan colour over it.
+        putResource(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
+        setContents(e.doc, 0,
+                    "/CS0 cs 1 scn 36 36 144 144 re f\n/GS0 gs 0.5 0 0 0 k 72 72 72 72 re f\n");
+        ASSERT_TRUE(e.run(&inks)) << messages(e.info);
+        const std::vector<bool> ops = paintedOverprints(e.doc);
+        ASSERT_EQ(ops.size(), 2u) << e.content();
+        EXPECT_EQ(ops[1], mapped) << e.content();
+        const fs::path file = e.dir / "split-overprint.pdf";
+        e.doc.save(file);
+        ASSERT_EQ(checkAll(file), "");
+        // Where the two overlap, the spot below stays only when the top one overprints.
+        const auto p = cmmtest::platesAt(file, e.dir.path(), {{54, 342}});
+        ASSERT_EQ(p.count("Gold"), 1u);
+        EXPECT_NEAR(p.at("Gold")[0], mapped ? 1.0 : 0.0, 2.5 / 255);
+        if (mapped) {
+            ASSERT_EQ(p.count("Teal"), 1u);
+            EXPECT_NEAR(p.at("Teal")[0], 0.5, 2.5 / 255);
+        }
     }
 }
