@@ -54,43 +54,8 @@ std::string sevenColour() {
 // lcms2's separation of a Lab value (D50) into a profile's device values 0..1, relative
 // colorimetric.
 std::vector<double> labThrough(const std::string& profile, const double lab[3]) {
-    std::ostringstream cmd;
-    cmd << "printf '" << lab[0] << " " << lab[1] << " " << lab[2] << "\\n' | transicc -i '*Lab' -o "
-        << profile << " -t 1 -n 2>/dev/null";
-    FILE* p = popen(cmd.str().c_str(), "r");
-    std::string last;
-    char line[512];
-    while (p && fgets(line, sizeof line, p))
-        last = line;
-    if (p)
-        pclose(p);
-    std::istringstream s(last);
-    std::vector<double> out;
-    double v;
-    while (s >> v)
-        out.push_back(v / 100);
-    return out;
-}
-
-// lcms2's conversion of a CMYK colour (0..1) from one profile into another's device values,
-// relative colorimetric.
-std::vector<double> cmykThrough(const std::string& from, const std::string& to,
-                                const double cmyk[4]) {
-    std::ostringstream cmd;
-    cmd << "printf '" << cmyk[0] * 100 << " " << cmyk[1] * 100 << " " << cmyk[2] * 100 << " "
-        << cmyk[3] * 100 << "\\n' | transicc -i " << from << " -o " << to << " -t 1 -n 2>/dev/null";
-    FILE* p = popen(cmd.str().c_str(), "r");
-    std::string last;
-    char line[512];
-    while (p && fgets(line, sizeof line, p))
-        last = line;
-    if (p)
-        pclose(p);
-    std::istringstream s(last);
-    std::vector<double> out;
-    for (double v; s >> v;)
-        out.push_back(v / 100);
-    return out;
+    return cmmtest::transiccAs("*Lab", cmmtest::IccForm::Lab, profile, cmmtest::IccForm::Percent, 1,
+                               {lab[0], lab[1], lab[2]});
 }
 
 void putResource(TestDoc& doc, int page, const char* category, const char* key, CosObj obj) {
@@ -616,7 +581,8 @@ TEST(CMMPageInkTable, MultiChannelInksRedefineTheRangesCopyOnly) {
     ASSERT_EQ(fills.size(), 1u) << out;
     ASSERT_EQ(fills[0].size(), 7u) << out;
     // lcms2: the ink's CMYK mix from the press's CMYK profile into the seven-colour press.
-    const std::vector<double> want = cmykThrough(fogra(), press, mix);
+    const std::vector<double> want =
+        cmmtest::transicc(fogra(), press, 1, {mix[0], mix[1], mix[2], mix[3]}, true);
     ASSERT_EQ(want.size(), 7u);
     for (int k = 0; k < 7; ++k)
         EXPECT_NEAR(fills[0][k], want[k], 1.0 / 255 + 0.0006) << k;
@@ -803,21 +769,20 @@ TEST(CMMPageSpotModes, SpotModeDecidesCMYKConversionOfSpotImages) {
         CosDictPutKeyString(attrs, "Width", integer(d, 1));
         CosDictPutKeyString(attrs, "Height", integer(d, 1));
         CosDictPutKeyString(attrs, "BitsPerComponent", integer(d, 8));
-        CosDictPutKeyString(attrs, "ColorSpace",
-                            spotSpace(d, {"Orange"}, {{alternate[0], alternate[1], alternate[2],
-                                                       alternate[3]}}));
+        CosDictPutKeyString(
+            attrs, "ColorSpace",
+            spotSpace(d, {"Orange"}, {{alternate[0], alternate[1], alternate[2], alternate[3]}}));
         putResource(e.doc, 0, "XObject", "Im0", stream(d, std::string("\xff", 1), attrs));
         setContents(e.doc, 0, "q 100 0 0 100 0 0 cm /Im0 Do Q\n");
         ASSERT_TRUE(e.run(c.table ? &inks : nullptr)) << messages(e.info);
         CosObj converted = CosDictGetKeyString(
-            CosDictGetKeyString(CosDictGetKeyString(e.doc.page(0), "Resources"), "XObject"),
-            "Im0");
+            CosDictGetKeyString(CosDictGetKeyString(e.doc.page(0), "Resources"), "XObject"), "Im0");
         EXPECT_EQ(atomText(CosDictGetKeyString(converted, "ColorSpace")), "DeviceCMYK");
         const std::string data = streamData(converted);
         ASSERT_EQ(data.size(), 4u);
         std::vector<double> want(alternate, alternate + 4);
         if (c.converted)
-            want = cmykThrough(cmyk, fogra(), alternate);
+            want = cmmtest::transicc(cmyk, fogra(), 1, want, true);
         ASSERT_EQ(want.size(), 4u);
         for (int k = 0; k < 4; ++k)
             EXPECT_NEAR(static_cast<unsigned char>(data[k]) / 255.0, want[k], 1.0 / 255 + 0.006)
@@ -841,13 +806,25 @@ TEST(CMMPageSpots, ProcessValuesBesideKeptSpotsConvertInPlace) {
         double gold;
     };
     const Case cases[] = {
-        {"CMYK and Gold", {"Cyan", "Magenta", "Yellow", "Black", "Gold"},
-         {0.2, 0.5, 0.1, 0.3, 0.7}, true, {0.2, 0.5, 0.1, 0.3}, 0.7},
-        {"reordered, no Black", {"Gold", "Yellow", "Cyan", "Magenta"},
-         {0.4, 0.6, 0.3, 0.2}, true, {0.3, 0.2, 0.6, 0}, 0.4},
+        {"CMYK and Gold",
+         {"Cyan", "Magenta", "Yellow", "Black", "Gold"},
+         {0.2, 0.5, 0.1, 0.3, 0.7},
+         true,
+         {0.2, 0.5, 0.1, 0.3},
+         0.7},
+        {"reordered, no Black",
+         {"Gold", "Yellow", "Cyan", "Magenta"},
+         {0.4, 0.6, 0.3, 0.2},
+         true,
+         {0.3, 0.2, 0.6, 0},
+         0.4},
         // Without a CMYK source profile the process values stay as the tint transform gives.
-        {"no CMYK profile", {"Cyan", "Magenta", "Yellow", "Black", "Gold"},
-         {0.2, 0.5, 0.1, 0.3, 0.7}, false, {0.2, 0.5, 0.1, 0.3}, 0.7},
+        {"no CMYK profile",
+         {"Cyan", "Magenta", "Yellow", "Black", "Gold"},
+         {0.2, 0.5, 0.1, 0.3, 0.7},
+         false,
+         {0.2, 0.5, 0.1, 0.3},
+         0.7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -859,7 +836,10 @@ TEST(CMMPageSpots, ProcessValuesBesideKeptSpotsConvertInPlace) {
         for (const char* n : c.colorants) {
             const std::string s(n);
             looks.push_back({s == "Cyan" ? 1.0 : 0.0, s == "Magenta" ? 1.0 : 0.0,
-                             s == "Yellow" ? 1.0 : 0.0, s == "Black" ? 1.0 : s == "Gold" ? 0.2 : 0.0});
+                             s == "Yellow" ? 1.0 : 0.0,
+                             s == "Black"  ? 1.0
+                             : s == "Gold" ? 0.2
+                                           : 0.0});
         }
         putResource(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, c.colorants, looks));
         std::string ops = "/CS0 cs ";
@@ -876,7 +856,7 @@ TEST(CMMPageSpots, ProcessValuesBesideKeptSpotsConvertInPlace) {
         ASSERT_EQ(fills[0].size(), 5u);
         std::vector<double> want = c.process;
         if (c.cmykProfile)
-            want = cmykThrough(cmyk, fogra(), c.process.data());
+            want = cmmtest::transicc(cmyk, fogra(), 1, c.process, true);
         ASSERT_EQ(want.size(), 4u);
         for (int k = 0; k < 4; ++k)
             EXPECT_NEAR(fills[0][k], want[k], 1.0 / 255 + 0.001) << k;
@@ -975,8 +955,7 @@ TEST(CMMPageColorSpaces, IgnoredProfilesBecomeDeviceSpacesInEveryParent) {
         for (int k = 0; k < 4; ++k)
             EXPECT_NEAR(fills[0][k], want[k], 1.0 / 255 + 0.001) << k;
         CosObj convertedForm = CosDictGetKeyString(
-            CosDictGetKeyString(CosDictGetKeyString(e.doc.page(0), "Resources"), "XObject"),
-            "Fm0");
+            CosDictGetKeyString(CosDictGetKeyString(e.doc.page(0), "Resources"), "XObject"), "Fm0");
         const auto formOut = colours(streamData(convertedForm), "k");
         ASSERT_EQ(formOut.size(), 1u) << streamData(convertedForm);
         const auto formWant =

@@ -41,32 +41,7 @@ std::string fogra() {
     return (fptest::binaryDir() / "resources/profiles/FOGRA39_coated.icc").string();
 }
 
-// lcms2's own answer: device values 0..1 in, 0..1 out.
-std::vector<double> transicc(const std::string& in, const std::string& out, int intent,
-                             const std::vector<double>& values, bool cmykIn = false) {
-    // Our intents 0..3 are absolute, relative, perceptual, saturation; lcms2 counts perceptual,
-    // relative, saturation, absolute.
-    static const int kLcmsIntent[4] = {3, 1, 0, 2};
-    intent = kLcmsIntent[intent & 3];
-    std::ostringstream cmd;
-    cmd << "printf '";
-    for (double v : values)
-        cmd << (cmykIn ? v * 100 : v * 255) << " ";
-    cmd << "\\n' | transicc -i " << in << " -o " << out << " -t " << intent << " -n 2>/dev/null";
-    FILE* p = popen(cmd.str().c_str(), "r");
-    std::vector<double> result;
-    char line[512];
-    std::string last;
-    while (p && fgets(line, sizeof line, p))
-        last = line;
-    if (p)
-        pclose(p);
-    std::istringstream s(last);
-    double v;
-    while (s >> v)
-        result.push_back(v / 100);
-    return result;
-}
+using cmmtest::transicc;
 
 struct Engine {
     explicit Engine(int pages = 1)

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <locale>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -33,17 +34,27 @@ inline std::string fogra() {
 
 inline std::string gsProfile(const char* file) { return std::string(kGsIcc) + file; }
 
-// lcms2's own answer: device values 0..1 in (CMYK in percent on the command line), 0..1 out.
-// Our intents 0..3 are absolute, relative, perceptual, saturation.
-inline std::vector<double> transicc(const std::string& in, const std::string& out, int intent,
-                                    const std::vector<double>& values, bool cmykIn = false,
-                                    bool bpc = false) {
+// How transicc reads and writes the numbers of a space: RGB and gray device values as
+// 0..255, CMYK and n-colour values in percent, Lab (D50) as it stands. Values given to and
+// taken from transiccAs are 0..1 for the device forms.
+enum class IccForm { Bytes, Percent, Lab };
+
+// lcms2's own answer through its transicc. A profile may be "*Lab". Our intents 0..3 are
+// absolute, relative, perceptual, saturation (lcms2 counts perceptual, relative, saturation,
+// absolute). Empty when transicc gave no line of numbers.
+inline std::vector<double> transiccAs(const std::string& in, IccForm inForm, const std::string& out,
+                                      IccForm outForm, int intent,
+                                      const std::vector<double>& values, bool bpc = false) {
     static const int kLcmsIntent[4] = {3, 1, 0, 2};
+    auto scale = [](IccForm form) {
+        return form == IccForm::Bytes ? 255.0 : form == IccForm::Percent ? 100.0 : 1.0;
+    };
     std::ostringstream cmd;
+    cmd.imbue(std::locale::classic());
     cmd << "printf '";
     for (double v : values)
-        cmd << (cmykIn ? v * 100 : v * 255) << " ";
-    cmd << "\\n' | transicc -i " << in << " -o " << out << " -t " << kLcmsIntent[intent & 3]
+        cmd << v * scale(inForm) << " ";
+    cmd << "\\n' | transicc -i '" << in << "' -o '" << out << "' -t " << kLcmsIntent[intent & 3]
         << (bpc ? " -b" : "") << " -n 2>/dev/null";
     FILE* p = popen(cmd.str().c_str(), "r");
     std::vector<double> result;
@@ -54,10 +65,19 @@ inline std::vector<double> transicc(const std::string& in, const std::string& ou
     if (p)
         pclose(p);
     std::istringstream s(last);
+    s.imbue(std::locale::classic());
     double v;
     while (s >> v)
-        result.push_back(v / 100);
+        result.push_back(v / scale(outForm));
     return result;
+}
+
+// Device values 0..1 in (CMYK with cmykIn), CMYK or n-colour values 0..1 out.
+inline std::vector<double> transicc(const std::string& in, const std::string& out, int intent,
+                                    const std::vector<double>& values, bool cmykIn = false,
+                                    bool bpc = false) {
+    return transiccAs(in, cmykIn ? IccForm::Percent : IccForm::Bytes, out, IccForm::Percent, intent,
+                      values, bpc);
 }
 
 struct Engine {
