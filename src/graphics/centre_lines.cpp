@@ -1,8 +1,10 @@
 #include "graphics/centre_lines.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 #include "graphics/run_list_morphology.h"
 #include "graphics/scanline_list.h"
@@ -102,25 +104,123 @@ int32_t thinPass(const std::vector<int32_t>& list, ThinPass pass, std::vector<in
     return takeList(buffer, out);
 }
 
-int32_t thinRunList(std::vector<int32_t>& list, int32_t passLimit, int32_t& passes) {
-    passes = 0;
-    std::vector<int32_t> current = list, next;
-    while (passes < passLimit) {
-        bool eastSame = true, westSame = true, sideSame = true;
-        int32_t rc = thinPass(current, ThinPass::EastEnds, next, eastSame);
-        if (rc == 0)
-            rc = thinPass(next, ThinPass::NextSide, current, sideSame);
-        if (rc == 0)
-            rc = thinPass(current, ThinPass::PreviousSide, next, sideSame);
-        if (rc == 0)
-            rc = thinPass(next, ThinPass::WestEnds, current, westSame);
+namespace {
+
+// One sub-pass over the rows whose neighbourhood changed since it last read them (stale),
+// with the rows it changes handed back in `changes`.
+int32_t thinStaleRows(const std::vector<std::vector<int32_t>>& rows, ThinPass pass,
+                      std::vector<uint8_t>& stale, RunBuffer& buffer,
+                      std::vector<std::pair<size_t, std::vector<int32_t>>>& changes,
+                      bool& unchanged) {
+    unchanged = true;
+    changes.clear();
+    const size_t count = rows.size();
+    for (size_t k = 0; k < count; ++k) {
+        if (!stale[k])
+            continue;
+        stale[k] = 0;
+        const int32_t* previous = k > 0 ? rows[k - 1].data() : nullptr;
+        const int32_t* next = k + 1 < count ? rows[k + 1].data() : nullptr;
+        buffer.write = buffer.lineStart = 0;
+        bool same = true;
+        int32_t rc = 0;
+        switch (pass) {
+        case ThinPass::WestEnds:
+            rc = thinWestEnds(previous, rows[k].data(), next, buffer, same);
+            break;
+        case ThinPass::EastEnds:
+            rc = thinEastEnds(previous, rows[k].data(), next, buffer, same);
+            break;
+        case ThinPass::NextSide:
+            rc = thinNextSide(previous, rows[k].data(), next, buffer);
+            break;
+        case ThinPass::PreviousSide:
+            rc = thinPreviousSide(previous, rows[k].data(), next, buffer);
+            break;
+        }
         if (rc)
             return rc;
+        unchanged = unchanged && same;
+        const std::vector<int32_t>& row = rows[k];
+        if (buffer.write == row.size() &&
+            std::equal(row.begin(), row.end(), buffer.values.begin()))
+            continue;
+        try {
+            changes.emplace_back(k, std::vector<int32_t>(buffer.values.begin(),
+                                                         buffer.values.begin() +
+                                                             std::ptrdiff_t(buffer.write)));
+        } catch (const std::bad_alloc&) {
+            return kRunOutOfMemory;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+// A sub-pass's scanline depends on nothing but the scanline and its two neighbours. So a
+// scanline that the sub-pass left as it was, and whose neighbourhood has not changed since,
+// would come out the same again: only the scanlines next to a change are read in the later
+// sub-passes, each keeping its own stale marks. The result is that of whole-list passes.
+int32_t thinRunList(std::vector<int32_t>& list, int32_t passLimit, int32_t& passes) {
+    passes = 0;
+    if (passLimit <= 0)
+        return 0;
+    std::vector<const int32_t*> lines;
+    if (int32_t rc = scanlinesOf(list, lines))
+        return rc;
+    constexpr ThinPass kOrder[4] = {ThinPass::EastEnds, ThinPass::NextSide,
+                                    ThinPass::PreviousSide, ThinPass::WestEnds};
+    std::vector<std::vector<int32_t>> rows;
+    std::array<std::vector<uint8_t>, 4> stale;
+    std::vector<std::pair<size_t, std::vector<int32_t>>> changes;
+    try {
+        rows.resize(lines.size());
+        for (size_t k = 0; k < lines.size(); ++k) {
+            const int32_t* p = lines[k];
+            while (*p != kRunSeparator && *p != kRunListEnd)
+                ++p;
+            rows[k].assign(lines[k], p);
+            rows[k].push_back(kRunSeparator);
+        }
+        for (auto& marks : stale)
+            marks.assign(rows.size(), 1);
+    } catch (const std::bad_alloc&) {
+        return kRunOutOfMemory;
+    }
+    RunBuffer buffer;
+    while (passes < passLimit) {
+        bool endsSame = true;
+        for (int s = 0; s < 4; ++s) {
+            bool same = true;
+            if (int32_t rc = thinStaleRows(rows, kOrder[s], stale[size_t(s)], buffer, changes, same))
+                return rc;
+            if (kOrder[s] == ThinPass::EastEnds || kOrder[s] == ThinPass::WestEnds)
+                endsSame = endsSame && same;
+            for (auto& [k, row] : changes) {
+                rows[k].swap(row);
+                for (auto& marks : stale)
+                    for (size_t j = k > 0 ? k - 1 : 0; j <= k + 1 && j < rows.size(); ++j)
+                        marks[j] = 1;
+            }
+        }
         ++passes;
-        if (eastSame && westSame)
+        if (endsSame)
             break;
     }
-    list.swap(current);
+    size_t total = 1;
+    for (const std::vector<int32_t>& row : rows)
+        total += row.size();
+    std::vector<int32_t> out;
+    try {
+        out.reserve(total);
+        for (const std::vector<int32_t>& row : rows)
+            out.insert(out.end(), row.begin(), row.end());
+        out.push_back(kRunListEnd);
+    } catch (const std::bad_alloc&) {
+        return kRunOutOfMemory;
+    }
+    list.swap(out);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <sstream>
@@ -77,6 +78,107 @@ TEST(CentreLines, BarsThinToALineAndStayThere) {
     std::vector<int32_t> empty = listOf(Bits(3, std::vector<uint8_t>(5, 0)));
     ASSERT_EQ(thinRunList(empty, 1000, passes), 0);
     EXPECT_EQ(text(empty), "");
+}
+
+namespace {
+
+// Thinning by whole-list sub-passes, every scanline read in every pass: what the thinning
+// that revisits only the scanlines next to a change must give, list and passes.
+int32_t thinWholeLists(std::vector<int32_t>& list, int32_t passLimit, int32_t& passes) {
+    passes = 0;
+    std::vector<int32_t> current = list, next;
+    while (passes < passLimit) {
+        bool eastSame = true, westSame = true, sideSame = true;
+        int32_t rc = thinPass(current, ThinPass::EastEnds, next, eastSame);
+        if (rc == 0)
+            rc = thinPass(next, ThinPass::NextSide, current, sideSame);
+        if (rc == 0)
+            rc = thinPass(current, ThinPass::PreviousSide, next, sideSame);
+        if (rc == 0)
+            rc = thinPass(next, ThinPass::WestEnds, current, westSame);
+        if (rc)
+            return rc;
+        ++passes;
+        if (eastSame && westSame)
+            break;
+    }
+    list.swap(current);
+    return 0;
+}
+
+} // namespace
+
+TEST(CentreLines, ThinningOnlyChangedScanlinesEqualsWholeListPasses) {
+    // Seeded masks of every kind the tracer meets: noise of low to high density, blobs, strokes
+    // of 1 to 9 pixels at any slope, blank rows between, a full block and a blank list; each
+    // thinned with pass limits 1, 2, 3, 5 and to completion. Lists and pass counts equal
+    // those of whole-list passes exactly.
+    std::mt19937 rng(30);
+    const int w = 97, h = 83;
+    int compared = 0, active = 0;
+    for (int m = 0; m < 60; ++m) {
+        Bits bits(h, std::vector<uint8_t>(w, 0));
+        const int kind = m % 5;
+        if (kind == 0) {
+            const unsigned density = 10 + unsigned(m) * 3 % 80;
+            for (auto& row : bits)
+                for (auto& v : row)
+                    v = rng() % 100 < density;
+        } else if (kind == 1 || kind == 2) {
+            for (int k = 0; k < 4 + m % 7; ++k) {
+                const double x0 = rng() % w, y0 = rng() % h, x1 = rng() % w, y1 = rng() % h;
+                const double r = kind == 1 ? 0.5 + rng() % 5 : 2.0 + rng() % 14;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        // Distance to the segment (strokes) or to its start (blobs).
+                        double t = 0;
+                        const double dx = x1 - x0, dy = y1 - y0;
+                        if (kind == 1 && dx * dx + dy * dy > 0)
+                            t = std::clamp(((x - x0) * dx + (y - y0) * dy) / (dx * dx + dy * dy),
+                                           0.0, 1.0);
+                        const double px = x0 + t * dx - x, py = y0 + t * dy - y;
+                        if (px * px + py * py <= r * r)
+                            bits[size_t(y)][size_t(x)] = 1;
+                    }
+            }
+        } else if (kind == 3) {
+            // Rectangles and holes on alternate bands of rows, blank rows between.
+            for (int k = 0; k < 12; ++k) {
+                const int x = int(rng() % (w - 10)), y = int(rng() % (h - 10));
+                const int rw = 1 + int(rng() % 30), rh = 1 + int(rng() % 30);
+                const bool hole = k % 3 == 2;
+                for (int yy = y; yy < std::min(h, y + rh); ++yy)
+                    if (yy % 7 != 0)
+                        for (int xx = x; xx < std::min(w, x + rw); ++xx)
+                            bits[size_t(yy)][size_t(xx)] = hole ? 0 : 1;
+            }
+        } else {
+            const bool full = m % 2 == 0;
+            for (auto& row : bits)
+                std::fill(row.begin(), row.end(), full ? 1 : 0);
+        }
+        const std::vector<int32_t> source = listOf(bits);
+        for (int32_t limit : {1, 2, 3, 5, 1000}) {
+            SCOPED_TRACE("mask " + std::to_string(m) + " limit " + std::to_string(limit));
+            std::vector<int32_t> fast = source, whole = source;
+            int32_t fastPasses = -1, wholePasses = -2;
+            ASSERT_EQ(thinRunList(fast, limit, fastPasses), 0);
+            ASSERT_EQ(thinWholeLists(whole, limit, wholePasses), 0);
+            EXPECT_EQ(fastPasses, wholePasses);
+            EXPECT_EQ(fast, whole);
+            ++compared;
+            active += fastPasses > 2;
+        }
+    }
+    EXPECT_EQ(compared, 300);
+    EXPECT_GT(active, 100); // most masks take several passes
+    // No pass at all leaves the list as it is.
+    std::vector<int32_t> untouched = listOf(Bits(3, std::vector<uint8_t>(5, 1)));
+    const std::vector<int32_t> kept = untouched;
+    int32_t passes = -1;
+    ASSERT_EQ(thinRunList(untouched, 0, passes), 0);
+    EXPECT_EQ(passes, 0);
+    EXPECT_EQ(untouched, kept);
 }
 
 TEST(CentreLines, SkeletonsKeepTheirComponentsInsideTheMask) {
