@@ -567,6 +567,95 @@ void makeClassDocument(const fs::path& file) {
     doc.save(file);
 }
 
+// Page 1: a CMYK photo Ghostscript distilled as DCT at 300 ppi and a 1-bit drawing as CCITT G4
+// at 600 ppi; page 2: an RGB JPEG 2000 image (Pillow) at 300 ppi, added by pikepdf.
+void makeGhostscriptDocument(const fptest::TempDir& dir, const fs::path& file) {
+    const auto made = rasteroracle::runScript(dir, R"(
+import sys, subprocess, numpy as np, pikepdf
+from PIL import Image
+d = sys.argv[1]
+y, x = np.mgrid[0:600, 0:600]
+cmyk = np.stack([x * 255 // 599, y * 255 // 599, (x + y) * 255 // 1198,
+                 ((x // 100 + y // 100) % 2) * 60], axis=-1).astype(np.uint8)
+open(d + '/cmyk.raw', 'wb').write(cmyk.tobytes())
+bits = ((x - 300) ** 2 + (y - 300) ** 2 < 200 ** 2) ^ ((x // 40 + y // 40) % 2 == 0)
+open(d + '/bits.raw', 'wb').write(np.packbits(bits, axis=1).tobytes())
+open(d + '/page.ps', 'w').write('''%!PS
+<< /PageSize [612 792] >> setpagedevice
+gsave 36 500 translate 144 144 scale /DeviceCMYK setcolorspace
+<< /ImageType 1 /Width 600 /Height 600 /BitsPerComponent 8 /Decode [0 1 0 1 0 1 0 1]
+   /ImageMatrix [600 0 0 -600 0 600] /DataSource (''' + d + '''/cmyk.raw) (r) file >> image
+grestore
+gsave 300 500 translate 72 72 scale /DeviceGray setcolorspace
+<< /ImageType 1 /Width 600 /Height 600 /BitsPerComponent 1 /Decode [0 1]
+   /ImageMatrix [600 0 0 -600 0 600] /DataSource (''' + d + '''/bits.raw) (r) file >> image
+grestore
+showpage
+''')
+subprocess.run(['gs', '-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '--permit-file-read=' + d + '/',
+                '-sDEVICE=pdfwrite', '-dAutoFilterColorImages=false',
+                '-dColorImageFilter=/DCTEncode', '-dDownsampleColorImages=false',
+                '-dColorConversionStrategy=/LeaveColorUnchanged',
+                '-dMonoImageFilter=/CCITTFaxEncode', '-dDownsampleMonoImages=false',
+                '-sOutputFile=' + d + '/distilled.pdf', d + '/page.ps'], check=True)
+rgb = np.stack([x * 255 // 599, y * 255 // 599, np.full_like(x, 128)], axis=-1).astype(np.uint8)
+Image.fromarray(rgb).save(d + '/photo.jp2', quality_mode='dB', quality_layers=[45])
+pdf = pikepdf.open(d + '/distilled.pdf')
+page = pdf.add_blank_page(page_size=(612, 792))
+jpx = pikepdf.Stream(pdf, open(d + '/photo.jp2', 'rb').read())
+jpx.Type, jpx.Subtype = pikepdf.Name.XObject, pikepdf.Name.Image
+jpx.Width, jpx.Height, jpx.Filter = 600, 600, pikepdf.Name.JPXDecode
+jpx.ColorSpace, jpx.BitsPerComponent = pikepdf.Name.DeviceRGB, 8
+page.obj.Resources = pikepdf.Dictionary(XObject=pikepdf.Dictionary(J=jpx))
+page.obj.Contents = pdf.make_stream(b'q 144 0 0 144 36 500 cm /J Do Q')
+pdf.save(sys.argv[2])
+)",
+                                              {dir.path().string(), file.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+}
+
+// cairo's page: an opaque RGB photo (Flate RGB), a photo with an alpha ramp (an SMask) and a
+// gray ramp drawn twice, at 300 and at 600 ppi, all 600 x 600, over a dark blue square.
+void makeCairoDocument(const fptest::TempDir& dir, const fs::path& file) {
+    const auto made = rasteroracle::runScript(dir, R"(
+import sys, cairo, numpy as np
+y, x = np.mgrid[0:600, 0:600]
+def surface(fmt, argb):
+    s = cairo.ImageSurface(fmt, 600, 600)
+    a = np.ndarray((600, s.get_stride() // 4), np.uint32, s.get_data())
+    a[:, :600] = argb
+    s.mark_dirty()
+    return s
+r, g = (x * 255 // 599).astype(np.uint32), (y * 255 // 599).astype(np.uint32)
+photo = surface(cairo.FORMAT_RGB24, (0xFF << 24) | (r << 16) | (g << 8) | 128)
+alpha = (255 - x * 200 // 599).astype(np.uint32)
+pre = lambda c: c * alpha // 255
+faded = surface(cairo.FORMAT_ARGB32, (alpha << 24) | (pre(255 - r) << 16) | (pre(g) << 8) | pre(60))
+v = ((x + y) * 255 // 1198).astype(np.uint32)
+ramp = surface(cairo.FORMAT_RGB24, (0xFF << 24) | (v << 16) | (v << 8) | v)
+pdf = cairo.PDFSurface(sys.argv[1], 612, 792)
+cr = cairo.Context(pdf)
+def draw(s, px, py, size):
+    cr.save()
+    cr.translate(px, py)
+    cr.scale(size / 600.0, size / 600.0)
+    cr.set_source_surface(s, 0, 0)
+    cr.paint()
+    cr.restore()
+cr.set_source_rgb(0, 0, 0.5)
+cr.rectangle(300, 36, 200, 200)
+cr.fill()
+draw(photo, 36, 36, 144)
+draw(faded, 320, 56, 144)
+draw(ramp, 36, 400, 144)
+draw(ramp, 300, 400, 72)
+pdf.show_page()
+pdf.finish()
+)",
+                                              {file.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+}
+
 } // namespace
 
 TEST(DocumentResampler, EveryImageClass) {
@@ -782,48 +871,7 @@ TEST(DocumentResampler, GhostscriptAndJpeg2000SourcesOfEveryFilter) {
     // before.
     fptest::TempDir dir;
     const fs::path source = dir / "gs.pdf", result = dir / "gs-out.pdf";
-    const auto made = rasteroracle::runScript(dir, R"(
-import sys, subprocess, numpy as np, pikepdf
-from PIL import Image
-d = sys.argv[1]
-y, x = np.mgrid[0:600, 0:600]
-cmyk = np.stack([x * 255 // 599, y * 255 // 599, (x + y) * 255 // 1198,
-                 ((x // 100 + y // 100) % 2) * 60], axis=-1).astype(np.uint8)
-open(d + '/cmyk.raw', 'wb').write(cmyk.tobytes())
-bits = ((x - 300) ** 2 + (y - 300) ** 2 < 200 ** 2) ^ ((x // 40 + y // 40) % 2 == 0)
-open(d + '/bits.raw', 'wb').write(np.packbits(bits, axis=1).tobytes())
-open(d + '/page.ps', 'w').write('''%!PS
-<< /PageSize [612 792] >> setpagedevice
-gsave 36 500 translate 144 144 scale /DeviceCMYK setcolorspace
-<< /ImageType 1 /Width 600 /Height 600 /BitsPerComponent 8 /Decode [0 1 0 1 0 1 0 1]
-   /ImageMatrix [600 0 0 -600 0 600] /DataSource (''' + d + '''/cmyk.raw) (r) file >> image
-grestore
-gsave 300 500 translate 72 72 scale /DeviceGray setcolorspace
-<< /ImageType 1 /Width 600 /Height 600 /BitsPerComponent 1 /Decode [0 1]
-   /ImageMatrix [600 0 0 -600 0 600] /DataSource (''' + d + '''/bits.raw) (r) file >> image
-grestore
-showpage
-''')
-subprocess.run(['gs', '-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '--permit-file-read=' + d + '/',
-                '-sDEVICE=pdfwrite', '-dAutoFilterColorImages=false',
-                '-dColorImageFilter=/DCTEncode', '-dDownsampleColorImages=false',
-                '-dColorConversionStrategy=/LeaveColorUnchanged',
-                '-dMonoImageFilter=/CCITTFaxEncode', '-dDownsampleMonoImages=false',
-                '-sOutputFile=' + d + '/distilled.pdf', d + '/page.ps'], check=True)
-rgb = np.stack([x * 255 // 599, y * 255 // 599, np.full_like(x, 128)], axis=-1).astype(np.uint8)
-Image.fromarray(rgb).save(d + '/photo.jp2', quality_mode='dB', quality_layers=[45])
-pdf = pikepdf.open(d + '/distilled.pdf')
-page = pdf.add_blank_page(page_size=(612, 792))
-jpx = pikepdf.Stream(pdf, open(d + '/photo.jp2', 'rb').read())
-jpx.Type, jpx.Subtype = pikepdf.Name.XObject, pikepdf.Name.Image
-jpx.Width, jpx.Height, jpx.Filter = 600, 600, pikepdf.Name.JPXDecode
-jpx.ColorSpace, jpx.BitsPerComponent = pikepdf.Name.DeviceRGB, 8
-page.obj.Resources = pikepdf.Dictionary(XObject=pikepdf.Dictionary(J=jpx))
-page.obj.Contents = pdf.make_stream(b'q 144 0 0 144 36 500 cm /J Do Q')
-pdf.save(sys.argv[2])
-)",
-                                              {dir.path().string(), source.string()});
-    ASSERT_EQ(made.exitCode, 0) << made.out;
+    makeGhostscriptDocument(dir, source);
     ASSERT_EQ(doctest::checkAll(source), "");
     std::vector<std::string> before;
     for (const ListedImage& i : listImages(source))
@@ -1094,43 +1142,7 @@ TEST(DocumentResampler, CairoImagesOptimisedRenderLikeTheOriginalsInGhostscript)
     // before: mean differences 0.015 and 0.011 levels, worst 8 x 8 blocks 0.3 and 0.5.
     fptest::TempDir dir;
     const fs::path source = dir / "cairo.pdf", result = dir / "cairo-out.pdf";
-    const auto made = rasteroracle::runScript(dir, R"(
-import sys, cairo, numpy as np
-y, x = np.mgrid[0:600, 0:600]
-def surface(fmt, argb):
-    s = cairo.ImageSurface(fmt, 600, 600)
-    a = np.ndarray((600, s.get_stride() // 4), np.uint32, s.get_data())
-    a[:, :600] = argb
-    s.mark_dirty()
-    return s
-r, g = (x * 255 // 599).astype(np.uint32), (y * 255 // 599).astype(np.uint32)
-photo = surface(cairo.FORMAT_RGB24, (0xFF << 24) | (r << 16) | (g << 8) | 128)
-alpha = (255 - x * 200 // 599).astype(np.uint32)
-pre = lambda c: c * alpha // 255
-faded = surface(cairo.FORMAT_ARGB32, (alpha << 24) | (pre(255 - r) << 16) | (pre(g) << 8) | pre(60))
-v = ((x + y) * 255 // 1198).astype(np.uint32)
-ramp = surface(cairo.FORMAT_RGB24, (0xFF << 24) | (v << 16) | (v << 8) | v)
-pdf = cairo.PDFSurface(sys.argv[1], 612, 792)
-cr = cairo.Context(pdf)
-def draw(s, px, py, size):
-    cr.save()
-    cr.translate(px, py)
-    cr.scale(size / 600.0, size / 600.0)
-    cr.set_source_surface(s, 0, 0)
-    cr.paint()
-    cr.restore()
-cr.set_source_rgb(0, 0, 0.5)
-cr.rectangle(300, 36, 200, 200)
-cr.fill()
-draw(photo, 36, 36, 144)
-draw(faded, 320, 56, 144)
-draw(ramp, 36, 400, 144)
-draw(ramp, 300, 400, 72)
-pdf.show_page()
-pdf.finish()
-)",
-                                              {source.string()});
-    ASSERT_EQ(made.exitCode, 0) << made.out;
+    makeCairoDocument(dir, source);
     // cairo names the image drawn twice twice in one dictionary: qpdf warns (exit 3), no error.
     ASSERT_NE(fptest::runProgram({"qpdf", "--check", source.string()}).exitCode, 2);
     ResampleRun run(source);
@@ -1600,5 +1612,223 @@ for render in (mu, gs):
         ASSERT_EQ(rows[r].size(), 2u) << judged.out;
         EXPECT_GT(rows[r][0], 0.999) << "row " << r << "\n" << judged.out;
         EXPECT_LT(rows[r][1], 1.5) << "row " << r << "\n" << judged.out;
+    }
+}
+
+TEST(DocumentResampler, AbsurdSizesAndBrokenStreamsLeaveTheirImages) {
+    // Images drawn far above the threshold whose dictionaries claim sizes no data back up, or
+    // whose data do not decode, one a page: 100,000 x 100,000 RGB of 16 bits (60 GB of
+    // samples, 12 bytes stored), 2^31 - 1 pixels wide, 3,000 x 3,000 gray with 100 bytes,
+    // garbage Flate data, a Height of 0. None gets a buffer of its claimed size or a
+    // replacement; each keeps its stored bytes, the good image on the first page is resampled,
+    // no marker is left, and the file passes qpdf --check.
+    fptest::TempDir dir;
+    const fs::path source = dir / "absurd.pdf", result = dir / "absurd-out.pdf";
+    const char* kKeys = "('/H', '/W', '/S', '/B', '/Z')";
+    const auto made = rasteroracle::runScript(dir, R"(
+import sys, numpy as np, pikepdf
+pdf = pikepdf.new()
+def image(width, height, data, space='/DeviceGray', bits=8, flate=False):
+    s = pikepdf.Stream(pdf, data)
+    s.Type, s.Subtype = pikepdf.Name.XObject, pikepdf.Name.Image
+    s.Width, s.Height, s.BitsPerComponent = width, height, bits
+    s.ColorSpace = pikepdf.Name(space)
+    if flate:
+        s.Filter = pikepdf.Name.FlateDecode
+    return s
+y, x = np.mgrid[0:600, 0:600]
+good = ((x + y) * 255 // 1198).astype(np.uint8).tobytes()
+# One image a page, each drawn 10 points wide (the wide one 500 by 0.1).
+for name, img, cm in (
+        ('/G', image(600, 600, good), b'144 0 0 144'),
+        ('/H', image(100000, 100000, bytes(12), '/DeviceRGB', 16), b'10 0 0 10'),
+        ('/W', image(2147483647, 1, bytes(100)), b'500 0 0 0.1'),
+        ('/S', image(3000, 3000, bytes(100)), b'10 0 0 10'),
+        ('/B', image(600, 600, b'\x78\x9c' + bytes(range(7, 250)), flate=True), b'144 0 0 144'),
+        ('/Z', image(600, 0, bytes(10)), b'10 0 0 10')):
+    page = pdf.add_blank_page(page_size=(612, 792))
+    page.obj.Resources = pikepdf.Dictionary(XObject=pikepdf.Dictionary({name: img}))
+    page.obj.Contents = pdf.make_stream(b'q ' + cm + b' 36 600 cm ' + name.encode() + b' Do Q')
+pdf.save(sys.argv[1])
+)",
+                                              {source.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    ResampleRun run(source);
+    int32_t count = 0;
+    run.resample(false, &count);
+    EXPECT_EQ(count, 1) << doctest::messages(run.on.info);
+    const std::string said = doctest::messages(run.on.info);
+    // The content reader refuses the page of the 60 GB image (warning 200, the page is left
+    // out) and records no placement of the too wide and the empty image; the short and the
+    // broken data end their reads (1700, merged into one).
+    EXPECT_EQ(said, "1 200 /H Do (image attributes unusable)\n"
+                    "1 1700 Image Scaler (0)\n");
+    doctest::saveCopy(*run.on.tool, result);
+    const auto raw = rasteroracle::runScript(dir, std::string(R"(
+import sys, hashlib, pikepdf
+for f in sys.argv[1:3]:
+    pdf = pikepdf.open(f)
+    x = {k: v for p in pdf.pages for k, v in p.Resources.XObject.items()}
+    print(' '.join(hashlib.md5(x[k].read_raw_bytes()).hexdigest() + str(x[k].Width)
+                   for k in )") + kKeys + R"())
+    print(x['/G'].Width)
+)",
+                                             {source.string(), result.string()});
+    ASSERT_EQ(raw.exitCode, 0) << raw.out;
+    std::istringstream lines(raw.out);
+    std::string before, goodBefore, after, goodAfter;
+    std::getline(lines, before);
+    std::getline(lines, goodBefore);
+    std::getline(lines, after);
+    std::getline(lines, goodAfter);
+    EXPECT_EQ(before, after);
+    EXPECT_EQ(goodBefore, "600");
+    EXPECT_EQ(goodAfter, "300");
+    EXPECT_EQ(doctest::qpdfJson(result).find("KRVSRes"), std::string::npos);
+    const auto check = fptest::runProgram({"qpdf", "--check", result.string()});
+    EXPECT_NE(check.out.find("No syntax or stream encoding errors"), std::string::npos)
+        << check.out;
+}
+
+TEST(DocumentResampler, EveryClassDecodesAndRendersAfterBothModes) {
+    // The documents of every image class, made by reportlab (DCT RGB, Flate gray, a colour key
+    // of 8 bits), by the Cos layer (16-bit gray, Indexed, image mask, 1-bit gray, SMask with
+    // Matte, a colour key of 16 bits), by Ghostscript (DCT CMYK, CCITT G4, with a JPEG 2000
+    // page) and by cairo (Flate RGB, SMask, one image drawn at two sizes); each run in view
+    // mode (alternates beside the images) and in optimise mode (the images replaced).
+    // Colour and gray bicubic to 150 ppi above 225, bitmaps nearest to 300 above 450.
+    // Afterwards qpdf, mutool and Ghostscript accept the file, no marker is left, `mutool
+    // extract` decodes every image object to a file of its listed size (in view mode the
+    // source's objects and one alternate per resampled image), and Ghostscript and mutool
+    // each render every page as they rendered the original, judged where the two agree on
+    // the original (within 16 levels): mean difference below 1.5 levels, worst 8 x 8 block
+    // below 40 (a keyed edge moves by a pixel under nearest neighbour; a keyed area turned
+    // opaque differs by up to 255). On the result they agree at least as widely: Ghostscript
+    // 10.00 ignores the colour key of the 16-bit image, and honours it once it is 8-bit.
+    using Maker = void (*)(const fptest::TempDir&, const fs::path&);
+    struct Doc {
+        const char* name;
+        Maker make;
+        int pages;
+    } docs[] = {
+        {"reportlab", [](const fptest::TempDir& d, const fs::path& f) { makeImageDocument(d, f); },
+         2},
+        {"cos", [](const fptest::TempDir&, const fs::path& f) { makeClassDocument(f); }, 1},
+        {"ghostscript", makeGhostscriptDocument, 2},
+        {"cairo", makeCairoDocument, 1},
+    };
+    for (const Doc& doc : docs) {
+        fptest::TempDir dir;
+        const fs::path source = dir / (std::string(doc.name) + ".pdf");
+        doc.make(dir, source);
+        if (HasFatalFailure())
+            return;
+        for (const bool view : {true, false}) {
+            SCOPED_TRACE(std::string(doc.name) + (view ? " view" : " optimise"));
+            const fs::path result = dir / (std::string(doc.name) + (view ? "-view" : "-opt") + ".pdf");
+            ResampleRun run(source);
+            int32_t count = 0;
+            EXPECT_TRUE(run.x->resampleImages(0, run.x->numPages() - 1, view, &count, 5, 5, 2, 150,
+                                              225, 150, 225, 300, 450, 0, 80, 0, 80, 0, nullptr,
+                                              nullptr))
+                << doctest::messages(run.on.info);
+            EXPECT_GT(count, 0) << doctest::messages(run.on.info);
+            doctest::saveCopy(*run.on.tool, result);
+            EXPECT_EQ(doctest::checkAll(result), "");
+            EXPECT_EQ(doctest::qpdfJson(result).find("KRVSRes"), std::string::npos);
+            const std::string json = doctest::qpdfJson(result);
+            size_t alternates = 0;
+            for (size_t at = json.find("/KRVS_ViewAlternate"); at != std::string::npos;
+                 at = json.find("/KRVS_ViewAlternate", at + 1))
+                ++alternates;
+            EXPECT_EQ(alternates, view ? size_t(count) : 0u);
+            // Sizes listed by pdfimages (drawn images) against the files mutool extracts from
+            // every image object, then the renders.
+            std::ostringstream listed;
+            for (const ListedImage& i : listImages(result))
+                listed << i.width << 'x' << i.height << ' ';
+            const fs::path out = dir / (std::string(doc.name) + (view ? "-view" : "-opt"));
+            fs::create_directories(out);
+            const auto judged = rasteroracle::runScript(dir, R"(
+import sys, os, subprocess, numpy as np
+from PIL import Image
+src, res, out, pages = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+listed = sys.argv[5].split()
+def extract(f, into):
+    os.makedirs(into, exist_ok=True)
+    r = subprocess.run(['mutool', 'extract', os.path.abspath(f)], cwd=into, capture_output=True)
+    return r.returncode, [os.path.join(into, n) for n in sorted(os.listdir(into))]
+rc, files = extract(res, out)
+print('extract', rc, len(extract(src, out + '-source')[1]))
+sizes = []
+for p in files:
+    f = os.path.basename(p)
+    if f.endswith('.pam'):
+        head = dict(l.split(' ', 1) for l in open(p, 'rb').read().split(b'ENDHDR')[0]
+                    .decode().splitlines()[1:] if ' ' in l)
+        sizes.append('%sx%s' % (head['WIDTH'].strip(), head['HEIGHT'].strip()))
+    else:
+        with Image.open(p) as im:
+            im.load()
+            sizes.append('%dx%d' % im.size)
+missing = [s for s in listed if s not in sizes]
+print('decoded', len(sizes), len(listed), len(missing))
+def gs(f, page):
+    o = f + '.%d.png' % page
+    subprocess.run(['gs', '-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=pnggray', '-r72',
+                    '-dFirstPage=%d' % page, '-dLastPage=%d' % page, '-sOutputFile=' + o, f],
+                   check=True)
+    return np.asarray(Image.open(o).convert('L'), np.float64)
+def mu(f, page):
+    o = f + '.%d.mu.png' % page
+    subprocess.run(['mutool', 'draw', '-q', '-r', '72', '-c', 'gray', '-o', o, f, str(page)],
+                   check=True)
+    return np.asarray(Image.open(o).convert('L'), np.float64)
+for page in range(1, pages + 1):
+    ga, ma, gb, mb = gs(src, page), mu(src, page), gs(res, page), mu(res, page)
+    agree = np.abs(ga - ma) < 16
+    for a, b in ((ga, gb), (ma, mb)):
+        d = np.abs(a - b) * agree
+        h, w = d.shape[0] // 8 * 8, d.shape[1] // 8 * 8
+        blocks = d[:h, :w].reshape(h // 8, 8, w // 8, 8).mean(axis=(1, 3))
+        print('render', round(d.mean(), 3), round(blocks.max(), 3))
+    print('agree', agree.mean(), (np.abs(gb - mb) < 16).mean())
+)",
+                                                       {source.string(), result.string(),
+                                                        out.string(), std::to_string(doc.pages),
+                                                        listed.str()});
+            ASSERT_EQ(judged.exitCode, 0) << judged.out;
+            std::istringstream lines(judged.out);
+            std::string line;
+            int renders = 0;
+            size_t sourceObjects = 0;
+            while (std::getline(lines, line)) {
+                std::istringstream f(line);
+                std::string what;
+                f >> what;
+                if (what == "extract") {
+                    int rc = -1;
+                    f >> rc >> sourceObjects;
+                    EXPECT_EQ(rc, 0) << judged.out;
+                } else if (what == "decoded") {
+                    size_t decoded = 0, drawn = 0, missing = 1;
+                    f >> decoded >> drawn >> missing;
+                    EXPECT_EQ(missing, 0u) << listed.str() << "\n" << judged.out;
+                    if (view)
+                        EXPECT_EQ(decoded, sourceObjects + size_t(count)) << judged.out;
+                } else if (what == "agree") {
+                    double before = 1, after = 0;
+                    f >> before >> after;
+                    EXPECT_GE(after, before - 0.005) << judged.out;
+                } else if (what == "render") {
+                    double mean = 1e9, worst = 1e9;
+                    f >> mean >> worst;
+                    EXPECT_LT(mean, 1.5) << judged.out;
+                    EXPECT_LT(worst, 40.0) << judged.out;
+                    ++renders;
+                }
+            }
+            EXPECT_EQ(renders, 2 * doc.pages) << judged.out;
+        }
     }
 }
