@@ -174,6 +174,10 @@ private:
     // target's device space.
     void retargetGroupSpaces(CosObj resources, CosObj holder);
     bool decideOverprint(StreamRun& run, bool stroke, bool* blackFlag, bool blend, int objectClass);
+    // An image or shading the content paints: its markers for the image and shading steps, and
+    // the intent and overprint pair it is painted with written before it. drop: it paints
+    // nothing and leaves the content. False when the output cannot be written.
+    bool paintObject(StreamRun& run, CosObj obj, bool* drop);
     // A side whose colour is the colour an ink of the ink table replaces takes that ink's
     // Separation at the matching tint; a CMYK 100 % in all four becomes the "All" separation.
     bool matchInkTable(StreamRun& run, bool stroke);

@@ -654,19 +654,14 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
         if (pdfIsDictOrStream(obj)) {
             // Images and shadings are converted by their own steps; they learn here how they
             // are painted.
-            if (run.blended) {
-                pdfDictPut(obj, "KRVS_BM", CosNewBoolean(cos_, false, true));
-                marked_.push_back(obj);
+            bool drop = false;
+            if (!paintObject(run, obj, &drop))
+                return false;
+            if (drop) {
+                ++run.changes;
+                operands_.count = 0;
+                return true;
             }
-            // Only an intent the content chose is recorded; the initial one leaves the choice
-            // to the set.
-            if (conv.writtenIntent >= 0 && !pdfDictKnown(obj, "Intent") &&
-                !pdfDictKnown(obj, "KRVS_RI")) {
-                pdfDictPut(obj, "KRVS_RI",
-                           CosNewName(cos_, false, static_cast<ASAtom>(conv.writtenIntent)));
-                marked_.push_back(obj);
-            }
-            run.visible = true;
         }
         return writeTokens(buf, operands_);
     }

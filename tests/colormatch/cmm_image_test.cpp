@@ -397,3 +397,94 @@ TEST(CMMImages, DeviceNImagesDropChannelsThatPaintNothing) {
         EXPECT_NEAR(p.at("Gold")[0], c.goldLeft, 2.5 / 255);
     }
 }
+
+// An image is painted with the overprint it asks for, not with the one the content rewrite left
+// in force for what came before: its own state's overprint (unless the set knocks out), the black
+// rule's forced overprint, or none. Under overprint an image that paints no ink leaves the
+// content; one of the set's process colorants overprinting keeps its plates.
+TEST(CMMImages, PaintedImagesTakeTheirOwnOverprint) {
+    const std::string cmyk = gsProfile("ps_cmyk.icc");
+    struct Case {
+        const char* label;
+        const char* before; // content between the Gold background and the image
+        const char* image;  // "RGB", "None", "Magenta"
+        bool blackOvp;
+        int blackLimit;
+        bool colorKO;
+        bool partCMM;
+        bool painted;       // the image's Do stays in the content
+        const char* result; // the image's space afterwards (device name or first colorant)
+        double goldUnder;   // Gold plate under the image, rendered
+    };
+    const Case cases[] = {
+        {"after black overprinted by the black rule", "0 0 0 1 k 300 300 50 50 re f", "RGB", true,
+         9500, false, false, true, "DeviceCMYK", 0},
+        {"the state's overprint", "/GS0 gs", "RGB", false, 10000, false, false, true, "DeviceCMYK",
+         0.7},
+        {"the state's overprint, colours knock out", "/GS0 gs", "RGB", false, 10000, true, false,
+         true, "DeviceCMYK", 0},
+        {"no ink under the state's overprint", "/GS0 gs", "None", false, 10000, false, false, false,
+         nullptr, 0.7},
+        {"no ink, overprint forced by the black rule", "", "None", true, 100, false, false, true,
+         "Black", 0.7},
+        // Overprinting, it is not gathered into CMYK by name: its tint transform takes it.
+        {"process colorant overprinting under partCMM", "/GS0 gs", "Magenta", false, 10000, false,
+         true, true, "DeviceCMYK", 0.7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        e.para.blackOvp = c.blackOvp;
+        e.para.blackLimit = static_cast<int16_t>(c.blackLimit);
+        e.para.colorKO = c.colorKO;
+        e.para.partCMM = c.partCMM;
+        e.para.setProfile(cmyk.c_str(), nullptr, CmmPara::kCMYKImage, false);
+        resourcesWith(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0}}));
+        CosObj gs = dict(d);
+        CosDictPutKeyString(gs, "Type", name(d, "ExtGState"));
+        CosDictPutKeyString(gs, "op", CosNewBoolean(d, false, true));
+        CosDictPutKeyString(gs, "OP", CosNewBoolean(d, false, true));
+        resourcesWith(e.doc, 0, "ExtGState", "GS0", gs);
+        const std::string kind(c.image);
+        CosObj image;
+        if (kind == "RGB")
+            image = imageStream(d, 1, 1, name(d, "DeviceRGB"), std::string("\x20\x80\xe0", 3));
+        else if (kind == "None")
+            image =
+                imageStream(d, 1, 1, spotSpace(d, {"None", "None"}, {{0, 0, 0, 0}, {0, 0, 0, 0}}),
+                            std::string("\x40\xc0", 2));
+        else
+            image = imageStream(d, 1, 1, spotSpace(d, {"Magenta"}, {{0.1, 0.9, 0, 0}}),
+                                std::string("\x99", 1));
+        resourcesWith(e.doc, 0, "XObject", "Im0", image);
+        setContents(e.doc, 0,
+                    std::string("/CS0 cs 0.7 scn 0 0 200 200 re f ") + c.before +
+                        " q 100 0 0 100 0 0 cm /Im0 Do Q\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        const std::string text = contentText(e.doc.page(0));
+        EXPECT_EQ(text.find("/Im0 Do") != std::string::npos, c.painted) << text;
+        if (c.result) {
+            CosObj space =
+                CosDictGetKeyString(resourceOf(e.doc, 0, "XObject", "Im0"), "ColorSpace");
+            const auto names = colorantNames(space);
+            ASSERT_FALSE(names.empty());
+            EXPECT_EQ(names[0], c.result);
+        }
+        EXPECT_FALSE(CosDictKnownKeyString(resourceOf(e.doc, 0, "XObject", "Im0"), "KRVS_OP"));
+        EXPECT_FALSE(CosDictKnownKeyString(image, "KRVS_OP"));
+        const fs::path file = e.dir / "overprint.pdf";
+        e.doc.save(file);
+        ASSERT_EQ(checkAll(file), "");
+        const auto p = platesAt(file, e.dir.path(), {{12, 371}});
+        ASSERT_EQ(p.count("Gold"), 1u);
+        EXPECT_NEAR(p.at("Gold")[0], c.goldUnder, 2.5 / 255);
+        if (kind == "Magenta") {
+            const auto want = transicc(cmyk, fogra(), 1, {0.06, 0.54, 0, 0}, true);
+            const auto got = bytes(streamData(resourceOf(e.doc, 0, "XObject", "Im0")));
+            ASSERT_EQ(got.size(), 4u);
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(got[k], want[k], 1.0 / 255 + 0.006) << k;
+        }
+    }
+}

@@ -645,3 +645,51 @@ TEST(CMMShadings, DeviceNResultsDropColorantsThatPaintNothing) {
         }
     }
 }
+
+// A shading that paints no ink: under the state's overprint it leaves the content; when the
+// black rule forces its overprint it is painted at tint 0 of a plate, overprinting what lies
+// below; otherwise at tint 0, knocking out.
+TEST(CMMShadings, ShadingsPaintingNoInkTakeTheirOwnOverprint) {
+    struct Case {
+        const char* label;
+        const char* before;
+        bool blackOvp;
+        bool painted;
+        double cyanUnder;
+    };
+    const Case cases[] = {
+        {"knocking out", "", false, true, 0},
+        {"under the state's overprint", "/GS0 gs", false, false, 0.6},
+        {"overprint forced by the black rule", "", true, true, 0.6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        e.para.blackOvp = c.blackOvp;
+        e.para.blackLimit = 100;
+        CosObj gs = dict(d);
+        CosDictPutKeyString(gs, "Type", name(d, "ExtGState"));
+        CosDictPutKeyString(gs, "op", CosNewBoolean(d, false, true));
+        resourcesWith(e.doc, 0, "ExtGState", "GS0", gs);
+        CosObj space = spotSpace(d, {"None", "None"}, {{0, 0, 0, 0}, {0, 0, 0, 0}});
+        resourcesWith(e.doc, 0, "Shading", "Sh0", axialShading(d, space, {0.2, 0.3}, {1, 1}));
+        setContents(e.doc, 0,
+                    std::string("0.6 0 0 0 k 0 0 200 200 re f ") + c.before +
+                        " q 0 0 100 100 re W n /Sh0 sh Q\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        const std::string text = contentText(e.doc.page(0));
+        EXPECT_EQ(text.find("/Sh0 sh") != std::string::npos, c.painted) << text;
+        CosObj sh = resourceOf(e.doc, 0, "Shading", "Sh0");
+        EXPECT_FALSE(CosDictKnownKeyString(sh, "KRVS_OP"));
+        if (c.painted)
+            EXPECT_EQ(colorantNames(CosDictGetKeyString(sh, "ColorSpace")),
+                      std::vector<std::string>{"Black"});
+        const fs::path file = e.dir / "overprint.pdf";
+        e.doc.save(file);
+        ASSERT_EQ(checkAll(file), "");
+        const auto p = platesAt(file, e.dir.path(), {{25, 371}});
+        ASSERT_EQ(p.count("Cyan"), 1u);
+        EXPECT_NEAR(p.at("Cyan")[0], c.cyanUnder, 2.5 / 255);
+    }
+}

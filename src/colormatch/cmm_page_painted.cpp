@@ -1,0 +1,142 @@
+// Images and shadings met by the content rewrite. They are converted by their own steps after
+// the contents; here they learn how they are painted (blending, intent, overprint), and the
+// overprint pair and intent they are to be painted with go into the content before them.
+#include <algorithm>
+
+#include "color/cmm_para.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "colormatch/cmm_page.h"
+#include "colormatch/cmm_page_state.h"
+#include "colormatch/cs_split.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_content_buf.h"
+#include "pdf/cos/pdf_names.h"
+#include "pdf/doc/pdf_tool_util.h"
+
+bool CMMPage::paintObject(StreamRun& run, CosObj obj, bool* drop) {
+    *drop = false;
+    ConvState& conv = run.extras[0];
+    PDFGState& state = run.stack.current();
+    // A colour of a named space dropped unwritten changes the content.
+    if (conv.pending && run.changes == 0 &&
+        ((conv.pending & 1 && !state.color.fillSpace.isDevice()) ||
+         (conv.pending & 2 && !state.color.strokeSpace.isDevice())))
+        run.changes = 1;
+    bool knockout = para_->colorKO && para_->grayKO;
+
+    // The space the object paints in (Indexed: its base).
+    PDFCSpace space(PDFCSpace::kUnset);
+    const CosObj named = pdfDictGet(obj, "ColorSpace");
+    if (CosObjGetType(named) == CosName) {
+        CosObj preferred =
+            CosObjGetType(run.formResources) == CosDict ? run.formResources : run.pageResources;
+        space.readFromResources(CosNameValue(named), preferred, run.pageResources);
+    } else if (CosObjGetType(named) != CosNull) {
+        space.read(ASAtomNull, named);
+    }
+    if (space.kind() == PDFCSpace::kIndexed) {
+        PDFCSpace base;
+        if (space.getAlternate(base))
+            space.CopyFrom(base);
+    }
+    const bool spot = space.IsSeparationOrDeviceN();
+    bool allNone = spot && space.isAllNone();
+    bool usesBlack = false;
+    const SColor* ink = nullptr;
+    if (!allNone) {
+        if (run.blended) {
+            pdfDictPut(obj, "KRVS_BM", CosNewBoolean(cos_, false, true));
+            marked_.push_back(obj);
+        }
+        // Only an intent the content chose is recorded; the initial one leaves the choice to
+        // the set.
+        if (conv.writtenIntent >= 0 && !pdfDictKnown(obj, "Intent") &&
+            !pdfDictKnown(obj, "KRVS_RI")) {
+            pdfDictPut(obj, "KRVS_RI",
+                       CosNewName(cos_, false, static_cast<ASAtom>(conv.writtenIntent)));
+            marked_.push_back(obj);
+        }
+        // What the object will paint: a 4-component ICC space paints the process plates, and
+        // the colorant map's split of the space stands for it.
+        PDFCSpace painted(space);
+        if (painted.kind() == PDFCSpace::kICCBased && painted.components() == 4)
+            painted.setDeviceSpace(PDFCSpace::kDeviceCMYK);
+        if (!splits_.empty())
+            if (CSSplit* split = findSplit(painted, 15, nullptr))
+                painted.CopyFrom(*split->finalTarget());
+        const bool paintsNothing = painted.IsSeparationOrDeviceN() && painted.isAllNone();
+        if (!(paintsNothing && !run.visible))
+            run.visible = true;
+        usesBlack = painted.usesInk(atom("Black"), false, CosNewNull());
+        if (!usesBlack)
+            allNone = paintsNothing;
+        if (inks_ && spot) {
+            ASAtom names[PDFCSpace::kMaxComponents];
+            int reals = 0, real = -1;
+            if (space.getColorants(names))
+                for (int i = 0; i < space.components(); ++i)
+                    if (names[i] != atom("None")) {
+                        ++reals;
+                        real = i;
+                    }
+            if (reals == 1)
+                ink = inks_->find(ASAtomGetString(names[real]));
+        }
+        if (!allNone)
+            knockout = space.components() == 1 && usesBlack ? para_->grayKO : para_->colorKO;
+    }
+
+    // The overprint the object is painted with.
+    bool fillOP = false, strokeOP = false, forced = false;
+    if (run.blended || state.ext.hasBlendMode()) {
+        fillOP = state.ext.fillOverprint;
+        strokeOP = state.ext.strokeOverprint;
+    } else {
+        const int setting = ink ? inkOverprint(ink->getName()) : -1;
+        if (setting >= 0) {
+            fillOP = setting == 0;
+        } else if (!knockout && state.ext.fillOverprint) {
+            fillOP = true;
+        } else if ((usesBlack || allNone) && para_->blackOvp && para_->blackLimit <= 200) {
+            fillOP = forced = true;
+        }
+        strokeOP = !knockout && state.ext.strokeOverprint;
+    }
+
+    // The ink's intent, or back to the document's.
+    int intent = 4;
+    if (ink && ink->getIntent() != 4 && ink->getIntent() != 9)
+        intent = ink->getIntent();
+    if (!writeIntent(run, intent))
+        return false;
+
+    if (fillOP != conv.writtenFillOP || strokeOP != conv.writtenStrokeOP) {
+        const ASAtom gs = overprintGStateName(run, fillOP, strokeOP);
+        const char* text = pdfNameString(gs);
+        if (gs != ASAtomNull && text) {
+            if (!run.buffer.Write("/") || !run.buffer.Write(text) || !run.buffer.Write(" gs\n"))
+                return false;
+            conv.writtenFillOP = fillOP;
+            conv.writtenStrokeOP = strokeOP;
+            ++run.stateLines;
+        }
+    }
+
+    if (!fillOP)
+        return true;
+    // Overprinting, an object that paints no ink leaves the plates as they are: it goes, unless
+    // the black rule forced the overprint (it is then painted at tint 0 of a plate).
+    if (allNone && !forced) {
+        *drop = true;
+        return true;
+    }
+    const bool processSlot =
+        (para_->profileUse[CmmPara::kCMYKImage] && para_->profileNameOf(CmmPara::kCMYKImage)) ||
+        (para_->profileUse[CmmPara::kGrayImage] && para_->profileNameOf(CmmPara::kGrayImage));
+    if (spot && ((allNone && forced) || (para_->partCMM && !para_->ovpCMM && processSlot))) {
+        pdfDictPut(obj, "KRVS_OP", CosNewBoolean(cos_, false, forced));
+        marked_.push_back(obj);
+    }
+    return true;
+}
