@@ -1249,6 +1249,7 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
         space.setDeviceSpace(PDFCSpace::kDeviceGray);
         n = 1;
         written[0] = 0x10000;
+        change = true;
     }
     if (suppressed)
         conv.suppress |= sideBit;
@@ -1542,12 +1543,28 @@ bool CMMPage::decideOverprint(StreamRun& run, bool stroke, bool* blackFlag, bool
                 result = result && inkName && operands_.containsString(inkName, 0);
             } else if (setting == 0) {
                 *blackFlag = names[real] == black;
-                return true;
+                result = true;
             }
+        }
+        // A white of process colorants knocks out where white knocks out.
+        if (result && whiteKO && space.isProcess() && !space.isAllNone()) {
+            bool inked = false;
+            for (int i = 0; i < n; ++i)
+                inked = inked || !zero(v[i]);
+            result = inked;
+            *blackFlag = *blackFlag && inked;
         }
         if (!result && para_->blackOvp && limit <= 0.0019) {
             *blackFlag = space.isAllNone();
-            return *blackFlag;
+            result = *blackFlag;
+        }
+        // A space whose colorants were all mapped away says how it is to be painted.
+        if (space.isAllNone()) {
+            const int mapped = space.getMapped();
+            if (mapped == 1)
+                return true;
+            if (mapped == 2)
+                return false;
         }
         return result;
     }

@@ -1098,3 +1098,50 @@ TEST(CMMPageOverprint, SplitColoursAreDecidedByTheInksTheyPrintAs) {
         }
     }
 }
+
+// A white of process colorants knocks out where white knocks out, and a space whose colorants
+// were all mapped away says itself whether it overprints ("Mapped" 1) or not (2).
+TEST(CMMPageOverprint, ProcessWhitesAndMappedSpacesDecideTheirOverprint) {
+    struct Case {
+        const char* label;
+        bool whiteKO;
+        bool overprint;  // the document's fill overprint
+        const char* top; // the colour painted over the spot
+        int mapped;      // "Mapped" of the all-None space, 0 none
+        double goldBelow;
+    };
+    const Case cases[] = {
+        {"process white, white knockout", true, true, "/CS1 cs 0 scn", 0, 0},
+        {"process white, no white knockout", false, true, "/CS1 cs 0 scn", 0, 1},
+        {"process tint, white knockout", true, true, "/CS1 cs 0.5 scn", 0, 1},
+        {"all None, painted as white", true, false, "/CS2 cs 1 scn", 0, 0},
+        {"all None, Mapped 1", true, false, "/CS2 cs 1 scn", 1, 1},
+        {"all None, Mapped 2", true, true, "/CS2 cs 1 scn", 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        e.para.whiteKO = c.whiteKO;
+        putResource(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
+        putResource(e.doc, 0, "ColorSpace", "CS1", spotSpace(d, {"Magenta"}, {{0, 1, 0, 0}}));
+        CosObj none = spotSpace(d, {"None"}, {{0, 0, 0, 0}});
+        if (c.mapped)
+            CosDictPutKeyString(CosArrayGet(none, 3), "Mapped", integer(d, c.mapped));
+        putResource(e.doc, 0, "ColorSpace", "CS2", none);
+        CosObj gs = dict(d);
+        CosDictPutKeyString(gs, "op", CosNewBoolean(d, false, c.overprint));
+        CosDictPutKeyString(gs, "OP", CosNewBoolean(d, false, c.overprint));
+        putResource(e.doc, 0, "ExtGState", "GS0", gs);
+        setContents(e.doc, 0,
+                    std::string("/CS0 cs 1 scn 36 36 144 144 re f\n/GS0 gs ") + c.top +
+                        " 72 72 72 72 re f\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        const fs::path file = e.dir / "white.pdf";
+        e.doc.save(file);
+        ASSERT_EQ(checkAll(file), "");
+        const auto p = cmmtest::platesAt(file, e.dir.path(), {{54, 342}});
+        ASSERT_EQ(p.count("Gold"), 1u) << e.content();
+        EXPECT_NEAR(p.at("Gold")[0], c.goldBelow, 2.5 / 255) << e.content();
+    }
+}
