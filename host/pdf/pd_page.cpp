@@ -245,6 +245,120 @@ void updatePageMap(PDDoc doc) {
         mapPages(doc);
 }
 
+// Whether the page map is current and places every page by its Parent: an edit made through
+// the page calls can then be entered into it instead of the tree being walked anew. A copy run
+// adds pages one at a time, and a walk per page would make it quadratic in the pages.
+bool pageMapExtendable(PDDoc doc) {
+    return !doc->pageMap.empty() && !doc->pageMapNumbers.empty() &&
+           doc->pageMapEdits == doc->cos->treeEdits &&
+           pdf_was_repaired(C(), doc->cos->pdf) == doc->pageMapRepaired;
+}
+
+// Whether pages first..last of an extendable map are each listed once (a page listed twice is
+// placed by the engine, which a fresh map leaves to it).
+bool listedOnce(PDDoc doc, int first, int last) {
+    for (int i = first; i <= last; ++i) {
+        auto it = doc->pageMapNumbers.find(doc->pageMap[static_cast<size_t>(i)].first);
+        if (it == doc->pageMapNumbers.end() || it->second < 0)
+            return false;
+    }
+    return true;
+}
+
+// Takes pages first..last out of the map as the engine took them out of the tree; their
+// objects stay noted, which at most makes a later edit of one of them map the tree anew.
+void eraseFromPageMap(PDDoc doc, int first, int last) {
+    const int k = last - first + 1;
+    for (int i = first; i <= last; ++i)
+        doc->pageMapNumbers.erase(doc->pageMap[static_cast<size_t>(i)].first);
+    doc->pageMap.erase(doc->pageMap.begin() + first, doc->pageMap.begin() + last + 1);
+    for (auto& entry : doc->pageMapNumbers)
+        if (entry.second > last)
+            entry.second -= k;
+}
+
+// Enters the k pages the engine has just inserted at `at` into a map that was extendable before
+// the edit (less any pages `eraseFromPageMap` took out since), and marks the map current. The
+// engine puts new pages beside the page they go before, or after the last page, in that page's
+// node: they are looked for there and must be as a fresh map would take them (typed pages,
+// their Parent that node, listed nowhere else). Otherwise the map is left out of date, and the
+// next lookup maps the tree anew.
+void enterInserted(PDDoc doc, int at, int k) {
+    auto& map = doc->pageMap;
+    if (map.empty() || at < 0 || static_cast<size_t>(at) > map.size() || k < 1)
+        return;
+    const bool append = static_cast<size_t>(at) == map.size();
+    const std::pair<int, int> anchor = map[append ? map.size() - 1 : static_cast<size_t>(at)];
+    auto listed = doc->pageMapNumbers.find(anchor.first);
+    if (listed == doc->pageMapNumbers.end() || listed->second < 0)
+        return; // the engine may have placed the pages beside its other listing
+    std::vector<std::pair<int, int>> added(static_cast<size_t>(k));
+    std::vector<const pdf_obj*> dicts(static_cast<size_t>(k));
+    bool fits = false;
+    try {
+        fzCall(pdErrBadPageNumber, [&] {
+            fz_context* ctx = C();
+            pdf_document* pdf = doc->cos->pdf;
+            pdf_obj* page = pdf_new_indirect(ctx, pdf, anchor.first, anchor.second);
+            fz_try(ctx) {
+                pdf_obj* node = pdf_dict_get(ctx, page, PDF_NAME(Parent));
+                pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+                const int n = pdf_array_len(ctx, kids);
+                int pos = -1;
+                // New pages go at the end of the run: look from there when appending.
+                for (int i = 0; i < n && pos < 0; ++i) {
+                    const int j = append ? n - 1 - i : i;
+                    if (pdf_to_num(ctx, pdf_array_get(ctx, kids, j)) == anchor.first)
+                        pos = j;
+                }
+                const int from = append ? pos + 1 : pos - k;
+                fits = pos >= 0 && from >= 0 && from + k <= n && pdf_is_indirect(ctx, node);
+                for (int i = 0; fits && i < k; ++i) {
+                    pdf_obj* kid = pdf_array_get(ctx, kids, from + i);
+                    pdf_obj* parent = pdf_dict_get(ctx, kid, PDF_NAME(Parent));
+                    fits = pdf_is_indirect(ctx, kid) && pdf_is_dict(ctx, kid) &&
+                           !pdf_is_array(ctx, pdf_dict_get(ctx, kid, PDF_NAME(Kids))) &&
+                           pdf_name_eq(ctx, pdf_dict_get(ctx, kid, PDF_NAME(Type)),
+                                       PDF_NAME(Page)) &&
+                           pdf_is_indirect(ctx, parent) &&
+                           pdf_to_num(ctx, parent) == pdf_to_num(ctx, node);
+                    if (fits) {
+                        added[static_cast<size_t>(i)] = {pdf_to_num(ctx, kid),
+                                                         pdf_to_gen(ctx, kid)};
+                        dicts[static_cast<size_t>(i)] = pdf_resolve_indirect(ctx, kid);
+                    }
+                }
+            }
+            fz_always(ctx) {
+                pdf_drop_obj(ctx, page);
+            }
+            fz_catch(ctx) {
+                fz_rethrow(ctx);
+            }
+        });
+    } catch (const ASHostError& e) {
+        if (e.code() == genErrNoMemory)
+            throw;
+        fits = false;
+    }
+    if (!fits || pdf_was_repaired(C(), doc->cos->pdf) != doc->pageMapRepaired)
+        return;
+    std::unordered_set<int> fresh;
+    for (const auto& entry : added)
+        if (doc->pageMapNumbers.count(entry.first) || !fresh.insert(entry.first).second)
+            return; // a page listed twice
+    for (auto& entry : doc->pageMapNumbers)
+        if (entry.second >= at)
+            entry.second += k;
+    map.insert(map.begin() + at, added.begin(), added.end());
+    for (int i = 0; i < k; ++i) {
+        doc->pageMapNumbers.emplace(added[static_cast<size_t>(i)].first, at + i);
+        doc->pageMapObjects.insert(added[static_cast<size_t>(i)].first);
+        doc->pageMapContainers.insert(dicts[static_cast<size_t>(i)]);
+    }
+    doc->pageMapEdits = doc->cos->treeEdits;
+}
+
 } // namespace
 
 bool lookupPage(PDDoc doc, int index, int* num, int* gen) {
@@ -481,6 +595,7 @@ PDPage PDDocCreatePage(PDDoc doc, ASInt32 afterPage, ASFixedRect mediaBox) {
     pdf_document* pdf = doc->cos->pdf;
     pdf_obj* page = nullptr;
     pagesWillChange(doc, pdOpInsertPages, afterPage + 1, afterPage + 1);
+    const bool extend = pageMapExtendable(doc);
     markPageTreeEdited(doc->cos.get()); // the tree changes even when the edit fails half-way
     fzCall(cosErrGeneral, [&] {
         fz_context* ctx = C();
@@ -501,6 +616,8 @@ PDPage PDDocCreatePage(PDDoc doc, ASInt32 afterPage, ASFixedRect mediaBox) {
     });
     PDPage result = acquire(doc, pdf_to_num(C(), page), pdf_to_gen(C(), page));
     pdf_drop_obj(C(), page);
+    if (extend)
+        enterInserted(doc, afterPage + 1, 1);
     pagesDidChange(doc, pdOpInsertPages, afterPage + 1, afterPage + 1);
     return result;
 }
@@ -521,6 +638,7 @@ void PDDocInsertPages(PDDoc doc, ASInt32 afterPage, PDDoc srcDoc, ASInt32 srcFro
     if (dst == src)
         raise(genErrBadParm); // inserting a document into itself: copy it first
     pagesWillChange(doc, pdOpInsertPages, afterPage + 1, afterPage + numPages);
+    const bool extend = pageMapExtendable(doc);
     markPageTreeEdited(doc->cos.get()); // the tree changes even when the edit fails half-way
     fzCall(cosErrGeneral, [&] {
         fz_context* ctx = C();
@@ -537,6 +655,8 @@ void PDDocInsertPages(PDDoc doc, ASInt32 afterPage, PDDoc srcDoc, ASInt32 srcFro
             fz_rethrow(ctx);
         }
     });
+    if (extend)
+        enterInserted(doc, afterPage + 1, numPages);
     pagesDidChange(doc, pdOpInsertPages, afterPage + 1, afterPage + numPages);
 }
 
@@ -547,9 +667,14 @@ void PDDocDeletePages(PDDoc doc, ASInt32 firstPage, ASInt32 lastPage) {
     if (firstPage < 0 || lastPage < firstPage || lastPage >= n)
         raise(pdErrBadPageNumber);
     pagesWillChange(doc, pdOpDeletePages, firstPage, lastPage);
+    const bool extend = pageMapExtendable(doc) && listedOnce(doc, firstPage, lastPage);
     markPageTreeEdited(doc->cos.get()); // the tree changes even when the edit fails half-way
     fzCall(cosErrGeneral,
            [&] { pdf_delete_page_range(C(), doc->cos->pdf, firstPage, lastPage + 1); });
+    if (extend && pdf_was_repaired(C(), doc->cos->pdf) == doc->pageMapRepaired) {
+        eraseFromPageMap(doc, firstPage, lastPage);
+        doc->pageMapEdits = doc->cos->treeEdits;
+    }
     pagesDidChange(doc, pdOpDeletePages, firstPage, lastPage);
 }
 
@@ -564,6 +689,7 @@ void PDDocMovePage(PDDoc doc, ASInt32 moveAfterPage, ASInt32 pageToMove) {
     pdf_document* pdf = doc->cos->pdf;
     int at = moveAfterPage < pageToMove ? moveAfterPage + 1 : moveAfterPage;
     pagesWillChange(doc, pdOpMovePages, std::min(pageToMove, at), std::max(pageToMove, at));
+    const bool extend = pageMapExtendable(doc) && listedOnce(doc, pageToMove, pageToMove);
     markPageTreeEdited(doc->cos.get()); // the tree changes even when the edit fails half-way
     fzCall(cosErrGeneral, [&] {
         fz_context* ctx = C();
@@ -579,6 +705,10 @@ void PDDocMovePage(PDDoc doc, ASInt32 moveAfterPage, ASInt32 pageToMove) {
             fz_rethrow(ctx);
         }
     });
+    if (extend) {
+        eraseFromPageMap(doc, pageToMove, pageToMove);
+        enterInserted(doc, at, 1);
+    }
     pagesDidChange(doc, pdOpMovePages, std::min(pageToMove, at), std::max(pageToMove, at));
 }
 

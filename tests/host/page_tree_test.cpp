@@ -746,3 +746,160 @@ TEST_F(PageTree, CosEditsOfTheTreeReachLookupsAndNumbers) {
     EXPECT_TRUE(qpdfChecks(out));
     EXPECT_EQ(last, qpdfPages(out));
 }
+
+namespace {
+
+// An edit through the page calls, with what it means for the page order: `expect` changes the
+// expected object numbers as the edit should change the tree (pages a call brings in from
+// another document are read from the engine after the edit).
+struct PageEdit {
+    const char* what;
+    std::function<void(PDDoc)> edit;
+    std::function<void(PDDoc, std::vector<int>&)> expect;
+};
+
+PageEdit created(int afterPage) {
+    return {"page created", [=](PDDoc d) {
+                PDPageRelease(PDDocCreatePage(d, afterPage, ASFixedRect{0, 100 << 16, 200 << 16, 0}));
+            },
+            [=](PDDoc d, std::vector<int>& pages) {
+                const int at = afterPage + 1;
+                pages.insert(pages.begin() + at, enginePages(d)[static_cast<size_t>(at)]);
+            }};
+}
+
+PageEdit inserted(PDDoc* source, int afterPage, int from, int count) {
+    return {"pages inserted from another document",
+            [=](PDDoc d) { PDDocInsertPages(d, afterPage, *source, from, count, 0); },
+            [=](PDDoc d, std::vector<int>& pages) {
+                const std::vector<int> now = enginePages(d);
+                pages.insert(pages.begin() + afterPage + 1, now.begin() + afterPage + 1,
+                             now.begin() + afterPage + 1 + count);
+            }};
+}
+
+PageEdit deleted(int first, int last) {
+    return {"pages deleted", [=](PDDoc d) { PDDocDeletePages(d, first, last); },
+            [=](PDDoc, std::vector<int>& pages) {
+                pages.erase(pages.begin() + first, pages.begin() + last + 1);
+            }};
+}
+
+PageEdit moved(int moveAfterPage, int pageToMove) {
+    return {"page moved", [=](PDDoc d) { PDDocMovePage(d, moveAfterPage, pageToMove); },
+            [=](PDDoc, std::vector<int>& pages) {
+                const int page = pages[static_cast<size_t>(pageToMove)];
+                pages.erase(pages.begin() + pageToMove);
+                const int at = moveAfterPage < pageToMove ? moveAfterPage + 1 : moveAfterPage;
+                pages.insert(pages.begin() + at, page);
+            }};
+}
+
+} // namespace
+
+// Pages inserted, created, deleted and moved through the page calls are entered into the page
+// map as they are made (a run adding pages one by one would otherwise walk the whole tree per
+// page): after every edit the map is current, equal to one taken afresh, and gives the engine's
+// pages and numbers; the saved file lists the pages in the expected order for mutool. A tree
+// whose pages are not all placed by their Parents is mapped afresh instead, with the same result.
+TEST_F(PageTree, PageEditsEnterTheMapInPlace) {
+    fptest::TempDir t;
+    const std::string sourcePath = (t / "source.pdf").string();
+    fptest::writeFile(sourcePath, flat(6).bytes());
+    PDDoc source = open(sourcePath);
+    std::vector<PageEdit> appends;
+    for (int i = 0; i < 60; ++i)
+        appends.push_back(created(39 + i));
+    struct Case {
+        const char* what;
+        TreeFile file;
+        std::vector<PageEdit> edits;
+        bool extended = true;
+    } cases[] = {
+        {"flat: start, middle, end",
+         flat(40),
+         {created(-1), created(17), created(41), inserted(&source, -1, 0, 3),
+          inserted(&source, 20, 1, 4), inserted(&source, 48, 0, 6), deleted(0, 0),
+          deleted(10, 14), deleted(47, 48), moved(30, 2), moved(0, 35), moved(45, 0),
+          moved(-1, 46), moved(20, 21), created(23)}},
+        {"flat: pages added one by one, as a copy run adds them", flat(40), appends},
+        {"flat: all but one deleted, then built up again",
+         flat(12),
+         {deleted(0, 10), created(-1), created(1), inserted(&source, 0, 2, 2), moved(3, 0)}},
+        {"nodes: edits at node borders",
+         balanced(4, 30),
+         {created(29), created(30), created(-1), created(121), inserted(&source, 60, 0, 6),
+          deleted(31, 61), created(31), deleted(0, 0), moved(90, 1), moved(0, 60),
+          inserted(&source, 50, 3, 3)}},
+        {"nodes: one emptied, pages put back beside it",
+         balanced(3, 30),
+         {deleted(30, 59), created(29), created(30), inserted(&source, 29, 0, 2), moved(30, 5)}},
+        {"a page without Type: mapped afresh",
+         flat(20),
+         {created(-1), created(5), inserted(&source, 20, 0, 2), deleted(3, 4), moved(10, 1)},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = (t / "tree.pdf").string();
+        TreeFile f = c.file;
+        fptest::writeFile(path, f.bytes());
+        PDDoc doc = open(path);
+        checkWholePageTree(doc); // larger trees are checked on the way to their pages
+        std::vector<int> expected = qpdfPages(path);
+        // Without its Type the first page is still a page to the engine, but its number is
+        // no longer the map's to give.
+        CosObj first = CosNewNull();
+        if (!c.extended) {
+            PDPage p = PDDocAcquirePage(doc, 0);
+            first = PDPageGetCosObj(p);
+            PDPageRelease(p);
+            CosDictRemoveKeyString(first, "Type");
+        }
+        ASSERT_EQ(acquiredPages(doc), expected);
+        ASSERT_EQ(doc->pageMapNumbers.empty(), !c.extended);
+        int step = 0;
+        for (const PageEdit& e : c.edits) {
+            SCOPED_TRACE(std::string(e.what) + ", step " + std::to_string(++step));
+            e.edit(doc);
+            EXPECT_EQ(doc->pageMapEdits == doc->cos->treeEdits, c.extended);
+            e.expect(doc, expected);
+            EXPECT_EQ(acquiredPages(doc), expected);
+            EXPECT_EQ(enginePages(doc), expected);
+            expectEngineNumbers(doc);
+            const auto map = doc->pageMap;
+            const auto numbers = doc->pageMapNumbers;
+            const auto objects = doc->pageMapObjects;
+            const auto containers = doc->pageMapContainers;
+            doc->pageMapEdits = ~uint64_t{0}; // taken afresh by the next lookup
+            EXPECT_EQ(acquiredPages(doc), expected);
+            EXPECT_EQ(doc->pageMap, map);
+            EXPECT_EQ(doc->pageMapNumbers, numbers);
+            // Objects of pages deleted may stay noted; none of the tree may be missing.
+            for (int num : doc->pageMapObjects)
+                EXPECT_TRUE(objects.count(num)) << "object " << num;
+            for (const pdf_obj* o : doc->pageMapContainers)
+                EXPECT_TRUE(containers.count(o));
+        }
+        if (!c.extended)
+            CosDictPutKeyString(first, "Type", CosNewName(PDDocGetCosDoc(doc), false, atom("Page")));
+        // Each page names itself, so that the order survives renumbering on saving.
+        fz_context* ctx = fzContext();
+        for (int num : expected) {
+            pdf_obj* page = pdf_new_indirect(ctx, doc->cos->pdf, num, 0);
+            pdf_dict_puts_drop(ctx, page, "FPOrder", pdf_new_int(ctx, num));
+            pdf_drop_obj(ctx, page);
+        }
+        const std::string out = (t / "edited.pdf").string();
+        saveAs(doc, out);
+        PDDocClose(doc);
+        EXPECT_TRUE(qpdfChecks(out));
+        auto r = fptest::runProgram({"mutool", "show", out, "pages/*/FPOrder"});
+        std::istringstream in(r.out);
+        std::vector<int> listed;
+        for (int n; in >> n;)
+            listed.push_back(n);
+        EXPECT_EQ(listed, expected);
+    }
+    PDDocClose(source);
+}
