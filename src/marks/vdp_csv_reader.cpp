@@ -6,12 +6,39 @@
 
 #include "base/code_page.h"
 #include "base/mac_roman.h"
+#include "base/text_convert.h"
 
 namespace {
 
 bool startsWithBOM(const std::vector<char>& text, int32_t length) {
     return length >= 3 && uint8_t(text[0]) == 0xEF && uint8_t(text[1]) == 0xBB &&
            uint8_t(text[2]) == 0xBF;
+}
+
+// The byte-order mark of UTF-16 text (Excel's "Unicode text"): 1 little-endian, 2 big-endian,
+// 0 none. None of the code pages would read those bytes right.
+int utf16Order(const char* bytes, size_t n) {
+    if (n < 2)
+        return 0;
+    const uint8_t a = uint8_t(bytes[0]), b = uint8_t(bytes[1]);
+    return a == 0xFF && b == 0xFE ? 1 : a == 0xFE && b == 0xFF ? 2 : 0;
+}
+
+// UTF-16 text after its byte-order mark as UTF-8 after a UTF-8 one, so that the encoding is
+// then detected as UTF-8. Unpaired surrogates and an odd last byte become U+FFFD.
+std::vector<char> utf16ToUtf8(const char* bytes, size_t n, bool little) {
+    std::u16string units;
+    units.reserve(n / 2);
+    for (size_t i = 2; i + 1 < n; i += 2) {
+        const unsigned a = uint8_t(bytes[i]), b = uint8_t(bytes[i + 1]);
+        units.push_back(char16_t(little ? a | b << 8 : a << 8 | b));
+    }
+    if (n % 2 != 0)
+        units.push_back(u'\uFFFD');
+    const std::string utf8 = wideToUtf8(utf16ToWide(units));
+    std::vector<char> out{'\xEF', '\xBB', '\xBF'};
+    out.insert(out.end(), utf8.begin(), utf8.end());
+    return out;
 }
 
 } // namespace
@@ -35,9 +62,17 @@ bool VDPCSVReader::readFile(const FilePath& path) {
     // Offsets are 32-bit: a data file of 2 GB or more is refused as unreadable.
     if (!bytes || n == 0 || n >= size_t(INT32_MAX))
         return false;
-    text_.assign(bytes.get(), bytes.get() + n);
+    if (const int order = utf16Order(bytes.get(), n))
+        text_ = utf16ToUtf8(bytes.get(), n, order == 1);
+    else
+        text_.assign(bytes.get(), bytes.get() + n);
+    // UTF-8 may take half as much again as the UTF-16 it came from.
+    if (text_.size() >= size_t(INT32_MAX)) {
+        text_.assign(1, '\0');
+        return false;
+    }
+    length_ = int32_t(text_.size());
     text_.push_back('\0');
-    length_ = int32_t(n);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // VDPCSVReader: one CSV data source of variable-data marks held in memory. The whole file is
-// read, its separator (";", "," or tab) and character encoding detected, the text converted to
-// UTF-8 and its lines indexed; fields are handed out by record and column without copying.
+// read (UTF-16 behind its byte-order mark as UTF-8), its separator (";", "," or tab) and
+// character encoding detected, the text converted to UTF-8 and its lines indexed; fields are
+// handed out by record and column without copying.
 // The first line names the columns; record r is line r + 1.
 #pragma once
 

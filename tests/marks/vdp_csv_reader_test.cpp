@@ -34,18 +34,31 @@ std::string column(const VDPCSVReader& r, int c) {
     return std::string(f, size_t(n));
 }
 
-// Python's own decoding of the bytes in the code page, as UTF-8.
-std::string pythonUtf8(const std::string& bytes, const char* codec) {
+std::string hexOf(const std::string& bytes) {
     std::string hex;
     for (unsigned char c : bytes) {
         char h[3];
         std::snprintf(h, sizeof h, "%02x", c);
         hex += h;
     }
+    return hex;
+}
+
+// Python's own decoding of the bytes in the code page, as UTF-8.
+std::string pythonUtf8(const std::string& bytes, const char* codec) {
     const auto run =
         fptest::runProgram({"/usr/bin/python3", "-c",
                             std::string("import sys; sys.stdout.buffer.write(bytes.fromhex('") +
-                                hex + "').decode('" + codec + "').encode('utf-8'))"});
+                                hexOf(bytes) + "').decode('" + codec + "').encode('utf-8'))"});
+    return run.out;
+}
+
+// Python's encoding of UTF-8 text in the codec.
+std::string pythonEncoded(const std::string& utf8, const char* codec) {
+    const auto run =
+        fptest::runProgram({"/usr/bin/python3", "-c",
+                            std::string("import sys; sys.stdout.buffer.write(bytes.fromhex('") +
+                                hexOf(utf8) + "').decode('utf-8').encode('" + codec + "'))"});
     return run.out;
 }
 
@@ -161,6 +174,55 @@ TEST(VDPCSVReader, EncodingsAreDetectedAndConverted) {
     EXPECT_EQ(column(j, 0) + ";" + column(j, 1) + "\n" + field(j, 0, 0) + ";" + field(j, 0, 1) +
                   "\n",
               pythonUtf8(sjis, "cp932"));
+}
+
+// UTF-16 behind its byte-order mark (Excel's "Unicode text": tabs, CR LF), encoded by Python
+// in both byte orders, is read as UTF-8 with the usual separators and quoting; no code page
+// switch changes it. Damaged UTF-16 gives U+FFFD where it is damaged.
+TEST(VDPCSVReader, Utf16IsReadByItsByteOrderMark) {
+    const std::string text = "\xEF\xBB\xBF" // U+FEFF, the byte-order mark once encoded
+                             "Name\tOrt\r\n\"A\t\"\"B\"\"\"\tK\xC3\xB6ln \xF0\x9D\x84\x9E\r\n"
+                             "Plain\t\xD0\x94\xD0\xBE\xD0\xBC\r\n";
+    for (const char* codec : {"utf-16-le", "utf-16-be"}) {
+        SCOPED_TRACE(codec);
+        const std::string bytes = pythonEncoded(text, codec);
+        ASSERT_EQ(bytes.substr(0, 2), std::string(codec[7] == 'l' ? "\xFF\xFE" : "\xFE\xFF"));
+        CsvFile f(bytes);
+        VDPCSVReader r(f.path, 10);
+        for (int pass = 0; pass < 2; ++pass) {
+            EXPECT_EQ(r.encoding(), VDPCSVReader::kUTF8);
+            EXPECT_EQ(r.separator(), '\t');
+            EXPECT_EQ(column(r, 0), "Name");
+            EXPECT_EQ(column(r, 1), "Ort");
+            ASSERT_EQ(r.recordCount(), 2);
+            EXPECT_EQ(r.getFieldText(0, 0), "A\t\"B\"");
+            EXPECT_EQ(r.getFieldText(0, 1), "K\xC3\xB6ln \xF0\x9D\x84\x9E");
+            EXPECT_EQ(r.getFieldText(1, 0), "Plain");
+            EXPECT_EQ(r.getFieldText(1, 1), pythonUtf8("\xC4\xEE\xEC", "cp1251"));
+            r.setEncoding(9);
+        }
+    }
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* second; // the record's second field
+    } damaged[] = {
+        {"an odd last byte", std::string("\xFF\xFEN\0;\0M\0\n\0x\0;\0y\0\x3D", 17),
+         "y\xEF\xBF\xBD"},
+        {"a lone high surrogate", std::string("\xFE\xFF\0N\0;\0M\0\n\0x\0;\xD8\0\0y", 18),
+         "\xEF\xBF\xBDy"},
+    };
+    for (const Case& c : damaged) {
+        SCOPED_TRACE(c.what);
+        CsvFile f(c.bytes);
+        VDPCSVReader r(f.path, 0);
+        EXPECT_EQ(r.encoding(), VDPCSVReader::kUTF8);
+        ASSERT_EQ(r.recordCount(), 1);
+        EXPECT_EQ(r.getFieldText(0, 0), "x");
+        EXPECT_EQ(r.getFieldText(0, 1), c.second);
+    }
+    CsvFile bomOnly(std::string("\xFF\xFE", 2));
+    EXPECT_EQ(VDPCSVReader(bomOnly.path, 0).columnCount(), 0);
 }
 
 TEST(VDPCSVReader, CodePageIndexes) {

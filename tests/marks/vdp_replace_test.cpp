@@ -480,8 +480,9 @@ TEST(VDPReplace, CutAndStackIntoFiles) {
     EXPECT_EQ(tool.numPages(), 1);
 }
 
-// Sources in the single- and multi-byte code pages of the reader, written by Python's codecs:
-// the text marks of every record read back (mutool) as Python decodes the file.
+// Sources in the single- and multi-byte code pages of the reader and in UTF-16 with its
+// byte-order mark (Excel's "Unicode text"), written by Python's codecs: the text marks of every
+// record read back (mutool) as Python decodes the file.
 TEST(VDPReplace, TextMarksFromSourcesInOtherEncodings) {
     if (!fptest::haveProgram("mutool"))
         GTEST_SKIP() << "mutool missing";
@@ -491,12 +492,17 @@ TEST(VDPReplace, TextMarksFromSourcesInOtherEncodings) {
         int32_t encoding;  // the reader's code
         int charSet;       // the text mark's character set
         const char* names[2];
+        const char* separator = ";";
+        bool bom = false; // U+FEFF written first (Python's "utf-16" writes its own)
     } cases[] = {
         {"cp1252", 3, 0, {"Müller; \"Ærø\"", "Façade €"}},
         {"cp1250", 9, 7, {"Łódź", "Žluťoučký kůň"}},
         {"cp1251", 10, 8, {"Привет, мир", "Дом"}},
         {"cp1253", 11, 9, {"Ελλάδα", "Αθήνα"}},
         {"cp932", 6, 2, {"日本語", "東京都"}},
+        {"utf-16", 1, 0, {"Müller, \"Ærø\"", "Façade €"}, "\t"},
+        {"utf-16-be", 1, 8, {"Привет; мир", "Дом"}, ";", true},
+        {"utf-16-le", 1, 2, {"日本語、東京", "東京都"}, ",", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.codec);
@@ -508,14 +514,17 @@ TEST(VDPReplace, TextMarksFromSourcesInOtherEncodings) {
 import csv, sys
 rows = [["Name", "Id"], [sys.argv[3], "1"], [sys.argv[4], "2"]]
 with open(sys.argv[1], "w", newline="", encoding=sys.argv[2]) as f:
-    csv.writer(f, delimiter=";").writerows(rows)
+    if sys.argv[6] == "1":
+        f.write("\ufeff")
+    csv.writer(f, delimiter=sys.argv[5]).writerows(rows)
 with open(sys.argv[1], newline="", encoding=sys.argv[2]) as f:
-    for row in list(csv.reader(f, delimiter=";"))[1:]:
+    for row in list(csv.reader(f, delimiter=sys.argv[5]))[1:]:
         sys.stdout.buffer.write(row[0].encode("utf-8") + b"\x1d")
 )";
         const fs::path csv = dir / "data.csv";
-        const auto written = fptest::runProgram(
-            {"/usr/bin/python3", "-c", script, csv.string(), c.codec, c.names[0], c.names[1]});
+        const auto written =
+            fptest::runProgram({"/usr/bin/python3", "-c", script, csv.string(), c.codec,
+                                c.names[0], c.names[1], c.separator, c.bom ? "1" : "0"});
         ASSERT_EQ(written.exitCode, 0) << written.out;
         std::vector<std::string> names;
         std::istringstream in(written.out);
