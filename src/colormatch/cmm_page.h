@@ -63,6 +63,9 @@ public:
 
     // 0..3 process plate, 4 other plate, 1000 + n listed separations, -1 composite page.
     static int pageSeparation(CosObj page);
+    // Converted images above this many bytes (100 MiB; 0 restores it) are built through a
+    // temporary file of the run's folder instead of in memory. For tests.
+    static void setWholeImageLimit(int64_t bytes);
 
     // The run prepared for single queries (profile check, target): false when the profiles do
     // not fit. convertPages prepares its own run.

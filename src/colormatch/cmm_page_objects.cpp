@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <new>
 
 #include "base/any_info.h"
@@ -14,6 +16,7 @@
 #include "colormatch/cs_split.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/image_attrs.h"
+#include "pdf/cos/image_stream_reader.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_cspace_set.h"
@@ -26,6 +29,7 @@
 #include "pdf/cos/pdf_ximage.h"
 #include "pdf/cos/pdf_xobj_set.h"
 #include "pdf/cos/stream_data.h"
+#include "pdf/cos/temp_file.h"
 #include "pdf/doc/pdf_tool_util.h"
 
 namespace {
@@ -34,6 +38,18 @@ namespace {
 constexpr int kMaxLookup = 8192;
 // Rows of an image converted in one pass.
 constexpr int64_t kChunkBytes = 8 << 20;
+// Converted images up to this size are held whole in memory; larger ones go through a file.
+int64_t wholeImageLimit = int64_t(100) << 20;
+// View alternates are rebuilt for converted images up to this size.
+constexpr int64_t kViewAlternateLimit = int64_t(200) << 20;
+
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
 
 CosObj targetSpaceObject(CosDoc doc, PDFCSpace& target) {
     if (target.isDevice())
@@ -646,6 +662,10 @@ CosObj CMMPage::gatherProcessImage(CosObj image) {
     return copy.object();
 }
 
+void CMMPage::setWholeImageLimit(int64_t bytes) {
+    wholeImageLimit = bytes > 0 ? bytes : int64_t(100) << 20;
+}
+
 bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* changed) {
     *changed = false;
     PDFXImage ximage(ASAtomNull, image, nullptr);
@@ -729,11 +749,6 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
         stencil = ximage.attrs().mask;
         pdfDictPut(image, "Mask", key);
     }
-    std::vector<ASUns8> samples(rec.length);
-    if (!ximage.readSamples(samples.data())) {
-        addError(kInfoWarning, 1007, "Image");
-        return true;
-    }
     double decode[2 * PDFCSpace::kMaxComponents];
     const double* decodePtr = nullptr;
     if (rec.hasDecode) {
@@ -741,43 +756,81 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
             decode[i] = rec.decode[i] / 65536.0;
         decodePtr = decode;
     }
-    std::vector<uint8_t> converted;
-    bool done = true;
-    if (plan.mode != 0)
-        done = convertPlannedSamples(plan, bits, rec.width, rec.height, decodePtr, samples.data(),
-                                     converted);
-    else if (t >= 0 && throughCMYK)
-        done = convertGrayThroughCMYK(t, bits, rec.width, rec.height, decodePtr, samples.data(),
-                                      converted);
-    else if (t >= 0)
-        done = convertSamples(space, t, bits, rec.width, rec.height, decodePtr, samples.data(),
-                              converted);
-    if (done && split) {
-        std::vector<uint8_t> parted;
-        done = converts ? split->convertSamples(converted.data(), 8, rec.width, rec.height, nullptr,
-                                                parted) > 0
-                        : split->convertSamples(samples.data(), bits, rec.width, rec.height,
-                                                decodePtr, parted) > 0;
-        converted = std::move(parted);
-    }
-    if (!done) {
-        addError(kInfoWarning, 1007, "Image");
-        return true;
-    }
     PDFCSpace plateGray;
     plateGray.setDeviceSpace(PDFCSpace::kDeviceGray);
-    if (platePage) {
-        // The plate's ink, stored as gray (1 - ink) as the page's other content is.
-        const size_t pixels = size_t(rec.width) * size_t(rec.height);
-        if (converted.size() < pixels * 4) {
+    PDFCSpace& output = platePage ? plateGray : converting;
+    const int64_t outRow = int64_t(rec.width) * output.components();
+    const int64_t total = outRow * rec.height;
+    // Rows of source samples into rows of 8-bit samples of the output space.
+    auto convertRows = [&](const uint8_t* source, int rows, std::vector<uint8_t>& result) {
+        bool done = true;
+        result.clear();
+        if (plan.mode != 0)
+            done = convertPlannedSamples(plan, bits, rec.width, rows, decodePtr, source, result);
+        else if (t >= 0 && throughCMYK)
+            done = convertGrayThroughCMYK(t, bits, rec.width, rows, decodePtr, source, result);
+        else if (t >= 0)
+            done = convertSamples(space, t, bits, rec.width, rows, decodePtr, source, result);
+        if (done && split) {
+            std::vector<uint8_t> parted;
+            done =
+                converts
+                    ? split->convertSamples(result.data(), 8, rec.width, rows, nullptr, parted) > 0
+                    : split->convertSamples(source, bits, rec.width, rows, decodePtr, parted) > 0;
+            result = std::move(parted);
+        }
+        if (done && platePage) {
+            // The plate's ink, stored as gray (1 - ink) as the page's other content is.
+            const size_t pixels = size_t(rec.width) * size_t(rows);
+            if (result.size() < pixels * 4)
+                return false;
+            for (size_t i = 0; i < pixels; ++i)
+                result[i] = static_cast<uint8_t>(255 - result[4 * i + size_t(plate)]);
+            result.resize(pixels);
+        }
+        return done && int64_t(result.size()) == outRow * rows;
+    };
+    std::vector<uint8_t> converted;
+    // Beyond the whole-image limit the converted rows go to a temporary file of the run's
+    // folder (made exclusively, removed on every way out), and the source is read in runs of
+    // rows rather than whole.
+    std::unique_ptr<PDFTempFile> spill;
+    if (total > wholeImageLimit) {
+        spill = std::make_unique<PDFTempFile>(name_.c_str(), "CMMImage_");
+        if (!spill->ok()) {
+            addError(kInfoWarning, 57, (name_ + "/CMMImage_").c_str());
+            return true;
+        }
+        ImageStreamReader reader(image);
+        const int64_t chunkBytes = std::min(kChunkBytes, wholeImageLimit);
+        const int rowsPerChunk = static_cast<int>(
+            std::clamp<int64_t>(chunkBytes / std::max(rowBytes, outRow), 1, rec.height));
+        std::vector<uint8_t> chunk, result;
+        for (int y = 0; y < rec.height; y += rowsPerChunk) {
+            const int rows = std::min(rowsPerChunk, rec.height - y);
+            chunk.resize(static_cast<size_t>(rowBytes * rows));
+            if (!reader.readFull(chunk.data(), chunk.size()) ||
+                !convertRows(chunk.data(), rows, result)) {
+                addError(kInfoWarning, 1007, "Image");
+                return true;
+            }
+            if (!spill->write(reinterpret_cast<const char*>(result.data()), result.size())) {
+                addError(kInfoWarning, 57, spill->path().c_str());
+                return true;
+            }
+        }
+        if (!spill->finish()) {
+            addError(kInfoWarning, 57, spill->path().c_str());
+            return true;
+        }
+    } else {
+        std::vector<ASUns8> samples(rec.length);
+        if (!ximage.readSamples(samples.data()) ||
+            !convertRows(samples.data(), rec.height, converted)) {
             addError(kInfoWarning, 1007, "Image");
             return true;
         }
-        for (size_t i = 0; i < pixels; ++i)
-            converted[i] = static_cast<uint8_t>(255 - converted[4 * i + size_t(plate)]);
-        converted.resize(pixels);
     }
-    PDFCSpace& output = platePage ? plateGray : converting;
     ImageAttrs fresh = rec;
     fresh.bits = 8;
     fresh.hasDecode = false;
@@ -794,11 +847,23 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
     }
     if (CosObjGetType(fresh.mask) == CosArray)
         fresh.mask = stencil;
-    PDFXImage made(cos_, &fresh, converted.data(), nullptr);
-    if (CosObjGetType(made.object()) != CosStream) {
+    CosObj madeObject = CosNewNull();
+    if (spill) {
+        CosObj dict = CosNewNull();
+        if (!pdfTry([&] {
+                dict = pdfNewImageDict(cos_, &fresh, ASAtomNull, output.components(), false);
+                CosDictPutKeyString(dict, "Filter", CosNewName(cos_, false, atom("FlateDecode")));
+            }) ||
+            !pdfStreamFromFile(cos_, spill->path(), dict, total, &madeObject))
+            madeObject = CosNewNull();
+    } else {
+        madeObject = PDFXImage(cos_, &fresh, converted.data(), nullptr).object();
+    }
+    if (CosObjGetType(madeObject) != CosStream) {
         addError(kInfoWarning, 1007, "Image");
         return true;
     }
+    PDFXImage made(ASAtomNull, madeObject, nullptr);
     // The set's encoding: JPEG stays JPEG unless the set names another filter.
     const int method =
         para_->filter == 5 || para_->filter == 3 ? para_->filter
@@ -817,6 +882,11 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
             pdfDictPut(made.object(), key, v);
     }
     convertMatte(made.object(), output.components(), plan.mode == 0 && !platePage ? t : -1);
+    // A view alternate is rebuilt from the converted samples, read back from the file up to
+    // its limit.
+    if (spill && total <= kViewAlternateLimit &&
+        (pdfDictKnown(image, "KRVS_ViewAlternate") || pdfDictKnown(image, "DIRA_ViewAlternate")))
+        readWholeFile(spill->path(), converted);
     makeViewAlternate(image, made.object(), output, converted, rec.width, rec.height);
     *out = made.object();
     *changed = true;

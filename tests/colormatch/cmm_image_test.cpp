@@ -488,3 +488,90 @@ TEST(CMMImages, PaintedImagesTakeTheirOwnOverprint) {
         }
     }
 }
+
+namespace {
+
+// Files the run left in its folder.
+std::vector<std::string> leftFiles(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& f : fs::directory_iterator(dir))
+        if (f.path().filename().string().rfind("CMMImage_", 0) == 0)
+            out.push_back(f.path().filename().string());
+    return out;
+}
+
+} // namespace
+
+// A converted image beyond the whole-image limit is built through a temporary file in runs of
+// rows: the same samples as in memory (view alternate included), and no file stays behind.
+// A file that cannot be made leaves the image as it was, with the write error.
+TEST(CMMImages, LargeImagesGoThroughATemporaryFile) {
+    struct Case {
+        const char* label;
+        bool platePage;
+    };
+    const Case cases[] = {{"composite page", false}, {"cyan plate page", true}};
+    // 64 x 48 RGB pixels in a pattern of their own, and a 16 x 12 view alternate.
+    std::string rgb;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            rgb += {static_cast<char>(x * 4), static_cast<char>(y * 5), static_cast<char>(x * y)};
+    auto convert = [&](bool platePage, int64_t limit, Engine& e) {
+        CosDoc d = e.doc.cos();
+        CosObj image = imageStream(d, 64, 48, name(d, "DeviceRGB"), rgb);
+        CosDictPutKeyString(image, "KRVS_ViewAlternate",
+                            imageStream(d, 16, 12, name(d, "DeviceRGB"), rgb.substr(0, 576)));
+        if (platePage)
+            CosDictPutKeyString(e.doc.page(0), "PlateColor", name(d, "Cyan"));
+        resourcesWith(e.doc, 0, "XObject", "Im0", image);
+        setContents(e.doc, 0, "q 100 0 0 100 0 0 cm /Im0 Do Q\n");
+        CMMPage::setWholeImageLimit(limit);
+        const bool ok = e.run();
+        CMMPage::setWholeImageLimit(0);
+        return ok;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine inMemory, throughFile;
+        ASSERT_TRUE(convert(c.platePage, 0, inMemory)) << messages(inMemory.info);
+        // 1000 bytes: every run of a few rows goes to the file.
+        ASSERT_TRUE(convert(c.platePage, 1000, throughFile)) << messages(throughFile.info);
+        EXPECT_EQ(messages(throughFile.info), messages(inMemory.info));
+        EXPECT_EQ(throughFile.images, 1);
+        CosObj a = resourceOf(inMemory.doc, 0, "XObject", "Im0");
+        CosObj b = resourceOf(throughFile.doc, 0, "XObject", "Im0");
+        EXPECT_EQ(atomText(CosDictGetKeyString(b, "ColorSpace")),
+                  c.platePage ? "DeviceGray" : "DeviceCMYK");
+        EXPECT_EQ(streamData(b).size(), 64u * 48 * (c.platePage ? 1 : 4));
+        EXPECT_EQ(streamData(b), streamData(a));
+        CosObj viewA = CosDictGetKeyString(a, "KRVS_ViewAlternate");
+        CosObj viewB = CosDictGetKeyString(b, "KRVS_ViewAlternate");
+        ASSERT_EQ(CosObjGetType(viewB), CosObjGetType(viewA));
+        if (CosObjGetType(viewA) == CosStream)
+            EXPECT_EQ(streamData(viewB), streamData(viewA));
+        EXPECT_EQ(leftFiles(throughFile.dir.path()), std::vector<std::string>{});
+        const fs::path file = throughFile.dir / "large.pdf";
+        throughFile.doc.save(file);
+        EXPECT_EQ(checkAll(file), "");
+    }
+
+    // The run's folder does not exist: no file is made, the image stays, with warning 57.
+    Engine e;
+    CosDoc d = e.doc.cos();
+    CosObj image = imageStream(d, 64, 48, name(d, "DeviceRGB"), rgb);
+    resourcesWith(e.doc, 0, "XObject", "Im0", image);
+    setContents(e.doc, 0, "q 100 0 0 100 0 0 cm /Im0 Do Q\n");
+    const std::string missing = (e.dir / "missing").string();
+    CMMPage page(&e.tool, missing.c_str(), &e.info, nullptr, nullptr);
+    CMMPage::setWholeImageLimit(1000);
+    int32_t images = -1;
+    EXPECT_TRUE(page.convertPages(&e.para, &images, 0, 0, nullptr, true, nullptr, true, false,
+                                  false, nullptr, nullptr));
+    CMMPage::setWholeImageLimit(0);
+    EXPECT_EQ(images, 0);
+    const auto got = codes(e.info);
+    EXPECT_NE(std::find(got.begin(), got.end(), 57), got.end()) << messages(e.info);
+    EXPECT_TRUE(CosObjEqual(resourceOf(e.doc, 0, "XObject", "Im0"), image));
+    EXPECT_EQ(streamData(image), rgb);
+    EXPECT_FALSE(fs::exists(missing));
+}
