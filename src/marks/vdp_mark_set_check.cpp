@@ -10,6 +10,7 @@
 #include "base/any_info.h"
 #include "base/fixed_point.h"
 #include "marks/barcode_data.h"
+#include "marks/barcode_data_image.h"
 #include "marks/barcode_font.h"
 #include "marks/vdp_mark.h"
 #include "marks/vdp_mark_set.h"
@@ -245,8 +246,14 @@ bool VDPMarkSet::checkRecord(int32_t r, AnyInfo& messages) {
     for (size_t d = 0; d < checkBarcodes_.size(); ++d) {
         BarcodeData* c = checkBarcodes_[d]->Clone();
         if (c->SelectImage(r, true)) {
-            if (!c->HasImageSource() && c->HasContent())
-                add(kInfoError, kVDPFileOpen, number + c->GetContent());
+            // Images named by a field have no content: their missing file is reported all the
+            // same, by the path looked for.
+            if (!c->HasImageSource()) {
+                std::string missing = c->HasContent() ? c->GetContent() : "";
+                if (missing.empty() && c->IsImage())
+                    missing = static_cast<BarcodeDataImage*>(c)->GetImagePath().getUtf8();
+                add(kInfoError, kVDPFileOpen, number + missing);
+            }
         } else {
             for (int32_t i = 0; i < count_; ++i) {
                 const VDPMark* m = marks_[size_t(i)];

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "base/any_info.h"
 #include "base/config_file.h"
+#include "base/text_convert.h"
 #include "marks/barcode_data.h"
+#include "marks/barcode_data_2d.h"
+#include "marks/barcode_data_image.h"
 #include "marks/barcode_generator.h"
 #include "marks/vdp_mark.h"
 #include "marks/vdp_mark_set.h"
@@ -182,4 +187,130 @@ TEST(VDPCheck, RecordCheckAndPlacements) {
     got = messages(check);
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got[0], std::make_pair(1831, std::string("5 - Name")));
+}
+
+namespace {
+
+struct Message {
+    int code;
+    int severity;
+    std::string text;
+    bool operator==(const Message& o) const {
+        return code == o.code && severity == o.severity && text == o.text;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Message& m) {
+    return out << m.code << "/" << m.severity << " \"" << m.text << "\"";
+}
+
+// The messages with their texts as UTF-8.
+std::vector<Message> listed(const AnyInfo& info) {
+    std::vector<Message> out;
+    for (int i = 0; i < info.count(); ++i) {
+        int severity = 0;
+        uint16_t code = 0;
+        const wchar_t* text = info.getMessageW(i, &severity, &code);
+        out.push_back({code, severity, wideToUtf8(text ? text : L"")});
+    }
+    return out;
+}
+
+} // namespace
+
+// Every message of the check before a run and of the check of one record, with its severity
+// and text: marks the verification system cannot read (1839, 1840, 1842), values a symbology
+// refuses (1831), text the font cannot show (1843), boxes too narrow, too low or both (1833,
+// 1834, 1832; warnings where clipping is allowed), a 2D symbol larger than asked (1835) and an
+// image file missing for the record (53).
+TEST(VDPCheck, RecordCheckCodesSeveritiesAndTexts) {
+    const std::string ean = ObjRef<BarcodeData>::adopt(BarcodeData::Create(1))->GetTypeName();
+    const auto box = [](double w, double h) {
+        return [=](BarcodeData& b) {
+            b.SetFixedWidth(w);
+            b.SetFixedHeight(h);
+        };
+    };
+    struct Case {
+        const char* what;
+        int type;
+        const char* content; // for an image mark: the field naming its file
+        std::function<void(BarcodeData&)> setUp;
+        int record;
+        std::vector<Message> prepared, checked;
+        bool ok;
+    } cases[] = {
+        {"fits", 6, "$[Name]", box(300, 80), 0, {}, {}, true},
+        {"no fixed box", 6, "$[Name]", nullptr, 0, {{1839, 2, "$[Name]"}}, {}, true},
+        {"free text, no fixed box", 70, "$[Name]", nullptr, 0, {{1840, 2, "$[Name]"}}, {}, true},
+        {"image, its file missing for the record", 60, "Logo", nullptr, 1,
+         {{1842, 2, ""}}, {{53, 2, "2 - missing.pdf"}}, false},
+        {"image, its file there", 60, "Logo", nullptr, 0, {{1842, 2, ""}}, {}, true},
+        {"a value the symbology refuses", 1, "$[Name]", box(300, 120), 0, {},
+         {{1831, 2, "1 - " + ean + " - $[Name] - Ann"}}, false},
+        {"characters the font cannot show", 70, "$[Name]", box(300, 80), 2, {},
+         {{1843, 2, "3 - \xD0\x94\xD0\xBE\xD0\xBC"}}, false},
+        {"too narrow", 70, "$[Name]", box(20, 80), 0, {}, {{1833, 2, "1 - Ann"}}, false},
+        {"too narrow, clipping allowed", 70, "$[Name]",
+         [](BarcodeData& b) {
+             b.SetFixedWidth(20);
+             b.SetFixedHeight(80);
+             b.SetClippingAllowed(true);
+         },
+         0, {}, {{1833, 1, "1 - Ann"}}, false},
+        {"too low", 70, "$[Name]", box(300, 5), 0, {}, {{1834, 2, "1 - Ann"}}, false},
+        {"neither", 70, "$[Name]", box(20, 5), 0, {}, {{1832, 2, "1 - Ann"}}, false},
+        {"a QR code larger than asked", 32, "$[Name]",
+         [](BarcodeData& b) {
+             b.SetFixedWidth(200);
+             b.SetFixedHeight(200);
+             static_cast<BarcodeDataQR&>(b).SetVersion(1);
+         },
+         1, {}, {{1835, 1, "2 - QR  V01 21 x 21  ->  V02 25 x 25"}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bindHost();
+        fptest::TempDir dir;
+        std::ofstream(dir / "data.csv")
+            << "Name;Logo\nAnn;a.pdf\nDeedee Longer Name;missing.pdf\n\xD0\x94\xD0\xBE\xD0\xBC;a.pdf\n";
+        TestDoc(1).save(dir / "a.pdf");
+        AnyInfo info;
+        TestDoc doc(1);
+        PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+        VDPMarkSet set(10);
+        ASSERT_TRUE(set.setSource(FilePath((dir / "data.csv").c_str()), 0, 0, nullptr));
+        ASSERT_TRUE(set.setImageFolder(FilePath(dir.path().c_str())));
+        ObjRef<BarcodeData> b = ObjRef<BarcodeData>::adopt(BarcodeData::Create(c.type));
+        if (c.type == 60) {
+            static_cast<BarcodeDataImage&>(*b).SetFieldSource(c.content);
+            b->SetMarkSet(&set);
+        } else {
+            ASSERT_TRUE(b->SetContent(c.content));
+            b->SetShowText(false);
+        }
+        if (c.setUp)
+            c.setUp(*b);
+        std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(b.get()));
+        ASSERT_TRUE(g->generate(tool, nullptr, false));
+        CosDoc cos = tool.getCosDoc();
+        {
+            PageHolder tp(tool.getPDDoc(), 1);
+            PDFXObject form(cos, tp.get(), dir.path().c_str(), nullptr);
+            const double m[6] = {1, 0, 0, 1, 100, 100};
+            form.setMatrix(m);
+            PageHolder page(tool.getPDDoc(), 0);
+            CosObj xo = pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()), atom("XObject"),
+                                            true, 4);
+            pdfDictPut(xo, "BC1", form.object());
+        }
+        ASSERT_TRUE(tool.deletePages(1, 1));
+        info.clear();
+        EXPECT_EQ(set.prepareCheck(tool, true), c.prepared.empty());
+        EXPECT_EQ(listed(info), c.prepared);
+        EXPECT_EQ(set.checkCount(), 1);
+        AnyInfo check;
+        EXPECT_EQ(set.checkRecord(c.record, check), c.ok);
+        EXPECT_EQ(listed(check), c.checked);
+    }
 }
