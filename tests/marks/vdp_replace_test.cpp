@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -116,6 +118,43 @@ with open(sys.argv[1], newline="", encoding="utf-8-sig") as f:
     return rows;
 }
 
+// The records of the document's PDF/VT structure as qpdf --json shows it: for each DPart at
+// the record level, in order, the numbers of its first and last pages.
+std::vector<std::pair<int, int>> dpartRecords(const fs::path& pdf) {
+    const std::string script = R"(
+import json, subprocess, sys
+objs = json.loads(subprocess.run(["qpdf", "--json", sys.argv[1]], capture_output=True,
+                                 check=True).stdout)["qpdf"][1]
+def val(x):
+    return objs["obj:" + x]["value"] if isinstance(x, str) and x.endswith(" R") else x
+root = val(objs["trailer"]["value"]["/Root"])
+pages = []
+def walk(node):
+    if "/Kids" in val(node):
+        for kid in val(val(node)["/Kids"]):
+            walk(kid)
+    else:
+        pages.append(node)
+walk(root["/Pages"])
+dpartRoot = val(root["/DPartRoot"])
+def records(node, depth):
+    n = val(node)
+    if depth == dpartRoot["/RecordLevel"]:
+        print(pages.index(n["/Start"]), pages.index(n.get("/End", n["/Start"])))
+        return
+    for parts in val(n["/DParts"]):
+        for kid in val(parts):
+            records(kid, depth + 1)
+records(dpartRoot["/DPartRootNode"], 0)
+)";
+    const auto run = fptest::runProgram({"/usr/bin/python3", "-c", script, pdf.string()});
+    std::vector<std::pair<int, int>> out;
+    std::istringstream in(run.out);
+    for (int a, b; in >> a >> b;)
+        out.emplace_back(a, b);
+    return out;
+}
+
 struct Template {
     fptest::TempDir dir;
     AnyInfo info;
@@ -203,8 +242,94 @@ TEST(VDPReplace, RecordsIntoOnePDFVTDocument) {
         std::unique_ptr<DPartNode> tree = check.readDPartTree();
         ASSERT_TRUE(tree);
         EXPECT_EQ(tree->countRecords(), 3);
-        const auto json = fptest::runProgram({"qpdf", "--json", pdf.string()});
-        EXPECT_NE(json.out.find("DPartRoot"), std::string::npos);
+        EXPECT_EQ(dpartRecords(pdf), (std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {2, 2}}));
+    }
+}
+
+// Marks of all six kinds (field, counter, random, date, time and job data) in one QR code per
+// slot, 2-up, in order and cut and stack: each record's symbol decodes (zbarimg) to its name as
+// Python's csv reads it, its counter, a random number of the mark's digits in the generator's
+// range, the run's date and time as Python's datetime formats them, and the job's text; the
+// record DParts qpdf shows are one per sheet.
+TEST(VDPReplace, MarksOfEveryKindInOneRun) {
+    if (!fptest::haveProgram("zbarimg") || !fptest::haveProgram("pdftoppm"))
+        GTEST_SKIP() << "zbarimg or pdftoppm missing";
+    struct Case {
+        bool cutAndStack;
+        int records[3][2]; // per sheet and slot; -1: the slot keeps its template
+    } cases[] = {{false, {{0, 1}, {2, 3}, {4, -1}}}, {true, {{0, 3}, {1, 4}, {2, -1}}}};
+    const char* content = "$[Name]|$[Counter]|$[Date]|$[Time]|$[Rnd]|$[Job]";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cutAndStack ? "cut and stack" : "in order");
+        Template t(c.cutAndStack);
+        t.set.append(new VDPMarkDate("Date", 3, -2, nullptr)); // "dd. Month yyyy", two days back
+        t.set.append(new VDPMarkTime("Time", 3, 3600));        // "hh:mm:ssam", an hour on
+        t.set.append(new VDPMarkRandom("Rnd", 5));
+        auto* job = new VDPMark("Job");
+        job->setValue("Order 4711");
+        t.set.append(job);
+        for (int slot = 0; slot < 2; ++slot)
+            placeBarcode(*t.tool, 32, content, slot, 60 + 280 * slot, 150, 2.0);
+        const int64_t before = std::time(nullptr);
+        ASSERT_EQ(t.set.update(*t.tool, nullptr), 5);
+        const int64_t after = std::time(nullptr);
+        ASSERT_TRUE(t.set.replaceRecords(*t.tool, 0, 4, nullptr, nullptr, 2));
+        EXPECT_FALSE(t.info.hasErrors());
+        ASSERT_EQ(t.tool->numPages(), 3);
+        const fs::path pdf = t.dir / "kinds.pdf";
+        t.doc->save(pdf);
+        EXPECT_EQ(qpdfCheck(pdf), "");
+        // Python's date and time for every second the marks may have been evaluated in.
+        const std::string script = R"(
+import datetime, sys
+for t in range(int(sys.argv[1]), int(sys.argv[2]) + 1):
+    d = datetime.datetime.fromtimestamp(t - 2 * 86400)
+    h = datetime.datetime.fromtimestamp(t + 3600)
+    print(d.strftime("%d. %B %Y") + "|" + h.strftime("%I:%M:%S") + ("am" if h.hour < 12 else "pm"))
+)";
+        std::set<std::string> dates, times;
+        std::istringstream when(fptest::runProgram({"/usr/bin/python3", "-c", script,
+                                                    std::to_string(before),
+                                                    std::to_string(after)})
+                                    .out);
+        for (std::string line; std::getline(when, line);) {
+            dates.insert(line.substr(0, line.find('|')));
+            times.insert(line.substr(line.find('|') + 1));
+        }
+        ASSERT_FALSE(dates.empty());
+        for (int sheet = 0; sheet < 3; ++sheet) {
+            SCOPED_TRACE(sheet);
+            std::map<std::string, std::vector<std::string>> byName;
+            for (const std::string& sym :
+                 symbols(pdf, sheet, t.dir / ("kinds" + std::to_string(sheet)))) {
+                if (sym.find('|') == std::string::npos)
+                    continue; // the QR of the name and the Code 128 of the counter
+                std::vector<std::string> f;
+                std::istringstream in(sym);
+                for (std::string x; std::getline(in, x, '|');)
+                    f.push_back(x);
+                byName[f[0]] = f;
+            }
+            for (int slot = 0; slot < 2; ++slot) {
+                const int r = c.records[sheet][slot];
+                if (r < 0) {
+                    EXPECT_TRUE(byName.count("$[Name]")) << "the placeholder stays";
+                    continue;
+                }
+                ASSERT_TRUE(byName.count(t.name(r))) << t.name(r);
+                const std::vector<std::string>& f = byName[t.name(r)];
+                ASSERT_EQ(f.size(), 6u);
+                EXPECT_EQ(f[1], Template::counter(r));
+                EXPECT_TRUE(dates.count(f[2])) << f[2];
+                EXPECT_TRUE(times.count(f[3])) << f[3];
+                ASSERT_EQ(f[4].size(), 5u);
+                EXPECT_EQ(f[4].find_first_not_of("0123456789"), std::string::npos) << f[4];
+                EXPECT_LE(std::stoi(f[4]), 32767);
+                EXPECT_EQ(f[5], "Order 4711");
+            }
+            EXPECT_EQ(byName.size(), 2u);
+        }
+        EXPECT_EQ(dpartRecords(pdf), (std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {2, 2}}));
     }
 }
 
@@ -437,6 +562,28 @@ TEST(VDPReplace, RecordsIntoFiles) {
     for (const auto& e : fs::directory_iterator(t.dir.path()))
         EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
     EXPECT_EQ(tool.numPages(), 1);
+
+    // A chunk that cannot be put in place (a folder holds its name): 53 naming it, the run
+    // stops there, the file before stays whole and nothing half-written is left.
+    fs::remove(t.dir / "card_r5.pdf");
+    fs::remove(t.dir / "card_r3_4.pdf");
+    fs::create_directories(t.dir / "card_r3_4.pdf" / "taken");
+    AnyInfo failed;
+    PDFTool again(FilePath(templ.c_str()), FilePath(), FilePath(t.dir.path().c_str()), &failed,
+                  nullptr, nullptr, FilePath());
+    ASSERT_EQ(t.set.update(again, nullptr), 5);
+    EXPECT_FALSE(t.set.replaceToFiles(again, 0, 4, 2, false, nullptr, nullptr, false, 2));
+    ASSERT_EQ(failed.count(), 1);
+    int severity = 0;
+    uint16_t code = 0;
+    const char* text = failed.getMessage(0, &severity, &code);
+    EXPECT_EQ(code, 53);
+    EXPECT_EQ(severity, 2);
+    EXPECT_EQ(std::string(text ? text : ""), (t.dir / "card_r3_4.pdf").string());
+    EXPECT_EQ(qpdfCheck(t.dir / "card_r1_2.pdf"), "");
+    EXPECT_FALSE(fs::exists(t.dir / "card_r5.pdf"));
+    for (const auto& e : fs::directory_iterator(t.dir.path()))
+        EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
 }
 
 // Cut and stack into files of four records, two up: each file is stacked on its own (its
@@ -481,28 +628,29 @@ TEST(VDPReplace, CutAndStackIntoFiles) {
 }
 
 // Sources in the single- and multi-byte code pages of the reader and in UTF-16 with its
-// byte-order mark (Excel's "Unicode text"), written by Python's codecs: the text marks of every
-// record read back (mutool) as Python decodes the file.
+// byte-order mark (Excel's "Unicode text"), written by Python's csv in UTF-8 and converted by
+// iconv: the text marks of every record read back (mutool) as Python decodes the file.
 TEST(VDPReplace, TextMarksFromSourcesInOtherEncodings) {
-    if (!fptest::haveProgram("mutool"))
-        GTEST_SKIP() << "mutool missing";
+    if (!fptest::haveProgram("mutool") || !fptest::haveProgram("iconv"))
+        GTEST_SKIP() << "mutool or iconv missing";
     const fs::path cjk = fptest::binaryDir() / "resources/CJKFonts.pdf";
     struct Case {
         const char* codec; // Python's name of the file's encoding
+        const char* iconv; // iconv's
         int32_t encoding;  // the reader's code
         int charSet;       // the text mark's character set
         const char* names[2];
         const char* separator = ";";
-        bool bom = false; // U+FEFF written first (Python's "utf-16" writes its own)
+        bool bom = false; // U+FEFF written first (iconv's "UTF-16" writes its own)
     } cases[] = {
-        {"cp1252", 3, 0, {"Müller; \"Ærø\"", "Façade €"}},
-        {"cp1250", 9, 7, {"Łódź", "Žluťoučký kůň"}},
-        {"cp1251", 10, 8, {"Привет, мир", "Дом"}},
-        {"cp1253", 11, 9, {"Ελλάδα", "Αθήνα"}},
-        {"cp932", 6, 2, {"日本語", "東京都"}},
-        {"utf-16", 1, 0, {"Müller, \"Ærø\"", "Façade €"}, "\t"},
-        {"utf-16-be", 1, 8, {"Привет; мир", "Дом"}, ";", true},
-        {"utf-16-le", 1, 2, {"日本語、東京", "東京都"}, ",", true},
+        {"cp1252", "CP1252", 3, 0, {"Müller; \"Ærø\"", "Façade €"}},
+        {"cp1250", "CP1250", 9, 7, {"Łódź", "Žluťoučký kůň"}},
+        {"cp1251", "CP1251", 10, 8, {"Привет, мир", "Дом"}},
+        {"cp1253", "CP1253", 11, 9, {"Ελλάδα", "Αθήνα"}},
+        {"cp932", "CP932", 6, 2, {"日本語", "東京都"}},
+        {"utf-16", "UTF-16", 1, 0, {"Müller, \"Ærø\"", "Façade €"}, "\t"},
+        {"utf-16-be", "UTF-16BE", 1, 8, {"Привет; мир", "Дом"}, ";", true},
+        {"utf-16-le", "UTF-16LE", 1, 2, {"日本語、東京", "東京都"}, ",", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.codec);
@@ -510,21 +658,31 @@ TEST(VDPReplace, TextMarksFromSourcesInOtherEncodings) {
             continue; // no CJK font file
         bindHost();
         fptest::TempDir dir;
-        const std::string script = R"(
+        // Python writes UTF-8 (with U+FEFF first when asked, which iconv carries over).
+        const std::string write = R"(
 import csv, sys
-rows = [["Name", "Id"], [sys.argv[3], "1"], [sys.argv[4], "2"]]
-with open(sys.argv[1], "w", newline="", encoding=sys.argv[2]) as f:
-    if sys.argv[6] == "1":
-        f.write("\ufeff")
-    csv.writer(f, delimiter=sys.argv[5]).writerows(rows)
+rows = [["Name", "Id"], [sys.argv[2], "1"], [sys.argv[3], "2"]]
+with open(sys.argv[1], "w", newline="",
+          encoding="utf-8-sig" if sys.argv[5] == "1" else "utf-8") as f:
+    csv.writer(f, delimiter=sys.argv[4]).writerows(rows)
+)";
+        const std::string read = R"(
+import csv, sys
 with open(sys.argv[1], newline="", encoding=sys.argv[2]) as f:
-    for row in list(csv.reader(f, delimiter=sys.argv[5]))[1:]:
+    for row in list(csv.reader(f, delimiter=sys.argv[3]))[1:]:
         sys.stdout.buffer.write(row[0].encode("utf-8") + b"\x1d")
 )";
-        const fs::path csv = dir / "data.csv";
-        const auto written =
-            fptest::runProgram({"/usr/bin/python3", "-c", script, csv.string(), c.codec,
-                                c.names[0], c.names[1], c.separator, c.bom ? "1" : "0"});
+        const fs::path utf8 = dir / "data-utf8.csv", csv = dir / "data.csv";
+        ASSERT_EQ(fptest::runProgram({"/usr/bin/python3", "-c", write, utf8.string(), c.names[0],
+                                      c.names[1], c.separator, c.bom ? "1" : "0"})
+                      .exitCode,
+                  0);
+        ASSERT_EQ(fptest::runProgram({"sh", "-c", "iconv -f UTF-8 -t \"$0\" \"$1\" > \"$2\"",
+                                      c.iconv, utf8.string(), csv.string()})
+                      .exitCode,
+                  0);
+        const auto written = fptest::runProgram(
+            {"/usr/bin/python3", "-c", read, csv.string(), c.codec, c.separator});
         ASSERT_EQ(written.exitCode, 0) << written.out;
         std::vector<std::string> names;
         std::istringstream in(written.out);
