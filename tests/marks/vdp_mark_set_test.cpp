@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <ctime>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "base/any_info.h"
@@ -103,6 +107,34 @@ TEST(VDPMark, CounterAndRandomValues) {
         ASSERT_EQ(v.size(), 8u);
         EXPECT_EQ(v.substr(0, 3), "000") << v;
     }
+}
+
+// The generator of random marks and mark ids is seeded from the system once per process: two
+// runs of this test program draw different numbers (this case run again as its own child).
+TEST(VDPMark, RandomValuesDifferFromRunToRun) {
+    if (std::getenv("FP_PRINT_RANDOM")) {
+        VDPMarkRandom r("R", 5);
+        for (int i = 0; i < 8; ++i) {
+            r.setRecord(i, nullptr);
+            std::printf("random %s %d\n", r.value(), vdpRandom());
+        }
+        return;
+    }
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const auto draw = [&] {
+        const auto run = fptest::runProgram(
+            {"sh", "-c", "FP_PRINT_RANDOM=1 \"$0\" --gtest_filter=VDPMark.RandomValuesDiffer*",
+             self});
+        std::string numbers;
+        std::istringstream in(run.out);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("random ", 0) == 0)
+                numbers += line.substr(7) + "\n";
+        return numbers;
+    };
+    const std::string first = draw(), second = draw();
+    EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 8) << first;
+    EXPECT_NE(first, second);
 }
 
 TEST(VDPMark, DateAndTimeValues) {
@@ -240,6 +272,10 @@ TEST(VDPMarkSet, SettingsRoundTripAndEdgeCases) {
     set.append(new VDPMarkDate("Date", 8, -2, L"yyyy/MM/dd"));
     set.append(new VDPMarkTime("Time", 1, 3600));
     set.append(new VDPMark("Job"));
+    // A field mark of the data source's column: a settings file rebuilds it from there.
+    set.append(new VDPMarkField("City", 1, true));
+    std::ofstream(dir / "cities.csv") << "City\nBern\n";
+    ASSERT_TRUE(set.setSource(FilePath((dir / "cities.csv").c_str()), 0, 0, nullptr));
     ObjRef<ConfigFile> cfg = ObjRef<ConfigFile>::adopt(new ConfigFile());
     ASSERT_TRUE(set.writeSettings(*cfg));
 
@@ -256,7 +292,9 @@ TEST(VDPMarkSet, SettingsRoundTripAndEdgeCases) {
     ASSERT_TRUE(set.saveSettingsFile(file));
     VDPMarkSet fromFile(20);
     ASSERT_TRUE(fromFile.loadSettingsFile(file));
-    EXPECT_EQ(names(fromFile), names(set));
+    ASSERT_EQ(fromFile.count(), set.count());
+    for (int32_t i = 0; i < set.count(); ++i)
+        EXPECT_TRUE(fromFile.at(i)->isEqual(*set.at(i))) << i;
 
     // Version 2 and a missing count are not read.
     struct Case {
@@ -300,6 +338,17 @@ TEST(VDPMarkSet, SettingsRoundTripAndEdgeCases) {
     VDPMarkSet huge(20);
     ASSERT_TRUE(huge.readSettings(*dup));
     EXPECT_EQ(huge.count(), 2);
+    // Stored digits are bounded to 0..20 before use.
+    struct Digits {
+        int stored, used;
+    } digits[] = {{500, 20}, {-7, 0}, {2147483647, 20}, {12, 12}};
+    for (const Digits& d : digits) {
+        SCOPED_TRACE(d.stored);
+        dup->SetLong("VDPDigits1", d.stored);
+        VDPMarkSet bounded(20);
+        ASSERT_TRUE(bounded.readSettings(*dup));
+        EXPECT_EQ(static_cast<VDPMarkCounter*>(bounded.at(0))->digits(), d.used);
+    }
     // Encodings 0 and 1 are not written.
     EXPECT_EQ(cfg->Find("VDP_CSVENC"), cfg->Count());
 }
@@ -313,6 +362,13 @@ TEST(VDPMarkSet, StoredInThePage) {
     VDPMarkSet set(20);
     set.addDefaultMarks();
     set.append(new VDPMark("Ex\"tra=\n"));
+    auto* r = new VDPMarkRandom("Rnd", 7);
+    r->setDelimiter(3);
+    set.append(r);
+    set.append(new VDPMarkDate("Due", 8, 30, L"dd/MM/yyyy"));
+    set.append(new VDPMarkTime("At", 3, -60));
+    set.append(new VDPMarkCounter("No", 9, 5000000000, -3, 0));
+    set.append(new VDPMarkField("City", 0, true)); // one n-up order for the whole set
     ASSERT_TRUE(set.save(tool, 0));
     const auto pdf = dir / "stored.pdf";
     doc.save(pdf);
@@ -322,12 +378,23 @@ TEST(VDPMarkSet, StoredInThePage) {
     VDPMarkSet back(20);
     ASSERT_TRUE(back.read(tool2, 0));
     EXPECT_EQ(names(back), names(set));
+    for (int32_t i = 0; i < set.count(); ++i)
+        EXPECT_TRUE(back.at(i)->isEqual(*set.at(i))) << i;
     CosObj stream = pdfDictGet(pdfDictGet(reopened.page(0), "KRVS_Tools"), "VDPMarks");
     EXPECT_EQ(CosObjGetType(stream), CosStream);
     ASSERT_TRUE(back.remove(tool2, 0));
     VDPMarkSet gone(20);
     EXPECT_FALSE(gone.read(tool2, 0));
     EXPECT_EQ(info.count(), 0);
+    // A host error on the way (no such page) is reported as 204 with the operation's name.
+    EXPECT_FALSE(gone.read(tool2, 7));
+    ASSERT_EQ(info.count(), 1);
+    int severity = 0;
+    uint16_t code = 0;
+    const char* text = info.getMessage(0, &severity, &code);
+    EXPECT_EQ(code, 204);
+    EXPECT_EQ(severity, 2);
+    EXPECT_STREQ(text, "VDPMarkSet::read");
 }
 
 TEST(VDPMarkSet, DataSourcesAndFieldMarks) {
