@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -317,22 +319,38 @@ TEST(FormsPDFManager, AlignBoxes) {
 TEST(FormsPDFManager, PlacedPageRendersLikeItsSource) {
     if (!fptest::haveProgram("mutool"))
         GTEST_SKIP() << "mutool missing";
-    Doc d(1);
-    Source src(d.dir.path());
-    PagePDFManager m(d.tool, 0);
-    ASSERT_EQ(m.PlacePageAligned(src.tool, 0, 0, 0, 0, 1.0, 1, false, 0, 0), 0);
-    const double* p = m.list()->placement(0);
-    EXPECT_DOUBLE_EQ(p[4], (612 - 200) / 2.0);
-    EXPECT_DOUBLE_EQ(p[5], (792 - 300) / 2.0);
-    // The same picture drawn straight into a page: the cyan frame moved by the placement.
-    Doc expect(1);
-    const std::string art = "q 1 0 0 1 206 246 cm 1 0 0 0 k 10 10 180 280 re f Q\n";
-    {
-        PageHolder page(expect.doc.pd(), 0);
-        PDFTool::appendContentStream(expect.doc.cos(), page.get(), art.data(), art.size(), nullptr,
-                                     false);
+    // Alignments (0 centred, 1 left or bottom, 2 right or top, 3 outside left or below, 4
+    // outside right or above) of the 200 x 300 source on the 612 x 792 page, the source's
+    // offset, and the page after placing (grown to take a source placed outside).
+    struct Case {
+        int h, v;
+        double tx, ty;
+        double media[4];
+    } cases[] = {{0, 0, 206, 246, {0, 0, 612, 792}},  {1, 1, 0, 0, {0, 0, 612, 792}},
+                 {2, 2, 412, 492, {0, 0, 612, 792}},  {4, 0, 612, 246, {0, 0, 812, 792}},
+                 {0, 3, 206, -300, {0, -300, 612, 792}}, {3, 4, -200, 792, {-200, 0, 612, 1092}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.h) + " " + std::to_string(c.v));
+        Doc d(1);
+        Source src(d.dir.path());
+        PagePDFManager m(d.tool, 0);
+        ASSERT_EQ(m.PlacePageAligned(src.tool, 0, 0, c.h, c.v, 1.0, 1, false, 0, 0), 0);
+        const double* p = m.list()->placement(0);
+        EXPECT_DOUBLE_EQ(p[4], c.tx);
+        EXPECT_DOUBLE_EQ(p[5], c.ty);
+        // The same picture drawn straight into a page of that size: the cyan frame moved by
+        // the placement.
+        Doc expect(1);
+        ASSERT_TRUE(expect.tool.setPageBox(0, "MediaBox", c.media));
+        const std::string art = "q 1 0 0 1 " + std::to_string(c.tx) + " " + std::to_string(c.ty) +
+                                " cm 1 0 0 0 k 10 10 180 280 re f Q\n";
+        {
+            PageHolder page(expect.doc.pd(), 0);
+            PDFTool::appendContentStream(expect.doc.cos(), page.get(), art.data(), art.size(),
+                                         nullptr, false);
+        }
+        EXPECT_EQ(render(d.doc, d.dir.path(), 0), render(expect.doc, expect.dir.path(), 0));
     }
-    EXPECT_EQ(render(d.doc, d.dir.path(), 0), render(expect.doc, expect.dir.path(), 0));
 }
 
 TEST(BarcodePDFManager, SlotsRecordsAndRepeats) {
@@ -594,4 +612,124 @@ TEST(FormsPDFManager, PlacePagesModes) {
     EXPECT_EQ(m.GetPageMarkKind(), 2);
     m.SetPageMarkKind(0);
     EXPECT_EQ(m.GetPageMarkKind(), 0);
+}
+
+namespace {
+
+// The page's boxes as qpdf reads them from the saved file: "MediaBox x0 y0 x1 y1" and the same
+// for BleedBox, TrimBox and CropBox where the page has them, then "Rotate r".
+std::map<std::string, std::vector<double>> qpdfBoxes(TestDoc& doc, const fs::path& dir) {
+    const fs::path pdf = dir / "boxes.pdf";
+    doc.save(pdf);
+    const std::string script = R"(import json, subprocess, sys
+j = json.loads(subprocess.run(["qpdf", "--json=2", sys.argv[1]], capture_output=True,
+                              check=True).stdout)
+page = j["qpdf"][1]["obj:" + j["pages"][0]["object"]]["value"]
+for key in ("/MediaBox", "/BleedBox", "/TrimBox", "/CropBox"):
+    if key in page:
+        print(key[1:], *page[key])
+print("Rotate", page.get("/Rotate", 0))
+)";
+    const auto r = fptest::runProgram({fptest::python3(), "-c", script, pdf.string()});
+    std::map<std::string, std::vector<double>> boxes;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string key;
+        fields >> key;
+        for (double v; fields >> v;)
+            boxes[key].push_back(v);
+    }
+    return boxes;
+}
+
+// Pixels mutool draws in other than white on the page at 72 dpi (one per square point).
+long inkedPixels(TestDoc& doc, const fs::path& dir) {
+    const fs::path pdf = dir / "inked.pdf", out = dir / "inked.pgm";
+    doc.save(pdf);
+    fptest::runProgram({"mutool", "draw", "-q", "-r", "72", "-c", "gray", "-o", out.string(),
+                        pdf.string(), "1"});
+    std::ifstream in(out, std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0, max = 0;
+    in >> magic >> w >> h >> max;
+    in.get();
+    long inked = 0;
+    for (int i = 0; i < w * h; ++i)
+        inked += in.get() < 250;
+    return inked;
+}
+
+} // namespace
+
+// Normalising a page takes its crop box for the media box but never cuts the page's bleed or
+// trim: the media box encloses them, and everything printed in the bleed is still on the page
+// (mutool); off-origin and turned pages end at the origin unturned. Boxes read back by qpdf.
+TEST(FormsPDFManager, NormalizePageKeepsTheBleed) {
+    if (!fptest::haveProgram("mutool") || !fptest::haveProgram("qpdf"))
+        GTEST_SKIP() << "mutool or qpdf missing";
+    using Box = std::vector<double>;
+    struct Case {
+        const char* what;
+        Box crop, bleed, trim; // empty: the page has none of its own
+        int rotate;
+        bool offOrigin;
+        Box media;  // after normalising
+        Box bleeds; // the box that is painted, after normalising
+    } cases[] = {
+        {"crop inside the bleed", {20, 20, 592, 772}, {10, 10, 602, 782}, {25, 25, 587, 767}, 0,
+         false, {10, 10, 602, 782}, {10, 10, 602, 782}},
+        {"off the origin: moved there", {20, 20, 592, 772}, {10, 10, 602, 782}, {25, 25, 587, 767},
+         0, true, {0, 0, 592, 772}, {0, 0, 592, 772}},
+        {"trim beyond the crop, no bleed", {50, 50, 500, 700}, {}, {40, 40, 510, 710}, 0, false,
+         {40, 40, 510, 710}, {40, 40, 510, 710}},
+        {"turned a quarter", {20, 20, 592, 772}, {10, 10, 602, 782}, {}, 90, false,
+         {0, 0, 772, 592}, {0, 0, 772, 592}},
+        {"no crop box of its own", {}, {10, 10, 602, 782}, {}, 0, false, {0, 0, 612, 792},
+         {10, 10, 602, 782}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fptest::TempDir dir;
+        AnyInfo info;
+        TestDoc doc(1);
+        PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+        bindHost();
+        const Box& painted = c.bleed.empty() ? c.trim : c.bleed;
+        {
+            const std::string art = "1 0 0 0 k " + std::to_string(painted[0]) + " " +
+                                    std::to_string(painted[1]) + " " +
+                                    std::to_string(painted[2] - painted[0]) + " " +
+                                    std::to_string(painted[3] - painted[1]) + " re f\n";
+            PageHolder page(doc.pd(), 0);
+            PDFTool::appendContentStream(doc.cos(), page.get(), art.data(), art.size(), nullptr,
+                                         false);
+        }
+        for (const auto& [name, box] : {std::pair<const char*, const Box&>{"CropBox", c.crop},
+                                        {"BleedBox", c.bleed},
+                                        {"TrimBox", c.trim}}) {
+            if (!box.empty()) {
+                ASSERT_TRUE(tool.setPageBox(0, name, box.data()));
+            }
+        }
+        if (c.rotate) {
+            ASSERT_TRUE(tool.setPageRotate(0, c.rotate));
+        }
+        PagePDFManager m(tool, 0);
+        ASSERT_TRUE(m.NormalizePage(nullptr, 0, c.offOrigin));
+        auto boxes = qpdfBoxes(doc, dir.path());
+        EXPECT_EQ(boxes.count("CropBox"), 0u);
+        EXPECT_EQ(boxes["Rotate"], Box{0});
+        EXPECT_EQ(boxes["MediaBox"], c.media);
+        for (const char* key : {"BleedBox", "TrimBox"}) {
+            if (!boxes.count(key))
+                continue;
+            const Box& b = boxes[key];
+            EXPECT_TRUE(b[0] >= c.media[0] && b[1] >= c.media[1] && b[2] <= c.media[2] &&
+                        b[3] <= c.media[3])
+                << key;
+        }
+        const long area = long((c.bleeds[2] - c.bleeds[0]) * (c.bleeds[3] - c.bleeds[1]));
+        EXPECT_EQ(inkedPixels(doc, dir.path()), area);
+    }
 }
