@@ -24,6 +24,7 @@
 #include "pdf/doc/pdf_tool.h"
 #include "support/test_support.h"
 
+namespace fs = std::filesystem;
 using namespace costest;
 
 namespace {
@@ -455,4 +456,56 @@ TEST(VDPMarkSet, DataSourcesAndFieldMarks) {
     ASSERT_TRUE(none.setSource(bom, 0, 0, nullptr));
     EXPECT_EQ(none.getReader(0), nullptr);
     EXPECT_EQ(none.count(), 0);
+}
+
+// The stored keys of image folder and sources: a UNC folder that does not exist leaves the
+// folder as it was even when the local key names one that does; a source whose local path is
+// gone is read from its UNC key; pruning on a document without XObjects empties the set.
+TEST(VDPMarkSet, StoredFoldersSourcesAndPruning) {
+    fptest::TempDir dir;
+    const fs::path csv = dir / "data.csv";
+    std::ofstream(csv) << "City\nBern\n";
+    fs::create_directories(dir / "images");
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, std::string>> keys;
+        std::string folder; // the image folder afterwards (empty: none)
+        std::string source; // the first source's path afterwards
+    } cases[] = {
+        {"local folder",
+         {{"VDP_IPATH", (dir / "images").string()}},
+         (dir / "images").string(),
+         ""},
+        {"UNC folder missing, local one there",
+         {{"VDP_IPUNC", (dir / "gone").string()}, {"VDP_IPATH", (dir / "images").string()}},
+         "",
+         ""},
+        {"local source gone, UNC there",
+         {{"VDP_SOURCE", (dir / "moved.csv").string()}, {"VDP_SRCUNC", csv.string()}},
+         "",
+         csv.string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ObjRef<ConfigFile> cfg = ObjRef<ConfigFile>::adopt(new ConfigFile());
+        cfg->SetLong("VDP_VERS", 1);
+        cfg->SetLong("VDP_NUM", 0);
+        for (const auto& [key, value] : c.keys)
+            cfg->SetString(key, value.c_str());
+        VDPMarkSet set(20);
+        ASSERT_TRUE(set.readSettings(*cfg));
+        std::string folder = set.getImageFolder().getUtf8();
+        if (!folder.empty() && folder.back() == '/')
+            folder.pop_back();
+        EXPECT_EQ(folder, c.folder);
+        EXPECT_EQ(set.getSourcePath(0).getUtf8(), c.source);
+    }
+    bindHost();
+    AnyInfo info;
+    TestDoc doc(1);
+    PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+    VDPMarkSet set(20);
+    set.addDefaultMarks();
+    set.pruneUnreferenced(tool);
+    EXPECT_EQ(set.count(), 0);
 }

@@ -749,9 +749,15 @@ TEST(VDPReplace, FileNamesAndBadInput) {
         EXPECT_EQ(VDPMarkSet::recordFileSuffix(c.a, c.b, c.last), c.want);
 
     Template t(false);
-    // A range beyond the data: a message, nothing changed.
+    // A range beyond the data: 1830 saying so, nothing changed.
     EXPECT_FALSE(t.set.replaceRecords(*t.tool, 0, 9, nullptr, nullptr, 2));
-    EXPECT_TRUE(t.info.hasErrors());
+    ASSERT_EQ(t.info.count(), 1);
+    int severity = 0;
+    uint16_t code = 0;
+    const char* text = t.info.getMessage(0, &severity, &code);
+    EXPECT_EQ(code, 1830);
+    EXPECT_EQ(severity, 2);
+    EXPECT_NE(std::string(text ? text : "").find("the data holds 5"), std::string::npos) << text;
     EXPECT_EQ(t.tool->numPages(), 1);
     // A document without a path cannot be written into files.
     AnyInfo info;
