@@ -204,6 +204,9 @@ private:
     bool mapInkTableSpots(int32_t first, int32_t last, PDFCSpaceSet& set, SColTable* inks,
                           bool inkOption, bool separated);
     bool writeTrapInks(int32_t first, int32_t last, SColTable* inks);
+    // For targets other than device spaces: the transform (made once per kind) of an ink's
+    // CMYK, RGB or Lab alternate into the spot file's CMYK; -1 for none.
+    int spotFileTransform(PDFCSpace& alternate, int intent);
     void describeSpotAlternate(PDFCSpace& space);
     // A named space (or an uncoloured pattern's underlying space) that the set's ignore options
     // read as a device space becomes that device space in every resource dictionary holding it.
@@ -326,6 +329,8 @@ private:
     int inkColorantCount_ = 0;
     int colorSpaceCount_ = 0;
     int nameCounter_ = 0;
+    // spotFileTransform's transforms from CMYK, RGB and Lab (-2 not yet made).
+    int spotFileCards_[3] = {-2, -2, -2};
     uint8_t* pageFlags_ = nullptr;
     bool apply_ = true;
     bool inkTableOption_ = true;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/any_info.h"
+#include "color/cmm_hdl.h"
 #include "color/cmm_para.h"
 #include "color/neutral_density.h"
 #include "color/s_col_table.h"
@@ -190,52 +191,103 @@ bool CMMPage::mapInkTableSpots(int32_t first, int32_t last, PDFCSpaceSet& set, S
             describeSpotAlternate(*sep);
         }
     }
-    if (local.getCount() > 0) {
-        if (tool_)
-            tool_->adaptInks(&local, first, last);
-        for (int i = 0; i < local.getCount(); ++i)
-            inks->add(local.at(i), true);
-    }
+    // Each ink's look on the target (for a device target) or in the spot file's CMYK.
     const bool deviceTarget = target_ && target_->isDevice();
-    if (inkTableOption_ && (deviceTarget || !para_->defaultProfile.empty())) {
-        PDFCSpace cmykSpace(PDFCSpace::kDeviceCMYK);
-        int intent = para_->getIntent(cmykSpace, false, false);
-        if (intent == 4)
-            intent = para_->defaultIntent;
-        for (int i = 0; i < inks->getCount(); ++i) {
-            SColor* ink = inks->at(i);
-            PDFCSpace* inkSpace = ink ? ink->getColorSpace() : nullptr;
-            if (!inkSpace || !deviceTarget)
-                continue;
-            ASAtom names[kMax];
-            PDFCSpace alternate;
-            PDFFunc* raw = nullptr;
-            inkSpace->getTintTransform(names, alternate, &raw);
-            std::unique_ptr<PDFFunc> function(raw);
-            double in[kMax] = {1}, alt[kMax] = {}, res[kMax] = {};
-            if (!function || !function->evaluate(in, alt) || !alternate.isDevice())
-                continue;
+    const bool giveLooks = inkTableOption_ && (deviceTarget || !para_->defaultProfile.empty());
+    PDFCSpace cmykSpace(PDFCSpace::kDeviceCMYK);
+    int intent = para_->getIntent(cmykSpace, false, false);
+    if (intent == 4)
+        intent = para_->defaultIntent;
+    auto giveLook = [&](SColor* ink) {
+        PDFCSpace* inkSpace = ink ? ink->getColorSpace() : nullptr;
+        if (!inkSpace)
+            return;
+        ASAtom names[kMax];
+        PDFCSpace alternate;
+        PDFFunc* raw = nullptr;
+        inkSpace->getTintTransform(names, alternate, &raw);
+        std::unique_ptr<PDFFunc> function(raw);
+        double in[kMax] = {1}, alt[kMax] = {}, res[kMax] = {};
+        if (!function || !function->evaluate(in, alt) || alternate.kind() == PDFCSpace::kUnset ||
+            alternate.kind() == PDFCSpace::kPattern || alternate.kind() == PDFCSpace::kIndexed ||
+            alternate.IsSeparationOrDeviceN())
+            return;
+        double cmyk[4] = {0, 0, 0, 0};
+        if (deviceTarget) {
             bool throughCMYK = false;
             const int t = findTransform(alternate, intent, false, true, &throughCMYK, true);
             if (t >= 0) {
-                if (!convertColor(t, alt, res))
-                    continue;
+                double src[kMax] = {};
+                std::copy(alt, alt + kMax, src);
+                if (throughCMYK && alternate.kind() == PDFCSpace::kDeviceGray) {
+                    src[3] = 1 - alt[0];
+                    src[0] = src[1] = src[2] = 0;
+                }
+                if (!convertColor(t, src, res))
+                    return;
             } else if (alternate.kind() == target_->kind()) {
                 std::copy(alt, alt + kMax, res);
             } else {
-                continue;
+                return;
             }
-            double cmyk[4] = {0, 0, 0, 0};
             if (target_->kind() == PDFCSpace::kDeviceGray)
                 cmyk[3] = 1 - res[0];
             else if (target_->kind() == PDFCSpace::kDeviceRGB)
                 cmyk[0] = 1 - res[0], cmyk[1] = 1 - res[1], cmyk[2] = 1 - res[2];
             else
                 std::copy(res, res + 4, cmyk);
-            ink->setCMYK(cmyk);
+        } else {
+            // Another target: the ink's look in the spot file's CMYK.
+            const int t = spotFileTransform(alternate, intent);
+            if (t < 0 || !convertColor(t, alt, res))
+                return;
+            std::copy(res, res + 4, cmyk);
+        }
+        for (double& c : cmyk)
+            c = std::clamp(c, 0.0, 1.0);
+        ink->setCMYK(cmyk);
+    };
+    if (local.getCount() > 0) {
+        if (tool_)
+            tool_->adaptInks(&local, first, last);
+        // The document's spots join the run's table without this document's spaces: their
+        // looks are taken while the spaces are at hand.
+        for (int i = 0; i < local.getCount(); ++i) {
+            if (giveLooks)
+                giveLook(local.at(i));
+            inks->add(local.at(i), true);
         }
     }
+    if (giveLooks)
+        for (int i = 0; i < inks->getCount(); ++i)
+            giveLook(inks->at(i));
     return !info_ || !info_->hasErrors();
+}
+
+int CMMPage::spotFileTransform(PDFCSpace& alternate, int intent) {
+    const int slot = alternate.kind() == PDFCSpace::kDeviceCMYK  ? 0
+                     : alternate.kind() == PDFCSpace::kDeviceRGB ? 1
+                     : alternate.kind() == PDFCSpace::kLab       ? 2
+                                                                 : -1;
+    if (slot < 0 || !cmm_ || para_->defaultProfile.empty())
+        return -1;
+    if (spotFileCards_[slot] != -2)
+        return spotFileCards_[slot];
+    const char* spotFile = para_->defaultProfile.c_str();
+    int card = -1;
+    if (slot == 2) {
+        LabParams p{};
+        if (alternate.getLabParams(p.white, p.black, p.range))
+            card = cmm_->addLabCard(0, 4, intent, spotFile, {}, p, para_->kisKGra, nullptr, {});
+    } else {
+        bool viaCMYK = false;
+        const char* source = para_->getSourceProfile(alternate, false, &viaCMYK, nullptr);
+        if (source)
+            card = cmm_->addCard(slot == 0 ? 0 : 1, slot == 0 ? 4 : 3, 0, 4, intent, source, {},
+                                 spotFile, {}, para_->kisKGra, nullptr, {});
+    }
+    spotFileCards_[slot] = card;
+    return card;
 }
 
 bool CMMPage::writeTrapInks(int32_t first, int32_t last, SColTable* inks) {

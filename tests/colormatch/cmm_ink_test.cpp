@@ -1145,3 +1145,68 @@ TEST(CMMPageOverprint, ProcessWhitesAndMappedSpacesDecideTheirOverprint) {
         EXPECT_NEAR(p.at("Gold")[0], c.goldBelow, 2.5 / 255) << e.content();
     }
 }
+
+namespace {
+
+// A Separation of one colorant whose alternate is Lab (D50), full tint at lab.
+CosObj labSpot(CosDoc d, const char* colorant, const double lab[3]) {
+    CosObj params = dict(d);
+    CosDictPutKeyString(params, "WhitePoint", numbers(d, {0.9642, 1, 0.8249}));
+    CosDictPutKeyString(params, "Range", numbers(d, {-128, 127, -128, 127}));
+    CosObj space = CosNewArray(d, false, 4);
+    CosArrayPut(space, 0, name(d, "Separation"));
+    CosArrayPut(space, 1, name(d, colorant));
+    CosArrayPut(space, 2, twoElements(d, "Lab", params));
+    CosArrayPut(space, 3, exponentialFunction(d, {100, 0, 0}, {lab[0], lab[1], lab[2]}));
+    return space;
+}
+
+} // namespace
+
+// The run gives the document's spots their CMYK look: through the target for a device
+// target (Lab alternates too), through the spot file's CMYK for any other target.
+TEST(CMMPageInkTable, SpotsTakeTheirCMYKFromTheTargetOrTheSpotFile) {
+    const double brandLab[3] = {50, 60, 30};
+    for (const bool sevenColourPress : {false, true}) {
+        SCOPED_TRACE(sevenColourPress ? "seven-colour press, spot file" : "CMYK press");
+        Engine e;
+        CosDoc d = e.doc.cos();
+        if (sevenColourPress) {
+            e.para.setProfile(sevenColour().c_str(), nullptr, CmmPara::kOutput, false);
+            e.para.setProfile(fogra().c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+            e.para.defaultProfile = fogra();
+        }
+        putResource(e.doc, 0, "ColorSpace", "CS0", labSpot(d, "Brand", brandLab));
+        CosObj flame = CosNewArray(d, false, 4);
+        CosArrayPut(flame, 0, name(d, "Separation"));
+        CosArrayPut(flame, 1, name(d, "Flame"));
+        CosArrayPut(flame, 2, name(d, "DeviceRGB"));
+        CosArrayPut(flame, 3, exponentialFunction(d, {1, 1, 1}, {1, 0.3, 0}));
+        putResource(e.doc, 0, "ColorSpace", "CS1", flame);
+        setContents(e.doc, 0, "/CS0 cs 1 scn 36 36 72 72 re f\n/CS1 cs 1 scn 144 36 72 72 re f\n");
+        SColTable inks(4);
+        CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
+        e.flags.assign(32, 0);
+        ASSERT_TRUE(page.convertPages(&e.para, &e.images, 0, 0, &inks, true, e.flags.data(), true,
+                                      true, false, nullptr, nullptr))
+            << messages(e.info);
+        struct Want {
+            const char* ink;
+            std::vector<double> cmyk;
+        };
+        const Want wants[] = {
+            {"Brand", labThrough(fogra(), brandLab)},
+            {"Flame", cmmtest::transicc(kSRGB, fogra(), 1, {1, 0.3, 0})},
+        };
+        for (const Want& w : wants) {
+            SCOPED_TRACE(w.ink);
+            const SColor* ink = inks.find(w.ink);
+            ASSERT_NE(ink, nullptr);
+            double cmyk[4] = {};
+            ASSERT_TRUE(ink->getCMYK(cmyk));
+            ASSERT_EQ(w.cmyk.size(), 4u);
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(cmyk[k], w.cmyk[k], 0.01) << k;
+        }
+    }
+}
