@@ -1101,10 +1101,15 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
             return;
         noteUsedPlates(pageFlags_ + 4 * static_cast<size_t>(p), t, nullptr);
     };
-    try {
+    // The images of the range's composite pages, or of its pages of one process plate, each
+    // page's default spaces read first; visit answers false to end the walk.
+    auto walkImages = [&](bool platePages, const auto& visit) {
         for (int32_t p = first; p <= last && !aborted(); ++p) {
             PageHolder page(doc_, p);
-            if (!page.get() || pageSeparation(page.obj()) >= 0)
+            if (!page.get())
+                continue;
+            const int plate = pageSeparation(page.obj());
+            if (platePages ? plate < 0 || plate > 3 : plate >= 0)
                 continue;
             readDefaultColorSpaces(pdfPageResources(cos_, page.obj()));
             PDFXObjSet set(20);
@@ -1115,27 +1120,37 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
                 CosObj obj = item->object();
                 if (CosObjGetType(obj) != CosStream || pdfDictKnown(obj, "KRVSCMMDone"))
                     continue;
-                if (CosObj done = replacementOf(obj); CosObjGetType(done) != CosNull) {
-                    item->replaceInParents(done);
-                    notePlatesOf(p, done);
-                    continue;
-                }
-                CosObj converted = CosNewNull();
-                bool changed = false;
-                if (!convertImage(obj, -1, &converted, &changed))
+                if (!visit(p, plate, *item, obj))
                     return false;
-                scaleImageTints(changed ? converted : obj, &converted, &changed);
-                finalImageColours(obj, &converted, &changed);
-                if (!changed)
-                    continue;
-                pdfDictPut(converted, "KRVSCMMDone", CosNewBoolean(cos_, false, true));
-                marked_.push_back(converted);
-                item->replaceInParents(converted);
-                replaced_.emplace_back(obj, converted);
-                ++imageCount_;
-                notePlatesOf(p, converted);
             }
         }
+        return true;
+    };
+    try {
+        const bool composite = walkImages(false, [&](int32_t p, int, PDFResObj& item, CosObj obj) {
+            if (CosObj done = replacementOf(obj); CosObjGetType(done) != CosNull) {
+                item.replaceInParents(done);
+                notePlatesOf(p, done);
+                return true;
+            }
+            CosObj converted = CosNewNull();
+            bool changed = false;
+            if (!convertImage(obj, -1, &converted, &changed))
+                return false;
+            scaleImageTints(changed ? converted : obj, &converted, &changed);
+            finalImageColours(obj, &converted, &changed);
+            if (!changed)
+                return true;
+            pdfDictPut(converted, "KRVSCMMDone", CosNewBoolean(cos_, false, true));
+            marked_.push_back(converted);
+            item.replaceInParents(converted);
+            replaced_.emplace_back(obj, converted);
+            ++imageCount_;
+            notePlatesOf(p, converted);
+            return true;
+        });
+        if (!composite)
+            return false;
         // Pages of one process plate: their images become gray images of that plate's ink.
         if (target_ && apply_ && target_->kind() == PDFCSpace::kDeviceCMYK) {
             const int before = imageCount_;
@@ -1145,40 +1160,30 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
                 CosObj made;
             };
             std::vector<PlateImage> done;
-            for (int32_t p = first; p <= last && !aborted(); ++p) {
-                PageHolder page(doc_, p);
-                const int plate = page.get() ? pageSeparation(page.obj()) : -1;
-                if (plate < 0 || plate > 3)
-                    continue;
-                readDefaultColorSpaces(pdfPageResources(cos_, page.obj()));
-                PDFXObjSet set(20);
-                set.filter = xobjIsImage;
-                set.readPage(page.get(), false, true);
-                for (int i = 0; i < set.count() && !aborted(); ++i) {
-                    PDFResObj* item = set.at(i);
-                    CosObj obj = item->object();
-                    if (CosObjGetType(obj) != CosStream || pdfDictKnown(obj, "KRVSCMMDone"))
-                        continue;
+            const bool plates =
+                walkImages(true, [&](int32_t, int plate, PDFResObj& item, CosObj obj) {
                     auto known = std::find_if(done.begin(), done.end(), [&](const PlateImage& d) {
                         return d.plate == plate && CosObjEqual(d.source, obj);
                     });
                     if (known != done.end()) {
-                        item->replaceInParents(known->made);
-                        continue;
+                        item.replaceInParents(known->made);
+                        return true;
                     }
                     CosObj converted = CosNewNull();
                     bool changed = false;
                     if (!convertImage(obj, plate, &converted, &changed))
                         return false;
                     if (!changed)
-                        continue;
+                        return true;
                     pdfDictPut(converted, "KRVSCMMDone", CosNewBoolean(cos_, false, true));
                     marked_.push_back(converted);
-                    item->replaceInParents(converted);
+                    item.replaceInParents(converted);
                     done.push_back({obj, plate, converted});
                     ++imageCount_;
-                }
-            }
+                    return true;
+                });
+            if (!plates)
+                return false;
             if (imageCount_ != before)
                 addError(kInfoWarning, 1008, nullptr);
         }
