@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/any_info.h"
 #include "marks/barcode_data.h"
@@ -64,6 +65,8 @@ BarcodePDFManager::~BarcodePDFManager() = default;
 void BarcodePDFManager::ChangePage(int32_t page) {
     ClearUndo();
     FreeColorData();
+    fonts_.reset();
+    fontsRead_ = false;
     page_ = page;
     list_->Clear();
     ScanPage(IsBarcodeForm);
@@ -72,6 +75,32 @@ void BarcodePDFManager::ChangePage(int32_t page) {
         ReloadPageMarkSettings();
         giveMarkSet();
     }
+}
+
+PDFFontSet* BarcodePDFManager::GetFonts(PDFObjSet::Filter filter, ASInt32 user) {
+    if (fontsRead_ || !tool_ || page_ < 0)
+        return fonts_.get();
+    fontsRead_ = true;
+    fonts_ = std::make_unique<PDFFontSet>(20);
+    fonts_->filter = filter;
+    fonts_->filterUser = user;
+    DURING
+    PageHolder page(tool_->getPDDoc(), page_);
+    fonts_->readPage(page.get(), false, false);
+    HANDLER
+    END_HANDLER
+    fonts_->sort();
+    // One entry per font name: the list offers names, not resources.
+    for (int i = fonts_->count() - 1; i > 0; --i) {
+        const PDFFont* a = fonts_->font(i - 1);
+        const PDFFont* b = fonts_->font(i);
+        if (a->baseName && b->baseName && std::strcmp(a->baseName.get(), b->baseName.get()) == 0)
+            fonts_->removeAt(i);
+    }
+    for (int i = 0; i < fonts_->count(); ++i)
+        fonts_->at(i)->setName(ASAtomNull);
+    fonts_->reindex();
+    return fonts_.get();
 }
 
 bool BarcodePDFManager::ItemFlag(int index) {

@@ -11,6 +11,7 @@
 
 #include "base/file_path.h"
 #include "marks/forms_pdf_manager.h"
+#include "pdf/fonts/pdf_font_set.h"
 
 class BarcodeData;
 class VDPMarkSet;
@@ -52,6 +53,10 @@ public:
     bool CompactNUpSlots();
     void CompleteFixedSizes();
     void ReloadPageMarkSettings();
+    // The fonts of the current page, sorted by name, one per name, without resource names;
+    // read on the first call (the filter and user value apply then) and kept until the page
+    // changes. Null without a document.
+    PDFFontSet* GetFonts(PDFObjSet::Filter filter, ASInt32 user);
 
     PDFBarcodeList* barcodes() const { return static_cast<PDFBarcodeList*>(list_.get()); }
     VDPMarkSet* markSet() const { return markSet_.get(); }
@@ -67,6 +72,8 @@ private:
 
     std::unique_ptr<VDPMarkSet> markSet_;
     std::vector<std::unique_ptr<VDPMarkSet>> slotSets_;
+    std::unique_ptr<PDFFontSet> fonts_;
+    bool fontsRead_ = false;
     int32_t recordCount_ = 1;
     std::vector<std::string> monthNames_;
 };

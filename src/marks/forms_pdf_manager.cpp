@@ -334,6 +334,13 @@ bool FormsPDFManager::XForm(const char* name, CosObj form) {
     return true;
 }
 
+std::unique_ptr<PDFImageInfo> FormsPDFManager::GetImageInfo(int index) const {
+    PDFXObject* f = list_ && index >= 0 && index < list_->count() ? list_->form(index) : nullptr;
+    if (!f)
+        return nullptr;
+    return std::unique_ptr<PDFImageInfo>(f->getImageInfo(list_->base(index)));
+}
+
 bool FormsPDFManager::HasItem(int index) const {
     return list_ && list_->form(index) != nullptr;
 }

@@ -14,6 +14,7 @@
 #include "base/any_info.h"
 #include "marks/pdf_forms_list.h"
 #include "pdf/content/pdf_parse.h"
+#include "pdf/cos/pdf_image_info.h"
 #include "pdf/cos/pdf_xobj_set.h"
 
 class FilePath;
@@ -83,6 +84,10 @@ public:
     void RefreshPage();
     // Drops the page's ink table (built again on the next request).
     void FreeColorData();
+
+    // Pixel size, resolution and depth of a raster-image form under its base matrix (owned by
+    // the caller); null for an empty slot or a form that holds no image.
+    std::unique_ptr<PDFImageInfo> GetImageInfo(int index) const;
 
     // Page placement and rectangles.
     static void AlignBoxes(const double dstCrop[4], const double srcCrop[4], const double dst[4],

@@ -7,6 +7,7 @@
 #include "base/object.h"
 #include "marks/barcode_data.h"
 #include "pdf/cos/pdf_xobject.h"
+#include "pdf/doc/pdf_tool.h"
 
 namespace {
 
@@ -286,13 +287,25 @@ void PDFBarcodeList::CopyItemData(int target, const PDFFormsList& source, int in
     SetBarcodeData(target, d ? d->Clone() : nullptr, nullptr);
 }
 
-void PDFBarcodeList::SetBarcodeData(int index, BarcodeData* data, PDFTool*) {
+void PDFBarcodeList::SetBarcodeData(int index, BarcodeData* data, PDFTool* tool) {
     if (index < 0 || index >= capacity_) {
         Object::Release(data);
         return;
     }
     Object::Release(data_[size_t(index)]);
     data_[size_t(index)] = data;
+    // The text's font object is kept in the manager's document, so that a later drawing or
+    // snapshot does not refer to the scratch document it was made in.
+    if (tool && data && data->GetShowText())
+        data->GetFont().GetFontForDocument(tool->getPDDoc());
+}
+
+void PDFBarcodeList::PrepareSnapshot(PDFTool* tool) {
+    if (!tool)
+        return;
+    for (int i = 0; i < count_; ++i)
+        if (BarcodeData* d = data_[size_t(i)])
+            d->GetFont().GetFontForDocument(tool->getPDDoc());
 }
 
 BarcodeData* PDFBarcodeList::GetBarcodeData(int index) const {

@@ -91,7 +91,10 @@ public:
     int Add(PDFXObject* form, const double placement[6], const double* bbox) override;
     int MoveToEnd(int index) override;
 
-    // Takes the data; the old one of the slot is released.
+    // Moves every barcode's text font object into the tool's document.
+    void PrepareSnapshot(PDFTool* tool) override;
+    // Takes the data; the old one of the slot is released. With a tool, the text font object
+    // of a barcode showing its text is moved into the tool's document.
     void SetBarcodeData(int index, BarcodeData* data, PDFTool* tool);
     BarcodeData* GetBarcodeData(int index) const;
     void LoadBarcodeData();

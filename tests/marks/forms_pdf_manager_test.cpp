@@ -733,3 +733,123 @@ TEST(FormsPDFManager, NormalizePageKeepsTheBleed) {
         EXPECT_EQ(inkedPixels(doc, dir.path()), area);
     }
 }
+
+// The image information of a placed raster image: its pixels and its resolution as placed (a
+// 100 x 50 image on 200 x 100 points, placed at half size: 72 ppi); none for an empty slot.
+TEST(FormsPDFManager, ImageInfoOfAPlacedImage) {
+    Doc d(1);
+    AnyInfo info;
+    TestDoc picture(1);
+    PDFTool source(picture.pd(), FilePath(d.dir.path().c_str()), &info, nullptr, nullptr,
+                   FilePath());
+    const double box[4] = {0, 0, 200, 100};
+    ASSERT_TRUE(source.setPageBox(0, "MediaBox", box));
+    {
+        CosDoc cos = picture.cos();
+        CosObj attrs = dict(cos);
+        CosDictPutKeyString(attrs, "Type", name(cos, "XObject"));
+        CosDictPutKeyString(attrs, "Subtype", name(cos, "Image"));
+        CosDictPutKeyString(attrs, "Width", integer(cos, 100));
+        CosDictPutKeyString(attrs, "Height", integer(cos, 50));
+        CosDictPutKeyString(attrs, "BitsPerComponent", integer(cos, 8));
+        CosDictPutKeyString(attrs, "ColorSpace", name(cos, "DeviceGray"));
+        CosObj image = stream(cos, std::string(5000, '\x80'), attrs);
+        PageHolder page(picture.pd(), 0);
+        CosObj xobjects = pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()),
+                                              atom("XObject"), true, 1);
+        pdfDictPut(xobjects, "Im1", image);
+        const std::string draw = "q 200 0 0 100 0 0 cm /Im1 Do Q\n";
+        ASSERT_TRUE(PDFTool::appendContentStream(cos, page.get(), draw.data(), draw.size(),
+                                                 nullptr, false));
+    }
+    PagePDFManager m(d.tool, 0);
+    const int slot = m.PlacePageAligned(source, 0, 0, 1, 1, 1.0, 1, false, 0, 0);
+    ASSERT_EQ(slot, 0);
+    const double half[6] = {0.5, 0, 0, 0.5, 0, 0};
+    m.list()->setBase(slot, half);
+    std::unique_ptr<PDFImageInfo> image = m.GetImageInfo(slot);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, 100);
+    EXPECT_EQ(image->height, 50);
+    EXPECT_EQ(image->bits, 8);
+    double x = 0, y = 0;
+    image->getResolution(&x, &y);
+    EXPECT_NEAR(x, 72, 0.01);
+    EXPECT_NEAR(y, 72, 0.01);
+    EXPECT_EQ(m.GetImageInfo(5), nullptr);
+}
+
+// The fonts the barcode editor offers for the page: sorted by name, one per name, without
+// resource names; the same set until the page changes.
+TEST(BarcodePDFManager, FontsOfThePageOncePerName) {
+    Doc d(2);
+    CosDoc cos = d.doc.cos();
+    for (int p = 0; p < 2; ++p) {
+        PageHolder page(d.doc.pd(), p);
+        CosObj fonts = pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()), atom("Font"),
+                                           false, 3);
+        std::string text = "BT\n";
+        int n = 0;
+        for (const char* base : p == 0 ? std::vector<const char*>{"Helvetica", "Courier", "Helvetica"}
+                                       : std::vector<const char*>{"Times-Roman"}) {
+            CosObj f = dict(cos, true);
+            CosDictPutKeyString(f, "Type", name(cos, "Font"));
+            CosDictPutKeyString(f, "Subtype", name(cos, "Type1"));
+            CosDictPutKeyString(f, "BaseFont", name(cos, base));
+            const std::string key = "F" + std::to_string(++n);
+            pdfDictPut(fonts, key.c_str(), f);
+            text += "/" + key + " 12 Tf (a) Tj\n";
+        }
+        text += "ET\n";
+        ASSERT_TRUE(PDFTool::appendContentStream(cos, page.get(), text.data(), text.size(),
+                                                 nullptr, false));
+    }
+    BarcodePDFManager m(d.tool, 0);
+    PDFFontSet* fonts = m.GetFonts(nullptr, 0);
+    ASSERT_NE(fonts, nullptr);
+    std::vector<std::string> names;
+    for (int i = 0; i < fonts->count(); ++i) {
+        names.push_back(fonts->font(i)->baseName ? fonts->font(i)->baseName.get() : "");
+        EXPECT_EQ(fonts->at(i)->name(), ASAtomNull);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Courier", "Helvetica"}));
+    EXPECT_EQ(m.GetFonts(nullptr, 0), fonts);
+    m.ChangePage(1);
+    PDFFontSet* other = m.GetFonts(nullptr, 0);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(other->count(), 1);
+    EXPECT_STREQ(other->font(0)->baseName.get(), "Times-Roman");
+}
+
+// A barcode showing its text keeps its font object in the manager's document: stored into a
+// slot, and again before each undo snapshot, the font drawn in the scratch document is moved.
+TEST(BarcodePDFManager, TextFontsMoveIntoTheDocument) {
+    Doc d(1);
+    AnyInfo scratchInfo;
+    TestDoc scratchDoc(1);
+    PDFTool scratch(scratchDoc.pd(), FilePath(d.dir.path().c_str()), &scratchInfo, nullptr,
+                    nullptr, FilePath());
+    ObjRef<BarcodeData> b = ObjRef<BarcodeData>::adopt(BarcodeData::Create(6));
+    ASSERT_TRUE(b->SetContent("FONT-1"));
+    b->SetShowText(true);
+    std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(b.get()));
+    ASSERT_TRUE(g->generate(scratch, nullptr, false));
+    PDFFont* font = b->GetFont().GetFontForDocument(nullptr);
+    ASSERT_NE(font, nullptr);
+    ASSERT_EQ(CosObjGetDoc(font->object()), scratchDoc.cos());
+    BarcodePDFManager m(d.tool, 0);
+    const int slot = m.AddBarcode(*b, scratch, kIdentity, 1);
+    ASSERT_EQ(slot, 0);
+    BarcodeData* stored = m.barcodes()->GetBarcodeData(slot);
+    ASSERT_NE(stored, nullptr);
+    PDFFont* moved = stored->GetFont().GetFontForDocument(nullptr);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(CosObjGetDoc(moved->object()), d.doc.cos());
+    // Data stored without a tool keeps its font where it was, until the next snapshot.
+    m.barcodes()->SetBarcodeData(slot, b->Clone(), nullptr);
+    BarcodeData* other = m.barcodes()->GetBarcodeData(slot);
+    ASSERT_EQ(CosObjGetDoc(other->GetFont().GetFontForDocument(nullptr)->object()),
+              scratchDoc.cos());
+    m.barcodes()->PrepareSnapshot(&d.tool);
+    EXPECT_EQ(CosObjGetDoc(other->GetFont().GetFontForDocument(nullptr)->object()), d.doc.cos());
+}
