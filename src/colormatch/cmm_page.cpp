@@ -19,6 +19,7 @@
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_cspace_set.h"
+#include "pdf/cos/pdf_ptrn_set.h"
 #include "pdf/cos/pdf_xobj_set.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
@@ -733,14 +734,8 @@ ASAtom CMMPage::newColorSpaceName(int32_t first, int32_t last) {
             continue;
         CosObj resources = pdfPageResources(cos_, page.obj());
         dicts.push_back(pdfDictGetOrNewDict(cos_, resources, atom("ColorSpace"), true, 4));
-        PDFXObjSet forms(10);
-        forms.filter = xobjHasResources;
-        forms.readPage(page.get(), false, false);
-        for (int i = 0; i < forms.count(); ++i) {
-            CosObj res = pdfDictGet(forms.at(i)->object(), "Resources");
-            if (CosObjGetType(res) == CosDict)
-                dicts.push_back(pdfDictGet(res, "ColorSpace"));
-        }
+        for (CosObj res : ownResources(page.get()))
+            dicts.push_back(pdfDictGet(res, "ColorSpace"));
     }
     for (;;) {
         ++nameCounter_;
@@ -766,16 +761,31 @@ void CMMPage::addColorSpaceToResources(int32_t first, int32_t last, ASAtom name,
             continue;
         CosObj resources = pdfPageResources(cos_, page.obj());
         CosDictPut(pdfDictGetOrNewDict(cos_, resources, atom("ColorSpace"), true, 4), name, space);
-        PDFXObjSet forms(10);
-        forms.filter = xobjHasResources;
-        forms.readPage(page.get(), false, false);
-        for (int i = 0; i < forms.count(); ++i) {
-            CosObj res = pdfDictGet(forms.at(i)->object(), "Resources");
-            if (CosObjGetType(res) == CosDict)
-                CosDictPut(pdfDictGetOrNewDict(cos_, res, atom("ColorSpace"), true, 4), name,
-                           space);
-        }
+        for (CosObj res : ownResources(page.get()))
+            CosDictPut(pdfDictGetOrNewDict(cos_, res, atom("ColorSpace"), true, 4), name, space);
     }
+}
+
+std::vector<CosObj> CMMPage::ownResources(PDPage page) {
+    // The content of forms and coloured tiling patterns with resources of their own names
+    // colour spaces there.
+    std::vector<CosObj> out;
+    PDFXObjSet forms(10);
+    forms.filter = xobjHasResources;
+    forms.readPage(page, false, false);
+    for (int i = 0; i < forms.count(); ++i) {
+        CosObj res = pdfDictGet(forms.at(i)->object(), "Resources");
+        if (CosObjGetType(res) == CosDict)
+            out.push_back(res);
+    }
+    PDFPtrnSet patterns(10);
+    patterns.readPage(page, false, false);
+    for (int i = 0; i < patterns.count(); ++i) {
+        CosObj res = pdfDictGet(patterns.at(i)->object(), "Resources");
+        if (CosObjGetType(res) == CosDict)
+            out.push_back(res);
+    }
+    return out;
 }
 
 void CMMPage::readDefaultColorSpaces(CosObj resources) {

@@ -148,6 +148,8 @@ private:
     void removeHelperColorSpaces(CosObj resources, bool usedBlack, bool usedAll);
     ASAtom newColorSpaceName(int32_t first, int32_t last);
     void addColorSpaceToResources(int32_t first, int32_t last, ASAtom name, CosObj space);
+    // The resource dictionaries of the page's forms and patterns that have their own.
+    std::vector<CosObj> ownResources(PDPage page);
 
     // Content rewrite.
     bool rewritePage(int32_t index, PDPage page, bool paperBackground, bool* changed);

@@ -1210,3 +1210,41 @@ TEST(CMMPageInkTable, SpotsTakeTheirCMYKFromTheTargetOrTheSpotFile) {
         }
     }
 }
+
+// The run's own spaces (here the "Black" separation of black overprint) are installed in the
+// resources of coloured tiling patterns too, whose converted content names them.
+TEST(CMMPageColorSpaces, RunSpacesReachTheResourcesOfPatterns) {
+    Engine e;
+    CosDoc d = e.doc.cos();
+    e.para.blackOvp = true;
+    e.para.blackLimit = 9500;
+    e.para.blackType = 4095;
+    CosObj attrs = dict(d);
+    CosDictPutKeyString(attrs, "Type", name(d, "Pattern"));
+    CosDictPutKeyString(attrs, "PatternType", integer(d, 1));
+    CosDictPutKeyString(attrs, "PaintType", integer(d, 1));
+    CosDictPutKeyString(attrs, "TilingType", integer(d, 1));
+    CosDictPutKeyString(attrs, "BBox", numbers(d, {0, 0, 10, 10}));
+    CosDictPutKeyString(attrs, "XStep", integer(d, 10));
+    CosDictPutKeyString(attrs, "YStep", integer(d, 10));
+    CosDictPutKeyString(attrs, "Resources", dict(d));
+    putResource(e.doc, 0, "Pattern", "Pat0", stream(d, "0 0 0 1 k 0 0 10 10 re f\n", attrs));
+    setContents(e.doc, 0, "/Pattern cs /Pat0 scn 36 36 144 144 re f\n");
+    ASSERT_TRUE(e.run()) << messages(e.info);
+    CosObj pattern = CosDictGetKeyString(
+        CosDictGetKeyString(CosDictGetKeyString(e.doc.page(0), "Resources"), "Pattern"), "Pat0");
+    const std::string tile = streamData(pattern);
+    std::smatch named;
+    ASSERT_TRUE(std::regex_search(tile, named, std::regex("/(cM[0-9]+) cs"))) << tile;
+    CosObj space = CosDictGetKeyString(
+        CosDictGetKeyString(CosDictGetKeyString(pattern, "Resources"), "ColorSpace"),
+        named[1].str().c_str());
+    ASSERT_EQ(CosObjGetType(space), CosArray) << tile;
+    EXPECT_EQ(colorantNames(space), std::vector<std::string>{"Black"});
+    const fs::path file = e.dir / "pattern-spaces.pdf";
+    e.doc.save(file);
+    ASSERT_EQ(checkAll(file), "");
+    const auto p = cmmtest::platesAt(file, e.dir.path(), {{54, 342}});
+    ASSERT_EQ(p.count("Black"), 1u);
+    EXPECT_NEAR(p.at("Black")[0], 1, 2.5 / 255);
+}
