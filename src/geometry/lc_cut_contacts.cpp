@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <vector>
 
 #include "geometry/geo_predicates.h"
 #include "geometry/lc_cut_table.h"
@@ -57,6 +59,56 @@ void window(LC_Path& k, int32_t s, double px, double py, double radius, int32_t*
     }
     *w0 = a;
     *w1 = b;
+}
+
+// The cut points joining k0 and k1 that cutOffLoop(side, a, b) walks over and would unlink,
+// gathered without changing anything.
+void loopStretch(int side, LC_CutPt* a, LC_CutPt* b, const LC_Path* k0, const LC_Path* k1,
+                 std::vector<LC_CutPt*>* out) {
+    const LC_CutTable* t = a->path[side]->_table;
+    if (!t)
+        return;
+    int32_t i = a->seg[side];
+    LC_CutPt* x = t->nextCut(a, &i);
+    if (x == b)
+        return;
+    int64_t guard = 2 * int64_t(t->size()) + 8;
+    while (x && x != a && guard-- > 0) {
+        int32_t iy = i;
+        LC_CutPt* y = t->nextCut(x, &iy);
+        const bool joins = (x->path[0] == k0 && x->path[1] == k1) ||
+                           (x->path[0] == k1 && x->path[1] == k0);
+        if (y != x && joins)
+            out->push_back(x);
+        if (y == b)
+            break;
+        x = y;
+        i = iy;
+    }
+}
+
+// Whether the runs of two contours from q1 to q2 (on k0) and back from q2 to q1 (on k1) close
+// a loop: every other part of either contour that enters it across one run must leave it across
+// a run, so the crossings listed on just one of the two stretches come in pairs. A needle of k0
+// whose two edges both lie within the run's tolerance of k1 breaks this: the needle's far edge
+// crosses k1's run and leaves the loop past the run's end, where nothing is listed. Cutting the
+// loop would unlink that crossing while keeping the needle's far edge, and a walk round the
+// needle's tip then never leaves it (a cut point met twice: code 2).
+bool loopCloses(int side1, LC_CutPt* q1, LC_CutPt* q2, int side2, const LC_Path* k0,
+                const LC_Path* k1) {
+    std::vector<LC_CutPt*> s0, s1;
+    loopStretch(side1, q1, q2, k0, k1, &s0);
+    loopStretch(side2, q2, q1, k0, k1, &s1);
+    if (s0.empty() && s1.empty())
+        return true;
+    std::sort(s0.begin(), s0.end());
+    s0.erase(std::unique(s0.begin(), s0.end()), s0.end());
+    std::sort(s1.begin(), s1.end());
+    s1.erase(std::unique(s1.begin(), s1.end()), s1.end());
+    std::vector<LC_CutPt*> once;
+    std::set_symmetric_difference(s0.begin(), s0.end(), s1.begin(), s1.end(),
+                                  std::back_inserter(once));
+    return once.size() % 2 == 0;
 }
 
 } // namespace
@@ -277,6 +329,7 @@ bool LC_CutTable::resolveReversal(LC_CutPt* p, bool rev0, bool rev1, int* status
                 q2 = nullptr;
         }
     }
+    LC_CutPt* made[2] = {nullptr, nullptr};
     auto make = [&](double x, double y, int32_t s, int32_t t) -> LC_CutPt* {
         if (!k1->createCutTable())
             return nullptr;
@@ -289,6 +342,7 @@ bool LC_CutTable::resolveReversal(LC_CutPt* p, bool rev0, bool rev1, int* status
         if (n) {
             t0->insert(n, s);
             k1->_table->insert(n, t);
+            made[made[0] ? 1 : 0] = n;
         }
         return n;
     };
@@ -299,9 +353,16 @@ bool LC_CutTable::resolveReversal(LC_CutPt* p, bool rev0, bool rev1, int* status
     if (!q1 || !q2 || q1 == q2)
         return false;
     const int side1 = q1->sideOf(k0, s1);
+    const int side2 = q2->sideOf(k1, t2);
+    if (k0 != k1 && side1 >= 0 && side2 >= 0 && !loopCloses(side1, q1, q2, side2, k0, k1)) {
+        // Not a degenerate loop: P stays an ordinary crossing, and the run ends made for it go.
+        for (LC_CutPt* n : made)
+            if (n)
+                unlinkCut(n);
+        return false;
+    }
     if (side1 >= 0)
         *status = cutOffLoop(side1, q1, q2, box);
-    const int side2 = q2->sideOf(k1, t2);
     if (*status == 0 && side2 >= 0)
         *status = cutOffLoop(side2, q2, q1, box);
     return true;

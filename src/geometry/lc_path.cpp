@@ -159,8 +159,11 @@ LC_Path::LC_Path(bool withArcs, bool* ok, int32_t capacity, MemPool* pool)
 }
 
 LC_Path::~LC_Path() {
-    if (_mem)
-        return; // everything lives in the pool and goes with it
+    if (_mem) {
+        // Everything lives in the pool and goes with it, but for a cut table's walk memory.
+        deleteCutTable();
+        return;
+    }
     freeArrays();
     delete _table;
     _table = nullptr;

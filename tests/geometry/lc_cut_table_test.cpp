@@ -110,6 +110,67 @@ TEST(LC_CutTable, HeapCutPointsLiveWhileEitherTableHoldsThem) {
     }
 }
 
+// A contour of three laps that coincide point by point, alone or beside a single lap of the
+// same points: ordering the coincident cut points fills the walk memory of the tables (heap
+// containers even in a pool table). It is given back on every way a table goes: deleted on
+// the heap in either order, deleted in a pool, and with pool contours destroyed while their
+// tables are still there (the sanitizer build reports the memory as leaked otherwise).
+TEST(LC_CutTable, WalkMemoryGoesWithTheTableWithAndWithoutAPool) {
+    auto laps = [](int count) {
+        geo_oracle::IntPts pts;
+        for (int l = 0; l < count; ++l)
+            for (int i = 0; i < 60; ++i) {
+                const double a = 2 * M_PI * i / 60;
+                pts.push_back({int32_t(std::lround(10000 * std::cos(a))),
+                               int32_t(std::lround(10000 * std::sin(a)))});
+            }
+        pts.push_back(pts.front());
+        return pts;
+    };
+    const geo_oracle::IntPts three = laps(3), one = laps(1);
+    // Self-crossings of the laps, then (with a second contour) the crossings between the two.
+    auto cross = [](LC_Path& a, LC_Path* b) {
+        ASSERT_TRUE(a.createCutTable() && (!b || b->createCutTable()));
+        bool ok = false;
+        EXPECT_GT(a.findCuts(true, &ok, nullptr, 100000), 0);
+        EXPECT_TRUE(ok);
+        if (b) {
+            a.findCuts(true, &ok, b, 100000);
+            EXPECT_TRUE(ok);
+        }
+        EXPECT_FALSE(a._table->passingSteps.empty());
+    };
+    for (int order = 0; order < 3; ++order) {
+        SCOPED_TRACE(order);
+        auto a = heapPolygon(three);
+        auto b = heapPolygon(one);
+        cross(*a, order == 0 ? nullptr : b.get());
+        (order == 2 ? b : a)->deleteCutTable();
+        (order == 2 ? a : b)->deleteCutTable();
+    }
+    {
+        SCOPED_TRACE("pool, tables deleted");
+        geo_oracle::PoolHolder ph(16 << 20);
+        LC_Path* a = ph.polygon(three);
+        LC_Path* b = ph.polygon(one);
+        cross(*a, b);
+        a->deleteCutTable();
+        b->deleteCutTable();
+        EXPECT_EQ(a->_table, nullptr);
+    }
+    {
+        SCOPED_TRACE("pool, contours destroyed with their tables");
+        geo_oracle::PoolHolder ph(16 << 20);
+        LC_PathSet* set = ph.newSet();
+        ASSERT_NE(set, nullptr);
+        LC_Path* a = ph.polygon(three);
+        LC_Path* b = ph.polygon(one);
+        ASSERT_TRUE(set->append(a) && set->append(b));
+        cross(*a, b);
+        set->clear(true);
+    }
+}
+
 // The kept count of listings equals a walk over every list at each stage: recorded (with
 // merged reports and self-crossings), classified (touches unlinked), and after contact
 // resolution has cut loops off, on seeded stars that share edges and vertices.

@@ -192,3 +192,32 @@ TEST(LC_PathSetLarge, SliversOfShallowCrossingsSharingAnEndAreCutOnTheFirstAttem
         EXPECT_NEAR(shoelaceArea(out), geosArea({a}, {b}, kind), 0.001 * scale);
     }
 }
+
+// Fans cut from the two random stars of 20,000 vertices (seed 1). A's spike is a needle whose
+// two edges lie about a unit apart where B's edge crosses them both at a shallow angle and ends
+// a unit further on. Contact resolution took B's edge and the needle's near edge for a run back
+// along each other and cut the sliver between them off, unlinking B's crossing with the needle's
+// far edge: the walk round the needle's tip then met its cut points again (code 2), and only the
+// repeat without contact resolution succeeded. Such a loop is not closed, and is left alone.
+TEST(LC_PathSetLarge, ANeedleCrossedAlongItsLengthIsNotTakenForALoop) {
+    const IntPts a = {{0, 0},           {162344, -367840}, {140958, -319111}, {327604, -741025},
+                      {125205, -282969}, {397086, -896666}, {0, 0}};
+    const IntPts b = {{3000, 2000},      {324998, -736992}, {186235, -418169},
+                      {379523, -860648}, {326293, -738058}, {282660, -637629},
+                      {3000, 2000}};
+    // Slivers under 10 units wide are not kept: every result is judged within 0.1 % of the
+    // union's area.
+    const double scale = geosArea({a}, {b}, 0);
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(kind);
+        PoolHolder ph(16 << 20);
+        LC_PathSet* sa = kernelSet(ph, {a}, false);
+        LC_PathSet* sb = kernelSet(ph, {b}, false);
+        geo_fixture::TraceScope trace;
+        LC_PathSet* out = nullptr;
+        ASSERT_EQ(sa->combine(*sb, kind, &out, ph.get(), true, true, true, false, false), 0);
+        EXPECT_EQ(trace.trace.steps[STEP_NO_CONTACTS], 0);
+        EXPECT_EQ(trace.trace.steps[STEP_SHIFTED], 0);
+        EXPECT_NEAR(shoelaceArea(out), geosArea({a}, {b}, kind), 0.001 * scale);
+    }
+}
