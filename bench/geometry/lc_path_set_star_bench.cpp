@@ -1,16 +1,20 @@
 // Union, intersection and difference of two random stars of n vertices each (radii 0.2R..R
 // about nearly the same centre, so that the spikes cross all round), and of two sets of 2,000
 // small random stars, in the kernel's Bezier class. Clipper and GEOS combine the same polygons
-// in the same run; the counters give their times, the kernel's ratios to them and the kernel's
-// time per n log2 n, whose spread over 2,000 .. 20,000 vertices shows the growth. The 50
-// seeded keyhole pairs of the normalisation tests are combined beside them the same way.
+// in the same run; the counters give their times, the kernel's ratios to them, the size of the
+// problem (vertices n, crossings k, the edges a horizontal line meets on average) and
+// the kernel's time per n log2 n, per n + k and per n^2, whose spread over 2,000 .. 20,000
+// vertices shows the growth. The 50 seeded keyhole pairs of the normalisation tests are
+// combined beside them the same way.
 #include "combine_bench_support.h"
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 #include <polyclipping/clipper.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -95,6 +99,41 @@ double geosSeconds(const std::vector<Poly>& a, const std::vector<Poly>& b, int k
     return s;
 }
 
+// Crossings between the two operands, as the kernel's crossing search counts them (every
+// meeting segment pair once).
+int32_t crossings(MemPool* pool, const std::vector<Poly>& a, const std::vector<Poly>& b) {
+    std::vector<Poly> both = a;
+    both.insert(both.end(), b.begin(), b.end());
+    pool->used = 0;
+    LC_PathSet* s = kernelSet(pool, both);
+    bool ok = false;
+    const int32_t n = s->countCrossings(INT32_MAX - 1, &ok);
+    return ok ? n : -1;
+}
+
+// Edges of both operands that a horizontal line meets, averaged over the lines at 1/8 .. 7/8 of
+// their height: a sweep across the plane holds about this many edges at once.
+double lineEdges(const std::vector<Poly>& a, const std::vector<Poly>& b) {
+    int32_t y0 = INT32_MAX, y1 = INT32_MIN;
+    for (const auto* ops : {&a, &b})
+        for (const Poly& p : *ops)
+            for (const auto& v : p) {
+                y0 = std::min(y0, v.second);
+                y1 = std::max(y1, v.second);
+            }
+    int64_t n = 0;
+    for (int line = 1; line <= 7; ++line) {
+        const double y = y0 + (double(y1) - y0) * line / 8 + 0.5;
+        for (const auto* ops : {&a, &b})
+            for (const Poly& p : *ops)
+                for (size_t i = 0; i < p.size(); ++i) {
+                    const double ya = p[i].second, yb = p[(i + 1) % p.size()].second;
+                    n += (ya < y) != (yb < y);
+                }
+    }
+    return n / 7.0;
+}
+
 // Args: shape (0 two stars, 1 two sets of small stars), n, kind (0 union, 1 intersection,
 // 2 difference).
 void BM_StarCombine(benchmark::State& state) {
@@ -117,12 +156,17 @@ void BM_StarCombine(benchmark::State& state) {
     }
     const double clipper = clipperSeconds(a, b, kind), geos = geosSeconds(a, b, kind);
     const double vertices = shape == 0 ? 2.0 * n : 24.0 * n;
+    const double k = crossings(&pool.pool, a, b);
     state.counters["code"] = code;
+    state.counters["crossings"] = k;
+    state.counters["line_edges"] = lineEdges(a, b);
     state.counters["clipper_ms"] = clipper * 1e3;
     state.counters["geos_ms"] = geos * 1e3;
     state.counters["x_clipper"] = clipper > 0 ? seconds / clipper : 0;
     state.counters["x_geos"] = geos > 0 ? seconds / geos : 0;
     state.counters["ns_per_nlogn"] = seconds * 1e9 / (vertices * std::log2(vertices));
+    state.counters["ns_per_n_k"] = seconds * 1e9 / (vertices + std::max(k, 0.0));
+    state.counters["ps_per_n2"] = seconds * 1e12 / (vertices * vertices);
 }
 
 void starArgs(benchmark::internal::Benchmark* b) {
