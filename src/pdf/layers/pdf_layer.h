@@ -176,10 +176,11 @@ public:
                             const ASFixed* box);
     // colorant ASAtomNull: any colorant; countAll: registration colour counts.
     virtual bool paintsColorant(ASAtom colorant, bool countAll, CosObj resources) { return true; }
-    // paintsColorant narrowed for a process plate: a CMYK colour (device or ICC) whose component
-    // of that ink is zero, or a white gray for Black, puts no ink there; CMYK axial and radial
-    // shadings (also as patterns) answer by their colour stops, images in a CMYK family by their
-    // samples. Clips always answer true.
+    // paintsColorant narrowed for one plate: a colour in CMYK (device or ICC), Separation or
+    // DeviceN whose components of that ink (All too when counted) are all zero, or a white gray
+    // for Black, puts no ink there; shadings (also as patterns) answer by the tints they reach,
+    // images in such a family by their samples. Clips and the plate ASAtomNull answer by
+    // paintsColorant alone.
     bool putsInkOn(ASAtom plate, bool countAll, CosObj resources);
     virtual bool isPainted() { return true; }
     virtual bool isFilled() { return false; }

@@ -1,45 +1,45 @@
-// Whether a layer really puts a process ink on its plate: the colour-space test of
-// paintsColorant, narrowed by the colour's components (a shading's colour stops, an image's
-// samples), for the filter that keeps one ink.
+// Whether a layer really puts an ink on its plate: the colour-space test of paintsColorant,
+// narrowed by the tints of that ink (a colour's components, the tints a shading reaches, an
+// image's samples), for the filter that keeps one ink.
 #include "pdf/layers/pdf_layer.h"
 
 #include <algorithm>
-#include <memory>
-#include <vector>
 
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_cspace.h"
-#include "pdf/cos/pdf_func.h"
 #include "pdf/cos/pdf_pattern.h"
-#include "pdf/cos/pdf_shade.h"
 #include "pdf/layers/pdf_shade_layer.h"
 
 namespace {
 
-// C, M, Y, K as 0..3; -1 for any other name.
-int processIndex(ASAtom ink) {
-    const char* const names[4] = {"Cyan", "Magenta", "Yellow", "Black"};
-    for (int i = 0; i < 4; ++i)
-        if (ink == ASAtomFromString(names[i]))
-            return i;
-    return -1;
+// Marks the components of a space that carry the plate's ink: the plate's own name, or the
+// registration colour All when it counts (gray's one component is Black). Answers the number of
+// components, or -1 for spaces without named inks (RGB, Lab, Indexed, Pattern), which answer
+// by their space alone.
+int plateComponents(PDFCSpace& space, ASAtom plate, bool countAll, bool* marks) {
+    if (!space.isCMYK() && !space.isGray() && !space.IsSeparationOrDeviceN())
+        return -1;
+    const int n = std::min(space.components(), PDFCSpace::kMaxComponents);
+    ASAtom names[PDFCSpace::kMaxComponents] = {};
+    if (n < 1 || !space.getColorants(names))
+        return -1;
+    const ASAtom all = ASAtomFromString("All");
+    for (int i = 0; i < n; ++i)
+        marks[i] = names[i] == plate || (countAll && names[i] == all);
+    return n;
 }
 
-// A CMYK shading inks the component's plate unless it is an axial or radial one whose one
-// function of one variable is zero in that component at every colour stop; meshes and other
-// shadings count as inking.
-bool shadingInks(CosObj shading, int index) {
-    std::unique_ptr<PDFShade> shade(PDFShade::create(ASAtomNull, shading));
-    if (!shade || !shade->isValid() || (shade->shadingType() != 2 && shade->shadingType() != 3) ||
-        shade->functionCount() != 1 || !shade->function(0) || shade->function(0)->inputs() != 1 ||
-        !shade->function(0)->isValid() || shade->components() != 4)
-        return true;
-    std::vector<PDFColorStop> stops(static_cast<size_t>(std::max(shade->getRampSize(), 2) + 2));
-    const int n = shade->getColorRamp(stops.data());
-    if (n < 1)
+// Whether a shading (also a shading pattern's) puts the plate's ink anywhere: by the range of
+// tints its functions and mesh colours reach, component by component.
+bool shadingInks(CosObj shading, ASAtom plate, bool countAll) {
+    PDFCSpace space(ASAtomNull, pdfDictGet(shading, "ColorSpace"));
+    bool marks[PDFCSpace::kMaxComponents] = {};
+    const int n = plateComponents(space, plate, countAll, marks);
+    ASUns8 used[PDFCSpace::kMaxComponents] = {};
+    if (n < 0 || !PDFShadeLayer::usedComponentsOf(ASAtomNull, shading, used))
         return true;
     for (int i = 0; i < n; ++i)
-        if (stops[static_cast<size_t>(i)][1 + index] > 0)
+        if (marks[i] && used[i])
             return true;
     return false;
 }
@@ -48,9 +48,9 @@ bool isDictLike(CosObj obj) {
     return CosObjGetType(obj) == CosDict || CosObjGetType(obj) == CosStream;
 }
 
-// The shading of a shading pattern in a CMYK space, else null (also for missing or damaged
+// The shading of a shading pattern, else null (also for tiling patterns and missing or damaged
 // resources).
-CosObj cmykPatternShading(ASAtom pattern, CosObj resources) {
+CosObj patternShading(ASAtom pattern, CosObj resources) {
     if (pattern == ASAtomNull || !isDictLike(resources))
         return CosNewNull();
     CosObj patterns = pdfDictGet(resources, "Pattern");
@@ -63,29 +63,32 @@ CosObj cmykPatternShading(ASAtom pattern, CosObj resources) {
     if (pat.getPatternType() != 2)
         return CosNewNull();
     CosObj sh = pat.getShading();
-    if (!isDictLike(sh))
-        return CosNewNull();
-    PDFCSpace space(ASAtomNull, pdfDictGet(sh, "ColorSpace"));
-    return space.isCMYK() ? sh : CosNewNull();
+    return isDictLike(sh) ? sh : CosNewNull();
 }
 
-// One painted colour. A process colour (DeviceCMYK or ICC CMYK; gray as black) inks a plate
-// only where its component is above zero; any other colour answers by its space (Separation
-// and DeviceN: the ink is one of the colorants, whatever the tint).
-bool colourInks(PDFCSpace& space, const ASFixed* values, ASAtom pattern, int index, ASAtom ink,
-                CosObj resources) {
+// One painted colour. In a space of named inks (CMYK, device or ICC; Separation; DeviceN) the
+// colour inks the plate only where a component of that ink is above zero; gray inks Black
+// unless white; a shading pattern answers by its shading; any other colour by its space.
+bool colourInks(PDFCSpace& space, const ASFixed* values, ASAtom pattern, ASAtom plate,
+                bool countAll, CosObj resources) {
     if (space.kind() == PDFCSpace::kUnset)
         return false;
-    if (space.isCMYK())
-        return values[index] > 0;
     if (space.isGray())
-        return index == 3 && values[0] < 65536;
-    if (space.kind() == PDFCSpace::kPattern && space.components() == 0) {
-        CosObj sh = cmykPatternShading(pattern, resources);
-        if (CosObjGetType(sh) != CosNull)
-            return shadingInks(sh, index);
+        return plate == ASAtomFromString("Black") && values[0] < 65536;
+    bool marks[PDFCSpace::kMaxComponents] = {};
+    const int n = plateComponents(space, plate, countAll, marks);
+    if (n >= 0) {
+        for (int i = 0; i < n; ++i)
+            if (marks[i] && values[i] > 0)
+                return true;
+        return false;
     }
-    return PDFLayer::colorUsesColorant(space, pattern, ink, resources);
+    if (space.kind() == PDFCSpace::kPattern && space.components() == 0) {
+        CosObj sh = patternShading(pattern, resources);
+        if (CosObjGetType(sh) != CosNull)
+            return shadingInks(sh, plate, countAll);
+    }
+    return PDFLayer::colorUsesColorant(space, pattern, plate, resources);
 }
 
 } // namespace
@@ -93,30 +96,34 @@ bool colourInks(PDFCSpace& space, const ASFixed* values, ASAtom pattern, int ind
 bool PDFLayer::putsInkOn(ASAtom plate, bool countAll, CosObj resources) {
     if (!paintsColorant(plate, countAll, resources))
         return false;
-    const int index = processIndex(plate);
-    // A clip governs what follows whatever it paints itself.
-    if (index < 0 || isClip())
+    // Any ink: the space test alone. A clip governs what follows whatever it paints itself.
+    if (plate == ASAtomNull || isClip())
         return true;
     if (usesColorState()) {
         PDFColorState c;
         if (!getColors(c))
             return true;
-        return colourInks(c.fillSpace, c.fill, c.fillPattern, index, plate, resources) ||
-               colourInks(c.strokeSpace, c.stroke, c.strokePattern, index, plate, resources);
+        return colourInks(c.fillSpace, c.fill, c.fillPattern, plate, countAll, resources) ||
+               colourInks(c.strokeSpace, c.stroke, c.strokePattern, plate, countAll, resources);
     }
-    // Shadings by their colour stops, images in a CMYK family by their samples (the image's
-    // own analysis).
+    // Shadings by the tints they reach, images in a space of named inks by their samples (the
+    // image's own analysis).
+    if (getKind() == kShade)
+        return shadingInks(static_cast<PDFShadeLayer*>(this)->shading(), plate, countAll);
     PDFCSpace own;
     if (!getImageColorSpace(own))
         return true;
-    if (getKind() == kShade)
-        return !own.isCMYK() || shadingInks(static_cast<PDFShadeLayer*>(this)->shading(), index);
     PDFCSpace family;
     family.CopyFrom(own);
     if (own.kind() == PDFCSpace::kIndexed && !own.getAlternate(family))
         return true;
-    if (!family.isCMYK())
-        return true;
+    bool marks[PDFCSpace::kMaxComponents] = {};
+    const int n = plateComponents(family, plate, countAll, marks);
     ASUns8 used[PDFCSpace::kMaxComponents] = {};
-    return !getUsedComponents(used, true) || used[index] != 0;
+    if (n < 0 || !getUsedComponents(used, true))
+        return true;
+    for (int i = 0; i < n; ++i)
+        if (marks[i] && used[i])
+            return true;
+    return false;
 }

@@ -100,9 +100,11 @@ bool PDFShadeLayer::writeShape(WriteContext& ctx) {
 }
 
 bool PDFShadeLayer::getUsedComponents(ASUns8* flags, bool fill) {
-    if (!fill)
-        return false;
-    std::unique_ptr<PDFShade> shade(PDFShade::create(name_, shading_));
+    return fill && usedComponentsOf(name_, shading_, flags);
+}
+
+bool PDFShadeLayer::usedComponentsOf(ASAtom name, CosObj shading, ASUns8* flags) {
+    std::unique_ptr<PDFShade> shade(PDFShade::create(name, shading));
     PDFCSpace* space = shade ? shade->colorSpace() : nullptr;
     if (!space)
         return false;

@@ -17,6 +17,9 @@ public:
     // Inked components: the highest tint of a Separation, DeviceN or CMYK component above
     // 0.004, the lightest gray below 0.996; every component of other spaces.
     bool getUsedComponents(ASUns8* flags, bool fill) override;
+    // The same answer for any shading object (a shading pattern's too); false when the
+    // shading cannot be read or has no colour space.
+    static bool usedComponentsOf(ASAtom name, CosObj shading, ASUns8* flags);
     bool usesColorants(CosObj resources, const ASAtom* colorants, int count,
                        bool knockoutAware) override;
     bool convertColors(const PDFColorConversion& conversion) override;

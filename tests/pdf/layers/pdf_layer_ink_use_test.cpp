@@ -1,5 +1,6 @@
-// The filter that keeps one ink: which layers put that ink on its plate. Process colours count
-// by their components, spot colours by their colorants; Ghostscript's plates judge the result.
+// The filter that keeps one ink: which layers put that ink on its plate. Colours count by the
+// tint of that ink in their components (process and spot alike), shadings by the tints they
+// reach, images by their samples; Ghostscript's plates judge the result.
 #include "pdf/layers/pdf_layer.h"
 
 #include <cstring>
@@ -23,7 +24,8 @@ namespace {
 
 // Resources every case may use: Gold (Separation), Cyan and Gold (DeviceN), ICC CMYK (the press
 // profile the build makes), All (registration), Helvetica, axial CMYK shadings (cyan and
-// magenta, also as a pattern; cyan to black), a CMYK image painting only black.
+// magenta, also as a pattern; cyan to black; one function per component), a cyan mesh, spot
+// shadings (also as a pattern), a CMYK image painting only black, Gold images.
 void addResources(ContentPage& page) {
     CosDoc doc = page.cos();
     CosObj spaces = page.category("ColorSpace");
@@ -37,7 +39,7 @@ void addResources(ContentPage& page) {
     CosObj names = CosNewArray(doc, false, 2);
     CosArrayInsert(names, 0, costest::name(doc, "Cyan"));
     CosArrayInsert(names, 1, costest::name(doc, "Gold"));
-    CosObj deviceN = CosNewArray(doc, false, 4);
+    CosObj deviceN = CosNewArray(doc, true, 4); // shared by a shading below
     CosArrayInsert(deviceN, 0, costest::name(doc, "DeviceN"));
     CosArrayInsert(deviceN, 1, names);
     CosArrayInsert(deviceN, 2, costest::name(doc, "DeviceCMYK"));
@@ -76,11 +78,69 @@ void addResources(ContentPage& page) {
     CosDictPutKeyString(page.category("Pattern"), "P", pattern);
     CosDictPutKeyString(page.category("XObject"), "Im",
                         costest::stream(doc, std::string("\0\0\0\xff\0\0\0\x80", 8), image));
+    // A free-form triangle mesh in cyan alone.
+    CosObj meshAttrs = CosNewDict(doc, false, 6);
+    CosDictPutKeyString(meshAttrs, "ShadingType", costest::integer(doc, 4));
+    CosDictPutKeyString(meshAttrs, "ColorSpace", costest::name(doc, "DeviceCMYK"));
+    CosDictPutKeyString(meshAttrs, "BitsPerCoordinate", costest::integer(doc, 8));
+    CosDictPutKeyString(meshAttrs, "BitsPerComponent", costest::integer(doc, 8));
+    CosDictPutKeyString(meshAttrs, "BitsPerFlag", costest::integer(doc, 8));
+    CosDictPutKeyString(meshAttrs, "Decode",
+                        costest::numbers(doc, {0, 100, 0, 100, 0, 1, 0, 1, 0, 1, 0, 1}));
+    const std::string mesh("\0\x0a\x0a\xff\0\0\0"
+                           "\0\x5a\x0a\x80\0\0\0"
+                           "\0\x32\x5a\0\0\0\0",
+                           21);
+    CosDictPutKeyString(page.category("Shading"), "Mesh", costest::stream(doc, mesh, meshAttrs));
+    // An axial shading with one function per component: cyan rising, black up to half.
+    CosObj fns = CosNewArray(doc, false, 4);
+    const double highs[4] = {1, 0, 0, 0.5};
+    for (int i = 0; i < 4; ++i)
+        CosArrayInsert(fns, i, contenttest::exponentialFunction(doc, {0}, {highs[i]}));
+    CosObj split = CosNewDict(doc, true, 4);
+    CosDictPutKeyString(split, "ShadingType", costest::integer(doc, 2));
+    CosDictPutKeyString(split, "ColorSpace", costest::name(doc, "DeviceCMYK"));
+    CosDictPutKeyString(split, "Coords", costest::numbers(doc, {10, 0, 90, 0}));
+    CosDictPutKeyString(split, "Function", fns);
+    CosDictPutKeyString(page.category("Shading"), "Split", split);
+    // Spot shadings: Gold rising; Cyan and Gold with Cyan zero throughout (also as a pattern).
+    CosObj gold = CosNewDict(doc, true, 4);
+    CosDictPutKeyString(gold, "ShadingType", costest::integer(doc, 2));
+    CosDictPutKeyString(gold, "ColorSpace", CosDictGetKeyString(spaces, "Gold"));
+    CosDictPutKeyString(gold, "Coords", costest::numbers(doc, {10, 0, 90, 0}));
+    CosDictPutKeyString(gold, "Function", contenttest::exponentialFunction(doc, {0}, {1}));
+    CosDictPutKeyString(page.category("Shading"), "GoldSh", gold);
+    CosObj goldOnly = CosNewDict(doc, true, 4);
+    CosDictPutKeyString(goldOnly, "ShadingType", costest::integer(doc, 2));
+    CosDictPutKeyString(goldOnly, "ColorSpace", deviceN);
+    CosDictPutKeyString(goldOnly, "Coords", costest::numbers(doc, {10, 0, 90, 0}));
+    CosDictPutKeyString(goldOnly, "Function",
+                        contenttest::exponentialFunction(doc, {0, 0.2}, {0, 1}));
+    CosDictPutKeyString(page.category("Shading"), "CGsh", goldOnly);
+    CosObj goldPattern = CosNewDict(doc, true, 2);
+    CosDictPutKeyString(goldPattern, "PatternType", costest::integer(doc, 2));
+    CosDictPutKeyString(goldPattern, "Shading", goldOnly);
+    CosDictPutKeyString(page.category("Pattern"), "PG", goldPattern);
+    // Gold images: blank, and with ink in one sample.
+    auto goldImage = [&](const std::string& samples) {
+        CosObj attrs = CosNewDict(doc, false, 6);
+        CosDictPutKeyString(attrs, "Type", costest::name(doc, "XObject"));
+        CosDictPutKeyString(attrs, "Subtype", costest::name(doc, "Image"));
+        CosDictPutKeyString(attrs, "Width", costest::integer(doc, 2));
+        CosDictPutKeyString(attrs, "Height", costest::integer(doc, 1));
+        CosDictPutKeyString(attrs, "ColorSpace", CosDictGetKeyString(spaces, "Gold"));
+        CosDictPutKeyString(attrs, "BitsPerComponent", costest::integer(doc, 8));
+        return costest::stream(doc, samples, attrs);
+    };
+    CosDictPutKeyString(page.category("XObject"), "GoldBlank",
+                        goldImage(std::string("\0\0", 2)));
+    CosDictPutKeyString(page.category("XObject"), "GoldInk", goldImage(std::string("\0\xc0", 2)));
 }
 
 } // namespace
 
-// Each case paints one object; keeping the ink keeps it or removes it. The kept ink's plate is
+// Each case paints one object; keeping the ink keeps it or removes it (a zero tint of the ink,
+// in any space of named inks, puts none on its plate). The kept ink's plate is
 // the same before and after; a removed object leaves every plate blank.
 TEST(PDFLayerInkUse, KeepingOneInkKeepsOnlyWhatPutsItOnItsPlate) {
     struct Case {
@@ -119,12 +179,24 @@ TEST(PDFLayerInkUse, KeepingOneInkKeepsOnlyWhatPutsItOnItsPlate) {
         {"spot, keeping the spot", "/Gold cs 0.5 sc 10 10 50 50 re f", "Gold", 0, true},
         {"spot, keeping Magenta of its alternate", "/Gold cs 0.5 sc 10 10 50 50 re f", "Magenta", 0,
          false},
+        {"spot at zero tint, keeping the spot", "/Gold cs 0 sc 10 10 50 50 re f", "Gold", 0,
+         false},
         {"DeviceN with Cyan at zero tint, keeping Cyan", "/CG cs 0 1 sc 10 10 50 50 re f", "Cyan",
+         0, false},
+        {"DeviceN with Cyan at zero tint, keeping Gold", "/CG cs 0 1 sc 10 10 50 50 re f", "Gold",
          0, true},
+        {"DeviceN with Gold at zero tint, keeping Cyan", "/CG cs 0.7 0 sc 10 10 50 50 re f",
+         "Cyan", 0, true},
+        {"DeviceN with Gold at zero tint, keeping Gold", "/CG cs 0.7 0 sc 10 10 50 50 re f",
+         "Gold", 0, false},
+        {"spot stroke at zero tint, keeping the spot",
+         "/Gold CS 0 SC 4 w 10 10 50 50 re S", "Gold", 0, false},
         {"DeviceN, keeping Black", "/CG cs 1 1 sc 10 10 50 50 re f", "Black", 0, false},
         {"registration, keeping Black with All counted", "/All cs 1 sc 10 10 50 50 re f", "Black",
          1, true},
         {"registration, keeping Black", "/All cs 1 sc 10 10 50 50 re f", "Black", 0, false},
+        {"registration at zero tint, keeping Black with All counted",
+         "/All cs 0 sc 10 10 50 50 re f", "Black", 1, false},
         {"RGB, keeping Black (no components of inks)", "1 0 0 rg 10 10 50 50 re f", "Black", 0,
          true},
         {"black image, keeping Black", "q 40 0 0 40 10 10 cm /Im Do Q", "Black", 0, true},
@@ -137,6 +209,24 @@ TEST(PDFLayerInkUse, KeepingOneInkKeepsOnlyWhatPutsItOnItsPlate) {
          false},
         {"shading pattern fill, keeping Cyan", "/Pattern cs /P scn 10 10 80 80 re f", "Cyan", 0,
          true},
+        {"cyan mesh, keeping Cyan", "q 10 10 80 80 re W n /Mesh sh Q", "Cyan", 0, true},
+        {"cyan mesh, keeping Magenta", "q 10 10 80 80 re W n /Mesh sh Q", "Magenta", 0, false},
+        {"function per component, keeping Black", "q 10 10 80 80 re W n /Split sh Q", "Black", 0,
+         true},
+        {"function per component, keeping Yellow", "q 10 10 80 80 re W n /Split sh Q", "Yellow",
+         0, false},
+        {"spot shading, keeping the spot", "q 10 10 80 80 re W n /GoldSh sh Q", "Gold", 0, true},
+        {"DeviceN shading without Cyan, keeping Cyan", "q 10 10 80 80 re W n /CGsh sh Q", "Cyan",
+         0, false},
+        {"DeviceN shading without Cyan, keeping Gold", "q 10 10 80 80 re W n /CGsh sh Q", "Gold",
+         0, true},
+        {"DeviceN shading pattern without Cyan, keeping Cyan",
+         "/Pattern cs /PG scn 10 10 80 80 re f", "Cyan", 0, false},
+        {"DeviceN shading pattern without Cyan, keeping Gold",
+         "/Pattern cs /PG scn 10 10 80 80 re f", "Gold", 0, true},
+        {"blank spot image, keeping the spot", "q 40 0 0 40 10 10 cm /GoldBlank Do Q", "Gold", 0,
+         false},
+        {"spot image, keeping the spot", "q 40 0 0 40 10 10 cm /GoldInk Do Q", "Gold", 0, true},
         {"cyan inline image, keeping Cyan", cyanImage.c_str(), "Cyan", 0, true},
         {"cyan inline image, keeping Yellow", cyanImage.c_str(), "Yellow", 0, false},
     };
