@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,13 @@ struct MarkedSection {
     std::string tag;
     std::string inlineProperties;
     CosObj properties;
+    // The list's MCID (-1: none) and the content it counts in (null: the page's, else the form
+    // that holds the section); an inline list's text before and after "/MCID n".
+    int mcid = -1;
+    CosObj owner = CosNewNull();
+    std::string beforeId, afterId;
+    // The MCID the moved copy claims: the one read, a new one, or none (-1).
+    int writeId = -1;
 };
 
 // A barcode form as drawn: its object, the matrix, the ExtGState dictionaries in force, the
@@ -203,9 +212,10 @@ void collectStates(PDFLayer* layer, BarcodeForm& f) {
     }
 }
 
-// The list's tokens from first on as content text; false when one cannot be written.
-bool formatTokens(const PDFTokenList& list, int first, std::string& out) {
-    for (int i = first; i < list.count; ++i) {
+// The list's tokens from first up to last (excluded) as content text; false when one cannot
+// be written.
+bool formatTokenRange(const PDFTokenList& list, int first, int last, std::string& out) {
+    for (int i = first; i < last; ++i) {
         const PDFToken& t = list.at(i);
         std::string text(static_cast<size_t>(4 * t.getLength() + 64), '\0');
         const int n = t.format(text.data(), static_cast<int>(text.size()));
@@ -216,10 +226,34 @@ bool formatTokens(const PDFTokenList& list, int first, std::string& out) {
     return true;
 }
 
+bool formatTokens(const PDFTokenList& list, int first, std::string& out) {
+    return formatTokenRange(list, first, list.count, out);
+}
+
+// The MCID of a BDC's property list (inline, or named in the Properties resources), -1 without;
+// at: the index of an inline list's "/MCID" token, -1 for a named list.
+int sectionMcid(const PDFTokenList& operands, CosObj resources, int* at) {
+    *at = -1;
+    if (operands.count == 2 && operands.at(1).kind == PDFToken::kName &&
+        operands.at(1).text.size() > 1 && operands.at(1).text[0] == '/') {
+        CosObj list = dictGet(dictGet(resources, "Properties"), operands.at(1).text.c_str() + 1);
+        CosObj id = dictGet(list, "MCID");
+        return CosObjGetType(id) == CosInteger && CosIntegerValue(id) >= 0 ? CosIntegerValue(id)
+                                                                             : -1;
+    }
+    for (int i = 1; i + 1 < operands.count; ++i)
+        if (operands.at(i).kind == PDFToken::kName && operands.at(i).text == "/MCID" &&
+            operands.at(i + 1).kind == PDFToken::kInteger && operands.at(i + 1).value >= 0) {
+            *at = i;
+            return operands.at(i + 1).value;
+        }
+    return -1;
+}
+
 // The BMC and BDC sections the layer lies in, outermost first. Sections opened and closed
 // before it are skipped by their EMC. A property list named but missing from the page's
 // Properties cannot travel: its section goes as BMC with the tag, so the nesting stays.
-bool collectSections(PDFLayer* layer, CosObj resources, BarcodeForm& f) {
+bool collectSections(PDFLayer* layer, CosObj resources, BarcodeForm& f, CosObj owner) {
     std::vector<MarkedSection> inner;
     int closed = 0;
     for (PDFLayer* l = layer->previous; l; l = l->previous) {
@@ -254,6 +288,13 @@ bool collectSections(PDFLayer* layer, CosObj resources, BarcodeForm& f) {
         } else if (operands.count > 1 && !formatTokens(operands, 1, section.inlineProperties)) {
             return false;
         }
+        int at = -1;
+        section.mcid = sectionMcid(operands, resources, &at);
+        section.writeId = section.mcid;
+        section.owner = owner;
+        if (at > 0 && (!formatTokenRange(operands, 1, at, section.beforeId) ||
+                       !formatTokens(operands, at + 2, section.afterId)))
+            return false;
         inner.push_back(std::move(section));
     }
     f.sections.assign(inner.rbegin(), inner.rend());
@@ -269,17 +310,33 @@ std::string withinSections(const std::string& line, const BarcodeForm& f, CosDoc
     std::string text;
     for (const MarkedSection& section : f.sections) {
         text += section.tag;
+        const bool renumbered = section.writeId != section.mcid;
         if (!section.inlineProperties.empty()) {
-            text += section.inlineProperties + "BDC ";
+            if (!renumbered)
+                text += section.inlineProperties + "BDC ";
+            else if (section.writeId < 0)
+                text += section.beforeId + section.afterId + "BDC ";
+            else
+                appendFormat(text, "%s/MCID %d %sBDC ", section.beforeId.c_str(), section.writeId,
+                             section.afterId.c_str());
         } else if (CosObjGetType(section.properties) == CosDict) {
             CosObj properties =
                 pdfDictGetOrNewDict(cos, resources, ASAtomFromString("Properties"), false, 2);
+            CosObj list = section.properties;
+            if (renumbered) {
+                // A list of the copy's own with the new MCID or none.
+                list = pdfCopyDict(cos, section.properties);
+                if (section.writeId < 0)
+                    CosDictRemoveKeyString(list, "MCID");
+                else
+                    CosDictPutKeyString(list, "MCID", CosNewInteger(cos, false, section.writeId));
+            }
             CosObj found;
-            ASAtom key = pdfDictKeyOfValue(properties, section.properties, &found);
+            ASAtom key = renumbered ? ASAtomNull : pdfDictKeyOfValue(properties, list, &found);
             if (key == ASAtomNull) {
                 int counter = 1;
                 key = pdfUniqueKey(properties, "BCmc", counter);
-                CosDictPut(properties, key, section.properties);
+                CosDictPut(properties, key, list);
             }
             appendFormat(text, "/%s BDC ", ASAtomGetString(key));
         } else {
@@ -394,20 +451,144 @@ bool collectNestedSections(const std::vector<PDFLayer*>& forms, PDFLayer* layer,
                            CosObj pageResources, BarcodeForm& f) {
     std::vector<MarkedSection> all;
     CosObj resources = pageResources;
+    CosObj owner = CosNewNull();
     BarcodeForm level{};
     for (PDFLayer* form : forms) {
-        if (!collectSections(form, resources, level))
+        if (!collectSections(form, resources, level, owner))
             return false;
         all.insert(all.end(), level.sections.begin(), level.sections.end());
-        CosObj own = pdfDictGet(static_cast<PDFFormLayer*>(form)->object(), "Resources");
+        owner = static_cast<PDFFormLayer*>(form)->object();
+        CosObj own = pdfDictGet(owner, "Resources");
         if (CosObjGetType(own) == CosDict)
             resources = own;
     }
-    if (!collectSections(layer, resources, level))
+    if (!collectSections(layer, resources, level, owner))
         return false;
     all.insert(all.end(), level.sections.begin(), level.sections.end());
     f.sections = std::move(all);
     return true;
+}
+
+// The MCIDs the page's own content still claims (sections of its top-level list).
+void collectPageMcids(PDFLayerList* list, CosObj resources, std::set<int>& out) {
+    for (PDFLayer* l = list->first; l; l = l->next) {
+        const PDFTokenList* operands = l->getOperands();
+        int at = -1;
+        if (l->getKind() == PDFLayer::kBeginMark && operands && operands->count > 1) {
+            const int id = sectionMcid(*operands, resources, &at);
+            if (id >= 0)
+                out.insert(id);
+        }
+    }
+}
+
+// The parent tree's entry for the StructParents key of a page or form: its structure elements
+// by MCID, or null.
+CosObj parentTreeArray(CosObj parentTree, CosObj obj) {
+    CosObj key = dictGet(obj, "StructParents");
+    if (CosObjGetType(key) != CosInteger)
+        return CosNewNull();
+    const ASInt32 k = CosIntegerValue(key);
+    CosObj nums = CosNewNull();
+    try {
+        nums = pdfFindNumberTreeNums(parentTree, k);
+    } catch (const std::runtime_error&) {
+        return CosNewNull();
+    }
+    if (CosObjGetType(nums) != CosArray)
+        return CosNewNull();
+    for (ASInt32 i = 0; i + 1 < CosArrayLength(nums); i += 2) {
+        CosObj n = CosArrayGet(nums, i);
+        if (CosObjGetType(n) == CosInteger && CosIntegerValue(n) == k) {
+            CosObj v = CosArrayGet(nums, i + 1);
+            return CosObjGetType(v) == CosArray ? v : CosNewNull();
+        }
+    }
+    return CosNewNull();
+}
+
+// Enters the page's new MCID for the structure element that owns the old one (found through the
+// owner's parent-tree entry; a null owner is the page): the element's K gets a marked-content
+// reference to the new MCID right after its reference to the old one, and the page's entry
+// names the element at the new MCID. False when the element cannot be found.
+bool enterMcid(CosDoc cos, CosObj page, CosObj pageArray, CosObj parentTree,
+               const MarkedSection& section, int newId) {
+    const bool onPage = CosObjGetType(section.owner) == CosNull;
+    CosObj owned = onPage ? pageArray : parentTreeArray(parentTree, section.owner);
+    if (CosObjGetType(owned) != CosArray || section.mcid >= CosArrayLength(owned))
+        return false;
+    CosObj element = CosArrayGet(owned, section.mcid);
+    if (CosObjGetType(element) != CosDict)
+        return false;
+    CosObj kids = dictGet(element, "K");
+    if (CosObjGetType(kids) != CosArray) {
+        CosObj array = CosNewArray(cos, false, 2);
+        if (CosObjGetType(kids) != CosNull)
+            CosArrayInsert(array, 0, kids);
+        CosDictPutKeyString(element, "K", array);
+        kids = array;
+    }
+    ASInt32 at = CosArrayLength(kids);
+    for (ASInt32 i = 0; i < CosArrayLength(kids); ++i) {
+        CosObj e = CosArrayGet(kids, i);
+        const bool number = CosObjGetType(e) == CosInteger && onPage;
+        if (number && CosIntegerValue(e) == section.mcid) {
+            at = i + 1;
+            break;
+        }
+        CosObj id = CosObjGetType(e) == CosDict ? dictGet(e, "MCID") : CosNewNull();
+        CosObj stream = CosObjGetType(e) == CosDict ? dictGet(e, "Stm") : CosNewNull();
+        const bool sameStream = onPage ? CosObjGetType(stream) == CosNull
+                                       : CosObjEqual(stream, section.owner);
+        if (CosObjGetType(id) == CosInteger && CosIntegerValue(id) == section.mcid &&
+            sameStream) {
+            at = i + 1;
+            break;
+        }
+    }
+    CosObj reference = CosNewDict(cos, false, 3);
+    CosDictPutKeyString(reference, "Type", CosNewName(cos, false, ASAtomFromString("MCR")));
+    CosDictPutKeyString(reference, "Pg", page);
+    CosDictPutKeyString(reference, "MCID", CosNewInteger(cos, false, newId));
+    CosArrayInsert(kids, at, reference);
+    while (CosArrayLength(pageArray) < newId)
+        CosArrayInsert(pageArray, CosArrayLength(pageArray), CosNewNull());
+    if (CosArrayLength(pageArray) == newId)
+        CosArrayInsert(pageArray, newId, element);
+    else
+        CosArrayPut(pageArray, newId, element);
+    return true;
+}
+
+// Decides the MCID each moved copy's sections claim. A page section's MCID that the page no
+// longer claims elsewhere goes with the copy as it is; one still claimed (the section kept
+// other content, or an earlier copy took it) and any MCID of a form's content get a new MCID of
+// the page, entered into the structure tree for the element that owned the old one. Without
+// a structure to enter it into, the copy's section claims none.
+void assignCopyMcids(CosDoc cos, CosObj page, std::set<int> claimed,
+                     std::vector<BarcodeForm>& forms) {
+    CosObj tree = dictGet(dictGet(CosDocGetRoot(cos), "StructTreeRoot"), "ParentTree");
+    CosObj pageArray = parentTreeArray(tree, page);
+    int next = CosObjGetType(pageArray) == CosArray ? CosArrayLength(pageArray) : 0;
+    for (int id : claimed)
+        next = std::max(next, id + 1);
+    for (const BarcodeForm& f : forms)
+        for (const MarkedSection& section : f.sections)
+            if (CosObjGetType(section.owner) == CosNull)
+                next = std::max(next, section.mcid + 1);
+    for (BarcodeForm& f : forms)
+        for (MarkedSection& section : f.sections) {
+            if (section.mcid < 0)
+                continue;
+            if (CosObjGetType(section.owner) == CosNull && claimed.insert(section.mcid).second) {
+                section.writeId = section.mcid;
+                continue;
+            }
+            section.writeId = -1;
+            if (CosObjGetType(pageArray) == CosArray &&
+                enterMcid(cos, page, pageArray, tree, section, next))
+                section.writeId = next++;
+        }
 }
 
 // Takes the barcodes out of the list of a form's content (and of forms inside it), each with
@@ -578,6 +759,7 @@ bool PDFTool::moveBarcodeFormsToEnd(int32_t n) {
     if (!doc_)
         return false;
     std::vector<BarcodeForm> forms;
+    std::set<int> claimed;
     DURING
     CosDoc cos = PDDocGetCosDoc(doc_);
     {
@@ -606,7 +788,7 @@ bool PDFTool::moveBarcodeFormsToEnd(int32_t n) {
                 // them along: it stays.
                 BarcodeForm f{layer->object(), {1, 0, 0, 1, 0, 0}, {}, {}, {}, false, {}, {}};
                 if (xobject.getReplacer(nullptr, 0) && collectClips(l, f) &&
-                    collectSections(l, PDPageGetCosResources(page.get()), f)) {
+                    collectSections(l, PDPageGetCosResources(page.get()), f, CosNewNull())) {
                     if (const double* m = l->findMatrix())
                         std::copy(m, m + 6, f.matrix);
                     collectStates(l, f);
@@ -627,6 +809,9 @@ bool PDFTool::moveBarcodeFormsToEnd(int32_t n) {
             }
             l = l->next;
         }
+        // What the page keeps claims its MCIDs; the copies must not claim them twice.
+        model.removeEmptyGroups(true);
+        collectPageMcids(list, PDPageGetCosResources(page.get()), claimed);
         if ((!forms.empty() || nested) &&
             !storePage(model, cos, page.get(), tempFolder_.osPath(), kBarcodeBuffer))
             return false;
@@ -642,6 +827,7 @@ bool PDFTool::moveBarcodeFormsToEnd(int32_t n) {
     }
     pdfContentsArray(cos, page.obj(), 1);
     if (!forms.empty()) {
+        assignCopyMcids(cos, page.obj(), claimed, forms);
         std::string lines;
         for (size_t k = 0; k < forms.size(); ++k) {
             char name[32];

@@ -551,6 +551,219 @@ TEST(PageContentsRewrite, BarcodeFormsMoveWithTheirMarkedContent) {
     }
 }
 
+// A tagged page's structure: a Document holding a paragraph (MCID 0) and a figure (MCID 1; K the
+// number or an array of it), the parent tree's entry for the page under StructParents 0.
+struct Structure {
+    CosObj figure;
+    CosObj pageArray;
+};
+
+Structure addStructure(TestDoc& doc, bool kNumber) {
+    CosDoc cos = doc.cos();
+    CosObj page = doc.page(0);
+    CosObj root = dict(cos, true);
+    CosDictPutKeyString(root, "Type", name(cos, "StructTreeRoot"));
+    auto element = [&](const char* type, CosObj parent) {
+        CosObj e = dict(cos, true);
+        CosDictPutKeyString(e, "Type", name(cos, "StructElem"));
+        CosDictPutKeyString(e, "S", name(cos, type));
+        CosDictPutKeyString(e, "P", parent);
+        CosDictPutKeyString(e, "Pg", page);
+        return e;
+    };
+    CosObj document = element("Document", root);
+    CosObj paragraph = element("P", document);
+    CosDictPutKeyString(paragraph, "K", CosNewInteger(cos, false, 0));
+    CosObj figure = element("Figure", document);
+    if (kNumber) {
+        CosDictPutKeyString(figure, "K", CosNewInteger(cos, false, 1));
+    } else {
+        CosObj k = CosNewArray(cos, false, 1);
+        CosArrayInsert(k, 0, CosNewInteger(cos, false, 1));
+        CosDictPutKeyString(figure, "K", k);
+    }
+    CosObj kids = CosNewArray(cos, false, 2);
+    CosArrayInsert(kids, 0, paragraph);
+    CosArrayInsert(kids, 1, figure);
+    CosDictPutKeyString(document, "K", kids);
+    CosDictPutKeyString(root, "K", document);
+    CosObj pageArray = CosNewArray(cos, true, 2);
+    CosArrayInsert(pageArray, 0, paragraph);
+    CosArrayInsert(pageArray, 1, figure);
+    CosObj nums = CosNewArray(cos, false, 2);
+    CosArrayInsert(nums, 0, CosNewInteger(cos, false, 0));
+    CosArrayInsert(nums, 1, pageArray);
+    CosObj tree = dict(cos);
+    CosDictPutKeyString(tree, "Nums", nums);
+    CosDictPutKeyString(root, "ParentTree", tree);
+    CosDictPutKeyString(root, "ParentTreeNextKey", CosNewInteger(cos, false, 1));
+    CosDictPutKeyString(page, "StructParents", CosNewInteger(cos, false, 0));
+    CosObj catalog = CosDocGetRoot(cos);
+    CosDictPutKeyString(catalog, "StructTreeRoot", root);
+    CosObj mark = dict(cos);
+    CosDictPutKeyString(mark, "Marked", CosNewBoolean(cos, false, true));
+    CosDictPutKeyString(catalog, "MarkInfo", mark);
+    return {figure, pageArray};
+}
+
+// The MCIDs a text claims, in order.
+std::vector<int> mcidsIn(const std::string& text) {
+    std::vector<int> ids;
+    const std::regex id("/MCID ([0-9]+)");
+    for (std::sregex_iterator it(text.begin(), text.end(), id), end; it != end; ++it)
+        ids.push_back(std::stoi((*it)[1].str()));
+    return ids;
+}
+
+// A barcode moved out of a tagged section that keeps other content does not claim the section's
+// MCID a second time: its copy gets a new MCID of the page, entered into the parent tree for the
+// element that owned the old one, whose K refers to it after the old one. A section the barcode
+// had alone goes with it as it is; without a structure tree the copy claims no MCID.
+TEST(PageContentsRewrite, MovedBarcodesClaimEachMcidOnce) {
+    if (!fptest::haveProgram("zbarimg"))
+        GTEST_SKIP() << "zbarimg is missing";
+    const std::string paragraph = "/P <</MCID 0>> BDC 0 g 50 50 100 20 re f EMC\n";
+    const std::string moved = "q 2.000 0.000 0.000 2.000 100.000 300.000 cm /BC1 Do Q EMC\n";
+    struct Case {
+        const char* name;
+        std::string content;
+        bool tree;
+        bool kNumber;
+        bool named;           // the figure's list is the page's Properties /fig1
+        std::string trailing; // the trailing stream
+        int figureRefs;       // the figure's K: references to content after the move
+        int arrayLength;      // the page's parent-tree entry after the move
+    };
+    const Case cases[] = {
+        {"figure keeping other content",
+         paragraph + "/Figure <</MCID 1>> BDC 0 g 300 600 20 20 re f q 2 0 0 2 100 300 cm /Bar Do "
+                     "Q EMC\n",
+         true, false, false, "/Figure << /MCID 2 >> BDC " + moved, 2, 3},
+        {"figure keeping other content, its K the number",
+         paragraph + "/Figure <</MCID 1 /Alt (code)>> BDC 0 g 300 600 20 20 re f "
+                     "q 2 0 0 2 100 300 cm /Bar Do Q EMC\n",
+         true, true, false, "/Figure << /MCID 2 /Alt (code) >> BDC " + moved, 2, 3},
+        {"named list keeping other content",
+         paragraph +
+             "/Figure /fig1 BDC 0 g 300 600 20 20 re f q 2 0 0 2 100 300 cm /Bar Do Q EMC\n",
+         true, false, true, "/Figure /BCmc1 BDC " + moved, 2, 3},
+        {"figure holding the barcode alone",
+         paragraph + "/Figure <</MCID 1>> BDC q 2 0 0 2 100 300 cm /Bar Do Q EMC\n", true, false,
+         false, "/Figure << /MCID 1 >> BDC " + moved, 1, 2},
+        {"two barcodes alone in the figure",
+         paragraph + "/Figure <</MCID 1>> BDC q 2 0 0 2 100 300 cm /Bar Do Q "
+                     "q 1 0 0 1 100 500 cm /Bar Do Q EMC\n",
+         true, false, false,
+         "/Figure << /MCID 1 >> BDC " + moved +
+             "/Figure << /MCID 2 >> BDC q 1 0 0 1 100.000 500.000 cm /BC2 Do Q EMC\n",
+         2, 3},
+        {"no structure tree",
+         paragraph + "/Figure <</MCID 1>> BDC 0 g 300 600 20 20 re f q 2 0 0 2 100 300 cm /Bar Do "
+                     "Q EMC\n",
+         false, false, false, "/Figure << >> BDC " + moved, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        CosDoc cos = f.doc.cos();
+        addBarcodeForm(f.doc, 0, "Bar", ean8Content("96385074"));
+        Structure structure{CosNewNull(), CosNewNull()};
+        if (c.tree)
+            structure = addStructure(f.doc, c.kNumber);
+        CosObj figureList = dict(cos);
+        CosDictPutKeyString(figureList, "MCID", CosNewInteger(cos, false, 1));
+        if (c.named)
+            CosDictPutKeyString(pageCategory(f.doc, 0, "Properties"), "fig1", figureList);
+        setContents(f.doc, 0, c.content);
+        const fs::path before = f.dir / "tagged_before.pdf";
+        saveCopy(f.tool, before);
+        ASSERT_TRUE(f.tool.moveBarcodeFormsToEnd(0)) << messages(f.info);
+
+        CosObj page = f.doc.page(0);
+        CosObj contents = CosDictGetKeyString(page, "Contents");
+        ASSERT_EQ(CosObjGetType(contents), CosArray);
+        ASSERT_EQ(CosArrayLength(contents), 2);
+        const std::string trailing = streamData(CosArrayGet(contents, 1));
+        EXPECT_EQ(trailing, c.trailing);
+        // Each MCID is claimed once over the page's content (the rest went into Fm1).
+        CosObj resources = CosDictGetKeyString(page, "Resources");
+        CosObj rest = dictGet(dictGet(resources, "XObject"), "Fm1");
+        ASSERT_EQ(CosObjGetType(rest), CosStream);
+        std::string all = streamData(rest);
+        if (c.named) {
+            CosObj copy = dictGet(dictGet(resources, "Properties"), "BCmc1");
+            ASSERT_EQ(CosObjGetType(copy), CosDict);
+            EXPECT_EQ(pdfGetInt(dictGet(copy, "MCID")), 2);
+            EXPECT_EQ(pdfGetInt(dictGet(figureList, "MCID")), 1) << "the page's list stays";
+            all += "/MCID 1 /MCID 2";
+        } else {
+            all += trailing;
+        }
+        std::vector<int> ids = mcidsIn(all);
+        std::sort(ids.begin(), ids.end());
+        EXPECT_TRUE(std::adjacent_find(ids.begin(), ids.end()) == ids.end()) << all;
+        if (c.tree) {
+            // The parent tree names the figure at every MCID its K refers to.
+            ASSERT_EQ(CosArrayLength(structure.pageArray), c.arrayLength);
+            CosObj k = dictGet(structure.figure, "K");
+            std::vector<int> refs;
+            if (CosObjGetType(k) == CosArray) {
+                for (int i = 0; i < CosArrayLength(k); ++i) {
+                    CosObj e = CosArrayGet(k, i);
+                    if (CosObjGetType(e) == CosInteger) {
+                        refs.push_back(CosIntegerValue(e));
+                    } else {
+                        EXPECT_EQ(CosObjGetType(e), CosDict);
+                        EXPECT_TRUE(CosObjEqual(dictGet(e, "Pg"), page));
+                        refs.push_back(pdfGetInt(dictGet(e, "MCID")));
+                    }
+                }
+            } else {
+                refs.push_back(pdfGetInt(k));
+            }
+            ASSERT_EQ(static_cast<int>(refs.size()), c.figureRefs);
+            for (int i = 0; i < c.figureRefs; ++i) {
+                EXPECT_EQ(refs[static_cast<size_t>(i)], i + 1);
+                EXPECT_TRUE(CosObjEqual(CosArrayGet(structure.pageArray, i + 1), structure.figure));
+            }
+        }
+        const fs::path after = f.dir / "tagged_after.pdf";
+        saveCopy(f.tool, after);
+        EXPECT_EQ(checkAll(after), "");
+        // Read back by qpdf: the figure's references as written.
+        const std::string json =
+            fptest::runProgram({"qpdf", "--json=2", "--json-key=qpdf", after.string()}).out;
+        std::string compact;
+        for (char ch : json)
+            if (ch != ' ' && ch != '\n')
+                compact += ch;
+        if (c.tree && c.figureRefs == 2) {
+            EXPECT_TRUE(std::regex_search(
+                compact, std::regex("\"/K\":\\[1,\\{\"/MCID\":2,\"/Pg\":\"[0-9]+0R\",\"/Type\":"
+                                    "\"/MCR\"\\}\\],\"/P\":\"[0-9]+0R\",\"/Pg\":\"[0-9]+0R\","
+                                    "\"/S\":\"/Figure\"")))
+                << compact;
+        }
+        if (c.tree) {
+            EXPECT_NE(compact.find("\"/Nums\":[0,"), std::string::npos);
+        }
+        // Poppler reads the same structure tree; every fill lies in the same layers; the symbol
+        // reads and the page renders as before.
+        const auto tree = [](const fs::path& file) {
+            return fptest::runProgram({"pdfinfo", "-struct", file.string()}).out;
+        };
+        EXPECT_EQ(tree(after), tree(before));
+        EXPECT_EQ(tracedFills(after), tracedFills(before));
+        EXPECT_EQ(zbarOfPage(after, f.dir.path()), "96385074");
+        const Gray a = renderGray(before, 1, 72), b = renderGray(after, 1, 72);
+        ASSERT_EQ(a.pixels.size(), b.pixels.size());
+        int differing = 0;
+        for (size_t i = 0; i < a.pixels.size(); ++i)
+            differing += std::abs(a.pixels[i] - b.pixels[i]) > 8;
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 // How often the content (drawing with the resources) calls the target form, inside forms too.
 int callsOf(CosObj target, CosObj resources, const std::string& content, int depth = 0) {
     if (depth > 8)
@@ -643,7 +856,9 @@ TEST(PageContentsRewrite, BarcodesInsideFormsMoveToo) {
          false,
          1,
          1,
-         "/Art << /MCID 4 >> BDC /OC /BCmc1 BDC /Span << /MCID 3 >> BDC "},
+         // The page's section went empty and travels whole; the form's MCID counts in the
+         // form's content, not the page's, and there is no structure to enter a new one in.
+         "/Art << /MCID 4 >> BDC /OC /BCmc1 BDC /Span << >> BDC "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
