@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <vector>
 
@@ -488,7 +489,7 @@ bool PDFTool::splitSheetsByOrder(double m1, double m2, double m3, double m4, boo
         getPageBox(0, "MediaBox", blankMedia);
         getPageBox(0, "TrimBox", blankTrim);
     }
-    int32_t lowest = 10000000, highest = -1;
+    int32_t lowest = INT32_MAX, highest = -1;
     std::vector<SheetItems> sheets(n);
     bool ok = true, front = false;
     DURING

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf/doc/support/doc_fixture.h"
+
 TEST(ContentBuffer, GrowsInWholeStepsUpToTheLimitAndNeverShrinks) {
     struct Case {
         int64_t ask;
@@ -32,4 +34,30 @@ TEST(ContentBuffer, NeedsAboveTheLimitAreRefusedAndKeepTheBlock) {
     EXPECT_FALSE(ensureContentBuffer(CONTENT_BUFFER_LIMIT + 1));
     EXPECT_EQ(contentBuffer(), block);
     EXPECT_EQ(contentBufferSize(), size);
+}
+
+// An allocation the system refuses (the address space capped) is answered like a need above the
+// limit: false, and the old block stays with its size and contents.
+TEST(ContentBuffer, AFailedAllocationKeepsTheOldBlock) {
+    releaseContentBuffer();
+    ASSERT_TRUE(ensureContentBuffer(1));
+    const int64_t size = contentBufferSize();
+    uint8_t* block = contentBuffer();
+    block[size - 1] = 7;
+    bool grown = true;
+    int64_t answered = 0;
+    {
+        doctest::AddressSpaceCap cap;
+        if (!cap.ok())
+            GTEST_SKIP() << "the address space cannot be capped here";
+        grown = ensureContentBuffer(size + 4 * CONTENT_BUFFER_STEP);
+        answered = reserveContentBuffer(size + 4 * CONTENT_BUFFER_STEP);
+    }
+    EXPECT_FALSE(grown);
+    EXPECT_EQ(answered, size);
+    EXPECT_EQ(contentBuffer(), block);
+    EXPECT_EQ(contentBufferSize(), size);
+    EXPECT_EQ(block[size - 1], 7);
+    // Without the cap the same need is met.
+    EXPECT_TRUE(ensureContentBuffer(size + 4 * CONTENT_BUFFER_STEP));
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -313,6 +314,25 @@ TEST(PDFToolOptionalContent, AnAbortKeepsTheLayerList) {
         saveCopy(*t.tool, dir / "out.pdf");
         EXPECT_EQ(checkAll(dir / "out.pdf"), "");
     }
+}
+
+// A page that does not parse fails the run (error 200): the layer list stays with the document,
+// and that page's content as it was.
+TEST(PDFToolOptionalContent, AFailedPageKeepsTheLayerList) {
+    fptest::TempDir dir;
+    makeLayered(dir / "in.pdf", 2, Layers{2, {}});
+    ToolOnFile t(dir / "in.pdf");
+    const std::string broken = "0 g 100 100 50 50 re f\nBI /W 100 /H 100 /BPC 8 /CS /G ID ab EI\n";
+    {
+        PageHolder page(t.tool->getPDDoc(), 1);
+        CosDictPutKeyString(page.obj(), "Contents",
+                            pdfNewTextStream(t.tool->getCosDoc(), broken, false));
+    }
+    EXPECT_FALSE(t.tool->flattenOptionalContent(false, nullptr, nullptr, nullptr));
+    EXPECT_EQ(CosObjGetType(catalogEntry(*t.tool, "OCProperties")), CosDict);
+    const std::vector<int> got = codes(t.info);
+    EXPECT_NE(std::find(got.begin(), got.end(), 200), got.end()) << messages(t.info);
+    EXPECT_EQ(pageContent(*t.tool, 1), broken);
 }
 
 TEST(PDFToolOptionalContent, MembershipAndFlatteningOfOnePage) {

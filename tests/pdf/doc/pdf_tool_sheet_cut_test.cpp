@@ -140,6 +140,43 @@ TEST(SheetCut, ByOrderFillsMissingOrdersOnRequest) {
     }
 }
 
+// Orders size the table of the cut: a span above 100,000 is refused before it is made (the sheet
+// stays), while large orders close together cut as any others.
+TEST(SheetCut, OrderSpansAreCheckedBeforeTheyMakeATable) {
+    struct Case {
+        const char* label;
+        int32_t first, second;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"span above the limit", 0, 200000, false},
+        {"large orders close together", 20000000, 20000001, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        Job job(1);
+        job.place({0, 0, 0, 0, 0});
+        job.place({0, 1, 300, 0, 0});
+        CosDoc c = job.sheets.cos();
+        CosDictPutKeyString(CosArrayGet(job.entries[0], 0), "Order", integer(c, k.first));
+        CosDictPutKeyString(CosArrayGet(job.entries[0], 1), "Order", integer(c, k.second));
+        const std::string before = job.contents(0);
+        EXPECT_EQ(job.tool.splitSheetsByOrder(0, 0, 0, 0, false, false, false), k.cut)
+            << messages(job.info);
+        if (!k.cut) {
+            EXPECT_EQ(job.tool.numPages(), 1);
+            EXPECT_EQ(job.contents(0), before);
+            continue;
+        }
+        ASSERT_EQ(job.tool.numPages(), 2);
+        EXPECT_EQ(pdfGetInt(CosDictGetKeyString(pageTools(job.tool, 0), "SheetOrder")), k.first);
+        EXPECT_EQ(pdfGetInt(CosDictGetKeyString(pageTools(job.tool, 1), "SheetOrder")), k.second);
+        const fs::path cut = job.dir / "cut.pdf";
+        saveCopy(job.tool, cut);
+        EXPECT_EQ(checkAll(cut), "");
+    }
+}
+
 TEST(SheetCut, SpreadsAndFoldsRenderAsTheirPages) {
     for (bool byFold : {false, true}) {
         SCOPED_TRACE(byFold ? "by fold" : "into spreads");

@@ -1,5 +1,9 @@
 #include "pdf/doc/support/doc_fixture.h"
 
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -254,6 +258,51 @@ ImposedJob::ImposedJob(int sheetCount, double width, double height, const std::s
         CosDictPutKeyString(sheets.page(s), "KRVS_Tools", t);
     }
     source.save(dir / "source.pdf");
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define FP_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define FP_TEST_SANITIZED 1
+#endif
+#endif
+
+AddressSpaceCap::AddressSpaceCap() {
+#ifndef FP_TEST_SANITIZED
+#ifdef __GLIBC__
+    // Blocks of 1 MiB and more get mappings of their own, so free heap space cannot serve them
+    // under the cap (glibc would otherwise raise its threshold after a large free).
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+    unsigned long long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%llu", &pages) != 1)
+            pages = 0;
+        std::fclose(f);
+    }
+    struct rlimit limit;
+    if (pages == 0 || getrlimit(RLIMIT_AS, &limit) != 0)
+        return;
+    saved_ = limit.rlim_cur;
+    // 8 MiB above the mapped size: room for small allocations, none for a new 10 MiB block.
+    limit.rlim_cur = pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE)) + (8u << 20);
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_cur > limit.rlim_max)
+        return;
+    set_ = setrlimit(RLIMIT_AS, &limit) == 0;
+#endif
+}
+
+void AddressSpaceCap::release() {
+    if (!set_)
+        return;
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) == 0) {
+        limit.rlim_cur = saved_;
+        setrlimit(RLIMIT_AS, &limit);
+    }
+    set_ = false;
 }
 
 } // namespace doctest

@@ -93,4 +93,22 @@ struct ImposedJob {
     std::vector<CosObj> entries;
 };
 
+// Caps the process's address space a little above what it maps now, so that allocations of
+// 10 MiB and more fail, until release() or destruction (blocks of 1 MiB and more are mapped on
+// their own from then on). ok() is false when the cap cannot be set, and under
+// address or thread sanitizers (their allocators reserve ahead and abort instead of failing).
+class AddressSpaceCap {
+public:
+    AddressSpaceCap();
+    ~AddressSpaceCap() { release(); }
+    AddressSpaceCap(const AddressSpaceCap&) = delete;
+    AddressSpaceCap& operator=(const AddressSpaceCap&) = delete;
+    bool ok() const { return set_; }
+    void release();
+
+private:
+    bool set_ = false;
+    unsigned long long saved_ = 0;
+};
+
 } // namespace doctest
