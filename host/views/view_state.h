@@ -219,6 +219,9 @@ public:
     AVPageView mouseView = nullptr;
     ASUns32 modifiers = 0;
     GtkWidget* activePopup = nullptr;
+    // How long a popup menu whose pointer grab is refused (another program holds it) is tried
+    // again before it gives up with no choice.
+    unsigned popupGrabWaitMs = 3000;
     AVCursor currentCursor = nullptr;
 
     // The main loop of the run, when one runs; the quit ends it.

@@ -281,29 +281,181 @@ TEST_F(WindowHost, ModalAndModelessWindowsFromNativeHandles) {
     EXPECT_THROW(WinAppRegisterModelessDialog(nullptr), ASHostError);
 }
 
-TEST_F(WindowHost, APopupMenuRunsTheChosenItem) {
-    AVDoc d = openPdf("popup.pdf", 1);
+// Chooses an item of the host's popup menu once the menu is mapped: an emission hook on "map"
+// sees the menu however long it takes to come up, and the choice is made from the main loop.
+class PopupChooser {
+public:
+    explicit PopupChooser(int item) : item_(item) {
+        signal_ = g_signal_lookup("map", GTK_TYPE_WIDGET);
+        hook_ = g_signal_add_emission_hook(signal_, 0, &PopupChooser::mapped, this, nullptr);
+    }
+    ~PopupChooser() { g_signal_remove_emission_hook(signal_, hook_); }
+    PopupChooser(const PopupChooser&) = delete;
+    PopupChooser& operator=(const PopupChooser&) = delete;
+    bool shown() const { return shown_; }
+
+private:
+    static gboolean mapped(GSignalInvocationHint*, guint, const GValue* params, gpointer data) {
+        auto* self = static_cast<PopupChooser*>(data);
+        GtkWidget* w = GTK_WIDGET(g_value_get_object(&params[0]));
+        if (w == Views::instance().activePopup && !self->shown_) {
+            self->shown_ = true;
+            g_idle_add(&PopupChooser::choose, self);
+        }
+        return TRUE;
+    }
+    static gboolean choose(gpointer data) {
+        auto* self = static_cast<PopupChooser*>(data);
+        GtkWidget* popup = Views::instance().activePopup;
+        GList* items = gtk_container_get_children(GTK_CONTAINER(popup));
+        gtk_menu_shell_activate_item(GTK_MENU_SHELL(popup),
+                                     GTK_WIDGET(g_list_nth_data(items, self->item_)), TRUE);
+        g_list_free(items);
+        return G_SOURCE_REMOVE;
+    }
+    int item_;
+    guint signal_ = 0;
+    gulong hook_ = 0;
+    bool shown_ = false;
+};
+
+// Another client of the X server holding the pointer and keyboard, as another program's menu
+// does: a second connection of its own.
+class ForeignGrab {
+public:
+    ForeignGrab() : display_(gdk_display_open(gdk_display_get_name(gdk_display_get_default()))) {
+        if (!display_)
+            return;
+        // The grab goes on a window of that connection, off the screen, as the toolkit's own.
+        GdkWindowAttr attrs{};
+        attrs.x = -100;
+        attrs.y = -100;
+        attrs.width = attrs.height = 10;
+        attrs.wclass = GDK_INPUT_ONLY;
+        attrs.window_type = GDK_WINDOW_TEMP;
+        attrs.override_redirect = TRUE;
+        window_ =
+            gdk_window_new(gdk_screen_get_root_window(gdk_display_get_default_screen(display_)),
+                           &attrs, GDK_WA_X | GDK_WA_Y | GDK_WA_NOREDIR);
+        gdk_window_show(window_);
+    }
+    // The connection stays open until the process ends: the toolkit may still dispatch events
+    // of a display it has closed.
+    ~ForeignGrab() {
+        release();
+        if (window_)
+            gdk_window_destroy(window_);
+    }
+    ForeignGrab(const ForeignGrab&) = delete;
+    ForeignGrab& operator=(const ForeignGrab&) = delete;
+    // Takes the grab; another test's menu on the same server may hold it for a moment, so a
+    // refusal is tried again, serving the main loop between tries, for a few seconds at most.
+    bool take() {
+        if (!display_)
+            return false;
+        GdkSeat* seat = gdk_display_get_default_seat(display_);
+        const gint64 until = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+        for (;;) {
+            GdkGrabStatus st = gdk_seat_grab(seat, window_, GDK_SEAT_CAPABILITY_ALL, FALSE, nullptr,
+                                             nullptr, nullptr, nullptr);
+            if (st == GDK_GRAB_SUCCESS) {
+                gdk_display_sync(display_);
+                held_ = true;
+                return true;
+            }
+            if (st != GDK_GRAB_ALREADY_GRABBED || g_get_monotonic_time() >= until)
+                return false;
+            bool due = false;
+            g_timeout_add(
+                10,
+                +[](gpointer d) -> gboolean {
+                    *static_cast<bool*>(d) = true;
+                    return G_SOURCE_REMOVE;
+                },
+                &due);
+            while (!due)
+                g_main_context_iteration(nullptr, TRUE);
+        }
+    }
+    // Lets go; the server has seen it when this returns.
+    void release() {
+        if (!held_)
+            return;
+        gdk_seat_ungrab(gdk_display_get_default_seat(display_));
+        gdk_display_sync(display_);
+        held_ = false;
+    }
+
+private:
+    GdkDisplay* display_;
+    GdkWindow* window_ = nullptr;
+    bool held_ = false;
+};
+
+AVMenu twoItemMenu() {
     AVMenu menu = AVMenuNew("Popup", "T:Popup", nullptr);
     for (const char* n : {"T:One", "T:Two"})
         AVMenuAddMenuItem(menu, AVMenuItemNew(n, n, nullptr, false, 0, 0, nullptr, nullptr),
                           APPEND_MENUITEM);
-    // Choose the second item as soon as the menu is up.
-    guint source = g_idle_add(
-        [](gpointer) -> gboolean {
-            GtkWidget* popup = Views::instance().activePopup;
-            if (!popup || !gtk_widget_get_mapped(popup))
-                return G_SOURCE_CONTINUE;
-            GList* items = gtk_container_get_children(GTK_CONTAINER(popup));
-            gtk_menu_shell_activate_item(GTK_MENU_SHELL(popup), GTK_WIDGET(items->next->data),
-                                         TRUE);
-            g_list_free(items);
-            return G_SOURCE_REMOVE;
-        },
-        nullptr);
+    return menu;
+}
+
+// Window tests running side by side on one X server hold the grab in turn, each for as long as
+// its menu is up: a loaded machine can keep a menu waiting longer than a user would.
+constexpr unsigned kSharedServerGrabWaitMs = 60000;
+
+TEST_F(WindowHost, APopupMenuRunsTheChosenItem) {
+    AVDoc d = openPdf("popup.pdf", 1);
+    AVMenu menu = twoItemMenu();
+    Views::instance().popupGrabWaitMs = kSharedServerGrabWaitMs;
+    PopupChooser chooser(1);
     AVMenuItem chosen = AVPageViewDoPopupMenu(AVDocGetPageView(d), menu, 40, 40, true, 0);
+    EXPECT_TRUE(chooser.shown());
     ASSERT_NE(chosen, nullptr);
     EXPECT_STREQ(ASAtomGetString(AVMenuItemGetName(chosen)), "T:Two");
-    (void)source;
+    EXPECT_EQ(Views::instance().activePopup, nullptr);
+}
+
+// The toolkit drops a popup whose grab is refused without a word; the host must not wait for
+// an answer that cannot come.
+TEST_F(WindowHost, APopupMenuThatCannotGrabThePointerEndsWithNoChoice) {
+    AVDoc d = openPdf("refused.pdf", 1);
+    AVMenu menu = twoItemMenu();
+    ForeignGrab other;
+    ASSERT_TRUE(other.take());
+    Views::instance().popupGrabWaitMs = 0;
+    PopupChooser chooser(0);
+    EXPECT_EQ(AVPageViewDoPopupMenu(AVDocGetPageView(d), menu, 40, 40, true, 0), nullptr);
+    EXPECT_FALSE(chooser.shown());
+    EXPECT_EQ(Views::instance().activePopup, nullptr);
+}
+
+// A grab held elsewhere for a moment only delays the menu.
+TEST_F(WindowHost, APopupMenuComesUpOnceAGrabHeldElsewhereEnds) {
+    AVDoc d = openPdf("delayed.pdf", 1);
+    AVMenu menu = twoItemMenu();
+    Views::instance().popupGrabWaitMs = kSharedServerGrabWaitMs;
+    ForeignGrab other;
+    ASSERT_TRUE(other.take());
+    // The host serves the main loop only while it waits to try again: let go then.
+    struct Release {
+        ForeignGrab* grab;
+        bool done = false;
+    } release{&other};
+    g_idle_add(
+        +[](gpointer d) -> gboolean {
+            auto* r = static_cast<Release*>(d);
+            r->grab->release();
+            r->done = true;
+            return G_SOURCE_REMOVE;
+        },
+        &release);
+    PopupChooser chooser(0);
+    AVMenuItem chosen = AVPageViewDoPopupMenu(AVDocGetPageView(d), menu, 40, 40, true, 0);
+    EXPECT_TRUE(release.done);
+    EXPECT_TRUE(chooser.shown());
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_STREQ(ASAtomGetString(AVMenuItemGetName(chosen)), "T:One");
 }
 
 } // namespace

@@ -784,6 +784,48 @@ void AVPageViewInvertQuad(AVPageView pageView, const AVDevPoint* quad, ASBool hi
         highlight != 0);
 }
 
+namespace {
+
+// Runs the main context until a timer of `ms` fires: the host's windows stay served meanwhile.
+void serveFor(guint ms) {
+    bool due = false;
+    g_timeout_add(
+        ms,
+        +[](gpointer d) -> gboolean {
+            *static_cast<bool*>(d) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &due);
+    while (!due)
+        g_main_context_iteration(nullptr, TRUE);
+}
+
+// Pops the menu up at `at` over `window`. The toolkit gives up without a word when it cannot
+// grab the pointer and keyboard (another program's menu or drag holds them for a moment): the
+// menu's window then never shows and no "deactivate" ever comes. A refused popup is tried again
+// until `waitMs` has passed; false when the menu never came up.
+bool popUp(GtkWidget* popup, GdkWindow* window, const GdkRectangle& at, guint waitMs) {
+    constexpr guint retryMs = 10;
+    GtkWidget* top = gtk_widget_get_toplevel(popup);
+    const gint64 until = g_get_monotonic_time() + gint64(waitMs) * 1000;
+    g_object_ref(window);
+    bool shown = false;
+    for (;;) {
+        if (gdk_window_is_destroyed(window))
+            break; // the view went away meanwhile
+        gtk_menu_popup_at_rect(GTK_MENU(popup), window, &at, GDK_GRAVITY_NORTH_WEST,
+                               GDK_GRAVITY_NORTH_WEST, nullptr);
+        shown = gtk_widget_get_visible(top);
+        if (shown || g_get_monotonic_time() >= until)
+            break;
+        serveFor(retryMs);
+    }
+    g_object_unref(window);
+    return shown;
+}
+
+} // namespace
+
 AVMenuItem AVPageViewDoPopupMenu(AVPageView pageView, AVMenu menu, AVDevCoord x, AVDevCoord y,
                                  ASBool, ASInt32) {
     PageView& pv = PageView::from(pageView);
@@ -813,14 +855,17 @@ AVMenuItem AVPageViewDoPopupMenu(AVPageView pageView, AVMenu menu, AVDevCoord x,
                      }),
                      &choice);
     gtk_widget_show_all(popup);
-    GdkRectangle at{x, y, 1, 1};
-    gtk_menu_popup_at_rect(GTK_MENU(popup), gtk_widget_get_window(pv.area()), &at,
-                           GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
     v.activePopup = popup;
-    iterateUntil([&] { return choice.done; }, 1 << 30);
-    // "activate" comes after "deactivate": let it arrive.
-    while (g_main_context_pending(nullptr))
-        g_main_context_iteration(nullptr, FALSE);
+    GdkRectangle at{x, y, 1, 1};
+    if (popUp(popup, gtk_widget_get_window(pv.area()), at, v.popupGrabWaitMs)) {
+        // Up until it is answered: a choice or a dismissal deactivates the menu and takes its
+        // window down, and an item's "activate" follows "deactivate" within the same call. The
+        // window's state is checked too, so a menu taken down any other way cannot be waited
+        // for.
+        GtkWidget* top = gtk_widget_get_toplevel(popup);
+        while (!choice.done && gtk_widget_get_visible(top))
+            g_main_context_iteration(nullptr, TRUE);
+    }
     v.activePopup = nullptr;
     gtk_widget_destroy(popup);
     if (choice.chosen)
