@@ -272,6 +272,17 @@ struct MenuWatch {
     }
 };
 
+// Right-clicks until a menu shows. The toolkit drops a popup without a word when it cannot
+// grab the pointer and keyboard, which another client of the X server (another test's menu)
+// may hold for a moment; each click runs the popup's own loop to its end before it returns.
+void rightClickUntilAMenuShows(const MenuWatch& watch, GtkWidget* widget, int x, int y) {
+    const gint64 end = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+    do {
+        rightClick(widget, x, y);
+        pump();
+    } while (watch.seen.empty() && g_get_monotonic_time() < end);
+}
+
 void executeItem(const char* name) {
     AVMenuItem item =
         fphost::Views::instance().findMenuItem(fphost::Host::instance().atomFromString(name));
@@ -543,8 +554,7 @@ TEST(ShellUI, PaletteAtItsDefaultSizeShowsEveryToolAndOpensTheViewMenuOnRightCli
         };
         for (const Click& c : clicks) {
             MenuWatch watch;
-            rightClick(c.widget, c.x, c.y);
-            pumpUntil([&] { return !watch.seen.empty(); }, 5000);
+            rightClickUntilAMenuShows(watch, c.widget, c.x, c.y);
             out << "menu." << c.name << "=" << (watch.seen.empty() ? "" : watch.seen.front())
                 << "\n";
         }
