@@ -60,6 +60,14 @@ bool PDFLineState::hasDash(double phase, int count, const double* entries) const
     return true;
 }
 
+bool PDFLineState::isIdentical(const PDFLineState& o) const {
+    return std::memcmp(&width, &o.width, sizeof width) == 0 &&
+           std::memcmp(&dashPhase, &o.dashPhase, sizeof dashPhase) == 0 &&
+           std::memcmp(dash, o.dash, sizeof dash) == 0 && flatness == o.flatness &&
+           miterLimit == o.miterLimit && dashCount == o.dashCount && cap == o.cap &&
+           join == o.join && unsetMask == o.unsetMask;
+}
+
 bool PDFLineState::isEqual(const PDFLineState& o) const {
     return flatness == o.flatness && width == o.width && miterLimit == o.miterLimit &&
            cap == o.cap && join == o.join && unsetMask == o.unsetMask &&
@@ -247,6 +255,23 @@ bool PDFColorState::isEqualFill(const PDFColorState& o) const {
 bool PDFColorState::isEqualStroke(const PDFColorState& o) const {
     return sameSpace(strokeSpace, o.strokeSpace) && strokePattern == o.strokePattern &&
            sameValues(stroke, o.stroke, strokeSpace.components());
+}
+
+namespace {
+
+bool identicalSpace(const PDFCSpace& a, const PDFCSpace& b) {
+    return a.kind() == b.kind() && a.components() == b.components() && a.name() == b.name() &&
+           a.object().id == b.object().id;
+}
+
+} // namespace
+
+bool PDFColorState::isIdentical(const PDFColorState& o) const {
+    return identicalSpace(fillSpace, o.fillSpace) && identicalSpace(strokeSpace, o.strokeSpace) &&
+           std::memcmp(fill, o.fill, sizeof fill) == 0 &&
+           std::memcmp(stroke, o.stroke, sizeof stroke) == 0 && fillPattern == o.fillPattern &&
+           strokePattern == o.strokePattern && intent == o.intent &&
+           intentNumber == o.intentNumber && unsetMask == o.unsetMask;
 }
 
 bool PDFColorState::isEqual(const PDFColorState& o) const {

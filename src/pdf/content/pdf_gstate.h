@@ -33,6 +33,8 @@ public:
     void setDash(double phase, int count, const double* entries);
     bool hasDash(double phase, int count, const double* entries) const;
     bool isEqual(const PDFLineState& other) const;
+    // Every value bit for bit the same (layers holding identical parts share one copy).
+    bool isIdentical(const PDFLineState& other) const;
     bool isDefault() const;
     // Negative width, dash entries or phase become 0; cap or join outside 0..2 become 0.
     bool repair();
@@ -69,6 +71,8 @@ public:
     bool isEqualFill(const PDFColorState& other) const;
     bool isEqualStroke(const PDFColorState& other) const;
     bool isEqual(const PDFColorState& other) const;
+    // Every value bit for bit the same, spaces naming the same objects.
+    bool isIdentical(const PDFColorState& other) const;
     // Fill and stroke use one space, pattern and component values.
     bool isFillSameAsStroke() const;
     // Indexed fill and stroke colours become their table entries in the base space (the index

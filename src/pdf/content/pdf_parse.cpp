@@ -1,6 +1,8 @@
 #include "pdf/content/pdf_parse.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -127,12 +129,25 @@ void PDFParse::failOperator(const char* reason) {
     errorCode_ = 10;
     char text[208];
     int length = 0;
-    operands_.format(text, 200, &length);
+    const bool whole = operands_.format(text, 200, &length);
+    if (!whole) {
+        // A token too long for the text is cut, and the operator is always named: at most
+        // 150 bytes of what fitted, "... ", then the operator's first 40 characters.
+        length = std::min(length, 150);
+        const int last = operands_.count - 1;
+        const char* op = last >= 0 && operands_.at(last).kind == PDFToken::kOperator
+                             ? ASAtomGetString(static_cast<ASAtom>(operands_.at(last).value))
+                             : nullptr;
+        length +=
+            std::snprintf(text + length, sizeof text - static_cast<size_t>(length), "... %.40s%s",
+                          op ? op : "", op && std::strlen(op) > 40 ? "... " : (op ? " " : ""));
+        length = std::min(length, static_cast<int>(sizeof text) - 1);
+    }
     text[length] = 0;
     for (int i = 0; i < length; ++i)
         if (text[i] == '\n')
             text[i] = ' ';
-    // The operand text is at most 200 bytes and the reasons are short: the text fits.
+    // The operand text is at most 207 bytes and the reasons are short: the text fits.
     const size_t used = static_cast<size_t>(length);
     std::memcpy(errorText_, text, used);
     std::snprintf(errorText_ + used, sizeof errorText_ - used, "(%.40s)", reason);

@@ -144,6 +144,19 @@ bool PDFTextState::isEqual(const PDFTextState& o, bool samePosition, bool compar
     return samePosition ? textNear : !textNear;
 }
 
+bool PDFTextState::isIdentical(const PDFTextState& o) const {
+    return std::memcmp(textMatrix, o.textMatrix, sizeof textMatrix) == 0 &&
+           std::memcmp(lineMatrix, o.lineMatrix, sizeof lineMatrix) == 0 &&
+           std::memcmp(&charSpacing, &o.charSpacing, sizeof charSpacing) == 0 &&
+           std::memcmp(&wordSpacing, &o.wordSpacing, sizeof wordSpacing) == 0 &&
+           std::memcmp(&scaling, &o.scaling, sizeof scaling) == 0 &&
+           std::memcmp(&leading, &o.leading, sizeof leading) == 0 &&
+           std::memcmp(&rise, &o.rise, sizeof rise) == 0 &&
+           std::memcmp(&fontSize, &o.fontSize, sizeof fontSize) == 0 &&
+           std::memcmp(&pendingAdjustment, &o.pendingAdjustment, sizeof pendingAdjustment) == 0 &&
+           font == o.font && renderMode == o.renderMode && unsetMask == o.unsetMask;
+}
+
 bool PDFTextState::hasDefaultParams() const {
     return charSpacing == 0 && wordSpacing == 0 && scaling == 100 && leading == 0 && rise == 0 &&
            renderMode == 0;

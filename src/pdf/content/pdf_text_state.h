@@ -41,6 +41,8 @@ public:
     bool isEqual(const PDFTextState& other, bool samePosition, bool compareRenderMode,
                  double offsetTolerance, double linearTolerance) const;
     bool hasDefaultParams() const;
+    // Every value bit for bit the same, with the same font.
+    bool isIdentical(const PDFTextState& other) const;
     // Writes into buffer the operators that bring this state (already written) to next and
     // updates this state.
     bool write(PDFContentBuf& buffer, const PDFTextState& next, bool writeMatrix,

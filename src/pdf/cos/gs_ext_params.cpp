@@ -272,6 +272,16 @@ bool PDFGSExtParams::isEqual(const PDFGSExtParams& other, bool ignoreSA,
     return true;
 }
 
+bool PDFGSExtParams::isIdentical(const PDFGSExtParams& o) const {
+    return strokeAdjust == o.strokeAdjust && strokeOverprint == o.strokeOverprint &&
+           fillOverprint == o.fillOverprint && overprintMode == o.overprintMode &&
+           std::memcmp(smaskMatrix_, o.smaskMatrix_, sizeof smaskMatrix_) == 0 &&
+           appliedCount_ == o.appliedCount_ &&
+           std::memcmp(appliedNames_, o.appliedNames_, sizeof appliedNames_) == 0 &&
+           std::memcmp(appliedDicts_, o.appliedDicts_, sizeof appliedDicts_) == 0 &&
+           std::memcmp(objects_, o.objects_, sizeof objects_) == 0 && unsetMask_ == o.unsetMask_;
+}
+
 bool PDFGSExtParams::setsAllOf(const PDFGSExtParams& other) const {
     for (int e = 0; e < kEntryCount; ++e)
         if (!isNull(other.objects_[e]) && isNull(objects_[e]))

@@ -68,6 +68,8 @@ public:
     // the entries BG..FL and OPM; SA and the overprint values unless ignored; soft-mask matrix
     // within 1e-4).
     bool isEqual(const PDFGSExtParams& other, bool ignoreSA, bool ignoreOverprint) const;
+    // Every entry, applied dictionary and value bit for bit the same.
+    bool isIdentical(const PDFGSExtParams& other) const;
     // False when other sets an entry this part does not set.
     bool setsAllOf(const PDFGSExtParams& other) const;
     // Sets nothing but SA (with sa, unless ignored) and OP, op and OPM (all three set, with the

@@ -296,9 +296,11 @@ int32_t PDFToolX::rasterizeSmallFills(int32_t n, double densityThreshold, const 
         if (!subpathsWithin(*p, m.data(), maxWidth + 0.05, maxHeight + 0.05))
             return 0;
         if (byDensity) {
-            PDFColorState* colors = p->findColorState();
-            if (!colors ||
-                inkDensity(colors->fillSpace, colors->fill, *inks, densities) < densityThreshold)
+            const PDFColorState* effective = p->findColorState();
+            if (!effective)
+                return 0;
+            PDFColorState colors(*effective);
+            if (inkDensity(colors.fillSpace, colors.fill, *inks, densities) < densityThreshold)
                 return 0;
         }
         std::unique_ptr<PageArea> area = graphics->areaOfPath(pathOf(*p), m.data(), flags == 4);
@@ -408,9 +410,12 @@ int32_t PDFToolX::thinPageDarkObjects(int32_t n, double amount, double densityTh
         }
         if (!(own >= 0.02))
             return 0;
-        PDFColorState* colors = layer->findColorState();
-        if (!colors)
+        const PDFColorState* effective = layer->findColorState();
+        if (!effective)
             return 0;
+        // A copy: the effective part may be shared with other layers.
+        PDFColorState copy(*effective);
+        PDFColorState* colors = &copy;
         if (stroked) {
             // A filled and stroked shape keeps its fill: its stroke gives its edge.
             const PDFLineState* line = layer->findLineState();

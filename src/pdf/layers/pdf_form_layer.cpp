@@ -39,8 +39,10 @@ PDFLayer* PDFFormLayer::clone() {
 }
 
 bool PDFFormLayer::isPatternCell() const {
+    // Type is optional in a pattern; a PatternType tells a cell from a form.
     CosObj type = pdfDictGet(object_, "Type");
-    return CosObjGetType(type) == CosName && CosNameValue(type) == ASAtomFromString("Pattern");
+    return (CosObjGetType(type) == CosName && CosNameValue(type) == ASAtomFromString("Pattern")) ||
+           CosObjGetType(pdfDictGet(object_, "PatternType")) == CosInteger;
 }
 
 bool PDFFormLayer::isTransparent(bool withBlendMode) {

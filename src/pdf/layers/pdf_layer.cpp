@@ -26,16 +26,12 @@ PDFLayer::PDFLayer(const ASFixed* clipBox, bool clipExact) : clipExact_(clipExac
 PDFLayer::~PDFLayer() = default;
 
 void PDFLayer::copyBaseInto(PDFLayer* copy) const {
-    if (matrix_)
-        copy->matrix_ = std::make_unique<std::array<double, 6>>(*matrix_);
-    if (line_)
-        copy->line_ = std::make_unique<PDFLineState>(*line_);
-    if (color_)
-        copy->color_ = std::make_unique<PDFColorState>(*color_);
-    if (text_)
-        copy->text_ = std::make_unique<PDFTextState>(*text_);
-    if (ext_)
-        copy->ext_ = std::make_unique<PDFGSExtParams>(*ext_);
+    // The clone shares the parts; an edit of either copies them first.
+    copy->matrix_.share(matrix_);
+    copy->line_.share(line_);
+    copy->color_.share(color_);
+    copy->text_.share(text_);
+    copy->ext_.share(ext_);
     if (clip_)
         copy->clip_ = std::make_unique<std::array<ASFixed, 4>>(*clip_);
     copy->clipExact_ = clipExact_;
@@ -51,28 +47,28 @@ const double* PDFLayer::findMatrix() const {
     return nullptr;
 }
 
-PDFLineState* PDFLayer::findLineState() const {
+const PDFLineState* PDFLayer::findLineState() const {
     for (const PDFLayer* l = this; l; l = l->previous)
         if (l->line_)
             return l->line_.get();
     return nullptr;
 }
 
-PDFColorState* PDFLayer::findColorState() const {
+const PDFColorState* PDFLayer::findColorState() const {
     for (const PDFLayer* l = this; l; l = l->previous)
         if (l->color_)
             return l->color_.get();
     return nullptr;
 }
 
-PDFTextState* PDFLayer::findTextState() const {
+const PDFTextState* PDFLayer::findTextState() const {
     for (const PDFLayer* l = this; l; l = l->previous)
         if (l->text_)
             return l->text_.get();
     return nullptr;
 }
 
-PDFGSExtParams* PDFLayer::findGSExtParams() const {
+const PDFGSExtParams* PDFLayer::findGSExtParams() const {
     for (const PDFLayer* l = this; l; l = l->previous)
         if (l->ext_)
             return l->ext_.get();
@@ -112,56 +108,91 @@ void PDFLayer::textPosition(PDFTextState& out) const {
 void PDFLayer::setMatrix(const double* m, bool force) {
     if (!m && !force)
         return;
-    if (!matrix_)
-        matrix_ = std::make_unique<std::array<double, 6>>();
-    std::memcpy(matrix_->data(), m ? m : kIdentity, 6 * sizeof(double));
+    std::memcpy(matrix_.edit()->data(), m ? m : kIdentity, 6 * sizeof(double));
 }
 
 void PDFLayer::setLineState(const PDFLineState* l, bool force) {
     if (!l && !force)
         return;
-    if (!line_)
-        line_ = std::make_unique<PDFLineState>();
     if (l)
-        *line_ = *l;
+        line_.assign(*l);
     else
-        line_->reset();
+        line_.edit()->reset();
 }
 
 void PDFLayer::setColorState(const PDFColorState* c, bool force) {
     if (!c && !force)
         return;
-    if (!color_)
-        color_ = std::make_unique<PDFColorState>();
     if (c)
-        color_->copy(*c);
+        color_.assign(*c);
     else
-        color_->reset();
+        color_.edit()->reset();
 }
 
 void PDFLayer::setTextState(const PDFTextState* t, bool force) {
     if (!t && !force)
         return;
-    if (!text_)
-        text_ = std::make_unique<PDFTextState>();
     if (t)
-        *text_ = *t;
+        text_.assign(*t);
     else
-        text_->reset();
+        text_.edit()->reset();
 }
 
 void PDFLayer::setGSExtParams(const PDFGSExtParams* e, bool force) {
     if (!e && !force)
         return;
-    if (!ext_)
-        ext_ = std::make_unique<PDFGSExtParams>();
     if (e)
-        *ext_ = *e;
+        ext_.assign(*e);
     else
-        ext_->reset();
+        ext_.edit()->reset();
 }
 
-void PDFLayer::takeState(const PDFGState& c, const PDFGState& p, bool force, bool textStart) {
+namespace {
+
+bool sameBits(const std::array<double, 6>& a, const double* b) {
+    return std::memcmp(a.data(), b, sizeof(double) * 6) == 0;
+}
+bool sameBits(const PDFLineState& a, const PDFLineState& b) {
+    return a.isIdentical(b);
+}
+bool sameBits(const PDFColorState& a, const PDFColorState& b) {
+    return a.isIdentical(b);
+}
+bool sameBits(const PDFTextState& a, const PDFTextState& b) {
+    return a.isIdentical(b);
+}
+bool sameBits(const PDFGSExtParams& a, const PDFGSExtParams& b) {
+    return a.isIdentical(b);
+}
+
+// The layer's part becomes v: a recent copy holding the same bits, else an own copy that is
+// the most recent from now on.
+template <typename T, typename V>
+void takePart(StatePart<T>& own, const V& v, PDFLayer::RecentParts<T>* recent) {
+    if (recent) {
+        for (size_t i = 0; i < recent->size(); ++i) {
+            StatePart<T>& r = (*recent)[i];
+            if (r && sameBits(*r, v)) {
+                own.share(r);
+                std::rotate(recent->begin(), recent->begin() + i, recent->begin() + i + 1);
+                return;
+            }
+        }
+    }
+    if constexpr (std::is_same_v<T, std::array<double, 6>>)
+        std::memcpy(own.edit()->data(), v, sizeof(double) * 6);
+    else
+        own.assign(v);
+    if (recent) {
+        std::rotate(recent->begin(), recent->end() - 1, recent->end());
+        recent->front().share(own);
+    }
+}
+
+} // namespace
+
+void PDFLayer::takeState(const PDFGState& c, const PDFGState& p, bool force, bool textStart,
+                         SharedParts* shared) {
     const bool full = force || !previous;
     double s = 0;
     for (int i = 0; i < 4; ++i)
@@ -171,21 +202,21 @@ void PDFLayer::takeState(const PDFGState& c, const PDFGState& p, bool force, boo
         if (!full && previous && previous->getKind() == kBeginText)
             previous->setMatrix(c.matrix, false);
         else
-            setMatrix(c.matrix, false);
+            takePart(matrix_, c.matrix, shared ? &shared->matrix : nullptr);
     }
     if (full || !c.line.isEqual(p.line))
-        setLineState(&c.line, false);
+        takePart(line_, c.line, shared ? &shared->line : nullptr);
     if (full || !c.color.isEqualFill(p.color) || !c.color.isEqualStroke(p.color) ||
         c.color.intent != p.color.intent || c.color.unsetMask != p.color.unsetMask)
-        setColorState(&c.color, false);
+        takePart(color_, c.color, shared ? &shared->color : nullptr);
     const double tol = 1e-4 / std::max(s, 1e-4);
     if (!full && !textStart && c.text.isEqual(p.text, true, true, tol, tol)) {
         if (!c.ext.isEqual(p.ext, false, false))
-            setGSExtParams(&c.ext, false);
+            takePart(ext_, c.ext, shared ? &shared->ext : nullptr);
     } else {
-        setTextState(&c.text, false);
+        takePart(text_, c.text, shared ? &shared->text : nullptr);
         if (full || !c.ext.isEqual(p.ext, false, false))
-            setGSExtParams(&c.ext, false);
+            takePart(ext_, c.ext, shared ? &shared->ext : nullptr);
     }
 }
 
@@ -208,27 +239,27 @@ void PDFLayer::takeStateParts(PDFLayer* o, bool withText) {
     if (owner == o)
         text_ = std::move(o->text_);
     else
-        text_ = std::make_unique<PDFTextState>(*owner->text_);
+        text_.share(owner->text_);
     // Advance over the text shown from the owner up to this layer.
     for (PDFLayer* l = owner; l && l != this; l = l->next) {
         if (l->getKind() == kText) {
             const auto* t = static_cast<const PDFTextLayer*>(l);
-            text_->showText(t->bytes(), t->length());
+            text_.edit()->showText(t->bytes(), t->length());
         }
     }
 }
 
 void PDFLayer::adoptMissingParts(const PDFLayer* o) {
-    if (!matrix_ && o->matrix_)
-        matrix_ = std::make_unique<std::array<double, 6>>(*o->matrix_);
-    if (!line_ && o->line_)
-        line_ = std::make_unique<PDFLineState>(*o->line_);
-    if (!color_ && o->color_)
-        color_ = std::make_unique<PDFColorState>(*o->color_);
-    if (!text_ && o->text_)
-        text_ = std::make_unique<PDFTextState>(*o->text_);
-    if (!ext_ && o->ext_)
-        ext_ = std::make_unique<PDFGSExtParams>(*o->ext_);
+    if (!matrix_)
+        matrix_.share(o->matrix_);
+    if (!line_)
+        line_.share(o->line_);
+    if (!color_)
+        color_.share(o->color_);
+    if (!text_)
+        text_.share(o->text_);
+    if (!ext_)
+        ext_.share(o->ext_);
 }
 
 void PDFLayer::materializeState() {

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "pdf/content/pdf_gstate.h"
+#include "pdf/layers/state_part.h"
 
 class BorderSpace;
 class PDFContentBuf;
@@ -342,10 +343,10 @@ public:
 
     // Effective parts: the own part or the nearest earlier layer's.
     const double* findMatrix() const;
-    PDFLineState* findLineState() const;
-    PDFColorState* findColorState() const;
-    PDFTextState* findTextState() const;
-    PDFGSExtParams* findGSExtParams() const;
+    const PDFLineState* findLineState() const;
+    const PDFColorState* findColorState() const;
+    const PDFTextState* findTextState() const;
+    const PDFGSExtParams* findGSExtParams() const;
     void getGraphicsState(PDFGState& out) const;
     // The text state this layer starts from: the nearest own text part advanced over the text
     // shown by the layers between its owner and this one.
@@ -358,8 +359,21 @@ public:
     void setTextState(const PDFTextState* t, bool force);
     void setGSExtParams(const PDFGSExtParams* e, bool force);
 
+    // The parts last handed out while a list is built, latest first; a layer taking identical
+    // values shares one of them instead of a copy of its own. Four of each kind: a Q layer
+    // returns to the state before its q, with a few changes between.
+    template <typename T>
+    using RecentParts = std::array<StatePart<T>, 4>;
+    struct SharedParts {
+        RecentParts<std::array<double, 6>> matrix;
+        RecentParts<PDFLineState> line;
+        RecentParts<PDFColorState> color;
+        RecentParts<PDFTextState> text;
+        RecentParts<PDFGSExtParams> ext;
+    };
     // The parts of the current state C that differ from the state last handed out P.
-    void takeState(const PDFGState& current, const PDFGState& previous, bool force, bool textStart);
+    void takeState(const PDFGState& current, const PDFGState& previous, bool force, bool textStart,
+                   SharedParts* shared = nullptr);
     // Moves the parts this layer lacks from other (text advanced over the text between).
     void takeStateParts(PDFLayer* other, bool withText);
     void adoptMissingParts(const PDFLayer* other);
@@ -405,7 +419,8 @@ public:
     bool usedComponentsWith(bool painted, bool fill, ASUns8* flags);
     bool colorsWith(bool filled, bool stroked, PDFColorState& out);
     void dropColorState() { color_.reset(); }
-    PDFColorState* ownColorState() { return color_.get(); }
+    // Own parts to change (null when the layer has none; another layer's copy is not changed).
+    PDFColorState* ownColorState() { return color_ ? color_.edit() : nullptr; }
 
     // State output.
     bool writeState(WriteContext& ctx);
@@ -420,8 +435,8 @@ public:
     bool hasOwnColorState() const { return color_ != nullptr; }
     bool hasOwnTextState() const { return text_ != nullptr; }
     bool hasOwnGSExtParams() const { return ext_ != nullptr; }
-    PDFTextState* ownTextState() { return text_.get(); }
-    PDFGSExtParams* ownGSExtParams() { return ext_.get(); }
+    PDFTextState* ownTextState() { return text_ ? text_.edit() : nullptr; }
+    PDFGSExtParams* ownGSExtParams() { return ext_ ? ext_.edit() : nullptr; }
 
     PDFLayer* previous = nullptr;
     PDFLayer* next = nullptr;
@@ -434,11 +449,11 @@ protected:
     // Copies own parts and clip into a clone.
     void copyBaseInto(PDFLayer* copy) const;
 
-    std::unique_ptr<std::array<double, 6>> matrix_;
-    std::unique_ptr<PDFLineState> line_;
-    std::unique_ptr<PDFColorState> color_;
-    std::unique_ptr<PDFTextState> text_;
-    std::unique_ptr<PDFGSExtParams> ext_;
+    StatePart<std::array<double, 6>> matrix_;
+    StatePart<PDFLineState> line_;
+    StatePart<PDFColorState> color_;
+    StatePart<PDFTextState> text_;
+    StatePart<PDFGSExtParams> ext_;
     std::unique_ptr<std::array<ASFixed, 4>> clip_;
     bool clipExact_;
 };

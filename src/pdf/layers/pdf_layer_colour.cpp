@@ -261,7 +261,14 @@ bool PDFLayer::paintsWhite(bool noneIsWhite) {
 }
 
 bool PDFLayer::needsRepair() {
-    return line_ && line_->repair();
+    if (!line_)
+        return false;
+    // Repaired on a copy: a shared part stays shared unless it needs the repair.
+    PDFLineState repaired(*line_);
+    if (!repaired.repair())
+        return false;
+    line_.assign(repaired);
+    return true;
 }
 
 bool PDFLayer::colorUsesColorant(PDFCSpace& space, ASAtom pattern, ASAtom colorant,
@@ -290,8 +297,9 @@ bool PDFLayer::setColor(bool fill, PDFCSpace& space, const ASFixed* values) {
         const PDFColorState* eff = findColorState();
         setColorState(eff, eff == nullptr);
     }
-    PDFCSpace& target = fill ? color_->fillSpace : color_->strokeSpace;
-    ASFixed* v = fill ? color_->fill : color_->stroke;
+    PDFColorState* own = color_.edit();
+    PDFCSpace& target = fill ? own->fillSpace : own->strokeSpace;
+    ASFixed* v = fill ? own->fill : own->stroke;
     target.CopyFrom(space);
     const int n = std::min(space.components(), PDFCSpace::kMaxComponents);
     for (int i = 0; i < n; ++i)
@@ -307,7 +315,7 @@ bool PDFLayer::addExtGState(ASAtom name, CosObj dict) {
         next->setGSExtParams(e, false);
     if (!ext_)
         setGSExtParams(e, e == nullptr);
-    ext_->apply(name, dict, findMatrix());
+    ext_.edit()->apply(name, dict, findMatrix());
     return true;
 }
 
@@ -492,7 +500,7 @@ bool PDFLayer::convertColors(const PDFColorConversion& cv) {
         return true;
     const PDFGSExtParams* e = findGSExtParams();
     const bool opmOne = e && e->isOverprintMode1();
-    PDFColorState& c = *color_;
+    PDFColorState& c = *color_.edit();
     if (!removeColorants(cv, c.fillSpace, c.fill, c.fillPattern, e && e->getOverprint(true),
                          opmOne))
         return false;
@@ -581,13 +589,14 @@ bool PDFLayer::mergeResources(CosObj target, CosObj source, PDFObjSet* fonts, AS
     if (CosObjGetType(target) != CosDict)
         return false;
     if (color_) {
-        for (PDFCSpace* s : {&color_->fillSpace, &color_->strokeSpace}) {
+        PDFColorState* own = color_.edit();
+        for (PDFCSpace* s : {&own->fillSpace, &own->strokeSpace}) {
             if (s->isDevice() || s->name() == ASAtomNull || CosObjGetType(s->object()) == CosNull)
                 continue;
             s->setName(placeResource(categoryOf(target, "ColorSpace"), s->name(), s->object(),
                                      prefix, counter));
         }
-        for (ASAtom* p : {&color_->fillPattern, &color_->strokePattern}) {
+        for (ASAtom* p : {&own->fillPattern, &own->strokePattern}) {
             CosObj obj = patternObject(source, *p);
             if (*p == ASAtomNull || CosObjGetType(obj) == CosNull)
                 continue;
@@ -596,10 +605,11 @@ bool PDFLayer::mergeResources(CosObj target, CosObj source, PDFObjSet* fonts, AS
     }
     if (ext_) {
         CosObj gs = categoryOf(target, "ExtGState");
-        for (int i = 0; i < ext_->appliedCount(); ++i) {
-            const ASAtom name = ext_->appliedName(i);
+        PDFGSExtParams* own = ext_.edit();
+        for (int i = 0; i < own->appliedCount(); ++i) {
+            const ASAtom name = own->appliedName(i);
             if (name != ASAtomNull)
-                ext_->setAppliedName(i, placeResource(gs, name, ext_->applied(i), prefix, counter));
+                own->setAppliedName(i, placeResource(gs, name, own->applied(i), prefix, counter));
         }
     }
     PDFFont* font = text_ ? text_->font : nullptr;
@@ -612,7 +622,7 @@ bool PDFLayer::mergeResources(CosObj target, CosObj source, PDFObjSet* fonts, AS
             if (!found)
                 found = fonts->add(name, obj, false);
             if (found)
-                text_->font = static_cast<PDFFont*>(found);
+                text_.edit()->font = static_cast<PDFFont*>(found);
         }
     }
     return true;
@@ -724,7 +734,8 @@ bool PDFLayer::copyResourcesTo(CosObj source, CosObj target, PDFObjSet* fonts) {
         return false;
     int counter = 1;
     if (color_) {
-        for (PDFCSpace* s : {&color_->fillSpace, &color_->strokeSpace}) {
+        PDFColorState* own = color_.edit();
+        for (PDFCSpace* s : {&own->fillSpace, &own->strokeSpace}) {
             if (s->isDevice() || CosObjGetType(s->object()) == CosNull)
                 continue;
             CosObj placed;
@@ -732,7 +743,7 @@ bool PDFLayer::copyResourcesTo(CosObj source, CosObj target, PDFObjSet* fonts) {
                                                    "cc", counter, &placed);
             s->read(key, placed);
         }
-        for (ASAtom* p : {&color_->fillPattern, &color_->strokePattern}) {
+        for (ASAtom* p : {&own->fillPattern, &own->strokePattern}) {
             CosObj obj = patternObject(source, *p);
             if (*p == ASAtomNull || CosObjGetType(obj) == CosNull)
                 continue;
@@ -752,14 +763,15 @@ bool PDFLayer::copyResourcesTo(CosObj source, CosObj target, PDFObjSet* fonts) {
             fonts->append(made);
             found = made;
         }
-        text_->font = static_cast<PDFFont*>(found);
+        text_.edit()->font = static_cast<PDFFont*>(found);
     }
     if (ext_) {
         CosObj gs = categoryOf(target, "ExtGState");
-        for (int i = 0; i < ext_->appliedCount(); ++i) {
+        PDFGSExtParams* own = ext_.edit();
+        for (int i = 0; i < own->appliedCount(); ++i) {
             CosObj placed;
-            const ASAtom key = layerFindOrCopyInto(gs, ext_->applied(i), "ce", counter, &placed);
-            ext_->setApplied(i, key, placed);
+            const ASAtom key = layerFindOrCopyInto(gs, own->applied(i), "ce", counter, &placed);
+            own->setApplied(i, key, placed);
         }
     }
     return true;
@@ -783,7 +795,7 @@ int PDFLayer::wrapInOptionalContent(PDFLayerList& list, const ASAtom* colorants,
 }
 
 bool PDFLayer::setOverprintMode(CosObj resources, int mode) {
-    PDFGSExtParams* effective = findGSExtParams();
+    const PDFGSExtParams* effective = findGSExtParams();
     if (!effective || effective->overprintMode == (mode != 0 ? 1 : 0))
         return false;
     if (getKind() == kText && CosObjGetType(effective->object(PDFGSExtParams::kTK)) == CosBoolean)
@@ -803,7 +815,8 @@ bool PDFLayer::setOverprintMode(CosObj resources, int mode) {
                 if (l->hasOwnGSExtParams())
                     l->ownGSExtParams()->useOverprintModeState(resources);
     }
-    ext_->overprintMode = mode != 0 ? 1 : 0;
-    ext_->useOverprintModeState(resources);
+    PDFGSExtParams* own = ext_.edit();
+    own->overprintMode = mode != 0 ? 1 : 0;
+    own->useOverprintModeState(resources);
     return true;
 }

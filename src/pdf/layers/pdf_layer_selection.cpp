@@ -173,7 +173,7 @@ bool PDFLayer::transform(const double t[6], bool withClip) {
             setGSExtParams(e, false);
         double sm[6];
         MultiplyMatrixReversed(sm, t, ext_->softMaskMatrix());
-        ext_->setSoftMaskMatrix(sm);
+        ext_.edit()->setSoftMaskMatrix(sm);
     }
     return true;
 }
@@ -190,7 +190,7 @@ bool PDFLayer::transformOwnParts(const double t[6], const double*) {
     if (ext_ && CosObjGetType(ext_->object(PDFGSExtParams::kSMask)) == CosDict) {
         double sm[6];
         MultiplyMatrixReversed(sm, t, ext_->softMaskMatrix());
-        ext_->setSoftMaskMatrix(sm);
+        ext_.edit()->setSoftMaskMatrix(sm);
     }
     return true;
 }

@@ -146,7 +146,7 @@ bool PDFLayer::writeGSExtParams(WriteContext& ctx) {
             const ASAtom key =
                 makeOverprintExtGState(ctx.resources, gsDict, ext_->fillOverprint,
                                        ext_->strokeOverprint, ext_->overprintMode == 1);
-            ext_->apply(key, CosDictGet(gsDict, key), nullptr);
+            ext_.edit()->apply(key, CosDictGet(gsDict, key), nullptr);
         }
         for (int i = 0; i < ext_->appliedCount() && ok; ++i) {
             ASAtom name = ext_->appliedName(i);
@@ -155,7 +155,7 @@ bool PDFLayer::writeGSExtParams(WriteContext& ctx) {
             // entered afresh like an unnamed one.
             if (name == ASAtomNull || !pdfObjEqual(CosDictGet(gsDict, name), dict)) {
                 name = resourceKeyFor(gsDict, dict, "gx");
-                ext_->setAppliedName(i, name);
+                ext_.edit()->setAppliedName(i, name);
             }
             const char* text = pdfNameString(name);
             ok = ctx.buffer->Write("/") && ctx.buffer->Write(text ? text : "") &&
@@ -293,27 +293,35 @@ bool PDFLayer::writeColorState(WriteContext& ctx, bool fill, bool stroke) {
     if (!color_)
         return true;
     PDFColorState& o = ctx.output->current().color;
-    PDFColorState& c = *color_;
+    const PDFColorState& c = *color_;
     // A space without a name, or whose name may be bound elsewhere, may need a new entry.
-    auto needsEntry = [](PDFCSpace& s) {
+    auto needsEntry = [](const PDFCSpace& s) {
         return !s.isDevice() && CosObjGetType(s.object()) != CosNull;
     };
     const bool needDict =
         (fill && needsEntry(c.fillSpace)) || (stroke && needsEntry(c.strokeSpace));
     CosObj csDict = categoryDict(ctx.resources, "ColorSpace", needDict);
+    // The spaces are written from copies: the part may be shared with other layers, and only a
+    // new resource name is kept in this layer's own part.
     if (fill && !(c.unsetMask & PDFColorState::kUnsetFill)) {
-        const int r = writeColour(*ctx.buffer, ctx.resources, csDict, c.fillSpace, c.fill,
-                                  c.fillPattern, o.fillSpace, o.fill, o.fillPattern,
+        PDFCSpace space(c.fillSpace);
+        const int r = writeColour(*ctx.buffer, ctx.resources, csDict, space, c.fill, c.fillPattern,
+                                  o.fillSpace, o.fill, o.fillPattern,
                                   o.unsetMask & PDFColorState::kUnsetFill, kFillOps);
+        if (space.name() != c.fillSpace.name())
+            color_.edit()->fillSpace.setName(space.name());
         if (r < 0)
             return false;
         if (r > 0)
             o.unsetMask &= ~PDFColorState::kUnsetFill;
     }
     if (stroke && !(c.unsetMask & PDFColorState::kUnsetStroke)) {
-        const int r = writeColour(*ctx.buffer, ctx.resources, csDict, c.strokeSpace, c.stroke,
+        PDFCSpace space(c.strokeSpace);
+        const int r = writeColour(*ctx.buffer, ctx.resources, csDict, space, c.stroke,
                                   c.strokePattern, o.strokeSpace, o.stroke, o.strokePattern,
                                   o.unsetMask & PDFColorState::kUnsetStroke, kStrokeOps);
+        if (space.name() != c.strokeSpace.name())
+            color_.edit()->strokeSpace.setName(space.name());
         if (r < 0)
             return false;
         if (r > 0)

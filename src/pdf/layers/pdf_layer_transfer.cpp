@@ -89,12 +89,12 @@ PDFShade* PDFLayer::transferShading(TransferRecord& record, PDFShade& shading) {
 
 bool PDFLayer::applyTransfer(CosDoc doc, CosObj resources, TransferRecordList& records,
                              const char*) {
-    PDFColorState* c = color_.get();
-    if (!c)
+    if (!color_)
         return true;
     TransferRecord* record = records.findOrAdd(findGSExtParams());
     if (!record)
         return true;
+    PDFColorState* c = color_.edit();
     if (!c->resolveIndexed(doc, resources))
         return false;
     return transferColour(*record, c->fillSpace, c->fill) &&

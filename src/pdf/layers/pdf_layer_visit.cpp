@@ -53,7 +53,7 @@ void PDFLayer::setGraphicsState(const PDFGState& g, CosDoc doc) {
                 next->setGSExtParams(&oldExt, false);
             // What the new state introduces ends before the next layer.
             if (next->ext_ && !oldExt.setsAllOf(g.ext))
-                next->ext_->prependDefault(doc);
+                next->ext_.edit()->prependDefault(doc);
         }
     }
     const bool first = !previous;
@@ -63,15 +63,16 @@ void PDFLayer::setGraphicsState(const PDFGState& g, CosDoc doc) {
         setLineState(&g.line, false);
     if (colourChanged || (first && !color_)) {
         if (color_) {
-            color_->fillSpace.CopyFrom(g.color.fillSpace);
-            color_->strokeSpace.CopyFrom(g.color.strokeSpace);
-            std::copy(g.color.fill, g.color.fill + PDFCSpace::kMaxComponents, color_->fill);
-            std::copy(g.color.stroke, g.color.stroke + PDFCSpace::kMaxComponents, color_->stroke);
-            color_->fillPattern = g.color.fillPattern;
-            color_->strokePattern = g.color.strokePattern;
-            color_->intent = g.color.intent;
-            color_->intentNumber = g.color.intentNumber;
-            color_->unsetMask = g.color.unsetMask;
+            PDFColorState* own = color_.edit();
+            own->fillSpace.CopyFrom(g.color.fillSpace);
+            own->strokeSpace.CopyFrom(g.color.strokeSpace);
+            std::copy(g.color.fill, g.color.fill + PDFCSpace::kMaxComponents, own->fill);
+            std::copy(g.color.stroke, g.color.stroke + PDFCSpace::kMaxComponents, own->stroke);
+            own->fillPattern = g.color.fillPattern;
+            own->strokePattern = g.color.strokePattern;
+            own->intent = g.color.intent;
+            own->intentNumber = g.color.intentNumber;
+            own->unsetMask = g.color.unsetMask;
         } else {
             setColorState(&g.color, false);
         }
@@ -80,7 +81,7 @@ void PDFLayer::setGraphicsState(const PDFGState& g, CosDoc doc) {
         setGSExtParams(&g.ext, false);
         // What the old state set and the new one does not ends here.
         if (extChanged && !g.ext.setsAllOf(oldExt))
-            ext_->prependDefault(doc);
+            ext_.edit()->prependDefault(doc);
     }
 }
 
@@ -117,7 +118,7 @@ bool PDFTextLayer::transform(const double t[6], bool withClip) {
     InvertMatrixChecked(inverse);
     MultiplyMatrixReversed(u, t, c);
     MultiplyMatrixReversed(u, inverse, u);
-    text_->transform(u);
+    text_.edit()->transform(u);
     if (withClip) {
         clip_.reset();
         if (previous && previous->isOperatorLayer())
@@ -128,7 +129,7 @@ bool PDFTextLayer::transform(const double t[6], bool withClip) {
 
 void PDFTextLayer::setGraphicsState(const PDFGState& g, CosDoc doc) {
     PDFLayer::setGraphicsState(g, doc);
-    PDFTextState* current = findTextState();
+    const PDFTextState* current = findTextState();
     const bool differs = !current || !current->isEqual(g.text, true, true, 1e-4, 1e-4);
     if (differs && next && !next->hasOwnTextState() && current) {
         PDFTextState after(*current);
@@ -170,7 +171,7 @@ PDFLayer* PDFTextLayer::visitText(PDFLayerList& list, TextVisitCallback callback
                                   int& count) {
     if (!callback || !makeOwnTextState())
         return this;
-    PDFLayer* replacement = callback(data, *text_, bytes(), length());
+    PDFLayer* replacement = callback(data, *text_.edit(), bytes(), length());
     if (!replacement)
         return this;
     if (next && next->getKind() == kText)

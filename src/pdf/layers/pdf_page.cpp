@@ -99,7 +99,7 @@ void PDFPage::addLayer(PDFLayer* layer, bool toPatternList) {
         static_cast<PDFTextLayer*>(layer)->firstOfRun = textStart;
     }
     list->insert(layer, nullptr);
-    layer->takeState(state(), reference_, force, textStart);
+    layer->takeState(state(), reference_, force, textStart, &shared_);
     reference_.copy(state());
 }
 
@@ -129,6 +129,7 @@ bool layerLimitReached(PDFPage& page) {
 bool PDFPage::setPage(PDPage page) {
     main_->clear();
     reference_.reset();
+    shared_ = PDFLayer::SharedParts();
     layersMade_ = 0;
     textClip_.reset();
     for (auto& f : formLayers_)
@@ -337,9 +338,12 @@ bool PDFPage::beginForm(const char* name, CosObj form, bool) {
         return false;
     }
     const bool open = test_ ? test_(testValue_, form) : defaultAnswer_;
+    // Type is optional in a pattern: a cell without it is known by its PatternType, else it
+    // would be written into the page's content as a Do of a name no XObject has.
     CosObj type = pdfDictGet(form, "Type");
     const bool pattern =
-        CosObjGetType(type) == CosName && CosNameValue(type) == ASAtomFromString("Pattern");
+        (CosObjGetType(type) == CosName && CosNameValue(type) == ASAtomFromString("Pattern")) ||
+        CosObjGetType(pdfDictGet(form, "PatternType")) == CosInteger;
     auto* layer = new PDFFormLayer(atomOf(name), form, xobjectDict(), clipArgument(), open,
                                    patterns_ != nullptr, !clips_.empty() && clipRect_[0]);
     // A pattern cell painted with Do while there is no pattern list joins the main list.

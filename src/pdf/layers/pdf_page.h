@@ -136,11 +136,17 @@ private:
     void popClip();
     PDFLayerList* targetList(bool toPatternList);
     void overprintConverted(CosDoc doc, CosObj resources, bool coverage);
+    // The page's own Resources: inherited or shared ones are replaced by a copy (values shared)
+    // before a pass changes them, so other pages keep theirs. Null when there are none.
+    CosObj ownResources(PDPage page);
 
     std::string folder_;
     std::unique_ptr<PDFLayerList> main_;
     std::unique_ptr<PDFLayerList> patterns_;
     PDFGState reference_;
+    // The state parts last handed to a layer: q and Q layers take the whole state, and share
+    // what has not changed instead of copying it.
+    PDFLayer::SharedParts shared_;
     ASFixed pageBox_[4];
     std::unique_ptr<std::array<ASFixed, 4>> textClip_;
     std::vector<std::array<ASFixed, 4>> clips_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
@@ -221,6 +223,14 @@ bool PDFPage::separateInks(CosDoc doc, PDPage page, const char* data, const ASAt
         ok = patterns_->convertColors(cv, false);
     }
     if (ok && !allInks) {
+        // The resources change from here on: the page's own, so other pages keep theirs.
+        DURING
+        resources = ownResources(page);
+        HANDLER
+        ok = false;
+        END_HANDLER
+    }
+    if (ok && !allInks) {
         overprintConverted(doc, resources, coverage);
         CosObj patterns = CosObjGetType(resources) == CosDict
                               ? CosDictGetKeyString(resources, "Pattern")
@@ -239,13 +249,44 @@ bool PDFPage::separateInks(CosDoc doc, PDPage page, const char* data, const ASAt
 void PDFPage::overprintConverted(CosDoc doc, CosObj resources, bool coverage) {
     if (CosObjGetType(resources) != CosDict)
         return;
-    CosObj gsDict = pdfDictGetOrNewDict(doc, resources, ASAtomFromString("ExtGState"), true, 4);
+    CosObj gsDict = CosDictGetKeyString(resources, "ExtGState");
+    if (CosObjGetType(gsDict) == CosDict && CosObjIsIndirect(gsDict)) {
+        // An indirect ExtGState dictionary may be other pages' too: the page takes a copy.
+        CosObj copy = CosNewDict(doc, true, pdfDictSize(gsDict) + 1);
+        for (const PDFEntry& e : pdfEntries(gsDict))
+            CosDictPut(copy, CosNameValue(e.key), e.value);
+        CosDictPutKeyString(resources, "ExtGState", copy);
+    }
+    gsDict = pdfDictGetOrNewDict(doc, resources, ASAtomFromString("ExtGState"), true, 4);
     if (coverage) {
-        for (const PDFEntry& e : pdfEntries(gsDict)) {
-            if (CosObjGetType(e.value) != CosDict)
+        static const char* const kTransparency[] = {"SMask", "ca", "CA", "BM"};
+        std::vector<std::pair<ASAtom, CosObj>> entries;
+        for (const PDFEntry& e : pdfEntries(gsDict))
+            entries.emplace_back(CosNameValue(e.key), e.value);
+        for (const auto& [key, value] : entries) {
+            if (CosObjGetType(value) != CosDict)
                 continue;
-            for (const char* key : {"SMask", "ca", "CA", "BM"})
-                CosDictRemoveKeyString(e.value, key);
+            bool has = false;
+            for (const char* k : kTransparency)
+                has = has || CosDictKnownKeyString(value, k);
+            if (!has)
+                continue;
+            // The dictionary may be shared with other pages: the page's entry becomes a copy
+            // without the transparency, and the layers applying it point at the copy.
+            CosObj stripped = pdfCopyDict(doc, value);
+            for (const char* k : kTransparency)
+                CosDictRemoveKeyString(stripped, k);
+            CosDictPut(gsDict, key, stripped);
+            for (PDFLayerList* list : {main_.get(), patterns_.get()}) {
+                for (PDFLayer* l = list ? list->first : nullptr; l; l = l->next) {
+                    if (!l->hasOwnGSExtParams())
+                        continue;
+                    const PDFGSExtParams* part = l->findGSExtParams();
+                    for (int i = 0; i < part->appliedCount(); ++i)
+                        if (CosObjEqual(part->applied(i), value))
+                            l->ownGSExtParams()->setApplied(i, part->appliedName(i), stripped);
+                }
+            }
         }
     }
     CosObj gs = CosNewDict(doc, true, 3);

@@ -20,21 +20,8 @@ bool PDFPage::removeUnusedResources(PDPage page, bool deep, bool colorSpaces, bo
                                     bool fonts, bool patterns, bool shadings, bool extGStates) {
     bool result = false;
     DURING
-    CosObj pageObj = PDPageGetCosObj(page);
-    CosObj resources = PDPageGetCosResources(page);
+    CosObj resources = ownResources(page);
     if (CosObjGetType(resources) == CosDict) {
-        // Inherited or shared Resources: the page gets its own copy (values shared) first.
-        CosObj own = CosDictGetKeyString(pageObj, "Resources");
-        if (!CosObjEqual(own, resources) || CosObjIsIndirect(resources)) {
-            CosDoc doc = CosObjGetDoc(pageObj);
-            CosObj copy = CosNewDict(doc, true, pdfDictSize(resources));
-            for (const PDFEntry& e : pdfEntries(resources))
-                CosDictPut(copy, CosNameValue(e.key), e.value);
-            CosDictPutKeyString(pageObj, "Resources", copy);
-            resources = copy;
-            if (page_ == page)
-                pageResources_ = copy;
-        }
         result = main_->removeUnusedResources(resources, deep, colorSpaces, xobjects, fonts,
                                               patterns, shadings, extGStates);
         if (deep && patterns_)
@@ -47,6 +34,25 @@ bool PDFPage::removeUnusedResources(PDPage page, bool deep, bool colorSpaces, bo
     result = false;
     END_HANDLER
     return result;
+}
+
+CosObj PDFPage::ownResources(PDPage page) {
+    CosObj pageObj = PDPageGetCosObj(page);
+    CosObj resources = PDPageGetCosResources(page);
+    if (CosObjGetType(resources) != CosDict)
+        return CosNewNull();
+    CosObj own = CosDictGetKeyString(pageObj, "Resources");
+    if (!CosObjEqual(own, resources) || CosObjIsIndirect(resources)) {
+        CosDoc doc = CosObjGetDoc(pageObj);
+        CosObj copy = CosNewDict(doc, true, pdfDictSize(resources));
+        for (const PDFEntry& e : pdfEntries(resources))
+            CosDictPut(copy, CosNameValue(e.key), e.value);
+        CosDictPutKeyString(pageObj, "Resources", copy);
+        resources = copy;
+        if (page_ == page)
+            pageResources_ = copy;
+    }
+    return resources;
 }
 
 int PDFPage::removeOptionalContent(PDPage page) {

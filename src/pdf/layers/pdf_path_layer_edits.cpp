@@ -608,8 +608,9 @@ bool PDFLayer::raiseLineWidth(double minimum) {
     }
     if (!hasOwnLineState())
         setLineState(&line, true);
-    line_->width = width;
-    line_->unsetMask &= ~PDFLineState::kUnsetWidth;
+    PDFLineState* own = line_.edit();
+    own->width = width;
+    own->unsetMask &= ~PDFLineState::kUnsetWidth;
     return true;
 }
 

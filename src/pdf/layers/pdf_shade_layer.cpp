@@ -83,9 +83,9 @@ bool PDFShadeLayer::writeShape(WriteContext& ctx) {
     } else {
         // The area is in page space: the identity takes the layer's place for the call.
         static const double identity[6] = {1, 0, 0, 1, 0, 0};
-        std::unique_ptr<std::array<double, 6>> own = std::move(matrix_);
-        matrix_ = std::make_unique<std::array<double, 6>>();
-        std::copy(identity, identity + 6, matrix_->begin());
+        StatePart<std::array<double, 6>> own = std::move(matrix_);
+        matrix_.reset();
+        std::copy(identity, identity + 6, matrix_.edit()->begin());
         const bool ok = writeMatrix(ctx);
         matrix_ = std::move(own);
         if (!ok)

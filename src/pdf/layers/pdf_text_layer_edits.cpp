@@ -104,21 +104,24 @@ void PDFTextLayer::removeFill() {
     if (!makeOwnTextState())
         return;
     static const ASInt16 map[8] = {3, 1, 1, 3, 7, 5, 5, 7};
-    text_->renderMode = map[std::clamp<int>(text_->renderMode, 0, 7)];
+    PDFTextState* own = text_.edit();
+    own->renderMode = map[std::clamp<int>(own->renderMode, 0, 7)];
 }
 
 void PDFTextLayer::removeStroke() {
     if (!makeOwnTextState())
         return;
     static const ASInt16 map[8] = {0, 3, 0, 3, 4, 7, 4, 7};
-    text_->renderMode = map[std::clamp<int>(text_->renderMode, 0, 7)];
+    PDFTextState* own = text_.edit();
+    own->renderMode = map[std::clamp<int>(own->renderMode, 0, 7)];
 }
 
 void PDFTextLayer::removeClip() {
     if (!makeOwnTextState())
         return;
     static const ASInt16 map[8] = {0, 1, 2, 3, 0, 1, 2, 3};
-    text_->renderMode = map[std::clamp<int>(text_->renderMode, 0, 7)];
+    PDFTextState* own = text_.edit();
+    own->renderMode = map[std::clamp<int>(own->renderMode, 0, 7)];
 }
 
 int PDFTextLayer::removeRegistrationPaint(const ASFixed* box, bool flag) {
@@ -182,7 +185,7 @@ bool PDFTextLayer::changeKeepingLine(Change change, double* box) {
         return false;
     double e0[2], e1[2];
     endPosition(e0);
-    change(*text_);
+    change(*text_.edit());
     // The next layer keeps the old end until it follows the move itself.
     endPosition(e1);
     if (PDFLayer* after = nextDrawing(this))
@@ -232,7 +235,7 @@ bool PDFTextLayer::followTextMove(const double from[2], const double to[2], doub
     if (getBBox(b, true, true))
         growBox(box, b);
     const double move[6] = {1, 0, 0, 1, dx, dy};
-    text_->transform(move);
+    text_.edit()->transform(move);
     const double moved[2] = {e[0] + dx, e[1] + dy};
     if (PDFLayer* after = nextDrawing(this))
         after->followTextMove(e, moved, box);

@@ -167,3 +167,66 @@ TEST(PDFTraceOracle, MatricesColoursAndOriginsAgreeWithMutool) {
         }
     }
 }
+
+// Word spacing goes to the one-byte code 32 only: a simple font's space takes it, a two-byte
+// code 0x0020 of a Type0 font does not. The string after each agrees with mutool.
+TEST(PDFTraceOracle, WordSpacingGoesToTheOneByteSpaceOnly) {
+    ContentPage page("BT /F1 12 Tf 20 Tw 72 500 Td ( A) Tj /F1 11 Tf (A) Tj ET "
+                     "BT /F2 12 Tf 20 Tw 72 400 Td <00200041> Tj /F2 11 Tf <0041> Tj ET");
+    page.addHelvetica("F1");
+    CosDoc doc = page.cos();
+    CosObj info = CosNewDict(doc, false, 3);
+    CosDictPutKeyString(info, "Registry", CosNewString(doc, false, "Adobe", 5));
+    CosDictPutKeyString(info, "Ordering", CosNewString(doc, false, "Identity", 8));
+    CosDictPutKeyString(info, "Supplement", costest::integer(doc, 0));
+    CosObj cid = CosNewDict(doc, true, 5);
+    CosDictPutKeyString(cid, "Type", costest::name(doc, "Font"));
+    CosDictPutKeyString(cid, "Subtype", costest::name(doc, "CIDFontType2"));
+    CosDictPutKeyString(cid, "BaseFont", costest::name(doc, "Helvetica"));
+    CosDictPutKeyString(cid, "CIDSystemInfo", info);
+    CosDictPutKeyString(cid, "DW", costest::integer(doc, 600));
+    CosDictPutKeyString(cid, "CIDToGIDMap", costest::name(doc, "Identity"));
+    // Without a descriptor mutool falls back to a one-byte font.
+    CosObj descriptor = CosNewDict(doc, true, 8);
+    CosDictPutKeyString(descriptor, "Type", costest::name(doc, "FontDescriptor"));
+    CosDictPutKeyString(descriptor, "FontName", costest::name(doc, "Helvetica"));
+    CosDictPutKeyString(descriptor, "Flags", costest::integer(doc, 32));
+    CosDictPutKeyString(descriptor, "FontBBox", costest::numbers(doc, {0, -200, 1000, 900}));
+    CosDictPutKeyString(descriptor, "ItalicAngle", costest::integer(doc, 0));
+    CosDictPutKeyString(descriptor, "Ascent", costest::integer(doc, 900));
+    CosDictPutKeyString(descriptor, "Descent", costest::integer(doc, -200));
+    CosDictPutKeyString(descriptor, "CapHeight", costest::integer(doc, 700));
+    CosDictPutKeyString(descriptor, "StemV", costest::integer(doc, 80));
+    CosDictPutKeyString(cid, "FontDescriptor", descriptor);
+    CosObj descendants = CosNewArray(doc, false, 1);
+    CosArrayPut(descendants, 0, cid);
+    CosObj type0 = CosNewDict(doc, true, 5);
+    CosDictPutKeyString(type0, "Type", costest::name(doc, "Font"));
+    CosDictPutKeyString(type0, "Subtype", costest::name(doc, "Type0"));
+    CosDictPutKeyString(type0, "BaseFont", costest::name(doc, "Helvetica"));
+    CosDictPutKeyString(type0, "Encoding", costest::name(doc, "Identity-H"));
+    CosDictPutKeyString(type0, "DescendantFonts", descendants);
+    CosDictPutKeyString(page.category("Font"), "F2", type0);
+    fptest::TempDir dir;
+    const auto file = dir / "spacing.pdf";
+    page.save(file);
+    const auto r = fptest::runProgram({"mutool", "trace", file.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::vector<Event> theirs = mutoolEvents(r.out);
+
+    TracingParse parse;
+    ASSERT_TRUE(parse.setPage(page.page()));
+    ASSERT_TRUE(parse.parseContents(page.contents())) << parse.errorText();
+    const std::vector<Event>& ours = parse.events;
+    ASSERT_EQ(ours.size(), 4u);
+    ASSERT_EQ(theirs.size(), 4u) << r.out;
+    for (size_t i = 0; i < ours.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(ours[i].x, theirs[i].x, 0.01);
+        EXPECT_NEAR(ours[i].y, theirs[i].y, 0.01);
+    }
+    // Helvetica: space 278, A 667 (1/1000) at 12 pt, plus the word spacing; the Type0 codes
+    // advance 600 each without it.
+    EXPECT_NEAR(ours[1].x - ours[0].x, (278 + 667) * 0.012 + 20, 0.01);
+    EXPECT_NEAR(ours[3].x - ours[2].x, 2 * 600 * 0.012, 0.01);
+}

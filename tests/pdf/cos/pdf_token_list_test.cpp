@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/foreign_locale.h"
 #include "pdf/cos/support/cos_host.h"
 
 namespace {
@@ -127,17 +128,28 @@ TEST(PDFToken, FormatsEveryKindAsContentText) {
         {PDFToken::kString, 0, 0, "a(b)\\", "(a\\(b\\)\\\\) "},
         {PDFToken::kHexString, 0, 0, std::string("\x01\xff", 2), "<01FF> "},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.expected);
-        PDFToken t;
-        t.kind = c.kind;
-        t.value = c.value;
-        t.real = c.real;
-        t.text = c.text;
-        char buf[64];
-        const int n = t.format(buf, sizeof buf);
-        EXPECT_EQ(std::string(buf, n), c.expected);
-        EXPECT_EQ(t.format(buf, 30), 0);
+    auto check = [&cases] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.expected);
+            PDFToken t;
+            t.kind = c.kind;
+            t.value = c.value;
+            t.real = c.real;
+            t.text = c.text;
+            char buf[64];
+            const int n = t.format(buf, sizeof buf);
+            EXPECT_EQ(std::string(buf, n), c.expected);
+            EXPECT_EQ(t.format(buf, 30), 0);
+        }
+    };
+    check();
+    {
+        // The same bytes under a process locale with a decimal comma.
+        fptest::ForeignLocale german;
+        if (german.active())
+            check();
+        else
+            ADD_FAILURE() << "no decimal-comma locale";
     }
     PDFToken op;
     op.kind = PDFToken::kOperator;

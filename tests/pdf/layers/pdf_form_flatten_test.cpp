@@ -117,3 +117,45 @@ TEST(PDFFormFlatten, RendersAsBeforeWithClashingNamesAndInnerClips) {
             << stored;
     }
 }
+
+// The form's resources move into the page under the form's name as prefix; a prefixed name the
+// page already binds to another object takes a numbered fallback (colour spaces, ExtGStates and
+// fonts alike), so no layer is pointed at the page's object.
+TEST(PDFFormFlatten, PrefixedNamesBoundElsewhereTakeANumberedFallback) {
+    ContentPage page("/Fm0 Do /Fm0CS0 cs 1 sc 300 300 50 50 re f /Fm0GS0 gs "
+                     "BT /Fm0F1 12 Tf 300 200 Td (Page) Tj ET");
+    CosDoc doc = page.cos();
+    CosDictPutKeyString(page.category("ColorSpace"), "Fm0CS0",
+                        contenttest::separationSpace(doc, "Spot3", {0, 0, 1, 0}));
+    CosDictPutKeyString(page.category("Font"), "Fm0F1", font(doc, "Times-Roman"));
+    CosObj pageGS = CosNewDict(doc, false, 1);
+    CosDictPutKeyString(pageGS, "LW", costest::integer(doc, 1));
+    CosDictPutKeyString(page.category("ExtGState"), "Fm0GS0", pageGS);
+    CosObj res = CosNewDict(doc, false, 3);
+    CosObj cs = CosNewDict(doc, false, 1), fonts = CosNewDict(doc, false, 1),
+           gs = CosNewDict(doc, false, 1);
+    CosDictPutKeyString(cs, "CS0", contenttest::separationSpace(doc, "Spot2", {1, 0, 0, 0}));
+    CosDictPutKeyString(fonts, "F1", font(doc, "Courier"));
+    CosObj formGS = CosNewDict(doc, false, 1);
+    CosDictPutKeyString(formGS, "LW", costest::integer(doc, 6));
+    CosDictPutKeyString(gs, "GS0", formGS);
+    CosDictPutKeyString(res, "ColorSpace", cs);
+    CosDictPutKeyString(res, "Font", fonts);
+    CosDictPutKeyString(res, "ExtGState", gs);
+    page.addForm("Fm0",
+                 "/GS0 gs /CS0 cs 1 sc 0 0 50 50 re f 0 0 m 80 80 l S "
+                 "BT /F1 20 Tf 0 60 Td (Fm) Tj ET",
+                 res);
+    fptest::TempDir dir;
+    page.save(dir / "before.pdf");
+    EXPECT_EQ(flattenAndStore(page), 1);
+    const std::string stored = costest::streamData(page.contents());
+    for (const char* name : {"/Fm0CS0N", "/Fm0GS0N", "/Fm0F1N"})
+        EXPECT_NE(stored.find(name), std::string::npos) << name << "\n" << stored;
+    // The page's own entries still mean what they meant.
+    EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(page.category("ExtGState"), "Fm0GS0"), pageGS));
+    page.save(dir / "after.pdf");
+    EXPECT_EQ(costest::qpdfCheck(dir / "after.pdf"), "");
+    EXPECT_EQ(layerstest::renderDifference(dir / "before.pdf", dir / "after.pdf", 1, "rgb"), 0)
+        << stored;
+}

@@ -27,7 +27,8 @@ namespace {
 const char* const kInkPage =
     "/CS0 cs 1 sc 10 10 80 80 re f 0.5 0.2 0 0 k 110 10 80 80 re f 0.3 g 210 10 80 80 re f "
     "0 0.6 0.4 0.1 K 4 w 20 120 260 60 re S BT /F1 30 Tf 0.7 0 0 0.3 k 20 220 Td (Ink) Tj ET "
-    "q 310 10 80 180 re W n /Sh0 sh Q /Pattern cs /P0 scn 410 10 80 180 re f";
+    "q 310 10 80 180 re W n /Sh0 sh Q /Pattern cs /P0 scn 410 10 80 180 re f "
+    "q 1 0 0 1 10 300 cm /Fm0 Do Q";
 
 void addInkResources(ContentPage& page) {
     CosDoc doc = page.cos();
@@ -48,6 +49,8 @@ void addInkResources(ContentPage& page) {
     CosDictPutKeyString(pattern, "PatternType", costest::integer(doc, 2));
     CosDictPutKeyString(pattern, "Shading", axial(410, 490, {0, 0.3, 0.6, 0.2}));
     CosDictPutKeyString(page.category("Pattern"), "P0", pattern);
+    // A form painting the spot and black.
+    page.addForm("Fm0", "/CS0 cs 0.8 sc 0 0 40 80 re f 0 0 0 1 k 40 0 40 80 re f");
 }
 
 } // namespace
@@ -258,4 +261,71 @@ TEST(PDFLayerColour, SeparatingProcessInksFromRGBFails) {
                               0.0, 0, false, false, 0);
     }));
     EXPECT_EQ(costest::streamData(page.contents()), before);
+}
+
+// Separating with the coverage flag strips the transparency of the page's ExtGStates: a
+// dictionary other pages share is copied first, so they keep their look (the transparent
+// object itself is left out of the selection and goes).
+TEST(PDFLayerColour, CoverageSeparationStripsTransparencyOnThisPageOnly) {
+    costest::TestDoc doc(2);
+    CosDoc cd = doc.cos();
+    CosObj gs = CosNewDict(cd, true, 3);
+    CosDictPutKeyString(gs, "ca", costest::real(cd, 0.5));
+    CosDictPutKeyString(gs, "CA", costest::real(cd, 0.5));
+    CosDictPutKeyString(gs, "BM", costest::name(cd, "Multiply"));
+    CosObj gsDict = CosNewDict(cd, true, 1);
+    CosDictPutKeyString(gsDict, "GS0", gs);
+    CosObj resources = CosNewDict(cd, true, 1);
+    CosDictPutKeyString(resources, "ExtGState", gsDict);
+    for (int p = 0; p < 2; ++p) {
+        CosObj page = doc.page(p);
+        CosDictPutKeyString(page, "Resources", resources);
+        CosDictPutKeyString(
+            page, "Contents",
+            costest::stream(cd,
+                            "q /GS0 gs 0 1 0 0 k 100 100 50 50 re f Q 1 0 0 0 k 10 10 80 80 re f "
+                            "0 1 0 0 k 50 50 80 80 re f",
+                            CosNewDict(cd, false, 1)));
+    }
+    fptest::TempDir dir;
+    doc.save(dir / "before.pdf");
+    PDPage page = PDDocAcquirePage(doc.pd(), 0);
+    {
+        PDFPage model(nullptr, 1, 1);
+        ASSERT_TRUE(model.setPage(page));
+        CosObj contents = CosDictGetKeyString(PDPageGetCosObj(page), "Contents");
+        ASSERT_TRUE(model.parseContents(contents)) << model.errorText();
+        const ASAtom inks[4] = {ASAtomFromString("Cyan"), ASAtomFromString("Magenta"),
+                                ASAtomFromString("Yellow"), ASAtomFromString("Black")};
+        const ASInt16 keep[4] = {1, 0, 1, 1};
+        const double alternates[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        ASSERT_TRUE(model.separateInks(cd, page, nullptr, inks, keep, alternates, 4, false, 0.0, 0,
+                                       false, true, 0));
+        model.reset();
+        PDFContentBuf buffer(nullptr, 1 << 16);
+        PDFGStateStack output(20);
+        ASSERT_TRUE(model.storeContents(cd, page, buffer, output, true, false, false));
+    }
+    // The other page's dictionary keeps its transparency; this page's entry has none.
+    for (const char* key : {"ca", "CA", "BM"})
+        EXPECT_TRUE(CosDictKnownKeyString(gs, key)) << key;
+    CosObj own = CosDictGetKeyString(PDPageGetCosResources(page), "ExtGState");
+    EXPECT_FALSE(CosObjEqual(own, gsDict));
+    CosObj stripped = CosDictGetKeyString(own, "GS0");
+    ASSERT_EQ(CosObjGetType(stripped), CosDict);
+    for (const char* key : {"SMask", "ca", "CA", "BM"})
+        EXPECT_FALSE(CosDictKnownKeyString(stripped, key)) << key;
+    // The old dictionary is not entered again under a fresh name.
+    const std::string stored =
+        costest::streamData(CosDictGetKeyString(PDPageGetCosObj(page), "Contents"));
+    EXPECT_EQ(stored.find("gx"), std::string::npos) << stored;
+    PDPageRelease(page);
+    doc.save(dir / "after.pdf");
+    EXPECT_EQ(costest::qpdfCheck(dir / "after.pdf"), "");
+    EXPECT_EQ(layerstest::renderDifference(dir / "before.pdf", dir / "after.pdf", 2, "rgb"), 0);
+    // Magenta is gone from the first page, Cyan stays.
+    const Plates after = contenttest::inkPlates(dir / "after.pdf", 1, dir / "plates");
+    EXPECT_EQ(after.count("Magenta") ? largestInk(after.at("Magenta")) : 0, 0);
+    ASSERT_TRUE(after.count("Cyan"));
+    EXPECT_GT(largestInk(after.at("Cyan")), 200);
 }

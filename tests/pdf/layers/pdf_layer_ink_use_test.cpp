@@ -150,9 +150,10 @@ TEST(PDFLayerInkUse, KeepingOneInkKeepsOnlyWhatPutsItOnItsPlate) {
         int option; // 1: the registration colour All counts
         bool kept;
     };
-    const std::string cyanImage = std::string("q 40 0 0 40 10 10 cm BI /W 2 /H 1 /CS /CMYK "
-                                              "/BPC 8 ID \xff\0\0\0\xff\0\0\0 EI Q",
-                                              81);
+    // The samples hold zero bytes: the length comes from the literal, not from strlen.
+    static const char kCyanImage[] = "q 40 0 0 40 10 10 cm BI /W 2 /H 1 /CS /CMYK "
+                                     "/BPC 8 ID \xff\0\0\0\xff\0\0\0 EI Q";
+    const std::string cyanImage(kCyanImage, sizeof kCyanImage - 1);
     const Case cases[] = {
         {"cyan fill, keeping Black", "1 0 0 0 k 10 10 50 50 re f", "Black", 0, false},
         {"cyan fill, keeping Cyan", "1 0 0 0 k 10 10 50 50 re f", "Cyan", 0, true},

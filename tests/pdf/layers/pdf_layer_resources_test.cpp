@@ -301,3 +301,31 @@ TEST(PDFLayerResources, AFormWrittenAnewPrunesResourcesOfItsOwn) {
     EXPECT_FALSE(CosObjEqual(ownFonts, fonts));
     EXPECT_EQ(CosObjGetType(pdfDictGet(form, "Resources")), CosDict);
 }
+
+// An edited form is written as a new stream under a fresh name: a name the page already binds
+// to another XObject is never reused, so the page never draws that object in its place.
+TEST(PDFLayerResources, AnEditedFormTakesAFreshNameNeverOneBoundElsewhere) {
+    ContentPage page("/Fm1 Do /x1 Do");
+    page.addForm("Fm1", "0 0 10 10 re f 20 20 10 10 re f");
+    CosObj other = page.addForm("x1", "1 0 0 rg 50 50 10 10 re f");
+    PDFPage model(nullptr, 1, 1);
+    ASSERT_TRUE(model.setPage(page.page()));
+    ASSERT_TRUE(model.parseContents(page.contents())) << model.errorText();
+    PDFLayer* formLayer = model.layers()->first;
+    ASSERT_EQ(formLayer->getKind(), PDFLayer::kForm);
+    PDFLayerList* inner = formLayer->innerList();
+    ASSERT_NE(inner, nullptr);
+    inner->remove(inner->first);
+    formLayer->markModified();
+    model.reset();
+    PDFContentBuf buffer(nullptr, 1 << 20);
+    PDFGStateStack output(20);
+    ASSERT_TRUE(model.storeContents(page.cos(), page.page(), buffer, output, true, false, false));
+    const std::string stored = costest::streamData(page.contents());
+    EXPECT_NE(stored.find("/x2 Do"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("/x1 Do"), std::string::npos) << stored;
+    EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(page.category("XObject"), "x1"), other));
+    CosObj written = CosDictGetKeyString(page.category("XObject"), "x2");
+    ASSERT_EQ(CosObjGetType(written), CosStream);
+    EXPECT_EQ(costest::streamData(written).find("0 0 10 10 re"), std::string::npos);
+}

@@ -78,6 +78,65 @@ TEST(PDFLayerVisit, SetGraphicsStateChangesOneLayerOnly) {
         "0 g 10 10 50 50 re f 1 0 0 rg 100 10 50 50 re f 0 g 4 w 200 10 m 250 60 l S");
 }
 
+TEST(PDFLayerVisit, SharedStatePartsChangeAtOneLayerOnly) {
+    // Layers taking identical state parts share one copy (every q and Q layer carries the whole
+    // state). A change at one layer copies the part first: the others keep their look.
+    auto green = [](PDFGState& g) {
+        g.color.fillSpace.setDeviceSpace(PDFCSpace::kDeviceRGB);
+        g.color.fill[0] = g.color.fill[2] = 0;
+        g.color.fill[1] = 65536;
+    };
+    struct Case {
+        const char* name;
+        const char* content;
+        int changed;    // the layer changed
+        int sharer;     // a later layer sharing its part before the change
+        bool lineWidth; // else the fill colour
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"colour met again",
+         "1 0 0 rg 10 10 50 50 re f 0 0 1 rg 100 10 50 50 re f 1 0 0 rg "
+         "200 10 50 50 re f",
+         0, 2, false,
+         "0 1 0 rg 10 10 50 50 re f 0 0 1 rg 100 10 50 50 re f 1 0 0 rg 200 10 50 50 re f"},
+        {"width met again", "2 w 10 10 m 60 60 l S 4 w 100 10 m 150 60 l S 2 w 200 10 m 250 60 l S",
+         0, 2, true, "8 w 10 10 m 60 60 l S 4 w 100 10 m 150 60 l S 2 w 200 10 m 250 60 l S"},
+        // The q layer's change ends at the next layer; its Q and the second group keep blue.
+        {"group state", "0 0 1 rg q 10 10 50 50 re f Q 100 10 50 50 re f q 200 10 50 50 re f Q", 0,
+         2, false, "0 0 1 rg q 10 10 50 50 re f Q 100 10 50 50 re f q 200 10 50 50 re f Q"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectRendersAs(
+            c.content,
+            [&c, &green](PDFPage& m) {
+                std::vector<PDFLayer*> layers;
+                for (PDFLayer* l = m.layers()->first; l; l = l->next)
+                    layers.push_back(l);
+                if (static_cast<int>(layers.size()) <= c.sharer)
+                    return false;
+                PDFLayer* changed = layers[c.changed];
+                PDFLayer* sharer = layers[c.sharer];
+                auto part = [&c](PDFLayer* l) -> const void* {
+                    return c.lineWidth ? static_cast<const void*>(l->findLineState())
+                                       : static_cast<const void*>(l->findColorState());
+                };
+                EXPECT_EQ(part(changed), part(sharer));
+                PDFGState g;
+                changed->getGraphicsState(g);
+                if (c.lineWidth)
+                    g.line.width = 8;
+                else
+                    green(g);
+                changed->setGraphicsState(g, nullptr);
+                EXPECT_NE(part(changed), part(sharer));
+                return true;
+            },
+            c.expected);
+    }
+}
+
 TEST(PDFLayerVisit, TextMovesInItsTextMatrix) {
     struct Case {
         const char* name;

@@ -1,5 +1,8 @@
 #include "pdf/layers/pdf_page.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -7,6 +10,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <zlib.h>
 
 #include "pdf/content/support/content_page.h"
 #include "pdf/cos/pdf_content_buf.h"
@@ -40,6 +45,10 @@ TEST(PDFPage, GeneratedContentRoundTripsUnchanged) {
          "q 100 0 0 100 50 50 cm BI /W 2 /H 2 /BPC 8 /CS /RGB ID \xff\x01\x01\x01\xff\x01\x01\x01"
          "\xff\xff\xff\x01 EI Q q 100 0 0 100 200 50 cm BI /W 4 /H 1 /BPC 8 /CS /G /F /AHx ID "
          "00408 0C0FF> EI Q"},
+        {"reused and nested forms",
+         "/Fm0 Do q 1 0 0 1 100 100 cm /Fm0 Do Q q 2 0 0 2 200 200 cm /Fm1 Do Q"},
+        {"coloured tiling pattern",
+         "/Pattern cs /P1 scn 50 50 200 200 re f q 0.5 0 0 0.5 300 300 cm 0 0 200 200 re f Q"},
     };
     fptest::TempDir dir;
     for (const Case& c : cases) {
@@ -47,8 +56,26 @@ TEST(PDFPage, GeneratedContentRoundTripsUnchanged) {
         const auto file = dir / (std::string(c.name).substr(0, 5) + ".pdf");
         {
             ContentPage page(c.content);
-            page.addForm("Fm0", "0 0 1 rg 0 0 10 10 re f");
+            CosObj fm0 = page.addForm("Fm0", "0 0 1 rg 0 0 10 10 re f");
             page.addHelvetica("F1");
+            // A form drawing Fm0 twice, and a coloured tiling pattern.
+            CosObj inner = CosNewDict(page.cos(), false, 1);
+            CosObj innerX = CosNewDict(page.cos(), false, 1);
+            CosDictPutKeyString(innerX, "Fm0", fm0);
+            CosDictPutKeyString(inner, "XObject", innerX);
+            page.addForm("Fm1", "/Fm0 Do q 1 0 0 1 20 0 cm /Fm0 Do Q", inner);
+            CosObj tile = CosNewDict(page.cos(), false, 7);
+            CosDictPutKeyString(tile, "PatternType", costest::integer(page.cos(), 1));
+            CosDictPutKeyString(tile, "PaintType", costest::integer(page.cos(), 1));
+            CosDictPutKeyString(tile, "TilingType", costest::integer(page.cos(), 1));
+            CosDictPutKeyString(tile, "BBox", page.numbers("0 0 20 20"));
+            CosDictPutKeyString(tile, "XStep", costest::integer(page.cos(), 20));
+            CosDictPutKeyString(tile, "YStep", costest::integer(page.cos(), 20));
+            CosDictPutKeyString(tile, "Resources", CosNewDict(page.cos(), false, 0));
+            CosDictPutKeyString(page.category("Pattern"), "P1",
+                                costest::stream(page.cos(),
+                                                "1 0 0 rg 0 0 10 10 re f 0 0 1 rg 10 10 10 10 re f",
+                                                tile));
             // Save through a fresh document object of the page.
             PDDocSaveParams params{};
             params.size = sizeof params;
@@ -88,4 +115,206 @@ TEST(PDFPage, AStoredPageThatSpillsEqualsOneWrittenInMemory) {
     }
     EXPECT_GT(stored[1].size(), 4096u * 10);
     EXPECT_EQ(stored[0], stored[1]);
+}
+
+// Forms are parsed at every use, so nesting multiplies the layers: past the page model's limit
+// the walk stops with a code and text, and the page is not stored.
+TEST(PDFPage, LayersBeyondTheLimitStopTheWalk) {
+    std::string content;
+    for (int i = 0; i < 40; ++i)
+        content += "0 0 m 10 10 l S /Fm0 Do\n";
+    ContentPage page(content);
+    page.addForm("Fm0", "0 0 5 5 re f 5 5 5 5 re f");
+    const std::string before = costest::streamData(page.contents());
+    for (long limit : {1000L, 50L}) {
+        SCOPED_TRACE(limit);
+        PDFPage model(nullptr, 1, 1);
+        model.maxLayers = limit;
+        ASSERT_TRUE(model.setPage(page.page()));
+        const bool ok = model.parseContents(page.contents());
+        if (limit == 1000) {
+            EXPECT_TRUE(ok) << model.errorText();
+            continue;
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(model.errorCode(), 10);
+        const std::string text = model.errorText();
+        EXPECT_NE(text.find("(limit reached)"), std::string::npos) << text;
+        EXPECT_LE(model.layerCount(), limit);
+    }
+    EXPECT_EQ(costest::streamData(page.contents()), before);
+}
+
+// The page model (which writes forms back) copies a page ExtGState that a form uses into the
+// form's own resources; a walker that only reads leaves them (pdf_parse_bounds_test).
+TEST(PDFPage, APageExtGStateAFormUsesIsCopiedIntoTheForm) {
+    ContentPage page("/Fm0 Do");
+    CosObj gs = CosNewDict(page.cos(), false, 1);
+    CosDictPutKeyString(gs, "LW", costest::integer(page.cos(), 4));
+    CosDictPutKeyString(page.category("ExtGState"), "GS1", gs);
+    CosObj formResources = CosNewDict(page.cos(), false, 1);
+    CosDictPutKeyString(formResources, "ProcSet", CosNewArray(page.cos(), false, 0));
+    page.addForm("Fm0", "/GS1 gs 0 0 m 10 10 l S", formResources);
+    PDFPage model(nullptr, 1, 1);
+    ASSERT_TRUE(model.setPage(page.page()));
+    ASSERT_TRUE(model.parseContents(page.contents())) << model.errorText();
+    CosObj formGS = CosDictGetKeyString(formResources, "ExtGState");
+    ASSERT_EQ(CosObjGetType(formGS), CosDict);
+    CosObj copy = CosDictGetKeyString(formGS, "GS1");
+    ASSERT_EQ(CosObjGetType(copy), CosDict);
+    EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(copy, "LW")), 4);
+}
+
+namespace {
+
+std::string hexEncoded(const std::string& s) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : s) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out + ">";
+}
+
+std::string ascii85Encoded(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); i += 4) {
+        const size_t n = std::min<size_t>(4, s.size() - i);
+        uint32_t v = 0;
+        for (size_t k = 0; k < 4; ++k)
+            v = v << 8 | (k < n ? static_cast<unsigned char>(s[i + k]) : 0);
+        if (n == 4 && v == 0) {
+            out += 'z';
+            continue;
+        }
+        char group[5];
+        for (int k = 4; k >= 0; --k) {
+            group[k] = static_cast<char>('!' + v % 85);
+            v /= 85;
+        }
+        out.append(group, n + 1);
+    }
+    return out + "~>";
+}
+
+std::string runLengthEncoded(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); i += 128) {
+        const size_t n = std::min<size_t>(128, s.size() - i);
+        out += static_cast<char>(n - 1);
+        out += s.substr(i, n);
+    }
+    return out + static_cast<char>(128);
+}
+
+// Literal codes only, 9 bits each, with a clear code before the table would widen them.
+std::string lzwEncoded(const std::string& s) {
+    std::string out;
+    uint32_t bits = 0;
+    int count = 0;
+    auto put = [&](int code) {
+        bits = bits << 9 | static_cast<uint32_t>(code);
+        count += 9;
+        while (count >= 8) {
+            out += static_cast<char>(bits >> (count - 8));
+            count -= 8;
+        }
+    };
+    put(256);
+    int emitted = 0;
+    for (unsigned char c : s) {
+        if (emitted == 250) {
+            put(256);
+            emitted = 0;
+        }
+        put(c);
+        ++emitted;
+    }
+    put(257);
+    if (count > 0)
+        out += static_cast<char>(bits << (8 - count));
+    return out;
+}
+
+std::string flateEncoded(const std::string& s) {
+    uLongf size = compressBound(static_cast<uLong>(s.size()));
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(s.data()),
+             static_cast<uLong>(s.size()));
+    out.resize(size);
+    return out;
+}
+
+std::string jpegEncoded(const std::string& gray, int width, int height) {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &mem, &size);
+    c.image_width = static_cast<JDIMENSION>(width);
+    c.image_height = static_cast<JDIMENSION>(height);
+    c.input_components = 1;
+    c.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 95, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    for (int y = 0; y < height; ++y) {
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<char*>(gray.data() + y * width));
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    std::string out(reinterpret_cast<char*>(mem), size);
+    jpeg_destroy_compress(&c);
+    std::free(mem);
+    return out;
+}
+
+} // namespace
+
+// Inline images in every filter come back from a round trip with their data unchanged.
+TEST(PDFPage, InlineImagesInEveryFilterRoundTrip) {
+    std::string ramp;
+    for (int i = 0; i < 64; ++i)
+        ramp += static_cast<char>(i * 4);
+    struct Image {
+        const char* filter; // the /F entry and decode parameters
+        std::string data;
+    };
+    const Image images[] = {
+        {"", ramp},
+        {"/F /AHx", hexEncoded(ramp)},
+        {"/F /A85", ascii85Encoded(ramp)},
+        {"/F /RL", runLengthEncoded(ramp)},
+        {"/F /LZW", lzwEncoded(ramp)},
+        {"/F /Fl", flateEncoded(ramp)},
+        {"/F [/A85 /Fl]", ascii85Encoded(flateEncoded(ramp))},
+        {"/F /DCT", jpegEncoded(ramp, 8, 8)},
+        // CCITT group 4: each row is one vertical-mode code of an all-white row (shown black),
+        // then the end-of-block codes.
+        {"/BPC 1 /F /CCF /DP << /K -1 /Columns 8 /Rows 8 /BlackIs1 true >>",
+         std::string("\xff\x00\x10\x01", 4)},
+    };
+    std::string content;
+    int x = 30;
+    for (const Image& im : images) {
+        const bool mono = std::string(im.filter).find("/BPC 1") != std::string::npos;
+        content += "q 50 0 0 50 " + std::to_string(x) + " 600 cm BI /W 8 /H 8 /CS /G " +
+                   (mono ? "" : "/BPC 8 ") + im.filter + " ID " + im.data + "\nEI Q\n";
+        x += 60;
+    }
+    fptest::TempDir dir;
+    const auto file = dir / "filters.pdf";
+    {
+        ContentPage page(content);
+        page.save(file);
+    }
+    const std::vector<std::string> refused = layerstest::checkRoundTrip(file, dir, true);
+    for (const std::string& r : refused)
+        ADD_FAILURE() << r;
+    // Every image was drawn: the page is no blank.
+    const auto r = fptest::runProgram({"pdfimages", "-list", file.string()});
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2 + 9) << r.out;
 }
