@@ -165,19 +165,12 @@ TEST(LC_PathSetLarge, IndexedPointLocationAnswersLikeTheWalk) {
     }
 }
 
-// Two fans cut from random stars of 5,000 vertices, whose long spikes cross at angles so
-// shallow that contact resolution takes them for contours running back along each other and
-// cuts the slivers between them off. Two such slivers end at one vertex: the second run must
-// end at the cut point the first left there, not at a second one made on top of it (which
-// stopped the loop walk, so the whole combination was repeated without contact resolution).
-TEST(LC_PathSetLarge, SliversOfShallowCrossingsSharingAnEndAreCutOnTheFirstAttempt) {
-    const IntPts a = {{0, 0},           {-285237, 139514}, {-821675, 400615}, {-207816, 101000},
-                      {-894643, 433412}, {-232058, 112061}, {-799333, 384762}, {0, 0}};
-    const IntPts b = {{3000, 2000},      {-579566, 288759}, {-711829, 352748},
-                      {-267895, 134499}, {-232942, 117036}, {-323718, 160787},
-                      {-770056, 376509}, {-725177, 353638}, {3000, 2000}};
-    // The overlap is a few slivers under 10 units wide, which the kernel does not keep: every
-    // result is judged within 0.1 % of the union's area.
+namespace {
+
+// Every operation on a and b succeeds on the first attempt (no repeat without contact
+// resolution, no shifted repeat) with GEOS's area. Slivers under 10 units wide, which the kernel
+// does not keep, are allowed for: results are judged within 0.1 % of the union's area.
+void expectFirstAttemptMatchesGeos(const IntPts& a, const IntPts& b) {
     const double scale = geosArea({a}, {b}, 0);
     for (int kind = 0; kind < 3; ++kind) {
         SCOPED_TRACE(kind);
@@ -193,6 +186,22 @@ TEST(LC_PathSetLarge, SliversOfShallowCrossingsSharingAnEndAreCutOnTheFirstAttem
     }
 }
 
+} // namespace
+
+// Two fans cut from random stars of 5,000 vertices, whose long spikes cross at angles so
+// shallow that contact resolution takes them for contours running back along each other and
+// cuts the slivers between them off. Two such slivers end at one vertex: the second run must
+// end at the cut point the first left there, not at a second one made on top of it (which
+// stopped the loop walk, so the whole combination was repeated without contact resolution).
+TEST(LC_PathSetLarge, SliversOfShallowCrossingsSharingAnEndAreCutOnTheFirstAttempt) {
+    const IntPts a = {{0, 0},           {-285237, 139514}, {-821675, 400615}, {-207816, 101000},
+                      {-894643, 433412}, {-232058, 112061}, {-799333, 384762}, {0, 0}};
+    const IntPts b = {{3000, 2000},      {-579566, 288759}, {-711829, 352748},
+                      {-267895, 134499}, {-232942, 117036}, {-323718, 160787},
+                      {-770056, 376509}, {-725177, 353638}, {3000, 2000}};
+    expectFirstAttemptMatchesGeos(a, b);
+}
+
 // Fans cut from the two random stars of 20,000 vertices (seed 1). A's spike is a needle whose
 // two edges lie about a unit apart where B's edge crosses them both at a shallow angle and ends
 // a unit further on. Contact resolution took B's edge and the needle's near edge for a run back
@@ -205,19 +214,5 @@ TEST(LC_PathSetLarge, ANeedleCrossedAlongItsLengthIsNotTakenForALoop) {
     const IntPts b = {{3000, 2000},      {324998, -736992}, {186235, -418169},
                       {379523, -860648}, {326293, -738058}, {282660, -637629},
                       {3000, 2000}};
-    // Slivers under 10 units wide are not kept: every result is judged within 0.1 % of the
-    // union's area.
-    const double scale = geosArea({a}, {b}, 0);
-    for (int kind = 0; kind < 3; ++kind) {
-        SCOPED_TRACE(kind);
-        PoolHolder ph(16 << 20);
-        LC_PathSet* sa = kernelSet(ph, {a}, false);
-        LC_PathSet* sb = kernelSet(ph, {b}, false);
-        geo_fixture::TraceScope trace;
-        LC_PathSet* out = nullptr;
-        ASSERT_EQ(sa->combine(*sb, kind, &out, ph.get(), true, true, true, false, false), 0);
-        EXPECT_EQ(trace.trace.steps[STEP_NO_CONTACTS], 0);
-        EXPECT_EQ(trace.trace.steps[STEP_SHIFTED], 0);
-        EXPECT_NEAR(shoelaceArea(out), geosArea({a}, {b}, kind), 0.001 * scale);
-    }
+    expectFirstAttemptMatchesGeos(a, b);
 }
