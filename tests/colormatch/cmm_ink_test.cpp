@@ -37,6 +37,7 @@ using namespace doctest;
 namespace {
 
 using cmmtest::colours;
+using cmmtest::resourcesWith;
 using cmmtest::spotSpace;
 
 using cmmtest::colorantNames;
@@ -56,21 +57,6 @@ std::string sevenColour() {
 std::vector<double> labThrough(const std::string& profile, const double lab[3]) {
     return cmmtest::transiccAs("*Lab", cmmtest::IccForm::Lab, profile, cmmtest::IccForm::Percent, 1,
                                {lab[0], lab[1], lab[2]});
-}
-
-void putResource(TestDoc& doc, int page, const char* category, const char* key, CosObj obj) {
-    CosDoc c = doc.cos();
-    CosObj res = CosDictGetKeyString(doc.page(page), "Resources");
-    if (CosObjGetType(res) != CosDict) {
-        res = dict(c);
-        CosDictPutKeyString(doc.page(page), "Resources", res);
-    }
-    CosObj cat = CosDictGetKeyString(res, category);
-    if (CosObjGetType(cat) != CosDict) {
-        cat = dict(c);
-        CosDictPutKeyString(res, category, cat);
-    }
-    CosDictPutKeyString(cat, key, obj);
 }
 
 CosObj pageSpace(TestDoc& doc, const char* key) {
@@ -239,7 +225,7 @@ TEST(CMMPageLabSpots, LabInksConvertThroughTheSpotEngine) {
     SColTable inks(4);
     addLabInk(inks, d, "PANTONE 185 C", kRed);
     // The document's own definition is far from the ink's.
-    putResource(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, {"PANTONE 185 C"}, {{0.9, 0, 0, 0}}));
+    resourcesWith(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, {"PANTONE 185 C"}, {{0.9, 0, 0, 0}}));
     setContents(e.doc, 0,
                 "/CS0 cs 1 scn 0 0 100 100 re f\n/CS0 cs 0.4 scn 100 0 100 100 re f\n"
                 "/CS0 cs 0 scn 200 0 100 100 re f\n");
@@ -272,7 +258,7 @@ TEST(CMMPageLabSpots, WithoutOutputProfileTheTargetIsLab) {
     e.para.setSpotProfile(profiles().c_str());
     SColTable inks(4);
     addLabInk(inks, d, "PANTONE 185 C", kRed);
-    putResource(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, {"PANTONE 185 C"}, {{0.9, 0, 0, 0}}));
+    resourcesWith(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, {"PANTONE 185 C"}, {{0.9, 0, 0, 0}}));
     setContents(e.doc, 0, "/CS0 cs 1 scn 0 0 100 100 re f\n");
     ASSERT_TRUE(e.run(&inks)) << messages(e.info);
     const std::string out = e.content();
@@ -318,8 +304,9 @@ TEST(CMMPageLabSpots, NColourTargetCarriesItsInksBesideKeptSpots) {
         e.para.setSpotProfile(profiles().c_str());
         SColTable inks(4);
         addLabInk(inks, d, "PANTONE 185 C", kRed);
-        putResource(e.doc, 0, "ColorSpace", "CS0",
-                    spotSpace(d, {"PANTONE 185 C", "Gold"}, {{0.9, 0, 0, 0}, {0, 0.3, 0.9, 0.1}}));
+        resourcesWith(
+            e.doc, 0, "ColorSpace", "CS0",
+            spotSpace(d, {"PANTONE 185 C", "Gold"}, {{0.9, 0, 0, 0}, {0, 0.3, 0.9, 0.1}}));
         setContents(e.doc, 0, "/CS0 cs 1 0.6 scn 36 36 144 144 re f\n");
         ASSERT_TRUE(e.run(&inks)) << messages(e.info);
         const std::string out = e.content();
@@ -369,13 +356,13 @@ TEST(CMMPageOverprintPlates, WholeConvertedDeviceNKeepsItsProcessPlates) {
         // Orange is mapped; its definition paints yellow alone, and magenta adds nothing.
         e.para.spotMap = true;
         e.para.setProfile(fogra().c_str(), nullptr, CmmPara::kCMYKGraphic, false);
-        putResource(e.doc, 0, "ColorSpace", "CS0",
-                    spotSpace(d, {"Magenta", "Orange"}, {{0, 0, 0, 0}, {0, 0, 1, 0}}));
+        resourcesWith(e.doc, 0, "ColorSpace", "CS0",
+                      spotSpace(d, {"Magenta", "Orange"}, {{0, 0, 0, 0}, {0, 0, 1, 0}}));
         CosObj gs = dict(d);
         CosDictPutKeyString(gs, "op", CosNewBoolean(d, false, c.overprint));
         CosDictPutKeyString(gs, "OP", CosNewBoolean(d, false, c.overprint));
         CosDictPutKeyString(gs, "OPM", integer(d, c.mode));
-        putResource(e.doc, 0, "ExtGState", "GS0", gs);
+        resourcesWith(e.doc, 0, "ExtGState", "GS0", gs);
         setContents(e.doc, 0, "/GS0 gs /CS0 cs 0.5 0.8 scn 36 36 144 144 re f\n");
         ASSERT_TRUE(e.run()) << messages(e.info);
         const std::string out = e.content();
@@ -487,7 +474,7 @@ TEST(CMMPageInkTable, BackgroundBlockPaintsWithinItsTintRange) {
     const double block[4] = {0.4, 0, 0, 0};
     ink->setCMYKBG(block, 0.3, 0.8);
     inks.add(std::move(ink));
-    putResource(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
+    resourcesWith(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
     setContents(e.doc, 0,
                 "/CS0 cs 0.5 scn 36 36 72 72 re f\n/CS0 cs 0.9 scn 144 36 72 72 re f\n"
                 "/CS0 cs 0.2 scn 252 36 72 72 re f\n");
@@ -532,11 +519,11 @@ TEST(CMMPageOverprint, KnockoutInkOverprintsTextNamingIt) {
         auto ink = std::make_unique<SColor>("Gold", kColorNormal, 4, gold, -1.0);
         ink->setOverprint(1);
         inks.add(std::move(ink));
-        putResource(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
+        resourcesWith(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
         CosObj gs = dict(d);
         CosDictPutKeyString(gs, "op", CosNewBoolean(d, false, true));
         CosDictPutKeyString(gs, "OP", CosNewBoolean(d, false, true));
-        putResource(e.doc, 0, "ExtGState", "GS0", gs);
+        resourcesWith(e.doc, 0, "ExtGState", "GS0", gs);
         setContents(e.doc, 0,
                     std::string("/GS0 gs /CS0 cs 1 scn BT ") + c.text +
                         " ET /CS0 cs 1 scn 0 0 10 10 re f\n");
@@ -567,7 +554,7 @@ TEST(CMMPageInkTable, MultiChannelInksRedefineTheRangesCopyOnly) {
     // The document says the spot is a plain cyan.
     CosObj shared = spotSpace(d, {"Flame"}, {{1, 0, 0, 0}});
     for (int p = 0; p < 2; ++p) {
-        putResource(e.doc, p, "ColorSpace", "CS0", shared);
+        resourcesWith(e.doc, p, "ColorSpace", "CS0", shared);
         setContents(e.doc, p, "/CS0 cs 1 scn 36 36 144 144 re f\n");
     }
     const std::string before = contentText(e.doc.page(1));
@@ -653,8 +640,8 @@ TEST(CMMPageInks, PlatePagesAndAlternatesAreCompleted) {
     CosArrayPut(lab, 1, labDict);
     CosObj silver = separationOverICC(d, "Silver", CosNewNull());
     CosObj copper = separationOverICC(d, "Copper", lab);
-    putResource(e.doc, 0, "ColorSpace", "CS0", silver);
-    putResource(e.doc, 0, "ColorSpace", "CS1", copper);
+    resourcesWith(e.doc, 0, "ColorSpace", "CS0", silver);
+    resourcesWith(e.doc, 0, "ColorSpace", "CS1", copper);
     setContents(e.doc, 0, "/CS0 cs 0.5 scn 0 0 10 10 re f /CS1 cs 1 scn 20 0 10 10 re f\n");
     // Page 1 is the Gold plate and says nothing more; page 2 is the Violet plate with its space.
     CosObj goldInfo = dict(d);
@@ -705,7 +692,7 @@ TEST(CMMPageLabSpots, ImagesOfLabInksConvertThroughTheSpotEngine) {
     CosDictPutKeyString(attrs, "BitsPerComponent", integer(d, 8));
     CosDictPutKeyString(attrs, "ColorSpace", spotSpace(d, {"PANTONE 185 C"}, {{0.9, 0, 0, 0}}));
     CosObj image = stream(d, std::string("\xff\x00", 2), attrs);
-    putResource(e.doc, 0, "XObject", "Im0", image);
+    resourcesWith(e.doc, 0, "XObject", "Im0", image);
     setContents(e.doc, 0, "q 100 0 0 100 0 0 cm /Im0 Do Q\n");
     ASSERT_TRUE(e.run(&inks)) << messages(e.info);
     EXPECT_EQ(e.images, 1);
@@ -772,7 +759,7 @@ TEST(CMMPageSpotModes, SpotModeDecidesCMYKConversionOfSpotImages) {
         CosDictPutKeyString(
             attrs, "ColorSpace",
             spotSpace(d, {"Orange"}, {{alternate[0], alternate[1], alternate[2], alternate[3]}}));
-        putResource(e.doc, 0, "XObject", "Im0", stream(d, std::string("\xff", 1), attrs));
+        resourcesWith(e.doc, 0, "XObject", "Im0", stream(d, std::string("\xff", 1), attrs));
         setContents(e.doc, 0, "q 100 0 0 100 0 0 cm /Im0 Do Q\n");
         ASSERT_TRUE(e.run(c.table ? &inks : nullptr)) << messages(e.info);
         CosObj converted = CosDictGetKeyString(
@@ -841,7 +828,7 @@ TEST(CMMPageSpots, ProcessValuesBesideKeptSpotsConvertInPlace) {
                              : s == "Gold" ? 0.2
                                            : 0.0});
         }
-        putResource(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, c.colorants, looks));
+        resourcesWith(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, c.colorants, looks));
         std::string ops = "/CS0 cs ";
         for (double v : c.values)
             ops += std::to_string(v) + " ";
@@ -927,10 +914,10 @@ TEST(CMMPageColorSpaces, IgnoredProfilesBecomeDeviceSpacesInEveryParent) {
         CosArrayPut(gold, 1, name(d, "Gold"));
         CosArrayPut(gold, 2, iccProfileSpace(d, gray, 1));
         CosArrayPut(gold, 3, exponentialFunction(d, {1}, {0.3}));
-        putResource(e.doc, 0, "ColorSpace", "CS0", rgb);
-        putResource(e.doc, 0, "ColorSpace", "CS1", gold);
-        putResource(e.doc, 0, "ColorSpace", "P0", twoElements(d, "Pattern", rgb));
-        putResource(e.doc, 0, "Pattern", "Pat0", uncolouredPattern(d));
+        resourcesWith(e.doc, 0, "ColorSpace", "CS0", rgb);
+        resourcesWith(e.doc, 0, "ColorSpace", "CS1", gold);
+        resourcesWith(e.doc, 0, "ColorSpace", "P0", twoElements(d, "Pattern", rgb));
+        resourcesWith(e.doc, 0, "Pattern", "Pat0", uncolouredPattern(d));
         // A form holds the same RGB space under its own resources.
         CosObj formRes = dict(d);
         CosObj formSpaces = dict(d);
@@ -942,7 +929,7 @@ TEST(CMMPageColorSpaces, IgnoredProfilesBecomeDeviceSpacesInEveryParent) {
         CosDictPutKeyString(formAttrs, "BBox", numbers(d, {0, 0, 600, 800}));
         CosDictPutKeyString(formAttrs, "Resources", formRes);
         CosObj form = stream(d, "/CS0 cs 0.9 0.2 0.6 scn 0 300 50 50 re f\n", formAttrs);
-        putResource(e.doc, 0, "XObject", "Fm0", form);
+        resourcesWith(e.doc, 0, "XObject", "Fm0", form);
         setContents(e.doc, 0,
                     "/CS0 cs 0.3 0.8 0.1 scn 0 0 50 50 re f\n/CS1 cs 0.5 scn 100 0 50 50 re f\n"
                     "/P0 cs 0.3 0.8 0.1 /Pat0 scn 200 0 50 50 re f\n/Fm0 Do\n");
@@ -991,9 +978,9 @@ TEST(CMMPagePatterns, UncolouredPatternColoursConvertAndTakeInks) {
     e.para.allCreate = true;
     SColTable inks(4);
     inks.add(replacingInk("Gold", {0, 0.3, 0.9, 0.1}, {0, 0.5, 1, 0}));
-    putResource(e.doc, 0, "ColorSpace", "P0", twoElements(d, "Pattern", name(d, "DeviceRGB")));
-    putResource(e.doc, 0, "ColorSpace", "P1", twoElements(d, "Pattern", name(d, "DeviceCMYK")));
-    putResource(e.doc, 0, "Pattern", "Pat0", uncolouredPattern(d, "0 0 10 10 re f\n"));
+    resourcesWith(e.doc, 0, "ColorSpace", "P0", twoElements(d, "Pattern", name(d, "DeviceRGB")));
+    resourcesWith(e.doc, 0, "ColorSpace", "P1", twoElements(d, "Pattern", name(d, "DeviceCMYK")));
+    resourcesWith(e.doc, 0, "Pattern", "Pat0", uncolouredPattern(d, "0 0 10 10 re f\n"));
     setContents(e.doc, 0,
                 "/P0 cs 0.3 0.8 0.1 /Pat0 scn 36 36 72 72 re f\n"
                 "/P1 cs 0 0.5 1 0 /Pat0 scn 144 36 72 72 re f\n"
@@ -1076,9 +1063,9 @@ TEST(CMMPageOverprint, SplitColoursAreDecidedByTheInksTheyPrintAs) {
         CosObj gs = dict(d);
         CosDictPutKeyString(gs, "op", CosNewBoolean(d, false, true));
         CosDictPutKeyString(gs, "OP", CosNewBoolean(d, false, true));
-        putResource(e.doc, 0, "ExtGState", "GS0", gs);
+        resourcesWith(e.doc, 0, "ExtGState", "GS0", gs);
         // A spot below (it keeps its plate), the cyan colour over it.
-        putResource(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
+        resourcesWith(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
         setContents(e.doc, 0,
                     "/CS0 cs 1 scn 36 36 144 144 re f\n/GS0 gs 0.5 0 0 0 k 72 72 72 72 re f\n");
         ASSERT_TRUE(e.run(&inks)) << messages(e.info);
@@ -1123,16 +1110,16 @@ TEST(CMMPageOverprint, ProcessWhitesAndMappedSpacesDecideTheirOverprint) {
         Engine e;
         CosDoc d = e.doc.cos();
         e.para.whiteKO = c.whiteKO;
-        putResource(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
-        putResource(e.doc, 0, "ColorSpace", "CS1", spotSpace(d, {"Magenta"}, {{0, 1, 0, 0}}));
+        resourcesWith(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
+        resourcesWith(e.doc, 0, "ColorSpace", "CS1", spotSpace(d, {"Magenta"}, {{0, 1, 0, 0}}));
         CosObj none = spotSpace(d, {"None"}, {{0, 0, 0, 0}});
         if (c.mapped)
             CosDictPutKeyString(CosArrayGet(none, 3), "Mapped", integer(d, c.mapped));
-        putResource(e.doc, 0, "ColorSpace", "CS2", none);
+        resourcesWith(e.doc, 0, "ColorSpace", "CS2", none);
         CosObj gs = dict(d);
         CosDictPutKeyString(gs, "op", CosNewBoolean(d, false, c.overprint));
         CosDictPutKeyString(gs, "OP", CosNewBoolean(d, false, c.overprint));
-        putResource(e.doc, 0, "ExtGState", "GS0", gs);
+        resourcesWith(e.doc, 0, "ExtGState", "GS0", gs);
         setContents(e.doc, 0,
                     std::string("/CS0 cs 1 scn 36 36 144 144 re f\n/GS0 gs ") + c.top +
                         " 72 72 72 72 re f\n");
@@ -1176,13 +1163,13 @@ TEST(CMMPageInkTable, SpotsTakeTheirCMYKFromTheTargetOrTheSpotFile) {
             e.para.setProfile(fogra().c_str(), nullptr, CmmPara::kCMYKGraphic, false);
             e.para.defaultProfile = fogra();
         }
-        putResource(e.doc, 0, "ColorSpace", "CS0", labSpot(d, "Brand", brandLab));
+        resourcesWith(e.doc, 0, "ColorSpace", "CS0", labSpot(d, "Brand", brandLab));
         CosObj flame = CosNewArray(d, false, 4);
         CosArrayPut(flame, 0, name(d, "Separation"));
         CosArrayPut(flame, 1, name(d, "Flame"));
         CosArrayPut(flame, 2, name(d, "DeviceRGB"));
         CosArrayPut(flame, 3, exponentialFunction(d, {1, 1, 1}, {1, 0.3, 0}));
-        putResource(e.doc, 0, "ColorSpace", "CS1", flame);
+        resourcesWith(e.doc, 0, "ColorSpace", "CS1", flame);
         setContents(e.doc, 0, "/CS0 cs 1 scn 36 36 72 72 re f\n/CS1 cs 1 scn 144 36 72 72 re f\n");
         SColTable inks(4);
         CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
@@ -1228,7 +1215,7 @@ TEST(CMMPageColorSpaces, RunSpacesReachTheResourcesOfPatterns) {
     CosDictPutKeyString(attrs, "XStep", integer(d, 10));
     CosDictPutKeyString(attrs, "YStep", integer(d, 10));
     CosDictPutKeyString(attrs, "Resources", dict(d));
-    putResource(e.doc, 0, "Pattern", "Pat0", stream(d, "0 0 0 1 k 0 0 10 10 re f\n", attrs));
+    resourcesWith(e.doc, 0, "Pattern", "Pat0", stream(d, "0 0 0 1 k 0 0 10 10 re f\n", attrs));
     setContents(e.doc, 0, "/Pattern cs /Pat0 scn 36 36 144 144 re f\n");
     ASSERT_TRUE(e.run()) << messages(e.info);
     CosObj pattern = CosDictGetKeyString(

@@ -33,6 +33,7 @@ namespace {
 
 using cmmtest::colours;
 using cmmtest::spotSpace;
+using cmmtest::resourcesWith;
 
 const char* kSRGB = "/usr/share/color/icc/sRGB.icc";
 const char* kAdobeRGB = "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc";
@@ -328,22 +329,6 @@ CosObj imageStream(CosDoc c, int w, int h, const char* space, const std::string&
     CosDictPutKeyString(attrs, "BitsPerComponent", integer(c, 8));
     CosDictPutKeyString(attrs, "ColorSpace", name(c, space));
     return stream(c, samples, attrs);
-}
-
-CosObj resourcesWith(TestDoc& doc, int page, const char* category, const char* key, CosObj obj) {
-    CosDoc c = doc.cos();
-    CosObj res = CosDictGetKeyString(doc.page(page), "Resources");
-    if (CosObjGetType(res) != CosDict) {
-        res = dict(c);
-        CosDictPutKeyString(doc.page(page), "Resources", res);
-    }
-    CosObj cat = CosDictGetKeyString(res, category);
-    if (CosObjGetType(cat) != CosDict) {
-        cat = dict(c);
-        CosDictPutKeyString(res, category, cat);
-    }
-    CosDictPutKeyString(cat, key, obj);
-    return res;
 }
 
 bool hasAnyMarker(CosObj obj) {
