@@ -14,17 +14,6 @@ using namespace cmmtest;
 
 namespace {
 
-CosObj imageStream(CosDoc c, int w, int h, CosObj space, const std::string& samples) {
-    CosObj attrs = dict(c);
-    CosDictPutKeyString(attrs, "Type", name(c, "XObject"));
-    CosDictPutKeyString(attrs, "Subtype", name(c, "Image"));
-    CosDictPutKeyString(attrs, "Width", integer(c, w));
-    CosDictPutKeyString(attrs, "Height", integer(c, h));
-    CosDictPutKeyString(attrs, "BitsPerComponent", integer(c, 8));
-    CosDictPutKeyString(attrs, "ColorSpace", space);
-    return stream(c, samples, attrs);
-}
-
 // A process colorant whose tint transform paints a little of another ink: the gathering goes
 // by the colorant's name, not by its tint transform.
 std::array<double, 4> processOf(const char* colorant) {

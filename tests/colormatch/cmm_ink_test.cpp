@@ -684,14 +684,8 @@ TEST(CMMPageLabSpots, ImagesOfLabInksConvertThroughTheSpotEngine) {
     e.para.setSpotProfile(profiles().c_str());
     SColTable inks(4);
     addLabInk(inks, d, "PANTONE 185 C", kRed);
-    CosObj attrs = dict(d);
-    CosDictPutKeyString(attrs, "Type", name(d, "XObject"));
-    CosDictPutKeyString(attrs, "Subtype", name(d, "Image"));
-    CosDictPutKeyString(attrs, "Width", integer(d, 2));
-    CosDictPutKeyString(attrs, "Height", integer(d, 1));
-    CosDictPutKeyString(attrs, "BitsPerComponent", integer(d, 8));
-    CosDictPutKeyString(attrs, "ColorSpace", spotSpace(d, {"PANTONE 185 C"}, {{0.9, 0, 0, 0}}));
-    CosObj image = stream(d, std::string("\xff\x00", 2), attrs);
+    CosObj image = cmmtest::imageStream(d, 2, 1, spotSpace(d, {"PANTONE 185 C"}, {{0.9, 0, 0, 0}}),
+                                        std::string("\xff\x00", 2));
     resourcesWith(e.doc, 0, "XObject", "Im0", image);
     setContents(e.doc, 0, "q 100 0 0 100 0 0 cm /Im0 Do Q\n");
     ASSERT_TRUE(e.run(&inks)) << messages(e.info);
@@ -750,16 +744,10 @@ TEST(CMMPageSpotModes, SpotModeDecidesCMYKConversionOfSpotImages) {
             ink->setLayer(c.inkLayer);
             inks.add(std::move(ink));
         }
-        CosObj attrs = dict(d);
-        CosDictPutKeyString(attrs, "Type", name(d, "XObject"));
-        CosDictPutKeyString(attrs, "Subtype", name(d, "Image"));
-        CosDictPutKeyString(attrs, "Width", integer(d, 1));
-        CosDictPutKeyString(attrs, "Height", integer(d, 1));
-        CosDictPutKeyString(attrs, "BitsPerComponent", integer(d, 8));
-        CosDictPutKeyString(
-            attrs, "ColorSpace",
-            spotSpace(d, {"Orange"}, {{alternate[0], alternate[1], alternate[2], alternate[3]}}));
-        resourcesWith(e.doc, 0, "XObject", "Im0", stream(d, std::string("\xff", 1), attrs));
+        CosObj orange =
+            spotSpace(d, {"Orange"}, {{alternate[0], alternate[1], alternate[2], alternate[3]}});
+        resourcesWith(e.doc, 0, "XObject", "Im0",
+                      cmmtest::imageStream(d, 1, 1, orange, std::string("\xff", 1)));
         setContents(e.doc, 0, "q 100 0 0 100 0 0 cm /Im0 Do Q\n");
         ASSERT_TRUE(e.run(c.table ? &inks : nullptr)) << messages(e.info);
         CosObj converted = CosDictGetKeyString(

@@ -34,6 +34,7 @@ namespace {
 using cmmtest::colours;
 using cmmtest::spotSpace;
 using cmmtest::resourcesWith;
+using cmmtest::imageStream;
 
 const char* kSRGB = "/usr/share/color/icc/sRGB.icc";
 const char* kAdobeRGB = "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc";
@@ -319,17 +320,6 @@ TEST(CMMPage, TheDocumentRunUsesTheRegisteredEngine) {
 }
 
 namespace {
-
-CosObj imageStream(CosDoc c, int w, int h, const char* space, const std::string& samples) {
-    CosObj attrs = dict(c);
-    CosDictPutKeyString(attrs, "Type", name(c, "XObject"));
-    CosDictPutKeyString(attrs, "Subtype", name(c, "Image"));
-    CosDictPutKeyString(attrs, "Width", integer(c, w));
-    CosDictPutKeyString(attrs, "Height", integer(c, h));
-    CosDictPutKeyString(attrs, "BitsPerComponent", integer(c, 8));
-    CosDictPutKeyString(attrs, "ColorSpace", name(c, space));
-    return stream(c, samples, attrs);
-}
 
 bool hasAnyMarker(CosObj obj) {
     for (const char* key : {"KRVSCMM", "KRVSCMYK", "KRVSCMMDone", "KRVS_RI", "KRVS_BM", "KRVS_OP"})

@@ -124,6 +124,22 @@ inline CosObj resourcesWith(costest::TestDoc& doc, int page, const char* categor
     return res;
 }
 
+// An 8-bit image XObject of w x h samples in `space` (a space object or a device space's name).
+inline CosObj imageStream(CosDoc c, int w, int h, CosObj space, const std::string& samples) {
+    CosObj attrs = costest::dict(c);
+    CosDictPutKeyString(attrs, "Type", costest::name(c, "XObject"));
+    CosDictPutKeyString(attrs, "Subtype", costest::name(c, "Image"));
+    CosDictPutKeyString(attrs, "Width", costest::integer(c, w));
+    CosDictPutKeyString(attrs, "Height", costest::integer(c, h));
+    CosDictPutKeyString(attrs, "BitsPerComponent", costest::integer(c, 8));
+    CosDictPutKeyString(attrs, "ColorSpace", space);
+    return costest::stream(c, samples, attrs);
+}
+
+inline CosObj imageStream(CosDoc c, int w, int h, const char* space, const std::string& samples) {
+    return imageStream(c, w, h, costest::name(c, space), samples);
+}
+
 inline CosObj resourceOf(costest::TestDoc& doc, int page, const char* category, const char* key) {
     CosObj res = CosDictGetKeyString(doc.page(page), "Resources");
     return CosDictGetKeyString(CosDictGetKeyString(res, category), key);
