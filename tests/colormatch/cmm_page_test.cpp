@@ -1856,8 +1856,8 @@ TEST(CMMPageRendered, DeltaE2000OfMorePageKinds) {
         // joins them linearly, while ours splits the triangles (tificc judges those).
         const char* gsExcluded = nullptr;
     };
-    // Ghostscript converts ICC-based and calibrated colours through its own colour management:
-    // its 99th percentile there lies above 6 while lcms2's tificc agrees with ours within 0.3.
+    // Ghostscript compensates the black point unless told not to (-dBlackPtComp=0): left on, its
+    // conversion of these pages lay 6 to 8 (99th percentile) from ours and from lcms2's tificc.
     // cairo's page is a transparency group in DeviceRGB, which Ghostscript's pdfwrite keeps, so
     // its rendering blends in RGB: tificc judges that page, and the blend is checked below.
     struct Source {
@@ -1867,9 +1867,9 @@ TEST(CMMPageRendered, DeltaE2000OfMorePageKinds) {
     };
     const Source sources[] = {
         {spaces,
-         {{"CalRGB", false, true, 8},
+         {{"CalRGB", false, true, 6},
           {"Lab", false, true, 6},
-          {"ICC sRGB", true, true, 8},
+          {"ICC sRGB", true, true, 6},
           {"Separation/DeviceN", false, true, 6},
           {"images", true, true, 6},
           {"shadings", true, true, 6, "30:16:270:196"}},
@@ -1896,8 +1896,8 @@ TEST(CMMPageRendered, DeltaE2000OfMorePageKinds) {
         ASSERT_EQ(checkAll(ours), "");
         const fs::path gsPdf = dir / ("gs" + tag + ".pdf");
         ASSERT_EQ(gs({"-sICCProfilesDir=" + icc.string() + "/", "-sDEVICE=pdfwrite",
-                      "-sColorConversionStrategy=CMYK", "-dRenderIntent=1", "-o", gsPdf.string(),
-                      s.file.string()})
+                      "-sColorConversionStrategy=CMYK", "-dRenderIntent=1", "-dBlackPtComp=0", "-o",
+                      gsPdf.string(), s.file.string()})
                       .exitCode,
                   0);
         // Every page at once: the source in RGB, both conversions' plates, ours in CMYK.
