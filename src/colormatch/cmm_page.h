@@ -146,6 +146,10 @@ private:
     // Removes the preserved separations from a page's colour spaces when its content did not
     // use them.
     void removeHelperColorSpaces(CosObj resources, bool usedBlack, bool usedAll);
+    // Notes what a page's rewrite asks of its resource dictionary: clean (its content was
+    // rewritten whole, so converted entries may go) and the preserved separations it used.
+    // Pages of the range may share one dictionary: it is cleaned once all of them are done.
+    void noteResourceCleanup(CosObj resources, bool clean, bool usedBlack, bool usedAll);
     ASAtom newColorSpaceName(int32_t first, int32_t last);
     void addColorSpaceToResources(int32_t first, int32_t last, ASAtom name, CosObj space);
     // The resource dictionaries of the page's forms and patterns that have their own.
@@ -284,6 +288,13 @@ private:
     std::set<ASAtom> writtenSpaces_;
     // Colour-space names written into forms without resources (they resolve in each page).
     std::set<ASAtom> sharedFormSpaces_;
+    struct ResourceCleanup {
+        CosObj resources;
+        bool clean;
+        bool usedBlack;
+        bool usedAll;
+    };
+    std::vector<ResourceCleanup> cleanups_;
     std::vector<CosObj> outsideResources_;
     std::vector<ObjRef<CSSplit>> splits_;
     // Images, shadings and patterns converted so far, with what replaced them: an object that

@@ -13,6 +13,7 @@
 #include "color/s_color.h"
 #include "colormatch/cmm_page.h"
 #include "colormatch/cmm_page_state.h"
+#include "colormatch/cs_split.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_cspace_set.h"
@@ -40,6 +41,28 @@ bool isProcessColorant(ASAtom name) {
         if (name == atom(p))
             return true;
     return false;
+}
+
+// A DeviceN paints nothing with its None and unnamed colorants, nor with a colorant named again
+// (the first of a name paints): their flags, one per component. False when there are none, and
+// for a space that paints nothing at all (it is painted again at tint 0 instead).
+bool colorantsToDrop(PDFCSpace& space, ASInt16* flags) {
+    const int n = space.components();
+    if (space.kind() != PDFCSpace::kDeviceN || n < 2 || n > PDFCSpace::kMaxComponents ||
+        space.isAllNone())
+        return false;
+    ASAtom names[PDFCSpace::kMaxComponents];
+    if (!space.getColorants(names))
+        return false;
+    const ASAtom none = atom("None");
+    int dropped = 0;
+    for (int i = 0; i < n; ++i) {
+        flags[i] = names[i] == ASAtomNull || names[i] == none;
+        for (int j = 0; j < i && !flags[i]; ++j)
+            flags[i] = names[j] == names[i];
+        dropped += flags[i] ? 1 : 0;
+    }
+    return dropped > 0 && dropped < n;
 }
 
 int CMMPage::mapColorants(PDFCSpace& space, const ASAtom* names, int* classes, bool* labSpots,
@@ -392,8 +415,11 @@ bool CMMPage::convertResourceColorSpaces(CosObj resources) {
     CosObj spaces = pdfDictGet(resources, "ColorSpace");
     if (CosObjGetType(spaces) != CosDict)
         return true;
-    std::vector<ASAtom> remove;
-    std::vector<std::pair<ASAtom, CosObj>> replaced;
+    const ASAtom none = atom("None");
+    // What becomes of each entry: a new value, or the null object for none.
+    std::vector<std::pair<ASAtom, CosObj>> changes;
+    auto removeEntry = [&](ASAtom key) { changes.push_back({key, CosNewNull()}); };
+    // Entries read, and those removed because the target now stands for them.
     int read = 0, counted = 0;
     for (const PDFEntry& e : pdfEntries(spaces)) {
         if (CosObjGetType(e.key) != CosName)
@@ -409,73 +435,131 @@ bool CMMPage::convertResourceColorSpaces(CosObj resources) {
                      (para_->ignoreRGB && !std::strcmp(text, "DefaultRGB")) ||
                      (para_->ignoreGray && !std::strcmp(text, "DefaultGray"))))
             continue;
-        PDFCSpace space(key, e.value);
-        if (space.kind() == PDFCSpace::kPattern) {
-            // Uncoloured patterns that the content no longer paints through this space: a
-            // base that converts whole becomes the target.
-            PDFCSpace base;
-            if (!space.getAlternate(base) || base.kind() == PDFCSpace::kUnset ||
-                base.kind() == PDFCSpace::kPattern || base.kind() == PDFCSpace::kIndexed ||
-                base.kind() == target_->kind())
+        PDFCSpace entry(key, e.value);
+        // Uncoloured patterns are looked at through their underlying space, which is rebuilt
+        // when it changes; other entries are removed or replaced.
+        const bool pattern = entry.kind() == PDFCSpace::kPattern;
+        PDFCSpace space;
+        if (pattern) {
+            if (!entry.getAlternate(space) || space.kind() == PDFCSpace::kPattern)
                 continue;
-            bool converts = false;
-            if (base.IsSeparationOrDeviceN()) {
-                ASAtom names[kMax];
-                int classes[kMax];
-                if (!base.isAllNone() && base.getColorants(names) &&
-                    mapColorants(base, names, classes) == 1) {
-                    PDFCSpace alternate;
-                    PDFFunc* raw = nullptr;
-                    base.getTintTransform(names, alternate, &raw);
-                    std::unique_ptr<PDFFunc> function(raw);
-                    converts = evaluates(function.get());
-                }
-            } else {
-                bool throughCMYK = false;
-                converts = findTransform(base, 5, false, true, &throughCMYK, true) >= 0;
-            }
-            if (converts)
-                replaced.push_back({key, patternSpaceOver(*target_)});
-            continue;
+        } else {
+            space.CopyFrom(entry);
         }
         if (space.kind() == PDFCSpace::kUnset || space.kind() == PDFCSpace::kIndexed)
             continue;
         // The run's own spaces (target, partial DeviceN, kept separations) stay.
-        if (CosObjEqual(target_->object(), e.value) ||
-            (target_->name() != ASAtomNull && target_->name() == key))
+        const bool isTarget = CosObjEqual(target_->object(), space.object()) ||
+                              (!pattern && target_->name() != ASAtomNull && target_->name() == key);
+        if (!pattern && isTarget)
             continue;
-        if (space.IsSeparationOrDeviceN()) {
-            if (space.isAllNone() || (para_->allDelete && space.isAllSeparation())) {
-                remove.push_back(key);
-                continue;
-            }
-            ASAtom names[kMax];
+        bool rebuilt = false;
+        ASAtom names[kMax];
+        int spotUse = 0;
+        if (space.IsSeparationOrDeviceN() && !isTarget && space.getColorants(names)) {
+            const int n = std::min(space.components(), kMax);
+            // Some colorant converts as the content's colours of the space do: the set's
+            // spots, and the target's own colorants.
             int classes[kMax];
-            if (!space.getColorants(names) || mapColorants(space, names, classes) == 0)
-                continue;
+            const bool some = mapColorants(space, names, classes) != 0;
             PDFCSpace alternate;
             PDFFunc* raw = nullptr;
             space.getTintTransform(names, alternate, &raw);
             std::unique_ptr<PDFFunc> function(raw);
-            if (evaluates(function.get())) {
-                remove.push_back(key);
-                ++counted;
+            if (!some || !evaluates(function.get())) {
+                // Spaces that paint nothing, or paint a colorant twice, are no use to anything
+                // the rewrite left.
+                if (!pattern && (space.isAllNone() ||
+                                 (space.kind() == PDFCSpace::kDeviceN &&
+                                  space.countDuplicateColorants() > 0) ||
+                                 (para_->allDelete && space.isAllSeparation())))
+                    removeEntry(key);
+                if (!pattern)
+                    continue;
+            } else {
+                // What the spot paints is its alternate's colour: a calibrated or ICC-based
+                // alternate may convert onward below.
+                spotUse = n;
+                if (!pattern && (alternate.isDevice() || alternate.kind() == PDFCSpace::kUnset)) {
+                    removeEntry(key);
+                    continue;
+                }
+                if (alternate.kind() == PDFCSpace::kUnset)
+                    alternate.setDeviceSpace(PDFCSpace::kDeviceGray);
+                if (!pattern) {
+                    CosObj copy = pdfCopyObject(cos_, CosArrayGet(space.object(), 2));
+                    changes.push_back({key, copy});
+                    space.read(key, copy);
+                } else {
+                    space.CopyFrom(alternate);
+                    rebuilt = true;
+                }
             }
+        }
+        // A space the target stands for.
+        if (space.kind() != PDFCSpace::kDeviceN && space.kind() != target_->kind() &&
+            space.kind() != PDFCSpace::kUnset && space.kind() != PDFCSpace::kIndexed &&
+            space.kind() != PDFCSpace::kPattern) {
+            bool throughCMYK = false;
+            if (findTransform(space, 5, false, true, &throughCMYK, true, nullptr, spotUse,
+                              spotUse > 0 ? names : nullptr) >= 0) {
+                if (!pattern) {
+                    removeEntry(key);
+                    ++counted;
+                    continue;
+                }
+                space.CopyFrom(*target_);
+                rebuilt = true;
+            }
+        }
+        if (!pattern)
             continue;
+        // The colorant map's split of the pattern's colours.
+        if (!splits_.empty())
+            if (CSSplit* split = findSplit(space, 15, nullptr))
+                if (PDFCSpace* into = split->finalTarget()) {
+                    space.CopyFrom(*into);
+                    rebuilt = true;
+                }
+        // A DeviceN of one real colorant, or with colorants that paint nothing.
+        ASInt16 drop[kMax] = {};
+        if (space.kind() == PDFCSpace::kDeviceN && space.getColorants(names)) {
+            const int n = std::min(space.components(), kMax);
+            int real = 0, last = -1;
+            for (int i = 0; i < n; ++i)
+                if (names[i] != none) {
+                    ++real;
+                    last = i;
+                }
+            if (real == 0) {
+                space.setDeviceSpace(PDFCSpace::kDeviceGray);
+                rebuilt = true;
+            } else if (real == 1) {
+                PDFCSpace one(cos_, ASAtomNull, space, last);
+                if (one.kind() == PDFCSpace::kSeparation) {
+                    space.CopyFrom(one);
+                    rebuilt = true;
+                }
+            } else if (colorantsToDrop(space, drop)) {
+                PDFCSpace reduced(space);
+                if (reduced.removeColorants(cos_, drop)) {
+                    space.CopyFrom(reduced);
+                    rebuilt = true;
+                }
+            }
         }
-        bool throughCMYK = false;
-        if (space.kind() != target_->kind() &&
-            findTransform(space, 5, false, true, &throughCMYK, true) >= 0) {
-            remove.push_back(key);
-            ++counted;
-        }
+        if (rebuilt)
+            changes.push_back({key, patternSpaceOver(space)});
     }
-    (void)counted;
-    for (ASAtom key : remove)
-        CosDictRemove(spaces, key);
-    for (const auto& [key, pattern] : replaced)
-        CosDictPut(spaces, key, pattern);
-    if (read > 0 && pdfDictSize(spaces) == 0)
+    // In order: an alternate that then converts into the target goes after all.
+    for (const auto& [key, value] : changes) {
+        if (CosObjGetType(value) == CosNull)
+            CosDictRemove(spaces, key);
+        else
+            CosDictPut(spaces, key, value);
+    }
+    // Every entry stands converted into the target: the page needs no colour spaces.
+    if (counted == read)
         pdfDictRemove(resources, "ColorSpace");
     return true;
 }

@@ -103,6 +103,8 @@ bool CMMPage::CMMContents(int32_t first, int32_t last) {
             if (pageSeparation(page.obj()) >= 0 &&
                 !(target_ && target_->kind() == PDFCSpace::kDeviceGray)) {
                 addError(kInfoInformation, 216, text);
+                // Its content still names every space it names now.
+                noteResourceCleanup(pdfPageResources(cos_, page.obj()), false, false, false);
                 continue;
             }
             // A form without resources of its own, converted once, names the overprint states
@@ -120,6 +122,15 @@ bool CMMPage::CMMContents(int32_t first, int32_t last) {
                                        static_cast<int32_t>(int64_t(end - begin) * (j - first + 1) /
                                                             (last - first + 1)));
         }
+        // The pages' resource dictionaries, each once every page that uses it is done. A run
+        // that stopped leaves them whole: pages not reached still name their spaces.
+        if (ok && !aborted())
+            for (const ResourceCleanup& c : cleanups_) {
+                removeHelperColorSpaces(c.resources, c.usedBlack, c.usedAll);
+                if (c.clean)
+                    convertResourceColorSpaces(c.resources);
+            }
+        cleanups_.clear();
         return ok;
     } catch (const std::bad_alloc&) {
         addError(kInfoError, 4, "CMMPage::CMMContents");
@@ -166,13 +177,15 @@ bool CMMPage::rewritePage(int32_t index, PDPage page, bool paperBackground, bool
         }
     }
     operands_.count = 0;
-    removeHelperColorSpaces(resources, ok && run.usedBlack, ok && run.usedAll);
     if (!ok) {
         addError(kInfoWarning, 1007, "Contents");
         return false;
     }
-    if (run.changes == 0 && run.stateLines == 0 && colorSpaceCount_ == spacesBefore)
+    // The content stays: it names what it named before.
+    if (run.changes == 0 && run.stateLines == 0 && colorSpaceCount_ == spacesBefore) {
+        noteResourceCleanup(resources, false, run.usedBlack, run.usedAll);
         return true;
+    }
     CosObj attrs = CosNewDict(cos_, false, 2);
     if (buffer.totalWritten() > 256)
         CosDictPutKeyString(attrs, "Filter", CosNewName(cos_, false, atom("FlateDecode")));
@@ -191,14 +204,27 @@ bool CMMPage::rewritePage(int32_t index, PDPage page, bool paperBackground, bool
     }
     CosDictPutKeyString(pageObj, "Contents", fresh);
     PDPageNotifyContentsDidChange(page);
-    if (!run.formFailed)
-        convertResourceColorSpaces(resources);
+    // A form that kept its old content still names the spaces it named.
+    noteResourceCleanup(resources, !run.formFailed, run.usedBlack, run.usedAll);
     CosObj tools = pdfDictGet(pageObj, "KRVS_Tools");
     if (pdfIsDictOrStream(tools) && pdfDictKnown(tools, "TrapMagicNumber"))
         pdfDictRemove(tools, "TrapMagicNumber");
     objectCount_ += run.changes + run.stateLines;
     *changed = true;
     return true;
+}
+
+void CMMPage::noteResourceCleanup(CosObj resources, bool clean, bool usedBlack, bool usedAll) {
+    if (CosObjGetType(resources) != CosDict)
+        return;
+    for (ResourceCleanup& c : cleanups_)
+        if (CosObjEqual(c.resources, resources)) {
+            c.clean = c.clean && clean;
+            c.usedBlack = c.usedBlack || usedBlack;
+            c.usedAll = c.usedAll || usedAll;
+            return;
+        }
+    cleanups_.push_back({resources, clean, usedBlack, usedAll});
 }
 
 // The paper colour under everything the page paints: white through the CMYK transform into the

@@ -67,28 +67,6 @@ bool firstFilterIs(const ImageAttrs& rec, const char* name) {
     return pdfNameIs(f, name);
 }
 
-// A DeviceN paints nothing with its None and unnamed colorants, nor with a colorant named again
-// (the first of a name paints): their flags, one per component. False when there are none, and
-// for a space that paints nothing at all (it is painted again at tint 0 instead).
-bool colorantsToDrop(PDFCSpace& space, ASInt16* flags) {
-    const int n = space.components();
-    if (space.kind() != PDFCSpace::kDeviceN || n < 2 || n > PDFCSpace::kMaxComponents ||
-        space.isAllNone())
-        return false;
-    ASAtom names[PDFCSpace::kMaxComponents];
-    if (!space.getColorants(names))
-        return false;
-    const ASAtom none = atom("None");
-    int dropped = 0;
-    for (int i = 0; i < n; ++i) {
-        flags[i] = names[i] == ASAtomNull || names[i] == none;
-        for (int j = 0; j < i && !flags[i]; ++j)
-            flags[i] = names[j] == names[i];
-        dropped += flags[i] ? 1 : 0;
-    }
-    return dropped > 0 && dropped < n;
-}
-
 struct ShadeContext {
     CMMPage* page;
     int transform;

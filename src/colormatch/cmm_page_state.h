@@ -65,6 +65,10 @@ struct CMMPage::StreamRun {
 
 // "Cyan", "Magenta", "Yellow" or "Black".
 bool isProcessColorant(ASAtom name);
+// A DeviceN paints nothing with its None and unnamed colorants, nor with a colorant named again
+// (the first of a name paints): their flags, one per component. False when there are none, and
+// for a space that paints nothing at all.
+bool colorantsToDrop(PDFCSpace& space, ASInt16* flags);
 
 struct CMMPage::ColorantPlan {
     // 0 the space stays, 1 every colorant converts, 2 some spots keep their plates.

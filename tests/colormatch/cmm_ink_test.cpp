@@ -1223,3 +1223,238 @@ TEST(CMMPageColorSpaces, RunSpacesReachTheResourcesOfPatterns) {
     ASSERT_EQ(p.count("Black"), 1u);
     EXPECT_NEAR(p.at("Black")[0], 1, 2.5 / 255);
 }
+
+// Pages that share one resource dictionary: the spaces a later page of the range names (the
+// document's and the run's own "Black" separation) are still there when that page is rewritten,
+// and each page paints as its own content says.
+TEST(CMMPageResources, PagesSharingResourcesAllConvert) {
+    const double brandLab[3] = {50, 60, 30};
+    Engine e(2);
+    CosDoc d = e.doc.cos();
+    e.para.spotMap = true;
+    e.para.blackOvp = true;
+    e.para.blackLimit = 9500;
+    e.para.blackType = 4095;
+    CosObj shared = dict(d, true);
+    CosObj spaces = dict(d);
+    CosDictPutKeyString(spaces, "CS0", labSpot(d, "Brand", brandLab));
+    CosDictPutKeyString(spaces, "CS1", iccProfileSpace(d, kSRGB, 3));
+    CosDictPutKeyString(shared, "ColorSpace", spaces);
+    CosDictPutKeyString(e.doc.page(0), "Resources", shared);
+    CosDictPutKeyString(e.doc.page(1), "Resources", shared);
+    setContents(e.doc, 0, "/CS0 cs 1 scn 36 36 72 72 re f\n");
+    setContents(e.doc, 1,
+                "/CS0 cs 1 scn 36 36 72 72 re f\n/CS1 cs 0.2 0.4 0.6 scn 144 36 72 72 re f\n"
+                "0 0 0 1 k 252 36 72 72 re f\n");
+    CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
+    e.flags.assign(64, 0);
+    ASSERT_TRUE(page.convertPages(&e.para, &e.images, 0, 1, nullptr, true, e.flags.data(), true,
+                                  false, false, nullptr, nullptr))
+        << messages(e.info);
+    const auto brand = labThrough(fogra(), brandLab);
+    const auto rgb = cmmtest::transicc(kSRGB, fogra(), 1, {0.2, 0.4, 0.6});
+    ASSERT_EQ(brand.size(), 4u);
+    ASSERT_EQ(rgb.size(), 4u);
+    for (int p = 0; p < 2; ++p) {
+        SCOPED_TRACE(p);
+        const std::string out = contentText(e.doc.page(p));
+        const auto fills = colours(out, "k");
+        ASSERT_EQ(fills.size(), size_t(p + 1)) << out;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(fills[0][k], brand[k], 0.01) << out;
+        if (p == 1) {
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(fills[1][k], rgb[k], 1.0 / 255 + 0.001) << out;
+            EXPECT_TRUE(std::regex_search(out, std::regex("/c[0-9]+_[0-9]+ cs 1 scn"))) << out;
+        }
+    }
+    const fs::path file = e.dir / "shared.pdf";
+    e.doc.save(file);
+    ASSERT_EQ(checkAll(file), "");
+    const auto plates = readTiffsepPlates(file, e.dir.path());
+    ASSERT_EQ(plates.size(), 2u);
+    const char* process[4] = {"Cyan", "Magenta", "Yellow", "Black"};
+    // 18 dpi: the squares' middles.
+    auto ink = [&](int page, const char* plate, int x, int y) {
+        const auto& pixels = plates[size_t(page)].at(plate);
+        EXPECT_EQ(pixels.size(), 153u * 198u);
+        return (255 - pixels[size_t((792 - y) / 4) * 153 + size_t(x / 4)]) / 255.0;
+    };
+    for (int p = 0; p < 2; ++p)
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(ink(p, process[k], 72, 72), brand[k], 0.02) << p << process[k];
+            if (p == 1) {
+                EXPECT_NEAR(ink(p, process[k], 180, 72), rgb[k], 0.02) << process[k];
+                EXPECT_NEAR(ink(p, process[k], 288, 72), k == 3 ? 1 : 0, 0.02) << process[k];
+            }
+        }
+}
+
+namespace {
+
+// [/Separation /colorant alternate f] whose full tint is `full` in the alternate.
+CosObj separationOver(CosDoc d, const char* colorant, CosObj alternate,
+                      std::initializer_list<double> zero, std::initializer_list<double> full) {
+    CosObj space = CosNewArray(d, false, 4);
+    CosArrayPut(space, 0, name(d, "Separation"));
+    CosArrayPut(space, 1, name(d, colorant));
+    CosArrayPut(space, 2, alternate);
+    CosArrayPut(space, 3, exponentialFunction(d, zero, full));
+    return space;
+}
+
+// The family name of a space (its first element, or the name itself).
+std::string familyOf(CosObj space) {
+    return CosObjGetType(space) == CosArray ? atomText(CosArrayGet(space, 0)) : atomText(space);
+}
+
+} // namespace
+
+// Once the content is rewritten, the page's colour-space entries follow what their colours
+// became: converted spots with device alternates, spaces that paint nothing or a colorant twice
+// and spaces the target stands for go; a converted spot whose alternate stays (its intent is
+// off) becomes that alternate; uncoloured-pattern entries are rebuilt over the alternate, the
+// target, the colorant map's split or the real colorants of their DeviceN; kept spots stay.
+// When every entry went because the target stands for it, the page has no ColorSpace left.
+TEST(CMMPageResources, ConvertedEntriesTakeWhatTheirColoursBecame) {
+    const double brandLab[3] = {50, 60, 30};
+    Engine e;
+    CosDoc d = e.doc.cos();
+    e.para.spotMap = true;
+    e.para.spotNames = {"Kept", "Kept2"};
+    e.para.allDelete = true;
+    // Spot alternates of CIE spaces are not converted.
+    e.para.intent[CmmPara::kKindSpot + 1] = 9;
+    CosObj cmykIcc = iccProfileSpace(d, cmmtest::gsProfile("ps_cmyk.icc"), 4);
+    CosObj keptSep = spotSpace(d, {"Kept"}, {{0.1, 0.9, 0, 0}});
+    CosObj keptN = spotSpace(d, {"Kept", "Kept2"}, {{0.1, 0.9, 0, 0}, {0.6, 0, 0.2, 0}});
+    auto pattern = [&](CosObj base) { return twoElements(d, "Pattern", base); };
+    struct Entry {
+        const char* key;
+        CosObj space;
+        // "" gone; "same" the entry as it was; else the family of what it holds (for a pattern:
+        // of its underlying space).
+        std::string becomes;
+        // A pattern's underlying space's colorants, when they are checked.
+        std::vector<std::string> colorants;
+    };
+    const std::vector<Entry> entries = {
+        {"Gold", spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}), "", {}},
+        {"Brand", labSpot(d, "Brand", brandLab), "Lab", {}},
+        {"Flame", separationOver(d, "Flame", cmykIcc, {0, 0, 0, 0}, {0, 0.7, 1, 0}), "", {}},
+        {"Twice", spotSpace(d, {"Kept", "Kept"}, {{0.1, 0.9, 0, 0}, {0.1, 0.9, 0, 0}}), "", {}},
+        {"Nothing", spotSpace(d, {"None", "None"}, {{0, 0, 0, 0}, {0, 0, 0, 0}}), "", {}},
+        {"NoneSep", spotSpace(d, {"None"}, {{0, 0, 0, 0}}), "", {}},
+        {"AllSep", spotSpace(d, {"All"}, {{1, 1, 1, 1}}), "", {}},
+        {"KeptSep", keptSep, "same", {}},
+        {"KeptN", keptN, "same", {}},
+        {"Rgb", iccProfileSpace(d, kSRGB, 3), "", {}},
+        {"P1", pattern(spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}})), "DeviceCMYK", {}},
+        {"P2", pattern(separationOver(d, "Flame2", name(d, "DeviceRGB"), {1, 1, 1}, {1, 0.3, 0})),
+         "DeviceCMYK", {}},
+        {"P3", pattern(labSpot(d, "Brand", brandLab)), "Lab", {}},
+        {"P4", pattern(spotSpace(d, {"Kept", "None"}, {{0.1, 0.9, 0, 0}, {0, 0, 0, 0}})),
+         "Separation", {"Kept"}},
+        {"P5", pattern(spotSpace(d, {"None", "None"}, {{0, 0, 0, 0}, {0, 0, 0, 0}})), "DeviceGray",
+         {}},
+        {"P6",
+         pattern(spotSpace(d, {"Kept", "Kept2", "Kept"},
+                           {{0.1, 0.9, 0, 0}, {0.6, 0, 0.2, 0}, {0.1, 0.9, 0, 0}})),
+         "DeviceN", {"Kept", "Kept2"}},
+        {"P7", pattern(keptN), "same", {}},
+    };
+    for (const Entry& entry : entries)
+        resourcesWith(e.doc, 0, "ColorSpace", entry.key, entry.space);
+    resourcesWith(e.doc, 0, "Pattern", "Pat0", uncolouredPattern(d));
+    setContents(e.doc, 0, "0.2 0.4 0.6 rg 0 0 10 10 re f\n/KeptSep cs 0.5 scn 36 36 72 72 re f\n");
+    ASSERT_TRUE(e.run()) << messages(e.info);
+    CosObj spaces =
+        CosDictGetKeyString(CosDictGetKeyString(e.doc.page(0), "Resources"), "ColorSpace");
+    ASSERT_EQ(CosObjGetType(spaces), CosDict) << e.content();
+    for (const Entry& entry : entries) {
+        SCOPED_TRACE(entry.key);
+        CosObj now = CosDictGetKeyString(spaces, entry.key);
+        if (entry.becomes.empty()) {
+            EXPECT_EQ(CosObjGetType(now), CosNull);
+            continue;
+        }
+        ASSERT_NE(CosObjGetType(now), CosNull);
+        if (entry.becomes == "same") {
+            EXPECT_TRUE(CosObjEqual(now, entry.space));
+            continue;
+        }
+        const bool isPattern = entry.key[0] == 'P';
+        if (isPattern) {
+            EXPECT_EQ(familyOf(now), "Pattern");
+        }
+        CosObj held = isPattern ? CosArrayGet(now, 1) : now;
+        EXPECT_EQ(familyOf(held), entry.becomes);
+        if (!entry.colorants.empty()) {
+            EXPECT_EQ(colorantNames(held), entry.colorants);
+        }
+        if (entry.becomes == "DeviceN") {
+            EXPECT_EQ(atomText(CosArrayGet(held, 2)), "DeviceCMYK");
+        }
+    }
+    const fs::path file = e.dir / "entries.pdf";
+    e.doc.save(file);
+    ASSERT_EQ(checkAll(file), "");
+    const auto p = cmmtest::platesAt(file, e.dir.path(), {{18, 360}});
+    ASSERT_EQ(p.count("Kept"), 1u);
+    EXPECT_NEAR(p.at("Kept")[0], 0.5, 2.5 / 255);
+}
+
+// With a colorant map the pattern entries over process colours are rebuilt over the split that
+// prints Cyan as Teal.
+TEST(CMMPageResources, PatternEntriesFollowTheColorantMap) {
+    Engine e;
+    CosDoc d = e.doc.cos();
+    ColorantMap map(4);
+    const double teal[4] = {0.8, 0, 0.3, 0};
+    map.add(ColorantMapEntry(SColor("Cyan", 0, 0, nullptr, -1), SColor("Teal", 0, 4, teal, -1), 1,
+                             nullptr, 0));
+    e.para.colorantMap = map;
+    resourcesWith(e.doc, 0, "ColorSpace", "P0", twoElements(d, "Pattern", name(d, "DeviceCMYK")));
+    resourcesWith(e.doc, 0, "Pattern", "Pat0", uncolouredPattern(d));
+    setContents(e.doc, 0, "0.5 0 0 0 k 36 36 72 72 re f\n");
+    ASSERT_TRUE(e.run()) << messages(e.info);
+    CosObj now = pageSpace(e.doc, "P0");
+    ASSERT_EQ(familyOf(now), "Pattern") << e.content();
+    EXPECT_EQ(colorantNames(CosArrayGet(now, 1)),
+              (std::vector<std::string>{"Teal", "Magenta", "Yellow", "Black"}));
+    const fs::path file = e.dir / "split-pattern.pdf";
+    e.doc.save(file);
+    ASSERT_EQ(checkAll(file), "");
+    const auto p = cmmtest::platesAt(file, e.dir.path(), {{18, 360}});
+    ASSERT_EQ(p.count("Teal"), 1u);
+    EXPECT_NEAR(p.at("Teal")[0], 0.5, 2.5 / 255);
+}
+
+// Entries removed because the target stands for them: when that is every entry, the
+// ColorSpace dictionary goes; a spot removed beside them leaves an empty one.
+TEST(CMMPageResources, TheDictionaryGoesWhenTheTargetStandsForEveryEntry) {
+    Engine e(2);
+    CosDoc d = e.doc.cos();
+    e.para.spotMap = true;
+    resourcesWith(e.doc, 0, "ColorSpace", "Rgb", iccProfileSpace(d, kSRGB, 3));
+    resourcesWith(e.doc, 0, "ColorSpace", "Cmyk",
+                  iccProfileSpace(d, cmmtest::gsProfile("ps_cmyk.icc"), 4));
+    resourcesWith(e.doc, 1, "ColorSpace", "Rgb", iccProfileSpace(d, kSRGB, 3));
+    resourcesWith(e.doc, 1, "ColorSpace", "Gold", spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
+    setContents(e.doc, 0, "/Rgb cs 0.2 0.4 0.6 scn 0 0 9 9 re f /Cmyk cs 0 0.5 1 0 scn 9 9 9 9 re f\n");
+    setContents(e.doc, 1, "/Rgb cs 0.2 0.4 0.6 scn 0 0 9 9 re f /Gold cs 1 scn 9 9 9 9 re f\n");
+    CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
+    e.flags.assign(64, 0);
+    ASSERT_TRUE(page.convertPages(&e.para, &e.images, 0, 1, nullptr, true, e.flags.data(), true,
+                                  false, false, nullptr, nullptr))
+        << messages(e.info);
+    CosObj first = CosDictGetKeyString(e.doc.page(0), "Resources");
+    CosObj second = CosDictGetKeyString(e.doc.page(1), "Resources");
+    EXPECT_FALSE(CosDictKnown(first, ASAtomFromString("ColorSpace"))) << contentText(e.doc.page(0));
+    CosObj left = CosDictGetKeyString(second, "ColorSpace");
+    ASSERT_EQ(CosObjGetType(left), CosDict) << contentText(e.doc.page(1));
+    EXPECT_EQ(pdfDictSize(left), 0);
+    const fs::path file = e.dir / "gone.pdf";
+    e.doc.save(file);
+    EXPECT_EQ(checkAll(file), "");
+}
