@@ -265,6 +265,9 @@ private:
     // level down: a DeviceN's process space, a Separation/DeviceN alternate, an Indexed base)
     // becomes the device space of its kind, in new arrays; true when anything was replaced.
     bool replaceByDeviceSpace(PDFCSpace& space);
+    // A Separation/DeviceN whose alternate's profile the set ignores is read over the device
+    // space of its kind (a new array; the document's stays); false when nothing was replaced.
+    bool replaceIgnoredAlternate(PDFCSpace& space);
     // Samples of a planned Separation/DeviceN image as 8-bit samples of the plan's output space.
     bool convertPlannedSamples(ColorantPlan& plan, int bits, int width, int height,
                                const double* decode, const uint8_t* source,

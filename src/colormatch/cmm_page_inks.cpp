@@ -134,6 +134,10 @@ bool CMMPage::mapInkTableSpots(int32_t first, int32_t last, PDFCSpaceSet& set, S
         ASAtom names[kMax];
         if (!space.getColorants(names))
             continue;
+        // The spot as the run paints it: an alternate whose profile the set ignores is the
+        // device space. New inks take it, and the report names it.
+        PDFCSpace shown(space);
+        replaceIgnoredAlternate(shown);
         const int n = std::min(space.components(), kMax);
         for (int i = 0; i < n; ++i) {
             const char* name = ASAtomGetString(names[i]);
@@ -143,9 +147,9 @@ bool CMMPage::mapInkTableSpots(int32_t first, int32_t last, PDFCSpaceSet& set, S
             SColor* ink = inks->find(name);
             // The colorant alone, as the spot it is.
             auto colorantSpace = [&]() {
-                return space.kind() == PDFCSpace::kSeparation
-                           ? std::make_unique<PDFCSpace>(space)
-                           : std::make_unique<PDFCSpace>(cos_, ASAtomNull, space, i);
+                return shown.kind() == PDFCSpace::kSeparation
+                           ? std::make_unique<PDFCSpace>(shown)
+                           : std::make_unique<PDFCSpace>(cos_, ASAtomNull, shown, i);
             };
             bool report = converts;
             if (ink && inkOption && ink->getColorSpace() && (converts || !isMultiChannel(*ink))) {
@@ -168,6 +172,9 @@ bool CMMPage::mapInkTableSpots(int32_t first, int32_t last, PDFCSpaceSet& set, S
                 }
                 if (apply && space.replaceColorant(cos_, i, *ink->getColorSpace()))
                     ++inkColorantCount_;
+                // The report describes the space as the ink left it.
+                shown.CopyFrom(space);
+                replaceIgnoredAlternate(shown);
             } else if (ink) {
                 auto copy = ink->clone();
                 auto sep = colorantSpace();

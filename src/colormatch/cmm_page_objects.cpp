@@ -1362,6 +1362,20 @@ bool CMMPage::replaceByDeviceSpace(PDFCSpace& space) {
     return true;
 }
 
+bool CMMPage::replaceIgnoredAlternate(PDFCSpace& space) {
+    CosObj array = space.object();
+    if (!space.IsSeparationOrDeviceN() || CosObjGetType(array) != CosArray ||
+        CosArrayLength(array) < 4)
+        return false;
+    PDFCSpace alternate;
+    alternate.read(ASAtomNull, CosArrayGet(array, 2));
+    const ASInt32 k = ignoredAs(*para_, alternate);
+    if (k == PDFCSpace::kUnset)
+        return false;
+    space.read(space.name(), arrayWith(cos_, array, 2, deviceName(cos_, k)));
+    return true;
+}
+
 bool CMMPage::chooseOverprintInk(PDFCSpace& space, CosObj object, PDFCSpace& ink) {
     CosObj op = pdfDictGet(object, "KRVS_OP");
     const bool present = CosObjGetType(op) == CosBoolean;

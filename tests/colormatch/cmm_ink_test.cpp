@@ -1458,3 +1458,73 @@ TEST(CMMPageResources, TheDictionaryGoesWhenTheTargetStandsForEveryEntry) {
     e.doc.save(file);
     EXPECT_EQ(checkAll(file), "");
 }
+
+// The document's spots are reported (and enter the run's ink table) as the run paints them: an
+// alternate whose profile the set ignores is its device space, in the report's text, in the
+// ink's CMYK look and on the plates.
+TEST(CMMPageInkTable, IgnoredAlternatesAreReportedAsTheirDeviceSpaces) {
+    const char* adobe = "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc";
+    for (const bool ignore : {false, true}) {
+        SCOPED_TRACE(ignore ? "profiles ignored" : "profiles kept");
+        Engine e;
+        CosDoc d = e.doc.cos();
+        e.para.spotMap = true;
+        e.para.ignoreRGB = ignore;
+        e.para.ignoreGray = ignore;
+        e.para.ignoreCMYK = ignore;
+        CosObj rgb = iccProfileSpace(d, adobe, 3);
+        resourcesWith(e.doc, 0, "ColorSpace", "CS0",
+                      separationOver(d, "Ash", iccProfileSpace(d, cmmtest::gsProfile("default_gray.icc"), 1),
+                                     {1}, {0.3}));
+        resourcesWith(e.doc, 0, "ColorSpace", "CS1",
+                      separationOver(d, "Flame", rgb, {1, 1, 1}, {1, 0.3, 0}));
+        resourcesWith(e.doc, 0, "ColorSpace", "CS2",
+                      separationOver(d, "Rust",
+                                     iccProfileSpace(d, cmmtest::gsProfile("ps_cmyk.icc"), 4),
+                                     {0, 0, 0, 0}, {0, 0.7, 1, 0}));
+        CosObj gold = separationOver(d, "Gold", rgb, {1, 1, 1}, {0.9, 0.7, 0.1});
+        CosArrayPut(gold, 0, name(d, "DeviceN"));
+        CosObj goldNames = CosNewArray(d, false, 1);
+        CosArrayPut(goldNames, 0, name(d, "Gold"));
+        CosArrayPut(gold, 1, goldNames);
+        resourcesWith(e.doc, 0, "ColorSpace", "CS3", gold);
+        setContents(e.doc, 0, "/CS1 cs 1 scn 36 36 72 72 re f\n");
+        SColTable inks(4);
+        CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
+        e.flags.assign(32, 0);
+        ASSERT_TRUE(page.convertPages(&e.para, &e.images, 0, 0, &inks, true, e.flags.data(), true,
+                                      true, false, nullptr, nullptr))
+            << messages(e.info);
+        const std::string said = messages(e.info);
+        const std::vector<std::string> reports =
+            ignore ? std::vector<std::string>{"0 1013 Ash\n0 1016 Gray (30.0)\n",
+                                              "0 1013 Flame\n0 1016 RGB (100.0 30.0 0.0)\n",
+                                              "0 1013 Rust\n0 1016 CMYK (0.0 70.0 100.0 0.0)\n",
+                                              "0 1012 Gold\n0 1016 RGB (90.0 70.0 10.0)\n"}
+                   : std::vector<std::string>{
+                         "0 1013 Ash\n0 1016 ICCBased (30.0 )\n",
+                         "0 1013 Flame\n0 1016 ICCBased (100.0 30.0 0.0 )\n",
+                         "0 1013 Rust\n0 1016 ICCBased (0.0 70.0 100.0 0.0 )\n",
+                         "0 1012 Gold\n0 1016 ICCBased (90.0 70.0 10.0 )\n"};
+        for (const std::string& r : reports)
+            EXPECT_NE(said.find(r), std::string::npos) << r << "in\n" << said;
+        // Flame's look on the press: its alternate colour through the profile that paints it.
+        const auto want = cmmtest::transicc(ignore ? kSRGB : adobe, fogra(), 1, {1, 0.3, 0});
+        ASSERT_EQ(want.size(), 4u);
+        const SColor* flame = inks.find("Flame");
+        ASSERT_NE(flame, nullptr);
+        double cmyk[4] = {};
+        ASSERT_TRUE(flame->getCMYK(cmyk));
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(cmyk[k], want[k], 0.01) << k;
+        const fs::path file = e.dir / "ignored-alternates.pdf";
+        e.doc.save(file);
+        ASSERT_EQ(checkAll(file), "");
+        const auto p = cmmtest::platesAt(file, e.dir.path(), {{18, 360}});
+        const char* process[4] = {"Cyan", "Magenta", "Yellow", "Black"};
+        for (int k = 0; k < 4; ++k) {
+            ASSERT_EQ(p.count(process[k]), 1u);
+            EXPECT_NEAR(p.at(process[k])[0], want[k], 0.02) << process[k];
+        }
+    }
+}
