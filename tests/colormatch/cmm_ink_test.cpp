@@ -26,6 +26,7 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_func.h"
+#include "pdf/cos/pdf_shade.h"
 #include "pdf/doc/pdf_col_match.h"
 #include "pdf/doc/support/doc_fixture.h"
 #include "cmm_test_support.h"
@@ -1525,6 +1526,103 @@ TEST(CMMPageInkTable, IgnoredAlternatesAreReportedAsTheirDeviceSpaces) {
         for (int k = 0; k < 4; ++k) {
             ASSERT_EQ(p.count(process[k]), 1u);
             EXPECT_NEAR(p.at(process[k])[0], want[k], 0.02) << process[k];
+        }
+    }
+}
+
+namespace {
+
+// An axial shading over x 0..100 from c0 to c1 in the space.
+CosObj axialIn(CosDoc d, CosObj space, std::initializer_list<double> c0,
+               std::initializer_list<double> c1) {
+    CosObj sh = dict(d, true);
+    CosDictPutKeyString(sh, "ShadingType", integer(d, 2));
+    CosDictPutKeyString(sh, "ColorSpace", space);
+    CosDictPutKeyString(sh, "Coords", numbers(d, {0, 0, 100, 0}));
+    CosDictPutKeyString(sh, "Function", exponentialFunction(d, c0, c1));
+    return sh;
+}
+
+std::vector<double> shadingColour(CosObj shading, double t) {
+    std::unique_ptr<PDFShade> shade(PDFShade::create(ASAtomNull, shading));
+    double in[1] = {t}, out[PDFShade::kMaxComponents] = {};
+    if (!shade)
+        return {};
+    shade->evalColor(in, out);
+    return std::vector<double>(out, out + shade->colorSpace()->components());
+}
+
+} // namespace
+
+// Shadings of Lab-defined inks go through the spot engine as well, their colorant classes
+// telling it which colorants it converts, which it leaves out (None) and which ride along as
+// plates of their own (a kept spot).
+TEST(CMMPageLabSpots, ShadingsOfLabInksConvertThroughTheSpotEngine) {
+    struct Case {
+        const char* label;
+        std::vector<const char*> colorants;
+        std::vector<std::string> result;
+        double gold;
+    };
+    const Case cases[] = {
+        {"Separation", {"PANTONE 185 C"}, {"DeviceCMYK"}, -1},
+        {"DeviceN with None and a kept spot",
+         {"PANTONE 185 C", "None", "Gold"},
+         {"Cyan", "Magenta", "Yellow", "Black", "Gold"},
+         0.6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        e.para.spotMap = true;
+        e.para.spotNames = {"Gold"};
+        e.para.setSpotProfile(profiles().c_str());
+        SColTable inks(4);
+        addLabInk(inks, d, "PANTONE 185 C", kRed);
+        std::vector<std::array<double, 4>> looks = {{0.9, 0, 0, 0}, {0, 0, 0, 0}, {0, 0.3, 0.9, 0.1}};
+        looks.resize(c.colorants.size());
+        CosObj space = spotSpace(d, c.colorants, looks);
+        CosObj shading = c.gold < 0 ? axialIn(d, space, {0}, {1})
+                                    : axialIn(d, space, {0, 0, 0}, {1, 0, c.gold});
+        resourcesWith(e.doc, 0, "Shading", "Sh0", shading);
+        setContents(e.doc, 0, "q 0 0 100 100 re W n /Sh0 sh Q\n");
+        ASSERT_TRUE(e.run(&inks)) << messages(e.info);
+        CosObj converted = cmmtest::resourceOf(e.doc, 0, "Shading", "Sh0");
+        ASSERT_FALSE(CosObjEqual(converted, shading)) << messages(e.info);
+        CosObj out = CosDictGetKeyString(converted, "ColorSpace");
+        EXPECT_EQ(colorantNames(out), c.result);
+        // Full tint is the ink through the press; no ink is the paper it prints on.
+        std::vector<double> full = labThrough(fogra(), kRed);
+        std::vector<double> paper = labThrough(fogra(), kGlossPaper);
+        ASSERT_EQ(full.size(), 4u);
+        ASSERT_EQ(paper.size(), 4u);
+        if (c.gold >= 0) {
+            full.push_back(c.gold);
+            paper.push_back(0);
+        }
+        const auto at1 = shadingColour(converted, 1), at0 = shadingColour(converted, 0);
+        ASSERT_EQ(at1.size(), full.size());
+        ASSERT_EQ(at0.size(), paper.size());
+        for (size_t k = 0; k < full.size(); ++k) {
+            EXPECT_NEAR(at1[k], full[k], 0.015) << "full tint, component " << k;
+            EXPECT_NEAR(at0[k], paper[k], 0.015) << "no ink, component " << k;
+        }
+        const fs::path file = e.dir / "lab-shading.pdf";
+        e.doc.save(file);
+        ASSERT_EQ(checkAll(file), "");
+        // 36 dpi: near both ends of the axis.
+        const auto p = cmmtest::platesAt(file, e.dir.path(), {{1, 371}, {49, 371}});
+        const auto near0 = shadingColour(converted, 0.01), near1 = shadingColour(converted, 0.99);
+        const std::vector<std::string> plates = c.gold < 0
+                                                    ? std::vector<std::string>{"Cyan", "Magenta",
+                                                                               "Yellow", "Black"}
+                                                    : c.result;
+        for (size_t k = 0; k < plates.size(); ++k) {
+            SCOPED_TRACE(plates[k]);
+            ASSERT_EQ(p.count(plates[k]), 1u);
+            EXPECT_NEAR(p.at(plates[k])[0], near0[k], 0.02);
+            EXPECT_NEAR(p.at(plates[k])[1], near1[k], 0.02);
         }
     }
 }
