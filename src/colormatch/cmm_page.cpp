@@ -458,26 +458,8 @@ void CMMPage::prepareSplitColorSpaces(int32_t first, int32_t last) {
             return ObjRef<CSSplit>::adopt(new CSSplit(cos_, gray, 15, map, name, &set));
         });
     }
-    // Spots of the ink table with a background block paint that CMYK beside themselves within
-    // the block's tint range.
-    bool background = false;
-    for (int i = 0; inks_ && i < inks_->getCount(); ++i)
-        background = background || inks_->at(i)->getCMYKBG();
-    for (int i = 0; background && i < read; ++i) {
-        PDFCSpace space(*set.space(i));
-        ASAtom colorant;
-        if (!space.IsSeparationOrDeviceN() || space.components() != 1 ||
-            !space.getColorants(&colorant))
-            continue;
-        const SColor* ink = inks_->find(ASAtomGetString(colorant));
-        const double* block = ink ? ink->getCMYKBG() : nullptr;
-        if (!block)
-            continue;
-        add([&](ASAtom name) {
-            return ObjRef<CSSplit>::adopt(
-                new CSSplit(cos_, space, block, block[4], block[5], name, &set));
-        });
-    }
+    // The pages' spaces (an Indexed space through its base).
+    std::vector<PDFCSpace> spaces;
     for (int i = 0; i < read; ++i) {
         PDFCSpace space(*set.space(i));
         if (space.kind() == PDFCSpace::kIndexed) {
@@ -486,20 +468,52 @@ void CMMPage::prepareSplitColorSpaces(int32_t first, int32_t last) {
                 continue;
             space.CopyFrom(base);
         }
-        bool known = false;
-        for (const auto& s : splits_)
-            known = known || s->source().isEqual(space);
-        if (known)
-            continue;
-        if (map && map->count() > 0 &&
-            (space.kind() == PDFCSpace::kDeviceCMYK || space.IsSeparationOrDeviceN()))
-            add([&](ASAtom name) {
-                return ObjRef<CSSplit>::adopt(new CSSplit(cos_, space, 15, map, name, &set));
-            });
-        else if (space.kind() == PDFCSpace::kDeviceN && space.countDuplicateColorants() > 0)
+        spaces.push_back(space);
+    }
+    // Splits are found in the order they are made: the colorant map's first, then the merges of
+    // repeated colorants, then the background blocks. Each kind is made once per space.
+    auto once = [](std::vector<PDFCSpace*>& done, PDFCSpace& space) {
+        for (PDFCSpace* s : done)
+            if (s->isEqual(space))
+                return false;
+        done.push_back(&space);
+        return true;
+    };
+    std::vector<PDFCSpace*> mapped, merged, blocked;
+    if (map && map->count() > 0)
+        for (PDFCSpace& space : spaces) {
+            if (space.kind() != PDFCSpace::kDeviceCMYK && !space.IsSeparationOrDeviceN())
+                continue;
+            bool known = false;
+            for (const auto& s : splits_)
+                known = known || (s->source().kind() == PDFCSpace::kDeviceCMYK &&
+                                  space.kind() == PDFCSpace::kDeviceCMYK && s->mask() == 15);
+            if (!known && once(mapped, space))
+                add([&](ASAtom name) {
+                    return ObjRef<CSSplit>::adopt(new CSSplit(cos_, space, 15, map, name, &set));
+                });
+        }
+    for (PDFCSpace& space : spaces)
+        if (space.kind() == PDFCSpace::kDeviceN && space.countDuplicateColorants() > 0 &&
+            once(merged, space))
             add([&](ASAtom name) {
                 return ObjRef<CSSplit>::adopt(new CSSplit(cos_, space, name, &set));
             });
+    // Spots of the ink table with a background block paint that CMYK beside themselves within
+    // the block's tint range.
+    for (PDFCSpace& space : spaces) {
+        ASAtom colorant;
+        if (!inks_ || !space.IsSeparationOrDeviceN() || space.components() != 1 ||
+            !space.getColorants(&colorant))
+            continue;
+        const SColor* ink = inks_->find(ASAtomGetString(colorant));
+        const double* block = ink ? ink->getCMYKBG() : nullptr;
+        if (!block || !once(blocked, space))
+            continue;
+        add([&](ASAtom name) {
+            return ObjRef<CSSplit>::adopt(
+                new CSSplit(cos_, space, block, block[4], block[5], name, &set));
+        });
     }
 }
 

@@ -1626,3 +1626,57 @@ TEST(CMMPageLabSpots, ShadingsOfLabInksConvertThroughTheSpotEngine) {
         }
     }
 }
+
+// The run's splits are found in the order they are made: the colorant map's first, then the
+// merge of repeated colorants (made whether or not the map touches the space), then the ink's
+// background block. A spot the map prints as another ink is that ink, block or not; a DeviceN
+// naming a kept spot twice paints it once, with the larger value.
+TEST(CMMPageSplits, TheColorantMapComesFirstAndRepeatedColorantsMergeBesideIt) {
+    Engine e;
+    CosDoc d = e.doc.cos();
+    e.para.spotMap = true;
+    e.para.spotNames = {"Gold", "Silver", "Copper"};
+    ColorantMap map(4);
+    const double teal[4] = {0.8, 0, 0.3, 0};
+    map.add(ColorantMapEntry(SColor("Gold", 0, 0, nullptr, -1), SColor("Teal", 0, 4, teal, -1), 1,
+                             nullptr, 0));
+    e.para.colorantMap = map;
+    SColTable inks(4);
+    const double gold[4] = {0, 0.3, 0.9, 0.1};
+    auto ink = std::make_unique<SColor>("Gold", kColorNormal, 4, gold, -1.0);
+    const double block[4] = {0.4, 0, 0, 0};
+    ink->setCMYKBG(block, 0, 1);
+    inks.add(std::move(ink));
+    resourcesWith(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
+    resourcesWith(e.doc, 0, "ColorSpace", "CS1",
+                  spotSpace(d, {"Silver", "Silver", "Copper"},
+                            {{0, 0, 0, 0.4}, {0, 0, 0, 0.4}, {0, 0.5, 0.6, 0.2}}));
+    setContents(e.doc, 0,
+                "/CS0 cs 0.5 scn 36 36 72 72 re f\n/CS1 cs 0.3 0.7 0.5 scn 144 36 72 72 re f\n");
+    CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
+    e.flags.assign(32, 0);
+    ASSERT_TRUE(page.convertPages(&e.para, &e.images, 0, 0, &inks, false, e.flags.data(), true,
+                                  false, false, nullptr, nullptr))
+        << messages(e.info);
+    const std::string out = e.content();
+    const fs::path file = e.dir / "split-order.pdf";
+    e.doc.save(file);
+    ASSERT_EQ(checkAll(file), "");
+    const auto p = cmmtest::platesAt(file, e.dir.path(), {{36, 360}, {90, 360}});
+    ASSERT_EQ(p.count("Teal"), 1u) << out;
+    EXPECT_NEAR(p.at("Teal")[0], 0.5, 2.5 / 255) << out;
+    for (const char* none : {"Cyan", "Magenta", "Yellow", "Black", "Gold"})
+        if (p.count(none)) {
+            EXPECT_NEAR(p.at(none)[0], 0, 2.5 / 255) << none << "\n" << out;
+        }
+    ASSERT_EQ(p.count("Silver"), 1u) << out;
+    ASSERT_EQ(p.count("Copper"), 1u) << out;
+    EXPECT_NEAR(p.at("Silver")[1], 0.7, 2.5 / 255) << out;
+    EXPECT_NEAR(p.at("Copper")[1], 0.5, 2.5 / 255) << out;
+    // The merged space names each colorant once.
+    std::smatch used;
+    ASSERT_TRUE(std::regex_search(out, used, std::regex("/([A-Za-z0-9_]+) cs 0.7 0.5 scn")))
+        << out;
+    EXPECT_EQ(colorantNames(pageSpace(e.doc, used[1].str().c_str())),
+              (std::vector<std::string>{"Silver", "Copper"}));
+}
