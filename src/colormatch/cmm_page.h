@@ -150,6 +150,12 @@ private:
     // rewritten whole, so converted entries may go) and the preserved separations it used.
     // Pages of the range may share one dictionary: it is cleaned once all of them are done.
     void noteResourceCleanup(CosObj resources, bool clean, bool usedBlack, bool usedAll);
+    // Pages of the range whose resources (or their colour space, XObject, pattern or shading
+    // dictionaries) pages outside the range hold too get copies of their own, so that what the
+    // run enters, replaces and removes reaches no page it leaves alone. restoreRangeResources
+    // puts the shared ones back after a run that changed nothing.
+    void separateRangeResources(int32_t first, int32_t last);
+    void restoreRangeResources();
     ASAtom newColorSpaceName(int32_t first, int32_t last);
     void addColorSpaceToResources(int32_t first, int32_t last, ASAtom name, CosObj space);
     // The resource dictionaries of the page's forms and patterns that have their own.
@@ -299,6 +305,13 @@ private:
     };
     std::vector<ResourceCleanup> cleanups_;
     std::vector<CosObj> outsideResources_;
+    // What separateRangeResources replaced: holder, key, the value before (null: none).
+    struct Separated {
+        CosObj holder;
+        ASAtom key;
+        CosObj before;
+    };
+    std::vector<Separated> separated_;
     std::vector<ObjRef<CSSplit>> splits_;
     // Images, shadings and patterns converted so far, with what replaced them: an object that
     // several pages share is converted once.
