@@ -305,9 +305,53 @@ bool CMMPage::writePaperBackground(StreamRun& run, CosObj page) {
 
 // ---- One stream ----
 
+namespace {
+
+// The decoded data of a content stream, read to its end. The host hands out the good bytes of
+// a damaged stream (cut short, failing its check) and raises on the next read: a short read
+// is the end only when a further read gives nothing.
+bool readWholeContent(CosObj stream, std::vector<char>& out) {
+    ASStm stm = nullptr;
+    bool ok = false;
+    DURING
+    stm = CosStreamOpenStm(stream, cosOpenFiltered);
+    if (pdfReadWholeStream(stm, out)) {
+        char probe = 0;
+        ok = ASStmRead(&probe, 1, 1, stm) == 0;
+    }
+    ASStm open = stm;
+    stm = nullptr;
+    ASStmClose(open);
+    HANDLER
+    if (stm)
+        ASStmClose(stm);
+    ok = false;
+    END_HANDLER
+    if (!ok)
+        out.clear();
+    return ok;
+}
+
+// Nothing but blanks (NUL is one) and comments from p to end.
+bool onlyBlanks(const char* p, const char* end) {
+    while (p < end) {
+        if (*p == '%') {
+            while (p < end && *p != '\n' && *p != '\r')
+                ++p;
+            continue;
+        }
+        if (*p != ' ' && *p != '\n' && *p != '\r' && *p != '\t' && *p != '\f' && *p != 0)
+            return false;
+        ++p;
+    }
+    return true;
+}
+
+} // namespace
+
 bool CMMPage::rewriteStream(StreamRun& run, CosObj stream) {
     std::vector<char> block;
-    if (!pdfReadStreamData(stream, block)) {
+    if (!readWholeContent(stream, block)) {
         addError(kInfoError, 204, "Contents");
         return false;
     }
@@ -321,7 +365,9 @@ bool CMMPage::rewriteStream(StreamRun& run, CosObj stream) {
     for (;;) {
         const int n = pdfPushContentToken(source, block.data() + offset, operands_, collector);
         if (n <= 0) {
-            if (n < 0) {
+            // A reader that stops with more than blanks and comments left has not reached the
+            // end: what is left would be lost.
+            if (n < 0 || !onlyBlanks(block.data() + offset, block.data() + block.size() - 1)) {
                 addError(kInfoError, 204, "Contents");
                 ok = false;
             }

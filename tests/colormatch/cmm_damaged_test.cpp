@@ -1,0 +1,182 @@
+// Damaged content and images: a stream that ends early or whose filter fails, an image whose
+// data is short, badly encoded or of the wrong size. The run reports them (1007 with the
+// page's "Contents", the form's or the image's resource name) and leaves them as they were;
+// the rest of the page still converts.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "colormatch/cmm_test_support.h"
+
+using namespace costest;
+using namespace doctest;
+using namespace cmmtest;
+
+namespace {
+
+bool hasMessage(const AnyInfo& info, int code, const char* text) {
+    for (int i = 0; i < info.count(); ++i) {
+        int severity = 0;
+        uint16_t c = 0;
+        const char* t = info.getMessage(i, &severity, &c);
+        if (c == code && (!text || (t && std::string(t) == text)))
+            return true;
+    }
+    return false;
+}
+
+std::string rawData(CosObj s) {
+    ASStm stm = CosStreamOpenStm(s, cosOpenRaw);
+    std::string out;
+    char buf[4096];
+    for (;;) {
+        const ASTArraySize n = ASStmRead(buf, 1, sizeof buf, stm);
+        if (n > 0)
+            out.append(buf, n);
+        if (n < static_cast<ASTArraySize>(sizeof buf))
+            break;
+    }
+    ASStmClose(stm);
+    return out;
+}
+
+// How a test stream's stored bytes are damaged.
+enum class Damage {
+    None,
+    CutShort,      // Flate data cut in the middle: the good part decodes, then the data ends
+    FilterFails,   // bytes that are no Flate data at all
+    DecodesToNone, // Flate data whose first block is broken: nothing decodes
+};
+
+// A stream of data, Flate-encoded by the host and then damaged as asked; attrs get Filter.
+CosObj damagedStream(CosDoc d, const std::string& data, CosObj attrs, Damage damage) {
+    if (damage == Damage::None)
+        return stream(d, data, attrs);
+    CosObj encodedAttrs = dict(d);
+    CosDictPutKeyString(encodedAttrs, "Filter", name(d, "FlateDecode"));
+    ASStm mem = ASMemStmRdOpen(data.data(), data.size());
+    CosObj encoded = CosNewStream(d, true, mem, 0, true, encodedAttrs, CosNewNull(), -1);
+    ASStmClose(mem);
+    std::string raw = rawData(encoded);
+    switch (damage) {
+    case Damage::CutShort:
+        raw.resize(raw.size() / 2);
+        break;
+    case Damage::FilterFails:
+        raw = std::string(raw.size(), 'x');
+        break;
+    case Damage::DecodesToNone:
+        // The zlib header stays, the first deflate block gets a reserved block type.
+        raw[2] = static_cast<char>(0x07);
+        break;
+    case Damage::None:
+        break;
+    }
+    CosDictPutKeyString(attrs, "Filter", name(d, "FlateDecode"));
+    return stream(d, raw, attrs);
+}
+
+// Enough content that half of its Flate data still decodes to whole operators.
+std::string longContent() {
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += "1 0 0 rg " + std::to_string(i % 50) + " 0 1 1 re f\n";
+    return text;
+}
+
+} // namespace
+
+TEST(CMMDamaged, ContentThatEndsEarlyOrFailsItsFilterKeepsThePage) {
+    struct Case {
+        const char* label;
+        Damage damage;
+        bool inForm; // the damaged stream is a form's, drawn by sound page content
+    };
+    const Case cases[] = {
+        {"page content cut short", Damage::CutShort, false},
+        {"page content failing its filter", Damage::FilterFails, false},
+        {"page content decoding to nothing", Damage::DecodesToNone, false},
+        {"form content cut short", Damage::CutShort, true},
+        {"form content failing its filter", Damage::FilterFails, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        CosObj damaged = damagedStream(d, longContent(), c.inForm ? [&] {
+            CosObj attrs = dict(d);
+            CosDictPutKeyString(attrs, "Type", name(d, "XObject"));
+            CosDictPutKeyString(attrs, "Subtype", name(d, "Form"));
+            CosDictPutKeyString(attrs, "BBox", numbers(d, {0, 0, 100, 100}));
+            return attrs;
+        }() : dict(d), c.damage);
+        const std::string raw = rawData(damaged);
+        if (c.inForm) {
+            resourcesWith(e.doc, 0, "XObject", "Fm0", damaged);
+            setContents(e.doc, 0, "0 1 0 rg 0 0 5 5 re f /Fm0 Do\n");
+        } else {
+            CosDictPutKeyString(e.doc.page(0), "Contents", damaged);
+        }
+        CosObj contents = CosDictGetKeyString(e.doc.page(0), "Contents");
+        const std::string before = c.inForm ? contentText(e.doc.page(0)) : "";
+        e.run();
+        if (c.inForm) {
+            // The form stays as it was and is named; the page around it converts.
+            EXPECT_TRUE(hasMessage(e.info, 1007, "Fm0")) << messages(e.info);
+            CosObj form = resourceOf(e.doc, 0, "XObject", "Fm0");
+            EXPECT_TRUE(CosObjEqual(form, damaged));
+            EXPECT_FALSE(pdfDictKnown(form, "KRVSCMM"));
+            EXPECT_EQ(rawData(form), raw);
+            const std::string out = contentText(e.doc.page(0));
+            EXPECT_EQ(out.find(" rg"), std::string::npos) << out;
+            EXPECT_NE(out.find("/Fm0 Do"), std::string::npos) << out;
+        } else {
+            EXPECT_TRUE(hasMessage(e.info, 204, "Contents")) << messages(e.info);
+            EXPECT_TRUE(hasMessage(e.info, 1007, "Contents")) << messages(e.info);
+            CosObj now = CosDictGetKeyString(e.doc.page(0), "Contents");
+            EXPECT_TRUE(CosObjEqual(now, contents));
+            EXPECT_EQ(rawData(now), raw);
+        }
+    }
+}
+
+// A lexer that stops short of the data's end is no end of the content: with only blanks, NUL
+// bytes and comments left the content is whole; otherwise nothing after the stop is lost.
+TEST(CMMDamaged, ContentEndsOnlyAtItsEnd) {
+    struct Case {
+        const char* label;
+        std::string content;
+        int fills; // converted fills, -1: the page keeps its content
+    };
+    const std::string two = "1 0 0 rg 0 0 10 10 re f\n0 1 0 rg 20 20 5 5 re f\n";
+    const Case cases[] = {
+        {"plain", two, 2},
+        {"NUL between operators",
+         std::string("1 0 0 rg 0 0 10 10 re f\n") + std::string(1, '\0') +
+             "0 1 0 rg 20 20 5 5 re f\n",
+         2},
+        {"comment between operators", "1 0 0 rg 0 0 10 10 re f\n% note\n0 1 0 rg 20 20 5 5 re f\n",
+         2},
+        {"trailing comment", two + "% note", 2},
+        {"trailing NUL bytes", two + std::string(3, '\0'), 2},
+        {"stray closing bracket", "1 0 0 rg 0 0 10 10 re f\n) 0 1 0 rg 20 20 5 5 re f\n", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        CosObj contents = stream(d, c.content, CosNewNull());
+        CosDictPutKeyString(e.doc.page(0), "Contents", contents);
+        e.run();
+        CosObj now = CosDictGetKeyString(e.doc.page(0), "Contents");
+        if (c.fills < 0) {
+            EXPECT_TRUE(hasMessage(e.info, 1007, "Contents")) << messages(e.info);
+            EXPECT_TRUE(CosObjEqual(now, contents));
+            continue;
+        }
+        EXPECT_FALSE(hasMessage(e.info, 1007, nullptr)) << messages(e.info);
+        const std::string out = streamData(now);
+        EXPECT_EQ(colours(out, "k").size(), size_t(c.fills)) << out;
+        EXPECT_NE(out.find("20 20 5 5 re"), std::string::npos) << out;
+    }
+}
