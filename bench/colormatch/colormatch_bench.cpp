@@ -3,13 +3,15 @@
 // into FOGRA39 by the engine, and by Ghostscript's pdfwrite (ColorConversionStrategy=CMYK, its
 // profile folder holding the same profiles) in the same run. Reported per run: wall time, pages
 // per second and peak memory (the engine's process; Ghostscript's child process).
-// FP_CM_BENCH_PAGES overrides the page count.
+// FP_CM_BENCH_PAGES overrides the page count; FP_CM_BENCH_THREADS sets the engine's image
+// threads (1: none); FP_CM_BENCH_KEEP names a folder that receives the source and both results.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -38,6 +40,13 @@ fptest::TempDir& folder() {
 int pageCount() {
     const char* env = std::getenv("FP_CM_BENCH_PAGES");
     return env && std::atoi(env) > 0 ? std::atoi(env) : 200;
+}
+
+// Copies a file of the run into FP_CM_BENCH_KEEP's folder, when it is set.
+void keep(const fs::path& file) {
+    const char* dir = std::getenv("FP_CM_BENCH_KEEP");
+    if (dir && *dir)
+        fs::copy_file(file, fs::path(dir) / file.filename(), fs::copy_options::overwrite_existing);
 }
 
 std::string fogra() {
@@ -138,6 +147,7 @@ const std::string& sourceFile() {
         }
         const auto file = folder() / "source.pdf";
         doc.save(file);
+        keep(file);
         std::printf("source: %s (%d pages)\n", file.c_str(), pages);
         return file.string();
     }();
@@ -154,6 +164,11 @@ void BM_EngineConvert(benchmark::State& state) {
     bindHost();
     const std::string source = sourceFile();
     const int pages = pageCount();
+    const char* threads = std::getenv("FP_CM_BENCH_THREADS");
+    if (threads && std::atoi(threads) == 1)
+        CMMPage::setThreadedImageLimit(INT64_MAX);
+    else if (threads && std::atoi(threads) > 1)
+        CMMPage::setThreadedImageLimit(0, std::atoi(threads));
     for (auto _ : state) {
         AnyInfo info;
         TestDoc doc{fs::path(source)};
@@ -171,6 +186,7 @@ void BM_EngineConvert(benchmark::State& state) {
             state.SkipWithError("conversion failed");
         doc.save(folder() / "engine.pdf");
     }
+    keep(folder() / "engine.pdf");
     state.counters["pages_per_s"] = benchmark::Counter(
         static_cast<double>(pages) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["peak_MiB"] = static_cast<double>(peakKiB()) / 1024;
@@ -204,6 +220,7 @@ void BM_GhostscriptConvert(benchmark::State& state) {
             state.SkipWithError("gs failed");
         peak = std::max(peak, usage.ru_maxrss);
     }
+    keep(folder() / "gs.pdf");
     state.counters["pages_per_s"] = benchmark::Counter(
         static_cast<double>(pages) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["peak_MiB"] = static_cast<double>(peak) / 1024;

@@ -70,6 +70,13 @@ public:
     int prepareRaster(int card, const double* decode, int bitsPerComponent, int pixelsPerLine,
                       int lines, bool makeFastTransform);
     void transformRaster(int card, uint8_t* source, uint8_t* dest);
+    // The same for the first lines (at most the prepared count) of a block, answering the
+    // message code instead of reporting it; samples of fewer than 8 bits are unpacked into the
+    // caller's buffer. Several threads may convert blocks of their own at once once the card
+    // has converted a block on its owner's thread (its transform is made on first use) and as
+    // long as nothing else calls into the handle.
+    int transformRasterLines(int card, uint8_t* source, uint8_t* dest, int lines,
+                             std::vector<uint8_t>& unpacked) const;
     void releaseRaster();
     // Decode tables: 256 bytes (1 to 8 bits; fewer levels filled with the last entry) or 65536
     // 16-bit entries. Lab components scale their decoded value to the default range.
@@ -96,6 +103,10 @@ private:
     AnyInfo* info_;
     std::string tempFolder_;
     void unpack(int bits, const uint8_t* packed, uint8_t* line, int pixelsPerLine, int lines) const;
+    // A prepared block of 8-bit samples of up to four components without pass-through (in:
+    // the decoded samples, out: dest's interleaved samples), each distinct colour converted once.
+    int transformDistinct(CS_IndexCard* card, const CMM_Buffer& source, const CMM_Buffer& dest,
+                          const uint8_t* in, uint8_t* out) const;
 
     std::vector<ObjRef<CS_IndexCard>> cards_;
     int rasterCard_ = -1;

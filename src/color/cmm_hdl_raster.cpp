@@ -37,7 +37,67 @@ double tableEntry(double v, double max) {
     return std::floor(v + 0.5);
 }
 
+// Pixels converted together in transformDistinct: a table of twice as many entries stays in
+// the processor's cache.
+constexpr size_t kDistinctRun = 32768;
+
 } // namespace
+
+// Images repeat their colours: of each run of pixels only the distinct colours go through the
+// transform, once each, and their results are spread back. Every pixel converts on its own,
+// so the result is the one of the whole block.
+int CMM_Hdl::transformDistinct(CS_IndexCard* c, const CMM_Buffer& source, const CMM_Buffer& dest,
+                               const uint8_t* in, uint8_t* out) const {
+    const int n = source.channels, outN = dest.channels;
+    const size_t pixels = size_t(source.pixelsPerLine) * size_t(source.lines);
+    constexpr size_t kSlots = 2 * kDistinctRun;
+    std::vector<uint64_t> keys(kSlots);
+    std::vector<uint32_t> slots(kSlots);
+    std::vector<uint32_t> index(std::min(pixels, kDistinctRun));
+    std::vector<uint8_t> colours(kDistinctRun * size_t(n)), results(kDistinctRun * size_t(outN));
+    std::vector<uint32_t> used;
+    used.reserve(kDistinctRun);
+    for (size_t start = 0; start < pixels; start += kDistinctRun) {
+        const size_t count = std::min(kDistinctRun, pixels - start);
+        const uint8_t* from = in + start * size_t(n);
+        uint32_t distinct = 0;
+        for (size_t p = 0; p < count; ++p) {
+            // The key holds the colour and a bit that tells a used slot.
+            uint64_t key = uint64_t(1) << 32;
+            for (int k = 0; k < n; ++k)
+                key |= uint64_t(from[p * size_t(n) + size_t(k)]) << (8 * k);
+            size_t h = (uint32_t(key) * 0x9E3779B1u) >> 16 & (kSlots - 1);
+            while (keys[h] != 0 && keys[h] != key)
+                h = (h + 1) & (kSlots - 1);
+            if (keys[h] == 0) {
+                keys[h] = key;
+                slots[h] = distinct;
+                used.push_back(uint32_t(h));
+                memcpy(&colours[size_t(distinct) * size_t(n)], from + p * size_t(n), size_t(n));
+                ++distinct;
+            }
+            index[p] = slots[h];
+        }
+        for (uint32_t h : used)
+            keys[h] = 0;
+        used.clear();
+        CMM_Buffer src = source, dst = dest;
+        src.pixelsPerLine = dst.pixelsPerLine = int32_t(distinct);
+        src.lines = dst.lines = 1;
+        src.lineStride = int32_t(distinct) * src.pixelStride;
+        dst.lineStride = int32_t(distinct) * dst.pixelStride;
+        for (int k = 0; k < n; ++k)
+            src.channel[k] = colours.data() + k;
+        for (int k = 0; k < outN; ++k)
+            dst.channel[k] = results.data() + k;
+        if (const int code = c->transformBuffers(src, dst); code != 0)
+            return code;
+        uint8_t* to = out + start * size_t(outN);
+        for (size_t p = 0; p < count; ++p)
+            memcpy(to + p * size_t(outN), &results[size_t(index[p]) * size_t(outN)], size_t(outN));
+    }
+    return 0;
+}
 
 void CMM_Hdl::releaseRaster() {
     tables8_.clear();
@@ -195,17 +255,20 @@ void CMM_Hdl::unpack4Bit(const uint8_t* packed, uint8_t* line, int pixelsPerLine
 }
 
 void CMM_Hdl::transformRaster(int index, uint8_t* source, uint8_t* dest) {
+    report(transformRasterLines(index, source, dest, rasterSource_.lines, lineBuffer_), nullptr);
+}
+
+int CMM_Hdl::transformRasterLines(int index, uint8_t* source, uint8_t* dest, int lines,
+                                  std::vector<uint8_t>& unpacked) const {
     CS_IndexCard* c = card(index);
-    if (!c || index != rasterCard_ || components_ == 0) {
-        report(kRasterNotPrepared, nullptr);
-        return;
-    }
-    if (!source || !dest) {
-        report(104, nullptr);
-        return;
-    }
+    if (!c || index != rasterCard_ || components_ == 0)
+        return kRasterNotPrepared;
+    if (!source || !dest)
+        return 104;
+    if (lines < 0 || lines > rasterSource_.lines)
+        return kRasterNoKind;
     const int n = components_;
-    const int pixels = rasterSource_.pixelsPerLine, lines = rasterSource_.lines;
+    const int pixels = rasterSource_.pixelsPerLine;
     const size_t samples = size_t(n) * size_t(pixels) * size_t(lines);
     const bool packed = bits_ < 8;
     if (bits_ == 16) {
@@ -244,25 +307,23 @@ void CMM_Hdl::transformRaster(int index, uint8_t* source, uint8_t* dest) {
         break;
     case 3:
     case 4:
-        if (bits_ == 1)
-            unpack1Bit(source, lineBuffer_.data(), pixels, lines);
-        else if (bits_ == 2)
-            unpack2Bit(source, lineBuffer_.data(), pixels, lines);
-        else if (bits_ == 4)
-            unpack4Bit(source, lineBuffer_.data(), pixels, lines);
-        else {
-            report(kRasterBadDepth, nullptr);
-            return;
-        }
+        if (bits_ != 1 && bits_ != 2 && bits_ != 4)
+            return kRasterBadDepth;
+        if (unpacked.size() < samples)
+            unpacked.resize(samples);
+        unpack(bits_, source, unpacked.data(), pixels, lines);
         break;
     default:
         break;
     }
     CMM_Buffer src = rasterSource_, dst = rasterDest_;
+    src.lines = dst.lines = lines;
     const int sample = bits_ == 16 ? 2 : 1;
-    uint8_t* base = packed ? lineBuffer_.data() : source;
+    uint8_t* base = packed ? unpacked.data() : source;
     const int mapped = c->mappedChannelCount();
     const std::vector<int>& map = c->colorantMap();
+    if (sample == 1 && map.empty() && n <= 4 && c->passThroughCount() == 0)
+        return transformDistinct(c, src, dst, base, dest);
     for (int j = 0; j < n; ++j) {
         const int m = map.empty() ? j : map[size_t(j)];
         uint8_t* p = base + size_t(j) * size_t(sample);
@@ -274,5 +335,5 @@ void CMM_Hdl::transformRaster(int index, uint8_t* source, uint8_t* dest) {
     const int outputs = c->outputComponents() + c->passThroughCount();
     for (int k = 0; k < outputs && k < CMM_Buffer::kMaxChannels; ++k)
         dst.channel[k] = dest + k;
-    report(c->transformBuffers(src, dst), nullptr);
+    return c->transformBuffers(src, dst);
 }

@@ -66,6 +66,10 @@ public:
     // Converted images above this many bytes (100 MiB; 0 restores it) are built through a
     // temporary file of the run's folder instead of in memory. For tests.
     static void setWholeImageLimit(int64_t bytes);
+    // Converted images above this many bytes (4 MiB; 0 restores it) are converted and encoded
+    // on threads (threads: how many; 0 the hardware's, at most 8). The result is the same
+    // either way. For tests and benchmarks.
+    static void setThreadedImageLimit(int64_t bytes, int threads = 0);
 
     // The run prepared for single queries (profile check, target): false when the profiles do
     // not fit. convertPages prepares its own run.

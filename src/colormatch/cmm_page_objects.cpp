@@ -13,6 +13,7 @@
 #include "colormatch/cmm_hdl_id.h"
 #include "colormatch/cmm_page.h"
 #include "colormatch/cmm_page_state.h"
+#include "colormatch/cmm_workers.h"
 #include "colormatch/cs_split.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/image_attrs.h"
@@ -40,6 +41,13 @@ constexpr int kMaxLookup = 8192;
 constexpr int64_t kChunkBytes = 8 << 20;
 // Converted images up to this size are held whole in memory; larger ones go through a file.
 int64_t wholeImageLimit = int64_t(100) << 20;
+// Converted images above this size are converted and encoded on worker threads.
+constexpr int64_t kThreadedImageLimit = int64_t(4) << 20;
+int64_t threadedImageLimit = kThreadedImageLimit;
+int imageThreads = 0;
+int imageThreadCount() {
+    return imageThreads > 0 ? imageThreads : cmmWorkerCount();
+}
 // View alternates are rebuilt for converted images up to this size.
 constexpr int64_t kViewAlternateLimit = int64_t(200) << 20;
 
@@ -496,21 +504,41 @@ bool CMMPage::convertSamples(PDFCSpace& space, int transform, int bits, int widt
     if (width <= 0 || height <= 0 || rowBytes <= 0 || outRow * height > (int64_t(1) << 40))
         return false;
     dest.assign(static_cast<size_t>(outRow * height), 0);
-    const int rowsPerChunk =
-        static_cast<int>(std::clamp<int64_t>(kChunkBytes / rowBytes, 1, height));
-    std::vector<uint8_t> work;
-    for (int y = 0; y < height; y += rowsPerChunk) {
-        const int rows = std::min(rowsPerChunk, height - y);
-        if (cmm_->prepareRaster(transform, decode, bits, width, rows, true) != 0)
-            return false;
-        work.assign(source + y * rowBytes, source + (y + rows) * rowBytes);
-        const int errors = info_ ? info_->errors() : 0;
-        cmm_->transformRaster(transform, work.data(), dest.data() + y * outRow);
-        if (info_ && info_->errors() > errors)
-            return false;
+    // Rows go through in bands, each converted from a copy of its rows (the conversion decodes
+    // in place). A large image's bands run on worker threads, but only after the first band
+    // has made the card's transform here: the workers then share it read-only.
+    const int threads = outRow * height > threadedImageLimit ? imageThreadCount() : 1;
+    int rowsPerBand = static_cast<int>(std::clamp<int64_t>(kChunkBytes / rowBytes, 1, height));
+    if (threads > 1)
+        rowsPerBand = std::min(rowsPerBand, std::max(1, (height + 4 * threads - 1) / (4 * threads)));
+    if (cmm_->prepareRaster(transform, decode, bits, width, rowsPerBand, true) != 0)
+        return false;
+    const int bands = (height + rowsPerBand - 1) / rowsPerBand;
+    std::vector<int> codes(static_cast<size_t>(bands), 0);
+    auto convertBand = [&](int band) {
+        const int64_t y = int64_t(band) * rowsPerBand;
+        const int rows = static_cast<int>(std::min<int64_t>(rowsPerBand, height - y));
+        std::vector<uint8_t> work(source + y * rowBytes, source + (y + rows) * rowBytes);
+        std::vector<uint8_t> unpacked;
+        codes[static_cast<size_t>(band)] = cmm_->transformRasterLines(
+            transform, work.data(), dest.data() + y * outRow, rows, unpacked);
+    };
+    bool ok = true;
+    try {
+        convertBand(0);
+        if (codes[0] == 0)
+            cmmRunBands(bands - 1, threads, [&](int band) { convertBand(band + 1); });
+    } catch (const std::bad_alloc&) {
+        ok = false;
     }
     cmm_->releaseRaster();
-    return true;
+    // The first failure in row order is reported, as a single pass would have met it.
+    for (int code : codes)
+        if (code != 0) {
+            addError(kInfoError, code, nullptr);
+            return false;
+        }
+    return ok;
 }
 
 // Gray samples converted through the CMYK profile: each gray g is the CMYK black 1 - g.
@@ -642,6 +670,11 @@ CosObj CMMPage::gatherProcessImage(CosObj image) {
 
 void CMMPage::setWholeImageLimit(int64_t bytes) {
     wholeImageLimit = bytes > 0 ? bytes : int64_t(100) << 20;
+}
+
+void CMMPage::setThreadedImageLimit(int64_t bytes, int threads) {
+    threadedImageLimit = bytes > 0 ? bytes : kThreadedImageLimit;
+    imageThreads = std::max(threads, 0);
 }
 
 bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* changed) {
@@ -835,7 +868,24 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
             !pdfStreamFromFile(cos_, spill->path(), dict, total, &madeObject))
             madeObject = CosNewNull();
     } else {
-        madeObject = PDFXImage(cos_, &fresh, converted.data(), nullptr).object();
+        // Encoded here, large images on worker threads, in runs whose bytes do not depend on
+        // the number of threads.
+        std::vector<uint8_t> encoded;
+        const int threads = total > threadedImageLimit ? imageThreadCount() : 1;
+        bool encodedOk = false;
+        try {
+            encodedOk = cmmFlateEncode(converted.data(), converted.size(), threads, encoded);
+        } catch (const std::bad_alloc&) {
+        }
+        if (!encodedOk || !pdfTry([&] {
+                CosObj dict = pdfNewImageDict(cos_, &fresh, ASAtomNull, output.components(), false);
+                CosDictPutKeyString(dict, "Filter", CosNewName(cos_, false, atom("FlateDecode")));
+                ASStm stm = ASMemStmRdOpen(reinterpret_cast<const char*>(encoded.data()),
+                                           static_cast<ASSize_t>(encoded.size()));
+                madeObject = pdfNewStreamFrom(cos_, stm, false, dict, CosNewNull(),
+                                              static_cast<ASInt64>(encoded.size()));
+            }))
+            madeObject = CosNewNull();
     }
     if (CosObjGetType(madeObject) != CosStream) {
         addError(kInfoWarning, 1007, "Image");

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ namespace {
 
 const char* const kGray = "/usr/share/color/icc/ghostscript/default_gray.icc";
 const char* const kSRGB = "/usr/share/color/icc/sRGB.icc";
+const char* const kPSCMYK = "/usr/share/color/icc/ghostscript/ps_cmyk.icc";
 
 std::vector<long> modelSamples(const std::vector<uint8_t>& packed, int bits, int n, int pixels,
                                int lines, bool lab, const std::vector<double>& decode) {
@@ -170,4 +172,90 @@ TEST(CMM_HdlRaster, TablesPassThroughAndErrors) {
     EXPECT_EQ(out[7], 201);
     EXPECT_NEAR(out[0], 255, 1); // white
     EXPECT_NEAR(out[4], 0, 1);   // black
+}
+
+// Blocks convert each distinct colour once: the result equals the card's own conversion of
+// the whole block, pixel for pixel, whether colours repeat or not, across runs of pixels,
+// and when bands of the block are converted on several threads at once.
+TEST(CMM_HdlRaster, RepeatedColoursAndBandsOnThreadsGiveTheBlocksBytes) {
+    struct Case {
+        const char* what;
+        int kind, n, outKind, outN;
+        const char* in;
+        const char* out;
+        int bits;
+        int palette; // distinct colours drawn from (0: any)
+    };
+    const Case cases[] = {
+        {"gray to Lab, few colours", 2, 1, 5, 3, kGray, nullptr, 8, 7},
+        {"rgb to cmyk, few colours", 1, 3, 0, 4, kSRGB, kPSCMYK, 8, 50},
+        {"rgb to cmyk, any colour", 1, 3, 0, 4, kSRGB, kPSCMYK, 8, 0},
+        {"cmyk to rgb, few colours", 0, 4, 1, 3, kPSCMYK, kSRGB, 8, 300},
+        {"cmyk to rgb, any colour", 0, 4, 1, 3, kPSCMYK, kSRGB, 8, 0},
+        {"rgb 4 bit to cmyk", 1, 3, 0, 4, kSRGB, kPSCMYK, 4, 0},
+    };
+    std::mt19937 random(11);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AnyInfo info;
+        CMM_Hdl hdl(&info, nullptr);
+        const int card =
+            hdl.addCard(c.kind, c.n, c.outKind, c.outN, 1, c.in, {}, c.out, {}, 0, nullptr, {});
+        ASSERT_GE(card, 0);
+        // More pixels than one run of distinct colours.
+        const int pixels = 331, lines = 120;
+        const size_t pixelBytes = size_t(c.n) * size_t(c.bits) / 8;
+        const size_t rowBytes = (size_t(pixels) * c.n * c.bits + 7) / 8;
+        std::vector<uint8_t> palette(size_t(std::max(c.palette, 1)) * size_t(c.n));
+        for (auto& b : palette)
+            b = uint8_t(random());
+        std::vector<uint8_t> data(rowBytes * lines);
+        if (c.palette > 0 && c.bits == 8) {
+            for (size_t p = 0; p < size_t(pixels) * lines; ++p) {
+                const size_t k = random() % size_t(c.palette);
+                memcpy(&data[p * pixelBytes], &palette[k * size_t(c.n)], size_t(c.n));
+            }
+        } else {
+            for (auto& b : data)
+                b = uint8_t(random());
+        }
+        const std::vector<uint8_t> original = data;
+        ASSERT_EQ(hdl.prepareRaster(card, nullptr, c.bits, pixels, lines, true), 0);
+        std::vector<uint8_t> whole(size_t(pixels) * lines * size_t(c.outN));
+        hdl.transformRaster(card, data.data(), whole.data());
+        ASSERT_EQ(info.count(), 0);
+        // The card's own conversion of the decoded block.
+        std::vector<uint8_t> decoded =
+            c.bits < 8 ? hdl.rasterLineBuffer() : std::vector<uint8_t>(data);
+        std::vector<uint8_t> want(whole.size());
+        ASSERT_EQ(hdl.card(card)->transformBuffer(pixels, lines, decoded.data(), want.data()), 0);
+        EXPECT_EQ(whole, want);
+
+        // Bands of 7 lines: the first on this thread (it makes the transform), the others on
+        // four threads at once, each from a copy of its rows.
+        const int band = 7, bands = (lines + band - 1) / band;
+        ASSERT_EQ(hdl.prepareRaster(card, nullptr, c.bits, pixels, band, true), 0);
+        std::vector<uint8_t> banded(whole.size());
+        std::vector<int> codes(size_t(bands), -1);
+        auto convert = [&](int b) {
+            const int rows = std::min(band, lines - b * band);
+            std::vector<uint8_t> copy(original.begin() + ptrdiff_t(rowBytes) * b * band,
+                                      original.begin() + ptrdiff_t(rowBytes) * (b * band + rows));
+            std::vector<uint8_t> unpacked;
+            codes[size_t(b)] = hdl.transformRasterLines(
+                card, copy.data(), banded.data() + size_t(b) * band * pixels * size_t(c.outN), rows,
+                unpacked);
+        };
+        convert(0);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&, t] {
+                for (int b = 1 + t; b < bands; b += 4)
+                    convert(b);
+            });
+        for (auto& t : threads)
+            t.join();
+        EXPECT_EQ(codes, std::vector<int>(size_t(bands), 0));
+        EXPECT_EQ(banded, want);
+    }
 }

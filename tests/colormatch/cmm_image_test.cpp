@@ -564,3 +564,97 @@ TEST(CMMImages, LargeImagesGoThroughATemporaryFile) {
     EXPECT_EQ(streamData(image), rgb);
     EXPECT_FALSE(fs::exists(missing));
 }
+
+namespace {
+
+std::string rawStreamData(CosObj s) {
+    ASStm stm = CosStreamOpenStm(s, cosOpenRaw);
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        const ASTArraySize n = ASStmRead(buf, 1, sizeof buf, stm);
+        if (n > 0)
+            out.append(buf, static_cast<size_t>(n));
+        if (n < static_cast<ASTArraySize>(sizeof buf))
+            break;
+    }
+    ASStmClose(stm);
+    return out;
+}
+
+} // namespace
+
+// Large images are converted and Flate-encoded on worker threads: the stored bytes equal those
+// of the single-threaded run, byte for byte, for any number of threads; the file passes the
+// outside checks.
+TEST(CMMImages, WorkerThreadsWriteTheSingleThreadedBytes) {
+    struct Case {
+        const char* label;
+        const char* space;
+        int components, bits, width, height;
+        bool invertRed; // Decode [1 0 0 1 0 1]
+        bool platePage;
+        bool cmykProfile; // the set's CMYK image profile converts DeviceCMYK
+    };
+    const Case cases[] = {
+        {"8-bit RGB", "DeviceRGB", 3, 8, 700, 420, false, false, false},
+        {"16-bit RGB, inverted red", "DeviceRGB", 3, 16, 300, 200, true, false, false},
+        {"4-bit RGB", "DeviceRGB", 3, 4, 501, 300, false, false, false},
+        {"8-bit CMYK through its image profile", "DeviceCMYK", 4, 8, 400, 300, false, false,
+         true},
+        {"8-bit RGB on the cyan plate page", "DeviceRGB", 3, 8, 640, 400, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        // Samples with colours repeated across rows and some of their own.
+        const size_t rowBytes = (size_t(c.width) * c.components * c.bits + 7) / 8;
+        std::string samples(rowBytes * size_t(c.height), '\0');
+        for (size_t i = 0; i < samples.size(); ++i) {
+            const size_t y = i / rowBytes, x = i % rowBytes;
+            samples[i] = static_cast<char>((x * 7 + (y / 3) * 13 + (x * y % 17 == 0 ? y : 0)) & 255);
+        }
+        auto convert = [&](Engine& e, int64_t limit, int threads) {
+            CosDoc d = e.doc.cos();
+            if (c.cmykProfile)
+                e.para.setProfile(gsProfile("ps_cmyk.icc").c_str(), nullptr, CmmPara::kCMYKImage,
+                                  false);
+            CosObj image = imageStream(d, c.width, c.height, c.space, samples);
+            CosDictPutKeyString(image, "BitsPerComponent", integer(d, c.bits));
+            if (c.invertRed)
+                CosDictPutKeyString(image, "Decode", numbers(d, {1, 0, 0, 1, 0, 1}));
+            if (c.platePage)
+                CosDictPutKeyString(e.doc.page(0), "PlateColor", name(d, "Cyan"));
+            resourcesWith(e.doc, 0, "XObject", "Im0", image);
+            setContents(e.doc, 0, "q 100 0 0 100 0 0 cm /Im0 Do Q\n");
+            CMMPage::setThreadedImageLimit(limit, threads);
+            const bool ok = e.run();
+            CMMPage::setThreadedImageLimit(0);
+            return ok;
+        };
+        Engine single;
+        ASSERT_TRUE(convert(single, INT64_MAX, 1)) << messages(single.info);
+        EXPECT_EQ(single.images, 1);
+        CosObj want = resourceOf(single.doc, 0, "XObject", "Im0");
+        const size_t outComponents = c.platePage ? 1 : 4;
+        ASSERT_EQ(streamData(want).size(), size_t(c.width) * c.height * outComponents);
+        const std::string wantRaw = rawStreamData(want);
+        for (int threads : {3, 8}) {
+            SCOPED_TRACE(threads);
+            Engine threaded;
+            ASSERT_TRUE(convert(threaded, 1, threads)) << messages(threaded.info);
+            EXPECT_EQ(messages(threaded.info), messages(single.info));
+            EXPECT_EQ(threaded.images, 1);
+            CosObj got = resourceOf(threaded.doc, 0, "XObject", "Im0");
+            EXPECT_EQ(atomText(CosDictGetKeyString(got, "ColorSpace")),
+                      c.platePage ? "DeviceGray" : "DeviceCMYK");
+            EXPECT_EQ(atomText(CosDictGetKeyString(got, "Filter")), "FlateDecode");
+            const std::string raw = rawStreamData(got);
+            EXPECT_EQ(raw.size(), wantRaw.size());
+            EXPECT_TRUE(raw == wantRaw) << "stored bytes differ";
+            EXPECT_TRUE(streamData(got) == streamData(want)) << "samples differ";
+            const fs::path file = threaded.dir / "threaded.pdf";
+            threaded.doc.save(file);
+            EXPECT_EQ(checkAll(file), "");
+        }
+    }
+}
