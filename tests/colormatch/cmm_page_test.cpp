@@ -1789,6 +1789,12 @@ void makeSpacesDocument(const fs::path& file) {
 
 } // namespace
 
+// The rendered comparisons per intent (cmm_rendered_test.cpp) take these pages too.
+namespace cmmtest {
+void writeSpacesDocument(const fs::path& file) { makeSpacesDocument(file); }
+const char* cairoPageScript() { return kCairoPage; }
+} // namespace cmmtest
+
 namespace {
 
 // The trace of what a page paints, without the contents of soft masks (whose colours make

@@ -1,12 +1,20 @@
-// Rendered accuracy of the conversion on every page kind (vector, text, image, shading, form,
-// pattern), for each rendering intent with black-point compensation on and off, into FOGRA39
-// and Ghostscript's own CMYK profile (a second Debian CMYK target). The reference is lcms2's
-// tificc applied to Ghostscript's RGB rendering of the source with the same profiles, intent
-// and compensation; ours is Ghostscript's CMYK rendering of the converted document.
+// Rendered accuracy of the conversion on every page kind, for each rendering intent with
+// black-point compensation on and off, into FOGRA39 and Ghostscript's own CMYK profile (a second
+// Debian CMYK target), gray converted through its profile and no black rule. Two oracles see the
+// same profiles, intent and compensation (tests/colormatch/delta_e_runs.py):
+// - lcms2's tificc applied to Ghostscript's RGB or gray rendering of the source (CMYK passed
+//   through), against Ghostscript's CMYK rendering of ours: mean CIEDE2000 <= 1, p99 <= 3;
+// - Ghostscript's own conversion (pdfwrite, ColorConversionStrategy=CMYK), both separated by
+//   tiffsep: process plates mean <= 2, p99 <= 6, the kept spot's plate within 2/255.
+// Ghostscript compensates the black point unless given -dBlackPtComp=0 and maps gray to black
+// alone unless given -dDeviceGrayToK=false: both are passed as the run has them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <sstream>
 
 #include "colormatch/cmm_test_support.h"
 
@@ -53,128 +61,322 @@ showpage
                 0 0.4 0.7 setrgbcolor 0 24 48 24 rectfill } >>
 matrix makepattern setpattern 0 0 144 144 rectfill
 showpage
+% free-form (4) and lattice (5) meshes
+gsave 0 0 144 72 rectclip
+<< /ShadingType 4 /ColorSpace /DeviceRGB /DataSource [
+   0 0 0 1 0.2 0.2  0 144 0 0.2 0.9 0.3  0 72 72 0.2 0.3 0.9
+   0 144 0 0.2 0.9 0.3  0 144 72 0.9 0.8 0.1  0 72 72 0.2 0.3 0.9
+   0 0 0 1 0.2 0.2  0 0 72 0.6 0.2 0.7  0 72 72 0.2 0.3 0.9 ] >> shfill
+grestore
+gsave 0 72 144 72 rectclip
+<< /ShadingType 5 /ColorSpace /DeviceRGB /VerticesPerRow 3 /DataSource [
+   0 72 0.9 0.1 0.1   72 72 0.9 0.9 0.1   144 72 0.1 0.9 0.1
+   0 144 0.1 0.1 0.9  72 144 0.9 0.1 0.9  144 144 0.1 0.9 0.9 ] >> shfill
+grestore
+showpage
+% Coons (6) and tensor (7) patches
+gsave 0 0 144 72 rectclip
+<< /ShadingType 6 /ColorSpace /DeviceRGB /DataSource [ 0
+   0 0  0 24  0 48  0 72  48 72  96 72  144 72  144 48  144 24  144 0  96 0  48 0
+   1 0.2 0.2  0.2 0.9 0.3  0.2 0.3 0.9  0.9 0.8 0.1 ] >> shfill
+grestore
+gsave 0 72 144 72 rectclip
+<< /ShadingType 7 /ColorSpace /DeviceRGB /DataSource [ 0
+   0 72  0 96  0 120  0 144  48 144  96 144  144 144  144 120  144 96  144 72  96 72  48 72
+   48 96  48 120  96 120  96 96
+   0.9 0.3 0.6  0.3 0.8 0.8  0.8 0.9 0.2  0.4 0.2 0.8 ] >> shfill
+grestore
+showpage
+% RGB images of 1, 2, 4 and 16 bits and an Indexed one (written inline, the deep one at 8 bits)
+/img { % x y w h bits components data space
+  setcolorspace
+  /d exch def /n exch def /b exch def /h exch def /w exch def
+  gsave translate 72 72 scale
+  << /ImageType 1 /Width w /Height h /BitsPerComponent b /Decode [ n { 0 1 } repeat ]
+     /ImageMatrix [w 0 0 h 0 0] /DataSource d >> image grestore } def
+0 0 2 2 1 3 <e0 a0> /DeviceRGB img
+72 0 2 2 2 3 <e4 1b 9c 60> /DeviceRGB img
+0 72 2 2 4 3 <f0 0f 80 8f 48 c2> /DeviceRGB img
+gsave 72 72 translate 72 72 scale [/Indexed /DeviceRGB 3 <ff3030 30c040 3050e0 e0d020>]
+setcolorspace << /ImageType 1 /Width 2 /Height 2 /BitsPerComponent 2 /Decode [0 3]
+   /ImageMatrix [2 0 0 2 0 0] /DataSource <1b 60> >> image grestore
+showpage
+0 0 2 1 16 3 <ffff 2000 1000 3000 c000 f000> /DeviceRGB img
+72 0 2 2 4 3 <30 9c 5a e7 81 2f> /DeviceRGB img
+0 72 2 2 8 3 <ff8020 2080ff 80ff20 c040a0 > /DeviceRGB img
+72 72 2 2 8 3 <e0e0e0 404040 a0a0a0 101010> /DeviceRGB img
+showpage
+% gray art and gray images of 1, 4 and 8 bits
+0.8 setgray 0 0 72 72 rectfill 0.25 setgray 72 0 72 72 rectfill
+0 72 2 2 1 1 <80 40> /DeviceGray img
+72 72 2 2 4 1 <2c 8f> /DeviceGray img
+showpage
+0.5 setgray 0 0 72 72 rectfill 0.1 setgray 72 0 72 72 rectfill
+0 72 2 2 8 1 <20 60 a0 e0> /DeviceGray img
+72 72 2 2 8 1 <f0 c8 38 08> /DeviceGray img
+showpage
+% a Separation and a DeviceN of process inks and the spot
+[/Separation /Orange /DeviceCMYK { dup 0.5 mul exch 0 3 1 roll 0 }] setcolorspace
+1 setcolor 0 0 72 72 rectfill 0.5 setcolor 72 0 72 72 rectfill
+[/DeviceN [/Cyan /Magenta /Orange] /DeviceCMYK { dup 0.5 mul 3 -1 roll add exch 0 }] setcolorspace
+0.6 0.1 0 setcolor 0 72 72 72 rectfill 0.2 0.3 0.7 setcolor 72 72 72 72 rectfill
+showpage
 )";
 
-const char* const kKinds[] = {"vector", "text", "image", "shading", "form", "pattern"};
+struct Kind {
+    const char* name;
+    const char* reference; // what tificc converts: "rgb", "gray", or "cmyk" passed through
+    const char* gsExcluded = nullptr;
+    const char* tificcExcluded = nullptr;
+    bool spot = false;      // holds the kept spot Orange
+    bool gsRenders = false; // Ghostscript's renderer converts it, not its pdfwrite
+    double tificcMean = 1.0, tificcP99 = 3.0; // the limits against tificc
+};
 
-fptest::RunResult gs(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-r72"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return fptest::runProgram(argv);
+// The pages in the order of the kinds document: Ghostscript's (kPageKinds), then the written
+// ones (Ghostscript's pdfwrite writes calibrated and Lab spaces as ICC-based, so those are
+// written directly), then cairo's. Boxes are pixels at 36 dpi.
+const Kind kKinds[] = {
+    {"RGB art", "rgb"},
+    {"text", "rgb"},
+    {"8-bit image", "rgb"},
+    {"axial and radial shadings", "rgb"},
+    {"form", "rgb"},
+    {"tiling pattern", "rgb"},
+    {"free-form and lattice meshes", "rgb"},
+    {"Coons and tensor patches", "rgb"},
+    {"1, 2, 4-bit and Indexed images", "rgb"},
+    {"16, 4 and 8-bit images", "rgb"},
+    // Ghostscript's pdfwrite keeps DeviceGray as gray under ColorConversionStrategy=CMYK (a
+    // 0.8 g fill stays 0.8 g whatever -dDeviceGrayToK says): its renderer converts gray pages.
+    {"gray art, 1 and 4-bit gray images", "gray", nullptr, nullptr, false, true},
+    {"gray art, 8-bit gray images", "gray", nullptr, nullptr, false, true},
+    {"Separation and DeviceN", "cmyk", nullptr, nullptr, true},
+    // A CalRGB white other than D50 is adapted to D50 as our profile writer is told to (a von
+    // Kries-style adaptation of its own); Ghostscript adapts by Bradford, as lcms2's
+    // cmsCreateRGBProfile does (its pdfwrite's CMYK of this space's primaries lies within 1 %
+    // of transicc through such a profile), and tificc's reference comes from its rendering.
+    // For this D65 space with sRGB's primaries our card's Lab lies CIEDE2000 1.3 from lcms2's on
+    // red, 6.1 on blue; the page reaches mean 1.9, p99 4.2 against tificc (p99 5.6 against
+    // Ghostscript's conversion). The D50 page below, where no adaptation applies, keeps the
+    // common limits.
+    {"CalRGB, D65 white", "rgb", nullptr, nullptr, false, false, 2.0, 4.5},
+    {"Lab", "rgb"},
+    {"ICC-based sRGB", "rgb"},
+    {"written Separation and DeviceN", "cmyk", nullptr, nullptr, true},
+    {"Indexed, 16-bit and JPEG images", "rgb"},
+    // Ghostscript's pdfwrite converts mesh corners and joins them linearly, while ours splits
+    // the triangles (tificc judges those).
+    {"radial shading and a mesh", "rgb", "30:16:270:196"},
+    {"CalRGB, D50 white", "rgb"},
+    // The transparency group and the soft mask blend in CMYK in ours, in RGB in tificc's
+    // reference and in Ghostscript's conversion, which keeps the page's RGB group: that area is
+    // checked pixel by pixel in CMMPageRendered.DeltaE2000OfMorePageKinds.
+    {"cairo: RGB art, gradients, transparency group, soft mask", "rgb", "28:298:282:378",
+     "28:298:282:378"},
+};
+
+// A CalRGB page with a D50 white, Adobe RGB's primaries and a gamma per component; its
+// colours lie inside sRGB, through which tificc's reference passes.
+void writeCalRGBD50Page(const fs::path& file) {
+    TestDoc doc(1);
+    CosDoc c = doc.cos();
+    CosObj cal = dict(c);
+    CosDictPutKeyString(cal, "WhitePoint", numbers(c, {0.9642, 1, 0.8249}));
+    CosDictPutKeyString(cal, "Gamma", numbers(c, {1.8, 2.2, 2.0}));
+    CosDictPutKeyString(
+        cal, "Matrix",
+        numbers(c, {0.6097, 0.3111, 0.0195, 0.2053, 0.6257, 0.0609, 0.1492, 0.0632, 0.7446}));
+    CosObj space = CosNewArray(c, false, 2);
+    CosArrayPut(space, 0, name(c, "CalRGB"));
+    CosArrayPut(space, 1, cal);
+    resourcesWith(doc, 0, "ColorSpace", "CS0", space);
+    setContents(doc, 0,
+                "/CS0 cs 0.6 0.4 0.3 sc 40 40 160 160 re f 0.3 0.5 0.6 sc 220 40 160 160 re f\n"
+                "0.7 0.7 0.4 sc 400 40 160 160 re f 0.5 0.3 0.6 sc 40 300 160 160 re f\n"
+                "0.4 0.6 0.3 sc 220 300 160 160 re f 0.8 0.6 0.5 sc 400 300 160 160 re f\n");
+    doc.save(file);
 }
 
-std::string page(const fs::path& dir, const std::string& stem, int n) {
-    return (dir / (stem + std::to_string(n) + ".tif")).string();
+std::string jsonText(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s)
+        out += (c == '"' || c == '\\') ? std::string("\\") + c : std::string(1, c);
+    return out + "\"";
+}
+
+std::string jsonBoxes(const char* box) {
+    return box ? "[" + jsonText(box) + "]" : "[]";
 }
 
 } // namespace
+
+namespace cmmtest {
+void writeSpacesDocument(const fs::path& file);
+const char* cairoPageScript();
+} // namespace cmmtest
 
 TEST(CMMRendered, DeltaE2000PerIntentAndBlackPointOnEveryPageKind) {
     for (const char* p : {"gs", "tificc", "qpdf", "mutool"})
         if (!fptest::haveProgram(p))
             GTEST_SKIP() << p << " missing";
     fptest::TempDir dir;
-    const fs::path ps = dir / "kinds.ps", src = dir / "kinds.pdf";
+    const fs::path ps = dir / "kinds.ps", gsPages = dir / "gs.pdf", spaces = dir / "spaces.pdf",
+                   calD50 = dir / "cald50.pdf", cairoPage = dir / "cairo.pdf",
+                   src = dir / "kinds.pdf";
     { std::ofstream(ps) << kPageKinds; }
-    ASSERT_EQ(gs({"-sDEVICE=pdfwrite", "-o", src.string(), ps.string()}).exitCode, 0);
-    // Every kind is in the source as that kind: a form XObject, a tiling pattern, shadings and
-    // an image.
-    const std::string qdf = qpdfJson(src);
-    for (const char* key : {"/Form", "\"/PatternType\": 1", "\"/ShadingType\": 2",
-                            "\"/ShadingType\": 3"})
-        EXPECT_NE(qdf.find(key), std::string::npos) << key;
-    ASSERT_EQ(gs({"-sDEVICE=tiff24nc", "-o", (dir / "src%d.tif").string(), src.string()}).exitCode,
+    ASSERT_EQ(fptest::runProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE",
+                                  "-sDEVICE=pdfwrite", "-o", gsPages.string(), ps.string()})
+                  .exitCode,
               0);
+    writeSpacesDocument(spaces);
+    writeCalRGBD50Page(calD50);
+    {
+        const fs::path script = dir / "make_cairo_page.py";
+        std::ofstream(script) << cairoPageScript();
+        const auto r = fptest::runProgram({fptest::python3(), script.string(), cairoPage.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+    }
+    ASSERT_EQ(fptest::runProgram({"qpdf", "--empty", "--pages", gsPages.string(), spaces.string(),
+                                  calD50.string(), cairoPage.string(), "--", src.string()})
+                  .exitCode,
+              0);
+    const int pages = static_cast<int>(std::size(kKinds));
+    // Every kind is in the source as that kind.
+    const std::string qdf = qpdfJson(src);
+    for (const char* key :
+         {"/Form", "\"/PatternType\": 1", "\"/ShadingType\": 2", "\"/ShadingType\": 3",
+          "\"/ShadingType\": 4", "\"/ShadingType\": 5", "\"/ShadingType\": 6",
+          "\"/ShadingType\": 7", "/CalRGB", "/Lab", "/ICCBased", "/Separation", "/DeviceN",
+          "/Indexed", "/DCTDecode", "\"/BitsPerComponent\": 16", "/SMask"})
+        EXPECT_NE(qdf.find(key), std::string::npos) << key;
+    EXPECT_NE(qdf.find(std::string("\"/Count\": ") + std::to_string(pages)), std::string::npos);
 
+    const std::string gray = gsProfile("default_gray.icc");
     const std::string presses[] = {fogra(), gsProfile("default_cmyk.icc")};
-    // Our intents: 0 absolute, 1 relative, 2 perceptual, 3 saturation; tificc's -t counts
-    // perceptual 0, relative 1, saturation 2, absolute 3.
-    const int tificcIntent[4] = {3, 1, 0, 2};
-    int run = 0;
+    // Our intents: 0 absolute, 1 relative, 2 perceptual, 3 saturation; lcms2 and Ghostscript
+    // count perceptual 0, relative 1, saturation 2, absolute 3.
+    const int lcmsIntent[4] = {3, 1, 0, 2};
+    struct Run {
+        std::string tag, label;
+        int intent;
+        bool bpc;
+    };
+    std::vector<Run> runs;
+    std::ostringstream job;
+    job << "{\"dir\": " << jsonText(dir.path().string())
+        << ", \"source\": " << jsonText(src.string())
+        << ", \"resolution\": 36, \"rgb\": " << jsonText(kSRGB) << ", \"gray\": " << jsonText(gray)
+        << ", \"spots\": [\"Orange\"], \"pages\": [";
+    for (int n = 0; n < pages; ++n)
+        job << (n ? ", " : "") << "{\"kind\": " << jsonText(kKinds[n].name)
+            << ", \"reference\": " << jsonText(kKinds[n].reference)
+            << ", \"gs\": " << (kKinds[n].gsRenders ? "\"render\"" : "\"pdfwrite\"")
+            << ", \"gsExcluded\": " << jsonBoxes(kKinds[n].gsExcluded)
+            << ", \"tificcExcluded\": " << jsonBoxes(kKinds[n].tificcExcluded) << "}";
+    job << "], \"runs\": [";
     for (const std::string& press : presses)
         for (int intent = 0; intent < 4; ++intent)
             for (bool bpc : {false, true}) {
-                const std::string label = fs::path(press).filename().string() + " intent " +
-                                          std::to_string(intent) + (bpc ? " bpc" : "");
-                SCOPED_TRACE(label);
-                const std::string tag = std::to_string(++run) + "_";
+                Run run{std::to_string(runs.size() + 1),
+                        fs::path(press).filename().string() + " intent " + std::to_string(intent) +
+                            (bpc ? " bpc" : ""),
+                        intent, bpc};
+                SCOPED_TRACE(run.label);
                 Engine e;
                 TestDoc doc(src);
                 PDFColMatch tool(doc.pd(), FilePath(e.dir.path().c_str()), &e.info, nullptr,
                                  nullptr, FilePath());
                 e.para.defaultIntent = static_cast<int16_t>(intent);
                 e.para.setProfile(press.c_str(), nullptr, CmmPara::kOutput, false);
+                e.para.setProfile(gray.c_str(), nullptr, CmmPara::kGrayGraphic, false);
+                e.para.setProfile(gray.c_str(), nullptr, CmmPara::kGrayImage, false);
                 e.para.bpc.fill(bpc);
                 CMMPage engine(&tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
                 int32_t images = 0;
-                ASSERT_TRUE(engine.convertPages(&e.para, &images, 0, 5, nullptr, true, nullptr,
-                                                true, false, false, nullptr, nullptr))
+                ASSERT_TRUE(engine.convertPages(&e.para, &images, 0, pages - 1, nullptr, true,
+                                                nullptr, true, false, false, nullptr, nullptr))
                     << messages(e.info);
-                const fs::path ours = dir / (tag + "ours.pdf");
+                const fs::path ours = dir / ("ours" + run.tag + ".pdf");
                 doc.save(ours);
                 ASSERT_EQ(checkAll(ours), "");
-                ASSERT_EQ(gs({"-sDEVICE=tiff32nc", "-o", (dir / (tag + "ours%d.tif")).string(),
-                              ours.string()})
-                              .exitCode,
-                          0);
-                std::vector<std::string> argv = {
-                    fptest::python3(),
-                    (fptest::sourceDir() / "tests/colormatch/delta_e_pages.py").string(), press};
-                for (int n = 1; n <= 6; ++n) {
-                    std::vector<std::string> tificc = {"tificc", "-i", kSRGB, "-o", press, "-t",
-                                                       std::to_string(tificcIntent[intent])};
-                    if (bpc)
-                        tificc.push_back("-b");
-                    tificc.push_back(page(dir.path(), "src", n));
-                    tificc.push_back(page(dir.path(), tag + "ref", n));
-                    ASSERT_EQ(fptest::runProgram(tificc).exitCode, 0);
-                    argv.push_back(page(dir.path(), "src", n));
-                    argv.push_back(page(dir.path(), tag + "ref", n));
-                    argv.push_back(page(dir.path(), tag + "ours", n));
-                }
-                // Controls on the vector page: the references of the other intent (absolute
-                // for the others, relative for absolute) and of the other compensation setting
-                // lie further from ours, so the setting reached the conversion.
-                const std::vector<std::pair<int, bool>> controls = {
-                    {intent == 0 ? 1 : 0, bpc}, {intent, !bpc}};
-                for (size_t k = 0; k < controls.size(); ++k) {
-                    std::vector<std::string> tificc = {
-                        "tificc", "-i", kSRGB, "-o", press, "-t",
-                        std::to_string(tificcIntent[controls[k].first])};
-                    if (controls[k].second)
-                        tificc.push_back("-b");
-                    const std::string other = page(dir.path(), tag + "other" + std::to_string(k), 1);
-                    tificc.push_back(page(dir.path(), "src", 1));
-                    tificc.push_back(other);
-                    ASSERT_EQ(fptest::runProgram(tificc).exitCode, 0);
-                    argv.push_back(page(dir.path(), "src", 1));
-                    argv.push_back(other);
-                    argv.push_back(page(dir.path(), tag + "ours", 1));
-                }
-                const auto r = fptest::runProgram(argv);
-                ASSERT_EQ(r.exitCode, 0) << r.out;
-                std::istringstream lines(r.out);
-                double vectorMean = 0;
-                for (const char* kind : kKinds) {
-                    double mean = 99, p99 = 99;
-                    long count = 0;
-                    lines >> mean >> p99 >> count;
-                    std::printf("%s, %s: mean %.3f p99 %.3f (%ld pixels)\n", label.c_str(), kind,
-                                mean, p99, count);
-                    EXPECT_GT(count, 1000) << kind;
-                    EXPECT_LE(mean, 1.0) << kind;
-                    EXPECT_LE(p99, 3.0) << kind;
-                    if (std::string(kind) == "vector")
-                        vectorMean = mean;
-                }
-                double otherIntent = 0, otherBPC = 0, p99 = 0;
-                long count = 0;
-                lines >> otherIntent >> p99 >> count >> otherBPC >> p99 >> count;
-                std::printf("%s, vector against the other intent %.3f, other compensation %.3f\n",
-                            label.c_str(), otherIntent, otherBPC);
-                EXPECT_GT(otherIntent, vectorMean + 1.0);
-                // Absolute colorimetry keeps the paper's black: compensation changes nothing.
-                if (intent != 0)
-                    EXPECT_GT(otherBPC, vectorMean + 0.5);
+                // Controls on the first page: the references of the other intent (absolute for
+                // the others, relative for absolute) and of the other compensation setting.
+                job << (runs.empty() ? "" : ", ") << "{\"tag\": " << jsonText(run.tag)
+                    << ", \"ours\": " << jsonText(ours.string())
+                    << ", \"press\": " << jsonText(press) << ", \"intent\": " << lcmsIntent[intent]
+                    << ", \"bpc\": " << (bpc ? "true" : "false") << ", \"controls\": [["
+                    << lcmsIntent[intent == 0 ? 1 : 0] << ", " << (bpc ? "true" : "false") << "], ["
+                    << lcmsIntent[intent] << ", " << (bpc ? "false" : "true") << "]]}";
+                runs.push_back(run);
             }
+    job << "]}";
+    const fs::path jobFile = dir / "job.json";
+    { std::ofstream(jobFile) << job.str(); }
+    const auto r = fptest::runProgram(
+        {fptest::python3(), (fptest::sourceDir() / "tests/colormatch/delta_e_runs.py").string(),
+         jobFile.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+
+    // Every run has both comparisons of every page, the controls and the spot plates.
+    std::map<std::string, double> firstPage; // tificc mean of the first page per run
+    std::map<std::string, int> seen;
+    std::istringstream lines(r.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream in(line);
+        std::string what, tag;
+        in >> what >> tag;
+        const Run& run = runs.at(std::stoul(tag) - 1);
+        SCOPED_TRACE(run.label);
+        ++seen[what];
+        if (what == "tificc" || what == "gs") {
+            int n = 0;
+            double mean = 99, p99 = 99;
+            long count = 0;
+            in >> n >> mean >> p99 >> count;
+            ASSERT_TRUE(n >= 1 && n <= pages) << line;
+            const char* kind = kKinds[n - 1].name;
+            const char* oracle = what == "tificc"          ? "tificc"
+                                 : kKinds[n - 1].gsRenders ? "gs rendering"
+                                                           : "gs pdfwrite";
+            std::printf("%s, page %d (%s): against %s mean %.3f p99 %.3f (%ld pixels)\n",
+                        run.label.c_str(), n, kind, oracle, mean, p99, count);
+            EXPECT_GT(count, 1000) << kind;
+            EXPECT_LE(mean, what == "gs" ? 2.0 : kKinds[n - 1].tificcMean) << oracle << " " << kind;
+            EXPECT_LE(p99, what == "gs" ? 6.0 : kKinds[n - 1].tificcP99) << oracle << " " << kind;
+            if (what == "tificc" && n == 1)
+                firstPage[tag] = mean;
+        } else if (what == "spot") {
+            int n = 0, diff = 99, ink = 0;
+            std::string name;
+            in >> n >> name >> diff >> ink;
+            ASSERT_TRUE(n >= 1 && n <= pages) << line;
+            std::printf("%s, page %d (%s): %s plate differs by at most %d/255\n", run.label.c_str(),
+                        n, kKinds[n - 1].name, name.c_str(), diff);
+            EXPECT_TRUE(kKinds[n - 1].spot) << line;
+            EXPECT_LE(diff, 2) << line;
+            EXPECT_GE(ink, 250) << line;
+        } else if (what == "control") {
+            int k = -1;
+            double mean = 0;
+            in >> k >> mean;
+            std::printf("%s, RGB art against the other %s %.3f\n", run.label.c_str(),
+                        k == 0 ? "intent" : "compensation", mean);
+            // Absolute colorimetry keeps the paper's black: compensation changes nothing.
+            if (k == 0) {
+                EXPECT_GT(mean, firstPage[tag] + 1.0);
+            } else if (run.intent != 0) {
+                EXPECT_GT(mean, firstPage[tag] + 0.5);
+            }
+        } else {
+            ADD_FAILURE() << line;
+        }
+    }
+    const int spotPages = static_cast<int>(
+        std::count_if(std::begin(kKinds), std::end(kKinds), [](const Kind& k) { return k.spot; }));
+    EXPECT_EQ(seen["tificc"], pages * static_cast<int>(runs.size()));
+    EXPECT_EQ(seen["gs"], pages * static_cast<int>(runs.size()));
+    EXPECT_EQ(seen["control"], 2 * static_cast<int>(runs.size()));
+    EXPECT_EQ(seen["spot"], spotPages * static_cast<int>(runs.size()));
 }

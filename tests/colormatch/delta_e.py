@@ -7,6 +7,7 @@ edges in it (a 3x3 neighbourhood that differs by more than 6 levels) are left ou
 resampling differs between renderers; so are the pixels of the boxes given after OURS (pixel
 columns X0 to X1 and rows Y0 to Y1, ends excluded). Prints "mean p99 count".
 """
+import functools
 import os
 import sys
 
@@ -24,10 +25,14 @@ def cmyk(path):
     return Image.merge("CMYK", plates)
 
 
+@functools.lru_cache(maxsize=None)
+def to_lab(profile):
+    return ImageCms.buildTransform(profile, ImageCms.createProfile("LAB"), "CMYK", "LAB",
+                                   renderingIntent=ImageCms.Intent.ABSOLUTE_COLORIMETRIC)
+
+
 def lab(image, profile):
-    t = ImageCms.buildTransform(profile, ImageCms.createProfile("LAB"), "CMYK", "LAB",
-                                renderingIntent=ImageCms.Intent.ABSOLUTE_COLORIMETRIC)
-    raw = np.asarray(ImageCms.applyTransform(image, t), dtype=np.uint8)
+    raw = np.asarray(ImageCms.applyTransform(image, to_lab(profile)), dtype=np.uint8)
     # Pillow's LAB keeps a and b as signed bytes.
     ab = raw[..., 1:].view(np.int8).astype(np.float64)
     return raw[..., 0] * 100.0 / 255, ab[..., 0], ab[..., 1]
