@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/fixed_point.h"
 #include "base/inverse_map.h"
@@ -84,7 +85,7 @@ bool PDFFormLayer::getFixedBBox(ASFixed out[4], bool) {
 }
 
 bool PDFFormLayer::write(WriteContext& ctx) {
-    if (modified_ && open_)
+    if (open_ && hasChanges())
         return writeState(ctx) && writeTextState(ctx, false) && writeModifiedForm(ctx);
     return PDFXObjLayer::write(ctx);
 }
@@ -155,25 +156,28 @@ CosObj copyResourceCategories(CosDoc doc, CosObj resources) {
 
 } // namespace
 
-bool PDFFormLayer::writeModifiedForm(WriteContext& ctx) {
+CosObj PDFFormLayer::writeContentStream(CosObj outerResources, const char* folder) {
     CosDoc doc = CosObjGetDoc(object_);
     CosObj oldDict = CosStreamDict(object_);
     // The new stream holds its content itself, Flate-compressed: no old filter or external-file
     // entry may describe it.
     CosObj attrs = pdfStreamAttrsForRewrite(doc, oldDict, 8);
     CosDictPutKeyString(attrs, "Filter", CosNewName(doc, false, ASAtomFromString("FlateDecode")));
-    ASFixed united[4];
-    if (bboxStale_ && list_.getFixedBBox(united, false)) {
-        // The layers' union box, back in the form's space.
-        double box[4] = {united[0] / 65536.0, united[3] / 65536.0, united[2] / 65536.0,
-                         united[1] / 65536.0};
-        if (InverseMapBBox(start_, box))
-            CosDictPutKeyString(attrs, "BBox", pdfNewNumberArray(doc, 4, box, false));
-        bboxStale_ = false;
-    } else if (bbox_) {
-        CosDictPutKeyString(attrs, "BBox", pdfNewNumberArray(doc, 4, bbox_->data(), false));
+    // A cell's BBox is its tile: what the content covers does not change it.
+    if (!isPatternCell()) {
+        ASFixed united[4];
+        if (bboxStale_ && list_.getFixedBBox(united, false)) {
+            // The layers' union box, back in the form's space.
+            double box[4] = {united[0] / 65536.0, united[3] / 65536.0, united[2] / 65536.0,
+                             united[1] / 65536.0};
+            if (InverseMapBBox(start_, box))
+                CosDictPutKeyString(attrs, "BBox", pdfNewNumberArray(doc, 4, box, false));
+            bboxStale_ = false;
+        } else if (bbox_) {
+            CosDictPutKeyString(attrs, "BBox", pdfNewNumberArray(doc, 4, bbox_->data(), false));
+        }
+        bbox_.reset();
     }
-    bbox_.reset();
     CosObj formResources = pdfDictGet(object_, "Resources");
     if (CosObjGetType(formResources) == CosDict) {
         // The new form prunes resources of its own: the form it replaces may still be shown by
@@ -181,14 +185,21 @@ bool PDFFormLayer::writeModifiedForm(WriteContext& ctx) {
         formResources = copyResourceCategories(doc, formResources);
         CosDictPutKeyString(attrs, "Resources", formResources);
     }
-    PDFContentBuf buffer(ctx.folder, 1 << 20);
+    CosObj contentResources =
+        CosObjGetType(formResources) == CosDict ? formResources : outerResources;
+    if (!storePatternCells(patterns_.get(), list_, contentResources, folder))
+        return CosNewNull();
+    PDFContentBuf buffer(folder, 1 << 20);
     PDFGStateStack output(20);
     // The form's content starts from what the Do inherits: nothing it does not set is written.
     output.current().markUnset();
     std::memcpy(output.current().matrix, start_, sizeof start_);
-    WriteContext inner{CosObjGetType(formResources) == CosDict ? formResources : ctx.resources,
-                       &buffer, &output, ctx.folder};
-    CosObj stream = list_.writeStream(doc, attrs, inner);
+    WriteContext inner{contentResources, &buffer, &output, folder};
+    return list_.writeStream(doc, attrs, inner);
+}
+
+bool PDFFormLayer::writeModifiedForm(WriteContext& ctx) {
+    CosObj stream = writeContentStream(ctx.resources, ctx.folder);
     if (CosObjGetType(stream) != CosStream)
         return false;
     CosObj xobjects = pdfDictGetOrNewDict(CosObjGetDoc(ctx.resources), ctx.resources,
@@ -202,6 +213,102 @@ bool PDFFormLayer::writeModifiedForm(WriteContext& ctx) {
     const char* name = pdfNameString(fresh);
     return ctx.buffer->Write("/") && ctx.buffer->Write(name ? name : "") &&
            ctx.buffer->Write(" Do\n");
+}
+
+bool PDFFormLayer::hasChanges() const {
+    if (modified_)
+        return true;
+    for (PDFLayer* l = patterns_ ? patterns_->first : nullptr; l; l = l->next)
+        if (l->getKind() == kForm && static_cast<PDFFormLayer*>(l)->hasChanges())
+            return true;
+    return false;
+}
+
+namespace {
+
+// Layers drawing with a pattern name take another; forms drawing with the same resources (no
+// Resources of their own) follow inside and are written anew. True when a layer changed.
+bool renamePattern(PDFLayerList& list, ASAtom from, ASAtom to) {
+    bool changed = false;
+    for (PDFLayer* l = list.first; l; l = l->next) {
+        if (l->hasOwnColorState()) {
+            const PDFColorState* c = l->findColorState();
+            if (c->fillPattern == from || c->strokePattern == from) {
+                PDFColorState* own = l->ownColorState();
+                if (own->fillPattern == from)
+                    own->fillPattern = to;
+                if (own->strokePattern == from)
+                    own->strokePattern = to;
+                changed = true;
+            }
+        }
+        if (l->getKind() != PDFLayer::kForm)
+            continue;
+        auto* form = static_cast<PDFFormLayer*>(l);
+        PDFLayerList* inner = form->innerList();
+        if (inner && CosObjGetType(pdfDictGet(form->object(), "Resources")) != CosDict &&
+            renamePattern(*inner, from, to)) {
+            form->markModified();
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+} // namespace
+
+bool PDFFormLayer::storePatternCells(PDFLayerList* cells, PDFLayerList& users, CosObj resources,
+                                     const char* folder) {
+    if (!cells || !cells->first)
+        return true;
+    if (CosObjGetType(resources) != CosDict)
+        return false;
+    CosDoc doc = CosObjGetDoc(resources);
+    CosObj patterns = pdfDictGetOrNewDict(doc, resources, ASAtomFromString("Pattern"), false, 4);
+    // Fresh names first: a changed cell renames its users, and a cell drawing with the same
+    // resources that used it changes too and needs a fresh name of its own.
+    std::vector<PDFFormLayer*> renamed;
+    for (bool more = true; more;) {
+        more = false;
+        for (PDFLayer* l = cells->first; l; l = l->next) {
+            if (l->getKind() != kForm)
+                continue;
+            auto* cell = static_cast<PDFFormLayer*>(l);
+            if (!cell->open_ || !cell->hasChanges() ||
+                std::find(renamed.begin(), renamed.end(), cell) != renamed.end())
+                continue;
+            const char* old = ASAtomGetString(cell->name_);
+            std::string prefix(old ? old : "", 0, 8);
+            prefix += "x";
+            int counter = 1;
+            const ASAtom fresh = pdfUniqueKey(patterns, prefix.c_str(), counter);
+            // Held by the old pattern until the new stream is written.
+            CosDictPut(patterns, fresh, cell->object_);
+            const ASAtom from = cell->name_;
+            cell->name_ = fresh;
+            renamed.push_back(cell);
+            renamePattern(users, from, fresh);
+            for (PDFLayer* c = cells->first; c; c = c->next) {
+                if (c->getKind() != kForm)
+                    continue;
+                auto* other = static_cast<PDFFormLayer*>(c);
+                if (other->open_ &&
+                    CosObjGetType(pdfDictGet(other->object_, "Resources")) != CosDict &&
+                    renamePattern(other->list_, from, fresh))
+                    other->modified_ = true;
+            }
+            more = true;
+        }
+    }
+    for (PDFFormLayer* cell : renamed) {
+        CosObj stream = cell->writeContentStream(resources, folder);
+        if (CosObjGetType(stream) != CosStream)
+            return false;
+        CosDictPut(patterns, cell->name_, stream);
+        cell->object_ = stream;
+        cell->modified_ = false;
+    }
+    return true;
 }
 
 bool PDFFormLayer::removeEmptyGroups(bool deep) {
@@ -230,7 +337,7 @@ int PDFFormLayer::removeOptionalContent() {
     const int n = list_.removeOptionalContent();
     if (n > 0)
         modified_ = true;
-    return n;
+    return n + (patterns_ ? patterns_->removeOptionalContent() : 0);
 }
 
 bool PDFFormLayer::storeModified(CosDoc, WriteContext&, bool) {
@@ -263,6 +370,9 @@ void PDFFormLayer::selectByMode(int mode, CosObj resources, const ASAtom* colora
     selected = isPainted();
     list_.selectByMode(mode, formResources(resources), colorants, count, set,
                        clear || isTransparent(true));
+    // The cells of the form's patterns are drawn wherever the pattern fills: no covering.
+    if (patterns_)
+        patterns_->selectByMode(mode, formResources(resources), colorants, count, nullptr, false);
 }
 
 bool PDFFormLayer::usesColorants(CosObj resources, const ASAtom* colorants, int count,
@@ -277,7 +387,8 @@ bool PDFFormLayer::usesColorants(CosObj resources, const ASAtom* colorants, int 
 }
 
 bool PDFFormLayer::paintsColorant(ASAtom colorant, bool countAll, CosObj resources) {
-    if (!open_)
+    // A cell stays whatever it paints: the pattern is drawn wherever a layer fills with it.
+    if (!open_ || isPatternCell())
         return true;
     CosObj res = formResources(resources);
     for (PDFLayer* l = list_.first; l; l = l->next)
@@ -294,7 +405,11 @@ int PDFFormLayer::keepOnlyColorants(CosObj resources, bool deep, int count, cons
         list_.keepOnlyColorants(formResources(resources), deep, count, inks, option, keepClips);
     if (removed > 0)
         modified_ = true;
-    return removed;
+    // Cells of the form's own patterns are written with the form.
+    const int inCells = patterns_ ? patterns_->keepOnlyColorants(formResources(resources), deep,
+                                                                 count, inks, option, keepClips)
+                                  : 0;
+    return removed + inCells;
 }
 
 int PDFFormLayer::removeRegistrationPaint(const ASFixed* box, bool flag) {
@@ -312,7 +427,10 @@ bool PDFFormLayer::convertNestedColors(const PDFColorConversion& cv) {
     PDFColorConversion inner = cv;
     inner.resources = formResources(cv.resources);
     modified_ = true;
-    return list_.convertColors(inner, false);
+    bool ok = list_.convertColors(inner, false);
+    if (ok && patterns_ && patterns_->first)
+        ok = patterns_->convertColors(inner, false);
+    return ok;
 }
 
 bool PDFFormLayer::knocksOut() {

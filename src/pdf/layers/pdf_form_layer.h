@@ -86,6 +86,15 @@ public:
     void forEachTagged(TaggedCallback callback, int& index, void* data) override;
 
     PDFLayerList* patternList() { return patterns_.get(); }
+    // The inner layers or those of a pattern cell the form defines changed: the form is
+    // written anew.
+    bool hasChanges() const;
+    // Writes the changed coloured tiling pattern cells of a list into new pattern streams,
+    // each entered under a fresh name in the resources' Pattern dictionary; the layers of
+    // users (and of cells and forms drawing with the same resources) take the fresh names, so
+    // every other user of a pattern keeps the one it had. False when a cell cannot be written.
+    static bool storePatternCells(PDFLayerList* cells, PDFLayerList& users, CosObj resources,
+                                  const char* folder);
     // The matrix in force at the start of the form's content (the form's own space).
     void setStartMatrix(const double m[6]) { std::copy(m, m + 6, start_); }
     bool isOpen() const { return open_; }
@@ -102,6 +111,9 @@ private:
     bool extendBBoxToBleed(const double trim[4], double width, const double* limit);
     // Writes the inner list into a new form stream entered into the XObject resources.
     bool writeModifiedForm(WriteContext& ctx);
+    // The inner list (after the changed cells of the form's own patterns) as a new stream with
+    // the form's attributes and a copy of its own resources; a null object on failure.
+    CosObj writeContentStream(CosObj outerResources, const char* folder);
 
     PDFLayerList list_;
     std::unique_ptr<PDFLayerList> patterns_;

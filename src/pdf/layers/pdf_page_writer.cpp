@@ -3,6 +3,7 @@
 
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
+#include "pdf/layers/pdf_form_layer.h"
 
 bool PDFPage::storeContents(CosDoc doc, PDPage page, PDFContentBuf& buffer, PDFGStateStack& output,
                             bool finish, bool notify, bool selectedOnly) {
@@ -16,7 +17,10 @@ bool PDFPage::storeContents(CosDoc doc, PDPage page, PDFContentBuf& buffer, PDFG
     output.depth = 0;
     output.current().reset();
     PDFLayer::WriteContext ctx{resources, &buffer, &output, resourceFolder()};
-    CosObj stream = main_->writeStream(doc, attrs, ctx);
+    // Changed pattern cells first: the page's layers then draw with their fresh names.
+    CosObj stream = CosNewNull();
+    if (PDFFormLayer::storePatternCells(patterns_.get(), *main_, resources, resourceFolder()))
+        stream = main_->writeStream(doc, attrs, ctx);
     if (CosObjGetType(stream) == CosStream) {
         CosDictPutKeyString(pageObj, "Contents", stream);
         CosObj tools = CosDictGetKeyString(pageObj, "KRVS_Tools");
@@ -26,9 +30,6 @@ bool PDFPage::storeContents(CosDoc doc, PDPage page, PDFContentBuf& buffer, PDFG
         if (finish) {
             for (PDFLayer* l = main_->first; l && ok; l = l->next)
                 if (!selectedOnly || l->selected)
-                    ok = l->storeModified(doc, ctx, true);
-            if (!selectedOnly && patterns_)
-                for (PDFLayer* l = patterns_->first; l && ok; l = l->next)
                     ok = l->storeModified(doc, ctx, true);
         }
         if (ok)

@@ -23,12 +23,47 @@ using Plates = contenttest::InkPlates;
 namespace {
 
 // Objects side by side (none overlaps another): a spot rectangle, CMYK fill and stroke, gray,
-// text, an axial CMYK shading and a shading-pattern fill.
+// text, an axial CMYK shading, a shading-pattern fill, a form and a coloured tiling pattern.
 const char* const kInkPage =
     "/CS0 cs 1 sc 10 10 80 80 re f 0.5 0.2 0 0 k 110 10 80 80 re f 0.3 g 210 10 80 80 re f "
     "0 0.6 0.4 0.1 K 4 w 20 120 260 60 re S BT /F1 30 Tf 0.7 0 0 0.3 k 20 220 Td (Ink) Tj ET "
     "q 310 10 80 180 re W n /Sh0 sh Q /Pattern cs /P0 scn 410 10 80 180 re f "
-    "q 1 0 0 1 10 300 cm /Fm0 Do Q";
+    "q 1 0 0 1 10 300 cm /Fm0 Do Q /Pattern cs /P1 scn 110 300 80 80 re f";
+
+// A coloured tiling pattern of the content with its resources (null: none of its own).
+CosObj tilingPattern(CosDoc doc, const std::string& content, CosObj resources, double step) {
+    CosObj tile = CosNewDict(doc, false, 8);
+    CosDictPutKeyString(tile, "Type", costest::name(doc, "Pattern"));
+    CosDictPutKeyString(tile, "PatternType", costest::integer(doc, 1));
+    CosDictPutKeyString(tile, "PaintType", costest::integer(doc, 1));
+    CosDictPutKeyString(tile, "TilingType", costest::integer(doc, 1));
+    CosDictPutKeyString(tile, "BBox", costest::numbers(doc, {0, 0, step, step}));
+    CosDictPutKeyString(tile, "XStep", costest::real(doc, step));
+    CosDictPutKeyString(tile, "YStep", costest::real(doc, step));
+    if (CosObjGetType(resources) == CosDict)
+        CosDictPutKeyString(tile, "Resources", resources);
+    return costest::stream(doc, content, tile);
+}
+
+// A resource dictionary with one entry in one category.
+CosObj resourcesWith(CosDoc doc, const char* category, const char* name, CosObj value) {
+    CosObj entries = CosNewDict(doc, false, 1);
+    CosDictPutKeyString(entries, name, value);
+    CosObj resources = CosNewDict(doc, false, 1);
+    CosDictPutKeyString(resources, category, entries);
+    return resources;
+}
+
+// The cell of the page's tiling pattern: magenta, yellow and the spot side by side.
+const char* const kCell = "0 1 0 0 k 0 0 10 10 re f 0 0 1 0 k 10 10 10 10 re f "
+                          "/CS0 cs 0.6 sc 10 0 10 10 re f";
+
+CosObj spotCellPattern(CosDoc doc) {
+    return tilingPattern(doc, kCell,
+                         resourcesWith(doc, "ColorSpace", "CS0",
+                                       contenttest::separationSpace(doc, "Spot1", {0, 0.5, 1, 0})),
+                         20);
+}
 
 void addInkResources(ContentPage& page) {
     CosDoc doc = page.cos();
@@ -51,6 +86,8 @@ void addInkResources(ContentPage& page) {
     CosDictPutKeyString(page.category("Pattern"), "P0", pattern);
     // A form painting the spot and black.
     page.addForm("Fm0", "/CS0 cs 0.8 sc 0 0 40 80 re f 0 0 0 1 k 40 0 40 80 re f");
+    // A coloured tiling pattern whose cell paints magenta, yellow and the spot.
+    CosDictPutKeyString(page.category("Pattern"), "P1", spotCellPattern(doc));
 }
 
 } // namespace
@@ -245,6 +282,113 @@ TEST(PDFLayerColour, InkPassesLeaveThePlatesTiffsepPredicts) {
         for (const std::string& ink : c.empty) {
             const int left = after.count(ink) ? largestInk(after.at(ink)) : 0;
             EXPECT_EQ(left, 0) << ink;
+        }
+    }
+}
+
+// A changed tiling pattern cell is written into a new pattern under a fresh name, wherever the
+// pattern is defined (the page, a form, another pattern's cell): the plates of the page are those
+// of the kept ink, and the second page, which shares the resources, keeps its look.
+TEST(PDFLayerColour, ChangedPatternCellsTakeFreshNamesOtherUsersKeepTheirs) {
+    struct Case {
+        const char* name;
+        const char* content;
+        // Enters what the content draws into the shared resources.
+        void (*define)(CosDoc, CosObj resources);
+    };
+    const Case cases[] = {
+        {"on the page", "/Pattern cs /P1 scn 110 300 80 80 re f",
+         [](CosDoc d, CosObj r) {
+             CosObj patterns = CosNewDict(d, false, 1);
+             CosDictPutKeyString(patterns, "P1", spotCellPattern(d));
+             CosDictPutKeyString(r, "Pattern", patterns);
+         }},
+        {"inside a form", "q 1 0 0 1 110 300 cm /Fm1 Do Q",
+         [](CosDoc d, CosObj r) {
+             CosObj attrs = CosNewDict(d, false, 4);
+             CosDictPutKeyString(attrs, "Subtype", costest::name(d, "Form"));
+             CosDictPutKeyString(attrs, "BBox", costest::numbers(d, {0, 0, 100, 100}));
+             CosDictPutKeyString(attrs, "Resources",
+                                 resourcesWith(d, "Pattern", "P1", spotCellPattern(d)));
+             CosObj xobjects = CosNewDict(d, false, 1);
+             CosDictPutKeyString(xobjects, "Fm1",
+                                 costest::stream(d, "/Pattern cs /P1 scn 0 0 80 80 re f", attrs));
+             CosDictPutKeyString(r, "XObject", xobjects);
+         }},
+        {"inside another pattern", "/Pattern cs /P2 scn 110 300 80 80 re f",
+         [](CosDoc d, CosObj r) {
+             CosObj patterns = CosNewDict(d, false, 1);
+             CosDictPutKeyString(
+                 patterns, "P2",
+                 tilingPattern(d, "/Pattern cs /P1 scn 0 0 40 40 re f",
+                               resourcesWith(d, "Pattern", "P1", spotCellPattern(d)), 40));
+             CosDictPutKeyString(r, "Pattern", patterns);
+         }},
+    };
+    // Atoms once a document has started the host.
+    ASAtom spot1 = ASAtomNull, inks[5] = {};
+    static const ASInt16 keep[5] = {0, 0, 0, 0, 1};
+    static const double alternates[20] = {1, 0, 0, 0, 0, 1, 0, 0,   0, 0,
+                                          1, 0, 0, 0, 0, 1, 0, 0.5, 1, 0};
+    struct Pass {
+        const char* name;
+        std::function<bool(PDFPage&, CosDoc, PDPage)> run;
+    };
+    const Pass passes[] = {
+        {"keep only Spot1",
+         [&](PDFPage& m, CosDoc, PDPage) {
+             return m.keepOnlyColorants(true, 1, &spot1, 0, false) > 0;
+         }},
+        {"separate: keep only Spot1",
+         [&](PDFPage& m, CosDoc d, PDPage p) {
+             return m.separateInks(d, p, nullptr, inks, keep, alternates, 5, false, 0.0, 0, false,
+                                   false, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const Pass& pass : passes) {
+            SCOPED_TRACE(std::string(c.name) + ", " + pass.name);
+            costest::TestDoc doc(2);
+            CosDoc cd = doc.cos();
+            spot1 = ASAtomFromString("Spot1");
+            const char* names[5] = {"Cyan", "Magenta", "Yellow", "Black", "Spot1"};
+            for (int i = 0; i < 5; ++i)
+                inks[i] = ASAtomFromString(names[i]);
+            CosObj resources = CosNewDict(cd, true, 2);
+            c.define(cd, resources);
+            for (int p = 0; p < 2; ++p) {
+                CosDictPutKeyString(doc.page(p), "Resources", resources);
+                CosDictPutKeyString(doc.page(p), "Contents",
+                                    costest::stream(cd, c.content, CosNewDict(cd, false, 1)));
+            }
+            fptest::TempDir dir;
+            doc.save(dir / "before.pdf");
+            const Plates before = contenttest::inkPlates(dir / "before.pdf", 1, dir / "b");
+            ASSERT_TRUE(before.count("Spot1") && before.count("Magenta"));
+            ASSERT_GT(largestInk(before.at("Magenta")), 200);
+            PDPage page = PDDocAcquirePage(doc.pd(), 0);
+            {
+                PDFPage model(nullptr, 1, 1);
+                ASSERT_TRUE(model.setPage(page));
+                CosObj contents = CosDictGetKeyString(PDPageGetCosObj(page), "Contents");
+                ASSERT_TRUE(model.parseContents(contents)) << model.errorText();
+                ASSERT_TRUE(pass.run(model, cd, page));
+                model.reset();
+                PDFContentBuf buffer(nullptr, 1 << 16);
+                PDFGStateStack output(20);
+                ASSERT_TRUE(model.storeContents(cd, page, buffer, output, true, false, false));
+            }
+            PDPageRelease(page);
+            doc.save(dir / "after.pdf");
+            EXPECT_EQ(costest::qpdfCheck(dir / "after.pdf"), "");
+            const Plates after = contenttest::inkPlates(dir / "after.pdf", 1, dir / "a");
+            for (const char* ink : {"Cyan", "Magenta", "Yellow", "Black"})
+                EXPECT_EQ(after.count(ink) ? largestInk(after.at(ink)) : 0, 0) << ink;
+            ASSERT_TRUE(after.count("Spot1"));
+            EXPECT_LE(inkDifference(after.at("Spot1"), before.at("Spot1")), 1);
+            // The page sharing the resources draws the old patterns.
+            EXPECT_EQ(layerstest::plateDifference(dir / "before.pdf", dir / "after.pdf", 2, dir),
+                      0);
         }
     }
 }
