@@ -21,6 +21,7 @@ class PDFLayerList;
 class PDFObjSet;
 class RectangleSet;
 class PDFTokenList;
+class PDFPattern;
 class PDFShade;
 class TransferRecord;
 class TransferRecordList;
@@ -408,6 +409,9 @@ public:
                                 ASAtom pattern, bool overprint, bool opm1);
     // A new shading whose colours went through the record (null: nothing to change).
     static PDFShade* transferShading(TransferRecord& record, PDFShade& shading);
+    // The pattern's object becomes a copy whose shading went through the record (unchanged
+    // when transferShading makes none); false when the pattern has no shading.
+    static bool transferPatternShading(TransferRecord& record, PDFPattern& pattern);
     static bool removeIndexedColorants(CosDoc doc, PDFCSpace& indexed, const ASAtom* colorants,
                                        int count, PDFCSpace& replacement);
     bool setColor(bool fill, PDFCSpace& space, const ASFixed* values);

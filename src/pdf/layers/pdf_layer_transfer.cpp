@@ -7,6 +7,8 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_ext_gs_object.h"
+#include "pdf/cos/pdf_halftone.h"
+#include "pdf/cos/pdf_pattern.h"
 #include "pdf/cos/pdf_shade.h"
 #include "pdf/cos/pdf_ximage.h"
 #include "pdf/layers/halftone_group.h"
@@ -47,11 +49,12 @@ ASFixed toFixedSaturated(double v) {
     return static_cast<ASFixed>(scaled);
 }
 
-// One colour of a colour part through the record. Pattern colours keep their pattern: a
-// pattern paints with the graphics state of the content it belongs to, not the one where it is
-// used, so the transfer function in force here never reaches it.
+// One colour of a colour part through the record. A coloured pattern keeps its pattern: it
+// paints with the graphics state of the content it belongs to (a shading pattern with its own
+// ExtGState), not the one where it is used, so the transfer function in force here never
+// reaches it. The colour of an uncoloured tiling pattern is given here and goes through it.
 bool transferColour(TransferRecord& record, PDFCSpace& space, ASFixed* values) {
-    if (space.kind() == PDFCSpace::kPattern)
+    if (space.kind() == PDFCSpace::kPattern && space.components() == 0)
         return true;
     int indices[PDFCSpace::kMaxComponents];
     const int n = record.mapComponents(space, indices);
@@ -68,9 +71,61 @@ bool transferColour(TransferRecord& record, PDFCSpace& space, ASFixed* values) {
     return ok;
 }
 
+// A shading pattern whose own ExtGState sets a transfer function: a copy with the function
+// baked into its shading and taken out of its ExtGState is entered under a "tf" name, which the
+// colour takes; other users of the pattern keep it. False when the bake failed.
+bool transferOwnPatternTransfer(CosObj resources, TransferRecordList& records, ASAtom& name) {
+    CosObj patterns = CosObjGetType(resources) == CosDict
+                          ? CosDictGetKeyString(resources, "Pattern")
+                          : CosNewNull();
+    if (CosObjGetType(patterns) != CosDict || name == ASAtomNull)
+        return true;
+    CosObj object = CosDictGet(patterns, name);
+    if (CosObjGetType(object) != CosDict)
+        return true;
+    PDFPattern pattern(name, object);
+    CosObj gs = pdfDictGet(object, "ExtGState");
+    if (pattern.getPatternType() != 2 || CosObjGetType(gs) != CosDict)
+        return true;
+    PDFGSExtParams own;
+    own.read(ASAtomNull, gs);
+    TransferRecord* record = records.findOrAdd(&own);
+    if (!record)
+        return true;
+    if (!PDFLayer::transferPatternShading(*record, pattern) ||
+        CosObjEqual(pattern.object(), object))
+        return true; // no shading, or nothing it can take: the pattern keeps its function
+    // The function is in the colours now; the copy's ExtGState must not apply it again.
+    CosObj copyGs = pdfDictGet(pattern.object(), "ExtGState");
+    if (CosObjGetType(copyGs) == CosDict) {
+        CosDictRemoveKeyString(copyGs, "TR");
+        CosDictRemoveKeyString(copyGs, "TR2");
+        CosObj ht = CosDictGetKeyString(copyGs, "HT");
+        const CosType t = CosObjGetType(ht);
+        if ((t == CosDict || t == CosStream) && PDFHalftone(ASAtomNull, ht).hasTransferFunction())
+            CosDictRemoveKeyString(copyGs, "HT");
+    }
+    pattern.enterInResources(patterns, "tf");
+    name = pattern.name();
+    return true;
+}
+
 } // namespace
 
 // ---- Layer operations ----
+
+bool PDFLayer::transferPatternShading(TransferRecord& record, PDFPattern& pattern) {
+    std::unique_ptr<PDFShade> shade(PDFShade::create(ASAtomNull, pattern.getShading()));
+    if (!shade)
+        return false;
+    std::unique_ptr<PDFShade> fresh(transferShading(record, *shade));
+    if (fresh) {
+        CosObj copy = pdfCloneObject(CosObjGetDoc(pattern.object()), pattern.object());
+        CosDictPutKeyString(copy, "Shading", fresh->object());
+        pattern.setObject(copy);
+    }
+    return true;
+}
 
 PDFShade* PDFLayer::transferShading(TransferRecord& record, PDFShade& shading) {
     PDFCSpace* space = shading.colorSpace();
@@ -91,6 +146,24 @@ bool PDFLayer::applyTransfer(CosDoc doc, CosObj resources, TransferRecordList& r
                              const char*) {
     if (!color_)
         return true;
+    // Shading patterns this layer paints with carry their own functions, in force whatever
+    // the layer's ExtGState sets.
+    PDFColorState painted;
+    if (usesColorState() && getColors(painted)) {
+        for (const bool fill : {true, false}) {
+            const PDFCSpace& side = fill ? painted.fillSpace : painted.strokeSpace;
+            const ASAtom used = fill ? painted.fillPattern : painted.strokePattern;
+            if (side.kind() != PDFCSpace::kPattern || used == ASAtomNull)
+                continue;
+            ASAtom name = used;
+            if (!transferOwnPatternTransfer(resources, records, name))
+                return false;
+            if (name != used) {
+                PDFColorState* own = color_.edit();
+                (fill ? own->fillPattern : own->strokePattern) = name;
+            }
+        }
+    }
     TransferRecord* record = records.findOrAdd(findGSExtParams());
     if (!record)
         return true;

@@ -41,8 +41,10 @@ CosObj powerFunction(CosDoc c, double n, double c0 = 0, double c1 = 1) {
 
 // Objects side by side (inline images among them) under a squaring transfer (G1) and a linear
 // one (G2). Both leave no ink at no ink: Ghostscript transfers every plate, also those an
-// object does not paint. The shading pattern keeps its look (patterns paint with their own
-// graphics state).
+// object does not paint. The shading pattern P0 keeps its look (patterns paint with their own
+// graphics state: Ghostscript applies no function of the ExtGState in force where they are
+// used); P1 carries a square-root transfer in its own ExtGState, which Ghostscript applies;
+// the uncoloured tiling pattern P2 takes its colour, and so the function, where it is used.
 const char* const kTransferPage =
     "/G1 gs 0.2 0.5 0 0.1 k 10 10 80 80 re f 0.3 g 110 10 80 80 re f "
     "/CS0 cs 0.4 scn 210 10 80 80 re f "
@@ -52,7 +54,9 @@ const char* const kTransferPage =
     "20406080 a0c0e0ff 10305070 90b0d0f0 > EI Q "
     "/G2 gs 0.6 0.1 0.3 0 k 110 210 80 80 re f q 80 0 0 80 210 210 cm /Im2 Do Q "
     "q 80 0 0 80 310 210 cm /Im0 Do Q "
-    "q 80 0 0 80 410 210 cm BI /W 8 /H 2 /BPC 1 /CS /G /F /AHx ID a53c > EI Q";
+    "q 80 0 0 80 410 210 cm BI /W 8 /H 2 /BPC 1 /CS /G /F /AHx ID a53c > EI Q "
+    "/G1 gs /Cs1 cs 0.5 0.2 0 0.1 /P2 scn 210 310 80 80 re f /Pattern cs /P1 scn 110 310 80 80 re "
+    "f";
 
 void addTransferResources(ContentPage& page) {
     CosDoc c = page.cos();
@@ -77,6 +81,26 @@ void addTransferResources(ContentPage& page) {
     CosDictPutKeyString(pattern, "PatternType", integer(c, 2));
     CosDictPutKeyString(pattern, "Shading", axial(10, 90, {0, 0.3, 0.6, 0.2}));
     CosDictPutKeyString(page.category("Pattern"), "P0", pattern);
+    CosObj own = dict(c, true);
+    CosDictPutKeyString(own, "PatternType", integer(c, 2));
+    CosDictPutKeyString(own, "Shading", axial(110, 190, {0.2, 0.7, 0, 0.4}));
+    CosObj ownGs = dict(c);
+    CosDictPutKeyString(ownGs, "TR", powerFunction(c, 0.5));
+    CosDictPutKeyString(own, "ExtGState", ownGs);
+    CosDictPutKeyString(page.category("Pattern"), "P1", own);
+    CosObj tileAttrs = dict(c);
+    CosDictPutKeyString(tileAttrs, "PatternType", integer(c, 1));
+    CosDictPutKeyString(tileAttrs, "PaintType", integer(c, 2));
+    CosDictPutKeyString(tileAttrs, "TilingType", integer(c, 1));
+    CosDictPutKeyString(tileAttrs, "BBox", numbers(c, {0, 0, 20, 20}));
+    CosDictPutKeyString(tileAttrs, "XStep", integer(c, 20));
+    CosDictPutKeyString(tileAttrs, "YStep", integer(c, 20));
+    CosDictPutKeyString(tileAttrs, "Resources", dict(c));
+    CosDictPutKeyString(page.category("Pattern"), "P2", stream(c, "0 0 10 20 re f", tileAttrs));
+    CosObj uncoloured = CosNewArray(c, false, 2);
+    CosArrayInsert(uncoloured, 0, name(c, "Pattern"));
+    CosArrayInsert(uncoloured, 1, name(c, "DeviceCMYK"));
+    CosDictPutKeyString(page.category("ColorSpace"), "Cs1", uncoloured);
     std::string ramp;
     for (int i = 0; i < 16; ++i)
         ramp += static_cast<char>(i * 17);
@@ -109,7 +133,7 @@ TEST(PDFLayerTransfer, BakedTransferFunctionsGiveGhostscriptsPlates) {
     int records = -1;
     ASSERT_TRUE(runPass(
         page, [&](PDFPage& m) { return m.applyTransfers(page.page(), nullptr, &records); }));
-    EXPECT_EQ(records, 2);
+    EXPECT_EQ(records, 3); // G1, G2 and P1's own
     page.save(dir / "baked.pdf");
     EXPECT_EQ(qpdfCheck(dir / "baked.pdf"), "");
     const Plates after = contenttest::inkPlates(dir / "baked.pdf", 1, dir / "after");
@@ -122,6 +146,15 @@ TEST(PDFLayerTransfer, BakedTransferFunctionsGiveGhostscriptsPlates) {
     // Nothing is transferred twice: the page no longer sets a transfer function.
     std::string stored = streamData(page.contents());
     EXPECT_EQ(stored.find("/G1 gs"), std::string::npos) << stored;
+    // P1's function went into a copy entered under a "tf" name; P1 itself, which other users
+    // may draw, keeps it.
+    EXPECT_NE(stored.find("/P1tf scn"), std::string::npos) << stored;
+    CosObj patterns = page.category("Pattern");
+    CosObj baked = CosDictGetKeyString(patterns, "P1tf");
+    ASSERT_EQ(CosObjGetType(baked), CosDict);
+    EXPECT_FALSE(CosDictKnownKeyString(CosDictGetKeyString(baked, "ExtGState"), "TR"));
+    EXPECT_TRUE(CosDictKnownKeyString(
+        CosDictGetKeyString(CosDictGetKeyString(patterns, "P1"), "ExtGState"), "TR"));
 }
 
 TEST(PDFLayerTransfer, ALabColourStopsThePassAndThePageStays) {
