@@ -10,6 +10,7 @@
 #include "base/any_progress.h"
 #include "color/cmm_hdl.h"
 #include "color/cmm_para.h"
+#include "color/colorant_map.h"
 #include "color/profile_inspection.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
@@ -594,11 +595,35 @@ void CMMPage::preparePreservedSeparations(int32_t first, int32_t last) {
         if (!w.on)
             continue;
         const ASAtom name = newColorSpaceName(first, last);
-        const ASAtom colorant = atom(w.colorant);
-        const double c = w.cmy, m = w.cmy, y = w.cmy, k = 1.0;
+        ASAtom colorant = atom(w.colorant);
+        double c = w.cmy, m = w.cmy, y = w.cmy, k = 1.0;
         auto space = std::make_unique<PDFCSpace>();
-        if (!pdfTry([&] { space->makeDeviceN(cos_, name, 1, &colorant, &c, &m, &y, &k); }) ||
-            space->kind() != PDFCSpace::kSeparation)
+        // Black that the colour table prints as another ink is kept on that ink's plate.
+        const ColorantMapEntry* mapped =
+            w.slot == &blackSeparation_ && para_->colorantMap
+                ? para_->colorantMap->find(w.colorant)
+                : nullptr;
+        bool made = false;
+        if (mapped && mapped->target) {
+            // The ink's own definition, else its CMYK look under its name.
+            std::unique_ptr<SColor> ink = mapped->target->clone();
+            double cmyk[4] = {0, 0, 0, 0};
+            if (!ink->getName())
+                continue;
+            if (ink->makeColorSpace(cos_) && ink->getColorSpace()) {
+                space->CopyFrom(*ink->getColorSpace());
+                made = true;
+            } else if (ink->getCMYK(cmyk)) {
+                colorant = atom(ink->getName());
+                c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
+            } else {
+                continue;
+            }
+        }
+        if (!made &&
+            !pdfTry([&] { space->makeDeviceN(cos_, name, 1, &colorant, &c, &m, &y, &k); }))
+            continue;
+        if (space->kind() != PDFCSpace::kSeparation)
             continue;
         space->setName(name);
         addColorSpaceToResources(first, last, name, space->object());

@@ -1680,3 +1680,47 @@ TEST(CMMPageSplits, TheColorantMapComesFirstAndRepeatedColorantsMergeBesideIt) {
     EXPECT_EQ(colorantNames(pageSpace(e.doc, used[1].str().c_str())),
               (std::vector<std::string>{"Silver", "Copper"}));
 }
+
+// Black kept on a plate of its own under black overprint is the ink the colorant map prints
+// Black as, when it maps Black; otherwise the Black separation.
+TEST(CMMPageSplits, TheKeptBlackIsTheInkTheColorantMapPrintsBlackAs) {
+    struct Case {
+        bool mapped;
+        const char* content;
+        const char* plate;
+    };
+    const Case cases[] = {{false, "0 0 0 1 k 36 36 72 72 re f\n", "Black"},
+                          {true, "0 g 36 36 72 72 re f\n", "Dark"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plate);
+        Engine e;
+        e.para.blackOvp = true;
+        e.para.blackLimit = 9500;
+        e.para.blackType = 4095;
+        if (c.mapped) {
+            ColorantMap map(4);
+            const double dark[4] = {0.2, 0, 0, 0.9};
+            map.add(ColorantMapEntry(SColor("Black", 0, 0, nullptr, -1),
+                                     SColor("Dark", 0, 4, dark, -1), 1, nullptr, 0));
+            e.para.colorantMap = map;
+        }
+        setContents(e.doc, 0, c.content);
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        const std::string out = e.content();
+        std::smatch used;
+        ASSERT_TRUE(std::regex_search(out, used, std::regex("/(cM[0-9]+) cs 1 scn"))) << out;
+        // The kept black is the run's first space (named before the colorant map's splits).
+        EXPECT_EQ(used[1].str(), "cM1") << out;
+        CosObj kept = pageSpace(e.doc, used[1].str().c_str());
+        EXPECT_EQ(colorantNames(kept), std::vector<std::string>{c.plate});
+        const fs::path file = e.dir / "kept-black.pdf";
+        e.doc.save(file);
+        ASSERT_EQ(checkAll(file), "");
+        const auto p = cmmtest::platesAt(file, e.dir.path(), {{36, 360}});
+        ASSERT_EQ(p.count(c.plate), 1u) << out;
+        EXPECT_NEAR(p.at(c.plate)[0], 1, 2.5 / 255);
+        if (c.mapped && p.count("Black")) {
+            EXPECT_NEAR(p.at("Black")[0], 0, 2.5 / 255) << out;
+        }
+    }
+}
