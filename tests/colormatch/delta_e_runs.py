@@ -4,14 +4,16 @@ Usage: delta_e_runs.py JOB.json
 
 The job names the source PDF, a folder for the renderings, one resolution, the RGB and gray
 profiles of the source, the pages ({"kind", "reference": "rgb" | "gray" | "cmyk",
-"gs": "pdfwrite" | "render", "gsExcluded": [boxes], "tificcExcluded": [boxes]}), the spot names whose plates are compared,
-and the runs ({"tag", "ours": converted PDF, "press": CMYK profile, "intent": lcms2's intent
-number, "bpc": bool, "controls": [[intent, bpc], ...]}).
+"gs": "pdfwrite" | "render", "gsExcluded": [boxes], "tificcExcluded": [boxes]}), the spot
+names whose plates are compared, and the runs ({"tag", "ours": converted PDF, "press": CMYK
+profile, "intent": lcms2's intent number, "bpc": bool, "controls": [[intent, bpc], ...]}).
 
 For every run, both oracles see the same profiles, intent and compensation:
 - lcms2's tificc converts Ghostscript's RGB (tiff24nc) or gray (tiffgray) rendering of the
   source; CMYK pages are passed through (the source's tiff32nc). Ours is the tiff32nc of the
-  converted document. Prints "tificc TAG PAGE mean p99 count".
+  converted document, which rounds as tificc does (tiffsep's plates and composite truncate:
+  a step apart on light colours). Prints
+  "tificc TAG PAGE mean p99 count".
 - Ghostscript's pdfwrite converts the source to CMYK with the press profile as its default
   CMYK profile (its pdfwrite takes no output profile of its own), the source profiles as its
   defaults, gray not mapped to black alone; both conversions go through tiffsep. Prints
@@ -29,6 +31,7 @@ its white like any colour (under absolute colorimetry into a tint). Independent 
 in parallel.
 """
 import json
+import multiprocessing
 import os
 import shutil
 import subprocess
@@ -72,6 +75,13 @@ def stats(profile, ref, ours, excluded):
 
 def plate(prefix, name):
     return np.asarray(Image.open("%s(%s).tif" % (prefix, name)).convert("L"), dtype=int)
+
+
+_judge = None
+
+
+def _judge_run(r):
+    return _judge(r)
 
 
 def main():
@@ -155,34 +165,46 @@ def main():
     masks = [edges(at("src-", str(n), ".tif")) for n in range(1, len(pages) + 1)]
     paper = [np.asarray(Image.open(at("srca-", str(n), ".png")).convert("RGBA"))[..., 3] < 255
              for n in range(1, len(pages) + 1)]
-    for r in runs:
+
+    def judge(r):
         press, tag = r["press"], r["tag"]
+        out = []
         for n, p in enumerate(pages, 1):
+            gsep, osep = at("gsep-", tag, "-", str(n)), at("osep-", tag, "-", str(n))
             ours = cmyk(at("ours-", tag, "-", str(n), ".tif"))
             ref = cmyk(at("srck-", str(n), ".tif") if p["reference"] == "cmyk"
                        else at("ref-", tag, "-", str(n), ".tif"))
             excluded = mask(masks[n - 1], p.get("tificcExcluded", []))
             if p["reference"] != "cmyk":
                 excluded |= paper[n - 1]
-            print("tificc", tag, n, stats(press, ref, ours, excluded))
-            gsep, osep = at("gsep-", tag, "-", str(n)), at("osep-", tag, "-", str(n))
+            out.append("tificc %s %d %s" % (tag, n, stats(press, ref, ours, excluded)))
             excluded = mask(masks[n - 1], p.get("gsExcluded", []))
             if p.get("gs") == "render":
                 # The page list renders only the listed pages, numbered from 1.
                 k = rendered.index(str(n)) + 1
-                print("gs", tag, n, stats(press, cmyk(at("grnd-", tag, "-%d.tif" % k)), ours,
-                                          excluded))
+                theirs = cmyk(at("grnd-", tag, "-%d.tif" % k))
+                out.append("gs %s %d %s" % (tag, n, stats(press, theirs, ours, excluded)))
             else:
-                print("gs", tag, n, stats(press, cmyk(gsep), cmyk(osep), excluded))
+                out.append("gs %s %d %s" % (tag, n, stats(press, cmyk(gsep), cmyk(osep),
+                                                          excluded)))
             for name in job.get("spots", []):
                 if not os.path.exists("%s(%s).tif" % (gsep, name)):
                     continue
                 a, b = plate(gsep, name), plate(osep, name)
-                print("spot", tag, n, name, np.abs(a - b).max(), (255 - b).max())
+                out.append("spot %s %d %s %d %d" % (tag, n, name, np.abs(a - b).max(),
+                                                    (255 - b).max()))
         for k in range(len(r.get("controls", []))):
-            print("control", tag, k,
-                  stats(press, cmyk(at("ctl-", tag, "-%d.tif" % k)),
-                        cmyk(at("ours-", tag, "-1.tif")), masks[0]))
+            out.append("control %s %d %s" % (
+                tag, k, stats(press, cmyk(at("ctl-", tag, "-%d.tif" % k)),
+                              cmyk(at("ours-", tag, "-1.tif")), masks[0])))
+        return out
+
+    # The runs are judged in worker processes, which inherit the masks.
+    global _judge
+    _judge = judge
+    with multiprocessing.get_context("fork").Pool(workers) as processes:
+        for lines in processes.map(_judge_run, runs):
+            print("\n".join(lines))
     return 0
 
 
