@@ -2,7 +2,8 @@
 // axial shadings, a form shared by every page, a multi-megapixel RGB image on every tenth page)
 // into FOGRA39 by the engine, and by Ghostscript's pdfwrite (ColorConversionStrategy=CMYK, its
 // profile folder holding the same profiles) in the same run. Reported per run: wall time, pages
-// per second and peak memory (the engine's process; Ghostscript's child process).
+// per second, peak memory and processor time of all threads (the engine's process;
+// Ghostscript's child process).
 // FP_CM_BENCH_PAGES overrides the page count; FP_CM_BENCH_THREADS sets the engine's image
 // threads (1: none); FP_CM_BENCH_KEEP names a folder that receives the source and both results.
 #include <benchmark/benchmark.h>
@@ -154,6 +155,11 @@ const std::string& sourceFile() {
     return path;
 }
 
+double seconds(const rusage& usage) {
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 long peakKiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -169,6 +175,8 @@ void BM_EngineConvert(benchmark::State& state) {
         CMMPage::setThreadedImageLimit(INT64_MAX);
     else if (threads && std::atoi(threads) > 1)
         CMMPage::setThreadedImageLimit(0, std::atoi(threads));
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
     for (auto _ : state) {
         AnyInfo info;
         TestDoc doc{fs::path(source)};
@@ -187,6 +195,10 @@ void BM_EngineConvert(benchmark::State& state) {
         doc.save(folder() / "engine.pdf");
     }
     keep(folder() / "engine.pdf");
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    // Every thread's processor time: what the run costs a loaded machine.
+    state.counters["cpu_s"] = seconds(after) - seconds(before);
     state.counters["pages_per_s"] = benchmark::Counter(
         static_cast<double>(pages) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["peak_MiB"] = static_cast<double>(peakKiB()) / 1024;
@@ -203,6 +215,7 @@ void BM_GhostscriptConvert(benchmark::State& state) {
     fs::copy_file(fogra(), icc / "default_cmyk.icc", fs::copy_options::overwrite_existing);
     fs::copy_file(kSRGB, icc / "default_rgb.icc", fs::copy_options::overwrite_existing);
     long peak = 0;
+    double cpu = 0;
     for (auto _ : state) {
         const std::string out = (folder() / "gs.pdf").string();
         const std::string dir = "-sICCProfilesDir=" + icc.string() + "/";
@@ -219,8 +232,10 @@ void BM_GhostscriptConvert(benchmark::State& state) {
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
             state.SkipWithError("gs failed");
         peak = std::max(peak, usage.ru_maxrss);
+        cpu += seconds(usage);
     }
     keep(folder() / "gs.pdf");
+    state.counters["cpu_s"] = cpu;
     state.counters["pages_per_s"] = benchmark::Counter(
         static_cast<double>(pages) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["peak_MiB"] = static_cast<double>(peak) / 1024;
