@@ -858,6 +858,13 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
     }
     if (CosObjGetType(fresh.mask) == CosArray)
         fresh.mask = stencil;
+    // The set's encoding: JPEG stays JPEG unless the set names another filter.
+    const int method =
+        para_->filter == 5 || para_->filter == 3 ? para_->filter
+        : para_->filter == 2 || (para_->filter == 0 && firstFilterIs(rec, "DCTDecode")) ? 2
+                                                                                        : 1;
+    const bool encodable = output.isCMYK() || output.isRGB() || output.isGray();
+    const bool recoded = (method == 2 || method == 5) && encodable;
     CosObj madeObject = CosNewNull();
     if (spill) {
         CosObj dict = CosNewNull();
@@ -869,21 +876,27 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
             madeObject = CosNewNull();
     } else {
         // Encoded here, large images on worker threads, in runs whose bytes do not depend on
-        // the number of threads.
+        // the number of threads. Samples that the set's JPEG or JPEG 2000 encoder takes next
+        // are stored as they are rather than Flate-encoded and decoded again.
         std::vector<uint8_t> encoded;
+        const bool flate = !recoded;
         const int threads = total > threadedImageLimit ? imageThreadCount() : 1;
-        bool encodedOk = false;
+        bool encodedOk = !flate;
         try {
-            encodedOk = cmmFlateEncode(converted.data(), converted.size(), threads, encoded);
+            if (flate)
+                encodedOk = cmmFlateEncode(converted.data(), converted.size(), threads, encoded);
         } catch (const std::bad_alloc&) {
         }
+        const std::vector<uint8_t>& stored = flate ? encoded : converted;
         if (!encodedOk || !pdfTry([&] {
                 CosObj dict = pdfNewImageDict(cos_, &fresh, ASAtomNull, output.components(), false);
-                CosDictPutKeyString(dict, "Filter", CosNewName(cos_, false, atom("FlateDecode")));
-                ASStm stm = ASMemStmRdOpen(reinterpret_cast<const char*>(encoded.data()),
-                                           static_cast<ASSize_t>(encoded.size()));
+                if (flate)
+                    CosDictPutKeyString(dict, "Filter",
+                                        CosNewName(cos_, false, atom("FlateDecode")));
+                ASStm stm = ASMemStmRdOpen(reinterpret_cast<const char*>(stored.data()),
+                                           static_cast<ASSize_t>(stored.size()));
                 madeObject = pdfNewStreamFrom(cos_, stm, false, dict, CosNewNull(),
-                                              static_cast<ASInt64>(encoded.size()));
+                                              static_cast<ASInt64>(stored.size()));
             }))
             madeObject = CosNewNull();
     }
@@ -892,18 +905,16 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
         return true;
     }
     PDFXImage made(ASAtomNull, madeObject, nullptr);
-    // The set's encoding: JPEG stays JPEG unless the set names another filter.
-    const int method =
-        para_->filter == 5 || para_->filter == 3 ? para_->filter
-        : para_->filter == 2 || (para_->filter == 0 && firstFilterIs(rec, "DCTDecode")) ? 2
-                                                                                        : 1;
     // An encoder that fails on an image it takes (8-bit gray, RGB or CMYK) is reported: the
     // image is kept, Flate-encoded, rather than silently not in the asked encoding.
-    const bool encodable = output.isCMYK() || output.isRGB() || output.isGray();
-    if (method != 1 && !made.recompress(method, para_->quality) && method != 3 && encodable)
-        addError(kInfoWarning, 1007,
-                 method == 5 ? "Image: JPEG 2000 encoding failed, kept as Flate"
-                             : "Image: JPEG encoding failed, kept as Flate");
+    if (method != 1 && !made.recompress(method, para_->quality)) {
+        if (recoded && !spill)
+            made.recompress(1, para_->quality);
+        if (method != 3 && encodable)
+            addError(kInfoWarning, 1007,
+                     method == 5 ? "Image: JPEG 2000 encoding failed, kept as Flate"
+                                 : "Image: JPEG encoding failed, kept as Flate");
+    }
     for (const char* key : {"Interpolate", "SMask", "SMaskInData", "Metadata", "OC", "Name"}) {
         CosObj v = pdfDictGet(image, key);
         if (CosObjGetType(v) != CosNull)

@@ -658,3 +658,28 @@ TEST(CMMImages, WorkerThreadsWriteTheSingleThreadedBytes) {
         }
     }
 }
+
+// Samples the set's JPEG encoder is to take are not Flate-encoded first; an image the encoder
+// refuses (wider than JPEG allows) is kept Flate-encoded, with the warning, whole and readable.
+TEST(CMMImages, AnImageTheJPEGEncoderRefusesIsKeptAsFlate) {
+    const int width = 70000;
+    std::string rgb;
+    for (int x = 0; x < width; ++x)
+        rgb += {static_cast<char>(x & 255), static_cast<char>(x >> 8 & 255), '\x40'};
+    Engine e;
+    e.para.filter = 2;
+    CosDoc d = e.doc.cos();
+    resourcesWith(e.doc, 0, "XObject", "Im0", imageStream(d, width, 1, "DeviceRGB", rgb));
+    setContents(e.doc, 0, "q 100 0 0 100 0 0 cm /Im0 Do Q\n");
+    ASSERT_TRUE(e.run()) << messages(e.info);
+    EXPECT_NE(messages(e.info).find("JPEG encoding failed, kept as Flate"), std::string::npos)
+        << messages(e.info);
+    CosObj converted = resourceOf(e.doc, 0, "XObject", "Im0");
+    EXPECT_EQ(atomText(CosDictGetKeyString(converted, "Filter")), "FlateDecode");
+    EXPECT_EQ(streamData(converted).size(), size_t(width) * 4);
+    // mutool refuses to draw an image this wide: qpdf decodes every stream.
+    const fs::path file = e.dir / "refused.pdf";
+    e.doc.save(file);
+    const auto check = fptest::runProgram({"qpdf", "--check", file.string()});
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+}
