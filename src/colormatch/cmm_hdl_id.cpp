@@ -58,8 +58,10 @@ CMM_Hdl_ID::CMM_Hdl_ID(AnyInfo* info, PDFCSpace& source, PDFCSpace& target, int 
     case PDFCSpace::kCalGray: {
         CalGrayParams p{};
         if (!source.getCalGrayParams(p.white, p.black, &p.gamma)) {
-            if (info)
+            if (info) {
                 info->addMessage(kInfoError, 201, "CalGray", true);
+                info->addMessage(kInfoWarning, 92, nullptr, true);
+            }
             return;
         }
         transform_ =
@@ -71,8 +73,10 @@ CMM_Hdl_ID::CMM_Hdl_ID(AnyInfo* info, PDFCSpace& source, PDFCSpace& target, int 
     case PDFCSpace::kCalRGB: {
         CalRGBParams p{};
         if (!source.getCalRGBParams(p.white, p.black, p.gamma, p.matrix)) {
-            if (info)
+            if (info) {
                 info->addMessage(kInfoError, 201, "CalRGB", true);
+                info->addMessage(kInfoWarning, 92, nullptr, true);
+            }
             return;
         }
         transform_ =
@@ -84,8 +88,10 @@ CMM_Hdl_ID::CMM_Hdl_ID(AnyInfo* info, PDFCSpace& source, PDFCSpace& target, int 
     case PDFCSpace::kLab: {
         LabParams p{};
         if (!source.getLabParams(p.white, p.black, p.range)) {
-            if (info)
+            if (info) {
                 info->addMessage(kInfoError, 201, "Lab", true);
+                info->addMessage(kInfoWarning, 92, nullptr, true);
+            }
             return;
         }
         transform_ =
@@ -101,8 +107,10 @@ CMM_Hdl_ID::CMM_Hdl_ID(AnyInfo* info, PDFCSpace& source, PDFCSpace& target, int 
     case PDFCSpace::kICCBased: {
         std::vector<ASUns8> profile;
         if (!source.readProfile(profile) || profile.empty()) {
-            if (info)
+            if (info) {
                 info->addMessage(kInfoError, 201, "ICCBased", true);
+                info->addMessage(kInfoWarning, 91, nullptr, true);
+            }
             return;
         }
         const int inKind = moduleKind(source);

@@ -1724,3 +1724,53 @@ TEST(CMMPageSplits, TheKeptBlackIsTheInkTheColorantMapPrintsBlackAs) {
         }
     }
 }
+
+// A colour space whose profile or calibration cannot be read says so (201, then 91 for an
+// ICC-based space or 92 for a calibrated one; a profile the colour module refuses gives its own
+// error and 91) and its colours stay as they were.
+TEST(CMMPageDamaged, UnreadableProfilesAndCalibrationsAreReportedAndLeftAlone) {
+    struct Case {
+        const char* label;
+        std::string family;
+        std::string data;
+        bool flate;
+        std::vector<int> codes;
+    };
+    const Case cases[] = {
+        {"not a profile", "ICCBased", "not a profile at all, just text", false, {121, 91}},
+        {"empty profile", "ICCBased", "", false, {201, 91}},
+        {"profile failing its filter", "ICCBased", "garbage flate", true, {201, 91}},
+        {"CalRGB without white point", "CalRGB", "", false, {201, 92}},
+        {"Lab without white point", "Lab", "", false, {201, 92}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        CosObj space = CosNewArray(d, false, 2);
+        CosArrayPut(space, 0, name(d, c.family.c_str()));
+        if (c.family == "ICCBased") {
+            CosObj attrs = dict(d);
+            CosDictPutKeyString(attrs, "N", integer(d, 3));
+            if (c.flate)
+                CosDictPutKeyString(attrs, "Filter", name(d, "FlateDecode"));
+            CosArrayPut(space, 1, stream(d, c.data, attrs));
+        } else {
+            CosObj params = dict(d);
+            CosDictPutKeyString(params, "Gamma", numbers(d, {2.2, 2.2, 2.2}));
+            CosArrayPut(space, 1, params);
+        }
+        resourcesWith(e.doc, 0, "ColorSpace", "CS0", space);
+        const std::string content = c.family == "Lab" ? "/CS0 cs 50 10 -20 scn 36 36 72 72 re f\n"
+                                                      : "/CS0 cs 0.2 0.4 0.6 scn 36 36 72 72 re f\n";
+        setContents(e.doc, 0, content);
+        e.run();
+        const std::vector<int> got = codes(e.info);
+        EXPECT_EQ(got, c.codes) << messages(e.info);
+        EXPECT_EQ(e.content(), content);
+        EXPECT_TRUE(CosObjEqual(pageSpace(e.doc, "CS0"), space));
+        const fs::path file = e.dir / "damaged-profile.pdf";
+        e.doc.save(file);
+        EXPECT_EQ(qpdfCheck(file), "");
+    }
+}
