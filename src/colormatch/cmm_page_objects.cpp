@@ -590,8 +590,9 @@ bool CMMPage::convertImage(CosObj image, int plate, CosObj* out, bool* changed) 
     if (CosObjGetType(gathered) == CosStream)
         image = gathered;
     const bool ok = convertImageSamples(image, plate, out, changed);
-    if (!*changed && (CosObjGetType(gathered) == CosStream || CosObjGetType(replaced) == CosStream ||
-                      CosObjGetType(expanded) == CosStream)) {
+    if (!*changed &&
+        (CosObjGetType(gathered) == CosStream || CosObjGetType(replaced) == CosStream ||
+         CosObjGetType(expanded) == CosStream)) {
         *out = image;
         *changed = true;
     }
@@ -611,8 +612,7 @@ CosObj CMMPage::replaceImageSpace(CosObj image) {
     pdfDictPut(copy, "ColorSpace", value);
     for (const char* key : {"KRVS_ViewAlternate", "DIRA_ViewAlternate"}) {
         CosObj view = pdfDictGet(image, key);
-        if (CosObjGetType(view) != CosStream ||
-            !CosObjEqual(pdfDictGet(view, "ColorSpace"), old))
+        if (CosObjGetType(view) != CosStream || !CosObjEqual(pdfDictGet(view, "ColorSpace"), old))
             continue;
         CosObj viewCopy = pdfCopyStream(cos_, view);
         pdfDictPut(viewCopy, "ColorSpace", value);
@@ -1071,9 +1071,9 @@ void CMMPage::finalImageColours(CosObj image, CosObj* out, bool* changed) {
         made = *changed ? current : pdfCopyStream(cos_, current);
         pdfDictPut(made, "ColorSpace", sep.object());
     } else {
-        const bool dropsProcess = para_->colorantMap && para_->colorantMap->dropsAllProcess() &&
-                                  (space->isRGB() || space->isLab() || space->isGray() ||
-                                   space->isCMYK());
+        const bool dropsProcess =
+            para_->colorantMap && para_->colorantMap->dropsAllProcess() &&
+            (space->isRGB() || space->isLab() || space->isGray() || space->isCMYK());
         PDFCSpace ink;
         if (((space->IsSeparationOrDeviceN() && space->isAllNone()) || dropsProcess) &&
             rec.width > 0 && rec.height > 0 && chooseOverprintInk(*space, current, ink)) {
@@ -1237,6 +1237,28 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
 
 // ---- Inline images ----
 
+namespace {
+
+// An inline image's colour-space array with the inline abbreviations of its family and base
+// spelled out, as an image XObject needs them.
+CosObj spelledOut(CosDoc doc, CosObj array) {
+    static const char* const kNames[][2] = {
+        {"I", "Indexed"}, {"G", "DeviceGray"}, {"RGB", "DeviceRGB"}, {"CMYK", "DeviceCMYK"}};
+    const int n = CosArrayLength(array);
+    CosObj out = CosNewArray(doc, false, n);
+    for (int i = 0; i < n; ++i) {
+        CosObj e = CosArrayGet(array, i);
+        if (i < 2 && CosObjGetType(e) == CosName)
+            for (const auto& [abbreviation, name] : kNames)
+                if (CosNameValue(e) == atom(abbreviation))
+                    e = CosNewName(doc, false, atom(name));
+        CosArrayPut(out, i, e);
+    }
+    return out;
+}
+
+} // namespace
+
 bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
     PDFContentBuf& buf = run.buffer;
     if (buf.freeRoom() < buf.capacity() / 2 && !buf.flush())
@@ -1276,6 +1298,20 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
         addError(kInfoError, 200, "BI");
         return false;
     }
+    if (attrs.imageMask) {
+        // A stencil paints with the fill colour: it is written first, as for a fill.
+        ConvState& conv = run.extras[0];
+        refreshBlack(run, 64);
+        if (conv.pending && !writePendingColors(run, true, conv.pending & 2, 64))
+            return false;
+        PDFGState& state = run.stack.current();
+        if (run.plates)
+            noteUsedPlates(run.plates, state.color.fillSpace, state.color.fill);
+        if (conv.suppress & 1) {
+            ++run.changes;
+            return true;
+        }
+    }
     PDFCSpace space;
     int components = 1;
     bool convert = false;
@@ -1314,6 +1350,58 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
                                          data.data(), converted);
         }
     }
+    // An Indexed image with a space of its own (an inline array) takes the converted lookup;
+    // its samples stay.
+    if (!convert && !attrs.imageMask && space.kind() == PDFCSpace::kIndexed &&
+        attrs.colorSpaceAtom == ASAtomNull && CosObjGetType(attrs.colorSpace) == CosArray) {
+        PDFCSpace lookup(space);
+        bool changed = false;
+        const int intent = attrs.intent != ASAtomNull ? pdfIntentFromAtom(attrs.intent) : 5;
+        if (convertIndexed(lookup, intent, true, &changed) && changed) {
+            space.CopyFrom(lookup);
+            attrs.colorSpace = lookup.object();
+            ++run.changes;
+            ++imageCount_;
+        }
+    }
+    // A DeviceN image keeps only the channels of the colorants that paint.
+    std::vector<uint8_t> kept;
+    ASInt16 drop[PDFCSpace::kMaxComponents] = {};
+    if (!convert && !attrs.imageMask && attrs.bits == 8 && colorantsToDrop(space, drop)) {
+        PDFCSpace reduced(space);
+        reduced.setName(ASAtomNull);
+        const int n = space.components();
+        const int64_t pixels = int64_t(attrs.width) * attrs.height;
+        if (pixels > 0 && pixels * n <= int64_t(data.size()) &&
+            pdfTry([&] { reduced.removeColorants(cos_, drop); }) &&
+            reduced.IsSeparationOrDeviceN() && reduced.components() > 0 &&
+            reduced.components() < n) {
+            const int m = reduced.components();
+            kept.resize(static_cast<size_t>(pixels * m));
+            size_t at = 0;
+            for (int64_t i = 0; i < pixels; ++i)
+                for (int c = 0; c < n; ++c)
+                    if (!drop[c])
+                        kept[at++] = data[static_cast<size_t>(i * n + c)];
+            if (attrs.hasDecode) {
+                int pair = 0;
+                for (int c = 0; c < n; ++c)
+                    if (!drop[c]) {
+                        attrs.decode[2 * pair] = attrs.decode[2 * c];
+                        attrs.decode[2 * pair + 1] = attrs.decode[2 * c + 1];
+                        ++pair;
+                    }
+            }
+            space.CopyFrom(reduced);
+            attrs.colorSpaceAtom = ASAtomNull;
+            attrs.colorSpace = reduced.object();
+            attrs.filter = CosNewNull();
+            attrs.decodeParms = CosNewNull();
+            attrs.length = static_cast<ASUns32>(kept.size());
+            components = m;
+            ++run.changes;
+        }
+    }
     PDFCSpace& output = plan.mode != 0 ? plan.output(*target_) : *target_;
     if (convert) {
         attrs.bits = 8;
@@ -1339,7 +1427,22 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
             attrs.decode[i] = static_cast<ASFixed>(std::lround(scaled[i] * 65536));
         ++run.changes;
     }
-    const unsigned char* samples = convert ? converted.data() : data.data();
+    // An image that paints no ink leaves the content.
+    PDFCSpace& painted = convert ? output : space;
+    if (!attrs.imageMask &&
+        ((painted.IsSeparationOrDeviceN() && painted.isAllNone()) ||
+         (para_->allDelete && painted.isAllSeparation()) ||
+         (para_->colorantMap && para_->colorantMap->dropsAllProcess() &&
+          (painted.isCMYK() || painted.isRGB() || painted.isLab() || painted.isGray())))) {
+        ++run.changes;
+        return true;
+    }
+    if (run.plates && !attrs.imageMask)
+        noteUsedPlates(run.plates, painted, nullptr);
+    run.visible = true;
+    const unsigned char* samples = convert         ? converted.data()
+                                   : !kept.empty() ? kept.data()
+                                                   : data.data();
     const bool device = attrs.imageMask || !convert || output.isDevice();
     if (attrs.length <= 0x40000 && device &&
         (convert || attrs.imageMask || space.isDevice() ||
@@ -1354,6 +1457,8 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
     if (!attrs.imageMask && CosObjGetType(attrs.colorSpace) == CosNull && !convert &&
         !space.isDevice())
         attrs.colorSpace = space.object();
+    if (CosObjGetType(attrs.colorSpace) == CosArray)
+        attrs.colorSpace = spelledOut(cos_, attrs.colorSpace);
     if (!attrs.imageMask && CosObjGetType(attrs.colorSpace) == CosNull) {
         attrs.colorSpaceAtom = atom(components == 4   ? "DeviceCMYK"
                                     : components == 3 ? "DeviceRGB"
@@ -1515,8 +1620,7 @@ bool CMMPage::convertShading(PDFShade& shade, CosObj pattern, CosObj* out, bool*
     const bool grayProfile =
         para_->profileUse[CmmPara::kGrayGraphic] && para_->profileNameOf(CmmPara::kGrayGraphic);
     const bool grayTarget = target_->kind() == PDFCSpace::kDeviceGray;
-    const bool blackAsGray =
-        blackOnly && ((grayTarget && !para_->grayGraUseCMYK) || grayProfile);
+    const bool blackAsGray = blackOnly && ((grayTarget && !para_->grayGraUseCMYK) || grayProfile);
     PDFCSpace gray;
     gray.setDeviceSpace(PDFCSpace::kDeviceGray);
     const bool cmykToCMYK = blended ? para_->blendCMM : true;
@@ -1531,8 +1635,8 @@ bool CMMPage::convertShading(PDFShade& shade, CosObj pattern, CosObj* out, bool*
     process.setDeviceSpace(PDFCSpace::kDeviceCMYK);
     if (space.IsSeparationOrDeviceN() && space.getProcessIndices(positions, false)) {
         const bool blackSpace = space.isBlackOnly();
-        const bool all4 = positions[0] >= 0 && positions[1] >= 0 && positions[2] >= 0 &&
-                          positions[3] >= 0;
+        const bool all4 =
+            positions[0] >= 0 && positions[1] >= 0 && positions[2] >= 0 && positions[3] >= 0;
         if (blackSpace && ((grayTarget && !para_->grayGraUseCMYK) || (grayProfile && !overprint))) {
             grayFromPosition = true;
         } else if (para_->profileUse[CmmPara::kCMYKGraphic] &&
@@ -1578,7 +1682,7 @@ bool CMMPage::convertShading(PDFShade& shade, CosObj pattern, CosObj* out, bool*
     }
     PDFCSpace* request = blackAsGray || grayFromPosition ? &gray : &space;
     bool converts = t >= 0 || plan.mode != 0 || blackAsGray || grayFromPosition;
-    PDFCSpace& converted = plan.mode != 0  ? plan.output(*target_)
+    PDFCSpace& converted = plan.mode != 0   ? plan.output(*target_)
                            : processInPlace ? space
                            : t >= 0         ? *target_
                                             : *request;
@@ -1659,9 +1763,9 @@ bool CMMPage::convertShading(PDFShade& shade, CosObj pattern, CosObj* out, bool*
                    painted.IsSeparationOrDeviceN() &&
                    (painted.isBlackOnly() || painted.isAllNone());
     }
-    const bool dropsProcess = para_->colorantMap && para_->colorantMap->dropsAllProcess() &&
-                              (painted.isRGB() || painted.isLab() || painted.isGray() ||
-                               painted.isCMYK());
+    const bool dropsProcess =
+        para_->colorantMap && para_->colorantMap->dropsAllProcess() &&
+        (painted.isRGB() || painted.isLab() || painted.isGray() || painted.isCMYK());
     if ((painted.IsSeparationOrDeviceN() && painted.isAllNone()) || dropsProcess) {
         if (pdfIsDictOrStream(pattern) && (decision || decision != own)) {
             pdfDictPut(shade.object(), "KRVS_OP", CosNewBoolean(cos_, false, decision));
@@ -1669,8 +1773,7 @@ bool CMMPage::convertShading(PDFShade& shade, CosObj pattern, CosObj* out, bool*
         }
         PDFCSpace ink;
         if (chooseOverprintInk(painted, shade.object(), ink)) {
-            std::unique_ptr<PDFShade> blank(
-                current->convert(&ink, zeroSampleConverter, 0, false));
+            std::unique_ptr<PDFShade> blank(current->convert(&ink, zeroSampleConverter, 0, false));
             if (blank && CosObjGetType(blank->object()) != CosNull)
                 fresh = std::move(blank);
         }
