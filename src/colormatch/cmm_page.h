@@ -240,6 +240,8 @@ private:
     bool convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj where);
     // plate: -1 a composite page, 0..3 a page of that process plate.
     bool convertImage(CosObj image, int plate, CosObj* out, bool* changed);
+    // The resource name of the image being converted, for its messages ("Image" without one).
+    const char* imageLabel() const;
     // A copy of a Separation/DeviceN image of process colorants as a DeviceCMYK image, when the
     // set's CMYK image profile is to take it; null otherwise.
     CosObj gatherProcessImage(CosObj image);
@@ -380,6 +382,7 @@ private:
     // Objects that carry this run's markers (removed on every exit of the run).
     std::vector<CosObj> marked_;
     int objectClass_ = 0;
+    ASAtom imageName_ = ASAtomNull;
 };
 
 // Makes the page engine of the document services' colour run; registerColorMatchEngine hands

@@ -572,9 +572,47 @@ bool CMMPage::convertGrayThroughCMYK(int transform, int bits, int width, int hei
 
 // ---- Images ----
 
+namespace {
+
+// A filter the host does not decode: it would hand out the stored bytes as samples.
+bool unknownFilter(CosObj image) {
+    static const char* const kKnown[] = {
+        "ASCIIHexDecode", "AHx", "ASCII85Decode",   "A85",         "LZWDecode",      "LZW",
+        "FlateDecode",    "Fl",  "RunLengthDecode", "RL",          "CCITTFaxDecode", "CCF",
+        "DCTDecode",      "DCT", "JPXDecode",       "JBIG2Decode", "Crypt"};
+    CosObj filter = pdfDictGet(image, "Filter");
+    std::vector<CosObj> names;
+    if (CosObjGetType(filter) == CosArray)
+        for (int i = 0; i < CosArrayLength(filter); ++i)
+            names.push_back(CosArrayGet(filter, i));
+    else if (CosObjGetType(filter) != CosNull)
+        names.push_back(filter);
+    for (CosObj f : names) {
+        if (CosObjGetType(f) != CosName)
+            return true;
+        bool known = false;
+        for (const char* k : kKnown)
+            known = known || CosNameValue(f) == atom(k);
+        if (!known)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+const char* CMMPage::imageLabel() const {
+    const char* text = imageName_ != ASAtomNull ? pdfNameString(imageName_) : nullptr;
+    return text && *text ? text : "Image";
+}
+
 bool CMMPage::convertImage(CosObj image, int plate, CosObj* out, bool* changed) {
     *changed = false;
     *out = CosNewNull();
+    if (unknownFilter(image)) {
+        addError(kInfoWarning, 1007, imageLabel());
+        return true;
+    }
     // Under the set's ignore options calibrated and ICC-based spaces are read as device spaces:
     // a copy of the image carries the device space (and so does its view alternate).
     const CosObj replaced = replaceImageSpace(image);
@@ -739,12 +777,14 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
                                              : *target_;
     const int n = space.components();
     const int bits = rec.bits;
-    if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) {
+        addError(kInfoWarning, 1007, imageLabel());
         return true;
+    }
     const int64_t rowBytes = (int64_t(rec.width) * n * bits + 7) / 8;
     if (rec.width <= 0 || rec.height <= 0 || rowBytes * rec.height > int64_t(rec.length) ||
         rowBytes * rec.height > (int64_t(1) << 32)) {
-        addError(kInfoWarning, 1007, "Image");
+        addError(kInfoWarning, 1007, imageLabel());
         return true;
     }
     // A colour-key mask keys the old samples: it becomes a stencil mask of the same pixels
@@ -822,7 +862,7 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
             chunk.resize(static_cast<size_t>(rowBytes * rows));
             if (!reader.readFull(chunk.data(), chunk.size()) ||
                 !convertRows(chunk.data(), rows, result)) {
-                addError(kInfoWarning, 1007, "Image");
+                addError(kInfoWarning, 1007, imageLabel());
                 return true;
             }
             if (!spill->write(reinterpret_cast<const char*>(result.data()), result.size())) {
@@ -838,7 +878,7 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
         std::vector<ASUns8> samples(rec.length);
         if (!ximage.readSamples(samples.data()) ||
             !convertRows(samples.data(), rec.height, converted)) {
-            addError(kInfoWarning, 1007, "Image");
+            addError(kInfoWarning, 1007, imageLabel());
             return true;
         }
     }
@@ -901,7 +941,7 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
             madeObject = CosNewNull();
     }
     if (CosObjGetType(madeObject) != CosStream) {
-        addError(kInfoWarning, 1007, "Image");
+        addError(kInfoWarning, 1007, imageLabel());
         return true;
     }
     PDFXImage made(ASAtomNull, madeObject, nullptr);
@@ -1116,7 +1156,7 @@ void CMMPage::finalImageColours(CosObj image, CosObj* out, bool* changed) {
                     pdfDictPut(made, key, v);
             }
         } else
-            addError(kInfoWarning, 1007, "Image");
+            addError(kInfoWarning, 1007, imageLabel());
         if (!own && !hadCache)
             pdfDictRemove(current, "KRVS_Ext");
     }
@@ -1174,10 +1214,15 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
             }
             CosObj converted = CosNewNull();
             bool changed = false;
-            if (!convertImage(obj, -1, &converted, &changed))
+            imageName_ = item.name();
+            const bool ok = convertImage(obj, -1, &converted, &changed);
+            if (ok) {
+                scaleImageTints(changed ? converted : obj, &converted, &changed);
+                finalImageColours(obj, &converted, &changed);
+            }
+            imageName_ = ASAtomNull;
+            if (!ok)
                 return false;
-            scaleImageTints(changed ? converted : obj, &converted, &changed);
-            finalImageColours(obj, &converted, &changed);
             if (!changed)
                 return true;
             pdfDictPut(converted, "KRVSCMMDone", CosNewBoolean(cos_, false, true));
@@ -1210,7 +1255,10 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
                     }
                     CosObj converted = CosNewNull();
                     bool changed = false;
-                    if (!convertImage(obj, plate, &converted, &changed))
+                    imageName_ = item.name();
+                    const bool ok = convertImage(obj, plate, &converted, &changed);
+                    imageName_ = ASAtomNull;
+                    if (!ok)
                         return false;
                     if (!changed)
                         return true;

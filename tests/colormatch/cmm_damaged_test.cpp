@@ -1,5 +1,5 @@
 // Damaged content and images: a stream that ends early or whose filter fails, an image whose
-// data is short, badly encoded or of the wrong size. The run reports them (1007 with the
+// data is short, badly encoded or of the wrong size or depth. The run reports them (1007 with the
 // page's "Contents", the form's or the image's resource name) and leaves them as they were;
 // the rest of the page still converts.
 #include <gtest/gtest.h>
@@ -159,6 +159,10 @@ TEST(CMMDamaged, ContentEndsOnlyAtItsEnd) {
          2},
         {"trailing comment", two + "% note", 2},
         {"trailing NUL bytes", two + std::string(3, '\0'), 2},
+        {"inline image shorter than its size",
+         "1 0 0 rg 0 0 10 10 re f\nBI /W 4 /H 4 /BPC 8 /CS /RGB ID xyz EI\n0 1 0 rg 20 20 5 5 re "
+         "f\n",
+         -1},
         {"stray closing bracket", "1 0 0 rg 0 0 10 10 re f\n) 0 1 0 rg 20 20 5 5 re f\n", -1},
     };
     for (const Case& c : cases) {
@@ -178,5 +182,67 @@ TEST(CMMDamaged, ContentEndsOnlyAtItsEnd) {
         const std::string out = streamData(now);
         EXPECT_EQ(colours(out, "k").size(), size_t(c.fills)) << out;
         EXPECT_NE(out.find("20 20 5 5 re"), std::string::npos) << out;
+    }
+}
+
+// An image whose data is cut short, fails or lacks its filter, or does not fit its size or
+// depth is reported by its resource name and stays as it was; the page's other image
+// converts.
+TEST(CMMDamaged, DamagedImagesAreNamedAndKept) {
+    struct Case {
+        const char* label;
+        Damage damage;
+        std::vector<std::pair<const char*, int>> keys; // set, or removed with -1
+        const char* filter = nullptr;
+    };
+    const Case cases[] = {
+        {"data cut short", Damage::CutShort, {}},
+        {"filter failing", Damage::FilterFails, {}},
+        {"data decoding to nothing", Damage::DecodesToNone, {}},
+        {"filter unknown to the host", Damage::None, {}, "FooDecode"},
+        {"wider than its data", Damage::None, {{"Width", 40}}},
+        {"taller than its data", Damage::None, {{"Height", 400}}},
+        {"beyond any buffer", Damage::None, {{"Width", 100000}, {"Height", 100000}}},
+        {"7 bits per component", Damage::None, {{"BitsPerComponent", 7}}},
+        {"no width", Damage::None, {{"Width", -1}}},
+        {"zero width", Damage::None, {{"Width", 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        std::string samples;
+        for (int i = 0; i < 16 * 16; ++i)
+            samples += std::string{char(i), char(255 - i), char(i * 7)};
+        CosObj attrs = dict(d);
+        CosDictPutKeyString(attrs, "Type", name(d, "XObject"));
+        CosDictPutKeyString(attrs, "Subtype", name(d, "Image"));
+        CosDictPutKeyString(attrs, "Width", integer(d, 16));
+        CosDictPutKeyString(attrs, "Height", integer(d, 16));
+        CosDictPutKeyString(attrs, "BitsPerComponent", integer(d, 8));
+        CosDictPutKeyString(attrs, "ColorSpace", name(d, "DeviceRGB"));
+        for (auto [key, value] : c.keys) {
+            if (value < 0)
+                CosDictRemoveKeyString(attrs, key);
+            else
+                CosDictPutKeyString(attrs, key, integer(d, value));
+        }
+        if (c.filter)
+            CosDictPutKeyString(attrs, "Filter", name(d, c.filter));
+        CosObj bad = damagedStream(d, samples, attrs, c.damage);
+        const std::string raw = rawData(bad);
+        CosObj good = imageStream(d, 2, 1, "DeviceRGB", std::string(6, '\x80'));
+        resourcesWith(e.doc, 0, "XObject", "Im0", bad);
+        resourcesWith(e.doc, 0, "XObject", "Im1", good);
+        setContents(e.doc, 0, "q 100 0 0 100 0 0 cm /Im0 Do Q q 50 0 0 50 200 0 cm /Im1 Do Q\n");
+        EXPECT_TRUE(e.run()) << messages(e.info);
+        EXPECT_TRUE(hasMessage(e.info, 1007, "Im0")) << messages(e.info);
+        EXPECT_EQ(e.images, 1);
+        CosObj now = resourceOf(e.doc, 0, "XObject", "Im0");
+        EXPECT_TRUE(CosObjEqual(now, bad));
+        EXPECT_EQ(rawData(now), raw);
+        EXPECT_TRUE(pdfNameIs(pdfDictGet(now, "ColorSpace"), "DeviceRGB"));
+        EXPECT_TRUE(pdfNameIs(pdfDictGet(resourceOf(e.doc, 0, "XObject", "Im1"), "ColorSpace"),
+                              "DeviceCMYK"));
     }
 }
