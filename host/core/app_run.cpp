@@ -37,12 +37,6 @@ std::map<std::string, unsigned> boundTables(const Host& host) {
     return bound;
 }
 
-// Runs what the main context has ready (idle procedures with period 0, deferred work).
-void drainMainContext() {
-    for (int i = 0; i < 1000 && g_main_context_pending(nullptr); ++i)
-        g_main_context_iteration(nullptr, FALSE);
-}
-
 // What the host put into its menus, toolbars and tools itself, taken before plug-ins load, so
 // the report can tell what the plug-ins added.
 struct HostOwn {

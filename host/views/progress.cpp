@@ -13,13 +13,16 @@ namespace fphost {
 
 namespace {
 
+// Iterations a progress step or a cancel check gives the toolkit: enough to draw the bar and
+// take a key press, few enough that a plug-in asking often is not slowed by a repeating idle.
+constexpr int kProgressDrain = 100;
+
 // Escape pressed in any host window since the last operation began.
 ASBool cancelProc(void*) {
     Views& v = Views::instance();
     if (!v.hasUI())
         return false; // nothing can ask for it headless
-    while (g_main_context_pending(nullptr))
-        g_main_context_iteration(nullptr, FALSE);
+    drainMainContext(kProgressDrain);
     return v.progress.cancelRequested;
 }
 
@@ -52,8 +55,7 @@ void showValue() {
     p.lastPercent = percent;
     if (p.bar) {
         windowKit().showProgress(p.bar, fraction, false);
-        while (g_main_context_pending(nullptr))
-            g_main_context_iteration(nullptr, FALSE);
+        drainMainContext(kProgressDrain);
     } else if (!v.hasUI()) {
         std::fprintf(stderr, "progress: %d%%\n", percent);
         std::fflush(stderr);

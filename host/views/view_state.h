@@ -267,16 +267,44 @@ void registerViewNotifications();
 // the main loop (when one runs) ends.
 void requestQuit();
 
-// Runs the main context until `done` holds or `maxIterations` iterations passed; true when done.
+// While it lives, wakes the main context every 50 ms, so that a blocking iteration returns
+// although no event comes; counts its own wake-ups, which are no work of anybody's.
+class MainContextWake {
+public:
+    MainContextWake();
+    ~MainContextWake();
+    MainContextWake(const MainContextWake&) = delete;
+    MainContextWake& operator=(const MainContextWake&) = delete;
+    unsigned wakeups() const { return wakeups_; }
+
+private:
+    GSource* source_;
+    unsigned wakeups_ = 0;
+};
+
+// Runs the main context until `done` holds; true when it does. Gives up after `maxIterations`
+// iterations that ran something other than the wake-ups, or after `limitMs`, whichever comes
+// first. The wake-ups let a condition that no event changes end the wait too.
 template <typename Pred>
-bool iterateUntil(Pred done, int maxIterations = 100000) {
-    for (int i = 0; i < maxIterations; ++i) {
+bool iterateUntil(Pred done, int maxIterations = 100000, int limitMs = 60000) {
+    if (done())
+        return true;
+    const gint64 until = g_get_monotonic_time() + gint64{limitMs} * 1000;
+    MainContextWake wake;
+    for (int worked = 0; worked < maxIterations && g_get_monotonic_time() < until;) {
+        const unsigned before = wake.wakeups();
+        g_main_context_iteration(nullptr, TRUE);
         if (done())
             return true;
-        g_main_context_iteration(nullptr, TRUE);
+        if (wake.wakeups() == before)
+            ++worked;
     }
-    return done();
+    return false;
 }
+
+// Runs what the main context has ready, without waiting for more; stops after `maxIterations`,
+// so that a source which stays ready (an idle procedure that repeats) cannot hold the caller.
+void drainMainContext(int maxIterations = 1000);
 
 // Calls f, reporting instead of passing on any exception: used at the edge of every GTK signal
 // handler and GLib source, which C code calls.

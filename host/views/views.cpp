@@ -287,7 +287,27 @@ void Views::destroyWidgets() {
             g_source_remove(rec->source);
     idleProcs.clear();
     // Let the toolkit finish the destruction before the next state builds its widgets.
-    while (g_main_context_pending(nullptr))
+    drainMainContext();
+}
+
+MainContextWake::MainContextWake() : source_(g_timeout_source_new(50)) {
+    g_source_set_callback(
+        source_,
+        [](gpointer data) -> gboolean {
+            ++static_cast<MainContextWake*>(data)->wakeups_;
+            return G_SOURCE_CONTINUE;
+        },
+        this, nullptr);
+    g_source_attach(source_, nullptr);
+}
+
+MainContextWake::~MainContextWake() {
+    g_source_destroy(source_);
+    g_source_unref(source_);
+}
+
+void drainMainContext(int maxIterations) {
+    for (int i = 0; i < maxIterations && g_main_context_pending(nullptr); ++i)
         g_main_context_iteration(nullptr, FALSE);
 }
 
