@@ -28,4 +28,6 @@ cmake --build "$dir" -j "$jobs"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 cd "$dir"
-xvfb-run -a -s "-screen 0 1600x1200x24" ctest --output-on-failure -j "$jobs" "${ctest_args[@]}"
+# -noreset: the server otherwise resets whenever its last client leaves, and a window test that
+# connects meanwhile finds no display.
+xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" ctest --output-on-failure -j "$jobs" "${ctest_args[@]}"

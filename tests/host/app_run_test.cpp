@@ -28,11 +28,14 @@ TEST_F(FphostRun, HeadlessItOpensDocumentsAndReportsTheOnesItCannot) {
     EXPECT_NE(r.out.find("document opened: " + (dir_ / "two.pdf").string() + " (2 pages)"),
               std::string::npos)
         << r.out;
-    // A display that cannot be opened is the same as none.
+    // A display that cannot be opened is the same as none, and the run says why.
     r = fptest::runProgram({"/usr/bin/env", "-u", "WAYLAND_DISPLAY", "DISPLAY=:4711", FP_FPHOST,
                             "--no-plugin", (dir_ / "two.pdf").string()});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_NE(r.out.find("fphost: headless mode"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("the window toolkit did not start: cannot open the display \":4711\""),
+              std::string::npos)
+        << r.out;
     r = fptest::runProgram(
         {"/usr/bin/env", "-u", "DISPLAY", FP_FPHOST, "--no-plugin", (dir_ / "bad.pdf").string()});
     EXPECT_EQ(r.exitCode, 1) << r.out;
