@@ -510,7 +510,8 @@ bool CMMPage::convertSamples(PDFCSpace& space, int transform, int bits, int widt
     const int threads = outRow * height > threadedImageLimit ? imageThreadCount() : 1;
     int rowsPerBand = static_cast<int>(std::clamp<int64_t>(kChunkBytes / rowBytes, 1, height));
     if (threads > 1)
-        rowsPerBand = std::min(rowsPerBand, std::max(1, (height + 4 * threads - 1) / (4 * threads)));
+        rowsPerBand =
+            std::min(rowsPerBand, std::max(1, (height + 4 * threads - 1) / (4 * threads)));
     if (cmm_->prepareRaster(transform, decode, bits, width, rowsPerBand, true) != 0)
         return false;
     const int bands = (height + rowsPerBand - 1) / rowsPerBand;
@@ -1289,17 +1290,34 @@ namespace {
 
 // An inline image's colour-space array with the inline abbreviations of its family and base
 // spelled out, as an image XObject needs them.
-CosObj spelledOut(CosDoc doc, CosObj array) {
+CosObj spelledOut(CosDoc doc, CosObj array, CosObj resources, CosObj pageResources) {
     static const char* const kNames[][2] = {
         {"I", "Indexed"}, {"G", "DeviceGray"}, {"RGB", "DeviceRGB"}, {"CMYK", "DeviceCMYK"}};
     const int n = CosArrayLength(array);
     CosObj out = CosNewArray(doc, false, n);
     for (int i = 0; i < n; ++i) {
         CosObj e = CosArrayGet(array, i);
+        bool spelled = false;
         if (i < 2 && CosObjGetType(e) == CosName)
             for (const auto& [abbreviation, name] : kNames)
-                if (CosNameValue(e) == atom(abbreviation))
+                if (CosNameValue(e) == atom(abbreviation)) {
                     e = CosNewName(doc, false, atom(name));
+                    spelled = true;
+                }
+        // A base named in the resources has no name outside the content: its space goes in.
+        if (i == 1 && !spelled && CosObjGetType(e) == CosName &&
+            CosNameValue(e) != atom("DeviceGray") && CosNameValue(e) != atom("DeviceRGB") &&
+            CosNameValue(e) != atom("DeviceCMYK"))
+            for (CosObj res : {resources, pageResources}) {
+                CosObj dict =
+                    CosObjGetType(res) == CosDict ? pdfDictGet(res, "ColorSpace") : CosNewNull();
+                CosObj named = CosObjGetType(dict) == CosDict ? CosDictGet(dict, CosNameValue(e))
+                                                              : CosNewNull();
+                if (CosObjGetType(named) != CosNull) {
+                    e = pdfCloneObject(doc, named);
+                    break;
+                }
+            }
         CosArrayPut(out, i, e);
     }
     return out;
@@ -1506,7 +1524,7 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
         !space.isDevice())
         attrs.colorSpace = space.object();
     if (CosObjGetType(attrs.colorSpace) == CosArray)
-        attrs.colorSpace = spelledOut(cos_, attrs.colorSpace);
+        attrs.colorSpace = spelledOut(cos_, attrs.colorSpace, res, run.pageResources);
     if (!attrs.imageMask && CosObjGetType(attrs.colorSpace) == CosNull) {
         attrs.colorSpaceAtom = atom(components == 4   ? "DeviceCMYK"
                                     : components == 3 ? "DeviceRGB"

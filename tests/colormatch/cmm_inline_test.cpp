@@ -92,7 +92,7 @@ TEST(CMMInline, IndexedImagesAndNoneColorantsEndInTheTargetOrTheirSpots) {
          {},
          {},
          "index",
-         {"Indexed"},
+         {"Indexed", "DeviceCMYK"},
          {{"Magenta", {red[1], blue[1]}}, {"Cyan", {red[0], blue[0]}}}},
         {"Indexed over CMYK, left as it is",
          std::string("BI /W 2 /H 1 /BPC 8 /CS [/I /CMYK 1 <00990000 66000000>] ID ") +
@@ -101,8 +101,17 @@ TEST(CMMInline, IndexedImagesAndNoneColorantsEndInTheTargetOrTheirSpots) {
          {},
          {},
          "index",
-         {"Indexed"},
+         {"Indexed", "DeviceCMYK"},
          {{"Magenta", {0.6, 0}}, {"Cyan", {0, 0.4}}}},
+        {"Indexed over a named Separation",
+         std::string("BI /W 2 /H 1 /BPC 8 /CS [/I /CSN 1 <ff4c>] ID ") +
+             std::string("\x00\x01", 2) + " EI",
+         true,
+         {"Gold"},
+         {{0, 0.3, 0.9, 0.1}},
+         "index",
+         {"Indexed", "Gold"},
+         {{"Gold", {1, 0.298}}}},
         {"None and a kept spot",
          twoChannels,
          true,
@@ -159,10 +168,12 @@ TEST(CMMInline, IndexedImagesAndNoneColorantsEndInTheTargetOrTheirSpots) {
             EXPECT_NE(out.find("/" + images[0].first + " Do"), std::string::npos) << out;
             EXPECT_EQ(listed, std::vector<std::string>{c.listed});
             CosObj space = pdfDictGet(images[0].second, "ColorSpace");
-            if (c.written == std::vector<std::string>{"Indexed"}) {
+            if (c.written[0] == "Indexed") {
+                // The base a device space or the named space itself.
                 ASSERT_EQ(CosObjGetType(space), CosArray);
                 EXPECT_TRUE(pdfNameIs(CosArrayGet(space, 0), "Indexed"));
-                EXPECT_TRUE(pdfNameIs(CosArrayGet(space, 1), "DeviceCMYK"));
+                EXPECT_EQ(colorantNames(CosArrayGet(space, 1)),
+                          std::vector<std::string>{c.written[1]});
             } else {
                 EXPECT_EQ(colorantNames(space), c.written);
             }
