@@ -197,6 +197,13 @@ private:
     // the intent and overprint pair it is painted with written before it. drop: it paints
     // nothing and leaves the content. False when the output cannot be written.
     bool paintObject(StreamRun& run, CosObj obj, bool* drop);
+    // The overprint pair an inline image in space is painted with, written before it.
+    bool paintInlineImage(StreamRun& run, PDFCSpace& space);
+    ASAtom inlineBlackSeparation(CosObj resources);
+    // Writes the shared ExtGState of the pair when it differs from the pair in force.
+    bool writeOverprintPair(StreamRun& run, bool fillOP, bool strokeOP);
+    // The ink of the ink table for a Separation/DeviceN with one real colorant, or null.
+    const SColor* singleInk(PDFCSpace& space);
     // A side whose colour is the colour an ink of the ink table replaces takes that ink's
     // Separation at the matching tint; a CMYK 100 % in all four becomes the "All" separation.
     bool matchInkTable(StreamRun& run, bool stroke);
@@ -266,7 +273,16 @@ private:
     bool convertGrayThroughCMYK(int transform, int bits, int width, int height,
                                 const double* decode, const uint8_t* source,
                                 std::vector<uint8_t>& dest);
-    bool convertIndexed(PDFCSpace& space, int intent, bool image, bool* changed);
+    // An Indexed space (copied into the document when it changes): its base and lookup in the
+    // run's target, or through the set's rules. plate 0..3: a page of that process plate keeps
+    // the plate's ink as a gray lookup. False only when the lookup is refused (201).
+    bool convertIndexed(PDFCSpace& space, int intent, bool image, bool* changed, int plate = -1,
+                        bool blended = false);
+    // A lookup over a Separation/DeviceN base converted as the base's colours convert.
+    bool convertIndexedSeparation(PDFCSpace& indexed, int intent, bool image, bool* changed);
+    // Neutral lookups: true when the lookup became a DeviceGray one.
+    bool cmykLookupToGray(PDFCSpace& indexed);
+    bool rgbLookupToGray(PDFCSpace& indexed);
     // pattern: the shading pattern that paints the shading, or null for a shading resource;
     // patternOP: the pattern is to overprint.
     bool convertShading(PDFShade& shade, CosObj pattern, CosObj* out, bool* patternOP);

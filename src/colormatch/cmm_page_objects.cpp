@@ -35,8 +35,6 @@
 
 namespace {
 
-// Lookups of Indexed spaces are at most 256 entries of at most 32 components.
-constexpr int kMaxLookup = 8192;
 // Rows of an image converted in one pass.
 constexpr int64_t kChunkBytes = 8 << 20;
 // Converted images up to this size are held whole in memory; larger ones go through a file.
@@ -304,80 +302,6 @@ void CMMPage::replaceIgnoredSpace(PDFCSpace& space) {
     space.replaceInParents(replacement);
     space.read(space.name(), replacement);
     ++colorSpaceCount_;
-}
-
-bool CMMPage::convertIndexed(PDFCSpace& space, int intent, bool image, bool* changed) {
-    *changed = false;
-    if (space.kind() != PDFCSpace::kIndexed || !target_ || !apply_)
-        return true;
-    PDFCSpace base;
-    if (!space.getAlternate(base) || base.kind() == PDFCSpace::kUnset)
-        return true;
-    if (PDFCSpace* def = getDefaultSpace(base))
-        base.CopyFrom(*def);
-    const int hival = space.getHival();
-    const int m = base.components();
-    if (hival < 0 || hival > 255 || m <= 0 || int64_t(hival + 1) * m > kMaxLookup) {
-        addError(kInfoError, 201, "Indexed");
-        return false;
-    }
-    std::vector<ASUns8> lookup(kMaxLookup);
-    const int length = space.getLookup(lookup.data());
-    if (length < (hival + 1) * m) {
-        addError(kInfoError, 201, "Indexed");
-        return false;
-    }
-    bool throughCMYK = false;
-    const int t = findTransform(base, intent, image, true, &throughCMYK, true);
-    if (t < 0)
-        return true;
-    const int out = target_->components();
-    std::vector<ASUns8> result(static_cast<size_t>(hival + 1) * out);
-    double ranges[8] = {0, 1, 0, 1, 0, 1, 0, 1};
-    if (base.isLab()) {
-        double white[3], black[3], r[4];
-        ranges[0] = 0;
-        ranges[1] = 100;
-        if (base.kind() == PDFCSpace::kLab && base.getLabParams(white, black, r)) {
-            ranges[2] = r[0], ranges[3] = r[1], ranges[4] = r[2], ranges[5] = r[3];
-        } else {
-            ranges[2] = ranges[4] = -128;
-            ranges[3] = ranges[5] = 127;
-        }
-    }
-    for (int e = 0; e <= hival; ++e) {
-        double in[PDFCSpace::kMaxComponents] = {};
-        for (int c = 0; c < m && c < 4; ++c) {
-            const double unit = lookup[static_cast<size_t>(e * m + c)] / 255.0;
-            in[c] = m <= 4 ? ranges[2 * c] + unit * (ranges[2 * c + 1] - ranges[2 * c]) : unit;
-        }
-        for (int c = 4; c < m; ++c)
-            in[c] = lookup[static_cast<size_t>(e * m + c)] / 255.0;
-        if (throughCMYK && m == 1) {
-            in[3] = 1 - in[0];
-            in[0] = 0;
-        }
-        double res[PDFCSpace::kMaxComponents] = {};
-        if (!convertColor(t, in, res))
-            return false;
-        for (int c = 0; c < out; ++c) {
-            double v = res[c];
-            if (target_->isLab())
-                v = c == 0 ? v / 100 : (v + 128) / 255;
-            result[static_cast<size_t>(e * out + c)] =
-                static_cast<ASUns8>(std::clamp(v, 0.0, 1.0) * 255 + 0.5);
-        }
-    }
-    CosObj array = CosNewArray(cos_, false, 4);
-    CosArrayPut(array, 0, CosNewName(cos_, false, atom("Indexed")));
-    CosArrayPut(array, 1, targetSpaceObject(cos_, *target_));
-    CosArrayPut(array, 2, CosNewInteger(cos_, false, hival));
-    CosArrayPut(array, 3,
-                CosNewString(cos_, false, reinterpret_cast<const char*>(result.data()),
-                             static_cast<ASTArraySize>(result.size())));
-    space.read(space.name(), array);
-    *changed = true;
-    return true;
 }
 
 // ---- Forms ----
@@ -732,13 +656,13 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
     else if (CosObjGetType(ri) == CosName)
         intent = pdfIntentFromAtom(CosNameValue(ri));
     // A page of one process plate (plate 0..3) takes that plate's channel of the converted
-    // image as gray; its Indexed and gray images stay.
+    // image as gray (an Indexed image the plate's ink as a gray lookup); its gray images stay.
     const bool platePage = plate >= 0;
-    if (platePage && (plate > 3 || space.kind() == PDFCSpace::kIndexed || space.isGray() ||
-                      target_->kind() != PDFCSpace::kDeviceCMYK))
+    if (platePage && (plate > 3 || space.isGray() || target_->kind() != PDFCSpace::kDeviceCMYK))
         return true;
     if (space.kind() == PDFCSpace::kIndexed) {
-        if (convertIndexed(space, intent, true, changed) && *changed) {
+        if (convertIndexed(space, intent, true, changed, plate, pdfDictKnown(image, "KRVS_BM")) &&
+            *changed) {
             CosObj copy = pdfCloneObject(cos_, image);
             pdfDictPut(copy, "ColorSpace", space.object());
             *out = copy;
@@ -1364,13 +1288,13 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
         addError(kInfoError, 200, "BI");
         return false;
     }
+    ConvState& conv = run.extras[0];
+    PDFGState& state = run.stack.current();
     if (attrs.imageMask) {
-        // A stencil paints with the fill colour: it is written first, as for a fill.
-        ConvState& conv = run.extras[0];
+        // A stencil mask paints with the fill colour, written first as for any fill.
         refreshBlack(run, 64);
         if (conv.pending && !writePendingColors(run, true, conv.pending & 2, 64))
             return false;
-        PDFGState& state = run.stack.current();
         if (run.plates)
             noteUsedPlates(run.plates, state.color.fillSpace, state.color.fill);
         if (conv.suppress & 1) {
@@ -1381,20 +1305,37 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
     PDFCSpace space;
     int components = 1;
     bool convert = false;
+    bool indexedDone = false;
     std::vector<uint8_t> converted;
     ColorantPlan plan;
     if (!attrs.imageMask && pdfImageColorSpace(attrs, space)) {
         components = std::max(space.components(), 1);
+        if (!paintInlineImage(run, space))
+            return false;
         PDFCSpace source(space);
         if (PDFCSpace* def = getDefaultSpace(source))
             source.CopyFrom(*def);
         bool throughCMYK = false;
-        const int intent = attrs.intent != ASAtomNull ? pdfIntentFromAtom(attrs.intent) : 5;
+        const int intent = attrs.intent != ASAtomNull ? pdfIntentFromAtom(attrs.intent)
+                           : conv.writtenIntent >= 0
+                               ? pdfIntentFromAtom(static_cast<ASAtom>(conv.writtenIntent))
+                               : 5;
         int t = -1;
-        if (source.IsSeparationOrDeviceN())
+        if (source.IsSeparationOrDeviceN()) {
             planColorants(source, intent, true, plan);
-        else if (source.kind() != PDFCSpace::kIndexed)
+        } else if (source.kind() != PDFCSpace::kIndexed) {
             t = findTransform(source, intent, true, true, &throughCMYK, true);
+        } else if (attrs.colorSpaceAtom == ASAtomNull) {
+            // An Indexed array of the image itself: its lookup converts (a named one is a
+            // resource, converted with the page's colour spaces).
+            bool changed = false;
+            if (convertIndexed(source, intent, true, &changed) && changed) {
+                attrs.colorSpace = source.object();
+                space.CopyFrom(source);
+                indexedDone = true;
+                ++run.changes;
+            }
+        }
         const int bits = attrs.bits;
         const int64_t rowBytes = (int64_t(attrs.width) * components * bits + 7) / 8;
         const bool grayThroughCMYK = throughCMYK && source.kind() == PDFCSpace::kDeviceGray;
@@ -1493,26 +1434,51 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
             attrs.decode[i] = static_cast<ASFixed>(std::lround(scaled[i] * 65536));
         ++run.changes;
     }
-    // An image that paints no ink leaves the content.
     PDFCSpace& painted = convert ? output : space;
+    // Gray that nothing converted paints the Black plate alone on printing targets, as gray
+    // content does: a Black separation of the resources ("cb1"), the samples read inverted.
+    bool blackSeparation = false;
+    const CosObj holder =
+        CosObjGetType(run.formResources) == CosDict ? run.formResources : run.pageResources;
+    if (!attrs.imageMask && para_->ovpGray && !keepGray_ && target_ && !target_->isGray() &&
+        !target_->isRGB() && !target_->isLab() && painted.kind() == PDFCSpace::kDeviceGray &&
+        CosObjGetType(holder) == CosDict) {
+        const ASAtom name = inlineBlackSeparation(holder);
+        if (name != ASAtomNull) {
+            const double d0 = attrs.hasDecode ? attrs.decode[0] / 65536.0 : 0;
+            const double d1 = attrs.hasDecode ? attrs.decode[1] / 65536.0 : 1;
+            attrs.hasDecode = 1;
+            attrs.decode[0] = static_cast<ASFixed>(std::lround((1 - d0) * 65536));
+            attrs.decode[1] = static_cast<ASFixed>(std::lround((1 - d1) * 65536));
+            attrs.colorSpaceAtom = name;
+            attrs.colorSpace = CosNewNull();
+            blackSeparation = true;
+            ++run.changes;
+        }
+    }
+    // An image that puts no ink on any plate leaves the content.
     if (!attrs.imageMask &&
-        ((painted.IsSeparationOrDeviceN() && painted.isAllNone()) ||
-         (para_->allDelete && painted.isAllSeparation()) ||
-         (para_->colorantMap && para_->colorantMap->dropsAllProcess() &&
-          (painted.isCMYK() || painted.isRGB() || painted.isLab() || painted.isGray())))) {
+        ((para_->colorantMap && para_->colorantMap->dropsAllProcess() &&
+          (painted.isCMYK() || painted.isRGB() || painted.isLab() || painted.isGray())) ||
+         (painted.IsSeparationOrDeviceN() && painted.isAllNone()) ||
+         (para_->allDelete && painted.isAllSeparation()))) {
         ++run.changes;
         return true;
     }
-    if (run.plates && !attrs.imageMask)
-        noteUsedPlates(run.plates, painted, nullptr);
+    if (run.plates && !attrs.imageMask) {
+        if (blackSeparation)
+            run.plates[3] = 1;
+        else
+            noteUsedPlates(run.plates, painted, nullptr);
+    }
     run.visible = true;
     const unsigned char* samples = convert         ? converted.data()
                                    : !kept.empty() ? kept.data()
                                                    : data.data();
     const bool device = attrs.imageMask || !convert || output.isDevice();
-    if (attrs.length <= 0x40000 && device &&
-        (convert || attrs.imageMask || space.isDevice() ||
-         CosObjGetType(attrs.colorSpace) == CosNull)) {
+    if (attrs.length <= 0x40000 && !indexedDone &&
+        (blackSeparation || (device && (convert || attrs.imageMask || space.isDevice() ||
+                                        CosObjGetType(attrs.colorSpace) == CosNull)))) {
         std::vector<char> text(attrs.length / 4 * 5 + 8192 + 16);
         const size_t n =
             pdfWriteInlineImage(&attrs, components, false, samples, text.data(), text.size());
@@ -1520,6 +1486,11 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
             return buf.Write(text.data(), static_cast<ASInt32>(n));
     }
     // Large images and images in named spaces become image XObjects.
+    if (blackSeparation) {
+        attrs.colorSpace =
+            pdfDictGet(pdfDictGet(holder, "ColorSpace"), ASAtomGetString(attrs.colorSpaceAtom));
+        attrs.colorSpaceAtom = ASAtomNull;
+    }
     if (!attrs.imageMask && CosObjGetType(attrs.colorSpace) == CosNull && !convert &&
         !space.isDevice())
         attrs.colorSpace = space.object();
@@ -1538,6 +1509,43 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
     ++run.changes;
     const char* text = pdfNameString(image.name());
     return buf.Write("q ") && buf.Write("/") && buf.Write(text ? text : "") && buf.Write(" Do Q\n");
+}
+
+// The Black separation that gray inline images are painted in: "cb1" of the resources, or the
+// first free "cb" name after it when "cb1" names another space.
+ASAtom CMMPage::inlineBlackSeparation(CosObj resources) {
+    CosObj spaces = pdfDictGet(resources, "ColorSpace");
+    if (CosObjGetType(spaces) != CosDict) {
+        spaces = CosNewDict(cos_, true, 4);
+        pdfDictPut(resources, "ColorSpace", spaces);
+    }
+    auto isBlack = [](CosObj a) {
+        return CosObjGetType(a) == CosArray && CosArrayLength(a) == 4 &&
+               pdfNameIs(CosArrayGet(a, 0), "Separation") && pdfNameIs(CosArrayGet(a, 1), "Black");
+    };
+    ASAtom name = atom("cb1");
+    CosObj held = pdfDictGet(spaces, "cb1");
+    if (isBlack(held))
+        return name;
+    if (CosObjGetType(held) == CosArray) {
+        for (int i = 2;; ++i) {
+            const std::string key = "cb" + std::to_string(i);
+            held = pdfDictGet(spaces, key.c_str());
+            if (isBlack(held))
+                return atom(key.c_str());
+            if (CosObjGetType(held) == CosNull) {
+                name = atom(key.c_str());
+                break;
+            }
+        }
+    }
+    PDFCSpace black;
+    black.makeProcess(cos_, name, 8, nullptr);
+    if (CosObjGetType(black.object()) != CosArray)
+        return ASAtomNull;
+    CosDictPut(spaces, name, black.object());
+    writtenSpaces_.insert(name);
+    return name;
 }
 
 // ---- Shadings ----
@@ -1656,7 +1664,18 @@ bool CMMPage::convertShading(PDFShade& shade, CosObj pattern, CosObj* out, bool*
     const bool replacedSpace = replaceByDeviceSpace(space);
     if (space.kind() == PDFCSpace::kIndexed || space.kind() == PDFCSpace::kPattern ||
         space.kind() == PDFCSpace::kUnset) {
-        if (replacedSpace) {
+        // An Indexed shading keeps its samples: its lookup converts.
+        bool indexedChanged = false;
+        if (space.kind() == PDFCSpace::kIndexed) {
+            const CosObj ri = pdfDictGet(shade.object(), "KRVS_RI");
+            const int intent =
+                CosObjGetType(ri) == CosName ? pdfIntentFromAtom(CosNameValue(ri)) : 5;
+            convertIndexed(
+                space, intent, false, &indexedChanged, -1,
+                pdfDictKnown(shade.object(), "KRVS_BM") ||
+                    (CosObjGetType(pattern) == CosDict && pdfDictKnown(pattern, "KRVS_BM")));
+        }
+        if (replacedSpace || indexedChanged) {
             *out = CosObjGetType(shade.object()) == CosStream ? pdfCopyStream(cos_, shade.object())
                                                               : pdfCopyDict(cos_, shade.object());
             pdfDictPut(*out, "ColorSpace", space.object());

@@ -71,18 +71,7 @@ bool CMMPage::paintObject(StreamRun& run, CosObj obj, bool* drop) {
         usesBlack = painted.usesInk(atom("Black"), false, CosNewNull());
         if (!usesBlack)
             allNone = paintsNothing;
-        if (inks_ && spot) {
-            ASAtom names[PDFCSpace::kMaxComponents];
-            int reals = 0, real = -1;
-            if (space.getColorants(names))
-                for (int i = 0; i < space.components(); ++i)
-                    if (names[i] != atom("None")) {
-                        ++reals;
-                        real = i;
-                    }
-            if (reals == 1)
-                ink = inks_->find(ASAtomGetString(names[real]));
-        }
+        ink = singleInk(space);
         if (!allNone)
             knockout = space.components() == 1 && usesBlack ? para_->grayKO : para_->colorKO;
     }
@@ -111,17 +100,8 @@ bool CMMPage::paintObject(StreamRun& run, CosObj obj, bool* drop) {
     if (!writeIntent(run, intent))
         return false;
 
-    if (fillOP != conv.writtenFillOP || strokeOP != conv.writtenStrokeOP) {
-        const ASAtom gs = overprintGStateName(run, fillOP, strokeOP);
-        const char* text = pdfNameString(gs);
-        if (gs != ASAtomNull && text) {
-            if (!run.buffer.Write("/") || !run.buffer.Write(text) || !run.buffer.Write(" gs\n"))
-                return false;
-            conv.writtenFillOP = fillOP;
-            conv.writtenStrokeOP = strokeOP;
-            ++run.stateLines;
-        }
-    }
+    if (!writeOverprintPair(run, fillOP, strokeOP))
+        return false;
 
     if (!fillOP)
         return true;
@@ -139,4 +119,66 @@ bool CMMPage::paintObject(StreamRun& run, CosObj obj, bool* drop) {
         marked_.push_back(obj);
     }
     return true;
+}
+
+const SColor* CMMPage::singleInk(PDFCSpace& space) {
+    if (!inks_ || !space.IsSeparationOrDeviceN())
+        return nullptr;
+    ASAtom names[PDFCSpace::kMaxComponents];
+    int reals = 0, real = -1;
+    if (space.getColorants(names))
+        for (int i = 0; i < space.components(); ++i)
+            if (names[i] != atom("None")) {
+                ++reals;
+                real = i;
+            }
+    return reals == 1 ? inks_->find(ASAtomGetString(names[real])) : nullptr;
+}
+
+bool CMMPage::writeOverprintPair(StreamRun& run, bool fillOP, bool strokeOP) {
+    ConvState& conv = run.extras[0];
+    if (fillOP == conv.writtenFillOP && strokeOP == conv.writtenStrokeOP)
+        return true;
+    const ASAtom gs = overprintGStateName(run, fillOP, strokeOP);
+    const char* text = pdfNameString(gs);
+    if (gs == ASAtomNull || !text)
+        return true;
+    if (!run.buffer.Write("/") || !run.buffer.Write(text) || !run.buffer.Write(" gs\n"))
+        return false;
+    conv.writtenFillOP = fillOP;
+    conv.writtenStrokeOP = strokeOP;
+    ++run.stateLines;
+    return true;
+}
+
+// An inline image is painted where it stands, so its overprint is decided here: an ink of the
+// ink table decides for its own colorant, else the state's overprint unless the set knocks the
+// space out, or the black rule for images that paint the Black plate. Blend modes are not
+// looked at (an inline image keeps no marker for the image step).
+bool CMMPage::paintInlineImage(StreamRun& run, PDFCSpace& space) {
+    const PDFGState& state = run.stack.current();
+    PDFCSpace painted(space);
+    if (painted.kind() == PDFCSpace::kIndexed) {
+        PDFCSpace base;
+        if (painted.getAlternate(base))
+            painted.CopyFrom(base);
+    }
+    PDFCSpace used(painted);
+    if (used.kind() == PDFCSpace::kICCBased && used.components() == 4)
+        used.setDeviceSpace(PDFCSpace::kDeviceCMYK);
+    if (!splits_.empty())
+        if (CSSplit* split = findSplit(used, 15, nullptr))
+            used.CopyFrom(*split->finalTarget());
+    const bool usesBlack = used.usesInk(atom("Black"), false, CosNewNull());
+    const SColor* ink = singleInk(painted);
+    const bool knockout = used.components() == 1 && usesBlack ? para_->grayKO : para_->colorKO;
+    bool fillOP = false;
+    const int setting = ink ? inkOverprint(ink->getName()) : -1;
+    if (setting >= 0)
+        fillOP = setting == 0;
+    else
+        fillOP = (!knockout && state.ext.fillOverprint) ||
+                 (usesBlack && para_->blackOvp && para_->blackLimit <= 200);
+    const bool strokeOP = !knockout && state.ext.strokeOverprint;
+    return writeOverprintPair(run, fillOP, strokeOP);
 }
