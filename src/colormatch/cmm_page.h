@@ -199,6 +199,8 @@ private:
     bool paintObject(StreamRun& run, CosObj obj, bool* drop);
     // The overprint pair an inline image in space is painted with, written before it.
     bool paintInlineImage(StreamRun& run, PDFCSpace& space);
+    // Marks the named pattern of the current resources as painted in a blending context.
+    void markPatternBlending(StreamRun& run, ASAtom name);
     ASAtom inlineBlackSeparation(CosObj resources);
     // Writes the shared ExtGState of the pair when it differs from the pair in force.
     bool writeOverprintPair(StreamRun& run, bool fillOP, bool strokeOP);

@@ -562,6 +562,8 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
             if (count < 2 || operands_.at(count - 2).kind != PDFToken::kName)
                 return operatorFailed(run);
             pattern = atom(operands_.at(count - 2).text.c_str() + 1);
+            if (run.blended && count == 2)
+                markPatternBlending(run, pattern);
             n = count - 2;
             space.setComponents(n);
             if (n > 0 && !operands_.getFixedArray(values, n, 0))
@@ -738,6 +740,17 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
         return writeTokens(buf, operands_);
     }
     return writeTokens(buf, operands_);
+}
+
+// A pattern painted in a blending context converts as blended content does (the shading
+// step reads the mark).
+void CMMPage::markPatternBlending(StreamRun& run, ASAtom name) {
+    CosObj where = CosNewNull();
+    const CosObj pattern = findNamed(run, "Pattern", name, &where);
+    if (!pdfIsDictOrStream(pattern))
+        return;
+    pdfDictPut(pattern, "KRVS_BM", CosNewBoolean(cos_, false, true));
+    marked_.push_back(pattern);
 }
 
 // ---- Colour emission ----

@@ -324,8 +324,15 @@ bool CMMPage::convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj wh
     run.formResources = resources;
     uint8_t plates[4] = {};
     run.plates = plates;
-    run.blended = parent.blended;
-    run.trapped = parent.trapped;
+    // A form drawn under a blend mode blends its content with what lies below, unless it is an
+    // isolated group; trapped content stays trapped inside forms.
+    const CosObj group = pdfDictGet(form, "Group");
+    const CosObj isolated = CosObjGetType(group) == CosDict ? pdfDictGet(group, "I") : CosNewNull();
+    const bool isolatedGroup = CosObjGetType(isolated) == CosBoolean && CosBooleanValue(isolated);
+    run.blended = !isolatedGroup && (parent.blended || parent.stack.current().ext.hasBlendMode());
+    const CosObj tools = pdfDictGet(form, "KRVS_Tools");
+    run.trapped =
+        parent.trapped || (CosObjGetType(tools) == CosDict && pdfDictKnown(tools, "TrapInfo"));
     run.whiteKO = parent.whiteKO;
     run.sharedForm = !hasOwn && CosObjGetType(resources) != CosDict;
     const CosObj parentDefaults = defaultsFor_;
@@ -678,7 +685,9 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
         if (!planColorants(space, intent, true, plan))
             return true;
     } else {
-        t = findTransform(space, intent, true, true, &throughCMYK, true);
+        // Blended images keep CMYK as it is unless the set converts blended CMYK.
+        const bool blended = pdfDictKnown(image, "KRVS_BM");
+        t = findTransform(space, intent, true, true, &throughCMYK, !blended || para_->blendCMM);
         if (throughCMYK && space.kind() != PDFCSpace::kDeviceGray)
             t = -1;
     }
@@ -1687,9 +1696,14 @@ bool CMMPage::convertShading(PDFShade& shade, CosObj pattern, CosObj* out, bool*
     CosObj ri = pdfDictGet(shade.object(), "KRVS_RI");
     if (CosObjGetType(ri) == CosName)
         intent = pdfIntentFromAtom(CosNameValue(ri));
-    const bool blended = pdfDictKnown(shade.object(), "KRVS_BM");
-    if (blended)
+    // Blending is noted on the shading (painted by sh) or on its pattern.
+    const bool patternBlended =
+        CosObjGetType(pattern) == CosDict && pdfDictKnown(pattern, "KRVS_BM");
+    const bool blended = patternBlended || pdfDictKnown(shade.object(), "KRVS_BM");
+    if (pdfDictKnown(shade.object(), "KRVS_BM"))
         pdfDictRemove(shade.object(), "KRVS_BM");
+    if (patternBlended)
+        pdfDictRemove(pattern, "KRVS_BM");
     if (pdfDictKnown(shade.object(), "KRVS_RI"))
         pdfDictRemove(shade.object(), "KRVS_RI");
     const bool overprint = !para_->ovpCMM && pdfDictKnown(shade.object(), "KRVS_OP");
@@ -1950,8 +1964,6 @@ bool CMMPage::Shadings(int32_t first, int32_t last) {
                 std::unique_ptr<PDFShade> shade(PDFShade::create(ASAtomNull, shadingObj));
                 if (!shade)
                     continue;
-                if (pdfDictKnown(pattern, "KRVS_BM"))
-                    pdfDictRemove(pattern, "KRVS_BM");
                 CosObj converted;
                 bool overprint = false;
                 if (!convertShading(*shade, pattern, &converted, &overprint) ||

@@ -130,9 +130,11 @@ TEST(CMMInlineImages, GrayPaintsTheBlackPlateAlone) {
         const auto plates = platesAt(file, sep.path(), {{100, 100}});
         ASSERT_TRUE(plates.count("Black")) << out;
         EXPECT_NEAR(plates.at("Black")[0], 1 - 0x40 / 255.0, 2.0 / 255);
-        for (const char* p : {"Cyan", "Magenta", "Yellow"})
-            if (plates.count(p))
+        for (const char* p : {"Cyan", "Magenta", "Yellow"}) {
+            if (plates.count(p)) {
                 EXPECT_NEAR(plates.at(p)[0], 0, 1.0 / 255) << p;
+            }
+        }
     }
 }
 
