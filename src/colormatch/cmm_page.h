@@ -199,6 +199,12 @@ private:
     bool paintObject(StreamRun& run, CosObj obj, bool* drop);
     // The overprint pair an inline image in space is painted with, written before it.
     bool paintInlineImage(StreamRun& run, PDFCSpace& space);
+    // The intent the content paints an image or shading with, as its "KRVS_RI".
+    void recordIntent(StreamRun& run, CosObj obj);
+    // The named XObject of the form's resources, else the page's (where: its dictionary).
+    CosObj findXObject(StreamRun& run, ASAtom name, CosObj* where);
+    static bool isFormXObject(CosObj obj);
+    static bool isImageMaskXObject(CosObj obj);
     // Marks the named pattern of the current resources as painted in a blending context.
     void markPatternBlending(StreamRun& run, ASAtom name);
     ASAtom inlineBlackSeparation(CosObj resources);
@@ -272,6 +278,10 @@ private:
                           bool* changed);
     bool convertSamples(PDFCSpace& space, int transform, int bits, int width, int height,
                         const double* decode, const uint8_t* source, std::vector<uint8_t>& dest);
+    // Gray samples (1..16 bits, through decode when given) as 8-bit CMYK of black 1 - gray;
+    // answers the bytes written (0 for a size it refuses).
+    static size_t grayToCMYKSamples(const uint8_t* source, int bits, int width, int height,
+                                    const double* decode, std::vector<uint8_t>& out);
     bool convertGrayThroughCMYK(int transform, int bits, int width, int height,
                                 const double* decode, const uint8_t* source,
                                 std::vector<uint8_t>& dest);
@@ -299,9 +309,9 @@ private:
     // space of its kind (a new array; the document's stays); false when nothing was replaced.
     bool replaceIgnoredAlternate(PDFCSpace& space);
     // Samples of a planned Separation/DeviceN image as 8-bit samples of the plan's output space.
-    bool convertPlannedSamples(ColorantPlan& plan, int bits, int width, int height,
-                               const double* decode, const uint8_t* source,
-                               std::vector<uint8_t>& dest);
+    bool convertSeparationSamples(ColorantPlan& plan, int bits, int width, int height,
+                                  const double* decode, const uint8_t* source,
+                                  std::vector<uint8_t>& dest);
     // The content of a coloured tiling pattern, as a form's.
     bool convertTilingPattern(CosObj pattern, CosObj pageResources, CosObj* out);
 

@@ -345,7 +345,7 @@ bool CMMPage::convertPlanned(ColorantPlan& plan, const double* in, double* out) 
     return true;
 }
 
-bool CMMPage::convertPlannedSamples(ColorantPlan& plan, int bits, int width, int height,
+bool CMMPage::convertSeparationSamples(ColorantPlan& plan, int bits, int width, int height,
                                     const double* decode, const uint8_t* source,
                                     std::vector<uint8_t>& dest) {
     const int n = plan.components;

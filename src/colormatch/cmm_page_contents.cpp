@@ -679,12 +679,10 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
             return writeTokens(buf, operands_);
         const ASAtom objName = atom(t.text.c_str() + 1);
         CosObj where = CosNewNull();
-        CosObj obj = findNamed(run, a == o.sh ? "Shading" : "XObject", objName, &where);
-        const bool isForm = a == o.Do && CosObjGetType(obj) == CosStream &&
-                            pdfNameIs(pdfDictGet(obj, "Subtype"), "Form");
-        const bool isMask = a == o.Do && CosObjGetType(obj) == CosStream &&
-                            CosObjGetType(pdfDictGet(obj, "ImageMask")) == CosBoolean &&
-                            CosBooleanValue(pdfDictGet(obj, "ImageMask"));
+        CosObj obj = a == o.sh ? findNamed(run, "Shading", objName, &where)
+                               : findXObject(run, objName, &where);
+        const bool isForm = a == o.Do && isFormXObject(obj);
+        const bool isMask = a == o.Do && isImageMaskXObject(obj);
         if (isMask) {
             refreshBlack(run, 64);
             if (conv.pending && !writePendingColors(run, true, conv.pending & 2, 64))
@@ -740,6 +738,21 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
         return writeTokens(buf, operands_);
     }
     return writeTokens(buf, operands_);
+}
+
+CosObj CMMPage::findXObject(StreamRun& run, ASAtom name, CosObj* where) {
+    return findNamed(run, "XObject", name, where);
+}
+
+bool CMMPage::isFormXObject(CosObj obj) {
+    return CosObjGetType(obj) == CosStream && pdfNameIs(pdfDictGet(obj, "Subtype"), "Form");
+}
+
+bool CMMPage::isImageMaskXObject(CosObj obj) {
+    if (CosObjGetType(obj) != CosStream)
+        return false;
+    const CosObj mask = pdfDictGet(obj, "ImageMask");
+    return CosObjGetType(mask) == CosBoolean && CosBooleanValue(mask);
 }
 
 // A pattern painted in a blending context converts as blended content does (the shading

@@ -271,7 +271,7 @@ bool CMMPage::convertIndexedSeparation(PDFCSpace& indexed, int intent, bool imag
         indexed.getLookup(lookup.data()) != (hival + 1) * m)
         return true;
     std::vector<uint8_t> result;
-    if (!convertPlannedSamples(plan, 8, hival + 1, 1, nullptr, lookup.data(), result))
+    if (!convertSeparationSamples(plan, 8, hival + 1, 1, nullptr, lookup.data(), result))
         return true;
     PDFCSpace& output = plan.output(target_ ? *target_ : plan.space);
     if (result.size() != static_cast<size_t>(hival + 1) * output.components())

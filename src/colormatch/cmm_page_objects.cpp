@@ -474,15 +474,16 @@ bool CMMPage::convertSamples(PDFCSpace& space, int transform, int bits, int widt
 }
 
 // Gray samples converted through the CMYK profile: each gray g is the CMYK black 1 - g.
-bool CMMPage::convertGrayThroughCMYK(int transform, int bits, int width, int height,
-                                     const double* decode, const uint8_t* source,
-                                     std::vector<uint8_t>& dest) {
+size_t CMMPage::grayToCMYKSamples(const uint8_t* source, int bits, int width, int height,
+                                  const double* decode, std::vector<uint8_t>& out) {
+    out.clear();
+    if (width <= 0 || height <= 0 || int64_t(width) * height * 4 > (int64_t(1) << 32) ||
+        (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16))
+        return 0;
     const int64_t rowBytes = (int64_t(width) * bits + 7) / 8;
-    if (width <= 0 || height <= 0 || int64_t(width) * height * 4 > (int64_t(1) << 32))
-        return false;
     const double d0 = decode ? decode[0] : 0, d1 = decode ? decode[1] : 1;
     const int max = (1 << std::min(bits, 16)) - 1;
-    std::vector<uint8_t> cmyk(static_cast<size_t>(width) * height * 4, 0);
+    out.assign(static_cast<size_t>(width) * height * 4, 0);
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = source + y * rowBytes;
         for (int x = 0; x < width; ++x) {
@@ -494,9 +495,18 @@ bool CMMPage::convertGrayThroughCMYK(int transform, int bits, int width, int hei
             else
                 v = (row[x * bits / 8] >> (8 - bits - (x * bits) % 8)) & max;
             const double g = std::clamp(d0 + (d1 - d0) * v / max, 0.0, 1.0);
-            cmyk[(size_t(y) * width + x) * 4 + 3] = static_cast<uint8_t>((1 - g) * 255 + 0.5);
+            out[(size_t(y) * width + x) * 4 + 3] = static_cast<uint8_t>((1 - g) * 255 + 0.5);
         }
     }
+    return out.size();
+}
+
+bool CMMPage::convertGrayThroughCMYK(int transform, int bits, int width, int height,
+                                     const double* decode, const uint8_t* source,
+                                     std::vector<uint8_t>& dest) {
+    std::vector<uint8_t> cmyk;
+    if (grayToCMYKSamples(source, bits, width, height, decode, cmyk) == 0)
+        return false;
     PDFCSpace process;
     process.setDeviceSpace(PDFCSpace::kDeviceCMYK);
     return convertSamples(process, transform, 8, width, height, nullptr, cmyk.data(), dest);
@@ -751,7 +761,7 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
         bool done = true;
         result.clear();
         if (plan.mode != 0)
-            done = convertPlannedSamples(plan, bits, rec.width, rows, decodePtr, source, result);
+            done = convertSeparationSamples(plan, bits, rec.width, rows, decodePtr, source, result);
         else if (t >= 0 && throughCMYK)
             done = convertGrayThroughCMYK(t, bits, rec.width, rows, decodePtr, source, result);
         else if (t >= 0)
@@ -1356,8 +1366,8 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
                 decode[i] = attrs.decode[i] / 65536.0;
             const double* decodePtr = attrs.hasDecode ? decode : nullptr;
             if (plan.mode != 0)
-                convert = convertPlannedSamples(plan, bits, attrs.width, attrs.height, decodePtr,
-                                                data.data(), converted);
+                convert = convertSeparationSamples(plan, bits, attrs.width, attrs.height, decodePtr,
+                                                   data.data(), converted);
             else if (grayThroughCMYK)
                 convert = convertGrayThroughCMYK(t, bits, attrs.width, attrs.height, decodePtr,
                                                  data.data(), converted);

@@ -49,14 +49,7 @@ bool CMMPage::paintObject(StreamRun& run, CosObj obj, bool* drop) {
             pdfDictPut(obj, "KRVS_BM", CosNewBoolean(cos_, false, true));
             marked_.push_back(obj);
         }
-        // Only an intent the content chose is recorded; the initial one leaves the choice to
-        // the set.
-        if (conv.writtenIntent >= 0 && !pdfDictKnown(obj, "Intent") &&
-            !pdfDictKnown(obj, "KRVS_RI")) {
-            pdfDictPut(obj, "KRVS_RI",
-                       CosNewName(cos_, false, static_cast<ASAtom>(conv.writtenIntent)));
-            marked_.push_back(obj);
-        }
+        recordIntent(run, obj);
         // What the object will paint: a 4-component ICC space paints the process plates, and
         // the colorant map's split of the space stands for it.
         PDFCSpace painted(space);
@@ -181,4 +174,14 @@ bool CMMPage::paintInlineImage(StreamRun& run, PDFCSpace& space) {
                  (usesBlack && para_->blackOvp && para_->blackLimit <= 200);
     const bool strokeOP = !knockout && state.ext.strokeOverprint;
     return writeOverprintPair(run, fillOP, strokeOP);
+}
+
+// Only an intent the content chose is recorded (the initial one leaves the choice to the set),
+// and never over the object's own.
+void CMMPage::recordIntent(StreamRun& run, CosObj obj) {
+    const ConvState& conv = run.extras[0];
+    if (conv.writtenIntent < 0 || pdfDictKnown(obj, "Intent") || pdfDictKnown(obj, "KRVS_RI"))
+        return;
+    pdfDictPut(obj, "KRVS_RI", CosNewName(cos_, false, static_cast<ASAtom>(conv.writtenIntent)));
+    marked_.push_back(obj);
 }
