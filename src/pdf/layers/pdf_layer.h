@@ -405,8 +405,10 @@ public:
     static bool colorUsesColorant(PDFCSpace& space, ASAtom pattern, ASAtom colorant,
                                   CosObj resources);
     static void registerColorSpace(CosDoc doc, CosObj resources, PDFCSpace& space);
+    // A shading pattern that loses inks is entered as a copy under a fresh name, which
+    // pattern takes: other users of the pattern keep it.
     static bool removeColorants(const PDFColorConversion& cv, PDFCSpace& space, ASFixed* values,
-                                ASAtom pattern, bool overprint, bool opm1);
+                                ASAtom& pattern, bool overprint, bool opm1);
     // A new shading whose colours went through the record (null: nothing to change).
     static PDFShade* transferShading(TransferRecord& record, PDFShade& shading);
     // The pattern's object becomes a copy whose shading went through the record (unchanged

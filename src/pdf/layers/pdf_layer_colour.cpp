@@ -355,7 +355,7 @@ void PDFLayer::registerColorSpace(CosDoc doc, CosObj resources, PDFCSpace& space
 }
 
 bool PDFLayer::removeColorants(const PDFColorConversion& cv, PDFCSpace& space, ASFixed* values,
-                               ASAtom pattern, bool overprint, bool opmOne) {
+                               ASAtom& pattern, bool overprint, bool opmOne) {
     PDFCSpace& kept = *cv.keptSpace;
     PDFCSpace* target = overprint ? cv.noneSpace : cv.keptSpace;
     ASAtom names[PDFCSpace::kMaxComponents];
@@ -462,7 +462,12 @@ bool PDFLayer::removeColorants(const PDFColorConversion& cv, PDFCSpace& space, A
         if (flagged > 0) {
             if (!fresh)
                 return false;
-            CosDictPutKeyString(p, "Shading", fresh->object());
+            // Other pages and forms may draw the pattern: the new shading goes into a copy.
+            CosObj copy = pdfCopyDict(cv.doc, p);
+            CosDictPutKeyString(copy, "Shading", fresh->object());
+            PDFResObj entry(pattern, copy);
+            entry.enterInResources(categoryOf(cv.resources, "Pattern"), "x");
+            pattern = entry.name();
         }
         return true;
     }

@@ -135,6 +135,7 @@ private:
     void pushClip();
     void popClip();
     PDFLayerList* targetList(bool toPatternList);
+    void overprintShadingPatterns(CosDoc doc, CosObj resources);
     void overprintConverted(CosDoc doc, CosObj resources, bool coverage);
     // The page's own Resources: inherited or shared ones are replaced by a copy (values shared)
     // before a pass changes them, so other pages keep theirs. Null when there are none.

@@ -232,17 +232,34 @@ bool PDFPage::separateInks(CosDoc doc, PDPage page, const char* data, const ASAt
     }
     if (ok && !allInks) {
         overprintConverted(doc, resources, coverage);
-        CosObj patterns = CosObjGetType(resources) == CosDict
-                              ? CosDictGetKeyString(resources, "Pattern")
-                              : CosNewNull();
-        for (const PDFEntry& e : pdfEntries(patterns)) {
-            PDFPattern p(CosNameValue(e.key), e.value);
-            if (p.getPatternType() == 2)
-                p.setOverprint(true, true);
-        }
+        overprintShadingPatterns(doc, resources);
     }
     pdfEndCopyCache();
     return ok;
+}
+
+// The page's shading patterns overprint. Other pages may draw the same patterns: the page's
+// Pattern dictionary and the patterns in it (with their ExtGStates) become copies of its own.
+void PDFPage::overprintShadingPatterns(CosDoc doc, CosObj resources) {
+    CosObj patterns = CosObjGetType(resources) == CosDict
+                          ? CosDictGetKeyString(resources, "Pattern")
+                          : CosNewNull();
+    if (CosObjGetType(patterns) != CosDict)
+        return;
+    CosObj own = CosNewDict(doc, CosObjIsIndirect(patterns), pdfDictSize(patterns));
+    for (const PDFEntry& e : pdfEntries(patterns)) {
+        CosObj value = e.value;
+        if (PDFPattern(CosNameValue(e.key), value).getPatternType() == 2 &&
+            CosObjGetType(value) == CosDict) {
+            value = pdfCopyDict(doc, value);
+            CosObj gs = CosDictGetKeyString(value, "ExtGState");
+            if (CosObjGetType(gs) == CosDict && CosObjIsIndirect(gs))
+                CosDictPutKeyString(value, "ExtGState", pdfCopyDict(doc, gs));
+            PDFPattern(CosNameValue(e.key), value).setOverprint(true, true);
+        }
+        CosDictPut(own, CosNameValue(e.key), value);
+    }
+    CosDictPutKeyString(resources, "Pattern", own);
 }
 
 // The converted objects overprint, so that the removed inks' plates keep what lies under them.

@@ -184,7 +184,8 @@ TEST(PDFLayerColour, RemovingCyanFromAnOverprintedCMYKColourLeavesADeviceN) {
                           false};
     PDFCSpace space(PDFCSpace::kDeviceCMYK);
     ASFixed values[32] = {32768, 13107, 0, 0};
-    ASSERT_TRUE(PDFLayer::removeColorants(cv, space, values, ASAtomNull, true, false));
+    ASAtom noPattern = ASAtomNull;
+    ASSERT_TRUE(PDFLayer::removeColorants(cv, space, values, noPattern, true, false));
     EXPECT_EQ(space.kind(), PDFCSpace::kDeviceN);
     ASSERT_EQ(space.components(), 3);
     ASAtom names[32];
@@ -201,10 +202,10 @@ TEST(PDFLayerColour, RemovingCyanFromAnOverprintedCMYKColourLeavesADeviceN) {
     ASFixed rgbValues[32] = {65536, 0, 0};
     cv.inks = cm;
     cv.count = 2;
-    EXPECT_FALSE(PDFLayer::removeColorants(cv, rgb, rgbValues, ASAtomNull, false, false));
+    EXPECT_FALSE(PDFLayer::removeColorants(cv, rgb, rgbValues, noPattern, false, false));
     cv.inks = cmyk;
     cv.count = 4;
-    EXPECT_TRUE(PDFLayer::removeColorants(cv, rgb, rgbValues, ASAtomNull, false, false));
+    EXPECT_TRUE(PDFLayer::removeColorants(cv, rgb, rgbValues, noPattern, false, false));
     EXPECT_TRUE(rgb.isEqual(kept));
     EXPECT_EQ(rgbValues[0], 0);
 }
@@ -287,8 +288,9 @@ TEST(PDFLayerColour, InkPassesLeaveThePlatesTiffsepPredicts) {
 }
 
 // A changed tiling pattern cell is written into a new pattern under a fresh name, wherever the
-// pattern is defined (the page, a form, another pattern's cell): the plates of the page are those
-// of the kept ink, and the second page, which shares the resources, keeps its look.
+// pattern is defined (the page, a form, another pattern's cell), and so is a shading pattern
+// whose shading loses inks or that is set to overprint: the plates of the page are those of the
+// kept ink, and the second page, which shares the resources, keeps its look.
 TEST(PDFLayerColour, ChangedPatternCellsTakeFreshNamesOtherUsersKeepTheirs) {
     struct Case {
         const char* name;
@@ -314,6 +316,29 @@ TEST(PDFLayerColour, ChangedPatternCellsTakeFreshNamesOtherUsersKeepTheirs) {
              CosDictPutKeyString(xobjects, "Fm1",
                                  costest::stream(d, "/Pattern cs /P1 scn 0 0 80 80 re f", attrs));
              CosDictPutKeyString(r, "XObject", xobjects);
+         }},
+        {"a shading pattern beside a spot",
+         "/Pattern cs /P0 scn 110 300 80 80 re f "
+         "/CS0 cs 0.6 scn 200 300 40 40 re f",
+         [](CosDoc d, CosObj r) {
+             CosObj sh = CosNewDict(d, true, 4);
+             CosDictPutKeyString(sh, "ShadingType", costest::integer(d, 2));
+             CosDictPutKeyString(sh, "ColorSpace", costest::name(d, "DeviceCMYK"));
+             CosDictPutKeyString(sh, "Coords", costest::numbers(d, {110, 0, 190, 0}));
+             CosDictPutKeyString(
+                 sh, "Function",
+                 contenttest::exponentialFunction(d, {0, 0.4, 0.2, 0}, {0, 1, 1, 0}));
+             CosObj pattern = CosNewDict(d, true, 2);
+             CosDictPutKeyString(pattern, "PatternType", costest::integer(d, 2));
+             CosDictPutKeyString(pattern, "Shading", sh);
+             CosObj patterns = CosNewDict(d, false, 1);
+             CosDictPutKeyString(patterns, "P0", pattern);
+             CosDictPutKeyString(r, "Pattern", patterns);
+             CosDictPutKeyString(r, "ColorSpace",
+                                 CosDictGetKeyString(resourcesWith(d, "ColorSpace", "CS0",
+                                                                   contenttest::separationSpace(
+                                                                       d, "Spot1", {0, 0.5, 1, 0})),
+                                                     "ColorSpace"));
          }},
         {"inside another pattern", "/Pattern cs /P2 scn 110 300 80 80 re f",
          [](CosDoc d, CosObj r) {
