@@ -182,7 +182,10 @@ CosObj PDFFormLayer::writeContentStream(CosObj outerResources, const char* folde
     if (CosObjGetType(formResources) == CosDict) {
         // The new form prunes resources of its own: the form it replaces may still be shown by
         // other pages and forms, with everything its resources hold.
-        formResources = copyResourceCategories(doc, formResources);
+        formResources = CosObjGetType(ownResources_) == CosDict
+                            ? ownResources_
+                            : copyResourceCategories(doc, formResources);
+        ownResources_ = CosNewNull();
         CosDictPutKeyString(attrs, "Resources", formResources);
     }
     CosObj contentResources =
@@ -209,6 +212,7 @@ bool PDFFormLayer::writeModifiedForm(WriteContext& ctx) {
     CosDictPut(xobjects, fresh, stream);
     name_ = fresh;
     object_ = stream;
+    ownStream_ = true;
     modified_ = false;
     const char* name = pdfNameString(fresh);
     return ctx.buffer->Write("/") && ctx.buffer->Write(name ? name : "") &&
@@ -306,6 +310,7 @@ bool PDFFormLayer::storePatternCells(PDFLayerList* cells, PDFLayerList& users, C
             return false;
         CosDictPut(patterns, cell->name_, stream);
         cell->object_ = stream;
+        cell->ownStream_ = true;
         cell->modified_ = false;
     }
     return true;
@@ -327,8 +332,20 @@ bool PDFFormLayer::removeUnusedResources(bool deep, bool colorSpaces, bool xobje
     CosObj res = pdfDictGet(object_, "Resources");
     if (CosObjGetType(res) != CosDict)
         return false;
-    return list_.removeUnusedResources(res, deep, colorSpaces, xobjects, fonts, patterns, shadings,
-                                       extGStates);
+    // Other pages and forms may show this form or share its resources, with content that
+    // uses more than this one's (edited) layers: the form is trimmed in a copy of its resources
+    // and written anew with it.
+    // A stream this layer wrote already holds resources of its own: trimmed in place.
+    if (ownStream_)
+        return list_.removeUnusedResources(res, deep, colorSpaces, xobjects, fonts, patterns,
+                                           shadings, extGStates);
+    if (CosObjGetType(ownResources_) != CosDict)
+        ownResources_ = copyResourceCategories(CosObjGetDoc(object_), res);
+    const bool trimmed = list_.removeUnusedResources(ownResources_, deep, colorSpaces, xobjects,
+                                                     fonts, patterns, shadings, extGStates);
+    if (trimmed)
+        modified_ = true;
+    return trimmed;
 }
 
 int PDFFormLayer::removeOptionalContent() {

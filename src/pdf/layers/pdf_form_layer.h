@@ -122,6 +122,11 @@ private:
     // Selected inner layers moved: the BBox is recomputed when the form is written.
     bool bboxStale_ = false;
     double start_[6] = {1, 0, 0, 1, 0, 0};
+    // The form's resources trimmed to what its layers use: written with the new form, the
+    // shared ones stay.
+    CosObj ownResources_ = CosNewNull();
+    // The form's stream is one this layer wrote (with resources of its own).
+    bool ownStream_ = false;
     // A BBox grown for bleed: written with the new form, the shared one stays.
     std::unique_ptr<std::array<double, 4>> bbox_;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "pdf/content/support/content_page.h"
+#include "pdf/content/support/ink_plates.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/layers/support/round_trip.h"
 #include "support/test_support.h"
@@ -150,6 +151,61 @@ TEST(PDFPagePasses, PruningSharedResourcesLeavesOtherPagesAlone) {
     EXPECT_EQ(costest::qpdfCheck(dir / "after.pdf"), "");
     for (int p = 1; p <= 2; ++p)
         EXPECT_EQ(layerstest::renderDifference(dir / "before.pdf", dir / "after.pdf", p, "rgb"), 0);
+}
+
+// A form both pages show loses layers on the first page; pruning its resources then works on a
+// copy written with the form's new stream: the second page still finds every colour space the
+// form's old content names.
+TEST(PDFPagePasses, PruningAnEditedSharedFormLeavesItsOtherUsersAlone) {
+    costest::TestDoc doc(2);
+    CosDoc cd = doc.cos();
+    CosObj spaces = CosNewDict(cd, true, 2);
+    CosDictPutKeyString(spaces, "CS0", costest::separationSpace(cd, "Spot1", {0, 0.5, 1, 0}));
+    CosDictPutKeyString(spaces, "CS1", costest::separationSpace(cd, "Spot2", {1, 0, 0.5, 0}));
+    CosObj formResources = CosNewDict(cd, true, 1);
+    CosDictPutKeyString(formResources, "ColorSpace", spaces);
+    CosObj a = CosNewDict(cd, false, 4);
+    CosDictPutKeyString(a, "Subtype", costest::name(cd, "Form"));
+    CosDictPutKeyString(a, "BBox", costest::numbers(cd, {0, 0, 100, 100}));
+    CosDictPutKeyString(a, "Resources", formResources);
+    CosObj form =
+        costest::stream(cd, "/CS0 cs 1 scn 0 0 40 100 re f /CS1 cs 1 scn 60 0 40 100 re f", a);
+    CosObj resources = CosNewDict(cd, true, 1);
+    CosObj xobjects = CosNewDict(cd, true, 1);
+    CosDictPutKeyString(xobjects, "Fm0", form);
+    CosDictPutKeyString(resources, "XObject", xobjects);
+    for (int p = 0; p < 2; ++p) {
+        CosDictPutKeyString(doc.page(p), "Resources", resources);
+        CosDictPutKeyString(
+            doc.page(p), "Contents",
+            costest::stream(cd, "q 1 0 0 1 50 50 cm /Fm0 Do Q", CosNewDict(cd, false, 1)));
+    }
+    fptest::TempDir dir;
+    doc.save(dir / "before.pdf");
+    PDPage page = PDDocAcquirePage(doc.pd(), 0);
+    {
+        PDFPage model(nullptr, 1, 1);
+        ASSERT_TRUE(model.setPage(page));
+        ASSERT_TRUE(model.parseContents(CosDictGetKeyString(PDPageGetCosObj(page), "Contents")));
+        const ASAtom spot2 = ASAtomFromString("Spot2");
+        EXPECT_EQ(model.keepOnlyColorants(true, 1, &spot2, 0, false), 1);
+        EXPECT_TRUE(model.removeUnusedResources(page, true, true, true, true, true, true, true));
+        model.reset();
+        PDFContentBuf buffer(nullptr, 1 << 16);
+        PDFGStateStack output(20);
+        ASSERT_TRUE(model.storeContents(cd, page, buffer, output, true, false, false));
+    }
+    PDPageRelease(page);
+    // The shown form and its resources are as they were.
+    EXPECT_TRUE(CosDictKnownKeyString(spaces, "CS0"));
+    EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(formResources, "ColorSpace"), spaces));
+    doc.save(dir / "after.pdf");
+    EXPECT_EQ(costest::qpdfCheck(dir / "after.pdf"), "");
+    EXPECT_EQ(layerstest::plateDifference(dir / "before.pdf", dir / "after.pdf", 2, dir), 0);
+    const auto plates = contenttest::inkPlates(dir / "after.pdf", 1, dir / "first");
+    EXPECT_EQ(plates.count("Spot1") ? contenttest::largestInk(plates.at("Spot1")) : 0, 0);
+    ASSERT_TRUE(plates.count("Spot2"));
+    EXPECT_GT(contenttest::largestInk(plates.at("Spot2")), 200);
 }
 
 // A string longer than the emptied buffer goes through the spill file, never dropped.
