@@ -414,6 +414,29 @@ bool PDFFormLayer::paintsColorant(ASAtom colorant, bool countAll, CosObj resourc
     return false;
 }
 
+bool PDFFormLayer::isWhiteFor(CosObj resources, const ASAtom* colorants, int count,
+                              const ASFixed* box) {
+    return list_.countWhiteObjects(formResources(resources), colorants, count, box) > 0;
+}
+
+bool PDFFormLayer::getColorantBBox(double out[4], CosObj resources, const ASAtom* colorants,
+                                   int count, bool clipped, bool withLineWidth) {
+    if (open_)
+        return list_.getColorantBBox(out, formResources(resources), colorants, count, clipped,
+                                     withLineWidth);
+    if (!usesColorants(resources, colorants, count, false))
+        return false;
+    // A closed form: what its layers paint, else its own box.
+    return list_.getBBox(out, clipped, withLineWidth) || getBBox(out, clipped, withLineWidth);
+}
+
+bool PDFFormLayer::duplicateSelected() {
+    if (!open_ || !list_.duplicateSelected())
+        return false;
+    modified_ = true;
+    return true;
+}
+
 int PDFFormLayer::keepOnlyColorants(CosObj resources, bool deep, int count, const ASAtom* inks,
                                     int option, bool keepClips) {
     if (!open_)

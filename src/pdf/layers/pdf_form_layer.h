@@ -48,6 +48,11 @@ public:
     bool usesColorants(CosObj resources, const ASAtom* colorants, int count,
                        bool knockoutAware) override;
     bool paintsColorant(ASAtom colorant, bool countAll, CosObj resources) override;
+    bool isWhiteFor(CosObj resources, const ASAtom* colorants, int count,
+                    const ASFixed* box) override;
+    bool getColorantBBox(double out[4], CosObj resources, const ASAtom* colorants, int count,
+                         bool clipped, bool withLineWidth) override;
+    bool duplicateSelected() override;
     bool isPainted() override;
     bool isRectangular() override { return false; }
     bool getFixedBBox(ASFixed out[4], bool withLineWidth) override;

@@ -176,6 +176,14 @@ public:
     virtual bool convertColors(const PDFColorConversion& conversion);
     virtual bool isWhiteFor(CosObj resources, const ASAtom* colorants, int count,
                             const ASFixed* box);
+    // The box in points (clipped, with line width when asked) of a layer that uses one of the
+    // colorants; false when it uses none or has no box.
+    virtual bool getColorantBBox(double out[4], CosObj resources, const ASAtom* colorants,
+                                 int count, bool clipped, bool withLineWidth);
+    // Forms duplicate their selected nested layers (true when they did) or move them to the
+    // front or back (the number of lists that moved); the base does neither.
+    virtual bool duplicateSelected() { return false; }
+    virtual int reorderSelected(bool toFront, bool stepwise) { return 0; }
     // colorant ASAtomNull: any colorant; countAll: registration colour counts.
     virtual bool paintsColorant(ASAtom colorant, bool countAll, CosObj resources) { return true; }
     // paintsColorant narrowed for one plate: a colour in CMYK (device or ICC), Separation or

@@ -236,6 +236,12 @@ bool PDFLayer::usesColorants(CosObj resources, const ASAtom* list, int count, bo
     return own.usesAnyInk(list, count, false, CosNewNull());
 }
 
+bool PDFLayer::getColorantBBox(double out[4], CosObj resources, const ASAtom* colorants, int count,
+                               bool clipped, bool withLineWidth) {
+    return usesColorants(resources, colorants, count, false) &&
+           getBBox(out, clipped, withLineWidth);
+}
+
 bool PDFLayer::isWhiteFor(CosObj resources, const ASAtom* list, int count, const ASFixed* box) {
     if (!isPainted())
         return false;

@@ -65,6 +65,16 @@ public:
     // A clip rectangle in front of every layer.
     void prependClipRect(const ASFixed box[4]);
     bool getFixedBBox(ASFixed out[4], bool clipped);
+    // The union box in points of the drawing layers (false and out untouched when none has
+    // one) and of the layers using one of the colorants.
+    bool getBBox(double out[4], bool clipped, bool withLineWidth);
+    bool getColorantBBox(double out[4], CosObj resources, const ASAtom* colorants, int count,
+                         bool clipped, bool withLineWidth);
+    // How many layers paint only white in one of the inks (within the box when given).
+    int countWhiteObjects(CosObj resources, const ASAtom* inks, int count, const ASFixed* box);
+    // Every selected layer gets a copy right after it, which takes the selection (forms copy
+    // their selected nested layers); true when anything was copied.
+    bool duplicateSelected();
 
     // Moves every layer of other before successor (null: at the end); other ends empty.
     void splice(PDFLayerList& other, PDFLayer* successor);
