@@ -430,6 +430,13 @@ bool PDFFormLayer::getColorantBBox(double out[4], CosObj resources, const ASAtom
     return list_.getBBox(out, clipped, withLineWidth) || getBBox(out, clipped, withLineWidth);
 }
 
+int PDFFormLayer::reorderSelected(bool toFront, bool stepwise) {
+    if (!open_ || !list_.reorderSelected(toFront, stepwise))
+        return 0;
+    modified_ = true;
+    return 1;
+}
+
 bool PDFFormLayer::duplicateSelected() {
     if (!open_ || !list_.duplicateSelected())
         return false;

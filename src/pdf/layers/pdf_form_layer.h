@@ -53,6 +53,7 @@ public:
     bool getColorantBBox(double out[4], CosObj resources, const ASAtom* colorants, int count,
                          bool clipped, bool withLineWidth) override;
     bool duplicateSelected() override;
+    int reorderSelected(bool toFront, bool stepwise) override;
     bool isPainted() override;
     bool isRectangular() override { return false; }
     bool getFixedBBox(ASFixed out[4], bool withLineWidth) override;

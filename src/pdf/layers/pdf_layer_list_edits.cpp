@@ -3,6 +3,9 @@
 #include "pdf/layers/pdf_layer_list.h"
 
 #include <algorithm>
+#include <vector>
+
+#include "pdf/layers/pdf_com_layer.h"
 
 int PDFLayerList::mergeAdjacent() {
     int removed = 0;
@@ -135,4 +138,117 @@ int PDFLayerList::countWhiteObjects(CosObj resources, const ASAtom* inks, int co
         if (l->isWhiteFor(resources, inks, count, box))
             ++n;
     return n;
+}
+
+namespace {
+
+// Boxes (x0 y0 x1 y1) overlapping by at least half a point on both axes.
+bool overlapsByHalfAPoint(const double a[4], const double b[4]) {
+    return b[2] - 0.5 >= a[0] && a[2] >= b[0] + 0.5 && b[3] - 0.5 >= a[1] && a[3] >= b[1] + 0.5;
+}
+
+} // namespace
+
+bool PDFLayerList::reorderSelected(bool toFront, bool stepwise) {
+    // The boundary: the first unselected layer seen from the end the layers move toward.
+    PDFLayer* boundary = toFront ? last : first;
+    while (boundary && boundary->selected)
+        boundary = toFront ? boundary->previous : boundary->next;
+    if (!boundary)
+        return false;
+    std::vector<PDFLayer*> moving;
+    for (PDFLayer* l = toFront ? boundary->previous : boundary->next; l;
+         l = toFront ? l->previous : l->next)
+        if (l->selected)
+            moving.push_back(l);
+    bool moved = false;
+    for (PDFLayer* l : moving) {
+        l->reorderSelected(toFront, stepwise);
+        moved = true;
+        PDFLayer* mark = nullptr;
+        double box[4];
+        if (stepwise && l->getBBox(box, true, false)) {
+            for (PDFLayer* o = toFront ? l->next : l->previous; o;
+                 o = toFront ? o->next : o->previous) {
+                double other[4];
+                if (o->isPainted() && o->getBBox(other, true, false) &&
+                    overlapsByHalfAPoint(box, other)) {
+                    mark = o;
+                    break;
+                }
+                if (o == boundary)
+                    break;
+            }
+            if (!mark)
+                mark = boundary;
+            if (mark->selected)
+                mark = toFront ? mark->previous : mark->next;
+            if (mark == l)
+                continue;
+        }
+        const bool text = l->getKind() == PDFLayer::kText;
+        if (mark && mark->getKind() == PDFLayer::kText && !text) {
+            // The mark stands alone in its own BT ... ET, so the layer can go beside it.
+            if (!mark->previous || mark->previous->getKind() != PDFLayer::kBeginText) {
+                insert(new PDFEndTextLayer(), mark);
+                insert(new PDFBeginTextLayer(), mark);
+            }
+            if (!mark->next || mark->next->getKind() != PDFLayer::kEndText) {
+                PDFLayer* after = mark->next;
+                insert(new PDFEndTextLayer(), after);
+                insert(new PDFBeginTextLayer(), after);
+            }
+            mark = toFront ? mark->next : mark->previous;
+        }
+        PDFLayer* oldPrevious = l->previous;
+        PDFLayer* anchor = mark ? mark : boundary;
+        if (toFront)
+            move(l, anchor->next);
+        else
+            move(l, anchor);
+        if (text) {
+            // Text outside a text object gets one of its own.
+            const bool inside =
+                l->previous &&
+                (l->previous->getKind() == PDFLayer::kText ||
+                 l->previous->getKind() == PDFLayer::kBeginText) &&
+                l->next &&
+                (l->next->getKind() == PDFLayer::kText || l->next->getKind() == PDFLayer::kEndText);
+            if (!inside) {
+                insert(new PDFBeginTextLayer(), l);
+                insert(new PDFEndTextLayer(), l->next);
+            }
+            continue;
+        }
+        // The clips that governed the layer at its old place go with it.
+        std::vector<PDFLayer*> clips;
+        for (PDFLayer* o = oldPrevious; o; o = o->previous) {
+            if (o == l)
+                continue;
+            if (o->isOperatorLayer() && o->getKind() != PDFLayer::kRestore)
+                continue;
+            if (o->getKind() != PDFLayer::kPath || !o->isClip())
+                break;
+            clips.push_back(o);
+        }
+        if (clips.empty())
+            continue;
+        auto* save = new PDFSaveLayer();
+        insert(save, l);
+        save->setMatrix(save->findMatrix(), false);
+        auto* restore = new PDFRestoreLayer();
+        insert(restore, l->next);
+        restore->setMatrix(save->findMatrix(), false);
+        for (PDFLayer* clip : clips) {
+            PDFLayer* copy = clip->clone();
+            copy->setMatrix(clip->findMatrix(), false);
+            // Only the clip travels: what the path painted stays where it was.
+            copy->removeFill();
+            copy->removeStroke();
+            insert(copy, l);
+        }
+    }
+    if (moved)
+        removeEmptyGroups(false);
+    return moved;
 }

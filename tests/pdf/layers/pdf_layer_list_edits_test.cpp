@@ -3,6 +3,8 @@
 #include "pdf/layers/pdf_layer_list.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <sstream>
 #include <vector>
 
@@ -148,5 +150,109 @@ TEST(PDFLayerListEdits, InkBoxesAndWhiteObjectsReachIntoForms) {
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->isWhiteFor(page.resources(), &cyan, 1, nullptr), open);
         EXPECT_EQ(list.countWhiteObjects(page.resources(), &cyan, 1, nullptr), open ? 1 : 0);
+    }
+}
+
+namespace {
+
+// A drawing layer's identity in the pages below: "P" and the x0 of a path, "T" for text.
+std::string idOf(PDFLayer* l) {
+    double b[4];
+    if (!l->isPainted() || l->isClip())
+        return "";
+    if (l->getKind() == PDFLayer::kText)
+        return "T";
+    if (l->getKind() != PDFLayer::kPath || !l->getBBox(b, false, false))
+        return "";
+    return "P" + std::to_string(static_cast<int>(std::lround(b[0])));
+}
+
+std::vector<std::string> drawingOrder(PDFLayerList& list) {
+    std::vector<std::string> order;
+    for (PDFLayer* l = list.first; l; l = l->next)
+        if (std::string id = idOf(l); !id.empty())
+            order.push_back(id);
+    return order;
+}
+
+} // namespace
+
+// Moving the selection forward or back: all at once, or stepwise past what it does not
+// overlap; clips and text objects go with a moved layer, so nothing but the order changes.
+TEST(PDFLayerListEdits, ReorderingMovesOnlyTheOrder) {
+    struct Case {
+        const char* name;
+        const char* content;
+        const char* selected; // the layer to select
+        bool toFront, stepwise;
+        std::vector<std::string> order; // the drawing layers afterwards
+        bool sameRender;                // nothing moved over or under another object
+    };
+    // P0 and P100 apart, P5 over P0, P200 apart.
+    const char* const four = "1 0 0 0 k 0 0 20 20 re f 0 1 0 0 k 100 0 20 20 re f "
+                             "0 0 1 0 k 5 5 20 20 re f 0 0 0 1 k 200 0 20 20 re f";
+    const Case cases[] = {
+        {"to front at once", four, "P0", true, false, {"P100", "P5", "P200", "P0"}, false},
+        {"to front stepwise stops after the first overlap",
+         four,
+         "P0",
+         true,
+         true,
+         {"P100", "P5", "P0", "P200"},
+         false},
+        {"to back stepwise: nothing overlapped",
+         four,
+         "P200",
+         false,
+         true,
+         {"P200", "P0", "P100", "P5"},
+         true},
+        {"to back at once", four, "P5", false, false, {"P5", "P0", "P100", "P200"}, false},
+        {"out from under a clip",
+         "q 0 0 50 50 re W n 1 0 0 0 k 0 0 100 100 re f Q 0 1 0 0 k 200 200 50 50 re f",
+         "P0",
+         true,
+         false,
+         {"P200", "P0"},
+         true},
+        {"text past a path",
+         "BT /F1 20 Tf 300 10 Td (A) Tj ET 0 1 0 0 k 10 10 50 50 re f",
+         "T",
+         true,
+         false,
+         {"P10", "T"},
+         true},
+        {"a path into a run of text it overlaps",
+         "0 1 0 0 k 295 5 20 30 re f BT /F1 20 Tf 300 10 Td (A) Tj (B) Tj ET",
+         "P295",
+         true,
+         true,
+         {"T", "P295", "T"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContentPage page(c.content);
+        page.addHelvetica("F1");
+        fptest::TempDir dir;
+        page.save(dir / "before.pdf");
+        std::vector<std::string> order;
+        ASSERT_TRUE(runPass(page, [&](PDFPage& m) {
+            PDFLayerList& list = *m.layers();
+            for (PDFLayer* l = list.first; l; l = l->next)
+                l->selected = idOf(l) == c.selected;
+            const bool moved = list.reorderSelected(c.toFront, c.stepwise);
+            order = drawingOrder(list);
+            return moved;
+        }));
+        EXPECT_EQ(order, c.order);
+        page.save(dir / "after.pdf");
+        EXPECT_EQ(costest::qpdfCheck(dir / "after.pdf"), "");
+        const int difference =
+            layerstest::renderDifference(dir / "before.pdf", dir / "after.pdf", 1, "rgb");
+        if (c.sameRender)
+            EXPECT_EQ(difference, 0);
+        else
+            EXPECT_GT(difference, 0);
     }
 }
