@@ -172,6 +172,9 @@ private:
     bool rewriteOperator(StreamRun& run);
     bool rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset);
     bool writePendingColors(StreamRun& run, bool fill, bool stroke, int objectClass);
+    // A stencil mask paints with the fill colour, written first as for any fill. Answers -1 on a
+    // failed write, 1 when the colour paints nothing (the mask is dropped), else 0.
+    int writeStencilFill(StreamRun& run);
     bool writeColor(StreamRun& run, bool stroke, bool* changed);
     // Writes the intent line after the colours: the intent (4 or 9: the document's own) when
     // it differs from the one in force in the output.

@@ -684,13 +684,10 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
         const bool isForm = a == o.Do && isFormXObject(obj);
         const bool isMask = a == o.Do && isImageMaskXObject(obj);
         if (isMask) {
-            refreshBlack(run, 64);
-            if (conv.pending && !writePendingColors(run, true, conv.pending & 2, 64))
+            const int fill = writeStencilFill(run);
+            if (fill < 0)
                 return false;
-            if (run.plates)
-                noteUsedPlates(run.plates, state.color.fillSpace, state.color.fill);
-            if (conv.suppress & 1) {
-                ++run.changes;
+            if (fill > 0) {
                 operands_.count = 0;
                 return true;
             }
@@ -781,6 +778,21 @@ void CMMPage::refreshBlack(StreamRun& run, int objectClass) {
         conv.pending |= 1;
     if (state.color.strokeSpace.isBlackValue(state.color.stroke, limit))
         conv.pending |= 2;
+}
+
+int CMMPage::writeStencilFill(StreamRun& run) {
+    ConvState& conv = run.extras[0];
+    PDFGState& state = run.stack.current();
+    refreshBlack(run, 64);
+    if (conv.pending && !writePendingColors(run, true, conv.pending & 2, 64))
+        return -1;
+    if (run.plates)
+        noteUsedPlates(run.plates, state.color.fillSpace, state.color.fill);
+    if (conv.suppress & 1) {
+        ++run.changes;
+        return 1;
+    }
+    return 0;
 }
 
 bool CMMPage::writePendingColors(StreamRun& run, bool fill, bool stroke, int objectClass) {

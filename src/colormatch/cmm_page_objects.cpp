@@ -1308,18 +1308,10 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
         return false;
     }
     ConvState& conv = run.extras[0];
-    PDFGState& state = run.stack.current();
     if (attrs.imageMask) {
-        // A stencil mask paints with the fill colour, written first as for any fill.
-        refreshBlack(run, 64);
-        if (conv.pending && !writePendingColors(run, true, conv.pending & 2, 64))
-            return false;
-        if (run.plates)
-            noteUsedPlates(run.plates, state.color.fillSpace, state.color.fill);
-        if (conv.suppress & 1) {
-            ++run.changes;
-            return true;
-        }
+        const int fill = writeStencilFill(run);
+        if (fill != 0)
+            return fill > 0;
     }
     PDFCSpace space;
     int components = 1;

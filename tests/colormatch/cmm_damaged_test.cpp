@@ -26,18 +26,7 @@ bool hasMessage(const AnyInfo& info, int code, const char* text) {
 }
 
 std::string rawData(CosObj s) {
-    ASStm stm = CosStreamOpenStm(s, cosOpenRaw);
-    std::string out;
-    char buf[4096];
-    for (;;) {
-        const ASTArraySize n = ASStmRead(buf, 1, sizeof buf, stm);
-        if (n > 0)
-            out.append(buf, n);
-        if (n < static_cast<ASTArraySize>(sizeof buf))
-            break;
-    }
-    ASStmClose(stm);
-    return out;
+    return streamData(s, cosOpenRaw);
 }
 
 // How a test stream's stored bytes are damaged.

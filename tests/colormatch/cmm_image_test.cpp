@@ -568,18 +568,7 @@ TEST(CMMImages, LargeImagesGoThroughATemporaryFile) {
 namespace {
 
 std::string rawStreamData(CosObj s) {
-    ASStm stm = CosStreamOpenStm(s, cosOpenRaw);
-    std::string out;
-    char buf[65536];
-    for (;;) {
-        const ASTArraySize n = ASStmRead(buf, 1, sizeof buf, stm);
-        if (n > 0)
-            out.append(buf, static_cast<size_t>(n));
-        if (n < static_cast<ASTArraySize>(sizeof buf))
-            break;
-    }
-    ASStmClose(stm);
-    return out;
+    return streamData(s, cosOpenRaw);
 }
 
 } // namespace

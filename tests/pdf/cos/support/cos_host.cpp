@@ -123,8 +123,8 @@ CosObj stream(CosDoc doc, const std::string& data, CosObj attrs) {
     return s;
 }
 
-std::string streamData(CosObj s) {
-    ASStm stm = CosStreamOpenStm(s, cosOpenFiltered);
+std::string streamData(CosObj s, CosStreamOpenMode mode) {
+    ASStm stm = CosStreamOpenStm(s, mode);
     std::string out;
     char buf[4096];
     for (;;) {

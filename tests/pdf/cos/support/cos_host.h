@@ -48,8 +48,8 @@ CosObj exponentialFunction(CosDoc doc, std::initializer_list<double> c0,
 CosObj separationSpace(CosDoc doc, const char* ink, std::initializer_list<double> cmyk);
 // A stream holding the bytes as they are (no filter).
 CosObj stream(CosDoc doc, const std::string& data, CosObj attrs);
-// Decoded bytes of a stream.
-std::string streamData(CosObj stream);
+// Bytes of a stream: decoded by its filters, or as stored with cosOpenRaw.
+std::string streamData(CosObj stream, CosStreamOpenMode mode = cosOpenFiltered);
 // A name's text; "" for anything else.
 std::string atomText(CosObj name);
 // The texts of an array's names (a single name counts as a list of one).
