@@ -201,7 +201,11 @@ private:
     // nothing and leaves the content. False when the output cannot be written.
     bool paintObject(StreamRun& run, CosObj obj, bool* drop);
     // The overprint pair an inline image in space is painted with, written before it.
-    bool paintInlineImage(StreamRun& run, PDFCSpace& space);
+    bool paintInlineImage(StreamRun& run, PDFCSpace& space, bool* overprint);
+    // A Separation/DeviceN inline image read by the graphics profiles as gray or CMYK: source,
+    // attrs and data become those of the device image; false when it stays.
+    bool inlineProcessSamples(PDFCSpace& source, ImageAttrs& attrs,
+                              std::vector<unsigned char>& data, bool overprint);
     // The intent the content paints an image or shading with, as its "KRVS_RI".
     void recordIntent(StreamRun& run, CosObj obj);
     // The named XObject of the form's resources, else the page's (where: its dictionary).

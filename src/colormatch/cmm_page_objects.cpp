@@ -1321,9 +1321,18 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
     ColorantPlan plan;
     if (!attrs.imageMask && pdfImageColorSpace(attrs, space)) {
         components = std::max(space.components(), 1);
-        if (!paintInlineImage(run, space))
+        bool overprint = false;
+        if (!paintInlineImage(run, space, &overprint))
             return false;
         PDFCSpace source(space);
+        // Samples read through the graphics profiles take the graphics transform too.
+        bool asGraphics = false;
+        if (inlineProcessSamples(source, attrs, data, overprint)) {
+            space.CopyFrom(source);
+            components = source.components();
+            asGraphics = true;
+            ++run.changes;
+        }
         if (PDFCSpace* def = getDefaultSpace(source))
             source.CopyFrom(*def);
         bool throughCMYK = false;
@@ -1335,7 +1344,7 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
         if (source.IsSeparationOrDeviceN()) {
             planColorants(source, intent, true, plan);
         } else if (source.kind() != PDFCSpace::kIndexed) {
-            t = findTransform(source, intent, true, true, &throughCMYK, true);
+            t = findTransform(source, intent, !asGraphics, true, &throughCMYK, true);
         } else if (attrs.colorSpaceAtom == ASAtomNull) {
             // An Indexed array of the image itself: its lookup converts (a named one is a
             // resource, converted with the page's colour spaces).

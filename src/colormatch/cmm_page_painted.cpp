@@ -2,6 +2,8 @@
 // the contents; here they learn how they are painted (blending, intent, overprint), and the
 // overprint pair and intent they are to be painted with go into the content before them.
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "color/cmm_para.h"
 #include "color/s_col_table.h"
@@ -10,6 +12,7 @@
 #include "colormatch/cmm_page_state.h"
 #include "colormatch/cs_split.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/image_attrs.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_names.h"
 #include "pdf/doc/pdf_tool_util.h"
@@ -148,7 +151,7 @@ bool CMMPage::writeOverprintPair(StreamRun& run, bool fillOP, bool strokeOP) {
 // ink table decides for its own colorant, else the state's overprint unless the set knocks the
 // space out, or the black rule for images that paint the Black plate. Blend modes are not
 // looked at (an inline image keeps no marker for the image step).
-bool CMMPage::paintInlineImage(StreamRun& run, PDFCSpace& space) {
+bool CMMPage::paintInlineImage(StreamRun& run, PDFCSpace& space, bool* overprint) {
     const PDFGState& state = run.stack.current();
     PDFCSpace painted(space);
     if (painted.kind() == PDFCSpace::kIndexed) {
@@ -173,6 +176,7 @@ bool CMMPage::paintInlineImage(StreamRun& run, PDFCSpace& space) {
         fillOP = (!knockout && state.ext.fillOverprint) ||
                  (usesBlack && para_->blackOvp && para_->blackLimit <= 200);
     const bool strokeOP = !knockout && state.ext.strokeOverprint;
+    *overprint = fillOP;
     return writeOverprintPair(run, fillOP, strokeOP);
 }
 
@@ -184,4 +188,59 @@ void CMMPage::recordIntent(StreamRun& run, CosObj obj) {
         return;
     pdfDictPut(obj, "KRVS_RI", CosNewName(cos_, false, static_cast<ASAtom>(conv.writtenIntent)));
     marked_.push_back(obj);
+}
+
+// Inline images of process colorants go through the graphics profiles rather than their tint
+// transforms: a Black-only one as gray (its samples read inverted), one of process colorants as
+// CMYK with its 8-bit samples gathered into C, M, Y, K (absent plates 0).
+bool CMMPage::inlineProcessSamples(PDFCSpace& source, ImageAttrs& attrs,
+                                   std::vector<unsigned char>& data, bool overprint) {
+    if (!target_ || !apply_ || !source.IsSeparationOrDeviceN())
+        return false;
+    auto slot = [&](int s) { return para_->profileUse[s] && para_->profileNameOf(s); };
+    if (source.components() == 1 && source.isBlackOnly() && slot(CmmPara::kGrayGraphic) &&
+        (!overprint || para_->ovpCMM)) {
+        const double d0 = attrs.hasDecode ? attrs.decode[0] / 65536.0 : 0;
+        const double d1 = attrs.hasDecode ? attrs.decode[1] / 65536.0 : 1;
+        attrs.hasDecode = 1;
+        attrs.decode[0] = static_cast<ASFixed>(std::lround((1 - d0) * 65536));
+        attrs.decode[1] = static_cast<ASFixed>(std::lround((1 - d1) * 65536));
+        attrs.colorSpaceAtom = atom("G");
+        attrs.colorSpace = CosNewNull();
+        source.setDeviceSpace(PDFCSpace::kDeviceGray);
+        return true;
+    }
+    int idx[4];
+    if (attrs.bits != 8 || !source.isProcess() || !slot(CmmPara::kCMYKGraphic) ||
+        !source.getProcessIndices(idx, false))
+        return false;
+    const bool all = idx[0] >= 0 && idx[1] >= 0 && idx[2] >= 0 && idx[3] >= 0;
+    const bool cmy = idx[0] >= 0 || idx[1] >= 0 || idx[2] >= 0;
+    if (!((para_->partCMM && !overprint) || all) || !(cmy || para_->grayGraUseCMYK))
+        return false;
+    const int n = source.components();
+    const size_t pixels = static_cast<size_t>(attrs.width) * static_cast<size_t>(attrs.height);
+    if (n <= 0 || data.size() < pixels * static_cast<size_t>(n))
+        return false;
+    std::vector<unsigned char> cmyk(pixels * 4, 0);
+    for (size_t p = 0; p < pixels; ++p)
+        for (int k = 0; k < 4; ++k) {
+            if (idx[k] < 0)
+                continue;
+            unsigned char v = data[p * static_cast<size_t>(n) + static_cast<size_t>(idx[k])];
+            if (attrs.hasDecode) {
+                const double lo = attrs.decode[2 * idx[k]] / 65536.0;
+                const double hi = attrs.decode[2 * idx[k] + 1] / 65536.0;
+                v = static_cast<unsigned char>(
+                    std::lround(std::clamp(lo + (hi - lo) * v / 255.0, 0.0, 1.0) * 255));
+            }
+            cmyk[p * 4 + static_cast<size_t>(k)] = v;
+        }
+    data = std::move(cmyk);
+    attrs.hasDecode = 0;
+    attrs.length = static_cast<ASUns32>(data.size());
+    attrs.colorSpaceAtom = atom("CMYK");
+    attrs.colorSpace = CosNewNull();
+    source.setDeviceSpace(PDFCSpace::kDeviceCMYK);
+    return true;
 }

@@ -4,6 +4,7 @@
 // tiffsep plates.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 
 #include "colormatch/cmm_test_support.h"
@@ -54,9 +55,11 @@ TEST(CMMInlineImages, StencilMasksPaintTheConvertedFillColour) {
             EXPECT_NEAR(fills[0][k], want[k], 1.5 / 255) << out;
         EXPECT_EQ(out.find(" rg"), std::string::npos) << out;
         // The mask paints the plates of its fill.
-        for (int k = 0; k < 4; ++k)
-            if (want[k] > 0.001)
+        for (int k = 0; k < 4; ++k) {
+            if (want[k] > 0.001) {
                 EXPECT_NE(e.flags[k], 0) << k;
+            }
+        }
         const fs::path file = e.dir / "mask.pdf";
         e.doc.save(file);
         EXPECT_EQ(checkAll(file), "");
@@ -339,4 +342,65 @@ TEST(CMMIndexed, PlatePagesAndShadingsConvertTheLookup) {
     const fs::path file = e.dir / "plate.pdf";
     e.doc.save(file);
     EXPECT_EQ(checkAll(file), "");
+}
+
+// Inline images of process colorants go through the graphics profiles: a Black separation as
+// gray, process colorants gathered into CMYK (absent plates 0).
+TEST(CMMInlineImages, ProcessColorantsGoThroughTheGraphicsProfiles) {
+    const std::string gray = gsProfile("default_gray.icc"), press = gsProfile("ps_cmyk.icc");
+    struct Case {
+        const char* label;
+        std::vector<const char*> colorants;
+        std::string pixel;
+        std::function<std::vector<double>()> want; // 0..1 CMYK of the converted pixel
+    };
+    const Case cases[] = {
+        {"Black separation through the gray profile",
+         {"Black"},
+         std::string("\x40", 1),
+         [&] { return transicc(gray, fogra(), 1, {1 - 0x40 / 255.0}); }},
+        {"Black and Cyan gathered into CMYK",
+         {"Black", "Cyan"},
+         std::string("\x40\x80", 2),
+         [&] {
+             return transicc(press, fogra(), 1, {0x80 / 255.0, 0, 0, 0x40 / 255.0}, true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        e.para.setProfile(gray.c_str(), nullptr, CmmPara::kGrayGraphic, false);
+        e.para.setProfile(press.c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+        e.para.partCMM = true;
+        CosDoc cos = e.doc.cos();
+        std::vector<std::array<double, 4>> looks;
+        for (const char* n : c.colorants)
+            looks.push_back(
+                {std::string(n) == "Cyan" ? 1.0 : 0, 0, 0, std::string(n) == "Black" ? 1.0 : 0});
+        resourcesWith(e.doc, 0, "ColorSpace", "CS0", spotSpace(cos, c.colorants, looks));
+        // Large enough to leave the content as an image XObject once converted.
+        const int side = 400;
+        std::string samples;
+        for (int i = 0; i < side * side; ++i)
+            samples += c.pixel;
+        setContents(e.doc, 0,
+                    "q 100 0 0 100 0 0 cm\nBI /W " + std::to_string(side) + " /H " +
+                        std::to_string(side) + " /BPC 8 /CS /CS0 ID " + samples + " EI Q\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        const std::string out = contentText(e.doc.page(0));
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(out, m, std::regex("/(IIma[0-9]*) Do")))
+            << out.substr(0, 200);
+        CosObj image = resourceOf(e.doc, 0, "XObject", m[1].str().c_str());
+        EXPECT_EQ(atomText(CosDictGetKeyString(image, "ColorSpace")), "DeviceCMYK");
+        const std::string data = streamData(image);
+        ASSERT_EQ(data.size(), size_t(side) * side * 4);
+        const auto want = c.want();
+        ASSERT_EQ(want.size(), 4u);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(static_cast<unsigned char>(data[k]) / 255.0, want[k], 1.5 / 255) << k;
+        const fs::path file = e.dir / "process.pdf";
+        e.doc.save(file);
+        EXPECT_EQ(checkAll(file), "");
+    }
 }
