@@ -171,6 +171,7 @@ private:
     bool writePaperBackground(StreamRun& run, CosObj page);
     bool rewriteOperator(StreamRun& run);
     bool rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset);
+    void markDone(CosObj obj);
     bool writePendingColors(StreamRun& run, bool fill, bool stroke, int objectClass);
     // A stencil mask paints with the fill colour, written first as for any fill. Answers -1 on a
     // failed write, 1 when the colour paints nothing (the mask is dropped), else 0.

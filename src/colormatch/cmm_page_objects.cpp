@@ -1169,8 +1169,7 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
                 return false;
             if (!changed)
                 return true;
-            pdfDictPut(converted, "KRVSCMMDone", CosNewBoolean(cos_, false, true));
-            marked_.push_back(converted);
+            markDone(converted);
             item.replaceInParents(converted);
             replaced_.emplace_back(obj, converted);
             ++imageCount_;
@@ -1206,8 +1205,7 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
                         return false;
                     if (!changed)
                         return true;
-                    pdfDictPut(converted, "KRVSCMMDone", CosNewBoolean(cos_, false, true));
-                    marked_.push_back(converted);
+                    markDone(converted);
                     item.replaceInParents(converted);
                     done.push_back({obj, plate, converted});
                     ++imageCount_;
@@ -1267,6 +1265,13 @@ CosObj spelledOut(CosDoc doc, CosObj array, CosObj resources, CosObj pageResourc
 }
 
 } // namespace
+
+// A converted object carries "KRVSCMMDone" for the rest of the run (other pages meet it
+// already converted); the run's marker removal takes it off at the end.
+void CMMPage::markDone(CosObj obj) {
+    pdfDictPut(obj, "KRVSCMMDone", CosNewBoolean(cos_, false, true));
+    marked_.push_back(obj);
+}
 
 bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
     PDFContentBuf& buf = run.buffer;
@@ -1524,8 +1529,7 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
     PDFXImage image(cos_, &attrs, samples, nullptr);
     if (!image.enterInResources(res, "IIma"))
         return false;
-    pdfDictPut(image.object(), "KRVSCMMDone", CosNewBoolean(cos_, false, true));
-    marked_.push_back(image.object());
+    markDone(image.object());
     ++run.changes;
     const char* text = pdfNameString(image.name());
     return buf.Write("q ") && buf.Write("/") && buf.Write(text ? text : "") && buf.Write(" Do Q\n");
@@ -1931,8 +1935,7 @@ bool CMMPage::Shadings(int32_t first, int32_t last) {
                 bool overprint = false;
                 if (convertShading(*shade, CosNewNull(), &converted, &overprint) &&
                     CosObjGetType(converted) != CosNull) {
-                    pdfDictPut(converted, "KRVSCMMDone", CosNewBoolean(cos_, false, true));
-                    marked_.push_back(converted);
+                    markDone(converted);
                     shade->replaceInParents(converted);
                     replaced_.emplace_back(shade->object(), converted);
                     notePlates(converted);
@@ -1962,8 +1965,7 @@ bool CMMPage::Shadings(int32_t first, int32_t last) {
                                               &converted))
                         return false;
                     if (CosObjGetType(converted) == CosStream) {
-                        pdfDictPut(converted, "KRVSCMMDone", CosNewBoolean(cos_, false, true));
-                        marked_.push_back(converted);
+                        markDone(converted);
                         patterns.at(i)->replaceInParents(converted);
                         replaced_.emplace_back(pattern, converted);
                     }
@@ -1994,8 +1996,7 @@ bool CMMPage::Shadings(int32_t first, int32_t last) {
                         pdfDictPut(copy, "ExtGState", pdfCloneObject(cos_, gs));
                     PDFPattern(ASAtomNull, copy).setOverprint(true, true);
                 }
-                pdfDictPut(copy, "KRVSCMMDone", CosNewBoolean(cos_, false, true));
-                marked_.push_back(copy);
+                markDone(copy);
                 patterns.at(i)->replaceInParents(copy);
                 replaced_.emplace_back(pattern, copy);
             }
