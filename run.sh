@@ -39,10 +39,6 @@ cmake --build "$dir" -j "$(nproc)" --target fphost folioprep21 fp_sample_pdf mds
 if [ $custom -eq 0 ] && [ $view -eq 1 ]; then
     host_args+=("$dir/sample/sample.pdf")
     echo "main job: fphost with the Folioprep plug-in on $dir/sample/sample.pdf"
-elif [ $custom -eq 0 ]; then
-    host_args=(batch KRVS_BATCH_CMM_21 -o "$dir/main-job" "$dir/sample/sample.pdf")
-    echo "main job: colour conversion of $dir/sample/sample.pdf with the set \"Standard EURO\""
-    echo "converted file: $dir/main-job/sample.pdf"
 fi
 mds_pid=
 mds_log=$(mktemp)
@@ -57,5 +53,9 @@ stop_mds() {
 }
 trap stop_mds EXIT
 status=0
-"$dir/bin/fphost" "${host_args[@]}" || status=$?
+if [ $custom -eq 0 ] && [ $view -eq 0 ]; then
+    scripts/main_job.sh "$dir" || status=$?
+else
+    "$dir/bin/fphost" "${host_args[@]}" || status=$?
+fi
 exit $status

@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdf/doc/support/doc_fixture.h"
@@ -216,5 +218,106 @@ print(checked, worst)
         ASSERT_EQ(std::sscanf(w.out.c_str(), "%d %lf", &checked, &worst), 2) << w.out;
         EXPECT_GE(checked, c.letters) << w.out;
         EXPECT_LE(worst, 1.0) << w.out;
+    }
+}
+
+namespace {
+
+// Inks of the page's plates that carry ink.
+std::set<std::string> inkedPlates(const SepPlates& page) {
+    std::set<std::string> inks;
+    for (const auto& [ink, plate] : page)
+        if (!blank(plate))
+            inks.insert(ink);
+    return inks;
+}
+
+std::set<std::string> allPlates(const std::vector<SepPlates>& pages) {
+    std::set<std::string> inks;
+    for (const SepPlates& page : pages)
+        for (const auto& entry : page)
+            inks.insert(entry.first);
+    return inks;
+}
+
+// A plug-in folder of its own, whose set folder holds the sets given (name, text): the module
+// (linked, else copied) and the rest of the built plug-in folder.
+fs::path pluginWithSets(const fptest::TempDir& dir,
+                        const std::vector<std::pair<std::string, std::string>>& sets) {
+    const fs::path built = fptest::binaryDir() / "plug_ins";
+    const fs::path plug = dir / "plug_ins";
+    fs::create_directories(plug / "ColorManagement");
+    std::error_code ec;
+    fs::create_hard_link(built / "folioprep21.so", plug / "folioprep21.so", ec);
+    if (ec)
+        fs::copy_file(built / "folioprep21.so", plug / "folioprep21.so");
+    for (const auto& entry : fs::directory_iterator(built)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "folioprep21.so" && name != "ColorManagement")
+            fs::create_symlink(entry.path(), plug / name);
+    }
+    for (const auto& [name, text] : sets)
+        std::ofstream(plug / "ColorManagement" / name) << text;
+    return plug / "folioprep21.so";
+}
+
+} // namespace
+
+// The main job as run.sh runs it (scripts/main_job.sh on the built tree, the sample the build
+// made): the converted file passes qpdf --check and Ghostscript separates it into the plates
+// the set asks for. The shipped set keeps the sample's spot on its own plate; the same set with
+// spot conversion on leaves the four process plates alone, the spot's art on magenta and yellow.
+TEST(PDFBatchColM, TheMainJobConvertsTheSampleIntoThePlatesOfTheSet) {
+    fptest::TempDir dir;
+    const fs::path sample = fptest::binaryDir() / "sample" / "sample.pdf";
+    ASSERT_TRUE(fs::exists(sample));
+    // The sample's spot page prints on the spot plate, not on process plates.
+    const auto source = readTiffsepPlates(sample, dir / "sample-plates");
+    ASSERT_EQ(source.size(), 3u);
+    EXPECT_TRUE(inkedPlates(source[1]).count("PANTONE 123 C"));
+    EXPECT_FALSE(inkedPlates(source[1]).count("Yellow"));
+
+    const std::string standard = fptest::readFile(fptest::binaryDir() / "plug_ins" / "ColorManagement" /
+                                          "Standard EURO");
+    ASSERT_NE(standard.find("SPOT_MAP=0"), std::string::npos) << standard;
+    std::string spots = standard;
+    spots.replace(spots.find("SPOT_MAP=0"), 10, "SPOT_MAP=1");
+    const fs::path plugin = pluginWithSets(dir, {{"Spots To Process", spots}});
+    fptest::writeFile(dir / "params.txt", "ColMSet = \"Spots To Process\"\n");
+
+    struct Case {
+        const char* label;
+        std::vector<std::string> options; // further fphost batch options
+        std::set<std::string> plates;     // plates of the document
+        std::set<std::string> page2;      // plates inked on the spot page
+    };
+    const Case cases[] = {
+        {"shipped set", {}, {"Cyan", "Magenta", "Yellow", "Black", "PANTONE 123 C"},
+         {"Black", "PANTONE 123 C"}},
+        {"spots converted",
+         {"--plugin", plugin.string(), "--params", (dir / "params.txt").string()},
+         {"Cyan", "Magenta", "Yellow", "Black"},
+         {"Black", "Magenta", "Yellow"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path out = dir / c.label;
+        std::vector<std::string> argv = {(fptest::sourceDir() / "scripts" / "main_job.sh").string(),
+                                         fptest::binaryDir().string(), out.string()};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        const auto r = fptest::runProgram(argv);
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const fs::path converted = out / "sample.pdf";
+        EXPECT_NE(r.out.find("converted file: " + converted.string()), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("done ->"), std::string::npos) << r.out;
+        ASSERT_TRUE(fs::exists(converted));
+        EXPECT_EQ(qpdfCheck(converted), "");
+        const auto pages = readTiffsepPlates(converted, dir / (std::string(c.label) + "-plates"));
+        ASSERT_EQ(pages.size(), 3u);
+        EXPECT_EQ(allPlates(pages), c.plates);
+        EXPECT_EQ(inkedPlates(pages[1]), c.page2);
+        // The process page keeps its four plates.
+        EXPECT_EQ(inkedPlates(pages[0]),
+                  (std::set<std::string>{"Cyan", "Magenta", "Yellow", "Black"}));
     }
 }
