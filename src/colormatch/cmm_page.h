@@ -228,6 +228,9 @@ private:
     void releaseReplacementInks();
     // The ink table's overprint setting of an ink: 0 overprint, 1 knockout, -1 none.
     int inkOverprint(const char* name) const;
+    // Black, or the ink the set's colorant map prints Black on (the run's kept black): the
+    // overprint and kept-black rules treat either as the black colorant.
+    bool isBlackColorant(ASAtom name) const;
     // An overprinting DeviceN side without its colorants that paint nothing; true when replaced.
     bool reduceDeviceN(StreamRun& run, bool stroke);
     ASAtom overprintGStateName(StreamRun& run, bool fill, bool stroke);

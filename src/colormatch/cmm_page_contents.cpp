@@ -12,6 +12,7 @@
 #include "base/any_progress.h"
 #include "base/c_locale.h"
 #include "color/cmm_para.h"
+#include "color/colorant_map.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "colormatch/cmm_page.h"
@@ -22,6 +23,7 @@
 #include "pdf/cos/page_boxes.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_cspace_set.h"
 #include "pdf/cos/pdf_ext_gs_object.h"
 #include "pdf/cos/pdf_func.h"
 #include "pdf/cos/pdf_names.h"
@@ -1089,8 +1091,26 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
                     cmyk[p] = v[idx[p]];
                     ++colorants;
                 }
-            const bool keep = overprint && opm == 1;
-            if (!keep || colorants == 4) {
+            // Overprinting, a Separation/DeviceN paints its zero colorants too (they knock out)
+            // while DeviceCMYK under overprint mode 1 leaves zeros alone and under mode 0
+            // knocks out absent plates: it becomes CMYK only where that paints the same plates,
+            // or where the CMYK profile converts overprinting colours anyway.
+            const char* cmykProfile = para_->profileNameOf(CmmPara::kCMYKGraphic);
+            const bool overprintConverts = para_->ovpCMM &&
+                                           para_->profileUse[CmmPara::kCMYKGraphic] &&
+                                           cmykProfile && *cmykProfile &&
+                                           (para_->grayGraUseCMYK || !space.isBlackOnly());
+            bool anyLow = false, allLow = true;
+            for (int i = 0; i < n; ++i) {
+                anyLow = anyLow || v[i] < 1.0 / 256;
+                allLow = allLow && v[i] < 1.0 / 256;
+            }
+            bool becomesCMYK = true;
+            if (overprint && opm == 1)
+                becomesCMYK = !(anyLow && (allLow || !overprintConverts));
+            else if (overprint && !overprintConverts)
+                becomesCMYK = colorants == 4;
+            if (becomesCMYK) {
                 space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
                 std::copy(cmyk, cmyk + 4, v);
                 change = true;
@@ -1261,7 +1281,12 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
             v[0] = k;
             change = true;
         } else if (space.kind() == PDFCSpace::kDeviceN && space.components() > 1) {
-            const int b = space.colorantIndex(atom("Black"));
+            // Its black component: the kept black's own ink (the colour table's black after a
+            // split), else Black.
+            ASAtom kept = ASAtomNull;
+            int b = blackSeparation_->getColorants(&kept) ? space.colorantIndex(kept) : -1;
+            if (b < 0)
+                b = space.colorantIndex(atom("Black"));
             if (b >= 0) {
                 const double k = v[b];
                 space.CopyFrom(*blackSeparation_);
@@ -1485,6 +1510,17 @@ int CMMPage::inkOverprint(const char* name) const {
     return setting == 0 || setting == 1 ? setting : -1;
 }
 
+bool CMMPage::isBlackColorant(ASAtom name) const {
+    if (name == ASAtomNull)
+        return false;
+    if (name == atom("Black"))
+        return true;
+    const ColorantMapEntry* mapped =
+        para_ && para_->colorantMap ? para_->colorantMap->find("Black") : nullptr;
+    const char* ink = mapped && mapped->target ? mapped->target->getName() : nullptr;
+    return ink && *ink && std::strcmp(ink, "None") != 0 && name == atom(ink);
+}
+
 bool CMMPage::reduceDeviceN(StreamRun& run, bool stroke) {
     PDFGState& state = run.stack.current();
     PDFCSpace& space = stroke ? state.color.strokeSpace : state.color.fillSpace;
@@ -1497,7 +1533,7 @@ bool CMMPage::reduceDeviceN(StreamRun& run, bool stroke) {
         return false;
     // Overprinting paints a DeviceN's zero colorants too (overprint mode 1 spares only
     // DeviceCMYK zeros): they go when a kept ink overprints and none knocks out.
-    const ASAtom black = atom("Black"), none = atom("None");
+    const ASAtom none = atom("None");
     const double limit = para_->blackLimit / 10000.0 - 0.001;
     ASInt16 drop[PDFCSpace::kMaxComponents] = {};
     uint32_t dropped = 0;
@@ -1509,11 +1545,12 @@ bool CMMPage::reduceDeviceN(StreamRun& run, bool stroke) {
             continue;
         }
         const int setting = inkOverprint(ASAtomGetString(names[i]));
-        if (names[i] == black && para_->blackOvp && fx(values[i]) >= limit)
+        const bool black = isBlackColorant(names[i]);
+        if (black && para_->blackOvp && fx(values[i]) >= limit)
             overprints = true;
         else if (setting == 0)
             overprints = true;
-        if (setting == 1 || (names[i] == black && para_->grayKO))
+        if (setting == 1 || (black && para_->grayKO))
             knocksOut = true;
     }
     if (!overprints || knocksOut || dropped == 0 || dropped == (1u << n) - 1)
@@ -1530,6 +1567,21 @@ bool CMMPage::reduceDeviceN(StreamRun& run, bool stroke) {
             return false;
         reducedSpaces_.push_back({space.object(), dropped, std::move(made)});
         reduced = reducedSpaces_.back().space.get();
+        // The colour table prints the reduced space as it prints the space it came from.
+        CSSplit* source = findSplit(space, 15, nullptr);
+        if (source && source->finalTarget() && para_->colorantMap) {
+            // Onto the spaces the run installed (the kept black among them) where they fit.
+            PDFCSpaceSet installed(8);
+            if (blackSeparation_)
+                installed.add(blackSeparation_->name(), blackSeparation_->object(), false);
+            for (const auto& s : splits_)
+                if (PDFCSpace* t = s->finalTarget(); t && t->name() != ASAtomNull)
+                    installed.add(t->name(), t->object(), false);
+            ObjRef<CSSplit> split = ObjRef<CSSplit>::adopt(
+                new CSSplit(cos_, *reduced, 15, &*para_->colorantMap, ASAtomNull, &installed));
+            if (split->finalTarget())
+                splits_.push_back(split);
+        }
     }
     // Found by value in the resources in force, else entered under a name made from the
     // source's.
@@ -1595,14 +1647,17 @@ bool CMMPage::decideOverprint(StreamRun& run, bool stroke, bool* blackFlag, bool
         ASAtom names[PDFCSpace::kMaxComponents];
         if (!space.getColorants(names))
             return start;
-        const ASAtom black = atom("Black"), none = atom("None");
+        // The colour table's black ink is black too: the colour went through its split.
+        const ASAtom none = atom("None");
+        bool black[PDFCSpace::kMaxComponents] = {};
         int blacks = 0, others = 0;
         bool hasBlack = false;
         for (int i = 0; i < n; ++i) {
-            hasBlack = hasBlack || names[i] == black;
+            black[i] = isBlackColorant(names[i]);
+            hasBlack = hasBlack || black[i];
             if (v[i] <= 0)
                 continue;
-            if (names[i] == black)
+            if (black[i])
                 ++blacks;
             else if (names[i] != none)
                 ++others;
@@ -1621,9 +1676,9 @@ bool CMMPage::decideOverprint(StreamRun& run, bool stroke, bool* blackFlag, bool
             } else {
                 int first = -1;
                 for (int i = 0; i < n && first < 0; ++i)
-                    if (names[i] != none && (v[i] > 0 || names[i] == black))
+                    if (names[i] != none && (v[i] > 0 || black[i]))
                         first = i;
-                bool onlyBlack = first >= 0 && names[first] == black && v[first] >= limit;
+                bool onlyBlack = first >= 0 && black[first] && v[first] >= limit;
                 for (int i = first + 1; onlyBlack && i < n; ++i)
                     if (names[i] != none && v[i] > 0)
                         onlyBlack = false;
@@ -1652,7 +1707,7 @@ bool CMMPage::decideOverprint(StreamRun& run, bool stroke, bool* blackFlag, bool
                 // A knocking-out ink still overprints text that names it (a plate caption).
                 result = result && inkName && operands_.containsString(inkName, 0);
             } else if (setting == 0) {
-                *blackFlag = names[real] == black;
+                *blackFlag = black[real];
                 result = true;
             }
         }

@@ -1725,6 +1725,125 @@ TEST(CMMPageSplits, TheKeptBlackIsTheInkTheColorantMapPrintsBlackAs) {
     }
 }
 
+// Under black overprint, the ink the colour table prints Black on is the black: a black
+// (gray, CMYK or a DeviceN of process colorants) goes through the colorant map's split onto
+// that ink, lands on the kept black and overprints the cyan below it; a lighter one knocks out.
+TEST(CMMPageSplits, BlackPrintedAsAnotherInkStillOverprints) {
+    struct Case {
+        const char* label;
+        bool mapped;
+        const char* top;
+        const char* plate;
+        double tint;
+        bool overprints;
+    };
+    const Case cases[] = {
+        {"gray black", true, "0 g", "Dark", 1, true},
+        {"CMYK black", true, "0 0 0 1 k", "Dark", 1, true},
+        {"process DeviceN black", true, "/CS0 cs 0 0 0 1 scn", "Dark", 1, true},
+        {"CMYK black below the limit", true, "0 0 0 0.5 k", "Dark", 0.5, false},
+        {"no colorant map", false, "0 0 0 1 k", "Black", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        e.para.blackOvp = true;
+        e.para.blackLimit = 9500;
+        e.para.blackType = 4095;
+        if (c.mapped) {
+            ColorantMap map(4);
+            const double dark[4] = {0.2, 0, 0, 0.9};
+            map.add(ColorantMapEntry(SColor("Black", 0, 0, nullptr, -1),
+                                     SColor("Dark", 0, 4, dark, -1), 1, nullptr, 0));
+            e.para.colorantMap = map;
+        }
+        resourcesWith(e.doc, 0, "ColorSpace", "CS0",
+                      spotSpace(d, {"Cyan", "Magenta", "Yellow", "Black"},
+                                {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}));
+        setContents(e.doc, 0,
+                    std::string("0.6 0 0 0 k 36 36 144 144 re f\n") + c.top +
+                        " 72 72 72 72 re f\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        const std::string out = e.content();
+        const std::vector<bool> ops = paintedOverprints(e.doc);
+        ASSERT_EQ(ops.size(), 2u) << out;
+        EXPECT_FALSE(ops[0]) << out;
+        EXPECT_EQ(ops[1], c.overprints) << out;
+        if (c.overprints) {
+            // On the kept black, the run's first space.
+            EXPECT_TRUE(std::regex_search(out, std::regex("/cM1 cs 1 scn\\s+72 72 72 72 re"))) << out;
+        }
+        const fs::path file = e.dir / "black-ink.pdf";
+        e.doc.save(file);
+        ASSERT_EQ(checkAll(file), "");
+        // Inside the black, and on the cyan beside it.
+        const auto p = cmmtest::platesAt(file, e.dir.path(), {{54, 342}, {30, 360}});
+        ASSERT_EQ(p.count(c.plate), 1u) << out;
+        ASSERT_EQ(p.count("Cyan"), 1u) << out;
+        EXPECT_NEAR(p.at(c.plate)[0], c.tint, 2.5 / 255) << out;
+        EXPECT_NEAR(p.at("Cyan")[1], 0.6, 2.5 / 255) << out;
+        EXPECT_NEAR(p.at("Cyan")[0], c.overprints ? 0.6 : 0, 2.5 / 255) << out;
+        if (c.mapped && p.count("Black")) {
+            EXPECT_NEAR(p.at("Black")[0], 0, 2.5 / 255) << out;
+        }
+    }
+}
+
+// An overprinting Separation/DeviceN of process colorants paints each of its colorants, zeros
+// included; it becomes DeviceCMYK only where CMYK paints the same plates: under overprint mode 1
+// when no component is zero, under mode 0 when it names all four. The magenta below shows what
+// the colour painted over.
+TEST(CMMPageOverprint, ProcessSeparationsBecomeCMYKOnlyWhereTheyPaintTheSamePlates) {
+    struct Case {
+        const char* label;
+        std::vector<const char*> colorants;
+        const char* values;
+        int opm;
+        bool cmyk;            // written with k
+        double magentaBelow;  // at the overlap
+    };
+    const Case cases[] = {
+        {"two colorants, mode 0", {"Cyan", "Black"}, "0.5 0.5", 0, false, 0.6},
+        {"two colorants, mode 1", {"Cyan", "Black"}, "0.5 0.5", 1, true, 0.6},
+        {"a zero colorant, mode 1", {"Cyan", "Black"}, "0.5 0", 1, false, 0.6},
+        {"all four, zeros, mode 1", {"Cyan", "Magenta", "Yellow", "Black"}, "0.5 0 0 0", 1, false,
+         0},
+        {"all four, mode 0", {"Cyan", "Magenta", "Yellow", "Black"}, "0.5 0.2 0.1 0.3", 0, true,
+         0.2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        std::vector<std::array<double, 4>> looks;
+        for (const char* colorant : c.colorants) {
+            const std::string n = colorant;
+            looks.push_back({n == "Cyan" ? 1.0 : 0, n == "Magenta" ? 1.0 : 0,
+                             n == "Yellow" ? 1.0 : 0, n == "Black" ? 1.0 : 0});
+        }
+        resourcesWith(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, c.colorants, looks));
+        CosObj gs = dict(d);
+        CosDictPutKeyString(gs, "op", CosNewBoolean(d, false, true));
+        CosDictPutKeyString(gs, "OP", CosNewBoolean(d, false, true));
+        CosDictPutKeyString(gs, "OPM", integer(d, c.opm));
+        resourcesWith(e.doc, 0, "ExtGState", "GS0", gs);
+        setContents(e.doc, 0,
+                    std::string("0 0.6 0 0 k 36 36 144 144 re f\n/GS0 gs /CS0 cs ") + c.values +
+                        " scn 72 72 72 72 re f\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        const std::string out = e.content();
+        EXPECT_EQ(colours(out, "k").size(), c.cmyk ? 2u : 1u) << out;
+        const fs::path file = e.dir / "process-separation.pdf";
+        e.doc.save(file);
+        ASSERT_EQ(checkAll(file), "");
+        const auto p = cmmtest::platesAt(file, e.dir.path(), {{54, 342}});
+        ASSERT_EQ(p.count("Magenta"), 1u) << out;
+        EXPECT_NEAR(p.at("Magenta")[0], c.magentaBelow, 2.5 / 255) << out;
+        EXPECT_NEAR(p.at("Cyan")[0], 0.5, 2.5 / 255) << out;
+    }
+}
+
 // A colour space whose profile or calibration cannot be read says so (201, then 91 for an
 // ICC-based space or 92 for a calibrated one; a profile the colour module refuses gives its own
 // error and 91) and its colours stay as they were.
