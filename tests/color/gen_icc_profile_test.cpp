@@ -3,8 +3,10 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -346,4 +348,144 @@ TEST(GenICCProfile, LabCardsThroughAGeneratedProfile) {
     }
     EXPECT_EQ(info.count(), 0);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+namespace {
+
+// XYZ (D50 relative) to CIELAB, D50 white.
+cmsCIELab labOf(const double xyz[3]) {
+    const cmsCIEXYZ x{xyz[0], xyz[1], xyz[2]};
+    cmsCIELab l;
+    cmsXYZ2Lab(cmsD50_XYZ(), &l, &x);
+    return l;
+}
+
+// Primaries (rows) scaled to the white, then carried to D50 by a von Kries-type transform over
+// the given cone matrix: M^-1 diag(M D50 / M W) M.
+void coneAdapt(const double cone[9], const double white[3], const double primaries[9],
+               double out[9]) {
+    const double d50[3] = {0.9642, 1.0, 0.8249};
+    double scaled[9], inv[9], rho[3], rho50[3], d[9] = {}, dm[9], c[9];
+    ASSERT_TRUE(scalePrimariesToWhite(primaries, white, scaled));
+    ASSERT_TRUE(invertMatrix3(cone, inv));
+    multiplyMatrixVector3(cone, white, rho);
+    multiplyMatrixVector3(cone, d50, rho50);
+    for (int i = 0; i < 3; ++i)
+        d[i * 4] = rho50[i] / rho[i];
+    multiplyMatrix3(d, cone, dm);
+    multiplyMatrix3(inv, dm, c);
+    for (int i = 0; i < 3; ++i)
+        multiplyMatrixVector3(c, scaled + 3 * i, out + 3 * i);
+}
+
+} // namespace
+
+// A CalRGB white other than D50 reaches the profile through adaptPrimaries' own formula, while
+// Ghostscript and lcms2's cmsCreateRGBProfile adapt by Bradford. Whether that is a fault or a
+// difference of method: the profile's white must be the PCS white, and its primaries must lie
+// where a chromatic adaptation puts them. They do: white (1, 1, 1) gives L* 100, a* b* 0 in
+// transicc, and each primary lies within CIEDE2000 1.3 of the classic von Kries adaptation
+// (Hunt-Pointer-Estevez cones, the cone matrix the Lab profiles adapt with too) for daylight
+// whites from D55 to D75 and C, nearer than Bradford and von Kries lie to each other (up to 9
+// apart on blue). The formula is kept; the rendered test's
+// CalRGB D65 page is judged through this profile, with Bradford's reference as a control.
+TEST(GenICCProfile, CalRGBWhiteOtherThanD50AdaptsWhiteToD50AndPrimariesByVonKries) {
+    if (!fptest::haveProgram("transicc"))
+        GTEST_SKIP() << "transicc missing";
+    const double srgb[9] = {0.4124, 0.2126, 0.0193, 0.3576, 0.7152, 0.1192, 0.1805, 0.0722, 0.9505};
+    const double hpe[9] = {0.40024, 0.70760, -0.08081, -0.22630, 1.16532, 0.04570, 0, 0, 0.91822};
+    const double bradford[9] = {0.8951, 0.2664, -0.1614, -0.7502, 1.7135,
+                                0.0367, 0.0389, -0.0685, 1.0296};
+    // sRGB's matrix adapted to D50 by Bradford, as published (rows: red, green, blue).
+    const double publishedBradford[9] = {0.4360747, 0.2225045, 0.0139322, 0.3850649, 0.7168786,
+                                         0.0971045, 0.1430804, 0.0606169, 0.7141733};
+    struct Case {
+        const char* name;
+        double white[3];
+    };
+    const Case cases[] = {
+        {"D65", {0.9505, 1, 1.089}},
+        {"C", {0.9807, 1, 1.1822}},
+        {"D55", {0.9568, 1, 0.9215}},
+        {"D75", {0.9497, 1, 1.2264}},
+    };
+    fptest::TempDir dir;
+    ScopedTempDir temp(dir.path().string()); // no Bradford marker file
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CalRGBParams p{{c.white[0], c.white[1], c.white[2]}, {0, 0, 0}, {2.2, 2.2, 2.2}, {}};
+        std::copy(srgb, srgb + 9, p.matrix);
+        const std::string path = (dir / (std::string(c.name) + ".icm")).string();
+        Status st;
+        auto gen =
+            ObjRef<GenICCProfile>::adopt(new GenICCProfile(dir.path().c_str(), path.c_str()));
+        gen->writeRGBProfile(st, p);
+        ASSERT_TRUE(st.empty());
+
+        // White and gray through lcms2's own transicc, every intent.
+        for (int intent : {0, 1, 3}) {
+            for (int v : {255, 128}) {
+                const auto r = fptest::runProgram(
+                    {"sh", "-c",
+                     "printf '" + std::to_string(v) + " " + std::to_string(v) + " " +
+                         std::to_string(v) + "\\n' | transicc -i '" + path + "' -o '*Lab' -t " +
+                         std::to_string(intent) + " -n"});
+                ASSERT_EQ(r.exitCode, 0) << r.out;
+                std::istringstream in(r.out.substr(r.out.find_last_of('\n', r.out.size() - 2) + 1));
+                double lab[3] = {-1, 99, 99};
+                in >> lab[0] >> lab[1] >> lab[2];
+                if (v == 255) {
+                    EXPECT_NEAR(lab[0], 100, 0.05) << r.out;
+                }
+                EXPECT_NEAR(lab[1], 0, 0.05) << v << ": " << r.out;
+                EXPECT_NEAR(lab[2], 0, 0.05) << v << ": " << r.out;
+            }
+        }
+
+        // The colour handle's card of the space answers the same white.
+        AnyInfo info;
+        CMM_Hdl hdl(&info, dir.path().c_str());
+        const int card = hdl.addCalRGBCard(5, 3, 1, nullptr, {}, p, 0, nullptr, {});
+        ASSERT_GE(card, 0) << info.count();
+        const double one[3] = {1, 1, 1};
+        double white[3];
+        ASSERT_EQ(hdl.transformColor(card, one, white), 0);
+        EXPECT_NEAR(white[0], 100, 0.05);
+        EXPECT_NEAR(white[1], 0, 0.05);
+        EXPECT_NEAR(white[2], 0, 0.05);
+
+        // The colorant tags against von Kries and Bradford.
+        double ours[9], vonKries[9], brad[9];
+        cmsHPROFILE h = cmsOpenProfileFromFile(path.c_str(), "r");
+        ASSERT_NE(h, nullptr);
+        const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag,
+                                         cmsSigBlueColorantTag};
+        for (int i = 0; i < 3; ++i) {
+            auto* xyz = static_cast<cmsCIEXYZ*>(cmsReadTag(h, tags[i]));
+            ASSERT_NE(xyz, nullptr);
+            ours[3 * i] = xyz->X;
+            ours[3 * i + 1] = xyz->Y;
+            ours[3 * i + 2] = xyz->Z;
+        }
+        cmsCloseProfile(h);
+        coneAdapt(hpe, c.white, srgb, vonKries);
+        coneAdapt(bradford, c.white, srgb, brad);
+        if (std::string(c.name) == "D65") {
+            for (int i = 0; i < 9; ++i)
+                EXPECT_NEAR(brad[i], publishedBradford[i], 2e-3) << i;
+        }
+        const char* names[3] = {"red", "green", "blue"};
+        for (int i = 0; i < 3; ++i) {
+            const cmsCIELab o = labOf(ours + 3 * i), k = labOf(vonKries + 3 * i),
+                            b = labOf(brad + 3 * i);
+            const double toVonKries = deltaE2000(o, k), toBradford = deltaE2000(o, b),
+                         methods = deltaE2000(k, b);
+            std::printf("white %s, %s: CIEDE2000 to von Kries %.2f, to Bradford %.2f (von Kries "
+                        "to Bradford %.2f)\n",
+                        c.name, names[i], toVonKries, toBradford, methods);
+            // Nearer von Kries than the two classic adaptations lie to each other.
+            EXPECT_LT(toVonKries, 1.5) << names[i];
+            EXPECT_LT(toVonKries, methods) << names[i];
+        }
+    }
 }

@@ -1183,8 +1183,10 @@ TEST(CMMPageRendered, DeltaE2000AgainstTificcAndGhostscript) {
         const fs::path rgb = dir / ("src" + tag + ".tif"), ref = dir / ("ref" + tag + ".tif");
         const fs::path ourTif = dir / ("ours" + tag + ".tif");
         ASSERT_EQ(gs({"-sDEVICE=tiff24nc", "-o", rgb.string(), src.string()}).exitCode, 0);
+        // -n: Ghostscript's TIFF embeds its own RGB profile, which tificc would take instead.
         std::vector<std::string> tificc = {
-            "tificc", "-i", kSRGB, "-o", c.press, "-t", std::to_string(c.intent == 2 ? 0 : 1)};
+            "tificc", "-n",    "-i", kSRGB,
+            "-o",     c.press, "-t", std::to_string(c.intent == 2 ? 0 : 1)};
         if (c.bpc)
             tificc.push_back("-b");
         tificc.push_back(rgb.string());
@@ -1855,9 +1857,8 @@ TEST(CMMPageRendered, DeltaE2000OfMorePageKinds) {
     fs::copy_file(kSRGB, icc / "default_rgb.icc", fs::copy_options::overwrite_existing);
     struct Page {
         const char* kind;
-        bool srgb;    // sRGB colours: tificc of Ghostscript's RGB rendering judges them
-        bool gs;      // Ghostscript's own conversion judges them
-        double gsP99; // its 99th percentile limit
+        bool srgb; // sRGB colours: tificc of Ghostscript's RGB rendering judges them
+        bool gs;   // Ghostscript's own conversion judges them (mean <= 2, p99 <= 6)
         // Pixel boxes outside the Ghostscript comparison: its pdfwrite converts mesh corners and
         // joins them linearly, while ours splits the triangles (tificc judges those).
         const char* gsExcluded = nullptr;
@@ -1873,16 +1874,16 @@ TEST(CMMPageRendered, DeltaE2000OfMorePageKinds) {
     };
     const Source sources[] = {
         {spaces,
-         {{"CalRGB", false, true, 6},
-          {"Lab", false, true, 6},
-          {"ICC sRGB", true, true, 6},
-          {"Separation/DeviceN", false, true, 6},
-          {"images", true, true, 6},
-          {"shadings", true, true, 6, "30:16:270:196"}},
+         {{"CalRGB", false, true},
+          {"Lab", false, true},
+          {"ICC sRGB", true, true},
+          {"Separation/DeviceN", false, true},
+          {"images", true, true},
+          {"shadings", true, true, "30:16:270:196"}},
          {}},
         // The transparency group and the soft mask blend in CMYK now, not in RGB as tificc's
         // rendering did: that area is checked pixel by pixel below.
-        {cairoPdf, {{"cairo", true, false, 6}}, {"28:298:282:378"}},
+        {cairoPdf, {{"cairo", true, false}}, {"28:298:282:378"}},
     };
     int number = 0;
     for (const Source& s : sources) {
@@ -1928,11 +1929,11 @@ TEST(CMMPageRendered, DeltaE2000OfMorePageKinds) {
                 std::printf("%s: against gs pdfwrite mean %.3f p99 %.3f\n", kind.kind, g.mean,
                             g.p99);
                 EXPECT_LE(g.mean, 2.0);
-                EXPECT_LE(g.p99, kind.gsP99);
+                EXPECT_LE(g.p99, 6.0);
             }
             if (kind.srgb) {
                 const fs::path ref = dir / ("ref" + tag + "-" + n + ".tif");
-                ASSERT_EQ(fptest::runProgram({"tificc", "-i", kSRGB, "-o", fogra(), "-t", "1",
+                ASSERT_EQ(fptest::runProgram({"tificc", "-n", "-i", kSRGB, "-o", fogra(), "-t", "1",
                                               rgb.string(), ref.string()})
                               .exitCode,
                           0);
@@ -2236,8 +2237,8 @@ TEST(CMMPageRendered, LargeMeshTrianglesAreSplitBeforeConversion) {
         ASSERT_EQ(checkAll(ours), "");
         const fs::path rgb = e.dir / "src.tif", ref = e.dir / "ref.tif", our = e.dir / "our.tif";
         ASSERT_EQ(gs({"-sDEVICE=tiff24nc", "-o", rgb.string(), src.string()}).exitCode, 0);
-        ASSERT_EQ(fptest::runProgram(
-                      {"tificc", "-i", kSRGB, "-o", fogra(), "-t", "1", rgb.string(), ref.string()})
+        ASSERT_EQ(fptest::runProgram({"tificc", "-n", "-i", kSRGB, "-o", fogra(), "-t", "1",
+                                      rgb.string(), ref.string()})
                       .exitCode,
                   0);
         ASSERT_EQ(gs({"-sDEVICE=tiff32nc", "-o", our.string(), ours.string()}).exitCode, 0);

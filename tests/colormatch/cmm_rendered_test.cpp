@@ -3,7 +3,8 @@
 // Debian CMYK target), gray converted through its profile and no black rule. Two oracles see the
 // same profiles, intent and compensation (tests/colormatch/delta_e_runs.py):
 // - lcms2's tificc applied to Ghostscript's RGB or gray rendering of the source (CMYK passed
-//   through), against Ghostscript's CMYK rendering of ours: mean CIEDE2000 <= 1, p99 <= 3;
+//   through; a CalRGB page other than D50 its own numbers through the profile our generator
+//   writes), against Ghostscript's CMYK rendering of ours: mean CIEDE2000 <= 1, p99 <= 3;
 // - Ghostscript's own conversion (pdfwrite, ColorConversionStrategy=CMYK), both separated by
 //   tiffsep: process plates mean <= 2, p99 <= 6, the kept spot's plate within 2/255.
 // Ghostscript compensates the black point unless given -dBlackPtComp=0 and maps gray to black
@@ -11,11 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "base/status.h"
+#include "color/gen_icc_profile.h"
 #include "colormatch/cmm_test_support.h"
 
 using namespace costest;
@@ -130,7 +134,9 @@ struct Kind {
     const char* tificcExcluded = nullptr;
     bool spot = false;      // holds the kept spot Orange
     bool gsRenders = false; // Ghostscript's renderer converts it, not its pdfwrite
-    double tificcMean = 1.0, tificcP99 = 3.0; // the limits against tificc
+    // tificc converts the page's own numbers through the profile our generator writes for its
+    // CalRGB space (the first page of the spaces document), not Ghostscript's rendering.
+    bool ownProfile = false;
 };
 
 // The pages in the order of the kinds document: Ghostscript's (kPageKinds), then the written
@@ -152,15 +158,14 @@ const Kind kKinds[] = {
     {"gray art, 1 and 4-bit gray images", "gray", nullptr, nullptr, false, true},
     {"gray art, 8-bit gray images", "gray", nullptr, nullptr, false, true},
     {"Separation and DeviceN", "cmyk", nullptr, nullptr, true},
-    // A CalRGB white other than D50 is adapted to D50 as our profile writer is told to (a von
-    // Kries-style adaptation of its own); Ghostscript adapts by Bradford, as lcms2's
-    // cmsCreateRGBProfile does (its pdfwrite's CMYK of this space's primaries lies within 1 %
-    // of transicc through such a profile), and tificc's reference comes from its rendering.
-    // For this D65 space with sRGB's primaries our card's Lab lies CIEDE2000 1.3 from lcms2's on
-    // red, 6.1 on blue; the page reaches mean 1.9, p99 4.2 against tificc (p99 5.6 against
-    // Ghostscript's conversion). The D50 page below, where no adaptation applies, keeps the
-    // common limits.
-    {"CalRGB, D65 white", "rgb", nullptr, nullptr, false, false, 2.0, 4.5},
+    // A CalRGB white other than D50 reaches its profile through our profile writer's own
+    // adaptation, a close kin of von Kries' (GenICCProfile's test: the white lands on D50, each
+    // primary within CIEDE2000 0.9 of von Kries for D65); Ghostscript and lcms2 adapt by
+    // Bradford, which lies up to 6 from von Kries on blue. So tificc converts this page's
+    // numbers through the same profile as ours, and tificc of Ghostscript's (Bradford) rendering
+    // is printed beside it as a control, further off; Ghostscript's own conversion (Bradford
+    // too) stays within its common limits.
+    {"CalRGB, D65 white", "rgb", nullptr, nullptr, false, false, true},
     {"Lab", "rgb"},
     {"ICC-based sRGB", "rgb"},
     {"written Separation and DeviceN", "cmyk", nullptr, nullptr, true},
@@ -198,6 +203,22 @@ void writeCalRGBD50Page(const fs::path& file) {
     doc.save(file);
 }
 
+// The parameters of a CalRGB dictionary, as the colour handle takes them.
+CalRGBParams calRGBParams(CosObj cal) {
+    CalRGBParams p{{0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    auto read = [&](const char* key, double* out, int n) {
+        CosObj a = CosDictGetKeyString(cal, key);
+        if (CosObjGetType(a) == CosArray && CosArrayLength(a) == n)
+            for (int i = 0; i < n; ++i)
+                out[i] = CosFloatValue(CosArrayGet(a, i));
+    };
+    read("WhitePoint", p.white, 3);
+    read("BlackPoint", p.black, 3);
+    read("Gamma", p.gamma, 3);
+    read("Matrix", p.matrix, 9);
+    return p;
+}
+
 std::string jsonText(const std::string& s) {
     std::string out = "\"";
     for (char c : s)
@@ -230,6 +251,24 @@ TEST(CMMRendered, DeltaE2000PerIntentAndBlackPointOnEveryPageKind) {
                   .exitCode,
               0);
     writeSpacesDocument(spaces);
+    // The D65 CalRGB page's numbers as DeviceRGB, and the profile our generator writes for its
+    // space.
+    const fs::path numbers = dir / "calrgb_numbers.pdf", calProfile = dir / "calrgb_d65.icc";
+    {
+        TestDoc doc(spaces);
+        CosObj spacesRes =
+            CosDictGetKeyString(CosDictGetKeyString(doc.page(0), "Resources"), "ColorSpace");
+        const CalRGBParams cal =
+            calRGBParams(CosArrayGet(CosDictGetKeyString(spacesRes, "CS0"), 1));
+        ASSERT_GT(std::fabs(cal.white[2] - 0.8249), 0.1); // a white the profile adapts
+        Status st;
+        auto gen =
+            ObjRef<GenICCProfile>::adopt(new GenICCProfile(dir.path().c_str(), calProfile.c_str()));
+        gen->writeRGBProfile(st, cal);
+        ASSERT_TRUE(st.empty());
+        CosDictPutKeyString(spacesRes, "CS0", name(doc.cos(), "DeviceRGB"));
+        doc.save(numbers);
+    }
     writeCalRGBD50Page(calD50);
     {
         const fs::path script = dir / "make_cairo_page.py";
@@ -273,7 +312,12 @@ TEST(CMMRendered, DeltaE2000PerIntentAndBlackPointOnEveryPageKind) {
             << ", \"reference\": " << jsonText(kKinds[n].reference)
             << ", \"gs\": " << (kKinds[n].gsRenders ? "\"render\"" : "\"pdfwrite\"")
             << ", \"gsExcluded\": " << jsonBoxes(kKinds[n].gsExcluded)
-            << ", \"tificcExcluded\": " << jsonBoxes(kKinds[n].tificcExcluded) << "}";
+            << ", \"tificcExcluded\": " << jsonBoxes(kKinds[n].tificcExcluded)
+            << (kKinds[n].ownProfile
+                    ? ", \"profile\": " + jsonText(calProfile.string()) +
+                          ", \"numbers\": " + jsonText(numbers.string()) + ", \"numbersPage\": 1"
+                    : std::string())
+            << "}";
     job << "], \"runs\": [";
     for (const std::string& press : presses)
         for (int intent = 0; intent < 4; ++intent)
@@ -325,6 +369,8 @@ TEST(CMMRendered, DeltaE2000PerIntentAndBlackPointOnEveryPageKind) {
 
     // Every run has both comparisons of every page, the controls and the spot plates.
     std::map<std::string, double> firstPage; // tificc mean of the first page per run
+    // The D65 CalRGB page's tificc mean through our profile and through Bradford's, per run.
+    std::map<std::string, double> ownProfileMean, bradford;
     std::map<std::string, int> seen;
     std::istringstream lines(r.out);
     std::string line;
@@ -348,10 +394,22 @@ TEST(CMMRendered, DeltaE2000PerIntentAndBlackPointOnEveryPageKind) {
             std::printf("%s, page %d (%s): against %s mean %.3f p99 %.3f (%ld pixels)\n",
                         run.label.c_str(), n, kind, oracle, mean, p99, count);
             EXPECT_GT(count, 1000) << kind;
-            EXPECT_LE(mean, what == "gs" ? 2.0 : kKinds[n - 1].tificcMean) << oracle << " " << kind;
-            EXPECT_LE(p99, what == "gs" ? 6.0 : kKinds[n - 1].tificcP99) << oracle << " " << kind;
+            EXPECT_LE(mean, what == "gs" ? 2.0 : 1.0) << oracle << " " << kind;
+            EXPECT_LE(p99, what == "gs" ? 6.0 : 3.0) << oracle << " " << kind;
             if (what == "tificc" && n == 1)
                 firstPage[tag] = mean;
+            if (what == "tificc" && kKinds[n - 1].ownProfile)
+                ownProfileMean[tag] = mean;
+        } else if (what == "bradford") {
+            int n = 0;
+            double mean = 0, p99 = 0;
+            in >> n >> mean >> p99;
+            ASSERT_TRUE(n >= 1 && n <= pages) << line;
+            EXPECT_TRUE(kKinds[n - 1].ownProfile) << line;
+            std::printf("%s, page %d (%s): against tificc through Ghostscript's Bradford rendering "
+                        "mean %.3f p99 %.3f\n",
+                        run.label.c_str(), n, kKinds[n - 1].name, mean, p99);
+            bradford[tag] = mean;
         } else if (what == "spot") {
             int n = 0, diff = 99, ink = 0;
             std::string name;
@@ -384,4 +442,11 @@ TEST(CMMRendered, DeltaE2000PerIntentAndBlackPointOnEveryPageKind) {
     EXPECT_EQ(seen["gs"], pages * static_cast<int>(runs.size()));
     EXPECT_EQ(seen["control"], 2 * static_cast<int>(runs.size()));
     EXPECT_EQ(seen["spot"], spotPages * static_cast<int>(runs.size()));
+    // The D65 page's distance from Bradford's reference is the adaptation's: through the same
+    // profile it is gone.
+    EXPECT_EQ(seen["bradford"], static_cast<int>(runs.size()));
+    for (const auto& [tag, mean] : bradford) {
+        SCOPED_TRACE(runs.at(std::stoul(tag) - 1).label);
+        EXPECT_GT(mean, ownProfileMean[tag] + 0.5);
+    }
 }

@@ -4,7 +4,8 @@ Usage: delta_e_runs.py JOB.json
 
 The job names the source PDF, a folder for the renderings, one resolution, the RGB and gray
 profiles of the source, the pages ({"kind", "reference": "rgb" | "gray" | "cmyk",
-"gs": "pdfwrite" | "render", "gsExcluded": [boxes], "tificcExcluded": [boxes]}), the spot
+"gs": "pdfwrite" | "render", "gsExcluded": [boxes], "tificcExcluded": [boxes], optionally
+"profile", "numbers", "numbersPage": see below}), the spot
 names whose plates are compared, and the runs ({"tag", "ours": converted PDF, "press": CMYK
 profile, "intent": lcms2's intent number, "bpc": bool, "controls": [[intent, bpc], ...]}).
 
@@ -14,6 +15,10 @@ For every run, both oracles see the same profiles, intent and compensation:
   converted document, which rounds as tificc does (tiffsep's plates and composite truncate:
   a step apart on light colours). Prints
   "tificc TAG PAGE mean p99 count".
+  A page with a "profile" is a calibrated space: tificc converts its numbers (page numbersPage
+  of the PDF "numbers", the same page in DeviceRGB, which Ghostscript renders unchanged) through
+  that profile, the one the conversion uses. Its usual reference (Ghostscript's rendering of the
+  space, into the RGB profile) is judged too: "bradford TAG PAGE mean p99 count".
 - Ghostscript's pdfwrite converts the source to CMYK with the press profile as its default
   CMYK profile (its pdfwrite takes no output profile of its own), the source profiles as its
   defaults, gray not mapped to black alone; both conversions go through tiffsep. Prints
@@ -112,6 +117,12 @@ def main():
                                         ("tiff32nc", "srck-"))]
         sources.append(pool.submit(gs, res, "-sDEVICE=pngalpha", "-o", at("srca-%d.png"),
                                    job["source"]))
+        for n, p in enumerate(pages, 1):
+            if "profile" in p:
+                sources.append(pool.submit(
+                    gs, res, "-dFirstPage=%d" % p["numbersPage"],
+                    "-dLastPage=%d" % p["numbersPage"], "-sDEVICE=tiff24nc",
+                    "-o", at("num-", str(n), ".tif"), p["numbers"]))
         rendered = [str(n) for n, p in enumerate(pages, 1) if p.get("gs") == "render"]
 
         def gs_side(r):
@@ -144,18 +155,24 @@ def main():
             t.result()
 
         def tificc(profile, press, intent, bpc, src, ref):
-            run(["tificc", "-i", profile, "-o", press, "-t", str(intent)] + (["-b"] if bpc else [])
-                + [src, ref])
+            # -n: Ghostscript's TIFFs embed its own RGB or gray profile, which tificc would
+            # otherwise take instead of the one given.
+            run(["tificc", "-n", "-i", profile, "-o", press, "-t", str(intent)]
+                + (["-b"] if bpc else []) + [src, ref])
 
         for r in runs:
             for n, p in enumerate(pages, 1):
                 if p["reference"] == "cmyk":
                     continue
                 gray = p["reference"] == "gray"
-                tasks.append(pool.submit(
-                    tificc, job["gray"] if gray else job["rgb"], r["press"], r["intent"], r["bpc"],
-                    at("srcg-" if gray else "src-", str(n), ".tif"),
-                    at("ref-", r["tag"], "-", str(n), ".tif")))
+                usual = (job["gray"] if gray else job["rgb"],
+                         at("srcg-" if gray else "src-", str(n), ".tif"))
+                own = (p["profile"], at("num-", str(n), ".tif")) if "profile" in p else usual
+                tasks.append(pool.submit(tificc, own[0], r["press"], r["intent"], r["bpc"], own[1],
+                                         at("ref-", r["tag"], "-", str(n), ".tif")))
+                if "profile" in p:
+                    tasks.append(pool.submit(tificc, usual[0], r["press"], r["intent"], r["bpc"],
+                                             usual[1], at("brad-", r["tag"], "-", str(n), ".tif")))
             for k, (intent, bpc) in enumerate(r.get("controls", [])):
                 tasks.append(pool.submit(tificc, job["rgb"], r["press"], intent, bpc,
                                          at("src-1.tif"), at("ctl-", r["tag"], "-%d.tif" % k)))
@@ -178,6 +195,9 @@ def main():
             if p["reference"] != "cmyk":
                 excluded |= paper[n - 1]
             out.append("tificc %s %d %s" % (tag, n, stats(press, ref, ours, excluded)))
+            if "profile" in p:
+                out.append("bradford %s %d %s" % (tag, n, stats(
+                    press, cmyk(at("brad-", tag, "-", str(n), ".tif")), ours, excluded)))
             excluded = mask(masks[n - 1], p.get("gsExcluded", []))
             if p.get("gs") == "render":
                 # The page list renders only the listed pages, numbered from 1.
