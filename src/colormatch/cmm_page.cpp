@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "base/any_info.h"
@@ -21,6 +22,7 @@
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_cspace_set.h"
 #include "pdf/cos/pdf_ptrn_set.h"
+#include "pdf/cos/pdf_shade_set.h"
 #include "pdf/cos/pdf_xobj_set.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
@@ -34,8 +36,19 @@ constexpr int kEntrySlot[9] = {CmmPara::kOutput,      CmmPara::kCMYKImage,  CmmP
                                CmmPara::kDevNGraphic, CmmPara::kGrayImage,  CmmPara::kGrayGraphic};
 constexpr int kEntryKind[9] = {-1, 0, 0, 1, 1, 9, 9, 2, 2};
 
-// The private keys a run leaves on XObjects; the next run starts by removing them.
-constexpr const char* kXObjectMarkers[] = {"KRVSCMM", "KRVSCMYK", "KRVSCMMDone", "KRVS_RI"};
+// The private keys a run leaves on XObjects, shadings and patterns. Every run removes them when
+// it ends and, for files that still hold some (saved mid-way by another build or tool), before
+// it converts: a stale blend or overprint mark would steer the conversion.
+constexpr const char* kRunMarkers[] = {"KRVSCMM", "KRVSCMYK", "KRVSCMMDone",
+                                       "KRVS_RI", "KRVS_BM",  "KRVS_OP"};
+
+void removeRunMarkers(CosObj obj) {
+    if (CosObjGetType(obj) != CosDict && CosObjGetType(obj) != CosStream)
+        return;
+    for (const char* key : kRunMarkers)
+        if (pdfDictKnown(obj, key))
+            pdfDictRemove(obj, key);
+}
 
 const char* fileNameOf(const char* path) {
     const char* name = path;
@@ -90,6 +103,10 @@ bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, in
     para_ = para;
     bool ok = false;
     uint8_t links[9] = {};
+    // The transforms of an earlier run are cards of its handle (and of its set's profiles): a
+    // new handle starts without them.
+    transforms_.clear();
+    std::fill(std::begin(spotFileCards_), std::end(spotFileCards_), -2);
     try {
         cmm_ = ObjRef<CMM_Hdl>::adopt(new (std::nothrow) CMM_Hdl(info_, name_.c_str()));
     } catch (...) {
@@ -148,12 +165,7 @@ bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, in
     // The markers are run-local: whatever ended the run, none outlives it.
     removeMarkers(first, last);
     for (CosObj obj : marked_)
-        pdfTry([&] {
-            for (const char* key :
-                 {"KRVSCMM", "KRVSCMYK", "KRVSCMMDone", "KRVS_RI", "KRVS_BM", "KRVS_OP"})
-                if (pdfDictKnown(obj, key))
-                    pdfDictRemove(obj, key);
-        });
+        pdfTry([&] { removeRunMarkers(obj); });
     marked_.clear();
     releaseReplacementInks();
     if (objectCount_ == 0 && imageCount_ == 0 && shadingCount_ == 0 && inkColorantCount_ == 0 &&
@@ -739,12 +751,20 @@ void CMMPage::removeMarkers(int32_t first, int32_t last) {
         PDPage page = nullptr;
         DURING
         page = PDDocAcquirePage(doc_, p);
-        PDFXObjSet set(20);
-        set.readPage(page, false, false);
-        for (int i = 0; i < set.count(); ++i)
-            for (const char* key : kXObjectMarkers)
-                if (pdfDictKnown(set.at(i)->object(), key))
-                    pdfDictRemove(set.at(i)->object(), key);
+        PDFXObjSet xobjects(20);
+        xobjects.readPage(page, false, false);
+        for (int i = 0; i < xobjects.count(); ++i)
+            removeRunMarkers(xobjects.at(i)->object());
+        PDFShadeSet shadings(20);
+        shadings.readPage(page, false, false);
+        for (int i = 0; i < shadings.count(); ++i)
+            removeRunMarkers(shadings.at(i)->object());
+        PDFPtrnSet patterns(20);
+        patterns.readPage(page, false, false);
+        for (int i = 0; i < patterns.count(); ++i) {
+            removeRunMarkers(patterns.at(i)->object());
+            removeRunMarkers(pdfDictGet(patterns.at(i)->object(), "Shading"));
+        }
         HANDLER
         END_HANDLER
         if (page)

@@ -55,6 +55,8 @@ public:
     // Steps of the run (each answers whether it succeeded).
     bool checkProfiles(int32_t first, int32_t last, uint8_t linkFlags[9]);
     void reportProfiles(const uint8_t linkFlags[9]);
+    // The run markers of the range's XObjects, shadings and patterns (forms, patterns and Type 3
+    // fonts walked).
     void removeMarkers(int32_t first, int32_t last);
     bool colorSpaces(int32_t first, int32_t last, SColTable* inks, bool inkOption);
     bool CMMContents(int32_t first, int32_t last);

@@ -1,0 +1,298 @@
+// The run as a whole: its closing messages and counts, its progress, what an abort or a failed
+// step skips, and the run-local markers, which no exit leaves behind and no stale copy in a file
+// can steer. Oracles: the document's own make-up (operators, shadings, images written by the
+// test), qpdf --json of the saved file, qpdf/mutool/gs checks.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "base/any_abort.h"
+#include "base/any_progress.h"
+#include "colormatch/cmm_test_support.h"
+
+using namespace costest;
+using namespace doctest;
+using namespace cmmtest;
+
+namespace {
+
+// Texts of the messages with the code, in order.
+std::vector<std::string> textsOf(const AnyInfo& info, int code) {
+    std::vector<std::string> out;
+    for (int i = 0; i < info.count(); ++i) {
+        int s = 0;
+        uint16_t c = 0;
+        const char* t = info.getMessage(i, &s, &c);
+        if (c == code)
+            out.push_back(t ? t : "");
+    }
+    return out;
+}
+
+bool hasCode(const AnyInfo& info, int code) {
+    return !textsOf(info, code).empty();
+}
+
+std::string jsonOf(costest::TestDoc& doc, const fs::path& file) {
+    doc.save(file);
+    return std::regex_replace(qpdfJson(file), std::regex("\"/Size\": [0-9]+"), "");
+}
+
+CosObj axialShading(CosDoc d, std::initializer_list<double> c0, std::initializer_list<double> c1) {
+    CosObj fn = dict(d);
+    CosDictPutKeyString(fn, "FunctionType", integer(d, 2));
+    CosDictPutKeyString(fn, "Domain", numbers(d, {0, 1}));
+    CosDictPutKeyString(fn, "C0", numbers(d, c0));
+    CosDictPutKeyString(fn, "C1", numbers(d, c1));
+    CosDictPutKeyString(fn, "N", integer(d, 1));
+    CosObj shading = dict(d);
+    CosDictPutKeyString(shading, "ShadingType", integer(d, 2));
+    CosDictPutKeyString(shading, "ColorSpace",
+                        name(d, c0.size() == 4 ? "DeviceCMYK" : "DeviceRGB"));
+    CosDictPutKeyString(shading, "Coords", numbers(d, {0, 0, 100, 0}));
+    CosDictPutKeyString(shading, "Function", fn);
+    return shading;
+}
+
+// Five RGB colour operators, two RGB shadings, four RGB images and three Indexed colour-space
+// resources over RGB on one page; prefix opens the content.
+void countedPage(Engine& e, int page, const std::string& prefix = "") {
+    CosDoc d = e.doc.cos();
+    for (int i = 0; i < 4; ++i) {
+        const std::string key = "Im" + std::to_string(i);
+        resourcesWith(e.doc, page, "XObject", key.c_str(),
+                      imageStream(d, 1, 1, "DeviceRGB",
+                                  std::string{char(40 * i), char(200 - 30 * i), char(90)}));
+    }
+    for (int i = 0; i < 3; ++i) {
+        CosObj indexed = CosNewArray(d, false, 4);
+        CosArrayPut(indexed, 0, name(d, "Indexed"));
+        CosArrayPut(indexed, 1, name(d, "DeviceRGB"));
+        CosArrayPut(indexed, 2, integer(d, 1));
+        const std::string lookup{char(255), char(30 * i), 0, 0, char(80), char(255)};
+        CosArrayPut(indexed, 3, CosNewString(d, false, lookup.data(), lookup.size()));
+        resourcesWith(e.doc, page, "ColorSpace", ("CS" + std::to_string(i)).c_str(), indexed);
+    }
+    resourcesWith(e.doc, page, "Shading", "Sh0", axialShading(d, {1, 0, 0}, {0, 0, 1}));
+    resourcesWith(e.doc, page, "Shading", "Sh1", axialShading(d, {0, 1, 0}, {1, 1, 0}));
+    setContents(e.doc, page,
+                prefix + "1 0 0 rg 0 0 10 10 re f 0 1 0 rg 10 0 10 10 re f 0 0 1 RG 0 0 m 9 9 l S "
+                         "0.5 0.5 0.2 rg 20 0 10 10 re f 0.1 0.2 0.3 RG 0 0 m 19 9 l S "
+                         "q 0 20 100 20 re W n /Sh0 sh Q q 0 40 100 20 re W n /Sh1 sh Q "
+                         "q 10 0 0 10 0 60 cm /Im0 Do Q q 10 0 0 10 10 60 cm /Im1 Do Q "
+                         "q 10 0 0 10 20 60 cm /Im2 Do Q q 10 0 0 10 30 60 cm /Im3 Do Q\n");
+}
+
+} // namespace
+
+// The closing messages carry the counts: 1005 with everything but images (three spaces, two
+// shadings, five operators: 10), then 1004 with the images (4). Without a target nothing is counted
+// or reported; a run that finds nothing says 1006. One engine run twice keeps counting.
+TEST(CMMRun, TheClosingMessagesCountWhatTheRunConverted) {
+    {
+        Engine e;
+        countedPage(e, 0);
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        EXPECT_EQ(textsOf(e.info, 1005), std::vector<std::string>{"10"}) << messages(e.info);
+        EXPECT_EQ(textsOf(e.info, 1004), std::vector<std::string>{"4"}) << messages(e.info);
+        EXPECT_EQ(e.images, 4);
+        EXPECT_EQ(e.shadings, 2);
+        // 1005 comes before 1004.
+        const auto order = codes(e.info);
+        EXPECT_LT(std::find(order.begin(), order.end(), 1005) - order.begin(),
+                  std::find(order.begin(), order.end(), 1004) - order.begin());
+        const fs::path file = e.dir / "counted.pdf";
+        e.doc.save(file);
+        EXPECT_EQ(checkAll(file), "");
+    }
+    {
+        // No output profile and no spot folder: no target, no count, no report; the page stays.
+        Engine e;
+        e.para.setProfile(nullptr, nullptr, CmmPara::kOutput, false);
+        countedPage(e, 0);
+        const std::string before = jsonOf(e.doc, e.dir / "before.pdf");
+        EXPECT_TRUE(e.run()) << messages(e.info);
+        for (int code : {1000, 1004, 1005, 1006})
+            EXPECT_FALSE(hasCode(e.info, code)) << code << " " << messages(e.info);
+        EXPECT_EQ(jsonOf(e.doc, e.dir / "after.pdf"), before);
+    }
+    {
+        // One engine, two runs: the second run's counts go on from the first's.
+        Engine e(2);
+        countedPage(e, 0);
+        countedPage(e, 1);
+        CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
+        int32_t images = 0;
+        ASSERT_TRUE(page.convertPages(&e.para, &images, 0, 0, nullptr, true, nullptr, true, false,
+                                      false, nullptr, nullptr));
+        EXPECT_EQ(textsOf(e.info, 1005), std::vector<std::string>{"10"});
+        EXPECT_EQ(images, 4);
+        e.info.clear();
+        ASSERT_TRUE(page.convertPages(&e.para, &images, 1, 1, nullptr, true, nullptr, true, false,
+                                      false, nullptr, nullptr));
+        EXPECT_EQ(textsOf(e.info, 1005), std::vector<std::string>{"20"}) << messages(e.info);
+        EXPECT_EQ(textsOf(e.info, 1004), std::vector<std::string>{"8"}) << messages(e.info);
+        EXPECT_EQ(images, 8);
+    }
+}
+
+// The span is cut at a quarter (truncated): colour spaces, contents and shadings report within
+// the first part, images within the rest, which stays the span after the run.
+TEST(CMMRun, ProgressGivesTheFirstQuarterToAllButImages) {
+    struct Case {
+        int32_t begin, end, quarter;
+    };
+    for (const Case& c : {Case{0, 100, 25}, Case{10, 21, 12}}) {
+        SCOPED_TRACE(c.end);
+        Engine e(3);
+        for (int p = 0; p < 3; ++p)
+            countedPage(e, p);
+        std::vector<int32_t> values;
+        AnyProgress progress(
+            nullptr, nullptr, nullptr,
+            [](int32_t v, void* data) { static_cast<std::vector<int32_t>*>(data)->push_back(v); },
+            &values, c.end);
+        progress.spanBegin = c.begin;
+        CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, &progress);
+        int32_t images = 0;
+        ASSERT_TRUE(page.convertPages(&e.para, &images, 0, 2, nullptr, true, nullptr, true, false,
+                                      false, nullptr, nullptr));
+        ASSERT_EQ(images, 12);
+        ASSERT_FALSE(values.empty());
+        // The first part ends with the quarter reported; everything after lies above it.
+        const auto split = std::find(values.begin(), values.end(), c.quarter);
+        ASSERT_NE(split, values.end());
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            EXPECT_GE(*it, c.begin);
+            EXPECT_LE(*it, c.end);
+            if (it < split)
+                EXPECT_LE(*it, c.quarter);
+            else
+                EXPECT_GE(*it, c.quarter);
+        }
+        EXPECT_EQ(values.back(), c.end);
+        EXPECT_EQ(progress.spanBegin, c.quarter);
+        EXPECT_EQ(progress.spanEnd, c.end);
+    }
+}
+
+// An abort raised during the contents step: shadings and images are not converted, 1002 and no
+// count, the run answers false, and the saved file holds no marker.
+TEST(CMMRun, AnAbortDuringTheContentsSkipsShadingsAndImages) {
+    Engine e;
+    countedPage(e, 0, "/Perceptual ri ");
+    // The contents step marks the painted images with the intent they are painted with; the
+    // abort comes then. An image with an intent of its own gets no mark.
+    CosDictPutKeyString(resourceOf(e.doc, 0, "XObject", "Im0"), "Intent",
+                        name(e.doc.cos(), "Saturation"));
+    struct Watch {
+        CosObj images[4];
+        bool contentsRan = false;
+    } watch;
+    for (int i = 0; i < 4; ++i)
+        watch.images[i] = resourceOf(e.doc, 0, "XObject", ("Im" + std::to_string(i)).c_str());
+    AnyAbort abort(
+        [](void* data) -> uint16_t {
+            auto* w = static_cast<Watch*>(data);
+            w->contentsRan =
+                w->contentsRan || CosDictKnown(w->images[1], ASAtomFromString("KRVS_RI"));
+            return w->contentsRan ? 1 : 0;
+        },
+        &watch);
+    CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, &abort, nullptr);
+    int32_t images = -1;
+    EXPECT_FALSE(page.convertPages(&e.para, &images, 0, 0, nullptr, true, nullptr, true, false,
+                                   false, nullptr, nullptr));
+    ASSERT_TRUE(watch.contentsRan);
+    EXPECT_FALSE(CosDictKnown(watch.images[0], ASAtomFromString("KRVS_RI")));
+    EXPECT_EQ(images, 0);
+    EXPECT_EQ(page.shadingCount(), 0);
+    EXPECT_TRUE(hasCode(e.info, 1002));
+    EXPECT_FALSE(hasCode(e.info, 1005));
+    EXPECT_FALSE(hasCode(e.info, 1004));
+    for (const char* key : {"Sh0", "Sh1"})
+        EXPECT_EQ(atomText(CosDictGetKeyString(resourceOf(e.doc, 0, "Shading", key), "ColorSpace")),
+                  "DeviceRGB");
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(atomText(CosDictGetKeyString(watch.images[i], "ColorSpace")), "DeviceRGB");
+    const fs::path file = e.dir / "aborted.pdf";
+    e.doc.save(file);
+    EXPECT_EQ(checkAll(file), "");
+    EXPECT_EQ(qpdfJson(file).find("KRVS"), std::string::npos);
+}
+
+// Markers that a file brings along (a run of an older build saved mid-way, another tool) steer
+// nothing: the run removes them before it converts, so the result is the clean file's.
+TEST(CMMRun, StaleMarkersInTheFileSteerNothing) {
+    struct Case {
+        const char* where; // "image", "shading", "pattern", "form"
+        const char* key;
+    };
+    const Case cases[] = {
+        {"image", "KRVSCMMDone"}, {"image", "KRVS_RI"},       {"image", "KRVS_BM"},
+        {"image", "KRVS_OP"},     {"shading", "KRVS_BM"},     {"shading", "KRVS_OP"},
+        {"shading", "KRVS_RI"},   {"shading", "KRVSCMMDone"}, {"pattern", "KRVS_BM"},
+        {"pattern", "KRVS_OP"},   {"form", "KRVSCMM"},        {"form", "KRVSCMYK"},
+        {"form", "KRVSCMMDone"},
+    };
+    const std::string press = gsProfile("ps_cmyk.icc");
+    // A CMYK image, a CMYK shading pattern, a Separation image and a form of RGB art, with the
+    // set converting CMYK; the marker goes on one of them before the run.
+    auto convert = [&](const Case* c, const fs::path& file) {
+        Engine e;
+        e.para.setProfile(press.c_str(), nullptr, CmmPara::kCMYKImage, false);
+        e.para.setProfile(press.c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+        e.para.partCMM = true;
+        CosDoc d = e.doc.cos();
+        CosObj image =
+            imageStream(d, 2, 1, "DeviceCMYK", std::string("\x20\x40\x60\x10\xc0\x10\x20\x00", 8));
+        CosObj spotImage = imageStream(d, 2, 1, spotSpace(d, {"Gold"}, {{0, 0.3, 1, 0}}),
+                                       std::string("\x40\xc0", 2));
+        CosObj shading = axialShading(d, {0.2, 0.4, 0.6, 0.1}, {0.9, 0.1, 0.1, 0});
+        CosObj pattern = dict(d);
+        CosDictPutKeyString(pattern, "PatternType", integer(d, 2));
+        CosDictPutKeyString(pattern, "Shading", shading);
+        CosObj attrs = dict(d);
+        CosDictPutKeyString(attrs, "Type", name(d, "XObject"));
+        CosDictPutKeyString(attrs, "Subtype", name(d, "Form"));
+        CosDictPutKeyString(attrs, "BBox", numbers(d, {0, 0, 100, 100}));
+        CosObj form = stream(d, "0 0.5 1 rg 0 0 50 50 re f\n", attrs);
+        resourcesWith(e.doc, 0, "XObject", "Im0", image);
+        resourcesWith(e.doc, 0, "XObject", "Im1", spotImage);
+        resourcesWith(e.doc, 0, "XObject", "Fm0", form);
+        resourcesWith(e.doc, 0, "Pattern", "P0", pattern);
+        setContents(e.doc, 0,
+                    "q 100 0 0 100 0 0 cm /Im0 Do Q q 100 0 0 100 100 0 cm /Im1 Do Q "
+                    "/Pattern cs /P0 scn 0 100 100 100 re f /Fm0 Do\n");
+        if (c) {
+            const CosObj on = !std::strcmp(c->where, "image")     ? image
+                              : !std::strcmp(c->where, "shading") ? shading
+                              : !std::strcmp(c->where, "pattern") ? pattern
+                                                                  : form;
+            CosObj value = CosNewBoolean(d, false, true);
+            if (!std::strcmp(c->key, "KRVS_RI"))
+                value = name(d, "Saturation");
+            else if (!std::strcmp(c->key, "KRVSCMM"))
+                value = image; // a "converted copy" that is not one
+            else if (!std::strcmp(c->key, "KRVSCMYK"))
+                value = numbers(d, {1, 1, 1, 1});
+            CosDictPutKeyString(on, c->key, value);
+        }
+        EXPECT_TRUE(e.run()) << messages(e.info);
+        EXPECT_TRUE(e.info.count() > 0);
+        const std::string json = jsonOf(e.doc, file);
+        EXPECT_EQ(json.find("KRVS"), std::string::npos);
+        return json;
+    };
+    fptest::TempDir dir;
+    const std::string clean = convert(nullptr, dir / "clean.pdf");
+    ASSERT_FALSE(clean.empty());
+    EXPECT_EQ(checkAll(dir / "clean.pdf"), "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.where) + " " + c.key);
+        EXPECT_EQ(convert(&c, dir / "stale.pdf"), clean);
+    }
+}
