@@ -14,6 +14,7 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_names.h"
+#include "pdf/cos/stream_data.h"
 #include "pdf/doc/pdf_tool_util.h"
 
 namespace {
@@ -60,6 +61,20 @@ bool lookupIsString(PDFCSpace& indexed) {
     return CosObjGetType(CosArrayGet(indexed.object(), 3)) == CosString;
 }
 
+// A lookup longer than the largest valid one: the file's numbers cannot be trusted, so the
+// table is refused rather than cut.
+bool lookupTooLong(PDFCSpace& indexed) {
+    CosObj lookup = CosArrayGet(indexed.object(), 3);
+    if (CosObjGetType(lookup) == CosString) {
+        ASTArraySize length = 0;
+        CosStringValue(lookup, &length);
+        return length > kMaxLookup;
+    }
+    std::vector<char> data;
+    return CosObjGetType(lookup) == CosStream && pdfReadStreamData(lookup, data, kMaxLookup + 1) &&
+           data.size() > size_t(kMaxLookup);
+}
+
 // The array copied into the document with element i replaced.
 void putElement(CosDoc doc, PDFCSpace& indexed, int i, CosObj value) {
     CosObj copy = pdfCopyArray(doc, indexed.object());
@@ -80,7 +95,7 @@ bool CMMPage::convertIndexed(PDFCSpace& space, int intent, bool image, bool* cha
         return true;
     const int hival = space.getHival();
     if (hival < 0 || hival > 255 || base.components() <= 0 ||
-        int64_t(hival + 1) * base.components() > kMaxLookup) {
+        int64_t(hival + 1) * base.components() > kMaxLookup || lookupTooLong(space)) {
         addError(kInfoError, 201, "Indexed");
         return false;
     }

@@ -296,3 +296,77 @@ TEST(CMMRun, StaleMarkersInTheFileSteerNothing) {
         EXPECT_EQ(convert(&c, dir / "stale.pdf"), clean);
     }
 }
+
+// A separated page (one plate of a separated file) is skipped with 216: its content stays, and so
+// do the colour spaces it names, also where it shares its resources with a page that converts.
+TEST(CMMRun, SeparatedPagesKeepTheSpacesTheirContentNames) {
+    for (bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "shared resources" : "own resources");
+        Engine e(2);
+        CosDoc d = e.doc.cos();
+        CosObj cal = CosNewArray(d, false, 2);
+        CosArrayPut(cal, 0, name(d, "CalRGB"));
+        CosObj calDict = dict(d);
+        CosDictPutKeyString(calDict, "WhitePoint", numbers(d, {0.9505, 1, 1.089}));
+        CosArrayPut(cal, 1, calDict);
+        const std::string content =
+            "/CS0 cs 0.2 0.4 0.6 sc 0 0 10 10 re f 1 0 0 rg 20 0 10 10 re f\n";
+        resourcesWith(e.doc, 0, "ColorSpace", "CS0", cal);
+        if (shared)
+            CosDictPutKeyString(e.doc.page(1), "Resources",
+                                CosDictGetKeyString(e.doc.page(0), "Resources"));
+        else
+            resourcesWith(e.doc, 1, "ColorSpace", "CS0", cal);
+        for (int p = 0; p < 2; ++p)
+            setContents(e.doc, p, content);
+        CosDictPutKeyString(e.doc.page(0), "PlateColor", name(d, "Cyan"));
+        ASSERT_TRUE(e.run(0, 1)) << messages(e.info);
+        EXPECT_EQ(textsOf(e.info, 216), std::vector<std::string>{"1"}) << messages(e.info);
+        EXPECT_EQ(contentText(e.doc.page(0)), content);
+        EXPECT_EQ(CosObjGetType(resourceOf(e.doc, 0, "ColorSpace", "CS0")), CosArray);
+        // The other page converted.
+        const std::string converted = contentText(e.doc.page(1));
+        EXPECT_EQ(converted.find("/CS0 cs"), std::string::npos) << converted;
+        EXPECT_EQ(converted.find(" rg"), std::string::npos) << converted;
+        const fs::path file = e.dir / "separated.pdf";
+        e.doc.save(file);
+        EXPECT_EQ(checkAll(file), "");
+        // Ghostscript finds the separated page's space: its fill still paints.
+        const auto plates = readTiffsepPlates(file, e.dir / "plates");
+        ASSERT_EQ(plates.size(), 2u);
+        EXPECT_FALSE(blank(plates[0].at("Cyan")));
+    }
+}
+
+// The document's colour run (what the batch command calls) answers false when the engine was
+// aborted, whatever the step before the abort answered: the batch command then answers 4.
+TEST(CMMRun, TheDocumentRunAnswersFalseOnAnAbort) {
+    registerColorMatchEngine();
+    for (int abortAt : {0, 1, 3}) {
+        SCOPED_TRACE(abortAt);
+        Engine e;
+        countedPage(e, 0);
+        int polls = 0;
+        struct Poll {
+            int* polls;
+            int at;
+        } poll{&polls, abortAt};
+        AnyAbort abort(
+            [](void* data) -> uint16_t {
+                auto* p = static_cast<Poll*>(data);
+                return (*p->polls)++ >= p->at ? 1 : 0;
+            },
+            &poll);
+        e.tool.setAbort(&abort);
+        int32_t used = 0;
+        EXPECT_FALSE(e.tool.run(&e.para, &used, 0, 0, 1, false, true, 0, nullptr, 0))
+            << messages(e.info);
+        e.tool.setAbort(nullptr);
+        EXPECT_TRUE(hasCode(e.info, 1002)) << messages(e.info);
+        EXPECT_FALSE(hasCode(e.info, 1005)) << messages(e.info);
+        const fs::path file = e.dir / "aborted.pdf";
+        e.doc.save(file);
+        EXPECT_EQ(checkAll(file), "");
+        EXPECT_EQ(qpdfJson(file).find("KRVS"), std::string::npos);
+    }
+}

@@ -146,6 +146,58 @@ TEST(PDFBatchColM, RunsWriteTheProcessingLogWhenTheSettingsAskForIt) {
             fptest::runProgram({"pdftotext", "-layout", files[0].string(), "-"}).out;
         EXPECT_NE(text.find(c.logged), std::string::npos) << text;
     }
+    // A document whose conversion fails answers 4: the host counts it failed, writes no result,
+    // and the log holds its start line, the run's messages and its end.
+    fptest::TempDir bad;
+    const fs::path damaged = bad / "damaged.pdf";
+    {
+        TestDoc doc(1);
+        setContents(doc, 0, "1 0 0 rg /Missing cs 0 0 10 10 re f\n");
+        doc.save(damaged);
+    }
+    const fs::path badLogs = bad / "logs";
+    fs::create_directories(badLogs);
+    fs::create_directories(bad / "user");
+    std::ofstream(bad / "user" / "Folioprep21.prefs")
+        << "CMM_WRITELOG=1\nCMM_LOGDIR=" << badLogs.string() << "\n";
+    const BatchRun failed = batch(bad, damaged, nullptr, bad / "user");
+    EXPECT_EQ(failed.exitCode, 1) << failed.out;
+    EXPECT_NE(failed.out.find("damaged.pdf: failed"), std::string::npos) << failed.out;
+    EXPECT_NE(failed.out.find("The page content could not be read: /Missing cs"), std::string::npos)
+        << failed.out;
+    EXPECT_FALSE(fs::exists(bad / "out" / "damaged.pdf"));
+    std::vector<fs::path> badFiles;
+    for (const auto& e : fs::directory_iterator(badLogs))
+        badFiles.push_back(e.path());
+    ASSERT_EQ(badFiles.size(), 1u);
+    EXPECT_EQ(qpdfCheck(badFiles[0]), "");
+    const std::string badText =
+        fptest::runProgram({"pdftotext", "-layout", badFiles[0].string(), "-"}).out;
+    for (const char* line : {"(Start Processing) Colormanagement Setting: Standard EURO",
+                             "The page content could not be read: /Missing cs", "(End Processing)"})
+        EXPECT_NE(badText.find(line), std::string::npos) << line << "\n" << badText;
+
+    // Sets that cannot be read stop the sequence before any document (the pre-flight answers
+    // 4, with 1019 naming the set): nothing is converted and no log is begun.
+    for (const char* params :
+         {"ColMSet = Missing Set", "ColMSet = ../ColorManagement/Standard EURO",
+          "ColMSet = /etc/passwd"}) {
+        SCOPED_TRACE(params);
+        fptest::TempDir none;
+        fs::create_directories(none / "logs");
+        fs::create_directories(none / "user");
+        std::ofstream(none / "user" / "Folioprep21.prefs")
+            << "CMM_WRITELOG=1\nCMM_LOGDIR=" << (none / "logs").string() << "\n";
+        const BatchRun r = batch(none, makeInput(none), params, none / "user");
+        EXPECT_EQ(r.exitCode, 1) << r.out;
+        const std::string name = std::string(params).substr(10);
+        EXPECT_NE(r.out.find("The trap settings could not be read: " + name), std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("pre-flight of the sequence failed"), std::string::npos) << r.out;
+        EXPECT_FALSE(fs::exists(none / "out" / "art.pdf"));
+        EXPECT_TRUE(fs::is_empty(none / "logs"));
+    }
+
     // Without the setting nothing is logged.
     fptest::TempDir quiet;
     const fs::path quietUser = quiet / "user";
@@ -277,8 +329,8 @@ TEST(PDFBatchColM, TheMainJobConvertsTheSampleIntoThePlatesOfTheSet) {
     EXPECT_TRUE(inkedPlates(source[1]).count("PANTONE 123 C"));
     EXPECT_FALSE(inkedPlates(source[1]).count("Yellow"));
 
-    const std::string standard = fptest::readFile(fptest::binaryDir() / "plug_ins" / "ColorManagement" /
-                                          "Standard EURO");
+    const std::string standard =
+        fptest::readFile(fptest::binaryDir() / "plug_ins" / "ColorManagement" / "Standard EURO");
     ASSERT_NE(standard.find("SPOT_MAP=0"), std::string::npos) << standard;
     std::string spots = standard;
     spots.replace(spots.find("SPOT_MAP=0"), 10, "SPOT_MAP=1");
@@ -292,7 +344,9 @@ TEST(PDFBatchColM, TheMainJobConvertsTheSampleIntoThePlatesOfTheSet) {
         std::set<std::string> page2;      // plates inked on the spot page
     };
     const Case cases[] = {
-        {"shipped set", {}, {"Cyan", "Magenta", "Yellow", "Black", "PANTONE 123 C"},
+        {"shipped set",
+         {},
+         {"Cyan", "Magenta", "Yellow", "Black", "PANTONE 123 C"},
          {"Black", "PANTONE 123 C"}},
         {"spots converted",
          {"--plugin", plugin.string(), "--params", (dir / "params.txt").string()},
