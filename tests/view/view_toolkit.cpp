@@ -7,6 +7,8 @@
 #include <wx/image.h>
 #include <wx/init.h>
 
+#include "views/gtk/display_open.h"
+
 namespace viewtest {
 namespace {
 
@@ -22,6 +24,11 @@ public:
     void SetUp() override {
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display) {
+            return;
+        }
+        // The display is opened as the host opens it, tried again while the X server resets
+        // between clients; the toolkit then finds GTK running.
+        if (!fphost::openToolkitDisplay("view_test", "the window tests are skipped")) {
             return;
         }
         static int argc = 1;

@@ -3,13 +3,10 @@
 #include "views/gtk/window_parts.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <clocale>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "core/host.h"
+#include "views/gtk/display_open.h"
 #include "views/gtk/page_view.h"
 
 namespace fphost {
@@ -62,37 +59,7 @@ void placeDocWindow(GtkWidget* window) {
 } // namespace
 
 bool startToolkit() {
-    // An X server whose last client has left resets itself (Xvfb does, as xvfb-run starts it);
-    // a connection made meanwhile is refused or dropped, and one made after the reset is taken.
-    // So a display that will not open is tried again for a second before the host goes on
-    // without windows.
-    const gint64 until = g_get_monotonic_time() + G_USEC_PER_SEC;
-    int tries = 0;
-    int why = 0; // the last failure's error
-    bool started = false;
-    for (;;) {
-        errno = 0;
-        started = gtk_init_check(nullptr, nullptr);
-        ++tries;
-        if (started)
-            break;
-        why = errno;
-        if (g_get_monotonic_time() >= until)
-            break;
-        g_usleep(20 * 1000);
-    }
-    // The toolkit says nothing when the display will not open (the X library reports only a
-    // server's refusal): the connection's error is the likeliest why.
-    const char* display = std::getenv("DISPLAY");
-    if (!started)
-        std::fprintf(stderr,
-                     "fphost: the window toolkit did not start: cannot open the display \"%s\" "
-                     "(%d tries)%s%s; the host goes on without windows\n",
-                     display ? display : "", tries, why ? ": " : "", why ? std::strerror(why) : "");
-    else if (tries > 1)
-        std::fprintf(stderr, "fphost: the display \"%s\" opened at try %d (%s before)\n",
-                     display ? display : "", tries, why ? std::strerror(why) : "no error given");
-    std::fflush(stderr);
+    const bool started = openToolkitDisplay("fphost", "the host goes on without windows");
     // The toolkit takes the user's locale for its texts; numbers the host and the plug-in write
     // into PDF files and reports must keep the C locale's decimal point.
     std::setlocale(LC_NUMERIC, "C");
