@@ -7,6 +7,7 @@
 
 #include "core/host.h"
 #include "core/host_entries.h"
+#include "views/window_kit.h"
 
 namespace fphost {
 
@@ -121,10 +122,21 @@ void pumpWhileMouseDown() {
     Views& v = Views::instance();
     if (!v.hasUI())
         return;
-    if (g_main_context_pending(nullptr))
-        g_main_context_iteration(nullptr, FALSE);
-    else if (v.mouseDown)
+    const bool ran = g_main_context_pending(nullptr) && g_main_context_iteration(nullptr, FALSE);
+    if (!v.mouseDown)
+        return;
+    // A release the page view never gets (lost, or taken by another window) must not hold a
+    // drag loop: the display's own button state ends the press once no event is waiting.
+    if (!windowKit().pointerButtonHeld()) {
+        v.mouseDown = false;
+        return;
+    }
+    if (!ran) {
+        // A held button sends nothing while the pointer rests: the wait is bounded, so the
+        // next call asks the display again.
+        MainContextWake wake;
         g_main_context_iteration(nullptr, TRUE);
+    }
 }
 
 void AVAppRegisterForPageViewDrawing(ASCallback proc, void* clientData) {

@@ -321,8 +321,9 @@ void atCallbackEdge(const char* where, F&& f) {
     }
 }
 
-// Pumps pending events (a drag loop polls this); blocks for the next event while the mouse is
-// down and nothing is pending.
+// Pumps pending events (a drag loop polls this). While the mouse is down and nothing is
+// pending it waits for the next event, at most a wake-up's time; a press whose release never
+// came ends once the display says no button is held and no event is waiting.
 void pumpWhileMouseDown();
 
 // Execute, enabled and marked procedures of menu items and buttons.

@@ -72,6 +72,9 @@ public:
     virtual std::string chooseFileToOpen(Views& v) = 0;
     virtual bool askPassword(const std::string& path, int refused, std::string& password) = 0;
     virtual bool playScriptFile(const std::string& path, std::string& error) = 0;
+    // Whether a pointer button may still be held: the display says one is down, or an event is
+    // waiting that the views have not had yet (the button's release may be among them).
+    virtual bool pointerButtonHeld() = 0;
 
 #define FP_WINDOW_KIT_METHOD(ret, name, params, args) virtual ret name params = 0;
     FP_PAGE_VIEW_KIT_ENTRIES(FP_WINDOW_KIT_METHOD)

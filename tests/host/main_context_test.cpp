@@ -10,21 +10,9 @@
 
 using namespace fphost;
 
-namespace {
+using fphost_test::RepeatingIdle;
 
-// An idle source that never ends, counting its runs; removed with the object.
-struct RepeatingIdle {
-    RepeatingIdle()
-        : id(g_idle_add(
-              [](gpointer data) -> gboolean {
-                  ++*static_cast<int*>(data);
-                  return G_SOURCE_CONTINUE;
-              },
-              &runs)) {}
-    ~RepeatingIdle() { g_source_remove(id); }
-    int runs = 0;
-    guint id;
-};
+namespace {
 
 struct MainContext : ::testing::Test {
     void SetUp() override {

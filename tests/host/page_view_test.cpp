@@ -871,6 +871,39 @@ TEST_F(WindowHost, PageViewHandlersComeBeforeTheToolAndHandledStopsTheWalk) {
     (void)d;
 }
 
+// A press whose release never comes (lost, or taken by another window) holds no drag loop: the
+// display says no button is held and no event is waiting, so the mouse is up.
+TEST_F(WindowHost, APressWhoseReleaseNeverComesEndsTheDragLoop) {
+    AVDoc d = openPdf("press.pdf", 1);
+    test_.registerPageViewHandlers();
+    test_.setHandled(1); // the first handler takes the click and runs no loop of its own
+    std::string error;
+    ASSERT_TRUE(playScript("press 20 30\n", error)) << error;
+    ASSERT_TRUE(Views::instance().mouseDown);
+    {
+        // Work is always ready, so no call waits: the answer alone must end the loop.
+        fphost_test::RepeatingIdle idle;
+        int calls = 0;
+        while (AVSysMouseIsStillDown() && calls < 100)
+            ++calls;
+        EXPECT_EQ(calls, 0);
+        EXPECT_FALSE(Views::instance().mouseDown);
+    }
+    // Nothing ready at all: the poll answers at once instead of waiting for an event.
+    ASSERT_TRUE(playScript("press 20 30\n", error)) << error;
+    ASSERT_TRUE(Views::instance().mouseDown);
+    EXPECT_FALSE(AVSysMouseIsStillDown());
+    // The tool's own drag loop ends where the press was.
+    test_.unregisterPageViewHandlers();
+    test_.activateTool();
+    test_.clearLog();
+    ASSERT_TRUE(playScript("press 20 30\n", error)) << error;
+    EXPECT_EQ(test_.lines(),
+              (std::vector<std::string>{"click 20 30 flags 0 n 1 moves 0 up 20 30"}));
+    EXPECT_FALSE(Views::instance().mouseDown);
+    (void)d;
+}
+
 // A right click over an annotation is left to the host; the test's handlers ask for it.
 TEST_F(WindowHost, AnnotationsUnderAPointAreFoundInDeviceSpace) {
     AVDoc d = openPdf("annot.pdf", 1);

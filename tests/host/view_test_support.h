@@ -62,6 +62,23 @@ inline bool haveDisplay() {
     return fphost::haveDisplay();
 }
 
+// An idle source that never ends, counting its runs; removed with the object. The main context
+// always has work while it lives, so nothing waits in it.
+struct RepeatingIdle {
+    RepeatingIdle()
+        : id(g_idle_add(
+              [](gpointer data) -> gboolean {
+                  ++*static_cast<int*>(data);
+                  return G_SOURCE_CONTINUE;
+              },
+              &runs)) {}
+    ~RepeatingIdle() { g_source_remove(id); }
+    RepeatingIdle(const RepeatingIdle&) = delete;
+    RepeatingIdle& operator=(const RepeatingIdle&) = delete;
+    int runs = 0;
+    guint id;
+};
+
 // The exported test functions of the loaded test plug-in.
 struct TestPlugin {
     void* module = nullptr;

@@ -145,6 +145,22 @@ ASUns32 modifiersOf(guint state) {
     return m;
 }
 
+bool pointerButtonHeld() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display)
+        return false;
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    GdkModifierType state{};
+    gdk_window_get_device_position(
+        gdk_screen_get_root_window(gdk_display_get_default_screen(display)), pointer, nullptr,
+        nullptr, &state);
+    // Events the server sent before its answer are read meanwhile; they go first, since the
+    // release among them is the views' to see.
+    if (gdk_events_pending())
+        return true;
+    return (state & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK)) != 0;
+}
+
 PageView::PageView(AVDoc doc, GtkWidget* window) : doc_(doc), pdDoc_(PDDocAcquire(doc->pdDoc)) {
     try {
         loadPage();

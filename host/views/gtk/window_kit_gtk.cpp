@@ -35,6 +35,7 @@ public:
     bool playScriptFile(const std::string& path, std::string& error) override {
         return fphost::playScriptFile(path, error);
     }
+    bool pointerButtonHeld() override { return fphost::pointerButtonHeld(); }
 
 #define FP_GTK_KIT_METHOD(ret, name, params, args)                                                 \
     ret name params override {                                                                     \

@@ -31,6 +31,8 @@ void showButtonTexts(AVToolButton button);
 
 // The host's modifier flags of a GDK modifier state.
 ASUns32 modifiersOf(guint state);
+// See WindowKit::pointerButtonHeld; asks the display (a round trip).
+bool pointerButtonHeld();
 // The image of PNG data; raises genErrResourceLoadFailed when it cannot be decoded.
 GdkPixbuf* pixbufFromPNG(const void* data, ASSize_t length);
 
