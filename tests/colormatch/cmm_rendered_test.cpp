@@ -91,6 +91,19 @@ gsave 0 72 144 72 rectclip
    0.9 0.3 0.6  0.3 0.8 0.8  0.8 0.9 0.2  0.4 0.2 0.8 ] >> shfill
 grestore
 showpage
+% function-based (1) shadings over sampled functions of 2 x 2 and 3 x 3 points
+gsave 0 0 144 72 rectclip
+<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Matrix [144 0 0 72 0 0]
+   /Function << /FunctionType 0 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] /Size [2 2]
+      /BitsPerSample 8 /DataSource <e02020 20c040 3040e0 f0d020> >> >> shfill
+grestore
+gsave 0 72 144 72 rectclip
+<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 2 0 1] /Matrix [72 0 0 72 0 72]
+   /Function << /FunctionType 0 /Domain [0 2 0 1] /Range [0 1 0 1 0 1] /Size [3 3]
+      /BitsPerSample 8 /DataSource <f0f0a0 e08030 c02060 80e0f0 60a0d0 2040a0 30c030 a0e040
+      f0f0f0> >> >> shfill
+grestore
+showpage
 % RGB images of 1, 2, 4 and 16 bits and an Indexed one (written inline, the deep one at 8 bits)
 /img { % x y w h bits components data space
   setcolorspace
@@ -151,6 +164,8 @@ const Kind kKinds[] = {
     {"tiling pattern", "rgb"},
     {"free-form and lattice meshes", "rgb"},
     {"Coons and tensor patches", "rgb"},
+    // Ghostscript's pdfwrite writes function-based shadings as CMYK images of its rendering.
+    {"function-based shadings", "rgb"},
     {"1, 2, 4-bit and Indexed images", "rgb"},
     {"16, 4 and 8-bit images", "rgb"},
     // Ghostscript's pdfwrite keeps DeviceGray as gray under ColorConversionStrategy=CMYK (a
@@ -283,11 +298,11 @@ TEST(CMMRendered, DeltaE2000PerIntentAndBlackPointOnEveryPageKind) {
     const int pages = static_cast<int>(std::size(kKinds));
     // Every kind is in the source as that kind.
     const std::string qdf = qpdfJson(src);
-    for (const char* key :
-         {"/Form", "\"/PatternType\": 1", "\"/ShadingType\": 2", "\"/ShadingType\": 3",
-          "\"/ShadingType\": 4", "\"/ShadingType\": 5", "\"/ShadingType\": 6",
-          "\"/ShadingType\": 7", "/CalRGB", "/Lab", "/ICCBased", "/Separation", "/DeviceN",
-          "/Indexed", "/DCTDecode", "\"/BitsPerComponent\": 16", "/SMask"})
+    for (const char* key : {"/Form", "\"/PatternType\": 1", "\"/ShadingType\": 1",
+                            "\"/ShadingType\": 2", "\"/ShadingType\": 3", "\"/ShadingType\": 4",
+                            "\"/ShadingType\": 5", "\"/ShadingType\": 6", "\"/ShadingType\": 7",
+                            "/CalRGB", "/Lab", "/ICCBased", "/Separation", "/DeviceN", "/Indexed",
+                            "/DCTDecode", "\"/BitsPerComponent\": 16", "/SMask"})
         EXPECT_NE(qdf.find(key), std::string::npos) << key;
     EXPECT_NE(qdf.find(std::string("\"/Count\": ") + std::to_string(pages)), std::string::npos);
 

@@ -1,5 +1,6 @@
 #include "pdf/cos/pdf_func0.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -427,10 +428,79 @@ PDFFunc* PDFFunc0::extractOutput(int index) {
                         size_.data(), order_, out.data(), points_);
 }
 
+// Renderers interpolate a sample table multilinearly, in the table's own space. Mapping only the
+// samples of a coarse table moves every colour between them: a 2 x 2 table of saturated RGB
+// corners lands CIEDE2000 8 away on average once converted to CMYK. So an exact mapping first
+// takes the table's colours on the sampling grid (inputs with more samples keep their own).
+PDFFunc* PDFFunc0::mapResampled(int newCount, PDFMapProc proc, ASInt32 user,
+                                const double* newRange) {
+    if (m_ > 8 || static_cast<int>(strides_.size()) != m_)
+        return nullptr;
+    const int g = pdfFuncGridSteps(m_);
+    std::vector<ASInt16> size(m_);
+    bool coarse = false;
+    long points = 1;
+    for (int i = 0; i < m_; ++i) {
+        coarse = coarse || size_[i] < g + 1;
+        size[i] = std::max<ASInt16>(size_[i], static_cast<ASInt16>(g + 1));
+        points *= size[i];
+        if (points * kMaxValues > kMaxTableBytes)
+            return nullptr;
+    }
+    if (!coarse)
+        return nullptr;
+    std::vector<ASUns8> out(static_cast<size_t>(newCount) * points);
+    std::vector<int> idx(m_, 0);
+    long base[kMaxValues];
+    double f[kMaxValues], v[kMaxValues];
+    const long total = static_cast<long>(n_) * points_;
+    for (long p = 0; p < points; ++p) {
+        for (int i = 0; i < m_; ++i) {
+            const double d0 = domain_[2 * i], d1 = domain_[2 * i + 1];
+            const double x = d0 + idx[i] * (d1 - d0) / (size[i] - 1);
+            double e = encode_[2 * i];
+            if (d1 != d0)
+                e += (x - d0) * (encode_[2 * i + 1] - encode_[2 * i]) / (d1 - d0);
+            const double top = size_[i] - 1;
+            e = e < 0 ? 0 : (e > top ? top : e);
+            base[i] = static_cast<long>(e);
+            f[i] = e - base[i];
+        }
+        std::memset(v, 0, sizeof v);
+        for (int corner = 0; corner < (1 << m_); ++corner) {
+            double w = 1;
+            long index = 0;
+            for (int i = 0; i < m_; ++i) {
+                const bool up = (corner >> i) & 1;
+                w *= up ? f[i] : 1 - f[i];
+                index += strides_[i] * (base[i] + (up ? 1 : 0));
+            }
+            if (w == 0 || index + n_ > total)
+                continue;
+            for (int j = 0; j < n_; ++j)
+                v[j] += samples_[index + j] * w;
+        }
+        for (int j = 0; j < n_; ++j)
+            v[j] = decode_[2 * j] + (decode_[2 * j + 1] - decode_[2 * j]) * v[j] / 255;
+        clipOutputs(v);
+        proc(v, v, user);
+        for (int j = 0; j < newCount; ++j)
+            out[p * newCount + j] =
+                newRange ? toByte(v[j], newRange[2 * j], newRange[2 * j + 1]) : toByte(v[j], 0, 1);
+        for (int i = 0; i < m_ && ++idx[i] >= size[i]; ++i)
+            idx[i] = 0;
+    }
+    return new PDFFunc0(CosObjGetDoc(object_), domain_.data(), newRange, m_, newCount, nullptr,
+                        nullptr, size.data(), 1, out.data(), points);
+}
+
 PDFFunc* PDFFunc0::mapOutputs(int newCount, PDFMapProc proc, ASInt32 user, const double* newRange,
-                              bool) {
+                              bool exact) {
     if (!valid_ || newCount < 1 || newCount > kMaxValues)
         return nullptr;
+    if (exact)
+        if (PDFFunc* fine = mapResampled(newCount, proc, user, newRange))
+            return fine;
     std::vector<ASUns8> out(static_cast<size_t>(newCount) * points_);
     double v[kMaxValues];
     for (long p = 0; p < points_; ++p) {

@@ -40,6 +40,8 @@ public:
     static constexpr long kMaxTableBytes = 64L * 1024 * 1024;
 
 private:
+    // The exact form of mapOutputs for a table coarser than the sampling grid; null otherwise.
+    PDFFunc* mapResampled(int newCount, PDFMapProc proc, ASInt32 user, const double* newRange);
     int prepareGrid(int m, int n, const double* domain, const double* range);
     void sampleFrom(const std::vector<PDFFunc*>& functions, bool firstOutputEach);
     bool readSamples();

@@ -1,5 +1,6 @@
 #include "pdf/cos/pdf_func.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <sstream>
@@ -349,6 +350,94 @@ TEST(PDFFunc, SampledFunctionsDeriveComposedExtractedAndMapped) {
     Func copy(f.clone());
     EXPECT_TRUE(copy->isEqual(&f));
     EXPECT_FALSE(copy->isEqual(second.get()));
+}
+
+namespace {
+
+// A mapping far from linear, as colour conversions are.
+void squareEach(const double* in, double* out, ASInt32 count) {
+    for (int j = 0; j < count; ++j)
+        out[j] = in[j] * in[j];
+}
+
+} // namespace
+
+// Mapping the samples alone moves every value between them (here the square of a bilinear blend
+// is not the blend of squares): an exact mapping of a table coarser than the sampling grid maps
+// the table's multilinear values on that grid; inputs with enough samples keep them.
+TEST(PDFFunc, SampledFunctionsMapExactlyOnTheSamplingGrid) {
+    TestDoc d;
+    CosDoc c = d.cos();
+    struct Case {
+        const char* name;
+        std::vector<ASInt16> size;
+        std::vector<ASInt16> exactSize; // the exact mapping's Size
+    };
+    const Case cases[] = {
+        {"2 x 2", {2, 2}, {31, 31}}, {"3 x 2", {3, 2}, {31, 31}}, {"40 x 2", {40, 2}, {40, 31}},
+        {"2 points", {2}, {51}},     {"64 points", {64}, {64}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const int m = static_cast<int>(k.size.size());
+        long points = 1;
+        for (ASInt16 s : k.size)
+            points *= s;
+        // Two outputs; output 0 rises along the first input, output 1 cycles over the samples.
+        std::vector<ASUns8> samples;
+        for (long p = 0; p < points; ++p) {
+            samples.push_back(static_cast<ASUns8>(255 * (p % k.size[0]) / (k.size[0] - 1)));
+            samples.push_back(static_cast<ASUns8>((p * 97) % 256));
+        }
+        PDFFunc0 f(c, nullptr, nullptr, m, 2, nullptr, nullptr, k.size.data(), 1, samples.data(),
+                   points);
+        ASSERT_TRUE(f.isValid());
+        Func exact(f.mapOutputs(2, squareEach, 2, nullptr, true));
+        Func plain(f.mapOutputs(2, squareEach, 2, nullptr, false));
+        ASSERT_TRUE(exact && plain);
+        auto* e = static_cast<PDFFunc0*>(exact.get());
+        auto* p = static_cast<PDFFunc0*>(plain.get());
+        EXPECT_EQ(e->size(), k.exactSize);
+        EXPECT_EQ(p->size(), k.size);
+        // Multilinear values of the source on grid points of the exact mapping, squared.
+        auto source = [&](const double* x, int j) {
+            double v = 0;
+            for (int corner = 0; corner < (1 << m); ++corner) {
+                double w = 1;
+                long index = 0, stride = 1;
+                for (int i = 0; i < m; ++i) {
+                    const double at = x[i] * (k.size[i] - 1);
+                    const long b = std::min<long>(static_cast<long>(at), k.size[i] - 2);
+                    const double frac = at - b;
+                    const bool up = (corner >> i) & 1;
+                    w *= up ? frac : 1 - frac;
+                    index += stride * (b + (up ? 1 : 0));
+                    stride *= k.size[i];
+                }
+                v += w * samples[2 * index + j] / 255.0;
+            }
+            return v;
+        };
+        // Nodes of the exact mapping's grid: first, a third, half way, last.
+        auto node = [&](int i, int part) {
+            const int top = k.exactSize[static_cast<size_t>(i)] - 1;
+            return static_cast<double>(part == 3 ? top : top * part / (part + 1)) / top;
+        };
+        for (int a = 0; a < 4; ++a)
+            for (int b = 0; b < (m > 1 ? 4 : 1); ++b) {
+                const double x[2] = {node(0, a), m > 1 ? node(1, b) : 0};
+                double out[32] = {};
+                ASSERT_TRUE(exact->evaluate(x, out));
+                for (int j = 0; j < 2; ++j) {
+                    const double want = source(x, j) * source(x, j);
+                    EXPECT_NEAR(out[j], want, 1.0 / 255) << x[0] << " " << x[1] << " output " << j;
+                }
+            }
+        // Every sample of a table fine enough maps in place.
+        if (k.exactSize == k.size) {
+            EXPECT_EQ(e->samples(), p->samples());
+        }
+    }
 }
 
 TEST(PDFFunc, StitchingFunctionsDeriveFromTheirParts) {
