@@ -1,7 +1,8 @@
-// Rendered accuracy of the conversion on every page kind, for each rendering intent with
-// black-point compensation on and off, into FOGRA39 and Ghostscript's own CMYK profile (a second
-// Debian CMYK target), gray converted through its profile and no black rule. Two oracles see the
-// same profiles, intent and compensation (tests/colormatch/delta_e_runs.py):
+// Accuracy of the conversion: the colours written into content against transicc, and rendered
+// accuracy on every page kind, for each rendering intent with black-point compensation on and off,
+// into FOGRA39 and Ghostscript's own CMYK profile (a second Debian CMYK target), gray converted
+// through its profile and no black rule. Two oracles see the same profiles, intent and compensation
+// (tests/colormatch/delta_e_runs.py):
 // - lcms2's tificc applied to Ghostscript's RGB or gray rendering of the source (CMYK passed
 //   through; a CalRGB page other than D50 its own numbers through the profile our generator
 //   writes), against Ghostscript's CMYK rendering of ours: mean CIEDE2000 <= 1, p99 <= 3;
@@ -464,4 +465,99 @@ TEST(CMMRendered, DeltaE2000PerIntentAndBlackPointOnEveryPageKind) {
         SCOPED_TRACE(runs.at(std::stoul(tag) - 1).label);
         EXPECT_GT(mean, ownProfileMean[tag] + 0.5);
     }
+}
+
+// Colours written into content equal lcms2's own answer (transicc) within one 8-bit step, for
+// every intent with black-point compensation off and on, into both presses, gray through its
+// profile and no black rule: device RGB and gray, ICC-based sRGB, Lab and a D65 CalRGB (through
+// the profile our generator writes for it, the one the conversion uses).
+TEST(CMMPage, ContentColoursEqualTransiccForEveryIntentCompensationAndPress) {
+    if (!fptest::haveProgram("transicc"))
+        GTEST_SKIP() << "transicc missing";
+    const std::string gray = gsProfile("default_gray.icc");
+    const CalRGBParams cal{
+        {0.9505, 1, 1.089},
+        {0, 0, 0},
+        {2.2, 2.2, 2.2},
+        {0.4124, 0.2126, 0.0193, 0.3576, 0.7152, 0.1192, 0.1805, 0.0722, 0.9505}};
+    fptest::TempDir dir;
+    const std::string calProfile = (dir / "cal.icc").string();
+    {
+        Status st;
+        auto gen =
+            ObjRef<GenICCProfile>::adopt(new GenICCProfile(dir.path().c_str(), calProfile.c_str()));
+        gen->writeRGBProfile(st, cal);
+        ASSERT_TRUE(st.empty());
+    }
+    // The fills in page order: what each is and lcms2's answer for it.
+    struct Fill {
+        const char* what;
+        std::string profile;
+        IccForm form;
+        std::vector<double> values;
+    };
+    const Fill fills[] = {
+        {"DeviceRGB", kSRGB, IccForm::Bytes, {0.2, 0.6, 0.9}},
+        {"DeviceGray", gray, IccForm::Bytes, {0.3}},
+        {"ICC-based sRGB", kSRGB, IccForm::Bytes, {0.8, 0.3, 0.1}},
+        {"Lab", "*Lab", IccForm::Lab, {50, 60, 40}},
+        {"CalRGB D65", calProfile, IccForm::Bytes, {0.4, 0.7, 0.2}},
+    };
+    const char* content = "0.2 0.6 0.9 rg 0 0 10 10 re f\n0.3 g 10 0 10 10 re f\n"
+                          "/CS0 cs 0.8 0.3 0.1 sc 20 0 10 10 re f\n"
+                          "/CS1 cs 50 60 40 sc 30 0 10 10 re f\n"
+                          "/CS2 cs 0.4 0.7 0.2 sc 40 0 10 10 re f\n";
+    for (const std::string& press : {fogra(), gsProfile("default_cmyk.icc")})
+        for (int intent = 0; intent < 4; ++intent)
+            for (bool bpc : {false, true}) {
+                SCOPED_TRACE(fs::path(press).filename().string() + " intent " +
+                             std::to_string(intent) + (bpc ? " bpc" : ""));
+                Engine e;
+                CosDoc c = e.doc.cos();
+                CosObj iccAttrs = dict(c);
+                CosDictPutKeyString(iccAttrs, "N", integer(c, 3));
+                std::ifstream in(kSRGB, std::ios::binary);
+                const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+                CosObj icc = CosNewArray(c, false, 2);
+                CosArrayPut(icc, 0, name(c, "ICCBased"));
+                CosArrayPut(icc, 1, stream(c, bytes, iccAttrs));
+                resourcesWith(e.doc, 0, "ColorSpace", "CS0", icc);
+                CosObj labDict = dict(c);
+                CosDictPutKeyString(labDict, "WhitePoint", numbers(c, {0.9642, 1, 0.8249}));
+                CosDictPutKeyString(labDict, "Range", numbers(c, {-128, 127, -128, 127}));
+                CosObj lab = CosNewArray(c, false, 2);
+                CosArrayPut(lab, 0, name(c, "Lab"));
+                CosArrayPut(lab, 1, labDict);
+                resourcesWith(e.doc, 0, "ColorSpace", "CS1", lab);
+                CosObj calDict = dict(c);
+                CosDictPutKeyString(calDict, "WhitePoint", numbers(c, {0.9505, 1, 1.089}));
+                CosDictPutKeyString(calDict, "Gamma", numbers(c, {2.2, 2.2, 2.2}));
+                CosDictPutKeyString(calDict, "Matrix",
+                                    numbers(c, {0.4124, 0.2126, 0.0193, 0.3576, 0.7152, 0.1192,
+                                                0.1805, 0.0722, 0.9505}));
+                CosObj calSpace = CosNewArray(c, false, 2);
+                CosArrayPut(calSpace, 0, name(c, "CalRGB"));
+                CosArrayPut(calSpace, 1, calDict);
+                resourcesWith(e.doc, 0, "ColorSpace", "CS2", calSpace);
+                setContents(e.doc, 0, content);
+                e.para.defaultIntent = static_cast<int16_t>(intent);
+                e.para.setProfile(press.c_str(), nullptr, CmmPara::kOutput, false);
+                e.para.setProfile(gray.c_str(), nullptr, CmmPara::kGrayGraphic, false);
+                e.para.bpc.fill(bpc);
+                ASSERT_TRUE(e.run()) << messages(e.info);
+                const std::string out = contentText(e.doc.page(0));
+                const auto written = colours(out, "k");
+                ASSERT_EQ(written.size(), std::size(fills)) << out;
+                for (size_t i = 0; i < std::size(fills); ++i) {
+                    const Fill& f = fills[i];
+                    SCOPED_TRACE(f.what);
+                    const auto want = transiccAs(f.profile, f.form, press, IccForm::Percent, intent,
+                                                 f.values, bpc);
+                    ASSERT_EQ(want.size(), 4u);
+                    ASSERT_EQ(written[i].size(), 4u) << out;
+                    for (int k = 0; k < 4; ++k)
+                        EXPECT_NEAR(written[i][k], want[k], 1.0 / 255 + 0.0006) << k << ": " << out;
+                }
+            }
 }
