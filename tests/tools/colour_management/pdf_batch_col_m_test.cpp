@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -374,4 +375,42 @@ TEST(PDFBatchColM, TheMainJobConvertsTheSampleIntoThePlatesOfTheSet) {
         EXPECT_EQ(inkedPlates(pages[0]),
                   (std::set<std::string>{"Cyan", "Magenta", "Yellow", "Black"}));
     }
+}
+
+// The set name in the host's parameter cabinet: "ColMSet" holds the name, "none" for the empty
+// name; reading "none" or a cabinet without the key gives the empty name (the default-
+// constructed set), not the command's default.
+TEST(PDFBatchColM, TheCabinetHoldsTheSetNameOrNone) {
+    bindHost();
+    struct Case {
+        const char* label;
+        std::function<void(ASCab)> put;
+        const char* read;
+    };
+    const Case cases[] = {
+        {"no key", [](ASCab) {}, ""},
+        {"a name", [](ASCab c) { PDFBatchColM::writeName(c, "Standard EURO"); }, "Standard EURO"},
+        {"the empty name", [](ASCab c) { PDFBatchColM::writeName(c, ""); }, ""},
+        {"none as text",
+         [](ASCab c) { ASCabPutText(c, "ColMSet", ASTextFromScriptText("none", kASRomanScript)); },
+         ""},
+        {"a name as text",
+         [](ASCab c) {
+             ASCabPutText(c, "ColMSet", ASTextFromScriptText("My Set", kASRomanScript));
+         },
+         "My Set"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASCab cab = ASCabNew();
+        c.put(cab);
+        EXPECT_EQ(PDFBatchColM::readName(cab), c.read);
+        ASCabDestroy(cab);
+    }
+    // The empty name is stored as "none".
+    ASCab cab = ASCabNew();
+    PDFBatchColM::writeName(cab, "");
+    ASSERT_EQ(ASCabGetType(cab, "ColMSet"), kASValueString);
+    EXPECT_STREQ(ASCabGetString(cab, "ColMSet"), "none");
+    ASCabDestroy(cab);
 }

@@ -1,0 +1,109 @@
+// What Ghostscript's tiffsep separates out of converted pages: black text that the set keeps on
+// black or lets overprint lies on the Black plate alone, the art under it untouched.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "colormatch/cmm_test_support.h"
+
+using namespace costest;
+using namespace doctest;
+using namespace cmmtest;
+
+// Black text over a cyan field lies on the Black plate alone: with the black overprint every
+// text pixel carries full black over the field as it is beside the text (CMYK black, also bound
+// for a press profile; neutral RGB and gray black made black); under keep-black, black-only
+// CMYK sent through the press profile stays black only (knocking the field out). Control:
+// without the overprint rule the text knocks the field out.
+TEST(CMMPlates, KeptAndOverprintingBlackTextLiesOnBlackAlone) {
+    struct Case {
+        const char* label;
+        const char* fill; // the text's colour operator
+        bool blackOvp;
+        bool cmykProfile; // CMYK graphics converted through a press profile
+        int keepBlack;
+        bool neutralToBlack; // neutral RGB to gray, gray objects to black
+        bool knocksOut;
+        bool richBlack;
+    };
+    const Case cases[] = {
+        {"CMYK black, black overprint", "0 0 0 1 k", true, false, 0, false, false, false},
+        {"CMYK black through a profile, black overprint", "0 0 0 1 k", true, true, 0, false, false,
+         false},
+        {"CMYK gray on black through a profile, keep black", "0 0 0 0.8 k", false, true, 1, false,
+         true, false},
+        {"RGB black as black, overprint", "0 0 0 rg", true, false, 0, true, false, false},
+        {"gray black as black, overprint", "0 g", true, false, 0, true, false, false},
+        {"control: no overprint rule", "0 0 0 1 k", false, false, 0, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        CosObj font = dict(d);
+        CosDictPutKeyString(font, "Type", name(d, "Font"));
+        CosDictPutKeyString(font, "Subtype", name(d, "Type1"));
+        CosDictPutKeyString(font, "BaseFont", name(d, "Helvetica-Bold"));
+        resourcesWith(e.doc, 0, "Font", "F1", font);
+        setContents(e.doc, 0,
+                    std::string("0.5 0 0 0 k 0 0 400 300 re f\n") + c.fill +
+                        " BT /F1 90 Tf 20 100 Td (HHHH) Tj ET\n");
+        e.para.blackOvp = c.blackOvp;
+        e.para.blackType = 4095;
+        e.para.blackLimit = 9500;
+        if (c.cmykProfile) {
+            // Black-only colours go through the profile too.
+            e.para.setProfile(fogra().c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+            e.para.grayGraUseCMYK = true;
+        }
+        e.para.kisKGra = static_cast<int16_t>(c.keepBlack);
+        e.para.toGrayRGB = c.neutralToBlack;
+        e.para.ovpGray = c.neutralToBlack;
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        const fs::path file = e.dir / "text.pdf";
+        e.doc.save(file);
+        ASSERT_EQ(checkAll(file), "");
+        const auto pages = readTiffsepPlates(file, e.dir / "plates");
+        ASSERT_EQ(pages.size(), 1u);
+        const SepPlates& p = pages[0];
+        for (const char* ink : {"Cyan", "Magenta", "Yellow", "Black"})
+            ASSERT_EQ(p.count(ink), 1u) << ink;
+        // tiffsep plates: 255 is no ink. The field's value on a plate: the most frequent value
+        // of the pixels the field alone covers (inked cyan, no black).
+        const auto& black = p.at("Black");
+        EXPECT_TRUE(blank(p.at("Yellow")) || c.cmykProfile);
+        auto field = [&](const std::vector<unsigned char>& plate) {
+            std::map<int, int> seen;
+            for (size_t i = 0; i < black.size(); ++i)
+                if (black[i] > 245 && p.at("Cyan")[i] < 245)
+                    ++seen[plate[i]];
+            int best = 255, count = -1;
+            for (auto [value, n] : seen)
+                if (n > count)
+                    best = value, count = n;
+            return best;
+        };
+        int text = 0, knockedOut = 0, rich = 0, changed = 0;
+        const int cyanField = field(p.at("Cyan"));
+        EXPECT_LT(cyanField, 200);
+        for (size_t i = 0; i < black.size(); ++i) {
+            if (black[i] > 200)
+                continue; // not a pixel of the text
+            ++text;
+            if (p.at("Cyan")[i] > 200)
+                ++knockedOut;
+            if (p.at("Magenta")[i] < field(p.at("Magenta")) - 10)
+                ++rich;
+            for (const char* ink : {"Cyan", "Magenta", "Yellow"})
+                if (std::abs(p.at(ink)[i] - field(p.at(ink))) > 3)
+                    ++changed;
+        }
+        EXPECT_GT(text, 20);
+        EXPECT_EQ(knockedOut > 0, c.knocksOut) << knockedOut << " of " << text;
+        EXPECT_EQ(rich > 0, c.richBlack) << rich << " of " << text;
+        // On black alone: under the text the other plates hold the field as it is beside it.
+        EXPECT_EQ(changed == 0, !c.knocksOut && !c.richBlack) << changed << " of " << text;
+    }
+}
