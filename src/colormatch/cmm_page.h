@@ -235,6 +235,18 @@ private:
     bool isBlackColorant(ASAtom name) const;
     // An overprinting DeviceN side without its colorants that paint nothing; true when replaced.
     bool reduceDeviceN(StreamRun& run, bool stroke);
+    // What mapping a Separation/DeviceN side through its colorant classes did.
+    struct SideMapping {
+        bool mapped = false;
+        // From a space of one colorant.
+        bool fromOne = false;
+        // The spot engine's colour, in the target already.
+        bool inkConverted = false;
+    };
+    // A Separation/DeviceN side (an uncoloured pattern's: its underlying space) whose colorants
+    // the set converts takes the colour they convert to: the alternate's, or the partial
+    // DeviceN's when spots stay; true when the side changed.
+    bool mapSeparationColor(StreamRun& run, bool stroke);
     ASAtom overprintGStateName(StreamRun& run, bool fill, bool stroke);
     bool operatorFailed(StreamRun& run);
     void noteUsedPlates(uint8_t* plates, PDFCSpace& space, const ASFixed* values);

@@ -810,18 +810,46 @@ bool CMMPage::writePendingColors(StreamRun& run, bool fill, bool stroke, int obj
     // from the one in force.
     const bool blend = run.blended || state.ext.hasBlendMode();
     run.inkIntent = 4;
+    run.fillMapping = SideMapping();
+    run.strokeMapping = SideMapping();
+    const bool fillStart = state.ext.fillOverprint, strokeStart = state.ext.strokeOverprint;
+    run.fillOP = fillStart;
+    run.strokeOP = strokeStart;
+    run.fillBlack = run.strokeBlack = false;
     if (spotsMapped_) {
         if (fill && matchInkTable(run, false))
             changed = true;
         if (stroke && matchInkTable(run, true))
             changed = true;
     }
-    if (fill)
+    // A Separation/DeviceN side is decided on the document's colorants before it is mapped;
+    // a decision that left the state's value as it was is taken again on the mapped colour,
+    // as is every other side's.
+    auto separated = [&](bool side) {
+        PDFCSpace& space = side ? state.color.strokeSpace : state.color.fillSpace;
+        PDFCSpace underlying;
+        if (space.kind() == PDFCSpace::kPattern)
+            return space.components() > 0 && space.getAlternate(underlying) &&
+                   underlying.components() == space.components() &&
+                   underlying.IsSeparationOrDeviceN();
+        return space.IsSeparationOrDeviceN();
+    };
+    if (fill && separated(false)) {
+        run.fillOP = decideOverprint(run, false, &run.fillBlack, blend, objectClass);
         reduceDeviceN(run, false);
-    if (stroke)
+    }
+    if (stroke && separated(true)) {
+        run.strokeOP = decideOverprint(run, true, &run.strokeBlack, blend, objectClass);
         reduceDeviceN(run, true);
-    run.fillOP = decideOverprint(run, false, &run.fillBlack, blend, objectClass);
-    run.strokeOP = decideOverprint(run, true, &run.strokeBlack, blend, objectClass);
+    }
+    if (fill)
+        mapSeparationColor(run, false);
+    if (stroke)
+        mapSeparationColor(run, true);
+    if (run.fillOP == fillStart)
+        run.fillOP = decideOverprint(run, false, &run.fillBlack, blend, objectClass);
+    if (run.strokeOP == strokeStart)
+        run.strokeOP = decideOverprint(run, true, &run.strokeBlack, blend, objectClass);
     if (run.fillOP != conv.writtenFillOP || run.strokeOP != conv.writtenStrokeOP) {
         const ASAtom gs = overprintGStateName(run, run.fillOP, run.strokeOP);
         const char* text = pdfNameString(gs);
@@ -935,6 +963,94 @@ CosObj CMMPage::patternSpaceOver(PDFCSpace& base) {
     return made;
 }
 
+bool CMMPage::mapSeparationColor(StreamRun& run, bool stroke) {
+    PDFGState& state = run.stack.current();
+    PDFCSpace& side = stroke ? state.color.strokeSpace : state.color.fillSpace;
+    ASFixed* values = stroke ? state.color.stroke : state.color.fill;
+    SideMapping& mapping = stroke ? run.strokeMapping : run.fillMapping;
+    mapping = SideMapping();
+    if (!target_ || !apply_)
+        return false;
+    int n = std::min(side.components(), static_cast<int>(PDFCSpace::kMaxComponents));
+    // An uncoloured pattern's colour is mapped in its underlying space and painted through a
+    // Pattern space over the result.
+    PDFCSpace space(side);
+    const bool pattern = side.kind() == PDFCSpace::kPattern;
+    if (pattern) {
+        PDFCSpace underlying;
+        if (n == 0 || !side.getAlternate(underlying) || underlying.components() != n)
+            return false;
+        if (!underlying.isDevice())
+            underlying.setName(ASAtomNull);
+        space.CopyFrom(underlying);
+    }
+    if (!space.IsSeparationOrDeviceN() || space.isAllNone())
+        return false;
+    // Spaces of process colorants alone stay on their plates (the colour rules make them
+    // CMYK); an overprinting black goes onto the kept black as it is.
+    const bool overprint = stroke ? run.strokeOP : run.fillOP;
+    const bool blackFlag = stroke ? run.strokeBlack : run.fillBlack;
+    if ((overprint && blackFlag && blackSeparation_ && space.kind() == PDFCSpace::kSeparation &&
+         space.isBlackOnly()) ||
+        (space.isProcess() && space.countDuplicateColorants() == 0))
+        return false;
+    double v[PDFCSpace::kMaxComponents] = {};
+    for (int i = 0; i < n; ++i)
+        v[i] = fx(values[i]);
+    const int before = space.components();
+    ColorantPlan plan;
+    if (para_->allMap && space.isAllSeparation()) {
+        const double t = v[0];
+        space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
+        v[0] = v[1] = v[2] = 0;
+        v[3] = t;
+    } else if (planColorants(space, 4, false, plan) && plan.mode != 0) {
+        // The process plates the source paints.
+        int plates = 0;
+        ASAtom names[PDFCSpace::kMaxComponents];
+        if (space.getColorants(names))
+            for (int i = 0; i < n; ++i)
+                for (int p = 0; p < 4; ++p)
+                    if (v[i] > 0.0019 && names[i] == atom(kProcessNames[p]))
+                        plates |= 1 << p;
+        double out[PDFCSpace::kMaxComponents] = {};
+        const bool done = plan.labSpots
+                              ? convertPlanned(plan, v, out)
+                              : convertColor(plan.classes, plan.components, plan.mode,
+                                             plan.alternate, plan.function.get(), v, out);
+        if (!done)
+            return false;
+        mapping.inkConverted = plan.labSpots;
+        space.CopyFrom(plan.space);
+        n = std::min(space.components(), static_cast<int>(PDFCSpace::kMaxComponents));
+        for (int i = 0; i < n; ++i)
+            v[i] = space.isLab() ? out[i] : std::clamp(out[i], 0.0, 1.0);
+        // Converted whole into CMYK under overprint mode 1, it still knocks out the process
+        // plates it painted: a zero would leave them to show through.
+        if (plan.mode == 1 && before > 1 && isCMYKDevice(space) &&
+            para_->targetCS != PDFCSpace::kDeviceGray &&
+            (stroke ? state.ext.strokeOverprint : state.ext.fillOverprint) &&
+            state.ext.overprintMode == 1)
+            for (int p = 0; p < 4; ++p)
+                if (plates & (1 << p))
+                    v[p] = std::max(v[p], 0.002);
+    } else {
+        return false;
+    }
+    n = std::min(space.components(), static_cast<int>(PDFCSpace::kMaxComponents));
+    if (pattern) {
+        side.read(ASAtomNull, patternSpaceOver(space));
+        side.setComponents(n);
+    } else {
+        side.CopyFrom(space);
+    }
+    for (int i = 0; i < n; ++i)
+        values[i] = toFixed(v[i]);
+    mapping.mapped = true;
+    mapping.fromOne = before == 1;
+    return true;
+}
+
 bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
     PDFGState& state = run.stack.current();
     ConvState& conv = run.extras[0];
@@ -969,53 +1085,15 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
     if (PDFCSpace* def = getDefaultSpace(space))
         space.CopyFrom(*def);
 
-    // Separation and DeviceN colours whose colorants the set converts: through the tint
-    // transform into the alternate, or, when some spots keep their plates, into the DeviceN of
-    // the process colorants and those spots. Spaces of process colorants alone stay on their
-    // plates (below) rather than going through their tint transforms.
+    // What the mapping of a Separation/DeviceN side did (mapSeparationColor).
+    const CMMPage::SideMapping& mapping = stroke ? run.strokeMapping : run.fillMapping;
     const bool blackFlag = stroke ? run.strokeBlack : run.fillBlack;
-    bool mappedFromOne = false;
-    // The process plates a Separation/DeviceN converted whole painted (bits 1 C .. 8 K).
-    int mappedPlates = 0;
-    // The spot engine took the colour into the target already.
-    bool inkConverted = false;
+    const bool mappedFromOne = mapping.mapped && mapping.fromOne;
+    const bool inkConverted = mapping.inkConverted;
+    if (mapping.mapped)
+        change = true;
     const bool keptBlack = overprint && blackFlag && blackSeparation_ &&
                            space.kind() == PDFCSpace::kSeparation && space.isBlackOnly();
-    if (target_ && apply_ && space.IsSeparationOrDeviceN() && !space.isAllNone() && !keptBlack &&
-        !(space.isProcess() && space.countDuplicateColorants() == 0)) {
-        ColorantPlan plan;
-        if (para_->allMap && space.isAllSeparation()) {
-            const double t = v[0];
-            space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
-            v[0] = v[1] = v[2] = 0;
-            v[3] = t;
-            change = true;
-        } else if (planColorants(space, 4, false, plan) && plan.mode != 0) {
-            double out[PDFCSpace::kMaxComponents] = {};
-            const int before = space.components();
-            if (plan.mode == 1 && before > 1) {
-                ASAtom names[PDFCSpace::kMaxComponents];
-                if (space.getColorants(names))
-                    for (int i = 0; i < n; ++i)
-                        for (int p = 0; p < 4; ++p)
-                            if (v[i] > 0.0019 && names[i] == atom(kProcessNames[p]))
-                                mappedPlates |= 1 << p;
-            }
-            const bool done = plan.labSpots
-                                  ? convertPlanned(plan, v, out)
-                                  : convertColor(plan.classes, plan.components, plan.mode,
-                                                 plan.alternate, plan.function.get(), v, out);
-            if (done) {
-                inkConverted = plan.labSpots;
-                mappedFromOne = before == 1;
-                space.CopyFrom(plan.space);
-                n = std::min(space.components(), static_cast<int>(PDFCSpace::kMaxComponents));
-                for (int i = 0; i < n; ++i)
-                    v[i] = space.isLab() ? out[i] : std::clamp(out[i], 0.0, 1.0);
-                change = true;
-            }
-        }
-    }
 
     // Neutral colours and CMYK rules. Calibrated and ICC RGB count as neutral only at black
     // and white, where their profiles cannot tint them.
@@ -1162,7 +1240,9 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
             change = true;
         }
     } else if (convert && target_->kind() != PDFCSpace::kDeviceGray && !target_->isLab()) {
-        if (overprint && isCMYKDevice(space) && opm == 1 && !para_->ovpCMM &&
+        // Kept black is black however it overprints.
+        const bool keptGrayBlack = keepGray_ && isCMYKDevice(space) && v[3] > 0.99;
+        if (overprint && isCMYKDevice(space) && !keptGrayBlack && opm == 1 && !para_->ovpCMM &&
             (v[0] == 0 || v[1] == 0 || v[2] == 0 || v[3] == 0)) {
             convert = false;
         } else if (para_->grayGraUseCMYK) {
@@ -1232,15 +1312,6 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
             }
         }
     }
-    // A Separation/DeviceN converted whole into CMYK under overprint mode 1 still knocks out
-    // the process plates it painted: a zero would leave them to show through.
-    if (mappedPlates && isCMYKDevice(space) && para_->targetCS != PDFCSpace::kDeviceGray &&
-        (stroke ? state.ext.strokeOverprint : state.ext.fillOverprint) && opm == 1) {
-        for (int p = 0; p < 4; ++p)
-            if (mappedPlates & (1 << p))
-                v[p] = std::max(v[p], 0.002);
-        change = true;
-    }
     // A spot mapped onto gray that no profile converted prints on Black.
     if (!converted && change && mappedFromOne && space.kind() == PDFCSpace::kDeviceGray &&
         para_->profileUse[CmmPara::kGrayGraphic] && target_ &&
@@ -1257,7 +1328,10 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
         space.kind() != PDFCSpace::kUnset) {
         int mask = 15;
         const bool sideOP = stroke ? state.ext.strokeOverprint : state.ext.fillOverprint;
-        if (isCMYKDevice(space) && sideOP && opm == 1) {
+        // Every CMYK colour overprints under a black-overprint limit near zero: it too keeps
+        // to its plates. A pattern's colour paints its cells whole.
+        const bool allOverprint = para_->blackOvp && para_->blackLimit < 150;
+        if (isCMYKDevice(space) && !underPattern && ((sideOP && opm == 1) || allOverprint)) {
             mask = 0;
             for (int p = 0; p < 4; ++p)
                 if (v[p] > 0)
@@ -1302,6 +1376,13 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
         v[0] = 1 - k;
         change = true;
     }
+    // A colour left in a default space is written in the device space that default stands for.
+    if (defaultCMYK_ && space.kind() == defaultCMYK_->kind() && space.isEqual(*defaultCMYK_))
+        space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
+    else if (defaultRGB_ && space.kind() == defaultRGB_->kind() && space.isEqual(*defaultRGB_))
+        space.setDeviceSpace(PDFCSpace::kDeviceRGB);
+    else if (defaultGray_ && space.kind() == defaultGray_->kind() && space.isEqual(*defaultGray_))
+        space.setDeviceSpace(PDFCSpace::kDeviceGray);
     // A DeviceN with None colorants paints only its real ones: its companion space (installed
     // beside it by the colour-space step) or a reduced copy carries them.
     if (space.kind() == PDFCSpace::kDeviceN && !space.isAllNone() &&
@@ -1372,18 +1453,31 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
     bool suppressed = false;
     const bool dropsProcess = para_->colorantMap && para_->colorantMap->dropsAllProcess() &&
                               (space.isCMYK() || space.isRGB() || space.isLab() || space.isGray());
-    const bool invisible = dropsProcess || (space.IsSeparationOrDeviceN() && space.isAllNone()) ||
-                           (para_->allDelete && space.isAllSeparation());
+    const bool allNone = space.IsSeparationOrDeviceN() && space.isAllNone();
+    const bool invisible =
+        dropsProcess || allNone || (para_->allDelete && space.isAllSeparation());
     if (invisible) {
-        // Nothing of it may reach a plate: painted white where that knocks out as it should,
-        // else not painted at all.
-        if (!overprint && run.whiteKO)
-            suppressed = false;
-        else
-            suppressed = true;
-        space.setDeviceSpace(PDFCSpace::kDeviceGray);
+        // Nothing of it may reach a plate. Knocking out, it is painted white; overprinting, it
+        // is not painted at all, or, as a black that overprints, painted on the kept black at
+        // tint 0. A space whose colorants were all mapped away says which it is; otherwise it
+        // knocks out only where white knocks out.
+        bool on = overprint;
+        if (allNone) {
+            const int mapped = space.getMapped();
+            if (mapped == 1 || mapped == 2)
+                on = mapped == 1;
+            else
+                on = overprint || !(run.whiteKO && !keepGray_ && !mapping.mapped);
+        }
+        suppressed = on && !blackFlag;
+        if (on && blackFlag && blackSeparation_) {
+            space.CopyFrom(*blackSeparation_);
+            written[0] = 0;
+        } else {
+            space.setDeviceSpace(PDFCSpace::kDeviceGray);
+            written[0] = 0x10000;
+        }
         n = 1;
-        written[0] = 0x10000;
         change = true;
     }
     if (suppressed)
@@ -1451,7 +1545,9 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
         }
     }
     if (!run.visible && !suppressed) {
-        if (space.isCMYK() || space.IsSeparationOrDeviceN()) {
+        if (space.IsSeparationOrDeviceN() && space.isAllSeparation()) {
+            // Registration colour alone marks no content of the page.
+        } else if (space.isCMYK() || space.IsSeparationOrDeviceN()) {
             for (int i = 0; i < n; ++i)
                 if (written[i] >= toFixed(0.01))
                     run.visible = true;
@@ -1627,6 +1723,11 @@ bool CMMPage::decideOverprint(StreamRun& run, bool stroke, bool* blackFlag, bool
     PDFCSpace space(stroke ? state.color.strokeSpace : state.color.fillSpace);
     const ASFixed* src = stroke ? state.color.stroke : state.color.fill;
     int n = std::min(space.components(), static_cast<int>(PDFCSpace::kMaxComponents));
+    // An uncoloured pattern's colour is decided in its underlying space.
+    PDFCSpace underlying;
+    if (space.kind() == PDFCSpace::kPattern && n > 0 && space.getAlternate(underlying) &&
+        underlying.components() == n && underlying.kind() != PDFCSpace::kPattern)
+        space.CopyFrom(underlying);
     double v[PDFCSpace::kMaxComponents] = {};
     for (int i = 0; i < n; ++i)
         v[i] = fx(src[i]);
@@ -1641,7 +1742,9 @@ bool CMMPage::decideOverprint(StreamRun& run, bool stroke, bool* blackFlag, bool
         }
     }
     auto zero = [](double x) { return x <= 0.0019; };
-    const bool whiteKO = run.whiteKO && !keepGray_;
+    // A side mapped from its document colorants does not knock out as white.
+    const bool whiteKO = run.whiteKO && !keepGray_ &&
+                         !(stroke ? run.strokeMapping.mapped : run.fillMapping.mapped);
     const bool blackOvp = para_->blackOvp && typeMatch;
     if (space.IsSeparationOrDeviceN()) {
         ASAtom names[PDFCSpace::kMaxComponents];

@@ -51,6 +51,9 @@ struct CMMPage::StreamRun {
     bool strokeOP = false;
     bool fillBlack = false;
     bool strokeBlack = false;
+    // What mapSeparationColor did to each side of the painting being written.
+    SideMapping fillMapping;
+    SideMapping strokeMapping;
     // The rendering intent an ink of the ink table gives the painting, 4 none.
     int inkIntent = 4;
     // The content painted with the preserved separations.

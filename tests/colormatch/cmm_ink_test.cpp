@@ -1893,3 +1893,129 @@ TEST(CMMPageDamaged, UnreadableProfilesAndCalibrationsAreReportedAndLeftAlone) {
         EXPECT_EQ(qpdfCheck(file), "");
     }
 }
+
+// Under black overprint a black decides as black wherever it comes from: a spot the set
+// converts into black is decided again on the colour it became, and an uncoloured pattern's
+// colour is decided in its underlying space. Each goes onto the kept black and the cyan below
+// stays; a colour that is no black knocks the cyan out.
+TEST(CMMPageOverprint, BlacksOfMappedSpotsAndPatternsOverprint) {
+    struct Case {
+        const char* label;
+        const char* top;
+        bool overprints;
+        double black;
+    };
+    const Case cases[] = {
+        {"CMYK black", "0 0 0 1 k", true, 1},
+        {"spot converted into black", "/CS0 cs 1 scn", true, 1},
+        {"spot converted into a colour", "/CS1 cs 1 scn", false, 0},
+        {"pattern colour of black", "/P0 cs 0 0 0 1 /Pat0 scn", true, 1},
+        {"pattern colour of a colour", "/P0 cs 0 0.5 0 0 /Pat0 scn", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        e.para.blackOvp = true;
+        e.para.blackLimit = 9500;
+        e.para.blackType = 4095;
+        e.para.spotMap = true;
+        resourcesWith(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, {"DarkGray"}, {{0, 0, 0, 1}}));
+        resourcesWith(e.doc, 0, "ColorSpace", "CS1", spotSpace(d, {"Rose"}, {{0, 0.6, 0.2, 0}}));
+        resourcesWith(e.doc, 0, "ColorSpace", "P0",
+                      twoElements(d, "Pattern", name(d, "DeviceCMYK")));
+        resourcesWith(e.doc, 0, "Pattern", "Pat0", uncolouredPattern(d, "0 0 10 10 re f\n"));
+        setContents(e.doc, 0,
+                    std::string("0.6 0 0 0 k 36 36 144 144 re f\n") + c.top +
+                        " 72 72 72 72 re f\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        const std::string out = e.content();
+        const std::vector<bool> ops = paintedOverprints(e.doc);
+        ASSERT_EQ(ops.size(), 2u) << out;
+        EXPECT_EQ(ops[1], c.overprints) << out;
+        const fs::path file = e.dir / "mapped-black.pdf";
+        e.doc.save(file);
+        ASSERT_EQ(checkAll(file), "");
+        const auto p = cmmtest::platesAt(file, e.dir.path(), {{54, 342}});
+        ASSERT_EQ(p.count("Cyan"), 1u) << out;
+        ASSERT_EQ(p.count("Black"), 1u) << out;
+        EXPECT_NEAR(p.at("Cyan")[0], c.overprints ? 0.6 : 0, 2.5 / 255) << out;
+        EXPECT_NEAR(p.at("Black")[0], c.black, 2.5 / 255) << out;
+    }
+}
+
+// A black-overprint limit near zero makes every CMYK colour overprint: through a colorant
+// map's split it keeps to the plates it paints instead of going onto the kept black; an
+// invisible colour that overprints as black is painted on the kept black at tint 0.
+TEST(CMMPageSplits, EverythingOverprintingKeepsItsPlates) {
+    struct Case {
+        const char* label;
+        const char* top;
+        const char* plate;
+        double tint;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"magenta", "0 0.5 0 0 k", "Magenta", 0.5, "0 0.5 0 0 k"},
+        {"cyan printed as Teal", "0.4 0 0 0 k", "Teal", 0.4, " scn"},
+        {"all None", "/CS1 cs 1 1 scn", "Gold", 1, "/cM1 cs 0 scn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        e.para.blackOvp = true;
+        e.para.blackLimit = 0;
+        e.para.blackType = 4095;
+        ColorantMap map(4);
+        const double teal[4] = {0.8, 0, 0.3, 0};
+        map.add(ColorantMapEntry(SColor("Cyan", 0, 0, nullptr, -1),
+                                 SColor("Teal", 0, 4, teal, -1), 1, nullptr, 0));
+        e.para.colorantMap = map;
+        resourcesWith(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
+        resourcesWith(e.doc, 0, "ColorSpace", "CS1",
+                      spotSpace(d, {"None", "None"}, {{0, 0, 0, 0}, {0, 0, 0, 0}}));
+        setContents(e.doc, 0,
+                    std::string("/CS0 cs 1 scn 36 36 144 144 re f\n") + c.top +
+                        " 72 72 72 72 re f\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        const std::string out = e.content();
+        EXPECT_NE(out.find(c.written), std::string::npos) << out;
+        EXPECT_EQ(out.find("re\nn\n"), std::string::npos) << out;
+        const fs::path file = e.dir / "overprinting.pdf";
+        e.doc.save(file);
+        ASSERT_EQ(checkAll(file), "");
+        const auto p = cmmtest::platesAt(file, e.dir.path(), {{54, 342}});
+        ASSERT_EQ(p.count(c.plate), 1u) << out;
+        EXPECT_NEAR(p.at(c.plate)[0], c.tint, 2.5 / 255) << out;
+        // Everything overprints: the spot below stays.
+        ASSERT_EQ(p.count("Gold"), 1u) << out;
+        EXPECT_NEAR(p.at("Gold")[0], 1, 2.5 / 255) << out;
+    }
+}
+
+// A registration colour the set deletes paints no plate; as it knocks out, it is painted white
+// and takes the spot below away, as the object would on press.
+TEST(CMMPageOverprint, DeletedRegistrationColourKnocksOutAsWhite) {
+    Engine e;
+    CosDoc d = e.doc.cos();
+    e.para.allDelete = true;
+    resourcesWith(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
+    resourcesWith(e.doc, 0, "ColorSpace", "CS1", spotSpace(d, {"All"}, {{1, 1, 1, 1}}));
+    setContents(e.doc, 0,
+                "/CS0 cs 1 scn 36 36 144 144 re f\n/CS1 cs 1 scn 72 72 72 72 re f\n");
+    ASSERT_TRUE(e.run()) << messages(e.info);
+    const std::string out = e.content();
+    EXPECT_NE(out.find("1 g\n72 72 72 72 re\nf"), std::string::npos) << out;
+    const fs::path file = e.dir / "deleted-all.pdf";
+    e.doc.save(file);
+    ASSERT_EQ(checkAll(file), "");
+    const auto p = cmmtest::platesAt(file, e.dir.path(), {{54, 342}, {30, 360}});
+    ASSERT_EQ(p.count("Gold"), 1u) << out;
+    EXPECT_NEAR(p.at("Gold")[0], 0, 2.5 / 255) << out;
+    EXPECT_NEAR(p.at("Gold")[1], 1, 2.5 / 255) << out;
+    for (const char* plate : {"Cyan", "Magenta", "Yellow", "Black"})
+        if (p.count(plate)) {
+            EXPECT_NEAR(p.at(plate)[0], 0, 2.5 / 255) << plate;
+        }
+}
