@@ -446,6 +446,7 @@ void CMMPage::makeDeviceNTarget(int32_t first, int32_t last) {
 
 void CMMPage::prepareSplitColorSpaces(int32_t first, int32_t last) {
     splits_.clear();
+    unsplitSpaces_.clear();
     PDFCSpaceSet set(20);
     for (int32_t p = first; p <= last; ++p) {
         PageHolder page(doc_, p);
@@ -591,7 +592,31 @@ CSSplit* CMMPage::findSplit(PDFCSpace& space, int mask, const double* values) {
         if (!values ? low < 0.99 : values[0] >= low - 0.001 && values[0] <= high + 0.001)
             return s.get();
     }
-    return nullptr;
+    // Spaces the run makes (partial and reduced DeviceN spaces) and those of forms follow the
+    // colour table as the pages' spaces do: split on first use, onto the spaces the run
+    // installed where they fit.
+    const ColorantMap* map = para_ && para_->colorantMap ? &*para_->colorantMap : nullptr;
+    if (mask != 15 || !map || map->count() == 0 || !space.IsSeparationOrDeviceN())
+        return nullptr;
+    for (CosObj tried : unsplitSpaces_)
+        if (CosObjEqual(tried, space.object()))
+            return nullptr;
+    PDFCSpaceSet installed(8);
+    if (blackSeparation_)
+        installed.add(blackSeparation_->name(), blackSeparation_->object(), false);
+    for (const auto& s : splits_)
+        if (PDFCSpace* t = s->finalTarget(); t && t->name() != ASAtomNull)
+            installed.add(t->name(), t->object(), false);
+    ObjRef<CSSplit> split;
+    pdfTry([&] {
+        split = ObjRef<CSSplit>::adopt(new CSSplit(cos_, space, 15, map, ASAtomNull, &installed));
+    });
+    if (!split || !split->finalTarget()) {
+        unsplitSpaces_.push_back(space.object());
+        return nullptr;
+    }
+    splits_.push_back(split);
+    return split.get();
 }
 
 void CMMPage::preparePreservedSeparations(int32_t first, int32_t last) {

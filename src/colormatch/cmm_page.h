@@ -372,6 +372,8 @@ private:
     };
     std::vector<Separated> separated_;
     std::vector<ObjRef<CSSplit>> splits_;
+    // Spaces findSplit tried that the colorant map leaves as they are.
+    std::vector<CosObj> unsplitSpaces_;
     // Images, shadings and patterns converted so far, with what replaced them: an object that
     // several pages share is converted once.
     std::vector<std::pair<CosObj, CosObj>> replaced_;

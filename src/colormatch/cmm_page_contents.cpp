@@ -1663,21 +1663,6 @@ bool CMMPage::reduceDeviceN(StreamRun& run, bool stroke) {
             return false;
         reducedSpaces_.push_back({space.object(), dropped, std::move(made)});
         reduced = reducedSpaces_.back().space.get();
-        // The colour table prints the reduced space as it prints the space it came from.
-        CSSplit* source = findSplit(space, 15, nullptr);
-        if (source && source->finalTarget() && para_->colorantMap) {
-            // Onto the spaces the run installed (the kept black among them) where they fit.
-            PDFCSpaceSet installed(8);
-            if (blackSeparation_)
-                installed.add(blackSeparation_->name(), blackSeparation_->object(), false);
-            for (const auto& s : splits_)
-                if (PDFCSpace* t = s->finalTarget(); t && t->name() != ASAtomNull)
-                    installed.add(t->name(), t->object(), false);
-            ObjRef<CSSplit> split = ObjRef<CSSplit>::adopt(
-                new CSSplit(cos_, *reduced, 15, &*para_->colorantMap, ASAtomNull, &installed));
-            if (split->finalTarget())
-                splits_.push_back(split);
-        }
     }
     // Found by value in the resources in force, else entered under a name made from the
     // source's.

@@ -2019,3 +2019,43 @@ TEST(CMMPageOverprint, DeletedRegistrationColourKnocksOutAsWhite) {
             EXPECT_NEAR(p.at(plate)[0], 0, 2.5 / 255) << plate;
         }
 }
+
+// A DeviceN whose colorant the colour table prints as another of its colorants goes, after its
+// process colorants took the press's, through the colour table's split and the merge chained to
+// it: colours and image samples alike take the larger of the two values on the one ink.
+TEST(CMMPageSplits, ChainedMergesReachColoursAndImageSamples) {
+    Engine e;
+    CosDoc d = e.doc.cos();
+    ColorantMap map(4);
+    const double gold[4] = {0, 0.3, 0.9, 0.1};
+    map.add(ColorantMapEntry(SColor("Cyan", 0, 0, nullptr, -1), SColor("Gold", 0, 4, gold, -1), 1,
+                             nullptr, 0));
+    e.para.colorantMap = map;
+    CosObj space = spotSpace(d, {"Cyan", "Gold"}, {{1, 0, 0, 0}, {0, 0.3, 0.9, 0.1}});
+    resourcesWith(e.doc, 0, "ColorSpace", "CS0", space);
+    resourcesWith(e.doc, 0, "XObject", "Im0",
+                  cmmtest::imageStream(d, 2, 1, space, std::string("\xC8\x64\x1E\x5A", 4)));
+    setContents(e.doc, 0,
+                "/CS0 cs 0.2 0.7 scn 36 36 144 144 re f\nq 144 0 0 72 300 300 cm /Im0 Do Q\n");
+    ASSERT_TRUE(e.run()) << messages(e.info);
+    const std::string out = e.content();
+    const auto written = colours(out, "scn");
+    ASSERT_EQ(written.size(), 1u) << out;
+    // Cyan is a process colorant of the press, Gold stays: the colour and the samples travel
+    // in the process colorants beside Gold, whose Cyan the colour table prints on Gold.
+    EXPECT_EQ(written[0], (std::vector<double>{0.7, 0, 0, 0})) << out;
+    CosObj converted = cmmtest::resourceOf(e.doc, 0, "XObject", "Im0");
+    EXPECT_EQ(colorantNames(CosDictGetKeyString(converted, "ColorSpace")),
+              (std::vector<std::string>{"Gold", "Magenta", "Yellow", "Black"}));
+    EXPECT_EQ(streamData(converted), std::string("\xC8\0\0\0\x5A\0\0\0", 8));
+    const fs::path file = e.dir / "chained.pdf";
+    e.doc.save(file);
+    ASSERT_EQ(checkAll(file), "");
+    const auto p = cmmtest::platesAt(file, e.dir.path(), {{54, 342}, {168, 228}, {204, 228}});
+    ASSERT_EQ(p.count("Gold"), 1u) << out;
+    EXPECT_NEAR(p.at("Gold")[0], 0.7, 2.5 / 255);
+    EXPECT_NEAR(p.at("Gold")[1], 200 / 255.0, 2.5 / 255);
+    EXPECT_NEAR(p.at("Gold")[2], 90 / 255.0, 2.5 / 255);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(p.at("Cyan")[static_cast<size_t>(i)], 0, 1.0 / 255) << i;
+}

@@ -175,3 +175,107 @@ TEST(CSSplit, MergingAndTintRangeSplits) {
     EXPECT_EQ(out[3], 204); // 255 x 0.8
     EXPECT_EQ(out[8], 0);
 }
+
+// Chains, second target inks, gray and CMYK-subset sources through convertValues and
+// convertSamples alike (samples of 1, 2, 4 and 8 bits), and the splits that build no target.
+TEST(CSSplit, ChainsSecondInksAndSamplesOfEveryDepth) {
+    TestDoc doc;
+    CosDoc c = doc.cos();
+    struct Case {
+        const char* label;
+        int kind; // 0 DeviceN [Cyan Gold], 1 Separation Gold, 2 DeviceGray, 3 DeviceCMYK
+        int mask;
+        const char* from;
+        const char* to;
+        double factor;
+        const char* to2; // second target ink or null
+        std::vector<std::string> names;
+        std::vector<double> in;
+        std::vector<double> out;
+        int bits;
+        std::vector<uint8_t> samples; // one row
+        int width;
+        std::vector<uint8_t> written;
+        bool chained;
+        bool linear;
+    };
+    const Case cases[] = {
+        // Cyan printed as Gold: [Gold Gold] merges into Gold, the larger value wins.
+        {"chain into a merge", 0, 15, "Cyan", "Gold", 1, nullptr, {"Gold"}, {0.2, 0.7}, {0.7}, 8,
+         {200, 100, 30, 90}, 2, {200, 90}, true, false},
+        // Half the tint on Cyan, all of it on Yellow: t = 102 -> 51 and 102.
+        {"second target ink", 1, 15, "Gold", "Cyan", 0.5, "Yellow", {"Cyan", "Yellow"}, {0.4},
+         {0.2, 0.4}, 8, {102, 255}, 2, {51, 102, 128, 255}, false, false},
+        // Gray samples become black tints; 1-bit samples are 0 or 255 first.
+        {"gray, 1 bit", 2, 15, "Black", "Onyx", 1, nullptr, {"Onyx"}, {0.25}, {0.75}, 1,
+         {0xA0}, 3, {0, 255, 0}, false, true},
+        // 2-bit samples scale by 255/3.
+        {"spot, 2 bits", 1, 15, "Gold", "Cyan", 1, nullptr, {"Cyan"}, {0.4}, {0.4}, 2,
+         {0x6C}, 4, {85, 170, 255, 0}, false, true},
+        // Plates outside the mask give nothing.
+        {"CMYK subset", 3, 5, "Cyan", "Teal", 1, nullptr, {"Teal", "Yellow"},
+         {0.1, 0.2, 0.3, 0.4}, {0.1, 0.3}, 8, {10, 20, 30, 40}, 1, {10, 30}, false, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        PDFCSpace source =
+            k.kind == 0   ? spotSpace(c, {"Cyan", "Gold"}, {{1, 0, 0, 0}, {0, 0.3, 0.9, 0.1}})
+            : k.kind == 1 ? spotSpace(c, {"Gold"}, {{0, 0.3, 0.9, 0.1}})
+            : k.kind == 2 ? PDFCSpace(PDFCSpace::kDeviceGray)
+                          : PDFCSpace(PDFCSpace::kDeviceCMYK);
+        ColorantMap map;
+        const SColor second = ink(k.to2 ? k.to2 : "None", {0, 0, 1, 0});
+        map.add(ColorantMapEntry(ink(k.from, {0, 0, 0, 1}), ink(k.to, {1, 0, 0, 0}), k.factor,
+                                 k.to2 ? &second : nullptr, 1));
+        PDFCSpaceSet set(4);
+        auto split = ObjRef<CSSplit>::adopt(new CSSplit(c, source, k.mask, &map, A("sp1"), &set));
+        ASSERT_TRUE(split->finalTarget());
+        EXPECT_EQ(split->next() != nullptr, k.chained);
+        EXPECT_EQ(colorantsOf(*split->finalTarget()), k.names);
+        const auto got = convert(*split, k.in);
+        ASSERT_EQ(got.size(), k.out.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], k.out[i], 1e-9) << i;
+        std::vector<uint8_t> out;
+        EXPECT_EQ(split->convertSamples(k.samples.data(), k.bits, k.width, 1, nullptr, out),
+                  k.written.size());
+        EXPECT_EQ(out, k.written);
+        EXPECT_EQ(split->isLinearMapping(), k.linear);
+        EXPECT_FALSE(split->isPlainCopy(true) && (k.chained || k.to2));
+    }
+
+    // A spot mapped onto None: the target paints nothing and says it was mapped.
+    PDFCSpace gold = spotSpace(c, {"Gold"}, {{0, 0.3, 0.9, 0.1}});
+    ColorantMap dropping;
+    dropping.add(ColorantMapEntry(ink("Gold", {0, 0, 0, 1}), ink("None", {0, 0, 0, 0}), 1,
+                                  nullptr, 0));
+    auto dropped = ObjRef<CSSplit>::adopt(new CSSplit(c, gold, 15, &dropping, A("sp2"), nullptr));
+    ASSERT_TRUE(dropped->target());
+    EXPECT_TRUE(dropped->target()->isAllNone());
+    EXPECT_TRUE(dropped->target()->hasMapped());
+
+    // More than 32 target colorants: no target, values and samples pass through untouched.
+    std::vector<const char*> many;
+    std::vector<std::vector<double>> looks;
+    std::vector<std::string> owned;
+    for (int i = 0; i < 32; ++i)
+        owned.push_back("Ink" + std::to_string(i));
+    for (const std::string& s : owned) {
+        many.push_back(s.c_str());
+        looks.push_back({0, 0, 0, 1});
+    }
+    PDFCSpace wide = spotSpace(c, many, looks);
+    ColorantMap twice;
+    const SColor yellow = ink("Yellow", {0, 0, 1, 0});
+    twice.add(ColorantMapEntry(ink("Ink0", {0, 0, 0, 1}), ink("Cyan", {1, 0, 0, 0}), 1, &yellow,
+                               1));
+    auto tooWide = ObjRef<CSSplit>::adopt(new CSSplit(c, wide, 15, &twice, A("sp3"), nullptr));
+    EXPECT_EQ(tooWide->target(), nullptr);
+    double values[32] = {0.3, 0.6};
+    tooWide->convertValues(values, values);
+    EXPECT_DOUBLE_EQ(values[0], 0.3);
+    EXPECT_DOUBLE_EQ(values[1], 0.6);
+    std::vector<uint8_t> none;
+    const uint8_t sample[32] = {};
+    EXPECT_EQ(tooWide->convertSamples(sample, 8, 1, 1, nullptr, none), 0u);
+}
