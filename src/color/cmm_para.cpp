@@ -417,8 +417,10 @@ bool CmmPara::convertsColorant(const char* name, PDFCSpace* targetSpace) const {
         return false;
     if (!std::strcmp(name, "All") || !std::strcmp(name, "None") || !std::strcmp(name, "Black"))
         return false;
+    // A colour table's map (one with entries) decides the process inks itself.
+    const bool mapped = colorantMap && colorantMap->count() > 0;
     if (!std::strcmp(name, "Cyan") || !std::strcmp(name, "Magenta") || !std::strcmp(name, "Yellow"))
-        return targetCS == 1 || targetCS == 2;
+        return (targetCS == 1 || targetCS == 2) && !mapped;
     // A target that has the colorant (or an "All" colorant) prints it. usesColorant("All")
     // answers for every space, so the "All" colorant is looked up by name.
     if (targetSpace && targetSpace->IsSeparationOrDeviceN() &&
@@ -428,6 +430,16 @@ bool CmmPara::convertsColorant(const char* name, PDFCSpace* targetSpace) const {
     for (const std::string& s : spotNames)
         if (s == name)
             return false;
+    // The colour table redirects the colorant, or prints others onto it.
+    auto named = [name](const std::unique_ptr<SColor>& ink) {
+        const char* n = ink ? ink->getName() : nullptr;
+        return n && std::strcmp(n, name) == 0;
+    };
+    for (int i = 0; mapped && i < colorantMap->count(); ++i) {
+        const ColorantMapEntry& e = colorantMap->at(i);
+        if (named(e.source) || named(e.target) || named(e.target2))
+            return false;
+    }
     return true;
 }
 

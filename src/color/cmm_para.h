@@ -102,6 +102,8 @@ public:
     bool convertsColorant(const char* name, PDFCSpace* targetSpace) const;
     bool getProfileRoot(std::string& folder) const;
     bool isEqual(const CmmPara& other) const;
+    // Knockout for coloured and gray objects alike: no object keeps the overprint of its state.
+    bool isAllKnockout() const { return colorKO && grayKO; }
 
     bool writeConfig(ConfigFile& file) const;
     bool readConfig(const ConfigFile& file, const char* folder);

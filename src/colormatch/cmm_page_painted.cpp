@@ -26,7 +26,7 @@ bool CMMPage::paintObject(StreamRun& run, CosObj obj, bool* drop) {
         ((conv.pending & 1 && !state.color.fillSpace.isDevice()) ||
          (conv.pending & 2 && !state.color.strokeSpace.isDevice())))
         run.changes = 1;
-    bool knockout = para_->colorKO && para_->grayKO;
+    bool knockout = para_->isAllKnockout();
 
     // The space the object paints in (Indexed: its base).
     PDFCSpace space(PDFCSpace::kUnset);

@@ -182,3 +182,44 @@ TEST(CmmParaJSON, KeyFileTakesOutsideInputCarefully) {
         EXPECT_TRUE(c.holds(p));
     }
 }
+
+// The JSON reader's profile folder: the caller's when it exists, else the set's "Root" when
+// that exists, else none; an "ICC" that names an existing file stays that path.
+TEST(CmmParaJSON, ProfileFolderFromTheCallerOrTheRoot) {
+    fptest::TempDir root, caller;
+    fptest::writeFile(root / "press.icc", "x");
+    const std::string rootText = root.path().string() + "/";
+    const std::string callerText = caller.path().string() + "/";
+    const std::string missing = (caller / "missing").string();
+    struct Case {
+        const char* label;
+        std::string icc;
+        std::string root; // "Root" member, or empty
+        const char* folder;
+        std::string wantPath;
+    };
+    const Case cases[] = {
+        {"caller's folder", "press.icc", rootText, callerText.c_str(), callerText + "press.icc"},
+        {"root when the caller gives none", "press.icc", rootText, nullptr, rootText + "press.icc"},
+        {"root when the caller's is missing", "press.icc", rootText, missing.c_str(),
+         rootText + "press.icc"},
+        {"root without separator", "press.icc", root.path().string(), nullptr,
+         rootText + "press.icc"},
+        {"no folder at all", "press.icc", "", nullptr, "press.icc"},
+        {"an existing path stays", rootText + "press.icc", "", callerText.c_str(),
+         rootText + "press.icc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string json = R"({"ColorMatch":{)";
+        if (!c.root.empty())
+            json += R"("Root":")" + c.root + R"(",)";
+        json += R"("CMM":{"Target":{"ICC":")" + c.icc + R"(","Use":true}}}})";
+        bool ok = false;
+        const CmmPara p = readBack(json, c.folder, &ok);
+        ASSERT_TRUE(ok);
+        ASSERT_NE(p.profilePathOf(CmmPara::kOutput), nullptr);
+        EXPECT_EQ(std::string(p.profilePathOf(CmmPara::kOutput)), c.wantPath);
+        EXPECT_TRUE(p.profileUse[CmmPara::kOutput]);
+    }
+}

@@ -4,8 +4,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "base/config_file.h"
+#include "color/s_color.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/support/cos_host.h"
@@ -65,6 +67,27 @@ TEST(CmmPara, DefaultsAndInit) {
     EXPECT_TRUE(p.isEqual(q));
     q.quality = 50;
     EXPECT_FALSE(p.isEqual(q));
+}
+
+TEST(CmmPara, AllKnockoutNeedsBothKnockoutOptions) {
+    struct Case {
+        bool colorKO, grayKO, all;
+    };
+    const Case cases[] = {{false, false, false}, {true, false, false}, {false, true, false},
+                          {true, true, true}};
+    for (const Case& c : cases) {
+        CmmPara p;
+        p.colorKO = c.colorKO;
+        p.grayKO = c.grayKO;
+        EXPECT_EQ(p.isAllKnockout(), c.all) << c.colorKO << c.grayKO;
+    }
+    // init's one knockout switch sets both.
+    const char* names[5] = {nullptr, nullptr, nullptr, nullptr, "out.icc"};
+    const int intents[6] = {1, 1, 1, 1, 1, 1};
+    CmmPara p;
+    p.init(nullptr, names, intents, false, false, 0, nullptr, true, false, 0, 0, 1.0, false, false,
+           false, 0, false, false, false, false, false, false);
+    EXPECT_TRUE(p.isAllKnockout());
 }
 
 TEST(CmmPara, SourceProfilesIntentsAndColorants) {
@@ -164,4 +187,182 @@ TEST(CmmPara, TheShippedStandardSetConvertsToTheFOGRA39Profile) {
     EXPECT_EQ(p.targetCS, 0);
     EXPECT_EQ(p.intent[CmmPara::kKindRGB], 2);
     EXPECT_FALSE(p.usesPDFIntent());
+}
+
+// The key file holds a key only where the form says: use flags that differ from the name,
+// kinds 10 to 13 that differ from kinds 4 and 5, set BPC flags, the paired or single ignore
+// and knockout keys, a filter and a quality off their defaults.
+TEST(CmmPara, KeyFileWritesConditionalKeysOnlyWhereTheyDiffer) {
+    struct Case {
+        const char* label;
+        std::function<void(CmmPara&)> set;
+        std::vector<std::pair<const char*, int>> present; // key, value
+        std::vector<const char*> absent;
+    };
+    const Case cases[] = {
+        {"defaults", [](CmmPara&) {}, {{"IGN_EP", 0}, {"ALLKO", 0}, {"CMM_VERS", 1}},
+         {"USE_OUT_PROFILE", "RI_ICC_IMAGE", "RI_SPOT_GRAFIK", "BPC_CMYK_IMAGE", "BPC_ICC_IMAGE",
+          "IGN_CMYKEP", "IGN_GRAY", "COLKO", "GRAYKO", "IMAFILT", "JPEGQ", "RPATH",
+          "CMYK_PROFILE", "WHITE_BG"}},
+        {"named slot switched off",
+         [](CmmPara& p) {
+             p.setProfile("out.icc", nullptr, CmmPara::kOutput, false);
+             p.profileUse[CmmPara::kOutput] = false;
+         },
+         {{"USE_OUT_PROFILE", 0}}, {}},
+        {"unnamed slot switched on", [](CmmPara& p) { p.profileUse[CmmPara::kCMYKImage] = true; },
+         {{"USE_CMYK_IMAGE", 1}}, {"CMYK_IMAGE_PROFILE"}},
+        {"ICC and spot kinds apart from the calibrated ones",
+         [](CmmPara& p) {
+             p.intent[CmmPara::kKindICC] = 3;
+             p.bpc[CmmPara::kKindSpot + 1] = true;
+         },
+         {{"RI_ICC_IMAGE", 3}, {"BPC_SPOT_GRAFIK", 1}}, {"RI_ICC_GRAFIK", "BPC_SPOT_IMAGE"}},
+        {"calibrated kinds carry the others along",
+         [](CmmPara& p) {
+             p.bpc[CmmPara::kKindCal] = true;
+             p.bpc[CmmPara::kKindICC] = true;
+         },
+         {{"BPC_CAL_IMAGE", 1}}, {"BPC_ICC_IMAGE", "BPC_CAL_GRAFIK"}},
+        {"ignore and knockout pairs apart",
+         [](CmmPara& p) {
+             p.ignoreGray = true;
+             p.colorKO = true;
+         },
+         {{"IGN_CMYKEP", 0}, {"IGN_GRAY", 1}, {"COLKO", 1}, {"GRAYKO", 0}}, {"IGN_EP", "ALLKO"}},
+        {"filter and quality",
+         [](CmmPara& p) {
+             p.filter = 4;
+             p.quality = 55;
+         },
+         {{"IMAFILT", 4}, {"JPEGQ", 55}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CmmPara p;
+        c.set(p);
+        ConfigFile out;
+        ASSERT_TRUE(p.writeConfig(out));
+        for (const auto& [key, value] : c.present) {
+            int32_t v = -1;
+            EXPECT_EQ(out.GetLong(key, v), 0) << key;
+            EXPECT_EQ(v, value) << key;
+        }
+        for (const char* key : c.absent) {
+            const char* text = nullptr;
+            EXPECT_NE(out.GetString(key, &text), 0) << key;
+        }
+        // And it reads back as it was.
+        bool ok = false;
+        CmmPara back(out, &ok, nullptr);
+        ASSERT_TRUE(ok);
+        EXPECT_TRUE(back.isEqual(p));
+    }
+}
+
+// Names below the profile folder are written plain (with "RPATH" and the default profile
+// relative) and resolve in whatever folder the reader gives; the old "WHITE_BG" key sets both
+// gray flags before their own keys.
+TEST(CmmPara, KeyFileNamesResolveInTheReadersFolder) {
+    fptest::TempDir one, two;
+    const std::string first = one.path().string() + "/", second = two.path().string() + "/";
+    fptest::writeFile(one / "press.icc", "x");
+    fptest::writeFile(two / "press.icc", "x");
+    CmmPara p;
+    p.setProfile((first + "press.icc").c_str(), first.c_str(), CmmPara::kOutput, true);
+    p.defaultProfile = first + "press.icc";
+    ConfigFile out;
+    ASSERT_TRUE(p.writeConfig(out));
+    const char* text = nullptr;
+    ASSERT_EQ(out.GetString("CMYK_PROFILE", &text), 0);
+    EXPECT_STREQ(text, "press.icc");
+    ASSERT_EQ(out.GetString("OUT_PROFILE", &text), 0);
+    EXPECT_STREQ(text, "press.icc");
+    struct Case {
+        std::string folder;
+        std::string wantPath;
+    };
+    const Case cases[] = {{second, second + "press.icc"},
+                          {(two / "missing").string() + "/", "press.icc"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        bool ok = false;
+        CmmPara back(out, &ok, c.folder.c_str());
+        ASSERT_TRUE(ok);
+        EXPECT_STREQ(back.profileNameOf(CmmPara::kOutput), "press.icc");
+        EXPECT_EQ(std::string(back.profilePathOf(CmmPara::kOutput)), c.wantPath);
+        EXPECT_EQ(back.defaultProfile, c.wantPath);
+    }
+    struct Gray {
+        const char* text;
+        bool image, graphic;
+    };
+    const Gray grays[] = {{"WHITE_BG=1\n", true, true},
+                          {"WHITE_BG=1\nCMMG_GRA=0\n", true, false},
+                          {"WHITE_BG=x\n", false, false}};
+    for (const Gray& g : grays) {
+        SCOPED_TRACE(g.text);
+        ConfigFile in;
+        parse(in, g.text);
+        bool ok = false;
+        CmmPara q(in, &ok, nullptr);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(q.grayImaUseCMYK, g.image);
+        EXPECT_EQ(q.grayGraUseCMYK, g.graphic);
+    }
+}
+
+// Which spot colorants go through the colour module: the set's spot mapping, the special and
+// process names, a target that prints the colorant, the set's spot names, and a colour table's
+// colorant map (its sources, targets and second targets stay plates; it also keeps C, M, Y
+// apart on RGB and gray targets).
+TEST(CmmPara, ConvertsColorantAsTheSetSays) {
+    bindHost();
+    TestDoc doc(1);
+    struct Case {
+        const char* label;
+        const char* colorant;
+        bool spotMap;
+        int targetCS;
+        bool withMap;
+        bool targetHasGold;
+        bool converts;
+    };
+    const Case cases[] = {
+        {"no name", "", false, 0, false, false, true},
+        {"spot mapping off", "Copper", false, 0, false, false, false},
+        {"plain spot", "Copper", true, 0, false, false, true},
+        {"registration", "All", true, 0, false, false, false},
+        {"black", "Black", true, 1, false, false, false},
+        {"cyan on CMYK", "Cyan", true, 0, false, false, false},
+        {"cyan on RGB", "Cyan", true, 1, false, false, true},
+        {"cyan on gray", "Cyan", true, 2, false, false, true},
+        {"cyan on RGB under a map", "Cyan", true, 1, true, false, false},
+        {"a spot name", "Pantone 1", true, 0, false, false, false},
+        {"the target prints it", "Gold", true, 0, false, true, false},
+        {"map source", "Gold", true, 0, true, false, false},
+        {"map target", "Orange", true, 0, true, false, false},
+        {"map second target", "Silver", true, 0, true, false, false},
+        {"not in the map", "Copper", true, 0, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CmmPara p;
+        p.spotMap = c.spotMap;
+        p.targetCS = c.targetCS;
+        p.addSpotName("Pantone 1");
+        if (c.withMap) {
+            p.colorantMap.emplace(4);
+            const SColor gold("Gold", 0, 0, nullptr, -1.0), orange("Orange", 0, 0, nullptr, -1.0),
+                silver("Silver", 0, 0, nullptr, -1.0);
+            p.colorantMap->add(ColorantMapEntry(gold, orange, 1, &silver, 0.5));
+        }
+        PDFCSpace target(PDFCSpace::kDeviceCMYK);
+        if (c.targetHasGold) {
+            const ASAtom names[2] = {ASAtomFromString("Cyan"), ASAtomFromString("Gold")};
+            const double cy[2] = {1, 0}, m[2] = {0, 0.3}, y[2] = {0, 1}, k[2] = {0, 0};
+            target.makeDeviceN(doc.cos(), ASAtomNull, 2, names, cy, m, y, k);
+        }
+        EXPECT_EQ(p.convertsColorant(c.colorant, &target), c.converts);
+    }
 }
