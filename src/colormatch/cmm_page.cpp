@@ -167,7 +167,7 @@ bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, in
     for (CosObj obj : marked_)
         pdfTry([&] { removeRunMarkers(obj); });
     marked_.clear();
-    releaseReplacementInks();
+    releaseSeparationColorSpaces();
     if (objectCount_ == 0 && imageCount_ == 0 && shadingCount_ == 0 && inkColorantCount_ == 0 &&
         colorSpaceCount_ == 0)
         restoreRangeResources();
@@ -559,7 +559,7 @@ bool CMMPage::prepareReplacementInks(int32_t first, int32_t last) {
     return spotsMapped_;
 }
 
-void CMMPage::releaseReplacementInks() {
+void CMMPage::releaseSeparationColorSpaces() {
     // The Separations made here belong to this document; the ink table outlives it. The
     // colour-space step may have replaced an ink by the document's copy: only inks still in
     // the table are touched.
@@ -578,6 +578,8 @@ void CMMPage::releaseReplacementInks() {
     madeInkSpaces_.clear();
     namedInkSpaces_.clear();
     spotsMapped_ = false;
+    blackSeparation_.reset();
+    allSeparation_.reset();
 }
 
 CSSplit* CMMPage::findSplit(PDFCSpace& space, int mask, const double* values) {

@@ -227,7 +227,9 @@ private:
     bool matchInkTable(StreamRun& run, bool stroke);
     // The inks that replace colours, installed under fresh names; false when there are none.
     bool prepareReplacementInks(int32_t first, int32_t last);
-    void releaseReplacementInks();
+    // Drops the run's colour spaces of the ink-table colours and of the Black and All
+    // separations; the ink table keeps the definitions it came with.
+    void releaseSeparationColorSpaces();
     // The ink table's overprint setting of an ink: 0 overprint, 1 knockout, -1 none.
     int inkOverprint(const char* name) const;
     // Black, or the ink the set's colorant map prints Black on (the run's kept black): the

@@ -82,6 +82,32 @@ void putElement(CosDoc doc, PDFCSpace& indexed, int i, CosObj value) {
     indexed.read(indexed.name(), copy);
 }
 
+// None paints nothing: a Separation/DeviceN base drops its None colorants and each lookup
+// entry their bytes (all None keeps the first). The indices, and so the content and the image
+// samples, stay as they are.
+bool dropNoneColorants(CosDoc doc, PDFCSpace& indexed) {
+    PDFCSpace base;
+    if (!indexed.getAlternate(base) || !base.IsSeparationOrDeviceN() || base.components() < 2 ||
+        base.components() > PDFCSpace::kMaxComponents || base.countNoneColorants() == 0)
+        return false;
+    ASAtom names[PDFCSpace::kMaxComponents];
+    if (!base.getColorants(names))
+        return false;
+    const ASAtom none = atom("None");
+    ASInt16 flags[PDFCSpace::kMaxComponents] = {};
+    int flagged = 0;
+    for (int i = 0; i < base.components(); ++i)
+        if (names[i] == none) {
+            flags[i] = 1;
+            ++flagged;
+        }
+    if (flagged == base.components()) {
+        flags[0] = 0;
+        --flagged;
+    }
+    return flagged > 0 && indexed.removeColorants(doc, flags);
+}
+
 } // namespace
 
 bool CMMPage::convertIndexed(PDFCSpace& space, int intent, bool image, bool* changed, int plate,
@@ -142,6 +168,8 @@ bool CMMPage::convertIndexed(PDFCSpace& space, int intent, bool image, bool* cha
         bool done = false;
         if (!convertIndexedSeparation(work, intent, image, &done))
             return false;
+        if (dropNoneColorants(cos_, work))
+            done = true;
         return finish(done);
     }
     // Neutral lookups become gray lookups.
@@ -242,6 +270,10 @@ bool CMMPage::convertIndexed(PDFCSpace& space, int intent, bool image, bool* cha
         rewritten = true;
     } else if (plainSplit) {
         putElement(cos_, work, 1, deviceObject(cos_, *split->finalTarget()));
+        work.getAlternate(base);
+        rewritten = true;
+    }
+    if (dropNoneColorants(cos_, work)) {
         work.getAlternate(base);
         rewritten = true;
     }

@@ -404,3 +404,76 @@ TEST(CMMInlineImages, ProcessColorantsGoThroughTheGraphicsProfiles) {
         EXPECT_EQ(checkAll(file), "");
     }
 }
+
+// A Separation/DeviceN base loses its None colorants and every lookup entry their bytes; the
+// indices stay, so content and samples paint as before (tiffsep plates) and the image stays a
+// valid Indexed image (pdfimages).
+TEST(CMMIndexed, NoneColorantsLeaveTheBase) {
+    if (!fptest::haveProgram("gs") || !fptest::haveProgram("pdfimages"))
+        GTEST_SKIP() << "gs or pdfimages missing";
+    struct Case {
+        const char* label;
+        std::vector<const char*> colorants;
+        std::string lookup; // two entries
+        bool asImage;       // an image XObject's space, else a ColorSpace resource
+        std::vector<std::string> wantColorants;
+        std::string wantLookup;
+        std::map<std::string, double> plates; // entry 1 as tiffsep shows it
+    };
+    const std::array<double, 4> gold{0, 0.3, 1, 0}, silver{0.2, 0, 0, 0.3}, none{0, 0, 0, 0};
+    const Case cases[] = {
+        {"one spot and None", {"Gold", "None"}, std::string("\x10\xee\xc0\x33", 4), false,
+         {"Gold"}, std::string("\x10\xc0", 2), {{"Gold", 0xc0 / 255.0}}},
+        {"image, Nones among two spots", {"None", "Gold", "None", "Silver"},
+         std::string("\x01\x02\x03\x04\x05\x80\x07\x40", 8), true, {"Gold", "Silver"},
+         std::string("\x02\x04\x80\x40", 4), {{"Gold", 0x80 / 255.0}, {"Silver", 0x40 / 255.0}}},
+        {"all None keeps one", {"None", "None"}, std::string("\x11\x22\x33\x44", 4), false,
+         {"None"}, std::string("\x11\x33", 2), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc cos = e.doc.cos();
+        std::vector<std::array<double, 4>> cmyk;
+        for (const char* n : c.colorants)
+            cmyk.push_back(std::string(n) == "Gold"     ? gold
+                           : std::string(n) == "Silver" ? silver
+                                                        : none);
+        CosObj indexed = indexedSpace(cos, spotSpace(cos, c.colorants, cmyk), 1, c.lookup);
+        if (c.asImage) {
+            resourcesWith(e.doc, 0, "XObject", "Im0",
+                          imageStream(cos, 2, 1, indexed, std::string("\x01\x01", 2)));
+            setContents(e.doc, 0, "q 600 0 0 800 0 0 cm /Im0 Do Q\n");
+        } else {
+            resourcesWith(e.doc, 0, "ColorSpace", "CS0", indexed);
+            setContents(e.doc, 0, "/CS0 cs 1 sc 0 0 600 800 re f\n");
+        }
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        CosObj space = c.asImage
+                           ? CosDictGetKeyString(resourceOf(e.doc, 0, "XObject", "Im0"), "ColorSpace")
+                           : colorSpaceEntry(e.doc, "CS0");
+        ASSERT_EQ(CosObjGetType(space), CosArray);
+        EXPECT_EQ(colorantNames(CosArrayGet(space, 1)), c.wantColorants);
+        EXPECT_EQ(lookupBytes(space), c.wantLookup);
+        const fs::path file = e.dir / "none.pdf";
+        e.doc.save(file);
+        ASSERT_EQ(checkAll(file), "");
+        if (c.asImage) {
+            auto list = fptest::runProgram({"pdfimages", "-list", file.string()});
+            ASSERT_EQ(list.exitCode, 0);
+            EXPECT_TRUE(std::regex_search(list.out, std::regex("image +2 +1 +index +1 +8")))
+                << list.out;
+        }
+        fptest::TempDir sep;
+        const auto plates = platesAt(file, sep.path(), {{100, 100}});
+        for (const auto& [plate, want] : c.plates) {
+            ASSERT_TRUE(plates.count(plate)) << plate;
+            EXPECT_NEAR(plates.at(plate)[0], want, 2.0 / 255) << plate;
+        }
+        for (const char* process : {"Cyan", "Magenta", "Yellow", "Black"}) {
+            if (plates.count(process)) {
+                EXPECT_NEAR(plates.at(process)[0], 0, 1.0 / 255) << process;
+            }
+        }
+    }
+}
