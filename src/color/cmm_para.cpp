@@ -268,6 +268,9 @@ void CmmPara::setColorTable(const SColTable& table) {
                                    !std::strcmp(alias, "All");
                 if (plain) {
                     target = std::make_unique<SColor>(alias, 0, 0, nullptr, -1.0);
+                } else if (const SColor* named = table.find(alias); named && named != ink) {
+                    // The ink printed instead, as the table defines it.
+                    target = std::make_unique<SColor>(*named, true);
                 } else {
                     target = std::make_unique<SColor>(*ink, true);
                     target->setName(alias);

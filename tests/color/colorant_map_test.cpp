@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 #include "base/any_info.h"
@@ -140,4 +141,40 @@ TEST(ColorantMap, TargetKindsAndInks) {
     missing.targetCS = 7;
     missing.updateTargetCS(nullptr);
     EXPECT_EQ(missing.targetCS, 7);
+}
+
+// A process ink that the table prints as another of its inks maps onto that ink as the table
+// defines it; an alias the table does not hold keeps the process ink's look under its name.
+TEST(ColorantMap, TheAliasTargetIsTheTablesInk) {
+    struct Case {
+        const char* label;
+        bool tableHoldsAlias;
+        std::array<double, 4> want;
+    };
+    const double pantone[4] = {0, 0.5, 1, 0}, magenta[4] = {0, 1, 0, 0};
+    const Case cases[] = {{"the table's ink", true, {0, 0.5, 1, 0}},
+                          {"no such ink", false, {0, 1, 0, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SColTable table;
+        auto m = std::make_unique<SColor>("Magenta", 0, 4, magenta, -1.0);
+        m->setOutput(0);
+        m->setAlias("Pantone 151 C");
+        table.add(std::move(m));
+        if (c.tableHoldsAlias) {
+            auto p = std::make_unique<SColor>("Pantone 151 C", 0, 4, pantone, -1.0);
+            p->setOutput(0);
+            table.add(std::move(p));
+        }
+        CmmPara para;
+        para.setColorTable(table);
+        ASSERT_TRUE(para.colorantMap);
+        const ColorantMapEntry* e = para.colorantMap->find("Magenta");
+        ASSERT_NE(e, nullptr);
+        EXPECT_STREQ(e->target->getName(), "Pantone 151 C");
+        double cmyk[4] = {};
+        ASSERT_TRUE(e->target->getCMYK(cmyk));
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(cmyk[k], c.want[size_t(k)], 1e-9) << k;
+    }
 }

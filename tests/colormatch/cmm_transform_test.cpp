@@ -33,6 +33,7 @@ void expectTransicc(CMMPage& page, int transform, const std::vector<double>& in,
 
 // Which requests get a transform, which share one, and with which intent it converts.
 TEST(CMMTransforms, FindTransformFollowsTheSet) {
+    bindHost();
     struct Case {
         const char* label;
         std::function<void(CmmPara&)> set;
@@ -123,6 +124,7 @@ TEST(CMMTransforms, FindTransformFollowsTheSet) {
 // The record: no transform from a profile into itself unless a Lab profile comes between;
 // gray as CMYK compares as DeviceCMYK; unreadable calibrations and profiles are reported.
 TEST(CMMTransforms, RecordsMakeTheHandlesTransform) {
+    bindHost();
     fptest::TempDir dir;
     AnyInfo info;
     auto cmm = ObjRef<CMM_Hdl>::adopt(new CMM_Hdl(&info, dir.path().c_str()));
