@@ -366,3 +366,29 @@ TEST(CmmPara, ConvertsColorantAsTheSetSays) {
         EXPECT_EQ(p.convertsColorant(c.colorant, &target), c.converts);
     }
 }
+
+// The standard state over an RGB and an output profile: kinds by the given intents, the
+// conversion's usual options on, names resolved without looking at the disk.
+TEST(CmmPara, StandardStateOverTwoProfiles) {
+    const char* spots[2] = {"Gold", nullptr};
+    CmmPara p("/profiles/", "rgb.icc", "out.icc", 3, 0, true, 2, spots);
+    EXPECT_STREQ(p.profileNameOf(CmmPara::kRGBImage), "rgb.icc");
+    EXPECT_STREQ(p.profilePathOf(CmmPara::kRGBGraphic), "/profiles/rgb.icc");
+    EXPECT_STREQ(p.profilePathOf(CmmPara::kOutput), "/profiles/out.icc");
+    EXPECT_EQ(p.profileNameOf(CmmPara::kCMYKImage), nullptr);
+    EXPECT_FALSE(p.profileUse[CmmPara::kCMYKImage]);
+    const int want[CmmPara::kKinds] = {2, 2, 3, 3, 0, 0, 2, 2, 2, 2, 0, 0, 0, 0};
+    for (int k = 0; k < CmmPara::kKinds; ++k)
+        EXPECT_EQ(p.intent[size_t(k)], want[k]) << k;
+    EXPECT_EQ(p.spotNames, std::vector<std::string>{"Gold"});
+    EXPECT_TRUE(p.spotMap);
+    EXPECT_EQ(p.cmykOPM, 1);
+    EXPECT_TRUE(p.toGrayRGB && p.whiteKO && p.ovpGray);
+    EXPECT_FALSE(p.colorKO || p.grayKO || p.blackOvp || p.grayImaUseCMYK);
+    EXPECT_EQ(p.blackLimit, 10000);
+    EXPECT_EQ(p.blackType, 4095);
+    EXPECT_EQ(p.defaultIntent, 1);
+    EXPECT_EQ(p.quality, 90);
+    EXPECT_EQ(p.spotTintScale, 10000);
+    EXPECT_FALSE(p.isAllKnockout());
+}
