@@ -168,9 +168,8 @@ bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, in
         pdfTry([&] { removeRunMarkers(obj); });
     marked_.clear();
     releaseSeparationColorSpaces();
-    if (objectCount_ == 0 && imageCount_ == 0 && shadingCount_ == 0 && inkColorantCount_ == 0 &&
-        colorSpaceCount_ == 0)
-        restoreRangeResources();
+    restoreRangeResources(objectCount_ == 0 && imageCount_ == 0 && shadingCount_ == 0 &&
+                          inkColorantCount_ == 0 && colorSpaceCount_ == 0);
     if (ok && !aborted() && apply_ && info_ && !info_->hasErrors() && target_)
         reportProfiles(links);
     if (aborted()) {
@@ -856,88 +855,6 @@ void CMMPage::addColorSpaceToResources(int32_t first, int32_t last, ASAtom name,
         for (CosObj res : ownResources(page.get()))
             CosDictPut(pdfDictGetOrNewDict(cos_, res, atom("ColorSpace"), true, 4), name, space);
     }
-}
-
-void CMMPage::separateRangeResources(int32_t first, int32_t last) {
-    const ASInt32 count = PDDocGetNumPages(doc_);
-    if (first <= 0 && last >= count - 1)
-        return;
-    static const char* const kCategories[] = {"ColorSpace", "XObject", "Pattern", "Shading"};
-    // The first resource dictionary up a page's tree.
-    auto resourcesOf = [](CosObj node) {
-        for (int depth = 0; depth < 64 && CosObjGetType(node) == CosDict; ++depth) {
-            CosObj held = pdfDictGet(node, "Resources");
-            if (CosObjGetType(held) == CosDict)
-                return held;
-            node = pdfDictGet(node, "Parent");
-        }
-        return CosNewNull();
-    };
-    pdfTry([&] {
-        std::vector<CosObj> outside;
-        for (ASInt32 j = 0; j < count; ++j) {
-            if (j >= first && j <= last)
-                continue;
-            PageHolder page(doc_, j);
-            CosObj res = page.get() ? resourcesOf(page.obj()) : CosNewNull();
-            if (CosObjGetType(res) != CosDict)
-                continue;
-            outside.push_back(res);
-            for (const char* key : kCategories)
-                if (CosObj held = pdfDictGet(res, key); CosObjGetType(held) == CosDict)
-                    outside.push_back(held);
-        }
-        auto shared = [&](CosObj obj) {
-            return std::any_of(outside.begin(), outside.end(),
-                               [&](CosObj o) { return CosObjEqual(o, obj); });
-        };
-        // One copy per shared dictionary: pages of the range that shared it still share it.
-        std::vector<std::pair<CosObj, CosObj>> copies;
-        auto copyOf = [&](CosObj dict) {
-            for (const auto& [from, to] : copies)
-                if (CosObjEqual(from, dict))
-                    return to;
-            CosObj made = CosNewDict(cos_, true, pdfDictSize(dict));
-            for (const PDFEntry& e : pdfEntries(dict))
-                if (CosObjGetType(e.key) == CosName)
-                    CosDictPut(made, CosNameValue(e.key), e.value);
-            copies.emplace_back(dict, made);
-            return made;
-        };
-        for (int32_t p = std::max(first, 0); p <= last && p < count; ++p) {
-            PageHolder page(doc_, p);
-            if (!page.get())
-                continue;
-            CosObj res = resourcesOf(page.obj());
-            if (CosObjGetType(res) != CosDict)
-                continue;
-            if (shared(res)) {
-                separated_.push_back(
-                    {page.obj(), atom("Resources"), pdfDictGet(page.obj(), "Resources")});
-                res = copyOf(res);
-                pdfDictPut(page.obj(), "Resources", res);
-            }
-            for (const char* key : kCategories) {
-                CosObj held = pdfDictGet(res, key);
-                if (CosObjGetType(held) != CosDict || !shared(held))
-                    continue;
-                separated_.push_back({res, atom(key), held});
-                pdfDictPut(res, key, copyOf(held));
-            }
-        }
-    });
-}
-
-void CMMPage::restoreRangeResources() {
-    // Latest first: a page's own copy goes after the categories put into it.
-    for (auto it = separated_.rbegin(); it != separated_.rend(); ++it)
-        pdfTry([&] {
-            if (CosObjGetType(it->before) == CosNull)
-                CosDictRemove(it->holder, it->key);
-            else
-                CosDictPut(it->holder, it->key, it->before);
-        });
-    separated_.clear();
 }
 
 std::vector<CosObj> CMMPage::ownResources(PDPage page) {

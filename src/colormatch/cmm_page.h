@@ -156,12 +156,14 @@ private:
     // rewritten whole, so converted entries may go) and the preserved separations it used.
     // Pages of the range may share one dictionary: it is cleaned once all of them are done.
     void noteResourceCleanup(CosObj resources, bool clean, bool usedBlack, bool usedAll);
-    // Pages of the range whose resources (or their colour space, XObject, pattern or shading
-    // dictionaries) pages outside the range hold too get copies of their own, so that what the
-    // run enters, replaces and removes reaches no page it leaves alone. restoreRangeResources
-    // puts the shared ones back after a run that changed nothing.
+    // Pages of the range get copies of what pages outside the range reach too, down their
+    // resources: category dictionaries, forms, tiling patterns and Type 3 fonts with their
+    // resources, ExtGStates with their soft masks and groups. What the run enters, replaces,
+    // removes or sets then reaches no page it leaves alone. restoreRangeResources puts the
+    // originals back: all of them after a run that changed nothing, else where the copy
+    // ended equal to its original.
     void separateRangeResources(int32_t first, int32_t last);
-    void restoreRangeResources();
+    void restoreRangeResources(bool all);
     ASAtom newColorSpaceName(int32_t first, int32_t last);
     void addColorSpaceToResources(int32_t first, int32_t last, ASAtom name, CosObj space);
     // The resource dictionaries of the page's forms and patterns that have their own.
@@ -366,11 +368,14 @@ private:
     };
     std::vector<ResourceCleanup> cleanups_;
     std::vector<CosObj> outsideResources_;
-    // What separateRangeResources replaced: holder, key, the value before (null: none).
+    // What separateRangeResources replaced: holder, key, the value before (null: none), the
+    // object copied and its copy.
     struct Separated {
         CosObj holder;
         ASAtom key;
         CosObj before;
+        CosObj original;
+        CosObj copy;
     };
     std::vector<Separated> separated_;
     std::vector<ObjRef<CSSplit>> splits_;

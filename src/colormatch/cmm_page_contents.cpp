@@ -2082,15 +2082,23 @@ void CMMPage::retargetGroupSpaces(CosObj resources, CosObj holder) {
         PDFCSpace cs(ASAtomNull, pdfDictGet(group, "CS"));
         if (cs.isGray() || cs.kind() == deviceKind)
             return;
-        CosObj copy = pdfCopyObject(cos_, group);
+        // A new dictionary even for a shared (indirect) group: others keep theirs.
+        CosObj copy = pdfCopyDict(cos_, group);
         CosDictPutKeyString(copy, "CS", CosNewName(cos_, false, atom(device)));
         pdfDictPut(owner, "Group", copy);
     };
     pdfTry([&] {
         retarget(holder);
         CosObj states = pdfDictGet(resources, "ExtGState");
+        if (CosObjGetType(states) != CosDict)
+            return;
+        // Each state is looked at alone: one without a soft mask ends nothing.
         for (const PDFEntry& e : pdfEntries(states)) {
+            if (!pdfIsDictOrStream(e.value))
+                continue;
             CosObj mask = pdfDictGet(e.value, "SMask");
+            if (CosObjGetType(mask) != CosDict)
+                continue;
             CosObj form = pdfDictGet(mask, "G");
             if (CosObjGetType(form) == CosStream)
                 retarget(form);

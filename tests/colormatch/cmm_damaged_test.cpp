@@ -136,6 +136,8 @@ TEST(CMMDamaged, ContentEndsOnlyAtItsEnd) {
         const char* label;
         std::string content;
         int fills; // converted fills, -1: the page keeps its content
+        // The reader's failure is reported as such (204 "Contents") before the 1007.
+        bool readerFails = false;
     };
     const std::string two = "1 0 0 rg 0 0 10 10 re f\n0 1 0 rg 20 20 5 5 re f\n";
     const Case cases[] = {
@@ -153,6 +155,14 @@ TEST(CMMDamaged, ContentEndsOnlyAtItsEnd) {
          "f\n",
          -1},
         {"stray closing bracket", "1 0 0 rg 0 0 10 10 re f\n) 0 1 0 rg 20 20 5 5 re f\n", -1},
+        {"number beyond the host's range", "1 0 0 rg 0 0 10 10 re f\n40000 0 m 0 1 0 rg 20 20 5 5 re f\n",
+         2},
+        // The host refuses the number after NUL; the reader, which reads such numbers again
+        // from its own text, stops at the NUL: what follows must not be taken for the end.
+        {"NUL before a number beyond the host's range",
+         std::string("1 0 0 rg 0 0 10 10 re f\n") + std::string(1, '\0') +
+             " 40000 0 m 0 1 0 rg 20 20 5 5 re f\n",
+         -1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -164,7 +174,9 @@ TEST(CMMDamaged, ContentEndsOnlyAtItsEnd) {
         CosObj now = CosDictGetKeyString(e.doc.page(0), "Contents");
         if (c.fills < 0) {
             EXPECT_TRUE(hasMessage(e.info, 1007, "Contents")) << messages(e.info);
+            EXPECT_EQ(hasMessage(e.info, 204, "Contents"), c.readerFails) << messages(e.info);
             EXPECT_TRUE(CosObjEqual(now, contents));
+            EXPECT_EQ(streamData(now), c.content);
             continue;
         }
         EXPECT_FALSE(hasMessage(e.info, 1007, nullptr)) << messages(e.info);

@@ -655,15 +655,23 @@ TEST(CMMPageObjects, TransparencyGroupsBlendInTheTargetSpace) {
     struct Case {
         const char* groupSpace;
         const char* expect;
+        // The group dictionaries are indirect objects (another page could hold them).
+        bool indirect = false;
+        // An ExtGState without soft mask comes first in the page's ExtGState dictionary.
+        bool plainStateFirst = false;
     };
-    const Case cases[] = {
-        {"DeviceRGB", "DeviceCMYK"}, {"DeviceGray", "DeviceGray"}, {"DeviceCMYK", "DeviceCMYK"}};
+    const Case cases[] = {{"DeviceRGB", "DeviceCMYK"},
+                          {"DeviceGray", "DeviceGray"},
+                          {"DeviceCMYK", "DeviceCMYK"},
+                          {"DeviceRGB", "DeviceCMYK", true},
+                          {"DeviceRGB", "DeviceCMYK", false, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.groupSpace);
+        SCOPED_TRACE(std::string(c.groupSpace) + (c.indirect ? " indirect" : "") +
+                     (c.plainStateFirst ? " after a plain state" : ""));
         Engine e;
         CosDoc d = e.doc.cos();
         auto group = [&]() {
-            CosObj g = dict(d);
+            CosObj g = dict(d, c.indirect);
             CosDictPutKeyString(g, "S", name(d, "Transparency"));
             CosDictPutKeyString(g, "CS", name(d, c.groupSpace));
             return g;
@@ -680,6 +688,11 @@ TEST(CMMPageObjects, TransparencyGroupsBlendInTheTargetSpace) {
         CosDictPutKeyString(smask, "G", maskForm);
         CosObj gs = dict(d);
         CosDictPutKeyString(gs, "SMask", smask);
+        if (c.plainStateFirst) {
+            CosObj plain = dict(d);
+            CosDictPutKeyString(plain, "LW", integer(d, 2));
+            resourcesWith(e.doc, 0, "ExtGState", "GS0", plain);
+        }
         resourcesWith(e.doc, 0, "ExtGState", "GS1", gs);
         setContents(e.doc, 0, "/GS1 gs 1 0 0 rg 0 0 9 9 re f\n");
         ASSERT_TRUE(e.run()) << messages(e.info);

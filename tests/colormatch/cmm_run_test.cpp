@@ -25,34 +25,6 @@ bool hasMessage(const AnyInfo& info, int code) {
     return false;
 }
 
-// Every object reachable from page `index` (0-based) but its /Parent, with stream data, as
-// qpdf reads the file: one canonical text per page.
-std::string pageTree(const fs::path& file, int index) {
-    const auto r = fptest::runProgram(
-        {fptest::python3(), "-c",
-         "import json,subprocess,sys\n"
-         "j=json.loads(subprocess.run(['qpdf','--json=2','--json-stream-data=inline',sys.argv[1]],"
-         "capture_output=True,check=True).stdout)\n"
-         "objs=j['qpdf'][1]\n"
-         "page=j['pages'][int(sys.argv[2])]['object']\n"
-         "seen={}\n"
-         "def walk(v):\n"
-         "  if isinstance(v,str) and v.endswith(' R') and v[:-2].replace(' ','').isdigit():\n"
-         "    if v in seen: return\n"
-         "    o=objs.get('obj:'+v,{})\n"
-         "    seen[v]=o\n"
-         "    walk(o)\n"
-         "  elif isinstance(v,dict):\n"
-         "    for k,x in v.items():\n"
-         "      if k!='/Parent': walk(x)\n"
-         "  elif isinstance(v,list):\n"
-         "    for x in v: walk(x)\n"
-         "walk(page)\n"
-         "print(json.dumps(seen,sort_keys=True))\n",
-         file.string(), std::to_string(index)});
-    return r.exitCode == 0 ? r.out : "qpdf failed: " + r.out;
-}
-
 } // namespace
 
 TEST(CMMRun, AnAbortInTheMiddleLeavesNoMarker) {

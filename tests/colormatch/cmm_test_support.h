@@ -192,13 +192,20 @@ inline std::vector<std::string> colorantNames(CosObj space) {
 }
 
 // Ink (0..1) of each Ghostscript tiffsep plate at the pixels (36 dpi); a plate that Ghostscript
-// did not make is missing from the map.
+// did not make is missing from the map. A page number (1-based) renders that page alone.
 inline std::map<std::string, std::vector<double>>
-platesAt(const fs::path& pdf, const fs::path& dir, const std::vector<std::pair<int, int>>& at) {
+platesAt(const fs::path& pdf, const fs::path& dir, const std::vector<std::pair<int, int>>& at,
+         int page = 0) {
     std::map<std::string, std::vector<double>> out;
-    auto gs =
-        fptest::runProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=tiffsep",
-                            "-r36", "-sOutputFile=" + (dir / "sep.tif").string(), pdf.string()});
+    std::vector<std::string> argv = {"gs",     "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE",
+                                     "-sDEVICE=tiffsep", "-r36"};
+    if (page > 0) {
+        argv.push_back("-dFirstPage=" + std::to_string(page));
+        argv.push_back("-dLastPage=" + std::to_string(page));
+    }
+    argv.push_back("-sOutputFile=" + (dir / "sep.tif").string());
+    argv.push_back(pdf.string());
+    auto gs = fptest::runProgram(argv);
     if (gs.exitCode != 0)
         return out;
     std::string script = "import sys,glob,re\nfrom PIL import Image\n"
@@ -221,6 +228,34 @@ platesAt(const fs::path& pdf, const fs::path& dir, const std::vector<std::pair<i
             out[line.substr(0, bar)].push_back(v);
     }
     return out;
+}
+
+// Every object reachable from page `index` (0-based) but its /Parent, with stream data, as
+// qpdf reads the file: one canonical text per page.
+inline std::string pageTree(const fs::path& file, int index) {
+    const auto r = fptest::runProgram(
+        {fptest::python3(), "-c",
+         "import json,subprocess,sys\n"
+         "j=json.loads(subprocess.run(['qpdf','--json=2','--json-stream-data=inline',sys.argv[1]],"
+         "capture_output=True,check=True).stdout)\n"
+         "objs=j['qpdf'][1]\n"
+         "page=j['pages'][int(sys.argv[2])]['object']\n"
+         "seen={}\n"
+         "def walk(v):\n"
+         "  if isinstance(v,str) and v.endswith(' R') and v[:-2].replace(' ','').isdigit():\n"
+         "    if v in seen: return\n"
+         "    o=objs.get('obj:'+v,{})\n"
+         "    seen[v]=o\n"
+         "    walk(o)\n"
+         "  elif isinstance(v,dict):\n"
+         "    for k,x in v.items():\n"
+         "      if k!='/Parent': walk(x)\n"
+         "  elif isinstance(v,list):\n"
+         "    for x in v: walk(x)\n"
+         "walk(page)\n"
+         "print(json.dumps(seen,sort_keys=True))\n",
+         file.string(), std::to_string(index)});
+    return r.exitCode == 0 ? r.out : "qpdf failed: " + r.out;
 }
 
 } // namespace cmmtest

@@ -1,0 +1,200 @@
+// Keeping the pages outside a run's range as they were. The run enters, replaces and removes
+// entries of resource dictionaries (the pages', and those of the forms, patterns and Type 3
+// fonts they draw), sets the overprint mode of ExtGStates and retargets soft-mask groups; where
+// a page outside the range reaches the same object, the pages of the range get a copy first.
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "colormatch/cmm_page.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_copy.h"
+#include "pdf/doc/pdf_tool_util.h"
+
+namespace {
+
+// The first resource dictionary up a page's tree.
+CosObj resourcesOf(CosObj node) {
+    for (int depth = 0; depth < 64 && CosObjGetType(node) == CosDict; ++depth) {
+        CosObj held = pdfDictGet(node, "Resources");
+        if (CosObjGetType(held) == CosDict)
+            return held;
+        node = pdfDictGet(node, "Parent");
+    }
+    return CosNewNull();
+}
+
+bool isPageNode(CosObj obj) {
+    return pdfNameIs(pdfDictGet(obj, "Type"), "Page") ||
+           pdfNameIs(pdfDictGet(obj, "Type"), "Pages") || pdfDictKnown(obj, "Kids");
+}
+
+// Everything the pages outside the range reach: indirect objects by handle, and the direct
+// resource and category dictionaries (a document built in memory may hold one direct
+// dictionary in two places).
+struct OutsideReach {
+    std::unordered_set<ASUns64> indirect;
+    std::vector<CosObj> direct;
+
+    bool holds(CosObj obj) const {
+        if (CosObjIsIndirect(obj))
+            return indirect.count(obj.id) != 0;
+        for (CosObj d : direct)
+            if (CosObjEqual(d, obj))
+                return true;
+        return false;
+    }
+
+    // Every object reachable from the page but through /Parent, not entering other pages.
+    void addPage(CosObj page) {
+        std::vector<CosObj> todo{page};
+        if (CosObj res = resourcesOf(page); CosObjGetType(res) == CosDict) {
+            todo.push_back(res);
+            direct.push_back(res);
+            for (const PDFEntry& e : pdfEntries(res))
+                if (CosObjGetType(e.value) == CosDict)
+                    direct.push_back(e.value);
+        }
+        while (!todo.empty()) {
+            CosObj obj = todo.back();
+            todo.pop_back();
+            const CosType type = CosObjGetType(obj);
+            if (type != CosDict && type != CosArray && type != CosStream)
+                continue;
+            if (CosObjIsIndirect(obj) && !indirect.insert(obj.id).second)
+                continue;
+            if (type == CosArray) {
+                for (ASTArraySize i = 0, n = CosArrayLength(obj); i < n; ++i)
+                    todo.push_back(CosArrayGet(obj, i));
+                continue;
+            }
+            if (!CosObjEqual(obj, page) && isPageNode(obj))
+                continue;
+            for (const PDFEntry& e : pdfEntries(obj))
+                if (!pdfNameIs(e.key, "Parent"))
+                    todo.push_back(e.value);
+        }
+    }
+};
+
+} // namespace
+
+void CMMPage::separateRangeResources(int32_t first, int32_t last) {
+    const ASInt32 count = PDDocGetNumPages(doc_);
+    if (first <= 0 && last >= count - 1)
+        return;
+    pdfTry([&] {
+        OutsideReach outside;
+        for (ASInt32 j = 0; j < count; ++j) {
+            if (j >= first && j <= last)
+                continue;
+            PageHolder page(doc_, j);
+            if (page.get())
+                outside.addPage(page.obj());
+        }
+        // One copy per shared object: pages of the range that shared it still share it.
+        std::unordered_map<ASUns64, CosObj> copies;
+        auto copyOf = [&](CosObj obj) {
+            if (CosObjIsIndirect(obj))
+                if (auto it = copies.find(obj.id); it != copies.end())
+                    return it->second;
+            CosObj made =
+                CosObjGetType(obj) == CosStream ? pdfCopyStream(cos_, obj) : pdfCopyDict(cos_, obj);
+            if (CosObjIsIndirect(obj))
+                copies.emplace(obj.id, made);
+            return made;
+        };
+        // The value under key of holder as the range may change it: a copy (entered there)
+        // when pages outside the range reach it.
+        auto own = [&](CosObj holder, const char* key, CosObj value) {
+            if (!pdfIsDictOrStream(value) || !outside.holds(value))
+                return value;
+            CosObj made = copyOf(value);
+            separated_.push_back({holder, atom(key), value, value, made});
+            pdfDictPut(holder, key, made);
+            return made;
+        };
+        // Objects whose resources were walked, so that shared and cyclic forms end.
+        std::unordered_set<ASUns64> walked;
+        std::function<void(CosObj, int)> walkResources;
+        auto walkHolder = [&](CosObj holder, int depth) {
+            if (CosObjIsIndirect(holder) && !walked.insert(holder.id).second)
+                return;
+            CosObj res = pdfDictGet(holder, "Resources");
+            if (CosObjGetType(res) == CosDict)
+                walkResources(own(holder, "Resources", res), depth + 1);
+        };
+        walkResources = [&](CosObj res, int depth) {
+            if (depth > 32)
+                return;
+            for (const char* category :
+                 {"ColorSpace", "XObject", "Pattern", "Shading", "ExtGState", "Font"}) {
+                CosObj held = pdfDictGet(res, category);
+                if (CosObjGetType(held) != CosDict)
+                    continue;
+                held = own(res, category, held);
+                const bool states = !std::strcmp(category, "ExtGState");
+                const bool nested = !std::strcmp(category, "XObject") ||
+                                    !std::strcmp(category, "Pattern") ||
+                                    !std::strcmp(category, "Font");
+                if (!states && !nested)
+                    continue;
+                for (const PDFEntry& e : pdfEntries(held)) {
+                    const char* key = ASAtomGetString(CosNameValue(e.key));
+                    if (!key || !pdfIsDictOrStream(e.value))
+                        continue;
+                    if (nested) {
+                        if (pdfIsDictOrStream(pdfDictGet(e.value, "Resources")))
+                            walkHolder(own(held, key, e.value), depth);
+                        continue;
+                    }
+                    // An ExtGState: its overprint mode and its soft mask's group may change.
+                    CosObj gs = own(held, key, e.value);
+                    CosObj mask = pdfDictGet(gs, "SMask");
+                    if (CosObjGetType(mask) != CosDict)
+                        continue;
+                    mask = own(gs, "SMask", mask);
+                    CosObj group = pdfDictGet(mask, "G");
+                    if (CosObjGetType(group) == CosStream)
+                        walkHolder(own(mask, "G", group), depth);
+                }
+            }
+        };
+        for (int32_t p = std::max(first, 0); p <= last && p < count; ++p) {
+            PageHolder page(doc_, p);
+            if (!page.get())
+                continue;
+            CosObj res = resourcesOf(page.obj());
+            if (CosObjGetType(res) != CosDict)
+                continue;
+            if (outside.holds(res)) {
+                // Inherited resources: the copy goes on the page itself.
+                CosObj made = copyOf(res);
+                separated_.push_back(
+                    {page.obj(), atom("Resources"), pdfDictGet(page.obj(), "Resources"), res, made});
+                pdfDictPut(page.obj(), "Resources", made);
+                res = made;
+            }
+            walkResources(res, 0);
+        }
+    });
+}
+
+void CMMPage::restoreRangeResources(bool all) {
+    // Latest first: a copy's own entries are put back before the copy itself is judged.
+    for (auto it = separated_.rbegin(); it != separated_.rend(); ++it)
+        pdfTry([&] {
+            const CosObj now = CosDictGet(it->holder, it->key);
+            if (!CosObjEqual(now, it->copy))
+                return;
+            if (!all && !pdfObjEqual(it->copy, it->original))
+                return;
+            if (CosObjGetType(it->before) == CosNull)
+                CosDictRemove(it->holder, it->key);
+            else
+                CosDictPut(it->holder, it->key, it->before);
+        });
+    separated_.clear();
+}
