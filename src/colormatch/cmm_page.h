@@ -62,6 +62,11 @@ public:
     bool CMMContents(int32_t first, int32_t last);
     bool Shadings(int32_t first, int32_t last);
     bool CMMXObjects(int32_t first, int32_t last);
+    // After the image step: converted images drop the pages' Photoshop editing data; the host
+    // learns which pages changed.
+    void finishImagePages(int32_t first, int32_t last);
+    // Message 204 with the host error's code, severity, system and text.
+    void addHostError(ASErrorCode code);
 
     // 0..3 process plate, 4 other plate, 1000 + n listed separations, -1 composite page.
     static int pageSeparation(CosObj page);

@@ -163,6 +163,13 @@ bool CMMPage::rewritePage(int32_t index, PDPage page, bool paperBackground, bool
         para_->whiteKO && !(CosObjGetType(pdfDictGet(pageObj, "DIRA_S2CPage")) == CosBoolean &&
                             CosBooleanValue(pdfDictGet(pageObj, "DIRA_S2CPage")));
     run.trapped = tool_ && tool_->hasSavedTrapContents(index);
+    // The page group loses its knockout entry, on a copy: other pages may share the group.
+    const CosObj group = pdfDictGet(pageObj, "Group");
+    if (CosObjGetType(group) == CosDict && pdfDictKnown(group, "K")) {
+        CosObj copy = pdfCopyDict(cos_, group);
+        pdfDictRemove(copy, "K");
+        pdfDictPut(pageObj, "Group", copy);
+    }
     setOverprintMode(resources);
     retargetGroupSpaces(resources, pageObj);
     operands_.count = 0;

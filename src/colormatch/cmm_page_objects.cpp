@@ -2,12 +2,14 @@
 // by the content, image XObjects and inline images, shadings and shading patterns.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <new>
 
 #include "base/any_info.h"
+#include "base/any_progress.h"
 #include "color/cmm_hdl.h"
 #include "color/cmm_para.h"
 #include "colormatch/cmm_hdl_id.h"
@@ -1125,8 +1127,9 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
         noteUsedPlates(pageFlags_ + 4 * static_cast<size_t>(p), t, nullptr);
     };
     // The images of the range's composite pages, or of its pages of one process plate, each
-    // page's default spaces read first; visit answers false to end the walk.
-    auto walkImages = [&](bool platePages, const auto& visit) {
+    // page's default spaces read first; visit answers false to end the walk, pageDone follows
+    // each page walked.
+    auto walkImages = [&](bool platePages, const auto& visit, const auto& pageDone) {
         for (int32_t p = first; p <= last && !aborted(); ++p) {
             PageHolder page(doc_, p);
             if (!page.get())
@@ -1146,11 +1149,37 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
                 if (!visit(p, plate, *item, obj))
                     return false;
             }
+            pageDone();
         }
         return true;
     };
+    auto nothing = [] {};
+    // Progress runs over the images of the composite pages, then over the pages of one
+    // process plate: both are counted first.
+    const int32_t spanBegin = progress_ ? progress_->spanBegin : 0;
+    const int32_t spanEnd = progress_ ? progress_->spanEnd : 100;
+    const bool platePass = target_ && apply_ && target_->kind() == PDFCSpace::kDeviceCMYK;
+    int64_t members = 0, platePages = 0, visited = 0;
+    auto report = [&](int32_t value) {
+        if (progress_)
+            progress_->setProgress(value);
+    };
     try {
+        walkImages(
+            false,
+            [&](int32_t, int, PDFResObj&, CosObj) {
+                ++members;
+                return true;
+            },
+            nothing);
+        if (platePass)
+            walkImages(
+                true, [](int32_t, int, PDFResObj&, CosObj) { return true; },
+                [&] { ++platePages; });
+        const int64_t steps = std::max<int64_t>(members + platePages, 1);
         const bool composite = walkImages(false, [&](int32_t p, int, PDFResObj& item, CosObj obj) {
+            report(static_cast<int32_t>(spanBegin + (int64_t(spanEnd) - spanBegin) *
+                                                        std::min(++visited, members) / steps));
             if (CosObj done = replacementOf(obj); CosObjGetType(done) != CosNull) {
                 item.replaceInParents(done);
                 notePlatesOf(p, done);
@@ -1175,12 +1204,17 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
             ++imageCount_;
             notePlatesOf(p, converted);
             return true;
-        });
-        if (!composite)
+        }, nothing);
+        if (!composite) {
+            finishImagePages(first, last);
             return false;
+        }
         // Pages of one process plate: their images become gray images of that plate's ink.
-        if (target_ && apply_ && target_->kind() == PDFCSpace::kDeviceCMYK) {
+        if (platePass) {
             const int before = imageCount_;
+            const int32_t plateBegin = static_cast<int32_t>(
+                spanBegin + (int64_t(spanEnd) - spanBegin) * members / steps);
+            int64_t pagesDone = 0;
             struct PlateImage {
                 CosObj source;
                 int plate;
@@ -1210,19 +1244,66 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
                     done.push_back({obj, plate, converted});
                     ++imageCount_;
                     return true;
+                },
+                [&] {
+                    ++pagesDone;
+                    report(static_cast<int32_t>(
+                        plateBegin + (int64_t(spanEnd) - plateBegin) * std::min(pagesDone, platePages) /
+                                         std::max<int64_t>(platePages, 1)));
                 });
-            if (!plates)
+            if (!plates) {
+                finishImagePages(first, last);
                 return false;
+            }
             if (imageCount_ != before)
                 addError(kInfoWarning, 1008, nullptr);
         }
+        finishImagePages(first, last);
         return true;
+    } catch (const ASHostError& e) {
+        addHostError(e.code());
     } catch (const std::bad_alloc&) {
         addError(kInfoError, 4, "CMMPage::CMMXObjects");
     } catch (...) {
         addError(kInfoError, 3, "CMMPage::CMMXObjects");
     }
     return false;
+}
+
+void CMMPage::finishImagePages(int32_t first, int32_t last) {
+    const bool changed = objectCount_ > 0 || imageCount_ > 0 || shadingCount_ > 0 ||
+                         inkColorantCount_ > 0 || colorSpaceCount_ > 0;
+    for (int32_t p = first; p <= last; ++p)
+        pdfTry([&] {
+            PageHolder page(doc_, p);
+            if (!page.get())
+                return;
+            // Image editing data kept for another program no longer matches converted images;
+            // the page gets a copy without it (other pages may share the dictionary).
+            CosObj pieces = pdfDictGet(page.obj(), "PieceInfo");
+            if (imageCount_ > 0 && CosObjGetType(pieces) == CosDict &&
+                pdfDictKnown(pieces, "AdobePhotoshop")) {
+                CosObj copy = pdfCopyDict(cos_, pieces);
+                pdfDictRemove(copy, "AdobePhotoshop");
+                pdfDictPut(page.obj(), "PieceInfo", copy);
+            }
+            if (changed)
+                PDPageNotifyContentsDidChange(page.get());
+        });
+}
+
+void CMMPage::addHostError(ASErrorCode code) {
+    char hostText[256] = {};
+    pdfTry([&] { ASGetErrorString(code, hostText, sizeof hostText); });
+    hostText[sizeof hostText - 1] = 0;
+    const uint32_t u = static_cast<uint32_t>(code);
+    char text[320];
+    const int n =
+        std::snprintf(text, sizeof text, "Cod: %d  Sev: %d  Sys: %d", static_cast<int>(u & 0xFFFF),
+                      static_cast<int>(u >> 28), static_cast<int>((u >> 16) & 0xFF));
+    if (hostText[0] && n > 0 && n < static_cast<int>(sizeof text))
+        std::snprintf(text + n, sizeof text - static_cast<size_t>(n), "  Txt: %s", hostText);
+    addError(kInfoError, 204, text);
 }
 
 // ---- Inline images ----
