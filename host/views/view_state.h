@@ -199,6 +199,7 @@ public:
     // Windows
     GtkWidget* mainWindow = nullptr;
     GtkWidget* toolbarBox = nullptr;
+    unsigned toolbarRefresh = 0; // the source asking the buttons' states; goes with the windows
     AVWindow mainAVWindow = nullptr;
     std::vector<AVWindow> modalStack;
     std::set<GtkWidget*> modeless;

@@ -157,7 +157,11 @@ void Views::reset(bool withUI) {
         windowKit().buildMainWindow(*slot);
 }
 
-Views::~Views() = default;
+Views::~Views() {
+    // Views that end without a reset (the process's last) leave no source calling into them.
+    if (toolbarRefresh)
+        g_source_remove(toolbarRefresh);
+}
 
 void Views::requireUI() const {
     if (!ui_)

@@ -1,6 +1,7 @@
 // Waiting on and draining the host's main context: a wait ends although no event comes, its
 // bounds count only iterations that ran something, and no drain is held by a source that stays
-// ready (an idle that repeats, as a toolkit's idle handler may).
+// ready (an idle that repeats, as a toolkit's idle handler may); the views' own sources go with
+// the views.
 #include <gtest/gtest.h>
 
 #include "core/host.h"
@@ -99,6 +100,28 @@ TEST_F(MainContext, CancelChecksAndProgressStepsReturnWhileAnIdleRepeats) {
     EXPECT_GT(idle.runs, 0);
     EXPECT_DOUBLE_EQ(
         gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(Views::instance().progress.bar)), 1.0);
+}
+
+// The toolbar buttons' refresh belongs to the views with windows: one source, which goes with
+// them at the next reset.
+TEST_F(MainContext, TheToolbarRefreshLivesAndEndsWithTheViews) {
+    if (!fphost_test::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    Views::reset(true);
+    ASSERT_TRUE(Views::instance().hasUI());
+    const unsigned first = Views::instance().toolbarRefresh;
+    ASSERT_NE(first, 0u);
+    EXPECT_NE(g_main_context_find_source_by_id(nullptr, first), nullptr);
+    Views::instance().syncToolbars(); // rebuilt widgets keep the one source
+    EXPECT_EQ(Views::instance().toolbarRefresh, first);
+    Views::reset(true);
+    EXPECT_EQ(g_main_context_find_source_by_id(nullptr, first), nullptr);
+    const unsigned second = Views::instance().toolbarRefresh;
+    ASSERT_NE(second, 0u);
+    EXPECT_NE(g_main_context_find_source_by_id(nullptr, second), nullptr);
+    Views::reset(false);
+    EXPECT_EQ(g_main_context_find_source_by_id(nullptr, second), nullptr);
+    EXPECT_EQ(Views::instance().toolbarRefresh, 0u);
 }
 
 } // namespace

@@ -113,6 +113,9 @@ void buildMainWindow(Views& v) {
 }
 
 void destroyWindows(Views& v) {
+    if (v.toolbarRefresh)
+        g_source_remove(v.toolbarRefresh);
+    v.toolbarRefresh = 0;
     for (AVDoc d : v.docs) {
         d->view.reset();
         if (d->window)

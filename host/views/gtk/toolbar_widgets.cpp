@@ -73,9 +73,10 @@ GtkWidget* buildButtonWidget(AVToolButton b) {
 
 // Buttons follow their procedures' states; GTK has no "before showing" moment for a toolbar,
 // so the states are asked when the host is idle, at most ten times a second.
-gboolean refreshButtons(gpointer) {
-    atCallbackEdge("toolbar refresh", [] {
-        for (AVToolBar bar : Views::instance().toolbars) {
+gboolean refreshButtons(gpointer data) {
+    auto& v = *static_cast<Views*>(data);
+    atCallbackEdge("toolbar refresh", [&] {
+        for (AVToolBar bar : v.toolbars) {
             for (AVToolButton b : bar->buttons) {
                 if (!b->widget || b->separator)
                     continue;
@@ -118,10 +119,10 @@ void syncToolbarWidgets(Views& v) {
         if (hidden)
             gtk_widget_hide(bar->widget);
     }
-    static unsigned refresher = 0;
-    if (!refresher)
-        refresher = g_timeout_add(100, refreshButtons, nullptr);
-    refreshButtons(nullptr);
+    // The views' own source: it asks their buttons and goes with their windows.
+    if (!v.toolbarRefresh)
+        v.toolbarRefresh = g_timeout_add(100, refreshButtons, &v);
+    refreshButtons(&v);
 }
 
 GdkPixbuf* pixbufFromPNG(const void* data, ASSize_t length) {
