@@ -131,18 +131,21 @@ struct CmmTransform::State {
     int out = 0;
     bool inLab = false;
     bool outLab = false;
+    // A derived (fast) transform: lcms2 may replace the chain of buffers by a precalculated
+    // table; single colours keep the exact chain (exact16).
+    bool precalculated = false;
     cmsHTRANSFORM t16 = nullptr;
     cmsHTRANSFORM t8 = nullptr;
+    cmsHTRANSFORM exact16 = nullptr;
 
     ~State() {
-        if (t16)
-            cmsDeleteTransform(t16);
-        if (t8)
-            cmsDeleteTransform(t8);
+        for (cmsHTRANSFORM t : {t16, t8, exact16})
+            if (t)
+                cmsDeleteTransform(t);
     }
 
-    // Builds the transform for a sample size; the result code.
-    int32_t build(int bytes, cmsHTRANSFORM& slot);
+    // Builds the transform for a sample size (a table where allowed); the result code.
+    int32_t build(int bytes, cmsHTRANSFORM& slot, bool table = true);
 };
 
 namespace {
@@ -194,7 +197,7 @@ void intentOf(uint8_t byte, uint32_t flags, bool cmykEnds, cmsUInt32Number& inte
 
 } // namespace
 
-int32_t CmmTransform::State::build(int bytes, cmsHTRANSFORM& slot) {
+int32_t CmmTransform::State::build(int bytes, cmsHTRANSFORM& slot, bool table) {
     if (slot)
         return kCmmOk;
     installErrorHandler();
@@ -226,10 +229,30 @@ int32_t CmmTransform::State::build(int bytes, cmsHTRANSFORM& slot) {
     const int lcmsIn = paper ? 3 : in;
     if (lcmsIn > 15 || out > 15 || in <= 0 || out <= 0)
         return kCmmErrFormat;
-    const cmsUInt32Number inFormat = paper ? TYPE_Lab_16 : format(inLab, in, bytes);
+    cmsUInt32Number inFormat = paper ? TYPE_Lab_16 : format(inLab, in, bytes);
+    cmsUInt32Number outFormat = format(outLab, out, bytes);
+    cmsUInt32Number xformFlags = cmsFLAGS_NOCACHE;
+    if (table && precalculated && !paper && !inLab && in <= 3) {
+        // lcms2 precalculates a chain only when both formats name their colour space. Gray and
+        // RGB inputs only: tables over Lab or CMYK inputs move colours by many steps.
+        const cmsColorSpaceSignature entry = cmsGetColorSpace(raw.front());
+        const cmsColorSpaceSignature exit =
+            raw.size() == 1 || cmsGetDeviceClass(raw.back()) == cmsSigLinkClass
+                ? cmsGetPCS(raw.back())
+                : cmsGetColorSpace(raw.back());
+        const int inSpace = _cmsLCMScolorSpace(entry);
+        const int outSpace = outLab ? PT_Lab : _cmsLCMScolorSpace(exit);
+        if ((entry == cmsSigGrayData || entry == cmsSigRgbData) && outSpace > 0 &&
+            cmsChannelsOf(entry) == cmsUInt32Number(in) &&
+            cmsChannelsOf(exit) == cmsUInt32Number(out)) {
+            inFormat = (inFormat & ~cmsUInt32Number(COLORSPACE_SH(31))) | COLORSPACE_SH(inSpace);
+            outFormat = (outFormat & ~cmsUInt32Number(COLORSPACE_SH(31))) | COLORSPACE_SH(outSpace);
+            xformFlags |= cmsFLAGS_HIGHRESPRECALC;
+        }
+    }
     slot = cmsCreateExtendedTransform(nullptr, cmsUInt32Number(raw.size()), raw.data(), bpcs.data(),
                                       intents.data(), adaptation.data(), nullptr, 0, inFormat,
-                                      format(outLab, out, bytes), cmsFLAGS_NOCACHE);
+                                      outFormat, xformFlags);
     return slot ? kCmmOk : kCmmErrConnection;
 }
 
@@ -561,6 +584,7 @@ int32_t CmmTransform::derive(uint32_t, int32_t, CmmTransform* target) {
     copy->out = state_->out;
     copy->inLab = state_->inLab;
     copy->outLab = state_->outLab;
+    copy->precalculated = true;
     if (int32_t r = copy->build(2, copy->t16); r != kCmmOk)
         return r;
     target->state_ = std::move(copy);
@@ -605,6 +629,12 @@ int32_t CmmTransform::transformColor(double* values) {
         return kCmmErrArgument;
     if (!state_->t16)
         return kCmmErrNoTransform;
+    cmsHTRANSFORM t = state_->t16;
+    if (state_->precalculated) {
+        if (int32_t r = state_->build(2, state_->exact16, false); r != kCmmOk)
+            return r;
+        t = state_->exact16;
+    }
     uint16_t in[16], out[16];
     if (state_->paper) {
         cmsCIELab lab;
@@ -614,7 +644,7 @@ int32_t CmmTransform::transformColor(double* values) {
         for (int i = 0; i < state_->in; ++i)
             in[i] = toWord(values[i]);
     }
-    cmsDoTransform(state_->t16, in, out, 1);
+    cmsDoTransform(t, in, out, 1);
     if (state_->keepPure)
         keepPurePixel(in, out, state_->in);
     for (int i = 0; i < state_->out; ++i)

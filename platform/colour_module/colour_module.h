@@ -166,7 +166,9 @@ public:
     void release() { delete this; }
     // values: max(input, output) doubles 0..1, input channels in, output channels out.
     int32_t transformColor(double* values);
-    // Makes target a transform of the same profiles and intents.
+    // Makes target a transform of the same profiles and intents. Its buffers of 1- and 2-byte
+    // samples from gray or RGB go through lcms2's precalculated table (within a few 8-bit steps
+    // of the exact chain, far faster); other buffers and single colours keep the exact chain.
     int32_t derive(uint32_t flags, int32_t zero, CmmTransform* target);
 
     int inputChannels() const;

@@ -2,6 +2,9 @@
 // for byte, and the conversion itself against single colours.
 #include "color/cmm_hdl.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -257,5 +260,120 @@ TEST(CMM_HdlRaster, RepeatedColoursAndBandsOnThreadsGiveTheBlocksBytes) {
             t.join();
         EXPECT_EQ(codes, std::vector<int>(size_t(bands), 0));
         EXPECT_EQ(banded, want);
+    }
+}
+
+// Gray and RGB images go through the card's precalculated table rather than the exact chain:
+// over a grid of colours each sample stays within a stated bound of the exact chain (the card's
+// single-colour conversion) and of lcms2's own answer (transicc, floating point). CMYK sources
+// keep the exact chain: their samples are the exact chain's, rounded.
+TEST(CMM_HdlRaster, ImageTablesStayWithinTheirBoundOfTheExactChain) {
+    const std::string fogra =
+        (fptest::binaryDir() / "resources/profiles/FOGRA39_coated.icc").string();
+    struct Case {
+        const char* what;
+        int kind, n;
+        const char* in;
+        std::string out;
+        int intent, lcmsIntent;
+        bool bpc;
+        int bits;
+        int maxSteps;     // per sample, of 255
+        double meanSteps; // over all samples
+    };
+    const Case cases[] = {
+        {"rgb to FOGRA39 relative", 1, 3, kSRGB, fogra, 1, 1, false, 8, 5, 0.1},
+        {"rgb to FOGRA39 absolute", 1, 3, kSRGB, fogra, 0, 3, false, 8, 5, 0.1},
+        {"rgb to FOGRA39 perceptual", 1, 3, kSRGB, fogra, 2, 0, false, 8, 5, 0.1},
+        {"rgb to FOGRA39 saturation", 1, 3, kSRGB, fogra, 3, 2, false, 8, 5, 0.1},
+        {"rgb to FOGRA39 relative, BPC", 1, 3, kSRGB, fogra, 6, 1, true, 8, 5, 0.1},
+        {"rgb to ps_cmyk perceptual, BPC", 1, 3, kSRGB, kPSCMYK, 7, 0, true, 8, 5, 0.1},
+        {"rgb 16 bit to FOGRA39 relative", 1, 3, kSRGB, fogra, 1, 1, false, 16, 5, 0.1},
+        {"gray to FOGRA39 relative", 2, 1, kGray, fogra, 1, 1, false, 8, 2, 0.1},
+        {"cmyk to FOGRA39 relative (exact)", 0, 4, kPSCMYK, fogra, 1, 1, false, 8, 1, 0.01},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AnyInfo info;
+        CMM_Hdl hdl(&info, nullptr);
+        const int card =
+            hdl.addCard(c.kind, c.n, 0, 4, c.intent, c.in, {}, c.out.c_str(), {}, 0, nullptr, {});
+        ASSERT_GE(card, 0);
+        // Every seventh level of each component (fewer for CMYK), one pixel each.
+        const int step = c.n == 4 ? 17 : c.n == 1 ? 1 : 7;
+        std::vector<std::vector<int>> colours;
+        std::vector<int> v(size_t(c.n), 0);
+        for (;;) {
+            colours.push_back(v);
+            int k = 0;
+            while (k < c.n && (v[size_t(k)] += step) > 255)
+                v[size_t(k++)] = 0;
+            if (k == c.n)
+                break;
+        }
+        const int pixels = int(colours.size());
+        const int bytes = c.bits / 8;
+        std::vector<uint8_t> data(size_t(pixels) * size_t(c.n) * size_t(bytes));
+        for (int p = 0; p < pixels; ++p)
+            for (int k = 0; k < c.n; ++k) {
+                // 16-bit samples lie between the 8-bit levels.
+                const int value = colours[size_t(p)][size_t(k)];
+                const size_t at = (size_t(p) * size_t(c.n) + size_t(k)) * size_t(bytes);
+                if (bytes == 1) {
+                    data[at] = uint8_t(value);
+                } else {
+                    const int wide = std::min(value * 257 + 100, 65535);
+                    data[at] = uint8_t(wide >> 8);
+                    data[at + 1] = uint8_t(wide & 255);
+                }
+            }
+        auto level = [&](int p, int k) {
+            const int value = colours[size_t(p)][size_t(k)];
+            return bytes == 1 ? value / 255.0 : std::min(value * 257 + 100, 65535) / 65535.0;
+        };
+        ASSERT_EQ(hdl.prepareRaster(card, nullptr, c.bits, pixels, 1, true), 0);
+        std::vector<uint8_t> got(size_t(pixels) * 4);
+        hdl.transformRaster(card, data.data(), got.data());
+        ASSERT_EQ(info.count(), 0);
+        // lcms2's own answers, all colours through one transicc.
+        fptest::TempDir dir;
+        std::string lines;
+        for (int p = 0; p < pixels; ++p) {
+            for (int k = 0; k < c.n; ++k)
+                lines += std::to_string(level(p, k) * (c.n == 4 ? 100 : 255)) + " ";
+            lines += "\n";
+        }
+        fptest::writeFile(dir / "in.txt", lines);
+        const auto r = fptest::runProgram(
+            {"/bin/sh", "-c",
+             "transicc -n -t " + std::to_string(c.lcmsIntent) + (c.bpc ? " -b" : "") + " -i '" +
+                 c.in + "' -o '" + c.out + "' < '" + (dir / "in.txt").string() + "' 2>/dev/null"});
+        const auto rows = fptest::numberRows(r.out);
+        ASSERT_EQ(rows.size(), size_t(pixels)) << r.out.substr(0, 300);
+        double worst[2] = {}, sum[2] = {};
+        for (int p = 0; p < pixels; ++p) {
+            double in[4], exact[4];
+            for (int k = 0; k < c.n; ++k)
+                in[k] = level(p, k);
+            ASSERT_EQ(hdl.transformColor(card, in, exact), 0);
+            ASSERT_EQ(rows[size_t(p)].size(), 4u);
+            for (int k = 0; k < 4; ++k) {
+                const double sample = got[size_t(p) * 4 + size_t(k)];
+                const double off[2] = {
+                    std::fabs(sample - std::round(exact[k] * 255)),
+                    std::fabs(sample - std::round(rows[size_t(p)][size_t(k)] * 2.55))};
+                for (int o = 0; o < 2; ++o) {
+                    worst[o] = std::max(worst[o], off[o]);
+                    sum[o] += off[o];
+                }
+            }
+        }
+        const double samples = double(pixels) * 4;
+        std::printf("%s: exact chain max %.2f mean %.4f, transicc max %.2f mean %.4f\n", c.what,
+                    worst[0], sum[0] / samples, worst[1], sum[1] / samples);
+        EXPECT_LE(worst[0], c.maxSteps);
+        EXPECT_LE(worst[1], c.maxSteps);
+        EXPECT_LE(sum[0] / samples, c.meanSteps);
+        EXPECT_LE(sum[1] / samples, c.meanSteps);
     }
 }
