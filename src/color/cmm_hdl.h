@@ -103,8 +103,9 @@ private:
     AnyInfo* info_;
     std::string tempFolder_;
     void unpack(int bits, const uint8_t* packed, uint8_t* line, int pixelsPerLine, int lines) const;
-    // A prepared block of 8-bit samples of up to four components without pass-through (in:
-    // the decoded samples, out: dest's interleaved samples), each distinct colour converted once.
+    // A prepared block of 8- or 16-bit samples of at most 8 bytes a pixel without pass-through
+    // (in: the decoded samples, out: dest's interleaved samples), each distinct colour converted
+    // once.
     int transformDistinct(CS_IndexCard* card, const CMM_Buffer& source, const CMM_Buffer& dest,
                           const uint8_t* in, uint8_t* out) const;
 

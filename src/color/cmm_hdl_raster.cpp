@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -49,37 +50,37 @@ constexpr size_t kDistinctRun = 32768;
 int CMM_Hdl::transformDistinct(CS_IndexCard* c, const CMM_Buffer& source, const CMM_Buffer& dest,
                                const uint8_t* in, uint8_t* out) const {
     const int n = source.channels, outN = dest.channels;
+    const size_t size = size_t(source.pixelStride); // a colour's bytes, at most 8
     const size_t pixels = size_t(source.pixelsPerLine) * size_t(source.lines);
     constexpr size_t kSlots = 2 * kDistinctRun;
+    constexpr uint32_t kEmpty = UINT32_MAX;
     std::vector<uint64_t> keys(kSlots);
-    std::vector<uint32_t> slots(kSlots);
+    std::vector<uint32_t> slots(kSlots, kEmpty);
     std::vector<uint32_t> index(std::min(pixels, kDistinctRun));
-    std::vector<uint8_t> colours(kDistinctRun * size_t(n)), results(kDistinctRun * size_t(outN));
+    std::vector<uint8_t> colours(kDistinctRun * size), results(kDistinctRun * size_t(outN));
     std::vector<uint32_t> used;
     used.reserve(kDistinctRun);
     for (size_t start = 0; start < pixels; start += kDistinctRun) {
         const size_t count = std::min(kDistinctRun, pixels - start);
-        const uint8_t* from = in + start * size_t(n);
+        const uint8_t* from = in + start * size;
         uint32_t distinct = 0;
         for (size_t p = 0; p < count; ++p) {
-            // The key holds the colour and a bit that tells a used slot.
-            uint64_t key = uint64_t(1) << 32;
-            for (int k = 0; k < n; ++k)
-                key |= uint64_t(from[p * size_t(n) + size_t(k)]) << (8 * k);
-            size_t h = (uint32_t(key) * 0x9E3779B1u) >> 16 & (kSlots - 1);
-            while (keys[h] != 0 && keys[h] != key)
+            uint64_t key = 0;
+            memcpy(&key, from + p * size, size);
+            size_t h = size_t((key * 0x9E3779B97F4A7C15ull) >> 47) & (kSlots - 1);
+            while (slots[h] != kEmpty && keys[h] != key)
                 h = (h + 1) & (kSlots - 1);
-            if (keys[h] == 0) {
+            if (slots[h] == kEmpty) {
                 keys[h] = key;
                 slots[h] = distinct;
                 used.push_back(uint32_t(h));
-                memcpy(&colours[size_t(distinct) * size_t(n)], from + p * size_t(n), size_t(n));
+                memcpy(&colours[size_t(distinct) * size], from + p * size, size);
                 ++distinct;
             }
             index[p] = slots[h];
         }
         for (uint32_t h : used)
-            keys[h] = 0;
+            slots[h] = kEmpty;
         used.clear();
         CMM_Buffer src = source, dst = dest;
         src.pixelsPerLine = dst.pixelsPerLine = int32_t(distinct);
@@ -87,7 +88,7 @@ int CMM_Hdl::transformDistinct(CS_IndexCard* c, const CMM_Buffer& source, const 
         src.lineStride = int32_t(distinct) * src.pixelStride;
         dst.lineStride = int32_t(distinct) * dst.pixelStride;
         for (int k = 0; k < n; ++k)
-            src.channel[k] = colours.data() + k;
+            src.channel[k] = colours.data() + size_t(k) * size_t(source.bytesPerSample);
         for (int k = 0; k < outN; ++k)
             dst.channel[k] = results.data() + k;
         if (const int code = c->transformBuffers(src, dst); code != 0)
@@ -322,7 +323,7 @@ int CMM_Hdl::transformRasterLines(int index, uint8_t* source, uint8_t* dest, int
     uint8_t* base = packed ? unpacked.data() : source;
     const int mapped = c->mappedChannelCount();
     const std::vector<int>& map = c->colorantMap();
-    if (sample == 1 && map.empty() && n <= 4 && c->passThroughCount() == 0)
+    if (map.empty() && n * sample <= 8 && c->passThroughCount() == 0)
         return transformDistinct(c, src, dst, base, dest);
     for (int j = 0; j < n; ++j) {
         const int m = map.empty() ? j : map[size_t(j)];

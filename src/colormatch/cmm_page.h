@@ -77,6 +77,8 @@ public:
     // on threads (threads: how many; 0 the hardware's, at most 8). The result is the same
     // either way. For tests and benchmarks.
     static void setThreadedImageLimit(int64_t bytes, int threads = 0);
+    // The threads that convert an image of this many converted bytes (1 below the limit).
+    static int imageThreadsFor(int64_t bytes);
 
     // The run prepared for single queries (profile check, target): false when the profiles do
     // not fit. convertPages prepares its own run.

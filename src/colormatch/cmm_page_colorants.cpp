@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
+#include <new>
 
 #include "base/any_info.h"
 #include "color/cmm_para.h"
@@ -13,6 +13,7 @@
 #include "color/s_color.h"
 #include "colormatch/cmm_page.h"
 #include "colormatch/cmm_page_state.h"
+#include "colormatch/cmm_workers.h"
 #include "colormatch/cs_split.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
@@ -346,12 +347,11 @@ bool CMMPage::convertPlanned(ColorantPlan& plan, const double* in, double* out) 
 }
 
 bool CMMPage::convertSeparationSamples(ColorantPlan& plan, int bits, int width, int height,
-                                    const double* decode, const uint8_t* source,
-                                    std::vector<uint8_t>& dest) {
+                                       const double* decode, const uint8_t* source,
+                                       std::vector<uint8_t>& dest) {
     const int n = plan.components;
     PDFCSpace& output = plan.output(*target_);
     const int out = output.components();
-    const int64_t rowBytes = (int64_t(width) * n * bits + 7) / 8;
     if (width <= 0 || height <= 0 || out <= 0 || int64_t(width) * out * height > (int64_t(1) << 40))
         return false;
     dest.assign(static_cast<size_t>(int64_t(width) * out * height), 0);
@@ -361,49 +361,29 @@ bool CMMPage::convertSeparationSamples(ColorantPlan& plan, int bits, int width, 
         lo[c] = decode ? decode[2 * c] : 0;
         hi[c] = decode ? decode[2 * c + 1] : 1;
     }
-    // Images repeat their colours: each distinct pixel is converted once.
-    std::map<std::vector<uint32_t>, std::vector<uint8_t>> seen;
-    std::vector<uint32_t> raw(static_cast<size_t>(n));
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* row = source + y * rowBytes;
-        int64_t bit = 0;
-        for (int x = 0; x < width; ++x) {
-            for (int c = 0; c < n; ++c, bit += bits) {
-                uint32_t v = 0;
-                if (bits == 8) {
-                    v = row[bit / 8];
-                } else if (bits == 16) {
-                    v = (uint32_t(row[bit / 8]) << 8) | row[bit / 8 + 1];
-                } else {
-                    const int shift = 8 - bits - static_cast<int>(bit % 8);
-                    v = (row[bit / 8] >> shift) & maxValue;
-                }
-                raw[static_cast<size_t>(c)] = v;
-            }
-            auto found = seen.find(raw);
-            if (found == seen.end()) {
-                double in[kMax] = {}, res[kMax] = {};
-                for (int c = 0; c < n; ++c)
-                    in[c] = lo[c] + (hi[c] - lo[c]) * raw[static_cast<size_t>(c)] / maxValue;
-                if (!convertPlanned(plan, in, res))
-                    return false;
-                std::vector<uint8_t> bytes(static_cast<size_t>(out));
-                for (int c = 0; c < out; ++c) {
-                    double v = res[c];
-                    if (output.isLab())
-                        v = c == 0 ? v / 100 : (v + 128) / 255;
-                    bytes[static_cast<size_t>(c)] =
-                        static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
-                }
-                if (seen.size() > 65536)
-                    seen.clear();
-                found = seen.emplace(raw, std::move(bytes)).first;
-            }
-            std::copy(found->second.begin(), found->second.end(),
-                      dest.begin() + (int64_t(y) * width + x) * out);
+    // Images repeat their colours: each distinct pixel is converted once, here; large images
+    // are read and written on worker threads.
+    auto convert = [&](const uint16_t* raw, uint8_t* bytes) {
+        double in[kMax] = {}, res[kMax] = {};
+        for (int c = 0; c < n; ++c)
+            in[c] = lo[c] + (hi[c] - lo[c]) * raw[c] / maxValue;
+        if (!convertPlanned(plan, in, res))
+            return false;
+        for (int c = 0; c < out; ++c) {
+            double v = res[c];
+            if (output.isLab())
+                v = c == 0 ? v / 100 : (v + 128) / 255;
+            bytes[c] = static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
         }
+        return true;
+    };
+    try {
+        return cmmConvertDistinctPixels(source, bits, n, width, height, out,
+                                        imageThreadsFor(int64_t(width) * out * height), 65536,
+                                        convert, dest.data());
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    return true;
 }
 
 bool CMMPage::convertResourceColorSpaces(CosObj resources) {
@@ -469,10 +449,10 @@ bool CMMPage::convertResourceColorSpaces(CosObj resources) {
             if (!some || !evaluates(function.get())) {
                 // Spaces that paint nothing, or paint a colorant twice, are no use to anything
                 // the rewrite left.
-                if (!pattern && (space.isAllNone() ||
-                                 (space.kind() == PDFCSpace::kDeviceN &&
-                                  space.countDuplicateColorants() > 0) ||
-                                 (para_->allDelete && space.isAllSeparation())))
+                if (!pattern &&
+                    (space.isAllNone() ||
+                     (space.kind() == PDFCSpace::kDeviceN && space.countDuplicateColorants() > 0) ||
+                     (para_->allDelete && space.isAllSeparation())))
                     removeEntry(key);
                 if (!pattern)
                     continue;

@@ -1,5 +1,7 @@
 // The object steps of a conversion run: colour-space resources (Indexed lookups), forms painted
 // by the content, image XObjects and inline images, shadings and shading patterns.
+#include <zlib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -654,6 +656,10 @@ void CMMPage::setWholeImageLimit(int64_t bytes) {
     wholeImageLimit = bytes > 0 ? bytes : int64_t(100) << 20;
 }
 
+int CMMPage::imageThreadsFor(int64_t bytes) {
+    return bytes > threadedImageLimit ? imageThreadCount() : 1;
+}
+
 void CMMPage::setThreadedImageLimit(int64_t bytes, int threads) {
     threadedImageLimit = bytes > 0 ? bytes : kThreadedImageLimit;
     imageThreads = std::max(threads, 0);
@@ -788,9 +794,9 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
         return done && int64_t(result.size()) == outRow * rows;
     };
     std::vector<uint8_t> converted;
-    // Beyond the whole-image limit the converted rows go to a temporary file of the run's
-    // folder (made exclusively, removed on every way out), and the source is read in runs of
-    // rows rather than whole.
+    // Beyond the whole-image limit the converted rows go, Flate-encoded on worker threads (the
+    // bytes of the in-memory road), to a temporary file of the run's folder (made exclusively,
+    // removed on every way out), and the source is read in runs of rows rather than whole.
     std::unique_ptr<PDFTempFile> spill;
     if (total > wholeImageLimit) {
         spill = std::make_unique<PDFTempFile>(name_.c_str(), "CMMImage_");
@@ -798,6 +804,18 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
             addError(kInfoWarning, 57, (name_ + "/CMMImage_").c_str());
             return true;
         }
+        bool written = true;
+        CMMFlateStream flate(imageThreadsFor(total), [&](const uint8_t* data, size_t size) {
+            written = spill->write(reinterpret_cast<const char*>(data), size);
+            return written;
+        });
+        auto flateFailed = [&] {
+            if (written)
+                addError(kInfoWarning, 1007, imageLabel());
+            else
+                addError(kInfoWarning, 57, spill->path().c_str());
+            return true;
+        };
         ImageStreamReader reader(image);
         const int64_t chunkBytes = std::min(kChunkBytes, wholeImageLimit);
         const int rowsPerChunk = static_cast<int>(
@@ -811,11 +829,21 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
                 addError(kInfoWarning, 1007, imageLabel());
                 return true;
             }
-            if (!spill->write(reinterpret_cast<const char*>(result.data()), result.size())) {
-                addError(kInfoWarning, 57, spill->path().c_str());
-                return true;
+            bool encoded = false;
+            try {
+                encoded = flate.write(result.data(), result.size());
+            } catch (const std::bad_alloc&) {
             }
+            if (!encoded)
+                return flateFailed();
         }
+        bool ended = false;
+        try {
+            ended = flate.finish();
+        } catch (const std::bad_alloc&) {
+        }
+        if (!ended)
+            return flateFailed();
         if (!spill->finish()) {
             addError(kInfoWarning, 57, spill->path().c_str());
             return true;
@@ -858,7 +886,8 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
                 dict = pdfNewImageDict(cos_, &fresh, ASAtomNull, output.components(), false);
                 CosDictPutKeyString(dict, "Filter", CosNewName(cos_, false, atom("FlateDecode")));
             }) ||
-            !pdfStreamFromFile(cos_, spill->path(), dict, total, &madeObject))
+            !pdfStreamFromFile(cos_, spill->path(), dict, static_cast<ASInt64>(spill->written()),
+                               &madeObject, false))
             madeObject = CosNewNull();
     } else {
         // Encoded here, large images on worker threads, in runs whose bytes do not depend on
@@ -907,11 +936,18 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
             pdfDictPut(made.object(), key, v);
     }
     convertMatte(made.object(), output.components(), plan.mode == 0 && !platePage ? t : -1);
-    // A view alternate is rebuilt from the converted samples, read back from the file up to
-    // its limit.
+    // A view alternate is rebuilt from the converted samples, read back from the file (and
+    // inflated) up to its limit.
     if (spill && total <= kViewAlternateLimit &&
-        (pdfDictKnown(image, "KRVS_ViewAlternate") || pdfDictKnown(image, "DIRA_ViewAlternate")))
-        readWholeFile(spill->path(), converted);
+        (pdfDictKnown(image, "KRVS_ViewAlternate") || pdfDictKnown(image, "DIRA_ViewAlternate"))) {
+        std::vector<uint8_t> encoded;
+        uLongf size = static_cast<uLongf>(total);
+        converted.resize(static_cast<size_t>(total));
+        if (!readWholeFile(spill->path(), encoded) ||
+            uncompress(converted.data(), &size, encoded.data(), encoded.size()) != Z_OK ||
+            size != static_cast<uLongf>(total))
+            converted.clear();
+    }
     makeViewAlternate(image, made.object(), output, converted, rec.width, rec.height);
     *out = made.object();
     *changed = true;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -126,5 +127,227 @@ bool cmmFlateEncode(const uint8_t* data, size_t size, int threads, std::vector<u
     }
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(static_cast<uint8_t>(sum >> shift));
+    return true;
+}
+
+CMMFlateStream::CMMFlateStream(int threads, Sink sink)
+    : threads_(std::max(threads, 1)), sink_(std::move(sink)) {
+    // The zlib header of level 6 with a 32 KiB window.
+    const uint8_t header[2] = {0x78, 0x9C};
+    failed_ = !sink_ || !sink_(header, 2);
+}
+
+bool CMMFlateStream::write(const uint8_t* data, size_t size) {
+    if (failed_ || (!data && size > 0))
+        return false;
+    pending_.insert(pending_.end(), data, data + size);
+    // Whole runs go once a few per thread are here; one byte at least stays for the last run,
+    // which ends the stream.
+    const size_t batch = cmmFlateRunBytes * size_t(4 * threads_);
+    if (pending_.size() - window_ > batch)
+        return encode(false);
+    return true;
+}
+
+bool CMMFlateStream::finish() {
+    if (failed_ || !encode(true))
+        return false;
+    uint8_t trailer[4];
+    for (int i = 0; i < 4; ++i)
+        trailer[i] = uint8_t(sum_ >> (24 - 8 * i));
+    failed_ = !sink_(trailer, 4);
+    return !failed_;
+}
+
+bool CMMFlateStream::encode(bool last) {
+    const size_t fresh = pending_.size() - window_;
+    size_t runs = last ? std::max<size_t>(1, (fresh + cmmFlateRunBytes - 1) / cmmFlateRunBytes)
+                       : (fresh - 1) / cmmFlateRunBytes;
+    if (runs == 0)
+        return true;
+    if (runs > size_t(INT32_MAX)) {
+        failed_ = true;
+        return false;
+    }
+    std::vector<std::vector<uint8_t>> parts(runs);
+    std::vector<uLong> sums(runs);
+    std::atomic<bool> ok{true};
+    cmmRunBands(static_cast<int>(runs), threads_, [&](int band) {
+        const size_t r = static_cast<size_t>(band);
+        const size_t from = window_ + r * cmmFlateRunBytes;
+        const size_t length = std::min(cmmFlateRunBytes, pending_.size() - from);
+        if (!deflateRun(pending_.data(), from, length, last && r + 1 == runs, parts[r]))
+            ok = false;
+        sums[r] =
+            adler32(adler32(0, nullptr, 0), pending_.data() + from, static_cast<uInt>(length));
+    });
+    if (!ok) {
+        failed_ = true;
+        return false;
+    }
+    size_t used = 0;
+    for (size_t r = 0; r < runs; ++r) {
+        const size_t length = std::min(cmmFlateRunBytes, fresh - used);
+        sum_ = adler32_combine(sum_, sums[r], static_cast<z_off_t>(length));
+        used += length;
+        if (!parts[r].empty() && !sink_(parts[r].data(), parts[r].size())) {
+            failed_ = true;
+            return false;
+        }
+    }
+    // The next runs are primed with the 32 KiB before them.
+    const size_t end = window_ + used;
+    const size_t keep = std::min<size_t>(kWindow, end);
+    pending_.erase(pending_.begin(), pending_.begin() + ptrdiff_t(end - keep));
+    window_ = keep;
+    return true;
+}
+
+CMMDistinctColours::CMMDistinctColours(int components)
+    : n_(size_t(std::max(components, 1))), slots_(1024, 0) {}
+
+size_t CMMDistinctColours::slotOf(const uint16_t* key) const {
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (size_t k = 0; k < n_; ++k)
+        h = (h ^ key[k]) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+    return size_t(h) & (slots_.size() - 1);
+}
+
+void CMMDistinctColours::grow() {
+    slots_.assign(slots_.size() * 2, 0);
+    for (size_t i = 0; i < count_; ++i) {
+        size_t s = slotOf(&keys_[i * n_]);
+        while (slots_[s] != 0)
+            s = (s + 1) & (slots_.size() - 1);
+        slots_[s] = uint32_t(i + 1);
+    }
+}
+
+uint32_t CMMDistinctColours::find(const uint16_t* key, bool* added) {
+    *added = false;
+    size_t s = slotOf(key);
+    while (slots_[s] != 0) {
+        const uint32_t index = slots_[s] - 1;
+        if (std::equal(key, key + n_, &keys_[size_t(index) * n_]))
+            return index;
+        s = (s + 1) & (slots_.size() - 1);
+    }
+    const uint32_t index = uint32_t(count_);
+    keys_.insert(keys_.end(), key, key + n_);
+    slots_[s] = index + 1;
+    ++count_;
+    *added = true;
+    if (2 * count_ > slots_.size())
+        grow();
+    return index;
+}
+
+void CMMDistinctColours::clear() {
+    count_ = 0;
+    keys_.clear();
+    std::fill(slots_.begin(), slots_.end(), 0);
+}
+
+namespace {
+
+// One band of pixels: the index of each pixel's colour among the band's distinct colours, and
+// the converted bytes of those colours.
+struct DistinctBand {
+    explicit DistinctBand(int n) : colours(n) {}
+    CMMDistinctColours colours;
+    std::vector<uint32_t> index;
+    std::vector<uint8_t> results;
+};
+
+} // namespace
+
+bool cmmConvertDistinctPixels(const uint8_t* source, int bits, int n, int width, int height,
+                              int outBytes, int threads, size_t cacheLimit,
+                              const std::function<bool(const uint16_t*, uint8_t*)>& convert,
+                              uint8_t* dest) {
+    if (!source || !dest || n < 1 || width <= 0 || height <= 0 || outBytes <= 0 ||
+        (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16))
+        return false;
+    const size_t rowBytes = (size_t(width) * size_t(n) * size_t(bits) + 7) / 8;
+    const size_t out = size_t(outBytes);
+    threads = std::max(threads, 1);
+    // Bands small enough for their keys and indices to stay modest, several per thread.
+    const size_t rowCost = size_t(width) * (sizeof(uint32_t) + 2 * size_t(n));
+    int rowsPerBand = int(std::clamp<size_t>((size_t(8) << 20) / rowCost, 1, size_t(height)));
+    if (threads > 1)
+        rowsPerBand =
+            std::min(rowsPerBand, std::max(1, (height + 4 * threads - 1) / (4 * threads)));
+    const int bands = (height + rowsPerBand - 1) / rowsPerBand;
+    // Bands are taken a wave at a time: read on the threads, converted here, written on the
+    // threads.
+    const int wave = threads > 1 ? 2 * threads : 1;
+    const uint32_t maxValue = bits == 16 ? 65535u : (1u << bits) - 1;
+    std::vector<std::unique_ptr<DistinctBand>> work;
+    for (int i = 0; i < wave; ++i)
+        work.push_back(std::make_unique<DistinctBand>(n));
+    CMMDistinctColours cache(n);
+    std::vector<uint8_t> cached;
+    for (int first = 0; first < bands; first += wave) {
+        const int count = std::min(wave, bands - first);
+        auto rowsOf = [&](int band, int* y0) {
+            *y0 = band * rowsPerBand;
+            return std::min(rowsPerBand, height - *y0);
+        };
+        cmmRunBands(count, threads, [&](int i) {
+            DistinctBand& b = *work[size_t(i)];
+            int y0 = 0;
+            const int rows = rowsOf(first + i, &y0);
+            b.colours.clear();
+            b.index.resize(size_t(rows) * size_t(width));
+            std::vector<uint16_t> key(static_cast<size_t>(n));
+            size_t p = 0;
+            for (int y = 0; y < rows; ++y) {
+                const uint8_t* row = source + size_t(y0 + y) * rowBytes;
+                size_t bit = 0;
+                for (int x = 0; x < width; ++x, ++p) {
+                    for (int c = 0; c < n; ++c, bit += size_t(bits)) {
+                        uint32_t v;
+                        if (bits == 8)
+                            v = row[bit / 8];
+                        else if (bits == 16)
+                            v = uint32_t(row[bit / 8]) << 8 | row[bit / 8 + 1];
+                        else
+                            v = uint32_t(row[bit / 8] >> (8 - bits - int(bit % 8))) & maxValue;
+                        key[size_t(c)] = uint16_t(v);
+                    }
+                    bool added = false;
+                    b.index[p] = b.colours.find(key.data(), &added);
+                }
+            }
+        });
+        for (int i = 0; i < count; ++i) {
+            DistinctBand& b = *work[size_t(i)];
+            b.results.resize(b.colours.size() * out);
+            for (uint32_t k = 0; k < b.colours.size(); ++k) {
+                if (cache.size() >= cacheLimit) {
+                    cache.clear();
+                    cached.clear();
+                }
+                bool added = false;
+                const uint32_t at = cache.find(b.colours.key(k), &added);
+                if (added) {
+                    cached.resize(cache.size() * out);
+                    if (!convert(b.colours.key(k), &cached[size_t(at) * out]))
+                        return false;
+                }
+                std::copy_n(&cached[size_t(at) * out], out, &b.results[size_t(k) * out]);
+            }
+        }
+        cmmRunBands(count, threads, [&](int i) {
+            const DistinctBand& b = *work[size_t(i)];
+            int y0 = 0;
+            const int rows = rowsOf(first + i, &y0);
+            uint8_t* to = dest + size_t(y0) * size_t(width) * out;
+            const size_t pixels = size_t(rows) * size_t(width);
+            for (size_t p = 0; p < pixels; ++p)
+                std::copy_n(&b.results[size_t(b.index[p]) * out], out, to + p * out);
+        });
+    }
     return true;
 }

@@ -23,3 +23,58 @@ void cmmRunBands(int bands, int threads, const std::function<void(int)>& work);
 // emptied).
 constexpr size_t cmmFlateRunBytes = size_t(256) << 10;
 bool cmmFlateEncode(const uint8_t* data, size_t size, int threads, std::vector<uint8_t>& out);
+
+// cmmFlateEncode of data that comes in pieces (an image too large to hold whole): the same
+// bytes as cmmFlateEncode of all the pieces joined, handed to sink as runs are encoded, a few
+// runs per thread at a time. After a false answer (zlib or the sink failed) it takes nothing
+// more.
+class CMMFlateStream {
+public:
+    using Sink = std::function<bool(const uint8_t* data, size_t size)>;
+    CMMFlateStream(int threads, Sink sink);
+    bool write(const uint8_t* data, size_t size);
+    // Encodes what is left, ends the stream and writes its checksum.
+    bool finish();
+
+private:
+    bool encode(bool last);
+
+    int threads_;
+    Sink sink_;
+    std::vector<uint8_t> pending_; // the window before the first byte not yet encoded, then it
+    size_t window_ = 0;
+    unsigned long sum_ = 1; // adler32 of those bytes
+    bool failed_ = false;
+};
+
+// The distinct colours of image pixels: keys of a fixed number of 16-bit values, each answered
+// with the index of its first appearance. Open addressing; it grows as colours come.
+class CMMDistinctColours {
+public:
+    explicit CMMDistinctColours(int components);
+    // The colour's index; added (and *added set) when it is new.
+    uint32_t find(const uint16_t* key, bool* added);
+    size_t size() const { return count_; }
+    const uint16_t* key(uint32_t index) const { return &keys_[size_t(index) * size_t(n_)]; }
+    void clear();
+
+private:
+    size_t slotOf(const uint16_t* key) const;
+    void grow();
+
+    size_t n_;
+    size_t count_ = 0;
+    std::vector<uint16_t> keys_;
+    std::vector<uint32_t> slots_; // index + 1; 0 for an empty slot
+};
+
+// Pixels of n components of bits each (1, 2, 4, 8 or 16; rows of whole bytes) into outBytes
+// bytes per pixel: each distinct colour goes once through convert (its n sample values, 0 ..
+// 2^bits - 1), on the caller's thread, in the order of first appearance in row order; the
+// pixels are read and written in bands on up to threads threads. Results are cached across
+// bands (at most cacheLimit colours at a time), so convert must answer the same bytes for the
+// same colour each time. False as soon as convert answers false.
+bool cmmConvertDistinctPixels(const uint8_t* source, int bits, int n, int width, int height,
+                              int outBytes, int threads, size_t cacheLimit,
+                              const std::function<bool(const uint16_t*, uint8_t*)>& convert,
+                              uint8_t* dest);

@@ -196,6 +196,10 @@ TEST(CMM_HdlRaster, RepeatedColoursAndBandsOnThreadsGiveTheBlocksBytes) {
         {"cmyk to rgb, few colours", 0, 4, 1, 3, kPSCMYK, kSRGB, 8, 300},
         {"cmyk to rgb, any colour", 0, 4, 1, 3, kPSCMYK, kSRGB, 8, 0},
         {"rgb 4 bit to cmyk", 1, 3, 0, 4, kSRGB, kPSCMYK, 4, 0},
+        {"rgb 16 bit to cmyk, few colours", 1, 3, 0, 4, kSRGB, kPSCMYK, 16, 50},
+        {"rgb 16 bit to cmyk, any colour", 1, 3, 0, 4, kSRGB, kPSCMYK, 16, 0},
+        {"gray 16 bit to Lab, few colours", 2, 1, 5, 3, kGray, nullptr, 16, 9},
+        {"cmyk 16 bit to rgb, few colours", 0, 4, 1, 3, kPSCMYK, kSRGB, 16, 300},
     };
     std::mt19937 random(11);
     for (const Case& c : cases) {
@@ -209,14 +213,14 @@ TEST(CMM_HdlRaster, RepeatedColoursAndBandsOnThreadsGiveTheBlocksBytes) {
         const int pixels = 331, lines = 120;
         const size_t pixelBytes = size_t(c.n) * size_t(c.bits) / 8;
         const size_t rowBytes = (size_t(pixels) * c.n * c.bits + 7) / 8;
-        std::vector<uint8_t> palette(size_t(std::max(c.palette, 1)) * size_t(c.n));
+        std::vector<uint8_t> palette(size_t(std::max(c.palette, 1)) * pixelBytes);
         for (auto& b : palette)
             b = uint8_t(random());
         std::vector<uint8_t> data(rowBytes * lines);
-        if (c.palette > 0 && c.bits == 8) {
+        if (c.palette > 0 && c.bits >= 8) {
             for (size_t p = 0; p < size_t(pixels) * lines; ++p) {
                 const size_t k = random() % size_t(c.palette);
-                memcpy(&data[p * pixelBytes], &palette[k * size_t(c.n)], size_t(c.n));
+                memcpy(&data[p * pixelBytes], &palette[k * pixelBytes], pixelBytes);
             }
         } else {
             for (auto& b : data)
@@ -231,7 +235,28 @@ TEST(CMM_HdlRaster, RepeatedColoursAndBandsOnThreadsGiveTheBlocksBytes) {
         std::vector<uint8_t> decoded =
             c.bits < 8 ? hdl.rasterLineBuffer() : std::vector<uint8_t>(data);
         std::vector<uint8_t> want(whole.size());
-        ASSERT_EQ(hdl.card(card)->transformBuffer(pixels, lines, decoded.data(), want.data()), 0);
+        if (c.bits == 16) {
+            // 16-bit samples (native order once decoded) into 8-bit ones.
+            CMM_Buffer s{}, d{};
+            s.pixelsPerLine = d.pixelsPerLine = pixels;
+            s.lines = d.lines = lines;
+            s.bytesPerSample = 2;
+            d.bytesPerSample = 1;
+            s.channels = c.n;
+            d.channels = c.outN;
+            s.pixelStride = 2 * c.n;
+            d.pixelStride = c.outN;
+            s.lineStride = pixels * s.pixelStride;
+            d.lineStride = pixels * d.pixelStride;
+            for (int k = 0; k < c.n; ++k)
+                s.channel[k] = decoded.data() + 2 * k;
+            for (int k = 0; k < c.outN; ++k)
+                d.channel[k] = want.data() + k;
+            ASSERT_EQ(hdl.card(card)->transformBuffers(s, d), 0);
+        } else {
+            ASSERT_EQ(hdl.card(card)->transformBuffer(pixels, lines, decoded.data(), want.data()),
+                      0);
+        }
         EXPECT_EQ(whole, want);
 
         // Bands of 7 lines: the first on this thread (it makes the transform), the others on

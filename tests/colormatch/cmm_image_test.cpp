@@ -533,6 +533,10 @@ TEST(CMMImages, LargeImagesGoThroughATemporaryFile) {
                   c.platePage ? "DeviceGray" : "DeviceCMYK");
         EXPECT_EQ(streamData(b).size(), 64u * 48 * (c.platePage ? 1 : 4));
         EXPECT_EQ(streamData(b), streamData(a));
+        // The file holds the run encoder's bytes, written piece by piece: those of the whole.
+        EXPECT_EQ(atomText(CosDictGetKeyString(b, "Filter")), "FlateDecode");
+        EXPECT_TRUE(streamData(b, cosOpenRaw) == streamData(a, cosOpenRaw))
+            << "stored bytes differ";
         CosObj viewA = CosDictGetKeyString(a, "KRVS_ViewAlternate");
         CosObj viewB = CosDictGetKeyString(b, "KRVS_ViewAlternate");
         ASSERT_EQ(CosObjGetType(viewB), CosObjGetType(viewA));
@@ -584,6 +588,7 @@ TEST(CMMImages, WorkerThreadsWriteTheSingleThreadedBytes) {
         bool invertRed; // Decode [1 0 0 1 0 1]
         bool platePage;
         bool cmykProfile; // the set's CMYK image profile converts DeviceCMYK
+        std::vector<const char*> spots; // a Separation/DeviceN of these colorants instead
     };
     const Case cases[] = {
         {"8-bit RGB", "DeviceRGB", 3, 8, 700, 420, false, false, false},
@@ -592,6 +597,11 @@ TEST(CMMImages, WorkerThreadsWriteTheSingleThreadedBytes) {
         {"8-bit CMYK through its image profile", "DeviceCMYK", 4, 8, 400, 300, false, false,
          true},
         {"8-bit RGB on the cyan plate page", "DeviceRGB", 3, 8, 640, 400, false, true, false},
+        {"8-bit DeviceN of two spots", nullptr, 2, 8, 600, 400, false, false, false,
+         {"Gold", "Teal"}},
+        {"16-bit Separation, inverted", nullptr, 1, 16, 500, 300, true, false, false, {"Gold"}},
+        {"2-bit DeviceN of three spots", nullptr, 3, 2, 700, 300, false, false, false,
+         {"Gold", "Teal", "Rubine"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -607,10 +617,19 @@ TEST(CMMImages, WorkerThreadsWriteTheSingleThreadedBytes) {
             if (c.cmykProfile)
                 e.para.setProfile(gsProfile("ps_cmyk.icc").c_str(), nullptr, CmmPara::kCMYKImage,
                                   false);
-            CosObj image = imageStream(d, c.width, c.height, c.space, samples);
+            // The set maps the spots to process.
+            e.para.spotMap = !c.spots.empty();
+            std::vector<std::array<double, 4>> inks;
+            for (size_t k = 0; k < c.spots.size(); ++k)
+                inks.push_back({0.1 * double(k), 0.5, 1 - 0.3 * double(k), 0.05});
+            CosObj image = c.spots.empty() ? imageStream(d, c.width, c.height, c.space, samples)
+                                           : imageStream(d, c.width, c.height,
+                                                         spotSpace(d, c.spots, inks), samples);
             CosDictPutKeyString(image, "BitsPerComponent", integer(d, c.bits));
             if (c.invertRed)
-                CosDictPutKeyString(image, "Decode", numbers(d, {1, 0, 0, 1, 0, 1}));
+                CosDictPutKeyString(image, "Decode",
+                                    c.components == 1 ? numbers(d, {1, 0})
+                                                      : numbers(d, {1, 0, 0, 1, 0, 1}));
             if (c.platePage)
                 CosDictPutKeyString(e.doc.page(0), "PlateColor", name(d, "Cyan"));
             resourcesWith(e.doc, 0, "XObject", "Im0", image);

@@ -47,7 +47,7 @@ bool PDFTempFile::finish() {
 }
 
 bool pdfStreamFromFile(CosDoc doc, const std::string& path, CosObj dict, ASInt64 length,
-                       CosObj* out) {
+                       CosObj* out, bool decoded) {
     ASFileSys fs = ASGetDefaultFileSys();
     ASPathName p = pdfPathFromCString(fs, path.c_str());
     if (!p)
@@ -57,7 +57,7 @@ bool pdfStreamFromFile(CosDoc doc, const std::string& path, CosObj dict, ASInt64
     if (ASFileSysOpenFile(fs, p, ASFILE_READ, &file) == 0 && file) {
         ASStm stm = ASFileStmRdOpen(file, 65536);
         DURING
-        *out = CosNewStream(doc, true, stm, 0, true, dict, CosNewNull(), length);
+        *out = CosNewStream(doc, true, stm, 0, decoded, dict, CosNewNull(), length);
         ok = true;
         HANDLER
         ok = false;

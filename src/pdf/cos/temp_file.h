@@ -30,6 +30,7 @@ private:
 };
 
 // A new indirect stream over the whole file, encoded by the host through the dictionary's
-// Filter. False (out untouched) when the file cannot be opened or the host fails.
+// Filter (decoded false: the file holds data already so encoded). False (out untouched) when
+// the file cannot be opened or the host fails.
 bool pdfStreamFromFile(CosDoc doc, const std::string& path, CosObj dict, ASInt64 length,
-                       CosObj* out);
+                       CosObj* out, bool decoded = true);

@@ -1,0 +1,178 @@
+// Worker helpers of large images: the distinct-colour pass over image pixels against a plain
+// per-pixel model, for every sample depth, any number of threads and a small cache.
+#include "colormatch/cmm_workers.h"
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+namespace {
+
+// What the pass stands for: every pixel's values converted on its own.
+std::vector<uint16_t> pixelValues(const std::vector<uint8_t>& samples, int bits, int n, int width,
+                                  int height) {
+    const size_t rowBytes = (size_t(width) * size_t(n) * size_t(bits) + 7) / 8;
+    std::vector<uint16_t> values;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = samples.data() + size_t(y) * rowBytes;
+        for (size_t s = 0; s < size_t(width) * size_t(n); ++s) {
+            uint32_t v = 0;
+            for (int b = 0; b < bits; ++b) {
+                const size_t bit = s * size_t(bits) + size_t(b);
+                v = v << 1 | ((row[bit / 8] >> (7 - bit % 8)) & 1);
+            }
+            values.push_back(uint16_t(v));
+        }
+    }
+    return values;
+}
+
+// A conversion that any slip of a pixel shows: 3 bytes mixed from the values.
+void mix(const uint16_t* key, int n, uint8_t* out) {
+    uint32_t h = 2166136261u;
+    for (int c = 0; c < n; ++c)
+        h = (h ^ key[c]) * 16777619u;
+    out[0] = uint8_t(h);
+    out[1] = uint8_t(h >> 8);
+    out[2] = uint8_t(h >> 16 ^ key[0]);
+}
+
+} // namespace
+
+TEST(CMMWorkers, DistinctPixelsGiveThePerPixelBytesForAnyThreadsAndCache) {
+    struct Case {
+        const char* what;
+        int bits, n, width, height;
+        int palette; // distinct colours drawn from (0: any)
+    };
+    const Case cases[] = {
+        {"1 bit gray", 1, 1, 77, 50, 0},
+        {"2 bit duotone", 2, 2, 65, 40, 0},
+        {"4 bit three inks", 4, 3, 63, 41, 0},
+        {"8 bit DeviceN of 5", 8, 5, 120, 90, 40},
+        {"8 bit any colour", 8, 2, 300, 200, 0},
+        {"16 bit separation", 16, 1, 211, 97, 0},
+        {"16 bit few colours", 16, 3, 150, 160, 25},
+    };
+    std::mt19937 random(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t rowBytes = (size_t(c.width) * size_t(c.n) * size_t(c.bits) + 7) / 8;
+        std::vector<uint8_t> samples(rowBytes * size_t(c.height));
+        const size_t pixelBytes = size_t(c.n) * size_t(c.bits) / 8;
+        if (c.palette > 0) {
+            std::vector<uint8_t> palette(size_t(c.palette) * pixelBytes);
+            for (auto& b : palette)
+                b = uint8_t(random());
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x)
+                    memcpy(&samples[size_t(y) * rowBytes + size_t(x) * pixelBytes],
+                           &palette[(random() % size_t(c.palette)) * pixelBytes], pixelBytes);
+        } else {
+            for (auto& b : samples)
+                b = uint8_t(random());
+        }
+        const auto values = pixelValues(samples, c.bits, c.n, c.width, c.height);
+        const size_t pixels = size_t(c.width) * size_t(c.height);
+        std::vector<uint8_t> want(pixels * 3);
+        for (size_t p = 0; p < pixels; ++p)
+            mix(&values[p * size_t(c.n)], c.n, &want[p * 3]);
+        // Colours in the order of their first appearance, each once while the cache holds it.
+        std::vector<std::vector<uint16_t>> order;
+        std::set<std::vector<uint16_t>> seen;
+        for (size_t p = 0; p < pixels; ++p) {
+            std::vector<uint16_t> key(values.begin() + ptrdiff_t(p * size_t(c.n)),
+                                      values.begin() + ptrdiff_t((p + 1) * size_t(c.n)));
+            if (seen.insert(key).second)
+                order.push_back(key);
+        }
+        for (int threads : {1, 3, 8}) {
+            for (size_t cache : {size_t(65536), size_t(7)}) {
+                SCOPED_TRACE(std::to_string(threads) + " threads, cache " + std::to_string(cache));
+                std::vector<uint8_t> got(pixels * 3, 0xEE);
+                std::vector<std::vector<uint16_t>> calls;
+                ASSERT_TRUE(cmmConvertDistinctPixels(
+                    samples.data(), c.bits, c.n, c.width, c.height, 3, threads, cache,
+                    [&](const uint16_t* key, uint8_t* out) {
+                        calls.emplace_back(key, key + c.n);
+                        mix(key, c.n, out);
+                        return true;
+                    },
+                    got.data()));
+                EXPECT_TRUE(got == want) << "bytes differ";
+                if (cache == 65536) {
+                    EXPECT_TRUE(calls == order)
+                        << calls.size() << " calls, " << order.size() << " colours";
+                } else {
+                    EXPECT_GE(calls.size(), order.size());
+                }
+            }
+        }
+        // A conversion that fails stops the pass at the first colour it fails on.
+        size_t tried = 0;
+        const bool done = cmmConvertDistinctPixels(
+            samples.data(), c.bits, c.n, c.width, c.height, 3, 4, 65536,
+            [&](const uint16_t*, uint8_t*) { return ++tried < 3; }, want.data());
+        EXPECT_EQ(done, order.size() < 3);
+        EXPECT_EQ(tried, std::min<size_t>(3, order.size()));
+    }
+    std::vector<uint8_t> out(3);
+    const uint8_t one = 0;
+    auto any = [](const uint16_t*, uint8_t*) { return true; };
+    EXPECT_FALSE(cmmConvertDistinctPixels(&one, 3, 1, 1, 1, 3, 1, 16, any, out.data()));
+    EXPECT_FALSE(cmmConvertDistinctPixels(&one, 8, 1, 0, 1, 3, 1, 16, any, out.data()));
+    EXPECT_FALSE(cmmConvertDistinctPixels(nullptr, 8, 1, 1, 1, 3, 1, 16, any, out.data()));
+}
+
+// Flate encoding of data given in pieces writes the bytes of the whole data's encoding, which
+// zlib decodes back, for any pieces and threads.
+TEST(CMMWorkers, FlateStreamWritesTheWholeEncodingPieceByPiece) {
+    const size_t run = cmmFlateRunBytes;
+    const size_t sizes[] = {0, 1, run - 1, run, run + 1, 5 * run + 123, 41 * run + 7};
+    std::mt19937 random(3);
+    for (size_t size : sizes) {
+        SCOPED_TRACE(size);
+        // Compressible rows with noise, so that runs reach back into their window.
+        std::vector<uint8_t> data(size);
+        for (size_t i = 0; i < size; ++i)
+            data[i] = uint8_t((i % 977) * 3 + (random() % 8 == 0 ? random() : 0));
+        std::vector<uint8_t> whole;
+        ASSERT_TRUE(cmmFlateEncode(data.data(), size, 1, whole));
+        for (int threads : {1, 4}) {
+            for (size_t piece : {size_t(1000), run, 3 * run + 5, size_t(0)}) {
+                SCOPED_TRACE(std::to_string(threads) + " threads, pieces " + std::to_string(piece));
+                std::vector<uint8_t> got;
+                CMMFlateStream flate(threads, [&](const uint8_t* bytes, size_t n) {
+                    got.insert(got.end(), bytes, bytes + n);
+                    return true;
+                });
+                // Piece 0: random piece sizes.
+                for (size_t at = 0; at < size;) {
+                    const size_t n = std::min(size - at, piece ? piece : 1 + random() % (2 * run));
+                    ASSERT_TRUE(flate.write(data.data() + at, n));
+                    at += n;
+                }
+                ASSERT_TRUE(flate.finish());
+                EXPECT_TRUE(got == whole) << got.size() << " bytes, " << whole.size() << " whole";
+            }
+        }
+        std::vector<uint8_t> back(size + 1);
+        uLongf length = uLongf(back.size());
+        ASSERT_EQ(uncompress(back.data(), &length, whole.data(), uLong(whole.size())), Z_OK);
+        back.resize(length);
+        EXPECT_TRUE(back == data);
+    }
+    // A sink that fails stops the stream.
+    int calls = 0;
+    CMMFlateStream refused(2, [&](const uint8_t*, size_t) { return ++calls < 2; });
+    std::vector<uint8_t> data(10 * run, 7);
+    EXPECT_FALSE(refused.write(data.data(), data.size()));
+    EXPECT_FALSE(refused.write(data.data(), 10));
+    EXPECT_FALSE(refused.finish());
+}
