@@ -1,5 +1,6 @@
 // Colour conversion of a generated 200-page document (RGB and CMYK art and text, a spot colour,
-// axial shadings, a form shared by every page, a multi-megapixel RGB image on every tenth page)
+// axial shadings, a form shared by every page, a multi-megapixel RGB image on every tenth page,
+// 16-bit RGB and two-spot DeviceN images on every twentieth; spots mapped to process)
 // into FOGRA39 by the engine, and by Ghostscript's pdfwrite (ColorConversionStrategy=CMYK, its
 // profile folder holding the same profiles) in the same run. Reported per run: wall time, pages
 // per second, peak memory and processor time of all threads (the engine's process;
@@ -22,6 +23,7 @@
 #include "color/cmm_para.h"
 #include "colormatch/cmm_page.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_cspace.h"
 #include "pdf/doc/pdf_col_match.h"
 #include "pdf/doc/support/doc_fixture.h"
 
@@ -111,6 +113,41 @@ const std::string& sourceFile() {
             CosDictPutKeyString(attrs, "ColorSpace", name(c, "DeviceRGB"));
             images.push_back(stream(c, samples, attrs));
         }
+        // Every twentieth page from the sixth a 16-bit RGB image, from the sixteenth a DeviceN
+        // image of two spots (mapped to process), 1200 x 900 each.
+        const int w2 = 1200, h2 = 900;
+        PDFCSpace duotone;
+        const ASAtom inks[2] = {ASAtomFromString("Gold"), ASAtomFromString("Teal")};
+        const double dc[2] = {0, 0.9}, dm[2] = {0.3, 0.1}, dy[2] = {0.9, 0.4}, dk[2] = {0, 0.1};
+        duotone.makeDeviceN(c, ASAtomNull, 2, inks, dc, dm, dy, dk);
+        std::vector<CosObj> wide, duotones;
+        for (int i = 0; i < (pages + 19) / 20; ++i) {
+            std::string deep(static_cast<size_t>(w2) * h2 * 6, '\0');
+            std::string two(static_cast<size_t>(w2) * h2 * 2, '\0');
+            for (int y = 0; y < h2; ++y)
+                for (int x = 0; x < w2; ++x) {
+                    const size_t o = static_cast<size_t>(y) * w2 + x;
+                    const int v[3] = {x * 65535 / w2, y * 65535 / h2,
+                                      ((x ^ y) * 97 + i * 131) & 65535};
+                    for (int k = 0; k < 3; ++k) {
+                        deep[o * 6 + 2 * k] = static_cast<char>(v[k] >> 8);
+                        deep[o * 6 + 2 * k + 1] = static_cast<char>(v[k] & 255);
+                    }
+                    two[o * 2] = static_cast<char>((x * 255 / w2 + i * 7) & 255);
+                    two[o * 2 + 1] = static_cast<char>((y * 255 / h2) ^ (x / 40));
+                }
+            for (int kind = 0; kind < 2; ++kind) {
+                CosObj attrs = dict(c);
+                CosDictPutKeyString(attrs, "Type", name(c, "XObject"));
+                CosDictPutKeyString(attrs, "Subtype", name(c, "Image"));
+                CosDictPutKeyString(attrs, "Width", integer(c, w2));
+                CosDictPutKeyString(attrs, "Height", integer(c, h2));
+                CosDictPutKeyString(attrs, "BitsPerComponent", integer(c, kind == 0 ? 16 : 8));
+                CosDictPutKeyString(attrs, "ColorSpace",
+                                    kind == 0 ? name(c, "DeviceRGB") : duotone.object());
+                (kind == 0 ? wide : duotones).push_back(stream(c, kind == 0 ? deep : two, attrs));
+            }
+        }
         for (int p = 0; p < pages; ++p) {
             CosObj res = dict(c);
             CosObj spaces = dict(c);
@@ -140,6 +177,11 @@ const std::string& sourceFile() {
             if (p % 10 == 0) {
                 CosDictPutKeyString(xobjects, "Im0", images[static_cast<size_t>(p / 10)]);
                 content += "q 400 0 0 300 100 20 cm /Im0 Do Q\n";
+            }
+            if (p % 20 == 5 || p % 20 == 15) {
+                const auto& set = p % 20 == 5 ? wide : duotones;
+                CosDictPutKeyString(xobjects, "Im1", set[static_cast<size_t>(p / 20)]);
+                content += "q 400 0 0 300 100 20 cm /Im1 Do Q\n";
             }
             CosDictPutKeyString(res, "XObject", xobjects);
             CosDictPutKeyString(res, "Font", fonts);
@@ -187,6 +229,7 @@ void BM_EngineConvert(benchmark::State& state) {
         para.setProfile(kSRGB, nullptr, CmmPara::kRGBImage, false);
         para.setProfile(fogra().c_str(), nullptr, CmmPara::kOutput, false);
         para.defaultIntent = 1;
+        para.spotMap = true;
         CMMPage page(&tool, folder().path().c_str(), &info, nullptr, nullptr);
         int32_t images = 0;
         if (!page.convertPages(&para, &images, 0, pages - 1, nullptr, true, nullptr, true, false,
