@@ -72,6 +72,22 @@ public:
                          bool clipped, bool withLineWidth);
     // How many layers paint only white in one of the inks (within the box when given).
     int countWhiteObjects(CosObj resources, const ASAtom* inks, int count, const ASFixed* box);
+    // Removes the selected layers. A selected form takes out its selected layers and goes
+    // itself only when nothing is left in it (one with nothing selected inside stays). cleanUp:
+    // save/restore pairs and text objects left empty here go too. Returns the number of layers
+    // removed, those inside forms included.
+    int removeSelected(bool cleanUp);
+    // Removes the layers from the given one up to and including the first ET; returns the layer
+    // after that ET (null when the list ends first, everything from the layer on gone).
+    PDFLayer* removeTextObject(PDFLayer* layer);
+    // The list holding the layer: this one, or the inner list of a form in it (depth first, the
+    // last layer first); null when none does.
+    PDFLayerList* findOwner(PDFLayer* layer);
+    // The form whose inner list holds the target (parent when this list does), null when no
+    // list does. counter grows by one for every object passed before the target: each layer
+    // that is not an operator alone, and a drawing form without inner layers (closed or empty);
+    // an open form counts the objects inside it instead.
+    PDFLayer* findContainerForm(PDFLayer* parent, PDFLayer* target, int& counter);
     // Every selected layer gets a copy right after it, which takes the selection (forms copy
     // their selected nested layers); true when anything was copied.
     bool duplicateSelected();

@@ -1,5 +1,6 @@
-// Editing passes of a layer list: merging neighbours, splitting paths, duplicating the
-// selection, optional-content groups by colorant and copying resources.
+// Editing passes of a layer list: merging neighbours, splitting paths, removing and duplicating
+// the selection, finding the list and form holding a layer, optional-content groups by colorant
+// and copying resources.
 #include "pdf/layers/pdf_layer_list.h"
 
 #include <algorithm>
@@ -86,6 +87,77 @@ bool PDFLayerList::duplicateSelected() {
         l = before;
     }
     return any;
+}
+
+int PDFLayerList::removeSelected(bool cleanUp) {
+    int removed = 0, here = 0;
+    for (PDFLayer* l = last; l;) {
+        PDFLayer* before = l->previous;
+        if (l->selected) {
+            PDFLayerList* inner = l->innerList();
+            if (inner && inner->first) {
+                const int n = inner->removeSelected(cleanUp);
+                if (n > 0)
+                    l->markModified();
+                removed += n;
+                l->selected = inner->hasSelection();
+            }
+            if (!inner || !inner->first) {
+                remove(l);
+                ++removed;
+                ++here;
+            }
+        }
+        l = before;
+    }
+    if (here > 0 && cleanUp)
+        removeEmptyGroups(false);
+    return removed;
+}
+
+PDFLayer* PDFLayerList::removeTextObject(PDFLayer* layer) {
+    while (layer) {
+        const bool end = layer->getKind() == PDFLayer::kEndText;
+        layer = remove(layer);
+        if (end)
+            break;
+    }
+    return layer;
+}
+
+PDFLayerList* PDFLayerList::findOwner(PDFLayer* layer) {
+    if (!layer)
+        return nullptr;
+    for (PDFLayer* l = last; l; l = l->previous) {
+        if (l == layer)
+            return this;
+        if (PDFLayerList* inner = l->innerList())
+            if (PDFLayerList* owner = inner->findOwner(layer))
+                return owner;
+    }
+    return nullptr;
+}
+
+PDFLayer* PDFLayerList::findContainerForm(PDFLayer* parent, PDFLayer* target, int& counter) {
+    if (!target)
+        return nullptr;
+    for (PDFLayer* l = first; l; l = l->next) {
+        if (l == target)
+            return parent;
+        if (l->getKind() == PDFLayer::kForm) {
+            PDFLayerList* inner = l->innerList();
+            if (inner && inner->first) {
+                if (PDFLayer* form = inner->findContainerForm(l, target, counter))
+                    return form;
+            } else if (l->isPainted()) {
+                ++counter;
+            }
+            continue;
+        }
+        if (!l->isOperatorLayer())
+            ++counter;
+    }
+    return nullptr;
 }
 
 namespace {

@@ -1,5 +1,6 @@
-// List edits that reach into forms: duplicating the selection, the boxes of the layers using
-// given inks and the count of white objects, judged by the renders and traces of mutool.
+// List edits that reach into forms: duplicating, moving and removing the selection, the boxes of
+// the layers using given inks, the count of white objects and the lists and forms holding a
+// layer, judged by the renders and traces of mutool.
 #include "pdf/layers/pdf_layer_list.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "pdf/content/support/content_page.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/layers/pdf_com_layer.h"
 #include "pdf/layers/pdf_form_layer.h"
 #include "pdf/layers/pdf_page.h"
 #include "pdf/layers/support/round_trip.h"
@@ -255,4 +257,348 @@ TEST(PDFLayerListEdits, ReorderingMovesOnlyTheOrder) {
         else
             EXPECT_GT(difference, 0);
     }
+}
+
+namespace {
+
+// The nth layer (forms' inner layers included, in content order) whose identity is id; its
+// form, when it lies in one, comes back in form.
+PDFLayer* findById(PDFLayerList& list, const std::string& id, int& nth, PDFLayer** form) {
+    for (PDFLayer* l = list.first; l; l = l->next) {
+        if (idOf(l) == id && nth-- == 0)
+            return l;
+        if (PDFLayerList* inner = l->innerList()) {
+            if (PDFLayer* found = findById(*inner, id, nth, form)) {
+                if (!*form)
+                    *form = l;
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The glyphs of a trace whose character is one of the given ones.
+std::vector<std::string> glyphsOf(const std::vector<std::string>& glyphs,
+                                  const std::string& chars) {
+    std::vector<std::string> kept;
+    for (const std::string& g : glyphs)
+        if (!g.empty() && chars.find(g[0]) != std::string::npos)
+            kept.push_back(g);
+    return kept;
+}
+
+} // namespace
+
+// Removing the selection: what is left draws as a page made without the removed objects would
+// (mutool draw), text left in a text object keeps its place (mutool trace), and a form goes only
+// when nothing is left in it.
+TEST(PDFLayerListEdits, RemovingTheSelectionLeavesTheRestAsItWas) {
+    struct Case {
+        const char* name;
+        const char* content;
+        const char* form; // the content of Fm0 ("" for none)
+        const char* selected;
+        int nth;       // which of the layers with that identity
+        bool formOnly; // select the form alone, nothing inside it
+        bool cleanUp;
+        int removed;
+        const char* reference; // the page made without the removed objects
+        const char* glyphs;    // the characters left ("" when the page has no text)
+        std::vector<std::string> absent, present; // in the stored page content
+    };
+    const Case cases[] = {
+        {"a path whose colour the next one inherits",
+         "1 0 0 0 k 0 0 20 20 re f 100 0 20 20 re f 0 1 0 0 k 5 5 20 20 re f",
+         "",
+         "P0",
+         0,
+         false,
+         false,
+         1,
+         "1 0 0 0 k 100 0 20 20 re f 0 1 0 0 k 5 5 20 20 re f",
+         "",
+         {},
+         {}},
+        {"a path under a clip another one still needs",
+         "q 0 0 50 50 re W n 1 0 0 0 k 0 0 100 100 re f 0 1 0 0 k 10 10 100 100 re f Q",
+         "",
+         "P0",
+         0,
+         false,
+         true,
+         1,
+         "q 0 0 50 50 re W n 0 1 0 0 k 10 10 100 100 re f Q",
+         "",
+         {},
+         {"W"}},
+        {"the first of two strings",
+         "BT /F1 20 Tf 10 10 Td (A) Tj (B) Tj ET",
+         "",
+         "T",
+         0,
+         false,
+         true,
+         1,
+         "",
+         "B",
+         {"(A)"},
+         {"BT"}},
+        {"the second of two strings",
+         "BT /F1 20 Tf 10 10 Td (A) Tj (B) Tj ET",
+         "",
+         "T",
+         1,
+         false,
+         true,
+         1,
+         "",
+         "A",
+         {"(B)"},
+         {"BT"}},
+        {"a whole text object, cleaned up",
+         "q BT /F1 20 Tf 10 10 Td (A) Tj ET Q 0 1 0 0 k 10 10 50 50 re f",
+         "",
+         "T",
+         0,
+         false,
+         true,
+         1,
+         "0 1 0 0 k 10 10 50 50 re f",
+         "",
+         {"BT", "q"},
+         {}},
+        {"a whole text object, not cleaned up",
+         "q BT /F1 20 Tf 10 10 Td (A) Tj ET Q 0 1 0 0 k 10 10 50 50 re f",
+         "",
+         "T",
+         0,
+         false,
+         false,
+         1,
+         "0 1 0 0 k 10 10 50 50 re f",
+         "",
+         {"(A)"},
+         {"BT", "q"}},
+        {"inside a form",
+         "q 1 0 0 1 20 30 cm /Fm0 Do Q 1 0 0 0 k 200 200 10 10 re f",
+         "0 1 0 0 k 0 0 40 40 re f 0 0 1 0 k 50 0 40 40 re f",
+         "P70",
+         0,
+         false,
+         true,
+         1,
+         "q 1 0 0 1 20 30 cm 0 1 0 0 k 0 0 40 40 re f Q 1 0 0 0 k 200 200 10 10 re f",
+         "",
+         {},
+         {"Do"}},
+        {"the only object of a form: the form goes too",
+         "q 1 0 0 1 20 30 cm /Fm0 Do Q 1 0 0 0 k 200 200 10 10 re f",
+         "0 1 0 0 k 0 0 40 40 re f",
+         "P20",
+         0,
+         false,
+         true,
+         2,
+         "1 0 0 0 k 200 200 10 10 re f",
+         "",
+         {"Do", "q"},
+         {}},
+        {"a selected form with nothing selected inside",
+         "q 1 0 0 1 20 30 cm /Fm0 Do Q 1 0 0 0 k 200 200 10 10 re f",
+         "0 1 0 0 k 0 0 40 40 re f",
+         "",
+         0,
+         true,
+         true,
+         0,
+         "q 1 0 0 1 20 30 cm /Fm0 Do Q 1 0 0 0 k 200 200 10 10 re f",
+         "",
+         {},
+         {"Do"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContentPage page(c.content);
+        page.addHelvetica("F1");
+        if (*c.form)
+            page.addForm("Fm0", c.form);
+        ContentPage reference(c.reference);
+        reference.addHelvetica("F1");
+        if (*c.form)
+            reference.addForm("Fm0", c.form);
+        fptest::TempDir dir;
+        page.save(dir / "before.pdf");
+        reference.save(dir / "reference.pdf");
+        int removed = -1;
+        ASSERT_TRUE(runPass(page, [&](PDFPage& m) {
+            PDFLayerList& list = *m.layers();
+            if (c.formOnly) {
+                PDFFormLayer* form = firstForm(list);
+                EXPECT_NE(form, nullptr);
+                if (form)
+                    form->selected = true;
+            } else {
+                int nth = c.nth;
+                PDFLayer* form = nullptr;
+                PDFLayer* l = findById(list, c.selected, nth, &form);
+                EXPECT_NE(l, nullptr);
+                if (!l)
+                    return false;
+                l->selected = true;
+                if (form)
+                    form->selected = true;
+            }
+            const int before = list.count;
+            removed = list.removeSelected(c.cleanUp);
+            EXPECT_EQ(list.hasSelection(), false);
+            EXPECT_LE(list.count, before);
+            return true;
+        }));
+        EXPECT_EQ(removed, c.removed);
+        page.save(dir / "after.pdf");
+        EXPECT_EQ(costest::qpdfCheck(dir / "after.pdf"), "");
+        if (*c.glyphs) {
+            const std::vector<std::string> left =
+                glyphsOf(tracedGlyphs(dir / "before.pdf"), c.glyphs);
+            EXPECT_EQ(left.size(), std::string(c.glyphs).size());
+            EXPECT_EQ(tracedGlyphs(dir / "after.pdf"), left);
+        } else {
+            EXPECT_EQ(tracedGlyphs(dir / "after.pdf"), std::vector<std::string>());
+            EXPECT_EQ(
+                layerstest::renderDifference(dir / "reference.pdf", dir / "after.pdf", 1, "rgb"),
+                0);
+        }
+        const std::string stored = costest::streamData(page.contents());
+        for (const std::string& token : c.absent)
+            EXPECT_EQ(stored.find(token), std::string::npos) << token << " in " << stored;
+        for (const std::string& token : c.present)
+            EXPECT_NE(stored.find(token), std::string::npos) << token << " not in " << stored;
+    }
+}
+
+// The tail of a text object: from a layer up to and including the next ET, what follows stays.
+TEST(PDFLayerListEdits, RemovingATextObjectTailStopsAfterItsEnd) {
+    const char* content = "BT /F1 20 Tf 10 10 Td (A) Tj ET BT /F1 20 Tf 10 40 Td (B) Tj (C) Tj ET "
+                          "0 1 0 0 k 10 100 50 50 re f";
+    struct Case {
+        const char* name;
+        int from;           // index of the first layer removed
+        int nextKind;       // the kind of the layer returned (-1: none)
+        const char* glyphs; // the characters left
+        bool path;          // the path is left
+    };
+    const Case cases[] = {
+        {"a whole text object", 0, PDFLayer::kBeginText, "BC", true},
+        {"the middle object", 3, PDFLayer::kPath, "A", true},
+        {"past the last ET: up to the end", 8, -1, "ABC", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContentPage page(content);
+        page.addHelvetica("F1");
+        fptest::TempDir dir;
+        page.save(dir / "before.pdf");
+        ASSERT_TRUE(runPass(page, [&](PDFPage& m) {
+            PDFLayerList& list = *m.layers();
+            std::vector<PDFLayer::Kind> kinds;
+            for (PDFLayer* l = list.first; l; l = l->next)
+                kinds.push_back(l->getKind());
+            // BT T ET BT T T ET path
+            EXPECT_EQ(kinds.size(), 8u);
+            PDFLayer* from = list.first;
+            for (int i = 0; i < c.from && from; ++i)
+                from = from->next;
+            if (c.from == 8) {
+                from = list.last; // the path
+                EXPECT_EQ(from->getKind(), PDFLayer::kPath);
+            }
+            PDFLayer* after = list.removeTextObject(from);
+            EXPECT_EQ(after ? static_cast<int>(after->getKind()) : -1, c.nextKind);
+            int n = 0;
+            for (PDFLayer* l = list.first; l; l = l->next)
+                ++n;
+            EXPECT_EQ(n, list.count);
+            return true;
+        }));
+        page.save(dir / "after.pdf");
+        EXPECT_EQ(costest::qpdfCheck(dir / "after.pdf"), "");
+        const std::vector<std::string> left = glyphsOf(tracedGlyphs(dir / "before.pdf"), c.glyphs);
+        EXPECT_EQ(left.size(), std::string(c.glyphs).size());
+        EXPECT_EQ(tracedGlyphs(dir / "after.pdf"), left);
+        const std::string stored = costest::streamData(page.contents());
+        EXPECT_EQ(stored.find(" re") != std::string::npos, c.path) << stored;
+    }
+}
+
+// Which list holds a layer and which form holds that list, through nested forms; the counter
+// tells how many objects come before the layer.
+TEST(PDFLayerListEdits, OwnersAndContainerFormsOfNestedLayers) {
+    // Page: P0, Fm0 (P20, Fm1 (P40, T)), q, P300, Q; Fm2 is empty.
+    ContentPage page("0 1 0 0 k 0 0 10 10 re f q 1 0 0 1 20 0 cm /Fm0 Do Q /Fm2 Do "
+                     "q 1 0 0 0 k 300 0 10 10 re f Q");
+    page.addHelvetica("F1");
+    page.addForm("Fm0", "0 0 0 1 k 0 0 10 10 re f q 1 0 0 1 20 0 cm /Fm1 Do Q");
+    page.addForm("Fm1", "0 0 1 0 k 0 0 10 10 re f BT /F1 12 Tf 0 20 Td (A) Tj ET");
+    page.addForm("Fm2", "");
+    PDFPage model(nullptr, 1, 1);
+    ASSERT_TRUE(model.setPage(page.page()));
+    ASSERT_TRUE(model.parseContents(page.contents()));
+    PDFLayerList& list = *model.layers();
+    PDFFormLayer* fm0 = firstForm(list);
+    ASSERT_NE(fm0, nullptr);
+    PDFFormLayer* fm1 = firstForm(*fm0->innerList());
+    ASSERT_NE(fm1, nullptr);
+    auto find = [&](const char* id) {
+        int nth = 0;
+        PDFLayer* form = nullptr;
+        return findById(list, id, nth, &form);
+    };
+    PDFLayer* text = nullptr;
+    for (PDFLayer* l = fm1->innerList()->first; l; l = l->next)
+        if (l->getKind() == PDFLayer::kText)
+            text = l;
+    ASSERT_NE(text, nullptr);
+    struct Case {
+        const char* name;
+        PDFLayer* layer;
+        PDFLayerList* owner;
+        PDFLayer* container;
+        int counter; // objects before the layer
+    };
+    PDFSaveLayer stray;
+    const Case cases[] = {
+        {"on the page", find("P0"), &list, nullptr, 0},
+        {"in a form", find("P20"), fm0->innerList(), fm0, 1},
+        {"the form itself", fm1, fm0->innerList(), fm0, 2},
+        {"in a nested form", find("P40"), fm1->innerList(), fm1, 2},
+        {"text in a nested form", text, fm1->innerList(), fm1, 3},
+        // P0, P20, P40 and T; the empty form Fm2 draws nothing.
+        {"after the forms", find("P300"), &list, nullptr, 4},
+        {"in no list", &stray, nullptr, nullptr, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.layer, nullptr);
+        EXPECT_EQ(list.findOwner(c.layer), c.owner);
+        int counter = 0;
+        EXPECT_EQ(list.findContainerForm(nullptr, c.layer, counter), c.container);
+        if (c.counter >= 0)
+            EXPECT_EQ(counter, c.counter);
+    }
+    EXPECT_EQ(list.findOwner(nullptr), nullptr);
+
+    // Forms left closed count as one object each when they draw: P0 and Fm0 come before P300.
+    PDFPage closed(nullptr, 0, 1);
+    ASSERT_TRUE(closed.setPage(page.page()));
+    ASSERT_TRUE(closed.parseContents(page.contents()));
+    PDFLayerList& outer = *closed.layers();
+    PDFLayer* p300 = outer.last;
+    while (p300 && idOf(p300) != "P300")
+        p300 = p300->previous;
+    ASSERT_NE(p300, nullptr);
+    int counter = 0;
+    EXPECT_EQ(outer.findContainerForm(nullptr, p300, counter), nullptr);
+    EXPECT_EQ(counter, 2);
+    EXPECT_EQ(outer.findOwner(p300), &outer);
 }
