@@ -271,8 +271,17 @@ void PDFLayer::materializeState() {
         setColorState(findColorState(), false);
     if (!ext_)
         setGSExtParams(findGSExtParams(), false);
-    if (!text_)
-        setTextState(findTextState(), false);
+    keepTextPosition();
+}
+
+void PDFLayer::keepTextPosition() {
+    if (text_ || !findTextState())
+        return;
+    // Where the text shown since the owner's part has moved the text matrix, not the owner's
+    // start: a later string keeps its place wherever it goes.
+    PDFTextState at;
+    textPosition(at);
+    setTextState(&at, false);
 }
 
 void PDFLayer::dropStateParts(bool withText) {

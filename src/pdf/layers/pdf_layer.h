@@ -387,6 +387,9 @@ public:
     void takeStateParts(PDFLayer* other, bool withText);
     void adoptMissingParts(const PDFLayer* other);
     void materializeState();
+    // Without a text part of its own, the layer takes the text state in effect at it (the
+    // position included) as its own.
+    void keepTextPosition();
     // Copies every effective part of other (the state in effect at it) as own parts.
     void materializeFrom(const PDFLayer* other);
     void dropStateParts(bool withText);

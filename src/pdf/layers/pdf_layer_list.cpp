@@ -73,8 +73,12 @@ PDFLayer* PDFLayerList::remove(PDFLayer* layer) {
 
 void PDFLayerList::move(PDFLayer* layer, PDFLayer* successor) {
     layer->materializeState();
-    if (layer->next)
-        layer->next->adoptMissingParts(layer);
+    if (PDFLayer* after = layer->next) {
+        // Text after a moved string still starts where the string ended.
+        if (layer->getKind() == PDFLayer::kText)
+            after->keepTextPosition();
+        after->adoptMissingParts(layer);
+    }
     if (layer->previous)
         layer->previous->next = layer->next;
     else

@@ -260,13 +260,16 @@ bool PDFLayerList::reorderSelected(bool toFront, bool stepwise) {
         }
         const bool text = l->getKind() == PDFLayer::kText;
         if (mark && mark->getKind() == PDFLayer::kText && !text) {
-            // The mark stands alone in its own BT ... ET, so the layer can go beside it.
+            // The mark stands alone in its own BT ... ET, so the layer can go beside it. A new
+            // BT starts at the origin: the string after it carries its position.
             if (!mark->previous || mark->previous->getKind() != PDFLayer::kBeginText) {
+                mark->keepTextPosition();
                 insert(new PDFEndTextLayer(), mark);
                 insert(new PDFBeginTextLayer(), mark);
             }
             if (!mark->next || mark->next->getKind() != PDFLayer::kEndText) {
                 PDFLayer* after = mark->next;
+                after->keepTextPosition();
                 insert(new PDFEndTextLayer(), after);
                 insert(new PDFBeginTextLayer(), after);
             }

@@ -189,7 +189,10 @@ TEST(PDFLayerListEdits, ReorderingMovesOnlyTheOrder) {
         bool toFront, stepwise;
         std::vector<std::string> order; // the drawing layers afterwards
         bool sameRender;                // nothing moved over or under another object
+        int nth = -1;                   // only the nth layer with that identity (-1: each)
     };
+    const char* const run = "BT /F1 20 Tf 300 10 Td (A) Tj (B) Tj (C) Tj ET "
+                            "0 1 0 0 k 10 100 50 50 re f";
     // P0 and P100 apart, P5 over P0, P200 apart.
     const char* const four = "1 0 0 0 k 0 0 20 20 re f 0 1 0 0 k 100 0 20 20 re f "
                              "0 0 1 0 k 5 5 20 20 re f 0 0 0 1 k 200 0 20 20 re f";
@@ -225,12 +228,36 @@ TEST(PDFLayerListEdits, ReorderingMovesOnlyTheOrder) {
          {"P10", "T"},
          true},
         {"a path into a run of text it overlaps",
-         "0 1 0 0 k 295 5 20 30 re f BT /F1 20 Tf 300 10 Td (A) Tj (B) Tj ET",
+         "0 1 0 0 k 295 5 20 30 re f BT 0 g /F1 20 Tf 300 10 Td (A) Tj (B) Tj ET",
          "P295",
          true,
          true,
          {"T", "P295", "T"},
          false},
+        {"the middle string of a run to the front",
+         run,
+         "T",
+         true,
+         false,
+         {"T", "T", "P10", "T"},
+         true,
+         1},
+        {"the first string of a run to the back",
+         run,
+         "T",
+         false,
+         false,
+         {"T", "T", "T", "P10"},
+         true,
+         0},
+        {"the last string of a run to the back past a path",
+         "0 1 0 0 k 10 100 50 50 re f BT /F1 20 Tf 300 10 Td (A) Tj (B) Tj (C) Tj ET",
+         "T",
+         false,
+         false,
+         {"T", "P10", "T", "T"},
+         true,
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,8 +268,9 @@ TEST(PDFLayerListEdits, ReorderingMovesOnlyTheOrder) {
         std::vector<std::string> order;
         ASSERT_TRUE(runPass(page, [&](PDFPage& m) {
             PDFLayerList& list = *m.layers();
+            int k = 0;
             for (PDFLayer* l = list.first; l; l = l->next)
-                l->selected = idOf(l) == c.selected;
+                l->selected = idOf(l) == c.selected && (c.nth < 0 || k++ == c.nth);
             const bool moved = list.reorderSelected(c.toFront, c.stepwise);
             order = drawingOrder(list);
             return moved;
@@ -250,6 +278,8 @@ TEST(PDFLayerListEdits, ReorderingMovesOnlyTheOrder) {
         EXPECT_EQ(order, c.order);
         page.save(dir / "after.pdf");
         EXPECT_EQ(costest::qpdfCheck(dir / "after.pdf"), "");
+        // Text drawn in another order still stands where it stood.
+        EXPECT_EQ(tracedGlyphs(dir / "after.pdf"), tracedGlyphs(dir / "before.pdf"));
         const int difference =
             layerstest::renderDifference(dir / "before.pdf", dir / "after.pdf", 1, "rgb");
         if (c.sameRender)

@@ -229,3 +229,54 @@ TEST(PDFTextLayerEdits, FontSizeKeepsTheLine) {
         EXPECT_NEAR(after[i].y, before[i].y, 0.01);
     }
 }
+
+// Each string's box lies over the glyphs mutool traces for it, whatever strings, TJ
+// adjustments, spacing and line moves came before it in the text object: from the first glyph's
+// origin to the last one's advance, widened at most by the font's box (Helvetica: 0.166 of the
+// size to the left, one size from the last origin to the right).
+TEST(PDFTextLayerEdits, BoxesLieOverTheGlyphsMutoolTraces) {
+    const char* const cases[] = {
+        "BT /F1 20 Tf 10 10 Td (A) Tj (B) Tj (CD) Tj ET",
+        "BT /F1 20 Tf 10 40 Td [(A) -500 (B)] TJ (C) Tj ET",
+        "BT /F1 20 Tf 3 Tc 10 Tw 10 70 Td (A B) Tj (C) Tj ET",
+        "BT /F1 20 Tf 24 TL 10 150 Td (A) Tj T* (B) Tj (C) ' (D) Tj ET",
+        "BT /F1 10 Tf 2 0 0 2 200 10 Tm (A) Tj (B) Tj 50 Tz (C) Tj (D) Tj ET",
+        "BT /F1 20 Tf 200 100 Td (A) Tj ET BT /F1 20 Tf 200 130 Td (B) Tj (C) Tj ET",
+    };
+    for (const bool encoded : {true, false}) {
+        for (const char* content : cases) {
+            SCOPED_TRACE(std::string(encoded ? "WinAnsi: " : "built-in encoding: ") + content);
+            std::string text = content;
+            if (!encoded)
+                text = std::regex_replace(text, std::regex("/F1 "), "/F3 ");
+            ContentPage page(text);
+            addFonts(page);
+            page.addHelvetica("F3");
+            fptest::TempDir dir;
+            page.save(dir / "page.pdf");
+            const std::vector<Glyph> glyphs = traceGlyphs(dir / "page.pdf");
+            PDFPage model(nullptr, 1, 1);
+            ASSERT_TRUE(model.setPage(page.page()));
+            ASSERT_TRUE(model.parseContents(page.contents()));
+            size_t at = 0;
+            for (PDFTextLayer* t : texts(model)) {
+                // One glyph per byte (Helvetica), blanks included.
+                const size_t n = static_cast<size_t>(t->length());
+                ASSERT_LE(at + n, glyphs.size());
+                const Glyph& first = glyphs[at];
+                const Glyph& last = glyphs[at + n - 1];
+                at += n;
+                SCOPED_TRACE(first.unicode + "..." + last.unicode);
+                double box[4];
+                ASSERT_TRUE(t->getBBox(box, false, false));
+                EXPECT_LE(box[0], first.x + 0.01);
+                EXPECT_GE(box[0], first.x - 0.166 * first.size - 0.01);
+                EXPECT_GE(box[2], last.x + last.adv * last.size - 0.01);
+                EXPECT_LE(box[2], last.x + last.size + 0.01);
+                EXPECT_LE(box[1], first.y);
+                EXPECT_GE(box[3], first.y + 0.5 * first.size);
+            }
+            EXPECT_EQ(at, glyphs.size());
+        }
+    }
+}
