@@ -516,6 +516,14 @@ int PDFFormLayer::flatten(CosObj resources, PDFObjSet* fonts, PDFLayerList& list
                           int& counter) {
     if (!canFlatten())
         return 0;
+    CosObj formResources = pdfDictGet(object_, "Resources");
+    const bool separate =
+        CosObjGetType(formResources) == CosDict && !CosObjEqual(formResources, resources);
+    // Changed cells of the form's own patterns go into new patterns first, under fresh names
+    // its layers then use: what is copied out below carries the changed cells, and every other
+    // user of the old patterns keeps them.
+    if (!storePatternCells(patterns_.get(), list_, separate ? formResources : resources, nullptr))
+        return 0;
     ++counter;
     std::string prefixText;
     if (prefix != ASAtomNull) {
@@ -526,9 +534,6 @@ int PDFFormLayer::flatten(CosObj resources, PDFObjSet* fonts, PDFLayerList& list
     prefixText += own ? own : "";
     const ASAtom namePrefix = ASAtomFromString(prefixText.c_str());
     CosDoc doc = CosObjGetDoc(object_);
-    CosObj formResources = pdfDictGet(object_, "Resources");
-    const bool separate =
-        CosObjGetType(formResources) == CosDict && !CosObjEqual(formResources, resources);
 
     // The layer after the form keeps the state it inherits through the form.
     if (next)

@@ -287,10 +287,23 @@ TEST(PDFLayerColour, InkPassesLeaveThePlatesTiffsepPredicts) {
     }
 }
 
+// Fm1 in the resources: the content, drawing with the pattern P1 of its own resources.
+void addCellPatternForm(CosDoc d, CosObj r, const char* content,
+                        std::initializer_list<double> bbox) {
+    CosObj attrs = CosNewDict(d, false, 4);
+    CosDictPutKeyString(attrs, "Subtype", costest::name(d, "Form"));
+    CosDictPutKeyString(attrs, "BBox", costest::numbers(d, bbox));
+    CosDictPutKeyString(attrs, "Resources", resourcesWith(d, "Pattern", "P1", spotCellPattern(d)));
+    CosObj xobjects = CosNewDict(d, false, 1);
+    CosDictPutKeyString(xobjects, "Fm1", costest::stream(d, content, attrs));
+    CosDictPutKeyString(r, "XObject", xobjects);
+}
+
 // A changed tiling pattern cell is written into a new pattern under a fresh name, wherever the
 // pattern is defined (the page, a form, another pattern's cell), and so is a shading pattern
 // whose shading loses inks or that is set to overprint: the plates of the page are those of the
-// kept ink, and the second page, which shares the resources, keeps its look.
+// kept ink, also when the forms are flattened afterwards (they carry the changed cells), and
+// the second page, which shares the resources, keeps its look.
 TEST(PDFLayerColour, ChangedPatternCellsTakeFreshNamesOtherUsersKeepTheirs) {
     struct Case {
         const char* name;
@@ -307,15 +320,12 @@ TEST(PDFLayerColour, ChangedPatternCellsTakeFreshNamesOtherUsersKeepTheirs) {
          }},
         {"inside a form", "q 1 0 0 1 110 300 cm /Fm1 Do Q",
          [](CosDoc d, CosObj r) {
-             CosObj attrs = CosNewDict(d, false, 4);
-             CosDictPutKeyString(attrs, "Subtype", costest::name(d, "Form"));
-             CosDictPutKeyString(attrs, "BBox", costest::numbers(d, {0, 0, 100, 100}));
-             CosDictPutKeyString(attrs, "Resources",
-                                 resourcesWith(d, "Pattern", "P1", spotCellPattern(d)));
-             CosObj xobjects = CosNewDict(d, false, 1);
-             CosDictPutKeyString(xobjects, "Fm1",
-                                 costest::stream(d, "/Pattern cs /P1 scn 0 0 80 80 re f", attrs));
-             CosDictPutKeyString(r, "XObject", xobjects);
+             addCellPatternForm(d, r, "/Pattern cs /P1 scn 0 0 80 80 re f", {0, 0, 100, 100});
+         }},
+        {"inside a form drawn where it stands", "/Fm1 Do",
+         [](CosDoc d, CosObj r) {
+             addCellPatternForm(d, r, "/Pattern cs /P1 scn 110 300 80 80 re f",
+                                {100, 290, 200, 390});
          }},
         {"a shading pattern beside a spot",
          "/Pattern cs /P0 scn 110 300 80 80 re f "
@@ -368,6 +378,17 @@ TEST(PDFLayerColour, ChangedPatternCellsTakeFreshNamesOtherUsersKeepTheirs) {
          [&](PDFPage& m, CosDoc d, PDPage p) {
              return m.separateInks(d, p, nullptr, inks, keep, alternates, 5, false, 0.0, 0, false,
                                    false, 0);
+         }},
+        {"keep only Spot1, then flatten the forms",
+         [&](PDFPage& m, CosDoc, PDPage p) {
+             if (m.keepOnlyColorants(true, 1, &spot1, 0, false) <= 0)
+                 return false;
+             m.flattenForms(p);
+             // Nothing of a form is left to draw the old cells.
+             for (PDFLayer* l = m.layers()->first; l; l = l->next)
+                 if (l->getKind() == PDFLayer::kForm)
+                     return false;
+             return true;
          }},
     };
     for (const Case& c : cases) {
