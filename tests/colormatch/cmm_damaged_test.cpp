@@ -14,17 +14,6 @@ using namespace cmmtest;
 
 namespace {
 
-bool hasMessage(const AnyInfo& info, int code, const char* text) {
-    for (int i = 0; i < info.count(); ++i) {
-        int severity = 0;
-        uint16_t c = 0;
-        const char* t = info.getMessage(i, &severity, &c);
-        if (c == code && (!text || (t && std::string(t) == text)))
-            return true;
-    }
-    return false;
-}
-
 std::string rawData(CosObj s) {
     return streamData(s, cosOpenRaw);
 }

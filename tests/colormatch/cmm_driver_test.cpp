@@ -19,23 +19,6 @@ using namespace cmmtest;
 
 namespace {
 
-// Texts of the messages with the code, in order.
-std::vector<std::string> textsOf(const AnyInfo& info, int code) {
-    std::vector<std::string> out;
-    for (int i = 0; i < info.count(); ++i) {
-        int s = 0;
-        uint16_t c = 0;
-        const char* t = info.getMessage(i, &s, &c);
-        if (c == code)
-            out.push_back(t ? t : "");
-    }
-    return out;
-}
-
-bool hasCode(const AnyInfo& info, int code) {
-    return !textsOf(info, code).empty();
-}
-
 std::string jsonOf(costest::TestDoc& doc, const fs::path& file) {
     doc.save(file);
     return std::regex_replace(qpdfJson(file), std::regex("\"/Size\": [0-9]+"), "");
@@ -96,8 +79,8 @@ TEST(CMMRun, TheClosingMessagesCountWhatTheRunConverted) {
         Engine e;
         countedPage(e, 0);
         ASSERT_TRUE(e.run()) << messages(e.info);
-        EXPECT_EQ(textsOf(e.info, 1005), std::vector<std::string>{"10"}) << messages(e.info);
-        EXPECT_EQ(textsOf(e.info, 1004), std::vector<std::string>{"4"}) << messages(e.info);
+        EXPECT_EQ(messageTexts(e.info, 1005), std::vector<std::string>{"10"}) << messages(e.info);
+        EXPECT_EQ(messageTexts(e.info, 1004), std::vector<std::string>{"4"}) << messages(e.info);
         EXPECT_EQ(e.images, 4);
         EXPECT_EQ(e.shadings, 2);
         // 1005 comes before 1004.
@@ -116,7 +99,7 @@ TEST(CMMRun, TheClosingMessagesCountWhatTheRunConverted) {
         const std::string before = jsonOf(e.doc, e.dir / "before.pdf");
         EXPECT_TRUE(e.run()) << messages(e.info);
         for (int code : {1000, 1004, 1005, 1006})
-            EXPECT_FALSE(hasCode(e.info, code)) << code << " " << messages(e.info);
+            EXPECT_FALSE(hasMessage(e.info, code)) << code << " " << messages(e.info);
         EXPECT_EQ(jsonOf(e.doc, e.dir / "after.pdf"), before);
     }
     {
@@ -128,13 +111,13 @@ TEST(CMMRun, TheClosingMessagesCountWhatTheRunConverted) {
         int32_t images = 0;
         ASSERT_TRUE(page.convertPages(&e.para, &images, 0, 0, nullptr, true, nullptr, true, false,
                                       false, nullptr, nullptr));
-        EXPECT_EQ(textsOf(e.info, 1005), std::vector<std::string>{"10"});
+        EXPECT_EQ(messageTexts(e.info, 1005), std::vector<std::string>{"10"});
         EXPECT_EQ(images, 4);
         e.info.clear();
         ASSERT_TRUE(page.convertPages(&e.para, &images, 1, 1, nullptr, true, nullptr, true, false,
                                       false, nullptr, nullptr));
-        EXPECT_EQ(textsOf(e.info, 1005), std::vector<std::string>{"20"}) << messages(e.info);
-        EXPECT_EQ(textsOf(e.info, 1004), std::vector<std::string>{"8"}) << messages(e.info);
+        EXPECT_EQ(messageTexts(e.info, 1005), std::vector<std::string>{"20"}) << messages(e.info);
+        EXPECT_EQ(messageTexts(e.info, 1004), std::vector<std::string>{"8"}) << messages(e.info);
         EXPECT_EQ(images, 8);
     }
 }
@@ -210,9 +193,9 @@ TEST(CMMRun, AnAbortDuringTheContentsSkipsShadingsAndImages) {
     EXPECT_FALSE(CosDictKnown(watch.images[0], ASAtomFromString("KRVS_RI")));
     EXPECT_EQ(images, 0);
     EXPECT_EQ(page.shadingCount(), 0);
-    EXPECT_TRUE(hasCode(e.info, 1002));
-    EXPECT_FALSE(hasCode(e.info, 1005));
-    EXPECT_FALSE(hasCode(e.info, 1004));
+    EXPECT_TRUE(hasMessage(e.info, 1002));
+    EXPECT_FALSE(hasMessage(e.info, 1005));
+    EXPECT_FALSE(hasMessage(e.info, 1004));
     for (const char* key : {"Sh0", "Sh1"})
         EXPECT_EQ(atomText(CosDictGetKeyString(resourceOf(e.doc, 0, "Shading", key), "ColorSpace")),
                   "DeviceRGB");
@@ -321,7 +304,7 @@ TEST(CMMRun, SeparatedPagesKeepTheSpacesTheirContentNames) {
             setContents(e.doc, p, content);
         CosDictPutKeyString(e.doc.page(0), "PlateColor", name(d, "Cyan"));
         ASSERT_TRUE(e.run(0, 1)) << messages(e.info);
-        EXPECT_EQ(textsOf(e.info, 216), std::vector<std::string>{"1"}) << messages(e.info);
+        EXPECT_EQ(messageTexts(e.info, 216), std::vector<std::string>{"1"}) << messages(e.info);
         EXPECT_EQ(contentText(e.doc.page(0)), content);
         EXPECT_EQ(CosObjGetType(resourceOf(e.doc, 0, "ColorSpace", "CS0")), CosArray);
         // The other page converted.
@@ -362,8 +345,8 @@ TEST(CMMRun, TheDocumentRunAnswersFalseOnAnAbort) {
         EXPECT_FALSE(e.tool.run(&e.para, &used, 0, 0, 1, false, true, 0, nullptr, 0))
             << messages(e.info);
         e.tool.setAbort(nullptr);
-        EXPECT_TRUE(hasCode(e.info, 1002)) << messages(e.info);
-        EXPECT_FALSE(hasCode(e.info, 1005)) << messages(e.info);
+        EXPECT_TRUE(hasMessage(e.info, 1002)) << messages(e.info);
+        EXPECT_FALSE(hasMessage(e.info, 1005)) << messages(e.info);
         const fs::path file = e.dir / "aborted.pdf";
         e.doc.save(file);
         EXPECT_EQ(checkAll(file), "");

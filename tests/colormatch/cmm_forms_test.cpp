@@ -66,17 +66,6 @@ std::string plateInks(const fs::path& file, const fs::path& dir, const char* pla
     return py.out;
 }
 
-bool hasCode(const AnyInfo& info, int code) {
-    for (int i = 0; i < info.count(); ++i) {
-        int severity = 0;
-        uint16_t c = 0;
-        info.getMessage(i, &severity, &c);
-        if (c == code)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 TEST(CMMForms, SharedFormsFindTheSpacesOfKeptSpotsOnEveryPage) {
@@ -321,7 +310,7 @@ TEST(CMMForms, PagesOutsideTheRangeKeepTheResourcesTheyShare) {
             }
             const std::string before = contentText(e.doc.page(0));
             ASSERT_TRUE(runWith(e, 1, 2, nullptr)) << messages(e.info);
-            EXPECT_EQ(hasCode(e.info, 1006), !c.converts) << messages(e.info);
+            EXPECT_EQ(hasMessage(e.info, 1006), !c.converts) << messages(e.info);
             const fs::path file = e.dir / "outside.pdf";
             e.doc.save(file);
             ASSERT_EQ(checkAll(file), "");

@@ -15,18 +15,6 @@ using namespace cmmtest;
 
 namespace {
 
-std::vector<std::string> textsOf(const AnyInfo& info, int code) {
-    std::vector<std::string> out;
-    for (int i = 0; i < info.count(); ++i) {
-        int s = 0;
-        uint16_t c = 0;
-        const char* t = info.getMessage(i, &s, &c);
-        if (c == code)
-            out.push_back(t ? t : "");
-    }
-    return out;
-}
-
 // Every file below the folder, relative.
 std::vector<std::string> filesBelow(const fs::path& dir) {
     std::vector<std::string> out;
@@ -87,7 +75,7 @@ TEST(CMMOutsideInput, IndexedLookupsAreCheckedAgainstHivalAndBase) {
         CosObj space = CosDictGetKeyString(now, "ColorSpace");
         EXPECT_EQ(CosObjEqual(space, indexed), c.refused) << messages(e.info);
         if (c.refused) {
-            EXPECT_EQ(textsOf(e.info, 201), std::vector<std::string>{"Indexed"})
+            EXPECT_EQ(messageTexts(e.info, 201), std::vector<std::string>{"Indexed"})
                 << messages(e.info);
             EXPECT_EQ(streamData(now), samples);
             CosObj table = CosArrayGet(space, 3);

@@ -82,17 +82,6 @@ std::string qpdfJsonOf(Engine& e) {
     return std::regex_replace(qpdfJson(file), std::regex("\"/Size\": [0-9]+"), "");
 }
 
-bool hasCode(const AnyInfo& info, int code, const char* text = nullptr) {
-    for (int i = 0; i < info.count(); ++i) {
-        int s = 0;
-        uint16_t c = 0;
-        const char* t = info.getMessage(i, &s, &c);
-        if (c == code && (!text || (t && std::string(t) == text)))
-            return true;
-    }
-    return false;
-}
-
 void expectNear(const std::vector<double>& got, const std::vector<double>& want, double tol) {
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < got.size(); ++i)
@@ -129,8 +118,8 @@ TEST(CMMPage, DeviceRGBContentBecomesTheTransformsCMYK) {
         expectNear(fills[0], transicc(kSRGB, fogra(), 1, c.rgb), kStep);
         expectNear(strokes[0], transicc(kSRGB, fogra(), 1, {c.rgb[2], c.rgb[1], c.rgb[0]}), kStep);
         EXPECT_EQ(out.find(" rg"), std::string::npos) << out;
-        EXPECT_TRUE(hasCode(e.info, 1005));
-        EXPECT_TRUE(hasCode(e.info, 1004, "0"));
+        EXPECT_TRUE(hasMessage(e.info, 1005));
+        EXPECT_TRUE(hasMessage(e.info, 1004, "0"));
         EXPECT_EQ(e.images, 0);
         EXPECT_TRUE(e.flags[0] || e.flags[1] || e.flags[2]);
     }
@@ -164,7 +153,7 @@ TEST(CMMPage, CMYKBlackAndUnconvertedSpacesStay) {
     ASSERT_EQ(fills.size(), 1u);
     expectNear(fills[0], {0, 0, 0, 1}, 1e-9);
     // Nothing changed: the page keeps its contents and the run says so.
-    EXPECT_TRUE(hasCode(e.info, 1006)) << messages(e.info);
+    EXPECT_TRUE(hasMessage(e.info, 1006)) << messages(e.info);
 }
 
 TEST(CMMPage, SecondRunFindsNothingAndChangesNothing) {
@@ -178,8 +167,8 @@ TEST(CMMPage, SecondRunFindsNothingAndChangesNothing) {
     CosObj contents = CosDictGetKeyString(e.doc.page(0), "Contents");
     e.info.clear();
     ASSERT_TRUE(e.run());
-    EXPECT_TRUE(hasCode(e.info, 1006)) << messages(e.info);
-    EXPECT_FALSE(hasCode(e.info, 1005));
+    EXPECT_TRUE(hasMessage(e.info, 1006)) << messages(e.info);
+    EXPECT_FALSE(hasMessage(e.info, 1005));
     EXPECT_TRUE(CosObjEqual(contents, CosDictGetKeyString(e.doc.page(0), "Contents")));
     EXPECT_EQ(first, e.content());
     EXPECT_EQ(json, qpdfJsonOf(e));
@@ -221,8 +210,8 @@ TEST(CMMPage, AbortedRunAnswersFalseAndKeepsTheContents) {
     const std::string before = e.content();
     AnyAbort abort([](void*) -> uint16_t { return 1; }, nullptr);
     EXPECT_FALSE(e.run(0, 0, &abort));
-    EXPECT_TRUE(hasCode(e.info, 1002));
-    EXPECT_FALSE(hasCode(e.info, 1005));
+    EXPECT_TRUE(hasMessage(e.info, 1002));
+    EXPECT_FALSE(hasMessage(e.info, 1005));
     EXPECT_EQ(before, e.content());
 }
 
@@ -244,7 +233,7 @@ TEST(CMMPage, ProfileCheckRefusesWrongKinds) {
         setContents(e.doc, 0, "1 0 0 rg 0 0 10 10 re f\n");
         const std::string before = e.content();
         EXPECT_FALSE(e.run());
-        EXPECT_TRUE(hasCode(e.info, c.code)) << messages(e.info);
+        EXPECT_TRUE(hasMessage(e.info, c.code)) << messages(e.info);
         EXPECT_EQ(before, e.content());
     }
     // A target profile that is not an output space: an RGB target passes, so does none.
@@ -252,8 +241,8 @@ TEST(CMMPage, ProfileCheckRefusesWrongKinds) {
     none.para.setProfile(nullptr, nullptr, CmmPara::kOutput, false);
     setContents(none.doc, 0, "1 0 0 rg 0 0 10 10 re f\n");
     EXPECT_TRUE(none.run());
-    EXPECT_FALSE(hasCode(none.info, 1005));
-    EXPECT_FALSE(hasCode(none.info, 1006));
+    EXPECT_FALSE(hasMessage(none.info, 1005));
+    EXPECT_FALSE(hasMessage(none.info, 1006));
 }
 
 TEST(CMMPage, DamagedContentKeepsThePage) {
@@ -261,8 +250,8 @@ TEST(CMMPage, DamagedContentKeepsThePage) {
     setContents(e.doc, 0, "1 0 0 rg /Missing cs 0 0 10 10 re f\n");
     const std::string before = e.content();
     e.run();
-    EXPECT_TRUE(hasCode(e.info, 200)) << messages(e.info);
-    EXPECT_TRUE(hasCode(e.info, 1007, "Contents"));
+    EXPECT_TRUE(hasMessage(e.info, 200)) << messages(e.info);
+    EXPECT_TRUE(hasMessage(e.info, 1007, "Contents"));
     EXPECT_EQ(before, e.content());
 }
 
@@ -344,7 +333,7 @@ TEST(CMMPageObjects, RGBImageBecomesCMYKPixelByPixel) {
     setContents(e.doc, 0, "q 100 0 0 100 0 0 cm /Im0 Do Q\n");
     ASSERT_TRUE(e.run()) << messages(e.info);
     EXPECT_EQ(e.images, 1);
-    EXPECT_TRUE(hasCode(e.info, 1004, "1"));
+    EXPECT_TRUE(hasMessage(e.info, 1004, "1"));
     CosObj res = CosDictGetKeyString(e.doc.page(0), "Resources");
     CosObj converted = CosDictGetKeyString(CosDictGetKeyString(res, "XObject"), "Im0");
     ASSERT_FALSE(CosObjEqual(converted, image));

@@ -12,21 +12,6 @@ using namespace costest;
 using namespace doctest;
 using namespace cmmtest;
 
-namespace {
-
-bool hasMessage(const AnyInfo& info, int code) {
-    for (int i = 0; i < info.count(); ++i) {
-        int s = 0;
-        uint16_t c = 0;
-        info.getMessage(i, &s, &c);
-        if (c == code)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 TEST(CMMRun, AnAbortInTheMiddleLeavesNoMarker) {
     Engine e(2);
     CosDoc c = e.doc.cos();

@@ -94,25 +94,13 @@ CosObj trapNet(CosDoc c) {
     return annots;
 }
 
-std::vector<std::string> texts(const AnyInfo& info, int code) {
-    std::vector<std::string> out;
-    for (int i = 0; i < info.count(); ++i) {
-        int s = 0;
-        uint16_t c = 0;
-        const char* t = info.getMessage(i, &s, &c);
-        if (c == code)
-            out.push_back(t ? t : "");
-    }
-    return out;
-}
-
 } // namespace
 
 TEST(PDFColMatch, WithoutAnEngineTheRunFails) {
     Fixture f;
     registerCMMPageFactory(nullptr);
     EXPECT_FALSE(f.tool.run(&f.para, nullptr, 0, 2, 1, false, true, 0, nullptr, 0));
-    EXPECT_EQ(texts(f.info, 3), std::vector<std::string>{"CMMPage"});
+    EXPECT_EQ(messageTexts(f.info, 3), std::vector<std::string>{"CMMPage"});
     EXPECT_TRUE(f.info.hasErrors());
 }
 
@@ -197,9 +185,9 @@ TEST(PDFColMatch, VersionTimeAndTrappedPages) {
     };
     PDFColMatch::setClock(Clock::late);
     ASSERT_TRUE(tool.run(&para, nullptr, 0, 299, 1, false, true, 0, nullptr, 0)) << messages(info);
-    EXPECT_EQ(texts(info, 206), std::vector<std::string>{"PDF 2.0"});
-    EXPECT_EQ(texts(info, 1003), std::vector<std::string>{"1:05"});
-    const auto trapped = texts(info, 306);
+    EXPECT_EQ(messageTexts(info, 206), std::vector<std::string>{"PDF 2.0"});
+    EXPECT_EQ(messageTexts(info, 1003), std::vector<std::string>{"1:05"});
+    const auto trapped = messageTexts(info, 306);
     ASSERT_GT(trapped.size(), 1u);
     EXPECT_EQ(trapped.front().rfind("2,4,6,", 0), 0u);
     for (size_t i = 0; i + 1 < trapped.size(); ++i)
@@ -214,8 +202,8 @@ TEST(PDFColMatch, ShortRunsAddNoTimeAndRunsOfPagesAreJoined) {
     for (int p : {0, 1, 2, 4})
         CosDictPutKeyString(f.doc.page(p), "Annots", trapNet(f.doc.cos()));
     ASSERT_TRUE(f.tool.run(&f.para, nullptr, 0, 4, 1, false, true, 0, nullptr, 0));
-    EXPECT_TRUE(texts(f.info, 1003).empty());
-    EXPECT_EQ(texts(f.info, 306), std::vector<std::string>{"1..3,5"});
+    EXPECT_TRUE(messageTexts(f.info, 1003).empty());
+    EXPECT_EQ(messageTexts(f.info, 306), std::vector<std::string>{"1..3,5"});
 }
 
 TEST(PDFColMatch, PageRecordRules) {

@@ -114,6 +114,25 @@ std::string messages(const AnyInfo& info) {
     return out.str();
 }
 
+std::vector<std::string> messageTexts(const AnyInfo& info, int code) {
+    std::vector<std::string> out;
+    for (int i = 0; i < info.count(); ++i) {
+        int severity = 0;
+        uint16_t c = 0;
+        const char* text = info.getMessage(i, &severity, &c);
+        if (c == code)
+            out.push_back(text ? text : "");
+    }
+    return out;
+}
+
+bool hasMessage(const AnyInfo& info, int code, const char* text) {
+    for (const std::string& t : messageTexts(info, code))
+        if (!text || t == text)
+            return true;
+    return false;
+}
+
 std::vector<int> codes(const AnyInfo& info) {
     std::vector<int> out;
     for (int i = 0; i < info.count(); ++i) {

@@ -57,6 +57,10 @@ bool blank(const std::vector<unsigned char>& plate);
 std::string messages(const AnyInfo& info);
 // Codes of the messages, in order.
 std::vector<int> codes(const AnyInfo& info);
+// Texts of the messages with the code, in order.
+std::vector<std::string> messageTexts(const AnyInfo& info, int code);
+// Whether a message has the code (and, when one is given, the text).
+bool hasMessage(const AnyInfo& info, int code, const char* text = nullptr);
 // A string's bytes ("" for other objects).
 std::string stringValue(CosObj obj);
 // Decoded bytes of all content streams of the page, in order, joined by "|".
