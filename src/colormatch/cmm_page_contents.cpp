@@ -2072,43 +2072,38 @@ void CMMPage::copyOverprintExtGStates(CosObj source, CosObj target) {
 }
 
 void CMMPage::retargetGroupSpaces(CosObj resources, CosObj holder) {
+    // A Lab target has no device space to blend in: groups keep theirs.
     if (!apply_ || !target_ || target_->isLab())
         return;
     const char* device = target_->isGray()  ? "DeviceGray"
                          : target_->isRGB() ? "DeviceRGB"
                                             : "DeviceCMYK";
-    const ASInt32 deviceKind = target_->isGray()  ? PDFCSpace::kDeviceGray
-                               : target_->isRGB() ? PDFCSpace::kDeviceRGB
-                                                  : PDFCSpace::kDeviceCMYK;
-    // A group of another space gets a copy of its dictionary with the device space; gray groups
-    // stay gray.
-    auto retarget = [&](CosObj owner) {
-        CosObj group = pdfDictGet(owner, "Group");
-        if (CosObjGetType(group) != CosDict || !pdfDictKnown(group, "CS"))
-            return;
-        PDFCSpace cs(ASAtomNull, pdfDictGet(group, "CS"));
-        if (cs.isGray() || cs.kind() == deviceKind)
-            return;
-        // A new dictionary even for a shared (indirect) group: others keep theirs.
-        CosObj copy = pdfCopyDict(cos_, group);
-        CosDictPutKeyString(copy, "CS", CosNewName(cos_, false, atom(device)));
-        pdfDictPut(owner, "Group", copy);
-    };
+    // A soft mask's backdrop holds one value per component of its group's space.
+    int components = target_->isGray() ? 1 : target_->isRGB() ? 3 : 4;
     pdfTry([&] {
-        retarget(holder);
+        CosObj group = pdfDictGet(holder, "Group");
+        if (CosObjGetType(group) == CosDict && pdfDictKnown(group, "CS")) {
+            PDFCSpace cs(ASAtomNull, pdfDictGet(group, "CS"));
+            // A gray group stays gray, and its soft masks with it.
+            if (cs.isGray() && components != 1) {
+                device = "DeviceGray";
+                components = 1;
+            }
+            if (cs.kind() != PDFCSpace::kDeviceGray && !pdfNameIs(pdfDictGet(group, "CS"), device)) {
+                // A new dictionary even for a shared (indirect) group: others keep theirs.
+                CosObj copy = pdfCopyDict(cos_, group);
+                CosDictPutKeyString(copy, "CS", CosNewName(cos_, false, atom(device)));
+                pdfDictPut(holder, "Group", copy);
+            }
+        }
         CosObj states = pdfDictGet(resources, "ExtGState");
         if (CosObjGetType(states) != CosDict)
             return;
         // Each state is looked at alone: one without a soft mask ends nothing.
-        for (const PDFEntry& e : pdfEntries(states)) {
-            if (!pdfIsDictOrStream(e.value))
-                continue;
-            CosObj mask = pdfDictGet(e.value, "SMask");
-            if (CosObjGetType(mask) != CosDict)
-                continue;
-            CosObj form = pdfDictGet(mask, "G");
-            if (CosObjGetType(form) == CosStream)
-                retarget(form);
-        }
+        for (const PDFEntry& e : pdfEntries(states))
+            if (pdfIsDictOrStream(e.value))
+                PDFExtGSObject(ASAtomNull, e.value)
+                    .params()
+                    .convertSoftMaskGroup(cos_, atom(device), components);
     });
 }

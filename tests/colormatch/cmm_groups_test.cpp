@@ -1,0 +1,324 @@
+// Transparency groups and soft masks after a conversion: the spaces they blend in, the backdrop
+// of soft masks, and how a masked fill looks (Ghostscript's tiffsep of the saved file).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "colormatch/cmm_test_support.h"
+
+using namespace costest;
+using namespace doctest;
+using namespace cmmtest;
+
+namespace {
+
+// An entry of a dictionary or stream; null for anything else.
+CosObj at(CosObj obj, const char* key) {
+    const CosType t = CosObjGetType(obj);
+    return t == CosDict || t == CosStream ? CosDictGetKeyString(obj, key) : CosNewNull();
+}
+
+// The name of a device space, or the family of a space array.
+std::string spaceText(CosObj cs) {
+    if (CosObjGetType(cs) == CosArray)
+        return "[" + atomText(CosArrayGet(cs, 0)) + "]";
+    return CosObjGetType(cs) == CosName ? atomText(cs) : "none";
+}
+
+std::vector<double> numbersOf(CosObj array) {
+    std::vector<double> out;
+    for (int i = 0; CosObjGetType(array) == CosArray && i < CosArrayLength(array); ++i)
+        out.push_back(pdfGetNumber(CosArrayGet(array, i)));
+    return out;
+}
+
+CosObj calGray(CosDoc d) {
+    CosObj params = dict(d);
+    CosDictPutKeyString(params, "WhitePoint", numbers(d, {0.9505, 1, 1.089}));
+    CosDictPutKeyString(params, "Gamma", real(d, 2.2));
+    CosObj a = CosNewArray(d, false, 2);
+    CosArrayPut(a, 0, name(d, "CalGray"));
+    CosArrayPut(a, 1, params);
+    return a;
+}
+
+CosObj iccGray(CosDoc d) {
+    CosObj attrs = dict(d);
+    CosDictPutKeyString(attrs, "N", integer(d, 1));
+    std::ifstream in(gsProfile("default_gray.icc"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CosObj a = CosNewArray(d, false, 2);
+    CosArrayPut(a, 0, name(d, "ICCBased"));
+    CosArrayPut(a, 1, stream(d, bytes, attrs));
+    return a;
+}
+
+// A luminosity soft mask whose group paints `content` in a group of the space (none: no CS).
+CosObj softMask(CosDoc d, CosObj space, const std::vector<double>& backdrop,
+                const char* content = "1 1 1 rg 0 0 300 300 re f\n") {
+    CosObj group = dict(d);
+    CosDictPutKeyString(group, "S", name(d, "Transparency"));
+    if (CosObjGetType(space) != CosNull)
+        CosDictPutKeyString(group, "CS", space);
+    CosObj attrs = dict(d);
+    CosDictPutKeyString(attrs, "Subtype", name(d, "Form"));
+    CosDictPutKeyString(attrs, "BBox", numbers(d, {0, 0, 612, 792}));
+    CosDictPutKeyString(attrs, "Group", group);
+    CosObj mask = dict(d);
+    CosDictPutKeyString(mask, "S", name(d, "Luminosity"));
+    CosDictPutKeyString(mask, "G", stream(d, content, attrs));
+    if (!backdrop.empty()) {
+        CosObj bc = CosNewArray(d, false, static_cast<ASInt32>(backdrop.size()));
+        for (size_t i = 0; i < backdrop.size(); ++i)
+            CosArrayPut(bc, static_cast<ASInt32>(i), real(d, backdrop[i]));
+        CosDictPutKeyString(mask, "BC", bc);
+    }
+    CosObj gs = dict(d);
+    CosDictPutKeyString(gs, "SMask", mask);
+    return gs;
+}
+
+CosObj maskOf(CosObj page, const char* state = "GS1") {
+    CosObj res = at(page, "Resources");
+    return at(at(at(res, "ExtGState"), state), "SMask");
+}
+
+CosObj maskSpace(CosObj mask) {
+    return at(at(at(mask, "G"), "Group"), "CS");
+}
+
+} // namespace
+
+// The page's group blends in the target's device space unless it is gray; the soft masks of its
+// ExtGStates follow what the page's group became (gray with a gray group), their backdrop
+// converted to the components of that space; gray masks stay gray; a Lab target leaves all alone.
+TEST(CMMPageGroups, SoftMasksFollowTheirHoldersGroup) {
+    enum Target { CMYK, Gray, Lab };
+    struct Case {
+        const char* label;
+        Target target;
+        std::function<CosObj(CosDoc)> pageSpace; // null: no page group
+        std::function<CosObj(CosDoc)> maskSpace;
+        std::vector<double> backdrop;
+        const char* wantPage;
+        const char* wantMask;
+        std::vector<double> wantBackdrop;
+    };
+    auto device = [](const char* n) { return [n](CosDoc d) { return name(d, n); }; };
+    const Case cases[] = {
+        {"RGB page, RGB mask",
+         CMYK,
+         device("DeviceRGB"),
+         device("DeviceRGB"),
+         {1, 1, 1},
+         "DeviceCMYK",
+         "DeviceCMYK",
+         {0, 0, 0, 0}},
+        {"no page group, RGB mask",
+         CMYK,
+         nullptr,
+         device("DeviceRGB"),
+         {0.2, 0.2, 0.2},
+         "none",
+         "DeviceCMYK",
+         {0, 0, 0, 0.8}},
+        {"gray page, RGB mask",
+         CMYK,
+         device("DeviceGray"),
+         device("DeviceRGB"),
+         {1, 1, 1},
+         "DeviceGray",
+         "DeviceGray",
+         {1}},
+        {"gray page, CMYK mask",
+         CMYK,
+         device("DeviceGray"),
+         device("DeviceCMYK"),
+         {0, 0, 0, 0.25},
+         "DeviceGray",
+         "DeviceGray",
+         {0.75}},
+        {"CalGray page, RGB mask",
+         CMYK,
+         calGray,
+         device("DeviceRGB"),
+         {},
+         "DeviceGray",
+         "DeviceGray",
+         {}},
+        {"ICC gray page, RGB mask",
+         CMYK,
+         iccGray,
+         device("DeviceRGB"),
+         {1, 1, 1},
+         "DeviceGray",
+         "DeviceGray",
+         {1}},
+        {"RGB page, gray mask",
+         CMYK,
+         device("DeviceRGB"),
+         device("DeviceGray"),
+         {0.25},
+         "DeviceCMYK",
+         "DeviceGray",
+         {0.25}},
+        {"RGB page, CMYK mask",
+         CMYK,
+         device("DeviceRGB"),
+         device("DeviceCMYK"),
+         {0, 0, 0, 1},
+         "DeviceCMYK",
+         "DeviceCMYK",
+         {0, 0, 0, 1}},
+        {"gray target",
+         Gray,
+         device("DeviceRGB"),
+         device("DeviceRGB"),
+         {1, 1, 1},
+         "DeviceGray",
+         "DeviceGray",
+         {1}},
+        {"Lab target",
+         Lab,
+         device("DeviceRGB"),
+         device("DeviceRGB"),
+         {1, 1, 1},
+         "DeviceRGB",
+         "DeviceRGB",
+         {1, 1, 1}},
+        {"Lab target, CalGray page",
+         Lab,
+         calGray,
+         device("DeviceCMYK"),
+         {0, 0, 0, 1},
+         "[CalGray]",
+         "DeviceCMYK",
+         {0, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        if (c.target == Gray)
+            e.para.setProfile(gsProfile("default_gray.icc").c_str(), nullptr, CmmPara::kOutput,
+                              false);
+        if (c.target == Lab)
+            e.para.setProfile("/usr/share/color/icc/LCMSLABI.ICM", nullptr, CmmPara::kOutput,
+                              false);
+        CosObj pageGroup = CosNewNull();
+        if (c.pageSpace) {
+            pageGroup = dict(d, true);
+            CosDictPutKeyString(pageGroup, "S", name(d, "Transparency"));
+            CosDictPutKeyString(pageGroup, "CS", c.pageSpace(d));
+            CosDictPutKeyString(e.doc.page(0), "Group", pageGroup);
+        }
+        resourcesWith(e.doc, 0, "ExtGState", "GS1", softMask(d, c.maskSpace(d), c.backdrop));
+        setContents(e.doc, 0, "/GS1 gs 1 0 0 rg 0 0 300 300 re f\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        EXPECT_EQ(spaceText(at(at(e.doc.page(0), "Group"), "CS")), c.wantPage);
+        CosObj mask = maskOf(e.doc.page(0));
+        EXPECT_EQ(spaceText(maskSpace(mask)), c.wantMask);
+        const auto bc = numbersOf(at(mask, "BC"));
+        ASSERT_EQ(bc.size(), c.wantBackdrop.size());
+        for (size_t i = 0; i < bc.size(); ++i)
+            EXPECT_NEAR(bc[i], c.wantBackdrop[i], 1e-4) << i;
+        // The page's own group dictionary, which other pages could share, is not changed.
+        if (c.pageSpace) {
+            EXPECT_EQ(spaceText(at(pageGroup, "CS")), spaceText(c.pageSpace(d)));
+        }
+        const fs::path file = e.dir / "out.pdf";
+        e.doc.save(file);
+        EXPECT_EQ(checkAll(file), "");
+    }
+}
+
+// A form with a gray group keeps it; the soft masks of the form's own ExtGStates blend in gray
+// too, while the page's go to CMYK.
+TEST(CMMPageGroups, SoftMasksOfAGrayFormBlendInGray) {
+    Engine e;
+    CosDoc d = e.doc.cos();
+    CosObj formGroup = dict(d);
+    CosDictPutKeyString(formGroup, "S", name(d, "Transparency"));
+    CosDictPutKeyString(formGroup, "CS", name(d, "DeviceGray"));
+    CosObj formRes = dict(d);
+    CosObj formStates = dict(d);
+    CosDictPutKeyString(formStates, "GS1", softMask(d, name(d, "DeviceRGB"), {1, 1, 1}));
+    CosDictPutKeyString(formRes, "ExtGState", formStates);
+    CosObj attrs = dict(d);
+    CosDictPutKeyString(attrs, "Subtype", name(d, "Form"));
+    CosDictPutKeyString(attrs, "BBox", numbers(d, {0, 0, 612, 792}));
+    CosDictPutKeyString(attrs, "Group", formGroup);
+    CosDictPutKeyString(attrs, "Resources", formRes);
+    CosObj form = stream(d, "/GS1 gs 0.2 0.4 0.8 rg 0 0 100 100 re f\n", attrs);
+    resourcesWith(e.doc, 0, "XObject", "Fm0", form);
+    resourcesWith(e.doc, 0, "ExtGState", "GS1", softMask(d, name(d, "DeviceRGB"), {1, 1, 1}));
+    setContents(e.doc, 0, "/GS1 gs /Fm0 Do\n");
+    ASSERT_TRUE(e.run()) << messages(e.info);
+    CosObj res = at(e.doc.page(0), "Resources");
+    CosObj converted = at(at(res, "XObject"), "Fm0");
+    ASSERT_FALSE(CosObjEqual(converted, form));
+    EXPECT_EQ(spaceText(at(at(converted, "Group"), "CS")), "DeviceGray");
+    CosObj formMask = at(at(at(at(converted, "Resources"), "ExtGState"), "GS1"), "SMask");
+    EXPECT_EQ(spaceText(maskSpace(formMask)), "DeviceGray");
+    EXPECT_EQ(numbersOf(at(formMask, "BC")), std::vector<double>{1});
+    EXPECT_EQ(spaceText(maskSpace(maskOf(e.doc.page(0)))), "DeviceCMYK");
+    const fs::path file = e.dir / "out.pdf";
+    e.doc.save(file);
+    EXPECT_EQ(checkAll(file), "");
+}
+
+// What a converted soft mask lets through, as Ghostscript separates the saved file: where the
+// mask's group paints black nothing shows; elsewhere its white backdrop shows the fill in full.
+TEST(CMMPageGroups, SoftMaskBackdropStillLetsTheFillThrough) {
+    struct Case {
+        const char* label;
+        const char* pageSpace; // nullptr: no page group
+        std::vector<double> backdrop;
+        // A gray page group blends the page in gray: the fill is some gray, not its colour.
+        bool gray = false;
+    };
+    const Case cases[] = {
+        {"no page group", nullptr, {1, 1, 1}},
+        {"RGB page group", "DeviceRGB", {1, 1, 1}},
+        {"gray page group", "DeviceGray", {1, 1, 1}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        if (c.pageSpace) {
+            CosObj group = dict(d);
+            CosDictPutKeyString(group, "S", name(d, "Transparency"));
+            CosDictPutKeyString(group, "CS", name(d, c.pageSpace));
+            CosDictPutKeyString(e.doc.page(0), "Group", group);
+        }
+        resourcesWith(e.doc, 0, "ExtGState", "GS1",
+                      softMask(d, name(d, "DeviceRGB"), c.backdrop, "0 0 0 rg 0 0 150 300 re f\n"));
+        setContents(e.doc, 0, "/GS1 gs 0 0 1 rg 0 0 300 300 re f\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        const fs::path file = e.dir / "out.pdf";
+        e.doc.save(file);
+        ASSERT_EQ(checkAll(file), "");
+        // 36 dpi: x 75 and 225 points, y 100 points up the page.
+        const auto plates = platesAt(file, e.dir.path(), {{37, 346}, {112, 346}});
+        const auto want = transicc(kSRGB, fogra(), 1, {0, 0, 1});
+        ASSERT_EQ(want.size(), 4u);
+        double right = 0;
+        const char* process[] = {"Cyan", "Magenta", "Yellow", "Black"};
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(process[k]);
+            ASSERT_EQ(plates.count(process[k]), 1u);
+            EXPECT_NEAR(plates.at(process[k])[0], 0, 2.0 / 255);
+            if (!c.gray) {
+                EXPECT_NEAR(plates.at(process[k])[1], want[k], 3.0 / 255);
+            }
+            right += plates.at(process[k])[1];
+        }
+        EXPECT_GT(right, 1.0);
+    }
+}
