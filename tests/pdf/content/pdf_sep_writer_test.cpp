@@ -3,8 +3,10 @@
 #include "pdf/content/pdf_sep_writer.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "pdf/content/support/content_page.h"
 #include "pdf/content/support/ink_plates.h"
@@ -368,4 +370,298 @@ TEST(PDFSepWriter, SeparationModePutsProcessImagesOnTheTargetPlate) {
     EXPECT_EQ(costest::atomText(CosDictGetKeyString(CosStreamDict(im1), "ColorSpace")),
               "DeviceCMYK");
     EXPECT_TRUE(before.count("Black"));
+}
+
+namespace {
+
+// Every kind of token the writer passes on or rewrites: comments, numbers in all their forms
+// (beyond the host's range too), strings with escapes, hexadecimal strings, arrays, inline
+// dictionaries, marked content, the colour operators of each space, a pattern tint, keywords as
+// operands, escaped names, and gray, CMYK and mask inline images.
+const std::string kRecordedPage = std::string(
+    "% a comment\n"
+    "q 1 0 0 1 10.125 -20.5 cm 0.333333333 w [3 1.5] 0 d -.5 +3 4. 0 .25 -0 cm\n"
+    "0.25 g 0.75 G 1 0 0 rg 0.2 0.4 0.6 RG 0.1 0.2 0.3 0.4 k 0 0 0 1 K\n"
+    "/CS0 cs 0.6 scn /CS0 CS 0.3 SCN /DeviceGray cs 0.5 sc /DeviceRGB CS 0.1 0.2 0.3 SC\n"
+    "/DeviceCMYK cs 0 0.5 0 0.25 scn /Pattern cs /P0 scn /CSP cs 0.4 /P1 scn\n"
+    "BT /F1 12 Tf 1 0 0 1 72 700 Tm (Hello \\(world\\)\\n\\101) Tj [(A) -120 (B)] TJ\n"
+    "<48656C6C6F> Tj 0 -14 TD (x) ' 1 2 (y) \" ET\n"
+    "/OC /MC0 BDC /Span << /ActualText (t) /MCID 3 /Flag true /None null >> BDC EMC EMC\n"
+    "40000 0 0 1.5 -70000.25 0.000001 cm [true false null] 0 d /Name#20With#23Hash gs\n"
+    "q 60 0 0 40 20 200 cm BI /W 4 /H 2 /BPC 8 /CS /G ID \x10\x50\x90\xd0\xff\xc0\x80\x01 EI Q\n"
+    "q BI /W 2 /H 1 /BPC 8 /CS /CMYK ID \x10\x20\x30\x90\x05\x05\x05\x40 EI Q\n"
+    "q BI /IM true /W 8 /H 1 /D [1 0] ID \xaa EI Q\n"
+    "0 0 m 10.5 20.25 l 1 2 3 4 5 6 c h S Q 1 0 0 RG 0 0 10 10 re B*\n");
+
+// A page of some 6 MB, so the content buffer spills and flushes several times: runs of
+// operators with counters in their numbers, the recorded page now and then.
+std::string largeRecordedPage() {
+    std::string s;
+    for (int i = 0; i < 100000; ++i) {
+        const int x = i % 500, y = (i / 500) % 700;
+        s += std::to_string(x) + " " + std::to_string(y) + " m " + std::to_string(x + 10) + ".5 " +
+             std::to_string(y + 3) + " l " + std::to_string(x + 2) + " " + std::to_string(y + 7) +
+             ".125 l S\n";
+        if (i % 400 == 399)
+            s += kRecordedPage;
+        switch (i % 8) {
+        case 0:
+            s += "0." + std::to_string(i % 97) + " g\n";
+            break;
+        case 1:
+            s += "0.1 0.2 0.3 0." + std::to_string(i % 89) + " K\n";
+            break;
+        case 2:
+            s += "0.5 0 " + std::to_string(i % 2) + " rg\n";
+            break;
+        case 3:
+            s += "/CS0 cs 0." + std::to_string(i % 83) + " scn\n";
+            break;
+        case 4:
+            s += "BT /F1 9 Tf (" + std::to_string(i) + ") Tj ET\n";
+            break;
+        case 5:
+            s += "q " + std::to_string(i) + " 0 0 1 0 0 cm Q\n";
+            break;
+        case 6:
+            s += "[(a) " + std::to_string(i % 300) + " (b)] TJ\n";
+            break;
+        default:
+            s += "/DeviceGray CS 0." + std::to_string(i % 71) + " SC\n";
+            break;
+        }
+    }
+    return s;
+}
+
+// The recorded content of the small page in separation and in gray mode.
+const char* const kRecordedSeparation = "/go1 gs\n"
+                                        "/Sep0 cs 1 scn\n"
+                                        "/Sep0 CS 1 SCN\n"
+                                        "q\n"
+                                        "1 0 0 1 10.125 -20.5 cm\n"
+                                        "0.33333333 w\n"
+                                        "[ 3 1.5 ] 0 d\n"
+                                        "-0.5 3 4. 0 0.25 0 cm\n"
+                                        "/Sep0 cs 0.75 scn\n"
+                                        "/Sep0 CS 0.25 SCN\n"
+                                        "/Sep0 cs 0.7 scn\n"
+                                        "/Sep0 CS 0.638 SCN\n"
+                                        "/Sep0 cs 0.4 scn\n"
+                                        "/Sep0 CS 1 SCN\n"
+                                        "/CS0 cs\n"
+                                        "0.6 scn\n"
+                                        "/CS0 CS\n"
+                                        "0.3 SCN\n"
+                                        "/Sep0 cs 1 scn\n"
+                                        "/Sep0 cs 0.5 scn\n"
+                                        "/Sep0 CS 1 SCN\n"
+                                        "/Sep0 CS 0.819 SCN\n"
+                                        "/Sep0 cs 1 scn\n"
+                                        "/Sep0 cs 0.25 scn\n"
+                                        "/Pattern cs\n"
+                                        "/P0 scn\n"
+                                        "/CSP cs\n"
+                                        "0.6000061 /P1 scn\n"
+                                        "BT\n"
+                                        "/F1 12 Tf\n"
+                                        "1 0 0 1 72 700 Tm\n"
+                                        "(Hello \\(world\\)\\012A) Tj\n"
+                                        "[ (A) -120 (B) ] TJ\n"
+                                        "<48656C6C6F> Tj\n"
+                                        "0 -14 TD\n"
+                                        "(x) '\n"
+                                        "1 2 (y) \"\n"
+                                        "ET\n"
+                                        "/OC /MC0 BDC\n"
+                                        "/Span << /ActualText (t) /MCID 3 /Flag true\n"
+                                        "/None null\n"
+                                        ">> BDC\n"
+                                        "EMC\n"
+                                        "EMC\n"
+                                        "40000. 0 0 1.5 -70000.25 0.000001 cm\n"
+                                        "[ true\n"
+                                        "false\n"
+                                        "null\n"
+                                        "] 0 d\n"
+                                        "/Name#20With#23Hash gs\n"
+                                        "q\n"
+                                        "60 0 0 40 20 200 cm\n"
+                                        "/IIma1 Do\n"
+                                        "Q\n"
+                                        "q\n"
+                                        "/IIma2 Do\n"
+                                        "Q\n"
+                                        "q\n"
+                                        "BI\n"
+                                        "/W 8 /H 1\n"
+                                        "/BPC 1\n"
+                                        "/IM true\n"
+                                        "/D [ 1 0 ]\n"
+                                        "/F [/ASCII85Decode]\n"
+                                        "ID\n"
+                                        "WW~>\n"
+                                        "EI\n"
+                                        "Q\n"
+                                        "0 0 m\n"
+                                        "10.5 20.25 l\n"
+                                        "1 2 3 4 5 6 c\n"
+                                        "h\n"
+                                        "S\n"
+                                        "Q\n"
+                                        "/Sep0 CS 0.7 SCN\n"
+                                        "0 0 10 10 re\n"
+                                        "B*\n";
+const char* const kRecordedGray = "0 g 0 G\n"
+                                  "q\n"
+                                  "1 0 0 1 10.125 -20.5 cm\n"
+                                  "0.33333333 w\n"
+                                  "[ 3 1.5 ] 0 d\n"
+                                  "-0.5 3 4. 0 0.25 0 cm\n"
+                                  "0.25 g\n"
+                                  "0.75 G\n"
+                                  "0.3 g\n"
+                                  "0.362 G\n"
+                                  "0.6 g\n"
+                                  "0 G\n"
+                                  "0 g\n"
+                                  "0.4 g\n"
+                                  "0 G\n"
+                                  "0.7 G\n"
+                                  "0 g\n"
+                                  "0.5 g\n"
+                                  "0 G\n"
+                                  "0.181 G\n"
+                                  "0 g\n"
+                                  "0.75 g\n"
+                                  "/Pattern cs\n"
+                                  "/P0 scn\n"
+                                  "/CSP cs\n"
+                                  "0.4 /P1 scn\n"
+                                  "BT\n"
+                                  "/F1 12 Tf\n"
+                                  "1 0 0 1 72 700 Tm\n"
+                                  "(Hello \\(world\\)\\012A) Tj\n"
+                                  "[ (A) -120 (B) ] TJ\n"
+                                  "<48656C6C6F> Tj\n"
+                                  "0 -14 TD\n"
+                                  "(x) '\n"
+                                  "1 2 (y) \"\n"
+                                  "ET\n"
+                                  "/OC /MC0 BDC\n"
+                                  "/Span << /ActualText (t) /MCID 3 /Flag true\n"
+                                  "/None null\n"
+                                  ">> BDC\n"
+                                  "EMC\n"
+                                  "EMC\n"
+                                  "40000. 0 0 1.5 -70000.25 0.000001 cm\n"
+                                  "[ true\n"
+                                  "false\n"
+                                  "null\n"
+                                  "] 0 d\n"
+                                  "/Name#20With#23Hash gs\n"
+                                  "q\n"
+                                  "60 0 0 40 20 200 cm\n"
+                                  "BI\n"
+                                  "/W 4 /H 2\n"
+                                  "/BPC 8\n"
+                                  "/CS /G\n"
+                                  "/F [/ASCII85Decode]\n"
+                                  "ID\n"
+                                  "&5\\J8s1j-c~>\n"
+                                  "EI\n"
+                                  "Q\n"
+                                  "q\n"
+                                  "BI\n"
+                                  "/W 2 /H 1\n"
+                                  "/BPC 8\n"
+                                  "/CS /CMYK\n"
+                                  "/F [/ASCII85Decode]\n"
+                                  "ID\n"
+                                  "&0NZg\"U,&p~>\n"
+                                  "EI\n"
+                                  "Q\n"
+                                  "q\n"
+                                  "BI\n"
+                                  "/W 8 /H 1\n"
+                                  "/BPC 1\n"
+                                  "/IM true\n"
+                                  "/D [ 1 0 ]\n"
+                                  "/F [/ASCII85Decode]\n"
+                                  "ID\n"
+                                  "WW~>\n"
+                                  "EI\n"
+                                  "Q\n"
+                                  "0 0 m\n"
+                                  "10.5 20.25 l\n"
+                                  "1 2 3 4 5 6 c\n"
+                                  "h\n"
+                                  "S\n"
+                                  "Q\n"
+                                  "0.3 G\n"
+                                  "0 0 10 10 re\n"
+                                  "B*\n";
+
+// 64-bit FNV-1a.
+uint64_t fnv1a(const std::string& bytes) {
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : bytes)
+        h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+std::string deflated(const std::string& data) {
+    uLongf size = compressBound(data.size());
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+              reinterpret_cast<const Bytef*>(data.data()), data.size(), 6);
+    out.resize(size);
+    return out;
+}
+
+} // namespace
+
+// The stored content of representative pages in both modes matches the bytes recorded for
+// them (so a faster writer writes the same content), and is stored Flate-encoded at level 6.
+TEST(PDFSepWriter, StoredContentMatchesTheRecordedBytes) {
+    struct Case {
+        const char* name;
+        bool separation;
+        bool large;
+        const char* text; // the whole decoded content (small pages)
+        size_t size;      // its length and hash (large pages)
+        uint64_t hash;
+    };
+    const Case cases[] = {
+        {"separation", true, false, kRecordedSeparation, 0, 0},
+        {"gray", false, false, kRecordedGray, 0, 0},
+        {"separation, large", true, true, nullptr, 5933876u, 1400083871251663184ull},
+        {"gray, large", false, true, nullptr, 5158803u, 11366322994359969306ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fptest::TempDir dir;
+        ContentPage page(c.large ? largeRecordedPage() : kRecordedPage);
+        CosDoc doc = page.cos();
+        CosDictPutKeyString(page.category("ColorSpace"), "CS0",
+                            contenttest::separationSpace(doc, "Spot1", {0, 1, 0, 0}));
+        CosObj patternSpace = CosNewArray(doc, false, 2);
+        CosArrayInsert(patternSpace, 0, costest::name(doc, "Pattern"));
+        CosArrayInsert(patternSpace, 1, costest::name(doc, "DeviceGray"));
+        CosDictPutKeyString(page.category("ColorSpace"), "CSP", patternSpace);
+        page.addHelvetica("F1");
+        PDFCSpace target(ASAtomFromString("Sep0"),
+                         contenttest::separationSpace(doc, "Spot9", {0, 0, 1, 0}));
+        PDFSepWriter writer(dir.path().c_str(), c.separation ? &target : nullptr);
+        CosObj form = writer.makePageForm(page.page());
+        ASSERT_EQ(CosObjGetType(form), CosStream) << writer.errorText();
+        const std::string text = costest::streamData(form);
+        if (c.text)
+            EXPECT_EQ(text, c.text);
+        else
+            EXPECT_EQ(std::make_pair(text.size(), fnv1a(text)), std::make_pair(c.size, c.hash));
+        EXPECT_EQ(costest::atomText(CosDictGetKeyString(CosStreamDict(form), "Filter")),
+                  "FlateDecode");
+        EXPECT_TRUE(costest::streamData(form, cosOpenRaw) == deflated(text));
+    }
 }
