@@ -25,7 +25,7 @@ namespace {
 constexpr ASInt32 kBufferSize = 2097152;
 
 struct Ops {
-    ASAtom g, G, rg, RG, k, K, sc, SC, scn, SCN, cs, CS, q, Q, BI;
+    ASAtom g, G, rg, RG, k, K, sc, SC, scn, SCN, cs, CS, q, Q, BI, trueKey, falseKey, nullKey;
 };
 Ops ops;
 
@@ -110,9 +110,9 @@ PDFSepWriter::PDFSepWriter(const char* folder, PDFCSpace* target)
     : folder_(folder ? folder : ""), target_(target), stack_(20), operands_(20) {}
 
 void PDFSepWriter::internColorOperators() {
-    ops = {atom("g"),  atom("G"),  atom("rg"), atom("RG"),  atom("k"),
-           atom("K"),  atom("sc"), atom("SC"), atom("scn"), atom("SCN"),
-           atom("cs"), atom("CS"), atom("q"),  atom("Q"),   atom("BI")};
+    ops = {atom("g"),  atom("G"),  atom("rg"),  atom("RG"),   atom("k"),     atom("K"),
+           atom("sc"), atom("SC"), atom("scn"), atom("SCN"),  atom("cs"),    atom("CS"),
+           atom("q"),  atom("Q"),  atom("BI"),  atom("true"), atom("false"), atom("null")};
 }
 
 bool PDFSepWriter::isConverted(CosObj obj) const {
@@ -135,6 +135,7 @@ void PDFSepWriter::appendInline(const char* data, ASInt32 length, void* client) 
 
 CosObj PDFSepWriter::writeSeparationContent(CosObj templ, CosObj resources, CosObj contents,
                                             bool prologue) {
+    internColorOperators();
     if (!buffer_)
         buffer_ = std::make_unique<PDFContentBuf>(folder_.empty() ? nullptr : folder_.c_str(),
                                                   kBufferSize);
@@ -231,16 +232,18 @@ bool PDFSepWriter::rewriteContentStream(CosObj stream, CosObj resources) {
         if (t.kind != PDFToken::kOperator)
             continue;
         const ASAtom a = static_cast<ASAtom>(t.value);
-        if (a == atom("true") || a == atom("false") || a == atom("null"))
+        if (a == ops.trueKey || a == ops.falseKey || a == ops.nullKey)
             continue;
         if (a == ops.BI) {
             operands_.count -= 1;
             if (operands_.count > 0) {
-                std::vector<char> text(static_cast<size_t>(operands_.count) * 64 + 4096);
+                const size_t room = static_cast<size_t>(operands_.count) * 64 + 4096;
+                if (text_.size() < room)
+                    text_.resize(room);
                 int len = 0;
                 ok = buffer_->ensureRoom(2000) &&
-                     operands_.format(text.data(), static_cast<int>(text.size()), &len) &&
-                     buffer_->Write(text.data(), len);
+                     operands_.format(text_.data(), static_cast<int>(room), &len) &&
+                     buffer_->Write(text_.data(), len);
                 operands_.count = 0;
             }
             ok = ok && rewriteInlineImageForSeparation(source, &offset, resources);
@@ -347,14 +350,15 @@ bool PDFSepWriter::rewriteColorOperator(CosObj resources) {
         operands_.count = 0;
         return ok;
     }
-    std::vector<char> text(4096);
+    if (text_.size() < 4096)
+        text_.resize(4096);
     int len = 0;
-    while (!operands_.format(text.data(), static_cast<int>(text.size()), &len)) {
-        if (text.size() > (size_t(1) << 30))
+    while (!operands_.format(text_.data(), static_cast<int>(text_.size()), &len)) {
+        if (text_.size() > (size_t(1) << 30))
             return false;
-        text.resize(text.size() * 4);
+        text_.resize(text_.size() * 4);
     }
-    ok = buffer_->Write(text.data(), len);
+    ok = buffer_->Write(text_.data(), len);
     operands_.count = 0;
     return ok;
 }

@@ -65,5 +65,7 @@ private:
     std::unique_ptr<PDFContentBuf> buffer_;
     std::string collector_;
     std::vector<unsigned char> inline_;
+    // Operators written as they were go through here (kept between operators).
+    std::vector<char> text_;
     std::string error_;
 };
