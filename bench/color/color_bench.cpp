@@ -1,9 +1,11 @@
 // Colour transforms through index cards: a 100-megapixel CMYK image (FOGRA39 to sRGB, relative
 // colorimetric; compare with `tificc -i FOGRA39_coated.icc -o sRGB.icc -t 1` on the same
-// pixels), single colours per second, and lookups in a colour book.
+// pixels), a 16-bit RGB image through the raster road, single colours per second, and lookups
+// in a colour book.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -46,6 +48,52 @@ void BM_CmykImageThroughACard(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * pixels);
 }
 BENCHMARK(BM_CmykImageThroughACard)->Arg(100'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A 1200 x 900 16-bit RGB image to FOGRA39 through the raster road (the card's fast transform),
+// in blocks of 29 lines as a conversion run on eight threads hands them: a gradient whose
+// colours hardly repeat (0) and a picture of 50 colours (1).
+void BM_Rgb16ImageThroughTheRaster(benchmark::State& state) {
+    AnyInfo info;
+    CMM_Hdl hdl(&info, nullptr);
+    int card = hdl.addCard(1, 3, 0, 4, 1, kSRGB, {}, pressProfile().c_str(), {}, 0, nullptr, {});
+    if (card < 0) {
+        state.SkipWithError("no card");
+        return;
+    }
+    const int width = 1200, height = 900, block = 29;
+    std::vector<uint8_t> image(size_t(width) * height * 6);
+    std::mt19937 random(5);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const size_t o = (size_t(y) * width + size_t(x)) * 6;
+            const uint32_t few = uint32_t(random() % 50) * 1297;
+            const uint32_t v[3] = {state.range(0) ? few : uint32_t(x * 65535 / width),
+                                   state.range(0) ? few * 3 : uint32_t(y * 65535 / height),
+                                   state.range(0) ? few * 7 : uint32_t(((x ^ y) * 97) & 65535)};
+            for (int k = 0; k < 3; ++k) {
+                image[o + 2 * size_t(k)] = uint8_t(v[k] >> 8 & 255);
+                image[o + 2 * size_t(k) + 1] = uint8_t(v[k] & 255);
+            }
+        }
+    std::vector<uint8_t> work(size_t(width) * block * 6), out(size_t(width) * block * 4);
+    for (auto _ : state) {
+        if (hdl.prepareRaster(card, nullptr, 16, width, block, true) != 0) {
+            state.SkipWithError("not prepared");
+            return;
+        }
+        for (int y = 0; y < height; y += block) {
+            const int lines = std::min(block, height - y);
+            std::copy_n(image.begin() + ptrdiff_t(y) * width * 6, size_t(lines) * width * 6,
+                        work.begin());
+            std::vector<uint8_t> unpacked;
+            hdl.transformRasterLines(card, work.data(), out.data(), lines, unpacked);
+        }
+        benchmark::DoNotOptimize(out.data());
+        hdl.releaseRaster();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(width) * height);
+}
+BENCHMARK(BM_Rgb16ImageThroughTheRaster)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_SingleColours(benchmark::State& state) {
     AnyInfo info;

@@ -41,12 +41,40 @@ double tableEntry(double v, double max) {
 // Pixels converted together in transformDistinct: a table of twice as many entries stays in
 // the processor's cache.
 constexpr size_t kDistinctRun = 32768;
+// The first run of a block is short: blocks of large images on worker threads are not much
+// longer than one run.
+constexpr size_t kProbeRun = 4096;
+
+// Densely packed pixels of a prepared block through the card, in lines of at most a million.
+int transformRest(CS_IndexCard* c, const CMM_Buffer& source, const CMM_Buffer& dest,
+                  const uint8_t* in, uint8_t* out, size_t pixels) {
+    constexpr size_t kLine = size_t(1) << 20;
+    for (size_t done = 0; done < pixels; done += kLine) {
+        const size_t count = std::min(kLine, pixels - done);
+        CMM_Buffer src = source, dst = dest;
+        src.pixelsPerLine = dst.pixelsPerLine = int32_t(count);
+        src.lines = dst.lines = 1;
+        src.lineStride = int32_t(count) * src.pixelStride;
+        dst.lineStride = int32_t(count) * dst.pixelStride;
+        const uint8_t* from = in + done * size_t(source.pixelStride);
+        uint8_t* to = out + done * size_t(dest.pixelStride);
+        for (int k = 0; k < source.channels; ++k)
+            src.channel[k] = const_cast<uint8_t*>(from) + size_t(k) * size_t(source.bytesPerSample);
+        for (int k = 0; k < dest.channels; ++k)
+            dst.channel[k] = to + k;
+        if (const int code = c->transformBuffers(src, dst); code != 0)
+            return code;
+    }
+    return 0;
+}
 
 } // namespace
 
 // Images repeat their colours: of each run of pixels only the distinct colours go through the
-// transform, once each, and their results are spread back. Every pixel converts on its own,
-// so the result is the one of the whole block.
+// transform, once each, and their results are spread back. Photos and 16-bit gradients hardly
+// repeat: once most colours of a run are new, the rest of the block goes through the transform
+// as it stands. Every pixel converts on its own, so the result is the one of the whole block
+// either way.
 int CMM_Hdl::transformDistinct(CS_IndexCard* c, const CMM_Buffer& source, const CMM_Buffer& dest,
                                const uint8_t* in, uint8_t* out) const {
     const int n = source.channels, outN = dest.channels;
@@ -60,8 +88,13 @@ int CMM_Hdl::transformDistinct(CS_IndexCard* c, const CMM_Buffer& source, const 
     std::vector<uint8_t> colours(kDistinctRun * size), results(kDistinctRun * size_t(outN));
     std::vector<uint32_t> used;
     used.reserve(kDistinctRun);
-    for (size_t start = 0; start < pixels; start += kDistinctRun) {
-        const size_t count = std::min(kDistinctRun, pixels - start);
+    size_t distinctPrevious = 0;
+    size_t count = 0;
+    for (size_t start = 0; start < pixels; start += count) {
+        if (start > 0 && 2 * distinctPrevious > count)
+            return transformRest(c, source, dest, in + start * size, out + start * size_t(outN),
+                                 pixels - start);
+        count = std::min(start == 0 ? kProbeRun : kDistinctRun, pixels - start);
         const uint8_t* from = in + start * size;
         uint32_t distinct = 0;
         for (size_t p = 0; p < count; ++p) {
@@ -82,6 +115,7 @@ int CMM_Hdl::transformDistinct(CS_IndexCard* c, const CMM_Buffer& source, const 
         for (uint32_t h : used)
             slots[h] = kEmpty;
         used.clear();
+        distinctPrevious = distinct;
         CMM_Buffer src = source, dst = dest;
         src.pixelsPerLine = dst.pixelsPerLine = int32_t(distinct);
         src.lines = dst.lines = 1;

@@ -187,7 +187,10 @@ TEST(CMM_HdlRaster, RepeatedColoursAndBandsOnThreadsGiveTheBlocksBytes) {
         const char* in;
         const char* out;
         int bits;
-        int palette; // distinct colours drawn from (0: any)
+        // Distinct colours drawn from (0: any; negative: runs of 32768 pixels alternate
+        // between -palette colours and any colour, so that the block leaves its distinct
+        // colours for the plain transform after the second run).
+        int palette;
     };
     const Case cases[] = {
         {"gray to Lab, few colours", 2, 1, 5, 3, kGray, nullptr, 8, 7},
@@ -200,6 +203,9 @@ TEST(CMM_HdlRaster, RepeatedColoursAndBandsOnThreadsGiveTheBlocksBytes) {
         {"rgb 16 bit to cmyk, any colour", 1, 3, 0, 4, kSRGB, kPSCMYK, 16, 0},
         {"gray 16 bit to Lab, few colours", 2, 1, 5, 3, kGray, nullptr, 16, 9},
         {"cmyk 16 bit to rgb, few colours", 0, 4, 1, 3, kPSCMYK, kSRGB, 16, 300},
+        {"rgb to cmyk, few then any colour", 1, 3, 0, 4, kSRGB, kPSCMYK, 8, -40},
+        {"rgb 16 bit to cmyk, few then any colour", 1, 3, 0, 4, kSRGB, kPSCMYK, 16, -40},
+        {"cmyk 16 bit to rgb, few then any colour", 0, 4, 1, 3, kPSCMYK, kSRGB, 16, -300},
     };
     std::mt19937 random(11);
     for (const Case& c : cases) {
@@ -209,17 +215,23 @@ TEST(CMM_HdlRaster, RepeatedColoursAndBandsOnThreadsGiveTheBlocksBytes) {
         const int card =
             hdl.addCard(c.kind, c.n, c.outKind, c.outN, 1, c.in, {}, c.out, {}, 0, nullptr, {});
         ASSERT_GE(card, 0);
-        // More pixels than one run of distinct colours.
-        const int pixels = 331, lines = 120;
+        // More pixels than one run of distinct colours (four runs where they alternate).
+        const int pixels = 331, lines = c.palette < 0 ? 330 : 120;
         const size_t pixelBytes = size_t(c.n) * size_t(c.bits) / 8;
         const size_t rowBytes = (size_t(pixels) * c.n * c.bits + 7) / 8;
-        std::vector<uint8_t> palette(size_t(std::max(c.palette, 1)) * pixelBytes);
+        const size_t colours = size_t(std::max(std::abs(c.palette), 1));
+        std::vector<uint8_t> palette(colours * pixelBytes);
         for (auto& b : palette)
             b = uint8_t(random());
         std::vector<uint8_t> data(rowBytes * lines);
-        if (c.palette > 0 && c.bits >= 8) {
+        if (c.palette != 0 && c.bits >= 8) {
             for (size_t p = 0; p < size_t(pixels) * lines; ++p) {
-                const size_t k = random() % size_t(c.palette);
+                if (c.palette < 0 && (p / 32768) % 2 == 1) {
+                    for (size_t b = 0; b < pixelBytes; ++b)
+                        data[p * pixelBytes + b] = uint8_t(random());
+                    continue;
+                }
+                const size_t k = random() % colours;
                 memcpy(&data[p * pixelBytes], &palette[k * pixelBytes], pixelBytes);
             }
         } else {
