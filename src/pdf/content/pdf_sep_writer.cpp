@@ -353,7 +353,7 @@ bool PDFSepWriter::rewriteColorOperator(CosObj resources) {
     if (text_.size() < 4096)
         text_.resize(4096);
     int len = 0;
-    while (!operands_.format(text_.data(), static_cast<int>(text_.size()), &len)) {
+    while (!formatOperation(&len)) {
         if (text_.size() > (size_t(1) << 30))
             return false;
         text_.resize(text_.size() * 4);
@@ -361,6 +361,34 @@ bool PDFSepWriter::rewriteColorOperator(CosObj resources) {
     ok = buffer_->Write(text_.data(), len);
     operands_.count = 0;
     return ok;
+}
+
+bool PDFSepWriter::formatOperation(int* length) {
+    // The text PDFTokenList::format gives, with the operator's name asked of the host once per
+    // operator rather than once per use.
+    const int room = static_cast<int>(text_.size());
+    const int n = operands_.count;
+    int used = 0;
+    for (int i = 0; i + 1 < n; ++i) {
+        const int k = operands_.at(i).format(text_.data() + used, room - used);
+        if (k == 0)
+            return false;
+        used += k;
+    }
+    const ASAtom op = static_cast<ASAtom>(operands_.at(n - 1).value);
+    auto it = operatorText_.find(op);
+    if (it == operatorText_.end()) {
+        const char* text = ASAtomGetString(op);
+        it = operatorText_.emplace(op, text ? text : "").first;
+    }
+    const std::string& name = it->second;
+    if (room - used < 31 || name.size() + 2 > static_cast<size_t>(room - used))
+        return false;
+    std::memcpy(text_.data() + used, name.data(), name.size());
+    used += static_cast<int>(name.size());
+    text_[used++] = '\n';
+    *length = used;
+    return true;
 }
 
 bool PDFSepWriter::rewriteInlineImageForSeparation(ASStm stm, ASInt32* offset, CosObj resources) {

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "pdf/content/pdf_gstate.h"
@@ -49,6 +50,9 @@ public:
 private:
     bool rewriteContentStream(CosObj stream, CosObj resources);
     bool rewriteColorOperator(CosObj resources);
+    // The operand list and its operator (the last token) as text into text_; false when it
+    // does not fit.
+    bool formatOperation(int* length);
     bool rewriteInlineImageForSeparation(ASStm stm, ASInt32* offset, CosObj resources);
     void internColorOperators();
     bool separationMode() const { return target_ != nullptr; }
@@ -67,5 +71,6 @@ private:
     std::vector<unsigned char> inline_;
     // Operators written as they were go through here (kept between operators).
     std::vector<char> text_;
+    std::unordered_map<ASAtom, std::string> operatorText_;
     std::string error_;
 };
