@@ -90,6 +90,12 @@ void CMMPage::addError(int severity, int code, const char* text, bool merge) {
         info_->addMessage(severity, static_cast<uint16_t>(code), text, merge);
 }
 
+CMMPage::StepHook CMMPage::setStepHook(StepHook hook) {
+    StepHook previous = stepHook_;
+    stepHook_ = hook;
+    return previous;
+}
+
 bool CMMPage::aborted() {
     if (!aborted_ && isAborted(abort_))
         aborted_ = true;
@@ -229,6 +235,7 @@ const char* CMMPage::cmykOverride() const {
 
 bool CMMPage::checkProfiles(int32_t first, int32_t last, uint8_t linkFlags[9]) {
     try {
+        enterStep("CMMPage::checkProfiles");
         const char* paths[9] = {};
         paths[0] = targetProfilePath();
         for (int e = 1; e < 9; ++e) {

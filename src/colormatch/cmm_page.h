@@ -79,6 +79,13 @@ public:
     static void setThreadedImageLimit(int64_t bytes, int threads = 0);
     // The threads that convert an image of this many converted bytes (1 below the limit).
     static int imageThreadsFor(int64_t bytes);
+    // Test seam: a function called with a step's name ("CMMPage::checkProfiles",
+    // "CMMPage::colorSpaces", "CMMPage::CMMContents", "CMMPage::Shadings",
+    // "CMMPage::CMMXObjects") as the step begins, inside the step's own handler, so a test can
+    // make the step fail as exhausted memory or a fault would. Null, as in the product: nothing
+    // is called. Process-wide; answers the previous hook.
+    using StepHook = void (*)(const char* step);
+    static StepHook setStepHook(StepHook hook);
 
     // The run prepared for single queries (profile check, target): false when the profiles do
     // not fit. convertPages prepares its own run.
@@ -150,6 +157,11 @@ private:
 
     void addError(int severity, int code, const char* text, bool merge = true);
     bool aborted();
+    static void enterStep(const char* step) {
+        if (stepHook_)
+            stepHook_(step);
+    }
+    static inline StepHook stepHook_ = nullptr;
     bool readProfileKinds(const char* path, int* kind, int* pcs, bool* link);
     const char* targetProfilePath() const;
     const char* cmykOverride() const;

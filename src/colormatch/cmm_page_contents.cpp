@@ -71,6 +71,7 @@ const char* const kProcessNames[4] = {"Cyan", "Magenta", "Yellow", "Black"};
 
 bool CMMPage::CMMContents(int32_t first, int32_t last) {
     try {
+        enterStep("CMMPage::CMMContents");
         const bool paper =
             (para_->grayGraUseCMYK && !para_->profileUse[CmmPara::kLab]) || para_->paperBG;
         // Resource dictionaries that pages outside the range share keep their entries.

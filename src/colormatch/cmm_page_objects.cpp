@@ -225,6 +225,7 @@ CosObj arrayWith(CosDoc doc, CosObj a, int i, CosObj value) {
 
 bool CMMPage::colorSpaces(int32_t first, int32_t last, SColTable* inks, bool inkOption) {
     try {
+        enterStep("CMMPage::colorSpaces");
         bool ok = true;
         // The ink table first: it sees the spaces of every page of the range, separated ones
         // included.
@@ -1201,6 +1202,7 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
             progress_->setProgress(value);
     };
     try {
+        enterStep("CMMPage::CMMXObjects");
         walkImages(
             false,
             [&](int32_t, int, PDFResObj&, CosObj) {
@@ -2020,6 +2022,7 @@ bool CMMPage::convertShading(PDFShade& shade, CosObj pattern, CosObj* out, bool*
 
 bool CMMPage::Shadings(int32_t first, int32_t last) {
     try {
+        enterStep("CMMPage::Shadings");
         const bool grayTarget = target_ && target_->kind() == PDFCSpace::kDeviceGray;
         for (int32_t p = first; p <= last && !aborted(); ++p) {
             PageHolder page(doc_, p);

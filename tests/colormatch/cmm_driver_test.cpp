@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -351,5 +353,101 @@ TEST(CMMRun, TheDocumentRunAnswersFalseOnAnAbort) {
         e.doc.save(file);
         EXPECT_EQ(checkAll(file), "");
         EXPECT_EQ(qpdfJson(file).find("KRVS"), std::string::npos);
+    }
+}
+
+namespace {
+
+// What the step hook throws, and in which step.
+struct StepFault {
+    const char* step = nullptr;
+    int kind = 0; // 0 exhausted memory, 1 a library's exception, 2 a host error
+    int entered = 0;
+};
+StepFault gStepFault;
+
+void throwInStep(const char* step) {
+    if (!gStepFault.step || std::strcmp(step, gStepFault.step) != 0)
+        return;
+    ++gStepFault.entered;
+    switch (gStepFault.kind) {
+    case 0:
+        throw std::bad_alloc();
+    case 1:
+        throw std::runtime_error("step fault");
+    default:
+        throw ASHostError(genErrBadParm);
+    }
+}
+
+} // namespace
+
+// A step that throws reports exhausted memory as 4 and anything else as 3, each with the step's
+// name; the run answers false, the later steps do not run, no count is reported and no marker
+// stays. A run that failed before it converted anything leaves the document as it was.
+TEST(CMMRun, AStepThatThrowsIsReportedByItsName) {
+    struct Case {
+        const char* step;
+        int kind;
+        int code;
+        // What ran before the step: the Indexed spaces, the content, the shadings converted.
+        bool spaces, content, shadings;
+    };
+    const Case cases[] = {
+        {"CMMPage::checkProfiles", 0, 4, false, false, false},
+        {"CMMPage::checkProfiles", 1, 3, false, false, false},
+        {"CMMPage::colorSpaces", 0, 4, false, false, false},
+        {"CMMPage::colorSpaces", 2, 3, false, false, false},
+        {"CMMPage::CMMContents", 0, 4, true, false, false},
+        {"CMMPage::CMMContents", 1, 3, true, false, false},
+        {"CMMPage::Shadings", 0, 4, true, true, false},
+        {"CMMPage::Shadings", 2, 3, true, true, false},
+        {"CMMPage::CMMXObjects", 0, 4, true, true, true},
+        {"CMMPage::CMMXObjects", 1, 3, true, true, true},
+    };
+    struct Restore {
+        ~Restore() {
+            CMMPage::setStepHook(nullptr);
+            gStepFault = StepFault();
+        }
+    } restore;
+    ASSERT_EQ(CMMPage::setStepHook(&throwInStep), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.step) + " " + std::to_string(c.kind));
+        gStepFault = StepFault{c.step, c.kind, 0};
+        Engine e;
+        countedPage(e, 0, "/Perceptual ri ");
+        const std::string before = jsonOf(e.doc, e.dir / "before.pdf");
+        CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
+        int32_t images = -1;
+        EXPECT_FALSE(page.convertPages(&e.para, &images, 0, 0, nullptr, true, nullptr, true, false,
+                                       false, nullptr, nullptr));
+        EXPECT_EQ(gStepFault.entered, 1);
+        EXPECT_EQ(messageTexts(e.info, c.code), std::vector<std::string>{c.step})
+            << messages(e.info);
+        EXPECT_EQ(e.info.errors(), 1) << messages(e.info);
+        for (int code : {1000, 1004, 1005, 1006})
+            EXPECT_FALSE(hasMessage(e.info, code)) << code << " " << messages(e.info);
+        EXPECT_EQ(images, 0);
+        const std::string content = contentText(e.doc.page(0));
+        EXPECT_EQ(content.find(" rg") == std::string::npos, c.content) << content;
+        const CosObj cs0 = resourceOf(e.doc, 0, "ColorSpace", "CS0");
+        EXPECT_EQ(atomText(CosArrayGet(cs0, 1)) != "DeviceRGB", c.spaces);
+        for (const char* key : {"Sh0", "Sh1"})
+            EXPECT_EQ(atomText(CosDictGetKeyString(resourceOf(e.doc, 0, "Shading", key),
+                                                   "ColorSpace")) != "DeviceRGB",
+                      c.shadings);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(atomText(CosDictGetKeyString(
+                          resourceOf(e.doc, 0, "XObject", ("Im" + std::to_string(i)).c_str()),
+                          "ColorSpace")),
+                      "DeviceRGB");
+        const fs::path file = e.dir / "failed.pdf";
+        const std::string after = jsonOf(e.doc, file);
+        EXPECT_EQ(checkAll(file), "");
+        EXPECT_EQ(after.find("KRVS"), std::string::npos);
+        if (!c.spaces) {
+            EXPECT_EQ(after, before);
+        }
     }
 }
