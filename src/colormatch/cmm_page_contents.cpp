@@ -642,8 +642,6 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
                     ++run.changes;
             }
         }
-        if (run.changes == 0 && conv.pendingDropped)
-            run.changes = 1;
         return writeTokens(buf, operands_);
     }
     if (a == o.F || a == o.f || a == o.fstar || a == o.s || a == o.S || a == o.b || a == o.bstar ||
@@ -891,7 +889,6 @@ bool CMMPage::writePendingColors(StreamRun& run, bool fill, bool stroke, int obj
     if (ok)
         ok = writeIntent(run, intent);
     conv.pending = 0;
-    conv.pendingDropped = false;
     return ok;
 }
 

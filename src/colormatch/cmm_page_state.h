@@ -17,8 +17,6 @@ class PDFContentBuf;
 struct ConvState {
     // Colours set but not yet written: bit 0 fill, bit 1 stroke.
     int pending = 0;
-    // A colour of a named space was dropped before being written.
-    bool pendingDropped = false;
     // Painting that must not reach the plates: bit 0 fill, bit 1 stroke.
     int suppress = 0;
     int textMode = 0;
