@@ -15,28 +15,35 @@ using namespace cmmtest;
 // Black text over a cyan field lies on the Black plate alone: with the black overprint every
 // text pixel carries full black over the field as it is beside the text (CMYK black, also bound
 // for a press profile; neutral RGB and gray black made black); under keep-black, black-only
-// CMYK sent through the press profile stays black only (knocking the field out). Control:
-// without the overprint rule the text knocks the field out.
+// CMYK stays black only (knocking the field out) from the target's own profile (which makes no
+// transform) and from another press's profile, which without keep-black turns it into a rich
+// black of little K (lcms2's transicc: K 80 % gives C 61, M 51, Y 51, K 1; keep-black 0x23 is
+// K stays K with the secondaries kept, lcms2's K-only intent). Controls: without the overprint
+// rule the text knocks the field out; without keep-black the other press's black is rich.
 TEST(CMMPlates, KeptAndOverprintingBlackTextLiesOnBlackAlone) {
     struct Case {
         const char* label;
         const char* fill; // the text's colour operator
         bool blackOvp;
-        bool cmykProfile; // CMYK graphics converted through a press profile
+        int cmykProfile; // CMYK graphics converted through a press profile: 1 the target's, 2
+                         // Ghostscript's press profile
         int keepBlack;
         bool neutralToBlack; // neutral RGB to gray, gray objects to black
         bool knocksOut;
         bool richBlack;
     };
     const Case cases[] = {
-        {"CMYK black, black overprint", "0 0 0 1 k", true, false, 0, false, false, false},
-        {"CMYK black through a profile, black overprint", "0 0 0 1 k", true, true, 0, false, false,
+        {"CMYK black, black overprint", "0 0 0 1 k", true, 0, 0, false, false, false},
+        {"CMYK black through a profile, black overprint", "0 0 0 1 k", true, 1, 0, false, false,
          false},
-        {"CMYK gray on black through a profile, keep black", "0 0 0 0.8 k", false, true, 1, false,
+        {"CMYK gray on black through a profile, keep black", "0 0 0 0.8 k", false, 1, 1, false,
          true, false},
-        {"RGB black as black, overprint", "0 0 0 rg", true, false, 0, true, false, false},
-        {"gray black as black, overprint", "0 g", true, false, 0, true, false, false},
-        {"control: no overprint rule", "0 0 0 1 k", false, false, 0, false, true, false},
+        {"RGB black as black, overprint", "0 0 0 rg", true, 0, 0, true, false, false},
+        {"gray black as black, overprint", "0 g", true, 0, 0, true, false, false},
+        {"control: no overprint rule", "0 0 0 1 k", false, 0, 0, false, true, false},
+        {"CMYK gray on black from another press, keep black", "0 0 0 0.8 k", false, 2, 0x23, false,
+         true, false},
+        {"control: the same without keep black", "0 0 0 0.8 k", false, 2, 0, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -55,7 +62,8 @@ TEST(CMMPlates, KeptAndOverprintingBlackTextLiesOnBlackAlone) {
         e.para.blackLimit = 9500;
         if (c.cmykProfile) {
             // Black-only colours go through the profile too.
-            e.para.setProfile(fogra().c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+            const std::string source = c.cmykProfile == 2 ? gsProfile("ps_cmyk.icc") : fogra();
+            e.para.setProfile(source.c_str(), nullptr, CmmPara::kCMYKGraphic, false);
             e.para.grayGraUseCMYK = true;
         }
         e.para.kisKGra = static_cast<int16_t>(c.keepBlack);
@@ -73,7 +81,7 @@ TEST(CMMPlates, KeptAndOverprintingBlackTextLiesOnBlackAlone) {
         // tiffsep plates: 255 is no ink. The field's value on a plate: the most frequent value
         // of the pixels the field alone covers (inked cyan, no black).
         const auto& black = p.at("Black");
-        EXPECT_TRUE(blank(p.at("Yellow")) || c.cmykProfile);
+        EXPECT_TRUE(blank(p.at("Yellow")) || c.cmykProfile > 0);
         auto field = [&](const std::vector<unsigned char>& plate) {
             std::map<int, int> seen;
             for (size_t i = 0; i < black.size(); ++i)
@@ -89,7 +97,8 @@ TEST(CMMPlates, KeptAndOverprintingBlackTextLiesOnBlackAlone) {
         const int cyanField = field(p.at("Cyan"));
         EXPECT_LT(cyanField, 200);
         for (size_t i = 0; i < black.size(); ++i) {
-            if (black[i] > 200)
+            // The text inks black, or magenta where it turned rich; the field inks neither.
+            if (black[i] > 200 && p.at("Magenta")[i] > 200)
                 continue; // not a pixel of the text
             ++text;
             if (p.at("Cyan")[i] > 200)
