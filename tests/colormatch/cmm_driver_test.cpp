@@ -451,3 +451,118 @@ TEST(CMMRun, AStepThatThrowsIsReportedByItsName) {
         }
     }
 }
+
+// Ink flags ("KRVSCMYK") that a file brings on a form or pattern, whatever their value and
+// wherever the form sits (on the page, nested in a form with or without resources of its own,
+// in a tiling pattern, under resources the page inherits), are gone before the content is
+// read: the run's answer, the file and the pages' plates are the clean file's. A reader that
+// met one would take a four-boolean array for a converted form and leave its colours.
+TEST(CMMRun, StaleInkFlagsOnFormsReachNoReader) {
+    const char* const places[] = {"page",    "nested",         "nested without resources",
+                                  "pattern", "pattern itself", "inherited"};
+    struct Value {
+        const char* label;
+        std::vector<double> numbers; // empty: a name
+        bool booleans;
+    };
+    const Value values[] = {{"four booleans", {1, 1, 1, 1}, true},
+                            {"three booleans", {1, 1, 1}, true},
+                            {"four numbers", {1, 1, 1, 1}, false},
+                            {"a name", {}, false}};
+    auto convert = [](const char* place, const Value* stale, const fs::path& file,
+                      std::vector<uint8_t>& flags) {
+        Engine e;
+        CosDoc d = e.doc.cos();
+        auto form = [&](const std::string& content, CosObj resources) {
+            CosObj attrs = dict(d);
+            CosDictPutKeyString(attrs, "Type", name(d, "XObject"));
+            CosDictPutKeyString(attrs, "Subtype", name(d, "Form"));
+            CosDictPutKeyString(attrs, "BBox", numbers(d, {0, 0, 100, 100}));
+            if (CosObjGetType(resources) == CosDict)
+                CosDictPutKeyString(attrs, "Resources", resources);
+            return stream(d, content, attrs);
+        };
+        auto resourcesOf = [&](const char* category, const char* key, CosObj obj) {
+            CosObj res = dict(d), cat = dict(d);
+            CosDictPutKeyString(cat, key, obj);
+            CosDictPutKeyString(res, category, cat);
+            return res;
+        };
+        const std::string art = "0 0.5 1 rg 0 0 50 50 re f\n";
+        const std::string p = place;
+        CosObj marked = CosNewNull();
+        if (p == "page" || p == "inherited") {
+            marked = form(art, CosNewNull());
+            resourcesWith(e.doc, 0, "XObject", "Fm0", marked);
+        } else if (p == "nested") {
+            marked = form(art, CosNewNull());
+            resourcesWith(e.doc, 0, "XObject", "Fm0",
+                          form("/Fm1 Do\n", resourcesOf("XObject", "Fm1", marked)));
+        } else if (p == "nested without resources") {
+            marked = form(art, CosNewNull());
+            resourcesWith(e.doc, 0, "XObject", "Fm0", form("/Fm1 Do\n", CosNewNull()));
+            resourcesWith(e.doc, 0, "XObject", "Fm1", marked);
+        } else {
+            CosObj inner = form(art, CosNewNull());
+            CosObj cell = dict(d);
+            CosDictPutKeyString(cell, "Type", name(d, "Pattern"));
+            CosDictPutKeyString(cell, "PatternType", integer(d, 1));
+            CosDictPutKeyString(cell, "PaintType", integer(d, 1));
+            CosDictPutKeyString(cell, "TilingType", integer(d, 1));
+            CosDictPutKeyString(cell, "BBox", numbers(d, {0, 0, 60, 60}));
+            CosDictPutKeyString(cell, "XStep", integer(d, 60));
+            CosDictPutKeyString(cell, "YStep", integer(d, 60));
+            CosDictPutKeyString(cell, "Resources", resourcesOf("XObject", "Fm1", inner));
+            CosObj pattern = stream(d, "/Fm1 Do\n", cell);
+            marked = p == "pattern" ? inner : pattern;
+            resourcesWith(e.doc, 0, "XObject", "Fm0",
+                          form("/Pattern cs /P0 scn 0 0 100 100 re f\n",
+                               resourcesOf("Pattern", "P0", pattern)));
+        }
+        if (p == "inherited") {
+            CosObj pageObj = e.doc.page(0);
+            CosDictPutKeyString(CosDictGetKeyString(pageObj, "Parent"), "Resources",
+                                CosDictGetKeyString(pageObj, "Resources"));
+            CosDictRemoveKeyString(pageObj, "Resources");
+        }
+        setContents(e.doc, 0, "/Fm0 Do\n");
+        if (stale) {
+            CosObj value = name(d, "Yes");
+            if (!stale->numbers.empty()) {
+                value = CosNewArray(d, false, static_cast<ASInt32>(stale->numbers.size()));
+                for (size_t i = 0; i < stale->numbers.size(); ++i)
+                    CosArrayPut(value, static_cast<ASInt32>(i),
+                                stale->booleans ? CosNewBoolean(d, false, stale->numbers[i] != 0)
+                                                : integer(d, static_cast<int>(stale->numbers[i])));
+            }
+            CosDictPutKeyString(marked, "KRVSCMYK", value);
+        }
+        EXPECT_TRUE(e.run()) << messages(e.info);
+        flags.assign(e.flags.begin(), e.flags.begin() + 4);
+        const auto counted = messageTexts(e.info, 1005);
+        e.doc.save(file);
+        // Objects with their stream data (decoded), the file's size entry left out.
+        const auto r = fptest::runProgram(
+            {"qpdf", "--json=2", "--json-key=qpdf", "--json-stream-data=inline", file.string()});
+        return "converted " + (counted.empty() ? std::string("-") : counted[0]) + "\n" +
+               std::regex_replace(r.exitCode == 0 ? r.out : std::string(),
+                                  std::regex("\"/Size\": [0-9]+"), "");
+    };
+    fptest::TempDir dir;
+    for (const char* place : places) {
+        SCOPED_TRACE(place);
+        std::vector<uint8_t> cleanFlags;
+        const std::string clean = convert(place, nullptr, dir / "clean.pdf", cleanFlags);
+        ASSERT_FALSE(clean.empty());
+        EXPECT_EQ(checkAll(dir / "clean.pdf"), "");
+        EXPECT_EQ(clean.find("KRVS"), std::string::npos);
+        // The art converted.
+        EXPECT_EQ(clean.rfind("converted -", 0), std::string::npos) << clean.substr(0, 40);
+        for (const Value& v : values) {
+            SCOPED_TRACE(v.label);
+            std::vector<uint8_t> staleFlags;
+            EXPECT_EQ(convert(place, &v, dir / "stale.pdf", staleFlags), clean);
+            EXPECT_EQ(staleFlags, cleanFlags);
+        }
+    }
+}
