@@ -30,7 +30,7 @@ PDFBatchColM::PDFBatchColM(const char* tempFolder, const char* profileFolder, co
                            const char* groupTitle, const char* genericTitle,
                            const BatchHooks& hooks)
     : PDFBatch(tempFolder, nullptr), profileFolder_(profileFolder ? profileFolder : ""),
-      setFolder_(setFolder ? setFolder : ""), groupTitle_(groupTitle ? groupTitle : "") {
+      setFolder_(setFolder ? setFolder : ""), brandText_(genericTitle ? genericTitle : "") {
     // The engine must be known to the document's colour run.
     registerColorMatchEngine();
     gCommand = this;
@@ -40,6 +40,10 @@ PDFBatchColM::PDFBatchColM(const char* tempFolder, const char* profileFolder, co
 PDFBatchColM::~PDFBatchColM() {
     if (gCommand == this)
         gCommand = nullptr;
+}
+
+bool PDFBatchColM::brandFlag(const std::string& brandText) {
+    return brandText.compare(0, 4, "Quor") == 0;
 }
 
 PDFBatchColM* PDFBatchColM::instance() {
@@ -167,10 +171,9 @@ bool PDFBatchColM::process(PDFTool& tool, AnyInfo& info, AVCommand command) {
         return false;
     bool ok = false;
     if (!isAborted(tool.getAbort())) {
-        const bool brand = groupTitle_.compare(0, 4, "Quor") == 0;
         int32_t used = 0;
         ok = static_cast<PDFColMatch&>(tool).run(set_.get(), &used, 0, pages - 1, 1, false, true, 0,
-                                                 groupTitle_.c_str(), brand ? 1 : 0);
+                                                 brandText_.c_str(), brandFlag(brandText_) ? 1 : 0);
     }
     if (loadedHere)
         postflight(command);

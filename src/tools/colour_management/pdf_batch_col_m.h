@@ -31,6 +31,11 @@ public:
     const std::string& setFolder() const { return setFolder_; }
     // The set name of the last parameters read.
     const std::string& setName() const { return name_; }
+    // The brand text is the command title: converted pages carry it as the title of their
+    // colour-control note. The brand flag, handed to the run beside it, is set when the text
+    // begins with "Quor".
+    const std::string& brandText() const { return brandText_; }
+    static bool brandFlag(const std::string& brandText);
 
 protected:
     void setDefaults() override;
@@ -51,7 +56,7 @@ private:
 
     std::string profileFolder_;
     std::string setFolder_;
-    std::string groupTitle_;
+    std::string brandText_;
     std::string name_;
     mutable std::string logText_;
     std::unique_ptr<CmmPara> set_;

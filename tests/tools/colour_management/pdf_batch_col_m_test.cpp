@@ -11,6 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/any_info.h"
+#include "batch/batch_run.h"
+#include "pdf/cos/support/cos_host.h"
 #include "pdf/doc/support/doc_fixture.h"
 
 namespace fs = std::filesystem;
@@ -413,4 +416,198 @@ TEST(PDFBatchColM, TheCabinetHoldsTheSetNameOrNone) {
     ASSERT_EQ(ASCabGetType(cab, "ColMSet"), kASValueString);
     EXPECT_STREQ(ASCabGetString(cab, "ColMSet"), "none");
     ASCabDestroy(cab);
+}
+
+namespace {
+
+// What the set dialog is to answer (the user's choice) and what it was shown.
+struct DialogScript {
+    bool confirm = false;
+    std::string answer;
+    std::string shown;
+    int32_t user = 0;
+    int calls = 0;
+};
+DialogScript gDialog;
+std::vector<std::string> gReported; // "code text" of each message reported
+
+// Stands for the set dialog: it is shown the command's set name, the user types another one
+// and then confirms or cancels.
+bool scriptedDialog(void* record, int32_t user) {
+    auto* name = static_cast<std::string*>(record);
+    gDialog.shown = *name;
+    gDialog.user = user;
+    ++gDialog.calls;
+    *name = gDialog.answer;
+    return gDialog.confirm;
+}
+
+void collectReport(int, AnyInfo* info, void*, ASReportProc target, AVCommand command) {
+    for (int i = 0; i < info->count(); ++i) {
+        int severity = 0;
+        uint16_t code = 0;
+        const char* text = info->getMessage(i, &severity, &code);
+        gReported.push_back(std::to_string(code) + " " + (text ? text : ""));
+        if (target) {
+            ASText t = PDFBatch::makeHostText(text ? text : "");
+            target(severity == kInfoError ? kASReportError : kASReportNote, 0, t, command);
+            ASTextDestroy(t);
+        }
+    }
+}
+
+// The command made by the product's factory in this process, with the scripted dialog; its set
+// folder holds "Standard EURO" as installed and "Other Set", the same without RGB2GRAY. The
+// host keeps a registered command for the life of the process: it is made once.
+struct InProcessCommand {
+    fptest::TempDir dir;
+    AVCommand cmd = nullptr;
+};
+
+InProcessCommand& inProcessCommand() {
+    static InProcessCommand* made = [] {
+        bindHost();
+        auto* p = new InProcessCommand;
+        const fs::path sets = p->dir / "sets";
+        fs::create_directories(sets);
+        const std::string standard =
+            fptest::readFile(fptest::binaryDir() / "plug_ins/ColorManagement/Standard EURO");
+        fptest::writeFile(sets / "Standard EURO", standard);
+        std::string other = standard;
+        const size_t at = other.find("RGB2GRAY=1");
+        if (at != std::string::npos)
+            other.replace(at, 10, "RGB2GRAY=0");
+        fptest::writeFile(sets / "Other Set", other);
+        fs::create_directories(p->dir / "temp");
+        BatchHooks hooks;
+        hooks.report = &collectReport;
+        hooks.dialog = &scriptedDialog;
+        hooks.dialogUser = 29;
+        const std::string profiles = (fptest::binaryDir() / "plug_ins/profiles").string() + "/";
+        createCmmBatchCommand((p->dir / "temp").c_str(), profiles.c_str(),
+                              (sets.string() + "/").c_str(), hooks)
+            .release();
+        p->cmd = AVAppFindGlobalCommandByName(ASAtomFromString("KRVS_BATCH_CMM_21"));
+        return p;
+    }();
+    return *made;
+}
+
+std::string storedSetName(AVCommand cmd) {
+    ASCab params = ASCabNew();
+    AVCommandGetParams(cmd, params);
+    const std::string name = ASCabGetType(params, "ColMSet") == kASValueString
+                                 ? std::string(ASCabGetString(params, "ColMSet"))
+                                 : std::string("<not a string>");
+    ASCabDestroy(params);
+    return name;
+}
+
+} // namespace
+
+// The set dialog on the command: it is shown the set the command holds; confirmed, the name it
+// ends with is the command's set ("none" for the empty name) and the next sequence converts
+// with that set; cancelled, the command keeps its set whatever was typed. The host's batch
+// runner converts a page of neutral RGB and CMYK black after each answer: "Standard EURO"
+// makes the neutral gray and puts the black on the preserved Black separation, "Other Set"
+// does the same for the black alone, the empty set changes neither, a missing set fails the
+// document with 1019.
+TEST(PDFBatchColM, TheSetDialogChangesTheSetOnlyWhenConfirmed) {
+    InProcessCommand& command = inProcessCommand();
+    ASSERT_NE(command.cmd, nullptr);
+    struct Step {
+        bool confirm;
+        const char* answer;
+        const char* shown;
+        const char* stored;
+        int exitCode;
+        const char* neutral; // how the neutral RGB fill is written after the run; null: no file
+        const char* black;   // how the CMYK black is
+    };
+    const char* const gray = "0.5 g";
+    const char* const rgb = "0.5 0.5 0.5 rg";
+    const char* const separation = "/cM1 cs 1 scn";
+    const char* const cmyk = "0 0 0 1 k";
+    const Step steps[] = {
+        {false, "Other Set", "Standard EURO", "Standard EURO", 0, gray, separation},
+        {true, "Other Set", "Standard EURO", "Other Set", 0, rgb, separation},
+        {false, "Standard EURO", "Other Set", "Other Set", 0, rgb, separation},
+        {true, "", "Other Set", "none", 0, rgb, cmyk},
+        {true, "Missing Set", "", "Missing Set", 1, nullptr, nullptr},
+        {true, "Standard EURO", "Missing Set", "Standard EURO", 0, gray, separation},
+    };
+    EXPECT_EQ(storedSetName(command.cmd), "Standard EURO");
+    int n = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::to_string(n++) + (s.confirm ? " confirm " : " cancel ") + s.answer);
+        gDialog = DialogScript{s.confirm, s.answer};
+        gReported.clear();
+        EXPECT_EQ(AVCommandShowDialog(command.cmd),
+                  s.confirm ? kAVCommandReady : kAVCommandCanceled);
+        EXPECT_EQ(gDialog.calls, 1);
+        EXPECT_EQ(gDialog.shown, s.shown);
+        EXPECT_EQ(gDialog.user, 29);
+        EXPECT_EQ(storedSetName(command.cmd), s.stored);
+
+        fptest::TempDir dir;
+        const fs::path input = makeInput(dir);
+        fphost::BatchOptions o;
+        o.command = "KRVS_BATCH_CMM_21";
+        o.files = {input.string()};
+        o.outDir = (dir / "out").string();
+        FILE* out = std::tmpfile();
+        const int rc = fphost::runBatchSequence(o, out, out);
+        std::rewind(out);
+        std::string printed;
+        char buf[512];
+        for (size_t got; (got = std::fread(buf, 1, sizeof buf, out)) > 0;)
+            printed.append(buf, got);
+        std::fclose(out);
+        EXPECT_EQ(rc, s.exitCode) << printed;
+        const fs::path result = dir / "out" / "art.pdf";
+        if (!s.neutral) {
+            EXPECT_FALSE(fs::exists(result));
+            EXPECT_NE(std::find(gReported.begin(), gReported.end(), "1019 Missing Set"),
+                      gReported.end())
+                << printed;
+            continue;
+        }
+        ASSERT_TRUE(fs::exists(result)) << printed;
+        EXPECT_EQ(checkAll(result), "");
+        TestDoc doc(result);
+        const std::string content = contentText(doc.page(0));
+        EXPECT_NE(content.find(s.neutral), std::string::npos) << content;
+        EXPECT_NE(content.find(s.black), std::string::npos) << content;
+    }
+}
+
+// Converted pages carry a colour-control note titled with the brand text, the command's title;
+// the brand flag the run gets beside it is set for a text beginning with "Quor" alone.
+TEST(PDFBatchColM, TheNoteCarriesTheCommandTitleAndTheBrandFlagItsFirstLetters) {
+    fptest::TempDir dir;
+    const BatchRun r = batch(dir, makeInput(dir), nullptr);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::string json = qpdfJson(dir / "out" / "art.pdf");
+    EXPECT_NE(json.find("KRVS:ColM"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"/T\": \"u:Ruriz Adariz: Colour management\""), std::string::npos)
+        << json;
+    EXPECT_NE(json.find("Page is color controlled with Ruriz Adariz: Colour management"),
+              std::string::npos)
+        << json;
+    struct Case {
+        const char* text;
+        bool flag;
+    };
+    const Case cases[] = {{"Quorvel: Colour management", true},
+                          {"Quor", true},
+                          {"Quo", false},
+                          {"quorvel", false},
+                          {" Quorvel", false},
+                          {"", false},
+                          {"Ruriz Adariz: Colour management", false},
+                          {"Tovanex 2021", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(PDFBatchColM::brandFlag(c.text), c.flag);
+    }
 }
