@@ -325,44 +325,110 @@ CosObj PDFFunc0::writeStream(CosDoc doc) {
     return stream;
 }
 
+// Renderers interpolate a table multilinearly over the cell of the inputs (Order 1), and with
+// cubic splines through the neighbouring samples (Order 3, Catmull-Rom: the tangent at a sample is
+// half the difference of its neighbours, the end samples stand in for the missing neighbours; an
+// input of two samples is linear). Inputs on a sample take no part in the cell. Work per
+// evaluation stays bounded on tables of many inputs: beyond 2^kCornerBits corners the cubic falls
+// back to the multilinear form, and that to the simplex (one corner per input).
 void PDFFunc0::interpolate(const double* e, double* outputs) const {
-    int order[kMaxValues];
+    constexpr int kCornerBits = 10;
+    long base = 0;
+    int moving[kMaxValues];
+    long at[kMaxValues];
     double f[kMaxValues];
-    long index = 0;
+    int k = 0;
     for (int i = 0; i < m_; ++i) {
         const long b = static_cast<long>(e[i]);
-        f[i] = e[i] - b;
-        index += strides_[i] * b;
-        order[i] = i;
+        base += strides_[i] * b;
+        if (e[i] - b > 0) {
+            moving[k] = i;
+            at[k] = b;
+            f[k++] = e[i] - b;
+        }
     }
-    // Comb sort of the inputs by decreasing fraction.
-    int gap = m_;
+    for (int j = 0; j < n_; ++j)
+        outputs[j] = 0;
+    const long total = static_cast<long>(n_) * points_;
+    if (order_ == 3 && 2 * k <= kCornerBits) {
+        double w[kMaxValues][4];
+        for (int t = 0; t < k; ++t) {
+            const double x = f[t], x2 = x * x, x3 = x2 * x;
+            if (size_[moving[t]] == 2) {
+                // The spline through two samples is their line.
+                w[t][0] = w[t][3] = 0;
+                w[t][1] = 1 - x;
+                w[t][2] = x;
+                continue;
+            }
+            w[t][0] = 0.5 * (-x3 + 2 * x2 - x);
+            w[t][1] = 0.5 * (3 * x3 - 5 * x2 + 2);
+            w[t][2] = 0.5 * (-3 * x3 + 4 * x2 + x);
+            w[t][3] = 0.5 * (x3 - x2);
+        }
+        for (long corner = 0; corner < (1L << (2 * k)); ++corner) {
+            double weight = 1;
+            long index = base;
+            for (int t = 0; t < k; ++t) {
+                const int d = static_cast<int>((corner >> (2 * t)) & 3);
+                const long top = size_[moving[t]] - 1;
+                const long pos = std::clamp(at[t] - 1 + d, 0L, top);
+                weight *= w[t][d];
+                index += strides_[moving[t]] * (pos - at[t]);
+            }
+            if (weight == 0 || index + n_ > total)
+                continue;
+            for (int j = 0; j < n_; ++j)
+                outputs[j] += samples_[index + j] * weight;
+        }
+        return;
+    }
+    if (k <= kCornerBits) {
+        for (long corner = 0; corner < (1L << k); ++corner) {
+            double weight = 1;
+            long index = base;
+            for (int t = 0; t < k; ++t) {
+                const bool up = (corner >> t) & 1;
+                weight *= up ? f[t] : 1 - f[t];
+                index += up ? strides_[moving[t]] : 0;
+            }
+            if (weight == 0 || index + n_ > total)
+                continue;
+            for (int j = 0; j < n_; ++j)
+                outputs[j] += samples_[index + j] * weight;
+        }
+        return;
+    }
+    // Simplex: the inputs by decreasing fraction (comb sort), one corner per input on the way from
+    // the cell's low corner to its high one.
+    int order[kMaxValues];
+    for (int t = 0; t < k; ++t)
+        order[t] = t;
+    int gap = k;
     bool swapped = true;
     while (gap > 1 || swapped) {
         gap = gap * 12 / 16;
         if (gap < 1)
             gap = 1;
         swapped = false;
-        for (int i = 0; i + gap < m_; ++i) {
-            if (f[order[i + gap]] > f[order[i]]) {
-                std::swap(order[i], order[i + gap]);
+        for (int t = 0; t + gap < k; ++t) {
+            if (f[order[t + gap]] > f[order[t]]) {
+                std::swap(order[t], order[t + gap]);
                 swapped = true;
             }
         }
     }
-    const long total = static_cast<long>(n_) * points_;
-    for (int j = 0; j < n_; ++j)
-        outputs[j] = 0;
+    long index = base;
     double previous = 1;
-    for (int k = 0; k < m_; ++k) {
-        const int i = order[k];
-        if (index < total)
+    for (int s = 0; s < k; ++s) {
+        const int t = order[s];
+        if (index + n_ <= total)
             for (int j = 0; j < n_; ++j)
-                outputs[j] += samples_[index + j] * (previous - f[i]);
-        index += strides_[i];
-        previous = f[i];
+                outputs[j] += samples_[index + j] * (previous - f[t]);
+        index += strides_[moving[t]];
+        previous = f[t];
     }
-    if (index < total)
+    if (index + n_ <= total)
         for (int j = 0; j < n_; ++j)
             outputs[j] += samples_[index + j] * previous;
 }
@@ -428,8 +494,8 @@ PDFFunc* PDFFunc0::extractOutput(int index) {
                         size_.data(), order_, out.data(), points_);
 }
 
-// Renderers interpolate a sample table multilinearly, in the table's own space. Mapping only the
-// samples of a coarse table moves every colour between them: a 2 x 2 table of saturated RGB
+// Renderers interpolate a sample table in the table's own space. Mapping only the samples of a
+// coarse table moves every colour between them: a 2 x 2 table of saturated RGB
 // corners lands CIEDE2000 8 away on average once converted to CMYK. So an exact mapping first
 // takes the table's colours on the sampling grid (inputs with more samples keep their own).
 PDFFunc* PDFFunc0::mapResampled(int newCount, PDFMapProc proc, ASInt32 user,
@@ -451,35 +517,19 @@ PDFFunc* PDFFunc0::mapResampled(int newCount, PDFMapProc proc, ASInt32 user,
         return nullptr;
     std::vector<ASUns8> out(static_cast<size_t>(newCount) * points);
     std::vector<int> idx(m_, 0);
-    long base[kMaxValues];
-    double f[kMaxValues], v[kMaxValues];
-    const long total = static_cast<long>(n_) * points_;
+    double e[kMaxValues], v[kMaxValues];
     for (long p = 0; p < points; ++p) {
         for (int i = 0; i < m_; ++i) {
             const double d0 = domain_[2 * i], d1 = domain_[2 * i + 1];
             const double x = d0 + idx[i] * (d1 - d0) / (size[i] - 1);
-            double e = encode_[2 * i];
+            e[i] = encode_[2 * i];
             if (d1 != d0)
-                e += (x - d0) * (encode_[2 * i + 1] - encode_[2 * i]) / (d1 - d0);
+                e[i] += (x - d0) * (encode_[2 * i + 1] - encode_[2 * i]) / (d1 - d0);
             const double top = size_[i] - 1;
-            e = e < 0 ? 0 : (e > top ? top : e);
-            base[i] = static_cast<long>(e);
-            f[i] = e - base[i];
+            e[i] = e[i] < 0 ? 0 : (e[i] > top ? top : e[i]);
         }
         std::memset(v, 0, sizeof v);
-        for (int corner = 0; corner < (1 << m_); ++corner) {
-            double w = 1;
-            long index = 0;
-            for (int i = 0; i < m_; ++i) {
-                const bool up = (corner >> i) & 1;
-                w *= up ? f[i] : 1 - f[i];
-                index += strides_[i] * (base[i] + (up ? 1 : 0));
-            }
-            if (w == 0 || index + n_ > total)
-                continue;
-            for (int j = 0; j < n_; ++j)
-                v[j] += samples_[index + j] * w;
-        }
+        interpolate(e, v);
         for (int j = 0; j < n_; ++j)
             v[j] = decode_[2 * j] + (decode_[2 * j + 1] - decode_[2 * j]) * v[j] / 255;
         clipOutputs(v);
@@ -491,7 +541,7 @@ PDFFunc* PDFFunc0::mapResampled(int newCount, PDFMapProc proc, ASInt32 user,
             idx[i] = 0;
     }
     return new PDFFunc0(CosObjGetDoc(object_), domain_.data(), newRange, m_, newCount, nullptr,
-                        nullptr, size.data(), 1, out.data(), points);
+                        nullptr, size.data(), order_, out.data(), points);
 }
 
 PDFFunc* PDFFunc0::mapOutputs(int newCount, PDFMapProc proc, ASInt32 user, const double* newRange,

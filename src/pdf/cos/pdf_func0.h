@@ -1,5 +1,6 @@
-// FunctionType 0: a sample table over a regular grid, held as one byte per output value, with
-// simplex interpolation. Also the program's sampled approximation of any function.
+// FunctionType 0: a sample table over a regular grid, held as one byte per output value,
+// interpolated as renderers do: multilinearly (Order 1) or by cubic splines (Order 3). Also the
+// program's sampled approximation of any function.
 #pragma once
 
 #include "pdf/cos/pdf_func.h"

@@ -54,6 +54,33 @@ TEST(PDFFuncGhostscript, OneInputFunctionsMatchGhostscript) {
              const double encode[2] = {4, 0}, decode[2] = {0.2, 0.8}, range[2] = {0, 1};
              return new PDFFunc0(c, nullptr, range, 1, 1, encode, decode, size, 1, s, 5);
          }},
+        // Ghostscript interpolates Order 3 tables by cubic splines through neighbouring samples.
+        {"sampled 5 points, Order 3",
+         [](CosDoc c) {
+             const ASInt16 size[1] = {5};
+             const ASUns8 s[5] = {0, 255, 0, 255, 100};
+             return new PDFFunc0(c, nullptr, nullptr, 1, 1, nullptr, nullptr, size, 3, s, 5);
+         }},
+        {"sampled 9 points, Order 3",
+         [](CosDoc c) {
+             const ASInt16 size[1] = {9};
+             const ASUns8 s[9] = {0, 40, 250, 250, 10, 0, 0, 90, 180};
+             return new PDFFunc0(c, nullptr, nullptr, 1, 1, nullptr, nullptr, size, 3, s, 9);
+         }},
+        // (Ghostscript reads no Encode for Order 3: its tables here keep the default.)
+        {"sampled 3 points, Order 3, decode",
+         [](CosDoc c) {
+             const ASInt16 size[1] = {3};
+             const ASUns8 s[3] = {255, 0, 128};
+             const double decode[2] = {0.1, 0.9}, range[2] = {0, 1};
+             return new PDFFunc0(c, nullptr, range, 1, 1, nullptr, decode, size, 3, s, 3);
+         }},
+        {"sampled 2 points, Order 3",
+         [](CosDoc c) {
+             const ASInt16 size[1] = {2};
+             const ASUns8 s[2] = {20, 230};
+             return new PDFFunc0(c, nullptr, nullptr, 1, 1, nullptr, nullptr, size, 3, s, 2);
+         }},
         {"stitching of four stops",
          [](CosDoc c) {
              PDFColorStop rows[4] = {{0, 0}, {0.25, 1}, {0.6, 0.3}, {1, 0.7}};
@@ -83,27 +110,53 @@ TEST(PDFFuncGhostscript, OneInputFunctionsMatchGhostscript) {
     }
 }
 
-TEST(PDFFuncGhostscript, TwoInputSampledFunctionMatchesGhostscript) {
+// Tables of several inputs: Ghostscript interpolates them multilinearly over the cell (Order 1)
+// and by cubic splines along every input of more than two samples (Order 3).
+TEST(PDFFuncGhostscript, SampledFunctionsOfSeveralInputsMatchGhostscript) {
     if (!fptest::haveProgram("gs"))
         GTEST_SKIP() << "needs gs";
-    fptest::TempDir dir;
-    // An affine table over a 3 x 3 grid: simplex and multilinear interpolation agree on it.
-    const ASInt16 size[2] = {3, 3};
-    ASUns8 s[9];
+    struct Table {
+        const char* what;
+        std::vector<ASInt16> size;
+        int order;
+        std::vector<ASUns8> samples;
+    };
+    // An affine table over a 3 x 3 grid: every interpolation agrees on it.
+    std::vector<ASUns8> affine;
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i)
-            s[j * 3 + i] = static_cast<ASUns8>(20 + 60 * i + 45 * j);
-    const auto file = dir / "two.pdf";
-    {
-        TestDoc d;
-        PDFFunc0 f(d.cos(), nullptr, nullptr, 2, 1, nullptr, nullptr, size, 1, s, 9);
-        writeProbePage(d, f.object(), 2);
-        d.save(file);
+            affine.push_back(static_cast<ASUns8>(20 + 60 * i + 45 * j));
+    const Table tables[] = {
+        {"affine 3 x 3", {3, 3}, 1, affine},
+        {"2 x 2", {2, 2}, 1, {20, 230, 90, 10}},
+        {"4 x 3", {4, 3}, 1, {0, 200, 30, 255, 128, 64, 10, 90, 255, 180, 20, 140}},
+        {"2 x 2, Order 3", {2, 2}, 3, {20, 230, 90, 10}},
+        {"4 x 3, Order 3", {4, 3}, 3, {0, 200, 30, 255, 128, 64, 10, 90, 255, 180, 20, 140}},
+        {"3 x 2, Order 3", {3, 2}, 3, {0, 255, 30, 200, 90, 10}},
+        {"2 x 2 x 2", {2, 2, 2}, 1, {255, 0, 40, 200, 90, 10, 160, 60}},
+        {"3 x 2 x 3, Order 3",
+         {3, 2, 3},
+         3,
+         {0, 255, 30, 200, 90, 10, 160, 60, 255, 0, 128, 40, 220, 15, 70, 250, 5, 180}},
+    };
+    fptest::TempDir dir;
+    int n = 0;
+    for (const Table& t : tables) {
+        SCOPED_TRACE(t.what);
+        const int inputs = static_cast<int>(t.size.size());
+        const auto file = dir / ("t" + std::to_string(n++) + ".pdf");
+        {
+            TestDoc d;
+            PDFFunc0 f(d.cos(), nullptr, nullptr, inputs, 1, nullptr, nullptr, t.size.data(),
+                       t.order, t.samples.data(), static_cast<long>(t.samples.size()));
+            writeProbePage(d, f.object(), inputs);
+            d.save(file);
+        }
+        const auto px = renderProbe(file, inputs);
+        ASSERT_EQ(px.size(), inputs == 3 ? 512u : 256u);
+        TestDoc back(file);
+        std::unique_ptr<PDFFunc> f(PDFFunc::create(probeFunction(back)));
+        ASSERT_TRUE(f && f->isValid());
+        RecordProperty(t.what, expectMatchesProbe(*f, inputs, px));
     }
-    const auto px = renderProbe(file, 2);
-    ASSERT_EQ(px.size(), 256u);
-    TestDoc back(file);
-    std::unique_ptr<PDFFunc> f(PDFFunc::create(probeFunction(back)));
-    ASSERT_TRUE(f && f->isValid());
-    expectMatchesProbe(*f, 2, px);
 }

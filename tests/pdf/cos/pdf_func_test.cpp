@@ -151,18 +151,75 @@ TEST(PDFFunc, SampledFunctionsReadEveryDepth) {
     EXPECT_FALSE(zero->isValid());
 }
 
-TEST(PDFFunc, SimplexInterpolationWeightsTheCellCorners) {
+TEST(PDFFunc, SampledFunctionsInterpolateAsRenderersDo) {
     TestDoc d;
     CosDoc c = d.cos();
-    // 2 x 2 grid: corner (0,0)=0, (1,0)=0, (0,1)=255, (1,1)=0 -> at (0.25, 0.75):
-    // weights (0,0) 0.25, (0,1) 0.5, (1,1) 0.25.
-    Func f(PDFFunc::create(
-        sampled(c, {0, 1, 0, 1}, {0, 1}, {2, 2}, 8, std::string("\x00\x00\xff\x00", 4))));
-    ASSERT_TRUE(f->isValid());
-    const double in[2] = {0.25, 0.75};
-    double out[32];
-    ASSERT_TRUE(f->evaluate(in, out));
-    EXPECT_NEAR(out[0], 0.5, 1e-12);
+    // One output on a 0..255 table; the expected values are worked by hand: multilinear weights
+    // (Order 1), Catmull-Rom weights with the end samples standing in for missing neighbours
+    // (Order 3, at fraction 0.25: -0.0703125, 0.8671875, 0.2265625, -0.0234375).
+    struct Case {
+        const char* what;
+        std::vector<ASInt16> size;
+        int order;
+        std::vector<ASUns8> samples;
+        std::vector<double> in;
+        double want;
+        std::vector<double> encode = {};
+    };
+    auto topCorner = [](int m) {
+        std::vector<ASUns8> s(size_t(1) << m, 0);
+        s.back() = 255;
+        return s;
+    };
+    const Case cases[] = {
+        {"2 x 2, weight of (0,1) 0.75 x 0.75", {2, 2}, 1, {0, 0, 255, 0}, {0.25, 0.75}, 0.5625},
+        {"2 x 2 x 2, the far corner an eighth", {2, 2, 2}, 1, topCorner(3), {0.5, 0.5, 0.5}, 0.125},
+        {"3 x 3, one input on a sample",
+         {3, 3},
+         1,
+         {0, 0, 0, 0, 255, 0, 0, 0, 0},
+         {0.5, 0.25},
+         0.5},
+        {"ten inputs in the cell", std::vector<ASInt16>(10, 2), 1, topCorner(10),
+         std::vector<double>(10, 0.5), 1.0 / 1024},
+        // Beyond ten moving inputs the cost of a corner each is bounded by the simplex.
+        {"eleven inputs in the cell", std::vector<ASInt16>(11, 2), 1, topCorner(11),
+         std::vector<double>(11, 0.5), 0.5},
+        {"Order 3, first cell", {3}, 3, {0, 255, 128}, {0.25}, 135.4375 / 255},
+        {"Order 3, on a sample", {3}, 3, {0, 255, 128}, {0.5}, 1},
+        {"Order 3, 3 x 3 at (0.125, 0.125)",
+         {3, 3},
+         3,
+         {0, 0, 0, 0, 255, 0, 0, 0, 0},
+         {0.125, 0.125},
+         0.2265625 * 0.2265625},
+        {"Order 3, an input of two samples is linear",
+         {2, 2},
+         3,
+         topCorner(2),
+         {0.25, 0.25},
+         0.0625},
+        // Encode applies whatever the Order: [2 0] reads the table backwards.
+        {"Order 3, reversed", {3}, 3, {128, 255, 0}, {0.25}, 135.4375 / 255, {2, 0}},
+        {"Order 3, overshoot clipped to the range", {4}, 3, {0, 255, 255, 0}, {0.45}, 1},
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.what);
+        const int m = static_cast<int>(cs.size.size());
+        PDFFunc0 f(c, nullptr, nullptr, m, 1, cs.encode.empty() ? nullptr : cs.encode.data(),
+                   nullptr, cs.size.data(), cs.order, cs.samples.data(),
+                   static_cast<long>(cs.samples.size()));
+        ASSERT_TRUE(f.isValid());
+        double out[32] = {};
+        ASSERT_TRUE(f.evaluate(cs.in.data(), out));
+        EXPECT_NEAR(out[0], cs.want, 1e-12);
+        // Read back from its stream, the function is the same.
+        Func back(PDFFunc::create(f.object()));
+        ASSERT_TRUE(back && back->isValid());
+        double again[32] = {};
+        ASSERT_TRUE(back->evaluate(cs.in.data(), again));
+        EXPECT_EQ(again[0], out[0]);
+    }
 }
 
 TEST(PDFFunc, BuiltSampledFunctionsWriteOnlyWhatDiffers) {

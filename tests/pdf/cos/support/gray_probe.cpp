@@ -15,6 +15,9 @@ namespace costest {
 
 namespace {
 
+// Eight levels per input for three inputs: k x 255 / 7, rounded.
+const int kLevels8[8] = {0, 36, 73, 109, 146, 182, 219, 255};
+
 struct Probe {
     int w, h;
     std::string samples;
@@ -27,6 +30,15 @@ Probe probeOf(int inputs) {
             p.samples.push_back(static_cast<char>(i));
         return p;
     }
+    if (inputs == 3) {
+        p = {64, 8, {}};
+        for (int c = 0; c < 8; ++c)
+            for (int b = 0; b < 8; ++b)
+                for (int a = 0; a < 8; ++a)
+                    for (int level : {a, b, c})
+                        p.samples.push_back(static_cast<char>(kLevels8[level]));
+        return p;
+    }
     p = {16, 16, {}};
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
@@ -37,9 +49,15 @@ Probe probeOf(int inputs) {
 }
 
 // The inputs of sample i, in the order the image lays them out.
-void probeInputs(int inputs, int i, double in[2]) {
+void probeInputs(int inputs, int i, double in[3]) {
     if (inputs == 1) {
         in[0] = i / 255.0;
+        return;
+    }
+    if (inputs == 3) {
+        in[0] = kLevels8[i % 8] / 255.0;
+        in[1] = kLevels8[i / 8 % 8] / 255.0;
+        in[2] = kLevels8[i / 64] / 255.0;
         return;
     }
     in[0] = i % 16 * 17 / 255.0;
@@ -60,9 +78,10 @@ void writeProbePage(TestDoc& doc, CosObj function, int inputs) {
         CosArrayPut(cs, 1, name(c, "Tint"));
     } else {
         CosArrayPut(cs, 0, name(c, "DeviceN"));
-        CosObj names = CosNewArray(c, false, 2);
-        CosArrayPut(names, 0, name(c, "InkA"));
-        CosArrayPut(names, 1, name(c, "InkB"));
+        CosObj names = CosNewArray(c, false, inputs);
+        const char* const inks[3] = {"InkA", "InkB", "InkC"};
+        for (int i = 0; i < inputs; ++i)
+            CosArrayPut(names, i, name(c, inks[i]));
         CosArrayPut(cs, 1, names);
     }
     CosArrayPut(cs, 2, name(c, "DeviceGray"));
@@ -116,7 +135,7 @@ CosObj probeFunction(TestDoc& doc) {
 int expectMatchesProbe(PDFFunc& f, int inputs, const std::vector<int>& px) {
     int worst = 0;
     for (int i = 0; i < static_cast<int>(px.size()); ++i) {
-        double in[2] = {}, out[32] = {};
+        double in[3] = {}, out[32] = {};
         probeInputs(inputs, i, in);
         if (!f.evaluate(in, out)) {
             ADD_FAILURE() << "no value at sample " << i;
@@ -125,8 +144,8 @@ int expectMatchesProbe(PDFFunc& f, int inputs, const std::vector<int>& px) {
         const int ours = static_cast<int>(std::lround(out[0] * 255));
         const int diff = std::abs(ours - px[i]);
         worst = std::max(worst, diff);
-        EXPECT_LE(diff, 1) << "sample " << i << " (" << in[0] << ", " << in[1] << ") ours " << ours
-                           << " gs " << px[i];
+        EXPECT_LE(diff, 1) << "sample " << i << " (" << in[0] << ", " << in[1] << ", " << in[2]
+                           << ") ours " << ours << " gs " << px[i];
     }
     return worst;
 }

@@ -1,7 +1,8 @@
 // Functions judged by Ghostscript: a function becomes the tint transform of an 8-bit image whose
 // samples run over its input domain, and Ghostscript's gray rendering of the page gives the
 // function's value at every sample. One input is probed by a ramp of 256 samples (256 x 1), two
-// inputs by a 16 x 16 grid in steps of 17 levels; either way the page has 256 pixels.
+// inputs by a 16 x 16 grid in steps of 17 levels (256 pixels), three by an 8 x 8 x 8 grid of
+// levels k x 255 / 7 laid out 64 x 8 (the first input fastest, the third down the rows).
 #pragma once
 
 #include <filesystem>
@@ -14,8 +15,9 @@ class PDFFunc;
 
 namespace costest {
 
-// Makes page 0 of the document show the probe image of a function of `inputs` inputs (1 or 2),
-// through a Separation (one input) or DeviceN (two inputs) space with a DeviceGray alternate.
+// Makes page 0 of the document show the probe image of a function of `inputs` inputs (1 to 3),
+// through a Separation (one input) or DeviceN (two or three inputs) space with a DeviceGray
+// alternate.
 void writeProbePage(TestDoc& doc, CosObj function, int inputs);
 
 // Ghostscript's 8-bit gray pixels of a saved probe page of `inputs` inputs, rows top down; empty
