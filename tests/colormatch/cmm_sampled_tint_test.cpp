@@ -1,8 +1,9 @@
 // Spots whose DeviceN space has a sampled tint transform of several inputs convert to the colours
 // renderers show for the unconverted file. Ghostscript and Poppler interpolate such a table
 // multilinearly (Order 1) and Ghostscript by cubic splines (Order 3); the conversion must land on
-// those colours, not on other points of the cell. Each page is covered by its fills or its image,
-// so no paper dilutes the figures. Oracles, through the same profiles and intent:
+// those colours, not on other points of the cell. Shadings over Order 3 tables are resampled along
+// their splines. Each page is covered by its fills, image or shading, so no paper dilutes the
+// figures. Oracles, through the same profiles and intent:
 // - Ghostscript's rendering of the source into the press (tiff32nc, sRGB for the alternate);
 // - lcms2's tificc applied to Poppler's RGB rendering of the source (Order 1 pages: Poppler reads
 //   no Order 3);
@@ -112,6 +113,8 @@ TEST(CMMRendered, SampledTintTransformsOfSeveralInputsConvertAsRenderersShowThem
         {"three inks, 2 x 2 x 2 table", true},
         {"two inks, 3 x 3 table, Order 3", false},
         {"image of two inks, 2 x 2 table", true},
+        {"axial shading over 5 RGB samples, Order 3", false},
+        {"function-based shading over 3 x 3 RGB samples, Order 3", false},
     };
     const int count = static_cast<int>(std::size(pages));
     Engine e(count);
@@ -130,6 +133,23 @@ TEST(CMMRendered, SampledTintTransformsOfSeveralInputsConvertAsRenderersShowThem
     setContents(e.doc, 2, gridFills("/CS0", 2));
     resourcesWith(e.doc, 3, "XObject", "Im0", imageStream(c, 6, 6, two, imageSamples()));
     setContents(e.doc, 3, "q 432 0 0 432 0 0 cm /Im0 Do Q\n");
+    // Shadings over Order 3 tables: the conversion resamples them along their splines.
+    CosObj axial = dict(c);
+    CosDictPutKeyString(axial, "ShadingType", integer(c, 2));
+    CosDictPutKeyString(axial, "ColorSpace", name(c, "DeviceRGB"));
+    CosDictPutKeyString(axial, "Coords", numbers(c, {0, 0, 432, 0}));
+    CosDictPutKeyString(
+        axial, "Function",
+        sampledRGB(c, {5}, 3, {250, 240, 60, 200, 30, 40, 40, 150, 230, 240, 200, 30, 20, 60, 40}));
+    resourcesWith(e.doc, 4, "Shading", "Sh0", axial);
+    setContents(e.doc, 4, "/Sh0 sh\n");
+    CosObj functionBased = dict(c);
+    CosDictPutKeyString(functionBased, "ShadingType", integer(c, 1));
+    CosDictPutKeyString(functionBased, "ColorSpace", name(c, "DeviceRGB"));
+    CosDictPutKeyString(functionBased, "Matrix", numbers(c, {432, 0, 0, 432, 0, 0}));
+    CosDictPutKeyString(functionBased, "Function", sampledRGB(c, {3, 3}, 3, kTwoInks3x3));
+    resourcesWith(e.doc, 5, "Shading", "Sh0", functionBased);
+    setContents(e.doc, 5, "/Sh0 sh\n");
     e.doc.save(src);
 
     e.para.spotMap = true;
