@@ -257,6 +257,8 @@ private:
     // overprint and kept-black rules treat either as the black colorant.
     bool isBlackColorant(ASAtom name) const;
     // An overprinting DeviceN side without its colorants that paint nothing; true when replaced.
+    // The reduced space enters the resources only when it is written (enterColorSpace, under a
+    // name made from the source's).
     bool reduceDeviceN(StreamRun& run, bool stroke);
     // What mapping a Separation/DeviceN side through its colorant classes did.
     struct SideMapping {
@@ -274,7 +276,9 @@ private:
     bool operatorFailed(StreamRun& run);
     void noteUsedPlates(uint8_t* plates, PDFCSpace& space, const ASFixed* values);
     CosObj findNamed(StreamRun& run, const char* category, ASAtom name, CosObj* where);
-    ASAtom enterColorSpace(StreamRun& run, PDFCSpace& space);
+    // The name of an unnamed space in the ColorSpace resources in force: an entry of equal value,
+    // else the first free key made of prefix and a number.
+    ASAtom enterColorSpace(StreamRun& run, PDFCSpace& space, const char* prefix = "csp");
     // The run's Pattern space (an indirect array, made once) over base: uncoloured patterns
     // whose colour changed space are painted through it.
     CosObj patternSpaceOver(PDFCSpace& base);

@@ -840,13 +840,16 @@ bool CMMPage::writePendingColors(StreamRun& run, bool fill, bool stroke, int obj
                    underlying.IsSeparationOrDeviceN();
         return space.IsSeparationOrDeviceN();
     };
+    run.fillReduced = run.strokeReduced = CosNewNull();
     if (fill && separated(false)) {
         run.fillOP = decideOverprint(run, false, &run.fillBlack, blend, objectClass);
-        reduceDeviceN(run, false);
+        if (reduceDeviceN(run, false))
+            changed = true;
     }
     if (stroke && separated(true)) {
         run.strokeOP = decideOverprint(run, true, &run.strokeBlack, blend, objectClass);
-        reduceDeviceN(run, true);
+        if (reduceDeviceN(run, true))
+            changed = true;
     }
     if (fill)
         mapSeparationColor(run, false);
@@ -939,7 +942,7 @@ void CMMPage::keepOverprintPlates(bool fromCMYK, const double* source, double* c
     }
 }
 
-ASAtom CMMPage::enterColorSpace(StreamRun& run, PDFCSpace& space) {
+ASAtom CMMPage::enterColorSpace(StreamRun& run, PDFCSpace& space, const char* prefix) {
     CosObj res =
         CosObjGetType(run.formResources) == CosDict ? run.formResources : run.pageResources;
     if (CosObjGetType(res) != CosDict)
@@ -949,7 +952,7 @@ ASAtom CMMPage::enterColorSpace(StreamRun& run, PDFCSpace& space) {
         if (CosObjEqual(e.value, space.object()))
             return CosNameValue(e.key);
     int counter = 1;
-    const ASAtom key = pdfUniqueKey(dict, "csp", counter);
+    const ASAtom key = pdfUniqueKey(dict, prefix, counter);
     CosDictPut(dict, key, space.object());
     return key;
 }
@@ -1505,8 +1508,14 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
     // An unnamed non-device result space gets a resource name.
     ASAtom csName = space.name();
     if (!space.isDevice() && (space.kind() != PDFCSpace::kPattern || underPattern) &&
-        space.kind() != PDFCSpace::kUnset && (csName == ASAtomNull || csName == 0xFFFF))
-        csName = enterColorSpace(run, space);
+        space.kind() != PDFCSpace::kUnset && (csName == ASAtomNull || csName == 0xFFFF)) {
+        // A reduced DeviceN still written takes a name made from its source's.
+        const CosObj reduced = stroke ? run.strokeReduced : run.fillReduced;
+        const std::string& key = stroke ? run.strokeReducedKey : run.fillReducedKey;
+        csName = CosObjGetType(reduced) != CosNull && CosObjEqual(reduced, space.object())
+                     ? enterColorSpace(run, space, key.c_str())
+                     : enterColorSpace(run, space);
+    }
 
     if (blackSeparation_ && csName == blackSeparation_->name())
         run.usedBlack = true;
@@ -1669,33 +1678,22 @@ bool CMMPage::reduceDeviceN(StreamRun& run, bool stroke) {
         reducedSpaces_.push_back({space.object(), dropped, std::move(made)});
         reduced = reducedSpaces_.back().space.get();
     }
-    // Found by value in the resources in force, else entered under a name made from the
-    // source's.
+    // Named when it is written, found by value in the resources in force or entered under a
+    // name made from the source's: later rules may still map, split or drop it.
     CosObj res =
         CosObjGetType(run.formResources) == CosDict ? run.formResources : run.pageResources;
     if (CosObjGetType(res) != CosDict)
         return false;
-    ASAtom key = ASAtomNull;
-    if (!pdfTry([&] {
-            CosObj dict = pdfDictGetOrNewDict(cos_, res, atom("ColorSpace"), false, 4);
-            for (const PDFEntry& e : pdfEntries(dict))
-                if (CosObjEqual(e.value, reduced->object()))
-                    key = CosNameValue(e.key);
-            if (key == ASAtomNull) {
-                const char* base = pdfNameString(space.name());
-                int counter = 1;
-                key = pdfUniqueKey(dict, base && space.name() != 0xFFFF ? base : "csr", counter);
-                CosDictPut(dict, key, reduced->object());
-            }
-        }) ||
-        key == ASAtomNull)
-        return false;
+    const char* base = pdfNameString(space.name());
+    (stroke ? run.strokeReducedKey : run.fillReducedKey) =
+        base && space.name() != 0xFFFF ? base : "csr";
+    (stroke ? run.strokeReduced : run.fillReduced) = reduced->object();
     int kept = 0;
     for (int i = 0; i < n; ++i)
         if (!drop[i])
             values[kept++] = values[i];
     space.CopyFrom(*reduced);
-    space.setName(key);
+    space.setName(ASAtomNull);
     return true;
 }
 

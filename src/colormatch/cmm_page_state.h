@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "colormatch/cmm_page.h"
@@ -52,6 +53,12 @@ struct CMMPage::StreamRun {
     // What mapSeparationColor did to each side of the painting being written.
     SideMapping fillMapping;
     SideMapping strokeMapping;
+    // The reduced DeviceN each side of the painting took (null object: none) and the key its
+    // resource name is made from.
+    CosObj fillReduced = CosNewNull();
+    CosObj strokeReduced = CosNewNull();
+    std::string fillReducedKey;
+    std::string strokeReducedKey;
     // The rendering intent an ink of the ink table gives the painting, 4 none.
     int inkIntent = 4;
     // The content painted with the preserved separations.

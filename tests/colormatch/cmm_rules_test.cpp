@@ -6,11 +6,16 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cmm_test_support.h"
 #include "color/cmm_para.h"
+#include "color/colorant_map.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
 #include "colormatch/cmm_page.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/doc/support/doc_fixture.h"
@@ -160,5 +165,144 @@ TEST(CMMPageRules, KeptGrayBlacksConvertAlthoughTheyOverprint) {
             ASSERT_EQ(p.count(plate), 1u) << plate;
             EXPECT_NEAR(p.at(plate)[0], c.fill[static_cast<size_t>(i)], 2.5 / 255) << plate;
         }
+    }
+}
+
+// An overprinting DeviceN reduced to the colorants that paint is written in place of the source
+// (its zero Silver would knock out the Silver below), and it enters the resources only when it
+// is written: when the colorant map prints its ink as another, the split's space is written and
+// the reduced space leaves no entry behind.
+TEST(CMMPageResources, ReducedDeviceNEntersTheResourcesOnlyWhenWritten) {
+    struct Case {
+        const char* label;
+        bool mapped;
+        std::vector<std::string> written; // the colorants of the space written for the DeviceN
+    };
+    const Case cases[] = {
+        {"reduced space written", false, {"Gold"}},
+        {"reduced space split onto another ink", true, {"Dark"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        cmmtest::Engine e;
+        CosDoc d = e.doc.cos();
+        if (c.mapped) {
+            ColorantMap map(4);
+            const double dark[4] = {0.2, 0, 0, 0.9};
+            map.add(ColorantMapEntry(SColor("Gold", 0, 0, nullptr, -1),
+                                     SColor("Dark", 0, 4, dark, -1), 1, nullptr, 0));
+            e.para.colorantMap = map;
+        }
+        resourcesWith(
+            e.doc, 0, "ColorSpace", "CS0",
+            cmmtest::spotSpace(d, {"Silver", "Gold"}, {{0, 0, 0, 0.3}, {0, 0.3, 0.9, 0.1}}));
+        resourcesWith(e.doc, 0, "ColorSpace", "Sv",
+                      cmmtest::spotSpace(d, {"Silver"}, {{0, 0, 0, 0.3}}));
+        resourcesWith(e.doc, 0, "ExtGState", "GO", overprintState(d, 1));
+        setContents(
+            e.doc, 0,
+            "/Sv cs 0.5 scn 0 0 300 300 re f\n/GO gs /CS0 cs 0 0.7 scn 36 36 144 144 re f\n");
+        SColTable inks;
+        const double goldLook[4] = {0, 0.3, 0.9, 0.1};
+        auto gold = std::make_unique<SColor>("Gold", kColorNormal, 4, goldLook, 0.0);
+        gold->setOverprint(0);
+        inks.add(std::move(gold));
+        CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
+        ASSERT_TRUE(page.convertPages(&e.para, &e.images, 0, 0, &inks, true, nullptr, true, false,
+                                      false, nullptr, nullptr))
+            << messages(e.info);
+        const std::string out = contentText(e.doc.page(0));
+        const fs::path file = e.dir / "reduced.pdf";
+        e.doc.save(file);
+        ASSERT_EQ(checkAll(file), "");
+        // Every ColorSpace entry of the saved page as qpdf reads it: key and colorant names.
+        const auto listed = fptest::runProgram(
+            {fptest::python3(), "-c",
+             "import json,subprocess,sys\n"
+             "j=json.loads(subprocess.run(['qpdf','--json=2',sys.argv[1]],"
+             "capture_output=True,check=True).stdout)\n"
+             "objs=j['qpdf'][1]\n"
+             "def get(v):\n"
+             "  return objs['obj:'+v]['value'] if isinstance(v,str) and v.endswith(' R') else v\n"
+             "page=get(j['pages'][0]['object'])\n"
+             "for k,v in get(get(page['/Resources']).get('/ColorSpace',{})).items():\n"
+             "  v=get(v)\n"
+             "  n=get(v[1]) if isinstance(v,list) and len(v)>1 else v\n"
+             "  print(k[1:]+'|'+' '.join(x[1:] for x in (n if isinstance(n,list) else [n])))\n",
+             file.string()});
+        ASSERT_EQ(listed.exitCode, 0) << listed.out;
+        std::istringstream lines(listed.out);
+        std::string line;
+        std::string writtenKey;
+        bool goldAlone = false;
+        while (std::getline(lines, line)) {
+            const size_t bar = line.find('|');
+            ASSERT_NE(bar, std::string::npos) << line;
+            const std::string key = line.substr(0, bar), names = line.substr(bar + 1);
+            if (names == "Gold")
+                goldAlone = true;
+            if (key != "CS0" && key != "Sv" && out.find("/" + key + " cs") != std::string::npos)
+                writtenKey = names;
+        }
+        EXPECT_EQ(goldAlone, !c.mapped) << listed.out << out;
+        std::string want;
+        for (const std::string& n : c.written)
+            want += (want.empty() ? "" : " ") + n;
+        EXPECT_EQ(writtenKey, want) << listed.out << out;
+        // Gold paints at its tint, or Dark in its stead; the Silver below is not touched.
+        const auto p = cmmtest::platesAt(file, e.dir.path(), {{54, 342}});
+        const std::string plate = c.written.front();
+        ASSERT_EQ(p.count(plate), 1u) << out;
+        EXPECT_NEAR(p.at(plate)[0], 0.7, 2.5 / 255) << out;
+        ASSERT_EQ(p.count("Silver"), 1u) << out;
+        EXPECT_NEAR(p.at("Silver")[0], 0.5, 2.5 / 255) << out;
+    }
+}
+
+// A colour of None colorants alone marks no plate: it is not made a CMYK colour on the way (an
+// all-None space counts as one of process colorants), so it paints nothing, or white where white
+// knocks out.
+TEST(CMMPageRules, AllNoneColoursPaintNothing) {
+    struct Case {
+        const char* label;
+        const char* colour;
+        const char* state; // "" or the overprint state set before
+        bool whiteKO;
+        const char* expect;
+        double gold; // the Gold below, inside the square
+    };
+    const Case cases[] = {
+        {"Separation None", "/Nn cs 1 scn", "", false, "re\nn\n", 1},
+        {"DeviceN of None", "/NN cs 1 0.5 scn", "", false, "re\nn\n", 1},
+        {"overprinting under mode 0", "/Nn cs 1 scn", "/G0 gs ", false, "re\nn\n", 1},
+        {"white knocks out", "/Nn cs 1 scn", "", true, "1 g\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        cmmtest::Engine e;
+        CosDoc d = e.doc.cos();
+        e.para.whiteKO = c.whiteKO;
+        resourcesWith(e.doc, 0, "ColorSpace", "Gd",
+                      cmmtest::spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
+        resourcesWith(e.doc, 0, "ColorSpace", "Nn",
+                      cmmtest::spotSpace(d, {"None"}, {{0, 0, 0, 1}}));
+        resourcesWith(e.doc, 0, "ColorSpace", "NN",
+                      cmmtest::spotSpace(d, {"None", "None"}, {{0, 0, 0, 1}, {1, 0, 0, 0}}));
+        resourcesWith(e.doc, 0, "ExtGState", "G0", overprintState(d, 0));
+        setContents(e.doc, 0,
+                    std::string("/Gd cs 1 scn 0 0 300 300 re f\n") + c.state + c.colour +
+                        " 36 36 144 144 re f\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        const std::string out = contentText(e.doc.page(0));
+        EXPECT_NE(out.find(c.expect), std::string::npos) << out;
+        EXPECT_TRUE(colours(out, "k").empty()) << out;
+        const fs::path file = e.dir / "none.pdf";
+        e.doc.save(file);
+        ASSERT_EQ(checkAll(file), "");
+        // Inside the square, and beside it.
+        const auto p = cmmtest::platesAt(file, e.dir.path(), {{54, 342}, {120, 300}});
+        ASSERT_EQ(p.count("Gold"), 1u) << out;
+        EXPECT_NEAR(p.at("Gold")[0], c.gold, 2.5 / 255) << out;
+        EXPECT_NEAR(p.at("Gold")[1], 1, 2.5 / 255) << out;
     }
 }
