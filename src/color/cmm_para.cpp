@@ -234,10 +234,17 @@ void CmmPara::setColorTable(const SColTable& table) {
         if (ink->getOutput() != kOutputProcess)
             continue;
         const SColTable* colorants = ink->getColorants();
-        if (colorants)
+        if (colorants) {
             for (int j = 0; j < colorants->getCount(); ++j)
                 if (const char* n = colorants->at(j)->getName())
                     devN.emplace_back(n);
+        } else if (ink->getComponentCount() > 4) {
+            // A multi-channel process colour without a table: its channels in the process
+            // order (Cyan ... Black, Orange, Green, Blue).
+            for (int j = 0; j < ink->getComponentCount(); ++j)
+                if (std::string n = ink->getChannelName(j); !n.empty())
+                    devN.push_back(std::move(n));
+        }
     }
     for (int i = 0; i < table.getCount(); ++i) {
         const SColor* ink = table.at(i);

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "base/config_file.h"
+#include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_cspace.h"
@@ -391,4 +392,43 @@ TEST(CmmPara, StandardStateOverTwoProfiles) {
     EXPECT_EQ(p.quality, 90);
     EXPECT_EQ(p.spotTintScale, 10000);
     EXPECT_FALSE(p.isAllKnockout());
+}
+
+// The colorants of process colours beyond the four process inks stay as spots: those of a
+// colorant table, and the Orange, Green and Blue channels of a multi-channel table's colours.
+TEST(CmmPara, ProcessColoursKeepTheirOwnColorantsAsSpots) {
+    struct Case {
+        const char* label;
+        int channels; // 4, 6, 7; 2: DeviceN over Cyan and Gold
+        std::vector<std::string> spots;
+    };
+    const Case cases[] = {
+        {"CMYK", 4, {"Silver"}},
+        {"CMYK, Orange, Green", 6, {"Silver", "Orange", "Green"}},
+        {"CMYK, Orange, Green, Blue", 7, {"Silver", "Orange", "Green", "Blue"}},
+        {"DeviceN", 2, {"Silver", "Gold"}},
+    };
+    SColTable gold(2);
+    gold.add(std::make_unique<SColor>("Cyan", 0, 0, nullptr, -1.0));
+    gold.add(std::make_unique<SColor>("Gold", 0, 0, nullptr, -1.0));
+    const double values[7] = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        // The table's colours share one model: the first ink's.
+        SColTable table;
+        for (const auto& [name, output] : {std::pair{"Press", 1}, std::pair{"Silver", 0}}) {
+            auto ink = std::make_unique<SColor>(name, 0, 0, nullptr, -1.0);
+            if (c.channels == 2)
+                ink->setDevN(values, &gold);
+            else
+                ink = std::make_unique<SColor>(name, 0, c.channels, values, -1.0);
+            ink->setOutput(output);
+            table.add(std::move(ink));
+        }
+        ASSERT_EQ(table.at(0)->getComponentCount(), c.channels);
+        CmmPara para;
+        para.setColorTable(table);
+        EXPECT_EQ(para.spotNames, c.spots);
+        EXPECT_FALSE(para.colorantMap);
+    }
 }
