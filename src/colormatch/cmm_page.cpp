@@ -590,7 +590,7 @@ void CMMPage::releaseSeparationColorSpaces() {
 
 CSSplit* CMMPage::findSplit(PDFCSpace& space, int mask, const double* values) {
     for (const auto& s : splits_) {
-        if (s->mask() != mask && s->source().kind() == PDFCSpace::kDeviceCMYK)
+        if (s->mask() != mask)
             continue;
         if (!s->source().isEqual(space))
             continue;

@@ -269,7 +269,7 @@ bool CMMPage::colorSpaces(int32_t first, int32_t last, SColTable* inks, bool ink
                     ++colorSpaceCount_;
                 }
             }
-            if (ok && apply_)
+            if (ok)
                 addCompanionSpaces(set);
         }
         return ok;
@@ -324,6 +324,7 @@ bool CMMPage::convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj wh
     std::vector<ConvState> extras(static_cast<size_t>(stack.capacity()));
     extras[0] = parent.extras[0];
     extras[0].pending = 0;
+    extras[0].formPair = true;
     StreamRun run{buffer, stack, extras};
     run.pageResources = parent.pageResources;
     run.formResources = resources;

@@ -143,6 +143,7 @@ bool CMMPage::writeOverprintPair(StreamRun& run, bool fillOP, bool strokeOP) {
         return false;
     conv.writtenFillOP = fillOP;
     conv.writtenStrokeOP = strokeOP;
+    conv.formPair = false;
     ++run.stateLines;
     return true;
 }

@@ -1,7 +1,9 @@
 // The colour rules of the content rewrite that change a colour without converting it, or keep
 // it from being converted: default spaces written as the device spaces they stand for, the
-// black that a kept-gray run converts although it overprints. Oracles: lcms2's transicc for
-// the written numbers, Ghostscript's tiffsep for the plates, qpdf/mutool/gs for the files.
+// black that a kept-gray run converts although it overprints, colours of None colorants; the
+// spaces the rules write (reduced DeviceN, companions) and the splits they are found through.
+// Oracles: lcms2's transicc for the written numbers, Ghostscript's tiffsep for the plates,
+// qpdf --json for the resources, qpdf/mutool/gs for the files.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -17,6 +19,7 @@
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "colormatch/cmm_page.h"
+#include "colormatch/cs_split.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/doc/support/doc_fixture.h"
 
@@ -304,5 +307,114 @@ TEST(CMMPageRules, AllNoneColoursPaintNothing) {
         ASSERT_EQ(p.count("Gold"), 1u) << out;
         EXPECT_NEAR(p.at("Gold")[0], c.gold, 2.5 / 255) << out;
         EXPECT_NEAR(p.at("Gold")[1], 1, 2.5 / 255) << out;
+    }
+}
+
+// A DeviceN with None colorants gains its companion of the real colorants whether or not the run
+// applies the conversion, and its colours paint through it.
+TEST(CMMPageRules, NoneColorantsPaintThroughTheCompanionWithOrWithoutApply) {
+    for (const bool apply : {true, false}) {
+        SCOPED_TRACE(apply ? "applied" : "not applied");
+        cmmtest::Engine e;
+        CosDoc d = e.doc.cos();
+        resourcesWith(e.doc, 0, "ColorSpace", "CS1",
+                      cmmtest::spotSpace(d, {"None", "Gold"}, {{0, 0, 0, 0}, {0, 0.3, 0.9, 0.1}}));
+        setContents(e.doc, 0, "/CS1 cs 0.4 0.6 scn 36 36 144 144 re f\n");
+        ASSERT_TRUE(runWith(e, apply, false)) << messages(e.info);
+        const std::string out = contentText(e.doc.page(0));
+        EXPECT_NE(out.find("/CS1_S1 cs 0.6 scn"), std::string::npos) << out;
+        const CosObj spaces = pdfDictGet(pdfDictGet(e.doc.page(0), "Resources"), "ColorSpace");
+        EXPECT_EQ(cmmtest::colorantNames(pdfDictGet(spaces, "CS1_S1")),
+                  std::vector<std::string>{"Gold"});
+        EXPECT_EQ(CosObjGetType(pdfDictGet(spaces, "csp1")), CosNull) << out;
+        const fs::path file = e.dir / "companion.pdf";
+        e.doc.save(file);
+        ASSERT_EQ(checkAll(file), "");
+        const auto p = cmmtest::platesAt(file, e.dir.path(), {{54, 342}});
+        ASSERT_EQ(p.count("Gold"), 1u) << out;
+        EXPECT_NEAR(p.at("Gold")[0], 0.6, 2.5 / 255) << out;
+    }
+}
+
+// A split is found for its source and its own subset mask: the process subsets of DeviceCMYK
+// each have theirs, and the splits of other spaces keep every plate (mask 15) and answer no
+// other mask (the content rules ask other spaces with 15 only: the answers there are the same).
+TEST(CMMPageSplits, SplitsAreFoundForTheirOwnSubsetMask) {
+    cmmtest::Engine e;
+    CosDoc d = e.doc.cos();
+    ColorantMap map(4);
+    const double teal[4] = {0.8, 0, 0.3, 0}, dark[4] = {0.2, 0, 0, 0.9};
+    for (const char* mapped : {"Gold", "Cyan"})
+        map.add(ColorantMapEntry(SColor(mapped, 0, 0, nullptr, -1), SColor("Teal", 0, 4, teal, -1),
+                                 1, nullptr, 0));
+    map.add(ColorantMapEntry(SColor("Black", 0, 0, nullptr, -1), SColor("Dark", 0, 4, dark, -1), 1,
+                             nullptr, 0));
+    e.para.colorantMap = map;
+    const CosObj goldObj = cmmtest::spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}});
+    const CosObj repeatedObj = cmmtest::spotSpace(
+        d, {"Silver", "Silver", "Copper"}, {{0, 0, 0, 0.4}, {0, 0, 0, 0.4}, {0, 0.5, 0.6, 0.2}});
+    resourcesWith(e.doc, 0, "ColorSpace", "CS0", goldObj);
+    resourcesWith(e.doc, 0, "ColorSpace", "CS1", repeatedObj);
+    CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
+    ASSERT_TRUE(page.prepareRun(&e.para, 0, 0, nullptr)) << messages(e.info);
+    page.prepareSplitColorSpaces(0, 0);
+    PDFCSpace gray(PDFCSpace::kDeviceGray), cmyk(PDFCSpace::kDeviceCMYK);
+    PDFCSpace gold(ASAtomFromString("CS0"), goldObj),
+        repeated(ASAtomFromString("CS1"), repeatedObj);
+    struct Case {
+        const char* label;
+        PDFCSpace* space;
+        int mask;
+        bool found;
+    };
+    const Case cases[] = {
+        {"CMYK subset", &cmyk, 5, true},  {"CMYK whole", &cmyk, 15, true},
+        {"gray whole", &gray, 15, true},  {"gray subset", &gray, 7, false},
+        {"mapped spot", &gold, 15, true}, {"mapped spot subset", &gold, 8, false},
+        {"merge", &repeated, 15, true},   {"merge subset", &repeated, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CSSplit* split = page.findSplit(*c.space, c.mask, nullptr);
+        EXPECT_EQ(split != nullptr, c.found);
+        if (split) {
+            EXPECT_EQ(split->mask(), c.mask);
+            EXPECT_TRUE(split->source().isEqual(*c.space));
+        }
+    }
+}
+
+// A form is converted once and drawn again after an overprinting black of the run: its
+// knockout colours write their overprint pair although it seemed in force at the first
+// drawing, so the second copy knocks out the spot below as the first does.
+TEST(CMMPageOverprint, FormsWriteTheirKnockoutPairWhereverTheyAreDrawn) {
+    for (const bool own : {false, true}) {
+        SCOPED_TRACE(own ? "own resources" : "page resources");
+        cmmtest::Engine e;
+        CosDoc d = e.doc.cos();
+        e.para.blackOvp = true;
+        e.para.blackLimit = 9500;
+        e.para.blackType = 4095;
+        resourcesWith(e.doc, 0, "ColorSpace", "Gd",
+                      cmmtest::spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
+        addForm(e.doc, 0, "Fm", "1 0 0 rg 36 36 144 144 re f\n", own ? dict(d) : CosNewNull());
+        setContents(e.doc, 0,
+                    "/Gd cs 1 scn 0 0 612 400 re f\n/Fm Do\n0 0 0 1 k 500 300 20 20 re f\n"
+                    "q 1 0 0 1 250 0 cm /Fm Do Q\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        const std::string out = contentText(e.doc.page(0));
+        const fs::path file = e.dir / "form-pair.pdf";
+        e.doc.save(file);
+        ASSERT_EQ(checkAll(file), "");
+        // Inside the first and the second copy, and beside them.
+        const auto p = cmmtest::platesAt(file, e.dir.path(), {{54, 342}, {179, 342}, {120, 300}});
+        ASSERT_EQ(p.count("Gold"), 1u) << out;
+        EXPECT_NEAR(p.at("Gold")[0], 0, 2.5 / 255) << out;
+        EXPECT_NEAR(p.at("Gold")[1], 0, 2.5 / 255) << out;
+        EXPECT_NEAR(p.at("Gold")[2], 1, 2.5 / 255) << out;
+        // The black overprints the Gold.
+        const auto b = cmmtest::platesAt(file, e.dir.path(), {{255, 241}});
+        EXPECT_NEAR(b.at("Gold")[0], 1, 2.5 / 255) << out;
+        EXPECT_NEAR(b.at("Black")[0], 1, 2.5 / 255) << out;
     }
 }
