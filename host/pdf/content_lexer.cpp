@@ -2,6 +2,7 @@
 #include "pdf/content_lexer.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -198,20 +199,37 @@ double parseNumber(const std::string& text, bool* isInt) {
         neg = text[i] == '-' ? !neg : neg;
         ++i;
     }
-    std::string digits;
+    const size_t start = i;
     bool point = false;
+    uint64_t mantissa = 0;
+    int count = 0, decimals = 0;
     for (; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= '0' && c <= '9')
-            digits += c;
-        else if (c == '.' && !point)
-            point = true, digits += c;
-        else
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            if (count < 19)
+                mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+            ++count;
+            decimals += point ? 1 : 0;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
             break;
+        }
     }
     *isInt = !point;
-    if (digits.empty() || digits == ".")
+    if (count == 0)
         return 0;
+    // Content numbers are short: with the digits at most 2^53 and at most 22 decimals, both
+    // sides of the division are exact doubles, so the quotient is the correctly rounded value,
+    // the one strtod gives.
+    static constexpr double kTens[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (count <= 19 && mantissa <= (uint64_t(1) << 53) && decimals <= 22) {
+        const double v = static_cast<double>(mantissa) / kTens[decimals];
+        return neg ? -v : v;
+    }
+    std::string digits = text.substr(start, i - start);
     if (digits.size() > 64)
         digits.resize(64); // beyond any range the host accepts
     double v = std::strtod(digits.c_str(), nullptr);

@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <zlib.h>
+
+#include "pdf/content_lexer.h"
 
 #include "pdf_test_support.h"
 
@@ -149,6 +152,63 @@ TEST(ContentLexer, NumbersBeyondFixedRangeRaiseAfterBeingConsumed) {
     auto ok = lexAll("32767 -32767 32767.5");
     ASSERT_EQ(ok.size(), 3u);
     EXPECT_EQ(ok[2].value, static_cast<ASInt32>(32767.5 * 65536));
+}
+
+// Every number is read as strtod reads its text, to the last bit: short ones (the usual kind) and
+// long ones, integers and reals, signs, leading and trailing points.
+TEST(ContentLexer, NumbersReadAsStrtodReadsThem) {
+    std::vector<std::string> texts = {"0",    "-0",  "+0.",   ".5",    "-.5",   "5.",
+                                      "--3",  "+-2", "0.1",   "0.7",   "1.005", "72.5",
+                                      "-.25", "1e5", "12abc", "007.50"};
+    // 2^53 and its neighbours, 19 and 20 digits, more decimals than a double holds.
+    for (const char* t : {"9007199254740992", "9007199254740993", "9007199254740991.5",
+                          "1234567890123456789", "12345678901234567890", "0.1234567890123456789",
+                          "0.30000000000000004441", "3.14159265358979323846264338327950288"})
+        texts.push_back(t);
+    std::mt19937_64 random(21);
+    for (int i = 0; i < 200000; ++i) {
+        std::string t = random() % 4 == 0 ? "-" : "";
+        const int whole = static_cast<int>(random() % 8),
+                  fraction = static_cast<int>(random() % 14);
+        for (int k = 0; k < whole; ++k)
+            t += static_cast<char>('0' + random() % 10);
+        if (fraction > 0 || whole == 0 || random() % 2 == 0)
+            t += '.';
+        for (int k = 0; k < fraction; ++k)
+            t += static_cast<char>('0' + random() % 10);
+        texts.push_back(t);
+    }
+    for (const std::string& text : texts) {
+        const std::string padded = text + " ";
+        ASStm s = ASMemStmRdOpen(padded.data(), padded.size());
+        LexToken tok;
+        {
+            StmCursor cur(s);
+            ASSERT_TRUE(lexToken(cur, tok)) << text;
+        }
+        ASStmClose(s);
+        // strtod of the sign (the signs folded into one, as the lexer folds them), the digits
+        // and the first point: content numbers have no exponent.
+        size_t at = 0;
+        bool neg = false;
+        for (; at < text.size() && (text[at] == '+' || text[at] == '-'); ++at)
+            neg = text[at] == '-' ? !neg : neg;
+        std::string body;
+        for (; at < text.size(); ++at) {
+            const char c = text[at];
+            if (!(c >= '0' && c <= '9') && (c != '.' || body.find('.') != std::string::npos))
+                break;
+            body += c;
+        }
+        const double want = std::strtod(((neg ? "-" : "") + body).c_str(), nullptr);
+        uint64_t got = 0, expected = 0;
+        std::memcpy(&got, &tok.number, sizeof got);
+        std::memcpy(&expected, &want, sizeof expected);
+        ASSERT_EQ(got, expected) << text << ": " << tok.number << " vs " << want;
+        EXPECT_EQ(tok.kind,
+                  text.find('.') == std::string::npos ? LexToken::Integer : LexToken::Real)
+            << text;
+    }
 }
 
 TEST(ContentLexer, ReadAheadGoesBackToReaderStreams) {
