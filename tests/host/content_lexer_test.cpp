@@ -83,6 +83,11 @@ TEST(ContentLexer, TokensOfAContentStream) {
             SCOPED_TRACE(want[i].text);
             EXPECT_EQ(toks[i].kind, want[i].kind);
             EXPECT_EQ(toks[i].text, want[i].text);
+            // Names and keywords carry the atom of their text without "/".
+            if (want[i].kind == kPDFLexName) {
+                EXPECT_EQ(static_cast<ASAtom>(toks[i].value),
+                          ASAtomFromString(want[i].text + (want[i].text[0] == '/' ? 1 : 0)));
+            }
         }
         EXPECT_EQ(toks[5].value, static_cast<ASInt32>(72.5 * 65536));
         EXPECT_EQ(toks[6].value, -0x4000);

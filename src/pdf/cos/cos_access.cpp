@@ -374,9 +374,9 @@ int pdfReadToken(ASStm source, ASInt32 mode, CosLexDataProc proc, void* clientDa
         break;
     }
     case kPDFLexName:
-        token->value = token->length >= 1 && token->text[0] != '/'
-                           ? static_cast<ASInt32>(ASAtomFromString(token->text))
-                           : static_cast<ASInt32>(ASAtomNull);
+        // A keyword's value is already the atom of its text; names get none.
+        if (token->length < 1 || token->text[0] == '/')
+            token->value = static_cast<ASInt32>(ASAtomNull);
         break;
     case kPDFLexInteger:
         token->length = 0;
