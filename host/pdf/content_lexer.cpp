@@ -35,21 +35,10 @@ bool StmCursor::fill(size_t need) {
     return buf_.size() >= pos_ + need;
 }
 
-int StmCursor::peek(size_t ahead) {
+int StmCursor::peekBuffered(size_t ahead) {
     if (!fill(ahead + 1))
         return -1;
-    if (memory_)
-        return static_cast<unsigned char>(stm_->data[stm_->pos + pos_ + ahead]);
     return static_cast<unsigned char>(buf_[pos_ + ahead]);
-}
-
-int StmCursor::get() {
-    int c = peek();
-    if (c >= 0) {
-        ++pos_;
-        ++consumed_;
-    }
-    return c;
 }
 
 void StmCursor::skip(size_t n) {
@@ -70,15 +59,6 @@ void StmCursor::finish() {
 }
 
 // ---- Tokens ----
-
-bool isPdfWhite(int c) {
-    return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
-}
-
-bool isPdfDelimiter(int c) {
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
-           c == '}' || c == '/' || c == '%';
-}
 
 namespace {
 

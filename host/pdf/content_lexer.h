@@ -17,13 +17,28 @@ public:
     StmCursor(const StmCursor&) = delete;
     StmCursor& operator=(const StmCursor&) = delete;
 
-    int peek(size_t ahead = 0); // -1 past the end
-    int get();
+    // -1 past the end. Memory streams are read in place (the lexer's hot path).
+    int peek(size_t ahead = 0) {
+        if (memory_) {
+            const size_t at = stm_->pos + pos_ + ahead;
+            return at < stm_->length ? static_cast<unsigned char>(stm_->data[at]) : -1;
+        }
+        return peekBuffered(ahead);
+    }
+    int get() {
+        const int c = peek();
+        if (c >= 0) {
+            ++pos_;
+            ++consumed_;
+        }
+        return c;
+    }
     void skip(size_t n);
     size_t consumed() const { return consumed_; }
     void finish();
 
 private:
+    int peekBuffered(size_t ahead);
     bool fill(size_t need);
     ASStm stm_;
     bool memory_;
@@ -40,8 +55,13 @@ struct LexToken {
     std::string text; // keyword text, name without "/" (decoded), string bytes (decoded)
 };
 
-bool isPdfWhite(int c);
-bool isPdfDelimiter(int c);
+inline bool isPdfWhite(int c) {
+    return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
+}
+inline bool isPdfDelimiter(int c) {
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
+           c == '}' || c == '/' || c == '%';
+}
 
 // Reads the next token; false at the end. Numbers are read whole, whatever their size.
 bool lexToken(StmCursor& cur, LexToken& tok);
