@@ -134,16 +134,28 @@ bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, in
     }
     ok = checkProfiles(first, last, links);
     separated_.clear();
-    if (ok)
-        separateRangeResources(first, last);
-    blackSeparation_.reset();
-    allSeparation_.reset();
-    if (ok && (para_->blackOvp || para_->allCreate))
-        preparePreservedSeparations(first, last);
-    if (ok)
-        prepareSplitColorSpaces(first, last);
-    if (ok)
-        prepareReplacementInks(first, last);
+    // The preparations copy the range's resources and enter spaces into them: whatever stops
+    // them, the run ends through the clean-up below, which puts the resources back.
+    try {
+        if (ok)
+            separateRangeResources(first, last);
+        blackSeparation_.reset();
+        allSeparation_.reset();
+        if (ok && (para_->blackOvp || para_->allCreate))
+            preparePreservedSeparations(first, last);
+        if (ok)
+            prepareSplitColorSpaces(first, last);
+        if (ok)
+            prepareReplacementInks(first, last);
+        if (ok)
+            enterStep("CMMPage::convertPages");
+    } catch (const std::bad_alloc&) {
+        addError(kInfoError, 4, "CMMPage::convertPages");
+        ok = false;
+    } catch (...) {
+        addError(kInfoError, 3, "CMMPage::convertPages");
+        ok = false;
+    }
     AnyProgress* progress = progress_;
     int32_t spanEnd = 0, quarter = 0;
     if (progress) {
@@ -173,9 +185,18 @@ bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, in
     for (CosObj obj : marked_)
         pdfTry([&] { removeRunMarkers(obj); });
     marked_.clear();
+    const bool nothingConverted = objectCount_ == 0 && imageCount_ == 0 && shadingCount_ == 0 &&
+                                  inkColorantCount_ == 0 && colorSpaceCount_ == 0;
+    // A run that stopped before any content named the preserved separations takes them out of
+    // the resources it entered them into; one it cannot take out is unused, not harmful.
+    if (nothingConverted) {
+        try {
+            removeUnusedHelpers(first, last);
+        } catch (...) {
+        }
+    }
     releaseSeparationColorSpaces();
-    restoreRangeResources(objectCount_ == 0 && imageCount_ == 0 && shadingCount_ == 0 &&
-                          inkColorantCount_ == 0 && colorSpaceCount_ == 0);
+    restoreRangeResources(nothingConverted);
     if (ok && !aborted() && apply_ && info_ && !info_->hasErrors() && target_)
         reportProfiles(links);
     if (aborted()) {
@@ -701,6 +722,17 @@ void CMMPage::removeHelperColorSpaces(CosObj resources, bool usedBlack, bool use
     // A dictionary made only for them goes with them.
     if (pdfDictSize(spaces) == 0)
         pdfDictRemove(resources, "ColorSpace");
+}
+
+void CMMPage::removeUnusedHelpers(int32_t first, int32_t last) {
+    for (int32_t p = first; p <= last; ++p) {
+        PageHolder page(doc_, p);
+        if (!page.get() || pageSeparation(page.obj()) >= 0)
+            continue;
+        removeHelperColorSpaces(dictGet(page.obj(), "Resources"), false, false);
+        for (CosObj res : ownResources(page.get()))
+            removeHelperColorSpaces(res, false, false);
+    }
 }
 
 void CMMPage::reportProfiles(const uint8_t linkFlags[9]) {

@@ -82,8 +82,9 @@ public:
     // Test seam: a function called with a step's name ("CMMPage::checkProfiles",
     // "CMMPage::colorSpaces", "CMMPage::CMMContents", "CMMPage::Shadings",
     // "CMMPage::CMMXObjects") as the step begins, inside the step's own handler, so a test can
-    // make the step fail as exhausted memory or a fault would. Null, as in the product: nothing
-    // is called. Process-wide; answers the previous hook.
+    // make the step fail as exhausted memory or a fault would; "CMMPage::convertPages" comes
+    // once the preparations have entered their spaces into the range's resources. Null, as in
+    // the product: nothing is called. Process-wide; answers the previous hook.
     using StepHook = void (*)(const char* step);
     static StepHook setStepHook(StepHook hook);
 
@@ -171,6 +172,8 @@ private:
     // Removes the preserved separations from a page's colour spaces when its content did not
     // use them.
     void removeHelperColorSpaces(CosObj resources, bool usedBlack, bool usedAll);
+    // The same for every page of the range and its forms' and patterns' resources.
+    void removeUnusedHelpers(int32_t first, int32_t last);
     // Notes what a page's rewrite asks of its resource dictionary: clean (its content was
     // rewritten whole, so converted entries may go) and the preserved separations it used.
     // Pages of the range may share one dictionary: it is cleaned once all of them are done.

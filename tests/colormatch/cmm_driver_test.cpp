@@ -383,8 +383,9 @@ void throwInStep(const char* step) {
 } // namespace
 
 // A step that throws reports exhausted memory as 4 and anything else as 3, each with the step's
-// name; the run answers false, the later steps do not run, no count is reported and no marker
-// stays. A run that failed before it converted anything leaves the document as it was.
+// name (the preparations before the steps with the run's); the run answers false, the later
+// steps do not run, no count is reported and no marker stays. A run that failed before it
+// converted anything leaves the document as it was, the preparations' spaces taken out again.
 TEST(CMMRun, AStepThatThrowsIsReportedByItsName) {
     struct Case {
         const char* step;
@@ -395,6 +396,8 @@ TEST(CMMRun, AStepThatThrowsIsReportedByItsName) {
     };
     const Case cases[] = {
         {"CMMPage::checkProfiles", 0, 4, false, false, false},
+        {"CMMPage::convertPages", 0, 4, false, false, false},
+        {"CMMPage::convertPages", 1, 3, false, false, false},
         {"CMMPage::checkProfiles", 1, 3, false, false, false},
         {"CMMPage::colorSpaces", 0, 4, false, false, false},
         {"CMMPage::colorSpaces", 2, 3, false, false, false},
@@ -416,6 +419,8 @@ TEST(CMMRun, AStepThatThrowsIsReportedByItsName) {
         SCOPED_TRACE(std::string(c.step) + " " + std::to_string(c.kind));
         gStepFault = StepFault{c.step, c.kind, 0};
         Engine e;
+        // The preserved Black separation enters the resources before the steps.
+        e.para.blackOvp = true;
         countedPage(e, 0, "/Perceptual ri ");
         const std::string before = jsonOf(e.doc, e.dir / "before.pdf");
         CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
