@@ -342,21 +342,6 @@ bool readWholeContent(CosObj stream, std::vector<char>& out) {
     return ok;
 }
 
-// Nothing but blanks (NUL is one) and comments from p to end.
-bool onlyBlanks(const char* p, const char* end) {
-    while (p < end) {
-        if (*p == '%') {
-            while (p < end && *p != '\n' && *p != '\r')
-                ++p;
-            continue;
-        }
-        if (*p != ' ' && *p != '\n' && *p != '\r' && *p != '\t' && *p != '\f' && *p != 0)
-            return false;
-        ++p;
-    }
-    return true;
-}
-
 } // namespace
 
 bool CMMPage::rewriteStream(StreamRun& run, CosObj stream) {
@@ -373,11 +358,11 @@ bool CMMPage::rewriteStream(StreamRun& run, CosObj stream) {
     const Ops& o = ops();
     DURING
     for (;;) {
-        const int n = pdfPushContentToken(source, block.data() + offset, operands_, collector);
+        const int n = pdfPushContentToken(source, block.data() + offset, operands_, collector,
+                                          block.data() + block.size() - 1);
         if (n <= 0) {
-            // A reader that stops with more than blanks and comments left has not reached the
-            // end: what is left would be lost.
-            if (n < 0 || !onlyBlanks(block.data() + offset, block.data() + block.size() - 1)) {
+            // 0 only where nothing but blanks (NUL among them) and comments is left.
+            if (n < 0) {
                 addError(kInfoError, 204, "Contents");
                 ok = false;
             }

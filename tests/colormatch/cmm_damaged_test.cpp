@@ -146,12 +146,16 @@ TEST(CMMDamaged, ContentEndsOnlyAtItsEnd) {
         {"stray closing bracket", "1 0 0 rg 0 0 10 10 re f\n) 0 1 0 rg 20 20 5 5 re f\n", -1},
         {"number beyond the host's range", "1 0 0 rg 0 0 10 10 re f\n40000 0 m 0 1 0 rg 20 20 5 5 re f\n",
          2},
-        // The host refuses the number after NUL; the reader, which reads such numbers again
-        // from its own text, stops at the NUL: what follows must not be taken for the end.
+        // The host refuses such a number after taking it with the NUL before it; the reader
+        // takes it again from its own text over the same span, NUL for a blank.
         {"NUL before a number beyond the host's range",
          std::string("1 0 0 rg 0 0 10 10 re f\n") + std::string(1, '\0') +
              " 40000 0 m 0 1 0 rg 20 20 5 5 re f\n",
-         -1, true},
+         2},
+        {"NUL padding around a number beyond the host's range",
+         std::string("1 0 0 rg 0 0 10 10 re f\n") + std::string(4, '\0') + "40000" +
+             std::string(1, '\0') + "0 m\t0 1 0 rg 20 20 5 5 re f\n" + std::string(8, '\0'),
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -172,6 +176,9 @@ TEST(CMMDamaged, ContentEndsOnlyAtItsEnd) {
         const std::string out = streamData(now);
         EXPECT_EQ(colours(out, "k").size(), size_t(c.fills)) << out;
         EXPECT_NE(out.find("20 20 5 5 re"), std::string::npos) << out;
+        EXPECT_EQ(out.find("40000") != std::string::npos,
+                  c.content.find("40000") != std::string::npos)
+            << out;
     }
 }
 

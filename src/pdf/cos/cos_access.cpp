@@ -311,8 +311,74 @@ ASAtom pdfUniqueKey(CosObj dict, const char* prefix, int& counter) {
     }
 }
 
+namespace {
+
+// The span the host's lexer took for a number it refused, read again from the caller's copy
+// of the text: blanks and comments before it, its regular characters, one blank after it.
+// Within [text, end) NUL is a blank; without end, text ends at its first NUL.
+struct NumberSpan {
+    double value = 0;
+    bool number = false;
+    int length = 0;
+};
+
+NumberSpan refusedNumber(const char* text, const char* end) {
+    auto more = [&](const char* q) { return end ? q < end : *q != 0; };
+    auto blank = [&](const char* q) {
+        const char c = *q;
+        return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == 0;
+    };
+    auto regular = [&](const char* q) {
+        return !blank(q) && !std::strchr("()<>[]{}/%", *q);
+    };
+    const char* p = text;
+    for (;;) {
+        while (more(p) && blank(p))
+            ++p;
+        if (!more(p) || *p != '%')
+            break;
+        while (more(p) && *p != '\r' && *p != '\n')
+            ++p;
+    }
+    const char* start = p;
+    while (more(p) && regular(p))
+        ++p;
+    NumberSpan span;
+    // The number as the host reads it: signs, then digits with at most one point.
+    const char* q = start;
+    bool negative = false;
+    for (; q < p && (*q == '+' || *q == '-'); ++q)
+        negative = *q == '-' ? !negative : negative;
+    std::string digits;
+    bool point = false;
+    for (; q < p; ++q) {
+        if (*q >= '0' && *q <= '9')
+            digits += *q;
+        else if (*q == '.' && !point)
+            point = true, digits += *q;
+        else
+            break;
+    }
+    const bool startsNumber = start < p && ((*start >= '0' && *start <= '9') || *start == '+' ||
+                                            *start == '-' || *start == '.');
+    if (startsNumber && !digits.empty() && digits != ".") {
+        if (digits.size() > 64)
+            digits.resize(64);
+        span.value = strtodC(digits.c_str(), nullptr);
+        if (negative)
+            span.value = -span.value;
+        span.number = true;
+    }
+    if (more(p) && blank(p))
+        ++p;
+    span.length = static_cast<int>(p - text);
+    return span;
+}
+
+} // namespace
+
 int pdfReadToken(ASStm source, ASInt32 mode, CosLexDataProc proc, void* clientData,
-                 PDFLexToken* token, char* text) {
+                 PDFLexToken* token, char* text, const char* textEnd) {
     ASInt32 consumed = 0;
     DURING
     consumed = CosLexReadToken(source, mode, proc, clientData, token);
@@ -323,27 +389,9 @@ int pdfReadToken(ASStm source, ASInt32 mode, CosLexDataProc proc, void* clientDa
         token->length = 0;
         return 8;
     }
-    const char* p = text;
-    // Blanks and comments before the number belong to the read.
-    for (;;) {
-        while (*p == ' ' || *p == '\r' || *p == '\n' || *p == '\t' || *p == '\f')
-            ++p;
-        if (*p != '%')
-            break;
-        while (*p && *p != '\r' && *p != '\n')
-            ++p;
-    }
-    double v = 0;
-    char* end = nullptr;
-    v = strtodC(p, &end);
-    const bool counted = end != p && (v < -32767 || v > 32767);
-    if (*p == '+' || *p == '-')
-        ++p;
-    while ((*p >= '0' && *p <= '9') || *p == '.')
-        ++p;
-    if (*p == ' ' || *p == '\r' || *p == '\n')
-        ++p;
-    if (!counted) {
+    const NumberSpan span = refusedNumber(text, textEnd);
+    const double v = span.value;
+    if (!span.number || !(v < -32767 || v > 32767)) {
         token->kind = kPDFLexNone;
         return -1;
     }
@@ -351,7 +399,7 @@ int pdfReadToken(ASStm source, ASInt32 mode, CosLexDataProc proc, void* clientDa
     token->value = static_cast<ASInt32>(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5));
     std::memcpy(token->text, &v, sizeof v);
     token->length = 8;
-    return static_cast<int>(p - text);
+    return span.length;
     END_HANDLER
     if (token->kind == kPDFLexNone || consumed <= 0) {
         token->kind = kPDFLexNone;

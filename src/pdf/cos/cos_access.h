@@ -75,10 +75,12 @@ int pdfGetText(CosObj obj, char* buffer, size_t size);
 ASAtom pdfUniqueKey(CosObj dict, const char* prefix, int& counter);
 
 // Reads the next content token (own frame). text, when given, is the caller's copy of the
-// remaining source text at the token start (zero-terminated). Returns the characters consumed,
-// or -1 with kind 0 when nothing could be read.
+// remaining source text at the token start: up to textEnd, where NUL counts as a blank, or
+// without textEnd up to its first NUL. A number beyond the host's range is read again from it,
+// over the span the host took. Returns the characters consumed, or -1 with kind 0 when
+// nothing could be read.
 int pdfReadToken(ASStm source, ASInt32 mode, CosLexDataProc proc, void* clientData,
-                 PDFLexToken* token, char* text);
+                 PDFLexToken* token, char* text, const char* textEnd = nullptr);
 
 // Host paths.
 ASPathName pdfPathFromCString(ASFileSys fileSys, const char* path);

@@ -434,13 +434,16 @@ void PDFTokenList::pop(int n) {
 
 namespace {
 
-const char* skipContentBlanks(const char* p) {
+// Past blanks and comments: up to end, where NUL is a blank, or without end up to the first NUL.
+const char* skipContentBlanks(const char* p, const char* end) {
+    auto more = [&] { return end ? p < end : *p != 0; };
     for (;;) {
-        while (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t' || *p == '\f')
+        while (more() && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t' || *p == '\f' ||
+                          *p == 0))
             ++p;
-        if (*p != '%')
+        if (!more() || *p != '%')
             return p;
-        while (*p && *p != '\n' && *p != '\r')
+        while (more() && *p != '\n' && *p != '\r')
             ++p;
     }
 }
@@ -451,14 +454,17 @@ void appendScratch(const char* data, ASInt32 length, void* client) {
 
 } // namespace
 
-int pdfPushContentToken(ASStm source, char* text, PDFTokenList& list, std::string& scratch) {
+int pdfPushContentToken(ASStm source, char* text, PDFTokenList& list, std::string& scratch,
+                        const char* textEnd) {
     PDFLexToken record;
     record.size = sizeof record;
     scratch.clear();
-    const int n = pdfReadToken(source, 0, appendScratch, &scratch, &record, text);
-    if (n <= 0 || record.kind == kPDFLexNone)
-        return n < 0 && *skipContentBlanks(text) != 0 ? -1 : 0;
-    const char* start = skipContentBlanks(text);
+    const int n = pdfReadToken(source, 0, appendScratch, &scratch, &record, text, textEnd);
+    if (n <= 0 || record.kind == kPDFLexNone) {
+        const char* rest = skipContentBlanks(text, textEnd);
+        return n < 0 && (textEnd ? rest < textEnd : *rest != 0) ? -1 : 0;
+    }
+    const char* start = skipContentBlanks(text, textEnd);
     PDFToken& t = list.push(record);
     if (t.kind == PDFToken::kReal) {
         char* end = nullptr;

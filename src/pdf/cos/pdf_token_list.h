@@ -125,8 +125,10 @@ private:
     std::vector<PDFToken> entries_;
 };
 
-// Reads the next content token of source, whose zero-terminated bytes from the token on are
-// text, and pushes it onto list: reals keep their exact double, strings their bytes and
-// hexadecimal strings their kind (scratch collects the bytes). Returns the characters consumed;
-// 0 at the end of the content (only blanks and comments left); -1 when what is left is no token.
-int pdfPushContentToken(ASStm source, char* text, PDFTokenList& list, std::string& scratch);
+// Reads the next content token of source, whose bytes from the token on are text (up to
+// textEnd, NUL counting as a blank; without textEnd up to the first NUL), and pushes it onto
+// list: reals keep their exact double, strings their bytes and hexadecimal strings their kind
+// (scratch collects the bytes). Returns the characters consumed; 0 at the end of the content
+// (only blanks and comments left); -1 when what is left is no token.
+int pdfPushContentToken(ASStm source, char* text, PDFTokenList& list, std::string& scratch,
+                        const char* textEnd = nullptr);

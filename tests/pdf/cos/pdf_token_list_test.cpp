@@ -203,3 +203,71 @@ TEST(PDFTokenList, ReadersConvertClampAndReportNonNumbers) {
     hex.appendHex("4 1 4", 5);
     EXPECT_EQ(hex.text, std::string("A@"));
 }
+
+// The host refuses numbers beyond 16.16 after taking them (blanks, NUL and comments before,
+// the token's regular characters, one blank after); the reader takes them again from its own
+// copy of the text over the same span, so text and stream stay in step. Given the text's end,
+// NUL is a blank there; without it the text ends at its first NUL.
+TEST(PDFTokenList, ContentTokensBeyondTheHostsRangeKeepTextAndStreamInStep) {
+    costest::bindHost();
+    struct Case {
+        const char* label;
+        std::string text;
+        bool withEnd;
+        std::string tokens; // what was read, in order
+        int last;           // the final answer: 0 the end, -1 text left that is no token
+    };
+    using namespace std::string_literals;
+    const Case cases[] = {
+        {"in range", "1 2 m "s, true, "1 2 m", 0},
+        {"beyond", "1 40000 m "s, true, "1 40000 m", 0},
+        {"NUL before", "1\0 40000 m "s, true, "1 40000 m", 0},
+        {"NULs before", "1 \0\0\0"s "40000 m "s, true, "1 40000 m", 0},
+        {"NUL after", "1 40000\0m "s, true, "1 40000 m", 0},
+        // A real read from the wrong place keeps only its 16.16 value (0.0999908).
+        {"tab after", "1 40000\t[0.1] m "s, true, "1 40000 [ 0.1 ] m", 0},
+        {"form feed after", "40000\f-40000.5 m "s, true, "40000 -40000.5 m", 0},
+        {"comment before", "1 % note\n40000 m "s, true, "1 40000 m", 0},
+        {"signs as the host reads them", "--40000 m "s, true, "40000 m", 0},
+        {"letters after the digits", "40000abc 0.1 m "s, true, "40000 0.1 m", 0},
+        {"at the very end", "1 m 40000"s, true, "1 m 40000", 0},
+        {"trailing NULs", "1 m\0\0"s, true, "1 m", 0},
+        // (The host takes the NUL right after "1" as that token's blank.)
+        {"without the end, a NUL ends the text", "1 \0 40000 m "s, false, "1", 0},
+        {"without the end, in range", "1 40000 0.5 m "s, false, "1 40000 0.5 m", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<char> block(c.text.begin(), c.text.end());
+        block.push_back(0);
+        ASStm stm = ASMemStmRdOpen(block.data(), c.text.size());
+        PDFTokenList list(10);
+        std::string scratch;
+        const char* end = c.withEnd ? block.data() + c.text.size() : nullptr;
+        int offset = 0;
+        int n = 0;
+        std::string read;
+        for (int guard = 0; guard < 100; ++guard) {
+            n = pdfPushContentToken(stm, block.data() + offset, list, scratch, end);
+            if (n <= 0)
+                break;
+            offset += n;
+            const PDFToken& t = *list.last();
+            char number[32];
+            std::snprintf(number, sizeof number, "%g", t.getDouble());
+            read += (read.empty() ? "" : " ") +
+                    (t.isNumber()                 ? std::string(number)
+                     : t.kind == PDFToken::kName ? t.text
+                                                  : std::string(ASAtomGetString(
+                                                        static_cast<ASAtom>(t.value))));
+        }
+        ASStmClose(stm);
+        EXPECT_EQ(read, c.tokens);
+        EXPECT_EQ(n, c.last);
+        if (c.last == 0 && c.withEnd) {
+            // Everything read: what is left after the last token is blank.
+            for (size_t i = static_cast<size_t>(offset); i < c.text.size(); ++i)
+                EXPECT_TRUE(c.text[i] == 0 || c.text[i] == ' ') << i;
+        }
+    }
+}
