@@ -1089,10 +1089,14 @@ int CMMPage::findTransform(PDFCSpace& space, int intent, bool image, bool create
     return number;
 }
 
-bool CMMPage::convertColor(int transform, const double* in, double* out) {
+bool CMMPage::convertColor(int transform, const double* in, double* out, bool report) {
     if (!cmm_ || transform < 0)
         return false;
     // Lab comes back from the colour handle as L 0..100, a and b -128..127.
+    if (!report) {
+        CS_IndexCard* card = cmm_->card(transform);
+        return card && card->transformColor(in, out) == 0;
+    }
     return cmm_->transformColor(transform, in, out) == 0;
 }
 

@@ -103,8 +103,9 @@ public:
     int findTransform(PDFCSpace& space, int intent, bool image, bool create, bool* throughCMYK,
                       bool cmykToCMYK, const int* classes = nullptr, int spotUse = 0,
                       const ASAtom* colorants = nullptr, int* positions = nullptr);
-    // Converts one colour through a transform; out receives the target's components.
-    bool convertColor(int transform, const double* in, double* out);
+    // Converts one colour through a transform; out receives the target's components. Without
+    // report a failure goes unreported (worker threads).
+    bool convertColor(int transform, const double* in, double* out, bool report = true);
 
     // Colorant classes of a Separation/DeviceN space, one per colorant: -1 None, 0..31 converted,
     // 32 and up a spot that keeps its own plate. Answers 0 (nothing converts), 1 (all convert)
@@ -121,7 +122,7 @@ public:
     // One colour of a classified space: mode 1 through the tint transform into the alternate,
     // mode 2 into the partial DeviceN (process values, then the kept spots).
     bool convertColor(const int* classes, int components, int mode, PDFCSpace& alternate,
-                      PDFFunc* function, const double* in, double* out);
+                      PDFFunc* function, const double* in, double* out, bool report = true);
     // Removes the converted Separation/DeviceN and device entries from the ColorSpace
     // dictionary of a resource dictionary whose content was rewritten.
     bool convertResourceColorSpaces(CosObj resources);
@@ -133,6 +134,11 @@ public:
     bool planColorants(PDFCSpace& space, int intent, bool image, ColorantPlan& plan);
     // A colour of the planned space in the plan's output space.
     bool convertPlanned(ColorantPlan& plan, const double* in, double* out);
+    // The same through function (the plan's tint transform or a copy of it). Without report
+    // nothing is reported and nothing of the page changes: several threads may convert at
+    // once, each with a function of its own, while the page waits.
+    bool convertPlanned(ColorantPlan& plan, PDFFunc* function, bool report, const double* in,
+                        double* out);
 
     // The colorant map's splits of the range's colour spaces (process subsets, gray, the
     // pages' spaces, repeated DeviceN colorants), installed under fresh names.

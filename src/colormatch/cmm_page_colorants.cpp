@@ -218,25 +218,21 @@ void CMMPage::makePartialDeviceN(PDFCSpace& source, const ASAtom* names, const i
 }
 
 bool CMMPage::convertColor(const int* classes, int components, int mode, PDFCSpace& alternate,
-                           PDFFunc* function, const double* in, double* out) {
-    if (!function) {
-        addError(kInfoError, 217, nullptr);
-        return false;
-    }
-    if (mode == 1) {
-        if (!function->evaluate(in, out)) {
+                           PDFFunc* function, const double* in, double* out, bool report) {
+    auto fail = [&] {
+        if (report)
             addError(kInfoError, 217, nullptr);
-            return false;
-        }
-        return true;
-    }
+        return false;
+    };
+    if (!function)
+        return fail();
+    if (mode == 1)
+        return function->evaluate(in, out) || fail();
     double tint[kMax] = {}, alt[kMax] = {};
     for (int i = 0; i < components && i < kMax; ++i)
         tint[i] = classes[i] >= 0 && classes[i] < 32 ? in[i] : 0;
-    if (!function->evaluate(tint, alt)) {
-        addError(kInfoError, 217, nullptr);
-        return false;
-    }
+    if (!function->evaluate(tint, alt))
+        return fail();
     double cmyk[4];
     alternate.toCMYK(alt, cmyk);
     std::copy(cmyk, cmyk + 4, out);
@@ -314,8 +310,13 @@ bool CMMPage::planColorants(PDFCSpace& space, int intent, bool image, ColorantPl
 }
 
 bool CMMPage::convertPlanned(ColorantPlan& plan, const double* in, double* out) {
+    return convertPlanned(plan, plan.function.get(), true, in, out);
+}
+
+bool CMMPage::convertPlanned(ColorantPlan& plan, PDFFunc* function, bool report, const double* in,
+                             double* out) {
     if (plan.labSpots) {
-        if (!convertColor(plan.transform, in, out))
+        if (!convertColor(plan.transform, in, out, report))
             return false;
         if (!plan.space.isLab())
             for (int i = 0; i < plan.space.components(); ++i)
@@ -323,8 +324,8 @@ bool CMMPage::convertPlanned(ColorantPlan& plan, const double* in, double* out) 
         return true;
     }
     double mid[kMax] = {};
-    if (!convertColor(plan.classes, plan.components, plan.mode, plan.alternate, plan.function.get(),
-                      in, mid))
+    if (!convertColor(plan.classes, plan.components, plan.mode, plan.alternate, function, in, mid,
+                      report))
         return false;
     const int n = plan.space.components();
     if (plan.transform < 0) {
@@ -338,7 +339,7 @@ bool CMMPage::convertPlanned(ColorantPlan& plan, const double* in, double* out) 
         src[3] = 1 - mid[0];
         src[0] = src[1] = src[2] = 0;
     }
-    if (!convertColor(plan.transform, src, out))
+    if (!convertColor(plan.transform, src, out, report))
         return false;
     for (int i = 0; i < target_->components(); ++i)
         if (!target_->isLab())
@@ -361,26 +362,49 @@ bool CMMPage::convertSeparationSamples(ColorantPlan& plan, int bits, int width, 
         lo[c] = decode ? decode[2 * c] : 0;
         hi[c] = decode ? decode[2 * c + 1] : 1;
     }
-    // Images repeat their colours: each distinct pixel is converted once, here; large images
-    // are read and written on worker threads.
-    auto convert = [&](const uint16_t* raw, uint8_t* bytes) {
-        double in[kMax] = {}, res[kMax] = {};
-        for (int c = 0; c < n; ++c)
-            in[c] = lo[c] + (hi[c] - lo[c]) * raw[c] / maxValue;
-        if (!convertPlanned(plan, in, res))
-            return false;
-        for (int c = 0; c < out; ++c) {
-            double v = res[c];
-            if (output.isLab())
-                v = c == 0 ? v / 100 : (v + 128) / 255;
-            bytes[c] = static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
-        }
-        return true;
+    // Images repeat their colours: each distinct pixel is converted once. Large images are
+    // read and written on worker threads, which convert their new colours too, each through a
+    // tint transform of its own (evaluating one changes it) and reporting nothing.
+    const bool lab = output.isLab();
+    auto converter = [&, lab](PDFFunc* function, bool report) {
+        return [this, &plan, &lo, &hi, function, report, n, out, maxValue,
+                lab](const uint16_t* raw, uint8_t* bytes) {
+            double in[kMax] = {}, res[kMax] = {};
+            for (int c = 0; c < n; ++c)
+                in[c] = lo[c] + (hi[c] - lo[c]) * raw[c] / maxValue;
+            if (!convertPlanned(plan, function, report, in, res))
+                return false;
+            for (int c = 0; c < out; ++c) {
+                double v = res[c];
+                if (lab)
+                    v = c == 0 ? v / 100 : (v + 128) / 255;
+                bytes[c] = static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+            }
+            return true;
+        };
     };
     try {
-        return cmmConvertDistinctPixels(source, bits, n, width, height, out,
-                                        imageThreadsFor(int64_t(width) * out * height), 65536,
-                                        convert, dest.data());
+        const int threads = imageThreadsFor(int64_t(width) * out * height);
+        std::vector<std::unique_ptr<PDFFunc>> copies;
+        std::vector<CMMColourConvert> workers;
+        for (int t = 0; threads > 1 && t < threads; ++t) {
+            PDFFunc* copy = nullptr;
+            if (plan.function) {
+                // A copy reads the function's object again: it must come out the same.
+                copies.emplace_back(plan.function->clone());
+                copy = copies.back().get();
+                if (!copy || copy->getFunctionType() != plan.function->getFunctionType() ||
+                    copy->validFlag() != plan.function->validFlag() ||
+                    copy->isValid() != plan.function->isValid()) {
+                    workers.clear();
+                    break;
+                }
+            }
+            workers.push_back(converter(copy, false));
+        }
+        return cmmConvertDistinctPixels(source, bits, n, width, height, out, threads, 65536,
+                                        converter(plan.function.get(), true), dest.data(),
+                                        workers.empty() ? nullptr : &workers);
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -264,14 +264,15 @@ struct DistinctBand {
 
 bool cmmConvertDistinctPixels(const uint8_t* source, int bits, int n, int width, int height,
                               int outBytes, int threads, size_t cacheLimit,
-                              const std::function<bool(const uint16_t*, uint8_t*)>& convert,
-                              uint8_t* dest) {
+                              const CMMColourConvert& convert, uint8_t* dest,
+                              const std::vector<CMMColourConvert>* workers) {
     if (!source || !dest || n < 1 || width <= 0 || height <= 0 || outBytes <= 0 ||
         (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16))
         return false;
     const size_t rowBytes = (size_t(width) * size_t(n) * size_t(bits) + 7) / 8;
     const size_t out = size_t(outBytes);
     threads = std::max(threads, 1);
+    cacheLimit = std::max<size_t>(cacheLimit, 1);
     // Bands small enough for their keys and indices to stay modest, several per thread.
     const size_t rowCost = size_t(width) * (sizeof(uint32_t) + 2 * size_t(n));
     int rowsPerBand = int(std::clamp<size_t>((size_t(8) << 20) / rowCost, 1, size_t(height)));
@@ -279,8 +280,8 @@ bool cmmConvertDistinctPixels(const uint8_t* source, int bits, int n, int width,
         rowsPerBand =
             std::min(rowsPerBand, std::max(1, (height + 4 * threads - 1) / (4 * threads)));
     const int bands = (height + rowsPerBand - 1) / rowsPerBand;
-    // Bands are taken a wave at a time: read on the threads, converted here, written on the
-    // threads.
+    // Bands are taken a wave at a time: read on the threads, their new colours converted
+    // (here, or on the threads through the workers), written on the threads.
     const int wave = threads > 1 ? 2 * threads : 1;
     const uint32_t maxValue = bits == 16 ? 65535u : (1u << bits) - 1;
     std::vector<std::unique_ptr<DistinctBand>> work;
@@ -288,8 +289,51 @@ bool cmmConvertDistinctPixels(const uint8_t* source, int bits, int n, int width,
         work.push_back(std::make_unique<DistinctBand>(n));
     CMMDistinctColours cache(n);
     std::vector<uint8_t> cached;
-    for (int first = 0; first < bands; first += wave) {
-        const int count = std::min(wave, bands - first);
+    // Colours found since the cache was last settled: where each band colour's result lies in
+    // it, and the cache's colours not converted yet (in first-appearance order).
+    struct Use {
+        int band;
+        uint32_t colour, at;
+    };
+    std::vector<Use> uses;
+    std::vector<uint32_t> pending;
+    std::vector<uint8_t> failed;
+    const int chunks = workers && threads > 1 ? int(std::min<size_t>(workers->size(), 64)) : 0;
+    bool first = true;
+    // Converts the pending colours and hands their results to the bands that use them.
+    auto settle = [&]() {
+        // Few colours are not worth the threads.
+        constexpr size_t kThreadedColours = 64;
+        if (chunks > 0 && pending.size() >= kThreadedColours) {
+            failed.assign(pending.size(), 0);
+            const size_t per = (pending.size() + size_t(chunks) - 1) / size_t(chunks);
+            const int used = int((pending.size() + per - 1) / per);
+            cmmRunBands(used, threads, [&](int chunk) {
+                const CMMColourConvert& worker = (*workers)[size_t(chunk)];
+                const size_t end = std::min(pending.size(), per * size_t(chunk + 1));
+                for (size_t i = per * size_t(chunk); i < end; ++i) {
+                    const uint32_t at = pending[i];
+                    if (!worker(cache.key(at), &cached[size_t(at) * out]))
+                        failed[i] = 1;
+                }
+            });
+            for (size_t i = 0; i < pending.size(); ++i)
+                if (failed[i] && !convert(cache.key(pending[i]), &cached[size_t(pending[i]) * out]))
+                    return false;
+        } else {
+            for (uint32_t at : pending)
+                if (!convert(cache.key(at), &cached[size_t(at) * out]))
+                    return false;
+        }
+        pending.clear();
+        for (const Use& u : uses)
+            std::copy_n(&cached[size_t(u.at) * out], out,
+                        &work[size_t(u.band)]->results[size_t(u.colour) * out]);
+        uses.clear();
+        return true;
+    };
+    for (int firstBand = 0; firstBand < bands; firstBand += wave) {
+        const int count = std::min(wave, bands - firstBand);
         auto rowsOf = [&](int band, int* y0) {
             *y0 = band * rowsPerBand;
             return std::min(rowsPerBand, height - *y0);
@@ -297,7 +341,7 @@ bool cmmConvertDistinctPixels(const uint8_t* source, int bits, int n, int width,
         cmmRunBands(count, threads, [&](int i) {
             DistinctBand& b = *work[size_t(i)];
             int y0 = 0;
-            const int rows = rowsOf(first + i, &y0);
+            const int rows = rowsOf(firstBand + i, &y0);
             b.colours.clear();
             b.index.resize(size_t(rows) * size_t(width));
             std::vector<uint16_t> key(static_cast<size_t>(n));
@@ -326,6 +370,8 @@ bool cmmConvertDistinctPixels(const uint8_t* source, int bits, int n, int width,
             b.results.resize(b.colours.size() * out);
             for (uint32_t k = 0; k < b.colours.size(); ++k) {
                 if (cache.size() >= cacheLimit) {
+                    if (!settle())
+                        return false;
                     cache.clear();
                     cached.clear();
                 }
@@ -333,16 +379,24 @@ bool cmmConvertDistinctPixels(const uint8_t* source, int bits, int n, int width,
                 const uint32_t at = cache.find(b.colours.key(k), &added);
                 if (added) {
                     cached.resize(cache.size() * out);
-                    if (!convert(b.colours.key(k), &cached[size_t(at) * out]))
-                        return false;
+                    if (first) {
+                        // The image's first colour goes through convert here.
+                        first = false;
+                        if (!convert(b.colours.key(k), &cached[size_t(at) * out]))
+                            return false;
+                    } else {
+                        pending.push_back(at);
+                    }
                 }
-                std::copy_n(&cached[size_t(at) * out], out, &b.results[size_t(k) * out]);
+                uses.push_back(Use{i, k, at});
             }
         }
+        if (!settle())
+            return false;
         cmmRunBands(count, threads, [&](int i) {
             const DistinctBand& b = *work[size_t(i)];
             int y0 = 0;
-            const int rows = rowsOf(first + i, &y0);
+            const int rows = rowsOf(firstBand + i, &y0);
             uint8_t* to = dest + size_t(y0) * size_t(width) * out;
             const size_t pixels = size_t(rows) * size_t(width);
             for (size_t p = 0; p < pixels; ++p)

@@ -68,13 +68,21 @@ private:
     std::vector<uint32_t> slots_; // index + 1; 0 for an empty slot
 };
 
+// Converts one colour: n sample values in, the result's bytes out; false when it fails.
+using CMMColourConvert = std::function<bool(const uint16_t*, uint8_t*)>;
+
 // Pixels of n components of bits each (1, 2, 4, 8 or 16; rows of whole bytes) into outBytes
-// bytes per pixel: each distinct colour goes once through convert (its n sample values, 0 ..
-// 2^bits - 1), on the caller's thread, in the order of first appearance in row order; the
-// pixels are read and written in bands on up to threads threads. Results are cached across
-// bands (at most cacheLimit colours at a time), so convert must answer the same bytes for the
-// same colour each time. False as soon as convert answers false.
+// bytes per pixel: each distinct colour is converted once (its n sample values, 0 ..
+// 2^bits - 1), in the order of first appearance in row order; the pixels are read and written
+// in bands on up to threads threads. Results are cached across bands (at most cacheLimit
+// colours at a time), so every converter must answer the same bytes for the same colour each
+// time. convert runs on the caller's thread. With workers (one converter per worker, each
+// called by one thread at a time and reporting nothing), the new colours of a band wave are
+// converted on the threads, once the image's first colour has gone through convert here (so
+// that what converters make on first use is made); a colour a worker fails on goes through
+// convert again here, in first-appearance order. False as soon as convert answers false: the
+// same failure, after the same calls to convert that fail, as with no workers.
 bool cmmConvertDistinctPixels(const uint8_t* source, int bits, int n, int width, int height,
                               int outBytes, int threads, size_t cacheLimit,
-                              const std::function<bool(const uint16_t*, uint8_t*)>& convert,
-                              uint8_t* dest);
+                              const CMMColourConvert& convert, uint8_t* dest,
+                              const std::vector<CMMColourConvert>* workers = nullptr);

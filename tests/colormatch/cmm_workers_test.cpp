@@ -130,6 +130,124 @@ TEST(CMMWorkers, DistinctPixelsGiveThePerPixelBytesForAnyThreadsAndCache) {
     EXPECT_FALSE(cmmConvertDistinctPixels(nullptr, 8, 1, 1, 1, 3, 1, 16, any, out.data()));
 }
 
+// With workers each new colour is converted once, on the threads, except the image's first
+// (on the caller's thread, before any worker) and those a worker fails on (converted again on
+// the caller's thread, in first-appearance order): the bytes of one thread, and a failure of
+// the caller's conversion ends the pass as it would on one thread.
+TEST(CMMWorkers, WorkersConvertNewColoursToTheSingleThreadedBytes) {
+    struct Case {
+        const char* what;
+        int bits, n, width, height;
+        int palette; // distinct colours drawn from (0: any)
+    };
+    const Case cases[] = {
+        {"8 bit DeviceN of two", 8, 2, 300, 200, 0},
+        {"16 bit separation", 16, 1, 211, 97, 0},
+        {"8 bit few colours", 8, 3, 150, 160, 30},
+        {"4 bit three inks", 4, 3, 63, 41, 0},
+    };
+    std::mt19937 random(5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t rowBytes = (size_t(c.width) * size_t(c.n) * size_t(c.bits) + 7) / 8;
+        std::vector<uint8_t> samples(rowBytes * size_t(c.height));
+        const size_t pixelBytes = size_t(c.n) * size_t(c.bits) / 8;
+        if (c.palette > 0) {
+            std::vector<uint8_t> palette(size_t(c.palette) * pixelBytes);
+            for (auto& b : palette)
+                b = uint8_t(random());
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x)
+                    memcpy(&samples[size_t(y) * rowBytes + size_t(x) * pixelBytes],
+                           &palette[(random() % size_t(c.palette)) * pixelBytes], pixelBytes);
+        } else {
+            for (auto& b : samples)
+                b = uint8_t(random());
+        }
+        const auto values = pixelValues(samples, c.bits, c.n, c.width, c.height);
+        const size_t pixels = size_t(c.width) * size_t(c.height);
+        std::vector<std::vector<uint16_t>> order;
+        std::set<std::vector<uint16_t>> seen;
+        for (size_t p = 0; p < pixels; ++p) {
+            std::vector<uint16_t> key(values.begin() + ptrdiff_t(p * size_t(c.n)),
+                                      values.begin() + ptrdiff_t((p + 1) * size_t(c.n)));
+            if (seen.insert(key).second)
+                order.push_back(key);
+        }
+        // One thread, no workers: the bytes to match.
+        std::vector<uint8_t> want(pixels * 3);
+        ASSERT_TRUE(cmmConvertDistinctPixels(
+            samples.data(), c.bits, c.n, c.width, c.height, 3, 1, 65536,
+            [&](const uint16_t* key, uint8_t* out) {
+                mix(key, c.n, out);
+                return true;
+            },
+            want.data()));
+        // The colours a worker fails on: every 97th of first appearance; the caller's
+        // conversion fails on none of them (mode 0), or on the second of them (mode 1). Few
+        // new colours are converted on the caller's thread alone.
+        std::set<std::vector<uint16_t>> refused;
+        for (size_t i = 1; i < order.size(); i += 97)
+            refused.insert(order[i]);
+        for (int threads : {3, 8}) {
+            for (int mode : {0, 1}) {
+                SCOPED_TRACE(std::to_string(threads) + " threads, mode " + std::to_string(mode));
+                std::vector<std::vector<std::vector<uint16_t>>> workerCalls(
+                    static_cast<size_t>(threads));
+                std::vector<CMMColourConvert> workers;
+                for (int w = 0; w < threads; ++w)
+                    workers.push_back([&, w](const uint16_t* key, uint8_t* out) {
+                        std::vector<uint16_t> colour(key, key + c.n);
+                        workerCalls[size_t(w)].push_back(colour);
+                        mix(key, c.n, out);
+                        return refused.count(colour) == 0;
+                    });
+                std::vector<std::vector<uint16_t>> callerCalls;
+                size_t refusedCalls = 0;
+                std::vector<uint8_t> got(pixels * 3, 0xEE);
+                const bool done = cmmConvertDistinctPixels(
+                    samples.data(), c.bits, c.n, c.width, c.height, 3, threads, 65536,
+                    [&](const uint16_t* key, uint8_t* out) {
+                        callerCalls.emplace_back(key, key + c.n);
+                        mix(key, c.n, out);
+                        refusedCalls += refused.count(callerCalls.back());
+                        return mode == 0 || refusedCalls < 2;
+                    },
+                    got.data(), &workers);
+                // The caller converted the first colour, then the refused ones in order.
+                std::vector<std::vector<uint16_t>> wantCalls = {order[0]};
+                for (const auto& colour : order)
+                    if (refused.count(colour))
+                        wantCalls.push_back(colour);
+                std::multiset<std::vector<uint16_t>> byWorkers;
+                for (const auto& calls : workerCalls)
+                    byWorkers.insert(calls.begin(), calls.end());
+                if (mode == 1 && refused.size() >= 2) {
+                    // The pass ends at the caller's failure.
+                    EXPECT_FALSE(done);
+                    EXPECT_EQ(refusedCalls, 2u);
+                    wantCalls.resize(3);
+                    if (order.size() > 100) {
+                        EXPECT_TRUE(callerCalls == wantCalls) << callerCalls.size() << " calls";
+                    }
+                    continue;
+                }
+                ASSERT_TRUE(done);
+                EXPECT_TRUE(got == want) << "bytes differ";
+                if (order.size() > 100) {
+                    EXPECT_TRUE(callerCalls == wantCalls) << callerCalls.size() << " calls";
+                    // Every other colour once, on the workers.
+                    EXPECT_EQ(byWorkers.size(), order.size() - 1);
+                    EXPECT_EQ(byWorkers.count(order[0]), 0u);
+                    EXPECT_EQ(std::set<std::vector<uint16_t>>(byWorkers.begin(), byWorkers.end())
+                                  .size(),
+                              order.size() - 1);
+                }
+            }
+        }
+    }
+}
+
 // Flate encoding of data given in pieces writes the bytes of the whole data's encoding, which
 // zlib decodes back, for any pieces and threads.
 TEST(CMMWorkers, FlateStreamWritesTheWholeEncodingPieceByPiece) {
