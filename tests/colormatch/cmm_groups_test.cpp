@@ -2,6 +2,7 @@
 // of soft masks, and how a masked fill looks (Ghostscript's tiffsep of the saved file).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -320,5 +321,129 @@ TEST(CMMPageGroups, SoftMaskBackdropStillLetsTheFillThrough) {
             right += plates.at(process[k])[1];
         }
         EXPECT_GT(right, 1.0);
+    }
+}
+
+namespace {
+
+// An RGB axial shading across the page and a 2 x 2 RGB image, for soft masks to paint with.
+void addMaskArt(CosDoc d, CosObj resources) {
+    CosObj shading = dict(d, true);
+    CosDictPutKeyString(shading, "ShadingType", integer(d, 2));
+    CosDictPutKeyString(shading, "ColorSpace", name(d, "DeviceRGB"));
+    CosDictPutKeyString(shading, "Coords", numbers(d, {0, 0, 612, 0}));
+    CosDictPutKeyString(shading, "Function",
+                        exponentialFunction(d, {0.9, 0.8, 0.1}, {0.1, 0.3, 0.8}));
+    CosDictPutKeyString(shading, "Extend", CosNewArray(d, false, 0));
+    CosObj shadings = dict(d);
+    CosDictPutKeyString(shadings, "Sh0", shading);
+    CosDictPutKeyString(resources, "Shading", shadings);
+    CosObj xobjects = dict(d);
+    CosDictPutKeyString(
+        xobjects, "Im0",
+        imageStream(d, 2, 2, "DeviceRGB",
+                    std::string("\xff\x20\x20\x20\xc0\x40\x30\x50\xe0\xe0\xd0\x20", 12)));
+    CosDictPutKeyString(resources, "XObject", xobjects);
+}
+
+} // namespace
+
+namespace {
+
+// The 36 dpi CMYK pixels of MuPDF's rendering of the first page, as "C M Y K" bytes per pixel.
+std::string mupdfCMYK(const fs::path& pdf, const fs::path& pam) {
+    if (fptest::runProgram({"mutool", "draw", "-q", "-r", "36", "-c", "cmyk", "-o", pam.string(),
+                            pdf.string(), "1"})
+            .exitCode != 0)
+        return {};
+    std::ifstream in(pam, std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t body = data.find("ENDHDR\n");
+    return body == std::string::npos ? std::string() : data.substr(body + 7);
+}
+
+} // namespace
+
+// The content of a soft mask's group is left as it is: the renderers take its luminosity from
+// the colours' own spaces (MuPDF by the device formulas, Ghostscript through its profiles), so
+// that content converted into CMYK would change the mask (CIEDE2000 mean 3, p99 5.5 in
+// Ghostscript, up to 16 levels of the mask in MuPDF, measured on the fills below), while the
+// group's space moved to DeviceCMYK changes nothing in either. A black fill through the mask
+// shows the mask alone: ours against the unconverted page, both rendered alike, within the
+// issue's bounds, and MuPDF's pixels within 2 levels.
+TEST(CMMPageGroups, SoftMaskContentKeepsTheMasksLook) {
+    struct Case {
+        const char* label;
+        const char* kind; // "Luminosity" or "Alpha"
+        const char* mask; // the group's content
+        bool art = false; // the group's resources hold a shading and an image
+    };
+    const Case cases[] = {
+        {"luminosity, RGB fills", "Luminosity",
+         "0.9 0.9 0.2 rg 0 0 306 350 re f 0.2 0.4 0.9 rg 306 0 306 350 re f\n"
+         "0.8 0.2 0.6 rg 0 350 306 350 re f 0.6 0.8 0.7 rg 306 350 306 350 re f\n"},
+        {"luminosity, RGB shading and image", "Luminosity",
+         "q 0 0 612 350 re W n /Sh0 sh Q q 612 0 0 350 0 350 cm /Im0 Do Q\n", true},
+        {"alpha, RGB fills", "Alpha", "0.2 0.7 0.3 rg 0 0 306 700 re f\n"},
+    };
+    fptest::TempDir dir;
+    const fs::path icc = dir / "icc";
+    fs::create_directories(icc);
+    for (const auto& f : fs::directory_iterator(kGsIcc))
+        fs::copy_file(f.path(), icc / f.path().filename(), fs::copy_options::overwrite_existing);
+    fs::copy_file(fogra(), icc / "default_cmyk.icc", fs::copy_options::overwrite_existing);
+    fs::copy_file(kSRGB, icc / "default_rgb.icc", fs::copy_options::overwrite_existing);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e(2);
+        CosDoc d = e.doc.cos();
+        CosObj gs1 = softMask(d, name(d, "DeviceRGB"), {}, c.mask);
+        CosObj form = at(at(gs1, "SMask"), "G");
+        CosDictPutKeyString(at(gs1, "SMask"), "S", name(d, c.kind));
+        if (c.art) {
+            CosObj res = dict(d);
+            addMaskArt(d, res);
+            CosDictPutKeyString(form, "Resources", res);
+        }
+        resourcesWith(e.doc, 0, "ExtGState", "GS1", gs1);
+        // The second page gives the run something to convert, the first shows the mask alone.
+        setContents(e.doc, 0, "/GS1 gs 0 0 0 1 k 0 0 612 792 re f\n");
+        setContents(e.doc, 1, "0.9 0.8 0.1 rg 0 0 612 792 re f\n");
+        const std::string maskContent = streamData(form);
+        const fs::path src = fs::path("/tmp/sf2") /
+                             (std::string(c.kind) + std::to_string(c.art) + "src.pdf"),
+                       ours = fs::path("/tmp/sf2") /
+                              (std::string(c.kind) + std::to_string(c.art) + "ours.pdf");
+        e.doc.save(src);
+        ASSERT_TRUE(e.run(0, 1)) << messages(e.info);
+        e.doc.save(ours);
+        ASSERT_EQ(checkAll(ours), "");
+        CosObj mask = maskOf(e.doc.page(0));
+        EXPECT_EQ(spaceText(maskSpace(mask)), "DeviceCMYK");
+        EXPECT_EQ(streamData(at(mask, "G")), maskContent);
+        // Both first pages rendered into FOGRA39 alike.
+        const fs::path srcTif = e.dir / "src.tif", ourTif = e.dir / "our.tif";
+        for (const auto& [pdf, tif] : {std::pair{src, srcTif}, std::pair{ours, ourTif}})
+            ASSERT_EQ(gs({"-sICCProfilesDir=" + icc.string() + "/", "-sDEVICE=tiff32nc",
+                          "-dLastPage=1", "-o", tif.string(), pdf.string()})
+                          .exitCode,
+                      0);
+        const fs::path edges = e.dir / "edges.tif";
+        ASSERT_EQ(
+            gs({"-sDEVICE=tiff24nc", "-dLastPage=1", "-o", edges.string(), src.string()}).exitCode,
+            0);
+        const Stats s = deltaE(fogra(), srcTif, ourTif, edges);
+        std::printf("%s: against the unconverted mask mean %.3f p99 %.3f\n", c.label, s.mean,
+                    s.p99);
+        EXPECT_LE(s.mean, 1.0);
+        EXPECT_LE(s.p99, 3.0);
+        const std::string before = mupdfCMYK(src, e.dir / "src.pam");
+        const std::string after = mupdfCMYK(ours, e.dir / "ours.pam");
+        ASSERT_EQ(before.size(), after.size());
+        ASSERT_FALSE(before.empty());
+        int most = 0;
+        for (size_t i = 0; i < before.size(); ++i)
+            most = std::max(most, std::abs(int(uint8_t(before[i])) - int(uint8_t(after[i]))));
+        EXPECT_LE(most, 2);
     }
 }

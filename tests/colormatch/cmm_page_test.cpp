@@ -1109,31 +1109,9 @@ grestore
 showpage
 )";
 
-struct Stats {
-    double mean = 99, p99 = 99;
-};
-
-Stats deltaE(const std::string& press, const fs::path& ref, const fs::path& ours,
-             const fs::path& mask, const std::vector<std::string>& excluded = {}) {
-    std::vector<std::string> argv = {fptest::python3(),
-                                     (fptest::sourceDir() / "tests/colormatch/delta_e.py").string(),
-                                     press,
-                                     mask.string(),
-                                     ref.string(),
-                                     ours.string()};
-    argv.insert(argv.end(), excluded.begin(), excluded.end());
-    auto r = fptest::runProgram(argv);
-    EXPECT_EQ(r.exitCode, 0) << r.out;
-    Stats s;
-    std::istringstream(r.out) >> s.mean >> s.p99;
-    return s;
-}
-
-fptest::RunResult gs(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-r36"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return fptest::runProgram(argv);
-}
+using cmmtest::deltaE;
+using cmmtest::gs;
+using cmmtest::Stats;
 
 } // namespace
 

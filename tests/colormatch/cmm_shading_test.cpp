@@ -373,28 +373,6 @@ TEST(CMMShadings, IgnoreOptionsReadICCSpacesAsDeviceSpaces) {
     }
 }
 
-namespace {
-
-// Mean and 99th percentile of CIEDE2000 between two CMYK renderings (delta_e.py).
-std::pair<double, double> deltaE(const std::string& press, const fs::path& ref,
-                                 const fs::path& ours, const fs::path& mask) {
-    auto r = fptest::runProgram({fptest::python3(),
-                                 (fptest::sourceDir() / "tests/colormatch/delta_e.py").string(),
-                                 press, mask.string(), ref.string(), ours.string()});
-    EXPECT_EQ(r.exitCode, 0) << r.out;
-    double mean = 99, p99 = 99;
-    std::istringstream(r.out) >> mean >> p99;
-    return {mean, p99};
-}
-
-fptest::RunResult gs36(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-r36"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return fptest::runProgram(argv);
-}
-
-} // namespace
-
 // Patch meshes whose corners lie far apart in colour: converted corners blended bilinearly
 // would leave the converted colours inside; the patches are split (exactly) before conversion
 // and come out as tensor patches.
@@ -449,12 +427,12 @@ TEST(CMMShadings, LargePatchesAreSplitBeforeConversion) {
         e.doc.save(ours);
         ASSERT_EQ(checkAll(ours), "");
         const fs::path rgb = e.dir / "src.tif", ref = e.dir / "ref.tif", our = e.dir / "our.tif";
-        ASSERT_EQ(gs36({"-sDEVICE=tiff24nc", "-o", rgb.string(), src.string()}).exitCode, 0);
+        ASSERT_EQ(gs({"-sDEVICE=tiff24nc", "-o", rgb.string(), src.string()}).exitCode, 0);
         ASSERT_EQ(fptest::runProgram(
                       {"tificc", "-i", kSRGB, "-o", fogra(), "-t", "1", rgb.string(), ref.string()})
                       .exitCode,
                   0);
-        ASSERT_EQ(gs36({"-sDEVICE=tiff32nc", "-o", our.string(), ours.string()}).exitCode, 0);
+        ASSERT_EQ(gs({"-sDEVICE=tiff32nc", "-o", our.string(), ours.string()}).exitCode, 0);
         const auto [mean, p99] = deltaE(fogra(), ref, our, rgb);
         std::printf("%s: against tificc mean %.3f p99 %.3f\n", c.label, mean, p99);
         EXPECT_LE(mean, 1.0);

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "base/any_info.h"
 #include "color/cmm_para.h"
 #include "colormatch/cmm_page.h"
@@ -32,7 +34,9 @@ inline std::string fogra() {
     return (fptest::binaryDir() / "resources/profiles/FOGRA39_coated.icc").string();
 }
 
-inline std::string gsProfile(const char* file) { return std::string(kGsIcc) + file; }
+inline std::string gsProfile(const char* file) {
+    return std::string(kGsIcc) + file;
+}
 
 // How transicc reads and writes the numbers of a space: RGB and gray device values as
 // 0..255, CMYK and n-colour values in percent, Lab (D50) as it stands. Values given to and
@@ -92,8 +96,8 @@ struct Engine {
     bool run(int first = 0, int last = 0) {
         CMMPage page(&tool, dir.path().c_str(), &info, nullptr, nullptr);
         flags.assign(4 * 8, 0);
-        const bool ok = page.convertPages(&para, &images, first, last, nullptr, true,
-                                          flags.data(), true, false, false, nullptr, nullptr);
+        const bool ok = page.convertPages(&para, &images, first, last, nullptr, true, flags.data(),
+                                          true, false, false, nullptr, nullptr);
         shadings = page.shadingCount();
         return ok;
     }
@@ -107,8 +111,8 @@ struct Engine {
     std::vector<uint8_t> flags;
 };
 
-inline CosObj resourcesWith(costest::TestDoc& doc, int page, const char* category,
-                            const char* key, CosObj obj) {
+inline CosObj resourcesWith(costest::TestDoc& doc, int page, const char* category, const char* key,
+                            CosObj obj) {
     CosDoc c = doc.cos();
     CosObj res = CosDictGetKeyString(doc.page(page), "Resources");
     if (CosObjGetType(res) != CosDict) {
@@ -197,8 +201,8 @@ inline std::map<std::string, std::vector<double>>
 platesAt(const fs::path& pdf, const fs::path& dir, const std::vector<std::pair<int, int>>& at,
          int page = 0) {
     std::map<std::string, std::vector<double>> out;
-    std::vector<std::string> argv = {"gs",     "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE",
-                                     "-sDEVICE=tiffsep", "-r36"};
+    std::vector<std::string> argv = {
+        "gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=tiffsep", "-r36"};
     if (page > 0) {
         argv.push_back("-dFirstPage=" + std::to_string(page));
         argv.push_back("-dLastPage=" + std::to_string(page));
@@ -228,6 +232,35 @@ platesAt(const fs::path& pdf, const fs::path& dir, const std::vector<std::pair<i
             out[line.substr(0, bar)].push_back(v);
     }
     return out;
+}
+
+// CIEDE2000 of two CMYK renderings through the press profile (tests/colormatch/delta_e.py),
+// pixels at colour edges of the mask rendering and in the excluded boxes left out.
+struct Stats {
+    double mean = 99, p99 = 99;
+};
+
+inline Stats deltaE(const std::string& press, const fs::path& ref, const fs::path& ours,
+                    const fs::path& mask, const std::vector<std::string>& excluded = {}) {
+    std::vector<std::string> argv = {fptest::python3(),
+                                     (fptest::sourceDir() / "tests/colormatch/delta_e.py").string(),
+                                     press,
+                                     mask.string(),
+                                     ref.string(),
+                                     ours.string()};
+    argv.insert(argv.end(), excluded.begin(), excluded.end());
+    auto r = fptest::runProgram(argv);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    Stats s;
+    std::istringstream(r.out) >> s.mean >> s.p99;
+    return s;
+}
+
+// Ghostscript at 36 dpi with the arguments.
+inline fptest::RunResult gs(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-r36"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return fptest::runProgram(argv);
 }
 
 // Every object reachable from page `index` (0-based) but its /Parent, with stream data, as
