@@ -172,7 +172,6 @@ bool CMMPage::rewritePage(int32_t index, PDPage page, bool paperBackground, bool
         pdfDictPut(pageObj, "Group", copy);
     }
     setOverprintMode(resources);
-    retargetGroupSpaces(resources, pageObj);
     operands_.count = 0;
     bool ok = !paperBackground || writePaperBackground(run, pageObj);
     const int spacesBefore = colorSpaceCount_;
@@ -194,6 +193,7 @@ bool CMMPage::rewritePage(int32_t index, PDPage page, bool paperBackground, bool
     // The content stays: it names what it named before.
     if (run.changes == 0 && run.stateLines == 0 && colorSpaceCount_ == spacesBefore) {
         noteResourceCleanup(resources, false, run.usedBlack, run.usedAll);
+        retargetGroupSpaces(resources, pageObj);
         return true;
     }
     CosObj attrs = CosNewDict(cos_, false, 2);
@@ -212,6 +212,9 @@ bool CMMPage::rewritePage(int32_t index, PDPage page, bool paperBackground, bool
         addError(kInfoWarning, 1007, "Contents");
         return false;
     }
+    // Only a page whose content converted (or needed nothing) blends in the target's space: one
+    // that keeps its old content keeps its look.
+    retargetGroupSpaces(resources, pageObj);
     CosDictPutKeyString(pageObj, "Contents", fresh);
     PDPageNotifyContentsDidChange(page);
     // A form that kept its old content still names the spaces it named.

@@ -447,3 +447,28 @@ TEST(CMMPageGroups, SoftMaskContentKeepsTheMasksLook) {
         EXPECT_LE(most, 2);
     }
 }
+
+// A page whose content cannot be rewritten keeps it, and with it the space its group blends in
+// and its soft masks' groups and backdrops: its look does not change.
+TEST(CMMPageGroups, APageThatKeepsItsContentKeepsItsGroups) {
+    Engine e(2);
+    CosDoc d = e.doc.cos();
+    setContents(e.doc, 0, "0.2 0.4 0.6 rg 0 0 9 9 re f\n");
+    CosObj group = dict(d);
+    CosDictPutKeyString(group, "S", name(d, "Transparency"));
+    CosDictPutKeyString(group, "CS", name(d, "DeviceRGB"));
+    CosDictPutKeyString(e.doc.page(1), "Group", group);
+    resourcesWith(e.doc, 1, "ExtGState", "GS1", softMask(d, name(d, "DeviceRGB"), {1, 1, 1}));
+    // rg with two operands: the content fails.
+    setContents(e.doc, 1, "/GS1 gs 1 0 rg 0 0 9 9 re f\n");
+    EXPECT_FALSE(e.run(0, 1));
+    EXPECT_TRUE(hasMessage(e.info, 1007, "Contents")) << messages(e.info);
+    EXPECT_EQ(contentText(e.doc.page(1)), "/GS1 gs 1 0 rg 0 0 9 9 re f\n");
+    EXPECT_EQ(spaceText(at(at(e.doc.page(1), "Group"), "CS")), "DeviceRGB");
+    CosObj mask = maskOf(e.doc.page(1));
+    EXPECT_EQ(spaceText(maskSpace(mask)), "DeviceRGB");
+    EXPECT_EQ(numbersOf(at(mask, "BC")), (std::vector<double>{1, 1, 1}));
+    const fs::path file = e.dir / "out.pdf";
+    e.doc.save(file);
+    EXPECT_EQ(checkAll(file), "");
+}
