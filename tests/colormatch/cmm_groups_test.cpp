@@ -472,3 +472,104 @@ TEST(CMMPageGroups, APageThatKeepsItsContentKeepsItsGroups) {
     e.doc.save(file);
     EXPECT_EQ(checkAll(file), "");
 }
+
+namespace {
+
+struct OverprintRun {
+    std::string content;
+    bool fill = false, stroke = false; // the pair of the state the rewrite wrote
+    bool made = false;                 // it made a "go" state of its own
+};
+
+// Black overprints: the rewrite writes an overprint state before the black it paints, one of
+// the page's own when one only switches that pair, else one it makes ("go1").
+OverprintRun runOverprint(const char* content, CosObj (*candidate)(CosDoc, bool, bool), bool fill,
+                          bool stroke) {
+    Engine e;
+    CosDoc d = e.doc.cos();
+    if (candidate)
+        resourcesWith(e.doc, 0, "ExtGState", "Cand", candidate(d, fill, stroke));
+    setContents(e.doc, 0, content);
+    e.para.blackOvp = true;
+    e.para.blackLimit = 10000;
+    e.para.blackType = 4095;
+    e.para.cmykOPM = 0;
+    OverprintRun out;
+    EXPECT_TRUE(e.run()) << messages(e.info);
+    out.content = contentText(e.doc.page(0));
+    CosObj states = at(at(e.doc.page(0), "Resources"), "ExtGState");
+    CosObj made = at(states, "go1");
+    out.made = CosObjGetType(made) == CosDict;
+    CosObj used = out.made ? made : at(states, "Cand");
+    out.fill = CosBooleanValue(at(used, "op"));
+    out.stroke = CosBooleanValue(at(used, "OP"));
+    return out;
+}
+
+CosObj pureState(CosDoc d, bool fill, bool stroke) {
+    CosObj gs = dict(d);
+    CosDictPutKeyString(gs, "Type", name(d, "ExtGState"));
+    CosDictPutKeyString(gs, "op", CosNewBoolean(d, false, fill));
+    CosDictPutKeyString(gs, "OP", CosNewBoolean(d, false, stroke));
+    return gs;
+}
+
+} // namespace
+
+// The page's ExtGStates that only switch overprint ("Type", boolean "OP" and "op", perhaps an
+// integer "OPM") serve the rewrite for their pair; anything more, or other types, does not.
+TEST(CMMPageOverprintStates, StatesThatOnlySwitchOverprintAreReused) {
+    struct Case {
+        const char* label;
+        CosObj (*candidate)(CosDoc, bool, bool);
+        bool reused;
+    };
+    const Case cases[] = {
+        {"pure", pureState, true},
+        {"with a line width",
+         [](CosDoc d, bool f, bool s) {
+             CosObj gs = pureState(d, f, s);
+             CosDictPutKeyString(gs, "LW", integer(d, 2));
+             return gs;
+         },
+         false},
+        {"with overprint mode 0 for a pair that overprints",
+         [](CosDoc d, bool f, bool s) {
+             CosObj gs = pureState(d, f, s);
+             CosDictPutKeyString(gs, "OPM", integer(d, 0));
+             return gs;
+         },
+         false},
+        {"without Type",
+         [](CosDoc d, bool f, bool s) {
+             CosObj gs = pureState(d, f, s);
+             CosDictRemoveKeyString(gs, "Type");
+             return gs;
+         },
+         false},
+        {"OP an integer",
+         [](CosDoc d, bool f, bool s) {
+             CosObj gs = pureState(d, f, s);
+             CosDictPutKeyString(gs, "OP", integer(d, s ? 1 : 0));
+             return gs;
+         },
+         false},
+        {"the other fill overprint", [](CosDoc d, bool f, bool s) { return pureState(d, !f, s); },
+         false},
+    };
+    for (const char* content : {"0 0 0 1 k 0 0 10 10 re f\n", "0 0 0 1 K 0 0 10 10 re S\n"}) {
+        SCOPED_TRACE(content);
+        // What the rewrite asks for without a state of the page's own.
+        const OverprintRun plain = runOverprint(content, nullptr, false, false);
+        ASSERT_TRUE(plain.made) << plain.content;
+        ASSERT_TRUE(plain.fill || plain.stroke) << plain.content;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.label);
+            const OverprintRun r = runOverprint(content, c.candidate, plain.fill, plain.stroke);
+            EXPECT_EQ(r.content.find("/Cand gs") != std::string::npos, c.reused) << r.content;
+            EXPECT_EQ(r.made, !c.reused) << r.content;
+            EXPECT_EQ(r.fill, plain.fill);
+            EXPECT_EQ(r.stroke, plain.stroke);
+        }
+    }
+}
