@@ -313,6 +313,11 @@ private:
     void completeAlternates(PDFCSpaceSet& set);
 
     // Forms, images, Indexed spaces, shadings.
+    // Whether an image of a composite page is one the image step takes: never an image mask;
+    // with a colorant map or a tint scale every other image; else one whose kind has no image
+    // profile in the set only with a soft mask. One left out still prints the process inks of
+    // its kind, noted in the page's flags (four bytes, or null), and loses its run markers.
+    bool imageFilter(CosObj image, uint8_t* pageFlags);
     bool convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj where);
     // plate: -1 a composite page, 0..3 a page of that process plate.
     bool convertImage(CosObj image, int plate, CosObj* out, bool* changed);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <set>
 
 #include "base/any_info.h"
 #include "base/any_progress.h"
@@ -682,12 +683,16 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
         intent = pdfIntentFromAtom(rec.intent);
     else if (CosObjGetType(ri) == CosName)
         intent = pdfIntentFromAtom(CosNameValue(ri));
-    // A page of one process plate (plate 0..3) takes that plate's channel of the converted
-    // image as gray (an Indexed image the plate's ink as a gray lookup); its gray images stay.
+    // A page of one plate keeps its gray images: they are the plate's ink. A page of a process
+    // plate (plate 0..3) takes that plate's channel of an image converted to CMYK as gray (an
+    // Indexed image the plate's ink as a gray lookup); on a page of another plate (4) an image
+    // converts as on a composite page, without the colorant map's splits.
     const bool platePage = plate >= 0;
-    if (platePage && (plate > 3 || space.isGray() || target_->kind() != PDFCSpace::kDeviceCMYK))
+    if (platePage && space.isGray())
         return true;
     if (space.kind() == PDFCSpace::kIndexed) {
+        if (platePage && (plate > 3 || target_->kind() != PDFCSpace::kDeviceCMYK))
+            return true;
         if (convertIndexed(space, intent, true, changed, plate, pdfDictKnown(image, "KRVS_BM")) &&
             *changed) {
             CosObj copy = pdfCloneObject(cos_, image);
@@ -763,7 +768,9 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
     }
     PDFCSpace plateGray;
     plateGray.setDeviceSpace(PDFCSpace::kDeviceGray);
-    PDFCSpace& output = platePage ? plateGray : converting;
+    const bool plateChannel =
+        platePage && plate <= 3 && converting.kind() == PDFCSpace::kDeviceCMYK;
+    PDFCSpace& output = plateChannel ? plateGray : converting;
     const int64_t outRow = int64_t(rec.width) * output.components();
     const int64_t total = outRow * rec.height;
     // Rows of source samples into rows of 8-bit samples of the output space.
@@ -784,7 +791,7 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
                     : split->convertSamples(source, bits, rec.width, rows, decodePtr, parted) > 0;
             result = std::move(parted);
         }
-        if (done && platePage) {
+        if (done && plateChannel) {
             // The plate's ink, stored as gray (1 - ink) as the page's other content is.
             const size_t pixels = size_t(rec.width) * size_t(rows);
             if (result.size() < pixels * 4)
@@ -937,7 +944,7 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
         if (CosObjGetType(v) != CosNull)
             pdfDictPut(made.object(), key, v);
     }
-    convertMatte(made.object(), output.components(), plan.mode == 0 && !platePage ? t : -1);
+    convertMatte(made.object(), output.components(), plan.mode == 0 && !plateChannel ? t : -1);
     // A view alternate is rebuilt from the converted samples, read back from the file (and
     // inflated) up to its limit.
     if (spill && total <= kViewAlternateLimit &&
@@ -1151,6 +1158,57 @@ void CMMPage::finalImageColours(CosObj image, CosObj* out, bool* changed) {
     *changed = true;
 }
 
+bool CMMPage::imageFilter(CosObj image, uint8_t* pageFlags) {
+    if (isImageMaskXObject(image))
+        return false;
+    if (para_->colorantMap || para_->spotTintScale <= 9900)
+        return true;
+    PDFCSpace space;
+    const CosObj value = pdfDictGet(image, "ColorSpace");
+    if (CosObjGetType(value) == CosNull || !pdfTry([&] { space.read(ASAtomNull, value); }))
+        return true;
+    const bool indexed = space.kind() == PDFCSpace::kIndexed;
+    if (indexed) {
+        PDFCSpace base;
+        if (!space.getAlternate(base))
+            return true;
+        space.CopyFrom(base);
+    }
+    // A device space the page defines by a default space is converted through that space.
+    if (getDefaultSpace(space))
+        return true;
+    auto named = [&](int slot) {
+        return para_->profileUse[slot] && para_->profileNameOf(slot) != nullptr;
+    };
+    bool profile = true;
+    switch (space.kind()) {
+    case PDFCSpace::kDeviceCMYK:
+        profile = named(CmmPara::kCMYKImage);
+        break;
+    case PDFCSpace::kDeviceRGB:
+        profile = named(CmmPara::kRGBImage);
+        break;
+    case PDFCSpace::kDeviceGray:
+        profile = named(CmmPara::kGrayImage) || indexed || para_->ovpGray ||
+                  (para_->grayImaUseCMYK && named(CmmPara::kCMYKImage));
+        break;
+    default:
+        break;
+    }
+    if (profile || pdfDictKnown(image, "SMask"))
+        return true;
+    // Left as it is, the image still prints with the process inks of its kind.
+    if (pageFlags) {
+        pageFlags[3] = 1;
+        if (space.kind() != PDFCSpace::kDeviceGray)
+            pageFlags[0] = pageFlags[1] = pageFlags[2] = 1;
+    }
+    for (const char* key : {"KRVS_BM", "KRVS_OP", "KRVS_RI"})
+        if (pdfDictKnown(image, key))
+            pdfDictRemove(image, key);
+    return false;
+}
+
 bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
     // The plates a converted image paints: the target's, or, in a run without target (an ink
     // table's split alone), the image's own space.
@@ -1164,25 +1222,28 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
             return;
         noteUsedPlates(pageFlags_ + 4 * static_cast<size_t>(p), t, nullptr);
     };
-    // The images of the range's composite pages, or of its pages of one process plate, each
-    // page's default spaces read first; visit answers false to end the walk, pageDone follows
-    // each page walked.
+    // The images of the range's composite pages that the image filter takes, or of its pages
+    // of one plate (a process plate 0..3, another plate 4), each page's default spaces read
+    // first; visit answers false to end the walk, pageDone follows each page walked.
     auto walkImages = [&](bool platePages, const auto& visit, const auto& pageDone) {
         for (int32_t p = first; p <= last && !aborted(); ++p) {
             PageHolder page(doc_, p);
             if (!page.get())
                 continue;
             const int plate = pageSeparation(page.obj());
-            if (platePages ? plate < 0 || plate > 3 : plate >= 0)
+            if (platePages ? plate < 0 || plate > 31 : plate >= 0)
                 continue;
             readDefaultColorSpaces(pdfPageResources(cos_, page.obj()));
             PDFXObjSet set(20);
             set.filter = xobjIsImage;
             set.readPage(page.get(), false, true);
+            uint8_t* flags = pageFlags_ ? pageFlags_ + 4 * static_cast<size_t>(p) : nullptr;
             for (int i = 0; i < set.count() && !aborted(); ++i) {
                 PDFResObj* item = set.at(i);
                 CosObj obj = item->object();
                 if (CosObjGetType(obj) != CosStream || pdfDictKnown(obj, "KRVSCMMDone"))
+                    continue;
+                if (!platePages && !imageFilter(obj, flags))
                     continue;
                 if (!visit(p, plate, *item, obj))
                     return false;
@@ -1193,11 +1254,14 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
     };
     auto nothing = [] {};
     // Progress runs over the images of the composite pages, then over the pages of one
-    // process plate: both are counted first.
+    // plate: both are counted first.
     const int32_t spanBegin = progress_ ? progress_->spanBegin : 0;
     const int32_t spanEnd = progress_ ? progress_->spanEnd : 100;
-    const bool platePass = target_ && apply_ && target_->kind() == PDFCSpace::kDeviceCMYK;
+    const bool platePass = target_ && apply_;
     int64_t members = 0, platePages = 0, visited = 0;
+    // An image that is another image's soft mask stays as it is: the mask's gray values are
+    // opacities, not colours.
+    std::set<ASUns64> softMasks;
     auto report = [&](int32_t value) {
         if (progress_)
             progress_->setProgress(value);
@@ -1206,8 +1270,11 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
         enterStep("CMMPage::CMMXObjects");
         walkImages(
             false,
-            [&](int32_t, int, PDFResObj&, CosObj) {
+            [&](int32_t, int, PDFResObj&, CosObj obj) {
                 ++members;
+                const CosObj mask = pdfDictGet(obj, "SMask");
+                if (CosObjGetType(mask) == CosStream)
+                    softMasks.insert(mask.id);
                 return true;
             },
             nothing);
@@ -1219,6 +1286,8 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
         const bool composite = walkImages(false, [&](int32_t p, int, PDFResObj& item, CosObj obj) {
             report(static_cast<int32_t>(spanBegin + (int64_t(spanEnd) - spanBegin) *
                                                         std::min(++visited, members) / steps));
+            if (softMasks.count(obj.id) != 0)
+                return true;
             if (CosObj done = replacementOf(obj); CosObjGetType(done) != CosNull) {
                 item.replaceInParents(done);
                 notePlatesOf(p, done);
@@ -1248,7 +1317,8 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
             finishImagePages(first, last);
             return false;
         }
-        // Pages of one process plate: their images become gray images of that plate's ink.
+        // Pages of one plate: on a process plate's page an image becomes a gray image of that
+        // plate's ink.
         if (platePass) {
             const int before = imageCount_;
             const int32_t plateBegin = static_cast<int32_t>(

@@ -1,0 +1,235 @@
+// Which images the image step takes and how: images of kinds the set has no image profile for
+// stay as they are and mark the page's process inks, soft masks of other images are left
+// alone, and images of separated pages of any plate are converted with that page's plate.
+// Oracles: lcms2's transicc, the progress values, qpdf/mutool/Ghostscript checks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "base/any_progress.h"
+#include "colormatch/cmm_test_support.h"
+
+using namespace costest;
+using namespace doctest;
+using namespace cmmtest;
+
+namespace {
+
+std::vector<double> unit(const std::string& s) {
+    std::vector<double> v;
+    for (unsigned char c : s)
+        v.push_back(c / 255.0);
+    return v;
+}
+
+CosObj iccSpace(CosDoc d, const std::string& file, int n) {
+    CosObj attrs = dict(d);
+    CosDictPutKeyString(attrs, "N", integer(d, n));
+    CosObj icc = CosNewArray(d, false, 2);
+    CosArrayPut(icc, 0, name(d, "ICCBased"));
+    CosArrayPut(icc, 1, stream(d, fptest::readFile(file), attrs));
+    return icc;
+}
+
+CosObj indexedOver(CosDoc d, const char* base, const std::string& lookup) {
+    CosObj indexed = CosNewArray(d, false, 4);
+    CosArrayPut(indexed, 0, name(d, "Indexed"));
+    CosArrayPut(indexed, 1, name(d, base));
+    CosArrayPut(indexed, 2, integer(d, 1));
+    CosArrayPut(indexed, 3, CosNewString(d, false, lookup.data(), lookup.size()));
+    return indexed;
+}
+
+bool warned(const AnyInfo& info, int code) {
+    const auto all = codes(info);
+    return std::find(all.begin(), all.end(), code) != all.end();
+}
+
+} // namespace
+
+// An image whose kind has no image profile in the set is left out of the step: it stays the
+// very object it was and its page prints it with its process inks (black alone for gray). Kinds
+// with a profile, a page default space, or a gray lookup are converted.
+TEST(CMMImageSet, ImagesWithoutAProfileStayAndMarkTheirInks) {
+    const std::string rgb("\xff\x00\x00\x20\x60\xa0", 6);
+    struct Case {
+        const char* label;
+        const char* kind;     // "RGB", "Gray", "CMYK", "IndexedRGB", "RGB+DefaultRGB"
+        bool rgbImageProfile; // the set's RGB image slot used
+        bool converted;
+        std::array<uint8_t, 4> flags; // C, M, Y, K of the page
+    };
+    const Case cases[] = {
+        {"RGB, no RGB image profile", "RGB", false, false, {1, 1, 1, 1}},
+        {"gray, no gray image profile", "Gray", true, false, {0, 0, 0, 1}},
+        {"CMYK, no CMYK image profile", "CMYK", true, false, {1, 1, 1, 1}},
+        {"Indexed over RGB, no RGB image profile", "IndexedRGB", false, false, {1, 1, 1, 1}},
+        {"RGB under the page's DefaultRGB", "RGB+DefaultRGB", false, true, {1, 1, 1, 1}},
+        {"RGB with an RGB image profile", "RGB", true, true, {1, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        if (!c.rgbImageProfile)
+            e.para.setProfile(nullptr, nullptr, CmmPara::kRGBImage, false);
+        const std::string kind(c.kind);
+        CosObj image;
+        if (kind == "Gray")
+            image = imageStream(d, 2, 1, "DeviceGray", std::string("\x40\xc0", 2));
+        else if (kind == "CMYK")
+            image = imageStream(d, 1, 1, "DeviceCMYK", std::string("\x10\x20\x30\x40", 4));
+        else if (kind == "IndexedRGB")
+            image = imageStream(d, 2, 1, indexedOver(d, "DeviceRGB", rgb), std::string("\x00\x01", 2));
+        else
+            image = imageStream(d, 2, 1, "DeviceRGB", rgb);
+        if (kind == "RGB+DefaultRGB")
+            resourcesWith(e.doc, 0, "ColorSpace", "DefaultRGB", iccSpace(d, kSRGB, 3));
+        const std::string samples = streamData(image);
+        resourcesWith(e.doc, 0, "XObject", "Im0", image);
+        setContents(e.doc, 0, "q 100 0 0 100 0 0 cm /Im0 Do Q\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        CosObj now = resourceOf(e.doc, 0, "XObject", "Im0");
+        EXPECT_EQ(e.images, c.converted ? 1 : 0);
+        const std::array<uint8_t, 4> flags = {e.flags[0], e.flags[1], e.flags[2], e.flags[3]};
+        EXPECT_EQ(flags, c.flags);
+        if (c.converted) {
+            EXPECT_EQ(atomText(CosDictGetKeyString(now, "ColorSpace")), "DeviceCMYK");
+            const auto want = transicc(kSRGB, fogra(), 1, unit(rgb.substr(0, 3)));
+            const auto got = unit(streamData(now));
+            ASSERT_EQ(got.size(), 8u);
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(got[k], want[k], 1.0 / 255 + 0.006) << k;
+        } else {
+            EXPECT_TRUE(CosObjEqual(now, image));
+            EXPECT_EQ(streamData(now), samples);
+        }
+        const fs::path file = e.dir / "kinds.pdf";
+        e.doc.save(file);
+        EXPECT_EQ(checkAll(file), "");
+        EXPECT_EQ(qpdfJson(file).find("KRVS"), std::string::npos);
+    }
+}
+
+// Images left out of the step take no progress step; one without a profile that has a soft
+// mask stays in the step (and stays as it is).
+TEST(CMMImageSet, ImagesLeftOutTakeNoProgressStep) {
+    struct Case {
+        const char* label;
+        bool rgbImageProfile;
+        bool softMask; // on the second image
+        std::vector<int32_t> tail; // progress after the first quarter, the run's last included
+        int images;
+    };
+    const Case cases[] = {
+        {"both converted", true, false, {62, 100, 100}, 2},
+        {"both left out", false, false, {100}, 0},
+        {"the one with a soft mask stays", false, true, {100, 100}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        if (!c.rgbImageProfile)
+            e.para.setProfile(nullptr, nullptr, CmmPara::kRGBImage, false);
+        CosObj first = imageStream(d, 1, 1, "DeviceRGB", std::string("\x10\x80\xf0", 3));
+        CosObj second = imageStream(d, 1, 1, "DeviceRGB", std::string("\xf0\x80\x10", 3));
+        if (c.softMask)
+            CosDictPutKeyString(second, "SMask",
+                                imageStream(d, 1, 1, "DeviceGray", std::string("\x80", 1)));
+        resourcesWith(e.doc, 0, "XObject", "Im0", first);
+        resourcesWith(e.doc, 0, "XObject", "Im1", second);
+        setContents(e.doc, 0, "q 10 0 0 10 0 0 cm /Im0 Do Q q 10 0 0 10 20 0 cm /Im1 Do Q\n");
+        std::vector<int32_t> values;
+        AnyProgress progress(
+            nullptr, nullptr, nullptr,
+            [](int32_t v, void* data) { static_cast<std::vector<int32_t>*>(data)->push_back(v); },
+            &values, 100);
+        CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, &progress);
+        int32_t images = 0;
+        ASSERT_TRUE(page.convertPages(&e.para, &images, 0, 0, nullptr, true, nullptr, true, false,
+                                      false, nullptr, nullptr))
+            << messages(e.info);
+        EXPECT_EQ(images, c.images);
+        const auto quarter = std::find(values.rbegin(), values.rend(), 25);
+        ASSERT_NE(quarter, values.rend());
+        EXPECT_EQ(std::vector<int32_t>(quarter.base(), values.end()), c.tail);
+    }
+}
+
+// A gray image that is another image's soft mask is not converted even where the page paints it
+// as an image of its own: it keeps DeviceGray and its bytes, and the converted image keeps it
+// as its soft mask.
+TEST(CMMImageSet, SoftMasksOfOtherImagesAreNotConverted) {
+    for (const bool grayProfile : {true, false}) {
+        SCOPED_TRACE(grayProfile ? "gray image profile" : "gray painted as black");
+        Engine e;
+        CosDoc d = e.doc.cos();
+        if (grayProfile)
+            e.para.setProfile(gsProfile("default_gray.icc").c_str(), nullptr, CmmPara::kGrayImage,
+                              false);
+        else
+            e.para.ovpGray = true;
+        const std::string rgb("\xff\x00\x00\x20\x60\xa0", 6), alpha("\x40\xc0", 2);
+        CosObj mask = imageStream(d, 2, 1, "DeviceGray", alpha);
+        CosObj image = imageStream(d, 2, 1, "DeviceRGB", rgb);
+        CosDictPutKeyString(image, "SMask", mask);
+        // A plain gray image beside them is converted as usual.
+        CosObj gray = imageStream(d, 2, 1, "DeviceGray", alpha);
+        resourcesWith(e.doc, 0, "XObject", "Im0", image);
+        resourcesWith(e.doc, 0, "XObject", "Mask", mask);
+        resourcesWith(e.doc, 0, "XObject", "Im1", gray);
+        setContents(e.doc, 0,
+                    "q 100 0 0 100 0 0 cm /Im0 Do Q q 100 0 0 100 0 200 cm /Mask Do Q "
+                    "q 100 0 0 100 200 0 cm /Im1 Do Q\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        EXPECT_EQ(e.images, 2);
+        CosObj converted = resourceOf(e.doc, 0, "XObject", "Im0");
+        EXPECT_EQ(atomText(CosDictGetKeyString(converted, "ColorSpace")), "DeviceCMYK");
+        EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(converted, "SMask"), mask));
+        EXPECT_TRUE(CosObjEqual(resourceOf(e.doc, 0, "XObject", "Mask"), mask));
+        EXPECT_EQ(atomText(CosDictGetKeyString(mask, "ColorSpace")), "DeviceGray");
+        EXPECT_EQ(streamData(mask), alpha);
+        EXPECT_FALSE(CosObjEqual(resourceOf(e.doc, 0, "XObject", "Im1"), gray));
+        const fs::path file = e.dir / "softmask.pdf";
+        e.doc.save(file);
+        EXPECT_EQ(checkAll(file), "");
+    }
+}
+
+// A separated page of a plate other than the four process plates has its images converted as
+// a composite page's are (without splits); its gray and Indexed images stay, and the step warns
+// that images of separated pages were converted.
+TEST(CMMImageSet, PagesOfOtherPlatesConvertTheirImages) {
+    Engine e(2);
+    CosDoc d = e.doc.cos();
+    const std::string rgb("\xff\x00\x00\x20\x60\xa0", 6);
+    CosDictPutKeyString(e.doc.page(0), "PlateColor", name(d, "Orange"));
+    CosObj image = imageStream(d, 2, 1, "DeviceRGB", rgb);
+    CosObj gray = imageStream(d, 1, 1, "DeviceGray", std::string("\x80", 1));
+    CosObj indexed = imageStream(d, 2, 1, indexedOver(d, "DeviceRGB", rgb), std::string("\x00\x01", 2));
+    resourcesWith(e.doc, 0, "XObject", "Im0", image);
+    resourcesWith(e.doc, 0, "XObject", "Im1", gray);
+    resourcesWith(e.doc, 0, "XObject", "Im2", indexed);
+    setContents(e.doc, 0,
+                "q 100 0 0 100 0 0 cm /Im0 Do Q q 10 0 0 10 0 200 cm /Im1 Do Q "
+                "q 100 0 0 100 200 0 cm /Im2 Do Q\n");
+    setContents(e.doc, 1, "0 0 1 rg 0 0 10 10 re f\n");
+    ASSERT_TRUE(e.run(0, 1)) << messages(e.info);
+    EXPECT_EQ(e.images, 1);
+    EXPECT_TRUE(warned(e.info, 1008)) << messages(e.info);
+    CosObj onPlate = resourceOf(e.doc, 0, "XObject", "Im0");
+    EXPECT_EQ(atomText(CosDictGetKeyString(onPlate, "ColorSpace")), "DeviceCMYK");
+    const auto got = unit(streamData(onPlate));
+    ASSERT_EQ(got.size(), 8u);
+    for (int px = 0; px < 2; ++px) {
+        const auto want = transicc(kSRGB, fogra(), 1, unit(rgb.substr(3 * px, 3)));
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(got[4 * px + k], want[k], 1.0 / 255 + 0.006) << px << " " << k;
+    }
+    EXPECT_TRUE(CosObjEqual(resourceOf(e.doc, 0, "XObject", "Im1"), gray));
+    EXPECT_TRUE(CosObjEqual(resourceOf(e.doc, 0, "XObject", "Im2"), indexed));
+    const fs::path file = e.dir / "spotplate.pdf";
+    e.doc.save(file);
+    EXPECT_EQ(checkAll(file), "");
+}
