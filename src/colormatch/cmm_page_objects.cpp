@@ -1211,12 +1211,13 @@ bool CMMPage::imageFilter(CosObj image, uint8_t* pageFlags) {
 
 bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
     // The plates a converted image paints: the target's, or, in a run without target (an ink
-    // table's split alone), the image's own space.
-    auto notePlatesOf = [&](int32_t p, CosObj image) {
+    // table's split alone), the image's own space; an image the step leaves as it is prints
+    // with its own space's plates too.
+    auto notePlatesOf = [&](int32_t p, CosObj image, bool converted = true) {
         if (!pageFlags_)
             return;
         PDFCSpace t;
-        if (target_)
+        if (target_ && converted)
             t.CopyFrom(*target_);
         else if (!pdfTry([&] { t.read(ASAtomNull, pdfDictGet(image, "ColorSpace")); }))
             return;
@@ -1304,8 +1305,10 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
             imageName_ = ASAtomNull;
             if (!ok)
                 return false;
-            if (!changed)
+            if (!changed) {
+                notePlatesOf(p, obj, false);
                 return true;
+            }
             markDone(converted);
             item.replaceInParents(converted);
             replaced_.emplace_back(obj, converted);

@@ -54,7 +54,8 @@ TEST(CMMImageSet, ImagesWithoutAProfileStayAndMarkTheirInks) {
     const std::string rgb("\xff\x00\x00\x20\x60\xa0", 6);
     struct Case {
         const char* label;
-        const char* kind;     // "RGB", "Gray", "CMYK", "IndexedRGB", "RGB+DefaultRGB"
+        const char* kind;     // "RGB", "Gray", "CMYK", "IndexedRGB", "RGB+DefaultRGB", with
+                              // "+SMask" a soft mask
         bool rgbImageProfile; // the set's RGB image slot used
         bool converted;
         std::array<uint8_t, 4> flags; // C, M, Y, K of the page
@@ -65,6 +66,9 @@ TEST(CMMImageSet, ImagesWithoutAProfileStayAndMarkTheirInks) {
         {"CMYK, no CMYK image profile", "CMYK", true, false, {1, 1, 1, 1}},
         {"Indexed over RGB, no RGB image profile", "IndexedRGB", false, false, {1, 1, 1, 1}},
         {"RGB under the page's DefaultRGB", "RGB+DefaultRGB", false, true, {1, 1, 1, 1}},
+        // In the step for their soft masks, left as they are: the same inks.
+        {"RGB with a soft mask, no RGB image profile", "RGB+SMask", false, false, {1, 1, 1, 1}},
+        {"gray with a soft mask, no gray image profile", "Gray+SMask", true, false, {0, 0, 0, 1}},
         {"RGB with an RGB image profile", "RGB", true, true, {1, 1, 1, 1}},
     };
     for (const Case& c : cases) {
@@ -75,7 +79,7 @@ TEST(CMMImageSet, ImagesWithoutAProfileStayAndMarkTheirInks) {
             e.para.setProfile(nullptr, nullptr, CmmPara::kRGBImage, false);
         const std::string kind(c.kind);
         CosObj image;
-        if (kind == "Gray")
+        if (kind.rfind("Gray", 0) == 0)
             image = imageStream(d, 2, 1, "DeviceGray", std::string("\x40\xc0", 2));
         else if (kind == "CMYK")
             image = imageStream(d, 1, 1, "DeviceCMYK", std::string("\x10\x20\x30\x40", 4));
@@ -85,6 +89,9 @@ TEST(CMMImageSet, ImagesWithoutAProfileStayAndMarkTheirInks) {
             image = imageStream(d, 2, 1, "DeviceRGB", rgb);
         if (kind == "RGB+DefaultRGB")
             resourcesWith(e.doc, 0, "ColorSpace", "DefaultRGB", iccSpace(d, kSRGB, 3));
+        if (kind.find("+SMask") != std::string::npos)
+            CosDictPutKeyString(image, "SMask",
+                                imageStream(d, 2, 1, "DeviceGray", std::string("\x80\xff", 2)));
         const std::string samples = streamData(image);
         resourcesWith(e.doc, 0, "XObject", "Im0", image);
         setContents(e.doc, 0, "q 100 0 0 100 0 0 cm /Im0 Do Q\n");
