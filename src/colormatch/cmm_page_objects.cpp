@@ -548,6 +548,23 @@ bool unknownFilter(CosObj image) {
     return false;
 }
 
+// A copy of the image whose "ColorSpace" is value, its samples as they are; a view alternate in
+// the same space follows.
+CosObj imageInSpace(CosDoc doc, CosObj image, CosObj value) {
+    const CosObj old = pdfDictGet(image, "ColorSpace");
+    CosObj copy = pdfCopyStream(doc, image);
+    pdfDictPut(copy, "ColorSpace", value);
+    for (const char* key : {"KRVS_ViewAlternate", "DIRA_ViewAlternate"}) {
+        CosObj view = pdfDictGet(image, key);
+        if (CosObjGetType(view) != CosStream || !CosObjEqual(pdfDictGet(view, "ColorSpace"), old))
+            continue;
+        CosObj viewCopy = pdfCopyStream(doc, view);
+        pdfDictPut(viewCopy, "ColorSpace", value);
+        pdfDictPut(copy, key, viewCopy);
+    }
+    return copy;
+}
+
 } // namespace
 
 const char* CMMPage::imageLabel() const {
@@ -593,19 +610,8 @@ CosObj CMMPage::replaceImageSpace(CosObj image) {
     PDFCSpace space(*ximage.colorSpace());
     if (!replaceByDeviceSpace(space))
         return CosNewNull();
-    const CosObj value = space.isDevice() ? deviceName(cos_, space.kind()) : space.object();
-    const CosObj old = pdfDictGet(image, "ColorSpace");
-    CosObj copy = pdfCopyStream(cos_, image);
-    pdfDictPut(copy, "ColorSpace", value);
-    for (const char* key : {"KRVS_ViewAlternate", "DIRA_ViewAlternate"}) {
-        CosObj view = pdfDictGet(image, key);
-        if (CosObjGetType(view) != CosStream || !CosObjEqual(pdfDictGet(view, "ColorSpace"), old))
-            continue;
-        CosObj viewCopy = pdfCopyStream(cos_, view);
-        pdfDictPut(viewCopy, "ColorSpace", value);
-        pdfDictPut(copy, key, viewCopy);
-    }
-    return copy;
+    return imageInSpace(cos_, image,
+                        space.isDevice() ? deviceName(cos_, space.kind()) : space.object());
 }
 
 CosObj CMMPage::expandIndexedGray(CosObj image) {
@@ -731,6 +737,16 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
         split = nullptr;
     if (!converts && !split)
         return grayImageAsBlack(image, space, rec, out, changed);
+    // A split that only renames colorants leaves the samples, their depth and their encoding as
+    // they are: the image names the split's space.
+    if (!converts && split->isPlainCopy(false)) {
+        PDFCSpace& renamed = *split->finalTarget();
+        *out = imageInSpace(cos_, image,
+                            renamed.isDevice() ? deviceName(cos_, renamed.kind())
+                                               : renamed.object());
+        *changed = true;
+        return true;
+    }
     PDFCSpace& converting = split            ? *split->finalTarget()
                             : plan.mode != 0 ? plan.output(*target_)
                                              : *target_;

@@ -1,12 +1,15 @@
 // Which images the image step takes and how: images of kinds the set has no image profile for
 // stay as they are and mark the page's process inks, soft masks of other images are left
-// alone, and images of separated pages of any plate are converted with that page's plate.
+// alone, images of separated pages of any plate are converted with that page's plate, and a
+// split that only renames colorants leaves the samples as they are.
 // Oracles: lcms2's transicc, the progress values, qpdf/mutool/Ghostscript checks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "base/any_progress.h"
+#include "color/colorant_map.h"
+#include "color/s_color.h"
 #include "colormatch/cmm_test_support.h"
 
 using namespace costest;
@@ -239,4 +242,62 @@ TEST(CMMImageSet, PagesOfOtherPlatesConvertTheirImages) {
     const fs::path file = e.dir / "spotplate.pdf";
     e.doc.save(file);
     EXPECT_EQ(checkAll(file), "");
+}
+
+// A spot image whose colorant the colorant map only prints as another ink keeps its samples
+// byte for byte (depth, Decode and encoding too); only its space names the other ink, and the
+// ink's plate carries the image. The source stays for pages outside the run.
+TEST(CMMImageSet, ASplitThatOnlyRenamesKeepsTheSamples) {
+    struct Case {
+        const char* label;
+        int bits;
+        std::string samples; // 8 pixels wide, one row
+        bool decode;         // [1 0]
+    };
+    const Case cases[] = {
+        {"1 bit", 1, std::string("\xf0", 1), false},
+        {"8 bits, inverted Decode", 8, std::string("\x00\x00\x00\x00\xff\xff\xff\xff", 8), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        e.para.spotMap = true;
+        e.para.spotNames = {"Gold"};
+        ColorantMap map(4);
+        const double teal[4] = {0.8, 0, 0.3, 0};
+        map.add(ColorantMapEntry(SColor("Gold", 0, 0, nullptr, -1), SColor("Teal", 0, 4, teal, -1),
+                                 1, nullptr, 0));
+        e.para.colorantMap = map;
+        CosObj image = imageStream(d, 8, 1, spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}), c.samples);
+        CosDictPutKeyString(image, "BitsPerComponent", integer(d, c.bits));
+        if (c.decode)
+            CosDictPutKeyString(image, "Decode", numbers(d, {1, 0}));
+        const CosObj goldSpace = CosDictGetKeyString(image, "ColorSpace");
+        resourcesWith(e.doc, 0, "XObject", "Im0", image);
+        setContents(e.doc, 0, "q 400 0 0 100 0 0 cm /Im0 Do Q\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        EXPECT_EQ(e.images, 1);
+        CosObj made = resourceOf(e.doc, 0, "XObject", "Im0");
+        ASSERT_FALSE(CosObjEqual(made, image));
+        EXPECT_EQ(colorantNames(CosDictGetKeyString(made, "ColorSpace")),
+                  std::vector<std::string>{"Teal"});
+        EXPECT_EQ(streamData(made, cosOpenRaw), c.samples);
+        EXPECT_FALSE(CosDictKnownKeyString(made, "Filter"));
+        EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(made, "BitsPerComponent")), c.bits);
+        EXPECT_EQ(CosDictKnownKeyString(made, "Decode"), c.decode);
+        EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(image, "ColorSpace"), goldSpace));
+        EXPECT_EQ(streamData(image, cosOpenRaw), c.samples);
+        const fs::path file = e.dir / "renamed.pdf";
+        e.doc.save(file);
+        ASSERT_EQ(checkAll(file), "");
+        // Left half full ink, right half none (x in 36 dpi pixels of the 400 pt wide image).
+        const auto p = platesAt(file, e.dir.path(), {{10, 380}, {190, 380}});
+        ASSERT_EQ(p.count("Teal"), 1u);
+        EXPECT_NEAR(p.at("Teal")[0], 1, 2.5 / 255);
+        EXPECT_NEAR(p.at("Teal")[1], 0, 2.5 / 255);
+        if (p.count("Gold")) {
+            EXPECT_NEAR(p.at("Gold")[0], 0, 2.5 / 255);
+        }
+    }
 }
