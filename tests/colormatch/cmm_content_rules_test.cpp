@@ -138,23 +138,6 @@ TEST(CMMContentRules, ADroppedColourOfANamedSpaceRewritesThePage) {
     }
 }
 
-namespace {
-
-// The fill overprint of each of our overprint states ("go…") the content switches to, in order.
-std::vector<bool> fillOverprints(CosObj resources, const std::string& text) {
-    CosObj states = CosDictGetKeyString(resources, "ExtGState");
-    std::vector<bool> out;
-    static const std::regex re("/(go[0-9]+) gs");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
-         ++it) {
-        CosObj gs = CosDictGetKeyString(states, (*it)[1].str().c_str());
-        out.push_back(CosBooleanValue(CosDictGetKeyString(gs, "op")));
-    }
-    return out;
-}
-
-} // namespace
-
 // Only the boolean true marks a page: there the white keeps the document's overprint, in the
 // page's content and in the forms it draws; elsewhere whiteKO switches it off.
 TEST(CMMContentRules, PagesMarkedS2CKeepOverprintingWhites) {
@@ -222,10 +205,10 @@ TEST(CMMContentRules, PagesMarkedS2CKeepOverprintingWhites) {
             CosObj resources = CosDictGetKeyString(page, "Resources");
             std::vector<bool> fills;
             if (inForm) {
-                CosObj painted = CosDictGetKeyString(CosDictGetKeyString(resources, "XObject"),
-                                                     "Fm0");
-                fills = fillOverprints(CosDictGetKeyString(painted, "Resources"),
-                                       streamData(painted));
+                CosObj painted =
+                    CosDictGetKeyString(CosDictGetKeyString(resources, "XObject"), "Fm0");
+                fills =
+                    fillOverprints(CosDictGetKeyString(painted, "Resources"), streamData(painted));
             } else {
                 fills = fillOverprints(resources, contentText(page));
             }

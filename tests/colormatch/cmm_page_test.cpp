@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "base/any_abort.h"
+#include "cmm_test_support.h"
 #include "color/cmm_para.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
@@ -23,7 +24,6 @@
 #include "pdf/doc/pdf_col_match.h"
 #include "pdf/doc/sep_raster.h"
 #include "pdf/doc/support/doc_fixture.h"
-#include "cmm_test_support.h"
 
 namespace fs = std::filesystem;
 using namespace costest;
@@ -32,9 +32,9 @@ using namespace doctest;
 namespace {
 
 using cmmtest::colours;
-using cmmtest::spotSpace;
-using cmmtest::resourcesWith;
 using cmmtest::imageStream;
+using cmmtest::resourcesWith;
+using cmmtest::spotSpace;
 
 const char* kSRGB = "/usr/share/color/icc/sRGB.icc";
 const char* kAdobeRGB = "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc";
@@ -466,24 +466,6 @@ TEST(CMMPageObjects, AxialRGBShadingBecomesCMYK) {
     EXPECT_EQ(checkAll(file), "");
 }
 
-namespace {
-
-// The fill overprint of each shared overprint state the page's content switches to, in order.
-std::vector<bool> fillOverprints(TestDoc& doc) {
-    const std::string text = contentText(doc.page(0));
-    CosObj states = CosDictGetKeyString(CosDictGetKeyString(doc.page(0), "Resources"), "ExtGState");
-    std::vector<bool> out;
-    std::regex re("/(go[0-9]+) gs");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
-         ++it) {
-        CosObj gs = CosDictGetKeyString(states, (*it)[1].str().c_str());
-        out.push_back(CosBooleanValue(CosDictGetKeyString(gs, "op")));
-    }
-    return out;
-}
-
-} // namespace
-
 TEST(CMMPageOverprint, BlackOverprintFollowsTypeAndLimit) {
     struct Case {
         const char* what;
@@ -515,7 +497,8 @@ TEST(CMMPageOverprint, BlackOverprintFollowsTypeAndLimit) {
         e.para.blackType = static_cast<uint16_t>(c.type);
         e.para.whiteKO = c.whiteKO;
         ASSERT_TRUE(e.run()) << messages(e.info);
-        std::vector<bool> fills = fillOverprints(e.doc);
+        std::vector<bool> fills = cmmtest::fillOverprints(
+            CosDictGetKeyString(e.doc.page(0), "Resources"), contentText(e.doc.page(0)));
         // The document's own GS0 switches overprint on: it is no decision of ours.
         EXPECT_EQ(fills, c.fills) << e.content();
     }
@@ -582,7 +565,8 @@ TEST(CMMPageRendered, TiffsepShowsKeptSpotsAndOverprintingBlack) {
         e.doc.save(file);
         ASSERT_EQ(checkAll(file), "");
         // Pixels: red, gold, black over the blue, the blue beside the black.
-        const auto p = cmmtest::platesAt(file, e.dir.path(), {{54, 342}, {186, 342}, {54, 160}, {115, 110}});
+        const auto p =
+            cmmtest::platesAt(file, e.dir.path(), {{54, 342}, {186, 342}, {54, 160}, {115, 110}});
         EXPECT_EQ(p.count("Gold") == 1, c.goldPlate);
         ASSERT_EQ(p.count("Cyan"), 1u);
         const auto red = transicc(kSRGB, fogra(), 1, {1, 0, 0});
@@ -965,7 +949,8 @@ TEST(CMMPageSpots, ColorantMapSplitsContentAndImages) {
     const fs::path file = e.dir / "split.pdf";
     e.doc.save(file);
     ASSERT_EQ(checkAll(file), "");
-    const auto p = cmmtest::platesAt(file, e.dir.path(), {{54, 342}, {186, 342}, {54, 210}, {186, 210}});
+    const auto p =
+        cmmtest::platesAt(file, e.dir.path(), {{54, 342}, {186, 342}, {54, 210}, {186, 210}});
     ASSERT_EQ(p.count("Teal"), 1u);
     EXPECT_EQ(p.count("Gold"), 0u);
     const auto red = transicc(kSRGB, fogra(), 1, {1, 0, 0});
@@ -1773,8 +1758,12 @@ void makeSpacesDocument(const fs::path& file) {
 
 // The rendered comparisons per intent (cmm_rendered_test.cpp) take these pages too.
 namespace cmmtest {
-void writeSpacesDocument(const fs::path& file) { makeSpacesDocument(file); }
-const char* cairoPageScript() { return kCairoPage; }
+void writeSpacesDocument(const fs::path& file) {
+    makeSpacesDocument(file);
+}
+const char* cairoPageScript() {
+    return kCairoPage;
+}
 } // namespace cmmtest
 
 namespace {

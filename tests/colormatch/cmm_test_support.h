@@ -150,6 +150,19 @@ inline CosObj resourceOf(costest::TestDoc& doc, int page, const char* category, 
 }
 
 // The numbers written before each colour operator of the content.
+// The fill overprint of each of our overprint states ("go…") the content switches to, in order.
+inline std::vector<bool> fillOverprints(CosObj resources, const std::string& text) {
+    CosObj states = CosDictGetKeyString(resources, "ExtGState");
+    std::vector<bool> out;
+    static const std::regex re("/(go[0-9]+) gs");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+         ++it) {
+        CosObj gs = CosDictGetKeyString(states, (*it)[1].str().c_str());
+        out.push_back(CosBooleanValue(CosDictGetKeyString(gs, "op")));
+    }
+    return out;
+}
+
 inline std::vector<std::vector<double>> colours(const std::string& text, const std::string& op) {
     std::vector<std::vector<double>> out;
     std::regex re("((?:-?[0-9.]+ +)+)" + op + "\\b");

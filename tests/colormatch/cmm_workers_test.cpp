@@ -33,6 +33,28 @@ std::vector<uint16_t> pixelValues(const std::vector<uint8_t>& samples, int bits,
     return values;
 }
 
+// Rows of random samples; with a palette, whole pixels drawn from that many random colours
+// (depths of 8 bits and more).
+std::vector<uint8_t> randomSamples(std::mt19937& random, int bits, int n, int width, int height,
+                                   int palette) {
+    const size_t rowBytes = (size_t(width) * size_t(n) * size_t(bits) + 7) / 8;
+    std::vector<uint8_t> samples(rowBytes * size_t(height));
+    const size_t pixelBytes = size_t(n) * size_t(bits) / 8;
+    if (palette > 0) {
+        std::vector<uint8_t> colours(size_t(palette) * pixelBytes);
+        for (auto& b : colours)
+            b = uint8_t(random());
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                memcpy(&samples[size_t(y) * rowBytes + size_t(x) * pixelBytes],
+                       &colours[(random() % size_t(palette)) * pixelBytes], pixelBytes);
+    } else {
+        for (auto& b : samples)
+            b = uint8_t(random());
+    }
+    return samples;
+}
+
 // A conversion that any slip of a pixel shows: 3 bytes mixed from the values.
 void mix(const uint16_t* key, int n, uint8_t* out) {
     uint32_t h = 2166136261u;
@@ -63,21 +85,8 @@ TEST(CMMWorkers, DistinctPixelsGiveThePerPixelBytesForAnyThreadsAndCache) {
     std::mt19937 random(7);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const size_t rowBytes = (size_t(c.width) * size_t(c.n) * size_t(c.bits) + 7) / 8;
-        std::vector<uint8_t> samples(rowBytes * size_t(c.height));
-        const size_t pixelBytes = size_t(c.n) * size_t(c.bits) / 8;
-        if (c.palette > 0) {
-            std::vector<uint8_t> palette(size_t(c.palette) * pixelBytes);
-            for (auto& b : palette)
-                b = uint8_t(random());
-            for (int y = 0; y < c.height; ++y)
-                for (int x = 0; x < c.width; ++x)
-                    memcpy(&samples[size_t(y) * rowBytes + size_t(x) * pixelBytes],
-                           &palette[(random() % size_t(c.palette)) * pixelBytes], pixelBytes);
-        } else {
-            for (auto& b : samples)
-                b = uint8_t(random());
-        }
+        const std::vector<uint8_t> samples =
+            randomSamples(random, c.bits, c.n, c.width, c.height, c.palette);
         const auto values = pixelValues(samples, c.bits, c.n, c.width, c.height);
         const size_t pixels = size_t(c.width) * size_t(c.height);
         std::vector<uint8_t> want(pixels * 3);
@@ -149,21 +158,8 @@ TEST(CMMWorkers, WorkersConvertNewColoursToTheSingleThreadedBytes) {
     std::mt19937 random(5);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const size_t rowBytes = (size_t(c.width) * size_t(c.n) * size_t(c.bits) + 7) / 8;
-        std::vector<uint8_t> samples(rowBytes * size_t(c.height));
-        const size_t pixelBytes = size_t(c.n) * size_t(c.bits) / 8;
-        if (c.palette > 0) {
-            std::vector<uint8_t> palette(size_t(c.palette) * pixelBytes);
-            for (auto& b : palette)
-                b = uint8_t(random());
-            for (int y = 0; y < c.height; ++y)
-                for (int x = 0; x < c.width; ++x)
-                    memcpy(&samples[size_t(y) * rowBytes + size_t(x) * pixelBytes],
-                           &palette[(random() % size_t(c.palette)) * pixelBytes], pixelBytes);
-        } else {
-            for (auto& b : samples)
-                b = uint8_t(random());
-        }
+        const std::vector<uint8_t> samples =
+            randomSamples(random, c.bits, c.n, c.width, c.height, c.palette);
         const auto values = pixelValues(samples, c.bits, c.n, c.width, c.height);
         const size_t pixels = size_t(c.width) * size_t(c.height);
         std::vector<std::vector<uint16_t>> order;
@@ -239,9 +235,9 @@ TEST(CMMWorkers, WorkersConvertNewColoursToTheSingleThreadedBytes) {
                     // Every other colour once, on the workers.
                     EXPECT_EQ(byWorkers.size(), order.size() - 1);
                     EXPECT_EQ(byWorkers.count(order[0]), 0u);
-                    EXPECT_EQ(std::set<std::vector<uint16_t>>(byWorkers.begin(), byWorkers.end())
-                                  .size(),
-                              order.size() - 1);
+                    EXPECT_EQ(
+                        std::set<std::vector<uint16_t>>(byWorkers.begin(), byWorkers.end()).size(),
+                        order.size() - 1);
                 }
             }
         }
