@@ -847,22 +847,7 @@ bool CMMPage::writePendingColors(StreamRun& run, bool fill, bool stroke, int obj
         run.fillOP = decideOverprint(run, false, &run.fillBlack, blend, objectClass);
     if (run.strokeOP == strokeStart)
         run.strokeOP = decideOverprint(run, true, &run.strokeBlack, blend, objectClass);
-    // A converted form is drawn wherever the document draws it, after overprint lines of ours
-    // that its first conversion did not see: its first pair goes out although it seems in
-    // force, unless the document's own states set overprint there.
-    const bool formFirst =
-        conv.formPair && !state.ext.hasOverprint(true) && !state.ext.hasOverprint(false);
-    if (run.fillOP != conv.writtenFillOP || run.strokeOP != conv.writtenStrokeOP || formFirst) {
-        const ASAtom gs = overprintGStateName(run, run.fillOP, run.strokeOP);
-        const char* text = pdfNameString(gs);
-        if (gs != ASAtomNull && text) {
-            ok = run.buffer.Write("/") && run.buffer.Write(text) && run.buffer.Write(" gs\n");
-            conv.writtenFillOP = run.fillOP;
-            conv.writtenStrokeOP = run.strokeOP;
-            conv.formPair = false;
-            ++run.stateLines;
-        }
-    }
+    ok = writeOverprintPair(run, run.fillOP, run.strokeOP);
     if (ok && fill)
         ok = writeColor(run, false, &changed);
     if (ok && stroke)

@@ -131,9 +131,16 @@ const SColor* CMMPage::singleInk(PDFCSpace& space) {
     return reals == 1 ? inks_->find(ASAtomGetString(names[real])) : nullptr;
 }
 
+// The pair goes out as a shared ExtGState when it differs from the one in force. A converted
+// form is drawn wherever the document draws it, after overprint lines of ours that its first
+// conversion did not see: its first pair goes out although it seems in force, whatever paints
+// first (colours, images, shadings), unless the document's own states set overprint there.
 bool CMMPage::writeOverprintPair(StreamRun& run, bool fillOP, bool strokeOP) {
     ConvState& conv = run.extras[0];
-    if (fillOP == conv.writtenFillOP && strokeOP == conv.writtenStrokeOP)
+    const PDFGState& state = run.stack.current();
+    const bool formFirst =
+        conv.formPair && !state.ext.hasOverprint(true) && !state.ext.hasOverprint(false);
+    if (fillOP == conv.writtenFillOP && strokeOP == conv.writtenStrokeOP && !formFirst)
         return true;
     const ASAtom gs = overprintGStateName(run, fillOP, strokeOP);
     const char* text = pdfNameString(gs);

@@ -1,0 +1,110 @@
+// The overprint pair the rewritten content puts in force before each painting: converted forms
+// drawn again after overprint lines of ours, document ExtGStates that leave overprint alone,
+// and the overprint states found among (and added to) the resources.
+// Oracles: Ghostscript's tiffsep for the plates, qpdf/mutool/gs for the files.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cmm_test_support.h"
+#include "color/cmm_para.h"
+#include "colormatch/cmm_page.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/doc/support/doc_fixture.h"
+
+namespace fs = std::filesystem;
+using namespace costest;
+using namespace doctest;
+using namespace std::string_literals;
+
+namespace {
+
+using cmmtest::resourcesWith;
+
+// Ink at a pixel within one 8-bit step of the rendering.
+constexpr double kInk = 2.5 / 255;
+
+// An axial DeviceRGB shading from red to blue, extended both ways (it fills any clip).
+CosObj redBlueShading(CosDoc d) {
+    CosObj sh = dict(d, true);
+    CosDictPutKeyString(sh, "ShadingType", integer(d, 2));
+    CosDictPutKeyString(sh, "ColorSpace", name(d, "DeviceRGB"));
+    CosDictPutKeyString(sh, "Coords", numbers(d, {0, 0, 600, 0}));
+    CosDictPutKeyString(sh, "Function", exponentialFunction(d, {1, 0, 0}, {0, 0, 1}));
+    CosObj extend = CosNewArray(d, false, 2);
+    CosArrayPut(extend, 0, CosNewBoolean(d, false, true));
+    CosArrayPut(extend, 1, CosNewBoolean(d, false, true));
+    CosDictPutKeyString(sh, "Extend", extend);
+    return sh;
+}
+
+} // namespace
+
+// A form is converted once, where it is first drawn. Whatever paints first in it (an image, a
+// shading, an inline image) sets its own overprint pair, so that a second drawing after an
+// overprinting black of the page still knocks out the spot below.
+TEST(CMMOverprintPair, FormsWhoseFirstPaintingIsAnImageOrShadingSetTheirPair) {
+    struct Case {
+        const char* label;
+        std::string content; // the form's content, painting over 36..180 x 36..180
+        bool own;            // the form holds its resources (else the page's serve)
+    };
+    const Case cases[] = {
+        {"image, page resources", "q 144 0 0 144 36 36 cm /Im Do Q\n", false},
+        {"image, own resources", "q 144 0 0 144 36 36 cm /Im Do Q\n", true},
+        {"shading, page resources", "q 36 36 144 144 re W n /Sh sh Q\n", false},
+        {"shading, own resources", "q 36 36 144 144 re W n /Sh sh Q\n", true},
+        {"inline image", "q 144 0 0 144 36 36 cm BI /W 1 /H 1 /BPC 8 /CS /RGB ID \xff\x00\x00 EI Q\n"s,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        cmmtest::Engine e;
+        CosDoc d = e.doc.cos();
+        e.para.blackOvp = true;
+        e.para.blackLimit = 9500;
+        e.para.blackType = 1; // filled paths: the initial black stroke knocks out
+        resourcesWith(e.doc, 0, "ColorSpace", "Gd",
+                      cmmtest::spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
+        const CosObj image =
+            cmmtest::imageStream(d, 2, 2, "DeviceRGB", "\xff\0\0\xff\0\0\xff\0\0\xff\0\0"s);
+        const CosObj shading = redBlueShading(d);
+        CosObj formResources = CosNewNull();
+        if (c.own) {
+            formResources = dict(d);
+            CosObj xs = dict(d);
+            CosDictPutKeyString(xs, "Im", image);
+            CosDictPutKeyString(formResources, "XObject", xs);
+            CosObj shs = dict(d);
+            CosDictPutKeyString(shs, "Sh", shading);
+            CosDictPutKeyString(formResources, "Shading", shs);
+        } else {
+            resourcesWith(e.doc, 0, "XObject", "Im", image);
+            resourcesWith(e.doc, 0, "Shading", "Sh", shading);
+        }
+        addForm(e.doc, 0, "Fm", c.content, formResources);
+        setContents(e.doc, 0,
+                    "/Gd cs 1 scn 0 0 612 400 re f\n/Fm Do\n0 0 0 1 k 500 300 20 20 re f\n"
+                    "q 1 0 0 1 250 0 cm /Fm Do Q\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        const std::string out = contentText(e.doc.page(0));
+        const fs::path file = e.dir / "form-image-pair.pdf";
+        e.doc.save(file);
+        ASSERT_EQ(checkAll(file), "");
+        // Inside the first and the second copy, and beside them.
+        const auto p = cmmtest::platesAt(file, e.dir.path(), {{54, 342}, {179, 342}, {120, 300}});
+        ASSERT_EQ(p.count("Gold"), 1u) << out;
+        EXPECT_NEAR(p.at("Gold")[0], 0, kInk) << out;
+        EXPECT_NEAR(p.at("Gold")[1], 0, kInk) << out;
+        EXPECT_NEAR(p.at("Gold")[2], 1, kInk) << out;
+        // The red reached the plates in both copies.
+        ASSERT_EQ(p.count("Magenta"), 1u) << out;
+        EXPECT_GT(p.at("Magenta")[0], 0.5) << out;
+        EXPECT_GT(p.at("Magenta")[1], 0.5) << out;
+        // The black overprints the Gold.
+        const auto b = cmmtest::platesAt(file, e.dir.path(), {{255, 241}});
+        EXPECT_NEAR(b.at("Gold")[0], 1, kInk) << out;
+        EXPECT_NEAR(b.at("Black")[0], 1, kInk) << out;
+    }
+}
