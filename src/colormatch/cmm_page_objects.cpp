@@ -565,6 +565,34 @@ CosObj imageInSpace(CosDoc doc, CosObj image, CosObj value) {
     return copy;
 }
 
+// A copy of the image with copies of its view alternates, for changes made in place (the gray
+// and one-ink swap): the source and its alternates stay as they are for pages outside the run.
+CosObj imageWithOwnAlternates(CosDoc doc, CosObj image) {
+    CosObj copy = pdfCopyStream(doc, image);
+    for (const char* key : {"KRVS_ViewAlternate", "DIRA_ViewAlternate"}) {
+        CosObj view = pdfDictGet(image, key);
+        if (CosObjGetType(view) == CosStream && !CosObjEqual(view, image))
+            pdfDictPut(copy, key, pdfCopyStream(doc, view));
+    }
+    CosObj list = pdfDictGet(image, "Alternates");
+    if (CosObjGetType(list) == CosArray) {
+        const int n = CosArrayLength(list);
+        CosObj own = CosNewArray(doc, false, n);
+        for (int k = 0; k < n; ++k) {
+            CosObj entry = CosArrayGet(list, k);
+            if (CosObjGetType(entry) == CosDict) {
+                entry = pdfCopyDict(doc, entry);
+                CosObj view = pdfDictGet(entry, "Image");
+                if (CosObjGetType(view) == CosStream && !CosObjEqual(view, image))
+                    pdfDictPut(entry, "Image", pdfCopyStream(doc, view));
+            }
+            CosArrayPut(own, k, entry);
+        }
+        pdfDictPut(copy, "Alternates", own);
+    }
+    return copy;
+}
+
 } // namespace
 
 const char* CMMPage::imageLabel() const {
@@ -584,13 +612,15 @@ bool CMMPage::convertImage(CosObj image, int plate, CosObj* out, bool* changed) 
     const CosObj replaced = replaceImageSpace(image);
     if (CosObjGetType(replaced) == CosStream)
         image = replaced;
-    // An 8-bit Indexed image over DeviceGray is a plain gray image, under the gray rules.
-    const CosObj expanded = plate < 0 ? expandIndexedGray(image) : CosNewNull();
+    // An 8-bit Indexed image over DeviceGray is a plain gray image, under the gray rules (on a
+    // page of one plate too, where gray stays the plate's ink).
+    const CosObj expanded = expandIndexedGray(image);
     if (CosObjGetType(expanded) == CosStream)
         image = expanded;
     // Images of process colorants alone are gathered into CMYK samples by their colorant names
-    // first, so that they go through the CMYK image profile rather than their tint transforms.
-    CosObj gathered = plate < 0 ? gatherProcessImage(image) : CosNewNull();
+    // first, so that they go through the CMYK image profile rather than their tint transforms
+    // (on a process plate's page the plate's channel is then taken from the converted CMYK).
+    CosObj gathered = gatherProcessImage(image);
     if (CosObjGetType(gathered) == CosStream)
         image = gathered;
     const bool ok = convertImageSamples(image, plate, out, changed);
@@ -733,6 +763,20 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
                           : converts     ? *target_
                                          : space,
                           15, nullptr);
+    // A gray image whose split only prints its black as another single ink becomes an image of
+    // that ink: the same samples, read the other way round (the ink's tint is 1 - gray).
+    if (split && !converts && ximage.colorSpace()->kind() == PDFCSpace::kDeviceGray &&
+        space.kind() == PDFCSpace::kDeviceGray && split->isPlainCopy(true) &&
+        split->finalTarget()->kind() == PDFCSpace::kSeparation) {
+        PDFXImage swapped(ASAtomNull, imageWithOwnAlternates(cos_, image), nullptr);
+        if (!swapped.swapGraySeparation(split->finalTarget(), false)) {
+            addError(kInfoWarning, 1007, imageLabel());
+            return true;
+        }
+        *out = swapped.object();
+        *changed = true;
+        return true;
+    }
     if (split && !converts && rec.bits < 8 && !split->isPlainCopy(false))
         split = nullptr;
     if (!converts && !split)
@@ -1088,8 +1132,7 @@ bool CMMPage::grayImageAsBlack(CosObj image, const PDFCSpace& space, const Image
         target_->isGray() || target_->isRGB() || target_->isLab() ||
         CosObjGetType(rec.softMask) == CosStream)
         return true;
-    CosObj copy = pdfCopyStream(cos_, image);
-    PDFXImage swapped(ASAtomNull, copy, nullptr);
+    PDFXImage swapped(ASAtomNull, imageWithOwnAlternates(cos_, image), nullptr);
     if (!swapped.swapGraySeparation(nullptr, false))
         return true;
     *out = swapped.object();
@@ -1227,15 +1270,16 @@ bool CMMPage::imageFilter(CosObj image, uint8_t* pageFlags) {
 
 bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
     // The plates a converted image paints: the target's, or, in a run without target (an ink
-    // table's split alone), the image's own space; an image the step leaves as it is prints
-    // with its own space's plates too.
+    // table's split alone) and for an image in the inks of a split, the image's own space; an
+    // image the step leaves as it is prints with its own space's plates too.
     auto notePlatesOf = [&](int32_t p, CosObj image, bool converted = true) {
         if (!pageFlags_)
             return;
         PDFCSpace t;
-        if (target_ && converted)
+        const bool own = pdfTry([&] { t.read(ASAtomNull, pdfDictGet(image, "ColorSpace")); });
+        if (target_ && converted && !(own && t.IsSeparationOrDeviceN()))
             t.CopyFrom(*target_);
-        else if (!pdfTry([&] { t.read(ASAtomNull, pdfDictGet(image, "ColorSpace")); }))
+        else if (!own)
             return;
         noteUsedPlates(pageFlags_ + 4 * static_cast<size_t>(p), t, nullptr);
     };
@@ -1279,6 +1323,10 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
     // An image that is another image's soft mask stays as it is: the mask's gray values are
     // opacities, not colours.
     std::set<ASUns64> softMasks;
+    // Images the step leaves as they are, tried once however many pages show them (as converted
+    // ones are): the first try also takes the run's overprint mark off the image, which a
+    // second try would then miss.
+    std::set<ASUns64> leftAsIs;
     auto report = [&](int32_t value) {
         if (progress_)
             progress_->setProgress(value);
@@ -1305,6 +1353,10 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
                                                         std::min(++visited, members) / steps));
             if (softMasks.count(obj.id) != 0)
                 return true;
+            if (leftAsIs.count(obj.id) != 0) {
+                notePlatesOf(p, obj, false);
+                return true;
+            }
             if (CosObj done = replacementOf(obj); CosObjGetType(done) != CosNull) {
                 item.replaceInParents(done);
                 notePlatesOf(p, done);
@@ -1322,6 +1374,7 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
             if (!ok)
                 return false;
             if (!changed) {
+                leftAsIs.insert(obj.id);
                 notePlatesOf(p, obj, false);
                 return true;
             }
@@ -1349,6 +1402,7 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
                 CosObj made;
             };
             std::vector<PlateImage> done;
+            std::set<std::pair<int, ASUns64>> plateLeftAsIs;
             const bool plates =
                 walkImages(true, [&](int32_t, int plate, PDFResObj& item, CosObj obj) {
                     auto known = std::find_if(done.begin(), done.end(), [&](const PlateImage& d) {
@@ -1358,15 +1412,25 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
                         item.replaceInParents(known->made);
                         return true;
                     }
+                    if (plateLeftAsIs.count({plate, obj.id}) != 0)
+                        return true;
                     CosObj converted = CosNewNull();
                     bool changed = false;
                     imageName_ = item.name();
                     const bool ok = convertImage(obj, plate, &converted, &changed);
+                    // The tint scale and the final colour fixes hold for the images of these
+                    // pages as for those of composite pages.
+                    if (ok) {
+                        scaleImageTints(changed ? converted : obj, &converted, &changed);
+                        finalImageColours(obj, &converted, &changed);
+                    }
                     imageName_ = ASAtomNull;
                     if (!ok)
                         return false;
-                    if (!changed)
+                    if (!changed) {
+                        plateLeftAsIs.insert({plate, obj.id});
                         return true;
+                    }
                     markDone(converted);
                     item.replaceInParents(converted);
                     done.push_back({obj, plate, converted});

@@ -1,11 +1,14 @@
 // Which images the image step takes and how: images of kinds the set has no image profile for
 // stay as they are and mark the page's process inks, soft masks of other images are left
-// alone, images of separated pages of any plate are converted with that page's plate, and a
-// split that only renames colorants leaves the samples as they are.
-// Oracles: lcms2's transicc, the progress values, qpdf/mutool/Ghostscript checks.
+// alone, images of separated pages of any plate are converted with that page's plate, a
+// split that only renames colorants leaves the samples as they are, and an image left as it is
+// is tried once however many pages show it.
+// Oracles: lcms2's transicc, the progress values, Ghostscript's tiffsep, qpdf --json and the
+// qpdf/mutool/Ghostscript checks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/any_progress.h"
 #include "color/colorant_map.h"
@@ -46,6 +49,30 @@ CosObj indexedOver(CosDoc d, const char* base, const std::string& lookup) {
 bool warned(const AnyInfo& info, int code) {
     const auto all = codes(info);
     return std::find(all.begin(), all.end(), code) != all.end();
+}
+
+std::vector<double> numbersOf(CosObj array) {
+    std::vector<double> v;
+    for (int i = 0; CosObjGetType(array) == CosArray && i < CosArrayLength(array); ++i) {
+        v.push_back(pdfGetNumber(CosArrayGet(array, i)));
+    }
+    return v;
+}
+
+void expectNumbers(CosObj array, const std::vector<double>& want) {
+    const std::vector<double> got = numbersOf(array);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_NEAR(got[i], want[i], 1.0 / 65536) << i;
+}
+
+// The colorant map that prints the black of gray and CMYK as Teal, tint for tint.
+ColorantMap blackAsTeal() {
+    ColorantMap map(4);
+    const double teal[4] = {0.8, 0, 0.3, 0};
+    map.add(ColorantMapEntry(SColor("Black", 0, 0, nullptr, -1), SColor("Teal", 0, 4, teal, -1), 1,
+                             nullptr, 0));
+    return map;
 }
 
 } // namespace
@@ -299,5 +326,212 @@ TEST(CMMImageSet, ASplitThatOnlyRenamesKeepsTheSamples) {
         if (p.count("Gold")) {
             EXPECT_NEAR(p.at("Gold")[0], 0, 2.5 / 255);
         }
+    }
+}
+
+// A gray image whose black the colorant map only prints as another ink becomes an image of that
+// ink: the same samples, depth and encoding, the Decode pair turned round (the ink's tint is
+// 1 - gray). Its view alternate follows on a copy; the source and its alternate stay for pages
+// outside the run, and the page prints the image on that ink's plate alone.
+TEST(CMMImageSet, AGrayImageWhoseBlackIsRenamedBecomesAnImageOfThatInk) {
+    struct Case {
+        const char* label;
+        int bits;
+        std::string samples; // 8 pixels wide, one row: left half 0, right half full
+        std::vector<double> decode, wantDecode;
+        std::array<double, 2> teal; // ink left, right
+    };
+    const std::string bytes8("\x00\x00\x00\x00\xff\xff\xff\xff", 8);
+    const Case cases[] = {
+        {"8 bits", 8, bytes8, {}, {1, 0}, {1, 0}},
+        {"8 bits, inverted Decode", 8, bytes8, {1, 0}, {0, 1}, {0, 1}},
+        {"1 bit", 1, std::string("\x0f", 1), {}, {1, 0}, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        e.para.colorantMap = blackAsTeal();
+        CosObj image = imageStream(d, 8, 1, "DeviceGray", c.samples);
+        CosDictPutKeyString(image, "BitsPerComponent", integer(d, c.bits));
+        if (!c.decode.empty())
+            CosDictPutKeyString(image, "Decode", numbers(d, {c.decode[0], c.decode[1]}));
+        CosObj view = imageStream(d, 2, 1, "DeviceGray", std::string("\x00\xff", 2));
+        CosDictPutKeyString(image, "KRVS_ViewAlternate", view);
+        resourcesWith(e.doc, 0, "XObject", "Im0", image);
+        setContents(e.doc, 0, "q 400 0 0 100 0 0 cm /Im0 Do Q\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        EXPECT_EQ(e.images, 1);
+        CosObj made = resourceOf(e.doc, 0, "XObject", "Im0");
+        ASSERT_FALSE(CosObjEqual(made, image));
+        EXPECT_EQ(atomText(CosArrayGet(CosDictGetKeyString(made, "ColorSpace"), 0)), "Separation");
+        EXPECT_EQ(colorantNames(CosDictGetKeyString(made, "ColorSpace")),
+                  std::vector<std::string>{"Teal"});
+        EXPECT_EQ(streamData(made, cosOpenRaw), c.samples);
+        EXPECT_FALSE(CosDictKnownKeyString(made, "Filter"));
+        EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(made, "BitsPerComponent")), c.bits);
+        expectNumbers(CosDictGetKeyString(made, "Decode"), c.wantDecode);
+        CosObj madeView = CosDictGetKeyString(made, "KRVS_ViewAlternate");
+        ASSERT_EQ(CosObjGetType(madeView), CosStream);
+        EXPECT_FALSE(CosObjEqual(madeView, view));
+        EXPECT_EQ(colorantNames(CosDictGetKeyString(madeView, "ColorSpace")),
+                  std::vector<std::string>{"Teal"});
+        expectNumbers(CosDictGetKeyString(madeView, "Decode"), {1, 0});
+        // The source and its alternate are as they were.
+        EXPECT_EQ(atomText(CosDictGetKeyString(image, "ColorSpace")), "DeviceGray");
+        expectNumbers(CosDictGetKeyString(image, "Decode"), c.decode);
+        EXPECT_EQ(atomText(CosDictGetKeyString(view, "ColorSpace")), "DeviceGray");
+        EXPECT_FALSE(CosDictKnownKeyString(view, "Decode"));
+        // Teal alone: no process plate noted for the page.
+        EXPECT_EQ(std::vector<uint8_t>(e.flags.begin(), e.flags.begin() + 4),
+                  (std::vector<uint8_t>{0, 0, 0, 0}));
+        const fs::path file = e.dir / "grayink.pdf";
+        e.doc.save(file);
+        ASSERT_EQ(checkAll(file), "");
+        // As qpdf reads the saved page: no gray image left, nothing of the run's marks.
+        const std::string tree = pageTree(file, 0);
+        EXPECT_EQ(tree.find("/DeviceGray"), std::string::npos) << tree;
+        EXPECT_EQ(tree.find("KRVS_OP"), std::string::npos);
+        EXPECT_NE(tree.find("/Teal"), std::string::npos);
+        const auto p = platesAt(file, e.dir.path(), {{10, 380}, {190, 380}});
+        ASSERT_EQ(p.count("Teal"), 1u);
+        EXPECT_NEAR(p.at("Teal")[0], c.teal[0], 2.5 / 255);
+        EXPECT_NEAR(p.at("Teal")[1], c.teal[1], 2.5 / 255);
+        ASSERT_EQ(p.count("Black"), 1u);
+        EXPECT_NEAR(p.at("Black")[0], 0, 2.5 / 255);
+        EXPECT_NEAR(p.at("Black")[1], 0, 2.5 / 255);
+    }
+}
+
+// An image shown by several pages is tried once: one the step cannot read is reported once and
+// every page keeps naming it, overprinting or not; one it converts is replaced by the same
+// converted image on every page.
+TEST(CMMImageSet, AnImageLeftAsItIsIsTriedOnce) {
+    struct Case {
+        const char* label;
+        bool overprint;
+        bool unknownFilter;
+        bool converted;
+    };
+    const Case cases[] = {
+        {"image of a filter nobody decodes", false, true, false},
+        {"overprinting image of a filter nobody decodes", true, true, false},
+        {"cyan image, converted (control)", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e(3);
+        CosDoc d = e.doc.cos();
+        e.para.partCMM = true;
+        e.para.setProfile(gsProfile("ps_cmyk.icc").c_str(), nullptr, CmmPara::kCMYKImage, false);
+        CosObj image = imageStream(d, 2, 1, spotSpace(d, {"Cyan"}, {{1, 0, 0, 0}}),
+                                   std::string("\x40\xc0", 2));
+        if (c.unknownFilter)
+            CosDictPutKeyString(image, "Filter", name(d, "NoSuchDecode"));
+        CosObj state = dict(d);
+        CosDictPutKeyString(state, "OP", CosNewBoolean(d, false, c.overprint));
+        CosDictPutKeyString(state, "op", CosNewBoolean(d, false, c.overprint));
+        for (int p = 0; p < 3; ++p) {
+            resourcesWith(e.doc, p, "XObject", "Im0", image);
+            resourcesWith(e.doc, p, "ExtGState", "GS0", state);
+            setContents(e.doc, p, "/GS0 gs q 100 0 0 100 0 0 cm /Im0 Do Q\n");
+        }
+        ASSERT_TRUE(e.run(0, 2)) << messages(e.info);
+        EXPECT_EQ(e.images, c.converted ? 1 : 0);
+        const auto all = codes(e.info);
+        EXPECT_EQ(std::count(all.begin(), all.end(), 1007), c.unknownFilter ? 1 : 0)
+            << messages(e.info);
+        CosObj first = resourceOf(e.doc, 0, "XObject", "Im0");
+        for (int p = 0; p < 3; ++p) {
+            SCOPED_TRACE(p);
+            CosObj now = resourceOf(e.doc, p, "XObject", "Im0");
+            EXPECT_TRUE(CosObjEqual(now, first));
+            EXPECT_EQ(CosObjEqual(now, image), !c.converted);
+            if (c.converted) {
+                EXPECT_EQ(atomText(CosDictGetKeyString(now, "ColorSpace")), "DeviceCMYK");
+            } else {
+                EXPECT_EQ(colorantNames(CosDictGetKeyString(now, "ColorSpace")),
+                          std::vector<std::string>{"Cyan"});
+            }
+        }
+        const fs::path file = e.dir / "shared.pdf";
+        e.doc.save(file);
+        if (!c.unknownFilter) {
+            EXPECT_EQ(checkAll(file), "");
+        }
+        EXPECT_EQ(qpdfJson(file).find("KRVS"), std::string::npos);
+    }
+}
+
+// Images of pages of one plate take the tint scale and the final colour fixes as those of
+// composite pages do, and an 8-bit gray lookup becomes a plain gray image there too.
+TEST(CMMImageSet, ImagesOfPlatePagesTakeTheTintScaleAndGrayLookups) {
+    const double scaled = std::round(0.95 * 65536) / 65536;
+    struct Case {
+        const char* label;
+        const char* plate;
+        const char* kind; // "Gold", "RGB", "IndexedGray"
+        int16_t tintScale;
+        std::string space;          // of the image on the page after the run
+        std::vector<double> decode; // after the run (empty: none)
+        bool changed;
+    };
+    const Case cases[] = {
+        {"spot image on a spot plate's page", "Orange", "Gold", 9500, "Gold", {0, scaled}, true},
+        {"spot image, no tint scale", "Orange", "Gold", 10000, "Gold", {}, false},
+        {"RGB image on a spot plate's page",
+         "Orange",
+         "RGB",
+         9500,
+         "DeviceCMYK",
+         {0, scaled, 0, scaled, 0, scaled, 0, scaled},
+         true},
+        {"RGB image on the cyan plate's page: its gray channel is not scaled",
+         "Cyan",
+         "RGB",
+         9500,
+         "DeviceGray",
+         {},
+         true},
+        {"gray lookup on the cyan plate's page", "Cyan", "IndexedGray", 10000, "DeviceGray", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        e.para.spotTintScale = c.tintScale;
+        CosDictPutKeyString(e.doc.page(0), "PlateColor", name(d, c.plate));
+        const std::string kind(c.kind);
+        CosObj image;
+        if (kind == "Gold")
+            image = imageStream(d, 2, 1, spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}),
+                                std::string("\x40\xc0", 2));
+        else if (kind == "RGB")
+            image = imageStream(d, 2, 1, "DeviceRGB", std::string("\xff\x00\x00\x20\x60\xa0", 6));
+        else
+            image = imageStream(d, 2, 1, indexedOver(d, "DeviceGray", std::string("\x20\xe0", 2)),
+                                std::string("\x00\x01", 2));
+        const std::string samples = streamData(image);
+        resourcesWith(e.doc, 0, "XObject", "Im0", image);
+        setContents(e.doc, 0, "q 100 0 0 100 0 0 cm /Im0 Do Q\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        EXPECT_EQ(e.images, c.changed ? 1 : 0);
+        EXPECT_EQ(warned(e.info, 1008), c.changed) << messages(e.info);
+        CosObj now = resourceOf(e.doc, 0, "XObject", "Im0");
+        EXPECT_EQ(CosObjEqual(now, image), !c.changed);
+        EXPECT_EQ(colorantNames(CosDictGetKeyString(now, "ColorSpace")),
+                  std::vector<std::string>{c.space});
+        expectNumbers(CosDictGetKeyString(now, "Decode"), c.decode);
+        if (kind == "Gold") {
+            EXPECT_EQ(streamData(now), samples);
+        } else if (kind == "IndexedGray") {
+            EXPECT_EQ(streamData(now), std::string("\x20\xe0", 2));
+        }
+        // The source is left for pages outside the run.
+        EXPECT_FALSE(CosDictKnownKeyString(image, "Decode"));
+        EXPECT_EQ(streamData(image), samples);
+        const fs::path file = e.dir / "plate.pdf";
+        e.doc.save(file);
+        EXPECT_EQ(checkAll(file), "");
     }
 }
