@@ -410,10 +410,7 @@ TEST(CMMPageGroups, SoftMaskContentKeepsTheMasksLook) {
         setContents(e.doc, 0, "/GS1 gs 0 0 0 1 k 0 0 612 792 re f\n");
         setContents(e.doc, 1, "0.9 0.8 0.1 rg 0 0 612 792 re f\n");
         const std::string maskContent = streamData(form);
-        const fs::path src = fs::path("/tmp/sf2") /
-                             (std::string(c.kind) + std::to_string(c.art) + "src.pdf"),
-                       ours = fs::path("/tmp/sf2") /
-                              (std::string(c.kind) + std::to_string(c.art) + "ours.pdf");
+        const fs::path src = e.dir / "src.pdf", ours = e.dir / "ours.pdf";
         e.doc.save(src);
         ASSERT_TRUE(e.run(0, 1)) << messages(e.info);
         e.doc.save(ours);
