@@ -29,8 +29,8 @@ TEST(FormsPDFManager, OnTheActiveDocument) {
     if (!fphost::haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
     fphost::Views::reset(true);
-    if (!fphost::Views::instance().hasUI())
-        GTEST_SKIP() << "the host's windows did not start";
+    // With a display given, windows that did not start fail the test: a skip would pass it.
+    ASSERT_TRUE(fphost::Views::instance().hasUI()) << "the host's windows did not start";
     PDDoc pd = PDDocCreate();
     for (int i = 0; i < 3; ++i) {
         const ASFixedRect box{0, 792 << 16, 612 << 16, 0};
@@ -41,7 +41,7 @@ TEST(FormsPDFManager, OnTheActiveDocument) {
     PDDocRelease(pd); // the view holds the document now
     if (AVAppGetActiveDoc() != av) {
         AVDocClose(av, true);
-        GTEST_SKIP() << "the host made no document active";
+        FAIL() << "the host did not make the opened document active";
     }
     AVPageView view = AVDocGetPageView(av);
     if (view)

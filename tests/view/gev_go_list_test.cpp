@@ -19,9 +19,7 @@ namespace {
 class GoList : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!viewtest::toolkitReady()) {
-            GTEST_SKIP() << "no display";
-        }
+        VIEWTEST_NEED_TOOLKIT();
         dc = std::make_unique<GEVScreenDC>();
         dc->ResizeBuffers(300, 300);
     }

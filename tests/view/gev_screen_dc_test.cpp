@@ -20,9 +20,7 @@ bool sameRGB(const GEVColor& a, const GEVColor& b) {
 class ScreenDC : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!viewtest::toolkitReady()) {
-            GTEST_SKIP() << "no display";
-        }
+        VIEWTEST_NEED_TOOLKIT();
         dc = std::make_unique<GEVScreenDC>();
         dc->ResizeBuffers(400, 300);
         dc->SetBackground(kWhite);

@@ -120,9 +120,7 @@ TEST(GEVRect, HelpersFollowTheirEdgeRules) {
 }
 
 TEST(GEVDeviceContext, MatricesLengthsAndExtent) {
-    if (!viewtest::toolkitReady()) {
-        GTEST_SKIP() << "no display";
-    }
+    VIEWTEST_NEED_TOOLKIT();
     GEVScreenDC dc;
     dc.SetZoom(2);
     dc.set_ScrollOffset(10, 20);

@@ -31,8 +31,8 @@ void PageViewHost::SetUp() {
     // One host for the program: the tables the view code calls stay bound to it.
     costest::bindHost();
     fphost::Views::reset(true);
-    if (!fphost::Views::instance().hasUI())
-        GTEST_SKIP() << "the host's windows did not start";
+    // With a display given, windows that did not start fail the test: a skip would pass it.
+    ASSERT_TRUE(fphost::Views::instance().hasUI()) << "the host's windows did not start";
     dir_ = tempDir().path();
     pd_ = PDDocCreate();
     const ASFixedRect box{0, pageHeight_ << 16, pageWidth_ << 16, 0};

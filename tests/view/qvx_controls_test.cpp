@@ -64,8 +64,7 @@ struct AlertAnswerer {
 class ControlsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!viewtest::toolkitReady())
-            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        VIEWTEST_NEED_TOOLKIT();
         std::filesystem::create_directories(dir_ / "Locale");
         fptest::writeFile(dir_ / "Locale/Folioprep21.0_ENU.properties",
                           "IDS_DLG_OK=OK\nIDS_ERR_VALUE=Not a value\nIDS_POP_CUT=Cut\n"

@@ -47,9 +47,7 @@ struct Recorder : GEVNotify {
 class ViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!viewtest::toolkitReady()) {
-            GTEST_SKIP() << "no display";
-        }
+        VIEWTEST_NEED_TOOLKIT();
         // Away from the pointer in the middle of the screen, so that no real pointer event
         // reaches the view.
         frame = new wxFrame(nullptr, wxID_ANY, "view", wxPoint(0, 0), wxSize(420, 340));

@@ -18,6 +18,7 @@ public:
 };
 
 bool g_ready = false;
+bool g_display = false;
 
 class ToolkitEnvironment : public ::testing::Environment {
 public:
@@ -26,9 +27,10 @@ public:
         if (!display || !*display) {
             return;
         }
+        g_display = true;
         // The display is opened as the host opens it, tried again while the X server resets
         // between clients; the toolkit then finds GTK running.
-        if (!fphost::openToolkitDisplay("view_test", "the window tests are skipped")) {
+        if (!fphost::openToolkitDisplay("view_test", "the window tests fail")) {
             return;
         }
         static int argc = 1;
@@ -58,6 +60,10 @@ const auto* g_env = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
 
 bool toolkitReady() {
     return g_ready;
+}
+
+bool displayGiven() {
+    return g_display;
 }
 
 } // namespace viewtest
