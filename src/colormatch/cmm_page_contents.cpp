@@ -65,6 +65,11 @@ bool isCMYKDevice(const PDFCSpace& s) {
 
 const char* const kProcessNames[4] = {"Cyan", "Magenta", "Yellow", "Black"};
 
+// The intent the new content last set, as an intent number; 4 (the document's) before any.
+int writtenIntentNumber(const ConvState& conv) {
+    return conv.writtenIntent >= 0 ? pdfIntentFromAtom(static_cast<ASAtom>(conv.writtenIntent)) : 4;
+}
+
 } // namespace
 
 // ---- The step ----
@@ -991,7 +996,8 @@ bool CMMPage::mapSeparationColor(StreamRun& run, bool stroke) {
         space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
         v[0] = v[1] = v[2] = 0;
         v[3] = t;
-    } else if (planColorants(space, 4, false, plan) && plan.mode != 0) {
+    } else if (planColorants(space, writtenIntentNumber(run.extras[0]), false, plan) &&
+               plan.mode != 0) {
         // The process plates the source paints.
         int plates = 0;
         ASAtom names[PDFCSpace::kMaxComponents];
@@ -1251,9 +1257,7 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
     bool converted = false;
     if (convert) {
         bool throughCMYK = false;
-        const int intentNumber = conv.writtenIntent >= 0
-                                     ? pdfIntentFromAtom(static_cast<ASAtom>(conv.writtenIntent))
-                                     : 4;
+        const int intentNumber = writtenIntentNumber(conv);
         const int t = findTransform(space, intentNumber, false, true, &throughCMYK, true);
         if (t >= 0) {
             double in[PDFCSpace::kMaxComponents] = {};
@@ -1280,9 +1284,7 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
     // values convert in place as CMYK colours do; the spots and the space stay.
     if (!converted && target_ && apply_ && !inkConverted && space.kind() == PDFCSpace::kDeviceN &&
         target_->kind() == PDFCSpace::kDeviceCMYK) {
-        const int intentNumber = conv.writtenIntent >= 0
-                                     ? pdfIntentFromAtom(static_cast<ASAtom>(conv.writtenIntent))
-                                     : 4;
+        const int intentNumber = writtenIntentNumber(conv);
         int at[4];
         const int t =
             findTransform(space, intentNumber, false, true, nullptr, true, nullptr, 0, nullptr, at);

@@ -54,10 +54,10 @@ std::string sevenColour() {
 }
 
 // lcms2's separation of a Lab value (D50) into a profile's device values 0..1, relative
-// colorimetric.
-std::vector<double> labThrough(const std::string& profile, const double lab[3]) {
-    return cmmtest::transiccAs("*Lab", cmmtest::IccForm::Lab, profile, cmmtest::IccForm::Percent, 1,
-                               {lab[0], lab[1], lab[2]});
+// colorimetric unless an intent is given (ours: 0 absolute, 1 relative, 2 perceptual).
+std::vector<double> labThrough(const std::string& profile, const double lab[3], int intent = 1) {
+    return cmmtest::transiccAs("*Lab", cmmtest::IccForm::Lab, profile, cmmtest::IccForm::Percent,
+                               intent, {lab[0], lab[1], lab[2]});
 }
 
 CosObj pageSpace(TestDoc& doc, const char* key) {
@@ -248,6 +248,53 @@ TEST(CMMPageLabSpots, LabInksConvertThroughTheSpotEngine) {
     const fs::path file = e.dir / "lab-spot.pdf";
     e.doc.save(file);
     EXPECT_EQ(checkAll(file), "");
+}
+
+// A set that leaves the spot intent to the document converts an ink's colour with the intent
+// the content last set: absolute colorimetric keeps the press paper's tint in the separation,
+// relative does not.
+TEST(CMMPageLabSpots, LabInksTakeTheIntentTheContentSetLast) {
+    struct Case {
+        const char* label;
+        const char* before; // content ahead of the fill
+        int intent;         // the intent the fill converts with
+    };
+    const Case cases[] = {
+        {"absolute", "/AbsoluteColorimetric ri\n", 0},
+        {"relative", "/RelativeColorimetric ri\n", 1},
+        {"absolute, then relative", "/AbsoluteColorimetric ri\n/RelativeColorimetric ri\n", 1},
+        {"none set: the set's default", "", 1},
+    };
+    const std::vector<double> absolute = labThrough(fogra(), kRed, 0);
+    const std::vector<double> relative = labThrough(fogra(), kRed, 1);
+    ASSERT_EQ(absolute.size(), 4u);
+    ASSERT_EQ(relative.size(), 4u);
+    // The two intents differ enough for the comparison to tell them apart.
+    ASSERT_GT(std::fabs(absolute[0] - relative[0]), 0.025);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        e.para.spotMap = true;
+        e.para.setSpotProfile(profiles().c_str());
+        // Spot graphics take the document's intent.
+        e.para.intent[CmmPara::kKindSpot + 1] = 4;
+        SColTable inks(4);
+        addLabInk(inks, d, "PANTONE 185 C", kRed);
+        resourcesWith(e.doc, 0, "ColorSpace", "CS0",
+                      spotSpace(d, {"PANTONE 185 C"}, {{0.9, 0, 0, 0}}));
+        setContents(e.doc, 0, std::string(c.before) + "/CS0 cs 1 scn 0 0 100 100 re f\n");
+        ASSERT_TRUE(e.run(&inks)) << messages(e.info);
+        const std::string out = e.content();
+        const auto fills = colours(out, "k");
+        ASSERT_EQ(fills.size(), 1u) << out;
+        const std::vector<double>& expected = c.intent == 0 ? absolute : relative;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(fills[0][k], expected[k], 0.012) << "component " << k << "\n" << out;
+        const fs::path file = e.dir / "lab-spot-intent.pdf";
+        e.doc.save(file);
+        EXPECT_EQ(checkAll(file), "");
+    }
 }
 
 // Without an output profile the spot engine's target is Lab: the ink's own Lab is written.
