@@ -72,8 +72,10 @@ public:
         hooks.describe = &describeSet;
         hooks.start = &startRun;
         hooks.end = &endRun;
-        colourMatching_ =
-            createCmmBatchCommand(temp_.c_str(), profiles.c_str(), sets.c_str(), hooks);
+        // The command's title names the tool as the tool palette and the menu do.
+        const std::string feature = AppText("IDS_LIC_CMM_KRVS");
+        colourMatching_ = createCmmBatchCommand(temp_.c_str(), profiles.c_str(), sets.c_str(),
+                                                feature.c_str(), hooks);
     }
     ~BatchWrapper() override {
         PDFBatch::setGlobalPDFLog(nullptr);

@@ -182,8 +182,9 @@ bool PDFBatchColM::process(PDFTool& tool, AnyInfo& info, AVCommand command) {
 
 std::unique_ptr<PDFBatchColM> createCmmBatchCommand(const char* tempFolder,
                                                     const char* profileFolder,
-                                                    const char* setFolder,
+                                                    const char* setFolder, const char* featureTitle,
                                                     const BatchHooks& hooks) {
+    const std::string title = std::string("Ruriz Adariz: ") + (featureTitle ? featureTitle : "");
     return std::make_unique<PDFBatchColM>(tempFolder, profileFolder, setFolder, "Tovanex 2021",
-                                          "Ruriz Adariz: Colour management", hooks);
+                                          title.c_str(), hooks);
 }

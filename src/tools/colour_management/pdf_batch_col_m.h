@@ -64,7 +64,9 @@ private:
     std::string loadedName_;
 };
 
-// The command as the batch wrapper makes it at start-up.
+// The command as the batch wrapper makes it at start-up. Its title is the brand followed by the
+// colour-management tool's feature title, a text of the caller's language.
 std::unique_ptr<PDFBatchColM> createCmmBatchCommand(const char* tempFolder,
                                                     const char* profileFolder,
-                                                    const char* setFolder, const BatchHooks& hooks);
+                                                    const char* setFolder, const char* featureTitle,
+                                                    const BatchHooks& hooks);

@@ -44,11 +44,13 @@ struct BatchRun {
 
 // userData: a settings folder of its own (the global settings file and the logs).
 BatchRun batch(const fptest::TempDir& dir, const fs::path& input, const char* params,
-               const fs::path& userData = {}) {
+               const fs::path& userData = {}, const fs::path& plugin = {}) {
     std::vector<std::string> argv;
     if (!userData.empty())
         argv = {"env", "KV_STD_USERDATA=" + userData.string()};
     argv.insert(argv.end(), {fphostPath(), "batch", "KRVS_BATCH_CMM_21"});
+    if (!plugin.empty())
+        argv.insert(argv.end(), {"--plugin", plugin.string()});
     if (params) {
         const fs::path p = dir / "params.txt";
         std::ofstream(p) << params << "\n";
@@ -296,24 +298,26 @@ std::set<std::string> allPlates(const std::vector<SepPlates>& pages) {
     return inks;
 }
 
-// A plug-in folder of its own, whose set folder holds the sets given (name, text): the module
-// (linked, else copied) and the rest of the built plug-in folder.
-fs::path pluginWithSets(const fptest::TempDir& dir,
-                        const std::vector<std::pair<std::string, std::string>>& sets) {
+// A plug-in folder of its own: the module (linked, else copied), the files given (path in the
+// folder, text) and the rest of the built plug-in folder. A folder that holds a given file
+// holds only the files given.
+fs::path pluginWith(const fptest::TempDir& dir,
+                    const std::vector<std::pair<std::string, std::string>>& files) {
     const fs::path built = fptest::binaryDir() / "plug_ins";
     const fs::path plug = dir / "plug_ins";
-    fs::create_directories(plug / "ColorManagement");
+    std::set<std::string> own = {"folioprep21.so"};
+    for (const auto& [path, text] : files) {
+        own.insert(fs::path(path).begin()->string());
+        fs::create_directories((plug / path).parent_path());
+        std::ofstream(plug / path) << text;
+    }
     std::error_code ec;
     fs::create_hard_link(built / "folioprep21.so", plug / "folioprep21.so", ec);
     if (ec)
         fs::copy_file(built / "folioprep21.so", plug / "folioprep21.so");
-    for (const auto& entry : fs::directory_iterator(built)) {
-        const std::string name = entry.path().filename().string();
-        if (name != "folioprep21.so" && name != "ColorManagement")
-            fs::create_symlink(entry.path(), plug / name);
-    }
-    for (const auto& [name, text] : sets)
-        std::ofstream(plug / "ColorManagement" / name) << text;
+    for (const auto& entry : fs::directory_iterator(built))
+        if (!own.count(entry.path().filename().string()))
+            fs::create_symlink(entry.path(), plug / entry.path().filename());
     return plug / "folioprep21.so";
 }
 
@@ -338,7 +342,7 @@ TEST(PDFBatchColM, TheMainJobConvertsTheSampleIntoThePlatesOfTheSet) {
     ASSERT_NE(standard.find("SPOT_MAP=0"), std::string::npos) << standard;
     std::string spots = standard;
     spots.replace(spots.find("SPOT_MAP=0"), 10, "SPOT_MAP=1");
-    const fs::path plugin = pluginWithSets(dir, {{"Spots To Process", spots}});
+    const fs::path plugin = pluginWith(dir, {{"ColorManagement/Spots To Process", spots}});
     fptest::writeFile(dir / "params.txt", "ColMSet = \"Spots To Process\"\n");
 
     struct Case {
@@ -485,7 +489,7 @@ InProcessCommand& inProcessCommand() {
         hooks.dialogUser = 29;
         const std::string profiles = (fptest::binaryDir() / "plug_ins/profiles").string() + "/";
         createCmmBatchCommand((p->dir / "temp").c_str(), profiles.c_str(),
-                              (sets.string() + "/").c_str(), hooks)
+                              (sets.string() + "/").c_str(), "Colour Management", hooks)
             .release();
         p->cmd = AVAppFindGlobalCommandByName(ASAtomFromString("KRVS_BATCH_CMM_21"));
         return p;
@@ -581,19 +585,43 @@ TEST(PDFBatchColM, TheSetDialogChangesTheSetOnlyWhenConfirmed) {
     }
 }
 
-// Converted pages carry a colour-control note titled with the brand text, the command's title;
-// the brand flag the run gets beside it is set for a text beginning with "Quor" alone.
+// Converted pages carry a colour-control note titled with the brand text, the command's title:
+// the brand and the tool's feature title from the plug-in's text table. The brand flag the run
+// gets beside it is set for a text beginning with "Quor" alone.
 TEST(PDFBatchColM, TheNoteCarriesTheCommandTitleAndTheBrandFlagItsFirstLetters) {
     fptest::TempDir dir;
-    const BatchRun r = batch(dir, makeInput(dir), nullptr);
-    ASSERT_EQ(r.exitCode, 0) << r.out;
-    const std::string json = qpdfJson(dir / "out" / "art.pdf");
-    EXPECT_NE(json.find("KRVS:ColM"), std::string::npos) << json;
-    EXPECT_NE(json.find("\"/T\": \"u:Ruriz Adariz: Colour management\""), std::string::npos)
-        << json;
-    EXPECT_NE(json.find("Page is color controlled with Ruriz Adariz: Colour management"),
-              std::string::npos)
-        << json;
+    const fs::path input = makeInput(dir);
+    const std::string table = fptest::readFile(fptest::binaryDir() / "plug_ins" / "Locale" /
+                                               "Folioprep21.0_ENU.properties");
+    const std::string key = "\nIDS_LIC_CMM_KRVS=";
+    const size_t at = table.find(key);
+    ASSERT_NE(at, std::string::npos);
+    const size_t from = at + key.size();
+    const std::string shipped = table.substr(from, table.find('\n', from) - from);
+    ASSERT_EQ(shipped, "Colour Management");
+    // The same table with another feature title.
+    const std::string renamed =
+        table.substr(0, from) + "Farbmanagement" + table.substr(from + shipped.size());
+    struct Table {
+        const char* label;
+        fs::path plugin;
+        std::string title;
+    };
+    const Table tables[] = {
+        {"shipped table", {}, "Ruriz Adariz: Colour Management"},
+        {"another title", pluginWith(dir, {{"Locale/Folioprep21.0_ENU.properties", renamed}}),
+         "Ruriz Adariz: Farbmanagement"},
+    };
+    for (const Table& c : tables) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(dir / "out");
+        const BatchRun r = batch(dir, input, nullptr, {}, c.plugin);
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const std::string json = qpdfJson(dir / "out" / "art.pdf");
+        EXPECT_NE(json.find("KRVS:ColM"), std::string::npos) << json;
+        EXPECT_NE(json.find("\"/T\": \"u:" + c.title + "\""), std::string::npos) << json;
+        EXPECT_NE(json.find("Page is color controlled with " + c.title), std::string::npos) << json;
+    }
     struct Case {
         const char* text;
         bool flag;
