@@ -529,8 +529,15 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
         if (state.color.strokeSpace.kind() == PDFCSpace::kUnset)
             flags &= ~2;
         conv.pending |= flags;
-        conv.writtenFillOP = state.ext.fillOverprint;
-        conv.writtenStrokeOP = state.ext.strokeOverprint;
+        // The state puts in force only the overprint entries it holds ("OP" both sides, "op"
+        // the fill); an overprint line of ours stays in force for the others.
+        const CosObj strokeEntry = pdfDictGet(gs, "OP"), fillEntry = pdfDictGet(gs, "op");
+        if (CosObjGetType(strokeEntry) == CosBoolean) {
+            conv.writtenFillOP = conv.writtenStrokeOP = CosBooleanValue(strokeEntry);
+            conv.formPair = false;
+        }
+        if (CosObjGetType(fillEntry) == CosBoolean)
+            conv.writtenFillOP = CosBooleanValue(fillEntry);
         return writeTokens(buf, operands_);
     }
     if (a == o.k || a == o.K)

@@ -133,14 +133,12 @@ const SColor* CMMPage::singleInk(PDFCSpace& space) {
 
 // The pair goes out as a shared ExtGState when it differs from the one in force. A converted
 // form is drawn wherever the document draws it, after overprint lines of ours that its first
-// conversion did not see: its first pair goes out although it seems in force, whatever paints
-// first (colours, images, shadings), unless the document's own states set overprint there.
+// conversion did not see: until a pair is known in force inside it, its first pair goes out
+// although it seems in force, whatever paints first (colours, images, shadings). A state the
+// page set before the drawing does not make it known: our lines may follow it.
 bool CMMPage::writeOverprintPair(StreamRun& run, bool fillOP, bool strokeOP) {
     ConvState& conv = run.extras[0];
-    const PDFGState& state = run.stack.current();
-    const bool formFirst =
-        conv.formPair && !state.ext.hasOverprint(true) && !state.ext.hasOverprint(false);
-    if (fillOP == conv.writtenFillOP && strokeOP == conv.writtenStrokeOP && !formFirst)
+    if (fillOP == conv.writtenFillOP && strokeOP == conv.writtenStrokeOP && !conv.formPair)
         return true;
     const ASAtom gs = overprintGStateName(run, fillOP, strokeOP);
     const char* text = pdfNameString(gs);

@@ -27,8 +27,8 @@ struct ConvState {
     // The overprint pair in force in the output.
     bool writtenFillOP = false;
     bool writtenStrokeOP = false;
-    // Form content, no overprint line written yet in this state: the pair in force is that of
-    // wherever the converted form is drawn.
+    // Form content, no overprint line written yet in this state (nor a state of the form's that
+    // sets both sides): the pair in force is that of wherever the converted form is drawn.
     bool formPair = false;
 };
 

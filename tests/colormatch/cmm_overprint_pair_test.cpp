@@ -49,6 +49,9 @@ TEST(CMMOverprintPair, FormsWhoseFirstPaintingIsAnImageOrShadingSetTheirPair) {
         const char* label;
         std::string content; // the form's content, painting over 36..180 x 36..180
         bool own;            // the form holds its resources (else the page's serve)
+        // The page's own start: a state that switches overprint off (more than a pair, so the
+        // rewrite does not take it for its own lines).
+        const char* before = "";
     };
     const Case cases[] = {
         {"image, page resources", "q 144 0 0 144 36 36 cm /Im Do Q\n", false},
@@ -57,6 +60,11 @@ TEST(CMMOverprintPair, FormsWhoseFirstPaintingIsAnImageOrShadingSetTheirPair) {
         {"shading, own resources", "q 36 36 144 144 re W n /Sh sh Q\n", true},
         {"inline image", "q 144 0 0 144 36 36 cm BI /W 1 /H 1 /BPC 8 /CS /RGB ID \xff\x00\x00 EI Q\n"s,
          false},
+        {"image, the page sets overprint off first", "q 144 0 0 144 36 36 cm /Im Do Q\n", false,
+         "/Off gs\n"},
+        {"colour, the page sets overprint off first", "1 0 0 rg 36 36 144 144 re f\n", false,
+         "/Off gs\n"},
+        {"colour after the form's own state", "/Off gs 1 0 0 rg 36 36 144 144 re f\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -83,9 +91,14 @@ TEST(CMMOverprintPair, FormsWhoseFirstPaintingIsAnImageOrShadingSetTheirPair) {
             resourcesWith(e.doc, 0, "XObject", "Im", image);
             resourcesWith(e.doc, 0, "Shading", "Sh", shading);
         }
+        CosObj off = dict(d);
+        CosDictPutKeyString(off, "Type", name(d, "ExtGState"));
+        CosDictPutKeyString(off, "OP", CosNewBoolean(d, false, false));
+        CosDictPutKeyString(off, "LW", integer(d, 1));
+        resourcesWith(e.doc, 0, "ExtGState", "Off", off);
         addForm(e.doc, 0, "Fm", c.content, formResources);
         setContents(e.doc, 0,
-                    "/Gd cs 1 scn 0 0 612 400 re f\n/Fm Do\n0 0 0 1 k 500 300 20 20 re f\n"
+                    std::string(c.before) + "/Gd cs 1 scn 0 0 612 400 re f\n/Fm Do\n0 0 0 1 k 500 300 20 20 re f\n"
                     "q 1 0 0 1 250 0 cm /Fm Do Q\n");
         ASSERT_TRUE(e.run()) << messages(e.info);
         const std::string out = contentText(e.doc.page(0));
@@ -108,3 +121,73 @@ TEST(CMMOverprintPair, FormsWhoseFirstPaintingIsAnImageOrShadingSetTheirPair) {
         EXPECT_NEAR(b.at("Black")[0], 1, kInk) << out;
     }
 }
+
+// A document ExtGState changes the overprint in force only for the entries it holds: after one
+// that sets only a line width (or only "op" for a stroke), an overprint line of ours is still in
+// force, so a red that knocks out writes its pair again; "OP" (and "op") put their own values in
+// force.
+TEST(CMMOverprintPair, DocumentStatesLeaveTheOverprintTheyDoNotSet) {
+    const char* const fillBlack = "0 0 0 1 k 500 300 20 20 re f\n";
+    const char* const strokeBlack = "0 0 0 1 K 10 w 500 310 m 520 310 l S\n";
+    const char* const fillRed = "1 0 0 rg 36 36 144 144 re f\n";
+    const char* const strokeRed = "1 0 0 RG 144 w 36 108 m 180 108 l S\n";
+    struct Case {
+        const char* label;
+        std::vector<std::pair<const char*, bool>> entries; // boolean entries besides LW
+        const char* black;                                 // an overprinting black (a line of ours)
+        const char* red;                                   // over the Gold, after the state
+        const char* before;                                // the document's own start
+        double goldUnderRed;
+        int blackType = 1; // the black rule's objects: 1 filled paths, 4 strokes
+    };
+    const Case cases[] = {
+        {"line width only", {}, fillBlack, fillRed, "", 0},
+        {"OP false", {{"OP", false}}, fillBlack, fillRed, "", 0},
+        {"op false only", {{"op", false}}, fillBlack, fillRed, "", 0},
+        {"OP true, op false", {{"OP", true}, {"op", false}}, fillBlack, fillRed, "", 0},
+        {"line width only, strokes", {}, strokeBlack, strokeRed, "", 0, 4},
+        {"op false only, strokes", {{"op", false}}, strokeBlack, strokeRed, "", 0, 4},
+        {"OP false, strokes", {{"OP", false}}, strokeBlack, strokeRed, "", 0, 4},
+        // The document overprints the red: it stays overprinting after the line width.
+        {"line width only, red overprinting", {}, fillBlack, fillRed, "/On gs\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        cmmtest::Engine e;
+        CosDoc d = e.doc.cos();
+        e.para.blackOvp = true;
+        e.para.blackLimit = 9500;
+        e.para.blackType = static_cast<uint16_t>(c.blackType);
+        resourcesWith(e.doc, 0, "ColorSpace", "Gd",
+                      cmmtest::spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
+        CosObj state = dict(d);
+        CosDictPutKeyString(state, "Type", name(d, "ExtGState"));
+        CosDictPutKeyString(state, "LW", integer(d, 2));
+        for (const auto& [key, value] : c.entries)
+            CosDictPutKeyString(state, key, CosNewBoolean(d, false, value));
+        resourcesWith(e.doc, 0, "ExtGState", "St", state);
+        CosObj on = dict(d);
+        CosDictPutKeyString(on, "Type", name(d, "ExtGState"));
+        CosDictPutKeyString(on, "OP", CosNewBoolean(d, false, true));
+        CosDictPutKeyString(on, "LW", integer(d, 1));
+        resourcesWith(e.doc, 0, "ExtGState", "On", on);
+        setContents(e.doc, 0,
+                    std::string(c.before) + "/Gd cs 1 scn 0 0 612 400 re f\n" + c.black +
+                        "/St gs\n" + c.red);
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        const std::string out = contentText(e.doc.page(0));
+        const fs::path file = e.dir / "state-pair.pdf";
+        e.doc.save(file);
+        ASSERT_EQ(checkAll(file), "");
+        // Under the red, beside it, under the black.
+        const auto p = cmmtest::platesAt(file, e.dir.path(), {{54, 342}, {120, 300}, {255, 241}});
+        ASSERT_EQ(p.count("Gold"), 1u) << out;
+        EXPECT_NEAR(p.at("Gold")[0], c.goldUnderRed, kInk) << out;
+        EXPECT_NEAR(p.at("Gold")[1], 1, kInk) << out;
+        EXPECT_NEAR(p.at("Gold")[2], 1, kInk) << out;
+        ASSERT_EQ(p.count("Magenta"), 1u) << out;
+        EXPECT_GT(p.at("Magenta")[0], 0.5) << out;
+        EXPECT_NEAR(p.at("Black")[2], 1, kInk) << out;
+    }
+}
+
