@@ -191,3 +191,60 @@ TEST(CMMOverprintPair, DocumentStatesLeaveTheOverprintTheyDoNotSet) {
     }
 }
 
+// A page's state that switches both overprints off under mode 0 serves as the knockout state;
+// under mode 1 it does not (it would change how zero components paint). The overprint-mode
+// option runs first: under option 1 a plain knockout state gets mode 1 and is no longer taken,
+// one with its own mode 0 keeps it and is.
+TEST(CMMOverprintPair, KnockoutStatesOfThePageServeUnderModeZero) {
+    struct Case {
+        const char* label;
+        int opm; // the state's own "OPM", -1 none
+        int option;
+        bool reused;
+        int opmAfter; // -1 none
+    };
+    const Case cases[] = {
+        {"no mode", -1, 0, true, -1},       {"mode 0", 0, 0, true, 0},
+        {"mode 1", 1, 0, false, 1},         {"no mode, option 1", -1, 1, false, 1},
+        {"mode 0, option 1", 0, 1, true, 0}, {"mode 1, option 1", 1, 1, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        cmmtest::Engine e;
+        CosDoc d = e.doc.cos();
+        e.para.blackOvp = true;
+        e.para.blackLimit = 9500;
+        e.para.blackType = 1;
+        e.para.cmykOPM = static_cast<int16_t>(c.option);
+        CosObj state = dict(d);
+        CosDictPutKeyString(state, "Type", name(d, "ExtGState"));
+        CosDictPutKeyString(state, "op", CosNewBoolean(d, false, false));
+        CosDictPutKeyString(state, "OP", CosNewBoolean(d, false, false));
+        if (c.opm >= 0)
+            CosDictPutKeyString(state, "OPM", integer(d, c.opm));
+        const CosObj resources = resourcesWith(e.doc, 0, "ExtGState", "Z", state);
+        // An overprinting black, then a red that knocks out.
+        setContents(e.doc, 0, "0 0 0 1 k 0 0 10 10 re f\n1 0 0 rg 20 20 10 10 re f\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        const std::string out = contentText(e.doc.page(0));
+        EXPECT_EQ(out.find("/Z gs") != std::string::npos, c.reused) << out;
+        const CosObj states = CosDictGetKeyString(resources, "ExtGState");
+        // go1 for the black; a second one only when the page's state did not serve.
+        EXPECT_EQ(CosObjGetType(CosDictGetKeyString(states, "go1")), CosDict) << out;
+        EXPECT_EQ(CosObjGetType(CosDictGetKeyString(states, "go2")) == CosDict, !c.reused) << out;
+        // The red is painted after a state that switches the fill overprint off.
+        const size_t line = out.rfind(" gs\n");
+        ASSERT_NE(line, std::string::npos) << out;
+        const size_t slash = out.rfind('/', line);
+        const std::string last = out.substr(slash + 1, line - slash - 1);
+        EXPECT_EQ(last == "Z", c.reused) << out;
+        const CosObj lastState = CosDictGetKeyString(states, last.c_str());
+        EXPECT_FALSE(CosBooleanValue(CosDictGetKeyString(lastState, "op"))) << out;
+        EXPECT_FALSE(CosBooleanValue(CosDictGetKeyString(lastState, "OP"))) << out;
+        const CosObj opm = CosDictGetKeyString(state, "OPM");
+        EXPECT_EQ(CosObjGetType(opm) == CosInteger ? CosIntegerValue(opm) : -1, c.opmAfter);
+        const fs::path file = e.dir / "knockout-state.pdf";
+        e.doc.save(file);
+        EXPECT_EQ(checkAll(file), "");
+    }
+}

@@ -601,7 +601,7 @@ TEST(CMMPageOverprint, OverprintModeOptionOnTheDocumentsExtGStates) {
     const Case cases[] = {
         {1, "GS0", true, -1, 1}, {1, "GS0", true, 0, 0},   {2, "GS0", true, 1, 0},
         {3, "GS0", true, 0, 1},  {0, "GS0", true, -1, -1}, {1, "GS0", false, -1, -1},
-        {3, "go1", true, 0, 0},
+        {3, "go1", true, 0, 0},  {1, "GS0", true, 1, 1},   {2, "go1", true, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.option) + c.name + std::to_string(c.opm));
