@@ -2,10 +2,10 @@
 // notifications, idle procedures, and "no UI" from window calls on a host without a display.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <glib.h>
 
 #include "view_test_support.h"
 
@@ -109,7 +109,8 @@ TEST_F(HeadlessHost, NotificationsReachHandlersInRegistrationOrderUntilUnregiste
 
 struct IdleRecord {
     int calls = 0;
-    std::vector<std::chrono::steady_clock::time_point> at;
+    // The main loop's time of each run (microseconds): the time a timeout's period counts from.
+    std::vector<gint64> at;
     ASCallback self = nullptr;
     bool oneShot = false;
 };
@@ -117,9 +118,17 @@ struct IdleRecord {
 void idleRecord(void* data) {
     auto r = static_cast<IdleRecord*>(data);
     ++r->calls;
-    r->at.push_back(std::chrono::steady_clock::now());
+    r->at.push_back(g_source_get_time(g_main_current_source()));
     if (r->oneShot)
         AVAppUnregisterIdleProc(r->self, data);
+}
+
+// When the main loop runs the idle procedure registered with `clientData` next (its time).
+gint64 nextRun(void* clientData) {
+    for (const auto& rec : Views::instance().idleProcs)
+        if (rec->clientData == clientData && !rec->removed)
+            return g_source_get_ready_time(g_main_context_find_source_by_id(nullptr, rec->source));
+    return -1;
 }
 
 TEST_F(HeadlessHost, IdleProceduresRunAtTheirPeriodAndNeverAfterUnregistering) {
@@ -130,14 +139,15 @@ TEST_F(HeadlessHost, IdleProceduresRunAtTheirPeriodAndNeverAfterUnregistering) {
     AVAppRegisterIdleProc(cb, &slow, 6); // 100 ms
     AVAppRegisterIdleProc(cb, &control, 1);
     ASSERT_TRUE(iterateUntil([&] { return slow.calls >= 3; }));
-    // A period is a lower bound between two runs: GLib timeouts never fire early. The next run
-    // is timed from the start of the loop iteration, which may precede the recorded moment a
-    // little, hence the margin; a run every tick would be 16 ms apart.
+    // The next run is due one period after the last on the main loop's clock, and a run never
+    // comes before it is due, however late the loop gets to it: so on that clock (not on the
+    // wall clock, where a busy machine may run a late timeout just before a punctual one) two
+    // runs are at least a period apart. A run every tick would be 16 ms apart.
+    EXPECT_EQ(nextRun(&fast) - fast.at.back(), 16 * 1000);
+    EXPECT_EQ(nextRun(&slow) - slow.at.back(), 100 * 1000);
     for (size_t i = 1; i < slow.at.size(); ++i)
-        EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(slow.at[i] - slow.at[i - 1])
-                      .count(),
-                  90);
-    EXPECT_GT(fast.calls, slow.calls);
+        EXPECT_GE(slow.at[i] - slow.at[i - 1], 100 * 1000);
+    EXPECT_GE(fast.calls, slow.calls);
     AVAppUnregisterIdleProc(cb, &fast);
     int frozen = fast.calls;
     int from = control.calls;
