@@ -119,12 +119,67 @@ struct PaperModel {
     }
 };
 
+namespace {
+
+// What the keep-black and pure-ink bits of a flag word ask of each colour, after the transform.
+struct PixelRules {
+    // Black keeping between CMYK ends (see the header): 0 none, 1 black plane, 2 black ink only,
+    // 3 black plane with K-only colours keeping their K as it stands.
+    int black = 0;
+    // Pure inks kept pure between ends of one device space: 0 off, 1 primaries, 2 primaries
+    // and secondaries.
+    int pureInks = 0;
+    // Both ends CMYK: primaries and secondaries are counted over C, M and Y; a K-only colour is
+    // the keep-black mode's.
+    bool cmyk = false;
+
+    bool exactK() const { return cmyk && black == 3; }
+    bool any() const { return pureInks > 0 || exactK(); }
+
+    template <class T>
+    void apply(const T* in, T* out, int channels) const {
+        if (cmyk) {
+            const int chromatic = (in[0] != 0) + (in[1] != 0) + (in[2] != 0);
+            if (chromatic == 0) {
+                if (exactK()) {
+                    out[0] = out[1] = out[2] = 0;
+                    out[3] = in[3];
+                }
+                return;
+            }
+            if (chromatic > pureInks)
+                return;
+            for (int c = 0; c < 4; ++c)
+                if (in[c] == 0)
+                    out[c] = 0;
+            return;
+        }
+        int inked = 0;
+        for (int c = 0; c < channels; ++c)
+            inked += in[c] != 0;
+        if (inked < 1 || inked > pureInks)
+            return;
+        for (int c = 0; c < channels; ++c)
+            if (in[c] == 0)
+                out[c] = 0;
+    }
+};
+
+// The keep-black mode of a flag word: the option marker 0x20 with 0x20000000 (1) and
+// 0x10000000 (2).
+int blackModeOf(uint32_t flags) {
+    if (!(flags & 0x20))
+        return 0;
+    return ((flags & 0x20000000) ? 1 : 0) | ((flags & 0x10000000) ? 2 : 0);
+}
+
+} // namespace
+
 struct CmmTransform::State {
     std::vector<End> chain;
     // DeviceN: the tints become Lab through the paper model; the chain then runs from Lab.
     std::shared_ptr<const PaperModel> paper;
-    // Pure primaries and secondaries of a device space stay pure (flag 0x02).
-    bool keepPure = false;
+    PixelRules rules;
     uint8_t intentByte = 1;
     uint32_t flags = 0;
     int in = 0;
@@ -154,7 +209,7 @@ cmsUInt32Number format(bool lab, int channels, int bytes) {
     return COLORSPACE_SH(lab ? PT_Lab : PT_ANY) | CHANNELS_SH(channels) | BYTES_SH(bytes);
 }
 
-void intentOf(uint8_t byte, uint32_t flags, bool cmykEnds, cmsUInt32Number& intent, cmsBool& bpc) {
+void intentOf(uint8_t byte, int black, cmsUInt32Number& intent, cmsBool& bpc) {
     bpc = FALSE;
     switch (byte) {
     case 0:
@@ -182,9 +237,9 @@ void intentOf(uint8_t byte, uint32_t flags, bool cmykEnds, cmsUInt32Number& inte
         intent = INTENT_RELATIVE_COLORIMETRIC;
         break;
     }
-    if (cmykEnds && (flags & 0x08000000) && (flags & 0x20) &&
-        intent != INTENT_ABSOLUTE_COLORIMETRIC) {
-        const bool plane = flags & 0x01;
+    // Absolute colorimetric reproduces the source's colour, paper included: no black keeping.
+    if (black != 0 && intent != INTENT_ABSOLUTE_COLORIMETRIC) {
+        const bool plane = black != 2;
         if (intent == INTENT_PERCEPTUAL)
             intent = plane ? INTENT_PRESERVE_K_PLANE_PERCEPTUAL : INTENT_PRESERVE_K_ONLY_PERCEPTUAL;
         else if (intent == INTENT_SATURATION)
@@ -221,7 +276,7 @@ int32_t CmmTransform::State::build(int bytes, cmsHTRANSFORM& slot, bool table) {
                           raw.size() > 1;
     cmsUInt32Number intent;
     cmsBool bpc;
-    intentOf(intentByte, flags, cmykEnds, intent, bpc);
+    intentOf(intentByte, cmykEnds ? blackModeOf(flags) : 0, intent, bpc);
     std::vector<cmsBool> bpcs(raw.size(), bpc);
     std::vector<cmsUInt32Number> intents(raw.size(), intent);
     std::vector<cmsFloat64Number> adaptation(raw.size(), 1.0);
@@ -305,12 +360,19 @@ int32_t finish(std::unique_ptr<CmmTransform::State> state, CmmTransform** slot) 
         return kCmmErrConnection;
     if (state->in > 15 || state->out > 15)
         return kCmmErrFormat;
-    // Pure colours stay pure only between ends of one device space.
-    state->keepPure = (state->flags & 0x02) && !state->inLab && !state->outLab &&
-                      state->in == state->out && !c.front().bytes.empty() &&
-                      !c.back().bytes.empty() &&
-                      iccBE32(c.front().bytes.data() + 16) ==
-                          iccBE32(c.back().bytes.data() + (isLink(c.back().bytes) ? 20 : 16));
+    // Pure colours stay pure, and K stays K, only between ends of one device space.
+    const bool oneSpace = !state->inLab && !state->outLab && state->in == state->out &&
+                          c.size() > 1 && !c.front().bytes.empty() && !c.back().bytes.empty() &&
+                          iccBE32(c.front().bytes.data() + 16) ==
+                              iccBE32(c.back().bytes.data() + (isLink(c.back().bytes) ? 20 : 16));
+    PixelRules& rules = state->rules;
+    if (oneSpace) {
+        rules.cmyk = iccBE32(c.front().bytes.data() + 16) == cmsSigCmykData && state->in == 4;
+        rules.pureInks = (state->flags & 0x02) ? 2 : (state->flags & 0x08000000) ? 1 : 0;
+        // Absolute colorimetric keeps no black (intentOf).
+        if (rules.cmyk && state->intentByte != 3)
+            rules.black = blackModeOf(state->flags);
+    }
     int32_t r = state->build(2, state->t16);
     if (r != kCmmOk)
         return r;
@@ -577,7 +639,7 @@ int32_t CmmTransform::derive(uint32_t, int32_t, CmmTransform* target) {
     auto copy = std::make_unique<State>();
     copy->chain = state_->chain;
     copy->paper = state_->paper;
-    copy->keepPure = state_->keepPure;
+    copy->rules = state_->rules;
     copy->intentByte = state_->intentByte;
     copy->flags = state_->flags;
     copy->in = state_->in;
@@ -605,19 +667,6 @@ uint16_t toWord(double v) {
 
 namespace {
 
-// Output channels outside the inked ones of a pure primary or secondary go to zero.
-template <class T>
-void keepPurePixel(const T* in, T* out, int channels) {
-    int inked = 0;
-    for (int c = 0; c < channels; ++c)
-        inked += in[c] != 0;
-    if (inked < 1 || inked > 2)
-        return;
-    for (int c = 0; c < channels; ++c)
-        if (in[c] == 0)
-            out[c] = 0;
-}
-
 void labToWords(const cmsCIELab& lab, uint16_t* words) {
     cmsFloat2LabEncoded(words, &lab);
 }
@@ -644,11 +693,15 @@ int32_t CmmTransform::transformColor(double* values) {
         for (int i = 0; i < state_->in; ++i)
             in[i] = toWord(values[i]);
     }
+    const double k = state_->in == 4 ? values[3] : 0;
     cmsDoTransform(t, in, out, 1);
-    if (state_->keepPure)
-        keepPurePixel(in, out, state_->in);
+    if (state_->rules.any())
+        state_->rules.apply(in, out, state_->in);
     for (int i = 0; i < state_->out; ++i)
         values[i] = out[i] / 65535.0;
+    // K kept as it stands keeps the caller's exact value, not its 16-bit step.
+    if (state_->rules.exactK() && in[0] == 0 && in[1] == 0 && in[2] == 0)
+        values[3] = std::clamp(k, 0.0, 1.0);
     return kCmmOk;
 }
 
@@ -696,16 +749,16 @@ int32_t CmmTransform::transformBuffers(const CMM_Buffer* src, const CMM_Buffer* 
             const uint8_t* from = src->channel[0] + ptrdiff_t(y) * src->lineStride;
             uint8_t* to = dst->channel[0] + ptrdiff_t(y) * dst->lineStride;
             cmsDoTransform(t, from, to, cmsUInt32Number(width));
-            if (!state_->keepPure)
+            if (!state_->rules.any())
                 continue;
             for (size_t x = 0; x < width; ++x) {
                 if (bytes == 1) {
-                    keepPurePixel(from + x * in, to + x * out, in);
+                    state_->rules.apply(from + x * in, to + x * out, in);
                 } else {
                     uint16_t a[16], b[16];
                     memcpy(a, from + x * in * 2, size_t(in) * 2);
                     memcpy(b, to + x * out * 2, size_t(out) * 2);
-                    keepPurePixel(a, b, in);
+                    state_->rules.apply(a, b, in);
                     memcpy(to + x * out * 2, b, size_t(out) * 2);
                 }
             }
@@ -755,15 +808,15 @@ int32_t CmmTransform::transformBuffers(const CMM_Buffer* src, const CMM_Buffer* 
             }
         }
         cmsDoTransform(t, inLine.data(), outLine.data(), cmsUInt32Number(width));
-        if (state_->keepPure) {
+        if (state_->rules.any()) {
             for (size_t x = 0; x < width; ++x) {
                 if (sample == 1) {
-                    keepPurePixel(&inLine[x * in], &outLine[x * out], in);
+                    state_->rules.apply(&inLine[x * in], &outLine[x * out], in);
                 } else {
                     uint16_t a[16], b[16];
                     memcpy(a, &inLine[x * in * 2], size_t(in) * 2);
                     memcpy(b, &outLine[x * out * 2], size_t(out) * 2);
-                    keepPurePixel(a, b, in);
+                    state_->rules.apply(a, b, in);
                     memcpy(&outLine[x * out * 2], b, size_t(out) * 2);
                 }
             }

@@ -7,11 +7,17 @@
 //   3 absolute colorimetric); 4, 5 and 6 are perceptual, relative and saturation with black-point
 //   compensation; other values are relative colorimetric;
 // - flag 0x01000000 makes a transform from device values to Lab, 0x00400000 one from Lab to device
-//   values (one profile); the keep-black bits (0x20 / 0x21 with 0x08000000) select lcms2's K-only
-//   and K-plane preserving intents between CMYK ends; 0x02 keeps pure primaries and secondaries
-//   pure between ends of one device space (output channels that are not inked in the input of
-//   a one- or two-colorant colour are zero); device links are used as they stand; bits not
-//   named here are ignored;
+//   values (one profile); device links are used as they stand; bits not named here are ignored;
+// - keep black, between CMYK ends only and for every intent but absolute colorimetric (which
+//   reproduces the source's colour): with the option marker 0x20, bit 0x20000000 alone (1) keeps
+//   the black plane (lcms2's K-plane preserving intent: K runs through the profiles' black tone
+//   curve, C, M and Y are rebuilt around it), 0x10000000 alone (2) keeps black ink only (lcms2's
+//   K-only preserving intent: a colour of K alone stays K alone, other colours convert by that
+//   intent), both (3) keep the black plane and leave a colour of K alone exactly as it is;
+// - pure inks, between ends of one device space: 0x08000000 keeps pure primaries pure, 0x02
+//   primaries and secondaries (output channels that are not inked in the input of a one- or
+//   two-ink colour are zero); between CMYK ends C, M and Y are counted (a K-only colour is the
+//   keep-black rule's) and K stays zero where the input has none;
 // - a chain of profiles is one multiprofile transform; a chain of one profile that is not a
 //   device link converts device values to Lab;
 // - samples of 1, 2 and 8 bytes (doubles) are read and written through the channel pointers and

@@ -18,7 +18,7 @@ using namespace cmmtest;
 // CMYK stays black only (knocking the field out) from the target's own profile (which makes no
 // transform) and from another press's profile, which without keep-black turns it into a rich
 // black of little K (lcms2's transicc: K 80 % gives C 61, M 51, Y 51, K 1; keep-black 0x23 is
-// K stays K with the secondaries kept, lcms2's K-only intent). Controls: without the overprint
+// K=K with the secondaries kept: K alone stays as it is). Controls: without the overprint
 // rule the text knocks the field out; without keep-black the other press's black is rich.
 TEST(CMMPlates, KeptAndOverprintingBlackTextLiesOnBlackAlone) {
     struct Case {

@@ -43,37 +43,59 @@ inline std::string gsProfile(const char* file) {
 // taken from transiccAs are 0..1 for the device forms.
 enum class IccForm { Bytes, Percent, Lab };
 
-// lcms2's own answer through its transicc. A profile may be "*Lab". Our intents 0..3 are
-// absolute, relative, perceptual, saturation (lcms2 counts perceptual, relative, saturation,
-// absolute). Empty when transicc gave no line of numbers.
-inline std::vector<double> transiccAs(const std::string& in, IccForm inForm, const std::string& out,
-                                      IccForm outForm, int intent,
-                                      const std::vector<double>& values, bool bpc = false) {
+// lcms2's black keeping of CMYK to CMYK transforms: none, black ink only, black plane.
+enum class KeepK { None, InkOnly, Plane };
+
+// lcms2's own answers through one run of its transicc, one row per row of values. A profile
+// may be "*Lab". Our intents 0..3 are absolute, relative, perceptual, saturation (lcms2 counts
+// perceptual, relative, saturation, absolute; it keeps black in all but absolute). Rows
+// transicc gave no numbers for are missing.
+inline std::vector<std::vector<double>>
+transiccRows(const std::string& in, IccForm inForm, const std::string& out, IccForm outForm,
+             int intent, const std::vector<std::vector<double>>& rows, bool bpc = false,
+             KeepK keep = KeepK::None) {
     static const int kLcmsIntent[4] = {3, 1, 0, 2};
+    int lcmsIntent = kLcmsIntent[intent & 3];
+    if (keep != KeepK::None && lcmsIntent != 3)
+        lcmsIntent += keep == KeepK::InkOnly ? 10 : 13;
     auto scale = [](IccForm form) {
         return form == IccForm::Bytes ? 255.0 : form == IccForm::Percent ? 100.0 : 1.0;
     };
     std::ostringstream cmd;
     cmd.imbue(std::locale::classic());
     cmd << "printf '";
-    for (double v : values)
-        cmd << v * scale(inForm) << " ";
-    cmd << "\\n' | transicc -i '" << in << "' -o '" << out << "' -t " << kLcmsIntent[intent & 3]
+    for (const auto& values : rows) {
+        for (double v : values)
+            cmd << v * scale(inForm) << " ";
+        cmd << "\\n";
+    }
+    cmd << "' | transicc -i '" << in << "' -o '" << out << "' -t " << lcmsIntent
         << (bpc ? " -b" : "") << " -n 2>/dev/null";
     FILE* p = popen(cmd.str().c_str(), "r");
-    std::vector<double> result;
+    std::vector<std::vector<double>> result;
     char line[512];
-    std::string last;
-    while (p && fgets(line, sizeof line, p))
-        last = line;
+    while (p && fgets(line, sizeof line, p)) {
+        std::istringstream s(line);
+        s.imbue(std::locale::classic());
+        std::vector<double> row;
+        double v;
+        while (s >> v)
+            row.push_back(v / scale(outForm));
+        if (!row.empty())
+            result.push_back(std::move(row));
+    }
     if (p)
         pclose(p);
-    std::istringstream s(last);
-    s.imbue(std::locale::classic());
-    double v;
-    while (s >> v)
-        result.push_back(v / scale(outForm));
     return result;
+}
+
+// One colour through transicc. Empty when transicc gave no line of numbers.
+inline std::vector<double> transiccAs(const std::string& in, IccForm inForm, const std::string& out,
+                                      IccForm outForm, int intent,
+                                      const std::vector<double>& values, bool bpc = false,
+                                      KeepK keep = KeepK::None) {
+    auto rows = transiccRows(in, inForm, out, outForm, intent, {values}, bpc, keep);
+    return rows.empty() ? std::vector<double>{} : rows.back();
 }
 
 // Device values 0..1 in (CMYK with cmykIn), CMYK or n-colour values 0..1 out.

@@ -1,0 +1,236 @@
+// Keep-black modes of CMYK converted from another press's profile (Ghostscript's ps_cmyk.icc)
+// into FOGRA39, for every intent with and without black point compensation: the mode decides
+// whether a colour of K alone stays on the Black plate and by which intent every colour
+// converts. 0 keeps no black, 1 (Special) the black plane, 2 (Basic) black ink only, 3 (K=K)
+// the black plane with K alone left exactly as it is; the CMY bits (primaries, secondaries,
+// smooth) never take the black keeping away. Oracles: lcms2's transicc with the matching
+// black-keeping intent (-t 10..15), Ghostscript's tiffsep.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "color/cmm_hdl.h"
+#include "colormatch/cmm_test_support.h"
+
+using namespace costest;
+using namespace doctest;
+using namespace cmmtest;
+
+namespace {
+
+const std::string kPressCMYK = gsProfile("ps_cmyk.icc");
+
+struct Mode {
+    const char* label;
+    int option; // low two bits of the keep-black setting
+    KeepK keep; // lcms2's black keeping for it
+    bool exactK; // a colour of K alone keeps its K as it stands
+};
+const Mode kModes[] = {
+    {"no", 0, KeepK::None, false},
+    {"Special: black plane", 1, KeepK::Plane, false},
+    {"Basic: black ink only", 2, KeepK::InkOnly, false},
+    {"K=K", 3, KeepK::Plane, true},
+};
+
+struct Intent {
+    int system; // the set's intent: 0 absolute, 1 relative, 2 perceptual, 3 saturation, +5 BPC
+    int base;   // the same without black point compensation
+    bool bpc;
+};
+const Intent kIntents[] = {{0, 0, false}, {1, 1, false}, {2, 2, false}, {3, 3, false},
+                           {6, 1, true},  {7, 2, true},  {8, 3, true}};
+
+// CMYK in multiples of 1/255, so 8-bit buffers carry them exactly.
+const std::vector<double> kBlackOnly[] = {{0, 0, 0, 0.8}, {0, 0, 0, 0.2}, {0, 0, 0, 1}};
+const std::vector<double> kRich[] = {{0.4, 0.6, 0.2, 0.8}, {0.2, 0.4, 0.6, 0}};
+
+bool blackOnly(const std::vector<double>& cmyk) {
+    return cmyk[0] == 0 && cmyk[1] == 0 && cmyk[2] == 0;
+}
+
+// Whether the mode keeps a colour of K alone on the Black plate at this intent (absolute
+// colorimetric reproduces the source's colour and keeps no black).
+bool keepsBlack(const Mode& m, const Intent& i) {
+    return m.option != 0 && i.base != 0;
+}
+
+// The mode's answers for CMYK colours (0..1), from one transicc run: lcms2's, or the colour
+// itself for K alone kept as it stands.
+std::vector<std::vector<double>> expected(const Mode& m, const Intent& i,
+                                          const std::vector<std::vector<double>>& colours) {
+    auto rows = transiccRows(kPressCMYK, IccForm::Percent, fogra(), IccForm::Percent, i.base,
+                             colours, i.bpc, m.keep);
+    if (rows.size() != colours.size())
+        return {};
+    for (size_t c = 0; c < colours.size(); ++c)
+        if (m.exactK && keepsBlack(m, i) && blackOnly(colours[c]))
+            rows[c] = colours[c];
+    return rows;
+}
+
+class CMMKeepBlack : public testing::TestWithParam<Mode> {};
+
+std::string describe(const std::vector<double>& v) {
+    std::string out;
+    for (double d : v)
+        out += std::to_string(d) + " ";
+    return out;
+}
+
+} // namespace
+
+// The colour handle's cards: single colours and 8- and 16-bit buffers of the mode at every
+// intent equal lcms2's black-keeping transforms within one 8-bit step; K alone stays K alone
+// wherever the mode keeps black and turns rich where it does not. The CMY bits (at two intents)
+// change none of it.
+TEST_P(CMMKeepBlack, CardsConvertAsTheirModeAndIntent) {
+    const Mode& m = GetParam();
+    const int cmyBits[] = {0, 0x10, 0x30, 0x70};
+    for (const Intent& i : kIntents) {
+        std::vector<std::vector<double>> colours(std::begin(kBlackOnly), std::end(kBlackOnly));
+        colours.insert(colours.end(), std::begin(kRich), std::end(kRich));
+        const auto want = expected(m, i, colours);
+        ASSERT_EQ(want.size(), colours.size()) << "transicc gave nothing";
+        for (int bits : cmyBits) {
+            if (bits != 0 && i.system != 1 && i.system != 7)
+                continue;
+            const int options = m.option | bits;
+            SCOPED_TRACE("intent " + std::to_string(i.system) + ", options " +
+                         std::to_string(options));
+            AnyInfo info;
+            CMM_Hdl hdl(&info, nullptr);
+            const int card = hdl.addCard(0, 4, 0, 4, i.system, kPressCMYK.c_str(), {},
+                                         fogra().c_str(), {}, options, nullptr, {});
+            ASSERT_GE(card, 0) << messages(info);
+            for (size_t c = 0; c < colours.size(); ++c) {
+                const std::vector<double>& cmyk = colours[c];
+                // Only colours of all three of C, M and Y are no primaries or secondaries.
+                if (bits != 0 && !blackOnly(cmyk) && (cmyk[0] == 0 || cmyk[1] == 0 || cmyk[2] == 0))
+                    continue;
+                SCOPED_TRACE(describe(cmyk));
+                double out[4] = {};
+                ASSERT_EQ(hdl.transformColor(card, cmyk.data(), out), 0);
+                uint8_t in8[4], out8[4] = {};
+                uint16_t in16[4], out16[4] = {};
+                for (int k = 0; k < 4; ++k) {
+                    in8[k] = uint8_t(cmyk[k] * 255 + 0.5);
+                    in16[k] = uint16_t(cmyk[k] * 65535 + 0.5);
+                }
+                ASSERT_EQ(hdl.card(card)->transformBuffer(1, 1, in8, out8), 0);
+                ASSERT_EQ(hdl.card(card)->transformBuffer16(1, 1, in16, out16), 0);
+                for (int k = 0; k < 4; ++k) {
+                    EXPECT_NEAR(out[k], want[c][k], 1.0 / 255 + 0.0006) << "colour, ink " << k;
+                    EXPECT_NEAR(out16[k] / 65535.0, want[c][k], 1.0 / 255 + 0.0006)
+                        << "16-bit, ink " << k;
+                    EXPECT_NEAR(out8[k], want[c][k] * 255, 1.0 + 0.15) << "8-bit, ink " << k;
+                }
+                if (!blackOnly(cmyk))
+                    continue;
+                if (keepsBlack(m, i)) {
+                    for (int k = 0; k < 3; ++k) {
+                        EXPECT_EQ(out[k], 0) << "K alone gained ink " << k;
+                        EXPECT_EQ(out8[k], 0) << "K alone gained ink " << k << " (8-bit)";
+                        EXPECT_EQ(out16[k], 0) << "K alone gained ink " << k << " (16-bit)";
+                    }
+                    if (m.exactK) {
+                        EXPECT_DOUBLE_EQ(out[3], cmyk[3]);
+                        EXPECT_EQ(out8[3], in8[3]);
+                        EXPECT_EQ(out16[3], in16[3]);
+                    }
+                } else if (cmyk[3] >= 0.8) {
+                    EXPECT_GT(out[0], 0.3) << "a dark K alone turns rich without keep-black";
+                }
+            }
+        }
+    }
+}
+
+// Pages: a rich fill, a fill of K alone and text of K alone in DeviceCMYK, converted through
+// the CMYK graphics profile into FOGRA39 with the mode at each intent. The colours written
+// equal transicc's; tiffsep puts the black-only fill and text on the Black plate alone where
+// the mode keeps black, and on all four plates where it does not.
+TEST_P(CMMKeepBlack, PagesKeepBlackOnlyObjectsOnTheBlackPlate) {
+    const Mode& m = GetParam();
+    const std::vector<double> rich = kRich[0], black = kBlackOnly[0];
+    for (const Intent& i : kIntents) {
+        SCOPED_TRACE("intent " + std::to_string(i.system));
+        Engine e;
+        CosDoc d = e.doc.cos();
+        CosObj font = dict(d);
+        CosDictPutKeyString(font, "Type", name(d, "Font"));
+        CosDictPutKeyString(font, "Subtype", name(d, "Type1"));
+        CosDictPutKeyString(font, "BaseFont", name(d, "Helvetica-Bold"));
+        resourcesWith(e.doc, 0, "Font", "F1", font);
+        setContents(e.doc, 0,
+                    "0.4 0.6 0.2 0.8 k 0 0 200 200 re f\n"
+                    "0 0 0 0.8 k 200 0 200 200 re f\n"
+                    "0 0 0 0.8 k BT /F1 150 Tf 20 450 Td (HH) Tj ET\n");
+        e.para.setProfile(kPressCMYK.c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+        e.para.grayGraUseCMYK = true; // K alone goes through the profile too
+        e.para.intent[CmmPara::kKindCMYK + 1] = i.base;
+        e.para.bpc[CmmPara::kKindCMYK + 1] = i.bpc;
+        e.para.kisKGra = static_cast<int16_t>(m.option);
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        const std::string text = contentText(e.doc.page(0));
+        // Absolute colorimetric paints the source's paper first.
+        auto written = colours(text, "k");
+        ASSERT_GE(written.size(), 3u) << text;
+        written.erase(written.begin(), written.end() - 3);
+        const auto want = expected(m, i, {rich, black});
+        ASSERT_EQ(want.size(), 2u) << "transicc gave nothing";
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(written[0][k], want[0][k], 1.0 / 255 + 0.0006) << text;
+            EXPECT_NEAR(written[1][k], want[1][k], 1.0 / 255 + 0.0006) << text;
+            EXPECT_NEAR(written[2][k], want[1][k], 1.0 / 255 + 0.0006) << text;
+        }
+        const fs::path file = e.dir / "keep.pdf";
+        e.doc.save(file);
+        ASSERT_EQ(checkAll(file), "");
+        const auto pages = readTiffsepPlates(file, e.dir / "plates");
+        ASSERT_EQ(pages.size(), 1u);
+        const SepPlates& p = pages[0];
+        const char* inks[] = {"Cyan", "Magenta", "Yellow", "Black"};
+        for (const char* ink : inks)
+            ASSERT_EQ(p.count(ink), 1u) << ink;
+        // 18 dpi, 153 x 198 pixels; 255 is no ink. Ink over the page's own paper colour.
+        constexpr int kWidth = 153;
+        auto plain = [&](const char* ink, int x, int y) {
+            return (255 - p.at(ink)[size_t(y) * kWidth + x]) / 255.0;
+        };
+        auto at = [&](const char* ink, int x, int y) {
+            return plain(ink, x, y) - plain(ink, 140, 10);
+        };
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(plain(inks[k], 25, 173), want[0][k], 2.5 / 255) << "rich fill";
+            EXPECT_NEAR(plain(inks[k], 75, 173), want[1][k], 2.5 / 255) << "black fill";
+        }
+        // The text: rows 40..110, columns 0..120 hold nothing else.
+        int textPixels = 0, onOtherPlates = 0;
+        for (int y = 40; y < 110; ++y) {
+            for (int x = 0; x < 120; ++x) {
+                bool inked = false;
+                for (const char* ink : inks)
+                    inked = inked || at(ink, x, y) > 0.05;
+                if (!inked)
+                    continue;
+                ++textPixels;
+                if (at("Cyan", x, y) > 0 || at("Magenta", x, y) > 0 || at("Yellow", x, y) > 0)
+                    ++onOtherPlates;
+            }
+        }
+        EXPECT_GT(textPixels, 50);
+        if (keepsBlack(m, i))
+            EXPECT_EQ(onOtherPlates, 0) << "text pixels off the Black plate";
+        else
+            EXPECT_GT(onOtherPlates, textPixels / 2) << "text pixels of rich black";
+    }
+}
+
+std::string modeName(const testing::TestParamInfo<Mode>& info) {
+    static const char* const kNames[] = {"No", "Special", "Basic", "KisK"};
+    return kNames[info.param.option];
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CMMKeepBlack, testing::ValuesIn(kModes), modeName);
