@@ -48,22 +48,21 @@ CosObj printingAlternate(CosObj image) {
 }
 
 // The text after blanks and comments.
-const char* skipBlanks(const char* p) {
+// Past blanks and comments up to end; NUL is a blank there, as the host lexer has it.
+const char* skipBlanks(const char* p, const char* end) {
     for (;;) {
-        while (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t' || *p == '\f' || *p == 0) {
-            if (*p == 0)
-                return p;
+        while (p < end &&
+               (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t' || *p == '\f' || *p == 0))
             ++p;
-        }
-        if (*p != '%')
+        if (p == end || *p != '%')
             return p;
-        while (*p && *p != '\n' && *p != '\r')
+        while (p < end && *p != '\n' && *p != '\r')
             ++p;
     }
 }
 
-bool onlyBlanks(const char* p) {
-    return *skipBlanks(p) == 0;
+bool onlyBlanks(const char* p, const char* end) {
+    return skipBlanks(p, end) == end;
 }
 
 } // namespace
@@ -586,6 +585,7 @@ bool PDFParse::parseStream(ASStm stm, ASInt32* consumed) {
     ASStm source = stm;
     ASStm memory = nullptr;
     const char* text = nullptr;
+    const char* textEnd = nullptr;
     if (static_cast<int>(blocks_.size()) <= streamDepth_)
         blocks_.resize(static_cast<size_t>(streamDepth_) + 1);
     std::vector<char>& block = blocks_[static_cast<size_t>(streamDepth_)];
@@ -608,6 +608,7 @@ bool PDFParse::parseStream(ASStm stm, ASInt32* consumed) {
         memory = ASMemStmRdOpen(block.data(), size);
         source = memory;
         text = block.data();
+        textEnd = text + size;
     }
     collector_.clear();
     bool ok = true;
@@ -618,17 +619,17 @@ bool PDFParse::parseStream(ASStm stm, ASInt32* consumed) {
     DURING
     for (;;) {
         char* at = text ? block.data() + offset : nullptr;
-        const int n = pdfReadToken(source, 0, &PDFParse::appendString, this, &record, at);
+        const int n = pdfReadToken(source, 0, &PDFParse::appendString, this, &record, at, textEnd);
         if (n < 0) {
             // The reader answers -1 at the end too: only text left unread is a failure.
-            readFailed = at && !onlyBlanks(at);
+            readFailed = at && !onlyBlanks(at, textEnd);
             break;
         }
         if (n == 0 || record.kind == kPDFLexNone)
             break;
         // A string token written in hexadecimal: the first character after blanks and
         // comments is a single "<".
-        const char* start = at ? skipBlanks(at) : nullptr;
+        const char* start = at ? skipBlanks(at, textEnd) : nullptr;
         const bool hex =
             record.kind == kPDFLexString && start && start[0] == '<' && start[1] != '<';
         offset += n;

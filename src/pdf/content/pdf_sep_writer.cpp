@@ -219,7 +219,8 @@ bool PDFSepWriter::rewriteContentStream(CosObj stream, CosObj resources) {
     bool ok = true;
     DURING
     for (;;) {
-        const int n = pdfPushContentToken(source, block.data() + offset, operands_, collector_);
+        const int n = pdfPushContentToken(source, block.data() + offset, operands_, collector_,
+                                          block.data() + block.size() - 1);
         if (n <= 0) {
             if (n < 0) {
                 error_ = "content token could not be read";
@@ -808,11 +809,14 @@ bool PDFSepWriter::hasPaintingOperator(CosObj form) {
     PDFLexToken record;
     record.size = sizeof record;
     bool found = false;
+    size_t offset = 0;
     DURING
     for (;;) {
-        const int n = pdfReadToken(source, 0, nullptr, nullptr, &record, nullptr);
+        const int n = pdfReadToken(source, 0, nullptr, nullptr, &record, data.data() + offset,
+                                   data.data() + data.size() - 1);
         if (n <= 0 || record.kind == kPDFLexNone)
             break;
+        offset += static_cast<size_t>(n);
         PDFToken t;
         t.setFromRecord(record);
         if (t.kind != PDFToken::kOperator)

@@ -411,9 +411,19 @@ int pdfReadToken(ASStm source, ASInt32 mode, CosLexDataProc proc, void* clientDa
         if (text && consumed >= 8 && token->value > -10 * 65536 && token->value < 10 * 65536) {
             const char saved = text[consumed];
             text[consumed] = 0;
+            // The host took blanks (NUL among them) and comments before the number.
+            char* start = text;
+            for (;;) {
+                while (start < text + consumed && (*start == 0 || std::strchr(" \t\r\n\f", *start)))
+                    ++start;
+                if (start == text + consumed || *start != '%')
+                    break;
+                while (start < text + consumed && *start != '\r' && *start != '\n')
+                    ++start;
+            }
             char* end = nullptr;
-            const double parsed = strtodC(text, &end);
-            if (end != text)
+            const double parsed = strtodC(start, &end);
+            if (end != start)
                 d = parsed;
             text[consumed] = saved;
         }

@@ -182,7 +182,8 @@ void PDFFunc4::compile() {
         token.size = sizeof token;
         if (pos >= static_cast<size_t>(programLength_))
             break;
-        const int consumed = pdfReadToken(stm, 0, nullptr, nullptr, &token, program_.data() + pos);
+        const int consumed = pdfReadToken(stm, 0, nullptr, nullptr, &token, program_.data() + pos,
+                                          program_.data() + programLength_);
         if (consumed <= 0 || token.kind == kPDFLexNone)
             break;
         pos += static_cast<size_t>(consumed);

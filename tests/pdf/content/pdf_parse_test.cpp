@@ -1,5 +1,6 @@
 #include "pdf/content/pdf_parse.h"
 
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -296,6 +297,34 @@ TEST(PDFParse, TruncatedAndDamagedStreamsStopCleanly) {
         if (!r.ok) {
             EXPECT_NE(r.code, 0);
         }
+    }
+}
+
+// NUL is a blank to the host's lexer: content padded with NUL reads as the same content padded
+// with spaces, numbers beyond 16.16, exact reals and hexadecimal strings after the padding too.
+TEST(PDFParse, NulPaddedContentReadsAsBlankPadded) {
+    using namespace std::string_literals;
+    const std::string contents[] = {
+        "0 0 m\0\0 40000 0 l\0 0 -50000 l S"s,
+        "\0\0\0 40000 -50000 m 10 10 l S\0\0"s,
+        "0 0 m\0\0 0.0123456\0\0 0.987654321 l S"s,
+        "0 0 m 1 1 l\0\0 40000.5\0\0 2 l S % comment\0\0"s,
+        "/Tag BMC\0\0<4344> 2 /Nm PS EMC"s,
+        "0 0 m\0\0 40000 0 l S\0\0 $"s,
+    };
+    for (const std::string& nul : contents) {
+        std::string blank = nul;
+        std::replace(blank.begin(), blank.end(), '\0', ' ');
+        SCOPED_TRACE(blank);
+        ContentPage padded(nul), spaced(blank);
+        RecordingParse withNul, withBlanks;
+        const ParseResult a = run(padded, withNul);
+        const ParseResult b = run(spaced, withBlanks);
+        EXPECT_EQ(a.ok, b.ok);
+        EXPECT_EQ(a.code, b.code);
+        EXPECT_EQ(a.text, b.text);
+        EXPECT_EQ(withNul.events, withBlanks.events);
+        EXPECT_FALSE(withBlanks.events.empty());
     }
 }
 

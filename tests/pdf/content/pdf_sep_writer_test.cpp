@@ -2,6 +2,7 @@
 // page before and after, and by the operators it writes.
 #include "pdf/content/pdf_sep_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -160,8 +161,9 @@ TEST(PDFSepWriter, GrayModePutsTheSpotOnTheBlackPlate) {
 }
 
 TEST(PDFSepWriter, PaintingTest) {
+    using namespace std::string_literals;
     struct Case {
-        const char* content;
+        std::string content;
         bool paints;
     };
     const Case cases[] = {{"q Q", false},
@@ -169,12 +171,55 @@ TEST(PDFSepWriter, PaintingTest) {
                           {"q 1 0 0 1 0 0 cm Q", false},
                           {"0 0 m 1 1 l S", true},
                           {"BI /W 1 /H 1 /BPC 8 /CS /G ID \x80 EI", true},
-                          {"/Im0 Do", true}};
+                          {"/Im0 Do", true},
+                          {"q\0\0 40000 0 0 1 0 0 cm\0\0 Q"s, false},
+                          {"\0\0 50000 0 m\0 1 1 l\0\0 S"s, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content);
         ContentPage page("");
         CosObj form = page.addForm("Fm0", c.content);
         EXPECT_EQ(PDFSepWriter::hasPaintingOperator(form), c.paints);
+    }
+}
+
+// NUL is a blank to the host's lexer: a page padded with NUL, numbers beyond 16.16 after the
+// padding among them, is written as the same page padded with spaces, in both modes.
+TEST(PDFSepWriter, NulPaddedContentIsWrittenAsBlankPadded) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string content;
+        const char* tail; // how the written content ends
+    };
+    const Case cases[] = {
+        {"0.5 g\0\0 40000 0 0 1 0 0 cm 0 0 m\0\0 -50000 10 l S\0 0 0 0 1 k 0 0 5 5 re f"s,
+         "0 0 5 5 re\nf\n"},
+        {"\0\0\0 40000.25 -50000 m 10 10 l S\0\0 0.25 G 1 1 m 2 2 l S\0\0"s, "2 2 l\nS\n"},
+        {"q\0 0.0123456 0.987654321 0 0 0 rg\0\0 70000 0 0 1 0 0 cm Q 0 0 1 1 re f % c\0\0"s,
+         "0 0 1 1 re\nf\n"},
+    };
+    for (const bool separation : {true, false}) {
+        for (const Case& c : cases) {
+            const std::string& nul = c.content;
+            std::string blank = nul;
+            std::replace(blank.begin(), blank.end(), '\0', ' ');
+            SCOPED_TRACE(blank + (separation ? " (separation)" : " (gray)"));
+            std::string written[2];
+            for (int i = 0; i < 2; ++i) {
+                fptest::TempDir dir;
+                ContentPage page(i == 0 ? nul : blank);
+                PDFCSpace target(ASAtomFromString("Sep0"),
+                                 contenttest::separationSpace(page.cos(), "Spot9", {0, 0, 1, 0}));
+                PDFSepWriter writer(dir.path().c_str(), separation ? &target : nullptr);
+                CosObj form = writer.makePageForm(page.page());
+                ASSERT_EQ(CosObjGetType(form), CosStream) << writer.errorText();
+                written[i] = costest::streamData(form);
+            }
+            EXPECT_EQ(written[0], written[1]);
+            const std::string tail = c.tail;
+            EXPECT_TRUE(written[1].size() >= tail.size() &&
+                        written[1].compare(written[1].size() - tail.size(), tail.size(), tail) == 0)
+                << written[1];
+        }
     }
 }
 

@@ -140,8 +140,10 @@ TEST(CosAccess, GetTextCopiesStringsAndNames) {
 
 TEST(CosAccess, ReadTokenCompletesRealsNamesAndOversizedNumbers) {
     bindHost();
+    using namespace std::string_literals;
+    // Blanks (NUL among them) and comments before a number are the host's too.
     struct Case {
-        const char* text;
+        std::string text;
         ASInt32 kind;
         double number;
         int consumed;
@@ -149,6 +151,9 @@ TEST(CosAccess, ReadTokenCompletesRealsNamesAndOversizedNumbers) {
         {"123456.5 x", kPDFLexInteger, 123456.5, 9},
         {"0.3333333 ", kPDFLexReal, 0.3333333, -1},
         {"42 ", kPDFLexInteger, 42, -1},
+        {"\0\0 123456.5\0x"s, kPDFLexInteger, 123456.5, 12},
+        {"\0\0 0.0123456\0x"s, kPDFLexReal, 0.0123456, 13},
+        {"% c\0\n 0.3333333 "s, kPDFLexReal, 0.3333333, 16},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -156,7 +161,8 @@ TEST(CosAccess, ReadTokenCompletesRealsNamesAndOversizedNumbers) {
         ASStm stm = ASMemStmRdOpen(text.data(), text.size());
         PDFLexToken t{};
         t.size = sizeof t;
-        const int n = pdfReadToken(stm, 1, nullptr, nullptr, &t, text.data());
+        const int n =
+            pdfReadToken(stm, 1, nullptr, nullptr, &t, text.data(), text.data() + text.size());
         ASStmClose(stm);
         EXPECT_EQ(t.kind, c.kind);
         if (c.consumed >= 0) {

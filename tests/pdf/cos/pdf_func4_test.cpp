@@ -1,5 +1,6 @@
 #include "pdf/cos/pdf_func4.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -316,6 +317,35 @@ TEST(PDFFunc4, DeepNestingFailsInsteadOfExhaustingTheStack) {
     Func skip(PDFFunc::create(calc(d.cos(), skipped)));
     EXPECT_TRUE(skip->evaluate(&in, out));
     EXPECT_EQ(out[0], 4);
+}
+
+// NUL is a blank to the host's lexer: a program padded with NUL, numbers the host refuses as
+// beyond 16.16 after the padding among them, runs as the same program padded with spaces.
+TEST(PDFFunc4, NulAmongTheBlanksReadsAsABlank) {
+    using namespace std::string_literals;
+    const std::string programs[] = {
+        "{ pop\0\0 39000 }"s,
+        "{\0\0 -39999.5 add }"s,
+        "{ pop % note\0\n\0 33000.5 2 div }"s,
+        "{ pop\0\0 0.0123456 }"s,
+        "{\0 35000\0\0 sub\0\0 -0.987654321 mul }\0\0"s,
+        "{ 0 gt\0\0 {\0 50000\0 } { 1 } ifelse }"s,
+    };
+    TestDoc d;
+    for (const std::string& nul : programs) {
+        std::string blank = nul;
+        std::replace(blank.begin(), blank.end(), '\0', ' ');
+        SCOPED_TRACE(blank);
+        Func withNul(PDFFunc::create(calc(d.cos(), nul)));
+        Func withBlanks(PDFFunc::create(calc(d.cos(), blank)));
+        ASSERT_TRUE(withNul && withBlanks);
+        for (double in : {-3.0, 7.0}) {
+            double a = 99, b = -99;
+            EXPECT_TRUE(withBlanks->evaluate(&in, &b));
+            EXPECT_TRUE(withNul->evaluate(&in, &a));
+            EXPECT_EQ(a, b) << "input " << in;
+        }
+    }
 }
 
 TEST(PDFFunc4, FailuresGiveZerosClippedToRange) {

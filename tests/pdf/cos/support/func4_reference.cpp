@@ -138,7 +138,8 @@ bool Func4Reference::readToken(Reader& reader, PDFLexToken& token) {
     if (reader.pos >= static_cast<size_t>(programLength_))
         return false;
     const int consumed =
-        pdfReadToken(reader.stm, 0, nullptr, nullptr, &token, program_.data() + reader.pos);
+        pdfReadToken(reader.stm, 0, nullptr, nullptr, &token, program_.data() + reader.pos,
+                     program_.data() + programLength_);
     if (consumed <= 0 || token.kind == kPDFLexNone)
         return false;
     reader.pos += static_cast<size_t>(consumed);
