@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_func0.h"
@@ -105,6 +106,51 @@ void BM_SampledFunctionEvaluation(benchmark::State& state) {
         kSamples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SampledFunctionEvaluation)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// The same tables with 16-bit samples, read from their stream as a file's tables are.
+void BM_SampledFunctionEvaluation16(benchmark::State& state) {
+    costest::TestDoc doc;
+    CosDoc c = doc.cos();
+    const int m = static_cast<int>(state.range(0));
+    const int g = m == 1 ? 256 : 16;
+    long points = 1;
+    for (int i = 0; i < m; ++i)
+        points *= g;
+    std::string data(static_cast<size_t>(points) * 4 * 2, '\0');
+    for (size_t i = 0; i < data.size() / 2; ++i) {
+        const unsigned v = static_cast<unsigned>((i * 2654435761u) >> 16);
+        data[2 * i] = static_cast<char>(v >> 8);
+        data[2 * i + 1] = static_cast<char>(v);
+    }
+    std::vector<double> domain;
+    for (int i = 0; i < m; ++i)
+        domain.insert(domain.end(), {0, 1});
+    const std::vector<ASInt16> size(m, static_cast<ASInt16>(g));
+    CosObj d = CosNewDict(c, false, 6);
+    CosDictPutKeyString(d, "FunctionType", costest::integer(c, 0));
+    CosDictPutKeyString(d, "Domain", pdfNewNumberArray(c, 2 * m, domain.data(), false));
+    CosDictPutKeyString(d, "Range", costest::numbers(c, {0, 1, 0, 1, 0, 1, 0, 1}));
+    CosDictPutKeyString(d, "Size", pdfNewIntArray(c, m, size.data(), false));
+    CosDictPutKeyString(d, "BitsPerSample", costest::integer(c, 16));
+    PDFFunc0 f(costest::stream(c, data, d));
+    if (!f.isValid()) {
+        state.SkipWithError("table not read");
+        return;
+    }
+    constexpr int kSamples = 1000000;
+    double in[8], out[32];
+    for (auto _ : state) {
+        for (int s = 0; s < kSamples; ++s) {
+            for (int i = 0; i < m; ++i)
+                in[i] = ((s * (i + 7)) % 1000) / 999.0;
+            f.evaluate(in, out);
+        }
+        benchmark::DoNotOptimize(out[0]);
+    }
+    state.counters["per_sample"] = benchmark::Counter(
+        kSamples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SampledFunctionEvaluation16)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 
 // Tint transforms as Ghostscript writes them: a Separation and a two-ink DeviceN to CMYK, and a
 // program with a conditional. Every sample is a new point, so the last-value memory never answers.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "pdf/cos/cos_access.h"
@@ -99,6 +100,11 @@ bool PDFFunc0::readSamples() {
     if (!pdfReadStreamData(object_, raw, bytes) || raw.size() != bytes)
         return false;
     samples_.resize(count);
+    // Bytes lose up to half a step of 1/255 of the Decode span, which wide spans (Lab, tables
+    // decoded beyond their Range) turn into visible steps: deeper tables keep 16 bits for
+    // evaluation, within the same memory bound.
+    if (bits_ > 8 && count * sizeof(ASUns16) <= static_cast<size_t>(kMaxTableBytes))
+        wide_.resize(count);
     const auto* in = reinterpret_cast<const unsigned char*>(raw.data());
     size_t bit = 0;
     for (size_t i = 0; i < count; ++i) {
@@ -141,6 +147,11 @@ bool PDFFunc0::readSamples() {
             break;
         }
         samples_[i] = byte;
+        if (!wide_.empty()) {
+            // The nearest of 65536 steps (v x 65535 stays below 2^48).
+            const uint64_t top = (uint64_t(1) << bits_) - 1;
+            wide_[i] = static_cast<ASUns16>(bits_ == 16 ? v : (v * 65535 + top / 2) / top);
+        }
     }
     return true;
 }
@@ -332,6 +343,19 @@ CosObj PDFFunc0::writeStream(CosDoc doc) {
 // evaluation stays bounded on tables of many inputs: beyond 2^kCornerBits corners the cubic falls
 // back to the multilinear form, and that to the simplex (one corner per input).
 void PDFFunc0::interpolate(const double* e, double* outputs) const {
+    if (wide_.empty()) {
+        interpolateSamples(samples_.data(), e, outputs);
+        for (int j = 0; j < n_; ++j)
+            outputs[j] /= 255;
+    } else {
+        interpolateSamples(wide_.data(), e, outputs);
+        for (int j = 0; j < n_; ++j)
+            outputs[j] /= 65535;
+    }
+}
+
+template <typename Sample>
+void PDFFunc0::interpolateSamples(const Sample* samples, const double* e, double* outputs) const {
     constexpr int kCornerBits = 10;
     long base = 0;
     int moving[kMaxValues];
@@ -379,7 +403,7 @@ void PDFFunc0::interpolate(const double* e, double* outputs) const {
             if (weight == 0 || index + n_ > total)
                 continue;
             for (int j = 0; j < n_; ++j)
-                outputs[j] += samples_[index + j] * weight;
+                outputs[j] += samples[index + j] * weight;
         }
         return;
     }
@@ -395,7 +419,7 @@ void PDFFunc0::interpolate(const double* e, double* outputs) const {
             if (weight == 0 || index + n_ > total)
                 continue;
             for (int j = 0; j < n_; ++j)
-                outputs[j] += samples_[index + j] * weight;
+                outputs[j] += samples[index + j] * weight;
         }
         return;
     }
@@ -424,13 +448,13 @@ void PDFFunc0::interpolate(const double* e, double* outputs) const {
         const int t = order[s];
         if (index + n_ <= total)
             for (int j = 0; j < n_; ++j)
-                outputs[j] += samples_[index + j] * (previous - f[t]);
+                outputs[j] += samples[index + j] * (previous - f[t]);
         index += strides_[moving[t]];
         previous = f[t];
     }
     if (index + n_ <= total)
         for (int j = 0; j < n_; ++j)
-            outputs[j] += samples_[index + j] * previous;
+            outputs[j] += samples[index + j] * previous;
 }
 
 bool PDFFunc0::evaluate(const double* inputs, double* outputs) {
@@ -447,7 +471,7 @@ bool PDFFunc0::evaluate(const double* inputs, double* outputs) {
     }
     interpolate(encoded_, outputs);
     for (int j = 0; j < n_; ++j)
-        outputs[j] = decode_[2 * j] + (decode_[2 * j + 1] - decode_[2 * j]) * outputs[j] / 255;
+        outputs[j] = decode_[2 * j] + (decode_[2 * j + 1] - decode_[2 * j]) * outputs[j];
     clipOutputs(outputs);
     return true;
 }
@@ -462,7 +486,7 @@ PDFFunc* PDFFunc0::compose(PDFFunc* other) {
     double in[kMaxValues], y[kMaxValues];
     for (long p = 0; p < points_; ++p) {
         for (int j = 0; j < n_; ++j)
-            in[j] = samples_[p * n_ + j] / 255.0;
+            in[j] = sampleValue(static_cast<size_t>(p * n_ + j));
         std::memset(y, 0, sizeof y);
         if (!other->evaluate(in, y))
             return nullptr;
@@ -531,7 +555,7 @@ PDFFunc* PDFFunc0::mapResampled(int newCount, PDFMapProc proc, ASInt32 user,
         std::memset(v, 0, sizeof v);
         interpolate(e, v);
         for (int j = 0; j < n_; ++j)
-            v[j] = decode_[2 * j] + (decode_[2 * j + 1] - decode_[2 * j]) * v[j] / 255;
+            v[j] = decode_[2 * j] + (decode_[2 * j + 1] - decode_[2 * j]) * v[j];
         clipOutputs(v);
         proc(v, v, user);
         for (int j = 0; j < newCount; ++j)
@@ -556,8 +580,8 @@ PDFFunc* PDFFunc0::mapOutputs(int newCount, PDFMapProc proc, ASInt32 user, const
     for (long p = 0; p < points_; ++p) {
         std::memset(v, 0, sizeof v);
         for (int j = 0; j < n_; ++j)
-            v[j] = decode_[2 * j] +
-                   samples_[p * n_ + j] / 255.0 * (decode_[2 * j + 1] - decode_[2 * j]);
+            v[j] = decode_[2 * j] + sampleValue(static_cast<size_t>(p * n_ + j)) *
+                                        (decode_[2 * j + 1] - decode_[2 * j]);
         proc(v, v, user);
         for (int j = 0; j < newCount; ++j)
             out[p * newCount + j] =
@@ -573,7 +597,7 @@ bool PDFFunc0::isEqual(PDFFunc* other) {
     auto* o = static_cast<PDFFunc0*>(other);
     if (points_ != o->points_ || bits_ != o->bits_ || order_ != o->order_ ||
         decode_.size() != o->decode_.size() || encode_.size() != o->encode_.size() ||
-        size_ != o->size_ || samples_ != o->samples_)
+        size_ != o->size_ || samples_ != o->samples_ || wide_ != o->wide_)
         return false;
     for (size_t i = 0; i < decode_.size(); ++i)
         if (std::fabs(decode_[i] - o->decode_[i]) > 0.001)

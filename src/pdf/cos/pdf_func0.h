@@ -1,4 +1,5 @@
-// FunctionType 0: a sample table over a regular grid, held as one byte per output value,
+// FunctionType 0: a sample table over a regular grid, held as one byte per output value (and
+// tables of more than 8 bits per sample also as 16-bit values, which evaluation reads),
 // interpolated as renderers do: multilinearly (Order 1) or by cubic splines (Order 3). Also the
 // program's sampled approximation of any function.
 #pragma once
@@ -33,7 +34,11 @@ public:
     int order() const { return order_; }
     long points() const { return points_; }
     const std::vector<ASInt16>& size() const { return size_; }
+    // The samples as bytes, whatever BitsPerSample.
     const std::vector<ASUns8>& samples() const { return samples_; }
+    // The samples of a table of more than 8 bits per sample on 0..65535; empty otherwise (and
+    // for tables whose 16-bit copy would pass kMaxTableBytes).
+    const std::vector<ASUns16>& wideSamples() const { return wide_; }
     const std::vector<double>& encode() const { return encode_; }
     const std::vector<double>& decode() const { return decode_; }
 
@@ -47,7 +52,14 @@ private:
     void sampleFrom(const std::vector<PDFFunc*>& functions, bool firstOutputEach);
     bool readSamples();
     void makeStrides();
+    // The table's value at the encoded inputs, each output on 0..1.
     void interpolate(const double* encoded, double* outputs) const;
+    template <typename Sample>
+    void interpolateSamples(const Sample* samples, const double* encoded, double* outputs) const;
+    // Sample i on 0..1, from the 16-bit copy where there is one.
+    double sampleValue(size_t i) const {
+        return wide_.empty() ? samples_[i] / 255.0 : wide_[i] / 65535.0;
+    }
     CosObj writeStream(CosDoc doc);
     bool isDefaultEncode() const;
     bool isDecodeRange() const;
@@ -59,6 +71,7 @@ private:
     int order_ = 1;
     long points_ = 0;
     std::vector<ASUns8> samples_;
+    std::vector<ASUns16> wide_;
     std::vector<long> strides_;
     double encoded_[kMaxValues] = {};
 };

@@ -1,6 +1,7 @@
 // Functions written by our builders and read back are evaluated against Ghostscript: each
 // function becomes the tint transform of an image whose samples run over the input domain, and
 // Ghostscript's gray rendering gives the function's value at every sample.
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -158,5 +159,63 @@ TEST(PDFFuncGhostscript, SampledFunctionsOfSeveralInputsMatchGhostscript) {
         std::unique_ptr<PDFFunc> f(PDFFunc::create(probeFunction(back)));
         ASSERT_TRUE(f && f->isValid());
         RecordProperty(t.what, expectMatchesProbe(*f, inputs, px));
+    }
+}
+
+// Tables of 12 and 16 bits per sample whose Decode reaches beyond the Range: one step of a byte
+// would be several output levels, so Ghostscript's rendering shows whether the table's own depth
+// was kept.
+TEST(PDFFuncGhostscript, DeepSampledFunctionsMatchGhostscript) {
+    if (!fptest::haveProgram("gs") || !fptest::haveProgram("qpdf"))
+        GTEST_SKIP() << "needs gs and qpdf";
+    struct Deep {
+        int bits;
+        double decode0, decode1;
+    };
+    const Deep tables[] = {{16, -10, 11}, {12, -3, 4}};
+    fptest::TempDir dir;
+    int n = 0;
+    for (const Deep& t : tables) {
+        SCOPED_TRACE(std::to_string(t.bits) + " bits");
+        const auto file = dir / ("deep" + std::to_string(n++) + ".pdf");
+        {
+            TestDoc d;
+            CosDoc c = d.cos();
+            // A smooth curve over [0 1] in 256 samples, packed big-endian.
+            const double top = (1 << t.bits) - 1;
+            std::string data;
+            unsigned acc = 0;
+            int held = 0;
+            for (int k = 0; k < 256; ++k) {
+                const double y = 0.5 + 0.45 * std::sin(k * 6.283185307179586 / 97);
+                const auto v = static_cast<unsigned>(
+                    std::lround((y - t.decode0) / (t.decode1 - t.decode0) * top));
+                acc = (acc << t.bits) | v;
+                held += t.bits;
+                while (held >= 8) {
+                    held -= 8;
+                    data.push_back(static_cast<char>(acc >> held));
+                }
+                acc &= (1u << held) - 1;
+            }
+            if (held)
+                data.push_back(static_cast<char>(acc << (8 - held)));
+            CosObj attrs = CosNewDict(c, true, 8);
+            CosDictPutKeyString(attrs, "FunctionType", integer(c, 0));
+            CosDictPutKeyString(attrs, "Domain", numbers(c, {0, 1}));
+            CosDictPutKeyString(attrs, "Range", numbers(c, {0, 1}));
+            CosDictPutKeyString(attrs, "Size", numbers(c, {256}));
+            CosDictPutKeyString(attrs, "BitsPerSample", integer(c, t.bits));
+            CosDictPutKeyString(attrs, "Decode", numbers(c, {t.decode0, t.decode1}));
+            writeProbePage(d, stream(c, data, attrs), 1);
+            d.save(file);
+        }
+        ASSERT_EQ(qpdfCheck(file), "");
+        const auto px = renderProbe(file, 1);
+        ASSERT_EQ(px.size(), 256u);
+        TestDoc back(file);
+        std::unique_ptr<PDFFunc> f(PDFFunc::create(probeFunction(back)));
+        ASSERT_TRUE(f && f->isValid());
+        RecordProperty(std::to_string(t.bits) + " bits", expectMatchesProbe(*f, 1, px));
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -149,6 +150,84 @@ TEST(PDFFunc, SampledFunctionsReadEveryDepth) {
     EXPECT_FALSE(huge->isValid());
     Func zero(PDFFunc::create(sampled(c, {0, 1}, {0, 1}, {0}, 8, "")));
     EXPECT_FALSE(zero->isValid());
+}
+
+// Tables of more than 8 bits per sample evaluate at their own precision: samples half way
+// between two byte steps, read back exactly at the samples and linearly between them, Order 3
+// alike at the samples, and through a Decode wider than the Range (where a byte step would be
+// many output levels). A depth of 8 bits or less keeps its byte steps.
+TEST(PDFFunc, DeepSampledFunctionsEvaluateAtTheirOwnPrecision) {
+    TestDoc d;
+    CosDoc c = d.cos();
+    // Big-endian samples of `bits` bits each, packed.
+    auto pack = [](int bits, const std::vector<uint64_t>& values) {
+        std::string out;
+        uint64_t acc = 0;
+        int held = 0;
+        for (uint64_t v : values) {
+            for (int b = bits - 1; b >= 0; --b) {
+                acc = (acc << 1) | ((v >> b) & 1u);
+                if (++held == 8) {
+                    out.push_back(static_cast<char>(acc));
+                    acc = 0;
+                    held = 0;
+                }
+            }
+        }
+        if (held)
+            out.push_back(static_cast<char>(acc << (8 - held)));
+        return out;
+    };
+    struct Case {
+        int bits;
+        int order;
+        std::vector<uint64_t> values;
+        std::vector<double> decode; // empty: the Range [0 1]
+    };
+    const Case cases[] = {
+        {16, 1, {128, 257 * 60 + 128, 257 * 200 + 128, 65535 - 128, 257 * 3 + 128}, {}},
+        {16, 3, {128, 257 * 60 + 128, 257 * 200 + 128, 65535 - 128, 257 * 3 + 128}, {}},
+        {12, 1, {8, 4095 - 8, 1000, 2056, 3000}, {}},
+        {24, 1, {1u << 15, (1u << 24) - 1, 123456, 8421504 + 32768, 0}, {}},
+        {32, 1, {1u << 23, 4294967295u, 2155905152u + 8388608u, 12345678u, 0}, {}},
+        {16, 1, {31208, 31400, 32000, 33333, 34320}, {-10, 11}},
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(std::to_string(cs.bits) + " bits, Order " + std::to_string(cs.order) +
+                     (cs.decode.empty() ? "" : ", wide Decode"));
+        CosObj dict = CosNewDict(c, false, 8);
+        CosDictPutKeyString(dict, "FunctionType", integer(c, 0));
+        CosDictPutKeyString(dict, "Domain", numbers(c, {0, 4}));
+        CosDictPutKeyString(dict, "Range", numbers(c, {0, 1}));
+        CosDictPutKeyString(dict, "Size", numbers(c, {5}));
+        CosDictPutKeyString(dict, "BitsPerSample", integer(c, cs.bits));
+        if (cs.order != 1)
+            CosDictPutKeyString(dict, "Order", integer(c, cs.order));
+        if (!cs.decode.empty())
+            CosDictPutKeyString(dict, "Decode", numbers(c, {cs.decode[0], cs.decode[1]}));
+        Func f(PDFFunc::create(stream(c, pack(cs.bits, cs.values), dict)));
+        ASSERT_TRUE(f && f->isValid());
+        const double top = static_cast<double>((uint64_t(1) << cs.bits) - 1);
+        const double d0 = cs.decode.empty() ? 0 : cs.decode[0];
+        const double d1 = cs.decode.empty() ? 1 : cs.decode[1];
+        auto exact = [&](int k) {
+            return d0 + (d1 - d0) * cs.values[static_cast<size_t>(k)] / top;
+        };
+        // 16 bits hold other depths to half a step of 1/65535.
+        const double tolerance = (d1 - d0) * (cs.bits != 16 ? 0.5 / 65535 : 1e-12) + 1e-12;
+        for (int k = 0; k < 5; ++k)
+            EXPECT_NEAR(eval1(f.get(), k), std::clamp(exact(k), 0.0, 1.0), tolerance) << k;
+        if (cs.order != 1)
+            continue;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(eval1(f.get(), k + 0.25),
+                        std::clamp(0.75 * exact(k) + 0.25 * exact(k + 1), 0.0, 1.0), tolerance)
+                << k + 0.25;
+    }
+    // 8 bits: the bytes as they are.
+    Func bytes(PDFFunc::create(sampled(c, {0, 1}, {0, 1}, {2}, 8, std::string("\x3c\xc8", 2))));
+    EXPECT_DOUBLE_EQ(eval1(bytes.get(), 0), 60 / 255.0);
+    EXPECT_DOUBLE_EQ(eval1(bytes.get(), 0.5), 130 / 255.0);
 }
 
 TEST(PDFFunc, SampledFunctionsInterpolateAsRenderersDo) {
