@@ -1632,6 +1632,7 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
                 space.CopyFrom(source);
                 indexedDone = true;
                 ++run.changes;
+                ++imageCount_;
             }
         }
         const int bits = attrs.bits;
@@ -1653,20 +1654,6 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
             else
                 convert = convertSamples(source, t, bits, attrs.width, attrs.height, decodePtr,
                                          data.data(), converted);
-        }
-    }
-    // An Indexed image with a space of its own (an inline array) takes the converted lookup;
-    // its samples stay.
-    if (!convert && !attrs.imageMask && space.kind() == PDFCSpace::kIndexed &&
-        attrs.colorSpaceAtom == ASAtomNull && CosObjGetType(attrs.colorSpace) == CosArray) {
-        PDFCSpace lookup(space);
-        bool changed = false;
-        const int intent = attrs.intent != ASAtomNull ? pdfIntentFromAtom(attrs.intent) : 5;
-        if (convertIndexed(lookup, intent, true, &changed) && changed) {
-            space.CopyFrom(lookup);
-            attrs.colorSpace = lookup.object();
-            ++run.changes;
-            ++imageCount_;
         }
     }
     // A DeviceN image keeps only the channels of the colorants that paint.

@@ -99,6 +99,57 @@ TEST(CMMInlineImages, IndexedArraysConvertTheirLookup) {
     EXPECT_EQ(trace.find("colorspace=\"DeviceRGB"), std::string::npos) << trace;
 }
 
+// With a CMYK source profile of another press, a converted lookup is CMYK of the target: it is
+// not taken for a CMYK lookup of that press and converted a second time.
+TEST(CMMInlineImages, IndexedArraysConvertTheirLookupOnce) {
+    const std::string press = gsProfile("ps_cmyk.icc");
+    struct Case {
+        const char* label;
+        const char* base;   // the inline array's base and lookup
+        std::string source; // the profile the lookup's colours are in
+        bool cmyk;
+        std::vector<double> first, second; // the lookup's colours, 0..1
+    };
+    const Case cases[] = {
+        {"RGB base", "/RGB 1 <ff00000000ff>", kSRGB, false, {1, 0, 0}, {0, 0, 1}},
+        {"CMYK base", "/CMYK 1 <00ff000099000000>", press, true, {0, 1, 0, 0}, {0.6, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        e.para.setProfile(press.c_str(), nullptr, CmmPara::kCMYKImage, false);
+        e.para.setProfile(press.c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+        setContents(e.doc, 0,
+                    std::string("q 20 0 0 10 0 0 cm\nBI /W 2 /H 1 /BPC 8 /CS [/I ") + c.base +
+                        "] ID " + std::string("\x00\x01", 2) + " EI Q\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        const std::string out = contentText(e.doc.page(0));
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(out, m, std::regex("/(IIma[0-9]*) Do"))) << out;
+        CosObj image = resourceOf(e.doc, 0, "XObject", m[1].str().c_str());
+        ASSERT_EQ(CosObjGetType(image), CosStream);
+        CosObj space = CosDictGetKeyString(image, "ColorSpace");
+        ASSERT_EQ(CosObjGetType(space), CosArray);
+        EXPECT_EQ(atomText(CosArrayGet(space, 1)), "DeviceCMYK");
+        ASTArraySize len = 0;
+        const char* lookup = CosStringValue(CosArrayGet(space, 3), &len);
+        ASSERT_EQ(len, 8);
+        const auto first = transicc(c.source, fogra(), 1, c.first, c.cmyk);
+        const auto second = transicc(c.source, fogra(), 1, c.second, c.cmyk);
+        ASSERT_EQ(first.size(), 4u);
+        ASSERT_EQ(second.size(), 4u);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(static_cast<unsigned char>(lookup[k]) / 255.0, first[k], 1.5 / 255) << k;
+            EXPECT_NEAR(static_cast<unsigned char>(lookup[4 + k]) / 255.0, second[k], 1.5 / 255)
+                << k;
+        }
+        EXPECT_EQ(e.images, 1);
+        const fs::path file = e.dir / "indexed-once.pdf";
+        e.doc.save(file);
+        EXPECT_EQ(checkAll(file), "");
+    }
+}
+
 TEST(CMMInlineImages, GrayPaintsTheBlackPlateAlone) {
     if (!fptest::haveProgram("gs"))
         GTEST_SKIP() << "gs missing";
