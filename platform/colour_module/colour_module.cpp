@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -136,32 +137,46 @@ struct PixelRules {
     bool exactK() const { return cmyk && black == 3; }
     bool any() const { return pureInks > 0 || exactK(); }
 
+    // Smooth pure inks: a colour whose further inks are all below this share of full blends
+    // from the pure answer (at none) into the transform's (at this share).
+    static constexpr double kSmoothUpTo = 0.1;
+    bool smooth = false;
+
     template <class T>
     void apply(const T* in, T* out, int channels) const {
-        if (cmyk) {
-            const int chromatic = (in[0] != 0) + (in[1] != 0) + (in[2] != 0);
-            if (chromatic == 0) {
-                if (exactK()) {
-                    out[0] = out[1] = out[2] = 0;
-                    out[3] = in[3];
-                }
-                return;
+        const int inks = cmyk ? 3 : std::min(channels, 16);
+        int inked = 0;
+        for (int c = 0; c < inks; ++c)
+            inked += in[c] != 0;
+        if (cmyk && inked == 0) {
+            if (exactK()) {
+                out[0] = out[1] = out[2] = 0;
+                out[3] = in[3];
             }
-            if (chromatic > pureInks)
-                return;
-            for (int c = 0; c < 4; ++c)
-                if (in[c] == 0)
-                    out[c] = 0;
             return;
         }
-        int inked = 0;
-        for (int c = 0; c < channels; ++c)
-            inked += in[c] != 0;
-        if (inked < 1 || inked > pureInks)
+        if (pureInks == 0 || inked == 0)
             return;
-        for (int c = 0; c < channels; ++c)
-            if (in[c] == 0)
-                out[c] = 0;
+        // The strongest inks (up to pureInks) are the colour's own; the others are further ones.
+        int order[16];
+        for (int c = 0; c < inks; ++c)
+            order[c] = c;
+        std::stable_sort(order, order + inks, [in](int a, int b) { return in[a] > in[b]; });
+        const int own = std::min(pureInks, inked);
+        const double full = double(std::numeric_limits<T>::max());
+        const double further = own < inks ? in[order[own]] / full : 0;
+        double weight;
+        if (further == 0)
+            weight = 0;
+        else if (smooth && further < kSmoothUpTo)
+            weight = further / kSmoothUpTo;
+        else
+            return;
+        auto scale = [weight](T v) { return T(v * weight + 0.5); };
+        for (int j = own; j < inks; ++j)
+            out[order[j]] = scale(out[order[j]]);
+        if (cmyk && in[3] == 0)
+            out[3] = scale(out[3]);
     }
 };
 
@@ -369,6 +384,7 @@ int32_t finish(std::unique_ptr<CmmTransform::State> state, CmmTransform** slot) 
     if (oneSpace) {
         rules.cmyk = iccBE32(c.front().bytes.data() + 16) == cmsSigCmykData && state->in == 4;
         rules.pureInks = (state->flags & 0x02) ? 2 : (state->flags & 0x08000000) ? 1 : 0;
+        rules.smooth = state->flags & 0x40000;
         // Absolute colorimetric keeps no black (intentOf).
         if (rules.cmyk && state->intentByte != 3)
             rules.black = blackModeOf(state->flags);

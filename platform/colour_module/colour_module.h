@@ -17,7 +17,9 @@
 // - pure inks, between ends of one device space: 0x08000000 keeps pure primaries pure, 0x02
 //   primaries and secondaries (output channels that are not inked in the input of a one- or
 //   two-ink colour are zero); between CMYK ends C, M and Y are counted (a K-only colour is the
-//   keep-black rule's) and K stays zero where the input has none;
+//   keep-black rule's) and K stays zero where the input has none; with 0x40000 (smooth) a colour
+//   whose further inks stay below 10 % blends from the pure answer into the transform's: those
+//   outputs are scaled by the strongest further ink / 10 %;
 // - a chain of profiles is one multiprofile transform; a chain of one profile that is not a
 //   device link converts device values to Lab;
 // - samples of 1, 2 and 8 bytes (doubles) are read and written through the channel pointers and

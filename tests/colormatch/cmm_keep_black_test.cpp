@@ -7,6 +7,8 @@
 // black-keeping intent (-t 10..15), Ghostscript's tiffsep.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -234,3 +236,66 @@ std::string modeName(const testing::TestParamInfo<Mode>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, CMMKeepBlack, testing::ValuesIn(kModes), modeName);
+
+// Pure inks between CMYK ends: "CMY: Primaries" (0x10) leaves a colour of one of C, M and Y free
+// of the others and of K, "+ Secondaries" (0x20) one of two; a colour with a further ink
+// converts as it is. Smooth (0x40) blends instead: further inks below 10 % scale the outputs
+// outside the colour's own inks by the strongest of them / 10 %, so a ramp from a pure ink on
+// changes gradually. Oracle: transicc (relative, no black keeping) times the blend weight.
+TEST(CMMPureInks, PrimariesAndSecondariesStayPureAndSmoothBlends) {
+    struct Case {
+        int options;
+        std::vector<double> cmyk;
+        std::vector<int> own; // the colour's own inks
+        double weight;        // of the other outputs: 0 pure, 1 as converted
+    };
+    const Case cases[] = {
+        {0x10, {0.6, 0, 0, 0}, {0}, 0},
+        {0x10, {0.6, 0.02, 0, 0}, {0}, 1},
+        {0x10, {0.6, 0.2, 0, 0}, {0}, 1},
+        {0x50, {0.6, 0, 0, 0}, {0}, 0},
+        {0x50, {0.6, 0.02, 0, 0}, {0}, 0.2},
+        {0x50, {0.6, 0.02, 0.06, 0}, {0}, 0.6},
+        {0x50, {0.6, 0.1, 0, 0}, {0}, 1},
+        {0x50, {0.6, 0.2, 0, 0}, {0}, 1},
+        {0x30, {0.6, 0.4, 0, 0}, {0, 1}, 0},
+        {0x30, {0, 0, 0.8, 0}, {2}, 0},
+        {0x30, {0.6, 0.4, 0.04, 0}, {0, 1}, 1},
+        {0x70, {0.6, 0.4, 0.04, 0}, {0, 1}, 0.4},
+        {0x70, {0.6, 0.4, 0, 0}, {0, 1}, 0},
+        // K in the colour stays as converted; K alone is the keep-black mode's (none here).
+        {0x30, {0.6, 0.4, 0, 0.4}, {0, 1, 3}, 0},
+        {0x30, {0, 0, 0, 0.8}, {0, 1, 2, 3}, 1},
+    };
+    std::vector<std::vector<double>> colours;
+    for (const Case& c : cases)
+        colours.push_back(c.cmyk);
+    const auto plain = transiccRows(kPressCMYK, IccForm::Percent, fogra(), IccForm::Percent, 1,
+                                    colours);
+    ASSERT_EQ(plain.size(), colours.size()) << "transicc gave nothing";
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        const Case& c = cases[n];
+        SCOPED_TRACE("options " + std::to_string(c.options) + ", " + describe(c.cmyk));
+        AnyInfo info;
+        CMM_Hdl hdl(&info, nullptr);
+        const int card = hdl.addCard(0, 4, 0, 4, 1, kPressCMYK.c_str(), {}, fogra().c_str(), {},
+                                     c.options, nullptr, {});
+        ASSERT_GE(card, 0) << messages(info);
+        double out[4] = {};
+        ASSERT_EQ(hdl.transformColor(card, c.cmyk.data(), out), 0);
+        uint16_t in16[4], out16[4] = {};
+        for (int k = 0; k < 4; ++k)
+            in16[k] = uint16_t(c.cmyk[k] * 65535 + 0.5);
+        ASSERT_EQ(hdl.card(card)->transformBuffer16(1, 1, in16, out16), 0);
+        for (int k = 0; k < 4; ++k) {
+            const bool own = std::find(c.own.begin(), c.own.end(), k) != c.own.end();
+            const double want = plain[n][k] * (own ? 1 : c.weight);
+            EXPECT_NEAR(out[k], want, 1.0 / 255 + 0.0006) << "ink " << k;
+            EXPECT_NEAR(out16[k] / 65535.0, want, 1.0 / 255 + 0.0006) << "16-bit, ink " << k;
+            if (!own && c.weight == 0) {
+                EXPECT_EQ(out[k], 0) << "ink " << k;
+                EXPECT_EQ(out16[k], 0) << "16-bit, ink " << k;
+            }
+        }
+    }
+}
