@@ -138,7 +138,7 @@ bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, in
     // them, the run ends through the clean-up below, which puts the resources back.
     try {
         if (ok)
-            separateRangeResources(first, last);
+            ok = separateRangeResources(first, last);
         blackSeparation_.reset();
         allSeparation_.reset();
         if (ok && (para_->blackOvp || para_->allCreate))

@@ -189,8 +189,10 @@ private:
     // resources, ExtGStates with their soft masks and groups. What the run enters, replaces,
     // removes or sets then reaches no page it leaves alone. restoreRangeResources puts the
     // originals back: all of them after a run that changed nothing, else where the copy
-    // ended equal to its original.
-    void separateRangeResources(int32_t first, int32_t last);
+    // ended equal to its original. Every page's resources are read first; a page tree that
+    // cannot be read, or a copy that fails, stops the run (message 3, false) with nothing
+    // separated.
+    bool separateRangeResources(int32_t first, int32_t last);
     void restoreRangeResources(bool all);
     ASAtom newColorSpaceName(int32_t first, int32_t last);
     void addColorSpaceToResources(int32_t first, int32_t last, ASAtom name, CosObj space);
@@ -392,8 +394,7 @@ private:
     CmmPara* para_ = nullptr;
     std::unique_ptr<PDFCSpace> target_;
     std::vector<ObjRef<CMM_Hdl_ID>> transforms_;
-    // Colour-space names the rewritten contents use, and the resource dictionaries of pages
-    // outside the range (whose entries stay).
+    // Colour-space names the rewritten contents use.
     std::set<ASAtom> writtenSpaces_;
     // Colour-space names written into forms without resources (they resolve in each page).
     std::set<ASAtom> sharedFormSpaces_;
@@ -404,7 +405,6 @@ private:
         bool usedAll;
     };
     std::vector<ResourceCleanup> cleanups_;
-    std::vector<CosObj> outsideResources_;
     // What separateRangeResources replaced: holder, key, the value before (null: none), the
     // object copied and its copy.
     struct Separated {

@@ -413,9 +413,6 @@ bool CMMPage::convertSeparationSamples(ColorantPlan& plan, int bits, int width, 
 bool CMMPage::convertResourceColorSpaces(CosObj resources) {
     if (!apply_ || !target_ || CosObjGetType(resources) != CosDict)
         return true;
-    for (CosObj shared : outsideResources_)
-        if (CosObjEqual(shared, resources))
-            return true;
     CosObj spaces = pdfDictGet(resources, "ColorSpace");
     if (CosObjGetType(spaces) != CosDict)
         return true;

@@ -79,22 +79,6 @@ bool CMMPage::CMMContents(int32_t first, int32_t last) {
         enterStep("CMMPage::CMMContents");
         const bool paper =
             (para_->grayGraUseCMYK && !para_->profileUse[CmmPara::kLab]) || para_->paperBG;
-        // Resource dictionaries that pages outside the range share keep their entries.
-        outsideResources_.clear();
-        const ASInt32 pageCount = PDDocGetNumPages(doc_);
-        for (ASInt32 j = 0; j < pageCount; ++j) {
-            if (j >= first && j <= last)
-                continue;
-            PageHolder other(doc_, j);
-            // Inherited resources count too: walk up the page tree.
-            CosObj node = other.get() ? other.obj() : CosNewNull();
-            for (int depth = 0; depth < 64 && CosObjGetType(node) == CosDict; ++depth) {
-                CosObj held = pdfDictGet(node, "Resources");
-                if (CosObjGetType(held) == CosDict)
-                    outsideResources_.push_back(held);
-                node = pdfDictGet(node, "Parent");
-            }
-        }
         const int32_t begin = progress_ ? progress_->spanBegin : 0;
         const int32_t end = progress_ ? progress_->spanEnd : 100;
         bool ok = true;

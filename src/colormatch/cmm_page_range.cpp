@@ -9,21 +9,23 @@
 #include <unordered_set>
 
 #include "colormatch/cmm_page.h"
+#include "base/any_info.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/page_boxes.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/doc/pdf_tool_util.h"
 
 namespace {
 
-// The first resource dictionary up a page's tree.
-CosObj resourcesOf(CosObj node) {
-    for (int depth = 0; depth < 64 && CosObjGetType(node) == CosDict; ++depth) {
-        CosObj held = pdfDictGet(node, "Resources");
-        if (CosObjGetType(held) == CosDict)
-            return held;
-        node = pdfDictGet(node, "Parent");
-    }
-    return CosNewNull();
+// The resources the content step will use for the page (the page's own, else the inherited
+// ones), without making any: a null object when there are none. A page tree that loops raises,
+// as it does there.
+CosObj resourcesOf(CosObj page) {
+    CosObj held = dictGet(page, "Resources");
+    if (CosObjGetType(held) == CosDict)
+        return held;
+    held = pdfGetInheritedKey(page, atom("Resources"));
+    return CosObjGetType(held) == CosDict ? held : CosNewNull();
 }
 
 bool isPageNode(CosObj obj) {
@@ -47,10 +49,11 @@ struct OutsideReach {
         return false;
     }
 
-    // Every object reachable from the page but through /Parent, not entering other pages.
-    void addPage(CosObj page) {
+    // Every object reachable from the page (whose resources are res) but through /Parent, not
+    // entering other pages.
+    void addPage(CosObj page, CosObj res) {
         std::vector<CosObj> todo{page};
-        if (CosObj res = resourcesOf(page); CosObjGetType(res) == CosDict) {
+        if (CosObjGetType(res) == CosDict) {
             todo.push_back(res);
             direct.push_back(res);
             for (const PDFEntry& e : pdfEntries(res))
@@ -81,19 +84,34 @@ struct OutsideReach {
 
 } // namespace
 
-void CMMPage::separateRangeResources(int32_t first, int32_t last) {
-    const ASInt32 count = PDDocGetNumPages(doc_);
-    if (first <= 0 && last >= count - 1)
-        return;
-    pdfTry([&] {
-        OutsideReach outside;
+bool CMMPage::separateRangeResources(int32_t first, int32_t last) {
+    // Every page's resources are read before anything is copied: a page tree the run cannot
+    // read stops the run here, before it changed anything, not with half the range separated.
+    OutsideReach outside;
+    bool anyOutside = false;
+    std::vector<std::pair<CosObj, CosObj>> range;
+    const bool read = pdfTry([&] {
+        const ASInt32 count = PDDocGetNumPages(doc_);
         for (ASInt32 j = 0; j < count; ++j) {
-            if (j >= first && j <= last)
-                continue;
             PageHolder page(doc_, j);
-            if (page.get())
-                outside.addPage(page.obj());
+            if (!page.get())
+                continue;
+            const CosObj res = resourcesOf(page.obj());
+            if (j >= first && j <= last) {
+                range.emplace_back(page.obj(), res);
+            } else {
+                outside.addPage(page.obj(), res);
+                anyOutside = true;
+            }
         }
+    });
+    if (!read) {
+        addError(kInfoError, 3, "CMMPage::separateRangeResources");
+        return false;
+    }
+    if (!anyOutside)
+        return true;
+    const bool copied = pdfTry([&] {
         // One copy per shared object: pages of the range that shared it still share it.
         std::unordered_map<ASUns64, CosObj> copies;
         auto copyOf = [&](CosObj obj) {
@@ -162,24 +180,26 @@ void CMMPage::separateRangeResources(int32_t first, int32_t last) {
                 }
             }
         };
-        for (int32_t p = std::max(first, 0); p <= last && p < count; ++p) {
-            PageHolder page(doc_, p);
-            if (!page.get())
-                continue;
-            CosObj res = resourcesOf(page.obj());
+        for (auto [page, res] : range) {
             if (CosObjGetType(res) != CosDict)
                 continue;
             if (outside.holds(res)) {
                 // Inherited resources: the copy goes on the page itself.
                 CosObj made = copyOf(res);
                 separated_.push_back(
-                    {page.obj(), atom("Resources"), pdfDictGet(page.obj(), "Resources"), res, made});
-                pdfDictPut(page.obj(), "Resources", made);
+                    {page, atom("Resources"), pdfDictGet(page, "Resources"), res, made});
+                pdfDictPut(page, "Resources", made);
                 res = made;
             }
             walkResources(res, 0);
         }
     });
+    if (!copied) {
+        // Part of the range was separated: all of it goes back.
+        restoreRangeResources(true);
+        addError(kInfoError, 3, "CMMPage::separateRangeResources");
+    }
+    return copied;
 }
 
 void CMMPage::restoreRangeResources(bool all) {

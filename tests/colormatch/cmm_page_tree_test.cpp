@@ -1,8 +1,10 @@
 // A page tree whose Parent chain loops: where the run has to climb it (a page without
 // resources of its own), the run stops with a message before it changes anything; where the
 // resources are found below the loop, the pages convert.
+// Oracle: qpdf --json of the saved file before and after the run.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -60,12 +62,72 @@ TEST(CMMPageTree, ALoopingParentChainStopsTheRunBeforeAnythingChanges) {
         }
         EXPECT_FALSE(ok) << msgs;
         EXPECT_TRUE(e.info.hasErrors()) << msgs;
-        EXPECT_TRUE(hasMessage(e.info, 3, "CMMPage::CMMContents")) << msgs;
+        EXPECT_TRUE(hasMessage(e.info, 3, "CMMPage::separateRangeResources")) << msgs;
         for (int p = 0; p < 2; ++p) {
             EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(e.doc.page(p), "Contents"), contents[p]));
             EXPECT_EQ(contentText(e.doc.page(p)), text);
             EXPECT_FALSE(CosDictKnownKeyString(e.doc.page(p), "Resources"));
         }
         EXPECT_FALSE(CosDictKnownKeyString(root, "Resources"));
+    }
+}
+
+namespace {
+
+// Puts a Pages node above the root whose Parent is the root again.
+void loopAboveTheRoot(TestDoc& doc) {
+    CosDoc d = doc.cos();
+    CosObj root = CosDictGetKeyString(doc.page(0), "Parent");
+    ASSERT_EQ(CosObjGetType(root), CosDict);
+    CosDictRemoveKeyString(root, "Resources");
+    CosObj above = dict(d, true);
+    CosDictPutKeyString(above, "Type", name(d, "Pages"));
+    CosDictPutKeyString(above, "Parent", root);
+    CosDictPutKeyString(root, "Parent", above);
+}
+
+std::string jsonOf(Engine& e, const char* file) {
+    const fs::path path = e.dir / file;
+    e.doc.save(path);
+    return std::regex_replace(qpdfJson(path), std::regex("\"/Size\": [0-9]+"), "");
+}
+
+} // namespace
+
+// Pages of the range before the one whose resources cannot be read share theirs with a page
+// outside the range: the run used to copy them and convert those pages before it met the
+// loop. Now every page is read first and nothing changes.
+TEST(CMMPageTree, APageWhoseResourcesCannotBeReadLeavesTheWholeDocumentAsItWas) {
+    struct Case {
+        const char* label;
+        int unreadable;
+        int first, last;
+    };
+    const Case cases[] = {
+        {"the last page of the range, the first shares with a page outside", 1, 0, 1},
+        {"the first page of the range, the second shares with a page outside", 0, 0, 1},
+        {"every page in the range", 1, 0, 2},
+        {"a page outside the range", 2, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e(3);
+        CosDoc d = e.doc.cos();
+        CosObj shared = dict(d, true);
+        CosObj spaces = dict(d, true);
+        CosDictPutKeyString(spaces, "CS0", name(d, "DeviceRGB"));
+        CosDictPutKeyString(shared, "ColorSpace", spaces);
+        for (int p = 0; p < 3; ++p) {
+            setContents(e.doc, p, "1 0 0 rg 0 0 10 10 re f /CS0 cs 0 0 1 sc 10 10 10 10 re f\n");
+            CosDictRemoveKeyString(e.doc.page(p), "Resources");
+            if (p != c.unreadable)
+                CosDictPutKeyString(e.doc.page(p), "Resources", shared);
+        }
+        loopAboveTheRoot(e.doc);
+        const std::string before = jsonOf(e, "before.pdf");
+        ASSERT_FALSE(before.empty());
+        EXPECT_FALSE(e.run(c.first, c.last)) << messages(e.info);
+        EXPECT_TRUE(hasMessage(e.info, 3, "CMMPage::separateRangeResources")) << messages(e.info);
+        EXPECT_EQ(jsonOf(e, "after.pdf"), before);
     }
 }
