@@ -134,6 +134,9 @@ bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, in
     }
     ok = checkProfiles(first, last, links);
     separated_.clear();
+    resourceEdits_.clear();
+    convertedPages_.clear();
+    editPage_ = -1;
     // The preparations copy the range's resources and enter spaces into them: whatever stops
     // them, the run ends through the clean-up below, which puts the resources back.
     try {
@@ -185,6 +188,8 @@ bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, in
     for (CosObj obj : marked_)
         pdfTry([&] { removeRunMarkers(obj); });
     marked_.clear();
+    // Pages the content step did not convert lose what the run entered for them.
+    undoEditsOfPagesNotConverted();
     const bool nothingConverted = objectCount_ == 0 && imageCount_ == 0 && shadingCount_ == 0 &&
                                   inkColorantCount_ == 0 && colorSpaceCount_ == 0;
     // A run that stopped before any content named the preserved separations takes them out of
@@ -862,8 +867,8 @@ ASAtom CMMPage::newColorSpaceName(int32_t first, int32_t last) {
         PageHolder page(doc_, p);
         if (!page.get() || pageSeparation(page.obj()) >= 0)
             continue;
-        CosObj resources = pdfPageResources(cos_, page.obj());
-        dicts.push_back(pdfDictGetOrNewDict(cos_, resources, atom("ColorSpace"), true, 4));
+        CosObj resources = pageResourcesFor(p, page.obj());
+        dicts.push_back(dictForPage(p, resources, atom("ColorSpace"), true));
         for (CosObj res : ownResources(page.get()))
             dicts.push_back(pdfDictGet(res, "ColorSpace"));
     }
@@ -889,10 +894,10 @@ void CMMPage::addColorSpaceToResources(int32_t first, int32_t last, ASAtom name,
         PageHolder page(doc_, p);
         if (!page.get() || pageSeparation(page.obj()) >= 0)
             continue;
-        CosObj resources = pdfPageResources(cos_, page.obj());
-        CosDictPut(pdfDictGetOrNewDict(cos_, resources, atom("ColorSpace"), true, 4), name, space);
+        CosObj resources = pageResourcesFor(p, page.obj());
+        putForPage(p, dictForPage(p, resources, atom("ColorSpace"), true), name, space);
         for (CosObj res : ownResources(page.get()))
-            CosDictPut(pdfDictGetOrNewDict(cos_, res, atom("ColorSpace"), true, 4), name, space);
+            putForPage(p, dictForPage(p, res, atom("ColorSpace"), true), name, space);
     }
 }
 

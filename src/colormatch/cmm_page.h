@@ -194,6 +194,14 @@ private:
     // separated.
     bool separateRangeResources(int32_t first, int32_t last);
     void restoreRangeResources(bool all);
+    // Edits of resource dictionaries made for one page of the range (entries entered or
+    // replaced, dictionaries made; page -1: no page's, kept): undoEditsOfPagesNotConverted takes
+    // them back on the pages the content step did not convert, where no converted page holds
+    // the dictionary too.
+    void putForPage(int32_t page, CosObj holder, ASAtom key, CosObj value);
+    CosObj dictForPage(int32_t page, CosObj holder, ASAtom key, bool indirect);
+    CosObj pageResourcesFor(int32_t page, CosObj pageObj);
+    void undoEditsOfPagesNotConverted();
     ASAtom newColorSpaceName(int32_t first, int32_t last);
     void addColorSpaceToResources(int32_t first, int32_t last, ASAtom name, CosObj space);
     // The resource dictionaries of the page's forms and patterns that have their own.
@@ -415,6 +423,17 @@ private:
         CosObj copy;
     };
     std::vector<Separated> separated_;
+    struct ResourceEdit {
+        int32_t page;
+        CosObj holder;
+        ASAtom key;
+        CosObj before;
+        CosObj after;
+    };
+    std::vector<ResourceEdit> resourceEdits_;
+    // The page the run is editing for (-1: none), and the pages whose content was converted.
+    int32_t editPage_ = -1;
+    std::vector<int32_t> convertedPages_;
     std::vector<ObjRef<CSSplit>> splits_;
     // Spaces findSplit tried that the colorant map leaves as they are.
     std::vector<CosObj> unsplitSpaces_;

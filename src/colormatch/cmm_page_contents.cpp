@@ -101,13 +101,17 @@ bool CMMPage::CMMContents(int32_t first, int32_t last) {
             }
             // A form without resources of its own, converted once, names the overprint states
             // it was given in the page before: they come over into this page's resources.
-            CosObj resources = pdfPageResources(cos_, page.obj());
+            editPage_ = j;
+            CosObj resources = pageResourcesFor(j, page.obj());
             if (formNoResources_) {
                 copyOverprintExtGStates(previousResources, resources);
                 copySharedFormSpaces(previousResources, resources);
             }
             bool changed = false;
             ok = rewritePage(j, page.get(), paper, &changed);
+            editPage_ = -1;
+            if (ok)
+                convertedPages_.push_back(j);
             previousResources = resources;
             if (progress_ && last > first)
                 progress_->setProgress(begin +
@@ -153,13 +157,6 @@ bool CMMPage::rewritePage(int32_t index, PDPage page, bool paperBackground, bool
         para_->whiteKO && !(CosObjGetType(pdfDictGet(pageObj, "DIRA_S2CPage")) == CosBoolean &&
                             CosBooleanValue(pdfDictGet(pageObj, "DIRA_S2CPage")));
     run.trapped = tool_ && tool_->hasSavedTrapContents(index);
-    // The page group loses its knockout entry, on a copy: other pages may share the group.
-    const CosObj group = pdfDictGet(pageObj, "Group");
-    if (CosObjGetType(group) == CosDict && pdfDictKnown(group, "K")) {
-        CosObj copy = pdfCopyDict(cos_, group);
-        pdfDictRemove(copy, "K");
-        pdfDictPut(pageObj, "Group", copy);
-    }
     setOverprintMode(resources);
     operands_.count = 0;
     bool ok = !paperBackground || writePaperBackground(run, pageObj);
@@ -179,8 +176,19 @@ bool CMMPage::rewritePage(int32_t index, PDPage page, bool paperBackground, bool
         addError(kInfoWarning, 1007, "Contents");
         return false;
     }
+    // The page group loses its knockout entry, on a copy: other pages may share the group. A
+    // page whose content failed keeps it.
+    auto dropKnockout = [&] {
+        const CosObj group = pdfDictGet(pageObj, "Group");
+        if (CosObjGetType(group) == CosDict && pdfDictKnown(group, "K")) {
+            CosObj copy = pdfCopyDict(cos_, group);
+            pdfDictRemove(copy, "K");
+            pdfDictPut(pageObj, "Group", copy);
+        }
+    };
     // The content stays: it names what it named before.
     if (run.changes == 0 && run.stateLines == 0 && colorSpaceCount_ == spacesBefore) {
+        dropKnockout();
         noteResourceCleanup(resources, false, run.usedBlack, run.usedAll);
         retargetGroupSpaces(resources, pageObj);
         return true;
@@ -201,6 +209,7 @@ bool CMMPage::rewritePage(int32_t index, PDPage page, bool paperBackground, bool
         addError(kInfoWarning, 1007, "Contents");
         return false;
     }
+    dropKnockout();
     // Only a page whose content converted (or needed nothing) blends in the target's space: one
     // that keeps its old content keeps its look.
     retargetGroupSpaces(resources, pageObj);
@@ -698,7 +707,7 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
             }
             if (CosObjGetType(copy) == CosStream && !CosObjEqual(copy, obj) &&
                 CosObjGetType(where) == CosDict) {
-                CosDictPut(where, objName, copy);
+                putForPage(editPage_, where, objName, copy);
                 ++run.changes;
             }
             CosObj used = pdfDictGet(CosObjGetType(copy) == CosStream ? copy : obj, "KRVSCMYK");
@@ -922,13 +931,13 @@ ASAtom CMMPage::enterColorSpace(StreamRun& run, PDFCSpace& space, const char* pr
         CosObjGetType(run.formResources) == CosDict ? run.formResources : run.pageResources;
     if (CosObjGetType(res) != CosDict)
         return ASAtomNull;
-    CosObj dict = pdfDictGetOrNewDict(cos_, res, atom("ColorSpace"), false, 4);
+    CosObj dict = dictForPage(editPage_, res, atom("ColorSpace"), false);
     for (const PDFEntry& e : pdfEntries(dict))
         if (CosObjEqual(e.value, space.object()))
             return CosNameValue(e.key);
     int counter = 1;
     const ASAtom key = pdfUniqueKey(dict, prefix, counter);
-    CosDictPut(dict, key, space.object());
+    putForPage(editPage_, dict, key, space.object());
     return key;
 }
 
@@ -1917,10 +1926,10 @@ ASAtom CMMPage::overprintGStateName(StreamRun& run, bool fill, bool stroke) {
         CosDictPutKeyString(d, "OP", CosNewBoolean(cos_, false, stroke));
         overprintDicts_[index] = d;
     }
-    CosObj states = pdfDictGetOrNewDict(cos_, res, atom("ExtGState"), true, 4);
+    CosObj states = dictForPage(editPage_, res, atom("ExtGState"), true);
     int counter = 1;
     const ASAtom key = pdfUniqueKey(states, "go", counter);
-    CosDictPut(states, key, overprintDicts_[index]);
+    putForPage(editPage_, states, key, overprintDicts_[index]);
     overprintNames_.push_back({res, index, key});
     return key;
 }
@@ -1950,7 +1959,8 @@ void CMMPage::setOverprintMode(CosObj resources) {
                     else if (para_->cmykOPM == 3 || !hasOPM)
                         value = 1;
                     if (value >= 0 && !(hasOPM && CosIntegerValue(opm) == value))
-                        pdfDictPut(e.value, "OPM", CosNewInteger(cos_, false, value));
+                        putForPage(editPage_, e.value, atom("OPM"),
+                                   CosNewInteger(cos_, false, value));
                 }
             }
             if (looking)
@@ -2016,9 +2026,9 @@ void CMMPage::copySharedFormSpaces(CosObj source, CosObj target) {
             if (!key || !pdfDictKnown(from, key))
                 continue;
             if (CosObjGetType(to) != CosDict)
-                to = pdfDictGetOrNewDict(cos_, target, atom("ColorSpace"), false, 4);
+                to = dictForPage(editPage_, target, atom("ColorSpace"), false);
             if (!pdfDictKnown(to, key))
-                CosDictPut(to, name, pdfCopyObject(cos_, pdfDictGet(from, key)));
+                putForPage(editPage_, to, name, pdfCopyObject(cos_, pdfDictGet(from, key)));
         }
     });
 }
@@ -2030,12 +2040,12 @@ void CMMPage::copyOverprintExtGStates(CosObj source, CosObj target) {
     if (CosObjGetType(from) != CosDict)
         return;
     pdfTry([&] {
-        CosObj to = pdfDictGetOrNewDict(cos_, target, atom("ExtGState"), false, 4);
+        CosObj to = dictForPage(editPage_, target, atom("ExtGState"), false);
         for (const PDFEntry& e : pdfEntries(from))
             if (CosObjGetType(e.key) == CosName &&
                 !pdfDictKnown(to, ASAtomGetString(CosNameValue(e.key))) &&
                 isPureOverprintState(e.value, false))
-                CosDictPut(to, CosNameValue(e.key), pdfCopyObject(cos_, e.value));
+                putForPage(editPage_, to, CosNameValue(e.key), pdfCopyObject(cos_, e.value));
     });
 }
 

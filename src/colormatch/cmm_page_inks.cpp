@@ -413,7 +413,7 @@ void CMMPage::addCompanionSpaces(PDFCSpaceSet& set) {
             if (CosObjGetType(dict) != CosDict)
                 dict = parent;
             if (CosObjGetType(dict) == CosDict && !CosDictKnown(dict, key))
-                CosDictPut(dict, key, pdfCopyObject(cos_, companion.object()));
+                putForPage(editPage_, dict, key, pdfCopyObject(cos_, companion.object()));
         }
     }
 }

@@ -270,8 +270,11 @@ bool CMMPage::colorSpaces(int32_t first, int32_t last, SColTable* inks, bool ink
                     ++colorSpaceCount_;
                 }
             }
-            if (ok)
+            if (ok) {
+                editPage_ = p;
                 addCompanionSpaces(set);
+                editPage_ = -1;
+            }
         }
         return ok;
     } catch (const std::bad_alloc&) {

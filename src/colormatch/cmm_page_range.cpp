@@ -1,4 +1,5 @@
-// Keeping the pages outside a run's range as they were. The run enters, replaces and removes
+// Keeping the pages outside a run's range, and those of the range it did not convert, as they
+// were. The run enters, replaces and removes
 // entries of resource dictionaries (the pages', and those of the forms, patterns and Type 3
 // fonts they draw), sets the overprint mode of ExtGStates and retargets soft-mask groups; where
 // a page outside the range reaches the same object, the pages of the range get a copy first.
@@ -8,8 +9,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "colormatch/cmm_page.h"
 #include "base/any_info.h"
+#include "colormatch/cmm_page.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/page_boxes.h"
 #include "pdf/cos/pdf_copy.h"
@@ -217,4 +218,90 @@ void CMMPage::restoreRangeResources(bool all) {
                 CosDictPut(it->holder, it->key, it->before);
         });
     separated_.clear();
+}
+
+void CMMPage::putForPage(int32_t page, CosObj holder, ASAtom key, CosObj value) {
+    if (page >= 0)
+        resourceEdits_.push_back({page, holder, key, CosDictGet(holder, key), value});
+    CosDictPut(holder, key, value);
+}
+
+CosObj CMMPage::dictForPage(int32_t page, CosObj holder, ASAtom key, bool indirect) {
+    CosObj held = CosDictGet(holder, key);
+    if (CosObjGetType(held) == CosDict)
+        return held;
+    held = CosNewDict(cos_, indirect, 4);
+    putForPage(page, holder, key, held);
+    return held;
+}
+
+CosObj CMMPage::pageResourcesFor(int32_t page, CosObj pageObj) {
+    CosObj res = resourcesOf(pageObj);
+    if (CosObjGetType(res) == CosDict)
+        return res;
+    res = CosNewDict(cos_, true, 4);
+    putForPage(page, pageObj, atom("Resources"), res);
+    return res;
+}
+
+void CMMPage::undoEditsOfPagesNotConverted() {
+    auto converted = [&](int32_t page) {
+        return std::find(convertedPages_.begin(), convertedPages_.end(), page) !=
+               convertedPages_.end();
+    };
+    if (std::all_of(resourceEdits_.begin(), resourceEdits_.end(),
+                    [&](const ResourceEdit& edit) { return converted(edit.page); })) {
+        resourceEdits_.clear();
+        convertedPages_.clear();
+        editPage_ = -1;
+        return;
+    }
+    // What converted pages hold stays: their resources and those of their forms and patterns,
+    // the category dictionaries in them and the ExtGStates.
+    std::vector<CosObj> held;
+    auto hold = [&](CosObj res) {
+        if (CosObjGetType(res) != CosDict)
+            return;
+        held.push_back(res);
+        for (const PDFEntry& e : pdfEntries(res)) {
+            if (CosObjGetType(e.value) != CosDict)
+                continue;
+            held.push_back(e.value);
+            if (pdfNameIs(e.key, "ExtGState"))
+                for (const PDFEntry& g : pdfEntries(e.value))
+                    if (pdfIsDictOrStream(g.value))
+                        held.push_back(g.value);
+        }
+    };
+    for (int32_t j : convertedPages_)
+        pdfTry([&] {
+            PageHolder page(doc_, j);
+            if (!page.get())
+                return;
+            hold(resourcesOf(page.obj()));
+            for (CosObj res : ownResources(page.get()))
+                hold(res);
+        });
+    auto isHeld = [&](CosObj obj) {
+        for (CosObj h : held)
+            if (CosObjEqual(h, obj))
+                return true;
+        return false;
+    };
+    // Latest first: entries go before the dictionaries made for them.
+    for (auto it = resourceEdits_.rbegin(); it != resourceEdits_.rend(); ++it) {
+        if (converted(it->page) || isHeld(it->holder))
+            continue;
+        pdfTry([&] {
+            if (!CosObjEqual(CosDictGet(it->holder, it->key), it->after))
+                return;
+            if (CosObjGetType(it->before) == CosNull)
+                CosDictRemove(it->holder, it->key);
+            else
+                CosDictPut(it->holder, it->key, it->before);
+        });
+    }
+    resourceEdits_.clear();
+    convertedPages_.clear();
+    editPage_ = -1;
 }
