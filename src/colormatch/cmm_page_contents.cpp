@@ -630,6 +630,9 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
                 std::snprintf(line, sizeof line, "%d Tr\n", want);
                 if (!buf.Write(line))
                     return false;
+                // A form's content must carry its mode even when nothing else changes in it.
+                if (conv.writtenTextMode < 0 && run.form)
+                    ++run.stateLines;
                 conv.writtenTextMode = want;
                 if (want != mode || conv.textMode != mode)
                     ++run.changes;

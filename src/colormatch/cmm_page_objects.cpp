@@ -329,6 +329,9 @@ bool CMMPage::convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj wh
     extras[0] = parent.extras[0];
     extras[0].pending = 0;
     extras[0].formPair = true;
+    // The text render mode in force is likewise that of wherever the form is drawn (a page
+    // may have written a suppressing mode before a later drawing): its first text writes its own.
+    extras[0].writtenTextMode = -1;
     StreamRun run{buffer, stack, extras};
     run.pageResources = parent.pageResources;
     run.formResources = resources;
@@ -345,6 +348,7 @@ bool CMMPage::convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj wh
         parent.trapped || (CosObjGetType(tools) == CosDict && pdfDictKnown(tools, "TrapInfo"));
     run.whiteKO = parent.whiteKO;
     run.sharedForm = !hasOwn && CosObjGetType(resources) != CosDict;
+    run.form = true;
     const CosObj parentDefaults = defaultsFor_;
     if (hasOwn) {
         readDefaultColorSpaces(own);

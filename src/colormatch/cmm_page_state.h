@@ -72,6 +72,8 @@ struct CMMPage::StreamRun {
     // A form without resources whose names resolve in the page's: converted once, it draws
     // on other pages too.
     bool sharedForm = false;
+    // The content of a form or pattern (drawn in a state the conversion does not know).
+    bool form = false;
 };
 
 // "Cyan", "Magenta", "Yellow" or "Black".

@@ -1,7 +1,8 @@
-// The overprint pair the rewritten content puts in force before each painting: converted forms
-// drawn again after overprint lines of ours, document ExtGStates that leave overprint alone,
-// and the overprint states found among (and added to) the resources.
-// Oracles: Ghostscript's tiffsep for the plates, qpdf/mutool/gs for the files.
+// The overprint pair (and text render mode) the rewritten content puts in force before each
+// painting: converted forms drawn again after lines of ours, document ExtGStates that leave
+// overprint alone, and the overprint states found among (and added to) the resources.
+// Oracles: Ghostscript's tiffsep for the plates, mutool trace for what is painted, qpdf/mutool/gs
+// for the files.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -246,5 +247,66 @@ TEST(CMMOverprintPair, KnockoutStatesOfThePageServeUnderModeZero) {
         const fs::path file = e.dir / "knockout-state.pdf";
         e.doc.save(file);
         EXPECT_EQ(checkAll(file), "");
+    }
+}
+
+// A converted form's text is painted with the mode the form itself writes: a page that
+// suppressed a text of its own (mode 3 written before it) and then draws the form again must
+// not hide the form's text, whether or not anything else in the form changed.
+TEST(CMMOverprintPair, FormsWriteTheTextModeOfTheirFirstText) {
+    struct Case {
+        const char* label;
+        bool blackOvp;       // the form's black text gets an overprint line
+        const char* between; // what the page paints between the two drawings
+        int ignored;         // texts mutool trace reports as not painted
+        // The form's text sets its colour (else it paints in the one it is drawn with).
+        bool colour = true;
+    };
+    const Case cases[] = {
+        {"form unchanged, suppressed text between", false,
+         "/Nn cs 1 scn BT /F1 40 Tf 100 600 Td (NONE) Tj ET\n", 1},
+        {"form with an overprint line, suppressed text between", true,
+         "/Nn cs 1 scn BT /F1 40 Tf 100 600 Td (NONE) Tj ET\n", 1},
+        {"form text in the colour it is drawn with, suppressed text between", false,
+         "/Nn cs 1 scn BT /F1 40 Tf 100 600 Td (NONE) Tj ET 0 g\n", 1, false},
+        {"control: visible text between", false, "0 g BT /F1 40 Tf 100 600 Td (PAGE) Tj ET\n",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        cmmtest::Engine e;
+        CosDoc d = e.doc.cos();
+        e.para.blackOvp = c.blackOvp;
+        e.para.blackLimit = 9500;
+        e.para.blackType = 4095;
+        CosObj font = dict(d);
+        CosDictPutKeyString(font, "Type", name(d, "Font"));
+        CosDictPutKeyString(font, "Subtype", name(d, "Type1"));
+        CosDictPutKeyString(font, "BaseFont", name(d, "Helvetica-Bold"));
+        resourcesWith(e.doc, 0, "Font", "F1", font);
+        resourcesWith(e.doc, 0, "ColorSpace", "Nn",
+                      cmmtest::spotSpace(d, {"None"}, {{0, 0, 0, 0}}));
+        addForm(e.doc, 0, "Fm",
+                std::string(c.colour ? "0 0 0 1 k " : "") +
+                    "BT /F1 40 Tf 100 500 Td (FORM) Tj ET\n",
+                CosNewNull());
+        setContents(e.doc, 0,
+                    std::string("0 g BT /F1 40 Tf 100 700 Td (PAGE) Tj ET\n/Fm Do\n") + c.between +
+                        "q 1 0 0 1 0 -300 cm /Fm Do Q\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        const std::string out = contentText(e.doc.page(0));
+        const fs::path file = e.dir / "form-text.pdf";
+        e.doc.save(file);
+        ASSERT_EQ(checkAll(file), "");
+        const std::string trace = fptest::runProgram({"mutool", "trace", file.string()}).out;
+        auto count = [&](const std::string& tag) {
+            size_t n = 0;
+            for (size_t at = trace.find(tag); at != std::string::npos; at = trace.find(tag, at + 1))
+                ++n;
+            return n;
+        };
+        // The page's text, both drawings of the form, and the text between when it shows.
+        EXPECT_EQ(count("<fill_text"), 4u - c.ignored) << out << trace;
+        EXPECT_EQ(count("<ignore_text"), static_cast<size_t>(c.ignored)) << out;
     }
 }
