@@ -413,6 +413,9 @@ private:
         bool usedAll;
     };
     std::vector<ResourceCleanup> cleanups_;
+    // Resources of their own of forms whose content the run rewrote: their colour-space entries
+    // are converted in the image step, as the pages' are after the contents.
+    std::vector<CosObj> formResources_;
     // What separateRangeResources replaced: holder, key, the value before (null: none), the
     // object copied and its copy.
     struct Separated {

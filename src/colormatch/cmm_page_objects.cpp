@@ -402,6 +402,13 @@ bool CMMPage::convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj wh
     retargetGroupSpaces(hasOwn ? own : CosNewNull(), fresh);
     pdfDictPut(form, "KRVSCMM", fresh);
     objectCount_ += run.changes + run.stateLines;
+    // Its own colour-space entries that the new content no longer names go later, as a page's
+    // do (a form that pages outside the run share was copied for the run's pages first).
+    if (hasOwn && !run.formFailed && pdfNameIs(pdfDictGet(form, "Subtype"), "Form") &&
+        !CosObjEqual(own, parent.pageResources) && !CosObjEqual(own, parent.formResources) &&
+        std::none_of(formResources_.begin(), formResources_.end(),
+                     [&](CosObj r) { return CosObjEqual(r, own); }))
+        formResources_.push_back(own);
     return true;
 }
 
@@ -1396,6 +1403,10 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
             finishImagePages(first, last);
             return false;
         }
+        for (CosObj resources : formResources_)
+            if (!aborted())
+                convertResourceColorSpaces(resources);
+        formResources_.clear();
         // Pages of one plate: on a process plate's page an image becomes a gray image of that
         // plate's ink.
         if (platePass) {

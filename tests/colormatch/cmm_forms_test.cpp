@@ -6,6 +6,7 @@
 // plates of each page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <regex>
 
@@ -342,5 +343,89 @@ TEST(CMMForms, PagesOutsideTheRangeKeepTheResourcesTheyShare) {
             EXPECT_EQ(formText.find("rg"), std::string::npos) << formText;
             EXPECT_NE(formText.find(" k"), std::string::npos) << formText;
         }();
+    }
+}
+
+// A form with resources of its own whose content the run rewrote loses the colour-space
+// entries that content no longer names (its RGB spaces, now written as CMYK); the spot it still
+// names stays. A page outside the range that shares the form keeps the form and its entries as
+// they were; a form whose content the run left as it was keeps every entry.
+TEST(CMMForms, AConvertedFormLosesTheSpacesItsContentNoLongerNames) {
+    struct Case {
+        const char* label;
+        const char* content;
+        int last; // of the run's range; page 2 (index 1) outside when 0
+        std::vector<std::string> keys;
+    };
+    const char* mixed = "/CS0 cs 1 0 0 scn 0 0 50 50 re f /CS1 cs 0.6 scn 60 60 5 5 re f\n";
+    const Case cases[] = {
+        {"form shared with a page outside the range", mixed, 0, {"CS1"}},
+        {"form of every page of the range", mixed, 1, {"CS1"}},
+        {"form painting nothing", "q 1 0 0 1 5 5 cm Q\n", 1, {"CS0", "CS1", "CS2"}},
+    };
+    auto keysOf = [](CosObj resources) {
+        std::vector<std::string> out;
+        for (const PDFEntry& e : pdfEntries(CosDictGetKeyString(resources, "ColorSpace")))
+            out.push_back(atomText(e.key));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e(2);
+        CosDoc d = e.doc.cos();
+        auto sRGB = [&] {
+            CosObj attrs = dict(d);
+            CosDictPutKeyString(attrs, "N", integer(d, 3));
+            CosObj icc = CosNewArray(d, false, 2);
+            CosArrayPut(icc, 0, name(d, "ICCBased"));
+            CosArrayPut(icc, 1, stream(d, fptest::readFile(kSRGB), attrs));
+            return icc;
+        };
+        CosObj spaces = dict(d, true);
+        CosObj orange = spotSpace(d, {"Orange"}, {{0, 0.6, 1, 0}});
+        CosDictPutKeyString(spaces, "CS0", sRGB());
+        CosDictPutKeyString(spaces, "CS1", orange);
+        CosDictPutKeyString(spaces, "CS2", sRGB());
+        CosObj own = dict(d, true);
+        CosDictPutKeyString(own, "ColorSpace", spaces);
+        CosObj form = formStream(d, c.content);
+        CosDictPutKeyString(form, "Resources", own);
+        for (int p = 0; p < 2; ++p) {
+            resourcesWith(e.doc, p, "XObject", "Fm0", form);
+            setContents(e.doc, p, "/Fm0 Do\n");
+        }
+        ASSERT_TRUE(runWith(e, 0, c.last, nullptr)) << messages(e.info);
+        const bool rewritten = c.keys.size() == 1;
+        for (int p = 0; p <= c.last; ++p) {
+            SCOPED_TRACE(p);
+            CosObj now = resourceOf(e.doc, p, "XObject", "Fm0");
+            EXPECT_EQ(CosObjEqual(now, form), !rewritten);
+            EXPECT_EQ(keysOf(CosDictGetKeyString(now, "Resources")), c.keys);
+            EXPECT_EQ(streamData(now).find("/CS0"), std::string::npos) << streamData(now);
+            if (rewritten) {
+                EXPECT_NE(streamData(now).find("/CS1 cs"), std::string::npos) << streamData(now);
+            }
+        }
+        if (c.last == 0) {
+            // The page outside the range: the very form, its resources and entries.
+            EXPECT_TRUE(CosObjEqual(resourceOf(e.doc, 1, "XObject", "Fm0"), form));
+            EXPECT_EQ(streamData(form), c.content);
+            EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(form, "Resources"), own));
+            EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(own, "ColorSpace"), spaces));
+            EXPECT_EQ(keysOf(own), (std::vector<std::string>{"CS0", "CS1", "CS2"}));
+            EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(spaces, "CS1"), orange));
+        }
+        const fs::path file = e.dir / "formspaces.pdf";
+        e.doc.save(file);
+        ASSERT_EQ(checkAll(file), "");
+        // As qpdf reads the first page: an RGB space is left only where the content needed nothing.
+        EXPECT_EQ(pageTree(file, 0).find("/ICCBased") == std::string::npos, rewritten);
+        // The spot still prints on its plate through the converted form.
+        const auto plates = platesAt(file, e.dir.path(), {{31, 364}}, 1);
+        if (rewritten) {
+            ASSERT_EQ(plates.count("Orange"), 1u);
+            EXPECT_NEAR(plates.at("Orange")[0], 0.6, 2.5 / 255);
+        }
     }
 }
