@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <unistd.h>
 
 #include "batch/batch_commands.h"
@@ -246,7 +247,8 @@ int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
                 if (st == kAVCommandDone) {
                     std::string target = resultPath(o, file);
                     try {
-                        PDDocSave(pd, PDSaveFull | PDSaveCollectGarbage, newPathName(target),
+                        const std::unique_ptr<_t_ASPathName> name(newPathName(target));
+                        PDDocSave(pd, PDSaveFull | PDSaveCollectGarbage, name.get(),
                                   ASGetDefaultFileSys(), nullptr, nullptr);
                         logRepairs();
                         ++done;

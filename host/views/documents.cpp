@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 namespace fphost {
 
@@ -119,7 +120,9 @@ AVDoc openDocumentThroughTable(const std::string& path, AVDocOpenParams params) 
     HFT table = host.tableByName("AcroView");
     auto open = reinterpret_cast<decltype(&AVDocOpenFromFileWithParams)>(
         host.currentEntry(table, HFT_SELECTOR(AcroViewHFTProcs, AVDocOpenFromFileWithParams)));
-    return open(newPathName(path), ASGetDefaultFileSys(), nullptr, params);
+    // The open copies the path's text; the name is ours to free, on every exit.
+    const std::unique_ptr<_t_ASPathName> name(newPathName(path));
+    return open(name.get(), ASGetDefaultFileSys(), nullptr, params);
 }
 
 AVDoc AVDocOpenFromFileWithParams(ASPathName path, ASFileSys fileSys, ASText tempTitle,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/host.h"
@@ -102,7 +103,8 @@ GdkPixbuf* renderFirstPageToPixbuf(const std::string& path, int pixels) {
     PDDoc doc = nullptr;
     GdkPixbuf* pb = nullptr;
     try {
-        doc = PDDocOpen(newPathName(path), ASGetDefaultFileSys(), nullptr, true);
+        const std::unique_ptr<_t_ASPathName> name(newPathName(path));
+        doc = PDDocOpen(name.get(), ASGetDefaultFileSys(), nullptr, true);
         PDPage page = PDDocAcquirePage(doc, 0);
         ASFixedRect box;
         PDPageGetCropBox(page, &box);
