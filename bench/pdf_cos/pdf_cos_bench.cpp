@@ -79,6 +79,22 @@ void BM_ResourceSetOverDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_ResourceSetOverDocument)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// A million evaluations of `f` over its m inputs per iteration, timed per sample.
+void evaluateSamples(benchmark::State& state, PDFFunc0& f, int m) {
+    constexpr int kSamples = 1000000;
+    double in[8], out[32];
+    for (auto _ : state) {
+        for (int s = 0; s < kSamples; ++s) {
+            for (int i = 0; i < m; ++i)
+                in[i] = ((s * (i + 7)) % 1000) / 999.0;
+            f.evaluate(in, out);
+        }
+        benchmark::DoNotOptimize(out[0]);
+    }
+    state.counters["per_sample"] = benchmark::Counter(
+        kSamples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void BM_SampledFunctionEvaluation(benchmark::State& state) {
     costest::TestDoc doc;
     const int m = static_cast<int>(state.range(0));
@@ -92,18 +108,7 @@ void BM_SampledFunctionEvaluation(benchmark::State& state) {
         samples[i] = static_cast<ASUns8>((i * 2654435761u) >> 24);
     PDFFunc0 f(doc.cos(), nullptr, nullptr, m, 4, nullptr, nullptr, size.data(), 1, samples.data(),
                points);
-    constexpr int kSamples = 1000000;
-    double in[8], out[32];
-    for (auto _ : state) {
-        for (int s = 0; s < kSamples; ++s) {
-            for (int i = 0; i < m; ++i)
-                in[i] = ((s * (i + 7)) % 1000) / 999.0;
-            f.evaluate(in, out);
-        }
-        benchmark::DoNotOptimize(out[0]);
-    }
-    state.counters["per_sample"] = benchmark::Counter(
-        kSamples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    evaluateSamples(state, f, m);
 }
 BENCHMARK(BM_SampledFunctionEvaluation)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 
@@ -137,18 +142,7 @@ void BM_SampledFunctionEvaluation16(benchmark::State& state) {
         state.SkipWithError("table not read");
         return;
     }
-    constexpr int kSamples = 1000000;
-    double in[8], out[32];
-    for (auto _ : state) {
-        for (int s = 0; s < kSamples; ++s) {
-            for (int i = 0; i < m; ++i)
-                in[i] = ((s * (i + 7)) % 1000) / 999.0;
-            f.evaluate(in, out);
-        }
-        benchmark::DoNotOptimize(out[0]);
-    }
-    state.counters["per_sample"] = benchmark::Counter(
-        kSamples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    evaluateSamples(state, f, m);
 }
 BENCHMARK(BM_SampledFunctionEvaluation16)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 

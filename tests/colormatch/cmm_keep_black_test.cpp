@@ -159,12 +159,7 @@ TEST_P(CMMKeepBlack, PagesKeepBlackOnlyObjectsOnTheBlackPlate) {
     for (const Intent& i : kIntents) {
         SCOPED_TRACE("intent " + std::to_string(i.system));
         Engine e;
-        CosDoc d = e.doc.cos();
-        CosObj font = dict(d);
-        CosDictPutKeyString(font, "Type", name(d, "Font"));
-        CosDictPutKeyString(font, "Subtype", name(d, "Type1"));
-        CosDictPutKeyString(font, "BaseFont", name(d, "Helvetica-Bold"));
-        resourcesWith(e.doc, 0, "Font", "F1", font);
+        addBoldFont(e.doc, 0, "F1");
         setContents(e.doc, 0,
                     "0.4 0.6 0.2 0.8 k 0 0 200 200 re f\n"
                     "0 0 0 0.8 k 200 0 200 200 re f\n"

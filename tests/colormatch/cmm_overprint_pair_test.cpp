@@ -279,11 +279,7 @@ TEST(CMMOverprintPair, FormsWriteTheTextModeOfTheirFirstText) {
         e.para.blackOvp = c.blackOvp;
         e.para.blackLimit = 9500;
         e.para.blackType = 4095;
-        CosObj font = dict(d);
-        CosDictPutKeyString(font, "Type", name(d, "Font"));
-        CosDictPutKeyString(font, "Subtype", name(d, "Type1"));
-        CosDictPutKeyString(font, "BaseFont", name(d, "Helvetica-Bold"));
-        resourcesWith(e.doc, 0, "Font", "F1", font);
+        cmmtest::addBoldFont(e.doc, 0, "F1");
         resourcesWith(e.doc, 0, "ColorSpace", "Nn",
                       cmmtest::spotSpace(d, {"None"}, {{0, 0, 0, 0}}));
         addForm(e.doc, 0, "Fm",

@@ -48,12 +48,7 @@ TEST(CMMPlates, KeptAndOverprintingBlackTextLiesOnBlackAlone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Engine e;
-        CosDoc d = e.doc.cos();
-        CosObj font = dict(d);
-        CosDictPutKeyString(font, "Type", name(d, "Font"));
-        CosDictPutKeyString(font, "Subtype", name(d, "Type1"));
-        CosDictPutKeyString(font, "BaseFont", name(d, "Helvetica-Bold"));
-        resourcesWith(e.doc, 0, "Font", "F1", font);
+        addBoldFont(e.doc, 0, "F1");
         setContents(e.doc, 0,
                     std::string("0.5 0 0 0 k 0 0 400 300 re f\n") + c.fill +
                         " BT /F1 90 Tf 20 100 Td (HHHH) Tj ET\n");

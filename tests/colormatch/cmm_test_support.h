@@ -150,6 +150,17 @@ inline CosObj resourcesWith(costest::TestDoc& doc, int page, const char* categor
     return res;
 }
 
+// Helvetica-Bold (a standard Type 1 font) under `key` in the page's Font resources, for text
+// whose plates the rules decide.
+inline void addBoldFont(costest::TestDoc& doc, int page, const char* key) {
+    CosDoc c = doc.cos();
+    CosObj font = costest::dict(c);
+    CosDictPutKeyString(font, "Type", costest::name(c, "Font"));
+    CosDictPutKeyString(font, "Subtype", costest::name(c, "Type1"));
+    CosDictPutKeyString(font, "BaseFont", costest::name(c, "Helvetica-Bold"));
+    resourcesWith(doc, page, "Font", key, font);
+}
+
 // An 8-bit image XObject of w x h samples in `space` (a space object or a device space's name).
 inline CosObj imageStream(CosDoc c, int w, int h, CosObj space, const std::string& samples) {
     CosObj attrs = costest::dict(c);
