@@ -1,8 +1,8 @@
 // Keeping the pages outside a run's range, and those of the range it did not convert, as they
-// were. The run enters, replaces and removes
-// entries of resource dictionaries (the pages', and those of the forms, patterns and Type 3
-// fonts they draw), sets the overprint mode of ExtGStates and retargets soft-mask groups; where
-// a page outside the range reaches the same object, the pages of the range get a copy first.
+// were. The run enters, replaces and removes entries of resource dictionaries (the pages', and
+// those of the forms, patterns and Type 3 fonts they draw), sets the overprint mode of
+// ExtGStates and retargets soft-mask groups; where a page outside the range reaches the same
+// object, the pages of the range get a copy first.
 #include <algorithm>
 #include <cstring>
 #include <functional>
