@@ -9,6 +9,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/object.h"
@@ -202,6 +204,16 @@ private:
     CosObj dictForPage(int32_t page, CosObj holder, ASAtom key, bool indirect);
     CosObj pageResourcesFor(int32_t page, CosObj pageObj);
     void undoEditsOfPagesNotConverted();
+    // A colour space as the range may edit it in place. Where a page outside the range reaches
+    // its array or what lies below it (alternate and base arrays, profile streams, a DeviceN's
+    // colorant spaces), those objects are replaced by the run's one copy of each (an object
+    // above one of them is copied too) and the space's parents get the new top; the space then
+    // reads it. False, with nothing changed, when a copy is needed but a parent is reached from
+    // outside as well, or there is none (an image's or shading's own space). Profile streams
+    // are copied only with streams set (the edit is to them).
+    bool ownSpace(int32_t page, PDFCSpace& space, bool streams);
+    CosObj ownedSpaceObject(CosObj obj, int depth, bool streams);
+    bool reachedOutside(CosObj obj) const;
     ASAtom newColorSpaceName(int32_t first, int32_t last);
     void addColorSpaceToResources(int32_t first, int32_t last, ASAtom name, CosObj space);
     // The resource dictionaries of the page's forms and patterns that have their own.
@@ -320,7 +332,7 @@ private:
     void readPlateSpace(PDPage page, PDFCSpaceSet& set, SColTable* inks);
     // ICC spaces without an alternate, and the alternates of Separation/DeviceN spaces, get
     // one; an ICC alternate that stands for Lab is replaced by that Lab space.
-    void completeAlternates(PDFCSpaceSet& set);
+    void completeAlternates(PDFCSpaceSet& set, int32_t page);
 
     // Forms, images, Indexed spaces, shadings.
     // Whether an image of a composite page is one the image step takes: never an image mask;
@@ -426,6 +438,10 @@ private:
         CosObj copy;
     };
     std::vector<Separated> separated_;
+    // Indirect objects the pages outside the range reach (empty when every page is in it), and
+    // the run's copies of those the range edits, by the original's handle.
+    std::unordered_set<ASUns64> outsideHeld_;
+    std::unordered_map<ASUns64, CosObj> rangeCopies_;
     struct ResourceEdit {
         int32_t page;
         CosObj holder;

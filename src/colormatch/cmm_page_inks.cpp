@@ -129,6 +129,7 @@ bool CMMPage::mapInkTableSpots(int32_t first, int32_t last, PDFCSpaceSet& set, S
         // A multi-channel ink redefines its colorant in a copy of the space that only the
         // range's resources name: other pages and objects keep the document's definition.
         bool privateCopy = false;
+        bool owned = false;
         if (!space.IsSeparationOrDeviceN())
             continue;
         ASAtom names[kMax];
@@ -168,6 +169,20 @@ bool CMMPage::mapInkTableSpots(int32_t first, int32_t last, PDFCSpaceSet& set, S
                         set.space(s)->replaceInParents(copy);
                         space.read(space.name(), copy);
                         privateCopy = true;
+                    }
+                }
+                if (apply && !privateCopy && !owned) {
+                    // The document's space itself is edited: a page outside the range that
+                    // reaches it keeps it, the range's pages take a copy.
+                    apply = ownSpace(-1, *set.space(s), false);
+                    owned = apply;
+                    if (apply) {
+                        space.CopyFrom(*set.space(s));
+                        PDFCSpace under;
+                        if (base && (!space.getAlternate(under) || !under.IsSeparationOrDeviceN()))
+                            apply = false;
+                        else if (base)
+                            space.CopyFrom(under);
                     }
                 }
                 if (apply && space.replaceColorant(cos_, i, *ink->getColorSpace()))
@@ -377,12 +392,67 @@ void CMMPage::readPlateSpace(PDPage page, PDFCSpaceSet& set, SColTable* inks) {
     set.readSeparationInfo(page);
 }
 
-void CMMPage::completeAlternates(PDFCSpaceSet& set) {
+namespace {
+
+// The colour class of an ICC space's profile ("RGB ", "Lab "...), empty when unread.
+std::string profileClass(PDFCSpace& icc) {
+    ASUns8 header[128];
+    if (icc.kind() != PDFCSpace::kICCBased || !icc.readProfileHeader(header))
+        return {};
+    return std::string(reinterpret_cast<const char*>(header + 16), 4);
+}
+
+// Whether addMissingAlternate enters an alternate below the space.
+bool lacksAlternate(PDFCSpace& space, int depth = 0) {
+    if (depth > 4)
+        return false;
+    if (space.kind() == PDFCSpace::kICCBased) {
+        CosObj stream = space.getProfileStream();
+        if (space.components() != 3 || CosObjGetType(stream) != CosStream ||
+            pdfDictKnown(CosStreamDict(stream), "Alternate"))
+            return false;
+        const std::string kind = profileClass(space);
+        return kind == "Lab " || kind == "RGB ";
+    }
+    PDFCSpace base;
+    return (space.kind() == PDFCSpace::kIndexed || space.kind() == PDFCSpace::kPattern ||
+            space.IsSeparationOrDeviceN()) &&
+           space.getAlternate(base) && base.kind() != space.kind() &&
+           lacksAlternate(base, depth + 1);
+}
+
+// Whether replaceICCLabAlternate replaces the alternate of a Separation or DeviceN space once
+// its ICC alternate has its own alternate.
+bool takesLabAlternate(PDFCSpace& space) {
+    PDFCSpace alt, lab;
+    const CosObj array = space.object();
+    if (!space.IsSeparationOrDeviceN() || CosObjGetType(array) != CosArray ||
+        CosArrayLength(array) < 4 || !space.getAlternate(alt) ||
+        alt.kind() != PDFCSpace::kICCBased || alt.components() != 3)
+        return false;
+    if (lacksAlternate(alt) && profileClass(alt) == "Lab ")
+        return true;
+    return alt.getAlternate(lab) && lab.kind() == PDFCSpace::kLab &&
+           CosObjGetType(lab.object()) != CosNull;
+}
+
+} // namespace
+
+void CMMPage::completeAlternates(PDFCSpaceSet& set, int32_t page) {
     for (int i = 0; i < set.count(); ++i) {
         PDFCSpace* space = set.space(i);
-        if (space->kind() == PDFCSpace::kICCBased || space->IsSeparationOrDeviceN())
+        const bool spot = space->IsSeparationOrDeviceN();
+        if (space->kind() != PDFCSpace::kICCBased && !spot)
+            continue;
+        const bool alternate = lacksAlternate(*space);
+        const bool lab = spot && takesLabAlternate(*space);
+        // What a page outside the range reaches is edited in the range's copy; a space only
+        // an object the range does not own names (an image's, a shading's) stays as it is.
+        if ((!alternate && !lab) || !ownSpace(page, *space, alternate))
+            continue;
+        if (alternate)
             addMissingAlternate(*space);
-        if (space->IsSeparationOrDeviceN())
+        if (spot)
             space->replaceICCLabAlternate(cos_);
     }
 }

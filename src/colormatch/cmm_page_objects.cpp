@@ -251,7 +251,7 @@ bool CMMPage::colorSpaces(int32_t first, int32_t last, SColTable* inks, bool ink
                 continue;
             PDFCSpaceSet set(20);
             set.readPage(page.get(), false, true);
-            completeAlternates(set);
+            completeAlternates(set, p);
             for (int i = 0; i < set.count() && ok; ++i) {
                 PDFCSpace* space = set.space(i);
                 // Spaces known only under an image's or shading's "ColorSpace" are theirs.

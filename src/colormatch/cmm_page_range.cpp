@@ -112,6 +112,8 @@ bool CMMPage::separateRangeResources(int32_t first, int32_t last) {
     }
     if (!anyOutside)
         return true;
+    // Below the colour-space dictionaries copies are made only where the run edits.
+    outsideHeld_ = outside.indirect;
     const bool copied = pdfTry([&] {
         // One copy per shared object: pages of the range that shared it still share it.
         std::unordered_map<ASUns64, CosObj> copies;
@@ -204,6 +206,8 @@ bool CMMPage::separateRangeResources(int32_t first, int32_t last) {
 }
 
 void CMMPage::restoreRangeResources(bool all) {
+    outsideHeld_.clear();
+    rangeCopies_.clear();
     // Latest first: a copy's own entries are put back before the copy itself is judged.
     for (auto it = separated_.rbegin(); it != separated_.rend(); ++it)
         pdfTry([&] {
@@ -304,4 +308,124 @@ void CMMPage::undoEditsOfPagesNotConverted() {
     resourceEdits_.clear();
     convertedPages_.clear();
     editPage_ = -1;
+}
+
+namespace {
+
+// Where the colour-space step edits or replaces something below a colour space: the profile
+// stream of an ICC space, the base of an Indexed or Pattern space, the alternate of a
+// Separation or DeviceN and a DeviceN's attributes; in attributes, the colorant spaces.
+std::vector<ASInt32> spaceElements(CosObj array) {
+    if (CosObjGetType(array) != CosArray || CosArrayLength(array) < 2 ||
+        CosObjGetType(CosArrayGet(array, 0)) != CosName)
+        return {};
+    const char* family = ASAtomGetString(CosNameValue(CosArrayGet(array, 0)));
+    if (!family)
+        return {};
+    if (!std::strcmp(family, "ICCBased") || !std::strcmp(family, "Indexed") ||
+        !std::strcmp(family, "I") || !std::strcmp(family, "Pattern"))
+        return {1};
+    if (!std::strcmp(family, "Separation"))
+        return {2};
+    if (!std::strcmp(family, "DeviceN"))
+        return CosArrayLength(array) > 4 ? std::vector<ASInt32>{2, 4} : std::vector<ASInt32>{2};
+    return {};
+}
+
+std::vector<ASAtom> spaceEntries(CosObj dict) {
+    std::vector<ASAtom> keys;
+    for (const PDFEntry& e : pdfEntries(dict)) {
+        const CosType t = CosObjGetType(e.value);
+        if (pdfNameIs(e.key, "Colorants") ? t == CosDict : t == CosArray)
+            keys.push_back(CosNameValue(e.key));
+    }
+    return keys;
+}
+
+} // namespace
+
+bool CMMPage::reachedOutside(CosObj obj) const {
+    return CosObjIsIndirect(obj) && outsideHeld_.count(obj.id) != 0;
+}
+
+CosObj CMMPage::ownedSpaceObject(CosObj obj, int depth, bool streams) {
+    const CosType type = CosObjGetType(obj);
+    if (depth > 8 || (type != CosArray && type != CosDict && (type != CosStream || !streams)))
+        return obj;
+    std::vector<std::pair<ASInt32, CosObj>> elements;
+    std::vector<std::pair<ASAtom, CosObj>> entries;
+    if (type == CosArray) {
+        for (ASInt32 i : spaceElements(obj)) {
+            CosObj held = CosArrayGet(obj, i);
+            CosObj owned = ownedSpaceObject(held, depth + 1, streams);
+            if (!CosObjEqual(held, owned))
+                elements.emplace_back(i, owned);
+        }
+    } else if (type == CosDict) {
+        for (ASAtom key : spaceEntries(obj)) {
+            CosObj held = CosDictGet(obj, key);
+            CosObj owned = ownedSpaceObject(held, depth + 1, streams);
+            if (!CosObjEqual(held, owned))
+                entries.emplace_back(key, owned);
+        }
+    }
+    if (!reachedOutside(obj) && elements.empty() && entries.empty())
+        return obj;
+    // An object reached from outside, or one above such an object: the run's one copy. The
+    // copy of a stream carries the profile data, made once per object.
+    CosObj made;
+    auto known = CosObjIsIndirect(obj) ? rangeCopies_.find(obj.id) : rangeCopies_.end();
+    if (known != rangeCopies_.end()) {
+        made = known->second;
+    } else {
+        made = type == CosStream  ? pdfCopyStream(cos_, obj)
+               : type == CosArray ? pdfCopyArray(cos_, obj)
+                                  : pdfCopyDict(cos_, obj);
+        if (CosObjIsIndirect(obj))
+            rangeCopies_.emplace(obj.id, made);
+    }
+    for (const auto& [i, owned] : elements)
+        CosArrayPut(made, i, owned);
+    for (const auto& [key, owned] : entries)
+        CosDictPut(made, key, owned);
+    return made;
+}
+
+bool CMMPage::ownSpace(int32_t page, PDFCSpace& space, bool streams) {
+    if (outsideHeld_.empty())
+        return true;
+    // Is anything below reached from outside? Walked without copying first.
+    std::function<bool(CosObj, int)> reaches = [&](CosObj obj, int depth) {
+        if (depth > 8 || (!streams && CosObjGetType(obj) == CosStream))
+            return false;
+        if (reachedOutside(obj))
+            return true;
+        if (CosObjGetType(obj) == CosArray) {
+            for (ASInt32 i : spaceElements(obj))
+                if (reaches(CosArrayGet(obj, i), depth + 1))
+                    return true;
+        } else if (CosObjGetType(obj) == CosDict) {
+            for (ASAtom key : spaceEntries(obj))
+                if (reaches(CosDictGet(obj, key), depth + 1))
+                    return true;
+        }
+        return false;
+    };
+    const CosObj top = space.object();
+    if (!reaches(top, 0))
+        return true;
+    if (space.parents().empty() || space.name() == ASAtomNull)
+        return false;
+    for (CosObj parent : space.parents())
+        if (reachedOutside(parent))
+            return false;
+    const CosObj made = ownedSpaceObject(top, 0, streams);
+    const bool direct = !CosObjIsIndirect(made);
+    bool first = true;
+    for (CosObj parent : space.parents()) {
+        putForPage(page, parent, space.name(), direct && !first ? pdfCopyObject(cos_, made) : made);
+        first = false;
+    }
+    space.read(space.name(), made);
+    return true;
 }
