@@ -1,0 +1,483 @@
+// Documents written the way other producers write them (qpdf, mutool, poppler/cairo, cairo,
+// Pillow, Ghostscript's pdfwrite and ps2pdf, an appended revision, hand-made page trees), made
+// here with the tools Debian ships, converted by the document run as the batch command runs it:
+// with the shipped set (no RGB profile: RGB stays; spots kept) and with the same set converting
+// spots and, from sRGB, every RGB colour (relative colorimetric with black point compensation).
+// Oracles: qpdf --check, mutool draw and Ghostscript (checkAll); mutool trace and pdfimages -list
+// for the spaces left; qpdf --json for markers; Ghostscript's tiffsep for the plates; lcms2's
+// tificc over Ghostscript's RGB rendering for the colour of RGB art (CIEDE2000 through the press
+// profile, tests/colormatch/delta_e.py).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/config_file.h"
+#include "colormatch/cmm_test_support.h"
+
+using namespace costest;
+using namespace doctest;
+using namespace cmmtest;
+
+namespace {
+
+// One page of 144 x 144 points: three RGB fills (bottom band), an RGB axial shading (middle
+// band), an RGB image and a Gold spot fill (top band, left and right).
+const char* kPage = R"(
+1 0 0 setrgbcolor 0 0 48 48 rectfill
+0.2 0.6 0.9 setrgbcolor 48 0 48 48 rectfill
+0.9 0.8 0.1 setrgbcolor 96 0 48 48 rectfill
+gsave 0 48 144 48 rectclip
+<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 144 0] /Extend [true true]
+   /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0.9 0.1] /C1 [0.1 0.3 0.8] /N 1 >> >> shfill
+grestore
+gsave 0 96 translate 72 48 scale
+64 32 8 [64 0 0 32 0 0] { samples } false 3 colorimage
+grestore
+[/Separation /Gold /DeviceCMYK { dup 0 exch 0.6 mul 3 -1 roll 0 } ] setcolorspace 0.8 setcolor
+72 96 72 48 rectfill
+showpage
+)";
+
+// The image's samples: red rising across, blue down, green fixed.
+const char* kRamp = R"(
+/samples 6144 string def
+0 1 2047 { /i exch def samples i 3 mul i 64 mod 4 mul put
+           samples i 3 mul 1 add 96 put samples i 3 mul 2 add i 64 idiv 8 mul put } for
+)";
+
+std::string pageProgram(int pages) {
+    std::string ps = "%!PS\n<< /PageSize [144 144] >> setpagedevice\n";
+    ps += kRamp;
+    for (int i = 0; i < pages; ++i)
+        ps += kPage;
+    return ps;
+}
+
+// An EPS of RGB art (bottom band) and a Separation and a DeviceN fill (top band).
+const char* kEps = R"(%!PS-Adobe-3.0 EPSF-3.0
+%%BoundingBox: 0 0 144 144
+1 0 0 setrgbcolor 0 0 48 48 rectfill
+0.2 0.6 0.9 setrgbcolor 48 0 48 48 rectfill
+0.9 0.8 0.1 setrgbcolor 96 0 48 48 rectfill
+0.4 0.1 0.7 setrgbcolor 0 48 144 48 rectfill
+[/Separation /Gold /DeviceCMYK { dup 0 exch 0.6 mul 3 -1 roll 0 } ] setcolorspace 0.8 setcolor
+0 96 72 48 rectfill
+[/DeviceN [/Gold /Teal] /DeviceCMYK { exch dup 0.6 mul exch 2 index 0.4 mul add 1 min 0 } ]
+setcolorspace 0.5 0.7 setcolor
+72 96 72 48 rectfill
+showpage
+)";
+
+// An appended revision that redefines the page's Separation spaces in place (same object
+// numbers): another ink, over RGB.
+const char* kRedefine = R"(
+var doc = new PDFDocument(scriptArgs[0]);
+var spaces = doc.findPage(0).Resources.ColorSpace;
+spaces.forEach(function (key, value) {
+    if (!value.isArray() || value.get(0).toString() != "/Separation")
+        return;
+    value.put(1, doc.newName("Leaf"));
+    value.put(2, doc.newName("DeviceRGB"));
+    value.put(3, doc.addObject({FunctionType: 2, Domain: [0, 1], C0: [1, 1, 1],
+                                C1: [0.1, 0.5, 0.2], N: 1}));
+});
+doc.save(scriptArgs[1], "incremental");
+)";
+
+// Runs the program; its output when it fails, else "".
+std::string step(const std::vector<std::string>& argv) {
+    const auto r = fptest::runProgram(argv);
+    return r.exitCode == 0 ? "" : argv[0] + " failed: " + r.out;
+}
+
+std::string gsPdf(const fs::path& ps, const fs::path& out, const char* level = "1.7") {
+    return step({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
+                 std::string("-dCompatibilityLevel=") + level, "-o", out.string(), ps.string()});
+}
+
+// The page as Ghostscript's pdfwrite writes it (in.pdf) and a two-page one (two.pdf).
+std::string basePdf(const fs::path& dir) {
+    fptest::writeFile(dir / "page.ps", pageProgram(1));
+    fptest::writeFile(dir / "two.ps", pageProgram(2));
+    std::string e = gsPdf(dir / "page.ps", dir / "in.pdf");
+    return e.empty() ? gsPdf(dir / "two.ps", dir / "two.pdf") : e;
+}
+
+std::string producer(const char* kind, const fs::path& out) {
+    return step({fptest::python3(),
+                 (fptest::sourceDir() / "tests/colormatch/producers.py").string(), kind,
+                 out.string()});
+}
+
+struct Producer {
+    const char* name;
+    // Makes dir/source.pdf; "" on success, else what went wrong.
+    std::string (*make)(const fs::path& dir);
+    // Pixel boxes (72 dpi, "x0:y0:x1:y1") of the first page that hold no RGB art.
+    std::vector<std::string> notRGB;
+    int pages;
+};
+
+std::string viaQpdf(const fs::path& dir, std::vector<std::string> options) {
+    const std::string e = basePdf(dir);
+    if (!e.empty())
+        return e;
+    std::vector<std::string> argv = {"qpdf"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back((dir / "in.pdf").string());
+    argv.push_back((dir / "source.pdf").string());
+    return step(argv);
+}
+
+std::string viaMutoolClean(const fs::path& dir, std::vector<std::string> options) {
+    const std::string e = basePdf(dir);
+    if (!e.empty())
+        return e;
+    std::vector<std::string> argv = {"mutool", "clean"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back((dir / "in.pdf").string());
+    argv.push_back((dir / "source.pdf").string());
+    return step(argv);
+}
+
+const char* const kSpotBox = "72:0:144:48";
+
+const Producer kProducers[] = {
+    {"QpdfObjectStreams",
+     [](const fs::path& d) { return viaQpdf(d, {"--object-streams=generate"}); },
+     {kSpotBox},
+     1},
+    {"QpdfLinearized",
+     [](const fs::path& d) { return viaQpdf(d, {"--linearize"}); },
+     {kSpotBox},
+     1},
+    {"QpdfUncompressed",
+     [](const fs::path& d) { return viaQpdf(d, {"--stream-data=uncompress"}); },
+     {kSpotBox},
+     1},
+    {"QpdfQdf", [](const fs::path& d) { return viaQpdf(d, {"--qdf"}); }, {kSpotBox}, 1},
+    {"MutoolGarbageCompressed",
+     [](const fs::path& d) {
+         return viaMutoolClean(d, {"-gggg", "-z"});
+     },
+     {kSpotBox},
+     1},
+    {"MutoolDecompressed",
+     [](const fs::path& d) { return viaMutoolClean(d, {"-d"}); },
+     {kSpotBox},
+     1},
+    {"MutoolMerged",
+     [](const fs::path& d) {
+         const std::string e = basePdf(d);
+         return e.empty() ? step({"mutool", "merge", "-o", (d / "source.pdf").string(),
+                                  (d / "in.pdf").string(), (d / "two.pdf").string()})
+                          : e;
+     },
+     {kSpotBox},
+     3},
+    {"PopplerCairo",
+     [](const fs::path& d) {
+         const std::string e = basePdf(d);
+         return e.empty() ? step({"pdftocairo", "-pdf", (d / "in.pdf").string(),
+                                  (d / "source.pdf").string()})
+                          : e;
+     },
+     {kSpotBox},
+     1},
+    // The group at half opacity and the soft-masked fill blend: their colour is not the
+    // converted colour of one source colour.
+    {"CairoGroupsAndSoftMasks",
+     [](const fs::path& d) { return producer("cairo", d / "source.pdf"); },
+     {"0:0:144:48"},
+     1},
+    {"PillowJpeg", [](const fs::path& d) { return producer("pil", d / "source.pdf"); }, {}, 1},
+    {"PdfwriteLevel13",
+     [](const fs::path& d) {
+         fptest::writeFile(d / "page.ps", pageProgram(1));
+         return gsPdf(d / "page.ps", d / "source.pdf", "1.3");
+     },
+     {kSpotBox},
+     1},
+    {"PdfwriteLevel17",
+     [](const fs::path& d) {
+         fptest::writeFile(d / "page.ps", pageProgram(1));
+         return gsPdf(d / "page.ps", d / "source.pdf", "1.7");
+     },
+     {kSpotBox},
+     1},
+    {"Ps2pdfEpsWithSpots",
+     [](const fs::path& d) {
+         fptest::writeFile(d / "art.eps", kEps);
+         return step(
+             {"ps2pdf", "-dEPSCrop", (d / "art.eps").string(), (d / "source.pdf").string()});
+     },
+     {"0:0:144:48"},
+     1},
+    {"AppendedRevisionRedefinesASpace",
+     [](const fs::path& d) {
+         std::string e = basePdf(d);
+         if (!e.empty())
+             return e;
+         fs::copy_file(d / "in.pdf", d / "source.pdf");
+         fptest::writeFile(d / "redefine.js", kRedefine);
+         return step({"mutool", "run", (d / "redefine.js").string(), (d / "source.pdf").string(),
+                      (d / "source.pdf").string()});
+     },
+     {kSpotBox},
+     1},
+    {"ResourcesOnThePagesNode",
+     [](const fs::path& d) { return producer("inherited", d / "source.pdf"); },
+     {kSpotBox},
+     2},
+    {"ContentsSplitBetweenTokens",
+     [](const fs::path& d) { return producer("split", d / "source.pdf"); },
+     {},
+     1},
+};
+
+// The colour-space families mutool trace reports for what the pages paint. What soft masks
+// paint only gives them their values and stays in its source spaces.
+std::set<std::string> tracedSpaces(const fs::path& file) {
+    std::set<std::string> out;
+    const auto r = fptest::runProgram({"mutool", "trace", file.string()});
+    static const std::regex re("colorspace=\"([^\"(]*)");
+    std::istringstream lines(r.out);
+    std::string line;
+    int inMask = 0;
+    while (std::getline(lines, line)) {
+        if (line.find("<clip_mask") != std::string::npos)
+            ++inMask;
+        else if (line.find("</clip_mask>") != std::string::npos)
+            --inMask;
+        std::smatch m;
+        if (inMask == 0 && std::regex_search(line, m, re))
+            out.insert(m[1].str());
+    }
+    if (r.exitCode != 0)
+        out.insert("(mutool trace failed)");
+    return out;
+}
+
+// What mutool trace says the first page paints.
+std::string painted(const fs::path& file) {
+    const auto r = fptest::runProgram({"mutool", "trace", file.string(), "1"});
+    const size_t page = r.out.find("<page ");
+    return page == std::string::npos ? "(no page) " + r.out : r.out.substr(page);
+}
+
+// pdfimages -list's colour column.
+std::set<std::string> listedImageSpaces(const fs::path& file) {
+    std::set<std::string> out;
+    const auto r = fptest::runProgram({"pdfimages", "-list", file.string()});
+    std::istringstream lines(r.out);
+    std::string line;
+    int row = 0;
+    while (std::getline(lines, line)) {
+        if (++row <= 2)
+            continue;
+        std::istringstream cols(line);
+        std::string c[6];
+        for (auto& s : c)
+            cols >> s;
+        if (c[2] == "image" || c[2] == "smask" || c[2] == "stencil")
+            out.insert(c[2] == "image" ? c[5] : c[2]);
+    }
+    if (r.exitCode != 0)
+        out.insert("(pdfimages failed)");
+    return out;
+}
+
+// Plate names Ghostscript's tiffsep makes for the file.
+std::set<std::string> plateNames(const fs::path& file, const fs::path& dir) {
+    std::set<std::string> out;
+    for (const SepPlates& page : readTiffsepPlates(file, dir))
+        for (const auto& [ink, plate] : page)
+            if (!blank(plate))
+                out.insert(ink);
+    return out;
+}
+
+const std::set<std::string> kProcess = {"Cyan", "Magenta", "Yellow", "Black"};
+
+struct Converted {
+    bool ok = false;
+    std::string messages;
+    AnyInfo info;
+};
+
+// The document run over the file as the batch command runs it, saved to target.
+void convert(const fs::path& source, const fs::path& target, CmmPara& set, const fs::path& temp,
+             Converted& out) {
+    bindHost();
+    PDFColMatch tool(FilePath(source.c_str()), FilePath(target.c_str()), FilePath(temp.c_str()),
+                     &out.info, nullptr, nullptr, FilePath());
+    const int32_t pages = tool.numPages();
+    int32_t used = 0;
+    out.ok = pages > 0 && tool.run(&set, &used, 0, pages - 1, 1, false, true, 0, "", 0);
+    out.ok = tool.save(false) && out.ok;
+    out.messages = messages(out.info);
+}
+
+enum class SetKind { Shipped, SpotsAndRGB };
+
+// The shipped set; or the same with spots converted, RGB from sRGB at relative colorimetric
+// with black point compensation and no gray rule, so that lcms2 defines every RGB colour.
+std::unique_ptr<CmmPara> loadSet(SetKind kind, const fs::path& dir) {
+    std::string text =
+        fptest::readFile(fptest::sourceDir() / "resources/ColorManagement/Standard EURO");
+    if (kind == SetKind::SpotsAndRGB) {
+        for (const auto& [from, to] :
+             std::vector<std::pair<std::string, std::string>>{{"SPOT_MAP=0", "SPOT_MAP=1"},
+                                                              {"RI_RGB_IMAGE=2", "RI_RGB_IMAGE=1"},
+                                                              {"RGB2GRAY=1", "RGB2GRAY=0"}}) {
+            const size_t at = text.find(from);
+            if (at == std::string::npos)
+                return nullptr;
+            text.replace(at, from.size(), to);
+        }
+    }
+    const fs::path file = dir / "set.txt";
+    fptest::writeFile(file, text);
+    ConfigFile config;
+    if (config.Read(file.c_str()) != ConfigFile::kOk)
+        return nullptr;
+    bool ok = false;
+    const std::string profiles = (fptest::binaryDir() / "resources/profiles").string() + "/";
+    auto set = std::make_unique<CmmPara>(config, &ok, profiles.c_str());
+    if (!ok)
+        return nullptr;
+    if (kind == SetKind::SpotsAndRGB) {
+        set->setProfile(kSRGB, nullptr, CmmPara::kRGBGraphic, false);
+        set->setProfile(kSRGB, nullptr, CmmPara::kRGBImage, false);
+    }
+    return set;
+}
+
+const char* const kMarkers[] = {"/KRVSCMM\"", "/KRVSCMYK\"", "/KRVSCMMDone\"",
+                                "/KRVS_RI\"", "/KRVS_BM\"",  "/KRVS_OP\""};
+
+class Producers : public ::testing::TestWithParam<Producer> {};
+
+} // namespace
+
+namespace {} // namespace
+
+TEST_P(Producers, ConvertIntoProcessAndKeptSpotsOnly) {
+    const Producer& p = GetParam();
+    fptest::TempDir dir;
+    const fs::path source = dir / "source.pdf";
+    ASSERT_EQ(p.make(dir.path()), "");
+    // The producer's file itself is sound and paints RGB.
+    ASSERT_EQ(qpdfCheck(source), "");
+    ASSERT_TRUE(tracedSpaces(source).count("DeviceRGB") || listedImageSpaces(source).count("rgb"));
+    const std::set<std::string> sourcePlates = plateNames(source, dir / "source-plates");
+    ASSERT_FALSE(sourcePlates.empty());
+
+    for (SetKind kind : {SetKind::Shipped, SetKind::SpotsAndRGB}) {
+        const bool spots = kind == SetKind::SpotsAndRGB;
+        SCOPED_TRACE(spots ? "spots and RGB converted" : "shipped set");
+        const std::string tag = spots ? "spots" : "shipped";
+        auto set = loadSet(kind, dir.path());
+        ASSERT_TRUE(set);
+        const fs::path out = dir / (tag + ".pdf");
+        Converted run;
+        convert(source, out, *set, dir.path(), run);
+        std::printf("%s, %s: %s", p.name, tag.c_str(), run.messages.c_str());
+        EXPECT_TRUE(run.ok) << run.messages;
+        EXPECT_FALSE(run.info.hasErrors()) << run.messages;
+        // The report counts the objects and images converted; the shipped set has no RGB
+        // profile and may find nothing to convert.
+        const auto objects = messageTexts(run.info, 1005);
+        const auto images = messageTexts(run.info, 1004);
+        if (spots || !hasMessage(run.info, 1006)) {
+            ASSERT_EQ(objects.size(), 1u) << run.messages;
+            ASSERT_EQ(images.size(), 1u) << run.messages;
+            EXPECT_GT(std::stoi(objects[0]) + std::stoi(images[0]), 0) << run.messages;
+        }
+        ASSERT_TRUE(fs::exists(out));
+        EXPECT_EQ(checkAll(out), "");
+        EXPECT_EQ(fptest::runProgram({"qpdf", "--show-npages", out.string()}).out,
+                  std::to_string(p.pages) + "\n");
+        const std::string json = qpdfJson(out);
+        ASSERT_FALSE(json.empty());
+        for (const char* marker : kMarkers)
+            EXPECT_EQ(json.find(marker), std::string::npos) << marker;
+
+        // The shipped set keeps the source's spots; the other leaves process plates alone.
+        const std::set<std::string> plates = plateNames(out, dir / (tag + "-plates"));
+        std::set<std::string> want = kProcess;
+        if (!spots)
+            for (const std::string& ink : sourcePlates)
+                if (!kProcess.count(ink))
+                    want.insert(ink);
+        for (const std::string& ink : plates)
+            EXPECT_TRUE(want.count(ink)) << ink;
+        for (const std::string& ink : want) {
+            if (!kProcess.count(ink)) {
+                EXPECT_TRUE(plates.count(ink)) << ink;
+            }
+        }
+        if (!spots)
+            continue;
+
+        // With every RGB slot set only CMYK, gray and separations are painted.
+        for (const std::string& space : tracedSpaces(out))
+            EXPECT_TRUE(space == "DeviceCMYK" || space == "DeviceGray" || space == "Separation" ||
+                        space == "DeviceN")
+                << space;
+        for (const std::string& space : listedImageSpaces(out))
+            EXPECT_TRUE(space == "cmyk" || space == "gray" || space == "sep" || space == "devn" ||
+                        space == "smask" || space == "stencil")
+                << space;
+
+        // RGB art against lcms2's conversion of Ghostscript's RGB rendering of the first page.
+        const fs::path rgb = dir / "rgb.tif", ref = dir / "ref.tif", ours = dir / "ours.tif";
+        ASSERT_EQ(step({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-r72", "-dLastPage=1",
+                        "-sDEVICE=tiff24nc", "-o", rgb.string(), source.string()}),
+                  "");
+        ASSERT_EQ(step({"tificc", "-n", "-i", kSRGB, "-o", fogra(), "-t", "1", "-b", rgb.string(),
+                        ref.string()}),
+                  "");
+        ASSERT_EQ(step({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-r72", "-dLastPage=1",
+                        "-sDEVICE=tiff32nc", "-o", ours.string(), out.string()}),
+                  "");
+        const Stats s = deltaE(fogra(), ref, ours, rgb, p.notRGB);
+        std::printf("%s: against tificc mean %.3f p99 %.3f\n", p.name, s.mean, s.p99);
+        EXPECT_LE(s.mean, 1.0);
+        EXPECT_LE(s.p99, 3.0);
+    }
+}
+
+// A page whose content streams end inside tokens ("r" + "g", "0." + "9") is damaged: PDF lets
+// streams end between tokens only, and readers disagree on it. The run fails with the content's
+// message and the page paints what it painted (mutool trace), the source file untouched.
+TEST(CMMProducers, ContentsSplitInsideTokensAreReportedAndLeftAsTheyWere) {
+    fptest::TempDir dir;
+    const fs::path source = dir / "source.pdf";
+    ASSERT_EQ(producer("splittoken", source), "");
+    const std::string before = fptest::readFile(source);
+    for (SetKind kind : {SetKind::Shipped, SetKind::SpotsAndRGB}) {
+        auto set = loadSet(kind, dir.path());
+        ASSERT_TRUE(set);
+        const fs::path out = dir / "out.pdf";
+        Converted run;
+        convert(source, out, *set, dir.path(), run);
+        EXPECT_FALSE(run.ok);
+        EXPECT_TRUE(hasMessage(run.info, 1007, "Contents")) << run.messages;
+        EXPECT_FALSE(hasMessage(run.info, 1005)) << run.messages;
+        EXPECT_EQ(fptest::readFile(source), before);
+        if (fs::exists(out)) {
+            EXPECT_EQ(painted(out), painted(source));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CMMProducers, Producers, ::testing::ValuesIn(kProducers),
+                         [](const ::testing::TestParamInfo<Producer>& info) {
+                             return std::string(info.param.name);
+                         });
