@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -45,13 +46,19 @@ TEST(CMMPlates, KeptAndOverprintingBlackTextLiesOnBlackAlone) {
          true, false},
         {"control: the same without keep black", "0 0 0 0.8 k", false, 2, 0, false, false, true},
     };
-    for (const Case& c : cases) {
+    // One page per case, each converted by a run of its own with the case's set; the document
+    // is checked and separated once.
+    constexpr int kPages = static_cast<int>(std::size(cases));
+    Engine e(kPages);
+    const CmmPara defaults = e.para;
+    for (int n = 0; n < kPages; ++n) {
+        const Case& c = cases[n];
         SCOPED_TRACE(c.label);
-        Engine e;
-        addBoldFont(e.doc, 0, "F1");
-        setContents(e.doc, 0,
+        addBoldFont(e.doc, n, "F1");
+        setContents(e.doc, n,
                     std::string("0.5 0 0 0 k 0 0 400 300 re f\n") + c.fill +
                         " BT /F1 90 Tf 20 100 Td (HHHH) Tj ET\n");
+        e.para = defaults;
         e.para.blackOvp = c.blackOvp;
         e.para.blackType = 4095;
         e.para.blackLimit = 9500;
@@ -64,13 +71,17 @@ TEST(CMMPlates, KeptAndOverprintingBlackTextLiesOnBlackAlone) {
         e.para.kisKGra = static_cast<int16_t>(c.keepBlack);
         e.para.toGrayRGB = c.neutralToBlack;
         e.para.ovpGray = c.neutralToBlack;
-        ASSERT_TRUE(e.run()) << messages(e.info);
-        const fs::path file = e.dir / "text.pdf";
-        e.doc.save(file);
-        ASSERT_EQ(checkAll(file), "");
-        const auto pages = readTiffsepPlates(file, e.dir / "plates");
-        ASSERT_EQ(pages.size(), 1u);
-        const SepPlates& p = pages[0];
+        ASSERT_TRUE(e.run(n, n)) << messages(e.info);
+    }
+    const fs::path file = e.dir / "text.pdf";
+    e.doc.save(file);
+    ASSERT_EQ(checkAll(file), "");
+    const auto pages = readTiffsepPlates(file, e.dir / "plates");
+    ASSERT_EQ(pages.size(), size_t(kPages));
+    for (int n = 0; n < kPages; ++n) {
+        const Case& c = cases[n];
+        SCOPED_TRACE(c.label);
+        const SepPlates& p = pages[n];
         for (const char* ink : {"Cyan", "Magenta", "Yellow", "Black"})
             ASSERT_EQ(p.count(ink), 1u) << ink;
         // tiffsep plates: 255 is no ink. The field's value on a plate: the most frequent value
@@ -89,8 +100,12 @@ TEST(CMMPlates, KeptAndOverprintingBlackTextLiesOnBlackAlone) {
             return best;
         };
         int text = 0, knockedOut = 0, rich = 0, changed = 0;
-        const int cyanField = field(p.at("Cyan"));
-        EXPECT_LT(cyanField, 200);
+        // Each plate's field value once: it is the same for every pixel.
+        const char* const cmy[] = {"Cyan", "Magenta", "Yellow"};
+        int fields[3];
+        for (int k = 0; k < 3; ++k)
+            fields[k] = field(p.at(cmy[k]));
+        EXPECT_LT(fields[0], 200);
         for (size_t i = 0; i < black.size(); ++i) {
             // The text inks black, or magenta where it turned rich; the field inks neither.
             if (black[i] > 200 && p.at("Magenta")[i] > 200)
@@ -98,10 +113,10 @@ TEST(CMMPlates, KeptAndOverprintingBlackTextLiesOnBlackAlone) {
             ++text;
             if (p.at("Cyan")[i] > 200)
                 ++knockedOut;
-            if (p.at("Magenta")[i] < field(p.at("Magenta")) - 10)
+            if (p.at("Magenta")[i] < fields[1] - 10)
                 ++rich;
-            for (const char* ink : {"Cyan", "Magenta", "Yellow"})
-                if (std::abs(p.at(ink)[i] - field(p.at(ink))) > 3)
+            for (int k = 0; k < 3; ++k)
+                if (std::abs(p.at(cmy[k])[i] - fields[k]) > 3)
                     ++changed;
         }
         EXPECT_GT(text, 20);
