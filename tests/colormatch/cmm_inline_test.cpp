@@ -23,24 +23,6 @@ std::vector<std::pair<std::string, CosObj>> pageImages(TestDoc& doc) {
     return out;
 }
 
-// pdfimages -list's colour column of each image.
-std::vector<std::string> listedSpaces(const fs::path& file) {
-    const auto list = fptest::runProgram({"pdfimages", "-list", file.string()});
-    std::vector<std::string> out;
-    std::istringstream lines(list.out);
-    std::string line;
-    int row = 0;
-    while (std::getline(lines, line)) {
-        if (row++ < 2)
-            continue; // header and rule
-        std::istringstream cols(line);
-        std::string page, num, type, width, height, color;
-        if (cols >> page >> num >> type >> width >> height >> color)
-            out.push_back(color);
-    }
-    return out;
-}
-
 } // namespace
 
 TEST(CMMInline, StencilMaskPaintsWithTheConvertedFill) {

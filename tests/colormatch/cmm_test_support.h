@@ -3,6 +3,7 @@
 // page as Ghostscript's tiffsep separates them.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -117,7 +118,8 @@ struct Engine {
     }
     bool run(int first = 0, int last = 0) {
         CMMPage page(&tool, dir.path().c_str(), &info, nullptr, nullptr);
-        flags.assign(4 * 8, 0);
+        // Four plate bytes for every page of the document (eight pages at least).
+        flags.assign(4 * static_cast<size_t>(std::max(8, PDDocGetNumPages(doc.pd()))), 0);
         const bool ok = page.convertPages(&para, &images, first, last, nullptr, true, flags.data(),
                                           true, false, false, nullptr, nullptr);
         shadings = page.shadingCount();
@@ -276,6 +278,24 @@ platesAt(const fs::path& pdf, const fs::path& dir, const std::vector<std::pair<i
         double v;
         while (values >> v)
             out[line.substr(0, bar)].push_back(v);
+    }
+    return out;
+}
+
+// pdfimages -list's colour column of each image.
+inline std::vector<std::string> listedSpaces(const fs::path& file) {
+    const auto list = fptest::runProgram({"pdfimages", "-list", file.string()});
+    std::vector<std::string> out;
+    std::istringstream lines(list.out);
+    std::string line;
+    int row = 0;
+    while (std::getline(lines, line)) {
+        if (row++ < 2)
+            continue; // header and rule
+        std::istringstream cols(line);
+        std::string page, num, type, width, height, color;
+        if (cols >> page >> num >> type >> width >> height >> color)
+            out.push_back(color);
     }
     return out;
 }
