@@ -20,6 +20,11 @@ ASUns8 toByte(double y, double lo, double hi) {
     return static_cast<ASUns8>(static_cast<int>(v));
 }
 
+// The byte of a 16-bit sample: the nearest of 256 steps.
+ASUns8 byteOfWide(uint64_t v) {
+    return static_cast<ASUns8>((v + 128) / 257);
+}
+
 } // namespace
 
 PDFFunc0::PDFFunc0(CosObj obj) : PDFFunc(obj) {
@@ -137,7 +142,7 @@ bool PDFFunc0::readSamples() {
             byte = static_cast<ASUns8>(v >> 4);
             break;
         case 16:
-            byte = static_cast<ASUns8>((v + 128) / 257);
+            byte = byteOfWide(v);
             break;
         case 24:
             byte = static_cast<ASUns8>((v + 32896) / 65793);
@@ -216,9 +221,9 @@ void PDFFunc0::sampleFrom(const std::vector<PDFFunc*>& functions, bool firstOutp
     }
 }
 
-PDFFunc0::PDFFunc0(CosDoc doc, const double* domain, const double* range, int m, int n,
-                   const double* encode, const double* decode, const ASInt16* size, int order,
-                   const ASUns8* samples, long points) {
+void PDFFunc0::prepareTable(int m, int n, const double* domain, const double* range,
+                            const double* encode, const double* decode, const ASInt16* size,
+                            int order, long points) {
     setShape(m, n, domain, nullptr);
     range_.assign(2 * n, 0.0);
     for (int j = 0; j < n; ++j) {
@@ -226,7 +231,6 @@ PDFFunc0::PDFFunc0(CosDoc doc, const double* domain, const double* range, int m,
         range_[2 * j + 1] = range ? range[2 * j + 1] : 1.0;
     }
     size_.assign(size, size + m);
-    bits_ = 8;
     order_ = order;
     points_ = points;
     if (encode) {
@@ -237,8 +241,28 @@ PDFFunc0::PDFFunc0(CosDoc doc, const double* domain, const double* range, int m,
             encode_[2 * i + 1] = size_[i] - 1;
     }
     decode_ = decode ? std::vector<double>(decode, decode + 2 * n) : range_;
-    samples_.assign(samples, samples + static_cast<size_t>(n) * points);
     valid_ = m >= 1 && n >= 1 && n <= kMaxValues;
+}
+
+PDFFunc0::PDFFunc0(CosDoc doc, const double* domain, const double* range, int m, int n,
+                   const double* encode, const double* decode, const ASInt16* size, int order,
+                   const ASUns8* samples, long points) {
+    prepareTable(m, n, domain, range, encode, decode, size, order, points);
+    bits_ = 8;
+    samples_.assign(samples, samples + static_cast<size_t>(n) * points);
+    object_ = writeStream(doc);
+    makeStrides();
+}
+
+PDFFunc0::PDFFunc0(CosDoc doc, const double* domain, const double* range, int m, int n,
+                   const double* encode, const double* decode, const ASInt16* size, int order,
+                   const ASUns16* samples, long points) {
+    prepareTable(m, n, domain, range, encode, decode, size, order, points);
+    bits_ = 16;
+    wide_.assign(samples, samples + static_cast<size_t>(n) * points);
+    samples_.resize(wide_.size());
+    for (size_t i = 0; i < wide_.size(); ++i)
+        samples_[i] = byteOfWide(wide_[i]);
     object_ = writeStream(doc);
     makeStrides();
 }
@@ -323,11 +347,21 @@ CosObj PDFFunc0::writeStream(CosDoc doc) {
         CosDictPutKeyString(dict, "Encode", pdfNewNumberArray(doc, 2 * m_, encode_.data(), false));
     if (!isDecodeRange())
         CosDictPutKeyString(dict, "Decode", pdfNewNumberArray(doc, 2 * n_, decode_.data(), false));
-    ASStm mem = ASMemStmRdOpen(reinterpret_cast<const char*>(samples_.data()), samples_.size());
+    // Built tables are 8 bits per sample, or 16 when they hold 16-bit values.
+    std::vector<ASUns8> bigEndian;
+    if (bits_ == 16) {
+        bigEndian.resize(2 * wide_.size());
+        for (size_t i = 0; i < wide_.size(); ++i) {
+            bigEndian[2 * i] = static_cast<ASUns8>(wide_[i] >> 8);
+            bigEndian[2 * i + 1] = static_cast<ASUns8>(wide_[i] & 0xff);
+        }
+    }
+    const std::vector<ASUns8>& data = bits_ == 16 ? bigEndian : samples_;
+    ASStm mem = ASMemStmRdOpen(reinterpret_cast<const char*>(data.data()), data.size());
     CosObj stream;
     DURING
     stream = CosNewStream(doc, true, mem, 0, false, dict, CosNewNull(),
-                          static_cast<ASInt64>(samples_.size()));
+                          static_cast<ASInt64>(data.size()));
     HANDLER
     ASStmClose(mem);
     RERAISE();
@@ -507,13 +541,22 @@ PDFFunc* PDFFunc0::clone() {
 PDFFunc* PDFFunc0::extractOutput(int index) {
     if (!valid_ || index < 0 || index >= n_)
         return nullptr;
-    std::vector<ASUns8> out(points_);
-    for (long p = 0; p < points_; ++p)
-        out[p] = samples_[p * n_ + index];
     const double* range =
         static_cast<int>(range_.size()) >= 2 * index + 2 ? range_.data() + 2 * index : nullptr;
     const double* decode =
         static_cast<int>(decode_.size()) >= 2 * index + 2 ? decode_.data() + 2 * index : range;
+    // One output of a deep table keeps the 16 bits its evaluation reads: its bytes alone are
+    // off by up to half a step of 1/255 of the Decode span.
+    if (!wide_.empty()) {
+        std::vector<ASUns16> out(points_);
+        for (long p = 0; p < points_; ++p)
+            out[p] = wide_[p * n_ + index];
+        return new PDFFunc0(CosObjGetDoc(object_), domain_.data(), range, m_, 1, encode_.data(),
+                            decode, size_.data(), order_, out.data(), points_);
+    }
+    std::vector<ASUns8> out(points_);
+    for (long p = 0; p < points_; ++p)
+        out[p] = samples_[p * n_ + index];
     return new PDFFunc0(CosObjGetDoc(object_), domain_.data(), range, m_, 1, encode_.data(), decode,
                         size_.data(), order_, out.data(), points_);
 }

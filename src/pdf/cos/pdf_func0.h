@@ -1,7 +1,7 @@
 // FunctionType 0: a sample table over a regular grid, held as one byte per output value (and
-// tables of more than 8 bits per sample also as 16-bit values, which evaluation reads),
-// interpolated as renderers do: multilinearly (Order 1) or by cubic splines (Order 3). Also the
-// program's sampled approximation of any function.
+// tables of more than 8 bits per sample also as 16-bit values, which evaluation reads and one
+// output taken from them keeps), interpolated as renderers do: multilinearly (Order 1) or by
+// cubic splines (Order 3). Also the program's sampled approximation of any function.
 #pragma once
 
 #include "pdf/cos/pdf_func.h"
@@ -14,6 +14,10 @@ public:
     PDFFunc0(CosDoc doc, const double* domain, const double* range, int m, int n,
              const double* encode, const double* decode, const ASInt16* size, int order,
              const ASUns8* samples, long points);
+    // The same from n x points 16-bit values (0..65535), written with 16 bits per sample.
+    PDFFunc0(CosDoc doc, const double* domain, const double* range, int m, int n,
+             const double* encode, const double* decode, const ASInt16* size, int order,
+             const ASUns16* samples, long points);
     // A sampled approximation of f (range null: f's Range or [0 1]); written into f's document.
     PDFFunc0(PDFFunc* f, const double* range);
     // Joins n one-output functions into one of n outputs.
@@ -49,6 +53,9 @@ private:
     // The exact form of mapOutputs for a table coarser than the sampling grid; null otherwise.
     PDFFunc* mapResampled(int newCount, PDFMapProc proc, ASInt32 user, const double* newRange);
     int prepareGrid(int m, int n, const double* domain, const double* range);
+    // The shape of a table built from ready samples; the samples follow.
+    void prepareTable(int m, int n, const double* domain, const double* range, const double* encode,
+                      const double* decode, const ASInt16* size, int order, long points);
     void sampleFrom(const std::vector<PDFFunc*>& functions, bool firstOutputEach);
     bool readSamples();
     void makeStrides();

@@ -1,6 +1,7 @@
 // Functions written by our builders and read back are evaluated against Ghostscript: each
 // function becomes the tint transform of an image whose samples run over the input domain, and
 // Ghostscript's gray rendering gives the function's value at every sample.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -218,4 +219,57 @@ TEST(PDFFuncGhostscript, DeepSampledFunctionsMatchGhostscript) {
         ASSERT_TRUE(f && f->isValid());
         RecordProperty(std::to_string(t.bits) + " bits", expectMatchesProbe(*f, 1, px));
     }
+}
+
+// One output of a 16-bit table with a Decode beyond the Range, written by us and rendered by
+// Ghostscript, shows the table's own values: a byte table would be off by up to 10 levels.
+TEST(PDFFuncGhostscript, OneOutputOfADeepTableMatchesGhostscript) {
+    if (!fptest::haveProgram("gs") || !fptest::haveProgram("qpdf"))
+        GTEST_SKIP() << "needs gs and qpdf";
+    fptest::TempDir dir;
+    const auto file = dir / "one.pdf";
+    const double d0 = -10, d1 = 11;
+    std::vector<double> expected;
+    {
+        TestDoc d;
+        CosDoc c = d.cos();
+        // Output 0 a ramp, output 1 a smooth curve, 256 points, 16 bits big-endian.
+        std::string data;
+        for (int k = 0; k < 256; ++k) {
+            const double y = 0.5 + 0.45 * std::sin(k * 6.283185307179586 / 97);
+            for (long v : {static_cast<long>(k) * 257, std::lround((y - d0) / (d1 - d0) * 65535)}) {
+                data.push_back(static_cast<char>(v >> 8));
+                data.push_back(static_cast<char>(v & 0xff));
+            }
+        }
+        CosObj attrs = CosNewDict(c, true, 8);
+        CosDictPutKeyString(attrs, "FunctionType", integer(c, 0));
+        CosDictPutKeyString(attrs, "Domain", numbers(c, {0, 1}));
+        CosDictPutKeyString(attrs, "Range", numbers(c, {0, 1, 0, 1}));
+        CosDictPutKeyString(attrs, "Size", numbers(c, {256}));
+        CosDictPutKeyString(attrs, "BitsPerSample", integer(c, 16));
+        CosDictPutKeyString(attrs, "Decode", numbers(c, {0, 1, d0, d1}));
+        std::unique_ptr<PDFFunc> table(PDFFunc::create(stream(c, data, attrs)));
+        ASSERT_TRUE(table && table->isValid());
+        for (int k = 0; k < 256; ++k) {
+            double x = k / 255.0, out[32] = {};
+            ASSERT_TRUE(table->evaluate(&x, out));
+            expected.push_back(out[1]);
+        }
+        std::unique_ptr<PDFFunc> one(table->extractOutput(1));
+        ASSERT_TRUE(one && one->isValid());
+        writeProbePage(d, one->object(), 1);
+        d.save(file);
+    }
+    ASSERT_EQ(qpdfCheck(file), "");
+    const auto px = renderProbe(file, 1);
+    ASSERT_EQ(px.size(), 256u);
+    int worst = 0;
+    for (int k = 0; k < 256; ++k) {
+        const int ours = static_cast<int>(std::lround(expected[k] * 255));
+        worst = std::max(worst, std::abs(ours - px[k]));
+        EXPECT_LE(std::abs(ours - px[k]), 1)
+            << "sample " << k << " table " << ours << " gs " << px[k];
+    }
+    RecordProperty("worst", worst);
 }

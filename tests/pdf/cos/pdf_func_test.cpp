@@ -52,6 +52,26 @@ double eval1(PDFFunc* f, double x, int j = 0) {
     return out[j];
 }
 
+// Big-endian samples of `bits` bits each, packed.
+std::string packSamples(int bits, const std::vector<uint64_t>& values) {
+    std::string out;
+    uint64_t acc = 0;
+    int held = 0;
+    for (uint64_t v : values) {
+        for (int b = bits - 1; b >= 0; --b) {
+            acc = (acc << 1) | ((v >> b) & 1u);
+            if (++held == 8) {
+                out.push_back(static_cast<char>(acc));
+                acc = 0;
+                held = 0;
+            }
+        }
+    }
+    if (held)
+        out.push_back(static_cast<char>(acc << (8 - held)));
+    return out;
+}
+
 } // namespace
 
 TEST(PDFFunc, CreatePicksTheClassByFunctionType) {
@@ -159,25 +179,6 @@ TEST(PDFFunc, SampledFunctionsReadEveryDepth) {
 TEST(PDFFunc, DeepSampledFunctionsEvaluateAtTheirOwnPrecision) {
     TestDoc d;
     CosDoc c = d.cos();
-    // Big-endian samples of `bits` bits each, packed.
-    auto pack = [](int bits, const std::vector<uint64_t>& values) {
-        std::string out;
-        uint64_t acc = 0;
-        int held = 0;
-        for (uint64_t v : values) {
-            for (int b = bits - 1; b >= 0; --b) {
-                acc = (acc << 1) | ((v >> b) & 1u);
-                if (++held == 8) {
-                    out.push_back(static_cast<char>(acc));
-                    acc = 0;
-                    held = 0;
-                }
-            }
-        }
-        if (held)
-            out.push_back(static_cast<char>(acc << (8 - held)));
-        return out;
-    };
     struct Case {
         int bits;
         int order;
@@ -205,7 +206,7 @@ TEST(PDFFunc, DeepSampledFunctionsEvaluateAtTheirOwnPrecision) {
             CosDictPutKeyString(dict, "Order", integer(c, cs.order));
         if (!cs.decode.empty())
             CosDictPutKeyString(dict, "Decode", numbers(c, {cs.decode[0], cs.decode[1]}));
-        Func f(PDFFunc::create(stream(c, pack(cs.bits, cs.values), dict)));
+        Func f(PDFFunc::create(stream(c, packSamples(cs.bits, cs.values), dict)));
         ASSERT_TRUE(f && f->isValid());
         const double top = static_cast<double>((uint64_t(1) << cs.bits) - 1);
         const double d0 = cs.decode.empty() ? 0 : cs.decode[0];
@@ -228,6 +229,107 @@ TEST(PDFFunc, DeepSampledFunctionsEvaluateAtTheirOwnPrecision) {
     Func bytes(PDFFunc::create(sampled(c, {0, 1}, {0, 1}, {2}, 8, std::string("\x3c\xc8", 2))));
     EXPECT_DOUBLE_EQ(eval1(bytes.get(), 0), 60 / 255.0);
     EXPECT_DOUBLE_EQ(eval1(bytes.get(), 0.5), 130 / 255.0);
+}
+
+// One output taken from a deep table keeps its precision: it is written with 16 bits per sample
+// and evaluates as the whole table does, also through a Decode wider than the Range (where
+// a byte of the output would be off by several output levels).
+TEST(PDFFunc, OneOutputOfADeepTableEvaluatesAsTheTable) {
+    TestDoc d;
+    CosDoc c = d.cos();
+    // Two outputs over 33 points; output 1 a smooth curve decoded through [-10 11] into [0 1].
+    const double d0 = -10, d1 = 11;
+    std::vector<uint64_t> values;
+    for (int k = 0; k < 33; ++k) {
+        values.push_back(static_cast<uint64_t>(k * 2047));
+        const double y = 0.5 + 0.45 * std::sin(k * 0.7);
+        values.push_back(static_cast<uint64_t>(std::lround((y - d0) / (d1 - d0) * 65535)));
+    }
+    CosObj dict = CosNewDict(c, false, 8);
+    CosDictPutKeyString(dict, "FunctionType", integer(c, 0));
+    CosDictPutKeyString(dict, "Domain", numbers(c, {0, 1}));
+    CosDictPutKeyString(dict, "Range", numbers(c, {0, 1, 0, 1}));
+    CosDictPutKeyString(dict, "Size", numbers(c, {33}));
+    CosDictPutKeyString(dict, "BitsPerSample", integer(c, 16));
+    CosDictPutKeyString(dict, "Decode", numbers(c, {0, 1, d0, d1}));
+    Func f(PDFFunc::create(stream(c, packSamples(16, values), dict)));
+    ASSERT_TRUE(f && f->isValid());
+    Func one(f->extractOutput(1));
+    ASSERT_TRUE(one && one->isValid());
+    EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(one->object(), "BitsPerSample")), 16);
+    double worst = 0;
+    for (int k = 0; k <= 1000; ++k) {
+        const double x = k / 1000.0;
+        double full[32] = {};
+        ASSERT_TRUE(f->evaluate(&x, full));
+        worst = std::max(worst, std::fabs(eval1(one.get(), x) - full[1]));
+    }
+    // Within one level of 65535 of the Range; a byte table was off by up to 21 / 510.
+    EXPECT_LE(worst, 1.0 / 65535) << worst;
+    RecordProperty("worst", std::to_string(worst));
+}
+
+// Taking one output and reading back what was written, at every depth: tables of 8 bits or less
+// give 8-bit tables, deeper ones 16-bit tables; both evaluate as the source.
+TEST(PDFFunc, OneOutputRoundTripsAtEveryDepth) {
+    TestDoc d;
+    CosDoc c = d.cos();
+    struct Case {
+        int bits;
+        int writtenBits;
+    } const cases[] = {{1, 8}, {2, 8}, {4, 8}, {8, 8}, {12, 16}, {16, 16}, {24, 16}, {32, 16}};
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(std::to_string(cs.bits) + " bits");
+        // Two outputs over 2 x 5 points; output 1 takes values spread over the whole depth.
+        const uint64_t top = (uint64_t(1) << cs.bits) - 1;
+        std::vector<uint64_t> values;
+        for (int k = 0; k < 10; ++k) {
+            values.push_back(top - (top * k) / 9);
+            values.push_back(std::min(top, (top * ((k * 7) % 10)) / 9 + (k % 3 == 1 ? 1 : 0)));
+        }
+        CosObj dict = CosNewDict(c, false, 8);
+        CosDictPutKeyString(dict, "FunctionType", integer(c, 0));
+        CosDictPutKeyString(dict, "Domain", numbers(c, {0, 1, 0, 1}));
+        CosDictPutKeyString(dict, "Range", numbers(c, {0, 1, -1, 1}));
+        CosDictPutKeyString(dict, "Size", numbers(c, {2, 5}));
+        CosDictPutKeyString(dict, "BitsPerSample", integer(c, cs.bits));
+        Func f(PDFFunc::create(stream(c, packSamples(cs.bits, values), dict)));
+        ASSERT_TRUE(f && f->isValid());
+        Func one(f->extractOutput(1));
+        ASSERT_TRUE(one && one->isValid());
+        Func back(PDFFunc::create(one->object()));
+        ASSERT_TRUE(back && back->isValid());
+        auto* source = dynamic_cast<PDFFunc0*>(f.get());
+        auto* read = dynamic_cast<PDFFunc0*>(back.get());
+        ASSERT_TRUE(source && read);
+        EXPECT_EQ(read->bitsPerSample(), cs.writtenBits);
+        EXPECT_EQ(read->outputs(), 1);
+        EXPECT_TRUE(back->isEqual(one.get()));
+        // The byte view: a 12-bit table's bytes are its high 8 bits, a 16-bit table's the
+        // nearest byte, so deeper tables other than 16 bits may differ by one step.
+        const int byteTolerance = cs.bits <= 8 || cs.bits == 16 ? 0 : 1;
+        for (long p = 0; p < read->points(); ++p)
+            ASSERT_LE(std::abs(read->samples()[p] - source->samples()[2 * p + 1]), byteTolerance)
+                << p;
+        for (int a = 0; a <= 8; ++a) {
+            for (int b = 0; b <= 8; ++b) {
+                const double in[2] = {a / 8.0, b / 8.0};
+                double full[32] = {}, got[32] = {};
+                ASSERT_TRUE(f->evaluate(in, full));
+                ASSERT_TRUE(back->evaluate(in, got));
+                EXPECT_NEAR(got[0], full[1], 1e-12) << in[0] << ", " << in[1];
+            }
+        }
+        // At the samples, the source's own values: exact up to 8 bits, to half a step of 1/65535
+        // of the span deeper.
+        const double tolerance = cs.bits <= 8 || cs.bits == 16 ? 1e-12 : 1.0 / 65535;
+        for (int k = 0; k < 10; ++k) {
+            const double in[2] = {static_cast<double>(k % 2), (k / 2) / 4.0};
+            double got[32] = {};
+            ASSERT_TRUE(back->evaluate(in, got));
+            EXPECT_NEAR(got[0], -1 + 2.0 * values[2 * k + 1] / top, tolerance) << k;
+        }
+    }
 }
 
 TEST(PDFFunc, SampledFunctionsInterpolateAsRenderersDo) {
