@@ -32,7 +32,8 @@ std::vector<std::string> ourTokens(const std::string& content) {
     for (;;) {
         PDFLexToken rec{};
         rec.size = sizeof rec;
-        const int n = pdfReadToken(stm, 0, collect, &collected, &rec, block.data() + offset);
+        const int n = pdfReadToken(stm, 0, collect, &collected, &rec, block.data() + offset,
+                                   block.data() + content.size());
         if (n <= 0 || rec.kind == kPDFLexNone)
             break;
         const char* at = block.data() + offset;
