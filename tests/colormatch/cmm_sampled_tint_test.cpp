@@ -10,6 +10,8 @@
 // against Ghostscript's tiff32nc of ours: mean CIEDE2000 <= 1, p99 <= 3, colour edges left out.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -209,4 +211,159 @@ TEST(CMMRendered, SampledTintTransformsOfSeveralInputsConvertAsRenderersShowThem
         EXPECT_LE(mean, 1.0);
         EXPECT_LE(p99, 3.0);
     }
+}
+
+namespace {
+
+// The Lab (D50) of a deep violet ink's tints: the paper at 0, the solid at 1, bending on the way.
+std::array<double, 3> violetInk(double t) {
+    return {94 - 58 * t + 6 * t * t, 2 + 60 * std::sin(1.4 * t), -3 - 52 * t + 14 * t * t};
+}
+
+} // namespace
+
+// A Separation over Lab whose tint transform is a table of 16 bits per sample read through a
+// Decode wider than its Range (a byte of it would be up to 0.6 Lab units): fills convert to
+// lcms2's separation of the table's own Lab within one 8-bit step, and the page (fills and an
+// axial shading) lies where Ghostscript puts it, both rendering the source into the press and
+// through its own conversion (pdfwrite). The spot converts to process plates alone.
+TEST(CMMRendered, DeepLabSeparationsConvertAsTheirTableSays) {
+    for (const char* p : {"gs", "transicc", "qpdf"})
+        if (!fptest::haveProgram(p))
+            GTEST_SKIP() << p << " missing";
+    fptest::TempDir dir;
+    const fs::path src = dir / "src.pdf", ours = dir / "ours.pdf";
+    Engine e;
+    CosDoc c = e.doc.cos();
+    // 17 samples of the ink, each quantised to 16 bits; `lab` keeps what the table decodes to.
+    const double range[6] = {0, 100, -128, 127, -128, 127};
+    const double decode[6] = {-20, 120, -160, 160, -160, 160};
+    std::vector<std::array<double, 3>> lab;
+    std::string samples;
+    for (int k = 0; k <= 16; ++k) {
+        const auto want = violetInk(k / 16.0);
+        std::array<double, 3> got{};
+        for (int j = 0; j < 3; ++j) {
+            const double lo = decode[2 * j], hi = decode[2 * j + 1];
+            const long v = std::lround((want[j] - lo) / (hi - lo) * 65535);
+            samples.push_back(static_cast<char>(v >> 8));
+            samples.push_back(static_cast<char>(v & 0xff));
+            got[j] = lo + (hi - lo) * v / 65535.0;
+        }
+        lab.push_back(got);
+    }
+    CosObj function = dict(c);
+    CosDictPutKeyString(function, "FunctionType", integer(c, 0));
+    CosDictPutKeyString(function, "Domain", numbers(c, {0, 1}));
+    CosDictPutKeyString(function, "Range",
+                        numbers(c, {range[0], range[1], range[2], range[3], range[4], range[5]}));
+    CosDictPutKeyString(
+        function, "Decode",
+        numbers(c, {decode[0], decode[1], decode[2], decode[3], decode[4], decode[5]}));
+    CosDictPutKeyString(function, "Size", numbers(c, {17}));
+    CosDictPutKeyString(function, "BitsPerSample", integer(c, 16));
+    CosObj labSpace = CosNewArray(c, false, 2);
+    CosArrayPut(labSpace, 0, name(c, "Lab"));
+    CosObj labDict = dict(c);
+    CosDictPutKeyString(labDict, "WhitePoint", numbers(c, {0.9642, 1, 0.8249}));
+    CosDictPutKeyString(labDict, "Range", numbers(c, {-128, 127, -128, 127}));
+    CosArrayPut(labSpace, 1, labDict);
+    CosObj space = CosNewArray(c, true, 4);
+    CosArrayPut(space, 0, name(c, "Separation"));
+    CosArrayPut(space, 1, name(c, "DeepViolet"));
+    CosArrayPut(space, 2, labSpace);
+    CosArrayPut(space, 3, stream(c, samples, function));
+    // Eight fills between the samples over the top half, the axial shading over the bottom half.
+    const double tints[8] = {0.05, 0.18, 0.31, 0.47, 0.58, 0.72, 0.86, 0.97};
+    std::string content;
+    for (int k = 0; k < 8; ++k) {
+        char line[96];
+        std::snprintf(line, sizeof line, "/CS0 cs %.2f scn %d %d 108 108 re f\n", tints[k],
+                      108 * (k % 4), 216 + 108 * (k / 4));
+        content += line;
+    }
+    content += "q 0 0 432 216 re W n /Sh0 sh Q\n";
+    CosObj axial = dict(c);
+    CosDictPutKeyString(axial, "ShadingType", integer(c, 2));
+    CosDictPutKeyString(axial, "ColorSpace", space);
+    CosDictPutKeyString(axial, "Coords", numbers(c, {0, 0, 432, 0}));
+    CosObj ramp = dict(c);
+    CosDictPutKeyString(ramp, "FunctionType", integer(c, 2));
+    CosDictPutKeyString(ramp, "Domain", numbers(c, {0, 1}));
+    CosDictPutKeyString(ramp, "C0", numbers(c, {0}));
+    CosDictPutKeyString(ramp, "C1", numbers(c, {1}));
+    CosDictPutKeyString(ramp, "N", integer(c, 1));
+    CosDictPutKeyString(axial, "Function", ramp);
+    CosDictPutKeyString(e.doc.page(0), "MediaBox", numbers(c, {0, 0, 432, 432}));
+    resourcesWith(e.doc, 0, "ColorSpace", "CS0", space);
+    resourcesWith(e.doc, 0, "Shading", "Sh0", axial);
+    setContents(e.doc, 0, content);
+    e.doc.save(src);
+
+    e.para.spotMap = true;
+    ASSERT_TRUE(e.run()) << messages(e.info);
+    e.doc.save(ours);
+    ASSERT_EQ(checkAll(ours), "");
+
+    // The fills: lcms2's separation of the table's Lab, interpolated between the samples.
+    const std::string written = contentText(e.doc.page(0));
+    const auto fills = colours(written, "k");
+    ASSERT_EQ(fills.size(), 8u) << written;
+    std::vector<std::vector<double>> rows;
+    for (double t : tints) {
+        const int k = std::min(15, static_cast<int>(t * 16));
+        const double f = t * 16 - k;
+        rows.push_back({});
+        for (int j = 0; j < 3; ++j)
+            rows.back().push_back((1 - f) * lab[k][j] + f * lab[k + 1][j]);
+    }
+    const auto expected = transiccRows("*Lab", IccForm::Lab, fogra(), IccForm::Percent, 1, rows);
+    ASSERT_EQ(expected.size(), 8u);
+    double worst = 0;
+    for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE("tint " + std::to_string(tints[k]));
+        ASSERT_EQ(fills[k].size(), 4u);
+        for (int j = 0; j < 4; ++j) {
+            worst = std::max(worst, std::fabs(fills[k][j] - expected[k][j]));
+            EXPECT_NEAR(fills[k][j], expected[k][j], 1.0 / 255) << "component " << j;
+        }
+    }
+    std::printf("16-bit Lab spot fills against transicc: largest difference %.2f/255\n",
+                worst * 255);
+
+    const std::string press = fogra();
+    const std::string at = dir.path().string() + "/";
+    const fs::path icc = gsProfileFolder(dir / "icc", press);
+    ASSERT_EQ(gs({"-sICCProfilesDir=" + icc.string() + "/", "-sDEVICE=pdfwrite",
+                  "-sColorConversionStrategy=CMYK", "-dRenderIntent=1", "-dBlackPtComp=0", "-o",
+                  at + "gs.pdf", src.string()})
+                  .exitCode,
+              0);
+    ASSERT_EQ(gs({"--permit-file-read=" + fs::path(press).parent_path().string() + "/",
+                  "-sOutputICCProfile=" + press, "-dRenderIntent=1", "-dBlackPtComp=0",
+                  "-sDEVICE=tiff32nc", "-o", at + "gsref.tif", src.string()})
+                  .exitCode,
+              0);
+    ASSERT_EQ(gs({"-sDEVICE=tiff24nc", "-o", at + "mask.tif", src.string()}).exitCode, 0);
+    ASSERT_EQ(gs({"-sDEVICE=tiffsep", "-o", at + "gssep.tif", at + "gs.pdf"}).exitCode, 0);
+    ASSERT_EQ(gs({"-sDEVICE=tiffsep", "-o", at + "oursep.tif", ours.string()}).exitCode, 0);
+    ASSERT_EQ(gs({"-sDEVICE=tiff32nc", "-o", at + "ours.tif", ours.string()}).exitCode, 0);
+    EXPECT_FALSE(fs::exists(at + "oursep(DeepViolet).tif"));
+    EXPECT_TRUE(fs::exists(at + "oursep(Cyan).tif"));
+
+    // Ghostscript's rendering of the source into the press evaluates the table at every tint.
+    const Stats rendered = deltaE(press, at + "gsref.tif", at + "ours.tif", at + "mask.tif");
+    std::printf("16-bit Lab spot page against Ghostscript's rendering: mean %.3f p99 %.3f\n",
+                rendered.mean, rendered.p99);
+    EXPECT_LE(rendered.mean, 1.0);
+    EXPECT_LE(rendered.p99, 3.0);
+    // Ghostscript's pdfwrite keeps the spot, its alternate made a line from the paper to the
+    // solid in CMYK: its fills leave the process plates (the top half, rows 0 to 108 at 36 dpi,
+    // is left out); it renders the shading into a CMYK image.
+    const Stats converted =
+        deltaE(press, at + "gssep", at + "oursep", at + "mask.tif", {"0:0:216:108"});
+    std::printf("16-bit Lab spot shading against Ghostscript's pdfwrite: mean %.3f p99 %.3f\n",
+                converted.mean, converted.p99);
+    EXPECT_LE(converted.mean, 2.0);
+    EXPECT_LE(converted.p99, 6.0);
 }

@@ -322,6 +322,17 @@ inline Stats deltaE(const std::string& press, const fs::path& ref, const fs::pat
     return s;
 }
 
+// A profile folder for Ghostscript's -sICCProfilesDir: its own profiles, with the press as its
+// default CMYK profile and sRGB as its default RGB one (its pdfwrite takes no output profile).
+inline fs::path gsProfileFolder(const fs::path& folder, const std::string& press) {
+    fs::create_directories(folder);
+    for (const auto& f : fs::directory_iterator(kGsIcc))
+        fs::copy_file(f.path(), folder / f.path().filename(), fs::copy_options::overwrite_existing);
+    fs::copy_file(press, folder / "default_cmyk.icc", fs::copy_options::overwrite_existing);
+    fs::copy_file(kSRGB, folder / "default_rgb.icc", fs::copy_options::overwrite_existing);
+    return folder;
+}
+
 // Ghostscript at 36 dpi with the arguments.
 inline fptest::RunResult gs(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-r36"};
