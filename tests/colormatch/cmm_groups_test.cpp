@@ -387,12 +387,7 @@ TEST(CMMPageGroups, SoftMaskContentKeepsTheMasksLook) {
         {"alpha, RGB fills", "Alpha", "0.2 0.7 0.3 rg 0 0 306 700 re f\n"},
     };
     fptest::TempDir dir;
-    const fs::path icc = dir / "icc";
-    fs::create_directories(icc);
-    for (const auto& f : fs::directory_iterator(kGsIcc))
-        fs::copy_file(f.path(), icc / f.path().filename(), fs::copy_options::overwrite_existing);
-    fs::copy_file(fogra(), icc / "default_cmyk.icc", fs::copy_options::overwrite_existing);
-    fs::copy_file(kSRGB, icc / "default_rgb.icc", fs::copy_options::overwrite_existing);
+    const fs::path icc = gsProfileFolder(dir / "icc", fogra());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Engine e(2);

@@ -1096,6 +1096,7 @@ showpage
 
 using cmmtest::deltaE;
 using cmmtest::gs;
+using cmmtest::gsProfileFolder;
 using cmmtest::Stats;
 
 } // namespace
@@ -1167,13 +1168,7 @@ TEST(CMMPageRendered, DeltaE2000AgainstTificcAndGhostscript) {
         // Ghostscript's own conversion of the same page, both through tiffsep. Its pdfwrite
         // takes no output profile of its own: the profile folder it reads holds ours.
         const fs::path gsPdf = dir / ("gs" + tag + ".pdf");
-        const fs::path icc = dir / ("icc" + tag);
-        fs::create_directories(icc);
-        for (const auto& f : fs::directory_iterator("/usr/share/color/icc/ghostscript"))
-            fs::copy_file(f.path(), icc / f.path().filename(),
-                          fs::copy_options::overwrite_existing);
-        fs::copy_file(c.press, icc / "default_cmyk.icc", fs::copy_options::overwrite_existing);
-        fs::copy_file(kSRGB, icc / "default_rgb.icc", fs::copy_options::overwrite_existing);
+        const fs::path icc = gsProfileFolder(dir / ("icc" + tag), c.press);
         // Ghostscript counts perceptual 0, relative 1.
         ASSERT_EQ(gs({"-sICCProfilesDir=" + icc.string() + "/", "-sDEVICE=pdfwrite",
                       "-sColorConversionStrategy=CMYK",
@@ -1818,12 +1813,7 @@ TEST(CMMPageRendered, DeltaE2000OfMorePageKinds) {
         const auto r = fptest::runProgram({fptest::python3(), script.string(), cairoPdf.string()});
         ASSERT_EQ(r.exitCode, 0) << r.out;
     }
-    const fs::path icc = dir / "icc";
-    fs::create_directories(icc);
-    for (const auto& f : fs::directory_iterator("/usr/share/color/icc/ghostscript"))
-        fs::copy_file(f.path(), icc / f.path().filename(), fs::copy_options::overwrite_existing);
-    fs::copy_file(fogra(), icc / "default_cmyk.icc", fs::copy_options::overwrite_existing);
-    fs::copy_file(kSRGB, icc / "default_rgb.icc", fs::copy_options::overwrite_existing);
+    const fs::path icc = gsProfileFolder(dir / "icc", fogra());
     struct Page {
         const char* kind;
         bool srgb; // sRGB colours: tificc of Ghostscript's RGB rendering judges them
