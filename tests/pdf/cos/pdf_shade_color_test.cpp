@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +127,47 @@ TEST(PDFShadeColor, GrayTintsAndColourSpaces) {
     ASSERT_TRUE(m);
     EXPECT_EQ(m->components(), 1);
     EXPECT_TRUE(m->usesColorants(&magenta, 1, false));
+}
+
+// One colorant taken from a shading whose function is a 16-bit table keeps the table's
+// precision, also through a Decode wider than the Range (a byte would be off by up to 21/510).
+TEST(PDFShadeColor, ExtractedColorantsOfDeepTablesKeepTheirPrecision) {
+    TestDoc d;
+    CosDoc c = d.cos();
+    // CMYK over 65 points; Magenta a curve decoded through [-10 11] into [0 1].
+    std::string data;
+    for (int k = 0; k < 65; ++k) {
+        const double magenta = 0.5 + 0.45 * std::sin(k * 0.3);
+        const long v[4] = {k * 1000L, std::lround((magenta + 10) / 21 * 65535), 0,
+                           65535 - k * 900L};
+        for (long x : v) {
+            data.push_back(static_cast<char>(x >> 8));
+            data.push_back(static_cast<char>(x & 0xff));
+        }
+    }
+    CosObj fn = CosNewDict(c, false, 8);
+    CosDictPutKeyString(fn, "FunctionType", integer(c, 0));
+    CosDictPutKeyString(fn, "Domain", numbers(c, {0, 1}));
+    CosDictPutKeyString(fn, "Range", numbers(c, {0, 1, 0, 1, 0, 1, 0, 1}));
+    CosDictPutKeyString(fn, "Size", numbers(c, {65}));
+    CosDictPutKeyString(fn, "BitsPerSample", integer(c, 16));
+    CosDictPutKeyString(fn, "Decode", numbers(c, {0, 1, -10, 11, 0, 1, 0, 1}));
+    Shade cmyk(
+        PDFShade::create(ASAtomNull, shading(c, 2, name(c, "DeviceCMYK"), stream(c, data, fn))));
+    ASSERT_TRUE(cmyk && cmyk->isValid());
+    PDFCSpace one(ASAtomNull, separation(c, "Magenta"));
+    Shade m(cmyk->extractColorant(one));
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->components(), 1);
+    double worst = 0;
+    for (int k = 0; k <= 500; ++k) {
+        const double t = k / 500.0;
+        double all[32] = {}, own[32] = {};
+        cmyk->evalColor(&t, all);
+        m->evalColor(&t, own);
+        worst = std::max(worst, std::fabs(own[0] - all[1]));
+    }
+    EXPECT_LE(worst, 1.0 / 65535) << worst;
 }
 
 TEST(PDFShadeColor, RampsAndCopiesForColorants) {
