@@ -341,6 +341,10 @@ private:
     // its kind, noted in the page's flags (four bytes, or null), and loses its run markers.
     bool imageFilter(CosObj image, uint8_t* pageFlags);
     bool convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj where);
+    // The Type 3 font a Tf selects: glyphs that paint in colours of their own (begun with d0)
+    // convert as forms do, and the font's entry names a copy of the font with the converted
+    // glyphs (the font itself stays for pages outside the run). False on a failed stream.
+    bool convertType3Font(StreamRun& run, ASAtom name);
     // plate: -1 a composite page, 0..3 a page of that process plate.
     bool convertImage(CosObj image, int plate, CosObj* out, bool* changed);
     // The resource name of the image being converted, for its messages ("Image" without one).

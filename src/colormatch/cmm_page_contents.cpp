@@ -37,7 +37,7 @@ namespace {
 
 struct Ops {
     ASAtom gs, q, Q, k, K, g, G, rg, RG, sc, SC, scn, SCN, cs, CS, ri, Tj, TJ, quote, dquote, Tr, m,
-        re, F, f, fstar, n, s, S, b, bstar, B, Bstar, sh, Do, BI, trueA, falseA, nullA;
+        re, F, f, fstar, n, s, S, b, bstar, B, Bstar, sh, Do, BI, trueA, falseA, nullA, Tf;
 };
 
 const Ops& ops() {
@@ -47,7 +47,7 @@ const Ops& ops() {
         atom("CS"), atom("ri"),   atom("Tj"),    atom("TJ"),  atom("'"),   atom("\""),  atom("Tr"),
         atom("m"),  atom("re"),   atom("F"),     atom("f"),   atom("f*"),  atom("n"),   atom("s"),
         atom("S"),  atom("b"),    atom("b*"),    atom("B"),   atom("B*"),  atom("sh"),  atom("Do"),
-        atom("BI"), atom("true"), atom("false"), atom("null")};
+        atom("BI"), atom("true"), atom("false"), atom("null"), atom("Tf")};
     return o;
 }
 
@@ -675,6 +675,11 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
             operands_.count = 0;
             operands_.pushOperator(replace);
         }
+        return writeTokens(buf, operands_);
+    }
+    if (a == o.Tf && count == 3 && operands_.at(0).kind == PDFToken::kName) {
+        if (!convertType3Font(run, atom(operands_.at(0).text.c_str() + 1)))
+            return false;
         return writeTokens(buf, operands_);
     }
     if (a == o.Do || a == o.sh) {

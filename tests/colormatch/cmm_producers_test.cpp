@@ -238,6 +238,10 @@ const Producer kProducers[] = {
      [](const fs::path& d) { return producer("split", d / "source.pdf"); },
      {},
      1},
+    {"Type3GlyphsSetTheirColour",
+     [](const fs::path& d) { return producer("type3", d / "source.pdf"); },
+     {},
+     1},
 };
 
 // The colour-space families mutool trace reports for what the pages paint. What soft masks
@@ -268,6 +272,37 @@ std::string painted(const fs::path& file) {
     const auto r = fptest::runProgram({"mutool", "trace", file.string(), "1"});
     const size_t page = r.out.find("<page ");
     return page == std::string::npos ? "(no page) " + r.out : r.out.substr(page);
+}
+
+// The colour operators the glyph descriptions of the file's Type 3 fonts use (mutool trace
+// does not look into them).
+std::set<std::string> glyphColourOperators(const fs::path& file) {
+    const auto r = fptest::runProgram(
+        {fptest::python3(), "-c",
+         "import base64,json,re,subprocess,sys\n"
+         "j=json.loads(subprocess.run(['qpdf','--json=2','--json-stream-data=inline',"
+         "'--decode-level=generalized',sys.argv[1]],capture_output=True,check=True).stdout)\n"
+         "objs=j['qpdf'][1]\n"
+         "ops=set()\n"
+         "def get(v):\n"
+         "  return objs.get('obj:'+v,{}).get('value',objs.get('obj:'+v)) "
+         "if isinstance(v,str) and v.endswith(' R') else v\n"
+         "for o in objs.values():\n"
+         "  d=o.get('value') if isinstance(o,dict) else None\n"
+         "  if not isinstance(d,dict) or d.get('/Subtype')!='/Type3': continue\n"
+         "  procs=get(d.get('/CharProcs',{}))\n"
+         "  for ref in procs.values():\n"
+         "    data=base64.b64decode(objs['obj:'+ref]['stream']['data']).decode('latin-1')\n"
+         "    ops.update(re.findall(r'(?<![^\\s])(rg|RG|k|K|g|G|sc|SC|scn|SCN)(?![^\\s])',data))\n"
+         "print(' '.join(sorted(ops)))\n",
+         file.string()});
+    std::set<std::string> out;
+    std::istringstream words(r.out);
+    for (std::string w; words >> w;)
+        out.insert(w);
+    if (r.exitCode != 0)
+        out.insert("(qpdf failed)");
+    return out;
 }
 
 // pdfimages -list's colour column.
@@ -375,6 +410,8 @@ TEST_P(Producers, ConvertIntoProcessAndKeptSpotsOnly) {
     // The producer's file itself is sound and paints RGB.
     ASSERT_EQ(qpdfCheck(source), "");
     ASSERT_TRUE(tracedSpaces(source).count("DeviceRGB") || listedImageSpaces(source).count("rgb"));
+    const std::set<std::string> glyphOps = glyphColourOperators(source);
+    EXPECT_EQ(glyphOps.count("rg"), std::string(p.name).rfind("Type3", 0) == 0 ? 1u : 0u);
     const std::set<std::string> sourcePlates = plateNames(source, dir / "source-plates");
     ASSERT_FALSE(sourcePlates.empty());
 
@@ -430,6 +467,8 @@ TEST_P(Producers, ConvertIntoProcessAndKeptSpotsOnly) {
             EXPECT_TRUE(space == "DeviceCMYK" || space == "DeviceGray" || space == "Separation" ||
                         space == "DeviceN")
                 << space;
+        for (const std::string& op : glyphColourOperators(out))
+            EXPECT_TRUE(op != "rg" && op != "RG") << op;
         for (const std::string& space : listedImageSpaces(out))
             EXPECT_TRUE(space == "cmyk" || space == "gray" || space == "sep" || space == "devn" ||
                         space == "smask" || space == "stencil")
@@ -475,6 +514,66 @@ TEST(CMMProducers, ContentsSplitInsideTokensAreReportedAndLeftAsTheyWere) {
             EXPECT_EQ(painted(out), painted(source));
         }
     }
+}
+
+// A Type 3 font shared by a page of the run and a page outside it: the page of the run draws
+// a copy whose d0 glyph paints CMYK; the d1 glyph (painted in the text's colour) is the font's
+// own; the page outside keeps the font, glyphs and all.
+TEST(CMMProducers, Type3GlyphsConvertInACopyOfTheFont) {
+    Engine e(2);
+    CosDoc c = e.doc.cos();
+    CosObj procs = dict(c, true);
+    CosObj own = stream(c, "1000 0 d0 0.2 0.6 0.9 rg 0 0 1000 1000 re f\n", dict(c));
+    CosObj plain = stream(c, "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f\n", dict(c));
+    CosDictPutKeyString(procs, "own", own);
+    CosDictPutKeyString(procs, "plain", plain);
+    CosObj font = dict(c, true);
+    CosDictPutKeyString(font, "Type", name(c, "Font"));
+    CosDictPutKeyString(font, "Subtype", name(c, "Type3"));
+    CosDictPutKeyString(font, "FontBBox", numbers(c, {0, 0, 1000, 1000}));
+    CosDictPutKeyString(font, "FontMatrix", numbers(c, {0.001, 0, 0, 0.001, 0, 0}));
+    CosDictPutKeyString(font, "CharProcs", procs);
+    CosObj encoding = dict(c);
+    CosObj differences = CosNewArray(c, false, 3);
+    CosArrayPut(differences, 0, integer(c, 97));
+    CosArrayPut(differences, 1, name(c, "own"));
+    CosArrayPut(differences, 2, name(c, "plain"));
+    CosDictPutKeyString(encoding, "Differences", differences);
+    CosDictPutKeyString(font, "Encoding", encoding);
+    CosDictPutKeyString(font, "FirstChar", integer(c, 97));
+    CosDictPutKeyString(font, "LastChar", integer(c, 98));
+    CosDictPutKeyString(font, "Widths", numbers(c, {1000, 1000}));
+    for (int p = 0; p < 2; ++p) {
+        resourcesWith(e.doc, p, "Font", "F1", font);
+        setContents(e.doc, p, "0 1 0 rg BT /F1 48 Tf 10 10 Td (ab) Tj ET BT /F1 24 Tf (a) Tj ET\n");
+    }
+    const fs::path before = e.dir / "before.pdf";
+    e.doc.save(before);
+    ASSERT_TRUE(e.run(0, 0)) << messages(e.info);
+    const fs::path after = e.dir / "after.pdf";
+    e.doc.save(after);
+    EXPECT_EQ(checkAll(after), "");
+    const std::string json = qpdfJson(after);
+    for (const char* marker : kMarkers)
+        EXPECT_EQ(json.find(marker), std::string::npos) << marker;
+    EXPECT_EQ(pageTree(after, 1), pageTree(before, 1));
+
+    CosObj drawn = resourceOf(e.doc, 0, "Font", "F1");
+    ASSERT_EQ(CosObjGetType(drawn), CosDict);
+    EXPECT_FALSE(CosObjEqual(drawn, font));
+    EXPECT_TRUE(CosObjEqual(resourceOf(e.doc, 1, "Font", "F1"), font));
+    CosObj drawnProcs = CosDictGetKeyString(drawn, "CharProcs");
+    EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(drawnProcs, "plain"), plain));
+    const std::string glyph = streamData(CosDictGetKeyString(drawnProcs, "own"));
+    EXPECT_EQ(glyph.find(" rg"), std::string::npos) << glyph;
+    const auto k = colours(glyph, "k");
+    ASSERT_EQ(k.size(), 1u) << glyph;
+    const auto want = transicc(kSRGB, fogra(), 1, {0.2, 0.6, 0.9});
+    ASSERT_EQ(want.size(), 4u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(k[0][i], want[i], 1.0 / 255) << glyph;
+    // The font's own glyph stays as it was.
+    EXPECT_EQ(streamData(own), "1000 0 d0 0.2 0.6 0.9 rg 0 0 1000 1000 re f\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(CMMProducers, Producers, ::testing::ValuesIn(kProducers),
