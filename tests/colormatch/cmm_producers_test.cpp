@@ -240,7 +240,7 @@ const Producer kProducers[] = {
      1},
     {"Type3GlyphsSetTheirColour",
      [](const fs::path& d) { return producer("type3", d / "source.pdf"); },
-     {},
+     {"0:0:72:48"},
      1},
 };
 

@@ -114,22 +114,28 @@ def split_doc(path, parts):
 
 
 def type3_doc(path):
-    # Glyphs declared with d0 paint in colours of their own (a red square, a blue bar); the
-    # text's own fill colour does not reach them.
+    # Glyphs declared with d0 paint in colours of their own (a red square, a blue bar, a gold
+    # bar in a Separation of the font's resources); the text's own fill colour does not reach
+    # them.
     square = stream(b"1000 0 d0 1 0 0 rg 0 0 1000 1000 re f\n")
     bar = stream(b"1000 0 d0 0.2 0.6 0.9 rg 0 0 1000 1000 re f\n")
+    gold = stream(b"1000 0 d0 /CS0 cs 0.8 scn 0 0 1000 500 re f\n")
     write_pdf(path, [
         b"<< /Type /Catalog /Pages 2 0 R >>",
         b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 144 144] "
         b"/Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>",
-        stream(b"0 1 0 rg BT /F1 48 Tf 0 0 Td (ab) Tj ET 0.9 0.8 0.1 rg 96 0 48 48 re f\n"),
+        stream(b"0 1 0 rg BT /F1 48 Tf 0 0 Td (ab) Tj 0 96 Td (c) Tj ET "
+               b"0.9 0.8 0.1 rg 96 0 48 48 re f\n"),
         b"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] "
-        b"/FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /square 6 0 R /bar 7 0 R >> "
-        b"/Encoding << /Type /Encoding /Differences [97 /square /bar] >> /FirstChar 97 "
-        b"/LastChar 98 /Widths [1000 1000] /Resources << >> >>",
+        b"/FontMatrix [0.001 0 0 0.001 0 0] "
+        b"/CharProcs << /square 6 0 R /bar 7 0 R /gold 8 0 R >> "
+        b"/Encoding << /Type /Encoding /Differences [97 /square /bar /gold] >> /FirstChar 97 "
+        b"/LastChar 99 /Widths [1000 1000 1000] /Resources << /ColorSpace << /CS0 9 0 R >> >> >>",
         square,
         bar,
+        gold,
+        GOLD,
     ])
 
 
