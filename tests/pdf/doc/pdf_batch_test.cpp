@@ -60,8 +60,10 @@ void reportHook(int page, AnyInfo* info, void*, ASReportProc target, AVCommand c
         // As the tools' run context does: each message into the processing log of the run.
         if (BatchLog* log = PDFBatch::globalPDFLog())
             log->writeMessage(severity, text, true);
-        target(severity == kInfoError ? kASReportError : kASReportWarning, 0,
-               PDFBatch::makeHostText(text ? text : ""), command);
+        // The host copies the message; the text stays ours.
+        ASText t = PDFBatch::makeHostText(text ? text : "");
+        target(severity == kInfoError ? kASReportError : kASReportWarning, 0, t, command);
+        ASTextDestroy(t);
     }
 }
 
@@ -121,20 +123,22 @@ protected:
 };
 
 // The host keeps a registered handler record for the life of the process, as it keeps the
-// plug-in's: the commands are made once and never deleted.
+// plug-in's: the commands are made once and never deleted. Each stays held by a pointer of its
+// own, since the command map empties when static objects are destroyed.
 const fptest::TempDir& folders() {
     static fptest::TempDir dir;
     return dir;
 }
 
 TestCommand& theCommand() {
-    static TestCommand* command = [] {
+    static TestCommand* const command = [] {
         costest::bindHost();
-        auto* first = new TestCommand(folders().path().c_str(), nullptr);
-        // A second command with other folders keeps the first one's.
-        new TestCommand("/elsewhere", "/host/program", "KRVS_BATCH_Test2_21");
-        return first;
+        return new TestCommand(folders().path().c_str(), nullptr);
     }();
+    // A second command with other folders keeps the first one's.
+    static TestCommand* const other =
+        new TestCommand("/elsewhere", "/host/program", "KRVS_BATCH_Test2_21");
+    (void)other;
     return *command;
 }
 
