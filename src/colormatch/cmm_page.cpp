@@ -136,6 +136,10 @@ bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, in
     separated_.clear();
     resourceEdits_.clear();
     convertedPages_.clear();
+    objectEdits_.clear();
+    passedPages_.clear();
+    rangeFirst_ = first;
+    rangeLast_ = last;
     editPage_ = -1;
     // The preparations copy the range's resources and enter spaces into them: whatever stops
     // them, the run ends through the clean-up below, which puts the resources back.

@@ -200,7 +200,19 @@ private:
     // replaced, dictionaries made; page -1: no page's, kept): undoEditsOfPagesNotConverted takes
     // them back on the pages the content step did not convert, where no converted page holds
     // the dictionary too.
+    // The ink table's edits are the run's, for any page of the range: kAnyPage. They are taken
+    // back unless the content step went through the whole range or a page it converted (or
+    // passed as separated) holds the object.
+    static constexpr int32_t kAnyPage = -2;
     void putForPage(int32_t page, CosObj holder, ASAtom key, CosObj value);
+    // A space replaced in every dictionary holding it, as putForPage notes it.
+    void replaceSpaceFor(int32_t page, PDFCSpace& space, CosObj obj);
+    // Before an edit of a space's own objects (its array, alternate and base arrays, DeviceN
+    // attributes, profile stream dictionaries): how they are, for the undo.
+    void noteSpaceEdit(int32_t page, CosObj obj, int depth = 0);
+    // The same for one object edited in place (an array, a dictionary or a stream's).
+    void noteObjectEdit(int32_t page, CosObj obj);
+    void restoreObject(CosObj obj, CosObj was);
     CosObj dictForPage(int32_t page, CosObj holder, ASAtom key, bool indirect);
     CosObj pageResourcesFor(int32_t page, CosObj pageObj);
     void undoEditsOfPagesNotConverted();
@@ -324,7 +336,7 @@ private:
     void describeSpotAlternate(PDFCSpace& space);
     // A named space (or an uncoloured pattern's underlying space) that the set's ignore options
     // read as a device space becomes that device space in every resource dictionary holding it.
-    void replaceIgnoredSpace(PDFCSpace& space);
+    void replaceIgnoredSpace(PDFCSpace& space, int32_t page);
     // Beside each named DeviceN with None colorants, the space of its real colorants.
     void addCompanionSpaces(PDFCSpaceSet& set);
     // The plate page of a spot that does not say what it is gets the ink's Separation as its
@@ -454,6 +466,17 @@ private:
         CosObj after;
     };
     std::vector<ResourceEdit> resourceEdits_;
+    // An object of a space edited in place, and a direct copy of it as it was before.
+    struct ObjectEdit {
+        int32_t page;
+        CosObj obj;
+        CosObj was;
+    };
+    std::vector<ObjectEdit> objectEdits_;
+    // The range, and the separated pages the content step passed (216).
+    int32_t rangeFirst_ = 0;
+    int32_t rangeLast_ = -1;
+    std::vector<int32_t> passedPages_;
     // The page the run is editing for (-1: none), and the pages whose content was converted.
     int32_t editPage_ = -1;
     std::vector<int32_t> convertedPages_;

@@ -95,6 +95,7 @@ bool CMMPage::CMMContents(int32_t first, int32_t last) {
             if (pageSeparation(page.obj()) >= 0 &&
                 !(target_ && target_->kind() == PDFCSpace::kDeviceGray)) {
                 addError(kInfoInformation, 216, text);
+                passedPages_.push_back(j);
                 // Its content still names every space it names now.
                 noteResourceCleanup(pdfPageResources(cos_, page.obj()), false, false, false);
                 continue;

@@ -166,7 +166,7 @@ bool CMMPage::mapInkTableSpots(int32_t first, int32_t last, PDFCSpaceSet& set, S
                                       : pdfCloneObject(cos_, space.object());
                     apply = CosObjGetType(copy) == CosArray;
                     if (apply) {
-                        set.space(s)->replaceInParents(copy);
+                        replaceSpaceFor(kAnyPage, *set.space(s), copy);
                         space.read(space.name(), copy);
                         privateCopy = true;
                     }
@@ -174,9 +174,10 @@ bool CMMPage::mapInkTableSpots(int32_t first, int32_t last, PDFCSpaceSet& set, S
                 if (apply && !privateCopy && !owned) {
                     // The document's space itself is edited: a page outside the range that
                     // reaches it keeps it, the range's pages take a copy.
-                    apply = ownSpace(-1, *set.space(s), false);
+                    apply = ownSpace(kAnyPage, *set.space(s), false);
                     owned = apply;
                     if (apply) {
+                        noteSpaceEdit(kAnyPage, set.space(s)->object());
                         space.CopyFrom(*set.space(s));
                         PDFCSpace under;
                         if (base && (!space.getAlternate(under) || !under.IsSeparationOrDeviceN()))
@@ -356,19 +357,25 @@ bool CMMPage::writeTrapInks(int32_t first, int32_t last, SColTable* inks) {
             PageHolder page(doc_, p);
             if (!page.get() || pageSeparation(page.obj()) >= 0)
                 continue;
-            CosObj tools = pdfDictGetOrNewDict(cos_, page.obj(), atom("KRVS_Tools"), true, 4);
-            if (pdfDictKnown(tools, "TrapInfo"))
+            // Noted for the page: a page whose content the run did not convert loses them.
+            CosObj tools = pdfDictGet(page.obj(), "KRVS_Tools");
+            if (CosObjGetType(tools) == CosDict && pdfDictKnown(tools, "TrapInfo"))
                 continue;
+            tools = dictForPage(p, page.obj(), atom("KRVS_Tools"), true);
             CosObj oldOrder = pdfDictGet(tools, "TO");
-            if (CosObjGetType(oldOrder) == CosArray)
+            if (CosObjGetType(oldOrder) == CosArray) {
+                noteObjectEdit(p, oldOrder);
                 pdfMergeArray(cos_, oldOrder, order);
-            else
-                CosDictPutKeyString(tools, "TO", order);
+            } else {
+                putForPage(p, tools, atom("TO"), order);
+            }
             CosObj oldData = pdfDictGet(tools, "CD");
-            if (CosObjGetType(oldData) == CosDict)
+            if (CosObjGetType(oldData) == CosDict) {
+                noteObjectEdit(p, oldData);
                 pdfMergeDict(cos_, oldData, data, ASAtomNull, true);
-            else
-                CosDictPutKeyString(tools, "CD", data);
+            } else {
+                putForPage(p, tools, atom("CD"), data);
+            }
         }
     });
     return done && ok;
@@ -450,6 +457,7 @@ void CMMPage::completeAlternates(PDFCSpaceSet& set, int32_t page) {
         // an object the range does not own names (an image's, a shading's) stays as it is.
         if ((!alternate && !lab) || !ownSpace(page, *space, alternate))
             continue;
+        noteSpaceEdit(page, space->object());
         if (alternate)
             addMissingAlternate(*space);
         if (spot)

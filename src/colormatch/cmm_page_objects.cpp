@@ -257,7 +257,7 @@ bool CMMPage::colorSpaces(int32_t first, int32_t last, SColTable* inks, bool ink
                 // Spaces known only under an image's or shading's "ColorSpace" are theirs.
                 if (space->parents().empty() || space->name() == atom("ColorSpace"))
                     continue;
-                replaceIgnoredSpace(*space);
+                replaceIgnoredSpace(*space, p);
                 if (space->kind() != PDFCSpace::kIndexed)
                     continue;
                 readDefaultColorSpaces(pdfPageResources(cos_, page.obj()));
@@ -266,7 +266,7 @@ bool CMMPage::colorSpaces(int32_t first, int32_t last, SColTable* inks, bool ink
                 if (!convertIndexed(copy, 5, false, &changed))
                     ok = !info_ || !info_->hasErrors();
                 if (changed) {
-                    space->replaceInParents(copy.object());
+                    replaceSpaceFor(p, *space, copy.object());
                     ++colorSpaceCount_;
                 }
             }
@@ -285,7 +285,7 @@ bool CMMPage::colorSpaces(int32_t first, int32_t last, SColTable* inks, bool ink
     return false;
 }
 
-void CMMPage::replaceIgnoredSpace(PDFCSpace& space) {
+void CMMPage::replaceIgnoredSpace(PDFCSpace& space, int32_t page) {
     if (space.isDevice() || space.kind() == PDFCSpace::kUnset)
         return;
     // A default space must stay a calibrated or ICC-based space; content conversion reads
@@ -308,7 +308,7 @@ void CMMPage::replaceIgnoredSpace(PDFCSpace& space) {
     } else {
         return;
     }
-    space.replaceInParents(replacement);
+    replaceSpaceFor(page, space, replacement);
     space.read(space.name(), replacement);
     ++colorSpaceCount_;
 }

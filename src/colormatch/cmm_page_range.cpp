@@ -40,6 +40,8 @@ bool isPageNode(CosObj obj) {
 struct OutsideReach {
     std::unordered_set<ASUns64> indirect;
     std::vector<CosObj> direct;
+    // Every direct dictionary and array reached goes into direct too.
+    bool everyDirect = false;
 
     bool holds(CosObj obj) const {
         if (CosObjIsIndirect(obj))
@@ -67,8 +69,12 @@ struct OutsideReach {
             const CosType type = CosObjGetType(obj);
             if (type != CosDict && type != CosArray && type != CosStream)
                 continue;
-            if (CosObjIsIndirect(obj) && !indirect.insert(obj.id).second)
-                continue;
+            if (CosObjIsIndirect(obj)) {
+                if (!indirect.insert(obj.id).second)
+                    continue;
+            } else if (everyDirect && type != CosStream) {
+                direct.push_back(obj);
+            }
             if (type == CosArray) {
                 for (ASTArraySize i = 0, n = CosArrayLength(obj); i < n; ++i)
                     todo.push_back(CosArrayGet(obj, i));
@@ -82,6 +88,36 @@ struct OutsideReach {
         }
     }
 };
+
+// Where the colour-space step edits or replaces something below a colour space: the profile
+// stream of an ICC space, the base of an Indexed or Pattern space, the alternate of a
+// Separation or DeviceN and a DeviceN's attributes; in attributes, the colorant spaces.
+std::vector<ASInt32> spaceElements(CosObj array) {
+    if (CosObjGetType(array) != CosArray || CosArrayLength(array) < 2 ||
+        CosObjGetType(CosArrayGet(array, 0)) != CosName)
+        return {};
+    const char* family = ASAtomGetString(CosNameValue(CosArrayGet(array, 0)));
+    if (!family)
+        return {};
+    if (!std::strcmp(family, "ICCBased") || !std::strcmp(family, "Indexed") ||
+        !std::strcmp(family, "I") || !std::strcmp(family, "Pattern"))
+        return {1};
+    if (!std::strcmp(family, "Separation"))
+        return {2};
+    if (!std::strcmp(family, "DeviceN"))
+        return CosArrayLength(array) > 4 ? std::vector<ASInt32>{2, 4} : std::vector<ASInt32>{2};
+    return {};
+}
+
+std::vector<ASAtom> spaceEntries(CosObj dict) {
+    std::vector<ASAtom> keys;
+    for (const PDFEntry& e : pdfEntries(dict)) {
+        const CosType t = CosObjGetType(e.value);
+        if (pdfNameIs(e.key, "Colorants") ? t == CosDict : t == CosArray)
+            keys.push_back(CosNameValue(e.key));
+    }
+    return keys;
+}
 
 } // namespace
 
@@ -225,9 +261,26 @@ void CMMPage::restoreRangeResources(bool all) {
 }
 
 void CMMPage::putForPage(int32_t page, CosObj holder, ASAtom key, CosObj value) {
-    if (page >= 0)
+    if (page >= 0 || page == kAnyPage)
         resourceEdits_.push_back({page, holder, key, CosDictGet(holder, key), value});
     CosDictPut(holder, key, value);
+}
+
+void CMMPage::replaceSpaceFor(int32_t page, PDFCSpace& space, CosObj obj) {
+    const bool direct = !CosObjIsIndirect(obj);
+    bool first = true;
+    for (CosObj parent : space.parents())
+        if (!pdfTry([&] {
+                const CosObj value = direct && !first ? pdfCopyObject(cos_, obj) : obj;
+                first = false;
+                // Taken out first: the entry goes last, as a replaced resource always has.
+                const CosObj before = CosDictGet(parent, space.name());
+                CosDictRemove(parent, space.name());
+                CosDictPut(parent, space.name(), value);
+                if (page >= 0 || page == kAnyPage)
+                    resourceEdits_.push_back({page, parent, space.name(), before, value});
+            }))
+            break;
 }
 
 CosObj CMMPage::dictForPage(int32_t page, CosObj holder, ASAtom key, bool indirect) {
@@ -249,52 +302,79 @@ CosObj CMMPage::pageResourcesFor(int32_t page, CosObj pageObj) {
 }
 
 void CMMPage::undoEditsOfPagesNotConverted() {
-    auto converted = [&](int32_t page) {
-        return std::find(convertedPages_.begin(), convertedPages_.end(), page) !=
-               convertedPages_.end();
+    auto listed = [](const std::vector<int32_t>& pages, int32_t page) {
+        return std::find(pages.begin(), pages.end(), page) != pages.end();
+    };
+    auto converted = [&](int32_t page) { return listed(convertedPages_, page); };
+    // The content step went through every page of the range: the run's own edits stay.
+    bool wholeRange = true;
+    for (int32_t p = rangeFirst_; p <= rangeLast_ && wholeRange; ++p)
+        wholeRange = converted(p) || listed(passedPages_, p);
+    auto kept = [&](int32_t page) { return converted(page) || (page == kAnyPage && wholeRange); };
+    auto finish = [&] {
+        resourceEdits_.clear();
+        objectEdits_.clear();
+        convertedPages_.clear();
+        passedPages_.clear();
+        editPage_ = -1;
     };
     if (std::all_of(resourceEdits_.begin(), resourceEdits_.end(),
-                    [&](const ResourceEdit& edit) { return converted(edit.page); })) {
-        resourceEdits_.clear();
-        convertedPages_.clear();
-        editPage_ = -1;
+                    [&](const ResourceEdit& edit) { return kept(edit.page); }) &&
+        std::all_of(objectEdits_.begin(), objectEdits_.end(),
+                    [&](const ObjectEdit& edit) { return kept(edit.page); })) {
+        finish();
         return;
     }
     // What converted pages hold stays: their resources and those of their forms and patterns,
-    // the category dictionaries in them and the ExtGStates.
-    std::vector<CosObj> held;
-    auto hold = [&](CosObj res) {
+    // the category dictionaries in them and the ExtGStates. The run's own edits stay also
+    // where a separated page the content step passed holds them.
+    std::vector<CosObj> held, heldByPassed;
+    auto hold = [](std::vector<CosObj>& into, CosObj res) {
         if (CosObjGetType(res) != CosDict)
             return;
-        held.push_back(res);
+        into.push_back(res);
         for (const PDFEntry& e : pdfEntries(res)) {
             if (CosObjGetType(e.value) != CosDict)
                 continue;
-            held.push_back(e.value);
+            into.push_back(e.value);
             if (pdfNameIs(e.key, "ExtGState"))
                 for (const PDFEntry& g : pdfEntries(e.value))
                     if (pdfIsDictOrStream(g.value))
-                        held.push_back(g.value);
+                        into.push_back(g.value);
         }
     };
-    for (int32_t j : convertedPages_)
-        pdfTry([&] {
-            PageHolder page(doc_, j);
-            if (!page.get())
-                return;
-            hold(resourcesOf(page.obj()));
-            for (CosObj res : ownResources(page.get()))
-                hold(res);
-        });
-    auto isHeld = [&](CosObj obj) {
+    // Objects of spaces edited in place: every object the pages reach.
+    OutsideReach reach, reachByPassed;
+    reach.everyDirect = reachByPassed.everyDirect = true;
+    const bool objects = !objectEdits_.empty();
+    for (const std::vector<int32_t>* pages : {&convertedPages_, &passedPages_})
+        for (int32_t j : *pages)
+            pdfTry([&] {
+                PageHolder page(doc_, j);
+                if (!page.get())
+                    return;
+                const bool passed = pages == &passedPages_;
+                std::vector<CosObj>& into = passed ? heldByPassed : held;
+                const CosObj res = resourcesOf(page.obj());
+                hold(into, res);
+                for (CosObj own : ownResources(page.get()))
+                    hold(into, own);
+                if (objects)
+                    (passed ? reachByPassed : reach).addPage(page.obj(), res);
+            });
+    auto isHeld = [&](CosObj obj, bool any) {
         for (CosObj h : held)
             if (CosObjEqual(h, obj))
                 return true;
+        if (any)
+            for (CosObj h : heldByPassed)
+                if (CosObjEqual(h, obj))
+                    return true;
         return false;
     };
     // Latest first: entries go before the dictionaries made for them.
     for (auto it = resourceEdits_.rbegin(); it != resourceEdits_.rend(); ++it) {
-        if (converted(it->page) || isHeld(it->holder))
+        if (kept(it->page) || isHeld(it->holder, it->page == kAnyPage))
             continue;
         pdfTry([&] {
             if (!CosObjEqual(CosDictGet(it->holder, it->key), it->after))
@@ -305,44 +385,77 @@ void CMMPage::undoEditsOfPagesNotConverted() {
                 CosDictPut(it->holder, it->key, it->before);
         });
     }
-    resourceEdits_.clear();
-    convertedPages_.clear();
-    editPage_ = -1;
-}
-
-namespace {
-
-// Where the colour-space step edits or replaces something below a colour space: the profile
-// stream of an ICC space, the base of an Indexed or Pattern space, the alternate of a
-// Separation or DeviceN and a DeviceN's attributes; in attributes, the colorant spaces.
-std::vector<ASInt32> spaceElements(CosObj array) {
-    if (CosObjGetType(array) != CosArray || CosArrayLength(array) < 2 ||
-        CosObjGetType(CosArrayGet(array, 0)) != CosName)
-        return {};
-    const char* family = ASAtomGetString(CosNameValue(CosArrayGet(array, 0)));
-    if (!family)
-        return {};
-    if (!std::strcmp(family, "ICCBased") || !std::strcmp(family, "Indexed") ||
-        !std::strcmp(family, "I") || !std::strcmp(family, "Pattern"))
-        return {1};
-    if (!std::strcmp(family, "Separation"))
-        return {2};
-    if (!std::strcmp(family, "DeviceN"))
-        return CosArrayLength(array) > 4 ? std::vector<ASInt32>{2, 4} : std::vector<ASInt32>{2};
-    return {};
-}
-
-std::vector<ASAtom> spaceEntries(CosObj dict) {
-    std::vector<ASAtom> keys;
-    for (const PDFEntry& e : pdfEntries(dict)) {
-        const CosType t = CosObjGetType(e.value);
-        if (pdfNameIs(e.key, "Colorants") ? t == CosDict : t == CosArray)
-            keys.push_back(CosNameValue(e.key));
+    // Spaces edited in place get back what they held, latest edit first.
+    for (auto it = objectEdits_.rbegin(); it != objectEdits_.rend(); ++it) {
+        if (kept(it->page) || reach.holds(it->obj) ||
+            (it->page == kAnyPage && reachByPassed.holds(it->obj)))
+            continue;
+        pdfTry([&] { restoreObject(it->obj, it->was); });
     }
-    return keys;
+    finish();
 }
 
-} // namespace
+void CMMPage::restoreObject(CosObj obj, CosObj was) {
+    if (CosObjGetType(obj) == CosArray) {
+        const ASTArraySize n = CosArrayLength(was);
+        while (CosArrayLength(obj) > n)
+            CosArrayRemoveNth(obj, CosArrayLength(obj) - 1);
+        for (ASTArraySize i = 0; i < n; ++i) {
+            const CosObj value = CosArrayGet(was, i);
+            if (i < CosArrayLength(obj) && pdfObjEqual(CosArrayGet(obj, i), value))
+                continue;
+            CosArrayPut(obj, i, pdfCopyObject(cos_, value));
+        }
+        return;
+    }
+    CosObj dict = CosObjGetType(obj) == CosStream ? CosStreamDict(obj) : obj;
+    if (CosObjGetType(dict) != CosDict)
+        return;
+    const ASAtom length = atom("Length");
+    for (const PDFEntry& e : pdfEntries(dict)) {
+        const ASAtom key = CosNameValue(e.key);
+        if (key != length && !CosDictKnown(was, key))
+            CosDictRemove(dict, key);
+    }
+    for (const PDFEntry& e : pdfEntries(was)) {
+        const ASAtom key = CosNameValue(e.key);
+        if (key != length && !pdfObjEqual(CosDictGet(dict, key), e.value))
+            CosDictPut(dict, key, pdfCopyObject(cos_, e.value));
+    }
+}
+
+void CMMPage::noteSpaceEdit(int32_t page, CosObj obj, int depth) {
+    const CosType type = CosObjGetType(obj);
+    if (depth > 8 || (type != CosArray && type != CosDict && type != CosStream))
+        return;
+    noteObjectEdit(page, obj);
+    if (type == CosArray)
+        for (ASInt32 i : spaceElements(obj))
+            noteSpaceEdit(page, CosArrayGet(obj, i), depth + 1);
+    else if (type == CosDict)
+        for (ASAtom key : spaceEntries(obj))
+            noteSpaceEdit(page, CosDictGet(obj, key), depth + 1);
+}
+
+void CMMPage::noteObjectEdit(int32_t page, CosObj obj) {
+    const CosType type = CosObjGetType(obj);
+    if (type != CosArray && type != CosDict && type != CosStream)
+        return;
+    // A direct copy: the snapshot is no object of the document.
+    CosObj was;
+    if (type == CosArray) {
+        const ASTArraySize n = CosArrayLength(obj);
+        was = CosNewArray(cos_, false, n);
+        for (ASTArraySize i = 0; i < n; ++i)
+            CosArrayPut(was, i, pdfCopyObject(cos_, CosArrayGet(obj, i)));
+    } else {
+        const CosObj dict = type == CosStream ? CosStreamDict(obj) : obj;
+        was = CosNewDict(cos_, false, 8);
+        for (const PDFEntry& e : pdfEntries(dict))
+            CosDictPut(was, CosNameValue(e.key), pdfCopyObject(cos_, e.value));
+    }
+    objectEdits_.push_back({page, obj, was});
+}
 
 bool CMMPage::reachedOutside(CosObj obj) const {
     return CosObjIsIndirect(obj) && outsideHeld_.count(obj.id) != 0;

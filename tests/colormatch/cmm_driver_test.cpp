@@ -391,7 +391,8 @@ TEST(CMMRun, AStepThatThrowsIsReportedByItsName) {
         const char* step;
         int kind;
         int code;
-        // What ran before the step: the Indexed spaces, the content, the shadings converted.
+        // What stays of the steps before: the Indexed spaces (only on a page whose content
+        // converted), the content, the shadings converted.
         bool spaces, content, shadings;
     };
     const Case cases[] = {
@@ -401,8 +402,8 @@ TEST(CMMRun, AStepThatThrowsIsReportedByItsName) {
         {"CMMPage::checkProfiles", 1, 3, false, false, false},
         {"CMMPage::colorSpaces", 0, 4, false, false, false},
         {"CMMPage::colorSpaces", 2, 3, false, false, false},
-        {"CMMPage::CMMContents", 0, 4, true, false, false},
-        {"CMMPage::CMMContents", 1, 3, true, false, false},
+        {"CMMPage::CMMContents", 0, 4, false, false, false},
+        {"CMMPage::CMMContents", 1, 3, false, false, false},
         {"CMMPage::Shadings", 0, 4, true, true, false},
         {"CMMPage::Shadings", 2, 3, true, true, false},
         {"CMMPage::CMMXObjects", 0, 4, true, true, true},
