@@ -185,6 +185,14 @@ bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, in
     }
     if (ok && !aborted())
         ok = CMMXObjects(first, last);
+    // A helper left unused is harmless: a failure to take it out does not fail the run.
+    if (ok && !aborted()) {
+        try {
+            removeUnusedFormHelpers(first, last);
+        } catch (...) {
+        }
+    }
+    formHelperUse_.clear();
     if (progress)
         progress->finish();
     // The markers are run-local: whatever ended the run, none outlives it.
@@ -742,6 +750,38 @@ void CMMPage::removeUnusedHelpers(int32_t first, int32_t last) {
         removeHelperColorSpaces(dictGet(page.obj(), "Resources"), false, false);
         for (CosObj res : ownResources(page.get()))
             removeHelperColorSpaces(res, false, false);
+    }
+}
+
+void CMMPage::removeUnusedFormHelpers(int32_t first, int32_t last) {
+    // The preserved separations went into every form and pattern of the range; each keeps them
+    // only where its converted content paints with them. The pages' own dictionaries were
+    // cleaned after their contents.
+    std::vector<CosObj> pageResources;
+    for (int32_t p = first; p <= last; ++p) {
+        PageHolder page(doc_, p);
+        if (page.get())
+            pageResources.push_back(pdfPageResources(cos_, page.obj()));
+    }
+    auto isPages = [&](CosObj res) {
+        return std::any_of(pageResources.begin(), pageResources.end(),
+                           [&](CosObj r) { return CosObjEqual(r, res); });
+    };
+    for (int32_t p = first; p <= last; ++p) {
+        PageHolder page(doc_, p);
+        if (!page.get() || pageSeparation(page.obj()) >= 0)
+            continue;
+        for (CosObj res : ownResources(page.get())) {
+            if (isPages(res))
+                continue;
+            bool black = false, all = false;
+            for (const ResourceCleanup& c : formHelperUse_)
+                if (CosObjEqual(c.resources, res)) {
+                    black = c.usedBlack;
+                    all = c.usedAll;
+                }
+            removeHelperColorSpaces(res, black, all);
+        }
     }
 }
 

@@ -182,6 +182,9 @@ private:
     void removeHelperColorSpaces(CosObj resources, bool usedBlack, bool usedAll);
     // The same for every page of the range and its forms' and patterns' resources.
     void removeUnusedHelpers(int32_t first, int32_t last);
+    // After a run: the forms' and patterns' own resources of the range lose the preserved
+    // separations their converted content does not name (see formHelperUse_).
+    void removeUnusedFormHelpers(int32_t first, int32_t last);
     // Notes what a page's rewrite asks of its resource dictionary: clean (its content was
     // rewritten whole, so converted entries may go) and the preserved separations it used.
     // Pages of the range may share one dictionary: it is cleaned once all of them are done.
@@ -441,6 +444,9 @@ private:
         bool usedAll;
     };
     std::vector<ResourceCleanup> cleanups_;
+    // The preserved separations each form's or pattern's own resources served in the run's
+    // conversions of their content (clean unused).
+    std::vector<ResourceCleanup> formHelperUse_;
     // Resources of their own of forms whose content the run rewrote: their colour-space entries
     // are converted in the image step, as the pages' are after the contents.
     std::vector<CosObj> formResources_;

@@ -366,6 +366,17 @@ bool CMMPage::convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj wh
             parent.plates[i] |= plates[i];
     parent.usedBlack = parent.usedBlack || run.usedBlack;
     parent.usedAll = parent.usedAll || run.usedAll;
+    // Its own resources keep the preserved separations only where a conversion of its content
+    // painted with them (removeUnusedFormHelpers, after the run).
+    if (hasOwn) {
+        auto use =
+            std::find_if(formHelperUse_.begin(), formHelperUse_.end(),
+                         [&](const ResourceCleanup& c) { return CosObjEqual(c.resources, own); });
+        if (use == formHelperUse_.end())
+            use = formHelperUse_.insert(use, {own, false, false, false});
+        use->usedBlack = use->usedBlack || run.usedBlack;
+        use->usedAll = use->usedAll || run.usedAll;
+    }
     if (run.visible)
         parent.visible = true;
     auto platesArray = [&]() {

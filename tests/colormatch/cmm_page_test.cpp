@@ -2353,16 +2353,12 @@ TEST(CMMPageRules, NeutralsBlackSpotsOverprintPlatesAndInkIntents) {
     }
 }
 
-// Every source slot holds a profile of its own: whatever converts, the pages paint only CMYK,
-// gray and the kept spot, and their images are CMYK or gray.
-TEST(CMMPageObjects, EverySourceSlotSetLeavesOnlyCMYKGrayAndSpots) {
-    if (!fptest::haveProgram("pdfimages") || !fptest::haveProgram("mutool"))
-        GTEST_SKIP() << "pdfimages or mutool missing";
-    fptest::TempDir dir;
-    const fs::path spaces = dir / "spaces.pdf", ours = dir / "ours.pdf";
-    makeSpacesDocument(spaces);
+namespace {
+
+// Every source slot of the set filled: CMYK from another press, RGB, n-colour (the build's
+// seven-colour test profile), gray and Lab.
+void setEverySourceSlot(CmmPara& para) {
     const std::string gsIcc = "/usr/share/color/icc/ghostscript/";
-    // The DeviceN slots take an n-colour profile: the build's seven-colour test profile.
     const std::string seven = (fptest::binaryDir() / "resources/profiles/test_7CLR.icc").string();
     const std::pair<int, std::string> slots[] = {
         {CmmPara::kCMYKImage, gsIcc + "ps_cmyk.icc"},
@@ -2374,19 +2370,27 @@ TEST(CMMPageObjects, EverySourceSlotSetLeavesOnlyCMYKGrayAndSpots) {
         {CmmPara::kGrayImage, gsIcc + "default_gray.icc"},
         {CmmPara::kGrayGraphic, gsIcc + "default_gray.icc"},
         {CmmPara::kLab, gsIcc + "lab.icc"}};
-    Engine e;
     for (const auto& [slot, file] : slots)
-        e.para.setProfile(file.c_str(), nullptr, slot, false);
-    TestDoc doc(spaces);
+        para.setProfile(file.c_str(), nullptr, slot, false);
+}
+
+// Converts pages first..last of the file with every slot set, saves the result to ours and
+// checks what it paints: mutool trace finds only CMYK, gray and spot spaces (Indexed spaces by
+// their base), pdfimages -list only CMYK, gray, spot and Indexed images. Returns the number of
+// images listed.
+int expectOnlyCMYKGrayAndSpots(const fs::path& source, int first, int last, const fs::path& ours) {
+    Engine e;
+    setEverySourceSlot(e.para);
+    TestDoc doc(source);
     PDFColMatch tool(doc.pd(), FilePath(e.dir.path().c_str()), &e.info, nullptr, nullptr,
                      FilePath());
     CMMPage page(&tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
     int32_t images = 0;
-    ASSERT_TRUE(page.convertPages(&e.para, &images, 0, 5, nullptr, true, nullptr, true, false,
-                                  false, nullptr, nullptr))
+    EXPECT_TRUE(page.convertPages(&e.para, &images, first, last, nullptr, true, nullptr, true,
+                                  false, false, nullptr, nullptr))
         << messages(e.info);
     doc.save(ours);
-    ASSERT_EQ(checkAll(ours), "");
+    EXPECT_EQ(checkAll(ours), "");
     const std::string trace = paintedTrace(ours);
     std::set<std::string> painted;
     // An Indexed space counts by its base: "Indexed(7,DeviceCMYK)".
@@ -2400,7 +2404,7 @@ TEST(CMMPageObjects, EverySourceSlotSetLeavesOnlyCMYKGrayAndSpots) {
             << trace;
     EXPECT_TRUE(painted.count("DeviceCMYK")) << trace;
     const auto list = fptest::runProgram({"pdfimages", "-list", ours.string()});
-    ASSERT_EQ(list.exitCode, 0) << list.out;
+    EXPECT_EQ(list.exitCode, 0) << list.out;
     std::istringstream lines(list.out);
     std::string line;
     int listed = 0;
@@ -2416,7 +2420,132 @@ TEST(CMMPageObjects, EverySourceSlotSetLeavesOnlyCMYKGrayAndSpots) {
                     color == "index")
             << line;
     }
-    EXPECT_EQ(listed, 3) << list.out;
+    return listed;
+}
+
+} // namespace
+
+// Every source slot holds a profile of its own: whatever converts, the pages paint only CMYK,
+// gray and the kept spot, and their images are CMYK or gray.
+TEST(CMMPageObjects, EverySourceSlotSetLeavesOnlyCMYKGrayAndSpots) {
+    if (!fptest::haveProgram("pdfimages") || !fptest::haveProgram("mutool"))
+        GTEST_SKIP() << "pdfimages or mutool missing";
+    fptest::TempDir dir;
+    const fs::path spaces = dir / "spaces.pdf", ours = dir / "ours.pdf";
+    makeSpacesDocument(spaces);
+    EXPECT_EQ(expectOnlyCMYKGrayAndSpots(spaces, 0, 5, ours), 3);
+}
+
+// The same for what the pages above lack: device RGB and gray fills, strokes and text, CalGray
+// and ICC gray fills, inline images of every device kind and of a named ICC space, a form with
+// a group space of its own drawing a Lab and an ICC gray image, shading and tiling patterns, an
+// Indexed image over an ICC space and a Separation image with a Lab alternate.
+TEST(CMMPageObjects, EverySourceSlotSetReachesFormsPatternsAndInlineImages) {
+    if (!fptest::haveProgram("pdfimages") || !fptest::haveProgram("mutool"))
+        GTEST_SKIP() << "pdfimages or mutool missing";
+    fptest::TempDir dir;
+    const fs::path source = dir / "kinds.pdf", ours = dir / "ours.pdf";
+    {
+        TestDoc doc(1);
+        CosDoc c = doc.cos();
+        auto array = [&](std::initializer_list<CosObj> items) {
+            CosObj a = CosNewArray(c, false, static_cast<ASTArraySize>(items.size()));
+            int i = 0;
+            for (CosObj o : items)
+                CosArrayPut(a, i++, o);
+            return a;
+        };
+        auto iccSpace = [&](const std::string& file, int n) {
+            CosObj attrs = dict(c);
+            CosDictPutKeyString(attrs, "N", integer(c, n));
+            return array({name(c, "ICCBased"), stream(c, readBytes(file), attrs)});
+        };
+        CosObj iccRGB = iccSpace(kSRGB, 3);
+        CosObj iccGray = iccSpace("/usr/share/color/icc/ghostscript/sgray.icc", 1);
+        CosObj calGrayDict = dict(c);
+        CosDictPutKeyString(calGrayDict, "WhitePoint", numbers(c, {0.9505, 1, 1.089}));
+        CosDictPutKeyString(calGrayDict, "Gamma", real(c, 2.2));
+        CosObj labDict = dict(c);
+        CosDictPutKeyString(labDict, "WhitePoint", numbers(c, {0.9642, 1, 0.8249}));
+        CosObj lab = array({name(c, "Lab"), labDict});
+        resourcesWith(doc, 0, "ColorSpace", "CS0", array({name(c, "CalGray"), calGrayDict}));
+        resourcesWith(doc, 0, "ColorSpace", "CS1", iccGray);
+        resourcesWith(doc, 0, "ColorSpace", "CS2", iccRGB);
+        cmmtest::addBoldFont(doc, 0, "F1");
+        CosObj formAttrs = dict(c);
+        CosDictPutKeyString(formAttrs, "Type", name(c, "XObject"));
+        CosDictPutKeyString(formAttrs, "Subtype", name(c, "Form"));
+        CosDictPutKeyString(formAttrs, "BBox", numbers(c, {0, 0, 200, 200}));
+        CosObj group = dict(c);
+        CosDictPutKeyString(group, "S", name(c, "Transparency"));
+        CosDictPutKeyString(group, "CS", name(c, "DeviceRGB"));
+        CosDictPutKeyString(formAttrs, "Group", group);
+        CosObj formRes = dict(c);
+        CosObj formImages = dict(c);
+        CosDictPutKeyString(formImages, "Im0",
+                            imageStream(c, 2, 1, lab, std::string("\x80\xc0\x40\x40\x40\xc0", 6)));
+        CosDictPutKeyString(formImages, "Im1",
+                            imageStream(c, 2, 1, iccGray, std::string("\x30\xd0", 2)));
+        CosDictPutKeyString(formRes, "XObject", formImages);
+        CosDictPutKeyString(formAttrs, "Resources", formRes);
+        resourcesWith(doc, 0, "XObject", "Fm0",
+                      stream(c,
+                             "0.9 0.3 0.1 rg 0 0 90 90 re f q 80 0 0 80 100 0 cm /Im0 Do Q "
+                             "q 80 0 0 80 100 100 cm /Im1 Do Q\n",
+                             formAttrs));
+        resourcesWith(
+            doc, 0, "XObject", "Im2",
+            imageStream(c, 2, 1,
+                        array({name(c, "Indexed"), iccRGB, integer(c, 1),
+                               CosNewString(c, false, "\xff\x40\x00\x20\x80\xff", 6)}),
+                        std::string("\x00\x01", 2)));
+        resourcesWith(doc, 0, "XObject", "Im3",
+                      imageStream(c, 2, 1,
+                                  array({name(c, "Separation"), name(c, "Gold"), lab,
+                                         exponentialFunction(c, {100, 0, 0}, {70, 10, 70})}),
+                                  std::string("\x40\xc0", 2)));
+        CosObj shading = dict(c, true);
+        CosDictPutKeyString(shading, "ShadingType", integer(c, 2));
+        CosDictPutKeyString(shading, "ColorSpace", iccRGB);
+        CosDictPutKeyString(shading, "Coords", numbers(c, {300, 0, 500, 0}));
+        CosDictPutKeyString(shading, "Function", exponentialFunction(c, {1, 0, 0}, {0, 0, 1}));
+        CosObj shadingPattern = dict(c, true);
+        CosDictPutKeyString(shadingPattern, "PatternType", integer(c, 2));
+        CosDictPutKeyString(shadingPattern, "Shading", shading);
+        resourcesWith(doc, 0, "Pattern", "P0", shadingPattern);
+        CosObj tileAttrs = dict(c);
+        CosDictPutKeyString(tileAttrs, "PatternType", integer(c, 1));
+        CosDictPutKeyString(tileAttrs, "PaintType", integer(c, 1));
+        CosDictPutKeyString(tileAttrs, "TilingType", integer(c, 1));
+        CosDictPutKeyString(tileAttrs, "BBox", numbers(c, {0, 0, 20, 20}));
+        CosDictPutKeyString(tileAttrs, "XStep", integer(c, 20));
+        CosDictPutKeyString(tileAttrs, "YStep", integer(c, 20));
+        CosDictPutKeyString(tileAttrs, "Resources", dict(c));
+        resourcesWith(doc, 0, "Pattern", "P1",
+                      stream(c, "0 0.6 0.2 rg 0 0 10 10 re f 0.4 g 10 10 10 10 re f\n", tileAttrs));
+        setContents(doc, 0,
+                    std::string("0.2 0.4 0.6 rg 20 600 100 100 re f 0.5 g 140 600 100 100 re f\n"
+                                "0.8 0.1 0.1 RG 4 w 20 580 m 240 580 l S\n"
+                                "/CS0 cs 0.3 sc 260 600 100 100 re f /CS1 cs 0.6 sc 380 600 100 "
+                                "100 re f\n"
+                                "BT /F1 30 Tf 0.1 0.5 0.9 rg 20 520 Td (RGB) Tj 0.7 g (Gray) Tj "
+                                "ET\n"
+                                "q 40 0 0 40 20 440 cm BI /W 2 /H 1 /BPC 8 /CS /RGB ID ") +
+                        std::string("\xff\x00\x00\x00\x80\xff", 6) +
+                        " EI Q\nq 40 0 0 40 80 440 cm BI /W 2 /H 1 /BPC 8 /CS /G ID \x20\xe0 EI "
+                        "Q\nq 40 0 0 40 140 440 cm BI /W 1 /H 1 /BPC 8 /CS /CMYK ID \x10\x80\x20" +
+                        std::string("\x00", 1) +
+                        " EI Q\nq 40 0 0 40 200 440 cm BI /W 2 /H 1 /BPC 8 /CS /CS2 ID " +
+                        std::string("\x00\xff\x00\xff\x00\xff", 6) +
+                        " EI Q\nq 1 0 0 1 20 200 cm /Fm0 Do Q\n"
+                        "/Pattern cs /P0 scn 300 200 200 100 re f /P1 scn 300 320 200 100 re f\n"
+                        "q 80 0 0 80 20 20 cm /Im2 Do Q q 80 0 0 80 120 20 cm /Im3 Do Q\n"
+                        "0.1 0.2 0.7 0.05 k 300 20 100 100 re f\n");
+        doc.save(source);
+    }
+    ASSERT_EQ(checkAll(source), "");
+    // Four image XObjects and the four inline images.
+    EXPECT_EQ(expectOnlyCMYKGrayAndSpots(source, 0, 0, ours), 8);
 }
 
 // The page's own states that only switch overprint serve the rewrite instead of new ones; a
