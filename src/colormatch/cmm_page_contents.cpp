@@ -27,6 +27,7 @@
 #include "pdf/cos/pdf_ext_gs_object.h"
 #include "pdf/cos/pdf_func.h"
 #include "pdf/cos/pdf_names.h"
+#include "pdf/cos/pdf_xobject.h"
 #include "pdf/cos/pdf_ximage.h"
 #include "pdf/cos/stream_data.h"
 #include "pdf/doc/content_buffer.h"
@@ -708,8 +709,11 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
                 return false;
             PDFTokenList saved(operands_);
             CosObj copy = pdfDictGet(obj, "KRVSCMM");
+            // A screened raster held as a form, or PostScript, is drawn as it is.
+            PDFXObject xobject(objName, obj);
             if (CosObjGetType(pdfDictGet(obj, "KRVSCMYK")) != CosArray &&
-                CosObjGetType(copy) != CosStream) {
+                CosObjGetType(copy) != CosStream && !xobject.isRasterImageForm() &&
+                !xobject.isPostScript()) {
                 if (!convertForm(run, obj, objName, where))
                     return false;
                 copy = pdfDictGet(obj, "KRVSCMM");

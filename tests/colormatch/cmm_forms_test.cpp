@@ -429,3 +429,44 @@ TEST(CMMForms, AConvertedFormLosesTheSpacesItsContentNoLongerNames) {
         }
     }
 }
+
+// A form that holds a screened raster (its PieceInfo says so) or PostScript (Subtype2 PS) is
+// drawn as it is: its content is neither converted nor read as page content. An ordinary form
+// beside them converts.
+TEST(CMMForms, RasterAndPostScriptFormsAreDrawnAsTheyAre) {
+    Engine e;
+    CosDoc d = e.doc.cos();
+    const std::string plain = "1 0 0 rg 0 0 50 50 re f\n";
+    CosObj ordinary = formStream(d, plain);
+    CosObj raster = formStream(d, plain);
+    CosObj pieceInfo = dict(d);
+    CosObj rasterInfo = dict(d);
+    CosDictPutKeyString(rasterInfo, "LastModified", CosNewString(d, false, "D:20240101", 10));
+    CosDictPutKeyString(pieceInfo, "DIRA_RasterImage", rasterInfo);
+    CosDictPutKeyString(raster, "PieceInfo", pieceInfo);
+    // PostScript that would read as colour operators.
+    const std::string postScript =
+        "%!PS\n/rg { setrgbcolor } def /re { rectfill } def /f { } def\n1 0 0 rg 0 0 50 50 re f\n";
+    CosObj ps = formStream(d, postScript);
+    CosDictPutKeyString(ps, "Subtype2", name(d, "PS"));
+    resourcesWith(e.doc, 0, "XObject", "Fm0", ordinary);
+    resourcesWith(e.doc, 0, "XObject", "Fm1", raster);
+    resourcesWith(e.doc, 0, "XObject", "Fm2", ps);
+    setContents(e.doc, 0, "/Fm0 Do /Fm1 Do /Fm2 Do\n");
+    ASSERT_TRUE(runWith(e, 0, 0, nullptr)) << messages(e.info);
+    EXPECT_FALSE(hasMessage(e.info, 1007)) << messages(e.info);
+    EXPECT_FALSE(hasMessage(e.info, 200)) << messages(e.info);
+    // The ordinary form paints its converted copy.
+    const CosObj painted = resourceOf(e.doc, 0, "XObject", "Fm0");
+    EXPECT_FALSE(CosObjEqual(painted, ordinary));
+    EXPECT_EQ(streamData(painted).find(" rg"), std::string::npos) << streamData(painted);
+    // The other two stay the objects they were, with their content.
+    EXPECT_TRUE(CosObjEqual(resourceOf(e.doc, 0, "XObject", "Fm1"), raster));
+    EXPECT_TRUE(CosObjEqual(resourceOf(e.doc, 0, "XObject", "Fm2"), ps));
+    EXPECT_EQ(streamData(raster), plain);
+    EXPECT_EQ(streamData(ps), postScript);
+    const fs::path file = e.dir / "kept.pdf";
+    e.doc.save(file);
+    const std::string json = qpdfJson(file);
+    EXPECT_EQ(json.find("KRVS"), std::string::npos) << json;
+}
