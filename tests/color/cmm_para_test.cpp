@@ -432,3 +432,58 @@ TEST(CmmPara, ProcessColoursKeepTheirOwnColorantsAsSpots) {
         EXPECT_FALSE(para.colorantMap);
     }
 }
+
+// A key file written on another system, read from disk as it lies (lines ending in CR LF or
+// LF): profile names with "\" or, from the third character on, ":" between their parts are
+// kept with "/", find their file under the profile folder and are written back with "/"; a
+// drive form stays text. A second read of the written form gives the same set.
+TEST(CmmPara, AnOldKeyFileWithBackslashNamesKeepsAndWritesSlashes) {
+    fptest::TempDir dir;
+    const std::string folder = (dir / "profiles").string() + "/";
+    fs::create_directories(dir / "profiles" / "press");
+    fptest::writeFile(dir / "profiles" / "press" / "FOGRA39.icc", "x");
+    fptest::writeFile(dir / "profiles" / "press" / "gray.icc", "x");
+    struct Case {
+        const char* line; // one slot's name key
+        int slot;
+        const char* name; // as kept and written
+        bool found;       // resolved under the folder
+    };
+    const Case cases[] = {
+        {"OUT_PROFILE=press\\FOGRA39.icc", CmmPara::kOutput, "press/FOGRA39.icc", true},
+        {"OUT_PROFILE=press:FOGRA39.icc", CmmPara::kOutput, "press/FOGRA39.icc", true},
+        {"GRAY_GRAFIK_PROFILE=press/gray.icc", CmmPara::kGrayGraphic, "press/gray.icc", true},
+        {"OUT_PROFILE=C:\\press\\FOGRA39.icc", CmmPara::kOutput, "C:/press/FOGRA39.icc", false},
+        {"OUT_PROFILE=press\\missing.icc", CmmPara::kOutput, "press/missing.icc", false},
+    };
+    for (const char* end : {"\r\n", "\n"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.line) + (end[0] == '\r' ? " CR LF" : " LF"));
+            const fs::path file = dir / "old set";
+            fptest::writeFile(file, std::string("CMM_VERS=1") + end + c.line + end +
+                                        "CMYK_PROFILE=press\\FOGRA39.icc" + end);
+            ConfigFile config;
+            ASSERT_EQ(config.Read(file.c_str()), 0);
+            bool ok = false;
+            CmmPara p(config, &ok, folder.c_str());
+            ASSERT_TRUE(ok);
+            ASSERT_NE(p.profileNameOf(c.slot), nullptr);
+            EXPECT_STREQ(p.profileNameOf(c.slot), c.name);
+            EXPECT_TRUE(p.profileUse[c.slot]);
+            EXPECT_EQ(std::string(p.profilePathOf(c.slot)),
+                      c.found ? folder + c.name : std::string(c.name));
+            EXPECT_EQ(p.defaultProfile, folder + "press/FOGRA39.icc");
+            ConfigFile out;
+            ASSERT_TRUE(p.writeConfig(out));
+            const char* text = nullptr;
+            const std::string line = c.line;
+            const std::string key = line.substr(0, line.find('='));
+            ASSERT_EQ(out.GetString(key.c_str(), &text), 0);
+            EXPECT_STREQ(text, c.name);
+            bool again = false;
+            CmmPara back(out, &again, folder.c_str());
+            ASSERT_TRUE(again);
+            EXPECT_TRUE(back.isEqual(p));
+        }
+    }
+}

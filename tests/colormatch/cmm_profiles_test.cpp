@@ -217,3 +217,56 @@ TEST(CMMPageProfiles, TheReportNamesTheProfilesTheRunUsed) {
         EXPECT_EQ(checkAll(file), "");
     }
 }
+
+// Profile files of the set that are damaged: text where a profile should be (short or long
+// enough for a header), a profile cut short. The document's run (the batch command's road)
+// answers false with an error naming the file and no count, and the document stays as
+// qpdf --json saw it before.
+TEST(CMMPageProfiles, DamagedProfileFilesOfTheSetLeaveTheDocumentAsItWas) {
+    registerColorMatchEngine();
+    fptest::TempDir dir;
+    const std::string shortText = (dir / "short.icc").string();
+    const std::string longText = (dir / "long.icc").string();
+    const std::string cutRGB = (dir / "cut-srgb.icc").string();
+    const std::string cutPress = (dir / "cut-press.icc").string();
+    fptest::writeFile(shortText, "not a profile");
+    fptest::writeFile(longText, std::string(600, 'x'));
+    fptest::writeFile(cutRGB, fptest::readFile(kSRGB).substr(0, 200));
+    fptest::writeFile(cutPress, fptest::readFile(fogra()).substr(0, 2000));
+    struct Case {
+        const char* label;
+        int slot;
+        std::string file;
+        // The file the error names: a chain that cannot be made names its source profile.
+        std::string named;
+    };
+    const Case cases[] = {
+        {"short text as target", CmmPara::kOutput, shortText, shortText},
+        {"long text as target", CmmPara::kOutput, longText, longText},
+        {"cut target", CmmPara::kOutput, cutPress, kSRGB},
+        {"short text as RGB profile", CmmPara::kRGBGraphic, shortText, shortText},
+        {"long text as RGB profile", CmmPara::kRGBGraphic, longText, longText},
+        {"cut RGB profile", CmmPara::kRGBGraphic, cutRGB, cutRGB},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        e.para.setProfile(c.file.c_str(), nullptr, c.slot, false);
+        setContents(e.doc, 0, "1 0 0 rg 0 0 10 10 re f 0.5 g 20 0 10 10 re f\n");
+        const std::string before = jsonOf(e, "before.pdf");
+        int32_t used = 0;
+        EXPECT_FALSE(e.tool.run(&e.para, &used, 0, 0, 1, false, true, 0, nullptr, 0))
+            << messages(e.info);
+        bool named = false;
+        for (int i = 0; i < e.info.count(); ++i) {
+            int severity = 0;
+            uint16_t code = 0;
+            const char* text = e.info.getMessage(i, &severity, &code);
+            named = named || (severity == kInfoError && text && c.named == text);
+        }
+        EXPECT_TRUE(named) << messages(e.info);
+        EXPECT_FALSE(hasCode(e.info, 1005));
+        EXPECT_FALSE(hasCode(e.info, 1006));
+        EXPECT_EQ(jsonOf(e, "after.pdf"), before);
+    }
+}
