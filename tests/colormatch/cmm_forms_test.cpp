@@ -209,8 +209,7 @@ TEST(CMMForms, SharedFormsFindTheSpacesOfKeptSpotsOnEveryPage) {
             const std::string outsideContent = contentText(e.doc.page(0));
             SColTable inks;
             if (c.goldOverprints) {
-                const double look[4] = {0, 0.3, 0.9, 0.1};
-                auto gold = std::make_unique<SColor>("Gold", kColorNormal, 4, look, 0.0);
+                auto gold = goldInk(0.0);
                 gold->setOverprint(0);
                 inks.add(std::move(gold));
             }

@@ -296,7 +296,7 @@ TEST(CMMImageSet, ASplitThatOnlyRenamesKeepsTheSamples) {
         map.add(ColorantMapEntry(SColor("Gold", 0, 0, nullptr, -1), SColor("Teal", 0, 4, teal, -1),
                                  1, nullptr, 0));
         e.para.colorantMap = map;
-        CosObj image = imageStream(d, 8, 1, spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}), c.samples);
+        CosObj image = imageStream(d, 8, 1, goldSpace(d), c.samples);
         CosDictPutKeyString(image, "BitsPerComponent", integer(d, c.bits));
         if (c.decode)
             CosDictPutKeyString(image, "Decode", numbers(d, {1, 0}));
@@ -504,7 +504,7 @@ TEST(CMMImageSet, ImagesOfPlatePagesTakeTheTintScaleAndGrayLookups) {
         const std::string kind(c.kind);
         CosObj image;
         if (kind == "Gold")
-            image = imageStream(d, 2, 1, spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}),
+            image = imageStream(d, 2, 1, goldSpace(d),
                                 std::string("\x40\xc0", 2));
         else if (kind == "RGB")
             image = imageStream(d, 2, 1, "DeviceRGB", std::string("\xff\x00\x00\x20\x60\xa0", 6));

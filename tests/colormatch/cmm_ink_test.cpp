@@ -38,6 +38,8 @@ using namespace doctest;
 namespace {
 
 using cmmtest::colours;
+using cmmtest::goldInk;
+using cmmtest::goldSpace;
 using cmmtest::resourcesWith;
 using cmmtest::spotSpace;
 
@@ -517,12 +519,11 @@ TEST(CMMPageInkTable, BackgroundBlockPaintsWithinItsTintRange) {
     Engine e;
     CosDoc d = e.doc.cos();
     SColTable inks(4);
-    const double gold[4] = {0, 0.3, 0.9, 0.1};
-    auto ink = std::make_unique<SColor>("Gold", kColorNormal, 4, gold, -1.0);
+    auto ink = goldInk();
     const double block[4] = {0.4, 0, 0, 0};
     ink->setCMYKBG(block, 0.3, 0.8);
     inks.add(std::move(ink));
-    resourcesWith(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
+    resourcesWith(e.doc, 0, "ColorSpace", "CS0", goldSpace(d));
     setContents(e.doc, 0,
                 "/CS0 cs 0.5 scn 36 36 72 72 re f\n/CS0 cs 0.9 scn 144 36 72 72 re f\n"
                 "/CS0 cs 0.2 scn 252 36 72 72 re f\n");
@@ -563,11 +564,10 @@ TEST(CMMPageOverprint, KnockoutInkOverprintsTextNamingIt) {
         Engine e;
         CosDoc d = e.doc.cos();
         SColTable inks(4);
-        const double gold[4] = {0, 0.3, 0.9, 0.1};
-        auto ink = std::make_unique<SColor>("Gold", kColorNormal, 4, gold, -1.0);
+        auto ink = goldInk();
         ink->setOverprint(1);
         inks.add(std::move(ink));
-        resourcesWith(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
+        resourcesWith(e.doc, 0, "ColorSpace", "CS0", goldSpace(d));
         CosObj gs = dict(d);
         CosDictPutKeyString(gs, "op", CosNewBoolean(d, false, true));
         CosDictPutKeyString(gs, "OP", CosNewBoolean(d, false, true));
@@ -700,8 +700,7 @@ TEST(CMMPageInks, PlatePagesAndAlternatesAreCompleted) {
     CosDictPutKeyString(violetInfo, "ColorSpace", spotSpace(d, {"Violet"}, {{0.6, 0.9, 0, 0}}));
     CosDictPutKeyString(e.doc.page(2), "SeparationInfo", violetInfo);
     SColTable inks(4);
-    const double gold[4] = {0, 0.3, 0.9, 0.1};
-    auto ink = std::make_unique<SColor>("Gold", kColorNormal, 4, gold, -1.0);
+    auto ink = goldInk();
     ASSERT_TRUE(ink->makeColorSpace(d));
     inks.add(std::move(ink));
     CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
@@ -1101,7 +1100,7 @@ TEST(CMMPageOverprint, SplitColoursAreDecidedByTheInksTheyPrintAs) {
         CosDictPutKeyString(gs, "OP", CosNewBoolean(d, false, true));
         resourcesWith(e.doc, 0, "ExtGState", "GS0", gs);
         // A spot below (it keeps its plate), the cyan colour over it.
-        resourcesWith(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
+        resourcesWith(e.doc, 0, "ColorSpace", "CS0", goldSpace(d));
         setContents(e.doc, 0,
                     "/CS0 cs 1 scn 36 36 144 144 re f\n/GS0 gs 0.5 0 0 0 k 72 72 72 72 re f\n");
         ASSERT_TRUE(e.run(&inks)) << messages(e.info);
@@ -1146,7 +1145,7 @@ TEST(CMMPageOverprint, ProcessWhitesAndMappedSpacesDecideTheirOverprint) {
         Engine e;
         CosDoc d = e.doc.cos();
         e.para.whiteKO = c.whiteKO;
-        resourcesWith(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
+        resourcesWith(e.doc, 0, "ColorSpace", "CS0", goldSpace(d));
         resourcesWith(e.doc, 0, "ColorSpace", "CS1", spotSpace(d, {"Magenta"}, {{0, 1, 0, 0}}));
         CosObj none = spotSpace(d, {"None"}, {{0, 0, 0, 0}});
         if (c.mapped)
@@ -1387,7 +1386,7 @@ TEST(CMMPageResources, ConvertedEntriesTakeWhatTheirColoursBecame) {
         std::vector<std::string> colorants;
     };
     const std::vector<Entry> entries = {
-        {"Gold", spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}), "", {}},
+        {"Gold", goldSpace(d), "", {}},
         {"Brand", labSpot(d, "Brand", brandLab), "Lab", {}},
         {"Flame", separationOver(d, "Flame", cmykIcc, {0, 0, 0, 0}, {0, 0.7, 1, 0}), "", {}},
         {"Twice", spotSpace(d, {"Kept", "Kept"}, {{0.1, 0.9, 0, 0}, {0.1, 0.9, 0, 0}}), "", {}},
@@ -1397,7 +1396,7 @@ TEST(CMMPageResources, ConvertedEntriesTakeWhatTheirColoursBecame) {
         {"KeptSep", keptSep, "same", {}},
         {"KeptN", keptN, "same", {}},
         {"Rgb", iccProfileSpace(d, kSRGB, 3), "", {}},
-        {"P1", pattern(spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}})), "DeviceCMYK", {}},
+        {"P1", pattern(goldSpace(d)), "DeviceCMYK", {}},
         {"P2", pattern(separationOver(d, "Flame2", name(d, "DeviceRGB"), {1, 1, 1}, {1, 0.3, 0})),
          "DeviceCMYK", {}},
         {"P3", pattern(labSpot(d, "Brand", brandLab)), "Lab", {}},
@@ -1488,7 +1487,7 @@ TEST(CMMPageResources, TheDictionaryGoesWhenTheTargetStandsForEveryEntry) {
     resourcesWith(e.doc, 0, "ColorSpace", "Cmyk",
                   iccProfileSpace(d, cmmtest::gsProfile("ps_cmyk.icc"), 4));
     resourcesWith(e.doc, 1, "ColorSpace", "Rgb", iccProfileSpace(d, kSRGB, 3));
-    resourcesWith(e.doc, 1, "ColorSpace", "Gold", spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
+    resourcesWith(e.doc, 1, "ColorSpace", "Gold", goldSpace(d));
     setContents(e.doc, 0, "/Rgb cs 0.2 0.4 0.6 scn 0 0 9 9 re f /Cmyk cs 0 0.5 1 0 scn 9 9 9 9 re f\n");
     setContents(e.doc, 1, "/Rgb cs 0.2 0.4 0.6 scn 0 0 9 9 re f /Gold cs 1 scn 9 9 9 9 re f\n");
     CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
@@ -1689,12 +1688,11 @@ TEST(CMMPageSplits, TheColorantMapComesFirstAndRepeatedColorantsMergeBesideIt) {
                              nullptr, 0));
     e.para.colorantMap = map;
     SColTable inks(4);
-    const double gold[4] = {0, 0.3, 0.9, 0.1};
-    auto ink = std::make_unique<SColor>("Gold", kColorNormal, 4, gold, -1.0);
+    auto ink = goldInk();
     const double block[4] = {0.4, 0, 0, 0};
     ink->setCMYKBG(block, 0, 1);
     inks.add(std::move(ink));
-    resourcesWith(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
+    resourcesWith(e.doc, 0, "ColorSpace", "CS0", goldSpace(d));
     resourcesWith(e.doc, 0, "ColorSpace", "CS1",
                   spotSpace(d, {"Silver", "Silver", "Copper"},
                             {{0, 0, 0, 0.4}, {0, 0, 0, 0.4}, {0, 0.5, 0.6, 0.2}}));
@@ -2019,7 +2017,7 @@ TEST(CMMPageSplits, EverythingOverprintingKeepsItsPlates) {
         map.add(ColorantMapEntry(SColor("Cyan", 0, 0, nullptr, -1),
                                  SColor("Teal", 0, 4, teal, -1), 1, nullptr, 0));
         e.para.colorantMap = map;
-        resourcesWith(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
+        resourcesWith(e.doc, 0, "ColorSpace", "CS0", goldSpace(d));
         resourcesWith(e.doc, 0, "ColorSpace", "CS1",
                       spotSpace(d, {"None", "None"}, {{0, 0, 0, 0}, {0, 0, 0, 0}}));
         setContents(e.doc, 0,
@@ -2047,7 +2045,7 @@ TEST(CMMPageOverprint, DeletedRegistrationColourKnocksOutAsWhite) {
     Engine e;
     CosDoc d = e.doc.cos();
     e.para.allDelete = true;
-    resourcesWith(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
+    resourcesWith(e.doc, 0, "ColorSpace", "CS0", goldSpace(d));
     resourcesWith(e.doc, 0, "ColorSpace", "CS1", spotSpace(d, {"All"}, {{1, 1, 1, 1}}));
     setContents(e.doc, 0,
                 "/CS0 cs 1 scn 36 36 144 144 re f\n/CS1 cs 1 scn 72 72 72 72 re f\n");

@@ -31,6 +31,10 @@ struct Mode {
     KeepK keep; // lcms2's black keeping for it
     bool exactK; // a colour of K alone keeps its K as it stands
 };
+// Names the row in test listings instead of its bytes.
+void PrintTo(const Mode& m, std::ostream* os) {
+    *os << m.label;
+}
 const Mode kModes[] = {
     {"no", 0, KeepK::None, false},
     {"Special: black plane", 1, KeepK::Plane, false},

@@ -21,6 +21,7 @@ using namespace std::string_literals;
 
 namespace {
 
+using cmmtest::goldSpace;
 using cmmtest::resourcesWith;
 
 // Ink at a pixel within one 8-bit step of the rendering.
@@ -75,7 +76,7 @@ TEST(CMMOverprintPair, FormsWhoseFirstPaintingIsAnImageOrShadingSetTheirPair) {
         e.para.blackLimit = 9500;
         e.para.blackType = 1; // filled paths: the initial black stroke knocks out
         resourcesWith(e.doc, 0, "ColorSpace", "Gd",
-                      cmmtest::spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
+                      cmmtest::goldSpace(d));
         const CosObj image =
             cmmtest::imageStream(d, 2, 2, "DeviceRGB", "\xff\0\0\xff\0\0\xff\0\0\xff\0\0"s);
         const CosObj shading = redBlueShading(d);
@@ -160,7 +161,7 @@ TEST(CMMOverprintPair, DocumentStatesLeaveTheOverprintTheyDoNotSet) {
         e.para.blackLimit = 9500;
         e.para.blackType = static_cast<uint16_t>(c.blackType);
         resourcesWith(e.doc, 0, "ColorSpace", "Gd",
-                      cmmtest::spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
+                      cmmtest::goldSpace(d));
         CosObj state = dict(d);
         CosDictPutKeyString(state, "Type", name(d, "ExtGState"));
         CosDictPutKeyString(state, "LW", integer(d, 2));

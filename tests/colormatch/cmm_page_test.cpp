@@ -33,6 +33,8 @@ namespace {
 
 using cmmtest::colours;
 using cmmtest::imageStream;
+using cmmtest::goldInk;
+using cmmtest::goldSpace;
 using cmmtest::resourcesWith;
 using cmmtest::spotSpace;
 
@@ -922,7 +924,7 @@ TEST(CMMPageSpots, ColorantMapSplitsContentAndImages) {
     map.add(ColorantMapEntry(SColor("Gold", 0, 0, nullptr, -1),
                              SColor("Magenta", 0, 0, nullptr, -1), 1, nullptr, 0));
     e.para.colorantMap = map;
-    CosObj gold = spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}});
+    CosObj gold = goldSpace(d);
     resourcesWith(e.doc, 0, "ColorSpace", "CS0", gold);
     CosObj image = imageStream(d, 1, 1, "DeviceCMYK", std::string("\x80\x40\x00\x00", 4));
     resourcesWith(e.doc, 0, "XObject", "Im0", image);
@@ -990,7 +992,7 @@ TEST(CMMPageRules, NoneColorantsMinimumDotTintScaleAndLabNeutrals) {
         e.para.toGrayRGB = c.toGray;
         resourcesWith(e.doc, 0, "ColorSpace", "CS1",
                       spotSpace(d, {"None", "Gold"}, {{0, 0, 0, 0}, {0, 0.3, 0.9, 0.1}}));
-        resourcesWith(e.doc, 0, "ColorSpace", "CS2", spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
+        resourcesWith(e.doc, 0, "ColorSpace", "CS2", goldSpace(d));
         CosObj lab = CosNewArray(d, false, 2);
         CosArrayPut(lab, 0, name(d, "Lab"));
         CosObj params = dict(d);
@@ -2311,7 +2313,7 @@ TEST(CMMPageRules, NeutralsBlackSpotsOverprintPlatesAndInkIntents) {
             resourcesWith(e.doc, 0, "ColorSpace", key, icc);
         }
         resourcesWith(e.doc, 0, "ColorSpace", "Bk", spotSpace(d, {"Black"}, {{0, 0, 0, 1}}));
-        resourcesWith(e.doc, 0, "ColorSpace", "Gd", spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
+        resourcesWith(e.doc, 0, "ColorSpace", "Gd", goldSpace(d));
         // Silver over gray: 1 - 0.8 t.
         CosObj fn = dict(d);
         CosDictPutKeyString(fn, "FunctionType", integer(d, 2));
@@ -2326,8 +2328,7 @@ TEST(CMMPageRules, NeutralsBlackSpotsOverprintPlatesAndInkIntents) {
         CosArrayPut(silver, 3, fn);
         resourcesWith(e.doc, 0, "ColorSpace", "Sg", silver);
         SColTable inks;
-        const double goldLook[4] = {0, 0.3, 0.9, 0.1};
-        auto gold = std::make_unique<SColor>("Gold", kColorNormal, 4, goldLook, 0.0);
+        auto gold = goldInk(0.0);
         gold->setIntent(2);
         inks.add(std::move(gold));
         setContents(e.doc, 0, c.content);

@@ -123,6 +123,11 @@ struct Producer {
     int pages;
 };
 
+// Names the row in test listings instead of its bytes.
+void PrintTo(const Producer& p, std::ostream* os) {
+    *os << p.name;
+}
+
 std::string viaQpdf(const fs::path& dir, std::vector<std::string> options) {
     const std::string e = basePdf(dir);
     if (!e.empty())
@@ -399,8 +404,6 @@ const char* const kMarkers[] = {"/KRVSCMM\"", "/KRVSCMYK\"", "/KRVSCMMDone\"",
 class Producers : public ::testing::TestWithParam<Producer> {};
 
 } // namespace
-
-namespace {} // namespace
 
 TEST_P(Producers, ConvertIntoProcessAndKeptSpotsOnly) {
     const Producer& p = GetParam();

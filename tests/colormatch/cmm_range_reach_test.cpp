@@ -197,8 +197,7 @@ TEST(CMMRangeReach, AnInkOfTheTableRedefinesTheRangesCopyOfASharedSpot) {
         Engine e(3);
         CosDoc d = e.doc.cos();
         SColTable inks(2);
-        const double look[4] = {0, 0.3, 0.9, 0.1};
-        auto ink = std::make_unique<SColor>("Gold", kColorNormal, 4, look, -1.0);
+        auto ink = goldInk();
         ASSERT_TRUE(ink->makeColorSpace(d));
         inks.add(std::move(ink));
         // The document says Gold is a plain cyan.

@@ -31,6 +31,8 @@ namespace {
 
 using cmmtest::colours;
 using cmmtest::fogra;
+using cmmtest::goldInk;
+using cmmtest::goldSpace;
 using cmmtest::kSRGB;
 using cmmtest::resourcesWith;
 
@@ -206,8 +208,7 @@ TEST(CMMPageResources, ReducedDeviceNEntersTheResourcesOnlyWhenWritten) {
             e.doc, 0,
             "/Sv cs 0.5 scn 0 0 300 300 re f\n/GO gs /CS0 cs 0 0.7 scn 36 36 144 144 re f\n");
         SColTable inks;
-        const double goldLook[4] = {0, 0.3, 0.9, 0.1};
-        auto gold = std::make_unique<SColor>("Gold", kColorNormal, 4, goldLook, 0.0);
+        auto gold = goldInk(0.0);
         gold->setOverprint(0);
         inks.add(std::move(gold));
         CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
@@ -286,7 +287,7 @@ TEST(CMMPageRules, AllNoneColoursPaintNothing) {
         CosDoc d = e.doc.cos();
         e.para.whiteKO = c.whiteKO;
         resourcesWith(e.doc, 0, "ColorSpace", "Gd",
-                      cmmtest::spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
+                      cmmtest::goldSpace(d));
         resourcesWith(e.doc, 0, "ColorSpace", "Nn",
                       cmmtest::spotSpace(d, {"None"}, {{0, 0, 0, 1}}));
         resourcesWith(e.doc, 0, "ColorSpace", "NN",
@@ -350,7 +351,7 @@ TEST(CMMPageSplits, SplitsAreFoundForTheirOwnSubsetMask) {
     map.add(ColorantMapEntry(SColor("Black", 0, 0, nullptr, -1), SColor("Dark", 0, 4, dark, -1), 1,
                              nullptr, 0));
     e.para.colorantMap = map;
-    const CosObj goldObj = cmmtest::spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}});
+    const CosObj goldObj = cmmtest::goldSpace(d);
     const CosObj repeatedObj = cmmtest::spotSpace(
         d, {"Silver", "Silver", "Copper"}, {{0, 0, 0, 0.4}, {0, 0, 0, 0.4}, {0, 0.5, 0.6, 0.2}});
     resourcesWith(e.doc, 0, "ColorSpace", "CS0", goldObj);
@@ -396,7 +397,7 @@ TEST(CMMPageOverprint, FormsWriteTheirKnockoutPairWhereverTheyAreDrawn) {
         e.para.blackLimit = 9500;
         e.para.blackType = 4095;
         resourcesWith(e.doc, 0, "ColorSpace", "Gd",
-                      cmmtest::spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0.1}}));
+                      cmmtest::goldSpace(d));
         addForm(e.doc, 0, "Fm", "1 0 0 rg 36 36 144 144 re f\n", own ? dict(d) : CosNewNull());
         setContents(e.doc, 0,
                     "/Gd cs 1 scn 0 0 612 400 re f\n/Fm Do\n0 0 0 1 k 500 300 20 20 re f\n"

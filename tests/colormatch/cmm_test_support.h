@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <locale>
 #include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "base/any_info.h"
 #include "color/cmm_para.h"
+#include "color/s_color.h"
 #include "colormatch/cmm_page.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_cspace.h"
@@ -228,6 +230,18 @@ inline CosObj spotSpace(CosDoc c, const std::vector<const char*>& colorants,
     space.makeDeviceN(c, ASAtomNull, static_cast<int>(names.size()), names.data(), cs.data(),
                       ms.data(), ys.data(), ks.data());
     return space.object();
+}
+
+// The spot most tests paint with: Gold, a warm yellow in CMYK (neutral density as given; -1
+// lets the ink work it out).
+inline constexpr double kGoldLook[4] = {0, 0.3, 0.9, 0.1};
+inline std::unique_ptr<SColor> goldInk(double neutralDensity = -1.0) {
+    return std::make_unique<SColor>("Gold", kColorNormal, 4, kGoldLook, neutralDensity);
+}
+
+// Its Separation as a document defines it, over DeviceCMYK.
+inline CosObj goldSpace(CosDoc c) {
+    return spotSpace(c, {"Gold"}, {{kGoldLook[0], kGoldLook[1], kGoldLook[2], kGoldLook[3]}});
 }
 
 // The colorant names of a Separation/DeviceN space, or the name of a device space.

@@ -127,8 +127,7 @@ TEST(CMMUnconvertedPages, ColourSpaceConversionsOfPagesNotConvertedGoBack) {
             e.para.ignoreRGB = true;
             CosDoc d = e.doc.cos();
             SColTable inks(2);
-            const double look[4] = {0, 0.3, 0.9, 0.1};
-            auto ink = std::make_unique<SColor>("Gold", kColorNormal, 4, look, -1.0);
+            auto ink = goldInk();
             ASSERT_TRUE(ink->makeColorSpace(d));
             inks.add(std::move(ink));
             // The ink table only where the spot is: its trap data would change the pages too.

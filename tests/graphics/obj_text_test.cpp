@@ -450,6 +450,11 @@ struct CmapCase {
     const char* pdftoppm[2];
 };
 
+// Names the row in test listings instead of its bytes.
+void PrintTo(const CmapCase& c, std::ostream* os) {
+    *os << c.file;
+}
+
 class CmapBranches : public ::testing::TestWithParam<CmapCase> {
 protected:
     static void SetUpTestSuite() { bindHost(); }

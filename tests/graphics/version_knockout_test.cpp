@@ -108,6 +108,11 @@ struct Case {
     bool knockedOut;
 };
 
+// Names the row in test listings instead of its bytes.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class VersionKnockOut : public ::testing::TestWithParam<Case> {
 protected:
     static void SetUpTestSuite() {
