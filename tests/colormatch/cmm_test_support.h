@@ -234,14 +234,14 @@ inline CosObj spotSpace(CosDoc c, const std::vector<const char*>& colorants,
 
 // The spot most tests paint with: Gold, a warm yellow in CMYK (neutral density as given; -1
 // lets the ink work it out).
-inline constexpr double kGoldLook[4] = {0, 0.3, 0.9, 0.1};
+inline constexpr std::array<double, 4> kGoldLook = {0, 0.3, 0.9, 0.1};
 inline std::unique_ptr<SColor> goldInk(double neutralDensity = -1.0) {
-    return std::make_unique<SColor>("Gold", kColorNormal, 4, kGoldLook, neutralDensity);
+    return std::make_unique<SColor>("Gold", kColorNormal, 4, kGoldLook.data(), neutralDensity);
 }
 
 // Its Separation as a document defines it, over DeviceCMYK.
 inline CosObj goldSpace(CosDoc c) {
-    return spotSpace(c, {"Gold"}, {{kGoldLook[0], kGoldLook[1], kGoldLook[2], kGoldLook[3]}});
+    return spotSpace(c, {"Gold"}, {kGoldLook});
 }
 
 // The colorant names of a Separation/DeviceN space, or the name of a device space.
