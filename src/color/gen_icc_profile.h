@@ -9,28 +9,10 @@
 #include <string>
 
 #include "base/object.h"
+#include "color/cie_defaults.h"
 
 class ICCProfile;
 class Status;
-
-struct CalGrayParams {
-    double white[3];
-    double black[3];
-    double gamma;
-};
-
-struct CalRGBParams {
-    double white[3];
-    double black[3];
-    double gamma[3];
-    double matrix[9]; // X, Y, Z of red, of green, of blue
-};
-
-struct LabParams {
-    double white[3];
-    double black[3];
-    double range[4]; // a min, a max, b min, b max
-};
 
 class GenICCProfile : public Object {
 public:

@@ -6,7 +6,7 @@
 
 #include "base/object.h"
 #include "graphics/obj_font.h"
-#include "pdf/doc/pdf_page_writer.h"
+#include "pdf/doc/report_page_writer.h"
 #include "pdf/fonts/pdf_font.h"
 
 bool prepareReportFont(PDFFont& font) {

@@ -12,7 +12,7 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/support/cos_host.h"
 #include "pdf/doc/pdf_log.h"
-#include "pdf/doc/pdf_page_writer.h"
+#include "pdf/doc/report_page_writer.h"
 #include "pdf/fonts/pdf_font.h"
 #include "raster_oracle.h"
 #include "support/test_support.h"

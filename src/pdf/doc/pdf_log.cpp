@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "base/code_page.h"
-#include "pdf/doc/pdf_page_writer.h"
+#include "pdf/doc/report_page_writer.h"
 #include "pdf/doc/pdf_tool.h"
 
 namespace {

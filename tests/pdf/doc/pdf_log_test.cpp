@@ -11,7 +11,7 @@
 #include <string>
 
 #include "pdf/cos/pdf_content_buf.h"
-#include "pdf/doc/pdf_page_writer.h"
+#include "pdf/doc/report_page_writer.h"
 #include "pdf/doc/support/doc_fixture.h"
 
 namespace fs = std::filesystem;

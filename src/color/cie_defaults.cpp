@@ -1,4 +1,4 @@
-#include "graphics/cie_defaults.h"
+#include "color/cie_defaults.h"
 
 namespace {
 
@@ -12,13 +12,13 @@ void setD50(double* white, double* black) {
 } // namespace
 
 CalGrayParams* initCalGrayParams(CalGrayParams* record) {
-    setD50(record->whitePoint, record->blackPoint);
+    setD50(record->white, record->black);
     record->gamma = 1.0;
     return record;
 }
 
 CalRGBParams* initCalRGBParams(CalRGBParams* record) {
-    setD50(record->whitePoint, record->blackPoint);
+    setD50(record->white, record->black);
     for (double& g : record->gamma)
         g = 1.0;
     for (int k = 0; k < 9; ++k)
@@ -27,7 +27,7 @@ CalRGBParams* initCalRGBParams(CalRGBParams* record) {
 }
 
 LabParams* initLabParams(LabParams* record) {
-    setD50(record->whitePoint, record->blackPoint);
+    setD50(record->white, record->black);
     record->range[0] = record->range[2] = -100.0;
     record->range[1] = record->range[3] = 100.0;
     record->lightness[0] = 0.0;

@@ -1,4 +1,4 @@
-#include "graphics/cie_defaults.h"
+#include "color/cie_defaults.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +9,14 @@ TEST(CieDefaults, WhitePointIsLittleCmsD50) {
     CalGrayParams gray;
     CalRGBParams rgb;
     LabParams lab;
-    const double* whites[] = {initCalGrayParams(&gray)->whitePoint,
-                              initCalRGBParams(&rgb)->whitePoint, initLabParams(&lab)->whitePoint};
+    const double* whites[] = {initCalGrayParams(&gray)->white,
+                              initCalRGBParams(&rgb)->white, initLabParams(&lab)->white};
     for (const double* w : whites) {
         EXPECT_DOUBLE_EQ(w[0], d50->X);
         EXPECT_DOUBLE_EQ(w[1], d50->Y);
         EXPECT_DOUBLE_EQ(w[2], d50->Z);
     }
-    for (const double* b : {gray.blackPoint, rgb.blackPoint, lab.blackPoint})
+    for (const double* b : {gray.black, rgb.black, lab.black})
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(b[k], 0.0);
 }

@@ -1,4 +1,4 @@
-#include "pdf/doc/pdf_page_writer.h"
+#include "pdf/doc/report_page_writer.h"
 
 #include <algorithm>
 #include <clocale>
