@@ -317,7 +317,10 @@ int32_t CmmTransform::State::build(int bytes, cmsHTRANSFORM& slot, bool table) {
             cmsChannelsOf(exit) == cmsUInt32Number(out)) {
             inFormat = (inFormat & ~cmsUInt32Number(COLORSPACE_SH(31))) | COLORSPACE_SH(inSpace);
             outFormat = (outFormat & ~cmsUInt32Number(COLORSPACE_SH(31))) | COLORSPACE_SH(outSpace);
-            xformFlags |= cmsFLAGS_HIGHRESPRECALC;
+            // A gray table is one curve: lcms2's high-resolution grid of 49 points would bend
+            // off a press profile's black generation by several steps; 255 cost nothing.
+            xformFlags |= entry == cmsSigGrayData ? cmsFLAGS_GRIDPOINTS(255)
+                                                  : cmsFLAGS_HIGHRESPRECALC;
         }
     }
     slot = cmsCreateExtendedTransform(nullptr, cmsUInt32Number(raw.size()), raw.data(), bpcs.data(),

@@ -271,8 +271,11 @@ TEST(CMMPageLabSpots, LabInksTakeTheIntentTheContentSetLast) {
     const std::vector<double> relative = labThrough(fogra(), kRed, 1);
     ASSERT_EQ(absolute.size(), 4u);
     ASSERT_EQ(relative.size(), 4u);
-    // The two intents differ enough for the comparison to tell them apart.
-    ASSERT_GT(std::fabs(absolute[0] - relative[0]), 0.025);
+    // The two intents differ enough, in some ink, for the comparison to tell them apart.
+    double apart = 0;
+    for (int k = 0; k < 4; ++k)
+        apart = std::max(apart, std::fabs(absolute[k] - relative[k]));
+    ASSERT_GT(apart, 0.025);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Engine e;

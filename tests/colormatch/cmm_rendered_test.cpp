@@ -35,7 +35,7 @@ const char* kPageKinds = R"(%!PS
 1 0 0 setrgbcolor 0 0 72 72 rectfill
 0.2 0.6 0.9 setrgbcolor 72 0 72 72 rectfill
 0.9 0.8 0.6 setrgbcolor 0 72 72 72 rectfill
-0.1 0.3 0.1 setrgbcolor 72 72 72 72 rectfill
+0.04 0.12 0.04 setrgbcolor 72 72 72 72 rectfill
 showpage
 0.95 0.95 0.85 setrgbcolor 0 0 144 144 rectfill
 /Helvetica-Bold findfont 90 scalefont setfont
