@@ -7,19 +7,9 @@
 #include <cstring>
 #include <cwchar>
 
+#include "infra/hex_digit.h"
+
 namespace {
-
-bool isHex(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return c - 'A' + 10;
-}
 
 // A value line: a CR at its end dropped, leading blanks and tabs dropped, trailing blanks kept.
 std::string prepareValueLine(const std::string& line) {
@@ -225,13 +215,18 @@ std::wstring FPStringTable::DecodeValue(const std::string& raw,
             i = j; // too short: the escape is dropped, the digits stay as text
             continue;
         }
-        if (!isHex(raw[j]) || !isHex(raw[j + 1]) || !isHex(raw[j + 2]) || !isHex(raw[j + 3])) {
+        int v = 0;
+        bool hex = true;
+        for (size_t k = j; k < j + 4; ++k) {
+            const int d = hexDigitValue(static_cast<unsigned char>(raw[k]));
+            hex = hex && d >= 0;
+            v = v << 4 | (d & 15);
+        }
+        if (!hex) {
             tell(DecodeProblem::NonHexDigit);
             break; // a broken escape ends the text
         }
-        units.push_back(static_cast<char16_t>((hexValue(raw[j]) << 12) |
-                                              (hexValue(raw[j + 1]) << 8) |
-                                              (hexValue(raw[j + 2]) << 4) | hexValue(raw[j + 3])));
+        units.push_back(static_cast<char16_t>(v));
         i = j + 4;
     }
     return unitsToWide(units);

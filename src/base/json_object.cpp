@@ -1,6 +1,7 @@
 #include "base/json_object.h"
 
 #include "base/text_convert.h"
+#include "infra/hex_digit.h"
 
 #include <charconv>
 #include <cmath>
@@ -17,13 +18,8 @@ std::u16string_view upToZero(std::u16string_view s) {
 // Decodes the JSON escapes of the units in place.
 void decodeEscapes(std::u16string& s) {
     auto hex = [](char16_t c) -> unsigned {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return 0; // not a digit: counts as 0 but keeps its place
+        const int v = hexDigitValue(c);
+        return v < 0 ? 0 : unsigned(v); // not a digit: counts as 0 but keeps its place
     };
     size_t w = 0;
     const size_t n = s.size();

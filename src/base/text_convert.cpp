@@ -350,8 +350,7 @@ bool IsDigitChar(const wchar_t* c) {
     return c != nullptr && std::iswdigit(static_cast<wint_t>(*c)) != 0;
 }
 
-std::string xmlEscape(std::string_view text) {
-    std::string out;
+void appendXmlEscaped(std::string& out, std::string_view text, bool strict) {
     for (char c : text) {
         switch (c) {
         case '&':
@@ -366,9 +365,21 @@ std::string xmlEscape(std::string_view text) {
         case '"':
             out += "&quot;";
             break;
+        case '\'':
+            out += strict ? "&apos;" : "'";
+            break;
         default:
-            out += c;
+            if (strict && static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' &&
+                c != '\r')
+                out += ' ';
+            else
+                out += c;
         }
     }
+}
+
+std::string xmlEscape(std::string_view text) {
+    std::string out;
+    appendXmlEscaped(out, text);
     return out;
 }

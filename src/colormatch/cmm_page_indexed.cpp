@@ -42,19 +42,7 @@ CosObj newLookup(CosDoc doc, const std::vector<ASUns8>& bytes, bool asString) {
         attrs = CosNewDict(doc, false, 1);
         CosDictPutKeyString(attrs, "Filter", CosNewName(doc, false, atom("FlateDecode")));
     }
-    static const char empty = 0;
-    ASStm mem = ASMemStmRdOpen(bytes.empty() ? &empty : reinterpret_cast<const char*>(bytes.data()),
-                               bytes.size());
-    CosObj s = CosNewNull();
-    DURING
-    s = CosNewStream(doc, true, mem, 0, true, attrs, CosNewNull(),
-                     static_cast<ASInt64>(bytes.size()));
-    HANDLER
-    ASStmClose(mem);
-    RERAISE();
-    END_HANDLER
-    ASStmClose(mem);
-    return s;
+    return pdfNewStreamFromBytes(doc, bytes.data(), bytes.size(), true, attrs);
 }
 
 bool lookupIsString(PDFCSpace& indexed) {

@@ -1002,10 +1002,7 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
                 if (flate)
                     CosDictPutKeyString(dict, "Filter",
                                         CosNewName(cos_, false, atom("FlateDecode")));
-                ASStm stm = ASMemStmRdOpen(reinterpret_cast<const char*>(stored.data()),
-                                           static_cast<ASSize_t>(stored.size()));
-                madeObject = pdfNewStreamFrom(cos_, stm, false, dict, CosNewNull(),
-                                              static_cast<ASInt64>(stored.size()));
+                madeObject = pdfNewStreamFromBytes(cos_, stored.data(), stored.size(), false, dict);
             }))
             madeObject = CosNewNull();
     }

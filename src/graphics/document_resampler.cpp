@@ -94,8 +94,7 @@ CosObj newImageStream(CosDoc doc, const ImageAttrs& a, int components, int32_t c
                       size_t length) {
     CosObj dict = pdfNewImageDict(doc, &a, ASAtomNull, components, false);
     const CosObj parms = setFilter(doc, dict, compression, quality, a, components, sourceFilter);
-    ASStm stm = ASMemStmRdOpen(reinterpret_cast<const char*>(data), length);
-    return pdfNewStreamFrom(doc, stm, true, dict, parms, ASInt64(length));
+    return pdfNewStreamFromBytes(doc, data, length, true, dict, parms);
 }
 
 // The same from decoded samples spilled to a file; the null object when the file cannot be

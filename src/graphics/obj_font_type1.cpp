@@ -9,6 +9,7 @@
 #include "base/c_locale.h"
 #include "base/obj_trfm.h"
 #include "graphics/font_store.h"
+#include "infra/hex_digit.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/stream_data.h"
 #include "pdf/doc/content_buffer.h"
@@ -23,7 +24,7 @@ bool isTokenByte(uint8_t c) {
     return c > 32 && c < 128;
 }
 bool isHex(uint8_t c) {
-    return std::isxdigit(c) != 0;
+    return hexDigitValue(c) >= 0;
 }
 
 // Position after the white space from pos.
@@ -133,7 +134,7 @@ int64_t ObjFont::hexToBinary(uint8_t* buffer, int64_t length) {
         const uint8_t c = buffer[i];
         if (!isHex(c))
             continue;
-        const int v = std::isdigit(c) ? c - '0' : (std::tolower(c) - 'a' + 10);
+        const int v = hexDigitValue(c);
         if (high < 0) {
             high = v;
         } else {

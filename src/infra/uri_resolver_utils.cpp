@@ -1,6 +1,7 @@
 #include "infra/uri_resolver_utils.h"
 
 #include "infra/dbg_client.h"
+#include "infra/hex_digit.h"
 #include "infra/os_path.h"
 
 #include "jdf/exception.h"
@@ -97,15 +98,7 @@ JDF::WString URIResolverUtils::unescape(const JDF::WString& text) {
     std::string in = text.getUTF8();
     std::string out;
     out.reserve(in.size());
-    auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
+    auto hex = [](char c) { return hexDigitValue(static_cast<unsigned char>(c)); };
     for (std::size_t i = 0; i < in.size(); ++i) {
         if (in[i] != '%') {
             out += in[i];

@@ -8,6 +8,7 @@
 #include "base/config_file.h"
 #include "base/text_convert.h"
 #include "color/s_col_table.h"
+#include "infra/hex_digit.h"
 #include "marks/barcode_bitmap.h"
 #include "pdf/doc/pdf_tool_x.h"
 #include "pdf/doc/screening_params.h"
@@ -16,16 +17,6 @@
 namespace {
 
 constexpr char16_t kGS = 29;
-
-int hexValue(char16_t c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 bool isDigit16(char16_t c) {
     return c >= '0' && c <= '9';
@@ -172,13 +163,14 @@ std::u16string BarcodeData2D::DecodeBinaryToText(const std::u16string& t, int se
             i = stop;
             continue;
         }
-        if (setting == kHexa && i + 1 < n && hexValue(t[i]) >= 0 && hexValue(t[i + 1]) >= 0) {
-            out += char16_t(hexValue(t[i]) * 16 + hexValue(t[i + 1]));
+        if (setting == kHexa && i + 1 < n && hexDigitValue(t[i]) >= 0 &&
+            hexDigitValue(t[i + 1]) >= 0) {
+            out += char16_t(hexDigitValue(t[i]) * 16 + hexDigitValue(t[i + 1]));
             i += 2;
         } else if (setting == kHexPrefixed && i + 3 < n && t[i] == '0' &&
-                   (t[i + 1] == 'x' || t[i + 1] == 'X') && hexValue(t[i + 2]) >= 0 &&
-                   hexValue(t[i + 3]) >= 0) {
-            out += char16_t(hexValue(t[i + 2]) * 16 + hexValue(t[i + 3]));
+                   (t[i + 1] == 'x' || t[i + 1] == 'X') && hexDigitValue(t[i + 2]) >= 0 &&
+                   hexDigitValue(t[i + 3]) >= 0) {
+            out += char16_t(hexDigitValue(t[i + 2]) * 16 + hexDigitValue(t[i + 3]));
             i += 4;
         } else if (setting == kDecimal && i + 2 < n && isDigit16(t[i]) && isDigit16(t[i + 1]) &&
                    isDigit16(t[i + 2])) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/config_file.h"
+#include "base/text_convert.h"
 #include "marks/barcode_data.h"
 #include "marks/vdp_mark.h"
 #include "marks/vdp_mark_set.h"
@@ -66,10 +67,10 @@ bool BarcodeData::WriteColorAttributes(PDFContentBuf& buf, const MarkColor& colo
     const char* name = color.GetName();
     if (*name) {
         std::string text = std::string(" ") + nameAttr + "=\"";
-        appendXmlEscaped(text, name);
+        appendXmlEscaped(text, name, true);
         if (second && !second->transparent() && *second->GetName()) {
             text += ",";
-            appendXmlEscaped(text, second->GetName());
+            appendXmlEscaped(text, second->GetName(), true);
         }
         text += "\"";
         if (!put(buf, text))
@@ -92,7 +93,7 @@ bool BarcodeData::WriteColorXML(PDFContentBuf& buf, bool withBackground) const {
 
 bool BarcodeData::WriteSymbolXML(PDFContentBuf& buf) const {
     std::string text = " Type=\"";
-    appendXmlEscaped(text, GetTypeName().c_str());
+    appendXmlEscaped(text, GetTypeName().c_str(), true);
     text += "\"" + formatted(" ModuleWidth=\"%.3lf\"", moduleWidth_);
     if (!Is2D())
         text += formatted(" ModuleHeight=\"%.3lf\"", GetSymbolHeight());
@@ -133,7 +134,7 @@ bool BarcodeData::WriteTextElementsXML(PDFContentBuf& buf, const VDPMarkSet* mar
             out += t;
         } else {
             const char s[2] = {char(c), 0};
-            appendXmlEscaped(out, s);
+            appendXmlEscaped(out, s, true);
         }
     };
     for (size_t i = 0; i < src.size();) {
@@ -219,7 +220,7 @@ bool BarcodeData::WriteVDPObject(PDFContentBuf& buf, int id, const double box[4]
         return false;
     }
     text = "<Font Name=\"";
-    appendXmlEscaped(text, font_.GetDisplayName().c_str());
+    appendXmlEscaped(text, font_.GetDisplayName().c_str(), true);
     static const char* const styles[] = {"", "\" Style=\"Bold", "\" Style=\"Italic",
                                          "\" Style=\"Bold,Italic"};
     const int style = font_.GetStyle();

@@ -102,34 +102,6 @@ int vdpRandom() {
     return static_cast<int>(randomGenerator()() % 32768u);
 }
 
-void appendXmlEscaped(std::string& out, const char* text) {
-    for (const char* p = text ? text : ""; *p; ++p) {
-        switch (*p) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        default:
-            // Control characters other than tab and line breaks are not allowed in XML 1.0.
-            if (static_cast<unsigned char>(*p) < 0x20 && *p != '\t' && *p != '\n' && *p != '\r')
-                out += ' ';
-            else
-                out += *p;
-        }
-    }
-}
-
 // ---------------------------------------------------------------------------------------------
 // Job data
 
@@ -200,7 +172,7 @@ void VDPMark::writeSettings(ConfigFile& settings, int k) const {
 
 void VDPMark::writeXml(std::string& out, const VDPMarkSet&) const {
     out += "<JobData Name=\"";
-    appendXmlEscaped(out, hasName() ? name_.c_str() : "Undefined");
+    appendXmlEscaped(out, hasName() ? name_.c_str() : "Undefined", true);
     out += "\"/>";
 }
 
@@ -373,7 +345,7 @@ void VDPMarkDate::writeXml(std::string& out, const VDPMarkSet& set) const {
                                         "MMMM dd, yy",   "MMMM dd, yyyy", "dd.MM.yyyy - HH:mm:ss"};
     out += "<Date Format=\"";
     if (format_ == 8 && !pattern_.empty())
-        appendXmlEscaped(out, wideToUtf8(pattern_).c_str());
+        appendXmlEscaped(out, wideToUtf8(pattern_).c_str(), true);
     else
         out += format_ >= 0 && format_ <= 8 ? names[format_] : "???";
     out += printed("\" Offset=\"%d\"", offset_);
@@ -652,7 +624,7 @@ void VDPMarkField::writeSettings(ConfigFile& settings, int k) const {
 
 void VDPMarkField::writeXml(std::string& out, const VDPMarkSet&) const {
     out += "<Field ColumnName=\"";
-    appendXmlEscaped(out, hasName() ? name_.c_str() : "Undefined");
+    appendXmlEscaped(out, hasName() ? name_.c_str() : "Undefined", true);
     out += emptyAllowed_ ? "\" EmptyContentAllowed=\"true\"" : "\" EmptyContentAllowed=\"false\"";
     out += nUpMode(order_);
 }

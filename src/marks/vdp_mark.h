@@ -205,5 +205,3 @@ void formatTime(std::string& out, int format, int64_t time);
 // otherwise); values 0 to 32767.
 void vdpSeedRandom(uint32_t seed);
 int vdpRandom();
-// Appends the text with &, <, >, " and ' as XML entities.
-void appendXmlEscaped(std::string& out, const char* text);

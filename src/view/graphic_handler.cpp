@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/fixed_point.h"
+#include "pdf/cos/stream_data.h"
 
 namespace {
 
@@ -74,16 +75,7 @@ CosObj GraphicHandler::newTransformStream(CosDoc doc, bool identity) {
                       offsetY);
     CosObj attrs = CosNewDict(doc, false, 2);
     CosDictPut(attrs, keyAtom(), CosNewBoolean(doc, false, true));
-    ASStm stm = ASMemStmRdOpen(text, std::strlen(text));
-    CosObj stream = CosNewNull();
-    DURING
-    stream = CosNewStream(doc, true, stm, 0, false, attrs, CosNewNull(), -1);
-    HANDLER
-    ASStmClose(stm);
-    RERAISE();
-    END_HANDLER
-    ASStmClose(stm);
-    return stream;
+    return pdfNewStreamFromBytes(doc, text, std::strlen(text), false, attrs);
 }
 
 bool GraphicHandler::InstallViewTransform() {

@@ -182,7 +182,7 @@ TEST(MacRoman, AnsiToMacRoundTripsExceptEuroAndByte81) {
     }
     EXPECT_EQ(mac.find('\xDE'), std::string::npos);
     EXPECT_EQ(mac.find('\xDF'), std::string::npos);
-    // The Part's examples, in place.
+    // Converting in place: the text is its own target.
     std::string text = "Caf\xE9";
     ansiToMacRoman(text.c_str(), text.data(), 0);
     EXPECT_EQ(text, "Caf\x8E");

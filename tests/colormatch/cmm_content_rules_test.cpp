@@ -51,7 +51,7 @@ bool namesRGBSpace(CosObj page, const std::string& content) {
 
 } // namespace
 
-// The Part's list: k, K, g, G, cs and CS replacing a pending colour of a non-device space, and
+// The operators that count: k, K, g, G, cs and CS replacing a pending colour of a non-device space, and
 // an image or shading painted while one is pending, count as a change. Device colours dropped,
 // and colours dropped by Q, do not.
 TEST(CMMContentRules, ADroppedColourOfANamedSpaceRewritesThePage) {

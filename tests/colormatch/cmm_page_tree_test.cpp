@@ -95,8 +95,8 @@ std::string jsonOf(Engine& e, const char* file) {
 } // namespace
 
 // Pages of the range before the one whose resources cannot be read share theirs with a page
-// outside the range: the run used to copy them and convert those pages before it met the
-// loop. Now every page is read first and nothing changes.
+// outside the range: every page is read before anything is copied or converted, so the run
+// stops with the document unchanged.
 TEST(CMMPageTree, APageWhoseResourcesCannotBeReadLeavesTheWholeDocumentAsItWas) {
     struct Case {
         const char* label;

@@ -337,7 +337,7 @@ TEST(AnisotropicOffset, MatchesTheBoxOrCurveGEOSBuilds) {
 }
 
 TEST(AnisotropicOffset, ShrunkRectangleShrinksInBothDirections) {
-    // The reported case: (250, 40) inward used to leave the rectangle's full height.
+    // The reported case: (250, 40) inward shrinks the height too, not only the width.
     for (Shape shape : {Shape::Rect, Shape::BezierRect})
         for (int join : {0, 1, 2}) {
             SCOPED_TRACE(testing::Message() << shapeName(shape) << " join " << join);

@@ -1,5 +1,5 @@
 // The master-data model: items, elements, queries, the registry and the colour-book types,
-// judged by reading the written XML back with Xerces and by the texts the Parts fix.
+// judged by reading the written XML back with Xerces and by the fixed texts of the format.
 #include "masterdata/md_color_book.h"
 #include "masterdata/md_data_factory.h"
 #include "masterdata/md_query.h"

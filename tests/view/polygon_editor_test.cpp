@@ -432,7 +432,7 @@ TEST_F(PolygonEditorTest, AfterTheEditAndASaveDuringItThePageHasNoViewTransform)
     EXPECT_EQ(owner.graphic->itemCount(), 1);
 }
 
-// Contours to polygons and back: the Part's edge cases as a table.
+// Contours to polygons and back: the edge cases as a table.
 TEST_F(PolygonEditorTest, GraphicsAndPolygonsConvertBothWays) {
     open();
     struct Case {

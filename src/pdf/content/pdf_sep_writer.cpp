@@ -44,8 +44,7 @@ bool isOneColorant(PDFCSpace& s) {
 
 // A new indirect stream holding the bytes as they are (dict entries added by the caller).
 CosObj bytesStream(CosDoc doc, const void* bytes, size_t length, CosObj dict) {
-    ASStm stm = ASMemStmRdOpen(static_cast<const char*>(bytes), length);
-    return pdfNewStreamFrom(doc, stm, false, dict, CosNewNull(), static_cast<ASInt64>(length));
+    return pdfNewStreamFromBytes(doc, bytes, length, false, dict);
 }
 
 // The tints an RGB or CMYK image puts on the single plate, one byte a sample: the black of

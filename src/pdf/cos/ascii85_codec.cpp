@@ -1,18 +1,16 @@
 #include "pdf/cos/ascii85_codec.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 
+#include "infra/hex_digit.h"
+
 namespace {
 
+// Not a digit counts as 0.
 int hexValue(unsigned char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;
+    return std::max(0, hexDigitValue(c));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/stream_data.h"
 
 namespace {
 
@@ -121,17 +122,7 @@ CosObj newStreamWithRawData(CosDoc doc, CosObj src) {
         data = readAll(raw);
         ASStmClose(raw);
     }
-    static const char empty = 0;
-    ASStm mem = ASMemStmRdOpen(hasData ? data.data() : &empty, data.size());
-    CosObj copy;
-    DURING
-    copy = CosNewStream(doc, true, mem, 0, false, attrs, CosNewNull(), hasData ? -1 : 0);
-    HANDLER
-    ASStmClose(mem);
-    RERAISE();
-    END_HANDLER
-    ASStmClose(mem);
-    return copy;
+    return pdfNewStreamFromBytes(doc, data.data(), data.size(), false, attrs);
 }
 
 CosObj copyContainer(CosDoc doc, CosObj src, Mode mode) {

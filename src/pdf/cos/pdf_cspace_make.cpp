@@ -18,6 +18,7 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_func.h"
+#include "pdf/cos/stream_data.h"
 
 namespace {
 
@@ -53,17 +54,7 @@ CosObj unitDomain(CosDoc doc, int n) {
 
 // An unfiltered indirect stream of the bytes with the dictionary as its attributes.
 CosObj newDataStream(CosDoc doc, const void* bytes, size_t length, CosObj attrs, bool decoded) {
-    static const char empty = 0;
-    ASStm mem = ASMemStmRdOpen(length ? static_cast<const char*>(bytes) : &empty, length);
-    CosObj s;
-    DURING
-    s = CosNewStream(doc, true, mem, 0, decoded, attrs, CosNewNull(), static_cast<ASInt64>(length));
-    HANDLER
-    ASStmClose(mem);
-    RERAISE();
-    END_HANDLER
-    ASStmClose(mem);
-    return s;
+    return pdfNewStreamFromBytes(doc, bytes, length, decoded, attrs);
 }
 
 // The alternate of a built space: the name of a device space, else a copy of its object.

@@ -12,6 +12,7 @@
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pixel_buffer.h"
 #include "pdf/cos/sample_packing.h"
+#include "pdf/cos/stream_data.h"
 
 namespace {
 
@@ -27,18 +28,7 @@ bool is(ASAtom a, const char* text) {
 }
 
 CosObj rawTableStream(CosDoc doc, const ASUns8* bytes, size_t length) {
-    static const char empty = 0;
-    ASStm mem = ASMemStmRdOpen(length ? reinterpret_cast<const char*>(bytes) : &empty, length);
-    CosObj s;
-    DURING
-    s = CosNewStream(doc, true, mem, 0, false, CosNewNull(), CosNewNull(),
-                     static_cast<ASInt64>(length));
-    HANDLER
-    ASStmClose(mem);
-    RERAISE();
-    END_HANDLER
-    ASStmClose(mem);
-    return s;
+    return pdfNewStreamFromBytes(doc, bytes, length, false, CosNewNull());
 }
 
 // The CMYK contribution of a process colorant at full tint; false for other names.

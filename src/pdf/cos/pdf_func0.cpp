@@ -357,17 +357,7 @@ CosObj PDFFunc0::writeStream(CosDoc doc) {
         }
     }
     const std::vector<ASUns8>& data = bits_ == 16 ? bigEndian : samples_;
-    ASStm mem = ASMemStmRdOpen(reinterpret_cast<const char*>(data.data()), data.size());
-    CosObj stream;
-    DURING
-    stream = CosNewStream(doc, true, mem, 0, false, dict, CosNewNull(),
-                          static_cast<ASInt64>(data.size()));
-    HANDLER
-    ASStmClose(mem);
-    RERAISE();
-    END_HANDLER
-    ASStmClose(mem);
-    return stream;
+    return pdfNewStreamFromBytes(doc, data.data(), data.size(), false, dict);
 }
 
 // Renderers interpolate a table multilinearly over the cell of the inputs (Order 1), and with

@@ -285,9 +285,7 @@ void PDFShade47::write(CosDoc doc) {
         CosDictPutKeyString(attrs, "VerticesPerRow", CosNewInteger(doc, false, verticesPerRow));
     else
         CosDictRemoveKeyString(attrs, "VerticesPerRow");
-    ASStm stm = ASMemStmRdOpen(reinterpret_cast<const char*>(data.data()), data.size());
-    object_ =
-        pdfNewStreamFrom(doc, stm, true, attrs, CosNewNull(), static_cast<ASInt64>(data.size()));
+    object_ = pdfNewStreamFromBytes(doc, data.data(), data.size(), true, attrs);
 }
 
 PDFShade47* PDFShade47::emptyCopy() const {

@@ -5,19 +5,10 @@
 #include <cstring>
 
 #include "base/c_locale.h"
+#include "infra/hex_digit.h"
 #include "pdf/cos/cos_access.h"
 
 namespace {
-
-int hexDigit(unsigned char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool nameNeedsEscape(unsigned char c) {
     return c <= 32 || c >= 127 || std::strchr("#%()/<>[]{}", c) != nullptr;
@@ -98,7 +89,7 @@ void PDFToken::appendBytes(const char* bytes, int length) {
 void PDFToken::appendHex(const char* hex, int length) {
     int hi = -1;
     for (int i = 0; i < length; ++i) {
-        const int v = hexDigit(static_cast<unsigned char>(hex[i]));
+        const int v = hexDigitValue(static_cast<unsigned char>(hex[i]));
         if (v < 0)
             continue;
         if (hi < 0) {

@@ -332,9 +332,7 @@ CosObj PDFViewImage::write(CosDoc doc) {
             CosDictPutKeyString(d, "Mask", mask);
         }
         CosDictPutKeyString(d, "Filter", CosNewName(doc, false, ASAtomFromString("FlateDecode")));
-        ASStm stm = ASMemStmRdOpen(reinterpret_cast<const char*>(pixels_.data()), pixels_.size());
-        result =
-            pdfNewStreamFrom(doc, stm, true, d, CosNewNull(), static_cast<ASInt64>(pixels_.size()));
+        result = pdfNewStreamFromBytes(doc, pixels_.data(), pixels_.size(), true, d);
     });
     return result;
 }

@@ -124,8 +124,7 @@ PDFXImage::PDFXImage(CosDoc doc, int width, int height, const ASUns8* samples, P
             attrs_.filter = newName(doc, "FlateDecode");
             CosDictPutKeyString(dict, "Filter", newName(doc, "FlateDecode"));
         }
-        ASStm stm = ASMemStmRdOpen(reinterpret_cast<const char*>(samples), length);
-        object_ = pdfNewStreamFrom(doc, stm, true, dict, parms, static_cast<ASInt64>(length));
+        object_ = pdfNewStreamFromBytes(doc, samples, length, true, dict, parms);
     });
 }
 
@@ -327,8 +326,7 @@ CosObj PDFXImage::newImageStream(CosDoc doc, const ImageAttrs& a, int n, bool ca
     CosObj result = CosNewNull();
     pdfTry([&] {
         CosObj dict = pdfNewImageDict(doc, &a, ASAtomNull, n, carryFilters);
-        ASStm stm = ASMemStmRdOpen(reinterpret_cast<const char*>(data), length);
-        result = pdfNewStreamFrom(doc, stm, true, dict, CosNewNull(), static_cast<ASInt64>(length));
+        result = pdfNewStreamFromBytes(doc, data, length, true, dict);
     });
     return result;
 }

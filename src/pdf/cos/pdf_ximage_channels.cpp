@@ -166,10 +166,9 @@ CosObj PDFXImage::extractChannel(PDFCSpace& colorant, bool asGray, ImageAttrs* r
             CosArrayPut(cs, 1,
                         asGray ? nameObj(d, "DeviceGray") : pdfCopyObject(d, colorant.object()));
             CosArrayPut(cs, 2, CosNewInteger(d, false, entries - 1));
-            ASStm stm = ASMemStmRdOpen(table.data(), table.size());
             CosArrayPut(cs, 3,
-                        pdfNewStreamFrom(d, stm, true, CosNewDict(d, false, 1), CosNewNull(),
-                                         static_cast<ASInt64>(table.size())));
+                        pdfNewStreamFromBytes(d, table.data(), table.size(), true,
+                                              CosNewDict(d, false, 1)));
             CosDictPutKeyString(CosStreamDict(copy), "ColorSpace", cs);
             if (recordOut) {
                 recordOut->colorSpaceAtom = ASAtomNull;

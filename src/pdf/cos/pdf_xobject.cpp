@@ -52,8 +52,7 @@ CosObj procSet(CosDoc doc, bool text) {
 
 // A new indirect stream holding the bytes as they are.
 CosObj plainStream(CosDoc doc, const char* bytes, size_t length, CosObj dict, bool encode) {
-    ASStm stm = ASMemStmRdOpen(bytes, length);
-    return pdfNewStreamFrom(doc, stm, encode, dict, CosNewNull(), static_cast<ASInt64>(length));
+    return pdfNewStreamFromBytes(doc, bytes, length, encode, dict);
 }
 
 // Opens a copy run in doc when none is open and the object comes from elsewhere.

@@ -277,6 +277,14 @@ CosObj pdfNewStreamFrom(CosDoc doc, ASStm source, bool decoded, CosObj dict, Cos
     return s;
 }
 
+CosObj pdfNewStreamFromBytes(CosDoc doc, const void* bytes, size_t length, bool decoded,
+                             CosObj dict, CosObj parms) {
+    static const char empty = 0;
+    ASStm source = ASMemStmRdOpen(length ? static_cast<const char*>(bytes) : &empty,
+                                  static_cast<ASSize_t>(length));
+    return pdfNewStreamFrom(doc, source, decoded, dict, parms, static_cast<ASInt64>(length));
+}
+
 CosObj pdfStreamAttrsForRewrite(CosDoc doc, CosObj dict, int size) {
     CosObj attrs = CosNewDict(doc, false, size);
     for (const PDFEntry& e : pdfEntries(dict)) {

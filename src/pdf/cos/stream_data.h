@@ -37,6 +37,11 @@ bool pdfReadStreamData(CosObj stream, std::vector<char>& out, size_t limit = SIZ
 CosObj pdfNewStreamFrom(CosDoc doc, ASStm source, bool decoded, CosObj dict, CosObj parms,
                         ASInt64 length);
 
+// The same from bytes in memory (an empty block gives an empty stream); the bytes stay the
+// caller's.
+CosObj pdfNewStreamFromBytes(CosDoc doc, const void* bytes, size_t length, bool decoded,
+                             CosObj dict, CosObj parms = CosNewNull());
+
 // A new direct dictionary with the entries of a stream's dictionary except those that describe
 // its stored bytes (Length, Filter, DecodeParms, F, FFilter, FDecodeParms): the attributes
 // for a stream written anew.

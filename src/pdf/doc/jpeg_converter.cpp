@@ -5,6 +5,7 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_ximage.h"
 #include "pdf/cos/pdf_xobject.h"
+#include "pdf/cos/stream_data.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/qmnr_jpeg_reader.h"
@@ -93,15 +94,7 @@ std::unique_ptr<PDFXImage> JPEGConverter::convert(const unsigned char* bytes, si
         pdfDictPut(dict, "Decode", pdfNewNumberArray(doc, 8, decode, false));
     }
     pdfDictPut(dict, "Filter", CosNewName(doc, false, atom("DCTDecode")));
-    ASStm mem = ASMemStmRdOpen(reinterpret_cast<const char*>(bytes), length);
-    CosObj stream;
-    try {
-        stream = CosNewStream(doc, true, mem, 0, false, dict, CosNewNull(), ASInt64(length));
-    } catch (...) {
-        ASStmClose(mem);
-        throw;
-    }
-    ASStmClose(mem);
+    CosObj stream = pdfNewStreamFromBytes(doc, bytes, length, false, dict);
     image = std::make_unique<PDFXImage>(ASAtomNull, stream, nullptr);
     HANDLER
     addError(tool, 204, kHostError);

@@ -559,7 +559,7 @@ public:
     // every fill was made.
     bool addZeroTintInkFills(int32_t n, SColTable& table, bool notify);
 
-    // Later Parts this Part's operations call.
+    // Page labels, info dates, page groups and sheet pages, which the operations above call.
     bool reducePageLabels(bool removeAll);
     bool getInfoDates(std::string& creation, std::string* modification);
     bool setPageGroup(int32_t page, const char* colorSpace, bool isolated, bool knockout);

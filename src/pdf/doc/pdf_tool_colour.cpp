@@ -637,9 +637,7 @@ bool PDFTool::setOutputIntent(const char* profilePath, const char* identifier, b
             pdfDictPut(attrs, "Alternate", CosNewName(cos, false, atom(alt)));
             pdfDictPut(attrs, "N", CosNewInteger(cos, false, space == 2 ? 1 : space == 1 ? 3 : 4));
             pdfDictPut(attrs, "Filter", CosNewName(cos, false, atom("FlateDecode")));
-            ASStm mem = ASMemStmRdOpen(bytes.data(), bytes.size());
-            CosObj stream = pdfNewStreamFrom(cos, mem, true, attrs, CosNewNull(),
-                                             static_cast<ASInt64>(bytes.size()));
+            CosObj stream = pdfNewStreamFromBytes(cos, bytes.data(), bytes.size(), true, attrs);
             pdfDictPut(intent, "DestOutputProfile", stream);
             result = true;
         } else if (hadIntent) {
@@ -683,10 +681,8 @@ bool PDFTool::storePrivateOutputIntent(const char* profilePath) {
         char desc[257] = {};
         if (readICCProfileDesc(profilePath, nullptr, 0, desc, nullptr) && desc[0])
             pdfDictPut(attrs, "DescrTag", textString(cos, desc));
-        ASStm mem = ASMemStmRdOpen(data.get(), length);
-        pdfDictPut(
-            tools, "OutputIntents",
-            pdfNewStreamFrom(cos, mem, true, attrs, CosNewNull(), static_cast<ASInt64>(length)));
+        pdfDictPut(tools, "OutputIntents",
+                   pdfNewStreamFromBytes(cos, data.get(), length, true, attrs));
     }
     HANDLER
     reportPDFLibError(ERRORCODE);

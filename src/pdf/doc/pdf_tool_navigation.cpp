@@ -246,9 +246,7 @@ bool PDFTool::embedFile(const FilePath& file, const char* name, const char* subt
         if (modified || created)
             pdfDictPut(params, "ModDate", newString(cos, modified ? modified : created));
         pdfDictPut(attrs, "Params", params);
-        ASStm mem = ASMemStmRdOpen(data.get(), length);
-        CosObj stream =
-            pdfNewStreamFrom(cos, mem, true, attrs, CosNewNull(), static_cast<ASInt64>(length));
+        CosObj stream = pdfNewStreamFromBytes(cos, data.get(), length, true, attrs);
         CosObj fileSpec = CosNewDict(cos, true, 4);
         pdfDictPut(fileSpec, "Type", CosNewName(cos, false, atom("FileSpec")));
         pdfDictPut(fileSpec, "Desc", newString(cos, key));

@@ -10,6 +10,7 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/page_boxes.h"
 #include "pdf/cos/pdf_xobj_set.h"
+#include "pdf/cos/stream_data.h"
 #include "pdf/fonts/pdf_font.h"
 
 CosObj pdfNewTextStream(CosDoc doc, const char* bytes, size_t length, bool flate) {
@@ -17,17 +18,7 @@ CosObj pdfNewTextStream(CosDoc doc, const char* bytes, size_t length, bool flate
     if (flate)
         CosDictPut(attrs, ASAtomFromString("Filter"),
                    CosNewName(doc, false, ASAtomFromString("FlateDecode")));
-    ASStm mem = ASMemStmRdOpen(bytes, length);
-    CosObj stream;
-    try {
-        stream = CosNewStream(doc, true, mem, 0, flate, attrs, CosNewNull(),
-                              static_cast<ASInt64>(length));
-    } catch (...) {
-        ASStmClose(mem);
-        throw;
-    }
-    ASStmClose(mem);
-    return stream;
+    return pdfNewStreamFromBytes(doc, bytes, length, flate, attrs);
 }
 
 CosObj pdfContentsArray(CosDoc doc, CosObj page, int room) {
@@ -86,17 +77,7 @@ CosObj pdfPageResources(CosDoc doc, CosObj page) {
 }
 
 CosObj pdfNewTextStreamWith(CosDoc doc, const std::string& text, CosObj attrs) {
-    ASStm mem = ASMemStmRdOpen(text.data(), text.size());
-    CosObj stream;
-    try {
-        stream = CosNewStream(doc, true, mem, 0, false, attrs, CosNewNull(),
-                              static_cast<ASInt64>(text.size()));
-    } catch (...) {
-        ASStmClose(mem);
-        throw;
-    }
-    ASStmClose(mem);
-    return stream;
+    return pdfNewStreamFromBytes(doc, text.data(), text.size(), false, attrs);
 }
 
 CosObj pdfContentsAfter(CosDoc doc, CosObj first, CosObj old, int extra) {

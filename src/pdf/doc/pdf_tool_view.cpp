@@ -121,9 +121,7 @@ bool pdfRenderViewImage(CosDoc doc, PDPage page, double resolution, int maxPix,
         CosDictPutKeyString(dict, "Background", intArray(doc, colour, 3, 1));
         CosDictPutKeyString(dict, "Mask", intArray(doc, colour, 3, 2));
     }
-    ASStm stm = ASMemStmRdOpen(reinterpret_cast<const char*>(buffer.data()), length);
-    CosObj image =
-        pdfNewStreamFrom(doc, stm, true, dict, CosNewNull(), static_cast<ASInt64>(length));
+    CosObj image = pdfNewStreamFromBytes(doc, buffer.data(), length, true, dict);
     CosObj tools = pdfDictGetOrNewDict(doc, pageObj, atom("KRVS_Tools"), true, 4);
     CosDictPutKeyString(tools, "ViewImage", image);
     return true;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "infra/hex_digit.h"
 #include "pdf/fonts/font_tables_data.h"
 #include "pdf/fonts/pdf_cmap.h"
 
@@ -23,18 +24,7 @@ bool isControlCode(uint16_t value) {
     return value <= 31 || (value >= 127 && value <= 159);
 }
 
-FontEncodings::FontEncodings() {
-    for (int i = 0; i < 256; ++i) {
-        if (i >= '0' && i <= '9')
-            hexValue[i] = static_cast<uint8_t>(i - '0');
-        else if (i >= 'a' && i <= 'f')
-            hexValue[i] = static_cast<uint8_t>(i - 'a' + 10);
-        else if (i >= 'A' && i <= 'F')
-            hexValue[i] = static_cast<uint8_t>(i - 'A' + 10);
-        else
-            hexValue[i] = 255;
-    }
-}
+FontEncodings::FontEncodings() = default;
 
 FontEncodings::~FontEncodings() = default;
 
@@ -119,10 +109,10 @@ int FontEncodings::codeOfGlyphName(const char* name, size_t length, const char* 
     if (length == 7 && wanted.substr(0, 3) == "uni") {
         unsigned v = 0;
         for (size_t i = 3; i < 7; ++i) {
-            uint8_t h = hexValue[static_cast<unsigned char>(name[i])];
-            if (h == 255)
+            const int h = hexDigitValue(static_cast<unsigned char>(name[i]));
+            if (h < 0)
                 return 0;
-            v = v * 16 + h;
+            v = v * 16 + unsigned(h);
         }
         size_t n = 0;
         const char* glyph = glyphs().findName(static_cast<uint16_t>(v), &n);

@@ -92,7 +92,6 @@ public:
     const uint16_t* expertSubsetCharset = nullptr;
     std::unique_ptr<uint16_t[]> toUnicode[16];
     std::unique_ptr<uint8_t[]> fromUnicode[16];
-    uint8_t hexValue[256];
 
 private:
     std::unique_ptr<GlyphList> glyphList_;

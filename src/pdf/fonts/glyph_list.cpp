@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "infra/hex_digit.h"
 #include "pdf/fonts/font_tables_data.h"
 
 using fontdata::kFurtherGlyphs;
@@ -24,18 +25,7 @@ std::string_view entryName(size_t i) {
 
 } // namespace
 
-GlyphList::GlyphList() {
-    for (int i = 0; i < 256; ++i) {
-        if (i >= '0' && i <= '9')
-            hexValue_[i] = static_cast<uint8_t>(i - '0');
-        else if (i >= 'a' && i <= 'f')
-            hexValue_[i] = static_cast<uint8_t>(i - 'a' + 10);
-        else if (i >= 'A' && i <= 'F')
-            hexValue_[i] = static_cast<uint8_t>(i - 'A' + 10);
-        else
-            hexValue_[i] = 255;
-    }
-}
+GlyphList::GlyphList() = default;
 
 void GlyphList::build() {
     if (built_)
@@ -114,9 +104,9 @@ uint16_t GlyphList::unicodeOf(const char* name, size_t length) {
         unsigned v = 0;
         bool hex = true;
         for (size_t i = 3; i < 7; ++i) {
-            uint8_t h = hexValue_[static_cast<unsigned char>(name[i])];
-            hex = hex && h != 255;
-            v = v * 16 + h;
+            const int h = hexDigitValue(static_cast<unsigned char>(name[i]));
+            hex = hex && h >= 0;
+            v = v * 16 + unsigned(h);
         }
         if (hex)
             return static_cast<uint16_t>(v);

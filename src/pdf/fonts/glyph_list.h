@@ -29,7 +29,6 @@ private:
     size_t listCount_ = 0;
     size_t furtherCount_ = 0;
     uint16_t firstIndex_[256] = {};
-    uint8_t hexValue_[256];
     // For each value the entry that names it: list index + 1, or 0 (further names offset by the
     // list count).
     std::vector<uint16_t> nameOfValue_;

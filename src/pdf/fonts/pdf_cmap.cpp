@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "infra/hex_digit.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/stream_data.h"
@@ -188,15 +189,7 @@ long parseDecimal(const char* text, size_t length) {
 }
 
 int hexByteValue(const char* two) {
-    auto nibble = [](char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return 0;
-    };
+    auto nibble = [](char c) { return std::max(0, hexDigitValue(static_cast<unsigned char>(c))); };
     return nibble(two[0]) * 16 + nibble(two[1]);
 }
 

@@ -301,12 +301,11 @@ bool PDFFont::renameFont(const char* newName_, bool forceType1) {
                     if (replaced) {
                         CosObj attrs = pdfCloneObject(doc, CosStreamDict(file));
                         pdfDictRemove(attrs, "Length");
-                        ASStm mem = ASMemStmRdOpen(data.data(), data.size());
                         CosObj fresh;
                         bool made = pdfTry([&] {
-                            fresh = CosNewStream(doc, true, mem, 0, true, attrs, CosNewNull(), -1);
+                            fresh =
+                                pdfNewStreamFromBytes(doc, data.data(), data.size(), true, attrs);
                         });
-                        ASStmClose(mem);
                         if (made)
                             pdfDictPut(desc, key, fresh);
                     }

@@ -8,6 +8,7 @@
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_view_image.h"
 #include "pdf/cos/pdf_xobj_set.h"
+#include "pdf/cos/stream_data.h"
 
 namespace {
 
@@ -179,10 +180,7 @@ bool PDFXImaGroup::build() {
         CosDictPutKeyString(states, "GS1", gs1);
         CosDictPutKeyString(res, "ExtGState", states);
         CosDictPutKeyString(dict, "Resources", res);
-        ASStm stm = ASMemStmRdOpen(content.data(), content.size());
-        made = CosNewStream(doc, true, stm, 0, true, dict, CosNewNull(),
-                            static_cast<ASInt32>(content.size()));
-        ASStmClose(stm);
+        made = pdfNewStreamFromBytes(doc, content.data(), content.size(), true, dict);
     });
     object_ = ok ? made : CosNewNull();
     return ok && CosObjGetType(object_) == CosStream;

@@ -197,7 +197,7 @@ TEST(PDFToolPlace, RetaggingGivesFreshTags) {
         names.push_back(atomText(CosDictGetKeyString(f, "BaseFont")));
     }
     std::sort(names.begin(), names.end());
-    // The set's order decides which font gets which tag; the tags are the Part's.
+    // The set's order decides which font gets which tag; the tags are fixed ones.
     EXPECT_NE(std::find(names.begin(), names.end(), "AAZYZA+Font100"), names.end())
         << names.front();
     int zy = 0;

@@ -167,7 +167,7 @@ TEST(PDFLayerImageOps, RGBImageCannotLoseSingleProcessInks) {
     EXPECT_EQ(streamData(page.contents()), before);
 }
 
-// The Part's inline case: a 2-bit DeviceN (Cyan, Magenta) image of width 5 losing Magenta keeps
+// An inline case: a 2-bit DeviceN (Cyan, Magenta) image of width 5 losing Magenta keeps
 // Cyan packed two bytes a row; losing both leaves one zero pixel in the target space.
 TEST(PDFLayerImageOps, InlineSamplesLoseTheirComponentsPacked) {
     const char* content = "q 80 0 0 80 10 110 cm BI /W 5 /H 2 /BPC 2 /CS /DN0 /F /AHx ID "
