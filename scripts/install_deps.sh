@@ -8,7 +8,7 @@ BUILD_PKGS=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libmupdf-dev libharfbuzz-dev libjbig2dec0-dev libopenjp2-7-dev libjpeg-dev libgumbo-dev libmujs-dev
     libfreetype-dev libfontconfig-dev zlib1g-dev libssl-dev liblcms2-dev
-    libgtk-3-dev libwxgtk3.2-dev libxerces-c-dev gsoap libgsoap-dev libsqlite3-dev
+    libgtk-3-dev libwxgtk3.2-dev libxerces-c-dev libtiff-dev gsoap libgsoap-dev libsqlite3-dev
 )
 RUN_PKGS=(xvfb xauth fonts-urw-base35 fonts-dejavu-core poppler-data)
 TEST_PKGS=(
@@ -19,7 +19,7 @@ TEST_PKGS=(
     python3-pdfminer python3-reportlab python3-pikepdf python3-pil python3-freetype python3-cairo
     t1utils fontforge-nox fonts-ipafont-gothic fonts-noto-cjk fonts-thai-tlwg fonts-liberation
     liblcms2-utils argyll icc-profiles-free colord-data libimage-exiftool-perl zint potrace
-    imagemagick sqlite3
+    imagemagick sqlite3 python3-lxml libtiff-tools
 )
 
 want=("${BUILD_PKGS[@]}" "${RUN_PKGS[@]}")

@@ -1,11 +1,21 @@
 #include "jdf/jdf_doc.h"
 
 #include "jdf/exception.h"
+#include "jdf/file.h"
+#include "jdf/input_stream.h"
+#include "jdf/jdf_parser.h"
+#include "jdf/link_index.h"
 #include "jdf/output_stream.h"
 #include "jdf/xml_platform.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufFormatTarget.hpp>
+#include <xercesc/sax/ErrorHandler.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
 
 namespace JDF {
 
@@ -29,8 +39,10 @@ JDFDoc::JDFDoc(DOMDocument* doc) : doc_(doc) {
 }
 
 JDFDoc::~JDFDoc() {
-    if (doc_)
+    if (doc_) {
+        linkindex::invalidate(doc_);
         doc_->release();
+    }
 }
 
 JDFDoc::JDFDoc(JDFDoc&& o) noexcept : doc_(o.doc_) {
@@ -39,8 +51,10 @@ JDFDoc::JDFDoc(JDFDoc&& o) noexcept : doc_(o.doc_) {
 
 JDFDoc& JDFDoc::operator=(JDFDoc&& o) noexcept {
     if (this != &o) {
-        if (doc_)
+        if (doc_) {
+            linkindex::invalidate(doc_);
             doc_->release();
+        }
         doc_ = o.doc_;
         o.doc_ = nullptr;
     }
@@ -96,11 +110,82 @@ void JDFDoc::Write2Stream(OutputStream& out, bool indent) const {
     out.write(Write2String(indent));
 }
 
-void JDFDoc::Write2File(const WString& path, bool indent) const {
-    std::string s = Write2String(indent);
-    FileOutputStream f(path);
-    f.write(s);
-    f.close();
+bool JDFDoc::Parse(const WString& path, bool validate, bool eraseEmpty, bool doNamespaces,
+                   ErrorHandler* handler, const WString& /*schemaLocation*/) {
+    *this = JDFDoc();
+    JDFParser parser;
+    parser.m_validate = validate;
+    parser.m_eraseEmpty = eraseEmpty;
+    parser.m_doNamespaces = doNamespaces;
+    parser.m_maxBytes = kMaxTicketBytes;
+    parser.m_maxDepth = kMaxTicketDepth;
+    auto tooLarge = [&] {
+        if (handler) {
+            WString msg = "the file is larger than " +
+                          WString::valueOf(static_cast<long long>(kMaxTicketBytes)) + " bytes";
+            handler->fatalError(SAXParseException(msg.c_str(), u"", path.c_str(), 0, 0));
+        }
+        return false;
+    };
+    const File file(path);
+    if (file.isFile() && file.length() > static_cast<long long>(kMaxTicketBytes))
+        return tooLarge();
+    std::vector<char> bytes;
+    try {
+        FileInputStream in(file.getPath());
+        bytes = readAll(in, kMaxTicketBytes);
+    } catch (const IOException& e) {
+        // A file that grew while it was read, or a device without an end.
+        if (e.getMessage().indexOf(WString("exceeds")) >= 0)
+            return tooLarge();
+        return false;
+    }
+    std::string_view xml(bytes.data(), bytes.size());
+    if (handler) {
+        *this = parser.ParseReporting(xml, *handler);
+    } else {
+        try {
+            *this = parser.ParseString(xml);
+        } catch (const ParseException&) {
+            return false;
+        }
+    }
+    return !isNull();
+}
+
+bool JDFDoc::Write2File(const WString& path, bool indent) const {
+    std::string text;
+    try {
+        text = Write2String(indent);
+    } catch (const IOException&) {
+        return false;
+    }
+    const std::string target = File(path).getPath().getUTF8();
+    std::string tmp = target + ".XXXXXX";
+    int fd = ::mkstemp(tmp.data());
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < text.size();) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    // The new file takes the usual permissions rather than mkstemp's owner-only ones.
+    if (ok) {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(tmp.c_str(), 0666 & ~mask);
+    }
+    ok = ok && ::rename(tmp.c_str(), target.c_str()) == 0;
+    if (!ok)
+        ::unlink(tmp.c_str());
+    return ok;
 }
 
 } // namespace JDF

@@ -6,8 +6,13 @@
 #include "jdf/kelement.h"
 #include "jdf/wstring.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
+
+namespace xercesc_3_2 {
+class ErrorHandler;
+}
 
 namespace JDF {
 
@@ -39,10 +44,24 @@ public:
     // The root when it is a JDF node, else null.
     JDFNode GetJDFRoot() const;
 
+    // Parses the file into this document, which first lets go of the one it held. Job tickets
+    // come from outside: no DTD or entity is ever read, and a DOCTYPE, malformed XML or a file
+    // past kMaxTicketBytes or kMaxTicketDepth is a fatal error. Warnings, errors and fatal
+    // errors go to the handler when one is given. False when no document was made; a file that
+    // cannot be read gives false without a handler call. Validation is not offered (validate
+    // is a fatal error) and schemaLocation is not read.
+    bool Parse(const WString& path, bool validate = false, bool eraseEmpty = true,
+               bool doNamespaces = true, xercesc_3_2::ErrorHandler* handler = nullptr,
+               const WString& schemaLocation = WString());
+    static constexpr std::size_t kMaxTicketBytes = std::size_t{512} << 20;
+    static constexpr std::size_t kMaxTicketDepth = 512;
+
     // UTF-8 with an XML declaration; pretty-printed when indent is set. Throws IOException.
     void Write2Stream(OutputStream& out, bool indent = false) const;
     std::string Write2String(bool indent = false) const;
-    void Write2File(const WString& path, bool indent = true) const;
+    // Writes a temporary file beside path and renames it over path, so a failed write leaves
+    // an existing file whole. False when the document could not be serialised or written.
+    bool Write2File(const WString& path, bool indent = true) const;
 
 private:
     xercesc_3_2::DOMDocument* doc_ = nullptr;

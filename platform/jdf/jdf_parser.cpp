@@ -7,6 +7,8 @@
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/Wrapper4InputSource.hpp>
+#include <xercesc/sax/ErrorHandler.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
 #include <algorithm>
@@ -115,24 +117,47 @@ std::size_t elementDepth(std::string_view xml, std::size_t limit) {
     return deepest;
 }
 
+// Hands the DOM parser's errors to a SAX error handler: warnings and recoverable errors let
+// the parse go on, fatal errors end it.
+class ReportingErrorHandler : public DOMErrorHandler {
+public:
+    explicit ReportingErrorHandler(ErrorHandler& target) : target_(target) {}
+    bool handleError(const DOMError& e) override {
+        const XMLCh* msg = e.getMessage() ? e.getMessage() : u"";
+        DOMLocator* loc = e.getLocation();
+        SAXParseException ex(msg, u"", u"", loc ? loc->getLineNumber() : 0,
+                             loc ? loc->getColumnNumber() : 0);
+        switch (e.getSeverity()) {
+        case DOMError::DOM_SEVERITY_WARNING:
+            target_.warning(ex);
+            return true;
+        case DOMError::DOM_SEVERITY_ERROR:
+            target_.error(ex);
+            return true;
+        default:
+            reportedFatal = true;
+            target_.fatalError(ex);
+            return false;
+        }
+    }
+    bool reportedFatal = false;
+
+private:
+    ErrorHandler& target_;
+};
+
 } // namespace
 
 JDFParser::JDFParser() {
     xmlInitialize();
 }
 
-JDFDoc JDFParser::ParseString(std::string_view xml) const {
-    if (m_validate)
-        throw ParseException("validating parses are not offered");
-    if (xml.size() > m_maxBytes)
-        throw ParseException("document larger than " +
-                             WString::valueOf(static_cast<long long>(m_maxBytes)) + " bytes");
-    if (m_maxDepth > 0 && elementDepth(xml, m_maxDepth) > m_maxDepth)
-        throw ParseException("elements nested deeper than " +
-                             WString::valueOf(static_cast<long long>(m_maxDepth)) + " levels");
+// Parses xml with the layer's safety settings, errors going to the handler; the document, or
+// null with failure holding a text (empty when the handler alone saw the error).
+DOMDocument* JDFParser::parseCore(std::string_view xml, DOMErrorHandler& errors,
+                                  WString& failure) const {
     DOMImplementation* impl = DOMImplementationRegistry::getDOMImplementation(u"LS");
     DOMLSParser* parser = impl->createLSParser(DOMImplementationLS::MODE_SYNCHRONOUS, nullptr);
-    CollectingErrorHandler errors;
     DOMConfiguration* cfg = parser->getDomConfig();
     setIf(cfg, XMLUni::fgDOMNamespaces, m_doNamespaces);
     setIf(cfg, XMLUni::fgDOMValidate, false);
@@ -146,7 +171,6 @@ JDFDoc JDFParser::ParseString(std::string_view xml) const {
     MemBufInputSource src(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(), "JDF", false);
     Wrapper4InputSource input(&src, false);
     DOMDocument* doc = nullptr;
-    WString failure;
     try {
         doc = parser->parse(&input);
     } catch (const DOMLSException& e) {
@@ -155,19 +179,71 @@ JDFDoc JDFParser::ParseString(std::string_view xml) const {
         failure = WString(e.getMessage() ? e.getMessage() : u"");
     } catch (const XMLException& e) {
         failure = WString(e.getMessage() ? e.getMessage() : u"");
+    } catch (const SAXException& e) {
+        failure = WString(e.getMessage() ? e.getMessage() : u"");
     }
     parser->release();
+    if (doc && !failure.empty()) {
+        doc->release();
+        doc = nullptr;
+    }
+    if (doc && !doc->getDocumentElement()) {
+        doc->release();
+        doc = nullptr;
+        failure = "no root element";
+    }
+    if (doc && m_eraseEmpty)
+        eraseEmptyText(doc->getDocumentElement());
+    return doc;
+}
+
+WString JDFParser::checkLimits(std::string_view xml) const {
+    if (m_validate)
+        return "validating parses are not offered";
+    if (xml.size() > m_maxBytes)
+        return "document larger than " + WString::valueOf(static_cast<long long>(m_maxBytes)) +
+               " bytes";
+    if (m_maxDepth > 0 && elementDepth(xml, m_maxDepth) > m_maxDepth)
+        return "elements nested deeper than " +
+               WString::valueOf(static_cast<long long>(m_maxDepth)) + " levels";
+    return WString();
+}
+
+JDFDoc JDFParser::ParseString(std::string_view xml) const {
+    WString limit = checkLimits(xml);
+    if (!limit.empty())
+        throw ParseException(limit);
+    CollectingErrorHandler errors;
+    WString failure;
+    DOMDocument* doc = parseCore(xml, errors, failure);
     if (failure.empty())
         failure = errors.message;
-    if (!failure.empty() || !doc || !doc->getDocumentElement()) {
+    if (!failure.empty() || !doc) {
         if (doc)
             doc->release();
         throw ParseException("not a well-formed XML document: " +
                              (failure.empty() ? WString("no root element") : failure));
     }
-    if (m_eraseEmpty)
-        eraseEmptyText(doc->getDocumentElement());
     return JDFDoc(doc);
+}
+
+JDFDoc JDFParser::ParseReporting(std::string_view xml, ErrorHandler& handler) const {
+    WString limit = checkLimits(xml);
+    if (!limit.empty()) {
+        handler.fatalError(SAXParseException(limit.c_str(), u"", u"", 0, 0));
+        return JDFDoc();
+    }
+    ReportingErrorHandler errors(handler);
+    WString failure;
+    DOMDocument* doc = parseCore(xml, errors, failure);
+    if (doc && errors.reportedFatal) {
+        // The parser may hand back what it built before the fatal error.
+        doc->release();
+        doc = nullptr;
+    }
+    if (!doc && !failure.empty() && !errors.reportedFatal)
+        handler.fatalError(SAXParseException(failure.c_str(), u"", u"", 0, 0));
+    return doc ? JDFDoc(doc) : JDFDoc();
 }
 
 JDFDoc JDFParser::ParseRootStartTag(std::string_view xml) const {

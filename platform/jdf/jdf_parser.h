@@ -9,6 +9,12 @@
 #include <cstddef>
 #include <string_view>
 
+namespace xercesc_3_2 {
+class DOMDocument;
+class DOMErrorHandler;
+class ErrorHandler;
+} // namespace xercesc_3_2
+
 namespace JDF {
 
 class InputStream;
@@ -34,6 +40,15 @@ public:
     // children), without reading the rest of the text; throws ParseException.
     JDFDoc ParseRootStartTag(std::string_view xml) const;
     JDFDoc ParseFile(const WString& path) const;
+    // Reports instead of throwing: every warning, error and fatal error goes to the handler
+    // (a DOCTYPE, an input past the limits and malformed XML are fatal errors); the document,
+    // or a null document when the parse failed. Recoverable errors still give a document.
+    JDFDoc ParseReporting(std::string_view xml, xercesc_3_2::ErrorHandler& handler) const;
+
+private:
+    WString checkLimits(std::string_view xml) const;
+    xercesc_3_2::DOMDocument* parseCore(std::string_view xml, xercesc_3_2::DOMErrorHandler& errors,
+                                        WString& failure) const;
 };
 
 } // namespace JDF

@@ -1,7 +1,9 @@
 #include "jdf/kelement.h"
 
 #include "jdf/exception.h"
+#include "jdf/link_index.h"
 
+#include <cmath>
 #include <xercesc/dom/DOM.hpp>
 
 namespace JDF {
@@ -36,6 +38,11 @@ bool nameMatches(const DOMElement* e, const WString& name, const WString& nsURI)
 }
 
 } // namespace
+
+WString JDFAttributeMap::get(const WString& key) const {
+    auto it = find(key);
+    return it == end() ? WString() : it->second;
+}
 
 DOMElement* KElement::checked() const {
     if (!e_)
@@ -76,6 +83,8 @@ bool KElement::HasAttribute(const WString& name, const WString& nsURI) const {
 
 void KElement::SetAttribute(const WString& name, const WString& value, const WString& nsURI) {
     DOMElement* e = checked();
+    if (name == "rRef")
+        linkindex::invalidate(e->getOwnerDocument());
     try {
         if (nsURI.empty()) {
             e->setAttribute(x(name), x(value));
@@ -93,6 +102,8 @@ void KElement::SetAttribute(const WString& name, const WString& value, const WSt
 
 void KElement::RemoveAttribute(const WString& name, const WString& nsURI) {
     DOMElement* e = checked();
+    if (name == "rRef")
+        linkindex::invalidate(e->getOwnerDocument());
     if (nsURI.empty()) {
         if (e->hasAttribute(x(name)))
             e->removeAttribute(x(name));
@@ -157,8 +168,170 @@ KElement KElement::AppendElement(const WString& name, const WString& nsURI) {
 
 void KElement::RemoveChild(const KElement& child) {
     DOMElement* e = checked();
-    if (child.e_ && child.e_->getParentNode() == e)
+    if (child.e_ && child.e_->getParentNode() == e) {
+        linkindex::invalidate(e->getOwnerDocument());
         e->removeChild(child.e_)->release();
+    }
+}
+
+void KElement::DeleteNode() {
+    DOMElement* e = checked();
+    DOMNode* parent = e->getParentNode();
+    if (!parent)
+        throw Exception("the document element cannot be deleted");
+    linkindex::invalidate(e->getOwnerDocument());
+    parent->removeChild(e)->release();
+    e_ = nullptr;
+}
+
+KElement KElement::GetDocRoot() const {
+    return KElement(checked()->getOwnerDocument()->getDocumentElement());
+}
+
+bool KElement::IsEqual(const KElement& other) const {
+    if (!e_ || !other.e_)
+        return e_ == other.e_;
+    return e_->isEqualNode(other.e_);
+}
+
+bool KElement::GetBoolAttribute(const WString& name, const WString& nsURI, bool def) const {
+    if (!HasAttribute(name, nsURI))
+        return def;
+    WString v = GetAttribute(name, nsURI);
+    if (v == "true")
+        return true;
+    if (v == "false")
+        return false;
+    throw IllegalArgumentException("attribute " + name + " is not a boolean: \"" + v + "\"");
+}
+
+double KElement::GetRealAttribute(const WString& name, const WString& nsURI, double def) const {
+    if (!HasAttribute(name, nsURI))
+        return def;
+    try {
+        return GetAttribute(name, nsURI).toDouble();
+    } catch (const IllegalArgumentException& e) {
+        throw IllegalArgumentException("attribute " + name + ": " + e.getMessage());
+    }
+}
+
+int KElement::GetIntAttribute(const WString& name, const WString& nsURI, int def) const {
+    if (!HasAttribute(name, nsURI))
+        return def;
+    try {
+        return GetAttribute(name, nsURI).toIntegerStrict();
+    } catch (const IllegalArgumentException& e) {
+        throw IllegalArgumentException("attribute " + name + ": " + e.getMessage());
+    }
+}
+
+void KElement::SetBoolAttribute(const WString& name, bool value, const WString& nsURI) {
+    SetAttribute(name, value ? WString("true") : WString("false"), nsURI);
+}
+
+void KElement::SetRealAttribute(const WString& name, double value, const WString& nsURI) {
+    if (!std::isfinite(value))
+        throw IllegalArgumentException("attribute " + name + " cannot take a non-finite number");
+    SetAttribute(name, WString::valueOf(value), nsURI);
+}
+
+void KElement::SetIntAttribute(const WString& name, int value, const WString& nsURI) {
+    SetAttribute(name, WString::valueOf(value), nsURI);
+}
+
+bool KElement::IncludesAttributes(const JDFAttributeMap& map) const {
+    for (const auto& [k, v] : map)
+        if (GetAttribute(k) != v)
+            return false;
+    return true;
+}
+
+KElement KElement::GetCreateElement(const WString& name, const WString& nsURI, int index) {
+    KElement e = GetElement(name, nsURI, index);
+    return e.isNull() ? AppendElement(name, nsURI) : e;
+}
+
+KElement KElement::RefElement(const KElement& target) {
+    KElement owner = target;
+    const WString name = target.GetNodeName();
+    while (!owner.isNull() && !owner.HasAttribute("ID")) {
+        KElement p = owner.GetParentNode();
+        owner = (!p.isNull() && p.GetNodeName() == name) ? p : KElement();
+    }
+    if (owner.isNull())
+        throw Exception("cannot refer to " + name + ": it has no ID");
+    KElement ref = AppendElement(target.GetLocalName() + "Ref", target.GetNamespaceURI());
+    ref.SetAttribute("rRef", owner.GetAttribute("ID"));
+    return ref;
+}
+
+KElement KElement::CopyElement(const KElement& source) {
+    return CopyElement(source, KElement());
+}
+
+KElement KElement::CopyElement(const KElement& source, const KElement& beforeChild) {
+    DOMElement* e = checked();
+    DOMElement* src = source.checked();
+    DOMDocument* doc = e->getOwnerDocument();
+    linkindex::invalidate(doc);
+    try {
+        DOMNode* copy =
+            src->getOwnerDocument() == doc ? src->cloneNode(true) : doc->importNode(src, true);
+        if (beforeChild.e_ && beforeChild.e_->getParentNode() == e)
+            e->insertBefore(copy, beforeChild.e_);
+        else
+            e->appendChild(copy);
+        return KElement(static_cast<DOMElement*>(copy));
+    } catch (const DOMException& ex) {
+        throw Exception("cannot copy element '" + source.GetNodeName() +
+                        "': " + w(ex.getMessage()));
+    }
+}
+
+std::vector<KElement> KElement::GetChildrenByTagName(const WString& name, const WString& nsURI,
+                                                     const JDFAttributeMap& map,
+                                                     bool direct) const {
+    std::vector<KElement> out;
+    DOMElement* root = checked();
+    // Pre-order walk without recursion: element trees from outside may be deep.
+    std::vector<DOMElement*> stack;
+    for (DOMElement* c = root->getLastElementChild(); c; c = c->getPreviousElementSibling())
+        stack.push_back(c);
+    while (!stack.empty()) {
+        DOMElement* c = stack.back();
+        stack.pop_back();
+        if (nameMatches(c, name, nsURI) && KElement(c).IncludesAttributes(map))
+            out.emplace_back(c);
+        if (!direct)
+            for (DOMElement* g = c->getLastElementChild(); g; g = g->getPreviousElementSibling())
+                stack.push_back(g);
+    }
+    return out;
+}
+
+std::vector<KElement::Node> KElement::GetChildNodes() const {
+    std::vector<Node> out;
+    for (DOMNode* n = checked()->getFirstChild(); n; n = n->getNextSibling()) {
+        Node item;
+        switch (n->getNodeType()) {
+        case DOMNode::ELEMENT_NODE:
+            item.kind = Node::kElement;
+            item.element = static_cast<DOMElement*>(n);
+            break;
+        case DOMNode::TEXT_NODE:
+            item.kind = Node::kText;
+            item.text = w(n->getNodeValue());
+            break;
+        case DOMNode::CDATA_SECTION_NODE:
+            item.kind = Node::kCData;
+            item.text = w(n->getNodeValue());
+            break;
+        default:
+            break;
+        }
+        out.push_back(std::move(item));
+    }
+    return out;
 }
 
 KElement KElement::GetParentNode() const {

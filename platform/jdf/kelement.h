@@ -6,6 +6,7 @@
 
 #include "jdf/wstring.h"
 
+#include <map>
 #include <vector>
 
 namespace xercesc_3_2 {
@@ -14,6 +15,20 @@ class DOMDocument;
 } // namespace xercesc_3_2
 
 namespace JDF {
+
+class KElement;
+
+using vWString = std::vector<WString>;
+using vElement = std::vector<KElement>;
+
+// Attribute name to value; selects elements whose attributes hold every entry.
+class JDFAttributeMap : public std::map<WString, WString> {
+public:
+    using std::map<WString, WString>::map;
+    void put(const WString& key, const WString& value) { (*this)[key] = value; }
+    // The value, or the empty text.
+    WString get(const WString& key) const;
+};
 
 class KElement {
 public:
@@ -39,6 +54,20 @@ public:
     // is not yet bound to that URI here.
     void SetAttribute(const WString& name, const WString& value, const WString& nsURI = WString());
     void RemoveAttribute(const WString& name, const WString& nsURI = WString());
+    // Typed attributes, read strictly: a boolean is "true" or "false", numbers as
+    // WString::toDouble and toIntegerStrict; another text throws IllegalArgumentException. An
+    // absent attribute gives def.
+    bool GetBoolAttribute(const WString& name, const WString& nsURI = WString(),
+                          bool def = false) const;
+    double GetRealAttribute(const WString& name, const WString& nsURI = WString(),
+                            double def = 0) const;
+    int GetIntAttribute(const WString& name, const WString& nsURI = WString(), int def = 0) const;
+    void SetBoolAttribute(const WString& name, bool value, const WString& nsURI = WString());
+    // A non-finite value throws IllegalArgumentException and leaves the attribute unchanged.
+    void SetRealAttribute(const WString& name, double value, const WString& nsURI = WString());
+    void SetIntAttribute(const WString& name, int value, const WString& nsURI = WString());
+    // Whether every entry of the map equals the attribute of that name (absent reads as "").
+    bool IncludesAttributes(const JDFAttributeMap& map) const;
     // Qualified names of all attributes, namespace declarations included, in document order.
     std::vector<WString> GetAttributeNames() const;
     // The namespace URI bound to prefix at this element (empty when unbound).
@@ -51,11 +80,44 @@ public:
     KElement GetElement(const WString& name, const WString& nsURI = WString(), int index = 0) const;
     // Appends a new child; without a namespace URI it takes this element's namespace.
     KElement AppendElement(const WString& name, const WString& nsURI = WString());
+    // The index-th child of that name, appending a new one when there are no more than index
+    // of them.
+    KElement GetCreateElement(const WString& name, const WString& nsURI = WString(), int index = 0);
+    // Appends a reference to target: an element named after target with "Ref" added, whose
+    // rRef is the ID of target or of its nearest enclosing element of the same name.
+    KElement RefElement(const KElement& target);
+    // A deep copy of source (of this or another document) appended to this element, or put
+    // before beforeChild when that is a child of this element.
+    KElement CopyElement(const KElement& source, const KElement& beforeChild);
+    KElement CopyElement(const KElement& source);
+    // Descendants (children only when direct) in document order whose name matches (any name
+    // when empty) and whose attributes hold every entry of map.
+    std::vector<KElement> GetChildrenByTagName(const WString& name, const WString& nsURI,
+                                               const JDFAttributeMap& map,
+                                               bool direct = false) const;
     void RemoveChild(const KElement& child);
+    // Removes this element from its parent and frees it; the handle becomes null.
+    void DeleteNode();
     KElement GetParentNode() const;
+    // The document element of this element's document.
+    KElement GetDocRoot() const;
+    // Deep structural equality (names, attributes, children), as opposed to ==, which tells
+    // whether two handles name the same element.
+    bool IsEqual(const KElement& other) const;
 
     WString GetText() const;
     void SetText(const WString& text);
+
+    // The raw child nodes in document order.
+    struct Node {
+        enum Kind { kElement, kText, kCData, kOther };
+        Kind kind = kOther;
+        // The character data of a text or CDATA node.
+        WString text;
+        // Null unless kind is kElement.
+        xercesc_3_2::DOMElement* element = nullptr;
+    };
+    std::vector<Node> GetChildNodes() const;
 
     friend bool operator==(const KElement& a, const KElement& b) { return a.e_ == b.e_; }
 

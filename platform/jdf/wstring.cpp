@@ -1,5 +1,10 @@
 #include "jdf/wstring.h"
 
+#include "jdf/exception.h"
+
+#include <charconv>
+#include <cmath>
+
 #include <ostream>
 
 namespace JDF {
@@ -164,6 +169,107 @@ WString WString::fromBytes(const void* data, size_type n) {
 
 WString WString::valueOf(long long v) {
     return WString(std::to_string(v));
+}
+
+WString WString::valueOf(double v) {
+    if (v == 0)
+        return WString("0");
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return WString(std::string(buf, r.ptr));
+}
+
+double WString::toDouble() const {
+    std::string t = trim().getUTF8();
+    const char* b = t.c_str();
+    const char* e = b + t.size();
+    if (b != e && *b == '+')
+        ++b;
+    double v = 0;
+    auto r = std::from_chars(b, e, v);
+    if (b == e || r.ec != std::errc() || r.ptr != e || !std::isfinite(v))
+        throw IllegalArgumentException("not a number: \"" + *this + "\"");
+    return v;
+}
+
+int WString::toIntegerStrict() const {
+    std::string t = trim().getUTF8();
+    const char* b = t.c_str();
+    const char* e = b + t.size();
+    if (b != e && *b == '+')
+        ++b;
+    int v = 0;
+    auto r = std::from_chars(b, e, v);
+    if (b == e || r.ec != std::errc() || r.ptr != e)
+        throw IllegalArgumentException("not an integer: \"" + *this + "\"");
+    return v;
+}
+
+WString WString::escape(const WString& toEscape, char16_t escapeChar, int radix, int minDigits,
+                        int lowest, int highest) const {
+    static const char digits[] = "0123456789ABCDEF";
+    if (radix != 8 && radix != 10 && radix != 16)
+        throw IllegalArgumentException("escape radix must be 8, 10 or 16");
+    std::u16string out;
+    out.reserve(s_.size());
+    for (char16_t c : s_) {
+        if (c >= lowest && c <= highest && toEscape.s_.find(c) == npos) {
+            out += c;
+            continue;
+        }
+        char tmp[24];
+        int n = 0;
+        unsigned v = c;
+        do {
+            tmp[n++] = digits[v % static_cast<unsigned>(radix)];
+            v /= static_cast<unsigned>(radix);
+        } while (v);
+        while (n < minDigits && n < 20)
+            tmp[n++] = '0';
+        out += escapeChar;
+        while (n)
+            out += static_cast<char16_t>(tmp[--n]);
+    }
+    return WString(std::move(out));
+}
+
+WString WString::unEscape(char16_t escapeChar, int digits) const {
+    auto hex = [](char16_t c) -> int {
+        if (c >= u'0' && c <= u'9')
+            return c - u'0';
+        if (c >= u'a' && c <= u'f')
+            return c - u'a' + 10;
+        if (c >= u'A' && c <= u'F')
+            return c - u'A' + 10;
+        return -1;
+    };
+    std::u16string out;
+    out.reserve(s_.size());
+    for (size_type i = 0; i < s_.size(); ++i) {
+        if (s_[i] != escapeChar) {
+            out += s_[i];
+            continue;
+        }
+        if (i + 1 < s_.size() && s_[i + 1] == escapeChar) {
+            out += escapeChar;
+            ++i;
+            continue;
+        }
+        int v = 0;
+        bool ok = digits > 0;
+        for (int k = 1; ok && k <= digits; ++k) {
+            int d = i + k < s_.size() ? hex(s_[i + k]) : -1;
+            ok = d >= 0;
+            v = v * 16 + d;
+        }
+        if (!ok) {
+            out += s_[i];
+            continue;
+        }
+        out += static_cast<char16_t>(v);
+        i += static_cast<size_type>(digits);
+    }
+    return WString(std::move(out));
 }
 
 std::string WString::getUTF8() const {

@@ -36,6 +36,10 @@ public:
     static WString fromBytes(const void* data, size_type n);
     static WString valueOf(long long v);
     static WString valueOf(int v) { return valueOf(static_cast<long long>(v)); }
+    // The shortest text that reads back as the same double, in the C locale; -0 is "0". The
+    // one number rule of the layer: numbers are read, compared and written in this form.
+    // Non-finite values give "inf", "-inf" or "nan"; the number-list types refuse them.
+    static WString valueOf(double v);
 
     // Conversions.
     std::string getUTF8() const;
@@ -85,6 +89,20 @@ public:
     // C library atoi rule: leading white space, optional sign, digits up to the first other.
     long long toLongLong() const;
     int toInteger() const { return static_cast<int>(toLongLong()); }
+    // Strict number reading: the whole text (blanks around it allowed) must be one finite
+    // decimal number ("12", "-0.5", "1e-05"); anything else throws IllegalArgumentException.
+    double toDouble() const;
+    // The same for a whole signed 32-bit number.
+    int toIntegerStrict() const;
+
+    // Escapes every code unit below `lowest` or above `highest` and every one in `toEscape` as
+    // escapeChar followed by its value in radix 8, 10 or 16 (upper-case digits), zero-padded
+    // to minDigits.
+    WString escape(const WString& toEscape, char16_t escapeChar = u'%', int radix = 16,
+                   int minDigits = 2, int lowest = 0x21, int highest = 0x7F) const;
+    // Decodes escapeChar followed by `digits` radix-16 digits into the code unit of that value;
+    // a doubled escapeChar gives one; an escape without its digits stays as written.
+    WString unEscape(char16_t escapeChar = u'%', int digits = 2) const;
 
     WString& append(const WString& o) {
         s_ += o.s_;

@@ -9,6 +9,11 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <xercesc/dom/DOM.hpp>
+#include <xercesc/sax/ErrorHandler.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+
+#include <filesystem>
+#include <unistd.h>
 
 using namespace JDF;
 
@@ -173,4 +178,92 @@ TEST(JDFParser, SurvivesDamagedDocuments) {
         }
     }
     EXPECT_GT(parsed, 0);
+}
+
+namespace {
+
+class RecordingHandler : public xercesc::ErrorHandler {
+public:
+    void warning(const xercesc::SAXParseException&) override { ++warnings; }
+    void error(const xercesc::SAXParseException& e) override {
+        ++errors;
+        last = WString(e.getMessage());
+    }
+    void fatalError(const xercesc::SAXParseException& e) override {
+        ++fatals;
+        last = WString(e.getMessage());
+    }
+    void resetErrors() override { warnings = errors = fatals = 0; }
+    int warnings = 0, errors = 0, fatals = 0;
+    WString last;
+};
+
+} // namespace
+
+TEST(JDFDoc, ParsesFilesAndReportsThroughTheErrorHandler) {
+    fptest::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string text;
+        bool parsed;
+        int fatals;
+    } cases[] = {
+        {"good", "<JDF xmlns=\"http://www.CIP4.org/JDFSchema_1_1\" ID=\"a\"/>", true, 0},
+        {"doctype-file",
+         "<?xml version=\"1.0\"?><!DOCTYPE JDF [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+         "<JDF>&x;</JDF>",
+         false, 1},
+        {"doctype-url", "<!DOCTYPE JDF SYSTEM \"http://127.0.0.1:9/x.dtd\"><JDF/>", false, 1},
+        {"nested-entities",
+         "<!DOCTYPE JDF [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]><JDF>&b;</JDF>", false,
+         1},
+        {"malformed", "<JDF><Layout></JDF>", false, 1},
+        {"deep", std::string(100000, '\0'), false, 1},
+        {"empty", "", false, 1},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "deep") {
+            c.text.clear();
+            for (int i = 0; i < 100000; ++i)
+                c.text += "<a>";
+        }
+        WString path((dir / (std::string(c.name) + ".jdf")).string());
+        fptest::writeFile(path.getUTF8(), c.text);
+        RecordingHandler handler;
+        JDFDoc doc;
+        EXPECT_EQ(doc.Parse(path, false, true, true, &handler), c.parsed);
+        EXPECT_EQ(handler.fatals, c.fatals) << handler.last;
+        EXPECT_EQ(doc.isNull(), !c.parsed);
+        JDFDoc quiet;
+        EXPECT_EQ(quiet.Parse(path), c.parsed);
+    }
+    RecordingHandler handler;
+    JDFDoc doc;
+    EXPECT_FALSE(doc.Parse(WString((dir / "missing.jdf").string()), false, true, true, &handler));
+    EXPECT_EQ(handler.fatals, 0);
+}
+
+TEST(JDFDoc, WritesFilesWholeOrNotAtAll) {
+    fptest::TempDir dir;
+    JDFDoc doc(JDFDoc::kJDF);
+    doc.GetJDFRoot().SetAttribute("ID", "first");
+    const std::string target = (dir / "t.jdf").string();
+    ASSERT_TRUE(doc.Write2File(WString(target)));
+    const std::string before = fptest::readFile(target);
+    doc.GetJDFRoot().SetAttribute("ID", "second");
+    // A folder that cannot be written: the old file stays as it was, no temporary remains.
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read |
+                                                 std::filesystem::perms::owner_exec);
+    const bool wrote = doc.Write2File(WString(target));
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+    if (geteuid() != 0) {
+        EXPECT_FALSE(wrote);
+        EXPECT_EQ(fptest::readFile(target), before);
+    }
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        files += e.is_regular_file();
+    EXPECT_EQ(files, 1);
+    EXPECT_FALSE(doc.Write2File(WString((dir / "no" / "such" / "folder.jdf").string())));
 }

@@ -1,0 +1,263 @@
+#include "jobticket/kvjdf_utils.h"
+
+#include <exception>
+
+#include "infra/dbg_client.h"
+#include "infra/os_path.h"
+
+using namespace JDF;
+
+vElement KvJDF_GetSelectedPartitions(const JDFDoc& doc, const WString& name, WString processUsage,
+                                     WString usage) {
+    DBG_TRACE_SCOPE("KvJDF_GetSelectedPartitions");
+    vElement result;
+    try {
+        JDFAttributeMap map;
+        if (!processUsage.empty())
+            map.put("ProcessUsage", processUsage);
+        if (!usage.empty())
+            map.put("Usage", usage);
+        JDFNode root = doc.GetJDFRoot();
+        if (root.isNull())
+            return result;
+        for (const JDFResourceLink& link : root.GetLinks(name + "Link", map)) {
+            if (link.isNull())
+                break;
+            JDFResource target = link.GetTarget();
+            if (target.isNull())
+                continue;
+            if (usage != "Input" || KvJDF_HasResourceLink(target))
+                KvJDF_GetPartitionLeaves(&result, link, target, true, false);
+            if (result.empty())
+                result.push_back(target);
+        }
+    } catch (...) {
+        DBG_TRACE(DBG::LEVEL_ERROR, "KvJDF_GetSelectedPartitions",
+                  "Exception caught in KvJDF_GetSelectedPartitions()");
+    }
+    return result;
+}
+
+JDFResource KvJDF_GetResource(const JDFDoc& doc, const WString& name, WString processUsage,
+                              WString usage) {
+    DBG_TRACE_SCOPE("KvJDF_GetResource");
+    try {
+        vElement v = KvJDF_GetSelectedPartitions(doc, name, processUsage, usage);
+        return v.empty() ? JDFResource() : JDFResource(v.back());
+    } catch (...) {
+        DBG_TRACE(DBG::LEVEL_ERROR, "KvJDF_GetResource", "Exception caught in KvJDF_GetResource()");
+        return JDFResource();
+    }
+}
+
+JDFResource KvJDF_GetRootResource(const JDFDoc& doc, const WString& name, WString processUsage,
+                                  WString usage) {
+    DBG_TRACE_SCOPE("KvJDF_GetRootResource");
+    try {
+        JDFResource r = KvJDF_GetResource(doc, name, processUsage, usage);
+        return r.isNull() ? r : r.GetResourceRoot();
+    } catch (...) {
+        DBG_TRACE(DBG::LEVEL_ERROR, "KvJDF_GetRootResource",
+                  "Exception caught in KvJDF_GetRootResource()");
+        return JDFResource();
+    }
+}
+
+bool KvJDF_GetPartitionLeaves(vElement* out, const JDFResourceLink& link,
+                              const JDFResource& resource, bool expand, bool strict) {
+    if (!out)
+        return false;
+    std::vector<JDFResource> targets = link.GetTargetVector();
+    if (targets.empty())
+        return false;
+    out->clear();
+    bool result = true;
+    std::vector<KElement> parts = link.GetPartVector();
+    const WString usage = resource.GetResourceRoot().GetAttribute("PartUsage");
+    const bool isExplicit = usage.empty() || usage == "Explicit";
+    for (const JDFResource& p : targets) {
+        if (p.IsLeaf() || !expand) {
+            KvJDF_AppendUnique(*out, p);
+        } else if (isExplicit || KvJDF_PartitionMatchesParts(p, parts)) {
+            for (const JDFResource& leaf : p.GetLeaves(!strict))
+                KvJDF_AppendUnique(*out, leaf);
+        } else if (strict) {
+            result = false;
+        } else {
+            KvJDF_AppendUnique(*out, p);
+        }
+    }
+    return result;
+}
+
+bool KvJDF_PartitionMatchesParts(const JDFResource& partition, const std::vector<KElement>& parts) {
+    if (parts.empty())
+        return true;
+    std::vector<WString> keys = partition.GetPartIDKeys();
+    if (keys.empty())
+        return false;
+    for (const KElement& part : parts) {
+        bool match = true;
+        for (const WString& key : keys) {
+            WString wanted = part.GetAttribute(key);
+            if (!wanted.empty() && wanted != partition.GetInheritedAttribute(key)) {
+                match = false;
+                break;
+            }
+        }
+        if (match)
+            return true;
+    }
+    return false;
+}
+
+bool KvJDF_HasResourceLink(const JDFResource& resource) {
+    for (const JDFResourceLink& link : resource.GetLinks())
+        if (link.GetUsage() != "Input")
+            return false;
+    return true;
+}
+
+bool KvJDF_IsResourceUsable(const JDFResource& resource) {
+    WString status = resource.GetStatus();
+    return status == "Available" || status == "Draft";
+}
+
+void KvJDF_AppendUnique(vElement& v, const KElement& e) {
+    for (const KElement& k : v)
+        if (k == e)
+            return;
+    v.push_back(e);
+}
+
+void KvJDF_AppendAllUnique(vElement& v, const vElement& more) {
+    for (const KElement& e : more)
+        KvJDF_AppendUnique(v, e);
+}
+
+bool KvJDF_IsPagePoolRunList(const KElement& e) {
+    return e.HasAttribute("ProcessUsage") && e.GetAttribute("ProcessUsage") == "PagePool";
+}
+
+bool KvJDF_IsMarksRunList(const KElement& e) {
+    if (e.HasAttribute("ProcessUsage"))
+        return e.GetAttribute("ProcessUsage") == "Marks";
+    if (e.HasAttribute("KVX:ElementKind"))
+        return e.GetAttribute("KVX:ElementKind") == "Layout";
+    return false;
+}
+
+bool KvJDF_IsDocumentRunList(const KElement& e) {
+    if (e.GetAttribute("ProcessUsage") == "PagePool")
+        return false;
+    return !KvJDF_IsMarksRunList(e);
+}
+
+bool KvJDF_HasFileURL(const JDFRunList& runList) {
+    return !runList.GetFileURL().empty();
+}
+
+bool KvJDF_IsNonPageRunList(const KElement& e) {
+    return e.HasAttribute("IsPage") && e.GetAttribute("IsPage") == "false";
+}
+
+std::vector<JDFResourceLink> KvJDF_GetRunListLinks(const JDFNode& node) {
+    JDFAttributeMap map;
+    map.put("Usage", "Input");
+    return node.GetLinks("RunListLink", map);
+}
+
+JDFRunList KvJDF_GetRunList(const JDFNode& node, int kind) {
+    for (const JDFResourceLink& link : KvJDF_GetRunListLinks(node)) {
+        if ((kind == 0 && KvJDF_IsDocumentRunList(link)) ||
+            (kind == 1 && KvJDF_IsMarksRunList(link)))
+            return JDFRunList(link.GetTarget());
+    }
+    return JDFRunList();
+}
+
+void KvJDF_CollectRunListFiles(RunListFiles& files, const JDFRunList& runList) {
+    files.ranges.clear();
+    files.urls.clear();
+    files.sameFile = true;
+    if (runList.isNull())
+        return;
+    for (const JDFResource& leafRes : runList.GetLeaves(false)) {
+        JDFRunList leaf(leafRes);
+        WString url = leaf.GetFileURL();
+        if (!KvJDF_IsResourceUsable(leaf) || url.empty())
+            continue;
+        files.sameFile = files.sameFile && (files.urls.empty() || url == files.urls.back());
+        files.urls.push_back(url);
+        files.ranges.push_back(leaf.HasInheritedAttribute("Pages")
+                                   ? leaf.GetPages()
+                                   : JDFIntegerRangeList(JDFIntegerRange(0, -1)));
+    }
+}
+
+void KvJDF_MergeSameFileRanges(RunListFiles& files) {
+    if (files.urls.empty())
+        return;
+    WString joined;
+    for (const JDFIntegerRangeList& r : files.ranges) {
+        if (!joined.empty())
+            joined += u' ';
+        joined += r.GetString();
+    }
+    files.urls.resize(1);
+    files.ranges.assign(1, JDFIntegerRangeList(joined));
+}
+
+WString KvJDF_FormatRangeList(const JDFIntegerRangeList& list, int offset, char16_t rangeSeparator,
+                              char16_t listSeparator) {
+    WString out;
+    if (rangeSeparator == 0 || listSeparator == 0)
+        return out;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const JDFIntegerRange& r = list[i];
+        if (i)
+            out += listSeparator;
+        out += WString::valueOf(static_cast<long long>(r.GetLeft()) + offset);
+        if (r.GetLeft() >= 0 && r.GetRight() >= 0 && r.GetLeft() != r.GetRight()) {
+            out += rangeSeparator;
+            out += WString::valueOf(static_cast<long long>(r.GetRight()) + offset);
+        }
+    }
+    return out;
+}
+
+void KvJDF_DropWholeDocumentRange(JDFIntegerRangeList& list) {
+    for (const JDFIntegerRange& r : list.ranges())
+        if (r.GetLeft() == 0 && r.GetRight() == -1) {
+            list.Clear();
+            return;
+        }
+}
+
+void KvJDF_AppendLabelPart(WString& label, const WString& part) {
+    if (!label.empty())
+        label += u'_';
+    label += part;
+}
+
+void KvJDF_AppendPageRanges(WString& label, JDFIntegerRangeList list) {
+    KvJDF_DropWholeDocumentRange(list);
+    if (list.empty())
+        return;
+    label += u'_';
+    label += KvJDF_FormatRangeList(list, 1, u'-', u',');
+}
+
+WString KvJDF_GetRunListLabel(const JDFNode& node) {
+    RunListFiles files;
+    KvJDF_CollectRunListFiles(files, KvJDF_GetRunList(node, 0));
+    if (files.sameFile)
+        KvJDF_MergeSameFileRanges(files);
+    WString label;
+    for (std::size_t i = 0; i < files.urls.size(); ++i) {
+        OSPath path(KvJDF_URL2Path(files.urls[i]).getWide());
+        KvJDF_AppendLabelPart(label, WString(path.getBaseName()));
+        KvJDF_AppendPageRanges(label, files.ranges[i]);
+    }
+    return label;
+}

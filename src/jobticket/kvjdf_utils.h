@@ -1,0 +1,78 @@
+// Free functions of the whole job-ticket code: finding the resources a ticket links, expanding
+// links into the partitions they select, classifying run lists, the short label of a node's
+// run list, and the conversions between file paths and "file:" URLs. No state between calls.
+//
+// The resource lookups start at the ticket's root JDF node, catch every exception and trace it
+// ("Exception caught in <function>()"); the other functions let the JDF layer's exceptions pass.
+//
+// Paths and URLs: drive letters ("C:\..."), UNC names ("\\srv\share") and backslashes are a
+// Windows text style, kept as such; every other path is POSIX ("/" throughout). URLs carry
+// UTF-8: a non-ASCII character is written as the escapes of its UTF-8 bytes, "%" as "%25", and
+// reading decodes UTF-8, taking bytes that are not UTF-8 one by one.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "jdf/jdf_doc.h"
+#include "jdf/jdf_node.h"
+#include "jdf/jdf_number_list.h"
+#include "jdf/jdf_run_list.h"
+
+// Resource access.
+JDF::vElement KvJDF_GetSelectedPartitions(const JDF::JDFDoc& doc, const JDF::WString& name,
+                                          JDF::WString processUsage, JDF::WString usage);
+JDF::JDFResource KvJDF_GetResource(const JDF::JDFDoc& doc, const JDF::WString& name,
+                                   JDF::WString processUsage, JDF::WString usage);
+JDF::JDFResource KvJDF_GetRootResource(const JDF::JDFDoc& doc, const JDF::WString& name,
+                                       JDF::WString processUsage, JDF::WString usage);
+bool KvJDF_GetPartitionLeaves(JDF::vElement* out, const JDF::JDFResourceLink& link,
+                              const JDF::JDFResource& resource, bool expand, bool strict);
+bool KvJDF_PartitionMatchesParts(const JDF::JDFResource& partition,
+                                 const std::vector<JDF::KElement>& parts);
+// True when every link of the document to the resource has Usage "Input" (and with none).
+bool KvJDF_HasResourceLink(const JDF::JDFResource& resource);
+// Status "Available" or "Draft".
+bool KvJDF_IsResourceUsable(const JDF::JDFResource& resource);
+void KvJDF_AppendUnique(JDF::vElement& v, const JDF::KElement& e);
+void KvJDF_AppendAllUnique(JDF::vElement& v, const JDF::vElement& more);
+
+// Run-list classification (of a "RunListLink" element's attributes).
+bool KvJDF_IsPagePoolRunList(const JDF::KElement& e);
+bool KvJDF_IsMarksRunList(const JDF::KElement& e);
+bool KvJDF_IsDocumentRunList(const JDF::KElement& e);
+bool KvJDF_HasFileURL(const JDF::JDFRunList& runList);
+bool KvJDF_IsNonPageRunList(const JDF::KElement& e);
+
+// Run lists of a node: its input RunList links; the first linked run list of a kind (0 the
+// document run list, 1 the marks run list), or null.
+std::vector<JDF::JDFResourceLink> KvJDF_GetRunListLinks(const JDF::JDFNode& node);
+JDF::JDFRunList KvJDF_GetRunList(const JDF::JDFNode& node, int kind);
+// File base names and one-based page ranges of the document run list, "_" between.
+JDF::WString KvJDF_GetRunListLabel(const JDF::JDFNode& node);
+
+// The steps of the run-list label.
+struct RunListFiles {
+    bool sameFile = true;
+    JDF::vWString urls;
+    std::vector<JDF::JDFIntegerRangeList> ranges; // "0~-1" for a whole document
+};
+void KvJDF_CollectRunListFiles(RunListFiles& files, const JDF::JDFRunList& runList);
+void KvJDF_MergeSameFileRanges(RunListFiles& files);
+JDF::WString KvJDF_FormatRangeList(const JDF::JDFIntegerRangeList& list, int offset,
+                                   char16_t rangeSeparator, char16_t listSeparator);
+void KvJDF_DropWholeDocumentRange(JDF::JDFIntegerRangeList& list);
+void KvJDF_AppendLabelPart(JDF::WString& label, const JDF::WString& part);
+void KvJDF_AppendPageRanges(JDF::WString& label, JDF::JDFIntegerRangeList list);
+
+// Paths and URLs.
+JDF::WString KvJDF_Path2URL(const JDF::WString& path);
+std::string KvJDF_Path2URLBytes(const std::string& utf8Path);
+// Each byte in [lowest, highest] not in set is copied; any other becomes escapeText and its
+// value in radix 8, 10 or 16 (zero-padded to minDigits), the byte itself for radix 0, nothing
+// for a negative radix; another radix stops and returns the text so far.
+std::string KvJDF_EscapeBytes(const std::string& bytes, const std::string& set,
+                              const std::string& escapeText, int radix, int minDigits, int lowest,
+                              int highest);
+JDF::WString KvJDF_URL2Path(const JDF::WString& urlOrPath);
+bool KvJDF_HasFileScheme(const JDF::WString& text);

@@ -1,0 +1,15 @@
+// Rectangle and matrix arithmetic of the layout transforms, in PDF points, and the default
+// names of sheets and signatures. A rectangle is llx, lly, urx, ury; a matrix a b c d e f maps
+// (x, y) to (a·x + c·y + e, b·x + d·y + f).
+#pragma once
+
+#include <string>
+
+// r becomes the image of its two stored corners under m; normalise orders the coordinates.
+void _transRect(double r[4], const double m[6], bool normalise);
+// o = the intersection of a and b (written also when empty); true when it is not empty.
+bool intersectRect(double o[4], const double a[4], const double b[4]);
+// prefix and index + 1, zero-padded to the larger of 3 and the digits of count.
+std::wstring makeIndexedName(const wchar_t* prefix, int index, int count);
+std::wstring makeSheetName(int index, int count);
+std::wstring makeSignatureName(int index, int count);

@@ -1,0 +1,35 @@
+// Job tickets for the job-ticket tests: written by lxml (tests/jobticket/support/tickets.py)
+// or given as text, in a fresh folder, and checked with xmllint.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "jdf/jdf_doc.h"
+#include "support/test_support.h"
+
+namespace jttest {
+
+inline const char* const kKVX = "http://www.korvantis.com/schema/KVX";
+inline const char* const kJDFNS = "http://www.CIP4.org/JDFSchema_1_1";
+
+// A JDF root in the JDF and KVX namespaces around body; rootAttributes go on the root.
+std::string ticket(const std::string& body, const std::string& rootAttributes = "");
+
+// Runs tickets.py with the arguments; returns its standard output (it fails the test on error).
+std::string runTickets(const std::vector<std::string>& args);
+
+// Writes text to dir/name and returns the path.
+std::filesystem::path writeTicket(const std::filesystem::path& dir, const std::string& name,
+                                  const std::string& text);
+
+// xmllint --noout --nonet on the file: empty when it passes, else its output.
+std::string xmllintProblems(const std::filesystem::path& file);
+
+// The canonical form (lxml C14N, blank text dropped) of a file, or of a file with the listed
+// XPath attribute selections (//*/@name forms) removed first.
+std::string canonicalForm(const std::filesystem::path& file,
+                          const std::vector<std::string>& dropAttributes = {});
+
+} // namespace jttest
