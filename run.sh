@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Folioprep and runs the main job: the colour-matching batch command of the plug-in
 # (KRVS_BATCH_CMM_21 with the set "Standard EURO"), headless under fphost, on the sample document
-# made by the build; it prints where the converted file went.
+# made by the build; it prints what it converted by kind, the spot colours it kept and where the
+# converted file went.
 #
 # usage: ./run.sh [--view] [--headless] [--debug] [-- FPHOST-ARGS...]
 #   --view       open the sample document in fphost with the plug-in instead
@@ -21,7 +22,7 @@ custom=0
 view=0
 while [ $# -gt 0 ]; do
     case "$1" in
-        -h|--help) sed -n 2,11p "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n 2,13p "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         --view) view=1 ;;
         --headless) host_args+=(--headless) ;;
         --debug) dir=build-debug; cfg=(-DCMAKE_BUILD_TYPE=Debug) ;;

@@ -1,5 +1,6 @@
-// Build-time generator of the profiles the colour module and its tests use: the paper container
-// profiles (paper white and tone curve of gloss, matte and uncoated stock) and six- and
+// Build-time generator of the profiles the colour module, the shipped sets and the tests use: the
+// source profiles of the default set (sRGB, and a press gray with 15 % dot gain), the paper
+// container profiles (paper white and tone curve of gloss, matte and uncoated stock) and six- and
 // seven-colour test profiles with colorant tables. All are ICC version 2, made with lcms2.
 //
 // Usage: fp_make_profiles OUTPUT_FOLDER
@@ -52,6 +53,36 @@ bool container(const std::string& folder, const char* name, const char* text, do
     describe(h, text);
     cmsCIEXYZ white = labToXYZ(L, a, b);
     cmsWriteTag(h, cmsSigMediaWhitePointTag, &white);
+    return save(h, folder + "/" + name);
+}
+
+// sRGB as IEC 61966-2-1 defines it (lcms2's own model of it).
+bool standardRGB(const std::string& folder, const char* name) {
+    cmsHPROFILE h = cmsCreate_sRGBProfile();
+    if (!h)
+        return false;
+    cmsSetProfileVersion(h, 2.1);
+    describe(h, "sRGB IEC61966-2.1");
+    return save(h, folder + "/" + name);
+}
+
+// The gray of a press: device value 0 full ink, 1 paper; a tone of coverage a prints as
+// a + 4 g a (1 - a), so the 50 % tone gains the dot gain g (15 %) and prints at 65 %.
+bool pressGray(const std::string& folder, const char* name, const char* text, double gain) {
+    constexpr int kPoints = 1024;
+    std::vector<float> y(kPoints);
+    for (int i = 0; i < kPoints; ++i) {
+        const double a = 1 - double(i) / (kPoints - 1);
+        y[size_t(i)] = float(1 - std::min(1.0, a + 4 * gain * a * (1 - a)));
+    }
+    cmsToneCurve* curve = cmsBuildTabulatedToneCurveFloat(nullptr, kPoints, y.data());
+    cmsHPROFILE h = curve ? cmsCreateGrayProfile(cmsD50_xyY(), curve) : nullptr;
+    cmsFreeToneCurve(curve);
+    if (!h)
+        return false;
+    cmsSetProfileVersion(h, 2.1);
+    cmsSetDeviceClass(h, cmsSigOutputClass);
+    describe(h, text);
     return save(h, folder + "/" + name);
 }
 
@@ -152,6 +183,8 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     bool ok =
+        standardRGB(folder, "sRGB.icc") &&
+        pressGray(folder, "Gray_DotGain15.icc", "Gray, dot gain 15 %", 0.15) &&
         container(folder, "container_Glatt.icc", "Paper container: gloss coated", 95, 0, -2, 1.7) &&
         container(folder, "container_Matt.icc", "Paper container: matte coated", 94, 0.5, -1,
                   1.9) &&

@@ -222,9 +222,24 @@ bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, in
         // An aborted run did not do its work, whatever its last step answered.
         ok = false;
     } else if (info_ && !info_->hasErrors() && target_ && apply_) {
+        char text[32];
+        // What converted by kind (colours of content, shadings, colour spaces, annotations)
+        // and the inks that stay on their own plates, ahead of the totals.
+        const std::pair<int, int> kinds[] = {
+            {1028, objectCount_},
+            {1029, shadingCount_},
+            {1030, colorSpaceCount_ + inkColorantCount_},
+            {1031, appearanceCount_},
+        };
+        for (const auto& [code, count] : kinds)
+            if (count > 0) {
+                std::snprintf(text, sizeof text, "%d", count);
+                addError(kInfoInformation, code, text, false);
+            }
+        for (const std::string& spot : keptSpots_)
+            addError(kInfoInformation, 1032, spot.c_str(), false);
         if (objectCount_ > 0 || imageCount_ > 0 || shadingCount_ > 0 || inkColorantCount_ > 0 ||
             colorSpaceCount_ > 0) {
-            char text[32];
             std::snprintf(text, sizeof text, "%d",
                           colorSpaceCount_ + inkColorantCount_ + shadingCount_ + objectCount_);
             addError(kInfoInformation, 1005, text);
@@ -965,6 +980,9 @@ std::vector<CosObj> CMMPage::ownResources(PDPage page) {
         if (CosObjGetType(res) == CosDict)
             out.push_back(res);
     }
+    for (CosObj res : appearanceResources(PDPageGetCosObj(page)))
+        if (std::none_of(out.begin(), out.end(), [&](CosObj o) { return CosObjEqual(o, res); }))
+            out.push_back(res);
     return out;
 }
 

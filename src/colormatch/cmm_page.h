@@ -158,6 +158,8 @@ public:
     int imageCount() const { return imageCount_; }
     int shadingCount() const { return shadingCount_; }
     int colorSpaceCount() const { return colorSpaceCount_; }
+    // Annotations (form fields among them) whose printed appearance was converted.
+    int appearanceCount() const { return appearanceCount_; }
     PDFCSpace* target() const { return target_.get(); }
     int transformCount() const { return static_cast<int>(transforms_.size()); }
 
@@ -421,6 +423,27 @@ private:
                                   std::vector<uint8_t>& dest);
     // The content of a coloured tiling pattern, as a form's.
     bool convertTilingPattern(CosObj pattern, CosObj pageResources, CosObj* out);
+    // A stream painted on its own (a pattern cell, an annotation's appearance) converted as a
+    // form the page paints: its converted copy in out, or null when nothing changed. blended:
+    // it is painted in a blending context.
+    bool convertOwnContent(CosObj stream, CosObj pageResources, bool blended, int32_t page,
+                           CosObj* out);
+
+    // Annotations print their normal appearance over the page when they are printable and not
+    // hidden (form fields among them; trap networks are the trapping's own). Each printed
+    // appearance stream: its annotation, its state in a dictionary of states (null for a single
+    // stream) and the stream.
+    struct Appearance {
+        CosObj annot;
+        ASAtom state;
+        CosObj stream;
+    };
+    static std::vector<Appearance> printedAppearances(CosObj pageObj);
+    // The resource dictionaries of the page's printed appearances.
+    static std::vector<CosObj> appearanceResources(CosObj pageObj);
+    // The page's printed appearances converted as page content is; an annotation whose look
+    // changed names a new appearance dictionary that holds the converted copies.
+    bool convertAppearances(int32_t index, CosObj pageObj);
 
     PDFTool* tool_;
     std::string name_;
@@ -533,6 +556,9 @@ private:
     int shadingCount_ = 0;
     int inkColorantCount_ = 0;
     int colorSpaceCount_ = 0;
+    int appearanceCount_ = 0;
+    // The inks of the range's spaces that stay on plates of their own, by name.
+    std::set<std::string> keptSpots_;
     int nameCounter_ = 0;
     // spotFileTransform's transforms from CMYK, RGB and Lab (-2 not yet made).
     int spotFileCards_[3] = {-2, -2, -2};

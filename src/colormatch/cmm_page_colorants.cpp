@@ -110,8 +110,14 @@ int CMMPage::mapColorants(PDFCSpace& space, const ASAtom* names, int* classes, b
         }
         classes[i] = converts ? converted++ : 32 + retained++;
     }
-    if (converted == 0)
+    if (converted == 0) {
+        // The space stays whole: each of its inks keeps its own plate.
+        if (target_ && apply_)
+            for (int i = 0; i < n; ++i)
+                if (names[i] != none && !isProcessColorant(names[i]))
+                    keptSpots_.insert(ASAtomGetString(names[i]));
         return 0;
+    }
     int result = 2;
     if (retained == 0 || width + retained > 31 || (!named && !colorimetric))
         result = 1;
@@ -120,6 +126,10 @@ int CMMPage::mapColorants(PDFCSpace& space, const ASAtom* names, int* classes, b
     if (result == 1 && classes[n - 1] != n - 1)
         for (int i = 0; i < n; ++i)
             classes[i] = i;
+    if (result == 2 && target_ && apply_)
+        for (int i = 0; i < n; ++i)
+            if (classes[i] >= 32)
+                keptSpots_.insert(ASAtomGetString(names[i]));
     return result;
 }
 

@@ -111,6 +111,10 @@ bool CMMPage::CMMContents(int32_t first, int32_t last) {
             }
             bool changed = false;
             ok = rewritePage(j, page.get(), paper, &changed);
+            // What prints over the page converts with it; a page left as it was keeps its
+            // annotations' looks too.
+            if (ok)
+                ok = convertAppearances(j, page.obj());
             editPage_ = -1;
             if (ok)
                 convertedPages_.push_back(j);

@@ -431,9 +431,17 @@ CosObj CMMPage::replacementOf(CosObj original) const {
 }
 
 bool CMMPage::convertTilingPattern(CosObj pattern, CosObj pageResources, CosObj* out) {
+    const bool blended = pdfDictKnown(pattern, "KRVS_BM");
+    if (blended)
+        pdfDictRemove(pattern, "KRVS_BM");
+    return convertOwnContent(pattern, pageResources, blended, -1, out);
+}
+
+bool CMMPage::convertOwnContent(CosObj stream, CosObj pageResources, bool blended, int32_t page,
+                                CosObj* out) {
     *out = CosNewNull();
-    // The pattern's cell is painted in a graphics state of its own: a parent run without
-    // content stands for the page.
+    // The stream is painted in a graphics state of its own: a parent run without content
+    // stands for the page.
     PDFContentBuf buffer(name_.c_str(), 4096);
     PDFGStateStack stack(4);
     std::vector<ConvState> extras(static_cast<size_t>(stack.capacity()));
@@ -441,16 +449,20 @@ bool CMMPage::convertTilingPattern(CosObj pattern, CosObj pageResources, CosObj*
     parent.pageResources = pageResources;
     parent.formResources = pageResources;
     parent.whiteKO = para_->whiteKO;
-    parent.blended = pdfDictKnown(pattern, "KRVS_BM");
-    if (parent.blended)
-        pdfDictRemove(pattern, "KRVS_BM");
+    parent.blended = blended;
+    if (pageFlags_ && page >= 0)
+        parent.plates = pageFlags_ + 4 * static_cast<size_t>(page);
     const CosObj defaults = defaultsFor_;
-    const bool ok = convertForm(parent, pattern, atom("Pattern"), CosNewNull());
+    // An appearance takes the page's default spaces; a pattern those where it is painted.
+    if (page >= 0)
+        readDefaultColorSpaces(pageResources);
+    const bool ok = convertForm(parent, stream, atom(page >= 0 ? "Annotation" : "Pattern"),
+                                CosNewNull());
     readDefaultColorSpaces(defaults);
     if (!ok)
         return false;
-    CosObj copy = pdfDictGet(pattern, "KRVSCMM");
-    if (CosObjGetType(copy) == CosStream && !CosObjEqual(copy, pattern))
+    CosObj copy = pdfDictGet(stream, "KRVSCMM");
+    if (CosObjGetType(copy) == CosStream && !CosObjEqual(copy, stream))
         *out = copy;
     return true;
 }
@@ -1320,6 +1332,8 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
             PDFXObjSet set(20);
             set.filter = xobjIsImage;
             set.readPage(page.get(), false, true);
+            for (CosObj res : appearanceResources(page.obj()))
+                set.scanResources(res);
             uint8_t* flags = pageFlags_ ? pageFlags_ + 4 * static_cast<size_t>(p) : nullptr;
             for (int i = 0; i < set.count() && !aborted(); ++i) {
                 PDFResObj* item = set.at(i);
@@ -2207,6 +2221,8 @@ bool CMMPage::Shadings(int32_t first, int32_t last) {
             readDefaultColorSpaces(pdfPageResources(cos_, page.obj()));
             PDFShadeSet shades(20);
             shades.readPage(page.get(), false, true);
+            for (CosObj res : appearanceResources(page.obj()))
+                shades.scanResources(res);
             for (int i = 0; i < shades.count(); ++i) {
                 PDFShade* shade = shades.shade(i);
                 if (pdfDictKnown(shade->object(), "KRVSCMMDone")) {
@@ -2232,6 +2248,8 @@ bool CMMPage::Shadings(int32_t first, int32_t last) {
             }
             PDFPtrnSet patterns(20);
             patterns.readPage(page.get(), false, true);
+            for (CosObj res : appearanceResources(page.obj()))
+                patterns.scanResources(res);
             for (int i = 0; i < patterns.count(); ++i) {
                 CosObj pattern = patterns.at(i)->object();
                 if (pdfDictKnown(pattern, "KRVSCMMDone")) {

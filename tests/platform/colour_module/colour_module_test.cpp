@@ -275,9 +275,9 @@ TEST(ColourModule, ProfileReaderGivesTagsSizeFirst) {
 }
 
 TEST(ColourModule, BuildTimeProfilesPassIccdumpAndOpenInLcms2) {
-    for (const char* name :
-         {"container_Glatt.icc", "container_Matt.icc", "container_Natur.icc", "test_6CLR.icc",
-          "test_MCH6.icc", "test_7CLR.icc", "FOGRA39_coated.icc"}) {
+    for (const char* name : {"sRGB.icc", "Gray_DotGain15.icc", "container_Glatt.icc",
+                             "container_Matt.icc", "container_Natur.icc", "test_6CLR.icc",
+                             "test_MCH6.icc", "test_7CLR.icc", "FOGRA39_coated.icc"}) {
         SCOPED_TRACE(name);
         std::string path = (fptest::binaryDir() / "resources/profiles" / name).string();
         std::vector<uint8_t> bytes = fileBytes(path);

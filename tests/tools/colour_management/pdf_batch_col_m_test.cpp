@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -321,21 +324,69 @@ fs::path pluginWith(const fptest::TempDir& dir,
     return plug / "folioprep21.so";
 }
 
+// The colour spaces mutool's trace paints in on each page, leaving out what lies right of the
+// page (the run's colour-control note sits beside the page, where nothing prints).
+std::vector<std::set<std::string>> tracedSpaces(const fs::path& file, double pageWidth) {
+    const auto r = fptest::runProgram({"mutool", "trace", file.string()});
+    std::vector<std::set<std::string>> pages;
+    static const std::regex space("colorspace=\"([^\"]*)\""), at("transform=\"[^ ]+ [^ ]+ [^ ]+ "
+                                                                 "[^ ]+ ([-0-9.]+) [-0-9.]+\"");
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("<page ", 0) == 0)
+            pages.emplace_back();
+        std::smatch m, t;
+        if (pages.empty() || !std::regex_search(line, m, space))
+            continue;
+        if (std::regex_search(line, t, at) && std::stod(t[1]) > pageWidth)
+            continue;
+        pages.back().insert(m[1]);
+    }
+    return pages;
+}
+
+// The colour of each image pdfimages lists, in its order.
+std::vector<std::string> imageColours(const fs::path& file) {
+    const auto r = fptest::runProgram({"pdfimages", "-list", file.string()});
+    std::vector<std::string> colours;
+    std::istringstream lines(r.out);
+    std::string line;
+    std::getline(lines, line);
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string page, num, type, width, height, colour;
+        if (words >> page >> num >> type >> width >> height >> colour)
+            colours.push_back(colour);
+    }
+    return colours;
+}
+
 } // namespace
 
 // The main job as run.sh runs it (scripts/main_job.sh on the built tree, the sample the build
 // made): the converted file passes qpdf --check and Ghostscript separates it into the plates
-// the set asks for. The shipped set keeps the sample's spot on its own plate; the same set with
-// spot conversion on leaves the four process plates alone, the spot's art on magenta and yellow.
+// the set asks for; mutool's trace and pdfimages find only CMYK, gray, the Black separation and
+// the kept spot in what prints. The shipped set keeps the sample's spot on its own plate and
+// converts its RGB art, its RGB images (one with its own profile), its gray image and its form
+// field into the press profile; the same set with spot conversion on leaves the four process
+// plates alone, the spot's art on magenta and yellow.
 TEST(PDFBatchColM, TheMainJobConvertsTheSampleIntoThePlatesOfTheSet) {
     fptest::TempDir dir;
     const fs::path sample = fptest::binaryDir() / "sample" / "sample.pdf";
     ASSERT_TRUE(fs::exists(sample));
-    // The sample's spot page prints on the spot plate, not on process plates.
+    constexpr double kPageWidth = 651.97;
+    // The sample's spot page prints on the spot plate, not on process plates; its last page
+    // paints RGB art, RGB and gray images and an RGB form field.
     const auto source = readTiffsepPlates(sample, dir / "sample-plates");
-    ASSERT_EQ(source.size(), 3u);
+    ASSERT_EQ(source.size(), 4u);
     EXPECT_TRUE(inkedPlates(source[1]).count("PANTONE 123 C"));
     EXPECT_FALSE(inkedPlates(source[1]).count("Yellow"));
+    const auto sourceSpaces = tracedSpaces(sample, kPageWidth);
+    ASSERT_EQ(sourceSpaces.size(), 4u);
+    EXPECT_TRUE(sourceSpaces[3].count("DeviceRGB"));
+    EXPECT_TRUE(sourceSpaces[3].count("DeviceGray"));
+    EXPECT_EQ(imageColours(sample), (std::vector<std::string>{"rgb", "icc", "gray"}));
 
     const std::string standard =
         fptest::readFile(fptest::binaryDir() / "plug_ins" / "ColorManagement" / "Standard EURO");
@@ -345,21 +396,27 @@ TEST(PDFBatchColM, TheMainJobConvertsTheSampleIntoThePlatesOfTheSet) {
     const fs::path plugin = pluginWith(dir, {{"ColorManagement/Spots To Process", spots}});
     fptest::writeFile(dir / "params.txt", "ColMSet = \"Spots To Process\"\n");
 
+    const std::set<std::string> printable = {"DeviceCMYK", "DeviceGray",
+                                             "Separation(DeviceCMYK,Black)",
+                                             "Separation(DeviceCMYK,PANTONE 123 C)"};
     struct Case {
         const char* label;
         std::vector<std::string> options; // further fphost batch options
         std::set<std::string> plates;     // plates of the document
         std::set<std::string> page2;      // plates inked on the spot page
+        bool spotKept;
     };
     const Case cases[] = {
         {"shipped set",
          {},
          {"Cyan", "Magenta", "Yellow", "Black", "PANTONE 123 C"},
-         {"Black", "PANTONE 123 C"}},
+         {"Black", "PANTONE 123 C"},
+         true},
         {"spots converted",
          {"--plugin", plugin.string(), "--params", (dir / "params.txt").string()},
          {"Cyan", "Magenta", "Yellow", "Black"},
-         {"Black", "Magenta", "Yellow"}},
+         {"Black", "Magenta", "Yellow"},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -372,15 +429,34 @@ TEST(PDFBatchColM, TheMainJobConvertsTheSampleIntoThePlatesOfTheSet) {
         const fs::path converted = out / "sample.pdf";
         EXPECT_NE(r.out.find("converted file: " + converted.string()), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("done ->"), std::string::npos) << r.out;
+        // What it converted, by kind, and the spot it kept.
+        EXPECT_NE(r.out.find("Colours of page content and forms converted: "), std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("3 of them images"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Form-field and annotation appearances converted: 1"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.out.find("Spot colour kept on its own plate: PANTONE 123 C") !=
+                      std::string::npos,
+                  c.spotKept)
+            << r.out;
         ASSERT_TRUE(fs::exists(converted));
         EXPECT_EQ(qpdfCheck(converted), "");
         const auto pages = readTiffsepPlates(converted, dir / (std::string(c.label) + "-plates"));
-        ASSERT_EQ(pages.size(), 3u);
+        ASSERT_EQ(pages.size(), 4u);
         EXPECT_EQ(allPlates(pages), c.plates);
         EXPECT_EQ(inkedPlates(pages[1]), c.page2);
-        // The process page keeps its four plates.
+        // The process page keeps its four plates; the RGB page prints on them.
         EXPECT_EQ(inkedPlates(pages[0]),
                   (std::set<std::string>{"Cyan", "Magenta", "Yellow", "Black"}));
+        EXPECT_EQ(inkedPlates(pages[3]),
+                  (std::set<std::string>{"Cyan", "Magenta", "Yellow", "Black"}));
+        const auto spaces = tracedSpaces(converted, kPageWidth);
+        ASSERT_EQ(spaces.size(), 4u);
+        for (size_t p = 0; p < spaces.size(); ++p)
+            for (const std::string& space : spaces[p])
+                EXPECT_TRUE(printable.count(space)) << "page " << p + 1 << ": " << space;
+        EXPECT_EQ(imageColours(converted), (std::vector<std::string>{"cmyk", "cmyk", "cmyk"}));
     }
 }
 
@@ -461,8 +537,9 @@ void collectReport(int, AnyInfo* info, void*, ASReportProc target, AVCommand com
 }
 
 // The command made by the product's factory in this process, with the scripted dialog; its set
-// folder holds "Standard EURO" as installed and "Other Set", the same without RGB2GRAY. The
-// host keeps a registered command for the life of the process: it is made once.
+// folder holds "Standard EURO" as installed and "Other Set", the same without RGB2GRAY and
+// without RGB source profiles (RGB stays as it is). The host keeps a registered command for the
+// life of the process: it is made once.
 struct InProcessCommand {
     fptest::TempDir dir;
     AVCommand cmd = nullptr;
@@ -481,6 +558,8 @@ InProcessCommand& inProcessCommand() {
         const size_t at = other.find("RGB2GRAY=1");
         if (at != std::string::npos)
             other.replace(at, 10, "RGB2GRAY=0");
+        other = std::regex_replace(other,
+                                   std::regex("\n(USE_)?RGB_(IMAGE|GRAFIK)(_PROFILE)?=[^\n]*"), "");
         fptest::writeFile(sets / "Other Set", other);
         fs::create_directories(p->dir / "temp");
         BatchHooks hooks;
