@@ -30,6 +30,7 @@
 #include "jdf/jdf_layout.h"
 #include "jdf/jdf_node.h"
 #include "jdf/jdf_run_list.h"
+#include "jobticket/impo_data_rec.h"
 #include "jobticket/impo_sheet_rec.h"
 #include "jobticket/layout_modification_params.h"
 #include "jobticket/page_doc_tables.h"
@@ -40,6 +41,17 @@
 // as the caller set it.
 bool KvPDFPath2URLCB(const JDF::WString& path, JDF::WString& url);
 bool KvPDFURL2PathCB(const JDF::WString& url, JDF::WString& path, void* resolver);
+
+// The media of one sheet of a partitioned Layout: its size (width, height keep the caller's
+// values when none is found) and the offset of the media from its transfer curves, corrected
+// for the layout's effective rotation. sheetOnly: no lookup through the node's media links and
+// no exchange of width and height for a turned layout. Answers 1.
+int getSheetMediaSizeAndOffset(JDF::JDFResource sheet, double& width, double& height,
+                               double& offsetX, double& offsetY,
+                               const LayoutModificationParams& params, bool sheetOnly);
+// Writes the sheet's (paper or non-paper) media Dimension, keeping "KVX:LeadingEdge" with the
+// edge it named. Answers 1.
+int setSheetMediaDimension(JDF::JDFResource sheet, double width, double height, bool paper);
 
 class KvPDF_Base {
 public:
@@ -91,6 +103,83 @@ public:
 
     // Geometry: m becomes m followed by n.
     static void concatCTM(double m[6], const double n[6]);
+
+    // Layout structure readers. The getters work on the cursor (current signature, sheet,
+    // surface and placed object); a missing prerequisite leaves the documented defaults.
+    bool getJT_FirstSignature(bool& flag);
+    bool getJT_LayoutNumSignatures(int& count);
+    bool getJT_LayoutSignature(int i, JDF::WString& name);
+    bool getJT_SignatureNumSheets(int& count);
+    bool getJT_SignatureMaxOrd(int& maxOrd);
+    bool getJT_Sheet(int j, JDF::WString& name);
+    JDF::WString getJT_SheetDescriptiveName(int& sheetNumber);
+    bool getJT_SheetSCB(double& llx, double& lly, double& urx, double& ury);
+    // The leaf partitions of the selected surface (1 unpartitioned), 0 when none was found.
+    int getJT_FrontSurface(JDF::WString& side);
+    int getJT_BackSurface(JDF::WString& side);
+    std::vector<ImpoLayerInfo> getJT_LayoutLayerListDetails();
+    JDF::WString getJT_TemplateType();
+    bool getJT_NumPOs(int& count);
+    bool getJT_Po(int i, double& x, double& y, int& hasPhaseOrigin);
+    bool getJT_PoCTM(double& a, double& b, double& c, double& d, double& e, double& f);
+    bool getJT_PoCl(double& llx, double& lly, double& urx, double& ury, JDF::WString& clip,
+                    JDF::WString& sourceClip);
+    int getJT_PoD(int& documentIndex);
+    JDF::WString getJT_PoDescriptiveName(std::vector<PlacedObjectAttr>& attributes);
+    int getJT_PoMd(int& isMark, int& markDocument);
+    int getJT_PoOrd(int& reserved, int& pageOrd, int& layerID, JDF::WString& variant, int& ordID,
+                    int& rawOrd);
+    // Reads the whole Layout into contents, one ImpoSheetRec per sheet. documents is accepted
+    // and not read. The renderer parameters of the placed objects are read by the ticket
+    // reader (getJT_PlacedObject_Renderer_JDFParams, a no-op here).
+    void getJT_LayoutContents(ImpoLayoutContents& contents, const JDF::WString& templateType,
+                              const std::vector<ImpoDocumentRec>& documents, double& maxWidth,
+                              double& maxHeight, int& spreadOrientation, bool withRendererParams,
+                              bool noMarks);
+    void getJT_PlacedObject_Renderer_JDFParams(int i, PlacedObjectRec& placedObject, int, int, int);
+
+    // Layout modification parameters: fills params from the open ticket and writes
+    // "KVX:ScaleToFitMedia" and "KVX:EffectiveRotation" back into the Layout.
+    bool getJT_LayoutModificationParams(LayoutModificationParams& params, double& maxContentWidth,
+                                        double& maxContentHeight, bool& rotationGiven,
+                                        bool keepLargeMedia);
+    // Layout transforms: they work in place on the open ticket's Layout (signature, sheet and
+    // surface partitions in document order) and answer true; the JDF layer's exceptions pass.
+    // Mark objects keep their untransformed geometry in "KVX:XMR_" attributes (not for the
+    // automatic imposer's tickets). Matrices are a b c d e f; the same array may be passed for
+    // front and back.
+    //
+    // Grows every contents box by dx, dy at its upper right and moves the objects by the side's
+    // matrix, clipping them to the grown box; under "ClipToMaxPage" a too large sheet is brought
+    // to the media size (and centred, e and f written back into the matrices).
+    bool shiftAndResizeSCB_Layout(double frontMatrix[6], double backMatrix[6], double dx, double dy,
+                                  const LayoutModificationParams& params);
+    // The image shift per side with centring on the media; surfacesPerSheet -1, -2 and -3
+    // remove the fronts, remove the backs, turn the backs.
+    bool shiftAndHandleSides_Layout(const double frontMatrix[6], const double backMatrix[6],
+                                    const LayoutModificationParams& params);
+    // A general per-side transform; under "ReduceToFit" without scaling the fit scale is
+    // computed per sheet and written into the matrices' a and d (and fitScaleX/Y).
+    bool transform_Layout(double frontMatrix[6], double backMatrix[6],
+                          LayoutModificationParams& params);
+    // Applies the finished Tile resource: one TileID partition per tile under every surface.
+    bool tile_Layout();
+    // Turns the layout by 90, 180 or 270 degrees in whole micrometres; answers 1.
+    int rotate_Layout(int angle, JDF::WString sequenceType);
+    // Decides from the first sheet of layoutContents whether the layout is to be turned by 90.
+    void setJT_LayoutModifications_RotateParam(LayoutModificationParams& params);
+    // Fits every surface to the page size; false when the page size is not positive.
+    bool adjust_Layout2PageSize(const LayoutModificationParams& params);
+    // Clips every surface to its clip area (the caller's rectangle, the contents box, the
+    // content or the paper, by clipAreaSource).
+    bool clip_Layout(LayoutModificationParams& params, const double area[4]);
+
+    // The media of the current sheet; false with the WARNING "Sheet: No Media Dimensions
+    // found" or "Signature: No Media Dimensions found".
+    bool getJT_SheetMediaDimensions(double& width, double& height, double& boxLlx, double& boxLly,
+                                    double& boxUrx, double& boxUry, JDF::WString& name,
+                                    JDF::WString& mediaType, JDF::WString& location,
+                                    JDF::WString& mediaUnit);
 
     // Document state.
     JDF::JDFDoc* jdfDoc = nullptr;
@@ -192,6 +281,14 @@ public:
 protected:
     // The owned document behind jdfDoc when no external document is used.
     std::unique_ptr<JDF::JDFDoc> ownedDoc_;
+
+protected:
+    // Shared by the layout readers.
+    void readPlacedObjects(ImpoSurfaceRec& surface, const JDF::WString& templateType,
+                           ImpoLayoutContents& contents, bool withRendererParams, bool noMarks,
+                           const wchar_t* sideLabel);
+    // "KVX:SequenceType" of the ProcessGroup ancestors of the root node.
+    JDF::WString jobSequenceType() const;
 
 private:
     int saveTo(const JDF::WString& target, const char* operation);

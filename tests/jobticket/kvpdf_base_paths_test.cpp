@@ -45,10 +45,11 @@ TEST(KvPDF_Base, ResolvesFileUrlsNextToTheTicket) {
         TraceCapture trace;
         WString path("unchanged");
         EXPECT_EQ(base.resolveURI(WString(c.uri), WString(c.searchPath), path), c.ok);
-        if (c.ok && fs::exists(c.path))
+        if (c.ok && fs::exists(c.path)) {
             EXPECT_TRUE(fs::equivalent(path.getUTF8(), c.path)) << path;
-        else
+        } else {
             EXPECT_EQ(path, WString(c.path));
+        }
         EXPECT_EQ(trace.count(L"Failed to resolve URI: ", L"ERROR"), c.ok ? 0 : 1);
     }
 }

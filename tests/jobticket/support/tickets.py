@@ -4,11 +4,17 @@
   tickets.py layout OUT [options]      a layout ticket (see build_layout)
   tickets.py c14n FILE [XPATH...]      canonical form, blank text dropped, the attributes or
                                        elements the XPaths select removed first
+  tickets.py read FILE MARKDOCS        the sheets, surfaces and placed objects of the Layout,
+                                       one line each, read independently of the program
+  tickets.py check BEFORE AFTER MAPS   checks a transformed Layout against the maps of MAPS
+                                       (JSON, see check_transform); prints the problems found
 """
+import json
 import argparse
 import random
 import sys
 
+import numpy as np
 from lxml import etree
 
 JDF = "http://www.CIP4.org/JDFSchema_1_1"
@@ -109,7 +115,8 @@ def build_layout(args):
                      "MediaType": "Plate", "Dimension": nums(width + 40, height + 40)})
     if args.media_partitions:
         media.set("PartIDKeys", "SignatureName SheetName")
-    setattrs(etree.SubElement(links, q("MediaLink")), {"rRef": "M1", "Usage": "Input"})
+    if not args.no_media:
+        setattrs(etree.SubElement(links, q("MediaLink")), {"rRef": "M1", "Usage": "Input"})
 
     # Document run list: documents of args.pages pages each, one Run partition per document.
     runlist = etree.SubElement(pool, q("RunList"))
@@ -169,9 +176,13 @@ def build_layout(args):
                 sheet = etree.SubElement(sig, q("Sheet"))
                 attrs["Name"] = sheet_name
             setattrs(sheet, attrs)
+            if args.sheet_media:
+                setattrs(etree.SubElement(sheet, q("MediaRef")), {"rRef": "M1"})
             if args.media_partitions:
-                mp = etree.SubElement(media, q("Media"))
-                mp.set("SignatureName", sig_name)
+                mp = media.find("{%s}Media[@SignatureName='%s']" % (JDF, sig_name))
+                if mp is None:
+                    mp = etree.SubElement(media, q("Media"))
+                    mp.set("SignatureName", sig_name)
                 leaf = etree.SubElement(mp, q("Media"))
                 setattrs(leaf, {"SheetName": sheet_name, "Dimension": nums(sw + 20, sh + 20)})
             sides = ["Front", "Back"] if rng.random() < 0.8 else ["Front"]
@@ -203,6 +214,265 @@ def c14n(args):
     sys.stdout.write(etree.tostring(tree, method="c14n").decode("utf-8"))
 
 
+def ffloat(text):
+    return [float(t) for t in text.split()]
+
+
+def own(e, name):
+    return e.get(name)
+
+
+def inherited(e, name):
+    tag = e.tag
+    while e is not None and e.tag == tag:
+        if e.get(name) is not None:
+            return e.get(name)
+        e = e.getparent()
+    return None
+
+
+def level(e, nested, key, deeper, root):
+    kids = [c for c in e if c.tag == q(nested)]
+    if kids:
+        return kids
+    kids = [c for c in e if c.tag == e.tag and c.get(key) is not None]
+    if kids or e.get(key) is not None:
+        return kids
+    keys = (root.get("PartIDKeys") or "").split()
+    if key not in keys and any(d in keys for d in deeper):
+        return [e]
+    return []
+
+
+def read_layout(args):
+    parser = etree.XMLParser(resolve_entities=False, no_network=True)
+    tree = etree.parse(args.file, parser)
+    root = tree.getroot()
+    ns = {"j": JDF}
+    layout = tree.xpath("//j:ResourcePool/j:Layout", namespaces=ns)[0]
+    by_id = {e.get("ID"): e for e in tree.iter() if e.get("ID") is not None}
+    mark_docs = int(args.mark_documents)
+
+    # Ord -> (document, page) as the ticket reader records them: every page of every document
+    # run list partition in order; the marks run list is document 0.
+    content = []
+    docs = tree.xpath("//j:RunListLink[@ProcessUsage='Document']", namespaces=ns)
+    if docs:
+        rl = by_id[docs[0].get("rRef")]
+        runs = [c for c in rl if c.tag == rl.tag] or [rl]
+        for d, run in enumerate(runs):
+            a, b = (run.get("Pages") or "0~0").split("~")
+            for page in range(int(a), int(b) + 1):
+                content.append(d)
+    marks = tree.xpath("//j:RunListLink[@ProcessUsage='Marks']", namespaces=ns)
+    mark_pages = 0
+    if marks:
+        a, b = by_id[marks[0].get("rRef")].get("Pages").split("~")
+        mark_pages = int(b) - int(a) + 1
+
+    def position(table, n):
+        if n < 0 or n >= len(table):
+            return -1, -1
+        p = 0
+        for i in range(1, n + 1):
+            p = 0 if table[i] != table[i - 1] else p + 1
+        return table[n], p
+
+    media_link = tree.xpath("//j:MediaLink[@Usage='Input']", namespaces=ns)
+    sheets = []
+    total = 0
+    for sig in level(layout, "Signature", "SignatureName", ["SheetName", "Side"], layout):
+        sheet_list = level(sig, "Sheet", "SheetName", ["Side"], layout)
+        total += len(sheet_list)
+        for j, sheet in enumerate(sheet_list):
+            number = int(own(sheet, "{%s}SheetNumber" % KVX) or (j + 1))
+            surfaces = [s for s in level(sheet, "Surface", "Side", [], layout)
+                        if s.get("Side") is not None]
+            front = [s for s in surfaces if s.get("Side") == "Front"]
+            back = [s for s in surfaces if s.get("Side") == "Back"]
+            box = None
+            if front and front[0].get("SurfaceContentsBox"):
+                box = ffloat(front[0].get("SurfaceContentsBox"))
+            elif sheet.get("SurfaceContentsBox"):
+                box = ffloat(sheet.get("SurfaceContentsBox"))
+            extent = [box[2] - box[0], box[3] - box[1]] if box else [0, 0]
+            media_type = ""
+            if media_link:
+                m = by_id[media_link[0].get("rRef")]
+                if m.get("PartIDKeys"):
+                    sig_name = inherited(sheet, "SignatureName")
+                    sheet_name = inherited(sheet, "SheetName")
+                    for part in [p for p in m if p.tag == m.tag]:
+                        if part.get("SignatureName") == sig_name:
+                            for leaf in part:
+                                if leaf.get("SheetName") == sheet_name:
+                                    m = leaf
+                                    break
+                            break
+                extent = ffloat(inherited(m, "Dimension"))
+                media_type = inherited(m, "MediaType")
+            record = {"sheetNumber": number, "sheetCount": total,
+                      "sheetName": own(sheet, "SheetName") or own(sheet, "Name") or "",
+                      "descriptiveName": own(sheet, "DescriptiveName") or "",
+                      "extent": extent, "mediaType": media_type, "surfaceCount": 1}
+            for side, chosen in (("front", front), ("back", back)):
+                if side == "back" and not chosen:
+                    continue
+                if side == "back":
+                    record["surfaceCount"] = 2
+                surface = chosen[0] if chosen else None
+                scb = None
+                if surface is not None and surface.get("SurfaceContentsBox"):
+                    scb = ffloat(surface.get("SurfaceContentsBox"))
+                elif sheet.get("SurfaceContentsBox"):
+                    scb = ffloat(sheet.get("SurfaceContentsBox"))
+                objects = []
+                for o in (surface if surface is not None else []):
+                    kind = etree.QName(o).localname
+                    if kind not in ("ContentObject", "MarkObject"):
+                        continue
+                    mark = kind == "MarkObject"
+                    n = int(o.get("Ord"))
+                    if mark:
+                        d, p = (0, n) if n < mark_pages else (-1, -1)
+                        page, doc = (p, d) if p >= 0 else (n, -1)
+                        file_index = doc
+                        if n < mark_docs:
+                            file_index = n
+                        if file_index + 1 > mark_docs or page < 0 or file_index < 0:
+                            continue
+                    else:
+                        d, p = position(content, n)
+                        page, doc = (p, d) if p >= 0 and d >= 0 else (n, -1)
+                        file_index = -1
+                    clip = ffloat(o.get("ClipBox")) if o.get("ClipBox") else [-1, -1, -1, -1]
+                    objects.append({
+                        "mark": mark, "ord": page, "rawOrd": n,
+                        "documentIndex": doc if not mark else -1, "fileIndex": file_index,
+                        "layerID": int(o.get("LayerID")) if (o.get("LayerID") and not mark) else -1,
+                        "ordID": int(o.get("OrdID")) if (o.get("OrdID") and not mark) else -1,
+                        "ctm": ffloat(o.get("CTM")), "clip": clip,
+                        "hasClip": o.get("ClipBox") is not None,
+                        "descriptiveName": (o.get("DescriptiveName") or "") if not mark else "",
+                        "variant": str(int(o.get("{%s}Variant" % KVX)) + 1)
+                        if o.get("{%s}Variant" % KVX) is not None else "",
+                        "ext": sorted([["KVX:" + etree.QName(k).localname, v]
+                                       for k, v in o.attrib.items()
+                                       if etree.QName(k).namespace == KVX]) if not mark else [],
+                    })
+                record[side] = {"side": surface.get("Side") if surface is not None else "",
+                                "scb": scb or [0, 0, 0, 0], "objects": objects}
+            sheets.append(record)
+    # One line per record, numbers in their shortest form, so the C++ side can print alike.
+    def n(v):
+        return num(v)
+    out = []
+    for r in sheets:
+        out.append("S %d %d %s|%s %s %s %s %d" % (r["sheetNumber"], r["sheetCount"], r["sheetName"],
+                                               r["descriptiveName"], n(r["extent"][0]),
+                                               n(r["extent"][1]), r["mediaType"],
+                                               r["surfaceCount"]))
+        for side in ("front", "back"):
+            if side not in r:
+                continue
+            f = r[side]
+            out.append("F %s %s" % (f["side"], " ".join(n(v) for v in f["scb"])))
+            for o in f["objects"]:
+                out.append("O %d %d %d %d %d %d %d %s %s %d %s|%s|%s" % (
+                    o["mark"], o["ord"], o["rawOrd"], o["documentIndex"], o["fileIndex"],
+                    o["layerID"], o["ordID"], " ".join(n(v) for v in o["ctm"]),
+                    " ".join(n(v) for v in o["clip"]), o["hasClip"], o["descriptiveName"],
+                    o["variant"], ",".join(k + "=" + v for k, v in o["ext"])))
+    sys.stdout.write("\n".join(out) + "\n")
+
+
+def surfaces_of(tree):
+    """The Front and Back surface elements of the Layout in document order, each with its sheet."""
+    ns = {"j": JDF}
+    layout = tree.xpath("//j:ResourcePool/j:Layout", namespaces=ns)[0]
+    out = []
+    for sig in level(layout, "Signature", "SignatureName", ["SheetName", "Side"], layout):
+        for sheet in level(sig, "Sheet", "SheetName", ["Side"], layout):
+            for surface in level(sheet, "Surface", "Side", [], layout):
+                if surface.get("Side") in ("Front", "Back"):
+                    out.append((sheet, surface))
+    return out
+
+
+def matrix(values):
+    a, b, c, d, e, f = values
+    return np.array([[a, b, 0.0], [c, d, 0.0], [e, f, 1.0]])
+
+
+def map_box(box, t):
+    pts = np.array([[box[0], box[1], 1.0], [box[2], box[3], 1.0]]) @ t
+    return [min(pts[0][0], pts[1][0]), min(pts[0][1], pts[1][1]),
+            max(pts[0][0], pts[1][0]), max(pts[0][1], pts[1][1])]
+
+
+def check_transform(args):
+    """MAPS: {"surfaces": [{"m": [a b c d e f], "clip": [llx lly urx ury] or null,
+    "inside": bool}, ...] in the order of surfaces_of, "tol": points, "xmr": bool}. Every placed
+    object's CTM must become CTM x m, its clip box the normalised image under m (cut to clip),
+    inside the surface's contents box when "inside" holds; marks keep their untransformed
+    geometry in the KVX:XMR_ attributes when "xmr" holds."""
+    from shapely.geometry import box as sbox
+    parser = etree.XMLParser(resolve_entities=False, no_network=True)
+    before = surfaces_of(etree.parse(args.before, parser))
+    after = surfaces_of(etree.parse(args.after, parser))
+    maps = json.load(open(args.maps))
+    tol = maps.get("tol", 1e-9)
+    problems = []
+    if len(before) != len(after) or len(before) != len(maps["surfaces"]):
+        problems.append("surface counts %d %d %d" % (len(before), len(after),
+                                                    len(maps["surfaces"])))
+    for k, ((s0, b), (s1, a), spec) in enumerate(zip(before, after, maps["surfaces"])):
+        t = matrix(spec["m"])
+        objs0 = [o for o in b if etree.QName(o).localname in ("ContentObject", "MarkObject")]
+        objs1 = [o for o in a if etree.QName(o).localname in ("ContentObject", "MarkObject")]
+        if len(objs0) != len(objs1):
+            problems.append("surface %d: %d objects became %d" % (k, len(objs0), len(objs1)))
+            continue
+        scb = a.get("SurfaceContentsBox") or s1.get("SurfaceContentsBox")
+        for i, (o0, o1) in enumerate(zip(objs0, objs1)):
+            where = "surface %d object %d" % (k, i)
+            if (o0.get("CTM") is None) != (o1.get("CTM") is None):
+                problems.append(where + ": CTM appeared or vanished")
+            elif o0.get("CTM") is not None:
+                want = matrix(ffloat(o0.get("CTM"))) @ t
+                got = matrix(ffloat(o1.get("CTM")))
+                if not np.allclose(want, got, atol=tol, rtol=0):
+                    problems.append(where + ": CTM %s, expected %s" % (
+                        o1.get("CTM"), nums(*[want[0][0], want[0][1], want[1][0], want[1][1],
+                                              want[2][0], want[2][1]])))
+            if (o0.get("ClipBox") is None) != (o1.get("ClipBox") is None):
+                problems.append(where + ": ClipBox appeared or vanished")
+            elif o0.get("ClipBox") is not None:
+                want = map_box(ffloat(o0.get("ClipBox")), t)
+                if spec.get("clip"):
+                    c = spec["clip"]
+                    want = [max(want[0], c[0]), max(want[1], c[1]), min(want[2], c[2]),
+                            min(want[3], c[3])]
+                got = ffloat(o1.get("ClipBox"))
+                if max(abs(x - y) for x, y in zip(want, got)) > tol:
+                    problems.append(where + ": ClipBox %s, expected %s" % (o1.get("ClipBox"),
+                                                                          nums(*want)))
+                if spec.get("inside") and scb and want[0] < want[2] and want[1] < want[3]:
+                    area = sbox(*ffloat(scb)).buffer(tol)
+                    if not area.contains(sbox(*got)):
+                        problems.append(where + ": ClipBox %s outside %s" % (o1.get("ClipBox"),
+                                                                            scb))
+            if maps.get("xmr") and etree.QName(o0).localname == "MarkObject":
+                for name, src in (("XMR_ClipBox", "ClipBox"), ("XMR_CTM", "CTM")):
+                    if o0.get(src) is None:
+                        continue
+                    saved = o1.get("{%s}%s" % (KVX, name))
+                    if saved is None or ffloat(saved) != ffloat(o0.get(src)):
+                        problems.append(where + ": KVX:%s %s, source %s" % (name, saved,
+                                                                          o0.get(src)))
+    sys.stdout.write("".join(p + "\n" for p in problems))
+
+
 def main():
     p = argparse.ArgumentParser()
     sub = p.add_subparsers(dest="cmd", required=True)
@@ -216,18 +486,31 @@ def main():
     lp.add_argument("--pages", type=int, default=8)
     lp.add_argument("--form", choices=["partitioned", "nested"], default="partitioned")
     lp.add_argument("--media-partitions", action="store_true")
+    lp.add_argument("--no-media", action="store_true", help="no MediaLink")
+    lp.add_argument("--sheet-media", action="store_true", help="sheets refer to the Media")
     lp.add_argument("--product", action="store_true")
     lp.add_argument("--variants", action="store_true")
     lp.add_argument("--tool-type", default="")
     lp.add_argument("--width", type=float, default=1000.0)
     lp.add_argument("--height", type=float, default=700.0)
     lp.add_argument("--seed", type=int, default=1)
+    rp = sub.add_parser("read")
+    rp.add_argument("file")
+    rp.add_argument("mark_documents")
+    kp = sub.add_parser("check")
+    kp.add_argument("before")
+    kp.add_argument("after")
+    kp.add_argument("maps")
     cp = sub.add_parser("c14n")
     cp.add_argument("file")
     cp.add_argument("xpaths", nargs="*")
     args = p.parse_args()
     if args.cmd == "layout":
         build_layout(args)
+    elif args.cmd == "read":
+        read_layout(args)
+    elif args.cmd == "check":
+        check_transform(args)
     else:
         c14n(args)
 

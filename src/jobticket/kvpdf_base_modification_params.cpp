@@ -1,0 +1,359 @@
+// The layout modification parameters of a ticket: target media, page size, offsets and image
+// shifts, clipping, size policy, scaling, mirroring, fit scales and the layout's rotation.
+#include "jobticket/kvpdf_base.h"
+
+#include <algorithm>
+
+#include "infra/dbg_client.h"
+#include "jobticket/kvjdf_utils.h"
+#include "jobticket/kvpdf_layout_support.h"
+#include "jobticket/kvx_attributes.h"
+
+using namespace JDF;
+using namespace kvlayout;
+
+namespace {
+
+constexpr double kRollMaterial = 28352;
+
+// The largest contents box of the Layout's surfaces, and the most surfaces of a sheet.
+void scanContentBoxes(const JDFLayout& layout, LayoutModificationParams& params, double& maxW,
+                      double& maxH) {
+    for (const SurfaceVisit& v : layoutSheets(layout)) {
+        params.surfacesPerSheet =
+            std::max(params.surfacesPerSheet, static_cast<int32_t>(v.surfaces.size()));
+        for (const JDFSurface& surface : v.surfaces) {
+            double box[4];
+            if (readInheritedRect(surface, "SurfaceContentsBox", box)) {
+                maxW = std::max(maxW, box[2] - box[0]);
+                maxH = std::max(maxH, box[3] - box[1]);
+            }
+        }
+    }
+}
+
+} // namespace
+
+bool KvPDF_Base::getJT_LayoutModificationParams(LayoutModificationParams& params,
+                                                double& maxContentWidth, double& maxContentHeight,
+                                                bool& rotationGiven, bool keepLargeMedia) {
+    constexpr const char* kName = "KvPDF_Base::getJT_LayoutModificationParams";
+    DBG_TRACE_SCOPE(kName);
+    int w = 0; // the material rotation
+    int v = 0; // the layout rotation
+    rotationGiven = false;
+    params.fitScaleX = params.fitScaleY = 1;
+    maxContentWidth = maxContentHeight = 0;
+    params.clipRect[0] = params.clipRect[1] = params.clipRect[2] = params.clipRect[3] = 0;
+    if (!jdfDoc)
+        return true;
+    const JDFNode root = jdfDoc->GetJDFRoot();
+    if (KElement pool = root.GetAncestorPool(); !pool.isNull())
+        for (const KElement& a : pool.GetChildElements("Ancestor"))
+            if (a.GetAttribute("Type") == "ProcessGroup" && a.HasAttribute("KVX:SequenceType")) {
+                params.sequenceType = a.GetAttribute("KVX:SequenceType").getWide();
+                params.isImposedPrint = params.sequenceType == L"ImposedPrint";
+            }
+    if (root.HasAttribute("KVX:ToolType"))
+        params.toolType = root.GetAttribute("KVX:ToolType").getWide();
+
+    JDFResource M = KvJDF_GetResource(*jdfDoc, "Media", WString(), "Input");
+    if (!M.isNull()) {
+        JDFResource paper = KvJDF_GetResource(*jdfDoc, "Media", "Paper", "Input");
+        JDFResource plate = KvJDF_GetResource(*jdfDoc, "Media", "Plate", "Input");
+        if (!plate.isNull())
+            M = plate;
+        else if (!paper.isNull())
+            M = paper;
+    }
+
+    const JDFResource interpreting =
+        KvJDF_GetResource(*jdfDoc, "InterpretingParams", WString(), "Input");
+    KElement fitPolicy;
+    if (!interpreting.isNull()) {
+        if (interpreting.HasInheritedAttribute("Scaling")) {
+            JDFXYPair s(interpreting.GetInheritedAttribute("Scaling"));
+            params.scalingX = s.GetX();
+            params.scalingY = s.GetY();
+        }
+        fitPolicy = interpreting.GetInheritedElement("FitPolicy");
+        if (params.sizePolicy != 4 && !fitPolicy.isNull()) {
+            const WString policy = fitPolicy.GetAttribute("SizePolicy");
+            if (policy == "ClipToMaxPage")
+                params.sizePolicy = 3;
+            else if (policy == "ReduceToFit")
+                params.sizePolicy = 2;
+        }
+    }
+
+    double W = 0, H = 0;
+    double& mdx = params.media.dimensionX;
+    double& mdy = params.media.dimensionY;
+    const JDFResource& L = layoutPreparationParams;
+    if (!L.isNull()) {
+        if (KElement fa = L.GetElement("KVX:FormatAdjustment"); !fa.isNull()) {
+            if (fa.HasAttribute("KVX:PageSize")) {
+                JDFXYPair size(fa.GetAttribute("KVX:PageSize"));
+                params.pageSizeX = size.GetX();
+                params.pageSizeY = size.GetY();
+                params.pageSizeProportional = fa.GetBoolAttribute(
+                    "KVX:PageSizeProportional", WString(), params.pageSizeProportional);
+                params.pageSizeDoCenter =
+                    fa.GetBoolAttribute("KVX:PageSizeDoCenter", WString(), params.pageSizeDoCenter);
+                if (fa.HasAttribute("KVX:AdjustmentX"))
+                    params.adjustmentX = fa.GetAttribute("KVX:AdjustmentX").getWide();
+                if (fa.HasAttribute("KVX:AdjustmentY"))
+                    params.adjustmentY = fa.GetAttribute("KVX:AdjustmentY").getWide();
+                double pair[2];
+                if (readPair(fa, "KVX:OffsetFront", pair)) {
+                    params.offsetFrontX = pair[0];
+                    params.offsetFrontY = pair[1];
+                }
+                if (readPair(fa, "KVX:OffsetBack", pair)) {
+                    params.offsetBackX = pair[0];
+                    params.offsetBackY = pair[1];
+                }
+            }
+            params.printerMargin =
+                fa.GetRealAttribute("KVX:PrinterMargin", WString(), params.printerMargin);
+        }
+        if (KElement shift = L.GetElement("ImageShift");
+            !shift.isNull() && shift.GetAttribute("KVX:OffsetMode") != "Sujetposition") {
+            double pair[2];
+            if (readPair(shift, "ShiftFront", pair)) {
+                params.shiftFrontX = pair[0];
+                params.shiftFrontY = pair[1];
+            }
+            if (readPair(shift, "ShiftBack", pair)) {
+                params.shiftBackX = pair[0];
+                params.shiftBackY = pair[1];
+            }
+            if (shift.GetAttribute("PositionX") == "Center")
+                params.imageShiftCenter = 1;
+            if (shift.GetAttribute("PositionY") == "Center")
+                params.imageShiftCenter = params.imageShiftCenter == 1 ? 3 : 2;
+        }
+        if (KElement clipping = L.GetElement("KVX:Clipping"); !clipping.isNull()) {
+            params.clipAreaSource = 0;
+            const WString source = clipping.GetAttribute("KVX:ClipAreaSource");
+            if (source == "Content")
+                params.clipAreaSource = 4;
+            else if (source == "Paper")
+                params.clipAreaSource = 5;
+            else if (!source.empty())
+                params.clipAreaSource = 3;
+        }
+        params.clipSizeRect[0] = params.clipSizeRect[1] = params.clipSizeRect[2] =
+            params.clipSizeRect[3] = 0;
+
+        if (!M.isNull()) {
+            if (M.GetInheritedAttribute("GrainDirection") == "YDirection") {
+                w = 90;
+                rotationGiven = true;
+            }
+            WString material;
+            bool materialApplied = false;
+            if (M.HasInheritedAttribute("KVX:MaterialOrientation")) {
+                material = M.GetInheritedAttribute("KVX:MaterialOrientation");
+                rotationGiven = true;
+                if (material != "0" && material != "Rotate0") {
+                    if (isRotationText(material))
+                        w = rotationValue(material);
+                    materialApplied = true;
+                    if (L.HasAttribute("Rotate"))
+                        params.effectiveRotation =
+                            (rotationValue(L.GetAttribute("Rotate")) + w) % 360;
+                }
+            }
+            if (M.HasInheritedAttribute("Dimension")) {
+                JDFXYPair d(M.GetInheritedAttribute("Dimension"));
+                const bool large =
+                    d.GetX() > params.maxMediaDimension || d.GetY() > params.maxMediaDimension;
+                if (!(keepLargeMedia && large)) {
+                    if (!digitalPrintingParams.isNull()) {
+                        if (digitalPrintingParams.HasInheritedAttribute("MediaDimension")) {
+                            JDFXYPair md(
+                                digitalPrintingParams.GetInheritedAttribute("MediaDimension"));
+                            mdx = md.GetX();
+                            mdy = md.GetY();
+                        }
+                        if (digitalPrintingParams.HasInheritedAttribute("MediaName"))
+                            params.media.name =
+                                digitalPrintingParams.GetInheritedAttribute("MediaName").getWide();
+                    } else {
+                        const bool swap = materialApplied && (w == 90 || w == 270);
+                        mdx = swap ? d.GetY() : d.GetX();
+                        mdy = swap ? d.GetX() : d.GetY();
+                    }
+                    if (mdx == 0) {
+                        mdx = kRollMaterial;
+                        DBG_TRACE(DBG::LEVEL_INFO, kName,
+                                  "Dimension X = 0 -> Set Media to 'Roll material'");
+                    }
+                    if (mdy == 0) {
+                        mdy = kRollMaterial;
+                        DBG_TRACE(DBG::LEVEL_INFO, kName,
+                                  "Dimension Y = 0 -> Set Media to 'Roll material'");
+                    }
+                }
+            }
+            if (!layout.isNull()) {
+                double s[2];
+                if (readPair(layout, "KVX:ScaleToFitMedia", s)) {
+                    params.scaleToFitMediaX = s[0];
+                    params.scaleToFitMediaY = s[1];
+                }
+                scanContentBoxes(layout, params, maxContentWidth, maxContentHeight);
+                W = maxContentWidth;
+                H = maxContentHeight;
+                if (params.sizePolicy != 2) {
+                    if ((params.imageShiftCenter & 1) && W > mdx)
+                        W = W + (W - mdx) * 0.5;
+                    if ((params.imageShiftCenter & 2) && H > mdy)
+                        H = H + (H - mdy) * 0.5;
+                }
+                // A media without a size (or of none) gives no fit scale.
+                if (W > 0 && H > 0) {
+                    if (W > mdx && mdx > 0)
+                        params.fitScaleX = mdx / W;
+                    if (H > mdy && mdy > 0)
+                        params.fitScaleY = mdy / H;
+                }
+            }
+
+            const JDFResource preview =
+                KvJDF_GetResource(*jdfDoc, "PreviewGenerationParams", WString(), "Input");
+            KElement cellPolicy;
+            if (KElement cell = L.GetElement("PageCell"); !cell.isNull())
+                cellPolicy = cell.GetElement("FitPolicy");
+            if (!cellPolicy.isNull() && cellPolicy.GetAttribute("RotatePolicy") != "NoRotate") {
+                double sx = params.fitScaleX, sy = params.fitScaleY;
+                if (W > 0 && H > 0 && mdx > 0 && mdy > 0) {
+                    if (W > mdx)
+                        sx = std::max(mdx / W, mdx / H);
+                    if (H > mdy)
+                        sy = std::max(mdy / H, mdy / W);
+                }
+                if (sx < 1)
+                    params.fitScaleX = sx;
+                if (sy < 1)
+                    params.fitScaleY = sy;
+                if (params.fitScaleX > params.scaleToFitMediaX ||
+                    params.fitScaleY > params.scaleToFitMediaY)
+                    params.effectiveRotation = 4;
+            } else if (L.HasAttribute("Rotate")) {
+                v = rotationValue(L.GetAttribute("Rotate"));
+                rotationGiven = true;
+            } else if (!preview.isNull() && preview.HasInheritedAttribute("KVX:Orientation")) {
+                v = rotationValue(preview.GetInheritedAttribute("KVX:Orientation"));
+                rotationGiven = true;
+            } else if (material.empty()) {
+                const bool pageSize = params.pageSizeX != -1 && params.pageSizeY != -1;
+                const double tw = pageSize ? params.pageSizeX : mdx;
+                const double th = pageSize ? params.pageSizeY : mdy;
+                const bool unbounded =
+                    tw > params.maxMediaDimension && th > params.maxMediaDimension;
+                if (!unbounded && tw > 0 && th > 0) {
+                    const bool contentPortrait = H > W;
+                    const bool targetPortrait = th >= tw;
+                    const bool loose = params.pageSizeProportional || params.sizePolicy == 2 ||
+                                       params.sizePolicy == 3;
+                    const double sh = params.scalingY * H, sw = params.scalingX * W;
+                    bool candidate;
+                    if (contentPortrait && targetPortrait)
+                        candidate = tw > sh;
+                    else if (contentPortrait)
+                        candidate = sh > th && (tw > sh || loose);
+                    else if (targetPortrait)
+                        candidate = sw > tw && (th > sw || loose);
+                    else
+                        candidate = th > sw;
+                    if (candidate && params.sizePolicy != 4 &&
+                        params.sequenceType != L"ImposedPrint") {
+                        v = 90;
+                        rotationGiven = true;
+                    }
+                }
+            }
+            if (W > 0 && H > 0 && (W > mdx || H > mdy) && !layout.isNull())
+                kvxSetAttribute(layout, "KVX:ScaleToFitMedia",
+                                JDFXYPair(params.fitScaleX, params.fitScaleY).GetString());
+        }
+        if (params.effectiveRotation == 0) {
+            params.effectiveRotation = (w + v) % 360;
+            if (!layout.isNull())
+                kvxSetAttribute(layout, "KVX:EffectiveRotation",
+                                WString::valueOf(params.effectiveRotation));
+        }
+    } else if (!M.isNull()) {
+        if (params.media.name.empty() && M.HasInheritedAttribute("Dimension")) {
+            bool materialApplied = false;
+            if (M.HasInheritedAttribute("KVX:MaterialOrientation")) {
+                const WString t = M.GetInheritedAttribute("KVX:MaterialOrientation");
+                rotationGiven = true;
+                if (t != "0" && t != "Rotate0") {
+                    w = params.effectiveRotation = rotationValue(t);
+                    materialApplied = true;
+                    if (!layout.isNull())
+                        kvxSetAttribute(layout, "KVX:EffectiveRotation",
+                                        WString::valueOf(params.effectiveRotation));
+                }
+            }
+            JDFXYPair d(M.GetInheritedAttribute("Dimension"));
+            const bool large =
+                d.GetX() > params.maxMediaDimension || d.GetY() > params.maxMediaDimension;
+            if (!(keepLargeMedia && large)) {
+                const bool swap = materialApplied && (w == 90 || w == 270);
+                mdx = swap ? d.GetY() : d.GetX();
+                mdy = swap ? d.GetX() : d.GetY();
+            }
+        }
+        if (!layout.isNull()) {
+            scanContentBoxes(layout, params, maxContentWidth, maxContentHeight);
+            W = maxContentWidth;
+            H = maxContentHeight;
+        }
+        const double mx = mdx - 2 * params.printerMargin;
+        const double my = mdy - 2 * params.printerMargin;
+        if (params.sizePolicy != 2) {
+            if ((params.imageShiftCenter & 1) && W > mx)
+                W = W + (W - mx) * 0.5;
+            if ((params.imageShiftCenter & 2) && H > my)
+                H = H + (H - my) * 0.5;
+        }
+        // No room left inside the printer margins: no fit scale rather than a negative one.
+        if (W > 0 && H > 0) {
+            if (W > mx && mx > 0)
+                params.fitScaleX = mx / W;
+            if (H > my && my > 0)
+                params.fitScaleY = my / H;
+        }
+    }
+
+    if (!interpreting.isNull()) {
+        if (interpreting.HasInheritedAttribute("MirrorAround") &&
+            interpreting.GetInheritedAttribute("MirrorAround") != "None")
+            params.mirror = true;
+        if (!fitPolicy.isNull()) {
+            double pair[2];
+            if (readPair(fitPolicy, "KVX:ClipSize", pair)) {
+                params.clipSizeRect[0] = params.clipSizeRect[1] = 0;
+                params.clipSizeRect[2] = pair[0];
+                params.clipSizeRect[3] = pair[1];
+                params.clipOffsetSelection = 1;
+            }
+            if (readPair(fitPolicy, "ClipOffset", pair)) {
+                params.clipSizeRect[2] -= pair[0];
+                params.clipSizeRect[3] -= pair[1];
+            }
+            const WString selection = fitPolicy.GetAttribute("KVX:ClipOffsetSelection");
+            if (selection == "CenterX")
+                params.clipOffsetSelection = 6;
+            else if (selection == "CenterY")
+                params.clipOffsetSelection = 7;
+            else if (selection == "Center")
+                params.clipOffsetSelection = 8;
+        }
+    }
+    return true;
+}
