@@ -17,7 +17,7 @@ TEST_PKGS=(
     python3 python3-shapely python3-scipy python3-sympy python3-numpy python3-fonttools
     zbar-tools dmtx-utils zxing-cpp-tools locales
     python3-pdfminer python3-reportlab python3-pikepdf python3-pil python3-freetype python3-cairo
-    t1utils fontforge-nox fonts-ipafont-gothic fonts-noto-cjk fonts-thai-tlwg fonts-liberation
+    t1utils fontforge-nox fonts-ipafont-gothic fonts-ipafont-mincho fonts-wqy-zenhei fonts-noto-cjk fonts-thai-tlwg fonts-liberation
     liblcms2-utils argyll icc-profiles-free colord-data libimage-exiftool-perl zint potrace
     imagemagick sqlite3 python3-lxml libtiff-tools
 )

@@ -2,14 +2,17 @@
 
 #include <cmath>
 
+double inkNeutralDensity(double t, double d) {
+    // Values outside 0..1 would take the logarithm of a non-positive number.
+    const double v = t < 0 ? 0 : t > 1 ? 1 : t;
+    const double density = d < 0 ? 0 : d;
+    return -1.7 * std::log10(1 - (1 - std::pow(10.0, -0.6 * density)) * v);
+}
+
 double neutralDensity(int count, const double* values, const double* densities) {
     double sum = 0;
-    for (int i = 0; i < count; ++i) {
-        // Values outside 0..1 would take the logarithm of a non-positive number.
-        double v = values[i] < 0 ? 0 : values[i] > 1 ? 1 : values[i];
-        double d = densities[i] < 0 ? 0 : densities[i];
-        sum += -1.7 * std::log10(1 - (1 - std::pow(10.0, -0.6 * d)) * v);
-    }
+    for (int i = 0; i < count; ++i)
+        sum += inkNeutralDensity(values[i], densities[i]);
     return sum;
 }
 

@@ -133,6 +133,7 @@ bool writeTrapPaintings(PDFContentBuf& buffer, ObjOutputContext& context, const 
         col.count = std::min<int32_t>(count, 32);
         std::copy(comps, comps + col.count, col.components);
         col.colorName = colorName;
+        col.pattern = nullptr;
     };
     auto writeColour = [&](bool spaceOperator) {
         if (col.cmyk)

@@ -19,6 +19,7 @@ struct ObjOutputColor {
     int32_t count = 0;
     double components[32] = {};
     const char* colorName = nullptr; // ink painted by a single-ink space, or none
+    const char* pattern = nullptr;   // pattern name of a Pattern colour, or none
 };
 
 struct ObjOutputState {
@@ -26,6 +27,7 @@ struct ObjOutputState {
     bool fillOverprint = false;
     bool strokeOverprint = false;
     bool overprintMode1 = false;
+    const char* intent = nullptr; // rendering intent written last, or none
 };
 
 class ObjOutputContext {

@@ -16,6 +16,8 @@
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
+#include "trapping/layer.h"
+#include "trapping/layer_color.h"
 #include "trapping/page.h"
 
 namespace {
@@ -146,7 +148,7 @@ FormsPDFManager::~FormsPDFManager() = default;
 
 void FormsPDFManager::FreeColorData() {
     pageInks_.reset();
-    colorPage_.reset();
+    colorPage_ = ObjRef<Page>();
     lastHit_ = nullptr;
 }
 
@@ -156,12 +158,13 @@ bool FormsPDFManager::BuildColorPage() {
     HideAll(false, false);
     AnyInfo modelInfo;
     const std::string folder = tool_->getResourceFolder().osPath();
-    auto model = std::make_unique<Page>(tool_->getPDDoc(), page_, &modelInfo,
-                                        folder.empty() ? nullptr : folder.c_str());
+    ObjRef<Page> model = ObjRef<Page>::adopt(
+        new Page(tool_->getPDDoc(), page_, &modelInfo, folder.empty() ? nullptr : folder.c_str(),
+                 nullptr, true, false, true, false, 2));
     ShowAll(false, false);
     lastHit_ = nullptr;
-    if (model->failed()) {
-        colorPage_.reset();
+    if (modelInfo.hasErrors() || !model->root()) {
+        colorPage_ = ObjRef<Page>();
         info_.append(modelInfo);
         return false;
     }
@@ -172,16 +175,12 @@ bool FormsPDFManager::BuildColorPage() {
 
 void FormsPDFManager::HitLayer(double x, double y, bool resume) {
     constexpr double kTolerance = 0.001;
-    Layer* from = resume && lastHit_ ? lastHit_->next()
-                  : colorPage_       ? colorPage_->firstLayer()
-                                     : nullptr;
+    Layer* below = resume ? lastHit_ : nullptr;
     lastHit_ = nullptr;
-    for (Layer* l = from; l; l = l->next())
-        if (l->hitTest(x * Page::kMicrometresPerPoint, y * Page::kMicrometresPerPoint,
-                       kTolerance)) {
-            lastHit_ = l;
-            return;
-        }
+    if (!colorPage_)
+        return;
+    lastHit_ = colorPage_->topmostHit(x * Page::kMicrometresPerPoint,
+                                      y * Page::kMicrometresPerPoint, kTolerance, below);
 }
 
 bool FormsPDFManager::PickColor(double x, double y, bool resume, MarkColor& color) {
@@ -191,16 +190,14 @@ bool FormsPDFManager::PickColor(double x, double y, bool resume, MarkColor& colo
     if (!colorPage_ && !BuildColorPage())
         return false;
     HitLayer(x, y, resume);
-    std::unique_ptr<LayerColor> c =
-        lastHit_ ? lastHit_->getColorAt(x * Page::kMicrometresPerPoint,
-                                        y * Page::kMicrometresPerPoint, 0.001)
-                 : nullptr;
+    ObjRef<LayerColor> c =
+        lastHit_ ? ObjRef<LayerColor>::adopt(lastHit_->getTrapColor(
+                       x * Page::kMicrometresPerPoint, y * Page::kMicrometresPerPoint, false))
+                 : ObjRef<LayerColor>();
     if (!c)
         return true;
     double values[LayerColor::kMaxComponents] = {0};
-    const double scale = c->isLabLike() ? 100 : 10000;
-    for (int i = 0; i < c->count(); ++i)
-        values[i] = c->component(i) / scale;
+    c->GetComponents(values);
     PDFCSpace& space = c->space();
     double cmyk[4] = {0, 0, 0, 0};
     DURING

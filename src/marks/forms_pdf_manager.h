@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/any_info.h"
+#include "base/object.h"
 #include "marks/pdf_forms_list.h"
 #include "pdf/content/pdf_parse.h"
 #include "pdf/cos/pdf_image_info.h"
@@ -182,7 +183,8 @@ protected:
     std::vector<UndoEntry> redo_;
     int depth_ = 0;
     std::unique_ptr<SColTable> pageInks_;
-    std::unique_ptr<Page> colorPage_;
+    // The page as the colour picker reads it, and the layer it hit last (owned by the page).
+    ObjRef<Page> colorPage_;
     Layer* lastHit_ = nullptr;
 };
 

@@ -2,281 +2,571 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "base/any_info.h"
-#include "pdf/content/pdf_parse.h"
+#include "base/any_progress.h"
+#include "base/obj_list.h"
+#include "base/obj_rect.h"
+#include "base/obj_trfm.h"
+#include "graphics/engine_version.h"
+#include "graphics/obj_font.h"
+#include "pdf/content/parse_error_report.h"
+#include "graphics/obj_graphic.h"
 #include "pdf/cos/cos_access.h"
-#include "pdf/layers/pdf_layer.h"
-#include "pdf/layers/pdf_page.h"
-#include "pdf/layers/pdf_path_layer.h"
+#include "pdf/cos/page_boxes.h"
+#include "pdf/doc/content_buffer.h"
+#include "pdf/doc/pdf_tool_util.h"
+#include "pdf/fonts/font_encodings.h"
+#include "pdf/fonts/pdf_font.h"
+#include "pdf/fonts/pdf_font_set.h"
+#include "trapping/color_layer.h"
+#include "trapping/form_layer.h"
+#include "trapping/image_layer.h"
+#include "trapping/lay_gstate.h"
+#include "trapping/layer_color.h"
+#include "trapping/layer_group.h"
+#include "trapping/layer_util.h"
+#include "trapping/page_parse.h"
+#include "trapping/trap_color.h"
+#include "trapping/trap_info.h"
+#include "trapping/trap_list.h"
+#include "trapping/trap_parse.h"
 
 namespace {
 
-constexpr double kUm = Page::kMicrometresPerPoint;
-// Straight pieces per curve segment when outlines are flattened.
-constexpr int kCurveSteps = 16;
-
-using Point = Layer::Point;
-
-Point apply(const double* m, double x, double y) {
-    if (!m)
-        return {x * kUm, y * kUm};
-    return {(m[0] * x + m[2] * y + m[4]) * kUm, (m[1] * x + m[3] * y + m[5]) * kUm};
-}
-
-void fixedBoxToMicrometres(const ASFixed* in, double out[4]) {
-    out[0] = std::min(in[0], in[2]) / 65536.0 * kUm;
-    out[1] = std::min(in[1], in[3]) / 65536.0 * kUm;
-    out[2] = std::max(in[0], in[2]) / 65536.0 * kUm;
-    out[3] = std::max(in[1], in[3]) / 65536.0 * kUm;
-}
-
-bool inBox(const double box[4], double x, double y, double t) {
-    return x >= box[0] - t && x <= box[2] + t && y >= box[1] - t && y <= box[3] + t;
-}
-
-double segmentDistance(const Point& a, const Point& b, double x, double y) {
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double length2 = dx * dx + dy * dy;
-    double t = length2 > 0 ? ((x - a.x) * dx + (y - a.y) * dy) / length2 : 0;
-    t = std::clamp(t, 0.0, 1.0);
-    return std::hypot(x - (a.x + t * dx), y - (a.y + t * dy));
-}
-
-// Subpaths of the path's segments through the matrix, curves flattened.
-void flatten(const PDFPathLayer& path, const double* m, std::vector<std::vector<Point>>& out,
-             std::vector<bool>& closed) {
-    const std::vector<ASInt32>& kinds = path.kinds();
-    const std::vector<double>& c = path.coords();
-    size_t i = 0;
-    double cx = 0, cy = 0, sx = 0, sy = 0;
-    auto start = [&](double x, double y) {
-        out.emplace_back();
-        closed.push_back(false);
-        out.back().push_back(apply(m, x, y));
-        cx = sx = x;
-        cy = sy = y;
-    };
-    auto lineTo = [&](double x, double y) {
-        if (out.empty())
-            start(cx, cy);
-        out.back().push_back(apply(m, x, y));
-        cx = x;
-        cy = y;
-    };
-    auto curveTo = [&](double x1, double y1, double x2, double y2, double x3, double y3) {
-        const double x0 = cx, y0 = cy;
-        for (int k = 1; k <= kCurveSteps; ++k) {
-            const double t = double(k) / kCurveSteps, u = 1 - t;
-            const double a = u * u * u, b = 3 * u * u * t, d = 3 * u * t * t, e = t * t * t;
-            lineTo(a * x0 + b * x1 + d * x2 + e * x3, a * y0 + b * y1 + d * y2 + e * y3);
-        }
-    };
-    for (ASInt32 kind : kinds) {
-        auto need = [&](size_t n) { return i + n <= c.size(); };
-        switch (kind) {
-        case PDFParse::kMoveTo:
-            if (!need(2))
-                return;
-            start(c[i], c[i + 1]);
-            i += 2;
-            break;
-        case PDFParse::kLineTo:
-            if (!need(2))
-                return;
-            lineTo(c[i], c[i + 1]);
-            i += 2;
-            break;
-        case PDFParse::kCurveTo:
-            if (!need(6))
-                return;
-            curveTo(c[i], c[i + 1], c[i + 2], c[i + 3], c[i + 4], c[i + 5]);
-            i += 6;
-            break;
-        case PDFParse::kCurveY: // second control point on the end point
-            if (!need(4))
-                return;
-            curveTo(c[i], c[i + 1], c[i + 2], c[i + 3], c[i + 2], c[i + 3]);
-            i += 4;
-            break;
-        case PDFParse::kCurveV: // first control point on the current point
-            if (!need(4))
-                return;
-            curveTo(cx, cy, c[i], c[i + 1], c[i + 2], c[i + 3]);
-            i += 4;
-            break;
-        case PDFParse::kClosePath:
-            if (!out.empty()) {
-                closed.back() = true;
-                cx = sx;
-                cy = sy;
-            }
-            break;
-        case PDFParse::kRectangle: {
-            if (!need(4))
-                return;
-            const double x = c[i], y = c[i + 1], w = c[i + 2], h = c[i + 3];
-            start(x, y);
-            lineTo(x + w, y);
-            lineTo(x + w, y + h);
-            lineTo(x, y + h);
-            closed.back() = true;
-            cx = sx = x;
-            cy = sy = y;
-            i += 4;
-            break;
-        }
-        default:
-            return;
-        }
-    }
-}
-
-std::unique_ptr<LayerColor> colorOf(PDFCSpace& space, const ASFixed* values) {
-    if (space.kind() == PDFCSpace::kUnset)
-        return nullptr;
-    return std::make_unique<LayerColor>(space, values);
+ObjRect* micrometreRect(const ASFixedRect& r) {
+    const double k = Page::kMicrometresPerPoint / 65536.0;
+    return new ObjRect(std::min(r.left, r.right) * k, std::min(r.bottom, r.top) * k,
+                       std::max(r.left, r.right) * k, std::max(r.bottom, r.top) * k);
 }
 
 } // namespace
 
-bool Layer::fillHits(double x, double y, double tolerance) const {
-    int winding = 0, crossings = 0;
-    for (const std::vector<Point>& sub : subpaths_) {
-        const size_t n = sub.size();
-        for (size_t k = 0; k < n; ++k) {
-            const Point& a = sub[k];
-            const Point& b = sub[(k + 1) % n];
-            if (segmentDistance(a, b, x, y) <= tolerance)
-                return true;
-            if ((a.y <= y) != (b.y <= y)) {
-                const double at = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
-                if (at > x) {
-                    ++crossings;
-                    winding += b.y > a.y ? 1 : -1;
-                }
-            }
-        }
-    }
-    return evenOdd_ ? crossings % 2 == 1 : winding != 0;
-}
-
-bool Layer::strokeHits(double x, double y, double tolerance) const {
-    for (size_t s = 0; s < subpaths_.size(); ++s) {
-        const std::vector<Point>& sub = subpaths_[s];
-        if (sub.size() == 1 && std::hypot(sub[0].x - x, sub[0].y - y) <= halfWidth_ + tolerance)
-            return true;
-        const size_t segments = closed_[s] ? sub.size() : sub.size() - 1;
-        for (size_t k = 0; k < segments; ++k)
-            if (segmentDistance(sub[k], sub[(k + 1) % sub.size()], x, y) <= halfWidth_ + tolerance)
-                return true;
-    }
-    return false;
-}
-
-bool Layer::hitTest(double x, double y, double tolerance) const {
-    if (clipped_ && !inBox(clip_, x, y, tolerance))
-        return false;
-    if (boxOnly_)
-        return inBox(box_, x, y, tolerance);
-    return (filled_ && fillHits(x, y, tolerance)) || (stroked_ && strokeHits(x, y, tolerance));
-}
-
-std::unique_ptr<LayerColor> Layer::getColorAt(double x, double y, double tolerance) const {
-    if (clipped_ && !inBox(clip_, x, y, tolerance))
-        return nullptr;
-    const LayerColor* color = nullptr;
-    if (boxOnly_)
-        color = inBox(box_, x, y, tolerance) ? (fill_ ? fill_.get() : stroke_.get()) : nullptr;
-    else if (filled_ && fillHits(x, y, tolerance))
-        color = fill_.get();
-    else if (stroked_ && strokeHits(x, y, tolerance))
-        color = stroke_.get();
-    return color ? std::make_unique<LayerColor>(*color) : nullptr;
-}
-
-Page::Page(PDDoc doc, int32_t page, AnyInfo* info, const char* folder) {
-    std::vector<std::unique_ptr<Layer>> painted;
+void Page::init(PDDoc doc, int32_t page, const char* tempFolder, AnyInfo* info, AnyAbort* abort,
+                AnyProgress* progress) {
+    tempFolder_ = tempFolder ? tempFolder : "";
+    info_ = info;
+    abort_ = abort;
+    progress_ = progress;
+    version_ = ENGINE_VERSION_DEFAULT;
+    initFontEncodings();
+    if (contentBufferSize() <= 0)
+        reserveContentBuffer(0xA00000);
     DURING
-    struct Acquired {
-        PDPage page;
-        ~Acquired() {
-            if (page)
-                PDPageRelease(page);
-        }
-    } p{PDDocAcquirePage(doc, page)};
-    // Forms are opened: what a placed page or mark shows is picked from its own objects.
-    PDFPage model(folder, 1, 0);
-    const bool read = model.setPage(p.page) &&
-                      model.parseContents(pdfDictGet(PDPageGetCosObj(p.page), "Contents"));
-    if (read)
-        addLayers(model.layers()->first, painted);
-    else if (info)
-        info->addMessage(kInfoError, model.errorCode() == 11 ? 204 : 200, model.errorText(), true);
-    failed_ = !read;
-    model.reset();
+    pdPage_ = doc && page >= 0 && page < PDDocGetNumPages(doc) ? PDDocAcquirePage(doc, page)
+                                                               : nullptr;
+    if (pdPage_) {
+        CosObj dict = PDPageGetCosObj(pdPage_);
+        ASFixedRect media, crop;
+        pdfGetPageMediaBox(dict, &media);
+        pdfGetPageCropBox(dict, &crop);
+        mediaBox_ = micrometreRect(media);
+        cropBox_ = micrometreRect(crop);
+    }
     HANDLER
-    failed_ = true;
-    if (info)
-        info->addMessage(kInfoError, 204, "Page", true);
+    if (pdPage_)
+        PDPageRelease(pdPage_);
+    pdPage_ = nullptr;
+    Object::Release(mediaBox_);
+    Object::Release(cropBox_);
+    mediaBox_ = cropBox_ = nullptr;
     END_HANDLER
-    if (failed_)
-        return;
-    // Topmost first.
-    std::reverse(painted.begin(), painted.end());
-    for (size_t i = 0; i + 1 < painted.size(); ++i)
-        painted[i]->next_ = painted[i + 1].get();
-    layers_ = std::move(painted);
+    if (!pdPage_ && info_) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%d", page);
+        info_->addMessage(2, 205, text, true);
+    }
 }
 
-Page::~Page() = default;
-
-void Page::addLayers(PDFLayer* first, std::vector<std::unique_ptr<Layer>>& out) {
-    for (PDFLayer* l = first; l; l = l->next) {
-        if (PDFLayerList* inner = l->innerList()) {
-            addLayers(inner->first, out);
-            continue;
-        }
-        if (!l->isPainted() || l->isOperatorLayer() || l->isMarker())
-            continue;
-        auto layer = std::make_unique<Layer>();
-        if (const ASFixed* clip = l->clipBox()) {
-            layer->clipped_ = true;
-            fixedBoxToMicrometres(clip, layer->clip_);
-        }
-        PDFColorState colors;
-        const bool hasColors = l->getColors(colors);
-        if (l->getKind() == PDFLayer::kPath) {
-            auto* path = static_cast<PDFPathLayer*>(l);
-            const double* m = l->findMatrix();
-            flatten(*path, m, layer->subpaths_, layer->closed_);
-            const ASInt32 flags = path->paintFlags();
-            layer->filled_ = path->isFilled();
-            layer->evenOdd_ = (flags & PDFParse::kFillEvenOdd) != 0;
-            layer->stroked_ = path->isStroked();
-            if (layer->stroked_) {
-                const PDFLineState* line = l->findLineState();
-                const double width = line ? line->width : 1;
-                const double scale = m ? std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2])) : 1;
-                layer->halfWidth_ = width * scale * kUm / 2;
+Page::Page(PDDoc doc, int32_t page, const char* tempFolder, AnyInfo* info, AnyAbort* abort,
+           AnyProgress* progress, const TrapOptions& o) {
+    init(doc, page, tempFolder, info, abort, progress);
+    version_ = o.version;
+    EngineVersionScope scope(version_);
+    readLimits();
+    int32_t begin = progress ? progress->spanBegin : 0;
+    int32_t end = progress ? progress->spanEnd : 100;
+    if (progress)
+        progress->setProgress(begin);
+    const bool asIs = o.readTraps && !o.fromSaved;
+    if (pdPage_ && !(info_ && info_->hasErrors())) {
+        root_ = new LayerGroup();
+        parser_ = std::make_unique<PageParse>(this, o.resolution ? *o.resolution : 240.0, asIs,
+                                              true, true, true, 0, o.transparency);
+        const bool created = create(o.readTraps, o.fromSaved, o.checkFonts, o.fontFolder,
+                                    o.embedFonts, o.transparency);
+        if (created) {
+            const bool tooMany = o.maxLeafCount >= 1 && !asIs && root_->leafCount() > o.maxLeafCount;
+            if (progress)
+                progress->setProgress(begin + (end - begin) / 20);
+            if (!tooMany) {
+                if (version_ >= 49) {
+                    if (!asIs)
+                        root_->removeCoveredLayers();
+                    if (asIs) {
+                        extractBlends(false);
+                    } else {
+                        mergeLayers(true, true);
+                        extractBlends(true);
+                    }
+                } else {
+                    extractBlends(!asIs);
+                }
+                if (version_ > 1)
+                    checkImageMasks(o.traceImageMasks && !(asIs && version_ < 32));
             }
-            if (hasColors) {
-                if (layer->filled_)
-                    layer->fill_ = colorOf(colors.fillSpace, colors.fill);
-                if (layer->stroked_)
-                    layer->stroke_ = colorOf(colors.strokeSpace, colors.stroke);
+        }
+        if (o.addPaper && !(info_ && info_->hasErrors()))
+            addPaperLayer();
+    }
+    if (progress) {
+        begin += (end - begin) / 10;
+        progress->setProgress(begin);
+        progress->spanBegin = begin;
+    }
+}
+
+Page::Page(PDDoc doc, int32_t page, AnyInfo* info, const char* tempFolder, const char* fontFolder,
+           bool keepThumbs, bool loadGlyphs, bool parse, bool clipToPage, int32_t mode) {
+    init(doc, page, tempFolder, info, nullptr, nullptr);
+    EngineVersionScope scope(version_);
+    readLimits();
+    if (!pdPage_ || (info_ && info_->hasErrors()))
+        return;
+    root_ = new LayerGroup();
+    if (!parse)
+        return;
+    parser_ = std::make_unique<PageParse>(this, 240.0, true, keepThumbs, loadGlyphs, clipToPage,
+                                          mode, true);
+    create(false, false, false, fontFolder, false, false);
+}
+
+Page::Page(PDDoc doc, int32_t page, AnyInfo* info, const char* tempFolder, Page* source,
+           LayerColor* first, LayerColor* second, int32_t flags, const double* clipRect,
+           double distance, uint8_t option, const char* ink, int64_t minimum, int64_t maximum) {
+    init(doc, page, tempFolder, info, nullptr, nullptr);
+    EngineVersionScope scope(version_);
+    const double d = distance * kMicrometresPerPoint;
+    root_ = new LayerGroup();
+    PDFGState defaults;
+    ObjRef<LayGState> shared = ObjRef<LayGState>::adopt(new LayGState(defaults));
+    if ((!source || (flags & 0x800)) && first && mediaBox_) {
+        ObjRef<ObjGraphic> box = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*mediaBox_));
+        box->updateBounds();
+        ObjRef<ColorLayer> l =
+            ObjRef<ColorLayer>::adopt(new ColorLayer(first, box.get(), nullptr, nullptr));
+        l->setGState(shared.get());
+        root_->append(l.get());
+    }
+    if (source && source->root_ && flags != 4095) {
+        const double lo = double(minimum) / 10000.0, hi = double(maximum) / 10000.0;
+        for (Layer* l = source->root_->first(); l; l = l->next()) {
+            LayerColor* b = root_->count() > 0 ? second : nullptr;
+            ObjRef<Layer> t = ObjRef<Layer>::adopt(l->tint(flags, first, b, d, option, ink, lo, hi));
+            if (!t)
+                continue;
+            t->setGState(shared.get());
+            root_->append(t.get());
+        }
+    }
+    if (clipRect)
+        clipToRect(clipRect);
+}
+
+Page::Page(PDDoc doc, int32_t page, AnyInfo* info, const char* tempFolder, Page* source,
+           PDFCSpace& space, const char* colorant, const double* clipRect, bool background) {
+    init(doc, page, tempFolder, info, nullptr, nullptr);
+    EngineVersionScope scope(version_);
+    root_ = new LayerGroup();
+    PDFGState defaults;
+    ObjRef<LayGState> shared = ObjRef<LayGState>::adopt(new LayGState(defaults));
+    CosObj res = resources();
+    if (background && mediaBox_) {
+        const ASFixed full = 0x10000;
+        ObjRef<LayerColor> c =
+            ObjRef<LayerColor>::adopt(new LayerColor(space, &full, ASAtomNull, ASAtomNull, res));
+        ObjRef<ObjGraphic> box = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*mediaBox_));
+        box->updateBounds();
+        ObjRef<ColorLayer> l =
+            ObjRef<ColorLayer>::adopt(new ColorLayer(c.get(), box.get(), nullptr, nullptr));
+        l->setGState(shared.get());
+        root_->append(l.get());
+    }
+    if (source && source->root_) {
+        const ASAtom ink = ASAtomFromString(colorant ? colorant : "");
+        Layer* l = source->root_->first();
+        while (l && !l->usesColorant(ink, false))
+            l = l->next();
+        for (; l; l = l->next()) {
+            ObjRef<Layer> e = ObjRef<Layer>::adopt(l->extractColorant(space, ink, res, false,
+                                                                      nullptr));
+            if (!e)
+                continue;
+            e->setGState(shared.get());
+            root_->append(e.get());
+        }
+    }
+    if (clipRect)
+        clipToRect(clipRect);
+}
+
+Page::~Page() {
+    Object::Release(keptImageMasks_);
+    Object::Release(tracedImageMasks_);
+    Object::Release(root_);
+    Object::Release(mediaBox_);
+    Object::Release(cropBox_);
+    Object::Release(fontSet_);
+    trapParser_.reset();
+    parser_.reset();
+    if (pdPage_) {
+        DURING
+        PDPageRelease(pdPage_);
+        HANDLER
+        END_HANDLER
+    }
+}
+
+CosObj Page::resources() const {
+    if (!pdPage_)
+        return CosNewNull();
+    CosObj r = CosNewNull();
+    DURING
+    r = PDPageGetCosResources(pdPage_);
+    HANDLER
+    r = CosNewNull();
+    END_HANDLER
+    return r;
+}
+
+void Page::setMediaBox(const ObjRect& box) {
+    if (mediaBox_)
+        *mediaBox_ = box;
+    else
+        mediaBox_ = new ObjRect(box);
+}
+
+void Page::readLimits() {
+    blendMinCount = 8;
+    blendColorDelta = 2500;
+    maxMergeDepth = 30;
+    maxGeometry = 100;
+    maxPoints = version_ < 27 ? 1000 : 2500;
+    if (version_ > 1)
+        maxMergeDepth = 100;
+    if (!pdPage_)
+        return;
+    DURING
+    CosObj limits = dictGet(
+        dictGet(dictGet(PDPageGetCosObj(pdPage_), "KRVS_Tools"), "TrapInfo"), "Page");
+    if (CosObjGetType(limits) == CosDict) {
+        auto read = [&](const char* key, int32_t& field) {
+            CosObj v = dictGet(limits, key);
+            if (CosObjGetType(v) == CosInteger)
+                field = CosIntegerValue(v);
+        };
+        int32_t delta = blendColorDelta;
+        read("BlMiNu", blendMinCount);
+        read("BlCDel", delta);
+        blendColorDelta = int16_t(delta);
+        read("MxLaNu", maxMergeDepth);
+        read("MxGeom", maxGeometry);
+        read("MxPts", maxPoints);
+    }
+    HANDLER
+    END_HANDLER
+}
+
+void Page::writeLimits(CosObj* out) {
+    *out = CosNewNull();
+    if (!pdPage_)
+        return;
+    DURING
+    CosDoc doc = CosObjGetDoc(PDPageGetCosObj(pdPage_));
+    CosObj d = CosNewDict(doc, false, 5);
+    CosDictPutKeyString(d, "BlMiNu", CosNewInteger(doc, false, blendMinCount));
+    CosDictPutKeyString(d, "BlCDel", CosNewInteger(doc, false, blendColorDelta));
+    CosDictPutKeyString(d, "MxLaNu", CosNewInteger(doc, false, maxMergeDepth));
+    CosDictPutKeyString(d, "MxGeom", CosNewInteger(doc, false, maxGeometry));
+    CosDictPutKeyString(d, "MxPts", CosNewInteger(doc, false, maxPoints));
+    *out = d;
+    HANDLER
+    END_HANDLER
+}
+
+void Page::setRoot(LayerGroup* group) {
+    replaceRef(root_, group);
+}
+
+bool Page::isReusable(bool trace) const {
+    const bool traced = tracedImageMasks_ && tracedImageMasks_->count() > 0;
+    const bool kept = keptImageMasks_ && keptImageMasks_->count() > 0;
+    return trace ? traced || !kept : !traced;
+}
+
+int32_t Page::countTraps() {
+    int32_t n = 0;
+    if (!root_)
+        return 0;
+    EngineVersionScope scope(version_);
+    for (Layer* l = root_->firstLeaf(); l; l = l->nextLeaf())
+        if (l->trapInfo() && l->trapInfo()->traps)
+            n += l->trapInfo()->traps->count();
+    return n;
+}
+
+bool Page::allProcessColors() {
+    if (!root_)
+        return true;
+    EngineVersionScope scope(version_);
+    for (Layer* l = root_->last(); l; l = l->prev())
+        if (!l->isProcessColor())
+            return false;
+    return true;
+}
+
+bool Page::hasTraps() {
+    EngineVersionScope scope(version_);
+    return root_ && root_->hasTraps(true, false);
+}
+
+void Page::clipToRect(const double rect[4]) {
+    if (!root_)
+        return;
+    EngineVersionScope scope(version_);
+    const double k = kMicrometresPerPoint;
+    const ObjRect r(std::min(rect[0], rect[2]) * k, std::min(rect[1], rect[3]) * k,
+                    std::max(rect[0], rect[2]) * k, std::max(rect[1], rect[3]) * k);
+    if (cropBox_ && std::fabs(cropBox_->x0 - r.x0) <= 10 && std::fabs(cropBox_->y0 - r.y0) <= 10 &&
+        std::fabs(cropBox_->x1 - r.x1) <= 10 && std::fabs(cropBox_->y1 - r.y1) <= 10)
+        return;
+    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(new ObjGraphic(r));
+    g->updateBounds();
+    ObjRef<ObjList> clips = ObjRef<ObjList>::adopt(new ObjList());
+    clips->Add(g.get());
+    for (Layer* l = root_->first(); l; l = l->next()) {
+        ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(l->getBBox());
+        if (!b || r.enclosesWithMargin(*b, 0.001))
+            continue;
+        if (ObjList* own = l->clipList()) {
+            bool there = false;
+            for (Object* o : itemsOf<Object>(own))
+                there = there || o == g.get();
+            if (!there) {
+                // The list may be shared with the previous layer: give this one its own.
+                ObjRef<ObjList> copy = ObjRef<ObjList>::adopt(new ObjList());
+                copy->appendAll(*own);
+                copy->Add(g.get());
+                l->setClipList(copy.get());
             }
         } else {
-            ASFixed box[4];
-            if (!l->getFixedBBox(box, true))
-                continue;
-            layer->boxOnly_ = true;
-            fixedBoxToMicrometres(box, layer->box_);
-            if (hasColors) {
-                layer->fill_ = colorOf(colors.fillSpace, colors.fill);
-                layer->stroke_ = colorOf(colors.strokeSpace, colors.stroke);
-            }
+            l->setClipList(clips.get());
         }
-        out.push_back(std::move(layer));
     }
+}
+
+void Page::addPaperLayer() {
+    if (!root_ || !mediaBox_)
+        return;
+    ObjRef<ObjGraphic> box = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*mediaBox_));
+    box->updateBounds();
+    ObjRef<LayerColor> white = ObjRef<LayerColor>::adopt(new LayerColor(1.0, ASAtomNull));
+    ObjRef<ColorLayer> paper =
+        ObjRef<ColorLayer>::adopt(new ColorLayer(white.get(), box.get(), nullptr, nullptr));
+    root_->insert(paper.get(), root_->first());
+}
+
+void Page::reportError(uint16_t code, const char* text) {
+    if (info_)
+        info_->addMessage(2, code, text, true);
+}
+
+bool Page::create(bool readTraps, bool fromSaved, bool checkFonts, const char* fontFolder,
+                  bool embedFonts, bool transparency) {
+    if (!pdPage_ || !parser_ || !root_)
+        return false;
+    EngineVersionScope scope(version_);
+    CosObj contents = CosNewNull();
+    DURING
+    CosObj dict = PDPageGetCosObj(pdPage_);
+    CosObj tools = dictGet(dict, "KRVS_Tools");
+    if (!fromSaved)
+        contents = dictGet(dict, "Contents");
+    else if (CosObjGetType(tools) == CosDict)
+        contents = dictGet(tools, "SaveContents");
+    HANDLER
+    contents = CosNewNull();
+    END_HANDLER
+    if (fromSaved && CosObjGetType(contents) == CosNull)
+        return false;
+    bool result = false;
+    try {
+        if (!parser_->setPage(pdPage_)) {
+            reportParseError(*parser_, info_);
+            return false;
+        }
+        Object::Release(fontSet_);
+        fontSet_ = nullptr;
+        if (checkFonts && !readTraps) {
+            PDFFontSet missing(20);
+            PDFFontSet* all = parser_->fonts();
+            for (int i = 0; all && i < all->count(); ++i) {
+                PDFFont* f = all->font(i);
+                if (f->embedded)
+                    continue;
+                missing.addFont(f, true);
+                if (info_) {
+                    char t[300];
+                    std::snprintf(t, sizeof t, "/%s %s", ASAtomGetString(f->name()),
+                                  f->baseName ? f->baseName.get() : "");
+                    info_->addMessage(0, 309, t, true);
+                }
+            }
+            if (missing.count() > 0 && !missing.checkFont(CosObjGetDoc(PDPageGetCosObj(pdPage_)),
+                                                          embedFonts))
+                return false;
+        }
+        fontSet_ = new ObjFontSet(parser_->fonts(), info_, fontFolder, version_ < 200, true);
+        result = parser_->parseContents(contents);
+        if (transparency)
+            resolveSoftMasks(root_);
+        parser_->reset();
+    } catch (const std::bad_alloc&) {
+        reportError(4, "Page::create");
+        return false;
+    } catch (...) {
+        reportError(3, "Page::create");
+        return false;
+    }
+    if (!result)
+        reportParseError(*parser_, info_);
+    return result;
+}
+
+bool Page::addLayer(Layer* L, const PDFGState& g, CosObj resources, bool splitAllowed,
+                    bool mergeAllowed, bool pageBoxTest) {
+    ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(L->getBBox());
+    if (!b)
+        return false;
+    const int32_t v = engineVersion();
+    const bool split = splitAllowed && v < 49;
+    const bool merge = mergeAllowed && v < 49;
+    const int32_t clipMode = v > 1 ? 1 : 0;
+    if (pageBoxTest && mediaBox_ && !b->overlapsBy(*mediaBox_, 0.001, 0.001))
+        return false;
+    if (split && L->isTooComplex(maxGeometry, maxPoints)) {
+        ObjList parts;
+        if (L->splitByShape(parts, maxGeometry, maxPoints, v >= 22)) {
+            for (Layer* p : itemsOf<Layer>(&parts)) {
+                ObjRef<ObjRect> pb = ObjRef<ObjRect>::adopt(p->getBBox());
+                if (!pb)
+                    continue;
+                root_->append(p);
+                p->shareState(g);
+            }
+        } else {
+            root_->append(L);
+            L->shareState(g);
+        }
+        return true;
+    }
+    if (merge && L->isColorLayer()) {
+        Layer* c = root_->last();
+        bool merged = false;
+        int32_t i = 1;
+        while (c) {
+            merged = c->mergeLayer(L, maxGeometry, maxPoints, resources, CosNewNull(), g,
+                                   tempFolder_.c_str(), clipMode, true, true);
+            if (merged)
+                break;
+            ObjRef<ObjRect> cb = ObjRef<ObjRect>::adopt(c->getBBox());
+            Layer* before = c->prev();
+            if (!cb) {
+                root_->remove(c);
+            } else if (cb->overlapsBy(*b, 0.001, 0.001) || i >= maxMergeDepth) {
+                break;
+            }
+            c = before;
+            ++i;
+        }
+        if (merged) {
+            if (i == 1 && v >= 32) {
+                bool again = true;
+                while (again && root_->last() && root_->last()->prev()) {
+                    Layer* last = root_->last();
+                    PDFGState state(g);
+                    if (last->gstate()) {
+                        state.ext = last->gstate()->extGState;
+                        state.line.flatness = last->gstate()->flatness;
+                    }
+                    again = last->prev()->mergeLayer(last, maxGeometry, maxPoints, resources,
+                                                     CosNewNull(), state, tempFolder_.c_str(),
+                                                     clipMode, true, true);
+                    if (again)
+                        root_->remove(last);
+                }
+            }
+            return false;
+        }
+    }
+    root_->append(L);
+    L->shareState(g);
+    return true;
+}
+
+void Page::resolveSoftMasks(LayerGroup* group) {
+    if (!group)
+        return;
+    for (Layer* l = group->first(); l; l = l->next())
+        resolveSoftMask(l);
+}
+
+void Page::resolveSoftMask(Layer* layer) {
+    LayGState* g = layer->gstate();
+    if (g && !g->softMaskGroup()) {
+        CosObj sm = g->extGState.object(PDFGSExtParams::kSMask);
+        CosObj form = CosObjGetType(sm) == CosDict ? dictGet(sm, "G") : CosNewNull();
+        if (CosObjGetType(form) == CosStream && parser_) {
+            // Problems met in a soft mask's group stay out of the run's messages; what the run
+            // reported before stays.
+            AnyInfo* saved = info_;
+            AnyInfo quiet;
+            info_ = &quiet;
+            ObjRef<LayerGroup> group =
+                ObjRef<LayerGroup>::adopt(parser_->parseForm(form, 2, true, true));
+            info_ = saved;
+            g->setSoftMaskGroup(group.get());
+        }
+    }
+    if (layer->isFormLayer())
+        if (LayerGroup* content = static_cast<class FormLayer*>(layer)->content())
+            resolveSoftMasks(content);
+}
+
+Layer* Page::topmostHit(double x, double y, double tolerance, Layer* below) const {
+    if (!root_)
+        return nullptr;
+    EngineVersionScope scope(version_);
+    for (Layer* l = below ? below->previousLeaf() : root_->lastLeaf(); l; l = l->previousLeaf()) {
+        if (l->isGroup() || !l->hitTest(x, y, tolerance))
+            continue;
+        bool inside = true;
+        for (Layer* a = l->parent(); a && inside; a = a->parent())
+            inside = a->Layer::hitTest(x, y, tolerance);
+        if (inside)
+            return l;
+    }
+    return nullptr;
+}
+
+bool updatePageColorSpaces(Page& page) {
+    if (!page.root())
+        return false;
+    EngineVersionScope scope(page.engineVersion());
+    CosObj res = page.resources();
+    bool changed = false;
+    for (Layer* l = page.root()->first(); l; l = l->next())
+        changed = l->updateColorSpace(res) || changed;
+    return changed;
 }

@@ -1,77 +1,183 @@
-// Page: the trapping engine's model of one page as a chain of painted layers. Geometry is in
-// micrometres (a point is 25400/72 of them), colours are LayerColors.
+// Page: the working model of one page of an open document: its boxes, the limits of its
+// tidying passes, its own engine version and the tree of layers its content parses into. The
+// trap run builds it with the trap constructor, traps it and writes it back; the tools that read
+// or rebuild pages build it with the plain, tinted or colorant constructors.
 //
-// This model keeps what the colour pickers need: each painted object of the page (forms
-// opened) with its outline, its clip rectangle and its fill and stroke colours. The shapes are
-// whole, not cut by the objects above them, so the chain runs from the topmost object down:
-// the first layer that a point hits is the one seen there.
+// Geometry is in micrometres (25400/72 per point). Every operation runs under the page's own
+// engine version, so pages of different versions can live side by side.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "base/object.h"
 #include "fpsdk/calls.h"
-#include "trapping/layer_color.h"
 
+class AnyAbort;
 class AnyInfo;
-class PDFLayer;
+class AnyProgress;
+class Layer;
+class LayerColor;
+class LayerGroup;
+class ObjFontSet;
+class ObjList;
+class ObjRect;
+class PageParse;
+class PDFCSpace;
+class PDFContentBuf;
+class PDFFont;
+class PDFGState;
+class TrapColor;
+class TrapParams;
+class TrapParse;
+struct TrapInk;
 
-class Layer {
-public:
-    struct Point {
-        double x, y;
-    };
+// The converter a CJK font embedding hands its PostScript job to: true when it wrote the PDF.
+using PSToPDFConverter = bool (*)(const char* psPath, const char* pdfPath, void* value);
 
-    Layer* next() const { return next_; }
-    // The point (micrometres) lies on what the layer paints, within the tolerance.
-    bool hitTest(double x, double y, double tolerance) const;
-    // The colour painted at the point: the fill colour inside a filled area, else the stroke
-    // colour; null when the layer does not paint there or its colour is not a flat one
-    // (images, shadings).
-    std::unique_ptr<LayerColor> getColorAt(double x, double y, double tolerance) const;
-
-private:
-    friend class Page;
-
-    bool fillHits(double x, double y, double tolerance) const;
-    bool strokeHits(double x, double y, double tolerance) const;
-
-    Layer* next_ = nullptr;
-    // Closed subpaths of a filled path, open or closed ones of a stroked path.
-    std::vector<std::vector<Point>> subpaths_;
-    std::vector<bool> closed_;
-    bool filled_ = false;
-    bool evenOdd_ = false;
-    bool stroked_ = false;
-    double halfWidth_ = 0;
-    // Objects without an outline here (text, images, shadings): their box.
-    bool boxOnly_ = false;
-    double box_[4] = {0, 0, 0, 0};
-    bool clipped_ = false;
-    double clip_[4] = {0, 0, 0, 0};
-    std::unique_ptr<LayerColor> fill_;
-    std::unique_ptr<LayerColor> stroke_;
-};
-
-class Page {
+class Page : public Object {
 public:
     static constexpr double kMicrometresPerPoint = 25400.0 / 72.0;
 
-    // Reads the page's content; a content that cannot be read leaves a model without layers
-    // and a message in info (failed() answers true).
-    Page(PDDoc doc, int32_t page, AnyInfo* info, const char* folder);
-    ~Page();
+    struct TrapOptions {
+        const double* resolution = nullptr;
+        bool readTraps = false;
+        bool fromSaved = false;
+        int32_t version = 400;
+        bool transparency = false;
+        bool checkFonts = false;
+        const char* fontFolder = nullptr;
+        bool embedFonts = false;
+        bool traceImageMasks = false;
+        bool addPaper = false;
+        int32_t maxLeafCount = 0;
+    };
+
+    // The trap constructor: parses and tidies the page for trapping.
+    Page(PDDoc doc, int32_t page, const char* tempFolder, AnyInfo* info, AnyAbort* abort,
+         AnyProgress* progress, const TrapOptions& options);
+    // The plain constructor: one layer per painted object (mode 2 for tool pages, 3 for sheets).
+    Page(PDDoc doc, int32_t page, AnyInfo* info, const char* tempFolder, const char* fontFolder,
+         bool keepThumbs, bool loadGlyphs, bool parse, bool clipToPage, int32_t mode);
+    // A tinted copy of a source page (coating and varnish forms).
+    Page(PDDoc doc, int32_t page, AnyInfo* info, const char* tempFolder, Page* source,
+         LayerColor* first, LayerColor* second, int32_t tintFlags, const double* clipRect,
+         double distance, uint8_t option, const char* ink, int64_t minimum, int64_t maximum);
+    // One colorant of a source page.
+    Page(PDDoc doc, int32_t page, AnyInfo* info, const char* tempFolder, Page* source,
+         PDFCSpace& space, const char* colorant, const double* clipRect, bool background);
+    ~Page() override;
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
 
-    bool failed() const { return failed_; }
-    Layer* firstLayer() const { return layers_.empty() ? nullptr : layers_.front().get(); }
-    int layerCount() const { return static_cast<int>(layers_.size()); }
+    void readLimits();
+    // The five limits as a new direct dictionary, or a null object.
+    void writeLimits(CosObj* out);
+    void setRoot(LayerGroup* group);
+    bool isReusable(bool traceImageMasks) const;
+    int32_t countTraps();
+    bool allProcessColors();
+    bool hasTraps();
+    void releaseChangedFlags() { changedLayers_.clear(); }
+    void clipToRect(const double rect[4]);
+
+    // Content loading (the parser hands every painted object to addLayer).
+    bool create(bool readTraps, bool fromSaved, bool checkFonts, const char* fontFolder,
+                bool embedFonts, bool transparency);
+    bool addLayer(Layer* layer, const PDFGState& state, CosObj resources, bool split, bool merge,
+                  bool pageBoxTest);
+    void resolveSoftMasks(LayerGroup* group);
+    void resolveSoftMask(Layer* layer);
+
+    // Tidying.
+    void mergeLayers(bool merge, bool split);
+    void extractBlends(bool removeHidden);
+    void checkImageMasks(bool trace);
+
+    // Trap runs.
+    bool autoTrapSets(TrapColor** colors, TrapParams** params, int32_t count, bool* written,
+                      bool notify);
+    int32_t autoTrap(TrapColor** colors, TrapParams** params, int32_t count);
+    void prepareTrapSets(std::vector<std::unique_ptr<TrapColor>>& colors,
+                         std::vector<std::unique_ptr<TrapParams>>& params);
+    void buildTrapRelations(TrapColor& table, TrapParams& params);
+
+    // Reading traps back.
+    bool createTraps(TrapColor& table, TrapParams& params, bool keepCurrent, int32_t expected,
+                     bool transparency);
+    void createTrapInfo(TrapColor& table, TrapParams& params);
+    int32_t matchLayers(Page& other, std::vector<int32_t>& index);
+
+    // Writing back.
+    bool writeContents(bool notify);
+    bool writePDF(TrapColor& table, bool trapsOnTop, bool notify, bool withoutTraps);
+    bool writePDFWithColor(bool udn, int32_t inkCount, const TrapInk* inks, bool trapsOnTop,
+                           bool notify, bool withoutTraps);
+    ASAtom addTrapPattern();
+    void makeTrapPattern(CosObj* out);
+    ObjRect* patternBounds();
+    void removeUnusedXObjects(bool copyOnWrite);
+    void removeUnusedTrapImages();
+
+    // CJK composite fonts: embeds the font through a PostScript round trip.
+    bool embedCJKFont(PDFFont& font, PSToPDFConverter converter, void* value,
+                      const char* preferredName);
+
+    // The topmost leaf below `below` (from the top of the page when null) that paints at the
+    // point in micrometres within its own clips and those of the forms around it; null for none.
+    Layer* topmostHit(double x, double y, double tolerance, Layer* below) const;
+
+    // Access.
+    LayerGroup* root() const { return root_; }
+    PageParse* parser() const { return parser_.get(); }
+    PDPage pdPage() const { return pdPage_; }
+    const ObjRect* mediaBox() const { return mediaBox_; }
+    const ObjRect* cropBox() const { return cropBox_; }
+    ObjFontSet* fontSet() const { return fontSet_; }
+    ObjList* keptImageMasks() const { return keptImageMasks_; }
+    ObjList* tracedImageMasks() const { return tracedImageMasks_; }
+    const std::vector<uint8_t>& changedLayers() const { return changedLayers_; }
+    AnyInfo* info() const { return info_; }
+    AnyAbort* abort() const { return abort_; }
+    AnyProgress* progress() const { return progress_; }
+    const std::string& tempFolder() const { return tempFolder_; }
+    int32_t engineVersion() const { return version_; }
+    CosObj resources() const;
+    // The page's media box in micrometres within which the parser clips (the form parser
+    // widens it while a group is parsed on its own).
+    void setMediaBox(const ObjRect& box);
+
+    int32_t blendMinCount = 0;
+    int16_t blendColorDelta = 0;
+    int32_t maxMergeDepth = 0;
+    int32_t maxGeometry = 0;
+    int32_t maxPoints = 0;
 
 private:
-    void addLayers(PDFLayer* first, std::vector<std::unique_ptr<Layer>>& out);
+    void init(PDDoc doc, int32_t page, const char* tempFolder, AnyInfo* info, AnyAbort* abort,
+              AnyProgress* progress);
+    void addPaperLayer();
+    void reportError(uint16_t code, const char* text);
 
-    std::vector<std::unique_ptr<Layer>> layers_;
-    bool failed_ = false;
+    AnyInfo* info_ = nullptr;
+    AnyAbort* abort_ = nullptr;
+    AnyProgress* progress_ = nullptr;
+    std::string tempFolder_;
+    PDPage pdPage_ = nullptr;
+    LayerGroup* root_ = nullptr;
+    ObjRect* mediaBox_ = nullptr;
+    ObjRect* cropBox_ = nullptr;
+    ObjFontSet* fontSet_ = nullptr;
+    ObjList* keptImageMasks_ = nullptr;
+    ObjList* tracedImageMasks_ = nullptr;
+    std::vector<uint8_t> changedLayers_;
+    std::unique_ptr<PageParse> parser_;
+    std::unique_ptr<TrapParse> trapParser_;
+    int32_t version_ = 100000;
 };
+
+// Takes the page's resources and lets every top-level layer update its colour space from them;
+// true when any changed.
+bool updatePageColorSpaces(Page& page);

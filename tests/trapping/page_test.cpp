@@ -10,6 +10,10 @@
 
 #include "base/any_info.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_cspace.h"
+#include "trapping/layer.h"
+#include "trapping/layer_color.h"
+#include "trapping/layer_group.h"
 #include "pdf/cos/support/cos_host.h"
 
 using namespace costest;
@@ -29,14 +33,48 @@ struct ContentPage {
     }
 };
 
-// The index (0 = topmost) of the first layer hit at the point in points, -1 for none.
-int firstHit(const Page& page, double x, double y) {
-    int i = 0;
-    for (Layer* l = page.firstLayer(); l; l = l->next(), ++i)
-        if (l->hitTest(x * kUm, y * kUm, 0.001))
-            return i;
-    return -1;
+// The messages of a run, one a line, for failure output.
+std::string messagesOf(const AnyInfo& info) {
+    std::string out;
+    for (int i = 0; i < info.count(); ++i) {
+        int severity = 0;
+        uint16_t code = 0;
+        const char* text = info.getMessage(i, &severity, &code);
+        out += std::to_string(severity) + " " + std::to_string(code) + " " + (text ? text : "") +
+               "\n";
+    }
+    return out;
 }
+
+// A page as the tools read it: one layer per painted object, forms opened.
+struct ToolPage {
+    AnyInfo info;
+    ObjRef<Page> page;
+    explicit ToolPage(PDDoc doc)
+        : page(ObjRef<Page>::adopt(
+              new Page(doc, 0, &info, nullptr, nullptr, true, false, true, false, 2))) {}
+    // The leaves from the topmost down.
+    std::vector<Layer*> leaves() const {
+        std::vector<Layer*> out;
+        for (Layer* l = page->root() ? page->root()->lastLeaf() : nullptr; l; l = l->previousLeaf())
+            out.push_back(l);
+        return out;
+    }
+    // The index (0 = topmost) of the leaf hit at the point in points, -1 for none.
+    int firstHit(double x, double y) const {
+        Layer* hit = page->topmostHit(x * kUm, y * kUm, 0.001, nullptr);
+        const std::vector<Layer*> all = leaves();
+        for (size_t i = 0; i < all.size(); ++i)
+            if (all[i] == hit)
+                return int(i);
+        return -1;
+    }
+    ObjRef<LayerColor> colourAt(double x, double y) const {
+        Layer* hit = page->topmostHit(x * kUm, y * kUm, 0.001, nullptr);
+        return hit ? ObjRef<LayerColor>::adopt(hit->getTrapColor(x * kUm, y * kUm, false))
+                   : ObjRef<LayerColor>();
+    }
+};
 
 // Bezier circle around (cx, cy).
 std::string circle(double cx, double cy, double r) {
@@ -81,10 +119,9 @@ TEST(TrappingPage, WhatAPointHits) {
         SCOPED_TRACE(c.what);
         bindHost();
         ContentPage p(c.content);
-        AnyInfo info;
-        Page page(p.doc.pd(), 0, &info, nullptr);
-        ASSERT_FALSE(page.failed());
-        EXPECT_EQ(firstHit(page, c.x, c.y), c.hit);
+        ToolPage page(p.doc.pd());
+        ASSERT_FALSE(page.info.hasErrors()) << messagesOf(page.info);
+        EXPECT_EQ(page.firstHit(c.x, c.y), c.hit);
     }
 }
 
@@ -104,14 +141,13 @@ TEST(TrappingPage, FormsOpenedWithTheirMatrices) {
     pdfDictPut(resources, "XObject", xobjects);
     pdfDictPut(doc.page(0), "Resources", resources);
     pdfDictPut(doc.page(0), "Contents", stream(cos, "q 1 0 0 1 50 0 cm /Fm1 Do Q\n", CosNewNull()));
-    AnyInfo info;
-    Page page(doc.pd(), 0, &info, nullptr);
-    ASSERT_FALSE(page.failed());
+    ToolPage page(doc.pd());
+    ASSERT_FALSE(page.info.hasErrors()) << messagesOf(page.info);
     // The square covers 150..170 x 100..120 on the page.
-    EXPECT_EQ(firstHit(page, 160, 110), 0);
-    EXPECT_EQ(firstHit(page, 105, 105), -1);
-    EXPECT_EQ(firstHit(page, 175, 110), -1);
-    std::unique_ptr<LayerColor> c = page.firstLayer()->getColorAt(160 * kUm, 110 * kUm, 0.001);
+    EXPECT_EQ(page.firstHit(160, 110), 0);
+    EXPECT_EQ(page.firstHit(105, 105), -1);
+    EXPECT_EQ(page.firstHit(175, 110), -1);
+    ObjRef<LayerColor> c = page.colourAt(160, 110);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->space().kind(), PDFCSpace::kDeviceCMYK);
     EXPECT_EQ(c->count(), 4);
@@ -142,10 +178,10 @@ TEST(TrappingPage, ColoursAtAPoint) {
                       "/CS1 cs 50 -20 30 scn 200 0 100 100 re f\n"
                       "0.2 0.4 0.6 rg 1 0 0 RG 20 w 400 0 100 100 re B\n",
                       CosNewNull()));
-    AnyInfo info;
-    Page page(doc.pd(), 0, &info, nullptr);
-    ASSERT_FALSE(page.failed());
-    ASSERT_EQ(page.layerCount(), 3);
+    ToolPage page(doc.pd());
+    ASSERT_FALSE(page.info.hasErrors()) << messagesOf(page.info);
+    // The fill and the stroke of "B" are two layers.
+    ASSERT_EQ(page.leaves().size(), 4u);
     struct Case {
         const char* what;
         double x, y;
@@ -159,10 +195,7 @@ TEST(TrappingPage, ColoursAtAPoint) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::unique_ptr<LayerColor> color;
-        for (Layer* l = page.firstLayer(); l && !color; l = l->next())
-            if (l->hitTest(c.x * kUm, c.y * kUm, 0.001))
-                color = l->getColorAt(c.x * kUm, c.y * kUm, 0.001);
+        ObjRef<LayerColor> color = page.colourAt(c.x, c.y);
         ASSERT_TRUE(color);
         EXPECT_EQ(color->space().kind(), c.kind);
         std::vector<int> got;
@@ -176,10 +209,6 @@ TEST(TrappingPage, BrokenContentIsAMessage) {
     bindHost();
     // "k" with three operands: the content cannot be read.
     ContentPage p("0 0 1 0 k 0 0 10 10 re f 1 2 3 k 0 0 5 5 re f\n");
-    AnyInfo info;
-    Page page(p.doc.pd(), 0, &info, nullptr);
-    EXPECT_TRUE(page.failed());
-    EXPECT_TRUE(info.hasErrors());
-    EXPECT_EQ(page.firstLayer(), nullptr);
-    EXPECT_EQ(page.layerCount(), 0);
+    ToolPage page(p.doc.pd());
+    EXPECT_TRUE(page.info.hasErrors());
 }

@@ -299,7 +299,7 @@ bool PDFTool::readInks(int32_t n, int32_t* count, std::vector<TrapInk>* inks,
             ink->getCMYK(r.cmyk);
             // The stored density is not used: the trapping engine weighs by the CMYK look.
             r.neutralDensity = cmykNeutralDensity(r.cmyk, densities);
-            r.reserved = 0;
+            r.opacity = 0;
             r.type = ink->getType();
             if (completeTable && inks_) {
                 SColor* own = inks_->find(r.name.c_str());

@@ -6,7 +6,7 @@ void fillProcessTrapInks(TrapInk* records, const double densities[4]) {
         TrapInk& r = records[i];
         r.name = names[i];
         r.neutralDensity = densities[i];
-        r.reserved = 0;
+        r.opacity = 0;
         for (int j = 0; j < 4; ++j)
             r.cmyk[j] = i == j ? 1 : 0;
         r.type = 0;

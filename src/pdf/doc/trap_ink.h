@@ -8,7 +8,8 @@ struct TrapInk {
     std::string name;
     // Density of the ink at full tint.
     double neutralDensity = 0;
-    double reserved = 0;
+    // Opacity of the ink (the trap colour table sets it from the type: Opaque inks 1).
+    double opacity = 0;
     double cmyk[4] = {0, 0, 0, 0};
     // The ink's colour type (SColor type).
     int32_t type = 0;

@@ -1,0 +1,12 @@
+#include "pdf/content/parse_error_report.h"
+
+#include "base/any_info.h"
+#include "pdf/content/pdf_parse.h"
+
+void reportParseError(const PDFParse& parser, AnyInfo* info) {
+    if (!info || parser.errorCode() == 0)
+        return;
+    const char* text = parser.errorText();
+    info->addMessage(kInfoError, parser.errorCode() == 11 ? 204 : 200, text && *text ? text : nullptr,
+                     true);
+}

@@ -1,0 +1,105 @@
+// ColorLayer: a filled path, a stroke or a run of text painted in one flat colour: a LayerColor
+// and a shape of the graphic object model (ObjGraphic, ObjStroke or ObjText) in the layer's own
+// coordinates, mapped onto the page by the layer's transform.
+#pragma once
+
+#include "trapping/layer.h"
+
+class ColorLayer : public Layer {
+public:
+    // All four retained.
+    ColorLayer(LayerColor* color, ObjMask* mask, ObjList* clips, const ObjTrfm* transform);
+    ColorLayer(const ColorLayer& other);
+    // One layer painting a whole blend run of layers.
+    explicit ColorLayer(ObjList& run);
+    ~ColorLayer() override;
+
+    ObjMask* mask() const { return mask_; }
+    LayerColor* color() const { return color_; }
+    // An existing resource colour space combining a and b: prefix + "1", "2", ...
+    static PDFCSpace* findCombinedSpace(CosObj resources, const char* prefix, PDFCSpace& a,
+                                        PDFCSpace& b, PDFCSpace& out);
+
+    // Layer
+    bool isColorLayer() const override { return true; }
+    bool isFlatColor() const override { return true; }
+    bool isText() const override;
+    bool isFill() const override;
+    bool isStroke() const override;
+    bool isClippedText() override;
+    bool isType0Text() const override;
+    bool isType1Text() const override;
+    bool isType3Text() const override;
+    bool isTrueTypeText() const override;
+    bool isMMType1Text() const override;
+    bool isWhite() override;
+    bool isBlackOnly() override;
+    bool isRegistration() override;
+    PDFCSpace* getColorSpace() override;
+    LayerColor* getLayerColor() override { return color_; }
+    bool hasSameColor(Layer* other) override;
+    bool isBlendStep(Layer* next, int16_t tolerance, ObjList& run, ObjRect** box, double distance,
+                     int32_t clipMode, bool* sameColour, bool* sameOverprint) override;
+    bool is8Bit() const override { return true; }
+    bool mergeLayer(Layer* later, int32_t maxItems, int32_t maxPoints, CosObj resources,
+                    CosObj thumbs, const PDFGState& state, const char* tempFolder,
+                    int32_t clipMode, bool mergeShapes, bool mergeColors) override;
+    bool isContoneTrappable() override { return true; }
+    bool acceptsTrapFrom(Layer* other) override;
+    bool isThin(double w1, double w2) override;
+    bool isStrokeCovered(Layer* other) override;
+    double fontSize() const override;
+    double lineWidth() const override;
+    bool isInsideRect(bool rects) override;
+    bool splitByShape(ObjList& out, int32_t maxItems, int32_t maxPoints, bool mergeSmall) override;
+    bool tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect, bool edgeOnly,
+                     Layer* other) override;
+    bool getColorValues(double* values, const ObjRect* rect) override;
+    Layer* clone() const override { return new ColorLayer(*this); }
+    bool setMask(ObjMask* mask) override;
+    bool setColor(LayerColor* color) override;
+    Layer* tint(int32_t flags, LayerColor* a, LayerColor* b, double distance, int32_t mode,
+                const char* ink, double minimum, double maximum) override;
+    Layer* extractColorant(PDFCSpace& space, ASAtom colorant, CosObj resources, bool invert,
+                           PDFCSpaceSet* spaces) override;
+    bool offsetShape(double distance, int32_t mode) override;
+    bool isRectangle() override;
+    bool isShapeRectangle() override;
+    bool makesPartialMask(bool luminosity) override;
+    ObjRect* getBBox() override;
+    ObjMask* getClipShape(bool useCache) override;
+    bool hitTest(double x, double y, double tolerance) override;
+    bool clipContainsRect(const ObjRect& rect) override;
+    bool checkTrapColors(int32_t a, bool b, bool c, bool d) override;
+    void applyClip() override;
+    bool overlapsClip(Layer* other, double tolerance) override;
+    void releaseCaches() override;
+    bool setOverprint(TrapColor& table, bool fillOverprint, bool strokeOverprint, bool modeRule,
+                      bool notGray, const PDFGState* state) override;
+    bool canMerge(Layer* other) override;
+    void transform(const ObjTrfm& t) override;
+    bool isSmallShape(double wx, double wy) override;
+    bool isOpaque() override;
+    bool isValid() override;
+    int32_t writeGlyphShows(char* buffer, int32_t size, const char* op, PDFFont* font) override;
+    bool isTooComplex(int32_t maxItems, int32_t maxPoints) override;
+    ObjRect* getShapeBBox() override;
+    int32_t rotationDegrees() override;
+    bool centre(double* x, double* y) override;
+    bool setTrapColors(TrapColor& table, TrapParams* params, LayerTrapColor& tints) override;
+    bool writeContent(PDFContentBuf& buffer, TrapEnter& context, bool withTraps,
+                      bool plain) override;
+    bool paintInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColor& colour) override;
+    bool isSameAs(Layer* other, bool strict) override;
+
+private:
+    bool mergeShapes(ColorLayer* n, int32_t maxItems, int32_t maxPoints, const PDFGState& state,
+                     int32_t clipMode);
+    bool mergeColors(ColorLayer* n, CosObj resources, const PDFGState& state, int32_t clipMode);
+    // The mask's shape on the page (its outline through the transform), a new reference.
+    ObjGraphic* placedOutline();
+    ObjRect* maskBox() const;
+
+    LayerColor* color_ = nullptr;
+    ObjMask* mask_ = nullptr;
+};

@@ -1,0 +1,118 @@
+#include "trapping/cont_mod.h"
+
+#include <cstdio>
+#include <string>
+
+#include "base/c_locale.h"
+#include "base/obj_rect.h"
+#include "graphics/obj_mask.h"
+#include "pdf/cos/pdf_content_buf.h"
+#include "trapping/layer.h"
+#include "trapping/layer_util.h"
+#include "trapping/trap_enter.h"
+#include "trapping/trap_info.h"
+
+ContMod::ContMod(const TrapDecision& d, int32_t inkCount, Layer* up, Layer* low)
+    : upper(up), lower(low) {
+    decision.mode = d.mode;
+    decision.direction = d.direction;
+    decision.blackTrap = d.blackTrap;
+    decision.widthScale = d.blackTrap ? 1.0f : d.widthScale;
+    decision.tints.assign(size_t(inkCount < 0 ? 0 : inkCount), -1);
+    for (size_t i = 0; i < decision.tints.size() && i < d.tints.size(); ++i)
+        decision.tints[i] = d.tints[i];
+}
+
+ContMod::ContMod(const ContMod& o, int32_t inkCount)
+    : Object(), upper(o.upper), lower(o.lower), widthX(o.widthX), widthY(o.widthY),
+      flags(o.flags), miterLimit(o.miterLimit), decision(o.decision) {
+    replaceRef(shape, o.shape);
+    replaceRef(clipShape, o.clipShape);
+    decision.tints.resize(size_t(inkCount < 0 ? 0 : inkCount), -1);
+}
+
+ContMod::~ContMod() {
+    Object::Release(shape);
+    Object::Release(clipShape);
+}
+
+ObjMask* ContMod::setShape(ObjMask* s) {
+    replaceRef(shape, s);
+    return shape;
+}
+
+ObjMask* ContMod::setClipShape(ObjMask* s) {
+    replaceRef(clipShape, s);
+    return clipShape;
+}
+
+ObjRect* ContMod::getBBox() {
+    if (shape)
+        return boundsOf(shape);
+    if (!upper)
+        return nullptr;
+    ObjRef<ObjRect> a = ObjRef<ObjRect>::adopt(upper->getBBox());
+    if (!lower)
+        return a.release();
+    ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(lower->getBBox());
+    if (!a || !b)
+        return nullptr;
+    ObjRect* r = new ObjRect(*a);
+    if (r->x1 < r->x0 + 0.001 || r->y1 < r->y0 + 0.001 || !r->intersect(*b)) {
+        Object::Release(r);
+        return nullptr;
+    }
+    return r;
+}
+
+bool ContMod::writeMark(PDFContentBuf& buffer, TrapEnter& context) {
+    if (!buffer.ensureRoom(200))
+        return false;
+    ++context.trapCounter;
+    std::string m = "/KRVS_Trap << ";
+    if (widthX == widthY)
+        m += formatC("/W %.3f ", widthX * kPointsPerMicronTrap);
+    else
+        m += formatC("/WX %.3f /WY %.3f ", widthX * kPointsPerMicronTrap,
+                     widthY * kPointsPerMicronTrap);
+    m += formatC("/D %d /M %d /T %d /B %d /S [", decision.direction, decision.mode,
+                 upper && upper->trapInfo() ? upper->trapInfo()->number : 0,
+                 lower && lower->trapInfo() ? lower->trapInfo()->number : -1);
+    for (int16_t t : decision.tints) {
+        if (t < 0) {
+            m += " 2";
+        } else if (t == 10001) {
+            m += " 3";
+        } else if (t < 30) {
+            m += " 0";
+        } else if (t > 9970) {
+            m += " 1";
+        } else {
+            std::string v = formatC("%.3f", t / 10000.0);
+            while (!v.empty() && v.back() == '0')
+                v.pop_back();
+            if (!v.empty() && v.back() == '.')
+                v.pop_back();
+            m += " " + v;
+        }
+    }
+    m += " ] ";
+    if (flags != 1)
+        m += formatC("/Z %d ", int(flags));
+    if (miterLimit != 1000)
+        m += formatC("/ML %d ", int(miterLimit));
+    m += ">> BDC\n";
+    return buffer.Write(m.c_str());
+}
+
+bool ContMod::write(PDFContentBuf& buffer, TrapEnter& context, bool) {
+    if (!shape || flags == 0)
+        return true;
+    if (!writeMark(buffer, context))
+        return false;
+    // A flat trap colour fills the outline in the trap's tints; the other forms repaint the
+    // layers' own colours through the layers' trap painting.
+    if (decision.mode == 1 && !shape->writeTrap(buffer, context, decision.tints.data(), true, false))
+        return false;
+    return buffer.Write("EMC\n");
+}

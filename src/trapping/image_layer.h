@@ -1,0 +1,126 @@
+// ImageLayer: one painted image (an image XObject, an inline image, or a stencil mask painted in
+// the fill colour). For trapping it is its placed unit square (or the traced outline of its
+// masks) and its colour sampled from a small view of the image, never from the full samples.
+// A stencil mask may be traced into vector colour layers that stand in for it.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "pdf/cos/image_attrs.h"
+#include "trapping/layer.h"
+
+class LayerGroup;
+class Page;
+class PDFViewImage;
+class PDFXImage;
+
+class ImageLayer : public Layer {
+public:
+    // The image's unit square is one point (in micrometres) before the layer's transform.
+    static constexpr double kUnit = 352.77777777777777;
+
+    static ImageLayer* fromInline(const ImageAttrs& attrs, const std::vector<unsigned char>& data,
+                                  int32_t length, CosObj resources, const PDFGState& state,
+                                  const ObjTrfm& transform, ObjList* clips);
+    static ImageLayer* fromXObject(CosObj views, CosObj image, ASAtom name, CosObj resources,
+                                   const PDFGState& state, const ObjTrfm& transform,
+                                   ObjList* clips, bool useCachedView, const ImageAttrs& attrs);
+    // A form holding joined images ("KRVS_Image"), sampled as one image.
+    static ImageLayer* fromImageGroup(CosObj views, CosObj form, ASAtom name, CosObj resources,
+                                      const PDFGState& state, const ObjTrfm& transform,
+                                      ObjList* clips, bool useCachedView);
+    ImageLayer(const ImageLayer& other);
+    ~ImageLayer() override;
+
+    // Whether the mask should become vector layers at the engine version.
+    bool shouldTraceMask(int32_t version);
+    bool traceMask(Page& page, int32_t version, int32_t maxGeometry, int32_t maxPoints);
+    // restore set: the mask goes back in place of its untrapped vector layers; clear: the
+    // vector layers come back.
+    bool restoreMask(LayerGroup& group, bool restore);
+    ObjList* replacements() const { return replacements_; }
+    const ImageAttrs& attrs() const { return attrs_; }
+    bool isVignetteLike() const;
+    ObjRect* unitBox() const;
+    ObjGraphic* outlineShape(bool useMasks);
+
+    // Layer
+    bool isImageLayer() const override { return true; }
+    bool isInlineImage() const override { return !samples_.empty(); }
+    bool isXImage() const override { return image_ != nullptr; }
+    bool isImageMask() const override { return attrs_.imageMask != 0; }
+    bool isFlatColor() const override { return attrs_.imageMask != 0; }
+    bool isText() const override;
+    bool isType3Text() const override;
+    bool isFill() const override { return !isText(); }
+    bool isWhite() override;
+    bool isBlackOnly() override;
+    bool isRegistration() override;
+    PDFCSpace* getColorSpace() override;
+    LayerColor* getLayerColor() override { return maskColour_; }
+    bool hasSameColor(Layer* other) override;
+    bool isSameImage(Layer* other) override;
+    bool is8Bit() const override { return attrs_.bits == 8; }
+    int32_t bitsPerComponent() const override { return attrs_.bits; }
+    bool isContoneTrappable() override;
+    bool acceptsTrapFrom(Layer* other) override;
+    bool tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect, bool edgeOnly,
+                     Layer* other) override;
+    bool getColorValues(double* values, const ObjRect* rect) override;
+    bool colorValues(double* values, const ObjRect* rect, bool edgeOnly);
+    Layer* clone() const override { return new ImageLayer(*this); }
+    bool setColor(LayerColor* color) override;
+    bool usesResource(ASAtom name) override;
+    bool isNonLabImage() override;
+    bool isRectangle() override;
+    CosObj getCosObject() override;
+    ASAtom getResourceName() override;
+    ObjRect* getBBox() override;
+    ObjMask* getClipShape(bool useCache) override;
+    bool hitTest(double x, double y, double tolerance) override;
+    bool clipContainsRect(const ObjRect& rect) override;
+    bool checkTrapColors(int32_t a, bool excludeMasks, bool testTransparency,
+                         bool requireOpaque) override;
+    bool setOverprint(TrapColor& table, bool fillOverprint, bool strokeOverprint, bool modeRule,
+                      bool notGray, const PDFGState* state) override;
+    bool canMerge(Layer* other) override;
+    LayerColor* getTrapColor(double x, double y, bool forceSample) override;
+    bool isSmallShape(double wx, double wy) override;
+    bool isOpaque() override;
+    bool isValid() override;
+    bool isTransparent(bool fill, bool upwards, bool checkBlend) override;
+    bool hasTransparency() override;
+    bool hasSoftMask(bool upwards) override;
+    double opacity(const ObjRect& rect, bool withSoftMask) override;
+    bool setTrapColors(TrapColor& table, TrapParams* params, LayerTrapColor& tints) override;
+    bool writeContent(PDFContentBuf& buffer, TrapEnter& context, bool withTraps,
+                      bool plain) override;
+    bool paintInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColor& colour) override;
+
+private:
+    ImageLayer(ObjList* clips, const ObjTrfm& transform);
+    void buildView(CosObj views, bool useCached);
+    bool isAxisAligned() const;
+    CosObj softMask() const;
+    bool hasMaskEntry() const;
+
+    std::unique_ptr<PDFXImage> image_;
+    std::vector<unsigned char> samples_;
+    ImageAttrs attrs_{};
+    ASAtom name_ = ASAtomNull;
+    LayerColor* maskColour_ = nullptr;
+    std::unique_ptr<PDFViewImage> view_;
+    std::unique_ptr<PDFCSpace> colourSpace_;
+    CosObj xobjects_;
+    CosObj resources_;
+    ObjList* replacements_ = nullptr;
+    bool group_ = false;
+};
+
+// The outline of a 1-bit image mask (rows of (width + 7) / 8 bytes, `available` bytes given)
+// placed by the image matrix (micrometres); null when the mask cannot be built, exceeds 500000
+// runs, fails to trace or is empty.
+ObjGraphic* traceImageMask(const unsigned char* rows, int64_t available, int32_t width,
+                           int32_t height, const ObjTrfm& matrix, bool invert, bool noResampling,
+                           bool exact);

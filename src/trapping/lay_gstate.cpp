@@ -1,0 +1,131 @@
+#include "trapping/lay_gstate.h"
+
+#include <cstdio>
+
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_content_buf.h"
+#include "trapping/layer_group.h"
+#include "trapping/trap_enter.h"
+
+LayGState::LayGState(const LayGState& source, bool fillOverprint, bool strokeOverprint)
+    : Object(), extGState(source.extGState), flatness(source.flatness) {
+    extGState.fillOverprint = fillOverprint;
+    extGState.strokeOverprint = strokeOverprint;
+    extGState.overprintMode = 1;
+    setSoftMaskGroup(source.softMaskGroup_);
+}
+
+LayGState::LayGState(const PDFGState& state) : extGState(state.ext), flatness(state.line.flatness) {}
+
+LayGState::~LayGState() {
+    setSoftMaskGroup(nullptr);
+}
+
+bool LayGState::isEqual(const LayGState& other, bool ignoreSA, bool ignoreOverprint) const {
+    return flatness == other.flatness && extGState.isEqual(other.extGState, ignoreSA, ignoreOverprint);
+}
+
+bool LayGState::matchesState(const PDFGState& state) const {
+    return flatness == state.line.flatness && extGState.isEqual(state.ext, false, false);
+}
+
+void LayGState::setSoftMaskGroup(LayerGroup* group) {
+    if (group == softMaskGroup_)
+        return;
+    if (group)
+        group->Retain();
+    Object::Release(softMaskGroup_);
+    softMaskGroup_ = group;
+}
+
+bool LayGState::write(PDFContentBuf& buffer, TrapEnter& context, bool force, bool allowRestore) {
+    if (!buffer.ensureRoom(2000))
+        return false;
+    char line[300];
+    PDFGState* s = &context.gstate();
+    if (force || !extGState.isEqual(s->ext, false, false)) {
+        ObjOutputState* out = &context.state();
+        // What the writer's state sets and this one does not must be cleared first.
+        if (!extGState.setsAllOf(s->ext)) {
+            if (allowRestore) {
+                if (!buffer.Write("Q\nq\n"))
+                    return false;
+                context.restoreState();
+                context.saveState();
+                s = &context.gstate();
+                out = &context.state();
+            } else {
+                const ASAtom reset = context.defaultStateName();
+                if (reset == ASAtomNull)
+                    return false;
+                std::snprintf(line, sizeof line, "/%s gs\n", ASAtomGetString(reset));
+                if (!buffer.Write(line))
+                    return false;
+                s->ext.reset();
+                out->fillOverprint = out->strokeOverprint = false;
+                out->overprintMode1 = false;
+            }
+        }
+        for (int i = 0; i < extGState.appliedCount(); ++i) {
+            ASAtom name = extGState.appliedName(i);
+            if (name == ASAtomNull) {
+                name = context.extGStateName(extGState.applied(i));
+                extGState.setAppliedName(i, name);
+            }
+            const char* text = pdfNameString(name);
+            if (!text)
+                return false;
+            std::snprintf(line, sizeof line, "/%s gs\n", text);
+            if (!buffer.Write(line))
+                return false;
+        }
+        bool overprintWritten = false;
+        if (!(extGState.overprintMatches(true) && extGState.overprintMatches(false))) {
+            if (!context.overprintStates(true, false))
+                return false;
+            std::snprintf(line, sizeof line, "/%s gs\n",
+                          context.overprintName(extGState.fillOverprint != 0));
+            if (!buffer.Write(line))
+                return false;
+            overprintWritten = true;
+        }
+        bool modeWritten = false;
+        if ((extGState.overprintMode == 1) != extGState.isOverprintMode1()) {
+            if (!context.overprintStates(false, true))
+                return false;
+            std::snprintf(line, sizeof line, "/%s gs\n",
+                          context.overprintModeName(extGState.overprintMode == 1));
+            if (!buffer.Write(line))
+                return false;
+            modeWritten = true;
+        }
+        const bool fillBefore = s->ext.fillOverprint, strokeBefore = s->ext.strokeOverprint;
+        s->ext = extGState;
+        if (!overprintWritten) {
+            if (!extGState.hasOverprint(true))
+                s->ext.fillOverprint = fillBefore;
+            if (!extGState.hasOverprint(false))
+                s->ext.strokeOverprint = strokeBefore;
+        }
+        // The colour writers read overprint from the output state.
+        if (overprintWritten) {
+            out->fillOverprint = extGState.fillOverprint;
+            out->strokeOverprint = extGState.fillOverprint;
+        } else {
+            if (extGState.hasOverprint(true))
+                out->fillOverprint = extGState.getOverprint(true);
+            if (extGState.hasOverprint(false))
+                out->strokeOverprint = extGState.getOverprint(false);
+        }
+        if (modeWritten)
+            out->overprintMode1 = extGState.overprintMode == 1;
+        else if (extGState.hasOwnOPM())
+            out->overprintMode1 = extGState.isOverprintMode1();
+    }
+    if (flatness != s->line.flatness) {
+        if (!buffer.ensureRoom(3) || !buffer.putFixed(flatness, 2) || !buffer.Write(" i\n"))
+            return false;
+        s->line.flatness = flatness;
+    }
+    return true;
+}

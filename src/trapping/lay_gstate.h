@@ -1,0 +1,45 @@
+// LayGState: the part of the graphics state a layer keeps besides its colour, clip and transform:
+// the ExtGState part (overprint, overprint mode, transparency and the named ExtGState resources
+// that set them), the flatness and, for a layer painted through a soft mask with a group, the
+// layers parsed from that group. Shared by reference count between layers.
+#pragma once
+
+#include "base/object.h"
+#include "pdf/content/pdf_gstate.h"
+
+class LayerGroup;
+class PDFContentBuf;
+class TrapEnter;
+
+class LayGState : public Object {
+public:
+    // A copy of the source with the two overprint flags set as given and overprint mode 1; the
+    // soft-mask group is shared.
+    LayGState(const LayGState& source, bool fillOverprint, bool strokeOverprint);
+    explicit LayGState(const PDFGState& state);
+    ~LayGState() override;
+    LayGState(const LayGState&) = delete;
+    LayGState& operator=(const LayGState&) = delete;
+
+    bool isEqual(const LayGState& other, bool ignoreSA, bool ignoreOverprint) const;
+    bool matchesState(const PDFGState& state) const;
+    void setSoftMaskGroup(LayerGroup* group);
+    LayerGroup* softMaskGroup() const { return softMaskGroup_; }
+
+    // Brings the writer's state to this one: ExtGState resources (after a reset when the
+    // writer's state holds entries this one lacks: the reset resource, or Q q with
+    // allowRestore), overprint and overprint-mode resources, flatness. False when the buffer
+    // cannot make room.
+    bool write(PDFContentBuf& buffer, TrapEnter& context, bool force, bool allowRestore);
+
+    bool overprint(bool stroke) const {
+        return stroke ? extGState.strokeOverprint : extGState.fillOverprint;
+    }
+    bool overprintModeOne() const { return extGState.overprintMode == 1; }
+
+    PDFGSExtParams extGState;
+    ASFixed flatness = 0;
+
+private:
+    LayerGroup* softMaskGroup_ = nullptr;
+};

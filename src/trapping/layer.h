@@ -1,0 +1,285 @@
+// Layer: one painted object of a trapping page (a filled or stroked path, a run of text, a
+// shading, an image, a form kept whole) or a group of them, in painting order. The base keeps
+// what every painted object has besides its paint and shape: its neighbours and parent, the clip
+// in force, the graphics state, a transform, a cached combined shape, its trap information and a
+// marker number, and declares the operations of the whole family; each kind overrides what
+// concerns it.
+//
+// Geometry is in micrometres (25400/72 per point); transforms map layer space to the page.
+// Colour components are in 1/10000 (Lab in 1/100). Operations that hand out shapes, rectangles
+// or colours hand out a new reference.
+#pragma once
+
+#include <cstdint>
+
+#include "base/object.h"
+#include "fpsdk/calls.h"
+
+class AnyAbort;
+class AnyInfo;
+class AnyProgress;
+class ContMod;
+class LayerColor;
+class LayerGroup;
+class LayGState;
+class ObjGraphic;
+class ObjList;
+class ObjMask;
+class ObjRect;
+class ObjTrfm;
+class PDFContentBuf;
+class PDFCSpace;
+class PDFCSpaceSet;
+class PDFFont;
+class PDFGState;
+class TrapColor;
+class TrapDecision;
+class TrapEnter;
+class TrapInfo;
+class TrapParams;
+struct LayerTrapColor;
+
+class Layer : public Object {
+public:
+    // Copy for the kinds' clone operations: the graphics state shared, the clip list copied
+    // (same shapes), the transform copied; links, cache and trap information start empty.
+    Layer(const Layer& other);
+    // clips: taken when it holds a shape (a new list of the same shapes); the transform is
+    // copied unless it is a shift within 0.01.
+    Layer(ObjList* clips, const ObjTrfm* transform);
+    ~Layer() override;
+    Layer& operator=(const Layer&) = delete;
+
+    void addClip(ObjMask* shape);
+    void addClipRect(const ObjRect& rect);
+    void setGState(LayGState* state);
+    void setTrapInfo(TrapInfo* info);
+    void setClipList(ObjList* clips);
+    // Takes the previous layer's graphics state when it equals the parser's, and its clip list
+    // when it holds the same shapes.
+    void shareState(const PDFGState& state);
+    bool sameClipList(const Layer& other, bool deep) const;
+    bool sameGState(const Layer& other, bool ignoreSA, bool ignoreOverprint) const;
+    bool sameTransform(const Layer& other) const;
+    Layer* root();
+    Layer* nextLeaf();
+    Layer* previousLeaf();
+    // The intersection of all clip shapes; null when an intersection fails or is empty.
+    ObjGraphic* combineClips();
+    void dropShapeCache();
+
+    // --- the family's operations ---
+    virtual Layer* firstLeaf() { return this; }
+    virtual Layer* lastLeaf() { return this; }
+    virtual void setParent(Layer* parent) { parent_ = parent; }
+    virtual int32_t leafCount() { return 1; }
+    virtual bool isColorLayer() const { return false; }
+    virtual bool isBlendLayer() const { return false; }
+    virtual bool isShadeLayer() const { return false; }
+    virtual bool isImageLayer() const { return false; }
+    virtual bool isGroup() const { return false; }
+    virtual bool isInlineImage() const { return false; }
+    virtual bool isXImage() const { return false; }
+    virtual bool isFormLayer() const { return false; }
+    virtual bool isRasterImageForm() { return false; }
+    virtual bool isImageMask() const { return false; }
+    virtual bool isMeshShading() const { return false; }
+    virtual bool isPostScriptForm() { return false; }
+    virtual bool isText() const { return false; }
+    virtual bool isFill() const { return false; }
+    virtual bool isStroke() const { return false; }
+    virtual bool isClippedText() { return false; }
+    virtual bool isType0Text() const { return false; }
+    virtual bool isType1Text() const { return false; }
+    virtual bool isType3Text() const { return false; }
+    virtual bool isTrueTypeText() const { return false; }
+    virtual bool isMMType1Text() const { return false; }
+    virtual bool isFlatColor() const { return false; }
+    virtual bool isWhite() { return false; }
+    virtual bool isBlackOnly() { return false; }
+    virtual bool isRegistration() { return false; }
+    // The layer's colour space (borrowed), or null.
+    virtual PDFCSpace* getColorSpace() { return nullptr; }
+    // The layer's flat colour (borrowed), or null.
+    virtual LayerColor* getLayerColor() { return nullptr; }
+    virtual bool hasSameColor(Layer* other) { return false; }
+    virtual bool isSameImage(Layer* other) { return false; }
+    virtual bool isBlendStep(Layer* next, int16_t tolerance, ObjList& run, ObjRect** box,
+                             double distance, int32_t clipMode, bool* sameColour,
+                             bool* sameOverprint) {
+        return false;
+    }
+    virtual bool is8Bit() const { return false; }
+    // Absorbs the later layer (the page then drops it).
+    virtual bool mergeLayer(Layer* later, int32_t maxItems, int32_t maxPoints, CosObj resources,
+                            CosObj thumbs, const PDFGState& state, const char* tempFolder,
+                            int32_t clipMode, bool mergeShapes, bool mergeColors) {
+        return false;
+    }
+    virtual bool isContoneTrappable() { return false; }
+    virtual bool acceptsTrapFrom(Layer* other) { return false; }
+    virtual bool isThin(double w1, double w2) { return false; }
+    virtual bool isStrokeCovered(Layer* other) { return false; }
+    virtual double fontSize() const { return 0; }
+    virtual double lineWidth() const { return 0; }
+    virtual bool isInsideRect(bool rects) { return false; }
+    // The parts (new layers, appended to the list, retained by it).
+    virtual bool splitByShape(ObjList& out, int32_t maxItems, int32_t maxPoints, bool mergeSmall) {
+        return false;
+    }
+    // The layer's ink values inside the rectangle; false only when this layer is the other one.
+    virtual bool tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect,
+                             bool edgeOnly, Layer* other);
+    virtual bool getColorValues(double* values, const ObjRect* rect) { return false; }
+    virtual Layer* clone() const { return nullptr; }
+    virtual bool setMask(ObjMask* mask) { return false; }
+    virtual bool setColor(LayerColor* color) { return false; }
+    virtual bool usesResource(ASAtom name) { return false; }
+    virtual Layer* tint(int32_t flags, LayerColor* a, LayerColor* b, double distance,
+                        int32_t mode, const char* ink, double minimum, double maximum) {
+        return nullptr;
+    }
+    virtual Layer* extractColorant(PDFCSpace& space, ASAtom colorant, CosObj resources,
+                                   bool invert, PDFCSpaceSet* spaces) {
+        return nullptr;
+    }
+    virtual int32_t bitsPerComponent() const { return 0; }
+    virtual bool offsetShape(double distance, int32_t mode) { return true; }
+    virtual bool isNonLabImage() { return false; }
+    virtual double inkCoverage() { return 0; }
+    virtual bool isRectangle() { return false; }
+    virtual bool isShapeRectangle() { return false; }
+    virtual CosObj getCosObject() { return CosNewNull(); }
+    virtual ASAtom getResourceName() { return ASAtomNull; }
+    virtual bool updateColorSpace(CosObj resources) { return false; }
+    virtual bool replaceColorSpace(PDFCSpace& space) { return false; }
+    virtual bool makesPartialMask(bool luminosity) { return true; }
+    virtual ObjRect* getBBox();
+    virtual ObjMask* getClipShape(bool useCache);
+    virtual ObjMask* lightShape(bool* light, double threshold, CosObj adjust, const ObjRect* seed);
+    virtual bool hitTest(double x, double y, double tolerance);
+    virtual bool clipContainsRect(const ObjRect& rect);
+    virtual bool createTrapInfo(TrapColor& table, TrapParams* params, int32_t level,
+                                int32_t& counter, bool& any);
+    virtual bool checkTrapColors(int32_t a, bool b, bool c, bool d) { return false; }
+    virtual void applyClip() {}
+    bool hasSameClip(Layer* other);
+    virtual bool overlapsClip(Layer* other, double tolerance);
+    virtual void clearTraps();
+    virtual void releaseCaches();
+    virtual bool setOverprint(TrapColor& table, bool fillOverprint, bool strokeOverprint,
+                              bool modeRule, bool notGray, const PDFGState* state);
+    virtual bool isOverprint();
+    virtual bool canMerge(Layer* other);
+    virtual bool hasTraps(bool all, bool fromAbove);
+    virtual void transform(const ObjTrfm& t);
+    // A new colour: the layer's colour at the point, else DeviceCMYK 0 0 0 0.
+    virtual LayerColor* getTrapColor(double x, double y, bool forceSample);
+    virtual bool isProcessColor();
+    virtual bool isSmallShape(double wx, double wy);
+    bool isVisibleAfterNext();
+    virtual bool isOpaque();
+    virtual bool isValid();
+    // Strings of text in the font as string literals each followed by " op\n"; -1 when the
+    // buffer is too small, else the bytes written.
+    virtual int32_t writeGlyphShows(char* buffer, int32_t size, const char* op, PDFFont* font);
+    virtual bool isTransparent(bool stroke, bool upwards, bool checkBlend);
+    virtual bool hasTransparency();
+    virtual bool hasSoftMask(bool upwards);
+    virtual bool isTooComplex(int32_t maxItems, int32_t maxPoints);
+    bool usesColorant(ASAtom ink, bool allowAll);
+    virtual ObjRect* getShapeBBox() { return getBBox(); }
+    virtual int32_t rotationDegrees();
+    bool inksInTable(class SColTable* table);
+    virtual double blendValue(const ObjRect& rect, double background, bool useColor);
+    virtual bool centre(double* x, double* y);
+    virtual bool isSameAs(Layer* other, bool strict) { return false; }
+
+    // --- trapping ---
+    // Fills the tints with the layer's trap colour; the base takes no trap (kind 3, all unset).
+    virtual bool setTrapColors(TrapColor& table, TrapParams* params, LayerTrapColor& tints);
+    // The layer's tints inside the rectangle, composed with what shows through when the layer
+    // is transparent or overprints (unless noCompose).
+    void visibleTintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect,
+                            bool noCompose);
+    // Adds this layer's share over the rectangle to a running composition; false ends it.
+    virtual bool measureTrap(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect,
+                             double* alpha, Layer* requester);
+    // Share of the rectangle the layer covers, 0..1.
+    virtual double coverage(const ObjRect& rect);
+    // Opacity over the rectangle, 1 when opaque.
+    virtual double opacity(const ObjRect& rect, bool withSoftMask);
+    // Position of the last ink the layer paints at `value` or more that is dark or opaque; -1.
+    int32_t compute(TrapColor& table, int16_t value);
+    // Colour components (fractions) into tints; false when the space cannot be separated into
+    // the table's inks.
+    bool computeTrapTints(TrapColor& table, PDFCSpace& space, const double* values,
+                          bool overprint, LayerTrapColor& tints, bool* chromatic = nullptr);
+    virtual bool hasTrapInk(int32_t count, const int16_t* inks);
+    ASAtom singleColorant();
+    virtual bool canTrapWith(Layer* other) { return true; }
+    // Builds the outlines of the layer's new trap entries.
+    virtual bool buildTrapShapes(TrapColor& table, TrapParams& params, AnyInfo* info);
+    // The per-layer trap computation of a trap run: the number of traps the layer holds.
+    int32_t trapLeaf(TrapColor** tables, TrapParams** params, int32_t sets, TrapDecision& decision,
+                     TrapEnter* context, ObjList* keptMasks, AnyAbort* abort,
+                     AnyProgress* progress, AnyInfo* info, const char* tempFolder,
+                     bool transparency);
+
+    // --- output ---
+    virtual bool beginOutput(PDFContentBuf& buffer, TrapEnter& context, bool trapping,
+                             bool plain);
+    virtual bool endOutput(PDFContentBuf& buffer, TrapEnter& context, bool trapping, bool plain);
+    virtual bool writeContent(PDFContentBuf& buffer, TrapEnter& context, bool withTraps,
+                              bool plain);
+    virtual bool writeTraps(PDFContentBuf& buffer, TrapEnter& context, bool all, bool before);
+    virtual bool isPlainOutput();
+    // Paints the layer's own content in the colour instead of its own (the group writer's
+    // dimming); true without a shape.
+    virtual bool paintInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColor& colour);
+    bool writeClips(PDFContentBuf& buffer, TrapEnter& context, bool plain);
+
+    Layer* prev() const { return prev_; }
+    Layer* next() const { return next_; }
+    Layer* parent() const { return parent_; }
+    ObjList* clipList() const { return clipList_; }
+    LayGState* gstate() const { return gstate_; }
+    // The layer's state sets overprint for the side it paints (fill or stroke).
+    bool overprintsOwnSide() const;
+    ObjTrfm* layerTransform() const { return transform_; }
+    ObjMask* shapeCache() const { return shapeCache_; }
+    TrapInfo* trapInfo() const { return trapInfo_; }
+    int32_t markNumber = 0;
+
+protected:
+    // The kinds set the cache (a new reference taken over).
+    void setShapeCache(ObjMask* shape);
+    // The layer's shapes are now page shapes.
+    void clearTransform();
+
+private:
+    friend class LayerGroup;
+
+    Layer* prev_ = nullptr;
+    Layer* next_ = nullptr;
+    Layer* parent_ = nullptr;
+    ObjList* clipList_ = nullptr;
+    LayGState* gstate_ = nullptr;
+    ObjTrfm* transform_ = nullptr;
+    ObjMask* shapeCache_ = nullptr;
+    TrapInfo* trapInfo_ = nullptr;
+};
+
+// Engine-version-dependent simplification of a layer shape (tolerance in micrometres); the
+// shape itself when nothing changes. Takes over the reference.
+ObjMask* simplifyLayerShape(ObjMask* shape, double tolerance);
+// Retained pointer helpers for the layer model.
+template <class T>
+void replaceRef(T*& slot, T* value) {
+    if (value == slot)
+        return;
+    if (value)
+        value->Retain();
+    Object::Release(slot);
+    slot = value;
+}

@@ -1,0 +1,568 @@
+#include "trapping/layer_group.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "base/any_info.h"
+#include "base/any_progress.h"
+#include "base/obj_list.h"
+#include "base/obj_rect.h"
+#include "graphics/engine_version.h"
+#include "graphics/obj_graphic.h"
+#include "pdf/cos/pdf_content_buf.h"
+#include "trapping/layer_color.h"
+#include "trapping/layer_util.h"
+#include "trapping/trap_enter.h"
+#include "trapping/trap_info.h"
+#include "trapping/trap_list.h"
+#include "trapping/trap_params.h"
+
+LayerGroup::LayerGroup() : Layer(nullptr, nullptr) {}
+
+LayerGroup::~LayerGroup() {
+    // The trap records refer to other layers: they go before the layers do.
+    for (Layer* l = first_; l; l = l->next_)
+        l->setTrapInfo(nullptr);
+    setTrapInfo(nullptr);
+    removeAll();
+}
+
+void LayerGroup::insert(Layer* layer, Layer* before) {
+    if (!layer)
+        return;
+    layer->Retain();
+    if (!first_) {
+        first_ = last_ = layer;
+        layer->prev_ = layer->next_ = nullptr;
+    } else if (before) {
+        layer->next_ = before;
+        layer->prev_ = before->prev_;
+        if (before->prev_)
+            before->prev_->next_ = layer;
+        else
+            first_ = layer;
+        before->prev_ = layer;
+    } else {
+        layer->prev_ = last_;
+        layer->next_ = nullptr;
+        last_->next_ = layer;
+        last_ = layer;
+    }
+    ++count_;
+    dropShapeCache();
+}
+
+void LayerGroup::remove(Layer* layer) {
+    if (!layer || count_ == 0)
+        return;
+    if (layer->prev_)
+        layer->prev_->next_ = layer->next_;
+    else
+        first_ = layer->next_;
+    if (layer->next_)
+        layer->next_->prev_ = layer->prev_;
+    else
+        last_ = layer->prev_;
+    layer->prev_ = layer->next_ = nullptr;
+    --count_;
+    dropShapeCache();
+    Object::Release(layer);
+}
+
+void LayerGroup::removeAll() {
+    while (first_)
+        remove(first_);
+}
+
+bool LayerGroup::hasRelationTable() {
+    return first_ && first_->trapInfo() && first_->trapInfo()->above.count() > 0;
+}
+
+Layer* LayerGroup::firstLeaf() {
+    for (Layer* l = first_; l; l = l->next_)
+        if (Layer* leaf = l->firstLeaf())
+            return leaf;
+    return nullptr;
+}
+
+Layer* LayerGroup::lastLeaf() {
+    for (Layer* l = last_; l; l = l->prev_)
+        if (Layer* leaf = l->lastLeaf())
+            return leaf;
+    return nullptr;
+}
+
+void LayerGroup::setParent(Layer* parent) {
+    for (Layer* l = first_; l; l = l->next_)
+        l->setParent(parent);
+    Layer::setParent(parent);
+}
+
+int32_t LayerGroup::leafCount() {
+    if (engineVersion() < 400)
+        return count_;
+    int32_t n = 0;
+    for (Layer* l = first_; l; l = l->next_)
+        n += l->leafCount();
+    return n;
+}
+
+bool LayerGroup::makesPartialMask(bool luminosity) {
+    for (Layer* l = first_; l; l = l->next_)
+        if (l->makesPartialMask(luminosity))
+            return true;
+    return false;
+}
+
+ObjRect* LayerGroup::getBBox() {
+    ObjRect* box = nullptr;
+    for (Layer* l = first_; l; l = l->next_) {
+        ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(l->getBBox());
+        if (!b)
+            continue;
+        if (!box)
+            box = new ObjRect(*b);
+        else
+            box->unite(*b);
+    }
+    return box;
+}
+
+ObjMask* LayerGroup::getClipShape(bool useCache) {
+    if (count_ == 1)
+        return first_->getClipShape(useCache);
+    if (shapeCache()) {
+        shapeCache()->Retain();
+        return shapeCache();
+    }
+    if (count_ < 2)
+        return nullptr;
+    std::vector<ObjRef<ObjGraphic>> parts;
+    for (Layer* l = first_; l; l = l->next_) {
+        ObjRef<ObjMask> s = ObjRef<ObjMask>::adopt(l->getClipShape(true));
+        if (!s)
+            continue;
+        ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(s->toGraphic(false));
+        if (g)
+            parts.push_back(ObjRef<ObjGraphic>::adopt(new ObjGraphic(*g, true)));
+    }
+    if (parts.empty())
+        return nullptr;
+    ObjGraphic* united = nullptr;
+    if (parts.size() == 1) {
+        united = parts[0].release();
+    } else {
+        std::vector<ObjGraphic*> operands;
+        std::vector<int> ops;
+        for (size_t i = 1; i < parts.size(); ++i) {
+            operands.push_back(parts[i].get());
+            ops.push_back(0);
+        }
+        if (parts[0]->booleanOpList(int32_t(operands.size()), operands.data(), ops.data(),
+                                    &united, false, false) != 0) {
+            Object::Release(united);
+            return nullptr;
+        }
+    }
+    if (!united)
+        return nullptr;
+    united->updateBounds();
+    united->Retain();
+    setShapeCache(united);
+    return united;
+}
+
+ObjMask* LayerGroup::lightShape(bool* light, double threshold, CosObj adjust, const ObjRect* seed) {
+    *light = true;
+    if (!shapeCache() && first_) {
+        ObjRef<ObjGraphic> cache;
+        if (seed) {
+            cache = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*seed));
+            cache->updateBounds();
+        }
+        for (Layer* l = first_; l; l = l->next_) {
+            bool childLight = false;
+            ObjRef<ObjMask> s =
+                ObjRef<ObjMask>::adopt(l->lightShape(&childLight, threshold, adjust, nullptr));
+            if (!s)
+                continue;
+            ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(s->toGraphic(false));
+            if (!g)
+                continue;
+            if (cache) {
+                ObjGraphic* out = nullptr;
+                if (cache->booleanOp(*g, childLight ? 0 : 2, &out, false, false, false, true) == 0) {
+                    cache = ObjRef<ObjGraphic>::adopt(out ? out : new ObjGraphic());
+                    cache->updateBounds();
+                } else {
+                    Object::Release(out);
+                }
+            } else if (childLight) {
+                cache = g;
+            }
+        }
+        if (cache)
+            setShapeCache(cache.release());
+    }
+    if (!shapeCache())
+        return nullptr;
+    shapeCache()->Retain();
+    return shapeCache();
+}
+
+bool LayerGroup::hitTest(double x, double y, double tolerance) {
+    for (Layer* l = first_; l; l = l->next_)
+        if (l->hitTest(x, y, tolerance))
+            return true;
+    return false;
+}
+
+bool LayerGroup::createTrapInfo(TrapColor& table, TrapParams* params, int32_t level,
+                                int32_t& counter, bool& any) {
+    bool set = false;
+    const int32_t passed = engineVersion() < 20 ? level : 0;
+    for (Layer* l = first_; l; l = l->next_)
+        set = l->createTrapInfo(table, params, passed, counter, any) || set;
+    trapsPossible_ = any && table.count() > 1;
+    if (trapsPossible_ && table.count() == 2) {
+        int32_t black = -1;
+        for (int32_t i = 0; i < 2; ++i)
+            if (std::string(table.inkName(i)) == "Black")
+                black = i;
+        if (black >= 0) {
+            trapsPossible_ = false;
+            for (Layer* l = first_; l && !trapsPossible_; l = l->next_) {
+                TrapInfo* t = l->trapInfo();
+                if (t && t->tints.inkClass == 0 && size_t(black) < t->tints.tints.size()) {
+                    const int16_t v = t->tints.tints[size_t(black)];
+                    trapsPossible_ = v >= 1 && v <= 10000;
+                }
+            }
+        }
+    }
+    return trapsPossible_;
+}
+
+bool LayerGroup::checkTrapColors(int32_t a, bool b, bool c, bool d) {
+    bool ok = a != 0;
+    for (Layer* l = first_; l && ok; l = l->next_)
+        ok = l->checkTrapColors(a, b, c, d);
+    return ok;
+}
+
+void LayerGroup::clearTraps() {
+    for (Layer* l = firstLeaf(); l; l = l->nextLeaf())
+        l->clearTraps();
+    Layer::clearTraps();
+}
+
+bool LayerGroup::hasTraps(bool all, bool fromAbove) {
+    for (Layer* l = last_; l; l = l->prev_)
+        if (l->hasTraps(all, fromAbove))
+            return true;
+    return false;
+}
+
+void LayerGroup::transform(const ObjTrfm& t) {
+    for (Layer* l = first_; l; l = l->next_)
+        l->transform(t);
+    dropShapeCache();
+}
+
+bool LayerGroup::isOpaque() {
+    if (!first_)
+        return false;
+    for (Layer* l = first_; l; l = l->next_)
+        if (!l->isOpaque())
+            return false;
+    return true;
+}
+
+bool LayerGroup::isValid() {
+    if (!first_)
+        return false;
+    for (Layer* l = first_; l; l = l->next_)
+        if (!l->isValid())
+            return false;
+    return true;
+}
+
+int32_t LayerGroup::writeGlyphShows(char* buffer, int32_t size, const char* op, PDFFont* font) {
+    int32_t total = 0;
+    for (Layer* l = first_; l; l = l->next_) {
+        const int32_t n = l->writeGlyphShows(buffer + total, size - total, op, font);
+        if (n < 0)
+            return -1;
+        total += n;
+    }
+    return total;
+}
+
+bool LayerGroup::isTransparent(bool stroke, bool upwards, bool checkBlend) {
+    for (Layer* l = first_; l; l = l->next_)
+        if (l->isTransparent(stroke, upwards, checkBlend))
+            return true;
+    return false;
+}
+
+bool LayerGroup::hasTransparency() {
+    for (Layer* l = first_; l; l = l->next_)
+        if (l->hasTransparency())
+            return true;
+    return false;
+}
+
+double LayerGroup::blendValue(const ObjRect& rect, double background, bool useColor) {
+    if (count_ == 1)
+        return first_->blendValue(rect, background, useColor);
+    ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(getBBox());
+    if (!b)
+        return background;
+    ObjRect clipped(rect);
+    if (!clipped.intersect(*b))
+        return background;
+    double value = background;
+    for (Layer* l = first_; l; l = l->next_) {
+        const double v = l->coverage(clipped);
+        const double w = l->blendValue(rect, background, useColor);
+        value = (1 - v) * value + v * w;
+    }
+    return value;
+}
+
+bool LayerGroup::tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect,
+                             bool edgeOnly, Layer* other) {
+    ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(getBBox());
+    if (!b)
+        return true;
+    ObjRect clipped(rect);
+    if (!clipped.intersect(*b))
+        return true;
+    if (count_ == 1 && !first_->hasTransparency())
+        return first_->tintsInRect(table, tints, clipped, edgeOnly, other);
+    double alpha = 0;
+    for (Layer* l = first_; l; l = l->next_)
+        if (!l->measureTrap(table, tints, clipped, &alpha, other))
+            return false;
+    return true;
+}
+
+bool LayerGroup::setTrapColors(TrapColor& table, TrapParams* params, LayerTrapColor& tints) {
+    tints.fill(table.count(), -1, 0);
+    if (count_ == 1) {
+        first_->setTrapColors(table, params, tints);
+        return trapsPossible_;
+    }
+    ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(getBBox());
+    if (b) {
+        double alpha = 0;
+        for (Layer* l = first_; l; l = l->next_)
+            if (!l->measureTrap(table, tints, *b, &alpha, nullptr))
+                break;
+    }
+    return trapsPossible_;
+}
+
+bool LayerGroup::writeContent(PDFContentBuf& buffer, TrapEnter& context, bool, bool plain) {
+    context.saveState();
+    bool ok = buffer.ensureRoom(2) && buffer.Write("q\n");
+    for (Layer* l = first_; l && ok; l = l->next_)
+        ok = l->beginOutput(buffer, context, false, plain) &&
+             l->writeContent(buffer, context, false, plain) &&
+             l->endOutput(buffer, context, false, plain);
+    context.restoreState();
+    return ok && buffer.ensureRoom(2) && buffer.Write("Q\n");
+}
+
+int32_t LayerGroup::trapLeaves(TrapColor** tables, TrapParams** params, int32_t sets,
+                               TrapDecision& decision, const ObjRect& pageBox, ObjList* keptMasks,
+                               AnyAbort* abort, AnyProgress* progress, AnyInfo* info,
+                               const char* tempFolder, TrapEnter* context) {
+    if (sets < 1)
+        return 0;
+    TrapParams& first = *params[0];
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const bool timed = first.CheckTrapTime > 0;
+    const int64_t limit = first.MaxTrapTime;
+    int32_t counter = 0;
+    bool any = false;
+    createTrapInfo(*tables[0], params[0], 0, counter, any);
+    if (trapsPossible_ && !hasRelationTable())
+        buildTrapRelations(*tables[0], first, pageBox, keptMasks);
+    int32_t begin = 0, end = 100;
+    if (progress) {
+        begin = progress->spanBegin;
+        end = progress->spanEnd;
+        begin += (end - begin) / 20;
+        progress->setProgress(begin);
+    }
+    if (!trapsPossible_)
+        return 0;
+    const int32_t n = leafCount();
+    const bool transparency = hasTransparency();
+    int32_t total = 0, i = 0, reported = begin;
+    for (Layer* l = firstLeaf(); l; l = l->nextLeaf(), ++i) {
+        total += l->trapLeaf(tables, params, sets, decision, context, keptMasks, abort, progress, info,
+                             tempFolder, transparency);
+        if (progress && n > 0) {
+            const int32_t v = begin + int32_t(int64_t(i + 1) * (end - begin) / n);
+            if (v > reported + 4) {
+                progress->setProgress(v);
+                reported = v;
+            }
+        }
+        if (isAborted(abort))
+            break;
+        if (timed) {
+            const int64_t elapsed =
+                std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count();
+            if (elapsed > limit && (elapsed > limit + 60 || i + 1 < count_ * 9 / 10)) {
+                if (info) {
+                    char text[32];
+                    std::snprintf(text, sizeof text, "%ld:%02ld", long(elapsed / 60),
+                                  long(elapsed % 60));
+                    info->addMessage(first.CheckTrapTime, 329, text, false);
+                }
+                break;
+            }
+        }
+    }
+    return total;
+}
+
+bool LayerGroup::writeRange(PDFContentBuf& buffer, TrapEnter& context, AnyProgress* progress,
+                            int32_t mode, Layer* from, Layer* to, Filter filter,
+                            const ObjRect* area) {
+    Layer* begin = from ? from : first_;
+    Layer* end = to;
+    int32_t total = count_;
+    if (from && to && from->trapInfo() && to->trapInfo())
+        total = to->trapInfo()->number - from->trapInfo()->number + 1;
+    if (begin && begin == first_ && begin->trapInfo() && begin->trapInfo()->number == 0 &&
+        begin->isWhite())
+        begin = begin->next_;
+    int32_t pBegin = progress ? progress->spanBegin : 0;
+    int32_t pEnd = progress ? progress->spanEnd : 100;
+    int32_t reported = pBegin, i = 0;
+    context.saveState();
+    bool ok = buffer.ensureRoom(2) && buffer.Write("q\n");
+    for (Layer* l = begin; l && ok; l = l->next_) {
+        if (!filter || filter(area, l)) {
+            if (mode != 0) {
+                ok = l->writeTraps(buffer, context, false, true);
+                const bool plain = ok && l->isPlainOutput();
+                ok = ok && l->beginOutput(buffer, context, true, plain) &&
+                     l->writeContent(buffer, context, false, plain) &&
+                     l->endOutput(buffer, context, true, plain) &&
+                     l->writeTraps(buffer, context, false, false);
+            } else {
+                ok = l->beginOutput(buffer, context, false, true) &&
+                     l->writeContent(buffer, context, false, true) &&
+                     l->endOutput(buffer, context, false, true);
+            }
+        }
+        ++i;
+        if (progress && total > 0) {
+            const int32_t v = pBegin + int32_t(int64_t(i) * (pEnd - pBegin) / total);
+            if (v > reported + 2) {
+                progress->setProgress(v);
+                reported = v;
+            }
+        }
+        if (l == end)
+            break;
+    }
+    context.restoreState();
+    return ok && buffer.ensureRoom(2) && buffer.Write("Q\n");
+}
+
+bool LayerGroup::writeTrapped(PDFContentBuf& buffer, TrapEnter& context, bool trapsOnly,
+                              bool skipInked, const int16_t* inks, Layer* to, int32_t dim) {
+    try {
+        Layer* l = first_;
+        while (l && l->isWhite())
+            l = l->next_;
+        context.saveState();
+        bool ok = buffer.ensureRoom(2) && buffer.Write("q\n");
+        for (; l && ok; l = l->next_) {
+            if (skipInked && l->hasTrapInk(context.inkCount(), inks)) {
+                if (l == to)
+                    break;
+                continue;
+            }
+            if (!trapsOnly)
+                ok = l->writeTraps(buffer, context, false, true);
+            const bool plain = ok && l->isPlainOutput();
+            ok = ok && l->beginOutput(buffer, context, !trapsOnly, plain) &&
+                 l->writeContent(buffer, context, false, plain) &&
+                 l->endOutput(buffer, context, !trapsOnly, plain);
+            TrapInfo* t = l->trapInfo();
+            if (ok && dim < 100 && t && t->tints.inkClass == 0 && t->tints.kind != 3 &&
+                t->countInks(context.inkCount(), 0) > 1) {
+                const ASAtom gs = context.transparencyStateName(100 - dim);
+                context.saveState();
+                char line[80];
+                std::snprintf(line, sizeof line, "q\n/%s gs\n", ASAtomGetString(gs));
+                ObjRef<LayerColor> white =
+                    ObjRef<LayerColor>::adopt(new LayerColor(0.0, 0.0, 0.0, 0.0, ASAtomNull));
+                ok = buffer.Write(line) && l->paintInColour(buffer, context, *white) &&
+                     buffer.Write("Q\n");
+                context.restoreState();
+            }
+            if (ok && !trapsOnly)
+                ok = l->writeTraps(buffer, context, false, false);
+            if (l == to)
+                break;
+        }
+        context.restoreState();
+        return ok && buffer.Write("Q\n");
+    } catch (...) {
+        return false;
+    }
+}
+
+bool LayerGroup::writeTrapsRange(PDFContentBuf& buffer, TrapEnter& context,
+                                 AnyProgress* progress, Layer* from, Layer* to) {
+    int32_t pBegin = progress ? progress->spanBegin : 0;
+    int32_t pEnd = progress ? progress->spanEnd : 100;
+    int32_t reported = pBegin, i = 0;
+    bool ok = buffer.ensureRoom(2) && buffer.Write("q\n");
+    for (Layer* l = from ? from : first_; l && ok; l = l->next_) {
+        ok = l->writeTraps(buffer, context, true, false);
+        ++i;
+        if (progress && count_ > 0) {
+            const int32_t v = pBegin + int32_t(int64_t(i) * (pEnd - pBegin) / count_);
+            if (v > reported) {
+                progress->setProgress(v);
+                reported = v;
+            }
+        }
+        if (l == to)
+            break;
+    }
+    return ok && buffer.ensureRoom(2) && buffer.Write("Q\n");
+}
+
+int32_t LayerGroup::removeCoveredLayers() {
+    const double margin = engineVersion() >= 74 ? -5 : 10;
+    int32_t removed = 0;
+    for (Layer* l = first_ ? first_->next_ : nullptr; l; l = l->next_) {
+        if (!l->isRectangle() || !l->isOpaque())
+            continue;
+        ObjRef<ObjRect> B = ObjRef<ObjRect>::adopt(l->getShapeBBox());
+        if (!B || B->x1 - B->x0 < 2000 || B->y1 - B->y0 < 2000)
+            continue;
+        for (Layer* e = l->prev_; e;) {
+            Layer* before = e->prev_;
+            ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(e->getBBox());
+            if (!b || (B->x0 < b->x0 - margin && B->y0 < b->y0 - margin && B->x1 > b->x1 + margin &&
+                       B->y1 > b->y1 + margin)) {
+                remove(e);
+                ++removed;
+            }
+            e = before;
+        }
+    }
+    return removed;
+}

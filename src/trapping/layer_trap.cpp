@@ -1,0 +1,377 @@
+// The trapping side of the layer base: trap colours, the colour seen through transparent and
+// overprinting layers, coverage and opacity, and the per-layer step of a trap run.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "base/obj_list.h"
+#include "base/obj_rect.h"
+#include "base/obj_trfm.h"
+#include "graphics/engine_version.h"
+#include "graphics/obj_graphic.h"
+#include "pdf/cos/color_math.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_cspace.h"
+#include "pdf/cos/pdf_func.h"
+#include "pdf/cos/pdf_names.h"
+#include "pdf/doc/pdf_tool_util.h"
+#include "trapping/lay_gstate.h"
+#include "trapping/layer.h"
+#include "trapping/layer_color.h"
+#include "trapping/layer_group.h"
+#include "trapping/layer_util.h"
+#include "trapping/trap_color.h"
+#include "trapping/trap_info.h"
+#include "trapping/trap_list.h"
+#include "trapping/trap_params.h"
+
+namespace {
+
+double rectArea(const ObjRect& r) {
+    return (r.x1 - r.x0) / 1000 * ((r.y1 - r.y0) / 1000);
+}
+
+} // namespace
+
+bool Layer::setTrapColors(TrapColor& table, TrapParams*, LayerTrapColor& tints) {
+    tints.fill(table.count(), -1, 3);
+    return false;
+}
+
+bool Layer::tintsInRect(TrapColor&, LayerTrapColor&, const ObjRect&, bool, Layer* other) {
+    return other != this;
+}
+
+bool Layer::computeTrapTints(TrapColor& table, PDFCSpace& space, const double* values,
+                             bool overprint, LayerTrapColor& tints, bool* chromatic) {
+    const int32_t n = table.count();
+    const int16_t R = overprint ? -1 : 0;
+    bool hasChromatic = false;
+    auto tintOf = [](double c) -> int16_t {
+        return c < 0 ? int16_t(-1) : int16_t(std::min(10000.0, c * 10000 + 0.5));
+    };
+    tints.tints.assign(size_t(n), R);
+    int16_t* t = tints.tints.data();
+    const ASInt32 kind = space.kind();
+    const bool cmykTable = table.isProcessSet();
+    bool separated = true;
+    if ((kind == PDFCSpace::kDeviceCMYK || space.isCMYK()) && cmykTable) {
+        for (int32_t i = 0; i < 4 && i < n; ++i)
+            t[i] = tintOf(values[i]);
+        hasChromatic = values[0] > 0 || values[1] > 0 || values[2] > 0;
+    } else if (kind == PDFCSpace::kDeviceGray && cmykTable) {
+        t[0] = t[1] = t[2] = 0;
+        t[3] = values[0] < 0 ? int16_t(-1) : int16_t(10000 - int32_t(values[0] * 10000 + 0.5));
+    } else if (kind == PDFCSpace::kDeviceCMYK || space.isCMYK()) {
+        const char* const names[4] = {"Cyan", "Magenta", "Yellow", "Black"};
+        for (int32_t p = 0; p < 4; ++p) {
+            const int32_t i = table.indexOf(names[p]);
+            if (i >= 0)
+                t[i] = tintOf(values[p]);
+        }
+        hasChromatic = values[0] > 0 || values[1] > 0 || values[2] > 0;
+    } else if (kind == PDFCSpace::kDeviceGray) {
+        const int32_t k = table.indexOf("Black");
+        if (k >= 0)
+            t[k] = values[0] < 0 ? int16_t(-1)
+                                 : int16_t(10000 - int32_t(values[0] * 10000 + 0.5));
+        for (const char* c : {"Cyan", "Magenta", "Yellow"}) {
+            const int32_t i = table.indexOf(c);
+            if (i >= 0)
+                t[i] = 0;
+        }
+    } else if (space.IsSeparationOrDeviceN()) {
+        ASAtom names[PDFCSpace::kMaxComponents];
+        const bool named = space.getColorants(names);
+        const int32_t m = space.components();
+        if (named && m == 1 && names[0] == ASAtomFromString("All")) {
+            std::fill(t, t + n, tintOf(values[0]));
+        } else if (named && m == 1 && names[0] == ASAtomFromString("None")) {
+            tints.fill(n, -1, 3);
+            if (chromatic)
+                *chromatic = false;
+            return true;
+        } else if (named) {
+            for (int32_t j = 0; j < m; ++j) {
+                if (names[j] == ASAtomNull || names[j] == ASAtomFromString("None"))
+                    continue;
+                const int32_t i = table.indexOf(ASAtomGetString(names[j]));
+                if (i >= 0)
+                    t[i] = tintOf(values[j]);
+                if (values[j] > 0 && names[j] != ASAtomFromString("Black"))
+                    hasChromatic = true;
+            }
+        }
+    } else {
+        separated = false;
+        if (kind == PDFCSpace::kPattern) {
+            std::fill(t, t + n, int16_t(10001));
+        } else {
+            for (const char* c : {"Cyan", "Magenta", "Yellow", "Black"}) {
+                const int32_t i = table.indexOf(c);
+                if (i >= 0)
+                    t[i] = 10001;
+            }
+        }
+        if (chromatic)
+            *chromatic = false;
+        return false;
+    }
+    if (!table.allNormal() && tints.inkClass == 0) {
+        bool onlyTransparent = true, anyInk = false;
+        for (int32_t i = 0; i < n; ++i)
+            if (t[i] >= 0) {
+                anyInk = true;
+                onlyTransparent = onlyTransparent && table.isTransparentInk(i);
+            }
+        tints.inkClass = anyInk && onlyTransparent ? 1 : 0;
+    }
+    if (chromatic)
+        *chromatic = hasChromatic;
+    return separated;
+}
+
+int32_t Layer::compute(TrapColor& table, int16_t value) {
+    if (!trapInfo_)
+        return -1;
+    const std::vector<int16_t>& t = trapInfo_->tints.tints;
+    for (int32_t i = std::min<int32_t>(table.count(), int32_t(t.size())) - 1; i >= 0; --i) {
+        const int16_t v = t[size_t(i)];
+        if (v < value || v == 10001)
+            continue;
+        if (table.isOpaqueInk(i) || table.inkDensity(i) >= table.BlackDensityLimit - 0.01)
+            return i;
+    }
+    return -1;
+}
+
+bool Layer::hasTrapInk(int32_t count, const int16_t* inks) {
+    if (!trapInfo_ || !inks)
+        return false;
+    const std::vector<int16_t>& t = trapInfo_->tints.tints;
+    for (int32_t i = 0; i < count && size_t(i) < t.size(); ++i)
+        if (inks[i] > 0 && t[size_t(i)] > 0)
+            return true;
+    return false;
+}
+
+ASAtom Layer::singleColorant() {
+    PDFCSpace* s = getColorSpace();
+    if (!s || s->components() != 1 || !s->IsSeparationOrDeviceN())
+        return ASAtomNull;
+    ASAtom names[PDFCSpace::kMaxComponents];
+    return s->getColorants(names) ? names[0] : ASAtomNull;
+}
+
+double Layer::coverage(const ObjRect& rect) {
+    ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(getBBox());
+    if (!b)
+        return 0;
+    ObjRect i(*b);
+    if (!i.intersect(rect))
+        return 0;
+    const double ra = rectArea(rect);
+    const double f = ra > 0 ? rectArea(i) / ra : 0;
+    if (f >= 0.01 && !isRectangle()) {
+        if (isText())
+            return f * 0.5;
+        if (isValid()) {
+            ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(getClipShape(true));
+            if (!shape)
+                return 0;
+            if (!shape->bounds())
+                shape->updateBounds();
+            return f * shape->coverage(i);
+        }
+        return f * 0.5;
+    }
+    return f;
+}
+
+double Layer::opacity(const ObjRect& rect, bool withSoftMask) {
+    if (!gstate_)
+        return 1;
+    const PDFGSExtParams& e = gstate_->extGState;
+    const double alpha = e.getAlpha(!isStroke());
+    CosObj sm = e.object(PDFGSExtParams::kSMask);
+    if (!withSoftMask || CosObjGetType(sm) != CosDict)
+        return alpha;
+    double backdrop = 0;
+    const bool luminosity = pdfNameIs(dictGet(sm, "S"), "Luminosity");
+    if (luminosity) {
+        CosObj bc = dictGet(sm, "BC");
+        double v[4];
+        const int n = CosObjGetType(bc) == CosArray && CosArrayLength(bc) <= 4
+                          ? pdfGetNumberArray(bc, v)
+                          : 0;
+        if (n == 4)
+            backdrop = cmykToGray(v);
+        else if (n == 3)
+            backdrop = rgbToGray(v);
+        else if (n == 1)
+            backdrop = v[0];
+    }
+    LayerGroup* group = gstate_->softMaskGroup();
+    if (!group)
+        return alpha * 0.5;
+    ObjRect area(rect);
+    const double* m = e.softMaskMatrix();
+    const bool identity = m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1 && m[4] == 0 && m[5] == 0;
+    if (!identity) {
+        ObjTrfm t(m[0], m[2], m[4] * kMicronsPerPointTrap, m[1], m[3],
+                  m[5] * kMicronsPerPointTrap);
+        area.transformInverse(t);
+    }
+    double value = group->blendValue(area, backdrop, luminosity);
+    CosObj tr = dictGet(sm, "TR");
+    if (pdfIsDictOrStream(tr)) {
+        std::unique_ptr<PDFFunc> f(PDFFunc::create(tr));
+        double out[PDFFunc::kMaxValues];
+        if (f && f->inputs() == 1 && f->outputs() == 1 && f->evaluate(&value, out))
+            value = out[0];
+    }
+    return alpha * value;
+}
+
+bool Layer::measureTrap(TrapColor& table, LayerTrapColor& c, const ObjRect& area, double* p,
+                        Layer* requester) {
+    bool result = true;
+    double cover, a;
+    if (requester && trapInfo_ && requester->trapInfo_ &&
+        trapInfo_->number >= requester->trapInfo_->number) {
+        result = false;
+        cover = 1;
+        a = opacity(area, true);
+    } else {
+        cover = coverage(area);
+        a = cover > 0 ? opacity(area, true) : 1;
+    }
+    const double s = a * cover;
+    int bm = 0;
+    if (s >= 0.01 && gstate_ && gstate_->extGState.hasBlendMode()) {
+        const ASAtom name = gstate_->extGState.getBlendMode();
+        bm = blendModeFromName(ASAtomGetString(name));
+        if (bm < 0 || bm >= kBlendModeUnknown)
+            bm = 0;
+    }
+    const int32_t n = table.count();
+    auto mergeKind = [](LayerTrapColor& into, const LayerTrapColor& from) {
+        if (into.kind == 0 || into.kind == 2)
+            into.kind = from.kind == 1 || from.kind == 3 ? from.kind : 2;
+    };
+    if (s >= 0.99 && bm == 0) {
+        if (!isOverprint()) {
+            const bool r = tintsInRect(table, c, area, false, requester);
+            *p = 1;
+            return r && result;
+        }
+        LayerTrapColor copy = c;
+        const bool r = tintsInRect(table, copy, area, false, requester);
+        for (int32_t i = 0; i < n && size_t(i) < copy.tints.size(); ++i)
+            if (copy.tints[size_t(i)] != -1)
+                c.tints[size_t(i)] = copy.tints[size_t(i)];
+        mergeKind(c, copy);
+        *p = 1;
+        return r && result;
+    }
+    if (s < 0.01)
+        return result;
+    LayerTrapColor o = c;
+    const bool r = tintsInRect(table, o, area, false, requester);
+    const size_t count = static_cast<size_t>(n);
+    std::vector<double> b(count), ov(count), x(count);
+    for (int32_t i = 0; i < n; ++i) {
+        const int16_t ct = c.tints[size_t(i)], ot = o.tints[size_t(i)];
+        b[size_t(i)] = ct < 0 ? 0 : ct / 10000.0;
+        ov[size_t(i)] = ot < 0 ? b[size_t(i)] : ot / 10000.0;
+    }
+    blendSeparable(x.data(), b.data(), ov.data(), n, bm);
+    const double p0 = *p;
+    for (int32_t i = 0; i < n; ++i) {
+        double v = (1 - p0) * a * ov[size_t(i)] + (1 - a) * p0 * b[size_t(i)] +
+                   p0 * a * x[size_t(i)];
+        v = b[size_t(i)] * (1 - cover) + v * cover;
+        if (c.tints[size_t(i)] != -1 || o.tints[size_t(i)] != -1)
+            c.tints[size_t(i)] =
+                int16_t(std::min(10000, std::max(0, int32_t(v * 10000 + 0.5))));
+    }
+    *p = a - p0 * a + p0;
+    mergeKind(c, o);
+    return r && result;
+}
+
+void Layer::visibleTintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect,
+                               bool noCompose) {
+    const bool compose =
+        !noCompose && trapInfo_ &&
+        (isTransparent(!isStroke(), true, true) ||
+         (isOverprint() && !table.hasDarkInk(trapInfo_->tints.tints.data())));
+    if (!compose) {
+        tintsInRect(table, tints, rect, false, nullptr);
+        return;
+    }
+    tints.fill(table.count(), 0, 0);
+    double p = 0;
+    ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(getBBox());
+    if (!b)
+        return;
+    ObjRect area(rect);
+    if (!area.intersect(*b))
+        return;
+    const std::vector<Layer*> below = itemsOf<Layer>(&trapInfo_->below);
+    size_t start = 0;
+    if (!below.empty() && below[0]->trapInfo_ && below[0]->trapInfo_->number == 0 &&
+        below[0]->isWhite())
+        start = 1;
+    Layer* last = nullptr;
+    bool stopped = false;
+    for (size_t i = start; i < below.size() && !stopped; ++i) {
+        Layer* r = below[i]->root();
+        if (r == last)
+            continue;
+        last = r;
+        stopped = !r->measureTrap(table, tints, area, &p, this);
+    }
+    Layer* own = root();
+    if (!stopped && own != last)
+        own->measureTrap(table, tints, area, &p, this);
+}
+
+int32_t Layer::trapLeaf(TrapColor** tables, TrapParams** params, int32_t sets,
+                        TrapDecision& decision, TrapEnter*, ObjList* keptMasks, AnyAbort*,
+                        AnyProgress*, AnyInfo* info, const char*, bool) {
+    if (!trapInfo_)
+        return 0;
+    for (int32_t s = 0; s < sets; ++s) {
+        TrapColor& table = *tables[s];
+        TrapParams& p = *params[s];
+        if (trapInfo_->tints.kind == 0)
+            setTrapColors(table, &p, trapInfo_->tints);
+        if (!trapInfo_->trappable || !checkTrapColors(0, false, true, true))
+            continue;
+        // A thick stroke along this layer's own outline hides the edge.
+        if (next_ && next_->isStrokeCovered(this) &&
+            next_->lineWidth() >= 0.75 * (p.WidthX + p.WidthY))
+            continue;
+        if (ObjGraphic* zone = p.zone()) {
+            ObjRef<ObjRect> lb = ObjRef<ObjRect>::adopt(getBBox());
+            ObjRef<ObjRect> zb = ObjRef<ObjRect>::adopt(boundsOf(zone));
+            if (!lb || !zb)
+                continue;
+            if (!(zb->x1 - p.WidthX >= lb->x0 && lb->x1 >= zb->x0 + p.WidthX &&
+                  zb->y1 - p.WidthY >= lb->y0 && lb->y1 >= zb->y0 + p.WidthY))
+                continue;
+        }
+        decision.tints.assign(size_t(table.count()), -1);
+        if (trapInfo_->computeTraps(table, decision, p, this, keptMasks, info))
+            buildTrapShapes(table, p, info);
+    }
+    return trapInfo_->traps ? trapInfo_->traps->count() : 0;
+}
+
+bool Layer::buildTrapShapes(TrapColor&, TrapParams&, AnyInfo*) {
+    // The outlines of the entries are computed by the trap shape builder; entries without an
+    // outline are written as they are decided.
+    return true;
+}

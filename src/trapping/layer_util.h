@@ -1,0 +1,61 @@
+// Small helpers of the layer model: walking the items of an object list without its cursor,
+// bounding boxes of shapes, and the page's micrometre conversions.
+#pragma once
+
+#include <cmath>
+#include <vector>
+
+#include "base/obj_list.h"
+#include "base/obj_rect.h"
+#include "base/obj_trfm.h"
+#include "fpsdk/calls.h"
+#include "graphics/obj_mask.h"
+
+inline constexpr double kMicronsPerPointTrap = 25400.0 / 72.0;
+inline constexpr double kPointsPerMicronTrap = 72.0 / 25400.0;
+
+// The items of the list in order (borrowed).
+template <class T>
+std::vector<T*> itemsOf(const ObjList* list) {
+    std::vector<T*> out;
+    if (!list)
+        return out;
+    PtrList& l = const_cast<ObjList*>(list)->ptrList();
+    out.reserve(size_t(l.count));
+    for (PtrNode* n = l.first; n != l.sentinel(); n = n->next)
+        out.push_back(static_cast<T*>(static_cast<Object*>(n->item)));
+    return out;
+}
+
+// The shape's bounds (computed when missing), a new reference or null.
+inline ObjRect* boundsOf(ObjMask* m) {
+    if (!m)
+        return nullptr;
+    if (!m->bounds())
+        m->updateBounds();
+    return m->getBounds();
+}
+
+// Both boxes reach at least a (x) and b (y) into each other.
+inline bool overlapsBy(const ObjRect& p, const ObjRect& q, double a, double b) {
+    return p.overlapsBy(q, a, b);
+}
+
+inline bool isEmptyRect(const ObjRect& r) {
+    return !(r.x0 < r.x1 - 0.001 && r.y0 < r.y1 - 0.001);
+}
+
+// The transform keeps axis-parallel edges axis-parallel: a pure shift, or both off-diagonal (or
+// both diagonal) terms within 1e-6 of 0.
+inline bool isRightAngle(const ObjTrfm& t) {
+    return t._shift || (std::fabs(t.m01) <= 1e-6 && std::fabs(t.m10) <= 1e-6) ||
+           (std::fabs(t.m00) <= 1e-6 && std::fabs(t.m11) <= 1e-6);
+}
+
+// An atom's text; null (or "") for the null atom.
+inline const char* atomTextOrNull(ASAtom a) {
+    return a == ASAtomNull ? nullptr : ASAtomGetString(a);
+}
+inline const char* atomTextOrEmpty(ASAtom a) {
+    return a == ASAtomNull ? "" : ASAtomGetString(a);
+}

@@ -1,0 +1,364 @@
+// Writing a page back: the layer tree as plain content, or with its layer marks and traps beside
+// the page's former contents and resources kept under KRVS_Tools; the tiling pattern that
+// repaints the page under text without outlines; clean-ups of the page's XObjects.
+#include <new>
+#include <vector>
+
+#include "base/any_info.h"
+#include "base/obj_list.h"
+#include "base/obj_rect.h"
+#include "graphics/engine_version.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_content_buf.h"
+#include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_xobj_set.h"
+#include "pdf/cos/pdf_xobject.h"
+#include "pdf/doc/pdf_tool_util.h"
+#include "trapping/image_layer.h"
+#include "trapping/layer_group.h"
+#include "trapping/layer_util.h"
+#include "trapping/page.h"
+#include "trapping/trap_color.h"
+#include "trapping/trap_enter.h"
+#include "trapping/trap_info.h"
+#include "trapping/trap_list.h"
+
+namespace {
+
+constexpr ASInt32 kBufferSize = 0x100000;
+
+// A stream of the buffer's text in the document (FlateDecode above the threshold).
+CosObj makeStream(CosDoc doc, PDFContentBuf& buffer, int64_t threshold, CosObj extra) {
+    CosObj attrs = CosNewNull();
+    if (buffer.totalWritten() > threshold || CosObjGetType(extra) == CosDict) {
+        attrs = CosObjGetType(extra) == CosDict ? extra : CosNewDict(doc, false, 1);
+        if (buffer.totalWritten() > threshold)
+            pdfDictPut(attrs, "Filter", CosNewName(doc, false, ASAtomFromString("FlateDecode")));
+    }
+    ASStm stm = buffer.getStream();
+    if (!stm)
+        return CosNewNull();
+    CosObj s = CosNewNull();
+    DURING
+    s = CosNewStream(doc, true, stm, 0, false, attrs, CosNewNull(),
+                     ASInt32(buffer.totalWritten()));
+    HANDLER
+    ASStmClose(stm);
+    RERAISE();
+    END_HANDLER
+    ASStmClose(stm);
+    return s;
+}
+
+bool overlapsPatternArea(const ObjRect* area, Layer* layer) {
+    if (layer->isText() && !layer->isType3Text())
+        return false;
+    ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(layer->getBBox());
+    return b && area && b->overlapsBy(*area, 20, 20);
+}
+
+} // namespace
+
+bool Page::writeContents(bool notify) {
+    if (!root_ || !pdPage_)
+        return false;
+    EngineVersionScope scope(version_);
+    bool result = false;
+    try {
+        TrapColor table;
+        PDFContentBuf buffer(tempFolder_.c_str(), kBufferSize);
+        if (buffer.capacity() <= 0) {
+            reportError(4, "Page::writeContents");
+            return false;
+        }
+        DURING
+        ObjRef<TrapEnter> writer = ObjRef<TrapEnter>::adopt(new TrapEnter(pdPage_, table));
+        if (root_->writeRange(buffer, *writer, progress_, 0, nullptr, nullptr, nullptr, nullptr)) {
+            CosObj dict = PDPageGetCosObj(pdPage_);
+            CosObj stream = makeStream(CosObjGetDoc(dict), buffer, 1024, CosNewNull());
+            if (CosObjGetType(stream) == CosStream) {
+                pdfDictPut(dict, "Contents", stream);
+                PDPageNotifyContentsDidChangeEx(pdPage_, notify);
+                result = true;
+            }
+        }
+        HANDLER
+        reportError(204, "Page::writeContents");
+        result = false;
+        END_HANDLER
+    } catch (const std::bad_alloc&) {
+        reportError(4, "Page::writeContents");
+        return false;
+    } catch (...) {
+        reportError(3, "Page::writeContents");
+        return false;
+    }
+    return result;
+}
+
+bool Page::writePDF(TrapColor& T, bool trapsOnTop, bool notify, bool withoutTraps) {
+    if (!root_ || !pdPage_)
+        return false;
+    EngineVersionScope scope(version_);
+    bool result = false;
+    try {
+        PDFContentBuf buffer(tempFolder_.c_str(), kBufferSize);
+        const bool haveBuffer = buffer.capacity() > 0;
+        if (!haveBuffer)
+            reportError(4, "Page::writePDF");
+        ASAtom pattern = ASAtomNull;
+        DURING
+        ObjRef<TrapEnter> writer = ObjRef<TrapEnter>::adopt(new TrapEnter(pdPage_, T));
+        CosObj dict = PDPageGetCosObj(pdPage_);
+        CosDoc doc = CosObjGetDoc(dict);
+        CosObj res = writer->resources();
+        CosObj former = dictGet(dict, "Contents");
+        for (ImageLayer* m : itemsOf<ImageLayer>(tracedImageMasks_))
+            m->restoreMask(*root_, true);
+        if (!withoutTraps) {
+            if (version_ >= 200 && root_->last() && root_->last()->trapInfo())
+                pattern = addTrapPattern();
+        } else {
+            CosObj patterns = dictGet(res, "Pattern");
+            if (CosObjGetType(patterns) == CosDict)
+                pdfDictRemove(patterns, "KRVSTP");
+        }
+        CosObj contents = CosNewNull();
+        int64_t total = 0;
+        if (haveBuffer) {
+            bool ok;
+            if (!trapsOnTop) {
+                ok = root_->writeRange(buffer, *writer, progress_, withoutTraps ? 0 : 1, nullptr,
+                                       nullptr, nullptr, nullptr);
+            } else {
+                ok = root_->writeRange(buffer, *writer, progress_, 0, nullptr, nullptr, nullptr,
+                                       nullptr) &&
+                     (withoutTraps ||
+                      root_->writeTrapsRange(buffer, *writer, progress_, nullptr, nullptr));
+            }
+            if (ok) {
+                total = buffer.totalWritten();
+                contents = makeStream(doc, buffer, 1024, CosNewNull());
+            }
+        }
+        for (ImageLayer* m : itemsOf<ImageLayer>(tracedImageMasks_))
+            m->restoreMask(*root_, false);
+        result = CosObjGetType(contents) == CosStream;
+        if (result) {
+            CosObj tools = dictGet(dict, "KRVS_Tools");
+            if (CosObjGetType(tools) != CosDict) {
+                tools = CosNewDict(doc, true, 5);
+                pdfDictPut(dict, "KRVS_Tools", tools);
+            }
+            pdfDictPut(tools, "SaveContents",
+                       CosObjIsIndirect(former) && CosObjGetDoc(former) == doc
+                           ? former
+                           : pdfCopyObject(doc, former));
+            CosObj saved = CosNewDict(doc, true, 7);
+            for (const PDFEntry& e : pdfEntries(res))
+                CosDictPut(saved, CosNameValue(e.key), e.value);
+            if (pattern != ASAtomNull) {
+                CosObj sp = dictGet(saved, "Pattern");
+                if (CosObjGetType(sp) == CosDict) {
+                    // The saved copy keeps the page's patterns without the trap pattern.
+                    CosObj copy = CosNewDict(doc, false, pdfDictSize(sp));
+                    for (const PDFEntry& e : pdfEntries(sp))
+                        if (CosNameValue(e.key) != pattern)
+                            CosDictPut(copy, CosNameValue(e.key), e.value);
+                    pdfDictPut(saved, "Pattern", copy);
+                }
+            }
+            CosObj states = dictGet(saved, "ExtGState");
+            if (CosObjGetType(states) == CosDict) {
+                CosObj copy = CosNewDict(doc, false, pdfDictSize(states));
+                for (const PDFEntry& e : pdfEntries(states)) {
+                    CosObj v = e.value;
+                    if (CosObjIsIndirect(v) && CosObjGetType(v) == CosDict) {
+                        CosObj own = CosNewDict(doc, true, pdfDictSize(v));
+                        for (const PDFEntry& f : pdfEntries(v))
+                            CosDictPut(own, CosNameValue(f.key), f.value);
+                        v = own;
+                    }
+                    CosDictPut(copy, CosNameValue(e.key), v);
+                }
+                pdfDictPut(saved, "ExtGState", copy);
+            }
+            pdfDictPut(tools, "SaveResource", saved);
+            pdfDictPut(tools, "TrapMagicNumber", CosNewInteger(doc, false, ASInt32(total)));
+            pdfDictRemove(dict, "Contents");
+            pdfDictPut(dict, "Contents", contents);
+            PDPageNotifyContentsDidChangeEx(pdPage_, notify);
+        }
+        if (!result && info_ && !info_->hasErrors())
+            info_->addMessage(2, 302, nullptr, false);
+        HANDLER
+        result = false;
+        if (info_ && !info_->hasErrors())
+            info_->addMessage(2, 302, nullptr, false);
+        END_HANDLER
+    } catch (const std::bad_alloc&) {
+        reportError(4, "Page::writePDF");
+        return false;
+    } catch (...) {
+        reportError(3, "Page::writePDF");
+        return false;
+    }
+    return result;
+}
+
+bool Page::writePDFWithColor(bool udn, int32_t inkCount, const TrapInk* inks, bool trapsOnTop,
+                             bool notify, bool withoutTraps) {
+    TrapColor table(inkCount, inks);
+    table.udnFlag = udn;
+    return writePDF(table, trapsOnTop, notify, withoutTraps);
+}
+
+ObjRect* Page::patternBounds() {
+    if (!root_)
+        return nullptr;
+    ObjRect* box = nullptr;
+    for (Layer* l = root_->first(); l; l = l->next()) {
+        if (!l->isText() || l->isType3Text() || l->isValid())
+            continue;
+        ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(l->getBBox());
+        if (!b)
+            continue;
+        if (!box)
+            box = new ObjRect(*b);
+        else
+            box->unite(*b);
+    }
+    if (box) {
+        box->x0 -= 500;
+        box->y0 -= 500;
+        box->x1 += 500;
+        box->y1 += 500;
+    }
+    return box;
+}
+
+void Page::makeTrapPattern(CosObj* out) {
+    *out = CosNewNull();
+    ObjRef<ObjRect> bounds = ObjRef<ObjRect>::adopt(patternBounds());
+    if (!bounds)
+        return;
+    PDFContentBuf buffer(tempFolder_.c_str(), kBufferSize);
+    TrapColor table;
+    ObjRef<TrapEnter> writer = ObjRef<TrapEnter>::adopt(new TrapEnter(pdPage_, table));
+    if (!root_->writeRange(buffer, *writer, nullptr, 0, nullptr, nullptr, overlapsPatternArea,
+                           bounds.get()))
+        return;
+    const double k = 72.0 / 25400.0;
+    const double b[4] = {bounds->x0 * k, bounds->y0 * k, bounds->x1 * k, bounds->y1 * k};
+    CosObj dict = PDPageGetCosObj(pdPage_);
+    CosDoc doc = CosObjGetDoc(dict);
+    CosObj attrs = CosNewDict(doc, false, 9);
+    pdfDictPut(attrs, "Type", CosNewName(doc, false, ASAtomFromString("Pattern")));
+    pdfDictPut(attrs, "PatternType", CosNewInteger(doc, false, 1));
+    pdfDictPut(attrs, "PaintType", CosNewInteger(doc, false, 1));
+    pdfDictPut(attrs, "TilingType", CosNewInteger(doc, false, 1));
+    pdfDictPut(attrs, "XStep", pdfNewNumber(doc, b[2] - b[0]));
+    pdfDictPut(attrs, "YStep", pdfNewNumber(doc, b[3] - b[1]));
+    pdfDictPut(attrs, "BBox", pdfNewNumberArray(doc, 4, b, false));
+    CosObj res = CosNewDict(doc, true, 7);
+    for (const PDFEntry& e : pdfEntries(writer->resources()))
+        CosDictPut(res, CosNameValue(e.key), e.value);
+    pdfDictPut(attrs, "Resources", res);
+    *out = makeStream(doc, buffer, 256, attrs);
+}
+
+ASAtom Page::addTrapPattern() {
+    const ASAtom name = ASAtomFromString("KRVSTP");
+    CosObj res = resources();
+    if (CosObjGetType(res) != CosDict)
+        return ASAtomNull;
+    CosObj existing = dictGet(dictGet(res, "Pattern"), "KRVSTP");
+    if (CosObjGetType(existing) == CosStream)
+        return name;
+    CosObj stream;
+    makeTrapPattern(&stream);
+    if (CosObjGetType(stream) != CosStream)
+        return ASAtomNull;
+    CosObj patterns = pdfDictGetOrNewDict(CosObjGetDoc(res), res, ASAtomFromString("Pattern"),
+                                          false, 2);
+    CosDictPut(patterns, name, stream);
+    return name;
+}
+
+void Page::removeUnusedXObjects(bool copyOnWrite) {
+    if (!root_ || !pdPage_)
+        return;
+    EngineVersionScope scope(version_);
+    DURING
+    CosObj dict = PDPageGetCosObj(pdPage_);
+    CosObj res = dictGet(dict, "Resources");
+    if (CosObjGetType(res) == CosDict) {
+        PDFXObjSet set(20);
+        set.readCategory(res);
+        CosObj xobjects = dictGet(res, "XObject");
+        if (set.count() > 0 && CosObjGetType(xobjects) == CosDict) {
+            bool copied = false;
+            for (int i = 0; i < set.count(); ++i) {
+                const ASAtom name = set.at(i)->name();
+                bool used = false;
+                for (Layer* l = root_->first(); l && !used; l = l->next())
+                    used = l->usesResource(name);
+                if (used)
+                    continue;
+                if (!copied && copyOnWrite && CosObjIsIndirect(xobjects)) {
+                    CosObj own = CosNewDict(CosObjGetDoc(dict), false, pdfDictSize(xobjects));
+                    for (const PDFEntry& e : pdfEntries(xobjects))
+                        CosDictPut(own, CosNameValue(e.key), e.value);
+                    pdfDictPut(res, "XObject", own);
+                    xobjects = own;
+                }
+                copied = true;
+                CosDictRemove(xobjects, name);
+            }
+        }
+    }
+    HANDLER
+    END_HANDLER
+}
+
+void Page::removeUnusedTrapImages() {
+    if (!keptImageMasks_ || keptImageMasks_->count() == 0 || !pdPage_)
+        return;
+    EngineVersionScope scope(version_);
+    DURING
+    CosObj dict = PDPageGetCosObj(pdPage_);
+    CosObj res = dictGet(dict, "Resources");
+    if (CosObjGetType(res) != CosDict && PDDocGetNumPages(PDPageGetDoc(pdPage_)) == 1)
+        res = PDPageGetCosResources(pdPage_);
+    if (CosObjGetType(res) == CosDict) {
+        PDFXObjSet set(20);
+        set.readCategory(res);
+        CosObj xobjects = dictGet(res, "XObject");
+        CosObj saved = dictGet(dictGet(dictGet(dict, "KRVS_Tools"), "SaveResource"),
+                                  "XObject");
+        for (int i = 0; i < set.count(); ++i) {
+            PDFXObject* x = set.xobject(i);
+            if (!x->isImageMask() ||
+                CosObjGetType(dictGet(dictGet(x->object(), "KRVS_Tools"), "TrapInfo")) !=
+                    CosDict)
+                continue;
+            bool named = false;
+            for (Layer* m : itemsOf<Layer>(keptImageMasks_)) {
+                TrapInfo* t = m->trapInfo();
+                if (!t || !t->traps)
+                    continue;
+                for (Layer* l : itemsOf<Layer>(&t->below))
+                    named = named || l->usesResource(x->name());
+                named = named || m->usesResource(x->name());
+            }
+            if (named)
+                continue;
+            if (CosObjGetType(xobjects) == CosDict)
+                CosDictRemove(xobjects, x->name());
+            if (CosObjGetType(saved) == CosDict)
+                CosDictRemove(saved, x->name());
+        }
+    }
+    HANDLER
+    END_HANDLER
+}

@@ -1,0 +1,190 @@
+// TrapColor: the colour half of a trap set: the inks with their neutral densities and types,
+// the per-ink step limits and scales, and the rules of the trap decision. Inks are told apart by
+// name, compared exactly (case included). The table also holds the scratch arrays of the pair
+// decision, so one table runs one decision at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf/doc/trap_ink.h"
+
+class ConfigFile;
+class JSONDict;
+class JSONObject;
+
+// Ink types.
+enum : int32_t {
+    TRAP_INK_NORMAL = 0,
+    TRAP_INK_TRANSPARENT = 1,
+    TRAP_INK_OPAQUE = 2,
+    TRAP_INK_OPAQUE_IGNORE = 3,
+    TRAP_INK_DIELINE = 5,
+};
+
+// The colour of one layer as trapping sees it: one tint per ink of the table (0..10000, -1 for an
+// ink the layer leaves alone, 10001 for one whose tint cannot be told).
+struct LayerTrapColor {
+    // 0 flat colour, 1 sampled image, 2 blend-like (blends, image masks, one-sample images and
+    // shadings), 3 no usable colour.
+    int32_t kind = 3;
+    // 0 ordinary; 1 not trapped (only Transparent or Dieline inks, or a registration colour);
+    // 2 trapped only against a partner without ink.
+    int32_t inkClass = 0;
+    std::vector<int16_t> tints;
+
+    void fill(int32_t n, int16_t tint, int32_t newKind) {
+        tints.assign(size_t(n < 0 ? 0 : n), tint);
+        kind = newKind;
+        inkClass = 0;
+    }
+    // False only when the colour is not flat and the ink's tint lies strictly inside 0..10000.
+    bool isWholeInk(int32_t i) const {
+        return kind == 0 || tints[size_t(i)] <= 0 || tints[size_t(i)] >= 10000;
+    }
+};
+
+// The result of a pair decision.
+struct TrapDecision {
+    // TWS of the ink with the highest tint of the pair.
+    float widthScale = 1.0f;
+    // 0 per-ink selection codes, 1 flat trap colour, 2 blend positions; the layer decision turns
+    // them into 3 and 4 when it mixes the two colours itself.
+    int32_t mode = 0;
+    // 0 on colour A's side, 1 on colour B's, 2 centred.
+    int32_t direction = 0;
+    std::vector<int16_t> tints;
+    // A dark ink or the rich-black rule decided the trap: it is drawn solid.
+    bool blackTrap = false;
+};
+
+class TrapColor {
+public:
+    // From n ink entries (names copied; opacity by type).
+    TrapColor(int32_t n, const TrapInk* inks);
+    TrapColor(const TrapColor& other);
+    // From a key file; ok tells whether its table was complete.
+    TrapColor(const ConfigFile& file, bool* ok);
+    // From a JSON value (the file's root, its "Trap" or its "Rules").
+    explicit TrapColor(const JSONObject* json);
+    // The default process table: Cyan, Magenta, Yellow, Black at the Swop densities.
+    TrapColor();
+    virtual ~TrapColor();
+    TrapColor& operator=(const TrapColor&) = delete;
+
+    void init(int32_t n);
+    void setRules(double blackColorLimit, double blackDensityLimit, double slidingLimit,
+                  double stepLimit, double stepLimitAbsolute, double colorScale,
+                  double weightScaling, double maxCommonDensity, double opaqueColorLimit,
+                  double opaqueOpacityLimit, int32_t imagePlacement, int32_t imageToObject);
+    void allocate();
+    void clear();
+    void grow(int32_t n);
+    // After position p (-1: at the front).
+    void insertInk(const TrapInk& ink, int32_t p);
+    void appendInk(const TrapInk& ink) { insertInk(ink, count_ - 1); }
+    // Ink i to the place after ink a (-1: the front).
+    void moveInk(int32_t i, int32_t a);
+    void removeInks(const std::vector<std::string>& keep, bool keepProcess);
+    void reorderInks(const std::vector<std::string>& names);
+    // The last ink of that name; -1.
+    int32_t indexOf(const char* name) const;
+    bool hasInk(const char* name) const { return indexOf(name) >= 0; }
+    int32_t lastIndexOfType(int32_t type) const;
+    bool isOpaqueInk(int32_t i) const;
+    bool isTransparentInk(int32_t i) const;
+    int32_t countDarkInks() const;
+    int32_t countOpaqueInks() const;
+    int32_t countTransparentInks() const;
+    void setInkDensity(int32_t i, double nd);
+    void setInkType(int32_t i, int32_t type, double opacity);
+    void setInkLimits(int32_t i, double sl, double tcs);
+    void setInkWidthScale(int32_t i, double tws);
+    void setStepLimit(double x);
+    void setColorScale(double x);
+    void setInkSet(int32_t set, bool apply);
+    void setTitle(const char* title);
+    void detectInkSet();
+    void getProcessDensities(double out[4]) const;
+    bool isEqual(const TrapColor& other) const;
+    bool hasSameInks(const TrapColor& other) const;
+
+    // Neutral density of ink values (one per ink, 0..10000, -1 unset); Transparent and Dieline
+    // inks do not count.
+    double neutralDensity(const int16_t* values) const;
+    // Screen colour of the ink values.
+    void toRGB(const int16_t* values, double* r, double* g, double* b) const;
+
+    // Whether the edge between A (the layer trapped) and B (its neighbour) is trapped, and how.
+    bool decideTrap(const LayerTrapColor& a, const LayerTrapColor& b, TrapDecision& result,
+                    bool flatNeighbour, bool changedInksOnly);
+    bool hasDarkInk(const int16_t* tints) const;
+    bool hasOpaqueInk(const int16_t* tints) const;
+    bool hasOpaqueIgnoreInk(const int16_t* tints) const;
+    // 2 when WeightScaling < 0.99; else 1 when some ink's TCS < 0.99; else 0.
+    int32_t scalingMode() const;
+
+    // The two file forms (key file and JSON "Rules").
+    bool readKeyFile(const ConfigFile& file);
+    bool writeKeyFile(ConfigFile& file) const;
+    void readJSON(const JSONObject* json);
+    std::unique_ptr<JSONDict> toJSON() const;
+
+    int32_t count() const { return count_; }
+    const TrapInk& ink(int32_t i) const { return inks_[size_t(i)]; }
+    const char* inkName(int32_t i) const { return inks_[size_t(i)].name.c_str(); }
+    double inkDensity(int32_t i) const { return inks_[size_t(i)].neutralDensity; }
+    int32_t inkType(int32_t i) const { return inks_[size_t(i)].type; }
+    double stepLimitOf(int32_t i) const { return SL_[size_t(i)]; }
+    double colorScaleOf(int32_t i) const { return TCS_[size_t(i)]; }
+    double widthScaleOf(int32_t i) const { return TWS_[size_t(i)]; }
+    bool isProcessSet() const { return isProcessSet_; }
+    bool allNormal() const { return allNormal_; }
+    const char* title() const { return title_.empty() && !hasTitle_ ? nullptr : title_.c_str(); }
+
+    double BlackColorLimit = 0.95;
+    double BlackDensityLimit = 1.6;
+    double SlidingLimit = 1;
+    double StepLimitAbsolute = 0.05;
+    double StepLimit = 0.25;
+    double ColorScale = 1;
+    int32_t ImagePlacement = 2;
+    int32_t ImageToObject = 7;
+    double MaxCommonDensity = 0.5;
+    double WeightScaling = 1;
+    double OpaqueColorLimit = 0.9;
+    double OpaqueOpacityLimit = 0.9;
+    // Process ink family: 0 none or other, 1 Euro, 2 Swop, 3 Toyo.
+    int32_t InkSet = 2;
+    bool Keepaway = false;
+    // Trap colours of several inks other than the process ones may be painted in a DeviceN.
+    bool udnFlag = true;
+    bool Bitmaps = true;
+    bool SpreadWhite = false;
+
+private:
+    void recomputeFlags();
+    void sizeScratch();
+    double densityOf(int32_t i, int16_t tint) const;
+
+    int32_t count_ = 0;
+    std::vector<TrapInk> inks_;
+    std::vector<double> SL_, TCS_, TWS_;
+    bool isProcessSet_ = false;
+    bool allNormal_ = true;
+    std::string title_;
+    bool hasTitle_ = false;
+
+    // Scratch of the pair decision, one entry per ink.
+    std::vector<int16_t> workA_, workB_, high_, low_, step_;
+    std::vector<uint8_t> markA_, markB_, need_;
+    std::vector<double> densA_, densB_;
+};
+
+// Densities of Cyan, Magenta, Yellow, Black for an ink set (1 Euro, 3 Toyo, any other Swop).
+void processInkDensities(int32_t set, double out[4]);
+void setProcessInkDensities(int32_t set, TrapInk* inks, int32_t count, bool isProcessSet);
+// Cyan, Magenta, Yellow and Black with the densities, opacity 0, type 0, unit CMYK values.
+void makeProcessInks(const double densities[4], TrapInk* inks);

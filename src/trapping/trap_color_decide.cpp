@@ -1,0 +1,404 @@
+// The pair decision of the trap colour table: whether an edge between two colours is trapped,
+// with which inks, on which side and in which form. Pure arithmetic on the two tint arrays and
+// the table's rules; the scratch arrays of the table hold the working values.
+#include <algorithm>
+#include <cmath>
+
+#include "trapping/trap_color.h"
+
+namespace {
+
+enum Mark : uint8_t { kNoMark = 0, kOpaqueMark = 1, kDarkMark = 2 };
+
+} // namespace
+
+bool TrapColor::hasDarkInk(const int16_t* tints) const {
+    for (int32_t i = count_ - 1; i >= 0; --i)
+        if (inks_[size_t(i)].neutralDensity >= BlackDensityLimit &&
+            tints[i] >= BlackColorLimit * 10000)
+            return true;
+    return false;
+}
+
+bool TrapColor::hasOpaqueInk(const int16_t* tints) const {
+    if (allNormal_)
+        return false;
+    for (int32_t i = count_ - 1; i >= 0; --i)
+        if (isOpaqueInk(i) && inks_[size_t(i)].opacity >= OpaqueOpacityLimit - 0.01 &&
+            tints[i] >= (OpaqueColorLimit - 0.01) * 10000)
+            return true;
+    return false;
+}
+
+bool TrapColor::hasOpaqueIgnoreInk(const int16_t* tints) const {
+    if (allNormal_)
+        return false;
+    for (int32_t i = count_ - 1; i >= 0; --i)
+        if (inks_[size_t(i)].type == TRAP_INK_OPAQUE_IGNORE &&
+            inks_[size_t(i)].opacity >= OpaqueOpacityLimit - 0.01 &&
+            tints[i] >= (OpaqueColorLimit - 0.01) * 10000)
+            return true;
+    return false;
+}
+
+int32_t TrapColor::scalingMode() const {
+    if (WeightScaling < 0.99)
+        return 2;
+    for (double tcs : TCS_)
+        if (tcs < 0.99)
+            return 1;
+    return 0;
+}
+
+bool TrapColor::decideTrap(const LayerTrapColor& A, const LayerTrapColor& B, TrapDecision& result,
+                           bool flatNeighbour, bool changedInksOnly) {
+    const int32_t n = count_;
+    if (n <= 0 || int32_t(A.tints.size()) < n || int32_t(B.tints.size()) < n)
+        return false;
+    const int16_t* a = A.tints.data();
+    const int16_t* b = B.tints.data();
+    const bool imageA = A.kind == 1, imageB = B.kind == 1;
+
+    // 1. Pairs that are never trapped.
+    if (A.kind == 3 || B.kind == 3 || A.inkClass == 1 || B.inkClass == 1 ||
+        MaxCommonDensity <= 0.002)
+        return false;
+    if (ImageToObject == 0 && (imageA || imageB))
+        return false;
+    if (imageA && imageB && !(ImageToObject & 8))
+        return false;
+    if ((imageA && B.kind == 2) || (imageB && A.kind == 2))
+        if (!(ImageToObject & 4))
+            return false;
+    if ((imageA && B.kind == 0) || (imageB && A.kind == 0))
+        if (!(ImageToObject & 3))
+            return false;
+    if (A.kind == 2 && B.kind == 2) {
+        bool allPass = true;
+        for (int32_t i = 0; i < n && allPass; ++i)
+            allPass = (a[i] > 0 && b[i] > 0) || (a[i] <= 1000 && b[i] <= 1000);
+        if (allPass)
+            return false;
+    }
+    auto anyInk = [n](const int16_t* t) {
+        for (int32_t i = 0; i < n; ++i)
+            if (t[i] > 0)
+                return true;
+        return false;
+    };
+    if ((A.inkClass == 2 && anyInk(b)) || (B.inkClass == 2 && anyInk(a)))
+        return false;
+
+    // 2. Working tints: an ink A leaves alone shows B's.
+    int16_t* wA = workA_.data();
+    int16_t* wB = workB_.data();
+    for (int32_t i = 0; i < n; ++i) {
+        wA[i] = a[i] < 0 ? -1 : a[i];
+        wB[i] = b[i] < 0 ? -1 : b[i];
+        if (wA[i] == -1)
+            wA[i] = wB[i];
+        densA_[size_t(i)] = densityOf(i, wA[i]);
+        densB_[size_t(i)] = densityOf(i, wB[i]);
+    }
+
+    // 3. Marked inks (opaque or dark), the highest index first.
+    auto markOf = [&](const int16_t* w, uint8_t* marks, int32_t* index, uint8_t* kind) {
+        *index = -1;
+        *kind = kNoMark;
+        for (int32_t i = n - 1; i >= 0; --i) {
+            const TrapInk& e = inks_[size_t(i)];
+            uint8_t m = kNoMark;
+            if (e.opacity >= OpaqueOpacityLimit - 0.01 && w[i] >= (OpaqueColorLimit - 0.01) * 10000)
+                m = kOpaqueMark;
+            else if (e.neutralDensity >= BlackDensityLimit && w[i] >= BlackColorLimit * 10000)
+                m = kDarkMark;
+            marks[i] = m;
+            if (m != kNoMark && *index < 0) {
+                *index = i;
+                *kind = m;
+            }
+        }
+    };
+    uint8_t* mA = markA_.data();
+    uint8_t* mB = markB_.data();
+    int32_t markedA, markedB;
+    uint8_t kindA, kindB;
+    markOf(wA, mA, &markedA, &kindA);
+    markOf(wB, mB, &markedB, &kindB);
+    // 4.
+    result.blackTrap = kindA == kDarkMark || kindB == kDarkMark;
+    // 5. Of two marks at different inks the lower one yields.
+    if (markedA >= 0 && markedB >= 0 && markedA != markedB) {
+        if (markedA < markedB)
+            markedA = -1;
+        else
+            markedB = -1;
+    }
+    // 6. An opaque ink hides nothing that the other colour prints after it.
+    auto opaqueCheck = [&](int32_t& marked, uint8_t kind, const std::vector<double>& otherDens) {
+        if (marked < 0 || kind != kOpaqueMark)
+            return;
+        if (marked == 0) {
+            marked = -1;
+            return;
+        }
+        if (marked == n - 1)
+            return;
+        double after = 0;
+        for (int32_t i = marked + 1; i < n; ++i)
+            after += otherDens[size_t(i)];
+        if (after > otherDens[size_t(marked)])
+            marked = -1;
+    };
+    opaqueCheck(markedA, kindA, densB_);
+    opaqueCheck(markedB, kindB, densA_);
+    const bool opaqueA = markedA >= 0 && kindA == kOpaqueMark;
+    const bool opaqueB = markedB >= 0 && kindB == kOpaqueMark;
+
+    // 7.
+    if (markedA >= 0 && markedB >= 0)
+        return false;
+    if ((ImageToObject & 3) != 3) {
+        if (imageA) {
+            if (markedB >= 0 ? !(ImageToObject & 1) : !((ImageToObject & 2) || B.kind != 0))
+                return false;
+        } else if (imageB) {
+            if (markedA >= 0 ? !(ImageToObject & 1) : !((ImageToObject & 2) || A.kind != 0))
+                return false;
+        }
+    }
+
+    // 8. Inks that need a trap.
+    const bool marked = markedA >= 0 || markedB >= 0;
+    double common = 0;
+    int16_t bestHigh = -1;
+    bool anyNeeded = false, veto = false, vetoSeen = false;
+    for (int32_t i = 0; i < n; ++i) {
+        const int16_t hi = std::max(wA[i], wB[i]);
+        const int16_t lo = std::min(wA[i], wB[i]);
+        high_[size_t(i)] = hi;
+        low_[size_t(i)] = lo;
+        step_[size_t(i)] = int16_t(hi - lo);
+        common += wA[i] < wB[i] ? densA_[size_t(i)] : densB_[size_t(i)];
+        if (hi >= 0 && hi >= bestHigh) {
+            bestHigh = hi;
+            result.widthScale = float(TWS_[size_t(i)]);
+        }
+        const int32_t type = inks_[size_t(i)].type;
+        const double sl = SL_[size_t(i)];
+        const int32_t step = hi - lo;
+        bool need = false;
+        if (type != TRAP_INK_TRANSPARENT && type != TRAP_INK_OPAQUE_IGNORE && wA[i] != -1)
+            need = ((step > (StepLimitAbsolute + 0.005) * 10000 || step > (sl + 0.005) * 10000) &&
+                    hi > (sl + 1.005) * lo) ||
+                   (marked && wB[i] == -1);
+        need_[size_t(i)] = need;
+        anyNeeded = anyNeeded || need;
+        if (!vetoSeen && type == TRAP_INK_OPAQUE_IGNORE && hi >= (OpaqueColorLimit - 0.01) * 10000) {
+            vetoSeen = true;
+            veto = anyInk(wA[i] < wB[i] ? wA : wB);
+        }
+    }
+    if (!anyNeeded || veto || !(marked || common < MaxCommonDensity))
+        return false;
+
+    // 9. Trap tints and direction.
+    result.tints.assign(size_t(n), -1);
+    int16_t* t = result.tints.data();
+    result.mode = A.kind == 0 && B.kind == 0 ? 1
+                  : !marked && !Keepaway && flatNeighbour && scalingMode() != 0 ? 2
+                                                                                 : 0;
+    auto either = [&](int32_t i) { return wA[i] > 0 || wB[i] > 0; };
+    auto redundant = [&]() {
+        const bool both = result.direction == 2 || (ImagePlacement != 2 && (imageA || imageB));
+        const bool checkA = both || result.direction == 0;
+        const bool checkB = both || result.direction == 1;
+        bool allA = true, allB = true;
+        for (int32_t i = 0; i < n; ++i) {
+            if (!need_[size_t(i)] || a[i] < 0)
+                continue;
+            allA = allA && t[i] == wA[i];
+            allB = allB && t[i] == wB[i];
+        }
+        return (checkA && allA) || (checkB && allB);
+    };
+    bool richBlack = false;
+    if (markedA >= 0 && !Keepaway) {
+        result.direction = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            if (mA[i] != kNoMark || (isTransparentInk(i) && either(i))) {
+                t[i] = wA[i];
+                if (mA[i] != kNoMark && wA[i] > wB[i])
+                    need_[size_t(i)] = 1;
+            } else {
+                t[i] = opaqueA && i > markedA ? high_[size_t(i)] : wB[i];
+            }
+            if (!need_[size_t(i)] && t[i] <= 500 && result.mode != 1)
+                t[i] = -1;
+        }
+        if (!changedInksOnly && redundant())
+            return false;
+    } else if (markedB >= 0 && !Keepaway) {
+        result.direction = 1;
+        for (int32_t i = 0; i < n; ++i) {
+            if (mB[i] != kNoMark || (changedInksOnly && wB[i] == -1) ||
+                (isTransparentInk(i) && either(i))) {
+                t[i] = wB[i];
+                if (mB[i] != kNoMark && wB[i] > wA[i])
+                    need_[size_t(i)] = 1;
+            } else {
+                t[i] = opaqueB && i > markedB ? high_[size_t(i)] : wA[i];
+            }
+            if (!need_[size_t(i)] && t[i] <= 500)
+                t[i] = -1;
+        }
+        if (!changedInksOnly && redundant())
+            return false;
+    } else {
+        double sA = 0, sB = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            sA += densA_[size_t(i)];
+            sB += densB_[size_t(i)];
+        }
+        // Rich black against (almost) no ink: the light colour gets full black.
+        const bool darkA = sA >= BlackDensityLimit && A.kind == 0;
+        const bool darkB = sB >= BlackDensityLimit;
+        if (darkA != darkB && !Keepaway && (darkA ? sB : sA) <= 0.01) {
+            const int16_t* dark = darkA ? wA : wB;
+            const int32_t c = indexOf("Cyan"), m = indexOf("Magenta"), k = indexOf("Black");
+            if (c >= 0 && m >= 0 && k >= 0 && dark[c] >= 8000 && dark[m] >= 8000 &&
+                dark[k] >= 8000) {
+                result.mode = 1;
+                result.blackTrap = true;
+                result.direction = darkA ? 0 : 1;
+                const int16_t* light = darkA ? b : a;
+                std::copy(light, light + n, t);
+                t[k] = 10000;
+                richBlack = true;
+            }
+        }
+        if (!richBlack) {
+            if ((imageA || imageB) && ImagePlacement != 2) {
+                if (ImagePlacement == 0)
+                    result.direction = 2;
+                else
+                    result.direction = (imageA && ImagePlacement == 1) ||
+                                               (!imageA && ImagePlacement != 1)
+                                           ? 0
+                                           : 1;
+            } else if (sA == sB) {
+                result.direction = 2;
+            } else if (sA > sB) {
+                result.direction = sB >= SlidingLimit * sA - 0.005 ? 2 : Keepaway ? 1 : 0;
+            } else {
+                result.direction = sA >= SlidingLimit * sB - 0.005 ? 2 : Keepaway ? 0 : 1;
+            }
+            for (int32_t i = 0; i < n; ++i) {
+                if (isTransparentInk(i) && either(i))
+                    t[i] = result.direction == 1 ? wB[i] : wA[i];
+                else
+                    t[i] = Keepaway ? low_[size_t(i)] : high_[size_t(i)];
+                if (!need_[size_t(i)] && t[i] <= 500 && !Keepaway &&
+                    (result.direction == 1 || result.mode != 1))
+                    t[i] = -1;
+            }
+            const bool spreadWhite = SpreadWhite && sA <= 0.01;
+            if (spreadWhite) {
+                int32_t best = -1;
+                for (int32_t i = 0; i < n; ++i)
+                    if (!isTransparentInk(i) && need_[size_t(i)] && t[i] > 0 &&
+                        (best < 0 || densB_[size_t(i)] > densB_[size_t(best)]))
+                        best = i;
+                for (int32_t i = 0; i < n; ++i)
+                    if (i != best && !isTransparentInk(i) && need_[size_t(i)] && t[i] > 0)
+                        t[i] = wA[i];
+            }
+            if (redundant())
+                return false;
+            if (result.mode != 0 && !Keepaway && !spreadWhite) {
+                const int32_t scaling = scalingMode();
+                for (int32_t i = 0; i < n; ++i) {
+                    if (!need_[size_t(i)])
+                        continue;
+                    bool reduce = scaling == 2;
+                    if (scaling == 1)
+                        reduce = result.direction == 2 ||
+                                 (result.direction == 1 && t[i] == wA[i]) ||
+                                 (result.direction == 0 && t[i] == wB[i]);
+                    if (reduce)
+                        t[i] = int16_t(t[i] - std::trunc((1 - TCS_[size_t(i)]) *
+                                                             step_[size_t(i)] +
+                                                         0.5));
+                }
+            }
+        }
+    }
+
+    // 10. Finishing by mode.
+    switch (result.mode) {
+    case 0:
+        for (int32_t i = 0; i < n; ++i) {
+            if (need_[size_t(i)]) {
+                t[i] = t[i] == wA[i] ? 10000 : changedInksOnly ? -1 : 0;
+            } else if (a[i] < 0 || t[i] == -1) {
+                t[i] = -1;
+            } else if (result.blackTrap) {
+                t[i] = 10001;
+            } else if (changedInksOnly && result.direction == 1) {
+                t[i] = -1;
+            } else if (imageA && imageB) {
+                t[i] = 10001;
+            } else if (imageA) {
+                t[i] = 0;
+            } else if (imageB) {
+                t[i] = 10000;
+            } else {
+                t[i] = 10001;
+            }
+        }
+        break;
+    case 1:
+        if (Keepaway)
+            return false;
+        for (int32_t i = 0; i < n; ++i) {
+            if (t[i] == -1)
+                continue;
+            if (!need_[size_t(i)])
+                t[i] = changedInksOnly ? -1 : result.direction == 1 ? b[i] : a[i];
+            else if (changedInksOnly && t[i] == b[i])
+                t[i] = -1;
+        }
+        break;
+    case 2:
+        for (int32_t i = 0; i < n; ++i) {
+            if (!need_[size_t(i)] && t[i] != -1) {
+                if (changedInksOnly)
+                    t[i] = -1;
+                else if (a[i] >= 0 && b[i] >= 0)
+                    t[i] = a[i] >= b[i] ? 10000 : 0;
+                else if (a[i] >= 0)
+                    t[i] = 10000;
+                else
+                    t[i] = -1;
+                continue;
+            }
+            if (changedInksOnly && t[i] == b[i] && result.direction == 1) {
+                t[i] = -1;
+                continue;
+            }
+            if (t[i] >= 0) {
+                const int32_t d = wA[i] - wB[i];
+                const double x =
+                    d == 0 ? 10000 : std::trunc((t[i] - wB[i]) * 10000.0 / d + 0.5);
+                t[i] = int16_t(std::clamp(x, 0.0, 10000.0));
+            }
+        }
+        break;
+    default:
+        return false;
+    }
+    for (int32_t i = 0; i < n; ++i)
+        if (t[i] != -1)
+            return true;
+    return false;
+}

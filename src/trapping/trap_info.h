@@ -1,0 +1,70 @@
+// TrapInfo: the record through which a trap run sees one layer: its paint number, its trap
+// colour (one tint per ink), the layers within trapping distance painted before (below) and
+// after (above) it, the layer below whose colour shows through the inks it leaves unset, and its
+// trap entries. The relation lists hold their layers retained; the layer group detaches every
+// TrapInfo before it releases its layers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "base/obj_list.h"
+#include "base/object.h"
+#include "trapping/trap_color.h"
+
+class AnyInfo;
+class Layer;
+class LayerGroup;
+class ObjRect;
+class TrapList;
+class TrapParams;
+
+class TrapInfo : public Object {
+public:
+    // The layer fills the tints (setTrapColors); its answer goes to filled.
+    TrapInfo(TrapColor& table, TrapParams* params, Layer* layer, int32_t number, bool* filled);
+    TrapInfo(const TrapInfo& other, int32_t inkCount);
+    ~TrapInfo() override;
+    TrapInfo& operator=(const TrapInfo&) = delete;
+
+    void addAbove(Layer* layer);
+    void addBelow(Layer* layer);
+    void sortRelations();
+    void pruneRelations(Layer* layer);
+    void findSeeThrough(TrapColor& table, Layer* layer);
+
+    int32_t countInks(int32_t n, int32_t level) const;
+    int32_t countEffectiveInks(TrapColor& table, int32_t level) const;
+    void effectiveTints(TrapColor& table, LayerTrapColor& out) const;
+    void overlayOwn(TrapColor& table, LayerTrapColor& out) const;
+    bool dominates(TrapColor& table, const TrapInfo& other, bool unsetPasses) const;
+    bool paintsInkAbove(int32_t n, const TrapInfo& other, int32_t level) const;
+    bool isBlack(const TrapColor& table) const;
+    bool paintsOnlyTransparentInks(const TrapColor& table) const;
+    bool inSeeThroughChain(Layer* layer) const;
+
+    // The trap decision of the layer X against its related layers below; true when X has new
+    // entries.
+    bool computeTraps(TrapColor& table, TrapDecision& decision, TrapParams& params, Layer* x,
+                      ObjList* keptMasks, AnyInfo* info);
+    void mixTrapTints(TrapColor& table, TrapDecision& decision, const LayerTrapColor& effX,
+                      const LayerTrapColor& effL, const LayerTrapColor& ownL) const;
+    static bool hasBridgingMask(ObjList* keptMasks, TrapParams& params, Layer* x, Layer* l,
+                                const ObjRect& boxX, const ObjRect& boxL);
+    static bool strokeNeedsOutlineTrap(Layer* x, double wx, double wy);
+
+    int32_t number = 0;
+    LayerTrapColor tints;
+    ObjList below;
+    ObjList above;
+    TrapList* traps = nullptr;
+    Layer* seeThrough = nullptr;
+    uint8_t trappable = 1;
+    uint8_t pairFlag = 1;
+};
+
+// The layer's TrapInfo number; 0 without one (or without a layer).
+int32_t trapNumberOf(const Layer* l);
+// Orders two layers by their TrapInfo numbers.
+int compareLayerNumbers(const Layer* a, const Layer* b);
+bool edgesAbut(const ObjRect& a, const ObjRect& b, double e);

@@ -1,0 +1,405 @@
+#include "trapping/trap_params.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "base/config_file.h"
+#include "base/json_object.h"
+#include "base/json_parser.h"
+#include "graphics/obj_graphic.h"
+#include "trapping/json_fields.h"
+#include "trapping/trap_color.h"
+
+namespace {
+
+template <class T>
+void readInt(const JSONObject* o, const wchar_t* key, T& out) {
+    const JSONObject* v = jsonMember(o, key);
+    if (v && v->isNumber())
+        out = T(v->asInt());
+}
+
+std::string extensionOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return "";
+    std::string e = path.substr(dot + 1);
+    for (char& c : e)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return e;
+}
+
+std::string fileName(const std::string& path, bool withExtension) {
+    const size_t slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!withExtension) {
+        const size_t dot = name.rfind('.');
+        if (dot != std::string::npos)
+            name.resize(dot);
+    }
+    return name;
+}
+
+} // namespace
+
+TrapParams::TrapParams() {
+    set(240, 100, 100, true, 1, 12, 6, 0.75, 1, false, false, false, false, 2);
+}
+
+TrapParams::TrapParams(const TrapParams& o) {
+    *this = o;
+}
+
+TrapParams& TrapParams::operator=(const TrapParams& o) {
+    if (this == &o)
+        return *this;
+    ObjGraphic* keep = zone_;
+    zone_ = nullptr;
+    Reso = o.Reso;
+    WidthX = o.WidthX;
+    WidthY = o.WidthY;
+    BlackFontSize = o.BlackFontSize;
+    FontSize = o.FontSize;
+    FontScale = o.FontScale;
+    BlackScale = o.BlackScale;
+    Miter = o.Miter;
+    LineSplit = o.LineSplit;
+    OpStrokeWidth = o.OpStrokeWidth;
+    LineWidth = o.LineWidth;
+    LineScale = o.LineScale;
+    MaxContentSize = o.MaxContentSize;
+    MaxObjectNumber = o.MaxObjectNumber;
+    MaxTrapTime = o.MaxTrapTime;
+    CheckContentSize = o.CheckContentSize;
+    CheckObjectNumber = o.CheckObjectNumber;
+    CheckTrapTime = o.CheckTrapTime;
+    Cangle = o.Cangle;
+    TOP = o.TOP;
+    MiteredCorners = o.MiteredCorners;
+    ClippedChokes = o.ClippedChokes;
+    CenterLine = o.CenterLine;
+    OpStroke = o.OpStroke;
+    OpGraphic = o.OpGraphic;
+    BitmapGra = o.BitmapGra;
+    zone_ = keep;
+    setZone(o.zone_);
+    return *this;
+}
+
+TrapParams::TrapParams(const ConfigFile& file, bool* ok) : TrapParams() {
+    const bool read = readKeyFile(file);
+    if (ok)
+        *ok = read;
+}
+
+TrapParams::TrapParams(const JSONObject* json) : TrapParams() {
+    readJSON(json);
+}
+
+TrapParams::~TrapParams() {
+    Object::Release(zone_);
+}
+
+void TrapParams::set(double reso, double widthX, double widthY, bool cangle, double miter,
+                     double blackFontSize, double fontSize, double fontScale, double blackScale,
+                     bool miteredCorners, bool clippedChokes, bool centerLine, bool top,
+                     double lineSplit) {
+    Reso = reso;
+    WidthX = std::clamp<double>(widthX, 17.6389, 5291.6667);
+    WidthY = std::clamp<double>(widthY, 17.6389, 5291.6667);
+    Cangle = cangle;
+    Miter = std::clamp<double>(miter, 1, 10);
+    OpStroke = OpGraphic = blackFontSize >= 98.99;
+    OpStrokeWidth = OpStroke ? 352425.0 : 0.0;
+    BlackFontSize = std::clamp<double>(blackFontSize, 0, 999);
+    FontSize = std::clamp<double>(fontSize, 0, 999);
+    FontScale = std::clamp<double>(fontScale, 0, 10);
+    BlackScale = std::clamp<double>(blackScale, 0, 10);
+    MiteredCorners = miteredCorners;
+    ClippedChokes = clippedChokes;
+    CenterLine = centerLine;
+    TOP = top;
+    LineSplit = std::clamp<double>(lineSplit, 0, 100);
+    LineWidth = 0;
+    LineScale = 1;
+    BitmapGra = true;
+    MaxContentSize = 10485760;
+    MaxObjectNumber = 10000;
+    MaxTrapTime = 600;
+    CheckContentSize = CheckObjectNumber = CheckTrapTime = 0;
+}
+
+ObjGraphic* TrapParams::setZone(ObjGraphic* zone) {
+    if (zone)
+        zone->Retain();
+    Object::Release(zone_);
+    zone_ = zone;
+    return zone_;
+}
+
+bool TrapParams::isEqual(const TrapParams& o) const {
+    if (this == &o)
+        return true;
+    auto near = [](double a, double b) { return std::fabs(a - b) <= 0.001; };
+    return near(Reso, o.Reso) && near(WidthX, o.WidthX) && near(WidthY, o.WidthY) &&
+           near(Miter, o.Miter) && near(BlackFontSize, o.BlackFontSize) &&
+           near(FontSize, o.FontSize) && near(FontScale, o.FontScale) &&
+           near(BlackScale, o.BlackScale) && near(OpStrokeWidth, o.OpStrokeWidth) &&
+           near(LineWidth, o.LineWidth) && near(LineScale, o.LineScale) &&
+           near(LineSplit, o.LineSplit) && Cangle == o.Cangle && TOP == o.TOP &&
+           MiteredCorners == o.MiteredCorners && ClippedChokes == o.ClippedChokes &&
+           CenterLine == o.CenterLine && OpStroke == o.OpStroke && OpGraphic == o.OpGraphic &&
+           BitmapGra == o.BitmapGra && MaxContentSize == o.MaxContentSize &&
+           MaxObjectNumber == o.MaxObjectNumber && MaxTrapTime == o.MaxTrapTime &&
+           CheckContentSize == o.CheckContentSize && CheckObjectNumber == o.CheckObjectNumber &&
+           CheckTrapTime == o.CheckTrapTime;
+}
+
+void TrapParams::readJSON(const JSONObject* o) {
+    if (!o || !o->isDict())
+        return;
+    if (const JSONObject* t = jsonMember(o, L"Trap"); t && t->isDict())
+        o = t;
+    if (const JSONObject* p = jsonMember(o, L"Para"); p && p->isDict())
+        o = p;
+    if (const JSONObject* w = jsonMember(o, L"Width"); w && w->isNumber()) {
+        WidthX = WidthY = w->asDouble();
+    } else {
+        readJSONNumber(o, L"WidthX", WidthX);
+        readJSONNumber(o, L"WidthY", WidthY);
+    }
+    readJSONNumber(o, L"Reso", Reso);
+    readJSONNumber(o, L"BlackFontSize", BlackFontSize);
+    readJSONNumber(o, L"FontSize", FontSize);
+    readJSONNumber(o, L"FontScale", FontScale);
+    readJSONNumber(o, L"BlackScale", BlackScale);
+    readJSONNumber(o, L"Miter", Miter);
+    readJSONNumber(o, L"LineSplit", LineSplit);
+    readJSONNumber(o, L"OpStrokeWidth", OpStrokeWidth);
+    readJSONNumber(o, L"LineWidth", LineWidth);
+    readJSONNumber(o, L"LineScale", LineScale);
+    readJSONBool(o, L"Cangle", Cangle);
+    readJSONBool(o, L"MiteredCorners", MiteredCorners);
+    readJSONBool(o, L"ClippedChokes", ClippedChokes);
+    readJSONBool(o, L"CenterLine", CenterLine);
+    readJSONBool(o, L"OpStroke", OpStroke);
+    readJSONBool(o, L"OpGraphic", OpGraphic);
+    readJSONBool(o, L"BitmapGra", BitmapGra);
+    readInt(o, L"CheckContentSize", CheckContentSize);
+    readInt(o, L"CheckObjectNumber", CheckObjectNumber);
+    readInt(o, L"CheckTrapTime", CheckTrapTime);
+    readInt(o, L"MaxContentSize", MaxContentSize);
+    readInt(o, L"MaxObjectNumber", MaxObjectNumber);
+    readInt(o, L"MaxTrapTime", MaxTrapTime);
+}
+
+std::unique_ptr<JSONDict> TrapParams::toJSON() const {
+    auto d = std::make_unique<JSONDict>();
+    auto num = [](double v) { return std::make_unique<JSONNumber>(v); };
+    auto flag = [](bool v) { return std::make_unique<JSONBoolean>(v); };
+    if (WidthX == WidthY) {
+        d->insert(L"Width", num(WidthX));
+    } else {
+        d->insert(L"WidthX", num(WidthX));
+        d->insert(L"WidthY", num(WidthY));
+    }
+    d->insert(L"Reso", num(Reso));
+    d->insert(L"BlackFontSize", num(BlackFontSize));
+    d->insert(L"FontSize", num(FontSize));
+    d->insert(L"FontScale", num(FontScale));
+    d->insert(L"BlackScale", num(BlackScale));
+    d->insert(L"Miter", num(Miter));
+    d->insert(L"LineSplit", num(LineSplit));
+    d->insert(L"OpStrokeWidth", num(OpStrokeWidth));
+    d->insert(L"LineWidth", num(LineWidth));
+    d->insert(L"LineScale", num(LineScale));
+    d->insert(L"Cangle", flag(Cangle));
+    d->insert(L"MiteredCorners", flag(MiteredCorners));
+    d->insert(L"ClippedChokes", flag(ClippedChokes));
+    d->insert(L"CenterLine", flag(CenterLine));
+    d->insert(L"OpStroke", flag(OpStroke));
+    d->insert(L"OpGraphic", flag(OpGraphic));
+    d->insert(L"BitmapGra", flag(BitmapGra));
+    d->insert(L"CheckContentSize", num(CheckContentSize));
+    d->insert(L"CheckObjectNumber", num(CheckObjectNumber));
+    d->insert(L"CheckTrapTime", num(CheckTrapTime));
+    d->insert(L"MaxContentSize", num(MaxContentSize));
+    d->insert(L"MaxObjectNumber", num(MaxObjectNumber));
+    d->insert(L"MaxTrapTime", num(MaxTrapTime));
+    return d;
+}
+
+bool TrapParams::readKeyFile(const ConfigFile& f) {
+    int32_t version = 0;
+    if (f.GetLong("TP_VERS", version) != ConfigFile::kOk || version != 1)
+        return false;
+    double d;
+    int32_t l;
+    if (f.GetDouble("TP_WX", d) == ConfigFile::kOk)
+        WidthX = WidthY = d;
+    if (f.GetDouble("TP_WY", d) == ConfigFile::kOk)
+        WidthY = d;
+    const struct {
+        const char* key;
+        double* field;
+    } reals[] = {{"TP_RES", &Reso},      {"TP_BFS", &BlackFontSize}, {"TP_FSI", &FontSize},
+                 {"TP_FSC", &FontScale}, {"TP_BSC", &BlackScale},    {"TP_MIT", &Miter},
+                 {"TP_LSP", &LineSplit}};
+    for (const auto& r : reals)
+        if (f.GetDouble(r.key, d) == ConfigFile::kOk)
+            *r.field = d;
+    const struct {
+        const char* key;
+        bool* field;
+    } flags[] = {{"TP_CAN", &Cangle},
+                 {"TP_MCO", &MiteredCorners},
+                 {"TP_CCH", &ClippedChokes},
+                 {"TP_CEN", &CenterLine},
+                 {"TP_TOP", &TOP}};
+    for (const auto& b : flags)
+        if (f.GetLong(b.key, l) == ConfigFile::kOk)
+            *b.field = l != 0;
+    OpStroke = f.GetLong("TP_OPS", l) == ConfigFile::kOk ? l != 0 : BlackFontSize >= 98.99;
+    OpStrokeWidth = OpStroke ? 352425.0 : 0.0;
+    OpGraphic = f.GetLong("TP_OPG", l) == ConfigFile::kOk ? l != 0 : BlackFontSize >= 98.99;
+    if (f.GetLong("TP_B2G", l) == ConfigFile::kOk)
+        BitmapGra = l != 0;
+    if (f.GetDouble("TP_OPSW", d) == ConfigFile::kOk)
+        OpStrokeWidth = d;
+    if (f.GetDouble("TP_LW", d) == ConfigFile::kOk)
+        LineWidth = d;
+    if (f.GetDouble("TP_LS", d) == ConfigFile::kOk)
+        LineScale = d;
+    if (f.GetLong("TP_ECS", l) == ConfigFile::kOk)
+        CheckContentSize = int16_t(l);
+    if (f.GetLong("TP_EON", l) == ConfigFile::kOk)
+        CheckObjectNumber = int16_t(l);
+    if (f.GetLong("TP_ETT", l) == ConfigFile::kOk)
+        CheckTrapTime = int16_t(l);
+    int64_t ll;
+    if (f.GetLongLong("TP_MCS", ll) == ConfigFile::kOk)
+        MaxContentSize = uint32_t(ll);
+    if (f.GetLongLong("TP_MON", ll) == ConfigFile::kOk)
+        MaxObjectNumber = uint32_t(ll);
+    if (f.GetLongLong("TP_MTT", ll) == ConfigFile::kOk)
+        MaxTrapTime = uint32_t(ll);
+    return true;
+}
+
+bool TrapParams::writeKeyFile(ConfigFile& f) const {
+    f.SetLong("TP_VERS", 1);
+    f.SetDouble("TP_WX", WidthX);
+    f.SetDouble("TP_WY", WidthY);
+    f.SetDouble("TP_RES", Reso);
+    f.SetDouble("TP_BFS", BlackFontSize);
+    f.SetDouble("TP_FSI", FontSize);
+    f.SetDouble("TP_FSC", FontScale);
+    f.SetDouble("TP_BSC", BlackScale);
+    f.SetDouble("TP_MIT", Miter);
+    f.SetLong("TP_CAN", Cangle);
+    f.SetLong("TP_MCO", MiteredCorners);
+    f.SetLong("TP_CCH", ClippedChokes);
+    f.SetLong("TP_CEN", CenterLine);
+    f.SetLong("TP_TOP", TOP);
+    f.SetDouble("TP_LSP", LineSplit);
+    f.SetLong("TP_OPS", OpStroke);
+    f.SetLong("TP_OPG", OpGraphic);
+    f.SetDouble("TP_OPSW", OpStrokeWidth);
+    if (LineWidth > 0)
+        f.SetDouble("TP_LW", LineWidth);
+    if (LineScale != 1)
+        f.SetDouble("TP_LS", LineScale);
+    f.SetLong("TP_B2G", BitmapGra);
+    if (CheckContentSize)
+        f.SetLong("TP_ECS", CheckContentSize);
+    if (CheckObjectNumber)
+        f.SetLong("TP_EON", CheckObjectNumber);
+    if (CheckTrapTime)
+        f.SetLong("TP_ETT", CheckTrapTime);
+    f.SetLongLong("TP_MCS", MaxContentSize);
+    f.SetLongLong("TP_MON", MaxObjectNumber);
+    f.SetLongLong("TP_MTT", MaxTrapTime);
+    return true;
+}
+
+bool loadTrapSetJSON(const char* path, std::unique_ptr<TrapColor>& color,
+                     std::unique_ptr<TrapParams>& params) {
+    color.reset();
+    params.reset();
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string s = text.str();
+    if (s.empty())
+        return false;
+    JSONParser parser(s);
+    if (!parser.ok())
+        return false;
+    const JSONObject* trap = jsonMember(parser.root.get(), L"Trap");
+    if (!trap || !trap->isDict())
+        return false;
+    color = std::make_unique<TrapColor>(jsonMember(trap, L"Rules"));
+    params = std::make_unique<TrapParams>(jsonMember(trap, L"Para"));
+    color->setTitle(fileName(path, false).c_str());
+    return true;
+}
+
+bool saveTrapSetJSON(const char* path, const TrapColor& color, const TrapParams& params) {
+    JSONDict root;
+    auto trap = std::make_unique<JSONDict>();
+    trap->insert(L"Rules", color.toJSON());
+    trap->insert(L"Para", params.toJSON());
+    root.insert(L"Trap", std::move(trap));
+    const int64_t room = root.getMaxTextLength() + 64;
+    std::string out(size_t(room), '\0');
+    const int64_t n = root.write(out.data(), room, true);
+    if (n <= 0)
+        return false;
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    if (!f)
+        return false;
+    f.write(out.data(), n);
+    return bool(f);
+}
+
+bool loadTrapSet(const char* path, std::unique_ptr<TrapColor>& color,
+                 std::unique_ptr<TrapParams>& params) {
+    color.reset();
+    params.reset();
+    if (!path)
+        return false;
+    if (extensionOf(path) == "json")
+        return loadTrapSetJSON(path, color, params);
+    ObjRef<ConfigFile> file = ObjRef<ConfigFile>::adopt(new ConfigFile());
+    if (file->Read(path) != ConfigFile::kOk)
+        return false;
+    bool ok = false;
+    color = std::make_unique<TrapColor>(*file, &ok);
+    if (ok)
+        params = std::make_unique<TrapParams>(*file, &ok);
+    if (!ok) {
+        color.reset();
+        params.reset();
+        return false;
+    }
+    color->setTitle(fileName(path, true).c_str());
+    return true;
+}
+
+bool saveTrapSet(const char* path, const TrapColor& color, const TrapParams& params) {
+    if (!path)
+        return false;
+    if (extensionOf(path) == "json")
+        return saveTrapSetJSON(path, color, params);
+    ObjRef<ConfigFile> file = ObjRef<ConfigFile>::adopt(new ConfigFile());
+    if (!color.writeKeyFile(*file) || !params.writeKeyFile(*file))
+        return false;
+    return file->Write(path) == ConfigFile::kOk;
+}

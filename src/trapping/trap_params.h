@@ -1,0 +1,79 @@
+// TrapParams: the parameter half of a trap set: trap widths, resolution, the black text and
+// stroke rules, corner and line options, limits with their severities and an optional zone (the
+// part of the page the set traps). A plain value class; the zone is a shared reference.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class ConfigFile;
+class JSONDict;
+class JSONObject;
+class ObjGraphic;
+class TrapColor;
+
+class TrapParams {
+public:
+    // The defaults of a new set: resolution 240, widths 100 micrometres, centre angle on, miter
+    // 1, black font size 12, font size 6, font scale 0.75, black scale 1, line split 2.
+    TrapParams();
+    TrapParams(const TrapParams& other);
+    TrapParams(const ConfigFile& file, bool* ok);
+    explicit TrapParams(const JSONObject* json);
+    ~TrapParams();
+    TrapParams& operator=(const TrapParams& other);
+
+    // Stores the given values, resets the others to their defaults and clamps into the ranges;
+    // the zone is not touched.
+    void set(double reso, double widthX, double widthY, bool cangle, double miter,
+             double blackFontSize, double fontSize, double fontScale, double blackScale,
+             bool miteredCorners, bool clippedChokes, bool centerLine, bool top, double lineSplit);
+    // Retains the new zone and releases the old; returns it.
+    ObjGraphic* setZone(ObjGraphic* zone);
+    ObjGraphic* zone() const { return zone_; }
+    bool isEqual(const TrapParams& other) const;
+
+    void readJSON(const JSONObject* json);
+    std::unique_ptr<JSONDict> toJSON() const;
+    bool readKeyFile(const ConfigFile& file);
+    bool writeKeyFile(ConfigFile& file) const;
+
+    double Reso = 240;
+    double WidthX = 100;
+    double WidthY = 100;
+    double BlackFontSize = 12;
+    double FontSize = 6;
+    double FontScale = 0.75;
+    double BlackScale = 1;
+    double Miter = 1;
+    double LineSplit = 2;
+    double OpStrokeWidth = 0;
+    double LineWidth = 0;
+    double LineScale = 1;
+    uint32_t MaxContentSize = 10485760;
+    uint32_t MaxObjectNumber = 10000;
+    uint32_t MaxTrapTime = 600;
+    int16_t CheckContentSize = 0;
+    int16_t CheckObjectNumber = 0;
+    int16_t CheckTrapTime = 0;
+    bool Cangle = true;
+    bool TOP = false;
+    bool MiteredCorners = false;
+    bool ClippedChokes = false;
+    bool CenterLine = false;
+    bool OpStroke = false;
+    bool OpGraphic = false;
+    bool BitmapGra = true;
+
+private:
+    ObjGraphic* zone_ = nullptr;
+};
+
+// Loads a trap set file (JSON when the extension is "json", else a key file); both outputs are
+// null on failure. The table takes the file's name as its title.
+bool loadTrapSet(const char* path, std::unique_ptr<TrapColor>& color,
+                 std::unique_ptr<TrapParams>& params);
+bool saveTrapSet(const char* path, const TrapColor& color, const TrapParams& params);
+bool loadTrapSetJSON(const char* path, std::unique_ptr<TrapColor>& color,
+                     std::unique_ptr<TrapParams>& params);
+bool saveTrapSetJSON(const char* path, const TrapColor& color, const TrapParams& params);
