@@ -2,6 +2,7 @@
 
 #include "jdf/exception.h"
 #include "jdf/input_stream.h"
+#include "jdf/xml_bounds.h"
 #include "jdf/xml_platform.h"
 
 #include <xercesc/dom/DOM.hpp>
@@ -48,7 +49,7 @@ void eraseEmptyText(DOMNode* n) {
             for (; t && *t && blank; ++t)
                 blank = *t == u' ' || *t == u'\t' || *t == u'\r' || *t == u'\n';
             if (blank)
-                n->removeChild(c)->release();
+                XercesPtr<DOMNode>(n->removeChild(c));
         } else if (c->getNodeType() == DOMNode::ELEMENT_NODE) {
             eraseEmptyText(c);
         }
@@ -81,11 +82,16 @@ std::size_t tagEnd(std::string_view xml, std::size_t open) {
     return q;
 }
 
-// The deepest element nesting of the text, counting no further than limit + 1. Comments, CDATA
-// sections, processing instructions and declarations are skipped; quoted attribute values may
-// hold '>'. Malformed text is left to the parser proper.
-std::size_t elementDepth(std::string_view xml, std::size_t limit) {
-    std::size_t depth = 0, deepest = 0;
+// The deepest nesting and the number of elements and attributes, each counted no further than
+// one past its limit.
+struct XMLShape {
+    std::size_t depth = 0;
+    std::size_t nodes = 0;
+};
+
+XMLShape scanShape(std::string_view xml, std::size_t depthLimit, std::size_t nodeLimit) {
+    XMLShape shape;
+    std::size_t depth = 0;
     auto skipPast = [&](std::size_t from, std::string_view end) {
         std::size_t e = xml.find(end, from);
         return e == std::string_view::npos ? xml.size() : e + end.size();
@@ -106,15 +112,33 @@ std::size_t elementDepth(std::string_view xml, std::size_t limit) {
             p = skipPast(p + 2, ">");
         } else {
             const std::size_t q = tagEnd(xml, p);
-            if (q >= xml.size() || xml[q - 1] != '/') {
-                deepest = std::max(deepest, ++depth);
-                if (deepest > limit)
-                    return deepest;
+            // Each '=' outside quoted values starts an attribute.
+            std::size_t attributes = 0;
+            char quote = 0;
+            for (std::size_t i = p + 1; i < q; ++i) {
+                const char c = xml[i];
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '=') {
+                    ++attributes;
+                }
             }
+            shape.nodes += 1 + attributes;
+            if (q >= xml.size() || xml[q - 1] != '/')
+                shape.depth = std::max(shape.depth, ++depth);
+            if (shape.depth > depthLimit || shape.nodes > nodeLimit)
+                return shape;
             p = q + 1;
         }
     }
-    return deepest;
+    return shape;
+}
+
+WString boundText(std::size_t n) {
+    return WString::valueOf(static_cast<long long>(n));
 }
 
 // Hands the DOM parser's errors to a SAX error handler: warnings and recoverable errors let
@@ -157,7 +181,8 @@ JDFParser::JDFParser() {
 DOMDocument* JDFParser::parseCore(std::string_view xml, DOMErrorHandler& errors,
                                   WString& failure) const {
     DOMImplementation* impl = DOMImplementationRegistry::getDOMImplementation(u"LS");
-    DOMLSParser* parser = impl->createLSParser(DOMImplementationLS::MODE_SYNCHRONOUS, nullptr);
+    XercesPtr<DOMLSParser> parser(
+        impl->createLSParser(DOMImplementationLS::MODE_SYNCHRONOUS, nullptr));
     DOMConfiguration* cfg = parser->getDomConfig();
     setIf(cfg, XMLUni::fgDOMNamespaces, m_doNamespaces);
     setIf(cfg, XMLUni::fgDOMValidate, false);
@@ -170,9 +195,9 @@ DOMDocument* JDFParser::parseCore(std::string_view xml, DOMErrorHandler& errors,
     setIf(cfg, XMLUni::fgDOMErrorHandler, static_cast<void*>(&errors));
     MemBufInputSource src(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(), "JDF", false);
     Wrapper4InputSource input(&src, false);
-    DOMDocument* doc = nullptr;
+    XercesPtr<DOMDocument> doc;
     try {
-        doc = parser->parse(&input);
+        doc.reset(parser->parse(&input));
     } catch (const DOMLSException& e) {
         failure = WString(e.getMessage() ? e.getMessage() : u"");
     } catch (const DOMException& e) {
@@ -182,30 +207,26 @@ DOMDocument* JDFParser::parseCore(std::string_view xml, DOMErrorHandler& errors,
     } catch (const SAXException& e) {
         failure = WString(e.getMessage() ? e.getMessage() : u"");
     }
-    parser->release();
-    if (doc && !failure.empty()) {
-        doc->release();
-        doc = nullptr;
-    }
+    parser.reset();
+    if (doc && !failure.empty())
+        doc.reset();
     if (doc && !doc->getDocumentElement()) {
-        doc->release();
-        doc = nullptr;
+        doc.reset();
         failure = "no root element";
     }
     if (doc && m_eraseEmpty)
         eraseEmptyText(doc->getDocumentElement());
-    return doc;
+    return doc.release();
 }
 
 WString JDFParser::checkLimits(std::string_view xml) const {
     if (m_validate)
         return "validating parses are not offered";
-    if (xml.size() > m_maxBytes)
-        return "document larger than " + WString::valueOf(static_cast<long long>(m_maxBytes)) +
-               " bytes";
-    if (m_maxDepth > 0 && elementDepth(xml, m_maxDepth) > m_maxDepth)
-        return "elements nested deeper than " +
-               WString::valueOf(static_cast<long long>(m_maxDepth)) + " levels";
+    try {
+        checkXMLBounds(xml, XMLBounds{m_maxBytes, m_maxDepth, m_maxNodes});
+    } catch (const ParseException& e) {
+        return e.getMessage();
+    }
     return WString();
 }
 
@@ -215,16 +236,13 @@ JDFDoc JDFParser::ParseString(std::string_view xml) const {
         throw ParseException(limit);
     CollectingErrorHandler errors;
     WString failure;
-    DOMDocument* doc = parseCore(xml, errors, failure);
+    XercesPtr<DOMDocument> doc(parseCore(xml, errors, failure));
     if (failure.empty())
         failure = errors.message;
-    if (!failure.empty() || !doc) {
-        if (doc)
-            doc->release();
+    if (!failure.empty() || !doc)
         throw ParseException("not a well-formed XML document: " +
                              (failure.empty() ? WString("no root element") : failure));
-    }
-    return JDFDoc(doc);
+    return JDFDoc(doc.release());
 }
 
 JDFDoc JDFParser::ParseReporting(std::string_view xml, ErrorHandler& handler) const {
@@ -235,15 +253,13 @@ JDFDoc JDFParser::ParseReporting(std::string_view xml, ErrorHandler& handler) co
     }
     ReportingErrorHandler errors(handler);
     WString failure;
-    DOMDocument* doc = parseCore(xml, errors, failure);
-    if (doc && errors.reportedFatal) {
-        // The parser may hand back what it built before the fatal error.
-        doc->release();
-        doc = nullptr;
-    }
+    XercesPtr<DOMDocument> doc(parseCore(xml, errors, failure));
+    // The parser may hand back what it built before the fatal error.
+    if (errors.reportedFatal)
+        doc.reset();
     if (!doc && !failure.empty() && !errors.reportedFatal)
         handler.fatalError(SAXParseException(failure.c_str(), u"", u"", 0, 0));
-    return doc ? JDFDoc(doc) : JDFDoc();
+    return doc ? JDFDoc(doc.release()) : JDFDoc();
 }
 
 JDFDoc JDFParser::ParseRootStartTag(std::string_view xml) const {
@@ -283,6 +299,21 @@ JDFDoc JDFParser::Parse(InputStream& in) const {
 JDFDoc JDFParser::ParseFile(const WString& path) const {
     FileInputStream f(path);
     return Parse(f);
+}
+
+void checkXMLBounds(std::string_view xml, const XMLBounds& bounds) {
+    if (bounds.maxBytes > 0 && xml.size() > bounds.maxBytes)
+        throw ParseException("document larger than " + boundText(bounds.maxBytes) + " bytes");
+    if (bounds.maxDepth == 0 && bounds.maxNodes == 0)
+        return;
+    const std::size_t none = static_cast<std::size_t>(-1);
+    const std::size_t depthLimit = bounds.maxDepth > 0 ? bounds.maxDepth : none;
+    const std::size_t nodeLimit = bounds.maxNodes > 0 ? bounds.maxNodes : none;
+    const XMLShape shape = scanShape(xml, depthLimit, nodeLimit);
+    if (shape.depth > depthLimit)
+        throw ParseException("elements nested deeper than " + boundText(bounds.maxDepth) + " levels");
+    if (shape.nodes > nodeLimit)
+        throw ParseException("more than " + boundText(bounds.maxNodes) + " elements and attributes");
 }
 
 } // namespace JDF

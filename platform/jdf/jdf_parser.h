@@ -5,6 +5,7 @@
 #pragma once
 
 #include "jdf/jdf_doc.h"
+#include "jdf/xml_bounds.h"
 
 #include <cstddef>
 #include <string_view>
@@ -33,6 +34,8 @@ public:
     // Deepest element nesting accepted (0: no limit). Checked by a linear scan before the DOM
     // is built, so a deeply nested input costs no more than reading it.
     std::size_t m_maxDepth = 0;
+    // Most elements and attributes together (0: no limit); checked by the same scan.
+    std::size_t m_maxNodes = 0;
 
     JDFDoc Parse(InputStream& in) const;
     JDFDoc ParseString(std::string_view xml) const;

@@ -120,6 +120,73 @@ TEST(JDFParser, RefusesElementsNestedDeeperThanItsLimit) {
     EXPECT_NO_THROW(JDFParser().ParseString(nested(500, "")));
 }
 
+TEST(JDFParser, RefusesTextsBeyondItsNodeBound) {
+    JDFParser limited;
+    limited.m_maxNodes = 5;
+    struct Case {
+        const char* text;
+        bool accepted;
+    } cases[] = {
+        {"<a><b/><c/><d/><e/></a>", true},
+        {"<a><b/><c/><d/><e/><f/></a>", false},
+        {"<a x='1' y=\"2\"><b z='='/></a>", true}, // '=' inside a value is no attribute
+        {"<a x='1' y='2'><b z='3'/><c/></a>", false},
+        {"<a><!-- <b/><c/><d/><e/><f/> --></a>", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        if (c.accepted) {
+            EXPECT_NO_THROW(limited.ParseString(c.text));
+        } else {
+            try {
+                limited.ParseString(c.text);
+                ADD_FAILURE() << "no exception";
+            } catch (const ParseException& e) {
+                EXPECT_NE(e.getMessage().getUTF8().find("more than 5 elements and attributes"),
+                          std::string::npos);
+            }
+        }
+    }
+}
+
+// The bounds are checked by one scan that stops at the bound: a million levels, or a million
+// attributes on one element, are refused by the scan's own messages, never by the parser.
+TEST(CheckXMLBounds, StopsAtTheFirstBoundBroken) {
+    std::string deep;
+    for (int i = 0; i < 1000000; ++i)
+        deep += "<a>";
+    std::string wide = "<a";
+    for (int i = 0; i < 1000000; ++i)
+        wide += " a" + std::to_string(i) + "=''";
+    wide += "/>";
+    struct Case {
+        const std::string* text;
+        XMLBounds bounds;
+        const char* message; // null: within the bounds
+    } cases[] = {
+        {&deep, {0, 64, 0}, "nested deeper than 64 levels"},
+        {&deep, {0, 0, 1000}, "more than 1000 elements and attributes"},
+        {&deep, {1000, 64, 1000}, "larger than 1000 bytes"},
+        {&wide, {0, 64, 100000}, "more than 100000 elements and attributes"},
+        {&wide, {0, 2, 0}, nullptr},
+        {&deep, {0, 0, 0}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message ? c.message : "accepted");
+        if (!c.message) {
+            EXPECT_NO_THROW(checkXMLBounds(*c.text, c.bounds));
+            continue;
+        }
+        try {
+            checkXMLBounds(*c.text, c.bounds);
+            ADD_FAILURE() << "no exception";
+        } catch (const ParseException& e) {
+            EXPECT_NE(e.getMessage().getUTF8().find(c.message), std::string::npos)
+                << e.getMessage().getUTF8();
+        }
+    }
+}
+
 TEST(JDFParser, ParsesTheRootStartTagAlone) {
     JDFParser parser;
     struct Case {
