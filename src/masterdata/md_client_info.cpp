@@ -6,14 +6,10 @@ MDClientInfo::MDClientInfo() : document_(XMLUtils::createDOM("clientinfo")) {
     set("Version", "1.0");
 }
 
-MDClientInfo::~MDClientInfo() {
-    document_->release();
-}
-
 void MDClientInfo::set(const char* name, const std::string& value) {
     document_->getDocumentElement()->setAttribute(XMLChBuffer(name), XMLChBuffer(value));
 }
 
 std::string MDClientInfo::toXML() const {
-    return XMLUtils::serializeDOM(document_);
+    return XMLUtils::serializeDOM(document_.get());
 }

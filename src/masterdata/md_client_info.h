@@ -1,6 +1,8 @@
 // MDClientInfo: the "clientinfo" document that the logon sends to describe the client.
 #pragma once
 
+#include "jdf/xml_platform.h"
+
 #include <xercesc/dom/DOMDocument.hpp>
 
 #include <memory>
@@ -10,7 +12,7 @@ class MDClientInfo {
 public:
     // A "clientinfo" element with "Version" 1.0.
     MDClientInfo();
-    virtual ~MDClientInfo();
+    virtual ~MDClientInfo() = default;
     MDClientInfo(const MDClientInfo&) = delete;
     MDClientInfo& operator=(const MDClientInfo&) = delete;
 
@@ -22,6 +24,6 @@ public:
 
 private:
     void set(const char* name, const std::string& value);
-    xercesc::DOMDocument* document_;
+    JDF::XercesPtr<xercesc::DOMDocument> document_;
 };
 using ClientInfo = MDClientInfo;

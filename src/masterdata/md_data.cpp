@@ -9,19 +9,17 @@ MDData::MDData(IMDService* service, const XMLDataPtr& xmlData) : service_(servic
 }
 
 MDData::~MDData() {
+    // The root element points into the document.
     root_.reset();
-    if (document_)
-        document_->release();
 }
 
 void MDData::setXMLData(const XMLDataPtr& xmlData) {
     xmlData_ = xmlData;
     // Content that is not XML leaves no document rather than a root over half a tree.
-    xercesc::DOMDocument* parsed = xmlData_ ? XMLUtils::parseDocument(xmlData_->content) : nullptr;
+    JDF::XercesPtr<xercesc::DOMDocument> parsed(
+        xmlData_ ? XMLUtils::parseDocument(xmlData_->content) : nullptr);
     root_.reset();
-    if (document_)
-        document_->release();
-    document_ = parsed;
+    document_ = std::move(parsed);
     modified_ = false;
     rightD_ = rightE_ = false;
     if (document_)
@@ -36,7 +34,7 @@ void MDData::setXMLData(const XMLDataPtr& xmlData) {
 
 XMLDataPtr MDData::getXMLData() {
     if (modified_ && document_ && xmlData_) {
-        xmlData_->content = XMLUtils::serializeDOM(document_);
+        xmlData_->content = XMLUtils::serializeDOM(document_.get());
         modified_ = false;
     }
     return xmlData_;

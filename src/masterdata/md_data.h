@@ -6,6 +6,8 @@
 
 #include "masterdata/md_element.h"
 
+#include "jdf/xml_platform.h"
+
 #include <xercesc/dom/DOMDocument.hpp>
 
 #include <string>
@@ -100,7 +102,7 @@ public:
 private:
     IMDService* service_;
     XMLDataPtr xmlData_;
-    xercesc::DOMDocument* document_ = nullptr;
+    JDF::XercesPtr<xercesc::DOMDocument> document_;
     MDElementPtr root_;
     bool modified_ = false;
     bool rightD_ = false;

@@ -40,7 +40,7 @@ DOMElement* MDAttributeQuery::createQueryElement(DOMDocument* document) {
 }
 
 std::string makeQueryText(const MDQueryPtr& query) {
-    std::unique_ptr<DOMDocument, DOMDocumentReleaser> doc(XMLUtils::createDOM("XMLQuery"));
+    JDF::XercesPtr<DOMDocument> doc(XMLUtils::createDOM("XMLQuery"));
     DOMElement* root = doc->getDocumentElement();
     root->setAttribute(XMLChBuffer("Version"), XMLChBuffer("1.1"));
     if (query) {

@@ -9,19 +9,17 @@ MDView::MDView(IMDService* service, const XMLViewPtr& xmlView) : service_(servic
 }
 
 MDView::~MDView() {
+    // The root element points into the document.
     root_.reset();
-    if (document_)
-        document_->release();
 }
 
 void MDView::setXMLView(const XMLViewPtr& xmlView) {
     xmlView_ = xmlView;
     // Content that is not XML leaves no document rather than a root over half a tree.
-    xercesc::DOMDocument* parsed = xmlView_ ? XMLUtils::parseDocument(xmlView_->content) : nullptr;
+    JDF::XercesPtr<xercesc::DOMDocument> parsed(
+        xmlView_ ? XMLUtils::parseDocument(xmlView_->content) : nullptr);
     root_.reset();
-    if (document_)
-        document_->release();
-    document_ = parsed;
+    document_ = std::move(parsed);
     if (document_)
         root_ = MDElementPtr(new MDElement(nullptr, document_->getDocumentElement()));
 }

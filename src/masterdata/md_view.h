@@ -5,6 +5,8 @@
 
 #include "masterdata/md_element.h"
 
+#include "jdf/xml_platform.h"
+
 #include <xercesc/dom/DOMDocument.hpp>
 
 #include <string>
@@ -51,6 +53,6 @@ public:
 private:
     IMDService* service_;
     XMLViewPtr xmlView_;
-    xercesc::DOMDocument* document_ = nullptr;
+    JDF::XercesPtr<xercesc::DOMDocument> document_;
     MDElementPtr root_;
 };

@@ -22,6 +22,11 @@ struct Values {
     int firstPort = 31273;
     int endPort = 31306;
     std::uint32_t cycleMs = 2000;
+    std::size_t queueLimit = 10000;
+    JDF::XMLBounds xml{64u << 20, 256, 1000000};
+    std::size_t soapMaxBytes = 256u << 20;
+    unsigned soapMaxLevel = 64;
+    std::size_t soapMaxOccurs = 100000;
     MDSClock* clock = nullptr;
     std::string logonFile = FileSys::getSpecialFolder(FileSys::kAppData) + "/Folioprep/mds-logon";
 };
@@ -121,6 +126,32 @@ std::uint32_t MDSSettings::dispatcherCycleMs() {
 }
 void MDSSettings::setDispatcherCycleMs(std::uint32_t ms) {
     set(&Values::cycleMs, ms);
+}
+std::size_t MDSSettings::dispatcherQueueLimit() {
+    return get(&Values::queueLimit);
+}
+void MDSSettings::setDispatcherQueueLimit(std::size_t events) {
+    set(&Values::queueLimit, events);
+}
+JDF::XMLBounds MDSSettings::xmlBounds() {
+    return get(&Values::xml);
+}
+void MDSSettings::setXMLBounds(const JDF::XMLBounds& bounds) {
+    set(&Values::xml, bounds);
+}
+std::size_t MDSSettings::soapMaxAnswerBytes() {
+    return get(&Values::soapMaxBytes);
+}
+unsigned MDSSettings::soapMaxLevel() {
+    return get(&Values::soapMaxLevel);
+}
+std::size_t MDSSettings::soapMaxOccurs() {
+    return get(&Values::soapMaxOccurs);
+}
+void MDSSettings::setSoapBounds(std::size_t maxBytes, unsigned maxLevel, std::size_t maxOccurs) {
+    set(&Values::soapMaxBytes, maxBytes);
+    set(&Values::soapMaxLevel, maxLevel);
+    set(&Values::soapMaxOccurs, maxOccurs);
 }
 
 std::string MDSSettings::cacheLogonFile() {

@@ -4,6 +4,9 @@
 // from any thread afterwards.
 #pragma once
 
+#include "jdf/xml_bounds.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -48,6 +51,21 @@ public:
     // The dispatcher's cycle in milliseconds (2000).
     static std::uint32_t dispatcherCycleMs();
     static void setDispatcherCycleMs(std::uint32_t ms);
+    // Most change events held for the listeners, all data types together (10,000); beyond it
+    // the receiver drops what arrives and logs it.
+    static std::size_t dispatcherQueueLimit();
+    static void setDispatcherQueueLimit(std::size_t events);
+
+    // Bounds of every XML text the client reads from a peer (items, views, tickets, fault
+    // details): 64 MiB, 256 levels, 1,000,000 elements and attributes by default.
+    static JDF::XMLBounds xmlBounds();
+    static void setXMLBounds(const JDF::XMLBounds& bounds);
+    // Bounds of a SOAP answer as the runtime reads it: its size in bytes (256 MiB), its
+    // element nesting (64) and the entries of one array (100,000).
+    static std::size_t soapMaxAnswerBytes();
+    static unsigned soapMaxLevel();
+    static std::size_t soapMaxOccurs();
+    static void setSoapBounds(std::size_t maxBytes, unsigned maxLevel, std::size_t maxOccurs);
 
     // The file holding the colour-book cache's logon name and password (readable by its owner
     // only); by default "mds-logon" in the user's Folioprep settings folder.

@@ -1,7 +1,10 @@
 #include "masterdata/xml_utils.h"
 
 #include "infra/dbg_client.h"
+#include "jdf/exception.h"
+#include "jdf/xml_bounds.h"
 #include "jdf/xml_platform.h"
+#include "masterdata/mds_settings.h"
 
 #include <xercesc/dom/DOMErrorHandler.hpp>
 #include <xercesc/framework/MemBufFormatTarget.hpp>
@@ -37,17 +40,6 @@ void setIf(DOMConfiguration* cfg, const XMLCh* name, bool value) {
 
 } // namespace
 
-XMLParser::~XMLParser() {
-    if (document_)
-        document_->release();
-}
-
-DOMDocument* XMLParser::adoptDocument() {
-    DOMDocument* d = document_;
-    document_ = nullptr;
-    return d;
-}
-
 DOMDocument* XMLUtils::createDOM(const XMLCh* rootName) {
     DBG_TRACE_SCOPE("XMLUtils::createDOM");
     JDF::xmlInitialize();
@@ -66,10 +58,19 @@ XMLParserPtr XMLUtils::parseDOM(std::string_view text) {
     DBG_TRACE_SCOPE("XMLUtils::parseDOM");
     JDF::xmlInitialize();
     XMLParserPtr result(new XMLParser);
-    DOMLSParser* parser = nullptr;
+    try {
+        JDF::checkXMLBounds(text, MDSSettings::xmlBounds());
+    } catch (const JDF::ParseException& e) {
+        // Refused before the parser sees it: a malformed text as far as callers can tell.
+        DBG_TRACE(DBG::LEVEL_WARNING, "XMLUtils::parseDOM",
+                  "XML refused: " << e.getMessage() << " (" << text.size() << " bytes)");
+        result->errorCount_ = 1;
+        return result;
+    }
     try {
         DOMImplementation* impl = DOMImplementationRegistry::getDOMImplementation(kLS);
-        parser = impl->createLSParser(DOMImplementationLS::MODE_SYNCHRONOUS, nullptr);
+        JDF::XercesPtr<DOMLSParser> parser(
+            impl->createLSParser(DOMImplementationLS::MODE_SYNCHRONOUS, nullptr));
         CountingErrorHandler errors;
         DOMConfiguration* cfg = parser->getDomConfig();
         setIf(cfg, XMLUni::fgDOMNamespaces, true);
@@ -83,19 +84,16 @@ XMLParserPtr XMLUtils::parseDOM(std::string_view text) {
         MemBufInputSource src(reinterpret_cast<const XMLByte*>(text.data()), text.size(), "MDS",
                               false);
         Wrapper4InputSource input(&src, false);
-        DOMDocument* doc = nullptr;
         try {
-            doc = parser->parse(&input);
+            result->document_.reset(parser->parse(&input));
         } catch (const DOMLSException&) {
             ++errors.count;
         } catch (const DOMException&) {
             ++errors.count;
         }
-        result->document_ = doc;
         result->errorCount_ = errors.count;
-        if (!doc && errors.count == 0)
+        if (!result->document_ && errors.count == 0)
             result->errorCount_ = 1;
-        parser->release();
         return result;
     } catch (const XMLException& e) {
         DBG_TRACE(DBG::LEVEL_ERROR, "XMLUtils::parseDOM",
@@ -106,8 +104,6 @@ XMLParserPtr XMLUtils::parseDOM(std::string_view text) {
         DBG_TRACE(DBG::LEVEL_ERROR, "XMLUtils::parseDOM",
                   "Error parsing\n(" << text.size() << " bytes)\n");
     }
-    if (parser)
-        parser->release();
     return XMLParserPtr();
 }
 
@@ -148,36 +144,25 @@ const char* XercesDocumentWriter::writeToChar(std::size_t& count) {
 bool XercesDocumentWriter::write(XMLFormatTarget& target) {
     JDF::xmlInitialize();
     DOMImplementation* impl = DOMImplementationRegistry::getDOMImplementation(kLS);
-    DOMLSSerializer* serializer = impl->createLSSerializer();
-    DOMLSOutput* output = impl->createLSOutput();
-    try {
-        DOMConfiguration* cfg = serializer->getDomConfig();
-        setIf(cfg, XMLUni::fgDOMWRTFormatPrettyPrint, !noPrettyPrint_);
-        setIf(cfg, XMLUni::fgDOMWRTXercesPrettyPrint, false);
-        const DOMDocument* doc = node_ ? node_->getOwnerDocument() : nullptr;
-        if (!doc && node_ && node_->getNodeType() == DOMNode::DOCUMENT_NODE)
-            doc = static_cast<const DOMDocument*>(node_);
-        if (!doc) {
-            output->release();
-            serializer->release();
-            return true;
-        }
-        static const XMLCh kUTF16[] = {'U', 'T', 'F', '-', '1', '6', 0};
-        const XMLCh* declared = doc->getXmlEncoding();
-        if (declared && XMLString::compareIString(declared, kUTF16) == 0 &&
-            cfg->canSetParameter(XMLUni::fgDOMWRTBOM, true)) {
-            cfg->setParameter(XMLUni::fgDOMWRTBOM, true);
-            output->setEncoding(kUTF16);
-        }
-        output->setByteStream(&target);
-        serializer->write(node_, output);
-    } catch (...) {
-        output->release();
-        serializer->release();
-        throw;
+    JDF::XercesPtr<DOMLSSerializer> serializer(impl->createLSSerializer());
+    JDF::XercesPtr<DOMLSOutput> output(impl->createLSOutput());
+    DOMConfiguration* cfg = serializer->getDomConfig();
+    setIf(cfg, XMLUni::fgDOMWRTFormatPrettyPrint, !noPrettyPrint_);
+    setIf(cfg, XMLUni::fgDOMWRTXercesPrettyPrint, false);
+    const DOMDocument* doc = node_ ? node_->getOwnerDocument() : nullptr;
+    if (!doc && node_ && node_->getNodeType() == DOMNode::DOCUMENT_NODE)
+        doc = static_cast<const DOMDocument*>(node_);
+    if (!doc)
+        return true;
+    static const XMLCh kUTF16[] = {'U', 'T', 'F', '-', '1', '6', 0};
+    const XMLCh* declared = doc->getXmlEncoding();
+    if (declared && XMLString::compareIString(declared, kUTF16) == 0 &&
+        cfg->canSetParameter(XMLUni::fgDOMWRTBOM, true)) {
+        cfg->setParameter(XMLUni::fgDOMWRTBOM, true);
+        output->setEncoding(kUTF16);
     }
-    output->release();
-    serializer->release();
+    output->setByteStream(&target);
+    serializer->write(node_, output.get());
     return true;
 }
 

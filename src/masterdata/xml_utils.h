@@ -5,6 +5,8 @@
 
 #include "masterdata/counted_ptr.h"
 
+#include "jdf/xml_platform.h"
+
 #include <xercesc/dom/DOM.hpp>
 
 #include <cstddef>
@@ -15,15 +17,15 @@
 class XMLParser {
 public:
     XMLParser() = default;
-    virtual ~XMLParser();
+    virtual ~XMLParser() = default;
     XMLParser(const XMLParser&) = delete;
     XMLParser& operator=(const XMLParser&) = delete;
 
     int getErrorCount() const { return errorCount_; }
     // Null when nothing was parsed.
-    xercesc::DOMDocument* getDocument() const { return document_; }
+    xercesc::DOMDocument* getDocument() const { return document_.get(); }
     // Hands the document to the caller, who releases it.
-    xercesc::DOMDocument* adoptDocument();
+    xercesc::DOMDocument* adoptDocument() { return document_.release(); }
     // True when the text gave a document with a root element and no error.
     bool isWellFormed() const {
         return errorCount_ == 0 && document_ && document_->getDocumentElement();
@@ -31,18 +33,10 @@ public:
 
 private:
     friend class XMLUtils;
-    xercesc::DOMDocument* document_ = nullptr;
+    JDF::XercesPtr<xercesc::DOMDocument> document_;
     int errorCount_ = 0;
 };
 using XMLParserPtr = CountedPtr<XMLParser>;
-
-// Owns a DOM document and releases it.
-struct DOMDocumentReleaser {
-    void operator()(xercesc::DOMDocument* d) const {
-        if (d)
-            d->release();
-    }
-};
 
 class XMLUtils {
 public:
@@ -50,8 +44,9 @@ public:
     static xercesc::DOMDocument* createDOM(const XMLCh* rootName);
     static xercesc::DOMDocument* createDOM(const std::string& rootName);
     // Parses text with namespaces on. A well-formed check is the caller's (isWellFormed); the
-    // handle is empty only when the parser itself failed. Errors are logged without the text,
-    // which may be a session ticket.
+    // handle is empty only when the parser itself failed. A text beyond the bounds of the
+    // settings (size, nesting, elements and attributes) is refused before any parse, as one
+    // error. Errors are logged without the text, which may be a session ticket.
     static XMLParserPtr parseDOM(std::string_view text);
     // The document of a well-formed text with a root element, handed to the caller (who
     // releases it); null for anything else.

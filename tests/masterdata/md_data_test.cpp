@@ -3,6 +3,7 @@
 #include "masterdata/md_color_book.h"
 #include "masterdata/md_data_factory.h"
 #include "masterdata/md_query.h"
+#include "masterdata/mds_settings.h"
 #include "masterdata/xml_utils.h"
 
 #include "infra/trace_recorder.h"
@@ -281,7 +282,7 @@ TEST(CountedPtr, LastHandleDeletesOnce) {
 }
 
 TEST(XMLUtils, SerializesWithDeclarationAndWithoutIndentation) {
-    std::unique_ptr<xercesc::DOMDocument, DOMDocumentReleaser> doc(
+    JDF::XercesPtr<xercesc::DOMDocument> doc(
         XMLUtils::createDOM("clientinfo"));
     doc->getDocumentElement()->setAttribute(XMLChBuffer("Version"), XMLChBuffer("1.0"));
     const std::string text = XMLUtils::serializeDOM(doc.get());
@@ -295,6 +296,48 @@ TEST(XMLUtils, SerializesWithDeclarationAndWithoutIndentation) {
     const std::string long25 = "abcdefghijklmnopqrstuvwxy";
     EXPECT_EQ(xmlChToUTF8(XMLChBuffer(long25)), long25);
     EXPECT_EQ(xmlChToUTF8(XMLChBuffer("\xe2\x82\xac")), "\xe2\x82\xac");
+}
+
+// Peer text beyond the settings' bounds is refused as one error before the parser sees it;
+// within them it parses as before.
+TEST(XMLUtils, RefusesTextsBeyondTheBounds) {
+    const JDF::XMLBounds saved = MDSSettings::xmlBounds();
+    MDSSettings::setXMLBounds({4096, 8, 50});
+    auto nested = [](int depth) {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += "<a>";
+        for (int i = 0; i < depth; ++i)
+            text += "</a>";
+        return text;
+    };
+    std::string many = "<a>";
+    for (int i = 0; i < 60; ++i)
+        many += "<b/>";
+    many += "</a>";
+    struct Case {
+        std::string text;
+        bool wellFormed;
+    } cases[] = {
+        {nested(8), true},
+        {nested(9), false},
+        {nested(100000), false},
+        {many, false},
+        {"<a x='" + std::string(5000, 'y') + "'/>", false},
+    };
+    fptest::TraceRecorder trace{0x3FFF};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        XMLParserPtr parser = XMLUtils::parseDOM(c.text);
+        ASSERT_TRUE(parser);
+        EXPECT_EQ(parser->isWellFormed(), c.wellFormed);
+        if (!c.wellFormed) {
+            EXPECT_EQ(parser->getErrorCount(), 1);
+            EXPECT_EQ(parser->getDocument(), nullptr);
+        }
+    }
+    EXPECT_EQ(trace.count(L"XML refused: "), 4u);
+    MDSSettings::setXMLBounds(saved);
 }
 
 TEST(ToUTF8, SystemCodePageToUTF8) {
