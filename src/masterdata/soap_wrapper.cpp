@@ -73,6 +73,10 @@ SoapWrapper::SoapWrapper(const Namespace* table) {
     soap_->connect_timeout = MDSSettings::soapConnectTimeout();
     soap_->send_timeout = MDSSettings::soapIOTimeout();
     soap_->recv_timeout = MDSSettings::soapIOTimeout();
+    // A hostile answer is refused by the runtime as it reads: nesting, array entries and size.
+    soap_->maxlevel = MDSSettings::soapMaxLevel();
+    soap_->maxoccurs = MDSSettings::soapMaxOccurs();
+    soap_->recv_maxlength = MDSSettings::soapMaxAnswerBytes();
     soap_->fignore = traceIgnoredElement;
 }
 

@@ -159,6 +159,76 @@ TEST_F(MDServiceStub, ClosedPortAndSilentServer) {
     EXPECT_EQ(stub.requestCount(), 3);
 }
 
+// Hostile answers: an unknown element nested a million levels (skipped in one pass, the
+// record read), arrays past the runtime's entry bound, answers past its size bound, and a
+// record whose content nests 100,000 levels (refused by the XML bounds, so the item has no
+// document).
+TEST_F(MDServiceStub, HostileAnswersAreRefusedAtTheirBounds) {
+    // An unknown element the runtime skips, nested deeper than its level bound.
+    std::string deep;
+    for (int i = 0; i < 1000000; ++i)
+        deep += "<x>";
+    for (int i = 0; i < 1000000; ++i)
+        deep += "</x>";
+    struct Case {
+        const char* name;
+        std::string answer;
+        bool fails;
+        bool document;
+    };
+    std::string items;
+    for (int i = 0; i < 20; ++i)
+        items += "<item xsi:type=\"impl:XMLData\">" + record("ColorBook", kBook) + "</item>";
+    std::string deepContent = "<ColorBook ID=\"b1\">";
+    for (int i = 0; i < 100000; ++i)
+        deepContent += "<a>";
+    const std::string deepBase64 = fptest::base64(deepContent);
+    const Case cases[] = {
+        {"nested unknown element",
+         envelope("<impl:getByIDListResponse><getByIDListReturn xsi:type=\"SOAP-ENC:Array\" "
+                  "SOAP-ENC:arrayType=\"impl:XMLData[1]\"><item xsi:type=\"impl:XMLData\">" +
+                  record("ColorBook", kBook) + deep +
+                  "</item></getByIDListReturn></impl:getByIDListResponse>"),
+         false, true},
+        {"too many entries",
+         envelope("<impl:getByIDListResponse><getByIDListReturn xsi:type=\"SOAP-ENC:Array\" "
+                  "SOAP-ENC:arrayType=\"impl:XMLData[20]\">" +
+                  items + "</getByIDListReturn></impl:getByIDListResponse>"),
+         true, false},
+        {"content nested 100,000 levels",
+         envelope("<impl:getByIDListResponse><getByIDListReturn xsi:type=\"SOAP-ENC:Array\" "
+                  "SOAP-ENC:arrayType=\"impl:XMLData[1]\"><item xsi:type=\"impl:XMLData\">" +
+                  record("ColorBook", deepBase64) +
+                  "</item></getByIDListReturn></impl:getByIDListResponse>"),
+         false, false},
+    };
+    MDSSettings::setSoapBounds(256u << 20, 64, 10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stub.answer(c.answer);
+        std::vector<MDDataPtr> found;
+        MDS_SERVICE_ERROR e = service.getByIDList("ColorBook", "b1", found);
+        if (c.fails) {
+            EXPECT_NE(e.errorID, 0);
+            EXPECT_TRUE(found.empty());
+        } else {
+            EXPECT_EQ(e.errorID, 0);
+            ASSERT_EQ(found.size(), 1u);
+            EXPECT_EQ(found[0]->hasDocument(), c.document);
+        }
+    }
+    EXPECT_GE(trace.count(L"XML refused: elements nested deeper than 256 levels"), 1u);
+    // An answer past the size bound.
+    MDSSettings::setSoapBounds(4096, 64, 100000);
+    stub.answer(envelope("<impl:getServiceStatusResponse><getServiceStatusReturn>" +
+                         std::string(10000, 'a') +
+                         "</getServiceStatusReturn></impl:getServiceStatusResponse>"));
+    std::string status = "unchanged";
+    EXPECT_NE(service.getServiceStatus(status).errorID, 0);
+    EXPECT_EQ(status, "unchanged");
+    MDSSettings::setSoapBounds(256u << 20, 64, 100000);
+}
+
 TEST_F(MDServiceStub, InterfaceAndSchemaVersions) {
     struct Case {
         int version;
