@@ -60,9 +60,34 @@ MDSEventDispatcher::~MDSEventDispatcher() {
 
 int MDSEventDispatcher::queueEvent(std::unique_ptr<MDSChangeEventImpl> event) {
     Locked lock(eventMapLock_);
+    if (queued_ >= MDSSettings::dispatcherQueueLimit()) {
+        ++dropped_;
+        return -1;
+    }
     auto& queue = eventMap_[event->getDataType()];
     queue.push_back(std::move(event));
+    ++queued_;
     return static_cast<int>(queue.size());
+}
+
+std::size_t MDSEventDispatcher::queuedEvents() {
+    Locked lock(eventMapLock_);
+    return queued_;
+}
+
+bool MDSEventDispatcher::isFull() {
+    Locked lock(eventMapLock_);
+    return queued_ >= MDSSettings::dispatcherQueueLimit();
+}
+
+std::size_t MDSEventDispatcher::droppedEvents() {
+    Locked lock(eventMapLock_);
+    return dropped_;
+}
+
+std::size_t MDSEventDispatcher::countDropped() {
+    Locked lock(eventMapLock_);
+    return ++dropped_;
 }
 
 void MDSEventDispatcher::registerCallBack(const std::string& dataTypeID, MDSCallBack listener,
@@ -134,6 +159,7 @@ bool MDSEventDispatcher::drainOnePass(int& delivered) {
             key = type;
             for (auto& e : queue)
                 events.emplace_back(*e);
+            queued_ -= queue.size();
             queue.clear();
             queue.shrink_to_fit();
             break;

@@ -27,8 +27,17 @@ public:
     MDSEventDispatcher();
     ~MDSEventDispatcher() override;
 
-    // Takes the event; returns the length of its data type's queue afterwards.
+    // Takes the event; returns the length of its data type's queue afterwards, or -1 when the
+    // queues already held MDSSettings::dispatcherQueueLimit events and the event was dropped.
     virtual int queueEvent(std::unique_ptr<MDSChangeEventImpl> event);
+    // Events queued and not yet taken for the listeners, all data types together.
+    std::size_t queuedEvents();
+    // True when the next event would be dropped.
+    bool isFull();
+    // Events dropped so far because the queues were full.
+    std::size_t droppedEvents();
+    // Counts an event the receiver dropped before making it; the drops so far.
+    std::size_t countDropped();
     virtual void registerCallBack(const std::string& dataTypeID, MDSCallBack listener,
                                   const std::string& sessionID, bool wantsOwnEvents,
                                   const std::string& serverHostName);
@@ -46,6 +55,8 @@ private:
     std::multimap<std::string, MDSCallBackEntry> callBackMap_;
     OSCriticalSection eventMapLock_;
     std::map<std::string, std::deque<std::unique_ptr<MDSChangeEventImpl>>> eventMap_;
+    std::size_t queued_ = 0;
+    std::size_t dropped_ = 0;
 };
 
 // The official name of a host as the resolver gives it, in lower case; the name itself in

@@ -8,6 +8,10 @@
 
 #include "jdf/kelement.h"
 
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cctype>
 #include <memory>
@@ -37,9 +41,20 @@ std::string attr(const JDF::KElement& e, const char* name) {
     return e.isNull() ? std::string() : e.GetAttribute(name).getUTF8();
 }
 
-KJDF::HttpServerSettings receiverSettings() {
-    KJDF::HttpServerSettings s;
-    s.bindAddress = JDF::WString::fromUTF8(MDSSettings::receiverBindAddress());
+MDSHttpFrontSettings receiverSettings(int port) {
+    MDSHttpFrontSettings s;
+    s.bindAddress = MDSSettings::receiverBindAddress();
+    s.port = port;
+    s.backlog = 50;
+    s.workers = 4;
+    s.maxConnections = 256;
+    s.maxPerPeer = 64;
+    // One request per connection.
+    s.keepAlive = false;
+    s.onEvent = [](const std::string& peer, const std::string& what) {
+        DBG_TRACE(DBG::LEVEL_WARNING, "MDSHttpServer",
+                  "Connection from " << DBG::narrow(peer) << ": " << DBG::narrow(what));
+    };
     return s;
 }
 
@@ -50,15 +65,55 @@ std::string pathOf(const std::string& url) {
     return slash == std::string::npos ? std::string("/") : url.substr(slash);
 }
 
+// Drops are logged at WARNING, the first and then every thousandth, so a flood cannot flood the
+// log as well.
+void noteDropped(std::size_t dropped) {
+    if (dropped == 1 || dropped % 1000 == 0)
+        DBG_TRACE(DBG::LEVEL_WARNING, "MDSHttpServer::handlePOSTRequest",
+                  "Event queue full (" << MDSSettings::dispatcherQueueLimit()
+                                       << " events): MDS events dropped, " << dropped
+                                       << " so far");
+}
+
 } // namespace
 
 #define MDS_THREAD_PREFIX "[" << DBG::currentThreadId() << "] "
 
+std::set<std::string> mdsAddressesOf(const std::string& host) {
+    std::set<std::string> out;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0) {
+        for (addrinfo* a = found; a; a = a->ai_next) {
+            char text[INET6_ADDRSTRLEN] = {};
+            if (a->ai_family == AF_INET)
+                inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr, text,
+                          sizeof text);
+            else if (a->ai_family == AF_INET6)
+                inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(a->ai_addr)->sin6_addr, text,
+                          sizeof text);
+            if (*text)
+                out.insert(text);
+        }
+        freeaddrinfo(found);
+    }
+    if (out.empty())
+        out.insert(host);
+    return out;
+}
+
 MDSHttpServer::MDSHttpServer(int port)
-    : KJDF::HttpServer(port, false, 50, receiverSettings()), port_(port) {}
+    : port_(port),
+      front_(receiverSettings(port),
+             [this](KJDF::HttpRequest& rq, KJDF::HttpResponse& rs, const std::string& peer) {
+                 handleRequest(rq, rs, peer);
+             }) {}
 
 MDSHttpServer::~MDSHttpServer() {
-    shutdown();
+    // No worker may queue once the dispatcher goes.
+    front_.stop();
 }
 
 MDSHttpServer* MDSHttpServer::Instance() {
@@ -98,21 +153,23 @@ void MDSHttpServer::StopInstance() {
 }
 
 void MDSHttpServer::start() {
-    KJDF::HttpServer::start(true);
+    front_.start();
     dispatcher_.start();
 }
 
 void MDSHttpServer::stop() {
     dispatcher_.requestStop();
-    shutdown();
+    front_.stop();
 }
 
 void MDSHttpServer::registerCallBack(const std::string& dataTypeID, MDSCallBack listener,
                                      const std::string& sessionID, bool wantsOwnEvents,
                                      const std::string& serverHostName) {
+    // Resolved before the lock is taken, so a slow resolver holds up no post.
+    std::set<std::string> addresses = mdsAddressesOf(serverHostName);
     {
         std::lock_guard<std::mutex> g(pathsMutex_);
-        listenerPaths_.insert(pathOf(sessionID));
+        listenerPaths_.emplace(pathOf(sessionID), std::move(addresses));
     }
     dispatcher_.registerCallBack(dataTypeID, listener, sessionID, wantsOwnEvents, serverHostName);
 }
@@ -125,9 +182,25 @@ void MDSHttpServer::unregisterCallBack(const std::string& sessionID) {
     dispatcher_.unregisterCallBack(sessionID);
 }
 
-bool MDSHttpServer::isListenerPath(const std::string& path) {
+int MDSHttpServer::refusal(const std::string& path, const std::string& peer) {
     std::lock_guard<std::mutex> g(pathsMutex_);
-    return listenerPaths_.count(path) > 0;
+    auto [first, last] = listenerPaths_.equal_range(path);
+    if (first == last)
+        return 404;
+    for (auto it = first; it != last; ++it)
+        if (it->second.count(peer))
+            return 0;
+    return 403;
+}
+
+void MDSHttpServer::handleRequest(KJDF::HttpRequest& request, KJDF::HttpResponse& response,
+                                  const std::string& peer) {
+    if (request.isPOST())
+        handlePOSTRequest(request, response, peer);
+    else if (request.isGET())
+        response.setStatus(405);
+    else
+        response.setStatus(400);
 }
 
 std::string MDSHttpServer::getURL() {
@@ -137,14 +210,20 @@ std::string MDSHttpServer::getURL() {
     return "http://" + host + ":" + std::to_string(port_);
 }
 
-void MDSHttpServer::handlePOSTRequest(KJDF::HttpRequest& request, KJDF::HttpResponse& response) {
+void MDSHttpServer::handlePOSTRequest(KJDF::HttpRequest& request, KJDF::HttpResponse& response,
+                                      const std::string& peer) {
     static const char* const kName = "MDSHttpServer::handlePOSTRequest";
     DBG_TRACE_SCOPE(kName);
     DBG_TRACE(DBG::LEVEL_DEBUG, kName, MDS_THREAD_PREFIX << "Incoming POST request");
     const std::string path = request.getUri().getUTF8();
-    // Only the paths of registered listeners take notifications.
-    if (!isListenerPath(path)) {
-        response.setStatus(404);
+    // Only the paths of registered listeners take notifications, and only from their server:
+    // the JMF stamp is no secret.
+    if (const int status = refusal(path, peer); status != 0) {
+        if (status == 403)
+            DBG_TRACE(DBG::LEVEL_WARNING, kName,
+                      MDS_THREAD_PREFIX << "Notification from " << DBG::narrow(peer)
+                                        << " refused: not the listener's server");
+        response.setStatus(status);
         return;
     }
     const std::string requestURL = getURL() + path;
@@ -172,6 +251,11 @@ void MDSHttpServer::handlePOSTRequest(KJDF::HttpRequest& request, KJDF::HttpResp
                 continue;
             const std::vector<JDF::KElement> children = notification.GetChildElements();
             const JDF::KElement change = children.empty() ? JDF::KElement() : children.front();
+            // A full queue drops what comes, before anything is made of it.
+            if (dispatcher_.isFull()) {
+                noteDropped(dispatcher_.countDropped());
+                continue;
+            }
             auto event = std::make_unique<MDSChangeEventImpl>();
             event->setRequestURL(requestURL);
             event->setDataType(attr(change, "dataType"));
@@ -196,7 +280,9 @@ void MDSHttpServer::handlePOSTRequest(KJDF::HttpRequest& request, KJDF::HttpResp
                       MDS_THREAD_PREFIX << "About to queue MDS event with DataTypeID '"
                                         << DBG::narrow(dataType) << "'");
             const int n = dispatcher_.queueEvent(std::move(event));
-            if (n > 200) {
+            if (n < 0) {
+                noteDropped(dispatcher_.droppedEvents());
+            } else if (n > 200) {
                 DBG_TRACE(DBG::LEVEL_DEBUG, kName,
                           MDS_THREAD_PREFIX << "Succesfully queued MDS event.");
                 DBG_TRACE(DBG::LEVEL_WARNING, kName,
