@@ -1,18 +1,28 @@
 // mdserver: the master-data server. Listens on 127.0.0.1 unless told otherwise, keeps its data
 // in masterdata.sqlite in the data folder, prints "listening on PORT" once it serves and runs
-// until it is signalled or asked to shut down.
+// until it is signalled or an administrator shuts it down; SIGTERM and SIGINT end it within a
+// second, also in the middle of requests.
 //
-//   mdserver [--port N] [--bind ADDR] [--data DIR] [--users FILE] [--version MAJOR.MINOR]
-//            [--omit-type TYPE]... [--fault OP:CALL:NUMBER]... [--drop OP:CALL]...
-//            [--slow OP:MS]... [--impl-namespace URI]
+//   mdserver [--port N] [--bind ADDR] [--data DIR] [--users FILE] [--log FILE]
+//            [--workers N] [--connections N] [--peer-connections N] [--head-timeout MS]
+//            [--logon-delay MS:MAXMS] [--version MAJOR.MINOR] [--omit-type TYPE]...
+//            [--fault OP:CALL:NUMBER]... [--drop OP:CALL]... [--slow OP:MS]...
+//            [--impl-namespace URI]
 //
-// --users names a file only its owner may read, of lines "name:password"; the store keeps
-// salted digests of them. CALL counts the calls of an operation from 1 (0: every call);
-// NUMBER 0 is a fault without detail.
+// --port 0 takes a free port (the line printed names it). --users names a file only its
+// owner may read, of lines "name:password", or "admin name:password" for an administrator;
+// "#" starts a comment. It is the roll of users: users it no longer names are removed, and a
+// password changed on the server holds until the file gives a new one for that user. There
+// are no built-in users, so without a users file nobody logs on. --log appends the log to a
+// file (standard error by default). CALL counts the calls of an operation from 1 (0: every
+// call); NUMBER 0 is a fault without detail.
+#include "md_log.h"
 #include "md_server.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,12 +58,57 @@ int usage(const std::string& why) {
     return 2;
 }
 
+// The users file's entries; throws std::runtime_error naming the line of a malformed one.
+std::vector<MDUser> readUsers(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || (st.st_mode & 077) != 0)
+        throw std::runtime_error("the users file must exist and be readable by its owner only");
+    std::ifstream in(path);
+    std::vector<MDUser> users;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#')
+            continue;
+        MDUser u;
+        std::string rest = line.substr(first);
+        for (const char* role : {"admin", "user"}) {
+            const std::string word = std::string(role) + " ";
+            if (rest.compare(0, word.size(), word) == 0) {
+                u.admin = std::string(role) == "admin";
+                rest = rest.substr(rest.find_first_not_of(" \t", word.size()));
+                break;
+            }
+        }
+        const std::size_t colon = rest.find(':');
+        if (colon == std::string::npos || colon == 0 ||
+            rest.find_first_of(" \t") < colon)
+            throw std::runtime_error("users file line " + std::to_string(number) +
+                                     ": not [admin] name:password");
+        u.name = rest.substr(0, colon);
+        u.password = rest.substr(colon + 1);
+        users.push_back(u);
+    }
+    return users;
+}
+
+// Idle connections each hold a descriptor: take what the system allows.
+void raiseDescriptorLimit() {
+    rlimit r{};
+    if (getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur < r.rlim_max) {
+        r.rlim_cur = std::min<rlim_t>(r.rlim_max, 65536);
+        setrlimit(RLIMIT_NOFILE, &r);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     MDServerOptions options;
     std::filesystem::path data = defaultDataFolder();
-    std::string users;
+    std::string users, log;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
@@ -66,6 +121,22 @@ int main(int argc, char** argv) {
                 data = next();
             } else if (a == "--users") {
                 users = next();
+            } else if (a == "--log") {
+                log = next();
+            } else if (a == "--workers") {
+                options.front.workers = std::stoi(next());
+            } else if (a == "--connections") {
+                options.front.maxConnections = std::stoul(next());
+            } else if (a == "--peer-connections") {
+                options.front.maxPerPeer = std::stoul(next());
+            } else if (a == "--head-timeout") {
+                options.front.headTimeoutMs = std::stoi(next());
+            } else if (a == "--logon-delay") {
+                auto v = split(next(), ':');
+                if (v.size() != 2)
+                    return usage("--logon-delay wants MS:MAXMS");
+                options.logonDelay = std::chrono::milliseconds(std::stoi(v[0]));
+                options.logonDelayMax = std::chrono::milliseconds(std::stoi(v[1]));
             } else if (a == "--version") {
                 auto v = split(next(), '.');
                 if (v.size() != 2)
@@ -103,30 +174,33 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    raiseDescriptorLimit();
     try {
+        mdLogOpen(log);
         std::filesystem::create_directories(data);
         MDStore store((data / "masterdata.sqlite").string());
-        if (!users.empty()) {
-            struct stat st {};
-            if (stat(users.c_str(), &st) != 0 || (st.st_mode & 077) != 0)
-                return usage("the users file must exist and be readable by its owner only");
-            std::ifstream in(users);
-            std::string line;
-            while (std::getline(in, line)) {
-                const std::size_t colon = line.find(':');
-                if (colon != std::string::npos && colon > 0)
-                    store.setPassword(line.substr(0, colon), line.substr(colon + 1));
-            }
-        }
+        if (!users.empty())
+            store.loadUsers(readUsers(users));
         MDServer server(options, store);
         server.start();
-        std::cout << "listening on " << options.port << std::endl;
-        while (!server.shutdownRequested()) {
-            timespec wait{0, 200 * 1000 * 1000};
-            if (sigtimedwait(&signals, nullptr, &wait) > 0)
+        std::cout << "listening on " << server.port() << std::endl;
+        mdLog("listening on " + options.bindAddress + ":" + std::to_string(server.port()));
+        for (;;) {
+            timespec wait{0, 100 * 1000 * 1000};
+            if (sigtimedwait(&signals, nullptr, &wait) > 0) {
+                mdLog("stopping on a signal");
+                break;
+            }
+            if (server.shutdownRequested())
                 break;
         }
-        server.shutdown();
+        // Requests in hand get most of a second; the store's transactions keep it whole even
+        // when one is cut short.
+        if (!server.stop(std::chrono::milliseconds(700))) {
+            mdLog("stopped with requests still running");
+            std::fflush(nullptr);
+            _exit(0);
+        }
         return 0;
     } catch (const std::exception& e) {
         // JDF exceptions are standard exceptions too.

@@ -2,16 +2,17 @@
 
 #include "MDSH.h"
 #include "MDSManagementH.h"
+#include "md_log.h"
 
 #include "infra/jmf_container.h"
+#include "jdf/exception.h"
 #include "jdf/jdf_parser.h"
 #include "jdf/kelement.h"
 #include "jdf/url.h"
 #include "masterdata/mds_data_types.h"
 
-#include <chrono>
+#include <algorithm>
 #include <sstream>
-#include <thread>
 
 // libgsoap++ sets every new context to this table; each request installs the server's own.
 SOAP_NMAC struct Namespace namespaces[] = MDS_NAMESPACE_ROWS("urn:folioprep:masterdata");
@@ -22,6 +23,8 @@ const char* const kDataPath = "/MasterDataService-J/services/XMLService";
 const char* const kManagementPath = "/MasterDataService-J/services/XMLManagementService";
 const char* const kPutPath = "/MasterDataService-J/Content/Put";
 const char* const kGetPath = "/MasterDataService-J/Content/Get";
+// A ticket that is not exactly one handed out is parsed only up to this size.
+const std::size_t kMaxTicketParse = 512;
 
 std::string& implURI() {
     static std::string uri = "urn:folioprep:masterdata";
@@ -39,7 +42,10 @@ Namespace* table() {
     return t;
 }
 
-std::string readBody(JDF::InputStream& in) {
+thread_local std::string tlsPeer;
+
+std::string requestBody(KJDF::HttpRequest& r) {
+    JDF::InputStream& in = r.getBodyStream();
     std::string out;
     char buf[16384];
     for (;;) {
@@ -51,20 +57,30 @@ std::string readBody(JDF::InputStream& in) {
     return out;
 }
 
-std::string header(KJDF::HttpRequest& r, const char* name, bool& present) {
+std::string requestHeader(KJDF::HttpRequest& r, const char* name, bool& present) {
     JDF::WString v;
     present = r.getHeader(name, v);
     return v.getUTF8();
 }
 
-std::string attributeOf(const std::string& xml, const char* name) {
-    try {
-        JDF::JDFParser p;
-        JDF::JDFDoc d = p.ParseString(xml);
-        return d.GetRoot().GetAttribute(name).getUTF8();
-    } catch (...) {
-        return std::string();
-    }
+MDSHttpFrontSettings frontSettings(const MDServerOptions& options) {
+    MDSHttpFrontSettings s = options.front;
+    s.bindAddress = options.bindAddress;
+    s.port = options.port;
+    // The content requests carry a whole item in a header line.
+    s.limits.maxHeaderLine = std::max<std::size_t>(s.limits.maxHeaderLine, 4u << 20);
+    s.limits.maxRequestLine = 8192;
+    s.maxHeadBytes = std::max<std::size_t>(s.maxHeadBytes, 8u << 20);
+    if (!s.onEvent)
+        s.onEvent = [](const std::string& peer, const std::string& what) {
+            mdLog("connection from " + peer + ": " + what);
+        };
+    return s;
+}
+
+// The rights texts of an item as the caller sees them: "{D}{E}" to whoever may change it.
+std::string rightsFor(const MDItem& item, const MDCaller& caller) {
+    return caller.mayChange(item) ? "{D}{E}" : "";
 }
 
 } // namespace
@@ -74,28 +90,66 @@ void mdServerSetImplNamespace(const std::string& uri) {
 }
 
 MDServer::MDServer(const MDServerOptions& options, MDStore& store)
-    : KJDF::HttpServer(options.port, false, 50,
-                       [&] {
-                           KJDF::HttpServerSettings s;
-                           s.bindAddress = JDF::WString::fromUTF8(options.bindAddress);
-                           // The content requests carry a whole item in a header line.
-                           s.limits.maxHeaderLine = 4 << 20;
-                           s.limits.maxRequestLine = 8192;
-                           return s;
-                       }()),
-      options_(options), store_(store) {
+    : options_(options), store_(store), guard_(options.logonDelay, options.logonDelayMax),
+      notifier_(options.notifier,
+                [this](const std::string& url, const std::string& why) {
+                    dropListener(url, why);
+                }),
+      front_(frontSettings(options),
+             [this](KJDF::HttpRequest& rq, KJDF::HttpResponse& rs, const std::string& peer) {
+                 serve(rq, rs, peer);
+             }) {
     mdServerSetImplNamespace(options.implNamespace);
     seedMeta();
 }
 
 MDServer::~MDServer() {
-    shutdown();
+    stop(std::chrono::milliseconds::max());
+}
+
+void MDServer::start() {
+    notifier_.start();
+    front_.start();
+}
+
+bool MDServer::stop(std::chrono::milliseconds grace) {
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        shutdown_ = true;
+    }
+    wake_.notify_all();
+    notifier_.stop();
+    return front_.stop(grace);
+}
+
+bool MDServer::waitForShutdown(std::chrono::milliseconds wait) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return wake_.wait_for(lock, wait, [&] { return shutdown_.load(); });
+}
+
+void MDServer::requestShutdown() {
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        shutdown_ = true;
+    }
+    wake_.notify_all();
+}
+
+void MDServer::pause(int ms) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    wake_.wait_for(lock, std::chrono::milliseconds(ms),
+                   [&] { return shutdown_.load() || front_.stopping(); });
+}
+
+const std::string& MDServer::currentPeer() {
+    return tlsPeer;
 }
 
 void MDServer::seedMeta() {
     // A new store gets its "Meta" items: the data types this server supports.
     if (!store_.ofType("Meta").empty())
         return;
+    std::vector<MDItem> items;
     int n = 0;
     for (const char* t : kMDSDataTypes) {
         if (options_.omitTypes.count(t))
@@ -106,14 +160,22 @@ void MDServer::seedMeta() {
         item.version = "1.0";
         item.content = std::string("<Meta DataTypeID=\"") + t + "\"/>";
         stampContent(item);
-        store_.put(item);
+        items.push_back(item);
     }
+    store_.insert(items);
 }
 
-bool MDServer::stampContent(MDItem& item) {
+JDF::JDFDoc MDServer::parse(const std::string& xml, const JDF::XMLBounds& bounds) const {
+    JDF::JDFParser p;
+    p.m_maxBytes = bounds.maxBytes;
+    p.m_maxDepth = bounds.maxDepth;
+    p.m_maxNodes = bounds.maxNodes;
+    return p.ParseString(xml);
+}
+
+bool MDServer::stampContent(MDItem& item) const {
     try {
-        JDF::JDFParser p;
-        JDF::JDFDoc d = p.ParseString(item.content);
+        JDF::JDFDoc d = parse(item.content, options_.itemBounds);
         JDF::KElement root = d.GetRoot();
         root.SetAttribute("ID", JDF::WString::fromUTF8(item.id));
         root.SetAttribute("ChangeCount",
@@ -126,55 +188,127 @@ bool MDServer::stampContent(MDItem& item) {
 }
 
 std::string MDServer::openSession(const MDSession& session) {
-    const std::string guid = mdRandomHex(16);
+    MDSession s = session;
+    s.guid = mdRandomHex(16);
+    const std::string ticket = "<SessionTicket GUID=\"" + s.guid + "\"/>";
     std::lock_guard<std::mutex> g(mutex_);
-    sessions_[guid] = session;
-    return "<SessionTicket GUID=\"" + guid + "\"/>";
+    ticketOfGUID_[s.guid] = ticket;
+    sessions_[ticket] = std::move(s);
+    return ticket;
 }
 
-bool MDServer::session(const std::string& ticket, std::string& guid, MDSession& session) {
-    guid = attributeOf(ticket, "GUID");
-    std::lock_guard<std::mutex> g(mutex_);
-    auto it = sessions_.find(guid);
-    if (guid.empty() || it == sessions_.end())
+bool MDServer::session(const std::string& ticket, MDSession& session) {
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        auto it = sessions_.find(ticket);
+        if (it != sessions_.end()) {
+            session = it->second;
+            return true;
+        }
+    }
+    // The same ticket written another way (quotes, blanks, a declaration) is still short.
+    if (ticket.empty() || ticket.size() > kMaxTicketParse)
         return false;
-    session = it->second;
-    return true;
-}
-
-bool MDServer::addListener(const MDListener& listener) {
+    std::string guid;
     try {
-        JDF::URL url(JDF::WString::fromUTF8(listener.url));
-        if (url.getProtocol().getUTF8() != "http" ||
-            !options_.notifyHosts.count(url.getHost().getUTF8()))
-            return false;
+        guid = parse(ticket, {kMaxTicketParse, 2, 8}).GetRoot().GetAttribute("GUID").getUTF8();
     } catch (...) {
         return false;
     }
     std::lock_guard<std::mutex> g(mutex_);
-    listeners_.push_back(listener);
+    auto t = ticketOfGUID_.find(guid);
+    if (guid.empty() || t == ticketOfGUID_.end())
+        return false;
+    session = sessions_[t->second];
     return true;
 }
 
-void MDServer::removeListener(const std::string& url) {
+void MDServer::notePasswordShown(const std::string& guid, const std::string& user, bool shown) {
     std::lock_guard<std::mutex> g(mutex_);
+    auto t = ticketOfGUID_.find(guid);
+    if (t == ticketOfGUID_.end())
+        return;
+    MDSession& s = sessions_[t->second];
+    if (shown)
+        s.passwordProofs[user] = std::chrono::steady_clock::now() + options_.passwordProofTime;
+    else
+        s.passwordProofs.erase(user);
+}
+
+bool MDServer::takePasswordProof(const std::string& guid, const std::string& user) {
+    std::lock_guard<std::mutex> g(mutex_);
+    auto t = ticketOfGUID_.find(guid);
+    if (t == ticketOfGUID_.end())
+        return false;
+    MDSession& s = sessions_[t->second];
+    auto p = s.passwordProofs.find(user);
+    if (p == s.passwordProofs.end())
+        return false;
+    const bool inTime = std::chrono::steady_clock::now() < p->second;
+    s.passwordProofs.erase(p);
+    return inTime;
+}
+
+int MDServer::addListener(const MDListener& listener) {
+    try {
+        JDF::URL url(JDF::WString::fromUTF8(listener.url));
+        if (url.getProtocol().getUTF8() != "http" ||
+            !options_.notifyHosts.count(url.getHost().getUTF8()))
+            return kMDBadListener;
+    } catch (...) {
+        return kMDBadListener;
+    }
+    std::lock_guard<std::mutex> g(mutex_);
+    const std::size_t mine = static_cast<std::size_t>(
+        std::count_if(listeners_.begin(), listeners_.end(),
+                      [&](const MDListener& l) { return l.sessionGUID == listener.sessionGUID; }));
+    if (mine >= options_.maxListenersPerSession || listeners_.size() >= options_.maxListeners)
+        return kMDBadListener;
+    // Another session's URL is not taken over.
+    for (const MDListener& l : listeners_)
+        if (l.url == listener.url && l.sessionGUID != listener.sessionGUID)
+            return kMDNotAllowed;
+    listeners_.push_back(listener);
+    return 0;
+}
+
+bool MDServer::removeListener(const std::string& url, const std::string& sessionGUID) {
+    std::lock_guard<std::mutex> g(mutex_);
+    for (const MDListener& l : listeners_)
+        if (l.url == url && l.sessionGUID != sessionGUID)
+            return false;
     listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
                                     [&](const MDListener& l) { return l.url == url; }),
                      listeners_.end());
+    notifier_.forget(url);
+    return true;
+}
+
+void MDServer::dropListener(const std::string& url, const std::string& why) {
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
+                                        [&](const MDListener& l) { return l.url == url; }),
+                         listeners_.end());
+    }
+    mdLog("listener " + mdLogQuote(url) + " dropped after repeated failures (" + why + ")");
 }
 
 void MDServer::notify(const MDItem& item, const std::string& action,
                       const std::string& causingGUID) {
     std::vector<MDListener> targets;
-    std::map<std::string, MDSession> sessions;
+    MDSession causing;
     {
         std::lock_guard<std::mutex> g(mutex_);
         for (const MDListener& l : listeners_)
             if (l.dataTypeID == item.type)
                 targets.push_back(l);
-        sessions = sessions_;
+        if (targets.empty())
+            return;
+        auto t = ticketOfGUID_.find(causingGUID);
+        if (t != ticketOfGUID_.end())
+            causing = sessions_[t->second];
     }
-    const MDSession& causing = sessions[causingGUID];
     for (const MDListener& l : targets) {
         try {
             std::shared_ptr<KJDF::JMFContainer> jmf = KJDF::JMFContainer::create();
@@ -197,26 +331,14 @@ void MDServer::notify(const MDItem& item, const std::string& action,
             data.SetAttribute("DataTypeID", JDF::WString::fromUTF8(item.type));
             data.SetAttribute("DataVersion", JDF::WString::fromUTF8(item.version));
             data.SetAttribute("PrivatServerInfo", JDF::WString::fromUTF8(item.privatServerInfo));
-            data.SetAttribute("UserAccessRights", "{D}{E}");
+            const std::string rights = rightsFor(item, MDCaller{l.user, l.admin});
+            data.SetAttribute("UserAccessRights", JDF::WString::fromUTF8(rights));
             data.SetAttribute("DataAccessRights", "{D}{E}");
             JDF::ByteArrayOutputStream body;
             jmf->write(body);
-            JDF::URL url(JDF::WString::fromUTF8(l.url));
-            std::unique_ptr<JDF::URLConnection> c = url.openConnection();
-            auto* http = dynamic_cast<JDF::HttpURLConnection*>(c.get());
-            if (!http)
-                continue;
-            http->setConnectTimeout(5000);
-            http->setReadTimeout(10000);
-            http->setRequestMethod("POST");
-            http->setDoOutput(true);
-            http->setRequestProperty("Content-Type", jmf->getWrittenContentType());
-            const std::string bytes = body.toString();
-            http->getOutputStream().write(bytes.data(), static_cast<long>(bytes.size()));
-            http->connect();
-            http->getResponseCode();
+            notifier_.post(l.url, body.toString(), jmf->getWrittenContentType().getUTF8());
         } catch (...) {
-            // A listener that cannot be reached misses the notification.
+            // A notification that cannot be written is not sent; the change stands.
         }
     }
 }
@@ -226,22 +348,30 @@ int MDServer::nextCall(const std::string& op) {
     return ++calls_[op];
 }
 
-void MDServer::handleRequest(KJDF::HttpRequest& request, KJDF::HttpResponse& response) {
-    if (request.getMethod().equalsIgnoreCase("PUT")) {
-        if (request.getUri().getUTF8() == kPutPath)
+void MDServer::serve(KJDF::HttpRequest& request, KJDF::HttpResponse& response,
+                     const std::string& peer) {
+    tlsPeer = peer;
+    const std::string path = request.getUri().getUTF8();
+    if (request.isPOST()) {
+        const bool data = path == kDataPath;
+        if (!data && path != kManagementPath) {
+            response.setStatus(404);
+            return;
+        }
+        serveSoap(!data, requestBody(request), response);
+    } else if (request.isGET()) {
+        if (path == kGetPath)
+            content(false, request, response);
+        else
+            response.setStatus(404);
+    } else if (request.getMethod().equalsIgnoreCase("PUT")) {
+        if (path == kPutPath)
             content(true, request, response);
         else
             response.setStatus(404);
-        return;
+    } else {
+        response.setStatus(400);
     }
-    KJDF::HttpServer::handleRequest(request, response);
-}
-
-void MDServer::handleGETRequest(KJDF::HttpRequest& request, KJDF::HttpResponse& response) {
-    if (request.getUri().getUTF8() == kGetPath)
-        content(false, request, response);
-    else
-        response.setStatus(404);
 }
 
 void MDServer::content(bool put, KJDF::HttpRequest& request, KJDF::HttpResponse& response) {
@@ -252,29 +382,45 @@ void MDServer::content(bool put, KJDF::HttpRequest& request, KJDF::HttpResponse&
     std::map<std::string, std::string> h;
     for (const char* name : kHeaders) {
         bool present = false;
-        h[name] = header(request, name, present);
+        h[name] = requestHeader(request, name, present);
         if (!present) {
             response.setStatus(400);
             return;
         }
     }
-    std::string guid;
     MDSession session;
-    if (!this->session(h["SessionTicket"], guid, session)) {
+    if (!this->session(h["SessionTicket"], session)) {
         response.setStatus(403);
         return;
     }
+    std::string id;
+    try {
+        id = parse(h["MDData"], options_.itemBounds).GetRoot().GetAttribute("ID").getUTF8();
+    } catch (...) {
+    }
     MDItem item;
-    const std::string id = attributeOf(h["MDData"], "ID");
     if (id.empty() || !store_.get(id, item) || item.type != h["DataTypeID"]) {
         response.setStatus(404);
         return;
     }
     if (put) {
-        store_.setBinary(id, readBody(request.getBodyStream()));
-        ++item.changeCount;
-        stampContent(item);
-        store_.put(item);
+        const MDCaller caller{session.user, session.admin};
+        if (locked_ && !caller.admin) {
+            response.setStatus(503);
+            return;
+        }
+        MDItem stored;
+        const MDStoreResult r = store_.putBinary(
+            id, requestBody(request), caller, [this](MDItem& i) { return stampContent(i); }, stored);
+        if (r == MDStoreResult::Denied) {
+            response.setStatus(403);
+            return;
+        }
+        if (r != MDStoreResult::Ok) {
+            response.setStatus(404);
+            return;
+        }
+        notify(stored, "w", session.guid);
         response.setStatus(200);
         return;
     }
@@ -288,16 +434,6 @@ void MDServer::content(bool put, KJDF::HttpRequest& request, KJDF::HttpResponse&
     response.setStatus(200);
 }
 
-void MDServer::handlePOSTRequest(KJDF::HttpRequest& request, KJDF::HttpResponse& response) {
-    const std::string path = request.getUri().getUTF8();
-    const bool data = path == kDataPath;
-    if (!data && path != kManagementPath) {
-        response.setStatus(404);
-        return;
-    }
-    serveSoap(!data, readBody(request.getBodyStream()), response);
-}
-
 void MDServer::serveSoap(bool management, const std::string& body, KJDF::HttpResponse& response) {
     std::istringstream in(body);
     std::ostringstream out;
@@ -305,6 +441,8 @@ void MDServer::serveSoap(bool management, const std::string& body, KJDF::HttpRes
     soap_set_namespaces(s, table());
     soap_set_imode(s, SOAP_ENC_PLAIN);
     soap_set_omode(s, SOAP_ENC_PLAIN);
+    s->maxlevel = options_.soapMaxLevel;
+    s->maxoccurs = options_.soapMaxOccurs;
     s->is = &in;
     s->os = &out;
     s->user = this;
@@ -314,7 +452,7 @@ void MDServer::serveSoap(bool management, const std::string& body, KJDF::HttpRes
         op = op.substr(op.find(':') + 1);
         const int call = nextCall(op);
         if (auto slow = options_.slowMs.find(op); slow != options_.slowMs.end())
-            std::this_thread::sleep_for(std::chrono::milliseconds(slow->second));
+            pause(slow->second);
         int fault = -1;
         if (auto f = options_.faults.find(op); f != options_.faults.end()) {
             if (auto c = f->second.find(call); c != f->second.end())

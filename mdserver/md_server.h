@@ -1,17 +1,33 @@
 // MDServer: the master-data server of the project, for tests and as the embedded default. It
 // answers the data and management services' SOAP requests (bindings generated from the same
-// service headers as the client's), "Content/Put" and "Content/Get", keeps its data in an
-// MDStore and notifies registered listeners by JMF. Faults can be injected per operation: a
-// server error number on a chosen call, a connection dropped after the request was carried
-// out, a slow answer.
+// service headers as the client's), "Content/Put" and "Content/Get" through the bounded HTTP
+// front of the master-data layer, keeps its data in an MDStore and notifies registered
+// listeners by JMF in the background.
+//
+// Rights: every user logged on reads everything; an item is changed or removed by the user who
+// created it or by an administrator; only administrators lock, unlock and shut the server
+// down, and while it is locked only they write. A password changes by an administrator, or in
+// a session that has just shown the old one with checkUser. Failed logons and password checks
+// slow down per user and per peer (MDLogonGuard) and are logged without the password.
+//
+// Faults can be injected per operation for tests: a server error number on a chosen call, a
+// connection dropped after the request was carried out, a slow answer.
 #pragma once
 
+#include "md_logon_guard.h"
+#include "md_notifier.h"
 #include "md_store.h"
 
-#include "infra/http_server.h"
+#include "masterdata/mds_http_front.h"
+
+#include "jdf/jdf_doc.h"
+#include "jdf/xml_bounds.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -20,6 +36,7 @@
 struct soap;
 
 struct MDServerOptions {
+    // 0: an ephemeral port, reported once the server listens.
     int port = 6321;
     std::string bindAddress = "127.0.0.1";
     std::string implNamespace = "urn:folioprep:masterdata";
@@ -36,60 +53,134 @@ struct MDServerOptions {
     std::map<std::string, int> slowMs;
     // Hosts that listener URLs may name.
     std::set<std::string> notifyHosts = {"127.0.0.1", "localhost"};
+    // The HTTP front: workers, connection bounds and deadlines.
+    MDSHttpFrontSettings front;
+    MDNotifierSettings notifier;
+    // Failed logons: the first delay and the longest.
+    std::chrono::milliseconds logonDelay{250};
+    std::chrono::milliseconds logonDelayMax{8000};
+    // How long a password shown with checkUser allows that user's password to be changed in
+    // the same session.
+    std::chrono::milliseconds passwordProofTime{300000};
+    // Listeners one session may register, and all sessions together.
+    std::size_t maxListenersPerSession = 64;
+    std::size_t maxListeners = 4096;
+    // Bounds of the XML texts the server reads: items, queries, client information.
+    JDF::XMLBounds itemBounds{16u << 20, 256, 1000000};
+    JDF::XMLBounds queryBounds{64u << 10, 16, 1000};
+    JDF::XMLBounds infoBounds{4096, 4, 64};
+    // The SOAP runtime's bounds on a request: nesting and entries of one array.
+    unsigned soapMaxLevel = 64;
+    std::size_t soapMaxOccurs = 10000;
 };
 
 struct MDSession {
+    std::string guid;
     std::string user;
+    bool admin = false;
     std::string clientName;
     std::string clientHost;
+    std::string peer;
+    // User -> until when a password shown with checkUser lets that user's password change.
+    std::map<std::string, std::chrono::steady_clock::time_point> passwordProofs;
 };
 
 struct MDListener {
     std::string dataTypeID;
     std::string url;
     std::string sessionGUID;
+    std::string user;
+    bool admin = false;
 };
 
-class MDServer : public KJDF::HttpServer {
+// Error numbers of this server, carried in the fault detail's "errorNumber".
+enum MDServerError {
+    kMDLogonRefused = 101,
+    kMDBadTicket = 102,
+    kMDNotXML = 103,
+    kMDUnknownItem = 104,
+    kMDGone = 105,
+    kMDBadListener = 106,
+    // The item changed since the writer read it (its "ChangeCount" is stale).
+    kMDConflict = 107,
+    // The server is locked and the caller is no administrator.
+    kMDLocked = 108,
+    // The caller's rights do not allow it.
+    kMDNotAllowed = 109,
+};
+
+class MDServer {
 public:
     MDServer(const MDServerOptions& options, MDStore& store);
-    ~MDServer() override;
+    ~MDServer();
+    MDServer(const MDServer&) = delete;
+    MDServer& operator=(const MDServer&) = delete;
 
-    void handlePOSTRequest(KJDF::HttpRequest& request, KJDF::HttpResponse& response) override;
-    void handleGETRequest(KJDF::HttpRequest& request, KJDF::HttpResponse& response) override;
-    void handleRequest(KJDF::HttpRequest& request, KJDF::HttpResponse& response) override;
+    // Listens and starts serving; throws std::runtime_error when the address cannot be bound.
+    void start();
+    // Stops taking requests, ends the posts to listeners and waits up to grace for the
+    // requests in hand; true when they all ended.
+    bool stop(std::chrono::milliseconds grace);
+    int port() const { return front_.port(); }
+    MDSHttpFront::Counters frontCounters() const { return front_.counters(); }
 
-    // Set by the shutdown operation.
+    // Set by an administrator's shutdown; waitForShutdown returns once it is set or the time
+    // has passed.
     bool shutdownRequested() const { return shutdown_; }
-    void requestShutdown() { shutdown_ = true; }
+    bool waitForShutdown(std::chrono::milliseconds wait);
+    void requestShutdown();
 
     // For the service functions.
     MDStore& store() { return store_; }
     const MDServerOptions& options() const { return options_; }
+    // The peer of the request the calling thread serves.
+    static const std::string& currentPeer();
     // A new session's ticket (an XML document with a GUID).
     std::string openSession(const MDSession& session);
-    // The session a ticket stands for; false for an unknown or malformed ticket.
-    bool session(const std::string& ticket, std::string& guid, MDSession& session);
-    bool addListener(const MDListener& listener);
-    void removeListener(const std::string& url);
+    // The session a ticket stands for; false for an unknown ticket (one that is not exactly a
+    // ticket this server handed out is looked at only when it is short).
+    bool session(const std::string& ticket, MDSession& session);
+    // Records that the session showed user's password (or, when shown is false, failed to).
+    void notePasswordShown(const std::string& guid, const std::string& user, bool shown);
+    // Takes the session's proof of user's password; false when it has none in time.
+    bool takePasswordProof(const std::string& guid, const std::string& user);
+    MDLogonGuard& logonGuard() { return guard_; }
+
+    // 0 or the server error number of the refusal.
+    int addListener(const MDListener& listener);
+    // Removes the session's listeners at url; false when url is another session's.
+    bool removeListener(const std::string& url, const std::string& sessionGUID);
     // Posts a notification of a change to the listeners of its type.
     void notify(const MDItem& item, const std::string& action, const std::string& causingGUID);
     // Sets the item's "ID" and "ChangeCount" in its content; false when it is not XML.
-    static bool stampContent(MDItem& item);
+    bool stampContent(MDItem& item) const;
+    // A parse of outside XML within bounds; throws JDF::ParseException.
+    JDF::JDFDoc parse(const std::string& xml, const JDF::XMLBounds& bounds) const;
     void setLocked(bool locked) { locked_ = locked; }
+    bool locked() const { return locked_; }
+    // Waits up to ms, less when the server stops.
+    void pause(int ms);
 
 private:
+    void serve(KJDF::HttpRequest& request, KJDF::HttpResponse& response, const std::string& peer);
     void serveSoap(bool management, const std::string& body, KJDF::HttpResponse& response);
     void content(bool put, KJDF::HttpRequest& request, KJDF::HttpResponse& response);
     int nextCall(const std::string& op);
     void seedMeta();
+    void dropListener(const std::string& url, const std::string& why);
 
     MDServerOptions options_;
     MDStore& store_;
+    MDLogonGuard guard_;
+    MDNotifier notifier_;
+    MDSHttpFront front_;
     std::atomic<bool> shutdown_{false};
     std::atomic<bool> locked_{false};
     std::mutex mutex_;
+    std::condition_variable wake_;
+    // Ticket text -> session.
     std::map<std::string, MDSession> sessions_;
+    std::map<std::string, std::string> ticketOfGUID_;
     std::vector<MDListener> listeners_;
     std::map<std::string, int> calls_;
 };

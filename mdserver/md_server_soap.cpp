@@ -1,29 +1,19 @@
 // The operations of the data and management services as the generated skeletons call them.
-// Each checks the session ticket (but getVersion and logonMDS), works on the store and fills
-// its response in the context's memory; failures are SOAP faults whose detail carries the
-// server's error number.
+// Each checks the session ticket (but getVersion and logonMDS) and the caller's rights, works
+// on the store and fills its response in the context's memory; failures are SOAP faults whose
+// detail carries the server's error number.
 #include "md_server.h"
 
 #include "MDSH.h"
 #include "MDSManagementH.h"
+#include "md_log.h"
 
-#include "jdf/jdf_parser.h"
 #include "jdf/kelement.h"
 
 #include <cstring>
 #include <sstream>
 
 namespace {
-
-// Error numbers of this server.
-enum {
-    kLogonRefused = 101,
-    kBadTicket = 102,
-    kNotXML = 103,
-    kUnknownItem = 104,
-    kGone = 105,
-    kBadListener = 106,
-};
 
 MDServer& server(soap* s) {
     return *static_cast<MDServer*>(s->user);
@@ -37,7 +27,8 @@ int fault(soap* s, int number, const std::string& text) {
     return soap_receiver_fault(s, text.c_str(), detail.c_str());
 }
 
-std::string bytes(const MDS::xsd__base64Binary* b) {
+template <class Binary>
+std::string bytes(const Binary* b) {
     return b && b->__ptr ? std::string(reinterpret_cast<const char*>(b->__ptr), b->__size)
                          : std::string();
 }
@@ -50,13 +41,58 @@ char* dup(soap* s, const std::string& v) {
     return soap_strdup(s, v.c_str());
 }
 
+MDCaller callerOf(const MDSession& session) {
+    return MDCaller{session.user, session.admin};
+}
+
 // The session behind a ticket, or a fault.
-bool session(soap* s, const MDS::xsd__base64Binary* ticket, std::string& guid) {
-    MDSession session;
-    if (server(s).session(bytes(ticket), guid, session))
+template <class Binary>
+bool session(soap* s, const Binary* ticket, MDSession& session) {
+    if (server(s).session(bytes(ticket), session))
         return true;
-    fault(s, kBadTicket, "invalid session ticket");
+    fault(s, kMDBadTicket, "invalid session ticket");
     return false;
+}
+
+// A write of the session's: refused while the server is locked, but for administrators.
+template <class Binary>
+bool writer(soap* s, const Binary* ticket, MDSession& session) {
+    if (!::session(s, ticket, session))
+        return false;
+    if (server(s).locked() && !session.admin) {
+        fault(s, kMDLocked, "the server is locked");
+        return false;
+    }
+    return true;
+}
+
+template <class Binary>
+bool administrator(soap* s, const Binary* ticket, MDSession& session, const char* what) {
+    if (!::session(s, ticket, session))
+        return false;
+    if (!session.admin) {
+        mdLog("refused " + std::string(what) + " by " + mdLogQuote(session.user) +
+              ": not an administrator");
+        fault(s, kMDNotAllowed, std::string("only an administrator may ") + what);
+        return false;
+    }
+    return true;
+}
+
+int storeFault(soap* s, MDStoreResult r) {
+    switch (r) {
+    case MDStoreResult::Ok:
+        return SOAP_OK;
+    case MDStoreResult::Unknown:
+        return fault(s, kMDUnknownItem, "unknown item");
+    case MDStoreResult::Denied:
+        return fault(s, kMDNotAllowed, "the item is not the caller's to change");
+    case MDStoreResult::Conflict:
+        return fault(s, kMDConflict, "the item changed since it was read");
+    case MDStoreResult::NotXML:
+        return fault(s, kMDNotXML, "content is not XML");
+    }
+    return fault(s, kMDUnknownItem, "unknown item");
 }
 
 MDS::xsd__base64Binary* binary(soap* s, const std::string& v) {
@@ -67,52 +103,60 @@ MDS::xsd__base64Binary* binary(soap* s, const std::string& v) {
     return b;
 }
 
-void toSoap(soap* s, const MDItem& item, MDS::impl__XMLData& d) {
+void toSoap(soap* s, const MDItem& item, const MDCaller& caller, MDS::impl__XMLData& d) {
     d.soap_default(s);
     d.dataTypeID = dup(s, item.type);
     d.dataVersion = dup(s, item.version);
     d.privatServerInfo = dup(s, item.privatServerInfo);
     d.XMLContent = binary(s, item.content);
-    d.userAccessRights = dup(s, "{D}{E}");
+    // What the caller may do with the item: the client offers no change it would refuse.
+    d.userAccessRights = dup(s, caller.mayChange(item) ? "{D}{E}" : "");
     d.dataAccessRights = dup(s, "{D}{E}");
 }
 
-MDS::impl__XMLData* newRecord(soap* s, const MDItem& item) {
+MDS::impl__XMLData* newRecord(soap* s, const MDItem& item, const MDCaller& caller) {
     auto* d = MDS::soap_new_impl__XMLData(s);
-    toSoap(s, item, *d);
+    toSoap(s, item, caller, *d);
     return d;
 }
 
-MDS::ArrayOfXMLData* newArray(soap* s, const std::vector<MDItem>& items) {
+MDS::ArrayOfXMLData* newArray(soap* s, const std::vector<MDItem>& items, const MDCaller& caller) {
     auto* a = MDS::soap_new_ArrayOfXMLData(s);
     a->soap_default(s);
     a->__size = static_cast<int>(items.size());
     a->__ptr = items.empty() ? nullptr : MDS::soap_new_impl__XMLData(s, a->__size);
     for (std::size_t i = 0; i < items.size(); ++i)
-        toSoap(s, items[i], a->__ptr[i]);
+        toSoap(s, items[i], caller, a->__ptr[i]);
     return a;
 }
 
-// The item a request record stands for: its "ID" from the content.
-bool itemOf(soap* s, const MDS::impl__XMLData* d, MDItem& item) {
+// The change a request record stands for: the item of its content's "ID", with the
+// "ChangeCount" the writer read.
+bool changeOf(soap* s, const MDS::impl__XMLData* d, MDChange& change) {
     if (!d) {
-        fault(s, kUnknownItem, "no item");
+        fault(s, kMDUnknownItem, "no item");
         return false;
     }
     const std::string content = bytes(d->XMLContent);
-    std::string id;
     try {
-        JDF::JDFParser p;
-        id = p.ParseString(content).GetRoot().GetAttribute("ID").getUTF8();
+        JDF::KElement root = server(s).parse(content, server(s).options().itemBounds).GetRoot();
+        change.item.id = root.GetAttribute("ID").getUTF8();
+        if (root.HasAttribute("ChangeCount")) {
+            const std::string count = root.GetAttribute("ChangeCount").getUTF8();
+            char* end = nullptr;
+            const long n = std::strtol(count.c_str(), &end, 10);
+            change.expectedCount = !count.empty() && *end == '\0' && n >= 0 && n < (1L << 30)
+                                       ? static_cast<int>(n)
+                                       : -1;
+        }
     } catch (...) {
-        fault(s, kNotXML, "content is not XML");
+        fault(s, kMDNotXML, "content is not XML");
         return false;
     }
-    item.id = id;
-    item.type = str(d->dataTypeID);
-    item.version = str(d->dataVersion);
-    item.content = content;
-    item.privatServerInfo = str(d->privatServerInfo);
+    change.item.type = str(d->dataTypeID);
+    change.item.version = str(d->dataVersion);
+    change.item.content = content;
+    change.item.privatServerInfo = str(d->privatServerInfo);
     return true;
 }
 
@@ -169,8 +213,7 @@ std::vector<MDItem> select(MDServer& srv, const std::string& type, const std::st
     bool criterion = false;
     if (!query.empty()) {
         try {
-            JDF::JDFParser p;
-            JDF::JDFDoc d = p.ParseString(query);
+            JDF::JDFDoc d = srv.parse(query, srv.options().queryBounds);
             JDF::KElement q = d.GetRoot().GetElement("AttributeQuery");
             if (!q.isNull()) {
                 criterion = true;
@@ -186,48 +229,112 @@ std::vector<MDItem> select(MDServer& srv, const std::string& type, const std::st
         }
     }
     std::vector<MDItem> out;
-    for (const MDItem& item : srv.store().ofType(type)) {
+    for (MDItem& item : srv.store().ofType(type)) {
         if (!criterion) {
-            out.push_back(item);
+            out.push_back(std::move(item));
             continue;
         }
         try {
-            JDF::JDFParser p;
-            JDF::KElement root = p.ParseString(item.content).GetRoot();
+            JDF::KElement root = srv.parse(item.content, srv.options().itemBounds).GetRoot();
             if (!root.HasAttribute(JDF::WString::fromUTF8(name)))
                 continue;
             if (matches(root.GetAttribute(JDF::WString::fromUTF8(name)).getUTF8(), op, lo, numType))
-                out.push_back(item);
+                out.push_back(std::move(item));
         } catch (...) {
         }
     }
     return out;
 }
 
-// Stores a changed item: same type, next change count.
-int store(soap* s, MDItem& item, const std::string& guid, MDItem& stored) {
-    MDItem old;
-    if (item.id.empty() || !server(s).store().get(item.id, old))
-        return fault(s, kUnknownItem, "unknown item");
-    item.type = old.type;
-    item.changeCount = old.changeCount + 1;
-    if (!MDServer::stampContent(item))
-        return fault(s, kNotXML, "content is not XML");
-    server(s).store().put(item);
-    stored = item;
-    server(s).notify(item, "w", guid);
+// New items of the session's user, stored in one transaction and notified.
+std::vector<MDItem> created(soap* s, const std::string& type, const std::string& version,
+                            int count, const MDSession& session) {
+    MDServer& srv = server(s);
+    std::vector<MDItem> items;
+    for (int i = 0; i < count; ++i) {
+        MDItem item;
+        item.id = srv.store().newID();
+        item.type = type;
+        item.version = version.empty() ? "1.0" : version;
+        item.content = "<" + (type.empty() ? std::string("Item") : type) + "/>";
+        item.owner = session.user;
+        srv.stampContent(item);
+        items.push_back(std::move(item));
+    }
+    srv.store().insert(items);
+    for (const MDItem& item : items)
+        srv.notify(item, "c", session.guid);
+    return items;
+}
+
+int updated(soap* s, const std::vector<MDChange>& changes, const MDSession& session,
+            std::vector<MDItem>& stored) {
+    MDServer& srv = server(s);
+    std::string failedID;
+    const MDStoreResult r = srv.store().update(
+        changes, callerOf(session), [&](MDItem& item) { return srv.stampContent(item); }, stored,
+        failedID);
+    if (r == MDStoreResult::Denied)
+        mdLog("refused a change of " + mdLogQuote(failedID) + " by " + mdLogQuote(session.user) +
+              ": not the owner");
+    if (r != MDStoreResult::Ok)
+        return storeFault(s, r);
+    for (const MDItem& item : stored)
+        srv.notify(item, "w", session.guid);
     return SOAP_OK;
 }
 
-MDItem created(MDServer& srv, const std::string& type, const std::string& version) {
-    MDItem item;
-    item.id = srv.store().newID();
-    item.type = type;
-    item.version = version.empty() ? "1.0" : version;
-    item.content = "<" + (type.empty() ? std::string("Item") : type) + "/>";
-    MDServer::stampContent(item);
-    srv.store().put(item);
-    return item;
+// removeOne and remove: the items of the records, all of them the caller's; 105 when some
+// were gone already.
+int removed(soap* s, const std::vector<const MDS::impl__XMLData*>& records,
+            const MDSession& session) {
+    MDServer& srv = server(s);
+    std::vector<std::string> ids;
+    for (const MDS::impl__XMLData* d : records) {
+        MDChange change;
+        if (!changeOf(s, d, change))
+            return s->error;
+        ids.push_back(change.item.id);
+    }
+    std::vector<MDItem> gone;
+    std::size_t missing = 0;
+    const MDStoreResult r = srv.store().remove(ids, callerOf(session), gone, missing);
+    if (r == MDStoreResult::Denied)
+        mdLog("refused a removal by " + mdLogQuote(session.user) + ": not the owner");
+    if (r != MDStoreResult::Ok)
+        return storeFault(s, r);
+    for (const MDItem& item : gone)
+        srv.notify(item, "d", session.guid);
+    return missing > 0 ? fault(s, kMDGone, "already removed") : SOAP_OK;
+}
+
+// A logon or password check within the logon guard's delays: false (and the refusal as a
+// fault) when the name or the peer still waits.
+bool mayTryPassword(soap* s, const std::string& user, const char* what) {
+    MDServer& srv = server(s);
+    const std::string& peer = MDServer::currentPeer();
+    const auto wait = srv.logonGuard().wait(user, peer);
+    if (wait.count() <= 0)
+        return true;
+    mdLog(std::string(what) + " of " + mdLogQuote(user) + " from " + peer +
+          " refused unchecked: failed attempts, " + std::to_string(wait.count()) +
+          " ms to wait");
+    fault(s, kMDLogonRefused, "logon refused: too many failed attempts, try again later");
+    return false;
+}
+
+bool passwordShown(soap* s, const std::string& user, const std::string& password,
+                   const char* what) {
+    MDServer& srv = server(s);
+    const std::string& peer = MDServer::currentPeer();
+    if (srv.store().checkPassword(user, password)) {
+        srv.logonGuard().succeeded(user, peer);
+        return true;
+    }
+    const int failures = srv.logonGuard().failed(user, peer);
+    mdLog(std::string("failed ") + what + " of " + mdLogQuote(user) + " from " + peer + " (" +
+          std::to_string(failures) + " in a row)");
+    return false;
 }
 
 } // namespace
@@ -242,18 +349,22 @@ int impl__getVersion(soap* s, impl__getVersionResponse& out) {
 
 int impl__logonMDS(soap* s, xsd__base64Binary* clientInfoStream, char* userName, char* password,
                    impl__logonMDSResponse& out) {
-    if (!server(s).store().checkPassword(str(userName), str(password)))
-        return fault(s, kLogonRefused, "logon refused");
-    const std::string info = bytes(clientInfoStream);
+    const std::string user = str(userName);
+    if (!mayTryPassword(s, user, "logon"))
+        return s->error;
+    if (!passwordShown(s, user, str(password), "logon"))
+        return fault(s, kMDLogonRefused, "logon refused");
     MDSession session;
-    session.user = str(userName);
+    session.user = user;
+    session.admin = server(s).store().isAdmin(user);
+    session.peer = MDServer::currentPeer();
     try {
-        JDF::JDFParser p;
-        JDF::KElement root = p.ParseString(info).GetRoot();
+        JDF::KElement root =
+            server(s).parse(bytes(clientInfoStream), server(s).options().infoBounds).GetRoot();
         session.clientName = root.GetAttribute("ClientName").getUTF8();
         session.clientHost = root.GetAttribute("ClientHostName").getUTF8();
     } catch (...) {
-        return fault(s, kNotXML, "client information is not XML");
+        return fault(s, kMDNotXML, "client information is not XML");
     }
     out.logonMDSReturn = binary(s, server(s).openSession(session));
     return SOAP_OK;
@@ -261,62 +372,62 @@ int impl__logonMDS(soap* s, xsd__base64Binary* clientInfoStream, char* userName,
 
 int impl__create(soap* s, char* dataTypeID, char* dataVersion, xsd__base64Binary* ticket,
                  impl__createResponse& out) {
-    std::string guid;
-    if (!session(s, ticket, guid))
+    MDSession session;
+    if (!writer(s, ticket, session))
         return s->error;
-    const MDItem item = created(server(s), str(dataTypeID), str(dataVersion));
-    server(s).notify(item, "c", guid);
-    out.createReturn = newRecord(s, item);
+    const std::vector<MDItem> items =
+        created(s, str(dataTypeID), str(dataVersion), 1, session);
+    out.createReturn = newRecord(s, items.front(), callerOf(session));
     return SOAP_OK;
 }
 
 int impl__createMultiple(soap* s, char* dataTypeID, char* dataVersion, int count,
                          xsd__base64Binary* ticket, impl__createMultipleResponse& out) {
-    std::string guid;
-    if (!session(s, ticket, guid))
+    MDSession session;
+    if (!writer(s, ticket, session))
         return s->error;
-    std::vector<MDItem> items;
-    for (int i = 0; i < count && i < 1000; ++i) {
-        items.push_back(created(server(s), str(dataTypeID), str(dataVersion)));
-        server(s).notify(items.back(), "c", guid);
-    }
-    out.createMultipleReturn = newArray(s, items);
+    const std::vector<MDItem> items =
+        created(s, str(dataTypeID), str(dataVersion), std::clamp(count, 0, 1000), session);
+    out.createMultipleReturn = newArray(s, items, callerOf(session));
     return SOAP_OK;
 }
 
 int impl__copy(soap* s, impl__XMLData* source, xsd__base64Binary* ticket, impl__copyResponse& out) {
-    std::string guid;
-    if (!session(s, ticket, guid))
+    MDSession session;
+    if (!writer(s, ticket, session))
         return s->error;
-    MDItem item, old;
-    if (!itemOf(s, source, item))
+    MDChange change;
+    MDItem old;
+    if (!changeOf(s, source, change))
         return s->error;
-    if (!server(s).store().get(item.id, old))
-        return fault(s, kUnknownItem, "unknown item");
+    if (!server(s).store().get(change.item.id, old))
+        return fault(s, kMDUnknownItem, "unknown item");
+    // A copy is its maker's, whoever owned the original.
     old.id = server(s).store().newID();
     old.changeCount = 0;
-    MDServer::stampContent(old);
-    server(s).store().put(old);
-    server(s).notify(old, "c", guid);
-    out.copyReturn = newRecord(s, old);
+    old.owner = session.user;
+    server(s).stampContent(old);
+    server(s).store().insert({old});
+    server(s).notify(old, "c", session.guid);
+    out.copyReturn = newRecord(s, old, callerOf(session));
     return SOAP_OK;
 }
 
 int impl__getByID(soap* s, char* dataTypeID, char* dataVersion, char* ID, xsd__base64Binary* ticket,
                   impl__getByIDResponse& out) {
-    std::string guid;
-    if (!session(s, ticket, guid))
+    MDSession session;
+    if (!::session(s, ticket, session))
         return s->error;
     MDItem item;
     if (server(s).store().get(str(ID), item) && item.type == str(dataTypeID))
-        out.getByIDReturn = newRecord(s, item);
+        out.getByIDReturn = newRecord(s, item, callerOf(session));
     return SOAP_OK;
 }
 
 int impl__getByIDList(soap* s, char* dataTypeID, char* dataVersion, char* IDlist,
                       xsd__base64Binary* ticket, impl__getByIDListResponse& out) {
-    std::string guid;
-    if (!session(s, ticket, guid))
+    MDSession session;
+    if (!::session(s, ticket, session))
         return s->error;
     std::istringstream ids(str(IDlist));
     std::string id;
@@ -326,26 +437,26 @@ int impl__getByIDList(soap* s, char* dataTypeID, char* dataVersion, char* IDlist
         if (server(s).store().get(id, item) && item.type == str(dataTypeID))
             items.push_back(item);
     }
-    out.getByIDListReturn = newArray(s, items);
+    out.getByIDListReturn = newArray(s, items, callerOf(session));
     return SOAP_OK;
 }
 
 int impl__getChangeCount(soap* s, char* dataTypeID, char* dataVersion, char* ID,
                          xsd__base64Binary* ticket, impl__getChangeCountResponse& out) {
-    std::string guid;
-    if (!session(s, ticket, guid))
+    MDSession session;
+    if (!::session(s, ticket, session))
         return s->error;
     MDItem item;
     if (!server(s).store().get(str(ID), item))
-        return fault(s, kUnknownItem, "unknown item");
+        return fault(s, kMDUnknownItem, "unknown item");
     out.getChangeCountReturn = item.changeCount;
     return SOAP_OK;
 }
 
 int impl__getServiceStatus(soap* s, xsd__base64Binary* ticket,
                            impl__getServiceStatusResponse& out) {
-    std::string guid;
-    if (!session(s, ticket, guid))
+    MDSession session;
+    if (!::session(s, ticket, session))
         return s->error;
     out.getServiceStatusReturn = dup(s, "running");
     return SOAP_OK;
@@ -353,31 +464,33 @@ int impl__getServiceStatus(soap* s, xsd__base64Binary* ticket,
 
 int impl__query(soap* s, char* dataTypeID, char* dataVersion, xsd__base64Binary* query,
                 xsd__base64Binary* ticket, impl__queryResponse& out) {
-    std::string guid;
-    if (!session(s, ticket, guid))
+    MDSession session;
+    if (!::session(s, ticket, session))
         return s->error;
     bool ok = true;
     std::vector<MDItem> items = select(server(s), str(dataTypeID), bytes(query), ok);
     if (!ok)
-        return fault(s, kNotXML, "query is not XML");
-    out.queryReturn = newArray(s, items);
+        return fault(s, kMDNotXML, "query is not XML");
+    out.queryReturn = newArray(s, items, callerOf(session));
     return SOAP_OK;
 }
 
 int impl__queryView(soap* s, char* dataTypeID, char* dataVersion, xsd__base64Binary* query,
                     xsd__base64Binary* ticket, impl__queryViewResponse& out) {
-    std::string guid;
-    if (!session(s, ticket, guid))
+    MDSession session;
+    if (!::session(s, ticket, session))
         return s->error;
+    MDServer& srv = server(s);
+    const MDCaller caller = callerOf(session);
     // A view type "XView" shows the items of "X".
     std::string view = str(dataTypeID);
     std::string base = view.size() > 4 && view.compare(view.size() - 4, 4, "View") == 0
                            ? view.substr(0, view.size() - 4)
                            : view;
     bool ok = true;
-    std::vector<MDItem> items = select(server(s), base, bytes(query), ok);
+    std::vector<MDItem> items = select(srv, base, bytes(query), ok);
     if (!ok)
-        return fault(s, kNotXML, "query is not XML");
+        return fault(s, kMDNotXML, "query is not XML");
     auto* a = soap_new_ArrayOfXMLView(s);
     a->soap_default(s);
     a->__size = static_cast<int>(items.size());
@@ -385,17 +498,19 @@ int impl__queryView(soap* s, char* dataTypeID, char* dataVersion, xsd__base64Bin
     for (std::size_t i = 0; i < items.size(); ++i) {
         std::string name;
         try {
-            JDF::JDFParser p;
-            name = p.ParseString(items[i].content).GetRoot().GetAttribute("Name").getUTF8();
+            name = srv.parse(items[i].content, srv.options().itemBounds)
+                       .GetRoot()
+                       .GetAttribute("Name")
+                       .getUTF8();
         } catch (...) {
         }
         MDItem v = items[i];
-        v.content = "<" + view + " Name=\"\" DataAccess=\"{D}{E}\"/>";
-        MDServer::stampContent(v);
+        v.content = "<" + view + "/>";
+        srv.stampContent(v);
         try {
-            JDF::JDFParser p;
-            JDF::JDFDoc d = p.ParseString(v.content);
+            JDF::JDFDoc d = srv.parse(v.content, srv.options().itemBounds);
             d.GetRoot().SetAttribute("Name", JDF::WString::fromUTF8(name));
+            d.GetRoot().SetAttribute("DataAccess", caller.mayChange(items[i]) ? "{D}{E}" : "");
             v.content = d.Write2String(false);
         } catch (...) {
         }
@@ -413,121 +528,129 @@ int impl__queryView(soap* s, char* dataTypeID, char* dataVersion, xsd__base64Bin
 
 int impl__update(soap* s, ArrayOfXMLData* changedDatas, xsd__base64Binary* ticket,
                  impl__updateResponse& out) {
-    std::string guid;
-    if (!session(s, ticket, guid))
+    MDSession session;
+    if (!writer(s, ticket, session))
         return s->error;
-    std::vector<MDItem> stored;
+    std::vector<MDChange> changes;
     for (int i = 0; changedDatas && changedDatas->__ptr && i < changedDatas->__size; ++i) {
-        MDItem item, done;
-        if (!itemOf(s, &changedDatas->__ptr[i], item))
+        MDChange change;
+        if (!changeOf(s, &changedDatas->__ptr[i], change))
             return s->error;
-        if (store(s, item, guid, done) != SOAP_OK)
-            return s->error;
-        stored.push_back(done);
+        changes.push_back(std::move(change));
     }
-    out.updateReturn = newArray(s, stored);
+    std::vector<MDItem> stored;
+    if (updated(s, changes, session, stored) != SOAP_OK)
+        return s->error;
+    out.updateReturn = newArray(s, stored, callerOf(session));
     return SOAP_OK;
 }
 
 int impl__updateOne(soap* s, impl__XMLData* changedData, xsd__base64Binary* ticket,
                     impl__updateOneResponse& out) {
-    std::string guid;
-    if (!session(s, ticket, guid))
+    MDSession session;
+    if (!writer(s, ticket, session))
         return s->error;
-    MDItem item, done;
-    if (!itemOf(s, changedData, item) || store(s, item, guid, done) != SOAP_OK)
+    MDChange change;
+    std::vector<MDItem> stored;
+    if (!changeOf(s, changedData, change) || updated(s, {change}, session, stored) != SOAP_OK)
         return s->error;
-    out.updateOneReturn = newRecord(s, done);
+    out.updateOneReturn = newRecord(s, stored.front(), callerOf(session));
     return SOAP_OK;
 }
 
 int impl__remove(soap* s, ArrayOfXMLData* newData, xsd__base64Binary* ticket,
                  impl__removeResponse& out) {
-    std::string guid;
-    if (!session(s, ticket, guid))
+    MDSession session;
+    if (!writer(s, ticket, session))
         return s->error;
-    bool gone = false;
-    for (int i = 0; newData && newData->__ptr && i < newData->__size; ++i) {
-        MDItem item, old;
-        if (!itemOf(s, &newData->__ptr[i], item))
-            return s->error;
-        if (!server(s).store().get(item.id, old)) {
-            gone = true;
-            continue;
-        }
-        server(s).store().remove(item.id);
-        server(s).notify(old, "d", guid);
-    }
-    return gone ? fault(s, kGone, "already removed") : SOAP_OK;
+    std::vector<const impl__XMLData*> records;
+    for (int i = 0; newData && newData->__ptr && i < newData->__size; ++i)
+        records.push_back(&newData->__ptr[i]);
+    return removed(s, records, session);
 }
 
 int impl__removeOne(soap* s, impl__XMLData* data, xsd__base64Binary* ticket,
                     impl__removeOneResponse& out) {
-    std::string guid;
-    if (!session(s, ticket, guid))
+    MDSession session;
+    if (!writer(s, ticket, session))
         return s->error;
-    MDItem item, old;
-    if (!itemOf(s, data, item))
-        return s->error;
-    if (!server(s).store().get(item.id, old))
-        return fault(s, kGone, "already removed");
-    server(s).store().remove(item.id);
-    server(s).notify(old, "d", guid);
-    return SOAP_OK;
+    return removed(s, {data}, session);
 }
 
 int impl__addListener(soap* s, char* dataTypeID, char* dataVersion, char* clientURL,
                       xsd__base64Binary* ticket, impl__addListenerResponse& out) {
-    std::string guid;
-    if (!session(s, ticket, guid))
+    MDSession session;
+    if (!::session(s, ticket, session))
         return s->error;
-    if (!server(s).addListener(MDListener{str(dataTypeID), str(clientURL), guid}))
-        return fault(s, kBadListener, "listener URL refused");
+    const int refused = server(s).addListener(
+        MDListener{str(dataTypeID), str(clientURL), session.guid, session.user, session.admin});
+    if (refused == kMDNotAllowed)
+        return fault(s, refused, "the listener URL is another session's");
+    if (refused != 0)
+        return fault(s, refused, "listener URL refused");
     return SOAP_OK;
 }
 
 int impl__addShutdownListener(soap* s, char* clientURL, xsd__base64Binary* ticket,
                               impl__addShutdownListenerResponse& out) {
-    std::string guid;
-    if (!session(s, ticket, guid))
+    MDSession session;
+    if (!::session(s, ticket, session))
         return s->error;
     return SOAP_OK;
 }
 
 int impl__removeListener(soap* s, char* clientURL, xsd__base64Binary* ticket,
                          impl__removeListenerResponse& out) {
-    std::string guid;
-    if (!session(s, ticket, guid))
+    MDSession session;
+    if (!::session(s, ticket, session))
         return s->error;
-    server(s).removeListener(str(clientURL));
+    if (!server(s).removeListener(str(clientURL), session.guid))
+        return fault(s, kMDNotAllowed, "the listener is another session's");
     return SOAP_OK;
 }
 
 int impl__checkUser(soap* s, char* userName, char* password, xsd__base64Binary* ticket,
                     impl__checkUserResponse& out) {
-    std::string guid;
-    if (!session(s, ticket, guid))
+    MDSession session;
+    if (!::session(s, ticket, session))
         return s->error;
-    out.checkUserReturn = server(s).store().checkPassword(str(userName), str(password));
+    const std::string user = str(userName);
+    if (!mayTryPassword(s, user, "password check"))
+        return s->error;
+    const bool shown = passwordShown(s, user, str(password), "password check");
+    server(s).notePasswordShown(session.guid, user, shown);
+    out.checkUserReturn = shown;
     return SOAP_OK;
 }
 
 int impl__changeUserPassword(soap* s, char* userName, char* password, xsd__base64Binary* ticket,
                              impl__changeUserPasswordResponse& out) {
-    std::string guid;
-    if (!session(s, ticket, guid))
+    MDSession session;
+    if (!writer(s, ticket, session))
         return s->error;
-    if (!server(s).store().hasUser(str(userName)))
-        return fault(s, kUnknownItem, "unknown user");
-    server(s).store().setPassword(str(userName), str(password));
+    const std::string user = str(userName);
+    if (!session.admin && !server(s).takePasswordProof(session.guid, user)) {
+        mdLog("refused a password change of " + mdLogQuote(user) + " by " +
+              mdLogQuote(session.user) + ": the old password was not shown");
+        return fault(s, kMDNotAllowed,
+                     "a password changes with the old one (checkUser first) or by an "
+                     "administrator");
+    }
+    if (!server(s).store().hasUser(user))
+        return fault(s, kMDUnknownItem, "unknown user");
+    if (str(password).empty())
+        return fault(s, kMDNotAllowed, "a password may not be empty");
+    server(s).store().setPassword(user, str(password));
+    mdLog("password of " + mdLogQuote(user) + " changed by " + mdLogQuote(session.user));
     return SOAP_OK;
 }
 
 int impl__shutdown(soap* s, xsd__base64Binary* ticket, char* strComment, LONG64 lTime,
                    impl__shutdownResponse& out) {
-    std::string guid;
-    if (!session(s, ticket, guid))
+    MDSession session;
+    if (!administrator(s, ticket, session, "shut the server down"))
         return s->error;
+    mdLog("shutdown by " + mdLogQuote(session.user) + ": " + mdLogQuote(str(strComment)));
     server(s).requestShutdown();
     return SOAP_OK;
 }
@@ -536,48 +659,37 @@ int impl__shutdown(soap* s, xsd__base64Binary* ticket, char* strComment, LONG64 
 
 namespace MDSManagement {
 
-namespace {
-
-bool managementSession(soap* s, const xsd__base64Binary* ticket) {
-    std::string guid;
-    MDSession session;
-    const std::string t =
-        ticket && ticket->__ptr
-            ? std::string(reinterpret_cast<const char*>(ticket->__ptr), ticket->__size)
-            : std::string();
-    if (server(s).session(t, guid, session))
-        return true;
-    fault(s, kBadTicket, "invalid session ticket");
-    return false;
-}
-
-} // namespace
-
 int impl__lockServer(soap* s, xsd__base64Binary* in0, impl__lockServerResponse& out) {
-    if (!managementSession(s, in0))
+    MDSession session;
+    if (!administrator(s, in0, session, "lock the server"))
         return s->error;
     server(s).setLocked(true);
+    mdLog("locked by " + mdLogQuote(session.user));
     out.lockServerReturn = true;
     return SOAP_OK;
 }
 
 int impl__unlockServer(soap* s, xsd__base64Binary* in0, impl__unlockServerResponse& out) {
-    if (!managementSession(s, in0))
+    MDSession session;
+    if (!administrator(s, in0, session, "unlock the server"))
         return s->error;
     server(s).setLocked(false);
+    mdLog("unlocked by " + mdLogQuote(session.user));
     out.unlockServerReturn = true;
     return SOAP_OK;
 }
 
 int impl__getServerStatus(soap* s, xsd__base64Binary* in0, impl__getServerStatusResponse& out) {
-    if (!managementSession(s, in0))
+    MDSession session;
+    if (!::session(s, in0, session))
         return s->error;
     out.getServerStatusReturn = soap_strdup(s, "running");
     return SOAP_OK;
 }
 
 int impl__getDebugLevel(soap* s, xsd__base64Binary* in0, impl__getDebugLevelResponse& out) {
-    if (!managementSession(s, in0))
+    MDSession session;
+    if (!::session(s, in0, session))
         return s->error;
     out.getDebugLevelReturn = 0;
     return SOAP_OK;
@@ -585,22 +697,26 @@ int impl__getDebugLevel(soap* s, xsd__base64Binary* in0, impl__getDebugLevelResp
 
 int impl__setDebugLevel(soap* s, int in0, xsd__base64Binary* in1,
                         impl__setDebugLevelResponse& out) {
-    return managementSession(s, in1) ? SOAP_OK : s->error;
+    MDSession session;
+    return administrator(s, in1, session, "set the debug level") ? SOAP_OK : s->error;
 }
 
 int impl__setServerFlag(soap* s, char* in0, char* in1, xsd__base64Binary* in2,
                         impl__setServerFlagResponse& out) {
-    return managementSession(s, in2) ? SOAP_OK : s->error;
+    MDSession session;
+    return administrator(s, in2, session, "set a server flag") ? SOAP_OK : s->error;
 }
 
 int impl__restoreReferences(soap* s, char* in0, char* in1, char* in2, char* in3,
                             xsd__base64Binary* in4, impl__restoreReferencesResponse& out) {
-    return managementSession(s, in4) ? SOAP_OK : s->error;
+    MDSession session;
+    return administrator(s, in4, session, "restore references") ? SOAP_OK : s->error;
 }
 
 int impl__getDataTypeCoreInfos(soap* s, xsd__base64Binary* in0,
                                impl__getDataTypeCoreInfosResponse& out) {
-    if (!managementSession(s, in0))
+    MDSession session;
+    if (!::session(s, in0, session))
         return s->error;
     out.getDataTypeCoreInfosReturn = soap_new_ArrayOfDataTypeCore(s);
     out.getDataTypeCoreInfosReturn->soap_default(s);
@@ -609,7 +725,8 @@ int impl__getDataTypeCoreInfos(soap* s, xsd__base64Binary* in0,
 
 int impl__checkMasterDataStatus(soap* s, ArrayOfDataTypeCore* in0, xsd__base64Binary* in1,
                                 impl__checkMasterDataStatusResponse& out) {
-    if (!managementSession(s, in1))
+    MDSession session;
+    if (!::session(s, in1, session))
         return s->error;
     out.checkMasterDataStatusReturn = soap_new_ArrayOfMasterDatasStatus(s);
     out.checkMasterDataStatusReturn->soap_default(s);

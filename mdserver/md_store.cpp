@@ -1,10 +1,12 @@
 #include "md_store.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -45,6 +47,33 @@ private:
     sqlite3_stmt* st_ = nullptr;
 };
 
+// One write transaction; rolled back unless committed. Taken at once (IMMEDIATE), so two
+// writers never both read and then write.
+class StoreTransaction {
+public:
+    explicit StoreTransaction(sqlite3* db) : db_(db) { run("BEGIN IMMEDIATE"); }
+    ~StoreTransaction() {
+        if (!done_)
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    StoreTransaction(const StoreTransaction&) = delete;
+    StoreTransaction& operator=(const StoreTransaction&) = delete;
+    void commit() {
+        run("COMMIT");
+        done_ = true;
+    }
+
+private:
+    void run(const char* sql) {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(db_));
+    }
+    sqlite3* db_;
+    bool done_ = false;
+};
+
+const char* const kItemColumns = "id, type, version, content, psi, changes, owner";
+
 MDItem rowItem(Statement& s) {
     MDItem i;
     i.id = s.text(0);
@@ -53,7 +82,35 @@ MDItem rowItem(Statement& s) {
     i.content = s.text(3);
     i.privatServerInfo = s.text(4);
     i.changeCount = s.integer(5);
+    i.owner = s.text(6);
     return i;
+}
+
+void writeItem(sqlite3* db, const MDItem& item) {
+    Statement u(db, "UPDATE items SET type = ?, version = ?, content = ?, psi = ?, changes = ? "
+                    "WHERE id = ?");
+    u.bind(1, item.type).bind(2, item.version).bind(3, item.content);
+    u.bind(4, item.privatServerInfo).bind(5, item.changeCount).bind(6, item.id);
+    u.step();
+}
+
+void insertItem(sqlite3* db, const MDItem& item) {
+    Statement i(db, "INSERT INTO items (id, type, version, content, psi, changes, owner) VALUES "
+                    "(?, ?, ?, ?, ?, ?, ?)");
+    i.bind(1, item.id).bind(2, item.type).bind(3, item.version).bind(4, item.content);
+    i.bind(5, item.privatServerInfo).bind(6, item.changeCount).bind(7, item.owner);
+    i.step();
+}
+
+std::string storeDigest(const std::string& salt, const std::string& password) {
+    return mdSha256Hex(salt + password);
+}
+
+bool storeDigestMatches(const std::string& salt, const std::string& digest,
+                        const std::string& password) {
+    const std::string computed = storeDigest(salt, password);
+    return computed.size() == digest.size() &&
+           CRYPTO_memcmp(computed.data(), digest.data(), digest.size()) == 0;
 }
 
 } // namespace
@@ -91,11 +148,23 @@ MDStore::MDStore(const std::string& path) {
         sqlite3_close(db_);
         throw std::runtime_error("cannot open " + path + ": " + message);
     }
+    // Another process holding the file briefly is waited for, not failed on.
+    sqlite3_busy_timeout(db_, 5000);
     exec("CREATE TABLE IF NOT EXISTS items (seq INTEGER PRIMARY KEY AUTOINCREMENT, id BLOB "
-         "UNIQUE, type BLOB, version BLOB, content BLOB, psi BLOB, changes INTEGER)");
+         "UNIQUE, type BLOB, version BLOB, content BLOB, psi BLOB, changes INTEGER, owner BLOB)");
     exec("CREATE TABLE IF NOT EXISTS contents (id BLOB PRIMARY KEY, bytes BLOB)");
-    exec("CREATE TABLE IF NOT EXISTS users (name BLOB PRIMARY KEY, salt BLOB, digest BLOB)");
+    exec("CREATE TABLE IF NOT EXISTS users (name BLOB PRIMARY KEY, salt BLOB, digest BLOB, "
+         "role BLOB, seedsalt BLOB, seed BLOB)");
     exec("CREATE TABLE IF NOT EXISTS counter (n INTEGER)");
+    // Stores written before items had owners and users had roles: their items are the
+    // administrators' to change, their users plain users.
+    if (!hasColumn("items", "owner"))
+        exec("ALTER TABLE items ADD COLUMN owner BLOB");
+    if (!hasColumn("users", "role")) {
+        exec("ALTER TABLE users ADD COLUMN role BLOB");
+        exec("ALTER TABLE users ADD COLUMN seedsalt BLOB");
+        exec("ALTER TABLE users ADD COLUMN seed BLOB");
+    }
 }
 
 MDStore::~MDStore() {
@@ -111,9 +180,17 @@ void MDStore::exec(const char* sql) {
     }
 }
 
+bool MDStore::hasColumn(const char* table, const char* column) {
+    Statement s(db_, (std::string("PRAGMA table_info(") + table + ")").c_str());
+    while (s.step())
+        if (s.text(1) == column)
+            return true;
+    return false;
+}
+
 bool MDStore::get(const std::string& id, MDItem& item) {
     std::lock_guard<std::mutex> g(mutex_);
-    Statement s(db_, "SELECT id, type, version, content, psi, changes FROM items WHERE id = ?");
+    Statement s(db_, (std::string("SELECT ") + kItemColumns + " FROM items WHERE id = ?").c_str());
     s.bind(1, id);
     if (!s.step())
         return false;
@@ -123,8 +200,9 @@ bool MDStore::get(const std::string& id, MDItem& item) {
 
 std::vector<MDItem> MDStore::ofType(const std::string& type) {
     std::lock_guard<std::mutex> g(mutex_);
-    Statement s(db_, "SELECT id, type, version, content, psi, changes FROM items WHERE type = ? "
-                     "ORDER BY seq");
+    Statement s(db_, (std::string("SELECT ") + kItemColumns +
+                      " FROM items WHERE type = ? ORDER BY seq")
+                         .c_str());
     s.bind(1, type);
     std::vector<MDItem> out;
     while (s.step())
@@ -132,32 +210,81 @@ std::vector<MDItem> MDStore::ofType(const std::string& type) {
     return out;
 }
 
-void MDStore::put(const MDItem& item) {
+void MDStore::insert(const std::vector<MDItem>& items) {
     std::lock_guard<std::mutex> g(mutex_);
-    Statement u(db_, "UPDATE items SET type = ?, version = ?, content = ?, psi = ?, changes = ? "
-                     "WHERE id = ?");
-    u.bind(1, item.type).bind(2, item.version).bind(3, item.content);
-    u.bind(4, item.privatServerInfo).bind(5, item.changeCount).bind(6, item.id);
-    u.step();
-    if (sqlite3_changes(db_) > 0)
-        return;
-    Statement i(db_, "INSERT INTO items (id, type, version, content, psi, changes) VALUES "
-                     "(?, ?, ?, ?, ?, ?)");
-    i.bind(1, item.id).bind(2, item.type).bind(3, item.version).bind(4, item.content);
-    i.bind(5, item.privatServerInfo).bind(6, item.changeCount);
-    i.step();
+    StoreTransaction t(db_);
+    for (const MDItem& item : items)
+        insertItem(db_, item);
+    t.commit();
 }
 
-bool MDStore::remove(const std::string& id) {
-    std::lock_guard<std::mutex> g(mutex_);
-    Statement s(db_, "DELETE FROM items WHERE id = ?");
+MDStoreResult MDStore::check(const std::string& id, const MDCaller& caller, MDItem& item) {
+    Statement s(db_, (std::string("SELECT ") + kItemColumns + " FROM items WHERE id = ?").c_str());
     s.bind(1, id);
-    s.step();
-    const bool removed = sqlite3_changes(db_) > 0;
-    Statement c(db_, "DELETE FROM contents WHERE id = ?");
-    c.bind(1, id);
-    c.step();
-    return removed;
+    if (id.empty() || !s.step())
+        return MDStoreResult::Unknown;
+    item = rowItem(s);
+    return caller.mayChange(item) ? MDStoreResult::Ok : MDStoreResult::Denied;
+}
+
+MDStoreResult MDStore::update(const std::vector<MDChange>& changes, const MDCaller& caller,
+                              const std::function<bool(MDItem&)>& stamp,
+                              std::vector<MDItem>& stored, std::string& failedID) {
+    std::lock_guard<std::mutex> g(mutex_);
+    StoreTransaction t(db_);
+    std::vector<MDItem> written;
+    for (const MDChange& change : changes) {
+        MDItem old;
+        const MDStoreResult r = check(change.item.id, caller, old);
+        failedID = change.item.id;
+        if (r != MDStoreResult::Ok)
+            return r;
+        if (change.expectedCount >= 0 && change.expectedCount != old.changeCount)
+            return MDStoreResult::Conflict;
+        MDItem item = change.item;
+        item.type = old.type;
+        item.owner = old.owner;
+        item.changeCount = old.changeCount + 1;
+        if (!stamp(item))
+            return MDStoreResult::NotXML;
+        writeItem(db_, item);
+        written.push_back(std::move(item));
+    }
+    t.commit();
+    failedID.clear();
+    stored = std::move(written);
+    return MDStoreResult::Ok;
+}
+
+MDStoreResult MDStore::remove(const std::vector<std::string>& ids, const MDCaller& caller,
+                              std::vector<MDItem>& removed, std::size_t& missing) {
+    std::lock_guard<std::mutex> g(mutex_);
+    StoreTransaction t(db_);
+    std::vector<MDItem> gone;
+    std::set<std::string> seen;
+    missing = 0;
+    for (const std::string& id : ids) {
+        if (!seen.insert(id).second)
+            continue;
+        MDItem item;
+        const MDStoreResult r = check(id, caller, item);
+        if (r == MDStoreResult::Unknown) {
+            ++missing;
+            continue;
+        }
+        if (r != MDStoreResult::Ok)
+            return r;
+        Statement s(db_, "DELETE FROM items WHERE id = ?");
+        s.bind(1, id);
+        s.step();
+        Statement c(db_, "DELETE FROM contents WHERE id = ?");
+        c.bind(1, id);
+        c.step();
+        gone.push_back(std::move(item));
+    }
+    t.commit();
+    removed = std::move(gone);
+    return MDStoreResult::Ok;
 }
 
 std::string MDStore::newID() {
@@ -171,11 +298,25 @@ bool MDStore::empty() {
     return s.integer(0) == 0;
 }
 
-void MDStore::setBinary(const std::string& id, const std::string& bytes) {
+MDStoreResult MDStore::putBinary(const std::string& id, const std::string& bytes,
+                                 const MDCaller& caller,
+                                 const std::function<bool(MDItem&)>& stamp, MDItem& stored) {
     std::lock_guard<std::mutex> g(mutex_);
+    StoreTransaction t(db_);
+    MDItem item;
+    const MDStoreResult r = check(id, caller, item);
+    if (r != MDStoreResult::Ok)
+        return r;
+    ++item.changeCount;
+    // Content that is not XML keeps its text; the count is raised all the same.
+    stamp(item);
+    writeItem(db_, item);
     Statement s(db_, "INSERT OR REPLACE INTO contents (id, bytes) VALUES (?, ?)");
     s.bind(1, id).bind(2, bytes);
     s.step();
+    t.commit();
+    stored = item;
+    return MDStoreResult::Ok;
 }
 
 bool MDStore::getBinary(const std::string& id, std::string& bytes) {
@@ -188,13 +329,58 @@ bool MDStore::getBinary(const std::string& id, std::string& bytes) {
     return true;
 }
 
+void MDStore::loadUsers(const std::vector<MDUser>& users) {
+    std::lock_guard<std::mutex> g(mutex_);
+    StoreTransaction t(db_);
+    std::set<std::string> named;
+    for (const MDUser& u : users) {
+        named.insert(u.name);
+        Statement s(db_, "SELECT seedsalt, seed FROM users WHERE name = ?");
+        s.bind(1, u.name);
+        const bool known = s.step();
+        const bool sameSeed = known && storeDigestMatches(s.text(0), s.text(1), u.password);
+        const std::string role = u.admin ? "admin" : "user";
+        if (sameSeed) {
+            Statement r(db_, "UPDATE users SET role = ? WHERE name = ?");
+            r.bind(1, role).bind(2, u.name);
+            r.step();
+            continue;
+        }
+        const std::string salt = mdRandomHex(16);
+        const std::string seedSalt = mdRandomHex(16);
+        Statement w(db_, "INSERT OR REPLACE INTO users (name, salt, digest, role, seedsalt, seed) "
+                         "VALUES (?, ?, ?, ?, ?, ?)");
+        w.bind(1, u.name).bind(2, salt).bind(3, storeDigest(salt, u.password)).bind(4, role);
+        w.bind(5, seedSalt).bind(6, storeDigest(seedSalt, u.password));
+        w.step();
+    }
+    std::vector<std::string> gone;
+    {
+        Statement s(db_, "SELECT name FROM users");
+        while (s.step())
+            if (!named.count(s.text(0)))
+                gone.push_back(s.text(0));
+    }
+    for (const std::string& name : gone) {
+        Statement d(db_, "DELETE FROM users WHERE name = ?");
+        d.bind(1, name);
+        d.step();
+    }
+    t.commit();
+}
+
 void MDStore::setPassword(const std::string& user, const std::string& password) {
     const std::string salt = mdRandomHex(16);
-    const std::string digest = mdSha256Hex(salt + password);
+    const std::string digest = storeDigest(salt, password);
     std::lock_guard<std::mutex> g(mutex_);
-    Statement s(db_, "INSERT OR REPLACE INTO users (name, salt, digest) VALUES (?, ?, ?)");
-    s.bind(1, user).bind(2, salt).bind(3, digest);
+    Statement s(db_, "UPDATE users SET salt = ?, digest = ? WHERE name = ?");
+    s.bind(1, salt).bind(2, digest).bind(3, user);
     s.step();
+    if (sqlite3_changes(db_) > 0)
+        return;
+    Statement i(db_, "INSERT INTO users (name, salt, digest, role) VALUES (?, ?, ?, 'user')");
+    i.bind(1, user).bind(2, salt).bind(3, digest);
+    i.step();
 }
 
 bool MDStore::checkPassword(const std::string& user, const std::string& password) {
@@ -208,7 +394,7 @@ bool MDStore::checkPassword(const std::string& user, const std::string& password
         salt = s.text(0);
         digest = s.text(1);
     }
-    return mdSha256Hex(salt + password) == digest;
+    return storeDigestMatches(salt, digest, password);
 }
 
 bool MDStore::hasUser(const std::string& user) {
@@ -216,4 +402,11 @@ bool MDStore::hasUser(const std::string& user) {
     Statement s(db_, "SELECT 1 FROM users WHERE name = ?");
     s.bind(1, user);
     return s.step();
+}
+
+bool MDStore::isAdmin(const std::string& user) {
+    std::lock_guard<std::mutex> g(mutex_);
+    Statement s(db_, "SELECT role FROM users WHERE name = ?");
+    s.bind(1, user);
+    return s.step() && s.text(0) == "admin";
 }

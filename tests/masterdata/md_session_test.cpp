@@ -70,11 +70,12 @@ protected:
         MDSSettings::setReceiverPortRange(31273, 31306);
         MDSSettings::setReceiverAdvertisedHost("");
     }
-    IMDServicePtr logon(const MDServerProcess& server, MDS_SERVICE_ERROR* error = nullptr) {
+    IMDServicePtr logon(const MDServerProcess& server, MDS_SERVICE_ERROR* error = nullptr,
+                        const char* user = MDServerProcess::kUser,
+                        const char* password = MDServerProcess::kPassword) {
         IMDServicePtr service;
-        const MDS_SERVICE_ERROR e =
-            MDServiceAccess::getService("127.0.0.1", server.port(), MDServerProcess::kUser,
-                                        MDServerProcess::kPassword, "KRVS:Folioprep21", service);
+        const MDS_SERVICE_ERROR e = MDServiceAccess::getService(
+            "127.0.0.1", server.port(), user, password, "KRVS:Folioprep21", service);
         if (error)
             *error = e;
         return service;
@@ -85,7 +86,8 @@ protected:
 
 TEST_F(Session, EveryCallAgainstOurServer) {
     fptest::TraceRecorder trace{0x3FFF};
-    MDServerProcess server;
+    // Failed password checks barely slow down here; the guard's delays have their own test.
+    MDServerProcess server({"--logon-delay", "1:1"});
     IMDServicePtr service = logon(server);
     ASSERT_TRUE(service);
     MDService* md = service.as<MDService>();
@@ -186,8 +188,13 @@ TEST_F(Session, EveryCallAgainstOurServer) {
     std::string status;
     EXPECT_EQ(service->getServiceStatus(status).errorID, 0);
     EXPECT_EQ(status, "running");
-    EXPECT_EQ(service->lockServer().errorID, 0);
-    EXPECT_EQ(service->unlockServer().errorID, 0);
+    // Locking is an administrator's.
+    EXPECT_EQ(service->lockServer().errorID, 109);
+    IMDServicePtr admin =
+        logon(server, nullptr, MDServerProcess::kAdmin, MDServerProcess::kAdminPassword);
+    ASSERT_TRUE(admin);
+    EXPECT_EQ(admin->lockServer().errorID, 0);
+    EXPECT_EQ(admin->unlockServer().errorID, 0);
 
     // Removing: one handle is reset. Removing it again draws the server's 105, which on the
     // repeated attempt means done for an operation without result.
@@ -200,6 +207,11 @@ TEST_F(Session, EveryCallAgainstOurServer) {
     EXPECT_EQ(more.size(), 2u);
 
     EXPECT_EQ(service->removeChangeListener(session).errorID, 0);
+    // A password changes with the old one shown first.
+    EXPECT_EQ(service->changeUserPassword(MDServerProcess::kUser, "n3w-Pa55word").errorID, 109);
+    EXPECT_EQ(service->checkUser(MDServerProcess::kUser, MDServerProcess::kPassword, valid).errorID,
+              0);
+    EXPECT_TRUE(valid);
     EXPECT_EQ(service->changeUserPassword(MDServerProcess::kUser, "n3w-Pa55word").errorID, 0);
     EXPECT_EQ(service->checkUser(MDServerProcess::kUser, "n3w-Pa55word", valid).errorID, 0);
     EXPECT_TRUE(valid);
@@ -212,6 +224,13 @@ TEST_F(Session, EveryCallAgainstOurServer) {
         EXPECT_EQ(record.find(L"SessionTicket GUID"), std::wstring::npos) << record;
     }
     EXPECT_GT(trace.count(L"invoking remote call at"), 10u);
+    // The server's log tells the failed check and the change, without either password.
+    const std::string log = server.log();
+    EXPECT_NE(log.find("failed password check of \"alice\" from 127.0.0.1"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("password of \"alice\" changed by \"alice\""), std::string::npos);
+    EXPECT_EQ(log.find("s3cret-Pa55word"), std::string::npos);
+    EXPECT_EQ(log.find("n3w-Pa55word"), std::string::npos);
 }
 
 TEST_F(Session, ListenersAfterDeinitAndInitAreNotified) {

@@ -1,0 +1,43 @@
+// MDLogonGuard: slows down guessing of passwords. Every failed logon (or password check) of a
+// user name, and from a peer address, makes the next attempt for that name and from that
+// address wait: the first failure by the base delay, each further one in a row by twice the
+// last, up to the longest delay. An attempt that comes sooner is refused without its password
+// being looked at, so a guesser gains nothing by hurrying and holds no worker. A success
+// clears its name and address. The number of names and addresses tracked is bounded.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <string>
+
+class MDLogonGuard {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    MDLogonGuard(std::chrono::milliseconds baseDelay, std::chrono::milliseconds maxDelay,
+                 std::size_t maxTracked = 10000);
+
+    // Zero when the attempt may be checked now, else how long its name or address still waits.
+    std::chrono::milliseconds wait(const std::string& user, const std::string& peer,
+                                   Clock::time_point now = Clock::now());
+    // Records a failed attempt; returns the failures in a row of that name.
+    int failed(const std::string& user, const std::string& peer,
+               Clock::time_point now = Clock::now());
+    void succeeded(const std::string& user, const std::string& peer);
+
+private:
+    struct Entry {
+        int failures = 0;
+        Clock::time_point until;
+    };
+    int fail(const std::string& key, Clock::time_point now);
+    void makeRoom(Clock::time_point now);
+
+    std::chrono::milliseconds base_;
+    std::chrono::milliseconds max_;
+    std::size_t maxTracked_;
+    std::mutex mutex_;
+    std::map<std::string, Entry> entries_;
+};
