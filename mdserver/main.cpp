@@ -28,9 +28,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -194,9 +197,15 @@ int main(int argc, char** argv) {
             if (server.shutdownRequested())
                 break;
         }
-        // Requests in hand get most of a second; the store's transactions keep it whole even
-        // when one is cut short.
-        if (!server.stop(std::chrono::milliseconds(700))) {
+        // Requests in hand get most of a second, and the stop itself no more than the rest of
+        // it; the store's transactions keep it whole when a request is cut short.
+        auto stopped = std::make_shared<std::promise<bool>>();
+        std::future<bool> done = stopped->get_future();
+        std::thread([stopped, &server] {
+            stopped->set_value(server.stop(std::chrono::milliseconds(700)));
+        }).detach();
+        if (done.wait_for(std::chrono::milliseconds(900)) != std::future_status::ready ||
+            !done.get()) {
             mdLog("stopped with requests still running");
             std::fflush(nullptr);
             _exit(0);

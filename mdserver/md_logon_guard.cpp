@@ -2,39 +2,26 @@
 
 #include <algorithm>
 
-namespace {
-
-std::string userKey(const std::string& user) {
-    return "u:" + user;
-}
-
-std::string peerKey(const std::string& peer) {
-    return "p:" + peer;
-}
-
-} // namespace
-
 MDLogonGuard::MDLogonGuard(std::chrono::milliseconds baseDelay, std::chrono::milliseconds maxDelay,
                            std::size_t maxTracked)
-    : base_(baseDelay), max_(std::max(baseDelay, maxDelay)), maxTracked_(maxTracked) {}
+    : base_(baseDelay), max_(std::max(baseDelay, maxDelay)), maxTracked_(std::max<std::size_t>(1, maxTracked)) {}
 
 std::chrono::milliseconds MDLogonGuard::wait(const std::string& user, const std::string& peer,
                                              Clock::time_point now) {
     std::lock_guard<std::mutex> g(mutex_);
     Clock::time_point until = now;
-    for (const std::string& key : {userKey(user), peerKey(peer)}) {
-        auto it = entries_.find(key);
-        if (it != entries_.end())
-            until = std::max(until, it->second.until);
-    }
+    if (auto it = users_.find(user); it != users_.end())
+        until = std::max(until, it->second.until);
+    if (auto it = peers_.find(peer); it != peers_.end())
+        until = std::max(until, it->second.until);
     return std::chrono::ceil<std::chrono::milliseconds>(until - now);
 }
 
-int MDLogonGuard::fail(const std::string& key, Clock::time_point now) {
-    auto it = entries_.find(key);
-    if (it == entries_.end()) {
-        makeRoom(now);
-        it = entries_.emplace(key, Entry{}).first;
+int MDLogonGuard::fail(Entries& entries, const std::string& key, Clock::time_point now) {
+    auto it = entries.find(key);
+    if (it == entries.end()) {
+        makeRoom(entries, now);
+        it = entries.emplace(key, Entry{}).first;
     }
     Entry& e = it->second;
     // Failures long past no longer count as in a row.
@@ -51,27 +38,37 @@ int MDLogonGuard::fail(const std::string& key, Clock::time_point now) {
 int MDLogonGuard::failed(const std::string& user, const std::string& peer,
                          Clock::time_point now) {
     std::lock_guard<std::mutex> g(mutex_);
-    fail(peerKey(peer), now);
-    return fail(userKey(user), now);
+    fail(peers_, peer, now);
+    return fail(users_, user, now);
 }
 
 void MDLogonGuard::succeeded(const std::string& user, const std::string& peer) {
     std::lock_guard<std::mutex> g(mutex_);
-    entries_.erase(userKey(user));
-    entries_.erase(peerKey(peer));
+    users_.erase(user);
+    peers_.erase(peer);
+}
+
+std::size_t MDLogonGuard::trackedUsers() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return users_.size();
+}
+
+std::size_t MDLogonGuard::trackedPeers() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return peers_.size();
 }
 
 // Entries whose wait ended long ago go first; when every entry is recent, the one that waits
 // least.
-void MDLogonGuard::makeRoom(Clock::time_point now) {
-    if (entries_.size() < maxTracked_)
+void MDLogonGuard::makeRoom(Entries& entries, Clock::time_point now) {
+    if (entries.size() < maxTracked_)
         return;
-    for (auto it = entries_.begin(); it != entries_.end();)
-        it = now - it->second.until > max_ * 4 ? entries_.erase(it) : std::next(it);
-    while (entries_.size() >= maxTracked_) {
-        auto least = std::min_element(entries_.begin(), entries_.end(), [](auto& a, auto& b) {
+    for (auto it = entries.begin(); it != entries.end();)
+        it = now - it->second.until > max_ * 4 ? entries.erase(it) : std::next(it);
+    while (entries.size() >= maxTracked_) {
+        auto least = std::min_element(entries.begin(), entries.end(), [](auto& a, auto& b) {
             return a.second.until < b.second.until;
         });
-        entries_.erase(least);
+        entries.erase(least);
     }
 }

@@ -3,7 +3,8 @@
 // address wait: the first failure by the base delay, each further one in a row by twice the
 // last, up to the longest delay. An attempt that comes sooner is refused without its password
 // being looked at, so a guesser gains nothing by hurrying and holds no worker. A success
-// clears its name and address. The number of names and addresses tracked is bounded.
+// clears its name and address. Names and addresses are tracked apart, each up to a bound, so
+// trying many names cannot push a guessing address out of the guard's memory.
 #pragma once
 
 #include <chrono>
@@ -26,18 +27,23 @@ public:
     int failed(const std::string& user, const std::string& peer,
                Clock::time_point now = Clock::now());
     void succeeded(const std::string& user, const std::string& peer);
+    // Names and addresses tracked now.
+    std::size_t trackedUsers();
+    std::size_t trackedPeers();
 
 private:
     struct Entry {
         int failures = 0;
         Clock::time_point until;
     };
-    int fail(const std::string& key, Clock::time_point now);
-    void makeRoom(Clock::time_point now);
+    using Entries = std::map<std::string, Entry>;
+    int fail(Entries& entries, const std::string& key, Clock::time_point now);
+    void makeRoom(Entries& entries, Clock::time_point now);
 
     std::chrono::milliseconds base_;
     std::chrono::milliseconds max_;
     std::size_t maxTracked_;
     std::mutex mutex_;
-    std::map<std::string, Entry> entries_;
+    Entries users_;
+    Entries peers_;
 };

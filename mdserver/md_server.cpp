@@ -451,8 +451,10 @@ void MDServer::serveSoap(bool management, const std::string& body, KJDF::HttpRes
         std::string op = s->tag;
         op = op.substr(op.find(':') + 1);
         const int call = nextCall(op);
-        if (auto slow = options_.slowMs.find(op); slow != options_.slowMs.end())
+        if (auto slow = options_.slowMs.find(op); slow != options_.slowMs.end()) {
+            mdLog("holding " + op + " for " + std::to_string(slow->second) + " ms as asked");
             pause(slow->second);
+        }
         int fault = -1;
         if (auto f = options_.faults.find(op); f != options_.faults.end()) {
             if (auto c = f->second.find(call); c != f->second.end())

@@ -53,8 +53,15 @@ struct MDServerOptions {
     std::map<std::string, int> slowMs;
     // Hosts that listener URLs may name.
     std::set<std::string> notifyHosts = {"127.0.0.1", "localhost"};
-    // The HTTP front: workers, connection bounds and deadlines.
-    MDSHttpFrontSettings front;
+    // The HTTP front: workers, connection bounds and deadlines. Every local client shares the
+    // loopback address, so one peer may hold many connections; idle ones cost no worker.
+    MDSHttpFrontSettings front = [] {
+        MDSHttpFrontSettings s;
+        s.workers = 16;
+        s.maxConnections = 4096;
+        s.maxPerPeer = 1024;
+        return s;
+    }();
     MDNotifierSettings notifier;
     // Failed logons: the first delay and the longest.
     std::chrono::milliseconds logonDelay{250};

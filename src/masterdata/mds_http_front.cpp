@@ -53,6 +53,8 @@ struct FrontConnection {
     FrontClock::time_point since;
     FrontClock::time_point deadline;
     std::size_t drained = 0;
+    // Counted in its peer's share (every connection but those closing).
+    bool counted = false;
 };
 
 constexpr milliseconds kFrontLingerTime{1000};
@@ -142,6 +144,8 @@ struct MDSHttpFront::Impl {
     // Reading thread.
     void acceptAll(FrontClock::time_point now);
     bool makeRoom(const std::string& peer, FrontClock::time_point now);
+    bool evictOne(const std::string* peer, FrontClock::time_point now);
+    void uncount(FrontConnection& c);
     void readFrom(FrontConnection& c, FrontClock::time_point now);
     void advance(std::unique_ptr<FrontConnection>& c, FrontClock::time_point now);
     void handOver(std::unique_ptr<FrontConnection> c);
@@ -180,7 +184,10 @@ struct MDSHttpFront::Impl {
     std::condition_variable workersDone;
     std::deque<std::unique_ptr<FrontConnection>> waiting;
     std::deque<std::pair<std::unique_ptr<FrontConnection>, bool>> returned;
+    // Open connections of each peer but those closing, whoever holds them.
     std::map<std::string, std::size_t> perPeer;
+    // Connections closing in the reading thread.
+    std::size_t lingering = 0;
     int running = 0;
     Counters counters;
 };
@@ -338,12 +345,13 @@ void MDSHttpFront::Impl::run() {
     for (auto& [fd, c] : connections)
         closeConnection(*c);
     connections.clear();
+    std::deque<std::pair<std::unique_ptr<FrontConnection>, bool>> back;
     {
         std::lock_guard<std::mutex> g(mutex);
-        for (auto& [c, keepAlive] : returned)
-            closeConnection(*c);
-        returned.clear();
+        back.swap(returned);
     }
+    for (auto& [c, keepAlive] : back)
+        closeConnection(*c);
     close(listenFd);
     listenFd = -1;
 }
@@ -371,6 +379,7 @@ void MDSHttpFront::Impl::acceptAll(FrontClock::time_point now) {
             std::lock_guard<std::mutex> g(mutex);
             ++counters.accepted;
             ++perPeer[c->peer];
+            c->counted = true;
             if (!room)
                 ++counters.refused;
         }
@@ -383,50 +392,75 @@ void MDSHttpFront::Impl::acceptAll(FrontClock::time_point now) {
     }
 }
 
-// Evicts the longest-waiting connection that sent no whole request, of the peer's own when the
-// peer is full, of the fullest peer when the front is; false when a bound stays reached.
+// Makes room for a new connection of peer: within the peer's share and the front's bound, by
+// closing connections that waited a second without sending a whole request (closing ones
+// first for the front's bound); false when a bound stays reached.
 bool MDSHttpFront::Impl::makeRoom(const std::string& peer, FrontClock::time_point now) {
-    std::size_t mine = 0, total = 0;
+    for (;;) {
+        std::size_t mine = 0, total = lingering;
+        {
+            std::lock_guard<std::mutex> g(mutex);
+            auto it = perPeer.find(peer);
+            mine = it == perPeer.end() ? 0 : it->second;
+            for (auto& [p, n] : perPeer)
+                total += n;
+        }
+        if (mine >= settings.maxPerPeer) {
+            if (!evictOne(&peer, now))
+                return false;
+        } else if (total >= settings.maxConnections) {
+            if (!evictOne(nullptr, now))
+                return false;
+        } else {
+            return true;
+        }
+    }
+}
+
+// Closes the longest-waiting connection of peer (of the fullest peer when null, after any
+// connection that is closing anyway); false when none may go.
+bool MDSHttpFront::Impl::evictOne(const std::string* peer, FrontClock::time_point now) {
     std::string fullest;
-    {
+    if (!peer) {
         std::lock_guard<std::mutex> g(mutex);
-        auto it = perPeer.find(peer);
-        mine = it == perPeer.end() ? 0 : it->second;
         std::size_t most = 0;
-        for (auto& [p, n] : perPeer) {
-            total += n;
+        for (auto& [p, n] : perPeer)
             if (n > most) {
                 most = n;
                 fullest = p;
             }
+    }
+    FrontConnection* oldest = nullptr;
+    int oldestRank = 0;
+    for (auto& [fd, c] : connections) {
+        if (c->fd < 0)
+            continue;
+        // Higher ranks go first; 0 never.
+        int rank = 0;
+        const bool old = now - c->since >= kFrontEvictAge;
+        if (peer)
+            rank = c->counted && c->peer == *peer && old ? 1 : 0;
+        else if (c->phase == FrontPhase::Linger)
+            rank = 3;
+        else if (c->counted && old)
+            rank = c->peer == fullest ? 2 : 1;
+        if (rank == 0)
+            continue;
+        if (!oldest || rank > oldestRank || (rank == oldestRank && c->since < oldest->since)) {
+            oldest = c.get();
+            oldestRank = rank;
         }
     }
-    auto evictOf = [&](const std::string* of) {
-        FrontConnection* oldest = nullptr;
-        for (auto& [fd, c] : connections) {
-            if (c->fd < 0 || (of && c->peer != *of))
-                continue;
-            if (c->phase != FrontPhase::Linger && now - c->since < kFrontEvictAge)
-                continue;
-            if (!oldest || (c->phase == FrontPhase::Linger) > (oldest->phase == FrontPhase::Linger) ||
-                ((c->phase == FrontPhase::Linger) == (oldest->phase == FrontPhase::Linger) &&
-                 c->since < oldest->since))
-                oldest = c.get();
-        }
-        if (!oldest)
-            return false;
-        if (oldest->phase != FrontPhase::Linger) {
+    if (!oldest)
+        return false;
+    if (oldest->phase != FrontPhase::Linger) {
+        {
             std::lock_guard<std::mutex> g(mutex);
             ++counters.evicted;
         }
         event(oldest->peer, "closed a waiting connection to make room");
-        closeConnection(*oldest);
-        return true;
-    };
-    if (mine >= settings.maxPerPeer && !evictOf(&peer))
-        return false;
-    if (total >= settings.maxConnections && !evictOf(&fullest) && !evictOf(nullptr))
-        return false;
+    }
+    closeConnection(*oldest);
     return true;
 }
 
@@ -550,7 +584,21 @@ void MDSHttpFront::Impl::handOver(std::unique_ptr<FrontConnection> c) {
     workAvailable.notify_one();
 }
 
+void MDSHttpFront::Impl::uncount(FrontConnection& c) {
+    if (!c.counted)
+        return;
+    c.counted = false;
+    std::lock_guard<std::mutex> g(mutex);
+    auto it = perPeer.find(c.peer);
+    if (it != perPeer.end() && --it->second == 0)
+        perPeer.erase(it);
+}
+
+// Runs on the reading thread only, which alone counts the connections closing.
 void MDSHttpFront::Impl::linger(FrontConnection& c, FrontClock::time_point now) {
+    uncount(c);
+    if (c.phase != FrontPhase::Linger)
+        ++lingering;
     shutdown(c.fd, SHUT_WR);
     c.phase = FrontPhase::Linger;
     c.in.clear();
@@ -590,10 +638,9 @@ void MDSHttpFront::Impl::closeConnection(FrontConnection& c) {
         return;
     close(c.fd);
     c.fd = -1;
-    std::lock_guard<std::mutex> g(mutex);
-    auto it = perPeer.find(c.peer);
-    if (it != perPeer.end() && --it->second == 0)
-        perPeer.erase(it);
+    if (c.phase == FrontPhase::Linger && lingering > 0)
+        --lingering;
+    uncount(c);
 }
 
 std::size_t MDSHttpFront::Impl::buffered() const {

@@ -5,9 +5,13 @@
 
 #include "masterdata/soap_peer.h"
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+
+#include <chrono>
 
 namespace fptest {
 
@@ -22,6 +26,113 @@ inline int reserveFreePort() {
     close(fd);
     return ntohs(a.sin_port);
 }
+
+// A connection to 127.0.0.1:port from the loopback address `from` (empty: the system's
+// choice; any 127.x.y.z is a peer of its own); -1 when it cannot be made.
+inline int connectFrom(int port, const std::string& from = "") {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (!from.empty()) {
+        sockaddr_in src{};
+        src.sin_family = AF_INET;
+        inet_pton(AF_INET, from.c_str(), &src.sin_addr);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&src), sizeof src) != 0) {
+            close(fd);
+            return -1;
+        }
+    }
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+inline void sendAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+// Reads until the peer closes, or until waitMs pass (0: what has arrived); closed tells which.
+inline std::string readUntilClosed(int fd, int waitMs, bool* closed = nullptr) {
+    std::string text;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    char buf[65536];
+    for (;;) {
+        const auto left = std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                     until - std::chrono::steady_clock::now())
+                                                     .count());
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left)) <= 0) {
+            if (closed)
+                *closed = false;
+            return text;
+        }
+        const ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) {
+            if (closed)
+                *closed = true;
+            return text;
+        }
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
+struct HttpAnswer {
+    int status = 0; // 0: no answer before the connection closed
+    std::string text;
+};
+
+// One POST over a connection of its own from `from`; the answer as read up to the close.
+inline HttpAnswer httpPost(int port, const std::string& path, const std::string& body,
+                           const std::string& from = "",
+                           const std::string& type = "text/xml; charset=utf-8") {
+    HttpAnswer a;
+    const int fd = connectFrom(port, from);
+    if (fd < 0)
+        return a;
+    sendAll(fd, "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + type +
+                    "\r\nContent-Length: " + std::to_string(body.size()) +
+                    "\r\nConnection: close\r\n\r\n");
+    sendAll(fd, body);
+    a.text = readUntilClosed(fd, 120000);
+    close(fd);
+    if (a.text.compare(0, 5, "HTTP/") == 0)
+        a.status = std::atoi(a.text.c_str() + a.text.find(' ') + 1);
+    return a;
+}
+
+// The server error number of a SOAP fault answer; 0 when the answer is no such fault.
+inline int faultNumber(const HttpAnswer& a) {
+    const std::size_t at = a.text.find("<errorNumber>");
+    return at == std::string::npos ? 0 : std::atoi(a.text.c_str() + at + 13);
+}
+
+// A SOAP request body of the data service: the operation element with its parameters.
+inline std::string soapCall(const std::string& operation, const std::string& parameters) {
+    return envelope("<impl:" + operation +
+                    " SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">" +
+                    parameters + "</impl:" + operation + ">");
+}
+
+inline std::string base64Element(const std::string& name, const std::string& bytes) {
+    return "<" + name + " xsi:type=\"xsd:base64Binary\">" + base64(bytes) + "</" + name + ">";
+}
+
+inline std::string textElement(const std::string& name, const std::string& text) {
+    return "<" + name + " xsi:type=\"xsd:string\">" + text + "</" + name + ">";
+}
+
+constexpr const char* kDataServicePath = "/MasterDataService-J/services/XMLService";
 
 class MDServerProcess {
 public:

@@ -224,6 +224,84 @@ TEST_F(Receiver, UnregisteredPathsCloseAndStopRestarts) {
     waitForEvents(1);
 }
 
+// The stamp is no secret: a post from an address that is not the listener's server is refused
+// and reaches nobody, whatever it carries; the server's own posts still come through.
+TEST_F(Receiver, NotificationsOnlyFromTheListenersServer) {
+    std::string type;
+    const auto file = dir / "forged";
+    fptest::writeWholeFile(file, notification({"forged"}, "false", false, type));
+    const std::string from = "-X POST -H 'Content-Type: " + type + "' --data-binary @" +
+                             file.string() + " '" + url + "' --interface ";
+    fptest::TraceRecorder trace;
+    EXPECT_EQ(curl(from + "127.0.0.2"), 403);
+    EXPECT_EQ(trace.count(L"refused: not the listener's server"), 1u);
+    EXPECT_EQ(post(notification({"real"}, "false", false, type), type, url), 200);
+    waitForEvents(1);
+    std::lock_guard<std::mutex> g(received().mutex);
+    ASSERT_EQ(received().events.size(), 1u);
+    EXPECT_EQ(received().events[0].getID(), "real");
+}
+
+namespace {
+
+// A listener that keeps the dispatcher until it is let go.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inside = false;
+    bool open = false;
+    std::size_t events = 0;
+};
+Gate& gate() {
+    static Gate g;
+    return g;
+}
+
+extern "C" void gatedListener(int count, MDSChangeEvent*) {
+    std::unique_lock<std::mutex> lock(gate().mutex);
+    gate().events += static_cast<std::size_t>(count);
+    gate().inside = true;
+    gate().changed.notify_all();
+    gate().changed.wait(lock, [] { return gate().open; });
+}
+
+} // namespace
+
+// A flood of posts while the listener is busy: the queues hold no more than their bound, the
+// rest is dropped before anything is made of it and said at WARNING, once and then every
+// thousandth; the listener gets what was kept.
+TEST_F(Receiver, AFloodLeavesTheQueueBounded) {
+    MDSSettings::setDispatcherQueueLimit(500);
+    server->unregisterCallBack(url);
+    server->registerCallBack("ColorBook", gatedListener, url, true, "localhost");
+    std::string type;
+    ASSERT_EQ(post(notification({"first"}, "false", false, type), type, url), 200);
+    {
+        std::unique_lock<std::mutex> lock(gate().mutex);
+        gate().changed.wait(lock, [] { return gate().inside; });
+    }
+    fptest::TraceRecorder trace;
+    std::vector<std::string> ids;
+    for (int i = 0; i < 1000; ++i)
+        ids.push_back("f" + std::to_string(i));
+    const std::string flood = notification(ids, "false", false, type);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(post(flood, type, url), 200);
+    EXPECT_EQ(server->dispatcher().queuedEvents(), 500u);
+    EXPECT_EQ(server->dispatcher().droppedEvents(), 2500u);
+    EXPECT_EQ(trace.count(L"MDS events dropped"), 3u); // the first, the 1000th and the 2000th
+    {
+        std::lock_guard<std::mutex> g(gate().mutex);
+        gate().open = true;
+    }
+    gate().changed.notify_all();
+    {
+        std::unique_lock<std::mutex> lock(gate().mutex);
+        gate().changed.wait(lock, [] { return gate().events == 501; });
+    }
+    MDSSettings::setDispatcherQueueLimit(10000);
+}
+
 TEST(ReceiverPorts, EveryPortTakenGivesNull) {
     MDSHttpServer::StopInstance();
     TakenPort a, b;

@@ -1,0 +1,68 @@
+// MDLogonGuard: the delays after failed attempts per name and per address, their bound, what
+// a success clears, and the bound on what it tracks; time points are given, not waited for.
+#include "md_logon_guard.h"
+
+#include <gtest/gtest.h>
+
+using std::chrono::milliseconds;
+
+TEST(MDLogonGuard, DelaysDoubleUpToTheBoundPerNameAndPerAddress) {
+    MDLogonGuard guard(milliseconds(100), milliseconds(500));
+    const auto t0 = MDLogonGuard::Clock::now();
+    struct Step {
+        const char* what; // "fail", "ok" or "wait"
+        const char* user;
+        const char* peer;
+        int at;   // ms after t0
+        int wait; // expected wait for "wait"
+    } steps[] = {
+        {"wait", "bob", "p1", 0, 0},
+        {"fail", "bob", "p1", 0, 0},
+        {"wait", "bob", "p1", 0, 100},
+        {"wait", "bob", "p2", 0, 100},   // the name waits from any address
+        {"wait", "alice", "p1", 0, 100}, // and the address for any name
+        {"wait", "alice", "p2", 0, 0},
+        {"wait", "bob", "p2", 60, 40},
+        {"fail", "bob", "p1", 100, 0},
+        {"wait", "bob", "p2", 100, 200},
+        {"fail", "bob", "p1", 300, 0},
+        {"wait", "bob", "p2", 300, 400},
+        {"fail", "bob", "p1", 700, 0},
+        {"wait", "bob", "p2", 700, 500}, // bounded
+        {"fail", "bob", "p1", 1200, 0},
+        {"wait", "bob", "p2", 1200, 500},
+        {"ok", "bob", "p1", 1700, 0},
+        {"wait", "bob", "p2", 1700, 0},
+        {"wait", "carol", "p1", 1700, 0},
+        // Failures long past no longer count as in a row.
+        {"fail", "dave", "p3", 2000, 0},
+        {"fail", "dave", "p3", 10000, 0},
+        {"wait", "dave", "p4", 10000, 100},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.what) + " " + s.user + " " + s.peer + " at " +
+                     std::to_string(s.at));
+        const auto at = t0 + milliseconds(s.at);
+        if (std::string(s.what) == "fail")
+            guard.failed(s.user, s.peer, at);
+        else if (std::string(s.what) == "ok")
+            guard.succeeded(s.user, s.peer);
+        else
+            EXPECT_EQ(guard.wait(s.user, s.peer, at).count(), s.wait);
+    }
+}
+
+// One address trying ten thousand names: the guard keeps at most its bound of names and still
+// knows the address, which waits longest.
+TEST(MDLogonGuard, ManyNamesDoNotPushTheAddressOut) {
+    MDLogonGuard guard(milliseconds(100), milliseconds(1000), 100);
+    const auto t0 = MDLogonGuard::Clock::now();
+    for (int i = 0; i < 10000; ++i)
+        guard.failed("user" + std::to_string(i), "guesser", t0 + milliseconds(i));
+    EXPECT_LE(guard.trackedUsers(), 100u);
+    EXPECT_EQ(guard.trackedPeers(), 1u);
+    const auto end = t0 + milliseconds(10000);
+    EXPECT_EQ(guard.wait("someone", "guesser", end).count(), 999);
+    EXPECT_EQ(guard.wait("user9999", "elsewhere", end).count(), 99);
+    EXPECT_EQ(guard.wait("user0", "elsewhere", end).count(), 0);
+}
