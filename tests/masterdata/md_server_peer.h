@@ -143,8 +143,11 @@ public:
     static constexpr const char* kAdmin = "root";
     static constexpr const char* kAdminPassword = "r00t-Pa55word";
 
-    // binary: the server program to run (empty: this build's).
-    explicit MDServerProcess(std::vector<std::string> options = {}, std::string binary = "") {
+    // binary: the server program to run (empty: this build's). legacy: a server built before
+    // it chose its own port and kept a log (benchmarks run one beside this build's); it gets a
+    // port reserved here and logs to standard error.
+    explicit MDServerProcess(std::vector<std::string> options = {}, std::string binary = "",
+                             bool legacy = false) {
         const auto users = dir_.path() / "users";
         writeWholeFile(users, "# the test's users\n" + std::string(kUser) + ":" + kPassword +
                                   "\n" + kOtherUser + ":" + kOtherPassword + "\nadmin " +
@@ -154,13 +157,13 @@ public:
             binary = (binaryDir() / "mdserver" / "mdserver").string();
         std::vector<std::string> args = {binary,
                                          "--port",
-                                         "0",
+                                         legacy ? std::to_string(reserveFreePort()) : "0",
                                          "--data",
                                          (dir_.path() / "data").string(),
                                          "--users",
-                                         users.string(),
-                                         "--log",
-                                         logPath().string()};
+                                         users.string()};
+        if (!legacy)
+            args.insert(args.end(), {"--log", logPath().string()});
         args.insert(args.end(), options.begin(), options.end());
         const std::string line = spawnAndReadLine(args, pid_);
         const std::size_t space = line.rfind(' ');
