@@ -78,11 +78,6 @@ MDSHttpFrontSettings frontSettings(const MDServerOptions& options) {
     return s;
 }
 
-// The rights texts of an item as the caller sees them: "{D}{E}" to whoever may change it.
-std::string rightsFor(const MDItem& item, const MDCaller& caller) {
-    return caller.mayChange(item) ? "{D}{E}" : "";
-}
-
 } // namespace
 
 void mdServerSetImplNamespace(const std::string& uri) {
@@ -331,9 +326,8 @@ void MDServer::notify(const MDItem& item, const std::string& action,
             data.SetAttribute("DataTypeID", JDF::WString::fromUTF8(item.type));
             data.SetAttribute("DataVersion", JDF::WString::fromUTF8(item.version));
             data.SetAttribute("PrivatServerInfo", JDF::WString::fromUTF8(item.privatServerInfo));
-            const std::string rights = rightsFor(item, MDCaller{l.user, l.admin});
-            data.SetAttribute("UserAccessRights", JDF::WString::fromUTF8(rights));
-            data.SetAttribute("DataAccessRights", "{D}{E}");
+            data.SetAttribute("UserAccessRights", MDCaller{l.user, l.admin}.rights(item));
+            data.SetAttribute("DataAccessRights", MDCaller::kAllRights);
             JDF::ByteArrayOutputStream body;
             jmf->write(body);
             notifier_.post(l.url, body.toString(), jmf->getWrittenContentType().getUTF8());

@@ -110,8 +110,8 @@ void toSoap(soap* s, const MDItem& item, const MDCaller& caller, MDS::impl__XMLD
     d.privatServerInfo = dup(s, item.privatServerInfo);
     d.XMLContent = binary(s, item.content);
     // What the caller may do with the item: the client offers no change it would refuse.
-    d.userAccessRights = dup(s, caller.mayChange(item) ? "{D}{E}" : "");
-    d.dataAccessRights = dup(s, "{D}{E}");
+    d.userAccessRights = dup(s, caller.rights(item));
+    d.dataAccessRights = dup(s, MDCaller::kAllRights);
 }
 
 MDS::impl__XMLData* newRecord(soap* s, const MDItem& item, const MDCaller& caller) {
@@ -510,7 +510,7 @@ int impl__queryView(soap* s, char* dataTypeID, char* dataVersion, xsd__base64Bin
         try {
             JDF::JDFDoc d = srv.parse(v.content, srv.options().itemBounds);
             d.GetRoot().SetAttribute("Name", JDF::WString::fromUTF8(name));
-            d.GetRoot().SetAttribute("DataAccess", caller.mayChange(items[i]) ? "{D}{E}" : "");
+            d.GetRoot().SetAttribute("DataAccess", caller.rights(items[i]));
             v.content = d.Write2String(false);
         } catch (...) {
         }

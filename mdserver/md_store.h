@@ -31,6 +31,10 @@ struct MDCaller {
     bool mayChange(const MDItem& item) const {
         return admin || (!item.owner.empty() && item.owner == user);
     }
+    // The access rights text of the item for this caller: deletable and editable ("{D}{E}") to
+    // whoever may change it, nothing to the others.
+    const char* rights(const MDItem& item) const { return mayChange(item) ? kAllRights : ""; }
+    static constexpr const char* kAllRights = "{D}{E}";
 };
 
 // One item of an update: its new values, and the change count the writer read (-1: none

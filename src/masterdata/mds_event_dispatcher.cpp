@@ -28,13 +28,14 @@ private:
     OSCriticalSection& s_;
 };
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 } // namespace
+
+std::string mdsLowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    });
+    return text;
+}
 
 std::string mdsCanonicalHostName(const std::string& host) {
     addrinfo hints{};
@@ -47,7 +48,7 @@ std::string mdsCanonicalHostName(const std::string& host) {
             name = result->ai_canonname;
         freeaddrinfo(result);
     }
-    return lower(name);
+    return mdsLowerCase(name);
 }
 
 MDSEventDispatcher::MDSEventDispatcher() {

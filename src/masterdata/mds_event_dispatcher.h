@@ -62,3 +62,5 @@ private:
 // The official name of a host as the resolver gives it, in lower case; the name itself in
 // lower case when it cannot be resolved.
 std::string mdsCanonicalHostName(const std::string& host);
+// The text with its ASCII letters in lower case, byte by byte.
+std::string mdsLowerCase(std::string text);

@@ -31,12 +31,6 @@ bool& instanceRunning() {
     return running;
 }
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 std::string attr(const JDF::KElement& e, const char* name) {
     return e.isNull() ? std::string() : e.GetAttribute(name).getUTF8();
 }
@@ -261,7 +255,7 @@ void MDSHttpServer::handlePOSTRequest(KJDF::HttpRequest& request, KJDF::HttpResp
             event->setDataType(attr(change, "dataType"));
             event->setAction(attr(change, "action"));
             event->setID(attr(change, "id"));
-            event->setServerHostName(lower(attr(change, "ServerHostName")));
+            event->setServerHostName(mdsLowerCase(attr(change, "ServerHostName")));
             const JDF::KElement client =
                 change.isNull() ? JDF::KElement() : change.GetElement("ClientInfo");
             event->ownEvent = attr(client, "OwnEvent") != "false";
