@@ -202,27 +202,32 @@ bool MDNotifier::send(const std::string& url, const Post& post, std::string& why
         return false;
     }
     std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> hold(found, &freeaddrinfo);
-    NotifySocket s(socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (s.get() < 0) {
-        why = std::strerror(errno);
+    // Each address of the name in turn ("localhost" may name ::1 before 127.0.0.1), all within
+    // the one connect time.
+    const auto connectBy = NotifyClock::now() + std::chrono::milliseconds(settings_.connectMs);
+    std::unique_ptr<NotifySocket> connected;
+    why = "no connection";
+    for (addrinfo* ai = found; ai && !connected; ai = ai->ai_next) {
+        auto s = std::make_unique<NotifySocket>(
+            socket(ai->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        if (s->get() < 0)
+            continue;
+        if (connect(s->get(), ai->ai_addr, ai->ai_addrlen) != 0) {
+            if (errno != EINPROGRESS || !waitFor(s->get(), POLLOUT, stopFd_, connectBy))
+                continue;
+            int error = 0;
+            socklen_t n = sizeof error;
+            getsockopt(s->get(), SOL_SOCKET, SO_ERROR, &error, &n);
+            if (error != 0) {
+                why = std::strerror(error);
+                continue;
+            }
+        }
+        connected = std::move(s);
+    }
+    if (!connected)
         return false;
-    }
-    const auto start = NotifyClock::now();
-    if (connect(s.get(), found->ai_addr, found->ai_addrlen) != 0) {
-        if (errno != EINPROGRESS ||
-            !waitFor(s.get(), POLLOUT, stopFd_,
-                     start + std::chrono::milliseconds(settings_.connectMs))) {
-            why = "no connection";
-            return false;
-        }
-        int error = 0;
-        socklen_t n = sizeof error;
-        getsockopt(s.get(), SOL_SOCKET, SO_ERROR, &error, &n);
-        if (error != 0) {
-            why = std::strerror(error);
-            return false;
-        }
-    }
+    NotifySocket& s = *connected;
     const auto until = NotifyClock::now() + std::chrono::milliseconds(settings_.answerMs);
     const std::string request = "POST " + a.path + " HTTP/1.1\r\nHost: " + a.host + ":" + a.port +
                                 "\r\nContent-Type: " + post.contentType +

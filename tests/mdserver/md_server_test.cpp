@@ -589,8 +589,11 @@ TEST_F(Server, SilentListenersHoldUpNobodyAndAreDropped) {
                       .errorID,
                   0);
     }
+    // The live listener is named by "localhost", which may resolve to ::1 before 127.0.0.1.
+    MDSSettings::setReceiverAdvertisedHost("localhost");
     std::string live;
     ASSERT_EQ(alice->addChangeListener("ColorBook", onServerChange, live, true).errorID, 0);
+    EXPECT_EQ(live.compare(0, 17, "http://localhost:"), 0) << live;
     MDDataPtr item;
     ASSERT_EQ(alice->create("ColorBook", item).errorID, 0);
     const std::string id = idOf(item);
