@@ -5,7 +5,7 @@
 //
 //   mdserver [--port N] [--bind ADDR] [--data DIR] [--users FILE] [--log FILE]
 //            [--workers N] [--connections N] [--peer-connections N] [--head-timeout MS]
-//            [--logon-delay MS:MAXMS] [--version MAJOR.MINOR] [--omit-type TYPE]...
+//            [--logon-delay MS:MAXMS[:GRACE]] [--version MAJOR.MINOR] [--omit-type TYPE]...
 //            [--fault OP:CALL:NUMBER]... [--drop OP:CALL]... [--slow OP:MS]...
 //            [--impl-namespace URI]
 //
@@ -14,7 +14,9 @@
 // "#" starts a comment. It is the roll of users: users it no longer names are removed, and a
 // password changed on the server holds until the file gives a new one for that user. There
 // are no built-in users, so without a users file nobody logs on. --log appends the log to a
-// file (standard error by default). CALL counts the calls of an operation from 1 (0: every
+// file (standard error by default). --logon-delay sets how failed logons slow down: the first
+// delay, the longest, and the failures a peer address may have in a row before it waits as
+// well (250:8000:4). CALL counts the calls of an operation from 1 (0: every
 // call); NUMBER 0 is a fault without detail.
 #include "md_log.h"
 #include "md_server.h"
@@ -136,10 +138,12 @@ int main(int argc, char** argv) {
                 options.front.headTimeoutMs = std::stoi(next());
             } else if (a == "--logon-delay") {
                 auto v = split(next(), ':');
-                if (v.size() != 2)
-                    return usage("--logon-delay wants MS:MAXMS");
+                if (v.size() != 2 && v.size() != 3)
+                    return usage("--logon-delay wants MS:MAXMS[:GRACE]");
                 options.logonDelay = std::chrono::milliseconds(std::stoi(v[0]));
                 options.logonDelayMax = std::chrono::milliseconds(std::stoi(v[1]));
+                if (v.size() == 3)
+                    options.logonPeerGrace = std::stoi(v[2]);
             } else if (a == "--version") {
                 auto v = split(next(), '.');
                 if (v.size() != 2)

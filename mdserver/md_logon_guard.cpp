@@ -3,8 +3,9 @@
 #include <algorithm>
 
 MDLogonGuard::MDLogonGuard(std::chrono::milliseconds baseDelay, std::chrono::milliseconds maxDelay,
-                           std::size_t maxTracked)
-    : base_(baseDelay), max_(std::max(baseDelay, maxDelay)), maxTracked_(std::max<std::size_t>(1, maxTracked)) {}
+                           int peerGrace, std::size_t maxTracked)
+    : base_(baseDelay), max_(std::max(baseDelay, maxDelay)), peerGrace_(std::max(0, peerGrace)),
+      maxTracked_(std::max<std::size_t>(1, maxTracked)) {}
 
 std::chrono::milliseconds MDLogonGuard::wait(const std::string& user, const std::string& peer,
                                              Clock::time_point now) {
@@ -17,7 +18,8 @@ std::chrono::milliseconds MDLogonGuard::wait(const std::string& user, const std:
     return std::chrono::ceil<std::chrono::milliseconds>(until - now);
 }
 
-int MDLogonGuard::fail(Entries& entries, const std::string& key, Clock::time_point now) {
+int MDLogonGuard::fail(Entries& entries, const std::string& key, int grace,
+                       Clock::time_point now) {
     auto it = entries.find(key);
     if (it == entries.end()) {
         makeRoom(entries, now);
@@ -28,8 +30,13 @@ int MDLogonGuard::fail(Entries& entries, const std::string& key, Clock::time_poi
     if (e.failures > 0 && now - e.until > max_ * 4)
         e.failures = 0;
     ++e.failures;
+    const int counted = e.failures - grace;
+    if (counted <= 0) {
+        e.until = now;
+        return e.failures;
+    }
     std::chrono::milliseconds delay = base_;
-    for (int i = 1; i < e.failures && delay < max_; ++i)
+    for (int i = 1; i < counted && delay < max_; ++i)
         delay *= 2;
     e.until = now + std::min(delay, max_);
     return e.failures;
@@ -38,8 +45,8 @@ int MDLogonGuard::fail(Entries& entries, const std::string& key, Clock::time_poi
 int MDLogonGuard::failed(const std::string& user, const std::string& peer,
                          Clock::time_point now) {
     std::lock_guard<std::mutex> g(mutex_);
-    fail(peers_, peer, now);
-    return fail(users_, user, now);
+    fail(peers_, peer, peerGrace_, now);
+    return fail(users_, user, 0, now);
 }
 
 void MDLogonGuard::succeeded(const std::string& user, const std::string& peer) {

@@ -1,7 +1,9 @@
 // MDLogonGuard: slows down guessing of passwords. Every failed logon (or password check) of a
-// user name, and from a peer address, makes the next attempt for that name and from that
-// address wait: the first failure by the base delay, each further one in a row by twice the
-// last, up to the longest delay. An attempt that comes sooner is refused without its password
+// user name makes the next attempt for that name wait: the first failure by the base delay,
+// each further one in a row by twice the last, up to the longest delay. A peer address waits
+// the same way once it has failed more than a few times in a row (its grace), so one mistyped
+// password does not hold up the other users of a shared address such as the loopback one,
+// while an address that tries many names is slowed down all the same. An attempt that comes sooner is refused without its password
 // being looked at, so a guesser gains nothing by hurrying and holds no worker. A success
 // clears its name and address. Names and addresses are tracked apart, each up to a bound, so
 // trying many names cannot push a guessing address out of the guard's memory.
@@ -18,7 +20,7 @@ public:
     using Clock = std::chrono::steady_clock;
 
     MDLogonGuard(std::chrono::milliseconds baseDelay, std::chrono::milliseconds maxDelay,
-                 std::size_t maxTracked = 10000);
+                 int peerGrace = 4, std::size_t maxTracked = 10000);
 
     // Zero when the attempt may be checked now, else how long its name or address still waits.
     std::chrono::milliseconds wait(const std::string& user, const std::string& peer,
@@ -37,11 +39,12 @@ private:
         Clock::time_point until;
     };
     using Entries = std::map<std::string, Entry>;
-    int fail(Entries& entries, const std::string& key, Clock::time_point now);
+    int fail(Entries& entries, const std::string& key, int grace, Clock::time_point now);
     void makeRoom(Entries& entries, Clock::time_point now);
 
     std::chrono::milliseconds base_;
     std::chrono::milliseconds max_;
+    int peerGrace_;
     std::size_t maxTracked_;
     std::mutex mutex_;
     Entries users_;

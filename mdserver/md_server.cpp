@@ -85,7 +85,8 @@ void mdServerSetImplNamespace(const std::string& uri) {
 }
 
 MDServer::MDServer(const MDServerOptions& options, MDStore& store)
-    : options_(options), store_(store), guard_(options.logonDelay, options.logonDelayMax),
+    : options_(options), store_(store),
+      guard_(options.logonDelay, options.logonDelayMax, options.logonPeerGrace),
       notifier_(options.notifier,
                 [this](const std::string& url, const std::string& why) {
                     dropListener(url, why);

@@ -63,9 +63,11 @@ struct MDServerOptions {
         return s;
     }();
     MDNotifierSettings notifier;
-    // Failed logons: the first delay and the longest.
+    // Failed logons: the first delay, the longest, and the failures a peer address may have in
+    // a row before it waits too.
     std::chrono::milliseconds logonDelay{250};
     std::chrono::milliseconds logonDelayMax{8000};
+    int logonPeerGrace = 4;
     // How long a password shown with checkUser allows that user's password to be changed in
     // the same session.
     std::chrono::milliseconds passwordProofTime{300000};

@@ -1,5 +1,6 @@
-// MDLogonGuard: the delays after failed attempts per name and per address, their bound, what
-// a success clears, and the bound on what it tracks; time points are given, not waited for.
+// MDLogonGuard: the delays after failed attempts per name and per address, their bound, an
+// address's grace, what a success clears, and the bound on what it tracks; time points are
+// given, not waited for.
 #include "md_logon_guard.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,7 @@
 using std::chrono::milliseconds;
 
 TEST(MDLogonGuard, DelaysDoubleUpToTheBoundPerNameAndPerAddress) {
-    MDLogonGuard guard(milliseconds(100), milliseconds(500));
+    MDLogonGuard guard(milliseconds(100), milliseconds(500), 0);
     const auto t0 = MDLogonGuard::Clock::now();
     struct Step {
         const char* what; // "fail", "ok" or "wait"
@@ -52,10 +53,33 @@ TEST(MDLogonGuard, DelaysDoubleUpToTheBoundPerNameAndPerAddress) {
     }
 }
 
+// An address with a grace of two failures: one mistyped password holds up nobody else at that
+// address; the third failure in a row makes it wait, doubling as for a name.
+TEST(MDLogonGuard, AnAddressWaitsOnlyPastItsGrace) {
+    MDLogonGuard guard(milliseconds(100), milliseconds(1000), 2);
+    const auto t0 = MDLogonGuard::Clock::now();
+    struct Step {
+        const char* failing; // null: only the wait of "next" is asked
+        int wait;            // of the name "next" at p afterwards
+    } steps[] = {
+        {"a", 0}, {"b", 0}, {"c", 100}, {"d", 200}, {nullptr, 200},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.failing ? s.failing : "none");
+        if (s.failing)
+            guard.failed(s.failing, "p", t0);
+        EXPECT_EQ(guard.wait("next", "p", t0).count(), s.wait);
+    }
+    // Each name failed once: it waits from any address.
+    EXPECT_EQ(guard.wait("a", "q", t0).count(), 100);
+    guard.succeeded("next", "p");
+    EXPECT_EQ(guard.wait("next", "p", t0).count(), 0);
+}
+
 // One address trying ten thousand names: the guard keeps at most its bound of names and still
 // knows the address, which waits longest.
 TEST(MDLogonGuard, ManyNamesDoNotPushTheAddressOut) {
-    MDLogonGuard guard(milliseconds(100), milliseconds(1000), 100);
+    MDLogonGuard guard(milliseconds(100), milliseconds(1000), 0, 100);
     const auto t0 = MDLogonGuard::Clock::now();
     for (int i = 0; i < 10000; ++i)
         guard.failed("user" + std::to_string(i), "guesser", t0 + milliseconds(i));

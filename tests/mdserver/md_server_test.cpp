@@ -250,12 +250,13 @@ TEST_F(Server, RightsBetweenUsersAndTheAdministrator) {
         EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 }
 
-// A guesser at 127.0.0.2: its wrong passwords make bob's name and its own address wait; other
-// names from other addresses go on. Tries within the wait are refused unchecked, so even the
-// right password is turned away until the wait is over.
+// A guesser at 127.0.0.2: a wrong password makes bob's name wait, from any address; trying
+// five names makes the guesser's address wait too (four failures in a row are its grace),
+// while other addresses go on. Tries within a wait are refused unchecked, so even the right
+// password is turned away until the wait is over.
 TEST_F(Server, FailedLogonsSlowDownPerUserAndPerPeer) {
-    // Long enough that the rows below all fall within the first wait, even on a loaded machine.
-    MDServerProcess server({"--logon-delay", "3000:6000"});
+    // Long enough that the rows below all fall within the first waits, even on a loaded machine.
+    MDServerProcess server({"--logon-delay", "8000:8000"});
     const int port = server.port();
     struct Row {
         const char* peer;
@@ -267,9 +268,14 @@ TEST_F(Server, FailedLogonsSlowDownPerUserAndPerPeer) {
         {"127.0.0.2", "bob", "guess-2", 101},
         {"127.0.0.2", "bob", MDServerProcess::kOtherPassword, 101},
         {"127.0.0.1", "bob", MDServerProcess::kOtherPassword, 101},
-        {"127.0.0.2", "alice", MDServerProcess::kPassword, 101},
-        {"127.0.0.1", "alice", MDServerProcess::kPassword, 0},
-        {"127.0.0.3", "alice", MDServerProcess::kPassword, 0},
+        {"127.0.0.2", "carol", "guess-3", 101},
+        {"127.0.0.2", "dave", "guess-4", 101},
+        {"127.0.0.2", "alice", "guess-5", 101}, // the fourth failure: still within the grace
+        {"127.0.0.2", "erin", "guess-6", 101},
+        {"127.0.0.2", "root", MDServerProcess::kAdminPassword, 101},
+        {"127.0.0.1", "root", MDServerProcess::kAdminPassword, 0},
+        {"127.0.0.3", "frank", "guess-7", 101},
+        {"127.0.0.3", "root", MDServerProcess::kAdminPassword, 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.peer) + " " + r.user + " " + r.password);
@@ -283,7 +289,8 @@ TEST_F(Server, FailedLogonsSlowDownPerUserAndPerPeer) {
     EXPECT_NE(log.find("failed logon of \"bob\" from 127.0.0.2 (1 in a row)"), std::string::npos)
         << log;
     EXPECT_NE(log.find("logon of \"bob\" from 127.0.0.1 refused unchecked"), std::string::npos);
-    EXPECT_NE(log.find("logon of \"alice\" from 127.0.0.2 refused unchecked"), std::string::npos);
+    EXPECT_NE(log.find("failed logon of \"erin\" from 127.0.0.2 (1 in a row)"), std::string::npos);
+    EXPECT_NE(log.find("logon of \"root\" from 127.0.0.2 refused unchecked"), std::string::npos);
     EXPECT_EQ(log.find("guess-"), std::string::npos);
     EXPECT_EQ(log.find(MDServerProcess::kOtherPassword), std::string::npos);
 }
