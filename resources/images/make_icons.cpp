@@ -1,11 +1,17 @@
-// Draws the plug-in's toolbar and palette icons as PNG files with cairo.
+// Draws the plug-in's toolbar and palette icons as PNG files with cairo, and every image of the
+// tool windows' image table (toolui/image_names.h) that is not drawn by name: ".ico" files as
+// Windows icons, the others as PNG.
 // Usage: fp_make_icons OUTDIR
 #include <cairo.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "toolui/image_names.h"
 
 namespace {
 
@@ -196,6 +202,155 @@ void writeBmp(const std::string& path, cairo_surface_t* surface) {
         std::fwrite(line.data(), 1, row, f);
     }
     std::fclose(f);
+}
+
+// A Windows icon of one 32-bit image (straight alpha, bottom-up rows) with an empty AND mask.
+void writeIco(const std::string& path, cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    const int w = cairo_image_surface_get_width(surface),
+              h = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* px = cairo_image_surface_get_data(surface);
+    const int maskRow = ((w + 31) / 32) * 4;
+    const unsigned imageSize = 40 + static_cast<unsigned>(w * h * 4 + maskRow * h);
+    std::vector<unsigned char> out(6 + 16 + imageSize, 0);
+    auto put16 = [&](size_t at, unsigned v) {
+        out[at] = static_cast<unsigned char>(v);
+        out[at + 1] = static_cast<unsigned char>(v >> 8);
+    };
+    auto put32 = [&](size_t at, unsigned v) {
+        for (int i = 0; i < 4; ++i)
+            out[at + i] = static_cast<unsigned char>(v >> (8 * i));
+    };
+    put16(2, 1); // an icon
+    put16(4, 1); // one image
+    out[6] = static_cast<unsigned char>(w);
+    out[7] = static_cast<unsigned char>(h);
+    put16(10, 1);
+    put16(12, 32);
+    put32(14, imageSize);
+    put32(18, 22);
+    put32(22, 40);
+    put32(26, static_cast<unsigned>(w));
+    put32(30, static_cast<unsigned>(h * 2)); // colour rows and mask rows
+    put16(34, 1);
+    put16(36, 32);
+    put32(42, static_cast<unsigned>(w * h * 4));
+    size_t at = 22 + 40;
+    for (int y = h - 1; y >= 0; --y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* p = px + y * stride + x * 4;
+            const unsigned a = p[3];
+            for (int c = 0; c < 3; ++c)
+                out[at + c] = static_cast<unsigned char>(a ? p[c] * 255 / a : 0);
+            out[at + 3] = static_cast<unsigned char>(a);
+            at += 4;
+        }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return;
+    }
+    std::fwrite(out.data(), 1, out.size(), f);
+    std::fclose(f);
+}
+
+// The edge of an image of the table: from its name's prefix, else by its kind.
+int idImageSize(const std::string& name, int id) {
+    if (name.rfind("16x16_", 0) == 0 || name.rfind("i16_", 0) == 0)
+        return 16;
+    if (name.rfind("T18_", 0) == 0)
+        return 18;
+    if (name.rfind("T20_", 0) == 0)
+        return 20;
+    if (name.rfind("T24_", 0) == 0)
+        return 24;
+    if (name.find("9x9") != std::string::npos)
+        return 9;
+    return id < 200 ? 24 : 16;
+}
+
+// A generic image of the table: a rounded square with the name's first letters (grey for the
+// disabled forms), the message-level icons as their shapes.
+void writeIdImage(const std::string& dir, int id, const std::string& name) {
+    const int size = idImageSize(name, id);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+    cairo_t* cr = cairo_create(surface);
+    const double s = size;
+    const bool disabled =
+        name.find("Dis") != std::string::npos || name.find("_dis") != std::string::npos;
+    if (id == 501 || id == 504) { // information, positive result: a ball
+        cairo_arc(cr, s / 2, s / 2, s * 0.4, 0, 2 * M_PI);
+        if (id == 501)
+            cairo_set_source_rgb(cr, 0.2, 0.45, 0.85);
+        else
+            cairo_set_source_rgb(cr, 0.2, 0.7, 0.25);
+        cairo_fill(cr);
+    } else if (id == 502) { // warning: a yellow triangle with a mark
+        cairo_move_to(cr, s / 2, s * 0.08);
+        cairo_line_to(cr, s * 0.95, s * 0.9);
+        cairo_line_to(cr, s * 0.05, s * 0.9);
+        cairo_close_path(cr);
+        cairo_set_source_rgb(cr, 0.95, 0.8, 0.1);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_rectangle(cr, s * 0.46, s * 0.35, s * 0.08, s * 0.3);
+        cairo_rectangle(cr, s * 0.46, s * 0.72, s * 0.08, s * 0.08);
+        cairo_fill(cr);
+    } else if (id == 503) { // error: a red cross
+        cairo_set_source_rgb(cr, 0.85, 0.15, 0.15);
+        cairo_set_line_width(cr, s * 0.2);
+        cairo_move_to(cr, s * 0.2, s * 0.2);
+        cairo_line_to(cr, s * 0.8, s * 0.8);
+        cairo_move_to(cr, s * 0.8, s * 0.2);
+        cairo_line_to(cr, s * 0.2, s * 0.8);
+        cairo_stroke(cr);
+    } else if (name.rfind("Plus", 0) == 0 || name.rfind("Minus", 0) == 0) {
+        cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
+        cairo_set_line_width(cr, 1);
+        cairo_rectangle(cr, 0.5, 0.5, s - 1, s - 1);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 2, s / 2);
+        cairo_line_to(cr, s - 2, s / 2);
+        if (name[0] == 'P') {
+            cairo_move_to(cr, s / 2, 2);
+            cairo_line_to(cr, s / 2, s - 2);
+        }
+        cairo_stroke(cr);
+    } else {
+        const Rgb colour =
+            disabled ? Rgb{0.62, 0.62, 0.62}
+                     : Rgb{0.2 + (id % 7) * 0.08, 0.35 + (id % 5) * 0.08, 0.55 + (id % 3) * 0.1};
+        roundedSquare(cr, s, colour);
+        std::string letters;
+        size_t from =
+            name.find('_') != std::string::npos && name.find('_') < 7 ? name.find('_') + 1 : 0;
+        for (size_t i = from; i < name.size() && letters.size() < 2 && name[i] != '.'; ++i)
+            if (std::isalpha(static_cast<unsigned char>(name[i])))
+                letters += name[i];
+        cairo_save(cr);
+        cairo_scale(cr, s / 24.0, s / 24.0);
+        text(cr, letters.c_str(), 10, 16);
+        cairo_restore(cr);
+    }
+    cairo_destroy(cr);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".ico") == 0) {
+        writeIco(dir + "/" + name, surface);
+        cairo_surface_destroy(surface);
+    } else {
+        savePng(surface, dir, name.c_str());
+    }
+}
+
+void writeIdImages(const std::string& dir) {
+    for (const ImageName& e : kImageNames) {
+        const std::string path = dir + "/" + e.file;
+        if (FILE* f = std::fopen(path.c_str(), "rb")) {
+            std::fclose(f);
+            continue;
+        }
+        writeIdImage(dir, e.id, e.file);
+    }
 }
 
 } // namespace
@@ -576,5 +731,6 @@ int main(int argc, char** argv) {
         cairo_surface_destroy(surface);
     }
     writeCursors(dir);
+    writeIdImages(dir);
     return 0;
 }

@@ -6,46 +6,49 @@
 
 class wxWindow;
 class wxSizer;
-class PaletteRunContext;
+class ToolRunContext;
 struct _t_AVDoc;
 struct _t_PDDoc;
 struct _t_AVPageView;
 
-// The palette's view of one tool panel (the operations it forwards to the current page). The
-// panel is a child window of the palette's page area and is destroyed with it.
+// The palette's view of one tool panel: the operations it calls on the current panel. Every
+// tool panel of the tool window framework (DialogCommon) is one. The panel is a child window of
+// the palette's page area and is destroyed with it.
 class PalettePanel {
 public:
     virtual ~PalettePanel() = default;
     virtual wxWindow* Window() = 0;
     // true: show in the container sizer, enter and refresh; false: leave and hide.
-    virtual void SetActive(bool active) = 0;
+    virtual bool ShowTool(bool show) = 0;
     // Sets the palette's title to the tool's name.
     virtual void UpdateTitle() {}
     virtual bool EnterPage() { return true; }
     virtual bool LeavePage() { return true; }
-    virtual bool HasTips() const { return false; }
-    virtual int GetTipsTopic() const { return 0; }
-    // Online help id or null.
-    virtual const char* GetHelpId() const { return nullptr; }
-    // The palette's width changed by widthChange.
-    virtual void UpdatePage(int /*widthChange*/, bool /*isCurrent*/) {}
+    // The panel has quick help (the palette offers it instead of the online help page), and the
+    // flag handed to the quick-help window.
+    virtual bool HasQuickHelp() { return false; }
+    virtual bool QuickHelpMode() { return false; }
+    // Online help id; "" for none.
+    virtual const char* GetHelpId() { return ""; }
+    // The palette's width changed by hint.
+    virtual void UpdatePage(int /*hint*/, bool /*isCurrent*/) {}
     // Height its grid or list still needs (negative: room to spare); false when the current
     // sub-page shows neither.
-    virtual bool GetGrowNeed(int& /*height*/) { return false; }
+    virtual bool GetPageExtraHeight(int& /*height*/) { return false; }
     virtual bool IsToolActive() { return true; }
+    // The palette's host tool became active, or another tool took over (toOther: not a
+    // viewing tool).
     virtual void OnToolActivated() {}
     virtual void OnToolDeactivated(bool /*toOther*/) {}
+    // The palette hears these and passes them to its current panel; a panel's own host
+    // notifications (its document closing, page views, pages) it registers itself.
     virtual void OnDocActivated(_t_AVDoc* /*doc*/) {}
-    virtual void OnDocReleased(_t_AVDoc* /*doc*/) {}
-    // The panel's tool data forgets its page range (a document of 0 pages); on every document
+    virtual void OnDocDidClose(_t_AVDoc* /*doc*/) {}
+    // The panel's model forgets its page range (a document of 0 pages); on every document
     // activation.
     virtual void InitPageRange() {}
     // The page takes over the state of its tool data's document; false when there is none.
     virtual bool UpdateFromDocument(bool /*refresh*/) { return false; }
-    // The pages of a document changed (host notification 24); the panel updates its tool data
-    // when the document is its own and, when current, refreshes the page.
-    virtual void OnDocPagesChanged(_t_PDDoc* /*doc*/, int /*operation*/, int /*fromPage*/,
-                                   int /*toPage*/, bool /*isCurrent*/) {}
     // The report tool's panel: the version of the preflight report marker the document carries,
     // 0 for none.
     virtual int GetInformerVersion(_t_AVDoc* /*doc*/) { return 0; }
@@ -54,7 +57,7 @@ public:
 // Creates the panel of a palette page: context = the palette's run context (owned by the
 // palette, valid while it lives), parent = the page area, container = the sizer that holds the
 // panels. Null when it cannot be made.
-using PalettePanelFactory = PalettePanel* (*)(PaletteRunContext* context, wxWindow* parent,
+using PalettePanelFactory = PalettePanel* (*)(ToolRunContext* context, wxWindow* parent,
                                               wxSizer* container);
 
 // Tool indexes 0..9 in palette order (report, geometry, separation, colour management, spot

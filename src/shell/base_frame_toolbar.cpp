@@ -19,7 +19,8 @@
 #include "shell/base_frame.h"
 #include "shell/base_frame_page_box.h"
 #include "shell/palette_geometry.h"
-#include "shell/shell_environment.h"
+#include "toolui/settings_file.h"
+#include "toolui/tool_environment.h"
 
 using namespace BaseFrameLayout;
 
@@ -242,8 +243,7 @@ void BaseFrame::CreateAuxLinePanel() {
     if (!toolBar_)
         return;
     AddToolBarSpacer(15);
-    gridSets_ =
-        std::make_unique<GridData>((std::filesystem::path(SettingsFolder()) / "GridSets").string());
+    gridSets_ = std::make_unique<GridData>(ToolEnvironment::Get()->UserDataFolder() + "GridSets");
     auto* label = new wxStaticText(toolBar_, wxID_ANY, text("IDS_TB_AUXLINES") + " ",
                                    wxDefaultPosition, wxDefaultSize, 0, "staticText");
     label->SetFont(dialogFont());

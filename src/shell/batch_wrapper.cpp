@@ -9,37 +9,16 @@
 #include "base/any_info.h"
 #include "base/config_file.h"
 #include "base/file_path.h"
+#include "base/language.h"
 #include "base/tool_factories.h"
 #include "pdf/doc/pdf_log.h"
-#include "shell/language.h"
-#include "shell/shell_environment.h"
 #include "tools/colour_management/pdf_batch_col_m.h"
+#include "toolui/dialog_data.h"
+#include "toolui/settings_file.h"
+#include "toolui/tool_environment.h"
+#include "toolui/tool_run_context.h"
 
 namespace {
-
-// The run's messages to the host and, while a log block is open, into the processing log.
-void hostReport(int page, AnyInfo* info, void*, ASReportProc target, AVCommand command) {
-    if (!info)
-        return;
-    std::unique_ptr<AnyInfo> sentences(info->translate(AppStringTable(), page, false, false));
-    const AnyInfo& list = sentences ? *sentences : *info;
-    BatchLog* log = PDFBatch::globalPDFLog();
-    for (int i = 0; i < list.count(); ++i) {
-        int severity = 0;
-        uint16_t code = 0;
-        const char* text = list.getMessage(i, &severity, &code);
-        if (target) {
-            ASText t = PDFBatch::makeHostText(text ? text : "");
-            target(severity == kInfoError     ? kASReportError
-                   : severity == kInfoWarning ? kASReportWarning
-                                              : kASReportNote,
-                   0, t, command);
-            ASTextDestroy(t);
-        }
-        if (log)
-            log->writeMessage(severity <= kInfoError ? severity : 3, text ? text : "", true);
-    }
-}
 
 // One line: the local set and its name, or "none".
 void describeSet(const void* record, int32_t, std::vector<std::string>& lines) {
@@ -64,11 +43,15 @@ public:
         gWrapper = this;
         std::error_code ec;
         temp_ = std::filesystem::temp_directory_path(ec).string();
-        const std::string& plugin = PluginFolder();
+        const std::string& plugin = ToolEnvironment::Get()->PluginFolder();
         const std::string profiles = plugin.empty() ? std::string() : plugin + "profiles/";
         const std::string sets = plugin.empty() ? std::string() : plugin + "ColorManagement/";
+        // The commands' messages go through the module's batch run context to the host's
+        // report procedure and, while a log block is open, into the processing log.
+        CreateBatchRunContext(GetStringTable());
         BatchHooks hooks;
-        hooks.report = &hostReport;
+        hooks.report = &ReportToHost;
+        hooks.runContext = BatchRunContext();
         hooks.describe = &describeSet;
         hooks.start = &startRun;
         hooks.end = &endRun;
@@ -79,6 +62,7 @@ public:
     }
     ~BatchWrapper() override {
         PDFBatch::setGlobalPDFLog(nullptr);
+        DeleteBatchRunContext();
         colourMatching_.reset();
         log_.reset();
         if (gWrapper == this)
@@ -95,8 +79,14 @@ private:
         if (!gWrapper->log_ && settingInt("CMM_WRITELOG", 0) != 0)
             gWrapper->openLog();
         PDFBatch::setGlobalPDFLog(gWrapper->log_.get());
+        if (ToolRunContext* context = BatchRunContext())
+            context->processingLog = gWrapper->log_.get();
     }
-    static void endRun(int32_t) { PDFBatch::setGlobalPDFLog(nullptr); }
+    static void endRun(int32_t) {
+        PDFBatch::setGlobalPDFLog(nullptr);
+        if (ToolRunContext* context = BatchRunContext())
+            context->processingLog = nullptr;
+    }
 
     void openLog() {
         std::string folder;
@@ -107,12 +97,12 @@ private:
                 std::filesystem::is_directory(stored, ec))
                 folder = stored;
         if (folder.empty()) {
-            folder = SettingsFolder() + "/Logs";
+            folder = ToolEnvironment::Get()->UserDataFolder() + "Logs";
             std::filesystem::create_directories(folder, ec);
         }
         char code[4] = {};
         AVAppGetLanguage(code);
-        const std::string config = PluginFolder() + "Config/";
+        const std::string config = ToolEnvironment::Get()->PluginFolder() + "Config/";
         const std::string icons = config + "Icons.pdf";
         const std::string fonts = config + "CJKFonts.pdf";
         const bool haveIcons = std::filesystem::is_regular_file(icons, ec);

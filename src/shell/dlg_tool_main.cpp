@@ -22,13 +22,18 @@
 #include "base/any_info.h"
 #include "base/config_file.h"
 #include "base/fp_string_table.h"
-#include "base/palette_run_context.h"
+#include "base/language.h"
 #include "base/tool_factories.h"
 #include "infra/dbg_client.h"
-#include "shell/acrobat_frame.h"
-#include "shell/language.h"
 #include "shell/main_menu.h"
-#include "shell/shell_environment.h"
+#include "toolui/acrobat_events.h"
+#include "toolui/acrobat_frame.h"
+#include "toolui/dialog_common.h"
+#include "toolui/progress_ctrl.h"
+#include "toolui/report_wx_list.h"
+#include "toolui/settings_file.h"
+#include "toolui/tool_environment.h"
+#include "toolui/tool_run_context.h"
 
 namespace {
 
@@ -41,8 +46,7 @@ uint32_t g_minimisePending = 0;
 
 // Notification callbacks, kept to unregister exactly what was registered.
 ASCallback g_notifyQuit = nullptr, g_notifyActivated = nullptr, g_notifyClosing = nullptr,
-           g_notifyReleased = nullptr, g_notifyPagesChanged = nullptr,
-           g_notifyToolChanged = nullptr;
+           g_notifyReleased = nullptr, g_notifyToolChanged = nullptr;
 
 DlgToolMain* paletteById(void* clientData) {
     auto id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(clientData));
@@ -73,112 +77,17 @@ void notifyClosing(AVDoc doc, void* clientData) {
 void notifyReleased(AVDoc doc, void* clientData) {
     try {
         if (DlgToolMain* p = paletteById(clientData))
-            p->OnDocReleased(doc);
+            p->OnDocDidClose(doc);
     } catch (...) {
     }
 }
 
-void notifyPagesChanged(PDDoc doc, PDOperation op, ASInt32 from, ASInt32 to, ASInt32 error,
-                        void* clientData) {
-    try {
-        if (DlgToolMain* p = paletteById(clientData); p && error == 0)
-            p->OnDocPagesChanged(doc, op, from, to);
-    } catch (...) {
-    }
-}
 void notifyToolChanged(AVTool newTool, AVTool, void* clientData) {
     try {
         if (DlgToolMain* p = paletteById(clientData))
             p->OnActiveToolChanged(newTool);
     } catch (...) {
     }
-}
-
-// The message list and progress bar of the palette's tool runs. It lives as long as the palette
-// window (panels keep the pointer); shutting the palette down detaches the controls, so a late
-// report goes nowhere.
-class PaletteRun : public PaletteRunContext {
-public:
-    PaletteRun(wxListCtrl* list, wxGauge* gauge) : list_(list), gauge_(gauge) {}
-    void Detach() {
-        list_ = nullptr;
-        gauge_ = nullptr;
-    }
-
-    void ClearMessages() override {
-        if (list_)
-            list_->DeleteAllItems();
-    }
-    void ShowMessages(const AnyInfo& info, int page) override {
-        if (!list_)
-            return;
-        std::unique_ptr<AnyInfo> text(info.translate(AppStringTable(), page, false, false));
-        if (!text)
-            return;
-        for (int i = 0; i < text->count(); ++i) {
-            int severity = 0;
-            uint16_t code = 0;
-            const wchar_t* row = text->getMessageW(i, &severity, &code);
-            if (!row || !*row)
-                continue;
-            const long n = list_->GetItemCount();
-            if (n > 0 && list_->GetItemText(n - 1) == wxString(row))
-                continue;
-            list_->InsertItem(n, wxString(row));
-        }
-        if (list_->GetItemCount() > 0)
-            list_->EnsureVisible(list_->GetItemCount() - 1);
-    }
-    int MessageCount() const override { return list_ ? list_->GetItemCount() : 0; }
-    void StartProgress() override {
-        abort_ = false;
-        if (gauge_) {
-            gauge_->SetRange(100);
-            gauge_->SetValue(0);
-        }
-    }
-    void SetProgressRange(int range) override {
-        if (gauge_)
-            gauge_->SetRange(std::max(range, 1));
-    }
-    void SetProgressValue(int value) override {
-        if (gauge_)
-            gauge_->SetValue(std::clamp(value, 0, gauge_->GetRange()));
-    }
-    void EndProgress() override {
-        if (gauge_)
-            gauge_->SetValue(0);
-    }
-    bool IsAbortRequested() const override { return abort_; }
-    void RequestAbort() override { abort_ = true; }
-
-private:
-    wxListCtrl* list_;
-    wxGauge* gauge_;
-    bool abort_ = false;
-};
-
-ASBool visibleDocWindow(AVDoc doc, void* clientData) {
-    AVPageView view = doc ? AVDocGetPageView(doc) : nullptr;
-    AVDevRect r{};
-    if (view)
-        AVPageViewGetAperture(view, &r);
-    if (r.right - r.left > 0 || r.bottom - r.top > 0) {
-        *static_cast<bool*>(clientData) = true;
-        return false;
-    }
-    return true;
-}
-
-// Whether the active document's window, or any open document's, has a frame of some size.
-bool AnyDocumentWindowVisible() {
-    static ASCallback proc = ASCallbackCreateProto(visibleDocWindow);
-    bool visible = false;
-    if (AVDoc active = AVAppGetActiveDoc())
-        visibleDocWindow(active, &visible);
-    if (!visible)
-        AVAppEnumDocs(proc, &visible);
-    return visible;
 }
 
 void idleMinimise(void* clientData) {
@@ -306,8 +215,8 @@ public:
         container->Show(this, false);
     }
     wxWindow* Window() override { return this; }
-    void SetActive(bool active) override {
-        if (active) {
+    bool ShowTool(bool show) override {
+        if (show) {
             container_->Show(this, true);
             container_->Layout();
             EnterPage();
@@ -315,6 +224,7 @@ public:
             LeavePage();
             container_->Show(this, false);
         }
+        return true;
     }
     void UpdateTitle() override {
         if (auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this)))
@@ -349,9 +259,8 @@ wxEND_EVENT_TABLE();
 // clang-format on
 
 DlgToolMain::DlgToolMain(wxWindow* parent, const wxString& title, int requestedTool)
-    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxSize(473, 342),
-               wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxRESIZE_BORDER,
-               "dialog"),
+    : RCToolMain(parent, wxID_ANY, title, wxDefaultPosition, wxSize(473, 342),
+                 wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxRESIZE_BORDER),
       id_(g_nextPaletteId++) {
     current_ = requestedTool;
     wxBusyCursor busy;
@@ -360,9 +269,9 @@ DlgToolMain::DlgToolMain(wxWindow* parent, const wxString& title, int requestedT
     CreatePanels();
     InitPaneSizes();
     WinAppRegisterModelessDialog(GetHandle());
-    toolBar_->Bind(wxEVT_RIGHT_DOWN, &DlgToolMain::OnToolBarRightDown, this);
+    m_toolBar->Bind(wxEVT_RIGHT_DOWN, &DlgToolMain::OnToolBarRightDown, this);
     Bind(wxEVT_RIGHT_DOWN, &DlgToolMain::OnToolBarRightDown, this);
-    list_->Bind(wxEVT_KEY_DOWN, &DlgToolMain::OnListKeyDown, this);
+    m_list->Bind(wxEVT_KEY_DOWN, &DlgToolMain::OnListKeyDown, this);
     Bind(wxEVT_CHAR_HOOK, &DlgToolMain::OnKeyDown, this);
 }
 
@@ -372,54 +281,41 @@ DlgToolMain::~DlgToolMain() {
         ShutDown();
     if (g_palette == this)
         g_palette = nullptr;
-    // The panels hold the run context: they go first.
+    if (PaletteHelpButton() == helpButton_)
+        SetPaletteHelpButton(nullptr);
+    // The message list goes before its list control, the panels (which hold the run context)
+    // before the context.
+    if (run_) {
+        run_->reportList = nullptr;
+        run_->progressCtrl = nullptr;
+    }
+    messages_.reset();
+    progress_.reset();
     DestroyChildren();
 }
 
+// The generated frame, finished as the palette needs it: compact tool buttons with the view
+// menu on a right click, and the pane the panels go into.
 void DlgToolMain::BuildLayout() {
-    auto* top = new wxBoxSizer(wxHORIZONTAL);
-    auto* toolColumn = new wxBoxSizer(wxVERTICAL);
-    toolBar_ = new wxToolBar(this, kToolBarId, wxDefaultPosition, wxDefaultSize,
-                             wxTB_VERTICAL | wxTB_FLAT | wxBORDER_NONE, "toolbar");
-    compactToolBar(toolBar_->GTKGetToolbar());
-    g_signal_connect(toolBar_->GTKGetToolbar(), "popup-context-menu",
+    SetName("dialog");
+    compactToolBar(m_toolBar->GTKGetToolbar());
+    g_signal_connect(m_toolBar->GTKGetToolbar(), "popup-context-menu",
                      G_CALLBACK(toolBarContextMenu), this);
-    toolColumn->Add(toolBar_, 0, wxEXPAND);
-    top->Add(toolColumn, 0, wxEXPAND);
-    splitter_ = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                     wxSP_3D | wxSP_LIVE_UPDATE, "splitter");
-    splitter_->SetSashGravity(0);
-    splitter_->SetMinimumPaneSize(20);
-    splitter_->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_MENU));
-    upper_ = new wxPanel(splitter_, wxID_ANY);
-    lower_ = new wxPanel(splitter_, wxID_ANY);
-    container_ = new wxBoxSizer(wxVERTICAL);
-    anchor_ = new wxStaticText(upper_, wxID_ANY, "MyLabel");
-    container_->Add(anchor_, 0, wxALL, 2);
-    upper_->SetSizer(container_);
-    auto* lowerSizer = new wxBoxSizer(wxVERTICAL);
-    list_ = new wxListCtrl(lower_, kListId, wxDefaultPosition, wxDefaultSize,
-                           wxLC_REPORT | wxLC_NO_HEADER, wxDefaultValidator, "listCtrl");
-    lowerSizer->Add(list_, 1, wxEXPAND);
-    lower_->SetSizer(lowerSizer);
-    splitter_->SplitHorizontally(upper_, lower_, 290);
-    top->Add(splitter_, 1, wxEXPAND);
-    SetSizer(top);
+    m_splitter->SetSashPosition(290);
+    container_ = m_placeholder->GetContainingSizer();
     Layout();
 }
 
 void DlgToolMain::InitContents() {
-    // Progress bar of tool runs, below the message list, with a 6-pixel spacer at its end.
-    auto* progressRow = new wxBoxSizer(wxHORIZONTAL);
-    gauge_ = new wxGauge(lower_, wxID_ANY, 100, wxDefaultPosition, wxSize(-1, 12), wxGA_HORIZONTAL,
-                         wxDefaultValidator, "gauge");
-    progressRow->Add(gauge_, 1, wxEXPAND);
-    progressRow->AddSpacer(6);
-    lower_->GetSizer()->Add(progressRow, 0, wxEXPAND | wxTOP, 2);
-    // Every tool run of the palette reports to these two.
-    run_ = std::make_unique<PaletteRun>(list_, gauge_);
-
-    list_->InsertColumn(0, wxEmptyString, wxLIST_FORMAT_LEFT);
+    // Every tool run of the palette reports to the message list and the progress control below
+    // the panels.
+    m_list->InsertColumn(0, wxEmptyString, wxLIST_FORMAT_LEFT);
+    messages_ = std::make_unique<ReportWxList>(m_list);
+    progress_ = std::make_unique<ProgressWxCtrl>(m_lowerPane, false, false, false);
+    progress_->AddSpacer(6, true);
+    run_ = std::make_unique<ToolRunContext>(GetStringTable());
+    run_->reportList = messages_.get();
+    run_->progressCtrl = progress_.get();
 
     for (int i = 0; i < PaletteGeometry::kPages; ++i)
         viewMenu_.AppendCheckItem(kViewMenuBase + i, wxString::Format("%d", i), wxEmptyString);
@@ -444,8 +340,8 @@ void DlgToolMain::LoadWindowState() {
     MapLanguageCode(code);
     // The palette's frame around the splitter and the sash, as the layout built them.
     Layout();
-    int paletteH = GetSize().y, splitterH = splitter_->GetSize().y;
-    int sash = splitter_->GetSashSize();
+    int paletteH = GetSize().y, splitterH = m_splitter->GetSize().y;
+    int sash = m_splitter->GetSashSize();
     geo_.InitDefaults(PaletteGeometry::DisplayScale(dpi), strcmp(code, "RUS") == 0, paletteH,
                       splitterH, splitterH - sash, 0);
     PaletteGeometry::Placement place = geo_.LoadWindowState(GlobalSettings(), current_);
@@ -460,14 +356,14 @@ void DlgToolMain::LoadWindowState() {
 }
 
 void DlgToolMain::CreatePanels() {
-    if (pages_[0].bitmap.IsOk() && toolBar_->GetToolBitmapSize() != pages_[0].bitmap.GetSize())
-        toolBar_->SetToolBitmapSize(pages_[0].bitmap.GetSize());
+    if (pages_[0].bitmap.IsOk() && m_toolBar->GetToolBitmapSize() != pages_[0].bitmap.GetSize())
+        m_toolBar->SetToolBitmapSize(pages_[0].bitmap.GetSize());
     for (int i = 0; i < PaletteGeometry::kPages; ++i) {
         PalettePanel* panel = nullptr;
         if (PalettePanelFactory factory = GetPalettePanelFactory(i))
-            panel = factory(run_.get(), upper_, container_);
+            panel = factory(run_.get(), m_upperPane, container_);
         if (!panel)
-            panel = new EmptyToolPanel(upper_, container_, pages_[i].name);
+            panel = new EmptyToolPanel(m_upperPane, container_, pages_[i].name);
         pages_[i].panel = panel;
     }
     for (int i = 0; i < 9; ++i)
@@ -480,15 +376,15 @@ void DlgToolMain::CreatePanels() {
         viewMenu_.Check(kViewMenuBase + 9, true);
         InsertPaletteTool(9);
     }
-    toolBar_->Realize();
-    anchor_->Hide();
-    toolBar_->Bind(wxEVT_TOOL, &DlgToolMain::OnSelectTool, this);
+    m_toolBar->Realize();
+    m_placeholder->Hide();
+    m_toolBar->Bind(wxEVT_TOOL, &DlgToolMain::OnSelectTool, this);
 }
 
 void DlgToolMain::InitPaneSizes() {
-    lower_->SetMinSize(wxSize(-1, geo_.L0));
-    splitter_->SetSashPosition(std::max(GetClientSize().y - geo_.L - geo_.T, geo_.B));
-    list_->SetColumnWidth(0, std::max(list_->GetSize().x - 43, 50));
+    m_lowerPane->SetMinSize(wxSize(-1, geo_.L0));
+    m_splitter->SetSashPosition(std::max(GetClientSize().y - geo_.L - geo_.T, geo_.B));
+    m_list->SetColumnWidth(0, std::max(m_list->GetSize().x - 43, 50));
     SetMaxSize(wxSize(geo_.maxWidth, -1));
 }
 
@@ -498,13 +394,13 @@ bool DlgToolMain::IsViewItemChecked(int index) const {
 }
 
 int DlgToolMain::ToolBarToolCount() const {
-    return static_cast<int>(toolBar_->GetToolsCount());
+    return static_cast<int>(m_toolBar->GetToolsCount());
 }
 
 void DlgToolMain::InsertPaletteTool(int i) {
-    if (!IsViewItemChecked(i) || toolBar_->FindById(i))
+    if (!IsViewItemChecked(i) || m_toolBar->FindById(i))
         return;
-    int pos = static_cast<int>(toolBar_->GetToolsCount());
+    int pos = static_cast<int>(m_toolBar->GetToolsCount());
     if (pos >= i) {
         int unchecked = 0;
         for (int k = 0; k < i; ++k)
@@ -512,8 +408,8 @@ void DlgToolMain::InsertPaletteTool(int i) {
         pos = i - unchecked;
     }
     // The label names the tool wherever the toolkit shows the tool as text.
-    toolBar_->InsertTool(static_cast<size_t>(pos), i, pages_[i].name, pages_[i].bitmap,
-                         wxNullBitmap, wxITEM_CHECK, pages_[i].name, wxEmptyString);
+    m_toolBar->InsertTool(static_cast<size_t>(pos), i, pages_[i].name, pages_[i].bitmap,
+                          wxNullBitmap, wxITEM_CHECK, pages_[i].name, wxEmptyString);
 }
 
 bool DlgToolMain::ShowPalette(bool show) {
@@ -539,8 +435,9 @@ bool DlgToolMain::ShowPalette(bool show) {
                 wxTheApp->ProcessIdle();
             result = Show(true);
             paletteTool();
-            list_->SetColumnWidth(
-                0, std::max(list_->GetSize().x - wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y), 50));
+            m_list->SetColumnWidth(
+                0,
+                std::max(m_list->GetSize().x - wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y), 50));
         }
         if (!sizeRouted_) {
             Bind(wxEVT_SIZE, &DlgToolMain::OnSize, this);
@@ -583,18 +480,18 @@ void DlgToolMain::OnSelectTool(wxCommandEvent& event) {
         return;
     const int oldPage = current_;
     RememberPageLayout();
-    if (oldPage >= 0 && toolBar_->FindById(oldPage))
-        toolBar_->ToggleTool(oldPage, false);
-    if (toolBar_->FindById(newPage))
-        toolBar_->ToggleTool(newPage, true);
-    toolBar_->Refresh();
+    if (oldPage >= 0 && m_toolBar->FindById(oldPage))
+        m_toolBar->ToggleTool(oldPage, false);
+    if (m_toolBar->FindById(newPage))
+        m_toolBar->ToggleTool(newPage, true);
+    m_toolBar->Refresh();
     if (oldPage == newPage)
         return;
     if (oldPage >= 0 && pages_[oldPage].panel)
-        pages_[oldPage].panel->SetActive(false);
+        pages_[oldPage].panel->ShowTool(false);
     if (PalettePanel* panel = pages_[newPage].panel) {
         panel->UpdateTitle();
-        panel->SetActive(true);
+        panel->ShowTool(true);
     }
     ApplyPageLayout(oldPage, newPage);
     current_ = newPage;
@@ -603,22 +500,22 @@ void DlgToolMain::OnSelectTool(wxCommandEvent& event) {
 void DlgToolMain::RememberPageLayout() {
     if (current_ < 0 || current_ >= PaletteGeometry::kPages || IsIconized())
         return;
-    geo_.RememberPageLayout(current_, splitter_->GetSashPosition(), lower_->GetSize().y);
+    geo_.RememberPageLayout(current_, m_splitter->GetSashPosition(), m_lowerPane->GetSize().y);
 }
 
 void DlgToolMain::ApplyPageLayout(int oldPage, int newPage) {
     SetMinSize(wxSize(geo_.minWidth, -1));
-    upper_->SetMinSize(wxDefaultSize);
+    m_upperPane->SetMinSize(wxDefaultSize);
     PaletteGeometry::PageLayout layout = geo_.ApplyPageLayout(oldPage, newPage, GetSize().y);
     if (layout.resize) {
         inApplyLayout_ = true; // the size handler does not see this resize
         SetSize(wxDefaultCoord, wxDefaultCoord, GetSize().x, layout.height);
         inApplyLayout_ = false;
     }
-    splitter_->SetSashPosition(layout.sash, true);
+    m_splitter->SetSashPosition(layout.sash, true);
     if (!layout.resize)
-        list_->Refresh(true);
-    upper_->SetMinSize(wxSize(-1, layout.minPane));
+        m_list->Refresh(true);
+    m_upperPane->SetMinSize(wxSize(-1, layout.minPane));
     SetMinSize(wxSize(geo_.minWidth, layout.minHeight));
 }
 
@@ -629,26 +526,26 @@ void DlgToolMain::OnSize(wxSizeEvent& event) {
     const wxSize size = event.GetSize();
     if (IsShown())
         RememberPageLayout();
-    const int S = splitter_->GetSashPosition();
+    const int S = m_splitter->GetSashPosition();
     std::optional<int> grow;
     if (current_ >= 0 && pages_[current_].panel) {
         int need = 0;
-        if (pages_[current_].panel->GetGrowNeed(need))
+        if (pages_[current_].panel->GetPageExtraHeight(need))
             grow = need;
     }
     int rowHeight = 15;
-    if (list_->GetItemCount() > 0) {
+    if (m_list->GetItemCount() > 0) {
         wxRect r;
-        if (list_->GetItemRect(0, r))
+        if (m_list->GetItemRect(0, r))
             rowHeight = r.height;
     }
-    const int fit = 4 + rowHeight * list_->GetItemCount() - list_->GetSize().y;
+    const int fit = 4 + rowHeight * m_list->GetItemCount() - m_list->GetSize().y;
     const int dH = size.y - geo_.lastDialogHeight;
     std::optional<int> P = PaletteGeometry::SashForSize(
-        dH, S, grow, fit, lower_->GetSize().y <= geo_.L0, list_->GetSize().y, geo_.B);
+        dH, S, grow, fit, m_lowerPane->GetSize().y <= geo_.L0, m_list->GetSize().y, geo_.B);
     if (P && *P != 0 && *P != S) {
         geo_.pendingSash = *P;
-        auto* sash = new wxSplitterEvent(wxEVT_SPLITTER_SASH_POS_CHANGED, splitter_);
+        auto* sash = new wxSplitterEvent(wxEVT_SPLITTER_SASH_POS_CHANGED, m_splitter);
         sash->SetSashPosition(*P);
         wxQueueEvent(this, sash);
     }
@@ -658,20 +555,20 @@ void DlgToolMain::OnSize(wxSizeEvent& event) {
             if (pages_[i].panel)
                 pages_[i].panel->UpdatePage(dW, i == current_);
         geo_.currentWidth = size.x;
-        list_->SetColumnWidth(0, std::max(list_->GetColumnWidth(0) + dW, 50));
+        m_list->SetColumnWidth(0, std::max(m_list->GetColumnWidth(0) + dW, 50));
     }
     geo_.lastDialogHeight = size.y;
 }
 
 void DlgToolMain::OnSashPosChanged(wxSplitterEvent& event) {
     if (geo_.pendingSash > 0) {
-        splitter_->SetSashPosition(geo_.pendingSash, true);
+        m_splitter->SetSashPosition(geo_.pendingSash, true);
         geo_.pendingSash = PaletteGeometry::kScrollList;
     }
-    if (geo_.pendingSash == PaletteGeometry::kScrollList && list_->GetItemCount() > 0) {
-        list_->EnsureVisible(0);
-        list_->EnsureVisible(list_->GetItemCount() - 1);
-        list_->Update();
+    if (geo_.pendingSash == PaletteGeometry::kScrollList && m_list->GetItemCount() > 0) {
+        m_list->EnsureVisible(0);
+        m_list->EnsureVisible(m_list->GetItemCount() - 1);
+        m_list->Update();
     }
     geo_.pendingSash = PaletteGeometry::kNoSash;
     event.Skip();
@@ -700,15 +597,15 @@ void DlgToolMain::OnViewMenu(wxCommandEvent& event) {
         if (checked == 0)
             viewMenu_.Check(kViewMenuBase + i, true); // the last tool cannot be hidden
         else
-            toolBar_->DeleteTool(i);
+            m_toolBar->DeleteTool(i);
     }
-    toolBar_->Realize();
+    m_toolBar->Realize();
 }
 
 void DlgToolMain::OnToolBarRightDown(wxMouseEvent& event) {
     // The palette's own right clicks count only in the tool column, left of the pages.
-    if (event.GetEventObject() == this && splitter_ &&
-        event.GetPosition().x >= splitter_->GetPosition().x) {
+    if (event.GetEventObject() == this && m_splitter &&
+        event.GetPosition().x >= m_splitter->GetPosition().x) {
         event.Skip();
         return;
     }
@@ -725,14 +622,14 @@ void DlgToolMain::OnListKeyDown(wxKeyEvent& event) {
     event.Skip();
     if (!wxGetKeyState(WXK_CONTROL))
         return;
-    if (wxGetKeyState(wxKeyCode('C')) && list_->GetSelectedItemCount() > 0) {
+    if (wxGetKeyState(wxKeyCode('C')) && m_list->GetSelectedItemCount() > 0) {
         wxString text;
-        for (long item = list_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); item != -1;
-             item = list_->GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+        for (long item = m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+             item != -1; item = m_list->GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
             wxListItem info;
             info.SetId(item);
             info.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_IMAGE);
-            list_->GetItem(info);
+            m_list->GetItem(info);
             wxString itemText = info.GetText();
             int slash = itemText.Find('/');
             if (!text.empty() && (info.GetImage() < 4 || slash >= 2))
@@ -744,9 +641,9 @@ void DlgToolMain::OnListKeyDown(wxKeyEvent& event) {
             wxTheClipboard->SetData(new wxTextDataObject(text));
             wxTheClipboard->Close();
         }
-    } else if (wxGetKeyState(wxKeyCode('A')) && list_->GetItemCount() > 0) {
-        for (long i = 0; i < list_->GetItemCount(); ++i)
-            list_->SetItemState(i, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    } else if (wxGetKeyState(wxKeyCode('A')) && m_list->GetItemCount() > 0) {
+        for (long i = 0; i < m_list->GetItemCount(); ++i)
+            m_list->SetItemState(i, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     }
 }
 
@@ -798,14 +695,15 @@ bool DlgToolMain::IsToolActive() const {
 const char* DlgToolMain::GetHelpId() const {
     if (current_ < 0 || current_ >= PaletteGeometry::kPages || !pages_[current_].panel)
         return nullptr;
-    return pages_[current_].panel->GetHelpId();
+    const char* id = pages_[current_].panel->GetHelpId();
+    return id && *id ? id : nullptr;
 }
 
 void DlgToolMain::ShowHelp(bool fromKey) {
     if (!IsToolActive())
         return;
     PalettePanel* panel = current_ >= 0 ? pages_[current_].panel : nullptr;
-    if (wxGetKeyState(WXK_SHIFT) || !panel || !panel->HasTips() || fromKey) {
+    if (wxGetKeyState(WXK_SHIFT) || !panel || !panel->HasQuickHelp() || fromKey) {
         ShowHelpPage(GetHelpId());
         return;
     }
@@ -827,12 +725,14 @@ void DlgToolMain::CreateHelpButton() {
     if (wxFileExists(file) && disabled.LoadFile(file, wxBITMAP_TYPE_PNG))
         helpButton_->SetBitmapDisabled(disabled);
     helpButton_->SetToolTip(wxString::FromUTF8(AppText("IDS_STAT_HELP")));
+    // The panels keep its tool tip in step with their pages.
+    SetPaletteHelpButton(helpButton_);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->AddSpacer(std::max((toolBar_->GetSize().x - 24) / 2, 0));
+    row->AddSpacer(std::max((m_toolBar->GetSize().x - 24) / 2, 0));
     row->Add(helpButton_);
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(row);
-    if (wxSizer* holder = toolBar_->GetContainingSizer())
+    if (wxSizer* holder = m_toolBar->GetContainingSizer())
         holder->Add(column, 0, wxTOP, 4);
     Layout();
 }
@@ -845,15 +745,12 @@ void DlgToolMain::RegisterHostNotifications(bool on) {
             g_notifyActivated = ASCallbackCreateProto(notifyActivated);
             g_notifyClosing = ASCallbackCreateProto(notifyClosing);
             g_notifyReleased = ASCallbackCreateProto(notifyReleased);
-            g_notifyPagesChanged = ASCallbackCreateProto(notifyPagesChanged);
             g_notifyToolChanged = ASCallbackCreateProto(notifyToolChanged);
         }
         AVAppRegisterNotification(AVAppWillQuitNSEL, gExtensionID, g_notifyQuit, data);
         AVAppRegisterNotification(AVDocDidActivateNSEL, gExtensionID, g_notifyActivated, data);
         AVAppRegisterNotification(AVDocWillCloseFinalNSEL, gExtensionID, g_notifyClosing, data);
         AVAppRegisterNotification(AVDocDidCloseNSEL, gExtensionID, g_notifyReleased, data);
-        AVAppRegisterNotification(PDDocDidChangePagesNSEL, gExtensionID, g_notifyPagesChanged,
-                                  data);
         AVAppRegisterNotification(AVAppActiveToolDidChangeNSEL, gExtensionID, g_notifyToolChanged,
                                   data);
         notificationsOn_ = true;
@@ -862,8 +759,6 @@ void DlgToolMain::RegisterHostNotifications(bool on) {
         AVAppUnregisterNotification(AVDocDidActivateNSEL, gExtensionID, g_notifyActivated, data);
         AVAppUnregisterNotification(AVDocWillCloseFinalNSEL, gExtensionID, g_notifyClosing, data);
         AVAppUnregisterNotification(AVDocDidCloseNSEL, gExtensionID, g_notifyReleased, data);
-        AVAppUnregisterNotification(PDDocDidChangePagesNSEL, gExtensionID, g_notifyPagesChanged,
-                                    data);
         AVAppUnregisterNotification(AVAppActiveToolDidChangeNSEL, gExtensionID, g_notifyToolChanged,
                                     data);
         notificationsOn_ = false;
@@ -893,7 +788,7 @@ void DlgToolMain::OnAppWillQuit() {
     ShutDown();
 }
 
-void DlgToolMain::OnDocReleased(AVDoc doc) {
+void DlgToolMain::OnDocDidClose(AVDoc doc) {
     if (current_ < 0 || current_ >= PaletteGeometry::kPages || !pages_[current_].panel)
         return;
     PalettePanel* panel = pages_[current_].panel;
@@ -902,11 +797,11 @@ void DlgToolMain::OnDocReleased(AVDoc doc) {
     const AVDoc active = AVAppGetActiveDoc();
     if ((!active || active == doc) && (current_ == 1 || current_ == 8))
         panel->UpdateFromDocument(false);
-    panel->OnDocReleased(doc);
+    panel->OnDocDidClose(doc);
 }
 
 void DlgToolMain::OnDocClosing(AVDoc) {
-    if (AVAppGetNumDocs() > 1 && AnyDocumentWindowVisible())
+    if (AVAppGetNumDocs() > 1 && AnyDocumentVisible())
         return;
     if (g_minimisePending)
         return;
@@ -933,12 +828,6 @@ void DlgToolMain::OnDocActivated(AVDoc doc) {
         if (!IsIconized())
             Iconize(true);
     }
-}
-
-void DlgToolMain::OnDocPagesChanged(PDDoc doc, int operation, int fromPage, int toPage) {
-    for (int i = 0; i < PaletteGeometry::kPages; ++i)
-        if (PalettePanel* panel = pages_[i].panel)
-            panel->OnDocPagesChanged(doc, operation, fromPage, toPage, i == current_);
 }
 
 void DlgToolMain::OnActiveToolChanged(AVTool newTool) {
@@ -971,16 +860,19 @@ void DlgToolMain::ShutDown() {
     }
     RegisterHostNotifications(false);
     cancelPendingMinimise();
-    toolBar_->Unbind(wxEVT_RIGHT_DOWN, &DlgToolMain::OnToolBarRightDown, this);
+    m_toolBar->Unbind(wxEVT_RIGHT_DOWN, &DlgToolMain::OnToolBarRightDown, this);
     Unbind(wxEVT_RIGHT_DOWN, &DlgToolMain::OnToolBarRightDown, this);
-    list_->Unbind(wxEVT_KEY_DOWN, &DlgToolMain::OnListKeyDown, this);
+    m_list->Unbind(wxEVT_KEY_DOWN, &DlgToolMain::OnListKeyDown, this);
     if (sizeRouted_) {
         Unbind(wxEVT_SIZE, &DlgToolMain::OnSize, this);
         sizeRouted_ = false;
     }
     SaveWindowState();
     WinAppUnRegisterModelessDialog(GetHandle());
-    if (run_)
-        static_cast<PaletteRun*>(run_.get())->Detach();
+    // A late report goes nowhere.
+    if (run_) {
+        run_->reportList = nullptr;
+        run_->progressCtrl = nullptr;
+    }
     shutDown_ = true;
 }

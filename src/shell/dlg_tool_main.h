@@ -2,7 +2,6 @@
 // tool bar, a page area and the message list of tool runs below it.
 #pragma once
 
-#include <wx/dialog.h>
 #include <wx/menu.h>
 
 #include <cstdint>
@@ -10,20 +9,19 @@
 
 #include "fpsdk/calls.h"
 #include "shell/palette_geometry.h"
+#include "toolui/rc_tool_main.h"
 
 class PalettePanel;
-class PaletteRunContext;
+class ProgressWxCtrl;
+class ReportWxList;
+class ToolRunContext;
 class wxBitmapButton;
-class wxGauge;
-class wxListCtrl;
-class wxPanel;
 class wxSizer;
 class wxSplitterEvent;
-class wxSplitterWindow;
-class wxStaticText;
-class wxToolBar;
 
-class DlgToolMain : public wxDialog {
+// The palette's frame comes from its generated layout: the tool bar, the splitter with the
+// panels' pane above the message list's pane.
+class DlgToolMain : public RCToolMain {
 public:
     static constexpr int kToolBarId = 2000;
     static constexpr int kListId = 2001;
@@ -53,11 +51,13 @@ public:
     void OnAppWillQuit();
     void OnDocActivated(AVDoc doc);
     void OnDocClosing(AVDoc doc);
-    void OnDocReleased(AVDoc doc);
-    void OnDocPagesChanged(PDDoc doc, int operation, int fromPage, int toPage);
+    void OnDocDidClose(AVDoc doc);
     void OnActiveToolChanged(AVTool newTool);
-    // What the palette's tool runs report to; the panels get it at creation.
-    PaletteRunContext* RunContext() const { return run_.get(); }
+    // What the palette's tool runs report to (the message list and the progress control below
+    // the panels); the panels get it at creation.
+    ToolRunContext* RunContext() const { return run_.get(); }
+    ReportWxList* MessageList() const { return messages_.get(); }
+    ProgressWxCtrl* Progress() const { return progress_.get(); }
 
     // Identifies this palette to deferred work: idle procedures carry the id, never the pointer.
     uint32_t id() const { return id_; }
@@ -97,15 +97,10 @@ private:
     void OnSize(wxSizeEvent& event);
 
     uint32_t id_;
-    std::unique_ptr<PaletteRunContext> run_;
-    wxToolBar* toolBar_ = nullptr;
-    wxSplitterWindow* splitter_ = nullptr;
-    wxPanel* upper_ = nullptr;
-    wxPanel* lower_ = nullptr;
-    wxStaticText* anchor_ = nullptr;
+    std::unique_ptr<ToolRunContext> run_;
+    std::unique_ptr<ReportWxList> messages_;
+    std::unique_ptr<ProgressWxCtrl> progress_;
     wxSizer* container_ = nullptr;
-    wxListCtrl* list_ = nullptr;
-    wxGauge* gauge_ = nullptr;
     wxBitmapButton* helpButton_ = nullptr;
     wxMenu viewMenu_;
     PalettePage pages_[PaletteGeometry::kPages];

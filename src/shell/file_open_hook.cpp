@@ -8,8 +8,8 @@
 
 #include "base/tool_factories.h"
 #include "infra/dbg_client.h"
-#include "shell/acrobat_frame.h"
 #include "shell/window_tools.h"
+#include "toolui/acrobat_frame.h"
 
 namespace {
 

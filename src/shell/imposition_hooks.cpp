@@ -7,11 +7,12 @@
 
 #include "base/tool_factories.h"
 #include "infra/dbg_client.h"
-#include "shell/acrobat_frame.h"
 #include "shell/file_open_hook.h"
-#include "shell/host_menus.h"
-#include "shell/shell_environment.h"
 #include "shell/window_tools.h"
+#include "toolui/acrobat_frame.h"
+#include "toolui/host_menus.h"
+#include "toolui/settings_file.h"
+#include "toolui/tool_environment.h"
 
 namespace {
 
@@ -221,10 +222,10 @@ void AddImpositionEditorMenus() {
     addImpositionItem(sub, "IDS_MN_OPENJT", "KRVS:OpenLayout21", openLayout, canOpenJT);
     AVMenu family = GetFamilySubmenu();
     ASInt32 p = -1;
-    if (AVMenuItem item = FindHostMenuItem(family, "KRVS:Folioprep21", &p))
+    if (AVMenuItem item = FindMenuItem(family, "KRVS:Folioprep21", &p))
         AVMenuItemRelease(item);
     ASInt32 b = -1;
-    if (AVMenuItem item = FindHostMenuItem(family, "KRVS:BarcodeEditor21", &b)) {
+    if (AVMenuItem item = FindMenuItem(family, "KRVS:BarcodeEditor21", &b)) {
         if (b >= 0)
             p = b;
         AVMenuItemRelease(item);
@@ -236,9 +237,9 @@ void AddImpositionEditorMenus() {
     if (family)
         AVMenuRelease(family);
 
-    AVToolBar toolbar = GetFamilyToolBar();
+    AVToolBar toolbar = GetFamilyToolbar();
     if (!toolbar)
-        toolbar = CreateFamilyToolBar();
+        toolbar = CreateFamilyToolbar();
     AVToolButton anchor = FindToolButton(toolbar, "KRVS:PageAssemble21");
     if (!anchor)
         anchor = FindToolButton(toolbar, "KRVS:Folioprep21");

@@ -8,13 +8,14 @@
 #include <cstring>
 
 #include "base/config_file.h"
+#include "base/language.h"
 #include "infra/dbg_client.h"
-#include "shell/acrobat_frame.h"
 #include "shell/dlg_tool_main.h"
-#include "shell/host_menus.h"
-#include "shell/language.h"
-#include "shell/shell_environment.h"
 #include "shell/window_tools.h"
+#include "toolui/acrobat_frame.h"
+#include "toolui/host_menus.h"
+#include "toolui/settings_file.h"
+#include "toolui/tool_environment.h"
 
 namespace {
 
@@ -202,15 +203,14 @@ ASBool BuildMainMenu(void*) {
         InitAddons();
         AVMenu family = GetFamilySubmenu();
         if (family) {
-            AVMenu product =
-                AddProductSubmenu("Folioprep", "KRVS:Folioprep21", family, 0, "KRVS:TovanexSub21");
+            AVMenu product = CreateFamilySubmenu("Folioprep", "KRVS:Folioprep21", family, 0);
             for (int i = 0; i < 10; ++i)
                 AddHostMenuItem(product, PaletteItemTitle(i).c_str(), kPaletteItems[i].name, i,
                                 OpenToolPalette, AlwaysEnabled, ToolPaletteItemMarked,
                                 reinterpret_cast<void*>(static_cast<intptr_t>(i)));
             AVMenuRelease(product);
             ASInt32 versioning = -1;
-            if (AVMenuItem item = FindHostMenuItem(family, "KRVS:Versioning21", &versioning))
+            if (AVMenuItem item = FindMenuItem(family, "KRVS:Versioning21", &versioning))
                 AVMenuItemRelease(item);
             AddHostMenuItem(family, withDots(AppText("IDS_LIC_PDFVT")).c_str(),
                             "KRVS:PDFVTCtrlMenu21", versioning < 0 ? -1 : versioning + 1,
@@ -247,7 +247,7 @@ ASBool BuildMainMenu(void*) {
                 AVMenuRelease(about);
             }
         }
-        if (AVToolBar bar = GetFamilyToolBar()) {
+        if (AVToolBar bar = GetFamilyToolbar()) {
             AddToolButton(bar, "KRVS:Folioprep21", "Folioprep", kProductTitle, "Folioprep.png",
                           true, nullptr, OpenToolPalette, AlwaysEnabled, ToolPaletteItemMarked,
                           reinterpret_cast<void*>(static_cast<intptr_t>(-1)),
@@ -273,7 +273,7 @@ ASBool BuildMainMenu(void*) {
                           vtAnchor, executeNotInstalled, layoutPagesEnabled, NeverMarked,
                           const_cast<char*>("IDS_LIC_Layout_KRVS"), nullptr);
             if (HostViewVersion() >= 0xC0003)
-                if (AVIcon icon = LoadHostIcon("KVLogo.png"))
+                if (AVIcon icon = LoadToolbarIcon("KVLogo.png"))
                     AVToolBarSetIcon(bar, icon);
         }
     } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/language.h"
 #include "base/tool_factories.h"
 #include "graphics/document_resampler.h"
 #include "graphics/mask_tracer.h"
@@ -13,17 +14,17 @@
 #include "infra/dbg_client.h"
 #include "jdf/xml_platform.h"
 #include "marks/mark_form_settings.h"
-#include "shell/acrobat_frame.h"
 #include "shell/cached_bitmap.h"
 #include "shell/dlg_tool_main.h"
 #include "shell/file_open_hook.h"
-#include "shell/host_menus.h"
 #include "shell/imposition_hooks.h"
-#include "shell/language.h"
 #include "shell/main_menu.h"
 #include "shell/plugin_main.h"
-#include "shell/shell_environment.h"
 #include "shell/window_tools.h"
+#include "toolui/acrobat_frame.h"
+#include "toolui/host_menus.h"
+#include "toolui/settings_file.h"
+#include "toolui/tool_environment.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ bool InitApplication() {
         // No toolkit locale is installed: it would change the process's number formatting.
         wxInitAllImageHandlers();
     }
-    bool result = ReadSettingsFile("Folioprep21.prefs");
+    bool result = ReadSettings("Folioprep21.prefs");
     char code[4] = {};
     AVAppGetLanguage(code);
     MapLanguageCode(code);
@@ -87,7 +88,7 @@ void ReleaseUserInterface() {
 
 void ShutdownLibraries() {
     CachedBitmap::ReleaseInstance();
-    WriteSettingsFile();
+    WriteSettings();
     UnloadStringTable();
     StopToolkit();
 }
@@ -120,17 +121,19 @@ ASBool PluginInit() {
         CreateBatchWrapper();
         if (!withUI)
             return true; // loaded without user interface
-        if (!GetFamilyToolBar())
-            CreateFamilyToolBar();
+        if (!GetFamilyToolbar()) {
+            CreateFamilyToolbar();
+            RegisterToolbarPosition();
+        }
         if (AVMenu family = GetFamilySubmenu())
             AVMenuRelease(family);
         if (AVMenubar bar = AVAppGetMenubar()) {
             if (AVMenu menu = AVMenubarAcquireMenuByName(bar, "UsingExtensions")) {
-                AVMenuItemRelease(EnsureHostMenuItem(menu, kProductTitle, "KRVS:FolioprepHelp21"));
+                AVMenuItemRelease(AddMenuItemAtEnd(menu, kProductTitle, "KRVS:FolioprepHelp21"));
                 AVMenuRelease(menu);
             }
             if (AVMenu menu = AVMenubarAcquireMenuByName(bar, "AboutExtensions")) {
-                AVMenuItemRelease(EnsureHostMenuItem(menu, kProductTitle, "KRVS:FolioprepAbout21"));
+                AVMenuItemRelease(AddMenuItemAtEnd(menu, kProductTitle, "KRVS:FolioprepAbout21"));
                 AVMenuRelease(menu);
             }
         }

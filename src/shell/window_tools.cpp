@@ -12,14 +12,15 @@
 #include <vector>
 
 #include "base/code_page.h"
+#include "base/language.h"
 #include "base/preferences.h"
 #include "infra/dbg_client.h"
-#include "shell/acrobat_frame.h"
 #include "shell/base_frame.h"
-#include "shell/host_menus.h"
 #include "shell/imposition_hooks.h"
-#include "shell/language.h"
-#include "shell/shell_environment.h"
+#include "toolui/acrobat_frame.h"
+#include "toolui/host_menus.h"
+#include "toolui/settings_file.h"
+#include "toolui/tool_environment.h"
 #include "view/qvx_properties.h"
 #include "view/qvx_system.h"
 
@@ -280,7 +281,7 @@ void AddWindowToolMenus() {
     if (!family)
         return;
     ASInt32 f = -1;
-    if (AVMenuItem item = FindHostMenuItem(family, "KRVS:Folioprep21", &f))
+    if (AVMenuItem item = FindMenuItem(family, "KRVS:Folioprep21", &f))
         AVMenuItemRelease(item);
     const AVComputeEnabledProc enabled[kWindowToolCount] = {
         HasActiveDocument, HasActiveDocument, HasActiveDocument, HasActiveMultiPageDocument,
@@ -304,9 +305,9 @@ void AddWindowToolMenus() {
     }
     AVMenuRelease(family);
 
-    AVToolBar toolbar = GetFamilyToolBar();
+    AVToolBar toolbar = GetFamilyToolbar();
     if (!toolbar)
-        toolbar = CreateFamilyToolBar();
+        toolbar = CreateFamilyToolbar();
     auto button = [&](int i, bool before, AVToolButton anchor) {
         std::string title = AppText(kToolEntries[i].titleKey);
         return AddToolButton(toolbar, kToolEntries[i].buttonName, title,
@@ -334,7 +335,7 @@ void AddWindowToolMenus() {
 void InitViewFramework() {
     QVXSystem& sys = QVXSystem::Instance();
     OSPath base;
-    base.assign(PluginFolder());
+    base.assign(ToolEnvironment::Get()->PluginFolder());
     sys.SetBasePath(base);
     std::wstring title;
     WStringAssignMultiByte(title, kProductTitle);

@@ -18,10 +18,10 @@
 #include "base/tool_factories.h"
 #include "core/notifications.h"
 #include "in_process_session.h"
-#include "shell/acrobat_frame.h"
 #include "shell/base_frame_page_box.h"
 #include "shell/window_tools.h"
 #include "support/test_support.h"
+#include "toolui/acrobat_frame.h"
 #include "views/view_state.h"
 
 using shelltest::pump;

@@ -6,17 +6,20 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
-#include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/any_abort.h"
 #include "base/any_info.h"
-#include "base/palette_run_context.h"
 #include "base/tool_factories.h"
 #include "core/notifications.h"
 #include "in_process_session.h"
 #include "shell/main_menu.h"
 #include "support/test_support.h"
+#include "toolui/report_wx_list.h"
+#include "toolui/test_panel.h"
+#include "toolui/tool_run_context.h"
 #include "views/view_state.h"
 
 using shelltest::pump;
@@ -25,7 +28,7 @@ namespace {
 
 // What the recording panels saw, in order, and the contexts they were made with.
 std::vector<std::string> g_calls;
-std::vector<PaletteRunContext*> g_contexts;
+std::vector<ToolRunContext*> g_contexts;
 int g_informer = 0;
 
 class RecordingPanel : public wxPanel, public PalettePanel {
@@ -36,23 +39,18 @@ public:
         container->Show(this, false);
     }
     wxWindow* Window() override { return this; }
-    void SetActive(bool active) override {
-        container_->Show(this, active);
+    bool ShowTool(bool show) override {
+        container_->Show(this, show);
         container_->Layout();
+        return true;
     }
     void InitPageRange() override { note("range"); }
     bool UpdateFromDocument(bool refresh) override {
         note(std::string("update:") + (refresh ? "1" : "0"));
         return false;
     }
-    void OnDocPagesChanged(PDDoc, int operation, int fromPage, int toPage,
-                           bool isCurrent) override {
-        std::ostringstream s;
-        s << "pages:" << operation << ":" << fromPage << ":" << toPage << ":" << isCurrent;
-        note(s.str());
-    }
     void OnDocActivated(AVDoc) override { note("activated"); }
-    void OnDocReleased(AVDoc) override { note("released"); }
+    void OnDocDidClose(AVDoc) override { note("released"); }
     void OnToolDeactivated(bool) override { note("deactivated"); }
     int GetInformerVersion(AVDoc) override { return index_ == 0 ? g_informer : 0; }
 
@@ -62,7 +60,7 @@ private:
     wxSizer* container_;
 };
 
-PalettePanel* makePanel(PaletteRunContext* context, wxWindow* parent, wxSizer* container) {
+PalettePanel* makePanel(ToolRunContext* context, wxWindow* parent, wxSizer* container) {
     const int index = static_cast<int>(g_contexts.size());
     g_contexts.push_back(context);
     return new RecordingPanel(index, parent, container);
@@ -98,32 +96,37 @@ TEST(DlgToolMain, PanelsGetTheRunContextAndTheHostsNotifications) {
                 return;
             // One context for all ten panels: the palette's.
             int same = 0;
-            for (PaletteRunContext* c : g_contexts)
+            for (ToolRunContext* c : g_contexts)
                 same += c && c == palette->RunContext();
             out << "contexts=" << g_contexts.size() << "/" << same << "\n";
-            PaletteRunContext* run = palette->RunContext();
-            AnyInfo info;
-            info.addMessageUTF8(kInfoWarning, AnyInfo::kCodeKeyText, "IDS_STAT_HELP", false);
-            run->ShowMessages(info, -1);
-            run->ShowMessages(info, -1); // the same text again is not repeated
-            out << "messages=" << run->MessageCount() << "\n";
-            run->ClearMessages();
-            out << "cleared=" << run->MessageCount() << "\n";
-            run->StartProgress();
+            // Its messages go to the palette's list, its progress to the palette's gauge.
+            ToolRunContext* run = palette->RunContext();
+            out << "bound=" << (run->reportList == palette->MessageList()) << "\n";
+            run->info()->addMessageUTF8(kInfoWarning, AnyInfo::kCodeKeyText, "IDS_STAT_HELP",
+                                        false);
+            AnyInfo copy(*run->info());
+            run->ShowMessages(-1);
+            run->ShowInfoMessages(copy, -1); // the same text again is not repeated
+            out << "messages=" << palette->MessageList()->GetRowCount() << "\n";
+            run->ClearMessageList();
+            out << "cleared=" << palette->MessageList()->GetRowCount() << "\n";
+            // Escape in the palette stops a running action; the next run starts afresh.
+            std::unique_ptr<AnyAbort> abort(run->CreateAbort());
             wxKeyEvent escape(wxEVT_CHAR_HOOK);
             escape.m_keyCode = WXK_ESCAPE;
             escape.SetEventObject(palette);
             palette->GetEventHandler()->ProcessEvent(escape);
-            out << "abort=" << run->IsAbortRequested() << "\n";
-            run->StartProgress();
-            out << "abortAfterStart=" << run->IsAbortRequested() << "\n";
+            out << "abort=" << abort->isAborted() << "\n";
+            abort.reset(run->CreateAbort());
+            out << "abortAfterStart=" << abort->isAborted() << "\n";
 
-            // Pages changed (24) reach every panel, the current one marked.
+            // Pages changed (24): the panels hear it themselves; the palette passes nothing on,
+            // so that an event reaches a panel once.
             g_calls.clear();
             fphost::Notifications::instance().notify(PDDocDidChangePagesNSEL, AVDocGetPDDoc(doc),
                                                      PDOperation(1), ASInt32(0), ASInt32(1),
                                                      ASInt32(0));
-            out << "pages=" << callsOf("pages") << "\n";
+            out << "pages=" << g_calls.size() << "\n";
             // Another host tool (117): the current page's panel is told.
             g_calls.clear();
             AVTool hand = AVAppGetToolByName(ASAtomFromString("Hand"));
@@ -164,9 +167,8 @@ TEST(DlgToolMain, PanelsGetTheRunContextAndTheHostsNotifications) {
     EXPECT_EQ(r["cleared"], "0");
     EXPECT_EQ(r["abort"], "1");
     EXPECT_EQ(r["abortAfterStart"], "0");
-    EXPECT_EQ(r["pages"], "0pages:1:0:1:0 1pages:1:0:1:1 2pages:1:0:1:0 3pages:1:0:1:0 "
-                          "4pages:1:0:1:0 5pages:1:0:1:0 6pages:1:0:1:0 7pages:1:0:1:0 "
-                          "8pages:1:0:1:0 9pages:1:0:1:0 ");
+    EXPECT_EQ(r["bound"], "1");
+    EXPECT_EQ(r["pages"], "0");
     EXPECT_EQ(r["toolChange"], "1deactivated ");
     EXPECT_EQ(r["rangeResets"], "10");
     EXPECT_EQ(r["activated"], "1activated ");
@@ -174,5 +176,46 @@ TEST(DlgToolMain, PanelsGetTheRunContextAndTheHostsNotifications) {
     EXPECT_EQ(r["closingLast"], "1");
     EXPECT_EQ(r["release"], "1update:0 1released ");
     EXPECT_EQ(r["reportPage"], "0");
+    EXPECT_EQ(r["after.notifications"], "0");
+}
+
+// A tool panel of the tool window framework in the palette: each host event reaches it once,
+// and reaches its model before its controls.
+TEST(DlgToolMain, AFrameworkPanelHearsEachHostEventOnce) {
+    if (!shelltest::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    fptest::TempDir user;
+    const std::string pdf = (user / "three.pdf").string();
+    fptest::writeFile(pdf, shelltest::pdfOfPages(3));
+    auto r = shelltest::runInProcessSession(
+        user.path().string(), pdf, [&](std::ostream& out, AVDoc doc) {
+            if (!doc)
+                return;
+            RegisterPalettePanelFactory(1, tooltest::makeTestPanel);
+            OpenToolPalette(reinterpret_cast<void*>(intptr_t(1))); // page geometry
+            pump();
+            DlgToolMain* palette = GetToolPalette();
+            if (!palette)
+                return;
+            out << "page=" << palette->CurrentPage() << "\n";
+            tooltest::takePanelLog();
+            fphost::Notifications::instance().notify(AVDocDidActivateNSEL, doc);
+            pump();
+            out << "activated=" << tooltest::takePanelLog() << "\n";
+            AVPageViewGoTo(AVDocGetPageView(doc), 1);
+            pump();
+            out << "paged=" << tooltest::takePanelLog() << "\n";
+            PDPageRelease(
+                PDDocCreatePage(AVDocGetPDDoc(doc), 0, ASFixedRect{0, 200 << 16, 200 << 16, 0}));
+            pump();
+            out << "inserted=" << tooltest::takePanelLog() << "\n";
+        });
+    ASSERT_EQ(r["exit"], "0");
+    EXPECT_EQ(r["page"], "1");
+    // The palette passes the activation on; the panel binds its model once.
+    EXPECT_EQ(r["activated"], "enter model:attach controls:full pages=3 page=0 ");
+    EXPECT_EQ(r["paged"], "model:page1 controls:page pages=3 page=1 ");
+    EXPECT_EQ(r["inserted"],
+              "model:pages0 model:detach model:attach controls:full pages=4 page=1 ");
     EXPECT_EQ(r["after.notifications"], "0");
 }

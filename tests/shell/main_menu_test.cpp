@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/language.h"
+#include "base/language.h"
 
 TEST(MainMenu, HelpAddressIsBuiltOnlyFromHttpLocations) {
     struct Case {

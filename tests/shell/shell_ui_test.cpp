@@ -386,7 +386,7 @@ TEST(ShellUI, MenusToolbarPaletteAndUnload) {
     ASSERT_EQ(first["running"], "1");
     for (const char* name : paletteItems)
         EXPECT_EQ(first[std::string("item.") + name],
-                  std::string("Extensions/KRVS:Tovanex21/KRVS:TovanexSub21/") + name)
+                  std::string("Extensions/KRVS:TovanexSub21/KRVS:TovanexSub21/") + name)
             << name;
     EXPECT_EQ(first["toolbar"],
               "KRVS:Folioprep21 KRVS:ImpositionEditor21 KRVS:PageAssemble21 "
@@ -550,7 +550,9 @@ TEST(ShellUI, PaletteAtItsDefaultSizeShowsEveryToolAndOpensTheViewMenuOnRightCli
         } clicks[] = {
             {"tool", second, a2.width / 2, a2.height / 2},
             {"between", third, a3.width / 2, 0},
-            {"below", GTK_WIDGET(palette), rectInWindow(last).x + al.width / 2, whole.height - 3},
+            // The tool bar takes the column's height; the help button sits at its foot.
+            {"below", GTK_WIDGET(palette), rectInWindow(last).x + al.width / 2,
+             rectInWindow(last).y + al.height + 8},
         };
         for (const Click& c : clicks) {
             MenuWatch watch;

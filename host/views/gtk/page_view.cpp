@@ -81,6 +81,8 @@ gboolean onButtonPress(GtkWidget* w, GdkEventButton* e, gpointer data) {
     gtk_widget_grab_focus(w);
     Views& v = Views::instance();
     v.mouseDown = true;
+    // The keys held with the view's last event: a drag loop asks them while it runs.
+    v.modifiers = modifiersOf(e->state);
     v.mouseX = static_cast<AVDevCoord>(e->x);
     v.mouseY = static_cast<AVDevCoord>(e->y);
     v.mouseView = pv->handle();
@@ -105,6 +107,7 @@ gboolean onButtonPress(GtkWidget* w, GdkEventButton* e, gpointer data) {
 gboolean onButtonRelease(GtkWidget*, GdkEventButton* e, gpointer) {
     Views& v = Views::instance();
     v.mouseDown = false;
+    v.modifiers = modifiersOf(e->state);
     v.mouseX = static_cast<AVDevCoord>(e->x);
     v.mouseY = static_cast<AVDevCoord>(e->y);
     return TRUE;
@@ -113,6 +116,7 @@ gboolean onButtonRelease(GtkWidget*, GdkEventButton* e, gpointer) {
 gboolean onMotion(GtkWidget*, GdkEventMotion* e, gpointer data) {
     auto pv = static_cast<PageView*>(data);
     Views& v = Views::instance();
+    v.modifiers = modifiersOf(e->state);
     v.mouseX = static_cast<AVDevCoord>(e->x);
     v.mouseY = static_cast<AVDevCoord>(e->y);
     v.mouseView = pv->handle();
@@ -125,6 +129,7 @@ gboolean onKeyPress(GtkWidget*, GdkEventKey* e, gpointer data) {
     auto pv = static_cast<PageView*>(data);
     if (e->keyval == GDK_KEY_Escape)
         noteCancelKey();
+    Views::instance().modifiers = modifiersOf(e->state);
     ASUns16 k = keyOf(e->keyval);
     if (!k)
         return FALSE;

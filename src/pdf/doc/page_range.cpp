@@ -288,11 +288,12 @@ bool PageRange::isValidText(const char* text) {
             return false;
     if (isSeparator(text[0]) || text[length - 1] == ',')
         return false;
-    for (int i = 1; i <= length - 3; ++i)
+    // The last pair and the last character count too: "5--" and "1-2-" are refused.
+    for (int i = 1; i <= length - 2; ++i)
         if (isSeparator(text[i]) && isSeparator(text[i + 1]))
             return false;
     char lastSeparator = ',';
-    for (int i = 1; i <= length - 2; ++i) {
+    for (int i = 1; i <= length - 1; ++i) {
         if (text[i] == '-' && lastSeparator == '-')
             return false;
         if (isSeparator(text[i]))

@@ -28,6 +28,8 @@ public:
     void setFirst(int32_t page);
     void setLast(int32_t page);
     void setNumPages(int32_t pageCount);
+    // Moves the current page only; the selection stays.
+    void setCurrent(int32_t page) { current_ = page; }
     // pairs: k (start, end) pairs.
     void setIntervals(const int32_t* pairs, int32_t k);
     // mask: one byte per page; false (range unchanged) when no byte is set.

@@ -61,7 +61,8 @@ TEST(PageRange, ParsesSortsClampsAndMerges) {
 }
 
 TEST(PageRange, RejectsMalformedTextsAndKeepsTheRange) {
-    for (const char* bad : {"1-3-5", ",1", "1,", "1,,2", "a", "", "-3", "1--2", "1 2"}) {
+    for (const char* bad :
+         {"1-3-5", ",1", "1,", "1,,2", "a", "", "-3", "1--2", "1 2", "5--", "1-2-"}) {
         SCOPED_TRACE(bad);
         PageRange r(10, 0);
         ASSERT_TRUE(r.parse("2-4"));

@@ -1,5 +1,5 @@
 // Embedded toolkit start and stop, and the frame over the host's main window.
-#include "shell/acrobat_frame.h"
+#include "toolui/acrobat_frame.h"
 
 #include <gtk/gtk.h>
 #include <wx/cshelp.h>

@@ -1,9 +1,7 @@
 // Language code mapping and language indexes.
-#include "shell/language.h"
+#include "base/language.h"
 
 #include <cstring>
-
-#include "fpsdk/calls.h"
 
 namespace {
 

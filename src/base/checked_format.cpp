@@ -1,0 +1,145 @@
+// Checked filling of a language text's one printf conversion.
+#include "base/checked_format.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// One conversion of a format: its text (from '%' to the conversion letter), the letter and
+// the length modifier.
+struct FormatConversion {
+    size_t at = 0;    // offset of the '%'
+    std::string head; // from the '%' to the length modifier
+    char letter = 0;
+    std::string length;
+};
+
+// Splits the format into literal text and conversions; false when it holds something the
+// checks cannot vouch for ('*' widths, positional arguments, an unfinished conversion).
+bool checkedFormatScan(const char* format, std::vector<FormatConversion>& conversions) {
+    for (const char* p = format; *p; ++p) {
+        if (*p != '%')
+            continue;
+        if (p[1] == '%') {
+            ++p;
+            continue;
+        }
+        FormatConversion c;
+        const char* q = p + 1;
+        while (*q && strchr("-+ #0'", *q))
+            ++q;
+        while (*q >= '0' && *q <= '9')
+            ++q;
+        if (*q == '$' || *q == '*')
+            return false;
+        if (*q == '.') {
+            ++q;
+            if (*q == '*')
+                return false;
+            while (*q >= '0' && *q <= '9')
+                ++q;
+        }
+        const char* lengthStart = q;
+        while (*q && strchr("hlLqjzt", *q))
+            ++q;
+        if (!*q)
+            return false;
+        c.at = static_cast<size_t>(p - format);
+        c.length.assign(lengthStart, q);
+        c.letter = *q;
+        c.head.assign(p, lengthStart);
+        conversions.push_back(c);
+        p = q;
+    }
+    return true;
+}
+
+void checkedFormatFallback(char* out, size_t size, const char* format, const char* argument) {
+    snprintf(out, size, "%s %s", format, argument);
+}
+
+// A format without conversions, as printf writes it.
+void checkedFormatLiteral(char* out, size_t size, const char* format) {
+    size_t n = 0;
+    for (const char* p = format; *p && n + 1 < size; ++p) {
+        if (p[0] == '%' && p[1] == '%')
+            ++p;
+        out[n++] = *p;
+    }
+    out[n] = 0;
+}
+
+} // namespace
+
+bool FormatWithText(char* out, size_t size, const char* format, const char* argument) {
+    if (!out || size == 0)
+        return false;
+    if (!format)
+        format = "";
+    if (!argument)
+        argument = "";
+    std::vector<FormatConversion> conversions;
+    if (!checkedFormatScan(format, conversions) || conversions.size() > 1 ||
+        (conversions.size() == 1 &&
+         (conversions[0].letter != 's' || !conversions[0].length.empty()))) {
+        checkedFormatFallback(out, size, format, argument);
+        return false;
+    }
+    if (conversions.empty()) {
+        checkedFormatLiteral(out, size, format);
+        return true;
+    }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    snprintf(out, size, format, argument);
+#pragma GCC diagnostic pop
+    return true;
+}
+
+bool FormatWithInteger(char* out, size_t size, const char* format, long long argument) {
+    if (!out || size == 0)
+        return false;
+    if (!format)
+        format = "";
+    const std::string asText = std::to_string(argument);
+    std::vector<FormatConversion> conversions;
+    if (!checkedFormatScan(format, conversions) || conversions.size() > 1 ||
+        (conversions.size() == 1 && !strchr("diuxXoc", conversions[0].letter))) {
+        checkedFormatFallback(out, size, format, asText.c_str());
+        return false;
+    }
+    if (conversions.empty()) {
+        checkedFormatLiteral(out, size, format);
+        return true;
+    }
+    // The conversion is rebuilt with the length of the argument that is passed.
+    const FormatConversion& c = conversions[0];
+    const char* at = format + c.at;
+    std::string rebuilt(format, at);
+    rebuilt += c.head;
+    rebuilt += c.letter == 'c' ? "" : "ll";
+    rebuilt += c.letter;
+    rebuilt += at + c.head.size() + c.length.size() + 1;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    if (c.letter == 'c')
+        snprintf(out, size, rebuilt.c_str(), static_cast<int>(argument));
+    else
+        snprintf(out, size, rebuilt.c_str(), argument);
+#pragma GCC diagnostic pop
+    return true;
+}
+
+std::string FormatWithText(const char* format, const char* argument, size_t maxLength) {
+    std::vector<char> buffer(maxLength + 1);
+    FormatWithText(buffer.data(), buffer.size(), format, argument);
+    return buffer.data();
+}
+
+std::string FormatWithInteger(const char* format, long long argument, size_t maxLength) {
+    std::vector<char> buffer(maxLength + 1);
+    FormatWithInteger(buffer.data(), buffer.size(), format, argument);
+    return buffer.data();
+}

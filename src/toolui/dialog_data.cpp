@@ -1,0 +1,350 @@
+// The settings-model base: binding, page selection, parameter-set list and run messages.
+#include "toolui/dialog_data.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <system_error>
+
+#include "base/any_info.h"
+#include "base/file_path.h"
+#include "base/file_sys.h"
+#include "pdf/doc/pdf_tool.h"
+#include "toolui/report_list.h"
+#include "toolui/settings_file.h"
+#include "toolui/tool_environment.h"
+#include "toolui/tool_run_context.h"
+
+namespace {
+
+std::unique_ptr<ToolRunContext> g_batchRunContext;
+// The value each bound model contributes to "KRVSDisableView".
+std::map<const DialogData*, int> g_disableViewValues;
+
+constexpr uint16_t kMsgDocProtected = 224; // "IDS_PDF_DOC_PROTECTED"
+
+// Whether the host refuses changes of the document (its read-only test).
+bool dialogDataReadOnly(AVDoc doc) {
+    if (!doc)
+        return false;
+    bool readOnly = false;
+    DURING
+    PDDoc pd = AVDocGetPDDoc(doc);
+    readOnly =
+        pd && PDDocPermRequest(pd, PDPermReqObjDoc, PDPermReqOprModify, nullptr) == PDPermReqDenied;
+    HANDLER
+    readOnly = false;
+    END_HANDLER
+    return readOnly;
+}
+
+// A set name that names a file of the set folder itself: no folder part, no "." or "..".
+bool dialogDataPlainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("/\\") == std::string::npos;
+}
+
+} // namespace
+
+DialogData::DialogData() {
+    const std::string& user = ToolEnvironment::Get()->UserDataFolder();
+    if (!user.empty())
+        logFolder = user + "Logs/";
+}
+
+DialogData::DialogData(const DialogData& other) : Object() {
+    CopyFrom(other);
+}
+
+DialogData::~DialogData() {
+    g_disableViewValues.erase(this);
+}
+
+void DialogData::CopyFrom(const DialogData& other) {
+    context_ = other.context_;
+    doc_ = other.doc_;
+    pageView_ = other.pageView_;
+    range_ = other.range_;
+    lengthUnit_ = other.lengthUnit_;
+    resolutionUnit_ = other.resolutionUnit_;
+    currentSet_ = other.currentSet_;
+    setNames_ = other.setNames_;
+    logDays = other.logDays;
+    paperA4 = other.paperA4;
+    logOn = other.logOn;
+    logFolder = other.logFolder;
+    annotations = other.annotations;
+    refreshPending_ = true;
+    _refCount = 1;
+}
+
+bool DialogData::SelectSetByName(const char* name) {
+    if (TextsEqual(name, GetCurrentSetName().c_str()) || !name || !*name)
+        return true;
+    int index = FindSet(name);
+    if (index == static_cast<int>(setNames_.size()))
+        index = AddSetName(name);
+    currentSet_ = index;
+    return true;
+}
+
+bool DialogData::IsEqual(const DialogData& other) const {
+    return range_ == other.range_ && lengthUnit_ == other.lengthUnit_ &&
+           resolutionUnit_ == other.resolutionUnit_ && logDays == other.logDays &&
+           paperA4 == other.paperA4 && logOn == other.logOn && annotations == other.annotations &&
+           currentSet_ == other.currentSet_ &&
+           TextsEqual(logFolder.c_str(), other.logFolder.c_str());
+}
+
+bool DialogData::SelectSet(int index) {
+    if (index >= 0 && index < static_cast<int>(setNames_.size()))
+        currentSet_ = index;
+    return true;
+}
+
+bool DialogData::DeleteCurrentSet() {
+    if (currentSet_ < 0 || currentSet_ >= static_cast<int>(setNames_.size()))
+        return false;
+    // A name taken over from outside (SelectSetByName) may carry a folder part; only files of
+    // the set folder itself are deleted.
+    if (!dialogDataPlainName(setNames_[static_cast<size_t>(currentSet_)]))
+        return false;
+    const std::string path = GetSettingsPath();
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) && !std::filesystem::remove(path, ec))
+        return false;
+    return SelectSet(RemoveSetName(currentSet_));
+}
+
+bool DialogData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
+    if (context_ && doc_) {
+        setDisableView(3);
+        return true;
+    }
+    context_ = context;
+    doc_ = documentView;
+    bool result = false;
+    if (doc_) {
+        pageView_ = AVDocGetPageView(doc_);
+        if (pageView_) {
+            int page = AVPageViewGetPageNum(pageView_);
+            if (AVPageViewGetLayoutMode(pageView_) != PDLayoutSinglePage) {
+                AVPageViewSetLayoutMode(pageView_, PDLayoutSinglePage);
+                page = AVPageViewGetPageNum(pageView_);
+            }
+            range_.setCurrent(std::max(page, 0));
+            result = true;
+        }
+    }
+    if (doc_ && dialogDataReadOnly(doc_)) {
+        if (context_)
+            context_->info()->addMessage(kInfoWarning, kMsgDocProtected, nullptr, true);
+    } else if (result) {
+        AVDocDidBindTool(doc_);
+    }
+    setDisableView(result ? 3 : 0);
+    return result;
+}
+
+void DialogData::DetachDocument() {
+    setDisableView(0);
+    doc_ = nullptr;
+    pageView_ = nullptr;
+    context_ = nullptr;
+    range_.setCurrent(0);
+}
+
+void DialogData::setDisableView(int value) {
+    if (value)
+        g_disableViewValues[this] = value;
+    else
+        g_disableViewValues.erase(this);
+    int all = 0;
+    for (const auto& [model, v] : g_disableViewValues)
+        all |= v;
+    DURING
+    AVAppSetNamedValue("KRVSDisableView", all);
+    HANDLER
+    END_HANDLER
+}
+
+std::string DialogData::GetCurrentSetName() const {
+    if (currentSet_ < 0 || currentSet_ >= static_cast<int>(setNames_.size()))
+        return std::string();
+    return setNames_[static_cast<size_t>(currentSet_)];
+}
+
+bool DialogData::IsCurrentSetWritable() const {
+    if (currentSet_ < 0 || currentSet_ >= static_cast<int>(setNames_.size()))
+        return false;
+    return ToolEnvironment::Access(GetSettingsPath(), 6) == 0;
+}
+
+bool DialogData::SetPageRangeText(const char* text) {
+    const PageRange before = range_;
+    if (!range_.parse(text))
+        return false;
+    return range_ != before;
+}
+
+bool DialogData::SetPageRangeMode(int mode) {
+    const PageRange before = range_;
+    range_.setMode(mode);
+    return range_ != before;
+}
+
+int DialogData::GetNumPages() const {
+    if (!doc_)
+        return 0;
+    int pages = 0;
+    DURING
+    PDDoc pd = AVDocGetPDDoc(doc_);
+    pages = pd ? PDDocGetNumPages(pd) : 0;
+    HANDLER
+    pages = 0;
+    END_HANDLER
+    return pages;
+}
+
+bool DialogData::SetPageInterval(int a, int b) {
+    const int count = range_.pageCount();
+    auto clamp = [&](int p) { return std::clamp(p, 0, std::max(count - 1, 0)); };
+    const PageRange before = range_;
+    const int mode = range_.mode();
+    range_.setRange(mode, clamp(std::min(a, b)), clamp(std::max(a, b)));
+    return range_ != before;
+}
+
+bool DialogData::SetCurrentPage(int n) {
+    if ((range_.pageCount() == 0 || n >= range_.pageCount()) && doc_)
+        range_.setNumPages(GetNumPages());
+    const int count = range_.pageCount();
+    if (n < 0)
+        n = 0;
+    if (n >= count)
+        n = count - 1;
+    if (n == range_.current())
+        return false;
+    range_.setCurrent(n);
+    return true;
+}
+
+void DialogData::OnPagesChanged(int /*from*/, int /*to*/, int operation) {
+    switch (operation) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 6:
+    case 7:
+    case 8:
+    case 9: {
+        ToolRunContext* context = context_;
+        AVDoc doc = doc_;
+        DetachDocument();
+        InitPageRange(0);
+        AttachDocument(context, doc);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void DialogData::LoadSetNames(const char* folderName) {
+    setNames_.clear();
+    const std::string& user = ToolEnvironment::Get()->UserDataFolder();
+    const std::string name = folderName ? folderName : GetSetFolderName();
+    if (user.empty() || name.empty())
+        return;
+    const std::string folder = user + name;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+        std::filesystem::create_directories(folder, ec);
+        return;
+    }
+    setNames_ = FileSys::list(folder, true);
+}
+
+int DialogData::FindSet(const char* name) const {
+    for (size_t i = 0; i < setNames_.size(); ++i)
+        if (name && setNames_[i] == name)
+            return static_cast<int>(i);
+    return static_cast<int>(setNames_.size());
+}
+
+int DialogData::AddSetName(const char* name) {
+    setNames_.push_back(name ? name : "");
+    return static_cast<int>(setNames_.size()) - 1;
+}
+
+int DialogData::RemoveSetName(int index) {
+    if (index < 0 || index >= static_cast<int>(setNames_.size()))
+        return index;
+    setNames_.erase(setNames_.begin() + index);
+    return index == static_cast<int>(setNames_.size()) ? index - 1 : index;
+}
+
+const char* DialogData::GetSettingsFolder() const {
+    return CopyToTextBuffer(
+        (ToolEnvironment::Get()->UserDataFolder() + GetSetFolderName() + "/").c_str());
+}
+
+const char* DialogData::GetSettingsPath() const {
+    const std::string folder = GetSettingsFolder();
+    return CopyToTextBuffer((folder + GetCurrentSetName()).c_str());
+}
+
+void DialogData::InitPageRange(int numPages) {
+    if (numPages > 1 && range_.pageCount() > 0 && range_.last() < numPages) {
+        if (numPages != range_.pageCount())
+            range_.setNumPages(numPages);
+        return;
+    }
+    int current = range_.current();
+    if (current >= numPages)
+        current = numPages - 1;
+    if (current < 0)
+        current = 0;
+    range_.reset(numPages, current);
+}
+
+bool DialogData::IsWholeDocumentSelected() const {
+    return range_.count() == GetNumPages();
+}
+
+const char* DialogData::GetDocumentFilePath() const {
+    FilePath path;
+    if (!doc_ || !getHostDocPath(AVDocGetPDDoc(doc_), path))
+        return CopyToTextBuffer("");
+    return CopyToTextBuffer(path.getUtf8().c_str());
+}
+
+void DialogData::ShowMessages(bool clearList, int page) {
+    if (!context_)
+        return;
+    if (clearList)
+        context_->ClearMessageList();
+    if (context_->info()->count() > 0)
+        context_->ShowMessages(page);
+}
+
+bool DialogData::TextsEqual(const char* a, const char* b) {
+    return std::string(a ? a : "") == std::string(b ? b : "");
+}
+
+void CreateBatchRunContext(FPStringTable* textTable) {
+    if (g_batchRunContext || !textTable)
+        return;
+    g_batchRunContext = std::make_unique<ToolRunContext>(textTable);
+    g_batchRunContext->toolCode = 1;
+}
+
+void DeleteBatchRunContext() {
+    g_batchRunContext.reset();
+}
+
+ToolRunContext* BatchRunContext() {
+    return g_batchRunContext.get();
+}

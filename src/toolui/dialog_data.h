@@ -1,0 +1,133 @@
+// The settings-model base of every tool: the binding to one host document view with its page
+// view and the panel's run context, the page selection of a run, the list of the tool's
+// parameter-set files and the current set, the length and resolution units of its entries, the
+// processing-log settings, and the flag that has the panel refresh all its pages at its next
+// page switch. It owns no window. Host thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/object.h"
+#include "fpsdk/calls.h"
+#include "pdf/doc/page_range.h"
+
+class FPStringTable;
+class PDFTool;
+class ToolRunContext;
+
+class DialogData : public Object {
+public:
+    DialogData();
+    DialogData(const DialogData& other);
+    DialogData& operator=(const DialogData&) = delete;
+    ~DialogData() override;
+
+    // Copies the common settings (run context, binding, page selection, units, current set, set
+    // names, log settings); a copy keeps its refresh flag on.
+    void CopyFrom(const DialogData& other);
+
+    virtual DialogData* Clone() const { return new DialogData(*this); }
+    // Makes the named set current, appending it to the list when it is not listed (the disk is
+    // not touched). Always true.
+    virtual bool SelectSetByName(const char* name);
+    // The common settings are equal (binding, set names and refresh flag are not compared).
+    virtual bool IsEqual(const DialogData& other) const;
+    // A valid index becomes current. Subclasses load the set's file here. Always true.
+    virtual bool SelectSet(int index);
+    // Deletes the current set's file and name and selects the neighbouring set; false with no
+    // current set, when the name is not a plain file name of the set folder or the file does
+    // not delete.
+    virtual bool DeleteCurrentSet();
+    // Binds the model (nothing is rebound while it has both); true when a view and its page view
+    // were found. A protected document adds warning 224 to the context's messages.
+    virtual bool AttachDocument(ToolRunContext* context, AVDoc documentView);
+    virtual void DetachDocument();
+    virtual std::string GetCurrentSetName() const;
+    // The tool's parameter-set folder in the user-data folder; "" for the base.
+    virtual const char* GetSetFolderName() const { return ""; }
+    virtual bool IsFactorySet(const char* /*name*/) const { return false; }
+    virtual bool IsCurrentSetWritable() const;
+    virtual PDFTool* GetPDFTool() const { return nullptr; }
+    // Tools with a page-view overlay refresh it (and with redraw have the host draw the view).
+    virtual void UpdateView(bool /*redraw*/) {}
+    // A page list such as 1,3-5 (1-based); true when it parsed and the selection changed.
+    virtual bool SetPageRangeText(const char* text);
+    // 0 current page, 1 page list, 2 even pages, 3 odd pages; true when the selection changed.
+    virtual bool SetPageRangeMode(int mode);
+    // The bound document's page count; 0 without one.
+    virtual int GetNumPages() const;
+    virtual bool SetPageInterval(int a, int b);
+    virtual int GetCurrentPage() const { return range_.current(); }
+    // The current page (clamped into the document); true when it changed.
+    virtual bool SetCurrentPage(int n);
+    // Insert, delete, move, replace and the further page operations of the host: the binding is
+    // made anew so that page view and page count are read afresh.
+    virtual void OnPagesChanged(int from, int to, int operation);
+    virtual void SetLengthUnit(int code) { lengthUnit_ = code; }
+    virtual void SetResolutionUnit(int code) { resolutionUnit_ = code; }
+    virtual void SetRefreshView(bool flag) { refreshPending_ = flag; }
+
+    // The parameter-set list of the folder (none: GetSetFolderName), sorted without regard to
+    // case; the folder is created when missing.
+    void LoadSetNames(const char* folderName = nullptr);
+    // Index of the first name equal to `name`, or the count when there is none.
+    int FindSet(const char* name) const;
+    int AddSetName(const char* name);
+    // Removes a valid index's name; the same index, or one less when it was the last.
+    int RemoveSetName(int index);
+    // "<user-data folder><set folder>/" and that plus the current set's name, in the shared
+    // text buffer.
+    const char* GetSettingsFolder() const;
+    const char* GetSettingsPath() const;
+    const std::vector<std::string>& setNames() const { return setNames_; }
+    int currentSet() const { return currentSet_; }
+
+    // Fills a still empty page count, keeping a selection that the new count still holds.
+    void InitPageRange(int numPages);
+    bool IsWholeDocumentSelected() const;
+    // The bound document's file path, in the shared text buffer ("" without one).
+    const char* GetDocumentFilePath() const;
+
+    // Clears the context's message list first with clearList, then shows and empties the
+    // context's messages (page >= 0: prefixed with the page).
+    void ShowMessages(bool clearList, int page);
+
+    ToolRunContext* runContext() const { return context_; }
+    AVDoc documentView() const { return doc_; }
+    AVPageView pageView() const { return pageView_; }
+    const PageRange& pageRange() const { return range_; }
+    PageRange& pageRange() { return range_; }
+    int lengthUnit() const { return lengthUnit_; }
+    int resolutionUnit() const { return resolutionUnit_; }
+    bool refreshPending() const { return refreshPending_; }
+
+    int logDays = 10;
+    bool paperA4 = true;
+    bool logOn = false;
+    bool annotations = false;
+    std::string logFolder;
+
+    // Equal texts; a missing text equals an empty one.
+    static bool TextsEqual(const char* a, const char* b);
+
+protected:
+    // The host's "KRVSDisableView": the union of the values of the bound models, so that one
+    // model's detach does not free the view while another is still bound.
+    void setDisableView(int value);
+
+    ToolRunContext* context_ = nullptr;
+    AVDoc doc_ = nullptr;
+    AVPageView pageView_ = nullptr;
+    PageRange range_{0, 0};
+    int lengthUnit_ = 0;
+    int resolutionUnit_ = 0;
+    int currentSet_ = 0;
+    std::vector<std::string> setNames_;
+    bool refreshPending_ = true;
+};
+
+// The module's run context of the host batch commands (tool code 1), made once with a table.
+void CreateBatchRunContext(FPStringTable* textTable);
+void DeleteBatchRunContext();
+ToolRunContext* BatchRunContext();

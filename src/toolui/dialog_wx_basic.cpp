@@ -1,0 +1,436 @@
+// The shared window helpers of the tool panels and dialogs.
+#include "toolui/dialog_wx_basic.h"
+
+#include <gtk/gtk.h>
+#include <wx/anybutton.h>
+#include <wx/choice.h>
+#include <wx/dcmemory.h>
+#include <wx/display.h>
+#include <wx/filename.h>
+#include <wx/grid.h>
+#include <wx/listctrl.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+#include <wx/toplevel.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "fpsdk/calls.h"
+#include "toolui/acrobat_events.h"
+#include "toolui/kvfp_message_dlg.h"
+#include "toolui/tool_environment.h"
+
+namespace {
+
+wxString dialogBasicText(const char* key) {
+    return wxString::FromUTF8(AppText(key));
+}
+
+} // namespace
+
+int DialogWxBasic::ShowMessageDlg(wxWindow* parent, const wxString& text, long style) {
+    KVFPMessageDlg dialog(parent, text, kMessageCaption, style,
+                          parent ? parent->GetPosition() : wxDefaultPosition);
+    return dialog.ShowModal();
+}
+
+int DialogWxBasic::ShowMessageDlgId(wxWindow* parent, const char* key, long style) {
+    return ShowMessageDlg(parent, dialogBasicText(key), style);
+}
+
+void DialogWxBasic::ShowBusyCursor(bool on) {
+    if (on)
+        wxBeginBusyCursor(wxHOURGLASS_CURSOR);
+    else if (wxIsBusy())
+        wxEndBusyCursor();
+}
+
+int DialogWxBasic::CommitFocusedTextCtrl(wxWindow* window) {
+    if (!window)
+        return 0;
+    auto* text = dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus());
+    if (!text)
+        return 0;
+    wxFocusEvent event(wxEVT_KILL_FOCUS, text->GetId());
+    event.SetEventObject(text);
+    return text->GetEventHandler()->ProcessEvent(event) ? 1 : 0;
+}
+
+void DialogWxBasic::FillLengthUnitChoice(wxChoice* choice) {
+    for (const char* unit : {"mm", "cm", "pt", "inch"})
+        choice->Append(unit);
+}
+
+void DialogWxBasic::FillResolutionUnitChoice(wxChoice* choice) {
+    for (const char* unit : {"dpi", "lcm"})
+        choice->Append(unit);
+}
+
+void DialogWxBasic::FillPageBoxChoice(wxChoice* choice) {
+    for (const char* key : {"IDS_STAT_MEDIA_BOX", "IDS_STAT_CROP_BOX", "IDS_STAT_BLEED_BOX",
+                            "IDS_STAT_TRIM_BOX", "IDS_STAT_ART_BOX"})
+        choice->Append(dialogBasicText(key));
+}
+
+void DialogWxBasic::DeselectListItems(wxListCtrl* list, long item) {
+    if (!list)
+        return;
+    if (item >= 0) {
+        list->SetItemState(item, 0, wxLIST_STATE_SELECTED);
+        return;
+    }
+    for (long i = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i != -1;
+         i = list->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+        list->SetItemState(i, 0, wxLIST_STATE_SELECTED);
+}
+
+wxBitmap DialogWxBasic::LoadToolBitmap(int imageId) {
+    const wxString path = wxString::FromUTF8(ToolEnvironment::Get()->GetImageName(imageId));
+    if (!*ImageFileName(imageId) || !wxFileName::FileExists(path))
+        return wxBitmap();
+    wxBitmapType type = wxBITMAP_TYPE_PNG;
+    if (path.Lower().EndsWith(".bmp"))
+        type = wxBITMAP_TYPE_BMP;
+    else if (path.Lower().EndsWith(".ico"))
+        type = wxBITMAP_TYPE_ICO;
+    wxBitmap bitmap;
+    if (!bitmap.LoadFile(path, type))
+        return wxBitmap();
+    return bitmap;
+}
+
+void DialogWxBasic::SetButtonBitmaps(wxAnyButton* button, int imageId, int disabledImageId,
+                                     const char* tooltipKey) {
+    if (!button)
+        return;
+    wxBitmap normal = LoadToolBitmap(imageId);
+    if (normal.IsOk())
+        button->SetBitmap(normal);
+    wxBitmap disabled = LoadToolBitmap(disabledImageId);
+    if (disabled.IsOk())
+        button->SetBitmapDisabled(disabled);
+    if (tooltipKey)
+        button->SetToolTip(dialogBasicText(tooltipKey));
+}
+
+void DialogWxBasic::FillBitmapWithColour(wxBitmap& bitmap, const wxColour& colour) {
+    if (!bitmap.IsOk())
+        return;
+    wxMemoryDC dc(bitmap);
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(colour));
+    dc.DrawRectangle(0, 0, bitmap.GetWidth(), bitmap.GetHeight());
+}
+
+wxBitmap DialogWxBasic::MakeColourSwatchBitmap(int width, int height, const wxColour& colour) {
+    return MakeSwatchBitmap(width, height, colour, wxColour(64, 64, 64));
+}
+
+wxBitmap DialogWxBasic::MakeSwatchBitmap(int width, int height, const wxColour& fill,
+                                         const wxColour& frame) {
+    wxBitmap bitmap(std::max(width, 1), std::max(height, 1), 24);
+    wxMemoryDC dc(bitmap);
+    dc.SetPen(wxPen(frame, 1));
+    dc.SetBrush(wxBrush(fill));
+    dc.DrawRectangle(0, 0, bitmap.GetWidth(), bitmap.GetHeight());
+    return bitmap;
+}
+
+void DialogWxBasic::DrawBitmapFrame(wxBitmap& bitmap, bool raised) {
+    if (!bitmap.IsOk())
+        return;
+    const int w = bitmap.GetWidth(), h = bitmap.GetHeight();
+    wxMemoryDC dc(bitmap);
+    const wxPen light(wxColour(128, 128, 128)), dark(wxColour(64, 64, 64));
+    dc.SetPen(raised ? light : dark);
+    dc.DrawLine(0, 0, w - 1, 0);
+    dc.DrawLine(0, 0, 0, h - 1);
+    dc.SetPen(raised ? dark : light);
+    dc.DrawLine(0, h - 1, w, h - 1);
+    dc.DrawLine(w - 1, 0, w - 1, h);
+}
+
+void DialogWxBasic::SetEllipsizedLabel(wxWindow* window, const wxString& text, int margin,
+                                       bool setToolTip) {
+    if (!window)
+        return;
+    const int room = window->GetSize().x - margin;
+    wxString shown = text;
+    if (window->GetTextExtent(text).x > room) {
+        while (shown.length() > 5 && window->GetTextExtent(shown + "...").x > room)
+            shown.RemoveLast();
+        shown += "...";
+        if (setToolTip)
+            window->SetToolTip(text);
+    } else if (setToolTip) {
+        window->UnsetToolTip();
+    }
+    window->SetLabel(shown);
+}
+
+double DialogWxBasic::GetScreenDPI() {
+    if (wxDisplay::GetCount() == 0)
+        return 96;
+    return wxDisplay(0u).GetPPI().y;
+}
+
+double DialogWxBasic::DisplayScaleOf(double dpi) {
+    return dpi <= 100 ? 1.0 : dpi / 96.0 * 0.9;
+}
+
+double DialogWxBasic::GetDisplayScale() {
+    return DisplayScaleOf(GetScreenDPI());
+}
+
+void DialogWxBasic::ScaleGridColLabelSize(wxGrid* grid) {
+    const double scale = GetDisplayScale();
+    if (grid && scale != 1.0)
+        grid->SetColLabelSize(static_cast<int>(grid->GetColLabelSize() * scale));
+}
+
+int DialogWxBasic::GetGridFitHeight(wxGrid* grid) {
+    if (!grid)
+        return 0;
+    const int rows = grid->GetNumberRows();
+    const int rowHeight = rows > 0 ? grid->GetRowSize(0) : 17;
+    const int visible = grid->GetGridWindow() ? grid->GetGridWindow()->GetClientSize().y : 0;
+    return std::max(rows, 1) * rowHeight - visible + 5;
+}
+
+int DialogWxBasic::GetListFitHeight(wxListCtrl* list) {
+    if (!list)
+        return 0;
+    const int header = list->HasFlag(wxLC_NO_HEADER) ? 4 : 22;
+    int itemHeight = 15;
+    wxRect r;
+    if (list->GetItemCount() > 0 && list->GetItemRect(0, r) && r.height > 0)
+        itemHeight = r.height;
+    return header + list->GetItemCount() * itemHeight - list->GetSize().y;
+}
+
+int DialogWxBasic::GetListClientWidth(wxListCtrl* list, int height) {
+    if (!list)
+        return 0;
+    int width = list->GetClientSize().x;
+    int visibleRows = list->GetCountPerPage();
+    if (height > 0) {
+        int top = 24, rowHeight = 17;
+        wxRect r;
+        if (list->GetItemCount() > 0 && list->GetItemRect(0, r)) {
+            if (r.y > 0)
+                top = r.y;
+            if (r.height >= 1 && r.height <= 29)
+                rowHeight = r.height;
+        }
+        visibleRows = std::max(0, (height - top) / rowHeight);
+    }
+    if (list->GetItemCount() > visibleRows)
+        width -= wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, list);
+    return width;
+}
+
+int DialogWxBasic::GetGridFillColumnWidth(wxGrid* grid, int extraHeight) {
+    if (!grid)
+        return 0;
+    int width = grid->GetSize().x - 6;
+    const int rows = grid->GetNumberRows();
+    if (rows > 0 && grid->GetGridWindow()) {
+        const wxRect last = grid->CellToRect(rows - 1, 0);
+        int x = 0, bottom = 0;
+        grid->CalcScrolledPosition(0, last.GetBottom(), &x, &bottom);
+        const int visible = grid->GetGridWindow()->GetClientSize().y;
+        if (bottom > visible - 1 + extraHeight) {
+            const double dpi = GetScreenDPI();
+            double allowance = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, grid) + 2;
+            if (dpi != 96)
+                allowance += 4 * GetDisplayScale() * GetDisplayScale();
+            width -= static_cast<int>(allowance + 0.5);
+        }
+    }
+    return width;
+}
+
+wxSizer* DialogWxBasic::FindParentSizer(wxSizer* sizer, wxSizer* root) {
+    if (!sizer || !root)
+        return nullptr;
+    for (wxSizerItem* item : root->GetChildren()) {
+        wxSizer* child = item->GetSizer();
+        if (!child)
+            continue;
+        if (child == sizer)
+            return root;
+        if (wxSizer* found = FindParentSizer(sizer, child))
+            return found;
+    }
+    return nullptr;
+}
+
+int DialogWxBasic::FitPanelToWindow(wxWindow* panel, wxWindow* window, wxWindow* nextWindow,
+                                    bool shrink) {
+    if (!panel || !window)
+        return 0;
+    wxWindow* top = wxGetTopLevelParent(panel);
+    if (!top)
+        return 0;
+    auto bottomOf = [&](wxWindow* w) {
+        const wxRect r = w->GetScreenRect();
+        return top->ScreenToClient(wxPoint(r.x, r.GetBottom())).y;
+    };
+    int bottom = bottomOf(window);
+    if (nextWindow)
+        bottom = std::max(bottom, bottomOf(nextWindow));
+    constexpr int kFitMargin = 5;
+    const int needed = top->GetSize().y + bottom + kFitMargin - top->GetClientSize().y;
+    const int height = top->GetSize().y;
+    if (height < needed || (shrink && height > needed))
+        top->SetSize(wxDefaultCoord, wxDefaultCoord, wxDefaultCoord, needed);
+    return needed;
+}
+
+bool DialogWxBasic::FitWindowRectToDisplay(wxPoint& position, wxSize& size) {
+    if (wxDisplay::GetFromPoint(position) == wxNOT_FOUND) {
+        bool centred = false;
+        AVDoc doc = AVAppGetActiveDoc();
+        if (IsValidDocument(doc))
+            if (AVPageView view = AVDocGetPageView(doc)) {
+                AVDevRect aperture{};
+                AVPageViewGetAperture(view, &aperture);
+                int ox = 0, oy = 0;
+                if (AVWindow w = AVDocGetAVWindow(doc))
+                    if (auto* widget = static_cast<GtkWidget*>(AVWindowGetPlatformThing(w)))
+                        if (GdkWindow* gw = gtk_widget_get_window(widget))
+                            gdk_window_get_origin(gw, &ox, &oy);
+                position.x = ox + (aperture.left + aperture.right) / 2 - size.x / 2;
+                position.y = oy + (aperture.top + aperture.bottom) / 2 - size.y / 2;
+                centred = true;
+            }
+        if (!centred && wxDisplay::GetCount() > 0) {
+            const wxRect d = wxDisplay(0u).GetGeometry();
+            position.x = d.width / 2 - size.x / 2;
+            position.y = d.height / 2 - size.y / 2;
+        }
+    }
+    int display = wxNOT_FOUND;
+    for (int i = 2; i <= 18 && display == wxNOT_FOUND; i += 2)
+        display =
+            wxDisplay::GetFromPoint(wxPoint(position.x + size.x / 2, position.y + size.y / i));
+    if (display == wxNOT_FOUND)
+        display = wxDisplay::GetFromPoint(position);
+    if (display == wxNOT_FOUND)
+        return false;
+    const wxRect area = wxDisplay(static_cast<unsigned>(display)).GetClientArea();
+    if (display == 0 && wxRect(position, size) == wxRect(area).Inflate(8))
+        return true;
+    auto clamp = [](int& at, int& extent, int start, int length) {
+        if (at < start) {
+            at = start;
+            extent = std::min(extent, length);
+        }
+        if (at + extent > start + length) {
+            at = std::max(start, start + length - extent);
+            extent = start + length - at;
+        }
+    };
+    clamp(position.x, size.x, area.x, area.width);
+    clamp(position.y, size.y, area.y, area.height);
+    return false;
+}
+
+void DialogWxBasic::IconizeToolMain(wxTopLevelWindow* palette, bool iconize) {
+    if (palette && palette->IsIconized() != iconize)
+        palette->Iconize(iconize);
+}
+
+void DialogWxBasic::BringHostToFront() {
+    if (auto* main = static_cast<GtkWidget*>(gHostMainWindow); main && GTK_IS_WINDOW(main))
+        gtk_window_present(GTK_WINDOW(main));
+}
+
+void* DialogWxBasic::GetWindowHandle(wxWindow* dialog) {
+    return dialog ? static_cast<void*>(dialog->GetHandle()) : nullptr;
+}
+
+void DialogWxBasic::RegisterModelessDialog(wxWindow* dialog, bool doIt) {
+    if (doIt && dialog)
+        WinAppRegisterModelessDialog(GetWindowHandle(dialog));
+}
+
+void DialogWxBasic::UnregisterModelessDialog(wxWindow* dialog) {
+    if (dialog)
+        WinAppUnRegisterModelessDialog(GetWindowHandle(dialog));
+}
+
+wxString DialogWxBasic::PreviewTextAfterKey(int key, wxTextCtrl* textCtrl) {
+    if (!textCtrl)
+        return wxString();
+    wxString text = textCtrl->GetValue();
+    long from = 0, to = 0;
+    textCtrl->GetSelection(&from, &to);
+    const long insertion = textCtrl->GetInsertionPoint();
+    const bool selection = to > from;
+    if (key == 8) {
+        if (selection)
+            text.erase(static_cast<size_t>(from), static_cast<size_t>(to - from));
+        else if (insertion > 0)
+            text.erase(static_cast<size_t>(insertion - 1), 1);
+    } else if (key == 127) {
+        if (selection)
+            text.erase(static_cast<size_t>(from), static_cast<size_t>(to - from));
+        else if (insertion < static_cast<long>(text.length()))
+            text.erase(static_cast<size_t>(insertion), 1);
+    } else {
+        long at = insertion;
+        if (selection) {
+            text.erase(static_cast<size_t>(from), static_cast<size_t>(to - from));
+            at = from;
+        }
+        text.insert(static_cast<size_t>(std::min<long>(at, static_cast<long>(text.length()))),
+                    wxString(wxUniChar(key)));
+    }
+    return text;
+}
+
+int DialogWxBasic::CompareInts(const void* a, const void* b) {
+    const int x = *static_cast<const int*>(a), y = *static_cast<const int*>(b);
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+void DialogWxBasic::PushTBEvtHandlers(wxWindow* window) {
+    if (!window)
+        return;
+    for (wxWindow* child : window->GetChildren()) {
+        child->PushEventHandler(new KVFPEvtHandler());
+        if (!child->GetChildren().empty())
+            PushTBEvtHandlers(child);
+    }
+}
+
+void DialogWxBasic::PopTBEvtHandlers(wxWindow* window) {
+    if (!window)
+        return;
+    for (wxWindow* child : window->GetChildren()) {
+        if (dynamic_cast<KVFPEvtHandler*>(child->GetEventHandler())) {
+            child->PopEventHandler(true);
+            PopTBEvtHandlers(child);
+        }
+    }
+}
+
+KVFPEvtHandler::KVFPEvtHandler() {
+    Bind(wxEVT_KEY_DOWN, &KVFPEvtHandler::OnKey, this);
+    Bind(wxEVT_KEY_UP, &KVFPEvtHandler::OnKey, this);
+}
+
+KVFPEvtHandler::~KVFPEvtHandler() {
+    Unbind(wxEVT_KEY_DOWN, &KVFPEvtHandler::OnKey, this);
+    Unbind(wxEVT_KEY_UP, &KVFPEvtHandler::OnKey, this);
+}
+
+void KVFPEvtHandler::OnKey(wxKeyEvent& event) {
+    event.Skip();
+    // After the child's own handling the key goes on to its parent once.
+    event.ResumePropagation(1);
+}

@@ -1,0 +1,139 @@
+// The mixin of every panel and dialog of the tools, and the home of their shared window helpers:
+// message boxes with the product caption, the busy cursor, unit and page-box choices, images of
+// the image folder and swatches, sizes that follow the screen's resolution, stored window
+// rectangles placed on a display, host modeless-dialog registration, and the key handler that
+// passes a tool window's keys on to it. The helpers that work on a settings model are the
+// model-bound ones at the end. The helpers use no member data, so any window may call them.
+// User-interface thread only.
+#pragma once
+
+#include <wx/bitmap.h>
+#include <wx/colour.h>
+#include <wx/event.h>
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+
+#include "toolui/dialog_basic.h"
+
+class DialogData;
+class KVUIIntCtrl;
+class wxAnyButton;
+class wxChoice;
+class wxSizer;
+class wxTextCtrl;
+class wxTopLevelWindow;
+class wxWindow;
+
+// Button and message-box results (the toolkit's ids) and the styles the panels use.
+enum : int { kResultOK = 5100, kResultCancel = 5101, kResultYes = 5103, kResultNo = 5104 };
+inline constexpr long kStyleYesNoQuestion = 1034;       // yes and no, question icon
+inline constexpr long kStyleYesNoCancelQuestion = 1050; // yes, no and cancel, question icon
+inline constexpr const char* kMessageCaption = "Folioprep";
+
+class DialogWxBasic : public DialogBasic {
+public:
+    // A modal message box (KVFPMessageDlg) with the caption "Folioprep" at the parent's place;
+    // the pressed button's id.
+    static int ShowMessageDlg(wxWindow* parent, const wxString& text, long style);
+    static int ShowMessageDlgId(wxWindow* parent, const char* key, long style);
+    // Busy cursor levels nest; an unmatched end is ignored.
+    static void ShowBusyCursor(bool on);
+    // Sends the focused text entry its kill-focus event, so that a pending entry is taken over
+    // before an action runs; the handler's answer, 0 when no text entry has the focus.
+    static int CommitFocusedTextCtrl(wxWindow* window);
+
+    // "mm", "cm", "pt", "inch"; "dpi", "lcm"; the five page boxes as texts of the text table.
+    static void FillLengthUnitChoice(wxChoice* choice);
+    static void FillResolutionUnitChoice(wxChoice* choice);
+    static void FillPageBoxChoice(wxChoice* choice);
+    // Clears the selection of one item, or of every item with -1.
+    static void DeselectListItems(wxListCtrl* list, long item);
+
+    // The bitmap of an image id: BMP for ".bmp", ICO for ".ico", else PNG; empty when the file
+    // is missing.
+    static wxBitmap LoadToolBitmap(int imageId);
+    static void SetButtonBitmaps(wxAnyButton* button, int imageId, int disabledImageId,
+                                 const char* tooltipKey);
+    static void FillBitmapWithColour(wxBitmap& bitmap, const wxColour& colour);
+    // A new bitmap of the colour with a one-pixel frame (grey 64 for MakeColourSwatchBitmap).
+    static wxBitmap MakeColourSwatchBitmap(int width, int height, const wxColour& colour);
+    static wxBitmap MakeSwatchBitmap(int width, int height, const wxColour& fill,
+                                     const wxColour& frame);
+    // A one-pixel three-dimensional frame along the bitmap's edges.
+    static void DrawBitmapFrame(wxBitmap& bitmap, bool raised);
+    // The text cut with "..." (never below 5 characters) when wider than the window less margin;
+    // with setToolTip the full text becomes the tool tip (a text that fits removes it).
+    static void SetEllipsizedLabel(wxWindow* window, const wxString& text, int margin,
+                                   bool setToolTip);
+
+    // The screen's vertical dots per inch, and the scale of sizes: 1 up to 100 dots per inch,
+    // else dpi / 96 x 0.9.
+    static double GetScreenDPI();
+    static double GetDisplayScale();
+    static double DisplayScaleOf(double dpi);
+    static void ScaleGridColLabelSize(wxGrid* grid);
+    // The extra height a grid or list needs to show all its rows (negative: room to spare).
+    static int GetGridFitHeight(wxGrid* grid);
+    static int GetListFitHeight(wxListCtrl* list);
+    // The list's client width less the vertical scroll bar when the items do not all fit (the
+    // rows visible in `height` when given, else in the list).
+    static int GetListClientWidth(wxListCtrl* list, int height);
+    static int GetGridFillColumnWidth(wxGrid* grid, int extraHeight);
+    // The sizer under root that directly holds `sizer`; null when none.
+    static wxSizer* FindParentSizer(wxSizer* sizer, wxSizer* root);
+    // The height the panel's top-level window needs so that window (and nextWindow) shows whole
+    // below the other controls; the top-level window takes it when smaller (or, with shrink,
+    // larger). Returns the needed height.
+    static int FitPanelToWindow(wxWindow* panel, wxWindow* window, wxWindow* nextWindow,
+                                bool shrink);
+    // Makes a stored window rectangle visible on a display; true (unchanged) for a maximised
+    // window on the first display.
+    static bool FitWindowRectToDisplay(wxPoint& position, wxSize& size);
+    static void IconizeToolMain(wxTopLevelWindow* palette, bool iconize);
+    static void BringHostToFront();
+    // The native window (a GtkWidget) of a window.
+    static void* GetWindowHandle(wxWindow* dialog);
+    // Tells the host a modeless dialog takes keyboard input.
+    static void RegisterModelessDialog(wxWindow* dialog, bool doIt);
+    static void UnregisterModelessDialog(wxWindow* dialog);
+
+    // The text the entry would hold after the key (8 backspace, 127 delete, else the character
+    // replacing the selection).
+    static wxString PreviewTextAfterKey(int key, wxTextCtrl* textCtrl);
+    static int CompareInts(const void* a, const void* b);
+
+    // Pushes a KVFPEvtHandler onto every child window (and their children); Pop takes them off
+    // again before the window goes.
+    static void PushTBEvtHandlers(wxWindow* window);
+    static void PopTBEvtHandlers(wxWindow* window);
+
+    // Model-bound helpers.
+    // The model's set names (suffix cut from their ends), selecting the current set.
+    static void FillParameterSetChoice(wxChoice* choice, DialogData* model, const char* suffix,
+                                       bool clearFirst);
+    // Asks, then deletes the current set; 1 when a set was deleted.
+    static int DeleteParameterSet(wxChoice* choice, DialogData* model, int entry, int offset);
+    // Keeps a panel's page-range controls (two integer entries with two companion windows, the
+    // range choice whose last item is the free text, the text entry) in step with the model;
+    // mode -1 refreshes only. True when the model's mode changed.
+    static bool UpdatePageRangeControls(KVUIIntCtrl* fromCtrl, KVUIIntCtrl* toCtrl,
+                                        wxChoice* rangeChoice, DialogData* model,
+                                        wxWindow* companion1, wxWindow* companion2,
+                                        wxTextCtrl* rangeText, int mode);
+    // The files of a run over several files (outPaths: new texts the caller frees with delete[],
+    // in an array the caller frees with delete[]); true when files were chosen.
+    static bool ChooseInputFiles(wxWindow* parent, DialogData* model, char*** outPaths,
+                                 int* outCount, const char* titleKey, bool* outUseRangeForAll,
+                                 const wxString* defaultTitle, const char* startPath, int fileKind);
+};
+
+// Passes key presses of a tool window's child on to the child's parent after the child's own
+// handling.
+class KVFPEvtHandler : public wxEvtHandler {
+public:
+    KVFPEvtHandler();
+    ~KVFPEvtHandler() override;
+
+private:
+    void OnKey(wxKeyEvent& event);
+};

@@ -1,0 +1,117 @@
+// Path entries, path tool tips and the tools' message box.
+#include "toolui/kvui_text_path_ctrl.h"
+
+#include <wx/dialog.h>
+
+#include "base/code_page.h"
+#include "toolui/acrobat_events.h"
+#include "toolui/kvfp_message_dlg.h"
+#include "toolui/settings_file.h"
+
+namespace {
+
+std::string pathCtrlNarrow(const std::wstring& path) {
+    std::string narrow;
+    StringAssignWide(narrow, path);
+    return narrow;
+}
+
+wxString pathCtrlWide(const char* path) {
+    std::wstring wide;
+    WStringAssignMultiByte(wide, path ? path : "");
+    return wxString(wide);
+}
+
+} // namespace
+
+KVUITextPathCtrl::KVUITextPathCtrl(wxWindow* parent, wxWindowID id, const wxString& value,
+                                   const wxPoint& pos, const wxSize& size, long style,
+                                   const wxValidator& validator, const wxString& name)
+    : wxTextCtrl(parent, id, value, pos, size, style, validator, name) {}
+
+KVUITextPathCtrl::~KVUITextPathCtrl() = default;
+
+void KVUITextPathCtrl::SetPath(wxTextCtrl* entry, const char* path, bool viaBuffer) {
+    if (!entry)
+        return;
+    if (viaBuffer)
+        CopyToTextBuffer(path);
+    entry->ChangeValue(path && *path ? pathCtrlWide(path) : wxString());
+}
+
+void KVUITextPathCtrl::SetPath(wxTextCtrl* entry, const std::wstring& path, bool viaBuffer) {
+    const std::string narrow = pathCtrlNarrow(path);
+    SetPath(entry, narrow.c_str(), viaBuffer);
+}
+
+const std::string& KVUITextPathCtrl::GetPath(KVUITextPathCtrl* entry, bool viaBuffer) {
+    StringAssignWide(entry->path, entry->GetValue().ToStdWstring());
+    if (viaBuffer)
+        CopyToTextBuffer(entry->path.c_str());
+    return entry->path;
+}
+
+void KVUITextPathCtrl::SetFolder(wxTextCtrl* entry, const char* path, bool viaBuffer) {
+    if (!entry)
+        return;
+    if (viaBuffer)
+        CopyToTextBuffer(path);
+    wxString text = path && *path ? pathCtrlWide(path) : wxString();
+    if (!text.empty() && (text.Last() == '/' || text.Last() == '\\'))
+        text.RemoveLast();
+    entry->SetValue(text);
+}
+
+void KVUITextPathCtrl::SetFolder(wxTextCtrl* entry, const std::wstring& path, bool viaBuffer) {
+    const std::string narrow = pathCtrlNarrow(path);
+    SetFolder(entry, narrow.c_str(), viaBuffer);
+}
+
+void SetPathToolTip(wxWindow* window, const char* path, bool viaBuffer) {
+    if (!window)
+        return;
+    if (viaBuffer)
+        CopyToTextBuffer(path);
+    if (!path || !*path) {
+        window->SetToolTip(wxString());
+        return;
+    }
+    const wxString wide = pathCtrlWide(path);
+    window->SetToolTip(window->GetTextExtent(wide).x > window->GetSize().x - 4 ? wide : wxString());
+}
+
+void SetPathToolTip(wxWindow* window, const std::wstring& path, bool viaBuffer) {
+    const std::string narrow = pathCtrlNarrow(path);
+    SetPathToolTip(window, narrow.c_str(), viaBuffer);
+}
+
+namespace {
+
+KVFPMessageDlg::AnswerSeam& messageSeam() {
+    static KVFPMessageDlg::AnswerSeam seam;
+    return seam;
+}
+
+} // namespace
+
+void KVFPMessageDlg::SetAnswerSeam(AnswerSeam seam) {
+    messageSeam() = std::move(seam);
+}
+
+KVFPMessageDlg::KVFPMessageDlg(wxWindow* parent, const wxString& message, const wxString& caption,
+                               long style, const wxPoint& pos)
+    : wxMessageDialog(parent, message, caption, style, pos), parent_(parent) {}
+
+int KVFPMessageDlg::ShowModal() {
+    wxWindow* parent = parent_;
+    auto* parentDialog = dynamic_cast<wxDialog*>(parent);
+    const bool parentModal = parentDialog && parentDialog->IsModal();
+    AVWindow host = nullptr;
+    // A shown message box runs already (the native window of a toolkit dialog exists before it
+    // is shown here, so being shown is what says so).
+    if (!parentModal && !IsShown() && parent)
+        host = AcrobatBeginModal(parent->GetHandle());
+    const int result = messageSeam() ? messageSeam()(*this) : wxMessageDialog::ShowModal();
+    AcrobatEndModal(host);
+    return result;
+}

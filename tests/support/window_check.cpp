@@ -1,0 +1,690 @@
+#include "support/window_check.h"
+
+#include <cairo.h>
+#include <gtk/gtk.h>
+#include <wx/app.h>
+#include <wx/bmpbuttn.h>
+#include <wx/bookctrl.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/image.h>
+#include <wx/panel.h>
+#include <wx/radiobut.h>
+#include <wx/scrolwin.h>
+#include <wx/sizer.h>
+#include <wx/splitter.h>
+#include <wx/statbmp.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/tglbtn.h>
+#include <wx/toplevel.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "base/fp_string_table.h"
+#include "core/host.h"
+#include "fpsdk/calls.h"
+#include "infra/os_path.h"
+#include "support/test_support.h"
+#include "toolui/acrobat_frame.h"
+#include "toolui/tool_environment.h"
+#include "view/qvx_properties.h"
+#include "view/qvx_system.h"
+#include "views/view_state.h"
+
+namespace fptest {
+
+namespace {
+
+bool g_ready = false;
+bool g_display = false;
+ExtensionID g_extension = nullptr;
+
+// wx assertions become test failures: a dialog would block the run, a log line be overlooked.
+void windowAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                  const wxString& msg) {
+    ADD_FAILURE() << "toolkit assertion " << cond.utf8_string() << " in " << func.utf8_string()
+                  << " (" << file.utf8_string() << ":" << line << "): " << msg.utf8_string();
+}
+
+// The installed texts and images, beside the test program as beside the plug-in module.
+void linkInstalledResources() {
+    const std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe").parent_path();
+    for (const char* name : {"FPImages21", "Locale"}) {
+        const std::filesystem::path link = exe / name;
+        std::error_code ec;
+        if (!std::filesystem::exists(link, ec))
+            std::filesystem::create_directory_symlink(binaryDir() / "plug_ins" / name, link, ec);
+    }
+}
+
+class WindowHostEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            return;
+        g_display = true;
+        fphost::Host& host = fphost::Host::instance();
+#define FP_BIND_WINDOW_TABLE(Prefix, tableName, entries)                                           \
+    g##Prefix##HFT = host.tableByName(tableName);                                                  \
+    g##Prefix##Version = host.tableVersion(g##Prefix##HFT);
+        FP_ALL_TABLES(FP_BIND_WINDOW_TABLE)
+#undef FP_BIND_WINDOW_TABLE
+        g_extension = host.newExtension("window tests");
+        gExtensionID = g_extension;
+        fphost::Views::reset(true);
+        fphost::Views& views = fphost::Views::instance();
+        if (!views.hasUI()) {
+            std::fprintf(stderr, "window tests: the host's windows did not start on %s\n", display);
+            return;
+        }
+        gHostMainWindow = views.mainWindow;
+        gtk_widget_show_all(views.mainWindow);
+        linkInstalledResources();
+        if (!StartToolkit()) {
+            std::fprintf(stderr, "window tests: the toolkit did not start on %s\n", display);
+            return;
+        }
+        wxInitAllImageHandlers();
+        wxSetAssertHandler(windowAssert);
+        LoadStringTable("ENU");
+        OSPath base;
+        base.assign(ToolEnvironment::Get()->PluginFolder());
+        QVXSystem::Instance().SetBasePath(base);
+        QVXSystem::Instance().SetUnit(L"mm");
+        QVXProperties::Instance().Load(L"ENU");
+        g_ready = true;
+    }
+    void TearDown() override {
+        if (!g_ready)
+            return;
+        pumpWindows();
+        DestroyAcrobatFrame();
+        pumpWindows();
+        StopToolkit();
+        g_ready = false;
+    }
+};
+
+const auto* g_windowEnvironment = ::testing::AddGlobalTestEnvironment(new WindowHostEnvironment);
+
+GtkWidget* widgetOf(wxWindow* w) {
+    return w ? static_cast<GtkWidget*>(w->GetHandle()) : nullptr;
+}
+
+bool settled(wxTopLevelWindow* top) {
+    GtkWidget* w = widgetOf(top);
+    if (!w || !gtk_widget_get_mapped(w) || g_main_context_pending(nullptr))
+        return false;
+    if (wxTheApp && wxTheApp->HasPendingEvents())
+        return false;
+    const wxSize size = top->GetSize();
+    return gtk_widget_get_allocated_width(w) == size.x &&
+           gtk_widget_get_allocated_height(w) == size.y;
+}
+
+// Containers are looked into; every other window is a control (its own child windows, as in
+// generic lists and grids, belong to it).
+bool isContainer(wxWindow* w) {
+    return dynamic_cast<wxPanel*>(w) || dynamic_cast<wxSplitterWindow*>(w) ||
+           dynamic_cast<wxScrolledWindow*>(w);
+}
+
+void collectControls(wxWindow* parent, std::vector<wxWindow*>& out) {
+    for (wxWindow* child : parent->GetChildren()) {
+        if (child->IsTopLevel() || !child->IsShown())
+            continue;
+        if (isContainer(child)) {
+            collectControls(child, out);
+            continue;
+        }
+        out.push_back(child);
+        if (auto* book = dynamic_cast<wxBookCtrlBase*>(child))
+            if (wxWindow* page = book->GetCurrentPage())
+                collectControls(page, out);
+    }
+}
+
+std::string describe(wxWindow* w) {
+    std::ostringstream s;
+    s << wxString(w->GetClassInfo()->GetClassName()).utf8_string() << " '"
+      << w->GetName().utf8_string() << "'";
+    if (w->GetId() != wxID_ANY && w->GetId() > 0)
+        s << " #" << w->GetId();
+    const wxString label = w->GetLabel();
+    if (!label.empty())
+        s << " \"" << label.utf8_string() << "\"";
+    return s.str();
+}
+
+// Whether the control's rectangle shows nothing but the colour around it: one flat colour that
+// is also the colour just outside the rectangle (a line of one colour does draw something).
+bool drawsNothing(const WindowImage& image, const WindowRect& r) {
+    const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+    const int x1 = std::min(r.x + r.width, image.width),
+              y1 = std::min(r.y + r.height, image.height);
+    if (x1 <= x0 || y1 <= y0)
+        return true;
+    const uint32_t first = image.at(x0, y0);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (image.at(x, y) != first)
+                return false;
+    uint32_t around = first;
+    if (x0 > 0)
+        around = image.at(x0 - 1, y0);
+    else if (y0 > 0)
+        around = image.at(x0, y0 - 1);
+    else if (x1 < image.width)
+        around = image.at(x1, y0);
+    else if (y1 < image.height)
+        around = image.at(x0, y1);
+    return around == first;
+}
+
+bool intersects(const WindowRect& a, const WindowRect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+           b.y < a.y + a.height;
+}
+
+bool contains(const WindowRect& outer, const WindowRect& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y &&
+           inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
+// Texts a window shows that no owner replaced: layout placeholders and text-table keys.
+bool placeholderText(const wxString& text) {
+    static const char* const kPlaceholders[] = {"MyLabel", "MyButton", "OK?",          "Cancel?",
+                                                "Name?",   "Typ?",     "Ersatzfarbe?", "Dichte!",
+                                                "Ok!",     "Abbruch!"};
+    for (const char* p : kPlaceholders)
+        if (text == p)
+            return true;
+    return text.StartsWith("IDS_");
+}
+
+// Whether what the control shows fits it; the reason when not.
+std::string clipping(wxWindow* c, const WindowRect& r) {
+    std::ostringstream s;
+    if (auto* entry = dynamic_cast<wxTextCtrl*>(c)) {
+        GtkWidget* w = widgetOf(entry);
+        if (w && GTK_IS_ENTRY(w)) {
+            GdkRectangle area{};
+            gtk_entry_get_text_area(GTK_ENTRY(w), &area);
+            int textWidth = 0, textHeight = 0;
+            pango_layout_get_pixel_size(gtk_entry_get_layout(GTK_ENTRY(w)), &textWidth,
+                                        &textHeight);
+            if (textWidth > area.width)
+                s << "its text needs " << textWidth << " pixels, the entry shows " << area.width;
+        }
+        return s.str();
+    }
+    const bool measured = dynamic_cast<wxStaticText*>(c) || dynamic_cast<wxButton*>(c) ||
+                          dynamic_cast<wxCheckBox*>(c) || dynamic_cast<wxRadioButton*>(c) ||
+                          dynamic_cast<wxChoice*>(c) || dynamic_cast<wxToggleButton*>(c) ||
+                          dynamic_cast<wxBitmapButton*>(c);
+    if (measured) {
+        c->InvalidateBestSize();
+        const wxSize best = c->GetBestSize();
+        if (r.width < best.x || r.height < best.y)
+            s << "shown at " << r.width << "x" << r.height << ", needs " << best.x << "x" << best.y;
+        return s.str();
+    }
+    if (auto* bitmap = dynamic_cast<wxStaticBitmap*>(c)) {
+        const wxBitmap b = bitmap->GetBitmap();
+        if (b.IsOk() && (r.width < b.GetWidth() || r.height < b.GetHeight()))
+            s << "its bitmap is " << b.GetWidth() << "x" << b.GetHeight() << ", shown at "
+              << r.width << "x" << r.height;
+        return s.str();
+    }
+    // Native widgets: not below the size the toolkit needs to draw them.
+    if (GtkWidget* w = widgetOf(c); w && !GTK_IS_FIXED(w) && !GTK_IS_CONTAINER(w)) {
+        int minWidth = 0, minHeight = 0;
+        gtk_widget_get_preferred_width(w, &minWidth, nullptr);
+        gtk_widget_get_preferred_height(w, &minHeight, nullptr);
+        if (r.width < minWidth || r.height < minHeight)
+            s << "shown at " << r.width << "x" << r.height << ", the toolkit needs " << minWidth
+              << "x" << minHeight;
+    }
+    return s.str();
+}
+
+std::filesystem::path imageFolder() {
+    std::filesystem::path folder = binaryDir() / "window_images";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return folder;
+}
+
+void destroyAndWait(wxTopLevelWindow* top) {
+    top->Hide();
+    top->Destroy();
+    pumpWindows();
+    waitForWindows([] { return !wxTheApp->HasPendingEvents(); });
+}
+
+} // namespace
+
+bool windowHostReady() {
+    return g_ready;
+}
+
+bool windowDisplayGiven() {
+    return g_display;
+}
+
+void* windowHostExtension() {
+    return g_extension;
+}
+
+void pumpWindows() {
+    for (int round = 0; round < 1000; ++round) {
+        bool worked = false;
+        while (g_main_context_iteration(nullptr, FALSE))
+            worked = true;
+        if (wxTheApp && wxTheApp->HasPendingEvents()) {
+            wxTheApp->ProcessPendingEvents();
+            worked = true;
+        }
+        if (wxTheApp && wxTheApp->ProcessIdle())
+            worked = true;
+        if (!worked)
+            return;
+    }
+}
+
+bool waitForWindows(const std::function<bool()>& done) {
+    pumpWindows();
+    if (done())
+        return true;
+    const gint64 until = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
+    fphost::MainContextWake wake;
+    while (g_get_monotonic_time() < until) {
+        g_main_context_iteration(nullptr, TRUE);
+        pumpWindows();
+        if (done())
+            return true;
+    }
+    return done();
+}
+
+namespace {
+
+// One frame of the window's frame clock drawn after now: its layout phase has then given every
+// widget its allocation (idle events alone do not show that: the frame waits on a timer).
+bool waitForFrame(wxTopLevelWindow* top) {
+    GtkWidget* w = widgetOf(top);
+    GdkFrameClock* clock = w ? gtk_widget_get_frame_clock(w) : nullptr;
+    if (!clock)
+        return false;
+    const gint64 start = gdk_frame_clock_get_frame_counter(clock);
+    gtk_widget_queue_draw(w);
+    return waitForWindows([&] { return gdk_frame_clock_get_frame_counter(clock) > start; });
+}
+
+// Mapped at the size it reports, and still so after a frame.
+bool settle(wxTopLevelWindow* top) {
+    for (int tries = 0; tries < 20; ++tries) {
+        if (!waitForWindows([&] { return settled(top); }))
+            return false;
+        const wxSize before = top->GetSize();
+        if (!waitForFrame(top))
+            return false;
+        pumpWindows();
+        if (settled(top) && top->GetSize() == before)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool showAndSettle(wxTopLevelWindow* top) {
+    if (!top->IsShown())
+        top->Show();
+    return settle(top);
+}
+
+bool resizeAndSettle(wxTopLevelWindow* top, int width, int height) {
+    top->SetSize(width, height);
+    // The toolkit may keep the window larger than asked (its minimum): the window has settled
+    // when it shows the size it reports.
+    return settle(top);
+}
+
+WindowRect rectInTopLevel(wxWindow* control) {
+    GtkWidget* w = widgetOf(control);
+    wxWindow* topWindow = wxGetTopLevelParent(control);
+    GtkWidget* top = widgetOf(topWindow);
+    WindowRect r;
+    if (!w || !top)
+        return r;
+    GtkAllocation a;
+    gtk_widget_get_allocation(w, &a);
+    gtk_widget_translate_coordinates(w, top, 0, 0, &r.x, &r.y);
+    r.width = a.width;
+    r.height = a.height;
+    return r;
+}
+
+WindowImage drawWindow(wxTopLevelWindow* top) {
+    WindowImage image;
+    GtkWidget* w = widgetOf(top);
+    if (!w)
+        return image;
+    image.width = gtk_widget_get_allocated_width(w);
+    image.height = gtk_widget_get_allocated_height(w);
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, image.width, image.height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 0, 1); // nothing of the window's own is this colour
+    cairo_paint(cr);
+    gtk_widget_draw(w, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    image.pixels.resize(static_cast<size_t>(image.width) * image.height);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            image.pixels[static_cast<size_t>(y) * image.width + x] =
+                *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF;
+    cairo_surface_destroy(surface);
+    return image;
+}
+
+bool WindowImage::writePng(const std::string& path) const {
+    if (width <= 0 || height <= 0)
+        return false;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    const int stride = cairo_image_surface_get_stride(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            *reinterpret_cast<uint32_t*>(data + y * stride + x * 4) = at(x, y);
+    cairo_surface_mark_dirty(surface);
+    const bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return ok;
+}
+
+void checkShownWindow(wxTopLevelWindow* top, const std::string& stage, const WindowCheck& check,
+                      WindowCheckReport& report) {
+    auto problem = [&](const std::string& text) {
+        report.problems.push_back(check.name + " (" + stage + "): " + text);
+    };
+    const WindowImage image = drawWindow(top);
+    if (!check.name.empty()) {
+        const std::string path = (imageFolder() / (check.name + "_" + stage + ".png")).string();
+        if (image.writePng(path))
+            report.images.push_back(path);
+    }
+    std::vector<wxWindow*> controls;
+    collectControls(top, controls);
+    if (stage == "default")
+        report.controls = static_cast<int>(controls.size());
+    const WindowRect whole{0, 0, image.width, image.height};
+    std::vector<WindowRect> rects;
+    for (wxWindow* c : controls) {
+        const WindowRect r = rectInTopLevel(c);
+        rects.push_back(r);
+        const std::string name = describe(c);
+        GtkWidget* w = widgetOf(c);
+        if (!w || !gtk_widget_get_mapped(w) || !c->IsShownOnScreen()) {
+            problem(name + " is not mapped");
+            continue;
+        }
+        if (r.width <= 0 || r.height <= 0) {
+            problem(name + " has no area");
+            continue;
+        }
+        if (!contains(whole, r))
+            problem(name + " lies outside the window");
+        if (wxWindow* parent = c->GetParent(); parent && parent != top) {
+            WindowRect area = rectInTopLevel(parent);
+            const wxPoint origin = parent->GetClientAreaOrigin();
+            area.x += origin.x;
+            area.y += origin.y;
+            area.width = parent->GetClientSize().x;
+            area.height = parent->GetClientSize().y;
+            if (!contains(area, r))
+                problem(name + " is cut off by its parent " + describe(parent));
+        }
+        const bool mayBeEmpty =
+            std::find(check.mayDrawNothing.begin(), check.mayDrawNothing.end(),
+                      c->GetName().utf8_string()) != check.mayDrawNothing.end() ||
+            (dynamic_cast<wxStaticText*>(c) && c->GetLabel().empty()) ||
+            (dynamic_cast<wxStaticBitmap*>(c) &&
+             !dynamic_cast<wxStaticBitmap*>(c)->GetBitmap().IsOk());
+        if (!mayBeEmpty && drawsNothing(image, r))
+            problem(name + " draws nothing");
+        if (const std::string why = clipping(c, r); !why.empty())
+            problem(name + " is clipped: " + why);
+        if (check.rejectPlaceholders && placeholderText(c->GetLabel()))
+            problem(name + " shows a placeholder or key");
+    }
+    for (size_t i = 0; i < controls.size(); ++i) {
+        if (dynamic_cast<wxStaticBox*>(controls[i]))
+            continue;
+        for (size_t j = i + 1; j < controls.size(); ++j) {
+            if (dynamic_cast<wxStaticBox*>(controls[j]))
+                continue;
+            if (rects[i].width > 0 && rects[j].width > 0 && intersects(rects[i], rects[j]))
+                problem(describe(controls[i]) + " overlaps " + describe(controls[j]));
+        }
+    }
+}
+
+WindowCheckReport checkWindow(const std::function<wxWindow*()>& make, const WindowCheck& check) {
+    WindowCheckReport report;
+    auto run = [&](const std::string& stage, bool resize) {
+        wxWindow* window = make();
+        if (!window) {
+            report.problems.push_back(check.name + ": no window was made");
+            return;
+        }
+        auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(window));
+        if (!top) {
+            report.problems.push_back(check.name + ": the window has no top-level window");
+            return;
+        }
+        if (!showAndSettle(top))
+            report.problems.push_back(check.name + " (" + stage + "): never settled");
+        checkShownWindow(top, stage, check, report);
+        if (resize) {
+            const wxSize initial = top->GetSize();
+            wxSize smallest = top->GetEffectiveMinSize();
+            if (wxSizer* sizer = top->GetSizer())
+                smallest = top->ClientToWindowSize(sizer->GetMinSize());
+            resizeAndSettle(top, std::max(smallest.x, 1), std::max(smallest.y, 1));
+            checkShownWindow(top, "smallest", check, report);
+            wxSize large(initial.x * 8 / 5, initial.y * 8 / 5);
+            const wxSize most = top->GetMaxSize();
+            if (most.x > 0)
+                large.x = std::min(large.x, most.x);
+            if (most.y > 0)
+                large.y = std::min(large.y, most.y);
+            large.x = std::min(large.x, 1500);
+            large.y = std::min(large.y, 1100);
+            resizeAndSettle(top, large.x, large.y);
+            checkShownWindow(top, "large", check, report);
+        }
+        destroyAndWait(top);
+    };
+    run("default", check.resize);
+    if (check.longerTexts) {
+        LongerTexts longer;
+        run("longer", false);
+    }
+    return report;
+}
+
+bool sendChar(wxWindow* control, int keyCode, int modifiers) {
+    wxKeyEvent e(wxEVT_CHAR);
+    e.m_keyCode = keyCode;
+    e.m_uniChar = keyCode < 0x110000 && keyCode >= 32 && keyCode < WXK_START ? keyCode : 0;
+    e.m_controlDown = (modifiers & wxMOD_CONTROL) != 0;
+    e.m_shiftDown = (modifiers & wxMOD_SHIFT) != 0;
+    e.m_altDown = (modifiers & wxMOD_ALT) != 0;
+    e.SetEventObject(control);
+    e.SetId(control->GetId());
+    return !control->GetEventHandler()->ProcessEvent(e);
+}
+
+int typeInto(wxTextCtrl* entry, const wxString& text) {
+    int refused = 0;
+    for (wxUniChar c : text) {
+        const int code = static_cast<int>(c.GetValue());
+        if (!sendChar(entry, code)) {
+            ++refused;
+            continue;
+        }
+        long from = 0, to = 0;
+        entry->GetSelection(&from, &to);
+        if (code == WXK_BACK || code == WXK_DELETE) {
+            if (to > from)
+                entry->Remove(from, to);
+            else if (code == WXK_BACK && from > 0)
+                entry->Remove(from - 1, from);
+            else if (code == WXK_DELETE && from < entry->GetLastPosition())
+                entry->Remove(from, from + 1);
+        } else {
+            entry->WriteText(wxString(c));
+        }
+        entry->MarkDirty();
+    }
+    return refused;
+}
+
+void pasteInto(wxTextCtrl* entry, const wxString& text) {
+    entry->SelectAll();
+    entry->WriteText(text);
+    entry->MarkDirty();
+}
+
+void sendKey(wxWindow* control, int keyCode, int modifiers) {
+    for (wxEventType type : {wxEVT_KEY_DOWN, wxEVT_KEY_UP}) {
+        wxKeyEvent e(type);
+        e.m_keyCode = keyCode;
+        e.m_controlDown = (modifiers & wxMOD_CONTROL) != 0;
+        e.m_shiftDown = (modifiers & wxMOD_SHIFT) != 0;
+        e.SetEventObject(control);
+        e.SetId(control->GetId());
+        control->GetEventHandler()->ProcessEvent(e);
+    }
+}
+
+void sendKillFocus(wxWindow* control) {
+    wxFocusEvent e(wxEVT_KILL_FOCUS, control->GetId());
+    e.SetEventObject(control);
+    control->GetEventHandler()->ProcessEvent(e);
+}
+
+void clickButton(wxWindow* button) {
+    wxCommandEvent e(wxEVT_BUTTON, button->GetId());
+    e.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(e);
+}
+
+void pickChoice(wxWindow* choice, int n) {
+    auto* c = dynamic_cast<wxChoice*>(choice);
+    if (!c)
+        return;
+    c->SetSelection(n);
+    wxCommandEvent e(wxEVT_CHOICE, c->GetId());
+    e.SetEventObject(c);
+    e.SetInt(n);
+    e.SetString(c->GetString(static_cast<unsigned>(n)));
+    c->GetEventHandler()->ProcessEvent(e);
+}
+
+std::string WindowCheckReport::text() const {
+    std::string out;
+    for (const std::string& p : problems)
+        out += p + "\n";
+    return out;
+}
+
+std::string LongerTexts::lengthen(const std::string& text) {
+    // Characters, not bytes: UTF-8 sequences are kept whole.
+    std::vector<std::string> chars;
+    for (size_t i = 0; i < text.size();) {
+        size_t n = 1;
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0xF0)
+            n = 4;
+        else if (c >= 0xE0)
+            n = 3;
+        else if (c >= 0xC0)
+            n = 2;
+        chars.push_back(text.substr(i, n));
+        i += n;
+    }
+    // Only letters are repeated, so conversions, escapes and line breaks stay as they are.
+    std::vector<std::string> letters;
+    for (size_t i = 0; i < chars.size(); ++i) {
+        if (chars[i] == "%" || chars[i] == "\\") {
+            ++i;
+            continue;
+        }
+        if (chars[i].size() > 1 || std::isalpha(static_cast<unsigned char>(chars[i][0])))
+            letters.push_back(chars[i]);
+    }
+    if (letters.empty())
+        return text;
+    std::string out = text;
+    const size_t extra = (chars.size() + 2) / 3;
+    for (size_t i = 0; i < extra; ++i)
+        out += letters[i % letters.size()];
+    return out;
+}
+
+LongerTexts::LongerTexts() {
+    static TempDir dir;
+    static int serial = 0;
+    const std::filesystem::path folder = dir / ("longer" + std::to_string(++serial));
+    std::filesystem::create_directories(folder / "Locale");
+    const std::filesystem::path installed =
+        std::filesystem::path(ToolEnvironment::Get()->PluginFolder()) / "Locale";
+    for (const auto& entry : std::filesystem::directory_iterator(installed)) {
+        std::ifstream in(entry.path());
+        std::ofstream out(folder / "Locale" / entry.path().filename());
+        std::string line;
+        while (std::getline(in, line)) {
+            const size_t eq = line.find('=');
+            if (line.empty() || line[0] == '#' || eq == std::string::npos) {
+                out << line << "\n";
+                continue;
+            }
+            out << line.substr(0, eq + 1) << lengthen(line.substr(eq + 1)) << "\n";
+        }
+    }
+    folder_ = folder.string() + "/";
+    auto* table = new FPStringTable();
+    table->Load((folder_ + "Locale/Folioprep21.0_ENU.properties").c_str(), 0);
+    previousTable_ = SetStringTable(table);
+    OSPath base;
+    base.assign(folder_);
+    QVXSystem::Instance().SetBasePath(base);
+    QVXProperties::Instance().Load(L"ENU");
+}
+
+LongerTexts::~LongerTexts() {
+    delete SetStringTable(static_cast<FPStringTable*>(previousTable_));
+    OSPath base;
+    base.assign(ToolEnvironment::Get()->PluginFolder());
+    QVXSystem::Instance().SetBasePath(base);
+    QVXProperties::Instance().Load(L"ENU");
+}
+
+} // namespace fptest

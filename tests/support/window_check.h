@@ -1,0 +1,136 @@
+// Window tests of the plug-in's own windows: an in-process host with windows (run under Xvfb)
+// whose tables are bound for the plug-in's code and whose main window the toolkit adopts as the
+// plug-in does (AcrobatFrame), the installed texts and images, and the check that every panel
+// and dialog passes:
+//
+//   checkWindow(make, {"dlg_change_color"}) builds the window with `make`, shows it and looks at
+//   it at its default size, at its smallest and at a large size, and once more built with texts
+//   a third longer. At each stage it draws the window into its own image (gtk_widget_draw, never
+//   a screen grab, which another window could cover) and finds every control mapped, inside its
+//   parent and the window, overlapping no other control, drawing something, and not smaller than
+//   what it shows (labels, buttons and choices their best size, text entries their text, bitmaps
+//   their bitmap). Each stage's image is written to <build>/window_images/<name>_<stage>.png.
+//
+// Every wait is for a condition (mapped, the size taken, no event pending), never for a time;
+// the deadline of 60 seconds only turns a window that never settles into a failure.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class wxTextCtrl;
+class wxWindow;
+class wxTopLevelWindow;
+class wxString;
+
+namespace fptest {
+
+// Whether the window host runs, and whether a display was given at all.
+bool windowHostReady();
+bool windowDisplayGiven();
+// The extension the test program's code registers its host objects under.
+void* windowHostExtension();
+
+// Runs the main context and the toolkit's pending events until nothing is pending.
+void pumpWindows();
+// Runs them until `done` holds; false when it still does not after 60 seconds.
+bool waitForWindows(const std::function<bool()>& done);
+
+struct WindowCheck {
+    // Stem of the image files; empty writes none.
+    std::string name;
+    // Build the window a second time with texts a third longer.
+    bool longerTexts = true;
+    // Check its smallest and a large size too (off for windows of a fixed size).
+    bool resize = true;
+    // Labels still holding layout placeholders ("MyLabel", "OK?") or text-table keys ("IDS_")
+    // count as problems; off for a layout shown without its owner.
+    bool rejectPlaceholders = true;
+    // Controls that may legitimately draw nothing (window names).
+    std::vector<std::string> mayDrawNothing;
+};
+
+struct WindowCheckReport {
+    std::vector<std::string> problems;
+    std::vector<std::string> images;
+    int controls = 0; // controls looked at in the default stage
+    bool ok() const { return problems.empty(); }
+    std::string text() const;
+};
+
+// make returns the window (a top-level window, or a child whose top-level window is checked),
+// not yet shown; the check shows it and destroys it afterwards.
+WindowCheckReport checkWindow(const std::function<wxWindow*()>& make, const WindowCheck& check);
+
+// The stage check alone, on a shown top-level window as it is now.
+void checkShownWindow(wxTopLevelWindow* top, const std::string& stage, const WindowCheck& check,
+                      WindowCheckReport& report);
+// Shows the window (if needed) and waits until it is mapped at the size it asked for.
+bool showAndSettle(wxTopLevelWindow* top);
+// Resizes and waits until the window took the size the toolkit allows it.
+bool resizeAndSettle(wxTopLevelWindow* top, int width, int height);
+
+// The window's own drawing as 0xRRGGBB pixels (width x height) at window coordinates.
+struct WindowImage {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    bool writePng(const std::string& path) const;
+};
+WindowImage drawWindow(wxTopLevelWindow* top);
+// A control's rectangle in its top-level window's coordinates.
+struct WindowRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+WindowRect rectInTopLevel(wxWindow* control);
+
+// Language files with every text a third longer (the text's own characters repeated after it,
+// printf conversions kept), written from the installed ones into a folder of their own; while
+// a LongerTexts lives, the plug-in's text table and the view framework's tables are those.
+class LongerTexts {
+public:
+    LongerTexts();
+    ~LongerTexts();
+    LongerTexts(const LongerTexts&) = delete;
+    LongerTexts& operator=(const LongerTexts&) = delete;
+
+    // A text a third longer, as the files hold it.
+    static std::string lengthen(const std::string& text);
+
+private:
+    std::string folder_;
+    void* previousTable_ = nullptr;
+};
+
+// Simulated input, through the toolkit's events (never SetValue): each character goes to the
+// control as its char event, and one its handlers let through is inserted as the native entry
+// would insert it (backspace and delete remove). Returns how many characters were refused.
+int typeInto(wxTextCtrl* entry, const wxString& text);
+// A paste: the entry's selection replaced by the text, which the user then edited.
+void pasteInto(wxTextCtrl* entry, const wxString& text);
+// One char event; true when the control's handlers let it through.
+bool sendChar(wxWindow* control, int keyCode, int modifiers = 0);
+// Key down (and up) events of a key.
+void sendKey(wxWindow* control, int keyCode, int modifiers = 0);
+// The focus leaves the control (its kill-focus event).
+void sendKillFocus(wxWindow* control);
+// A click of a button (its command event).
+void clickButton(wxWindow* button);
+// The user picks item n of a choice (the selection and its command event).
+void pickChoice(wxWindow* choice, int n);
+
+} // namespace fptest
+
+// Begins a window test: skipped without a display; a display given on which the host or the
+// toolkit did not start fails it (a skip would count a broken run as passed).
+#define WINDOWTEST_NEED_HOST()                                                                     \
+    do {                                                                                           \
+        if (!fptest::windowHostReady()) {                                                          \
+            if (!fptest::windowDisplayGiven())                                                     \
+                GTEST_SKIP() << "needs a display (run under xvfb-run)";                            \
+            FAIL() << "the window host did not start on the display (see standard error)";         \
+        }                                                                                          \
+    } while (false)
