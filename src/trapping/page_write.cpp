@@ -40,8 +40,8 @@ CosObj makeStream(CosDoc doc, PDFContentBuf& buffer, int64_t threshold, CosObj e
         return CosNewNull();
     CosObj s = CosNewNull();
     DURING
-    s = CosNewStream(doc, true, stm, 0, false, attrs, CosNewNull(),
-                     ASInt32(buffer.totalWritten()));
+    // The buffer holds the content as written: the host encodes it with the filter named.
+    s = CosNewStream(doc, true, stm, 0, true, attrs, CosNewNull(), buffer.totalWritten());
     HANDLER
     ASStmClose(stm);
     RERAISE();

@@ -65,14 +65,17 @@ bool TrapColor::readKeyFile(const ConfigFile& file) {
         return false;
     if (file.GetLong("TC_NUM", n) != ConfigFile::kOk || n < 1)
         return false;
-    // The count comes from the file: it must be backed by its ink keys before it sizes anything.
+    // The count comes from the file: it must be backed by complete ink entries before it sizes
+    // anything, and a file that is refused leaves the table as it was.
     char key[32];
     for (int32_t i = 0; i < n; ++i) {
+        const char* text = nullptr;
+        TrapInk probe;
         std::snprintf(key, sizeof key, "TC_IDN%d", i);
-        if (file.Find(key) >= file.Count())
+        if (file.GetString(key, &text) != ConfigFile::kOk)
             return false;
         std::snprintf(key, sizeof key, "TC_IDV%d", i);
-        if (file.Find(key) >= file.Count())
+        if (file.GetString(key, &text) != ConfigFile::kOk || !scanInkValues(text, probe))
             return false;
     }
     clear();

@@ -11,6 +11,7 @@
 #include "base/any_info.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_cspace.h"
+#include "trapping/support/messages.h"
 #include "trapping/layer.h"
 #include "trapping/layer_color.h"
 #include "trapping/layer_group.h"
@@ -32,19 +33,6 @@ struct ContentPage {
             pdfDictPut(page, "Resources", resources);
     }
 };
-
-// The messages of a run, one a line, for failure output.
-std::string messagesOf(const AnyInfo& info) {
-    std::string out;
-    for (int i = 0; i < info.count(); ++i) {
-        int severity = 0;
-        uint16_t code = 0;
-        const char* text = info.getMessage(i, &severity, &code);
-        out += std::to_string(severity) + " " + std::to_string(code) + " " + (text ? text : "") +
-               "\n";
-    }
-    return out;
-}
 
 // A page as the tools read it: one layer per painted object, forms opened.
 struct ToolPage {

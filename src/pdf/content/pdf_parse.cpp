@@ -701,7 +701,11 @@ bool PDFParse::readInlineImage(ASStm stm, ASInt32* offset) {
             pdfReadImageAttrs(dict, pageResources_, getLevelResources(), true, &imageAttrs_);
         CosObjDestroy(dict);
         if (attrs) {
-            if (useDefaultColorSpaces && CosObjGetType(imageAttrs_.colorSpace) == CosNull) {
+            // A device space named inline may stand for the page's default; an image mask
+            // names none.
+            if (useDefaultColorSpaces && !imageAttrs_.imageMask &&
+                imageAttrs_.colorSpaceAtom != ASAtomNull &&
+                CosObjGetType(imageAttrs_.colorSpace) == CosNull) {
                 PDFCSpace space;
                 space.readFromResources(imageAttrs_.colorSpaceAtom, pageResources_, res);
                 const ASInt32 before = space.kind();

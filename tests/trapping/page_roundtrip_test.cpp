@@ -1,0 +1,186 @@
+// Pages made by Ghostscript, ReportLab and cairo read into the layered page model and written
+// back: the written page passes qpdf and separates into the same plates as the original, and
+// what a trap run keeps to undo itself is in place. Damaged content is a message that leaves
+// the page as it was.
+#include "trapping/page.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/any_info.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/support/cos_host.h"
+#include "support/test_support.h"
+#include "trapping/support/messages.h"
+#include "trapping/layer.h"
+#include "trapping/layer_group.h"
+#include "trapping/trap_color.h"
+
+using namespace costest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The producers' pages, made once per test program.
+const fs::path& madePages() {
+    static fptest::TempDir dir;
+    static const bool made = [] {
+        const auto script = fptest::sourceDir() / "tests/trapping/make_pages.py";
+        const auto r = fptest::runProgram({fptest::python3(), script.string(), dir.path().string()});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        return r.exitCode == 0;
+    }();
+    (void)made;
+    return dir.path();
+}
+
+struct PlateLine {
+    std::string ink;
+    int largest = 0;
+    double share = 0;
+};
+
+// The plates of the two files, ink by ink (plate_compare.py).
+std::vector<PlateLine> comparePlates(const fs::path& a, const fs::path& b, const fs::path& work) {
+    const auto script = fptest::sourceDir() / "tests/trapping/plate_compare.py";
+    const auto r =
+        fptest::runProgram({fptest::python3(), script.string(), a.string(), b.string(), work.string()});
+    std::vector<PlateLine> out;
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::istringstream in(r.out);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        PlateLine p;
+        words >> p.ink;
+        if (p.ink.rfind("only-", 0) == 0) {
+            std::string rest;
+            words >> rest;
+            p.ink += " " + rest;
+            p.largest = -1;
+        } else {
+            words >> p.largest >> p.share;
+        }
+        out.push_back(p);
+    }
+    return out;
+}
+
+Page::TrapOptions trapOptions() {
+    Page::TrapOptions o;
+    o.version = 400;
+    o.traceImageMasks = false;
+    return o;
+}
+
+} // namespace
+
+TEST(TrappingPageWrite, ProducersPagesSeparateAsBefore) {
+    const fs::path& folder = madePages();
+    const char* files[] = {"gs_inks.pdf", "rl_spots.pdf", "cairo_rgb.pdf"};
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        bindHost();
+        fptest::TempDir work;
+        const fs::path written = work / "written.pdf";
+        {
+            TestDoc doc(folder / file);
+            AnyInfo info;
+            const std::string temp = work.path().string();
+            ObjRef<Page> page = ObjRef<Page>::adopt(
+                new Page(doc.pd(), 0, temp.c_str(), &info, nullptr, nullptr, trapOptions()));
+            ASSERT_FALSE(info.hasErrors()) << messagesOf(info);
+            ASSERT_TRUE(page->root());
+            EXPECT_GT(page->root()->leafCount(), 2);
+            TrapColor table;
+            ASSERT_TRUE(page->writePDF(table, false, false, true));
+            // What a trap run keeps to be undone: the former contents and resources and the
+            // length of the new contents.
+            CosObj tools = pdfDictGet(doc.page(0), "KRVS_Tools");
+            ASSERT_EQ(CosObjGetType(tools), CosDict);
+            EXPECT_TRUE(CosObjIsIndirect(tools));
+            EXPECT_NE(CosObjGetType(pdfDictGet(tools, "SaveContents")), CosNull);
+            EXPECT_EQ(CosObjGetType(pdfDictGet(tools, "SaveResource")), CosDict);
+            CosObj contents = pdfDictGet(doc.page(0), "Contents");
+            ASSERT_EQ(CosObjGetType(contents), CosStream);
+            EXPECT_EQ(CosIntegerValue(pdfDictGet(tools, "TrapMagicNumber")),
+                      int(streamData(contents).size()));
+            doc.save(written);
+        }
+        EXPECT_EQ(qpdfCheck(written), "");
+        for (const PlateLine& p : comparePlates(folder / file, written, work.path())) {
+            SCOPED_TRACE(p.ink);
+            EXPECT_GE(p.largest, 0);
+            // Edges may move by a pixel where curves are flattened; nothing more.
+            EXPECT_LT(p.share, 0.004);
+        }
+    }
+}
+
+TEST(TrappingPageWrite, PlainContentsOfAToolPage) {
+    const fs::path& folder = madePages();
+    bindHost();
+    fptest::TempDir work;
+    const fs::path written = work / "plain.pdf";
+    {
+        TestDoc doc(folder / "gs_inks.pdf");
+        AnyInfo info;
+        const std::string temp = work.path().string();
+        ObjRef<Page> page = ObjRef<Page>::adopt(
+            new Page(doc.pd(), 0, &info, temp.c_str(), nullptr, true, false, true, false, 2));
+        ASSERT_FALSE(info.hasErrors()) << messagesOf(info);
+        ASSERT_TRUE(page->writeContents(false));
+        EXPECT_EQ(CosObjGetType(pdfDictGet(doc.page(0), "KRVS_Tools")), CosNull);
+        // Content beyond 1024 bytes is compressed.
+        CosObj contents = pdfDictGet(doc.page(0), "Contents");
+        ASSERT_EQ(CosObjGetType(contents), CosStream);
+        EXPECT_EQ(pdfNameIs(pdfDictGet(contents, "Filter"), "FlateDecode"),
+                  streamData(contents).size() > 1024)
+            << streamData(contents);
+        doc.save(written);
+    }
+    EXPECT_EQ(qpdfCheck(written), "");
+    for (const PlateLine& p : comparePlates(folder / "gs_inks.pdf", written, work.path())) {
+        SCOPED_TRACE(p.ink);
+        EXPECT_GE(p.largest, 0);
+        EXPECT_LT(p.share, 0.004);
+    }
+}
+
+TEST(TrappingPageWrite, DamagedContentLeavesThePage) {
+    struct Case {
+        const char* what;
+        std::string content;
+    } cases[] = {
+        {"operands missing", "0 0 1 0 k 0 0 10 10 re f 1 2 3 k 0 0 5 5 re f\n"},
+        {"unknown XObject", "q /Nope Do Q 0 0 1 0 k 0 0 10 10 re f\n"},
+        {"unbalanced text", "BT /F9 12 Tf (x) Tj\n"},
+        {"string never closed", "0 g 10 10 m 20 20 l S BT (abc\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bindHost();
+        TestDoc doc(1);
+        CosObj original = stream(doc.cos(), c.content, CosNewNull());
+        pdfDictPut(doc.page(0), "Contents", original);
+        AnyInfo info;
+        ObjRef<Page> page = ObjRef<Page>::adopt(
+            new Page(doc.pd(), 0, nullptr, &info, nullptr, nullptr, trapOptions()));
+        if (info.hasErrors()) {
+            // The run stops here: nothing is written.
+            EXPECT_TRUE(CosObjEqual(pdfDictGet(doc.page(0), "Contents"), original));
+            continue;
+        }
+        // Content the reader could take: written back, it stays a valid page.
+        TrapColor table;
+        ASSERT_TRUE(page->writePDF(table, false, false, true));
+        const fs::path out = fptest::TempDir().path().parent_path() / "damaged_written.pdf";
+        doc.save(out);
+        EXPECT_EQ(qpdfCheck(out), "");
+        fs::remove(out);
+    }
+}
