@@ -21,6 +21,7 @@
 #include "pdf/cos/pdf_ximage.h"
 #include "pdf/doc/content_buffer.h"
 #include "pdf/doc/pdf_tool_util.h"
+#include "pdf/layers/pdf_xima_group.h"
 #include "trapping/color_layer.h"
 #include "trapping/lay_gstate.h"
 #include "trapping/layer_color.h"
@@ -203,7 +204,18 @@ ImageLayer* ImageLayer::fromImageGroup(CosObj views, CosObj form, ASAtom name, C
     ImageLayer* l = fromXObject(views, first, name, resources, state, transform, clips,
                                 useCachedView, attrs);
     l->group_ = true;
-    l->image_ = std::make_unique<PDFXImage>(name, first, &l->attrs_);
+    auto group = std::make_unique<PDFXImaGroup>(name, form);
+    if (group->memberCount() > 0) {
+        // Sampled as the joined picture: the group's space and view.
+        l->image_ = std::move(group);
+        if (l->image_->colorSpace())
+            l->colourSpace_ = std::make_unique<PDFCSpace>(*l->image_->colorSpace());
+        l->view_.reset();
+        if (!attrs.imageMask)
+            l->buildView(views, useCachedView);
+    } else {
+        l->image_ = std::make_unique<PDFXImage>(name, first, &l->attrs_);
+    }
     return l;
 }
 

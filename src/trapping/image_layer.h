@@ -12,7 +12,10 @@
 
 class LayerGroup;
 class Page;
+class PDFCSpaceSet;
+class PDFImageInfo;
 class PDFViewImage;
+class TrapEnter;
 class PDFXImage;
 
 class ImageLayer : public Layer {
@@ -30,8 +33,26 @@ public:
     static ImageLayer* fromImageGroup(CosObj views, CosObj form, ASAtom name, CosObj resources,
                                       const PDFGState& state, const ObjTrfm& transform,
                                       ObjList* clips, bool useCachedView);
+    // The image of one colorant of the source, entered in the source's XObject resources under
+    // the source's name and a number (the counter is shared by the colorants of one split); no
+    // image object when the colorant could not be extracted.
+    static ImageLayer* fromSeparation(ImageLayer& source, PDFCSpace& space, int& counter);
+    // A stencil mask painted in a copy of the colour; an image without a name is entered in the
+    // XObject dictionary under the first free "IM<n>".
+    static ImageLayer* fromMask(CosObj image, ASAtom name, LayerColor& colour, CosObj xobjects,
+                                const ObjTrfm* transform, ObjList* clips);
     ImageLayer(const ImageLayer& other);
     ~ImageLayer() override;
+
+    // The image reports' record: size, depth (0 for masks), object, space and placement in
+    // points.
+    PDFImageInfo* makeImageInfo();
+    // The first of prefix1, prefix2, ... in the XObject resources that holds an image like this
+    // one in the space; 0xFFFF at the first name without a stream.
+    ASAtom findSameImageName(PDFCSpace& space, const char* prefix);
+    // An inline Indexed image becomes an inline image of its base space (named in the page's
+    // resources when it is not a device space).
+    bool expandIndexedInline(TrapEnter& context);
 
     // Whether the mask should become vector layers at the engine version.
     bool shouldTraceMask(int32_t version);
@@ -94,6 +115,22 @@ public:
     bool hasSoftMask(bool upwards) override;
     double opacity(const ObjRect& rect, bool withSoftMask) override;
     bool setTrapColors(TrapColor& table, TrapParams* params, LayerTrapColor& tints) override;
+    Layer* tint(int32_t flags, LayerColor* a, LayerColor* b, double distance, int32_t mode,
+                const char* ink, double minimum, double maximum) override;
+    Layer* extractColorant(PDFCSpace& space, ASAtom colorant, CosObj resources, bool invert,
+                           PDFCSpaceSet* spaces) override;
+    bool splitSeparations(ObjList& out) override;
+    bool updateColorSpace(CosObj resources) override;
+    bool replaceColorSpace(PDFCSpace& space) override;
+    bool expandIndexedImage(const char* options) override;
+    bool recompressImage(int32_t method, int32_t quality) override;
+    bool mergeLayer(Layer* later, int32_t maxItems, int32_t maxPoints, CosObj resources,
+                    CosObj views, const PDFGState& state, const char* tempFolder,
+                    int32_t clipMode, bool mergeShapes, bool imagePass) override;
+    bool isBlendStep(Layer* next, int16_t tolerance, ObjList& run, ObjRect** box,
+                     double distance, int32_t clipMode, bool* sameColour,
+                     bool* sameOverprint) override;
+    bool isSameImagePlacement(Layer* other) override;
     bool writeContent(PDFContentBuf& buffer, TrapEnter& context, bool withTraps,
                       bool plain) override;
     bool paintInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColor& colour) override;

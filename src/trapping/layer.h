@@ -143,6 +143,13 @@ public:
                                    bool invert, PDFCSpaceSet* spaces) {
         return nullptr;
     }
+    // One layer per ink (appended to the list); false (the list emptied) when one fails.
+    virtual bool splitSeparations(ObjList& out) { return false; }
+    virtual bool expandIndexedImage(const char* options) { return false; }
+    // Method 1 FlateDecode, 2 DCT, 4 CCITT, 5 JPX; the quality for 2 and 5.
+    virtual bool recompressImage(int32_t method, int32_t quality) { return false; }
+    // The other layer is an overprinting image of the same size at the same place.
+    virtual bool isSameImagePlacement(Layer* other) { return false; }
     virtual int32_t bitsPerComponent() const { return 0; }
     virtual bool offsetShape(double distance, int32_t mode) { return true; }
     virtual bool isNonLabImage() { return false; }
