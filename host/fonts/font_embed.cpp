@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fonts/font_embed.h"
 #include "fonts/sys_fonts.h"
 
 #include FT_TRUETYPE_TAGS_H
@@ -38,33 +39,6 @@ CosObj intArray(CosDoc doc, std::initializer_list<ASInt32> values) {
     for (ASInt32 v : values)
         CosArrayPut(a, CosArrayLength(a), integer(doc, v));
     return a;
-}
-
-std::string readWholeFile(const std::string& path) {
-    std::string data;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        raise(fontErrBadFont);
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        data.append(buf, n);
-    std::fclose(f);
-    return data;
-}
-
-CosObj programStream(CosDoc doc, const std::string& data, CosObj attrs) {
-    CosDictPutKeyString(attrs, "Filter", name(doc, "FlateDecode"));
-    ASStm s = ASMemStmRdOpen(data.data(), data.size());
-    CosObj out;
-    try {
-        out = CosNewStream(doc, true, s, 0, true, attrs, CosNewNull(), -1);
-    } catch (...) {
-        ASStmClose(s);
-        throw;
-    }
-    ASStmClose(s);
-    return out;
 }
 
 int hexValue(char c) {
@@ -164,6 +138,33 @@ uint32_t sfntChecksum(const std::string& data, size_t from, size_t length) {
 
 } // namespace
 
+std::string readWholeFile(const std::string& path) {
+    std::string data;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        raise(fontErrBadFont);
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        data.append(buf, n);
+    std::fclose(f);
+    return data;
+}
+
+CosObj programStream(CosDoc doc, const std::string& data, CosObj attrs) {
+    CosDictPutKeyString(attrs, "Filter", name(doc, "FlateDecode"));
+    ASStm s = ASMemStmRdOpen(data.data(), data.size());
+    CosObj out;
+    try {
+        out = CosNewStream(doc, true, s, 0, true, attrs, CosNewNull(), -1);
+    } catch (...) {
+        ASStmClose(s);
+        throw;
+    }
+    ASStmClose(s);
+    return out;
+}
+
 std::string sfntOfFace(FT_Face face, const std::string& file) {
     if (file.compare(0, 4, "ttcf") != 0)
         return file;
@@ -172,23 +173,23 @@ std::string sfntOfFace(FT_Face face, const std::string& file) {
     FT_ULong count = 0;
     if (FT_Sfnt_Table_Info(face, 0, nullptr, &count) != 0 || count == 0 || count > 1000)
         raise(fontErrBadFont);
-    struct Table {
-        FT_ULong tag;
-        std::string data;
-    };
-    std::vector<Table> tables;
+    std::vector<SfntTable> tables;
     for (FT_UInt i = 0; i < count; ++i) {
         FT_ULong tag = 0, length = 0;
         if (FT_Sfnt_Table_Info(face, i, &tag, &length) != 0)
             raise(fontErrBadFont);
-        Table t{tag, std::string(length, '\0')};
+        SfntTable t{tag, std::string(length, '\0')};
         if (length > 0 &&
             FT_Load_Sfnt_Table(face, tag, 0, reinterpret_cast<FT_Byte*>(t.data.data()), &length))
             raise(fontErrBadFont);
         tables.push_back(std::move(t));
     }
+    return writeSfnt(tables);
+}
+
+std::string writeSfnt(std::vector<SfntTable> tables) {
     std::sort(tables.begin(), tables.end(),
-              [](const Table& a, const Table& b) { return a.tag < b.tag; });
+              [](const SfntTable& a, const SfntTable& b) { return a.tag < b.tag; });
     const size_t n = tables.size();
     uint32_t power = 1, log2 = 0;
     while (power * 2 <= n) {
@@ -197,7 +198,7 @@ std::string sfntOfFace(FT_Face face, const std::string& file) {
     }
     std::string out(12 + 16 * n, '\0');
     bool cff = false;
-    for (const Table& t : tables)
+    for (const SfntTable& t : tables)
         cff = cff || t.tag == TTAG_CFF;
     putU32(out, 0, cff ? 0x4F54544Fu : 0x00010000u);
     putU16(out, 4, static_cast<uint32_t>(n));
@@ -224,8 +225,6 @@ std::string sfntOfFace(FT_Face face, const std::string& file) {
         putU32(out, headAt + 8, 0xB1B0AFBAu - sfntChecksum(out, 0, out.size()));
     return out;
 }
-
-namespace {
 
 int advance(FT_Face face, FT_UInt gid) {
     if (FT_Load_Glyph(face, gid, FT_LOAD_NO_SCALE | FT_LOAD_IGNORE_TRANSFORM) != 0)
@@ -282,6 +281,8 @@ CosObj descriptor(CosDoc doc, _t_PDSysFont* f, FT_Face face, bool embed) {
     }
     return d;
 }
+
+namespace {
 
 CosObj simpleFont(CosDoc doc, _t_PDSysFont* f, FT_Face face, const char* encoding, bool embed) {
     const PDSysFontInfo& info = sysFontInfo(f);
