@@ -163,10 +163,7 @@ ObjRect* BlendLayer::stepsBox() {
         ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(l->getBBox());
         if (!b)
             continue;
-        if (!box)
-            box = new ObjRect(*b);
-        else
-            box->unite(*b);
+        uniteInto(box, *b);
     }
     return box;
 }
@@ -175,17 +172,7 @@ ObjRect* BlendLayer::getBBox() {
     if (shapeCache())
         return boundsOf(shapeCache());
     ObjRef<ObjRect> own = ObjRef<ObjRect>::adopt(shape_ ? boundsOf(shape_) : stepsBox());
-    if (!clipList())
-        return own.release();
-    ObjRef<ObjRect> clip = ObjRef<ObjRect>::adopt(Layer::getBBox());
-    if (!clip || !own)
-        return nullptr;
-    ObjRect* r = new ObjRect(*clip);
-    if (!r->intersect(*own)) {
-        Object::Release(r);
-        return nullptr;
-    }
-    return r;
+    return boxWithinClips(own.release());
 }
 
 ObjMask* BlendLayer::getClipShape(bool) {
@@ -321,19 +308,8 @@ bool BlendLayer::canMerge(Layer* other) {
 void BlendLayer::transform(const ObjTrfm& t) {
     for (Layer* l : steps_)
         l->transform(t);
-    if (shape_) {
-        shape_->transform(t, false);
-        shape_->updateBounds();
-    }
-    if (shapeCache()) {
-        shapeCache()->transform(t, false);
-        shapeCache()->updateBounds();
-    }
-    if (clipList() && !(prev() && prev()->clipList() == clipList()))
-        for (ObjMask* c : itemsOf<ObjMask>(clipList())) {
-            c->transform(t, false);
-            c->updateBounds();
-        }
+    transformShape(shape_, t);
+    transformCacheAndClips(t);
 }
 
 LayerColor* BlendLayer::getTrapColor(double x, double y, bool forceSample) {

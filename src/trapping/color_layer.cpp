@@ -274,17 +274,7 @@ ObjRect* ColorLayer::getBBox() {
     if (shapeCache())
         return boundsOf(shapeCache());
     ObjRef<ObjRect> m = ObjRef<ObjRect>::adopt(maskBox());
-    if (!clipList())
-        return m.release();
-    ObjRef<ObjRect> c = ObjRef<ObjRect>::adopt(Layer::getBBox());
-    if (!c || !m)
-        return nullptr;
-    ObjRect* r = new ObjRect(*c);
-    if (!r->intersect(*m)) {
-        Object::Release(r);
-        return nullptr;
-    }
-    return r;
+    return boxWithinClips(m.release());
 }
 
 ObjGraphic* ColorLayer::placedOutline() {
@@ -415,19 +405,8 @@ bool ColorLayer::canMerge(Layer* other) {
 }
 
 void ColorLayer::transform(const ObjTrfm& t) {
-    if (mask_) {
-        mask_->transform(t, false);
-        mask_->updateBounds();
-    }
-    if (shapeCache()) {
-        shapeCache()->transform(t, false);
-        shapeCache()->updateBounds();
-    }
-    if (clipList() && !(prev() && prev()->clipList() == clipList()))
-        for (ObjMask* c : itemsOf<ObjMask>(clipList())) {
-            c->transform(t, false);
-            c->updateBounds();
-        }
+    transformShape(mask_, t);
+    transformCacheAndClips(t);
 }
 
 bool ColorLayer::isSmallShape(double wx, double wy) {

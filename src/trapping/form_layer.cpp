@@ -238,17 +238,7 @@ ObjRect* FormLayer::getBBox() {
     if (shapeCache())
         return boundsOf(shapeCache());
     ObjRef<ObjRect> f = ObjRef<ObjRect>::adopt(formBounds(!inner_));
-    if (!clipList())
-        return f.release();
-    ObjRef<ObjRect> c = ObjRef<ObjRect>::adopt(Layer::getBBox());
-    if (!c || !f)
-        return nullptr;
-    ObjRect* r = new ObjRect(*c);
-    if (!r->intersect(*f)) {
-        Object::Release(r);
-        return nullptr;
-    }
-    return r;
+    return boxWithinClips(f.release());
 }
 
 ObjMask* FormLayer::getClipShape(bool useCache) {

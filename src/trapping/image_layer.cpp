@@ -540,17 +540,7 @@ ObjRect* ImageLayer::getBBox() {
     if (shapeCache())
         return boundsOf(shapeCache());
     ObjRef<ObjRect> u = ObjRef<ObjRect>::adopt(unitBox());
-    if (!clipList())
-        return u.release();
-    ObjRef<ObjRect> c = ObjRef<ObjRect>::adopt(Layer::getBBox());
-    if (!c)
-        return nullptr;
-    ObjRect* r = new ObjRect(*c);
-    if (!r->intersect(*u)) {
-        Object::Release(r);
-        return nullptr;
-    }
-    return r;
+    return boxWithinClips(u.release());
 }
 
 ObjMask* ImageLayer::getClipShape(bool useCache) {

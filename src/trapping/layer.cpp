@@ -214,6 +214,21 @@ ObjGraphic* Layer::combineClips() {
     return acc.release();
 }
 
+ObjRect* Layer::boxWithinClips(ObjRect* own) {
+    ObjRef<ObjRect> o = ObjRef<ObjRect>::adopt(own);
+    if (!clipList_)
+        return o.release();
+    ObjRef<ObjRect> c = ObjRef<ObjRect>::adopt(Layer::getBBox());
+    if (!c || !o)
+        return nullptr;
+    ObjRect* r = new ObjRect(*c);
+    if (!r->intersect(*o)) {
+        Object::Release(r);
+        return nullptr;
+    }
+    return r;
+}
+
 ObjRect* Layer::getBBox() {
     if (shapeCache_)
         return boundsOf(shapeCache_);
@@ -337,6 +352,17 @@ void Layer::transform(const ObjTrfm& t) {
         transform_->concat(t, true);
     else
         transform_ = new ObjTrfm(t);
+    transformCacheAndClips(t);
+}
+
+void transformShape(ObjMask* shape, const ObjTrfm& t) {
+    if (shape) {
+        shape->transform(t, false);
+        shape->updateBounds();
+    }
+}
+
+void Layer::transformCacheAndClips(const ObjTrfm& t) {
     if (shapeCache_) {
         shapeCache_->transform(t, false);
         shapeCache_->updateBounds();

@@ -162,6 +162,9 @@ public:
     virtual bool replaceColorSpace(PDFCSpace& space) { return false; }
     virtual bool makesPartialMask(bool luminosity) { return true; }
     virtual ObjRect* getBBox();
+    // The layer's own box (taken over) within the box of its clips: a new box, or null when
+    // either is missing or they do not meet.
+    ObjRect* boxWithinClips(ObjRect* own);
     virtual ObjMask* getClipShape(bool useCache);
     virtual ObjMask* lightShape(bool* light, double threshold, CosObj adjust, const ObjRect* seed);
     virtual bool hitTest(double x, double y, double tolerance);
@@ -180,6 +183,8 @@ public:
     virtual bool canMerge(Layer* other);
     virtual bool hasTraps(bool all, bool fromAbove);
     virtual void transform(const ObjTrfm& t);
+    // The cached shape and the clips (shared clips once, by the first layer holding them).
+    void transformCacheAndClips(const ObjTrfm& t);
     // A new colour: the layer's colour at the point, else DeviceCMYK 0 0 0 0.
     virtual LayerColor* getTrapColor(double x, double y, bool forceSample);
     virtual bool isProcessColor();
@@ -290,3 +295,6 @@ void replaceRef(T*& slot, T* value) {
     Object::Release(slot);
     slot = value;
 }
+
+// Transforms the shape in place and updates its bounds; nothing for null.
+void transformShape(ObjMask* shape, const ObjTrfm& t);

@@ -120,10 +120,7 @@ ObjRect* LayerGroup::getBBox() {
         ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(l->getBBox());
         if (!b)
             continue;
-        if (!box)
-            box = new ObjRect(*b);
-        else
-            box->unite(*b);
+        uniteInto(box, *b);
     }
     return box;
 }

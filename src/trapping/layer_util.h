@@ -41,6 +41,14 @@ inline bool overlapsBy(const ObjRect& p, const ObjRect& q, double a, double b) {
     return p.overlapsBy(q, a, b);
 }
 
+// Grows the box (made on first use) by b.
+inline void uniteInto(ObjRect*& box, const ObjRect& b) {
+    if (!box)
+        box = new ObjRect(b);
+    else
+        box->unite(b);
+}
+
 inline bool isEmptyRect(const ObjRect& r) {
     return !(r.x0 < r.x1 - 0.001 && r.y0 < r.y1 - 0.001);
 }

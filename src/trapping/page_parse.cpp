@@ -296,17 +296,22 @@ bool PageParse::endPath(ASInt32 flags) {
         g->removeItemsOutside(*box);
         return g->normalize(keepOpen, rule, 0, 0, page_->cropBox()) == 0;
     };
-    if (fill) {
-        ObjRef<ObjGraphic> shape = ObjRef<ObjGraphic>::adopt(
+    // The path as a filled area; false (message 308) when it cannot be made one.
+    auto filledArea = [&](ObjRef<ObjGraphic>& shape) -> bool {
+        shape = ObjRef<ObjGraphic>::adopt(
             new ObjGraphic(*this, true, nullptr, &t, nullptr, false, false, false, true));
         bool ok = true;
         if (clipToPage_)
             ok = cutAndNormalize(shape.get(), false, nonzero);
         else if (shape->itemCount() > 0)
             ok = shape->normalize(false, nonzero, 0, 0, nullptr) == 0;
-        if (!ok) {
-            if (info)
-                info->addMessage(2, 308, nullptr, true);
+        if (!ok && info)
+            info->addMessage(2, 308, nullptr, true);
+        return ok;
+    };
+    if (fill) {
+        ObjRef<ObjGraphic> shape;
+        if (!filledArea(shape)) {
             stop = true;
         } else if (shape->itemCount() > 0) {
             shape->updateBounds();
@@ -390,18 +395,9 @@ bool PageParse::endPath(ASInt32 flags) {
         }
     }
     if (clip) {
-        ObjRef<ObjGraphic> shape = ObjRef<ObjGraphic>::adopt(
-            new ObjGraphic(*this, true, nullptr, &t, nullptr, false, false, false, true));
-        bool ok = true;
-        if (clipToPage_)
-            ok = cutAndNormalize(shape.get(), false, nonzero);
-        else if (shape->itemCount() > 0)
-            ok = shape->normalize(false, nonzero, 0, 0, nullptr) == 0;
-        if (!ok) {
-            if (info)
-                info->addMessage(2, 308, nullptr, true);
+        ObjRef<ObjGraphic> shape;
+        if (!filledArea(shape))
             return false;
-        }
         if (shape->itemCount() == 0) {
             addEmptyClip();
         } else {

@@ -223,10 +223,7 @@ ObjRect* Page::patternBounds() {
         ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(l->getBBox());
         if (!b)
             continue;
-        if (!box)
-            box = new ObjRect(*b);
-        else
-            box->unite(*b);
+        uniteInto(box, *b);
     }
     if (box) {
         box->x0 -= 500;

@@ -507,17 +507,7 @@ ObjRect* ShadeLayer::getBBox() {
     } else {
         own = ObjRef<ObjRect>::adopt(shadingArea());
     }
-    if (!clipList())
-        return own.release();
-    ObjRef<ObjRect> c = ObjRef<ObjRect>::adopt(Layer::getBBox());
-    if (!c || !own)
-        return nullptr;
-    ObjRect* r = new ObjRect(*c);
-    if (!r->intersect(*own)) {
-        Object::Release(r);
-        return nullptr;
-    }
-    return r;
+    return boxWithinClips(own.release());
 }
 
 ObjMask* ShadeLayer::getClipShape(bool useCache) {
@@ -658,14 +648,8 @@ bool ShadeLayer::canMerge(Layer* other) {
 }
 
 void ShadeLayer::transform(const ObjTrfm& t) {
-    if (outline_) {
-        outline_->transform(t, false);
-        outline_->updateBounds();
-    }
-    if (shape_) {
-        shape_->transform(t, false);
-        shape_->updateBounds();
-    }
+    transformShape(outline_, t);
+    transformShape(shape_, t);
     Layer::transform(t);
 }
 

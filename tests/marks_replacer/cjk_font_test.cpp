@@ -94,19 +94,27 @@ void namedCJKFontPage(TestDoc& doc, const std::string& baseName, const std::stri
                       CosNewNull()));
 }
 
-// The page's first composite font that is not embedded.
-PDFFont* namedCompositeFont(Page& page) {
-    PDFFontSet* fonts = page.parser() ? page.parser()->fonts() : nullptr;
-    for (int i = 0; fonts && i < fonts->count(); ++i)
-        if (fonts->font(i)->isType0() && !fonts->font(i)->embedded)
-            return fonts->font(i);
-    return nullptr;
-}
+// A saved page opened and read as the tools read pages, with its first composite font that is
+// not embedded (null when it has none).
+struct OpenedPage {
+    TestDoc doc;
+    AnyInfo info;
+    ObjRef<Page> page;
+    PDFFont* font = nullptr;
 
-ObjRef<Page> toolPage(PDDoc doc, AnyInfo& info, const std::string& temp) {
-    return ObjRef<Page>::adopt(
-        new Page(doc, 0, &info, temp.c_str(), nullptr, true, false, true, false, 2));
-}
+    OpenedPage(const fs::path& file, const fs::path& temp, const char* contents = nullptr)
+        : doc(file) {
+        if (contents)
+            pdfDictPut(doc.page(0), "Contents", stream(doc.cos(), contents, CosNewNull()));
+        const std::string folder = temp.string();
+        page = ObjRef<Page>::adopt(
+            new Page(doc.pd(), 0, &info, folder.c_str(), nullptr, true, false, true, false, 2));
+        PDFFontSet* fonts = page->parser() ? page->parser()->fonts() : nullptr;
+        for (int i = 0; fonts && i < fonts->count() && !font; ++i)
+            if (fonts->font(i)->isType0() && !fonts->font(i)->embedded)
+                font = fonts->font(i);
+    }
+};
 
 std::string pdftotext(const fs::path& pdf) {
     const auto r = fptest::runProgram({"pdftotext", "-enc", "UTF-8", pdf.string(), "-"});
@@ -186,10 +194,10 @@ TEST(CJKFonts, NamedFontsComeOutEmbedded) {
         const std::string textBefore = pdftotext(before);
         ASSERT_FALSE(textBefore.empty());
         {
-            TestDoc doc(before);
-            AnyInfo info;
-            ObjRef<Page> page = toolPage(doc.pd(), info, temp.path().string());
-            PDFFont* font = namedCompositeFont(*page);
+            OpenedPage p(before, temp.path());
+            PDFFont* font = p.font;
+            Page* page = p.page.get();
+            TestDoc& doc = p.doc;
             ASSERT_TRUE(font);
             ASSERT_TRUE(page->embedCJKFont(*font, convertCJKFontJob, nullptr, nullptr));
             EXPECT_TRUE(font->embedded);
@@ -229,10 +237,10 @@ TEST(CJKFonts, AReportLabPageComesOutEmbedded) {
     ASSERT_EQ(made.exitCode, 0) << made.out;
     const std::string textBefore = pdftotext(before);
     {
-        TestDoc doc(before);
-        AnyInfo info;
-        ObjRef<Page> page = toolPage(doc.pd(), info, temp.path().string());
-        PDFFont* font = namedCompositeFont(*page);
+        OpenedPage p(before, temp.path());
+        PDFFont* font = p.font;
+        Page* page = p.page.get();
+        TestDoc& doc = p.doc;
         ASSERT_TRUE(font);
         ASSERT_TRUE(page->embedCJKFont(*font, convertCJKFontJob, nullptr, nullptr));
         doc.save(after);
@@ -259,10 +267,9 @@ TEST(CJKFonts, WhatThePageHandsTheConverter) {
                          bytesOfHex("93fa967b"), true);
         doc.save(file);
     }
-    TestDoc doc(file);
-    AnyInfo info;
-    ObjRef<Page> page = toolPage(doc.pd(), info, temp.path().string());
-    PDFFont* font = namedCompositeFont(*page);
+    OpenedPage p(file, temp.path());
+    PDFFont* font = p.font;
+    Page* page = p.page.get();
     ASSERT_TRUE(font);
     Recorder r;
     EXPECT_TRUE(page->embedCJKFont(*font, recordingConverter, &r, nullptr));
@@ -297,10 +304,9 @@ TEST(CJKFonts, FailuresLeaveTheFont) {
     }
     {
         // A converter that cannot embed: the other name of the family is tried once.
-        TestDoc doc(file);
-        AnyInfo info;
-        ObjRef<Page> page = toolPage(doc.pd(), info, temp.path().string());
-        PDFFont* font = namedCompositeFont(*page);
+        OpenedPage p(file, temp.path());
+        PDFFont* font = p.font;
+        Page* page = p.page.get();
         ASSERT_TRUE(font);
         CosObj before = font->object();
         const std::string baseBefore = font->baseName.get();
@@ -330,10 +336,9 @@ TEST(CJKFonts, FailuresLeaveTheFont) {
             pdfDictPut(fonts, "F2", copy);
             other.save(two);
         }
-        TestDoc doc(file);
-        AnyInfo info;
-        ObjRef<Page> page = toolPage(doc.pd(), info, temp.path().string());
-        PDFFont* font = namedCompositeFont(*page);
+        OpenedPage p(file, temp.path());
+        PDFFont* font = p.font;
+        Page* page = p.page.get();
         ASSERT_TRUE(font);
         Recorder r;
         r.canned = two;
@@ -343,16 +348,11 @@ TEST(CJKFonts, FailuresLeaveTheFont) {
     }
     {
         // A page that does not show the font: no job is converted.
-        TestDoc doc(file);
-        pdfDictPut(doc.page(0), "Contents", stream(doc.cos(), "0 0 10 10 re f\n", CosNewNull()));
-        AnyInfo info;
-        ObjRef<Page> page = toolPage(doc.pd(), info, temp.path().string());
-        PDFFont* font = namedCompositeFont(*page);
-        if (font) {
-            Recorder r;
-            EXPECT_FALSE(page->embedCJKFont(*font, recordingConverter, &r, nullptr));
-            EXPECT_TRUE(r.jobs.empty());
-        }
+        OpenedPage p(file, temp.path(), "0 0 10 10 re f\n");
+        ASSERT_TRUE(p.font);
+        Recorder r;
+        EXPECT_FALSE(p.page->embedCJKFont(*p.font, recordingConverter, &r, nullptr));
+        EXPECT_TRUE(r.jobs.empty());
         EXPECT_EQ(filesIn(temp.path()), 0u);
     }
 }

@@ -44,11 +44,11 @@ struct PlateLine {
     double share = 0;
 };
 
-// The plates of the two files, ink by ink (plate_compare.py).
+// The plates of the two files, ink by ink, with the share of pixels that differ.
 std::vector<PlateLine> comparePlates(const fs::path& a, const fs::path& b, const fs::path& work) {
-    const auto script = fptest::sourceDir() / "tests/trapping/plate_compare.py";
-    const auto r =
-        fptest::runProgram({fptest::python3(), script.string(), a.string(), b.string(), work.string()});
+    const auto script = fptest::sourceDir() / "tests/pdf/cos/support/plate_diff.py";
+    const auto r = fptest::runProgram(
+        {fptest::python3(), script.string(), "--share", a.string(), b.string(), work.string()});
     std::vector<PlateLine> out;
     EXPECT_EQ(r.exitCode, 0) << r.out;
     std::istringstream in(r.out);
