@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numbers>
 #include <sstream>
+#include <vector>
 
 TEST(ObjRect, NormalisesCorners) {
     ObjRect r(10, 20, 0, 5);
@@ -47,4 +48,42 @@ TEST(ObjRect, TransformsToBoundingBox) {
     ObjRect s(1, 1, 2, 2);
     s.transform(ObjTrfm(10, 20));
     EXPECT_TRUE(s.EqualsWithin(ObjRect(11, 21, 12, 22), 0));
+}
+
+TEST(ObjRect, IntersectEnclosesAndOverlapsAtTheirEdges) {
+    struct Case {
+        const char* what;
+        ObjRect a, b;
+        bool meets;                 // intersect's answer
+        std::vector<double> common; // a afterwards, as it is left (not normalised)
+    } meets[] = {
+        {"overlap", ObjRect(0, 0, 10, 10), ObjRect(5, 5, 20, 20), true, {5, 5, 10, 10}},
+        {"touching edges", ObjRect(0, 0, 10, 10), ObjRect(10, 0, 20, 10), false,
+         {10, 0, 10, 10}},
+        // Wider and higher than 0.001 is needed.
+        {"a sliver of 0.0005", ObjRect(0, 0, 10, 10), ObjRect(9.9995, 0, 20, 10), false,
+         {9.9995, 0, 10, 10}},
+        {"a sliver of 0.01", ObjRect(0, 0, 10, 10), ObjRect(9.99, 0, 20, 10), true,
+         {9.99, 0, 10, 10}},
+        {"apart", ObjRect(0, 0, 1, 1), ObjRect(5, 5, 6, 6), false, {5, 5, 1, 1}},
+    };
+    for (const Case& c : meets) {
+        SCOPED_TRACE(c.what);
+        ObjRect a(c.a);
+        EXPECT_EQ(a.intersect(c.b), c.meets);
+        EXPECT_EQ(std::vector<double>({a.x0, a.y0, a.x1, a.y1}), c.common);
+    }
+    // Enclosing is strict on every side, the margin included.
+    const ObjRect outer(0, 0, 100, 100);
+    EXPECT_TRUE(outer.enclosesWithMargin(ObjRect(10, 10, 90, 90), 9.9));
+    EXPECT_FALSE(outer.enclosesWithMargin(ObjRect(10, 10, 90, 90), 10));
+    EXPECT_FALSE(outer.enclosesWithMargin(ObjRect(0, 10, 90, 90), 0));
+    EXPECT_TRUE(outer.enclosesWithMargin(ObjRect(0, 10, 90, 90), -0.5));
+    // Overlap by at least a and b, edges included.
+    const ObjRect r(0, 0, 10, 10);
+    EXPECT_TRUE(r.overlapsBy(ObjRect(8, 8, 20, 20), 2, 2));
+    EXPECT_FALSE(r.overlapsBy(ObjRect(8, 8, 20, 20), 2.001, 2));
+    EXPECT_FALSE(r.overlapsBy(ObjRect(8, 8, 20, 20), 2, 2.001));
+    EXPECT_TRUE(r.overlapsBy(ObjRect(10, 0, 20, 10), 0, 0));
+    EXPECT_FALSE(r.overlapsBy(ObjRect(10.5, 0, 20, 10), 0, 0));
 }
