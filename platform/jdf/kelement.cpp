@@ -174,6 +174,20 @@ void KElement::RemoveChild(const KElement& child) {
     }
 }
 
+KElement KElement::CloneDetached() const {
+    return KElement(static_cast<DOMElement*>(checked()->cloneNode(true)));
+}
+
+void KElement::ReplaceWith(const KElement& other) {
+    DOMElement* e = checked();
+    DOMNode* parent = e->getParentNode();
+    if (!parent || !other.e_ || other.e_->getParentNode())
+        throw Exception("ReplaceWith needs an element in the tree and a detached one");
+    linkindex::invalidate(e->getOwnerDocument());
+    parent->replaceChild(other.e_, e)->release();
+    e_ = other.e_;
+}
+
 void KElement::DeleteNode() {
     DOMElement* e = checked();
     DOMNode* parent = e->getParentNode();

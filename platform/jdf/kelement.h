@@ -96,6 +96,12 @@ public:
                                                const JDFAttributeMap& map,
                                                bool direct = false) const;
     void RemoveChild(const KElement& child);
+    // A deep copy of this element outside the tree (the document frees it unless it is put in
+    // with ReplaceWith).
+    KElement CloneDetached() const;
+    // Puts other (a detached copy) where this element is and frees this element; the handle
+    // then names other.
+    void ReplaceWith(const KElement& other);
     // Removes this element from its parent and frees it; the handle becomes null.
     void DeleteNode();
     KElement GetParentNode() const;

@@ -39,7 +39,7 @@
 // its "file:" URL, and a file URL to the path a URIResolver (the user data) finds for it (a
 // text without the file scheme is copied). Both answer true; an unresolvable URL leaves path
 // as the caller set it.
-bool KvPDFPath2URLCB(const JDF::WString& path, JDF::WString& url);
+bool KvPDFPath2URLCB(const JDF::WString& path, JDF::WString& url, void* unused = nullptr);
 bool KvPDFURL2PathCB(const JDF::WString& url, JDF::WString& path, void* resolver);
 
 // The media of one sheet of a partitioned Layout: its size (width, height keep the caller's
@@ -174,6 +174,33 @@ public:
     // content or the paper, by clipAreaSource).
     bool clip_Layout(LayoutModificationParams& params, const double area[4]);
 
+    // Proof label and proof colour bar. getJT_CPPLabelParams reads the request of the
+    // LayoutPreparationParams and answers the URL of the PDF to place (empty when nothing is to
+    // be placed), converting a TIFF or CT image into a PDF beside the ticket first (or in the
+    // temporary folder); it fills the file's first page's MediaBox and TrimBox.
+    JDF::WString getJT_CPPLabelParams(double labelMediaBox[4], double labelTrimBox[4],
+                                      bool& isCPPLabel, int& barOrientation, bool& barAutomatic);
+    // Make room below (or, for a vertical bar, left of) the content of every surface, place the
+    // mark and list its file as a page of the marks run list. A second call changes nothing.
+    bool addCPPLabel2Layout(const JDF::WString& labelURL, double& w, double& h,
+                            const LayoutModificationParams& params, double& maxSCBWidth,
+                            double& maxSCBHeight);
+    bool addColorBar2Layout(const JDF::WString& labelURL, double& w, double& h,
+                            int& barOrientation, bool& barAutomatic,
+                            const LayoutModificationParams& params, double& maxSCBWidth,
+                            double& maxSCBHeight, double& mbx, double& mby);
+    // Adds the process colorants of the job's colour model to every surface's ColorantOrder.
+    bool addProcessColors2ColorantControl();
+
+    // The layout modification pipeline: adapts the open ticket's Layout to its output in place
+    // (nothing is saved). 1 when nothing had to change or the steps ran to their end (also
+    // without a ticket or Layout), 0 after a booklet attempt, which this system cannot carry
+    // out and which leaves the ticket as it was. A malformed ticket ends the run with
+    // RIRI::UPException JDF_ERROR. layoutParams is accepted and not read; rotationCode turns the
+    // caller's clip rectangle (1 = 90, 2 = 180, 3 = 270 degrees).
+    int modify_Layout(OSPath tilingFolder, LayoutModificationParams& params,
+                      ImpoLayoutParams layoutParams, int rotationCode, bool addProcessColors);
+
     // The media of the current sheet; false with the WARNING "Sheet: No Media Dimensions
     // found" or "Signature: No Media Dimensions found".
     bool getJT_SheetMediaDimensions(double& width, double& height, double& boxLlx, double& boxLly,
@@ -287,6 +314,14 @@ protected:
     void readPlacedObjects(ImpoSurfaceRec& surface, const JDF::WString& templateType,
                            ImpoLayoutContents& contents, bool withRendererParams, bool noMarks,
                            const wchar_t* sideLabel);
+    bool addLabelOrBar(bool label, const JDF::WString& labelURL, double w, double h,
+                       int& orientation, bool automatic, const LayoutModificationParams& params,
+                       double maxSCBWidth, double maxSCBHeight, double mbx, double mby);
+    int modifyLayout(const OSPath& tilingFolder, LayoutModificationParams& params,
+                     int rotationCode, bool addProcessColors);
+    void tileLayout(const OSPath& folder, LayoutModificationParams& params, double maxW,
+                    double maxH);
+    int bookletAttempt(LayoutModificationParams& params);
     // "KVX:SequenceType" of the ProcessGroup ancestors of the root node.
     JDF::WString jobSequenceType() const;
 

@@ -56,7 +56,7 @@ bool KvPDF_Base::resolveURI(WString uri, WString searchPath, WString& path) {
     return false;
 }
 
-bool KvPDFPath2URLCB(const WString& path, WString& url) {
+bool KvPDFPath2URLCB(const WString& path, WString& url, void*) {
     DBG_TRACE_SCOPE("KvPDFPath2URLCB");
     url = KvJDF_Path2URL(path);
     return true;

@@ -1,0 +1,159 @@
+#include "jobticket/kv_pdf_tool.h"
+
+#include <cstring>
+#include <vector>
+
+#include "base/any_info.h"
+#include "base/file_path.h"
+#include "color/s_color.h"
+#include "fpsdk/calls.h"
+#include "infra/dbg_client.h"
+#include "infra/os_path.h"
+#include "jobticket/raster_image_file.h"
+#include "pdf/doc/pdf_tool.h"
+
+namespace {
+
+FilePath tempFolder() {
+    return FilePath(OSPath::getTempPath().getPath().c_str());
+}
+
+std::string lowerExtension(const char* path) {
+    std::string p(path ? path : "");
+    const std::size_t dot = p.rfind('.');
+    if (dot == std::string::npos || p.find('/', dot) != std::string::npos)
+        return std::string();
+    std::string e = p.substr(dot);
+    for (char& c : e)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return e;
+}
+
+} // namespace
+
+KvPDFTool::KvPDFTool(const std::wstring& path) : info_(std::make_unique<AnyInfo>()) {
+    DBG_TRACE_SCOPE("KvPDFTool::KvPDFTool");
+    const FilePath file(path.c_str());
+    tool_ = std::make_unique<PDFTool>(file, file, tempFolder(), info_.get(), nullptr, nullptr,
+                                      FilePath());
+}
+
+KvPDFTool::KvPDFTool(const char* source, const char* target)
+    : info_(std::make_unique<AnyInfo>()) {
+    DBG_TRACE_SCOPE("KvPDFTool::KvPDFTool");
+    const std::string ext = lowerExtension(source);
+    if (target && (ext == ".tif" || ext == ".tiff" || ext == ".ct")) {
+        convertImage(source, target);
+        return;
+    }
+    tool_ = std::make_unique<PDFTool>(FilePath(source ? source : ""), FilePath(target ? target : ""),
+                                      tempFolder(), info_.get(), nullptr, nullptr, FilePath());
+}
+
+KvPDFTool::KvPDFTool(KvPDFTool* /*parent*/, const char* path)
+    : info_(std::make_unique<AnyInfo>()) {
+    DBG_TRACE_SCOPE("KvPDFTool::KvPDFTool");
+    tool_ = std::make_unique<PDFTool>(FilePath(), FilePath(path ? path : ""), tempFolder(),
+                                      info_.get(), nullptr, nullptr, FilePath());
+}
+
+KvPDFTool::~KvPDFTool() {
+    DBG_TRACE_SCOPE("KvPDFTool::~KvPDFTool");
+    tool_.reset();
+}
+
+bool KvPDFTool::convertImage(const char* source, const char* target) {
+    constexpr const char* kName = "KvPDFTool::convertImage";
+    RasterImage image;
+    std::string reason;
+    const bool tiff = lowerExtension(source) != ".ct";
+    if (!(tiff ? readTiffImage(source, image, reason) : readScitexCTImage(source, image, reason))) {
+        DBG_TRACE(DBG::LEVEL_ERROR, kName,
+                  "The image " << DBG::narrow(source) << " cannot be read: " << DBG::narrow(reason));
+        info_->addMessageUTF8(kInfoError, 53, reason.empty() ? source : reason.c_str(), false);
+        return false;
+    }
+    tool_ = std::make_unique<PDFTool>(FilePath(), FilePath(target), tempFolder(), info_.get(),
+                                      nullptr, nullptr, FilePath());
+    const double box[4] = {0, 0, image.widthPoints(), image.heightPoints()};
+    const int page = tool_->createPage(box, -1);
+    const int colorType = image.components == 1 ? 1 : image.components == 3 ? 3 : 4;
+    if (page < 0 || !tool_->addImage(page, box, nullptr, image.width, image.height, colorType, 8,
+                                     image.samples.data())) {
+        info_->addMessageUTF8(kInfoError, 53, reason.empty() ? source : reason.c_str(), false);
+        return false;
+    }
+    setInfoValue("Creator", std::string("Folioprep21 image conversion of ") +
+                                OSPath(DBG::toWide(source)).toString());
+    return tool_->save(false);
+}
+
+int KvPDFTool::numPages() {
+    DBG_TRACE_SCOPE("KvPDFTool::numPages");
+    return tool_ && tool_->getPDDoc() ? tool_->numPages() : 0;
+}
+
+bool KvPDFTool::getPageBox(int page, const char* box, double rect[4]) {
+    DBG_TRACE_SCOPE("KvPDFTool::getPageBox");
+    if (!tool_ || !tool_->getPDDoc())
+        return false;
+    return tool_->getPageBox(page, box, rect);
+}
+
+int KvPDFTool::getPageRotate(int page) {
+    DBG_TRACE_SCOPE("KvPDFTool::getPageRotate");
+    return tool_ && tool_->getPDDoc() ? tool_->getPageRotate(page) : 0;
+}
+
+int KvPDFTool::createPage(const double box[4], int after) {
+    DBG_TRACE_SCOPE("KvPDFTool::createPage");
+    return tool_ && tool_->getPDDoc() ? tool_->createPage(box, after) : -1;
+}
+
+bool KvPDFTool::addTextToContents(int page, const char* colorName, int model,
+                                  const double* values, const char* fontName, int fontOption,
+                                  const double* fontSize, const char* text, const double* x,
+                                  const double* y, const double* scale) {
+    DBG_TRACE_SCOPE("KvPDFTool::addTextToContents");
+    if (!tool_ || !tool_->getPDDoc() || !text)
+        return false;
+    SColor ink(colorName, 1, model, values, -1);
+    // One line: the text and the empty line that ends the list.
+    std::string lines(text);
+    lines.push_back('\0');
+    lines.push_back('\0');
+    return tool_->addTextToContents(page, &ink, fontName, fontOption != 0, fontSize, lines.data(),
+                                    x, y, scale);
+}
+
+bool KvPDFTool::save(int /*option*/) {
+    DBG_TRACE_SCOPE("KvPDFTool::save");
+    return tool_ && tool_->save(false);
+}
+
+std::string KvPDFTool::getInfoValue(const char* key) {
+    if (!tool_ || !tool_->getPDDoc())
+        return std::string();
+    std::string out;
+    DURING
+    char buf[1024] = {};
+    const ASInt32 n = PDDocGetInfo(tool_->getPDDoc(), key, buf, sizeof buf - 1);
+    if (n > 0)
+        out.assign(buf, static_cast<std::size_t>(std::min<ASInt32>(n, sizeof buf - 1)));
+    HANDLER
+    END_HANDLER
+    return out;
+}
+
+void KvPDFTool::setInfoValue(const char* key, const std::string& value) {
+    if (!tool_ || !tool_->getPDDoc())
+        return;
+    DURING
+    PDDocSetInfo(tool_->getPDDoc(), key, value.data(), static_cast<ASInt32>(value.size()));
+    HANDLER
+    END_HANDLER
+}
+
+bool KvPDFTool::ok() const {
+    return !info_->hasErrors();
+}

@@ -1,0 +1,55 @@
+// KvPDFTool: the small PDF facade of the job-ticket code over the document services
+// (PDFTool): open a PDF or an image (TIFF, Scitex CT) as a document, read page boxes and
+// rotations, create pages, draw text in a named colour, save. Paths are UTF-8. A document that
+// cannot be opened, converted or saved is reported into the facade's message list (ok() turns
+// false); the facade raises nothing. The host must be bound.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class AnyInfo;
+class PDFTool;
+
+class KvPDFTool {
+public:
+    // The PDF at path, which save writes back.
+    explicit KvPDFTool(const std::wstring& path);
+    // source with target as the document's target. A TIFF or CT source becomes a PDF document
+    // of one page as large as the image (its resolution, 72 ppi without one), written to
+    // target at once; a PDF source is opened and later saved to target.
+    KvPDFTool(const char* source, const char* target);
+    // A new document that save writes to path (parent is not used).
+    KvPDFTool(KvPDFTool* parent, const char* path);
+    virtual ~KvPDFTool();
+    KvPDFTool(const KvPDFTool&) = delete;
+    KvPDFTool& operator=(const KvPDFTool&) = delete;
+
+    int numPages();
+    // Fills rect (llx lly urx ury, points) with the named box, falling back to the CropBox and
+    // then the MediaBox; true when the named box itself exists.
+    bool getPageBox(int page, const char* box, double rect[4]);
+    // 0, 90, 180 or 270.
+    int getPageRotate(int page);
+    // The index of a new page with the media box, -1 on failure; after -1 inserts first.
+    int createPage(const double box[4], int after);
+    // Draws one line of text at (x, y) points in the process colour named ("Cyan", "Magenta",
+    // "Yellow", "Black") or a spot colour of those component values (model 4: CMYK).
+    bool addTextToContents(int page, const char* colorName, int model, const double* values,
+                           const char* fontName, int fontOption, const double* fontSize,
+                           const char* text, const double* x, const double* y,
+                           const double* scale);
+    bool save(int option = 0);
+    // The Info dictionary's entry (empty when none or without a document).
+    std::string getInfoValue(const char* key);
+    void setInfoValue(const char* key, const std::string& value);
+    // No error in the message list.
+    bool ok() const;
+    const AnyInfo& info() const { return *info_; }
+
+private:
+    bool convertImage(const char* source, const char* target);
+
+    std::unique_ptr<AnyInfo> info_;
+    std::unique_ptr<PDFTool> tool_;
+};

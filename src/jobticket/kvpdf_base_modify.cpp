@@ -1,0 +1,309 @@
+// The layout modification pipeline: decides whether a ticket's Layout must change for its
+// output and runs the transforms in their order (label, rotation, page size, scaling,
+// clipping, size policy, sides, label again, tiling, media sizes).
+#include "jobticket/kvpdf_base.h"
+
+#include <algorithm>
+
+#include "infra/dbg_client.h"
+#include "infra/uri_resolver.h"
+#include "jdf/exception.h"
+#include "jobticket/job_f_jdf.h"
+#include "jobticket/kvjdf_utils.h"
+#include "jobticket/kvpdf_layout_support.h"
+#include "jobticket/up_exception.h"
+#include "marks_replacer/marks_replacer.h"
+
+using namespace JDF;
+using namespace kvlayout;
+
+namespace {
+
+constexpr const char* kModify = "KvPDF_Base::modify_Layout";
+
+int32_t tileCount(int64_t length, int64_t available) {
+    if (length <= available)
+        return 1;
+    return static_cast<int32_t>(length / available + (length % available ? 1 : 0));
+}
+
+} // namespace
+
+int KvPDF_Base::modify_Layout(OSPath tilingFolder, LayoutModificationParams& params,
+                              ImpoLayoutParams /*layoutParams*/, int rotationCode,
+                              bool addProcessColors) {
+    DBG_TRACE_SCOPE(kModify);
+    try {
+        return modifyLayout(tilingFolder, params, rotationCode, addProcessColors);
+    } catch (const JDF::Exception& e) {
+        // A malformed ticket (a number that is none, a broken rectangle) ends the run with the
+        // ticket document's exception; the file on disk is untouched until the caller saves.
+        const std::string message =
+            "The job ticket's Layout cannot be modified: " + e.getMessage().getUTF8();
+        DBG_TRACE(DBG::LEVEL_ERROR, kModify, DBG::narrow(message));
+        throw RIRI::UPException(RIRI::UPException::JDF_ERROR, message, kModify, __LINE__,
+                                "RIRI::UPException::JDF_ERROR");
+    }
+}
+
+int KvPDF_Base::modifyLayout(const OSPath& tilingFolder, LayoutModificationParams& params,
+                             int rotationCode, bool addProcessColors) {
+    double maxW = 0, maxH = 0;
+    bool rotationGiven = false;
+    auto reread = [&](bool keepLarge = false) {
+        getJT_LayoutModificationParams(params, maxW, maxH, rotationGiven, keepLarge);
+    };
+    reread();
+    params.layoutChanged = false;
+    if ((params.apply && params.sequenceType == L"PagePrint") || params.toolType == L"PagePrinter") {
+        DBG_TRACE(DBG::LEVEL_INFO, kModify,
+                  "Check, if Layout Modifications are necessary for SequenceType: '"
+                      << params.sequenceType << "', ToolType: '" << params.toolType << "'...");
+        params.apply = false;
+    }
+    if (jdfDoc && addProcessColors &&
+        (params.toolType == L"ImpositionProofer" || params.toolType == L"PageProofer")) {
+        if (!layoutPreparationParams.isNull()) {
+            KElement label = layoutPreparationParams.GetElement("KVX:CPPLabel");
+            if (label.isNull()) {
+                KElement bar = layoutPreparationParams.GetElement("KVX:ProofColorBar");
+                if (bar.isNull() ||
+                    !bar.GetBoolAttribute("KVX:ColorProofBarWithAllProcessColors", WString(), true))
+                    addProcessColors = false;
+            }
+        }
+        if (addProcessColors)
+            addProcessColors2ColorantControl();
+    }
+    double labelMedia[4] = {0, 0, 0, 0}, labelTrim[4] = {0, 0, 0, 0};
+    bool isLabel = false, barAutomatic = false;
+    int barOrientation = 0;
+    WString labelURL =
+        getJT_CPPLabelParams(labelMedia, labelTrim, isLabel, barOrientation, barAutomatic);
+    auto addLabel = [&] {
+        double w = labelTrim[2] - labelTrim[0], h = labelTrim[3] - labelTrim[1];
+        if (isLabel)
+            addCPPLabel2Layout(labelURL, w, h, params, maxW, maxH);
+        else
+            addColorBar2Layout(labelURL, w, h, barOrientation, barAutomatic, params, maxW, maxH,
+                               labelMedia[0], labelMedia[1]);
+    };
+    if (!params.apply) {
+        if (!labelURL.empty()) {
+            DBG_TRACE(DBG::LEVEL_INFO, kModify, "Appending Colorbar to generated Layout");
+            addLabel();
+            params.layoutChanged = true;
+        }
+        if ((params.imageShiftCenter != 0 && params.toolType != L"PagePrinter") ||
+            params.clipAreaSource != 0 || params.sizePolicy != 0) {
+            DBG_TRACE(DBG::LEVEL_INFO, kModify,
+                      "Must apply Layout Modifications due to format adjustment settings "
+                      "(centering, clipping, fit-policies...");
+            params.apply = true;
+        } else {
+            DBG_TRACE(DBG::LEVEL_INFO, kModify, "Skipping Layout Modification step");
+            return 1;
+        }
+    }
+    // Without a ticket or a Layout there is nothing to modify.
+    if (!jdfDoc || layout.isNull())
+        return 1;
+
+    int sides = -1;
+    WString sidesText;
+    JDFResource proofing = KvJDF_GetResource(*jdfDoc, "ProofingParams", WString(), "Input");
+    if (!proofing.isNull() && proofing.HasInheritedAttribute("KVX:Sides")) {
+        sidesText = proofing.GetInheritedAttribute("KVX:Sides");
+        if (sidesText == "OneSidedFront")
+            sides = 1;
+        else if (sidesText == "TwoSidedFlipX" || sidesText == "TwoSidedFlipY")
+            sides = 2;
+        else
+            DBG_TRACE(DBG::LEVEL_WARNING, kModify,
+                      "Unsupported 'Sides' attribute found: " << sidesText);
+    }
+    reread();
+    const double W0 = maxW, H0 = maxH;
+    if (!rotationGiven && params.sequenceType != L"PagePrint" &&
+        params.toolType != L"PagePrinter") {
+        double w, h;
+        int spread = 0;
+        getJT_LayoutContents(layoutContents, WString(), {}, w, h, spread, false, false);
+        setJT_LayoutModifications_RotateParam(params);
+    }
+    if (params.effectiveRotation >= 90) {
+        rotate_Layout(params.effectiveRotation, WString(params.sequenceType));
+        reread();
+    }
+    bool adjusted = false;
+    if (params.pageSizeX != -1.0 && params.pageSizeY != -1.0) {
+        adjust_Layout2PageSize(params);
+        adjusted = true;
+        reread();
+    }
+    const double roomX = params.media.dimensionX - 2 * params.printerMargin;
+    const double roomY = params.media.dimensionY - 2 * params.printerMargin;
+    if (params.sizePolicy == 4 && (maxW > roomX || maxH > roomY))
+        return bookletAttempt(params);
+    params.outputFileName.clear();
+
+    if (params.scalingX != 1.0 || params.scalingY != 1.0) {
+        if (layout.HasAttribute("KVX:AgentVersion") && !layoutPreparationParams.isNull() &&
+            ((!foldingSchema.isNull() && !masterPage.isNull()) || pageProofTool)) {
+            params.scalingX = params.scalingY = 1.0;
+        }
+        if (params.scalingX != 1.0 || params.scalingY != 1.0) {
+            double S[6] = {params.scalingX, 0, 0, params.scalingY, 0, 0};
+            transform_Layout(S, S, params);
+            reread();
+        }
+    }
+    if (!adjusted) {
+        if (params.clipAreaSource != 0) {
+            double* clip = params.clipRect;
+            if (params.clipAreaSource == 3) {
+                const double r[4] = {clip[0], clip[1], clip[2], clip[3]};
+                if (rotationCode == 1 || params.effectiveRotation == 90) {
+                    clip[0] = r[1], clip[1] = -r[2], clip[2] = r[3], clip[3] = -r[0];
+                } else if (rotationCode == 2 || params.effectiveRotation == 180) {
+                    clip[0] = -r[2], clip[1] = -r[3], clip[2] = -r[0], clip[3] = -r[1];
+                } else if (rotationCode == 3 || params.effectiveRotation == 270) {
+                    clip[0] = -r[3], clip[1] = r[0], clip[2] = -r[1], clip[3] = r[2];
+                }
+            }
+            double R[4] = {clip[0], clip[1], clip[2], clip[3]};
+            const bool inverted = clip[0] >= clip[2] || clip[1] >= clip[3];
+            if (inverted) {
+                const double m = std::min(params.scaleToFitMediaX, params.scaleToFitMediaY);
+                for (int i = 0; i < 4; ++i)
+                    clip[i] *= m;
+                std::copy(clip, clip + 4, R);
+                if (params.clipAreaSource != 3 && params.clipAreaSource != 4) {
+                    R[2] += maxW;
+                    R[3] += maxH;
+                }
+            }
+            clip_Layout(params, R);
+            double M[6] = {1, 0, 0, 1, -clip[0], -clip[1]};
+            double dx = 0, dy = 0;
+            if (params.clipAreaSource != 5) {
+                dx = -clip[0];
+                dy = -clip[1];
+                if (clip[0] >= clip[2] || clip[1] >= clip[3]) {
+                    dx += clip[2];
+                    dy += clip[3];
+                }
+                dx = std::max(dx, 1 - maxW);
+                dy = std::max(dy, 1 - maxH);
+            }
+            shiftAndResizeSCB_Layout(M, M, dx, dy, params);
+            reread();
+        }
+        if (params.sizePolicy == 2 && (params.fitScaleX != 1.0 || params.fitScaleY != 1.0)) {
+            const double s = std::min(params.fitScaleX, params.fitScaleY);
+            double S[6] = {s, 0, 0, s, 0, 0};
+            transform_Layout(S, S, params);
+            maxW = S[0] * maxW;
+            maxH = S[3] * maxH;
+        } else if (params.sizePolicy == 3 &&
+                   (maxW > params.media.dimensionX || maxH > params.media.dimensionY)) {
+            double I[6] = {1, 0, 0, 1, 0, 0};
+            shiftAndResizeSCB_Layout(I, I, 0, 0, params);
+        }
+        if (params.sequenceType != L"PagePrint" && params.toolType != L"PagePrinter") {
+            const int32_t kept = params.surfacesPerSheet;
+            const double F[6] = {1, 0, 0, 1, params.shiftFrontX, params.shiftFrontY};
+            const double B[6] = {1, 0, 0, 1, params.shiftBackX, params.shiftBackY};
+            if (!pageProofTool && sides == 2 && sidesText == "TwoSidedFlipX")
+                params.surfacesPerSheet = -3;
+            shiftAndHandleSides_Layout(F, B, params);
+            params.surfacesPerSheet = kept;
+        }
+    }
+    labelURL = getJT_CPPLabelParams(labelMedia, labelTrim, isLabel, barOrientation, barAutomatic);
+    if (!labelURL.empty()) {
+        addLabel();
+        reread();
+    }
+    params.surfacesPerSheet = 0;
+    reread(true);
+    if (maxW > params.media.dimensionX || maxH > params.media.dimensionY)
+        tileLayout(tilingFolder, params, maxW, maxH);
+    if ((maxW != W0 || maxH != H0) && jdfDoc && !layout.isNull())
+        for (const JDFSignature& sig : layout.GetSignatureVector())
+            for (const JDFSheet& sheet : sig.GetSheetVector()) {
+                JDFSurface first = sheet.GetSurface(0);
+                double box[4];
+                if (!first.isNull() && readRect(first, "SurfaceContentsBox", box))
+                    setSheetMediaDimension(sheet, box[2] - box[0], box[3] - box[1], false);
+            }
+    params.layoutChanged = true;
+    return 1;
+}
+
+void KvPDF_Base::tileLayout(const OSPath& folder, LayoutModificationParams& params, double maxW,
+                            double maxH) {
+    int32_t wA = pointsToMicrometres(maxW), hA = pointsToMicrometres(maxH);
+    const int32_t wM = pointsToMicrometres(params.media.dimensionX);
+    const int32_t hM = pointsToMicrometres(params.media.dimensionY);
+    JobFJDF tiler(*this);
+    JDFResource interpreting = KvJDF_GetResource(*jdfDoc, "InterpretingParams", WString(), "Input");
+    KElement fitPolicy =
+        interpreting.isNull() ? KElement() : interpreting.GetInheritedElement("FitPolicy");
+    JDFResource tile = KvJDF_GetResource(*jdfDoc, "Tile", WString(), "Input");
+    TilingParams P;
+    tiler.SetParamsTiling(P, tile, fitPolicy, params.sizePolicy, folder);
+    if (params.sizePolicy != 1)
+        return;
+    const int64_t availW = int64_t{wM} - 2 * int64_t{P.overlap.x};
+    const int64_t availH = int64_t{hM} - 2 * int64_t{P.overlap.y};
+    // An overlap of half the media or more leaves no room for a second tile.
+    if (availW <= 0 || availH <= 0) {
+        DBG_TRACE(DBG::LEVEL_WARNING, kModify,
+                  "The tile overlap leaves no room on the media; the Layout is one tile");
+        return;
+    }
+    const int64_t tiles = int64_t{tileCount(wA, availW)} * tileCount(hA, availH);
+    if (P.rotation == 90 || P.rotation == 270) {
+        const int64_t turned = int64_t{tileCount(hA, availW)} * tileCount(wA, availH);
+        if (turned < tiles) {
+            rotate_Layout(P.rotation, WString(params.sequenceType));
+            if (layout.HasAttribute("KVX:EffectiveRotation"))
+                layout.SetIntAttribute(
+                    "KVX:EffectiveRotation",
+                    (layout.GetIntAttribute("KVX:EffectiveRotation") + P.rotation) % 360);
+            double w, h;
+            bool given;
+            getJT_LayoutModificationParams(params, w, h, given, true);
+            wA = pointsToMicrometres(w);
+            hA = pointsToMicrometres(h);
+        }
+    }
+    if (tiler.TileTheLayout(P, tile, wM, hM, wA, hA, folder))
+        DBG_TRACE(DBG::LEVEL_ERROR, kModify, "Tiling the Layout failed.");
+    else
+        tile_Layout();
+}
+
+int KvPDF_Base::bookletAttempt(LayoutModificationParams& params) {
+    DBG_TRACE(DBG::LEVEL_INFO, kModify, "Layout does nor fit to material -> Creating a Booklet...");
+    // The booklet creation is not available: the marks replacer is prepared as for it, the
+    // failure is reported, and the ticket stays as it was.
+    MarksReplacer replacer;
+    const std::string temp = OSPath::getTempPath().toString();
+    replacer.init(nullptr, nullptr, temp.c_str(), "Imposition Engine", "Imposition Engine",
+                  nullptr, true);
+    VVURIResolver resolver(WString(OSPath::getTempPath().getPath()), false, false);
+    replacer.setURL2PathCallback(KvPDFURL2PathCB, &resolver);
+    replacer.setPath2URLCallback(KvPDFPath2URLCB, nullptr);
+    WString tempURL(OSPath::getTempPath().getPath());
+    PlatformPath2URL(tempURL);
+    DBG_TRACE(DBG::LEVEL_WARNING, kModify,
+              "******** Booklet creation 'MarksReplacer::doAutoImposePDF()' is not "
+              "implemented/linked for TOX ...   *********");
+    DBG_TRACE(DBG::LEVEL_ERROR, kModify, "****** AutoImpose PDF FAILED! *******");
+    DBG_TRACE(DBG::LEVEL_ERROR, kModify,
+              "Failed to create the Booklet PDF from Layout file: " << params.outputFileName);
+    params.outputFileName.clear();
+    return 0;
+}
