@@ -16,6 +16,10 @@ namespace {
 const wchar_t* const kTilingMarks[4] = {L"KRVS_TilingMarkBottom.pdf", L"KRVS_TilingMarkLeft.pdf",
                                         L"KRVS_TilingMarkRight.pdf", L"KRVS_TilingMarkTop.pdf"};
 
+// An overlap that leaves a sliver of each tile would make tiles by the hundred thousand; a poster
+// needs far fewer.
+constexpr int64_t kMaxTiles = 10000;
+
 double pts(int32_t micrometres) {
     return micrometresToPoints(micrometres);
 }
@@ -262,6 +266,13 @@ bool JobFJDF::tile(const TilingParams& P, const JDFResource& T, int32_t W, int32
     const int32_t nx = tilesAlong(LW, SW), ny = tilesAlong(LH, SH);
     if (nx == 1 && ny == 1)
         return false;
+    if (int64_t{nx} * ny > kMaxTiles) {
+        DBG_TRACE(DBG::LEVEL_ERROR, "JobFJDF::TileTheLayout",
+                  "The Layout would need " << int64_t{nx} * ny << " tiles (" << nx << " x " << ny
+                                           << "), more than " << kMaxTiles
+                                           << "; the tile overlap leaves too little of each tile");
+        return true;
+    }
     std::vector<std::unique_ptr<JobFMark>> marks;
     bool failed = false;
     if (P.useCropMarks) {

@@ -234,7 +234,8 @@ int KvPDF_Base::modifyLayout(const OSPath& tilingFolder, LayoutModificationParam
             for (const JDFSheet& sheet : sig.GetSheetVector()) {
                 JDFSurface first = sheet.GetSurface(0);
                 double box[4];
-                if (!first.isNull() && readRect(first, "SurfaceContentsBox", box))
+                // A surface partition has the box its sheet gives it.
+                if (!first.isNull() && readInheritedRect(first, "SurfaceContentsBox", box))
                     setSheetMediaDimension(sheet, box[2] - box[0], box[3] - box[1], false);
             }
     params.layoutChanged = true;

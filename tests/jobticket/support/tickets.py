@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Job tickets for the job-ticket tests, written with lxml, and lxml's readings of them.
 
-  tickets.py layout OUT [options]      a layout ticket (see build_layout)
+  tickets.py layout OUT [options]      a layout ticket (see build_layout), with the resources
+                                       the layout modifications read when asked
   tickets.py c14n FILE [XPATH...]      canonical form, blank text dropped, the attributes or
                                        elements the XPaths select removed first
   tickets.py read FILE MARKDOCS        the sheets, surfaces and placed objects of the Layout,
@@ -96,23 +97,65 @@ def build_layout(args):
                     "JobPartID": "P1"})
     if args.tool_type:
         setattrs(root, {"KVX:ToolType": args.tool_type})
+    types = "LayoutPreparation Imposition DigitalPrinting"
+    if args.tiling:
+        types = "LayoutPreparation Imposition Tiling DigitalPrinting"
+    if args.sequence_type:
+        ancestors = etree.SubElement(root, q("AncestorPool"))
+        setattrs(etree.SubElement(ancestors, q("Ancestor")),
+                 {"Type": "ProcessGroup", "KVX:SequenceType": args.sequence_type})
     if args.product:
         root.set("Type", "Product")
         node = etree.SubElement(root, q("JDF"))
         setattrs(node, {"ID": "n1", "Type": "ProcessGroup", "Status": "Waiting",
-                        "Types": "LayoutPreparation Imposition DigitalPrinting"})
+                        "Types": types})
     else:
         root.set("Type", "Combined")
-        root.set("Types", "LayoutPreparation Imposition DigitalPrinting")
+        root.set("Types", types)
         node = root
     pool = etree.SubElement(root, q("ResourcePool"))
     links = etree.SubElement(node, q("ResourceLinkPool"))
 
+    def parameter(name, rid, attrs=None):
+        e = etree.SubElement(pool, q(name))
+        setattrs(e, {"ID": rid, "Class": "Parameter", "Status": "Available"})
+        setattrs(e, attrs or {})
+        setattrs(etree.SubElement(links, q(name + "Link")), {"rRef": rid, "Usage": "Input"})
+        return e
+
     width, height = args.width, args.height
     # Media: one plate media, partitioned by signature and sheet when asked.
     media = etree.SubElement(pool, q("Media"))
+    dimension = args.media_size if args.media_size else (width + 40, height + 40)
     setattrs(media, {"ID": "M1", "Class": "Consumable", "Status": "Available",
-                     "MediaType": "Plate", "Dimension": nums(width + 40, height + 40)})
+                     "MediaType": "Plate", "Dimension": nums(*dimension)})
+    # The parameters of the layout modifications, each only when asked.
+    prep = {}
+    if args.rotate:
+        prep["Rotate"] = args.rotate
+    if (args.clip_source or args.image_shift_center or args.page_size or prep
+            or args.printer_margin is not None):
+        lpp = parameter("LayoutPreparationParams", "LPP1", prep)
+        if args.clip_source:
+            setattrs(etree.SubElement(lpp, q("KVX:Clipping")),
+                     {"KVX:ClipAreaSource": args.clip_source})
+        if args.image_shift_center:
+            setattrs(etree.SubElement(lpp, q("ImageShift")),
+                     {"PositionX": "Center", "PositionY": "Center"})
+        if args.page_size or args.printer_margin is not None:
+            fa = etree.SubElement(lpp, q("KVX:FormatAdjustment"))
+            if args.page_size:
+                setattrs(fa, {"KVX:PageSize": args.page_size})
+            if args.printer_margin is not None:
+                setattrs(fa, {"KVX:PrinterMargin": num(args.printer_margin)})
+    if args.fit_policy:
+        ip = parameter("InterpretingParams", "IP1")
+        setattrs(etree.SubElement(ip, q("FitPolicy")), {"SizePolicy": args.fit_policy})
+    if args.sides:
+        parameter("ProofingParams", "PP1", {"KVX:Sides": args.sides})
+    if args.tiling:
+        tile = {"KVX:OverlapSize": nums(args.overlap, args.overlap)} if args.overlap else {}
+        parameter("Tile", "T1", tile)
     if args.media_partitions:
         media.set("PartIDKeys", "SignatureName SheetName")
     if not args.no_media:
@@ -494,6 +537,17 @@ def main():
     lp.add_argument("--width", type=float, default=1000.0)
     lp.add_argument("--height", type=float, default=700.0)
     lp.add_argument("--seed", type=int, default=1)
+    lp.add_argument("--media-size", type=float, nargs=2, metavar=("W", "H"))
+    lp.add_argument("--sequence-type", default="", help="of a ProcessGroup ancestor")
+    lp.add_argument("--fit-policy", default="", help="SizePolicy of the InterpretingParams")
+    lp.add_argument("--clip-source", default="", help="KVX:ClipAreaSource")
+    lp.add_argument("--rotate", default="", help="Rotate of the LayoutPreparationParams")
+    lp.add_argument("--image-shift-center", action="store_true")
+    lp.add_argument("--page-size", default="", help="KVX:PageSize text, written as given")
+    lp.add_argument("--printer-margin", type=float)
+    lp.add_argument("--sides", default="", help="KVX:Sides of the ProofingParams")
+    lp.add_argument("--tiling", action="store_true", help="a Tiling process and a Tile")
+    lp.add_argument("--overlap", type=float, default=0, help="tile overlap, points")
     rp = sub.add_parser("read")
     rp.add_argument("file")
     rp.add_argument("mark_documents")
