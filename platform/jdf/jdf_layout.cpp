@@ -33,11 +33,9 @@ std::vector<KElement> levelChildren(const JDFResource& e, const char* nestedName
 
 std::vector<KElement> JDFSurface::GetPlacedObjects() const {
     std::vector<KElement> out;
-    for (const KElement& c : GetChildElements()) {
-        WString n = c.GetLocalName();
-        if (n == "ContentObject" || n == "MarkObject")
+    for (const KElement& c : GetChildElements())
+        if (c.HasLocalName(u"ContentObject") || c.HasLocalName(u"MarkObject"))
             out.push_back(c);
-    }
     return out;
 }
 

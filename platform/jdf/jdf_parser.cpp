@@ -48,8 +48,9 @@ void eraseEmptyText(DOMNode* n) {
             bool blank = true;
             for (; t && *t && blank; ++t)
                 blank = *t == u' ' || *t == u'\t' || *t == u'\r' || *t == u'\n';
+            // Detached, not released: see KElement::DeleteNode.
             if (blank)
-                XercesPtr<DOMNode>(n->removeChild(c));
+                n->removeChild(c);
         } else if (c->getNodeType() == DOMNode::ELEMENT_NODE) {
             eraseEmptyText(c);
         }

@@ -29,12 +29,21 @@ WString localOf(const WString& qname) {
     return c < 0 ? qname : qname.substring(static_cast<std::size_t>(c) + 1);
 }
 
+// Views of the DOM's own strings: name tests run once per child and must not allocate.
+std::u16string_view view(const XMLCh* s) {
+    return s ? std::u16string_view(s) : std::u16string_view();
+}
+
 bool nameMatches(const DOMElement* e, const WString& name, const WString& nsURI) {
     if (name.empty())
         return true;
+    const std::u16string_view n(name.str());
     if (nsURI.empty())
-        return w(e->getNodeName()) == name || w(e->getLocalName()) == name;
-    return w(e->getNamespaceURI()) == nsURI && w(e->getLocalName()) == localOf(name);
+        return view(e->getNodeName()) == n || view(e->getLocalName()) == n;
+    const std::size_t colon = n.find(u':');
+    const std::u16string_view local = colon == n.npos ? n : n.substr(colon + 1);
+    return view(e->getNamespaceURI()) == std::u16string_view(nsURI.str()) &&
+           view(e->getLocalName()) == local;
 }
 
 } // namespace
@@ -60,6 +69,10 @@ WString KElement::GetNodeName() const {
 WString KElement::GetLocalName() const {
     const XMLCh* l = checked()->getLocalName();
     return l ? w(l) : w(e_->getNodeName());
+}
+bool KElement::HasLocalName(std::u16string_view name) const {
+    const XMLCh* l = checked()->getLocalName();
+    return view(l ? l : e_->getNodeName()) == name;
 }
 WString KElement::GetNamespaceURI() const {
     return w(checked()->getNamespaceURI());
@@ -104,12 +117,11 @@ void KElement::RemoveAttribute(const WString& name, const WString& nsURI) {
     DOMElement* e = checked();
     if (name == "rRef")
         linkindex::invalidate(e->getOwnerDocument());
-    if (nsURI.empty()) {
-        if (e->hasAttribute(x(name)))
-            e->removeAttribute(x(name));
-    } else if (e->hasAttributeNS(x(nsURI), x(localOf(name)))) {
-        e->removeAttributeNS(x(nsURI), x(localOf(name)));
-    }
+    // Detached, not released: see DeleteNode.
+    DOMAttr* a = nsURI.empty() ? e->getAttributeNode(x(name))
+                               : e->getAttributeNodeNS(x(nsURI), x(localOf(name)));
+    if (a)
+        e->removeAttributeNode(a);
 }
 
 std::vector<WString> KElement::GetAttributeNames() const {
@@ -170,7 +182,7 @@ void KElement::RemoveChild(const KElement& child) {
     DOMElement* e = checked();
     if (child.e_ && child.e_->getParentNode() == e) {
         linkindex::invalidate(e->getOwnerDocument());
-        e->removeChild(child.e_)->release();
+        e->removeChild(child.e_); // detached, not released: see DeleteNode
     }
 }
 
@@ -184,7 +196,7 @@ void KElement::ReplaceWith(const KElement& other) {
     if (!parent || !other.e_ || other.e_->getParentNode())
         throw Exception("ReplaceWith needs an element in the tree and a detached one");
     linkindex::invalidate(e->getOwnerDocument());
-    parent->replaceChild(other.e_, e)->release();
+    parent->replaceChild(other.e_, e); // detached, not released: see DeleteNode
     e_ = other.e_;
 }
 
@@ -194,7 +206,10 @@ void KElement::DeleteNode() {
     if (!parent)
         throw Exception("the document element cannot be deleted");
     linkindex::invalidate(e->getOwnerDocument());
-    parent->removeChild(e)->release();
+    // The removed nodes are only detached; their memory goes with the document. Released, Xerces
+    // would keep every text buffer of the subtree in one list that each later attribute write
+    // searches from the end, which makes editing a large ticket quadratic.
+    parent->removeChild(e);
     e_ = nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include "jdf/wstring.h"
 
 #include <map>
+#include <string_view>
 #include <vector>
 
 namespace xercesc_3_2 {
@@ -42,6 +43,8 @@ public:
 
     WString GetNodeName() const;
     WString GetLocalName() const;
+    // GetLocalName() == name, without copying the name.
+    bool HasLocalName(std::u16string_view name) const;
     WString GetNamespaceURI() const;
     WString GetPrefix() const;
 

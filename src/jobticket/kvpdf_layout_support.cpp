@@ -9,18 +9,18 @@ namespace kvlayout {
 
 JDFNode nodeOf(const KElement& e) {
     for (KElement p = e; !p.isNull(); p = p.GetParentNode())
-        if (p.GetLocalName() == "JDF")
+        if (p.HasLocalName(u"JDF"))
             return JDFNode(p);
     return JDFNode();
 }
 
 std::vector<JDFResource> resolvedChildren(const KElement& e, const WString& name) {
     std::vector<JDFResource> out;
+    const WString ref = name + "Ref";
     for (const KElement& c : e.GetChildElements()) {
-        const WString n = c.GetLocalName();
-        if (n == name) {
+        if (c.HasLocalName(name.str())) {
             out.emplace_back(c);
-        } else if (n == name + "Ref") {
+        } else if (c.HasLocalName(ref.str())) {
             JDFResource root = nodeOf(c).GetResourceByID(c.GetAttribute("rRef"));
             if (root.isNull())
                 continue;

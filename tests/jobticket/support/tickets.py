@@ -9,6 +9,8 @@
                                        one line each, read independently of the program
   tickets.py check BEFORE AFTER MAPS   checks a transformed Layout against the maps of MAPS
                                        (JSON, see check_transform); prints the problems found
+  tickets.py time FILE OUT ROUNDS      lxml's parse and write of FILE, best of ROUNDS: prints
+                                       the seconds of each (for the benchmarks)
 """
 import json
 import argparse
@@ -516,6 +518,21 @@ def check_transform(args):
     sys.stdout.write("".join(p + "\n" for p in problems))
 
 
+def time_lxml(args):
+    import time
+    parser = etree.XMLParser(resolve_entities=False, no_network=True, huge_tree=True)
+    best_parse = best_write = float("inf")
+    for _ in range(args.rounds):
+        t0 = time.perf_counter()
+        tree = etree.parse(args.file, parser)
+        t1 = time.perf_counter()
+        tree.write(args.out, xml_declaration=True, encoding="UTF-8")
+        t2 = time.perf_counter()
+        best_parse = min(best_parse, t1 - t0)
+        best_write = min(best_write, t2 - t1)
+    print("%.9f %.9f" % (best_parse, best_write))
+
+
 def main():
     p = argparse.ArgumentParser()
     sub = p.add_subparsers(dest="cmd", required=True)
@@ -555,6 +572,10 @@ def main():
     kp.add_argument("before")
     kp.add_argument("after")
     kp.add_argument("maps")
+    tp = sub.add_parser("time")
+    tp.add_argument("file")
+    tp.add_argument("out")
+    tp.add_argument("rounds", type=int)
     cp = sub.add_parser("c14n")
     cp.add_argument("file")
     cp.add_argument("xpaths", nargs="*")
@@ -565,6 +586,8 @@ def main():
         read_layout(args)
     elif args.cmd == "check":
         check_transform(args)
+    elif args.cmd == "time":
+        time_lxml(args)
     else:
         c14n(args)
 

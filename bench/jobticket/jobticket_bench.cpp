@@ -1,0 +1,146 @@
+// Job tickets of 50, 500 and 5000 sheets (two sides of 8 pages and 2 marks each), written by
+// lxml: opening a ticket, reading its whole Layout, a reduce-to-fit modification of every
+// placed object and saving it; beside them lxml parsing and writing the same files.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "jdf/jdf_doc.h"
+#include "jobticket/kvpdf_base.h"
+#include "pdf/cos/support/cos_host.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fptest::TempDir& folder() {
+    static fptest::TempDir dir;
+    return dir;
+}
+
+// One generated ticket per sheet count; the media is smaller than every sheet, so that
+// reduce-to-fit scales all of them.
+const fs::path& ticketOf(int sheets) {
+    static std::map<int, fs::path> made;
+    auto it = made.find(sheets);
+    if (it != made.end())
+        return it->second;
+    const fs::path file = folder() / ("t" + std::to_string(sheets) + ".jdf");
+    const fptest::RunResult r = fptest::runProgram(
+        {fptest::python3(), (fptest::sourceDir() / "tests/jobticket/support/tickets.py").string(),
+         "layout", file.string(), "--sheets", std::to_string(sheets), "--signatures",
+         std::to_string(std::max(1, sheets / 10)), "--objects", "8", "--marks", "2",
+         "--sheet-media", "--media-size", "500", "400", "--fit-policy", "ReduceToFit",
+         "--rotate", "Rotate0"});
+    if (r.exitCode != 0)
+        std::fprintf(stderr, "tickets.py failed: %s\n", r.out.c_str());
+    return made.emplace(sheets, file).first->second;
+}
+
+struct Opened {
+    KvPDF_Base base;
+    bool ok = false;
+    explicit Opened(const fs::path& file) {
+        costest::bindHost();
+        ok = base.openJT(OSPath(file.wstring()), false) == 1;
+        if (!ok)
+            return;
+        base.layout = JDF::JDFLayout(base.jdfDoc->GetJDFRoot().GetResourceByID("L1"));
+        base.layoutPreparationParams = base.jdfDoc->GetJDFRoot().GetResourceByID("LPP1");
+    }
+};
+
+void setCounters(benchmark::State& state, const fs::path& file) {
+    state.counters["MB"] = static_cast<double>(fs::file_size(file)) / 1e6;
+    state.counters["sheets"] = static_cast<double>(state.range(0));
+}
+
+void BM_OpenTicket(benchmark::State& state) {
+    const fs::path& file = ticketOf(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        Opened o(file);
+        if (!o.ok)
+            state.SkipWithError("the ticket does not open");
+        benchmark::DoNotOptimize(o.base.jdfDoc);
+    }
+    setCounters(state, file);
+}
+
+void BM_ReadLayout(benchmark::State& state) {
+    const fs::path& file = ticketOf(static_cast<int>(state.range(0)));
+    Opened o(file);
+    for (auto _ : state) {
+        ImpoLayoutContents contents;
+        double w = 0, h = 0;
+        int spread = 0;
+        o.base.getJT_LayoutContents(contents, JDF::WString(), {}, w, h, spread, false, false);
+        benchmark::DoNotOptimize(contents);
+    }
+    setCounters(state, file);
+}
+
+void BM_ModifyLayout(benchmark::State& state) {
+    const fs::path& file = ticketOf(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto o = std::make_unique<Opened>(file);
+        state.ResumeTiming();
+        LayoutModificationParams params;
+        o->base.modify_Layout(OSPath(), params, ImpoLayoutParams(), 0, true);
+        if (!params.layoutChanged)
+            state.SkipWithError("the Layout was not modified");
+        state.PauseTiming();
+        o.reset();
+        state.ResumeTiming();
+    }
+    setCounters(state, file);
+}
+
+void BM_SaveTicket(benchmark::State& state) {
+    const fs::path& file = ticketOf(static_cast<int>(state.range(0)));
+    Opened o(file);
+    const fs::path out = folder() / "saved.jdf";
+    for (auto _ : state)
+        if (o.base.jdfDoc->Write2File(JDF::WString(out.string())) != 1)
+            state.SkipWithError("the ticket was not saved");
+    setCounters(state, file);
+}
+
+// lxml's parse and write of the same file, best of five, timed inside the interpreter.
+void BM_LxmlParseAndWrite(benchmark::State& state) {
+    const fs::path& file = ticketOf(static_cast<int>(state.range(0)));
+    const fs::path out = folder() / "lxml.jdf";
+    double parse = 0, write = 0;
+    for (auto _ : state) {
+        const fptest::RunResult r = fptest::runProgram(
+            {fptest::python3(),
+             (fptest::sourceDir() / "tests/jobticket/support/tickets.py").string(), "time",
+             file.string(), out.string(), "5"});
+        std::istringstream in(r.out);
+        in.imbue(std::locale::classic());
+        if (r.exitCode != 0 || !(in >> parse >> write)) {
+            state.SkipWithError("lxml timing failed");
+            break;
+        }
+        state.SetIterationTime(parse + write);
+    }
+    state.counters["parse_ms"] = parse * 1e3;
+    state.counters["write_ms"] = write * 1e3;
+    setCounters(state, file);
+}
+
+} // namespace
+
+#define FP_TICKET_SIZES ->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_OpenTicket) FP_TICKET_SIZES;
+BENCHMARK(BM_ReadLayout) FP_TICKET_SIZES;
+BENCHMARK(BM_ModifyLayout) FP_TICKET_SIZES->Iterations(3);
+BENCHMARK(BM_SaveTicket) FP_TICKET_SIZES;
+BENCHMARK(BM_LxmlParseAndWrite) FP_TICKET_SIZES->UseManualTime()->Iterations(1);
+
+BENCHMARK_MAIN();
