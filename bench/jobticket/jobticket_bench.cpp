@@ -31,12 +31,27 @@ const fs::path& ticketOf(int sheets) {
     if (it != made.end())
         return it->second;
     const fs::path file = folder() / ("t" + std::to_string(sheets) + ".jdf");
-    const fptest::RunResult r = fptest::runProgram(
-        {fptest::python3(), (fptest::sourceDir() / "tests/jobticket/support/tickets.py").string(),
-         "layout", file.string(), "--sheets", std::to_string(sheets), "--signatures",
-         std::to_string(std::max(1, sheets / 10)), "--objects", "8", "--marks", "2",
-         "--sheet-media", "--media-size", "500", "400", "--fit-policy", "ReduceToFit",
-         "--rotate", "Rotate0"});
+    const fptest::RunResult r =
+        fptest::runProgram({fptest::python3(),
+                            (fptest::sourceDir() / "tests/jobticket/support/tickets.py").string(),
+                            "layout",
+                            file.string(),
+                            "--sheets",
+                            std::to_string(sheets),
+                            "--signatures",
+                            std::to_string(std::max(1, sheets / 10)),
+                            "--objects",
+                            "8",
+                            "--marks",
+                            "2",
+                            "--sheet-media",
+                            "--media-size",
+                            "500",
+                            "400",
+                            "--fit-policy",
+                            "ReduceToFit",
+                            "--rotate",
+                            "Rotate0"});
     if (r.exitCode != 0)
         std::fprintf(stderr, "tickets.py failed: %s\n", r.out.c_str());
     return made.emplace(sheets, file).first->second;

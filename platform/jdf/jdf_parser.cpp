@@ -312,9 +312,11 @@ void checkXMLBounds(std::string_view xml, const XMLBounds& bounds) {
     const std::size_t nodeLimit = bounds.maxNodes > 0 ? bounds.maxNodes : none;
     const XMLShape shape = scanShape(xml, depthLimit, nodeLimit);
     if (shape.depth > depthLimit)
-        throw ParseException("elements nested deeper than " + boundText(bounds.maxDepth) + " levels");
+        throw ParseException("elements nested deeper than " + boundText(bounds.maxDepth) +
+                             " levels");
     if (shape.nodes > nodeLimit)
-        throw ParseException("more than " + boundText(bounds.maxNodes) + " elements and attributes");
+        throw ParseException("more than " + boundText(bounds.maxNodes) +
+                             " elements and attributes");
 }
 
 } // namespace JDF

@@ -119,13 +119,11 @@ bool JTFUtilities::GetPDFDocumentInfos(const OSPath& path, JobFRect& box) {
             pdf.getPageBox(i, "MediaBox", r);
             JobFRect m = toJobFRect(JDFRectangle(r[0], r[1], r[2], r[3]));
             DBG_TRACE(DBG::LEVEL_DEBUG, kName,
-                      "Media box from PDFTool::getPageBox: " << m.lowerLeft.x << "/"
-                                                             << m.lowerLeft.y << " "
-                                                             << m.upperRight.x << "/"
-                                                             << m.upperRight.y << ".");
-            JobFRect page(JobFPoint(0, 0),
-                          JobFPoint(pointsToMicrometres(r[2] - r[0]),
-                                    pointsToMicrometres(r[3] - r[1])));
+                      "Media box from PDFTool::getPageBox: "
+                          << m.lowerLeft.x << "/" << m.lowerLeft.y << " " << m.upperRight.x << "/"
+                          << m.upperRight.y << ".");
+            JobFRect page(JobFPoint(0, 0), JobFPoint(pointsToMicrometres(r[2] - r[0]),
+                                                     pointsToMicrometres(r[3] - r[1])));
             const int rotate = pdf.getPageRotate(i);
             if (rotate == 90 || rotate == 270)
                 page.swapWidthHeight();
@@ -163,8 +161,8 @@ JobFJDF::~JobFJDF() {
     DBG_TRACE_SCOPE("JobFJDF::~JobFJDF");
 }
 
-bool JobFJDF::SetParamsTiling(TilingParams& P, const JDFResource& T, const KElement& F,
-                              int32_t& S, OSPath folder) {
+bool JobFJDF::SetParamsTiling(TilingParams& P, const JDFResource& T, const KElement& F, int32_t& S,
+                              OSPath folder) {
     DBG_TRACE_SCOPE("JobFJDF::SetParamsTiling");
     if (T.isNull())
         return false;
@@ -295,13 +293,18 @@ bool JobFJDF::tile(const TilingParams& P, const JDFResource& T, int32_t W, int32
     }
     const int64_t TW = nx * w - 2 * ox * (nx - 1), TH = ny * h - 2 * oy * (ny - 1);
     if (P.doCenter) {
-        const double m[6] = {1, 0, 0, 1, pts(static_cast<int32_t>((TW - lw) / 2)),
+        const double m[6] = {1,
+                             0,
+                             0,
+                             1,
+                             pts(static_cast<int32_t>((TW - lw) / 2)),
                              pts(static_cast<int32_t>((TH - lh) / 2))};
         base.shiftAndHandleSides_Layout(m, m, D);
     }
     if (TW > lw || TH > lh) {
         double id[6] = {1, 0, 0, 1, 0, 0};
-        base.shiftAndResizeSCB_Layout(id, id, pts(static_cast<int32_t>(std::max<int64_t>(TW - lw, 0))),
+        base.shiftAndResizeSCB_Layout(id, id,
+                                      pts(static_cast<int32_t>(std::max<int64_t>(TW - lw, 0))),
                                       pts(static_cast<int32_t>(std::max<int64_t>(TH - lh, 0))), D);
     }
     JDFRunList runList = GetCreateTileMarkRunList();
@@ -312,9 +315,9 @@ bool JobFJDF::tile(const TilingParams& P, const JDFResource& T, int32_t W, int32
     for (int32_t r = 0; r < ny && !failed; ++r)
         for (int32_t c = 0; c < nx && !failed; ++c) {
             ++tileNumber;
-            const JobFRect R(JobFPoint(static_cast<int32_t>(c * SW), static_cast<int32_t>(r * SH)),
-                             JobFPoint(static_cast<int32_t>(c * SW + w),
-                                       static_cast<int32_t>(r * SH + h)));
+            const JobFRect R(
+                JobFPoint(static_cast<int32_t>(c * SW), static_cast<int32_t>(r * SH)),
+                JobFPoint(static_cast<int32_t>(c * SW + w), static_cast<int32_t>(r * SH + h)));
             bool ignored = false;
             JDFResource part = JobFJDFUtils::GetCreatePartition(
                 root, "TileID", WString::valueOf(tileNumber), ignored);
@@ -322,12 +325,13 @@ bool JobFJDF::tile(const TilingParams& P, const JDFResource& T, int32_t W, int32
                 return true;
             JDFRectangle clip = toJDFRectangle(R);
             part.SetAttribute("ClipBox", clip.GetString());
-            part.SetAttribute("CTM", JDFMatrix(1, 0, 0, 1, -clip.GetLlx(), -clip.GetLly()).GetString());
+            part.SetAttribute("CTM",
+                              JDFMatrix(1, 0, 0, 1, -clip.GetLlx(), -clip.GetLly()).GetString());
             failed = SetMediaRef(part);
             if (P.useCropMarks)
-                failed = EnterTileMarks(P, *marks[0], *marks[2], *marks[3], *marks[1], R,
-                                        tileNumber, r > 0, c < nx - 1, r < ny - 1, c > 0, counter,
-                                        part, runList);
+                failed =
+                    EnterTileMarks(P, *marks[0], *marks[2], *marks[3], *marks[1], R, tileNumber,
+                                   r > 0, c < nx - 1, r<ny - 1, c> 0, counter, part, runList);
         }
     return failed;
 }
@@ -354,7 +358,8 @@ bool JobFJDF::EnterTileMarks(const TilingParams& P, JobFMark& bottom, JobFMark& 
         if (strip.InitTileIDMark(n, w + 2 * ox, oy))
             return true;
         const int32_t bw = bottom.GetBox().width();
-        const JobFRect area(JobFPoint(x0 + ox + bw, y0), JobFPoint(R.upperRight.x - ox - bw, y0 + oy));
+        const JobFRect area(JobFPoint(x0 + ox + bw, y0),
+                            JobFPoint(R.upperRight.x - ox - bw, y0 + oy));
         if (place(strip, area, area.lowerLeft.x, y0 + oy / 4))
             return true;
         if (below) {
@@ -391,7 +396,8 @@ bool JobFJDF::EnterTileMark(JobFMark& M, int32_t n, int32_t& counter, JDFResourc
     DBG_TRACE_SCOPE(kName);
     try {
         bool ignored = false;
-        JDFRunList part(JobFJDFUtils::GetCreatePartition(RL, "TileID", WString::valueOf(n), ignored));
+        JDFRunList part(
+            JobFJDFUtils::GetCreatePartition(RL, "TileID", WString::valueOf(n), ignored));
         if (part.isNull()) {
             DBG_TRACE(DBG::LEVEL_ERROR, kName,
                       "No tile mark RunList for TileID partition " << n << " available!");
@@ -403,8 +409,9 @@ bool JobFJDF::EnterTileMark(JobFMark& M, int32_t n, int32_t& counter, JDFResourc
                 ++counter;
             lastMarkFile_ = path;
             JDFRunList run = part.AddPDF(KvJDF_Path2URL(path), 0, 0);
-            run.GetCreateLayoutElement().GetCreateElement("FileSpec").SetAttribute(
-                "MimeType", "application/pdf");
+            run.GetCreateLayoutElement()
+                .GetCreateElement("FileSpec")
+                .SetAttribute("MimeType", "application/pdf");
         }
         KElement mark = TP.GetCreateElement("MarkObject", WString(), 10000);
         const JobFPoint ref = M.GetRefPosition();
@@ -473,8 +480,8 @@ JDFRunList JobFJDF::GetCreateTileMarkRunList() {
 
 int32_t JobFJDF::GetCombinedProcessIndex(const WString& processType) {
     try {
-        vWString types = node_.GetType() == "Combined" ? node_.GetTypes()
-                                                       : vWString{node_.GetType()};
+        vWString types =
+            node_.GetType() == "Combined" ? node_.GetTypes() : vWString{node_.GetType()};
         for (std::size_t i = 0; i < types.size(); ++i)
             if (types[i] == processType)
                 return static_cast<int32_t>(i);

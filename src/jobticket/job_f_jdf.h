@@ -87,7 +87,7 @@ private:
 namespace JTFUtilities {
 // The union of the pages' sizes (turned pages exchanged) from (0, 0); failure when empty.
 bool GetPDFDocumentInfos(const OSPath& path, JobFRect& box);
-}
+} // namespace JTFUtilities
 
 namespace JobFJDFUtils {
 JDF::JDFResource GetCreatePartition(JDF::JDFResource resource, const JDF::WString& key,

@@ -38,20 +38,19 @@ KvPDFTool::KvPDFTool(const std::wstring& path) : info_(std::make_unique<AnyInfo>
                                       FilePath());
 }
 
-KvPDFTool::KvPDFTool(const char* source, const char* target)
-    : info_(std::make_unique<AnyInfo>()) {
+KvPDFTool::KvPDFTool(const char* source, const char* target) : info_(std::make_unique<AnyInfo>()) {
     DBG_TRACE_SCOPE("KvPDFTool::KvPDFTool");
     const std::string ext = lowerExtension(source);
     if (target && (ext == ".tif" || ext == ".tiff" || ext == ".ct")) {
         convertImage(source, target);
         return;
     }
-    tool_ = std::make_unique<PDFTool>(FilePath(source ? source : ""), FilePath(target ? target : ""),
-                                      tempFolder(), info_.get(), nullptr, nullptr, FilePath());
+    tool_ =
+        std::make_unique<PDFTool>(FilePath(source ? source : ""), FilePath(target ? target : ""),
+                                  tempFolder(), info_.get(), nullptr, nullptr, FilePath());
 }
 
-KvPDFTool::KvPDFTool(KvPDFTool* /*parent*/, const char* path)
-    : info_(std::make_unique<AnyInfo>()) {
+KvPDFTool::KvPDFTool(KvPDFTool* /*parent*/, const char* path) : info_(std::make_unique<AnyInfo>()) {
     DBG_TRACE_SCOPE("KvPDFTool::KvPDFTool");
     tool_ = std::make_unique<PDFTool>(FilePath(), FilePath(path ? path : ""), tempFolder(),
                                       info_.get(), nullptr, nullptr, FilePath());
@@ -69,7 +68,8 @@ bool KvPDFTool::convertImage(const char* source, const char* target) {
     const bool tiff = lowerExtension(source) != ".ct";
     if (!(tiff ? readTiffImage(source, image, reason) : readScitexCTImage(source, image, reason))) {
         DBG_TRACE(DBG::LEVEL_ERROR, kName,
-                  "The image " << DBG::narrow(source) << " cannot be read: " << DBG::narrow(reason));
+                  "The image " << DBG::narrow(source)
+                               << " cannot be read: " << DBG::narrow(reason));
         info_->addMessageUTF8(kInfoError, 53, reason.empty() ? source : reason.c_str(), false);
         return false;
     }
@@ -110,10 +110,10 @@ int KvPDFTool::createPage(const double box[4], int after) {
     return tool_ && tool_->getPDDoc() ? tool_->createPage(box, after) : -1;
 }
 
-bool KvPDFTool::addTextToContents(int page, const char* colorName, int model,
-                                  const double* values, const char* fontName, int fontOption,
-                                  const double* fontSize, const char* text, const double* x,
-                                  const double* y, const double* scale) {
+bool KvPDFTool::addTextToContents(int page, const char* colorName, int model, const double* values,
+                                  const char* fontName, int fontOption, const double* fontSize,
+                                  const char* text, const double* x, const double* y,
+                                  const double* scale) {
     DBG_TRACE_SCOPE("KvPDFTool::addTextToContents");
     if (!tool_ || !tool_->getPDDoc() || !text)
         return false;

@@ -37,8 +37,7 @@ public:
     // "Yellow", "Black") or a spot colour of those component values (model 4: CMYK).
     bool addTextToContents(int page, const char* colorName, int model, const double* values,
                            const char* fontName, int fontOption, const double* fontSize,
-                           const char* text, const double* x, const double* y,
-                           const double* scale);
+                           const char* text, const double* x, const double* y, const double* scale);
     bool save(int option = 0);
     // The Info dictionary's entry (empty when none or without a document).
     std::string getInfoValue(const char* key);

@@ -185,10 +185,9 @@ public:
     bool addCPPLabel2Layout(const JDF::WString& labelURL, double& w, double& h,
                             const LayoutModificationParams& params, double& maxSCBWidth,
                             double& maxSCBHeight);
-    bool addColorBar2Layout(const JDF::WString& labelURL, double& w, double& h,
-                            int& barOrientation, bool& barAutomatic,
-                            const LayoutModificationParams& params, double& maxSCBWidth,
-                            double& maxSCBHeight, double& mbx, double& mby);
+    bool addColorBar2Layout(const JDF::WString& labelURL, double& w, double& h, int& barOrientation,
+                            bool& barAutomatic, const LayoutModificationParams& params,
+                            double& maxSCBWidth, double& maxSCBHeight, double& mbx, double& mby);
     // Adds the process colorants of the job's colour model to every surface's ColorantOrder.
     bool addProcessColors2ColorantControl();
 
@@ -317,8 +316,8 @@ protected:
     bool addLabelOrBar(bool label, const JDF::WString& labelURL, double w, double h,
                        int& orientation, bool automatic, const LayoutModificationParams& params,
                        double maxSCBWidth, double maxSCBHeight, double mbx, double mby);
-    int modifyLayout(const OSPath& tilingFolder, LayoutModificationParams& params,
-                     int rotationCode, bool addProcessColors);
+    int modifyLayout(const OSPath& tilingFolder, LayoutModificationParams& params, int rotationCode,
+                     bool addProcessColors);
     void tileLayout(const OSPath& folder, LayoutModificationParams& params, double maxW,
                     double maxH);
     int bookletAttempt(LayoutModificationParams& params);

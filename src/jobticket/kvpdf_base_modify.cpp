@@ -55,7 +55,8 @@ int KvPDF_Base::modifyLayout(const OSPath& tilingFolder, LayoutModificationParam
     };
     reread();
     params.layoutChanged = false;
-    if ((params.apply && params.sequenceType == L"PagePrint") || params.toolType == L"PagePrinter") {
+    if ((params.apply && params.sequenceType == L"PagePrint") ||
+        params.toolType == L"PagePrinter") {
         DBG_TRACE(DBG::LEVEL_INFO, kModify,
                   "Check, if Layout Modifications are necessary for SequenceType: '"
                       << params.sequenceType << "', ToolType: '" << params.toolType << "'...");
@@ -292,8 +293,8 @@ int KvPDF_Base::bookletAttempt(LayoutModificationParams& params) {
     // failure is reported, and the ticket stays as it was.
     MarksReplacer replacer;
     const std::string temp = OSPath::getTempPath().toString();
-    replacer.init(nullptr, nullptr, temp.c_str(), "Imposition Engine", "Imposition Engine",
-                  nullptr, true);
+    replacer.init(nullptr, nullptr, temp.c_str(), "Imposition Engine", "Imposition Engine", nullptr,
+                  true);
     VVURIResolver resolver(WString(OSPath::getTempPath().getPath()), false, false);
     replacer.setURL2PathCallback(KvPDFURL2PathCB, &resolver);
     replacer.setPath2URLCallback(KvPDFPath2URLCB, nullptr);

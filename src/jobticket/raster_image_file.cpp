@@ -157,14 +157,15 @@ bool readScitexCTImage(const std::string& path, RasterImage& image, std::string&
     const int units = p[0];
     const int separations = p[1];
     auto number = [&](int offset, int length, double& out) {
-        std::string text(reinterpret_cast<const char*>(p + offset), static_cast<std::size_t>(length));
+        std::string text(reinterpret_cast<const char*>(p + offset),
+                         static_cast<std::size_t>(length));
         char* end = nullptr;
         out = std::strtod(text.c_str(), &end);
         return end != text.c_str() && std::isfinite(out);
     };
     double physicalHeight = 0, physicalWidth = 0, rows = 0, columns = 0;
-    if (!number(4, 14, physicalHeight) || !number(18, 14, physicalWidth) ||
-        !number(32, 12, rows) || !number(44, 12, columns)) {
+    if (!number(4, 14, physicalHeight) || !number(18, 14, physicalWidth) || !number(32, 12, rows) ||
+        !number(44, 12, columns)) {
         reason = "the CT file's sizes are not numbers";
         return false;
     }

@@ -77,8 +77,8 @@ int MarksReplacer::init(const char* normalizerResPath, const char* romanFontPath
         return fail(XMR_ARGUMENT_MISSING);
     }
     if (!isDirectory(tempDir)) {
-        DBG_TRACE(DBG::LEVEL_ERROR, kName, "Directory " << DBG::narrow(tempDir)
-                                                        << " is not accessible!");
+        DBG_TRACE(DBG::LEVEL_ERROR, kName,
+                  "Directory " << DBG::narrow(tempDir) << " is not accessible!");
         return fail(XMR_DIRECTORY_NOT_ACCESSIBLE);
     }
     tempDir_ = tempDir;

@@ -68,8 +68,8 @@ TEST(JobFJDF, TilesALayoutWithMarksAndNumberStrips) {
     JobFJDF tiler(t.base);
     TilingParams P;
     int32_t sizePolicy = 0;
-    EXPECT_FALSE(tiler.SetParamsTiling(P, t.tile(), JDF::KElement(), sizePolicy,
-                                       OSPath(t.marks.wstring())));
+    EXPECT_FALSE(
+        tiler.SetParamsTiling(P, t.tile(), JDF::KElement(), sizePolicy, OSPath(t.marks.wstring())));
     EXPECT_EQ(sizePolicy, 1);
     EXPECT_TRUE(P.useCropMarks);
     // The overlap is raised to one and a half mark heights.

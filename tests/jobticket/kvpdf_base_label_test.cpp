@@ -20,9 +20,8 @@ using JDF::WString;
 namespace {
 
 std::string images(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{fptest::python3(),
-                                  (fptest::sourceDir() / "tests/jobticket/support/images.py")
-                                      .string()};
+    std::vector<std::string> argv{
+        fptest::python3(), (fptest::sourceDir() / "tests/jobticket/support/images.py").string()};
     argv.insert(argv.end(), args.begin(), args.end());
     fptest::RunResult r = fptest::runProgram(argv);
     EXPECT_EQ(r.exitCode, 0) << r.out;
@@ -57,14 +56,15 @@ struct LabelTicket {
                 const std::string& extraPool = "", const std::string& links = "") {
         costest::bindHost();
         ticketFile = dir / "job.jdf";
-        const std::string text = ticket(
-            "<ResourcePool><LayoutPreparationParams ID=\"LP\" Class=\"Parameter\">" + request +
-                "</LayoutPreparationParams>" + extraPool +
-                "<Layout ID=\"L\" Class=\"Parameter\" PartIDKeys=\"SignatureName SheetName "
-                "Side\"><Layout SignatureName=\"S\">" + layout +
-                "</Layout></Layout></ResourcePool><ResourceLinkPool><LayoutLink rRef=\"L\" "
-                "Usage=\"Input\"/><LayoutPreparationParamsLink rRef=\"LP\" Usage=\"Input\"/>" +
-                links + "</ResourceLinkPool>");
+        const std::string text =
+            ticket("<ResourcePool><LayoutPreparationParams ID=\"LP\" Class=\"Parameter\">" +
+                   request + "</LayoutPreparationParams>" + extraPool +
+                   "<Layout ID=\"L\" Class=\"Parameter\" PartIDKeys=\"SignatureName SheetName "
+                   "Side\"><Layout SignatureName=\"S\">" +
+                   layout +
+                   "</Layout></Layout></ResourcePool><ResourceLinkPool><LayoutLink rRef=\"L\" "
+                   "Usage=\"Input\"/><LayoutPreparationParamsLink rRef=\"LP\" Usage=\"Input\"/>" +
+                   links + "</ResourceLinkPool>");
         writeTicket(dir.path(), "job.jdf", text);
         EXPECT_EQ(base.openJT(OSPath(ticketFile.wstring()), false), 1);
         JDF::JDFNode root = base.jdfDoc->GetJDFRoot();
@@ -165,12 +165,12 @@ TEST(KvPDF_Base, LabelRequestsResolveAndConvertTheirFile) {
          fileSpec("KVX:CPPLabel", tifURL) +
              fileSpec("KVX:ProofColorBar", tifURL, "KVX:ProofColorBarOrientation=\"Vertical\""),
          true, "label.pdf", 0, false},
-        {"vertical bar", fileSpec("KVX:ProofColorBar", tifURL,
-                                  "KVX:ProofColorBarOrientation=\"Vertical\""),
-         false, "label.pdf", 1, false},
+        {"vertical bar",
+         fileSpec("KVX:ProofColorBar", tifURL, "KVX:ProofColorBarOrientation=\"Vertical\""), false,
+         "label.pdf", 1, false},
         {"automatic bar",
-         fileSpec("KVX:ProofColorBar", tifURL, "KVX:ProofColorBarOrientation=\"Automatic\""),
-         false, "label.pdf", 0, true},
+         fileSpec("KVX:ProofColorBar", tifURL, "KVX:ProofColorBarOrientation=\"Automatic\""), false,
+         "label.pdf", 0, true},
         {"missing file", fileSpec("KVX:CPPLabel", probe.url(probe.dir / "none.tif")), true, "", 0,
          false},
         {"no FileSpec", "<KVX:CPPLabel/>", false, "", 0, false},
@@ -182,7 +182,8 @@ TEST(KvPDF_Base, LabelRequestsResolveAndConvertTheirFile) {
         double media[4] = {0, 0, 0, 0}, trim[4] = {0, 0, 0, 0};
         bool isLabel = false, automatic = false;
         int orientation = 0;
-        const WString url = t.base.getJT_CPPLabelParams(media, trim, isLabel, orientation, automatic);
+        const WString url =
+            t.base.getJT_CPPLabelParams(media, trim, isLabel, orientation, automatic);
         if (!*c.expected) {
             EXPECT_TRUE(url.empty());
             continue;
@@ -213,7 +214,8 @@ TEST(KvPDF_Base, AConvertedLabelReplacesOnlyItsOwnEarlierConversion) {
     int orientation;
     bool automatic;
     for (int run = 0; run < 2; ++run) {
-        const WString url = t.base.getJT_CPPLabelParams(media, trim, isLabel, orientation, automatic);
+        const WString url =
+            t.base.getJT_CPPLabelParams(media, trim, isLabel, orientation, automatic);
         EXPECT_EQ(url, WString(t.url(t.dir / "label-1.pdf")));
     }
     EXPECT_EQ(fptest::readFile(t.dir / "label.pdf"), "%PDF-1.4 foreign\n");
@@ -260,8 +262,8 @@ TEST(KvPDF_Base, ALabelMakesRoomAndIsListedInTheMarksRunList) {
         if (c.label)
             EXPECT_TRUE(t.base.addCPPLabel2Layout("file:///l.pdf", w, h, p, maxW, maxH));
         else
-            EXPECT_TRUE(t.base.addColorBar2Layout("file:///l.pdf", w, h, orientation, automatic,
-                                                  p, maxW, maxH, mbx, mby));
+            EXPECT_TRUE(t.base.addColorBar2Layout("file:///l.pdf", w, h, orientation, automatic, p,
+                                                  maxW, maxH, mbx, mby));
         JDF::JDFLayout layout = t.base.layout;
         JDF::JDFSurface front = layout.GetSignature(0).GetSheet(0).GetSurface(0);
         EXPECT_EQ(front.GetAttribute("SurfaceContentsBox"), WString(c.scb));
@@ -285,8 +287,8 @@ TEST(KvPDF_Base, ALabelMakesRoomAndIsListedInTheMarksRunList) {
         const std::string before = t.base.jdfDoc->Write2String();
         t.base.addCPPLabel2Layout("file:///l.pdf", w, h, p, maxW, maxH);
         if (!c.label)
-            t.base.addColorBar2Layout("file:///l.pdf", w, h, orientation, automatic, p, maxW,
-                                      maxH, mbx, mby);
+            t.base.addColorBar2Layout("file:///l.pdf", w, h, orientation, automatic, p, maxW, maxH,
+                                      mbx, mby);
         EXPECT_EQ(trace.count(L"Layout already has a CPP Label! (unexpected...)", L"WARNING"),
                   c.label ? 1 : 1);
         if (c.label) {
@@ -346,9 +348,8 @@ TEST(KvPDF_Base, ProcessColorantsJoinEachSurfacesOrder) {
     t.base.colorantControl = t.base.jdfDoc->GetJDFRoot().GetResourceByID("CC");
     EXPECT_TRUE(t.base.addProcessColors2ColorantControl());
     std::vector<std::string> names;
-    for (const JDF::KElement& s : t.base.jdfDoc->GetRoot().GetChildrenByTagName(
-             "SeparationSpec", WString(), {}, false))
+    for (const JDF::KElement& s :
+         t.base.jdfDoc->GetRoot().GetChildrenByTagName("SeparationSpec", WString(), {}, false))
         names.push_back(s.GetAttribute("Name").getUTF8());
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"Cyan", "Orange", "Magenta", "Yellow", "Black"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Cyan", "Orange", "Magenta", "Yellow", "Black"}));
 }

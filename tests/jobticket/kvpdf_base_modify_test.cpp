@@ -79,8 +79,8 @@ public:
                 json << (k ? "," : "") << maps[i][k];
             json << "], \"inside\": true";
             if (i < clips.size() && !clips[i].empty())
-                json << ", \"clip\": [" << clips[i][0] << "," << clips[i][1] << ","
-                     << clips[i][2] << "," << clips[i][3] << "]";
+                json << ", \"clip\": [" << clips[i][0] << "," << clips[i][1] << "," << clips[i][2]
+                     << "," << clips[i][3] << "]";
             json << "}";
         }
         json << "]}";
@@ -118,17 +118,23 @@ TEST(KvPDF_Base, PipelineLeavesALayoutAloneWhenNothingAsksForAChange) {
         bool applied;
         const wchar_t* message;
     } cases[] = {
-        {"page print", {"--sequence-type", "PagePrint"}, false,
+        {"page print",
+         {"--sequence-type", "PagePrint"},
+         false,
          L"Check, if Layout Modifications are necessary for SequenceType: 'PagePrint'"},
         // Centring does not count for a page printer.
         {"page printer centring",
          {"--tool-type", "PagePrinter", "--image-shift-center"},
          false,
          L"ToolType: 'PagePrinter'..."},
-        {"page print clipped", {"--sequence-type", "PagePrint", "--clip-source", "Paper"}, true,
+        {"page print clipped",
+         {"--sequence-type", "PagePrint", "--clip-source", "Paper"},
+         true,
          L"Must apply Layout Modifications due to format adjustment settings"},
-        {"page print reduced", {"--sequence-type", "PagePrint", "--fit-policy", "ReduceToFit"},
-         true, L"Must apply Layout Modifications due to format adjustment settings"},
+        {"page print reduced",
+         {"--sequence-type", "PagePrint", "--fit-policy", "ReduceToFit"},
+         true,
+         L"Must apply Layout Modifications due to format adjustment settings"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
