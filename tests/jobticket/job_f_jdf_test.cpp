@@ -32,9 +32,7 @@ struct TileTicket {
         costest::bindHost();
         marks = dir / "marks";
         fs::create_directory(marks);
-        fptest::runProgram({fptest::python3(),
-                            (fptest::sourceDir() / "tests/jobticket/support/images.py").string(),
-                            "marks", marks.string(), "20"});
+        runImages({"marks", marks.string(), "20"});
         const std::string box = "0 0 " + WString::valueOf(mm(layoutW)).getUTF8() + " " +
                                 WString::valueOf(mm(layoutH)).getUTF8();
         const std::string text = ticket(
@@ -173,9 +171,7 @@ TEST(JobFJDF, ATicketTiledOnceTilesAgain) {
 TEST(JobFMark, PlacesAndSizesMarks) {
     costest::bindHost();
     fptest::TempDir dir;
-    fptest::runProgram({fptest::python3(),
-                        (fptest::sourceDir() / "tests/jobticket/support/images.py").string(),
-                        "marks", dir.path().string(), "20"});
+    runImages({"marks", dir.path().string(), "20"});
     JobFMark m(OSPath((dir / "KRVS_TilingMarkTop.pdf").wstring()), 1);
     EXPECT_FALSE(m.Init(nullptr));
     EXPECT_EQ(m.GetBox().width(), pointsToMicrometres(20));

@@ -19,15 +19,6 @@ using JDF::WString;
 
 namespace {
 
-std::string images(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{
-        fptest::python3(), (fptest::sourceDir() / "tests/jobticket/support/images.py").string()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    fptest::RunResult r = fptest::runProgram(argv);
-    EXPECT_EQ(r.exitCode, 0) << r.out;
-    return r.out;
-}
-
 // The MediaBox line of pdfinfo -box.
 std::vector<double> mediaBox(const fs::path& pdf) {
     fptest::RunResult r = fptest::runProgram({"pdfinfo", "-box", pdf.string()});
@@ -106,7 +97,7 @@ TEST(KvPDFTool, ConvertsTiffAndCTImagesToOnePagePdfs) {
         const fs::path source = dir / c.make[1];
         const fs::path target = dir / "out.pdf";
         c.make[1] = source.string();
-        images(c.make);
+        runImages(c.make);
         {
             KvPDFTool tool(source.string().c_str(), target.string().c_str());
             EXPECT_TRUE(tool.ok());
@@ -119,7 +110,7 @@ TEST(KvPDFTool, ConvertsTiffAndCTImagesToOnePagePdfs) {
             EXPECT_NEAR(box[2], c.width, 1e-4);
         }
         EXPECT_EQ(qpdfCheck(target), "");
-        EXPECT_EQ(images({"check", target.string(), source.string(), c.kind}), "");
+        EXPECT_EQ(runImages({"check", target.string(), source.string(), c.kind}), "");
         if (std::string(c.kind) == "tiff") {
             const fs::path reference = dir / "t2p.pdf";
             fptest::runProgram({"tiff2pdf", "-o", reference.string(), source.string()});
@@ -146,7 +137,7 @@ TEST(KvPDFTool, ConvertsTiffAndCTImagesToOnePagePdfs) {
 TEST(KvPDF_Base, LabelRequestsResolveAndConvertTheirFile) {
     fptest::TempDir images_dir;
     const fs::path tif = images_dir / "label.TIF";
-    images({"tiff", tif.string(), "RGB", "60", "20", "72"});
+    runImages({"tiff", tif.string(), "RGB", "60", "20", "72"});
     struct Case {
         const char* name;
         std::string request;
@@ -201,7 +192,7 @@ TEST(KvPDF_Base, LabelRequestsResolveAndConvertTheirFile) {
 TEST(KvPDF_Base, AConvertedLabelReplacesOnlyItsOwnEarlierConversion) {
     fptest::TempDir images_dir;
     const fs::path ct = images_dir / "label.ct";
-    images({"ct", ct.string(), "4", "20", "10", "30"});
+    runImages({"ct", ct.string(), "4", "20", "10", "30"});
     LabelTicket t("", kSheet);
     fs::copy_file(ct, t.dir / "label.ct");
     t.base.layoutPreparationParams.AppendElement("KVX:CPPLabel")
@@ -220,7 +211,7 @@ TEST(KvPDF_Base, AConvertedLabelReplacesOnlyItsOwnEarlierConversion) {
     }
     EXPECT_EQ(fptest::readFile(t.dir / "label.pdf"), "%PDF-1.4 foreign\n");
     EXPECT_FALSE(fs::exists(t.dir / "label-2.pdf"));
-    EXPECT_EQ(images({"check", (t.dir / "label-1.pdf").string(), ct.string(), "ct"}), "");
+    EXPECT_EQ(runImages({"check", (t.dir / "label-1.pdf").string(), ct.string(), "ct"}), "");
     // A ticket without a folder converts into the temporary folder.
     KvPDF_Base bare;
     JDF::JDFDoc copy = JDF::JDFParser().ParseString(t.base.jdfDoc->Write2String());

@@ -52,15 +52,7 @@ public:
         return out;
     }
 
-    std::vector<JDF::JDFSurface> surfaces() const {
-        std::vector<JDF::JDFSurface> out;
-        for (const JDF::JDFSignature& sig : base.layout.GetSignatureVector())
-            for (const JDF::JDFSheet& sheet : sig.GetSheetVector())
-                for (const JDF::JDFSurface& s : sheet.GetSurfaceVector())
-                    if (s.GetSide() == "Front" || s.GetSide() == "Back")
-                        out.push_back(s);
-        return out;
-    }
+    std::vector<JDF::JDFSurface> surfaces() const { return frontAndBackSurfaces(base.layout); }
 
     static JDF::JDFRectangle box(const JDF::JDFResource& r) {
         return JDF::JDFRectangle(r.GetInheritedAttribute("SurfaceContentsBox"));

@@ -41,16 +41,7 @@ public:
         EXPECT_TRUE(base.jdfDoc->Write2File(WString(before_.string())));
     }
 
-    // The Front and Back surfaces of the Layout in document order, as the checker walks them.
-    std::vector<JDF::JDFSurface> surfaces() const {
-        std::vector<JDF::JDFSurface> out;
-        for (const JDF::JDFSignature& sig : base.layout.GetSignatureVector())
-            for (const JDF::JDFSheet& sheet : sig.GetSheetVector())
-                for (const JDF::JDFSurface& s : sheet.GetSurfaceVector())
-                    if (s.GetSide() == "Front" || s.GetSide() == "Back")
-                        out.push_back(s);
-        return out;
-    }
+    std::vector<JDF::JDFSurface> surfaces() const { return frontAndBackSurfaces(base.layout); }
 
     static void box(const JDF::JDFResource& s, double b[4]) {
         JDF::JDFRectangle r(s.GetInheritedAttribute("SurfaceContentsBox"));

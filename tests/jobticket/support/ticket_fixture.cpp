@@ -10,13 +10,35 @@ std::string ticket(const std::string& body, const std::string& rootAttributes) {
            body + "</JDF>\n";
 }
 
-std::string runTickets(const std::vector<std::string>& args) {
+namespace {
+
+std::string runSupportScript(const char* script, const std::vector<std::string>& args) {
     std::vector<std::string> argv{
-        fptest::python3(), (fptest::sourceDir() / "tests/jobticket/support/tickets.py").string()};
+        fptest::python3(), (fptest::sourceDir() / "tests/jobticket/support" / script).string()};
     argv.insert(argv.end(), args.begin(), args.end());
     fptest::RunResult r = fptest::runProgram(argv);
     EXPECT_EQ(r.exitCode, 0) << r.out;
     return r.out;
+}
+
+} // namespace
+
+std::string runTickets(const std::vector<std::string>& args) {
+    return runSupportScript("tickets.py", args);
+}
+
+std::string runImages(const std::vector<std::string>& args) {
+    return runSupportScript("images.py", args);
+}
+
+std::vector<JDF::JDFSurface> frontAndBackSurfaces(const JDF::JDFLayout& layout) {
+    std::vector<JDF::JDFSurface> out;
+    for (const JDF::JDFSignature& sig : layout.GetSignatureVector())
+        for (const JDF::JDFSheet& sheet : sig.GetSheetVector())
+            for (const JDF::JDFSurface& s : sheet.GetSurfaceVector())
+                if (s.GetSide() == "Front" || s.GetSide() == "Back")
+                    out.push_back(s);
+    return out;
 }
 
 std::filesystem::path writeTicket(const std::filesystem::path& dir, const std::string& name,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "jdf/jdf_doc.h"
+#include "jdf/jdf_layout.h"
 #include "support/test_support.h"
 
 namespace jttest {
@@ -19,6 +20,11 @@ std::string ticket(const std::string& body, const std::string& rootAttributes = 
 
 // Runs tickets.py with the arguments; returns its standard output (it fails the test on error).
 std::string runTickets(const std::vector<std::string>& args);
+// The same with images.py (images and mark PDFs).
+std::string runImages(const std::vector<std::string>& args);
+
+// The Front and Back surfaces of a Layout in document order, as tickets.py check walks them.
+std::vector<JDF::JDFSurface> frontAndBackSurfaces(const JDF::JDFLayout& layout);
 
 // Writes text to dir/name and returns the path.
 std::filesystem::path writeTicket(const std::filesystem::path& dir, const std::string& name,
