@@ -1,0 +1,25 @@
+// The colour entry that the colour dialogs pass around: a colour given by its four process parts,
+// optionally named after an ink and printed at a tint. Entries are values; lists of them are
+// plain vectors.
+#pragma once
+
+#include <string>
+
+struct ColorEntry {
+    double cyan = 0;
+    double magenta = 0;
+    double yellow = 0;
+    double black = 0;
+    // The ink's name; empty for a colour given only by its four parts. The process inks are
+    // "Cyan", "Magenta", "Yellow" and "Black".
+    std::wstring name;
+    double tint = 1.0;
+    // The entry a colour list shows as its current one when it is filled.
+    bool selected = false;
+    // Travels to and from the flag of the mark colour the entry was made from.
+    bool markFlag = false;
+
+    bool isProcessInk() const {
+        return name == L"Cyan" || name == L"Magenta" || name == L"Yellow" || name == L"Black";
+    }
+};
