@@ -377,6 +377,10 @@ WindowRect rectInTopLevel(wxWindow* control) {
     return r;
 }
 
+std::string windowImageFile(const std::string& name) {
+    return (imageFolder() / (name + ".png")).string();
+}
+
 WindowImage drawWindow(wxTopLevelWindow* top) {
     WindowImage image;
     GtkWidget* w = widgetOf(top);

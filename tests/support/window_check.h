@@ -81,6 +81,8 @@ struct WindowImage {
     bool writePng(const std::string& path) const;
 };
 WindowImage drawWindow(wxTopLevelWindow* top);
+// Where an image of that stem goes: <build>/window_images/<name>.png (the folder made).
+std::string windowImageFile(const std::string& name);
 // A control's rectangle in its top-level window's coordinates.
 struct WindowRect {
     int x = 0, y = 0, width = 0, height = 0;
