@@ -189,6 +189,8 @@ public:
     bool IsRGB() const { return count_ == 3 && !labParams_ && !colorants_; }
     bool IsLab() const { return count_ == 3 && labParams_ && !colorants_; }
     bool isCMYK() const { return count_ == 4 && !colorants_; }
+    // Its components are inks of a colorant table, or more than the four process inks.
+    bool hasDeviceNComponents() const { return colorants_ || count_ > 4; }
     bool isCMYKOG() const;
     bool isCMYKOGB() const;
     bool hasLab() const { return labParams_ || labValue_[0] >= 0; }

@@ -50,7 +50,7 @@ DlgBkgColor::DlgBkgColor(wxWindow* parent, const std::vector<ColorEntry>& colour
         if (entry.isProcessInk())
             continue;
         const int n = m_choiceColor->Append(wxString(entry.name));
-        if (entry.name == currentColour_.name)
+        if (NamedColor::GetName(entry) == currentColour_.name)
             m_choiceColor->SetSelection(n);
     }
 
@@ -157,7 +157,7 @@ void DlgBkgColor::OnChoice(wxCommandEvent& /*event*/) {
     } else {
         const std::wstring name = m_choiceColor->GetStringSelection().ToStdWstring();
         for (const ColorEntry& entry : colourList_)
-            if (entry.name == name)
+            if (NamedColor::GetName(entry) == name)
                 currentColour_ = entry;
         currentColour_.tint = m_sliderDensity->GetValue() / 100.0;
         ShowInks();

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "color/color_entry.h"
+#include "toolui/color_entry.h"
 #include "toolui/rc_dlg_bkg_color.h"
 #include "view/qvx_dlg_util.h"
 

@@ -11,6 +11,7 @@
 #include "base/code_page.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "pdf/cos/color_math.h"
 #include "toolui/layout_support.h"
 #include "view/qvx_dlg_util.h"
 
@@ -83,8 +84,7 @@ void KVFPColorDef::Create(int n, wxStaticText* const* labels, KVUIPercentCtrl* c
 
 int KVFPColorDef::DerivedModel(const SColor& colour) {
     const int n = colour.getComponentCount();
-    const bool deviceN = colour.getColorants() != nullptr || n > 4;
-    if (deviceN)
+    if (colour.hasDeviceNComponents())
         return 3;
     if (n == 3)
         return colour.IsLab() ? 1 : 2;
@@ -201,22 +201,21 @@ void KVFPColorDef::SetValues(const double* cmyk) {
         clearRows();
         return;
     }
-    SColor colour("x", 0, 4, cmyk, -1);
-    static const char* const inks[4] = {"Cyan", "Magenta", "Yellow", "Black"};
     bool changed = false;
     const int count = std::min(4, rowCount);
     for (int i = 0; i < count; ++i) {
         if (wxStaticText* label = rowLabels[i]) {
             changed |= showRow(i, true);
             double rgb[3];
-            colour.getChannelRGB(i, rgb);
+            colorantRgb(0, i, rgb);
             colorDefPaintLabel(label, colorDefRgb(rgb));
-            label->SetLabel(inks[i]);
+            label->SetLabel(colorantName(0, i));
             label->Refresh();
         }
         if (rowEntries[i])
             rowEntries[i]->SetValue(cmyk[i] * 100, true);
     }
+    SColor colour("x", 0, 4, cmyk, -1);
     UpdateSwatch(&colour);
     shown_ = count;
     if (changed)

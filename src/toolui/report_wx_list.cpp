@@ -124,33 +124,51 @@ int ReportWxList::addRows(int level, std::wstring text, bool noRepeat, bool pain
     wxClientDC dc(list_);
     dc.SetFont(list_->GetFont());
     const int available = list_->GetColumnWidth(0) - kReportMargin;
+    // The whole text is measured once; each row then measures only a window of the rest a
+    // little longer than that estimate says fits, so a long message costs a few short layouts
+    // per row instead of one of its whole rest. A row is still measured as it is drawn: from
+    // its own first character.
+    wxArrayInt whole;
+    if (!text.empty())
+        dc.GetPartialTextExtents(wxString(text), whole);
+    const int total = static_cast<int>(text.size());
     int last = 0;
-    if (dc.GetTextExtent(wxString(text)).x <= available) {
+    if (text.empty() || whole.back() <= available) {
         last = insertRow(text, level);
     } else {
-        std::wstring rest = text;
+        int offset = 0;
         int image = level;
         wxArrayInt widths;
-        dc.GetPartialTextExtents(wxString(rest), widths);
-        while (kReportProbe <= static_cast<int>(rest.size())) {
+        while (kReportProbe <= total - offset) {
+            const int restSize = total - offset;
+            const int base = offset > 0 ? whole[offset - 1] : 0;
+            int estimate = kReportProbe;
+            while (estimate <= restSize && whole[offset + estimate - 1] - base < available)
+                ++estimate;
             // The first n (from 10 on) whose first n characters are at least as wide as the
             // column; none when the whole rest is narrower.
-            int n = kReportProbe;
-            while (n <= static_cast<int>(rest.size()) && widths[n - 1] < available)
-                ++n;
-            if (n > static_cast<int>(rest.size()))
+            int window = std::min(restSize, estimate + 8);
+            int n = 0;
+            for (;;) {
+                widths.clear();
+                dc.GetPartialTextExtents(wxString(text.substr(offset, window)), widths);
+                n = kReportProbe;
+                while (n <= window && widths[n - 1] < available)
+                    ++n;
+                if (n <= window || window == restSize)
+                    break;
+                window = restSize;
+            }
+            if (n > restSize)
                 break;
-            const size_t length = reportLineLength(rest, n);
-            last = insertRow(rest.substr(0, length), image);
+            const std::wstring rest = text.substr(static_cast<size_t>(offset));
+            const int length = static_cast<int>(reportLineLength(rest, n));
+            last = insertRow(rest.substr(0, static_cast<size_t>(length)), image);
             image = kReportContinuation;
-            rest.erase(0, length);
-            widths.clear();
-            dc.GetPartialTextExtents(wxString(rest), widths);
-            if (rest.empty() || widths.back() < available)
-                break;
+            offset += length;
         }
-        if (!rest.empty() || image == level)
-            last = insertRow(rest, image);
+        if (offset < total || image == level)
+            last = insertRow(text.substr(static_cast<size_t>(offset)), image);
     }
     if (paint) {
         list_->EnsureVisible(last);

@@ -1,6 +1,6 @@
 // The colour entry that the colour dialogs pass around: a colour given by its four process parts,
-// optionally named after an ink and printed at a tint. Entries are values; lists of them are
-// plain vectors.
+// optionally named after an ink and printed at a tint (the background dialog's density). Entries
+// are values; lists of them are plain vectors.
 #pragma once
 
 #include <string>
@@ -14,7 +14,8 @@ struct ColorEntry {
     // "Cyan", "Magenta", "Yellow" and "Black".
     std::wstring name;
     double tint = 1.0;
-    // The entry a colour list shows as its current one when it is filled.
+    // The entry a colour list shows as its current one when it is filled (the barcode editor's
+    // lists set it on the entry named "Black").
     bool selected = false;
     // Travels to and from the flag of the mark colour the entry was made from.
     bool markFlag = false;
@@ -22,4 +23,9 @@ struct ColorEntry {
     bool isProcessInk() const {
         return name == L"Cyan" || name == L"Magenta" || name == L"Yellow" || name == L"Black";
     }
+};
+
+// The names of colour-list entries, as the dialogs compare them.
+struct NamedColor {
+    static std::wstring GetName(const ColorEntry& entry) { return entry.name; }
 };

@@ -1,0 +1,197 @@
+// The message list of the tool panels: 5,000 long messages added to a list whose column holds
+// about 60 characters, and the same list rewrapped after its column was widened to about 90,
+// each timed per message; beside them Pango breaking the same texts at the same widths in the
+// list's font, the work the toolkit's own text layout does for one wrapped label.
+#include <benchmark/benchmark.h>
+#include <pango/pangocairo.h>
+#include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/fontutil.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+#include <wx/listctrl.h>
+
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "toolui/report_wx_list.h"
+
+namespace {
+
+constexpr int kMessages = 5000;
+
+class BenchApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+bool g_toolkit = false;
+
+bool haveToolkit(benchmark::State& state) {
+    if (!g_toolkit)
+        state.SkipWithError("no display");
+    return g_toolkit;
+}
+
+// Messages as the preflight engines write them: a path, then words, 200 to 400 characters.
+const std::vector<std::wstring>& messages() {
+    static const std::vector<std::wstring> all = [] {
+        static const wchar_t* const words[] = {L"separation",
+                                               L"overprint",
+                                               L"Pantone 286 C",
+                                               L"knockout",
+                                               L"trapping",
+                                               L"image",
+                                               L"resolution",
+                                               L"below",
+                                               L"150 ppi",
+                                               L"page",
+                                               L"object",
+                                               L"DeviceN",
+                                               L"converted",
+                                               L"to",
+                                               L"CMYK",
+                                               L"with",
+                                               L"the",
+                                               L"output",
+                                               L"intent",
+                                               L"profile",
+                                               L"ISO Coated v2 (ECI)",
+                                               L"total area coverage",
+                                               L"exceeds",
+                                               L"330%"};
+        std::mt19937 rng(11);
+        std::uniform_int_distribution<size_t> pick(0, std::size(words) - 1);
+        std::uniform_int_distribution<size_t> length(200, 400);
+        std::vector<std::wstring> out;
+        for (int i = 0; i < kMessages; ++i) {
+            std::wstring text = L"/work/jobs/" + std::to_wstring(4711 + i) + L"/pages.pdf: ";
+            const size_t n = length(rng);
+            while (text.size() < n) {
+                text += words[pick(rng)];
+                text += L' ';
+            }
+            out.push_back(text);
+        }
+        return out;
+    }();
+    return all;
+}
+
+struct ListWindow {
+    wxFrame* frame;
+    wxListCtrl* list;
+    std::unique_ptr<ReportWxList> messages;
+    ListWindow() {
+        frame = new wxFrame(nullptr, wxID_ANY, "messages", wxDefaultPosition, wxSize(900, 500));
+        list = new wxListCtrl(frame, wxID_ANY, wxDefaultPosition, wxSize(880, 480),
+                              wxLC_REPORT | wxLC_NO_HEADER);
+        list->InsertColumn(0, wxEmptyString);
+        messages = std::make_unique<ReportWxList>(list);
+        setColumnChars(60);
+    }
+    ~ListWindow() {
+        messages.reset();
+        frame->Destroy();
+    }
+    int charWidth() const {
+        wxClientDC dc(list);
+        dc.SetFont(list->GetFont());
+        return dc.GetTextExtent("abcdefghijklmnopqrstuvwxyz").x / 26;
+    }
+    void setColumnChars(int chars) { list->SetColumnWidth(0, chars * charWidth() + 23); }
+};
+
+void BM_MessageListAdd(benchmark::State& state) {
+    if (!haveToolkit(state))
+        return;
+    const auto& texts = messages();
+    for (auto _ : state) {
+        state.PauseTiming();
+        ListWindow window;
+        state.ResumeTiming();
+        for (const std::wstring& text : texts)
+            window.messages->AddText(0, text.c_str(), false);
+        benchmark::DoNotOptimize(window.messages->GetRowCount());
+        state.PauseTiming();
+        state.counters["rows"] = window.messages->GetRowCount();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kMessages);
+}
+BENCHMARK(BM_MessageListAdd)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_MessageListRewrap(benchmark::State& state) {
+    if (!haveToolkit(state))
+        return;
+    const auto& texts = messages();
+    ListWindow window;
+    for (const std::wstring& text : texts)
+        window.messages->AddText(0, text.c_str(), false);
+    bool wide = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        wide = !wide;
+        window.setColumnChars(wide ? 90 : 60);
+        state.ResumeTiming();
+        window.messages->Rewrap();
+        benchmark::DoNotOptimize(window.messages->GetRowCount());
+    }
+    state.SetItemsProcessed(state.iterations() * kMessages);
+}
+BENCHMARK(BM_MessageListRewrap)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// The peer: Pango breaks each text at the column's width in the list's font.
+void BM_PangoWrapSameMessages(benchmark::State& state) {
+    if (!haveToolkit(state))
+        return;
+    ListWindow window;
+    const int width = window.list->GetColumnWidth(0) - 23;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 8, 8);
+    cairo_t* cr = cairo_create(surface);
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    pango_layout_set_font_description(layout,
+                                      window.list->GetFont().GetNativeFontInfo()->description);
+    pango_layout_set_width(layout, width * PANGO_SCALE);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    std::vector<std::string> utf8;
+    for (const std::wstring& text : messages())
+        utf8.push_back(wxString(text).utf8_string());
+    long lines = 0;
+    for (auto _ : state) {
+        for (const std::string& text : utf8) {
+            pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+            lines += pango_layout_get_line_count(layout);
+        }
+    }
+    benchmark::DoNotOptimize(lines);
+    state.SetItemsProcessed(state.iterations() * kMessages);
+    g_object_unref(layout);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_PangoWrapSameMessages)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    const char* display = std::getenv("DISPLAY");
+    if (display && *display) {
+        wxApp::SetInstance(new BenchApp());
+        int wxArgc = 1;
+        char name[] = "toolui_bench";
+        char* wxArgv[] = {name, nullptr};
+        g_toolkit = wxEntryStart(wxArgc, wxArgv) && wxTheApp->CallOnInit();
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_toolkit) {
+        wxTheApp->OnExit();
+        wxEntryCleanup();
+    }
+    return 0;
+}
