@@ -1,13 +1,19 @@
-// Job tickets of 50, 500 and 5000 sheets (two sides of 8 pages and 2 marks each), written by
-// lxml: opening a ticket, reading its whole Layout, a reduce-to-fit modification of every
-// placed object and saving it; beside them lxml parsing and writing the same files.
+// Job tickets of 50, 500 and 5000 sheets, two sides of 64 placed objects each (60 pages and 4
+// marks; one sheet in five is one-sided), written by lxml: opening a ticket, reading its whole
+// Layout, the layout modifications of a proof run (a turn, the paper clip, front and back shifts
+// and the media sizes) and saving it; beside them lxml parsing and writing the same files. The
+// peak memory counter is the process's: run one size per process (--benchmark_filter=/500$)
+// to read it per size.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "jdf/jdf_doc.h"
 #include "jobticket/kvpdf_base.h"
@@ -23,35 +29,38 @@ fptest::TempDir& folder() {
     return dir;
 }
 
-// One generated ticket per sheet count; the media is smaller than every sheet, so that
-// reduce-to-fit scales all of them.
+// One generated ticket per sheet count, on a media that holds every sheet turned.
 const fs::path& ticketOf(int sheets) {
     static std::map<int, fs::path> made;
     auto it = made.find(sheets);
     if (it != made.end())
         return it->second;
     const fs::path file = folder() / ("t" + std::to_string(sheets) + ".jdf");
-    const fptest::RunResult r =
-        fptest::runProgram({fptest::python3(),
-                            (fptest::sourceDir() / "tests/jobticket/support/tickets.py").string(),
-                            "layout",
-                            file.string(),
-                            "--sheets",
-                            std::to_string(sheets),
-                            "--signatures",
-                            std::to_string(std::max(1, sheets / 10)),
-                            "--objects",
-                            "8",
-                            "--marks",
-                            "2",
-                            "--sheet-media",
-                            "--media-size",
-                            "500",
-                            "400",
-                            "--fit-policy",
-                            "ReduceToFit",
-                            "--rotate",
-                            "Rotate0"});
+    const std::vector<std::string> args = {
+        fptest::python3(),
+        (fptest::sourceDir() / "tests/jobticket/support/tickets.py").string(),
+        "layout",
+        file.string(),
+        "--sheets",
+        std::to_string(sheets),
+        "--signatures",
+        std::to_string(std::max(1, sheets / 10)),
+        "--objects",
+        "60",
+        "--marks",
+        "4",
+        "--sheet-media",
+        "--media-size",
+        "1100",
+        "1100",
+        "--rotate",
+        "Rotate90",
+        "--clip-source",
+        "Paper",
+        "--image-shift",
+        "5",
+        "7"};
+    const fptest::RunResult r = fptest::runProgram(args);
     if (r.exitCode != 0)
         std::fprintf(stderr, "tickets.py failed: %s\n", r.out.c_str());
     return made.emplace(sheets, file).first->second;
@@ -70,9 +79,16 @@ struct Opened {
     }
 };
 
+double peakMiB() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
 void setCounters(benchmark::State& state, const fs::path& file) {
     state.counters["MB"] = static_cast<double>(fs::file_size(file)) / 1e6;
     state.counters["sheets"] = static_cast<double>(state.range(0));
+    state.counters["peak_MiB"] = peakMiB();
 }
 
 void BM_OpenTicket(benchmark::State& state) {
@@ -130,7 +146,7 @@ void BM_SaveTicket(benchmark::State& state) {
 void BM_LxmlParseAndWrite(benchmark::State& state) {
     const fs::path& file = ticketOf(static_cast<int>(state.range(0)));
     const fs::path out = folder() / "lxml.jdf";
-    double parse = 0, write = 0;
+    double parse = 0, write = 0, peak = 0;
     for (auto _ : state) {
         const fptest::RunResult r = fptest::runProgram(
             {fptest::python3(),
@@ -138,7 +154,7 @@ void BM_LxmlParseAndWrite(benchmark::State& state) {
              file.string(), out.string(), "5"});
         std::istringstream in(r.out);
         in.imbue(std::locale::classic());
-        if (r.exitCode != 0 || !(in >> parse >> write)) {
+        if (r.exitCode != 0 || !(in >> parse >> write >> peak)) {
             state.SkipWithError("lxml timing failed");
             break;
         }
@@ -147,6 +163,7 @@ void BM_LxmlParseAndWrite(benchmark::State& state) {
     state.counters["parse_ms"] = parse * 1e3;
     state.counters["write_ms"] = write * 1e3;
     setCounters(state, file);
+    state.counters["peak_MiB"] = peak; // the interpreter's
 }
 
 } // namespace

@@ -17,20 +17,38 @@ double checkedFinite(double v) {
 }
 
 WString joinNumbers(const std::vector<double>& v) {
-    WString out;
+    std::u16string out;
     for (std::size_t i = 0; i < v.size(); ++i) {
         if (i)
             out += u' ';
-        out += WString::valueOf(v[i]);
+        WString::appendNumber(out, v[i]);
     }
-    return out;
+    return WString(std::move(out));
+}
+
+bool isBlank(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
 
 } // namespace
 
 JDFNumberList::JDFNumberList(const WString& text) {
-    for (const WString& t : text.tokenize(kBlanks))
-        v_.push_back(t.toDouble());
+    // Read in place: layout transforms read every CTM and clip box of a ticket.
+    const std::u16string_view t(text.str());
+    for (std::size_t i = 0; i < t.size();) {
+        if (isBlank(t[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < t.size() && !isBlank(t[j]))
+            ++j;
+        double v = 0;
+        if (!WString::parseNumber(t.substr(i, j - i), v))
+            throw IllegalArgumentException("not a number: \"" + WString(t.substr(i, j - i)) + "\"");
+        v_.push_back(v);
+        i = j;
+    }
 }
 
 JDFNumberList::JDFNumberList(std::vector<double> values) : v_(std::move(values)) {

@@ -96,9 +96,22 @@ bool KElement::HasAttribute(const WString& name, const WString& nsURI) const {
 
 void KElement::SetAttribute(const WString& name, const WString& value, const WString& nsURI) {
     DOMElement* e = checked();
-    if (name == "rRef")
+    if (name.str() == u"rRef")
         linkindex::invalidate(e->getOwnerDocument());
     try {
+        // An attribute that exists gets its one text node rewritten in place: Xerces would
+        // otherwise drop that node and make a new one, which costs more than the rest of a layout
+        // transform. ID attributes (none without a grammar) keep the full path for their map.
+        DOMAttr* a = nsURI.empty() ? e->getAttributeNode(x(name))
+                                   : e->getAttributeNodeNS(x(nsURI), x(localOf(name)));
+        if (a && !a->isId()) {
+            DOMNode* t = a->getFirstChild();
+            if (t && t->getNodeType() == DOMNode::TEXT_NODE && !t->getNextSibling()) {
+                if (view(t->getNodeValue()) != std::u16string_view(value.str()))
+                    static_cast<DOMText*>(t)->setData(x(value));
+                return;
+            }
+        }
         if (nsURI.empty()) {
             e->setAttribute(x(name), x(value));
             return;

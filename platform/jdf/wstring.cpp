@@ -171,23 +171,44 @@ WString WString::valueOf(long long v) {
     return WString(std::to_string(v));
 }
 
-WString WString::valueOf(double v) {
-    if (v == 0)
-        return WString("0");
+void WString::appendNumber(std::u16string& out, double v) {
+    if (v == 0) {
+        out += u'0';
+        return;
+    }
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return WString(std::string(buf, r.ptr));
+    out.append(buf, r.ptr); // ASCII: one code unit per char
+}
+
+WString WString::valueOf(double v) {
+    std::u16string out;
+    appendNumber(out, v);
+    return WString(std::move(out));
+}
+
+bool WString::parseNumber(std::u16string_view text, double& v) {
+    // Numbers are ASCII; anything else is no number. Long texts (no number has 64 characters
+    // but hostile ones) are refused the same way.
+    char buf[64];
+    std::size_t n = 0;
+    for (char16_t c : text) {
+        if (c > 0x7F || n == sizeof buf)
+            return false;
+        buf[n++] = static_cast<char>(c);
+    }
+    const char* b = buf;
+    const char* e = buf + n;
+    if (b != e && *b == '+')
+        ++b;
+    auto r = std::from_chars(b, e, v);
+    return b != e && r.ec == std::errc() && r.ptr == e && std::isfinite(v);
 }
 
 double WString::toDouble() const {
-    std::string t = trim().getUTF8();
-    const char* b = t.c_str();
-    const char* e = b + t.size();
-    if (b != e && *b == '+')
-        ++b;
+    const WString t = trim();
     double v = 0;
-    auto r = std::from_chars(b, e, v);
-    if (b == e || r.ec != std::errc() || r.ptr != e || !std::isfinite(v))
+    if (!parseNumber(t.str(), v))
         throw IllegalArgumentException("not a number: \"" + *this + "\"");
     return v;
 }

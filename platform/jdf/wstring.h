@@ -40,6 +40,10 @@ public:
     // one number rule of the layer: numbers are read, compared and written in this form.
     // Non-finite values give "inf", "-inf" or "nan"; the number-list types refuse them.
     static WString valueOf(double v);
+    // valueOf(v) appended to out.
+    static void appendNumber(std::u16string& out, double v);
+    // Reads a whole text (no blanks) as toDouble does; false where toDouble throws.
+    static bool parseNumber(std::u16string_view text, double& v);
 
     // Conversions.
     std::string getUTF8() const;

@@ -10,7 +10,8 @@
   tickets.py check BEFORE AFTER MAPS   checks a transformed Layout against the maps of MAPS
                                        (JSON, see check_transform); prints the problems found
   tickets.py time FILE OUT ROUNDS      lxml's parse and write of FILE, best of ROUNDS: prints
-                                       the seconds of each (for the benchmarks)
+                                       the seconds of each and the peak memory in MiB (for the
+                                       benchmarks)
 """
 import json
 import argparse
@@ -135,15 +136,19 @@ def build_layout(args):
     prep = {}
     if args.rotate:
         prep["Rotate"] = args.rotate
-    if (args.clip_source or args.image_shift_center or args.page_size or prep
+    if (args.clip_source or args.image_shift_center or args.image_shift or args.page_size or prep
             or args.printer_margin is not None):
         lpp = parameter("LayoutPreparationParams", "LPP1", prep)
         if args.clip_source:
             setattrs(etree.SubElement(lpp, q("KVX:Clipping")),
                      {"KVX:ClipAreaSource": args.clip_source})
-        if args.image_shift_center:
-            setattrs(etree.SubElement(lpp, q("ImageShift")),
-                     {"PositionX": "Center", "PositionY": "Center"})
+        if args.image_shift_center or args.image_shift:
+            shift = etree.SubElement(lpp, q("ImageShift"))
+            if args.image_shift_center:
+                setattrs(shift, {"PositionX": "Center", "PositionY": "Center"})
+            if args.image_shift:
+                setattrs(shift, {"ShiftFront": nums(*args.image_shift),
+                                 "ShiftBack": nums(-args.image_shift[0], args.image_shift[1])})
         if args.page_size or args.printer_margin is not None:
             fa = etree.SubElement(lpp, q("KVX:FormatAdjustment"))
             if args.page_size:
@@ -530,7 +535,9 @@ def time_lxml(args):
         t2 = time.perf_counter()
         best_parse = min(best_parse, t1 - t0)
         best_write = min(best_write, t2 - t1)
-    print("%.9f %.9f" % (best_parse, best_write))
+    import resource
+    peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024.0
+    print("%.9f %.9f %.1f" % (best_parse, best_write, peak))
 
 
 def main():
@@ -560,6 +567,8 @@ def main():
     lp.add_argument("--clip-source", default="", help="KVX:ClipAreaSource")
     lp.add_argument("--rotate", default="", help="Rotate of the LayoutPreparationParams")
     lp.add_argument("--image-shift-center", action="store_true")
+    lp.add_argument("--image-shift", type=float, nargs=2, metavar=("X", "Y"),
+                    help="ShiftFront X Y, ShiftBack -X Y")
     lp.add_argument("--page-size", default="", help="KVX:PageSize text, written as given")
     lp.add_argument("--printer-margin", type=float)
     lp.add_argument("--sides", default="", help="KVX:Sides of the ProofingParams")
