@@ -191,3 +191,32 @@ TEST(KElement, TypedAttributesAreStrict) {
     EXPECT_NE(copy, a);
     EXPECT_EQ(e.GetChildElements("X").size(), 3u);
 }
+
+TEST(KElement, RewrittenAttributesReadAndWriteTheirLastValue) {
+    JDFDoc doc = JDFParser().ParseString(
+        "<JDF xmlns=\"http://www.CIP4.org/JDFSchema_1_1\" xmlns:K=\"urn:k\" ID=\"n1\" "
+        "K:Box=\"0 0 1 1\" Empty=\"\"><Child Ord=\"1\"/></JDF>");
+    KElement root = doc.GetRoot();
+    // Shorter, longer, equal, empty and back: each read gives the value written last.
+    for (const char* v : {"0 0 2 2", "0 0 841.8897637795276 595.2755905511812", "0 0 2 2", "",
+                          "1 2 3 4"}) {
+        SCOPED_TRACE(v);
+        root.SetAttribute("K:Box", v, "urn:k");
+        root.SetAttribute("Empty", v);
+        EXPECT_EQ(root.GetAttribute("K:Box", "urn:k"), WString(v));
+        EXPECT_EQ(root.GetAttribute("Empty"), WString(v));
+    }
+    // A removed attribute comes back through the full path; a deleted child stays readable
+    // through its handle.
+    KElement child = root.GetElement("Child");
+    child.RemoveAttribute("Ord");
+    EXPECT_FALSE(child.HasAttribute("Ord"));
+    child.SetAttribute("Ord", "7");
+    KElement kept = child;
+    child.DeleteNode();
+    EXPECT_EQ(kept.GetAttribute("Ord"), WString("7"));
+    const std::string text = doc.Write2String();
+    EXPECT_NE(text.find("K:Box=\"1 2 3 4\""), std::string::npos) << text;
+    EXPECT_NE(text.find("Empty=\"1 2 3 4\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("Child"), std::string::npos) << text;
+}
