@@ -313,6 +313,8 @@ protected:
     void readPlacedObjects(ImpoSurfaceRec& surface, const JDF::WString& templateType,
                            ImpoLayoutContents& contents, bool withRendererParams, bool noMarks,
                            const wchar_t* sideLabel);
+    // getJT_Po for a placed object already found.
+    void readPo(const JDF::KElement& object, double& x, double& y, int& hasPhaseOrigin);
     bool addLabelOrBar(bool label, const JDF::WString& labelURL, double w, double h,
                        int& orientation, bool automatic, const LayoutModificationParams& params,
                        double maxSCBWidth, double maxSCBHeight, double mbx, double mby);

@@ -212,7 +212,11 @@ bool KvPDF_Base::getJT_Po(int i, double& x, double& y, int& hasPhaseOrigin) {
         DBG_TRACE(DBG::LEVEL_WARNING, kName, "Placed Object >" << i << "< not available");
         return true;
     }
-    const KElement o = objects[static_cast<std::size_t>(i)];
+    readPo(objects[static_cast<std::size_t>(i)], x, y, hasPhaseOrigin);
+    return true;
+}
+
+void KvPDF_Base::readPo(const KElement& o, double& x, double& y, int& hasPhaseOrigin) {
     descriptiveName.clear();
     const bool content = !isMarkObject(o);
     if (content) {
@@ -310,7 +314,6 @@ bool KvPDF_Base::getJT_Po(int i, double& x, double& y, int& hasPhaseOrigin) {
         y = origin[1];
         hasPhaseOrigin = 1;
     }
-    return true;
 }
 
 bool KvPDF_Base::getJT_PoCTM(double& a, double& b, double& c, double& d, double& e, double& f) {
@@ -403,6 +406,10 @@ void KvPDF_Base::readPlacedObjects(ImpoSurfaceRec& s, const WString& templateTyp
     s.vPlacedObjects.clear();
     int k = 0;
     getJT_NumPOs(k);
+    // Found once: object by object through the index would walk the surface again each time.
+    const std::vector<KElement> objects = jdfDoc && !layout.isNull() && !currentSurface.isNull()
+                                              ? currentSurface.GetPlacedObjects()
+                                              : std::vector<KElement>();
     bool anyClip = false, anyContentClip = false;
     for (int i = 0; i < k; ++i) {
         PlacedObjectRec P;
@@ -410,7 +417,10 @@ void KvPDF_Base::readPlacedObjects(ImpoSurfaceRec& s, const WString& templateTyp
             getJT_PlacedObject_Renderer_JDFParams(i, P, 0, 0, 0);
         double x = P.phaseOriginX, y = P.phaseOriginY;
         int hasOrigin = P.hasPhaseOrigin;
-        getJT_Po(i, x, y, hasOrigin);
+        if (static_cast<std::size_t>(i) < objects.size())
+            readPo(objects[static_cast<std::size_t>(i)], x, y, hasOrigin);
+        else
+            getJT_Po(i, x, y, hasOrigin);
         P.phaseOriginX = x;
         P.phaseOriginY = y;
         P.hasPhaseOrigin = hasOrigin;
