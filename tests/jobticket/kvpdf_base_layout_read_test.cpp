@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "jdf/exception.h"
 #include "jdf/jdf_parser.h"
 #include "jobticket/kvjdf_utils.h"
 #include "jobticket/support/ticket_fixture.h"
@@ -286,4 +287,26 @@ TEST(KvPDF_Base, OrdsPerVersionRepeatTheLastObject) {
     ASSERT_EQ(c.vSheets.at(0).Front.vPlacedObjects.size(), 5u);
     EXPECT_EQ(c.vSheets[0].Front.vPlacedObjects[4].ctm[0], 2);
     EXPECT_EQ(trace.count(L"< not available", L"WARNING"), 4);
+}
+
+TEST(KvPDF_Base, LayoutReadingOfHostileOrdsAndBoxes) {
+    // An Ord far beyond any page table reads as the raw page, without a document.
+    auto t = inlineLayout("<Layout SignatureName=\"S\"><Layout SheetName=\"A\" "
+                          "SurfaceContentsBox=\"0 0 9 9\"><Layout Side=\"Front\"><ContentObject "
+                          "Ord=\"2000000000\" ClipBox=\"0 0 1 1\"/></Layout></Layout></Layout>");
+    ImpoLayoutContents c = readAll(t->base, 0);
+    ASSERT_EQ(c.vSheets.size(), 1u);
+    const PlacedObjectRec& o = c.vSheets[0].Front.vPlacedObjects.at(0);
+    EXPECT_EQ(o.ord, 2000000000);
+    EXPECT_EQ(o.fileIndex, -1);
+    // Texts that are no numbers end the reading with the ticket document's exception.
+    for (const char* bad : {"Ord=\"many\"", "ClipBox=\"nan 0 1 1\"", "ClipBox=\"0 0 1\"",
+                            "CTM=\"1 0 0 1 0 1e999\""}) {
+        SCOPED_TRACE(bad);
+        auto b = inlineLayout(std::string("<Layout SignatureName=\"S\"><Layout SheetName=\"A\" "
+                                          "SurfaceContentsBox=\"0 0 9 9\"><Layout "
+                                          "Side=\"Front\"><ContentObject ") +
+                              bad + "/></Layout></Layout></Layout>");
+        EXPECT_THROW(readAll(b->base, 0), JDF::Exception);
+    }
 }
