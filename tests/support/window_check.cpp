@@ -28,6 +28,14 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "base/fp_string_table.h"
 #include "core/host.h"
@@ -66,12 +74,81 @@ void linkInstalledResources() {
     }
 }
 
+// Keyboard focus belongs to one window per X server: window programs that ctest runs side by side
+// on one server take it from each other, and a grid's editor closes when its text loses focus.
+// So each window test program, when given a display at all, runs on an X server of its own.
+// "FP_TEST_SHARED_DISPLAY=1" keeps the given one (to watch a test under a real desktop).
+class PrivateDisplay {
+public:
+    ~PrivateDisplay() { stop(); }
+    // Starts Xvfb and points DISPLAY at it; false (DISPLAY untouched) when it cannot start.
+    bool start() {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return false;
+        pid_ = fork();
+        if (pid_ < 0) {
+            close(fds[0]);
+            close(fds[1]);
+            return false;
+        }
+        if (pid_ == 0) {
+            // The server goes with this program, however it ends (TERM: it removes its lock).
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (fds[1] == 3)
+                fcntl(3, F_SETFD, 0);
+            else
+                dup2(fds[1], 3); // the copy is not closed on exec
+            const int null = open("/dev/null", O_WRONLY);
+            if (null >= 0) {
+                dup2(null, 1);
+                dup2(null, 2);
+            }
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten",
+                   "tcp", "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        // The server writes its display number once it accepts clients; a minute covers a
+        // heavily loaded machine.
+        while (poll(&p, 1, 60000) > 0) {
+            char c = 0;
+            if (read(fds[0], &c, 1) != 1 || c == '\n')
+                break;
+            number += c;
+        }
+        close(fds[0]);
+        if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
+            stop();
+            return false;
+        }
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        return true;
+    }
+    void stop() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
 class WindowHostEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display)
+        const char* given = std::getenv("DISPLAY");
+        if (!given || !*given)
             return;
+        const char* shared = std::getenv("FP_TEST_SHARED_DISPLAY");
+        if (!(shared && std::string(shared) == "1") && !server_.start())
+            std::fprintf(stderr, "window tests: no X server of their own, staying on %s\n", given);
+        const char* display = std::getenv("DISPLAY");
         g_display = true;
         fphost::Host& host = fphost::Host::instance();
 #define FP_BIND_WINDOW_TABLE(Prefix, tableName, entries)                                           \
@@ -113,6 +190,9 @@ public:
         StopToolkit();
         g_ready = false;
     }
+
+private:
+    PrivateDisplay server_;
 };
 
 const auto* g_windowEnvironment = ::testing::AddGlobalTestEnvironment(new WindowHostEnvironment);
