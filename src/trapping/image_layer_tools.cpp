@@ -496,7 +496,7 @@ bool ImageLayer::mergeLayer(Layer* later, int32_t, int32_t, CosObj resources, Co
     const ASAtom key = ASAtomFromString(name.c_str());
     CosObj stored = dictGet(xobjects, name.c_str());
     if (CosObjGetType(stored) == CosStream) {
-        if (pdfDictKnown(stored, "KRVS_Image"))
+        if (dictKnown(stored, "KRVS_Image"))
             image_ = std::make_unique<PDFXImaGroup>(key, stored);
         else
             image_ = std::make_unique<PDFXImage>(key, stored, nullptr);

@@ -658,7 +658,7 @@ bool PageParse::isKeptWhole(CosObj form, const PDFGState* state) {
         CosObj bypass = dictGet(form, "PrinergyBypassProxyOPIFlag");
         if ((CosObjGetType(bypass) == CosBoolean && CosBooleanValue(bypass)) ||
             CosObjGetType(dictGet(form, "KRVS_Image")) != CosNull ||
-            pdfDictKnown(dictGet(form, "KRVS_Tools"), "Barcode"))
+            dictKnown(dictGet(form, "KRVS_Tools"), "Barcode"))
             return true;
     }
     if (pdfNameIs(dictGet(form, "Subtype2"), "PS"))
@@ -670,7 +670,7 @@ bool PageParse::isKeptWhole(CosObj form, const PDFGState* state) {
         if (kind != 0 && kind != 1 && kind != 2)
             return true;
         if (x.getReplacer(replacer, sizeof replacer) ||
-            pdfDictKnown(dictGet(form, "KRVS_Tools"), "CFF2"))
+            dictKnown(dictGet(form, "KRVS_Tools"), "CFF2"))
             return true;
         CosObj res = dictGet(form, "Resources");
         bool ps = false;

@@ -198,7 +198,10 @@ ShadeLayer::ShadeLayer(LayerColor* patternColor, ObjMask* shape, const ObjRect* 
                                            ASAtomFromString("Pattern"), false, 4)
                      : CosNewNull();
     const ASAtom name = patternColor ? patternColor->patternName() : ASAtomNull;
-    pattern_ = std::make_unique<PDFPattern>(name, CosDictGet(resources_, name));
+    const CosObj entry = CosObjGetType(resources_) == CosDict && name != ASAtomNull
+                             ? CosDictGet(resources_, name)
+                             : CosNewNull();
+    pattern_ = std::make_unique<PDFPattern>(name, entry);
     shading_.reset(PDFShade::create(ASAtomNull, pattern_->getShading()));
     if (shape_ && shape_->bounds())
         area_ = new ObjRect(*shape_->bounds());

@@ -90,7 +90,7 @@ void TrapEnter::scanResources() {
                 names_[3] != ASAtomNull)
                 break;
             CosObj d = e.value;
-            if (CosObjGetType(d) != CosDict || !pdfDictKnown(d, "Type"))
+            if (CosObjGetType(d) != CosDict || !dictKnown(d, "Type"))
                 continue;
             const int size = pdfDictSize(d);
             CosObj op = dictGet(d, "op"), OP = dictGet(d, "OP");

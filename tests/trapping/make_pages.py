@@ -6,6 +6,8 @@ Writes into the folder:
                   strokes, a clip, an axial shading, a CMYK image, an image mask and text
   rl_spots.pdf    ReportLab: CMYK and spot fills with overprint, rotated shapes and text
   cairo_rgb.pdf   cairo: RGB paths, a linear gradient and translucent fills
+  gs_forms.pdf    Ghostscript: nested forms, shadings of types 1 to 7, images of 1 to 16
+                  bits, deep clip nesting, a Type 3 font and a vignette of 40 strips
 """
 import os
 import subprocess
@@ -49,6 +51,65 @@ showpage
 """
 
 
+PS_FORMS = r"""%!PS
+<< /PageSize [400 400] >> setpagedevice
+/Square { 0 0 moveto 40 0 lineto 40 40 lineto 0 40 lineto closepath fill } def
+/Inner << /FormType 1 /BBox [0 0 40 40] /Matrix [1 0 0 1 0 0]
+          /PaintProc { pop 0 1 1 0 setcmykcolor Square } >> def
+/Outer << /FormType 1 /BBox [0 0 100 100] /Matrix [1 0 0 1 0 0]
+          /PaintProc { pop 1 0 0 0 setcmykcolor 0 0 100 100 rectfill
+                       gsave 30 30 translate Inner execform grestore } >> def
+gsave 10 290 translate Outer execform grestore
+gsave 130 290 translate 0.5 dup scale Outer execform grestore
+% a vignette of strips
+0 1 39 { /i exch def i 40 div 0 0 0 setcmykcolor 220 i 4 mul add 300 4 90 rectfill } for
+% shadings of each type
+/Fn << /FunctionType 2 /Domain [0 1] /C0 [1 0 0 0] /C1 [0 0 1 0] /N 1 >> def
+gsave 10 200 80 80 rectclip
+  << /ShadingType 1 /ColorSpace /DeviceCMYK /Domain [0 1 0 1] /Matrix [80 0 0 80 10 200]
+     /Function << /FunctionType 0 /Domain [0 1 0 1] /Range [0 1 0 1 0 1 0 1] /Size [2 2]
+                  /BitsPerSample 8 /DataSource <00ff0000 000000ff 00ff00ff ff000000> >> >> shfill
+grestore
+gsave 100 200 80 80 rectclip
+  << /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [100 0 180 0] /Function Fn >> shfill
+grestore
+gsave 190 200 80 80 rectclip
+  << /ShadingType 3 /ColorSpace /DeviceCMYK /Coords [230 240 0 230 240 40] /Function Fn >> shfill
+grestore
+<< /ShadingType 4 /ColorSpace /DeviceCMYK /DataSource [0 280 200 1 0 0 0  0 380 200 0 1 0 0  0 330 280 0 0 1 0] >> shfill
+<< /ShadingType 5 /ColorSpace /DeviceCMYK /VerticesPerRow 2
+   /DataSource [10 110 1 0 0 0  90 110 0 1 0 0  10 190 0 0 1 0  90 190 0 0 0 1] >> shfill
+<< /ShadingType 6 /ColorSpace /DeviceCMYK
+   /DataSource [0 100 110 100 137 100 163 100 190 127 190 153 190 180 190 180 163 180 137 180 110
+                153 110 127 110  1 0 0 0  0 1 0 0  0 0 1 0  0 0 0 1] >> shfill
+<< /ShadingType 7 /ColorSpace /DeviceCMYK
+   /DataSource [0 200 110 200 137 200 163 200 190 227 190 253 190 280 190 280 163 280 137 280 110
+                253 110 227 110 227 137 227 163 253 163 253 137
+                1 0 0 0  0 1 0 0  0 0 1 0  0 0 0 1] >> shfill
+% images of 1, 2, 4, 8 and 16 bits
+/DeviceGray setcolorspace
+0 [1 2 4 8 16] { /b exch def
+  gsave dup 20 mul 290 add 120 translate 18 18 scale 1 add
+  << /ImageType 1 /Width 4 /Height 4 /BitsPerComponent b /Decode [0 1] /ImageMatrix [4 0 0 4 0 0]
+     /DataSource b 16 eq { <0000 4000 8000 ffff 4000 8000 ffff 0000 8000 ffff 0000 4000 ffff 0000 4000 8000> }
+                         { b 8 eq { <00 40 80 ff 40 80 ff 00 80 ff 00 40 ff 00 40 80> }
+                                  { <0f0f0f0f 0f0f0f0f 0f0f0f0f 0f0f0f0f> } ifelse } ifelse >> image
+  grestore } forall pop
+% clips nested thirty deep
+0 1 29 { /i exch def gsave 300 i add 10 i add 90 i 2 mul sub 90 i 2 mul sub rectclip } for
+0 0.8 0.8 0 setcmykcolor 290 0 110 110 rectfill
+0 1 29 { pop grestore } for
+% a Type 3 font
+/T3 << /FontType 3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 1000 1000]
+       /Encoding 256 array dup 65 /box put dup 66 /bar put
+       /BuildGlyph { exch pop dup /box eq { pop 1000 0 0 0 1000 1000 setcachedevice 100 100 800 800 rectfill }
+                                        { pop 600 0 0 0 600 1000 setcachedevice 200 0 200 1000 rectfill } ifelse }
+       /BuildChar { 1 index /Encoding get exch get 1 index /BuildGlyph get exec } >> definefont pop
+0 0 0 1 setcmykcolor /T3 findfont 24 scalefont setfont 20 20 moveto (ABAB) show
+showpage
+"""
+
+
 def ghostscript(folder):
     ps = os.path.join(folder, "gs_inks.ps")
     with open(ps, "w") as f:
@@ -56,6 +117,12 @@ def ghostscript(folder):
     subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
                     "-dCompatibilityLevel=1.4", "-sOutputFile=" + os.path.join(folder, "gs_inks.pdf"),
                     ps], check=True)
+    forms = os.path.join(folder, "gs_forms.ps")
+    with open(forms, "w") as f:
+        f.write(PS_FORMS)
+    subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
+                    "-dCompatibilityLevel=1.4", "-sOutputFile=" + os.path.join(folder, "gs_forms.pdf"),
+                    forms], check=True)
 
 
 def reportlab(folder):

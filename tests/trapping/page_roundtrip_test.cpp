@@ -1,22 +1,27 @@
-// Pages made by Ghostscript, ReportLab and cairo read into the layered page model and written
-// back: the written page passes qpdf and separates into the same plates as the original, and
-// what a trap run keeps to undo itself is in place. Damaged content is a message that leaves
-// the page as it was.
+// Pages made by Ghostscript, ReportLab and cairo read into the layered page model: its layers
+// are mutool trace's painting calls; written back, the page passes qpdf and separates into the
+// same plates as the original, and what a trap run keeps to undo itself is in place. Damaged
+// content is a message that leaves the page as it was.
 #include "trapping/page.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/any_info.h"
+#include "base/obj_rect.h"
+#include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/support/cos_host.h"
 #include "support/test_support.h"
 #include "trapping/support/messages.h"
+#include "trapping/blend_layer.h"
 #include "trapping/layer.h"
+#include "trapping/layer_color.h"
 #include "trapping/layer_group.h"
 #include "trapping/trap_color.h"
 
@@ -79,9 +84,127 @@ Page::TrapOptions trapOptions() {
 
 } // namespace
 
+namespace {
+
+// A layer as trace_calls.py writes a painting call.
+struct Call {
+    std::string kind, space;
+    std::vector<double> values;
+    std::vector<double> box; // empty for none
+};
+
+std::string spaceFamily(const PDFCSpace& s) {
+    switch (s.kind()) {
+    case PDFCSpace::kDeviceCMYK: return "DeviceCMYK";
+    case PDFCSpace::kDeviceRGB: return "DeviceRGB";
+    case PDFCSpace::kDeviceGray: return "DeviceGray";
+    case PDFCSpace::kSeparation: return "Separation";
+    case PDFCSpace::kDeviceN: return "DeviceN";
+    case PDFCSpace::kICCBased: return "ICCBased";
+    case PDFCSpace::kIndexed: return "Indexed";
+    case PDFCSpace::kLab: return "Lab";
+    default: return "?";
+    }
+}
+
+Call callOf(Layer* l) {
+    Call c;
+    c.kind = l->isShadeLayer()   ? "shade"
+             : l->isImageMask()  ? "mask"
+             : l->isImageLayer() ? "image"
+             : l->isText()       ? "text"
+             : l->isStroke()     ? "stroke"
+                                 : "fill";
+    c.space = "-";
+    if (LayerColor* colour = c.kind == "shade" || c.kind == "image" ? nullptr : l->getLayerColor()) {
+        c.space = spaceFamily(colour->space());
+        double v[LayerColor::kMaxComponents] = {0};
+        colour->GetComponents(v);
+        c.values.assign(v, v + colour->count());
+    }
+    if (c.kind != "text" && c.kind != "shade")
+        if (ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(l->getBBox()))
+            c.box = {b->x0 / Page::kMicrometresPerPoint, b->y0 / Page::kMicrometresPerPoint,
+                     b->x1 / Page::kMicrometresPerPoint, b->y1 / Page::kMicrometresPerPoint};
+    return c;
+}
+
+std::vector<Call> traceCalls(const fs::path& pdf) {
+    const auto script = fptest::sourceDir() / "tests/trapping/trace_calls.py";
+    const auto r = fptest::runProgram({fptest::python3(), script.string(), pdf.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::vector<Call> out;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream w(line);
+        Call c;
+        int n = 0;
+        w >> c.kind >> c.space >> n;
+        c.values.resize(size_t(n));
+        for (double& v : c.values)
+            w >> v;
+        std::string first;
+        w >> first;
+        if (first != "-") {
+            c.box.push_back(std::stod(first));
+            for (int i = 0; i < 3; ++i) {
+                double v = 0;
+                w >> v;
+                c.box.push_back(v);
+            }
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(TrappingPageRead, ToolPagesAreTheTracesPaintingCalls) {
+    const fs::path& folder = madePages();
+    for (const char* file : {"gs_inks.pdf", "rl_spots.pdf", "cairo_rgb.pdf", "gs_forms.pdf"}) {
+        SCOPED_TRACE(file);
+        bindHost();
+        TestDoc doc(folder / file);
+        AnyInfo info;
+        ObjRef<Page> page = ObjRef<Page>::adopt(
+            new Page(doc.pd(), 0, &info, nullptr, nullptr, true, false, true, false, 2));
+        ASSERT_FALSE(info.hasErrors()) << messagesOf(info);
+        std::vector<Call> ours;
+        for (Layer* l = page->root()->firstLeaf(); l; l = l->nextLeaf())
+            ours.push_back(callOf(l));
+        const std::vector<Call> traced = traceCalls(folder / file);
+        ASSERT_EQ(ours.size(), traced.size());
+        for (size_t i = 0; i < ours.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Call &a = ours[i], &b = traced[i];
+            EXPECT_EQ(a.kind, b.kind);
+            EXPECT_EQ(a.space, b.space);
+            ASSERT_EQ(a.values.size(), b.values.size());
+            for (size_t k = 0; k < a.values.size(); ++k)
+                EXPECT_NEAR(a.values[k], b.values[k], 1.5e-4);
+            if (a.box.empty() || b.box.empty())
+                continue;
+            if (a.kind == "stroke") {
+                // A stroke's box is the safe one, joins at the miter limit included: it holds
+                // the traced path grown by half the line width.
+                EXPECT_LE(a.box[0], b.box[0] + 0.01);
+                EXPECT_LE(a.box[1], b.box[1] + 0.01);
+                EXPECT_GE(a.box[2], b.box[2] - 0.01);
+                EXPECT_GE(a.box[3], b.box[3] - 0.01);
+                continue;
+            }
+            // Images stand on their unit square grown by 5 micrometres.
+            const double tolerance = a.kind == "image" || a.kind == "mask" ? 0.02 : 0.01;
+            for (size_t k = 0; k < 4; ++k)
+                EXPECT_NEAR(a.box[k], b.box[k], tolerance) << a.kind;
+        }
+    }
+}
+
 TEST(TrappingPageWrite, ProducersPagesSeparateAsBefore) {
     const fs::path& folder = madePages();
-    const char* files[] = {"gs_inks.pdf", "rl_spots.pdf", "cairo_rgb.pdf"};
+    const char* files[] = {"gs_inks.pdf", "rl_spots.pdf", "cairo_rgb.pdf", "gs_forms.pdf"};
     for (const char* file : files) {
         SCOPED_TRACE(file);
         bindHost();
@@ -183,4 +306,27 @@ TEST(TrappingPageWrite, DamagedContentLeavesThePage) {
         EXPECT_EQ(qpdfCheck(out), "");
         fs::remove(out);
     }
+}
+
+TEST(TrappingPageTidy, TheTrapTreeIsSmallerAndTheVignetteOneBlend) {
+    const fs::path& folder = madePages();
+    bindHost();
+    TestDoc doc(folder / "gs_forms.pdf");
+    AnyInfo plainInfo, trapInfo;
+    ObjRef<Page> plain = ObjRef<Page>::adopt(
+        new Page(doc.pd(), 0, &plainInfo, nullptr, nullptr, true, false, true, false, 2));
+    ObjRef<Page> trap = ObjRef<Page>::adopt(
+        new Page(doc.pd(), 0, nullptr, &trapInfo, nullptr, nullptr, trapOptions()));
+    ASSERT_FALSE(plainInfo.hasErrors()) << messagesOf(plainInfo);
+    ASSERT_FALSE(trapInfo.hasErrors()) << messagesOf(trapInfo);
+    int blends = 0, blendSteps = 0;
+    for (Layer* l = trap->root()->firstLeaf(); l; l = l->nextLeaf())
+        if (l->isBlendLayer()) {
+            ++blends;
+            blendSteps = std::max(blendSteps, static_cast<BlendLayer*>(l)->stepCount());
+        }
+    // The forty strips of the vignette are one blend.
+    EXPECT_EQ(blends, 1);
+    EXPECT_EQ(blendSteps, 40);
+    EXPECT_LT(trap->root()->leafCount(), plain->root()->leafCount() - 30);
 }
