@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -329,4 +330,73 @@ TEST(TrappingPageTidy, TheTrapTreeIsSmallerAndTheVignetteOneBlend) {
     EXPECT_EQ(blends, 1);
     EXPECT_EQ(blendSteps, 40);
     EXPECT_LT(trap->root()->leafCount(), plain->root()->leafCount() - 30);
+}
+
+TEST(TrappingPageTidy, TracedImageMasksPaintWhereTheMaskDid) {
+    // A 32 x 32 mask of blobs and holes in magenta over yellow, one mask pixel 2 points wide.
+    std::string rows;
+    for (int y = 0; y < 32; ++y)
+        for (int bx = 0; bx < 4; ++bx) {
+            unsigned char byte = 0;
+            for (int b = 0; b < 8; ++b) {
+                const int x = bx * 8 + b;
+                const double d1 = std::hypot(x - 10.0, y - 12.0), d2 = std::hypot(x - 22.0, y - 20.0);
+                const bool ink = (d1 < 8 && d1 > 3) || (d2 < 7) || (x > 26 && y < 6);
+                byte = static_cast<unsigned char>(byte | (ink ? 0 : 1) << (7 - b));
+            }
+            rows.push_back(char(byte));
+        }
+    fptest::TempDir work;
+    const fs::path before = work / "mask.pdf", after = work / "traced.pdf";
+    {
+        TestDoc doc(1);
+        CosObj attrs = dict(doc.cos());
+        pdfDictPut(attrs, "Type", name(doc.cos(), "XObject"));
+        pdfDictPut(attrs, "Subtype", name(doc.cos(), "Image"));
+        pdfDictPut(attrs, "Width", integer(doc.cos(), 32));
+        pdfDictPut(attrs, "Height", integer(doc.cos(), 32));
+        pdfDictPut(attrs, "BitsPerComponent", integer(doc.cos(), 1));
+        pdfDictPut(attrs, "ImageMask", CosNewBoolean(doc.cos(), false, true));
+        CosObj xobjects = dict(doc.cos());
+        pdfDictPut(xobjects, "M1", stream(doc.cos(), rows, attrs));
+        CosObj res = dict(doc.cos());
+        pdfDictPut(res, "XObject", xobjects);
+        pdfDictPut(doc.page(0), "Resources", res);
+        pdfDictPut(doc.page(0), "Contents",
+                   stream(doc.cos(),
+                          "0 0 1 0 k 90 290 84 84 re f 0 1 0 0 k q 64 0 0 64 100 300 cm /M1 Do Q\n",
+                          CosNewNull()));
+        doc.save(before);
+    }
+    {
+        bindHost();
+        TestDoc doc(before);
+        AnyInfo info;
+        Page::TrapOptions o = trapOptions();
+        o.traceImageMasks = true;
+        ObjRef<Page> page =
+            ObjRef<Page>::adopt(new Page(doc.pd(), 0, nullptr, &info, nullptr, nullptr, o));
+        ASSERT_FALSE(info.hasErrors()) << messagesOf(info);
+        int masks = 0, colours = 0;
+        for (Layer* l = page->root()->firstLeaf(); l; l = l->nextLeaf()) {
+            masks += l->isImageMask();
+            colours += l->isColorLayer();
+        }
+        EXPECT_EQ(masks, 0);
+        EXPECT_GE(colours, 1);
+        ASSERT_TRUE(page->writeContents(false));
+        doc.save(after);
+    }
+    EXPECT_EQ(qpdfCheck(after), "");
+    // At 288 dpi a mask pixel is 8 device pixels: every difference lies within one of them of
+    // the mask's edges.
+    const auto script = fptest::sourceDir() / "tests/trapping/mask_band.py";
+    const auto r = fptest::runProgram({fptest::python3(), script.string(), before.string(),
+                                       after.string(), work.path().string(), "288", "8"});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const auto counts = fptest::numberRows(r.out);
+    ASSERT_EQ(counts.size(), 1u);
+    ASSERT_EQ(counts[0].size(), 3u);
+    EXPECT_GT(counts[0][2], 10000); // the mask's ink
+    EXPECT_EQ(counts[0][1], 0) << counts[0][0] << " pixels differ";
 }
