@@ -1,7 +1,10 @@
 #include "trapping/layer_group.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "base/any_info.h"
 #include "base/any_progress.h"
@@ -542,23 +545,69 @@ bool LayerGroup::writeTrapsRange(PDFContentBuf& buffer, TrapEnter& context,
 }
 
 int32_t LayerGroup::removeCoveredLayers() {
+    // A layer goes when some later large opaque rectangle holds its box (with the margin), or
+    // when it has no box and such a rectangle follows it. The later rectangles that could hold
+    // a box are found through a grid of the rectangles' cells, so that pages of many objects do
+    // not compare every pair.
     const double margin = engineVersion() >= 74 ? -5 : 10;
-    int32_t removed = 0;
-    for (Layer* l = first_ ? first_->next_ : nullptr; l; l = l->next_) {
-        if (!l->isRectangle() || !l->isOpaque())
+    std::vector<Layer*> layers;
+    std::vector<ObjRect> boxes;
+    std::vector<bool> boxed;
+    struct Cover {
+        size_t index;
+        ObjRect box;
+    };
+    std::vector<Cover> covers;
+    for (Layer* l = first_; l; l = l->next_) {
+        ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(l->getBBox());
+        layers.push_back(l);
+        boxed.push_back(bool(b));
+        boxes.push_back(b ? *b : ObjRect());
+        if (l == first_ || !l->isRectangle() || !l->isOpaque())
             continue;
         ObjRef<ObjRect> B = ObjRef<ObjRect>::adopt(l->getShapeBBox());
-        if (!B || B->x1 - B->x0 < 2000 || B->y1 - B->y0 < 2000)
-            continue;
-        for (Layer* e = l->prev_; e;) {
-            Layer* before = e->prev_;
-            ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(e->getBBox());
-            if (!b || (B->x0 < b->x0 - margin && B->y0 < b->y0 - margin && B->x1 > b->x1 + margin &&
-                       B->y1 > b->y1 + margin)) {
-                remove(e);
-                ++removed;
-            }
-            e = before;
+        if (B && B->x1 - B->x0 >= 2000 && B->y1 - B->y0 >= 2000)
+            covers.push_back({layers.size() - 1, *B});
+    }
+    if (covers.empty())
+        return 0;
+    ObjRect range = covers[0].box;
+    for (const Cover& c : covers)
+        range.unite(c.box);
+    const double grow = std::fabs(margin) + 1;
+    const int cells = 64;
+    const double cw = std::max(1.0, (range.x1 - range.x0 + 2 * grow) / cells);
+    const double ch = std::max(1.0, (range.y1 - range.y0 + 2 * grow) / cells);
+    auto cellOf = [&](double v, double lo, double size) {
+        return std::clamp(int((v - lo + grow) / size), 0, cells - 1);
+    };
+    std::vector<std::vector<const Cover*>> grid(size_t(cells) * cells);
+    for (const Cover& c : covers)
+        for (int gy = cellOf(c.box.y0 - grow, range.y0, ch); gy <= cellOf(c.box.y1 + grow, range.y0, ch); ++gy)
+            for (int gx = cellOf(c.box.x0 - grow, range.x0, cw); gx <= cellOf(c.box.x1 + grow, range.x0, cw); ++gx)
+                grid[size_t(gy) * cells + size_t(gx)].push_back(&c);
+    const size_t lastCover = covers.back().index;
+    int32_t removed = 0;
+    for (size_t i = 0; i < layers.size(); ++i) {
+        bool covered = false;
+        if (!boxed[i]) {
+            covered = i < lastCover;
+        } else {
+            const ObjRect& b = boxes[i];
+            const double cx = (b.x0 + b.x1) / 2, cy = (b.y0 + b.y1) / 2;
+            if (cx >= range.x0 - grow && cx <= range.x1 + grow && cy >= range.y0 - grow &&
+                cy <= range.y1 + grow)
+                for (const Cover* c : grid[size_t(cellOf(cy, range.y0, ch)) * cells +
+                                           size_t(cellOf(cx, range.x0, cw))])
+                    if (c->index > i && c->box.x0 < b.x0 - margin && c->box.y0 < b.y0 - margin &&
+                        c->box.x1 > b.x1 + margin && c->box.y1 > b.y1 + margin) {
+                        covered = true;
+                        break;
+                    }
+        }
+        if (covered) {
+            remove(layers[i]);
+            ++removed;
         }
     }
     return removed;

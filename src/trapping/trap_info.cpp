@@ -106,9 +106,15 @@ void TrapInfo::pruneRelations(Layer* layer) {
         detach();
         return;
     }
+    // A shape holds the rectangle only when its box does: the box answers most layers without
+    // their shapes.
+    auto boxHolds = [](Layer* l, const ObjRect& r) {
+        ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(l->getBBox());
+        return b && b->x0 <= r.x0 && b->y0 <= r.y0 && b->x1 >= r.x1 && b->y1 >= r.y1;
+    };
     ObjRect grown(box->x0 - 0.001, box->y0 - 0.001, box->x1 + 0.001, box->y1 + 0.001);
     for (Layer* l : itemsOf<Layer>(&above)) {
-        if (!l->isFill() || !l->isOpaque())
+        if (!l->isFill() || !l->isOpaque() || !boxHolds(l, grown))
             continue;
         ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(l->getClipShape(true));
         if (shape && shape->containsRect(grown, 0)) {
@@ -121,7 +127,7 @@ void TrapInfo::pruneRelations(Layer* layer) {
     Layer* cover = nullptr;
     for (auto it = under.rbegin(); it != under.rend() && !cover; ++it) {
         Layer* c = *it;
-        if (trapNumberOf(c) <= 0 || !c->isFill() || !c->isOpaque())
+        if (trapNumberOf(c) <= 0 || !c->isFill() || !c->isOpaque() || !boxHolds(c, grown20))
             continue;
         ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(c->getClipShape(true));
         if (shape && shape->containsRect(grown20, 0))
@@ -130,12 +136,14 @@ void TrapInfo::pruneRelations(Layer* layer) {
     if (!cover)
         return;
     const int32_t limit = trapNumberOf(cover);
-    for (Layer* l : under)
-        if (trapNumberOf(l) < limit) {
-            below.remove(l);
-            if (l->trapInfo())
-                l->trapInfo()->above.remove(layer);
+    below.clear();
+    for (Layer* l : under) {
+        if (trapNumberOf(l) >= limit) {
+            below.Add(l);
+        } else if (l->trapInfo()) {
+            l->trapInfo()->above.remove(layer);
         }
+    }
 }
 
 int32_t TrapInfo::countInks(int32_t n, int32_t level) const {

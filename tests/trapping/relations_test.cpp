@@ -191,3 +191,48 @@ TEST(TrapRelations, EdgeCases) {
         EXPECT_EQ(covered.aboveLists(), (std::vector<std::string>{"2", "-", "3", "-"}));
     }
 }
+
+TEST(TrapTidy, LayersUnderLargeOpaqueRectanglesGo) {
+    // The plain tree of random rectangles, rounded ones among them; what the removal keeps
+    // against the pairwise rule: a layer goes when a later opaque rectangle of 2000 or more
+    // each way holds its box shrunk by 5.
+    for (unsigned seed : {5u, 9u}) {
+        SCOPED_TRACE(seed);
+        std::vector<Rect> rects = randomRects(2000, 600, 800, seed);
+        RelatedPage p(rects, 600, 800);
+        LayerGroup* root = p.page->root();
+        std::vector<Layer*> before;
+        for (Layer* l = root->first(); l; l = l->next())
+            before.push_back(l);
+        std::vector<bool> keep(before.size(), true);
+        for (size_t j = 1; j < before.size(); ++j) {
+            Layer* l = before[j];
+            if (!l->isRectangle() || !l->isOpaque())
+                continue;
+            ObjRef<ObjRect> B = ObjRef<ObjRect>::adopt(l->getShapeBBox());
+            if (!B || B->x1 - B->x0 < 2000 || B->y1 - B->y0 < 2000)
+                continue;
+            for (size_t i = 0; i < j; ++i) {
+                ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(before[i]->getBBox());
+                if (!b || (B->x0 < b->x0 + 5 && B->y0 < b->y0 + 5 && B->x1 > b->x1 - 5 &&
+                           B->y1 > b->y1 - 5))
+                    keep[i] = false;
+            }
+        }
+        std::vector<Layer*> expected;
+        for (size_t i = 0; i < before.size(); ++i)
+            if (keep[i])
+                expected.push_back(before[i]);
+        for (Layer* l : before)
+            l->Retain(); // compared after the removal
+        const int32_t removed = root->removeCoveredLayers();
+        std::vector<Layer*> after;
+        for (Layer* l = root->first(); l; l = l->next())
+            after.push_back(l);
+        EXPECT_GT(removed, 20);
+        EXPECT_EQ(size_t(removed), before.size() - expected.size());
+        EXPECT_TRUE(after == expected);
+        for (Layer* l : before)
+            Object::Release(l);
+    }
+}

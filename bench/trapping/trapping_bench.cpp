@@ -1,0 +1,235 @@
+// Building the trapping page model: parsing and tidying into layers, then the trap run's
+// relations and per-layer decisions, on a text-heavy page, a graphics-heavy page and pages of
+// 1,000, 10,000 and 50,000 overlapping fills in process and spot colours. Reports time per
+// painted object and the peak resident size so far. Beside it, on the same pages: our content
+// interpreter alone, `mutool draw -F trace` and `gs -sDEVICE=nullpage` (wall time, and their CPU
+// time as child_cpu_ms, comparable with ours on a busy machine).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "base/any_info.h"
+#include "pdf/content/pdf_parse.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/support/cos_host.h"
+#include "pdf_content/peak_memory.h"
+#include "support/test_support.h"
+#include "trapping/layer_group.h"
+#include "trapping/page.h"
+#include "trapping/trap_color.h"
+#include "trapping/trap_params.h"
+
+namespace {
+
+struct Made {
+    std::string content;
+    int objects = 0;
+};
+
+// n fills: rectangles and circles in CMYK and a spot colour, overlapping their neighbours.
+Made fills(int n) {
+    Made m;
+    m.objects = n;
+    char line[256];
+    for (int i = 0; i < n; ++i) {
+        const double x = (i * 37) % 560 + 10, y = (i * 53 / 7) % 760 + 10, s = 8 + i % 23;
+        if (i % 5 == 4)
+            std::snprintf(line, sizeof line, "/CS0 cs %.2f scn %.1f %.1f %.1f %.1f re f\n",
+                          0.2 + (i % 8) / 10.0, x, y, s, s * 0.7);
+        else if (i % 3 == 0)
+            std::snprintf(line, sizeof line,
+                          "%.2f %.2f %.2f 0 k %.1f %.1f m %.1f %.1f %.1f %.1f %.1f %.1f c "
+                          "%.1f %.1f %.1f %.1f %.1f %.1f c h f\n",
+                          (i % 10) / 10.0, (i % 7) / 7.0, (i % 4) / 4.0, x, y, x + s, y, x + s,
+                          y + s, x, y + s, x - s / 2, y + s, x - s / 2, y, x, y);
+        else
+            std::snprintf(line, sizeof line, "%.2f %.2f %.2f %.2f k %.1f %.1f %.1f %.1f re f\n",
+                          (i % 10) / 10.0, (i % 7) / 7.0, (i % 4) / 4.0, (i % 3) / 3.0, x, y, s,
+                          s);
+        m.content += line;
+    }
+    return m;
+}
+
+// 4,000 runs of text in lines over a few coloured boxes.
+Made texts() {
+    Made m;
+    m.content = "0 0.2 0.9 0 k 20 20 570 760 re f 1 0 0 0 k 100 300 200 200 re f BT /F1 9 Tf\n";
+    for (int i = 0; i < 4000; ++i) {
+        m.content += (i % 40 == 0 ? "1 0 0 1 24 " + std::to_string(780 - (i / 40) * 7.5) +
+                                        " Tm\n"
+                                  : "") +
+                     std::string(i % 2 ? "0 0 0 1 k" : "0 1 0 0 k") + " (word) Tj\n";
+    }
+    m.content += "ET\n";
+    m.objects = 4002;
+    return m;
+}
+
+// Strokes, curves and clipped fills: line art.
+Made graphics() {
+    Made m;
+    char line[256];
+    for (int i = 0; i < 3000; ++i) {
+        const double x = (i * 29) % 560 + 10, y = (i * 17 / 3) % 760 + 10;
+        if (i % 10 == 0)
+            std::snprintf(line, sizeof line, "q %.1f %.1f 30 30 re W n 0 1 1 0 k %.1f %.1f 50 50 re f Q\n",
+                          x, y, x - 10, y - 10);
+        else
+            std::snprintf(line, sizeof line,
+                          "%.1f w %.2f 0 %.2f 0 K %.1f %.1f m %.1f %.1f %.1f %.1f %.1f %.1f c S\n",
+                          0.5 + i % 4, (i % 9) / 9.0, (i % 5) / 5.0, x, y, x + 20, y + 30, x + 40,
+                          y - 10, x + 60, y + 12);
+        m.content += line;
+    }
+    m.objects = 3000;
+    return m;
+}
+
+const Made& page(const std::string& which) {
+    static std::map<std::string, Made> made;
+    auto it = made.find(which);
+    if (it != made.end())
+        return it->second;
+    Made m = which == "text"       ? texts()
+             : which == "graphics" ? graphics()
+                                   : fills(std::stoi(which));
+    return made.emplace(which, std::move(m)).first->second;
+}
+
+std::unique_ptr<costest::TestDoc> document(const Made& m) {
+    auto doc = std::make_unique<costest::TestDoc>(1);
+    CosDoc cd = doc->cos();
+    CosObj font = costest::dict(cd, true);
+    pdfDictPut(font, "Type", costest::name(cd, "Font"));
+    pdfDictPut(font, "Subtype", costest::name(cd, "Type1"));
+    pdfDictPut(font, "BaseFont", costest::name(cd, "Helvetica"));
+    CosObj fonts = costest::dict(cd);
+    pdfDictPut(fonts, "F1", font);
+    CosObj spaces = costest::dict(cd);
+    pdfDictPut(spaces, "CS0", costest::separationSpace(cd, "Gold", {0, 0.3, 0.9, 0.1}));
+    CosObj res = costest::dict(cd);
+    pdfDictPut(res, "Font", fonts);
+    pdfDictPut(res, "ColorSpace", spaces);
+    pdfDictPut(doc->page(0), "Resources", res);
+    pdfDictPut(doc->page(0), "Contents", costest::stream(cd, m.content, CosNewNull()));
+    return doc;
+}
+
+const std::filesystem::path& saved(const std::string& which) {
+    static fptest::TempDir dir;
+    static std::map<std::string, std::filesystem::path> files;
+    auto it = files.find(which);
+    if (it != files.end())
+        return it->second;
+    auto doc = document(page(which));
+    const auto file = dir / (which + ".pdf");
+    doc->save(file);
+    return files.emplace(which, file).first->second;
+}
+
+void perObject(benchmark::State& state, int objects) {
+    state.counters["us_per_object"] = benchmark::Counter(
+        double(state.iterations()) * objects * 1e-6,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["peak_rss_mb"] = fpbench::peakRssMb();
+}
+
+void buildModel(benchmark::State& state, const std::string& which, bool trap) {
+    costest::bindHost();
+    const Made& m = page(which);
+    auto doc = document(m);
+    for (auto _ : state) {
+        AnyInfo info;
+        Page::TrapOptions o;
+        ObjRef<Page> p = ObjRef<Page>::adopt(
+            new Page(doc->pd(), 0, nullptr, &info, nullptr, nullptr, o));
+        if (info.hasErrors() || !p->root())
+            state.SkipWithError("the page did not read");
+        if (trap) {
+            TrapColor table;
+            TrapParams params;
+            TrapColor* tables[] = {&table};
+            TrapParams* sets[] = {&params};
+            benchmark::DoNotOptimize(p->autoTrap(tables, sets, 1));
+        }
+        benchmark::DoNotOptimize(p->root()->leafCount());
+    }
+    perObject(state, m.objects);
+}
+
+void interpret(benchmark::State& state, const std::string& which) {
+    costest::bindHost();
+    const Made& m = page(which);
+    auto doc = document(m);
+    PDPage pg = PDDocAcquirePage(doc->pd(), 0);
+    CosObj contents = pdfDictGet(PDPageGetCosObj(pg), "Contents");
+    for (auto _ : state) {
+        PDFParse walker;
+        walker.setPage(pg);
+        if (!walker.parseContents(contents))
+            state.SkipWithError(walker.errorText());
+    }
+    PDPageRelease(pg);
+    perObject(state, m.objects);
+}
+
+double childrenCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+void peer(benchmark::State& state, const std::string& which, bool ghostscript) {
+    costest::bindHost();
+    const std::string file = saved(which).string();
+    const std::vector<std::string> argv =
+        ghostscript ? std::vector<std::string>{"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
+                                               "-sDEVICE=nullpage", file}
+                    : std::vector<std::string>{"mutool", "draw", "-F", "trace", "-o", "/dev/null",
+                                               file};
+    const double cpu = childrenCpuMs();
+    for (auto _ : state) {
+        const auto r = fptest::runProgram(argv);
+        if (r.exitCode != 0)
+            state.SkipWithError(r.out.c_str());
+    }
+    state.counters["child_cpu_ms"] =
+        (childrenCpuMs() - cpu) / double(std::max<int64_t>(state.iterations(), 1));
+    perObject(state, page(which).objects);
+}
+
+void registerAll() {
+    for (const char* which : {"text", "graphics", "1000", "10000", "50000"}) {
+        const std::string w = which;
+        benchmark::RegisterBenchmark(("Model/parse_tidy/" + w).c_str(),
+                                     [w](benchmark::State& s) { buildModel(s, w, false); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Model/with_relations_and_decisions/" + w).c_str(),
+                                     [w](benchmark::State& s) { buildModel(s, w, true); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Peer/our_interpreter/" + w).c_str(),
+                                     [w](benchmark::State& s) { interpret(s, w); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Peer/mutool_trace/" + w).c_str(),
+                                     [w](benchmark::State& s) { peer(s, w, false); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Peer/gs_nullpage/" + w).c_str(),
+                                     [w](benchmark::State& s) { peer(s, w, true); })
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
