@@ -6,8 +6,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "base/json_object.h"
 #include "base/json_parser.h"
 #include "color/neutral_density.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -375,4 +379,154 @@ TEST(TrapColorFiles, JSONWithFewerInksKeepsTheRest) {
     EXPECT_EQ(std::string(t.inkName(3)), "Black");
     EXPECT_TRUE(t.SpreadWhite);
     EXPECT_EQ(t.InkSet, 1);
+}
+
+namespace {
+
+// A table of the transcription's input: the inks as the table holds them, and its rules.
+std::string tableJSON(const TrapColor& t, bool process) {
+    std::ostringstream o;
+    o.precision(17);
+    o << "{\"process\": " << (process ? "true" : "false") << ", \"inks\": [";
+    for (int32_t i = 0; i < t.count(); ++i)
+        o << (i ? "," : "") << "{\"nd\": " << t.inkDensity(i) << ", \"opacity\": "
+          << t.ink(i).opacity << ", \"type\": " << t.inkType(i) << ", \"sl\": "
+          << t.stepLimitOf(i) << ", \"tcs\": " << t.colorScaleOf(i) << ", \"tws\": "
+          << t.widthScaleOf(i) << "}";
+    o << "], \"BlackColorLimit\": " << t.BlackColorLimit
+      << ", \"BlackDensityLimit\": " << t.BlackDensityLimit
+      << ", \"SlidingLimit\": " << t.SlidingLimit
+      << ", \"StepLimitAbsolute\": " << t.StepLimitAbsolute
+      << ", \"ImagePlacement\": " << t.ImagePlacement << ", \"ImageToObject\": " << t.ImageToObject
+      << ", \"MaxCommonDensity\": " << t.MaxCommonDensity
+      << ", \"WeightScaling\": " << t.WeightScaling
+      << ", \"OpaqueColorLimit\": " << t.OpaqueColorLimit
+      << ", \"OpaqueOpacityLimit\": " << t.OpaqueOpacityLimit
+      << ", \"Keepaway\": " << (t.Keepaway ? "true" : "false")
+      << ", \"SpreadWhite\": " << (t.SpreadWhite ? "true" : "false") << "}";
+    return o.str();
+}
+
+std::string colourJSON(const LayerTrapColor& c) {
+    std::string s = "{\"kind\": " + std::to_string(c.kind) + ", \"inkClass\": " +
+                    std::to_string(c.inkClass) + ", \"tints\": [";
+    for (size_t i = 0; i < c.tints.size(); ++i)
+        s += (i ? "," : "") + std::to_string(c.tints[i]);
+    return s + "]}";
+}
+
+} // namespace
+
+TEST(TrapDecision, RandomPairsMatchATranscriptionOfTheRules) {
+    // Three tables: the process one; process inks with a spot, an opaque and an opaque-ignore
+    // ink under other rules; spots only, keep-away, with step limits and colour scales.
+    std::vector<std::unique_ptr<TrapColor>> tables;
+    tables.push_back(std::make_unique<TrapColor>());
+    {
+        const TrapInk inks[] = {ink("Cyan", 0.61),  ink("Magenta", 0.76),
+                                ink("Yellow", 0.16), ink("Black", 1.7),
+                                ink("Gold", 0.5),   ink("Silver", 0.3, TRAP_INK_OPAQUE, 1.0),
+                                ink("Varnish", 0.05, TRAP_INK_OPAQUE_IGNORE, 0.95),
+                                ink("Die", 1.0, TRAP_INK_DIELINE)};
+        auto t = std::make_unique<TrapColor>(8, inks);
+        t->SpreadWhite = true;
+        t->WeightScaling = 0.8;
+        t->ImagePlacement = 0;
+        t->SlidingLimit = 0.7;
+        tables.push_back(std::move(t));
+    }
+    {
+        const TrapInk inks[] = {ink("Spot A", 0.4), ink("Spot B", 1.8), ink("Clear", 0.1, TRAP_INK_TRANSPARENT),
+                                ink("Spot C", 0.9)};
+        auto t = std::make_unique<TrapColor>(4, inks);
+        t->Keepaway = true;
+        t->ImageToObject = 5;
+        t->ImagePlacement = 1;
+        t->setInkLimits(0, 0.1, 0.6);
+        t->setInkLimits(3, 0.4, 0.9);
+        t->setInkWidthScale(1, 2);
+        tables.push_back(std::move(t));
+    }
+    {
+        // A scaled table without keep-away, for the blend positions.
+        auto t = std::make_unique<TrapColor>();
+        t->setInkLimits(1, 0.25, 0.5);
+        tables.push_back(std::move(t));
+    }
+    std::mt19937 random(2026);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    struct Case {
+        size_t table;
+        LayerTrapColor a, b;
+        bool flat, changed;
+    };
+    std::vector<Case> cases;
+    for (int k = 0; k < 4000; ++k) {
+        Case c;
+        c.table = size_t(pick(int(tables.size())));
+        const int n = tables[c.table]->count();
+        for (LayerTrapColor* x : {&c.a, &c.b}) {
+            const int r = pick(100);
+            x->kind = r < 70 ? 0 : r < 84 ? 1 : r < 97 ? 2 : 3;
+            const int s = pick(100);
+            x->inkClass = s < 95 ? 0 : s < 97 ? 1 : 2;
+            for (int i = 0; i < n; ++i) {
+                const int v = pick(100);
+                x->tints.push_back(int16_t(v < 10 ? -1 : v < 40 ? 0 : v < 50 ? 10000 : pick(10001)));
+            }
+        }
+        c.flat = pick(2) == 1;
+        c.changed = pick(4) == 0;
+        cases.push_back(c);
+    }
+    std::ostringstream json;
+    json << "{\"tables\": [";
+    for (size_t i = 0; i < tables.size(); ++i)
+        json << (i ? "," : "") << tableJSON(*tables[i], i == 0 || i == 1 || i == 3);
+    json << "], \"cases\": [";
+    for (size_t i = 0; i < cases.size(); ++i)
+        json << (i ? "," : "") << "{\"table\": " << cases[i].table << ", \"a\": "
+             << colourJSON(cases[i].a) << ", \"b\": " << colourJSON(cases[i].b)
+             << ", \"flat\": " << (cases[i].flat ? "true" : "false")
+             << ", \"changed\": " << (cases[i].changed ? "true" : "false") << "}";
+    json << "]}";
+    const std::string path = ::testing::TempDir() + "decide_cases.json";
+    std::ofstream(path) << json.str();
+    const auto script = fptest::sourceDir() / "tests/trapping/decide_trap.py";
+    const auto run = fptest::runProgram({fptest::python3(), script.string(), path});
+    ASSERT_EQ(run.exitCode, 0) << run.out.substr(0, 2000);
+    std::vector<std::string> lines;
+    std::istringstream out(run.out);
+    for (std::string line; std::getline(out, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), cases.size());
+    int wrong = 0, trapped = 0;
+    for (size_t i = 0; i < cases.size() && wrong < 8; ++i) {
+        const Case& c = cases[i];
+        TrapColor& t = *tables[c.table];
+        const Decision r = decide(t, c.a, c.b, c.flat, c.changed);
+        std::string mine = r.trapped ? "1" : "0";
+        if (r.trapped) {
+            ++trapped;
+            char head[96];
+            std::snprintf(head, sizeof head, " %d %d %d %.3f", r.d.mode, r.d.direction,
+                          int(r.d.blackTrap), double(r.d.widthScale));
+            mine += head;
+            for (int16_t v : r.d.tints)
+                mine += " " + std::to_string(v);
+        }
+        std::string theirs = lines[i];
+        // The transcription leaves the caller's width scale (1) as -1.
+        if (const size_t at = theirs.find(" -1.000 "); at != std::string::npos)
+            theirs.replace(at, 8, " 1.000 ");
+        if (mine != theirs) {
+            ADD_FAILURE() << "case " << i << " table " << c.table << " a " << colourJSON(c.a)
+                          << " b " << colourJSON(c.b) << " flat " << c.flat << " changed "
+                          << c.changed << "\n  engine:        " << mine
+                          << "\n  transcription: " << theirs;
+            ++wrong;
+        }
+    }
+    EXPECT_GT(trapped, 500);
+    std::remove(path.c_str());
 }
