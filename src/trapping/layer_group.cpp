@@ -69,6 +69,9 @@ void LayerGroup::remove(Layer* layer) {
     layer->prev_ = layer->next_ = nullptr;
     --count_;
     dropShapeCache();
+    // A layer out of the tree keeps no trap record: its relation lists hold the layers that
+    // hold it, and the pair would keep each other alive after the group is gone.
+    layer->setTrapInfo(nullptr);
     Object::Release(layer);
 }
 
