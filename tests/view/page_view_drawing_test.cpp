@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "base/fixed_point.h"
+#include "view/page_view_host.h"
+
 TEST(PageViewDrawing, ThickLineBands) {
     struct Case {
         int x1, y1, x2, y2, width;
@@ -48,4 +53,89 @@ TEST(PageViewDrawing, SegmentsBeyondOneEdgeOfTheApertureAreSkipped) {
     EXPECT_TRUE(PageViewSegmentOutside(ap, 10, 81, 90, 200));
     EXPECT_FALSE(PageViewSegmentOutside(ap, -5, 10, 50, 10)); // crosses the aperture
     EXPECT_FALSE(PageViewSegmentOutside(ap, -5, -5, 105, 85));
+}
+
+namespace {
+
+class PageViewDrawingOnAView : public viewtest::PageViewHost {
+protected:
+    AVDevRect deviceOf(const double page[4]) {
+        const ASFixedRect r{DoubleToFixed(page[0]), DoubleToFixed(page[3]), DoubleToFixed(page[2]),
+                            DoubleToFixed(page[1])};
+        AVDevRect d{};
+        AVPageViewRectToDevice(pv_, &r, &d);
+        return d;
+    }
+    void restore() {
+        AVPageViewInvalidateRect(pv_, nullptr);
+        AVPageViewDrawNow(pv_);
+    }
+};
+
+} // namespace
+
+TEST_F(PageViewDrawingOnAView, RectanglesFillOrOutlineAndInvalidateWithAMargin) {
+    const double page[4] = {50, 50, 150, 120};
+    const AVDevRect d = deviceOf(page);
+    const int cx = (d.left + d.right) / 2, cy = (d.top + d.bottom) / 2;
+    ASSERT_GT(d.right - d.left, 20);
+    PageViewSetColor(pv_, 0, 1, 0);
+    PageViewDrawRect(page, pv_, 0);
+    EXPECT_EQ(pixel(cx, cy), 0x00FF00u) << "width 0 fills";
+    restore();
+    EXPECT_EQ(pixel(cx, cy), pagePixel(cx, cy));
+    PageViewDrawRect(page, pv_, 1);
+    EXPECT_EQ(pixel(cx, cy), pagePixel(cx, cy)) << "width 1 outlines";
+    EXPECT_EQ(pixel(d.left, cy), 0x00FF00u);
+    restore();
+
+    // Invalidating the page rectangle repaints 5 pixels around its device rectangle.
+    struct Case {
+        int grow;
+        bool restored;
+    };
+    for (const Case& c : {Case{4, true}, Case{7, false}}) {
+        const AVDevRect wider{d.left - c.grow, d.top - c.grow, d.right + c.grow, d.bottom + c.grow};
+        AVPageViewDrawRect(pv_, &wider);
+        PageViewInvalidateRect(pv_, page);
+        PageViewDrawNow(pv_);
+        EXPECT_EQ(difference(shown(), pageImage()).empty(), c.restored) << c.grow;
+        restore();
+    }
+}
+
+TEST_F(PageViewDrawingOnAView, AStraightCurveIsItsChordAndSegmentsOutsideAreSkipped) {
+    PageViewCurveContext ctx{pv_, 1};
+    PageViewSetColor(pv_, 1, 0, 0);
+    // Control points on the chord.
+    PageViewDrawCurve(20, 20, 60, 40, 100, 60, 140, 80, ctx);
+    const std::vector<unsigned char> curve = shown();
+    restore();
+    PageViewDrawSegment(20, 20, 140, 80, ctx);
+    const std::vector<unsigned char> chord = shown();
+    EXPECT_EQ(difference(curve, chord), "");
+    EXPECT_NE(difference(chord, pageImage()), "");
+    restore();
+
+    // A bent curve passes its middle point, away from the chord.
+    PageViewDrawCurve(20, 20, 20, 150, 140, 150, 140, 20, ctx);
+    const double apex[4] = {80, 117.5, 80, 117.5};
+    const AVDevRect a = deviceOf(apex);
+    bool red = false;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            const uint32_t p = pixel(a.left + dx, a.top + dy);
+            red = red || ((p >> 16) > 0xC0 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60);
+        }
+    EXPECT_TRUE(red) << a.left << "," << a.top;
+    restore();
+
+    // A device segment beyond the aperture's left edge is not drawn; one crossing it is.
+    AVDevRect ap{};
+    AVPageViewGetAperture(pv_, &ap);
+    PageViewDrawLine(pv_, ap.left - 40, ap.top + 10, ap.left - 2, ap.top + 60, 1);
+    EXPECT_EQ(difference(shown(), pageImage()), "");
+    PageViewDrawLine(pv_, ap.left - 40, ap.top + 10, ap.left + 60, ap.top + 10, 1);
+    EXPECT_NE(difference(shown(), pageImage()), "");
+    restore();
 }
