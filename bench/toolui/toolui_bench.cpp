@@ -4,11 +4,9 @@
 // list's font, the work the toolkit's own text layout does for one wrapped label.
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
-#include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/fontutil.h>
 #include <wx/frame.h>
-#include <wx/init.h>
 #include <wx/listctrl.h>
 
 #include <cstdlib>
@@ -17,24 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "toolkit_bench.h"
 #include "toolui/report_wx_list.h"
 
 namespace {
 
 constexpr int kMessages = 5000;
-
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
-
-bool g_toolkit = false;
-
-bool haveToolkit(benchmark::State& state) {
-    if (!g_toolkit)
-        state.SkipWithError("no display");
-    return g_toolkit;
-}
 
 // Messages as the preflight engines write them: a path, then words, 200 to 400 characters.
 const std::vector<std::wstring>& messages() {
@@ -106,7 +92,7 @@ struct ListWindow {
 };
 
 void BM_MessageListAdd(benchmark::State& state) {
-    if (!haveToolkit(state))
+    if (!fpbench::haveToolkit(state))
         return;
     const auto& texts = messages();
     for (auto _ : state) {
@@ -125,7 +111,7 @@ void BM_MessageListAdd(benchmark::State& state) {
 BENCHMARK(BM_MessageListAdd)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_MessageListRewrap(benchmark::State& state) {
-    if (!haveToolkit(state))
+    if (!fpbench::haveToolkit(state))
         return;
     const auto& texts = messages();
     ListWindow window;
@@ -146,7 +132,7 @@ BENCHMARK(BM_MessageListRewrap)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 // The peer: Pango breaks each text at the column's width in the list's font.
 void BM_PangoWrapSameMessages(benchmark::State& state) {
-    if (!haveToolkit(state))
+    if (!fpbench::haveToolkit(state))
         return;
     ListWindow window;
     const int width = window.list->GetColumnWidth(0) - 23;
@@ -178,20 +164,5 @@ BENCHMARK(BM_PangoWrapSameMessages)->Unit(benchmark::kMillisecond)->Iterations(3
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    const char* display = std::getenv("DISPLAY");
-    if (display && *display) {
-        wxApp::SetInstance(new BenchApp());
-        int wxArgc = 1;
-        char name[] = "toolui_bench";
-        char* wxArgv[] = {name, nullptr};
-        g_toolkit = wxEntryStart(wxArgc, wxArgv) && wxTheApp->CallOnInit();
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (g_toolkit) {
-        wxTheApp->OnExit();
-        wxEntryCleanup();
-    }
-    return 0;
+    return fpbench::runWithToolkit(argc, argv, "toolui_bench");
 }

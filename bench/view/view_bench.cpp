@@ -10,8 +10,6 @@
 // outline's shape at evenly spread positions along it; without potrace, a wobbly circle.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
-#include <wx/app.h>
-#include <wx/init.h>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +22,7 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "toolkit_bench.h"
 #include "view/cpe_dc.h"
 #include "view/cpe_kernel.h"
 #include "view/gev_go_list.h"
@@ -48,8 +47,6 @@ std::vector<Box> boxes() {
     return out;
 }
 
-bool g_toolkit = false;
-
 struct View {
     GEVScreenDC dc;
     GEVGoList list;
@@ -71,14 +68,8 @@ struct View {
 
 const GEVRect kAll{0, 0, kWidth / 72.0, kHeight / 72.0};
 
-bool haveToolkit(benchmark::State& state) {
-    if (!g_toolkit)
-        state.SkipWithError("no display");
-    return g_toolkit;
-}
-
 void BM_ViewFullRepaint(benchmark::State& state) {
-    if (!haveToolkit(state))
+    if (!fpbench::haveToolkit(state))
         return;
     View v;
     for (auto _ : state) {
@@ -91,7 +82,7 @@ void BM_ViewFullRepaint(benchmark::State& state) {
 BENCHMARK(BM_ViewFullRepaint)->Unit(benchmark::kMillisecond);
 
 void BM_ViewDragFrame(benchmark::State& state) {
-    if (!haveToolkit(state))
+    if (!fpbench::haveToolkit(state))
         return;
     View v;
     v.dc.SelectLayer(2);
@@ -291,28 +282,8 @@ void BM_KernelUndoStep(benchmark::State& state) {
 }
 BENCHMARK(BM_KernelUndoStep)->Arg(5000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    const char* display = std::getenv("DISPLAY");
-    if (display && *display) {
-        wxApp::SetInstance(new BenchApp());
-        int wxArgc = 1;
-        char name[] = "view_bench";
-        char* wxArgv[] = {name, nullptr};
-        g_toolkit = wxEntryStart(wxArgc, wxArgv) && wxTheApp->CallOnInit();
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (g_toolkit) {
-        wxTheApp->OnExit();
-        wxEntryCleanup();
-    }
-    return 0;
+    return fpbench::runWithToolkit(argc, argv, "view_bench");
 }

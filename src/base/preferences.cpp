@@ -113,17 +113,18 @@ private:
 std::string defaultConfigFolder() {
     if (const char* user = getenv("KV_STD_USERDATA"); user && *user)
         return user;
-    std::string base;
-    if (const char* xdg = getenv("XDG_CONFIG_HOME"); xdg && *xdg)
-        base = xdg;
-    else if (const char* home = getenv("HOME"); home && *home)
-        base = std::string(home) + "/.config";
-    else
-        base = "/tmp";
-    return base + "/Korvantis/Folioprep/config";
+    return XdgConfigHome() + "/Korvantis/Folioprep/config";
 }
 
 } // namespace
+
+std::string XdgConfigHome() {
+    if (const char* xdg = getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+        return xdg;
+    if (const char* home = getenv("HOME"); home && *home)
+        return std::string(home) + "/.config";
+    return "/tmp";
+}
 
 // --- elements ---------------------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include "base/file_sys.h"
 #include "base/fp_string_table.h"
 #include "base/language.h"
+#include "base/preferences.h"
 #include "fpsdk/calls.h"
 #include "infra/dbg_client.h"
 #include "toolui/image_names.h"
@@ -68,13 +69,7 @@ std::string toolEnvUserDataFolder() {
         std::filesystem::create_directories(user, ec);
         return std::filesystem::is_directory(user, ec) ? toolEnvWithSlash(user) : std::string();
     }
-    std::string base;
-    if (const char* xdg = getenv("XDG_CONFIG_HOME"); xdg && *xdg)
-        base = xdg;
-    else if (const char* home = getenv("HOME"); home && *home)
-        base = std::string(home) + "/.config";
-    else
-        base = "/tmp";
+    const std::string base = XdgConfigHome();
     std::filesystem::create_directories(base, ec);
     std::string folder = toolEnvSubFolder(toolEnvWithSlash(base), "Korvantis");
     return toolEnvSubFolder(folder, "Folioprep");
