@@ -356,4 +356,5 @@ def main():
                   " ".join(str(t) for t in trap))
 
 
-main()
+if __name__ == "__main__":
+    main()

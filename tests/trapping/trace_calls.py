@@ -103,4 +103,5 @@ def main():
         print(kind, space, len(values), " ".join(values), box)
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -19,6 +19,7 @@
 #include "base/json_parser.h"
 #include "color/neutral_density.h"
 #include "support/test_support.h"
+#include "trapping/support/table_json.h"
 
 namespace {
 
@@ -383,29 +384,6 @@ TEST(TrapColorFiles, JSONWithFewerInksKeepsTheRest) {
 
 namespace {
 
-// A table of the transcription's input: the inks as the table holds them, and its rules.
-std::string tableJSON(const TrapColor& t, bool process) {
-    std::ostringstream o;
-    o.precision(17);
-    o << "{\"process\": " << (process ? "true" : "false") << ", \"inks\": [";
-    for (int32_t i = 0; i < t.count(); ++i)
-        o << (i ? "," : "") << "{\"nd\": " << t.inkDensity(i) << ", \"opacity\": "
-          << t.ink(i).opacity << ", \"type\": " << t.inkType(i) << ", \"sl\": "
-          << t.stepLimitOf(i) << ", \"tcs\": " << t.colorScaleOf(i) << ", \"tws\": "
-          << t.widthScaleOf(i) << "}";
-    o << "], \"BlackColorLimit\": " << t.BlackColorLimit
-      << ", \"BlackDensityLimit\": " << t.BlackDensityLimit
-      << ", \"SlidingLimit\": " << t.SlidingLimit
-      << ", \"StepLimitAbsolute\": " << t.StepLimitAbsolute
-      << ", \"ImagePlacement\": " << t.ImagePlacement << ", \"ImageToObject\": " << t.ImageToObject
-      << ", \"MaxCommonDensity\": " << t.MaxCommonDensity
-      << ", \"WeightScaling\": " << t.WeightScaling
-      << ", \"OpaqueColorLimit\": " << t.OpaqueColorLimit
-      << ", \"OpaqueOpacityLimit\": " << t.OpaqueOpacityLimit
-      << ", \"Keepaway\": " << (t.Keepaway ? "true" : "false")
-      << ", \"SpreadWhite\": " << (t.SpreadWhite ? "true" : "false") << "}";
-    return o.str();
-}
 
 std::string colourJSON(const LayerTrapColor& c) {
     std::string s = "{\"kind\": " + std::to_string(c.kind) + ", \"inkClass\": " +
@@ -482,7 +460,7 @@ TEST(TrapDecision, RandomPairsMatchATranscriptionOfTheRules) {
     std::ostringstream json;
     json << "{\"tables\": [";
     for (size_t i = 0; i < tables.size(); ++i)
-        json << (i ? "," : "") << tableJSON(*tables[i], i == 0 || i == 1 || i == 3);
+        json << (i ? "," : "") << trapTableJSON(*tables[i], i == 0 || i == 1 || i == 3);
     json << "], \"cases\": [";
     for (size_t i = 0; i < cases.size(); ++i)
         json << (i ? "," : "") << "{\"table\": " << cases[i].table << ", \"a\": "
