@@ -168,3 +168,160 @@ TEST(TrapLayerDecision, AbuttingColoursMatchATranscriptionOfTheWalk) {
     for (const auto& c : expected)
         EXPECT_EQ(partners(c.layer), c.partners) << c.what;
 }
+
+namespace {
+
+// A one-page document of the content (with the Gold separation as /CS0 and an overprinting
+// graphics state as /OP), read and trapped with the table.
+struct TrappedPage {
+    TestDoc doc{1};
+    AnyInfo info;
+    ObjRef<Page> page;
+    TrapParams params;
+
+    TrappedPage(const std::string& content, TrapColor& table) {
+        bindHost();
+        CosDoc cos = doc.cos();
+        CosObj p = doc.page(0);
+        pdfDictPut(p, "MediaBox", numbers(cos, {0, 0, 400, 300}));
+        CosObj spaces = dict(cos);
+        pdfDictPut(spaces, "CS0", separationSpace(cos, "Gold", {0, 0.2, 0.8, 0.1}));
+        pdfDictPut(spaces, "CS1", separationSpace(cos, "Varnish", {0, 0, 0, 0.05}));
+        CosObj overprint = dict(cos);
+        pdfDictPut(overprint, "OP", CosNewBoolean(cos, false, true));
+        pdfDictPut(overprint, "op", CosNewBoolean(cos, false, true));
+        pdfDictPut(overprint, "OPM", integer(cos, 1));
+        CosObj states = dict(cos);
+        pdfDictPut(states, "OP", overprint);
+        CosObj resources = dict(cos);
+        pdfDictPut(resources, "ColorSpace", spaces);
+        pdfDictPut(resources, "ExtGState", states);
+        pdfDictPut(p, "Resources", resources);
+        pdfDictPut(p, "Contents", stream(cos, content, CosNewNull()));
+        page = ObjRef<Page>::adopt(
+            new Page(doc.pd(), 0, &info, nullptr, nullptr, true, false, true, false, 2));
+        EXPECT_FALSE(info.hasErrors()) << messagesOf(info);
+        TrapColor* tables[] = {&table};
+        TrapParams* sets[] = {&params};
+        page->autoTrap(tables, sets, 1);
+    }
+
+    Layer* leaf(int n) const {
+        Layer* l = page->root()->firstLeaf();
+        for (int i = 0; l && i < n; ++i)
+            l = l->nextLeaf();
+        return l;
+    }
+    int entries(int n) const {
+        Layer* l = leaf(n);
+        return l && l->trapInfo() && l->trapInfo()->traps ? l->trapInfo()->traps->count() : -1;
+    }
+};
+
+LayerTrapColor flatTints(std::vector<int16_t> tints) {
+    LayerTrapColor c;
+    c.kind = 0;
+    c.tints = std::move(tints);
+    return c;
+}
+
+} // namespace
+
+TEST(TrapLayerDecision, EdgeCases) {
+    const TrapInk spotInks[] = {
+        processOrSpotInk("Cyan", 0.61), processOrSpotInk("Magenta", 0.76),
+        processOrSpotInk("Yellow", 0.16), processOrSpotInk("Black", 1.7),
+        processOrSpotInk("Gold", 0.9)};
+    {
+        // Mixing between the neighbour's and the layer's colour: a fraction of 2500 of the
+        // layer's 0 against the neighbour's 8000 is 6000; of 9999 against 0 it is 2500.
+        TrapColor table;
+        TrappedPage p("1 0 0 0 k 0 0 100 100 re f 0 1 0 0 k 100 0 100 100 re f\n", table);
+        TrapInfo* x = p.leaf(1)->trapInfo();
+        ASSERT_TRUE(x);
+        x->tints = flatTints({0, 9999, 0, 0});
+        TrapDecision d;
+        d.mode = 0;
+        d.tints = {2500, 2500, -1, -1};
+        x->mixTrapTints(table, d, flatTints({0, 9999, 0, 0}), flatTints({8000, 0, 0, 0}),
+                        flatTints({8000, 0, 0, 0}));
+        EXPECT_EQ(d.tints, (std::vector<int16_t>{6000, 2500, -1, -1}));
+        EXPECT_EQ(d.mode, 1) << "every ink mixed plainly";
+        // An image's partial ink: left out where what is seen of it differs from its own value
+        // (nothing mixed, the mode is plain); kept at 0 (the neighbour's side), the mode then
+        // says the trap mixes.
+        x->tints.kind = 1;
+        x->tints.tints = {5000, 0, 0, 0};
+        d.mode = 1;
+        d.tints = {10000, -1, -1, -1};
+        x->mixTrapTints(table, d, flatTints({4000, 0, 0, 0}), flatTints({0, 0, 0, 0}),
+                        flatTints({0, 0, 0, 0}));
+        EXPECT_EQ(d.tints, (std::vector<int16_t>{-1, -1, -1, -1}));
+        EXPECT_EQ(d.mode, 1);
+        d.mode = 1;
+        d.tints = {0, -1, -1, -1};
+        x->mixTrapTints(table, d, flatTints({5000, 0, 0, 0}), flatTints({0, 0, 0, 0}),
+                        flatTints({0, 0, 0, 0}));
+        EXPECT_EQ(d.tints, (std::vector<int16_t>{0, -1, -1, -1}));
+        EXPECT_EQ(d.mode, 4);
+    }
+    {
+        const double e = 50;
+        const struct {
+            const char* what;
+            ObjRect a, b;
+            bool abut;
+        } cases[] = {
+            {"a shared vertical edge over 3e", {0, 0, 1000, 1000}, {1000, 850, 2000, 2000}, true},
+            {"a vertical edge within e", {0, 0, 1000, 1000}, {1040, 0, 2000, 1000}, true},
+            {"only a corner", {0, 0, 1000, 1000}, {1000, 1000, 2000, 2000}, false},
+            {"a shared horizontal edge", {0, 0, 1000, 1000}, {200, 1000, 800, 2000}, true},
+            {"a horizontal edge, overlapping less than e in x", {0, 0, 1000, 1000},
+             {970, 1000, 2000, 2000}, false},
+            {"apart by more than e", {0, 0, 1000, 1000}, {1100, 0, 2000, 1000}, false},
+        };
+        for (const auto& c : cases) {
+            EXPECT_EQ(edgesAbut(c.a, c.b, e), c.abut) << c.what;
+            EXPECT_EQ(edgesAbut(c.b, c.a, e), c.abut) << c.what << ", swapped";
+        }
+    }
+    {
+        // A varnish of an OpaqueIgnore ink at full strength makes no pair entries; the same ink
+        // of type Normal does, against the cyan it lies across.
+        const char* content = "1 0 0 0 k 0 0 100 100 re f /CS1 cs 1 scn 50 50 100 100 re f\n";
+        for (int32_t type : {TRAP_INK_OPAQUE_IGNORE, TRAP_INK_NORMAL}) {
+            TrapInk inks[] = {processOrSpotInk("Cyan", 0.61), processOrSpotInk("Magenta", 0.76),
+                              processOrSpotInk("Yellow", 0.16), processOrSpotInk("Black", 1.7),
+                              processOrSpotInk("Varnish", 0.8)};
+            inks[4].type = type;
+            inks[4].opacity = 0.95;
+            TrapColor table(5, inks);
+            TrappedPage p(content, table);
+            EXPECT_EQ(p.entries(1) > 0, type == TRAP_INK_NORMAL) << "ink type " << type;
+        }
+    }
+    {
+        // An overprinting spot across two process colours: no see-through partner (it meets
+        // both only in part), one ink set, no entries. The same spot in knockout traps.
+        for (bool overprint : {true, false}) {
+            TrapColor table(5, spotInks);
+            TrappedPage p(std::string("1 0 0 0 k 0 0 100 200 re f 0 1 0 0 k 100 0 100 200 re f\n") +
+                              (overprint ? "/OP gs " : "") + "/CS0 cs 1 scn 50 50 100 100 re f\n",
+                          table);
+            TrapInfo* x = p.leaf(2)->trapInfo();
+            ASSERT_TRUE(x);
+            EXPECT_EQ(x->seeThrough, nullptr);
+            EXPECT_EQ(x->countInks(5, 0), overprint ? 1 : 5);
+            EXPECT_EQ(p.entries(2) > 0, !overprint) << (overprint ? "overprint" : "knockout");
+        }
+    }
+    {
+        // Two neighbours of one colour never trap against each other; a neighbour of another
+        // colour does.
+        TrapColor table;
+        TrappedPage same("0.2 1 0 0 k 0 0 100 100 re f 0.2 1 0 0 k 100 0 100 100 re f\n", table);
+        EXPECT_EQ(same.entries(1), 0);
+        TrappedPage other("0.2 1 0 0 k 0 0 100 100 re f 0 0 1 0 k 100 0 100 100 re f\n", table);
+        EXPECT_GT(other.entries(1), 0);
+    }
+}
