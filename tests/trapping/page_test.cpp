@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,8 @@
 #include "trapping/layer_color.h"
 #include "trapping/layer_group.h"
 #include "pdf/cos/support/cos_host.h"
+#include "pdf/cos/support/image_pages.h"
+#include "support/test_support.h"
 
 using namespace costest;
 
@@ -199,4 +205,85 @@ TEST(TrappingPage, BrokenContentIsAMessage) {
     ContentPage p("0 0 1 0 k 0 0 10 10 re f 1 2 3 k 0 0 5 5 re f\n");
     ToolPage page(p.doc.pd());
     EXPECT_TRUE(page.info.hasErrors());
+}
+
+namespace {
+
+// The samples of a binary PGM or PPM file as bytes, with its size and channels; empty when the
+// file is not one.
+struct NetPixmap {
+    int width = 0, height = 0, channels = 0;
+    std::string samples;
+};
+
+NetPixmap readNetPixmap(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    NetPixmap p;
+    in >> magic >> p.width >> p.height >> maxValue;
+    in.get();
+    if ((magic != "P5" && magic != "P6") || maxValue != 255)
+        return {};
+    p.channels = magic == "P5" ? 1 : 3;
+    p.samples.assign(std::istreambuf_iterator<char>(in), {});
+    if (p.samples.size() != size_t(p.width) * p.height * p.channels)
+        return {};
+    return p;
+}
+
+} // namespace
+
+TEST(TrappingPage, AnImagesColourIsTheSamplePdfimagesExtracts) {
+    // An RGB image of 8 bits and a gray one of 4 bits, random samples, one pixel per point:
+    // the colour at every pixel's centre against the pixel pdfimages writes.
+    bindHost();
+    fptest::TempDir work;
+    std::mt19937 random(53);
+    const struct {
+        const char* space;
+        int channels, bits, w, h;
+    } cases[] = {{"DeviceRGB", 3, 8, 7, 5}, {"DeviceGray", 1, 4, 6, 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.space);
+        TestDoc doc(1);
+        const int rowBits = c.w * c.channels * c.bits;
+        std::string data(size_t((rowBits + 7) / 8 * c.h), '\0');
+        for (char& b : data)
+            b = char(random() & 0xff);
+        placeImage(doc.cos(), doc.page(0),
+                   imageStream(doc.cos(), name(doc.cos(), c.space), c.w, c.h, c.bits, data));
+        const auto file = work.path() / (std::string(c.space) + ".pdf");
+        doc.save(file);
+        const auto prefix = work.path() / c.space;
+        const auto run = fptest::runProgram({"pdfimages", file.string(), prefix.string()});
+        ASSERT_EQ(run.exitCode, 0) << run.out;
+        // Gray below 8 bits comes out as a PPM of three equal channels.
+        NetPixmap pixels = readNetPixmap(prefix.string() + "-000.pgm");
+        if (pixels.channels == 0)
+            pixels = readNetPixmap(prefix.string() + "-000.ppm");
+        ASSERT_EQ(pixels.width, c.w);
+        ASSERT_EQ(pixels.height, c.h);
+        ASSERT_GE(pixels.channels, c.channels);
+        TestDoc saved(file);
+        ToolPage page(saved.pd());
+        ASSERT_FALSE(page.info.hasErrors()) << messagesOf(page.info);
+        int wrong = 0;
+        for (int row = 0; row < c.h; ++row)
+            for (int col = 0; col < c.w; ++col) {
+                ObjRef<LayerColor> colour = page.colourAt(col + 0.5, c.h - row - 0.5);
+                ASSERT_TRUE(colour);
+                ASSERT_EQ(colour->count(), c.channels);
+                for (int i = 0; i < c.channels; ++i) {
+                    const int sample = uint8_t(
+                        pixels.samples[size_t((row * c.w + col) * pixels.channels + i)]);
+                    const int expected = int(sample * 10000.0 / 255 + 0.5);
+                    if (std::abs(colour->component(i) - expected) > 1 && ++wrong < 5)
+                        ADD_FAILURE() << "pixel " << col << "," << row << " component " << i
+                                      << ": " << colour->component(i) << ", pdfimages "
+                                      << sample;
+                }
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
