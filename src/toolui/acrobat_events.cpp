@@ -2,6 +2,7 @@
 // the host tool of a tool window, and the modal state, cursors and rectangle drag.
 #include "toolui/acrobat_events.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -246,6 +247,11 @@ AcrobatEvents::~AcrobatEvents() {
     });
     if (g_currentToolOwner == this)
         g_currentToolOwner = nullptr;
+    // The host keeps calling the record's procedures (every look-up by name asks each tool's
+    // type): they must not reach this object any more.
+    for (AVToolRec* record : toolRecords_)
+        if (record->clientData == this)
+            record->clientData = nullptr;
 }
 
 void AcrobatEvents::OnDocDidClose(AVDoc doc) {
@@ -421,6 +427,8 @@ void AcrobatEvents::RegisterTool(AVToolRec* record) {
         AVAppRegisterTool(record);
     }
     record->clientData = this;
+    if (std::find(toolRecords_.begin(), toolRecords_.end(), record) == toolRecords_.end())
+        toolRecords_.push_back(record);
     g_currentToolOwner = this;
 }
 

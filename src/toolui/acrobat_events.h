@@ -12,6 +12,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "base/object.h"
 #include "fpsdk/calls.h"
@@ -110,8 +111,10 @@ public:
     // Hands the document back to the host's own handling.
     void ReleaseToolDoc(AVDoc doc);
     // Registers the object's host tool with the caller's record (kept by the host; it must live
-    // as long as the tool is registered) unless the host knows a tool of that atom, and makes
-    // the object CurrentToolOwner.
+    // as long as the host) unless the host knows a tool of that atom, and makes the object
+    // CurrentToolOwner. The record's owner is the object until it dies: the host cannot forget
+    // a tool, so the record then answers no type and does nothing until an object registers
+    // with it again.
     void RegisterTool(AVToolRec* record);
     // Makes the object's tool active for the document (null: CurrentDocument) or the
     // application; false without a tool atom or when the tool is missing or another object's.
@@ -145,6 +148,7 @@ private:
 
     bool toolActive_ = false;
     ASAtom toolAtom_ = ASAtomNull;
+    std::vector<AVToolRec*> toolRecords_; // the records the object was made the owner of
     ASCallback n34_ = nullptr, n14_ = nullptr, n23_ = nullptr, n24_ = nullptr, n2_ = nullptr,
                n4_ = nullptr, n8_ = nullptr, n6_ = nullptr, n7_ = nullptr, n32_ = nullptr,
                n57_ = nullptr, n1_ = nullptr, n117_ = nullptr;

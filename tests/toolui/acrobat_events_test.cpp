@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -206,7 +207,8 @@ TEST_F(AcrobatEventsTest, NotificationsReachTheObjectAsTheHostSendsThem) {
     ASSERT_NE(hand, nullptr);
     n.notify(AVAppActiveToolDidChangeNSEL, hand, static_cast<AVTool>(nullptr));
     EXPECT_EQ(r.take(), "viewTool ");
-    AVToolRec own{};
+    // The host keeps a tool record for its whole life.
+    static AVToolRec own{};
     r.setToolAtom(ASAtomFromString("KRVS:TestTool21"));
     r.RegisterTool(&own);
     n.notify(AVAppActiveToolDidChangeNSEL, static_cast<AVTool>(&own), hand);
@@ -296,7 +298,7 @@ TEST_F(AcrobatEventsTest, TheHostToolAndTheModalState) {
     ShownDocument a;
     Recorder r(false);
     r.setToolAtom(ASAtomFromString("KRVS:ModalTest21"));
-    AVToolRec record{};
+    static AVToolRec record{};
     r.RegisterTool(&record);
     EXPECT_EQ(CurrentToolOwner(), &r);
     EXPECT_EQ(record.size, sizeof record);
@@ -340,4 +342,35 @@ TEST_F(AcrobatEventsTest, NothingStaysRegisteredOnceTheObjectsAreGone) {
     }
     EXPECT_EQ(ourNotifications(), before_);
     EXPECT_EQ(fphost::Host::instance().liveCallbacks(ext), callbacks);
+}
+
+TEST_F(AcrobatEventsTest, AHostToolOutlivesItsOwnerWithoutReachingIt) {
+    ShownDocument a;
+    const ASAtom atom = ASAtomFromString("KRVS:OutlivedTool21");
+    AVTool hand = AVAppGetToolByName(ASAtomFromString("Hand"));
+    ASSERT_NE(hand, nullptr);
+    static AVToolRec record{};
+    {
+        auto first = std::make_unique<Recorder>(false);
+        first->setToolAtom(atom);
+        first->RegisterTool(&record);
+        ASSERT_EQ(AVAppGetToolByName(atom), &record);
+    }
+    // The host still holds the record and asks its type on every look-up by name.
+    EXPECT_EQ(CurrentToolOwner(), nullptr);
+    EXPECT_EQ(record.GetType(&record), ASAtomNull);
+    EXPECT_EQ(AVAppGetToolByName(atom), nullptr);
+    EXPECT_EQ(AVAppGetToolByName(ASAtomFromString("Hand")), hand);
+    AVAppSetActiveTool(&record, true); // reaches nobody
+    AVAppSetActiveTool(hand, true);
+
+    // A new owner takes the record back.
+    Recorder second(false);
+    second.setToolAtom(atom);
+    second.RegisterTool(&record);
+    EXPECT_EQ(AVAppGetToolByName(atom), &record);
+    EXPECT_TRUE(second.ActivateTool(a.doc));
+    EXPECT_EQ(second.take(), "toolActivated ");
+    second.RestoreHandTool(a.doc);
+    EXPECT_FALSE(second.IsToolActive());
 }
