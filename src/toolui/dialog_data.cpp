@@ -58,7 +58,9 @@ DialogData::DialogData(const DialogData& other) : Object() {
 }
 
 DialogData::~DialogData() {
-    g_disableViewValues.erase(this);
+    // A model destroyed while bound takes its value away as a detach does.
+    if (g_disableViewValues.count(this))
+        setDisableView(0);
 }
 
 void DialogData::CopyFrom(const DialogData& other) {

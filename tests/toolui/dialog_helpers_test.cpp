@@ -13,6 +13,7 @@
 #include <wx/stattext.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -344,6 +345,56 @@ TEST_F(HelpersTest, ChoosingTheFilesOfARunOverSeveralFiles) {
     EXPECT_FALSE(DialogWxBasic::ChooseInputFiles(frame_, &model, &paths, &count, nullptr, &forAll,
                                                  nullptr, nullptr, 4));
     model.DetachDocument();
+    AVDocClose(doc, true);
+    PDDocRelease(pd);
+}
+
+namespace {
+
+// A model that sets its share of the host's view switches directly.
+class ViewBlockingData : public DialogData {
+public:
+    void block(int value) { setDisableView(value); }
+};
+
+int disabledViews() {
+    return AVAppGetNamedValue("KRVSDisableView", -1);
+}
+
+} // namespace
+
+TEST_F(HelpersTest, TheViewSwitchesStayBlockedWhileAnyModelIsBound) {
+    PDDoc pd = PDDocCreate();
+    PDPageRelease(PDDocCreatePage(pd, -1, ASFixedRect{0, 200 << 16, 300 << 16, 0}));
+    AVDoc doc = AVDocOpenFromPDDoc(pd, nullptr);
+    ToolRunContext run(GetStringTable());
+    {
+        DialogData first, second;
+        first.AttachDocument(&run, doc);
+        EXPECT_EQ(disabledViews(), 3);
+        second.AttachDocument(&run, doc);
+        first.DetachDocument();
+        EXPECT_EQ(disabledViews(), 3) << "the second model is still bound";
+        second.DetachDocument();
+        EXPECT_EQ(disabledViews(), 0);
+        first.AttachDocument(&run, doc);
+        EXPECT_EQ(disabledViews(), 3);
+    }
+    EXPECT_EQ(disabledViews(), 0) << "a model destroyed while bound takes its value away";
+
+    // The value is the union of the models' own values.
+    auto alternate = std::make_unique<ViewBlockingData>();
+    ViewBlockingData wireframe;
+    alternate->block(1);
+    wireframe.block(2);
+    EXPECT_EQ(disabledViews(), 3);
+    wireframe.block(0);
+    EXPECT_EQ(disabledViews(), 1);
+    wireframe.block(2);
+    alternate.reset();
+    EXPECT_EQ(disabledViews(), 2);
+    wireframe.block(0);
+    EXPECT_EQ(disabledViews(), 0);
     AVDocClose(doc, true);
     PDDocRelease(pd);
 }
