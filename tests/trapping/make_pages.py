@@ -5,7 +5,9 @@ Writes into the folder:
   gs_inks.pdf     Ghostscript: overlapping process fills, a spot colour, a DeviceN colour,
                   strokes, a clip, an axial shading, a CMYK image, an image mask and text
   rl_spots.pdf    ReportLab: CMYK and spot fills with overprint, rotated shapes and text
-  cairo_rgb.pdf   cairo: RGB paths, a linear gradient and translucent fills
+  cairo_rgb.pdf   cairo: RGB paths, a linear gradient and a stroked curve
+  cairo_text.pdf  cairo: text in an embedded TrueType font, a translucent fill and a fill
+                  through a soft mask
   gs_forms.pdf    Ghostscript: nested forms, shadings of types 1 to 7, images of 1 to 16
                   bits, deep clip nesting, a Type 3 font and a vignette of 40 strips
 """
@@ -174,11 +176,38 @@ def cairo_page(folder):
     surface.finish()
 
 
+def cairo_text_page(folder):
+    import cairo
+    surface = cairo.PDFSurface(os.path.join(folder, "cairo_text.pdf"), 300, 300)
+    cr = cairo.Context(surface)
+    cr.set_source_rgb(0.9, 0.7, 0.1)
+    cr.rectangle(10, 10, 280, 120)
+    cr.fill()
+    cr.select_font_face("DejaVu Sans", cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_BOLD)
+    cr.set_font_size(36)
+    cr.set_source_rgb(0.1, 0.1, 0.5)
+    cr.move_to(20, 80)
+    cr.show_text("Trap Ag")
+    cr.set_source_rgba(0.8, 0.1, 0.1, 0.5)
+    cr.rectangle(150, 60, 120, 120)
+    cr.fill()
+    mask = cairo.LinearGradient(20, 0, 280, 0)
+    mask.add_color_stop_rgba(0, 0, 0, 0, 1)
+    mask.add_color_stop_rgba(1, 0, 0, 0, 0)
+    cr.set_source_rgb(0.1, 0.5, 0.2)
+    cr.rectangle(20, 200, 260, 80)
+    cr.clip()
+    cr.mask(mask)
+    cr.show_page()
+    surface.finish()
+
+
 def main():
     folder = sys.argv[1]
     ghostscript(folder)
     reportlab(folder)
     cairo_page(folder)
+    cairo_text_page(folder)
 
 
 main()

@@ -163,7 +163,8 @@ std::vector<Call> traceCalls(const fs::path& pdf) {
 
 TEST(TrappingPageRead, ToolPagesAreTheTracesPaintingCalls) {
     const fs::path& folder = madePages();
-    for (const char* file : {"gs_inks.pdf", "rl_spots.pdf", "cairo_rgb.pdf", "gs_forms.pdf"}) {
+    for (const char* file :
+         {"gs_inks.pdf", "rl_spots.pdf", "cairo_rgb.pdf", "cairo_text.pdf", "gs_forms.pdf"}) {
         SCOPED_TRACE(file);
         bindHost();
         TestDoc doc(folder / file);
@@ -205,7 +206,8 @@ TEST(TrappingPageRead, ToolPagesAreTheTracesPaintingCalls) {
 
 TEST(TrappingPageWrite, ProducersPagesSeparateAsBefore) {
     const fs::path& folder = madePages();
-    const char* files[] = {"gs_inks.pdf", "rl_spots.pdf", "cairo_rgb.pdf", "gs_forms.pdf"};
+    const char* files[] = {"gs_inks.pdf", "rl_spots.pdf", "cairo_rgb.pdf", "cairo_text.pdf",
+                           "gs_forms.pdf"};
     for (const char* file : files) {
         SCOPED_TRACE(file);
         bindHost();
@@ -306,6 +308,55 @@ TEST(TrappingPageWrite, DamagedContentLeavesThePage) {
         doc.save(out);
         EXPECT_EQ(qpdfCheck(out), "");
         fs::remove(out);
+    }
+}
+
+TEST(TrappingPageWrite, DamagedCopiesOfTheProducersPagesLeaveThePage) {
+    // Each producer's page content cut short at a third and at two thirds, and with a run of
+    // its bytes overwritten: read as the trap run reads it, either the run stops with a message
+    // and the page keeps its content, or what is written back is a valid page.
+    const fs::path& folder = madePages();
+    for (const char* file :
+         {"gs_inks.pdf", "rl_spots.pdf", "cairo_rgb.pdf", "cairo_text.pdf", "gs_forms.pdf"}) {
+        for (int damage = 0; damage < 3; ++damage) {
+            SCOPED_TRACE(std::string(file) + " damage " + std::to_string(damage));
+            bindHost();
+            fptest::TempDir work;
+            TestDoc doc(folder / file);
+            CosObj contents = pdfDictGet(doc.page(0), "Contents");
+            std::string data;
+            if (CosObjGetType(contents) == CosStream) {
+                data = streamData(contents);
+            } else if (CosObjGetType(contents) == CosArray) {
+                for (int i = 0; i < CosArrayLength(contents); ++i)
+                    data += streamData(CosArrayGet(contents, i)) + "\n";
+            }
+            ASSERT_GT(data.size(), 30u);
+            if (damage < 2) {
+                data.resize(data.size() * size_t(damage + 1) / 3);
+            } else {
+                for (size_t i = data.size() / 3; i < data.size() / 3 + 40 && i < data.size(); ++i)
+                    data[i] = "(<[{/"[i % 5];
+            }
+            CosObj damaged = stream(doc.cos(), data, CosNewNull());
+            pdfDictPut(doc.page(0), "Contents", damaged);
+            AnyInfo info;
+            const std::string temp = work.path().string();
+            ObjRef<Page> page = ObjRef<Page>::adopt(
+                new Page(doc.pd(), 0, temp.c_str(), &info, nullptr, nullptr, trapOptions()));
+            if (info.hasErrors() || !page->root()) {
+                EXPECT_TRUE(CosObjEqual(pdfDictGet(doc.page(0), "Contents"), damaged));
+                continue;
+            }
+            TrapColor table;
+            if (!page->writePDF(table, false, false, true)) {
+                EXPECT_TRUE(CosObjEqual(pdfDictGet(doc.page(0), "Contents"), damaged));
+                continue;
+            }
+            const fs::path out = work / "written.pdf";
+            doc.save(out);
+            EXPECT_EQ(qpdfCheck(out), "");
+        }
     }
 }
 

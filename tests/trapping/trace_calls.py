@@ -6,7 +6,7 @@ kind: fill, stroke, shade, image, mask or text; space family: DeviceCMYK, Device
 DeviceGray, Separation, DeviceN, Lab, ICCBased, Indexed or - (no colour: shadings, images);
 values: the colour's n components (0 for none); the box in PDF points (y up), "- - - -" for
 text, whose glyph boxes the trace does not give. Paths are boxed by their exact Bezier extremes,
-strokes grown by half the line width.
+strokes grown by half the line width. What draws a soft mask is not a painting call.
 Usage: trace_calls.py file.pdf
 """
 import subprocess
@@ -70,13 +70,21 @@ def family(space):
     return space
 
 
+def painted(node):
+    """The elements in document order, leaving out soft masks' contents: a mask is not painted."""
+    for e in node:
+        yield e
+        if e.tag != "clip_mask":
+            yield from painted(e)
+
+
 def main():
     out = subprocess.run(["mutool", "trace", sys.argv[1], "1"], check=True,
                          capture_output=True).stdout
     root = ET.fromstring(out)
     page = root.find("page")
     height = float(page.get("mediabox").split()[3])
-    for e in page.iter():
+    for e in painted(page):
         kind = {"fill_path": "fill", "stroke_path": "stroke", "fill_shade": "shade",
                 "fill_image": "image", "fill_image_mask": "mask", "fill_text": "text"}.get(e.tag)
         if not kind:
