@@ -301,6 +301,12 @@ TEST(TrapColorFiles, KeyFileReading) {
         // A count far beyond its inks must not size anything.
         {"hostile count", "TC_VERS=1\nTC_NUM=2147483647\nTC_IDN0=Cyan\n"
                           "TC_IDV0=0.61 0 1 0 0 0 0\n"},
+        {"count 2^31", "TC_VERS=1\nTC_NUM=2147483648\nTC_IDN0=Cyan\nTC_IDV0=0.61 0 1 0 0 0 0\n"},
+        {"count 2^32 + 1", "TC_VERS=1\nTC_NUM=4294967297\nTC_IDN0=Cyan\n"
+                           "TC_IDV0=0.61 0 1 0 0 0 0\n"},
+        {"negative count", "TC_VERS=1\nTC_NUM=-1\nTC_IDN0=Cyan\nTC_IDV0=0.61 0 1 0 0 0 0\n"},
+        {"a name missing", "TC_VERS=1\nTC_NUM=2\nTC_IDN0=Cyan\nTC_IDV0=0.61 0 1 0 0 0 0\n"
+                           "TC_IDV1=0.76 0 1 0 0 0 0\n"},
         {"values cut short", "TC_VERS=1\nTC_NUM=1\nTC_IDN0=Cyan\nTC_IDV0=0.61 0 1\n"},
     };
     for (const auto& c : refused) {
