@@ -1,6 +1,6 @@
 # Build helpers shared by every folder of the tree.
 #
-# fp_add_library(NAME folder-target SOURCES ... [DEPS ...] [PRIVATE_DEPS ...] [UNITY])
+# fp_add_library(NAME folder-target SOURCES ... [DEPS ...] [PRIVATE_DEPS ...] [NO_UNITY])
 #   One static library per source folder. Public include root is src/ (or the folder's own
 #   root for host/ and platform/), so includes read "base/obj_list.h". Libraries that are
 #   part of the plug-in register themselves with PLUGIN so the shell links them into
@@ -11,7 +11,7 @@
 include_guard(GLOBAL)
 
 function(fp_add_library name)
-    cmake_parse_arguments(A "UNITY;PLUGIN;INTERFACE" "" "SOURCES;DEPS;PRIVATE_DEPS;INCLUDE" ${ARGN})
+    cmake_parse_arguments(A "UNITY;NO_UNITY;PLUGIN;INTERFACE" "" "SOURCES;DEPS;PRIVATE_DEPS;INCLUDE" ${ARGN})
     if(A_INTERFACE)
         add_library(${name} INTERFACE)
         target_link_libraries(${name} INTERFACE ${A_DEPS})
@@ -27,23 +27,84 @@ function(fp_add_library name)
     else()
         target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     endif()
-    if(A_UNITY AND FP_UNITY)
+    # Every library of src/ builds as unity batches (NO_UNITY opts out): file-local names of one
+    # folder must therefore differ between its files, or the helper goes to a shared header.
+    string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${PROJECT_SOURCE_DIR}/src/" in_src)
+    if(FP_UNITY AND NOT A_NO_UNITY AND in_src EQUAL 0)
         set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+        # A unity unit includes the sources like headers, where GCC warns about classes of a
+        # source file whose members have file-local types.
+        target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
     endif()
     if(A_PLUGIN)
         set_property(GLOBAL APPEND PROPERTY FP_PLUGIN_LIBS ${name})
     endif()
 endfunction()
 
+# The test executables' own code is built without optimisation: it runs little beside the
+# libraries under test, and -O2 roughly doubles what its many templates cost the compiler. A
+# suite whose run time would grow by more than a fifth passes OPTIMIZE -O1.
+set(FP_TEST_OPTIMIZE -O0 CACHE STRING "Optimisation level of the test executables' own code")
+# What every test translation unit includes, precompiled once per test executable.
+set(FP_TEST_PCH
+    <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <fstream>
+    <functional> <map> <memory> <optional> <regex> <set> <sstream> <string> <string_view>
+    <thread> <utility> <vector> <gtest/gtest.h> <gmock/gmock.h>
+    ${PROJECT_SOURCE_DIR}/tests/support/test_support.h)
+
+# A test support library of one source, built like the tests' own code (FP_TEST_OPTIMIZE).
+# fp_take_test_support swaps the source for the library where a test or benchmark names it.
+function(fp_add_test_support name source)
+    cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+    foreach(dep ${A_DEPS})
+        if(dep MATCHES "::" AND NOT TARGET ${dep})
+            return() # GoogleTest is not there when only the benchmarks are built
+        endif()
+    endforeach()
+    add_library(${name} STATIC ${source})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE fp_warnings)
+    target_compile_options(${name} PRIVATE ${FP_TEST_OPTIMIZE})
+    set_property(GLOBAL APPEND PROPERTY FP_TEST_SUPPORT_SOURCES ${source})
+    set_property(GLOBAL APPEND PROPERTY FP_TEST_SUPPORT_LIBS ${name})
+endfunction()
+
+# Splits a source list into the sources to compile and the support libraries to link instead.
+function(fp_take_test_support sources_var libs_var)
+    get_property(known GLOBAL PROPERTY FP_TEST_SUPPORT_SOURCES)
+    get_property(libs GLOBAL PROPERTY FP_TEST_SUPPORT_LIBS)
+    set(kept)
+    set(linked)
+    foreach(src ${ARGN})
+        get_filename_component(abs ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+        list(FIND known ${abs} at)
+        if(at GREATER -1)
+            list(GET libs ${at} lib)
+            list(APPEND linked ${lib})
+        else()
+            list(APPEND kept ${src})
+        endif()
+    endforeach()
+    set(${sources_var} ${kept} PARENT_SCOPE)
+    set(${libs_var} ${linked} PARENT_SCOPE)
+endfunction()
+
 function(fp_add_test name)
-    cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(A "" "TIMEOUT;OPTIMIZE" "SOURCES;DEPS;LABELS;PCH" ${ARGN})
     if(NOT A_SOURCES)
         return() # a folder whose tests have not landed yet
     endif()
+    fp_take_test_support(A_SOURCES support_libs ${A_SOURCES})
     add_executable(${name} ${A_SOURCES})
-    target_link_libraries(${name} PRIVATE ${A_DEPS} fp_test_support GTest::gtest GTest::gmock
-                                          fp_warnings)
+    target_link_libraries(${name} PRIVATE ${A_DEPS} ${support_libs} fp_test_support GTest::gtest
+                                          GTest::gmock fp_warnings)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    if(NOT A_OPTIMIZE)
+        set(A_OPTIMIZE ${FP_TEST_OPTIMIZE})
+    endif()
+    target_compile_options(${name} PRIVATE ${A_OPTIMIZE})
+    # A folder's own support headers (PCH) join the shared ones.
+    target_precompile_headers(${name} PRIVATE ${FP_TEST_PCH} ${A_PCH})
     if(NOT A_TIMEOUT)
         set(A_TIMEOUT 600)
     endif()

@@ -2,11 +2,14 @@
 """Compile work of a build folder, summed per source folder and per file, from .ninja_log.
 
 Usage: scripts/compile_times.py BUILD_DIR [--files N] [--folders N] [--compare OTHER_BUILD_DIR]
+                                 [--cpu-log LOG [--compare-cpu-log LOG]]
 
 Each object's time is its last compile in the log (end - start). Objects map to their sources
 through compile_commands.json; a unity or precompiled-header object counts under the folder of
 the target that built it. Run it on a cold build (an empty build folder, CCACHE_DISABLE=1) to see
-what a fresh clone costs; a warm build's log shows only what recompiled.
+what a fresh clone costs; a warm build's log shows only what recompiled. On a busy machine the
+wall times of .ninja_log grow with the load; --cpu-log reads the CPU seconds (user + system) per
+object that scripts/cpu_time_launcher.sh recorded instead.
 """
 
 import argparse
@@ -14,6 +17,25 @@ import json
 import os
 import re
 import sys
+
+
+def read_cpu_log(path, build):
+    """{output: CPU seconds} from scripts/cpu_time_launcher.sh, last entry per output."""
+    last = {}
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            parts = line.rstrip("\n").split("\t")
+            if len(parts) < 3 or not parts[2]:
+                continue
+            try:
+                t = float(parts[0]) + float(parts[1])
+            except ValueError:
+                continue
+            out = parts[2]
+            if os.path.isabs(out):
+                out = os.path.relpath(out, build)
+            last[os.path.normpath(out)] = t
+    return {o: t for o, t in last.items() if o.endswith((".o", ".gch", ".pch"))}
 
 
 def read_log(build):
@@ -65,8 +87,8 @@ def folder_of_target(obj):
     return m.group(1) if m else os.path.dirname(obj)
 
 
-def collect(build):
-    times = read_log(build)
+def collect(build, cpu_log=None):
+    times = read_cpu_log(cpu_log, build) if cpu_log else read_log(build)
     sources, top = read_sources(build)
     per_file = {}
     for obj, t in times.items():
@@ -92,9 +114,11 @@ def main():
     ap.add_argument("--files", type=int, default=25, help="slowest files to list")
     ap.add_argument("--folders", type=int, default=0, help="folders to list (0: all)")
     ap.add_argument("--compare", help="a second build folder: folders side by side")
+    ap.add_argument("--cpu-log", help="CPU times of the build from cpu_time_launcher.sh")
+    ap.add_argument("--compare-cpu-log", help="the same for the --compare build")
     a = ap.parse_args()
 
-    files = collect(a.build)
+    files = collect(a.build, a.cpu_log)
     folders = {}
     for name, t in files.items():
         k = folder_key(name)
@@ -104,7 +128,7 @@ def main():
 
     other = None
     if a.compare:
-        of = collect(a.compare)
+        of = collect(a.compare, a.compare_cpu_log)
         other = {}
         for name, t in of.items():
             k = folder_key(name)

@@ -1,7 +1,17 @@
 // 2-D affine transform: x' = m00 x + m01 y + tx, y' = m10 x + m11 y + ty.
 #pragma once
 
+#include <cmath>
+
 #include "base/object.h"
+
+// The identity matrix a, b, c, d, e, f.
+inline constexpr double kIdentityMatrix[6] = {1, 0, 0, 1, 0, 0};
+// True for no matrix and for one within 1e-5 of the identity in a, b, c and d (any offset).
+inline bool matrixNearIdentity(const double* m) {
+    return !m || (m[0] > 0.99999 && m[0] < 1.00001 && m[3] > 0.99999 && m[3] < 1.00001 &&
+                  std::fabs(m[1]) <= 1e-5 && std::fabs(m[2]) <= 1e-5);
+}
 
 inline constexpr double MICRONS_PER_POINT = 25400.0 / 72.0;
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-bool isDigit(wchar_t c) {
+bool isDateDigit(wchar_t c) {
     return c >= L'0' && c <= L'9';
 }
 
@@ -45,17 +45,17 @@ bool ObjWString::isPdfDate(std::wstring_view value) {
     if (v.size() < 2 || v[0] != L'D' || v[1] != L':')
         return false;
     size_t p = 2;
-    while (p < v.size() && isDigit(v[p]))
+    while (p < v.size() && isDateDigit(v[p]))
         ++p;
     const size_t digits = p - 2;
     if (digits < 4 || digits > 14 || digits % 2)
         return false;
     if (p < v.size() && (v[p] == L'Z' || v[p] == L'+' || v[p] == L'-'))
         ++p;
-    if (p + 1 < v.size() && v[p] >= L'0' && v[p] <= L'2' && isDigit(v[p + 1])) {
+    if (p + 1 < v.size() && v[p] >= L'0' && v[p] <= L'2' && isDateDigit(v[p + 1])) {
         p += 2;
         if (p + 3 < v.size() && v[p] == L'\'' && v[p + 1] >= L'0' && v[p + 1] <= L'6' &&
-            isDigit(v[p + 2]) && v[p + 3] == L'\'')
+            isDateDigit(v[p + 2]) && v[p + 3] == L'\'')
             p += 4;
     }
     return p == v.size();
@@ -69,7 +69,7 @@ PdfDate ObjWString::parseDate(std::wstring_view value) {
         if (at + n > v.size())
             return false;
         for (size_t k = 0; k < n; ++k)
-            if (!isDigit(v[at + k]))
+            if (!isDateDigit(v[at + k]))
                 return false;
         return true;
     };

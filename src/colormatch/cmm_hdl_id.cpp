@@ -15,7 +15,7 @@
 
 namespace {
 
-bool given(const char* path) {
+bool pathGiven(const char* path) {
     return path && *path;
 }
 
@@ -45,13 +45,13 @@ CMM_Hdl_ID::CMM_Hdl_ID(AnyInfo* info, PDFCSpace& source, PDFCSpace& target, int 
         space_.setDeviceSpace(PDFCSpace::kDeviceCMYK);
     if (!cmm)
         return;
-    if (source.IsSeparationOrDeviceN() && inks && given(nColorFolder)) {
+    if (source.IsSeparationOrDeviceN() && inks && pathGiven(nColorFolder)) {
         makeInkTransform(info, source, target, targetProfile, cmm, inks, nColorFolder, map);
         return;
     }
     const int outKind = moduleKind(target);
     const int outN = target.components();
-    const char* third = given(labProfile) ? labProfile : nullptr;
+    const char* third = pathGiven(labProfile) ? labProfile : nullptr;
     const int errorsBefore = info ? info->errors() : 0;
     auto failed = [&]() { return info && info->errors() > errorsBefore; };
     switch (source.kind()) {
@@ -129,7 +129,7 @@ CMM_Hdl_ID::CMM_Hdl_ID(AnyInfo* info, PDFCSpace& source, PDFCSpace& target, int 
     }
     default: {
         // Device spaces, and Separation/DeviceN through their source profile.
-        if (!given(sourceProfile) || !given(targetProfile))
+        if (!pathGiven(sourceProfile) || !pathGiven(targetProfile))
             return;
         if (std::strcmp(sourceProfile, targetProfile) == 0 && !third)
             return;
@@ -207,7 +207,7 @@ void CMM_Hdl_ID::makeInkTransform(AnyInfo* info, PDFCSpace& source, PDFCSpace& t
         }
         rgbToLab(rgb, lab);
     }
-    const int outKind = target.isLab() || !given(targetProfile) ? 5 : moduleKind(target);
+    const int outKind = target.isLab() || !pathGiven(targetProfile) ? 5 : moduleKind(target);
     const int outN = outKind == 5 ? 3 : target.components();
     transform_ =
         cmm->addDeviceNCard(intent_, n, folder, texts.data(), labs.data(), opacities.data(),

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int kMax = PDFCSpace::kMaxComponents;
 const char* const kProcess[4] = {"Cyan", "Magenta", "Yellow", "Black"};
 
 // The tint transform answers for the all-zero input: a function that cannot even do that is
@@ -31,7 +30,7 @@ const char* const kProcess[4] = {"Cyan", "Magenta", "Yellow", "Black"};
 bool evaluates(PDFFunc* function) {
     if (!function)
         return false;
-    double in[kMax] = {}, out[kMax] = {};
+    double in[PDFCSpace::kMaxComponents] = {}, out[PDFCSpace::kMaxComponents] = {};
     return function->evaluate(in, out);
 }
 
@@ -70,7 +69,7 @@ int CMMPage::mapColorants(PDFCSpace& space, const ASAtom* names, int* classes, b
                           SColTable* table) {
     if (labSpots)
         *labSpots = false;
-    const int n = std::min(space.components(), kMax);
+    const int n = std::min(space.components(), PDFCSpace::kMaxComponents);
     const bool spotEngine = para_ && para_->spotProfileOf() && target_;
     const bool named = target_ && (target_->isCMYK() || target_->IsSeparationOrDeviceN());
     const bool colorimetric = !target_ || target_->isLab();
@@ -135,9 +134,9 @@ int CMMPage::mapColorants(PDFCSpace& space, const ASAtom* names, int* classes, b
 
 void CMMPage::makePartialDeviceN(PDFCSpace& source, const ASAtom* names, const int* classes,
                                  bool targetColorants, PDFCSpace& result) {
-    const int n = std::min(source.components(), kMax);
+    const int n = std::min(source.components(), PDFCSpace::kMaxComponents);
     const bool own = targetColorants && target_ && target_->IsSeparationOrDeviceN();
-    ASAtom list[kMax];
+    ASAtom list[PDFCSpace::kMaxComponents];
     int count = 0;
     int processCount = 4;
     if (own) {
@@ -145,7 +144,7 @@ void CMMPage::makePartialDeviceN(PDFCSpace& source, const ASAtom* names, const i
             result.setDeviceSpace(PDFCSpace::kDeviceCMYK);
             return;
         }
-        processCount = count = std::min(target_->components(), kMax);
+        processCount = count = std::min(target_->components(), PDFCSpace::kMaxComponents);
     } else {
         for (const char* p : kProcess)
             list[count++] = atom(p);
@@ -156,7 +155,7 @@ void CMMPage::makePartialDeviceN(PDFCSpace& source, const ASAtom* names, const i
             kept.push_back(i);
     std::sort(kept.begin(), kept.end(), [&](int a, int b) { return classes[a] < classes[b]; });
     for (int i : kept)
-        if (count < kMax)
+        if (count < PDFCSpace::kMaxComponents)
             list[count++] = names[i];
     // Nothing stays beside the process colorants: their own space.
     if (count <= processCount) {
@@ -175,14 +174,14 @@ void CMMPage::makePartialDeviceN(PDFCSpace& source, const ASAtom* names, const i
     if (!chosen) {
         // A process colorant looks as its own space paints it at full tint; a kept spot as its
         // own definition paints it alone at full tint.
-        double c[kMax] = {}, m[kMax] = {}, y[kMax] = {}, k[kMax] = {};
+        double c[PDFCSpace::kMaxComponents] = {}, m[PDFCSpace::kMaxComponents] = {}, y[PDFCSpace::kMaxComponents] = {}, k[PDFCSpace::kMaxComponents] = {};
         auto look = [&](PDFCSpace& space, int index, int at) {
-            ASAtom spaceNames[kMax];
+            ASAtom spaceNames[PDFCSpace::kMaxComponents];
             PDFCSpace alternate;
             PDFFunc* raw = nullptr;
             space.getTintTransform(spaceNames, alternate, &raw);
             std::unique_ptr<PDFFunc> function(raw);
-            double in[kMax] = {}, out[kMax] = {}, cmyk[4] = {};
+            double in[PDFCSpace::kMaxComponents] = {}, out[PDFCSpace::kMaxComponents] = {}, cmyk[4] = {};
             in[index] = 1;
             if (function && function->evaluate(in, out)) {
                 if (alternate.kind() == PDFCSpace::kUnset)
@@ -197,7 +196,7 @@ void CMMPage::makePartialDeviceN(PDFCSpace& source, const ASAtom* names, const i
         else
             for (int p = 0; p < 4; ++p)
                 (p == 0 ? c : p == 1 ? m : p == 2 ? y : k)[p] = 1;
-        for (size_t j = 0; j < kept.size() && processCount + j < static_cast<size_t>(kMax); ++j)
+        for (size_t j = 0; j < kept.size() && processCount + j < static_cast<size_t>(PDFCSpace::kMaxComponents); ++j)
             look(source, kept[j], processCount + static_cast<int>(j));
         auto made = std::make_unique<PDFCSpace>();
         made->makeDeviceN(cos_, ASAtomNull, count, list, c, m, y, k);
@@ -238,16 +237,16 @@ bool CMMPage::convertColor(const int* classes, int components, int mode, PDFCSpa
         return fail();
     if (mode == 1)
         return function->evaluate(in, out) || fail();
-    double tint[kMax] = {}, alt[kMax] = {};
-    for (int i = 0; i < components && i < kMax; ++i)
+    double tint[PDFCSpace::kMaxComponents] = {}, alt[PDFCSpace::kMaxComponents] = {};
+    for (int i = 0; i < components && i < PDFCSpace::kMaxComponents; ++i)
         tint[i] = classes[i] >= 0 && classes[i] < 32 ? in[i] : 0;
     if (!function->evaluate(tint, alt))
         return fail();
     double cmyk[4];
     alternate.toCMYK(alt, cmyk);
     std::copy(cmyk, cmyk + 4, out);
-    for (int i = 0; i < components && i < kMax; ++i)
-        if (classes[i] >= 32 && 4 + classes[i] - 32 < kMax)
+    for (int i = 0; i < components && i < PDFCSpace::kMaxComponents; ++i)
+        if (classes[i] >= 32 && 4 + classes[i] - 32 < PDFCSpace::kMaxComponents)
             out[4 + classes[i] - 32] = in[i];
     return true;
 }
@@ -258,10 +257,10 @@ bool CMMPage::planColorants(PDFCSpace& space, int intent, bool image, ColorantPl
     plan.labSpots = false;
     if (!target_ || !apply_ || !space.IsSeparationOrDeviceN() || space.isAllNone())
         return true;
-    ASAtom names[kMax];
+    ASAtom names[PDFCSpace::kMaxComponents];
     if (!space.getColorants(names))
         return true;
-    plan.components = std::min(space.components(), kMax);
+    plan.components = std::min(space.components(), PDFCSpace::kMaxComponents);
     bool labSpots = false;
     const int mode = mapColorants(space, names, plan.classes, &labSpots);
     if (mode == 0)
@@ -333,7 +332,7 @@ bool CMMPage::convertPlanned(ColorantPlan& plan, PDFFunc* function, bool report,
                 out[i] = std::clamp(out[i], 0.0, 1.0);
         return true;
     }
-    double mid[kMax] = {};
+    double mid[PDFCSpace::kMaxComponents] = {};
     if (!convertColor(plan.classes, plan.components, plan.mode, plan.alternate, function, in, mid,
                       report))
         return false;
@@ -343,7 +342,7 @@ bool CMMPage::convertPlanned(ColorantPlan& plan, PDFFunc* function, bool report,
             out[i] = std::clamp(mid[i], 0.0, 1.0);
         return true;
     }
-    double src[kMax] = {};
+    double src[PDFCSpace::kMaxComponents] = {};
     std::copy(mid, mid + n, src);
     if (plan.throughCMYK && n == 1) {
         src[3] = 1 - mid[0];
@@ -367,7 +366,7 @@ bool CMMPage::convertSeparationSamples(ColorantPlan& plan, int bits, int width, 
         return false;
     dest.assign(static_cast<size_t>(int64_t(width) * out * height), 0);
     const uint32_t maxValue = bits == 16 ? 65535u : (1u << bits) - 1;
-    double lo[kMax], hi[kMax];
+    double lo[PDFCSpace::kMaxComponents], hi[PDFCSpace::kMaxComponents];
     for (int c = 0; c < n; ++c) {
         lo[c] = decode ? decode[2 * c] : 0;
         hi[c] = decode ? decode[2 * c + 1] : 1;
@@ -379,7 +378,7 @@ bool CMMPage::convertSeparationSamples(ColorantPlan& plan, int bits, int width, 
     auto converter = [&, lab](PDFFunc* function, bool report) {
         return [this, &plan, &lo, &hi, function, report, n, out, maxValue,
                 lab](const uint16_t* raw, uint8_t* bytes) {
-            double in[kMax] = {}, res[kMax] = {};
+            double in[PDFCSpace::kMaxComponents] = {}, res[PDFCSpace::kMaxComponents] = {};
             for (int c = 0; c < n; ++c)
                 in[c] = lo[c] + (hi[c] - lo[c]) * raw[c] / maxValue;
             if (!convertPlanned(plan, function, report, in, res))
@@ -465,13 +464,13 @@ bool CMMPage::convertResourceColorSpaces(CosObj resources) {
         if (!pattern && isTarget)
             continue;
         bool rebuilt = false;
-        ASAtom names[kMax];
+        ASAtom names[PDFCSpace::kMaxComponents];
         int spotUse = 0;
         if (space.IsSeparationOrDeviceN() && !isTarget && space.getColorants(names)) {
-            const int n = std::min(space.components(), kMax);
+            const int n = std::min(space.components(), PDFCSpace::kMaxComponents);
             // Some colorant converts as the content's colours of the space do: the set's
             // spots, and the target's own colorants.
-            int classes[kMax];
+            int classes[PDFCSpace::kMaxComponents];
             const bool some = mapColorants(space, names, classes) != 0;
             PDFCSpace alternate;
             PDFFunc* raw = nullptr;
@@ -533,9 +532,9 @@ bool CMMPage::convertResourceColorSpaces(CosObj resources) {
                     rebuilt = true;
                 }
         // A DeviceN of one real colorant, or with colorants that paint nothing.
-        ASInt16 drop[kMax] = {};
+        ASInt16 drop[PDFCSpace::kMaxComponents] = {};
         if (space.kind() == PDFCSpace::kDeviceN && space.getColorants(names)) {
-            const int n = std::min(space.components(), kMax);
+            const int n = std::min(space.components(), PDFCSpace::kMaxComponents);
             int real = 0, last = -1;
             for (int i = 0; i < n; ++i)
                 if (names[i] != none) {

@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr int kMax = PDFCSpace::kMaxComponents;
-
 bool isReserved(const char* name) {
     for (const char* r : {"All", "None", "Cyan", "Magenta", "Yellow", "Black"})
         if (!std::strcmp(name, r))
@@ -44,13 +42,13 @@ bool isMultiChannel(const SColor& ink) {
 
 void CMMPage::describeSpotAlternate(PDFCSpace& space) {
     std::string text = "Unknown";
-    ASAtom names[kMax];
+    ASAtom names[PDFCSpace::kMaxComponents];
     PDFCSpace alternate;
     PDFFunc* raw = nullptr;
     space.getTintTransform(names, alternate, &raw);
     std::unique_ptr<PDFFunc> function(raw);
-    double in[kMax], out[kMax] = {};
-    std::fill(in, in + kMax, 1.0);
+    double in[PDFCSpace::kMaxComponents], out[PDFCSpace::kMaxComponents] = {};
+    std::fill(in, in + PDFCSpace::kMaxComponents, 1.0);
     if (function && function->evaluate(in, out)) {
         auto values = [&](const char* head, int n, bool spaced) {
             std::string t = head;
@@ -132,14 +130,14 @@ bool CMMPage::mapInkTableSpots(int32_t first, int32_t last, PDFCSpaceSet& set, S
         bool owned = false;
         if (!space.IsSeparationOrDeviceN())
             continue;
-        ASAtom names[kMax];
+        ASAtom names[PDFCSpace::kMaxComponents];
         if (!space.getColorants(names))
             continue;
         // The spot as the run paints it: an alternate whose profile the set ignores is the
         // device space. New inks take it, and the report names it.
         PDFCSpace shown(space);
         replaceIgnoredAlternate(shown);
-        const int n = std::min(space.components(), kMax);
+        const int n = std::min(space.components(), PDFCSpace::kMaxComponents);
         for (int i = 0; i < n; ++i) {
             const char* name = ASAtomGetString(names[i]);
             if (!name || !std::strcmp(name, "None"))
@@ -225,12 +223,12 @@ bool CMMPage::mapInkTableSpots(int32_t first, int32_t last, PDFCSpaceSet& set, S
         PDFCSpace* inkSpace = ink ? ink->getColorSpace() : nullptr;
         if (!inkSpace)
             return;
-        ASAtom names[kMax];
+        ASAtom names[PDFCSpace::kMaxComponents];
         PDFCSpace alternate;
         PDFFunc* raw = nullptr;
         inkSpace->getTintTransform(names, alternate, &raw);
         std::unique_ptr<PDFFunc> function(raw);
-        double in[kMax] = {1}, alt[kMax] = {}, res[kMax] = {};
+        double in[PDFCSpace::kMaxComponents] = {1}, alt[PDFCSpace::kMaxComponents] = {}, res[PDFCSpace::kMaxComponents] = {};
         if (!function || !function->evaluate(in, alt) || alternate.kind() == PDFCSpace::kUnset ||
             alternate.kind() == PDFCSpace::kPattern || alternate.kind() == PDFCSpace::kIndexed ||
             alternate.IsSeparationOrDeviceN())
@@ -240,8 +238,8 @@ bool CMMPage::mapInkTableSpots(int32_t first, int32_t last, PDFCSpaceSet& set, S
             bool throughCMYK = false;
             const int t = findTransform(alternate, intent, false, true, &throughCMYK, true);
             if (t >= 0) {
-                double src[kMax] = {};
-                std::copy(alt, alt + kMax, src);
+                double src[PDFCSpace::kMaxComponents] = {};
+                std::copy(alt, alt + PDFCSpace::kMaxComponents, src);
                 if (throughCMYK && alternate.kind() == PDFCSpace::kDeviceGray) {
                     src[3] = 1 - alt[0];
                     src[0] = src[1] = src[2] = 0;
@@ -249,7 +247,7 @@ bool CMMPage::mapInkTableSpots(int32_t first, int32_t last, PDFCSpaceSet& set, S
                 if (!convertColor(t, src, res))
                     return;
             } else if (alternate.kind() == target_->kind()) {
-                std::copy(alt, alt + kMax, res);
+                std::copy(alt, alt + PDFCSpace::kMaxComponents, res);
             } else {
                 return;
             }
@@ -473,7 +471,7 @@ void CMMPage::addCompanionSpaces(PDFCSpaceSet& set) {
             space->name() == 0xFFFF || space->name() == atom("ColorSpace") ||
             space->countNoneColorants() == 0 || space->isAllNone())
             continue;
-        ASAtom names[kMax];
+        ASAtom names[PDFCSpace::kMaxComponents];
         if (!space->getColorants(names))
             continue;
         int first = 0;

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kMax = PDFCSpace::kMaxComponents;
-
 int toByte(double v) {
     return static_cast<int>(std::floor(std::clamp(v, 0.0, 1.0) * 255 + 0.5));
 }
@@ -40,7 +38,7 @@ CSSplit::CSSplit(CosDoc doc, PDFCSpace& space, int mask, const ColorantMap* map,
                  PDFCSpaceSet* set)
     : kind_(Kind::kMapping), source_(space), mask_(mask) {
     static const char* const kProcess[4] = {"Cyan", "Magenta", "Yellow", "Black"};
-    const int n = std::min(space.components(), kMax);
+    const int n = std::min(space.components(), PDFCSpace::kMaxComponents);
     std::vector<ASAtom> sourceNames;
     std::vector<std::array<double, 4>> sourceLooks;
     std::vector<bool> kept;
@@ -61,11 +59,11 @@ CSSplit::CSSplit(CosDoc doc, PDFCSpace& space, int mask, const ColorantMap* map,
         break;
     case PDFCSpace::kSeparation:
     case PDFCSpace::kDeviceN: {
-        ASAtom names[kMax];
+        ASAtom names[PDFCSpace::kMaxComponents];
         if (!space.getColorants(names))
             return;
         for (int i = 0; i < n; ++i) {
-            double v[kMax] = {};
+            double v[PDFCSpace::kMaxComponents] = {};
             v[i] = 1;
             std::array<double, 4> look{};
             space.toCMYK(v, look.data());
@@ -103,7 +101,7 @@ CSSplit::CSSplit(CosDoc doc, PDFCSpace& space, int mask, const ColorantMap* map,
             targetLooks.push_back(look);
         }
     }
-    if (!mapped || targetNames.empty() || targetNames.size() > static_cast<size_t>(kMax))
+    if (!mapped || targetNames.empty() || targetNames.size() > static_cast<size_t>(PDFCSpace::kMaxComponents))
         return;
     buildTarget(doc, targetNames, targetLooks, name, set);
     if (!target_)
@@ -122,10 +120,10 @@ CSSplit::CSSplit(CosDoc doc, PDFCSpace& space, ASAtom name, PDFCSpaceSet* set)
     : kind_(Kind::kMerging), source_(space) {
     if (space.kind() != PDFCSpace::kDeviceN || space.components() < 2)
         return;
-    ASAtom names[kMax];
+    ASAtom names[PDFCSpace::kMaxComponents];
     if (!space.getColorants(names))
         return;
-    const int n = std::min(space.components(), kMax);
+    const int n = std::min(space.components(), PDFCSpace::kMaxComponents);
     const ASAtom none = atom("None");
     std::vector<ASAtom> targetNames;
     std::vector<std::array<double, 4>> targetLooks;
@@ -138,7 +136,7 @@ CSSplit::CSSplit(CosDoc doc, PDFCSpace& space, ASAtom name, PDFCSpaceSet* set)
             mergeInto_[static_cast<size_t>(i)] = static_cast<int>(found - targetNames.begin());
             continue;
         }
-        double v[kMax] = {};
+        double v[PDFCSpace::kMaxComponents] = {};
         v[i] = 1;
         std::array<double, 4> look{};
         space.toCMYK(v, look.data());
@@ -156,7 +154,7 @@ CSSplit::CSSplit(CosDoc doc, PDFCSpace& space, const double cmyk[4], double lowT
     : kind_(Kind::kTintRange), source_(space) {
     if (!space.IsSeparationOrDeviceN() || space.components() != 1)
         return;
-    ASAtom names[kMax];
+    ASAtom names[PDFCSpace::kMaxComponents];
     if (!space.getColorants(names))
         return;
     tintRange_ = std::array<double, 6>{cmyk[0], cmyk[1], cmyk[2], cmyk[3], lowTint, highTint};
@@ -164,7 +162,7 @@ CSSplit::CSSplit(CosDoc doc, PDFCSpace& space, const double cmyk[4], double lowT
                                        names[0]};
     std::vector<std::array<double, 4>> looks = {
         {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}, {}};
-    double v[kMax] = {1};
+    double v[PDFCSpace::kMaxComponents] = {1};
     space.toCMYK(v, looks[4].data());
     buildTarget(doc, targetNames, looks, name, set);
 }
@@ -210,8 +208,8 @@ bool CSSplit::tintRange(double* low, double* high) const {
 }
 
 void CSSplit::convertOwn(const double* in, double* out) const {
-    double result[kMax] = {};
-    const int n = std::min(source_.components(), kMax);
+    double result[PDFCSpace::kMaxComponents] = {};
+    const int n = std::min(source_.components(), PDFCSpace::kMaxComponents);
     if (kind_ == Kind::kTintRange && target_) {
         const double v = in[0];
         const bool inside = v >= (*tintRange_)[4] - 0.001 && v <= (*tintRange_)[5] + 0.001;
@@ -228,7 +226,7 @@ void CSSplit::convertOwn(const double* in, double* out) const {
         const bool gray = source_.kind() == PDFCSpace::kDeviceGray;
         const bool cmyk = source_.kind() == PDFCSpace::kDeviceCMYK;
         int j = 0;
-        for (size_t i = 0; i < entries_.size() && j < kMax - 1; ++i) {
+        for (size_t i = 0; i < entries_.size() && j < PDFCSpace::kMaxComponents - 1; ++i) {
             if (cmyk && !(mask_ & (1 << i)))
                 continue;
             const double tint = gray ? 1 - in[i] : in[i];
@@ -240,21 +238,21 @@ void CSSplit::convertOwn(const double* in, double* out) const {
             result[i] = gray ? 1 - in[i] : in[i];
     }
     const int m = target_ ? target_->components() : n;
-    std::copy(result, result + std::min(m, kMax), out);
+    std::copy(result, result + std::min(m, PDFCSpace::kMaxComponents), out);
 }
 
 void CSSplit::convertValues(const double* in, double* out) const {
-    double work[kMax] = {};
+    double work[PDFCSpace::kMaxComponents] = {};
     convertOwn(in, work);
     if (next_)
         next_->convertValues(work, work);
     const PDFCSpace* last = finalTarget();
-    const int m = last ? std::min(last->components(), kMax) : source_.components();
+    const int m = last ? std::min(last->components(), PDFCSpace::kMaxComponents) : source_.components();
     std::copy(work, work + m, out);
 }
 
 void CSSplit::convertOwnSamples(const uint8_t* pixel, uint8_t* out) const {
-    const int n = std::min(source_.components(), kMax);
+    const int n = std::min(source_.components(), PDFCSpace::kMaxComponents);
     if (kind_ == Kind::kTintRange) {
         const double f = pixel[0] / 255.0;
         const bool inside = f >= (*tintRange_)[4] - 0.001 && f <= (*tintRange_)[5] + 0.001;
@@ -297,7 +295,7 @@ size_t CSSplit::convertSamples(const uint8_t* samples, int bits, int width, int 
                                const double* decode, std::vector<uint8_t>& out) const {
     if (!target_ || width <= 0 || rows <= 0)
         return 0;
-    const int n = std::min(source_.components(), kMax);
+    const int n = std::min(source_.components(), PDFCSpace::kMaxComponents);
     const int m = target_->components();
     bool useDecode = decode != nullptr;
     if (useDecode) {
@@ -309,7 +307,7 @@ size_t CSSplit::convertSamples(const uint8_t* samples, int bits, int width, int 
     const uint32_t maxValue = bits == 16 ? 65535u : (1u << bits) - 1;
     const size_t rowBytes = (static_cast<size_t>(width) * n * bits + 7) / 8;
     std::vector<uint8_t> own(static_cast<size_t>(width) * rows * m);
-    uint8_t pixel[kMax];
+    uint8_t pixel[PDFCSpace::kMaxComponents];
     for (int y = 0; y < rows; ++y) {
         const uint8_t* row = samples + y * rowBytes;
         size_t bit = 0;

@@ -27,11 +27,9 @@
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/pdf_tool_x.h"
 
-namespace {
+using namespace cosnames;
 
-ASAtom atom(const char* s) {
-    return ASAtomFromString(s);
-}
+namespace {
 
 // The first name of an image's Filter (a name or an array of names).
 const char* filterName(CosObj filter) {

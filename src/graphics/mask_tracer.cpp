@@ -16,12 +16,12 @@
 
 namespace {
 
-struct ResultHolder {
+struct TraceResultHolder {
     TraceResult* p = nullptr;
-    ~ResultHolder() { freeTraceResult(p); }
+    ~TraceResultHolder() { freeTraceResult(p); }
 };
 
-double roundAway(double v) {
+double roundAwayExact(double v) {
     return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5);
 }
 
@@ -29,7 +29,7 @@ double roundAway(double v) {
 bool addPolygon(ObjGraphic& g, const OutlinePoint* pts, int32_t count) {
     std::vector<double> xs, ys;
     for (int32_t k = 0; k < count; ++k) {
-        const double x = roundAway(pts[k].x), y = roundAway(pts[k].y);
+        const double x = roundAwayExact(pts[k].x), y = roundAwayExact(pts[k].y);
         if (!xs.empty() && xs.back() == x && ys.back() == y)
             continue;
         xs.push_back(x);
@@ -70,7 +70,7 @@ bool addBezierPath(ObjGraphic& g, const OutlinePoint* pts, int32_t count) {
     if (!ok)
         return false;
     for (const BezierPoint& b : bez) {
-        const int32_t x = int32_t(roundAway(b.x)), y = int32_t(roundAway(b.y));
+        const int32_t x = int32_t(roundAwayExact(b.x)), y = int32_t(roundAwayExact(b.y));
         if (p._number > 0 && b.kind != PT_CURVE && p.x[p._number - 1] == x &&
             p.y[p._number - 1] == y)
             continue;
@@ -126,7 +126,7 @@ int traceMaskToGraphic(const ScanlineList& mask, double pixelSize, ObjGraphic** 
     const double originX = mask.xmin, originY = mask.ymin;
     // Polygons for small masks of current releases, fitted outlines otherwise.
     const int16_t preset = Mask_2D::presetFor(engineVersion(), mask.isclen);
-    ResultHolder result;
+    TraceResultHolder result;
     const int32_t rc =
         traceMask(copy, pixelSize, pixelSize, preset, 0, originX, originY, &result.p);
     if (rc == TRACE_NO_CONTOUR)

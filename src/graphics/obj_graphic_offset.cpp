@@ -12,7 +12,7 @@
 
 namespace {
 
-int32_t nint(double v) {
+int32_t nearestInt(double v) {
     return int32_t(roundAway(v));
 }
 
@@ -84,8 +84,8 @@ int ObjMask::offset(int join, int mode, const double* pdx, const double* pdy,
     if (!source)
         return 0;
     const double angle = joinAngle(join, miterLimit);
-    const int32_t mx = mode == 2 ? nint(dx / 2) : nint(dx);
-    const int32_t my = mode == 2 ? nint(dy / 2) : nint(dy);
+    const int32_t mx = mode == 2 ? nearestInt(dx / 2) : nearestInt(dx);
+    const int32_t my = mode == 2 ? nearestInt(dy / 2) : nearestInt(dy);
     int code;
     for (;;) {
         MemPool pool = scratchPool();
@@ -191,7 +191,7 @@ int ObjGraphic::offsetOpen(int join, int mode, const double* pdx, const double* 
     }
     const double dx = std::max(*pdx, 10.0), dy = std::max(*pdy, 10.0);
     const double angle = joinAngle(join, miterLimit);
-    const int32_t mx = nint(dx), my = nint(dy);
+    const int32_t mx = nearestInt(dx), my = nearestInt(dy);
     const bool inner = mode != 1, outer = mode != 0;
     int code;
     for (;;) {
@@ -335,8 +335,8 @@ int ObjGraphic::offsetAndClip(ObjGraphic& clip, ObjGraphic& second, int join, in
     const double dx = std::max(*pdx, 10.0), dy = std::max(*pdy, 10.0);
     const double angle = joinAngle(join, miterLimit);
     reserveContentBuffer((int64_t(itemCount() + clip.itemCount()) / 500 + 1) * CONTENT_BUFFER_STEP);
-    const int32_t mx = mode == 2 ? nint(dx / 2) : nint(dx);
-    const int32_t my = mode == 2 ? nint(dy / 2) : nint(dy);
+    const int32_t mx = mode == 2 ? nearestInt(dx / 2) : nearestInt(dx);
+    const int32_t my = mode == 2 ? nearestInt(dy / 2) : nearestInt(dy);
     int code;
     for (;;) {
         MemPool pool = scratchPool();

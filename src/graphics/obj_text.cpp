@@ -10,13 +10,12 @@
 #include "base/obj_trfm.h"
 #include "graphics/obj_box.h"
 #include "graphics/obj_font.h"
+#include "graphics/obj_geom.h"
 #include "graphics/obj_graphic.h"
 #include "pdf/cos/pdf_writer.h"
 #include "pdf/fonts/pdf_font.h"
 
 namespace {
-
-constexpr double MICRONS = 25400.0 / 72.0;
 
 bool subtypeIs(const PDFFont* f, const char* name) {
     return f && f->subtype != ASAtomNull && std::strcmp(ASAtomGetString(f->subtype), name) == 0;
@@ -132,8 +131,8 @@ ObjRect* ObjText::textBounds() const {
     ObjRect* box = unitedStringBounds(w);
     if (!box)
         return nullptr;
-    const double xa = box->x0 * MICRONS, xb = box->x1 * MICRONS;
-    const double ya = box->y0 * MICRONS, yb = box->y1 * MICRONS;
+    const double xa = box->x0 * MICRONS_PER_POINT, xb = box->x1 * MICRONS_PER_POINT;
+    const double ya = box->y0 * MICRONS_PER_POINT, yb = box->y1 * MICRONS_PER_POINT;
     box->x0 = std::min(xa, xb);
     box->x1 = std::max(xa, xb);
     box->y0 = std::min(ya, yb);
@@ -310,8 +309,8 @@ double ObjText::fontSize() const {
     double factor = 1;
     if (_transform) {
         const ObjTrfm& t = *_transform;
-        const double a2 = (t.m00 * a + t.m01 * b) * MICRONS, b2 = (t.m10 * a + t.m11 * b) * MICRONS;
-        const double c2 = (t.m00 * c + t.m01 * d) * MICRONS, d2 = (t.m10 * c + t.m11 * d) * MICRONS;
+        const double a2 = (t.m00 * a + t.m01 * b) * MICRONS_PER_POINT, b2 = (t.m10 * a + t.m11 * b) * MICRONS_PER_POINT;
+        const double c2 = (t.m00 * c + t.m01 * d) * MICRONS_PER_POINT, d2 = (t.m10 * c + t.m11 * d) * MICRONS_PER_POINT;
         a = a2, b = b2, c = c2, d = d2;
         factor = 72.0 / 25400.0;
     }
@@ -445,7 +444,7 @@ bool ObjText::isThin(double a, double b) {
     _next = nullptr;
     const double s = fontSize();
     _next = keep;
-    const double f = s * MICRONS;
+    const double f = s * MICRONS_PER_POINT;
     PDFFont* font = state.font;
     if (!font || font->isType3() || font->isSymbolic())
         return false;
@@ -621,8 +620,8 @@ bool ObjText::anchorPoint(double* x, double* y) {
     }
     Object::Release(box);
     const double* m = state.textMatrix;
-    double ux = (m[0] * px + m[2] * py + m[4]) * MICRONS;
-    double uy = (m[1] * px + m[3] * py + m[5]) * MICRONS;
+    double ux = (m[0] * px + m[2] * py + m[4]) * MICRONS_PER_POINT;
+    double uy = (m[1] * px + m[3] * py + m[5]) * MICRONS_PER_POINT;
     if (_transform)
         _transform->apply(ux, uy, ux, uy);
     *x = ux;

@@ -11,14 +11,13 @@
 #include "graphics/obj_box.h"
 #include "graphics/obj_char.h"
 #include "graphics/obj_font.h"
+#include "graphics/obj_geom.h"
 #include "graphics/obj_graphic.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/fonts/pdf_cmap.h"
 #include "pdf/fonts/pdf_font.h"
 
 namespace {
-
-constexpr double MICRONS = 25400.0 / 72.0;
 
 // x' = a x + c y + e, y' = b x + d y + f.
 struct Affine {
@@ -164,7 +163,7 @@ void uniteBox(ObjRect** out, const Affine& t, const double box[4]) {
 }
 
 Affine micronsThen(const Affine& t, const ObjTrfm* after) {
-    Affine r = t.then(Affine::scale(MICRONS, MICRONS));
+    Affine r = t.then(Affine::scale(MICRONS_PER_POINT, MICRONS_PER_POINT));
     return after ? r.then(Affine::of(*after)) : r;
 }
 

@@ -40,7 +40,7 @@ constexpr Condition kConditions[] = {
 constexpr int32_t kMark = int32_t(0x80000000u);
 
 // Doubled values: the mark (sign bit) drops out, the order stays.
-inline uint32_t key(int32_t v) {
+inline uint32_t pixelKey(int32_t v) {
     return uint32_t(v) << 1;
 }
 
@@ -48,9 +48,9 @@ inline bool untraced(int32_t v) {
     return v > 0;
 }
 
-class Walker {
+class PixelWalker {
 public:
-    explicit Walker(ScanlineList* list) : list_(list) {}
+    explicit PixelWalker(ScanlineList* list) : list_(list) {}
 
     int32_t* row(int32_t r) const { return list_->isc + list_->isczei[r]; }
     int32_t count(int32_t r) const { return list_->iuebuf[r]; }
@@ -62,10 +62,10 @@ public:
             return -1;
         const int32_t* v = row(r);
         int32_t lo = 0, hi = count(r) / 2;
-        const uint32_t kp = key(p);
+        const uint32_t kp = pixelKey(p);
         while (lo < hi) {
             const int32_t mid = (lo + hi) / 2;
-            if (key(v[2 * mid + 1]) >= kp)
+            if (pixelKey(v[2 * mid + 1]) >= kp)
                 hi = mid;
             else
                 lo = mid + 1;
@@ -79,7 +79,7 @@ public:
         if (i < 0)
             return false;
         const int32_t* v = row(r) + 2 * i;
-        return untraced(v[0]) && key(v[0]) < key(p);
+        return untraced(v[0]) && pixelKey(v[0]) < pixelKey(p);
     }
 
     bool objectAt(int32_t r, int32_t p, int direction) const {
@@ -173,7 +173,7 @@ int32_t pixelFollowAction(int32_t previous, int32_t current) {
 int32_t extractContours(ScanlineList* list, const PixelFollowRequest& request,
                         const TraceCallbacks* callbacks) {
     ContourSet& s = contourSet();
-    Walker walk(list);
+    PixelWalker walk(list);
     const int32_t rows = walk.rows();
     int64_t values = 0, covered = 0;
     for (int32_t r = 0; r < rows; ++r) {

@@ -6,26 +6,10 @@
 
 namespace {
 
-const TracePoint& pt(int32_t k) {
-    return tracePoint(k);
-}
-
-TraceSegment& seg(int32_t s) {
-    return traceSegment(s);
-}
-
-int32_t successor(int32_t s) {
-    return segmentSuccessor(s);
-}
-
-int32_t predecessor(int32_t s) {
-    return segmentPredecessor(s);
-}
-
 // A segment's points: first..last with the chord from first - 1.
 void rangeOf(int32_t s, int32_t& first, int32_t& last) {
     first = segmentFirstPoint(s);
-    last = seg(s).lastPoint;
+    last = traceSegment(s).lastPoint;
 }
 
 void footOnLine(const LineFit& line, double px, double py, double& fx, double& fy) {
@@ -54,14 +38,14 @@ struct StepGroup {
 // chord, 4 through the end.
 int32_t dominantRun(int32_t first, int32_t last, double chord, int32_t& line) {
     const double reference = first == last
-                                 ? pt(first).step
-                                 : (first + 1 == last ? pt(first).step + pt(last).step : chord);
+                                 ? tracePoint(first).step
+                                 : (first + 1 == last ? tracePoint(first).step + tracePoint(last).step : chord);
     std::vector<StepGroup> groups;
-    const bool fromEnd = pt(last).step > pt(first).step;
+    const bool fromEnd = tracePoint(last).step > tracePoint(first).step;
     double total = 0;
     for (int32_t i = 0; i <= last - first; ++i) {
         const int32_t k = fromEnd ? last - i : first + i;
-        const TracePoint& p = pt(k);
+        const TracePoint& p = tracePoint(k);
         const double nx = -std::sin(p.direction), ny = std::cos(p.direction);
         const double offset = nx * p.x + ny * p.y;
         auto g = std::find_if(groups.begin(), groups.end(), [&](const StepGroup& s) {
@@ -88,7 +72,7 @@ int32_t dominantRun(int32_t first, int32_t last, double chord, int32_t& line) {
             break;
     }
     if (chord >= 4 * traceWork().minLength) {
-        const bool a = pt(first).step >= 0.45 * chord, b = pt(last).step >= 0.45 * chord;
+        const bool a = tracePoint(first).step >= 0.45 * chord, b = tracePoint(last).step >= 0.45 * chord;
         if (a && b)
             return 3;
         if (a)
@@ -165,21 +149,21 @@ int32_t intersectLines(const LineFit& a, const LineFit& b, double& x, double& y,
 
 LineFit fitLine(int32_t first, int32_t last, double& residual) {
     residual = 0;
-    const TracePoint& p0 = pt(first - 1);
-    const TracePoint& p1 = pt(last);
+    const TracePoint& p0 = tracePoint(first - 1);
+    const TracePoint& p1 = tracePoint(last);
     double cx, cy;
     const double chord = chordUnit(p0.x, p0.y, p1.x, p1.y, cx, cy);
     if (first >= last || chord <= 0)
-        return lineThroughPoints(pt(last - 1).x, pt(last - 1).y, p1.x, p1.y);
+        return lineThroughPoints(tracePoint(last - 1).x, tracePoint(last - 1).y, p1.x, p1.y);
     int32_t line = 0;
     const int32_t kind = dominantRun(first, last, chord, line);
     if (kind == 1)
-        return lineThroughPoints(pt(line - 1).x, pt(line - 1).y, pt(line).x, pt(line).y);
+        return lineThroughPoints(tracePoint(line - 1).x, tracePoint(line - 1).y, tracePoint(line).x, tracePoint(line).y);
     if (kind == 3)
         return lineThroughPoints(p0.x, p0.y, p1.x, p1.y);
     std::vector<double> us, vs;
     for (int32_t k = first - 1; k <= last; ++k) {
-        const double dx = pt(k).x - p0.x, dy = pt(k).y - p0.y;
+        const double dx = tracePoint(k).x - p0.x, dy = tracePoint(k).y - p0.y;
         us.push_back(dx * cx + dy * cy);
         vs.push_back(-dx * cy + dy * cx);
     }
@@ -217,10 +201,10 @@ LineFit fitEndTangent(int32_t first, int32_t last, double length, int32_t which,
     residual = 0;
     const int32_t endStep = which == 1 ? last : first;
     double ignored;
-    if (pt(endStep).step >= w.minLength || first >= last)
+    if (tracePoint(endStep).step >= w.minLength || first >= last)
         return fitLine(endStep, endStep, ignored);
     double reach = std::min(4 * w.minLength, length);
-    const TracePoint& e = which == 1 ? pt(last) : pt(first - 1);
+    const TracePoint& e = which == 1 ? tracePoint(last) : tracePoint(first - 1);
     const ContourAnchor start = which == 1 ? ContourAnchor{0, last} : ContourAnchor{0, first - 1};
     const ContourAnchor limit = which == 1 ? ContourAnchor{0, first - 1} : ContourAnchor{0, last};
     for (int attempt = 0; attempt < 30 && reach > 1e-6; ++attempt, reach /= 2) {
@@ -269,14 +253,14 @@ LineFit fitEndTangent(int32_t first, int32_t last, double length, int32_t which,
 bool isWithinLineBand(int32_t first, int32_t last) {
     if (first >= last)
         return true;
-    const TracePoint& p0 = pt(first - 1);
-    const TracePoint& p1 = pt(last);
+    const TracePoint& p0 = tracePoint(first - 1);
+    const TracePoint& p1 = tracePoint(last);
     const double len = std::hypot(p1.x - p0.x, p1.y - p0.y);
     if (len < 1e-7)
         return false;
     const double cx = (p1.x - p0.x) / len, cy = (p1.y - p0.y) / len;
     const double e = 1.5 * traceWork().tolerance;
-    auto dist = [&](int32_t k) { return -(pt(k).x - p0.x) * cy + (pt(k).y - p0.y) * cx; };
+    auto dist = [&](int32_t k) { return -(tracePoint(k).x - p0.x) * cy + (tracePoint(k).y - p0.y) * cx; };
     if (last - first + 1 >= 7 && std::fabs(dist((first + last) / 2)) > e)
         return false;
     double lo = 0, hi = 0;
@@ -299,7 +283,7 @@ bool anchorAcrossLine(int32_t first, int32_t last, int32_t side, const LineFit& 
         angle = std::atan(line.slope) + (line.form < 0 ? kTracePi : 0.0);
     const double ux = std::cos(angle), uy = std::sin(angle);
     const double j = jointX * ux + jointY * uy;
-    auto proj = [&](int32_t k) { return pt(k).x * ux + pt(k).y * uy; };
+    auto proj = [&](int32_t k) { return tracePoint(k).x * ux + tracePoint(k).y * uy; };
     if (side == 1) {
         if (proj(first - 1) >= j) {
             anchor = ContourAnchor{0, first - 1};
@@ -309,7 +293,7 @@ bool anchorAcrossLine(int32_t first, int32_t last, int32_t side, const LineFit& 
             const double pk = proj(k), pp = proj(k - 1);
             if (pk >= j) {
                 const double t = pk == pp ? 0 : (pk - j) / (pk - pp);
-                anchor = ContourAnchor{t * pt(k).step, k};
+                anchor = ContourAnchor{t * tracePoint(k).step, k};
                 return true;
             }
         }
@@ -323,7 +307,7 @@ bool anchorAcrossLine(int32_t first, int32_t last, int32_t side, const LineFit& 
         const double pk = proj(k), pp = proj(k - 1);
         if (pp <= j) {
             const double t = pk == pp ? 0 : (pk - j) / (pk - pp);
-            anchor = ContourAnchor{t * pt(k).step, k};
+            anchor = ContourAnchor{t * tracePoint(k).step, k};
             return true;
         }
     }
@@ -334,8 +318,8 @@ bool tangentJointPoint(int32_t first, int32_t last, int32_t side, double turn, c
                        double& x, double& y) {
     if (std::fabs(turn) > kTraceHalfPi)
         return false;
-    const TracePoint& s = pt(first - 1);
-    const TracePoint& e = pt(last);
+    const TracePoint& s = tracePoint(first - 1);
+    const TracePoint& e = tracePoint(last);
     double f1x, f1y, f2x, f2y;
     footOnLine(line, s.x, s.y, f1x, f1y);
     footOnLine(line, e.x, e.y, f2x, f2y);
@@ -353,24 +337,24 @@ bool tangentJointPoint(int32_t first, int32_t last, int32_t side, double turn, c
 
 void fitLineSegments() {
     TraceWork& w = traceWork();
-    for (int32_t s = w.head; s >= 0; s = seg(s).next) {
-        if (seg(s).status != kSegmentStraight)
+    for (int32_t s = w.head; s >= 0; s = traceSegment(s).next) {
+        if (traceSegment(s).status != kSegmentStraight)
             continue;
         int32_t first, last;
         rangeOf(s, first, last);
-        seg(s).line = fitLine(first, last, seg(s).residual);
+        traceSegment(s).line = fitLine(first, last, traceSegment(s).residual);
     }
 }
 
 namespace {
 
 LineFit endLine(int32_t s, int32_t which) {
-    if (seg(s).status == kSegmentStraight)
-        return seg(s).line;
+    if (traceSegment(s).status == kSegmentStraight)
+        return traceSegment(s).line;
     int32_t first, last;
     rangeOf(s, first, last);
     double residual;
-    return fitEndTangent(first, last, seg(s).length, which, residual);
+    return fitEndTangent(first, last, traceSegment(s).length, which, residual);
 }
 
 } // namespace
@@ -378,50 +362,50 @@ LineFit endLine(int32_t s, int32_t which) {
 int32_t markJoints() {
     TraceWork& w = traceWork();
     int32_t a = w.head;
-    while (a >= 0 && seg(a).next >= 0) {
-        const int32_t b = seg(a).next;
+    while (a >= 0 && traceSegment(a).next >= 0) {
+        const int32_t b = traceSegment(a).next;
         const LineFit la = endLine(a, 1), lb = endLine(b, 2);
         double x, y, turn;
         intersectLines(la, lb, x, y, turn);
-        seg(a).endTurn = turn;
+        traceSegment(a).endTurn = turn;
         if (std::fabs(turn) > w.cornerAngle) {
-            seg(a).jointKind = 13;
+            traceSegment(a).jointKind = 13;
             a = b;
             continue;
         }
-        if (seg(a).status == kSegmentStraight || seg(b).status == kSegmentStraight) {
+        if (traceSegment(a).status == kSegmentStraight || traceSegment(b).status == kSegmentStraight) {
             a = b;
             continue;
         }
         const bool bothCandidates =
-            seg(a).status == kSegmentCandidate && seg(b).status == kSegmentCandidate;
+            traceSegment(a).status == kSegmentCandidate && traceSegment(b).status == kSegmentCandidate;
         int32_t merged;
         if (int32_t rc = mergeSegments(a, b, merged))
             return rc;
         int32_t first, last;
         rangeOf(merged, first, last);
-        seg(merged).status =
+        traceSegment(merged).status =
             bothCandidates && isWithinLineBand(first, last) ? kSegmentCandidate : kSegmentCurved;
-        a = seg(merged).previous >= 0 ? seg(merged).previous : merged;
+        a = traceSegment(merged).previous >= 0 ? traceSegment(merged).previous : merged;
     }
     if (w.closed && w.tail >= 0) {
         const LineFit lt = endLine(w.tail, 1), lh = endLine(w.head, 2);
         double x, y, turn;
         intersectLines(lt, lh, x, y, turn);
-        seg(w.tail).endTurn = turn;
-        seg(w.tail).jointKind = std::fabs(turn) <= w.cornerAngle ? 14 : 13;
+        traceSegment(w.tail).endTurn = turn;
+        traceSegment(w.tail).jointKind = std::fabs(turn) <= w.cornerAngle ? 14 : 13;
     }
     return 0;
 }
 
 void settleSegmentKinds() {
     TraceWork& w = traceWork();
-    for (int32_t s = w.head; s >= 0; s = seg(s).next) {
-        TraceSegment& g = seg(s);
+    for (int32_t s = w.head; s >= 0; s = traceSegment(s).next) {
+        TraceSegment& g = traceSegment(s);
         if (g.status != kSegmentCandidate)
             continue;
-        const int32_t p = predecessor(s), n = successor(s);
-        const bool before = p < 0 || seg(p).jointKind == 13;
+        const int32_t p = segmentPredecessor(s), n = segmentSuccessor(s);
+        const bool before = p < 0 || traceSegment(p).jointKind == 13;
         const bool after = n < 0 || g.jointKind == 13;
         int32_t first, last;
         rangeOf(s, first, last);
@@ -461,15 +445,15 @@ bool allFar(const ContourAnchor& anchor, int32_t from, int32_t to, double jx, do
     if (std::hypot(ax - jx, ay - jy) <= tol)
         return false;
     for (int32_t k = from; k <= to; ++k)
-        if (std::hypot(pt(k).x - jx, pt(k).y - jy) <= tol)
+        if (std::hypot(tracePoint(k).x - jx, tracePoint(k).y - jy) <= tol)
             return false;
     return true;
 }
 
 void cornerJoint(int32_t a, int32_t b, const LineFit& la, const LineFit& lb) {
     TraceWork& w = traceWork();
-    const int32_t c = seg(a).lastPoint;
-    const double cx = pt(c).x, cy = pt(c).y;
+    const int32_t c = traceSegment(a).lastPoint;
+    const double cx = tracePoint(c).x, cy = tracePoint(c).y;
     double jx, jy, turn;
     const bool parallel = intersectLines(la, lb, jx, jy, turn) == 1;
     if (parallel || (std::fabs(turn) > kTraceHalfPi &&
@@ -489,36 +473,36 @@ void cornerJoint(int32_t a, int32_t b, const LineFit& la, const LineFit& lb) {
         if (!ok)
             ea = sb = ContourAnchor{0, c};
     }
-    seg(a).jointX = jx;
-    seg(a).jointY = jy;
-    seg(a).endAnchor = ea;
-    seg(b).startAnchor = sb;
-    seg(a).jointKind = 13;
+    traceSegment(a).jointX = jx;
+    traceSegment(a).jointY = jy;
+    traceSegment(a).endAnchor = ea;
+    traceSegment(b).startAnchor = sb;
+    traceSegment(a).jointKind = 13;
 }
 
 void smoothJoint(int32_t a, int32_t b, double turn, const LineFit& line) {
-    const int32_t c = seg(a).lastPoint;
+    const int32_t c = traceSegment(a).lastPoint;
     int32_t af, al, bf, bl;
     rangeOf(a, af, al);
     rangeOf(b, bf, bl);
-    double jx = pt(c).x, jy = pt(c).y;
+    double jx = tracePoint(c).x, jy = tracePoint(c).y;
     ContourAnchor anchor{0, c};
-    if (seg(a).status == kSegmentCurved) {
+    if (traceSegment(a).status == kSegmentCurved) {
         if (tangentJointPoint(bf, bl, 1, turn, line, jx, jy) &&
             !anchorAcrossLine(bf, bl, 1, line, jx, jy, anchor))
             anchor = ContourAnchor{0, c};
-        seg(b).startAnchor = anchor;
-        seg(a).endAnchor = ContourAnchor{0, c};
+        traceSegment(b).startAnchor = anchor;
+        traceSegment(a).endAnchor = ContourAnchor{0, c};
     } else {
         if (tangentJointPoint(af, al, 2, turn, line, jx, jy) &&
             !anchorAcrossLine(af, al, 2, line, jx, jy, anchor))
             anchor = ContourAnchor{0, c};
-        seg(a).endAnchor = anchor;
-        seg(b).startAnchor = ContourAnchor{0, c};
+        traceSegment(a).endAnchor = anchor;
+        traceSegment(b).startAnchor = ContourAnchor{0, c};
     }
-    seg(a).jointX = jx;
-    seg(a).jointY = jy;
-    seg(a).jointKind = 15;
+    traceSegment(a).jointX = jx;
+    traceSegment(a).jointY = jy;
+    traceSegment(a).jointKind = 15;
 }
 
 } // namespace
@@ -526,26 +510,26 @@ void smoothJoint(int32_t a, int32_t b, double turn, const LineFit& line) {
 void computeJoints() {
     TraceWork& w = traceWork();
     if (!w.closed && w.head >= 0) {
-        w.openStartX = pt(0).x;
-        w.openStartY = pt(0).y;
-        seg(w.head).startAnchor = ContourAnchor{0, 0};
+        w.openStartX = tracePoint(0).x;
+        w.openStartY = tracePoint(0).y;
+        traceSegment(w.head).startAnchor = ContourAnchor{0, 0};
     }
-    for (int32_t a = w.head; a >= 0; a = seg(a).next) {
-        const int32_t b = successor(a);
+    for (int32_t a = w.head; a >= 0; a = traceSegment(a).next) {
+        const int32_t b = segmentSuccessor(a);
         if (b < 0) {
-            const int32_t last = seg(a).lastPoint;
-            seg(a).jointX = pt(last).x;
-            seg(a).jointY = pt(last).y;
-            seg(a).endAnchor = ContourAnchor{0, last};
-            seg(a).jointKind = 13;
+            const int32_t last = traceSegment(a).lastPoint;
+            traceSegment(a).jointX = tracePoint(last).x;
+            traceSegment(a).jointY = tracePoint(last).y;
+            traceSegment(a).endAnchor = ContourAnchor{0, last};
+            traceSegment(a).jointKind = 13;
             continue;
         }
-        const LineFit la = seg(a).status == kSegmentCurved ? endLine(a, 1) : seg(a).line;
-        const LineFit lb = seg(b).status == kSegmentCurved ? endLine(b, 2) : seg(b).line;
-        if (seg(a).jointKind == 13 || seg(a).status + seg(b).status == 8)
+        const LineFit la = traceSegment(a).status == kSegmentCurved ? endLine(a, 1) : traceSegment(a).line;
+        const LineFit lb = traceSegment(b).status == kSegmentCurved ? endLine(b, 2) : traceSegment(b).line;
+        if (traceSegment(a).jointKind == 13 || traceSegment(a).status + traceSegment(b).status == 8)
             cornerJoint(a, b, la, lb);
         else
-            smoothJoint(a, b, seg(a).endTurn, seg(a).status == kSegmentCurved ? lb : la);
+            smoothJoint(a, b, traceSegment(a).endTurn, traceSegment(a).status == kSegmentCurved ? lb : la);
     }
 }
 
@@ -554,19 +538,19 @@ int32_t classifySegments() {
     if (w.head < 0)
         return 0;
     auto singleClosed = [&] {
-        TraceSegment& g = seg(w.head);
+        TraceSegment& g = traceSegment(w.head);
         g.jointKind = 14;
         g.startAnchor = ContourAnchor{0, 0};
         g.endAnchor = ContourAnchor{0, g.lastPoint};
     };
-    if (w.closed && w.head == w.tail && seg(w.head).jointKind != 13) {
+    if (w.closed && w.head == w.tail && traceSegment(w.head).jointKind != 13) {
         singleClosed();
         return 0;
     }
     fitLineSegments();
     if (int32_t rc = markJoints())
         return rc;
-    if (w.head == w.tail && seg(w.head).jointKind == 14) {
+    if (w.head == w.tail && traceSegment(w.head).jointKind == 14) {
         singleClosed();
         return 0;
     }

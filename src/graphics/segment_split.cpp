@@ -9,14 +9,6 @@
 
 namespace {
 
-const TracePoint& pt(int32_t k) {
-    return tracePoint(k);
-}
-
-TraceSegment& seg(int32_t s) {
-    return traceSegment(s);
-}
-
 double directionTo(const TracePoint& p, const TracePoint& q) {
     return safeDirection(q.y - p.y, q.x - p.x);
 }
@@ -139,11 +131,11 @@ bool lineDeviation(int32_t first, int32_t last, double& area, double& length) {
     const double tol = w.tolerance <= 4 ? 4.001 : w.tolerance;
     area = 0;
     if (first == last) {
-        length = pt(first).step;
+        length = tracePoint(first).step;
         return true;
     }
-    const TracePoint& p = pt(first - 1);
-    const TracePoint& q = pt(last);
+    const TracePoint& p = tracePoint(first - 1);
+    const TracePoint& q = tracePoint(last);
     const double l = std::hypot(q.x - p.x, q.y - p.y);
     if (l < 1e-7) {
         length = l;
@@ -151,8 +143,8 @@ bool lineDeviation(int32_t first, int32_t last, double& area, double& length) {
     }
     length = l;
     const double ux = (q.x - p.x) / l, uy = (q.y - p.y) / l;
-    auto distance = [&](int32_t k) { return (pt(k).y - p.y) * ux - (pt(k).x - p.x) * uy; };
-    auto along = [&](int32_t k) { return (pt(k).x - p.x) * ux + (pt(k).y - p.y) * uy; };
+    auto distance = [&](int32_t k) { return (tracePoint(k).y - p.y) * ux - (tracePoint(k).x - p.x) * uy; };
+    auto along = [&](int32_t k) { return (tracePoint(k).x - p.x) * ux + (tracePoint(k).y - p.y) * uy; };
     if (last - first + 1 > 4 && std::fabs(distance((first + last) / 2)) > tol)
         return false;
     double d0 = 0, t0 = 0;
@@ -188,17 +180,17 @@ bool acceptStraightStretch(double cost, double length) {
 void straightExtents(int32_t rangeStart, int32_t rangeEnd, int32_t stretchStart, int32_t stretchEnd,
                      int32_t& before, int32_t& after) {
     const TraceWork& w = traceWork();
-    const TracePoint& s = pt(stretchStart - 1);
-    const TracePoint& e = pt(stretchEnd);
+    const TracePoint& s = tracePoint(stretchStart - 1);
+    const TracePoint& e = tracePoint(stretchEnd);
     const double c = directionTo(s, e);
     const double l = std::hypot(e.x - s.x, e.y - s.y);
     const double band = 2 * w.tolerance;
     auto okBack = [&](int32_t k) {
-        const TracePoint& p = pt(stretchStart - 1 - k);
+        const TracePoint& p = tracePoint(stretchStart - 1 - k);
         return std::fabs(std::sin(angleDiff(directionTo(p, e), c)) * l) < band;
     };
     auto okOn = [&](int32_t k) {
-        const TracePoint& p = pt(stretchEnd + k);
+        const TracePoint& p = tracePoint(stretchEnd + k);
         return std::fabs(std::sin(angleDiff(directionTo(s, p), c)) * l) < band;
     };
     auto reach = [](int32_t available, auto ok) {
@@ -224,9 +216,9 @@ bool scanStraightWindows(int32_t first, int32_t last, int32_t limit, int32_t& be
     while (s <= last) {
         if (s > limit || (found && s > bestB))
             break;
-        if (pt(s).step > ll / 2) {
+        if (tracePoint(s).step > ll / 2) {
             e = s;
-            len = pt(s).step;
+            len = tracePoint(s).step;
         } else {
             if (e < s) {
                 e = s - 1;
@@ -234,7 +226,7 @@ bool scanStraightWindows(int32_t first, int32_t last, int32_t limit, int32_t& be
             }
             while (len < ll && e < last) {
                 ++e;
-                len += pt(e).step;
+                len += tracePoint(e).step;
             }
             if (len < ll)
                 break;
@@ -248,10 +240,10 @@ bool scanStraightWindows(int32_t first, int32_t last, int32_t limit, int32_t& be
             found = true;
         }
         // Advance the start, by more while the rest still reaches the line length.
-        len -= pt(s).step;
+        len -= tracePoint(s).step;
         ++s;
-        while (s < e && len - pt(s).step > ll) {
-            len -= pt(s).step;
+        while (s < e && len - tracePoint(s).step > ll) {
+            len -= tracePoint(s).step;
             ++s;
         }
         if (e < s) {
@@ -282,7 +274,7 @@ bool findStraightStretch(int32_t first, int32_t last, int32_t limit, int32_t& a,
 
 bool isCorner(int32_t q) {
     const TraceWork& w = traceWork();
-    const double s1 = pt(q).step, s2 = pt(q + 1).step;
+    const double s1 = tracePoint(q).step, s2 = tracePoint(q + 1).step;
     if (w.minLength <= (s1 + s2) / 3)
         return true;
     const int32_t reaches = w.minLength <= (s1 + s2) / 2 ? 3 : 4;
@@ -292,7 +284,7 @@ bool isCorner(int32_t q) {
     std::vector<double> bx, by, fx, fy;
     for (int side = 0; side < 2; ++side) {
         ContourAnchor anchor{0, q};
-        double x = pt(q).x, y = pt(q).y;
+        double x = tracePoint(q).x, y = tracePoint(q).y;
         const ContourAnchor limit = side == 0 ? ContourAnchor{0, 0} : ContourAnchor{0, lastIndex};
         for (int32_t k = 0; k < reaches; ++k) {
             const double f = stepAlongContour(0, limit, anchor, x, y, side == 0 ? -g : g);
@@ -314,7 +306,7 @@ bool isCorner(int32_t q) {
         fy.push_back(fy.back());
     }
     const int32_t count = int32_t(fx.size());
-    const TracePoint& c = pt(q);
+    const TracePoint& c = tracePoint(q);
     std::vector<double> angle(size_t(count), 0.0), u(size_t(count), 0.0);
     for (int32_t k = 0; k < count; ++k) {
         double a = angleDiff(safeDirection(fy[size_t(k)] - c.y, fx[size_t(k)] - c.x),
@@ -356,7 +348,7 @@ bool isCorner(int32_t q) {
 int32_t findCornerPoint(int32_t first, int32_t last) {
     const double t = traceWork().cornerAngle;
     for (int32_t q = first; q < last; ++q) {
-        const double turn = angleDiff(pt(q + 1).direction, pt(q).direction);
+        const double turn = angleDiff(tracePoint(q + 1).direction, tracePoint(q).direction);
         if (std::fabs(turn) >= t && isCorner(q))
             return q;
     }
@@ -371,29 +363,29 @@ int32_t splitContour() {
         const int32_t s = newSegment(rc);
         if (s < 0)
             return -1;
-        seg(s).lastPoint = lastPoint;
-        seg(s).status = status;
+        traceSegment(s).lastPoint = lastPoint;
+        traceSegment(s).status = status;
         insertSegment(s, ref, after);
-        seg(s).length = sumStepLengths(segmentFirstPoint(s), lastPoint);
+        traceSegment(s).length = sumStepLengths(segmentFirstPoint(s), lastPoint);
         return s;
     };
     auto relength = [](int32_t s) {
-        seg(s).length = sumStepLengths(segmentFirstPoint(s), seg(s).lastPoint);
+        traceSegment(s).length = sumStepLengths(segmentFirstPoint(s), traceSegment(s).lastPoint);
     };
     // The next segment to visit after s: the next one with status 0 or 1, unless the walk
     // reaches the wrap copy first.
     auto nextToVisit = [&](int32_t s) {
-        for (int32_t t = seg(s).next; t >= 0; t = seg(t).next) {
+        for (int32_t t = traceSegment(s).next; t >= 0; t = traceSegment(t).next) {
             const int32_t first = segmentFirstPoint(t);
             if (first > n) {
-                if (first > n + 1 || seg(w.head).status == kSegmentStraight)
+                if (first > n + 1 || traceSegment(w.head).status == kSegmentStraight)
                     return -1;
-                seg(t).status = kSegmentRemainder;
-                seg(t).lastPoint = std::min(seg(t).lastPoint, seg(w.head).lastPoint + n);
+                traceSegment(t).status = kSegmentRemainder;
+                traceSegment(t).lastPoint = std::min(traceSegment(t).lastPoint, traceSegment(w.head).lastPoint + n);
                 relength(t);
                 return t;
             }
-            if (seg(t).status == kSegmentNew || seg(t).status == kSegmentRemainder)
+            if (traceSegment(t).status == kSegmentNew || traceSegment(t).status == kSegmentRemainder)
                 return t;
         }
         return -1;
@@ -402,7 +394,7 @@ int32_t splitContour() {
     for (int guard = 0; cur >= 0 && guard < 1000000; ++guard) {
         if (w.freeSegments.size() < 2 && (rc = growSegmentPool()) != 0)
             return rc;
-        TraceSegment& s = seg(cur);
+        TraceSegment& s = traceSegment(cur);
         const int32_t first = segmentFirstPoint(cur);
         if (s.status == kSegmentNew && s.length > w.lineLength) {
             int32_t a = 0, b = 0;
@@ -411,8 +403,8 @@ int32_t splitContour() {
                 int32_t before = -1, after = -1;
                 if (a > first && (before = newAfter(cur, a - 1, kSegmentNew, false)) < 0)
                     return rc;
-                seg(cur).lastPoint = b;
-                seg(cur).status = kSegmentStraight;
+                traceSegment(cur).lastPoint = b;
+                traceSegment(cur).status = kSegmentStraight;
                 if (b < end && (after = newAfter(cur, end, kSegmentNew, true)) < 0)
                     return rc;
                 relength(cur);
@@ -422,16 +414,16 @@ int32_t splitContour() {
                 }
             }
         }
-        if (seg(cur).status == kSegmentNew || seg(cur).status == kSegmentRemainder) {
-            if (seg(cur).lastPoint > n && cur != w.head && w.closed) {
-                seg(cur).lastPoint = std::min(seg(cur).lastPoint, seg(w.head).lastPoint + n);
+        if (traceSegment(cur).status == kSegmentNew || traceSegment(cur).status == kSegmentRemainder) {
+            if (traceSegment(cur).lastPoint > n && cur != w.head && w.closed) {
+                traceSegment(cur).lastPoint = std::min(traceSegment(cur).lastPoint, traceSegment(w.head).lastPoint + n);
                 relength(cur);
             }
-            const int32_t corner = findCornerPoint(segmentFirstPoint(cur), seg(cur).lastPoint);
-            if (corner >= 0 && corner < seg(cur).lastPoint) {
-                const int32_t end = seg(cur).lastPoint;
-                seg(cur).lastPoint = corner;
-                seg(cur).status = kSegmentCandidate;
+            const int32_t corner = findCornerPoint(segmentFirstPoint(cur), traceSegment(cur).lastPoint);
+            if (corner >= 0 && corner < traceSegment(cur).lastPoint) {
+                const int32_t end = traceSegment(cur).lastPoint;
+                traceSegment(cur).lastPoint = corner;
+                traceSegment(cur).status = kSegmentCandidate;
                 const int32_t rest = newAfter(cur, end, kSegmentRemainder, true);
                 if (rest < 0)
                     return rc;
@@ -439,56 +431,56 @@ int32_t splitContour() {
                 cur = rest;
                 continue;
             }
-            seg(cur).status = kSegmentCandidate;
+            traceSegment(cur).status = kSegmentCandidate;
         }
         cur = nextToVisit(cur);
     }
 
     // Close up: trailing unfinished segments go, then the overlap with the head.
-    while (w.tail >= 0 && seg(w.tail).status < kSegmentCandidate && w.tail != w.head)
+    while (w.tail >= 0 && traceSegment(w.tail).status < kSegmentCandidate && w.tail != w.head)
         removeSegment(w.tail);
     // Behind a straight head the wrap copy only repeats the head: pieces that a corner split
     // left there go, and a segment running into the copy ends at point n.
-    if (w.closed && w.head >= 0 && seg(w.head).status == kSegmentStraight) {
+    if (w.closed && w.head >= 0 && traceSegment(w.head).status == kSegmentStraight) {
         while (w.tail != w.head && segmentFirstPoint(w.tail) > n)
             removeSegment(w.tail);
-        if (w.tail != w.head && seg(w.tail).lastPoint > n) {
-            seg(w.tail).lastPoint = n;
+        if (w.tail != w.head && traceSegment(w.tail).lastPoint > n) {
+            traceSegment(w.tail).lastPoint = n;
             relength(w.tail);
         }
     }
-    if (w.tail >= 0 && seg(w.tail).lastPoint > n) {
+    if (w.tail >= 0 && traceSegment(w.tail).lastPoint > n) {
         if (w.tail == w.head) {
-            seg(w.tail).lastPoint = n;
+            traceSegment(w.tail).lastPoint = n;
             relength(w.tail);
-            seg(w.tail).status = kSegmentCurved;
+            traceSegment(w.tail).status = kSegmentCurved;
         } else {
-            const int32_t k = seg(w.tail).lastPoint - n;
-            const int32_t headCount = seg(w.head).lastPoint;
-            const int32_t pred = seg(w.tail).previous;
-            if (pred >= 0 && seg(pred).lastPoint == n && k == headCount) {
+            const int32_t k = traceSegment(w.tail).lastPoint - n;
+            const int32_t headCount = traceSegment(w.head).lastPoint;
+            const int32_t pred = traceSegment(w.tail).previous;
+            if (pred >= 0 && traceSegment(pred).lastPoint == n && k == headCount) {
                 removeSegment(w.tail);
-            } else if (k == headCount && seg(w.tail).status < seg(w.head).status) {
-                seg(w.tail).lastPoint = n;
+            } else if (k == headCount && traceSegment(w.tail).status < traceSegment(w.head).status) {
+                traceSegment(w.tail).lastPoint = n;
                 relength(w.tail);
             } else {
-                while (w.head >= 0 && w.head != w.tail && seg(w.head).lastPoint < k)
+                while (w.head >= 0 && w.head != w.tail && traceSegment(w.head).lastPoint < k)
                     removeSegment(w.head);
-                if (w.head >= 0 && w.head != w.tail && seg(w.head).lastPoint == k)
+                if (w.head >= 0 && w.head != w.tail && traceSegment(w.head).lastPoint == k)
                     removeSegment(w.head);
                 const int32_t h = w.head;
-                seg(h).length = sumStepLengths(k + 1, seg(h).lastPoint);
+                traceSegment(h).length = sumStepLengths(k + 1, traceSegment(h).lastPoint);
                 if (h == w.tail) {
-                    seg(h).status = kSegmentCurved;
-                    seg(h).jointKind = 13;
+                    traceSegment(h).status = kSegmentCurved;
+                    traceSegment(h).jointKind = 13;
                 }
                 rotateClosedContour(k);
             }
         }
     }
-    for (int32_t s = w.head; s >= 0; s = seg(s).next)
-        if (seg(s).status == kSegmentCandidate &&
-            !isWithinLineBand(segmentFirstPoint(s), seg(s).lastPoint))
-            seg(s).status = kSegmentCurved;
+    for (int32_t s = w.head; s >= 0; s = traceSegment(s).next)
+        if (traceSegment(s).status == kSegmentCandidate &&
+            !isWithinLineBand(segmentFirstPoint(s), traceSegment(s).lastPoint))
+            traceSegment(s).status = kSegmentCurved;
     return 0;
 }

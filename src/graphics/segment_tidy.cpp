@@ -6,22 +6,6 @@
 
 namespace {
 
-const TracePoint& pt(int32_t k) {
-    return tracePoint(k);
-}
-
-TraceSegment& seg(int32_t s) {
-    return traceSegment(s);
-}
-
-int32_t successor(int32_t s) {
-    return segmentSuccessor(s);
-}
-
-int32_t predecessor(int32_t s) {
-    return segmentPredecessor(s);
-}
-
 double direction(double x0, double y0, double x1, double y1) {
     return safeDirection(y1 - y0, x1 - x0);
 }
@@ -38,19 +22,19 @@ void turnBackOne() {
 // One point from the start of s to its straight predecessor p; false when that end stops.
 bool handStart(int32_t s, int32_t p, double& turnOut, bool move) {
     const TraceWork& w = traceWork();
-    const int32_t first = segmentFirstPoint(s), last = seg(s).lastPoint;
+    const int32_t first = segmentFirstPoint(s), last = traceSegment(s).lastPoint;
     if (last - first < 1)
         return false;
-    const TracePoint& f = pt(first);
+    const TracePoint& f = tracePoint(first);
     const double endTurn = std::fabs(angleDiff(segmentEndDirection(p, 2), f.direction));
     turnOut = endTurn;
-    double chord = direction(f.x, f.y, pt(last).x, pt(last).y);
-    if (degenerate(f.x, f.y, pt(last).x, pt(last).y))
-        chord = pt(first + 1).direction;
+    double chord = direction(f.x, f.y, tracePoint(last).x, tracePoint(last).y);
+    if (degenerate(f.x, f.y, tracePoint(last).x, tracePoint(last).y))
+        chord = tracePoint(first + 1).direction;
     const double own = std::fabs(angleDiff(f.direction, chord));
     if (2 * endTurn > own - 1e-7)
         return false;
-    const TracePoint& ps = pt(segmentFirstPoint(p) - 1);
+    const TracePoint& ps = tracePoint(segmentFirstPoint(p) - 1);
     const double offset =
         std::sin(angleDiff(f.direction, direction(ps.x, ps.y, f.x, f.y))) * f.step;
     if (std::fabs(offset) > w.tolerance)
@@ -58,14 +42,14 @@ bool handStart(int32_t s, int32_t p, double& turnOut, bool move) {
     if (!move)
         return true;
     const double step = f.step;
-    seg(p).length += step;
-    seg(s).length -= step;
+    traceSegment(p).length += step;
+    traceSegment(s).length -= step;
     if (first == 1 && traceWork().closed && p == traceWork().tail) {
         // Element 1 goes behind the tail: the point array turns by one.
-        seg(p).lastPoint += 1;
+        traceSegment(p).lastPoint += 1;
         rotateClosedContour(1);
     } else {
-        seg(p).lastPoint = first;
+        traceSegment(p).lastPoint = first;
     }
     return true;
 }
@@ -73,30 +57,30 @@ bool handStart(int32_t s, int32_t p, double& turnOut, bool move) {
 // One point from the end of s to its straight successor n.
 bool handEnd(int32_t s, int32_t n, double& turnOut, bool move) {
     const TraceWork& w = traceWork();
-    const int32_t first = segmentFirstPoint(s), last = seg(s).lastPoint;
+    const int32_t first = segmentFirstPoint(s), last = traceSegment(s).lastPoint;
     if (last - first < 1)
         return false;
-    const TracePoint& l = pt(last);
-    const TracePoint& before = pt(last - 1);
+    const TracePoint& l = tracePoint(last);
+    const TracePoint& before = tracePoint(last - 1);
     const double endTurn = std::fabs(angleDiff(l.direction, segmentEndDirection(n, 1)));
     turnOut = endTurn;
-    const TracePoint& start = pt(first - 1);
+    const TracePoint& start = tracePoint(first - 1);
     double chord = direction(start.x, start.y, before.x, before.y);
     if (degenerate(start.x, start.y, before.x, before.y))
-        chord = pt(last - 1).direction;
+        chord = tracePoint(last - 1).direction;
     const double own = std::fabs(angleDiff(chord, l.direction));
     if (2 * endTurn > own - 1e-7)
         return false;
-    const TracePoint& nl = pt(seg(n).lastPoint);
+    const TracePoint& nl = tracePoint(traceSegment(n).lastPoint);
     const double offset =
         std::sin(angleDiff(l.direction, direction(before.x, before.y, nl.x, nl.y))) * l.step;
     if (std::fabs(offset) > w.tolerance)
         return false;
     if (!move)
         return true;
-    seg(n).length += l.step;
-    seg(s).length -= l.step;
-    seg(s).lastPoint -= 1;
+    traceSegment(n).length += l.step;
+    traceSegment(s).length -= l.step;
+    traceSegment(s).lastPoint -= 1;
     if (traceWork().closed && n == traceWork().head && s == traceWork().tail)
         turnBackOne();
     return true;
@@ -106,14 +90,14 @@ bool handEnd(int32_t s, int32_t n, double& turnOut, bool move) {
 
 int32_t shiftSegmentBoundaries() {
     TraceWork& w = traceWork();
-    for (int32_t s = w.head; s >= 0; s = seg(s).next) {
-        if (seg(s).status != kSegmentCandidate)
+    for (int32_t s = w.head; s >= 0; s = traceSegment(s).next) {
+        if (traceSegment(s).status != kSegmentCandidate)
             continue;
         bool startOpen = true, endOpen = true;
         while (startOpen || endOpen) {
-            const int32_t p = predecessor(s), n = successor(s);
-            startOpen = startOpen && p >= 0 && p != s && seg(p).status == kSegmentStraight;
-            endOpen = endOpen && n >= 0 && n != s && seg(n).status == kSegmentStraight;
+            const int32_t p = segmentPredecessor(s), n = segmentSuccessor(s);
+            startOpen = startOpen && p >= 0 && p != s && traceSegment(p).status == kSegmentStraight;
+            endOpen = endOpen && n >= 0 && n != s && traceSegment(n).status == kSegmentStraight;
             if (!startOpen && !endOpen)
                 break;
             double ts = 1e9, te = 1e9;
@@ -140,9 +124,9 @@ int32_t chooseAbsorber(int32_t pred, int32_t succ, double a, double b, double& t
         pick = pred;
     else if (tb < ta - 1e-7)
         pick = succ;
-    else if (pred >= 0 && succ >= 0 && seg(pred).status != seg(succ).status)
-        pick = seg(pred).status == kSegmentCurved ? pred : succ;
-    else if (succ >= 0 && (pred < 0 || seg(succ).length > seg(pred).length))
+    else if (pred >= 0 && succ >= 0 && traceSegment(pred).status != traceSegment(succ).status)
+        pick = traceSegment(pred).status == kSegmentCurved ? pred : succ;
+    else if (succ >= 0 && (pred < 0 || traceSegment(succ).length > traceSegment(pred).length))
         pick = succ;
     else
         pick = pred;
@@ -157,22 +141,22 @@ int32_t absorbShortSegments() {
         std::vector<std::pair<int32_t, int32_t>> pairs; // (absorber, short segment)
         std::vector<int32_t> chosen;
         bool waited = false;
-        for (int32_t s = w.head; s >= 0 && pairs.size() < 20; s = seg(s).next) {
-            if (seg(s).length >= w.minLength)
+        for (int32_t s = w.head; s >= 0 && pairs.size() < 20; s = traceSegment(s).next) {
+            if (traceSegment(s).length >= w.minLength)
                 continue;
-            const int32_t p = predecessor(s), n = successor(s);
+            const int32_t p = segmentPredecessor(s), n = segmentSuccessor(s);
             if (waitAllowed) {
                 const bool predChosen =
                     p >= 0 && std::find(chosen.begin(), chosen.end(), p) != chosen.end();
-                if ((n >= 0 && seg(s).length > seg(n).length) ||
-                    (w.closed && s == w.head && seg(s).length > seg(w.tail).length) || predChosen) {
+                if ((n >= 0 && traceSegment(s).length > traceSegment(n).length) ||
+                    (w.closed && s == w.head && traceSegment(s).length > traceSegment(w.tail).length) || predChosen) {
                     waited = true;
                     continue;
                 }
             }
             const int32_t first = segmentFirstPoint(s);
-            const TracePoint& from = pt(first - 1);
-            const TracePoint& to = pt(seg(s).lastPoint);
+            const TracePoint& from = tracePoint(first - 1);
+            const TracePoint& to = tracePoint(traceSegment(s).lastPoint);
             double length = std::hypot(to.x - from.x, to.y - from.y);
             const double chord = safeDirection(to.y - from.y, to.x - from.x);
             double a = p >= 0 ? angleDiff(chord, segmentEndDirection(p, 2)) : kTracePi;
@@ -184,7 +168,7 @@ int32_t absorbShortSegments() {
             double turn = 0;
             if (a * b < -1e-7 || p < 0 || n < 0) {
                 pick = chooseAbsorber(p, n, a, b, turn);
-                if (pick >= 0 && seg(pick).status != kSegmentCurved &&
+                if (pick >= 0 && traceSegment(pick).status != kSegmentCurved &&
                     std::fabs(std::sin(turn) * length) > 2 * w.tolerance)
                     pick = -1;
             } else {
@@ -209,21 +193,21 @@ int32_t absorbShortSegments() {
             if (std::find(gone.begin(), gone.end(), absorber) != gone.end() ||
                 std::find(gone.begin(), gone.end(), s) != gone.end())
                 continue;
-            const int16_t status = seg(absorber).status;
+            const int16_t status = traceSegment(absorber).status;
             int32_t m = -1;
             int32_t rc = kTraceNotNeighbours;
-            if (successor(absorber) == s)
+            if (segmentSuccessor(absorber) == s)
                 rc = mergeSegments(absorber, s, m);
-            else if (successor(s) == absorber)
+            else if (segmentSuccessor(s) == absorber)
                 rc = mergeSegments(s, absorber, m);
             if (rc == 0) {
                 gone.push_back(m == absorber ? s : absorber);
-                seg(m).status = status;
+                traceSegment(m).status = status;
                 merged = true;
             }
         }
         if (w.head == w.tail) {
-            seg(w.head).status = kSegmentCurved;
+            traceSegment(w.head).status = kSegmentCurved;
             break;
         }
         if (merged) {

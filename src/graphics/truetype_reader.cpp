@@ -26,7 +26,7 @@ enum : uint8_t {
     Y_SAME = 0x20,
 };
 
-int32_t roundAway(double v) {
+int32_t roundToInt32(double v) {
     return int32_t(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5));
 }
 
@@ -446,8 +446,8 @@ int32_t TrueTypeReader::parseGlyph(uint32_t glyph, int32_t k, bool align, bool w
             if (transformed) {
                 for (uint32_t i = compFirst; i <= compLast; ++i) {
                     const double ox = x[i], oy = y[i];
-                    x[i] = roundAway(ox * m[0] + oy * m[2]);
-                    y[i] = roundAway(ox * m[1] + oy * m[3]);
+                    x[i] = roundToInt32(ox * m[0] + oy * m[2]);
+                    y[i] = roundToInt32(ox * m[1] + oy * m[3]);
                 }
             }
             int32_t dx = 0, dy = 0;

@@ -53,7 +53,7 @@ std::string ctimeNow() {
     return text;
 }
 
-bool isSeparator(wchar_t c) {
+bool isLogPathSeparator(wchar_t c) {
     return c == L'/' || c == L'\\';
 }
 
@@ -222,7 +222,7 @@ void KV_LoggerFile::setUp(const std::wstring& logPath, const std::wstring& fileP
     }
     std::size_t lastSep = std::wstring::npos;
     for (std::size_t i = start; i < logPath.size(); ++i) {
-        if (isSeparator(logPath[i])) {
+        if (isLogPathSeparator(logPath[i])) {
             lastSep = i;
         }
     }
@@ -241,7 +241,7 @@ void KV_LoggerFile::setUp(const std::wstring& logPath, const std::wstring& fileP
         folder = toWide(tempFolder());
     } else {
         folder = drive + dir;
-        if (folder.size() > 1 && isSeparator(folder.back())) {
+        if (folder.size() > 1 && isLogPathSeparator(folder.back())) {
             folder.pop_back();
         }
     }
@@ -253,7 +253,7 @@ void KV_LoggerFile::setUp(const std::wstring& logPath, const std::wstring& fileP
         folder = toWide(tempFolder());
     }
     baseName_ = folder;
-    if (baseName_.empty() || !isSeparator(baseName_.back())) {
+    if (baseName_.empty() || !isLogPathSeparator(baseName_.back())) {
         baseName_ += L'/';
     }
     baseName_ += filePrefix + name + L"_";

@@ -54,7 +54,7 @@ bool isLocalHost(const JDF::WString& host) {
            host.equalsIgnoreCase(URIResolverUtils::getHostName());
 }
 
-bool isSeparator(char16_t c) {
+bool isUriSeparator(char16_t c) {
     return c == u'/' || c == u'\\';
 }
 
@@ -62,7 +62,7 @@ bool isSeparator(char16_t c) {
 bool climbsOut(const JDF::WString& path) {
     std::size_t start = 0;
     for (std::size_t i = 0; i <= path.size(); ++i) {
-        if (i == path.size() || isSeparator(path[i])) {
+        if (i == path.size() || isUriSeparator(path[i])) {
             if (i - start == 2 && path[start] == u'.' && path[start + 1] == u'.')
                 return true;
             start = i + 1;
@@ -81,7 +81,7 @@ JDF::WString uncSource(const JDF::URL& url) {
 }
 
 bool isUnmappedUNC(const JDF::WString& path) {
-    return path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1]);
+    return path.size() >= 2 && isUriSeparator(path[0]) && isUriSeparator(path[1]);
 }
 
 void copyStream(JDF::InputStream& in, JDF::OutputStream& out) {
@@ -172,10 +172,10 @@ JDF::WString URIResolverUtils::getComputerName() {
 }
 
 JDF::WString URIResolverUtils::getLocalPath(const JDF::WString& path) {
-    if (path.size() <= 4 || !isSeparator(path[0]) || !isSeparator(path[1]))
+    if (path.size() <= 4 || !isUriSeparator(path[0]) || !isUriSeparator(path[1]))
         return path;
     std::size_t hostEnd = 2;
-    while (hostEnd < path.size() && !isSeparator(path[hostEnd]))
+    while (hostEnd < path.size() && !isUriSeparator(path[hostEnd]))
         ++hostEnd;
     if (hostEnd >= path.size() || hostEnd < 3)
         return path;
@@ -185,7 +185,7 @@ JDF::WString URIResolverUtils::getLocalPath(const JDF::WString& path) {
     if (hostEnd + 1 >= path.size())
         return path;
     std::size_t shareEnd = hostEnd + 1;
-    while (shareEnd < path.size() && !isSeparator(path[shareEnd]))
+    while (shareEnd < path.size() && !isUriSeparator(path[shareEnd]))
         ++shareEnd;
     JDF::WString share = path.substring(hostEnd + 1, shareEnd);
     if (share.empty())

@@ -95,7 +95,7 @@ void notifyContents(PDPage page, void* data) {
             f->HandleContentsChanged(page);
     });
 }
-void notifyToolChanged(AVTool newTool, AVTool, void* data) {
+void frameToolChanged(AVTool newTool, AVTool, void* data) {
     guarded("BaseFrame::OnToolChanged", [&] {
         if (BaseFrame* f = frameOf(data))
             f->HandleToolChanged(newTool);
@@ -125,7 +125,7 @@ ASCallback callbackFor(NSelector selector) {
         cb = ASCallbackCreateProto(notifyContents);
         break;
     case AVAppActiveToolDidChangeNSEL:
-        cb = ASCallbackCreateProto(notifyToolChanged);
+        cb = ASCallbackCreateProto(frameToolChanged);
         break;
     default:
         break;

@@ -44,7 +44,7 @@ void idleAfterPagesDidChange(void* clientData) {
     AVAppUnregisterIdleProc(g_idlePages, clientData);
 }
 
-void idleAfterOpenJob(void* clientData) {
+void idleAfterOpenJobTicket(void* clientData) {
     DBG_TRACE_SCOPE("IdleAfterOpenJobTOX");
     DBG_TRACE(DBG::LEVEL_TEST, "IdleAfterOpenJobTOX", "IdleAfterOpenJobTOX");
     ImpositionEditorHooks* hooks = GetImpositionEditorHooks();
@@ -135,7 +135,7 @@ void runJobCommand(int kind) {
     if (!job || std::find(g_pendingJobs.begin(), g_pendingJobs.end(), job) != g_pendingJobs.end())
         return;
     if (!g_idleJob)
-        g_idleJob = ASCallbackCreateProto(idleAfterOpenJob);
+        g_idleJob = ASCallbackCreateProto(idleAfterOpenJobTicket);
     g_pendingJobs.push_back(job);
     AVAppRegisterIdleProc(g_idleJob, job, 30);
 }
@@ -156,7 +156,7 @@ ASBool canOpenJT(void*) {
     DBG_TRACE_SCOPE("canOpenJT");
     return true;
 }
-ASBool alwaysOn(void*) {
+ASBool alwaysOnForJobs(void*) {
     return true;
 }
 ASBool neverOn(void*) {
@@ -214,7 +214,7 @@ void AddImpositionEditorMenus() {
     if (!AVAppGetMenubar())
         return;
     AVMenu sub = AVMenuNew("", "KRVS:ImpositionEditor21", gExtensionID);
-    addImpositionItem(sub, "IDS_MN_IMPOVIEW", "KRVS:NewLayout21", newImpositionJob, alwaysOn);
+    addImpositionItem(sub, "IDS_MN_IMPOVIEW", "KRVS:NewLayout21", newImpositionJob, alwaysOnForJobs);
     addImpositionItem(sub, "IDS_MN_ASSIGNJT", "KRVS:AssignLayout21", assignLayout,
                       HasActiveDocument);
     addImpositionItem(sub, "IDS_MN_ASSIGNSTDJT", "KRVS:AssignStdLayout21", assignStdLayout,

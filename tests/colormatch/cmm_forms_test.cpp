@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <regex>
+#include <sstream>
 
 #include "color/s_col_table.h"
 #include "color/s_color.h"

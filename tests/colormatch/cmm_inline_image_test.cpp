@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <regex>
 
 #include "colormatch/cmm_test_support.h"
 

@@ -7,14 +7,12 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
 
+using namespace cosnames;
+
 namespace {
 
-ASAtom atom(const char* t) {
-    return ASAtomFromString(t);
-}
-
 // A value of a dictionary or stream; the null object for anything else.
-CosObj valueOf(CosObj obj, const char* key) {
+CosObj entryOf(CosObj obj, const char* key) {
     const CosType t = CosObjGetType(obj);
     return t == CosDict || t == CosStream ? CosDictGetKeyString(obj, key) : CosNewNull();
 }
@@ -103,11 +101,11 @@ bool CMYKParse::classifyColor(const PDFCSpace& given, bool overprint, bool opmOn
         v = nullptr;
     } else if (space.kind() == PDFCSpace::kPattern) {
         v = nullptr;
-        const CosObj type = valueOf(pattern, "PatternType");
-        const CosObj paint = valueOf(pattern, "PaintType");
+        const CosObj type = entryOf(pattern, "PatternType");
+        const CosObj paint = entryOf(pattern, "PaintType");
         if (CosObjGetType(type) == CosInteger && CosIntegerValue(type) == 2) {
-            CosObj sh = valueOf(pattern, "Shading");
-            PDFCSpace s(ASAtomNull, valueOf(sh, "ColorSpace"));
+            CosObj sh = entryOf(pattern, "Shading");
+            PDFCSpace s(ASAtomNull, entryOf(sh, "ColorSpace"));
             space.CopyFrom(s);
         } else if (CosObjGetType(paint) == CosInteger && CosIntegerValue(paint) == 2) {
             PDFCSpace base;
@@ -208,8 +206,8 @@ bool CMYKParse::classifySide(bool fill, bool opmOne, CosObj* tiling) {
     PDFCSpace& space = fill ? c.fillSpace : c.strokeSpace;
     const ASAtom patternName = fill ? c.fillPattern : c.strokePattern;
     CosObj pattern = space.kind() == PDFCSpace::kPattern ? patternOf(patternName) : CosNewNull();
-    const CosObj type = valueOf(pattern, "PatternType");
-    const CosObj paint = valueOf(pattern, "PaintType");
+    const CosObj type = entryOf(pattern, "PatternType");
+    const CosObj paint = entryOf(pattern, "PaintType");
     if (CosObjGetType(type) == CosInteger && CosIntegerValue(type) == 1 &&
         CosObjGetType(paint) == CosInteger && CosIntegerValue(paint) == 1) {
         *tiling = pattern;
@@ -269,7 +267,7 @@ bool CMYKParse::show(const unsigned char* bytes, int length) {
 }
 
 bool CMYKParse::shading(PDFResObj* shade) {
-    PDFCSpace space(ASAtomNull, valueOf(shade->object(), "ColorSpace"));
+    PDFCSpace space(ASAtomNull, entryOf(shade->object(), "ColorSpace"));
     if (classifyColor(space, state().ext.getOverprint(true), false, CosNewNull(), nullptr)) {
         stoppedEarly_ = true;
         return false;

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pdf/cos/cos_access.h"
 #include "pdf/cos/sample_packing.h"
 
-namespace {
+using namespace cosnames;
 
-ASAtom atom(const char* t) {
-    return ASAtomFromString(t);
-}
+namespace {
 
 enum class Family { kAdditive, kLab, kSubtractive };
 

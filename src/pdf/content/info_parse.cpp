@@ -10,13 +10,11 @@
 #include "pdf/cos/pdf_ext_gs_obj_set.h"
 #include "pdf/cos/pdf_shade.h"
 
+using namespace cosnames;
+
 namespace {
 
-constexpr ASFixed kFixedOne = 0x10000;
-
-ASAtom atom(const char* t) {
-    return ASAtomFromString(t);
-}
+constexpr ASFixed kInfoFixedOne = 0x10000;
 
 CosObj valueOf(CosObj obj, const char* key) {
     const CosType t = CosObjGetType(obj);
@@ -181,7 +179,7 @@ void InfoParse::classifyColor(const PDFCSpace& given, bool op, CosObj pattern,
         }
         break;
     case PDFCSpace::kDeviceGray:
-        if (!v || v[0] < kFixedOne) {
+        if (!v || v[0] < kInfoFixedOne) {
             usesBlack = true;
             grayOverprint = grayOverprint || op;
         }
@@ -190,7 +188,7 @@ void InfoParse::classifyColor(const PDFCSpace& given, bool op, CosObj pattern,
         break;
     case PDFCSpace::kDeviceRGB: {
         const bool gray = v && v[0] == v[1] && v[1] == v[2];
-        if (!v || !gray || v[0] < kFixedOne)
+        if (!v || !gray || v[0] < kInfoFixedOne)
             usesBlack = true;
         if (!v || !gray)
             all();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/obj_trfm.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_copy.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-const double kIdentity[6] = {1, 0, 0, 1, 0, 0};
 constexpr ASFixed kFixedOne = 0x10000;
 
 } // namespace
@@ -281,7 +281,7 @@ bool PDFColorState::isEqual(const PDFColorState& o) const {
 // ---- PDFGState ----
 
 void PDFGState::reset() {
-    std::memcpy(matrix, kIdentity, sizeof matrix);
+    std::memcpy(matrix, kIdentityMatrix, sizeof matrix);
     line.reset();
     color.reset();
     text.reset();

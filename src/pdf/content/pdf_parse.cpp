@@ -7,14 +7,13 @@
 #include <new>
 
 #include "base/c_locale.h"
+#include "base/obj_trfm.h"
 #include "pdf/content/pdf_parse_ops.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/stream_data.h"
 #include "pdf/fonts/pdf_font_set.h"
 
 namespace {
-
-const double kIdentity[6] = {1, 0, 0, 1, 0, 0};
 
 bool isDict(CosObj o) {
     return CosObjGetType(o) == CosDict;
@@ -98,7 +97,7 @@ void PDFParse::clearLevel(int level) {
     Level& lv = levels_[level];
     lv.form = CosNewNull();
     lv.resources = CosNewNull();
-    std::memcpy(lv.matrix, kIdentity, sizeof lv.matrix);
+    std::memcpy(lv.matrix, kIdentityMatrix, sizeof lv.matrix);
     lv.name = ASAtomNull;
     lv.depth = 0;
     lv.defaultCMYK.setDeviceSpace(PDFCSpace::kDeviceCMYK);

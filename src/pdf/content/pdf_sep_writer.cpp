@@ -20,6 +20,8 @@
 #include "pdf/cos/sample_packing.h"
 #include "pdf/cos/stream_data.h"
 
+using namespace cosnames;
+
 namespace {
 
 constexpr ASInt32 kBufferSize = 2097152;
@@ -28,10 +30,6 @@ struct Ops {
     ASAtom g, G, rg, RG, k, K, sc, SC, scn, SCN, cs, CS, q, Q, BI, trueKey, falseKey, nullKey;
 };
 Ops ops;
-
-ASAtom atom(const char* t) {
-    return ASAtomFromString(t);
-}
 
 // Gray, RGB or CMYK by family and component count (device, calibrated, ICC-based).
 bool isDeviceLike(PDFCSpace& s) {

@@ -4,14 +4,13 @@
 #include <cstring>
 
 #include "base/fixed_point.h"
+#include "base/obj_trfm.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/fonts/pdf_cmap.h"
 #include "pdf/fonts/pdf_font.h"
 
 namespace {
-
-const double kIdentity[6] = {1, 0, 0, 1, 0, 0};
 
 // m := translate(tx, ty) x m.
 void translate(double m[6], double tx, double ty) {
@@ -30,8 +29,8 @@ bool isType0(const PDFFont* f) {
 } // namespace
 
 void PDFTextState::reset() {
-    std::memcpy(textMatrix, kIdentity, sizeof textMatrix);
-    std::memcpy(lineMatrix, kIdentity, sizeof lineMatrix);
+    std::memcpy(textMatrix, kIdentityMatrix, sizeof textMatrix);
+    std::memcpy(lineMatrix, kIdentityMatrix, sizeof lineMatrix);
     charSpacing = wordSpacing = leading = rise = pendingAdjustment = 0;
     scaling = 100;
     fontSize = 10;
@@ -41,8 +40,8 @@ void PDFTextState::reset() {
 }
 
 void PDFTextState::resetMatrices() {
-    std::memcpy(textMatrix, kIdentity, sizeof textMatrix);
-    std::memcpy(lineMatrix, kIdentity, sizeof lineMatrix);
+    std::memcpy(textMatrix, kIdentityMatrix, sizeof textMatrix);
+    std::memcpy(lineMatrix, kIdentityMatrix, sizeof lineMatrix);
 }
 
 void PDFTextState::moveText(double tx, double ty) {

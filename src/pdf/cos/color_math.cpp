@@ -1,11 +1,11 @@
 #include "pdf/cos/color_math.h"
 
+#include <numbers>
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kClipTolerance = 0.001;
 
 // Linear RGB to XYZ (D50-adapted sRGB primaries).
@@ -209,7 +209,7 @@ double ciede2000(const double lab1[3], const double lab2[3]) {
         if (a == 0 && b == 0)
             return 0.0;
         double h = std::atan2(b, a);
-        return h < 0 ? h + 2 * kPi : h;
+        return h < 0 ? h + 2 * std::numbers::pi : h;
     };
     const double h1p = hueOf(b1, a1p), h2p = hueOf(b2, a2p);
     const double dLp = l2 - l1;
@@ -218,10 +218,10 @@ double ciede2000(const double lab1[3], const double lab2[3]) {
     double dhp = 0;
     if (!achromatic) {
         dhp = h2p - h1p;
-        if (dhp > kPi)
-            dhp -= 2 * kPi;
-        else if (dhp < -kPi)
-            dhp += 2 * kPi;
+        if (dhp > std::numbers::pi)
+            dhp -= 2 * std::numbers::pi;
+        else if (dhp < -std::numbers::pi)
+            dhp += 2 * std::numbers::pi;
     }
     const double dHp = 2 * std::sqrt(c1p * c2p) * std::sin(dhp / 2);
     const double lMean = (l1 + l2) / 2;
@@ -229,14 +229,14 @@ double ciede2000(const double lab1[3], const double lab2[3]) {
     double hpMean;
     if (achromatic) {
         hpMean = h1p + h2p;
-    } else if (std::fabs(h1p - h2p) <= kPi) {
+    } else if (std::fabs(h1p - h2p) <= std::numbers::pi) {
         hpMean = (h1p + h2p) / 2;
-    } else if (h1p + h2p < 2 * kPi) {
-        hpMean = (h1p + h2p + 2 * kPi) / 2;
+    } else if (h1p + h2p < 2 * std::numbers::pi) {
+        hpMean = (h1p + h2p + 2 * std::numbers::pi) / 2;
     } else {
-        hpMean = (h1p + h2p - 2 * kPi) / 2;
+        hpMean = (h1p + h2p - 2 * std::numbers::pi) / 2;
     }
-    const double deg = kPi / 180;
+    const double deg = std::numbers::pi / 180;
     const double t = 1 - 0.17 * std::cos(hpMean - 30 * deg) + 0.24 * std::cos(2 * hpMean) +
                      0.32 * std::cos(3 * hpMean + 6 * deg) - 0.20 * std::cos(4 * hpMean - 63 * deg);
     const double dTheta = 30 * deg * std::exp(-std::pow((hpMean / deg - 275) / 25, 2));

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "fpsdk/calls.h"
@@ -107,3 +109,33 @@ bool pdfTry(Body&& body, ASErrorCode* error = nullptr) {
     END_HANDLER
     return true;
 }
+
+// Short forms of the atom, name, string and type calls that object code makes everywhere. A
+// source file takes them with `using namespace cosnames;` (one copy for every file of a folder,
+// also when the folder builds as one unity unit).
+namespace cosnames {
+inline ASAtom atom(const char* text) {
+    return ASAtomFromString(text);
+}
+// True when the atom is the name of the text; the null atom never is. Makes no new atom.
+inline bool atomIs(ASAtom a, const char* text) {
+    if (a == ASAtomNull)
+        return false;
+    const char* s = ASAtomGetString(a);
+    return s && std::strcmp(s, text) == 0;
+}
+// A direct name object.
+inline CosObj newName(CosDoc doc, const char* text) {
+    return CosNewName(doc, false, ASAtomFromString(text));
+}
+// A string object of the bytes.
+inline CosObj newString(CosDoc doc, const std::string& bytes, bool indirect = false) {
+    return CosNewString(doc, indirect, bytes.data(), static_cast<ASTArraySize>(bytes.size()));
+}
+inline bool isTrue(CosObj obj) {
+    return CosObjGetType(obj) == CosBoolean && CosBooleanValue(obj);
+}
+inline bool isStream(CosObj obj) {
+    return CosObjGetType(obj) == CosStream;
+}
+} // namespace cosnames

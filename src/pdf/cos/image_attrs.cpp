@@ -10,11 +10,9 @@
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_writer.h"
 
-namespace {
+using namespace cosnames;
 
-bool is(ASAtom a, const char* t) {
-    return a != ASAtomNull && a == ASAtomFromString(t);
-}
+namespace {
 
 // A key under its full name, for inline images also under its short name.
 CosObj get(CosObj dict, const char* full, const char* abbrev, bool inlineImage) {
@@ -25,14 +23,14 @@ CosObj get(CosObj dict, const char* full, const char* abbrev, bool inlineImage) 
 }
 
 bool isDeviceName(ASAtom a) {
-    return is(a, "DeviceCMYK") || is(a, "CMYK") || is(a, "DeviceRGB") || is(a, "RGB") ||
-           is(a, "DeviceGray") || is(a, "G");
+    return atomIs(a, "DeviceCMYK") || atomIs(a, "CMYK") || atomIs(a, "DeviceRGB") || atomIs(a, "RGB") ||
+           atomIs(a, "DeviceGray") || atomIs(a, "G");
 }
 
 ASAtom translateFilter(ASAtom f) {
-    if (is(f, "ASCII85Decode") || is(f, "ASCIIHexDecode"))
+    if (atomIs(f, "ASCII85Decode") || atomIs(f, "ASCIIHexDecode"))
         return ASAtomFromString("ASCII85Decode");
-    if (is(f, "FlateDecode") || is(f, "LZWDecode") || is(f, "DCTDecode") || is(f, "JPXDecode"))
+    if (atomIs(f, "FlateDecode") || atomIs(f, "LZWDecode") || atomIs(f, "DCTDecode") || atomIs(f, "JPXDecode"))
         return ASAtomFromString("FlateDecode");
     return ASAtomNull;
 }
@@ -50,30 +48,30 @@ void pdfInitImageAttrs(ImageAttrs* a) {
 int pdfImageComponents(ASAtom atom, CosObj cs) {
     if (atom == ASAtomNull && CosObjGetType(cs) == CosName)
         atom = CosNameValue(cs);
-    if (is(atom, "DeviceCMYK") || is(atom, "CMYK"))
+    if (atomIs(atom, "DeviceCMYK") || atomIs(atom, "CMYK"))
         return 4;
-    if (is(atom, "DeviceRGB") || is(atom, "RGB"))
+    if (atomIs(atom, "DeviceRGB") || atomIs(atom, "RGB"))
         return 3;
-    if (is(atom, "DeviceGray") || is(atom, "G"))
+    if (atomIs(atom, "DeviceGray") || atomIs(atom, "G"))
         return 1;
     if (CosObjGetType(cs) == CosArray && CosArrayLength(cs) > 0 &&
         CosObjGetType(CosArrayGet(cs, 0)) == CosName) {
         const ASAtom f = CosNameValue(CosArrayGet(cs, 0));
         CosObj e1 = CosArrayLength(cs) > 1 ? CosArrayGet(cs, 1) : CosNewNull();
-        if (is(f, "DeviceRGB") || is(f, "CalRGB") || is(f, "Lab"))
+        if (atomIs(f, "DeviceRGB") || atomIs(f, "CalRGB") || atomIs(f, "Lab"))
             return 3;
-        if (is(f, "DeviceGray") || is(f, "CalGray") || is(f, "Separation") || is(f, "Indexed") ||
-            is(f, "I"))
+        if (atomIs(f, "DeviceGray") || atomIs(f, "CalGray") || atomIs(f, "Separation") || atomIs(f, "Indexed") ||
+            atomIs(f, "I"))
             return 1;
-        if (is(f, "DeviceN"))
+        if (atomIs(f, "DeviceN"))
             return CosObjGetType(e1) == CosArray ? CosArrayLength(e1) : 0;
-        if (is(f, "ICCBased")) {
+        if (atomIs(f, "ICCBased")) {
             if (CosObjGetType(e1) != CosStream)
                 return 0;
             CosObj n = CosDictGetKeyString(e1, "N");
             return CosObjGetType(n) == CosInteger ? CosIntegerValue(n) : 0;
         }
-        if (is(f, "DeviceCMYK"))
+        if (atomIs(f, "DeviceCMYK"))
             return 4;
         return 0;
     }
@@ -200,8 +198,8 @@ CosObj pdfNewImageDict(CosDoc doc, const ImageAttrs* a, ASAtom name, int compone
     }
     if (a->interpolate)
         CosDictPutKeyString(d, "Interpolate", CosNewBoolean(doc, false, true));
-    if (a->intent != ASAtomNull && !a->imageMask && !is(a->colorSpaceAtom, "DeviceCMYK") &&
-        !is(a->colorSpaceAtom, "DeviceRGB") && !is(a->colorSpaceAtom, "DeviceGray"))
+    if (a->intent != ASAtomNull && !a->imageMask && !atomIs(a->colorSpaceAtom, "DeviceCMYK") &&
+        !atomIs(a->colorSpaceAtom, "DeviceRGB") && !atomIs(a->colorSpaceAtom, "DeviceGray"))
         CosDictPutKeyString(d, "Intent", CosNewName(doc, false, a->intent));
     if (withFilter) {
         if (CosObjGetType(a->filter) == CosName) {
@@ -251,11 +249,11 @@ size_t pdfWriteInlineImage(const ImageAttrs* a, int components, bool integerDeco
     if (a->imageMask) {
         head += "/IM true\n";
         components = 1;
-    } else if (is(a->colorSpaceAtom, "DeviceCMYK") || is(a->colorSpaceAtom, "CMYK")) {
+    } else if (atomIs(a->colorSpaceAtom, "DeviceCMYK") || atomIs(a->colorSpaceAtom, "CMYK")) {
         head += "/CS /CMYK\n";
-    } else if (is(a->colorSpaceAtom, "DeviceRGB") || is(a->colorSpaceAtom, "RGB")) {
+    } else if (atomIs(a->colorSpaceAtom, "DeviceRGB") || atomIs(a->colorSpaceAtom, "RGB")) {
         head += "/CS /RGB\n";
-    } else if (is(a->colorSpaceAtom, "DeviceGray") || is(a->colorSpaceAtom, "G")) {
+    } else if (atomIs(a->colorSpaceAtom, "DeviceGray") || atomIs(a->colorSpaceAtom, "G")) {
         head += "/CS /G\n";
     } else if (a->colorSpaceAtom != ASAtomNull) {
         const char* n = pdfNameString(a->colorSpaceAtom);

@@ -17,15 +17,9 @@
 #include "pdf/cos/pixel_buffer.h"
 #include "pdf/cos/stream_data.h"
 
+using namespace cosnames;
+
 namespace {
-
-ASAtom atom(const char* text) {
-    return ASAtomFromString(text);
-}
-
-bool is(ASAtom a, const char* text) {
-    return a != ASAtomNull && a == ASAtomFromString(text);
-}
 
 int readNumbers(CosObj array, double* out, int expected) {
     if (CosObjGetType(array) != CosArray || CosArrayLength(array) != expected)
@@ -133,10 +127,10 @@ void PDFCSpace::read(ASAtom name, CosObj obj) {
             if (name_ == ASAtomNull)
                 name_ = f;
         };
-        if (is(f, "Separation")) {
+        if (atomIs(f, "Separation")) {
             kind_ = kSeparation;
             components_ = 1;
-        } else if (is(f, "DeviceN")) {
+        } else if (atomIs(f, "DeviceN")) {
             CosObj names = element(1);
             if (len >= 2 && CosObjGetType(names) == CosArray) {
                 const int n = CosArrayLength(names);
@@ -146,7 +140,7 @@ void PDFCSpace::read(ASAtom name, CosObj obj) {
                     components_ = n;
                 }
             }
-        } else if (is(f, "ICCBased")) {
+        } else if (atomIs(f, "ICCBased")) {
             CosObj s = element(1);
             if (CosObjGetType(s) == CosStream) {
                 CosObj n = CosDictGetKeyString(s, "N");
@@ -158,19 +152,19 @@ void PDFCSpace::read(ASAtom name, CosObj obj) {
                     }
                 }
             }
-        } else if (is(f, "Indexed") || is(f, "I")) {
+        } else if (atomIs(f, "Indexed") || atomIs(f, "I")) {
             kind_ = kIndexed;
             components_ = 1;
-        } else if (is(f, "CalRGB")) {
+        } else if (atomIs(f, "CalRGB")) {
             kind_ = kCalRGB;
             components_ = 3;
-        } else if (is(f, "Lab")) {
+        } else if (atomIs(f, "Lab")) {
             kind_ = kLab;
             components_ = 3;
-        } else if (is(f, "CalGray")) {
+        } else if (atomIs(f, "CalGray")) {
             kind_ = kCalGray;
             components_ = 1;
-        } else if (is(f, "Pattern")) {
+        } else if (atomIs(f, "Pattern")) {
             kind_ = kPattern;
             components_ = 0;
             if (len >= 2) {
@@ -184,26 +178,26 @@ void PDFCSpace::read(ASAtom name, CosObj obj) {
                     components_ = b.components_;
                 }
             }
-        } else if (is(f, "DeviceCMYK") || is(f, "CMYK")) {
+        } else if (atomIs(f, "DeviceCMYK") || atomIs(f, "CMYK")) {
             device(kDeviceCMYK, 4);
-        } else if (is(f, "DeviceRGB") || is(f, "RGB")) {
+        } else if (atomIs(f, "DeviceRGB") || atomIs(f, "RGB")) {
             device(kDeviceRGB, 3);
-        } else if (is(f, "DeviceGray") || is(f, "G")) {
+        } else if (atomIs(f, "DeviceGray") || atomIs(f, "G")) {
             device(kDeviceGray, 1);
         }
         return;
     }
     auto byName = [&](ASAtom a) -> bool {
-        if (is(a, "DeviceCMYK") || is(a, "CMYK")) {
+        if (atomIs(a, "DeviceCMYK") || atomIs(a, "CMYK")) {
             kind_ = kDeviceCMYK;
             components_ = 4;
-        } else if (is(a, "DeviceRGB") || is(a, "RGB")) {
+        } else if (atomIs(a, "DeviceRGB") || atomIs(a, "RGB")) {
             kind_ = kDeviceRGB;
             components_ = 3;
-        } else if (is(a, "DeviceGray") || is(a, "G")) {
+        } else if (atomIs(a, "DeviceGray") || atomIs(a, "G")) {
             kind_ = kDeviceGray;
             components_ = 1;
-        } else if (is(a, "Pattern")) {
+        } else if (atomIs(a, "Pattern")) {
             kind_ = kPattern;
             components_ = 0;
         } else {
@@ -221,15 +215,15 @@ void PDFCSpace::read(ASAtom name, CosObj obj) {
 }
 
 void PDFCSpace::readFromResources(ASAtom name, CosObj resources, CosObj preferred) {
-    if (is(name, "DeviceCMYK") || is(name, "CMYK")) {
+    if (atomIs(name, "DeviceCMYK") || atomIs(name, "CMYK")) {
         setDeviceSpace(kDeviceCMYK);
         return;
     }
-    if (is(name, "DeviceRGB") || is(name, "RGB")) {
+    if (atomIs(name, "DeviceRGB") || atomIs(name, "RGB")) {
         setDeviceSpace(kDeviceRGB);
         return;
     }
-    if (is(name, "DeviceGray") || is(name, "G")) {
+    if (atomIs(name, "DeviceGray") || atomIs(name, "G")) {
         setDeviceSpace(kDeviceGray);
         return;
     }
@@ -709,13 +703,13 @@ void PDFCSpace::toCMYK(const double* v, double cmyk[4]) {
         if (components_ == 1) {
             const double t = v[0];
             const ASAtom n = names[0];
-            if (is(n, "Cyan"))
+            if (atomIs(n, "Cyan"))
                 cmyk[0] = t;
-            else if (is(n, "Magenta"))
+            else if (atomIs(n, "Magenta"))
                 cmyk[1] = t;
-            else if (is(n, "Yellow"))
+            else if (atomIs(n, "Yellow"))
                 cmyk[2] = t;
-            else if (is(n, "Black"))
+            else if (atomIs(n, "Black"))
                 cmyk[3] = t;
             else if (alt.kind_ == kDeviceGray)
                 cmyk[3] = 1 - t;

@@ -6,11 +6,9 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_cspace.h"
 
-namespace {
+using namespace cosnames;
 
-ASAtom atom(const char* t) {
-    return ASAtomFromString(t);
-}
+namespace {
 
 const char* text(ASAtom a) {
     const char* t = a != ASAtomNull ? ASAtomGetString(a) : nullptr;

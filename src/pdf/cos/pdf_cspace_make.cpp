@@ -20,19 +20,9 @@
 #include "pdf/cos/pdf_func.h"
 #include "pdf/cos/stream_data.h"
 
+using namespace cosnames;
+
 namespace {
-
-ASAtom atom(const char* text) {
-    return ASAtomFromString(text);
-}
-
-bool is(ASAtom a, const char* text) {
-    return a != ASAtomNull && a == ASAtomFromString(text);
-}
-
-CosObj nameObj(CosDoc doc, const char* text) {
-    return CosNewName(doc, false, atom(text));
-}
 
 CosObj intArray(CosDoc doc, std::initializer_list<int> values) {
     CosObj a = CosNewArray(doc, false, static_cast<ASTArraySize>(values.size()));
@@ -61,11 +51,11 @@ CosObj newDataStream(CosDoc doc, const void* bytes, size_t length, CosObj attrs,
 CosObj alternateObj(CosDoc doc, PDFCSpace& alt) {
     switch (alt.kind()) {
     case PDFCSpace::kDeviceCMYK:
-        return nameObj(doc, "DeviceCMYK");
+        return newName(doc, "DeviceCMYK");
     case PDFCSpace::kDeviceRGB:
-        return nameObj(doc, "DeviceRGB");
+        return newName(doc, "DeviceRGB");
     case PDFCSpace::kDeviceGray:
-        return nameObj(doc, "DeviceGray");
+        return newName(doc, "DeviceGray");
     default:
         break;
     }
@@ -155,7 +145,7 @@ bool PDFCSpace::makeSeparation(CosDoc doc, ASAtom name, PDFCSpace& source, int i
     if (i == 0 && source.IsSeparationOrDeviceN() && source.components_ == 1 &&
         CosArrayLength(src) >= 4) {
         CosObj arr = CosNewArray(doc, true, 4);
-        CosArrayPut(arr, 0, nameObj(doc, "Separation"));
+        CosArrayPut(arr, 0, newName(doc, "Separation"));
         CosArrayPut(arr, 1, CosNewName(doc, false, colorant));
         CosArrayPut(arr, 2, pdfCopyObject(doc, CosArrayGet(src, 2)));
         CosArrayPut(arr, 3, pdfCopyObject(doc, CosArrayGet(src, 3)));
@@ -166,7 +156,7 @@ bool PDFCSpace::makeSeparation(CosDoc doc, ASAtom name, PDFCSpace& source, int i
     }
     static const char* const process[4] = {"Cyan", "Magenta", "Yellow", "Black"};
     for (int p = 0; p < 4; ++p)
-        if (is(colorant, process[p])) {
+        if (atomIs(colorant, process[p])) {
             makeProcess(doc, name, 1 << p, nullptr);
             if (kind_ == kSeparation)
                 return true;
@@ -196,7 +186,7 @@ bool PDFCSpace::makeSeparation(CosDoc doc, ASAtom name, PDFCSpace& source, int i
     const double unit[2] = {0, 1};
     PDFFunc2 tint(doc, unit, nullptr, c0, c1, n, 1.0);
     CosObj arr = CosNewArray(doc, true, 4);
-    CosArrayPut(arr, 0, nameObj(doc, "Separation"));
+    CosArrayPut(arr, 0, newName(doc, "Separation"));
     CosArrayPut(arr, 1, CosNewName(doc, false, colorant));
     CosArrayPut(arr, 2, alternateObj(doc, alt));
     CosArrayPut(arr, 3, tint.object());
@@ -214,18 +204,18 @@ void PDFCSpace::makeDeviceN(CosDoc doc, ASAtom name, int n, const ASAtom* colora
         return;
     CosObj arr = CosNewArray(doc, true, 4);
     if (n == 1) {
-        CosArrayPut(arr, 0, nameObj(doc, "Separation"));
+        CosArrayPut(arr, 0, newName(doc, "Separation"));
         CosArrayPut(arr, 1, CosNewName(doc, false, colorants[0]));
-        CosArrayPut(arr, 2, nameObj(doc, "DeviceCMYK"));
+        CosArrayPut(arr, 2, newName(doc, "DeviceCMYK"));
         CosArrayPut(arr, 3, makeExponentialTint(doc, c, m, y, k));
         kind_ = kSeparation;
     } else {
         CosObj names = CosNewArray(doc, false, n);
         for (int i = 0; i < n; ++i)
             CosArrayPut(names, i, CosNewName(doc, false, colorants[i]));
-        CosArrayPut(arr, 0, nameObj(doc, "DeviceN"));
+        CosArrayPut(arr, 0, newName(doc, "DeviceN"));
         CosArrayPut(arr, 1, names);
-        CosArrayPut(arr, 2, nameObj(doc, "DeviceCMYK"));
+        CosArrayPut(arr, 2, newName(doc, "DeviceCMYK"));
         CosArrayPut(arr, 3, makeCalculatorTint(doc, n, c, m, y, k));
         kind_ = kDeviceN;
     }
@@ -252,18 +242,18 @@ void PDFCSpace::makeProcess(CosDoc doc, ASAtom name, int mask, const ASAtom* nam
     }
     CosObj arr = CosNewArray(doc, true, 4);
     if (n == 1) {
-        CosArrayPut(arr, 0, nameObj(doc, "Separation"));
+        CosArrayPut(arr, 0, newName(doc, "Separation"));
         CosArrayPut(arr, 1, CosNewName(doc, false, set[0]));
         kind_ = kSeparation;
     } else {
         CosObj list = CosNewArray(doc, false, n);
         for (int i = 0; i < n; ++i)
             CosArrayPut(list, i, CosNewName(doc, false, set[i]));
-        CosArrayPut(arr, 0, nameObj(doc, "DeviceN"));
+        CosArrayPut(arr, 0, newName(doc, "DeviceN"));
         CosArrayPut(arr, 1, list);
         kind_ = kDeviceN;
     }
-    CosArrayPut(arr, 2, nameObj(doc, "DeviceCMYK"));
+    CosArrayPut(arr, 2, newName(doc, "DeviceCMYK"));
     CosArrayPut(arr, 3, makeProcessTint(doc, mask));
     object_ = arr;
     components_ = n;
@@ -330,9 +320,9 @@ void PDFCSpace::makeMerged(CosDoc doc, ASAtom name, PDFCSpace& first, PDFCSpace&
     for (int i = 0; i < n; ++i)
         CosArrayPut(list, i, CosNewName(doc, false, names[i]));
     CosObj arr = CosNewArray(doc, true, 4);
-    CosArrayPut(arr, 0, nameObj(doc, "DeviceN"));
+    CosArrayPut(arr, 0, newName(doc, "DeviceN"));
     CosArrayPut(arr, 1, list);
-    CosArrayPut(arr, 2, nameObj(doc, "DeviceCMYK"));
+    CosArrayPut(arr, 2, newName(doc, "DeviceCMYK"));
     CosArrayPut(arr, 3, tint);
     object_ = arr;
     name_ = name;
@@ -353,12 +343,12 @@ bool PDFCSpace::makeICCBased(CosDoc doc, const char* path, int profileClass, ASA
     const int n = profileClass == 0 ? 4 : (profileClass == 2 ? 1 : 3);
     CosObj attrs = CosNewDict(doc, false, 3);
     CosDictPutKeyString(attrs, "N", CosNewInteger(doc, false, n));
-    CosDictPutKeyString(attrs, "Filter", nameObj(doc, "FlateDecode"));
+    CosDictPutKeyString(attrs, "Filter", newName(doc, "FlateDecode"));
     CosObj stream = newDataStream(doc, data.data(), data.size(), attrs, true);
     CosObj arr = reuse && CosObjGetType(object_) == CosArray && CosObjGetDoc(object_) == doc
                      ? object_
                      : CosNewArray(doc, false, 2);
-    CosArrayPut(arr, 0, nameObj(doc, "ICCBased"));
+    CosArrayPut(arr, 0, newName(doc, "ICCBased"));
     CosArrayPut(arr, 1, stream);
     object_ = arr;
     name_ = name;
@@ -371,7 +361,7 @@ void PDFCSpace::makePattern(CosDoc doc, PDFCSpace& base) {
     if (kind_ != kPattern || base.kind_ == kUnset || base.kind_ == kPattern)
         return;
     CosObj arr = CosNewArray(doc, false, 2);
-    CosArrayPut(arr, 0, nameObj(doc, "Pattern"));
+    CosArrayPut(arr, 0, newName(doc, "Pattern"));
     CosArrayPut(arr, 1, spaceObj(doc, base));
     object_ = arr;
     components_ = base.components_;
@@ -389,7 +379,7 @@ void PDFCSpace::setLookup(CosDoc doc, const ASUns8* bytes, int length) {
     CosObj attrs = CosNewNull();
     if (length > 64) {
         attrs = CosNewDict(doc, false, 1);
-        CosDictPutKeyString(attrs, "Filter", nameObj(doc, "FlateDecode"));
+        CosDictPutKeyString(attrs, "Filter", newName(doc, "FlateDecode"));
     }
     CosArrayPut(object_, 3, newDataStream(doc, bytes, static_cast<size_t>(length), attrs, true));
 }
@@ -408,7 +398,7 @@ bool PDFCSpace::getNChannelProcess(PDFCSpace* process, ASAtom* components) {
         return false;
     CosObj subtype = CosDictGetKeyString(attrs, "Subtype");
     CosObj proc = CosDictGetKeyString(attrs, "Process");
-    if (CosObjGetType(subtype) != CosName || !is(CosNameValue(subtype), "NChannel") ||
+    if (CosObjGetType(subtype) != CosName || !atomIs(CosNameValue(subtype), "NChannel") ||
         CosObjGetType(proc) != CosDict)
         return false;
     CosObj cs = CosDictGetKeyString(proc, "ColorSpace");
@@ -472,7 +462,7 @@ bool PDFCSpace::setNChannelProcess(CosDoc doc, PDFCSpace* process, const ASAtom*
         CosArrayPut(list, i, CosNewName(doc, false, a));
     }
     CosDictPutKeyString(proc, "Components", list);
-    CosDictPutKeyString(attrs, "Subtype", nameObj(doc, "NChannel"));
+    CosDictPutKeyString(attrs, "Subtype", newName(doc, "NChannel"));
     CosDictPutKeyString(attrs, "Process", proc);
     return true;
 }

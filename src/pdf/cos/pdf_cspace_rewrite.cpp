@@ -14,18 +14,12 @@
 #include "pdf/cos/sample_packing.h"
 #include "pdf/cos/stream_data.h"
 
+using namespace cosnames;
+
 namespace {
 
 // Indexed tables hold at most 256 entries of at most 32 components.
 constexpr int kTableRoom = 8192;
-
-ASAtom atom(const char* text) {
-    return ASAtomFromString(text);
-}
-
-bool is(ASAtom a, const char* text) {
-    return a != ASAtomNull && a == ASAtomFromString(text);
-}
 
 CosObj rawTableStream(CosDoc doc, const ASUns8* bytes, size_t length) {
     return pdfNewStreamFromBytes(doc, bytes, length, false, CosNewNull());
@@ -35,7 +29,7 @@ CosObj rawTableStream(CosDoc doc, const ASUns8* bytes, size_t length) {
 bool processUnit(ASAtom name, double cmyk[4]) {
     static const char* const process[4] = {"Cyan", "Magenta", "Yellow", "Black"};
     for (int p = 0; p < 4; ++p)
-        if (is(name, process[p])) {
+        if (atomIs(name, process[p])) {
             for (int j = 0; j < 4; ++j)
                 cmyk[j] = j == p ? 1 : 0;
             return true;
@@ -55,7 +49,7 @@ bool PDFCSpace::blackIndexedToGray(CosDoc doc) {
         return false;
     const int n = base.components_;
     int p = 0;
-    while (p < n && !is(names[p], "Black"))
+    while (p < n && !atomIs(names[p], "Black"))
         ++p;
     if (p == n)
         return false;
@@ -211,7 +205,7 @@ bool PDFCSpace::removeNoneColorants(CosDoc doc) {
     ASInt16 flags[kMaxComponents] = {};
     int flagged = 0;
     for (int i = 0; i < components_; ++i)
-        if (is(names[i], "None")) {
+        if (atomIs(names[i], "None")) {
             flags[i] = 1;
             ++flagged;
         }
@@ -231,7 +225,7 @@ bool PDFCSpace::removeRedundantColorants(CosDoc doc) {
     const int n = components_;
     bool keep[kMaxComponents];
     for (int i = 0; i < n; ++i)
-        keep[i] = names[i] != ASAtomNull && !is(names[i], "None");
+        keep[i] = names[i] != ASAtomNull && !atomIs(names[i], "None");
     for (int i = 0; i < n; ++i)
         if (keep[i])
             for (int j = i + 1; j < n; ++j)
@@ -279,7 +273,7 @@ bool PDFCSpace::replaceColorant(CosDoc doc, int index, PDFCSpace& r) {
             const double one = 1;
             if (j == index) {
                 r.toCMYK(&one, cmyk);
-            } else if (processUnit(names[j], cmyk) || is(names[j], "None")) {
+            } else if (processUnit(names[j], cmyk) || atomIs(names[j], "None")) {
                 // process colours keep their plate, None paints nothing
             } else {
                 PDFCSpace sep;

@@ -8,11 +8,9 @@
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_func.h"
 
-namespace {
+using namespace cosnames;
 
-ASAtom atom(const char* t) {
-    return ASAtomFromString(t);
-}
+namespace {
 
 // Entries of a resource dictionary; anything else in its place (a stream too) has none.
 std::vector<PDFEntry> entriesOf(CosObj dict) {

@@ -5,11 +5,9 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_xobject.h"
 
-namespace {
+using namespace cosnames;
 
-CosObj newName(CosDoc doc, const char* text) {
-    return CosNewName(doc, false, ASAtomFromString(text));
-}
+namespace {
 
 void appendUnique(CosObj a1, CosObj a2, CosObj a3, CosObj ocgs, CosObj group) {
     if (pdfArrayContains(ocgs, group))

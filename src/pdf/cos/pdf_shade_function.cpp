@@ -1,5 +1,6 @@
 #include "pdf/cos/pdf_shade_function.h"
 
+#include <numbers>
 #include <algorithm>
 #include <cmath>
 
@@ -8,8 +9,6 @@
 #include "pdf/cos/cos_access.h"
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 bool readArray(CosObj dict, const char* key, int n, double* out) {
     CosObj a = pdfDictGet(dict, key);
@@ -62,7 +61,7 @@ double discShare(double cx, double cy, double r, const double rect[4]) {
         return 0;
     const double sq[4] = {cx - r, cy - r, cx + r, cy + r};
     if (sq[0] >= rect[0] && sq[1] >= rect[1] && sq[2] <= rect[2] && sq[3] <= rect[3])
-        return kPi * r * r / area;
+        return std::numbers::pi * r * r / area;
     if (!(sq[0] < rect[2] && sq[2] > rect[0] && sq[1] < rect[3] && sq[3] > rect[1]))
         return 0;
     bool allInside = true;
@@ -74,7 +73,7 @@ double discShare(double cx, double cy, double r, const double rect[4]) {
         return 1;
     const double w = std::min(sq[2], rect[2]) - std::max(sq[0], rect[0]);
     const double h = std::min(sq[3], rect[3]) - std::max(sq[1], rect[1]);
-    return w * h * kPi / 4 / area;
+    return w * h * std::numbers::pi / 4 / area;
 }
 
 } // namespace

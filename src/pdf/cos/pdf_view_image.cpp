@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int kMaxSide = 32767;
-constexpr int kLookupRoom = 8192;
+constexpr int kViewLookupRoom = 8192;
 constexpr size_t kMaxViewBytes = size_t(1) << 28;
 
 ASUns8 toByte(double v) {
@@ -132,7 +132,7 @@ bool PDFViewImage::build(const ImageAttrs* record, CosObj image, const ASUns8* s
             int hival = 0;
             auto space = std::make_unique<PDFCSpace>(source);
             if (indexed) {
-                lookup.assign(kLookupRoom, 0);
+                lookup.assign(kViewLookupRoom, 0);
                 const int t = source.getLookup(lookup.data());
                 hival = source.getHival();
                 if (!source.getAlternate(*space) || space->kind() == PDFCSpace::kUnset)
@@ -263,7 +263,7 @@ bool PDFViewImage::read(CosObj stream) {
         data.resize(expected);
         auto space = std::make_unique<PDFCSpace>(source);
         if (source.kind() == PDFCSpace::kIndexed) {
-            std::vector<ASUns8> lookup(kLookupRoom, 0);
+            std::vector<ASUns8> lookup(kViewLookupRoom, 0);
             const int t = source.getLookup(lookup.data());
             if (!source.getAlternate(*space))
                 return;

@@ -10,11 +10,9 @@
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/stream_data.h"
 
-namespace {
+using namespace cosnames;
 
-CosObj newName(CosDoc doc, const char* text) {
-    return CosNewName(doc, false, ASAtomFromString(text));
-}
+namespace {
 
 // The integer nearest a 16.16 value (half up).
 int nearest(ASFixed f) {

@@ -13,6 +13,8 @@
 #include "pdf/cos/sample_packing.h"
 #include "pdf/cos/stream_data.h"
 
+using namespace cosnames;
+
 namespace {
 
 void clearExtras(ImageAttrs& a) {
@@ -20,10 +22,6 @@ void clearExtras(ImageAttrs& a) {
     a.mask = CosNewNull();
     a.softMask = CosNewNull();
     a.alternates = CosNewNull();
-}
-
-CosObj nameObj(CosDoc doc, const char* text) {
-    return CosNewName(doc, false, ASAtomFromString(text));
 }
 
 } // namespace
@@ -122,7 +120,7 @@ PDFXImage::PDFXImage(int count, PDFXImage* const* images) {
             layers[i] = planes[i].data();
         interleaveBitLayers(layers.data(), data.data(), w, h, count);
     }
-    attrs_.filter = nameObj(d, "FlateDecode");
+    attrs_.filter = newName(d, "FlateDecode");
     attrs_.decodeParms = CosNewNull();
     attrs_.length = static_cast<ASUns32>(data.size());
     space_ = std::move(space);
@@ -162,9 +160,9 @@ CosObj PDFXImage::extractChannel(PDFCSpace& colorant, bool asGray, ImageAttrs* r
         pdfTry([&] {
             CosObj copy = pdfCopyStream(d, object_);
             CosObj cs = CosNewArray(d, false, 4);
-            CosArrayPut(cs, 0, nameObj(d, "Indexed"));
+            CosArrayPut(cs, 0, newName(d, "Indexed"));
             CosArrayPut(cs, 1,
-                        asGray ? nameObj(d, "DeviceGray") : pdfCopyObject(d, colorant.object()));
+                        asGray ? newName(d, "DeviceGray") : pdfCopyObject(d, colorant.object()));
             CosArrayPut(cs, 2, CosNewInteger(d, false, entries - 1));
             CosArrayPut(cs, 3,
                         pdfNewStreamFromBytes(d, table.data(), table.size(), true,
@@ -379,7 +377,7 @@ bool PDFXImage::swapGrayInPlace(PDFCSpace* target, bool force) {
             space_->setDeviceSpace(PDFCSpace::kDeviceGray);
             attrs_.colorSpaceAtom = ASAtomFromString("DeviceGray");
             attrs_.colorSpace = CosNewNull();
-            pdfDictPut(object_, "ColorSpace", nameObj(d, "DeviceGray"));
+            pdfDictPut(object_, "ColorSpace", newName(d, "DeviceGray"));
         } else {
             if (target && target->kind() == PDFCSpace::kSeparation) {
                 space_->CopyFrom(*target);

@@ -15,15 +15,13 @@
 #include "pdf/cos/stream_data.h"
 #include "pdf/cos/temp_file.h"
 
+using namespace cosnames;
+
 namespace {
 
-constexpr int kLookupRoom = 8192;
+constexpr int kRewriteLookupRoom = 8192;
 constexpr size_t kIndexedPiece = 0x20000;
 long long processChunkPixels = 20000000;
-
-CosObj nameObj(CosDoc doc, const char* text) {
-    return CosNewName(doc, false, ASAtomFromString(text));
-}
 
 } // namespace
 
@@ -65,7 +63,7 @@ bool PDFXImage::convertToProcess(const char* tempFolder, bool force) {
             space_->setDeviceSpace(PDFCSpace::kDeviceCMYK);
             attrs_.colorSpaceAtom = ASAtomFromString("DeviceCMYK");
             attrs_.colorSpace = CosNewNull();
-            pdfDictPut(object_, "ColorSpace", nameObj(d, "DeviceCMYK"));
+            pdfDictPut(object_, "ColorSpace", newName(d, "DeviceCMYK"));
         });
     }
     const int w = attrs_.width, h = attrs_.height, bpc = attrs_.bits;
@@ -117,7 +115,7 @@ bool PDFXImage::convertToProcess(const char* tempFolder, bool force) {
         CosObj dict = pdfNewImageDict(d, &rec, ASAtomNull, 4, false);
         rec.filter = CosNewNull();
         if (newLength > 63) {
-            rec.filter = nameObj(d, "FlateDecode");
+            rec.filter = newName(d, "FlateDecode");
             CosDictPutKeyString(dict, "Filter", rec.filter);
         }
         ASStm stm = buffer->getStream();
@@ -143,7 +141,7 @@ bool PDFXImage::expandIndexed() {
     const int m = base.components();
     if (m < 1 || m > PDFCSpace::kMaxComponents)
         return false;
-    std::vector<ASUns8> lookup(kLookupRoom, 0);
+    std::vector<ASUns8> lookup(kRewriteLookupRoom, 0);
     const int t = space_->getLookup(lookup.data());
     // Indexes beyond the entries the table holds take its last entry.
     const int top = std::min(space_->getHival(), t / m - 1);
@@ -184,7 +182,7 @@ bool PDFXImage::expandIndexed() {
         }
         rec.hasDecode = 0;
         base.getDefaultDecode(rec.decode, 8);
-        rec.filter = nameObj(d, "FlateDecode");
+        rec.filter = newName(d, "FlateDecode");
         rec.decodeParms = CosNewNull();
         rec.length = static_cast<ASUns32>(out.size());
         s = newImageStream(d, rec, m, true, out.data(), out.size());
@@ -398,7 +396,7 @@ bool PDFXImage::colorKeyToMask() {
     rec.length = static_cast<ASUns32>(bits.size());
     bool ok = false;
     pdfTry([&] {
-        rec.filter = nameObj(d, "FlateDecode");
+        rec.filter = newName(d, "FlateDecode");
         CosObj stencil = newImageStream(d, rec, 1, true, bits.data(), bits.size());
         if (CosObjGetType(stencil) != CosStream)
             return;

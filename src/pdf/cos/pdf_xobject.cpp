@@ -20,13 +20,11 @@
 #include "pdf/cos/stream_data.h"
 #include "pdf/cos/temp_file.h"
 
+using namespace cosnames;
+
 namespace {
 
 constexpr ASTArraySize kChunk = 65536;
-
-CosObj newName(CosDoc doc, const char* text) {
-    return CosNewName(doc, false, ASAtomFromString(text));
-}
 
 CosObj fixedArray(CosDoc doc, std::initializer_list<double> values) {
     CosObj a = CosNewArray(doc, false, static_cast<ASTArraySize>(values.size()));

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kRefreshMargin = 5;
+constexpr int kContentsRefreshMargin = 5;
 
 // Puts each space's kept array back into every resource dictionary that names it.
 void restoreSpaces(PDFCSpaceSet* spaces) {
@@ -156,5 +156,5 @@ bool ContentsHistory::redo(AVPageView view) {
 }
 
 void ContentsHistory::refreshView(AVPageView view, const double rect[4]) {
-    refreshPageViewRect(view, rect, kRefreshMargin);
+    refreshPageViewRect(view, rect, kContentsRefreshMargin);
 }

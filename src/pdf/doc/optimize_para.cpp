@@ -13,7 +13,7 @@ namespace {
 
 const char* const kModeNames[] = {"None",   "Automatic", "Nearest",  "Box",
                                   "Linear", "Bicubic",   "Gaussian", "Bessel"};
-const char* const kBoxNames[] = {"MediaBox", "CropBox", "BleedBox", "TrimBox", "ArtBox"};
+const char* const kOptimizeBoxNames[] = {"MediaBox", "CropBox", "BleedBox", "TrimBox", "ArtBox"};
 const char* const kFilterNames[] = {"Auto", "Zip", "Jpg", "None", "Fax", "Jpx"};
 
 std::wstring wide(const char* s) {
@@ -150,12 +150,12 @@ int32_t optimizeModeFromName(const std::string& name) {
 }
 
 const char* optimizeBoxName(int32_t box) {
-    return box >= 0 && box <= 4 ? kBoxNames[box] : "";
+    return box >= 0 && box <= 4 ? kOptimizeBoxNames[box] : "";
 }
 
 int32_t optimizeBoxFromName(const std::string& name) {
     for (int32_t i = 1; i <= 4; ++i)
-        if (name == kBoxNames[i])
+        if (name == kOptimizeBoxNames[i])
             return i;
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/any_info.h"
+#include "base/obj_trfm.h"
 #include "pdf/content/pdf_text_state.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/fonts/pdf_font.h"
@@ -15,8 +16,6 @@
 #include "pdf/layers/pdf_text_layer.h"
 
 namespace {
-
-constexpr double kIdentity[6] = {1, 0, 0, 1, 0, 0};
 
 bool fills(int mode) {
     return mode == 0 || mode == 2 || mode == 4 || mode == 6;
@@ -156,7 +155,7 @@ int outlineList(PDFLayerList& list, AnyInfo* info, TextOutliner& outliner,
         const double* m = text->findMatrix();
         const std::array<double, 6> former = [&] {
             std::array<double, 6> a;
-            std::copy(m ? m : kIdentity, (m ? m : kIdentity) + 6, a.begin());
+            std::copy(m ? m : kIdentityMatrix, (m ? m : kIdentityMatrix) + 6, a.begin());
             return a;
         }();
         // Outlines in page space keep their precision under any scale; stroked ones stay in
@@ -186,7 +185,7 @@ int outlineList(PDFLayerList& list, AnyInfo* info, TextOutliner& outliner,
         PDFPathLayer* p = maskToPathLayer(path, mode, nullptr, false);
         p->materializeFrom(text);
         if (applied)
-            p->setMatrix(kIdentity, true);
+            p->setMatrix(kIdentityMatrix, true);
         const bool afterOwnsMatrix = after && after->hasOwnMatrix();
         list.insert(p, text);
         for (PDFTextLayer* t : merged)

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr ASInt32 kBufferSize = 0x800000;
-constexpr int kRefreshMargin = 10;
+constexpr int kEditRefreshMargin = 10;
 
 // The page's real Contents and Resources: the stashed ones while it shows a wire frame.
 void realPage(CosObj pageObj, CosObj resources, CosObj& contents, CosObj& res) {
@@ -253,5 +253,5 @@ void PageEditHistory::removeWireFrame(bool notify) {
 }
 
 void PageEditHistory::refreshView(AVPageView view, const double rect[4]) {
-    refreshPageViewRect(view, rect, kRefreshMargin);
+    refreshPageViewRect(view, rect, kEditRefreshMargin);
 }

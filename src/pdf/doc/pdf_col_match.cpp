@@ -30,7 +30,7 @@ long systemClock() {
     return static_cast<long>(std::time(nullptr));
 }
 
-PDFColMatch::Clock gClock = systemClock;
+PDFColMatch::Clock gColMatchClock = systemClock;
 
 const char* const kKindSuffix[CmmPara::kKinds] = {
     "CMYKIma", "CMYKGra", "RGBIma", "RGBGra", "DevNIma", "DevNGra", "GrayIma",
@@ -75,7 +75,7 @@ CMMPageFactory cmmPageFactory() {
 }
 
 void PDFColMatch::setClock(Clock clock) {
-    gClock = clock ? clock : systemClock;
+    gColMatchClock = clock ? clock : systemClock;
 }
 
 PDFColMatch::PDFColMatch(const FilePath& source, const FilePath& target, const FilePath& tempFolder,
@@ -171,7 +171,7 @@ bool PDFColMatch::run(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t l
                 addMessage(kInfoWarning, 206, text.c_str());
             }
         }
-        start = gClock();
+        start = gColMatchClock();
         if (allowed && para && (para->pdfxTarget || para->pdfxSource)) {
             appendFormat(targetProfile, "%s%s%s%ld.icc", tempFolder_.osPath().c_str(), "/",
                          "KRVS_XTRG_R", start);
@@ -229,7 +229,7 @@ bool PDFColMatch::run(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t l
         if (!targetProfile.empty())
             std::remove(targetProfile.c_str());
         if (success && record && !hasErrors()) {
-            const long elapsed = gClock() - start;
+            const long elapsed = gColMatchClock() - start;
             int severity = 0;
             uint16_t lastCode = 0;
             if (info_ && info_->count() > 0)

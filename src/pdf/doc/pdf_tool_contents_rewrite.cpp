@@ -13,6 +13,7 @@
 
 #include "base/any_info.h"
 #include "base/fixed_point.h"
+#include "base/obj_trfm.h"
 #include "pdf/content/bbox_parse.h"
 #include "pdf/content/pdf_gstate.h"
 #include "pdf/cos/cos_access.h"
@@ -132,8 +133,6 @@ struct BarcodeForm {
     std::vector<MarkedSection> sections;
 };
 
-const double kIdentity[6] = {1, 0, 0, 1, 0, 0};
-
 // m x inverse(c): what a cm must add to c to reach m (m itself when c is singular).
 void relativeTo(double out[6], const double m[6], const double c[6]) {
     double inv[6];
@@ -154,9 +153,9 @@ void appendCm(std::string& out, const double* m) {
 bool appendClipPath(PDFPathLayer* path, BarcodeForm& f) {
     double m[6];
     const double* own = path->findMatrix();
-    relativeTo(m, own ? own : kIdentity, f.clipMatrix);
+    relativeTo(m, own ? own : kIdentityMatrix, f.clipMatrix);
     appendCm(f.clips, m);
-    std::copy(own ? own : kIdentity, (own ? own : kIdentity) + 6, f.clipMatrix);
+    std::copy(own ? own : kIdentityMatrix, (own ? own : kIdentityMatrix) + 6, f.clipMatrix);
     // Room for every coordinate at its widest, so the buffer never needs a spill file.
     const ASInt32 room =
         static_cast<ASInt32>(path->coords().size() * 24 + path->kinds().size() * 4 + 64);
@@ -194,13 +193,13 @@ bool appendGoverningClips(PDFLayer* layer, BarcodeForm& f) {
 // The clip paths governing the layer, outermost first, each under its own matrix; false when a
 // clip cannot be written here (text used as a clip).
 bool collectClips(PDFLayer* layer, BarcodeForm& f) {
-    std::copy(kIdentity, kIdentity + 6, f.clipMatrix);
+    std::copy(kIdentityMatrix, kIdentityMatrix + 6, f.clipMatrix);
     return appendGoverningClips(layer, f);
 }
 
 void collectStates(PDFLayer* layer, BarcodeForm& f) {
     f.softMask = false;
-    std::copy(kIdentity, kIdentity + 6, f.maskMatrix);
+    std::copy(kIdentityMatrix, kIdentityMatrix + 6, f.maskMatrix);
     const PDFGSExtParams* ext = layer->findGSExtParams();
     if (!ext)
         return;
@@ -414,14 +413,14 @@ void formStart(PDFLayer* form, double out[6]) {
     CosObj matrix = pdfDictGet(static_cast<PDFFormLayer*>(form)->object(), "Matrix");
     if (CosObjGetType(matrix) == CosArray && CosArrayLength(matrix) == 6)
         pdfGetNumberArray(matrix, m);
-    MultiplyMatrixReversed(out, at ? at : kIdentity, m);
+    MultiplyMatrixReversed(out, at ? at : kIdentityMatrix, m);
 }
 
 // A barcode inside forms: the clips of every enclosing list and each form's BBox, outermost
 // first. False when a clip cannot be taken along or graphics state dictionaries are in effect
 // (their effect inside the forms is not the page's): the barcode then stays.
 bool collectNestedClips(const std::vector<PDFLayer*>& forms, PDFLayer* layer, BarcodeForm& f) {
-    std::copy(kIdentity, kIdentity + 6, f.clipMatrix);
+    std::copy(kIdentityMatrix, kIdentityMatrix + 6, f.clipMatrix);
     for (PDFLayer* form : forms) {
         if (!appendGoverningClips(form, f))
             return false;

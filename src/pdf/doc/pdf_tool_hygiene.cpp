@@ -14,11 +14,9 @@
 #include "pdf/cos/stream_data.h"
 #include "pdf/doc/pdf_tool_util.h"
 
-namespace {
+using namespace cosnames;
 
-bool isTrue(CosObj obj) {
-    return CosObjGetType(obj) == CosBoolean && CosBooleanValue(obj);
-}
+namespace {
 
 } // namespace
 

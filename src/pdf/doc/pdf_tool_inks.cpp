@@ -18,6 +18,8 @@
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/trap_ink.h"
 
+using namespace cosnames;
+
 namespace {
 
 CosObj dictOrNull(CosObj obj) {
@@ -34,10 +36,6 @@ CosObj inkEntry(CosObj cd, const char* name) {
 // The page's "KRVS_Tools" -> "ColorMatch" -> "UsedCMYK".
 CosObj usedCMYK(CosObj page) {
     return dictGet(dictGet(dictGet(page, "KRVS_Tools"), "ColorMatch"), "UsedCMYK");
-}
-
-bool isTrue(CosObj obj) {
-    return CosObjGetType(obj) == CosBoolean && CosBooleanValue(obj);
 }
 
 } // namespace

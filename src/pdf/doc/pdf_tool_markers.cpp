@@ -13,11 +13,9 @@
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/doc/pdf_tool_util.h"
 
-namespace {
+using namespace cosnames;
 
-CosObj newString(CosDoc doc, const std::string& text, bool indirect = false) {
-    return CosNewString(doc, indirect, text.data(), static_cast<ASTArraySize>(text.size()));
-}
+namespace {
 
 struct CFF2Search {
     bool found = false;

@@ -18,11 +18,9 @@
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/doc/pdf_tool_util.h"
 
-namespace {
+using namespace cosnames;
 
-CosObj newString(CosDoc doc, const std::string& text) {
-    return CosNewString(doc, false, text.data(), static_cast<ASTArraySize>(text.size()));
-}
+namespace {
 
 // Removes the owner's "PieceInfo" (all) or its foreign entries, and the dictionary when empty.
 void removePieceInfo(CosObj owner, bool all) {

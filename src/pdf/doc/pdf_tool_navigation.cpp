@@ -19,6 +19,8 @@
 #include "pdf/cos/stream_data.h"
 #include "pdf/doc/pdf_tool_util.h"
 
+using namespace cosnames;
+
 namespace {
 
 std::string bytesOf(CosObj s) {
@@ -73,10 +75,6 @@ bool hasByteOrderMark(const std::string& s) {
 // A PDF string's text as 8-bit (ANSI) text.
 std::string narrowText(const std::string& s) {
     return hasByteOrderMark(s) ? wideToAnsi(pdfUTF16ToWide(s)) : s;
-}
-
-CosObj newString(CosDoc doc, const std::string& bytes, bool indirect = false) {
-    return CosNewString(doc, indirect, bytes.data(), static_cast<ASTArraySize>(bytes.size()));
 }
 
 void collectLeaves(CosDoc doc, CosObj node, CosObj out, std::set<ASUns64>& path) {

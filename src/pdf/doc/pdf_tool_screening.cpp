@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr int kGroups = 6;
-const char* const kGroupNames[kGroups] = {"Default", "Image", "Bitmap", "Blend", "Graphic", "Text"};
+constexpr int kScreenGroups = 6;
+const char* const kGroupNames[kScreenGroups] = {"Default", "Image", "Bitmap", "Blend", "Graphic", "Text"};
 
 CosObj text(CosDoc doc, const char* s) {
     const char* v = s ? s : "";
@@ -67,9 +67,9 @@ int PDFTool::applyScreening(int32_t first, int32_t last, const ScreeningParams* 
     if (!doc_ || last < first)
         return 0;
     removeScreening(first, last, false);
-    const ScreeningParams* p[kGroups];
-    const SColTable* t[kGroups];
-    for (int g = 0; g < kGroups; ++g) {
+    const ScreeningParams* p[kScreenGroups];
+    const SColTable* t[kScreenGroups];
+    for (int g = 0; g < kScreenGroups; ++g) {
         p[g] = params[g];
         t[g] = tables[g];
         // A group given the default group's very objects falls back to the default screen.
@@ -78,11 +78,11 @@ int PDFTool::applyScreening(int32_t first, int32_t last, const ScreeningParams* 
             t[g] = nullptr;
         }
     }
-    std::unique_ptr<PDFHalftone> own[kGroups];
-    PDFHalftone* screens[kGroups] = {};
+    std::unique_ptr<PDFHalftone> own[kScreenGroups];
+    PDFHalftone* screens[kScreenGroups] = {};
     DURING
     CosDoc cos = PDDocGetCosDoc(doc_);
-    for (int g = 0; g < kGroups; ++g) {
+    for (int g = 0; g < kScreenGroups; ++g) {
         if (!p[g])
             continue;
         for (int e = 0; e < g && !screens[g]; ++e)
@@ -158,7 +158,7 @@ bool PDFTool::writeScreeningInfo(int32_t n, const ScreeningParams* const params[
     PageHolder page(doc_, n);
     CosObj screening = CosNewDict(cos, false, 8);
     pdfDictPut(screening, "Version", text(cos, "21.00.018"));
-    for (int g = 0; g < kGroups; ++g)
+    for (int g = 0; g < kScreenGroups; ++g)
         if (params[g])
             pdfDictPut(screening, kGroupNames[g], groupDict(cos, *params[g], tables[g]));
     CosObj tools = pdfDictGetOrNewDict(cos, page.obj(), ASAtomFromString("KRVS_Tools"), false, 2);

@@ -14,11 +14,9 @@
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/layers/pdf_page.h"
 
-namespace {
+using namespace cosnames;
 
-bool isTrue(CosObj obj) {
-    return CosObjGetType(obj) == CosBoolean && CosBooleanValue(obj);
-}
+namespace {
 
 // Decoded length of a stream, or the sum over an array's streams; k the number of pieces.
 int64_t contentLength(CosObj contents, int* k) {

@@ -7,6 +7,7 @@
 
 #include "base/fixed_point.h"
 #include "fpsdk/calls.h"
+#include "pdf/cos/cos_access.h"
 #include "pdf/doc/page_range.h"
 
 class PDFFont;
@@ -104,9 +105,7 @@ void forEachPostScriptXObject(PDDoc doc, int32_t first, int32_t last,
                               const std::function<void(PDFXObject*)>& visit);
 
 // The atom of a key text.
-inline ASAtom atom(const char* text) {
-    return ASAtomFromString(text);
-}
+using cosnames::atom;
 
 // Calls the page form (first, last) of an operation over a range: once per interval, or per
 // page in the even and odd modes of a single span; stops at the first false. True when

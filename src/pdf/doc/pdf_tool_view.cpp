@@ -18,6 +18,8 @@
 #include "pdf/cos/stream_data.h"
 #include "pdf/doc/pdf_tool_util.h"
 
+using namespace cosnames;
+
 namespace {
 
 const uint8_t kWhite[3] = {255, 255, 255};
@@ -27,10 +29,6 @@ const uint8_t kThumbColour[3] = {252, 242, 247};
 ASFixedMatrix fixedMatrix(double a, double d, double e, double f) {
     return ASFixedMatrix{DoubleToFixed(a), 0, 0, DoubleToFixed(d), DoubleToFixed(e),
                          DoubleToFixed(f)};
-}
-
-bool isStream(CosObj obj) {
-    return CosObjGetType(obj) == CosStream;
 }
 
 // Moves a stream entry of the dictionary to another key; other values stay where they are.

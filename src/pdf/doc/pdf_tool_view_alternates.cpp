@@ -13,15 +13,13 @@
 #include "pdf/doc/dpart_node.h"
 #include "pdf/doc/pdf_tool_util.h"
 
+using namespace cosnames;
+
 namespace {
 
 // Names an earlier form of the low-resolution view parked full-resolution images under.
 constexpr const char* kParkedPrefix = "KRVSSav";
 constexpr size_t kParkedPrefixLength = 7;
-
-bool isStream(CosObj obj) {
-    return CosObjGetType(obj) == CosStream;
-}
 
 CosObj viewAlternateOf(CosObj image) {
     CosObj alternate = dictGet(image, "KRVS_ViewAlternate");

@@ -14,6 +14,7 @@
 #include "base/any_info.h"
 #include "base/any_progress.h"
 #include "base/fixed_point.h"
+#include "base/obj_trfm.h"
 #include "color/neutral_density.h"
 #include "color/s_col_table.h"
 #include "pdf/cos/cos_access.h"
@@ -30,8 +31,6 @@
 #include "pdf/layers/pdf_xobj_layer.h"
 
 namespace {
-
-constexpr double kIdentity[6] = {1, 0, 0, 1, 0, 0};
 
 bool aborted(AnyAbort* abort) {
     return abort && abort->isAborted();
@@ -66,7 +65,7 @@ double inkDensity(PDFCSpace& space, const ASFixed* values, const SColTable& tabl
 std::array<double, 6> matrixOf(const PDFLayer& layer) {
     const double* m = layer.findMatrix();
     std::array<double, 6> a;
-    std::copy(m ? m : kIdentity, (m ? m : kIdentity) + 6, a.begin());
+    std::copy(m ? m : kIdentityMatrix, (m ? m : kIdentityMatrix) + 6, a.begin());
     return a;
 }
 
@@ -402,7 +401,7 @@ int32_t PDFToolX::thinPageDarkObjects(int32_t n, double amount, double densityTh
         // The amount in the layer's own units: uniform scales only.
         double own = amount;
         const double* m = layer->findMatrix();
-        if (m && !isMatrixNear(m, kIdentity, 1e-5, 1e-5)) {
+        if (m && !isMatrixNear(m, kIdentityMatrix, 1e-5, 1e-5)) {
             const double l1 = std::hypot(m[0], m[1]), l2 = std::hypot(m[2], m[3]);
             if (std::abs(l1 - l2) > 0.01 || l1 + l2 <= 0)
                 return 0;

@@ -28,7 +28,7 @@
 namespace {
 
 ReportFontPreparer gPreparer = nullptr;
-ReportClock gClock = nullptr;
+ReportClock gReportClock = nullptr;
 
 const char* const kIconNames[4] = {"Im0", "Im1", "Im2", "Im3"};
 
@@ -64,11 +64,11 @@ void setReportFontPreparer(ReportFontPreparer preparer) {
 }
 
 void setReportClock(ReportClock clock) {
-    gClock = clock;
+    gReportClock = clock;
 }
 
 std::time_t reportNow() {
-    return gClock ? gClock() : std::time(nullptr);
+    return gReportClock ? gReportClock() : std::time(nullptr);
 }
 
 PDFPageWriter::PDFPageWriter(PDFTool* tool, double pageWidth, double pageHeight, double leftMargin,

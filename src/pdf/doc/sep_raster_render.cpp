@@ -25,7 +25,7 @@ int processIndex(const char* name) {
     return -1;
 }
 
-long roundHalfAway(double v) {
+long nearestLong(double v) {
     return static_cast<long>(v < 0 ? v - 0.5 : v + 0.5);
 }
 
@@ -173,7 +173,7 @@ bool SepRaster::setGrid(const double box[4], double resolution) {
         return false;
     double snapped[4];
     for (int i = 0; i < 4; ++i)
-        snapped[i] = roundHalfAway(box[i] * resolution / 72) * 72 / resolution;
+        snapped[i] = nearestLong(box[i] * resolution / 72) * 72 / resolution;
     const double w = std::trunc((snapped[2] - box[0]) * resolution / 72 + 0.5);
     const double h = std::trunc((snapped[3] - box[1]) * resolution / 72 + 0.5);
     if (!(w >= 1) || !(h >= 1) || w > 1e9 || h > 1e9)

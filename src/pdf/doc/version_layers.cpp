@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/any_info.h"
+#include "base/obj_trfm.h"
 #include "pdf/cos/image_attrs.h"
 #include "pdf/doc/page_graphics.h"
 #include "pdf/layers/pdf_layer_list.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr double kIdentity[6] = {1, 0, 0, 1, 0, 0};
 // Two micrometres in points: a cut that changes the rectangle less is no cut.
 constexpr double kCutTolerance = 2.0 * 72.0 / 25400.0;
 
@@ -136,7 +136,7 @@ bool cutUnit(PDFLayerList& list, const Unit& u, const PageArea& area, PageGraphi
     auto* clip = new PDFPathLayer(path.kinds.data(), int(path.kinds.size()), path.coords.data(),
                                   int(path.coords.size()), 16, nullptr, false);
     // The outline is in page space: the clip undoes the unit's matrix.
-    clip->setMatrix(kIdentity, true);
+    clip->setMatrix(kIdentityMatrix, true);
     u.first->encloseInSaveRestore(list, u.last, clip);
     return true;
 }

@@ -11,17 +11,12 @@
 #include "pdf/fonts/font_names.h"
 #include "pdf/fonts/pdf_cmap.h"
 
+using namespace cosnames;
+
 using fontnames::copyText;
 using fontnames::hasSubsetTag;
 
 namespace {
-
-bool atomIs(ASAtom atom, const char* text) {
-    if (atom == ASAtomNull)
-        return false;
-    const char* s = ASAtomGetString(atom);
-    return s && std::strcmp(s, text) == 0;
-}
 
 bool nameIs(CosObj obj, const char* text) {
     return CosObjGetType(obj) == CosName && atomIs(CosNameValue(obj), text);

@@ -12,14 +12,9 @@
 #include "pdf/fonts/font_encodings.h"
 #include "pdf/fonts/pdf_cmap.h"
 
-namespace {
+using namespace cosnames;
 
-bool atomIs(ASAtom atom, const char* text) {
-    if (atom == ASAtomNull)
-        return false;
-    const char* s = ASAtomGetString(atom);
-    return s && std::strcmp(s, text) == 0;
-}
+namespace {
 
 // The byte encoding of a predefined CMap's codes, for iconv; null when it has none we convert.
 const char* charsetOfCMap(std::string_view cmap) {

@@ -12,11 +12,9 @@
 #include "pdf/fonts/pdf_font.h"
 #include "pdf/fonts/pdf_font_set.h"
 
-namespace {
+using namespace cosnames;
 
-bool atomIs(ASAtom atom, const char* text) {
-    return atom != ASAtomNull && std::strcmp(ASAtomGetString(atom), text) == 0;
-}
+namespace {
 
 bool isSimpleType(ASAtom type) {
     return atomIs(type, "TrueType") || atomIs(type, "Type1");

@@ -19,11 +19,6 @@
 
 namespace {
 
-ASFixed toFixed(double v) {
-    const double r = std::clamp(v, -32767.0, 32767.0) * 65536.0;
-    return static_cast<ASFixed>(r < 0 ? r - 0.5 : r + 0.5);
-}
-
 // The unit-square position of a page point under the matrix in effect; false when the matrix
 // cannot be inverted.
 bool unitPosition(const PDFLayer& layer, const ASFixed point[2], double& u, double& v) {
@@ -107,7 +102,7 @@ PDFLayer* PDFXImaLayer::getColorAt(PDFCSpace& space, ASFixed* components, const 
     space.CopyFrom(out);
     const int n = std::clamp(out.components(), 1, PDFCSpace::kMaxComponents);
     for (int i = 0; i < n; ++i)
-        components[i] = toFixed(values[i]);
+        components[i] = DoubleToFixed(values[i]);
     return hit;
 }
 
@@ -220,7 +215,7 @@ PDFLayer* PDFIImaLayer::getColorAt(PDFCSpace& space, ASFixed* components, const 
     space.CopyFrom(out);
     const int m = std::clamp(out.components(), 1, PDFCSpace::kMaxComponents);
     for (int i = 0; i < m; ++i)
-        components[i] = toFixed(values[i]);
+        components[i] = DoubleToFixed(values[i]);
     return hit;
 }
 

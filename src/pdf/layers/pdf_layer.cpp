@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/fixed_point.h"
+#include "base/obj_trfm.h"
 #include "pdf/content/bbox_parse.h"
 #include "pdf/cos/pdf_obj_set.h"
 #include "pdf/cos/pdf_token_list.h"
@@ -12,8 +13,6 @@
 #include "pdf/layers/pdf_text_layer.h"
 
 namespace {
-
-const double kIdentity[6] = {1, 0, 0, 1, 0, 0};
 
 } // namespace
 
@@ -108,7 +107,7 @@ void PDFLayer::textPosition(PDFTextState& out) const {
 void PDFLayer::setMatrix(const double* m, bool force) {
     if (!m && !force)
         return;
-    std::memcpy(matrix_.edit()->data(), m ? m : kIdentity, 6 * sizeof(double));
+    std::memcpy(matrix_.edit()->data(), m ? m : kIdentityMatrix, 6 * sizeof(double));
 }
 
 void PDFLayer::setLineState(const PDFLineState* l, bool force) {

@@ -5,6 +5,7 @@
 
 #include "base/fixed_point.h"
 #include "base/inverse_map.h"
+#include "base/obj_trfm.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_token_list.h"
 #include "pdf/layers/border_space.h"
@@ -42,8 +43,6 @@ struct BleedZone {
                 o[3] > b[3] - mT / 2);
     }
 };
-
-const double kIdentity[6] = {1, 0, 0, 1, 0, 0};
 
 bool paintsSomething(PDFLayer& l) {
     return l.isPainted() && l.paintsColorant(ASAtomNull, true, CosNewNull());
@@ -144,7 +143,7 @@ void PDFLayer::insertBleedCopy(PDFLayerList& list, int n, const double* rects, d
     }
     auto* clip = new PDFPathLayer(kinds.data(), n, coords.data(), static_cast<int>(coords.size()),
                                   16, nullptr, false);
-    clip->setMatrix(kIdentity, true);
+    clip->setMatrix(kIdentityMatrix, true);
     list.insert(clip, before);
     PDFLayer* copy = clone();
     copy->setMatrix(m, true);
@@ -160,7 +159,7 @@ void PDFLayer::insertBleedCopy(PDFLayerList& list, int n, const double* rects, d
 bool PDFLayer::bleedByStretching(BorderSpace& space, PDFLayerList& list, const double trim[4],
                                  double w, const double* limit) {
     const double* mp = findMatrix();
-    const double* m = mp ? mp : kIdentity;
+    const double* m = mp ? mp : kIdentityMatrix;
     double o[4];
     if (!getBBox(o, false, true) || !isAxisAligned(m))
         return false;
@@ -231,7 +230,7 @@ bool PDFLayer::bleedByStretching(BorderSpace& space, PDFLayerList& list, const d
 
 namespace {
 
-const int kCoordCount[7] = {2, 2, 6, 4, 4, 0, 4};
+const int kBleedCoordCount[7] = {2, 2, 6, 4, 4, 0, 4};
 
 void mapPoint(const double m[6], double x, double y, double& px, double& py) {
     px = m[0] * x + m[2] * y + m[4];
@@ -278,7 +277,7 @@ void forEachSubpath(const std::vector<ASInt32>& kinds, const std::vector<double>
             cFirst = c;
         }
         if (i < kinds.size() && kinds[i] >= 0 && kinds[i] <= 6)
-            c += kCoordCount[kinds[i]];
+            c += kBleedCoordCount[kinds[i]];
     }
 }
 
@@ -297,7 +296,7 @@ bool subpathGeometry(const std::vector<ASInt32>& kinds, const std::vector<double
     };
     for (size_t i = first; i < last; ++i) {
         const int k = kinds[i];
-        if (k < 0 || k > 6 || c + kCoordCount[k] > coords.size())
+        if (k < 0 || k > 6 || c + kBleedCoordCount[k] > coords.size())
             return false;
         const double* p = coords.data() + c;
         double px = cx, py = cy;
@@ -316,7 +315,7 @@ bool subpathGeometry(const std::vector<ASInt32>& kinds, const std::vector<double
         case 2:
         case 3:
         case 4:
-            for (int j = 0; j < kCoordCount[k]; j += 2) {
+            for (int j = 0; j < kBleedCoordCount[k]; j += 2) {
                 mapPoint(m, p[j], p[j + 1], px, py);
                 add(px, py);
             }
@@ -340,7 +339,7 @@ bool subpathGeometry(const std::vector<ASInt32>& kinds, const std::vector<double
             break;
         }
         }
-        c += kCoordCount[k];
+        c += kBleedCoordCount[k];
     }
     return box[0] <= box[2] && box[1] <= box[3];
 }
@@ -399,7 +398,7 @@ void PDFPathLayer::registerBorderContacts(BorderSpace& space, const double trim[
     if (!z.relevant(o))
         return;
     const double* mp = findMatrix();
-    const double* m = mp ? mp : kIdentity;
+    const double* m = mp ? mp : kIdentityMatrix;
     double clip[4] = {-1e30, -1e30, 1e30, 1e30};
     if (clipBox())
         clipPoints(clipBox(), clip);
@@ -541,7 +540,7 @@ bool PDFPathLayer::addBleed(BorderSpace& space, PDFLayerList&, const double trim
     if (!z.relevant(o))
         return false;
     const double* mp = findMatrix();
-    const double* m = mp ? mp : kIdentity;
+    const double* m = mp ? mp : kIdentityMatrix;
     double inverse[6];
     std::copy(m, m + 6, inverse);
     InvertMatrixChecked(inverse);
@@ -686,7 +685,7 @@ bool PDFLayer::stretchImageToBleed(const double trim[4], double w, const double*
     }
     if (!moved)
         return false;
-    const double* m = mp ? mp : kIdentity;
+    const double* m = mp ? mp : kIdentityMatrix;
     double u[4] = {o[0], o[1], o[2], o[3]};
     if (!toUserSpace(m, u))
         return false;
@@ -738,7 +737,7 @@ bool PDFFormLayer::extendBBoxToBleed(const double trim[4], double w, const doubl
         return false;
     pdfGetNumberArray(fm, f);
     const double* mp = findMatrix();
-    const double* m = mp ? mp : kIdentity;
+    const double* m = mp ? mp : kIdentityMatrix;
     if (!isAxisAligned(m) || !isAxisAligned(f))
         return false;
     double p[4] = {std::min(b[0], b[2]), std::min(b[1], b[3]), std::max(b[0], b[2]),

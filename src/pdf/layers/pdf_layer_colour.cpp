@@ -18,11 +18,9 @@
 #include "pdf/layers/pdf_com_layer.h"
 #include "pdf/layers/pdf_layer_list.h"
 
-namespace {
+using namespace cosnames;
 
-ASAtom atom(const char* text) {
-    return ASAtomFromString(text);
-}
+namespace {
 
 bool isProcessName(ASAtom a) {
     return a == atom("Cyan") || a == atom("Magenta") || a == atom("Yellow") || a == atom("Black");

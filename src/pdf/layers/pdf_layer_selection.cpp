@@ -30,12 +30,6 @@ void forEachEarlierOutsideGroups(const PDFLayer* layer, Visit visit) {
     }
 }
 
-ASFixed toFixedSaturated(double v) {
-    const double limit = 32767.0;
-    v = std::clamp(v, -limit, limit) * 65536.0;
-    return static_cast<ASFixed>(v < 0 ? v - 0.5 : v + 0.5);
-}
-
 bool hits(const ASFixed box[4], const ASFixed point[2], ASFixed t) {
     return box[0] <= point[0] + t && box[2] >= point[0] - t && box[3] <= point[1] + t &&
            box[1] >= point[1] - t;
@@ -67,10 +61,10 @@ void transformFixedBox(ASFixed box[4], const double m[6]) {
             y1 = std::max(y1, ty);
         }
     }
-    box[0] = toFixedSaturated(x0);
-    box[1] = toFixedSaturated(y1);
-    box[2] = toFixedSaturated(x1);
-    box[3] = toFixedSaturated(y0);
+    box[0] = DoubleToFixed(x0);
+    box[1] = DoubleToFixed(y1);
+    box[2] = DoubleToFixed(x1);
+    box[3] = DoubleToFixed(y0);
 }
 
 bool isAxisAligned(const double m[6]) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/fixed_point.h"
+#include "base/obj_trfm.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_copy.h"
@@ -15,14 +16,12 @@
 
 namespace {
 
-const double kIdentity[6] = {1, 0, 0, 1, 0, 0};
-
 // Colour components keep five decimals: three (0.0005 steps) shifted colours by up to two
 // levels once converted to CMYK; five hold every 16.16 value to within its own step.
 constexpr int kColourDecimals = 5;
 
 bool isIdentity(const double m[6]) {
-    return std::memcmp(m, kIdentity, sizeof kIdentity) == 0;
+    return std::memcmp(m, kIdentityMatrix, sizeof kIdentityMatrix) == 0;
 }
 
 // m x inverse(c), or m itself when c is the identity; a singular c stands for its inverse.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/fixed_point.h"
+#include "base/obj_trfm.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/layers/pdf_form_layer.h"
@@ -10,8 +11,6 @@
 #include "pdf/layers/pdf_xobj_layer.h"
 
 namespace {
-
-const double kIdentity[6] = {1, 0, 0, 1, 0, 0};
 
 bool tagOf(ASAtom name, CosObj obj, char* tag, size_t size) {
     PDFXObject x(name, obj);
@@ -36,7 +35,7 @@ void PDFXImaLayer::forEachTagged(TaggedCallback callback, int& index, void* data
         return;
     const double box[4] = {0, 0, 1, 1};
     const double* m = findMatrix();
-    callback(data, index++, tag, box, m ? m : kIdentity);
+    callback(data, index++, tag, box, m ? m : kIdentityMatrix);
 }
 
 int PDFFormLayer::countTagged() {
@@ -58,7 +57,7 @@ void PDFFormLayer::forEachTagged(TaggedCallback callback, int& index, void* data
             pdfGetNumberArray(fm, f);
         const double* m = findMatrix();
         double placed[6];
-        MultiplyMatrixReversed(placed, m ? m : kIdentity, f);
+        MultiplyMatrixReversed(placed, m ? m : kIdentityMatrix, f);
         callback(data, index++, tag, box, placed);
     }
     if (open_)

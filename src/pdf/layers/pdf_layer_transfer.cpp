@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "pdf/cos/cos_access.h"
+#include "base/fixed_point.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_ext_gs_object.h"
 #include "pdf/cos/pdf_halftone.h"
@@ -40,15 +41,6 @@ void transferShadingColor(const double* in, double* out, ASInt32) {
         t->ok = false;
 }
 
-ASFixed toFixedSaturated(double v) {
-    const double scaled = std::round(v * 65536.0);
-    if (scaled >= 32767.0 * 65536.0)
-        return 32767 * 65536;
-    if (scaled <= -32767.0 * 65536.0)
-        return -32767 * 65536;
-    return static_cast<ASFixed>(scaled);
-}
-
 // One colour of a colour part through the record. A coloured pattern keeps its pattern: it
 // paints with the graphics state of the content it belongs to (a shading pattern with its own
 // ExtGState), not the one where it is used, so the transfer function in force here never
@@ -67,7 +59,7 @@ bool transferColour(TransferRecord& record, PDFCSpace& space, ASFixed* values) {
         v[i] = values[i] / 65536.0;
     const bool ok = record.apply(n, indices, TransferRecord::isSubtractive(space), v, v);
     for (int i = 0; i < n; ++i)
-        values[i] = toFixedSaturated(v[i]);
+        values[i] = DoubleToFixed(v[i]);
     return ok;
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/fixed_point.h"
 #include "base/inverse_map.h"
+#include "base/obj_trfm.h"
 #include "pdf/content/bbox_parse.h"
 #include "pdf/layers/pdf_form_layer.h"
 #include "pdf/layers/pdf_layer_list.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr double kIdentity[6] = {1, 0, 0, 1, 0, 0};
 // 0.01 and 0.03 points in 16.16.
 constexpr ASFixed kHundredth = 655;
 constexpr ASFixed kThreeHundredths = 1965;
@@ -32,7 +32,7 @@ void toPoints(const ASFixed f[4], double out[4]) {
 
 std::vector<std::array<ASFixed, 4>> PDFPathLayer::subpathBoxes(const PDFLineState* line) const {
     const double* mp = findMatrix();
-    const double* m = mp ? mp : kIdentity;
+    const double* m = mp ? mp : kIdentityMatrix;
     std::vector<std::array<ASFixed, 4>> boxes;
     const int n = static_cast<int>(kinds_.size());
     size_t c = 0;
@@ -144,7 +144,7 @@ bool PDFPathLayer::cropToBox(const double box[4]) {
         return false;
     double b[4];
     const double* m = findMatrix();
-    getPathBBox(m ? m : kIdentity, nullptr, kinds_.data(), static_cast<int>(kinds_.size()),
+    getPathBBox(m ? m : kIdentityMatrix, nullptr, kinds_.data(), static_cast<int>(kinds_.size()),
                 coords_.data(), static_cast<int>(coords_.size()), flags_, b, false);
     if (b[0] >= box[0] && b[1] >= box[1] && b[2] <= box[2] && b[3] <= box[3])
         return false; // nothing sticks out
@@ -160,7 +160,7 @@ bool PDFPathLayer::cropToClip(const ASFixed box[4]) {
         return false;
     ASFixed f[4];
     const double* m = findMatrix();
-    getPathFixedBBox(m ? m : kIdentity, findLineState(), kinds_.data(),
+    getPathFixedBBox(m ? m : kIdentityMatrix, findLineState(), kinds_.data(),
                      static_cast<int>(kinds_.size()), coords_.data(),
                      static_cast<int>(coords_.size()), flags_, f, false);
     if (box[0] - f[0] > kHundredth || f[1] - box[1] > kHundredth || f[2] - box[2] > kHundredth ||
@@ -225,7 +225,7 @@ bool PDFPathLayer::touchesBoxEdge(const double x[4], double d) {
         line = *l;
     line.join = 1; // round: no miter spikes
     const double* mp = findMatrix();
-    const double* m = mp ? mp : kIdentity;
+    const double* m = mp ? mp : kIdentityMatrix;
     const double c = 0.1 * d;
     const int n = static_cast<int>(kinds_.size());
     size_t at = 0;

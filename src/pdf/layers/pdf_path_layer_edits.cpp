@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "pdf/content/bbox_parse.h"
+#include "base/obj_trfm.h"
 #include "pdf/content/info_parse.h"
 #include "pdf/layers/pdf_layer_list.h"
 #include "pdf/layers/pdf_path_layer.h"
@@ -23,15 +24,9 @@ enum : ASInt32 {
 
 constexpr int kCoordCount[] = {2, 2, 6, 4, 4, 0, 4};
 constexpr int kPointCount[] = {1, 1, 3, 2, 2, 0, 4};
-constexpr double kIdentity[6] = {1, 0, 0, 1, 0, 0};
 
 int coordsOf(ASInt32 kind) {
     return kind >= 0 && kind <= 6 ? kCoordCount[kind] : 0;
-}
-
-bool isIdentityNear(const double* m) {
-    return !m || (m[0] > 0.99999 && m[0] < 1.00001 && m[3] > 0.99999 && m[3] < 1.00001 &&
-                  std::fabs(m[1]) <= 1e-5 && std::fabs(m[2]) <= 1e-5);
 }
 
 bool isRotating(const double* m) {
@@ -277,7 +272,7 @@ PDFLayer* PDFPathLayer::clone() {
 
 bool PDFPathLayer::absorbMatrix() {
     const double* found = findMatrix();
-    if (isStroked() || isIdentityNear(found))
+    if (isStroked() || matrixNearIdentity(found))
         return false;
     double m[6];
     std::copy(found, found + 6, m);
@@ -313,7 +308,7 @@ bool PDFPathLayer::absorbMatrix() {
     }
     if (next && !next->hasOwnMatrix())
         next->setMatrix(m, true);
-    setMatrix(kIdentity, true);
+    setMatrix(kIdentityMatrix, true);
     return true;
 }
 
@@ -336,7 +331,7 @@ bool PDFPathLayer::split(PDFLayerList& list) {
         if (ops <= 0 || c + cs > coords_.size())
             break;
         Record r{ops, cs, static_cast<int>(op), static_cast<int>(c), 0, false, {0, 0, 0, 0}};
-        getPathFixedBBox(m ? m : kIdentity, nullptr, kinds_.data() + op, ops, coords_.data() + c,
+        getPathFixedBBox(m ? m : kIdentityMatrix, nullptr, kinds_.data() + op, ops, coords_.data() + c,
                          cs, flags_, r.box, false);
         records.push_back(r);
         op += ops;
@@ -416,7 +411,7 @@ bool PDFPathLayer::mergeWith(PDFLayer* otherLayer) {
         const double* mine = findMatrix();
         const double* theirs = other->findMatrix();
         for (int i = 0; i < 6; ++i)
-            if (std::fabs((mine ? mine[i] : kIdentity[i]) - theirs[i]) > 1e-4)
+            if (std::fabs((mine ? mine[i] : kIdentityMatrix[i]) - theirs[i]) > 1e-4)
                 return false;
     }
     if (other->hasOwnLineState()) {
@@ -554,7 +549,7 @@ bool PDFPathLayer::removeThinLines(double t) {
         if (kind == kRectangle) {
             const double* p = coords_.data() + c;
             double w = std::fabs(p[2]), h = std::fabs(p[3]);
-            if (!isIdentityNear(m)) {
+            if (!matrixNearIdentity(m)) {
                 w = lengthOf(m, p[2], 0);
                 h = lengthOf(m, 0, p[3]);
             }

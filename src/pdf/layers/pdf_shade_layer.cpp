@@ -30,11 +30,6 @@ PDFLayer* PDFShadeLayer::clone() {
 
 namespace {
 
-ASFixed toFixed(double v) {
-    const double r = std::clamp(v, -32767.0, 32767.0) * 65536.0;
-    return static_cast<ASFixed>(r < 0 ? r - 0.5 : r + 0.5);
-}
-
 // The first four characters of the name and "x": the stem of renamed shadings.
 std::string renameStem(ASAtom name) {
     const char* text = ASAtomGetString(name);
@@ -291,7 +286,7 @@ PDFLayer* PDFShadeLayer::getColorAt(PDFCSpace& space, ASFixed* components, const
     space.CopyFrom(*shade->colorSpace());
     const int n = std::clamp(shade->components(), 1, PDFShade::kMaxComponents);
     for (int i = 0; i < n; ++i)
-        components[i] = toFixed(color[i]);
+        components[i] = DoubleToFixed(color[i]);
     return hit;
 }
 

@@ -6,17 +6,13 @@
 #include <string>
 
 #include "pdf/content/info_parse.h"
+#include "base/obj_trfm.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/fonts/pdf_font.h"
 #include "pdf/layers/pdf_layer_list.h"
 #include "pdf/layers/pdf_text_layer.h"
 
 namespace {
-
-bool isIdentityNear(const double* m) {
-    return !m || (m[0] > 0.99999 && m[0] < 1.00001 && m[3] > 0.99999 && m[3] < 1.00001 &&
-                  std::fabs(m[1]) <= 1e-5 && std::fabs(m[2]) <= 1e-5);
-}
 
 bool matrixNear(const double* a, const double* b) {
     for (int i = 0; i < 6; ++i)
@@ -136,13 +132,13 @@ double PDFTextLayer::getFontSize() {
     if (s.renderMode == 3)
         return 0;
     double x = 0, y = s.fontSize;
-    if (!isIdentityNear(s.textMatrix)) {
+    if (!matrixNearIdentity(s.textMatrix)) {
         const double nx = s.textMatrix[2] * y;
         y = s.textMatrix[3] * y;
         x = nx;
     }
     const double* m = findMatrix();
-    if (!isIdentityNear(m)) {
+    if (!matrixNearIdentity(m)) {
         const double nx = m[0] * x + m[2] * y;
         y = m[1] * x + m[3] * y;
         x = nx;

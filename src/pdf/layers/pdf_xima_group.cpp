@@ -10,6 +10,8 @@
 #include "pdf/cos/pdf_xobj_set.h"
 #include "pdf/cos/stream_data.h"
 
+using namespace cosnames;
+
 namespace {
 
 ASAtom memberName(int position) {
@@ -33,10 +35,6 @@ std::string contentName(ASAtom name) {
         }
     }
     return out;
-}
-
-CosObj newName(CosDoc doc, const char* n) {
-    return CosNewName(doc, false, ASAtomFromString(n));
 }
 
 } // namespace
