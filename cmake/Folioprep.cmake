@@ -10,6 +10,50 @@
 
 include_guard(GLOBAL)
 
+# Unity batches of 16 sources, written into the build folder as files that include the sources
+# by paths relative to that folder (CMake's own unity files name them by absolute paths, which
+# differ between clones: __FILE__ and ccache's direct mode would then see another text in every
+# checkout, and a fresh clone would compile again what the compiler cache holds). The batched
+# sources stay in the target as headers; sources that do not exist yet (generated) compile alone.
+function(fp_unity_batches name sources_var)
+    set(kept)
+    set(batch)
+    set(batches)
+    foreach(src ${ARGN})
+        get_filename_component(abs ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+        if(abs MATCHES "\\.(cpp|cc|cxx)$" AND EXISTS ${abs})
+            list(APPEND batch ${abs})
+            list(LENGTH batch n)
+            if(n EQUAL 16)
+                list(JOIN batch "|" joined)
+                list(APPEND batches ${joined})
+                set(batch)
+            endif()
+        endif()
+        list(APPEND kept ${src})
+    endforeach()
+    if(batch)
+        list(JOIN batch "|" joined)
+        list(APPEND batches ${joined})
+    endif()
+    set(dir ${CMAKE_CURRENT_BINARY_DIR}/unity/${name})
+    set(k 0)
+    set(units)
+    foreach(joined ${batches})
+        string(REPLACE "|" ";" files "${joined}")
+        set(text "// Unity batch ${k} of ${name}, written by fp_unity_batches.\n")
+        foreach(f ${files})
+            file(RELATIVE_PATH rel ${dir} ${f})
+            string(APPEND text "#include \"${rel}\"\n")
+        endforeach()
+        file(CONFIGURE OUTPUT ${dir}/unity_${k}.cpp CONTENT "${text}" @ONLY)
+        set_source_files_properties(${files} PROPERTIES HEADER_FILE_ONLY ON)
+        list(APPEND units ${dir}/unity_${k}.cpp)
+        math(EXPR k "${k} + 1")
+    endforeach()
+    set(${sources_var} ${kept} ${units} PARENT_SCOPE)
+endfunction()
+
 function(fp_add_library name)
     cmake_parse_arguments(A "UNITY;NO_UNITY;PLUGIN;INTERFACE" "" "SOURCES;DEPS;PRIVATE_DEPS;INCLUDE" ${ARGN})
     if(A_INTERFACE)
@@ -20,6 +64,14 @@ function(fp_add_library name)
         endif()
         return()
     endif()
+    # Every library of src/ builds as unity batches (NO_UNITY opts out): file-local names of one
+    # folder must therefore differ between its files, or the helper goes to a shared header.
+    string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${PROJECT_SOURCE_DIR}/src/" in_src)
+    set(unity OFF)
+    if(FP_UNITY AND NOT A_NO_UNITY AND in_src EQUAL 0)
+        set(unity ON)
+        fp_unity_batches(${name} A_SOURCES ${A_SOURCES})
+    endif()
     add_library(${name} STATIC ${A_SOURCES})
     target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS} fp_warnings)
     if(A_INCLUDE)
@@ -27,11 +79,7 @@ function(fp_add_library name)
     else()
         target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     endif()
-    # Every library of src/ builds as unity batches (NO_UNITY opts out): file-local names of one
-    # folder must therefore differ between its files, or the helper goes to a shared header.
-    string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${PROJECT_SOURCE_DIR}/src/" in_src)
-    if(FP_UNITY AND NOT A_NO_UNITY AND in_src EQUAL 0)
-        set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    if(unity)
         # A unity unit includes the sources like headers, where GCC warns about classes of a
         # source file whose members have file-local types.
         target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
