@@ -14,6 +14,8 @@
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include "jdf/xml_platform.h"
+
 using namespace xercesc;
 
 namespace {
@@ -98,8 +100,8 @@ bool XMLDomFile::save(const FilePath& path) {
         if (!impl)
             return false;
         MemBufFormatTarget buffer(1023, XMLPlatformUtils::fgMemoryManager);
-        DOMLSSerializer* serializer = impl->createLSSerializer();
-        DOMLSOutput* output = impl->createLSOutput();
+        JDF::XercesPtr<DOMLSSerializer> serializer(impl->createLSSerializer());
+        JDF::XercesPtr<DOMLSOutput> output(impl->createLSOutput());
         DOMConfiguration* config = serializer->getDomConfig();
         if (config->canSetParameter(XMLUni::fgDOMWRTFormatPrettyPrint, true))
             config->setParameter(XMLUni::fgDOMWRTFormatPrettyPrint, true);
@@ -108,17 +110,7 @@ bool XMLDomFile::save(const FilePath& path) {
         static const XMLCh utf8[] = {chLatin_U, chLatin_T, chLatin_F, chDash, chDigit_8, chNull};
         output->setEncoding(utf8);
         output->setByteStream(&buffer);
-        bool written = false;
-        try {
-            written = serializer->write(document_, output);
-        } catch (...) {
-            output->release();
-            serializer->release();
-            throw;
-        }
-        output->release();
-        serializer->release();
-        if (!written)
+        if (!serializer->write(document_, output.get()))
             return false;
         if (!writeAll(temporary, buffer.getRawBuffer(), buffer.getLen())) {
             ::unlink(temporary.c_str());
