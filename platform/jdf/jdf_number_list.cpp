@@ -122,8 +122,16 @@ WString JDFIntegerRange::GetString() const {
 }
 
 JDFIntegerRangeList::JDFIntegerRangeList(const WString& text) {
-    for (const WString& t : text.tokenize(kBlanks))
+    // The format lets blanks surround the tilde ("0 ~ 3 6"), so a lone "~" token joins its
+    // neighbours into one range.
+    const std::vector<WString> tokens = text.tokenize(kBlanks);
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        WString t = tokens[i];
+        while (i + 1 < tokens.size() &&
+               (t.endsWith(u"~") || tokens[i + 1].startsWith(u"~")))
+            t += tokens[++i];
         v_.emplace_back(t);
+    }
 }
 
 long long JDFIntegerRangeList::GetElementCount(int def) const {

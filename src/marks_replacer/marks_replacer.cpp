@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "color/s_color.h"
 #include "infra/dbg_client.h"
+#include "jdf/exception.h"
 
 namespace {
 
@@ -16,10 +18,107 @@ bool isDirectory(const char* path) {
 
 MarksReplacer::MarksReplacer() {
     DBG_TRACE_SCOPE("MarksReplacer::MarksReplacer");
+    resetParams();
 }
 
 MarksReplacer::~MarksReplacer() {
     DBG_TRACE_SCOPE("MarksReplacer::~MarksReplacer");
+    // The engine start never succeeds here, so there is no engine to stop.
+}
+
+void MarksReplacer::resetParams() {
+    DBG_TRACE_SCOPE("MarksReplacer::resetParams");
+    // Texts of the job, sheet and surface; job and customer; rendering and calibration.
+    for (JDF::WString* t :
+         {&m_pageListName, &m_resolvedPath, &m_signatureName, &m_sheetName, &m_proofID,
+          &m_separationsText, &m_plateLegend, &m_sheetID, &m_surfaceComment, &m_approvalComment,
+          &m_layoutName, &m_operatorComment, &m_outputFileText, &m_proofDate, &m_proofCode,
+          &m_plateDate, &m_plateCode, &m_sequenceType, &m_toolType, &m_productName,
+          &m_subProductName, &m_sequenceTemplate, &m_customerID, &m_customerName,
+          &m_customerOrderID, &m_customerNickName, &m_customerJobName, &m_productFileName,
+          &m_surfaceIDList, &m_jobName, &m_deliveryDate, &m_projectID, &m_jobID, &m_resolutionX,
+          &m_resolutionY, &m_interpreter, &m_screenRuling, &m_dotShape, &m_screenSystem,
+          &m_processCalCurve, &m_processCalGroup, &m_linearizationCurve, &m_linearizationGroup,
+          &m_adjustmentX, &m_adjustmentY, &m_inspectionLevel, &m_colorSpaceConversion,
+          &m_proofingText, &m_naturalLang, &m_paperName, &m_paperGrammage, &m_paperThickness})
+        t->clear();
+    m_paperGrade = 0;
+    m_paperFormat = {0, 0};
+    m_transparencyPolicy = u"OK";
+
+    for (JDF::vWString* l : {&m_partVersions, &m_variants, &m_sequenceParams, &m_assemblyIDs,
+                             &m_sectionNumbers, &m_articleIDs})
+        l->clear();
+
+    m_placedObjectCount = 0;
+    m_placedOnSheet = 0;
+    m_sheetCount = 0;
+
+    m_objectScreening = false;
+    m_screeningPartitioned = false;
+    m_drawPageClips = false;
+    m_pageClipLineWidth = 0.2;
+    m_pageClipDashed = 2.0;
+    m_drawTrimBox = false;
+    m_drawMediaBox = false;
+    m_removeProofColor = false;
+    m_colorMarkSummary = false;
+    m_autoMarks = false;
+    m_clipToPaperBox = false;
+    m_removePS = false;
+    m_removeHighResImages = false;
+    m_knockoutProofColor = false;
+    m_pageSizeProportional = false;
+    m_proofColorToK = false;
+    m_pageSizeDoCenter = false;
+    m_marksDotArea = -1;
+    m_pageSize = {-1, -1};
+    m_colorOutput = 0;
+    m_pdfWriteSeparated = 0;
+    m_makeSeparations = false;
+    m_offsetFront = {0, 0};
+    m_offsetBack = {0, 0};
+    m_interpretingRemoveProofColor = false;
+    m_imageResolution = 0;
+    m_imageDownsampleThreshold = 0;
+
+    m_documentRunList = JDF::JDFRunList();
+    m_marksRunList = JDF::JDFRunList();
+    for (JDF::KElement* r :
+         {&m_approvalParams, &m_conventionalPrintingParams, &m_messagingParams, &m_nodeInfo,
+          &m_sheetInfo, &m_strippingParams, &m_foldingParams, &m_boxFoldingParams,
+          &m_shapeCuttingParams, &m_assembly, &m_versionTable})
+        *r = JDF::KElement();
+    m_trappingRetrap = false;
+    m_cdmsRequested = false;
+
+    m_previewMode = false;
+    m_sourceJobFlag = false;
+    m_useBlankPages = true;
+}
+
+bool MarksReplacer::useProofColorMark() const {
+    if (m_colorMarkSummary)
+        return true;
+    if (m_sequenceType != "ImpositionProof" && m_sequenceType != "ImposedPrint")
+        return false;
+    const int n = m_colorTable.getCount();
+    if (n <= 5)
+        return false;
+    int count = 0;
+    for (int i = 0; i < n && count <= 5; ++i) {
+        const SColor* ink = m_colorTable.at(i);
+        if (!ink || ink->getOutput() != kOutputSeparate)
+            continue;
+        const char* alias = ink->getAlias();
+        if (alias && *alias)
+            continue;
+        const char* name = ink->getName();
+        if (name && std::string_view(name) == "ProofColor")
+            continue;
+        ++count;
+    }
+    return count > 5;
 }
 
 int MarksReplacer::setNormalizerResPathName(const char* path) {
@@ -32,13 +131,48 @@ int MarksReplacer::setNormalizerResPathName(const char* path) {
                   "Directory " << DBG::narrow(path) << " is not accessible!");
         return XMR_DIRECTORY_NOT_ACCESSIBLE;
     }
-    normalizerResPath_ = path;
+    m_normalizerResPath = path;
     return XMR_OK;
 }
 
 void MarksReplacer::setFontPathForRomanFonts(const char* path) {
     DBG_TRACE_SCOPE("MarksReplacer::setFontPathForRomanFonts");
-    romanFontPath_ = path ? path : "";
+    m_romanFontPath = path ? path : "";
+}
+
+int MarksReplacer::setDynamicMarksXML(const char* path) {
+    constexpr const char* kName = "MarksReplacer::setDynamicMarksXML";
+    DBG_TRACE_SCOPE(kName);
+    if (!path)
+        return XMR_ARGUMENT_MISSING;
+    struct stat st {};
+    if (::access(path, R_OK) != 0 || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
+        DBG_TRACE(DBG::LEVEL_ERROR, kName, "Unable to open file: " << DBG::narrow(path));
+        return XMR_FILE_MISSING;
+    }
+    auto doc = std::make_unique<JDF::JDFDoc>();
+    bool parsed = false;
+    try {
+        parsed = doc->Parse(JDF::WString(path));
+    } catch (const JDF::Exception&) {
+        parsed = false;
+    }
+    if (!parsed || doc->GetRoot().isNull()) {
+        DBG_TRACE(DBG::LEVEL_ERROR, kName, "Unable to parse file: " << DBG::narrow(path));
+        return XMR_DYNAMIC_MARKS_FILE;
+    }
+    const JDF::KElement root = doc->GetRoot();
+    if (root.GetNodeName() != "DynamicMarks") {
+        m_dynamicMarksRoot = JDF::KElement();
+        m_dynamicMarksDoc.reset();
+        DBG_TRACE(DBG::LEVEL_ERROR, kName,
+                  "File: " << DBG::narrow(path)
+                           << " does not contain a 'DynamicMarks' element!");
+        return XMR_DYNAMIC_MARKS_FILE;
+    }
+    m_dynamicMarksDoc = std::move(doc);
+    m_dynamicMarksRoot = root;
+    return XMR_OK;
 }
 
 int MarksReplacer::init(const char* normalizerResPath, const char* romanFontPath,
@@ -61,16 +195,16 @@ int MarksReplacer::init(const char* normalizerResPath, const char* romanFontPath
     }
     if (romanFontPath)
         setFontPathForRomanFonts(romanFontPath);
-    creator_ = creator ? creator : "";
-    producer_ = producer ? producer : "";
+    m_creator = creator ? creator : "";
+    m_producer = producer ? producer : "";
     if (dynamicMarksXML) {
-        if (::access(dynamicMarksXML, R_OK) != 0) {
+        const int rc = setDynamicMarksXML(dynamicMarksXML);
+        if (rc != XMR_OK) {
             DBG_TRACE(DBG::LEVEL_ERROR, kName,
                       "setting of dynamic marks XML path failed, path = "
                           << DBG::narrow(dynamicMarksXML));
-            return fail(XMR_FILE_MISSING);
+            return fail(rc);
         }
-        dynamicMarksXML_ = dynamicMarksXML;
     }
     if (!tempDir) {
         DBG_TRACE(DBG::LEVEL_ERROR, kName, "no temp directory given");
@@ -81,8 +215,8 @@ int MarksReplacer::init(const char* normalizerResPath, const char* romanFontPath
                   "Directory " << DBG::narrow(tempDir) << " is not accessible!");
         return fail(XMR_DIRECTORY_NOT_ACCESSIBLE);
     }
-    tempDir_ = tempDir;
-    engineStarted_ = false;
+    m_tempDir = tempDir;
+    m_engineStarted = false;
     if (!startEngine)
         return XMR_OK;
     DBG_TRACE(DBG::LEVEL_ERROR, kName, "Unable to initialize PDF library!");
@@ -91,12 +225,35 @@ int MarksReplacer::init(const char* normalizerResPath, const char* romanFontPath
 
 void MarksReplacer::setURL2PathCallback(URL2PathCB callback, void* data) {
     DBG_TRACE_SCOPE("MarksReplacer::setURL2PathCallback");
-    url2Path_ = callback;
-    url2PathData_ = data;
+    m_URL2PathCB = callback;
+    m_URL2PathData = data;
 }
 
 void MarksReplacer::setPath2URLCallback(Path2URLCB callback, void* data) {
     DBG_TRACE_SCOPE("MarksReplacer::setPath2URLCallback");
-    path2URL_ = callback;
-    path2URLData_ = data;
+    m_Path2URLCB = callback;
+    m_Path2URLData = data;
+}
+
+void MarksReplacer::setGetMessageCallback(GetMessageCB callback, void* data) {
+    DBG_TRACE_SCOPE("MarksReplacer::setGetMessageCallback");
+    m_getMessageCB = callback;
+    m_getMessageData = data;
+}
+
+JDF::WString MarksReplacer::getMessageText(const JDF::WString& key,
+                                           const JDF::WString& fallback) const {
+    if (m_getMessageCB) {
+        JDF::WString text;
+        if (m_getMessageCB(key, text, m_naturalLang, m_getMessageData))
+            return text;
+    }
+    return fallback;
+}
+
+bool MarksReplacer::urlToPath(const JDF::WString& url, JDF::WString& path) const {
+    if (m_URL2PathCB && m_URL2PathCB(url, path, m_URL2PathData))
+        return true;
+    DBG_TRACE(DBG::LEVEL_ERROR, "MarksReplacer::urlToPath", "No URL2Path mapping!");
+    return false;
 }

@@ -79,6 +79,17 @@ TEST(JDFIntegerRangeList, ReadsCountsAndWritesRanges) {
     EXPECT_EQ(list.GetElementCount(10), 4 + 1 + 2);
     EXPECT_EQ(JDFIntegerRangeList("-3~-1").GetString(), WString("-3~-1"));
     EXPECT_THROW(JDFIntegerRangeList("1~x"), IllegalArgumentException);
+    // Blanks may surround the tilde.
+    struct Case {
+        const char* text;
+        const char* written;
+    } spaced[] = {{"0 ~ 3 6", "0~3 6"}, {"0 ~3", "0~3"}, {"2~ -1 4", "2~-1 4"}, {" 5 ", "5"}};
+    for (const Case& c : spaced) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(JDFIntegerRangeList(c.text).GetString(), WString(c.written));
+    }
+    EXPECT_THROW(JDFIntegerRangeList("1 ~ 2 ~ 3"), IllegalArgumentException);
+    EXPECT_THROW(JDFIntegerRangeList("1 ~"), IllegalArgumentException);
     EXPECT_EQ(JDFIntegerList("0 2 5").GetString(), WString("0 2 5"));
     EXPECT_TRUE(JDFIntegerList("0 2 5").Contains(2));
 }
