@@ -9,7 +9,7 @@
 
 namespace {
 
-bool isDirectory(const char* path) {
+bool xmrIsDirectory(const char* path) {
     struct stat st {};
     return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -126,7 +126,7 @@ int MarksReplacer::setNormalizerResPathName(const char* path) {
     DBG_TRACE_SCOPE(kName);
     if (!path)
         return XMR_ARGUMENT_MISSING;
-    if (!isDirectory(path)) {
+    if (!xmrIsDirectory(path)) {
         DBG_TRACE(DBG::LEVEL_ERROR, kName,
                   "Directory " << DBG::narrow(path) << " is not accessible!");
         return XMR_DIRECTORY_NOT_ACCESSIBLE;
@@ -210,7 +210,7 @@ int MarksReplacer::init(const char* normalizerResPath, const char* romanFontPath
         DBG_TRACE(DBG::LEVEL_ERROR, kName, "no temp directory given");
         return fail(XMR_ARGUMENT_MISSING);
     }
-    if (!isDirectory(tempDir)) {
+    if (!xmrIsDirectory(tempDir)) {
         DBG_TRACE(DBG::LEVEL_ERROR, kName,
                   "Directory " << DBG::narrow(tempDir) << " is not accessible!");
         return fail(XMR_DIRECTORY_NOT_ACCESSIBLE);
