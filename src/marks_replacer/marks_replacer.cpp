@@ -241,6 +241,17 @@ void MarksReplacer::setGetMessageCallback(GetMessageCB callback, void* data) {
     m_getMessageData = data;
 }
 
+void MarksReplacer::auditMessage(const char* file, int line, const JDF::WString& id,
+                                 int infoType, const JDF::WString& param) const {
+    if (!m_auditCB)
+        return;
+    std::vector<JDF::WString> params;
+    if (!param.empty())
+        params.push_back(param);
+    m_auditCB(file, line, static_cast<std::int64_t>(std::time(nullptr)), id, infoType, params,
+              m_auditData);
+}
+
 JDF::WString MarksReplacer::getMessageText(const JDF::WString& key,
                                            const JDF::WString& fallback) const {
     if (m_getMessageCB) {

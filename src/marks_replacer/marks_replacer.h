@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "marks_replacer/xmr_error.h"
 #include "marks_replacer/xmr_jdf_util.h"
 #include "marks_replacer/xmr_page_info.h"
+#include "marks_replacer/xmr_run_list_entry.h"
 
 class MarksReplacer {
 public:
@@ -74,6 +76,95 @@ public:
     // Sets back every "job" member; the set-up, the callbacks and the kept members stay.
     void resetParams();
 
+    // The job's parameters, read from m_node in a fixed order after resetParams. JDF
+    // exceptions of malformed numbers and pairs are left to the caller.
+    void getParamsFromJDFNode();
+    // Job, product and customer texts and the delivery date of the node's ancestors.
+    void getParamsFromAncestorPool();
+    // The language name ("deu", "enu", ...) of the first NodeInfo linked to the node ("de"
+    // when its NaturalLang is empty); empty without a NodeInfo.
+    JDF::WString getLocaleID(const JDF::KElement& node) const;
+    // "de" -> "deu" ... "pt" -> "ptg"; empty for any other code.
+    static JDF::WString getLocaleID(const JDF::WString& languageCode);
+    // The glibc locale of a language name ("deu" -> "de_DE.UTF-8"); "C.UTF-8" for others.
+    static std::string localeNameFor(const JDF::WString& languageName);
+
+    // Simple readers: the first resource of one name linked to the node; absent keeps the
+    // member (the version table becomes empty).
+    void getColorantControl();
+    void getPageInfo();
+    void getKVXSheetInfo();
+    void getStrippingParams();
+    void getFoldingParams();
+    void getBoxFoldingParams();
+    void getShapeCuttingParams();
+    void getVersionTable();
+
+    // The imposer settings of the first linked "KVX:ImposerParams".
+    void getKVXImposerParams();
+
+    // Colour, screening, calibration, profile and downsampling values.
+    void getRenderingParams();
+    // Empty names read the unpartitioned values.
+    void getScreeningParams(const JDF::WString& signatureName, const JDF::WString& sheetName);
+    void getTransferFunctionControl();
+    void getInterpretingParams();
+    void getSequenceParams();
+    void getColorSpaceConversionParams();
+    void getProofingParams();
+    void getImageCompressionParams();
+    // The file name of the first "FinalTargetDevice" FileSpec's profile; empty when none.
+    JDF::WString getPressProfile(const JDF::KElement& colorSpaceConversionParams) const;
+    // Separations of a document run-list element's "KVX:FilePageCommon" / "KVX:FilePage".
+    static JDF::vWString getSeps(const JDF::KElement& element);
+    static bool getCommonSeps(const JDF::KElement& element, JDF::vWString& seps);
+    static bool getSpecialSeps(const JDF::KElement& element, int page, JDF::vWString& seps);
+    static bool getPageSeps(const JDF::KElement& element, int page,
+                            const JDF::vWString& commonSeps, JDF::vWString& seps);
+    static void getCMYKUsage(const JDF::vWString& seps, bool& cyan, bool& magenta,
+                             bool& yellow, bool& black);
+
+    // Sets the entry's known separations and CMYK usage from the element's separations of
+    // the entry's file page.
+    static void fillCMYKUsage(XMR_RunListEntry& entry, const JDF::KElement& element,
+                              const JDF::vWString& commonSeps);
+
+    // Run lists. The "Document" and "Marks" input run lists; 2 when one is missing (a job
+    // without marks is fine for page prints and the reuse combiner).
+    int getRunLists();
+    // Rebuilds entries from the run list's leaves (or the run list itself). Throws
+    // XMR_Exception 5 (bad status) or 25 (unreadable file).
+    void getPlacedObjects(const JDF::JDFRunList& runList, std::vector<XMR_RunListEntry>& entries);
+    void getLayoutElementFromRunList(const JDF::KElement& element,
+                                     std::vector<XMR_RunListEntry>& entries,
+                                     bool someLeafHasLogicalPage);
+    // Paths holding "System/EmptyPages/Blank_" (either separator).
+    static bool isEmptyPagesFile(const JDF::WString& path);
+    static bool isEmptyPagesFile(const wchar_t* path);
+    // Entries of one run-list element when its file's page count is unknown.
+    static constexpr int kMaxPagesPerRunListElement = 100000;
+    // The page count of a local PDF file, -1 when it cannot be opened.
+    static int pdfPageCount(const JDF::WString& path);
+
+    // Product, assembly, paper and sheet-text helpers.
+    void getAssemblyResource();
+    void getPaperMedia();
+    // Reads one paper Media into the paper members.
+    void readPaperMedia(const JDF::KElement& media);
+    JDF::WString getLayoutPartProductName(JDF::WString& out, const JDF::WString& signatureName,
+                                          const JDF::WString& sheetName) const;
+    bool getFoldingSheetID(const JDF::KElement& resource, JDF::WString& id) const;
+    static JDF::WString getSubmitComment(JDF::WString& out, const JDF::KElement& nodeInfo);
+    static int getPlateCounter(const JDF::WString& plateNumber, int plateCount);
+    // "D:YYYYMMDDHHmmSS+HH'mm'" of a local time; offset in seconds west of UTC.
+    static JDF::WString getDateTimeStr(JDF::WString& out, const std::tm& time,
+                                       long offsetWest);
+
+    // Hands an audit message to the audit callback, when one is set; an empty parameter
+    // gives an empty parameter list.
+    void auditMessage(const char* file, int line, const JDF::WString& id, int infoType,
+                      const JDF::WString& param) const;
+
     // The user text of a message key in the job's language; the fallback when there is no
     // callback or it finds nothing.
     JDF::WString getMessageText(const JDF::WString& key, const JDF::WString& fallback) const;
@@ -114,6 +205,8 @@ public:
     SColTable m_colorTable{kInkCapacity};
     // Cyan, magenta, yellow and black used by the placed content of the surface.
     std::array<bool, 4> m_processInksUsed = {false, false, false, false};
+    std::vector<XMR_RunListEntry> m_contentObjects;
+    std::vector<XMR_RunListEntry> m_markObjects;
     JDF::JDFRunList m_documentRunList;
     JDF::JDFRunList m_marksRunList;
     int m_placedObjectCount = 0; // job

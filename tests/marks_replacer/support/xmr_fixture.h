@@ -6,6 +6,7 @@
 #include <string>
 
 #include "jdf/jdf_doc.h"
+#include "marks_replacer/marks_replacer.h"
 
 namespace xmrtest {
 
@@ -14,5 +15,13 @@ std::filesystem::path writeTicket(const std::filesystem::path& dir, const std::s
                                   const std::string& json);
 // Parses the file; a null document fails the test.
 JDF::JDFDoc parseTicket(const std::filesystem::path& file);
+// Writes and parses a ticket and makes its root the marks replacer's job node (after the
+// job reset); the document must outlive the marks replacer's use of it.
+JDF::JDFDoc loadJob(const std::filesystem::path& dir, const std::string& json,
+                    MarksReplacer& replacer);
+// A PDF of n numbered pages (ReportLab), checked with qpdf --check.
+std::filesystem::path writePages(const std::filesystem::path& file, int n);
+// A URL-to-path callback that maps "file://" URLs to their paths and refuses the others.
+bool fileUrlToPath(const JDF::WString& url, JDF::WString& path, void* data);
 
 } // namespace xmrtest

@@ -2,6 +2,7 @@
 """Job tickets for the marks replacer tests, written with lxml from a JSON description.
 
     xmr_tickets.py write OUT.jdf JSON
+    xmr_tickets.py pages OUT.pdf N       (N numbered A4 pages, made with ReportLab)
 
 JSON describes the root node:
   {"attrs": {...}, "resources": [ELEMENT...], "links": [LINK...], "nodes": [NODE...],
@@ -81,7 +82,21 @@ def node(parent, desc, counter):
     return n
 
 
+def pages(out, n):
+    from reportlab.lib.pagesizes import A4
+    from reportlab.pdfgen import canvas
+    c = canvas.Canvas(out, pagesize=A4)
+    for i in range(n):
+        c.setFont("Helvetica", 48)
+        c.drawString(100, 400, "Page %d" % (i + 1))
+        c.showPage()
+    c.save()
+
+
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "pages":
+        pages(sys.argv[2], int(sys.argv[3]))
+        return
     if len(sys.argv) != 4 or sys.argv[1] != "write":
         sys.exit(__doc__)
     root = node(None, json.loads(sys.argv[3]), [0])
