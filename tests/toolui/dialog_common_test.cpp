@@ -177,13 +177,14 @@ TEST_F(DialogCommonTest, ThePaletteWithItsPanelPassesTheWindowCheck) {
     fptest::WindowCheck check;
     check.name = "test_palette";
     check.longerTexts = false; // the test panel's texts are its own
-    check.mayDrawNothing = {"listCtrl"};
     palette_->Destroy();
     palette_ = nullptr;
     const fptest::WindowCheckReport report = fptest::checkWindow(
         [&] {
             auto* p = new tooltest::TestPalette(run_.get());
             p->panel->ShowTool(true);
+            p->messages->AddText(1, L"A warning of the last run.", false);
+            p->messages->AddText(3, L"The run ended.", false);
             return p;
         },
         check);

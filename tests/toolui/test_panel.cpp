@@ -3,6 +3,8 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "toolui/tool_run_context.h"
+
 namespace tooltest {
 
 std::string& panelLog() {
@@ -97,18 +99,30 @@ PalettePanel* makeTestPanel(ToolRunContext* context, wxWindow* parent, wxSizer* 
 
 TestPalette::TestPalette(ToolRunContext* context)
     : RCToolMain(nullptr, wxID_ANY, "palette", wxDefaultPosition, wxSize(500, 400),
-                 wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+                 wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      context_(context) {
     // One tool on the bar, as the palette has its tools.
     m_toolBar->AddTool(1, "Test", DialogWxBasic::LoadToolBitmap(126));
     m_toolBar->Realize();
     wxSizer* container = m_placeholder->GetContainingSizer();
     m_placeholder->Hide();
     panel = new TestPanel(context, m_upperPane, container);
+    m_list->InsertColumn(0, wxEmptyString, wxLIST_FORMAT_LEFT);
+    m_list->SetColumnWidth(0, 400);
+    messages = std::make_unique<ReportWxList>(m_list);
+    if (context_)
+        context_->reportList = messages.get();
+    // A negative position counts from the lower edge: the list keeps a few rows, also when
+    // the palette is made smaller (the upper pane gives way).
+    m_splitter->SetSashPosition(-90);
+    m_splitter->SetSashGravity(1.0);
     RegisterNotifications();
 }
 
 TestPalette::~TestPalette() {
     UnregisterNotifications();
+    if (context_ && context_->reportList == messages.get())
+        context_->reportList = nullptr;
 }
 
 void TestPalette::OnDocActivated(AVDoc doc) {

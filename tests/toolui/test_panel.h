@@ -6,6 +6,7 @@
 
 #include <wx/panel.h>
 
+#include <memory>
 #include <string>
 
 #include "base/tool_factories.h"
@@ -13,6 +14,7 @@
 #include "toolui/dialog_common.h"
 #include "toolui/dialog_data.h"
 #include "toolui/rc_tool_main.h"
+#include "toolui/report_wx_list.h"
 
 class wxStaticText;
 
@@ -53,7 +55,8 @@ private:
 // The factory of the palette's panels.
 PalettePanel* makeTestPanel(ToolRunContext* context, wxWindow* parent, wxSizer* container);
 
-// The palette frame with one test panel, passing on activation and closing.
+// The palette frame with one test panel, passing on activation and closing; its list is the
+// run context's message list while the palette lives, in a lower pane of a few rows.
 class TestPalette : public RCToolMain, public AcrobatEvents {
 public:
     explicit TestPalette(ToolRunContext* context);
@@ -64,6 +67,10 @@ public:
     void OnDocDidClose(AVDoc doc) override;
 
     TestPanel* panel = nullptr;
+    std::unique_ptr<ReportWxList> messages;
+
+private:
+    ToolRunContext* context_;
 };
 
 } // namespace tooltest
