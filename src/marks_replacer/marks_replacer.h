@@ -146,6 +146,17 @@ public:
     // The page count of a local PDF file, -1 when it cannot be opened.
     static int pdfPageCount(const JDF::WString& path);
 
+    // The sheet colour table of one side of the current sheet, rebuilt into m_colorTable.
+    void setupColorTable(bool front);
+    // The ColorantOrder inks first, as separations, then the others in their order.
+    void getColorantOrder(const JDF::KElement& colorantOrder);
+    void setAliasInColTable(const JDF::KElement& colorantAlias);
+    void getColorantParams(const JDF::KElement& colorantParams);
+    // Whether a colorant of the surface's pages is classified differently by the surface's
+    // ColorantControl partition and by the job's whole ColorantControl (each difference is
+    // traced as a warning).
+    bool hasDifferingColorSettings(const JDF::KElement& partition, bool front);
+
     // Product, assembly, paper and sheet-text helpers.
     void getAssemblyResource();
     void getPaperMedia();

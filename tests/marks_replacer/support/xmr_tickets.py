@@ -11,7 +11,7 @@ ELEMENT: {"tag": "ColorantControl", "attrs": {...}, "children": [ELEMENT...], "t
   (a tag "KVX:Name" is in the KVX namespace; resources get Class "Parameter" and Status
   "Available" unless their attrs say otherwise)
 LINK: {"name": "ColorantControl", "rRef": "ID", "usage": "Input", "processUsage": "...",
-       "attrs": {...}}
+       "attrs": {...}, "parts": [{attribute: value, ...}...]}
 """
 import json
 import sys
@@ -77,6 +77,10 @@ def node(parent, desc, counter):
                 le.set("ProcessUsage", ln["processUsage"])
             for k, v in ln.get("attrs", {}).items():
                 le.set(attr_name(k), str(v))
+            for part in ln.get("parts", []):
+                pe = etree.SubElement(le, qname("Part"))
+                for k, v in part.items():
+                    pe.set(attr_name(k), str(v))
     for c in desc.get("nodes", []):
         node(n, c, counter)
     return n

@@ -1,0 +1,128 @@
+// PDFSheet: the document into which the marks replacer writes imposed sheets, one page per
+// surface. Between two sheets the caller resets its inputs (setup), adds the surface's placed
+// objects and the job's mark variables and sets a few options; the sheet keeps the source
+// documents it opened across sheets, so a content file used on many sheets is opened once.
+//
+// Its copy caches (source object to sheet copy) belong to each sheet object, not to the
+// process, so two sheets never share them.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "marks_replacer/dynamic_mark.h"
+#include "marks_replacer/placed_pdf.h"
+#include "pdf/doc/pdf_tool.h"
+
+class PDFSheet : public PDFTool {
+public:
+    static constexpr int kContentCacheSlots = 16;
+    static constexpr int kFrameKinds = 3;
+    enum FrameKind { kTrimFrame = 0, kClipFrame = 1, kClipPathFrame = 2 };
+    // Tint, line width (0 or less fills) and dash length (below 0.01 draws solid).
+    struct FrameStyle {
+        double tint = 0;
+        double width = 0;
+        double dash = 0;
+    };
+
+    // Opens the source (an empty source makes a new document).
+    PDFSheet(const FilePath& source, const FilePath& target, const FilePath& tempFolder,
+             AnyInfo* info, const FilePath& resourceFolder, uint8_t flags);
+    // Over a document the caller holds open.
+    PDFSheet(PDDoc doc, const FilePath& tempFolder, AnyInfo* info, const FilePath& resourceFolder);
+    ~PDFSheet() override;
+
+    // Resets the sheet for a new surface: a copy of the inks (normalised: aliases resolved,
+    // "None" dropped, the dark placeholder set up), the media box, room for the placed objects
+    // (a hint: the list grows) and the frame colour. Null arguments leave the part empty.
+    void setup(const SColTable* inks, const double* mediaBox, int capacity,
+               const SColor* frameColor);
+    // A copy is kept when the clip rectangle overlaps the media box strictly.
+    void addPlacedObject(const PlacedPDF& object);
+    void addDynamicMark(const DynamicMark& mark);
+    void clearDynamicMarks();
+    // Only pairs of two non-empty texts are kept.
+    void addReplacedName(const char* oldName, const char* newName);
+    void setTrimFrameStyle(const double* tint, const double* width, const double* dash);
+    void setClipFrameStyle(const double* tint, const double* width, const double* dash);
+    void setClipPathFrameStyle(const double* tint, const double* width, const double* dash);
+    void setResampling(double x, double y, bool removeViewAlternates);
+    void clearResampling();
+    // Null or empty, or font embedding switched off: no font folder.
+    void setFontFolder(const char* folder);
+    void setCJKFontOptions(int32_t provider, int32_t data);
+    // Frames on the last page in the frame colour; false without frame colour or page.
+    bool drawSheetFrames(bool mediaBox, bool trimBox, FrameStyle style);
+    void releaseCaches(bool contents, bool marks);
+    // Drops the inks, the placed objects, the frame colour, the media box and the replaced
+    // names.
+    void clearContents();
+    // The "KRVS_Tools" / "Sheet" record of the placed objects on page n.
+    bool writeSheetRecord(int32_t n);
+    // The inputs of the next sheet as a key file "DebugSheet<n>.tmp" in the temporary folder
+    // (n: the page about to be made); false when it cannot be written.
+    bool writeDebugFile(bool automaticMarks);
+
+    SColTable* inkTable() const { return inkTable_.get(); }
+    const std::vector<std::unique_ptr<PlacedPDF>>& placedObjects() const { return placed_; }
+    const std::vector<std::unique_ptr<DynamicMark>>& dynamicMarks() const { return marks_; }
+    int dynamicMarkCapacity() const { return markCapacity_; }
+    const std::vector<std::pair<std::string, std::string>>& replacedNames() const {
+        return replacedNames_;
+    }
+    const SColor* frameColor() const { return frameColor_.get(); }
+    const FrameStyle& frameStyle(FrameKind kind) const { return frames_[kind]; }
+    const std::array<double, 4>& mediaBox() const { return mediaBox_; }
+    const std::array<double, 2>& resampling() const { return resampling_; }
+    bool removeViewAlternates() const { return removeViewAlternates_; }
+    bool allDollar() const { return allDollar_; }
+    // Null when there is none.
+    const char* fontFolder() const { return fontFolder_.empty() ? nullptr : fontFolder_.c_str(); }
+    int32_t fontProvider() const { return fontProvider_; }
+    int32_t fontProviderData() const { return fontProviderData_; }
+    int highestMarksPage() const { return highestMarksPage_; }
+    PDFTool* marksDocument() const { return marksDocument_.get(); }
+    PDFTool* cachedContent(int slot) const { return contentCache_[slot].get(); }
+
+    // Options the marks replacer sets directly.
+    bool removeTraps = false;
+    bool removePostScript = false;
+    // 1/10000; below 9900 the mark pages are colour-matched.
+    int colorScale = 10000;
+    std::string alternativeFontName;
+    bool inspectionControlMarks = false;
+    // 0 all marks, 1 plate marks only, 2 proof marks only.
+    int printIntent = 0;
+    // Settings keys "DebugSheet" and "NoFontEmbedding" (off by default).
+    bool debugSheet = false;
+    bool noFontEmbedding = false;
+
+protected:
+    void initSheetFields();
+    void setFrame(FrameKind kind, const double* tint, const double* width, const double* dash);
+
+    std::unique_ptr<SColTable> inkTable_;
+    std::vector<std::unique_ptr<PlacedPDF>> placed_;
+    std::unique_ptr<SColor> frameColor_;
+    std::array<FrameStyle, kFrameKinds> frames_{};
+    std::vector<std::unique_ptr<DynamicMark>> marks_;
+    int markCapacity_ = 100;
+    std::array<double, 4> mediaBox_ = {0, 0, 0, 0};
+    std::array<double, 2> resampling_ = {0, 0};
+    bool removeViewAlternates_ = false;
+    std::vector<std::pair<std::string, std::string>> replacedNames_;
+    bool allDollar_ = true;
+    std::string fontFolder_;
+    int32_t fontProvider_ = 0;
+    int32_t fontProviderData_ = 0;
+    int highestMarksPage_ = -1;
+    std::array<std::unique_ptr<PDFTool>, kContentCacheSlots> contentCache_;
+    std::array<CosObj, kContentCacheSlots> copyCaches_{};
+    std::unique_ptr<PDFTool> marksDocument_;
+};
