@@ -497,24 +497,22 @@ bool ColorLayer::setTrapColors(TrapColor& T, TrapParams* P, LayerTrapColor& R) {
             else
                 eligible = isSmallShape(wx, wy);
             if (eligible && v > 19 && trapInfo()) {
-                for (Layer* l : itemsOf<Layer>(&trapInfo()->above)) {
-                    if (!eligible)
-                        break;
-                    (void)l;
-                }
-                for (Layer* l : itemsOf<Layer>(&trapInfo()->below)) {
-                    if (!eligible)
-                        break;
-                    const int32_t dark = l->compute(T, 5000);
-                    if (dark > k && !l->hasTransparency()) {
-                        ObjRef<ObjMask> theirs = ObjRef<ObjMask>::adopt(l->getClipShape(true));
-                        if (theirs && mask_) {
-                            if (!theirs->bounds())
-                                theirs->updateBounds();
-                            eligible = !mask_->isNear(*theirs, 0);
+                // A dark ink later in the table that meets the black, painted before or after
+                // it, keeps it in knockout: overprinting would darken that ink's area.
+                for (ObjList* related : {&trapInfo()->below, &trapInfo()->above})
+                    for (Layer* l : itemsOf<Layer>(related)) {
+                        if (!eligible)
+                            break;
+                        const int32_t dark = l->compute(T, 5000);
+                        if (dark > k && !l->hasTransparency()) {
+                            ObjRef<ObjMask> theirs = ObjRef<ObjMask>::adopt(l->getClipShape(true));
+                            if (theirs && mask_) {
+                                if (!theirs->bounds())
+                                    theirs->updateBounds();
+                                eligible = !mask_->isNear(*theirs, 0);
+                            }
                         }
                     }
-                }
             } else if (eligible) {
                 for (int32_t i = k + 1; i < T.count() && eligible; ++i)
                     eligible = !T.isOpaqueInk(i) && T.inkDensity(i) < T.BlackDensityLimit - 0.01;

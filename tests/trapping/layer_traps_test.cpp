@@ -171,15 +171,16 @@ TEST(TrapLayerDecision, AbuttingColoursMatchATranscriptionOfTheWalk) {
 
 namespace {
 
-// A one-page document of the content (with the Gold separation as /CS0 and an overprinting
-// graphics state as /OP), read and trapped with the table.
+// A one-page document of the content (separations of Gold, Varnish and Deep as /CS0 to /CS2,
+// an overprinting graphics state as /OP, Helvetica as /F1), read and trapped with the table;
+// with relationsOnly, the relation table is built and nothing trapped.
 struct TrappedPage {
     TestDoc doc{1};
     AnyInfo info;
     ObjRef<Page> page;
     TrapParams params;
 
-    TrappedPage(const std::string& content, TrapColor& table) {
+    TrappedPage(const std::string& content, TrapColor& table, bool relationsOnly = false) {
         bindHost();
         CosDoc cos = doc.cos();
         CosObj p = doc.page(0);
@@ -187,6 +188,13 @@ struct TrappedPage {
         CosObj spaces = dict(cos);
         pdfDictPut(spaces, "CS0", separationSpace(cos, "Gold", {0, 0.2, 0.8, 0.1}));
         pdfDictPut(spaces, "CS1", separationSpace(cos, "Varnish", {0, 0, 0, 0.05}));
+        pdfDictPut(spaces, "CS2", separationSpace(cos, "Deep", {0.5, 0.5, 0, 0.9}));
+        CosObj helvetica = dict(cos);
+        pdfDictPut(helvetica, "Type", name(cos, "Font"));
+        pdfDictPut(helvetica, "Subtype", name(cos, "Type1"));
+        pdfDictPut(helvetica, "BaseFont", name(cos, "Helvetica"));
+        CosObj fonts = dict(cos);
+        pdfDictPut(fonts, "F1", helvetica);
         CosObj overprint = dict(cos);
         pdfDictPut(overprint, "OP", CosNewBoolean(cos, false, true));
         pdfDictPut(overprint, "op", CosNewBoolean(cos, false, true));
@@ -196,11 +204,17 @@ struct TrappedPage {
         CosObj resources = dict(cos);
         pdfDictPut(resources, "ColorSpace", spaces);
         pdfDictPut(resources, "ExtGState", states);
+        pdfDictPut(resources, "Font", fonts);
         pdfDictPut(p, "Resources", resources);
         pdfDictPut(p, "Contents", stream(cos, content, CosNewNull()));
         page = ObjRef<Page>::adopt(
             new Page(doc.pd(), 0, &info, nullptr, nullptr, true, false, true, false, 2));
         EXPECT_FALSE(info.hasErrors()) << messagesOf(info);
+        if (relationsOnly) {
+            page->createTrapInfo(table, params);
+            page->buildTrapRelations(table, params);
+            return;
+        }
         TrapColor* tables[] = {&table};
         TrapParams* sets[] = {&params};
         page->autoTrap(tables, sets, 1);
@@ -323,5 +337,55 @@ TEST(TrapLayerDecision, EdgeCases) {
         EXPECT_EQ(same.entries(1), 0);
         TrappedPage other("0.2 1 0 0 k 0 0 100 100 re f 0 0 1 0 k 100 0 100 100 re f\n", table);
         EXPECT_GT(other.entries(1), 0);
+    }
+}
+
+TEST(TrapBlackOverprint, SmallBlackAndBlackTextAroundTheFontSizeLimit) {
+    // Which black layers the trap colours turn into overprint (C, M, Y and the spot unset):
+    // text up to the font size limit and black too small to trap, unless a later dark ink of
+    // the table meets it, painted before or after it.
+    const TrapInk inks[] = {processOrSpotInk("Cyan", 0.61), processOrSpotInk("Magenta", 0.76),
+                            processOrSpotInk("Yellow", 0.16), processOrSpotInk("Black", 1.7),
+                            processOrSpotInk("Deep", 1.8)};
+    const std::vector<int16_t> overprint = {-1, -1, -1, 10000, -1};
+    const std::vector<int16_t> knockout = {0, 0, 0, 10000, 0};
+    const char* const cyan = "1 0 0 0 k 50 50 200 100 re f\n";
+    const struct {
+        const char* what;
+        std::string content;
+        int black; // the black layer's number
+        std::vector<int16_t> tints;
+    } cases[] = {
+        {"text at 8 points", std::string(cyan) + "0 0 0 1 k BT /F1 8 Tf 60 80 Td (Trap) Tj ET\n", 1,
+         overprint},
+        {"text at the limit and a half", std::string(cyan) +
+                                             "0 0 0 1 k BT /F1 12.5 Tf 60 80 Td (Trap) Tj ET\n",
+         1, overprint},
+        {"text just beyond", std::string(cyan) + "0 0 0 1 k BT /F1 12.6 Tf 60 80 Td (Trap) Tj ET\n",
+         1, knockout},
+        {"text at 20 points", std::string(cyan) + "0 0 0 1 k BT /F1 20 Tf 60 80 Td (Trap) Tj ET\n",
+         1, knockout},
+        {"a large black fill", std::string(cyan) + "0 0 0 1 k 60 60 50 50 re f\n", 1, knockout},
+        {"a small black fill", std::string(cyan) + "0 0 0 1 k 100 100 0.5 0.5 re f\n", 1,
+         overprint},
+        {"a small black fill under a dark ink painted after it",
+         std::string(cyan) + "0 0 0 1 k 100 100 0.5 0.5 re f /CS2 cs 1 scn 100.25 100.25 3 3 re f\n",
+         1, knockout},
+        {"a small black fill over a dark ink painted before it",
+         std::string(cyan) + "/CS2 cs 1 scn 100.25 100.25 3 3 re f 0 0 0 1 k 100 100 0.5 0.5 re f\n",
+         2, knockout},
+        {"a dark ink related but apart",
+         std::string(cyan) + "0 0 0 1 k 100 100 0.5 0.5 re f /CS2 cs 1 scn 100.7 100 3 3 re f\n", 1,
+         overprint},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrapColor table(5, inks);
+        TrappedPage p(c.content, table, true);
+        Layer* black = p.leaf(c.black);
+        ASSERT_TRUE(black && black->trapInfo());
+        LayerTrapColor tints;
+        black->setTrapColors(table, &p.params, tints);
+        EXPECT_EQ(tints.tints, c.tints);
     }
 }
