@@ -360,6 +360,66 @@ TEST(TrappingPageWrite, DamagedCopiesOfTheProducersPagesLeaveThePage) {
     }
 }
 
+TEST(TrappingPageWrite, AbsurdImageSizesAreMessagesOrLeaveThePage) {
+    // Images whose dictionaries claim sizes their data cannot hold, up to 2^31 - 1 each way: the
+    // tool page and the trap page either refuse with a message, leaving the content, or read
+    // them and write back a valid page; nothing is sized from the claims.
+    const struct {
+        const char* what;
+        int w, h, bpc;
+        const char* space;
+    } cases[] = {
+        {"2^31 - 1 square", 2147483647, 2147483647, 8, "DeviceCMYK"},
+        {"wide and 16 bits", 2147483647, 3, 16, "DeviceRGB"},
+        {"tall of one bit", 1, 2147483647, 1, "DeviceGray"},
+        {"large but plausible, data short", 60000, 60000, 8, "DeviceGray"},
+        {"zero width", 0, 10, 8, "DeviceGray"},
+        {"negative height", 10, -10, 8, "DeviceGray"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bindHost();
+        fptest::TempDir work;
+        TestDoc doc(1);
+        CosDoc cos = doc.cos();
+        CosObj attrs = dict(cos);
+        pdfDictPut(attrs, "Type", name(cos, "XObject"));
+        pdfDictPut(attrs, "Subtype", name(cos, "Image"));
+        pdfDictPut(attrs, "Width", integer(cos, c.w));
+        pdfDictPut(attrs, "Height", integer(cos, c.h));
+        pdfDictPut(attrs, "BitsPerComponent", integer(cos, c.bpc));
+        pdfDictPut(attrs, "ColorSpace", name(cos, c.space));
+        CosObj image = stream(cos, std::string(64, '\x5a'), attrs);
+        CosObj xobjects = dict(cos);
+        pdfDictPut(xobjects, "Im1", image);
+        CosObj resources = dict(cos);
+        pdfDictPut(resources, "XObject", xobjects);
+        pdfDictPut(doc.page(0), "Resources", resources);
+        CosObj original = stream(
+            cos, "0 0 1 0 k 0 0 100 100 re f q 200 0 0 200 50 50 cm /Im1 Do Q\n", CosNewNull());
+        pdfDictPut(doc.page(0), "Contents", original);
+        {
+            AnyInfo info;
+            ObjRef<Page> tool = ObjRef<Page>::adopt(
+                new Page(doc.pd(), 0, &info, nullptr, nullptr, true, false, true, false, 2));
+            if (!info.hasErrors())
+                ASSERT_TRUE(tool->root());
+        }
+        AnyInfo info;
+        const std::string temp = work.path().string();
+        ObjRef<Page> page = ObjRef<Page>::adopt(
+            new Page(doc.pd(), 0, temp.c_str(), &info, nullptr, nullptr, trapOptions()));
+        TrapColor table;
+        if (info.hasErrors() || !page->root() || !page->writePDF(table, false, false, true)) {
+            EXPECT_TRUE(CosObjEqual(pdfDictGet(doc.page(0), "Contents"), original));
+            continue;
+        }
+        const fs::path out = work / "written.pdf";
+        doc.save(out);
+        EXPECT_EQ(qpdfCheck(out), "");
+    }
+}
+
 TEST(TrappingPageTidy, TheTrapTreeIsSmallerAndTheVignetteOneBlend) {
     const fs::path& folder = madePages();
     bindHost();
