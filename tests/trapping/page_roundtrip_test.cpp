@@ -15,6 +15,8 @@
 
 #include "base/any_info.h"
 #include "base/obj_rect.h"
+#include "graphics/engine_version.h"
+#include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/support/cos_host.h"
@@ -25,6 +27,7 @@
 #include "trapping/layer_color.h"
 #include "trapping/layer_group.h"
 #include "trapping/trap_color.h"
+#include "trapping/trap_enter.h"
 
 using namespace costest;
 namespace fs = std::filesystem;
@@ -418,6 +421,115 @@ TEST(TrappingPageWrite, AbsurdImageSizesAreMessagesOrLeaveThePage) {
         doc.save(out);
         EXPECT_EQ(qpdfCheck(out), "");
     }
+}
+
+TEST(TrappingPageTidy, EachPageKeepsItsOwnEngineVersion) {
+    // Two trap pages of different versions side by side: building the second changes neither
+    // the first nor the process-wide version.
+    const fs::path& folder = madePages();
+    bindHost();
+    const int32_t before = engineVersion();
+    TestDoc doc(folder / "gs_forms.pdf");
+    AnyInfo newInfo, oldInfo;
+    Page::TrapOptions o = trapOptions();
+    ObjRef<Page> current =
+        ObjRef<Page>::adopt(new Page(doc.pd(), 0, nullptr, &newInfo, nullptr, nullptr, o));
+    o.version = 30;
+    ObjRef<Page> old =
+        ObjRef<Page>::adopt(new Page(doc.pd(), 0, nullptr, &oldInfo, nullptr, nullptr, o));
+    ASSERT_FALSE(newInfo.hasErrors()) << messagesOf(newInfo);
+    ASSERT_FALSE(oldInfo.hasErrors()) << messagesOf(oldInfo);
+    EXPECT_EQ(current->engineVersion(), 400);
+    EXPECT_EQ(old->engineVersion(), 30);
+    EXPECT_EQ(engineVersion(), before);
+}
+
+TEST(TrappingPageWrite, OverprintedEmptyCMYKPaintsNothing) {
+    // Under overprint with mode 1, "0 0 0 0 k" leaves the cyan below; under mode 0 it knocks it
+    // out. Written back from the trap tree, the plates are the source's.
+    bindHost();
+    fptest::TempDir work;
+    const fs::path source = work / "source.pdf", written = work / "written.pdf";
+    {
+        TestDoc doc(1);
+        CosDoc cos = doc.cos();
+        pdfDictPut(doc.page(0), "MediaBox", numbers(cos, {0, 0, 200, 100}));
+        CosObj states = dict(cos);
+        for (int mode : {0, 1}) {
+            CosObj gs = dict(cos);
+            pdfDictPut(gs, "OP", CosNewBoolean(cos, false, true));
+            pdfDictPut(gs, "op", CosNewBoolean(cos, false, true));
+            pdfDictPut(gs, "OPM", integer(cos, mode));
+            pdfDictPut(states, mode ? "M1" : "M0", gs);
+        }
+        CosObj resources = dict(cos);
+        pdfDictPut(resources, "ExtGState", states);
+        pdfDictPut(doc.page(0), "Resources", resources);
+        pdfDictPut(doc.page(0), "Contents",
+                   stream(cos,
+                          "1 0 0 0 k 0 0 200 100 re f\n"
+                          "q /M1 gs 0 0 0 0 k 20 20 60 60 re f Q\n"
+                          "q /M0 gs 0 0 0 0 k 120 20 60 60 re f Q\n"
+                          "q /M1 gs 0 0.5 0 0 k 90 40 20 20 re f Q\n",
+                          CosNewNull()));
+        doc.save(source);
+    }
+    {
+        TestDoc doc(source);
+        AnyInfo info;
+        const std::string temp = work.path().string();
+        ObjRef<Page> page = ObjRef<Page>::adopt(
+            new Page(doc.pd(), 0, temp.c_str(), &info, nullptr, nullptr, trapOptions()));
+        ASSERT_FALSE(info.hasErrors()) << messagesOf(info);
+        TrapColor table;
+        ASSERT_TRUE(page->writePDF(table, false, false, true));
+        doc.save(written);
+    }
+    EXPECT_EQ(qpdfCheck(written), "");
+    const std::vector<PlateLine> plates = comparePlates(source, written, work.path());
+    EXPECT_FALSE(plates.empty());
+    for (const PlateLine& p : plates) {
+        SCOPED_TRACE(p.ink);
+        EXPECT_GE(p.largest, 0);
+        // Edges may move by a pixel; a square knocked out or left would be a fifth of the page.
+        EXPECT_LT(p.share, 0.004);
+    }
+}
+
+TEST(TrappingPageWrite, ACMYKColourWithEveryInkUnsetIsWrittenUnderOverprintModeOne) {
+    // Every ink unset must paint nothing, which "0 0 0 0 k" only does under overprint with mode
+    // 1; one ink unset needs overprint but not the mode.
+    bindHost();
+    TestDoc doc(1);
+    TrapColor table;
+    PDPage pdPage = PDDocAcquirePage(doc.pd(), 0);
+    TrapEnter context(pdPage, table);
+    const struct {
+        const char* what;
+        std::vector<int16_t> values;
+        bool overprint, modeOne;
+    } cases[] = {
+        {"every ink unset", {-1, -1, -1, -1}, true, true},
+        {"cyan unset", {-1, 0, 0, 10000}, true, false},
+        {"every ink set", {0, 0, 0, 0}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ObjRef<LayerColor> colour =
+            ObjRef<LayerColor>::adopt(new LayerColor(0.0, 0.0, 0.0, 0.0, ASAtomNull));
+        colour->setComponents(c.values.data());
+        context.saveState();
+        PDFContentBuf buffer(nullptr, 1 << 12);
+        ASSERT_TRUE(colour->writeColor(buffer, context, true, 0, 0));
+        const std::string text(buffer.data(), size_t(buffer.used()));
+        context.restoreState();
+        auto named = [&](const char* state) {
+            return text.find(std::string("/") + state + " gs") != std::string::npos;
+        };
+        EXPECT_EQ(named(context.overprintName(true)), c.overprint) << text;
+        EXPECT_EQ(named(context.overprintModeName(true)), c.modeOne) << text;
+    }
+    PDPageRelease(pdPage);
 }
 
 TEST(TrappingPageTidy, TheTrapTreeIsSmallerAndTheVignetteOneBlend) {
