@@ -3,12 +3,16 @@ trap run's rules: colours and outlines from mutool trace, the relation table by 
 the walk of each layer's related layers below and the colour table's pair decision
 (decide_trap.py).
 
-Usage: layer_traps.py page.pdf settings.json. The settings: "wx", "wy" (micrometres), "inks"
-(the table's ink names in order) and "table" (decide_trap.py's table form).
+Usage: layer_traps.py page.pdf settings.json. The settings: "wx", "wy" (micrometres),
+"BlackFontSize", "inks" (the table's ink names in order) and "table" (decide_trap.py's table
+form).
 The pages this reads hold knockout colours only (no overprint, no transparency, no clips), in
 DeviceCMYK or Separation spaces of the table's inks, without small black objects or black
-strokes: every layer then sets every ink, no layer has a see-through partner and no black
-colour is turned into overprint. The script refuses other pages.
+strokes: every layer then sets every ink but black text up to the font size limit, which
+overprints, and no layer has a see-through partner. Text is in a Type 1 font without
+transform, on one flat colour well inside it and away from everything else: its box only
+needs to be roughly the glyphs' (ascent 0.8, descent 0.25 of the size). The script refuses
+other pages.
 Prints one line per layer in paint order: its entries as "partner mode side black tints..."
 joined by ", ", or "-".
 """
@@ -44,20 +48,36 @@ def read_layers(pdf, inks):
     page = ET.fromstring(out).find("page")
     height = float(page.get("mediabox").split()[3])
     layers = []
-    for e in page.iter():
-        if e.tag not in ("fill_path", "stroke_path"):
-            if e.tag.startswith("fill_") or e.tag.startswith("clip_") or e.tag.startswith("begin_"):
-                refuse("only fills and strokes: " + e.tag)
+    for e in page:
+        if e.tag not in ("fill_path", "stroke_path", "fill_text"):
+            if e.tag != "set_default_colorspaces":
+                refuse("only fills, strokes and text: " + e.tag)
             continue
         if e.get("op", "0") != "0" or e.get("alpha", "1") != "1":
             refuse("knockout colours only")
         m = trace_calls.matrix(e.get("transform", "1 0 0 1 0 0"))
         points = []
+        size = 0
+        if e.tag == "fill_text":
+            spans = list(e)
+            if len(spans) != 1:
+                refuse("one text run a layer")
+            trm = [float(v) for v in spans[0].get("trm").split()]
+            if trm[1] != 0 or trm[2] != 0 or trm[0] != trm[3]:
+                refuse("text without transform")
+            size = trm[0]
+            glyphs = list(spans[0])
+            x0, y = trace_calls.apply(m, float(glyphs[0].get("x")), float(glyphs[0].get("y")))
+            x1, _ = trace_calls.apply(m, float(glyphs[-1].get("x")), float(glyphs[-1].get("y")))
+            x1 += float(glyphs[-1].get("adv")) * size
+            y = height - y
+            points = [(x0 * UM, (y - 0.25 * size) * UM), (x1 * UM, (y - 0.25 * size) * UM),
+                      (x1 * UM, (y + 0.8 * size) * UM), (x0 * UM, (y + 0.8 * size) * UM)]
         for p in e:
             if p.tag in ("moveto", "lineto"):
                 x, y = trace_calls.apply(m, float(p.get("x")), float(p.get("y")))
                 points.append((x * UM, (height - y) * UM))
-            elif p.tag != "closepath":
+            elif p.tag not in ("closepath", "span"):
                 refuse("straight paths only")
         space = e.get("colorspace")
         values = [float(v) for v in e.get("color").split()]
@@ -74,6 +94,8 @@ def read_layers(pdf, inks):
         else:
             refuse("DeviceCMYK and Separation only")
         l = Layer()
+        l.text = e.tag == "fill_text"
+        l.size = size
         l.stroke = e.tag == "stroke_path"
         if l.stroke:
             scale = abs(m[0] * m[3] - m[1] * m[2]) ** 0.5
@@ -139,11 +161,63 @@ def near(a, b, d):
     return a.shape.distance(b.shape) <= d
 
 
+def is_black(T, tints):
+    return any(T.inks[i]["nd"] >= T.BlackDensityLimit and v >= T.BlackColorLimit * 10000
+               for i, v in enumerate(tints))
+
+
+def black_text_overprints(T, settings, tints):
+    """Black text up to the font size limit overprints: C, M, Y at 19 or less and every other
+    ink become unset (the pure black of these pages is never thin for K)."""
+    names = settings["inks"]
+    out = [-1] * len(tints)
+    for name in ("Cyan", "Magenta", "Yellow"):
+        i = names.index(name)
+        out[i] = -1 if tints[i] <= 19 else tints[i]
+    k = names.index("Black")
+    out[k] = -1 if tints[k] < 20 else tints[k]
+    return out
+
+
+def outline_trap(T, X, made, below_shapes, keepaway=False):
+    """One trap around the text's outline in place of its entries, when they are uniform."""
+    black = is_black(T, X.tints)
+    for partner, mode, side, _, trap in made:
+        if side != (1 if keepaway else 0):
+            return made
+        if black:
+            continue
+        for i, (v, own) in enumerate(zip(trap, X.tints)):
+            if mode == 1:
+                ok = abs(v - own) <= 100 or v == 10001 or (
+                    own <= 200 and abs(below_shapes[partner].tints[i] - v) <= 100)
+            elif mode == 0:
+                ok = own <= 200 or v in (10000, 10001)
+            else:
+                ok = False
+            if not ok:
+                return made
+    box_x = box(*X.box)
+    whole = any(below_shapes[p].shape.intersects(box_x) for p, *_ in made)
+    if not whole:
+        return []
+    values = []
+    for i, own in enumerate(X.tints):
+        if black:
+            values.append(own if T.inks[i]["nd"] >= T.BlackDensityLimit and own >= 5000 else -1)
+        else:
+            values.append(own if own > 200 else -1)
+    return [(-1, 1, 1 if keepaway else 0, black, values)]
+
+
 def entries(T, layers, below, wx, wy):
     d = (wx + wy) * 0.25
     out = []
     for x, X in enumerate(layers):
         made = []
+        if sum(1 for t in X.tints if t >= 0) <= 1:
+            out.append("-")
+            continue
         own = {"kind": 0, "inkClass": 0, "tints": X.tints}
         small_x = small(X, wx, wy)
         for l in sorted(below[x]):
@@ -168,8 +242,11 @@ def entries(T, layers, below, wx, wy):
                     continue
             if small(L, wx, wy) or not near(L, X, d):
                 continue
-            made.append("%d %d %d %d %s" % (l, mode, side, int(black), " ".join(map(str, trap))))
-        out.append(", ".join(made) or "-")
+            made.append((l, mode, side, black, trap))
+        if X.text and made:
+            made = outline_trap(T, X, made, layers)
+        out.append(", ".join("%d %d %d %d %s" % (p, mode, side, int(black), " ".join(map(str, t)))
+                             for p, mode, side, black, t in made) or "-")
     return out
 
 
@@ -179,11 +256,13 @@ def main():
     T = decide_trap.Table(settings["table"])
     T.process = settings["table"].get("process", False)
     layers = read_layers(sys.argv[1], inks)
+    font_limit = max(settings["BlackFontSize"], (wx + wy) / 176.4 * 4) + 0.5
     for l in layers:
-        black = any(T.inks[i]["nd"] >= T.BlackDensityLimit and v >= T.BlackColorLimit * 10000
-                    for i, v in enumerate(l.tints))
-        if black and (l.stroke or small(l, wx, wy)):
+        black = is_black(T, l.tints)
+        if black and (l.stroke or (small(l, wx, wy) and not l.text)):
             refuse("a small black object or a black stroke")
+        if black and l.text and 1 < l.size <= font_limit:
+            l.tints = black_text_overprints(T, settings, l.tints)
     for line in entries(T, layers, relations(layers, wx, wy), wx, wy):
         print(line)
 

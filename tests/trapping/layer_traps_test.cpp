@@ -1,6 +1,7 @@
 // The per-layer trap decision over a whole page: the entries each layer of a page of abutting
-// process and spot colours gets from a trap run, against a Python transcription of the walk and
-// the pair decision fed with mutool trace's colours and outlines.
+// process and spot colours, a stroke and text around the black font size gets from a trap run,
+// against a Python transcription of the walk, the outline trap of text and the pair decision fed
+// with mutool trace's colours and outlines; the decision's edge cases; the black overprint rule.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,19 +66,27 @@ TEST(TrapLayerDecision, AbuttingColoursMatchATranscriptionOfTheWalk) {
     TestDoc doc(1);
     CosDoc cos = doc.cos();
     CosObj page0 = doc.page(0);
-    pdfDictPut(page0, "MediaBox", numbers(cos, {0, 0, 400, 300}));
-    pdfDictPut(page0, "TrimBox", numbers(cos, {0, 0, 400, 300}));
+    pdfDictPut(page0, "MediaBox", numbers(cos, {0, 0, 400, 500}));
+    pdfDictPut(page0, "TrimBox", numbers(cos, {0, 0, 400, 500}));
     CosObj spaces = dict(cos);
     pdfDictPut(spaces, "CS0", separationSpace(cos, "Gold", {0, 0.2, 0.8, 0.1}));
+    CosObj helvetica = dict(cos);
+    pdfDictPut(helvetica, "Type", name(cos, "Font"));
+    pdfDictPut(helvetica, "Subtype", name(cos, "Type1"));
+    pdfDictPut(helvetica, "BaseFont", name(cos, "Helvetica"));
+    CosObj fonts = dict(cos);
+    pdfDictPut(fonts, "F1", helvetica);
     CosObj resources = dict(cos);
     pdfDictPut(resources, "ColorSpace", spaces);
+    pdfDictPut(resources, "Font", fonts);
     pdfDictPut(page0, "Resources", resources);
     // Layers by number: 0 the white ground; 1 cyan beside 2 magenta (no common ink); 3 a cyan
     // tint under 4 rich black; 5 white beside the tint; 6 yellow under 7, a magenta frame
     // stroked across its edge; 8 the spot beside cyan and white; 9 and 10 a quarter point apart
     // (related, but farther than the decision's reach); 11 of 10's colour beside it; 12 a
     // magenta square too small to trap, beside 13; 14 hidden under 15; 16 rich black under 17,
-    // a spot tint over its corner.
+    // a spot tint over its corner; 18 a yellow band under text: 19 magenta, 20 black at 8
+    // points and 21 at 12.4 (both overprint), 22 black at 24 points (knockout).
     const std::string content =
         "0 0 0 0 k 0 0 400 300 re f\n"
         "1 0 0 0 k 20 20 60 60 re f\n"
@@ -96,7 +105,12 @@ TEST(TrapLayerDecision, AbuttingColoursMatchATranscriptionOfTheWalk) {
         "0 1 1 0 k 340 240 10 10 re f\n"
         "0.2 0.2 0.2 0 k 335 235 30 30 re f\n"
         "0.7 0.5 0.5 1 k 20 160 60 60 re f\n"
-        "/CS0 cs 0.4 scn 70 210 40 40 re f\n";
+        "/CS0 cs 0.4 scn 70 210 40 40 re f\n"
+        "0 0 1 0 k 20 300 360 180 re f\n"
+        "0 1 0 0 k BT /F1 20 Tf 40 430 Td (Magenta) Tj ET\n"
+        "0 0 0 1 k BT /F1 8 Tf 40 390 Td (Small black) Tj ET\n"
+        "0 0 0 1 k BT /F1 12.4 Tf 200 390 Td (At the limit) Tj ET\n"
+        "0 0 0 1 k BT /F1 24 Tf 40 330 Td (Large black) Tj ET\n";
     pdfDictPut(page0, "Contents", stream(cos, content, CosNewNull()));
     const auto file = work.path() / "abutting.pdf";
     doc.save(file);
@@ -117,11 +131,12 @@ TEST(TrapLayerDecision, AbuttingColoursMatchATranscriptionOfTheWalk) {
     page->autoTrap(tables, sets, 1);
     ASSERT_FALSE(info.hasErrors()) << messagesOf(info);
     const std::vector<std::string> mine = entryLines(*page);
-    ASSERT_EQ(mine.size(), 18u);
+    ASSERT_EQ(mine.size(), 23u);
 
     std::ostringstream settings;
     settings.precision(17);
     settings << "{\"wx\": " << params.WidthX << ", \"wy\": " << params.WidthY
+             << ", \"BlackFontSize\": " << params.BlackFontSize
              << ", \"inks\": [\"Cyan\", \"Magenta\", \"Yellow\", \"Black\", \"Gold\"], \"table\": "
              << trapTableJSON(table, false) << "}";
     const auto settingsFile = work.path() / "settings.json";
@@ -164,6 +179,10 @@ TEST(TrapLayerDecision, AbuttingColoursMatchATranscriptionOfTheWalk) {
         {"hidden", 14, {}},
         {"rich black on white", 16, {0}},
         {"a spot tint over the corners of rich black and a red", 17, {9, 16}},
+        {"magenta text on yellow: one trap around its outline", 19, {-1}},
+        {"black text at 8 points overprints", 20, {}},
+        {"black text at 12.4 points overprints", 21, {}},
+        {"black text at 24 points: one trap around its outline", 22, {-1}},
     };
     for (const auto& c : expected)
         EXPECT_EQ(partners(c.layer), c.partners) << c.what;
