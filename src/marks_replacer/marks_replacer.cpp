@@ -44,6 +44,9 @@ void MarksReplacer::resetParams() {
         t->clear();
     m_paperGrade = 0;
     m_paperFormat = {0, 0};
+    m_layerName.clear();
+    m_pressID.clear();
+    m_printPlateCount = 0;
     m_transparencyPolicy = u"OK";
 
     for (JDF::vWString* l : {&m_partVersions, &m_variants, &m_sequenceParams, &m_assemblyIDs,

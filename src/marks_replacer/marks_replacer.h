@@ -22,6 +22,7 @@
 #include "jdf/jdf_run_list.h"
 #include "jdf/wstring.h"
 #include "marks_replacer/file_string.h"
+#include "marks_replacer/pdf_sheet.h"
 #include "marks_replacer/xmr_error.h"
 #include "marks_replacer/xmr_jdf_util.h"
 #include "marks_replacer/xmr_page_info.h"
@@ -171,6 +172,21 @@ public:
     static JDF::WString getDateTimeStr(JDF::WString& out, const std::tm& time,
                                        long offsetWest);
 
+    // Mark variables. One declared variable element into DynamicMark records of the sheet
+    // document: its "Default" and "Variable" placeholder lists get the value (null: none), or
+    // the element's "ErrorMessage" for an empty value.
+    void addKnownMark(const JDF::KElement& variable, int type, const JDF::WString* value,
+                      int lengthUnit);
+    // One record per placeholder of the list ("$Name", "$[Name]", "$[Two words]"); never
+    // throws.
+    void addMarks(const JDF::WString& placeholders, const JDF::WString* value, int lengthUnit,
+                  int type);
+    // Computes every mark variable that the dynamic marks file declares for the current
+    // surface and hands it to addKnownMark; nothing without a dynamic marks root.
+    void addDynamicMarks(bool front);
+    // A second marks replacer runs on the result: placeholders without a value stay for it.
+    bool ExtendedMarksReplacerFollows() const;
+
     // Hands an audit message to the audit callback, when one is set; an empty parameter
     // gives an empty parameter list.
     void auditMessage(const char* file, int line, const JDF::WString& id, int infoType,
@@ -206,6 +222,8 @@ public:
     std::string m_producer;
     // The job's node, a copy of the caller's.
     JDF::JDFNode m_node;
+    // The sheet document of the running job; the jobs make and drop it.
+    std::unique_ptr<PDFSheet> m_PDFSheet;
     JDF::KElement m_dynamicMarksRoot;
     std::unique_ptr<JDF::JDFDoc> m_dynamicMarksDoc;
     // The file the preview job writes its surfaces to.
@@ -230,6 +248,10 @@ public:
     JDF::WString m_approvalComment, m_layoutName, m_operatorComment, m_outputFileText;
     JDF::WString m_proofDate, m_proofCode, m_plateDate, m_plateCode;
     JDF::WString m_sequenceType, m_toolType;
+
+    // Values no reader of the ticket fills: empty and 0 (the reset keeps the grain direction).
+    JDF::WString m_layerName, m_pressID, m_grainDirection;
+    int m_printPlateCount = 0;
 
     // 5. Text lists (job).
     JDF::vWString m_partVersions;
