@@ -187,6 +187,24 @@ public:
     // A second marks replacer runs on the result: placeholders without a value stay for it.
     bool ExtendedMarksReplacerFollows() const;
 
+    // Content and mark objects of a surface. A content object onto the sheet document (30
+    // without "CTM"); a missing page becomes an empty placeholder while blank pages are used.
+    int insertContentObject(const JDF::KElement& object, bool front, const JDF::KElement& surface);
+    // A mark object (30 without "KVX:XMR_CTM" and "CTM").
+    int insertMarkObject(const JDF::KElement& object, bool front, const JDF::KElement& surface);
+    // Accepted unless it names a variant other than the current one.
+    static bool checkContentObject(const JDF::KElement& object, const JDF::WString& variant);
+    // False when the policy "Error" finds transparent layers on the last sheet page (the
+    // policies "Error" and "Warning" report them as an audit).
+    bool checkTransparencies(bool front);
+    // The copies of a page from the version table: by article name, else by the second
+    // product name, else the table's own; -1 when none.
+    int getAmount(const JDF::KElement& object, const XMR_RunListEntry& entry) const;
+    int getArticleAmount(const XMR_RunListEntry& entry) const;
+    int getProcProductAmount() const;
+    int getAmountfromVersionTable(const JDF::WString& attribute, const JDF::WString& value) const;
+    int getVersionTableAmount() const;
+
     // Hands an audit message to the audit callback, when one is set; an empty parameter
     // gives an empty parameter list.
     void auditMessage(const char* file, int line, const JDF::WString& id, int infoType,
