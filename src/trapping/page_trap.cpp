@@ -73,7 +73,9 @@ void Page::prepareTrapSets(std::vector<std::unique_ptr<TrapColor>>& C,
     for (size_t i = 0; i < C.size(); ++i)
         for (size_t j = i + 1; j < C.size();) {
             ObjGraphic* united = nullptr;
-            const bool same = C[i]->isEqual(*C[j]) && P[i]->isEqual(*P[j]) && P[i]->zone() &&
+            // Equal rules are not enough: sets whose inks print differently trap differently.
+            const bool same = C[i]->isEqual(*C[j]) && C[i]->inksPrintAlike(*C[j]) &&
+                              P[i]->isEqual(*P[j]) && P[i]->zone() &&
                               P[j]->zone() &&
                               P[i]->zone()->booleanOp(*P[j]->zone(), 0, &united, false, false,
                                                       false, true) == 0 &&

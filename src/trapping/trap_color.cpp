@@ -462,6 +462,19 @@ bool TrapColor::hasSameInks(const TrapColor& o) const {
     return true;
 }
 
+bool TrapColor::inksPrintAlike(const TrapColor& o) const {
+    if (!hasSameInks(o))
+        return false;
+    for (int32_t i = 0; i < count_; ++i) {
+        const TrapInk& a = inks_[size_t(i)];
+        const TrapInk& b = o.inks_[size_t(i)];
+        if (std::fabs(a.neutralDensity - b.neutralDensity) > 0.001 ||
+            std::fabs(a.opacity - b.opacity) > 0.001)
+            return false;
+    }
+    return true;
+}
+
 double TrapColor::densityOf(int32_t i, int16_t tint) const {
     if (tint <= 0 || isTransparentInk(i))
         return 0;

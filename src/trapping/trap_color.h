@@ -110,6 +110,8 @@ public:
     void getProcessDensities(double out[4]) const;
     bool isEqual(const TrapColor& other) const;
     bool hasSameInks(const TrapColor& other) const;
+    // The same inks with the same neutral densities and opacities: the sets print alike.
+    bool inksPrintAlike(const TrapColor& other) const;
 
     // Neutral density of ink values (one per ink, 0..10000, -1 unset); Transparent and Dieline
     // inks do not count.

@@ -85,6 +85,8 @@ TEST(TrapZones, LaterSetsTakeTheOverlapsAndEqualSetsJoin) {
         std::vector<std::vector<double>> zones; // points; empty: none
         std::vector<double> widths;             // sets with equal widths are equal sets
         size_t sets;                            // left after preparing
+        double secondBlackDensity = 0;          // when set, the second set's black prints so
+        double secondBlackOpacity = 0;          // (equal rules, but not an equal set)
     } cases[] = {
         {"one set without a zone", {{}}, {100}, 1},
         {"overlap goes to the second", {{0, 0, 300, 300}, {200, 200, 500, 500}}, {100, 150}, 2},
@@ -93,6 +95,10 @@ TEST(TrapZones, LaterSetsTakeTheOverlapsAndEqualSetsJoin) {
         {"a ring and its hole", {{0, 0, 400, 400}, {100, 100, 300, 300}, {150, 150, 250, 250}},
          {100, 150, 200}, 3},
         {"a whole page under two zones", {{}, {0, 0, 306, 792}, {306, 0, 612, 396}}, {100, 150, 150}, 2},
+        {"equal rules, a black of another density", {{0, 0, 100, 100}, {200, 0, 300, 100}},
+         {100, 100}, 2, 1.2},
+        {"equal rules, a black of another opacity", {{0, 0, 100, 100}, {200, 0, 300, 100}},
+         {100, 100}, 2, 0, 0.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -104,10 +110,21 @@ TEST(TrapZones, LaterSetsTakeTheOverlapsAndEqualSetsJoin) {
         Sets s;
         for (size_t i = 0; i < c.zones.size(); ++i)
             s.add(c.zones[i], c.widths[i]);
+        if (c.secondBlackDensity > 0)
+            s.colors[1]->setInkDensity(3, c.secondBlackDensity);
+        if (c.secondBlackOpacity > 0) {
+            // An ink type beyond the named ones: a normal ink with an opacity of its own.
+            s.colors[0]->setInkType(3, 4, 0.8);
+            s.colors[1]->setInkType(3, 4, c.secondBlackOpacity);
+        }
         page->prepareTrapSets(s.colors, s.params);
         ASSERT_EQ(s.params.size(), c.sets);
         ASSERT_EQ(s.colors.size(), c.sets);
-        const std::vector<double> expected = shapelyAreas(c.zones, c.widths);
+        // Sets that are not equal join in shapely's model neither.
+        std::vector<double> keys = c.widths;
+        if (c.secondBlackDensity > 0 || c.secondBlackOpacity > 0)
+            keys[1] += 0.5;
+        const std::vector<double> expected = shapelyAreas(c.zones, keys);
         ASSERT_EQ(expected.size(), c.sets);
         for (size_t i = 0; i < c.sets; ++i) {
             ASSERT_TRUE(s.params[i]->zone());
