@@ -307,10 +307,10 @@ TEST(TrappingPageWrite, DamagedContentLeavesThePage) {
         // Content the reader could take: written back, it stays a valid page.
         TrapColor table;
         ASSERT_TRUE(page->writePDF(table, false, false, true));
-        const fs::path out = fptest::TempDir().path().parent_path() / "damaged_written.pdf";
+        fptest::TempDir work;
+        const fs::path out = work / "damaged_written.pdf";
         doc.save(out);
         EXPECT_EQ(qpdfCheck(out), "");
-        fs::remove(out);
     }
 }
 

@@ -364,14 +364,15 @@ TEST(TrapColorFiles, BothFormsKeepWhatTheyStore) {
     EXPECT_DOUBLE_EQ(back.MaxCommonDensity, 0.75);
 
     // Another JSON reader sees the same object.
-    const std::string path = ::testing::TempDir() + "trap_rules.json";
+    // A folder of its own: other test runs on the machine write their copies at the same time.
+    fptest::TempDir work;
+    const std::string path = (work.path() / "trap_rules.json").string();
     std::ofstream(path) << text;
     const std::string cmd = "/usr/bin/python3 -c \"import json,sys; r=json.load(open('" + path +
                             "')); n=r['Inks']; sys.exit(0 if [i['Name'] for i in n]==['Cyan','Gold',"
                             "'Varnish'] and n[1]['Type']=='Normal' and n[0]['SL']==0.25 and "
                             "r['Keepaway'] is True and 'SL' not in n[1] else 1)\"";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << text;
-    std::remove(path.c_str());
 }
 
 TEST(TrapColorFiles, JSONWithFewerInksKeepsTheRest) {
@@ -474,7 +475,8 @@ TEST(TrapDecision, RandomPairsMatchATranscriptionOfTheRules) {
              << ", \"flat\": " << (cases[i].flat ? "true" : "false")
              << ", \"changed\": " << (cases[i].changed ? "true" : "false") << "}";
     json << "]}";
-    const std::string path = ::testing::TempDir() + "decide_cases.json";
+    fptest::TempDir work;
+    const std::string path = (work.path() / "decide_cases.json").string();
     std::ofstream(path) << json.str();
     const auto script = fptest::sourceDir() / "tests/trapping/decide_trap.py";
     const auto run = fptest::runProgram({fptest::python3(), script.string(), path});
@@ -512,5 +514,4 @@ TEST(TrapDecision, RandomPairsMatchATranscriptionOfTheRules) {
         }
     }
     EXPECT_GT(trapped, 500);
-    std::remove(path.c_str());
 }
