@@ -16,19 +16,6 @@
 
 namespace {
 
-// Placeholder inks: short plate names, the dark colour and the background colours.
-int sheetCountPlaceholders(const SColTable& table) {
-    int n = 0;
-    for (int i = 0; i < table.getCount(); ++i) {
-        const SColor* ink = table.at(i);
-        const std::string name = ink->getName() ? ink->getName() : "";
-        if (ink->isShortPlateName() || name == "KVX_DarkColor" ||
-            name.rfind("KVX_BackGroundColor", 0) == 0)
-            ++n;
-    }
-    return n;
-}
-
 bool sheetHasAlias(const SColor& ink) {
     return ink.getAlias() && *ink.getAlias();
 }
@@ -178,7 +165,8 @@ void PDFSheet::setup(const SColTable* inks, const double* box, int capacity,
                  (ink->getOutput() == kOutputProcess || ink->getOverprint() != 2) && !process)
             t.output = 1;
     }
-    if (sheetCountPlaceholders(t) > 0) {
+    // Placeholder inks: short plate names, the dark colour and the background colours.
+    if (t.countPlates(false) > 0) {
         SColor* dark = t.find("KVX_DarkColor");
         if (!dark) {
             t.add(std::make_unique<SColor>("KVX_DarkColor", kColorNormal, 0, nullptr, -1));

@@ -213,14 +213,31 @@ TEST_F(Marks, SurfaceTextsPlatesVariantsAndTwoPressProfileRecords) {
 }
 
 TEST_F(Marks, OutputDateIsTheLocalTimeWithItsOffset) {
+    // date(1) before and after: the hour may turn in between.
+    const std::string before = fptest::runProgram({"date", "+D:%Y%m%d%H"}).out.substr(0, 12);
     const Records r = dynamicMarks(R"(<Xml_OutputDate Variable="$d"/>)");
+    const std::string after = fptest::runProgram({"date", "+D:%Y%m%d%H"}).out.substr(0, 12);
     ASSERT_EQ(r.size(), 1u);
-    const fptest::RunResult date = fptest::runProgram({"date", "+D:%Y%m%d%H"});
-    const fptest::RunResult zone = fptest::runProgram({"date", "+%z"});
-    // "$d=D:YYYYMMDDHHmmSS+HH'mm'#39"; the hour may have turned between the two readings.
-    EXPECT_EQ(r[0].substr(0, 3 + 12), "$d=" + date.out.substr(0, 12)) << r[0];
-    const std::string z = zone.out.substr(0, 5);
+    // "$d=D:YYYYMMDDHHmmSS+HH'mm'#39".
+    const std::string hour = r[0].substr(3, 12);
+    EXPECT_TRUE(hour == before || hour == after) << r[0] << " " << before;
+    const std::string z = fptest::runProgram({"date", "+%z"}).out.substr(0, 5);
     EXPECT_EQ(r[0].substr(r[0].size() - 10), z.substr(0, 3) + "'" + z.substr(3, 2) + "'#39");
+    // Another zone: the offset follows TZ, summer time included.
+    const char* saved = std::getenv("TZ");
+    const std::string savedTZ = saved ? saved : "";
+    ::setenv("TZ", "America/New_York", 1);
+    const Records ny = dynamicMarks(R"(<Xml_OutputDate Variable="$d"/>)");
+    const std::string nyZone =
+        fptest::runProgram({"env", "TZ=America/New_York", "date", "+%z"}).out.substr(0, 5);
+    if (saved)
+        ::setenv("TZ", savedTZ.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+    ASSERT_EQ(ny.size(), 1u);
+    EXPECT_EQ(ny[0].substr(ny[0].size() - 10),
+              nyZone.substr(0, 3) + "'" + nyZone.substr(3, 2) + "'#39");
 }
 
 TEST_F(Marks, NoDynamicMarksRootAddsNothing) {
