@@ -1,9 +1,12 @@
 // Checked filling of a language text's one printf conversion.
 #include "base/checked_format.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "base/c_locale.h"
 
 namespace {
 
@@ -142,4 +145,101 @@ std::string FormatWithInteger(const char* format, long long argument, size_t max
     std::vector<char> buffer(maxLength + 1);
     FormatWithInteger(buffer.data(), buffer.size(), format, argument);
     return buffer.data();
+}
+
+namespace {
+
+// The kind of argument a conversion letter takes: 'd', 'f', 's', or 0 for none we accept.
+char checkedFormatKind(char letter) {
+    if (strchr("diuxXoc", letter))
+        return 'd';
+    if (strchr("feEgG", letter))
+        return 'f';
+    return letter == 's' ? 's' : 0;
+}
+
+bool checkedFormatFits(const char* format, const char* kinds,
+                       std::vector<FormatConversion>& conversions) {
+    if (!format || !checkedFormatScan(format, conversions))
+        return false;
+    if (conversions.size() != strlen(kinds))
+        return false;
+    for (size_t i = 0; i < conversions.size(); ++i)
+        if (checkedFormatKind(conversions[i].letter) != kinds[i])
+            return false;
+    return true;
+}
+
+// Appends n bytes of text to out, keeping room for the terminator.
+void checkedFormatAppend(char* out, size_t size, size_t& pos, const char* text, size_t n) {
+    if (pos + 1 >= size)
+        return;
+    n = std::min(n, size - 1 - pos);
+    memcpy(out + pos, text, n);
+    pos += n;
+}
+
+} // namespace
+
+bool formatMatches(const char* format, const char* kinds) {
+    std::vector<FormatConversion> conversions;
+    return checkedFormatFits(format, kinds ? kinds : "", conversions);
+}
+
+size_t checkedFormat(char* out, size_t size, const char* format,
+                     std::initializer_list<FormatArg> args) {
+    if (!out || size == 0)
+        return 0;
+    out[0] = 0;
+    if (!format)
+        return 0;
+    std::string kinds;
+    for (const FormatArg& a : args)
+        kinds.push_back(a.kind);
+    std::vector<FormatConversion> conversions;
+    size_t pos = 0;
+    if (!checkedFormatFits(format, kinds.c_str(), conversions)) {
+        checkedFormatAppend(out, size, pos, format, strlen(format));
+        out[pos] = 0;
+        return pos;
+    }
+    const FormatArg* arg = args.begin();
+    size_t from = 0;
+    for (size_t i = 0; i < conversions.size(); ++i) {
+        const FormatConversion& c = conversions[i];
+        // The text before the conversion, with "%%" as one percent sign.
+        for (size_t k = from; k < c.at; ++k) {
+            if (format[k] == '%' && format[k + 1] == '%')
+                ++k;
+            checkedFormatAppend(out, size, pos, format + k, 1);
+        }
+        const size_t room = size - pos;
+        int n = 0;
+        if (c.letter == 'c') {
+            const char ch = static_cast<char>(arg[i].i);
+            checkedFormatAppend(out, size, pos, &ch, 1);
+        } else if (arg[i].kind == FormatArg::kInt) {
+            n = formatC(out + pos, room, (c.head + "ll" + c.letter).c_str(), arg[i].i);
+        } else if (arg[i].kind == FormatArg::kReal) {
+            n = formatC(out + pos, room, (c.head + c.letter).c_str(), arg[i].f);
+        } else {
+            n = formatC(out + pos, room, (c.head + 's').c_str(), arg[i].s);
+        }
+        if (n > 0)
+            pos += std::min(static_cast<size_t>(n), room - 1);
+        from = c.at + c.head.size() + c.length.size() + 1;
+    }
+    for (size_t k = from; format[k]; ++k) {
+        if (format[k] == '%' && format[k + 1] == '%')
+            ++k;
+        checkedFormatAppend(out, size, pos, format + k, 1);
+    }
+    out[pos] = 0;
+    return pos;
+}
+
+std::string checkedFormat(const char* format, std::initializer_list<FormatArg> args) {
+    std::vector<char> buffer(4096);
+    const size_t n = checkedFormat(buffer.data(), buffer.size(), format, args);
+    return std::string(buffer.data(), n);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 
 // Writes into out (size bytes, always terminated; longer results are cut). A text without
@@ -17,3 +18,31 @@ bool FormatWithInteger(char* out, size_t size, const char* format, long long arg
 // The same into a string of at most maxLength bytes.
 std::string FormatWithText(const char* format, const char* argument, size_t maxLength = 4095);
 std::string FormatWithInteger(const char* format, long long argument, size_t maxLength = 4095);
+
+// Several arguments: the text is a format only when its conversions are exactly those the
+// arguments fill, in order (%d %i %u %x %X %o %c take an integer, %f %e %g %E %G a real, %s a
+// text; length letters are taken from the argument's own type); otherwise it is written as it
+// stands. Numbers are written in the C locale.
+struct FormatArg {
+    enum Kind : char { kInt = 'd', kReal = 'f', kText = 's' };
+    FormatArg(int v) : kind(kInt), i(v) {}
+    FormatArg(unsigned v) : kind(kInt), i(v) {}
+    FormatArg(long v) : kind(kInt), i(v) {}
+    FormatArg(long long v) : kind(kInt), i(v) {}
+    FormatArg(unsigned long v) : kind(kInt), i(static_cast<long long>(v)) {}
+    FormatArg(double v) : kind(kReal), f(v) {}
+    FormatArg(const char* v) : kind(kText), s(v ? v : "") {}
+    FormatArg(const std::string& v) : kind(kText), s(v.c_str()) {}
+
+    Kind kind;
+    long long i = 0;
+    double f = 0;
+    const char* s = "";
+};
+
+// True when the format's conversions are those of the kinds ("dfs": an integer, a real, a text).
+bool formatMatches(const char* format, const char* kinds);
+// Writes into out (size bytes, at least 1); returns the length written.
+size_t checkedFormat(char* out, size_t size, const char* format,
+                     std::initializer_list<FormatArg> args);
+std::string checkedFormat(const char* format, std::initializer_list<FormatArg> args);

@@ -313,6 +313,32 @@ int textToNarrow(int langIndex, const wchar_t* text, int length, char* out, int 
     return int(s.size());
 }
 
+void GetLanguageCode(unsigned int language, char out[4]) {
+    static const char* const kCodes[] = {"ENU", "DEU", "ESP", "FRA", "ITA", "JPN", "CHS",
+                                         "KOR", "POR", "RUS", "THA", "ROM", "HUN"};
+    const char* code = language < sizeof kCodes / sizeof kCodes[0] ? kCodes[language] : "ENU";
+    std::memcpy(out, code, 4);
+}
+
+std::string textToUTF16BE(int langIndex, std::string_view text) {
+    const std::wstring wide = languageToWide(langIndex, text);
+    std::string out = "\xFE\xFF";
+    auto unit = [&out](uint32_t u) {
+        out.push_back(static_cast<char>(u >> 8));
+        out.push_back(static_cast<char>(u & 0xFF));
+    };
+    for (wchar_t w : wide) {
+        const uint32_t c = static_cast<uint32_t>(w);
+        if (c > 0xFFFF && c <= 0x10FFFF) {
+            unit(0xD800 + ((c - 0x10000) >> 10));
+            unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            unit(c > 0x10FFFF ? 0xFFFD : c);
+        }
+    }
+    return out;
+}
+
 int textToWideForLanguage(int reportLanguage, const char* text, int length, wchar_t* out,
                           int capacity) {
     if (text && length == 0)

@@ -17,6 +17,10 @@
 int codePageOfLanguage(int langIndex);
 // Report language (1 DEU ... 12 HUN) to a language index.
 int languageIndexOfReportLanguage(int reportLanguage);
+// The three-letter code of a report language into out (4 bytes): 1 "DEU", 2 "ESP", 3 "FRA",
+// 4 "ITA", 5 "JPN", 6 "CHS", 7 "KOR", 8 "POR", 9 "RUS", 10 "THA", 11 "ROM", 12 "HUN", any
+// other "ENU".
+void GetLanguageCode(unsigned int language, char out[4]);
 
 // Narrow text of the language's code page to wide text (plain 7-bit text is copied).
 std::wstring languageToWide(int langIndex, std::string_view text);
@@ -35,6 +39,9 @@ int textToWideForLanguage(int reportLanguage, const char* text, int length, wcha
                           int capacity);
 int textToNarrowForLanguage(int reportLanguage, const wchar_t* text, int length, char* out,
                             int capacity);
+// A narrow text of the language's code page as UTF-16 big-endian bytes after the byte-order
+// mark FE FF (the form of PDF text strings); its size is the byte count, mark included.
+std::string textToUTF16BE(int langIndex, std::string_view text);
 // A narrow text of the language's code page as UTF-8 (length 0: up to the terminator).
 int textToUTF8(int langIndex, const char* text, int length, char* out, int capacity);
 

@@ -88,6 +88,13 @@ bool ObjRect::EqualsWithin(const ObjRect& o, double tol) const {
            std::fabs(x1 - o.x1) <= tol && std::fabs(y1 - o.y1) <= tol;
 }
 
+bool ObjRect::TouchesWithin(const ObjRect& o, double t) const {
+    auto near = [t](double a, double b) { return b - t <= a && a <= b + t; };
+    if ((near(x0, o.x1) || near(x1, o.x0)) && near(y0, o.y0) && near(y1, o.y1))
+        return true;
+    return (near(y0, o.y1) || near(o.y0, y1)) && near(x0, o.x0) && near(x1, o.x1);
+}
+
 void ObjRect::transform(const ObjTrfm& t) {
     if (t._shift) {
         x0 += t.tx, x1 += t.tx;

@@ -31,6 +31,13 @@ public:
         return x0 <= o.x1 - a && x1 >= o.x0 + a && y0 <= o.y1 - b && y1 >= o.y0 + b;
     }
     bool EqualsWithin(const ObjRect& o, double tolerance) const;
+    // Side by side (a vertical edge of one meets the other's, bottoms and tops alike) or
+    // stacked (a horizontal edge meets, lefts and rights alike), all within the tolerance.
+    bool TouchesWithin(const ObjRect& o, double tolerance) const;
+    // Overlaps o widened by dx and dy (edges included).
+    bool OverlapsWithin(const ObjRect& o, double dx, double dy) const {
+        return overlapsBy(o, -dx, -dy);
+    }
     // Bounding box of the transformed corners.
     void transform(const ObjTrfm& t);
     void transformInverse(const ObjTrfm& t);

@@ -492,11 +492,11 @@ bool SColor::isShortPlateName(bool allowL) const {
 }
 
 bool SColor::isPantone(bool anyCase) const {
-    return name_ && name_->size() > 7 && beginsWith(name_->c_str(), "PANTONE", anyCase);
+    return name_ && isPantoneName(name_->c_str(), anyCase);
 }
 
 bool SColor::isHKS(bool anyCase) const {
-    return name_ && name_->size() > 3 && beginsWith(name_->c_str(), "HKS", anyCase);
+    return name_ && isHKSName(name_->c_str(), anyCase);
 }
 
 // ---- model tests
@@ -755,6 +755,14 @@ int parseColorPurpose(const char* text) {
     default:
         return 0;
     }
+}
+
+bool isPantoneName(const char* name, bool anyCase) {
+    return name && strlen(name) > 7 && beginsWith(name, "PANTONE", anyCase);
+}
+
+bool isHKSName(const char* name, bool anyCase) {
+    return name && strlen(name) > 3 && beginsWith(name, "HKS", anyCase);
 }
 
 const char* lastWord(const char* text) {

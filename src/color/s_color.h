@@ -289,3 +289,7 @@ const char* getColorPurposeName(int purpose);
 int parseColorPurpose(const char* text);
 // The text after the last space, the empty text when there is none.
 const char* lastWord(const char* text);
+// Colour-book names: "PANTONE" followed by more (longer than 7 characters), "HKS" followed by
+// more (longer than 3); anyCase compares the prefix without regard to case.
+bool isPantoneName(const char* name, bool anyCase);
+bool isHKSName(const char* name, bool anyCase);

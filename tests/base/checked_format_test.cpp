@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 
 // A language text is a format only when its conversions fit the one argument; otherwise it is
@@ -50,4 +51,53 @@ TEST(CheckedFormat, TextsFilledOnlyWhenTheirConversionsFitTheArgument) {
     EXPECT_EQ(std::string(small).size(), 7u);
     EXPECT_EQ(FormatWithText("%s!", "ok"), "ok!");
     EXPECT_EQ(FormatWithInteger("%i", -7), "-7");
+}
+
+TEST(CheckedFormat, SeveralArgumentsFillOnlyMatchingConversions) {
+    struct Case {
+        const char* format;
+        std::string expected;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"PDF %d.%d below %d.%d", "PDF 1.4 below 1.7",
+         checkedFormat("PDF %d.%d below %d.%d", {1, 4, 1, 7})},
+        {"%s has %d x", "Helvetica has 3 x", checkedFormat("%s has %d x", {"Helvetica", 3})},
+        {"%.1lf pt < %.1lf pt", "5.9 pt < 6.0 pt",
+         checkedFormat("%.1lf pt < %.1lf pt", {5.9, 6.0})},
+        {"%3d%%", " 42%", checkedFormat("%3d%%", {42})},
+        {"%ld and %lu", "7 and 8", checkedFormat("%ld and %lu", {7, 8})},
+        // Conversions that do not fit the arguments leave the text as it stands.
+        {"%s", "%s", checkedFormat("%s", {5})},
+        {"%d %d", "%d %d", checkedFormat("%d %d", {5})},
+        {"%n", "%n", checkedFormat("%n", {5})},
+        {"%*d", "%*d", checkedFormat("%*d", {5, 6})},
+        {"%1$s", "%1$s", checkedFormat("%1$s", {"x"})},
+        {"no conversion", "no conversion", checkedFormat("no conversion", {"extra"})},
+        {"%s", "", checkedFormat("%s", {static_cast<const char*>(nullptr)})},
+        {"trailing %", "trailing %", checkedFormat("trailing %", {})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(c.out, c.expected);
+    }
+    EXPECT_TRUE(formatMatches("%s: %d (%.2lf)", "sdf"));
+    EXPECT_FALSE(formatMatches("%s: %d", "sdf"));
+    EXPECT_FALSE(formatMatches(nullptr, ""));
+}
+
+TEST(CheckedFormat, SeveralArgumentsStayWithinTheBufferAndTheCLocale) {
+    char small[8];
+    const size_t n = checkedFormat(small, sizeof small, "%s and more", {"a long text"});
+    EXPECT_EQ(n, 7u);
+    EXPECT_STREQ(small, "a long ");
+    const std::string longText(3000, 'x');
+    EXPECT_EQ(checkedFormat("<%s>", {longText}).size(), 3002u);
+    // A process locale with a decimal comma changes nothing.
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = old ? old : "C";
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+        EXPECT_EQ(checkedFormat("%.2f", {2.5}), "2.50");
+        std::setlocale(LC_NUMERIC, saved.c_str());
+    }
 }

@@ -325,3 +325,23 @@ TEST(CodePage, CurrentLocaleIsUtf8) {
     StringAssignWide(s, L"\u00e4\U0001F600" + std::wstring(1, wchar_t(0xDC00)));
     EXPECT_EQ(s, "\xc3\xa4\xf0\x9f\x98\x80?");
 }
+
+TEST(CodePage, LanguageCodesAndUtf16TextStrings) {
+    struct Case {
+        unsigned language;
+        const char* code;
+    };
+    for (const Case& c : {Case{0, "ENU"}, {1, "DEU"}, {2, "ESP"}, {3, "FRA"}, {4, "ITA"},
+                          {5, "JPN"}, {6, "CHS"}, {7, "KOR"}, {8, "POR"}, {9, "RUS"},
+                          {10, "THA"}, {11, "ROM"}, {12, "HUN"}, {13, "ENU"}, {999, "ENU"},
+                          {0xFFFFFFFFu, "ENU"}}) {
+        char out[4];
+        GetLanguageCode(c.language, out);
+        EXPECT_STREQ(out, c.code) << c.language;
+    }
+    // A Windows-1252 umlaut, a Windows-1251 letter and UTF-8 outside the basic plane.
+    EXPECT_EQ(textToUTF16BE(0, "J\xFCrg"), std::string("\xFE\xFF\0J\0\xFC\0r\0g", 10));
+    EXPECT_EQ(textToUTF16BE(8, "\xC4"), std::string("\xFE\xFF\x04\x14", 4));
+    EXPECT_EQ(textToUTF16BE(4, "\xF0\x9F\x98\x80"), std::string("\xFE\xFF\xD8\x3D\xDE\x00", 6));
+    EXPECT_EQ(textToUTF16BE(0, ""), std::string("\xFE\xFF"));
+}

@@ -87,3 +87,23 @@ TEST(ObjRect, IntersectEnclosesAndOverlapsAtTheirEdges) {
     EXPECT_TRUE(r.overlapsBy(ObjRect(10, 0, 20, 10), 0, 0));
     EXPECT_FALSE(r.overlapsBy(ObjRect(10.5, 0, 20, 10), 0, 0));
 }
+
+TEST(ObjRect, TouchesAndOverlapsWithinTolerances) {
+    struct Case {
+        ObjRect a, b;
+        bool touches;
+        bool overlaps;
+    };
+    const Case cases[] = {
+        {{0, 0, 10, 10}, {14, 2, 30, 13}, true, true},   // side by side, 4 apart
+        {{0, 0, 10, 10}, {16, 0, 30, 10}, false, false}, // 6 apart: neither
+        {{0, 0, 10, 10}, {3, 14, 20, 20}, false, true},  // stacked but other width
+        {{0, 0, 10, 10}, {-2, 15, 12, 20}, true, true},  // stacked, edges within 5
+        {{0, 0, 10, 10}, {5, 5, 25, 25}, false, true},   // overlapping, not touching
+        {{20, 0, 30, 10}, {0, 0, 15, 10}, true, true},   // left edge meets right edge
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.a.TouchesWithin(c.b, 5), c.touches) << c.b.x0 << " " << c.b.y0;
+        EXPECT_EQ(c.a.OverlapsWithin(c.b, 5, 5), c.overlaps) << c.b.x0 << " " << c.b.y0;
+    }
+}

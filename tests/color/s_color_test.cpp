@@ -82,7 +82,13 @@ TEST(SColor, NameTestsAreExactAndCaseSensitive) {
         EXPECT_EQ(ink.isPantone(false), c.pantone);
         EXPECT_EQ(ink.isPantone(true), c.pantoneAny);
         EXPECT_EQ(ink.isHKS(false), c.hks);
+        EXPECT_EQ(isPantoneName(c.name, false), c.pantone);
+        EXPECT_EQ(isPantoneName(c.name, true), c.pantoneAny);
+        EXPECT_EQ(isHKSName(c.name, false), c.hks);
     }
+    EXPECT_TRUE(isHKSName("hks 43 K", true));
+    EXPECT_FALSE(isHKSName("hks 43 K", false));
+    EXPECT_FALSE(isPantoneName(nullptr, true));
 }
 
 TEST(SColor, AliasAndOutputRules) {

@@ -20,17 +20,22 @@ inline bool hasSubsetTag(std::string_view name) {
     return name.size() > 7 && name[6] == '+';
 }
 
-// One of the standard 14 font names, byte for byte.
-inline bool isStandardName(std::string_view name) {
+// 1 to 14 for the standard 14 font names (byte for byte, in the order Courier, Helvetica,
+// Times, Symbol, ZapfDingbats), 0 for any other name.
+inline int standardFontIndex(std::string_view name) {
     static const char* const kStandard14[] = {
         "Courier",     "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique",
         "Helvetica",   "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
         "Times-Roman", "Times-Bold",     "Times-Italic",      "Times-BoldItalic",
         "Symbol",      "ZapfDingbats"};
-    for (const char* s : kStandard14)
-        if (name == s)
-            return true;
-    return false;
+    for (int i = 0; i < 14; ++i)
+        if (name == kStandard14[i])
+            return i + 1;
+    return 0;
+}
+
+inline bool isStandardName(std::string_view name) {
+    return standardFontIndex(name) != 0;
 }
 
 } // namespace fontnames

@@ -419,9 +419,13 @@ bool PDFFont::isWinAnsi() const {
 }
 
 bool PDFFont::isStandardFont() const {
+    return getStandardFontIndex() != 0;
+}
+
+int PDFFont::getStandardFontIndex() const {
     if (!baseName || !(isSubtype("Type1") || isSubtype("TrueType")))
-        return false;
-    return fontnames::isStandardName(baseName.get());
+        return 0;
+    return fontnames::standardFontIndex(baseName.get());
 }
 
 bool PDFFont::isSubset() const {

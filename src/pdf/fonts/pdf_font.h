@@ -66,6 +66,8 @@ public:
     bool hasIdentityCodes() const;
     bool isWinAnsi() const;
     bool isStandardFont() const;
+    // 1 to 14 for a Type1 or TrueType font named as one of the standard 14 fonts, else 0.
+    int getStandardFontIndex() const;
     bool isSubset() const;
     bool isOpenType() const;
     bool isSymbolic() const;

@@ -16,6 +16,7 @@
 #include "pdf/cos/support/cos_host.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/support/doc_fixture.h"
+#include "tools/report/support/report_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace costest;
@@ -37,19 +38,6 @@ PreflightProfile fromJSONText(const std::string& text, PreflightProfile p = Pref
     EXPECT_TRUE(parser.ok()) << parser.errorMessage;
     p.fromJSON(parser.root.get());
     return p;
-}
-
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end == std::string::npos ? end : end - start));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return lines;
 }
 
 bool sameProfile(const PreflightProfile& a, const PreflightProfile& b) {
@@ -529,7 +517,7 @@ TEST(PreflightProfile, StoredCopyInTheDocument) {
          "print(i['/Para'].objgen[0])",
          (dir / "out.pdf").string()});
     ASSERT_EQ(shown.exitCode, 0) << shown.out;
-    const std::vector<std::string> lines = splitLines(shown.out);
+    const std::vector<std::string> lines = reporttest::lines(shown.out);
     ASSERT_EQ(lines.size(), 3u) << shown.out;
     EXPECT_EQ(lines[0], "None");
     EXPECT_EQ(lines[1], "x.pdf");
