@@ -58,12 +58,17 @@ TEST(ObjRect, IntersectEnclosesAndOverlapsAtTheirEdges) {
         std::vector<double> common; // a afterwards, as it is left (not normalised)
     } meets[] = {
         {"overlap", ObjRect(0, 0, 10, 10), ObjRect(5, 5, 20, 20), true, {5, 5, 10, 10}},
-        {"touching edges", ObjRect(0, 0, 10, 10), ObjRect(10, 0, 20, 10), false,
-         {10, 0, 10, 10}},
+        {"touching edges", ObjRect(0, 0, 10, 10), ObjRect(10, 0, 20, 10), false, {10, 0, 10, 10}},
         // Wider and higher than 0.001 is needed.
-        {"a sliver of 0.0005", ObjRect(0, 0, 10, 10), ObjRect(9.9995, 0, 20, 10), false,
+        {"a sliver of 0.0005",
+         ObjRect(0, 0, 10, 10),
+         ObjRect(9.9995, 0, 20, 10),
+         false,
          {9.9995, 0, 10, 10}},
-        {"a sliver of 0.01", ObjRect(0, 0, 10, 10), ObjRect(9.99, 0, 20, 10), true,
+        {"a sliver of 0.01",
+         ObjRect(0, 0, 10, 10),
+         ObjRect(9.99, 0, 20, 10),
+         true,
          {9.99, 0, 10, 10}},
         {"apart", ObjRect(0, 0, 1, 1), ObjRect(5, 5, 6, 6), false, {5, 5, 1, 1}},
     };
