@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "base/any_info.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/support/cos_host.h"
+#include "pdf/cos/support/image_pages.h"
 #include "support/test_support.h"
 #include "trapping/cont_mod.h"
 #include "trapping/layer.h"
@@ -199,7 +201,8 @@ struct TrappedPage {
     ObjRef<Page> page;
     TrapParams params;
 
-    TrappedPage(const std::string& content, TrapColor& table, bool relationsOnly = false) {
+    TrappedPage(const std::string& content, TrapColor& table, bool relationsOnly = false,
+                bool withImage = false) {
         bindHost();
         CosDoc cos = doc.cos();
         CosObj p = doc.page(0);
@@ -224,6 +227,16 @@ struct TrappedPage {
         pdfDictPut(resources, "ColorSpace", spaces);
         pdfDictPut(resources, "ExtGState", states);
         pdfDictPut(resources, "Font", fonts);
+        if (withImage) {
+            // /Im1: 8 x 8 CMYK samples of a mid brown.
+            std::string samples;
+            for (int i = 0; i < 64; ++i)
+                samples += std::string("\x20\x80\xc0\x30", 4);
+            CosObj xobjects = dict(cos);
+            pdfDictPut(xobjects, "Im1",
+                       imageStream(cos, name(cos, "DeviceCMYK"), 8, 8, 8, samples));
+            pdfDictPut(resources, "XObject", xobjects);
+        }
         pdfDictPut(p, "Resources", resources);
         pdfDictPut(p, "Contents", stream(cos, content, CosNewNull()));
         page = ObjRef<Page>::adopt(
@@ -346,6 +359,31 @@ TEST(TrapLayerDecision, EdgeCases) {
             EXPECT_EQ(x->seeThrough, nullptr);
             EXPECT_EQ(x->countInks(5, 0), overprint ? 1 : 5);
             EXPECT_EQ(p.entries(2) > 0, !overprint) << (overprint ? "overprint" : "knockout");
+        }
+    }
+    // An image over neighbours of other colours, small squares across its left and right
+    // edges: twenty give it entries; reaching fifty entries, it keeps none.
+    for (int squares : {20, 120}) {
+        SCOPED_TRACE(squares);
+        TrapColor table;
+        std::string content;
+        char line[160];
+        for (int i = 0; i < squares; ++i) {
+            std::snprintf(line, sizeof line, "%.2f %.2f %.2f 0 k %d %d 4 4 re f\n",
+                          (i % 5) / 4.0, (i % 7) / 6.0, (i % 3) / 2.0, i % 2 ? 228 : 28,
+                          32 + 4 * (i / 2));
+            content += line;
+        }
+        content += "q 200 0 0 260 30 30 cm /Im1 Do Q\n";
+        TrappedPage p(content, table, false, true);
+        Layer* image = p.leaf(squares);
+        ASSERT_TRUE(image && image->isImageLayer() && image->trapInfo());
+        if (squares < 50) {
+            EXPECT_EQ(image->trapInfo()->below.count(), squares);
+            EXPECT_GT(p.entries(squares), 0);
+        } else {
+            EXPECT_GT(image->trapInfo()->below.count(), 50);
+            EXPECT_EQ(p.entries(squares), 0);
         }
     }
     {
