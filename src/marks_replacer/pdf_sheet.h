@@ -69,6 +69,32 @@ public:
     // (n: the page about to be made); false when it cannot be written.
     bool writeDebugFile(bool automaticMarks);
 
+    // Finishing a sheet page: CIP3 and colorant data of the last page; a back page merged
+    // into its front (and turned when the target's name asks for it). True when data was
+    // written. Texts are narrow and may be null.
+    bool finishSheet(const char* jobName, const char* jobCode, const char* customer,
+                     const char* sheetName);
+    // Rewrites the page's "KRVS_CIP3Data" (admin values, paper box, separation names and one
+    // placeholder block per separate ink); false when the page has none or a marker is
+    // missing.
+    bool writeCIP3Data(int32_t n, const char* jobName, const char* jobCode, const char* customer,
+                       const char* sheetName);
+    // "KRVS_COLORANT": the separate inks of the table; false when it has only placeholders.
+    bool writeColorantInfo(int32_t n);
+    bool mergeCIP3FrontBack(int32_t front, int32_t back);
+    // The "Order" of the placed object nearest to a corner of the page (-1 when none), with
+    // its rotation.
+    int placedOrderAtCorner(int32_t n, bool left, bool bottom, int& rotation);
+    bool turnBackIfRotated(int32_t front, int32_t back);
+    // The die lines ("CFF2..." inks) as a CFF2 file beside the target; true when there are
+    // none.
+    bool writeCFF2(int32_t n);
+    // The CIP3 text rewrite on its own (admin values, separation names, preview blocks), for
+    // a given ink table; false when a marker is missing.
+    static bool rewriteCIP3Text(const std::string& in, std::string& out, const char* jobName,
+                                const char* jobCode, const char* customer,
+                                const char* sheetName, const SColTable* inks);
+
     SColTable* inkTable() const { return inkTable_.get(); }
     const std::vector<std::unique_ptr<PlacedPDF>>& placedObjects() const { return placed_; }
     const std::vector<std::unique_ptr<DynamicMark>>& dynamicMarks() const { return marks_; }
