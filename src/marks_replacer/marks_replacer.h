@@ -205,6 +205,12 @@ public:
     int getAmountfromVersionTable(const JDF::WString& attribute, const JDF::WString& value) const;
     int getVersionTableAmount() const;
 
+    // The 3D previews of the sheet's articles embedded as "3D-Preview" attachments: 0, or 25
+    // (reported) when a preview is no local PDF file.
+    int insert3DPreviews();
+    // False only when the policy "Error" finds the written file above the approval limit.
+    bool checkFileSizeForApproval(const char* path);
+
     // Hands an audit message to the audit callback, when one is set; an empty parameter
     // gives an empty parameter list.
     void auditMessage(const char* file, int line, const JDF::WString& id, int infoType,
