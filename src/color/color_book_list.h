@@ -33,6 +33,13 @@ public:
             enabled_[size_t(i)] = on;
     }
 
+    // The two list-wide option flags (0: Process colours, 1: any other), kept with the list.
+    bool preferLab(int which) const { return preferLab_[which == 0 ? 0 : 1]; }
+    void setPreferLab(bool process, bool other) {
+        preferLab_[0] = process;
+        preferLab_[1] = other;
+    }
+
     std::unique_ptr<SColor> findColor(const SColor& color, bool caseSensitive) const;
     std::unique_ptr<SColor> findColorModel(const SColor& color, bool caseSensitive, int n,
                                            const SColTable* table) const;

@@ -8,9 +8,13 @@
 #include <system_error>
 
 #include "base/any_info.h"
+#include "base/checked_format.h"
 #include "base/file_path.h"
 #include "base/file_sys.h"
+#include "base/text_convert.h"
+#include "pdf/doc/dpart_node.h"
 #include "pdf/doc/pdf_tool.h"
+#include "toolui/color_table_list.h"
 #include "toolui/report_list.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
@@ -23,6 +27,7 @@ std::unique_ptr<ToolRunContext> g_batchRunContext;
 std::map<const DialogData*, int> g_disableViewValues;
 
 constexpr uint16_t kMsgDocProtected = 224; // "IDS_PDF_DOC_PROTECTED"
+constexpr uint16_t kMsgDocReadOnly = 228;  // "IDS_PDF_DOC_READONLY"
 
 // Whether the host refuses changes of the document (its read-only test).
 bool dialogDataReadOnly(AVDoc doc) {
@@ -58,6 +63,7 @@ DialogData::DialogData(const DialogData& other) : Object() {
 }
 
 DialogData::~DialogData() {
+    recordTree_.reset();
     // A model destroyed while bound takes its value away as a detach does.
     if (g_disableViewValues.count(this))
         setDisableView(0);
@@ -84,6 +90,8 @@ void DialogData::CopyFrom(const DialogData& other) {
 bool DialogData::SelectSetByName(const char* name) {
     if (TextsEqual(name, GetCurrentSetName().c_str()) || !name || !*name)
         return true;
+    if (!dialogDataPlainName(name))
+        return false;
     int index = FindSet(name);
     if (index == static_cast<int>(setNames_.size()))
         index = AddSetName(name);
@@ -151,6 +159,7 @@ bool DialogData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
 
 void DialogData::DetachDocument() {
     setDisableView(0);
+    recordTree_.reset();
     doc_ = nullptr;
     pageView_ = nullptr;
     context_ = nullptr;
@@ -349,4 +358,165 @@ void DeleteBatchRunContext() {
 
 ToolRunContext* BatchRunContext() {
     return g_batchRunContext.get();
+}
+
+bool DialogData::IsToolReady(PDFTool* tool) const {
+    if (!tool)
+        tool = GetPDFTool();
+    return !tool || tool->checkPermissions(true, false, false);
+}
+
+bool DialogData::IsDocBad() const {
+    return doc_ && dialogDataReadOnly(doc_);
+}
+
+bool DialogData::CheckRun(PDFTool* tool) {
+    if (!tool)
+        tool = GetPDFTool();
+    AnyInfo* info = context_ ? context_->info() : nullptr;
+    AnyInfo local;
+    if (!info)
+        info = &local;
+    if (!IsToolReady(tool)) {
+        info->addMessage(kInfoError, kMsgDocProtected, nullptr, true);
+    } else if (tool && doc_ && dialogDataReadOnly(doc_)) {
+        PDDoc bound = nullptr;
+        DURING
+        bound = AVDocGetPDDoc(doc_);
+        HANDLER
+        bound = nullptr;
+        END_HANDLER
+        if (bound && bound == tool->getPDDoc())
+            info->addMessage(kInfoError, kMsgDocReadOnly, nullptr, true);
+    }
+    return !info->hasErrors();
+}
+
+void DialogData::GetRunPageRange(PageRange& out, bool asSelected) const {
+    out = range_;
+    if (asSelected || !recordTree_ || out.mode() == 0 || out.intervalCount() != 1)
+        return;
+    if (out.first() != 0 || out.last() != out.pageCount() - 1)
+        return;
+    DPartNode* record = recordTree_->getRecord(0);
+    if (!record)
+        return;
+    int32_t first = -1, last = -1;
+    record->getRecordRange(&first, &last);
+    if (first >= 0 && last >= first)
+        out.setRange(out.mode(), first, last);
+}
+
+void DialogData::SetRecordTree(std::unique_ptr<DPartNode> tree) {
+    recordTree_ = std::move(tree);
+}
+
+void DialogData::DeviceToPage(int x, int y, double& outX, double& outY) const {
+    outX = outY = 0;
+    if (!pageView_)
+        return;
+    ASFixedPoint p{};
+    DURING
+    AVPageViewDevicePointToPage(pageView_, x, y, &p);
+    HANDLER
+    return;
+    END_HANDLER
+    outX = p.h / 65536.0;
+    outY = p.v / 65536.0;
+}
+
+namespace {
+
+// Page coordinates as the host's 16.16 numbers: clamped to +-32767, rounded half away from 0.
+ASFixed dialogDataToFixed(double v) {
+    v = std::clamp(v, -32767.0, 32767.0) * 65536.0;
+    return static_cast<ASFixed>(v < 0 ? v - 0.5 : v + 0.5);
+}
+
+} // namespace
+
+void DialogData::PageToDevice(const double point[2], int& outX, int& outY) const {
+    outX = outY = 0;
+    if (!pageView_)
+        return;
+    const ASFixedPoint p{dialogDataToFixed(point[0]), dialogDataToFixed(point[1])};
+    AVDevCoord x = 0, y = 0;
+    DURING
+    AVPageViewPointToDevice(pageView_, &p, &x, &y);
+    HANDLER
+    return;
+    END_HANDLER
+    outX = x;
+    outY = y;
+}
+
+void DialogData::InvalidatePageRect(const double rect[4], int margin) const {
+    if (!pageView_)
+        return;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    PageToDevice(rect, x0, y0);
+    PageToDevice(rect + 2, x1, y1);
+    AVDevRect area{std::min(x0, x1) - margin, std::min(y0, y1) - margin,
+                   std::max(x0, x1) + margin, std::max(y0, y1) + margin};
+    DURING
+    AVPageViewInvalidateRect(pageView_, &area);
+    HANDLER
+    END_HANDLER
+}
+
+void DialogData::SetLogFolder(const char* path) {
+    if (!IsExistingFolder(path) || TextsEqual(path, logFolder.c_str()))
+        return;
+    logFolder = WithFolderSeparator(path);
+}
+
+bool DialogData::SetMasterDataServer(const char* name) {
+    return SetMasterDataServerSetting(name);
+}
+
+bool DialogData::SetMasterDataUse(bool flag) {
+    return SetMasterDataUseSetting(flag);
+}
+
+void DialogData::SetColorPoolFolder(const char* path) {
+    SetColorPoolSetting(path);
+}
+
+ColorBookList* DialogData::LoadColorTable() {
+    ReportList* list = context_ ? context_->reportList : nullptr;
+    bool announced = false;
+    const std::string server = GetMasterDataServer();
+    if (list && IsMasterDataUsed() && (!MasterDataSource() || MasterDataLoadFailed())) {
+        const std::string line =
+            FormatWithText(AppText("IDS_STAT_CONNECT_MDS").c_str(), server.c_str(), 1023);
+        const int rows = list->GetRowCount();
+        const bool repeated = rows > 0 && list->GetRowText(rows - 1) == utf8ToWide(line);
+        if (!repeated) {
+            list->AddText(kReportInfo, utf8ToWide(line).c_str(), true);
+            announced = true;
+        }
+    }
+    ColorBookList* tables = GetColorTableList();
+    if (announced) {
+        list->RemoveLastMessages(1);
+        if (!IsMasterDataUsed())
+            list->AddText(kReportInfo,
+                          utf8ToWide(FormatWithText(AppText("IDS_STAT_CONNECT_MDS_FAILED").c_str(),
+                                                    server.c_str(), 1023))
+                              .c_str(),
+                          true);
+    }
+    return tables;
+}
+
+void DialogData::ReportMasterDataFailure() {
+    ReportList* list = context_ ? context_->reportList : nullptr;
+    if (!list)
+        return;
+    list->Clear();
+    list->AddText(kReportError,
+                  utf8ToWide(FormatWithText(AppText("IDS_STAT_CONNECT_MDS_FAILED").c_str(),
+                                            GetMasterDataServer().c_str(), 1023))
+                      .c_str(),
+                  false);
 }

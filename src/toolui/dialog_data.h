@@ -5,6 +5,7 @@
 // page switch. It owns no window. Host thread only.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "fpsdk/calls.h"
 #include "pdf/doc/page_range.h"
 
+class ColorBookList;
+class DPartNode;
 class FPStringTable;
 class PDFTool;
 class ToolRunContext;
@@ -29,7 +32,8 @@ public:
 
     virtual DialogData* Clone() const { return new DialogData(*this); }
     // Makes the named set current, appending it to the list when it is not listed (the disk is
-    // not touched). Always true.
+    // not touched). A name that is no plain file name of the set folder (a separator, "..", a
+    // root) is refused: false, nothing changes.
     virtual bool SelectSetByName(const char* name);
     // The common settings are equal (binding, set names and refresh flag are not compared).
     virtual bool IsEqual(const DialogData& other) const;
@@ -49,6 +53,9 @@ public:
     virtual bool IsFactorySet(const char* /*name*/) const { return false; }
     virtual bool IsCurrentSetWritable() const;
     virtual PDFTool* GetPDFTool() const { return nullptr; }
+    // Tools that edit one selected page object hand it out and apply themselves to it.
+    virtual Object* GetSelection() const { return nullptr; }
+    virtual bool ApplyToSelection(int /*kind*/, int /*value*/) { return false; }
     // Tools with a page-view overlay refresh it (and with redraw have the host draw the view).
     virtual void UpdateView(bool /*redraw*/) {}
     // A page list such as 1,3-5 (1-based); true when it parsed and the selection changed.
@@ -67,6 +74,14 @@ public:
     virtual void SetLengthUnit(int code) { lengthUnit_ = code; }
     virtual void SetResolutionUnit(int code) { resolutionUnit_ = code; }
     virtual void SetRefreshView(bool flag) { refreshPending_ = flag; }
+    // Tools with a processing log open and close it here.
+    virtual bool OpenProcessingLog() { return false; }
+    virtual bool CloseProcessingLog() { return false; }
+    // The module-wide colour-table source (global settings): the server, whether it is used,
+    // the local pool.
+    virtual bool SetMasterDataServer(const char* name);
+    virtual bool SetMasterDataUse(bool flag);
+    virtual void SetColorPoolFolder(const char* path);
 
     // The parameter-set list of the folder (none: GetSetFolderName), sorted without regard to
     // case; the folder is created when missing.
@@ -92,6 +107,36 @@ public:
     // Clears the context's message list first with clearList, then shows and empties the
     // context's messages (page >= 0: prefixed with the page).
     void ShowMessages(bool clearList, int page);
+
+    // The document may be changed: true without a document object (none: GetPDFTool).
+    bool IsToolReady(PDFTool* tool = nullptr) const;
+    // The bound view refuses changes.
+    bool IsDocBad() const;
+    bool CanRun() const { return IsToolReady() && !IsDocBad(); }
+    // Adds error 224 (the document may not be changed) or 228 (the bound view is read-only) to
+    // the context's messages; true when they then hold no error.
+    bool CheckRun(PDFTool* tool = nullptr);
+    // The selection a run works on: an all-pages selection of a variable-data document is
+    // narrowed to its first record unless asSelected.
+    void GetRunPageRange(PageRange& out, bool asSelected) const;
+    // The record tree of a variable-data document, owned by the model (null: none).
+    void SetRecordTree(std::unique_ptr<DPartNode> tree);
+    DPartNode* recordTree() const { return recordTree_.get(); }
+
+    // Page view device points and page points through the host (0, 0 without a page view).
+    void DeviceToPage(int x, int y, double& outX, double& outY) const;
+    void PageToDevice(const double point[2], int& outX, int& outY) const;
+    // Has the host redraw the page rectangle (x0, y0, x1, y1) grown by margin pixels.
+    void InvalidatePageRect(const double rect[4], int margin) const;
+
+    // An existing folder other than the current one becomes the log folder.
+    void SetLogFolder(const char* path);
+
+    // The colour tables, with a status line in the message list while the master-data server
+    // is contacted, and a failure line when it did not answer.
+    ColorBookList* LoadColorTable();
+    // Clears the message list and says that the server did not answer.
+    void ReportMasterDataFailure();
 
     ToolRunContext* runContext() const { return context_; }
     AVDoc documentView() const { return doc_; }
@@ -125,6 +170,7 @@ protected:
     int currentSet_ = 0;
     std::vector<std::string> setNames_;
     bool refreshPending_ = true;
+    std::unique_ptr<DPartNode> recordTree_;
 };
 
 // The module's run context of the host batch commands (tool code 1), made once with a table.

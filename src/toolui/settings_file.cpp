@@ -1,20 +1,44 @@
 // The tool set's settings file and the shared text buffer.
 #include "toolui/settings_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <string>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
 
 #include "base/config_file.h"
+#include "base/language.h"
 #include "base/object.h"
+#include "base/text_convert.h"
+#include "fpsdk/calls.h"
 #include "infra/dbg_client.h"
+#include "toolui/color_table_list.h"
 #include "toolui/tool_environment.h"
 
 namespace {
 
 ObjRef<ConfigFile> g_settingsFile;
 std::string g_settingsFileName;
+// The file was there at reading but did not read: it is left alone at unload.
+bool g_settingsFileUnread = false;
 char g_textBuffer[kTextBufferSize];
+
+// A settings file is text: one that does not open or holds a zero byte did not read.
+bool settingsFileReads(const std::string& path, ConfigFile& settings) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad() || bytes.find('\0') != std::string::npos)
+        return false;
+    return settings.Read(path.c_str()) == ConfigFile::kOk;
+}
 
 } // namespace
 
@@ -31,8 +55,28 @@ char* CopyToTextBuffer(const char* text) {
     return g_textBuffer;
 }
 
+char* ConvertToTextBuffer(const char* utf8) {
+    return CopyToTextBuffer(utf8 ? utf8ToAnsi(utf8).c_str() : nullptr);
+}
+
+char* ToUtf8TextBuffer(const char* ansi) {
+    return CopyToTextBuffer(ansi ? ansiToUtf8(ansi).c_str() : nullptr);
+}
+
+std::string WithFolderSeparator(const std::string& path) {
+    if (path.empty())
+        return path;
+    const char last = path.back();
+    return last == '/' || last == ':' || last == '\\' ? path : path + "/";
+}
+
+bool IsExistingFolder(const char* path) {
+    std::error_code ec;
+    return path && *path && std::filesystem::is_directory(path, ec);
+}
+
 const char* GetSettingsFilePath() {
-    const std::string& folder = ToolEnvironment::Get()->UserDataFolder();
+    const std::string& folder = ToolEnvironment::Get()->ConfigFolder();
     if (folder.empty())
         return CopyToTextBuffer("");
     return CopyToTextBuffer(
@@ -42,20 +86,38 @@ const char* GetSettingsFilePath() {
 bool ReadSettings(const char* name) {
     g_settingsFileName = name ? name : "";
     ToolEnvironment* env = ToolEnvironment::Get();
+    env->EnsureSubFolder("ColorTables");
     if (env->PluginFolder().empty())
         return false;
     if (g_settingsFile || g_settingsFileName.empty())
         return true;
     g_settingsFile = ObjRef<ConfigFile>::adopt(new ConfigFile());
     const std::string path = GetSettingsFilePath();
-    int r = g_settingsFile->Read(path.c_str());
-    DBG_TRACE(DBG::LEVEL_INFO, "ReadSettings",
-              DBG::narrow(path) << (r == ConfigFile::kOk ? L" read" : L" not found"));
+    std::error_code ec;
+    std::string source = path;
+    // Earlier releases kept the file at the root of the user-data folder: it is read from there
+    // once and written to the configuration folder.
+    const std::string old = env->UserDataFolder() + g_settingsFileName;
+    if (!path.empty() && !std::filesystem::exists(path, ec) && old != path &&
+        std::filesystem::is_regular_file(old, ec))
+        source = old;
+    const bool present = !path.empty() && std::filesystem::exists(source, ec);
+    g_settingsFileUnread = present && !settingsFileReads(source, *g_settingsFile);
+    if (g_settingsFileUnread) {
+        g_settingsFile->Clear();
+        DBG_TRACE(DBG::LEVEL_ERROR, "ReadSettings",
+                  DBG::narrow(source) << L" does not read; it is left as it is");
+    } else {
+        DBG_TRACE(DBG::LEVEL_INFO, "ReadSettings",
+                  DBG::narrow(source) << (present ? L" read" : L" not found"));
+    }
     return true;
 }
 
 void WriteSettings() {
-    if (g_settingsFile && g_settingsFile->Count() > 0) {
+    CloseMasterData();
+    ReleaseColorTableList(true);
+    if (g_settingsFile && g_settingsFile->Count() > 0 && !g_settingsFileUnread) {
         int r = g_settingsFile->Write(GetSettingsFilePath());
         if (r != ConfigFile::kOk)
             DBG_TRACE(DBG::LEVEL_ERROR, "WriteSettings",
@@ -63,6 +125,7 @@ void WriteSettings() {
     }
     g_settingsFile = ObjRef<ConfigFile>();
     g_settingsFileName.clear();
+    g_settingsFileUnread = false;
 }
 
 ConfigFile* GlobalSettings() {
@@ -81,4 +144,41 @@ int GetUIVersion() {
             minor = v;
     }
     return major * 100 + minor;
+}
+
+int GetJpegQuality() {
+    int32_t quality = 90;
+    if (!g_settingsFile || g_settingsFile->GetLong("JPEGQ", quality) != ConfigFile::kOk)
+        return 90;
+    return std::clamp<int32_t>(quality, 1, 100);
+}
+
+std::string GetICCProfileFolder(const char* key) {
+    const std::string fallback = ToolEnvironment::Get()->ICCProfileFolder();
+    if (!g_settingsFile)
+        return fallback;
+    const char* value = nullptr;
+    if (!(key && g_settingsFile->GetString(key, &value) == ConfigFile::kOk) &&
+        g_settingsFile->GetString("CMM_ICC", &value) != ConfigFile::kOk)
+        return fallback;
+    // A folder that is gone falls back to the installation's, not to another key.
+    return IsExistingFolder(value) ? WithFolderSeparator(value) : fallback;
+}
+
+void SetICCProfileFolder(const char* path, const char* key) {
+    if (!key)
+        key = "CMM_ICC";
+    if (!g_settingsFile || !IsExistingFolder(path))
+        return;
+    const std::string folder = WithFolderSeparator(path);
+    if (folder == ToolEnvironment::Get()->ICCProfileFolder())
+        g_settingsFile->Remove(key);
+    else
+        g_settingsFile->SetString(key, folder.c_str());
+}
+
+int GetHostLanguage() {
+    char code[4] = {};
+    GetHostLanguageCode(code);
+    return LanguageIndexOfCode(code);
 }

@@ -1,33 +1,58 @@
 // The settings file of the whole tool set ("Folioprep21.prefs"), read when the plug-in starts
 // and written when it unloads; every settings model reads and writes its keys in the one shared
 // settings object between the two. Also the shared text buffer through which the model helpers
-// hand out paths and names.
+// hand out paths and names, and the few options several tools read: the user-interface version,
+// the JPEG quality and the folder of ICC profiles.
 //
-// The file lives in the user-data folder of the tool environment. User-interface thread only.
+// The file lives in the configuration folder of the tool environment. User-interface thread only.
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 class ConfigFile;
 
 // Reads the named settings file once (a second call only renames it); false when the plug-in's
-// folder is unknown (the plug-in then has no user interface).
+// folder is unknown (the plug-in then has no user interface). Also makes the colour pool's
+// default folder, "ColorTables" of the user-data folder.
 bool ReadSettings(const char* name);
-// Writes the settings back (a settings object without keys leaves the file as it was) and frees
-// them.
+// Writes the colour-table settings and the settings back and frees them. A settings object
+// without keys leaves the file as it was, and so does a file that was there but did not read
+// (it is not overwritten with what the tools set since).
 void WriteSettings();
 // The settings between ReadSettings and WriteSettings, else null.
 ConfigFile* GlobalSettings();
-// The settings file's path, in the shared text buffer ("" without a user-data folder).
+// The settings file's path, in the shared text buffer ("" without a configuration folder).
 const char* GetSettingsFilePath();
 // Major x 100 + minor of "UIVERSION" (the third and later parts ignored); "21.00.018" (2100)
 // when missing; a part that does not read keeps the default's.
 int GetUIVersion();
+// "JPEGQ" clamped to 1..100; 90 when missing or without settings.
+int GetJpegQuality();
+// The folder of the value of key (when given and present) or of "CMM_ICC", when that folder
+// exists; else the environment's ICC profile folder. Ends with a separator.
+std::string GetICCProfileFolder(const char* key = nullptr);
+// Stores an existing folder under key (none: "CMM_ICC") with a separator at its end; the
+// default folder removes the key so that the default follows the installation. A missing folder
+// or missing settings change nothing.
+void SetICCProfileFolder(const char* path, const char* key = nullptr);
+// The host's user-interface language as the index of the text tables.
+int GetHostLanguage();
+
+// A folder path with a trailing "/", unless it already ends in "/", ":" or "\".
+std::string WithFolderSeparator(const std::string& path);
+// Whether the path names an existing folder.
+bool IsExistingFolder(const char* path);
 
 // The shared text buffer: 2048 bytes. Results handed out in it stay valid until the next
-// operation that writes into it.
+// operation that writes into it. Status texts are formatted in its second half.
 inline constexpr size_t kTextBufferSize = 2048;
+inline constexpr size_t kTextBufferStatusOffset = 1024;
 char* GetTextBuffer();
 // Copies the text (cut to the buffer) into the shared text buffer and returns the buffer; none
 // gives "".
 char* CopyToTextBuffer(const char* text);
+// The same with UTF-8 converted to the ANSI code page, and with the ANSI code page converted to
+// UTF-8.
+char* ConvertToTextBuffer(const char* utf8);
+char* ToUtf8TextBuffer(const char* ansi);

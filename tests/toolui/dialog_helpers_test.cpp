@@ -273,7 +273,10 @@ TEST_F(HelpersTest, ParameterSetChoicesAndDeletingASet) {
     // A name taken from outside that leaves the set folder is not deleted; the message list
     // says so.
     fptest::writeFile(user / "outside.json", "{}");
-    model.SelectSetByName("../outside.json");
+    // Selecting such a name is refused; one that reached the list all the same is not deleted.
+    EXPECT_FALSE(model.SelectSetByName("../outside.json"));
+    EXPECT_EQ(model.GetCurrentSetName(), "cyan.json");
+    model.SelectSet(model.AddSetName("../outside.json"));
     auto* list = new wxListCtrl(panel_, wxID_ANY, wxDefaultPosition, wxSize(400, 100),
                                 wxLC_REPORT | wxLC_NO_HEADER);
     list->InsertColumn(0, wxEmptyString);

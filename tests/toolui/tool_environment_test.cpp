@@ -16,50 +16,11 @@
 #include "support/window_check.h"
 #include "toolui/dialog_wx_basic.h"
 #include "toolui/image_names.h"
+#include "toolui_environment.h"
 #include "toolui/settings_file.h"
 
-namespace {
-
-// A user-data folder of the test's own while the object lives.
-class UserData {
-public:
-    UserData() {
-        const char* old = std::getenv("KV_STD_USERDATA");
-        if (old)
-            previous_ = old;
-        setenv("KV_STD_USERDATA", dir_.path().c_str(), 1);
-    }
-    ~UserData() {
-        if (previous_.empty())
-            unsetenv("KV_STD_USERDATA");
-        else
-            setenv("KV_STD_USERDATA", previous_.c_str(), 1);
-    }
-    const std::filesystem::path& path() const { return dir_.path(); }
-
-private:
-    fptest::TempDir dir_;
-    std::string previous_;
-};
-
-// Installs an environment over a plug-in folder of the test's own, and restores the program's.
-class OwnEnvironment {
-public:
-    explicit OwnEnvironment(const std::string& pluginFolder) {
-        previousTable_ = SetStringTable(nullptr);
-        previous_ = ToolEnvironment::Set(new ToolEnvironment(pluginFolder));
-    }
-    ~OwnEnvironment() {
-        delete SetStringTable(previousTable_);
-        delete ToolEnvironment::Set(previous_);
-    }
-
-private:
-    ToolEnvironment* previous_;
-    FPStringTable* previousTable_;
-};
-
-} // namespace
+using fptest::OwnEnvironment;
+using fptest::UserData;
 
 TEST(ToolEnvironment, FoldersOfTheUserDataFolderEndWithASeparatorAndAreMade) {
     UserData user;
@@ -196,15 +157,19 @@ TEST(SettingsFile, ReadOnceWrittenBackAndTheUserInterfaceVersion) {
     ASSERT_TRUE(ReadSettings("Folioprep21.prefs"));
     ASSERT_NE(GlobalSettings(), nullptr);
     EXPECT_EQ(GetUIVersion(), 2005);
-    EXPECT_STREQ(GetSettingsFilePath(), (user.path() / "Folioprep21.prefs").c_str());
+    EXPECT_STREQ(GetSettingsFilePath(), (user.path() / "Config" / "Folioprep21.prefs").c_str());
     GlobalSettings()->SetString("UIVERSION", "21.10");
     EXPECT_EQ(GetUIVersion(), 2110);
     GlobalSettings()->SetString("UIVERSION", "21");
     EXPECT_EQ(GetUIVersion(), 2100);
     WriteSettings();
     EXPECT_EQ(GlobalSettings(), nullptr);
-    EXPECT_NE(fptest::readFile(user.path() / "Folioprep21.prefs").find("UIVERSION=21"),
+    // The file at the user-data folder's root that earlier releases wrote is read once; the
+    // settings go to the configuration folder.
+    EXPECT_NE(fptest::readFile(user.path() / "Config" / "Folioprep21.prefs").find("UIVERSION=21"),
               std::string::npos);
+    EXPECT_EQ(fptest::readFile(user.path() / "Folioprep21.prefs"),
+              "UIVERSION=20.05.001\nJPEGQ=80\n");
     // The shared text buffer takes any length cut to its size.
     const std::string longText(5000, 'a');
     EXPECT_EQ(std::string(CopyToTextBuffer(longText.c_str())).size(), kTextBufferSize - 1);
