@@ -404,7 +404,7 @@ TEST(ShellUI, MenusToolbarPaletteAndUnload) {
 
     // Unload wrote the settings file with the palette's window state.
     auto settings = ObjRef<ConfigFile>::adopt(new ConfigFile());
-    ASSERT_EQ(settings->Read((user.path() / "Folioprep21.prefs").c_str()), ConfigFile::kOk);
+    ASSERT_EQ(settings->Read((user.path() / "Config" / "Folioprep21.prefs").c_str()), ConfigFile::kOk);
     const char* v = nullptr;
     ASSERT_EQ(settings->GetString("DlgCheck", &v), 0);
     EXPECT_STREQ(v, "1 1 1 1 1 1 1 1 1 1");
