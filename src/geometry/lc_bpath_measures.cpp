@@ -36,7 +36,8 @@ void bezierSegmentSpans(const LC_Path* contour, std::vector<SegmentSpan>& spans)
             spans.push_back({t, b[1], b[3]});
             t += 3;
         } else {
-            spans.push_back({t, std::min(y[t], y[t + 1]), std::max(y[t], y[t + 1])});
+            spans.push_back({t, std::min(y[t], y[t + 1]), std::max(y[t], y[t + 1]), true, x[t],
+                             y[t], x[t + 1], y[t + 1]});
             t += 1;
         }
     }
@@ -179,10 +180,13 @@ int LC_BPath::locatePoint(int32_t px, int32_t py) {
         }
         return t + 1;
     };
-    // A segment whose height range misses the ray adds nothing, so an index of the segments by
-    // height gives the walk's answer in any order.
+    // A segment whose height range misses the ray adds nothing, and one that passes it far to
+    // the left adds one crossing, so an index of the segments gives the walk's answer in any
+    // order.
     thread_local std::vector<int32_t> starts;
-    if (segmentsAtHeight(this, py, starts, &bezierSegmentSpans)) {
+    int64_t passedLeft = 0;
+    if (segmentsToTest(this, px, py, starts, &passedLeft, &bezierSegmentSpans)) {
+        count += passedLeft;
         for (size_t k = 0; k < starts.size() && !on; ++k)
             visit(starts[k]);
     } else {

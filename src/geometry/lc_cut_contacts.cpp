@@ -76,8 +76,8 @@ void loopStretch(int side, LC_CutPt* a, LC_CutPt* b, const LC_Path* k0, const LC
     while (x && x != a && guard-- > 0) {
         int32_t iy = i;
         LC_CutPt* y = t->nextCut(x, &iy);
-        const bool joins = (x->path[0] == k0 && x->path[1] == k1) ||
-                           (x->path[0] == k1 && x->path[1] == k0);
+        const bool joins =
+            (x->path[0] == k0 && x->path[1] == k1) || (x->path[0] == k1 && x->path[1] == k0);
         if (y != x && joins)
             out->push_back(x);
         if (y == b)
@@ -258,9 +258,21 @@ int cutOffLoop(int side, LC_CutPt* a, LC_CutPt* b, GeoBox* box) {
     return 0;
 }
 
+int32_t LC_CutTable::walkLimit(const LC_Path* p) {
+    for (const WalkLimit& w : walkLimits_)
+        if (w.path == p)
+            return w.limit;
+    // The owner's is kept in the first place, the other contour's last met in the second.
+    WalkLimit& slot = walkLimits_[p == owner ? 0 : 1];
+    slot.path = p;
+    slot.limit = p->_number - p->countControlPoints();
+    return slot.limit;
+}
+
 bool LC_CutTable::resolveReversal(LC_CutPt* p, bool rev0, bool rev1, int* status, GeoBox* box) {
     LC_Path* k0 = p->path[0];
     LC_Path* k1 = p->path[1];
+    const int32_t limits[2] = {walkLimit(k0), walkLimit(k1)};
     double x1 = p->x, y1 = p->y, x2 = p->x, y2 = p->y;
     int32_t s1 = p->seg[0], t1 = p->seg[1], s2 = p->seg[0], t2 = p->seg[1];
     bool far1 = false, far2 = false, stop1 = false, stop2 = false;
@@ -268,7 +280,7 @@ bool LC_CutTable::resolveReversal(LC_CutPt* p, bool rev0, bool rev1, int* status
         double x, y;
         int32_t s, t;
         k0->followSharedRun(p->x, p->y, p->seg[0], false, *k1, p->seg[1], true, &x, &y, &s, &t,
-                            &stop1, 10.0);
+                            &stop1, 10.0, limits);
         far1 = stop1 || !isNearPoint(x, y, p->x, p->y, 20);
         if (far1) {
             x1 = x;
@@ -281,7 +293,7 @@ bool LC_CutTable::resolveReversal(LC_CutPt* p, bool rev0, bool rev1, int* status
         double x, y;
         int32_t s, t;
         k0->followSharedRun(p->x, p->y, p->seg[0], true, *k1, p->seg[1], false, &x, &y, &s, &t,
-                            &stop2, 10.0);
+                            &stop2, 10.0, limits);
         far2 = stop2 || !isNearPoint(x, y, p->x, p->y, 20);
         if (far2) {
             x2 = x;
@@ -371,6 +383,8 @@ bool LC_CutTable::resolveReversal(LC_CutPt* p, bool rev0, bool rev1, int* status
 bool LC_CutTable::resolveContacts(int* status, GeoBox* box) {
     *status = 0;
     bool any = false;
+    // Contours do not change while their contacts are resolved; between calls they may.
+    walkLimits_[0] = walkLimits_[1] = WalkLimit{};
     for (int32_t i = 0; i < count && *status == 0; ++i) {
         LC_CutPt* p = heads[i];
         int64_t guard = 4 * int64_t(size()) + 8;

@@ -1,5 +1,6 @@
 #include "geometry/lc_cut_table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -597,4 +598,9 @@ LC_CutPt* LC_CutTable::makeCut(LC_Path* a, int32_t segA, LC_Path* b, int32_t seg
     }
     p->holders = other ? 2 : 1;
     return p.release();
+}
+
+int32_t cutSearchLimit(const MemPool* pool) {
+    const int64_t room = int64_t(poolFree(pool)) / int64_t(sizeof(LC_CutPt));
+    return int32_t(std::clamp<int64_t>(room, 100000, INT32_MAX - 1));
 }

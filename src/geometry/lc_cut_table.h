@@ -145,6 +145,14 @@ public:
     int32_t walkPlace(bool forward, int32_t i);
 
 private:
+    // Walk limits of followSharedRun for the contours met in one resolveContacts call.
+    int32_t walkLimit(const LC_Path* p);
+    struct WalkLimit {
+        const LC_Path* path = nullptr;
+        int32_t limit = 0;
+    };
+    WalkLimit walkLimits_[2];
+
     std::vector<LC_CutPt*> held_; // heap cut points this table holds
     std::vector<int32_t> order_[2], place_[2];
     bool ordered_[2] = {false, false};
@@ -158,3 +166,11 @@ void unlinkCut(LC_CutPt* p);
 // Records up to two meetings of segment a of A with segment b of B in both cut tables.
 bool recordCrossings(LC_Path* a, int32_t segA, LC_Path* b, int32_t segB, double x1, double y1,
                      int32_t kind1, double x2, double y2, int32_t kind2);
+
+// Crossings a search may record with cut points from the pool: as many as its free space could
+// hold, and never fewer than 100,000 (a search without a pool takes its cut points from the
+// heap). A search that stops at its limit leaves the cut tables incomplete, and tracing them
+// could only give wrong contours: the callers answer kTooManyCrossings instead.
+int32_t cutSearchLimit(const MemPool* pool);
+// The code of a combine, normalisation or offset whose crossings are too many to trace.
+constexpr int kTooManyCrossings = 6;

@@ -154,10 +154,14 @@ public:
                                double* thisTangents, double* otherTangents);
     // Follows both contours from a common point while they run together; outputs where they
     // part and the segments that start there. stop is set when the walk came round or ran out.
+    // The walk on a contour ends after as many steps as it has points that are no control
+    // points; a caller that follows many runs of the same contours passes those two counts
+    // (this contour's, then the other's), which otherwise cost a pass over each contour.
     virtual void followSharedRun(double px, double py, int32_t thisIndex, bool thisForward,
                                  LC_Path& other, int32_t otherIndex, bool otherForward,
                                  double* outX, double* outY, int32_t* outThisIndex,
-                                 int32_t* outOtherIndex, bool* stop, double tol);
+                                 int32_t* outOtherIndex, bool* stop, double tol,
+                                 const int32_t* walkLimits = nullptr);
 
     // --- crossing search (sweep over segment boxes; crossings go into the cut tables) ---
     // Crossings of the contour with itself; ok false when memory or a record failed. The

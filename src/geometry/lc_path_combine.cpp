@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int32_t kCutLimit = 100000;
-
 bool appendContours(LC_PathSet& to, PtrList& from) {
     for (PtrNode* n = from.first; n->item; n = n->next)
         if (!to.append(n->item))
@@ -121,18 +119,21 @@ int combineAttempt(LC_PathSet& A, LC_PathSet& B, int kind, MemPool* pool, bool m
         part.aNear.translate(-2, -2);
         part.bNear.translate(2, 2);
     }
-    int32_t n = part.aNear.findCuts(&part.bNear, true, true, *resolveContacts, &ok, kCutLimit);
-    if (ok && n > 0 && part.aNear.hasCutFlags(false, true, true)) {
+    const int32_t limit = cutSearchLimit(pool);
+    int32_t n = part.aNear.findCuts(&part.bNear, true, true, *resolveContacts, &ok, limit);
+    if (ok && n > 0 && n < limit && part.aNear.hasCutFlags(false, true, true)) {
         // Once: contacts that persist after one nudge go to the retry ladder.
         out->trouble = true;
         countSetOpStep(STEP_CUT_NUDGE);
         nudgeContacts(A, B, part, kind);
         part.aNear.deleteCutTables();
         part.bNear.deleteCutTables();
-        n = part.aNear.findCuts(&part.bNear, true, true, *resolveContacts, &ok, kCutLimit);
+        n = part.aNear.findCuts(&part.bNear, true, true, *resolveContacts, &ok, limit);
     }
     out->cuts = n;
     int code = ok ? 0 : 1;
+    if (code == 0 && n >= limit)
+        code = kTooManyCrossings;
     if (code == 0 && n == 0) {
         if (!appendContours(*R, part.aNear) || !appendContours(*R, part.bNear))
             code = 1;
@@ -283,6 +284,9 @@ int LC_PathSet::combineSteps(LC_PathSet& B, int kind, LC_PathSet** result, MemPo
     AttemptOut at;
     bool resolve = resolveContacts;
     int code = combineAttempt(A, B, kind, pool, matchIdentical, &resolve, shifted, markOwners, &at);
+    // Every rung of the ladder would search the same crossings again.
+    if (code == kTooManyCrossings)
+        return code;
     if (!shifted) {
         // Tests of the ladder fail unshifted attempts on purpose (inert without a trace).
         if (resolve)

@@ -283,8 +283,7 @@ bool LC_Path::tangentsMatch(double px, double py, int32_t i, bool fA, LC_Path& o
     // wait with the count of passes before them until the run ends.
     LC_CutTable* ta0 = _table;
     LC_CutTable* tb0 = other._table;
-    const bool memo =
-        ta0 && tb0 && !ta0->walkOrder(fA).empty() && !tb0->walkOrder(fB).empty();
+    const bool memo = ta0 && tb0 && !ta0->walkOrder(fA).empty() && !tb0->walkOrder(fB).empty();
     const int32_t directions = (fA ? 2 : 0) | (fB ? 1 : 0);
     std::vector<std::pair<LC_CutTable::WalkState, int32_t>> run;
     int32_t passes = 0;
@@ -306,8 +305,8 @@ bool LC_Path::tangentsMatch(double px, double py, int32_t i, bool fA, LC_Path& o
             emit();
             return false;
         }
-        if (memo && coincide(x[a], y[a], other.x[b], other.y[b]) &&
-            ta0->walkPlace(fA, a) >= 0 && tb0->walkPlace(fB, b) >= 0) {
+        if (memo && coincide(x[a], y[a], other.x[b], other.y[b]) && ta0->walkPlace(fA, a) >= 0 &&
+            tb0->walkPlace(fB, b) >= 0) {
             const LC_CutTable::WalkState state{&other, a, b, directions};
             const auto known = ta0->passingSteps.find(state);
             // Jumps stop one step short of where the walk runs out, so that the step that
@@ -392,10 +391,11 @@ bool LC_Path::tangentsMatch(double px, double py, int32_t i, bool fA, LC_Path& o
 
 void LC_Path::followSharedRun(double px, double py, int32_t i, bool fA, LC_Path& other, int32_t j,
                               bool fB, double* outX, double* outY, int32_t* outThisIndex,
-                              int32_t* outOtherIndex, bool* stop, double tol) {
+                              int32_t* outOtherIndex, bool* stop, double tol,
+                              const int32_t* walkLimits) {
     const int expected = fA == fB ? 2 : -2;
-    const int32_t limA = _number - countControlPoints();
-    const int32_t limB = other._number - other.countControlPoints();
+    const int32_t limA = walkLimits ? walkLimits[0] : _number - countControlPoints();
+    const int32_t limB = walkLimits ? walkLimits[1] : other._number - other.countControlPoints();
     const Walk wa{*this, fA}, wb{other, fB};
     *stop = false;
     int32_t a = wa.start(i, px, py), b = wb.start(j, px, py);

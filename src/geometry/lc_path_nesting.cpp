@@ -351,6 +351,11 @@ bool LC_PathSet::computeNesting(bool allowClusters) {
                 LC_Path* c = static_cast<LC_Path*>(cand->item);
                 if (c == p)
                     continue;
+                // Equal contours and enclosing ones both have p's box within theirs grown by
+                // 10 (compareNesting answers 1 at once otherwise): the many neighbours that
+                // fail it cost no comparison.
+                if (!boxContains(c->_encl_area, p->_encl_area, 10))
+                    continue;
                 if (sameContour(*c, *p) || c->compareNesting(*p) != 1) {
                     recordEnclosed(p, c);
                     break;

@@ -374,7 +374,7 @@ int LC_PathSet::normalize(LC_PathSet** out, MemPool* pool, bool selfCuts, bool m
             if (n < limit)
                 cuts = n;
             else
-                code = 6;
+                code = kTooManyCrossings;
             selfCuts = n > 0;
         }
         if (mutualCuts && ok && count > 1) {
@@ -382,7 +382,7 @@ int LC_PathSet::normalize(LC_PathSet** out, MemPool* pool, bool selfCuts, bool m
             if (m < limit)
                 cuts += m;
             else
-                code = 6;
+                code = kTooManyCrossings;
             mutualCuts = m > 0;
         }
     };

@@ -7,8 +7,11 @@
 class LC_Path;
 
 // While a LocateScope lives, a contour of many segments that is asked for a second point gets
-// an index of its segments by height, and later questions visit only the segments whose height
-// range holds the point (the others add no crossing of the ray and cannot hold the point).
+// an index of its segments by height, and later questions test only the segments whose height
+// range holds the point and that pass near it (the others add no crossing of the ray, or one
+// that is certain, and cannot hold the point). A dense contour meets a line at thousands of
+// segments: every hole of a union of two dense stars asked about the outline cost a pass over
+// them.
 // Contours must not change while the scope lives; the nesting computation only reads them.
 // Scopes nest; the outermost one owns the indexes. Single-threaded, like the whole kernel.
 class LocateScope {
@@ -19,12 +22,22 @@ public:
     LocateScope& operator=(const LocateScope&) = delete;
 };
 
-// Segment starts of `contour` whose height range [lo, hi] holds y, in no particular order, when
-// a scope holds an index of it; false when the caller must walk every segment. `segments`
-// gives the contour's segment starts with their height ranges, in walk order, when an index
-// is built.
+// One segment of a contour for its index: its start, its height range and, for a straight
+// segment, its ends (a curve is always tested as it stands).
 struct SegmentSpan {
     int32_t start, lo, hi;
+    bool straight = false;
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
-bool segmentsAtHeight(const LC_Path* contour, int32_t y, std::vector<int32_t>& out,
-                      void (*segments)(const LC_Path*, std::vector<SegmentSpan>&));
+
+// For the point (x, y) of a contour's locatePoint, which counts the crossings of the ray from
+// the point towards smaller x: when a scope holds an index of `contour`, `out` receives the
+// starts of the segments to test one by one (in no particular order) and *passedLeft the
+// number of straight segments that pass the height y strictly between their ends, left of x
+// by more than the on-contour tolerance of the test (a cross product of 100), which the test
+// would count without finding the point on them. The others add nothing. False when the
+// caller must walk every segment. `segments` lists the contour's segments, in walk order,
+// when an index is built.
+bool segmentsToTest(const LC_Path* contour, int32_t x, int32_t y, std::vector<int32_t>& out,
+                    int64_t* passedLeft,
+                    void (*segments)(const LC_Path*, std::vector<SegmentSpan>&));

@@ -196,7 +196,9 @@ int ObjGraphic::kernelBooleanOp(ObjGraphic& other, int op, ObjGraphic** out, boo
             *out = g;
         }
     }
-    if (code == 1) {
+    // A full pool (1), or crossings beyond what it could hold as cut points (6): again in a
+    // larger one while the buffer may grow; beyond that the code stands at once.
+    if (code == 1 || code == 6) {
         if (growScratchBuffer())
             return kernelBooleanOp(other, op, out, precise);
     }

@@ -1,6 +1,7 @@
 // Booleans of large operands, judged by GEOS on the same polygons: two random stars of 10,000
-// and 20,000 vertices whose spikes cross all round, and two sets of 2,000 small stars; and the
-// point location index that keeps the nesting of such results affordable.
+// and 20,000 vertices whose spikes cross all round (also dense ones, whose spikes reach from a
+// twentieth of the radius and cross well over 100,000 times), and two sets of 2,000 small stars;
+// and the point location index that keeps the nesting of such results affordable.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,8 +23,10 @@ using geo_oracle::PoolHolder;
 
 constexpr double kRadius = 1e6;
 
-// GEOS's area of a boolean of two regions, each the union of its polygons.
-double geosArea(const std::vector<IntPts>& a, const std::vector<IntPts>& b, int kind) {
+// GEOS's area of a boolean of two regions, each the union of its polygons; tile by tile over
+// tiles x tiles when asked (the overlay of dense stars costs GEOS minutes in one piece).
+double geosArea(const std::vector<IntPts>& a, const std::vector<IntPts>& b, int kind,
+                int tiles = 1) {
     auto region = [](const std::vector<IntPts>& polys) {
         fptest::geos::Rings rings;
         for (const IntPts& p : polys) {
@@ -33,6 +36,8 @@ double geosArea(const std::vector<IntPts>& a, const std::vector<IntPts>& b, int 
         }
         return fptest::geos::Region::unionOf(rings);
     };
+    if (tiles > 1)
+        return fptest::geos::tiledCombinedArea(region(a), region(b), fptest::geos::Op(kind), tiles);
     return region(a).combined(region(b), fptest::geos::Op(kind)).area();
 }
 
@@ -72,6 +77,7 @@ struct LargeCase {
     int kind; // 0 union, 1 intersection, 2 difference
     uint32_t seed;
     bool arcClass = false; // straight contours of the line-and-arc class instead of Bezier ones
+    double inner = 0.2;    // the stars' spikes reach from this share of the radius
 };
 
 void PrintTo(const LargeCase& c, std::ostream* os) {
@@ -89,8 +95,8 @@ TEST_P(LargeCombine, LikeGeos) {
     std::mt19937 rng(c.seed);
     std::vector<IntPts> a, b;
     if (c.shape == 0) {
-        a = {geo_fixture::star(rng, 0, 0, 0.2 * kRadius, kRadius, c.n)};
-        b = {geo_fixture::star(rng, 3000, 2000, 0.2 * kRadius, kRadius, c.n)};
+        a = {geo_fixture::star(rng, 0, 0, c.inner * kRadius, kRadius, c.n)};
+        b = {geo_fixture::star(rng, 3000, 2000, c.inner * kRadius, kRadius, c.n)};
     } else {
         a = smallStars(rng, c.n, 0);
         b = smallStars(rng, c.n, 0.075 * kRadius);
@@ -101,7 +107,7 @@ TEST_P(LargeCombine, LikeGeos) {
     LC_PathSet* out = nullptr;
     ASSERT_EQ(sa->combine(*sb, c.kind, &out, ph.get(), true, true, true, false, false), 0);
     ASSERT_NE(out, nullptr);
-    const double want = geosArea(a, b, c.kind);
+    const double want = geosArea(a, b, c.kind, c.inner < 0.2 ? 8 : 1);
     ASSERT_GT(want, 0);
     EXPECT_NEAR(shoelaceArea(out), want, 0.001 * want);
 }
@@ -122,7 +128,13 @@ INSTANTIATE_TEST_SUITE_P(
                       LargeCase{"arc_stars6_difference", 0, 6, 2, 182, true},
                       LargeCase{"arc_stars2000_union", 0, 2000, 0, 5, true},
                       LargeCase{"arc_stars2000_intersection", 0, 2000, 1, 5, true},
-                      LargeCase{"arc_stars2000_difference", 0, 2000, 2, 5, true}),
+                      LargeCase{"arc_stars2000_difference", 0, 2000, 2, 5, true},
+                      // Beyond 100,000 crossings the search once stopped unnoticed and the
+                      // walk met a cut point twice (code 2) on every attempt.
+                      LargeCase{"dense_stars10000_union", 0, 10000, 0, 7, false, 0.05},
+                      LargeCase{"dense_stars10000_intersection", 0, 10000, 1, 7, false, 0.05},
+                      LargeCase{"dense_stars10000_difference", 0, 10000, 2, 7, false, 0.05},
+                      LargeCase{"dense_stars20000_union", 0, 20000, 0, 7, false, 0.05}),
     [](const ::testing::TestParamInfo<LargeCase>& info) { return info.param.name; });
 
 // Inside a scope a large contour answers its second and later questions through the height

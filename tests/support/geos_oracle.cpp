@@ -2,6 +2,7 @@
 
 #include <geos_c.h>
 
+#include <algorithm>
 #include <map>
 
 namespace fptest::geos {
@@ -222,6 +223,18 @@ Region Region::scaled(double sx, double sy) const {
     return Region(Adopt{}, g_ ? GEOSGeom_transformXY_r(ctx(), asGeom(g_), scaleXY, s) : nullptr);
 }
 
+Region Region::clipped(double x0, double y0, double x1, double y1) const {
+    return Region(Adopt{}, g_ ? GEOSClipByRect_r(ctx(), asGeom(g_), x0, y0, x1, y1) : nullptr);
+}
+
+bool Region::bounds(double* x0, double* y0, double* x1, double* y1) const {
+    GEOSContextHandle_t h = ctx();
+    if (!g_ || GEOSisEmpty_r(h, asGeom(g_)) == 1)
+        return false;
+    return GEOSGeom_getXMin_r(h, asGeom(g_), x0) == 1 && GEOSGeom_getYMin_r(h, asGeom(g_), y0) == 1 &&
+           GEOSGeom_getXMax_r(h, asGeom(g_), x1) == 1 && GEOSGeom_getYMax_r(h, asGeom(g_), y1) == 1;
+}
+
 Region Region::buffered(double d, Join join, double mitreLimit, int quadrantSegments) const {
     return Region(Adopt{}, g_ ? GEOSBufferWithStyle_r(ctx(), asGeom(g_), d, quadrantSegments,
                                                       GEOSBUF_CAP_FLAT, joinStyle(join), mitreLimit)
@@ -246,6 +259,34 @@ double Region::boundaryDistance(const Region& o) const {
     destroy(b1);
     destroy(b2);
     return d;
+}
+
+double tiledCombinedArea(const Region& a, const Region& b, Op op, int tiles) {
+    double box[4] = {0, 0, 0, 0}, other[4];
+    const bool hasA = a.bounds(&box[0], &box[1], &box[2], &box[3]);
+    if (b.bounds(&other[0], &other[1], &other[2], &other[3])) {
+        if (!hasA)
+            std::copy(other, other + 4, box);
+        box[0] = std::min(box[0], other[0]);
+        box[1] = std::min(box[1], other[1]);
+        box[2] = std::max(box[2], other[2]);
+        box[3] = std::max(box[3], other[3]);
+    } else if (!hasA) {
+        return 0;
+    }
+    double sum = 0;
+    for (int i = 0; i < tiles; ++i)
+        for (int j = 0; j < tiles; ++j) {
+            const double x0 = box[0] + (box[2] - box[0]) * i / tiles;
+            const double x1 = i + 1 == tiles ? box[2] : box[0] + (box[2] - box[0]) * (i + 1) / tiles;
+            const double y0 = box[1] + (box[3] - box[1]) * j / tiles;
+            const double y1 = j + 1 == tiles ? box[3] : box[1] + (box[3] - box[1]) * (j + 1) / tiles;
+            const double t = a.clipped(x0, y0, x1, y1).combined(b.clipped(x0, y0, x1, y1), op).area();
+            if (t < 0)
+                return -1;
+            sum += t;
+        }
+    return sum;
 }
 
 double differenceArea(const Region& a, const Region& b) {

@@ -48,6 +48,10 @@ public:
     int locate(double x, double y, double dist) const;
     // The region scaled by (sx, sy) about the origin.
     Region scaled(double sx, double sy) const;
+    // The part of the region within the rectangle.
+    Region clipped(double x0, double y0, double x1, double y1) const;
+    // The region's bounding box; false when it is not built or empty.
+    bool bounds(double* x0, double* y0, double* x1, double* y1) const;
     // Grown (positive d) or shrunk (negative) with flat caps.
     Region buffered(double d, Join join, double mitreLimit = 10, int quadrantSegments = 256) const;
     // Number of polygons (connected pieces); -1 when not built.
@@ -64,6 +68,11 @@ private:
     mutable void* prepared_ = nullptr; // made on the first locate
     mutable void* boundary_ = nullptr;
 };
+
+// The area of a boolean of two regions, taken tile by tile over a grid of tiles x tiles
+// covering both (each operand clipped to the tile first): the same area, and far sooner on
+// dense operands, whose overlay costs GEOS more than the square of their crossings.
+double tiledCombinedArea(const Region& a, const Region& b, Op op, int tiles);
 
 // Area of the symmetric difference of two regions (-1 when either is not built).
 double differenceArea(const Region& a, const Region& b);
