@@ -2,16 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "geometry/geometry_helpers.h"
 #include "geometry/kernel_helpers.h"
 #include "geometry/lc_cut_table.h"
 #include "geometry/lc_path.h"
 #include "geometry/lc_path_set.h"
+#include "geometry/offset_clearance.h"
 
 namespace {
 
-constexpr int32_t kCutLimit = 100000;
 // The offset retries nest (contour offset -> set offset -> contour offset ...): each level
 // may simplify or normalise again, so the depth is bounded.
 constexpr int kMaxRetryDepth = 4;
@@ -42,10 +43,11 @@ int offsetClosedOnce(LC_Path& c, int32_t dx, int32_t dy, bool outward, int join,
     if (!clean) {
         if (!raw->createCutTable())
             return 1;
-        n = raw->findCuts(true, &ok, nullptr, kCutLimit);
-        if (!ok) {
+        const int32_t cutLimit = cutSearchLimit(pool);
+        n = raw->findCuts(true, &ok, nullptr, cutLimit);
+        if (!ok || n >= cutLimit) {
             raw->deleteCutTable();
-            return 1;
+            return ok ? kTooManyCrossings : 1;
         }
         raw->_table->classifyAll(0);
     }
@@ -66,18 +68,36 @@ int offsetClosedOnce(LC_Path& c, int32_t dx, int32_t dy, bool outward, int join,
         if (code == 0) {
             const bool s = c._area > 0;
             const GeoBox mine = grownBox(c._encl_area, dx, dy);
+            // Inward, the pieces of the true offset are the outlines of the contour's
+            // orientation that keep the offset distance from the contour, at whatever depth
+            // the trace nests them; the others cross the contour or come far nearer to it.
+            // The kernel's own approximations bring true pieces a little nearer: curves flat
+            // within some units stored as lines, fitted arcs, the one cubic of a round join
+            // (seen up to 5 % of the distance on shrunk stars); what that allowance lets
+            // through beside them are slivers below any area worth keeping. A bevel cuts its
+            // corner nearer still: with it the pieces are chosen by their nesting alone.
+            const bool byClearance = !outward && join != rules.bevelJoin;
+            std::unique_ptr<OffsetClearance> clearance;
+            const double d = std::min(dx, dy);
+            const double reach = std::max(d / 2, d * 15 / 16 - 8);
             bool boxFailed = false;
             S->cursor = S->first;
             while (S->cursor->item) {
                 LC_Path* T = static_cast<LC_Path*>(S->cursor->item);
                 const bool same = (T->_area > 0) == s;
-                bool keep = rules.keep(*T, same, outward, minArea);
+                bool keep = byClearance ? same && std::fabs(T->_area) > minArea
+                                        : rules.keep(*T, same, outward, minArea);
                 if (keep) {
                     if (outward == same)
                         keep = boxContains(grownBox(T->_encl_area, dx, dy), c._encl_area, 1);
                     else
                         keep = boxContains(mine, T->_encl_area, 1);
                     boxFailed = boxFailed || !keep;
+                }
+                if (keep && byClearance) {
+                    if (!clearance)
+                        clearance = std::make_unique<OffsetClearance>(c, reach);
+                    keep = clearance->keepsClear(*T);
                 }
                 if (keep || geometryOption(2))
                     S->cursor = S->cursor->next;
@@ -171,10 +191,11 @@ int strokeOutlinePieces(LC_Path& outline, MemPool* pool, LC_PathSet** pieces,
     if (!outline.createCutTable())
         return 1;
     bool ok = true;
-    const int32_t n = outline.findCuts(true, &ok, nullptr, kCutLimit);
-    if (!ok) {
+    const int32_t cutLimit = cutSearchLimit(pool);
+    const int32_t n = outline.findCuts(true, &ok, nullptr, cutLimit);
+    if (!ok || n >= cutLimit) {
         outline.deleteCutTable();
-        return 1;
+        return ok ? kTooManyCrossings : 1;
     }
     outline._table->classifyAll(0);
     LC_PathSet* S = newPoolSet(pool);

@@ -20,6 +20,7 @@ struct ClosedOffsetRules {
     bool fitRawArcs;      // the raw offset gets arcs before its crossings are searched
     OffsetPieceTest keep; // candidates among the traced pieces
     bool failedBoxIsLoss; // a candidate failing the box test makes an empty result 3
+    int bevelJoin;        // the join kind whose corners come nearer than the distance, or -1
 };
 
 // One offset of a closed contour without retries: 0 (set written, possibly null when the

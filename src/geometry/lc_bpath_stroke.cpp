@@ -121,7 +121,7 @@ bool LC_BPath::hasSharpCorner(const double* limit) {
 int LC_BPath::offsetOnce(int32_t dx, int32_t dy, bool outward, int join, double* limit,
                          LC_PathSet** set, MemPool* pool) {
     return offsetClosedOnce(*this, dx, dy, outward, join, limit, set, pool,
-                            {false, keepOffsetPiece, true});
+                            {false, keepOffsetPiece, true, 2});
 }
 
 int LC_BPath::offset(int32_t dx, int32_t dy, bool outward, int join, double* limit,

@@ -68,7 +68,7 @@ int32_t arcAt(const LC_Path& p, int32_t i, const int32_t* a) {
 int LC_Path::offsetAttempt(int32_t dx, int32_t dy, bool outward, int join, double* limit,
                            LC_PathSet** set, MemPool* pool) {
     return offsetClosedOnce(*this, dx, dy, outward, join, limit, set, pool,
-                            {true, keepOffsetPiece, false});
+                            {true, keepOffsetPiece, false, -1});
 }
 
 int LC_Path::offset(int32_t dx, int32_t dy, bool outward, int join, double* limit, LC_PathSet** set,

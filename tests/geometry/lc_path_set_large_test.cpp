@@ -228,3 +228,55 @@ TEST(LC_PathSetLarge, ANeedleCrossedAlongItsLengthIsNotTakenForALoop) {
                       {3000, 2000}};
     expectFirstAttemptMatchesGeos(a, b);
 }
+
+namespace {
+
+struct DenseInwardCase {
+    const char* name;
+    int n;         // vertices of a star whose spikes reach from a twentieth of its radius
+    int32_t d;     // inward distance
+    bool arcClass; // a straight contour of the line-and-arc class instead of a Bezier one
+    double tolerance;
+};
+
+void PrintTo(const DenseInwardCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DenseInwardOffset : public ::testing::TestWithParam<DenseInwardCase> {};
+
+} // namespace
+
+// Shrinking a dense star traces its raw offset into thousands of loops nested many deep. Pieces
+// that come nearer the star than the distance once survived the choice of pieces (12 % too much
+// area at 10,000 vertices). Judged by GEOS's round-joined buffer: the arc class joins with true
+// arcs; the Bezier class joins each valley with one cubic, which cuts into a hairpin's arc by up
+// to a few hundredths of the distance, hence its wider tolerance.
+TEST_P(DenseInwardOffset, LikeGeosBuffer) {
+    const DenseInwardCase& c = GetParam();
+    std::mt19937 rng(7);
+    const IntPts pts = geo_fixture::star(rng, 0, 0, 0.05 * kRadius, kRadius, c.n);
+    PoolHolder ph(1500 << 20);
+    LC_PathSet* s = kernelSet(ph, {pts}, c.arcClass);
+    double limit = 0;
+    LC_PathSet* out = nullptr;
+    ASSERT_EQ(s->offset(c.d, c.d, false, 0, &limit, &out, ph.get()), 0);
+    ASSERT_NE(out, nullptr);
+    fptest::geos::Rings ring(1);
+    for (const auto& q : pts)
+        ring[0].push_back({double(q.first), double(q.second)});
+    // 32 segments a quadrant: the arcs within 3e-4 of the distance, and GEOS in seconds.
+    const double want =
+        fptest::geos::Region(ring).buffered(-c.d, fptest::geos::Join::round, 10, 32).area();
+    ASSERT_GT(want, 0);
+    EXPECT_NEAR(geo_fixture::regionArea(out), want, c.tolerance * want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LC_PathSetLarge, DenseInwardOffset,
+    ::testing::Values(DenseInwardCase{"arc_star5000_by10000", 5000, 10000, true, 0.001},
+                      DenseInwardCase{"arc_star10000_by3000", 10000, 3000, true, 0.001},
+                      DenseInwardCase{"star5000_by10000", 5000, 10000, false, 0.01},
+                      DenseInwardCase{"star10000_by3000", 10000, 3000, false, 0.01},
+                      DenseInwardCase{"star10000_by10000", 10000, 10000, false, 0.01}),
+    [](const ::testing::TestParamInfo<DenseInwardCase>& info) { return info.param.name; });
