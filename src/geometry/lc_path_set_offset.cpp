@@ -59,8 +59,18 @@ bool wideAndHigh(const LC_PathSet& s, int32_t size) {
     return int64_t(x1) - x0 > size && int64_t(y1) - y0 > size;
 }
 
-// A copy of every contour of `from` (arcs, rank and nesting links as they stand) in a new set
-// of the pool; null when the pool is full.
+// A copy of a contour in the pool (arcs, rank and nesting links as they stand), of its own
+// class; null when the pool is full.
+LC_Path* copyContour(const LC_Path& p, MemPool* pool) {
+    bool made = false;
+    LC_Path* c = nullptr;
+    if (void* mem = pool->take(p.isBezierPath() ? sizeof(LC_BPath) : sizeof(LC_Path)))
+        c = p.isBezierPath() ? static_cast<LC_Path*>(new (mem) LC_BPath(p, &made, pool, 0))
+                             : new (mem) LC_Path(p, true, &made, pool, 0);
+    return made ? c : nullptr;
+}
+
+// A copy of every contour of `from` in a new set of the pool; null when the pool is full.
 LC_PathSet* copyContours(const LC_PathSet& from, MemPool* pool) {
     LC_PathSet* to = newPoolSet(pool);
     if (!to)
@@ -69,14 +79,22 @@ LC_PathSet* copyContours(const LC_PathSet& from, MemPool* pool) {
     from.forEach([&](LC_Path* p) {
         if (!ok)
             return;
-        bool made = false;
-        LC_Path* c = nullptr;
-        if (void* mem = pool->take(p->isBezierPath() ? sizeof(LC_BPath) : sizeof(LC_Path)))
-            c = p->isBezierPath() ? static_cast<LC_Path*>(new (mem) LC_BPath(*p, &made, pool, 0))
-                                  : new (mem) LC_Path(*p, true, &made, pool, 0);
-        ok = c && made && to->append(c);
+        LC_Path* c = copyContour(*p, pool);
+        ok = c && to->append(c);
     });
     return ok ? to : nullptr;
+}
+
+// The pieces of one closed contour's stroke as a region of their own: outlines
+// counter-clockwise and holes clockwise, as a union would leave them (a lone piece set is no
+// union's operand), with the nesting left unknown. False when the nesting cannot be had.
+bool orientPieces(LC_PathSet& pieces) {
+    pieces.resetNesting();
+    if (!pieces.computeNesting(true))
+        return false;
+    pieces.orient(true, false);
+    pieces.resetNesting();
+    return true;
 }
 
 // Union of two stroke piece sets. Small ones (a box of at most 100 units) are united at 20
@@ -419,16 +437,20 @@ int LC_PathSet::stroke(int32_t dx, int32_t dy, bool left, bool right, int join, 
                         }
                     }
                 } else {
+                    // The band between the contour and its offset is bounded by a copy: the
+                    // union of the pieces turns its operands' contours, and the caller's
+                    // contour keeps its orientation.
                     code = U->offset(dx, dy, left, join, limit, &P, pool);
                     if (code == 0) {
                         if (!P)
                             P = newPoolSet(pool);
-                        if (!P || !P->append(U))
+                        LC_Path* side = P ? copyContour(*U, pool) : nullptr;
+                        if (!side || !P->append(side))
                             code = 1;
-                        else
-                            P->resetNesting();
                     }
                 }
+                if (code == 0 && !isEmpty(P) && !orientPieces(*P))
+                    code = 1;
             } else if (U->_number >= 2) {
                 const int32_t joinedCap = join == 0 ? 0 : 2;
                 const int32_t sc = i == 0 && !closed ? startCap : joinedCap;

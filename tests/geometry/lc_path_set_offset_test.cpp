@@ -169,26 +169,33 @@ TEST(LC_PathSetOffset, StrokesOfSets) {
     EXPECT_NEAR(regionArea(out), expected, 0.003 * expected);
 }
 
-// One-sided strokes of small closed contours unite their pieces at 20 times the scale; the
-// caller's contours stay as they were, point for point (they were left reversed, or 20 times
-// their size where the pieces met), and the bands match GEOS's buffers.
-TEST(LC_PathSetOffset, OneSidedStrokeOfSmallContoursLeavesThemAlone) {
+// One-sided strokes of closed contours leave the caller's contours as they were, point for
+// point, and the bands match GEOS's buffers. Small ones unite their pieces at 20 times the
+// scale (they were left reversed, or 20 times their size where the pieces met); large ones
+// once came back reversed, the union having turned them.
+TEST(LC_PathSetOffset, OneSidedStrokeOfClosedContoursLeavesThemAlone) {
     struct Case {
         const char* name;
         bool bezier, left;
         int32_t shift; // of the triangle: 200 apart, 30 across the square
+        int32_t scale = 1; // of the shapes, the shift and the band
     };
     const Case cases[] = {
         {"apart, left", false, true, 200},           {"apart, right", false, false, 200},
         {"Bezier, apart, left", true, true, 200},    {"Bezier, apart, right", true, false, 200},
         {"meeting, left", false, true, 30},          {"Bezier, meeting, left", true, true, 30},
         {"Bezier, meeting, right", true, false, 30},
+        {"large, apart, left", false, true, 200, 20},
+        {"large, apart, right", false, false, 200, 20},
+        {"large, Bezier, meeting, left", true, true, 30, 20},
+        {"large, Bezier, meeting, right", true, false, 30, 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int32_t t = c.shift;
-        const std::vector<IntPts> shapes = {{{0, 0}, {60, 0}, {60, 60}, {0, 60}, {0, 0}},
-                                            {{t, 10}, {t + 90, 10}, {t + 40, 90}, {t, 10}}};
+        const int32_t t = c.shift, m = c.scale, d = 6 * c.scale;
+        const std::vector<IntPts> shapes = {
+            {{0, 0}, {60 * m, 0}, {60 * m, 60 * m}, {0, 60 * m}, {0, 0}},
+            {{t * m, 10 * m}, {(t + 90) * m, 10 * m}, {(t + 40) * m, 90 * m}, {t * m, 10 * m}}};
         PoolHolder ph;
         LC_PathSet* s = ph.newSet();
         std::vector<std::vector<int32_t>> before;
@@ -203,13 +210,13 @@ TEST(LC_PathSetOffset, OneSidedStrokeOfSmallContoursLeavesThemAlone) {
             for (const auto& q : pts)
                 ring.push_back({double(q.first), double(q.second)});
             const Region r({ring});
-            outward = outward.unite(r.buffered(6, geo_oracle::Join::round).subtract(r));
-            inward = inward.unite(r.subtract(r.buffered(-6, geo_oracle::Join::round)));
+            outward = outward.unite(r.buffered(d, geo_oracle::Join::round).subtract(r));
+            inward = inward.unite(r.subtract(r.buffered(-d, geo_oracle::Join::round)));
             inside += r.area();
         }
         double limit = 0;
         LC_PathSet* out = nullptr;
-        ASSERT_EQ(s->stroke(6, 6, c.left, !c.left, 0, &limit, 0, 0, &out, ph.get()), 0);
+        ASSERT_EQ(s->stroke(d, d, c.left, !c.left, 0, &limit, 0, 0, &out, ph.get()), 0);
         ASSERT_NE(out, nullptr);
         size_t k = 0;
         s->forEach([&](LC_Path* p) {
