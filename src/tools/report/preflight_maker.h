@@ -1,0 +1,171 @@
+// PreflightMaker: checks one document against a preflight profile, applies the profile's
+// fix-ups and writes the PDF report. This header holds the maker's per-run state, the run's
+// preparation (report options, per-page state, the document ink table), the helpers the checks
+// share (messages, bleed boxes, the colour-space record, name lists, information texts) and the
+// document and page geometry checks.
+//
+// State of a run is indexed by page; arrays "per page + 1" have a last slot (index pageCount)
+// for the whole document. Colour values handed to the record are 16.16 fixed-point tints.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/report/pdf_report.h"
+#include "tools/report/preflight_profile.h"
+#include "tools/report/report_message.h"
+
+class DPartNode;
+class PDFCSpace;
+class PDFCSpaceSet;
+class PDFTool;
+class SColor;
+class SColTable;
+class SepRaster;
+
+// PDF/X levels a page or the document can still meet.
+enum PDFXLevel : int {
+    kPDFX3 = 1,
+    kPDFX1a = 2,
+    kPDFX4 = 4,
+    kPDFXAll = 7,
+};
+
+// Tints are 16.16 fixed point: a component carries ink above about 1 %, a gray or neutral RGB
+// value is white from about 99 % on.
+constexpr int32_t kInkThreshold = 654;
+constexpr int32_t kWhiteThreshold = 64882;
+
+// The job data a run may print before the overview (texts may be absent).
+struct ReportJobData {
+    std::unique_ptr<std::u16string> jobName;
+    std::unique_ptr<std::u16string> jobNumber;
+    std::unique_ptr<std::u16string> customerName;
+    std::unique_ptr<std::u16string> customerJobName;
+    std::unique_ptr<std::u16string> customerJobNumber;
+    int winding = 0;
+};
+
+// Looks an ink up in a colour book: a new definition, or null.
+using ColorBookLookup = std::unique_ptr<SColor> (*)(const char* name, void* data);
+
+class PreflightMaker : public PDFReport {
+public:
+    static constexpr size_t kWorkSize = 1024;
+    static constexpr size_t kInfoSlot = 256;
+
+    // profile: copied; null takes a default profile.
+    explicit PreflightMaker(const PreflightProfile* profile);
+    ~PreflightMaker() override;
+
+    PreflightProfile& profile() { return profile_; }
+    ReportMessageStore* store() { return store_.get(); }
+    // A fresh store for a run of pageCount pages in the report language.
+    void newStore(int pageCount);
+
+    // ---- run preparation ----
+    void applyProfileSettings();
+    // Per-page state for pageCount pages, every PDF/X slot at initialFlags.
+    void allocPageState(int pageCount, int initialFlags);
+    // The run's document ink table (null without a document). records: the record count of a
+    // PDF/VT tree (root null: one range over all pages).
+    SColTable* buildDocumentInkTable(PDFTool* doc, DPartNode* root, int records,
+                                     ColorBookLookup lookup, void* lookupData);
+    void collectPageInks(SColTable& table, int page, bool markDieLines);
+    void readOutputProfileFingerprint(PDFTool& doc);
+    // 0 nothing to report, 5 an action, 6 an annotation over the TrimBox. clearPrint takes the
+    // print flag off every annotation of the page.
+    int checkAnnotations(PDFTool& doc, int page, bool clearPrint);
+
+    // ---- check helpers ----
+    int addMessage(ReportMessageList& list, ReportMessage& scratch, int group, int check,
+                   int severity, const char* text, const double* rect, int page);
+    // The page's BleedBox into bleedBox; null without one or when it lies within 0.2 pt of the
+    // TrimBox of the run.
+    const double* getBleedBox(PDFTool& doc, int page);
+    void noteColorSpace(PDFTool& doc, int page, PDFCSpace& space, bool overprint,
+                        bool overprintMode1, CosObj pattern, const int32_t* values,
+                        const uint8_t* inkFlags, bool onPage);
+    void notePatternColors(PDFTool& doc, int page, CosObj pattern);
+    static int pdfxLevelsOf(PDFCSpace& space);
+    static bool matchesList(const char* name, const char* list, bool caseSensitive);
+    // The dictionary's text entry (a name, or a string as report text) into out; 0 when missing.
+    int getInfoText(CosObj dict, char* out, size_t size, const char* key);
+    void resetAnalysis();
+
+    // ---- checks ----
+    // mayModify: the host lets the document change; fix: the run applies fix-ups.
+    bool checkDocument(PDFTool& doc, bool mayModify, bool fix, ReportMessage& scratch,
+                       DPartNode* records);
+    bool checkPageGeometry(PDFTool& doc, int page, bool fix, ReportMessage& scratch,
+                           bool checks);
+
+    // ---- summary, problem lists, ink coverage, job data, thumbnail ----
+    // summaryRect: the row's line rectangle (x1 y1 x2 y2, first report page) or null.
+    bool writeGroupSummary(int group, const char* nameKey, double summaryRect[4]);
+    bool writeGroupDetails(int group, const char* nameKey, PDFTool& report, PDFTool& checked,
+                           const double summaryRect[4]);
+    bool writeInkCoverage(PDFTool& report);
+    bool writeJobData(const ReportJobData& job);
+    // The checked document's first-page view image on the report's first page, its bottom
+    // edge at thumbnailBottom.
+    bool placeThumbnail(PDFTool& checked, PDFTool& report);
+
+    // ---- state the checks and the report read ----
+    std::string iconsPath;
+    double thumbnailBottom = 0;
+    int pageCount() const { return pageCount_; }
+    int countedPages = 0;
+    int fixCount = 0;
+    int separatedPageCount = 0;
+    int32_t outputProfileFingerprint = 0;
+    std::vector<std::array<double, 4>> mediaBoxes;
+    std::vector<std::array<double, 4>> trimBoxes;
+    std::vector<int> pdfxFlags;
+    std::vector<uint8_t> separatedPages;
+    std::vector<std::unique_ptr<SColTable>> pageInks;
+    std::vector<std::unique_ptr<PDFCSpaceSet>> colorSpaceSets;
+    std::vector<std::array<uint8_t, 4>> inkedPlates;
+    std::vector<std::unique_ptr<SepRaster>> coverage;
+    std::unique_ptr<SColTable> documentInks;
+    double bleedBox[4] = {0, 0, 0, 0};
+    char work[kWorkSize] = {};
+
+private:
+    // The severity of a check when it is active (0 otherwise).
+    const CheckItem& item(int group, int check) const { return *profile_.item(group, check); }
+    bool fixable(bool fix, const CheckItem& check) const {
+        return fix && check.action != kActNone && check.severity != kSevInfo;
+    }
+    void addDocumentMessage(ReportMessage& scratch, int group, int check, int severity,
+                            const char* text);
+    void addPageMessage(ReportMessage& scratch, int page, int group, int check, int severity,
+                        const char* text);
+    // " (Page 3-5,7)" for a run of equal findings sorted by page, " (300 x)" when too long.
+    std::string pageListOf(ReportMessage* const* run, int count);
+    bool drawWindingPicture(int winding, double left, double top);
+    void checkTrimBoxes(PDFTool& doc, int page, bool fix, ReportMessage& scratch, bool checks,
+                        bool& hasTrim);
+    void checkPDFXBoxes(PDFTool& doc, int page, bool fix, ReportMessage& scratch, bool checks,
+                        bool hasTrim);
+    void checkPageAnnotations(PDFTool& doc, int page, bool fix, ReportMessage& scratch,
+                              bool checks);
+
+    PreflightProfile profile_;
+    std::unique_ptr<ReportMessageStore> store_;
+    int pageCount_ = 0;
+};
+
+// 1 to 4 as they are, anything else 0.
+inline int severityOrZero(int code) {
+    return code >= 1 && code <= 4 ? code : 0;
+}
+void fixedToDoubles(double* out, const int32_t* values, int count);
+// The process colorants ("Cyan, Magenta") the space paints and the check's values flag (one int
+// per plate, C M Y K, above 0); values: 16.16 tints or null; colorants: the names of a
+// Separation or DeviceN or null. False when no name was written.
+bool listProcessPlates(char* out, size_t size, PDFCSpace& space, const CheckItem& check,
+                       const int32_t* values, const ASAtom* colorants);
