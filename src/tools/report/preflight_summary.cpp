@@ -275,11 +275,13 @@ bool PreflightMaker::placeThumbnail(PDFTool& checked, PDFTool& report) {
     double media[4];
     report.getPageBox(0, "MediaBox", media);
     const double rect[4] = {media[2] - 50 - w, thumbnailBottom, media[2] - 50, thumbnailBottom + h};
-    const bool placed = report.addImage(0, rect, nullptr, view->width(), view->height(), colorType,
+    // The rectangle clips; the matrix maps the image's unit square onto it.
+    const double matrix[6] = {w, 0, 0, h, rect[0], rect[1]};
+    const bool placed = report.addImage(0, rect, matrix, view->width(), view->height(), colorType,
                                         8, view->pixels().data());
-    const double width = 0.5;
+    const double width = 0.5, tint = 1, dash = 0;
     SColor black("Black", kColorNormal, 0, nullptr, 0);
-    return report.addRectToContents(0, &black, rect, nullptr, nullptr, &width, nullptr) && placed;
+    return report.addRectToContents(0, &black, rect, nullptr, &tint, &width, &dash) && placed;
 }
 
 bool PreflightMaker::drawWindingPicture(int winding, double left, double top) {

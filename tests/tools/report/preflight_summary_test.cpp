@@ -253,3 +253,48 @@ TEST(PreflightSummary, TwentyInksMakeTheTableSmaller) {
     ASSERT_EQ(sizes.exitCode, 0) << sizes.out;
     EXPECT_EQ(sizes.out, "[8.8]\n");
 }
+
+TEST(PreflightSummary, ThumbnailAndWindingPictureOnTheFirstPage) {
+    fptest::TempDir dir;
+    const fs::path checkedFile = dir.path() / "checked.pdf";
+    doctest::makePdf(checkedFile, 1);
+    doctest::ToolOnFile checked(checkedFile);
+    int32_t made = 0;
+    ASSERT_TRUE(checked.tool->makeThumbnails(0, 0, &made, 72, true, false, nullptr, nullptr));
+    NewDoc report(dir.path() / "report.pdf", dir.path());
+    SummaryMaker r;
+    r.iconsPath = (fptest::binaryDir() / "resources" / "Icons.pdf").string();
+    r.allocPageState(1, kPDFXAll);
+    r.newStore(1);
+    ASSERT_TRUE(r.setupWriter(*report.tool, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(r.beginPage());
+    ReportJobData job;
+    job.winding = 2;
+    ASSERT_TRUE(r.writeJobData(job));
+    r.thumbnailBottom = 500;
+    ASSERT_TRUE(r.writer()->finishPage());
+    ASSERT_TRUE(r.placeThumbnail(*checked.tool, *report.tool));
+    r.dropWriter();
+    ASSERT_TRUE(report.tool->save(false));
+    const fs::path file = dir.path() / "report.pdf";
+    EXPECT_EQ(costest::qpdfCheck(file), "");
+    const auto images = python("import sys\n"
+                               "from pdfminer.high_level import extract_pages\n"
+                               "from pdfminer.layout import LTImage, LTFigure\n"
+                               "def walk(o):\n"
+                               "    if isinstance(o, LTImage):\n"
+                               "        print(round(o.x0,1), round(o.y0,1), round(o.width,1), "
+                               "round(o.height,1))\n"
+                               "        return\n"
+                               "    for c in getattr(o, '__iter__', lambda: [])():\n"
+                               "        walk(c)\n"
+                               "for p in extract_pages(sys.argv[1]):\n"
+                               "    walk(p)\n",
+                               {file.string()});
+    ASSERT_EQ(images.exitCode, 0) << images.out;
+    // The winding picture is 35 points high; the thumbnail of a 612 x 792 page (a view of
+    // 396 x 512 pixels) is 150 points high and 116 wide, its right edge 50 points inside the
+    // A4 page's (545.3).
+    EXPECT_TRUE(has(images.out, " 35.0\n")) << images.out;
+    EXPECT_TRUE(has(images.out, "429.3 500.0 116.0 150.0\n")) << images.out;
+}
