@@ -618,3 +618,51 @@ TEST(PreflightGeometryChecks, SeparatedPagesAndTheFirstPageComparisons) {
               "800.00 pt\n");
     EXPECT_EQ(m.maker.separatedPageCount, 0);
 }
+
+TEST(PreflightChecks, HostileEntriesGiveFindingsNotCrashes) {
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "hostile.pdf";
+    const auto made = python(R"PY(
+import sys, pikepdf
+from pikepdf import Name, Dictionary, Array, String
+pdf = pikepdf.new()
+for i in range(5):
+    pdf.add_blank_page(page_size=(600, 800))
+p = [pg.obj for pg in pdf.pages]
+p[0].Rotate = 45
+p[0].UserUnit = -1
+p[0].TrimBox = Array([600, 800, 0, 0])
+p[0].Annots = Name('/Bogus')
+p[1].Rotate = -90
+p[1].UserUnit = 0
+p[1].CropBox = Array([0, 0, 100])
+p[1].Annots = Array([5, Dictionary(Subtype=Name.Text), Dictionary(Rect=Array([String('a'), 1, 2, 3]))])
+p[2].ArtBox = Array([String('x'), 0, 10, 10])
+p[2].BleedBox = Array([1e30, -1e30, 1e30, 1e30])
+p[3].TrimBox = Array([0, 0, 0, 0])
+p[4].Rotate = 1000000000
+pdf.trailer.Info = pdf.make_indirect(Dictionary(Title=5, Creator=Array([1]), Trapped=String('True')))
+pdf.save(sys.argv[1])
+)PY",
+                             {file.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    for (bool fix : {false, true}) {
+        doctest::ToolOnFile t(file);
+        Maker m;
+        for (int g = 0; g < kGroupCount; ++g)
+            for (int i = 0; i < PreflightProfile::kGroupSizes[g]; ++i)
+                m.check(g, i, kSevError, kActApply);
+        m.checkInts(kGroupPage, Check::PRotate, kSevError, kActApply, {90});
+        m.check(kGroupPage, Check::PTrimSize, kSevError, kActApply, {500, 700});
+        m.check(kGroupPage, Check::PTrimSet, kSevError, kActForce, {1e6, -1e6, 1e6, 1e6});
+        m.checkInts(kGroupContent, Check::OAnnot, kSevError, kActRemove, {7});
+        m.prepare(*t.tool);
+        m.maker.checkDocument(*t.tool, true, fix, m.scratch, nullptr);
+        for (int p = 0; p < t.tool->numPages(); ++p)
+            EXPECT_TRUE(m.maker.checkPageGeometry(*t.tool, p, fix, m.scratch, true));
+        EXPECT_FALSE(m.found().empty());
+        const fs::path saved = dir.path() / (fix ? "fixed.pdf" : "kept.pdf");
+        doctest::saveCopy(*t.tool, saved);
+        EXPECT_EQ(costest::qpdfCheck(saved), "") << (fix ? "fix run" : "run without fix-ups");
+    }
+}
