@@ -128,8 +128,10 @@ void PreflightMaker::collectPageInks(SColTable& table, int page, bool markDieLin
         table.merge(*pageInks[slot], false);
     else if (colorSpaceSets[slot])
         table.addColorSpaces(*colorSpaceSets[slot], false, false);
+    // The matching inks take the document table's definitions (values, kind and purpose,
+    // overprint, output, layer).
     if (documentInks)
-        table.copySettings(*documentInks);
+        table.takeSettings(*documentInks, true, true, true, true, true);
     if (markDieLines)
         for (int i = 0; i < table.getCount(); ++i)
             if (table.at(i) && table.at(i)->getType() == kColorDieline)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -12,10 +13,13 @@
 #include <vector>
 
 #include "base/fp_string_table.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_cspace_set.h"
 #include "pdf/cos/support/cos_host.h"
+#include "pdf/doc/dpart_node.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/support/doc_fixture.h"
 #include "tools/report/support/report_fixture.h"
@@ -665,4 +669,67 @@ pdf.save(sys.argv[1])
         doctest::saveCopy(*t.tool, saved);
         EXPECT_EQ(costest::qpdfCheck(saved), "") << (fix ? "fix run" : "run without fix-ups");
     }
+}
+
+TEST(PreflightPreparation, DocumentInkTableOfTheCheckedRecordsAndPageInks) {
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "records.pdf";
+    // Page i paints in "Spot i" (a Separation over DeviceCMYK).
+    const auto made = python(R"PY(
+import sys, pikepdf
+from pikepdf import Name, Dictionary, Array
+pdf = pikepdf.new()
+for i in range(6):
+    page = pdf.add_blank_page(page_size=(200, 200))
+    f = Dictionary(FunctionType=2, Domain=Array([0, 1]), C0=Array([0, 0, 0, 0]),
+                   C1=Array([0, 0.5, 1, 0]), N=1)
+    cs = Array([Name.Separation, Name('/Spot%d' % i), Name.DeviceCMYK, f])
+    page.obj.Resources = Dictionary(ColorSpace=Dictionary(CS0=cs))
+    page.obj.Contents = pdf.make_stream(b'/CS0 cs 1 scn 10 10 100 100 re f')
+pdf.save(sys.argv[1])
+)PY",
+                             {file.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    doctest::ToolOnFile t(file);
+    ASSERT_TRUE(t.tool->createDPartRoot());
+    ASSERT_TRUE(t.tool->addDPartRange(0, 1));
+    ASSERT_TRUE(t.tool->addDPartRange(4, 5));
+    ASSERT_TRUE(t.tool->addDPartRange(2, 3));
+    std::unique_ptr<DPartNode> records = t.tool->readDPartTree();
+    ASSERT_TRUE(records);
+    Maker m;
+    m.prepare(*t.tool);
+    // The colour book knows Spot4 as a die line.
+    auto lookup = [](const char* name, void*) -> std::unique_ptr<SColor> {
+        if (std::strcmp(name, "Spot4") != 0)
+            return nullptr;
+        auto found = std::make_unique<SColor>(name, kColorDieline, 0, nullptr, 0);
+        found->setAlias("Cut");
+        return found;
+    };
+    SColTable* table = m.maker.buildDocumentInkTable(t.tool.get(), records.get(), 2, lookup,
+                                                     nullptr);
+    ASSERT_NE(table, nullptr);
+    std::vector<std::string> names;
+    for (int i = 0; i < table->getCount(); ++i)
+        names.push_back(table->at(i)->getName());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Spot0", "Spot1", "Spot4", "Spot5"}));
+    const SColor* cut = table->find("Spot4");
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(cut->getType(), kColorDieline);
+    EXPECT_STREQ(cut->getAlias(), "Cut");
+    EXPECT_EQ(cut->getLayer(), 1);
+    // A page's inks: its flagged process plates, then its table, with the document's settings;
+    // die lines are not output when asked.
+    m.maker.inkedPlates[4] = {0, 0, 0, 1};
+    m.maker.pageInks[4] = std::make_unique<SColTable>(4);
+    m.maker.pageInks[4]->add(std::make_unique<SColor>("Spot4", kColorNormal, 0, nullptr, 0));
+    SColTable page(4);
+    m.maker.collectPageInks(page, 4, true);
+    ASSERT_EQ(page.getCount(), 2);
+    EXPECT_STREQ(page.at(0)->getName(), "Black");
+    EXPECT_EQ(page.at(1)->getType(), kColorDieline);
+    EXPECT_EQ(page.at(1)->getOutput(), kOutputIgnore);
+    EXPECT_EQ(m.maker.buildDocumentInkTable(nullptr, nullptr, 0, nullptr, nullptr), nullptr);
 }
