@@ -3,11 +3,14 @@
 // 3 smoothed, 7 centre lines, 8 fitted centre lines, 9 strokes and thick parts by an opening,
 // 10 the same by the centre-line driver's bar road), beside potrace on
 // the same bitmap (whole process: reading the PBM, tracing, writing GeoJSON). Counters: contours
-// and points written.
+// and points written. Then combs of 500 and 1,000 teeth (20 pixels wide, 400 long, on a bar of
+// 40), one long contour each, fitted and by potrace: the time of the longer grows about
+// linearly.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -136,6 +139,72 @@ void BM_Potrace(benchmark::State& state) {
     state.counters["contours"] = double(contours);
 }
 BENCHMARK(BM_Potrace)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A comb bitmap as rows of bits (most significant first) and as a PBM file.
+struct Comb {
+    int32_t width = 0, height = 0;
+    std::string bits, pbm;
+};
+constexpr int32_t kTooth = 20, kCombGap = 20, kToothLength = 400, kCombBar = 40;
+
+Comb& comb(int teeth) {
+    static std::map<int, Comb> made;
+    Comb& c = made[teeth];
+    if (!c.pbm.empty())
+        return c;
+    c.width = teeth * (kTooth + kCombGap) + kCombGap + 2;
+    c.height = kCombBar + kToothLength + 2;
+    const size_t row = size_t(c.width + 7) / 8;
+    c.bits.assign(row * size_t(c.height), '\0');
+    auto set = [&](int32_t x, int32_t y) {
+        const size_t b = size_t(y) * row + size_t(x) / 8;
+        c.bits[b] = char(c.bits[b] | (0x80 >> (x % 8)));
+    };
+    for (int32_t y = 1; y < 1 + kCombBar; ++y)
+        for (int32_t x = 1; x < c.width - 1; ++x)
+            set(x, y);
+    for (int32_t y = 1 + kCombBar; y < 1 + kCombBar + kToothLength; ++y)
+        for (int t = 0; t < teeth; ++t)
+            for (int32_t x = 0; x < kTooth; ++x)
+                set(1 + kCombGap + t * (kTooth + kCombGap) + x, y);
+    c.pbm = (*sheet().dir / ("comb" + std::to_string(teeth) + ".pbm")).string();
+    fptest::writeFile(c.pbm, "P4\n" + std::to_string(c.width) + " " + std::to_string(c.height) +
+                                 "\n" + c.bits);
+    return c;
+}
+
+void BM_TraceComb(benchmark::State& state) {
+    Comb& c = comb(int(state.range(0)));
+    const size_t row = size_t(c.width + 7) / 8;
+    int64_t points = 0;
+    for (auto _ : state) {
+        ScanlineList* list = nullptr;
+        createSC(&list, 0, 0, c.width - 1, c.height - 1, 21, true);
+        for (int32_t y = 0; y < c.height && list; ++y)
+            lineFromBits(list, y, c.width,
+                         reinterpret_cast<const uint8_t*>(c.bits.data()) + size_t(y) * row, false);
+        TraceResult* result = nullptr;
+        const int32_t code = traceMask(list, 1, 1, TRACE_PRESET_FITTED, 0, 0, 0, &result);
+        if (code != 0)
+            state.SkipWithError(("trace code " + std::to_string(code)).c_str());
+        points = traceResultContourCount(result) > 0 ? result->contours[0].pointCount : 0;
+        freeTraceResult(result);
+    }
+    state.counters["points"] = double(points);
+}
+BENCHMARK(BM_TraceComb)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PotraceComb(benchmark::State& state) {
+    Comb& c = comb(int(state.range(0)));
+    const std::string out = (*sheet().dir / "comb.json").string();
+    for (auto _ : state) {
+        const fptest::RunResult r =
+            fptest::runProgram({"potrace", "-b", "geojson", "-o", out, c.pbm});
+        if (r.exitCode != 0)
+            state.SkipWithError("potrace failed");
+    }
+}
+BENCHMARK(BM_PotraceComb)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -134,14 +134,34 @@ int32_t chooseAbsorber(int32_t pred, int32_t succ, double a, double b, double& t
     return pick;
 }
 
+// Where the next pass of absorbShortSegments may begin after this one merged its pairs: a
+// segment's choice reads only its own points and those of its neighbours, so those before
+// the first short segment chosen, less a margin of three, choose as they did before. The
+// head when the pairs reach the head or the tail (a closed contour's head reads the tail).
+int32_t absorbPassStart(const std::vector<std::pair<int32_t, int32_t>>& pairs) {
+    const TraceWork& w = traceWork();
+    for (const auto& [absorber, s] : pairs)
+        if (absorber == w.head || absorber == w.tail || s == w.head || s == w.tail)
+            return w.head;
+    int32_t start = pairs.front().second;
+    for (int k = 0; k < 3 && start >= 0; ++k)
+        start = traceSegment(start).previous;
+    return start >= 0 ? start : w.head;
+}
+
 int32_t absorbShortSegments() {
     TraceWork& w = traceWork();
     bool waitAllowed = true;
+    // Each pass looks at the segments in list order and chooses at most 20 pairs; the walk of
+    // every pass from the head made long contours quadratic. A pass begins where the last
+    // one's merges can change a choice; one that finds nothing there is repeated from the
+    // head, which chooses nothing either and tells whether any segment waited.
+    int32_t start = w.head;
     while (w.head >= 0 && w.head != w.tail) {
         std::vector<std::pair<int32_t, int32_t>> pairs; // (absorber, short segment)
         std::vector<int32_t> chosen;
         bool waited = false;
-        for (int32_t s = w.head; s >= 0 && pairs.size() < 20; s = traceSegment(s).next) {
+        for (int32_t s = start; s >= 0 && pairs.size() < 20; s = traceSegment(s).next) {
             if (traceSegment(s).length >= w.minLength)
                 continue;
             const int32_t p = segmentPredecessor(s), n = segmentSuccessor(s);
@@ -187,6 +207,11 @@ int32_t absorbShortSegments() {
             pairs.emplace_back(pick, s);
             chosen.push_back(s);
         }
+        if (pairs.empty() && start != w.head) {
+            start = w.head;
+            continue;
+        }
+        const int32_t resume = pairs.empty() ? w.head : absorbPassStart(pairs);
         bool merged = false;
         std::vector<int32_t> gone;
         for (const auto& [absorber, s] : pairs) {
@@ -211,11 +236,14 @@ int32_t absorbShortSegments() {
             break;
         }
         if (merged) {
+            // A pass without waiting changes the choices everywhere when waiting returns.
+            start = waitAllowed ? resume : w.head;
             waitAllowed = true;
             continue;
         }
         if (waited && waitAllowed) {
             waitAllowed = false;
+            start = w.head;
             continue;
         }
         break;

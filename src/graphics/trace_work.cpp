@@ -9,6 +9,7 @@ namespace {
 TraceWork gWork;
 
 constexpr size_t kPointBlock = 512;
+constexpr double kSumUnit = 1125899906842624.0; // 2^50
 constexpr size_t kFirstPool = 256;
 
 double stepAt(int32_t k) {
@@ -46,6 +47,16 @@ double circleExit(double ax, double ay, double bx, double by, double cx, double 
     return std::clamp((-b + std::sqrt(disc)) / (2 * a), 0.0, 1.0);
 }
 
+// The running sums of the step lengths (see TraceWork::stepSums).
+void sumSteps(TraceWork& w) {
+    w.stepSums.resize(w.points.size());
+    TraceLengthSum sum = 0;
+    for (size_t k = 0; k < w.points.size(); ++k) {
+        sum += TraceLengthSum(std::nearbyint(w.points[k].step * kSumUnit));
+        w.stepSums[k] = sum;
+    }
+}
+
 } // namespace
 
 TraceWork& traceWork() {
@@ -70,6 +81,7 @@ int32_t setTraceContour(double startX, double startY, const int16_t* dx, const i
     try {
         w.points.reserve((count + kPointBlock - 1) / kPointBlock * kPointBlock);
         w.points.assign(count, TracePoint{});
+        w.stepSums.reserve(w.points.capacity());
     } catch (const std::bad_alloc&) {
         return kTraceNoMemory;
     }
@@ -84,6 +96,7 @@ int32_t setTraceContour(double startX, double startY, const int16_t* dx, const i
     }
     for (int32_t k = 1; k <= w.wrap; ++k)
         w.points[static_cast<size_t>(n + k)] = w.points[static_cast<size_t>(k)];
+    sumSteps(w);
     w.firstPoint = 1;
     w.lastPoint = n;
     w.openStartX = startX;
@@ -109,10 +122,13 @@ double safeDirection(double dy, double dx) {
 }
 
 double sumStepLengths(int32_t first, int32_t last) {
-    double s = 0;
-    for (int32_t k = std::max(first, 0); k <= last && k <= lastElement(); ++k)
-        s += stepAt(k);
-    return s;
+    const TraceWork& w = gWork;
+    first = std::max(first, 0);
+    last = std::min(last, lastElement());
+    if (last < first)
+        return 0;
+    const TraceLengthSum before = first > 0 ? w.stepSums[size_t(first - 1)] : 0;
+    return double(w.stepSums[size_t(last)] - before) / kSumUnit;
 }
 
 double chordUnit(double x1, double y1, double x2, double y2, double& ux, double& uy) {
@@ -421,6 +437,7 @@ void rotateClosedContour(int32_t k) {
     std::rotate(w.points.begin() + 1, w.points.begin() + 1 + (k % span),
                 w.points.begin() + 1 + span);
     w.points[0] = TracePoint{pk.x, pk.y, 0, 0};
+    sumSteps(w);
     for (int32_t s = w.head; s >= 0; s = w.pool[static_cast<size_t>(s)].next) {
         TraceSegment& g = w.pool[static_cast<size_t>(s)];
         g.lastPoint -= k;

@@ -62,11 +62,20 @@ struct TraceSegment {
     int16_t jointKind = 0;
 };
 
+// A sum of step lengths in fixed point (TraceWork::stepSums): 128 bits hold 2^31 steps of the
+// longest step a contour stores at a precision far below a rounding of double.
+using TraceLengthSum = __int128;
+
 // The output point of a contour has the layout of the path kernel's curve record.
 using OutlinePoint = CurveRecord;
 
 struct TraceWork {
     std::vector<TracePoint> points;
+    // The step lengths summed from element 0, in units of 2^-50: whole numbers, so a run's sum
+    // is the same wherever it is taken, and sumStepLengths costs one subtraction however long
+    // the run (segmenting a long contour sums the rest of it at every cut). Remade whenever
+    // the points change.
+    std::vector<TraceLengthSum> stepSums;
     int32_t stepCount = 0; // n
     bool closed = false;
     int32_t wrap = 0;       // n for a closed contour, else 0

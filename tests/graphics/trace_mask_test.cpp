@@ -398,3 +398,47 @@ TEST(TraceMaskTest, LoadsAContourAsThePolyline) {
     freeContourSet();
     freeSC(sc);
 }
+
+// Long contours: a comb of 20-pixel teeth 400 long on a 40-pixel bar, its runs written row by
+// row. Absorbing short segments walked the whole segment list again after every 20 merges (a
+// comb of 1,000 teeth took 80 s); its result is one corner at each bend of the outline.
+TEST(TraceMaskTest, LongCombsKeepEveryCorner) {
+    for (const int teeth : {50, 1000}) {
+        SCOPED_TRACE(teeth);
+        const int32_t tooth = 20, gap = 20, length = 400, bar = 40;
+        const int32_t width = teeth * (tooth + gap) + gap, height = bar + length + 2;
+        ScanlineList* sc = nullptr;
+        createSC(&sc, 0, 0, width + 1, height - 1, 4, true);
+        ASSERT_NE(sc, nullptr);
+        for (int32_t r = 0; r < height; ++r) {
+            std::vector<int32_t> xs;
+            if (r >= 1 && r < 1 + bar) {
+                xs = {1, width - 1};
+            } else if (r >= 1 + bar && r < 1 + bar + length) {
+                for (int32_t t = 0; t < teeth; ++t) {
+                    xs.push_back(1 + gap + t * (tooth + gap));
+                    xs.push_back(1 + gap + t * (tooth + gap) + tooth);
+                }
+            }
+            ASSERT_EQ(setLineRuns(sc, r, int32_t(xs.size()), xs.data(), 1), 0);
+        }
+        TraceResult* res = nullptr;
+        ASSERT_EQ(traceMask(sc, 1, 1, 1, 0, 0, 0, &res), 0);
+        ASSERT_EQ(traceResultContourCount(res), 1);
+        const TraceContourInfo& c = res->contours[0];
+        // Four bends a tooth, four of the bar, the repeated start.
+        ASSERT_EQ(c.pointCount, 4 * teeth + 5);
+        double area = 0;
+        for (int32_t k = 0; k < c.pointCount; ++k) {
+            const OutlinePoint& p = res->points[c.firstPoint + k];
+            EXPECT_EQ(p.kind, k == 0 ? 12 : 13) << k;
+            if (k + 1 < c.pointCount) {
+                const OutlinePoint& q = res->points[c.firstPoint + k + 1];
+                area += p.x * q.y - q.x * p.y;
+            }
+        }
+        const double pixels = double(width - 2) * bar + double(teeth) * tooth * length;
+        EXPECT_NEAR(std::fabs(area / 2), pixels, 1e-6 * pixels);
+        freeTraceResult(res);
+    }
+}

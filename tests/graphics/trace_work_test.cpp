@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <sstream>
 
 #include "graphics/raster_oracle.h"
+#include "trace_fixture.h"
 
 namespace {
 
@@ -278,4 +280,43 @@ TEST(TraceWork, SegmentEndDirections) {
     EXPECT_NEAR(segmentEndDirection(straight, 1), std::atan2(-16, -16), 1e-12);
     EXPECT_EQ(segmentFirstPoint(straight), 9);
     EXPECT_EQ(segmentFirstPoint(curved), 1);
+}
+
+// Runs of step lengths are summed once for the whole contour: every run, also across the second
+// lap and after the contour was rotated, equals the sum of its steps.
+TEST(TraceWork, RunSumsEqualTheStepsSummedOneByOne) {
+    std::mt19937 rng(44);
+    std::uniform_int_distribution<int> step(-5, 5);
+    std::vector<std::pair<int, int>> steps;
+    int x = 0, y = 0;
+    for (int k = 0; k < 600; ++k) {
+        int dx = step(rng);
+        const int dy = step(rng);
+        if (dx == 0 && dy == 0)
+            dx = 1;
+        steps.push_back({dx, dy});
+        x += dx;
+        y += dy;
+    }
+    steps.push_back({-x, -y}); // closed
+    tracefixture::setSteps(0, 0, steps);
+    auto direct = [](int32_t first, int32_t last) {
+        const TraceWork& w = traceWork();
+        double s = 0;
+        for (int32_t k = std::max(first, 0); k <= last && k < int32_t(w.points.size()); ++k)
+            s += w.points[size_t(k)].step;
+        return s;
+    };
+    std::uniform_int_distribution<int32_t> place(0, int32_t(traceWork().points.size()) - 1);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (int k = 0; k < 500; ++k) {
+            int32_t a = place(rng), b = place(rng);
+            if (a > b)
+                std::swap(a, b);
+            EXPECT_NEAR(sumStepLengths(a, b), direct(a, b), 1e-9 * (1 + direct(a, b)));
+        }
+        EXPECT_EQ(sumStepLengths(9, 8), 0);
+        rotateClosedContour(137);
+    }
 }
