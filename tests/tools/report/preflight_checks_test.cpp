@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_cspace_set.h"
+#include "pdf/cos/pixel_buffer.h"
 #include "pdf/cos/support/cos_host.h"
 #include "pdf/doc/dpart_node.h"
 #include "pdf/doc/pdf_tool.h"
@@ -732,4 +734,55 @@ pdf.save(sys.argv[1])
     EXPECT_EQ(page.at(1)->getType(), kColorDieline);
     EXPECT_EQ(page.at(1)->getOutput(), kOutputIgnore);
     EXPECT_EQ(m.maker.buildDocumentInkTable(nullptr, nullptr, 0, nullptr, nullptr), nullptr);
+}
+
+TEST(PreflightDocumentChecks, OutputIntentAndItsProfileFingerprint) {
+    fptest::TempDir dir;
+    const fs::path profile = fptest::binaryDir() / "resources" / "profiles" / "FOGRA39_coated.icc";
+    const char* const makeIntent = R"PY(
+import sys, pikepdf
+from pikepdf import Name, Dictionary, Array, String
+pdf = pikepdf.new()
+pdf.add_blank_page(page_size=(200, 200))
+intent = Dictionary(Type=Name.OutputIntent, S=Name.GTS_PDFX,
+                    OutputConditionIdentifier=String('FOGRA39'))
+if sys.argv[2] != '-':
+    intent.DestOutputProfile = pdf.make_stream(open(sys.argv[2], 'rb').read(), N=4)
+pdf.Root.OutputIntents = Array([intent])
+pdf.save(sys.argv[1])
+)PY";
+    struct Case {
+        const char* what;
+        bool embed;
+        const char* list;
+        std::vector<std::string> findings;
+    } cases[] = {
+        {"embedded, listed", true, "*", {}},
+        {"embedded, not listed", true, "Nothing;Else",
+         {"1/6 3 The output intent is not in the list: Nothing;Else"}},
+        {"not embedded", false, "Nothing", {"1/1 4 The PDF/X output intent holds no profile"}},
+    };
+    std::vector<char> header(128);
+    {
+        FILE* f = std::fopen(profile.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fread(header.data(), 1, 128, f), 128u);
+        std::fclose(f);
+    }
+    const int32_t expected = iccProfileIdNumber(reinterpret_cast<const uint8_t*>(header.data()));
+    int n = 0;
+    for (const Case& c : cases) {
+        const fs::path file = dir.path() / ("intent" + std::to_string(n++) + ".pdf");
+        const auto made =
+            python(makeIntent, {file.string(), c.embed ? profile.string() : std::string("-")});
+        ASSERT_EQ(made.exitCode, 0) << made.out;
+        doctest::ToolOnFile t(file);
+        Maker m;
+        m.check(kGroupPDFX, Check::XNoOI, 4);
+        m.check(kGroupPDFX, Check::XOINot, 3).setText(c.list);
+        m.prepare(*t.tool);
+        m.maker.checkDocument(*t.tool, true, false, m.scratch, nullptr);
+        EXPECT_EQ(joined(m.found()), joined(c.findings)) << c.what;
+        EXPECT_EQ(m.maker.outputProfileFingerprint, c.embed ? expected : 0) << c.what;
+    }
 }
