@@ -427,3 +427,37 @@ bool PDFSheet::writeDebugFile(bool automaticMarks) {
         getTempFolder().narrow() + "/DebugSheet" + std::to_string(numPages() + 1) + ".tmp";
     return cfg.Write(path.c_str()) == ConfigFile::kOk;
 }
+
+bool PDFSheet::isProcessPlateLetter(const SColor& ink) {
+    const char* name = ink.getName();
+    return name && name[0] && !name[1] && std::strchr("BCMY", name[0]);
+}
+
+void PDFSheet::substituteProcessPlates(const std::array<bool, 4>& used) {
+    DBG_TRACE_SCOPE("PDFSheet::substituteProcessPlates");
+    if (!inkTable_)
+        return;
+    static const char* const kProcess[4] = {"Cyan", "Magenta", "Yellow", "Black"};
+    static const char* const kLetter[4] = {"C", "M", "Y", "B"};
+    SColTable& t = *inkTable_;
+    for (int i = 0; i < 4; ++i) {
+        if (used[i])
+            continue;
+        SColor* process = t.find(kProcess[i]);
+        if (!process || process->getOutput() != kOutputIgnore)
+            continue;
+        if (SColor* letter = t.find(kLetter[i])) {
+            t.remove(kProcess[i]);
+            letter = t.find(kLetter[i]);
+            const char* alias = letter->getAlias();
+            if (letter->getOutput() != kOutputIgnore &&
+                (!alias || !*alias || std::strcmp(alias, kProcess[i]) == 0)) {
+                letter->setOutput(kOutputIgnore);
+                letter->setPurpose(4);
+            }
+        } else {
+            process->setName(kLetter[i]);
+            process->setPurpose(4);
+        }
+    }
+}

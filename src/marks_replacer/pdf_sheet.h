@@ -95,6 +95,12 @@ public:
                                 const char* jobCode, const char* customer,
                                 const char* sheetName, const SColTable* inks);
 
+    // Process inks the contents leave unused: an ignored process ink gives its plate to the
+    // plate letter ("C", "M", "Y", "B") of the marks, or takes that letter as its name.
+    void substituteProcessPlates(const std::array<bool, 4>& used);
+    // "B", "C", "M" or "Y".
+    static bool isProcessPlateLetter(const SColor& ink);
+
     SColTable* inkTable() const { return inkTable_.get(); }
     const std::vector<std::unique_ptr<PlacedPDF>>& placedObjects() const { return placed_; }
     const std::vector<std::unique_ptr<DynamicMark>>& dynamicMarks() const { return marks_; }

@@ -232,3 +232,36 @@ TEST_F(Sheet, DebugFileListsTheInputs) {
     EXPECT_EQ(cfg.GetString("Comment1", &value), ConfigFile::kMissing); // empty text: no key
     EXPECT_EQ(cfg.GetString("FPB1", &value), ConfigFile::kMissing);
 }
+
+TEST_F(Sheet, UnusedIgnoredProcessInksGiveWayToThePlateLetters) {
+    SColTable inks(10);
+    addInk(inks, "Cyan", kOutputIgnore);
+    addInk(inks, "C", kOutputSeparate);
+    addInk(inks, "Magenta", kOutputIgnore);
+    addInk(inks, "Yellow", kOutputIgnore); // used by the contents: stays
+    addInk(inks, "Y", kOutputSeparate);
+    addInk(inks, "Black", kOutputSeparate); // not ignored: stays
+    addInk(inks, "B", kOutputSeparate, "Black");
+    sheet_->setup(&inks, nullptr, 1, nullptr);
+    sheet_->substituteProcessPlates({false, false, true, false});
+    const SColTable& t = *sheet_->inkTable();
+    EXPECT_EQ(t.find("Cyan"), nullptr);
+    ASSERT_NE(t.find("C"), nullptr);
+    EXPECT_EQ(t.find("C")->getOutput(), kOutputIgnore);
+    EXPECT_EQ(t.find("C")->getPurpose(), 4);
+    EXPECT_EQ(t.find("Magenta"), nullptr); // no letter M: the ink takes it as its name
+    ASSERT_NE(t.find("M"), nullptr);
+    EXPECT_EQ(t.find("M")->getPurpose(), 4);
+    EXPECT_NE(t.find("Yellow"), nullptr);
+    EXPECT_NE(t.find("Black"), nullptr);
+    struct Letter {
+        const char* name;
+        bool letter;
+    } letters[] = {{"B", true}, {"C", true}, {"M", true}, {"Y", true},
+                   {"K", false}, {"S1", false}, {"BB", false}, {"", false}};
+    for (const Letter& l : letters) {
+        SCOPED_TRACE(l.name);
+        EXPECT_EQ(PDFSheet::isProcessPlateLetter(SColor(l.name, kColorNormal, 0, nullptr, 0)),
+                  l.letter);
+    }
+}
