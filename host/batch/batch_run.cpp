@@ -3,6 +3,7 @@
 #include "batch/batch_run.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +36,27 @@ const char* severityName(ASInt32 s) {
 
 std::string hostErrorText(ASErrorCode code) {
     return describeError(code);
+}
+
+// A document the command left as it was is written as it was read: the input's bytes, through
+// a temporary file of the target's folder renamed once whole. False when that fails.
+bool copyAsRead(const std::string& input, const std::string& target) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(input, target, ec))
+        return true;
+    const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+    std::string temp =
+        (folder.empty() ? std::filesystem::path(".") : folder).string() + "/.fphost-copy-XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    std::filesystem::copy_file(input, temp, std::filesystem::copy_options::overwrite_existing, ec);
+    if (!ec)
+        std::filesystem::rename(temp, target, ec);
+    if (ec)
+        std::filesystem::remove(temp);
+    return !ec;
 }
 
 } // namespace
@@ -244,7 +266,23 @@ int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
                     services.report(kASReportError, e.code(), hostErrorText(e.code()));
                     st = kAVCommandInError;
                 }
-                if (st == kAVCommandDone) {
+                // A command that changed nothing (and a file that needed no repair) gives the
+                // input back byte for byte.
+                const bool asRead = st == kAVCommandDone && pd &&
+                                    !(PDDocGetFlags(pd) & PDDocNeedsSave) &&
+                                    repairNotes(pd).empty() && pd->saveNotes.empty();
+                if (asRead) {
+                    std::string target = resultPath(o, file);
+                    if (copyAsRead(file, target)) {
+                        ++done;
+                        if (o.progressBar)
+                            std::fputs("\r\033[K", out);
+                        std::fprintf(out, "%s: done -> %s (unchanged)\n", file.c_str(),
+                                     target.c_str());
+                    } else {
+                        fail("cannot write " + target);
+                    }
+                } else if (st == kAVCommandDone) {
                     std::string target = resultPath(o, file);
                     try {
                         const std::unique_ptr<_t_ASPathName> name(newPathName(target));

@@ -85,6 +85,11 @@ bool CMMPage::matchPages(CmmPara* para, int32_t* usedInfo, int32_t first, int32_
                         targetProfile, description);
 }
 
+bool CMMPage::convertedAny() const {
+    return objectCount_ > 0 || imageCount_ > 0 || shadingCount_ > 0 || inkColorantCount_ > 0 ||
+           colorSpaceCount_ > 0 || appearanceCount_ > 0;
+}
+
 void CMMPage::addError(int severity, int code, const char* text, bool merge) {
     if (info_)
         info_->addMessage(severity, static_cast<uint16_t>(code), text, merge);

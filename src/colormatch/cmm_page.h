@@ -46,6 +46,7 @@ public:
     bool matchPages(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t last, SColTable* inks,
                     int a, uint8_t* usedColours, bool c, int d, bool b, const char* targetProfile,
                     const char* description) override;
+    bool convertedAny() const override;
 
     // The run: pages first..last (0-based, both included). pageFlags: 4 bytes per page (C, M,
     // Y, K in use) or null. The profile texts count only with pdfxTarget or pdfxSource.
@@ -121,6 +122,10 @@ public:
     // current resources' ColorSpace dictionary when they have one).
     void makePartialDeviceN(PDFCSpace& source, const ASAtom* names, const int* classes,
                             bool targetColorants, PDFCSpace& result);
+    // Whether the space already is such a DeviceN (an earlier run made it): the process
+    // colorants in their order, then only spots that stay. It then stays as it is; its process
+    // values convert in place where CMYK converts.
+    bool isPartialDeviceN(PDFCSpace& space, const ASAtom* names, const int* classes) const;
     // One colour of a classified space: mode 1 through the tint transform into the alternate,
     // mode 2 into the partial DeviceN (process values, then the kept spots).
     bool convertColor(const int* classes, int components, int mode, PDFCSpace& alternate,

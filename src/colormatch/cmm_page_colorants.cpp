@@ -132,6 +132,32 @@ int CMMPage::mapColorants(PDFCSpace& space, const ASAtom* names, int* classes, b
     return result;
 }
 
+bool CMMPage::isPartialDeviceN(PDFCSpace& space, const ASAtom* names, const int* classes) const {
+    if (space.kind() != PDFCSpace::kDeviceN || !target_)
+        return false;
+    const int n = std::min(space.components(), PDFCSpace::kMaxComponents);
+    // The process colorants the partial DeviceN begins with: those of CMYK, or the target's own.
+    auto beginsWith = [&](const ASAtom* own, int count) {
+        if (count >= n)
+            return false;
+        for (int i = 0; i < count; ++i)
+            if (names[i] != own[i])
+                return false;
+        for (int i = count; i < n; ++i)
+            if (classes[i] < 32)
+                return false;
+        return true;
+    };
+    ASAtom process[4];
+    for (int i = 0; i < 4; ++i)
+        process[i] = atom(kProcess[i]);
+    if (beginsWith(process, 4))
+        return true;
+    ASAtom own[PDFCSpace::kMaxComponents];
+    return target_->IsSeparationOrDeviceN() && target_->getColorants(own) &&
+           beginsWith(own, std::min(target_->components(), PDFCSpace::kMaxComponents));
+}
+
 void CMMPage::makePartialDeviceN(PDFCSpace& source, const ASAtom* names, const int* classes,
                                  bool targetColorants, PDFCSpace& result) {
     const int n = std::min(source.components(), PDFCSpace::kMaxComponents);
@@ -263,7 +289,7 @@ bool CMMPage::planColorants(PDFCSpace& space, int intent, bool image, ColorantPl
     plan.components = std::min(space.components(), PDFCSpace::kMaxComponents);
     bool labSpots = false;
     const int mode = mapColorants(space, names, plan.classes, &labSpots);
-    if (mode == 0)
+    if (mode == 0 || (mode == 2 && isPartialDeviceN(space, names, plan.classes)))
         return true;
     PDFFunc* raw = nullptr;
     space.getTintTransform(names, plan.alternate, &raw);

@@ -466,8 +466,9 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
     auto setDevice = [&](ASInt32 kind, int n) {
         if (count != n + 1)
             return operatorFailed(run);
-        if ((conv.pending & bit) && !space.isDevice() && run.changes == 0)
+        if ((conv.pending & ~conv.redecide & bit) && !space.isDevice() && run.changes == 0)
             run.changes = 1;
+        conv.redecide &= ~bit;
         space.setDeviceSpace(kind);
         if (!operands_.getColorValues(values, n, 0, 0, 0x10000))
             return operatorFailed(run);
@@ -527,6 +528,7 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
             flags &= ~1;
         if (state.color.strokeSpace.kind() == PDFCSpace::kUnset)
             flags &= ~2;
+        conv.redecide |= flags & ~conv.pending;
         conv.pending |= flags;
         // The state puts in force only the overprint entries it holds ("OP" both sides, "op"
         // the fill); an overprint line of ours stays in force for the others.
@@ -549,8 +551,9 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
         const PDFToken& t = operands_.at(0);
         if (count != 2 || t.kind != PDFToken::kName)
             return operatorFailed(run);
-        if ((conv.pending & bit) && !space.isDevice() && run.changes == 0)
+        if ((conv.pending & ~conv.redecide & bit) && !space.isDevice() && run.changes == 0)
             run.changes = 1;
+        conv.redecide &= ~bit;
         const ASAtom csName = atom(t.text.c_str() + 1);
         PDFCSpace fresh;
         CosObj preferred =
@@ -593,6 +596,7 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
             if (!operands_.getColorValues(values, n, 0, lo, hi))
                 return operatorFailed(run);
         }
+        conv.redecide &= ~bit;
         conv.pending |= bit;
         operands_.count = 0;
         return true;
@@ -792,10 +796,13 @@ void CMMPage::refreshBlack(StreamRun& run, int objectClass) {
         return;
     PDFGState& state = run.stack.current();
     const ASFixed limit = toFixed(para_->blackLimit / 10000.0);
+    int again = 0;
     if (state.color.fillSpace.isBlackValue(state.color.fill, limit))
-        conv.pending |= 1;
+        again |= 1;
     if (state.color.strokeSpace.isBlackValue(state.color.stroke, limit))
-        conv.pending |= 2;
+        again |= 2;
+    conv.redecide |= again & ~conv.pending;
+    conv.pending |= again;
 }
 
 int CMMPage::writeStencilFill(StreamRun& run) {
@@ -892,7 +899,7 @@ bool CMMPage::writePendingColors(StreamRun& run, bool fill, bool stroke, int obj
     state.color.copy(saved);
     if (ok)
         ok = writeIntent(run, intent);
-    conv.pending = 0;
+    conv.pending = conv.redecide = 0;
     return ok;
 }
 

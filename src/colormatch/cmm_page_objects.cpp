@@ -327,8 +327,10 @@ bool CMMPage::convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj wh
     stack.current().copy(parent.stack.current());
     std::vector<ConvState> extras(static_cast<size_t>(stack.capacity()));
     extras[0] = parent.extras[0];
-    extras[0].pending = 0;
-    extras[0].formPair = true;
+    // Content drawn from the initial state starts as a page's does: its colours and its
+    // overprint pair are known.
+    extras[0].pending = parent.initialState ? 3 : 0;
+    extras[0].formPair = !parent.initialState;
     // The text render mode in force is likewise that of wherever the form is drawn (a page
     // may have written a suppressing mode before a later drawing): its first text writes its own.
     extras[0].writtenTextMode = -1;
@@ -348,7 +350,7 @@ bool CMMPage::convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj wh
         parent.trapped || (CosObjGetType(tools) == CosDict && pdfDictKnown(tools, "TrapInfo"));
     run.whiteKO = parent.whiteKO;
     run.sharedForm = !hasOwn && CosObjGetType(resources) != CosDict;
-    run.form = true;
+    run.form = !parent.initialState;
     const CosObj parentDefaults = defaultsFor_;
     if (hasOwn) {
         readDefaultColorSpaces(own);
@@ -450,6 +452,7 @@ bool CMMPage::convertOwnContent(CosObj stream, CosObj pageResources, bool blende
     parent.formResources = pageResources;
     parent.whiteKO = para_->whiteKO;
     parent.blended = blended;
+    parent.initialState = page >= 0;
     if (pageFlags_ && page >= 0)
         parent.plates = pageFlags_ + 4 * static_cast<size_t>(page);
     const CosObj defaults = defaultsFor_;

@@ -22,9 +22,10 @@ bool CMMPage::paintObject(StreamRun& run, CosObj obj, bool* drop) {
     ConvState& conv = run.extras[0];
     PDFGState& state = run.stack.current();
     // A colour of a named space dropped unwritten changes the content.
-    if (conv.pending && run.changes == 0 &&
-        ((conv.pending & 1 && !state.color.fillSpace.isDevice()) ||
-         (conv.pending & 2 && !state.color.strokeSpace.isDevice())))
+    const int unwritten = conv.pending & ~conv.redecide;
+    if (unwritten && run.changes == 0 &&
+        ((unwritten & 1 && !state.color.fillSpace.isDevice()) ||
+         (unwritten & 2 && !state.color.strokeSpace.isDevice())))
         run.changes = 1;
     bool knockout = para_->isAllKnockout();
 

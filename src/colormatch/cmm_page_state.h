@@ -18,6 +18,9 @@ class PDFContentBuf;
 struct ConvState {
     // Colours set but not yet written: bit 0 fill, bit 1 stroke.
     int pending = 0;
+    // Of those, colours written already and pending again only to be decided anew (an
+    // overprint change): replacing them drops nothing of the content.
+    int redecide = 0;
     // Painting that must not reach the plates: bit 0 fill, bit 1 stroke.
     int suppress = 0;
     int textMode = 0;
@@ -74,6 +77,11 @@ struct CMMPage::StreamRun {
     bool sharedForm = false;
     // The content of a form or pattern (drawn in a state the conversion does not know).
     bool form = false;
+    // Content drawn from the initial graphics state (an annotation's appearance) is converted
+    // as a page's: its first painting writes the colours in force, so the state the run writes
+    // (overprint among it) meets them on a later run as it does on this one; its overprint pair
+    // and text mode need no line of their own.
+    bool initialState = false;
 };
 
 // "Cyan", "Magenta", "Yellow" or "Black".

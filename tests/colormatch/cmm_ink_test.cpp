@@ -819,7 +819,9 @@ TEST(CMMPageSpotModes, SpotModeDecidesCMYKConversionOfSpotImages) {
 }
 
 // A DeviceN of the process colorants and a spot that stays: the spot keeps its plate and the
-// process values go from the CMYK graphics profile into the press as DeviceCMYK colours do.
+// process values go from the CMYK graphics profile into the press as DeviceCMYK colours do. A
+// space that already is the process colorants in order followed by the spot keeps its name (a
+// second run over a converted page finds it so); another becomes such a space.
 TEST(CMMPageSpots, ProcessValuesBesideKeptSpotsConvertInPlace) {
     const std::string cmyk = cmmtest::gsProfile("ps_cmyk.icc");
     struct Case {
@@ -829,6 +831,7 @@ TEST(CMMPageSpots, ProcessValuesBesideKeptSpotsConvertInPlace) {
         bool cmykProfile;
         std::vector<double> process; // the process values before conversion, C M Y K
         double gold;
+        const char* written; // the space the content names after the run
     };
     const Case cases[] = {
         {"CMYK and Gold",
@@ -836,20 +839,23 @@ TEST(CMMPageSpots, ProcessValuesBesideKeptSpotsConvertInPlace) {
          {0.2, 0.5, 0.1, 0.3, 0.7},
          true,
          {0.2, 0.5, 0.1, 0.3},
-         0.7},
+         0.7,
+         "CS0"},
         {"reordered, no Black",
          {"Gold", "Yellow", "Cyan", "Magenta"},
          {0.4, 0.6, 0.3, 0.2},
          true,
          {0.3, 0.2, 0.6, 0},
-         0.4},
+         0.4,
+         "xn1"},
         // Without a CMYK source profile the process values stay as the tint transform gives.
         {"no CMYK profile",
          {"Cyan", "Magenta", "Yellow", "Black", "Gold"},
          {0.2, 0.5, 0.1, 0.3, 0.7},
          false,
          {0.2, 0.5, 0.1, 0.3},
-         0.7},
+         0.7,
+         "CS0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -873,8 +879,9 @@ TEST(CMMPageSpots, ProcessValuesBesideKeptSpotsConvertInPlace) {
         setContents(e.doc, 0, ops + "scn 36 36 144 144 re f\n");
         ASSERT_TRUE(e.run()) << messages(e.info);
         const std::string out = e.content();
-        ASSERT_NE(out.find("/xn1 cs "), std::string::npos) << out << messages(e.info);
-        EXPECT_EQ(colorantNames(pageSpace(e.doc, "xn1")),
+        ASSERT_NE(out.find(std::string("/") + c.written + " cs "), std::string::npos)
+            << out << messages(e.info);
+        EXPECT_EQ(colorantNames(pageSpace(e.doc, c.written)),
                   (std::vector<std::string>{"Cyan", "Magenta", "Yellow", "Black", "Gold"}));
         const auto fills = colours(out, "scn");
         ASSERT_EQ(fills.size(), 1u) << out;

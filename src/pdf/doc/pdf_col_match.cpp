@@ -144,6 +144,8 @@ bool PDFColMatch::run(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t l
     const bool record = para && para->profileNameOf(CmmPara::kOutput) && c;
     std::vector<uint8_t> used;
     bool success = false;
+    // A run that converts nothing leaves the document as it was, as saved files show it.
+    bool convertedNothing = false;
     try {
         used.assign(4 * static_cast<size_t>(std::max(last, 0) + 1), 0);
         if (!doc_)
@@ -153,6 +155,7 @@ bool PDFColMatch::run(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t l
         bool found = false;
         long start = 0;
         DURING
+        const bool neededSave = (PDDocGetFlags(doc_) & PDDocNeedsSave) != 0;
         bool allowed = checkPermissions(true, false, false);
         if (!allowed)
             addMessage(kInfoError, 224, nullptr);
@@ -211,14 +214,19 @@ bool PDFColMatch::run(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t l
                     success =
                         engine->matchPages(para, usedInfo, first, last, inks_.get(), a, used.data(),
                                            c, d, b, targetProfile.c_str(), description.c_str());
+                convertedNothing = success && engine && !engine->convertedAny();
             }
         }
-        if (success && record && !hasErrors())
+        // Its records, output intent and notes stay those of the run that converted.
+        const bool writeRecords = record && !convertedNothing;
+        if (convertedNothing && !neededSave)
+            PDDocClearFlags(doc_, PDDocNeedsSave);
+        if (success && writeRecords && !hasErrors())
             for (int32_t p = first; p <= last; ++p)
                 if (!writePageColorMatch(p, para, &used[4 * static_cast<size_t>(p)],
                                          description.c_str(), usedInfo && *usedInfo > 0))
                     break;
-        if (success && para && para->pdfxCreate && record && !hasErrors() &&
+        if (success && para && para->pdfxCreate && writeRecords && !hasErrors() &&
             (!para->pdfxTarget || !found)) {
             const int errorsBefore = info_ ? info_->errors() : 0;
             const char* output = para->profilePathOf(CmmPara::kOutput);
@@ -261,7 +269,7 @@ bool PDFColMatch::run(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t l
                 }
             }
         }
-        if (success && reportName && *reportName && c && para)
+        if (success && reportName && *reportName && c && para && !convertedNothing)
             for (int32_t p = first; p <= last; ++p) {
                 removeControlReport(p);
                 writeControlReport(p, reportName, para, description.c_str(), reportIndex);

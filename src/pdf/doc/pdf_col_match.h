@@ -20,6 +20,9 @@ public:
     virtual bool matchPages(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t last,
                             SColTable* inks, int a, uint8_t* usedColours, bool c, int d, bool b,
                             const char* targetProfile, const char* description) = 0;
+    // Whether the last run converted anything: one that did not left the pages as they were,
+    // and the run records nothing on them either.
+    virtual bool convertedAny() const { return true; }
 };
 
 // Makes the engine over a tool (temporary folder as 8-bit path, message list, abort, progress).

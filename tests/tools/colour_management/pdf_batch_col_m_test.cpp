@@ -718,3 +718,70 @@ TEST(PDFBatchColM, TheNoteCarriesTheCommandTitleAndTheBrandFlagItsFirstLetters) 
         EXPECT_EQ(PDFBatchColM::brandFlag(c.text), c.flag);
     }
 }
+
+namespace {
+
+// `fphost batch` of the command over one file, with the further options given.
+BatchRun batchWith(const fptest::TempDir& dir, const fs::path& input,
+                   const std::vector<std::string>& options) {
+    std::vector<std::string> argv = {fphostPath(), "batch", "KRVS_BATCH_CMM_21"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    for (const std::string& a : {std::string("-o"), (dir / "out").string(), input.string()})
+        argv.push_back(a);
+    auto r = fptest::runProgram(argv);
+    return {r.exitCode, r.out};
+}
+
+} // namespace
+
+// A second run over the command's own result finds nothing to convert and gives the file back
+// byte for byte: the sample of the main job, and a page whose DeviceN of process inks and a
+// kept spot the first run rewrote into process inks beside the spot.
+TEST(PDFBatchColM, ASecondRunOverItsResultChangesNoByte) {
+    fptest::TempDir dir;
+    const fs::path spotted = dir / "spotted.pdf";
+    {
+        TestDoc doc(1);
+        CosDoc d = doc.cos();
+        CosObj names = CosNewArray(d, false, 3);
+        for (const char* n : {"Cyan", "Magenta", "Gold"})
+            CosArrayPut(names, CosArrayLength(names), name(d, n));
+        CosObj space = CosNewArray(d, true, 4);
+        CosArrayPut(space, 0, name(d, "DeviceN"));
+        CosArrayPut(space, 1, names);
+        CosArrayPut(space, 2, name(d, "DeviceCMYK"));
+        const std::string fn = "{ dup 3 1 roll 0.3 mul add exch 0 }";
+        CosObj attrs = dict(d);
+        CosDictPutKeyString(attrs, "FunctionType", integer(d, 4));
+        CosDictPutKeyString(attrs, "Domain", numbers(d, {0, 1, 0, 1, 0, 1}));
+        CosDictPutKeyString(attrs, "Range", numbers(d, {0, 1, 0, 1, 0, 1, 0, 1}));
+        CosArrayPut(space, 3, stream(d, fn, attrs));
+        CosObj res = dict(d);
+        CosObj spaces = dict(d);
+        CosDictPutKeyString(spaces, "CS0", space);
+        CosDictPutKeyString(res, "ColorSpace", spaces);
+        CosDictPutKeyString(doc.page(0), "Resources", res);
+        setContents(doc, 0,
+                    "/CS0 cs 0.5 0.2 0.8 scn 10 10 100 100 re f\n0.2 0.4 0.6 rg 120 10 50 "
+                    "50 re f\n");
+        doc.save(spotted);
+    }
+    const fs::path sample = fptest::binaryDir() / "sample" / "sample.pdf";
+    for (const fs::path& input : {sample, spotted}) {
+        SCOPED_TRACE(input.filename().string());
+        fptest::TempDir first, second;
+        const BatchRun once = batchWith(first, input, {});
+        ASSERT_EQ(once.exitCode, 0) << once.out;
+        EXPECT_EQ(once.out.find("No objects converted"), std::string::npos) << once.out;
+        const fs::path converted = first / "out" / input.filename();
+        const BatchRun again = batchWith(second, converted, {});
+        ASSERT_EQ(again.exitCode, 0) << again.out;
+        EXPECT_NE(again.out.find("No objects converted"), std::string::npos) << again.out;
+        EXPECT_FALSE(std::regex_search(again.out, std::regex("[0-9]+ objects converted")))
+            << again.out;
+        const fs::path twice = second / "out" / input.filename();
+        ASSERT_TRUE(fs::exists(twice));
+        EXPECT_TRUE(fptest::readFile(twice) == fptest::readFile(converted))
+            << fs::file_size(converted) << " bytes, then " << fs::file_size(twice);
+    }
+}
