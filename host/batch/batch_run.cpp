@@ -2,6 +2,7 @@
 // open entry), pre-flight, work, post-flight, save and close; post-flight of the sequence.
 #include "batch/batch_run.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +37,32 @@ const char* severityName(ASInt32 s) {
 
 std::string hostErrorText(ASErrorCode code) {
     return describeError(code);
+}
+
+// The keys of a cabinet, in its order.
+std::vector<std::string> cabinetKeys(ASCab cab) {
+    std::vector<std::string> keys;
+    ASCabEnum(
+        cab,
+        [](ASCab, const char* key, ASCabValueType, void* data) -> ASBool {
+            static_cast<std::vector<std::string>*>(data)->push_back(key);
+            return true;
+        },
+        &keys);
+    return keys;
+}
+
+// The parameters a command has: the keys of its current parameters.
+std::vector<std::string> commandKeys(AVCommand cmd) {
+    std::vector<std::string> keys;
+    ASCab current = ASCabNew();
+    try {
+        AVCommandGetParams(cmd, current);
+        keys = cabinetKeys(current);
+    } catch (const ASHostError&) {
+    }
+    ASCabDestroy(current);
+    return keys;
 }
 
 // A document the command left as it was is written as it was read: the input's bytes, through
@@ -154,6 +181,25 @@ int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
             std::fprintf(err, "fphost batch: %s\n", error.c_str());
             return 2;
         }
+        // A key the command does not have is a slip (a misspelt key would otherwise leave the
+        // command's own value in force): refused, with the keys it has.
+        const std::vector<std::string> known = commandKeys(cmd);
+        std::vector<std::string> unknown;
+        for (const std::string& key : cabinetKeys(params))
+            if (std::find(known.begin(), known.end(), key) == known.end())
+                unknown.push_back(key);
+        if (!unknown.empty()) {
+            std::string list, knownList;
+            for (const std::string& k : unknown)
+                list += (list.empty() ? "" : ", ") + std::string("\"") + k + "\"";
+            for (const std::string& k : known)
+                knownList += (knownList.empty() ? "" : ", ") + std::string("\"") + k + "\"";
+            std::fprintf(err, "fphost batch: %s: %s %s not a parameter of %s; it has %s\n",
+                         o.paramsFile.c_str(), list.c_str(), unknown.size() == 1 ? "is" : "are",
+                         o.command.c_str(), knownList.empty() ? "none" : knownList.c_str());
+            ASCabDestroy(params);
+            return 2;
+        }
         AVCommandStatus st = kAVCommandInError;
         try {
             st = AVCommandSetParams(cmd, params);
@@ -200,6 +246,9 @@ int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
     using SeqProc = AVCommandStatus (*)(AVCommand);
     using FileProc = AVCommandStatus (*)(AVCommand, PDDoc);
     int failed = 0, done = 0;
+    // Files that failed for a password missing or wrong: the caller's to mend, like usage.
+    int passwordFailures = 0;
+    bool usageFailure = false;
     auto fail = [&](const std::string& why) {
         ++failed;
         if (o.progressBar)
@@ -213,9 +262,12 @@ int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
                 BatchCommands::slot<SeqProc>(cmd->handler, &AVCommandHandlerRec::PreflightSequence))
             pre = p(cmd);
         if (pre == kAVCommandInError) {
+            // Its parameters name what cannot be had (a set that is missing, say): the
+            // caller's to mend, and no file is touched.
             std::fprintf(out, "%s: the command cannot run (pre-flight of the sequence failed)\n",
                          o.command.c_str());
             failed = static_cast<int>(o.files.size());
+            usageFailure = true;
         } else {
             for (const std::string& file : o.files) {
                 if (gInterrupted) {
@@ -228,7 +280,11 @@ int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
                     AVDocOpenParamsRec params{sizeof(AVDocOpenParamsRec), 0, 0, true, false, 0, 0};
                     doc = openDocumentThroughTable(file, &params);
                 } catch (const ASHostError& e) {
-                    fail("cannot open: " + hostErrorText(e.code()));
+                    const bool password =
+                        e.code() == pdErrNeedPassword || e.code() == pdErrBadPassword;
+                    passwordFailures += password;
+                    fail("cannot open: " + hostErrorText(e.code()) +
+                         (e.code() == pdErrNeedPassword ? " Give it with --password-file." : ""));
                     continue;
                 }
                 if (!doc) {
@@ -298,7 +354,20 @@ int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
                     }
                 } else {
                     logRepairs();
-                    fail(st == kAVCommandCanceled ? "cancelled" : "the command reported an error");
+                    // A change the file's permissions refused: its owner password is missing,
+                    // or the one given is not it.
+                    const PermissionState permissions = permissionState(pd);
+                    if (st != kAVCommandCanceled && permissions.encrypted && permissions.refused) {
+                        ++passwordFailures;
+                        fail(permissions.passwordRefused
+                                 ? "the file's permissions do not allow changes, and the password "
+                                   "given is not its owner password"
+                                 : "the file's permissions do not allow changes; give its owner "
+                                   "password with --password-file");
+                    } else {
+                        fail(st == kAVCommandCanceled ? "cancelled"
+                                                      : "the command reported an error");
+                    }
                 }
                 cmd->avDoc = nullptr;
                 try {
@@ -318,7 +387,7 @@ int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
     cmd->services = nullptr;
     std::signal(SIGINT, oldHandler);
     std::fprintf(out, "%d of %zu files done, %d failed\n", done, o.files.size(), failed);
-    return failed ? 1 : 0;
+    return usageFailure || passwordFailures ? 2 : failed ? 1 : 0;
 }
 
 } // namespace fphost

@@ -30,7 +30,9 @@ ASCab readParamsFile(const std::string& path, std::string& error);
 std::string resultPath(const BatchOptions& options, const std::string& input);
 
 // Runs the sequence with the plug-ins already loaded; returns the exit code: 0 all files done,
-// 1 a file failed, 2 bad usage (unknown command, unreadable parameters).
+// 1 a file failed, 2 bad usage (unknown command, unreadable parameters or keys the command does
+// not have, parameters the command cannot run with, a file whose password was missing or
+// wrong).
 int runBatchSequence(const BatchOptions& options, FILE* out, FILE* err);
 
 } // namespace fphost

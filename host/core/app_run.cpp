@@ -115,12 +115,14 @@ bool setUpPasswords(const RunOptions& options, bool windows) {
         });
         if (!readPasswordFile(options.passwordFile, *kept))
             return false;
-        setPasswordSource([kept](const std::string&, int refused, std::string& password) {
-            if (refused > 0)
-                return false;
-            password = *kept;
-            return true;
-        });
+        // One try per file and use: a second answer would be the same refused password.
+        setPasswordSource(
+            [kept](const std::string&, PasswordUse, int refused, std::string& password) {
+                if (refused > 0)
+                    return false;
+                password = *kept;
+                return true;
+            });
     } else if (windows) {
         setPasswordSource(&askPasswordInDialog);
     } else {

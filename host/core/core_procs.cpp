@@ -77,6 +77,7 @@ const KnownError kKnownErrors[] = {
     {cosSynErrInlineImage, "An inline image in a page's content is damaged."},
     {pdErrBadFile, "The file is not a PDF file, or is damaged beyond repair."},
     {pdErrNeedPassword, "The file is encrypted and needs a password to open."},
+    {pdErrBadPassword, "The file is encrypted and the password given does not open it."},
     {pdErrNeedsRepair, "The file is damaged and was not opened, as repair was not allowed."},
     {pdErrSaveFailed, "The document could not be saved; the old file is left as it was."},
     {pdErrDamaged, "The file is damaged beyond repair: no catalog or page could be recovered."},

@@ -1,6 +1,7 @@
 // Document records and the encoding of Cos object handles.
 #include "pdf/cos_doc.h"
 
+#include <cstring>
 #include <unordered_map>
 
 #include "core/host.h"
@@ -82,6 +83,20 @@ _t_CosDoc::~_t_CosDoc() {
 _t_PDDoc::~_t_PDDoc() {
     if (file)
         fphost::ASFileClose(file);
+}
+
+void _t_PDDoc::Secret::set(const char* value) {
+    explicit_bzero(text.data(), text.size());
+    text.clear();
+    text.shrink_to_fit();
+    // Reserved whole first: the text is never moved, so no copy of it is left behind.
+    const size_t n = value ? std::strlen(value) : 0;
+    text.reserve(n);
+    text.append(value ? value : "", n);
+}
+
+_t_PDDoc::Secret::~Secret() {
+    explicit_bzero(text.data(), text.size());
 }
 
 namespace fphost {

@@ -44,10 +44,27 @@ struct _t_PDDoc {
     ASInt32 flags = 0;
     int refs = 1; // the opener's reference; the document closes when the last goes
     std::unordered_map<int, std::unique_ptr<_t_PDPage>> pages; // by object number
-    std::shared_ptr<void> oc;           // optional-content state, made on first use
-    std::shared_ptr<void> outline;      // the outline's links as last walked
-    bool savedWhole = false;            // written whole in this session
-    bool locked = false;                // encrypted, no password given yet (only while it opens)
+    std::shared_ptr<void> oc;      // optional-content state, made on first use
+    std::shared_ptr<void> outline; // the outline's links as last walked
+    bool savedWhole = false;       // written whole in this session
+    bool locked = false;           // encrypted, no password given yet (only while it opens)
+    // Passwords of an encrypted document: the one it opened with (kept to put its key back
+    // after a wrong one is tried; wiped when the document goes), the owner password given
+    // (everything allowed), a password source asked for it once and what it gave refused,
+    // passwords refused, and a permission refused to a request.
+    struct Secret {
+        std::string text;
+        Secret() = default;
+        Secret(const Secret&) = delete;
+        Secret& operator=(const Secret&) = delete;
+        void set(const char* value);
+        ~Secret();
+    } openPassword;
+    bool ownerAuthorized = false;
+    bool ownerAsked = false;
+    bool ownerRefused = false;
+    int passwordsRefused = 0;
+    bool permissionRefused = false;
     bool lastSaveWrittenWhole = false;  // the last save asked for an increment, wrote all
     std::vector<std::string> saveNotes; // increments written whole, one line each
     int lengthFixesSeen = 0;            // stream lengths found wrong, as far as the flags tell

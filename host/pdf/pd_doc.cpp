@@ -367,7 +367,7 @@ void unlockDocument(PDDoc doc, PDAuthProc authProc) {
     } else if (const PasswordSource& source = passwordSource()) {
         std::string password;
         for (int refused = 0; doc->locked && refused < kMaxAttempts; ++refused) {
-            bool given = source(doc->path, refused, password);
+            bool given = source(doc->path, PasswordUse::Open, refused, password);
             if (given)
                 PDDocAuthorize(doc, pdPermAll, password.data());
             explicit_bzero(password.data(), password.size());
@@ -377,7 +377,27 @@ void unlockDocument(PDDoc doc, PDAuthProc authProc) {
         }
     }
     if (doc->locked)
-        raise(pdErrNeedPassword);
+        raise(doc->passwordsRefused > 0 ? pdErrBadPassword : pdErrNeedPassword);
+}
+
+// A request the file's permissions refuse: the owner password lifts them. The host's own
+// source is asked once per document; the document is never locked again by a wrong one.
+bool askOwnerPassword(PDDoc doc) {
+    if (doc->ownerAuthorized)
+        return true;
+    const PasswordSource& source = passwordSource();
+    if (doc->ownerAsked || !source || !doc->cos->pdf->crypt)
+        return false;
+    doc->ownerAsked = true;
+    std::string password;
+    const bool given = source(doc->path, PasswordUse::Permissions, 0, password);
+    if (given)
+        PDDocAuthorize(doc, pdPermAll, password.data());
+    explicit_bzero(password.data(), password.size());
+    password.clear();
+    // A user password opens the file again but lifts nothing: refused as well.
+    doc->ownerRefused = given && !doc->ownerAuthorized;
+    return doc->ownerAuthorized;
 }
 
 // The checks of an unlocked document: its page tree, and what repair found.
@@ -490,12 +510,23 @@ PDPerms PDDocAuthorize(PDDoc doc, PDPerms, void* authData) {
     int result = 0;
     fzCall(genErrGeneral,
            [&] { result = pdf_authenticate_password(C(), pdf, password ? password : ""); });
-    if (!result)
+    if (!result) {
+        ++doc->passwordsRefused;
+        // A wrong password leaves the engine's key at what it computed: an open document
+        // takes its own password again.
+        if (!doc->locked && pdf->crypt) {
+            const char* own = doc->openPassword.text.c_str();
+            fzCall(genErrGeneral, [&] { pdf_authenticate_password(C(), pdf, own); });
+        }
         return 0;
+    }
     doc->locked = false;
-    // Bit 4: the owner password, which grants everything.
-    if (result & 4)
+    doc->openPassword.set(password);
+    // Bit 4: the owner password, which grants everything from now on.
+    if (result & 4) {
+        doc->ownerAuthorized = true;
         return pdPermAll;
+    }
     PDPerms perms = pdPermOpen;
     int print = 0, edit = 0, copy = 0, annotate = 0;
     fzCall(genErrGeneral, [&] {
@@ -724,9 +755,23 @@ PDPermReqStatus PDDocPermRequest(PDDoc doc, PDPermReqObj obj, PDPermReqOpr opr, 
     default:
         return PDPermReqUnknownOperation;
     }
+    if (doc->ownerAuthorized)
+        return PDPermReqGranted;
     int ok = 0;
     fzCall(cosErrGeneral, [&] { ok = pdf_has_permission(C(), doc->cos->pdf, perm); });
-    return ok ? PDPermReqGranted : PDPermReqDenied;
+    if (ok || askOwnerPassword(doc))
+        return PDPermReqGranted;
+    doc->permissionRefused = true;
+    return PDPermReqDenied;
+}
+
+PermissionState permissionState(PDDoc doc) {
+    checkPDDoc(doc);
+    PermissionState state;
+    state.encrypted = doc->cos->pdf->crypt != nullptr;
+    state.refused = doc->permissionRefused;
+    state.passwordRefused = doc->ownerRefused;
+    return state;
 }
 
 } // namespace fphost

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fpsdk/acroview_hft.h"
+#include "pdf/pd_open.h"
 #include "views/progress.h"
 
 namespace fphost {
@@ -256,7 +257,8 @@ AVDoc openDocumentThroughTable(const std::string& path, AVDocOpenParams params =
 
 // Asks for the password of `path` in a modal dialog (refused: passwords refused so far); false
 // when the user cancels. The host's password source in window mode.
-bool askPasswordInDialog(const std::string& path, int refused, std::string& password);
+bool askPasswordInDialog(const std::string& path, PasswordUse use, int refused,
+                         std::string& password);
 
 // Makes a document the active one (no change for a closing one) and notifies.
 void activateDoc(AVDoc doc);

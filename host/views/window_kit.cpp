@@ -57,8 +57,9 @@ WindowKit& windowKit() {
     return *kit;
 }
 
-bool askPasswordInDialog(const std::string& path, int refused, std::string& password) {
-    return windowKit().askPassword(path, refused, password);
+bool askPasswordInDialog(const std::string& path, PasswordUse use, int refused,
+                         std::string& password) {
+    return windowKit().askPassword(path, use, refused, password);
 }
 
 // ---- Entries ----

@@ -70,7 +70,8 @@ public:
     virtual void showProgress(GtkWidget* bar, double fraction, bool show) = 0;
     // The file to open, chosen in a dialog; empty when none was chosen.
     virtual std::string chooseFileToOpen(Views& v) = 0;
-    virtual bool askPassword(const std::string& path, int refused, std::string& password) = 0;
+    virtual bool askPassword(const std::string& path, PasswordUse use, int refused,
+                             std::string& password) = 0;
     virtual bool playScriptFile(const std::string& path, std::string& error) = 0;
     // Whether a pointer button may still be held: the display says one is down, or an event is
     // waiting that the views have not had yet (the button's release may be among them).

@@ -106,7 +106,8 @@ constexpr CodeKey kCodeKeys[] = {
     {1008, "IDS_CMM_ON_SEPARATED_PAGE", Form::Plain},
     {1009, "IDS_CMM_MAP_PARTIAL_DEVICEN", Form::Text},
     {1011, "IDS_CMM_INFO_PDF_PAGENUM", Form::Text},
-    {1019, "IDS_TRAP_SET_READ_ERROR", Form::Text},
+    // The set-reading error of the batch commands (colour matching, spot colours) names the set.
+    {1019, "IDS_SET_READ_ERROR", Form::Text},
     {1023, "IDS_CMM_INTENT_NOT_EMBEDDED", Form::TextRequired},
     {1025, "IDS_CMM_MAP_SPOT_NOT_POSSIBLE", Form::TextRequired},
     {1026, "IDS_CMM_INTENT_NOT_POSSIBLE", Form::TextRequired},

@@ -272,8 +272,9 @@ TEST(FphostBatch, RunsACommandOverTwoFilesHeadless) {
 }
 
 // `fphost` and `fphost batch` take the password of encrypted files from --password-file, and
-// print the file name, the error's text and its code when one cannot be opened; the password
-// itself is printed nowhere.
+// print the file name, the error's text and its code when one cannot be opened (a wrong
+// password apart from a missing one; the batch exits with 2 for either, as for bad usage); the
+// password itself is printed nowhere.
 TEST(FphostBatch, PasswordFileOpensEncryptedFilesAndErrorsAreReadable) {
     if (!std::filesystem::exists(FP_FPHOST))
         GTEST_SKIP() << "fphost is not built";
@@ -300,8 +301,8 @@ TEST(FphostBatch, PasswordFileOpensEncryptedFilesAndErrorsAreReadable) {
         {"wrong password",
          {"--no-plugin", "--headless", "--password-file", "wrong.txt", "locked.pdf"},
          1,
-         "fphost: cannot open locked.pdf: The file is encrypted and needs a password to open. "
-         "(error 0x40030002)"},
+         "fphost: cannot open locked.pdf: The file is encrypted and the password given does not "
+         "open it."},
         {"no password", {"--no-plugin", "--headless", "locked.pdf"}, 1, "needs a password"},
         {"missing file",
          {"--no-plugin", "--headless", "none.pdf"},
@@ -319,7 +320,12 @@ TEST(FphostBatch, PasswordFileOpensEncryptedFilesAndErrorsAreReadable) {
         {"batch, wrong password",
          {"batch", "--plugin", FP_VIEW_TEST_PLUGIN, "FPTEST_BATCH", "--password-file", "wrong.txt",
           "locked.pdf"},
-         1,
+         2,
+         "locked.pdf: failed: cannot open: The file is encrypted and the password given does not "
+         "open it"},
+        {"batch, no password",
+         {"batch", "--plugin", FP_VIEW_TEST_PLUGIN, "FPTEST_BATCH", "locked.pdf"},
+         2,
          "locked.pdf: failed: cannot open: The file is encrypted and needs a password"},
     };
     for (const Case& c : cases) {

@@ -1161,7 +1161,8 @@ struct PasswordTyper {
 } // namespace
 
 // An encrypted file opened in window mode asks for its password in the host's dialog, asks
-// again after a wrong one, and stays closed when the dialog is cancelled.
+// again after a wrong one, and stays closed when the dialog is cancelled; one whose permissions
+// restrict changes asks for its owner password when a change is requested.
 TEST_F(WindowHost, ThePasswordDialogAsksUntilThePasswordOpensTheFile) {
     const std::string plain = (dir_ / "plain.pdf").string();
     const std::string locked = (dir_ / "locked.pdf").string();
@@ -1194,8 +1195,33 @@ TEST_F(WindowHost, ThePasswordDialogAsksUntilThePasswordOpensTheFile) {
             PDDocClose(doc);
         } else {
             EXPECT_EQ(doc, nullptr);
-            EXPECT_EQ(error, pdErrNeedPassword);
+            EXPECT_EQ(error, pdErrBadPassword);
         }
+    }
+    // A file that opens but restricts changes: a change asks for its owner password once.
+    const std::string restricted = (dir_ / "restricted.pdf").string();
+    ASSERT_EQ(fptest::runProgram({"qpdf", "--encrypt", "", "owner pw", "256", "--modify=none", "--",
+                                  plain, restricted})
+                  .exitCode,
+              0);
+    for (const char* answer : {"owner pw", "wrong"}) {
+        SCOPED_TRACE(answer);
+        PasswordTyper typer{{answer}, {}, 0};
+        PDDoc doc = fphost_test::open(restricted);
+        EXPECT_EQ(typer.next, 0u);
+        guint source = g_idle_add(&PasswordTyper::poll, &typer);
+        const PDPermReqStatus modify =
+            PDDocPermRequest(doc, PDPermReqObjDoc, PDPermReqOprModify, nullptr);
+        g_source_remove(source);
+        EXPECT_EQ(modify, std::string(answer) == "owner pw" ? PDPermReqGranted : PDPermReqDenied);
+        ASSERT_EQ(typer.messages.size(), 1u);
+        EXPECT_EQ(typer.messages[0],
+                  "\u201Crestricted.pdf\u201D does not allow changes; its owner password lifts "
+                  "that.");
+        // Asked once: a second request answers as the first without a dialog.
+        EXPECT_EQ(PDDocPermRequest(doc, PDPermReqObjPage, PDPermReqOprModify, nullptr), modify);
+        EXPECT_EQ(typer.next, 1u);
+        PDDocClose(doc);
     }
     setPasswordSource(nullptr);
 }

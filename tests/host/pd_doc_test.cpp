@@ -639,8 +639,9 @@ ASBool scriptedAuth(PDDoc doc) {
 } // namespace
 
 // Files encrypted by qpdf (RC4 128 and AES 256) open with the right password from the
-// callback or the host's password source, after wrong ones, keep their permission bits, and
-// are refused once the callback gives up.
+// callback or the host's password source, after wrong ones, keep their permission bits (the
+// owner password lifts them), and are refused once the callback gives up: as missing when no
+// password was tried, as wrong when one was.
 TEST_F(PDDocs, EncryptedFilesOpenWithThePasswordTheCallbackGives) {
     fptest::TempDir t;
     std::string plain = (t / "plain.pdf").string();
@@ -662,9 +663,9 @@ TEST_F(PDDocs, EncryptedFilesOpenWithThePasswordTheCallbackGives) {
         bool print; // the user's permission, kept
     } cases[] = {
         {"user password", {"user pw"}, 0, 1, false},
-        {"owner password", {"owner pw"}, 0, 1, false},
+        {"owner password", {"owner pw"}, 0, 1, true},
         {"wrong, then right", {"guess", "user pw"}, 0, 2, false},
-        {"wrong, then cancel", {"guess"}, pdErrNeedPassword, 2, false},
+        {"wrong, then cancel", {"guess"}, pdErrBadPassword, 2, false},
         {"cancel at once", {}, pdErrNeedPassword, 1, false},
     };
     for (const Encryption& e : encryptions) {
@@ -702,17 +703,99 @@ TEST_F(PDDocs, EncryptedFilesOpenWithThePasswordTheCallbackGives) {
         // The host's own source (its password file, its dialog) is asked when no callback is
         // given; without one the file is refused.
         int asked = 0;
-        setPasswordSource([&](const std::string& path, int refused, std::string& password) {
-            EXPECT_EQ(path, locked);
-            ++asked;
-            password = refused == 0 ? "wrong" : "user pw";
-            return refused < 2;
-        });
+        setPasswordSource(
+            [&](const std::string& path, PasswordUse, int refused, std::string& password) {
+                EXPECT_EQ(path, locked);
+                ++asked;
+                password = refused == 0 ? "wrong" : "user pw";
+                return refused < 2;
+            });
         PDDoc doc = open(locked);
         EXPECT_EQ(asked, 2);
         EXPECT_EQ(PDDocGetNumPages(doc), 2);
         PDDocClose(doc);
         setPasswordSource(nullptr);
         EXPECT_EQ(errorOf([&] { PDDocClose(open(locked)); }), pdErrNeedPassword);
+    }
+}
+
+// A file whose permissions restrict changes opens without a password; a change requested of it
+// asks the host's source once for the owner password. The owner password allows everything
+// (printing too) and the saved file keeps its encryption; a wrong one is refused, asked no
+// more, and the file still reads (its key stays the one it opened with).
+TEST_F(PDDocs, TheOwnerPasswordLiftsRestrictionsAndAWrongOneChangesNothing) {
+    fptest::TempDir t;
+    const std::string plain = (t / "plain.pdf").string();
+    PDDoc made = makeDoc(1);
+    saveAs(made, plain);
+    PDDocClose(made);
+    struct Encryption {
+        const char* name;
+        std::vector<std::string> args;
+        const char* shown; // what qpdf --show-encryption says of its revision
+    } encryptions[] = {
+        {"RC4 128", {"128", "--use-aes=n"}, "R = 3"},
+        {"AES 256", {"256"}, "R = 6"},
+    };
+    for (const Encryption& e : encryptions) {
+        for (const char* user : {"", "user pw"}) {
+            SCOPED_TRACE(std::string(e.name) + (*user ? ", user password" : ", owner only"));
+            const std::string locked = (t / "locked.pdf").string();
+            std::vector<std::string> argv = {"qpdf", "--allow-weak-crypto", "--encrypt", user,
+                                             "owner pw"};
+            argv.insert(argv.end(), e.args.begin(), e.args.end());
+            for (const char* a :
+                 {"--modify=none", "--print=none", "--", plain.c_str(), locked.c_str()})
+                argv.push_back(a);
+            ASSERT_EQ(fptest::runProgram(argv).exitCode, 0);
+            struct Try {
+                const char* permissionsPassword;
+                PDPermReqStatus modify;
+            } tries[] = {{"wrong", PDPermReqDenied}, {"owner pw", PDPermReqGranted}};
+            for (const Try& k : tries) {
+                SCOPED_TRACE(k.permissionsPassword);
+                int opens = 0, permissions = 0;
+                setPasswordSource(
+                    [&](const std::string&, PasswordUse use, int refused, std::string& password) {
+                        if (use == PasswordUse::Open) {
+                            ++opens;
+                            password = user;
+                            return refused == 0;
+                        }
+                        ++permissions;
+                        password = k.permissionsPassword;
+                        return true;
+                    });
+                PDDoc doc = open(locked);
+                EXPECT_EQ(opens, *user ? 1 : 0);
+                EXPECT_EQ(permissions, 0);
+                EXPECT_EQ(PDDocPermRequest(doc, PDPermReqObjDoc, PDPermReqOprModify, nullptr),
+                          k.modify);
+                EXPECT_EQ(PDDocPermRequest(doc, PDPermReqObjPage, PDPermReqOprModify, nullptr),
+                          k.modify);
+                EXPECT_EQ(PDDocPermRequest(doc, PDPermReqObjDoc, PDPermReqOprPrint, nullptr),
+                          k.modify);
+                EXPECT_EQ(permissions, 1);
+                PDPage page = PDDocAcquirePage(doc, 0);
+                EXPECT_NE(
+                    streamData(CosDictGetKeyString(PDPageGetCosObj(page), "Contents")).find("re f"),
+                    std::string::npos);
+                PDPageRelease(page);
+                if (k.modify == PDPermReqGranted) {
+                    const std::string saved = (t / "saved.pdf").string();
+                    saveAs(doc, saved);
+                    const auto shown = fptest::runProgram(
+                        {"qpdf", "--password=owner pw", "--show-encryption", saved});
+                    EXPECT_NE(shown.out.find(e.shown), std::string::npos) << shown.out;
+                    EXPECT_NE(shown.out.find("modify anything: not allowed"), std::string::npos)
+                        << shown.out;
+                    EXPECT_EQ(fptest::runProgram({"qpdf", "--password=owner pw", "--check", saved})
+                                  .exitCode,
+                              0);
+                }
+                PDDocClose(doc);
+                setPasswordSource(nullptr);
+            }
+        }
     }
 }

@@ -155,7 +155,8 @@ struct PDDocSaveParams {
 // The authorisation callback of PDDocOpen for an encrypted file that the empty password does
 // not open: it obtains a password (asking the user, say) and hands it to PDDocAuthorize. The
 // host calls it again while the document stays locked and the callback returns true; false
-// gives up, and the open fails with pdErrNeedPassword.
+// gives up, and the open fails with pdErrNeedPassword, or pdErrBadPassword when a password was
+// tried and refused.
 using PDAuthProc = ASBool (*)(PDDoc doc);
 
 // Permissions PDDocAuthorize grants.
@@ -241,6 +242,7 @@ enum : ASInt32 {
     pdErrNeedsRepair = ErrBuildCode(ErrAlways, ErrSysPDDoc, 3),  // damaged, repair not allowed
     pdErrSaveFailed = ErrBuildCode(ErrAlways, ErrSysPDDoc, 4),
     pdErrDamaged = ErrBuildCode(ErrAlways, ErrSysPDDoc, 5), // no catalog or page left to use
+    pdErrBadPassword = ErrBuildCode(ErrAlways, ErrSysPDDoc, 6), // the passwords given were wrong
     pdErrBadPageNumber = ErrBuildCode(ErrAlways, ErrSysPDPage, 1),
     pdErrNotAPage = ErrBuildCode(ErrAlways, ErrSysPDPage, 2),
     pdErrBadAnnotIndex = ErrBuildCode(ErrAlways, ErrSysPDPage, 3),

@@ -13,9 +13,11 @@
 // repair (no catalog or page left) raises pdErrDamaged. An encrypted file that the empty user
 // password does not open calls authProc (see PDAuthProc), or with a null authProc the host's
 // own way of asking (its password file, or a dialog in window mode); pdErrNeedPassword when no
-// password opens it. PDDocAuthorize tries authData (the password, a C string) on a document
-// its authProc was given: the permissions granted (pdPermOpen and the file's own bits, all for
-// the owner password), or 0 for a wrong password.
+// password was given, pdErrBadPassword when none given opens it. PDDocAuthorize tries authData
+// (the password, a C string) on a document: the permissions granted (pdPermOpen and the file's
+// own bits, all for the owner password, which then holds for the document's life), or 0 for a
+// wrong password. PDDocPermRequest answers by those permissions; one the file's permissions
+// refuse asks the host's own way for the owner password once per document.
 // PDDocSave writes to a temporary file beside the target and renames it over the target, so a
 // failed save leaves the old file whole.
 //

@@ -1,5 +1,6 @@
 // The host's password dialog in window mode: asked for by the open of an encrypted file that
-// the empty password does not open.
+// the empty password does not open, and for the owner password of a file whose permissions
+// refuse a change.
 #include <gtk/gtk.h>
 #include <string>
 
@@ -7,16 +8,21 @@
 
 namespace fphost {
 
-bool runPasswordDialog(const std::string& path, int refused, std::string& password) {
+bool runPasswordDialog(const std::string& path, PasswordUse use, int refused,
+                       std::string& password) {
     Views& v = Views::instance();
     GtkWidget* dialog = gtk_dialog_new_with_buttons(
         "Password", v.mainWindow ? GTK_WINDOW(v.mainWindow) : nullptr,
         static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), "_Cancel",
-        GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+        GTK_RESPONSE_CANCEL, use == PasswordUse::Open ? "_Open" : "_Unlock", GTK_RESPONSE_ACCEPT,
+        nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
     gchar* base = g_path_get_basename(path.c_str());
-    std::string text = std::string("\u201C") + base + "\u201D is protected by a password.";
+    std::string text = std::string("\u201C") + base +
+                       (use == PasswordUse::Open
+                            ? "\u201D is protected by a password."
+                            : "\u201D does not allow changes; its owner password lifts that.");
     g_free(base);
     if (refused > 0)
         text += "\nThe password was not correct; try again.";

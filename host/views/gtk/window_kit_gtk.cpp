@@ -29,8 +29,9 @@ public:
         fphost::showProgress(bar, fraction, show);
     }
     std::string chooseFileToOpen(Views& v) override { return fphost::chooseFileToOpen(v); }
-    bool askPassword(const std::string& path, int refused, std::string& password) override {
-        return runPasswordDialog(path, refused, password);
+    bool askPassword(const std::string& path, PasswordUse use, int refused,
+                     std::string& password) override {
+        return runPasswordDialog(path, use, refused, password);
     }
     bool playScriptFile(const std::string& path, std::string& error) override {
         return fphost::playScriptFile(path, error);

@@ -38,7 +38,8 @@ GdkPixbuf* pixbufFromPNG(const void* data, ASSize_t length);
 
 // Asks for the password of `path` in a modal dialog (refused: passwords refused so far); false
 // when the user cancels.
-bool runPasswordDialog(const std::string& path, int refused, std::string& password);
+bool runPasswordDialog(const std::string& path, PasswordUse use, int refused,
+                       std::string& password);
 
 // The module's side of the entries the host forwards.
 namespace gtk {

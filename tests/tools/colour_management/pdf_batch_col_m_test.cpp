@@ -80,13 +80,19 @@ TEST(PDFBatchColM, SetNamesAnswerAsTheCommandSays) {
         {nullptr, 0, "done ->", true},
         {"ColMSet = \"Standard EURO\"", 0, "done ->", true},
         {"ColMSet = none", 0, "done ->", true},
-        {"ColMSet = Missing Set", 1, "could not be read: Missing Set", false},
-        {"ColMSet = ../ColorManagement/Standard EURO", 1, "could not be read: ../", false},
-        {"ColMSet = sub/Standard EURO", 1, "could not be read: sub/", false},
+        // A set that cannot be had is the caller's to mend, as bad usage is: nothing written.
+        {"ColMSet = Missing Set", 2, "The parameter set could not be read: Missing Set", false},
+        {"ColMSet = ../ColorManagement/Standard EURO", 2, "could not be read: ../", false},
+        {"ColMSet = sub/Standard EURO", 2, "could not be read: sub/", false},
         // A name given as text or as a number still names a set of the folder.
-        {"ColMSet = \"Missing Set\"", 1, "could not be read: Missing Set", false},
-        {"ColMSet = 5", 1, "could not be read: 5", false},
+        {"ColMSet = \"Missing Set\"", 2, "could not be read: Missing Set", false},
+        {"ColMSet = 5", 2, "could not be read: 5", false},
         {"ColMSet = true", 0, "done ->", true},
+        // A misspelt key is refused with the keys the command has; the default set does not
+        // run in its place.
+        {"ColMSett = \"Standard EURO\"", 2,
+         "\"ColMSett\" is not a parameter of KRVS_BATCH_CMM_21; it has \"ColMSet\"", false},
+        {"ColMSet = none\nIntent = 2", 2, "\"Intent\" is not a parameter", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.params ? c.params : "(none)");
@@ -187,7 +193,8 @@ TEST(PDFBatchColM, RunsWriteTheProcessingLogWhenTheSettingsAskForIt) {
         EXPECT_NE(badText.find(line), std::string::npos) << line << "\n" << badText;
 
     // Sets that cannot be read stop the sequence before any document (the pre-flight answers
-    // 4, with 1019 naming the set): nothing is converted and no log is begun.
+    // 4, with 1019 naming the set; exit code 2, as for bad usage): nothing is converted and no
+    // log is begun.
     for (const char* params :
          {"ColMSet = Missing Set", "ColMSet = ../ColorManagement/Standard EURO",
           "ColMSet = /etc/passwd"}) {
@@ -198,9 +205,9 @@ TEST(PDFBatchColM, RunsWriteTheProcessingLogWhenTheSettingsAskForIt) {
         std::ofstream(none / "user" / "Folioprep21.prefs")
             << "CMM_WRITELOG=1\nCMM_LOGDIR=" << (none / "logs").string() << "\n";
         const BatchRun r = batch(none, makeInput(none), params, none / "user");
-        EXPECT_EQ(r.exitCode, 1) << r.out;
+        EXPECT_EQ(r.exitCode, 2) << r.out;
         const std::string name = std::string(params).substr(10);
-        EXPECT_NE(r.out.find("The trap settings could not be read: " + name), std::string::npos)
+        EXPECT_NE(r.out.find("The parameter set could not be read: " + name), std::string::npos)
             << r.out;
         EXPECT_NE(r.out.find("pre-flight of the sequence failed"), std::string::npos) << r.out;
         EXPECT_FALSE(fs::exists(none / "out" / "art.pdf"));
@@ -594,7 +601,7 @@ std::string storedSetName(AVCommand cmd) {
 // runner converts a page of neutral RGB and CMYK black after each answer: "Standard EURO"
 // makes the neutral gray and puts the black on the preserved Black separation, "Other Set"
 // does the same for the black alone, the empty set changes neither, a missing set fails the
-// document with 1019.
+// document with 1019 (exit code 2, as for bad usage).
 TEST(PDFBatchColM, TheSetDialogChangesTheSetOnlyWhenConfirmed) {
     InProcessCommand& command = inProcessCommand();
     ASSERT_NE(command.cmd, nullptr);
@@ -616,7 +623,7 @@ TEST(PDFBatchColM, TheSetDialogChangesTheSetOnlyWhenConfirmed) {
         {true, "Other Set", "Standard EURO", "Other Set", 0, rgb, separation},
         {false, "Standard EURO", "Other Set", "Other Set", 0, rgb, separation},
         {true, "", "Other Set", "none", 0, rgb, cmyk},
-        {true, "Missing Set", "", "Missing Set", 1, nullptr, nullptr},
+        {true, "Missing Set", "", "Missing Set", 2, nullptr, nullptr},
         {true, "Standard EURO", "Missing Set", "Standard EURO", 0, gray, separation},
     };
     EXPECT_EQ(storedSetName(command.cmd), "Standard EURO");
@@ -733,6 +740,97 @@ BatchRun batchWith(const fptest::TempDir& dir, const fs::path& input,
 }
 
 } // namespace
+
+// Encrypted files as qpdf writes them (RC4 128 and AES 256; restricted by their owner alone, or
+// with a user password too): their owner password, from --password-file, lets the command
+// convert them, and the result keeps the encryption and its permissions. A missing password, a
+// wrong one and the user password (which does not lift the restrictions) each say what is
+// wrong, exit with 2 and write nothing. No password ever shows in what the run prints.
+TEST(PDFBatchColM, TheOwnerPasswordConvertsEncryptedFilesAndTheirEncryptionStays) {
+    fptest::TempDir dir;
+    const fs::path plain = makeInput(dir);
+    const std::string owner = "0wner-Secret-7", user = "us3r-Secret-9";
+    struct Encryption {
+        const char* name;
+        std::vector<std::string> args;
+        const char* revision; // as qpdf --show-encryption gives it
+    };
+    const Encryption encryptions[] = {
+        {"RC4 128", {"128", "--use-aes=n"}, "R = 3"},
+        {"AES 256", {"256"}, "R = 6"},
+    };
+    struct Case {
+        const char* label;
+        const char* password; // "owner", "user", "wrong" or null for none
+        int exitCode;
+        const char* ownerOnlySays; // for a file restricted by its owner alone
+        const char* userSays;      // for a file with a user password too
+    };
+    const Case cases[] = {
+        {"owner password", "owner", 0, "done ->", "done ->"},
+        {"no password", nullptr, 2, "give its owner password with --password-file",
+         "needs a password to open"},
+        {"wrong password", "wrong", 2, "the password given is not its owner password",
+         "the password given does not open it"},
+        {"user password", "user", 2, nullptr, "the password given is not its owner password"},
+    };
+    for (const Encryption& e : encryptions)
+        for (const bool withUser : {false, true}) {
+            const std::string label = std::string(e.name) + (withUser ? ", user password" : "");
+            const fs::path locked = dir / (label + ".pdf");
+            std::vector<std::string> argv = {"qpdf", "--allow-weak-crypto", "--encrypt",
+                                             withUser ? user : "", owner};
+            argv.insert(argv.end(), e.args.begin(), e.args.end());
+            for (const std::string& a :
+                 {std::string("--modify=none"), std::string("--"), plain.string(), locked.string()})
+                argv.push_back(a);
+            ASSERT_EQ(fptest::runProgram(argv).exitCode, 0) << label;
+            for (const Case& c : cases) {
+                const char* says = withUser ? c.userSays : c.ownerOnlySays;
+                if (!says)
+                    continue;
+                SCOPED_TRACE(label + ": " + c.label);
+                fptest::TempDir run;
+                std::vector<std::string> options;
+                if (c.password) {
+                    const std::string text = std::string(c.password) == "owner" ? owner
+                                             : std::string(c.password) == "user"
+                                                 ? user
+                                                 : "not-the-password";
+                    fptest::writeFile(run / "password", text + "\n");
+                    options = {"--password-file", (run / "password").string()};
+                }
+                const BatchRun r = batchWith(run, locked, options);
+                EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
+                EXPECT_NE(r.out.find(says), std::string::npos) << r.out;
+                for (const std::string& secret : {owner, user, std::string("not-the-password")})
+                    EXPECT_EQ(r.out.find(secret), std::string::npos) << r.out;
+                const fs::path out = run / "out" / locked.filename();
+                EXPECT_EQ(fs::exists(out), c.exitCode == 0);
+                if (c.exitCode != 0)
+                    continue;
+                const auto shown = fptest::runProgram(
+                    {"qpdf", "--password=" + owner, "--show-encryption", out.string()});
+                EXPECT_NE(shown.out.find(e.revision), std::string::npos) << shown.out;
+                EXPECT_NE(shown.out.find("modify anything: not allowed"), std::string::npos)
+                    << shown.out;
+                EXPECT_EQ(
+                    fptest::runProgram({"qpdf", "--password=" + owner, "--check", out.string()})
+                        .exitCode,
+                    0);
+                // Converted as the plain file is: the neutral RGB is gray, the black on Black.
+                const fs::path opened = run / "decrypted.pdf";
+                ASSERT_EQ(fptest::runProgram({"qpdf", "--password=" + owner, "--decrypt",
+                                              out.string(), opened.string()})
+                              .exitCode,
+                          0);
+                TestDoc doc(opened);
+                const std::string content = contentText(doc.page(0));
+                EXPECT_EQ(content.find(" rg"), std::string::npos) << content;
+                EXPECT_NE(content.find("0.5 g"), std::string::npos) << content;
+            }
+        }
+}
 
 // A second run over the command's own result finds nothing to convert and gives the file back
 // byte for byte: the sample of the main job, and a page whose DeviceN of process inks and a
