@@ -86,6 +86,17 @@ bool copyAsRead(const std::string& input, const std::string& target) {
     return !ec;
 }
 
+// The output folder (none: results go beside their inputs), made only once the parameters
+// were taken and the command is ready: a refused run leaves no trace. `made`: it is new.
+bool makeOutputFolder(const std::string& folder, bool& made) {
+    made = false;
+    if (folder.empty())
+        return true;
+    std::error_code ec;
+    made = std::filesystem::create_directories(folder, ec);
+    return std::filesystem::is_directory(folder, ec);
+}
+
 } // namespace
 
 ASCab readParamsFile(const std::string& path, std::string& error) {
@@ -166,14 +177,6 @@ int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
         std::fprintf(err, "fphost batch: no input files\n");
         return 2;
     }
-    if (!o.outDir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(o.outDir, ec);
-        if (!std::filesystem::is_directory(o.outDir)) {
-            std::fprintf(err, "fphost batch: cannot make output folder %s\n", o.outDir.c_str());
-            return 2;
-        }
-    }
     if (!o.paramsFile.empty()) {
         std::string error;
         ASCab params = readParamsFile(o.paramsFile, error);
@@ -249,6 +252,7 @@ int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
     // Files that failed for a password missing or wrong: the caller's to mend, like usage.
     int passwordFailures = 0;
     bool usageFailure = false;
+    bool madeOutDir = false;
     auto fail = [&](const std::string& why) {
         ++failed;
         if (o.progressBar)
@@ -266,6 +270,10 @@ int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
             // caller's to mend, and no file is touched.
             std::fprintf(out, "%s: the command cannot run (pre-flight of the sequence failed)\n",
                          o.command.c_str());
+            failed = static_cast<int>(o.files.size());
+            usageFailure = true;
+        } else if (!makeOutputFolder(o.outDir, madeOutDir)) {
+            std::fprintf(err, "fphost batch: cannot make output folder %s\n", o.outDir.c_str());
             failed = static_cast<int>(o.files.size());
             usageFailure = true;
         } else {
@@ -386,6 +394,10 @@ int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
     }
     cmd->services = nullptr;
     std::signal(SIGINT, oldHandler);
+    if (madeOutDir && done == 0) { // no file was written: the new folder goes again (if empty)
+        std::error_code ec;
+        std::filesystem::remove(o.outDir, ec);
+    }
     std::fprintf(out, "%d of %zu files done, %d failed\n", done, o.files.size(), failed);
     return usageFailure || passwordFailures ? 2 : failed ? 1 : 0;
 }

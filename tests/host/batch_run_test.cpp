@@ -193,12 +193,15 @@ TEST_F(Batch, BadUsageEndsWithCodeTwo) {
         const char* what;
         std::string command, params;
         const char* says;
+        const char* outDir = "results";
     } cases[] = {
         {"unknown command", "NOPE", "", "no command named NOPE"},
         {"parameters of the wrong type", "FPTEST_BATCH", "wrongtype.txt", "refused the parameters"},
         {"a line without =", "FPTEST_BATCH", "noequals.txt",
          "noequals.txt:1: expected key = value"},
         {"missing parameter file", "FPTEST_BATCH", "missing.txt", "cannot read"},
+        {"an output folder inside a file", "FPTEST_BATCH", "", "cannot make output folder",
+         "a.pdf/results"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -207,9 +210,12 @@ TEST_F(Batch, BadUsageEndsWithCodeTwo) {
         if (!c.params.empty())
             o.paramsFile = (dir_ / c.params).string();
         o.files = {(dir_ / "a.pdf").string()};
+        o.outDir = (dir_ / c.outDir).string();
         std::string printed;
         EXPECT_EQ(run(o, printed), 2);
         EXPECT_NE(printed.find(c.says), std::string::npos) << printed;
+        // A refused run makes no output folder either.
+        EXPECT_FALSE(std::filesystem::exists(o.outDir)) << printed;
     }
 }
 

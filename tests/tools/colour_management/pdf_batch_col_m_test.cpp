@@ -103,6 +103,7 @@ TEST(PDFBatchColM, SetNamesAnswerAsTheCommandSays) {
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
         const fs::path out = dir / "out" / "art.pdf";
         EXPECT_EQ(fs::exists(out), c.written);
+        EXPECT_EQ(fs::exists(dir / "out"), c.written); // nor an empty output folder
         if (c.written) {
             EXPECT_EQ(qpdfCheck(out), "");
         }
@@ -807,6 +808,7 @@ TEST(PDFBatchColM, TheOwnerPasswordConvertsEncryptedFilesAndTheirEncryptionStays
                     EXPECT_EQ(r.out.find(secret), std::string::npos) << r.out;
                 const fs::path out = run / "out" / locked.filename();
                 EXPECT_EQ(fs::exists(out), c.exitCode == 0);
+                EXPECT_EQ(fs::exists(out.parent_path()), c.exitCode == 0);
                 if (c.exitCode != 0)
                     continue;
                 const auto shown = fptest::runProgram(
