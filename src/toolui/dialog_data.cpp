@@ -520,3 +520,7 @@ void DialogData::ReportMasterDataFailure() {
                       .c_str(),
                   false);
 }
+
+FPStringTable* DialogData::contextTable() const {
+    return context_ ? context_->stringTable() : nullptr;
+}

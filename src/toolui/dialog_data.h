@@ -17,6 +17,8 @@ class ColorBookList;
 class DPartNode;
 class FPStringTable;
 class PDFTool;
+class SColor;
+class SColTable;
 class ToolRunContext;
 
 class DialogData : public Object {
@@ -137,6 +139,16 @@ public:
     ColorBookList* LoadColorTable();
     // Clears the message list and says that the server did not answer.
     void ReportMasterDataFailure();
+
+    // The ink-set conversions and names of ink_set_names.h with the model's run context, whose
+    // message list then shows what the conversion reported.
+    bool ConvertInksForInkSet(SColTable& inks, int channels, int option);
+    bool ConvertInksToProfile(SColTable& inks, const char* profilePath, int option);
+    // Names from the table given, else the run context's.
+    std::string GetInkSetName(const SColTable* inks, FPStringTable* textTable = nullptr) const;
+    std::string GetColorModelName(const SColor* color, FPStringTable* textTable = nullptr) const;
+    // The run context's text table, or null.
+    FPStringTable* contextTable() const;
 
     ToolRunContext* runContext() const { return context_; }
     AVDoc documentView() const { return doc_; }
