@@ -21,6 +21,8 @@
 #include "color/color_book_list.h"
 #include "masterdata/md_color_book_cache.h"
 #include "masterdata/mds_settings.h"
+#include "pdf/doc/dpart_node.h"
+#include "pdf/doc/page_range.h"
 #include "pdf/doc/pdf_tool.h"
 #include "support/test_support.h"
 #include "toolui/color_table_list.h"
@@ -484,4 +486,48 @@ TEST(SettingsModel, SetNamesAreFileNamesOfTheSetFolderOnly) {
     EXPECT_EQ(model.logFolder, before);
     model.SetLogFolder(settings.config().c_str());
     EXPECT_EQ(model.logFolder, settings.config().string() + "/");
+}
+
+TEST(SettingsModel, AnAllPagesRunOfAVariableDataDocumentCoversItsFirstRecord) {
+    PDDoc pd = PDDocCreate();
+    for (int i = 0; i < 10; ++i)
+        PDPageRelease(PDDocCreatePage(pd, i - 1, ASFixedRect{0, 792 << 16, 612 << 16, 0}));
+    AVDoc doc = AVDocOpenFromPDDoc(pd, nullptr);
+    RunModel model;
+    ToolRunContext run(GetStringTable());
+    ASSERT_TRUE(model.AttachDocument(&run, doc));
+    model.InitPageRange(model.GetNumPages());
+    model.openTool(pd);
+    // Records of pages 1-2, 3-7 and 8-10.
+    ASSERT_TRUE(model.GetPDFTool()->createDPartRoot());
+    ASSERT_TRUE(model.GetPDFTool()->addDPartRange(0, 1));
+    ASSERT_TRUE(model.GetPDFTool()->addDPartRange(2, 6));
+    ASSERT_TRUE(model.GetPDFTool()->addDPartRange(7, 9));
+    model.SetRecordTree(model.GetPDFTool()->readDPartTree());
+    ASSERT_NE(model.recordTree(), nullptr);
+    struct Case {
+        const char* what;
+        const char* pages; // none: all pages
+        bool asSelected;
+        int first, last;
+    };
+    const Case cases[] = {{"all pages", nullptr, false, 0, 1},
+                          {"all pages as selected", nullptr, true, 0, 9},
+                          {"pages 3 to 5", "3-5", false, 2, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model.InitPageRange(0);
+        model.InitPageRange(10);
+        model.SetPageRangeMode(1);
+        if (c.pages)
+            EXPECT_TRUE(model.SetPageRangeText(c.pages));
+        PageRange out(0, 0);
+        model.GetRunPageRange(out, c.asSelected);
+        EXPECT_EQ(out.first(), c.first);
+        EXPECT_EQ(out.last(), c.last);
+        EXPECT_EQ(out.mode(), 1);
+    }
+    model.DetachDocument();
+    EXPECT_EQ(model.recordTree(), nullptr);
+    AVDocClose(doc, true);
 }
