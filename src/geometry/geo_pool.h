@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "base/mem_pool.h"
 
@@ -80,4 +81,23 @@ auto belowScratch(MemPool* owner, const PoolScratch& scratch, F make) {
     auto result = make();
     owner->capacity = saved;
     return result;
+}
+
+// A T made in the pool when there is one (its bytes stay the pool's), else on the heap; null
+// when either has no room.
+template <typename T, typename... Args>
+T* poolOrHeapNew(MemPool* pool, Args&&... args) {
+    if (!pool)
+        return new (std::nothrow) T(std::forward<Args>(args)...);
+    void* mem = pool->take(int32_t(sizeof(T)));
+    return mem ? new (mem) T(std::forward<Args>(args)...) : nullptr;
+}
+
+// Undoes poolOrHeapNew for an object whose constructor failed: a heap one is deleted, a pooled
+// one is left to its pool, as the kernel leaves every pooled object. Always null.
+template <typename T>
+T* discardMade(T* p, MemPool* pool) {
+    if (!pool)
+        delete p;
+    return nullptr;
 }

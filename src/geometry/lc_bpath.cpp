@@ -95,22 +95,9 @@ bool LC_BPath::isPolygonal() const {
 
 LC_Path* LC_BPath::subPath(int32_t from, int32_t to, MemPool* pool) {
     bool ok = false;
-    LC_BPath* p;
-    if (pool) {
-        void* mem = pool->take(sizeof(LC_BPath));
-        if (!mem)
-            return nullptr;
-        p = new (mem) LC_BPath(*this, from, to, &ok, pool);
-    } else {
-        p = new (std::nothrow) LC_BPath(*this, from, to, &ok, nullptr);
-        if (!p)
-            return nullptr;
-    }
-    if (!ok) {
-        if (!pool)
-            delete p;
-        return nullptr;
-    }
+    LC_BPath* p = poolOrHeapNew<LC_BPath>(pool, *this, from, to, &ok, pool);
+    if (!p || !ok)
+        return p ? discardMade(p, pool) : nullptr;
     p->computeEnclosing();
     p->computeArea();
     return p;
@@ -273,21 +260,8 @@ bool LC_BPath::probeBehind(int32_t v, bool forward, double px, double py, LC_Pat
 
 LC_Path* LC_BPath::newPiece(int32_t capacity, MemPool* pool) const {
     bool ok = false;
-    LC_BPath* p;
-    if (pool) {
-        void* mem = pool->take(sizeof(LC_BPath));
-        if (!mem)
-            return nullptr;
-        p = new (mem) LC_BPath(&ok, capacity, pool);
-    } else {
-        p = new (std::nothrow) LC_BPath(&ok, capacity, nullptr);
-        if (!p)
-            return nullptr;
-    }
-    if (!ok) {
-        if (!pool)
-            delete p;
-        return nullptr;
-    }
+    LC_BPath* p = poolOrHeapNew<LC_BPath>(pool, &ok, capacity, pool);
+    if (!p || !ok)
+        return p ? discardMade(p, pool) : nullptr;
     return p;
 }

@@ -509,16 +509,9 @@ bool LC_Path::createCutTable() {
     if (_table)
         return true;
     bool ok = false;
-    if (_mem) {
-        void* mem = _mem->take(sizeof(LC_CutTable));
-        if (!mem)
-            return false;
-        _table = new (mem) LC_CutTable(this, &ok, _mem);
-    } else {
-        _table = new (std::nothrow) LC_CutTable(this, &ok, nullptr);
-        if (!_table)
-            return false;
-    }
+    _table = poolOrHeapNew<LC_CutTable>(_mem, this, &ok, _mem);
+    if (!_table)
+        return false;
     if (!ok) {
         deleteCutTable();
         return false;
@@ -537,14 +530,7 @@ void LC_Path::deleteCutTable() {
 bool LC_Path::createPointInfoList() {
     if (_ptinfo)
         return true;
-    if (_mem) {
-        void* mem = _mem->take(sizeof(PtrList));
-        if (!mem)
-            return false;
-        _ptinfo = new (mem) PtrList(_mem);
-    } else {
-        _ptinfo = new (std::nothrow) PtrList(nullptr);
-    }
+    _ptinfo = poolOrHeapNew<PtrList>(_mem, _mem);
     return _ptinfo != nullptr;
 }
 
@@ -554,22 +540,9 @@ bool LC_Path::appendTo(PtrList& list) {
 
 LC_Path* LC_Path::subPath(int32_t from, int32_t to, MemPool* pool) {
     bool ok = false;
-    LC_Path* p;
-    if (pool) {
-        void* mem = pool->take(sizeof(LC_Path));
-        if (!mem)
-            return nullptr;
-        p = new (mem) LC_Path(*this, from, to, &ok, pool);
-    } else {
-        p = new (std::nothrow) LC_Path(*this, from, to, &ok, nullptr);
-        if (!p)
-            return nullptr;
-    }
-    if (!ok) {
-        if (!pool)
-            delete p;
-        return nullptr;
-    }
+    LC_Path* p = poolOrHeapNew<LC_Path>(pool, *this, from, to, &ok, pool);
+    if (!p || !ok)
+        return p ? discardMade(p, pool) : nullptr;
     p->computeEnclosing();
     p->computeArea();
     return p;

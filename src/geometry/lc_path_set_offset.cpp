@@ -63,10 +63,9 @@ bool wideAndHigh(const LC_PathSet& s, int32_t size) {
 // class; null when the pool is full.
 LC_Path* copyContour(const LC_Path& p, MemPool* pool) {
     bool made = false;
-    LC_Path* c = nullptr;
-    if (void* mem = pool->take(p.isBezierPath() ? sizeof(LC_BPath) : sizeof(LC_Path)))
-        c = p.isBezierPath() ? static_cast<LC_Path*>(new (mem) LC_BPath(p, &made, pool, 0))
-                             : new (mem) LC_Path(p, true, &made, pool, 0);
+    LC_Path* c = p.isBezierPath()
+                     ? static_cast<LC_Path*>(poolOrHeapNew<LC_BPath>(pool, p, &made, pool, 0))
+                     : poolOrHeapNew<LC_Path>(pool, p, true, &made, pool, 0);
     return made ? c : nullptr;
 }
 

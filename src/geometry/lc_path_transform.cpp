@@ -38,22 +38,9 @@ void LC_Path::dropArcs() {
 
 LC_Path* LC_Path::newPiece(int32_t capacity, MemPool* pool) const {
     bool ok = false;
-    LC_Path* p;
-    if (pool) {
-        void* mem = pool->take(sizeof(LC_Path));
-        if (!mem)
-            return nullptr;
-        p = new (mem) LC_Path(false, &ok, capacity, pool);
-    } else {
-        p = new (std::nothrow) LC_Path(false, &ok, capacity, nullptr);
-        if (!p)
-            return nullptr;
-    }
-    if (!ok) {
-        if (!pool)
-            delete p;
-        return nullptr;
-    }
+    LC_Path* p = poolOrHeapNew<LC_Path>(pool, false, &ok, capacity, pool);
+    if (!p || !ok)
+        return p ? discardMade(p, pool) : nullptr;
     return p;
 }
 
