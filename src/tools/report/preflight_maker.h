@@ -102,6 +102,9 @@ public:
                        DPartNode* records);
     bool checkPageGeometry(PDFTool& doc, int page, bool fix, ReportMessage& scratch,
                            bool checks);
+    // The document-wide spot checks over the document ink table and colour-space record:
+    // number of spot inks, aliases naming another ink, Separations defined more than once.
+    void checkDocumentSpots(ReportMessage& scratch);
 
     // ---- summary, problem lists, ink coverage, job data, thumbnail ----
     // summaryRect: the row's line rectangle (x1 y1 x2 y2, first report page) or null.

@@ -786,3 +786,82 @@ pdf.save(sys.argv[1])
         EXPECT_EQ(m.maker.outputProfileFingerprint, c.embed ? expected : 0) << c.what;
     }
 }
+
+TEST(PreflightColourChecks, DocumentSpotNumberConflictsAndMultipleDefinitions) {
+    costest::bindHost();
+    auto inks = [](std::vector<std::pair<const char*, int>> list) {
+        auto table = std::make_unique<SColTable>(20);
+        for (const auto& [name, type] : list)
+            table->add(std::make_unique<SColor>(name, type, 0, nullptr, 0));
+        return table;
+    };
+    struct Case {
+        const char* what;
+        std::vector<int32_t> values; // Count, Compare, Normal, Transp, Dieline
+        std::vector<std::string> findings;
+    } cases[] = {
+        {"greater", {4, 3, 1, 1, 1}, {"5/10 4 Number of spot colors 5 is greater than 4"}},
+        {"not greater", {5, 3, 1, 1, 1}, {}},
+        {"count 0 is information", {0, 0, 1, 1, 1}, {"5/10 2 Number of spot colors 5 is not equal to 0"}},
+        {"normal inks only", {3, 0, 1, 0, 0}, {}},
+        {"die lines only", {1, 1, 0, 0, 1}, {"5/10 4 Number of spot colors 1 is equal to 1"}},
+        {"kinds absent count as off", {1, 2}, {"5/10 4 Number of spot colors 0 is smaller than 1"}},
+    };
+    for (const Case& c : cases) {
+        Maker m;
+        m.checkInts(kGroupColor, Check::CSpotNumber, kSevError, 0, c.values);
+        m.maker.allocPageState(1, kPDFXAll);
+        m.maker.newStore(1);
+        m.maker.documentInks = inks({{"Gold", kColorNormal},
+                                     {"Silver", kColorNormal},
+                                     {"Varnish", kColorOpaque},
+                                     {"Glass", kColorTransparent},
+                                     {"Cut", kColorDieline}});
+        m.maker.checkDocumentSpots(m.scratch);
+        EXPECT_EQ(joined(m.found()), joined(c.findings)) << c.what;
+    }
+
+    // An alias that names another ink of the table; two different definitions of Gold.
+    fptest::TempDir dir;
+    NewDoc doc(dir.path() / "spots.pdf", dir.path());
+    const double box[4] = {0, 0, 100, 100};
+    ASSERT_GE(doc.tool->createPage(box, -1), 0);
+    ASSERT_GE(doc.tool->createPage(box, 0), 0);
+    CosDoc cos = doc.tool->getCosDoc();
+    auto gold = [&](double magenta) {
+        CosObj a = CosNewArray(cos, false, 4);
+        CosArrayPut(a, 0, CosNewName(cos, false, ASAtomFromString("Separation")));
+        CosArrayPut(a, 1, CosNewName(cos, false, ASAtomFromString("Gold")));
+        CosArrayPut(a, 2, CosNewName(cos, false, ASAtomFromString("DeviceCMYK")));
+        CosObj f = CosNewDict(cos, false, 5);
+        CosDictPutKeyString(f, "FunctionType", CosNewInteger(cos, false, 2));
+        CosDictPutKeyString(f, "N", CosNewInteger(cos, false, 1));
+        const double d[2] = {0, 1}, c0[4] = {0, 0, 0, 0}, c1[4] = {0, magenta, 1, 0};
+        CosDictPutKeyString(f, "Domain", pdfNewNumberArray(cos, 2, d, false));
+        CosDictPutKeyString(f, "C0", pdfNewNumberArray(cos, 4, c0, false));
+        CosDictPutKeyString(f, "C1", pdfNewNumberArray(cos, 4, c1, false));
+        CosArrayPut(a, 3, f);
+        auto space = std::make_unique<PDFCSpace>();
+        space->read(ASAtomFromString("Gold"), a);
+        return space;
+    };
+    for (double other : {0.3, 0.305, 0.8}) {
+        Maker m;
+        m.check(kGroupColor, Check::CSpotConflict, kSevWarning);
+        m.check(kGroupColor, Check::CSpotMultiple, kSevError);
+        m.maker.allocPageState(2, kPDFXAll);
+        m.maker.newStore(2);
+        m.maker.documentInks = inks({{"Gold", kColorNormal}, {"Gold 2", kColorNormal}});
+        m.maker.documentInks->find("Gold 2")->setAlias("Gold");
+        const int32_t full[1] = {65536};
+        m.maker.noteColorSpace(*doc.tool, 0, *gold(0.3), false, false, CosNewNull(), full,
+                               nullptr, true);
+        m.maker.noteColorSpace(*doc.tool, 1, *gold(other), false, false, CosNewNull(), full,
+                               nullptr, true);
+        m.maker.checkDocumentSpots(m.scratch);
+        std::string expected = "5/8 3 Spot color Gold 2 conflicts with Gold\n";
+        if (other > 0.31)
+            expected += "5/9 4 Spot color Gold is defined several times\n";
+        EXPECT_EQ(joined(m.found()), expected) << other;
+    }
+}
