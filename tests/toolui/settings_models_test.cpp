@@ -6,6 +6,8 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <wx/frame.h>
+#include <wx/listctrl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include "base/any_info.h"
 #include "base/config_file.h"
 #include "base/file_path.h"
+#include "base/fp_string_table.h"
 #include "color/color_book_list.h"
 #include "masterdata/md_color_book_cache.h"
 #include "masterdata/mds_settings.h"
@@ -27,6 +30,8 @@
 #include "support/test_support.h"
 #include "toolui/color_table_list.h"
 #include "toolui/dialog_data.h"
+#include "toolui/report_list.h"
+#include "toolui/report_wx_list.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
 #include "toolui_environment.h"
@@ -530,4 +535,52 @@ TEST(SettingsModel, AnAllPagesRunOfAVariableDataDocumentCoversItsFirstRecord) {
     model.DetachDocument();
     EXPECT_EQ(model.recordTree(), nullptr);
     AVDocClose(doc, true);
+}
+
+TEST(ColorTableList, TheMessageListSaysWhenTheServerDoesNotAnswer) {
+    SettingsFixture settings("PRTSER=127.0.0.1\nMDSUSE=1\n");
+    auto* table = new FPStringTable();
+    table->Load((fptest::sourceDir() / "resources/Locale/Folioprep21.0_ENU.properties").c_str(),
+                0);
+    SetStringTable(table); // the environment of the fixture owns it
+    const std::string logon = (settings.user() / "logon").string();
+    ASSERT_TRUE(mdsWriteLogonFile(logon, "alice", "secret"));
+    const std::string oldLogon = MDSSettings::cacheLogonFile();
+    const int oldPort = MDSSettings::defaultServerPort();
+    MDSSettings::setCacheLogonFile(logon);
+    MDSSettings::setDefaultServerPort(closedPort());
+    writeColorTable(settings.pool(), "Local");
+
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "messages");
+    auto* list = new wxListCtrl(frame, wxID_ANY, wxDefaultPosition, wxSize(900, 100),
+                                wxLC_REPORT | wxLC_NO_HEADER);
+    list->InsertColumn(0, wxEmptyString);
+    list->SetColumnWidth(0, 880);
+    {
+        ReportWxList messages(list);
+        ToolRunContext run(table);
+        run.reportList = &messages;
+        DialogData model;
+        model.AttachDocument(&run, nullptr);
+        const std::wstring failed =
+            L"The master-data server 127.0.0.1 does not answer; the colour tables of the local "
+            L"colour pool are used.";
+        // The status line is taken away again; the failure stays.
+        EXPECT_EQ(tableNames(model.LoadColorTable()), std::vector<std::string>{"Local"});
+        ASSERT_EQ(messages.GetRowCount(), 1);
+        EXPECT_EQ(messages.GetRowText(0), failed);
+        EXPECT_FALSE(IsMasterDataUsed());
+        // Master data off: no lines.
+        messages.Clear();
+        model.LoadColorTable();
+        EXPECT_EQ(messages.GetRowCount(), 0);
+        messages.AddText(kReportInfo, L"earlier", false);
+        model.ReportMasterDataFailure();
+        ASSERT_EQ(messages.GetRowCount(), 1);
+        EXPECT_EQ(messages.GetRowText(0), failed);
+        model.DetachDocument();
+    }
+    frame->Destroy();
+    MDSSettings::setCacheLogonFile(oldLogon);
+    MDSSettings::setDefaultServerPort(oldPort);
 }
