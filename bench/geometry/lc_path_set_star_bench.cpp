@@ -4,7 +4,8 @@
 // in the same run; the counters give their times, the kernel's ratios to them, the size of the
 // problem (vertices n, crossings k, the edges a horizontal line meets on average) and
 // the kernel's time per n log2 n, per n + k and per n^2, whose spread over 2,000 .. 20,000
-// vertices shows the growth. The 50 seeded keyhole pairs of the normalisation tests are
+// vertices shows the growth. Dense stars (radii 0.05R..R, spikes crossing far more often) are
+// united the same way. The 50 seeded keyhole pairs of the normalisation tests are
 // combined beside them the same way.
 #include "combine_bench_support.h"
 
@@ -42,15 +43,16 @@ Poly star(std::mt19937& rng, double cx, double cy, double rmin, double rmax, int
     return p;
 }
 
-// Operands: (0) one star each, n vertices; (1) n small stars of 12 vertices each on a grid
+// Operands: (0) one star each, n vertices; (2) the same with spikes from 0.05R; (1) n small stars of 12 vertices each on a grid
 // (a set's own stars never meet), the second set half a cell off, so that each of its stars
 // crosses its neighbours of the first.
 std::vector<Poly> operand(int shape, int n, int which) {
     std::mt19937 rng(uint32_t(17 + which));
     std::vector<Poly> out;
-    if (shape == 0) {
-        out.push_back(which == 0 ? star(rng, 0, 0, 0.2 * kRadius, kRadius, n)
-                                 : star(rng, 3000, 2000, 0.2 * kRadius, kRadius, n));
+    if (shape != 1) {
+        const double inner = (shape == 2 ? 0.05 : 0.2) * kRadius;
+        out.push_back(which == 0 ? star(rng, 0, 0, inner, kRadius, n)
+                                 : star(rng, 3000, 2000, inner, kRadius, n));
         return out;
     }
     const double cell = 0.15 * kRadius, shift = which == 0 ? 0 : cell / 2;
@@ -134,7 +136,7 @@ double lineEdges(const std::vector<Poly>& a, const std::vector<Poly>& b) {
     return n / 7.0;
 }
 
-// Args: shape (0 two stars, 1 two sets of small stars), n, kind (0 union, 1 intersection,
+// Args: shape (0 two stars, 1 two sets of small stars, 2 two dense stars), n, kind (0 union, 1 intersection,
 // 2 difference).
 void BM_StarCombine(benchmark::State& state) {
     const int shape = int(state.range(0)), n = int(state.range(1)), kind = int(state.range(2));
@@ -155,7 +157,7 @@ void BM_StarCombine(benchmark::State& state) {
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     const double clipper = clipperSeconds(a, b, kind), geos = geosSeconds(a, b, kind);
-    const double vertices = shape == 0 ? 2.0 * n : 24.0 * n;
+    const double vertices = shape != 1 ? 2.0 * n : 24.0 * n;
     const double k = crossings(&pool.pool, a, b);
     state.counters["code"] = code;
     state.counters["crossings"] = k;
@@ -175,6 +177,8 @@ void starArgs(benchmark::internal::Benchmark* b) {
             b->Args({0, n, kind});
         b->Args({1, 2000, kind});
     }
+    for (int n : {10000, 20000})
+        b->Args({2, n, 0});
 }
 
 } // namespace
