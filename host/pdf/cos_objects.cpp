@@ -1,5 +1,7 @@
 // Entries of the "Cos" table for objects: types, identity, scalars, dictionaries, arrays,
 // enumeration and the document's root and info dictionaries.
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -263,8 +265,10 @@ CosObj CosNewFloat(CosDoc doc, ASBool indirect, float value) {
 }
 
 CosObj CosNewDouble(CosDoc doc, ASBool indirect, double value) {
-    // The engine keeps reals in single precision.
-    return CosNewFloat(doc, indirect, static_cast<float>(value));
+    // The engine keeps reals in single precision; beyond its range a value holds at the end.
+    const double held =
+        std::isnan(value) ? 0.0 : std::clamp(value, -double(FLT_MAX), double(FLT_MAX));
+    return CosNewFloat(doc, indirect, static_cast<float>(held));
 }
 
 CosObj CosNewBoolean(CosDoc doc, ASBool indirect, ASBool value) {

@@ -1,5 +1,8 @@
 // The inline-image reader: the dictionary after BI, the data after ID up to EI, decoded by the
 // image's filters.
+#include <algorithm>
+#include <cfloat>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -29,12 +32,15 @@ ObjPtr parseObject(StmCursor& cur, const LexToken& tok, pdf_document* pdf, int d
     const std::string& t = tok.text;
     switch (tok.kind) {
     case LexToken::Integer: {
-        int64_t v = static_cast<int64_t>(tok.number);
+        // Digits beyond the 64-bit range hold at its ends (no such size makes an image).
+        const double n = tok.number;
+        const int64_t v = n >= 9.2e18 ? INT64_MAX : n <= -9.2e18 ? INT64_MIN : int64_t(n);
         fzCall(cosSynErrInlineImage, [&] { made = pdf_new_int(C(), v); });
         return ObjPtr(made);
     }
     case LexToken::Real: {
-        float v = static_cast<float>(tok.number);
+        const float v =
+            static_cast<float>(std::clamp(tok.number, -double(FLT_MAX), double(FLT_MAX)));
         fzCall(cosSynErrInlineImage, [&] { made = pdf_new_real(C(), v); });
         return ObjPtr(made);
     }

@@ -1,6 +1,7 @@
 #include "pdf/content/pdf_parse.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "base/obj_trfm.h"
 #include "pdf/content/pdf_parse_ops.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/stream_data.h"
 #include "pdf/fonts/pdf_font_set.h"
 
@@ -119,6 +121,19 @@ void PDFParse::setError(ASInt32 code, const char* format, const char* arg) {
     char name[200];
     copyText(name, sizeof name, arg ? arg : "");
     std::snprintf(errorText_, sizeof errorText_, format, name);
+}
+
+void PDFParse::refuseNumber(const char* start, const char* end) {
+    errorCode_ = 10;
+    std::string number;
+    for (const char* p = start; p && (end ? p < end : *p) && number.size() < 64; ++p) {
+        if (*p == 0 || std::strchr(" \t\r\n\f()<>[]{}/%", *p))
+            break;
+        number += *p;
+    }
+    std::snprintf(errorText_, sizeof errorText_, "Number beyond the range of page content: %s",
+                  number.empty() ? "(not kept)" : number.c_str());
+    operands_.count = 0;
 }
 
 void PDFParse::failOperator(const char* reason) {
@@ -640,6 +655,11 @@ bool PDFParse::parseStream(ASStm stm, ASInt32* consumed) {
             const double exact = strtodC(start, &end);
             if (end != start)
                 t.real = exact;
+        }
+        if (t.isNumber() && !(std::fabs(t.getDouble()) <= kMaxContentNumber)) {
+            refuseNumber(start, textEnd);
+            ok = false;
+            break;
         }
         if (record.kind == kPDFLexString) {
             if (!collector_.empty()) {

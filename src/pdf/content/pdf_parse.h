@@ -158,6 +158,9 @@ protected:
     void setError(ASInt32 code, const char* format, const char* arg);
     // Sets the code-10 text (operand list and operator) with the reason in parentheses.
     void failOperator(const char* reason);
+    // Sets the code-10 text for a number the page model cannot hold, written as it stood (its
+    // text from start, null when the stream was not kept in memory), and empties the operands.
+    void refuseNumber(const char* start, const char* end);
     // Looks a Font or Shading resource up (name with "/"): level, page, prefix, object.
     PDFResObj* findResource(PDFObjSet* set, const char* category, const char* name);
     // The nesting and use limits of forms; false (error 2 set) when the form may not be entered.

@@ -3,6 +3,7 @@
 #include "base/c_locale.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -328,9 +329,7 @@ NumberSpan refusedNumber(const char* text, const char* end) {
         const char c = *q;
         return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == 0;
     };
-    auto regular = [&](const char* q) {
-        return !blank(q) && !std::strchr("()<>[]{}/%", *q);
-    };
+    auto regular = [&](const char* q) { return !blank(q) && !std::strchr("()<>[]{}/%", *q); };
     const char* p = text;
     for (;;) {
         while (more(p) && blank(p))
@@ -375,6 +374,67 @@ NumberSpan refusedNumber(const char* text, const char* end) {
     return span;
 }
 
+// A number written with an exponent ("1e40", "-2.5E-3"): PDF has no such form and the host's
+// lexer reads only the digits before the "e", but PostScript (and the calculator functions
+// written in it) mean the number the whole text writes. Answers whether the regular characters
+// of the token at text, after blanks and comments, are exactly that form; value gets it.
+bool exponentFormNumber(const char* text, const char* end, double* value) {
+    auto more = [&](const char* q) { return end ? q < end : *q != 0; };
+    const char* p = text;
+    for (;;) {
+        while (more(p) && (*p == 0 || std::strchr(" \t\r\n\f", *p)))
+            ++p;
+        if (!more(p) || *p != '%')
+            break;
+        while (more(p) && *p != '\r' && *p != '\n')
+            ++p;
+    }
+    const char* start = p;
+    auto digits = [&](const char*& q) {
+        const char* from = q;
+        while (more(q) && *q >= '0' && *q <= '9')
+            ++q;
+        return q > from;
+    };
+    if (more(p) && (*p == '+' || *p == '-'))
+        ++p;
+    bool mantissa = digits(p);
+    if (more(p) && *p == '.') {
+        ++p;
+        mantissa = digits(p) || mantissa;
+    }
+    if (!mantissa || !more(p) || (*p != 'e' && *p != 'E'))
+        return false;
+    ++p;
+    if (more(p) && (*p == '+' || *p == '-'))
+        ++p;
+    if (!digits(p))
+        return false;
+    // The token must end here: a blank, a delimiter or the end of the text.
+    if (more(p) && !(*p == 0 || std::strchr(" \t\r\n\f()<>[]{}/%", *p)))
+        return false;
+    const std::string number(start, p);
+    *value = strtodC(number.c_str(), nullptr);
+    return std::isfinite(*value);
+}
+
+// The double rounded half away from zero, within the 32-bit range.
+ASInt32 tokenRoundedInt(double v) {
+    const double r = v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5);
+    if (!(r > -2147483648.0))
+        return INT32_MIN;
+    return r < 2147483647.0 ? static_cast<ASInt32>(r) : INT32_MAX;
+}
+
+// A number the token reader read again from the text: kind integer with the double in the text
+// bytes, as the token list expects.
+void setTokenRereadNumber(PDFLexToken* token, double v) {
+    token->kind = kPDFLexInteger;
+    token->value = tokenRoundedInt(v);
+    std::memcpy(token->text, &v, sizeof v);
+    token->length = 8;
+}
+
 } // namespace
 
 int pdfReadToken(ASStm source, ASInt32 mode, CosLexDataProc proc, void* clientData,
@@ -383,7 +443,17 @@ int pdfReadToken(ASStm source, ASInt32 mode, CosLexDataProc proc, void* clientDa
     DURING
     consumed = CosLexReadToken(source, mode, proc, clientData, token);
     HANDLER
+    if (ERRORCODE != cosSynErrNumberRange) {
+        // The source itself failed (data of a damaged stream): no token can follow. Without
+        // the caller's copy of the text the caller's frame gets the error, so its parse ends
+        // with the host's message instead of asking the failing stream again and again.
+        if (!text)
+            RERAISE();
+        token->kind = kPDFLexNone;
+        return -1;
+    }
     if (!text) {
+        // The host consumed the number; without the text its value is lost.
         token->kind = kPDFLexInteger;
         token->value = 32767;
         token->length = 0;
@@ -395,15 +465,19 @@ int pdfReadToken(ASStm source, ASInt32 mode, CosLexDataProc proc, void* clientDa
         token->kind = kPDFLexNone;
         return -1;
     }
-    token->kind = kPDFLexInteger;
-    token->value = static_cast<ASInt32>(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5));
-    std::memcpy(token->text, &v, sizeof v);
-    token->length = 8;
+    double exponent = 0;
+    setTokenRereadNumber(token, exponentFormNumber(text, textEnd, &exponent) ? exponent : v);
     return span.length;
     END_HANDLER
     if (token->kind == kPDFLexNone || consumed <= 0) {
         token->kind = kPDFLexNone;
         return -1;
+    }
+    double exponent = 0;
+    if (text && (token->kind == kPDFLexInteger || token->kind == kPDFLexReal) &&
+        exponentFormNumber(text, textEnd, &exponent)) {
+        setTokenRereadNumber(token, exponent);
+        return consumed;
     }
     switch (token->kind) {
     case kPDFLexReal: {

@@ -78,9 +78,11 @@ ASAtom pdfUniqueKey(CosObj dict, const char* prefix, int& counter);
 
 // Reads the next content token (own frame). text, when given, is the caller's copy of the
 // remaining source text at the token start: up to textEnd, where NUL counts as a blank, or
-// without textEnd up to its first NUL. A number beyond the host's range is read again from it,
-// over the span the host took. Returns the characters consumed, or -1 with kind 0 when
-// nothing could be read.
+// without textEnd up to its first NUL. A number beyond the host's range, and a number written
+// with an exponent, is read again from it over the span the host took (kind integer, the double
+// in the text bytes, length 8). Returns the characters consumed, or -1 with kind 0 when
+// nothing could be read. Without text a number beyond the host's range reads as 32767, and a
+// failing source (a damaged stream) raises its host error again for the caller's frame.
 int pdfReadToken(ASStm source, ASInt32 mode, CosLexDataProc proc, void* clientData,
                  PDFLexToken* token, char* text, const char* textEnd = nullptr);
 

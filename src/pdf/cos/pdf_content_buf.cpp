@@ -9,9 +9,8 @@
 
 int formatReal(char* buffer, double x, int code, bool blank) {
     const int decimals = code >= 1 && code <= 5 ? code : 8;
-    // PDF has no exponent form; magnitudes beyond 1e15 are clamped so the text stays a number.
-    if (!(std::fabs(x) <= 1e15))
-        x = std::isnan(x) ? 0.0 : (x < 0 ? -1e15 : 1e15);
+    if (!(std::fabs(x) <= kMaxContentNumber))
+        x = std::isnan(x) ? 0.0 : (x < 0 ? -kMaxContentNumber : kMaxContentNumber);
     auto r = std::to_chars(buffer, buffer + 40, x, std::chars_format::fixed, decimals);
     int n = static_cast<int>(r.ptr - buffer);
     while (n > 2 && buffer[n - 1] == '0')

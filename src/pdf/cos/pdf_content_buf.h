@@ -9,10 +9,15 @@
 
 #include "fpsdk/calls.h"
 
+// The largest magnitude of a number in page content that the page model holds: writers write
+// every number up to it in full, and the interpreter refuses operands beyond it, which could
+// not be written back as they stood.
+constexpr double kMaxContentNumber = 1e15;
+
 // Writes x with 1..5 decimals (codes 1..5) or 8 (any other code), trailing zeros removed while
 // more than two characters remain, then a trailing point; a blank follows when asked. Returns
-// the characters written; buffer needs 48 bytes (values beyond 1e30 are written in the
-// shortest exact form instead).
+// the characters written; buffer needs 48 bytes. Computed values beyond kMaxContentNumber are
+// written as that magnitude (PDF has no exponent form).
 int formatReal(char* buffer, double x, int code, bool blank);
 
 class PDFContentBuf {

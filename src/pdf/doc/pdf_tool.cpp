@@ -9,6 +9,7 @@
 
 #include "base/any_info.h"
 #include "color/s_col_table.h"
+#include "pdf/content/pdf_parse.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_cspace.h"
@@ -178,6 +179,12 @@ CosDoc PDFTool::getCosDoc() const {
 
 void PDFTool::setColorTable(std::unique_ptr<SColTable> table) {
     inks_ = std::move(table);
+}
+
+void PDFTool::reportWalkerError(bool ok, const PDFParse& walker) {
+    if (!ok && info_ && walker.errorCode() != 0)
+        info_->addMessage(kInfoError, walker.errorCode() == 11 ? 204 : 200, walker.errorText(),
+                          true);
 }
 
 void PDFTool::reportPDFLibError(ASErrorCode code) {

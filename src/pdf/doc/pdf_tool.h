@@ -28,6 +28,7 @@ class ConfigFile;
 class DPartNode;
 class PageRange;
 class PDFObjSet;
+class PDFParse;
 class PDFViewImage;
 class PDFPage;
 class PDFXObject;
@@ -127,6 +128,9 @@ public:
     bool checkPermissions(bool modify, bool print, bool save);
     // Turns the host error into message 204 (severity 2, merged).
     void reportPDFLibError(ASErrorCode code);
+    // A walker that failed (ok false) with its code and text: message 204 for what the host
+    // could not read, else 200, severity 2, merged.
+    void reportWalkerError(bool ok, const PDFParse& walker);
     int removeDefaultColorSpaces(int32_t first, int32_t last, bool cmyk, bool gray, bool rgb);
     int findVDPMarksOCG();
     bool usesLayers(int32_t first, int32_t last);

@@ -180,6 +180,7 @@ bool PDFTool::getUsedColors(SColTable* table, int32_t first, int32_t last, bool*
         CMYKParse walker(atoms.data(), static_cast<int>(atoms.size()), mode != 0);
         walker.watchOverprint = watch;
         ok = walker.setPage(page.get()) && walker.parseContents(dictGet(page.obj(), "Contents"));
+        reportWalkerError(ok, walker);
         cmyk[0] = cmyk[0] || walker.usesCyan;
         cmyk[1] = cmyk[1] || walker.usesMagenta;
         cmyk[2] = cmyk[2] || walker.usesYellow;
@@ -234,6 +235,7 @@ bool PDFTool::getPageProcessInks(int32_t n, bool inks[4]) {
     PageHolder page(doc_, n);
     CMYKParse walker(nullptr, 0, false);
     ok = walker.setPage(page.get()) && walker.parseContents(dictGet(page.obj(), "Contents"));
+    reportWalkerError(ok, walker);
     inks[0] = walker.usesCyan;
     inks[1] = walker.usesMagenta;
     inks[2] = walker.usesYellow;

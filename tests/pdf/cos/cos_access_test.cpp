@@ -1,5 +1,6 @@
 #include "pdf/cos/cos_access.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -154,6 +155,15 @@ TEST(CosAccess, ReadTokenCompletesRealsNamesAndOversizedNumbers) {
         {"\0\0 123456.5\0x"s, kPDFLexInteger, 123456.5, 12},
         {"\0\0 0.0123456\0x"s, kPDFLexReal, 0.0123456, 13},
         {"% c\0\n 0.3333333 "s, kPDFLexReal, 0.3333333, 16},
+        // Exponents, which the host's lexer stops at, mean the number the whole text writes.
+        {"1e40 Tf", kPDFLexInteger, 1e40, 5},
+        {"-2.5E-3]", kPDFLexInteger, -2.5e-3, 7},
+        {"123456e2 ", kPDFLexInteger, 12345600, 9},
+        // Beyond the 32-bit range: the integer value is held at its end.
+        {"-10000000000000000000000000000000000000000 ", kPDFLexInteger, -1e40, 43},
+        // Not an exponent: the host's reading stands.
+        {"1e 2", kPDFLexInteger, 1, -1},
+        {"12abc ", kPDFLexInteger, 12, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -175,6 +185,16 @@ TEST(CosAccess, ReadTokenCompletesRealsNamesAndOversizedNumbers) {
         } else {
             EXPECT_EQ(t.value, c.number);
         }
+    }
+    // The integer of a number beyond the 32-bit range is held at the range's end.
+    for (const char* huge : {"1e40 ", "-1e40 ", "5000000000 "}) {
+        std::string text = huge;
+        ASStm stm = ASMemStmRdOpen(text.data(), text.size());
+        PDFLexToken t{};
+        t.size = sizeof t;
+        pdfReadToken(stm, 1, nullptr, nullptr, &t, text.data(), text.data() + text.size());
+        ASStmClose(stm);
+        EXPECT_EQ(t.value, huge[0] == '-' ? INT32_MIN : INT32_MAX) << huge;
     }
     // 123456.5 rounds half away from zero.
     std::string big = "123456.5 ";
@@ -203,6 +223,43 @@ TEST(CosAccess, ReadTokenCompletesRealsNamesAndOversizedNumbers) {
     EXPECT_EQ(pdfReadToken(stm, 1, nullptr, nullptr, &e, nullptr), -1);
     EXPECT_EQ(e.kind, kPDFLexNone);
     ASStmClose(stm);
+}
+
+// A source that fails part-way (Flate data overwritten in the middle) ends the reading: with the
+// caller's text the reader answers -1; without it the host's error reaches the caller's frame,
+// which would otherwise be asked for a token again and again.
+TEST(CosAccess, ReadTokenOfAFailingSourceEnds) {
+    TestDoc d;
+    std::string content;
+    for (int i = 0; i < 2000; ++i)
+        content += std::to_string(i) + " 0 0 1 k 0 0 10 10 re f\n";
+    CosObj attrs = dict(d.cos());
+    CosDictPutKeyString(attrs, "Filter", name(d.cos(), "FlateDecode"));
+    ASStm mem = ASMemStmRdOpen(content.data(), content.size());
+    CosObj encoded = CosNewStream(d.cos(), true, mem, 0, true, attrs, CosNewNull(), -1);
+    ASStmClose(mem);
+    std::string raw = streamData(encoded, cosOpenRaw);
+    for (size_t i = raw.size() / 10; i < raw.size() / 10 + 16; ++i)
+        raw[i] = 0;
+    CosObj damagedAttrs = dict(d.cos());
+    CosDictPutKeyString(damagedAttrs, "Filter", name(d.cos(), "FlateDecode"));
+    CosObj damaged = stream(d.cos(), raw, damagedAttrs);
+
+    ASStm stm = CosStreamOpenStm(damaged, cosOpenFiltered);
+    int tokens = 0;
+    ASErrorCode error = 0;
+    const bool returned = pdfTry(
+        [&] {
+            PDFLexToken t{};
+            t.size = sizeof t;
+            while (tokens < 100000 && pdfReadToken(stm, 1, nullptr, nullptr, &t, nullptr) > 0)
+                ++tokens;
+        },
+        &error);
+    ASStmClose(stm);
+    EXPECT_FALSE(returned) << tokens << " tokens read";
+    EXPECT_EQ(error, cosErrStreamDamaged);
+    EXPECT_LT(tokens, 14000) << "no token after the damage";
 }
 
 TEST(CosAccess, HostPathForms) {

@@ -22,6 +22,17 @@ namespace {
 const double kGold[4] = {0, 0.2, 0.8, 0.1};
 const double kTeal[4] = {0.9, 0, 0.4, 0};
 
+// Three hundred small rectangles in CMYK and a Separation "Gold": a long content stream.
+const char* const kGhostscriptInks =
+    "%!PS\n<< /PageSize [400 400] >> setpagedevice\n"
+    "/Gold [/Separation /Gold /DeviceCMYK {dup 0 exch 0.3 mul exch 0.9 mul 0}] def\n"
+    "0 1 300 { /i exch def\n"
+    "  i 3 mod 0 eq { i 300 div 0 0 0 setcmykcolor } if\n"
+    "  i 3 mod 1 eq { Gold setcolorspace i 300 div setcolor } if\n"
+    "  i 3 mod 2 eq { 0 0 i 300 div 0.2 setcmykcolor } if\n"
+    "  newpath i 40 mod 10 mul i 40 idiv 40 mul 9 38 rectfill\n"
+    "} for\nshowpage\n";
+
 struct Fixture {
     explicit Fixture(int pages)
         : doc(pages), tool(doc.pd(), FilePath(), &info, nullptr, nullptr, FilePath()) {}
@@ -304,4 +315,33 @@ TEST(PDFToolInks, InksInABoxOfAnUnreadablePageFail) {
     EXPECT_EQ(codes(f.info), std::vector<int>{200});
     EXPECT_EQ(names(table), std::vector<std::string>{"Magenta"});
     EXPECT_FALSE(op);
+}
+
+// A Ghostscript page whose Flate content is damaged part-way: the listing ends with the page's
+// error instead of asking the failing stream for tokens for ever.
+TEST(PDFToolInks, DamagedFlateContentEndsTheListingWithAnError) {
+    fptest::TempDir dir;
+    ASSERT_TRUE(ghostscriptPdf(kGhostscriptInks, dir / "in.pdf"));
+    struct Case {
+        const char* label;
+        double at;
+        char byte;
+        int code; // 204: the stream's data fail; 200: what they decode to is no content
+    };
+    const Case cases[] = {
+        {"zeros early on", 0.1, '\0', 204},
+        {"0xFF early on", 0.1, '\xff', 204},
+        {"0xFF half-way", 0.5, '\xff', 200},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        overwriteContentBytes(dir / "in.pdf", dir / "damaged.pdf", 0, k.at, 16, k.byte);
+        ToolOnFile open(dir / "damaged.pdf");
+        SColTable table;
+        bool op = false, ko = false;
+        EXPECT_FALSE(open.tool->getUsedColors(&table, 0, 0, &op, &ko, 0));
+        EXPECT_EQ(codes(open.info), std::vector<int>{k.code}) << messages(open.info);
+        bool process[4];
+        EXPECT_FALSE(open.tool->getPageProcessInks(0, process));
+    }
 }

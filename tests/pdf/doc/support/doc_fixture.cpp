@@ -4,7 +4,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -167,12 +169,53 @@ std::string contentText(CosObj page) {
     return out;
 }
 
-// Ghostscript's tiffsep plates of every page at 18 dpi (255: no ink), by ink name.
-std::vector<SepPlates> readTiffsepPlates(const fs::path& pdf, const fs::path& dir) {
-    fs::create_directories(dir);
+std::string mutoolWords(const fs::path& file) {
+    auto m = fptest::runProgram({"mutool", "draw", "-q", "-o", "/dev/null", file.string()});
+    if (m.exitCode != 0 && m.out.empty())
+        return "exit " + std::to_string(m.exitCode);
+    // Debian's mutool says this of itself (its build has no colour management) for every file.
+    const std::string own = "warning: ICC support is not available\n";
+    for (size_t at; (at = m.out.find(own)) != std::string::npos;)
+        m.out.erase(at, own.size());
+    return m.out;
+}
+
+bool ghostscriptPdf(const std::string& postscript, const fs::path& pdf) {
+    const fs::path ps = pdf.string() + ".ps";
+    fptest::writeFile(ps, postscript);
     auto gs =
-        fptest::runProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=tiffsep",
-                            "-r18", "-sOutputFile=" + (dir / "sep%d.tif").string(), pdf.string()});
+        fptest::runProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
+                            "-dCompressPages=true", "-sOutputFile=" + pdf.string(), ps.string()});
+    fs::remove(ps);
+    return gs.exitCode == 0 && fs::exists(pdf);
+}
+
+void overwriteContentBytes(const fs::path& in, const fs::path& out, int page, double at, int count,
+                           char byte) {
+    TestDoc doc(in);
+    CosObj contents = CosDictGetKeyString(doc.page(page), "Contents");
+    if (CosObjGetType(contents) == CosArray)
+        contents = CosArrayGet(contents, 0);
+    std::string raw = streamData(contents, cosOpenRaw);
+    const size_t from = std::min(raw.size(), static_cast<size_t>(raw.size() * at));
+    for (size_t i = from; i < raw.size() && i < from + static_cast<size_t>(count); ++i)
+        raw[i] = byte;
+    CosObj attrs = dict(doc.cos());
+    CosDictPutKeyString(attrs, "Filter", name(doc.cos(), "FlateDecode"));
+    CosDictPutKeyString(doc.page(page), "Contents", stream(doc.cos(), raw, attrs));
+    doc.save(out);
+}
+
+std::vector<SepPlates> readTiffsepPlates(const fs::path& pdf, const fs::path& dir) {
+    return readTiffsepPlates(pdf, dir, 18);
+}
+
+// Ghostscript's tiffsep plates of every page (255: no ink), by ink name.
+std::vector<SepPlates> readTiffsepPlates(const fs::path& pdf, const fs::path& dir, int dpi) {
+    fs::create_directories(dir);
+    auto gs = fptest::runProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=tiffsep",
+                                  "-r" + std::to_string(dpi),
+                                  "-sOutputFile=" + (dir / "sep%d.tif").string(), pdf.string()});
     if (gs.exitCode != 0)
         return {};
     const std::string script = "import sys,glob,re\nfrom PIL import Image\n"
@@ -207,6 +250,15 @@ double meanDiff(const std::vector<unsigned char>& a, const std::vector<unsigned 
     for (size_t i = 0; i < a.size(); ++i)
         sum += std::abs(a[i] - b[i]);
     return sum / a.size();
+}
+
+int maxDiff(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+    if (a.size() != b.size() || a.empty())
+        return 1000;
+    int most = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        most = std::max(most, std::abs(a[i] - b[i]));
+    return most;
 }
 
 bool blank(const std::vector<unsigned char>& plate) {
@@ -282,7 +334,7 @@ ImposedJob::ImposedJob(int sheetCount, double width, double height, const std::s
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define FP_TEST_SANITIZED 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
     __has_feature(memory_sanitizer)
 #define FP_TEST_SANITIZED 1
 #endif

@@ -49,6 +49,12 @@ Gray renderGray(const std::filesystem::path& file, int page, int dpi);
 using SepPlates = std::map<std::string, std::vector<unsigned char>>;
 std::vector<SepPlates> readTiffsepPlates(const std::filesystem::path& pdf,
                                          const std::filesystem::path& dir);
+// The same at another resolution.
+std::vector<SepPlates> readTiffsepPlates(const std::filesystem::path& pdf,
+                                         const std::filesystem::path& dir, int dpi);
+// The largest difference of two plates in levels (1000 when their sizes differ or they are
+// empty).
+int maxDiff(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b);
 // Mean difference of two plates (1e9 when their sizes differ or they are empty).
 double meanDiff(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b);
 // No pixel of the plate carries ink.
@@ -61,6 +67,15 @@ std::vector<int> codes(const AnyInfo& info);
 std::vector<std::string> messageTexts(const AnyInfo& info, int code);
 // Whether a message has the code (and, when one is given, the text).
 bool hasMessage(const AnyInfo& info, int code, const char* text = nullptr);
+// What mutool draw says about every page of the file (stdout and stderr); "" when silent.
+std::string mutoolWords(const std::filesystem::path& file);
+// Ghostscript's pdfwrite (ps2pdf's device, pages Flate-compressed) of a PostScript program;
+// false when Ghostscript failed.
+bool ghostscriptPdf(const std::string& postscript, const std::filesystem::path& pdf);
+// Copies the file with `count` bytes of the stored Flate data of page's first content stream
+// overwritten by `byte`, from `at` (a fraction of the stored length) on.
+void overwriteContentBytes(const std::filesystem::path& in, const std::filesystem::path& out,
+                           int page, double at, int count, char byte);
 // A string's bytes ("" for other objects).
 std::string stringValue(CosObj obj);
 // Decoded bytes of all content streams of the page, in order, joined by "|".
