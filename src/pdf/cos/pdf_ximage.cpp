@@ -126,6 +126,19 @@ PDFXImage::PDFXImage(CosDoc doc, int width, int height, const ASUns8* samples, P
     });
 }
 
+size_t PDFXImage::recordSamplesLength(const ImageAttrs& record) {
+    int n = 1;
+    if (!record.imageMask) {
+        PDFCSpace space;
+        space.read(record.colorSpaceAtom, record.colorSpace);
+        n = std::min(std::max(space.components(), 1), PDFCSpace::kMaxComponents);
+    }
+    if (record.width <= 0 || record.height <= 0 || record.bits <= 0)
+        return 0;
+    const size_t length = decodedLength(record, n);
+    return length > 0xFFFFFFFFu ? 0 : length;
+}
+
 PDFXImage::PDFXImage(CosDoc doc, const ImageAttrs* record, const ASUns8* samples, ASFile file) {
     attrs_ = *record;
     int n = 1;

@@ -445,18 +445,30 @@ bool PDFFormLayer::duplicateSelected() {
 }
 
 int PDFFormLayer::keepOnlyColorants(CosObj resources, bool deep, int count, const ASAtom* inks,
-                                    int option, bool keepClips) {
+                                    int option, bool keepClips, bool keptBelow) {
     if (!open_)
         return 0;
-    const int removed =
-        list_.keepOnlyColorants(formResources(resources), deep, count, inks, option, keepClips);
+    const int removed = list_.keepOnlyColorants(formResources(resources), deep, count, inks, option,
+                                                keepClips, keptBelow);
     if (removed > 0)
         modified_ = true;
-    // Cells of the form's own patterns are written with the form.
-    const int inCells = patterns_ ? patterns_->keepOnlyColorants(formResources(resources), deep,
-                                                                 count, inks, option, keepClips)
-                                  : 0;
+    // Cells of the form's own patterns are written with the form; a cell paints wherever it is
+    // used, so it knocks out nothing of its own.
+    const int inCells = patterns_
+                            ? patterns_->keepOnlyColorants(formResources(resources), deep, count,
+                                                           inks, option, keepClips, false)
+                            : 0;
     return removed + inCells;
+}
+
+bool PDFFormLayer::knocksOutInks(CosObj resources, const ASAtom* inks, int count) {
+    if (!open_)
+        return false;
+    CosObj res = formResources(resources);
+    for (PDFLayer* l = list_.first; l; l = l->next)
+        if (l->knocksOutInks(res, inks, count))
+            return true;
+    return false;
 }
 
 int PDFFormLayer::removeRegistrationPaint(const ASFixed* box, bool flag) {

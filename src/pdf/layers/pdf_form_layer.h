@@ -67,7 +67,10 @@ public:
     bool removeUnusedResources(bool deep, bool colorSpaces, bool xobjects, bool fonts,
                                bool patterns, bool shadings, bool extGStates) override;
     int keepOnlyColorants(CosObj resources, bool deep, int count, const ASAtom* inks, int option,
-                          bool keepClips) override;
+                          bool keepClips, bool keptBelow) override;
+    bool knocksOutInks(CosObj resources, const ASAtom* inks, int count) override;
+    // The nested layers are already knock-outs or kept (keepOnlyColorants ran first).
+    bool becomeKnockout(CosDoc, CosObj, PDFCSpace&) override { return open_; }
     int removeRegistrationPaint(const ASFixed* box, bool flag) override;
     int removeOptionalContent() override;
     bool storeModified(CosDoc doc, WriteContext& ctx, bool flag) override;

@@ -29,6 +29,16 @@ ImageAttrs xobjectRecord(const ImageAttrs& attrs) {
     return rec;
 }
 
+// The samples a writer reads: the decoded data up to the length it reads, the rest of that
+// length (data short of what W, H and BPC say) zeros, as a renderer pads short image data;
+// never bytes past the data.
+std::vector<unsigned char> inlinePaddedSamples(const std::vector<unsigned char>& data,
+                                               size_t length) {
+    std::vector<unsigned char> samples(length, 0);
+    std::copy_n(data.begin(), std::min(length, data.size()), samples.begin());
+    return samples;
+}
+
 } // namespace
 
 PDFIImaLayer::PDFIImaLayer(const ImageAttrs& attrs, const unsigned char* data, int length,
@@ -47,24 +57,26 @@ bool PDFIImaLayer::write(WriteContext& ctx) {
         return false;
     const int components =
         attrs_.imageMask ? 1 : pdfImageComponents(attrs_.colorSpaceAtom, attrs_.colorSpace);
-    // Short data (tolerated by some walkers) is padded so the writer reads within bounds.
-    std::vector<unsigned char> samples(data_);
-    if (samples.size() < attrs_.length)
-        samples.resize(attrs_.length, 0);
     // Large images, and spaces an inline image cannot name by itself, go into an XObject of
-    // their own.
+    // their own, whose length comes from the image's sizes and the space as the XObject reads
+    // it (the inline record's length is 0 for a space it cannot count).
     PDFCSpace space;
     const bool device = attrs_.imageMask || (pdfImageColorSpace(attrs_, space) && space.isDevice());
-    if ((samples.size() > kMaxInlineBytes || !device) && CosObjGetType(ctx.resources) == CosDict) {
+    if ((std::max<size_t>(data_.size(), attrs_.length) > kMaxInlineBytes || !device) &&
+        CosObjGetType(ctx.resources) == CosDict) {
         const ImageAttrs rec = xobjectRecord(attrs_);
+        const std::vector<unsigned char> samples =
+            inlinePaddedSamples(data_, PDFXImage::recordSamplesLength(rec));
         PDFXImage image(CosObjGetDoc(ctx.resources), &rec, samples.data(), nullptr);
         if (!image.enterInResources(ctx.resources, "IIma"))
             return false;
+        written_ = image.name();
         const char* name = ASAtomGetString(image.name());
         return ctx.buffer->ensureRoom(64) && ctx.buffer->Write("/") && ctx.buffer->Write(name) &&
                ctx.buffer->Write(" Do\n");
     }
-    return writeInline(ctx, components, samples);
+    written_ = ASAtomNull;
+    return writeInline(ctx, components, inlinePaddedSamples(data_, attrs_.length));
 }
 
 bool PDFIImaLayer::writeInline(WriteContext& ctx, int components,
@@ -84,10 +96,7 @@ bool PDFIImaLayer::writeShape(WriteContext& ctx) {
         return false;
     if (!attrs_.imageMask)
         return ctx.buffer->Write("0 0 1 1 re f\n");
-    std::vector<unsigned char> samples(data_);
-    if (samples.size() < attrs_.length)
-        samples.resize(attrs_.length, 0);
-    return writeInline(ctx, 1, samples);
+    return writeInline(ctx, 1, inlinePaddedSamples(data_, attrs_.length));
 }
 
 bool PDFIImaLayer::getFixedBBox(ASFixed out[4], bool) {
@@ -101,6 +110,9 @@ int PDFIImaLayer::countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects,
         PDFLayer::countResourceUses(colorSpaces, xobjects, shadings, fonts, patterns, extGStates);
     if (colorSpaces && attrs_.colorSpaceAtom != ASAtomNull &&
         colorSpaces->removeByName(attrs_.colorSpaceAtom))
+        ++n;
+    // The XObject the last write made of the image is a resource of the written content.
+    if (xobjects && written_ != ASAtomNull && xobjects->removeByName(written_))
         ++n;
     return n;
 }

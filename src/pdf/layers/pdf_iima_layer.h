@@ -43,6 +43,8 @@ public:
     bool replaceImageColorSpace(CosDoc doc, PDFCSpace& space) override;
     // Masks paint white; other images become one white DeviceGray pixel.
     void removeFill() override;
+    // Masks by their colour; other images become one white pixel (it knocks out too).
+    bool becomeKnockout(CosDoc doc, CosObj resources, PDFCSpace& space) override;
     PDFLayer* getColorAt(PDFCSpace& space, ASFixed* components, const ASFixed point[2],
                          LayerCallback filter, void* data, ASFixed t) override;
     // A named array colour space moves into the target's ColorSpace resources (prefixed).
@@ -70,6 +72,8 @@ private:
 
     ImageAttrs attrs_;
     std::vector<unsigned char> data_;
+    // The name of the XObject the last write made (none when written inline).
+    ASAtom written_ = ASAtomNull;
 };
 
 class PDFPSLayer : public PDFLayer {

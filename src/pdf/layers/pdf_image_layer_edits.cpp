@@ -161,6 +161,20 @@ bool PDFXObjLayer::makeResourceUnique() {
 
 // ---- Inline images ----
 
+bool PDFXImaLayer::becomeKnockout(CosDoc doc, CosObj resources, PDFCSpace& space) {
+    if (attrs_.imageMask)
+        return PDFLayer::becomeKnockout(doc, resources, space);
+    removeFill();
+    return name_ == ASAtomFromString("KRVS0");
+}
+
+bool PDFIImaLayer::becomeKnockout(CosDoc doc, CosObj resources, PDFCSpace& space) {
+    if (attrs_.imageMask)
+        return PDFLayer::becomeKnockout(doc, resources, space);
+    removeFill();
+    return true;
+}
+
 void PDFIImaLayer::removeFill() {
     if (attrs_.imageMask) {
         whitenMask(*this);

@@ -222,11 +222,19 @@ public:
                                        bool patterns, bool shadings, bool extGStates) {
         return false;
     }
-    // Forms: removes nested layers that paint none of the inks.
+    // Forms: removes nested layers that paint none of the inks; with keptBelow (kept paint lies
+    // under the form) those that knock the inks out become knock-outs instead.
     virtual int keepOnlyColorants(CosObj resources, bool deep, int count, const ASAtom* inks,
-                                  int option, bool keepClips) {
+                                  int option, bool keepClips, bool keptBelow) {
         return 0;
     }
+    // Whether what the layer paints (its fill when it fills, its stroke when it strokes) leaves
+    // a mark on a plate of the inks, counting the zeros it paints there or its opaque paint.
+    virtual bool knocksOutInks(CosObj resources, const ASAtom* inks, int count);
+    // The layer's shape painted at zero in space (the kept inks), under its own graphics state:
+    // it then knocks the kept inks out where it did, and puts no ink on any plate. False when
+    // the layer cannot be turned (the caller removes it).
+    virtual bool becomeKnockout(CosDoc doc, CosObj resources, PDFCSpace& space);
     virtual int removeOptionalContent() { return 0; }
     // Removes fills and strokes in the registration colour "All" (outside box when given).
     virtual int removeRegistrationPaint(const ASFixed* box, bool flag) { return 0; }

@@ -234,6 +234,77 @@ bool PDFLayer::usesColorants(CosObj resources, const ASAtom* list, int count, bo
     return own.usesAnyInk(list, count, false, CosNewNull());
 }
 
+bool PDFLayer::knocksOutInks(CosObj resources, const ASAtom* inks, int count) {
+    if (count <= 0 || !isPainted())
+        return false;
+    if (!usesColorState())
+        return usesColorants(resources, inks, count, true);
+    PDFColorState c;
+    if (!getColors(c))
+        return false;
+    const PDFGSExtParams* e = findGSExtParams();
+    const bool opmOne = e && e->isOverprintMode1();
+    return (isFilled() && colourUses(c.fillSpace, c.fill, c.fillPattern, inks, count, true,
+                                     e && e->getOverprint(true), opmOne, resources)) ||
+           (isStroked() && colourUses(c.strokeSpace, c.stroke, c.strokePattern, inks, count, true,
+                                      e && e->getOverprint(false), opmOne, resources));
+}
+
+namespace {
+
+// A shading pattern's copy whose shading is blank in space, entered in the resources under
+// "<name>_KO"; its name, or ASAtomNull when the pattern is no shading pattern or cannot be
+// blanked.
+ASAtom blankShadingPattern(CosDoc doc, CosObj resources, ASAtom name, PDFCSpace& space) {
+    CosObj pattern = patternObject(resources, name);
+    if (!pdfIsDictOrStream(pattern))
+        return ASAtomNull;
+    PDFPattern source(name, pattern);
+    if (source.getPatternType() != 2)
+        return ASAtomNull;
+    std::unique_ptr<PDFShade> shade(PDFShade::create(ASAtomNull, source.getShading()));
+    std::unique_ptr<PDFShade> blank(shade ? shade->makeBlank(space) : nullptr);
+    if (!blank || CosObjGetType(blank->object()) == CosNull)
+        return ASAtomNull;
+    // A new dictionary: other users of the pattern keep its shading.
+    CosObj copy = CosObjGetType(pattern) == CosStream ? pdfCopyStream(doc, pattern)
+                                                      : pdfCopyDict(doc, pattern);
+    CosDictPutKeyString(copy, "Shading", blank->object());
+    const ASAtom fresh = joinedName(ASAtomNull, name, "_KO");
+    CosDictPut(categoryOf(resources, "Pattern"), fresh, copy);
+    return fresh;
+}
+
+} // namespace
+
+bool PDFLayer::becomeKnockout(CosDoc doc, CosObj resources, PDFCSpace& space) {
+    if (!usesColorState())
+        return false;
+    if (!hasOwnColorState())
+        setColorState(findColorState(), true);
+    PDFColorState* c = ownColorState();
+    if (!c)
+        return false;
+    // A shading pattern paints only where its shading does: the knock-out is its blank copy.
+    // Any other colour becomes the kept inks at zero over the whole shape.
+    auto knockOut = [&](PDFCSpace& s, ASFixed* values, ASAtom& pattern) {
+        if (s.kind() == PDFCSpace::kPattern) {
+            const ASAtom blank = blankShadingPattern(doc, resources, pattern, space);
+            if (blank != ASAtomNull) {
+                pattern = blank;
+                return;
+            }
+        }
+        registerColorSpace(doc, resources, space);
+        s.CopyFrom(space);
+        std::fill(values, values + PDFColorState::kMaxComponents, 0);
+        pattern = ASAtomNull;
+    };
+    knockOut(c->fillSpace, c->fill, c->fillPattern);
+    knockOut(c->strokeSpace, c->stroke, c->strokePattern);
+    return true;
+}
+
 bool PDFLayer::getColorantBBox(double out[4], CosObj resources, const ASAtom* colorants, int count,
                                bool clipped, bool withLineWidth) {
     return usesColorants(resources, colorants, count, false) &&

@@ -120,27 +120,52 @@ bool PDFLayerList::convertColors(const PDFColorConversion& cv, bool coverage) {
 }
 
 int PDFLayerList::keepOnlyColorants(CosObj resources, bool deep, int n, const ASAtom* inks,
-                                    int option, bool keepClips) {
+                                    int option, bool keepClips, bool keptBelow) {
     static const ASAtom any = ASAtomNull;
-    if (n <= 0) {
+    const bool named = n > 0;
+    if (!named) {
         inks = &any;
         n = 1;
     }
+    // The kept inks at zero, made when the first knock-out needs it.
+    PDFCSpace knockout;
+    bool knockoutMade = false;
+    auto knockoutSpace = [&]() -> PDFCSpace* {
+        if (!knockoutMade) {
+            knockoutMade = true;
+            const std::vector<double> zero(static_cast<size_t>(n), 0.0);
+            knockout.makeDeviceN(CosObjGetDoc(resources), ASAtomNull, n, inks, zero.data(),
+                                 zero.data(), zero.data(), zero.data());
+        }
+        return knockout.kind() == PDFCSpace::kUnset ? nullptr : &knockout;
+    };
     int removed = 0;
     for (PDFLayer* l = first; l;) {
         if (deep)
-            removed += l->keepOnlyColorants(resources, true, n, inks, option, keepClips);
+            removed += l->keepOnlyColorants(resources, true, n, inks, option, keepClips, keptBelow);
         bool stays = false;
         for (int i = 0; i < n && !stays; ++i)
             stays = l->putsInkOn(inks[i], option != 0, resources);
         if (stays && !keepClips && l->isClip() && !l->isPainted())
             stays = false;
         if (stays) {
+            keptBelow =
+                keptBelow || (l->isPainted() && !l->isClip()) || l->getKind() == PDFLayer::kForm;
+            l = l->next;
+            continue;
+        }
+        // Paint of other inks over kept paint still cuts its hole into the kept plates.
+        PDFCSpace* space = named && keptBelow && l->isPainted() && !l->isClip() &&
+                                   CosObjGetType(resources) == CosDict &&
+                                   l->knocksOutInks(resources, inks, n)
+                               ? knockoutSpace()
+                               : nullptr;
+        if (space && l->becomeKnockout(CosObjGetDoc(resources), resources, *space)) {
             l = l->next;
         } else {
             l = remove(l);
-            ++removed;
         }
+        ++removed;
     }
     return removed;
 }

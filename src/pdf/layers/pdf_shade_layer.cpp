@@ -255,6 +255,21 @@ bool PDFShadeLayer::transformOwnParts(const double m[6], const double* box) {
     return true;
 }
 
+bool PDFShadeLayer::becomeKnockout(CosDoc doc, CosObj resources, PDFCSpace& space) {
+    std::unique_ptr<PDFShade> shade(PDFShade::create(name_, shading_));
+    if (!shade)
+        return false;
+    std::unique_ptr<PDFShade> blank(shade->makeBlank(space));
+    if (!blank || CosObjGetType(blank->object()) == CosNull)
+        return false;
+    CosObj dict = pdfDictGetOrNewDict(doc, resources, ASAtomFromString("Shading"), true, 2);
+    const char* old = ASAtomGetString(name_);
+    name_ = ASAtomFromString((std::string(old ? old : "sh") + "_KO").c_str());
+    shading_ = blank->object();
+    CosDictPut(dict, name_, shading_);
+    return true;
+}
+
 void PDFShadeLayer::removeFill() {
     std::unique_ptr<PDFShade> shade(PDFShade::create(name_, shading_));
     if (!shade)

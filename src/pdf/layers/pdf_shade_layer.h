@@ -40,6 +40,8 @@ public:
     bool transformOwnParts(const double m[6], const double* box) override;
     // The shading replaced by a copy in DeviceGray painting white (a fresh KRVSx name).
     void removeFill() override;
+    // The shading blank in space, entered under "<name>_KO".
+    bool becomeKnockout(CosDoc doc, CosObj resources, PDFCSpace& space) override;
     PDFLayer* getColorAt(PDFCSpace& space, ASFixed* components, const ASFixed point[2],
                          LayerCallback filter, void* data, ASFixed t) override;
     bool isRectangular() override;

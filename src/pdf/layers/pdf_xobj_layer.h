@@ -71,6 +71,8 @@ public:
     bool knocksOut() override;
     // Masks paint white; other images become the 1 x 1 white placeholder KRVS0.
     void removeFill() override;
+    // Masks by their colour; other images become the white placeholder (it knocks out too).
+    bool becomeKnockout(CosDoc doc, CosObj resources, PDFCSpace& space) override;
     PDFLayer* getColorAt(PDFCSpace& space, ASFixed* components, const ASFixed point[2],
                          LayerCallback filter, void* data, ASFixed t) override;
     int removeOptionalContent() override;

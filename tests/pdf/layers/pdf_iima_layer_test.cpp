@@ -116,3 +116,44 @@ TEST(PDFIImaLayer, HugeInlineSizesAreRefused) {
         EXPECT_NE(std::string(model.errorText()), "");
     }
 }
+
+// Data shorter than W, H and BPC say, in a space the inline record cannot count (so the page
+// model took the data as long enough): the XObject written for it holds the data and zeros
+// for the rest, never the bytes that lie past the data in memory.
+TEST(PDFIImaLayer, ShortDataIsPaddedNeverReadPast) {
+    struct Case {
+        const char* name;
+        bool deviceN; // else ICCBased without N
+    };
+    for (const Case& c :
+         {Case{"ICCBased without N", false}, Case{"DeviceN of one bare name", true}}) {
+        SCOPED_TRACE(c.name);
+        std::string data;
+        for (int i = 0; i < 3000; ++i)
+            data += static_cast<char>('A' + i % 7);
+        ContentPage page("q 100 0 0 100 50 50 cm BI /W 100 /H 100 /BPC 8 /CS /CS0 ID " + data +
+                         "\nEI Q ");
+        CosDoc doc = page.cos();
+        CosObj space = CosNewArray(doc, false, 4);
+        if (c.deviceN) {
+            CosArrayInsert(space, 0, costest::name(doc, "DeviceN"));
+            CosArrayInsert(space, 1, costest::name(doc, "Gold"));
+            CosArrayInsert(space, 2, costest::name(doc, "DeviceGray"));
+            CosArrayInsert(space, 3, costest::exponentialFunction(doc, {0}, {1}));
+        } else {
+            CosObj attrs = costest::dict(doc);
+            CosDictPutKeyString(attrs, "Alternate", costest::name(doc, "DeviceGray"));
+            CosArrayInsert(space, 0, costest::name(doc, "ICCBased"));
+            CosArrayInsert(space, 1, costest::stream(doc, "no profile", attrs));
+        }
+        CosDictPutKeyString(page.category("ColorSpace"), "CS0", space);
+        ASSERT_TRUE(layerstest::runPass(page, [](PDFPage&) { return true; }));
+        CosObj image = CosDictGetKeyString(page.category("XObject"), "IIma1");
+        ASSERT_EQ(CosObjGetType(image), CosStream) << costest::streamData(page.contents());
+        const std::string samples = costest::streamData(image);
+        ASSERT_EQ(samples.size(), 10000u);
+        EXPECT_EQ(samples.substr(0, data.size()), data);
+        EXPECT_EQ(samples.find_first_not_of('\0', data.size() + 1), std::string::npos)
+            << "bytes past the data";
+    }
+}
