@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -38,6 +39,44 @@ private:
     int32_t end_;
 };
 
+// The catalog entries that deleting pages reduces or drops (page labels, outlines, structure
+// tree), kept as they were when the guard was made, and put back by restore().
+class CatalogEntries {
+public:
+    explicit CatalogEntries(CosDoc doc) : doc_(doc) {
+        if (!doc_)
+            return;
+        pdfTry([&] {
+            CosObj root = CosDocGetRoot(doc_);
+            for (const char* key : kKeys) {
+                CosObj value = pdfDictGet(root, key);
+                // The labels are edited in place: a deep copy keeps them as they were.
+                if (!std::strcmp(key, "PageLabels") && CosObjGetType(value) != CosNull)
+                    value = pdfCloneObject(doc_, value);
+                values_.push_back(value);
+            }
+        });
+    }
+    void restore() {
+        if (!doc_ || values_.size() != std::size(kKeys))
+            return;
+        pdfTry([&] {
+            CosObj root = CosDocGetRoot(doc_);
+            for (size_t k = 0; k < values_.size(); ++k) {
+                if (CosObjGetType(values_[k]) == CosNull)
+                    pdfDictRemove(root, kKeys[k]);
+                else
+                    pdfDictPut(root, kKeys[k], values_[k]);
+            }
+        });
+    }
+
+private:
+    static constexpr const char* kKeys[] = {"PageLabels", "Outlines", "StructTreeRoot"};
+    CosDoc doc_;
+    std::vector<CosObj> values_;
+};
+
 bool isOneComponentSpot(CosObj shading) {
     PDFCSpace space;
     space.read(ASAtomNull, dictGet(shading, "ColorSpace"));
@@ -55,12 +94,23 @@ int PDFToolX::CompDocToSeps(AnyProgress* progress, AnyAbort* abort, bool keepCom
     if (!getPDDoc())
         return 0;
     int made = 0;
+    // What deleting pages takes from the catalog, given back when the run is refused.
+    CatalogEntries catalog(getCosDoc());
     try {
         const int32_t n = numPages();
         // Each page of the document as it was gets its share of the span.
         ProgressSpan span(progress, n);
         if (n > 0)
             removePostScriptXObjects(0, n - 1);
+        // Every composite page stays where it is while the run goes on; its separation pages
+        // follow it. Only a run that succeeds (or stops at an abort) removes the composites
+        // it separated, so a refused run can take back exactly the pages it made.
+        struct Done {
+            int32_t page;  // where the composite page stands now
+            int32_t added; // pages after it that the run made
+            bool separated;
+        };
+        std::vector<Done> done;
         bool ok = true;
         bool aborted = false;
         int32_t offset = 0;
@@ -69,33 +119,43 @@ int PDFToolX::CompDocToSeps(AnyProgress* progress, AnyAbort* abort, bool keepCom
             span.enter(i, 1);
             if (progress)
                 progress->setProgress(span.valueAt(i));
+            const int32_t before = numPages();
             int b = 0;
             if (hasSeparations(p)) {
-                int32_t page = p;
-                if (keepComposite) {
-                    if (insertPage(this, p, p - 1) < 0) {
-                        ok = false;
-                        break;
-                    }
+                // The split deletes the page it splits: it splits a copy behind the page.
+                ok = insertPage(this, p, p) >= 0;
+                if (ok) {
                     unshareForms(p, p + 1);
                     unshareIndexedImages(p, p + 1);
-                    page = p + 1;
+                    b = splitSeparationForms(p + 1, progress);
                 }
-                b = splitSeparationForms(page, progress);
             } else if (!isSeparatedPage(p)) {
-                b = separatePage(p, progress, keepComposite);
+                b = separatePage(p, progress, true);
             }
-            if (hasErrors()) {
+            const int32_t added = numPages() - before;
+            done.push_back({p, added, b > 0});
+            offset += added;
+            if (!ok || hasErrors())
                 ok = false;
-            } else if (b > 0) {
+            else if (b > 0)
                 made += b;
-                offset += keepComposite ? b : b - 1;
-            }
             if (progress)
                 progress->setProgress(span.valueAt(i + 1));
             aborted = isAborted(abort);
         }
-        if (!ok || aborted)
+        if (!ok) {
+            // Refused: the pages made go again, the composites were never touched.
+            for (auto d = done.rbegin(); d != done.rend(); ++d)
+                if (d->added > 0)
+                    deletePages(d->page + 1, d->page + d->added);
+            catalog.restore();
+            return 0;
+        }
+        if (!keepComposite)
+            for (auto d = done.rbegin(); d != done.rend(); ++d)
+                if (d->separated)
+                    deletePages(d->page, d->page);
+        if (aborted)
             return made;
         // Labels: a separation set takes the running number and its plate names; a page left
         // composite takes the number alone and shares it with the set after it.

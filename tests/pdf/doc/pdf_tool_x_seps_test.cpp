@@ -1,0 +1,202 @@
+// Separated, filtered and version pages of Ghostscript-made pages judged by Ghostscript's own
+// plates: CMYK, a Separation and a DeviceN colour, overprint, axial and radial shadings, text
+// and an inline image in the Separation space; refused and damaged runs.
+#include "pdf/doc/pdf_tool_x.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "pdf/doc/support/doc_fixture.h"
+#include "pdf/doc/version_options.h"
+
+using namespace costest;
+using namespace doctest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every kind of paint the separations must carry, overlapping so that what lies on top knocks
+// out (or, with overprint, does not knock out) what lies below.
+const char* const kPlatesPage = R"(%!PS
+<< /PageSize [200 200] >> setpagedevice
+/Gold [/Separation /Gold /DeviceCMYK {0 exch dup 0.3 mul exch 0.9 mul 0}] def
+/TealViolet [/DeviceN [/Teal /Violet] /DeviceCMYK {0 0}] def
+0.6 0 0 0 setcmykcolor 10 10 120 120 rectfill
+Gold setcolorspace 0.8 setcolor 30 30 40 40 rectfill
+true setoverprint 0 0.7 0 0 setcmykcolor 80 30 40 40 rectfill false setoverprint
+TealViolet setcolorspace 0.5 1 setcolor 30 80 30 20 rectfill
+gsave newpath 110 110 80 80 rectclip
+<< /ShadingType 3 /ColorSpace /DeviceCMYK /Coords [150 150 0 150 150 40]
+   /Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 1 0] /C1 [0 1 0 0.2] /N 1 >> >> shfill
+grestore
+gsave newpath 140 10 50 90 rectclip
+<< /ShadingType 2 /ColorSpace Gold /Coords [140 0 190 0]
+   /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >> shfill
+grestore
+gsave 60 110 translate 40 40 scale Gold setcolorspace
+<< /ImageType 1 /Width 8 /Height 8 /BitsPerComponent 8 /Decode [0 1] /ImageMatrix [8 0 0 -8 0 8]
+   /DataSource <00204060809FBFDF 20406080A0C0E0FF 406080A0C0E0FF00 6080A0C0E0FF0020
+                80A0C0E0FF002040 A0C0E0FF00204060 C0E0FF0020406080 E0FF00204060809F> >> image
+grestore
+/Helvetica findfont 16 scalefont setfont 0 0 0 1 setcmykcolor true setoverprint
+12 182 moveto (Plates) show
+showpage
+)";
+
+const std::vector<std::string> kInks = {"Cyan", "Magenta", "Yellow", "Black",
+                                        "Gold", "Teal",    "Violet"};
+constexpr int kDpi = 72;
+
+// The page's plate of the ink equals the composite's within 2 levels; with othersBlank every
+// other plate of the page is blank.
+void expectPlates(const SepPlates& composite, const SepPlates& page,
+                  const std::vector<std::string>& inks, bool othersBlank) {
+    for (const std::string& ink : inks) {
+        SCOPED_TRACE(ink);
+        ASSERT_TRUE(composite.count(ink) && page.count(ink));
+        EXPECT_FALSE(blank(composite.at(ink)));
+        EXPECT_LE(maxDiff(page.at(ink), composite.at(ink)), 2);
+    }
+    if (!othersBlank)
+        return;
+    for (const auto& [plate, pixels] : page)
+        if (std::find(inks.begin(), inks.end(), plate) == inks.end()) {
+            EXPECT_TRUE(blank(pixels)) << plate << " beside " << inks[0];
+        }
+}
+
+std::string labels(const fs::path& pdf) {
+    const auto r = fptest::runProgram({"qpdf", "--json", "--json-key=pagelabels", pdf.string()});
+    return r.exitCode == 0 ? r.out : "qpdf failed: " + r.out;
+}
+
+} // namespace
+
+TEST(PDFToolXSeparations, GhostscriptPageSeparatesPlateForPlate) {
+    fptest::TempDir dir;
+    ASSERT_TRUE(ghostscriptPdf(kPlatesPage, dir / "in.pdf"));
+    ASSERT_NE(contentText(TestDoc(dir / "in.pdf").page(0)).find("BI"), std::string::npos)
+        << "the image is stored inline";
+    const SepPlates composite = readTiffsepPlates(dir / "in.pdf", dir / "c", kDpi).at(0);
+
+    ToolOnFile open(dir / "in.pdf");
+    PDFToolX tool(*open.tool);
+    ASSERT_EQ(tool.CompDocToSeps(nullptr, nullptr), 7) << messages(open.info);
+    EXPECT_FALSE(open.info.hasErrors()) << messages(open.info);
+    saveCopy(tool, dir / "seps.pdf");
+    EXPECT_EQ(checkAll(dir / "seps.pdf"), "");
+    EXPECT_EQ(mutoolWords(dir / "seps.pdf"), "");
+    const std::vector<SepPlates> pages = readTiffsepPlates(dir / "seps.pdf", dir / "s", kDpi);
+    ASSERT_EQ(pages.size(), 7u);
+    for (int p = 0; p < 7; ++p) {
+        char plate[256] = "";
+        ASSERT_TRUE(tool.getPageSeparation(p, plate, nullptr));
+        expectPlates(composite, pages[p], {plate}, true);
+    }
+}
+
+// Keeping one colorant: its plate is the composite's, holes of what lay above included.
+TEST(PDFToolXSeparations, GhostscriptPageFiltersToEachPlate) {
+    fptest::TempDir dir;
+    ASSERT_TRUE(ghostscriptPdf(kPlatesPage, dir / "in.pdf"));
+    const SepPlates composite = readTiffsepPlates(dir / "in.pdf", dir / "c", kDpi).at(0);
+    for (const std::string& ink : kInks) {
+        SCOPED_TRACE(ink);
+        ToolOnFile open(dir / "in.pdf");
+        PageFilterParams params{0, true, false, nullptr, false, ink.c_str(), false};
+        EXPECT_GT(open.tool->filterPageContents(params), 0) << messages(open.info);
+        EXPECT_FALSE(open.info.hasErrors()) << messages(open.info);
+        const fs::path out = dir / (ink + ".pdf");
+        saveCopy(*open.tool, out);
+        EXPECT_EQ(checkAll(out), "");
+        EXPECT_EQ(mutoolWords(out), "");
+        expectPlates(composite, readTiffsepPlates(out, dir / ink, kDpi).at(0), {ink}, false);
+    }
+}
+
+// The base page of a version run without the version ink Gold: every other plate as before,
+// Gold's blank; the version page keeps them all.
+TEST(PDFToolXSeparations, GhostscriptPageVersionsKeepTheirPlates) {
+    fptest::TempDir dir;
+    ASSERT_TRUE(ghostscriptPdf(kPlatesPage, dir / "in.pdf"));
+    const SepPlates composite = readTiffsepPlates(dir / "in.pdf", dir / "c", kDpi).at(0);
+    for (bool base : {true, false}) {
+        SCOPED_TRACE(base ? "base" : "version");
+        ToolOnFile open(dir / "in.pdf");
+        PDFToolX tool(*open.tool);
+        SColTable table;
+        table.addProcessColors();
+        for (const char* spot : {"Gold", "Teal", "Violet"}) {
+            auto ink = std::make_unique<SColor>(spot, 0, 0, nullptr, -1.0);
+            ink->setLayer(std::string(spot) == "Gold" ? 1 : 0);
+            table.add(std::move(ink));
+        }
+        VersionOptions options(1, 0, 1.0);
+        ASSERT_TRUE(tool.makeVersion(0, 0, options, table, base, "Gold", -1, nullptr, nullptr))
+            << messages(open.info);
+        const fs::path out = dir / (base ? "base.pdf" : "version.pdf");
+        saveCopy(tool, out);
+        EXPECT_EQ(checkAll(out), "");
+        EXPECT_EQ(mutoolWords(out), "");
+        const SepPlates page = readTiffsepPlates(out, dir / (base ? "b" : "v"), kDpi).at(0);
+        std::vector<std::string> kept = kInks;
+        if (base)
+            kept.erase(std::find(kept.begin(), kept.end(), "Gold"));
+        expectPlates(composite, page, kept, true);
+    }
+}
+
+// A page the run must refuse (RGB paint) after two pages that it separated: the run answers
+// failure and the document keeps its four pages, their content and their labels.
+TEST(PDFToolXSeparations, ARefusedRunLeavesTheDocumentAsItWas) {
+    fptest::TempDir dir;
+    const std::string page = "20 20 60 60 rectfill showpage\n";
+    ASSERT_TRUE(ghostscriptPdf(
+        "%!PS\n<< /PageSize [200 200] >> setpagedevice\n"
+        "/Gold [/Separation /Gold /DeviceCMYK {0 exch dup 0.3 mul exch 0.9 mul 0}] def\n"
+        "[ /Label (A-1) /PAGELABEL pdfmark 0.5 0 0 0 setcmykcolor Gold setcolorspace 1 "
+        "setcolor " +
+            page + "[ /Label (A-2) /PAGELABEL pdfmark 0 0.5 0 0 setcmykcolor " + page +
+            "[ /Label (B-1) /PAGELABEL pdfmark 1 0 0 setrgbcolor " + page +
+            "[ /Label (B-2) /PAGELABEL pdfmark 0 0 0 1 setcmykcolor " + page,
+        dir / "in.pdf"));
+    ToolOnFile open(dir / "in.pdf");
+    PDFToolX tool(*open.tool);
+    EXPECT_EQ(tool.CompDocToSeps(nullptr, nullptr), 0);
+    EXPECT_TRUE(hasMessage(open.info, 229)) << messages(open.info);
+    EXPECT_EQ(tool.numPages(), 4);
+    saveCopy(tool, dir / "out.pdf");
+    EXPECT_EQ(checkAll(dir / "out.pdf"), "");
+    EXPECT_EQ(labels(dir / "out.pdf"), labels(dir / "in.pdf"));
+    for (int p = 1; p <= 4; ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(renderGray(dir / "out.pdf", p, 36).pixels,
+                  renderGray(dir / "in.pdf", p, 36).pixels);
+    }
+}
+
+// A page whose Flate content is damaged part-way: the run ends with the page's error at once
+// (the content is not read for ever) and leaves the page.
+TEST(PDFToolXSeparations, DamagedFlatePageEndsTheRunWithItsError) {
+    fptest::TempDir dir;
+    std::string art = "%!PS\n<< /PageSize [400 400] >> setpagedevice\n";
+    for (int i = 0; i < 300; ++i)
+        art += std::to_string(i % 4 == 0 ? 1 : 0) + " " + std::to_string(i % 4 == 1 ? 1 : 0) +
+               " 0.5 0 setcmykcolor " + std::to_string(i % 40 * 10) + " " +
+               std::to_string(i / 40 * 40) + " 9 38 rectfill\n";
+    ASSERT_TRUE(ghostscriptPdf(art + "showpage\n", dir / "in.pdf"));
+    for (double at : {0.1, 0.5}) {
+        SCOPED_TRACE(at);
+        overwriteContentBytes(dir / "in.pdf", dir / "damaged.pdf", 0, at, 16, '\0');
+        ToolOnFile open(dir / "damaged.pdf");
+        PDFToolX tool(*open.tool);
+        EXPECT_EQ(tool.CompDocToSeps(nullptr, nullptr), 0);
+        EXPECT_TRUE(open.info.hasErrors());
+        EXPECT_EQ(tool.numPages(), 1);
+    }
+}
