@@ -14,6 +14,7 @@
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/cos/stream_data.h"
+#include "pdf/doc/page_destinations.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 
@@ -485,7 +486,12 @@ bool PDFTool::deletePages(int32_t first, int32_t last) {
         CosObj root = CosDocGetRoot(PDDocGetCosDoc(doc_));
         pdfDictRemove(root, "Outlines");
         pdfDictRemove(root, "StructTreeRoot");
+        std::vector<CosObj> gone;
+        for (int32_t n = first; n <= last; ++n)
+            gone.push_back(PageHolder(doc_, n).obj());
         PDDocDeletePages(doc_, first, last);
+        // Readers warn about destinations whose page left the document.
+        removeDestinationsTo(doc_, gone);
     }
     HANDLER
     reportPDFLibError(ERRORCODE);

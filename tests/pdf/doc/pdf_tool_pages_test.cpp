@@ -251,3 +251,51 @@ TEST(PDFToolPages, NewDocumentFromPagesOfAnotherTool) {
     EXPECT_NE(r.out.find("Title:           T"), std::string::npos) << r.out;
     EXPECT_LE(worstDifference(renderGray(src, 2, 36), renderGray(outPath, 1, 36)), 0);
 }
+
+// Links, named destinations and the open action of a Ghostscript file (pdfmark) that lead to
+// deleted pages go with them; those to pages that stay still lead there, and mutool reads the
+// result without a word.
+TEST(PDFToolPages, DeletedPagesTakeTheirDestinationsAlong) {
+    fptest::TempDir dir;
+    ASSERT_TRUE(ghostscriptPdf(R"(%!PS
+<< /PageSize [200 200] >> setpagedevice
+[ /Dest /first /Page 1 /View [/XYZ 0 200 0] /DEST pdfmark
+[ /Rect [10 10 90 40] /Page 2 /View [/XYZ 0 200 0] /Subtype /Link /LNK pdfmark
+[ /Rect [10 50 90 80] /Dest /third /Subtype /Link /LNK pdfmark
+[ /Rect [10 90 90 120] /Page 3 /View [/Fit] /Subtype /Link /LNK pdfmark
+[ /Rect [10 130 90 150] /Action /GoTo /Dest /second /Subtype /Link /LNK pdfmark
+[ /PageMode /UseNone /Page 2 /View [/Fit] /DOCVIEW pdfmark
+showpage
+[ /Dest /second /Page 2 /View [/XYZ 0 200 0] /DEST pdfmark
+[ /Rect [10 10 90 40] /Page 3 /Subtype /Link /LNK pdfmark
+[ /Rect [10 50 90 80] /Page 1 /Subtype /Link /LNK pdfmark
+showpage
+[ /Dest /third /Page 3 /View [/Fit] /DEST pdfmark
+[ /Rect [10 10 90 40] /Dest /second /Subtype /Link /LNK pdfmark
+showpage
+[ /Title (Two) /Page 2 /OUT pdfmark
+)",
+                               dir / "in.pdf"));
+    const std::string before = qpdfJson(dir / "in.pdf");
+    ASSERT_NE(before.find("/OpenAction"), std::string::npos);
+    ToolOnFile open(dir / "in.pdf");
+    ASSERT_TRUE(open.tool->deletePages(1, 1)) << messages(open.info);
+    saveCopy(*open.tool, dir / "out.pdf");
+    EXPECT_EQ(checkAll(dir / "out.pdf"), "");
+    EXPECT_EQ(mutoolWords(dir / "out.pdf"), "");
+
+    // What is left: page 1 links to the old third page (directly and by its name), the old
+    // third page's link to "second" is gone, and so are the name and the open action.
+    TestDoc out(dir / "out.pdf");
+    auto annotCount = [&](int page) {
+        CosObj annots = CosDictGetKeyString(out.page(page), "Annots");
+        return CosObjGetType(annots) == CosArray ? CosArrayLength(annots) : 0;
+    };
+    EXPECT_EQ(annotCount(0), 2);
+    EXPECT_EQ(annotCount(1), 0);
+    const std::string json = qpdfJson(dir / "out.pdf");
+    EXPECT_EQ(json.find("u:second"), std::string::npos);
+    EXPECT_NE(json.find("u:third"), std::string::npos);
+    EXPECT_NE(json.find("u:first"), std::string::npos);
+    EXPECT_EQ(json.find("/OpenAction"), std::string::npos);
+}
