@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Writes src/pdf/fonts/font_tables_data.cpp: the glyph list, the simple-font encodings, the CFF
-strings and charsets, the high halves of the Windows code pages and the standard-14 width tables.
+strings and charsets, the high halves of the Windows code pages and the standard-14 width tables
+(by encoding, and by glyph name).
 
 Sources (Debian packages): fontTools (Adobe Glyph List 2.0, CFF strings and charsets), reportlab
 (encoding vectors and the AFM widths of the standard 14 fonts), ghostscript's ExpertEncoding
@@ -233,11 +234,29 @@ def main():
         for code in range(256):
             if code < 32:
                 w[code] = 250 if font == "Symbol" else 0
-            elif 127 <= code <= 160 or code in (240, 255):
-                w[code] = 0
             elif names[code]:
+                # Every code of the built-in encoding (Symbol's Euro at 160, ZapfDingbats'
+                # ornaments at 128 to 141 included) takes its glyph's width.
                 w[code] = afm[names[code]]
         out.append(table(cname, "short", [str(v) for v in w], 16))
+    # Every glyph of the metrics by name (byte order), for fonts that name their glyphs.
+    glyphs = sorted(rl.widthsByFontGlyph["Helvetica"], key=lambda n: n.encode())
+    out.append("// Widths of every glyph the Latin fonts have, in the font order above.")
+    out.append("extern const LatinGlyphWidths kLatinGlyphWidths[%d] = {" % len(glyphs))
+    for n in glyphs:
+        out.append('    {"%s", {%s}},' % (n, ", ".join(str(rl.widthsByFontGlyph[f][n])
+                                                    for f in fonts)))
+    out.append("};")
+    out.append("extern const int kLatinGlyphCount = %d;" % len(glyphs))
+    for cname, font in (("kSymbolGlyphWidths", "Symbol"),
+                        ("kZapfDingbatsGlyphWidths", "ZapfDingbats")):
+        afm = rl.widthsByFontGlyph[font]
+        names = sorted(afm, key=lambda n: n.encode())
+        out.append("extern const GlyphWidth %s[%d] = {" % (cname, len(names)))
+        for n in names:
+            out.append('    {"%s", %d},' % (n, afm[n]))
+        out.append("};")
+        out.append("extern const int %sCount = %d;" % (cname, len(names)))
     out.append("} // namespace fontdata")
     open(OUT, "w").write("\n".join(out) + "\n")
 

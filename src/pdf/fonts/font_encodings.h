@@ -72,7 +72,14 @@ public:
     void getStandardWidths(const char* name, int16_t widths[256]);
     void getStandardMacRomanWidths(const char* name, int16_t widths[256]);
     void getStandardMacExpertWidths(const char* name, int16_t widths[256]);
+    // Each code by its glyph name (names[code], or the font's built-in encoding's where null:
+    // StandardEncoding for the Latin fonts), from every glyph the font's metrics have; a name
+    // they lack takes the width it has in the encoding tables, else code 0's. Symbol and
+    // ZapfDingbats keep their built-in codes' widths where no name is given.
     void getStandardWidthsByNames(const char* name, const char* const* names, int16_t widths[256]);
+    // The metrics' width of the glyph in the standard font; false when the font has no such
+    // glyph.
+    static bool getStandardGlyphWidth(const char* name, const char* glyph, int16_t* width);
     void getStandardVerticalMetrics(const char* name, int* ascent, int* descent, int* capHeight);
     // left, top, right, bottom.
     void getStandardFontBBox(const char* name, int box[4]);

@@ -76,8 +76,54 @@ void getZapfDingbatsWidths(int16_t widths[256]) {
     std::copy(fontdata::kZapfDingbatsWidths, fontdata::kZapfDingbatsWidths + 256, widths);
 }
 
+bool FontEncodings::getStandardGlyphWidth(const char* name, const char* glyph, int16_t* width) {
+    if (!glyph)
+        return false;
+    auto byName = [glyph](const char* entry) { return std::strcmp(entry, glyph) < 0; };
+    const std::string_view font = name ? name : "";
+    if (font == "Symbol" || font == "ZapfDingbats") {
+        const bool symbol = font == "Symbol";
+        const fontdata::GlyphWidth* table =
+            symbol ? fontdata::kSymbolGlyphWidths : fontdata::kZapfDingbatsGlyphWidths;
+        const fontdata::GlyphWidth* end =
+            table +
+            (symbol ? fontdata::kSymbolGlyphWidthsCount : fontdata::kZapfDingbatsGlyphWidthsCount);
+        const fontdata::GlyphWidth* at =
+            std::lower_bound(table, end, glyph, [&](const fontdata::GlyphWidth& e, const char*) {
+                return byName(e.name);
+            });
+        if (at == end || std::strcmp(at->name, glyph) != 0)
+            return false;
+        *width = at->width;
+        return true;
+    }
+    const fontdata::LatinGlyphWidths* end =
+        fontdata::kLatinGlyphWidths + fontdata::kLatinGlyphCount;
+    const fontdata::LatinGlyphWidths* at = std::lower_bound(
+        fontdata::kLatinGlyphWidths, end, glyph,
+        [&](const fontdata::LatinGlyphWidths& e, const char*) { return byName(e.name); });
+    if (at == end || std::strcmp(at->name, glyph) != 0)
+        return false;
+    const int row = widthRow(name);
+    *width = row < 0 ? int16_t{600} : at->widths[row];
+    return true;
+}
+
 void FontEncodings::getStandardWidthsByNames(const char* name, const char* const* names,
                                              int16_t widths[256]) {
+    const std::string_view font = name ? name : "";
+    if (font == "Symbol" || font == "ZapfDingbats") {
+        if (font == "Symbol")
+            getSymbolWidths(widths);
+        else
+            getZapfDingbatsWidths(widths);
+        for (int code = 0; code < 256; ++code) {
+            int16_t width = 0;
+            if (names[code])
+                widths[code] = getStandardGlyphWidth(name, names[code], &width) ? width : 0;
+        }
+        return;
+    }
     int16_t w[256], m[256], x[256];
     getStandardWidths(name, w);
     getStandardMacRomanWidths(name, m);
@@ -87,8 +133,10 @@ void FontEncodings::getStandardWidthsByNames(const char* name, const char* const
     for (int code = 0; code < 256; ++code) {
         const char* glyph = names[code] ? names[code] : standardNames[code];
         int16_t width = w[0];
-        if (glyph) {
-            size_t len = std::strlen(glyph);
+        if (glyph && !getStandardGlyphWidth(name, glyph, &width)) {
+            // Names the metrics lack: their place in the encoding tables (expert glyphs
+            // there take the font's own widths).
+            const size_t len = std::strlen(glyph);
             if (int c = winAnsiCode(glyph, len))
                 width = w[c];
             else if (int c2 = macRomanCode(glyph, len))

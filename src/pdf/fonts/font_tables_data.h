@@ -36,4 +36,21 @@ extern const short kMacExpertWidths[1536];
 extern const short kSymbolWidths[256];
 extern const short kZapfDingbatsWidths[256];
 
+// Every glyph of the standard-14 metrics by name, sorted by the bytes of the names: the Latin
+// fonts share their glyph set (widths in the font order above; Courier is 600 throughout).
+struct LatinGlyphWidths {
+    const char* name;
+    short widths[6];
+};
+struct GlyphWidth {
+    const char* name;
+    short width;
+};
+extern const LatinGlyphWidths kLatinGlyphWidths[];
+extern const int kLatinGlyphCount;
+extern const GlyphWidth kSymbolGlyphWidths[];
+extern const int kSymbolGlyphWidthsCount;
+extern const GlyphWidth kZapfDingbatsGlyphWidths[];
+extern const int kZapfDingbatsGlyphWidthsCount;
+
 } // namespace fontdata

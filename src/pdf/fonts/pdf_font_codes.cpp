@@ -119,16 +119,21 @@ void PDFFont::readWidths() {
     valid = isStandardFont();
     const char* metrics = isStandardFont() ? baseName.get() : "Courier";
     int16_t table[256];
-    if (!std::strcmp(metrics, "Symbol"))
+    const bool symbolic = !std::strcmp(metrics, "Symbol") || !std::strcmp(metrics, "ZapfDingbats");
+    const char* names[256] = {};
+    if (glyphNames)
+        for (int i = 0; i < 256; ++i)
+            names[i] = glyphNames[i].get();
+    if (glyphNames || (!symbolic && !encodingIs("MacRomanEncoding") &&
+                       !encodingIs("MacExpertEncoding") && !encodingIs("WinAnsiEncoding"))) {
+        // Named glyphs, and a font in its built-in encoding (no Encoding, StandardEncoding or
+        // a name that is none of the three tables): widths by glyph name from the metrics.
+        fe.getStandardWidthsByNames(metrics, names, table);
+    } else if (!std::strcmp(metrics, "Symbol"))
         getSymbolWidths(table);
     else if (!std::strcmp(metrics, "ZapfDingbats"))
         getZapfDingbatsWidths(table);
-    else if (glyphNames) {
-        const char* names[256];
-        for (int i = 0; i < 256; ++i)
-            names[i] = glyphNames[i].get();
-        fe.getStandardWidthsByNames(metrics, names, table);
-    } else if (encodingIs("MacRomanEncoding"))
+    else if (encodingIs("MacRomanEncoding"))
         fe.getStandardMacRomanWidths(metrics, table);
     else if (encodingIs("MacExpertEncoding"))
         fe.getStandardMacExpertWidths(metrics, table);

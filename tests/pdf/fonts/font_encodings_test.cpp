@@ -352,6 +352,29 @@ TEST(FontEncodings, StandardWidthsAgreeWithReportlab) {
     EXPECT_EQ(zapf[0], 0);
 }
 
+// Every glyph name of the standard-14 metrics takes its own width, also those outside the three
+// encoding tables (minus, Lslash, fi ... and every Symbol and ZapfDingbats name).
+TEST(FontEncodings, WidthsByNameCoverEveryGlyphOfTheMetrics) {
+    FontEncodings fe;
+    auto rows = oracle("from reportlab.pdfbase import _fontdata as f\n"
+                       "for font, w in f.widthsByFontGlyph.items():\n"
+                       "    for g, v in w.items(): print(font, g, v)\n");
+    ASSERT_GT(rows.size(), 2000u);
+    for (const auto& row : rows) {
+        const char* names[256] = {};
+        names[7] = row[1].c_str();
+        int16_t w[256];
+        fe.getStandardWidthsByNames(row[0].c_str(), names, w);
+        EXPECT_EQ(w[7], std::stoi(row[2])) << row[0] << " " << row[1];
+        int16_t one = 0;
+        EXPECT_TRUE(FontEncodings::getStandardGlyphWidth(row[0].c_str(), row[1].c_str(), &one));
+        EXPECT_EQ(one, std::stoi(row[2])) << row[0] << " " << row[1];
+    }
+    int16_t w = 0;
+    EXPECT_FALSE(FontEncodings::getStandardGlyphWidth("Helvetica", "nosuchglyph", &w));
+    EXPECT_FALSE(FontEncodings::getStandardGlyphWidth("Symbol", "A", &w));
+}
+
 TEST(FontEncodings, StandardMetricsEdgeCases) {
     FontEncodings fe;
     int16_t w[256];
@@ -393,7 +416,7 @@ TEST(FontEncodings, StandardMetricsEdgeCases) {
     EXPECT_EQ(w[2], 278);
     EXPECT_EQ(w[3], 500);
     EXPECT_EQ(w[4], 556);
-    EXPECT_EQ(w[5], 350);
+    EXPECT_EQ(w[5], 611); // the metrics' Zcaron (not the WinAnsi table's deviation row)
     EXPECT_EQ(w[6], 278);
     EXPECT_EQ(w[65], 667); // from StandardEncoding's "A"
     int a, d, c;

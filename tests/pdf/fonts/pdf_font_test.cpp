@@ -1,6 +1,7 @@
 #include "pdf/fonts/pdf_font.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -330,6 +331,54 @@ TEST(PDFFont, SimpleFontWidthsWithoutWidths) {
     EXPECT_DOUBLE_EQ(m.widths[64], 321);
     EXPECT_DOUBLE_EQ(m.widths[66], 200);
     EXPECT_DOUBLE_EQ(m.widths[67], 0); // beyond the array
+}
+
+// An unembedded standard font without Encoding (or with StandardEncoding) is measured in its
+// built-in encoding. The oracle: the AFM files of Debian's URW base 35 fonts, whose "C" codes
+// are that encoding and whose widths are the standard fonts' (but URW's "fraction" in the
+// sans family, 278 where the standard metrics have 167, and the "apple" URW's Symbol adds at
+// 128, which the standard Symbol encoding leaves empty).
+TEST(PDFFont, StandardFontsWithoutEncodingUseTheirBuiltInEncoding) {
+    TestDoc d;
+    struct Case {
+        const char* font;
+        const char* afm;
+        const char* encoding; // null: no Encoding entry
+    };
+    const Case cases[] = {
+        {"Helvetica", "NimbusSans-Regular", nullptr},
+        {"Helvetica-BoldOblique", "NimbusSans-BoldItalic", "StandardEncoding"},
+        {"Times-Roman", "NimbusRoman-Regular", nullptr},
+        {"Times-BoldItalic", "NimbusRoman-BoldItalic", nullptr},
+        {"Courier", "NimbusMonoPS-Regular", nullptr},
+        {"Symbol", "StandardSymbolsPS", nullptr},
+        {"ZapfDingbats", "D050000L", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.font);
+        const std::string afm =
+            fptest::readFile(std::string("/usr/share/fonts/type1/urw-base35/") + c.afm + ".afm");
+        ASSERT_FALSE(afm.empty());
+        FontDict f(d.cos(), "Type1", c.font);
+        if (c.encoding)
+            f.put("Encoding", name(d.cos(), c.encoding));
+        PDFFont font(ASAtomNull, f.dict);
+        EXPECT_TRUE(font.valid);
+        std::istringstream lines(afm);
+        int checked = 0;
+        for (std::string line; std::getline(lines, line);) {
+            int code = -1, width = 0;
+            char glyph[64] = "";
+            if (std::sscanf(line.c_str(), "C %d ; WX %d ; N %63s", &code, &width, glyph) != 3 ||
+                code < 32 || code > 255 || !std::strcmp(glyph, "fraction") ||
+                !std::strcmp(glyph, "apple"))
+                continue;
+            EXPECT_DOUBLE_EQ(font.getCodeWidth(static_cast<uint16_t>(code)), width)
+                << code << " " << glyph;
+            ++checked;
+        }
+        EXPECT_GT(checked, 140);
+    }
 }
 
 TEST(PDFFont, EncodeAndDecodeSimpleFonts) {
